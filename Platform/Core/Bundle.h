@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QString>
+
+namespace Platform {
+
+// Where a program's files are, relative to the running executable. The build tree and an
+// installation share one layout:
+//   <root>/bin/<program>            the applications
+//   <root>/libexec/[LoginItems/]    helper programs the applications start
+//   <root>/lib/<app>/PlugIns/       built-in plug-ins
+//   <root>/share/<app>/Resources/   images, themes, stamps, sounds, string tables
+class Bundle {
+public:
+    // The bundle of the running program. Its identity (identifier, name, version) is set once
+    // at start-up by the program; the folders come from the executable's location.
+    static const Bundle& main();
+    static void setMainIdentity(const QString& identifier, const QString& name,
+                                const QString& version);
+    // Moves the main bundle to another root; for tests that lay out a bundle of their own.
+    static void setMainRootForTesting(const QString& root);
+
+    explicit Bundle(const QString& root);
+
+    QString rootPath() const { return m_root; }
+    QString identifier() const { return m_identifier; }
+    QString name() const { return m_name; }
+    QString version() const { return m_version; }
+
+    QString executablePath() const;
+    QString resourcesPath() const;
+    QString resourcePath(const QString& relative) const;
+    QString libexecPath() const;
+    QString pluginsPath() const;
+    // A helper program from libexec/ (or libexec/LoginItems/), empty when it is not there.
+    QString helperExecutable(const QString& name) const;
+
+    static constexpr const char* kAppDirectoryName = "Vistrel2019";
+
+private:
+    QString m_root;
+    QString m_identifier;
+    QString m_name;
+    QString m_version;
+};
+
+} // namespace Platform

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QString>
+#include <QVariantMap>
+
+namespace Platform {
+
+// A failure as operations report it: through an out-parameter, beside a false or empty
+// result. The message is what an alert shows; the recovery suggestion its second line.
+struct Error {
+    QString domain;
+    qint64 code = 0;
+    QString message;
+    QString recoverySuggestion;
+    QVariantMap userInfo;
+
+    bool isNull() const { return domain.isEmpty() && code == 0 && message.isEmpty(); }
+    // "domain code: message", for logs.
+    QString description() const;
+
+    bool operator==(const Error& other) const = default;
+};
+
+inline constexpr const char* kPOSIXErrorDomain = "NSPOSIXErrorDomain";
+inline constexpr const char* kCocoaErrorDomain = "NSCocoaErrorDomain";
+
+// Writes `error` through `out` when the caller asked for it; returns false so a failing
+// operation can end with `return fail(outError, ...)`.
+bool fail(Error* out, Error error);
+bool fail(Error* out, const QString& domain, qint64 code, const QString& message,
+          const QString& recoverySuggestion = {});
+
+// An error for a failed system call, its message from strerror.
+Error posixError(int errnoValue, const QString& context = {});
+
+} // namespace Platform

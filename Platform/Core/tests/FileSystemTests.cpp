@@ -1,0 +1,103 @@
+#include "Platform/Core/FileFaults.h"
+#include "Platform/Core/FileSystem.h"
+#include "TestSupport/TestSupport.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <sys/stat.h>
+
+using Platform::FileFaults;
+using Platform::FileOperation;
+using Platform::FileSystem;
+
+namespace {
+
+QStringList entries(const QString& folder) {
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+}
+
+} // namespace
+
+TEST(FileSystem, AtomicWriteReplacesTheFileAndKeepsItsMode) {
+    TestSupport::TemporaryFolder folder;
+    const QString path = folder.file(QStringLiteral("prefs.plist"));
+    Platform::Error error;
+    ASSERT_TRUE(FileSystem::writeFileAtomically(path, "first", &error, 0600))
+        << error.description().toStdString();
+    ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0640), 0);
+    ASSERT_TRUE(FileSystem::writeFileAtomically(path, "second", &error));
+    EXPECT_EQ(TestSupport::readFile(path), QByteArray("second"));
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    EXPECT_EQ(entries(folder.path()), QStringList{QStringLiteral("prefs.plist")});
+}
+
+TEST(FileSystem, FailedWriteLeavesTheOldFileAndNoPartialFile) {
+    struct Case {
+        FileOperation operation;
+        int errnoValue;
+    };
+    const Case cases[] = {
+        {FileOperation::Create, EACCES},
+        {FileOperation::Create, EROFS},
+        {FileOperation::Write, ENOSPC},
+        {FileOperation::Sync, EIO},
+        {FileOperation::Rename, EROFS},
+    };
+    for (const Case& c : cases) {
+        TestSupport::TemporaryFolder folder;
+        const QString path = folder.file(QStringLiteral("project.vistproj"));
+        TestSupport::writeFile(path, "good contents");
+        Platform::ScopedFileFaults faults;
+        FileFaults::inject(c.operation, c.errnoValue, folder.path());
+        Platform::Error error;
+        EXPECT_FALSE(FileSystem::writeFileAtomically(path, QByteArray(4096, 'x'), &error));
+        EXPECT_EQ(error.code, c.errnoValue);
+        EXPECT_EQ(error.domain, QLatin1String(Platform::kPOSIXErrorDomain));
+        EXPECT_TRUE(error.message.contains(path)) << error.message.toStdString();
+        EXPECT_EQ(TestSupport::readFile(path), QByteArray("good contents"));
+        EXPECT_EQ(entries(folder.path()), QStringList{QStringLiteral("project.vistproj")})
+            << "errno " << c.errnoValue;
+    }
+}
+
+TEST(FileSystem, FaultsApplyOnlyUnderTheirPrefixAndForTheirCount) {
+    TestSupport::TemporaryFolder a, b;
+    Platform::ScopedFileFaults faults;
+    FileFaults::inject(FileOperation::Write, ENOSPC, a.path(), 1);
+    EXPECT_TRUE(FileSystem::writeFileAtomically(b.file(QStringLiteral("f")), "x"));
+    EXPECT_FALSE(FileSystem::writeFileAtomically(a.file(QStringLiteral("f")), "x"));
+    EXPECT_TRUE(FileSystem::writeFileAtomically(a.file(QStringLiteral("f")), "x"));
+}
+
+TEST(FileSystem, WritingThroughALinkReplacesItsTarget) {
+    TestSupport::TemporaryFolder folder;
+    const QString target = folder.file(QStringLiteral("real"));
+    const QString link = folder.file(QStringLiteral("link"));
+    TestSupport::writeFile(target, "old");
+    ASSERT_TRUE(QFile::link(target, link));
+    ASSERT_TRUE(FileSystem::writeFileAtomically(link, "new"));
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    EXPECT_EQ(TestSupport::readFile(target), QByteArray("new"));
+}
+
+TEST(FileSystem, AvailableSpaceIsRealOrInjected) {
+    TestSupport::TemporaryFolder folder;
+    const auto real = FileSystem::availableSpace(folder.file(QStringLiteral("not/yet/made")));
+    ASSERT_TRUE(real.has_value());
+    EXPECT_GT(*real, 0);
+
+    Platform::ScopedFileFaults faults;
+    FileFaults::setAvailableSpace(folder.path(), 1024);
+    EXPECT_EQ(FileSystem::availableSpace(folder.file(QStringLiteral("x"))), 1024);
+    FileFaults::clear();
+    FileFaults::inject(FileOperation::FreeSpace, EIO);
+    Platform::Error error;
+    EXPECT_FALSE(FileSystem::availableSpace(folder.path(), &error).has_value());
+    EXPECT_EQ(error.code, EIO);
+}

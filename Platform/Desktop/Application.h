@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QApplication>
+
+namespace Platform {
+
+// The application object of every program with windows. It runs the per-event hooks around
+// each input event it dispatches.
+class Application : public QApplication {
+    Q_OBJECT
+public:
+    Application(int& argc, char** argv);
+
+    bool notify(QObject* receiver, QEvent* event) override;
+
+    // What every program does once before it shows anything: registering the object
+    // type and lifting the image reader's allocation limit, which would refuse tall
+    // scrolling captures.
+    static void prepareProcess();
+};
+
+} // namespace Platform

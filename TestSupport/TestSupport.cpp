@@ -1,0 +1,78 @@
+#include "TestSupport/TestSupport.h"
+
+#include "Platform/Core/Log.h"
+#include "Platform/Core/Paths.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+namespace TestSupport {
+
+LogCapture::LogCapture() {
+    m_previous = Platform::Log::setSink([this](const QString& message) {
+        std::lock_guard lock(m_mutex);
+        m_messages << message;
+    });
+}
+
+LogCapture::~LogCapture() {
+    Platform::Log::setSink(std::move(m_previous));
+}
+
+QStringList LogCapture::messages() const {
+    std::lock_guard lock(m_mutex);
+    return m_messages;
+}
+
+bool LogCapture::contains(const QString& text) const {
+    std::lock_guard lock(m_mutex);
+    for (const QString& m : m_messages) {
+        if (m.contains(text))
+            return true;
+    }
+    return false;
+}
+
+bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout) {
+    QDeadlineTimer deadline(timeout);
+    while (!condition()) {
+        if (deadline.hasExpired())
+            return condition();
+        if (QCoreApplication::instance())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(1);
+    }
+    return true;
+}
+
+TemporaryFolder::TemporaryFolder() {
+    Platform::Error error;
+    m_path = Platform::Paths::makeTemporaryDirectory(QStringLiteral("test-"), &error);
+    if (m_path.isEmpty())
+        ADD_FAILURE() << "No temporary folder: " << error.description().toStdString();
+}
+
+TemporaryFolder::~TemporaryFolder() {
+    if (!m_path.isEmpty())
+        QDir(m_path).removeRecursively();
+}
+
+QByteArray readFile(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return file.readAll();
+}
+
+void writeFile(const QString& path, const QByteArray& data) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
+    ASSERT_EQ(file.write(data), data.size());
+}
+
+} // namespace TestSupport

@@ -1,0 +1,68 @@
+# The build tree has the layout of an installed application, so programs find their
+# resources and helpers the same way in both.
+set(VISTREL_APP_DIR_NAME "Vistrel2019")
+set(CMAKE_RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
+set(CMAKE_LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/lib)
+set(CMAKE_ARCHIVE_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/lib)
+set(VISTREL_LIBEXEC_DIR ${CMAKE_BINARY_DIR}/libexec)
+set(VISTREL_RESOURCES_DIR ${CMAKE_BINARY_DIR}/share/${VISTREL_APP_DIR_NAME}/Resources)
+set(VISTREL_PLUGINS_DIR ${CMAKE_BINARY_DIR}/lib/${VISTREL_APP_DIR_NAME}/PlugIns/DefaultPlugins)
+set(VISTREL_TESTS_DIR ${CMAKE_BINARY_DIR}/tests)
+file(MAKE_DIRECTORY ${VISTREL_LIBEXEC_DIR} ${VISTREL_RESOURCES_DIR} ${VISTREL_PLUGINS_DIR})
+set(CMAKE_BUILD_RPATH_USE_ORIGIN ON)
+set(CMAKE_BUILD_RPATH "$ORIGIN/../lib")
+
+set(CMAKE_AUTOMOC ON)
+
+# Warnings are errors in CI only through VISTREL_WERROR, so a newer compiler on a
+# developer's machine does not stop the build.
+option(VISTREL_WERROR "Treat warnings as errors" OFF)
+set(VISTREL_WARNINGS -Wall -Wextra -Wpedantic -Wshadow=local -Wnon-virtual-dtor
+    -Woverloaded-virtual -Wno-missing-field-initializers)
+if(VISTREL_WERROR)
+    list(APPEND VISTREL_WARNINGS -Werror)
+endif()
+
+# vistrel_library(<name> SOURCES ... [PUBLIC_LIBS ...] [PRIVATE_LIBS ...])
+# A shared library whose headers are included from the repository root.
+function(vistrel_library name)
+    cmake_parse_arguments(ARG "" "" "SOURCES;PUBLIC_LIBS;PRIVATE_LIBS" ${ARGN})
+    add_library(${name} SHARED ${ARG_SOURCES})
+    target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+    target_compile_options(${name} PRIVATE ${VISTREL_WARNINGS})
+    target_link_libraries(${name} PUBLIC ${ARG_PUBLIC_LIBS} PRIVATE ${ARG_PRIVATE_LIBS})
+endfunction()
+
+# vistrel_test(<name> LABEL <module> SOURCES ... LIBS ... [GUI] [DISPLAY] [DBUS] [TIMEOUT s])
+# One GoogleTest executable registered as one CTest test carrying its module label.
+# GUI gives it a windowed application on the offscreen platform plugin, DISPLAY one under
+# its own Xvfb; DBUS runs it under its own session bus.
+function(vistrel_test name)
+    cmake_parse_arguments(ARG "DISPLAY;DBUS;GUI" "LABEL;TIMEOUT" "SOURCES;LIBS" ${ARGN})
+    if(NOT ARG_LABEL)
+        message(FATAL_ERROR "vistrel_test(${name}) needs a LABEL naming its module")
+    endif()
+    add_executable(${name} ${ARG_SOURCES})
+    set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${VISTREL_TESTS_DIR})
+    target_compile_options(${name} PRIVATE ${VISTREL_WARNINGS})
+    if(ARG_GUI OR ARG_DISPLAY)
+        set(main TestSupportGuiMain)
+    else()
+        set(main TestSupportMain)
+    endif()
+    target_link_libraries(${name} PRIVATE ${ARG_LIBS} ${main})
+    set(cmd $<TARGET_FILE:${name}>)
+    set(wrap ${PROJECT_SOURCE_DIR}/scripts/test-env)
+    set(flags)
+    if(ARG_DISPLAY)
+        list(APPEND flags --display)
+    endif()
+    if(ARG_DBUS)
+        list(APPEND flags --dbus)
+    endif()
+    add_test(NAME ${name} COMMAND ${wrap} ${flags} -- ${cmd})
+    if(NOT ARG_TIMEOUT)
+        set(ARG_TIMEOUT 300)
+    endif()
+    set_tests_properties(${name} PROPERTIES LABELS "${ARG_LABEL}" TIMEOUT ${ARG_TIMEOUT})
+endfunction()
