@@ -21,11 +21,10 @@ void enterSandbox() {
         const char* variable;
         const char* name;
     };
-    for (const Folder& f : {Folder{"HOME", "home"}, Folder{"XDG_CONFIG_HOME", "home/.config"},
-                            Folder{"XDG_DATA_HOME", "home/.local/share"},
-                            Folder{"XDG_CACHE_HOME", "home/.cache"},
-                            Folder{"XDG_STATE_HOME", "home/.local/state"},
-                            Folder{"XDG_RUNTIME_DIR", "runtime"}}) {
+    for (const Folder& f :
+         {Folder{"HOME", "home"}, Folder{"XDG_CONFIG_HOME", "home/.config"},
+          Folder{"XDG_DATA_HOME", "home/.local/share"}, Folder{"XDG_CACHE_HOME", "home/.cache"},
+          Folder{"XDG_STATE_HOME", "home/.local/state"}, Folder{"XDG_RUNTIME_DIR", "runtime"}}) {
         std::string path = root + "/" + f.name;
         std::string partial;
         for (size_t i = 1; i <= path.size(); ++i) {

@@ -37,8 +37,8 @@ const Bundle& Bundle::main() {
     if (!state.bundle) {
         QString root = state.rootOverride;
         if (root.isEmpty())
-            root = QFileInfo(runningExecutable()).absoluteDir().absoluteFilePath(
-                QStringLiteral(".."));
+            root =
+                QFileInfo(runningExecutable()).absoluteDir().absoluteFilePath(QStringLiteral(".."));
         state.bundle = std::make_unique<Bundle>(root);
         state.bundle->m_identifier = state.identifier;
         state.bundle->m_name = state.name;

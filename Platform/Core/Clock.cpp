@@ -133,8 +133,7 @@ QDateTime ManualClock::now() const {
     return m_start.addMSecs(m_now.count());
 }
 
-Timer ManualClock::schedule(std::chrono::milliseconds interval, Callback callback,
-                            bool repeats) {
+Timer ManualClock::schedule(std::chrono::milliseconds interval, Callback callback, bool repeats) {
     auto entry = std::make_shared<Entry>();
     std::lock_guard lock(m_mutex);
     entry->interval = std::max(interval, std::chrono::milliseconds(0));
@@ -158,9 +157,8 @@ void ManualClock::advance(std::chrono::milliseconds by) {
             std::lock_guard lock(m_mutex);
             std::erase_if(m_entries, [](const auto& e) { return !e->active; });
             for (const auto& e : m_entries) {
-                if (e->due <= target &&
-                    (!next || e->due < next->due ||
-                     (e->due == next->due && e->sequence < next->sequence)))
+                if (e->due <= target && (!next || e->due < next->due ||
+                                         (e->due == next->due && e->sequence < next->sequence)))
                     next = e;
             }
             if (!next) {
@@ -182,8 +180,8 @@ void ManualClock::advance(std::chrono::milliseconds by) {
 
 int ManualClock::pendingTimerCount() const {
     std::lock_guard lock(m_mutex);
-    return static_cast<int>(
-        std::count_if(m_entries.begin(), m_entries.end(), [](const auto& e) { return e->active.load(); }));
+    return static_cast<int>(std::count_if(m_entries.begin(), m_entries.end(),
+                                          [](const auto& e) { return e->active.load(); }));
 }
 
 } // namespace Platform

@@ -67,8 +67,7 @@ public:
 // order of their due times (then of scheduling), each seeing the clock at its own due time.
 class ManualClock final : public Clock {
 public:
-    explicit ManualClock(QDateTime start = QDateTime(QDate(2020, 1, 1), QTime(12, 0),
-                                                     Qt::UTC));
+    explicit ManualClock(QDateTime start = QDateTime(QDate(2020, 1, 1), QTime(12, 0), Qt::UTC));
 
     std::chrono::milliseconds monotonicNow() const override;
     QDateTime now() const override;

@@ -151,8 +151,7 @@ std::shared_ptr<DispatchQueue> DispatchQueue::makeSerial(const QString& label) {
     return std::make_shared<SerialQueue>(label);
 }
 
-std::shared_ptr<DispatchQueue> DispatchQueue::makeConcurrent(const QString& label,
-                                                             int maxThreads) {
+std::shared_ptr<DispatchQueue> DispatchQueue::makeConcurrent(const QString& label, int maxThreads) {
     return std::make_shared<ConcurrentQueue>(label, maxThreads);
 }
 

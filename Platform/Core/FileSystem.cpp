@@ -50,8 +50,7 @@ bool FileSystem::writeFileAtomically(const QString& path, const QByteArray& data
         return fail(error, posixError(EISDIR, target));
 
     QByteArray temporary =
-        QFile::encodeName(folder + QStringLiteral("/.") + QFileInfo(target).fileName()) +
-        ".XXXXXX";
+        QFile::encodeName(folder + QStringLiteral("/.") + QFileInfo(target).fileName()) + ".XXXXXX";
     int fd = -1;
     int err = attempt(FileOperation::Create, target, [&] {
         fd = ::mkostemp(temporary.data(), O_CLOEXEC);
@@ -94,15 +93,14 @@ bool FileSystem::writeFileAtomically(const QString& path, const QByteArray& data
         return abandon(errno);
     }
     fd = -1;
-    err = attempt(FileOperation::Rename, target, [&] {
-        return ::rename(temporary.constData(), nativeTarget.constData()) == 0;
-    });
+    err = attempt(FileOperation::Rename, target,
+                  [&] { return ::rename(temporary.constData(), nativeTarget.constData()) == 0; });
     if (err)
         return abandon(err);
 
     // Make the rename itself durable; a failure here no longer endangers either file.
-    const int dirFd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY |
-                                                                       O_CLOEXEC);
+    const int dirFd =
+        ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dirFd >= 0) {
         ::fsync(dirFd);
         ::close(dirFd);
@@ -128,9 +126,8 @@ std::optional<qint64> FileSystem::availableSpace(const QString& path, Error* err
 }
 
 bool FileSystem::removeFile(const QString& path, Error* error) {
-    const int err = attempt(FileOperation::Remove, path, [&] {
-        return ::unlink(QFile::encodeName(path).constData()) == 0;
-    });
+    const int err = attempt(FileOperation::Remove, path,
+                            [&] { return ::unlink(QFile::encodeName(path).constData()) == 0; });
     if (err)
         return fail(error, posixError(err, QStringLiteral("Could not remove ") + path));
     return true;

@@ -6,14 +6,14 @@
 // requests from other processes. Every reader checks against these, not numbers of its own.
 namespace Platform::Limits {
 
-inline constexpr int kMaxImageSide = 65535;                           // pixels, either side
-inline constexpr std::int64_t kMaxImagePixels = 400LL * 1000 * 1000;  // 400 Mpx per image
-inline constexpr int kMaxArchiveNesting = 64;        // objects decoded inside one another
-inline constexpr int kMaxPropertyListNesting = 128;  // containers inside one another
+inline constexpr int kMaxImageSide = 65535;                          // pixels, either side
+inline constexpr std::int64_t kMaxImagePixels = 400LL * 1000 * 1000; // 400 Mpx per image
+inline constexpr int kMaxArchiveNesting = 64;       // objects decoded inside one another
+inline constexpr int kMaxPropertyListNesting = 128; // containers inside one another
 inline constexpr int kMaxZipEntries = 10000;
-inline constexpr std::int64_t kMaxZipUnpackedBytes = 2LL * 1024 * 1024 * 1024;  // 2 GiB
-inline constexpr std::int64_t kMaxWebFetchBytes = 50LL * 1000 * 1000;           // 50 MB
-inline constexpr int kWebFetchTimeoutMs = 10000;                                // 10 s
+inline constexpr std::int64_t kMaxZipUnpackedBytes = 2LL * 1024 * 1024 * 1024; // 2 GiB
+inline constexpr std::int64_t kMaxWebFetchBytes = 50LL * 1000 * 1000;          // 50 MB
+inline constexpr int kWebFetchTimeoutMs = 10000;                               // 10 s
 // A property list read from a file or another process; larger input is refused unread.
 inline constexpr std::int64_t kMaxPropertyListBytes = 1LL * 1024 * 1024 * 1024;
 

@@ -38,12 +38,10 @@ public:
     ObserverToken addObserver(const QString& name, const void* object, Handler handler);
     // Delivers on the main queue: at once when posted on the main thread, otherwise queued
     // to it without making the poster wait.
-    ObserverToken addObserverOnMainQueue(const QString& name, const void* object,
-                                         Handler handler);
+    ObserverToken addObserverOnMainQueue(const QString& name, const void* object, Handler handler);
 
     void post(const Notification& notification);
-    void post(const QString& name, const void* object = nullptr,
-              const QVariantMap& userInfo = {});
+    void post(const QString& name, const void* object = nullptr, const QVariantMap& userInfo = {});
     void post(const QString& name, const ObjectRef& object, const QVariantMap& userInfo = {});
 
     int observerCount() const;

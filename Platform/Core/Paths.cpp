@@ -36,8 +36,8 @@ bool isPrivateFolderOfOurs(const QString& path) {
 QString makeDirectoryIn(const QString& parent, const QString& prefix, Error* error) {
     QByteArray pattern = QFile::encodeName(parent + QLatin1Char('/') + prefix) + "XXXXXX";
     if (!::mkdtemp(pattern.data())) {
-        fail(error, posixError(errno, QStringLiteral("Could not create a temporary folder in ") +
-                                          parent));
+        fail(error,
+             posixError(errno, QStringLiteral("Could not create a temporary folder in ") + parent));
         return {};
     }
     return QFile::decodeName(pattern);
@@ -116,8 +116,8 @@ bool Paths::ensureDirectory(const QString& path, Error* error, int mode) {
         if (const int injected = FileFaults::check(FileOperation::CreateDirectory, current)) {
             if (QFileInfo(current).isDir())
                 continue;
-            return fail(error, posixError(injected, QStringLiteral("Could not create folder ") +
-                                                        current));
+            return fail(error,
+                        posixError(injected, QStringLiteral("Could not create folder ") + current));
         }
         if (::mkdir(native.constData(), static_cast<mode_t>(mode)) == 0)
             continue;

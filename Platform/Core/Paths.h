@@ -13,9 +13,9 @@ public:
     static constexpr const char* kAppGroupIdentifier = "com.korvane.vistrel";
 
     static QString home();
-    static QString dataHome();    // $XDG_DATA_HOME or ~/.local/share
-    static QString configHome();  // $XDG_CONFIG_HOME or ~/.config
-    static QString cacheHome();   // $XDG_CACHE_HOME or ~/.cache
+    static QString dataHome();   // $XDG_DATA_HOME or ~/.local/share
+    static QString configHome(); // $XDG_CONFIG_HOME or ~/.config
+    static QString cacheHome();  // $XDG_CACHE_HOME or ~/.cache
 
     // The folder both applications share: $XDG_DATA_HOME/com.korvane.vistrel/, created on
     // first use. Empty, with the error, when it cannot be created.

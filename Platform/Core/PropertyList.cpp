@@ -4,7 +4,6 @@
 
 #include <QDateTime>
 
-
 #include <plist/plist.h>
 
 #include <cmath>
@@ -31,7 +30,8 @@ Error plistError(int code, const QString& message) {
 
 plist_t toNode(const QVariant& value, int depth, Error* error) {
     if (depth > Limits::kMaxPropertyListNesting) {
-        fail(error, plistError(PropertyList::TooDeep, QStringLiteral("Property list nested too deeply")));
+        fail(error,
+             plistError(PropertyList::TooDeep, QStringLiteral("Property list nested too deeply")));
         return nullptr;
     }
     const int type = value.metaType().id();
@@ -109,7 +109,8 @@ plist_t toNode(const QVariant& value, int depth, Error* error) {
 
 std::optional<QVariant> fromNode(plist_t node, int depth, Error* error) {
     if (depth > Limits::kMaxPropertyListNesting) {
-        fail(error, plistError(PropertyList::TooDeep, QStringLiteral("Property list nested too deeply")));
+        fail(error,
+             plistError(PropertyList::TooDeep, QStringLiteral("Property list nested too deeply")));
         return std::nullopt;
     }
     switch (plist_get_node_type(node)) {
@@ -179,7 +180,8 @@ std::optional<QVariant> fromNode(plist_t node, int depth, Error* error) {
     case PLIST_DATE: {
         int32_t seconds = 0, micro = 0;
         plist_get_date_val(node, &seconds, &micro);
-        return QVariant(referenceDate().addMSecs(static_cast<qint64>(seconds) * 1000 + micro / 1000));
+        return QVariant(
+            referenceDate().addMSecs(static_cast<qint64>(seconds) * 1000 + micro / 1000));
     }
     case PLIST_UID: {
         uint64_t v = 0;
@@ -189,14 +191,14 @@ std::optional<QVariant> fromNode(plist_t node, int depth, Error* error) {
     default:
         break;
     }
-    fail(error, plistError(PropertyList::Unreadable, QStringLiteral("Unknown property-list value")));
+    fail(error,
+         plistError(PropertyList::Unreadable, QStringLiteral("Unknown property-list value")));
     return std::nullopt;
 }
 
 } // namespace
 
-QByteArray PropertyList::serialize(const QVariant& value, PropertyListFormat format,
-                                   Error* error) {
+QByteArray PropertyList::serialize(const QVariant& value, PropertyListFormat format, Error* error) {
     PlistPtr root(toNode(value, 0, error));
     if (!root)
         return {};

@@ -113,9 +113,15 @@ bool StringTables::parseStrings(const QString& text, QHash<QString, QString>* ou
             if (c == QLatin1Char('\\') && i < n) {
                 const QChar e = text.at(i++);
                 switch (e.unicode()) {
-                case 'n': c = QLatin1Char('\n'); break;
-                case 't': c = QLatin1Char('\t'); break;
-                case 'r': c = QLatin1Char('\r'); break;
+                case 'n':
+                    c = QLatin1Char('\n');
+                    break;
+                case 't':
+                    c = QLatin1Char('\t');
+                    break;
+                case 'r':
+                    c = QLatin1Char('\r');
+                    break;
                 case 'U':
                 case 'u': {
                     bool ok = false;
@@ -126,7 +132,9 @@ bool StringTables::parseStrings(const QString& text, QHash<QString, QString>* ou
                     c = QChar(static_cast<char16_t>(code));
                     break;
                 }
-                default: c = e; break;
+                default:
+                    c = e;
+                    break;
                 }
             }
             s += c;

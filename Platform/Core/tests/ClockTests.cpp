@@ -14,7 +14,9 @@ TEST(ManualClock, FiresDueTimersInOrderEachAtItsOwnTime) {
     QStringList fired;
     auto record = [&](const char* name) {
         return [&fired, &clock, name] {
-            fired << QStringLiteral("%1@%2").arg(QLatin1String(name)).arg(clock.monotonicNow().count());
+            fired << QStringLiteral("%1@%2")
+                         .arg(QLatin1String(name))
+                         .arg(clock.monotonicNow().count());
         };
     };
     Timer late = clock.schedule(15000ms, record("save"));

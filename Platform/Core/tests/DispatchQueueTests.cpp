@@ -91,8 +91,8 @@ TEST(DispatchQueue, MainQueueRunsOnTheEventLoopAndAfterWaitsForTheClock) {
 
     Platform::ManualClock clock;
     std::atomic<bool> delayed{false};
-    Platform::after(std::chrono::seconds(2), DispatchQueue::main(), [&] { delayed = true; },
-                    clock);
+    Platform::after(
+        std::chrono::seconds(2), DispatchQueue::main(), [&] { delayed = true; }, clock);
     clock.advance(std::chrono::milliseconds(1999));
     QCoreApplication::processEvents();
     EXPECT_FALSE(delayed);

@@ -43,10 +43,8 @@ TEST(FileSystem, FailedWriteLeavesTheOldFileAndNoPartialFile) {
         int errnoValue;
     };
     const Case cases[] = {
-        {FileOperation::Create, EACCES},
-        {FileOperation::Create, EROFS},
-        {FileOperation::Write, ENOSPC},
-        {FileOperation::Sync, EIO},
+        {FileOperation::Create, EACCES}, {FileOperation::Create, EROFS},
+        {FileOperation::Write, ENOSPC},  {FileOperation::Sync, EIO},
         {FileOperation::Rename, EROFS},
     };
     for (const Case& c : cases) {

@@ -75,11 +75,11 @@ TEST(NotificationCenter, MainQueueObserverRunsOnTheMainThread) {
     NotificationCenter center;
     std::atomic<bool> onMain{false};
     std::atomic<int> calls{0};
-    auto token = center.addObserverOnMainQueue(QStringLiteral("n"), nullptr,
-                                               [&](const Notification&) {
-                                                   onMain = Platform::DispatchQueue::main()->isCurrent();
-                                                   ++calls;
-                                               });
+    auto token =
+        center.addObserverOnMainQueue(QStringLiteral("n"), nullptr, [&](const Notification&) {
+            onMain = Platform::DispatchQueue::main()->isCurrent();
+            ++calls;
+        });
     std::thread poster([&] { center.post(QStringLiteral("n")); });
     poster.join();
     ASSERT_TRUE(TestSupport::waitUntil([&] { return calls == 1; }));

@@ -28,9 +28,9 @@ int modeOf(const QString& path) {
 TEST(Paths, EverythingLivesUnderTheSandboxedHome) {
     const QString sandbox = qEnvironmentVariable("VISTREL_TEST_SANDBOX");
     ASSERT_FALSE(sandbox.isEmpty());
-    for (const QString& path : {Paths::home(), Paths::appGroupContainer(),
-                                Paths::applicationSupport(), Paths::caches(),
-                                Paths::temporaryDirectory()}) {
+    for (const QString& path :
+         {Paths::home(), Paths::appGroupContainer(), Paths::applicationSupport(), Paths::caches(),
+          Paths::temporaryDirectory()}) {
         EXPECT_TRUE(path.startsWith(sandbox)) << path.toStdString();
         EXPECT_TRUE(QFileInfo(path).isDir()) << path.toStdString();
     }

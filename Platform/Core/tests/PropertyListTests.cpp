@@ -4,7 +4,6 @@
 #include <QDateTime>
 #include <QPoint>
 
-
 #include "TestSupport/QtPrinters.h"
 
 #include <gtest/gtest.h>
@@ -27,8 +26,7 @@ QVariant sample() {
         {QStringLiteral("true"), true},
         {QStringLiteral("false"), false},
         {QStringLiteral("data"), QByteArray("\x00\x01\xff", 3)},
-        {QStringLiteral("date"),
-         QDateTime(QDate(2019, 5, 4), QTime(10, 20, 30, 500), Qt::UTC)},
+        {QStringLiteral("date"), QDateTime(QDate(2019, 5, 4), QTime(10, 20, 30, 500), Qt::UTC)},
         {QStringLiteral("list"),
          QVariantList{qlonglong(1), QStringLiteral("two"), QVariantMap{{"k", qlonglong(3)}}}},
     };
@@ -52,19 +50,21 @@ TEST(PropertyList, RoundTripsEveryKindInBothFormats) {
             if (key == QLatin1String("date")) {
                 // The XML form writes whole seconds; the binary form keeps fractions.
                 const QDateTime want = expected[key].toDateTime();
-                EXPECT_EQ(actual[key].toDateTime(),
-                          format == PropertyListFormat::Xml ? want.addMSecs(-want.time().msec())
-                                                            : want);
+                EXPECT_EQ(actual[key].toDateTime(), format == PropertyListFormat::Xml
+                                                        ? want.addMSecs(-want.time().msec())
+                                                        : want);
             } else {
                 EXPECT_EQ(actual[key], expected[key]) << key.toStdString();
             }
         }
     }
-    EXPECT_TRUE(PropertyList::serialize(sample(), PropertyListFormat::Binary).startsWith("bplist00"));
+    EXPECT_TRUE(
+        PropertyList::serialize(sample(), PropertyListFormat::Binary).startsWith("bplist00"));
 }
 
 TEST(PropertyList, UidsSurviveTheBinaryForm) {
-    const QVariant value = QVariantMap{{QStringLiteral("root"), QVariant::fromValue(PropertyListUid{7})}};
+    const QVariant value =
+        QVariantMap{{QStringLiteral("root"), QVariant::fromValue(PropertyListUid{7})}};
     const auto back =
         PropertyList::parse(PropertyList::serialize(value, PropertyListFormat::Binary));
     ASSERT_TRUE(back.has_value());

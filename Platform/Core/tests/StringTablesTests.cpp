@@ -13,8 +13,8 @@ TEST(StringTables, EnglishKeysBuiltInTextsAndTranslations) {
     StringTables::reset();
     EXPECT_EQ(Platform::tr(QStringLiteral("VistrelCommon"), QStringLiteral("Incompatible Version")),
               QStringLiteral("Incompatible Version"));
-    StringTables::registerBuiltIn(QStringLiteral("Main"), {{QStringLiteral("SAVE_TITLE"),
-                                                            QStringLiteral("Save Changes")}});
+    StringTables::registerBuiltIn(QStringLiteral("Main"),
+                                  {{QStringLiteral("SAVE_TITLE"), QStringLiteral("Save Changes")}});
     EXPECT_EQ(Platform::tr(QStringLiteral("Main"), QStringLiteral("SAVE_TITLE")),
               QStringLiteral("Save Changes"));
 
@@ -37,8 +37,8 @@ TEST(StringTables, EnglishKeysBuiltInTextsAndTranslations) {
 }
 
 TEST(StringTables, ParserRejectsDamagedTables) {
-    for (const char* text : {"\"a\" = \"b\"", "\"a\" \"b\";", "\"a\" = b;", "\"unterminated",
-                             "\"a\" = \"\\u12\";"}) {
+    for (const char* text :
+         {"\"a\" = \"b\"", "\"a\" \"b\";", "\"a\" = b;", "\"unterminated", "\"a\" = \"\\u12\";"}) {
         QHash<QString, QString> out;
         EXPECT_FALSE(StringTables::parseStrings(QString::fromUtf8(text), &out)) << text;
     }

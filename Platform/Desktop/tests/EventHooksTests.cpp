@@ -29,9 +29,8 @@ protected:
 
 TEST(EventHooks, RunOnceAroundEachOutermostInputEvent) {
     QStringList calls;
-    auto before = Platform::EventHooks::instance().addBeforeEvent([&](const QEvent& e) {
-        calls << QStringLiteral("before %1").arg(int(e.type()));
-    });
+    auto before = Platform::EventHooks::instance().addBeforeEvent(
+        [&](const QEvent& e) { calls << QStringLiteral("before %1").arg(int(e.type())); });
     auto after = Platform::EventHooks::instance().addAfterEvent([&](const QEvent& e) {
         EXPECT_TRUE(Platform::EventHooks::isDispatchingEvent() == false);
         calls << QStringLiteral("after %1").arg(int(e.type()));
