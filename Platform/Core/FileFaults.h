@@ -8,7 +8,17 @@ namespace Platform {
 
 // The test seam of the file layer. Tests run as root, where a read-only folder or a full
 // disk cannot be made with permissions, so they make the operations fail on purpose here.
-enum class FileOperation { Create, Write, Sync, Rename, Remove, CreateDirectory, FreeSpace };
+enum class FileOperation {
+    Create,
+    Write,
+    Sync,
+    Rename,
+    Remove,
+    CreateDirectory,
+    FreeSpace,
+    SetAttribute,
+    Trash
+};
 
 class FileFaults {
 public:

@@ -1,12 +1,15 @@
 #include "Platform/Core/FileSystem.h"
 
+#include "Platform/Core/ExtendedAttributes.h"
 #include "Platform/Core/FileFaults.h"
+#include "Platform/Core/Paths.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
 #include <cerrno>
+#include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -126,11 +129,153 @@ std::optional<qint64> FileSystem::availableSpace(const QString& path, Error* err
 }
 
 bool FileSystem::removeFile(const QString& path, Error* error) {
+    ExtendedAttributes::forgetFallback(path);
     const int err = attempt(FileOperation::Remove, path,
                             [&] { return ::unlink(QFile::encodeName(path).constData()) == 0; });
     if (err)
         return fail(error, posixError(err, QStringLiteral("Could not remove ") + path));
     return true;
 }
+
+bool FileSystem::renameNoReplace(const QString& from, const QString& to, Error* error) {
+    const QByteArray source = QFile::encodeName(from);
+    const QByteArray target = QFile::encodeName(to);
+    const int err = attempt(FileOperation::Rename, to, [&] {
+        if (::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(),
+                        RENAME_NOREPLACE) == 0)
+            return true;
+        if (errno != EINVAL && errno != ENOSYS)
+            return false;
+        // File systems without the flag: a hard link fails just as atomically when the name
+        // is taken. Folders cannot be linked, so they are refused rather than risked.
+        struct stat st {};
+        if (::lstat(source.constData(), &st) != 0)
+            return false;
+        if (S_ISDIR(st.st_mode)) {
+            errno = EINVAL;
+            return false;
+        }
+        if (::link(source.constData(), target.constData()) != 0)
+            return false;
+        ::unlink(source.constData());
+        return true;
+    });
+    if (err)
+        return fail(error, posixError(err, QStringLiteral("Could not move %1 to %2").arg(from, to)));
+    return true;
+}
+
+bool FileSystem::copyFile(const QString& from, const QString& to, Error* error) {
+    const QByteArray source = QFile::encodeName(from);
+    const QByteArray target = QFile::encodeName(to);
+    auto failed = [&](int code) {
+        return fail(error, posixError(code, QStringLiteral("Could not copy %1 to %2").arg(from, to)));
+    };
+    const int in = ::open(source.constData(), O_RDONLY | O_CLOEXEC);
+    if (in < 0)
+        return failed(errno);
+    struct stat st {};
+    if (::fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
+        const int code = S_ISDIR(st.st_mode) ? EISDIR : errno ? errno : EINVAL;
+        ::close(in);
+        return failed(code);
+    }
+    int out = -1;
+    int err = attempt(FileOperation::Create, to, [&] {
+        out = ::open(target.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW,
+                     st.st_mode & 0777);
+        return out >= 0;
+    });
+    if (err) {
+        ::close(in);
+        return failed(err);
+    }
+    auto abandon = [&](int code) {
+        ::close(in);
+        if (out >= 0)
+            ::close(out);
+        ::unlink(target.constData());
+        return failed(code);
+    };
+    char buffer[64 * 1024];
+    for (;;) {
+        const ssize_t got = ::read(in, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return abandon(errno);
+        if (got == 0)
+            break;
+        const char* bytes = buffer;
+        ssize_t left = got;
+        while (left > 0) {
+            ssize_t written = -1;
+            err = attempt(FileOperation::Write, to, [&] {
+                written = ::write(out, bytes, static_cast<size_t>(left));
+                return written >= 0 || errno == EINTR;
+            });
+            if (err)
+                return abandon(err);
+            if (written > 0) {
+                bytes += written;
+                left -= written;
+            }
+        }
+    }
+    err = attempt(FileOperation::Sync, to, [&] { return ::fsync(out) == 0; });
+    if (err)
+        return abandon(err);
+    ::close(in);
+    const int closed = ::close(out);
+    out = -1;
+    if (closed != 0) {
+        const int code = errno;
+        ::unlink(target.constData());
+        return failed(code);
+    }
+    Error attributeError;
+    if (!ExtendedAttributes::copyAll(from, to, &attributeError)) {
+        ::unlink(target.constData());
+        return fail(error, attributeError);
+    }
+    return true;
+}
+
+bool FileSystem::moveFile(const QString& from, const QString& to, Error* error) {
+    Error renameError;
+    // A rename on one volume keeps the inode, so the attributes and fallback entries stay.
+    if (renameNoReplace(from, to, &renameError))
+        return true;
+    if (renameError.code != EXDEV)
+        return fail(error, renameError);
+    if (!copyFile(from, to, error))
+        return false;
+    if (!removeFile(from, error)) {
+        // The source stays, so drop the copy: the move happens whole or not at all.
+        ExtendedAttributes::forgetFallback(to);
+        ::unlink(QFile::encodeName(to).constData());
+        return false;
+    }
+    return true;
+}
+
+bool FileSystem::moveToTrash(const QString& path, QString* trashedPath, Error* error) {
+    if (const int injected = FileFaults::check(FileOperation::Trash, path))
+        return fail(error, posixError(injected, QStringLiteral("Could not move %1 to the trash")
+                                                    .arg(path)));
+    struct stat st {};
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+        return fail(error,
+                    posixError(errno, QStringLiteral("Could not move %1 to the trash").arg(path)));
+    // The freedesktop.org trash: a rename into Trash/files with its .trashinfo record.
+    QString where;
+    if (!QFile::moveToTrash(path, &where))
+        return fail(error, posixError(EIO, QStringLiteral("Could not move %1 to the trash").arg(path)));
+    if (trashedPath)
+        *trashedPath = where;
+    return true;
+}
+
+QString FileSystem::trashFilesFolder() { return Paths::dataHome() + QStringLiteral("/Trash/files"); }
 
 } // namespace Platform

@@ -23,7 +23,25 @@ public:
     // parent folder).
     static std::optional<qint64> availableSpace(const QString& path, Error* error = nullptr);
 
+    // Removes the file and whatever the attribute fallback store held for it.
     static bool removeFile(const QString& path, Error* error = nullptr);
+
+    // Renames `from` to `to` only while nothing is at `to`: an existing file there stays as
+    // it is and the call fails with EEXIST. The test and the rename are one step.
+    static bool renameNoReplace(const QString& from, const QString& to, Error* error = nullptr);
+    // Copies a regular file, with its extended attributes, to a new file at `to`; never
+    // replaces one. On failure nothing is left at `to`.
+    static bool copyFile(const QString& from, const QString& to, Error* error = nullptr);
+    // Moves a file or folder to `to`, never replacing anything there. Attributes go along;
+    // across volumes a file is copied and then removed.
+    static bool moveFile(const QString& from, const QString& to, Error* error = nullptr);
+
+    // Moves the item to the user's trash (the freedesktop.org trash of its volume), from
+    // where the file manager can put it back. `trashedPath` learns where it went.
+    static bool moveToTrash(const QString& path, QString* trashedPath = nullptr,
+                            Error* error = nullptr);
+    // The folder of the home trash that holds the trashed items: $XDG_DATA_HOME/Trash/files.
+    static QString trashFilesFolder();
 };
 
 } // namespace Platform

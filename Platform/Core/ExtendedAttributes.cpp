@@ -1,0 +1,323 @@
+#include "Platform/Core/ExtendedAttributes.h"
+
+#include "Platform/Core/FileFaults.h"
+#include "Platform/Core/FileLock.h"
+#include "Platform/Core/FileSystem.h"
+#include "Platform/Core/Log.h"
+#include "Platform/Core/Paths.h"
+#include "Platform/Core/PropertyList.h"
+
+#include <QFile>
+#include <QStringDecoder>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <mutex>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+
+namespace Platform {
+
+namespace {
+
+const QString kPathKey = QStringLiteral("path");
+const QString kAttributesKey = QStringLiteral("attributes");
+
+// Refusals that say "not here", not "not allowed": the value then goes to the fallback.
+bool isRefusal(int err) {
+    return err == ENOTSUP || err == EOPNOTSUPP || err == ENOSPC || err == E2BIG ||
+           err == ERANGE || err == EDQUOT;
+}
+
+// The identity of a file that survives renames on its volume: device and inode, with the
+// birth time where the file system keeps one, so a reused inode is not taken for the old file.
+QString fileIdentity(const QString& path) {
+    struct statx info {};
+    const QByteArray native = QFile::encodeName(path);
+    if (::statx(AT_FDCWD, native.constData(), 0, STATX_INO | STATX_BTIME, &info) != 0)
+        return {};
+    const qint64 birth = (info.stx_mask & STATX_BTIME)
+                             ? static_cast<qint64>(info.stx_btime.tv_sec) * 1000000000LL +
+                                   info.stx_btime.tv_nsec
+                             : 0;
+    return QStringLiteral("%1:%2:%3:%4")
+        .arg(info.stx_dev_major)
+        .arg(info.stx_dev_minor)
+        .arg(static_cast<qulonglong>(info.stx_ino))
+        .arg(birth);
+}
+
+// The fallback store, read through a cache that a changed file (either process) refreshes.
+class FallbackStore {
+public:
+    QVariantMap entryFor(const QString& identity) {
+        std::lock_guard lock(m_mutex);
+        refresh();
+        return m_contents.value(identity).toMap();
+    }
+
+    // Runs `change` on the entry under the cross-process lock and writes the store back.
+    bool modify(const QString& identity, const std::function<void(QVariantMap&)>& change,
+                Error* error) {
+        const QString path = ExtendedAttributes::fallbackStorePath();
+        if (Paths::appGroupContainer(error).isEmpty())
+            return false;
+        std::lock_guard lock(m_mutex);
+        FileLock fileLock(path);
+        m_stamp = {};
+        refresh();
+        QVariantMap entry = m_contents.value(identity).toMap();
+        change(entry);
+        QVariantMap contents = m_contents;
+        if (entry.value(kAttributesKey).toMap().isEmpty())
+            contents.remove(identity);
+        else
+            contents.insert(identity, entry);
+        if (contents == m_contents)
+            return true;
+        const QByteArray data = PropertyList::serialize(contents, PropertyListFormat::Binary, error);
+        if (data.isEmpty() || !FileSystem::writeFileAtomically(path, data, error, 0600))
+            return false;
+        m_contents = contents;
+        m_stamp = stamp(path);
+        return true;
+    }
+
+private:
+    struct Stamp {
+        ino_t inode = 0;
+        qint64 modified = 0;
+        qint64 size = -1;
+        bool operator==(const Stamp&) const = default;
+    };
+
+    static Stamp stamp(const QString& path) {
+        struct stat st {};
+        if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+            return {};
+        return {st.st_ino, st.st_mtim.tv_sec * 1000000000LL + st.st_mtim.tv_nsec, st.st_size};
+    }
+
+    void refresh() {
+        const QString path = ExtendedAttributes::fallbackStorePath();
+        const Stamp now = stamp(path);
+        if (now == m_stamp && m_stamp.size >= 0)
+            return;
+        m_stamp = now;
+        m_contents.clear();
+        if (now.size < 0)
+            return;
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            return;
+        Error error;
+        const auto parsed = PropertyList::parse(file.readAll(), &error);
+        if (parsed && parsed->metaType().id() == QMetaType::QVariantMap)
+            m_contents = parsed->toMap();
+        else
+            log(QStringLiteral("The attribute store %@ is damaged and counts as empty"), path);
+    }
+
+    std::mutex m_mutex;
+    Stamp m_stamp;
+    QVariantMap m_contents;
+};
+
+FallbackStore& fallback() {
+    static FallbackStore store;
+    return store;
+}
+
+std::optional<QByteArray> readFromFile(const QByteArray& native, const QByteArray& name,
+                                       int* err) {
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        const ssize_t size = ::getxattr(native.constData(), name.constData(), nullptr, 0);
+        if (size < 0) {
+            *err = errno;
+            return std::nullopt;
+        }
+        QByteArray buffer(static_cast<qsizetype>(size), Qt::Uninitialized);
+        const ssize_t got = ::getxattr(native.constData(), name.constData(), buffer.data(),
+                                       static_cast<size_t>(buffer.size()));
+        if (got >= 0) {
+            buffer.truncate(static_cast<qsizetype>(got));
+            return buffer;
+        }
+        if (errno != ERANGE) { // ERANGE: it grew in between; ask again
+            *err = errno;
+            return std::nullopt;
+        }
+    }
+    *err = ERANGE;
+    return std::nullopt;
+}
+
+} // namespace
+
+QByteArray ExtendedAttributes::systemName(const QString& name) {
+    return "user." + name.toUtf8();
+}
+
+QString ExtendedAttributes::fallbackStorePath() {
+    return Paths::dataHome() + QLatin1Char('/') + QLatin1String(Paths::kAppGroupIdentifier) +
+           QStringLiteral("/ExtendedAttributes.plist");
+}
+
+std::optional<ExtendedAttributes::Placement>
+ExtendedAttributes::setValue(const QString& path, const QString& name, const QByteArray& value,
+                             Error* error) {
+    if (name.isEmpty()) {
+        fail(error, posixError(EINVAL, QStringLiteral("An attribute needs a name")));
+        return std::nullopt;
+    }
+    const QByteArray native = QFile::encodeName(path);
+    const QByteArray systemKey = systemName(name);
+    int err = FileFaults::check(FileOperation::SetAttribute, path);
+    if (!err && ::setxattr(native.constData(), systemKey.constData(), value.constData(),
+                           static_cast<size_t>(value.size()), 0) != 0)
+        err = errno;
+    const QString identity = fileIdentity(path);
+    if (!err) {
+        // A value that fits now must not be shadowed by an older one in the fallback.
+        if (!identity.isEmpty() &&
+            fallback().entryFor(identity).value(kAttributesKey).toMap().contains(name))
+            fallback().modify(
+                identity,
+                [&](QVariantMap& entry) {
+                    QVariantMap attributes = entry.value(kAttributesKey).toMap();
+                    attributes.remove(name);
+                    entry.insert(kAttributesKey, attributes);
+                },
+                nullptr);
+        return Placement::File;
+    }
+    if (!isRefusal(err) || identity.isEmpty()) {
+        fail(error, posixError(identity.isEmpty() ? ENOENT : err,
+                               QStringLiteral("Could not set the attribute %1 of %2")
+                                   .arg(name, path)));
+        return std::nullopt;
+    }
+    // The smaller value the file may still carry would otherwise be read first.
+    ::removexattr(native.constData(), systemKey.constData());
+    const bool stored = fallback().modify(
+        identity,
+        [&](QVariantMap& entry) {
+            QVariantMap attributes = entry.value(kAttributesKey).toMap();
+            attributes.insert(name, value);
+            entry.insert(kAttributesKey, attributes);
+            entry.insert(kPathKey, path);
+        },
+        error);
+    if (!stored)
+        return std::nullopt;
+    return Placement::FallbackStore;
+}
+
+std::optional<QByteArray> ExtendedAttributes::value(const QString& path, const QString& name,
+                                                    Error* error) {
+    if (name.isEmpty())
+        return std::nullopt;
+    int err = 0;
+    if (auto onFile = readFromFile(QFile::encodeName(path), systemName(name), &err))
+        return onFile;
+    if (err == ENODATA || isRefusal(err)) {
+        const QString identity = fileIdentity(path);
+        if (!identity.isEmpty()) {
+            const QVariantMap attributes =
+                fallback().entryFor(identity).value(kAttributesKey).toMap();
+            const auto it = attributes.constFind(name);
+            if (it != attributes.constEnd())
+                return it->toByteArray();
+        }
+        return std::nullopt;
+    }
+    fail(error, posixError(err, QStringLiteral("Could not read the attribute %1 of %2")
+                                    .arg(name, path)));
+    return std::nullopt;
+}
+
+bool ExtendedAttributes::removeValue(const QString& path, const QString& name, Error* error) {
+    const QByteArray native = QFile::encodeName(path);
+    if (::removexattr(native.constData(), systemName(name).constData()) != 0 &&
+        errno != ENODATA && !isRefusal(errno))
+        return fail(error, posixError(errno, QStringLiteral("Could not remove the attribute %1 of %2")
+                                                 .arg(name, path)));
+    const QString identity = fileIdentity(path);
+    if (identity.isEmpty() ||
+        !fallback().entryFor(identity).value(kAttributesKey).toMap().contains(name))
+        return true;
+    return fallback().modify(
+        identity,
+        [&](QVariantMap& entry) {
+            QVariantMap attributes = entry.value(kAttributesKey).toMap();
+            attributes.remove(name);
+            entry.insert(kAttributesKey, attributes);
+        },
+        error);
+}
+
+QStringList ExtendedAttributes::names(const QString& path) {
+    QStringList result;
+    const QByteArray native = QFile::encodeName(path);
+    const ssize_t size = ::listxattr(native.constData(), nullptr, 0);
+    if (size > 0) {
+        QByteArray buffer(static_cast<qsizetype>(size), '\0');
+        const ssize_t got =
+            ::listxattr(native.constData(), buffer.data(), static_cast<size_t>(buffer.size()));
+        if (got > 0) {
+            buffer.truncate(static_cast<qsizetype>(got));
+            for (const QByteArray& entry : buffer.split('\0')) {
+                if (entry.startsWith("user.") && entry.size() > 5)
+                    result.append(QString::fromUtf8(entry.mid(5)));
+            }
+        }
+    }
+    const QString identity = fileIdentity(path);
+    if (!identity.isEmpty()) {
+        const QVariantMap attributes = fallback().entryFor(identity).value(kAttributesKey).toMap();
+        for (auto it = attributes.cbegin(); it != attributes.cend(); ++it) {
+            if (!result.contains(it.key()))
+                result.append(it.key());
+        }
+    }
+    result.sort();
+    return result;
+}
+
+std::optional<ExtendedAttributes::Placement>
+ExtendedAttributes::setString(const QString& path, const QString& name, const QString& value,
+                              Error* error) {
+    return setValue(path, name, value.toUtf8(), error);
+}
+
+std::optional<QString> ExtendedAttributes::string(const QString& path, const QString& name) {
+    const auto bytes = value(path, name);
+    if (!bytes)
+        return std::nullopt;
+    QStringDecoder decoder(QStringDecoder::Utf8,
+                           QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+    QString text = decoder.decode(*bytes);
+    if (decoder.hasError())
+        return std::nullopt;
+    return text;
+}
+
+bool ExtendedAttributes::copyAll(const QString& from, const QString& to, Error* error) {
+    for (const QString& name : names(from)) {
+        const auto bytes = value(from, name, error);
+        if (!bytes)
+            return false;
+        if (!setValue(to, name, *bytes, error))
+            return false;
+    }
+    return true;
+}
+
+void ExtendedAttributes::forgetFallback(const QString& path) {
+    const QString identity = fileIdentity(path);
+    if (identity.isEmpty() || fallback().entryFor(identity).isEmpty())
+        return;
+    fallback().modify(identity, [](QVariantMap& entry) { entry.clear(); }, nullptr);
+}
+
+} // namespace Platform

@@ -1,0 +1,319 @@
+#include "Platform/Core/ZipExtractor.h"
+
+#include "Platform/Core/Limits.h"
+#include "Platform/Core/Paths.h"
+
+#include <QFile>
+
+#include <archive.h>
+#include <archive_entry.h>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace Platform {
+
+namespace {
+
+struct ArchiveDeleter {
+    void operator()(archive* a) const { archive_read_free(a); }
+};
+using ArchivePtr = std::unique_ptr<archive, ArchiveDeleter>;
+
+class FileDescriptor {
+public:
+    explicit FileDescriptor(int fd = -1) : m_fd(fd) {}
+    ~FileDescriptor() { reset(); }
+    FileDescriptor(FileDescriptor&& other) noexcept : m_fd(other.m_fd) { other.m_fd = -1; }
+    FileDescriptor& operator=(FileDescriptor&& other) noexcept {
+        if (this != &other) {
+            reset();
+            m_fd = other.m_fd;
+            other.m_fd = -1;
+        }
+        return *this;
+    }
+    int get() const { return m_fd; }
+    void reset() {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = -1;
+    }
+
+private:
+    int m_fd;
+};
+
+bool zipFail(Error* error, ZipExtractor::ErrorCode code, const QString& message) {
+    return fail(error, QString::fromLatin1(ZipExtractor::kErrorDomain), code, message);
+}
+
+ArchivePtr openArchive(const QString& zipPath, Error* error) {
+    ArchivePtr a(archive_read_new());
+    archive_read_support_format_zip(a.get());
+    if (archive_read_open_filename(a.get(), QFile::encodeName(zipPath).constData(), 64 * 1024) !=
+        ARCHIVE_OK) {
+        zipFail(error, ZipExtractor::Unreadable,
+                QStringLiteral("%1 is not a readable zip archive: %2")
+                    .arg(zipPath, QString::fromLocal8Bit(archive_error_string(a.get()))));
+        return nullptr;
+    }
+    return a;
+}
+
+// The entry's path below the target, made of plain components, or an error for an entry
+// that must not be unpacked. An entry that names only the target itself ("./") gives an
+// empty path and is skipped.
+bool checkedEntry(archive_entry* entry, QStringList* components, bool* isFolder, Error* error) {
+    const char* utf8 = archive_entry_pathname_utf8(entry);
+    const char* raw = archive_entry_pathname(entry);
+    const QString name = utf8 ? QString::fromUtf8(utf8) : raw ? QFile::decodeName(raw) : QString();
+    auto unsafe = [&](const QString& why) {
+        return zipFail(error, ZipExtractor::UnsafeEntry,
+                       QStringLiteral("The archive entry \"%1\" is refused: %2").arg(name, why));
+    };
+    if (name.isEmpty())
+        return unsafe(QStringLiteral("it has no name"));
+    if (name.startsWith(QLatin1Char('/')))
+        return unsafe(QStringLiteral("it is an absolute path"));
+    components->clear();
+    for (const QString& part : name.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+        if (part == QLatin1String(".."))
+            return unsafe(QStringLiteral("it leads out of the folder"));
+        if (part != QLatin1String("."))
+            components->append(part);
+    }
+    if (archive_entry_hardlink(entry) || archive_entry_symlink(entry))
+        return unsafe(QStringLiteral("it is a link"));
+    switch (archive_entry_filetype(entry)) {
+    case AE_IFREG:
+        *isFolder = false;
+        break;
+    case AE_IFDIR:
+        *isFolder = true;
+        break;
+    case AE_IFLNK:
+        return unsafe(QStringLiteral("it is a link"));
+    default:
+        return unsafe(QStringLiteral("it is not a file or folder"));
+    }
+    return true;
+}
+
+bool nextHeader(archive* a, archive_entry** entry, bool* done, Error* error) {
+    const int result = archive_read_next_header(a, entry);
+    if (result == ARCHIVE_EOF) {
+        *done = true;
+        return true;
+    }
+    *done = false;
+    if (result == ARCHIVE_OK || result == ARCHIVE_WARN)
+        return true;
+    return zipFail(error, ZipExtractor::Unreadable,
+                   QStringLiteral("The archive is damaged: %1")
+                       .arg(QString::fromLocal8Bit(archive_error_string(a))));
+}
+
+// Everything the archive holds is checked first, so a refused archive writes nothing.
+bool checkWholeArchive(const QString& zipPath, Error* error) {
+    ArchivePtr a = openArchive(zipPath, error);
+    if (!a)
+        return false;
+    int count = 0;
+    qint64 declared = 0;
+    for (;;) {
+        archive_entry* entry = nullptr;
+        bool done = false;
+        if (!nextHeader(a.get(), &entry, &done, error))
+            return false;
+        if (done)
+            return true;
+        if (++count > Limits::kMaxZipEntries)
+            return zipFail(error, ZipExtractor::TooLarge,
+                           QStringLiteral("The archive has more than %1 entries")
+                               .arg(Limits::kMaxZipEntries));
+        QStringList components;
+        bool isFolder = false;
+        if (!checkedEntry(entry, &components, &isFolder, error))
+            return false;
+        if (archive_entry_size_is_set(entry))
+            declared += std::max<qint64>(0, archive_entry_size(entry));
+        if (declared > Limits::kMaxZipUnpackedBytes)
+            return zipFail(error, ZipExtractor::TooLarge,
+                           QStringLiteral("The archive unpacks to more than %1 bytes")
+                               .arg(Limits::kMaxZipUnpackedBytes));
+        archive_read_data_skip(a.get());
+    }
+}
+
+class Unpacker {
+public:
+    Unpacker(int targetFd, QString target) : m_target(targetFd), m_targetPath(std::move(target)) {}
+
+    bool folder(const QStringList& components, Error* error) {
+        FileDescriptor parent = parentOf(components, error);
+        if (parent.get() < 0)
+            return false;
+        return makeFolder(parent.get(), components, components.size() - 1, error);
+    }
+
+    bool file(archive* a, const QStringList& components, Error* error) {
+        FileDescriptor parent = parentOf(components, error);
+        if (parent.get() < 0)
+            return false;
+        const QByteArray name = QFile::encodeName(components.last());
+        FileDescriptor out(::openat(parent.get(), name.constData(),
+                                    O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
+        if (out.get() < 0)
+            return writeFailed(components, errno, error);
+        m_created.append({components.join(QLatin1Char('/')), false});
+        char buffer[64 * 1024];
+        for (;;) {
+            const la_ssize_t got = archive_read_data(a, buffer, sizeof buffer);
+            if (got < 0)
+                return zipFail(error, ZipExtractor::Unreadable,
+                               QStringLiteral("The archive entry \"%1\" cannot be read: %2")
+                                   .arg(components.join(QLatin1Char('/')),
+                                        QString::fromLocal8Bit(archive_error_string(a))));
+            if (got == 0)
+                break;
+            // Declared sizes may lie; the bytes really written are what count.
+            m_written += got;
+            if (m_written > Limits::kMaxZipUnpackedBytes)
+                return zipFail(error, ZipExtractor::TooLarge,
+                               QStringLiteral("The archive unpacks to more than %1 bytes")
+                                   .arg(Limits::kMaxZipUnpackedBytes));
+            const char* bytes = buffer;
+            la_ssize_t left = got;
+            while (left > 0) {
+                const ssize_t written = ::write(out.get(), bytes, static_cast<size_t>(left));
+                if (written < 0 && errno == EINTR)
+                    continue;
+                if (written < 0)
+                    return writeFailed(components, errno, error);
+                bytes += written;
+                left -= written;
+            }
+        }
+        return true;
+    }
+
+    // Removes what this run created, newest first, after a failure.
+    void rollBack() {
+        for (auto it = m_created.crbegin(); it != m_created.crend(); ++it)
+            ::unlinkat(m_target, QFile::encodeName(it->path).constData(),
+                       it->isFolder ? AT_REMOVEDIR : 0);
+        m_created.clear();
+    }
+
+    QStringList created() const {
+        QStringList result;
+        for (const auto& item : m_created)
+            result.append(item.path);
+        return result;
+    }
+
+private:
+    struct Created {
+        QString path;
+        bool isFolder;
+    };
+
+    bool writeFailed(const QStringList& components, int err, Error* error) {
+        const QString where = m_targetPath + QLatin1Char('/') + components.join(QLatin1Char('/'));
+        Error cause = posixError(err, where);
+        return fail(error, Error{QString::fromLatin1(ZipExtractor::kErrorDomain),
+                                 ZipExtractor::WriteFailed,
+                                 QStringLiteral("Could not unpack %1: %2").arg(where, cause.message),
+                                 {},
+                                 {}});
+    }
+
+    bool makeFolder(int parent, const QStringList& components, qsizetype index, Error* error) {
+        const QByteArray name = QFile::encodeName(components[index]);
+        if (::mkdirat(parent, name.constData(), 0755) == 0) {
+            m_created.append({components.mid(0, index + 1).join(QLatin1Char('/')), true});
+            return true;
+        }
+        const int err = errno;
+        struct stat st {};
+        // An existing folder is used; anything else there (a file, a link) is not.
+        if (err == EEXIST && ::fstatat(parent, name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+            S_ISDIR(st.st_mode))
+            return true;
+        return writeFailed(components.mid(0, index + 1), err == EEXIST ? ENOTDIR : err, error);
+    }
+
+    // Opens the folder that holds the entry, component by component without following
+    // links, creating what is missing.
+    FileDescriptor parentOf(const QStringList& components, Error* error) {
+        FileDescriptor current(::dup(m_target));
+        for (qsizetype i = 0; i + 1 < components.size(); ++i) {
+            if (!makeFolder(current.get(), components, i, error))
+                return FileDescriptor();
+            const QByteArray name = QFile::encodeName(components[i]);
+            FileDescriptor next(::openat(current.get(), name.constData(),
+                                         O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+            if (next.get() < 0) {
+                writeFailed(components.mid(0, i + 1), errno, error);
+                return FileDescriptor();
+            }
+            current = std::move(next);
+        }
+        return current;
+    }
+
+    int m_target;
+    QString m_targetPath;
+    qint64 m_written = 0;
+    QList<Created> m_created;
+};
+
+} // namespace
+
+bool ZipExtractor::extract(const QString& zipPath, const QString& targetFolder, Error* error,
+                           QStringList* extracted) {
+    if (!checkWholeArchive(zipPath, error))
+        return false;
+    if (!Paths::ensureDirectory(targetFolder, error))
+        return false;
+    FileDescriptor target(
+        ::open(QFile::encodeName(targetFolder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (target.get() < 0)
+        return fail(error, posixError(errno, targetFolder));
+    ArchivePtr a = openArchive(zipPath, error);
+    if (!a)
+        return false;
+    Unpacker unpacker(target.get(), targetFolder);
+    int count = 0;
+    for (;;) {
+        archive_entry* entry = nullptr;
+        bool done = false;
+        QStringList components;
+        bool isFolder = false;
+        bool ok = nextHeader(a.get(), &entry, &done, error);
+        if (ok && done)
+            break;
+        // The archive is read again, so everything is checked again.
+        if (ok && ++count > Limits::kMaxZipEntries)
+            ok = zipFail(error, TooLarge,
+                         QStringLiteral("The archive has more than %1 entries")
+                             .arg(Limits::kMaxZipEntries));
+        ok = ok && checkedEntry(entry, &components, &isFolder, error);
+        if (ok && !components.isEmpty())
+            ok = isFolder ? unpacker.folder(components, error)
+                          : unpacker.file(a.get(), components, error);
+        if (!ok) {
+            unpacker.rollBack();
+            return false;
+        }
+    }
+    if (extracted)
+        *extracted = unpacker.created();
+    return true;
+}
+
+} // namespace Platform
