@@ -99,3 +99,55 @@ TEST(FileSystem, AvailableSpaceIsRealOrInjected) {
     EXPECT_FALSE(FileSystem::availableSpace(folder.path(), &error).has_value());
     EXPECT_EQ(error.code, EIO);
 }
+
+TEST(FileSystem, RenameNeverReplacesAnExistingFile) {
+    TestSupport::TemporaryFolder folder;
+    const QString from = folder.file(QStringLiteral("new.png"));
+    const QString to = folder.file(QStringLiteral("existing.png"));
+    TestSupport::writeFile(from, "new");
+    TestSupport::writeFile(to, "existing");
+    Platform::Error error;
+    EXPECT_FALSE(FileSystem::renameNoReplace(from, to, &error));
+    EXPECT_EQ(error.code, EEXIST);
+    EXPECT_EQ(TestSupport::readFile(to), QByteArray("existing"));
+    EXPECT_EQ(TestSupport::readFile(from), QByteArray("new"));
+    EXPECT_FALSE(FileSystem::moveFile(from, to));
+    EXPECT_FALSE(FileSystem::copyFile(from, to));
+    EXPECT_EQ(TestSupport::readFile(to), QByteArray("existing"));
+
+    const QString free = folder.file(QStringLiteral("free.png"));
+    EXPECT_TRUE(FileSystem::renameNoReplace(from, free, &error));
+    EXPECT_EQ(TestSupport::readFile(free), QByteArray("new"));
+    EXPECT_FALSE(QFileInfo::exists(from));
+}
+
+TEST(FileSystem, FailedCopyLeavesNothingBehind) {
+    TestSupport::TemporaryFolder folder;
+    const QString from = folder.file(QStringLiteral("a"));
+    TestSupport::writeFile(from, QByteArray(200000, 'a'));
+    Platform::ScopedFileFaults faults;
+    FileFaults::inject(FileOperation::Write, ENOSPC, folder.file(QStringLiteral("b")));
+    Platform::Error error;
+    EXPECT_FALSE(FileSystem::copyFile(from, folder.file(QStringLiteral("b")), &error));
+    EXPECT_EQ(error.code, ENOSPC);
+    EXPECT_EQ(entries(folder.path()), QStringList{QStringLiteral("a")});
+}
+
+TEST(FileSystem, TrashFollowsTheFreedesktopLayout) {
+    TestSupport::TemporaryFolder folder;
+    const QString path = folder.file(QStringLiteral("Shot.vistproj"));
+    TestSupport::writeFile(path, "shot");
+    QString trashed;
+    Platform::Error error;
+    ASSERT_TRUE(FileSystem::moveToTrash(path, &trashed, &error)) << error.description().toStdString();
+    EXPECT_FALSE(QFileInfo::exists(path));
+    EXPECT_EQ(QFileInfo(trashed).absolutePath(), FileSystem::trashFilesFolder());
+    EXPECT_EQ(TestSupport::readFile(trashed), QByteArray("shot"));
+    const QString info = QFileInfo(FileSystem::trashFilesFolder()).absolutePath() +
+                         QStringLiteral("/info/") + QFileInfo(trashed).fileName() +
+                         QStringLiteral(".trashinfo");
+    EXPECT_TRUE(TestSupport::readFile(info).contains("Path="));
+
+    EXPECT_FALSE(FileSystem::moveToTrash(path, nullptr, &error));
+    EXPECT_EQ(error.code, ENOENT);
+}

@@ -1,0 +1,121 @@
+#include "Platform/Core/ExtendedAttributes.h"
+#include "Platform/Core/FileFaults.h"
+#include "Platform/Core/FileSystem.h"
+#include "TestSupport/TestSupport.h"
+
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <sys/xattr.h>
+
+using Platform::ExtendedAttributes;
+using Placement = Platform::ExtendedAttributes::Placement;
+
+namespace {
+
+const QString kName = QStringLiteral("com.Vistrel.metaData.applicationName");
+
+QByteArray rawAttribute(const QString& path, const QByteArray& name) {
+    QByteArray buffer(128 * 1024, '\0');
+    const ssize_t got = ::getxattr(QFile::encodeName(path).constData(), name.constData(),
+                                   buffer.data(), static_cast<size_t>(buffer.size()));
+    return got < 0 ? QByteArray() : buffer.left(got);
+}
+
+} // namespace
+
+TEST(ExtendedAttributes, TextsAreStoredAsUtf8UnderTheUserNamespace) {
+    TestSupport::TemporaryFolder folder;
+    const QString path = folder.file(QStringLiteral("capture.png"));
+    TestSupport::writeFile(path, "png");
+    const QString text = QStringLiteral("Grüße – 截图");
+    EXPECT_EQ(ExtendedAttributes::setString(path, kName, text), Placement::File);
+    EXPECT_EQ(rawAttribute(path, "user." + kName.toUtf8()), text.toUtf8());
+    EXPECT_EQ(ExtendedAttributes::string(path, kName), text);
+    EXPECT_EQ(ExtendedAttributes::names(path), QStringList{kName});
+
+    EXPECT_EQ(ExtendedAttributes::setString(path, kName, QString()), Placement::File);
+    EXPECT_EQ(ExtendedAttributes::string(path, kName), QString());
+    EXPECT_FALSE(ExtendedAttributes::string(path, QStringLiteral("absent")).has_value());
+    EXPECT_FALSE(ExtendedAttributes::string(folder.file(QStringLiteral("none")), kName));
+
+    ASSERT_EQ(ExtendedAttributes::setValue(path, kName, QByteArray("\xff\xfe bad", 6)),
+              Placement::File);
+    EXPECT_FALSE(ExtendedAttributes::string(path, kName).has_value());
+    EXPECT_TRUE(ExtendedAttributes::removeValue(path, kName));
+    EXPECT_FALSE(ExtendedAttributes::value(path, kName).has_value());
+}
+
+TEST(ExtendedAttributes, ValuesTheFileSystemRefusesGoToTheFallbackStore) {
+    TestSupport::TemporaryFolder folder;
+    const QString path = folder.file(QStringLiteral("big.vistproj"));
+    TestSupport::writeFile(path, "project");
+    // Above the kernel's 64 KiB limit for any file system.
+    const QByteArray big(100 * 1024, 'm');
+    Platform::Error error;
+    EXPECT_EQ(ExtendedAttributes::setValue(path, kName, QByteArray("small")), Placement::File);
+    EXPECT_EQ(ExtendedAttributes::setValue(path, kName, big, &error), Placement::FallbackStore)
+        << error.description().toStdString();
+    EXPECT_EQ(ExtendedAttributes::value(path, kName), big);
+    // The older small value on the file would otherwise be found first.
+    EXPECT_TRUE(rawAttribute(path, "user." + kName.toUtf8()).isEmpty());
+    EXPECT_EQ(ExtendedAttributes::names(path), QStringList{kName});
+
+    // A value that fits again goes back on the file and leaves the fallback.
+    EXPECT_EQ(ExtendedAttributes::setValue(path, kName, QByteArray("fits")), Placement::File);
+    EXPECT_EQ(ExtendedAttributes::value(path, kName), QByteArray("fits"));
+    EXPECT_TRUE(ExtendedAttributes::removeValue(path, kName));
+    EXPECT_FALSE(ExtendedAttributes::value(path, kName).has_value());
+}
+
+TEST(ExtendedAttributes, EveryRefusalOfTheFileSystemIsCaught) {
+    for (const int refusal : {ENOTSUP, ENOSPC, E2BIG, ERANGE}) {
+        TestSupport::TemporaryFolder folder;
+        const QString path = folder.file(QStringLiteral("f.gif"));
+        TestSupport::writeFile(path, "gif");
+        Platform::ScopedFileFaults faults;
+        Platform::FileFaults::inject(Platform::FileOperation::SetAttribute, refusal, folder.path());
+        EXPECT_EQ(ExtendedAttributes::setString(path, QStringLiteral("com.Vistrel.isAnimatedGIF"),
+                                                QStringLiteral("YES")),
+                  Placement::FallbackStore)
+            << refusal;
+        EXPECT_EQ(ExtendedAttributes::string(path, QStringLiteral("com.Vistrel.isAnimatedGIF")),
+                  QStringLiteral("YES"));
+    }
+    // Other failures are errors, not fallbacks.
+    TestSupport::TemporaryFolder folder;
+    Platform::Error error;
+    EXPECT_FALSE(ExtendedAttributes::setString(folder.file(QStringLiteral("missing")), kName,
+                                               QStringLiteral("x"), &error));
+    EXPECT_EQ(error.code, ENOENT);
+}
+
+TEST(ExtendedAttributes, CopyingAndMovingThroughThePlatformKeepsThem) {
+    TestSupport::TemporaryFolder folder;
+    const QString original = folder.file(QStringLiteral("a.vistproj"));
+    TestSupport::writeFile(original, "data");
+    const QByteArray big(80 * 1024, 'x');
+    ASSERT_TRUE(ExtendedAttributes::setString(original, kName, QStringLiteral("Finder")));
+    ASSERT_EQ(ExtendedAttributes::setValue(original, QStringLiteral("big"), big),
+              Placement::FallbackStore);
+
+    const QString copy = folder.file(QStringLiteral("copy.vistproj"));
+    Platform::Error error;
+    ASSERT_TRUE(Platform::FileSystem::copyFile(original, copy, &error))
+        << error.description().toStdString();
+    EXPECT_EQ(TestSupport::readFile(copy), QByteArray("data"));
+    EXPECT_EQ(ExtendedAttributes::string(copy, kName), QStringLiteral("Finder"));
+    EXPECT_EQ(ExtendedAttributes::value(copy, QStringLiteral("big")), big);
+
+    const QString moved = folder.file(QStringLiteral("moved.vistproj"));
+    ASSERT_TRUE(Platform::FileSystem::moveFile(copy, moved, &error));
+    EXPECT_EQ(ExtendedAttributes::value(moved, QStringLiteral("big")), big);
+    EXPECT_EQ(ExtendedAttributes::string(moved, kName), QStringLiteral("Finder"));
+
+    // A removed file takes its fallback entries with it; a new file is not mistaken for it.
+    ASSERT_TRUE(Platform::FileSystem::removeFile(moved));
+    TestSupport::writeFile(moved, "new");
+    EXPECT_FALSE(ExtendedAttributes::value(moved, QStringLiteral("big")).has_value());
+}

@@ -1,0 +1,81 @@
+// The other process of the shared-store tests. It opens the store named on its command line
+// and plays one part, reporting on standard output:
+//   observe <path>         prints "ready", waits for "fromParent", prints "seen <value>",
+//                          then writes "fromChild" = 7 and exits
+//   interleave <path> <n>  writes child-0 ... child-<n-1> with short pauses between them,
+//                          synchronizes and prints "done <keys of the parent it saw>"
+#include "Platform/Core/UserDefaults.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QThread>
+
+#include <cstdio>
+
+namespace {
+
+void say(const QString& line) {
+    std::fputs(qPrintable(line + QLatin1Char('\n')), stdout);
+    std::fflush(stdout);
+}
+
+void runEventsFor(int ms) {
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < ms) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+        QThread::usleep(200);
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    if (args.size() < 3)
+        return 2;
+    Platform::UserDefaults store(args[2], Platform::UserDefaults::Sharing::AppGroup);
+    if (args[1] == QLatin1String("observe")) {
+        QVariant seen;
+        auto token = store.addObserver(QStringLiteral("fromParent"),
+                                       [&](const Platform::UserDefaults::Change& change) {
+                                           seen = change.newValue;
+                                       });
+        say(QStringLiteral("ready"));
+        QElapsedTimer timer;
+        timer.start();
+        while (!seen.isValid() && timer.elapsed() < 10000)
+            runEventsFor(1);
+        if (!seen.isValid())
+            return 1;
+        say(QStringLiteral("seen ") + seen.toString());
+        store.setInteger(7, QStringLiteral("fromChild"));
+        return store.synchronize() ? 0 : 1;
+    }
+    if (args[1] == QLatin1String("interleave") && args.size() >= 4) {
+        const int count = args[3].toInt();
+        say(QStringLiteral("ready"));
+        for (int i = 0; i < count; ++i) {
+            store.setInteger(i, QStringLiteral("child-%1").arg(i));
+            runEventsFor(3);
+        }
+        if (!store.synchronize())
+            return 1;
+        // Wait for the parent's last keys to arrive, then report how many it saw.
+        QElapsedTimer timer;
+        timer.start();
+        int parentKeys = 0;
+        while (timer.elapsed() < 10000) {
+            parentKeys = 0;
+            for (int i = 0; i < count; ++i)
+                parentKeys += store.objectForKey(QStringLiteral("parent-%1").arg(i)).isValid();
+            if (parentKeys == count)
+                break;
+            runEventsFor(10);
+        }
+        say(QStringLiteral("done %1").arg(parentKeys));
+        return 0;
+    }
+    return 2;
+}

@@ -1,0 +1,88 @@
+#include "Platform/Core/PropertyList.h"
+#include "Platform/Core/UserDefaults.h"
+#include "TestSupport/TestSupport.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+using Platform::UserDefaults;
+
+namespace {
+
+QString peerProgram() {
+    return QCoreApplication::applicationDirPath() + QStringLiteral("/SharedDefaultsPeer");
+}
+
+// The next line the peer prints, or empty when it prints none in time.
+QString nextLine(QProcess& peer, std::chrono::milliseconds timeout = std::chrono::seconds(10)) {
+    TestSupport::waitUntil([&] { return peer.canReadLine() || peer.state() == QProcess::NotRunning; },
+                           timeout);
+    return peer.canReadLine() ? QString::fromUtf8(peer.readLine()).trimmed() : QString();
+}
+
+// waitForFinished() answers false for a process that has already finished.
+bool finished(QProcess& peer) {
+    return peer.state() == QProcess::NotRunning || peer.waitForFinished(10000);
+}
+
+} // namespace
+
+TEST(SharedDefaultsBetweenProcesses, AChangeReachesTheOtherProcessesObservers) {
+    TestSupport::TemporaryFolder folder;
+    const QString path = folder.file(QStringLiteral("Preferences/group.plist"));
+    UserDefaults store(path, UserDefaults::Sharing::AppGroup);
+    QList<UserDefaults::Change> heard;
+    auto token = store.addObserver(QStringLiteral("fromChild"),
+                                   [&](const UserDefaults::Change& c) { heard.append(c); });
+
+    QProcess peer;
+    peer.start(peerProgram(), {QStringLiteral("observe"), path});
+    ASSERT_EQ(nextLine(peer), QStringLiteral("ready"));
+    QElapsedTimer latency;
+    latency.start();
+    store.setInteger(42, QStringLiteral("fromParent"));
+    EXPECT_EQ(nextLine(peer), QStringLiteral("seen 42"));
+    RecordProperty("delivery_ms", static_cast<int>(latency.elapsed()));
+
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return !heard.isEmpty(); }));
+    EXPECT_EQ(heard.first().newValue.toLongLong(), 7);
+    EXPECT_TRUE(heard.first().fromOtherProcess);
+    EXPECT_EQ(store.integerForKey(QStringLiteral("fromChild")), 7);
+    ASSERT_TRUE(finished(peer));
+    EXPECT_EQ(peer.exitCode(), 0);
+}
+
+TEST(SharedDefaultsBetweenProcesses, InterleavedWritesOfBothProcessesAreAllKept) {
+    TestSupport::TemporaryFolder folder;
+    const QString path = folder.file(QStringLiteral("Preferences/group.plist"));
+    constexpr int kEach = 100;
+    UserDefaults store(path, UserDefaults::Sharing::AppGroup);
+    QProcess peer;
+    peer.start(peerProgram(), {QStringLiteral("interleave"), path, QString::number(kEach)});
+    ASSERT_EQ(nextLine(peer), QStringLiteral("ready"));
+    for (int i = 0; i < kEach; ++i) {
+        store.setInteger(i, QStringLiteral("parent-%1").arg(i));
+        TestSupport::waitUntil([] { return false; }, std::chrono::milliseconds(3));
+    }
+    ASSERT_TRUE(store.synchronize());
+    EXPECT_EQ(nextLine(peer, std::chrono::seconds(20)), QStringLiteral("done %1").arg(kEach));
+    ASSERT_TRUE(finished(peer));
+    // Both processes wrote many times while the other did too.
+    EXPECT_GT(store.fileWriteCount(), 2);
+
+    ASSERT_TRUE(store.synchronize());
+    const auto parsed = Platform::PropertyList::parse(TestSupport::readFile(path));
+    ASSERT_TRUE(parsed.has_value());
+    const QVariantMap contents = parsed->toMap();
+    int missing = 0;
+    for (int i = 0; i < kEach; ++i) {
+        missing += !contents.contains(QStringLiteral("parent-%1").arg(i));
+        missing += !contents.contains(QStringLiteral("child-%1").arg(i));
+        EXPECT_EQ(store.integerForKey(QStringLiteral("child-%1").arg(i)), i);
+    }
+    EXPECT_EQ(missing, 0);
+    EXPECT_EQ(contents.size(), 2 * kEach);
+}
