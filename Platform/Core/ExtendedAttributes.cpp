@@ -25,8 +25,8 @@ const QString kAttributesKey = QStringLiteral("attributes");
 
 // Refusals that say "not here", not "not allowed": the value then goes to the fallback.
 bool isRefusal(int err) {
-    return err == ENOTSUP || err == EOPNOTSUPP || err == ENOSPC || err == E2BIG ||
-           err == ERANGE || err == EDQUOT;
+    return err == ENOTSUP || err == EOPNOTSUPP || err == ENOSPC || err == E2BIG || err == ERANGE ||
+           err == EDQUOT;
 }
 
 // The identity of a file that survives renames on its volume: device and inode, with the
@@ -36,10 +36,10 @@ QString fileIdentity(const QString& path) {
     const QByteArray native = QFile::encodeName(path);
     if (::statx(AT_FDCWD, native.constData(), 0, STATX_INO | STATX_BTIME, &info) != 0)
         return {};
-    const qint64 birth = (info.stx_mask & STATX_BTIME)
-                             ? static_cast<qint64>(info.stx_btime.tv_sec) * 1000000000LL +
-                                   info.stx_btime.tv_nsec
-                             : 0;
+    const qint64 birth =
+        (info.stx_mask & STATX_BTIME)
+            ? static_cast<qint64>(info.stx_btime.tv_sec) * 1000000000LL + info.stx_btime.tv_nsec
+            : 0;
     return QStringLiteral("%1:%2:%3:%4")
         .arg(info.stx_dev_major)
         .arg(info.stx_dev_minor)
@@ -75,7 +75,8 @@ public:
             contents.insert(identity, entry);
         if (contents == m_contents)
             return true;
-        const QByteArray data = PropertyList::serialize(contents, PropertyListFormat::Binary, error);
+        const QByteArray data =
+            PropertyList::serialize(contents, PropertyListFormat::Binary, error);
         if (data.isEmpty() || !FileSystem::writeFileAtomically(path, data, error, 0600))
             return false;
         m_contents = contents;
@@ -128,8 +129,7 @@ FallbackStore& fallback() {
     return store;
 }
 
-std::optional<QByteArray> readFromFile(const QByteArray& native, const QByteArray& name,
-                                       int* err) {
+std::optional<QByteArray> readFromFile(const QByteArray& native, const QByteArray& name, int* err) {
     for (int attempt = 0; attempt < 4; ++attempt) {
         const ssize_t size = ::getxattr(native.constData(), name.constData(), nullptr, 0);
         if (size < 0) {
@@ -163,9 +163,10 @@ QString ExtendedAttributes::fallbackStorePath() {
            QStringLiteral("/ExtendedAttributes.plist");
 }
 
-std::optional<ExtendedAttributes::Placement>
-ExtendedAttributes::setValue(const QString& path, const QString& name, const QByteArray& value,
-                             Error* error) {
+std::optional<ExtendedAttributes::Placement> ExtendedAttributes::setValue(const QString& path,
+                                                                          const QString& name,
+                                                                          const QByteArray& value,
+                                                                          Error* error) {
     if (name.isEmpty()) {
         fail(error, posixError(EINVAL, QStringLiteral("An attribute needs a name")));
         return std::nullopt;
@@ -192,9 +193,9 @@ ExtendedAttributes::setValue(const QString& path, const QString& name, const QBy
         return Placement::File;
     }
     if (!isRefusal(err) || identity.isEmpty()) {
-        fail(error, posixError(identity.isEmpty() ? ENOENT : err,
-                               QStringLiteral("Could not set the attribute %1 of %2")
-                                   .arg(name, path)));
+        fail(error,
+             posixError(identity.isEmpty() ? ENOENT : err,
+                        QStringLiteral("Could not set the attribute %1 of %2").arg(name, path)));
         return std::nullopt;
     }
     // The smaller value the file may still carry would otherwise be read first.
@@ -231,17 +232,19 @@ std::optional<QByteArray> ExtendedAttributes::value(const QString& path, const Q
         }
         return std::nullopt;
     }
-    fail(error, posixError(err, QStringLiteral("Could not read the attribute %1 of %2")
-                                    .arg(name, path)));
+    fail(error,
+         posixError(err, QStringLiteral("Could not read the attribute %1 of %2").arg(name, path)));
     return std::nullopt;
 }
 
 bool ExtendedAttributes::removeValue(const QString& path, const QString& name, Error* error) {
     const QByteArray native = QFile::encodeName(path);
-    if (::removexattr(native.constData(), systemName(name).constData()) != 0 &&
-        errno != ENODATA && !isRefusal(errno))
-        return fail(error, posixError(errno, QStringLiteral("Could not remove the attribute %1 of %2")
-                                                 .arg(name, path)));
+    if (::removexattr(native.constData(), systemName(name).constData()) != 0 && errno != ENODATA &&
+        !isRefusal(errno))
+        return fail(
+            error,
+            posixError(errno,
+                       QStringLiteral("Could not remove the attribute %1 of %2").arg(name, path)));
     const QString identity = fileIdentity(path);
     if (identity.isEmpty() ||
         !fallback().entryFor(identity).value(kAttributesKey).toMap().contains(name))
@@ -284,9 +287,10 @@ QStringList ExtendedAttributes::names(const QString& path) {
     return result;
 }
 
-std::optional<ExtendedAttributes::Placement>
-ExtendedAttributes::setString(const QString& path, const QString& name, const QString& value,
-                              Error* error) {
+std::optional<ExtendedAttributes::Placement> ExtendedAttributes::setString(const QString& path,
+                                                                           const QString& name,
+                                                                           const QString& value,
+                                                                           Error* error) {
     return setValue(path, name, value.toUtf8(), error);
 }
 
@@ -294,8 +298,8 @@ std::optional<QString> ExtendedAttributes::string(const QString& path, const QSt
     const auto bytes = value(path, name);
     if (!bytes)
         return std::nullopt;
-    QStringDecoder decoder(QStringDecoder::Utf8,
-                           QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless |
+                                                     QStringDecoder::Flag::ConvertInitialBom);
     QString text = decoder.decode(*bytes);
     if (decoder.hasError())
         return std::nullopt;
@@ -317,7 +321,8 @@ void ExtendedAttributes::forgetFallback(const QString& path) {
     const QString identity = fileIdentity(path);
     if (identity.isEmpty() || fallback().entryFor(identity).isEmpty())
         return;
-    fallback().modify(identity, [](QVariantMap& entry) { entry.clear(); }, nullptr);
+    fallback().modify(
+        identity, [](QVariantMap& entry) { entry.clear(); }, nullptr);
 }
 
 } // namespace Platform

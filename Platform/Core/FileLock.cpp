@@ -28,7 +28,9 @@ FileLock::FileLock(const QString& guardedPath, Error* error) {
     }
 }
 
-FileLock::~FileLock() { unlock(); }
+FileLock::~FileLock() {
+    unlock();
+}
 
 void FileLock::unlock() {
     if (m_fd >= 0) {

@@ -161,7 +161,8 @@ bool FileSystem::renameNoReplace(const QString& from, const QString& to, Error* 
         return true;
     });
     if (err)
-        return fail(error, posixError(err, QStringLiteral("Could not move %1 to %2").arg(from, to)));
+        return fail(error,
+                    posixError(err, QStringLiteral("Could not move %1 to %2").arg(from, to)));
     return true;
 }
 
@@ -169,7 +170,8 @@ bool FileSystem::copyFile(const QString& from, const QString& to, Error* error) 
     const QByteArray source = QFile::encodeName(from);
     const QByteArray target = QFile::encodeName(to);
     auto failed = [&](int code) {
-        return fail(error, posixError(code, QStringLiteral("Could not copy %1 to %2").arg(from, to)));
+        return fail(error,
+                    posixError(code, QStringLiteral("Could not copy %1 to %2").arg(from, to)));
     };
     const int in = ::open(source.constData(), O_RDONLY | O_CLOEXEC);
     if (in < 0)
@@ -261,8 +263,8 @@ bool FileSystem::moveFile(const QString& from, const QString& to, Error* error) 
 
 bool FileSystem::moveToTrash(const QString& path, QString* trashedPath, Error* error) {
     if (const int injected = FileFaults::check(FileOperation::Trash, path))
-        return fail(error, posixError(injected, QStringLiteral("Could not move %1 to the trash")
-                                                    .arg(path)));
+        return fail(error, posixError(injected,
+                                      QStringLiteral("Could not move %1 to the trash").arg(path)));
     struct stat st {};
     if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
         return fail(error,
@@ -270,12 +272,15 @@ bool FileSystem::moveToTrash(const QString& path, QString* trashedPath, Error* e
     // The freedesktop.org trash: a rename into Trash/files with its .trashinfo record.
     QString where;
     if (!QFile::moveToTrash(path, &where))
-        return fail(error, posixError(EIO, QStringLiteral("Could not move %1 to the trash").arg(path)));
+        return fail(error,
+                    posixError(EIO, QStringLiteral("Could not move %1 to the trash").arg(path)));
     if (trashedPath)
         *trashedPath = where;
     return true;
 }
 
-QString FileSystem::trashFilesFolder() { return Paths::dataHome() + QStringLiteral("/Trash/files"); }
+QString FileSystem::trashFilesFolder() {
+    return Paths::dataHome() + QStringLiteral("/Trash/files");
+}
 
 } // namespace Platform

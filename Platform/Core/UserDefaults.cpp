@@ -131,7 +131,8 @@ double leadingNumber(const QString& text) {
     const QString trimmed = text.trimmed();
     qsizetype end = 0;
     bool digits = false;
-    if (end < trimmed.size() && (trimmed[end] == QLatin1Char('+') || trimmed[end] == QLatin1Char('-')))
+    if (end < trimmed.size() &&
+        (trimmed[end] == QLatin1Char('+') || trimmed[end] == QLatin1Char('-')))
         ++end;
     while (end < trimmed.size() && trimmed[end].isDigit()) {
         ++end;
@@ -235,10 +236,11 @@ struct UserDefaults::State : std::enable_shared_from_this<State> {
     // changed. `onlyIfChanged` skips the work when neither side has anything new.
     bool sync(Error* error, bool onlyIfChanged, bool deliver) {
         std::lock_guard syncLock(syncMutex);
+        const FileStamp before = onlyIfChanged ? stampOf(path) : FileStamp();
         Timer dueTimer;
         {
             std::lock_guard lock(mutex);
-            if (onlyIfChanged && pending.isEmpty() && stampOf(path) == lastStamp)
+            if (onlyIfChanged && pending.isEmpty() && before == lastStamp)
                 return true;
             flushScheduled = false;
             dueTimer = std::move(flushTimer);
@@ -280,9 +282,10 @@ struct UserDefaults::State : std::enable_shared_from_this<State> {
             QVariantMap root;
             for (auto it = merged.cbegin(); it != merged.cend(); ++it)
                 root.insert(it.key(), it.value());
-            const QByteArray data = PropertyList::serialize(root, PropertyListFormat::Xml, &writeError);
-            written = !data.isEmpty() &&
-                      FileSystem::writeFileAtomically(path, data, &writeError, 0600);
+            const QByteArray data =
+                PropertyList::serialize(root, PropertyListFormat::Xml, &writeError);
+            written =
+                !data.isEmpty() && FileSystem::writeFileAtomically(path, data, &writeError, 0600);
             if (written)
                 ++writes;
             else
@@ -453,11 +456,17 @@ UserDefaults::~UserDefaults() {
         m_state->sync(nullptr, false, false);
 }
 
-QString UserDefaults::filePath() const { return m_state->path; }
+QString UserDefaults::filePath() const {
+    return m_state->path;
+}
 
-UserDefaults::Sharing UserDefaults::sharing() const { return m_state->sharing; }
+UserDefaults::Sharing UserDefaults::sharing() const {
+    return m_state->sharing;
+}
 
-bool UserDefaults::wasPreExisting() const { return m_state->preExisting; }
+bool UserDefaults::wasPreExisting() const {
+    return m_state->preExisting;
+}
 
 void UserDefaults::registerDefaults(const QVariantMap& defaults) {
     std::lock_guard lock(m_state->mutex);
@@ -602,17 +611,25 @@ bool UserDefaults::setObject(const QVariant& value, const QString& key, Error* e
     return true;
 }
 
-void UserDefaults::setBool(bool value, const QString& key) { setObject(value, key); }
+void UserDefaults::setBool(bool value, const QString& key) {
+    setObject(value, key);
+}
 
 void UserDefaults::setInteger(qint64 value, const QString& key) {
     setObject(QVariant::fromValue<qlonglong>(value), key);
 }
 
-void UserDefaults::setDouble(double value, const QString& key) { setObject(value, key); }
+void UserDefaults::setDouble(double value, const QString& key) {
+    setObject(value, key);
+}
 
-void UserDefaults::removeObjectForKey(const QString& key) { setObject(QVariant(), key); }
+void UserDefaults::removeObjectForKey(const QString& key) {
+    setObject(QVariant(), key);
+}
 
-bool UserDefaults::synchronize(Error* error) { return m_state->sync(error, false, true); }
+bool UserDefaults::synchronize(Error* error) {
+    return m_state->sync(error, false, true);
+}
 
 ObserverToken UserDefaults::addObserver(const QString& key, Observer observer) {
     auto entry = std::make_shared<State::ObserverEntry>();
@@ -632,6 +649,8 @@ ObserverToken UserDefaults::addObserver(const QString& key, Observer observer) {
     });
 }
 
-int UserDefaults::fileWriteCount() const { return m_state->writes; }
+int UserDefaults::fileWriteCount() const {
+    return m_state->writes;
+}
 
 } // namespace Platform

@@ -132,9 +132,9 @@ bool checkWholeArchive(const QString& zipPath, Error* error) {
         if (done)
             return true;
         if (++count > Limits::kMaxZipEntries)
-            return zipFail(error, ZipExtractor::TooLarge,
-                           QStringLiteral("The archive has more than %1 entries")
-                               .arg(Limits::kMaxZipEntries));
+            return zipFail(
+                error, ZipExtractor::TooLarge,
+                QStringLiteral("The archive has more than %1 entries").arg(Limits::kMaxZipEntries));
         QStringList components;
         bool isFolder = false;
         if (!checkedEntry(entry, &components, &isFolder, error))
@@ -225,11 +225,12 @@ private:
     bool writeFailed(const QStringList& components, int err, Error* error) {
         const QString where = m_targetPath + QLatin1Char('/') + components.join(QLatin1Char('/'));
         Error cause = posixError(err, where);
-        return fail(error, Error{QString::fromLatin1(ZipExtractor::kErrorDomain),
-                                 ZipExtractor::WriteFailed,
-                                 QStringLiteral("Could not unpack %1: %2").arg(where, cause.message),
-                                 {},
-                                 {}});
+        return fail(error,
+                    Error{QString::fromLatin1(ZipExtractor::kErrorDomain),
+                          ZipExtractor::WriteFailed,
+                          QStringLiteral("Could not unpack %1: %2").arg(where, cause.message),
+                          {},
+                          {}});
     }
 
     bool makeFolder(int parent, const QStringList& components, qsizetype index, Error* error) {
@@ -299,9 +300,9 @@ bool ZipExtractor::extract(const QString& zipPath, const QString& targetFolder, 
             break;
         // The archive is read again, so everything is checked again.
         if (ok && ++count > Limits::kMaxZipEntries)
-            ok = zipFail(error, TooLarge,
-                         QStringLiteral("The archive has more than %1 entries")
-                             .arg(Limits::kMaxZipEntries));
+            ok = zipFail(
+                error, TooLarge,
+                QStringLiteral("The archive has more than %1 entries").arg(Limits::kMaxZipEntries));
         ok = ok && checkedEntry(entry, &components, &isFolder, error);
         if (ok && !components.isEmpty())
             ok = isFolder ? unpacker.folder(components, error)

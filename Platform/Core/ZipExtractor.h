@@ -17,15 +17,15 @@ class ZipExtractor {
 public:
     // Unpacks `zipPath` into the folder `targetFolder` (created when missing). `extracted`
     // learns the relative paths written, folders included.
-    static bool extract(const QString& zipPath, const QString& targetFolder,
-                        Error* error = nullptr, QStringList* extracted = nullptr);
+    static bool extract(const QString& zipPath, const QString& targetFolder, Error* error = nullptr,
+                        QStringList* extracted = nullptr);
 
     static constexpr const char* kErrorDomain = "com.korvane.platform.zip";
     enum ErrorCode {
-        Unreadable = 1,   // not a zip archive, damaged, encrypted
-        UnsafeEntry = 2,  // absolute path, "..", link, device
-        TooLarge = 3,     // too many entries or bytes
-        WriteFailed = 4,  // the target could not take an entry
+        Unreadable = 1,  // not a zip archive, damaged, encrypted
+        UnsafeEntry = 2, // absolute path, "..", link, device
+        TooLarge = 3,    // too many entries or bytes
+        WriteFailed = 4, // the target could not take an entry
     };
 };
 

@@ -139,7 +139,8 @@ TEST(FileSystem, TrashFollowsTheFreedesktopLayout) {
     TestSupport::writeFile(path, "shot");
     QString trashed;
     Platform::Error error;
-    ASSERT_TRUE(FileSystem::moveToTrash(path, &trashed, &error)) << error.description().toStdString();
+    ASSERT_TRUE(FileSystem::moveToTrash(path, &trashed, &error))
+        << error.description().toStdString();
     EXPECT_FALSE(QFileInfo::exists(path));
     EXPECT_EQ(QFileInfo(trashed).absolutePath(), FileSystem::trashFilesFolder());
     EXPECT_EQ(TestSupport::readFile(trashed), QByteArray("shot"));

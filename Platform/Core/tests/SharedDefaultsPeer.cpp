@@ -38,10 +38,9 @@ int main(int argc, char** argv) {
     Platform::UserDefaults store(args[2], Platform::UserDefaults::Sharing::AppGroup);
     if (args[1] == QLatin1String("observe")) {
         QVariant seen;
-        auto token = store.addObserver(QStringLiteral("fromParent"),
-                                       [&](const Platform::UserDefaults::Change& change) {
-                                           seen = change.newValue;
-                                       });
+        auto token = store.addObserver(
+            QStringLiteral("fromParent"),
+            [&](const Platform::UserDefaults::Change& change) { seen = change.newValue; });
         say(QStringLiteral("ready"));
         QElapsedTimer timer;
         timer.start();

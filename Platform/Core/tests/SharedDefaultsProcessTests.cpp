@@ -18,8 +18,8 @@ QString peerProgram() {
 
 // The next line the peer prints, or empty when it prints none in time.
 QString nextLine(QProcess& peer, std::chrono::milliseconds timeout = std::chrono::seconds(10)) {
-    TestSupport::waitUntil([&] { return peer.canReadLine() || peer.state() == QProcess::NotRunning; },
-                           timeout);
+    TestSupport::waitUntil(
+        [&] { return peer.canReadLine() || peer.state() == QProcess::NotRunning; }, timeout);
     return peer.canReadLine() ? QString::fromUtf8(peer.readLine()).trimmed() : QString();
 }
 

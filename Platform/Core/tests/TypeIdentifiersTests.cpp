@@ -43,7 +43,8 @@ TEST(TypeIdentifiers, ExtensionsMapToIdentifiersAndBack) {
         SCOPED_TRACE(c.extension);
         const QString identifier = QString::fromLatin1(c.identifier);
         EXPECT_EQ(TypeIdentifiers::typeForExtension(QString::fromLatin1(c.extension)), identifier);
-        EXPECT_EQ(TypeIdentifiers::preferredExtension(identifier), QString::fromLatin1(c.preferred));
+        EXPECT_EQ(TypeIdentifiers::preferredExtension(identifier),
+                  QString::fromLatin1(c.preferred));
         EXPECT_FALSE(TypeIdentifiers::description(identifier).isEmpty());
     }
     EXPECT_EQ(TypeIdentifiers::typeForExtension(QStringLiteral("nosuchext")), QString());
@@ -86,9 +87,9 @@ TEST(TypeIdentifiers, ConformanceFollowsTheParents) {
         {"unknown.type", "public.data", false},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(TypeIdentifiers::conformsTo(QString::fromLatin1(c.type),
-                                              QString::fromLatin1(c.parent)),
-                  c.conforms)
+        EXPECT_EQ(
+            TypeIdentifiers::conformsTo(QString::fromLatin1(c.type), QString::fromLatin1(c.parent)),
+            c.conforms)
             << c.type << " / " << c.parent;
 }
 

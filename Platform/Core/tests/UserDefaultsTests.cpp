@@ -93,7 +93,8 @@ TEST(UserDefaults, TypedGettersConvertAsThePlatformDoes) {
         EXPECT_DOUBLE_EQ(defaults.doubleForKey(QStringLiteral("k")), c.asDouble);
         EXPECT_EQ(defaults.stringForKey(QStringLiteral("k")), c.asString);
     }
-    defaults.setObject(QVariantList{QStringLiteral("a"), QStringLiteral("b")}, QStringLiteral("list"));
+    defaults.setObject(QVariantList{QStringLiteral("a"), QStringLiteral("b")},
+                       QStringLiteral("list"));
     EXPECT_EQ(defaults.stringArrayForKey(QStringLiteral("list")),
               (QStringList{QStringLiteral("a"), QStringLiteral("b")}));
     EXPECT_TRUE(defaults.dictionaryForKey(QStringLiteral("list")).isEmpty());
@@ -203,7 +204,8 @@ TEST(UserDefaults, ADamagedFileReadsAsEmptyAndIsKeptAside) {
         EXPECT_EQ(TestSupport::readFile(aside), contents);
         EXPECT_EQ(TestSupport::readFile(aside + QStringLiteral("-2")), QByteArray("damaged again"));
         // With nothing pending, nothing new is written in its place.
-        EXPECT_EQ(entries(folder.path()).size(), 2) << entries(folder.path()).join(' ').toStdString();
+        EXPECT_EQ(entries(folder.path()).size(), 2)
+            << entries(folder.path()).join(' ').toStdString();
     }
 }
 
@@ -230,9 +232,8 @@ TEST(UserDefaults, TwoStoresOnOneFileMergeInsteadOfOverwriting) {
     EXPECT_EQ(heard[0].newValue.toLongLong(), 1);
     EXPECT_TRUE(heard[0].fromOtherProcess);
     EXPECT_EQ(notifications, 1);
-    ASSERT_TRUE(TestSupport::waitUntil([&] {
-        return first.integerForKey(QStringLiteral("fromSecond")) == 2;
-    }));
+    ASSERT_TRUE(TestSupport::waitUntil(
+        [&] { return first.integerForKey(QStringLiteral("fromSecond")) == 2; }));
     const QVariantMap contents = fileContents(path);
     EXPECT_EQ(contents.value(QStringLiteral("fromFirst")).toLongLong(), 1);
     EXPECT_EQ(contents.value(QStringLiteral("fromSecond")).toLongLong(), 2);

@@ -30,7 +30,8 @@ struct Entry {
 
 // Sets the Unix mode of every central-directory record of `name` to `type` | 0644.
 void patchCentralDirectory(QByteArray& zip, const QByteArray& name, unsigned type) {
-    for (qsizetype at = zip.indexOf("PK\x01\x02"); at >= 0; at = zip.indexOf("PK\x01\x02", at + 4)) {
+    for (qsizetype at = zip.indexOf("PK\x01\x02"); at >= 0;
+         at = zip.indexOf("PK\x01\x02", at + 4)) {
         const auto u16 = [&](qsizetype offset) {
             return static_cast<quint16>(static_cast<quint8>(zip[at + offset]) |
                                         static_cast<quint8>(zip[at + offset + 1]) << 8);
@@ -106,8 +107,8 @@ TEST(ZipExtractor, UnpacksFilesAndFolders) {
     EXPECT_EQ(TestSupport::readFile(target + QStringLiteral("/top.txt")), QByteArray("top"));
     EXPECT_EQ(everythingUnder(target),
               (QStringList{QStringLiteral("Pack"), QStringLiteral("Pack/Images"),
-                           QStringLiteral("Pack/Images/star.png"), QStringLiteral("Pack/Info.plist"),
-                           QStringLiteral("top.txt")}));
+                           QStringLiteral("Pack/Images/star.png"),
+                           QStringLiteral("Pack/Info.plist"), QStringLiteral("top.txt")}));
     EXPECT_EQ(written.size(), 5);
 }
 
