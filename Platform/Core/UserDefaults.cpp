@@ -236,11 +236,11 @@ struct UserDefaults::State : std::enable_shared_from_this<State> {
     // changed. `onlyIfChanged` skips the work when neither side has anything new.
     bool sync(Error* error, bool onlyIfChanged, bool deliver) {
         std::lock_guard syncLock(syncMutex);
-        const FileStamp before = onlyIfChanged ? stampOf(path) : FileStamp();
+        const FileStamp current = onlyIfChanged ? stampOf(path) : FileStamp();
         Timer dueTimer;
         {
             std::lock_guard lock(mutex);
-            if (onlyIfChanged && pending.isEmpty() && before == lastStamp)
+            if (onlyIfChanged && pending.isEmpty() && current == lastStamp)
                 return true;
             flushScheduled = false;
             dueTimer = std::move(flushTimer);
