@@ -20,10 +20,16 @@ struct Frame {
     QPointF at(double a, double b) const { return QPointF(x + a * w, y + b * h); }
 };
 
+// A value rounded to single precision and widened back. Through a volatile, because GCC 12's
+// vectoriser drops a double-float-double round trip when it packs neighbouring conversions.
+double single(double value) {
+    volatile float rounded = static_cast<float>(value);
+    return rounded;
+}
+
 // The polygon shapes round the rectangle to single precision first.
 Frame singleRoundedFrame(const QRectF& r) {
-    return {static_cast<float>(r.x()), static_cast<float>(r.y()), static_cast<float>(r.width()),
-            static_cast<float>(r.height())};
+    return {single(r.x()), single(r.y()), single(r.width()), single(r.height())};
 }
 
 // The bubbles compute wholly in single precision.
@@ -299,7 +305,7 @@ BezierPath bezierPathWithSmoothedLineFromPoints(const QVector<QPointF>& points, 
 }
 
 BezierPath bezierPathWithRoundedRect(const QRectF& rect, const QPointF& controlPoint) {
-    const float radius = static_cast<float>((1 - controlPoint.x()) * rect.width());
+    const double radius = single((1 - controlPoint.x()) * rect.width());
     return BezierPath::withRoundedRect(rect, radius, radius);
 }
 
@@ -405,12 +411,16 @@ BezierPath bezierPathWithPowInRect(const QRectF& rect) {
 
 BezierPath bezierPathWithCloudInRect(const QRectF& rect) {
     // End point, control point 1, control point 2 of each bump.
-    static constexpr double bumps[10][6] = {
-        {0.31, 0.2, 0.45, 0.01, 0.35, 0.01},        {0.11, 0.28, 0.26, 0.11, 0.10, 0.07},
-        {0.07, 0.56, 0, 0.28, 0, 0.49},             {0.22, 0.78, 0.01, 0.69, 0.11, 0.86},
-        {0.457, 0.848, 0.222, 1, 0.398, 1.03},      {0.712, 0.819, 0.527, 1.07, 0.712, 1.03},
-        {0.878, 0.648, 0.891, 0.904, 0.93, 0.776},  {0.921, 0.365, 0.992, 0.608, 1, 0.48},
-        {0.76, 0.161, 0.971, 0.191, 0.812, 0.12},   {0.5, 0.2, 0.734, 0, 0.57, -0.019}};
+    static constexpr double bumps[10][6] = {{0.31, 0.2, 0.45, 0.01, 0.35, 0.01},
+                                            {0.11, 0.28, 0.26, 0.11, 0.10, 0.07},
+                                            {0.07, 0.56, 0, 0.28, 0, 0.49},
+                                            {0.22, 0.78, 0.01, 0.69, 0.11, 0.86},
+                                            {0.457, 0.848, 0.222, 1, 0.398, 1.03},
+                                            {0.712, 0.819, 0.527, 1.07, 0.712, 1.03},
+                                            {0.878, 0.648, 0.891, 0.904, 0.93, 0.776},
+                                            {0.921, 0.365, 0.992, 0.608, 1, 0.48},
+                                            {0.76, 0.161, 0.971, 0.191, 0.812, 0.12},
+                                            {0.5, 0.2, 0.734, 0, 0.57, -0.019}};
     const Frame f = singleRoundedFrame(rect);
     BezierPath path;
     path.setLineJoinStyle(BezierPath::LineJoin::Round);

@@ -216,9 +216,9 @@ QPen BezierPath::strokePen(const QBrush& brush) const {
              m_lineJoin == LineJoin::Round   ? Qt::RoundJoin
              : m_lineJoin == LineJoin::Bevel ? Qt::BevelJoin
                                              : Qt::SvgMiterJoin);
-    // Qt counts the miter length from the join point in line widths, the model from the
-    // inner corner to the tip: half as far.
-    pen.setMiterLimit(m_miterLimit / 2);
+    // Qt's SVG miter join falls back to a bevel past the same ratio of miter length to line
+    // width as the model's limit (Qt's own miter join would clip the tip instead).
+    pen.setMiterLimit(m_miterLimit);
     if (!m_dash.isEmpty()) {
         // A cosmetic pen (width 0) counts its pattern in device pixels, one per unit.
         const qreal unit = m_lineWidth > 0 ? m_lineWidth : 1.0;
