@@ -113,6 +113,6 @@ Matrix4x4 Matrix4x4::RotationY(double a, const XYZ& centre) {
 }
 
 Matrix4x4 Matrix4x4::SimpleProjection(double n, double f) {
-    return Matrix4x4(Vector4(1, 0, 0, 0), Vector4(0, 1, 0, 0),
-                     Vector4(0, 0, -(n + f) / (f - n), 1), Vector4(0, 0, -2 * n * f / (f - n), 0));
+    return Matrix4x4(Vector4(1, 0, 0, 0), Vector4(0, 1, 0, 0), Vector4(0, 0, -(n + f) / (f - n), 1),
+                     Vector4(0, 0, -2 * n * f / (f - n), 0));
 }

@@ -6,7 +6,6 @@
 
 #include <chrono>
 #include <cmath>
-#include <random>
 
 using Platform::BezierPath;
 
@@ -59,6 +58,39 @@ EdgeFrame edgeFrame(const BezierPath& path, const QPointF& target) {
     return {c, dx, dy, std::sqrt(dx * dx + dy * dy)};
 }
 
+// A target at infinity (or not a number) has no edge to draw, and an endless one would never
+// finish: such edges draw nothing.
+bool drawable(const EdgeFrame& f) {
+    return std::isfinite(f.length);
+}
+
+// The turn of rotatePathByDx: about `point` by atan2(dy, dx) in single precision.
+QTransform rotationAbout(float dx, float dy, const QPointF& point) {
+    const float angle = std::atan2(dy, dx);
+    QTransform t;
+    t.translate(point.x(), point.y());
+    t.rotateRadians(angle);
+    t.translate(-point.x(), -point.y());
+    return t;
+}
+
+// QTransform::map for a rotation, inline: the long edges map thousands of points.
+inline QPointF turned(const QTransform& t, const QPointF& p) {
+    return QPointF(t.m11() * p.x() + t.m21() * p.y() + t.dx(),
+                   t.m12() * p.x() + t.m22() * p.y() + t.dy());
+}
+
+// Appends a polyline drawn in the edge's own frame, turned onto the target. Mapping the
+// points one by one gives the same result as building, rotating and appending a temporary
+// path, without making and copying it.
+void appendTurnedLines(BezierPath& path, const QVector<QPointF>& local, const EdgeFrame& f) {
+    const QTransform t = rotationAbout(f.dx, f.dy, f.start);
+    QPainterPath& out = path.path();
+    out.reserve(out.elementCount() + static_cast<int>(local.size()));
+    for (const QPointF& p : local)
+        out.lineTo(turned(t, p));
+}
+
 void finishEdge(BezierPath& path, BezierPath& edge, const EdgeFrame& f) {
     rotatePathByDx(edge, f.dx, f.dy, f.start);
     BezierPathGeometry::appendWithoutInitialMove(path, edge);
@@ -74,27 +106,40 @@ void dash(BezierPath& path, std::initializer_list<double> multiples) {
 
 void tornEdge(BezierPath& path, const QPointF& target, int size, std::uint32_t seed) {
     const EdgeFrame f = edgeFrame(path, target);
+    if (!drawable(f))
+        return;
     const int s = std::max(size, 1);
     const float step = static_cast<float>(1.5 * (s / 100) + 1.5);
     const float count = f.length / step;
     if (!(count > 0))
         return;
-    // A local generator: drawing an edge never disturbs anyone else's random numbers.
-    std::mt19937 generator(seed);
-    auto random = [&generator] { return static_cast<std::int64_t>(generator() >> 1); };
+    // A local generator: drawing an edge never disturbs anyone else's random numbers. A
+    // xorshift generator is plenty for the look of an edge; it draws 31-bit values as the
+    // POSIX generator does.
+    std::uint64_t state = std::uint64_t{seed} * 0x9E3779B97F4A7C15ull + 0x2545F4914F6CDD1Dull;
+    if (state == 0) // the one state xorshift never leaves
+        state = 0x2545F4914F6CDD1Dull;
+    auto random = [&state] {
+        state ^= state << 13;
+        state ^= state >> 7;
+        state ^= state << 17;
+        return static_cast<std::uint32_t>(state >> 33);
+    };
     const int half = std::max(s / 2, 1);
     const int flipThreshold = s < 62 ? 25 : half - 5;
     const int amplitude = s / 10 + 1;
     const int calm = s / 6;
     const double lower = f.start.y() - half, upper = f.start.y() + half;
 
-    BezierPath edge;
-    edge.moveTo(f.start);
+    // Each point is turned onto the target as it is drawn (see appendTurnedLines).
+    const QTransform turn = rotationAbout(f.dx, f.dy, f.start);
+    QPainterPath& out = path.path();
+    out.reserve(out.elementCount() + static_cast<int>(std::ceil(count)));
     double x = f.start.x(), y = f.start.y();
     int sign = 1;
     double previous = 0;
     for (int i = 0; i < count; ++i) {
-        if (random() % 50 > flipThreshold)
+        if (static_cast<int>(random() % 50) > flipThreshold)
             sign = -sign;
         const int level = static_cast<int>(random() % 2);
         float m = static_cast<float>(random() * 0x1p-31) * static_cast<float>(amplitude) + 1;
@@ -110,17 +155,18 @@ void tornEdge(BezierPath& path, const QPointF& target, int size, std::uint32_t s
             r = -r;
             next = y + r;
         }
-        edge.lineTo(QPointF(x, next));
+        out.lineTo(turned(turn, QPointF(x, next)));
         y = next;
         previous = r;
     }
-    finishEdge(path, edge, f);
 }
 
 } // namespace
 
 void waveToPoint(BezierPath& path, const QPointF& target, int size) {
     const EdgeFrame f = edgeFrame(path, target);
+    if (!drawable(f))
+        return;
     const double s = std::max(size, 1);
     const float rounded = std::round(f.length / static_cast<float>(s) * 0.5f);
     int n = 2;
@@ -145,6 +191,8 @@ void waveToPoint(BezierPath& path, const QPointF& target, int size) {
 
 void sharkToothToPoint(BezierPath& path, const QPointF& target, int size) {
     const EdgeFrame f = edgeFrame(path, target);
+    if (!drawable(f))
+        return;
     // A size of 1 would give teeth of height 0 and a division by zero.
     const int hs = std::max(std::max(size, 1) / 2, 1);
     const float rounded = std::round(f.length / static_cast<float>(hs) * 0.5f);
@@ -155,21 +203,20 @@ void sharkToothToPoint(BezierPath& path, const QPointF& target, int size) {
             ++n;
     }
     const float d = f.length / static_cast<float>(n) * 0.5f;
-    BezierPath edge;
-    edge.moveTo(f.start);
+    QVector<QPointF> edge;
+    edge.reserve(2 * n);
     double x = f.start.x();
     const double y = f.start.y();
     bool up = true;
     for (int k = n; k >= 1; --k) {
-        edge.lineTo(QPointF(x + d, up ? y + hs : y - hs));
+        edge << QPointF(x + d, up ? y + hs : y - hs);
         if (!up || k != 1)
-            edge.lineTo(QPointF(x + 2.0 * d, y));
+            edge << QPointF(x + 2.0 * d, y);
         x += 2.0 * d;
         up = !up;
     }
-    rotatePathByDx(edge, f.dx, f.dy, f.start);
-    edge.lineTo(target);
-    BezierPathGeometry::appendWithoutInitialMove(path, edge);
+    appendTurnedLines(path, edge, f);
+    path.lineTo(target);
 }
 
 void tornEdgeToPoint(BezierPath& path, const QPointF& target, int size) {
@@ -232,12 +279,7 @@ void setNone(BezierPath& path) {
 }
 
 void rotatePathByDx(BezierPath& path, float dx, float dy, const QPointF& point) {
-    const float angle = std::atan2(dy, dx);
-    QTransform t;
-    t.translate(point.x(), point.y());
-    t.rotateRadians(angle);
-    t.translate(-point.x(), -point.y());
-    path.transform(t);
+    path.transform(rotationAbout(dx, dy, point));
 }
 
 void remixCurveToPoint(BezierPath& path, const QPointF& a, const QPointF& b, const QPointF& c) {

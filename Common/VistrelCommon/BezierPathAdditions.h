@@ -19,7 +19,8 @@ enum LineStyle { None = -1, Solid = 0, Dashed = 1, Dotted = 2, DashDot = 3, Dash
 enum PolygonStyle { PlainRect = 0, RoundedRect = 1, Oval = 2 };
 enum EdgeStyle { WaveEdge = 0, SharkToothEdge = 1, TornEdge = 2 };
 
-// Edges from the path's current point towards `target`. Sizes below 1 are taken as 1.
+// Edges from the path's current point towards `target`. Sizes below 1 are taken as 1; a
+// target at infinity draws nothing.
 void waveToPoint(Platform::BezierPath& path, const QPointF& target, int size);
 void sharkToothToPoint(Platform::BezierPath& path, const QPointF& target, int size);
 // A random jagged edge; every call draws another one. The edge stops at the last random
@@ -57,8 +58,7 @@ Platform::BezierPath bezierPathWithSmoothedLineFromPoints(const QVector<QPointF>
                                                           float curveFactor);
 
 Platform::BezierPath bezierPathWithRoundedRect(const QRectF& rect, const QPointF& controlPoint);
-Platform::BezierPath bezierPathWithArrowHeadInRect(const QRectF& rect,
-                                                   const QPointF& controlPoint);
+Platform::BezierPath bezierPathWithArrowHeadInRect(const QRectF& rect, const QPointF& controlPoint);
 Platform::BezierPath bezierPathWithArrowHeadInRect(const QRectF& rect);
 Platform::BezierPath bezierPathWithArrowInRect(const QRectF& rect, const QPointF& controlPoint);
 Platform::BezierPath bezierPathWithIndentedArrowInRect(const QRectF& rect,

@@ -174,8 +174,12 @@ QVector<QPointF> VistrelHelpers::polygonPointsInRect(const QRectF& r) {
     const double x = r.x(), y = r.y(), w = r.width(), h = r.height();
     if (!(w > 0 && h > 0))
         return {};
-    return {QPointF(x, y),           QPointF(x + 0.75 * w, y),     QPointF(x + 0.75 * w, y + 0.5 * h),
-            QPointF(x + w, y + 0.5 * h), QPointF(x + w, y + h), QPointF(x + 0.5 * w, y + h)};
+    return {QPointF(x, y),
+            QPointF(x + 0.75 * w, y),
+            QPointF(x + 0.75 * w, y + 0.5 * h),
+            QPointF(x + w, y + 0.5 * h),
+            QPointF(x + w, y + h),
+            QPointF(x + 0.5 * w, y + h)};
 }
 
 QRectF VistrelHelpers::expandRectToIncludeBottomRightPoint(const QRectF& r,

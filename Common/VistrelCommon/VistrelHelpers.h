@@ -49,6 +49,5 @@ public:
     static QVector<QPointF> polygonPointsInRect(const QRectF& rect);
     // Width and height each grown by the scale, then cut to the canvas.
     static QRectF expandRectToIncludeBottomRightPoint(const QRectF& rect,
-                                                      const QRectF& scaledCanvasRect,
-                                                      double scale);
+                                                      const QRectF& scaledCanvasRect, double scale);
 };

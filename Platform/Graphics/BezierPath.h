@@ -41,7 +41,7 @@ public:
     void appendPath(const BezierPath& other);
     // A line from the current point towards `corner`, then an arc of `radius` tangent to
     // both the line to `corner` and the line from `corner` to `toward`. Collinear points or a
-    // radius of 0 give just the line to `corner`; without a current point it starts there.
+    // radius of 0 give just the line to `corner`; a path without elements starts there.
     void appendArcFromPoint(const QPointF& corner, const QPointF& toward, qreal radius);
     void removeAllPoints();
 

@@ -155,6 +155,15 @@ TEST(EdgeBuilders, DegenerateSizesAndDistancesAreDefined) {
         // A size taken as 1 gives teeth of half a size of 1, never of 0.
         EXPECT_NEAR(shark.bounds().height(), 2, 1e-6) << size;
     }
+    // Targets at infinity draw nothing rather than an endless edge.
+    for (const QPointF& far : {QPointF(INFINITY, 0), QPointF(NAN, 4), QPointF(1e300, 1e300)}) {
+        BezierPath wave = startingAt(QPointF(3, 4)), shark = wave, torn = wave;
+        waveToPoint(wave, far, 10);
+        sharkToothToPoint(shark, far, 10);
+        tornEdgeToPoint(torn, far, 10, 5);
+        for (const BezierPath* p : {&wave, &shark, &torn})
+            EXPECT_EQ(p->path().elementCount(), 1) << far.x();
+    }
     BezierPath none = startingAt(QPointF(3, 4));
     tornEdgeToPoint(none, QPointF(3, 4), 10, 1);
     EXPECT_EQ(none.path().elementCount(), 1) << "no distance draws nothing";
