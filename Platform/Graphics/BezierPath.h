@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QBrush>
 #include <QPainterPath>
+#include <QPen>
 #include <QPointF>
 #include <QRectF>
 #include <QTransform>
@@ -37,10 +39,16 @@ public:
     void appendArc(const QPointF& center, qreal radius, qreal startAngle, qreal endAngle,
                    bool clockwise = false);
     void appendPath(const BezierPath& other);
+    // A line from the current point towards `corner`, then an arc of `radius` tangent to
+    // both the line to `corner` and the line from `corner` to `toward`. Collinear points or a
+    // radius of 0 give just the line to `corner`; a path without elements starts there.
+    void appendArcFromPoint(const QPointF& corner, const QPointF& toward, qreal radius);
     void removeAllPoints();
 
     // Empty also when the only element is a move, as a lone move draws nothing.
     bool isEmpty() const { return m_path.isEmpty(); }
+    // The same outline run backwards, subpath by subpath, with the same stroke attributes.
+    BezierPath reversed() const;
     QPointF currentPoint() const { return m_path.currentPosition(); }
     // The bounds of the points, control points included.
     QRectF controlPointBounds() const { return m_path.controlPointRect(); }
@@ -67,6 +75,10 @@ public:
     const QVector<qreal>& lineDash() const { return m_dash; }
     qreal lineDashPhase() const { return m_dashPhase; }
     void setLineDash(const QVector<qreal>& pattern, qreal phase);
+    // The pen that strokes this path as its attributes say, in the given colour: the dash
+    // pattern converted to Qt's units of the line width, and no pen at all when the pattern
+    // draws nothing (a width of 0 alone is the thinnest line, Qt's cosmetic pen).
+    QPen strokePen(const QBrush& brush) const;
 
     // The Qt path, its fill rule following the winding rule.
     const QPainterPath& path() const { return m_path; }

@@ -1,0 +1,71 @@
+#include "Common/VistrelCommon/ViewAdditions.h"
+
+#include "Common/VistrelCommon/AffineTransformAdditions.h"
+
+#include <QWidget>
+#include <QWindow>
+
+namespace ViewAdditions {
+
+namespace {
+
+QSizeF mapSize(const QTransform& t, const QSizeF& s) {
+    return QSizeF(s.width() * t.m11(), s.height() * t.m22());
+}
+
+QRectF mapRect(const QTransform& t, const QRectF& r) {
+    return QRectF(t.map(r.topLeft()), mapSize(t, r.size()));
+}
+
+} // namespace
+
+double backingScaleFactor_SI(const QWidget* view) {
+    if (!view)
+        return 1;
+    const QWindow* window = view->window()->windowHandle();
+    const double factor = window ? window->devicePixelRatio() : 1.0;
+    return factor > 0 ? factor : 1.0;
+}
+
+QTransform toScaleTransform(const QWidget* view) {
+    return AffineTransformAdditions::transformWithScale(backingScaleFactor_SI(view));
+}
+
+QTransform fromScaleTransform(const QWidget* view) {
+    return AffineTransformAdditions::transformWithScale(1 / backingScaleFactor_SI(view));
+}
+
+QPointF convertPointToBacking_SI(const QWidget* view, const QPointF& point) {
+    return toScaleTransform(view).map(point);
+}
+
+QPointF convertPointFromBacking_SI(const QWidget* view, const QPointF& point) {
+    return fromScaleTransform(view).map(point);
+}
+
+QSizeF convertSizeToBacking_SI(const QWidget* view, const QSizeF& size) {
+    return mapSize(toScaleTransform(view), size);
+}
+
+QSizeF convertSizeFromBacking_SI(const QWidget* view, const QSizeF& size) {
+    return mapSize(fromScaleTransform(view), size);
+}
+
+QRectF convertRectToBacking_SI(const QWidget* view, const QRectF& rect) {
+    return mapRect(toScaleTransform(view), rect);
+}
+
+QRectF convertRectFromBacking_SI(const QWidget* view, const QRectF& rect) {
+    return mapRect(fromScaleTransform(view), rect);
+}
+
+QVector<QRectF> convertRectsFromBacking_SI(const QWidget* view, const QVector<QRectF>& rects) {
+    const QTransform t = fromScaleTransform(view);
+    QVector<QRectF> out;
+    out.reserve(rects.size());
+    for (const QRectF& r : rects)
+        out << mapRect(t, r);
+    return out;
+}
+
+} // namespace ViewAdditions
