@@ -379,6 +379,21 @@ QVariant Object::valueForKeyPath(const QString& keyPath, Error* error) const {
             value = object->valueForKey(keys[i], error);
         } else if (value.metaType() == QMetaType::fromType<QVariantMap>()) {
             value = value.toMap().value(keys[i]);
+        } else if (value.metaType() == QMetaType::fromType<QVariantList>()) {
+            // A list answers the list of its elements' values.
+            const QString rest = keys.mid(i).join(QLatin1Char('.'));
+            QVariantList values;
+            for (const QVariant& element : value.toList()) {
+                if (ObjectRef object = objectFromVariant(element))
+                    values.append(object->valueForKeyPath(rest, error));
+                else if (element.metaType() == QMetaType::fromType<QVariantMap>())
+                    values.append(element.toMap().value(keys[i]));
+                else
+                    values.append(QVariant());
+                if (error && !error->isNull())
+                    return {};
+            }
+            return values;
         } else {
             report(error, notTraversable(keyPath, keys[i - 1]));
             return {};

@@ -50,8 +50,9 @@ public:
     QVariant valueForKey(const QString& key, Error* error = nullptr) const;
     bool setValue(const QVariant& value, const QString& key, Error* error = nullptr);
     // Dotted paths through objects and dictionaries ("toolData.3.strokeColor"). Setting
-    // inside a dictionary sets the whole dictionary on the object that holds it, creating
-    // missing inner dictionaries; reading through a missing value gives an invalid variant.
+    // inside a dictionary sets the whole dictionary on the object that holds it (so its
+    // observers hear of it), creating missing inner dictionaries; reading through a missing
+    // value gives an invalid variant, and through a list the list of its elements' values.
     QVariant valueForKeyPath(const QString& keyPath, Error* error = nullptr) const;
     bool setValueForKeyPath(const QVariant& value, const QString& keyPath, Error* error = nullptr);
 
@@ -66,7 +67,11 @@ public:
         didChangeValueForKey(key);
     }
 
-    // Key-value observation, on the thread that changes the object. A key path observes
+    // Key-value observation, delivered synchronously on the thread that changes the
+    // object; an object is observed and changed on one thread at a time (the main thread
+    // for everything in a document). Only setValue and the will/did brackets notify: a
+    // class whose plain setters must notify calls changeValueForKey in them and marks the
+    // key setNotifiesItself in its table. A key path observes
     // every object along it: a change of an inner object is reported, and replacing an
     // intermediate object moves the observation to the new one. An observer removed during
     // delivery is not called again, not even for the change being delivered.

@@ -36,10 +36,12 @@ inline constexpr const char* kUndoManagerDidRedoChangeNotification =
 // redo registers becomes the undo group again. A registration outside undo and redo clears
 // the redo stack.
 //
-// With groupsByEvent (the default) a registration with no group open opens one, which is
-// closed after the input event that is being dispatched, together with any group the event
-// left open; outside an event it is closed on the next turn of the main queue. Main thread
-// only.
+// With groupsByEvent (the default) a registration or beginUndoGrouping with no group open,
+// during an input event, first opens the event's own group, which is closed after the event
+// together with any group the event left open (logged). A registration outside an event
+// opens a group closed on the next turn of the main queue; a group a caller begins outside
+// an event stays open until the caller ends it. A group meant to span several events is
+// begun with groupsByEvent turned off for the span. Main thread only.
 class UndoManager {
 public:
     using Action = std::function<void()>;

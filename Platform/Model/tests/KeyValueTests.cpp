@@ -110,6 +110,12 @@ TEST(KeyValueCoding, KeyPathsThroughObjectsAndDictionaries) {
     EXPECT_EQ(shape->valueForKeyPath(QStringLiteral("toolData.2.width")).toInt(), 4);
     EXPECT_EQ(shape->valueForKeyPath(QStringLiteral("toolData.2.height")).toInt(), 5);
     EXPECT_FALSE(shape->valueForKeyPath(QStringLiteral("toolData.9.width")).isValid());
+    // Through a list: the list of the values.
+    auto holder = std::make_shared<TestShape>();
+    holder->setToolData(
+        {{QStringLiteral("shapes"), QVariantList{toVariant(shape), toVariant(child), QVariant()}}});
+    EXPECT_EQ(holder->valueForKeyPath(QStringLiteral("toolData.shapes.child.name")).toList(),
+              (QVariantList{QStringLiteral("inner"), QVariant(), QVariant()}));
     // A dictionary entry that is not a dictionary cannot be passed through.
     Error error;
     EXPECT_FALSE(shape->setValueForKeyPath(1, QStringLiteral("toolData.3.width.x"), &error));
