@@ -258,3 +258,20 @@ TEST(KeyValueObservation, KeyPathsFollowReplacedObjects) {
     shape->setValueForKeyPath(6, QStringLiteral("toolData.3.width"));
     EXPECT_EQ(tool, (QStringList{"after toolData.3.width -->4", "after toolData.3.width 4->6"}));
 }
+
+TEST(KeyValueObservation, RegistrationsOutliveNeitherSide) {
+    auto child = makeShape();
+    ObserverToken direct;
+    {
+        auto parent = makeShape();
+        parent->setChild(child);
+        direct = parent->observe(QStringLiteral("child.rotation"), KeyValueObservingNew,
+                                 [](const KeyValueChange&) {});
+        EXPECT_EQ(child->observationCount(), 1);
+    }
+    // The observed object went first: its path observation left the child, and the token
+    // it handed out is harmless.
+    EXPECT_EQ(child->observationCount(), 0);
+    direct.remove();
+    child->setValue(3, QStringLiteral("rotation"));
+}
