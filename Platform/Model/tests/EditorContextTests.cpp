@@ -1,0 +1,39 @@
+#include "Platform/Model/EditorContext.h"
+
+#include <gtest/gtest.h>
+
+// Stand-ins: the real subsystems give these types their bodies.
+class ImageController {
+public:
+    int canvasWidth = 640;
+};
+class ImageDocument {};
+
+namespace {
+
+class FakeEditor : public Platform::EditorContext {
+public:
+    std::shared_ptr<ImageController> currentImageController() const override { return canvas; }
+    std::shared_ptr<ImageDocument> currentDocument() const override { return document; }
+
+    std::shared_ptr<ImageController> canvas = std::make_shared<ImageController>();
+    std::shared_ptr<ImageDocument> document = std::make_shared<ImageDocument>();
+};
+
+} // namespace
+
+TEST(EditorContext, EmptyByDefaultAndInjectableForAScope) {
+    auto& empty = Platform::EditorContext::current();
+    EXPECT_EQ(empty.currentImageController(), nullptr);
+    EXPECT_EQ(empty.currentToolController(), nullptr);
+    EXPECT_EQ(empty.windowController(), nullptr);
+    EXPECT_EQ(empty.currentDocument(), nullptr);
+    {
+        auto fake = std::make_shared<FakeEditor>();
+        Platform::EditorContext::Scope scope(fake);
+        EXPECT_EQ(Platform::EditorContext::current().currentImageController()->canvasWidth, 640);
+        EXPECT_EQ(Platform::EditorContext::current().currentDocument(), fake->document);
+        EXPECT_EQ(Platform::EditorContext::current().currentToolController(), nullptr);
+    }
+    EXPECT_EQ(&Platform::EditorContext::current(), &empty);
+}
