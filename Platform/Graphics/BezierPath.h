@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QMetaType>
 #include <QPainterPath>
 #include <QPointF>
 #include <QRectF>
@@ -87,3 +88,5 @@ private:
 };
 
 } // namespace Platform
+
+Q_DECLARE_METATYPE(Platform::BezierPath)
