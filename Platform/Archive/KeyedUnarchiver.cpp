@@ -3,6 +3,7 @@
 #include "Platform/Archive/ArchiveClassRegistry.h"
 #include "Platform/Archive/ArchivePlaceholder.h"
 #include "Platform/Archive/BraceStrings.h"
+#include "Platform/Archive/PropertyListGuard.h"
 #include "Platform/Archive/ValueCoders.h"
 #include "Platform/Core/Limits.h"
 #include "Platform/Core/PropertyList.h"
@@ -53,10 +54,17 @@ QSet<QString> KeyedUnarchiver::platformValueClasses() {
 
 std::optional<QVariant> KeyedUnarchiver::unarchivedObject(const QByteArray& data,
                                                           const Options& options, Error* error) {
-    Error parseError;
-    const auto plist = PropertyList::parse(data, &parseError);
     KeyedUnarchiver coder;
     coder.d->options = options;
+    Error parseError;
+    std::optional<QVariant> plist;
+    const QString unsafe = data.size() > Limits::kMaxPropertyListBytes
+                               ? QString()
+                               : PropertyListGuard::check(data, Limits::kMaxPropertyListNesting);
+    if (!unsafe.isEmpty())
+        parseError.message = unsafe;
+    else
+        plist = PropertyList::parse(data, &parseError);
     if (!plist) {
         coder.fail(NotAnArchive,
                    QStringLiteral("The data is not a keyed archive: %1").arg(parseError.message));
