@@ -2,6 +2,7 @@
 
 #include "Platform/Archive/ArchiveClassRegistry.h"
 #include "Platform/Archive/ArchivePlaceholder.h"
+#include "Platform/Archive/BinaryPropertyListWriter.h"
 #include "Platform/Archive/BraceStrings.h"
 #include "Platform/Archive/ValueCoders.h"
 #include "Platform/Core/Limits.h"
@@ -225,7 +226,11 @@ QByteArray KeyedArchiver::finishEncoding(Error* error) {
     archive.insert(QStringLiteral("$version"), QVariant::fromValue<qlonglong>(100000));
     archive.insert(QStringLiteral("$top"), d->top);
     archive.insert(QStringLiteral("$objects"), d->objects);
-    return PropertyList::serialize(archive, PropertyListFormat::Binary, error);
+    QString problem;
+    QByteArray data = BinaryPropertyListWriter::write(archive, &problem);
+    if (data.isEmpty())
+        fail(error, archiveError(1, problem));
+    return data;
 }
 
 } // namespace Platform

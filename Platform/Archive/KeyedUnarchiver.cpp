@@ -2,6 +2,7 @@
 
 #include "Platform/Archive/ArchiveClassRegistry.h"
 #include "Platform/Archive/ArchivePlaceholder.h"
+#include "Platform/Archive/BinaryPropertyListReader.h"
 #include "Platform/Archive/BraceStrings.h"
 #include "Platform/Archive/PropertyListGuard.h"
 #include "Platform/Archive/ValueCoders.h"
@@ -58,13 +59,16 @@ std::optional<QVariant> KeyedUnarchiver::unarchivedObject(const QByteArray& data
     coder.d->options = options;
     Error parseError;
     std::optional<QVariant> plist;
-    const QString unsafe = data.size() > Limits::kMaxPropertyListBytes
-                               ? QString()
-                               : PropertyListGuard::check(data, Limits::kMaxPropertyListNesting);
-    if (!unsafe.isEmpty())
-        parseError.message = unsafe;
-    else
-        plist = PropertyList::parse(data, &parseError);
+    if (data.size() > Limits::kMaxPropertyListBytes) {
+        parseError.message = QStringLiteral("the property list is too large");
+    } else if (data.startsWith("bplist")) {
+        plist = BinaryPropertyListReader::read(data, Limits::kMaxPropertyListNesting,
+                                               &parseError.message);
+    } else {
+        parseError.message = PropertyListGuard::checkXml(data, Limits::kMaxPropertyListNesting);
+        if (parseError.message.isEmpty())
+            plist = PropertyList::parse(data, &parseError);
+    }
     if (!plist) {
         coder.fail(NotAnArchive,
                    QStringLiteral("The data is not a keyed archive: %1").arg(parseError.message));
