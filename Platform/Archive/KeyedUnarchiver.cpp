@@ -44,6 +44,25 @@ bool isNumber(const QVariant& v) {
     return t == QMetaType::LongLong || t == QMetaType::Double || t == QMetaType::Bool;
 }
 
+// XML property lists keep each reference as a dictionary with the single key "CF$UID".
+QVariant withXmlReferences(const QVariant& value) {
+    if (value.metaType().id() == QMetaType::QVariantList) {
+        QVariantList list = value.toList();
+        for (QVariant& item : list)
+            item = withXmlReferences(item);
+        return list;
+    }
+    if (value.metaType().id() != QMetaType::QVariantMap)
+        return value;
+    QVariantMap map = value.toMap();
+    const QVariant uid = map.value(QStringLiteral("CF$UID"));
+    if (map.size() == 1 && uid.metaType().id() == QMetaType::LongLong && uid.toLongLong() >= 0)
+        return QVariant::fromValue(PropertyListUid{static_cast<quint64>(uid.toLongLong())});
+    for (auto it = map.begin(); it != map.end(); ++it)
+        it.value() = withXmlReferences(it.value());
+    return map;
+}
+
 } // namespace
 
 KeyedUnarchiver::KeyedUnarchiver() : d(std::make_unique<Impl>()) {}
@@ -68,6 +87,8 @@ std::optional<QVariant> KeyedUnarchiver::unarchivedObject(const QByteArray& data
         parseError.message = PropertyListGuard::checkXml(data, Limits::kMaxPropertyListNesting);
         if (parseError.message.isEmpty())
             plist = PropertyList::parse(data, &parseError);
+        if (plist)
+            plist = withXmlReferences(*plist); // depth already checked above
     }
     if (!plist) {
         coder.fail(NotAnArchive,

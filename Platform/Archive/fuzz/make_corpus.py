@@ -61,3 +61,21 @@ os.makedirs(os.path.join(here, "corpus"), exist_ok=True)
 for name, objects in seeds.items():
     with open(os.path.join(here, "corpus", name + ".bplist"), "wb") as f:
         f.write(archive(objects))
+
+
+# The XML form, which goes through a depth check and libplist instead; XML keeps each
+# reference as a dictionary with the single key "CF$UID".
+def xml_refs(value):
+    if isinstance(value, UID):
+        return {"CF$UID": value.data}
+    if isinstance(value, dict):
+        return {k: xml_refs(v) for k, v in value.items()}
+    if isinstance(value, list):
+        return [xml_refs(v) for v in value]
+    return value
+
+
+with open(os.path.join(here, "corpus", "dictionary-of-arrays.xml"), "wb") as f:
+    f.write(plistlib.dumps(xml_refs({"$archiver": "NSKeyedArchiver", "$version": 100000,
+                                     "$top": {"root": UID(1)},
+                                     "$objects": ["$null", *seeds["dictionary-of-arrays"]]})))

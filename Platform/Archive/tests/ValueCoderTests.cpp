@@ -232,3 +232,23 @@ TEST(ValueCoders, ColoursWriteTheirComponentsAsText) {
     EXPECT_EQ(root.value("NSColorSpace").toLongLong(), 2);
     EXPECT_EQ(root.value("NSRGB").toByteArray(), QByteArray("1 0.5 0 0.25\0", 13));
 }
+
+TEST(ValueCoders, XmlArchivesReadToo) {
+    const QByteArray xml = R"(<?xml version="1.0" encoding="UTF-8"?>
+<!DOCTYPE plist PUBLIC "-//Apple//DTD PLIST 1.0//EN" "http://www.apple.com/DTDs/PropertyList-1.0.dtd">
+<plist version="1.0"><dict>
+<key>$archiver</key><string>NSKeyedArchiver</string>
+<key>$version</key><integer>100000</integer>
+<key>$top</key><dict><key>root</key><dict><key>CF$UID</key><integer>1</integer></dict></dict>
+<key>$objects</key><array><string>$null</string>
+<dict><key>$class</key><dict><key>CF$UID</key><integer>2</integer></dict>
+<key>NS.objects</key><array><dict><key>CF$UID</key><integer>3</integer></dict></array></dict>
+<dict><key>$classname</key><string>NSArray</string>
+<key>$classes</key><array><string>NSArray</string><string>NSObject</string></array></dict>
+<string>item</string></array>
+</dict></plist>)";
+    Error error;
+    const auto value = ArchiveTest::decode(xml, ArchiveTest::valueOptions(), &error);
+    ASSERT_TRUE(value) << error.description().toStdString();
+    EXPECT_EQ(*value, QVariant(QVariantList{QStringLiteral("item")}));
+}
