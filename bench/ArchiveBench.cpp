@@ -112,8 +112,8 @@ QVariant project() {
                         {{QStringLiteral("NSFont"),
                           QVariant::fromValue(FontDescriptor(QStringLiteral("Helvetica"), 14))}});
             text.append(QStringLiteral("bold"),
-                        {{QStringLiteral("NSFont"),
-                          QVariant::fromValue(FontDescriptor(QStringLiteral("Helvetica-Bold"), 14))}});
+                        {{QStringLiteral("NSFont"), QVariant::fromValue(FontDescriptor(
+                                                        QStringLiteral("Helvetica-Bold"), 14))}});
             g->text = QVariant::fromValue(text);
         }
         graphics.items.append(toVariant(g));

@@ -102,7 +102,8 @@ private:
             return std::nullopt;
         }
         if (depth > m_maxNesting) {
-            refuse(QStringLiteral("the property list is nested more than %1 deep").arg(m_maxNesting));
+            refuse(
+                QStringLiteral("the property list is nested more than %1 deep").arg(m_maxNesting));
             return std::nullopt;
         }
         std::uint64_t pos = bigEndian(m_bytes + m_table + index * m_offsetSize, m_offsetSize);
@@ -132,8 +133,8 @@ private:
             if (size > 16 || !fits(pos + 1, size, 1))
                 break;
             // Sixteen-byte integers keep their low half, as other readers do.
-            const std::uint64_t v = bigEndian(m_bytes + pos + 1 + (size == 16 ? 8 : 0),
-                                              size == 16 ? 8 : size);
+            const std::uint64_t v =
+                bigEndian(m_bytes + pos + 1 + (size == 16 ? 8 : 0), size == 16 ? 8 : size);
             return QVariant(static_cast<qlonglong>(v));
         }
         case 0x2:

@@ -27,9 +27,9 @@ void appendBigEndian(QByteArray& out, quint64 v, int size) {
 }
 
 struct Node {
-    QVariant value;             // scalars
-    std::vector<quint64> refs;  // containers: members, or keys then values
-    char kind = 0;              // 'a' array, 'd' dictionary, 's' scalar
+    QVariant value;            // scalars
+    std::vector<quint64> refs; // containers: members, or keys then values
+    char kind = 0;             // 'a' array, 'd' dictionary, 's' scalar
 };
 
 class Writer {

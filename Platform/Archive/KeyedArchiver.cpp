@@ -130,9 +130,9 @@ quint64 KeyedArchiver::encodeReference(const QVariant& value) {
         }
         archiveClass = ArchiveClassRegistry::lookup(object->className());
         if (!archiveClass || !archiveClass->encode) {
-            d.setFailed(archiveError(
-                1, QStringLiteral("The class %1 is not registered for archiving")
-                       .arg(object->className())));
+            d.setFailed(
+                archiveError(1, QStringLiteral("The class %1 is not registered for archiving")
+                                    .arg(object->className())));
             return 0;
         }
         chain = archiveClass->classes;

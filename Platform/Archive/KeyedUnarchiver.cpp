@@ -216,8 +216,8 @@ QVariant KeyedUnarchiver::decodeEntry(quint64 uid, const QVariantMap& entry) {
             return placeholder;
         }
         if (!known)
-            fail(UnknownClass, QStringLiteral("The archive holds an object of the unknown class %1")
-                                   .arg(name));
+            fail(UnknownClass,
+                 QStringLiteral("The archive holds an object of the unknown class %1").arg(name));
         else
             fail(ClassNotAllowed,
                  QStringLiteral("The archive holds an object of the class %1, which is not "
@@ -233,7 +233,8 @@ QVariant KeyedUnarchiver::decodeEntry(quint64 uid, const QVariantMap& entry) {
     } else {
         ObjectRef object = modelClass->make();
         if (!object) {
-            fail(DecodeFailed, QStringLiteral("An object of the class %1 could not be made").arg(name));
+            fail(DecodeFailed,
+                 QStringLiteral("An object of the class %1 could not be made").arg(name));
         } else {
             result = toVariant(object);
             // Known before its keys are read, so that objects inside it can refer back to it.
@@ -287,7 +288,8 @@ qint64 KeyedUnarchiver::decodeInt64(const QString& key) {
     if (v.metaType().id() == QMetaType::Double) {
         const double x = v.toDouble();
         if (!std::isfinite(x) || std::fabs(x) >= 9.2e18) {
-            fail(WrongKind, QStringLiteral("The number for the key \"%1\" is out of range").arg(key));
+            fail(WrongKind,
+                 QStringLiteral("The number for the key \"%1\" is out of range").arg(key));
             return 0;
         }
         return static_cast<qint64>(x);

@@ -53,8 +53,7 @@ public:
     // paths, bitmaps and images), to unite with a caller's own classes.
     static QSet<QString> platformValueClasses();
 
-    static std::optional<QVariant> unarchivedObject(const QByteArray& data,
-                                                    const Options& options,
+    static std::optional<QVariant> unarchivedObject(const QByteArray& data, const Options& options,
                                                     Error* error = nullptr);
     template <typename T>
     static std::shared_ptr<T> unarchivedObjectAs(const QByteArray& data, const Options& options,

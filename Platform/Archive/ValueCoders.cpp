@@ -58,11 +58,14 @@ const QStringList kBitmap{QStringLiteral("NSBitmapImageRep"), QStringLiteral("NS
 const QStringList kImage{QStringLiteral("NSImage"), QStringLiteral("NSObject")};
 
 // Classes read but never written: the mutable forms of immutable values.
-const QSet<QString> kReadOnly{QStringLiteral("NSMutableString"), QStringLiteral("NSString"),
-                              QStringLiteral("NSMutableData"), QStringLiteral("NSData"),
+const QSet<QString> kReadOnly{QStringLiteral("NSMutableString"),
+                              QStringLiteral("NSString"),
+                              QStringLiteral("NSMutableData"),
+                              QStringLiteral("NSData"),
                               QStringLiteral("NSMutableParagraphStyle"),
                               QStringLiteral("NSMutableAttributedString"),
-                              QStringLiteral("NSMutableSet"), QStringLiteral("NSSet")};
+                              QStringLiteral("NSMutableSet"),
+                              QStringLiteral("NSSet")};
 
 // Property-list dates and NSDate count seconds from 2001-01-01 00:00:00 UTC.
 const QDateTime& referenceDate() {
@@ -87,10 +90,10 @@ QByteArray componentText(std::initializer_list<double> components) {
 
 std::vector<double> componentsOf(const QByteArray& text) {
     std::vector<double> values;
-    const QList<QByteArray> parts = text.left(text.indexOf('\0') < 0 ? text.size()
-                                                                     : text.indexOf('\0'))
-                                        .simplified()
-                                        .split(' ');
+    const QList<QByteArray> parts =
+        text.left(text.indexOf('\0') < 0 ? text.size() : text.indexOf('\0'))
+            .simplified()
+            .split(' ');
     for (const QByteArray& part : parts) {
         if (part.isEmpty())
             continue;
@@ -119,11 +122,11 @@ void encodeColor(const Color& color, KeyedArchiver& coder) {
     switch (color.model()) {
     case Color::Model::Rgb:
         coder.encodeInt(device ? DeviceRgb : CalibratedRgb, QStringLiteral("NSColorSpace"));
-        coder.encodeData(color.alpha() == 1.0
-                             ? componentText({color.red(), color.green(), color.blue()})
-                             : componentText({color.red(), color.green(), color.blue(),
-                                              color.alpha()}),
-                         QStringLiteral("NSRGB"));
+        coder.encodeData(
+            color.alpha() == 1.0
+                ? componentText({color.red(), color.green(), color.blue()})
+                : componentText({color.red(), color.green(), color.blue(), color.alpha()}),
+            QStringLiteral("NSRGB"));
         break;
     case Color::Model::White:
         coder.encodeInt(device ? DeviceWhite : CalibratedWhite, QStringLiteral("NSColorSpace"));
@@ -149,9 +152,8 @@ QVariant decodeColor(KeyedUnarchiver& coder) {
     auto components = [&](const char* key, std::size_t least) -> std::vector<double> {
         const auto v = componentsOf(coder.decodeData(QString::fromLatin1(key)));
         if (v.size() < least && !coder.hasFailed())
-            coder.fail(U::WrongKind,
-                       QStringLiteral("A colour has too few components under %1")
-                           .arg(QString::fromLatin1(key)));
+            coder.fail(U::WrongKind, QStringLiteral("A colour has too few components under %1")
+                                         .arg(QString::fromLatin1(key)));
         return v;
     };
     switch (space) {
@@ -174,9 +176,8 @@ QVariant decodeColor(KeyedUnarchiver& coder) {
         if (coder.hasFailed())
             return {};
         const double k = 1.0 - c[3];
-        return QVariant::fromValue(Color::rgb((1.0 - c[0]) * k, (1.0 - c[1]) * k,
-                                              (1.0 - c[2]) * k, c.size() > 4 ? c[4] : 1.0,
-                                              Color::Space::Device));
+        return QVariant::fromValue(Color::rgb((1.0 - c[0]) * k, (1.0 - c[1]) * k, (1.0 - c[2]) * k,
+                                              c.size() > 4 ? c[4] : 1.0, Color::Space::Device));
     }
     case NamedColor: {
         const QString catalogName = coder.decodeString(QStringLiteral("NSCatalogName"));
@@ -193,7 +194,8 @@ QVariant decodeColor(KeyedUnarchiver& coder) {
     }
     default:
         if (!coder.hasFailed())
-            coder.fail(U::WrongKind, QStringLiteral("The colour space %1 is not supported").arg(space));
+            coder.fail(U::WrongKind,
+                       QStringLiteral("The colour space %1 is not supported").arg(space));
         return {};
     }
 }
@@ -431,8 +433,11 @@ void encodeBitmap(const Bitmap& bitmap, KeyedArchiver& coder) {
     buffer.open(QIODevice::WriteOnly);
     QImageWriter writer(&buffer, "png");
     if (bitmap.isNull() || !writer.write(bitmap.image())) {
-        coder.failWithError(Error{QString::fromLatin1(KeyedArchiver::kErrorDomain), 3,
-                                  QStringLiteral("A bitmap could not be encoded as PNG"), {}, {}});
+        coder.failWithError(Error{QString::fromLatin1(KeyedArchiver::kErrorDomain),
+                                  3,
+                                  QStringLiteral("A bitmap could not be encoded as PNG"),
+                                  {},
+                                  {}});
         return;
     }
     coder.encodeData(png, QStringLiteral("NSTIFFRepresentation"));
@@ -449,16 +454,17 @@ QVariant decodeBitmap(KeyedUnarchiver& coder) {
     QImageReader reader(&buffer);
     const QSize pixels = reader.size();
     if (!pixels.isValid() || !Limits::imageSizeAllowed(pixels.width(), pixels.height())) {
-        coder.fail(U::ImageTooLarge,
-                   QStringLiteral("A bitmap of %1 × %2 pixels is over the image limits or unreadable")
-                       .arg(pixels.width())
-                       .arg(pixels.height()));
+        coder.fail(
+            U::ImageTooLarge,
+            QStringLiteral("A bitmap of %1 × %2 pixels is over the image limits or unreadable")
+                .arg(pixels.width())
+                .arg(pixels.height()));
         return {};
     }
     QImage image;
     if (!reader.read(&image)) {
-        coder.fail(U::WrongKind, QStringLiteral("A bitmap could not be decoded: %1")
-                                     .arg(reader.errorString()));
+        coder.fail(U::WrongKind,
+                   QStringLiteral("A bitmap could not be decoded: %1").arg(reader.errorString()));
         return {};
     }
     if (!std::isfinite(size.width()) || !std::isfinite(size.height()) || size.width() < 0 ||
@@ -473,8 +479,8 @@ void encodeImage(const Image& image, KeyedArchiver& coder) {
     coder.encodeSize(image.size(), QStringLiteral("NSSize"));
     QVariantList reps;
     for (const Bitmap& rep : image.representations())
-        reps.append(QVariant(QVariantList{QVariant::fromValue<qlonglong>(0),
-                                          QVariant::fromValue(rep)}));
+        reps.append(
+            QVariant(QVariantList{QVariant::fromValue<qlonglong>(0), QVariant::fromValue(rep)}));
     coder.encodeObject(reps, QStringLiteral("NSReps"));
 }
 
@@ -499,7 +505,8 @@ QVariant decodeImage(KeyedUnarchiver& coder) {
         bitmaps.append(rep.value<Bitmap>());
     }
     if (!ok) {
-        coder.fail(U::WrongKind, QStringLiteral("An image holds a representation that is not a bitmap"));
+        coder.fail(U::WrongKind,
+                   QStringLiteral("An image holds a representation that is not a bitmap"));
         return {};
     }
     return QVariant::fromValue(Image(size, bitmaps));
@@ -520,10 +527,9 @@ QVariant decodeCollection(const QString& name, KeyedUnarchiver& coder) {
     if (coder.hasFailed())
         return {};
     if (keys.size() != values.size()) {
-        coder.fail(U::CountMismatch,
-                   QStringLiteral("A dictionary has %1 keys and %2 objects")
-                       .arg(keys.size())
-                       .arg(values.size()));
+        coder.fail(U::CountMismatch, QStringLiteral("A dictionary has %1 keys and %2 objects")
+                                         .arg(keys.size())
+                                         .arg(values.size()));
         return {};
     }
     QVariantMap map;
@@ -714,9 +720,9 @@ QVariant decode(const QString& name, KeyedUnarchiver& coder) {
             coder.fail(U::WrongKind, QStringLiteral("A date is out of range"));
             return {};
         }
-        return coder.hasFailed()
-                   ? QVariant()
-                   : QVariant(referenceDate().addMSecs(static_cast<qint64>(std::llround(seconds * 1000.0))));
+        return coder.hasFailed() ? QVariant()
+                                 : QVariant(referenceDate().addMSecs(
+                                       static_cast<qint64>(std::llround(seconds * 1000.0))));
     }
     if (name == QLatin1String("NSNull"))
         return QVariant::fromValue(NullValue{});
@@ -740,7 +746,8 @@ QVariant decode(const QString& name, KeyedUnarchiver& coder) {
         else if (kind == RectValue)
             result = coder.decodeRect(QStringLiteral("NS.rectval"));
         else if (!coder.hasFailed())
-            coder.fail(U::WrongKind, QStringLiteral("A value of kind %1 is not supported").arg(kind));
+            coder.fail(U::WrongKind,
+                       QStringLiteral("A value of kind %1 is not supported").arg(kind));
         return coder.hasFailed() ? QVariant() : result;
     }
     if (name == QLatin1String("NSColor"))
@@ -763,7 +770,8 @@ QVariant decode(const QString& name, KeyedUnarchiver& coder) {
                          coder.decodeDouble(QStringLiteral("NSSize")));
         return coder.hasFailed() ? QVariant() : QVariant::fromValue(f);
     }
-    if (name == QLatin1String("NSParagraphStyle") || name == QLatin1String("NSMutableParagraphStyle")) {
+    if (name == QLatin1String("NSParagraphStyle") ||
+        name == QLatin1String("NSMutableParagraphStyle")) {
         ParagraphStyle p;
         auto number = [&](const char* key, double& field) {
             const QString k = QString::fromLatin1(key);

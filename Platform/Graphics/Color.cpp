@@ -22,8 +22,7 @@ Color Color::white(double white, double alpha, Space space) {
     return c;
 }
 
-Color Color::catalog(const QString& catalogName, const QString& colorName,
-                     const Color& fallback) {
+Color Color::catalog(const QString& catalogName, const QString& colorName, const Color& fallback) {
     Color c = fallback.resolved();
     c.m_fallback = std::make_shared<const Color>(c);
     c.m_model = Model::Catalog;

@@ -37,10 +37,9 @@ inline Platform::KeyedUnarchiver::Options valueOptions() {
     return options;
 }
 
-inline std::optional<QVariant> decode(const QByteArray& data,
-                                      const Platform::KeyedUnarchiver::Options& options =
-                                          valueOptions(),
-                                      Platform::Error* error = nullptr) {
+inline std::optional<QVariant>
+decode(const QByteArray& data, const Platform::KeyedUnarchiver::Options& options = valueOptions(),
+       Platform::Error* error = nullptr) {
     return Platform::KeyedUnarchiver::unarchivedObject(data, options, error);
 }
 

@@ -53,8 +53,8 @@ QByteArray nestedArrays(int depth) {
         const qsizetype self = objects.size();
         objects.append(QVariantMap{
             {"$class", uid(static_cast<quint64>(self + 1))},
-            {"NS.objects", i + 1 < depth ? QVariantList{uid(static_cast<quint64>(self + 2))}
-                                         : QVariantList{}}});
+            {"NS.objects",
+             i + 1 < depth ? QVariantList{uid(static_cast<quint64>(self + 2))} : QVariantList{}}});
         objects.append(classDict("NSArray"));
     }
     return handArchive(objects);
@@ -120,7 +120,10 @@ TEST(DamagedArchives, EachGivesItsError) {
          KeyedUnarchiver::NotAnArchive, "NSKeyedArchiver"},
         {"another version", handArchive({"$null", "x"}, 200000), KeyedUnarchiver::NotAnArchive,
          "100000"},
-        {"UID past the end", handArchive({"$null", QVariantMap{{"$class", uid(2)}, {"NS.objects", QVariantList{uid(99)}}}, classDict("NSArray")}),
+        {"UID past the end",
+         handArchive({"$null",
+                      QVariantMap{{"$class", uid(2)}, {"NS.objects", QVariantList{uid(99)}}},
+                      classDict("NSArray")}),
          KeyedUnarchiver::BadReference, "object 99 of 3"},
         {"class UID past the end", handArchive({"$null", QVariantMap{{"$class", uid(7)}}}),
          KeyedUnarchiver::BadReference, "no class"},
@@ -150,7 +153,8 @@ TEST(DamagedArchives, EachGivesItsError) {
              "</plist>",
          KeyedUnarchiver::NotAnArchive, "nested more than 128 deep"},
         {"array that contains itself",
-         handArchive({"$null", QVariantMap{{"$class", uid(2)}, {"NS.objects", QVariantList{uid(1)}}},
+         handArchive({"$null",
+                      QVariantMap{{"$class", uid(2)}, {"NS.objects", QVariantList{uid(1)}}},
                       classDict("NSArray")}),
          KeyedUnarchiver::BadReference, "still being read"},
         {"number where a colour space is",
@@ -166,17 +170,19 @@ TEST(DamagedArchives, EachGivesItsError) {
          handArchive({"$null", QVariantMap{{"$class", uid(2)}, {"NS.objects", QVariantList{5}}},
                       classDict("NSArray")}),
          KeyedUnarchiver::WrongKind, "not a reference"},
-        {"list as an object",
-         handArchive({"$null", QVariantList{}}), KeyedUnarchiver::WrongKind, "wrong kind"},
+        {"list as an object", handArchive({"$null", QVariantList{}}), KeyedUnarchiver::WrongKind,
+         "wrong kind"},
         {"image larger than the limits",
-         handArchive({"$null",
-                      QVariantMap{{"$class", uid(2)}, {"NSTIFFRepresentation", pngClaiming(70000, 2)}},
-                      classDict("NSBitmapImageRep")}),
+         handArchive(
+             {"$null",
+              QVariantMap{{"$class", uid(2)}, {"NSTIFFRepresentation", pngClaiming(70000, 2)}},
+              classDict("NSBitmapImageRep")}),
          KeyedUnarchiver::ImageTooLarge, "70000"},
         {"image with too many pixels",
-         handArchive({"$null",
-                      QVariantMap{{"$class", uid(2)}, {"NSTIFFRepresentation", pngClaiming(30000, 30000)}},
-                      classDict("NSBitmapImageRep")}),
+         handArchive(
+             {"$null",
+              QVariantMap{{"$class", uid(2)}, {"NSTIFFRepresentation", pngClaiming(30000, 30000)}},
+              classDict("NSBitmapImageRep")}),
          KeyedUnarchiver::ImageTooLarge, "30000"},
         {"styled text whose runs exceed its text",
          handArchive({"$null",
@@ -194,7 +200,8 @@ TEST(DamagedArchives, EachGivesItsError) {
                       classDict("NSBezierPath")}),
          KeyedUnarchiver::CountMismatch, "cut short"},
         {"UUID of the wrong length",
-         handArchive({"$null", QVariantMap{{"$class", uid(2)}, {"NS.uuidbytes", QByteArray(3, 'x')}},
+         handArchive({"$null",
+                      QVariantMap{{"$class", uid(2)}, {"NS.uuidbytes", QByteArray(3, 'x')}},
                       classDict("NSUUID")}),
          KeyedUnarchiver::WrongKind, "16 bytes"},
     };

@@ -191,12 +191,12 @@ TEST(KeyedArchive, LegacyClassNamesAreReadAsTheirSuccessors) {
 TEST(KeyedArchive, ClassesOutsideTheAllowedSetFailOrBecomePlaceholders) {
     auto options = nodeOptions();
     options.allowedClasses.remove(QStringLiteral("TestNode"));
-    const QByteArray refused = KeyedArchiver::archivedData(
-        QVariantList{toVariant(node(QStringLiteral("n")))});
-    const QByteArray unknown = handArchive(
-        {"$null", QVariantMap{{"$class", uid(2)}, {"NS.objects", QVariantList{uid(3)}}},
-         classDict("NSArray"), QVariantMap{{"$class", uid(4)}, {"secret", 1}},
-         classDict("QuorbitMystery")});
+    const QByteArray refused =
+        KeyedArchiver::archivedData(QVariantList{toVariant(node(QStringLiteral("n")))});
+    const QByteArray unknown =
+        handArchive({"$null", QVariantMap{{"$class", uid(2)}, {"NS.objects", QVariantList{uid(3)}}},
+                     classDict("NSArray"), QVariantMap{{"$class", uid(4)}, {"secret", 1}},
+                     classDict("QuorbitMystery")});
 
     Error error;
     EXPECT_FALSE(ArchiveTest::decode(refused, options, &error));
@@ -225,8 +225,8 @@ TEST(KeyedArchive, UnregisteredObjectsAndForeignValuesAreNotWritten) {
         QString className() const override { return QStringLiteral("Stranger"); }
     };
     Error error;
-    EXPECT_TRUE(KeyedArchiver::archivedData(toVariant(std::make_shared<Stranger>()), &error)
-                    .isEmpty());
+    EXPECT_TRUE(
+        KeyedArchiver::archivedData(toVariant(std::make_shared<Stranger>()), &error).isEmpty());
     EXPECT_TRUE(error.message.contains("Stranger"));
     EXPECT_TRUE(KeyedArchiver::archivedData(QVariant(QColor(Qt::red)), &error).isEmpty());
     EXPECT_TRUE(error.message.contains("QColor"));

@@ -50,7 +50,8 @@ AttributedString styledText() {
         {QStringLiteral("NSFont"), QVariant::fromValue(FontDescriptor("Helvetica", 14))},
         {QStringLiteral("NSColor"), QVariant::fromValue(Color::rgb(1, 0, 0))}};
     QVariantMap bold = plain;
-    bold.insert(QStringLiteral("NSFont"), QVariant::fromValue(FontDescriptor("Helvetica-Bold", 14)));
+    bold.insert(QStringLiteral("NSFont"),
+                QVariant::fromValue(FontDescriptor("Helvetica-Bold", 14)));
     ParagraphStyle centred;
     centred.alignment = ParagraphStyle::Center;
     centred.lineSpacing = 2.5;
@@ -126,8 +127,7 @@ TEST(ValueCoders, MutableCollectionsKeepTheirClassWhenAsked) {
     const QVariant dict = QVariant::fromValue(MutableDictionary{{{"k", array}}});
     EXPECT_EQ(roundTrip(dict, /*preservesMutability=*/true), dict);
     // Without the option they read as the plain Qt containers.
-    EXPECT_EQ(roundTrip(dict),
-              QVariant(QVariantMap{{"k", QVariantList{1, QStringLiteral("x")}}}));
+    EXPECT_EQ(roundTrip(dict), QVariant(QVariantMap{{"k", QVariantList{1, QStringLiteral("x")}}}));
 }
 
 TEST(ValueCoders, StyledTextStoresItsRunsCompactly) {
@@ -174,7 +174,8 @@ TEST(ValueCoders, HandBuiltPlatformArchivesDecode) {
                       {"NSColorName", uid(4)},
                       {"NSColor", uid(5)}},
           colorClass, "System", "labelColor",
-          QVariantMap{{"$class", uid(2)}, {"NSColorSpace", 3}, {"NSWhite", QByteArray("0 1\0", 4)}}},
+          QVariantMap{
+              {"$class", uid(2)}, {"NSColorSpace", 3}, {"NSWhite", QByteArray("0 1\0", 4)}}},
          QVariant::fromValue(Color::catalog("System", "labelColor", Color::white(0)))},
         {"shadow",
          {"$null",
@@ -184,9 +185,8 @@ TEST(ValueCoders, HandBuiltPlatformArchivesDecode) {
                       {"NSShadowBlurRadius", 5.0},
                       {"NSShadowColor", uid(3)}},
           classDict(QStringLiteral("NSShadow")),
-          QVariantMap{{"$class", uid(4)},
-                      {"NSColorSpace", 3},
-                      {"NSWhite", QByteArray("0 0.333333\0", 11)}},
+          QVariantMap{
+              {"$class", uid(4)}, {"NSColorSpace", 3}, {"NSWhite", QByteArray("0 0.333333\0", 11)}},
           colorClass},
          QVariant::fromValue(Shadow(QPointF(3, -4), 5, Color::white(0, 0.333333)))},
         {"dictionary of arrays",
@@ -195,8 +195,8 @@ TEST(ValueCoders, HandBuiltPlatformArchivesDecode) {
                       {"NS.keys", QVariantList{uid(2), uid(3)}},
                       {"NS.objects", QVariantList{uid(4), uid(6)}}},
           "graphics", "flatGraphics",
-          QVariantMap{{"$class", uid(8)}, {"NS.objects", QVariantList{uid(5), uid(5)}}},
-          "shared", QVariantMap{{"$class", uid(9)}, {"NS.objects", QVariantList{}}},
+          QVariantMap{{"$class", uid(8)}, {"NS.objects", QVariantList{uid(5), uid(5)}}}, "shared",
+          QVariantMap{{"$class", uid(9)}, {"NS.objects", QVariantList{}}},
           classDict(QStringLiteral("NSMutableDictionary"),
                     {"NSMutableDictionary", "NSDictionary", "NSObject"}),
           classDict(QStringLiteral("NSMutableArray"), {"NSMutableArray", "NSArray", "NSObject"}),
@@ -206,7 +206,8 @@ TEST(ValueCoders, HandBuiltPlatformArchivesDecode) {
         {"inline string", {"$null", "a string"}, QVariant(QStringLiteral("a string"))},
         {"mutable string",
          {"$null", QVariantMap{{"$class", uid(2)}, {"NS.string", "mutable"}},
-          classDict(QStringLiteral("NSMutableString"), {"NSMutableString", "NSString", "NSObject"})},
+          classDict(QStringLiteral("NSMutableString"),
+                    {"NSMutableString", "NSString", "NSObject"})},
          QVariant(QStringLiteral("mutable"))},
         {"integer number", {"$null", qlonglong(100)}, QVariant(qlonglong(100))},
         {"real number", {"$null", 2.3}, QVariant(2.3)},
@@ -217,8 +218,8 @@ TEST(ValueCoders, HandBuiltPlatformArchivesDecode) {
     };
     for (const Case& c : cases) {
         Error error;
-        const auto value = ArchiveTest::decode(handArchive(c.objects), ArchiveTest::valueOptions(),
-                                               &error);
+        const auto value =
+            ArchiveTest::decode(handArchive(c.objects), ArchiveTest::valueOptions(), &error);
         ASSERT_TRUE(value) << c.name << ": " << error.description().toStdString();
         EXPECT_EQ(*value, c.expected) << c.name;
     }
