@@ -2,9 +2,7 @@
 
 #include "Platform/Archive/ArchiveClassRegistry.h"
 #include "Platform/Archive/ArchivePlaceholder.h"
-#include "Platform/Archive/BinaryPropertyListReader.h"
 #include "Platform/Archive/BraceStrings.h"
-#include "Platform/Archive/PropertyListGuard.h"
 #include "Platform/Archive/ValueCoders.h"
 #include "Platform/Core/Limits.h"
 #include "Platform/Core/PropertyList.h"
@@ -78,18 +76,10 @@ std::optional<QVariant> KeyedUnarchiver::unarchivedObject(const QByteArray& data
     coder.d->options = options;
     Error parseError;
     std::optional<QVariant> plist;
-    if (data.size() > Limits::kMaxPropertyListBytes) {
-        parseError.message = QStringLiteral("the property list is too large");
-    } else if (data.startsWith("bplist")) {
-        plist = BinaryPropertyListReader::read(data, Limits::kMaxPropertyListNesting,
-                                               &parseError.message);
-    } else {
-        parseError.message = PropertyListGuard::checkXml(data, Limits::kMaxPropertyListNesting);
-        if (parseError.message.isEmpty())
-            plist = PropertyList::parse(data, &parseError);
-        if (plist)
-            plist = withXmlReferences(*plist); // depth already checked above
-    }
+    PropertyListFormat format{};
+    plist = PropertyList::parse(data, &parseError, &format);
+    if (plist && format == PropertyListFormat::Xml)
+        plist = withXmlReferences(*plist); // depth already checked by the parser
     if (!plist) {
         coder.fail(NotAnArchive,
                    QStringLiteral("The data is not a keyed archive: %1").arg(parseError.message));

@@ -1,8 +1,8 @@
 #pragma once
 
-// A bounded reader of binary property lists for archive input. libplist 2.2 overflows the
-// stack on deeply nested input and is slow on large object tables (its parse dominated
-// reading a project of 1,000 objects), so archives are read with this reader, which checks
+// A bounded reader of binary property lists. libplist 2.2 overflows the stack on deeply
+// nested input and is slow on large object tables (its parse dominated reading a project
+// of 1,000 objects), so every binary property list is read with this reader, which checks
 // every offset, count and reference against the data, refuses cycles and nesting deeper
 // than the limit, and reads each object once.
 

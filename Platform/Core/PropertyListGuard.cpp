@@ -1,4 +1,4 @@
-#include "Platform/Archive/PropertyListGuard.h"
+#include "Platform/Core/PropertyListGuard.h"
 
 namespace Platform::PropertyListGuard {
 

@@ -1,4 +1,4 @@
-#include "Platform/Archive/BinaryPropertyListReader.h"
+#include "Platform/Core/BinaryPropertyListReader.h"
 
 #include "Platform/Core/PropertyList.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-// Checks XML archive input before it reaches libplist: libplist 2.2 parses nested
+// Checks XML property lists before they reach libplist: libplist 2.2 parses nested
 // containers by recursion and overflows the stack on input nested some ten thousand deep.
 // (Binary input never reaches libplist; see BinaryPropertyListReader.)
 
