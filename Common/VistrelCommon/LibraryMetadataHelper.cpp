@@ -247,6 +247,13 @@ QVariantMap LibraryMetadataHelper::applicationImageDictionary() {
     Platform::UserDefaults& own = Platform::UserDefaults::standardUserDefaults();
     if (own.boolForKey(QLatin1String(kHasShrunkImagesKey)))
         return icons;
+    // Without the TIFF codec every stored icon would look like no image and be dropped; the
+    // fitting waits for a run that has it.
+    if (!QImageReader::supportedImageFormats().contains("tiff") ||
+        !QImageWriter::supportedImageFormats().contains("tiff")) {
+        Platform::log(QStringLiteral("Application icons are not fitted: no TIFF codec"));
+        return icons;
+    }
     for (auto it = icons.begin(); it != icons.end();) {
         const QImage image = imageFromData(it.value().toByteArray());
         const QByteArray data = image.isNull() ? QByteArray() : tiffData(fittedIcon(image));
