@@ -254,6 +254,7 @@ QVariantMap LibraryMetadataHelper::applicationImageDictionary() {
         Platform::log(QStringLiteral("Application icons are not fitted: no TIFF codec"));
         return icons;
     }
+    const QVariantMap originals = icons;
     for (auto it = icons.begin(); it != icons.end();) {
         const QImage image = imageFromData(it.value().toByteArray());
         const QByteArray data = image.isNull() ? QByteArray() : tiffData(fittedIcon(image));
@@ -264,7 +265,21 @@ QVariantMap LibraryMetadataHelper::applicationImageDictionary() {
             ++it;
         }
     }
-    updateApplicationImageDictionary(icons);
+    // Only the entries read here are replaced or dropped, so an icon the other application
+    // stored in the meantime stays.
+    changeInBackground([originals, icons](QVariantMap& root) {
+        const QString key = QLatin1String(kApplicationImageDictionaryKey);
+        QVariantMap stored = root.value(key).toMap();
+        for (auto it = originals.cbegin(); it != originals.cend(); ++it) {
+            if (stored.value(it.key()) != it.value())
+                continue;
+            if (icons.contains(it.key()))
+                stored.insert(it.key(), icons.value(it.key()));
+            else
+                stored.remove(it.key());
+        }
+        root.insert(key, stored);
+    });
     own.setBool(true, QLatin1String(kHasShrunkImagesKey));
     return icons;
 }

@@ -1,6 +1,8 @@
 #include "Common/VistrelCommon/LibraryMetadataHelper.h"
 #include "Common/VistrelCommon/URLVistrelDirectories.h"
 #include "Platform/Core/FileFaults.h"
+#include "Platform/Core/FileLock.h"
+#include "Platform/Core/FileSystem.h"
 #include "Platform/Core/PropertyList.h"
 #include "Platform/Core/UserDefaults.h"
 #include "SharedContainerScope.h"
@@ -221,14 +223,29 @@ TEST(LibraryMetadata, IconsAreFittedOnceAndNonImagesDropped) {
     });
     LibraryMetadataHelper::waitForPendingUpdates();
 
-    const QVariantMap icons = LibraryMetadataHelper::applicationImageDictionary();
+    QVariantMap icons;
+    {
+        // The other application stores an icon while the fitted ones wait for the lock.
+        Platform::FileLock otherProcess(metadataPath());
+        icons = LibraryMetadataHelper::applicationImageDictionary();
+        QVariantMap root = storedFile();
+        QVariantMap stored = root.value(key).toMap();
+        stored.insert(QStringLiteral("Other"), pngOfSize(64, 64));
+        root.insert(key, stored);
+        ASSERT_TRUE(Platform::FileSystem::writeFileAtomically(
+            metadataPath(),
+            Platform::PropertyList::serialize(root, Platform::PropertyListFormat::Xml)));
+    }
     EXPECT_EQ(icons.keys(), (QStringList{QStringLiteral("Small"), QStringLiteral("Wide")}));
     EXPECT_EQ(imageSize(icons.value(QStringLiteral("Wide"))), QSize(32, 16));
     EXPECT_EQ(imageSize(icons.value(QStringLiteral("Small"))), QSize(32, 32));
-    EXPECT_TRUE(icons.value(QStringLiteral("Wide")).toByteArray().startsWith("II*\0") ||
-                icons.value(QStringLiteral("Wide")).toByteArray().startsWith("MM\0*"));
+    EXPECT_TRUE(
+        icons.value(QStringLiteral("Wide")).toByteArray().startsWith(QByteArray("II*\0", 4)) ||
+        icons.value(QStringLiteral("Wide")).toByteArray().startsWith(QByteArray("MM\0*", 4)));
     LibraryMetadataHelper::waitForPendingUpdates();
-    EXPECT_EQ(storedFile().value(key).toMap(), icons);
+    QVariantMap expected = icons;
+    expected.insert(QStringLiteral("Other"), pngOfSize(64, 64));
+    EXPECT_EQ(storedFile().value(key).toMap(), expected);
 
     // Once fitted, an icon added later is taken as it comes.
     LibraryMetadataHelper::updateApplicationImageDictionary(
