@@ -13,12 +13,11 @@ std::optional<Platform::Bundle> vistrelCommonBundle() {
     if (::dladdr(reinterpret_cast<const void*>(&vistrelCommonBundle), &info) == 0 ||
         !info.dli_fname)
         return std::nullopt;
-    const QFileInfo library(QFile::decodeName(info.dli_fname));
-    if (!library.exists())
+    // Through links to the real file, whose folder is the bundle's lib/.
+    const QString library = QFileInfo(QFile::decodeName(info.dli_fname)).canonicalFilePath();
+    if (library.isEmpty())
         return std::nullopt;
-    QDir root = library.canonicalFilePath().isEmpty()
-                    ? library.absoluteDir()
-                    : QFileInfo(library.canonicalFilePath()).absoluteDir();
+    QDir root = QFileInfo(library).absoluteDir();
     root.cdUp();
     return Platform::Bundle(root.absolutePath());
 }
