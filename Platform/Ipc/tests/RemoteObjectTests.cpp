@@ -157,8 +157,9 @@ TEST(RemoteObject, ServerRefusesCallersOtherThanTheNamedPeer) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        RunningServer server =
-            startServer(QStringLiteral("com.korvane.vistrel.test.peer"), c.options);
+        // A name per case, so no case waits for the last one's name to be released.
+        RunningServer server = startServer(
+            QStringLiteral("com.korvane.vistrel.test.peer%1").arg(&c - cases), c.options);
         ASSERT_TRUE(server.proxy);
         Error error;
         const std::optional<QVariant> result =
