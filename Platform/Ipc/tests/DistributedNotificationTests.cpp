@@ -117,3 +117,23 @@ TEST(DistributedNotificationCenter, DropsHostileSignalsAndKeepsDelivering) {
     EXPECT_TRUE(logs.contains(QStringLiteral("Dropped the distributed notification garbage")));
     QDBusConnection::disconnectFromBus(QStringLiteral("hostile"));
 }
+
+TEST(DistributedNotificationCenter, AHugeNotificationLeavesObserversListening) {
+    TestSupport::LogCapture logs;
+    QStringList names;
+    ObserverToken token = DistributedNotificationCenter::defaultCenter().addObserver(
+        QString(), [&](const DistributedNotification& n) { names << n.name; });
+    // A round trip to the bus daemon, so the subscription is in place before the flood.
+    ASSERT_TRUE(DistributedNotificationCenter::defaultCenter().post(QStringLiteral("subscribed")));
+    ASSERT_TRUE(
+        TestSupport::waitUntil([&] { return names.contains(QStringLiteral("subscribed")); }));
+
+    PeerProcess peer({QStringLiteral("flood"), QStringLiteral("after the flood")});
+    ASSERT_EQ(peer.firstLine(30000), "sent");
+    ASSERT_TRUE(
+        TestSupport::waitUntil([&] { return names.contains(QStringLiteral("after the flood")); },
+                               std::chrono::seconds(20)));
+    EXPECT_FALSE(names.contains(QStringLiteral("huge")));
+    EXPECT_TRUE(logs.contains(
+        QStringLiteral("Dropped a distributed notification from")));
+}

@@ -4,6 +4,7 @@
 //   IpcTestPeer post <notification> <text>
 //   IpcTestPeer observe <notification>
 //   IpcTestPeer hostile <unique name> <interface>
+//   IpcTestPeer flood <notification>
 // The hostile caller speaks libdbus itself: Qt's connection stalls on messages that do not
 // fit the socket at once, and these are meant to be huge.
 #include "Platform/Core/PropertyList.h"
@@ -175,6 +176,46 @@ int hostile(const QStringList& args) {
     return 0;
 }
 
+// Broadcasts 100 MB in one notification (one array holds at most 64 MiB, so it carries two),
+// then a small one named `name`.
+int flood(const QStringList& args) {
+    DBusError error;
+    dbus_error_init(&error);
+    DBusConnection* bus = dbus_bus_get_private(DBUS_BUS_SESSION, &error);
+    if (!bus)
+        return 4;
+    const QByteArray half(50 * 1000 * 1000, 'z');
+    const QByteArray name = args.value(2).toUtf8();
+    const std::pair<QByteArray, QList<QByteArray>> notifications[] = {
+        {"huge", {half, half}},
+        {name, {QByteArray()}},
+    };
+    for (const auto& [notification, payloads] : notifications) {
+        DBusMessage* signal = dbus_message_new_signal(DistributedNotificationCenter::kPath,
+                                                      DistributedNotificationCenter::kInterface,
+                                                      DistributedNotificationCenter::kSignal);
+        DBusMessageIter iterator;
+        dbus_message_iter_init_append(signal, &iterator);
+        const char* text = notification.constData();
+        dbus_message_iter_append_basic(&iterator, DBUS_TYPE_STRING, &text);
+        for (const QByteArray& payload : payloads) {
+            DBusMessageIter array;
+            dbus_message_iter_open_container(&iterator, DBUS_TYPE_ARRAY, "y", &array);
+            const char* bytes = payload.constData();
+            dbus_message_iter_append_fixed_array(&array, DBUS_TYPE_BYTE, &bytes,
+                                                 static_cast<int>(payload.size()));
+            dbus_message_iter_close_container(&iterator, &array);
+        }
+        dbus_connection_send(bus, signal, nullptr);
+        dbus_message_unref(signal);
+    }
+    dbus_connection_flush(bus);
+    say("sent");
+    dbus_connection_close(bus);
+    dbus_connection_unref(bus);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -189,5 +230,7 @@ int main(int argc, char** argv) {
         return observe(args);
     if (mode == QLatin1String("hostile"))
         return hostile(args);
+    if (mode == QLatin1String("flood"))
+        return flood(args);
     return 2;
 }
