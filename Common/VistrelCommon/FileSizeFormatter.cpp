@@ -1,6 +1,6 @@
 #include "Common/VistrelCommon/FileSizeFormatter.h"
 
-#include "Common/VistrelCommon/SharedStoreStandIn.h"
+#include "Common/VistrelCommon/BundleVistrelCommon.h"
 #include "Platform/Core/Format.h"
 #include "Platform/Core/StringTables.h"
 
@@ -8,7 +8,7 @@ QString FileSizeFormatter::stringForObjectValue(const QVariant& value) const {
     if (value.typeId() == QMetaType::QString && value.toString() == QLatin1String("--"))
         return value.toString();
     const double bytes = value.toDouble();
-    const QString table = QLatin1String(SharedStoreKeys::kStringTable);
+    const QString table = QLatin1String(BundleVistrelCommon::kStringTable);
     if (bytes > 1073741824.0)
         return Platform::format(Platform::tr(table, QStringLiteral("%.1f GB")),
                                 bytes / 1073741824.0);

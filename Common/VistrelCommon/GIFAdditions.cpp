@@ -1,6 +1,6 @@
 #include "Common/VistrelCommon/GIFAdditions.h"
 
-#include "Platform/Core/ExtendedAttributes.h"
+#include "Common/VistrelCommon/URLVistrelCommon1.h"
 
 #include <QFile>
 
@@ -114,14 +114,14 @@ bool GIFAdditions::isAnimatedGIF(const QString& path) {
 }
 
 void GIFAdditions::setIsAnimatedGIFMetadata(const QString& path, bool animated) {
-    Platform::ExtendedAttributes::setString(path, QLatin1String(kAnimatedGIFMetadataName),
-                                            animated ? QStringLiteral("yes")
-                                                     : QStringLiteral("no"));
+    URLVistrelCommon1::setMetadataStringValue(
+        path, animated ? QStringLiteral("yes") : QStringLiteral("no"),
+        QLatin1String(kAnimatedGIFMetadataName));
 }
 
 std::optional<bool> GIFAdditions::cachedIsAnimatedGIF(const QString& path) {
     const auto value =
-        Platform::ExtendedAttributes::string(path, QLatin1String(kAnimatedGIFMetadataName));
+        URLVistrelCommon1::metadataStringValueForKey(path, QLatin1String(kAnimatedGIFMetadataName));
     if (value == QLatin1String("yes"))
         return true;
     if (value == QLatin1String("no"))

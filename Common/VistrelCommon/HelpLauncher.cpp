@@ -1,8 +1,8 @@
 #include "Common/VistrelCommon/HelpLauncher.h"
 
+#include "Common/VistrelCommon/BundleVistrelCommon.h"
 #include "Common/VistrelCommon/HelpRedirects.h"
 #include "Common/VistrelCommon/VistrelKRVRedirecter.h"
-#include "Platform/Core/Bundle.h"
 #include "Platform/Core/NotificationCenter.h"
 #include "Platform/Core/UserDefaults.h"
 
@@ -25,7 +25,12 @@ HelpLauncher*& sharedLauncher() {
 
 HelpLauncher::HelpLauncher()
     : HelpLauncher(&HelpLauncher::hostIsReachable, &VistrelKRVRedirecter::openWithDefaultHandler,
-                   Platform::Bundle::main().resourcePath(QLatin1String(kOfflineHelpResource))) {}
+                   offlineDocumentPath()) {}
+
+QString HelpLauncher::offlineDocumentPath() {
+    const auto bundle = BundleVistrelCommon::vistrelCommonBundle();
+    return bundle ? bundle->resourcePath(QLatin1String(kOfflineHelpResource)) : QString();
+}
 
 HelpLauncher::HelpLauncher(Reachability reachability, Opener opener, QString offlineDocumentPath)
     : m_reachability(std::move(reachability)), m_opener(std::move(opener)),

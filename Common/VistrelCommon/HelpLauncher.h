@@ -34,6 +34,8 @@ public:
     // The host from the preferences (registered with the default at first use).
     static QString reachabilityHost();
     static bool hostIsReachable(const QString& host);
+    // VistrelHelpOffline.pdf among the framework bundle's resources.
+    static QString offlineDocumentPath();
 
 private:
     Reachability m_reachability;

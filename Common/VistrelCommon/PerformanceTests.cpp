@@ -1,6 +1,7 @@
 #include "Common/VistrelCommon/PerformanceTests.h"
 
-#include "Common/VistrelCommon/SharedStoreStandIn.h"
+#include "Common/VistrelCommon/FeatureSwitches.h"
+#include "Common/VistrelCommon/VistrelSharedUserDefaults.h"
 
 #include <charconv>
 #include <chrono>
@@ -14,8 +15,8 @@ PerformanceTests& PerformanceTests::sharedTester() {
 PerformanceTests::PerformanceTests()
     : PerformanceTests(
           [] {
-              return SharedStoreStandIn::isFeatureEnabled(
-                  QLatin1String(SharedStoreKeys::kPerformanceLoggingSwitch));
+              return VistrelSharedUserDefaults::standardUserDefaults().isFeatureEnabled(
+                  QLatin1String(KRVFeatureSwitchingPerformanceLoggingKey));
           },
           [] {
               return std::chrono::duration<double>(

@@ -86,6 +86,9 @@ public:
     // Whether the volume of the shared "Temporary" folder has that many bytes free; a
     // volume whose free space cannot be read has none.
     static bool checkAvailDiskSpaceForRequiredSize(quint64 bytes);
+    // The desktop lets no application bring the frontmost one forward with all its windows;
+    // false, the request not made.
+    static bool foregroundSelf() { return false; }
     // Every feature of the oldest platform version the applications asked for is here.
     static bool runningHighSierraOrLater() { return true; }
     // The script that asks "Google Chrome" or "Safari" (exact names) for its current web

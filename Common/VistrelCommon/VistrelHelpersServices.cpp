@@ -1,11 +1,14 @@
 #include "Common/VistrelCommon/VistrelHelpers.h"
 
+#include "Common/VistrelCommon/BundleVistrelCommon.h"
 #include "Common/VistrelCommon/CaptureDeviceStandIn.h"
 #include "Common/VistrelCommon/GIFAdditions.h"
 #include "Common/VistrelCommon/MovieFrameReader.h"
 #include "Common/VistrelCommon/NumberFormatting.h"
 #include "Common/VistrelCommon/QuilletHelpers.h"
-#include "Common/VistrelCommon/SharedStoreStandIn.h"
+#include "Common/VistrelCommon/SharedPreferenceKeys.h"
+#include "Common/VistrelCommon/URLVistrelDirectories.h"
+#include "Common/VistrelCommon/VistrelSharedUserDefaults.h"
 #include "Platform/Core/FileSystem.h"
 #include "Platform/Core/Format.h"
 #include "Platform/Core/Limits.h"
@@ -20,7 +23,6 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QImageWriter>
-#include <QStandardPaths>
 
 #include <algorithm>
 #include <cstdlib>
@@ -30,7 +32,7 @@
 namespace {
 
 QString commonText(const char* key) {
-    return Platform::tr(QLatin1String(SharedStoreKeys::kStringTable), QLatin1String(key));
+    return Platform::tr(QLatin1String(BundleVistrelCommon::kStringTable), QLatin1String(key));
 }
 
 bool copyItem(const QString& from, const QString& to) {
@@ -63,7 +65,7 @@ bool removeItem(const QString& path) {
 void VistrelHelpers::migratePrefsToLatestMajor(const QString& plistPrefix,
                                                const QString& bundleID) {
     migratePrefsToLatestMajor(plistPrefix, bundleID, Platform::UserDefaults::standardUserDefaults(),
-                              SharedStoreStandIn::store(),
+                              VistrelSharedUserDefaults::standardUserDefaults(),
                               QFileInfo(Platform::UserDefaults::standardPath()).absolutePath());
 }
 
@@ -98,11 +100,11 @@ void VistrelHelpers::migratePrefsToLatestMajor(const QString& plistPrefix, const
 }
 
 void VistrelHelpers::resetPrefsForMajorUpgrade() {
-    resetPrefsForMajorUpgrade(SharedStoreStandIn::store());
+    resetPrefsForMajorUpgrade(VistrelSharedUserDefaults::standardUserDefaults());
 }
 
 void VistrelHelpers::resetPrefsForMajorUpgrade(Platform::UserDefaults& sharedStore) {
-    sharedStore.removeObjectForKey(QLatin1String(SharedStoreKeys::kConnectFriendlyName));
+    sharedStore.removeObjectForKey(QLatin1String(keySharedPref_krvConnectFriendlyName));
 }
 
 QString VistrelHelpers::vistrelApplicationSupportDirectoryURL() {
@@ -131,11 +133,10 @@ bool VistrelHelpers::copyFolderContents(const QString& source, const QString& de
 bool VistrelHelpers::checkAvailDiskSpaceForRequiredSize(quint64 bytes) {
     if (bytes == 0)
         return true;
-    const QString container = Platform::Paths::appGroupContainer();
-    if (container.isEmpty())
+    const QString temporary = URLVistrelDirectories::vistrelSharedTemporaryURL();
+    if (temporary.isEmpty())
         return false;
-    const auto available =
-        Platform::FileSystem::availableSpace(container + QStringLiteral("/Vistrel 2019/Temporary"));
+    const auto available = Platform::FileSystem::availableSpace(temporary);
     return available && *available >= 0 && static_cast<quint64>(*available) >= bytes;
 }
 
@@ -168,15 +169,13 @@ bool VistrelHelpers::userDesiresDownsampling() {
 }
 
 bool VistrelHelpers::userDesiresDownsampling(bool shiftHeld) {
-    const bool downsize =
-        SharedStoreStandIn::store().boolForKey(QLatin1String(SharedStoreKeys::kDownsizeRetina));
+    const bool downsize = VistrelSharedUserDefaults::standardUserDefaults().boolForKey(
+        QLatin1String(keySharedPref_DownsizeRetina));
     return shiftHeld ? !downsize : downsize;
 }
 
 QString VistrelHelpers::defaultSavePathForImageName(const QString& name) {
-    QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
-    if (desktop.isEmpty())
-        desktop = Platform::Paths::home() + QStringLiteral("/Desktop");
+    const QString desktop = URLVistrelDirectories::URLToDesktop();
     const QString folder = desktop + QStringLiteral("/Vistrel");
     if (!QFileInfo(folder).isDir())
         QDir(desktop).mkdir(QStringLiteral("Vistrel"));

@@ -3,8 +3,7 @@
 #include "Common/VistrelCommon/RedirectBuilderStandIn.h"
 #include "Platform/Core/UserDefaults.h"
 
-#include <QDesktopServices>
-#include <QGuiApplication>
+#include "Platform/Desktop/Workspace.h"
 
 #include <mutex>
 
@@ -39,7 +38,5 @@ void VistrelKRVRedirecter::updateBase(const QString& host) {
 }
 
 bool VistrelKRVRedirecter::openWithDefaultHandler(const QUrl& url) {
-    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
-        return false;
-    return QDesktopServices::openUrl(url);
+    return Platform::Workspace::shared().openUrl(url);
 }

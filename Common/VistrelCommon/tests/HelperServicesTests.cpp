@@ -1,8 +1,9 @@
 #include "Common/VistrelCommon/CaptureDeviceStandIn.h"
 #include "Common/VistrelCommon/FileSizeFormatter.h"
 #include "Common/VistrelCommon/NumberFormatting.h"
-#include "Common/VistrelCommon/SharedStoreStandIn.h"
+#include "Common/VistrelCommon/URLVistrelDirectories.h"
 #include "Common/VistrelCommon/VistrelHelpers.h"
+#include "Common/VistrelCommon/VistrelSharedUserDefaults.h"
 #include "Platform/Core/Paths.h"
 #include "Platform/Core/PropertyList.h"
 #include "Platform/Core/UserDefaults.h"
@@ -13,7 +14,6 @@
 #include <QFileInfo>
 #include <QLocale>
 #include <QRegularExpression>
-#include <QStandardPaths>
 
 #include <gtest/gtest.h>
 
@@ -199,22 +199,21 @@ TEST(VistrelHelpers, DiskSpaceDevicesAndDownsampling) {
     EXPECT_FALSE(VistrelHelpers::verifyAudioDevice("other"));
     CaptureDeviceStandIn::setLookup({});
 
-    TestSupport::TemporaryFolder folder;
-    Platform::UserDefaults shared(folder.file("shared.plist"));
-    SharedStoreStandIn::setStoreForTesting(&shared);
+    Platform::UserDefaults& shared = VistrelSharedUserDefaults::standardUserDefaults();
+    shared.removeObjectForKey("downsizeRetina");
     EXPECT_FALSE(VistrelHelpers::userDesiresDownsampling(false));
     EXPECT_TRUE(VistrelHelpers::userDesiresDownsampling(true));
     shared.setBool(true, "downsizeRetina");
     EXPECT_TRUE(VistrelHelpers::userDesiresDownsampling(false));
     EXPECT_FALSE(VistrelHelpers::userDesiresDownsampling(true));
-    SharedStoreStandIn::setStoreForTesting(nullptr);
+    shared.removeObjectForKey("downsizeRetina");
 
     EXPECT_EQ(VistrelHelpers::vistrelApplicationSupportDirectoryURL(),
               Platform::Paths::dataHome() + "/Korvane/Vistrel");
 }
 
 TEST(VistrelHelpers, DebugSavePathOnTheDesktop) {
-    const QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+    const QString desktop = URLVistrelDirectories::URLToDesktop();
     QDir(desktop).removeRecursively();
     // Without a Desktop its parents are not made.
     QString path = VistrelHelpers::defaultSavePathForImageName("cglayer");
