@@ -1,4 +1,6 @@
 #include "Common/VistrelCommon/ImageAdditions.h"
+#include "Common/VistrelCommon/VistrelHelpers.h"
+#include "MovieFixture.h"
 #include "TestSupport/TestSupport.h"
 
 #include <QPainter>
@@ -112,4 +114,32 @@ TEST(ImageAdditions, LayerImageIsPremultipliedAtTheOrigin) {
     EXPECT_EQ(image.format(), QImage::Format_ARGB32_Premultiplied);
     EXPECT_EQ(image.size(), QSize(3, 2));
     EXPECT_EQ(image.pixelColor(2, 1).alpha(), 128);
+}
+
+TEST(ImageAdditions, MovieThumbnailIsTheFirstFrameAtItsNaturalSize) {
+    TestSupport::TemporaryFolder folder;
+    const QString movie = folder.file("clip.mp4");
+    ASSERT_TRUE(writeTestMovie(movie, QSize(64, 48), 25, QColor(200, 30, 30)));
+    const auto thumbnail = ImageAdditions::thumbnailForURL(movie);
+    ASSERT_TRUE(thumbnail);
+    EXPECT_EQ(thumbnail->size(), QSizeF(64, 48));
+    const QColor centre = thumbnail->representations().first().image().pixelColor(32, 24);
+    EXPECT_NEAR(centre.red(), 200, 12);
+    EXPECT_NEAR(centre.green(), 30, 12);
+    EXPECT_NEAR(centre.blue(), 30, 12);
+
+    // 25 frames at 10 a second.
+    const auto seconds = VistrelHelpers::videoDurationInSeconds(movie);
+    ASSERT_TRUE(seconds);
+    EXPECT_NEAR(*seconds, 2.5, 0.11);
+    EXPECT_EQ(VistrelHelpers::stringDurationForVideoURL(movie), "00:02");
+
+    // The same bytes cut short keep every answer safe.
+    const QByteArray bytes = TestSupport::readFile(movie);
+    for (const qsizetype length :
+         {qsizetype(0), qsizetype(16), bytes.size() / 3, bytes.size() - 9}) {
+        TestSupport::writeFile(folder.file("cut.mp4"), bytes.left(length));
+        ImageAdditions::thumbnailForURL(folder.file("cut.mp4"));
+        VistrelHelpers::videoDurationInSeconds(folder.file("cut.mp4"));
+    }
 }
