@@ -1,11 +1,15 @@
+#include "Common/VistrelCommon/FontAdditions.h"
 #include "Common/VistrelCommon/HelpLauncher.h"
 #include "Common/VistrelCommon/HelpRedirects.h"
+#include "Common/VistrelCommon/ScrollingCaptureOnboardingWindowController.h"
 #include "Common/VistrelCommon/VistrelKRVRedirecter.h"
 #include "Platform/Core/NotificationCenter.h"
 #include "Platform/Core/UserDefaults.h"
 #include "TestSupport/TestSupport.h"
 
+#include <QFontDatabase>
 #include <QUrlQuery>
+#include <QWidget>
 
 #include <gtest/gtest.h>
 
@@ -100,4 +104,41 @@ TEST(VistrelKRVRedirecter, LinksFollowTheStoredHost) {
     EXPECT_FALSE(VistrelKRVRedirecter::launchKRVURLRedirectTag("HELP_PEN",
                                                                [](const QUrl&) { return false; }));
     defaults.removeObjectForKey(VistrelKRVRedirecter::kRedirectURLKey);
+}
+
+TEST(ScrollingCaptureOnboarding, FourthStepNamesBothApplicationsAndButtonsAct) {
+    ScrollingCaptureOnboardingWindowController controller;
+    EXPECT_EQ(controller.step4Text(),
+              "4. Under \"Allow the apps below to control your computer,\" enable Vistrel 2019 "
+              "and VistrelHelper2019 (if listed).");
+
+    struct Delegate : FixScrollingDelegate {
+        int fixes = 0;
+        void fixScrollingCapturePermissions() override { ++fixes; }
+    };
+    auto delegate = std::make_shared<Delegate>();
+    controller.setDelegate(delegate);
+    controller.enableScrollingCapture();
+    EXPECT_EQ(delegate->fixes, 1);
+
+    Recorder recorder;
+    HelpLauncher::setShared(
+        HelpLauncher([](const QString&) { return true; }, recorder.opener(), QString()));
+    controller.launchScrollingCaptureHelp();
+    ASSERT_EQ(recorder.opened.size(), 1u);
+    EXPECT_EQ(QUrlQuery(recorder.opened[0]).queryItemValue("target"), "ONBOARDING_SCROLLING");
+    HelpLauncher::setShared(HelpLauncher());
+
+    controller.showWindow();
+    EXPECT_TRUE(controller.window()->isVisible());
+}
+
+TEST(FontAdditions, MissingFamilyFallsBackToTheSystemFont) {
+    const QFont missing = FontAdditions::fontWithName("No Such Family 123", 17);
+    EXPECT_EQ(missing.pointSizeF(), 17);
+    EXPECT_EQ(missing.family(), QFontDatabase::systemFont(QFontDatabase::GeneralFont).family());
+    const QString installed = QFontDatabase::families().value(0);
+    if (!installed.isEmpty()) {
+        EXPECT_EQ(FontAdditions::fontWithName(installed, 9).family(), installed);
+    }
 }
