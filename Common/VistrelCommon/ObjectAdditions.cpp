@@ -3,7 +3,7 @@
 #include "Platform/Core/Log.h"
 #include "Platform/Core/Object.h"
 
-#include <cstdlib>
+#include <charconv>
 
 void ObjectAdditions::safeRemoveObserver(Platform::Object& receiver, const void* observer,
                                          const QString& keyPath) {
@@ -26,8 +26,14 @@ float ObjectAdditions::floatValue(const QVariant& value, float defaultValue) {
     case QMetaType::Float:
         return value.toFloat();
     case QMetaType::QString: {
-        const QByteArray text = value.toString().trimmed().toUtf8();
-        return std::strtof(text.constData(), nullptr);
+        // The leading number in the C locale, whatever the process's locale: "3.25px" is
+        // 3.25, a text without a number 0.
+        QByteArray text = value.toString().trimmed().toLatin1();
+        if (text.startsWith('+'))
+            text.remove(0, 1);
+        float number = 0;
+        std::from_chars(text.constData(), text.constData() + text.size(), number);
+        return number;
     }
     default:
         return defaultValue;

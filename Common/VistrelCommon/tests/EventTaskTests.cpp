@@ -143,6 +143,7 @@ TEST(ObjectAdditions, KeyedReadsCopiesAndDuplicates) {
                                 {"truth", true}};
     EXPECT_FLOAT_EQ(ObjectAdditions::floatForKey(values, "number", 9), 2.5f);
     EXPECT_FLOAT_EQ(ObjectAdditions::floatForKey(values, "text", 9), 3.25f);
+    EXPECT_FLOAT_EQ(ObjectAdditions::floatForKey({{"t", "-1e2"}}, "t", 9), -100.0f);
     EXPECT_FLOAT_EQ(ObjectAdditions::floatForKey(values, "word", 9), 0.0f);
     EXPECT_FLOAT_EQ(ObjectAdditions::floatForKey(values, "missing", 9), 9.0f);
     EXPECT_FLOAT_EQ(ObjectAdditions::floatForKey(values, "list", 9), 9.0f);
