@@ -1,3 +1,4 @@
+#include "Platform/Desktop/Screens.h"
 #include "Platform/Graphics/Shadow.h"
 #include "QuorbitEditor/Utilities/ArrayAdditions.h"
 #include "QuorbitEditor/Utilities/BezierPathBuilder.h"
@@ -8,8 +9,10 @@
 #include "QuorbitEditor/Utilities/StringAdditions.h"
 #include "QuorbitEditor/Utilities/VersionCalculator.h"
 #include "QuorbitEditor/Utilities/VersionCompare.h"
+#include "QuorbitEditor/Utilities/WindowAdditions.h"
 
 #include <QImage>
+#include <QWidget>
 
 #include <gtest/gtest.h>
 
@@ -143,4 +146,18 @@ TEST(BezierPathBuilder, MaskOutlinesAndMoves) {
     const Platform::BezierPath moved =
         BezierPathBuilder::translatedPathToBounds(path, QPointF(-10, 20));
     EXPECT_EQ(moved.bounds(), QRectF(-10, 20, 4, 3));
+}
+
+TEST(WindowAdditions, PointsThroughTheScreensYUp) {
+    QWidget window;
+    window.setGeometry(100, 50, 300, 200);
+    window.show();
+    const QPointF windowPoint(10, 20);
+    const QPointF screenPoint =
+        WindowAdditions::convertWindowPointToScreenPoint(window, windowPoint);
+    // 20 points above the window's bottom edge, which lies 250 points below the first
+    // screen's top: y-up, that is H - 230.
+    const double H = Platform::Screens::main().frame.height();
+    EXPECT_EQ(screenPoint, QPointF(110, H - 230));
+    EXPECT_EQ(WindowAdditions::convertScreenPointToWindowPoint(window, screenPoint), windowPoint);
 }
