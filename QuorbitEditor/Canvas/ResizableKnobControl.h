@@ -1,0 +1,203 @@
+#pragma once
+
+#include "Platform/Core/Object.h"
+#include "QuorbitEditor/Canvas/ObjectSnap.h"
+#include "QuorbitEditor/Canvas/SnapPoints.h"
+
+#include <QList>
+#include <QPoint>
+#include <QPointF>
+#include <QRectF>
+#include <QString>
+#include <QTransform>
+
+#include <memory>
+#include <optional>
+
+// The base of every object on the canvas: its defining points and rotation, the geometry
+// drawing, hit testing, alignment and snapping need, the eight resize knobs and the rotation
+// knob with what dragging them does, and its own part of every object's archive.
+//
+// Canvas coordinates grow upwards: an object's top is its larger y. Rotations are degrees,
+// counter-clockwise, about the centre of the points' bounding box; exactly 0 is unrotated
+// and any other value (NaN too) rotated. Points 0 and 1 are opposite corners of the
+// unrotated frame, in either order; subclasses may keep more points, but the knobs and the
+// movers use only these two. Main thread only.
+class ResizableKnobControl : public Platform::Object {
+public:
+    // What a drag of one knob does on each drag event: the mouse point as seen on screen and
+    // the event's modifier flags (CanvasModifierFlags).
+    using KnobMover = void (ResizableKnobControl::*)(const QPointF& point, quint32 modifierFlags);
+
+    // No points, rotation 0, rotatable, original aspect ratio 1, aspect ratio to lock to 0.
+    ResizableKnobControl();
+    explicit ResizableKnobControl(const QList<QPointF>& points);
+    ~ResizableKnobControl() override;
+
+    // A control of class T whose two points span the rectangle; the canvas makes bare ones
+    // to stand for a group of objects or a canvas edge while snapping.
+    template <typename T = ResizableKnobControl>
+    static std::shared_ptr<T> controlWithBoundingBox(const QRectF& rect) {
+        auto control = std::make_shared<T>();
+        control->setPointsByBoundingBox(rect);
+        return control;
+    }
+
+    QString className() const override;
+    bool isKindOfClass(const QString& name) const override;
+    const Platform::PropertyTable& propertyTable() const override;
+
+    // Points and rotation. Their setters tell observers, so the document records every
+    // change a knob drag makes.
+    virtual QList<QPointF> points() const;
+    virtual void setPoints(const QList<QPointF>& points);
+    // Exactly two points: (x, y) and (x + width, y + height).
+    virtual void setPointsByBoundingBox(const QRectF& rect);
+    float rotation() const { return m_degreesOfRotation; }
+    void setRotation(float degrees);
+    bool isRotated() const { return m_degreesOfRotation != 0; }
+    virtual bool rotatable() const { return m_rotatable; }
+    void setRotatable(bool rotatable) { m_rotatable = rotatable; }
+    float aspectRatioToLockTo() const { return m_aspectRatioToLockTo; }
+    void setAspectRatioToLockTo(float ratio) { m_aspectRatioToLockTo = ratio; }
+    float originalAspectRatio() const { return m_originalAspectRatio; }
+    // The proportions an object of fixed shape keeps; 1 here.
+    virtual double minOriginalAspectRatio() const;
+
+    // Geometry.
+    // The zero rect without points; otherwise from the smallest to the largest x and y.
+    virtual QRectF boundingBox() const;
+    // The smallest upright rect around the rotated corners of the bounding box.
+    virtual QRectF rotatedBoundingBox() const;
+    virtual QPointF centerPoint() const;
+    // Above the object in the unrotated frame: 15 points beyond the top below a height of
+    // 25, else 25.
+    virtual QPointF rotationPoint() const;
+    // Where the rotation knob is drawn and hit.
+    QPointF rotateKnob() const;
+    // p maps to c + R(p - c).
+    QTransform rotationTransformAroundPoint(const QPointF& center) const;
+    QTransform rotationTransformAroundCenterPoint() const;
+    // Unchanged when unrotated.
+    QPointF rotatePoint(const QPointF& point) const;
+    QPointF unrotatePoint(const QPointF& point) const;
+    QPointF rotatePoint(const QPointF& point, const QPointF& center) const;
+    QPointF unrotatePoint(const QPointF& point, const QPointF& center) const;
+    virtual double areaOfGraphic() const;
+    // Shifts every point.
+    virtual void moveBy(const QPointF& delta);
+
+    // Knobs. Numbered 0 at the first point, then round the frame: 1 middle of the first
+    // point's side, 2 the first point's x with the second point's y, 3, 4 at the second
+    // point, 5, 6, 7. Corners are 0, 2, 4, 6. None with fewer than two points.
+    virtual QList<QPointF> knobs() const;
+    // The movers in knob order, shared by every control.
+    static const QList<KnobMover>& knobMoverSelectors();
+    // The area to redraw around a knob: half side roundf(t + 2).
+    static QRectF knobRectForPoint(const QPointF& point, float tolerance);
+    // The area in which a press hits a knob: half side t.
+    static QRectF legitimateKnobRectForPoint(const QPointF& point, float tolerance);
+    static QList<QRectF> rectsForKnobs(const QList<QPointF>& points, float tolerance);
+    QList<QRectF> knobRectsWithTolerance(float tolerance) const;
+    // Extra handles of subclasses (a callout's tail, a polygon's vertices); none here.
+    virtual QList<QPointF> hotKnobs() const;
+    virtual QList<QRectF> hotKnobRectsWithTolerance(float tolerance) const;
+    // The mover for a press at the point, or none: the lowest-numbered knob whose hit square
+    // holds it, else the rotation knob when the control is rotatable.
+    virtual KnobMover grabKnobModifierUnderPoint(const QPointF& point, float tolerance) const;
+    // No while the press rotates the object: snapping stays off during a rotation.
+    bool isSnappingSupportedForKnobUnderPoint(const QPointF& point, float tolerance) const;
+    // The resize cursor image of the knob whose hit square is given ("resize_nesw",
+    // "resize_nwse", "resize_we", "resize_ns"), by the knob's role in the unrotated frame;
+    // empty when no knob lies in it. The cursor's hot spot is knobCursorHotSpot().
+    QString cursorImageNameForKnob(const QRectF& knobRect) const;
+    static QPoint knobCursorHotSpot() { return QPoint(8, 8); }
+
+    // Knob movers. The point is the mouse on screen (the rotated frame); only Shift is read.
+    virtual void moveFirstPointTo(const QPointF& point, quint32 modifierFlags);
+    virtual void moveFirstPointHorizontally(const QPointF& point, quint32 modifierFlags);
+    virtual void moveFirstPointHorizontallyAndSecondPointVertically(const QPointF& point,
+                                                                    quint32 modifierFlags);
+    virtual void moveSecondPointVertically(const QPointF& point, quint32 modifierFlags);
+    virtual void moveSecondPointTo(const QPointF& point, quint32 modifierFlags);
+    virtual void moveSecondPointHorizontally(const QPointF& point, quint32 modifierFlags);
+    virtual void moveFirstPointVerticallyAndSecondPointHorizontally(const QPointF& point,
+                                                                    quint32 modifierFlags);
+    virtual void moveFirstPointVertically(const QPointF& point, quint32 modifierFlags);
+    // Turns the object so the rotation knob points at the mouse; Shift in 45-degree steps.
+    void moveRotationPointToPoint(const QPointF& point, quint32 modifierFlags);
+
+    // Aspect lock of the corner knobs.
+    virtual bool shouldConstrainAspectRatio(quint32 modifierFlags) const;
+    // The dragged corner in the unrotated frame, kept at the locked ratio from the fixed
+    // corner with Shift.
+    QPointF pointWithAspectConsideredForFirstPoint(const QPointF& mousePoint,
+                                                   const QPointF& fixedCorner,
+                                                   quint32 modifierFlags);
+    virtual QPointF destPointForAspectMoveWithNewPoint(const QPointF& newPoint,
+                                                       const QPointF& movedPoint,
+                                                       const QPointF& referencePoint) const;
+    QPointF destPointForAspectMoveWithNewPoint(const QPointF& newPoint,
+                                               const QPointF& movedPoint) const;
+    void lockToOriginalAspectRatio();
+    void lockToCurrentAspectRatio();
+    void setOriginalAspectRatio(float ratio);
+    void setOriginalAspectRatioWithGraphic(const ResizableKnobControl& other);
+    // New points made in the unrotated frame, moved so the corner that was not dragged stays
+    // where the user sees it while the centre follows the drag.
+    QList<QPointF> readjustNewPoints(const QList<QPointF>& newPoints) const;
+    // The pull towards right angles.
+    static float roundOffRotationDegrees(float degrees);
+    // Text room: the upper of the first two points rises, or the lower one sinks.
+    void growVerticallyByYDelta(double delta, bool upwardsInsteadOfDownwards);
+
+    // Snapping state, kept by the canvas's snapping search and the tracking loop.
+    std::shared_ptr<ResizableKnobControl> leadingObject() const { return m_leadingObject; }
+    void setLeadingObject(std::shared_ptr<ResizableKnobControl> object) {
+        m_leadingObject = std::move(object);
+    }
+    std::shared_ptr<ResizableKnobControl> trailingObject() const { return m_trailingObject; }
+    void setTrailingObject(std::shared_ptr<ResizableKnobControl> object) {
+        m_trailingObject = std::move(object);
+    }
+    // The part of the drag the object has not followed because a snap holds it.
+    QPointF snappingOffset() const { return m_snappingOffset; }
+    void setSnappingOffset(const QPointF& offset) { m_snappingOffset = offset; }
+
+    // Snapping queries against one other object, one axis at a time.
+    virtual QRectF boundingRectForSnapping() const;
+    // The edges and centre of the rotated snapping rect.
+    virtual SnapPoints snapReferencePoints() const;
+    // The first of my (centre, leading, trailing) coordinates within the tolerance of one
+    // of the other's, in that order, else a spacing snap.
+    std::optional<ObjectSnap> bestSnapRelativeTo(ResizableKnobControl& other, bool isX) const;
+    // One dragged point against the other's coordinates.
+    std::optional<ObjectSnap> bestSnapRelativeTo(const ResizableKnobControl& other,
+                                                 const QPointF& referencePoint, bool isX) const;
+    // A gap to the other equal to its gap to its own neighbour; clears the other's
+    // neighbours.
+    std::optional<ObjectSnap> calculateSpacingSnapForObject(ResizableKnobControl& other,
+                                                            bool isX) const;
+    // Gaps between rotated bounding boxes; no object counts as the zero rect.
+    double leftSpacingRelativeTo(const ResizableKnobControl* other) const;
+    double rightSpacingRelativeTo(const ResizableKnobControl* other) const;
+    double bottomSpacingRelativeTo(const ResizableKnobControl* other) const;
+    double topSpacingRelativeTo(const ResizableKnobControl* other) const;
+    // Of the snaps against each candidate (this control skipped), the one whose objects'
+    // centres are closest; none without any. The canvas's own search adds the neighbours.
+    std::optional<ObjectSnap>
+    bestSnapAmong(const QList<std::shared_ptr<ResizableKnobControl>>& candidates, bool isX) const;
+
+private:
+    void moveCorner(int knob, const QPointF& point, quint32 modifierFlags);
+    void moveSide(int knob, const QPointF& point);
+
+    float m_degreesOfRotation = 0;
+    QList<QPointF> m_points;
+    float m_aspectRatioToLockTo = 0;
+    bool m_rotatable = true;
+    float m_originalAspectRatio = 1;
+    std::shared_ptr<ResizableKnobControl> m_leadingObject;
+    std::shared_ptr<ResizableKnobControl> m_trailingObject;
+    QPointF m_snappingOffset;
+};
