@@ -39,6 +39,25 @@ QString writeTarget(const QString& path) {
     return QFileInfo(path).absoluteFilePath();
 }
 
+// Writes all of `size` bytes to `fd`, going on after short writes and interruptions;
+// returns 0 or the errno.
+int writeAll(int fd, const char* bytes, qint64 size, const QString& path) {
+    while (size > 0) {
+        ssize_t written = -1;
+        const int err = attempt(FileOperation::Write, path, [&] {
+            written = ::write(fd, bytes, static_cast<size_t>(size));
+            return written >= 0 || errno == EINTR;
+        });
+        if (err)
+            return err;
+        if (written > 0) {
+            bytes += written;
+            size -= written;
+        }
+    }
+    return 0;
+}
+
 } // namespace
 
 bool FileSystem::writeFileAtomically(const QString& path, const QByteArray& data, Error* error,
@@ -73,21 +92,9 @@ bool FileSystem::writeFileAtomically(const QString& path, const QByteArray& data
     if (::fchmod(fd, wanted) != 0)
         return abandon(errno);
 
-    const char* bytes = data.constData();
-    qint64 left = data.size();
-    while (left > 0) {
-        ssize_t written = -1;
-        err = attempt(FileOperation::Write, target, [&] {
-            written = ::write(fd, bytes, static_cast<size_t>(left));
-            return written >= 0 || errno == EINTR;
-        });
-        if (err)
-            return abandon(err);
-        if (written > 0) {
-            bytes += written;
-            left -= written;
-        }
-    }
+    err = writeAll(fd, data.constData(), data.size(), target);
+    if (err)
+        return abandon(err);
     err = attempt(FileOperation::Sync, target, [&] { return ::fsync(fd) == 0; });
     if (err)
         return abandon(err);
@@ -208,21 +215,9 @@ bool FileSystem::copyFile(const QString& from, const QString& to, Error* error) 
             return abandon(errno);
         if (got == 0)
             break;
-        const char* bytes = buffer;
-        ssize_t left = got;
-        while (left > 0) {
-            ssize_t written = -1;
-            err = attempt(FileOperation::Write, to, [&] {
-                written = ::write(out, bytes, static_cast<size_t>(left));
-                return written >= 0 || errno == EINTR;
-            });
-            if (err)
-                return abandon(err);
-            if (written > 0) {
-                bytes += written;
-                left -= written;
-            }
-        }
+        err = writeAll(out, buffer, got, to);
+        if (err)
+            return abandon(err);
     }
     err = attempt(FileOperation::Sync, to, [&] { return ::fsync(out) == 0; });
     if (err)

@@ -1,6 +1,8 @@
 #include "Platform/Core/PropertyList.h"
 
+#include "Platform/Core/BinaryPropertyListReader.h"
 #include "Platform/Core/Limits.h"
+#include "Platform/Core/PropertyListGuard.h"
 
 #include <QDateTime>
 
@@ -233,18 +235,32 @@ std::optional<QVariant> PropertyList::parse(const QByteArray& data, Error* error
     }
     const auto length = static_cast<uint32_t>(data.size());
     const bool binary = plist_is_binary(data.constData(), length) != 0;
+    if (format)
+        *format = binary ? PropertyListFormat::Binary : PropertyListFormat::Xml;
+    // libplist recurses once per nesting level and overflows the stack on hostile input, so
+    // binary data never reaches it and XML only after a depth check.
+    if (binary) {
+        QString problem;
+        auto value =
+            BinaryPropertyListReader::read(data, Limits::kMaxPropertyListNesting, &problem);
+        if (!value)
+            fail(error, plistError(Unreadable,
+                                   QStringLiteral("The data is not a property list: ") + problem));
+        return value;
+    }
+    const QString problem = PropertyListGuard::checkXml(data, Limits::kMaxPropertyListNesting);
+    if (!problem.isEmpty()) {
+        fail(error, plistError(Unreadable, QStringLiteral("The data is not a property list: ") +
+                                               problem));
+        return std::nullopt;
+    }
     plist_t node = nullptr;
-    if (binary)
-        plist_from_bin(data.constData(), length, &node);
-    else
-        plist_from_xml(data.constData(), length, &node);
+    plist_from_xml(data.constData(), length, &node);
     PlistPtr root(node);
     if (!root) {
         fail(error, plistError(Unreadable, QStringLiteral("The data is not a property list")));
         return std::nullopt;
     }
-    if (format)
-        *format = binary ? PropertyListFormat::Binary : PropertyListFormat::Xml;
     return fromNode(root.get(), 0, error);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QBrush>
+#include <QMetaType>
 #include <QPainterPath>
 #include <QPen>
 #include <QPointF>
@@ -99,3 +100,5 @@ private:
 };
 
 } // namespace Platform
+
+Q_DECLARE_METATYPE(Platform::BezierPath)

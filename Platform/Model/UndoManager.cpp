@@ -199,53 +199,42 @@ void UndoManager::runGroup(const GroupRef& group) {
 }
 
 void UndoManager::undo() {
-    if (m_state != State::Collecting) {
-        log(QStringLiteral("undo called while undoing or redoing; ignored"));
-        return;
-    }
-    if (m_autoGroupOpen && m_open.size() == 1)
+    if (m_state == State::Collecting && m_autoGroupOpen && m_open.size() == 1)
         closeGroup();
-    if (!m_open.empty()) {
-        log(QStringLiteral("undo called with an open undo group; ignored"));
-        return;
-    }
-    if (m_undoStack.empty())
-        return;
-    post(kUndoManagerWillUndoChangeNotification);
-    GroupRef group = m_undoStack.back();
-    m_undoStack.pop_back();
-    m_state = State::Undoing;
-    m_open.push_back(std::make_shared<Group>());
-    m_open.back()->actionName = group->actionName;
-    runGroup(group);
-    while (!m_open.empty())
-        closeGroup();
-    m_state = State::Collecting;
-    post(kUndoManagerDidUndoChangeNotification);
+    replay(State::Undoing);
 }
 
 void UndoManager::redo() {
+    replay(State::Redoing);
+}
+
+// Runs the newest group of one stack; what it registers meanwhile forms the group that
+// takes it back, on the other stack.
+void UndoManager::replay(State direction) {
+    const bool undoing = direction == State::Undoing;
+    const QString verb = undoing ? QStringLiteral("undo") : QStringLiteral("redo");
     if (m_state != State::Collecting) {
-        log(QStringLiteral("redo called while undoing or redoing; ignored"));
+        log(QStringLiteral("%@ called while undoing or redoing; ignored"), verb);
         return;
     }
     if (!m_open.empty()) {
-        log(QStringLiteral("redo called with an open undo group; ignored"));
+        log(QStringLiteral("%@ called with an open undo group; ignored"), verb);
         return;
     }
-    if (m_redoStack.empty())
+    auto& stack = undoing ? m_undoStack : m_redoStack;
+    if (stack.empty())
         return;
-    post(kUndoManagerWillRedoChangeNotification);
-    GroupRef group = m_redoStack.back();
-    m_redoStack.pop_back();
-    m_state = State::Redoing;
+    post(undoing ? kUndoManagerWillUndoChangeNotification : kUndoManagerWillRedoChangeNotification);
+    GroupRef group = stack.back();
+    stack.pop_back();
+    m_state = direction;
     m_open.push_back(std::make_shared<Group>());
     m_open.back()->actionName = group->actionName;
     runGroup(group);
     while (!m_open.empty())
         closeGroup();
     m_state = State::Collecting;
-    post(kUndoManagerDidRedoChangeNotification);
+    post(undoing ? kUndoManagerDidUndoChangeNotification : kUndoManagerDidRedoChangeNotification);
 }
 
 bool UndoManager::isUndoing() const {

@@ -104,7 +104,9 @@ private:
     void closeGroup();
     void closeEventGroups();
     void scheduleTurnEnd();
+    enum class State { Collecting, Undoing, Redoing };
     void runGroup(const GroupRef& group);
+    void replay(State direction);
     std::vector<GroupRef>& collectingStack();
     void trimUndoStack();
 
@@ -118,7 +120,7 @@ private:
     bool m_groupsByEvent = true;
     bool m_autoGroupOpen = false;
     bool m_turnEndScheduled = false;
-    enum class State { Collecting, Undoing, Redoing } m_state = State::Collecting;
+    State m_state = State::Collecting;
     ObserverToken m_afterEvent;
     std::shared_ptr<bool> m_alive;
 };

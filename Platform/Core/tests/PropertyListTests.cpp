@@ -83,9 +83,10 @@ TEST(PropertyList, RefusesValuesThatAreNotPropertyLists) {
 TEST(PropertyList, DamagedInputIsAnErrorNotACrash) {
     const QByteArray good = PropertyList::serialize(sample(), PropertyListFormat::Binary);
     QByteArray deep = "<?xml version=\"1.0\"?><plist version=\"1.0\">";
-    for (int i = 0; i <= Platform::Limits::kMaxPropertyListNesting + 1; ++i)
+    // Deep enough to overflow the stack of a recursive parser.
+    for (int i = 0; i < 100000; ++i)
         deep += "<array>";
-    for (int i = 0; i <= Platform::Limits::kMaxPropertyListNesting + 1; ++i)
+    for (int i = 0; i < 100000; ++i)
         deep += "</array>";
     deep += "</plist>";
     struct Case {

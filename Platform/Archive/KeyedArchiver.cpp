@@ -1,0 +1,236 @@
+#include "Platform/Archive/KeyedArchiver.h"
+
+#include "Platform/Archive/ArchiveClassRegistry.h"
+#include "Platform/Archive/ArchivePlaceholder.h"
+#include "Platform/Archive/BinaryPropertyListWriter.h"
+#include "Platform/Archive/BraceStrings.h"
+#include "Platform/Archive/ValueCoders.h"
+#include "Platform/Core/Limits.h"
+#include "Platform/Core/PropertyList.h"
+
+#include <QHash>
+
+#include <vector>
+
+namespace Platform {
+
+struct KeyedArchiver::Impl {
+    QVariantList objects{QStringLiteral("$null")};
+    QHash<const Object*, quint64> objectUids;
+    QHash<QString, quint64> stringUids;
+    QHash<QString, quint64> classUids;
+    QVariantMap top;
+    std::vector<QVariantMap> open; // objects whose keys are being written, innermost last
+    Error error;
+    bool failed = false;
+
+    QVariantMap& current() { return open.empty() ? top : open.back(); }
+
+    quint64 append(const QVariant& value) {
+        objects.append(value);
+        return static_cast<quint64>(objects.size() - 1);
+    }
+
+    quint64 classUid(const QStringList& chain) {
+        const auto it = classUids.constFind(chain.first());
+        if (it != classUids.cend())
+            return *it;
+        QVariantMap dict;
+        dict.insert(QStringLiteral("$classname"), chain.first());
+        dict.insert(QStringLiteral("$classes"), QVariant(chain));
+        const quint64 uid = append(dict);
+        classUids.insert(chain.first(), uid);
+        return uid;
+    }
+
+    void setFailed(const Error& e) {
+        if (!failed) {
+            failed = true;
+            error = e;
+        }
+    }
+};
+
+namespace {
+
+Error archiveError(qint64 code, const QString& message) {
+    return Error{QString::fromLatin1(KeyedArchiver::kErrorDomain), code, message, {}, {}};
+}
+
+bool isInline(int typeId) {
+    switch (typeId) {
+    case QMetaType::QString:
+    case QMetaType::QByteArray:
+    case QMetaType::Bool:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+KeyedArchiver::KeyedArchiver() : d(std::make_unique<Impl>()) {}
+KeyedArchiver::~KeyedArchiver() = default;
+
+QByteArray KeyedArchiver::archivedData(const QVariant& root, Error* error) {
+    KeyedArchiver archiver;
+    archiver.encodeObject(root, QStringLiteral("root"));
+    return archiver.finishEncoding(error);
+}
+
+void KeyedArchiver::encodeObject(const QVariant& value, const QString& key) {
+    if (d->failed)
+        return;
+    const quint64 uid = encodeReference(value);
+    d->current().insert(key, QVariant::fromValue(PropertyListUid{uid}));
+}
+
+// Writes `value` into the table (or finds it there) and answers its reference.
+quint64 KeyedArchiver::encodeReference(const QVariant& value) {
+    Impl& d = *this->d;
+    KeyedArchiver& coder = *this;
+    if (!value.isValid() || d.failed)
+        return 0;
+    const int typeId = value.metaType().id();
+    if (typeId == QMetaType::QString) {
+        const QString text = value.toString();
+        const auto it = d.stringUids.constFind(text);
+        if (it != d.stringUids.cend())
+            return *it;
+        const quint64 uid = d.append(text);
+        d.stringUids.insert(text, uid);
+        return uid;
+    }
+    if (isInline(typeId))
+        return d.append(value);
+
+    QStringList chain;
+    const ObjectRef object = objectFromVariant(value);
+    std::optional<ArchiveClass> archiveClass;
+    if (object) {
+        const auto it = d.objectUids.constFind(object.get());
+        if (it != d.objectUids.cend())
+            return *it; // written before, or a back reference to one being written
+        if (dynamic_cast<const ArchivePlaceholder*>(object.get())) {
+            d.setFailed(archiveError(
+                1, QStringLiteral("A placeholder for the unreadable class %1 cannot be archived")
+                       .arg(static_cast<const ArchivePlaceholder&>(*object).archivedClassName())));
+            return 0;
+        }
+        archiveClass = ArchiveClassRegistry::lookup(object->className());
+        if (!archiveClass || !archiveClass->encode) {
+            d.setFailed(
+                archiveError(1, QStringLiteral("The class %1 is not registered for archiving")
+                                    .arg(object->className())));
+            return 0;
+        }
+        chain = archiveClass->classes;
+    } else {
+        chain = ValueCoders::classChainFor(value);
+        if (chain.isEmpty()) {
+            d.setFailed(archiveError(1, QStringLiteral("A value of type %1 cannot be archived")
+                                            .arg(QString::fromLatin1(value.typeName()))));
+            return 0;
+        }
+    }
+    if (static_cast<int>(d.open.size()) >= Limits::kMaxArchiveNesting) {
+        d.setFailed(archiveError(2, QStringLiteral("Objects are nested more than %1 deep")
+                                        .arg(Limits::kMaxArchiveNesting)));
+        return 0;
+    }
+    const quint64 uid = d.append(QVariant());
+    if (object)
+        d.objectUids.insert(object.get(), uid);
+    d.open.emplace_back();
+    if (object)
+        archiveClass->encode(*object, coder);
+    else
+        ValueCoders::encode(value, coder);
+    QVariantMap dict = std::move(d.open.back());
+    d.open.pop_back();
+    dict.insert(QStringLiteral("$class"), QVariant::fromValue(PropertyListUid{d.classUid(chain)}));
+    d.objects[static_cast<qsizetype>(uid)] = dict;
+    return uid;
+}
+
+void KeyedArchiver::encodeBool(bool value, const QString& key) {
+    d->current().insert(key, value);
+}
+
+void KeyedArchiver::encodeInt(qint64 value, const QString& key) {
+    d->current().insert(key, QVariant::fromValue<qlonglong>(value));
+}
+
+void KeyedArchiver::encodeFloat(float value, const QString& key) {
+    d->current().insert(key, static_cast<double>(value));
+}
+
+void KeyedArchiver::encodeDouble(double value, const QString& key) {
+    d->current().insert(key, value);
+}
+
+void KeyedArchiver::encodeData(const QByteArray& value, const QString& key) {
+    d->current().insert(key, value);
+}
+
+void KeyedArchiver::encodeString(const QString& value, const QString& key) {
+    encodeObject(value, key);
+}
+
+void KeyedArchiver::encodePoint(const QPointF& value, const QString& key) {
+    encodeObject(BraceStrings::fromPoint(value), key);
+}
+
+void KeyedArchiver::encodeSize(const QSizeF& value, const QString& key) {
+    encodeObject(BraceStrings::fromSize(value), key);
+}
+
+void KeyedArchiver::encodeRect(const QRectF& value, const QString& key) {
+    encodeObject(BraceStrings::fromRect(value), key);
+}
+
+void KeyedArchiver::encodeArrayOfObjects(const QVariantList& values, const QString& key) {
+    QVariantList refs;
+    refs.reserve(values.size());
+    for (const QVariant& v : values)
+        refs.append(QVariant::fromValue(PropertyListUid{encodeReference(v)}));
+    d->current().insert(key, refs);
+}
+
+void KeyedArchiver::failWithError(const Error& error) {
+    d->setFailed(error);
+}
+
+bool KeyedArchiver::hasFailed() const {
+    return d->failed;
+}
+
+QByteArray KeyedArchiver::finishEncoding(Error* error) {
+    if (d->failed) {
+        fail(error, d->error);
+        return {};
+    }
+    QVariantMap archive;
+    archive.insert(QStringLiteral("$archiver"), QStringLiteral("NSKeyedArchiver"));
+    archive.insert(QStringLiteral("$version"), QVariant::fromValue<qlonglong>(100000));
+    archive.insert(QStringLiteral("$top"), d->top);
+    archive.insert(QStringLiteral("$objects"), d->objects);
+    QString problem;
+    QByteArray data = BinaryPropertyListWriter::write(archive, &problem);
+    if (data.isEmpty())
+        fail(error, archiveError(1, problem));
+    return data;
+}
+
+} // namespace Platform

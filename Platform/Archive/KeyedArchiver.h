@@ -1,0 +1,67 @@
+#pragma once
+
+#include "Platform/Core/Error.h"
+
+#include <QByteArray>
+#include <QPointF>
+#include <QRectF>
+#include <QSizeF>
+#include <QString>
+#include <QVariant>
+
+#include <memory>
+
+namespace Platform {
+
+// Writes a keyed archive in the platform's published form: a binary property list with
+// "$archiver" "NSKeyedArchiver", "$version" 100000, "$top" naming the root object and
+// "$objects", the table every reference points into ("$null" first).
+//
+// Values: an invalid QVariant is a nil reference; QString, QByteArray, bool and numbers
+// are stored inline in the table; QVariantList / QVariantMap (string keys) are the
+// immutable collections, MutableArray / MutableDictionary the mutable ones; QDateTime,
+// QUuid, NullValue, QPointF / QSizeF / QRectF (as value objects) and the graphics values
+// (Color, Shadow, FontDescriptor, ParagraphStyle, AttributedString, BezierPath, Bitmap,
+// Image) have their own classes; ObjectRef goes through the ArchiveClassRegistry. An
+// object that appears several times is written once; a cycle through objects becomes a
+// back reference.
+class KeyedArchiver {
+public:
+    KeyedArchiver();
+    ~KeyedArchiver();
+    KeyedArchiver(const KeyedArchiver&) = delete;
+    KeyedArchiver& operator=(const KeyedArchiver&) = delete;
+
+    // The whole archive of `root` under the key "root".
+    static QByteArray archivedData(const QVariant& root, Error* error = nullptr);
+
+    // Keyed encoding into the object being written (at the top: into "$top").
+    void encodeObject(const QVariant& value, const QString& key);
+    void encodeBool(bool value, const QString& key);
+    void encodeInt(qint64 value, const QString& key);
+    void encodeFloat(float value, const QString& key);
+    void encodeDouble(double value, const QString& key);
+    void encodeData(const QByteArray& value, const QString& key); // inline bytes
+    void encodeString(const QString& value, const QString& key);  // a string object
+    void encodePoint(const QPointF& value, const QString& key);   // brace strings
+    void encodeSize(const QSizeF& value, const QString& key);
+    void encodeRect(const QRectF& value, const QString& key);
+    // A property-list array of references, as the collection classes keep their members.
+    void encodeArrayOfObjects(const QVariantList& values, const QString& key);
+
+    // Makes the archive fail; coders call it for values they cannot write.
+    void failWithError(const Error& error);
+    bool hasFailed() const;
+
+    // The archive of everything encoded so far; empty with `error` set after a failure.
+    QByteArray finishEncoding(Error* error = nullptr);
+
+    static constexpr const char* kErrorDomain = "com.korvane.platform.archive";
+
+private:
+    quint64 encodeReference(const QVariant& value);
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};
+
+} // namespace Platform

@@ -1,0 +1,16 @@
+// libFuzzer entry; built only with -DVISTREL_ARCHIVE_FUZZER=ON and clang. See
+// Platform/Archive/fuzz/README.md.
+#include "Platform/Archive/fuzz/ArchiveFuzzInput.h"
+
+#include <QGuiApplication>
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    static QGuiApplication app(*argc, *argv);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    Platform::archiveFuzzInput(data, size);
+    return 0;
+}

@@ -1,0 +1,263 @@
+#include "ArchiveTestSupport.h"
+
+#include "Platform/Archive/ArchiveClassRegistry.h"
+#include "Platform/Archive/ArchivePlaceholder.h"
+#include "Platform/Archive/MutableArray.h"
+#include "Platform/Archive/MutableDictionary.h"
+#include "Platform/Graphics/Color.h"
+#include "Platform/Graphics/Shadow.h"
+#include "TestSupport/QtPrinters.h"
+#include "TestSupport/TestSupport.h"
+
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+using namespace Platform;
+using ArchiveTest::classDict;
+using ArchiveTest::handArchive;
+using ArchiveTest::uid;
+
+namespace {
+
+// A model object with one key of every kind, children and a weak back reference.
+class Node : public Object {
+public:
+    QString className() const override { return QStringLiteral("TestNode"); }
+
+    QString name;
+    bool flag = false;
+    qint64 count = 0;
+    float ratio = 0;
+    double weight = 0;
+    QByteArray blob;
+    QPointF origin;
+    QVariantList children;
+    std::weak_ptr<Node> parent;
+    bool hadOptional = false;
+};
+
+void registerNode() {
+    ArchiveClass nodeClass;
+    nodeClass.name = QStringLiteral("TestNode");
+    nodeClass.classes = {QStringLiteral("TestNode"), QStringLiteral("TestBase"),
+                         QStringLiteral("NSObject")};
+    nodeClass.make = [] { return std::make_shared<Node>(); };
+    nodeClass.encode = [](const Object& object, KeyedArchiver& coder) {
+        const auto& node = static_cast<const Node&>(object);
+        coder.encodeString(node.name, QStringLiteral("name"));
+        coder.encodeBool(node.flag, QStringLiteral("flag"));
+        coder.encodeInt(node.count, QStringLiteral("count"));
+        coder.encodeFloat(node.ratio, QStringLiteral("ratio"));
+        coder.encodeDouble(node.weight, QStringLiteral("weight"));
+        coder.encodeData(node.blob, QStringLiteral("blob"));
+        coder.encodePoint(node.origin, QStringLiteral("origin"));
+        coder.encodeObject(node.children, QStringLiteral("children"));
+        if (auto parent = node.parent.lock())
+            coder.encodeObject(toVariant(parent), QStringLiteral("parent"));
+    };
+    nodeClass.decode = [](Object& object, KeyedUnarchiver& coder) {
+        auto& node = static_cast<Node&>(object);
+        node.name = coder.decodeString(QStringLiteral("name"));
+        node.flag = coder.decodeBool(QStringLiteral("flag"));
+        node.count = coder.decodeInt64(QStringLiteral("count"));
+        node.ratio = coder.decodeFloat(QStringLiteral("ratio"));
+        node.weight = coder.decodeDouble(QStringLiteral("weight"));
+        node.blob = coder.decodeData(QStringLiteral("blob"));
+        node.origin = coder.decodePoint(QStringLiteral("origin"));
+        node.children = coder.decodeObject(QStringLiteral("children")).toList();
+        node.parent = coder.decodeObjectAs<Node>(QStringLiteral("parent"));
+        node.hadOptional = coder.containsValueForKey(QStringLiteral("optional"));
+        return !coder.hasFailed();
+    };
+    ArchiveClassRegistry::registerClass(nodeClass);
+
+    // The legacy name of a class that the reader now knows under another.
+    ArchiveClass line = nodeClass;
+    line.name = QStringLiteral("LineGraphic");
+    line.classes = {};
+    line.make = [] {
+        struct Line : Node {
+            QString className() const override { return QStringLiteral("LineGraphic"); }
+        };
+        return std::make_shared<Line>();
+    };
+    ArchiveClassRegistry::registerClass(line);
+    ArchiveClassRegistry::setClassNameMapping(QStringLiteral("ArrowGraphic"),
+                                              QStringLiteral("LineGraphic"));
+}
+
+KeyedUnarchiver::Options nodeOptions() {
+    static const bool registered = (registerNode(), true);
+    (void)registered;
+    auto options = ArchiveTest::valueOptions();
+    options.allowedClasses.insert(QStringLiteral("TestNode"));
+    options.allowedClasses.insert(QStringLiteral("LineGraphic"));
+    return options;
+}
+
+std::shared_ptr<Node> node(const QString& name) {
+    auto n = std::make_shared<Node>();
+    n->name = name;
+    return n;
+}
+
+} // namespace
+
+TEST(KeyedArchive, GraphWithSharedReferencesAndABackReferenceRoundTrips) {
+    const auto options = nodeOptions();
+    auto root = node(QStringLiteral("root"));
+    auto shared = node(QStringLiteral("shared"));
+    auto left = node(QStringLiteral("left"));
+    auto right = node(QStringLiteral("right"));
+    root->flag = true;
+    root->count = -7;
+    root->ratio = 0.1f;
+    root->weight = 1.0 / 3.0;
+    root->blob = QByteArray("\x00\xff", 2);
+    root->origin = QPointF(12, 40.5);
+    left->children = {toVariant(shared)};
+    right->children = {toVariant(shared), toVariant(shared)};
+    root->children = {toVariant(left), toVariant(right)};
+    shared->parent = root; // refers back to the root while the root is still being read
+
+    Error error;
+    const QByteArray data = KeyedArchiver::archivedData(toVariant(root), &error);
+    ASSERT_FALSE(data.isEmpty()) << error.description().toStdString();
+    const auto back = KeyedUnarchiver::unarchivedObjectAs<Node>(data, options, &error);
+    ASSERT_TRUE(back) << error.description().toStdString();
+
+    EXPECT_EQ(back->name, "root");
+    EXPECT_TRUE(back->flag);
+    EXPECT_EQ(back->count, -7);
+    EXPECT_EQ(back->ratio, 0.1f);
+    EXPECT_EQ(back->weight, 1.0 / 3.0);
+    EXPECT_EQ(back->blob, QByteArray("\x00\xff", 2));
+    EXPECT_EQ(back->origin, QPointF(12, 40.5));
+    EXPECT_FALSE(back->hadOptional);
+    ASSERT_EQ(back->children.size(), 2);
+    const auto backLeft = objectFromVariantAs<Node>(back->children.at(0));
+    const auto backRight = objectFromVariantAs<Node>(back->children.at(1));
+    ASSERT_TRUE(backLeft && backRight);
+    ASSERT_EQ(backRight->children.size(), 2);
+    const auto backShared = objectFromVariantAs<Node>(backLeft->children.at(0));
+    ASSERT_TRUE(backShared);
+    EXPECT_EQ(backShared->name, "shared");
+    EXPECT_EQ(objectFromVariant(backRight->children.at(0)), backShared) << "one object, not copies";
+    EXPECT_EQ(objectFromVariant(backRight->children.at(1)), backShared);
+    EXPECT_EQ(backShared->parent.lock(), back);
+
+    // Written once each: four nodes, one class dictionary for them.
+    const QVariantList objects = PropertyList::parse(data)->toMap().value("$objects").toList();
+    int nodes = 0, nodeClasses = 0;
+    for (const QVariant& o : objects) {
+        const QVariantMap m = o.toMap();
+        if (m.value("$classname") == "TestNode") {
+            ++nodeClasses;
+            EXPECT_EQ(m.value("$classes").toStringList(),
+                      (QStringList{"TestNode", "TestBase", "NSObject"}));
+        }
+        if (m.contains("name"))
+            ++nodes;
+    }
+    EXPECT_EQ(nodes, 4);
+    EXPECT_EQ(nodeClasses, 1);
+}
+
+TEST(KeyedArchive, TopLevelHasThePublishedShape) {
+    const QByteArray data = KeyedArchiver::archivedData(QStringLiteral("hello"));
+    ASSERT_TRUE(data.startsWith("bplist00"));
+    const QVariantMap archive = PropertyList::parse(data)->toMap();
+    EXPECT_EQ(archive.value("$archiver"), "NSKeyedArchiver");
+    EXPECT_EQ(archive.value("$version").toLongLong(), 100000);
+    EXPECT_EQ(archive.value("$top").toMap().value("root").value<PropertyListUid>().value, 1u);
+    EXPECT_EQ(archive.value("$objects").toList(), (QVariantList{"$null", "hello"}));
+    EXPECT_EQ(archive.size(), 4);
+}
+
+TEST(KeyedArchive, LegacyClassNamesAreReadAsTheirSuccessors) {
+    const auto options = nodeOptions();
+    const QByteArray data = handArchive(
+        {"$null", QVariantMap{{"$class", uid(2)}, {"name", uid(3)}, {"optional", true}},
+         classDict("ArrowGraphic", {"ArrowGraphic", "ShapeGraphic", "NSObject"}), "arrow"});
+    Error error;
+    const auto line = KeyedUnarchiver::unarchivedObjectAs<Node>(data, options, &error);
+    ASSERT_TRUE(line) << error.description().toStdString();
+    EXPECT_EQ(line->className(), "LineGraphic");
+    EXPECT_EQ(line->name, "arrow");
+    EXPECT_TRUE(line->hadOptional);
+}
+
+TEST(KeyedArchive, ClassesOutsideTheAllowedSetFailOrBecomePlaceholders) {
+    auto options = nodeOptions();
+    options.allowedClasses.remove(QStringLiteral("TestNode"));
+    const QByteArray refused =
+        KeyedArchiver::archivedData(QVariantList{toVariant(node(QStringLiteral("n")))});
+    const QByteArray unknown =
+        handArchive({"$null", QVariantMap{{"$class", uid(2)}, {"NS.objects", QVariantList{uid(3)}}},
+                     classDict("NSArray"), QVariantMap{{"$class", uid(4)}, {"secret", 1}},
+                     classDict("QuorbitMystery")});
+
+    Error error;
+    EXPECT_FALSE(ArchiveTest::decode(refused, options, &error));
+    EXPECT_EQ(error.code, KeyedUnarchiver::ClassNotAllowed);
+    EXPECT_TRUE(error.message.contains("TestNode")) << error.message.toStdString();
+    EXPECT_FALSE(ArchiveTest::decode(unknown, options, &error));
+    EXPECT_EQ(error.code, KeyedUnarchiver::UnknownClass);
+    EXPECT_TRUE(error.message.contains("QuorbitMystery")) << error.message.toStdString();
+
+    options.placeholdersForUnknownClasses = true;
+    for (const QByteArray& data : {refused, unknown}) {
+        const auto value = ArchiveTest::decode(data, options, &error);
+        ASSERT_TRUE(value);
+        const auto placeholder = objectFromVariantAs<ArchivePlaceholder>(value->toList().value(0));
+        ASSERT_TRUE(placeholder);
+        EXPECT_TRUE(placeholder->archivedClassName() == "TestNode" ||
+                    placeholder->archivedClassName() == "QuorbitMystery");
+        // Never written back with its contents lost.
+        EXPECT_TRUE(KeyedArchiver::archivedData(*value, &error).isEmpty());
+        EXPECT_TRUE(error.message.contains(placeholder->archivedClassName()));
+    }
+}
+
+TEST(KeyedArchive, UnregisteredObjectsAndForeignValuesAreNotWritten) {
+    class Stranger : public Object {
+        QString className() const override { return QStringLiteral("Stranger"); }
+    };
+    Error error;
+    EXPECT_TRUE(
+        KeyedArchiver::archivedData(toVariant(std::make_shared<Stranger>()), &error).isEmpty());
+    EXPECT_TRUE(error.message.contains("Stranger"));
+    EXPECT_TRUE(KeyedArchiver::archivedData(QVariant(QColor(Qt::red)), &error).isEmpty());
+    EXPECT_TRUE(error.message.contains("QColor"));
+}
+
+TEST(KeyedArchive, PythonsPlistlibReadsTheArchiveFieldByField) {
+    const auto options = nodeOptions();
+    (void)options;
+    auto graphic = node(QStringLiteral("line"));
+    graphic->count = 3;
+    graphic->origin = QPointF(0.5, -2);
+    MutableDictionary root;
+    root.items.insert("version", 2.3);
+    root.items.insert("size", QStringLiteral("{1440, 900}"));
+    root.items.insert("shouldAutoZoomToFit", true);
+    root.items.insert("graphics", QVariant::fromValue(MutableArray{{toVariant(graphic)}}));
+    root.items.insert("backgroundColor",
+                      KeyedArchiver::archivedData(QVariant::fromValue(Color::rgb(1, 0.5, 0))));
+    root.items.insert("backgroundShadow", QVariant::fromValue(Shadow(QPointF(3, -4), 5)));
+    root.items.insert("imageRepData", QByteArray("\x89PNG", 4));
+
+    TestSupport::TemporaryFolder folder;
+    const QString file = folder.file("project.vistproj");
+    Error error;
+    const QByteArray data = KeyedArchiver::archivedData(QVariant::fromValue(root), &error);
+    ASSERT_FALSE(data.isEmpty()) << error.description().toStdString();
+    TestSupport::writeFile(file, data);
+
+    QProcess python;
+    python.start("python3", {QStringLiteral(VISTREL_ARCHIVE_TEST_DIR "/check_archive.py"), file});
+    ASSERT_TRUE(python.waitForFinished(30000));
+    EXPECT_EQ(python.exitCode(), 0) << python.readAllStandardError().toStdString();
+    EXPECT_EQ(python.readAllStandardOutput().trimmed(), "archive ok");
+}

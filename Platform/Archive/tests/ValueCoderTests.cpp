@@ -1,0 +1,255 @@
+#include "ArchiveTestSupport.h"
+
+#include "Platform/Archive/MutableArray.h"
+#include "Platform/Archive/MutableDictionary.h"
+#include "Platform/Archive/NullValue.h"
+#include "Platform/Graphics/AttributedString.h"
+#include "Platform/Graphics/BezierPath.h"
+#include "Platform/Graphics/Bitmap.h"
+#include "Platform/Graphics/Color.h"
+#include "Platform/Graphics/FontDescriptor.h"
+#include "Platform/Graphics/Image.h"
+#include "Platform/Graphics/ParagraphStyle.h"
+#include "Platform/Graphics/Shadow.h"
+#include "TestSupport/QtPrinters.h"
+
+#include <QDateTime>
+#include <QUuid>
+
+#include <gtest/gtest.h>
+
+using namespace Platform;
+using ArchiveTest::classDict;
+using ArchiveTest::handArchive;
+using ArchiveTest::uid;
+
+namespace {
+
+QVariant roundTrip(const QVariant& value, bool preservesMutability = false) {
+    Error error;
+    const QByteArray data = KeyedArchiver::archivedData(value, &error);
+    EXPECT_FALSE(data.isEmpty()) << error.description().toStdString();
+    auto options = ArchiveTest::valueOptions();
+    options.preservesMutability = preservesMutability;
+    const auto back = ArchiveTest::decode(data, options, &error);
+    EXPECT_TRUE(back) << error.description().toStdString();
+    return back.value_or(QVariant());
+}
+
+QImage testImage(int width, int height) {
+    QImage image(width, height, QImage::Format_ARGB32);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            image.setPixel(x, y, qRgba(x * 40 % 256, y * 70 % 256, (x + y) % 256, 128 + x % 128));
+    return image;
+}
+
+AttributedString styledText() {
+    AttributedString text;
+    const QVariantMap plain{
+        {QStringLiteral("NSFont"), QVariant::fromValue(FontDescriptor("Helvetica", 14))},
+        {QStringLiteral("NSColor"), QVariant::fromValue(Color::rgb(1, 0, 0))}};
+    QVariantMap bold = plain;
+    bold.insert(QStringLiteral("NSFont"),
+                QVariant::fromValue(FontDescriptor("Helvetica-Bold", 14)));
+    ParagraphStyle centred;
+    centred.alignment = ParagraphStyle::Center;
+    centred.lineSpacing = 2.5;
+    bold.insert(QStringLiteral("NSParagraphStyle"), QVariant::fromValue(centred));
+    bold.insert(QStringLiteral("NSStrokeWidth"), -3.0);
+    text.append(QStringLiteral("Hello "), plain);
+    text.append(QStringLiteral("bold"), bold);
+    text.append(QStringLiteral(" world \u00e9\U0001F600"), plain); // same attributes again
+    return text;
+}
+
+BezierPath testPath() {
+    BezierPath path;
+    path.moveTo(QPointF(0, 0));
+    path.lineTo(QPointF(10, 0.5));
+    path.curveTo(QPointF(20, 20), QPointF(12, 3), QPointF(18, 1.0 / 3.0));
+    path.closePath();
+    path.appendOvalInRect(QRectF(-5, -5, 10, 10));
+    path.setLineWidth(2.5);
+    path.setLineCapStyle(BezierPath::LineCap::Round);
+    path.setLineJoinStyle(BezierPath::LineJoin::Bevel);
+    path.setMiterLimit(4);
+    path.setWindingRule(BezierPath::WindingRule::EvenOdd);
+    path.setLineDash({6, 2, 1, 2}, 1.5);
+    return path;
+}
+
+} // namespace
+
+TEST(ValueCoders, EveryCoderRoundTrips) {
+    const Bitmap bitmap(testImage(7, 5), QSizeF(3.5, 2.5));
+    const QVariant cases[] = {
+        QVariant(QStringLiteral("text with ünïcödé")),
+        QVariant(QString()),
+        QVariant(QByteArray("\0\1\2bytes", 8)),
+        QVariant(true),
+        QVariant(qlonglong(-42)),
+        QVariant(qlonglong(1) << 60),
+        QVariant(2.3),
+        QVariant(QVariantList{1, QStringLiteral("two"), 3.5, QVariant()}),
+        QVariant(QVariantMap{{"a", QVariantList{1, 2}}, {"b", QVariantMap{{"c", false}}}}),
+        QVariant(QDateTime(QDate(2019, 6, 1), QTime(12, 30, 15, 250), Qt::UTC)),
+        QVariant::fromValue(NullValue{}),
+        QVariant(QUuid::fromString(QStringLiteral("{6f1c5f0e-8a3b-4c47-9a77-0d3a2c1e9b55}"))),
+        QVariant(QPointF(12, 40.5)),
+        QVariant(QSizeF(1440, 900)),
+        QVariant(QRectF(1, 2, 3, 4.25)),
+        QVariant::fromValue(Color::rgb(0.2, 0.4, 0.6)),
+        QVariant::fromValue(Color::rgb(1.0 / 3.0, 0, 1, 0.5, Color::Space::Device)),
+        QVariant::fromValue(Color::white(0.25, 0.75)),
+        QVariant::fromValue(Color::white(1, 1, Color::Space::Device)),
+        QVariant::fromValue(Color::catalog("System", "controlColor", Color::white(0.9))),
+        QVariant::fromValue(Shadow(QPointF(3, -4), 5, Color::rgb(0, 0, 0, 0.5))),
+        QVariant::fromValue(Shadow(QPointF(0, 0), 0)),
+        QVariant::fromValue(FontDescriptor("Helvetica-Bold", 18.5)),
+        QVariant::fromValue(ParagraphStyle{}),
+        QVariant::fromValue(styledText()),
+        QVariant::fromValue(AttributedString(QStringLiteral("plain"))),
+        QVariant::fromValue(AttributedString()),
+        QVariant::fromValue(testPath()),
+        QVariant::fromValue(BezierPath()),
+        QVariant::fromValue(bitmap),
+        QVariant::fromValue(Image(QSizeF(3.5, 2.5), {bitmap, Bitmap(testImage(14, 10))})),
+    };
+    for (const QVariant& value : cases) {
+        SCOPED_TRACE(value.typeName());
+        EXPECT_EQ(roundTrip(value), value);
+    }
+}
+
+TEST(ValueCoders, MutableCollectionsKeepTheirClassWhenAsked) {
+    const QVariant array = QVariant::fromValue(MutableArray{{1, QStringLiteral("x")}});
+    const QVariant dict = QVariant::fromValue(MutableDictionary{{{"k", array}}});
+    EXPECT_EQ(roundTrip(dict, /*preservesMutability=*/true), dict);
+    // Without the option they read as the plain Qt containers.
+    EXPECT_EQ(roundTrip(dict), QVariant(QVariantMap{{"k", QVariantList{1, QStringLiteral("x")}}}));
+}
+
+TEST(ValueCoders, StyledTextStoresItsRunsCompactly) {
+    const AttributedString text = styledText();
+    ASSERT_EQ(text.runs().size(), 3);
+    const QByteArray data = KeyedArchiver::archivedData(QVariant::fromValue(text));
+    const QVariantList objects =
+        PropertyList::parse(data)->toMap().value(QStringLiteral("$objects")).toList();
+    const QVariantMap root = objects.at(1).toMap();
+    // Two distinct attribute dictionaries for three runs; run info as (length, index) pairs.
+    EXPECT_EQ(root.value(QStringLiteral("NSAttributeInfo")).toByteArray(),
+              QByteArray::fromHex("060004010a00"));
+    const QVariantMap table =
+        objects.at(root.value("NSAttributes").value<PropertyListUid>().value).toMap();
+    EXPECT_EQ(table.value(QStringLiteral("NS.objects")).toList().size(), 2);
+}
+
+// Archives built by hand in the published form, the way the platform writes them.
+TEST(ValueCoders, HandBuiltPlatformArchivesDecode) {
+    const QVariantMap colorClass = classDict(QStringLiteral("NSColor"));
+    struct Case {
+        const char* name;
+        QVariantList objects;
+        QVariant expected;
+    };
+    const Case cases[] = {
+        {"calibrated RGB colour with alpha",
+         {"$null",
+          QVariantMap{{"$class", uid(2)},
+                      {"NSColorSpace", 1},
+                      {"NSRGB", QByteArray("0.2 0.4 0.6 0.5\0", 16)}},
+          colorClass},
+         QVariant::fromValue(Color::rgb(0.2, 0.4, 0.6, 0.5))},
+        {"device white colour",
+         {"$null",
+          QVariantMap{{"$class", uid(2)}, {"NSColorSpace", 4}, {"NSWhite", QByteArray("1\0", 2)}},
+          colorClass},
+         QVariant::fromValue(Color::white(1, 1, Color::Space::Device))},
+        {"catalogue colour",
+         {"$null",
+          QVariantMap{{"$class", uid(2)},
+                      {"NSColorSpace", 6},
+                      {"NSCatalogName", uid(3)},
+                      {"NSColorName", uid(4)},
+                      {"NSColor", uid(5)}},
+          colorClass, "System", "labelColor",
+          QVariantMap{
+              {"$class", uid(2)}, {"NSColorSpace", 3}, {"NSWhite", QByteArray("0 1\0", 4)}}},
+         QVariant::fromValue(Color::catalog("System", "labelColor", Color::white(0)))},
+        {"shadow",
+         {"$null",
+          QVariantMap{{"$class", uid(2)},
+                      {"NSShadowHoriz", 3.0},
+                      {"NSShadowVert", -4.0},
+                      {"NSShadowBlurRadius", 5.0},
+                      {"NSShadowColor", uid(3)}},
+          classDict(QStringLiteral("NSShadow")),
+          QVariantMap{
+              {"$class", uid(4)}, {"NSColorSpace", 3}, {"NSWhite", QByteArray("0 0.333333\0", 11)}},
+          colorClass},
+         QVariant::fromValue(Shadow(QPointF(3, -4), 5, Color::white(0, 0.333333)))},
+        {"dictionary of arrays",
+         {"$null",
+          QVariantMap{{"$class", uid(7)},
+                      {"NS.keys", QVariantList{uid(2), uid(3)}},
+                      {"NS.objects", QVariantList{uid(4), uid(6)}}},
+          "graphics", "flatGraphics",
+          QVariantMap{{"$class", uid(8)}, {"NS.objects", QVariantList{uid(5), uid(5)}}}, "shared",
+          QVariantMap{{"$class", uid(9)}, {"NS.objects", QVariantList{}}},
+          classDict(QStringLiteral("NSMutableDictionary"),
+                    {"NSMutableDictionary", "NSDictionary", "NSObject"}),
+          classDict(QStringLiteral("NSMutableArray"), {"NSMutableArray", "NSArray", "NSObject"}),
+          classDict(QStringLiteral("NSArray"))},
+         QVariant(QVariantMap{{"graphics", QVariantList{"shared", "shared"}},
+                              {"flatGraphics", QVariantList{}}})},
+        {"inline string", {"$null", "a string"}, QVariant(QStringLiteral("a string"))},
+        {"mutable string",
+         {"$null", QVariantMap{{"$class", uid(2)}, {"NS.string", "mutable"}},
+          classDict(QStringLiteral("NSMutableString"),
+                    {"NSMutableString", "NSString", "NSObject"})},
+         QVariant(QStringLiteral("mutable"))},
+        {"integer number", {"$null", qlonglong(100)}, QVariant(qlonglong(100))},
+        {"real number", {"$null", 2.3}, QVariant(2.3)},
+        {"date",
+         {"$null", QVariantMap{{"$class", uid(2)}, {"NS.time", 86400.5}},
+          classDict(QStringLiteral("NSDate"))},
+         QVariant(QDateTime(QDate(2001, 1, 2), QTime(0, 0, 0, 500), Qt::UTC))},
+    };
+    for (const Case& c : cases) {
+        Error error;
+        const auto value =
+            ArchiveTest::decode(handArchive(c.objects), ArchiveTest::valueOptions(), &error);
+        ASSERT_TRUE(value) << c.name << ": " << error.description().toStdString();
+        EXPECT_EQ(*value, c.expected) << c.name;
+    }
+}
+
+TEST(ValueCoders, ColoursWriteTheirComponentsAsText) {
+    const QByteArray data = KeyedArchiver::archivedData(
+        QVariant::fromValue(Color::rgb(1, 0.5, 0, 0.25, Color::Space::Device)));
+    const QVariantMap root =
+        PropertyList::parse(data)->toMap().value("$objects").toList().at(1).toMap();
+    EXPECT_EQ(root.value("NSColorSpace").toLongLong(), 2);
+    EXPECT_EQ(root.value("NSRGB").toByteArray(), QByteArray("1 0.5 0 0.25\0", 13));
+}
+
+TEST(ValueCoders, XmlArchivesReadToo) {
+    const QByteArray xml = R"(<?xml version="1.0" encoding="UTF-8"?>
+<!DOCTYPE plist PUBLIC "-//Apple//DTD PLIST 1.0//EN" "http://www.apple.com/DTDs/PropertyList-1.0.dtd">
+<plist version="1.0"><dict>
+<key>$archiver</key><string>NSKeyedArchiver</string>
+<key>$version</key><integer>100000</integer>
+<key>$top</key><dict><key>root</key><dict><key>CF$UID</key><integer>1</integer></dict></dict>
+<key>$objects</key><array><string>$null</string>
+<dict><key>$class</key><dict><key>CF$UID</key><integer>2</integer></dict>
+<key>NS.objects</key><array><dict><key>CF$UID</key><integer>3</integer></dict></array></dict>
+<dict><key>$classname</key><string>NSArray</string>
+<key>$classes</key><array><string>NSArray</string><string>NSObject</string></array></dict>
+<string>item</string></array>
+</dict></plist>)";
+    Error error;
+    const auto value = ArchiveTest::decode(xml, ArchiveTest::valueOptions(), &error);
+    ASSERT_TRUE(value) << error.description().toStdString();
+    EXPECT_EQ(*value, QVariant(QVariantList{QStringLiteral("item")}));
+}
