@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/Archive/ArchiveClass.h"
 #include "Platform/Core/Object.h"
 #include "QuorbitEditor/Canvas/ObjectSnap.h"
 #include "QuorbitEditor/Canvas/SnapPoints.h"
@@ -187,6 +188,32 @@ public:
     // centres are closest; none without any. The canvas's own search adds the neighbours.
     std::optional<ObjectSnap>
     bestSnapAmong(const QList<std::shared_ptr<ResizableKnobControl>>& candidates, bool isX) const;
+
+    // Archiving: "_aspectRatioToLockTo", "_points" (brace strings), "_degreesOfRotation" and
+    // "_rotatable", in that order; subclasses write theirs after these. Decoding fills a
+    // newly made object: missing keys read as 0 or NO, a point string that does not read as
+    // a point as (0, 0); a number that is not finite, or "_points" that is not a list of
+    // strings, fails the read.
+    virtual void encodeWithCoder(Platform::KeyedArchiver& coder) const;
+    virtual bool initWithCoder(Platform::KeyedUnarchiver& coder);
+    // How class T is archived under `name`, its chain under "$classes" starting with it.
+    template <typename T>
+    static Platform::ArchiveClass makeArchiveClass(const QString& name,
+                                                   const QStringList& classes) {
+        Platform::ArchiveClass archiveClass;
+        archiveClass.name = name;
+        archiveClass.classes = classes;
+        archiveClass.make = [] { return std::make_shared<T>(); };
+        archiveClass.decode = [](Platform::Object& object, Platform::KeyedUnarchiver& coder) {
+            return static_cast<T&>(object).initWithCoder(coder);
+        };
+        archiveClass.encode = [](const Platform::Object& object, Platform::KeyedArchiver& coder) {
+            static_cast<const T&>(object).encodeWithCoder(coder);
+        };
+        return archiveClass;
+    }
+    // Registers this class with the archive class registry; once at start-up.
+    static void registerArchiveClass();
 
 private:
     void moveCorner(int knob, const QPointF& point, quint32 modifierFlags);
