@@ -68,7 +68,11 @@ QList<QPointF> ResizableKnobControl::points() const {
 }
 
 void ResizableKnobControl::setPoints(const QList<QPointF>& points) {
-    changeValueForKey(kPointsKey, [&] { m_points = points; });
+    changeValueForKey(kPointsKey, [&] {
+        m_points = points;
+        m_boundingBox.reset();
+        m_rotatedBoundingBox.reset();
+    });
 }
 
 void ResizableKnobControl::setPointsByBoundingBox(const QRectF& rect) {
@@ -76,7 +80,10 @@ void ResizableKnobControl::setPointsByBoundingBox(const QRectF& rect) {
 }
 
 void ResizableKnobControl::setRotation(float degrees) {
-    changeValueForKey(kRotationKey, [&] { m_degreesOfRotation = degrees; });
+    changeValueForKey(kRotationKey, [&] {
+        m_degreesOfRotation = degrees;
+        m_rotatedBoundingBox.reset();
+    });
 }
 
 double ResizableKnobControl::minOriginalAspectRatio() const {
@@ -84,8 +91,10 @@ double ResizableKnobControl::minOriginalAspectRatio() const {
 }
 
 QRectF ResizableKnobControl::boundingBox() const {
+    if (m_boundingBox)
+        return *m_boundingBox;
     if (m_points.isEmpty())
-        return {};
+        return *(m_boundingBox = QRectF());
     double minX = m_points.first().x(), maxX = minX;
     double minY = m_points.first().y(), maxY = minY;
     for (const QPointF& p : m_points) {
@@ -94,18 +103,20 @@ QRectF ResizableKnobControl::boundingBox() const {
         minY = std::min(minY, p.y());
         maxY = std::max(maxY, p.y());
     }
-    return QRectF(minX, minY, maxX - minX, maxY - minY);
+    return *(m_boundingBox = QRectF(minX, minY, maxX - minX, maxY - minY));
 }
 
 QRectF ResizableKnobControl::rotatedBoundingBox() const {
+    if (m_rotatedBoundingBox)
+        return *m_rotatedBoundingBox;
     const QRectF b = boundingBox();
     if (!isRotated())
-        return b;
-    const QTransform t = rotationTransformAroundCenterPoint();
-    const QPointF corners[4] = {t.map(QPointF(b.x(), b.y())),
-                                t.map(QPointF(b.x() + b.width(), b.y())),
-                                t.map(QPointF(b.x(), b.y() + b.height())),
-                                t.map(QPointF(b.x() + b.width(), b.y() + b.height()))};
+        return *(m_rotatedBoundingBox = b);
+    const Turn turn = turnAround(centerPoint());
+    const QPointF corners[4] = {turn.map(QPointF(b.x(), b.y())),
+                                turn.map(QPointF(b.x() + b.width(), b.y())),
+                                turn.map(QPointF(b.x(), b.y() + b.height())),
+                                turn.map(QPointF(b.x() + b.width(), b.y() + b.height()))};
     double minX = corners[0].x(), maxX = minX, minY = corners[0].y(), maxY = minY;
     for (const QPointF& c : corners) {
         minX = std::min(minX, c.x());
@@ -113,7 +124,7 @@ QRectF ResizableKnobControl::rotatedBoundingBox() const {
         minY = std::min(minY, c.y());
         maxY = std::max(maxY, c.y());
     }
-    return QRectF(minX, minY, maxX - minX, maxY - minY);
+    return *(m_rotatedBoundingBox = QRectF(minX, minY, maxX - minX, maxY - minY));
 }
 
 QPointF ResizableKnobControl::centerPoint() const {
@@ -132,12 +143,32 @@ QPointF ResizableKnobControl::rotateKnob() const {
     return rotatePoint(rotationPoint());
 }
 
+ResizableKnobControl::Turn ResizableKnobControl::turnAround(const QPointF& center) const {
+    const float degrees = m_degreesOfRotation;
+    // A NaN rotation never equals the cached one and is recomputed each time.
+    if (degrees != m_turnDegrees) {
+        // Quarter turns are exact, so right angles map whole numbers to whole numbers.
+        if (degrees == 90 || degrees == -270) {
+            m_turnSine = 1, m_turnCosine = 0;
+        } else if (degrees == 270 || degrees == -90) {
+            m_turnSine = -1, m_turnCosine = 0;
+        } else if (degrees == 180 || degrees == -180) {
+            m_turnSine = 0, m_turnCosine = -1;
+        } else {
+            const double radians = double(degrees) * M_PI / 180;
+            m_turnSine = std::sin(radians);
+            m_turnCosine = std::cos(radians);
+        }
+        m_turnDegrees = degrees;
+    }
+    return Turn{m_turnCosine, m_turnSine, center};
+}
+
 QTransform ResizableKnobControl::rotationTransformAroundPoint(const QPointF& c) const {
-    QTransform t;
-    t.translate(c.x(), c.y());
-    t.rotate(m_degreesOfRotation);
-    t.translate(-c.x(), -c.y());
-    return t;
+    const Turn turn = turnAround(c);
+    return QTransform(turn.cosine, turn.sine, -turn.sine, turn.cosine,
+                      c.x() - turn.cosine * c.x() + turn.sine * c.y(),
+                      c.y() - turn.sine * c.x() - turn.cosine * c.y());
 }
 
 QTransform ResizableKnobControl::rotationTransformAroundCenterPoint() const {
@@ -145,23 +176,19 @@ QTransform ResizableKnobControl::rotationTransformAroundCenterPoint() const {
 }
 
 QPointF ResizableKnobControl::rotatePoint(const QPointF& point) const {
-    return isRotated() ? rotatePoint(point, centerPoint()) : point;
+    return isRotated() ? turnAround(centerPoint()).map(point) : point;
 }
 
 QPointF ResizableKnobControl::unrotatePoint(const QPointF& point) const {
-    return isRotated() ? unrotatePoint(point, centerPoint()) : point;
+    return isRotated() ? turnAround(centerPoint()).unmap(point) : point;
 }
 
 QPointF ResizableKnobControl::rotatePoint(const QPointF& point, const QPointF& center) const {
-    if (!isRotated())
-        return point;
-    return rotationTransformAroundPoint(center).map(point);
+    return isRotated() ? turnAround(center).map(point) : point;
 }
 
 QPointF ResizableKnobControl::unrotatePoint(const QPointF& point, const QPointF& center) const {
-    if (!isRotated())
-        return point;
-    return rotationTransformAroundPoint(center).inverted().map(point);
+    return isRotated() ? turnAround(center).unmap(point) : point;
 }
 
 double ResizableKnobControl::areaOfGraphic() const {
@@ -185,9 +212,9 @@ QList<QPointF> ResizableKnobControl::knobs() const {
     QList<QPointF> knobs = {{x1, y1}, {x1, ym}, {x1, y2}, {xm, y2},
                             {x2, y2}, {x2, ym}, {x2, y1}, {xm, y1}};
     if (isRotated()) {
-        const QTransform t = rotationTransformAroundCenterPoint();
+        const Turn turn = turnAround(centerPoint());
         for (QPointF& k : knobs)
-            k = t.map(k);
+            k = turn.map(k);
     }
     return knobs;
 }

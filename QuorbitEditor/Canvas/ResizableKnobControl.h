@@ -216,6 +216,24 @@ public:
     static void registerArchiveClass();
 
 private:
+    // The rotation about one centre, as plain numbers: the snapping queries turn many
+    // points on every drag event.
+    struct Turn {
+        double cosine, sine;
+        QPointF center;
+        QPointF map(const QPointF& p) const {
+            const double x = p.x() - center.x(), y = p.y() - center.y();
+            return QPointF(center.x() + cosine * x - sine * y, center.y() + sine * x + cosine * y);
+        }
+        QPointF unmap(const QPointF& p) const {
+            const double x = p.x() - center.x(), y = p.y() - center.y();
+            return QPointF(center.x() + cosine * x + sine * y, center.y() - sine * x + cosine * y);
+        }
+    };
+    Turn turnAround(const QPointF& center) const;
+    std::optional<ObjectSnap> spacingSnap(ResizableKnobControl& other, bool isX,
+                                          const SnapPoints& mine, const SnapPoints& theirs,
+                                          double tolerance) const;
     void moveCorner(int knob, const QPointF& point, quint32 modifierFlags);
     void moveSide(int knob, const QPointF& point);
 
@@ -227,4 +245,12 @@ private:
     std::shared_ptr<ResizableKnobControl> m_leadingObject;
     std::shared_ptr<ResizableKnobControl> m_trailingObject;
     QPointF m_snappingOffset;
+    // The boxes of the points, kept until they or the rotation change: strokes hold thousands of
+    // points and the box is asked for many times on every drag event.
+    mutable std::optional<QRectF> m_boundingBox;
+    mutable std::optional<QRectF> m_rotatedBoundingBox;
+    // The sine and cosine of the last rotation they were computed for.
+    mutable float m_turnDegrees = 0;
+    mutable double m_turnSine = 0;
+    mutable double m_turnCosine = 1;
 };

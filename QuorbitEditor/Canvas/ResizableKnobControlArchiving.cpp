@@ -75,6 +75,8 @@ bool ResizableKnobControl::initWithCoder(Platform::KeyedUnarchiver& coder) {
     if (coder.hasFailed())
         return false;
     m_points = points;
+    m_boundingBox.reset();
+    m_rotatedBoundingBox.reset();
     m_rotatable = rotatable;
     m_degreesOfRotation = rotation;
     m_aspectRatioToLockTo = ratio;

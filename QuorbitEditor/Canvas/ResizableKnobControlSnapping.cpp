@@ -3,6 +3,8 @@
 
 #include "QuorbitEditor/Canvas/SinglePrecision.h"
 
+#include <QVarLengthArray>
+
 #include <cmath>
 
 using SinglePrecision::toFloat;
@@ -31,6 +33,21 @@ QRectF boxOf(const ResizableKnobControl* control) {
     return control ? control->rotatedBoundingBox() : QRectF();
 }
 
+// The coordinates of one axis without building a list: there are at most three unless fixed
+// coordinates were added.
+QVarLengthArray<double, 3> coordinates(const SnapPoints& points, bool isX) {
+    QVarLengthArray<double, 3> out;
+    if (points.hasFixedPoints(isX)) {
+        for (double v : points.points(isX))
+            out.append(v);
+    } else {
+        out.append(points.center(isX));
+        out.append(points.leading(isX));
+        out.append(points.trailing(isX));
+    }
+    return out;
+}
+
 } // namespace
 
 QRectF ResizableKnobControl::boundingRectForSnapping() const {
@@ -39,17 +56,18 @@ QRectF ResizableKnobControl::boundingRectForSnapping() const {
 
 SnapPoints ResizableKnobControl::snapReferencePoints() const {
     const QRectF r = boundingRectForSnapping();
-    const QPointF corners[4] = {QPointF(r.x(), r.y()), QPointF(r.x() + r.width(), r.y()),
-                                QPointF(r.x(), r.y() + r.height()),
-                                QPointF(r.x() + r.width(), r.y() + r.height())};
     SnapPoints points;
+    const QPointF low(r.x(), r.y()), high(r.x() + r.width(), r.y() + r.height());
     if (isRotated()) {
-        const QTransform t = rotationTransformAroundCenterPoint();
-        for (const QPointF& c : corners)
-            points.addPoint(t.map(c));
+        const Turn turn = turnAround(centerPoint());
+        points.addPoint(turn.map(low));
+        points.addPoint(turn.map(QPointF(high.x(), low.y())));
+        points.addPoint(turn.map(QPointF(low.x(), high.y())));
+        points.addPoint(turn.map(high));
     } else {
-        for (const QPointF& c : corners)
-            points.addPoint(c);
+        // The other two corners lie within the extents of these two.
+        points.addPoint(low);
+        points.addPoint(high);
     }
     return points;
 }
@@ -58,18 +76,19 @@ std::optional<ObjectSnap> ResizableKnobControl::bestSnapRelativeTo(ResizableKnob
                                                                    bool isX) const {
     const double tolerance = ObjectSnap::snappingTolerance();
     const double off = offsetOnAxis(m_snappingOffset, isX);
-    const QList<double> mine = snapReferencePoints().points(isX);
-    const QList<double> theirs = other.snapReferencePoints().points(isX);
+    const SnapPoints mine = snapReferencePoints();
+    const SnapPoints theirs = other.snapReferencePoints();
+    const QVarLengthArray<double, 3> targets = coordinates(theirs, isX);
     // The first pair within the tolerance wins, not the closest one: centres come first.
-    for (double m : mine) {
+    for (double m : coordinates(mine, isX)) {
         const float source = toFloat(m);
-        for (double t : theirs) {
+        for (double t : targets) {
             const float target = toFloat(t);
             if (std::abs(off + source - target) < tolerance)
                 return ObjectSnap(*this, other, source, target, isX);
         }
     }
-    return calculateSpacingSnapForObject(other, isX);
+    return spacingSnap(other, isX, mine, theirs, tolerance);
 }
 
 std::optional<ObjectSnap>
@@ -78,7 +97,7 @@ ResizableKnobControl::bestSnapRelativeTo(const ResizableKnobControl& other,
     const double tolerance = ObjectSnap::snappingTolerance();
     const double coordinate = isX ? referencePoint.x() : referencePoint.y();
     const double v = offsetOnAxis(m_snappingOffset, isX) + coordinate;
-    for (double t : other.snapReferencePoints().points(isX)) {
+    for (double t : coordinates(other.snapReferencePoints(), isX)) {
         const float target = toFloat(t);
         if (std::abs(v - target) < tolerance)
             return ObjectSnap(*this, other, coordinate, target, isX);
@@ -88,10 +107,15 @@ ResizableKnobControl::bestSnapRelativeTo(const ResizableKnobControl& other,
 
 std::optional<ObjectSnap>
 ResizableKnobControl::calculateSpacingSnapForObject(ResizableKnobControl& other, bool isX) const {
-    const double tolerance = ObjectSnap::snappingTolerance();
+    return spacingSnap(other, isX, snapReferencePoints(), other.snapReferencePoints(),
+                       ObjectSnap::snappingTolerance());
+}
+
+std::optional<ObjectSnap> ResizableKnobControl::spacingSnap(ResizableKnobControl& other, bool isX,
+                                                            const SnapPoints& mine,
+                                                            const SnapPoints& theirs,
+                                                            double tolerance) const {
     const double off = offsetOnAxis(m_snappingOffset, isX);
-    const SnapPoints mine = snapReferencePoints();
-    const SnapPoints theirs = other.snapReferencePoints();
     const float myLeading = toFloat(mine.leading(isX));
     const float myTrailing = toFloat(mine.trailing(isX));
     const float theirLeading = toFloat(theirs.leading(isX));
@@ -99,9 +123,9 @@ ResizableKnobControl::calculateSpacingSnapForObject(ResizableKnobControl& other,
     std::optional<ObjectSnap> found;
 
     // Before the other object, copying its gap to its trailing neighbour.
-    if (const auto next = other.trailingObject()) {
+    if (const ResizableKnobControl* next = other.m_trailingObject.get()) {
         const double gap =
-            isX ? other.rightSpacingRelativeTo(next.get()) : other.topSpacingRelativeTo(next.get());
+            isX ? other.rightSpacingRelativeTo(next) : other.topSpacingRelativeTo(next);
         const double target = theirLeading - gap;
         if (std::abs(myTrailing + off - target) < tolerance) {
             found.emplace(*this, other, myTrailing, target, isX);
@@ -111,12 +135,12 @@ ResizableKnobControl::calculateSpacingSnapForObject(ResizableKnobControl& other,
             found->setCurrentSourcePoint(myTrailing);
             found->setCurrentTargetPoint(theirLeading);
         }
-        other.setTrailingObject(nullptr);
+        other.m_trailingObject.reset();
     }
     // After it, copying its gap to its leading neighbour; this one is preferred.
-    if (const auto previous = other.leadingObject()) {
-        const double gap = isX ? other.leftSpacingRelativeTo(previous.get())
-                               : other.bottomSpacingRelativeTo(previous.get());
+    if (const ResizableKnobControl* previous = other.m_leadingObject.get()) {
+        const double gap =
+            isX ? other.leftSpacingRelativeTo(previous) : other.bottomSpacingRelativeTo(previous);
         const double target = theirTrailing + gap;
         if (std::abs(off + myLeading - target) < tolerance) {
             found.emplace(*this, other, myLeading, target, isX);
@@ -126,7 +150,7 @@ ResizableKnobControl::calculateSpacingSnapForObject(ResizableKnobControl& other,
             found->setCurrentSourcePoint(myLeading);
             found->setCurrentTargetPoint(theirTrailing);
         }
-        other.setLeadingObject(nullptr);
+        other.m_leadingObject.reset();
     }
     return found;
 }

@@ -29,6 +29,7 @@ public:
 
     // [centre, leading, trailing] of the axis, or its fixed coordinates when any were added.
     QList<double> points(bool isX) const;
+    bool hasFixedPoints(bool isX) const { return !m_fixed[isX ? 0 : 1].isEmpty(); }
 
 private:
     double m_leading[2];
