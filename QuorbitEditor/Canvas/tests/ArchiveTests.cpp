@@ -115,9 +115,10 @@ TEST(KnobArchive, KeysAndPointStrings) {
     probe->setPoints({{12, 40.5}, {-0.25, 1e-7}});
     probe->setRotation(-90);
     probe->setAspectRatioToLockTo(2);
+    const QByteArray data = archive(probe);
+
     Platform::Error error;
-    const auto back =
-        KeyedUnarchiver::unarchivedObjectAs<ProbeControl>(archive(probe), options(), &error);
+    const auto back = KeyedUnarchiver::unarchivedObjectAs<ProbeControl>(data, options(), &error);
     ASSERT_TRUE(back) << error.description().toStdString();
     EXPECT_EQ(back->rawPoints,
               (QVariantList{QStringLiteral("{12, 40.5}"), QStringLiteral("{-0.25, 1e-07}")}));
