@@ -135,11 +135,13 @@ public:
     QPointF pointWithAspectConsideredForFirstPoint(const QPointF& mousePoint,
                                                    const QPointF& fixedCorner,
                                                    quint32 modifierFlags);
+    // Where a corner dragged to newPoint lands at the locked ratio, measured from movedPoint;
+    // the side is chosen against referencePoint. The corner movers use the two-point form
+    // (the reference is the fixed corner), which subclasses may replace.
+    QPointF destPointForAspectMoveWithNewPoint(const QPointF& newPoint, const QPointF& movedPoint,
+                                               const QPointF& referencePoint) const;
     virtual QPointF destPointForAspectMoveWithNewPoint(const QPointF& newPoint,
-                                                       const QPointF& movedPoint,
-                                                       const QPointF& referencePoint) const;
-    QPointF destPointForAspectMoveWithNewPoint(const QPointF& newPoint,
-                                               const QPointF& movedPoint) const;
+                                                       const QPointF& movedPoint) const;
     void lockToOriginalAspectRatio();
     void lockToCurrentAspectRatio();
     void setOriginalAspectRatio(float ratio);

@@ -224,3 +224,35 @@ TEST(KnobControl, PointAndRotationChangesAreObserved) {
                                   QStringLiteral("points")));
     EXPECT_EQ(control->boundingBox(), QRectF(1, 2, 2, 2));
 }
+
+namespace {
+
+// An object that always keeps its proportions and counts drags of its first point, as the
+// annotation objects replace these operations.
+class FixedShape : public ResizableKnobControl {
+public:
+    using ResizableKnobControl::ResizableKnobControl;
+    bool shouldConstrainAspectRatio(quint32) const override { return true; }
+    void moveFirstPointTo(const QPointF& point, quint32 flags) override {
+        ++firstPointDrags;
+        ResizableKnobControl::moveFirstPointTo(point, flags);
+    }
+    int firstPointDrags = 0;
+};
+
+} // namespace
+
+TEST(KnobControl, SubclassesReplaceMoversAndTheLock) {
+    auto shape = std::make_shared<FixedShape>(QList<QPointF>{{0, 0}, {100, 50}});
+    shape->setOriginalAspectRatio(2);
+    const RKC::KnobMover mover = shape->grabKnobModifierUnderPoint(QPointF(0, 0), 5);
+    ASSERT_EQ(mover, &RKC::moveFirstPointTo);
+    ((*shape).*mover)(QPointF(-100, -20), 0);
+    EXPECT_EQ(shape->firstPointDrags, 1);
+    // Kept at 2 : 1 without Shift: 200 / 70 is wider than 2, so the height follows.
+    EXPECT_EQ(shape->points(), (QList<QPointF>{{-100, -50}, {100, 50}}));
+    EXPECT_EQ(shape->aspectRatioToLockTo(), 2.0f);
+
+    auto made = RKC::controlWithBoundingBox<FixedShape>(QRectF(0, 0, 10, 10));
+    EXPECT_TRUE(made->shouldConstrainAspectRatio(0));
+}
