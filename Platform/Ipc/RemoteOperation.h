@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Platform/Core/Limits.h"
+
 #include <QList>
 #include <QString>
 #include <QVariant>
@@ -37,7 +39,7 @@ struct RemoteOperation {
 
     // The bound on the arguments of one call, all of them together. Nothing the programs send
     // each other comes near it.
-    static constexpr std::int64_t kMaxArgumentBytes = 16LL * 1024 * 1024;
+    static constexpr std::int64_t kMaxArgumentBytes = Limits::kMaxRemoteMessageBytes;
     // The reply time-out of a client unless it asks for another: the editor's link.
     static constexpr std::chrono::milliseconds kDefaultTimeout{5000};
 };
