@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QLocale>
 #include <QRegularExpression>
 
@@ -224,6 +225,13 @@ TEST(VistrelHelpers, DebugSavePathOnTheDesktop) {
         QStringLiteral("/Desktop/Vistrel/cglayer_[0-9]+\\.[0-9]{6}\\.tiff$"));
     EXPECT_TRUE(shape.match(path).hasMatch()) << path.toStdString();
     EXPECT_TRUE(QFileInfo(desktop + "/Vistrel").isDir());
+
+    QImage image(3, 2, QImage::Format_ARGB32);
+    image.fill(Qt::red);
+    ASSERT_TRUE(VistrelHelpers::saveImageForDebugging(image));
+    const QStringList saved = QDir(desktop + "/Vistrel").entryList({"ciimage_*.tiff"});
+    ASSERT_EQ(saved.size(), 1);
+    EXPECT_EQ(QImage(desktop + "/Vistrel/" + saved.first()).pixelColor(2, 1), QColor(Qt::red));
 }
 
 TEST(VistrelHelpers, BitmapContexts) {
