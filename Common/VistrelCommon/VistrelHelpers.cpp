@@ -1,7 +1,7 @@
 #include "Common/VistrelCommon/VistrelHelpers.h"
 
-#include <QGuiApplication>
-#include <QScreen>
+#include "Platform/Desktop/Screens.h"
+
 
 #include <cmath>
 
@@ -139,13 +139,8 @@ QSizeF VistrelHelpers::constrainSize(const QSizeF& size, const QSizeF& withinSiz
 }
 
 QRectF VistrelHelpers::flippedRect(const QRectF& r) {
-    double H = 0;
-    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
-        const QList<QScreen*> screens = QGuiApplication::screens();
-        if (!screens.isEmpty())
-            H = std::trunc(screens.first()->geometry().height());
-    }
-    return QRectF(r.x(), H - r.y() - r.height(), r.width(), r.height());
+    // Flipping is its own inverse, so one conversion serves both directions.
+    return Platform::Screens::toQt(r);
 }
 
 bool VistrelHelpers::isPointInAnyRect(const QPointF& p, const QVector<QRectF>& rects) {
