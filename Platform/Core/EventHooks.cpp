@@ -1,5 +1,6 @@
 #include "Platform/Core/EventHooks.h"
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -12,17 +13,20 @@ thread_local int t_eventDepth = 0;
 
 struct HookEntry {
     EventHooks::Hook hook;
-    bool removed = false;
+    std::atomic<bool> removed{false};
 };
 
+// Published copy-on-write: dispatch takes the current list without copying it, since the
+// hooks run around every input event and registration is rare.
 using HookList = std::vector<std::shared_ptr<HookEntry>>;
+using HookListRef = std::shared_ptr<const HookList>;
 
 } // namespace
 
 struct EventHooks::State {
     std::mutex mutex;
-    HookList before;
-    HookList after;
+    HookListRef before = std::make_shared<const HookList>();
+    HookListRef after = std::make_shared<const HookList>();
 };
 
 EventHooks& EventHooks::instance() {
@@ -35,17 +39,21 @@ EventHooks::State& EventHooks::state() {
     return s;
 }
 
-static ObserverToken addTo(std::mutex& mutex, HookList& list, EventHooks::Hook hook) {
+static ObserverToken addTo(std::mutex& mutex, HookListRef& list, EventHooks::Hook hook) {
     auto entry = std::make_shared<HookEntry>();
     entry->hook = std::move(hook);
     {
         std::lock_guard lock(mutex);
-        list.push_back(entry);
+        auto grown = std::make_shared<HookList>(*list);
+        grown->push_back(entry);
+        list = std::move(grown);
     }
     return ObserverToken([&mutex, &list, entry] {
         std::lock_guard lock(mutex);
         entry->removed = true;
-        std::erase(list, entry);
+        auto shrunk = std::make_shared<HookList>(*list);
+        std::erase(*shrunk, entry);
+        list = std::move(shrunk);
     });
 }
 
@@ -83,13 +91,13 @@ bool EventHooks::isInputEvent(QEvent::Type type) {
     }
 }
 
-static void runHooks(std::mutex& mutex, const HookList& list, const QEvent& event) {
-    HookList snapshot;
+static void runHooks(std::mutex& mutex, const HookListRef& list, const QEvent& event) {
+    HookListRef current;
     {
         std::lock_guard lock(mutex);
-        snapshot = list;
+        current = list;
     }
-    for (const auto& entry : snapshot) {
+    for (const auto& entry : *current) {
         if (!entry->removed)
             entry->hook(event);
     }
