@@ -6,6 +6,7 @@
 #include "Libraries/KorvaneKit/KRKThemeManager.h"
 #include "Platform/Core/NotificationCenter.h"
 
+#include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
@@ -261,6 +262,20 @@ void StackablePopUpButton::setUseSettingsButton(bool use) {
     update();
 }
 
+void StackablePopUpButton::setAlphaValue(double alpha) {
+    m_alphaValue = alpha;
+    if (alpha >= 1.0) {
+        setGraphicsEffect(nullptr);
+        return;
+    }
+    auto* effect = qobject_cast<QGraphicsOpacityEffect*>(graphicsEffect());
+    if (!effect) {
+        effect = new QGraphicsOpacityEffect(this);
+        setGraphicsEffect(effect);
+    }
+    effect->setOpacity(alpha);
+}
+
 void StackablePopUpButton::showMenu() {
     auto* menu = new QMenu(this);
     menu->setAttribute(Qt::WA_DeleteOnClose);
@@ -293,9 +308,6 @@ void StackablePopUpButton::paintEvent(QPaintEvent*) {
     m_cell.drawBorderAndBackgroundWithFrame(painter, bounds);
     m_cell.drawStateImageWithFrame(painter, bounds);
     m_cell.drawTitle(titleOfSelectedItem(), bounds.adjusted(8, 0, -m_cell.horizontalImageOffset(), 0));
-    if (!isEnabled()) {
-        painter.setOpacity(0.5);
-    }
 }
 
 void StackablePopUpButton::mousePressEvent(QMouseEvent* event) {

@@ -80,6 +80,9 @@ public:
     StackablePopUpButtonCell& cell() { return m_cell; }
     const StackablePopUpButtonCell& cell() const { return m_cell; }
     bool pullsDown() const { return m_pullsDown; }
+    // The pop-up's opacity with its children (a disabled stack shows at 0.5).
+    double alphaValue() const { return m_alphaValue; }
+    void setAlphaValue(double alpha);
 
     // Opens the menu under the pop-up (non-blocking).
     void showMenu();
@@ -104,6 +107,7 @@ private:
     ActionBlock m_actionBlock;
     bool m_useSettingsButton = false;
     bool m_pullsDown = false;
+    double m_alphaValue = 1.0;
     Platform::ObserverToken m_themeObservation;
 };
 

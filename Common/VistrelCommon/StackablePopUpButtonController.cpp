@@ -359,8 +359,7 @@ void StackablePopUpButtonController::setEnabled(bool enabled) {
     m_enabled = enabled;
     for (StackablePopUpButton* popUp : m_visible) {
         popUp->setEnabled(enabled);
-        popUp->setWindowOpacity(enabled ? 1.0 : 0.5);
-        popUp->setProperty("alphaValue", enabled ? 1.0 : 0.5);
+        popUp->setAlphaValue(enabled ? 1.0 : 0.5);
     }
 }
 

@@ -12,6 +12,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScopedValueRollback>
 
 ToolPropertiesItemBackgroundView::ToolPropertiesItemBackgroundView(QWidget* parent)
     : QWidget(parent) {
@@ -22,17 +23,30 @@ ToolPropertiesItemBackgroundView::ToolPropertiesItemBackgroundView(QWidget* pare
 
 void ToolPropertiesItemBackgroundView::childEvent(QChildEvent* event) {
     QWidget::childEvent(event);
-    if (event->type() != QEvent::ChildAdded && event->type() != QEvent::ChildPolished)
-        return;
-    QObject* child = event->child();
-    if (auto* well = qobject_cast<KRKColorWell*>(child))
-        well->setRelativePositioningView(this);
-    else if (auto* popup = qobject_cast<KRKMultiColumnPopup*>(child))
-        popup->setRelativePositioningView(this);
+    if (event->type() == QEvent::ChildPolished)
+        updateRelativePositioningViews();
+    else if (event->type() == QEvent::ChildAdded)
+        // A child made with this view as its parent is still being constructed here.
+        QMetaObject::invokeMethod(this, &ToolPropertiesItemBackgroundView::updateRelativePositioningViews,
+                                  Qt::QueuedConnection);
+}
+
+void ToolPropertiesItemBackgroundView::updateRelativePositioningViews() {
+    for (QObject* child : children()) {
+        if (auto* well = qobject_cast<KRKColorWell*>(child))
+            well->setRelativePositioningView(this);
+        else if (auto* popup = qobject_cast<KRKMultiColumnPopup*>(child))
+            popup->setRelativePositioningView(this);
+    }
 }
 
 void ToolPropertiesItemBackgroundView::mousePressEvent(QMouseEvent* event) {
     QWidget::mousePressEvent(event);
+    // A disabled control hands the press back to its parent: not into this walk again.
+    if (m_forwarding)
+        return;
+    updateRelativePositioningViews();
+    const QScopedValueRollback<bool> forwarding(m_forwarding, true);
     for (QObject* child : children()) {
         auto* view = qobject_cast<QWidget*>(child);
         if (!view)
@@ -41,6 +55,11 @@ void ToolPropertiesItemBackgroundView::mousePressEvent(QMouseEvent* event) {
         const bool isPopup = qobject_cast<KRKMultiColumnPopup*>(view) || qobject_cast<KRKImagePopup*>(view);
         if (!isWell && !isPopup)
             continue;
+        if (!view->isEnabled()) {
+            if (isWell)
+                break;
+            continue;
+        }
         QMouseEvent forwarded(event->type(), view->mapFrom(this, event->position()),
                               event->globalPosition(), event->button(), event->buttons(),
                               event->modifiers());

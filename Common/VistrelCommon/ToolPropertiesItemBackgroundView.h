@@ -16,6 +16,8 @@ public:
     bool itemEnabled() const;
     // Where the drop-down mark goes, in the view's y-down coordinates.
     QRectF dropdownIconRect() const;
+    // Colour wells and multi-column pop-ups open their choices next to this view.
+    void updateRelativePositioningViews();
 
 protected:
     void childEvent(QChildEvent* event) override;
@@ -24,4 +26,5 @@ protected:
 
 private:
     Platform::ObserverToken m_themeObservation;
+    bool m_forwarding = false;
 };
