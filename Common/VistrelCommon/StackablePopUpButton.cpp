@@ -289,7 +289,8 @@ void StackablePopUpButton::showMenu() {
         QAction* proxy = menu->addAction(item->icon(), item->text());
         proxy->setFont(item->font());
         proxy->setEnabled(item->isEnabled());
-        proxy->setCheckable(true);
+        // Only the selection carries a check mark.
+        proxy->setCheckable(item == m_selected);
         proxy->setChecked(item == m_selected);
         QPointer<QAction> target = item;
         connect(proxy, &QAction::triggered, this, [this, target] {

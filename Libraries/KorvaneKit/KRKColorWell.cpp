@@ -62,19 +62,33 @@ void KRKColorWell::showPopup() {
     grid->setSpacing(4);
     const QVector<PresetEntry> presets = overrideColors();
     for (int i = 0; i < presets.size() && i < 12; ++i) {
+        if (!presets[i]) {
+            // An empty place keeps its cell in the grid.
+            auto* gap = new QWidget(popup);
+            gap->setFixedSize(22, 22);
+            grid->addWidget(gap, i / 6, i % 6);
+            continue;
+        }
+        const QColor c = *presets[i];
+        QPixmap swatchImage(18, 18);
+        swatchImage.fill(Qt::transparent);
+        {
+            QPainter painter(&swatchImage);
+            painter.setRenderHint(QPainter::Antialiasing);
+            paintSwatch(painter, QRectF(0, 0, 18, 18), c);
+            painter.setPen(QColor(0, 0, 0, 60));
+            painter.drawRect(QRectF(0.5, 0.5, 17, 17));
+        }
         auto* swatch = new QToolButton(popup);
         swatch->setFixedSize(22, 22);
-        if (presets[i]) {
-            const QColor c = *presets[i];
-            swatch->setStyleSheet(QStringLiteral("background:%1;border:1px solid #888;")
-                                      .arg(c.name(QColor::HexArgb)));
-            connect(swatch, &QToolButton::clicked, popup, [this, popup, c] {
-                setColor(c);
-                popup->close();
-            });
-        } else {
-            swatch->setEnabled(false);
-        }
+        swatch->setAutoRaise(true);
+        swatch->setIcon(QIcon(swatchImage));
+        swatch->setIconSize(QSize(18, 18));
+        swatch->setToolTip(c.alpha() == 0 ? tr("No Color") : c.name());
+        connect(swatch, &QToolButton::clicked, popup, [this, popup, c] {
+            setColor(c);
+            popup->close();
+        });
         grid->addWidget(swatch, i / 6, i % 6);
     }
     layout->addLayout(grid);

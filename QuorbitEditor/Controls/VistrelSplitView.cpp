@@ -32,7 +32,7 @@ private:
 
 class TopStrip : public QWidget {
 public:
-    explicit TopStrip(VistrelSplitView* parent) : QWidget(parent), m_view(parent) {
+    explicit TopStrip(VistrelSplitView* view) : m_view(view) {
         setAttribute(Qt::WA_TransparentForMouseEvents);
     }
 
@@ -47,10 +47,9 @@ protected:
         painter.setFont(font);
         painter.setPen(theme.textColor());
         const QSizeF size = QFontMetricsF(font).size(Qt::TextSingleLine, m_view->topTitle());
-        const QWidget* first = m_view->widget(0);
-        const double x0 = first ? first->x() : 0;
-        const double w0 = first ? first->width() : 0;
-        painter.drawText(QRectF(QPointF(x0 + (w0 - size.width()) / 2, m_view->textOffsetFromTop()), size),
+        // In the first pane's own coordinates.
+        const double w0 = width();
+        painter.drawText(QRectF(QPointF((w0 - size.width()) / 2, m_view->textOffsetFromTop()), size),
                          m_view->topTitle());
     }
 
@@ -103,9 +102,12 @@ void VistrelSplitView::awakeFromNib() {
         m_helpButton->setParent(handle(1));
     m_helpButton->show();
     m_helpButton->raise();
-    if (m_hasGallery) {
+    // The top strip lies over the top of the gallery pane (a child of the split view itself
+    // would become a pane of its own).
+    if (m_hasGallery && widget(0)) {
         m_topStrip = new TopStrip(this);
-        m_topStrip->setGeometry(0, 0, width(), int(dividerThickness()));
+        m_topStrip->setParent(widget(0));
+        m_topStrip->setGeometry(0, 0, widget(0)->width(), int(dividerThickness()));
         m_topStrip->show();
         m_topStrip->raise();
     }
@@ -154,8 +156,8 @@ void VistrelSplitView::resizeEvent(QResizeEvent* event) {
         const QSignalBlocker blocker(this);
         setSizes({position, rest});
     }
-    if (m_topStrip)
-        m_topStrip->setGeometry(0, 0, width(), int(dividerThickness()));
+    if (m_topStrip && m_topStrip->parentWidget())
+        m_topStrip->setGeometry(0, 0, m_topStrip->parentWidget()->width(), int(dividerThickness()));
     placeHelpButton();
 }
 
