@@ -2,6 +2,7 @@
 
 #include "Common/VistrelCommon/DeviceChoiceStore.h"
 #include "Common/VistrelCommon/DeviceSource.h"
+#include "Common/VistrelCommon/SharedPreferenceKeys.h"
 #include "Platform/Core/NotificationCenter.h"
 #include "Platform/Core/PropertyTable.h"
 
@@ -10,7 +11,8 @@ const QString AVFAudioDeviceListController::kVistrelAudioIDChangedNotification =
     QStringLiteral("VistrelAudioIDChanged");
 const QString AVFAudioDeviceListController::kVistrelMuteChangedNotification =
     QStringLiteral("VistrelMuteChanged");
-const QString AVFAudioDeviceListController::kMuteAudioKey = QStringLiteral("muteAudio");
+const QString AVFAudioDeviceListController::kMuteAudioKey =
+    QString::fromLatin1(keySharedPref_MuteAudio);
 
 AVFAudioDeviceListController::AVFAudioDeviceListController(DeviceSource* source)
     : m_source(source ? source : &DeviceSource::shared()) {}

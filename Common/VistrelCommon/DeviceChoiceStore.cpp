@@ -1,9 +1,6 @@
 #include "Common/VistrelCommon/DeviceChoiceStore.h"
 
-#include "Platform/Core/Paths.h"
-#include "Platform/Core/UserDefaults.h"
-
-#include <QDir>
+#include "Common/VistrelCommon/VistrelSharedUserDefaults.h"
 
 namespace {
 
@@ -13,17 +10,7 @@ std::shared_ptr<DeviceChoiceStore>& installed() {
 }
 
 Platform::UserDefaults* appGroupDefaults() {
-    static std::unique_ptr<Platform::UserDefaults> defaults = [] {
-        std::unique_ptr<Platform::UserDefaults> made;
-        const QString container = Platform::Paths::appGroupContainer();
-        if (!container.isEmpty())
-            made = std::make_unique<Platform::UserDefaults>(
-                QDir(container).filePath(QString::fromLatin1(Platform::Paths::kAppGroupIdentifier) +
-                                         QStringLiteral(".plist")),
-                Platform::UserDefaults::Sharing::AppGroup);
-        return made;
-    }();
-    return defaults.get();
+    return &VistrelSharedUserDefaults::standardUserDefaults();
 }
 
 } // namespace

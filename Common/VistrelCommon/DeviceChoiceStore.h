@@ -10,8 +10,8 @@ class UserDefaults;
 }
 
 // The shared preferences in which the chosen microphone and camera are kept, so that the
-// editor and the capture helper see the same choice. Until the shared store of both
-// applications is wired in, it is the app-group user defaults.
+// editor and the capture helper see the same choice: by default the shared store of both
+// applications (VistrelSharedUserDefaults); tests install a store of their own.
 class DeviceChoiceStore {
 public:
     explicit DeviceChoiceStore(Platform::UserDefaults& defaults) : m_defaults(&defaults) {}

@@ -14,6 +14,8 @@ inline constexpr int kMaxZipEntries = 10000;
 inline constexpr std::int64_t kMaxZipUnpackedBytes = 2LL * 1024 * 1024 * 1024; // 2 GiB
 inline constexpr std::int64_t kMaxWebFetchBytes = 50LL * 1000 * 1000;          // 50 MB
 inline constexpr int kWebFetchTimeoutMs = 10000;                               // 10 s
+// The property-list arguments of one call or notification between processes, together.
+inline constexpr std::int64_t kMaxRemoteMessageBytes = 16LL * 1024 * 1024;  // 16 MiB
 // A property list read from a file or another process; larger input is refused unread.
 inline constexpr std::int64_t kMaxPropertyListBytes = 1LL * 1024 * 1024 * 1024;
 

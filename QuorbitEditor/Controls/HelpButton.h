@@ -19,7 +19,7 @@ public:
     void awakeFromNib();
     void buttonPressed();
 
-    // Opens the help for a redirect tag; the help launcher installs itself here.
+    // Opens the help for a redirect tag instead of the shared help launcher (tests).
     static void setHelpLauncher(std::function<void(const QString& redirect)> launcher);
 
 private:

@@ -1,3 +1,4 @@
+#include "Common/VistrelCommon/HelpLauncher.h"
 #include "Libraries/KorvaneKit/KRKImage.h"
 #include "Platform/Core/NotificationCenter.h"
 #include "QuorbitEditor/Controls/DisabledTextLabel.h"
@@ -162,6 +163,8 @@ void HelpButton::awakeFromNib() {
 void HelpButton::buttonPressed() {
     if (helpLauncher())
         helpLauncher()(m_redirectTarget);
+    else
+        HelpLauncher::shared().launchHelpWithRedirect(m_redirectTarget);
 }
 
 void HelpButton::setHelpLauncher(std::function<void(const QString&)> launcher) {

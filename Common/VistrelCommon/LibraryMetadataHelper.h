@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QVariantMap>
+
+// The library's own data in the shared group folder, "LibraryMetadata.plist": the tags the
+// user made and the icons of captured applications. Both applications write the file. Each
+// change runs in the background as one read-modify-write under a lock that both processes
+// take, so changes made at once, here or in the other process, are all kept; the file itself
+// is always replaced whole. A damaged file reads as empty and is moved aside (beside it, as
+// "LibraryMetadata.plist.corrupt-<UTC time>") before the next write, never written over.
+class LibraryMetadataHelper {
+public:
+    LibraryMetadataHelper() = delete;
+
+    static constexpr const char* kLibraryTagsKey = "libraryTags";
+    static constexpr const char* kApplicationImageDictionaryKey = "applicationImageDictionary";
+    // In each application's own preferences: its icons have been fitted to the icon size.
+    static constexpr const char* kHasShrunkImagesKey = "hasShrunkImages";
+    static constexpr int kApplicationIconSide = 32;
+
+    // The file's root dictionary; empty when the file is missing or damaged.
+    static QVariantMap libraryRootDictionary();
+    // The stored tags (texts only), or none.
+    static QStringList tagsArray();
+    // In the background: the tags are added and duplicates removed.
+    static void addTagsToArray(const QStringList& tags);
+    // In the background: every entry equal to the tag goes, and duplicates too.
+    static void removeTagFromArray(const QString& tag);
+    // In the background: the list becomes `tags` as given, duplicates and order included.
+    static void updateTagsArray(const QStringList& tags);
+    // Application name to TIFF icon data. The first call in an application fits every icon
+    // into 32 x 32 once (dropping entries that are no image) and saves the result.
+    static QVariantMap applicationImageDictionary();
+    // In the background: replaces the icons.
+    static void updateApplicationImageDictionary(const QVariantMap& dictionary);
+    // Writes `dictionary` as the whole file, atomically; a failure leaves the previous file.
+    static void saveLibraryMetadata(const QVariantMap& dictionary);
+
+    // Waits until every change this process started has been written (or has failed); the
+    // applications call it before they quit, tests before they look at the file.
+    static void waitForPendingUpdates();
+};

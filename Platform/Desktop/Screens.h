@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QList>
+#include <QRectF>
+#include <QString>
+
+class QScreen;
+
+namespace Platform {
+
+// One display in the system's global coordinates: y grows upwards and the origin is the
+// bottom-left corner of the first screen.
+struct ScreenInfo {
+    quint32 id = 0; // stable across runs for the same output
+    QString name;
+    QRectF frame;
+    QRectF visibleFrame; // without panels and docks
+    qreal backingScale = 1;
+};
+
+// The screens, and the one place where Qt's y-down coordinates turn into the y-up ones.
+class Screens {
+public:
+    static QList<ScreenInfo> all();
+    // The first screen, which the coordinates are measured from.
+    static ScreenInfo main();
+    static ScreenInfo info(const QScreen* screen);
+
+    // Between Qt's global coordinates and the y-up ones, against the first screen's height.
+    static QRectF fromQt(const QRectF& rect);
+    static QRectF toQt(const QRectF& rect);
+    static QPointF fromQt(const QPointF& point);
+    static QPointF toQt(const QPointF& point);
+    // The same with an explicit first-screen height, for tests and for frozen layouts.
+    static QRectF flip(const QRectF& rect, qreal firstScreenHeight);
+    static QPointF flip(const QPointF& point, qreal firstScreenHeight);
+
+    static quint32 stableId(const QString& screenName);
+};
+
+} // namespace Platform
