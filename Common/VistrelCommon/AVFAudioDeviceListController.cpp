@@ -62,8 +62,9 @@ void AVFAudioDeviceListController::awakeFromNib() {
     m_deviceObservation =
         m_source->observeDeviceChanges([this] { audioDevicesUpdatedWithNotification(); });
     m_choiceObservation = Platform::NotificationCenter::defaultCenter().addObserver(
-        kVistrelAudioIDChangedNotification, nullptr,
-        [this](const Platform::Notification& n) { audioDeviceChangedWithNotification(n.userInfo); });
+        kVistrelAudioIDChangedNotification, nullptr, [this](const Platform::Notification& n) {
+            audioDeviceChangedWithNotification(n.userInfo);
+        });
 }
 
 QList<CaptureDevice> AVFAudioDeviceListController::audioDevices() const {

@@ -15,10 +15,10 @@ class DeviceSource;
 // is replaced by the default one, or by the empty id with audio muted when none is left.
 class AVFAudioDeviceListController : public Platform::Object {
 public:
-    static const QString kAudioDevice;                        // "videoAudioDevice"
-    static const QString kVistrelAudioIDChangedNotification;  // "VistrelAudioIDChanged"
-    static const QString kVistrelMuteChangedNotification;     // "VistrelMuteChanged"
-    static const QString kMuteAudioKey;                       // "muteAudio"
+    static const QString kAudioDevice;                       // "videoAudioDevice"
+    static const QString kVistrelAudioIDChangedNotification; // "VistrelAudioIDChanged"
+    static const QString kVistrelMuteChangedNotification;    // "VistrelMuteChanged"
+    static const QString kMuteAudioKey;                      // "muteAudio"
 
     // No device chosen, no observation yet. Devices come from `source` (the shared one when
     // none is given), which must outlive the controller.

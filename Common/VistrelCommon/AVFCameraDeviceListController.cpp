@@ -48,7 +48,8 @@ std::optional<CaptureDevice> AVFCameraDeviceListController::currentCaptureDevice
     return devices->first();
 }
 
-std::optional<QString> AVFCameraDeviceListController::idForCameraDeviceTitle(const QString& title) const {
+std::optional<QString>
+AVFCameraDeviceListController::idForCameraDeviceTitle(const QString& title) const {
     const std::optional<QList<CaptureDevice>> devices = cameraDevices();
     if (!devices)
         return std::nullopt;

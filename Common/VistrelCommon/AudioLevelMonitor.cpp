@@ -44,7 +44,8 @@ float AudioLevelMonitor::peakAudioLevel() const {
 
 void AudioLevelMonitor::audioDeviceChanged(const QVariantMap& userInfo) {
     const QVariant value = userInfo.value(AVFAudioDeviceListController::kAudioDevice);
-    m_audioID = value.typeId() == QMetaType::QString ? std::optional(value.toString()) : std::nullopt;
+    m_audioID =
+        value.typeId() == QMetaType::QString ? std::optional(value.toString()) : std::nullopt;
     if (m_monitoring) {
         stopMonitoringAudioLevel();
         startMonitoringAudioLevel();

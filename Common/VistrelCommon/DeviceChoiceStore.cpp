@@ -42,7 +42,8 @@ DeviceChoiceStore* DeviceChoiceStore::shared() {
     return nullptr;
 }
 
-std::shared_ptr<DeviceChoiceStore> DeviceChoiceStore::install(std::shared_ptr<DeviceChoiceStore> store) {
+std::shared_ptr<DeviceChoiceStore>
+DeviceChoiceStore::install(std::shared_ptr<DeviceChoiceStore> store) {
     auto previous = std::move(installed());
     installed() = std::move(store);
     return previous;

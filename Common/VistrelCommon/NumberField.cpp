@@ -28,8 +28,8 @@ bool NumberField::commitEditing() {
 
 void NumberField::keyPressEvent(QKeyEvent* event) {
     if (m_delegate && (event->key() == Qt::Key_Up || event->key() == Qt::Key_Down)) {
-        m_delegate->controlTextViewDoCommand(
-            this, event->key() == Qt::Key_Up ? Command::MoveUp : Command::MoveDown);
+        m_delegate->controlTextViewDoCommand(this, event->key() == Qt::Key_Up ? Command::MoveUp
+                                                                              : Command::MoveDown);
         return;
     }
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {

@@ -12,7 +12,8 @@ class ControlFormatterErrorHandler;
 // the input its formatter rejects, whether editing may end, and the arrow-key commands.
 class NumberField : public QLineEdit {
     Q_OBJECT
-    Q_PROPERTY(double doubleValue READ doubleValue WRITE setDoubleValue NOTIFY valueEdited USER true)
+    Q_PROPERTY(
+        double doubleValue READ doubleValue WRITE setDoubleValue NOTIFY valueEdited USER true)
 public:
     enum class Command { MoveUp, MoveDown, Other };
 

@@ -116,9 +116,10 @@ bool QtMediaDeviceSource::hasMonitorSource() const {
     return false;
 }
 
-QVector<float> QtMediaDeviceSource::averagePowerLevels(
-    const QByteArray& samples, int channelCount, int bytesPerSample,
-    const std::function<float(const char*)>& normalized) {
+QVector<float>
+QtMediaDeviceSource::averagePowerLevels(const QByteArray& samples, int channelCount,
+                                        int bytesPerSample,
+                                        const std::function<float(const char*)>& normalized) {
     if (channelCount <= 0 || bytesPerSample <= 0)
         return {};
     const qsizetype frameBytes = qsizetype(channelCount) * bytesPerSample;

@@ -83,7 +83,8 @@ QVariant ShadowPickerView::selectedShadowVariant() const {
 }
 
 void ShadowPickerView::setSelectedShadowVariant(const QVariant& value) {
-    if (value.canConvert<Platform::Shadow>() && value.metaType() == QMetaType::fromType<Platform::Shadow>())
+    if (value.canConvert<Platform::Shadow>() &&
+        value.metaType() == QMetaType::fromType<Platform::Shadow>())
         setSelectedShadow(value.value<Platform::Shadow>());
     else
         setSelectedShadow(std::nullopt);

@@ -167,8 +167,7 @@ int StackablePopUpButton::firstIndexWhere(const std::function<bool(QAction*)>& t
 }
 
 void StackablePopUpButton::selectItemWithTitle(const QString& title) {
-    const int index =
-        firstIndexWhere([&](QAction* item) { return sameText(title, item->text()); });
+    const int index = firstIndexWhere([&](QAction* item) { return sameText(title, item->text()); });
     if (index < 0)
         return;
     selectItemAtIndex(index);
@@ -210,8 +209,9 @@ bool StackablePopUpButton::containsItemWithGuid(const QString& guid) const {
 }
 
 QImage StackablePopUpButton::themedGearIcon() {
-    return KRKImage::imageTintedWithColor(KRKImage::themedImageWithName(QStringLiteral("settings.gear")),
-                                          KRKThemeManager::sharedInstance().textColor());
+    return KRKImage::imageTintedWithColor(
+        KRKImage::themedImageWithName(QStringLiteral("settings.gear")),
+        KRKThemeManager::sharedInstance().textColor());
 }
 
 void StackablePopUpButton::enableSettingsButtonWithSize(double size, ActionBlock actionBlock) {
@@ -308,7 +308,8 @@ void StackablePopUpButton::paintEvent(QPaintEvent*) {
     const QRectF bounds(rect());
     m_cell.drawBorderAndBackgroundWithFrame(painter, bounds);
     m_cell.drawStateImageWithFrame(painter, bounds);
-    m_cell.drawTitle(titleOfSelectedItem(), bounds.adjusted(8, 0, -m_cell.horizontalImageOffset(), 0));
+    m_cell.drawTitle(titleOfSelectedItem(),
+                     bounds.adjusted(8, 0, -m_cell.horizontalImageOffset(), 0));
 }
 
 void StackablePopUpButton::mousePressEvent(QMouseEvent* event) {
@@ -342,8 +343,8 @@ void popUpMenu(QMenu* menu, QWidget* view, bool pullsDown) {
     // The untitled first entry of a pull-down stands for its title and is not shown.
     if (pullsDown)
         menu->actions().first()->setVisible(false);
-    const QPoint at = view ? view->mapToGlobal(pullsDown ? frame.bottomLeft() : frame.topLeft())
-                           : QPoint();
+    const QPoint at =
+        view ? view->mapToGlobal(pullsDown ? frame.bottomLeft() : frame.topLeft()) : QPoint();
     menu->popup(at);
 }
 

@@ -50,7 +50,7 @@ QLineF StackablePopUpButtonCell::separatorLineForFrame(const QRectF& frame) cons
 }
 
 void StackablePopUpButtonCell::drawBorderAndBackgroundWithFrame(QPainter& painter,
-                                                               const QRectF& frame) const {
+                                                                const QRectF& frame) const {
     painter.save();
     const KRKThemeManager& theme = KRKThemeManager::sharedInstance();
     const QRectF inset = frame.adjusted(0.5, 0.5, -0.5, -0.5);

@@ -1,7 +1,7 @@
 #pragma once
 
-#include <QPointer>
 #include <QLineF>
+#include <QPointer>
 #include <QRectF>
 #include <QString>
 

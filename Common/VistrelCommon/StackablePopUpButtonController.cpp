@@ -111,8 +111,10 @@ void StackablePopUpButtonController::generateNewItemsForPopUpButton(StackablePop
 
 void StackablePopUpButtonController::appendAddAnotherPopUpButtonItemToButton(
     StackablePopUpButton* popUp) {
-    StackablePopUpMenuItem* entry = StackablePopUpMenuItem::itemWithTitle(localized_AddAnotherOption());
-    connect(entry, &QAction::triggered, this, [this, entry] { addAnotherPopUpButtonAndResize(entry); });
+    StackablePopUpMenuItem* entry =
+        StackablePopUpMenuItem::itemWithTitle(localized_AddAnotherOption());
+    connect(entry, &QAction::triggered, this,
+            [this, entry] { addAnotherPopUpButtonAndResize(entry); });
     entry->setParentPopUpButton(popUp);
     popUp->addItem(entry);
 }
@@ -192,7 +194,8 @@ void StackablePopUpButtonController::setMenuItems(const QList<QAction*>& items) 
 }
 
 StackablePopUpButton* StackablePopUpButtonController::insertNewPopUpButton() {
-    const QSize size = m_visible.isEmpty() ? QSize(100, int(kPopUpHeight)) : m_visible.last()->size();
+    const QSize size =
+        m_visible.isEmpty() ? QSize(100, int(kPopUpHeight)) : m_visible.last()->size();
     auto* popUp = new StackablePopUpButton(m_containerView);
     popUp->setGeometry(QRect(QPoint(0, 0), size));
     if (m_settingsAction) {
@@ -209,8 +212,8 @@ StackablePopUpButton* StackablePopUpButtonController::insertNewPopUpButton() {
     return popUp;
 }
 
-StackablePopUpButton* StackablePopUpButtonController::addAnotherPopUpButton(
-    StackablePopUpMenuItem* entry) {
+StackablePopUpButton*
+StackablePopUpButtonController::addAnotherPopUpButton(StackablePopUpMenuItem* entry) {
     if (entry && entry->parentPopUpButton())
         entry->parentPopUpButton()->selectPreviouslySelectedItem();
     StackablePopUpButton* popUp = insertNewPopUpButton();
@@ -233,8 +236,8 @@ void StackablePopUpButtonController::addAnotherPopUpButtonAndResize(StackablePop
     changeHeightBy(popUp->height() + kPopUpGap);
 }
 
-StackablePopUpButton* StackablePopUpButtonController::removePopUpButton(
-    StackablePopUpMenuItem* entry, bool isNoneItem) {
+StackablePopUpButton*
+StackablePopUpButtonController::removePopUpButton(StackablePopUpMenuItem* entry, bool isNoneItem) {
     StackablePopUpButton* popUp = entry ? entry->parentPopUpButton() : nullptr;
     if (!popUp || popUp == m_initial || !m_visible.contains(popUp))
         return nullptr;
@@ -251,8 +254,9 @@ StackablePopUpButton* StackablePopUpButtonController::removePopUpButton(
     return popUp;
 }
 
-StackablePopUpButton* StackablePopUpButtonController::removePopUpButtonAndResize(
-    StackablePopUpMenuItem* entry, bool isNoneItem) {
+StackablePopUpButton*
+StackablePopUpButtonController::removePopUpButtonAndResize(StackablePopUpMenuItem* entry,
+                                                           bool isNoneItem) {
     StackablePopUpButton* popUp = removePopUpButton(entry, isNoneItem);
     if (popUp)
         changeHeightBy(-(popUp->height() + kPopUpGap));
@@ -301,7 +305,8 @@ void StackablePopUpButtonController::updatePopUpButtonsWithSelectedGuids(const Q
     changeHeightBy(change);
 }
 
-void StackablePopUpButtonController::updatePopUpButtonsWithSelectedTitles(const QStringList& titles) {
+void StackablePopUpButtonController::updatePopUpButtonsWithSelectedTitles(
+    const QStringList& titles) {
     updatePopUpButtonsWithSelectedGuids(titles);
 }
 
@@ -395,7 +400,8 @@ void StackablePopUpButtonController::itemSelected(StackablePopUpMenuItem* item) 
         d->stackablePopUpButtonControllerSelectedItemsChanged(this, selectedMenuItems());
 }
 
-bool StackablePopUpButtonController::popupButtonShouldShowSettings(StackablePopUpButton* popUp) const {
+bool StackablePopUpButtonController::popupButtonShouldShowSettings(
+    StackablePopUpButton* popUp) const {
     if (m_menuItemsWithoutSettingsButton.contains(popUp->titleOfSelectedItem()))
         return false;
     return static_cast<bool>(m_settingsAction);

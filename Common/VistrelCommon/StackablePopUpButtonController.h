@@ -30,7 +30,8 @@ public:
     using ActionBlock = StackablePopUpButton::ActionBlock;
 
     // Choices from titles (their guid is the title), with "Add another option".
-    StackablePopUpButtonController(const QStringList& titles, std::weak_ptr<Delegate> delegate = {});
+    StackablePopUpButtonController(const QStringList& titles,
+                                   std::weak_ptr<Delegate> delegate = {});
     // Choices copied from menu items; addAnother false makes a single standard pop-up.
     StackablePopUpButtonController(const QList<QAction*>& items, std::weak_ptr<Delegate> delegate,
                                    bool addAnother);
@@ -41,7 +42,8 @@ public:
     static std::unique_ptr<StackablePopUpButtonController>
     controllerWithPopUpItems(const QList<QAction*>& items, std::weak_ptr<Delegate> delegate = {});
     static std::unique_ptr<StackablePopUpButtonController>
-    standardPopUpButtonWithItems(const QList<QAction*>& items, std::weak_ptr<Delegate> delegate = {});
+    standardPopUpButtonWithItems(const QList<QAction*>& items,
+                                 std::weak_ptr<Delegate> delegate = {});
 
     // The controller's view and the container of the pop-ups inside it; the container's
     // height is the constraint the controller changes.
@@ -95,7 +97,8 @@ private:
     void setupInitialPopUpButtonWithItems(const QList<QAction*>& items, bool addAnother);
     void setupInitialPopUpButtonWithTitles(const QStringList& titles);
     StackablePopUpButton* addAnotherPopUpButton(StackablePopUpMenuItem* entry);
-    StackablePopUpButton* removePopUpButtonAndResize(StackablePopUpMenuItem* entry, bool isNoneItem);
+    StackablePopUpButton* removePopUpButtonAndResize(StackablePopUpMenuItem* entry,
+                                                     bool isNoneItem);
     StackablePopUpButton* removePopUpButton(StackablePopUpMenuItem* entry, bool isNoneItem);
     StackablePopUpButton* insertNewPopUpButton();
     void generateNewItemsForPopUpButton(StackablePopUpButton* popUp);

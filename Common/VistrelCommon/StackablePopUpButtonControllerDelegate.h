@@ -13,6 +13,7 @@ public:
     virtual void stackablePopUpButtonControllerDidChangeHeightByAmount(
         StackablePopUpButtonController* controller, double amount) = 0;
     // The selected item of every visible pop-up, in stack order.
-    virtual void stackablePopUpButtonControllerSelectedItemsChanged(
-        StackablePopUpButtonController* controller, const QList<QAction*>& selectedItems) = 0;
+    virtual void
+    stackablePopUpButtonControllerSelectedItemsChanged(StackablePopUpButtonController* controller,
+                                                       const QList<QAction*>& selectedItems) = 0;
 };

@@ -47,7 +47,8 @@ QSizeF calculateTextSizeWithAvailableWidth(const Platform::AttributedString& tex
         QList<QTextLayout::FormatRange> local;
         for (const QTextLayout::FormatRange& range : formats) {
             const int from = std::max<int>(range.start, int(offset));
-            const int to = std::min<int>(range.start + range.length, int(offset + paragraph.size()));
+            const int to =
+                std::min<int>(range.start + range.length, int(offset + paragraph.size()));
             if (from < to) {
                 QTextLayout::FormatRange r = range;
                 r.start = from - int(offset);

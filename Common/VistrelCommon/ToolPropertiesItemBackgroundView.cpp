@@ -27,7 +27,8 @@ void ToolPropertiesItemBackgroundView::childEvent(QChildEvent* event) {
         updateRelativePositioningViews();
     else if (event->type() == QEvent::ChildAdded)
         // A child made with this view as its parent is still being constructed here.
-        QMetaObject::invokeMethod(this, &ToolPropertiesItemBackgroundView::updateRelativePositioningViews,
+        QMetaObject::invokeMethod(this,
+                                  &ToolPropertiesItemBackgroundView::updateRelativePositioningViews,
                                   Qt::QueuedConnection);
 }
 
@@ -52,7 +53,8 @@ void ToolPropertiesItemBackgroundView::mousePressEvent(QMouseEvent* event) {
         if (!view)
             continue;
         const bool isWell = qobject_cast<KRKColorWell*>(view) != nullptr;
-        const bool isPopup = qobject_cast<KRKMultiColumnPopup*>(view) || qobject_cast<KRKImagePopup*>(view);
+        const bool isPopup =
+            qobject_cast<KRKMultiColumnPopup*>(view) || qobject_cast<KRKImagePopup*>(view);
         if (!isWell && !isPopup)
             continue;
         if (!view->isEnabled()) {

@@ -5,8 +5,8 @@
 #include <QGridLayout>
 #include <QWidget>
 
-#include <cmath>
 #include <QWindow>
+#include <cmath>
 
 namespace ViewAdditions {
 

@@ -26,7 +26,6 @@ QRectF convertRectToBacking_SI(const QWidget* view, const QRectF& rect);
 QRectF convertRectFromBacking_SI(const QWidget* view, const QRectF& rect);
 QVector<QRectF> convertRectsFromBacking_SI(const QWidget* view, const QVector<QRectF>& rects);
 
-
 // Marks each rectangle for redrawing; nothing for none or an empty list.
 void setNeedsDisplayInRects(QWidget* view, const std::optional<QVector<QRectF>>& rects);
 // The point converted from `fromView` (from the window when none), each coordinate then

@@ -40,9 +40,8 @@ WaitingWindowController::WaitingWindowController(bool panel) : m_panel(panel) {
     m_messageText = new QLabel(m_window);
     m_messageText->setWordWrap(true);
     m_messageText->setGeometry(104, 48, 296, 54);
-    m_cancelButton = new QPushButton(Platform::tr(QStringLiteral("VistrelCommon"),
-                                                  QStringLiteral("Cancel")),
-                                     m_window);
+    m_cancelButton = new QPushButton(
+        Platform::tr(QStringLiteral("VistrelCommon"), QStringLiteral("Cancel")), m_window);
     m_cancelButton->setGeometry(310, 112, 90, 28);
     connect(m_cancelButton, &QPushButton::clicked, this, &WaitingWindowController::cancel);
     m_window->installEventFilter(this);
@@ -91,7 +90,8 @@ void WaitingWindowController::resizeWindowForLayout() {
 }
 
 void WaitingWindowController::center() {
-    if (QScreen* screen = m_window->screen() ? m_window->screen() : QGuiApplication::primaryScreen()) {
+    if (QScreen* screen =
+            m_window->screen() ? m_window->screen() : QGuiApplication::primaryScreen()) {
         const QRect area = screen->availableGeometry();
         m_window->move(area.center() - QPoint(m_window->width() / 2, m_window->height() / 2));
     }

@@ -1,10 +1,9 @@
 #pragma once
 
 #include <QColor>
-#include <QObject>
 #include <QColorDialog>
+#include <QObject>
 #include <QPointer>
-
 
 // Posted on the default notification centre, with no sender, when a colour picker pop-up or
 // the shared colour picker closes.

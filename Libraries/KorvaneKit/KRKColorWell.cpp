@@ -110,8 +110,8 @@ void KRKColorWell::showPopup() {
 void KRKColorWell::openColorPicker() {
     KRKColorPicker* picker = KRKColorPicker::sharedColorPicker(true);
     disconnect(m_pickerConnection);
-    m_pickerConnection =
-        connect(picker, &KRKColorPicker::colorPicked, this, [this](const QColor& c) { setColor(c); });
+    m_pickerConnection = connect(picker, &KRKColorPicker::colorPicked, this,
+                                 [this](const QColor& c) { setColor(c); });
     picker->showWithColor(m_color);
 }
 
@@ -122,7 +122,8 @@ void KRKColorWell::paintEvent(QPaintEvent*) {
     const QRectF frame = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     QPainterPath outline;
     outline.addRoundedRect(frame, 3, 3);
-    painter.fillPath(outline, isEnabled() ? theme.controlColor() : theme.controlColor().darker(110));
+    painter.fillPath(outline,
+                     isEnabled() ? theme.controlColor() : theme.controlColor().darker(110));
     painter.setPen(theme.controlOutlineColor());
     painter.drawPath(outline);
     const QRectF swatch = frame.adjusted(4, 4, -4, -4);

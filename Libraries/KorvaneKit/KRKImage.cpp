@@ -73,9 +73,9 @@ namespace KRKImage {
 QImage themedImageWithName(const QString& name) {
     const bool dark = KRKThemeManager::sharedInstance().isDark();
     const Platform::Bundle& bundle = Platform::Bundle::main();
-    const QStringList candidates = dark ? QStringList{name + QStringLiteral("-dark.png"),
-                                                      name + QStringLiteral(".png")}
-                                        : QStringList{name + QStringLiteral(".png")};
+    const QStringList candidates =
+        dark ? QStringList{name + QStringLiteral("-dark.png"), name + QStringLiteral(".png")}
+             : QStringList{name + QStringLiteral(".png")};
     for (const QString& file : candidates) {
         const QString path = bundle.resourcePath(file);
         if (!path.isEmpty() && QFileInfo::exists(path)) {

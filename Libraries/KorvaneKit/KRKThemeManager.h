@@ -38,9 +38,7 @@ public:
         return color(QStringLiteral("controlBackgroundColor"));
     }
     QColor inputSecondaryColor() const { return color(QStringLiteral("inputSecondaryColor")); }
-    QColor canvasBackgroundColor() const {
-        return color(QStringLiteral("canvasBackgroundColor"));
-    }
+    QColor canvasBackgroundColor() const { return color(QStringLiteral("canvasBackgroundColor")); }
     QColor vistrelBlueColor() const { return color(QStringLiteral("vistrelBlueColor")); }
     QColor vistrelBrightColor() const { return color(QStringLiteral("vistrelBrightColor")); }
     QColor switchInactiveBackgroundColor() const {

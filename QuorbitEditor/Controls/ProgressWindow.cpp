@@ -49,8 +49,8 @@ ProgressWindow::ProgressWindow() {
     m_progressBar->setRange(0, 100);
     m_progressBar->setTextVisible(false);
     m_progressField = new QLabel(m_window);
-    m_cancelButton = new QPushButton(Platform::tr(QStringLiteral("Localizable"), QStringLiteral("Cancel")),
-                                     m_window);
+    m_cancelButton = new QPushButton(
+        Platform::tr(QStringLiteral("Localizable"), QStringLiteral("Cancel")), m_window);
     m_cancelButton->setVisible(false);
     layout->addWidget(m_textField);
     layout->addWidget(m_progressBar);
@@ -71,7 +71,7 @@ ProgressWindow::~ProgressWindow() {
 }
 
 std::shared_ptr<ProgressWindow> ProgressWindow::progressWindowWithMessage(const QString& message,
-                                                                         bool allowCancel) {
+                                                                          bool allowCancel) {
     auto controller = std::make_shared<ProgressWindow>();
     controller->setAllowCancel(allowCancel);
     controller->m_textField->setText(message);
@@ -83,7 +83,7 @@ std::shared_ptr<ProgressWindow> ProgressWindow::progressWindowWithMessage(const 
 }
 
 std::shared_ptr<ProgressWindow> ProgressWindow::showWindowWithMessage(const QString& message,
-                                                                     bool allowCancel) {
+                                                                      bool allowCancel) {
     auto controller = progressWindowWithMessage(message, allowCancel);
     controller->showProgressWindow();
     return controller;

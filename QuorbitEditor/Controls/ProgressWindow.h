@@ -11,7 +11,6 @@
 #include <functional>
 #include <memory>
 
-
 namespace Platform {
 class Clock;
 }

@@ -51,8 +51,10 @@ int BlackTitleView::titleBarHeight() const {
 
 QRectF BlackTitleView::titleRectForDrawing(const QRectF& rect) const {
     QRectF shifted = rect.translated(0, 2);
-    const QVariant represented = m_editorWindow ? m_editorWindow->property("representedFilename") : QVariant();
-    const bool emptyName = represented.typeId() == QMetaType::QString && represented.toString().isEmpty();
+    const QVariant represented =
+        m_editorWindow ? m_editorWindow->property("representedFilename") : QVariant();
+    const bool emptyName =
+        represented.typeId() == QMetaType::QString && represented.toString().isEmpty();
     if (!emptyName)
         shifted.translate(9, 0);
     return shifted;
@@ -72,8 +74,9 @@ void BlackTitleView::paintEvent(QPaintEvent*) {
     painter.setFont(font);
     painter.setPen(KRKThemeManager::sharedInstance().textColor());
     const QRectF target = titleRectForDrawing(titleRect);
-    painter.drawText(target, Qt::AlignHCenter | Qt::AlignVCenter,
-                     painter.fontMetrics().elidedText(m_title, Qt::ElideRight, int(target.width())));
+    painter.drawText(
+        target, Qt::AlignHCenter | Qt::AlignVCenter,
+        painter.fontMetrics().elidedText(m_title, Qt::ElideRight, int(target.width())));
 }
 
 SelectableButtonCell::SelectableButtonCell(QWidget* parent) : QPushButton(parent) {
@@ -171,7 +174,8 @@ void KRVHoverButton::leaveEvent(QEvent* event) {
 void KRVHoverButton::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     if (!image.isNull())
-        painter.drawImage(QPointF((width() - image.width()) / 2.0, (height() - image.height()) / 2.0), image);
+        painter.drawImage(
+            QPointF((width() - image.width()) / 2.0, (height() - image.height()) / 2.0), image);
 }
 
 void HUDView::paintEvent(QPaintEvent*) {

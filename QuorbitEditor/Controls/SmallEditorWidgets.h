@@ -2,8 +2,8 @@
 
 // The small editor widgets, one header each.
 #include "QuorbitEditor/Controls/BlackTitleView.h"
-#include "QuorbitEditor/Controls/HoverMatrix.h"
 #include "QuorbitEditor/Controls/HUDViews.h"
+#include "QuorbitEditor/Controls/HoverMatrix.h"
 #include "QuorbitEditor/Controls/HyperlinkButton.h"
 #include "QuorbitEditor/Controls/KRVHoverButton.h"
 #include "QuorbitEditor/Controls/ReturnResponderTextField.h"

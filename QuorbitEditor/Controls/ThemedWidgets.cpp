@@ -81,8 +81,8 @@ void ThemedImageButtonCell::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     const QImage& shown = isDown() && !m_alternateImage.isNull() ? m_alternateImage : m_image;
     if (!shown.isNull())
-        painter.drawImage(QPointF((width() - shown.width()) / 2.0, (height() - shown.height()) / 2.0),
-                          shown);
+        painter.drawImage(
+            QPointF((width() - shown.width()) / 2.0, (height() - shown.height()) / 2.0), shown);
 }
 
 ThemeableImageButton::ThemeableImageButton(QWidget* parent) : QPushButton(parent) {}
@@ -114,8 +114,9 @@ void ThemeableImageButton::setUpButton() {
 void ThemeableImageButton::updateImage() {
     if (m_imageThemeName) {
         m_image = KRKImage::themedImageWithName(*m_imageThemeName);
-        m_alternateImage = m_image.isNull() ? QImage()
-                                            : KRKImage::imageTintedWithColor(m_image, QColor(0, 0, 0, 77));
+        m_alternateImage = m_image.isNull()
+                               ? QImage()
+                               : KRKImage::imageTintedWithColor(m_image, QColor(0, 0, 0, 77));
     }
     update();
 }

@@ -49,8 +49,9 @@ void ViewAtopAnimator::animateDismissal(QWidget* dismissed, QWidget*) {
         }
     });
     // Owned by the view's parent while it runs, since the view leaves it at the end.
-    animation->setParent(dismissed->parentWidget() ? static_cast<QObject*>(dismissed->parentWidget())
-                                                   : static_cast<QObject*>(dismissed));
+    animation->setParent(dismissed->parentWidget()
+                             ? static_cast<QObject*>(dismissed->parentWidget())
+                             : static_cast<QObject*>(dismissed));
     animation->start(QAbstractAnimation::DeleteWhenStopped);
 }
 

@@ -49,8 +49,9 @@ protected:
         const QSizeF size = QFontMetricsF(font).size(Qt::TextSingleLine, m_view->topTitle());
         // In the first pane's own coordinates.
         const double w0 = width();
-        painter.drawText(QRectF(QPointF((w0 - size.width()) / 2, m_view->textOffsetFromTop()), size),
-                         m_view->topTitle());
+        painter.drawText(
+            QRectF(QPointF((w0 - size.width()) / 2, m_view->textOffsetFromTop()), size),
+            m_view->topTitle());
     }
 
 private:
@@ -88,9 +89,10 @@ QFont VistrelSplitView::titleFont() const {
 }
 
 void VistrelSplitView::awakeFromNib() {
-    m_lastPosition = m_userDefaultsKey.isEmpty()
-                         ? 0.0
-                         : double(Platform::UserDefaults::standardUserDefaults().floatForKey(m_userDefaultsKey));
+    m_lastPosition =
+        m_userDefaultsKey.isEmpty()
+            ? 0.0
+            : double(Platform::UserDefaults::standardUserDefaults().floatForKey(m_userDefaultsKey));
     m_helpButton = new HelpButton(QRect(0, 0, 18, 18), QStringLiteral("editor-helpIcon"));
     m_helpButton->awakeFromNib();
     disconnect(m_helpButton, &QPushButton::clicked, m_helpButton, &HelpButton::buttonPressed);
@@ -173,8 +175,7 @@ void VistrelSplitView::placeHelpButton() {
     const int bw = m_helpButton->width();
     const int bh = m_helpButton->height();
     if (m_helpButton->parentWidget() == parentWidget() && parentWidget()) {
-        m_helpButton->move(x() + width() - bw - 8,
-                           int(y() + h0 + (dividerThickness() - bh) / 2));
+        m_helpButton->move(x() + width() - bw - 8, int(y() + h0 + (dividerThickness() - bh) / 2));
     } else {
         m_helpButton->move(width() - bw - 8, int((dividerThickness() - bh) / 2));
     }

@@ -43,7 +43,8 @@ public:
         for (const CaptureDevice& d : microphones)
             if (d.uniqueID == id) {
                 ++opened;
-                return std::make_unique<FakeMeter>(QVector<QVector<float>>{{-20.f, -12.f}, {}, {-30.f}});
+                return std::make_unique<FakeMeter>(
+                    QVector<QVector<float>>{{-20.f, -12.f}, {}, {-30.f}});
             }
         return nullptr;
     }
@@ -75,10 +76,12 @@ struct Posted {
 // Records the device notifications and keeps the chosen devices in a store of its own.
 struct DeviceFixture {
     DeviceFixture()
-        : defaults(folder.file(QStringLiteral("shared.plist")), Platform::UserDefaults::Sharing::Private),
+        : defaults(folder.file(QStringLiteral("shared.plist")),
+                   Platform::UserDefaults::Sharing::Private),
           previousStore(DeviceChoiceStore::install(std::make_shared<DeviceChoiceStore>(defaults))) {
-        for (const QString& name : {AVFAudioDeviceListController::kVistrelAudioIDChangedNotification,
-                                   AVFAudioDeviceListController::kVistrelMuteChangedNotification})
+        for (const QString& name :
+             {AVFAudioDeviceListController::kVistrelAudioIDChangedNotification,
+              AVFAudioDeviceListController::kVistrelMuteChangedNotification})
             tokens.push_back(Platform::NotificationCenter::defaultCenter().addObserver(
                 name, nullptr, [this](const Platform::Notification& n) {
                     posted.push_back({n.name, n.userInfo});
@@ -88,7 +91,8 @@ struct DeviceFixture {
     }
     ~DeviceFixture() { DeviceChoiceStore::install(previousStore); }
     int count(const QString& name) const {
-        return int(std::count_if(posted.begin(), posted.end(), [&](const Posted& p) { return p.name == name; }));
+        return int(std::count_if(posted.begin(), posted.end(),
+                                 [&](const Posted& p) { return p.name == name; }));
     }
 
     TestSupport::TemporaryFolder folder;
@@ -111,9 +115,11 @@ TEST(AVFAudioDeviceListController, UnknownIdsAreReplacedByTheDefaultMicrophone) 
 
     controller.setCurrentAudioInput(QStringLiteral("mic-usb"));
     EXPECT_EQ(controller.currentAudioInput(), QStringLiteral("mic-usb"));
-    EXPECT_EQ(f.defaults.stringForKey(QStringLiteral("videoAudioDevice")), QStringLiteral("mic-usb"));
+    EXPECT_EQ(f.defaults.stringForKey(QStringLiteral("videoAudioDevice")),
+              QStringLiteral("mic-usb"));
     ASSERT_EQ(f.count(kChanged), 1);
-    EXPECT_EQ(f.posted.back().userInfo.value(QStringLiteral("videoAudioDevice")), QStringLiteral("mic-usb"));
+    EXPECT_EQ(f.posted.back().userInfo.value(QStringLiteral("videoAudioDevice")),
+              QStringLiteral("mic-usb"));
 
     // The same id again: nothing posted, nothing written.
     f.defaults.removeObjectForKey(QStringLiteral("videoAudioDevice"));
@@ -125,7 +131,8 @@ TEST(AVFAudioDeviceListController, UnknownIdsAreReplacedByTheDefaultMicrophone) 
     EXPECT_EQ(controller.currentAudioInput(), QStringLiteral("mic-default"));
     EXPECT_EQ(f.count(kChanged), 2);
     EXPECT_EQ(f.count(kMute), 0);
-    EXPECT_EQ(controller.deviceIdForMicrophoneDeviceTitle(QStringLiteral("USB Mic")), QStringLiteral("mic-usb"));
+    EXPECT_EQ(controller.deviceIdForMicrophoneDeviceTitle(QStringLiteral("USB Mic")),
+              QStringLiteral("mic-usb"));
     EXPECT_FALSE(controller.deviceIdForMicrophoneDeviceTitle(QStringLiteral("usb mic")));
 }
 
@@ -170,8 +177,10 @@ TEST(AVFAudioDeviceListController, UnpluggedChoiceSwitchesObserversToTheDefault)
     EXPECT_EQ(second.currentAudioInput(), QStringLiteral("mic-default"));
     ASSERT_GE(f.count(kChanged), 3);
     EXPECT_EQ(f.posted.back().name, kChanged);
-    EXPECT_EQ(f.posted.back().userInfo.value(QStringLiteral("videoAudioDevice")), QStringLiteral("mic-default"));
-    EXPECT_EQ(f.defaults.stringForKey(QStringLiteral("videoAudioDevice")), QStringLiteral("mic-default"));
+    EXPECT_EQ(f.posted.back().userInfo.value(QStringLiteral("videoAudioDevice")),
+              QStringLiteral("mic-default"));
+    EXPECT_EQ(f.defaults.stringForKey(QStringLiteral("videoAudioDevice")),
+              QStringLiteral("mic-default"));
 
     // A change announced without an id is treated as none: the default again.
     Platform::NotificationCenter::defaultCenter().post(kChanged, nullptr, QVariantMap{});
@@ -192,7 +201,8 @@ TEST(AVFCameraDeviceListController, ChoiceFromTheStoreAndCaptureDevice) {
 
     camera.setCurrentCameraID(QStringLiteral("cam-3"));
     EXPECT_EQ(camera.currentCaptureDevice()->uniqueID, QStringLiteral("cam-3"));
-    EXPECT_EQ(f.defaults.stringForKey(QStringLiteral("videoCameraDevice")), QStringLiteral("cam-3"));
+    EXPECT_EQ(f.defaults.stringForKey(QStringLiteral("videoCameraDevice")),
+              QStringLiteral("cam-3"));
     camera.setCurrentCameraID(std::nullopt);
     EXPECT_FALSE(f.defaults.objectForKey(QStringLiteral("videoCameraDevice")).isValid());
 
@@ -215,7 +225,8 @@ TEST(AudioLevelMonitor, MetersTheChosenMicrophone) {
     EXPECT_EQ(monitor.peakAudioLevel(), -30.0f);
 
     Platform::NotificationCenter::defaultCenter().post(
-        kChanged, nullptr, QVariantMap{{QStringLiteral("videoAudioDevice"), QStringLiteral("mic-default")}});
+        kChanged, nullptr,
+        QVariantMap{{QStringLiteral("videoAudioDevice"), QStringLiteral("mic-default")}});
     EXPECT_EQ(f.source.opened, 2);
     EXPECT_TRUE(monitor.isMonitoring());
     Platform::NotificationCenter::defaultCenter().post(kChanged, nullptr, QVariantMap{});
@@ -233,7 +244,8 @@ TEST(AurixAudioInstaller, SystemAudioMeansAMonitorSourceAndInstallsNothing) {
     EXPECT_FALSE(AurixAudioInstaller::systemAudioInstalled(&source));
     source.monitor = true;
     EXPECT_TRUE(AurixAudioInstaller::systemAudioInstalled(&source));
-    AurixAudioInstaller::installNoPromptWithUrl(QUrl(QStringLiteral("https://example.invalid/pkg")));
+    AurixAudioInstaller::installNoPromptWithUrl(
+        QUrl(QStringLiteral("https://example.invalid/pkg")));
     AurixAudioInstaller::promptUserToInstallWithUrl(QUrl());
     AurixAudioInstaller::promptUserToUninstallWithUrl(QUrl());
 }
@@ -245,8 +257,8 @@ TEST(QtMediaDeviceSource, AveragePowerInDecibelsFullScale) {
         const qint16 frame[2] = {qint16(i % 2 ? 32767 : -32767), 0};
         samples.append(reinterpret_cast<const char*>(frame), sizeof frame);
     }
-    const QVector<float> levels = QtMediaDeviceSource::averagePowerLevels(
-        samples, 2, 2, [](const char* s) {
+    const QVector<float> levels =
+        QtMediaDeviceSource::averagePowerLevels(samples, 2, 2, [](const char* s) {
             qint16 v;
             std::memcpy(&v, s, sizeof v);
             return float(v) / 32767.0f;

@@ -19,9 +19,9 @@ namespace {
 class Model : public Platform::Object {
 public:
     const Platform::PropertyTable& propertyTable() const override {
-        static const Platform::PropertyTable table = Platform::PropertyTable(Object::propertyTable())
-                                                         .add(QStringLiteral("width"), &Model::width,
-                                                              &Model::setWidth);
+        static const Platform::PropertyTable table =
+            Platform::PropertyTable(Object::propertyTable())
+                .add(QStringLiteral("width"), &Model::width, &Model::setWidth);
         return table;
     }
     double width() const { return m_width; }
@@ -57,13 +57,14 @@ TEST(ControlFormatterErrorHandler, RejectedInputComesBackAsTheNearestAllowedValu
         double value;
         int beeps;
     } cases[] = {
-        {false, QStringLiteral("150"), 100, 1}, {false, QStringLiteral("7.5"), 8, 0},
-        {false, QStringLiteral("-3"), 1, 1},    {false, QStringLiteral("+5"), 5, 0},
+        {false, QStringLiteral("150"), 100, 1},  {false, QStringLiteral("7.5"), 8, 0},
+        {false, QStringLiteral("-3"), 1, 1},     {false, QStringLiteral("+5"), 5, 0},
         {false, QStringLiteral("12abc"), 12, 0}, {true, QStringLiteral(" 7.5"), 7.5, 0},
     };
     for (const Case& c : cases) {
         Field f(1, 100, c.fractions);
-        EXPECT_TRUE(ControlFormatterErrorHandler::controlDidFailToFormatString(&f.field, c.text, {}, {}));
+        EXPECT_TRUE(
+            ControlFormatterErrorHandler::controlDidFailToFormatString(&f.field, c.text, {}, {}));
         EXPECT_DOUBLE_EQ(f.field.doubleValue(), c.value) << c.text.toStdString();
         EXPECT_EQ(f.beeps, c.beeps) << c.text.toStdString();
     }
@@ -72,25 +73,29 @@ TEST(ControlFormatterErrorHandler, RejectedInputComesBackAsTheNearestAllowedValu
     Field percent(0, 100, true);
     percent.formatter->numberStyle = NumberFormatter::PercentStyle;
     percent.formatter->multiplier = 100;
-    ControlFormatterErrorHandler::controlDidFailToFormatString(&percent.field, QStringLiteral("250"), {}, {});
+    ControlFormatterErrorHandler::controlDidFailToFormatString(&percent.field,
+                                                               QStringLiteral("250"), {}, {});
     EXPECT_DOUBLE_EQ(percent.field.doubleValue(), 1.0);
 
     // A value the formatter allows is set whatever it is: there is no "no value" number.
     Field wide(-400000, 0, false);
-    ControlFormatterErrorHandler::controlDidFailToFormatString(&wide.field, QStringLiteral("-320000"), {}, {});
+    ControlFormatterErrorHandler::controlDidFailToFormatString(&wide.field,
+                                                               QStringLiteral("-320000"), {}, {});
     EXPECT_DOUBLE_EQ(wide.field.doubleValue(), -320000);
 }
 
 TEST(ControlFormatterErrorHandler, TextWithoutANumberTakesTheModelValueBack) {
     Field f(1, 100, true);
-    EXPECT_TRUE(ControlFormatterErrorHandler::controlDidFailToFormatString(&f.field, QStringLiteral("abc"), {}, {}));
+    EXPECT_TRUE(ControlFormatterErrorHandler::controlDidFailToFormatString(
+        &f.field, QStringLiteral("abc"), {}, {}));
     EXPECT_EQ(f.field.doubleValue(), 0.0);
     EXPECT_EQ(f.beeps, 1);
 
     auto model = std::make_shared<Model>();
     new Platform::Binding(&f.field, "doubleValue", model, QStringLiteral("width"));
     f.field.setText(QStringLiteral("zzz"));
-    ControlFormatterErrorHandler::controlDidFailToFormatString(&f.field, QStringLiteral("zzz"), {}, {});
+    ControlFormatterErrorHandler::controlDidFailToFormatString(&f.field, QStringLiteral("zzz"), {},
+                                                               {});
     EXPECT_EQ(f.field.doubleValue(), 42.0);
 
     // The arrow keys step the value and push it through the binding.
@@ -104,7 +109,8 @@ TEST(ControlFormatterErrorHandler, TextWithoutANumberTakesTheModelValueBack) {
     struct Other : Formatter {};
     NumberField other;
     other.setFormatter(std::make_shared<Other>());
-    EXPECT_FALSE(ControlFormatterErrorHandler::controlDidFailToFormatString(&other, QStringLiteral("x"), {}, {}));
+    EXPECT_FALSE(ControlFormatterErrorHandler::controlDidFailToFormatString(
+        &other, QStringLiteral("x"), {}, {}));
 }
 
 TEST(ControlFormatterErrorHandler, EndOfEditing) {
@@ -121,7 +127,8 @@ TEST(ControlFormatterErrorHandler, EndOfEditing) {
     for (const Case& c : cases) {
         Field f(1, 100, true);
         f.field.setText(c.text);
-        EXPECT_EQ(ControlFormatterErrorHandler::controlTextShouldEndEditingStatic(&f.field), c.ends);
+        EXPECT_EQ(ControlFormatterErrorHandler::controlTextShouldEndEditingStatic(&f.field),
+                  c.ends);
         EXPECT_DOUBLE_EQ(f.field.doubleValue(), c.shown) << c.text.toStdString();
         EXPECT_EQ(f.beeps, c.beeps);
     }

@@ -15,8 +15,7 @@ TEST(ShadowPickerView, CellsWinOverTheQuadrantsBeneathThem) {
         {{30, 50}, 5}, {{10, 30}, 6}, {{50, 30}, 7}, {{30, 10}, 8},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(picker.partIndexAtPoint(c.point), c.part)
-            << c.point.x() << "," << c.point.y();
+        EXPECT_EQ(picker.partIndexAtPoint(c.point), c.part) << c.point.x() << "," << c.point.y();
     EXPECT_EQ(picker.parts()[4].shadow.blurRadius(), 5.0);
     EXPECT_EQ(picker.parts()[4].shadow.offset(), QPointF(0, 0));
     for (int i : {0, 1, 2, 3, 5, 6, 7, 8})

@@ -52,7 +52,8 @@ struct Stack {
     Stack(const QStringList& titles = {QStringLiteral("None"), QStringLiteral("A"),
                                        QStringLiteral("B")})
         : delegate(std::make_shared<RecordingDelegate>()),
-          controller(StackablePopUpButtonController::controllerWithPopUpItemTitles(titles, delegate)) {
+          controller(
+              StackablePopUpButtonController::controllerWithPopUpItemTitles(titles, delegate)) {
         controller->view()->resize(240, 200);
     }
     StackablePopUpButton* popUp(int i) const { return controller->visiblePopUpButtons().at(i); }
@@ -78,7 +79,8 @@ TEST(StackablePopUpMenuItem, GuidComesFromTheSourceOrItsTitle) {
                  {&withGuid, QStringLiteral("profile-7")},
                  {&withoutGuid, QStringLiteral("Untagged")}};
     for (const Case& c : cases) {
-        std::unique_ptr<StackablePopUpMenuItem> item(StackablePopUpMenuItem::itemWithItem(c.source));
+        std::unique_ptr<StackablePopUpMenuItem> item(
+            StackablePopUpMenuItem::itemWithItem(c.source));
         EXPECT_EQ(item->guid(), c.guid) << c.source->text().toStdString();
         EXPECT_EQ(item->text(), c.source->text());
         EXPECT_EQ(item->font().pointSizeF(), 12.0);
@@ -246,8 +248,10 @@ TEST(StackablePopUpButtonController, NoneStacksMenuRebuildsAndGears) {
                                               {QStringLiteral("Cee"), QStringLiteral("C")}}));
     EXPECT_EQ(stack.popUp(0)->titleOfSelectedItem(), QStringLiteral("None"));
     EXPECT_EQ(stack.popUp(1)->titleOfSelectedItem(), QStringLiteral("Bee"));
-    EXPECT_FALSE(stack.popUp(0)->containsItemWithTitle(StackablePopUpButtonController::localized_Remove()));
-    EXPECT_TRUE(stack.popUp(1)->containsItemWithTitle(StackablePopUpButtonController::localized_Remove()));
+    EXPECT_FALSE(
+        stack.popUp(0)->containsItemWithTitle(StackablePopUpButtonController::localized_Remove()));
+    EXPECT_TRUE(
+        stack.popUp(1)->containsItemWithTitle(StackablePopUpButtonController::localized_Remove()));
 }
 
 TEST(StackablePopUpButtonController, StandardPopUpHasNoCommands) {

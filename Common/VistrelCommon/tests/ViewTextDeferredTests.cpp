@@ -16,8 +16,10 @@ TEST(ViewAdditions, IntegralPointsFlippedRectsAndPinnedSubviews) {
     auto* view = new QWidget(&window);
     view->setGeometry(0, 0, 100, 100);
     // Halves round away from zero.
-    EXPECT_EQ(ViewAdditions::integralConvertPoint(view, QPointF(10.5, -2.5), &window), QPointF(11, -3));
-    EXPECT_EQ(ViewAdditions::integralConvertPoint(view, QPointF(-10.5, 2.4), &window), QPointF(-11, 2));
+    EXPECT_EQ(ViewAdditions::integralConvertPoint(view, QPointF(10.5, -2.5), &window),
+              QPointF(11, -3));
+    EXPECT_EQ(ViewAdditions::integralConvertPoint(view, QPointF(-10.5, 2.4), &window),
+              QPointF(-11, 2));
     EXPECT_EQ(ViewAdditions::flippedRect(100.7, QRectF(0, 10, 20, 30)), QRectF(0, 60, 20, 30));
 
     auto* content = new QWidget;
@@ -34,15 +36,17 @@ TEST(ViewAdditions, IntegralPointsFlippedRectsAndPinnedSubviews) {
 TEST(TextSizeAdditions, EmptyTextAndProportions) {
     const Platform::AttributedString empty;
     EXPECT_EQ(TextSizeAdditions::calculateTextSizeWithAvailableWidth(empty, 300), QSizeF(0, 0));
-    const QVariantMap font{{QStringLiteral("NSFont"),
-                            QVariant::fromValue(Platform::FontDescriptor(QStringLiteral("Liberation Sans"), 12))}};
+    const QVariantMap font{{QStringLiteral("NSFont"), QVariant::fromValue(Platform::FontDescriptor(
+                                                          QStringLiteral("Liberation Sans"), 12))}};
     const Platform::AttributedString text(
         QStringLiteral("The quick brown fox jumps over the lazy dog, again and again."), font);
-    EXPECT_EQ(TextSizeAdditions::calculateTextSizeWithPreservingAspectRatio(text, QSizeF(200, 0), 500),
-              QSizeF(200, 0));
+    EXPECT_EQ(
+        TextSizeAdditions::calculateTextSizeWithPreservingAspectRatio(text, QSizeF(200, 0), 500),
+        QSizeF(200, 0));
     // A box lower than two lines of the font is laid out at the maximum width.
-    EXPECT_EQ(TextSizeAdditions::calculateTextSizeWithPreservingAspectRatio(text, QSizeF(100, 20), 500),
-              TextSizeAdditions::calculateTextSizeWithAvailableWidth(text, 500));
+    EXPECT_EQ(
+        TextSizeAdditions::calculateTextSizeWithPreservingAspectRatio(text, QSizeF(100, 20), 500),
+        TextSizeAdditions::calculateTextSizeWithAvailableWidth(text, 500));
     const QSizeF narrow = TextSizeAdditions::calculateTextSizeWithAvailableWidth(text, 120);
     const QSizeF wide = TextSizeAdditions::calculateTextSizeWithAvailableWidth(text, 1000);
     EXPECT_LE(narrow.width(), 120);
@@ -56,7 +60,8 @@ TEST(TextSizeAdditions, EmptyTextAndProportions) {
 TEST(DeferredAction, RunsOnceAfterTheLastOfABurst) {
     Platform::ManualClock clock;
     int runs = 0;
-    DeferredAction action(500ms, [&] { ++runs; }, clock);
+    DeferredAction action(
+        500ms, [&] { ++runs; }, clock);
     action.actionHappened();
     clock.advance(100ms);
     action.actionHappened();

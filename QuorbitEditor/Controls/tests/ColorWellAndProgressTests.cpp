@@ -83,9 +83,8 @@ TEST(ThemedColorWell, PickerSessionIsOneUndoStepOnTheDocumentWhereItBegan) {
     std::shared_ptr<Platform::UndoManager> current = first;
     ThemedColorWell::setUndoManagerProvider([&] { return current; });
     ThemedColorWell well;
-    QObject::connect(&well, &KRKColorWell::colorChanged, [&](const QColor&) {
-        current->registerUndo(&well, [] {});
-    });
+    QObject::connect(&well, &KRKColorWell::colorChanged,
+                     [&](const QColor&) { current->registerUndo(&well, [] {}); });
 
     // Not grouped while the picker is closed.
     well.setColor(Qt::red);
@@ -124,7 +123,8 @@ TEST(ProgressWindow, DelayedShowHonoursThresholdCancelAndRelease) {
         bool shown;
     } cases[] = {{49.9, true}, {50.0, false}};
     for (const Case& c : cases) {
-        auto progress = ProgressWindow::progressWindowWithMessage(QStringLiteral("Generating Objects..."), true);
+        auto progress = ProgressWindow::progressWindowWithMessage(
+            QStringLiteral("Generating Objects..."), true);
         progress->updateProgressValue(c.value);
         progress->delayedShowProgressWindow();
         clock.advance(999ms);
@@ -175,7 +175,8 @@ TEST(ProgressWindow, SettersRunInOrderOnTheMainQueueAndTheSheetEndsWithOne) {
     progress->setMessage(QStringLiteral("Saving"));
     std::thread worker([&] { progress->setProgressMessage(QStringLiteral("3 of 7")); });
     worker.join();
-    EXPECT_TRUE(TestSupport::waitUntil([&] { return progress->progressField()->text() == QStringLiteral("3 of 7"); }));
+    EXPECT_TRUE(TestSupport::waitUntil(
+        [&] { return progress->progressField()->text() == QStringLiteral("3 of 7"); }));
     EXPECT_EQ(progress->progressBar()->maximum(), 100);
     EXPECT_EQ(progress->progressBar()->value(), 42);
     EXPECT_EQ(progress->textField()->text(), QStringLiteral("Saving"));

@@ -26,7 +26,8 @@ void save(QWidget* widget, const QString& name) {
     QTest::qWait(50);
     const QPixmap picture = widget->grab();
     ASSERT_FALSE(picture.isNull());
-    ASSERT_TRUE(picture.save(QStringLiteral(VISTREL_SCREENSHOT_DIR "/") + name + QStringLiteral(".png")));
+    ASSERT_TRUE(
+        picture.save(QStringLiteral(VISTREL_SCREENSHOT_DIR "/") + name + QStringLiteral(".png")));
 }
 
 QWidget* panel(const QString& title) {
@@ -63,10 +64,12 @@ TEST(ControlScreenshots, PopUpStack) {
         window->resize(260, 140);
         StackablePopUpButton* first = controller->initialPopUpButton();
         first->chooseItem(entry(first, QStringLiteral("Clipboard")));
-        first->chooseItem(entry(first, StackablePopUpButtonController::localized_AddAnotherOption()));
+        first->chooseItem(
+            entry(first, StackablePopUpButtonController::localized_AddAnotherOption()));
         StackablePopUpButton* second = controller->visiblePopUpButtons().at(1);
         second->chooseItem(entry(second, QStringLiteral("Folder")));
-        first->chooseItem(entry(first, StackablePopUpButtonController::localized_AddAnotherOption()));
+        first->chooseItem(
+            entry(first, StackablePopUpButtonController::localized_AddAnotherOption()));
         controller->view()->setMinimumHeight(int(controller->containerHeightConstant()));
         save(window.get(), QStringLiteral("popup-stack-") + theme.toLower());
         // The open menu of the second pop-up, with the choice the first has taken greyed out.
@@ -103,9 +106,9 @@ TEST(ControlScreenshots, ShadowPicker) {
 
 TEST(ControlScreenshots, ColorWell) {
     ThemedColorWell::setThemeColorsProvider([] {
-        return std::optional<QList<QColor>>(QList<QColor>{QColor(220, 50, 47), QColor(203, 75, 22),
-                                                          QColor(181, 137, 0), QColor(133, 153, 0),
-                                                          QColor(42, 161, 152), QColor(38, 139, 210)});
+        return std::optional<QList<QColor>>(
+            QList<QColor>{QColor(220, 50, 47), QColor(203, 75, 22), QColor(181, 137, 0),
+                          QColor(133, 153, 0), QColor(42, 161, 152), QColor(38, 139, 210)});
     });
     std::unique_ptr<QWidget> window(panel(QStringLiteral("Colour")));
     window->resize(120, 48);
@@ -151,7 +154,8 @@ TEST(ControlScreenshots, SplitView) {
 }
 
 TEST(ControlScreenshots, ProgressWindow) {
-    auto progress = ProgressWindow::progressWindowWithMessage(QStringLiteral("Generating Objects..."), true);
+    auto progress =
+        ProgressWindow::progressWindowWithMessage(QStringLiteral("Generating Objects..."), true);
     progress->updateProgressValue(62);
     progress->setProgressMessage(QStringLiteral("Tracing 62 of 100 shapes"));
     TestSupport::waitUntil([&] { return !progress->progressField()->text().isEmpty(); });

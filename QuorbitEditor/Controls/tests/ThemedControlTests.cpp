@@ -1,4 +1,5 @@
 #include "Libraries/KorvaneKit/KRKImage.h"
+#include "Platform/Core/UserDefaults.h"
 #include "QuorbitEditor/Controls/DisabledTextLabel.h"
 #include "QuorbitEditor/Controls/HelpButton.h"
 #include "QuorbitEditor/Controls/SmallEditorWidgets.h"
@@ -6,7 +7,6 @@
 #include "QuorbitEditor/Controls/ThemedImageButtonCell.h"
 #include "QuorbitEditor/Controls/ViewAtopSegue.h"
 #include "QuorbitEditor/Controls/VistrelSplitView.h"
-#include "Platform/Core/UserDefaults.h"
 #include "TestSupport/TestSupport.h"
 
 #include <QGraphicsOpacityEffect>
@@ -27,9 +27,12 @@ TEST(ThemedControls, MajorVersionNumberAndDarkThemeKeys) {
         QString text;
         std::optional<qint64> major;
     } cases[] = {
-        {QStringLiteral("2019.1.8"), 2019}, {QStringLiteral("19"), 19},
-        {QStringLiteral("+7.2"), 7},        {QStringLiteral("-3.1"), -3},
-        {QString(), std::nullopt},          {QStringLiteral("v2019.1"), std::nullopt},
+        {QStringLiteral("2019.1.8"), 2019},
+        {QStringLiteral("19"), 19},
+        {QStringLiteral("+7.2"), 7},
+        {QStringLiteral("-3.1"), -3},
+        {QString(), std::nullopt},
+        {QStringLiteral("v2019.1"), std::nullopt},
         {QStringLiteral(" 2019.1"), std::nullopt},
         {QStringLiteral("99999999999999999999.1"), std::nullopt},
         {QStringLiteral("+"), std::nullopt},
@@ -63,7 +66,8 @@ TEST(ThemedControls, ImagesFollowTheTheme) {
     plain.setUpButton();
     plain.setImage(solid(Qt::white));
     plain.setDown(true);
-    EXPECT_EQ(QColor(plain.imageToDraw().pixel(1, 1)), KRKThemeManager::sharedInstance().productBrandingColor());
+    EXPECT_EQ(QColor(plain.imageToDraw().pixel(1, 1)),
+              KRKThemeManager::sharedInstance().productBrandingColor());
 
     // A new name shows only after the next theme change.
     ThemeableImageButton named(QRect(0, 0, 18, 18), QStringLiteral("editor-helpIcon"));
@@ -193,7 +197,8 @@ TEST(ViewAtopSegue, PresentsAtOnceAndRemovesAfterTheFade) {
     double opacityAtCompletion = -1;
     segue.completionHandler = [&] {
         ++completions;
-        opacityAtCompletion = qobject_cast<QGraphicsOpacityEffect*>(page->graphicsEffect())->opacity();
+        opacityAtCompletion =
+            qobject_cast<QGraphicsOpacityEffect*>(page->graphicsEffect())->opacity();
     };
     segue.perform();
     EXPECT_EQ(completions, 1);
