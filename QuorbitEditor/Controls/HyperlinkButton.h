@@ -24,7 +24,7 @@ public:
     void openURL();
     // The maker's web site.
     static QUrl defaultLinkURL();
-    // Opens addresses; the workspace installs itself here.
+    // Opens addresses instead of the shared workspace (tests).
     static void setURLOpener(std::function<void(const QUrl&)> opener);
 
 protected:

@@ -2,8 +2,8 @@
 
 #include "Libraries/KorvaneKit/KRKThemeManager.h"
 #include "Platform/Core/NotificationCenter.h"
+#include "Platform/Desktop/Workspace.h"
 
-#include <QDesktopServices>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -136,7 +136,7 @@ void HyperlinkButton::openURL() {
     if (urlOpener())
         urlOpener()(linkURL);
     else
-        QDesktopServices::openUrl(linkURL);
+        Platform::Workspace::shared().openUrl(linkURL);
 }
 
 void HyperlinkButton::paintEvent(QPaintEvent*) {
