@@ -8,3 +8,4 @@
 #include "QuorbitEditor/Controls/KRVHoverButton.h"
 #include "QuorbitEditor/Controls/ReturnResponderTextField.h"
 #include "QuorbitEditor/Controls/SelectableButtonCell.h"
+#include "QuorbitEditor/Controls/StrokedTextView.h"

@@ -11,6 +11,9 @@
 
 #include <QGraphicsOpacityEffect>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextLayout>
 
 #include <gtest/gtest.h>
 
@@ -210,4 +213,31 @@ TEST(ViewAtopSegue, PresentsAtOnceAndRemovesAfterTheFade) {
     EXPECT_EQ(page->parentWidget(), &source);
     EXPECT_TRUE(TestSupport::waitUntil([&] { return page->parentWidget() == nullptr; }));
     delete page;
+}
+
+TEST(StrokedTextView, EditingHidesTheOutlineAndDeletesToTheLineStart) {
+    StrokedTextView view;
+    QTextCharFormat stroked;
+    stroked.setTextOutline(QPen(Qt::red, 3));
+    QTextCursor cursor(view.document());
+    cursor.insertText(QStringLiteral("plain "));
+    cursor.insertText(QStringLiteral("outlined"), stroked);
+    // Shown without the outline; the document keeps it.
+    EXPECT_EQ(StrokedTextView::editingFormat(stroked).textOutline().style(), Qt::NoPen);
+    QTextCursor probe(view.document());
+    probe.setPosition(8);
+    EXPECT_EQ(probe.charFormat().textOutline().style(), Qt::SolidLine);
+    const QList<QTextLayout::FormatRange> shown = view.document()->firstBlock().layout()->formats();
+    ASSERT_FALSE(shown.isEmpty());
+    EXPECT_EQ(shown.first().format.textOutline().style(), Qt::NoPen);
+
+    view.moveCursor(QTextCursor::End);
+    QTest::keyClick(&view, Qt::Key_Backspace, Qt::ControlModifier);
+    EXPECT_TRUE(view.toPlainText().isEmpty());
+
+    QFont received;
+    StrokedTextView::setFontChangeHandler([&](const QFont& font) { received = font; });
+    view.changeFont(QFont(QStringLiteral("Liberation Serif"), 20));
+    EXPECT_EQ(received.pointSize(), 20);
+    StrokedTextView::setFontChangeHandler(nullptr);
 }
