@@ -2,8 +2,11 @@
 
 #include "Common/VistrelCommon/AffineTransformAdditions.h"
 
+#include <QGridLayout>
 #include <QWidget>
+
 #include <QWindow>
+#include <cmath>
 
 namespace ViewAdditions {
 
@@ -66,6 +69,45 @@ QVector<QRectF> convertRectsFromBacking_SI(const QWidget* view, const QVector<QR
     for (const QRectF& r : rects)
         out << mapRect(t, r);
     return out;
+}
+
+void setNeedsDisplayInRects(QWidget* view, const std::optional<QVector<QRectF>>& rects) {
+    if (!view || !rects)
+        return;
+    for (const QRectF& rect : *rects)
+        view->update(rect.toAlignedRect());
+}
+
+QPointF integralConvertPoint(const QWidget* view, const QPointF& point, const QWidget* fromView) {
+    QPointF converted = point;
+    if (view) {
+        if (fromView)
+            converted = view->mapFrom(fromView, point);
+        else
+            converted = view->mapFrom(view->window(), point);
+    }
+    return QPointF(std::round(float(converted.x())), std::round(float(converted.y())));
+}
+
+QRectF flippedRect(double viewHeight, const QRectF& rect) {
+    const double height = std::trunc(viewHeight);
+    return QRectF(rect.x(), height - rect.y() - rect.height(), rect.width(), rect.height());
+}
+
+QRectF flippedRect(const QWidget* view, const QRectF& rect) {
+    return flippedRect(view ? view->height() : 0.0, rect);
+}
+
+void addSubviewConstrainSize(QWidget* view, QWidget* subview) {
+    if (!view || !subview)
+        return;
+    auto* layout = qobject_cast<QGridLayout*>(view->layout());
+    if (!layout) {
+        layout = new QGridLayout(view);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(0);
+    }
+    layout->addWidget(subview, 0, 0);
 }
 
 } // namespace ViewAdditions

@@ -1,0 +1,42 @@
+#include "Libraries/KorvaneKit/KRKColorPicker.h"
+
+#include "Platform/Core/NotificationCenter.h"
+
+#include <QColorDialog>
+
+KRKColorPicker::KRKColorPicker() = default;
+
+KRKColorPicker* KRKColorPicker::sharedColorPicker(bool create) {
+    static KRKColorPicker* picker = nullptr;
+    if (!picker && create)
+        picker = new KRKColorPicker;
+    return picker;
+}
+
+void KRKColorPicker::showWithColor(const QColor& color) {
+    if (!m_dialog) {
+        m_dialog = new QColorDialog;
+        m_dialog->setOption(QColorDialog::ShowAlphaChannel);
+        m_dialog->setOption(QColorDialog::NoButtons);
+        connect(m_dialog, &QColorDialog::currentColorChanged, this, &KRKColorPicker::colorPicked);
+        connect(m_dialog, &QColorDialog::finished, this, [this] {
+            if (m_showing)
+                close();
+        });
+    }
+    m_dialog->blockSignals(true);
+    m_dialog->setCurrentColor(color);
+    m_dialog->blockSignals(false);
+    m_showing = true;
+    m_dialog->show();
+}
+
+void KRKColorPicker::close() {
+    if (!m_showing)
+        return;
+    m_showing = false;
+    if (m_dialog)
+        m_dialog->hide();
+    Platform::NotificationCenter::defaultCenter().post(
+        QString::fromLatin1(kKRKColorPickerPopupDidCloseNotification));
+}

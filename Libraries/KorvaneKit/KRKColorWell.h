@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QColor>
+#include <QPointer>
+#include <QVector>
+#include <QWidget>
+
+#include <optional>
+
+// The kit's colour well: a swatch that opens a pop-up of twelve preset colours (two rows of
+// six) with a button for the shared colour picker. "color" is bindable.
+class KRKColorWell : public QWidget {
+    Q_OBJECT
+    Q_PROPERTY(QColor color READ color WRITE setColor NOTIFY colorChanged USER true)
+public:
+    // An entry of the preset list: a colour, or an empty place.
+    using PresetEntry = std::optional<QColor>;
+
+    explicit KRKColorWell(QWidget* parent = nullptr);
+    ~KRKColorWell() override;
+
+    QColor color() const { return m_color; }
+    virtual void setColor(const QColor& color);
+
+    bool allowsTransparentOption() const { return m_allowsTransparent; }
+    void setAllowsTransparentOption(bool allows) { m_allowsTransparent = allows; }
+    // 4 fills the well with the colour, 5 draws it as an outline.
+    int drawingStyle() const { return m_drawingStyle; }
+    void setDrawingStyle(int style);
+    bool hasShadow() const { return m_hasShadow; }
+    void setHasShadow(bool hasShadow) { m_hasShadow = hasShadow; }
+    // The view the pop-up opens next to; the well itself when none is set.
+    QWidget* relativePositioningView() const { return m_relativeView; }
+    void setRelativePositioningView(QWidget* view) { m_relativeView = view; }
+
+    // The twelve presets of the pop-up; subclasses decide them.
+    virtual QVector<PresetEntry> overrideColors() const;
+
+    // Opens the preset pop-up below the positioning view.
+    void showPopup();
+    // Opens the shared colour picker on this well.
+    void openColorPicker();
+
+    QSize sizeHint() const override { return QSize(44, 24); }
+
+signals:
+    void colorChanged(const QColor& color);
+
+protected:
+    // Stores and shows the colour without the subclass's handling.
+    void setColorDirectly(const QColor& color);
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+
+private:
+    QColor m_color = Qt::white;
+    bool m_allowsTransparent = false;
+    int m_drawingStyle = 4;
+    bool m_hasShadow = false;
+    QPointer<QWidget> m_relativeView;
+    QMetaObject::Connection m_pickerConnection;
+};

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QColor>
+#include <QImage>
+#include <QString>
+
+// Named images of the applications and the operations on them.
+namespace KRKImage {
+
+// The named image as the current theme shows it: "<name>-dark.png" or "<name>.png" among
+// the bundle's resources, else the kit's own drawing for the names it knows ("settings.gear",
+// "editor-helpIcon", "editor-shadowControlCheck"); a null image for anything else.
+QImage themedImageWithName(const QString& name);
+
+// A copy whose opaque shape is filled with `color` (keeping the image's alpha).
+QImage imageTintedWithColor(const QImage& image, const QColor& color);
+
+} // namespace KRKImage

@@ -1,0 +1,63 @@
+#pragma once
+
+#include "Platform/Graphics/Shadow.h"
+
+#include <QColor>
+#include <QImage>
+#include <QObject>
+#include <QPalette>
+#include <QString>
+
+// Posted on the default notification centre, with no sender, after every change of theme.
+inline constexpr const char* KRKThemeDidChangeNotification = "KRKThemeDidChangeNotification";
+
+// The interface theme of both applications: a theme key ("Light" or "Dark") and the named
+// colours of that theme. Main thread only.
+class KRKThemeManager : public QObject {
+    Q_OBJECT
+public:
+    static KRKThemeManager& sharedInstance();
+
+    QString themeKey() const { return m_themeKey; }
+    // Switches the theme; a key other than the current one posts the change notification
+    // and emits themeDidChange. Any key whose lower case is not "dark" shows the light look.
+    void setThemeKey(const QString& key);
+    bool isCurrentThemeForKeyWithThemeKey(const QString& key) const;
+    bool isDark() const;
+
+    // A colour by its name ("textColor", "controlColor", ...); black for an unknown name.
+    QColor color(const QString& name) const;
+
+    QColor textColor() const { return color(QStringLiteral("textColor")); }
+    QColor textFadedColor() const { return color(QStringLiteral("textFadedColor")); }
+    QColor mainPanelColor() const { return color(QStringLiteral("mainPanelColor")); }
+    QColor darkPanelColor() const { return color(QStringLiteral("darkPanelColor")); }
+    QColor controlColor() const { return color(QStringLiteral("controlColor")); }
+    QColor controlOutlineColor() const { return color(QStringLiteral("controlOutlineColor")); }
+    QColor controlBackgroundColor() const {
+        return color(QStringLiteral("controlBackgroundColor"));
+    }
+    QColor inputSecondaryColor() const { return color(QStringLiteral("inputSecondaryColor")); }
+    QColor canvasBackgroundColor() const { return color(QStringLiteral("canvasBackgroundColor")); }
+    QColor vistrelBlueColor() const { return color(QStringLiteral("vistrelBlueColor")); }
+    QColor vistrelBrightColor() const { return color(QStringLiteral("vistrelBrightColor")); }
+    QColor switchInactiveBackgroundColor() const {
+        return color(QStringLiteral("switchInactiveBackgroundColor"));
+    }
+    QColor productBrandingColor() const { return color(QStringLiteral("productBrandingColor")); }
+    QColor defaultShadowColor() const { return color(QStringLiteral("defaultShadowColor")); }
+
+    // The shadow that raised controls cast.
+    Platform::Shadow defaultButtonShadow() const;
+    // The palette of pop-up menus and pop-overs in this theme.
+    QPalette popoverAppearance() const;
+    // The small drop-down mark of tool property items.
+    QImage dropdownIcon() const;
+
+signals:
+    void themeDidChange();
+
+private:
+    KRKThemeManager();
+    QString m_themeKey;
+};

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QTextEdit>
+
+#include <functional>
+
+class QSyntaxHighlighter;
+
+// The text view in which stroked text is edited: while editing, characters are shown without
+// their outline (the stroke shows again on the canvas). Ctrl+Backspace deletes to the start of
+// the line; font changes go to the text tool's settings.
+class StrokedTextView : public QTextEdit {
+    Q_OBJECT
+public:
+    explicit StrokedTextView(QWidget* parent = nullptr);
+
+    // The format a character is shown in while editing: no outline, the rest as stored.
+    static QTextCharFormat editingFormat(const QTextCharFormat& stored);
+
+    // Where font-panel changes go: the current tool controller, installed by the editor.
+    static void setFontChangeHandler(std::function<void(const QFont&)> handler);
+    void changeFont(const QFont& font);
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    QSyntaxHighlighter* m_highlighter;
+};

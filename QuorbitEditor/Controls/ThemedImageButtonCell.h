@@ -1,0 +1,32 @@
+#pragma once
+
+#include "Platform/Core/ObserverToken.h"
+
+#include <QImage>
+#include <QPushButton>
+
+// A button with separate images for the light and the dark theme, and optionally separate
+// pressed images.
+class ThemedImageButtonCell : public QPushButton {
+    Q_OBJECT
+public:
+    explicit ThemedImageButtonCell(QWidget* parent = nullptr);
+
+    QImage lightThemeImage, darkThemeImage, lightSelectedThemeImage, darkSelectedThemeImage;
+
+    // Loaded from a layout: follow the theme, and apply it now.
+    void awakeFromNib();
+    void themeDidChange();
+
+    QImage image() const { return m_image; }
+    QImage alternateImage() const { return m_alternateImage; }
+    void setAlternateImage(const QImage& image) { m_alternateImage = image; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QImage m_image;
+    QImage m_alternateImage;
+    Platform::ObserverToken m_themeObservation;
+};

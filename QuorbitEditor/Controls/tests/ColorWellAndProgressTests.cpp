@@ -1,0 +1,186 @@
+#include "Libraries/KorvaneKit/KRKColorPicker.h"
+#include "Platform/Core/Clock.h"
+#include "Platform/Core/NotificationCenter.h"
+#include "Platform/Model/UndoManager.h"
+#include "QuorbitEditor/Controls/ProgressWindow.h"
+#include "QuorbitEditor/Controls/ThemedColorWell.h"
+#include "TestSupport/TestSupport.h"
+
+#include <QCoreApplication>
+#include <QProgressBar>
+
+#include <thread>
+
+#include <gtest/gtest.h>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+QList<QColor> themeColors(int n) {
+    QList<QColor> colors;
+    for (int i = 1; i <= n; ++i)
+        colors << QColor(i, i, i);
+    return colors;
+}
+
+QString describe(const KRKColorWell::PresetEntry& e) {
+    if (!e)
+        return QStringLiteral("-");
+    if (e->alpha() == 0)
+        return QStringLiteral("clear");
+    if (*e == QColor(Qt::white))
+        return QStringLiteral("white");
+    if (*e == QColor(Qt::black))
+        return QStringLiteral("black");
+    if (*e == QColor::fromRgbF(148 / 255.0, 178 / 255.0, 192 / 255.0))
+        return QStringLiteral("light");
+    if (*e == QColor::fromRgbF(57 / 255.0, 74 / 255.0, 85 / 255.0))
+        return QStringLiteral("dark");
+    if (*e == QColor::fromRgbF(211 / 255.0, 211 / 255.0, 211 / 255.0))
+        return QStringLiteral("grey");
+    return QStringLiteral("t%1").arg(e->red());
+}
+
+void drain() {
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+}
+
+} // namespace
+
+TEST(ThemedColorWell, PresetOrder) {
+    struct Case {
+        std::optional<QList<QColor>> special;
+        std::optional<QList<QColor>> theme;
+        bool transparent;
+        QString order;
+    } cases[] = {
+        {std::nullopt, themeColors(6), true, "white light t1 t3 t5 clear black dark t2 t4 t6 -"},
+        {std::nullopt, themeColors(9), true, "white light t1 t3 t5 t7 black dark t2 t4 t6 clear"},
+        {std::nullopt, themeColors(7), true, "white light t1 t3 t5 t7 black dark t2 t4 t6 clear"},
+        {QList<QColor>{}, themeColors(6), false, "white light - - - - black dark - - - -"},
+        {QList<QColor>{}, themeColors(6), true, "white light clear - - - black dark - - - -"},
+        {std::nullopt, QList<QColor>{}, false, "white light grey - - - black dark - - - -"},
+        {std::nullopt, std::nullopt, false, "white light - - - - black dark - - - -"},
+    };
+    for (const Case& c : cases) {
+        ThemedColorWell::setThemeColorsProvider([&c] { return c.theme; });
+        ThemedColorWell well;
+        well.setSpecialCaseColors(c.special);
+        well.setAllowsTransparentOption(c.transparent);
+        QStringList order;
+        for (const auto& entry : well.overrideColors())
+            order << describe(entry);
+        EXPECT_EQ(order.join(' '), c.order);
+    }
+    ThemedColorWell::setThemeColorsProvider(nullptr);
+}
+
+TEST(ThemedColorWell, PickerSessionIsOneUndoStepOnTheDocumentWhereItBegan) {
+    auto first = std::make_shared<Platform::UndoManager>();
+    auto second = std::make_shared<Platform::UndoManager>();
+    std::shared_ptr<Platform::UndoManager> current = first;
+    ThemedColorWell::setUndoManagerProvider([&] { return current; });
+    ThemedColorWell well;
+    QObject::connect(&well, &KRKColorWell::colorChanged,
+                     [&](const QColor&) { current->registerUndo(&well, [] {}); });
+
+    // Not grouped while the picker is closed.
+    well.setColor(Qt::red);
+    EXPECT_FALSE(well.beganUndoGroup());
+    drain();
+    const int before = first->undoCount();
+
+    KRKColorPicker* picker = KRKColorPicker::sharedColorPicker(true);
+    picker->showWithColor(Qt::red);
+    for (QColor c : {QColor(Qt::green), QColor(Qt::blue), QColor(Qt::yellow)})
+        well.setColor(c);
+    EXPECT_TRUE(well.beganUndoGroup());
+    // Another document becomes current before the picker closes.
+    current = second;
+    picker->close();
+    EXPECT_FALSE(well.beganUndoGroup());
+    EXPECT_EQ(first->groupingLevel(), 0);
+    EXPECT_EQ(second->groupingLevel(), 0);
+    EXPECT_EQ(first->undoCount(), before + 1);
+    EXPECT_TRUE(first->groupsByEvent());
+    EXPECT_EQ(well.color(), QColor(Qt::yellow));
+
+    // A close while this well has no group changes nothing.
+    picker->close();
+    Platform::NotificationCenter::defaultCenter().post(
+        QString::fromLatin1(kKRKColorPickerPopupDidCloseNotification));
+    EXPECT_EQ(first->groupingLevel(), 0);
+    ThemedColorWell::setUndoManagerProvider(nullptr);
+}
+
+TEST(ProgressWindow, DelayedShowHonoursThresholdCancelAndRelease) {
+    Platform::ManualClock clock;
+    ProgressWindow::setClock(&clock);
+    struct Case {
+        double value;
+        bool shown;
+    } cases[] = {{49.9, true}, {50.0, false}};
+    for (const Case& c : cases) {
+        auto progress = ProgressWindow::progressWindowWithMessage(
+            QStringLiteral("Generating Objects..."), true);
+        progress->updateProgressValue(c.value);
+        progress->delayedShowProgressWindow();
+        clock.advance(999ms);
+        EXPECT_FALSE(progress->window()->isVisible());
+        clock.advance(1ms);
+        EXPECT_EQ(progress->window()->isVisible(), c.shown) << c.value;
+        progress->closeWindow();
+        drain();
+    }
+
+    // Released before the delay: nothing shows, nothing crashes.
+    {
+        auto progress = ProgressWindow::progressWindowWithMessage(QStringLiteral("Short"), false);
+        progress->delayedShowProgressWindow();
+    }
+    clock.advance(2s);
+
+    // Cancelled: the flag reads true inside the action, and the pending show does nothing.
+    auto progress = ProgressWindow::progressWindowWithMessage(QStringLiteral("Long"), true);
+    EXPECT_TRUE(progress->cancelButton()->isVisibleTo(progress->window()));
+    bool seenInAction = false;
+    progress->setOnCancelAction([&] { seenInAction = progress->wasCancelled(); });
+    progress->afterDelayOfShowProgressIfValueLessThan(1, 90);
+    progress->cancelPressed();
+    EXPECT_TRUE(seenInAction);
+    clock.advance(1s);
+    drain();
+    EXPECT_FALSE(progress->window()->isVisible());
+    ProgressWindow::setClock(nullptr);
+}
+
+TEST(ProgressWindow, SettersRunInOrderOnTheMainQueueAndTheSheetEndsWithOne) {
+    QWidget editorWindow;
+    editorWindow.resize(600, 400);
+    editorWindow.show();
+    ProgressWindow::setParentWindowProvider([&] { return &editorWindow; });
+
+    auto never = ProgressWindow::progressWindowWithMessage(QStringLiteral("Importing..."), false);
+    EXPECT_FALSE(never->cancelButton()->isVisibleTo(never->window()));
+    never->closeWindow();
+    drain();
+    EXPECT_EQ(never->modalResponse(), 0);
+
+    auto progress = ProgressWindow::showWindowWithMessage(QStringLiteral("Importing..."));
+    EXPECT_TRUE(progress->window()->isVisible());
+    progress->setIndeterminate(true);
+    progress->percentageCompleted(42.0f);
+    progress->setMessage(QStringLiteral("Saving"));
+    std::thread worker([&] { progress->setProgressMessage(QStringLiteral("3 of 7")); });
+    worker.join();
+    EXPECT_TRUE(TestSupport::waitUntil(
+        [&] { return progress->progressField()->text() == QStringLiteral("3 of 7"); }));
+    EXPECT_EQ(progress->progressBar()->maximum(), 100);
+    EXPECT_EQ(progress->progressBar()->value(), 42);
+    EXPECT_EQ(progress->textField()->text(), QStringLiteral("Saving"));
+    progress->closeWindow();
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return progress->modalResponse() == 1; }));
+    ProgressWindow::setParentWindowProvider(nullptr);
+}
