@@ -1,0 +1,1 @@
+#include "Platform/Image/ImageCodecs.h"
