@@ -36,8 +36,9 @@ std::optional<ImageCodecs::Properties> GifReader::readProperties(const QByteArra
     int status = 0;
     GifFileType* gif = DGifOpen(&source, readFromMemory, &status);
     if (!gif) {
-        ImageCodecs::failWith(error, ImageCodecs::Damaged,
-                              QStringLiteral("The GIF header is damaged: %1").arg(gifError(status)));
+        ImageCodecs::failWith(
+            error, ImageCodecs::Damaged,
+            QStringLiteral("The GIF header is damaged: %1").arg(gifError(status)));
         return std::nullopt;
     }
     std::unique_ptr<GifFileType, void (*)(GifFileType*)> closer(gif, [](GifFileType* g) {

@@ -64,8 +64,8 @@ bool indexFrame(const QImage& rgba, bool dither, IndexedFrame& out, QString& pro
         for (int x = 0; x < width; ++x) {
             if (!opaque[size_t(y) * width + x])
                 continue;
-            const quint32 key = quint32(line[4 * x]) << 16 | quint32(line[4 * x + 1]) << 8 |
-                                line[4 * x + 2];
+            const quint32 key =
+                quint32(line[4 * x]) << 16 | quint32(line[4 * x + 1]) << 8 | line[4 * x + 2];
             auto found = exact.constFind(key);
             if (found == exact.constEnd()) {
                 if (exact.size() == maxColours) {
@@ -157,14 +157,12 @@ QByteArray GifWriter::write(const QVector<Frame>& frames, std::optional<int> loo
             // Clear areas of a frame must not show the frame before it.
             control.DisposalMode = DISPOSE_BACKGROUND;
             control.UserInputFlag = false;
-            control.DelayTime = frame.delay ? int(std::clamp(std::lround(*frame.delay * 100),
-                                                             0L, 65535L))
-                                            : 0;
+            control.DelayTime =
+                frame.delay ? int(std::clamp(std::lround(*frame.delay * 100), 0L, 65535L)) : 0;
             control.TransparentColor = indexed.transparentIndex;
             GifByteType extension[4];
             const size_t length = EGifGCBToExtension(&control, extension);
-            ok = EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, int(length), extension) !=
-                 GIF_ERROR;
+            ok = EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, int(length), extension) != GIF_ERROR;
         }
         int mapSize = 2;
         while (mapSize < int(indexed.colours.size()))
@@ -185,8 +183,9 @@ QByteArray GifWriter::write(const QVector<Frame>& frames, std::optional<int> loo
         problem = QString::fromLatin1(GifErrorString(status));
     }
     if (!ok) {
-        ImageCodecs::failWith(error, ImageCodecs::EncodingFailed,
-                              QStringLiteral("The GIF image could not be written: %1").arg(problem));
+        ImageCodecs::failWith(
+            error, ImageCodecs::EncodingFailed,
+            QStringLiteral("The GIF image could not be written: %1").arg(problem));
         return {};
     }
     return out;

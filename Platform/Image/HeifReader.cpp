@@ -34,18 +34,20 @@ std::optional<ImageCodecs::Decoded> HeifReader::read(const QByteArray& data, boo
     initialise();
     std::unique_ptr<heif_context, void (*)(heif_context*)> context(heif_context_alloc(),
                                                                    heif_context_free);
-    heif_error status = heif_context_read_from_memory_without_copy(
-        context.get(), data.constData(), size_t(data.size()), nullptr);
+    heif_error status = heif_context_read_from_memory_without_copy(context.get(), data.constData(),
+                                                                   size_t(data.size()), nullptr);
     if (status.code != heif_error_Ok) {
-        ImageCodecs::failWith(error, ImageCodecs::Damaged,
-                              QStringLiteral("The HEIF file is damaged: %1").arg(heifMessage(status)));
+        ImageCodecs::failWith(
+            error, ImageCodecs::Damaged,
+            QStringLiteral("The HEIF file is damaged: %1").arg(heifMessage(status)));
         return std::nullopt;
     }
     heif_image_handle* rawHandle = nullptr;
     status = heif_context_get_primary_image_handle(context.get(), &rawHandle);
     if (status.code != heif_error_Ok) {
-        ImageCodecs::failWith(error, ImageCodecs::Damaged,
-                              QStringLiteral("The HEIF file has no image: %1").arg(heifMessage(status)));
+        ImageCodecs::failWith(
+            error, ImageCodecs::Damaged,
+            QStringLiteral("The HEIF file has no image: %1").arg(heifMessage(status)));
         return std::nullopt;
     }
     std::unique_ptr<heif_image_handle, void (*)(const heif_image_handle*)> handle(
@@ -69,17 +71,17 @@ std::optional<ImageCodecs::Decoded> HeifReader::read(const QByteArray& data, boo
                                alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB,
                                nullptr);
     if (status.code != heif_error_Ok) {
-        ImageCodecs::failWith(error, ImageCodecs::Damaged,
-                              QStringLiteral("The HEIF image could not be decoded: %1")
-                                  .arg(heifMessage(status)));
+        ImageCodecs::failWith(
+            error, ImageCodecs::Damaged,
+            QStringLiteral("The HEIF image could not be decoded: %1").arg(heifMessage(status)));
         return std::nullopt;
     }
     std::unique_ptr<heif_image, void (*)(const heif_image*)> image(rawImage, heif_image_release);
     const int decodedWidth = heif_image_get_width(image.get(), heif_channel_interleaved);
     const int decodedHeight = heif_image_get_height(image.get(), heif_channel_interleaved);
     int stride = 0;
-    const uint8_t* plane = heif_image_get_plane_readonly(image.get(), heif_channel_interleaved,
-                                                         &stride);
+    const uint8_t* plane =
+        heif_image_get_plane_readonly(image.get(), heif_channel_interleaved, &stride);
     if (!plane || decodedWidth != width || decodedHeight != height ||
         stride < width * (alpha ? 4 : 3)) {
         ImageCodecs::failWith(error, ImageCodecs::Damaged,

@@ -17,8 +17,8 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <cmath>
+#include <cstring>
 
 namespace Platform {
 
@@ -117,8 +117,63 @@ bool isOpaque(const QImage& premultiplied) {
     return true;
 }
 
+// Qt's PNG and BMP readers apply limits of their own, and Qt's BMP reader fills a cut-off
+// file with black, so their headers are checked here first.
+bool checkHeader(const QByteArray& data, const QString& type, Error* error) {
+    const auto* p = reinterpret_cast<const uchar*>(data.constData());
+    if (type == QLatin1String("public.png")) {
+        if (data.size() < 24 || std::memcmp(p + 12, "IHDR", 4) != 0)
+            return ImageCodecs::failWith(error, ImageCodecs::Damaged,
+                                         QStringLiteral("The PNG header is damaged"));
+        return ImageCodecs::checkSize(bigEndian32(p + 16), bigEndian32(p + 20), error);
+    }
+    if (type != QLatin1String("com.microsoft.bmp"))
+        return true;
+    if (data.size() < 30)
+        return ImageCodecs::failWith(error, ImageCodecs::Damaged,
+                                     QStringLiteral("The BMP header is damaged"));
+    const quint32 infoSize = littleEndian32(p + 14);
+    qint64 width, height;
+    int bitsPerPixel, compression = 0;
+    if (infoSize == 12) {
+        width = p[18] | p[19] << 8;
+        height = p[20] | p[21] << 8;
+        bitsPerPixel = p[24] | p[25] << 8;
+    } else {
+        if (infoSize < 40 || data.size() < 34)
+            return ImageCodecs::failWith(error, ImageCodecs::Damaged,
+                                         QStringLiteral("The BMP header is damaged"));
+        width = qint32(littleEndian32(p + 18));
+        height = std::abs(qint64(qint32(littleEndian32(p + 22))));
+        bitsPerPixel = p[28] | p[29] << 8;
+        compression = int(littleEndian32(p + 30));
+    }
+    if (!ImageCodecs::checkSize(width, height, error))
+        return false;
+    // Uncompressed rows are padded to four bytes; they all have to be there.
+    if (compression == 0 || compression == 3) {
+        const qint64 rowBytes = (width * bitsPerPixel + 31) / 32 * 4;
+        const qint64 pixelsAt = littleEndian32(p + 10);
+        if (pixelsAt + rowBytes * height > data.size())
+            return ImageCodecs::failWith(error, ImageCodecs::Damaged,
+                                         QStringLiteral("The BMP file is cut off"));
+    }
+    return true;
+}
+
 std::optional<ImageCodecs::Decoded> readWithQt(const QByteArray& data, const QString& type,
                                                const char* format, bool pixels, Error* error) {
+    ImageCodecs::Decoded decoded;
+    ImageCodecs::Properties& properties = decoded.properties;
+    // The frames first: giflib checks every frame's size before Qt reads any.
+    if (type == QLatin1String("com.compuserve.gif")) {
+        std::optional<ImageCodecs::Properties> frames = GifReader::readProperties(data, error);
+        if (!frames)
+            return std::nullopt;
+        properties = *frames;
+    }
+    if (!checkHeader(data, type, error))
+        return std::nullopt;
     QByteArray copy = data;
     QBuffer buffer(&copy);
     buffer.open(QIODevice::ReadOnly);
@@ -126,22 +181,14 @@ std::optional<ImageCodecs::Decoded> readWithQt(const QByteArray& data, const QSt
     reader.setDecideFormatFromContent(false);
     const QSize size = reader.size();
     if (!size.isValid()) {
-        ImageCodecs::failWith(error, ImageCodecs::Damaged,
-                              QStringLiteral("The image header could not be read: %1")
-                                  .arg(reader.errorString()));
+        ImageCodecs::failWith(
+            error, ImageCodecs::Damaged,
+            QStringLiteral("The image header could not be read: %1").arg(reader.errorString()));
         return std::nullopt;
     }
     if (!ImageCodecs::checkSize(size.width(), size.height(), error))
         return std::nullopt;
 
-    ImageCodecs::Decoded decoded;
-    ImageCodecs::Properties& properties = decoded.properties;
-    if (type == QLatin1String("com.compuserve.gif")) {
-        std::optional<ImageCodecs::Properties> frames = GifReader::readProperties(data, error);
-        if (!frames)
-            return std::nullopt;
-        properties = *frames;
-    }
     properties.typeIdentifier = type;
     properties.pixelSize = size;
     std::optional<QSizeF> dpm;
@@ -266,16 +313,15 @@ QByteArray ImageCodecs::write(const Bitmap& bitmap, BitmapFileType type,
         bitmap.image().convertToFormat(QImage::Format_ARGB32_Premultiplied);
     const QSizeF points = bitmap.size();
     const double dpiX = points.width() > 0 ? 72.0 * premultiplied.width() / points.width() : 72;
-    const double dpiY =
-        points.height() > 0 ? 72.0 * premultiplied.height() / points.height() : 72;
+    const double dpiY = points.height() > 0 ? 72.0 * premultiplied.height() / points.height() : 72;
     const std::optional<double> quality =
         properties.contains(kImageCompressionFactor)
             ? std::optional<double>(
                   std::clamp(properties.value(kImageCompressionFactor).toDouble(), 0.0, 1.0))
             : std::nullopt;
     const bool opaque = isOpaque(premultiplied);
-    const QImage straight = premultiplied.convertToFormat(opaque ? QImage::Format_RGB888
-                                                                 : QImage::Format_RGBA8888);
+    const QImage straight =
+        premultiplied.convertToFormat(opaque ? QImage::Format_RGB888 : QImage::Format_RGBA8888);
 
     switch (type) {
     case BitmapFileType::TIFF: {
@@ -291,8 +337,8 @@ QByteArray ImageCodecs::write(const Bitmap& bitmap, BitmapFileType type,
         return Jpeg2000Codec::write(straight, dpiX, dpiY, quality, error);
     case BitmapFileType::GIF:
         return GifWriter::write({{premultiplied.convertToFormat(QImage::Format_RGBA8888), {}}},
-                                std::nullopt,
-                                properties.value(kImageDitherTransparency).toBool(), error);
+                                std::nullopt, properties.value(kImageDitherTransparency).toBool(),
+                                error);
     case BitmapFileType::PNG:
     case BitmapFileType::JPEG:
     case BitmapFileType::BMP:

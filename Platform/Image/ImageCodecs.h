@@ -64,8 +64,7 @@ public:
     // The type identifier the data's first bytes announce, or an empty string.
     static QString typeIdentifierOfData(const QByteArray& data);
 
-    static std::optional<Properties> readProperties(const QByteArray& data,
-                                                    Error* error = nullptr);
+    static std::optional<Properties> readProperties(const QByteArray& data, Error* error = nullptr);
     static std::optional<Decoded> read(const QByteArray& data, Error* error = nullptr);
     static std::optional<Decoded> readFile(const QString& path, Error* error = nullptr);
 

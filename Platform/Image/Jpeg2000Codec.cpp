@@ -229,10 +229,9 @@ std::optional<ImageCodecs::Decoded> Jpeg2000Codec::read(const QByteArray& data, 
 
     opj_image_t* raw = nullptr;
     auto damaged = [&](const QString& what) {
-        ImageCodecs::failWith(error, ImageCodecs::Damaged,
-                              source.message.isEmpty()
-                                  ? what
-                                  : QStringLiteral("%1: %2").arg(what, source.message));
+        ImageCodecs::failWith(
+            error, ImageCodecs::Damaged,
+            source.message.isEmpty() ? what : QStringLiteral("%1: %2").arg(what, source.message));
         return std::nullopt;
     };
     if (!opj_read_header(stream.get(), codec.get(), &raw))
@@ -298,8 +297,7 @@ std::optional<ImageCodecs::Decoded> Jpeg2000Codec::read(const QByteArray& data, 
                 if (ycc) {
                     const double luma = r, cb = g - 128.0, cr = b - 128.0;
                     r = std::clamp(int(std::lround(luma + 1.402 * cr)), 0, 255);
-                    g = std::clamp(int(std::lround(luma - 0.344136 * cb - 0.714136 * cr)), 0,
-                                   255);
+                    g = std::clamp(int(std::lround(luma - 0.344136 * cb - 0.714136 * cr)), 0, 255);
                     b = std::clamp(int(std::lround(luma + 1.772 * cb)), 0, 255);
                 }
             } else {
@@ -386,9 +384,9 @@ QByteArray Jpeg2000Codec::write(const QImage& image, double dpiX, double dpiY,
                     opj_encode(codec.get(), stream.get()) &&
                     opj_end_compress(codec.get(), stream.get());
     if (!ok) {
-        ImageCodecs::failWith(error, ImageCodecs::EncodingFailed,
-                              QStringLiteral("The JPEG 2000 image could not be written: %1")
-                                  .arg(sink.message));
+        ImageCodecs::failWith(
+            error, ImageCodecs::EncodingFailed,
+            QStringLiteral("The JPEG 2000 image could not be written: %1").arg(sink.message));
         return {};
     }
     stream.reset();

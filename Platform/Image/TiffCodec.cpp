@@ -8,9 +8,9 @@
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 #include <memory>
-#include <cstring>
 
 namespace Platform {
 
@@ -62,9 +62,15 @@ toff_t seekProc(thandle_t handle, toff_t offset, int whence) {
     return target;
 }
 
-int closeProc(thandle_t) { return 0; }
-toff_t sizeProc(thandle_t handle) { return toff_t(static_cast<Memory*>(handle)->bytes->size()); }
-int mapProc(thandle_t, void**, toff_t*) { return 0; }
+int closeProc(thandle_t) {
+    return 0;
+}
+toff_t sizeProc(thandle_t handle) {
+    return toff_t(static_cast<Memory*>(handle)->bytes->size());
+}
+int mapProc(thandle_t, void**, toff_t*) {
+    return 0;
+}
 void unmapProc(thandle_t, void*, toff_t) {}
 
 int errorHandler(TIFF*, void* userData, const char* module, const char* format, va_list args) {
@@ -73,13 +79,15 @@ int errorHandler(TIFF*, void* userData, const char* module, const char* format, 
         char text[512];
         std::vsnprintf(text, sizeof text, format, args);
         memory->message = module ? QStringLiteral("%1: %2").arg(QString::fromUtf8(module),
-                                                                 QString::fromUtf8(text))
+                                                                QString::fromUtf8(text))
                                  : QString::fromUtf8(text);
     }
     return 1;
 }
 
-int warningHandler(TIFF*, void*, const char*, const char*, va_list) { return 1; }
+int warningHandler(TIFF*, void*, const char*, const char*, va_list) {
+    return 1;
+}
 
 TIFF* open(Memory& memory, const char* mode) {
     TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
@@ -151,8 +159,7 @@ std::optional<ImageCodecs::Decoded> TiffCodec::read(const QByteArray& data, bool
         return std::nullopt;
     }
     // libtiff premultiplies straight alpha, and its raster bytes are R, G, B, A.
-    if (!TIFFReadRGBAImageOriented(tiff, width, height,
-                                   reinterpret_cast<uint32_t*>(image.bits()),
+    if (!TIFFReadRGBAImageOriented(tiff, width, height, reinterpret_cast<uint32_t*>(image.bits()),
                                    ORIENTATION_TOPLEFT, 1)) {
         ImageCodecs::failWith(
             error, ImageCodecs::Damaged,
@@ -194,13 +201,14 @@ QByteArray TiffCodec::write(const QImage& image, double dpiX, double dpiY, int c
     TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, TIFFDefaultStripSize(tiff, 0));
     bool written = true;
     for (int y = 0; y < image.height() && written; ++y)
-        written = TIFFWriteScanline(tiff, const_cast<uchar*>(image.constScanLine(y)),
-                                    uint32_t(y), 0) == 1;
+        written = TIFFWriteScanline(tiff, const_cast<uchar*>(image.constScanLine(y)), uint32_t(y),
+                                    0) == 1;
     written = written && TIFFWriteDirectory(tiff) == 1;
     TIFFClose(tiff);
     if (!written) {
-        ImageCodecs::failWith(error, ImageCodecs::EncodingFailed,
-                              damage(memory, QStringLiteral("The TIFF image could not be written")));
+        ImageCodecs::failWith(
+            error, ImageCodecs::EncodingFailed,
+            damage(memory, QStringLiteral("The TIFF image could not be written")));
         return {};
     }
     return bytes;
