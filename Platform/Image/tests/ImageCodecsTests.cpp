@@ -1,6 +1,7 @@
 #include "Platform/Image/ImageCodecs.h"
 
 #include "Platform/Core/FileFaults.h"
+#include "Platform/Core/Limits.h"
 #include "Platform/Graphics/Color.h"
 #include "Platform/Image/GifWriter.h"
 #include "TestSupport/TestSupport.h"
@@ -17,6 +18,8 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstring>
+#include <random>
 
 using Platform::BitmapFileType;
 using Platform::ImageCodecs;
@@ -470,4 +473,33 @@ TEST(ImageCodecs, HeicIsRead) {
               24);
     EXPECT_FALSE(ImageCodecs::read(data.left(data.size() / 2), &error));
     EXPECT_EQ(error.domain, Platform::kImageCodecsErrorDomain);
+}
+
+TEST(ImageCodecs, RandomDamageNeverCrashes) {
+    std::mt19937 random(12);
+    const Platform::Bitmap bitmap(opaquePicture(24, 16));
+    std::vector<QByteArray> samples;
+    for (const Format& format : exportFormats())
+        samples.push_back(ImageCodecs::write(bitmap, format.type, format.properties));
+    samples.push_back(encodeHeic(opaquePicture(24, 16)));
+    for (const QByteArray& good : samples) {
+        if (good.isEmpty())
+            continue;
+        for (int round = 0; round < 150; ++round) {
+            QByteArray damaged = good;
+            const int changes = 1 + int(random() % 8);
+            for (int i = 0; i < changes; ++i)
+                damaged[int(random() % damaged.size())] = char(random());
+            if (round % 3 == 0)
+                damaged.truncate(int(random() % damaged.size()));
+            Platform::Error error;
+            const auto decoded = ImageCodecs::read(damaged, &error);
+            if (decoded) {
+                EXPECT_TRUE(Platform::Limits::imageSizeAllowed(decoded->bitmap.image().width(),
+                                                               decoded->bitmap.image().height()));
+            } else {
+                EXPECT_FALSE(error.isNull());
+            }
+        }
+    }
 }
