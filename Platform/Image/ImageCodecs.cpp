@@ -319,9 +319,12 @@ QByteArray ImageCodecs::write(const Bitmap& bitmap, BitmapFileType type,
             ? std::optional<double>(
                   std::clamp(properties.value(kImageCompressionFactor).toDouble(), 0.0, 1.0))
             : std::nullopt;
-    const bool opaque = isOpaque(premultiplied);
-    const QImage straight =
-        premultiplied.convertToFormat(opaque ? QImage::Format_RGB888 : QImage::Format_RGBA8888);
+    // TIFF and JPEG 2000 take straight alpha, and no alpha channel at all when every pixel
+    // is opaque.
+    auto straight = [&] {
+        return premultiplied.convertToFormat(isOpaque(premultiplied) ? QImage::Format_RGB888
+                                                                     : QImage::Format_RGBA8888);
+    };
 
     switch (type) {
     case BitmapFileType::TIFF: {
@@ -331,10 +334,10 @@ QByteArray ImageCodecs::write(const Bitmap& bitmap, BitmapFileType type,
                      QStringLiteral("TIFF compression %1 is not supported").arg(compression));
             return {};
         }
-        return TiffCodec::write(straight, dpiX, dpiY, compression, error);
+        return TiffCodec::write(straight(), dpiX, dpiY, compression, error);
     }
     case BitmapFileType::JPEG2000:
-        return Jpeg2000Codec::write(straight, dpiX, dpiY, quality, error);
+        return Jpeg2000Codec::write(straight(), dpiX, dpiY, quality, error);
     case BitmapFileType::GIF:
         return GifWriter::write({{premultiplied.convertToFormat(QImage::Format_RGBA8888), {}}},
                                 std::nullopt, properties.value(kImageDitherTransparency).toBool(),

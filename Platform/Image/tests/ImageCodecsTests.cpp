@@ -118,6 +118,32 @@ QByteArray gifHeaderOnly(quint16 width, quint16 height) {
     return out;
 }
 
+QByteArray jpegHeaderOnly(quint16 width, quint16 height) {
+    QByteArray out("\xFF\xD8\xFF\xC0\x00\x11\x08", 7);
+    out.append(char(height >> 8)).append(char(height & 0xff));
+    out.append(char(width >> 8)).append(char(width & 0xff));
+    out += QByteArray("\x03\x01\x11\x00\x02\x11\x00\x03\x11\x00", 10);
+    out += QByteArray("\xFF\xDA\x00\x0C\x03\x01\x00\x02\x11\x03\x11\x00\x3F\x00", 14);
+    return out + QByteArray("\xFF\xD9", 2);
+}
+
+QByteArray tiffHeaderOnly(quint32 width, quint32 height) {
+    QByteArray out("II*\0", 4);
+    appendLittle(out, 8, 4);
+    const quint32 entries[][3] = {{256, 4, width}, {257, 4, height}, {258, 3, 8},
+                                  {259, 3, 1},     {262, 3, 1},      {273, 4, 200},
+                                  {277, 3, 1},     {278, 4, height}, {279, 4, width}};
+    appendLittle(out, 9, 2);
+    for (const auto& entry : entries) {
+        appendLittle(out, entry[0], 2);
+        appendLittle(out, entry[1], 2);
+        appendLittle(out, 1, 4);
+        appendLittle(out, entry[2], 4);
+    }
+    appendLittle(out, 0, 4);
+    return out + QByteArray(64, '\0');
+}
+
 int tiffCompression(const QByteArray& data) {
     TestSupport::TemporaryFolder folder;
     const QString path = folder.file("probe.tiff");
@@ -353,10 +379,9 @@ TEST(ImageCodecs, TallCaptureOpensThroughTheReader) {
 
 TEST(ImageCodecs, ImagesOverTheLimitAreRefusedBeforeDecoding) {
     const QByteArray headers[] = {
-        pngHeaderOnly(70000, 10),
-        pngHeaderOnly(30000, 30000),
-        bmpHeaderOnly(60000, 60000),
-        gifHeaderOnly(65535, 65535),
+        pngHeaderOnly(70000, 10),     pngHeaderOnly(30000, 30000),  bmpHeaderOnly(60000, 60000),
+        gifHeaderOnly(65535, 65535),  jpegHeaderOnly(65000, 65000), tiffHeaderOnly(100000, 5),
+        tiffHeaderOnly(30000, 30000),
     };
     for (const QByteArray& data : headers) {
         SCOPED_TRACE(ImageCodecs::typeIdentifierOfData(data).toStdString());
