@@ -312,8 +312,13 @@ QByteArray ImageCodecs::write(const Bitmap& bitmap, BitmapFileType type,
     const QImage premultiplied =
         bitmap.image().convertToFormat(QImage::Format_ARGB32_Premultiplied);
     const QSizeF points = bitmap.size();
-    const double dpiX = points.width() > 0 ? 72.0 * premultiplied.width() / points.width() : 72;
-    const double dpiY = points.height() > 0 ? 72.0 * premultiplied.height() / points.height() : 72;
+    // A point size without area (or not a number) records the 72 dpi of one pixel a point.
+    auto dotsPerInch = [](int pixels, double pointLength) {
+        const double dpi = 72.0 * pixels / pointLength;
+        return pointLength > 0 && std::isfinite(dpi) && dpi > 0 ? dpi : 72.0;
+    };
+    const double dpiX = dotsPerInch(premultiplied.width(), points.width());
+    const double dpiY = dotsPerInch(premultiplied.height(), points.height());
     const std::optional<double> quality =
         properties.contains(kImageCompressionFactor)
             ? std::optional<double>(
