@@ -1,0 +1,29 @@
+#include "QuorbitEditor/Annotations/CropGraphicDrawer.h"
+
+#include "Common/VistrelCommon/Constants.h"
+#include "Common/VistrelCommon/VistrelHelpers.h"
+#include "QuorbitEditor/Annotations/CropGraphic.h"
+#include "QuorbitEditor/Annotations/DrawingContext.h"
+
+QString CropGraphicDrawer::drawerClassName() const {
+    return QStringLiteral("CropGraphicDrawer");
+}
+
+void CropGraphicDrawer::drawWithContextInfo(const QVariantMap& contextInfo) {
+    DrawingContext* context = DrawingContext::current();
+    const auto crop = std::dynamic_pointer_cast<CropGraphic>(graphic());
+    if (!context || !crop)
+        return;
+    context->saveGState();
+    context->setCompositeOperation(DrawingContext::CompositeOperation::Clear);
+    const double scale = DrawingContext::scaleFactorFromContextInfo(contextInfo);
+    const QRectF bounds = VistrelHelpers::scaleRect(
+        DrawingContext::rectFromContextInfo(contextInfo, Constants::kContextInfoBounds),
+        1.0 / scale);
+    Platform::BezierPath path = Platform::BezierPath::withRect(bounds);
+    if (const auto cropPath = crop->cropPath())
+        path.appendPath(*cropPath);
+    path.setWindingRule(Platform::BezierPath::WindingRule::EvenOdd);
+    context->fillPath(path);
+    context->restoreGState();
+}
