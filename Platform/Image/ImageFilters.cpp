@@ -1,0 +1,241 @@
+#include "Platform/Image/ImageFilters.h"
+
+#include "Platform/Core/Limits.h"
+
+#include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include <QColor>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+namespace Platform::ImageFilters {
+
+namespace {
+
+constexpr QImage::Format kFormat = QImage::Format_ARGB32_Premultiplied;
+
+QImage premultiplied(const QImage& image) {
+    if (image.isNull() || image.format() == kFormat)
+        return image;
+    return image.convertToFormat(kFormat);
+}
+
+// A view over the image's own pixels; rows may be padded, so the stride is passed on.
+cv::Mat matView(QImage& image) {
+    return cv::Mat(image.height(), image.width(), CV_8UC4, image.bits(),
+                   static_cast<size_t>(image.bytesPerLine()));
+}
+
+cv::Mat constMatView(const QImage& image) {
+    return cv::Mat(image.height(), image.width(), CV_8UC4, const_cast<uchar*>(image.constBits()),
+                   static_cast<size_t>(image.bytesPerLine()));
+}
+
+bool canvasAllowed(std::int64_t width, std::int64_t height) {
+    return Limits::imageSizeAllowed(width, height);
+}
+
+// The blur is sampled out to three standard deviations; beyond that less than 0.3 % of the
+// weight is left, and the kernel is normalised so nothing is lost.
+int kernelRadius(double sigma) {
+    return std::max(1, static_cast<int>(std::ceil(3.0 * sigma)));
+}
+
+bool sigmaAllowed(double sigma) {
+    return std::isfinite(sigma) && sigma >= 0.0 && sigma <= Limits::kMaxImageSide;
+}
+
+// Blurs `mat` in place, pixels outside it counting as zero.
+void blurMat(cv::Mat& mat, double sigma) {
+    const int size = 2 * kernelRadius(sigma) + 1;
+    cv::GaussianBlur(mat, mat, cv::Size(size, size), sigma, sigma, cv::BORDER_CONSTANT);
+}
+
+inline int mulDiv255(int a, int b) {
+    const int t = a * b + 128;
+    return (t + (t >> 8)) >> 8;
+}
+
+} // namespace
+
+int blurMargin(double sigma) {
+    if (!sigmaAllowed(sigma) || sigma == 0.0)
+        return 0;
+    return kernelRadius(sigma);
+}
+
+QImage gaussianBlur(const QImage& image, double sigma) {
+    if (image.isNull() || !sigmaAllowed(sigma))
+        return QImage();
+    QImage result = premultiplied(image).copy();
+    if (result.isNull() || sigma == 0.0)
+        return result;
+    cv::Mat view = matView(result);
+    blurMat(view, sigma);
+    return result;
+}
+
+QImage affineClamp(const QImage& image, int margin) {
+    if (image.isNull() || margin < 0)
+        return QImage();
+    const std::int64_t width = std::int64_t(image.width()) + 2LL * margin;
+    const std::int64_t height = std::int64_t(image.height()) + 2LL * margin;
+    if (!canvasAllowed(width, height))
+        return QImage();
+    const QImage source = premultiplied(image);
+    QImage result(int(width), int(height), kFormat);
+    if (result.isNull())
+        return QImage();
+    cv::Mat target = matView(result);
+    cv::copyMakeBorder(constMatView(source), target, margin, margin, margin, margin,
+                       cv::BORDER_REPLICATE);
+    return result;
+}
+
+QImage pixellate(const QImage& image, double scale, const QPointF& center) {
+    if (image.isNull() || !std::isfinite(scale) || !std::isfinite(center.x()) ||
+        !std::isfinite(center.y()))
+        return QImage();
+    QImage result = premultiplied(image).copy();
+    if (result.isNull() || scale < 1.0)
+        return result;
+
+    const int width = result.width();
+    const int height = result.height();
+    // Cell of a pixel by where its centre falls; cell edges lie at center + k × scale.
+    auto cellIndices = [scale](int count, double origin) {
+        std::vector<int> cells(static_cast<size_t>(count));
+        const double first = std::floor((0.5 - origin) / scale);
+        for (int i = 0; i < count; ++i) {
+            const double cell = std::floor((i + 0.5 - origin) / scale) - first;
+            cells[size_t(i)] = int(std::clamp(cell, 0.0, double(count - 1)));
+        }
+        return cells;
+    };
+    const std::vector<int> columns = cellIndices(width, center.x());
+    const std::vector<int> rows = cellIndices(height, center.y());
+    const int columnCount = columns.back() + 1;
+    const int rowCount = rows.back() + 1;
+
+    struct Sum {
+        std::uint64_t b = 0, g = 0, r = 0, a = 0, n = 0;
+    };
+    std::vector<Sum> sums(size_t(columnCount) * size_t(rowCount));
+    for (int y = 0; y < height; ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(result.constScanLine(y));
+        Sum* rowSums = sums.data() + size_t(rows[size_t(y)]) * size_t(columnCount);
+        for (int x = 0; x < width; ++x) {
+            const QRgb p = line[x];
+            Sum& s = rowSums[columns[size_t(x)]];
+            s.b += qBlue(p);
+            s.g += qGreen(p);
+            s.r += qRed(p);
+            s.a += qAlpha(p);
+            ++s.n;
+        }
+    }
+    std::vector<QRgb> averages(sums.size());
+    for (size_t i = 0; i < sums.size(); ++i) {
+        const Sum& s = sums[i];
+        if (s.n == 0)
+            continue;
+        const std::uint64_t half = s.n / 2;
+        averages[i] = qRgba(int((s.r + half) / s.n), int((s.g + half) / s.n),
+                            int((s.b + half) / s.n), int((s.a + half) / s.n));
+    }
+    for (int y = 0; y < height; ++y) {
+        auto* line = reinterpret_cast<QRgb*>(result.scanLine(y));
+        const QRgb* rowAverages = averages.data() + size_t(rows[size_t(y)]) * size_t(columnCount);
+        for (int x = 0; x < width; ++x)
+            line[x] = rowAverages[columns[size_t(x)]];
+    }
+    return result;
+}
+
+void compositeSourceAtop(QImage& destination, const QImage& source, const QPoint& origin) {
+    if (destination.isNull() || source.isNull())
+        return;
+    if (destination.format() != kFormat)
+        destination.convertTo(kFormat);
+    const QImage src = premultiplied(source);
+    const QRect area = destination.rect().intersected(QRect(origin, src.size()));
+    if (area.isEmpty())
+        return;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        auto* d = reinterpret_cast<QRgb*>(destination.scanLine(y));
+        const auto* s = reinterpret_cast<const QRgb*>(src.constScanLine(y - origin.y()));
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const QRgb dp = d[x];
+            const int da = qAlpha(dp);
+            if (da == 0)
+                continue;
+            const QRgb sp = s[x - origin.x()];
+            const int inverse = 255 - qAlpha(sp);
+            auto channel = [&](int sc, int dc) {
+                return std::min(da, mulDiv255(sc, da) + mulDiv255(dc, inverse));
+            };
+            d[x] = qRgba(channel(qRed(sp), qRed(dp)), channel(qGreen(sp), qGreen(dp)),
+                         channel(qBlue(sp), qBlue(dp)), da);
+        }
+    }
+}
+
+QImage shadowPass(const QImage& object, const Shadow& shadow, double scale, QPoint* origin) {
+    if (origin)
+        *origin = QPoint();
+    const QPointF offset = shadow.offset();
+    double blurRadius = shadow.blurRadius();
+    if (object.isNull() || !std::isfinite(scale) || scale <= 0.0 || !std::isfinite(offset.x()) ||
+        !std::isfinite(offset.y()) || !std::isfinite(blurRadius))
+        return QImage();
+    blurRadius = std::max(0.0, blurRadius);
+    const double sigma = blurRadius * scale / 2.0;
+    const double dx = offset.x() * scale;
+    const double dy = -offset.y() * scale; // y-up offset on a y-down canvas
+    if (!sigmaAllowed(sigma) || std::abs(dx) > Limits::kMaxImageSide ||
+        std::abs(dy) > Limits::kMaxImageSide)
+        return QImage();
+
+    const int margin = blurMargin(sigma);
+    const std::int64_t width = std::int64_t(object.width()) + 2LL * margin;
+    const std::int64_t height = std::int64_t(object.height()) + 2LL * margin;
+    if (!canvasAllowed(width, height))
+        return QImage();
+
+    const QImage source = premultiplied(object);
+    cv::Mat mask(int(height), int(width), CV_8UC1, cv::Scalar(0));
+    for (int y = 0; y < source.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(source.constScanLine(y));
+        auto* maskLine = mask.ptr<uchar>(y + margin) + margin;
+        for (int x = 0; x < source.width(); ++x)
+            maskLine[x] = uchar(qAlpha(line[x]));
+    }
+    if (sigma > 0.0)
+        blurMat(mask, sigma);
+
+    QImage result(int(width), int(height), kFormat);
+    if (result.isNull())
+        return QImage();
+    const QRgb color = shadow.effectiveColor().toQColor().rgba();
+    const int ca = qAlpha(color);
+    const int cr = mulDiv255(qRed(color), ca);
+    const int cg = mulDiv255(qGreen(color), ca);
+    const int cb = mulDiv255(qBlue(color), ca);
+    for (int y = 0; y < result.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(result.scanLine(y));
+        const auto* maskLine = mask.ptr<uchar>(y);
+        for (int x = 0; x < result.width(); ++x) {
+            const int m = maskLine[x];
+            line[x] = qRgba(mulDiv255(cr, m), mulDiv255(cg, m), mulDiv255(cb, m), mulDiv255(ca, m));
+        }
+    }
+    if (origin)
+        *origin = QPoint(int(std::lround(dx)) - margin, int(std::lround(dy)) - margin);
+    return result;
+}
+
+} // namespace Platform::ImageFilters
