@@ -24,7 +24,9 @@ struct AntsAnimation {
     QString name; // its "animationName" value
     // The value at `now`; the model value once a one-shot animation has ended.
     double valueAt(std::chrono::milliseconds now, double modelValue) const;
-    std::chrono::milliseconds totalDuration() const { return autoreverses ? 2 * duration : duration; }
+    std::chrono::milliseconds totalDuration() const {
+        return autoreverses ? 2 * duration : duration;
+    }
 };
 
 // A stroked outline in the ants' view layer, or the plain layer of static ants. Paths are

@@ -12,7 +12,9 @@ QString CropGraphicDrawer::drawerClassName() const {
 void CropGraphicDrawer::drawWithContextInfo(const QVariantMap& contextInfo) {
     DrawingContext* context = DrawingContext::current();
     const auto crop = std::dynamic_pointer_cast<CropGraphic>(graphic());
-    if (!context || !crop)
+    // Without a path there is nothing to keep apart: clearing the whole bounds would wipe
+    // the picture of a document whose crop record was damaged.
+    if (!context || !crop || !crop->cropPath())
         return;
     context->saveGState();
     context->setCompositeOperation(DrawingContext::CompositeOperation::Clear);
@@ -21,8 +23,7 @@ void CropGraphicDrawer::drawWithContextInfo(const QVariantMap& contextInfo) {
         DrawingContext::rectFromContextInfo(contextInfo, Constants::kContextInfoBounds),
         1.0 / scale);
     Platform::BezierPath path = Platform::BezierPath::withRect(bounds);
-    if (const auto cropPath = crop->cropPath())
-        path.appendPath(*cropPath);
+    path.appendPath(*crop->cropPath());
     path.setWindingRule(Platform::BezierPath::WindingRule::EvenOdd);
     context->fillPath(path);
     context->restoreGState();

@@ -73,7 +73,7 @@ QVariantMap DrawingContext::contextInfo(const QRectF& dirtyRectInPixels,
 DrawingContext* DrawingContext::fromContextInfo(const QVariantMap& contextInfo) {
     const QVariant v = contextInfo.value(QString::fromLatin1(Constants::kContextInfoMainLayer));
     return v.metaType() == QMetaType::fromType<DrawingContext*>() ? v.value<DrawingContext*>()
-                                                                   : nullptr;
+                                                                  : nullptr;
 }
 
 double DrawingContext::scaleFactorFromContextInfo(const QVariantMap& contextInfo) {
@@ -134,21 +134,36 @@ void DrawingContext::setCompositeOperation(CompositeOperation operation) {
 
 QPainter::CompositionMode DrawingContext::compositionModeFor(CompositeOperation operation) {
     switch (operation) {
-    case CompositeOperation::SourceOver: return QPainter::CompositionMode_SourceOver;
-    case CompositeOperation::Clear: return QPainter::CompositionMode_Clear;
-    case CompositeOperation::Copy: return QPainter::CompositionMode_Source;
-    case CompositeOperation::SourceIn: return QPainter::CompositionMode_SourceIn;
-    case CompositeOperation::SourceOut: return QPainter::CompositionMode_SourceOut;
-    case CompositeOperation::SourceAtop: return QPainter::CompositionMode_SourceAtop;
-    case CompositeOperation::DestinationOver: return QPainter::CompositionMode_DestinationOver;
-    case CompositeOperation::DestinationIn: return QPainter::CompositionMode_DestinationIn;
-    case CompositeOperation::DestinationOut: return QPainter::CompositionMode_DestinationOut;
-    case CompositeOperation::DestinationAtop: return QPainter::CompositionMode_DestinationAtop;
-    case CompositeOperation::Xor: return QPainter::CompositionMode_Xor;
-    case CompositeOperation::Multiply: return QPainter::CompositionMode_Multiply;
-    case CompositeOperation::Screen: return QPainter::CompositionMode_Screen;
-    case CompositeOperation::Darken: return QPainter::CompositionMode_Darken;
-    case CompositeOperation::Lighten: return QPainter::CompositionMode_Lighten;
+    case CompositeOperation::SourceOver:
+        return QPainter::CompositionMode_SourceOver;
+    case CompositeOperation::Clear:
+        return QPainter::CompositionMode_Clear;
+    case CompositeOperation::Copy:
+        return QPainter::CompositionMode_Source;
+    case CompositeOperation::SourceIn:
+        return QPainter::CompositionMode_SourceIn;
+    case CompositeOperation::SourceOut:
+        return QPainter::CompositionMode_SourceOut;
+    case CompositeOperation::SourceAtop:
+        return QPainter::CompositionMode_SourceAtop;
+    case CompositeOperation::DestinationOver:
+        return QPainter::CompositionMode_DestinationOver;
+    case CompositeOperation::DestinationIn:
+        return QPainter::CompositionMode_DestinationIn;
+    case CompositeOperation::DestinationOut:
+        return QPainter::CompositionMode_DestinationOut;
+    case CompositeOperation::DestinationAtop:
+        return QPainter::CompositionMode_DestinationAtop;
+    case CompositeOperation::Xor:
+        return QPainter::CompositionMode_Xor;
+    case CompositeOperation::Multiply:
+        return QPainter::CompositionMode_Multiply;
+    case CompositeOperation::Screen:
+        return QPainter::CompositionMode_Screen;
+    case CompositeOperation::Darken:
+        return QPainter::CompositionMode_Darken;
+    case CompositeOperation::Lighten:
+        return QPainter::CompositionMode_Lighten;
     }
     return QPainter::CompositionMode_SourceOver;
 }
@@ -259,8 +274,8 @@ void DrawingContext::popLayer() {
     p.setOpacity(p.opacity() * layer->alpha);
     if (layer->shadow) {
         QPoint origin;
-        const QImage cast =
-            Platform::ImageFilters::shadowPass(layer->image, *layer->shadow, m_scaleFactor, &origin);
+        const QImage cast = Platform::ImageFilters::shadowPass(layer->image, *layer->shadow,
+                                                               m_scaleFactor, &origin);
         p.drawImage(origin, cast);
         // The shadow and the layer go down as one: the object over its shadow.
         if (layer->composite != CompositeOperation::SourceOver)

@@ -44,7 +44,8 @@ void GraphicDrawerBase::drawHoveredKnobsInRect(const QRectF&) {
 
 void GraphicDrawerBase::drawSpecialKnobsInRect(const QRectF&) {
     const auto g = graphic();
-    if (!g || g->isBeingMovedOrResized())
+    // An object without points has no place for its knobs.
+    if (!g || g->isBeingMovedOrResized() || g->points().isEmpty())
         return;
     if (g->rotatable())
         KnobDrawer::drawRotateKnob(g->rotateKnob());

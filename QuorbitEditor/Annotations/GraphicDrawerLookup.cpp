@@ -68,7 +68,8 @@ QStringList GraphicDrawerLookup::objectClassNames() {
     return names;
 }
 
-std::unique_ptr<GraphicDrawerBase> GraphicDrawerLookup::drawerForGraphic(const ShapeGraphic& graphic) {
+std::unique_ptr<GraphicDrawerBase>
+GraphicDrawerLookup::drawerForGraphic(const ShapeGraphic& graphic) {
     const QString drawerClass = drawerClassNameForClassName(graphic.className());
     if (drawerClass.isEmpty())
         return nullptr;

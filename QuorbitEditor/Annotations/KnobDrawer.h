@@ -42,7 +42,9 @@ public:
     static Platform::Color editKnobFill(double opacity);
     static Platform::Color specialKnobFill() { return Platform::Color::rgb(1, 1, 0, 1); }
     static Platform::Color rotateKnobFill() { return Platform::Color::rgb(0, 1, 0, 1); }
-    static Platform::Color newTailKnobFill() { return Platform::Color::rgb(0, 222.0 / 255.0, 1, 1); }
+    static Platform::Color newTailKnobFill() {
+        return Platform::Color::rgb(0, 222.0 / 255.0, 1, 1);
+    }
 
 private:
     static void drawKnobList(const QList<QPointF>& points, const Platform::Color& fill,

@@ -134,7 +134,9 @@ const Platform::PropertyTable& ShapeGraphic::propertyTable() const {
                 })
             .add<QVariant>(
                 kStrokeColor,
-                [](const Object& o) { return variantFrom(static_cast<const SG&>(o).strokeColor()); },
+                [](const Object& o) {
+                    return variantFrom(static_cast<const SG&>(o).strokeColor());
+                },
                 [](Object& o, const QVariant& v) {
                     static_cast<SG&>(o).setStrokeColor(optionalFrom<Color>(v));
                 })
@@ -345,6 +347,20 @@ void ShapeGraphic::registerArchiveClass() {
         QStringLiteral("ShapeGraphic"),
         {QStringLiteral("ShapeGraphic"), QStringLiteral("ResizableKnobControl"),
          QStringLiteral("NSObject")}));
+}
+
+void ShapeGraphic::removeShadowPropertyIfNSNull(Platform::AttributedString& text) {
+    const QString shadowKey = QStringLiteral("NSShadow");
+    Platform::AttributedString cleaned;
+    qsizetype start = 0;
+    for (const auto& run : text.runs()) {
+        QVariantMap attributes = run.attributes;
+        if (attributes.value(shadowKey).metaType() == QMetaType::fromType<Platform::NullValue>())
+            attributes.remove(shadowKey);
+        cleaned.append(text.string().mid(start, run.length), attributes);
+        start += run.length;
+    }
+    text = cleaned;
 }
 
 // Copying and comparing.

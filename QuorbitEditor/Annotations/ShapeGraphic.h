@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/Graphics/AttributedString.h"
 #include "Platform/Graphics/BezierPath.h"
 #include "Platform/Graphics/Color.h"
 #include "Platform/Graphics/Shadow.h"
@@ -139,6 +140,9 @@ public:
     void encodeWithCoder(Platform::KeyedArchiver& coder) const override;
     bool initWithCoder(Platform::KeyedUnarchiver& coder) override;
     static void registerArchiveClass();
+    // Drops the shadow of every run whose shadow is the null placeholder; text-bearing
+    // objects call it on the text they read.
+    static void removeShadowPropertyIfNSNull(Platform::AttributedString& text);
 
     // A new object of the same class with this one's points, rotation and style, the tool
     // type as read and a new GUID; everything else as a new object has it.
@@ -204,9 +208,9 @@ public:
     // Undo of knob drags: the points ("_points") and the rotation ("_rotation") before the
     // drag, and the inverse registered after it through the target (the document), whose
     // changeKeyPath sets a key path of this object to a value.
-    using ChangeKeyPath = std::function<void(const QString& keyPath,
-                                             const std::shared_ptr<ShapeGraphic>& object,
-                                             const QVariant& value)>;
+    using ChangeKeyPath =
+        std::function<void(const QString& keyPath, const std::shared_ptr<ShapeGraphic>& object,
+                           const QVariant& value)>;
     QVariantMap undoableKnobs() const;
     void setupUndoableKnobs(const QVariantMap& knobs, Platform::UndoManager& undoManager,
                             const void* target, const ChangeKeyPath& changeKeyPath);

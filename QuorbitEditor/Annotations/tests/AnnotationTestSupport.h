@@ -20,8 +20,7 @@ inline ::testing::AssertionResult rectNear(const QRectF& a, const QRectF& b, dou
     if (std::abs(a.x() - b.x()) <= tol && std::abs(a.y() - b.y()) <= tol &&
         std::abs(a.width() - b.width()) <= tol && std::abs(a.height() - b.height()) <= tol)
         return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure()
-           << "(" << a.x() << ", " << a.y() << ", " << a.width() << ", " << a.height()
-           << ") is not (" << b.x() << ", " << b.y() << ", " << b.width() << ", " << b.height()
-           << ")";
+    return ::testing::AssertionFailure() << "(" << a.x() << ", " << a.y() << ", " << a.width()
+                                         << ", " << a.height() << ") is not (" << b.x() << ", "
+                                         << b.y() << ", " << b.width() << ", " << b.height() << ")";
 }

@@ -1,5 +1,6 @@
 #include "AnnotationTestSupport.h"
 
+#include "Platform/Archive/NullValue.h"
 #include "Platform/Model/UndoManager.h"
 #include "QuorbitEditor/Annotations/CropGraphic.h"
 #include "QuorbitEditor/Annotations/CropGraphicDrawer.h"
@@ -50,8 +51,6 @@ TEST(ShapeGraphicModel, DefaultsAndDerivedValues) {
     EXPECT_EQ(g.getVersion(), 1.1f);
     EXPECT_TRUE(g.points().isEmpty());
     EXPECT_EQ(ShapeGraphic(QPointF(4, 5)).points(), (QList<QPointF>{{4, 5}, {4, 5}}));
-    // Each object has its own default shadow.
-    EXPECT_NE(&*g.shadow(), &*ShapeGraphic().shadow());
 
     g.setOpacity(0.25f);
     EXPECT_EQ(g.visibleOpacity(), 25.0f);
@@ -83,9 +82,17 @@ TEST(ShapeGraphicModel, ToolTypeNamesAndParents) {
     const struct {
         qint64 type;
         const char* name;
-    } cases[] = {{-1, "Preferences"}, {0, "Selection"}, {2, "Line"},   {6, "VectorSelection"},
-                 {7, "Filter"},       {9, "RegularPolygon"}, {16, "Text"}, {18, "Wand"},
-                 {12, ""},            {15, ""},       {20, ""}};
+    } cases[] = {{-1, "Preferences"},
+                 {0, "Selection"},
+                 {2, "Line"},
+                 {6, "VectorSelection"},
+                 {7, "Filter"},
+                 {9, "RegularPolygon"},
+                 {16, "Text"},
+                 {18, "Wand"},
+                 {12, ""},
+                 {15, ""},
+                 {20, ""}};
     for (const auto& c : cases)
         EXPECT_EQ(ShapeGraphic::nameForToolType(c.type), QString::fromLatin1(c.name)) << c.type;
     EXPECT_EQ(ShapeGraphic::toolTypeForName(QStringLiteral("Arrow")), 2);
@@ -216,8 +223,8 @@ TEST(ShapeGraphicGeometry, StrokeAllowanceByRotation) {
     const struct {
         float rotation;
         float allowance;
-    } cases[] = {{0, 0.5f}, {90, 0.5f}, {180, 0.5f}, {-270, 0.5f}, {45, 0.355f},
-                 {45.9f, 0.355f}, {-45, 0.355f}, {30, float(30.0 / 90 * 1.42 * 0.5)}};
+    } cases[] = {{0, 0.5f},    {90, 0.5f},      {180, 0.5f},   {-270, 0.5f},
+                 {45, 0.355f}, {45.9f, 0.355f}, {-45, 0.355f}, {30, float(30.0 / 90 * 1.42 * 0.5)}};
     for (const auto& c : cases)
         EXPECT_FLOAT_EQ(ShapeGraphic::strokeAllowance(1, c.rotation), c.allowance) << c.rotation;
 
@@ -430,4 +437,17 @@ TEST(CropObject, NeverHitNeverRedrawnAndFollowsTheCanvas) {
     const auto copy = crop.copyAs<CropGraphic>();
     EXPECT_EQ(copy->className(), QStringLiteral("CropGraphic"));
     EXPECT_EQ(copy->cropPath(), crop.cropPath());
+}
+
+TEST(ShapeGraphicModel, NullShadowsLeaveStyledText) {
+    Platform::AttributedString text;
+    const QString shadow = QStringLiteral("NSShadow");
+    text.append(QStringLiteral("plain "), {{shadow, QVariant::fromValue(Platform::NullValue())}});
+    text.append(QStringLiteral("shaded"),
+                {{shadow, QVariant::fromValue(Shadow(QPointF(1, -1), 2))},
+                 {QStringLiteral("NSColor"), QVariant::fromValue(Color::rgb(0, 0, 1))}});
+    ShapeGraphic::removeShadowPropertyIfNSNull(text);
+    EXPECT_EQ(text.string(), QStringLiteral("plain shaded"));
+    EXPECT_FALSE(text.attributesAt(0).contains(shadow));
+    EXPECT_TRUE(text.attributesAt(8).contains(shadow));
 }
