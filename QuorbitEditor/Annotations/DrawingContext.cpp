@@ -4,6 +4,9 @@
 #include "Platform/Image/ImageFilters.h"
 
 #include <QColorSpace>
+#include <QFontMetricsF>
+
+#include <algorithm>
 
 #include <cmath>
 
@@ -15,6 +18,8 @@ struct DrawingContext::Layer {
     CompositeOperation composite = CompositeOperation::SourceOver;
     // How many graphics states were saved when the layer began.
     size_t stateDepth = 0;
+    // The device pixels drawing touched: only they are shadowed and put down.
+    QRectF touched;
 };
 
 namespace {
@@ -168,11 +173,17 @@ QPainter::CompositionMode DrawingContext::compositionModeFor(CompositeOperation 
     return QPainter::CompositionMode_SourceOver;
 }
 
-template <typename F> void DrawingContext::paint(F&& draw) {
+template <typename F> void DrawingContext::paint(const QRectF& bounds, F&& draw) {
     const bool shadowed = state().shadow.has_value();
     if (shadowed)
         pushLayer(1.0);
     QPainter& p = painter();
+    if (m_layers.size() > 1) {
+        // Two pixels more for anti-aliasing.
+        const QRectF device = p.worldTransform().mapRect(bounds).adjusted(-2, -2, 2, 2);
+        Layer& layer = *m_layers.back();
+        layer.touched = layer.touched.isNull() ? device : layer.touched.united(device);
+    }
     p.save();
     p.setCompositionMode(compositionModeFor(state().composite));
     p.setOpacity(p.opacity() * state().alpha);
@@ -184,14 +195,16 @@ template <typename F> void DrawingContext::paint(F&& draw) {
 
 void DrawingContext::fillPath(const Platform::BezierPath& path) {
     const QColor color = state().fill.resolved().toQColor();
-    paint([&](QPainter& p) { p.fillPath(path.path(), color); });
+    paint(path.controlPointBounds(), [&](QPainter& p) { p.fillPath(path.path(), color); });
 }
 
 void DrawingContext::strokePath(const Platform::BezierPath& path) {
     const QPen pen = path.strokePen(state().stroke.resolved().toQColor());
     if (pen.style() == Qt::NoPen)
         return;
-    paint([&](QPainter& p) { p.strokePath(path.path(), pen); });
+    const double half = std::max(pen.widthF(), 1.0) * std::max(1.0, path.miterLimit()) / 2;
+    paint(path.controlPointBounds().adjusted(-half, -half, half, half),
+          [&](QPainter& p) { p.strokePath(path.path(), pen); });
 }
 
 void DrawingContext::fillRect(const QRectF& rect) {
@@ -201,7 +214,7 @@ void DrawingContext::fillRect(const QRectF& rect) {
 void DrawingContext::drawImage(const QImage& image, const QRectF& rect, double opacity) {
     if (image.isNull() || rect.isEmpty())
         return;
-    paint([&](QPainter& p) {
+    paint(rect, [&](QPainter& p) {
         p.setOpacity(p.opacity() * opacity);
         // The image's top row goes to the rectangle's top, the larger y.
         p.translate(rect.left(), rect.top() + rect.height());
@@ -212,7 +225,11 @@ void DrawingContext::drawImage(const QImage& image, const QRectF& rect, double o
 
 void DrawingContext::drawText(const QString& text, const QFont& font, const QPointF& point) {
     const QColor color = state().fill.resolved().toQColor();
-    paint([&](QPainter& p) {
+    const QRectF box = QFontMetricsF(font).boundingRect(text);
+    // The box is y-down from the baseline; the model is y-up.
+    const QRectF bounds(point.x() + box.left(), point.y() - box.bottom(), box.width(),
+                        box.height());
+    paint(bounds, [&](QPainter& p) {
         p.translate(point);
         p.scale(1, -1);
         p.setFont(font);
@@ -264,9 +281,14 @@ void DrawingContext::pushLayer(double alpha) {
 void DrawingContext::popLayer() {
     std::unique_ptr<Layer> layer = std::move(m_layers.back());
     m_layers.pop_back();
+    // The save made when it began, and any its drawing left open.
+    while (layer->painter->isActive() && m_states.size() > layer->stateDepth) {
+        layer->painter->restore();
+        m_states.pop_back();
+    }
     layer->painter->end();
     // The states the layer pushed, including any its drawing left unbalanced.
-    m_states.resize(layer->stateDepth);
+    m_states.resize(std::min(m_states.size(), layer->stateDepth));
     QPainter& p = painter();
     p.save();
     p.resetTransform();

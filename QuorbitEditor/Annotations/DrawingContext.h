@@ -135,8 +135,9 @@ private:
     struct Layer;
     State& state() { return m_states.back(); }
     const State& state() const { return m_states.back(); }
-    // Runs `draw` on the innermost painter, through an implicit layer when a shadow is set.
-    template <typename F> void paint(F&& draw);
+    // Runs `draw`, which paints within `bounds` (model points), on the innermost painter,
+    // through an implicit layer when a shadow is set.
+    template <typename F> void paint(const QRectF& bounds, F&& draw);
     void pushLayer(double alpha);
     void popLayer();
 

@@ -54,6 +54,17 @@ template <typename T> QVariant variantFrom(const std::optional<T>& v) {
     return v ? QVariant::fromValue(*v) : QVariant();
 }
 
+// A style key takes its own kind, nothing or the null placeholder; anything else is logged
+// and leaves the value as it was.
+template <typename T> bool acceptsOptional(const QVariant& v, const QString& key) {
+    if (!v.isValid() || v.metaType() == QMetaType::fromType<T>() ||
+        v.metaType() == QMetaType::fromType<Platform::NullValue>())
+        return true;
+    Platform::log(QStringLiteral("Ignoring the value of kind %@ for the key %@"),
+                  QString::fromLatin1(v.typeName()), key);
+    return false;
+}
+
 // An object value of a typed key that holds something else: logged, and read as if the key
 // were missing, so one odd value does not cost the whole document.
 bool isWrongKind(const QVariant& v, QMetaType expected, const QString& key) {
@@ -138,20 +149,23 @@ const Platform::PropertyTable& ShapeGraphic::propertyTable() const {
                     return variantFrom(static_cast<const SG&>(o).strokeColor());
                 },
                 [](Object& o, const QVariant& v) {
-                    static_cast<SG&>(o).setStrokeColor(optionalFrom<Color>(v));
+                    if (acceptsOptional<Color>(v, kStrokeColor))
+                        static_cast<SG&>(o).setStrokeColor(optionalFrom<Color>(v));
                 })
             .add<QVariant>(
                 kFillColor,
                 [](const Object& o) { return variantFrom(static_cast<const SG&>(o).fillColor()); },
                 [](Object& o, const QVariant& v) {
-                    static_cast<SG&>(o).setFillColor(optionalFrom<Color>(v));
+                    if (acceptsOptional<Color>(v, kFillColor))
+                        static_cast<SG&>(o).setFillColor(optionalFrom<Color>(v));
                 })
             .add<QVariant>(
                 kShadow,
                 [](const Object& o) { return variantFrom(static_cast<const SG&>(o).shadow()); },
                 [](Object& o, const QVariant& v) {
                     // The null placeholder, like nothing, means no shadow.
-                    static_cast<SG&>(o).setShadow(optionalFrom<Shadow>(v));
+                    if (acceptsOptional<Shadow>(v, kShadow))
+                        static_cast<SG&>(o).setShadow(optionalFrom<Shadow>(v));
                 })
             .add(kLineStyle, &SG::lineStyle, &SG::setLineStyle)
             .add(kControlPoint, &SG::controlPoint, &SG::setControlPoint)
@@ -256,7 +270,8 @@ QString ShapeGraphic::newUUIDString() {
 }
 
 std::shared_ptr<const ShapeGraphic> ShapeGraphic::rootGraphic() const {
-    auto self = std::static_pointer_cast<const ShapeGraphic>(shared_from_this());
+    // An object that no shared pointer holds has no root to hand out but its parents'.
+    auto self = std::static_pointer_cast<const ShapeGraphic>(weak_from_this().lock());
     for (auto p = parent(); p; p = p->parent())
         self = p;
     return self;
@@ -647,7 +662,9 @@ QVariantMap ShapeGraphic::undoableKnobs() const {
 
 void ShapeGraphic::setupUndoableKnobs(const QVariantMap& knobs, Platform::UndoManager& undoManager,
                                       const void* target, const ChangeKeyPath& changeKeyPath) {
-    auto self = std::static_pointer_cast<ShapeGraphic>(shared_from_this());
+    const auto self = std::static_pointer_cast<ShapeGraphic>(weak_from_this().lock());
+    if (!self)
+        return;
     const float storedRotation = knobs.value(QStringLiteral("_rotation")).toFloat();
     if (storedRotation != rotation())
         undoManager.registerUndo(target, [changeKeyPath, self, storedRotation] {
@@ -718,7 +735,7 @@ GraphicDrawerBase* ShapeGraphic::drawer() {
 
 void ShapeGraphic::setDrawer(std::unique_ptr<GraphicDrawerBase> drawer) {
     if (drawer)
-        drawer->setGraphic(std::static_pointer_cast<ShapeGraphic>(shared_from_this()));
+        drawer->setGraphic(std::static_pointer_cast<ShapeGraphic>(weak_from_this().lock()));
     m_drawer = std::move(drawer);
 }
 

@@ -24,7 +24,8 @@ class UndoManager;
 // The base of every annotation object: its style, its tool type, its identity, how it is
 // archived, copied and compared, and the geometry and yes-or-no behaviour queries the canvas
 // and the tools ask of it. Drawing is done by its drawer (GraphicDrawerBase), found by the
-// object's exact class name. Main thread only.
+// object's exact class name. Objects are held by shared pointers (the drawer, undo and the
+// root refer back through them). Main thread only.
 class ShapeGraphic : public ResizableKnobControl, public DocumentObjectProtocol {
 public:
     // Tool types shared by the tools and the objects.

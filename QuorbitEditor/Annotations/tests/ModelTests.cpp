@@ -73,8 +73,14 @@ TEST(ShapeGraphicModel, ClearedBindingsAndUnknownKeys) {
     // A value of another kind leaves a typed style key as it was.
     g.setValue(QStringLiteral("wide"), QStringLiteral("strokeWidth"));
     EXPECT_EQ(g.strokeWidth(), 1.0f);
+    g.setValue(QStringLiteral("soft"), QStringLiteral("shadow"));
+    g.setValue(12, QStringLiteral("strokeColor"));
+    EXPECT_TRUE(g.shadow());
+    EXPECT_EQ(g.strokeColor(), Color::rgb(1, 0, 0));
     g.setValue(QVariant::fromValue(Platform::NullValue()), QStringLiteral("shadow"));
     EXPECT_FALSE(g.shadow());
+    g.setValue(QVariant(), QStringLiteral("fillColor"));
+    EXPECT_FALSE(g.fillColor());
 }
 
 TEST(ShapeGraphicModel, ToolTypeNamesAndParents) {
