@@ -6,6 +6,7 @@
 #include "Platform/Archive/KeyedUnarchiver.h"
 #include "Platform/Archive/NullValue.h"
 #include "QuorbitEditor/Annotations/CropGraphic.h"
+#include "Platform/Core/PropertyList.h"
 #include "TestSupport/TestSupport.h"
 
 #include <functional>
@@ -272,4 +273,39 @@ TEST(CropArchive, PathTravelsAndTheToolTypeIsAlwaysSelection) {
     ASSERT_TRUE(stamped);
     EXPECT_EQ(stamped->toolType(), 0);
     EXPECT_FALSE(stamped->cropPath());
+}
+
+TEST(ShapeGraphicArchive, TheStoredFormHoldsEveryKeyUnderItsClassChain) {
+    auto g = makeGraphic(QRectF(0, 0, 8, 6));
+    g->setToolType(ShapeGraphic::ToolCrop); // a tool type without a name
+    const auto plist = Platform::PropertyList::parse(archive(g));
+    ASSERT_TRUE(plist);
+    const QVariantMap top = plist->toMap();
+    const QVariantList objects = top.value(QStringLiteral("$objects")).toList();
+    const auto deref = [&](const QVariant& uid) {
+        return objects.value(qsizetype(uid.value<Platform::PropertyListUid>().value));
+    };
+    const QVariantMap root = deref(top.value(QStringLiteral("$top")).toMap().value(
+                                       QStringLiteral("root")))
+                                 .toMap();
+    QStringList keys = root.keys();
+    keys.removeAll(QStringLiteral("$class"));
+    keys.sort();
+    QStringList expected = {"_aspectRatioToLockTo", "_points",      "_degreesOfRotation",
+                            "_rotatable",           "_shapeGraphicVersion", "_opacity",
+                            "_zOrder",              "_strokeWidth", "_color",
+                            "_fillColor",           "_shadow",      "_toolTypeString",
+                            "_rasterfarian",        "lineStyle",    "objectGUID",
+                            "_ignoresUndoAll"};
+    expected.sort();
+    EXPECT_EQ(keys, expected);
+    // A tool type without a name is a nil reference, the first entry of the table.
+    EXPECT_EQ(root.value(QStringLiteral("_toolTypeString")).value<Platform::PropertyListUid>().value,
+              0u);
+    EXPECT_FLOAT_EQ(root.value(QStringLiteral("_shapeGraphicVersion")).toFloat(), 1.1f);
+    EXPECT_EQ(deref(root.value(QStringLiteral("objectGUID"))).toString(), g->guid());
+    const QVariantMap klass = deref(root.value(QStringLiteral("$class"))).toMap();
+    EXPECT_EQ(klass.value(QStringLiteral("$classname")).toString(), QStringLiteral("ShapeGraphic"));
+    EXPECT_EQ(klass.value(QStringLiteral("$classes")).toStringList(),
+              (QStringList{"ShapeGraphic", "ResizableKnobControl", "NSObject"}));
 }
