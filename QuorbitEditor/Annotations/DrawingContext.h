@@ -125,9 +125,10 @@ public:
     static QPainter::CompositionMode compositionModeFor(CompositeOperation operation);
 
 private:
+    // A fresh context fills and strokes in opaque black, as the platform's contexts do.
     struct State {
-        Platform::Color fill = Platform::Color::white(0);
-        Platform::Color stroke = Platform::Color::white(0);
+        Platform::Color fill = Platform::Color::white(0, 1);
+        Platform::Color stroke = Platform::Color::white(0, 1);
         std::optional<Platform::Shadow> shadow;
         CompositeOperation composite = CompositeOperation::SourceOver;
         double alpha = 1.0;

@@ -5,8 +5,8 @@
 #include "Platform/Archive/KeyedArchiver.h"
 #include "Platform/Archive/KeyedUnarchiver.h"
 #include "Platform/Archive/NullValue.h"
-#include "QuorbitEditor/Annotations/CropGraphic.h"
 #include "Platform/Core/PropertyList.h"
+#include "QuorbitEditor/Annotations/CropGraphic.h"
 #include "TestSupport/TestSupport.h"
 
 #include <functional>
@@ -285,23 +285,32 @@ TEST(ShapeGraphicArchive, TheStoredFormHoldsEveryKeyUnderItsClassChain) {
     const auto deref = [&](const QVariant& uid) {
         return objects.value(qsizetype(uid.value<Platform::PropertyListUid>().value));
     };
-    const QVariantMap root = deref(top.value(QStringLiteral("$top")).toMap().value(
-                                       QStringLiteral("root")))
-                                 .toMap();
+    const QVariantMap root =
+        deref(top.value(QStringLiteral("$top")).toMap().value(QStringLiteral("root"))).toMap();
     QStringList keys = root.keys();
     keys.removeAll(QStringLiteral("$class"));
     keys.sort();
-    QStringList expected = {"_aspectRatioToLockTo", "_points",      "_degreesOfRotation",
-                            "_rotatable",           "_shapeGraphicVersion", "_opacity",
-                            "_zOrder",              "_strokeWidth", "_color",
-                            "_fillColor",           "_shadow",      "_toolTypeString",
-                            "_rasterfarian",        "lineStyle",    "objectGUID",
+    QStringList expected = {"_aspectRatioToLockTo",
+                            "_points",
+                            "_degreesOfRotation",
+                            "_rotatable",
+                            "_shapeGraphicVersion",
+                            "_opacity",
+                            "_zOrder",
+                            "_strokeWidth",
+                            "_color",
+                            "_fillColor",
+                            "_shadow",
+                            "_toolTypeString",
+                            "_rasterfarian",
+                            "lineStyle",
+                            "objectGUID",
                             "_ignoresUndoAll"};
     expected.sort();
     EXPECT_EQ(keys, expected);
     // A tool type without a name is a nil reference, the first entry of the table.
-    EXPECT_EQ(root.value(QStringLiteral("_toolTypeString")).value<Platform::PropertyListUid>().value,
-              0u);
+    EXPECT_EQ(
+        root.value(QStringLiteral("_toolTypeString")).value<Platform::PropertyListUid>().value, 0u);
     EXPECT_FLOAT_EQ(root.value(QStringLiteral("_shapeGraphicVersion")).toFloat(), 1.1f);
     EXPECT_EQ(deref(root.value(QStringLiteral("objectGUID"))).toString(), g->guid());
     const QVariantMap klass = deref(root.value(QStringLiteral("$class"))).toMap();

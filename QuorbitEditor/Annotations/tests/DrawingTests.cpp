@@ -265,6 +265,23 @@ TEST_F(Drawing, KnobsOfEveryKind) {
     EXPECT_TRUE(matchesGolden(image, QStringLiteral("knobs")));
 }
 
+TEST_F(Drawing, SingleKnobsAreOutlinedInTheCurrentStrokeColour) {
+    QImage image = blank(20, 20);
+    {
+        DrawingContext context(image);
+        DrawingContext::Scope scope(context);
+        KnobDrawer::drawRotateKnob(QPointF(10, 10)); // a fresh context strokes in black
+        context.setStrokeColor(Color::rgb(1, 0, 0));
+        KnobDrawer::drawSpecialKnobs({QPointF(3, 3)});
+    }
+    // The ring at x 7 darkens the green and white on either side of it.
+    EXPECT_LT(std::min(qGreen(at(image, 6, 10)), qGreen(at(image, 7, 10))), 160);
+    EXPECT_EQ(at(image, 10, 10), qRgb(0, 255, 0));
+    const QRgb ring = at(image, 0, 17); // the red ring's left edge
+    EXPECT_GT(qRed(ring), 200);
+    EXPECT_LT(qBlue(ring), 160);
+}
+
 TEST_F(Drawing, KnobsKeepTheirSizeOnScreenAtAnyZoom) {
     const auto inkWidth = [](const QImage& image) {
         int minX = image.width(), maxX = -1;
