@@ -20,6 +20,9 @@ struct DrawingContext::Layer {
     size_t stateDepth = 0;
     // The device pixels drawing touched: only they are shadowed and put down.
     QRectF touched;
+    // Device pixels per point where the layer began: a shadow follows the current transform
+    // (the canvas's zoom), not only the context's scale factor.
+    double deviceScale = 1.0;
 };
 
 namespace {
@@ -268,6 +271,9 @@ void DrawingContext::pushLayer(double alpha) {
         layer->painter->setWorldTransform(parent.worldTransform());
     }
     layer->stateDepth = m_states.size();
+    layer->deviceScale = std::sqrt(std::abs(parent.worldTransform().determinant()));
+    if (!(layer->deviceScale > 0) || !std::isfinite(layer->deviceScale))
+        layer->deviceScale = m_scaleFactor;
     m_layers.push_back(std::move(layer));
     // Inside the layer drawing starts plain; what was set applies to the layer as a whole.
     State inner = state();
@@ -294,17 +300,34 @@ void DrawingContext::popLayer() {
     p.resetTransform();
     p.setCompositionMode(compositionModeFor(layer->composite));
     p.setOpacity(p.opacity() * layer->alpha);
+    const QRect area = layer->touched.toAlignedRect() & layer->image.rect();
+    if (area.isEmpty()) {
+        p.restore();
+        return;
+    }
     if (layer->shadow) {
         QPoint origin;
-        const QImage cast = Platform::ImageFilters::shadowPass(layer->image, *layer->shadow,
-                                                               m_scaleFactor, &origin);
-        p.drawImage(origin, cast);
+        const QImage cast = Platform::ImageFilters::shadowPass(
+            layer->image.copy(area), *layer->shadow, layer->deviceScale, &origin);
+        p.drawImage(area.topLeft() + origin, cast);
         // The shadow and the layer go down as one: the object over its shadow.
         if (layer->composite != CompositeOperation::SourceOver)
             p.setCompositionMode(QPainter::CompositionMode_SourceOver);
     }
-    p.drawImage(QPoint(0, 0), layer->image);
+    p.drawImage(area.topLeft(), layer->image, area);
     p.restore();
+    // What an inner layer put down, its shadow included, was drawn in the outer one.
+    if (m_layers.size() > 1) {
+        Layer& outer = *m_layers.back();
+        double reach = 0;
+        if (layer->shadow)
+            reach = (std::abs(layer->shadow->offset().x()) + std::abs(layer->shadow->offset().y()) +
+                     3 * layer->shadow->blurRadius()) *
+                        layer->deviceScale +
+                    2;
+        const QRectF spread = QRectF(area).adjusted(-reach, -reach, reach, reach);
+        outer.touched = outer.touched.isNull() ? spread : outer.touched.united(spread);
+    }
 }
 
 QImage DrawingContext::readBack(const QRect& deviceRect) const {

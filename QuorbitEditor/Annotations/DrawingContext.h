@@ -18,7 +18,8 @@
 
 // The graphics context every drawer draws into: a QPainter on a QImage in device pixels,
 // seen in the model's y-up points. The flip happens here and only here; images and text
-// are drawn upright. A shadow applies to what follows it as a whole: each drawing
+// are drawn upright. A shadow (its offset and blur following the current transform)
+// applies to what follows it as a whole: each drawing
 // operation, or a transparency layer together, casts it through ImageFilters::shadowPass.
 // Drawers reach the context that is current on their thread (Scope). Main thread only.
 class DrawingContext {

@@ -239,6 +239,28 @@ TEST_F(Drawing, ShadowsFallDownAndRight) {
     EXPECT_TRUE(matchesGolden(image, QStringLiteral("shadows")));
 }
 
+TEST_F(Drawing, ShadowsFollowTheZoomAndNestedLayers) {
+    QImage image = blank(48, 48);
+    {
+        DrawingContext context(image);
+        context.scale(2, 2); // the canvas at 200 %
+        context.setShadow(Platform::Shadow(QPointF(4, -4), 0.5, Color::rgb(0, 0, 0, 1)));
+        context.beginTransparencyLayer();
+        context.setFillColor(Color::rgb(0, 0, 1));
+        context.beginTransparencyLayer(0.5); // an inner group without its own shadow
+        context.fillRect(QRectF(2, 2, 6, 6));
+        context.endTransparencyLayer();
+        context.endTransparencyLayer();
+    }
+    // The box covers device x 4..16, y 32..44; its shadow lies 8 pixels right and down.
+    EXPECT_NEAR(qBlue(at(image, 10, 38)), 255, 3);
+    EXPECT_LT(qRed(at(image, 10, 38)), 160); // half-transparent blue over white
+    // The shadow of the half-transparent group, at the zoom's offset (at 4 pixels it would
+    // end at x 20).
+    EXPECT_LT(qRed(at(image, 22, 44)), 160);
+    EXPECT_EQ(at(image, 22, 30), qRgb(255, 255, 255));
+}
+
 TEST_F(Drawing, KnobsOfEveryKind) {
     QImage image = blank(96, 60);
     auto g = makeGraphic(QRectF(10, 10, 44, 24));
