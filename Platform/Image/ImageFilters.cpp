@@ -49,10 +49,65 @@ bool sigmaAllowed(double sigma) {
     return std::isfinite(sigma) && sigma >= 0.0 && sigma <= Limits::kMaxImageSide;
 }
 
-// Blurs `mat` in place, pixels outside it counting as zero.
-void blurMat(cv::Mat& mat, double sigma) {
+void exactBlur(const cv::Mat& source, cv::Mat& target, double sigma) {
     const int size = 2 * kernelRadius(sigma) + 1;
-    cv::GaussianBlur(mat, mat, cv::Size(size, size), sigma, sigma, cv::BORDER_CONSTANT);
+    cv::GaussianBlur(source, target, cv::Size(size, size), sigma, sigma, cv::BORDER_CONSTANT);
+}
+
+// The reduction factor for a blur: the largest power of two not above sigma / 3, so that
+// the reduced image samples the blurred result finely enough to stay within a few levels
+// of the full-size blur; 1 (no reduction) below sigma 6.
+int reductionFactor(double sigma) {
+    int factor = 1;
+    while (factor * 2 <= sigma / 3.0)
+        factor *= 2;
+    return factor;
+}
+
+// A wide blur leaves nothing finer than a few pixels, so it is computed on the image reduced
+// by `factor` (cell averages) and enlarged back bilinearly. The narrower blur at the reduced
+// size makes up the whole sigma together with the spread the averaging and the bilinear
+// enlargement add themselves. The reduced canvas is grown by the blur's reach, so pixels
+// outside the image still count as transparent.
+void reducedBlur(const cv::Mat& source, cv::Mat& target, double sigma, int factor) {
+    const double added = (double(factor) * factor - 1.0) / 12.0 + double(factor) * factor / 6.0;
+    const double reducedSigma = std::sqrt(std::max(0.25, sigma * sigma - added)) / factor;
+    const int pad = kernelRadius(reducedSigma) + 1;
+
+    // Whole cells: the image is completed with transparent pixels to a multiple of factor.
+    const int cellsX = (source.cols + factor - 1) / factor;
+    const int cellsY = (source.rows + factor - 1) / factor;
+    cv::Mat whole = source;
+    if (cellsX * factor != source.cols || cellsY * factor != source.rows)
+        cv::copyMakeBorder(source, whole, 0, cellsY * factor - source.rows, 0,
+                           cellsX * factor - source.cols, cv::BORDER_CONSTANT, cv::Scalar::all(0));
+    cv::Mat reduced = whole;
+    for (int f = factor; f > 1; f /= 2) {
+        cv::Mat half;
+        cv::resize(reduced, half, cv::Size(reduced.cols / 2, reduced.rows / 2), 0, 0,
+                   cv::INTER_AREA);
+        reduced = half;
+    }
+    cv::Mat canvas;
+    cv::copyMakeBorder(reduced, canvas, pad, pad, pad, pad, cv::BORDER_CONSTANT,
+                       cv::Scalar::all(0));
+    exactBlur(canvas, canvas, reducedSigma);
+    cv::Mat enlarged;
+    cv::resize(canvas, enlarged, cv::Size(canvas.cols * factor, canvas.rows * factor), 0, 0,
+               cv::INTER_LINEAR);
+    enlarged(cv::Rect(pad * factor, pad * factor, source.cols, source.rows)).copyTo(target);
+}
+
+// Blurs `source` into `target` (of the same size and type, or the same matrix), pixels
+// outside counting as zero. Narrow blurs use the Gaussian
+// kernel itself; wide ones, whose kernels cost too much per pixel, the reduced blur, which
+// stays within a few levels of it.
+void blurMat(const cv::Mat& source, cv::Mat& target, double sigma) {
+    const int factor = reductionFactor(sigma);
+    if (factor == 1)
+        exactBlur(source, target, sigma);
+    else
+        reducedBlur(source, target, sigma, factor);
 }
 
 inline int mulDiv255(int a, int b) {
@@ -71,11 +126,14 @@ int blurMargin(double sigma) {
 QImage gaussianBlur(const QImage& image, double sigma) {
     if (image.isNull() || !sigmaAllowed(sigma))
         return QImage();
-    QImage result = premultiplied(image).copy();
-    if (result.isNull() || sigma == 0.0)
-        return result;
-    cv::Mat view = matView(result);
-    blurMat(view, sigma);
+    const QImage source = premultiplied(image);
+    if (sigma == 0.0)
+        return source.copy();
+    QImage result(source.size(), kFormat);
+    if (result.isNull())
+        return QImage();
+    cv::Mat target = matView(result);
+    blurMat(constMatView(source), target, sigma);
     return result;
 }
 
@@ -215,7 +273,7 @@ QImage shadowPass(const QImage& object, const Shadow& shadow, double scale, QPoi
             maskLine[x] = uchar(qAlpha(line[x]));
     }
     if (sigma > 0.0)
-        blurMat(mask, sigma);
+        blurMat(mask, mask, sigma);
 
     QImage result(int(width), int(height), kFormat);
     if (result.isNull())
