@@ -158,58 +158,66 @@ QImage pixellate(const QImage& image, double scale, const QPointF& center) {
     if (image.isNull() || !std::isfinite(scale) || !std::isfinite(center.x()) ||
         !std::isfinite(center.y()))
         return QImage();
-    QImage result = premultiplied(image).copy();
-    if (result.isNull() || scale < 1.0)
-        return result;
+    const QImage source = premultiplied(image);
+    if (scale < 1.0)
+        return source.copy();
+    QImage result(source.size(), kFormat);
+    if (result.isNull())
+        return QImage();
 
-    const int width = result.width();
-    const int height = result.height();
-    // Cell of a pixel by where its centre falls; cell edges lie at center + k × scale.
-    auto cellIndices = [scale](int count, double origin) {
-        std::vector<int> cells(static_cast<size_t>(count));
-        const double first = std::floor((0.5 - origin) / scale);
-        for (int i = 0; i < count; ++i) {
-            const double cell = std::floor((i + 0.5 - origin) / scale) - first;
-            cells[size_t(i)] = int(std::clamp(cell, 0.0, double(count - 1)));
+    // Where each cell starts along one side, ending with the side's length. A pixel belongs
+    // to the cell its centre falls in; cell edges lie at center + k × scale.
+    auto cellStarts = [scale](int count, double origin) {
+        std::vector<int> starts{0};
+        double previous = std::floor((0.5 - origin) / scale);
+        for (int i = 1; i < count; ++i) {
+            const double cell = std::floor((i + 0.5 - origin) / scale);
+            if (cell != previous)
+                starts.push_back(i);
+            previous = cell;
         }
-        return cells;
+        starts.push_back(count);
+        return starts;
     };
-    const std::vector<int> columns = cellIndices(width, center.x());
-    const std::vector<int> rows = cellIndices(height, center.y());
-    const int columnCount = columns.back() + 1;
-    const int rowCount = rows.back() + 1;
+    const std::vector<int> columns = cellStarts(result.width(), center.x());
+    const std::vector<int> rows = cellStarts(result.height(), center.y());
+    const size_t columnCount = columns.size() - 1;
 
-    struct Sum {
-        std::uint64_t b = 0, g = 0, r = 0, a = 0, n = 0;
-    };
-    std::vector<Sum> sums(size_t(columnCount) * size_t(rowCount));
-    for (int y = 0; y < height; ++y) {
-        const auto* line = reinterpret_cast<const QRgb*>(result.constScanLine(y));
-        Sum* rowSums = sums.data() + size_t(rows[size_t(y)]) * size_t(columnCount);
-        for (int x = 0; x < width; ++x) {
-            const QRgb p = line[x];
-            Sum& s = rowSums[columns[size_t(x)]];
-            s.b += qBlue(p);
-            s.g += qGreen(p);
-            s.r += qRed(p);
-            s.a += qAlpha(p);
-            ++s.n;
+    std::vector<std::uint64_t> sums(columnCount * 4);
+    std::vector<QRgb> averages(columnCount);
+    for (size_t row = 0; row + 1 < rows.size(); ++row) {
+        std::fill(sums.begin(), sums.end(), 0);
+        for (int y = rows[row]; y < rows[row + 1]; ++y) {
+            const auto* line = reinterpret_cast<const QRgb*>(source.constScanLine(y));
+            for (size_t column = 0; column < columnCount; ++column) {
+                std::uint32_t r = 0, g = 0, b = 0, a = 0; // a row of one cell fits easily
+                for (int x = columns[column]; x < columns[column + 1]; ++x) {
+                    const QRgb p = line[x];
+                    r += qRed(p);
+                    g += qGreen(p);
+                    b += qBlue(p);
+                    a += qAlpha(p);
+                }
+                std::uint64_t* sum = &sums[column * 4];
+                sum[0] += r;
+                sum[1] += g;
+                sum[2] += b;
+                sum[3] += a;
+            }
         }
-    }
-    std::vector<QRgb> averages(sums.size());
-    for (size_t i = 0; i < sums.size(); ++i) {
-        const Sum& s = sums[i];
-        if (s.n == 0)
-            continue;
-        const std::uint64_t half = s.n / 2;
-        averages[i] = qRgba(int((s.r + half) / s.n), int((s.g + half) / s.n),
-                            int((s.b + half) / s.n), int((s.a + half) / s.n));
-    }
-    for (int y = 0; y < height; ++y) {
-        auto* line = reinterpret_cast<QRgb*>(result.scanLine(y));
-        const QRgb* rowAverages = averages.data() + size_t(rows[size_t(y)]) * size_t(columnCount);
-        for (int x = 0; x < width; ++x)
-            line[x] = rowAverages[columns[size_t(x)]];
+        const std::uint64_t height = std::uint64_t(rows[row + 1] - rows[row]);
+        for (size_t column = 0; column < columnCount; ++column) {
+            const std::uint64_t n = height * std::uint64_t(columns[column + 1] - columns[column]);
+            const std::uint64_t* sum = &sums[column * 4];
+            auto average = [n](std::uint64_t total) { return int((total + n / 2) / n); };
+            averages[column] =
+                qRgba(average(sum[0]), average(sum[1]), average(sum[2]), average(sum[3]));
+        }
+        for (int y = rows[row]; y < rows[row + 1]; ++y) {
+            auto* line = reinterpret_cast<QRgb*>(result.scanLine(y));
+            for (size_t column = 0; column < columnCount; ++column)
+                std::fill(line + columns[column], line + columns[column + 1], averages[column]);
+        }
     }
     return result;
 }
