@@ -68,8 +68,10 @@ int reductionFactor(double sigma) {
 // by `factor` (cell averages) and enlarged back bilinearly. The narrower blur at the reduced
 // size makes up the whole sigma together with the spread the averaging and the bilinear
 // enlargement add themselves. The reduced canvas is grown by the blur's reach, so pixels
-// outside the image still count as transparent.
-void reducedBlur(const cv::Mat& source, cv::Mat& target, double sigma, int factor) {
+// outside the image still count as transparent. Only the part `keep` of the result is
+// written to `target`.
+void reducedBlur(const cv::Mat& source, cv::Mat& target, double sigma, int factor,
+                 const cv::Rect& keep) {
     const double added = (double(factor) * factor - 1.0) / 12.0 + double(factor) * factor / 6.0;
     const double reducedSigma = std::sqrt(std::max(0.25, sigma * sigma - added)) / factor;
     const int pad = kernelRadius(reducedSigma) + 1;
@@ -95,7 +97,7 @@ void reducedBlur(const cv::Mat& source, cv::Mat& target, double sigma, int facto
     cv::Mat enlarged;
     cv::resize(canvas, enlarged, cv::Size(canvas.cols * factor, canvas.rows * factor), 0, 0,
                cv::INTER_LINEAR);
-    enlarged(cv::Rect(pad * factor, pad * factor, source.cols, source.rows)).copyTo(target);
+    enlarged(keep + cv::Point(pad * factor, pad * factor)).copyTo(target);
 }
 
 // Blurs `source` into `target` (of the same size and type, or the same matrix), pixels
@@ -107,7 +109,7 @@ void blurMat(const cv::Mat& source, cv::Mat& target, double sigma) {
     if (factor == 1)
         exactBlur(source, target, sigma);
     else
-        reducedBlur(source, target, sigma, factor);
+        reducedBlur(source, target, sigma, factor, cv::Rect(0, 0, source.cols, source.rows));
 }
 
 inline int mulDiv255(int a, int b) {
@@ -134,6 +136,37 @@ QImage gaussianBlur(const QImage& image, double sigma) {
         return QImage();
     cv::Mat target = matView(result);
     blurMat(constMatView(source), target, sigma);
+    return result;
+}
+
+QImage gaussianBlurClamped(const QImage& image, double sigma) {
+    if (image.isNull() || !sigmaAllowed(sigma))
+        return QImage();
+    const QImage source = premultiplied(image);
+    if (sigma == 0.0)
+        return source.copy();
+    const int factor = reductionFactor(sigma);
+    // The reduced blur needs the repeated edges at full size: repeating the reduced image's
+    // edge cells instead would average a thin edge line away.
+    const int margin = factor == 1 ? 0 : kernelRadius(sigma) + 2 * factor;
+    if (!canvasAllowed(std::int64_t(source.width()) + 2LL * margin,
+                       std::int64_t(source.height()) + 2LL * margin))
+        return QImage();
+    QImage result(source.size(), kFormat);
+    if (result.isNull())
+        return QImage();
+    cv::Mat target = matView(result);
+    if (factor == 1) {
+        const int size = 2 * kernelRadius(sigma) + 1;
+        cv::GaussianBlur(constMatView(source), target, cv::Size(size, size), sigma, sigma,
+                         cv::BORDER_REPLICATE);
+        return result;
+    }
+    cv::Mat canvas;
+    cv::copyMakeBorder(constMatView(source), canvas, margin, margin, margin, margin,
+                       cv::BORDER_REPLICATE);
+    reducedBlur(canvas, target, sigma, factor,
+                cv::Rect(margin, margin, source.width(), source.height()));
     return result;
 }
 
@@ -228,19 +261,30 @@ void compositeSourceAtop(QImage& destination, const QImage& source, const QPoint
     if (destination.format() != kFormat)
         destination.convertTo(kFormat);
     const QImage src = premultiplied(source);
-    const QRect area = destination.rect().intersected(QRect(origin, src.size()));
-    if (area.isEmpty())
+    // Clipped in 64 bits: an origin far outside must not wrap around into the image.
+    const std::int64_t left = std::max<std::int64_t>(0, origin.x());
+    const std::int64_t top = std::max<std::int64_t>(0, origin.y());
+    const std::int64_t right =
+        std::min<std::int64_t>(destination.width(), std::int64_t(origin.x()) + src.width());
+    const std::int64_t bottom =
+        std::min<std::int64_t>(destination.height(), std::int64_t(origin.y()) + src.height());
+    if (left >= right || top >= bottom)
         return;
-    for (int y = area.top(); y <= area.bottom(); ++y) {
+    for (int y = int(top); y < int(bottom); ++y) {
         auto* d = reinterpret_cast<QRgb*>(destination.scanLine(y));
         const auto* s = reinterpret_cast<const QRgb*>(src.constScanLine(y - origin.y()));
-        for (int x = area.left(); x <= area.right(); ++x) {
+        for (int x = int(left); x < int(right); ++x) {
             const QRgb dp = d[x];
             const int da = qAlpha(dp);
-            if (da == 0)
-                continue;
             const QRgb sp = s[x - origin.x()];
-            const int inverse = 255 - qAlpha(sp);
+            const int sa = qAlpha(sp);
+            if (da == 0 || sa == 0)
+                continue;
+            if (da == 255 && sa == 255) {
+                d[x] = sp;
+                continue;
+            }
+            const int inverse = 255 - sa;
             auto channel = [&](int sc, int dc) {
                 return std::min(da, mulDiv255(sc, da) + mulDiv255(dc, inverse));
             };

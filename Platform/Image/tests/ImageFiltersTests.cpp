@@ -119,6 +119,35 @@ TEST(GaussianBlur, MatchesTheWorkedOutBlurOfASquareWithinThreeLevels) {
     }
 }
 
+TEST(GaussianBlur, ClampedIsTheBlurOfTheClampedImage) {
+    QImage image = numbered(23, 17);
+    for (int y = 0; y < image.height(); ++y)
+        image.setPixel(0, y, qRgb(0, 0, 0)); // a thin dark edge line that must not fade
+    for (double sigma : {1.5, 4.0, 8.0, 25.0}) {
+        SCOPED_TRACE(sigma);
+        const int margin = blurMargin(sigma) + 20;
+        const QImage expected = gaussianBlur(affineClamp(image, margin), sigma)
+                                    .copy(margin, margin, image.width(), image.height());
+        const QImage clamped = gaussianBlurClamped(image, sigma);
+        ASSERT_EQ(clamped.size(), image.size());
+        int worst = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QRgb a = pixel(clamped, x, y), b = pixel(expected, x, y);
+                worst =
+                    std::max({worst, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                              std::abs(qBlue(a) - qBlue(b)), std::abs(qAlpha(a) - qAlpha(b))});
+                ASSERT_EQ(qAlpha(a), 255);
+            }
+        EXPECT_LE(worst, sigma < 6 ? 0 : 3);
+    }
+    QImage uniform(50, 40, kFormat);
+    uniform.fill(qRgb(40, 80, 160));
+    EXPECT_EQ(gaussianBlurClamped(uniform, 25.0), uniform);
+    EXPECT_TRUE(gaussianBlurClamped(uniform, kNaN).isNull());
+    EXPECT_TRUE(gaussianBlurClamped(QImage(), 2).isNull());
+}
+
 TEST(GaussianBlur, SameInputSameOutputInAnyFormat) {
     QImage image = numbered(64, 48);
     image.setPixel(3, 3, qRgba(10, 20, 30, 40));
@@ -216,6 +245,9 @@ TEST(CompositeSourceAtop, ClipsToTheDestination) {
     EXPECT_EQ(pixel(destination, 1, 0), qRgb(0, 0, 0));
     EXPECT_EQ(pixel(destination, 2, 1), qRgb(0, 0, 0));
     compositeSourceAtop(destination, source, QPoint(100, 100));
+    const int far = std::numeric_limits<int>::max() - 1;
+    compositeSourceAtop(destination, source, QPoint(far, far));
+    compositeSourceAtop(destination, source, QPoint(-far, 0));
     compositeSourceAtop(destination, QImage(), QPoint(0, 0));
     EXPECT_EQ(pixel(destination, 0, 2), qRgb(0, 0, 0));
 }
