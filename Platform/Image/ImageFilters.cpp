@@ -67,22 +67,21 @@ int reductionFactor(double sigma) {
 // A wide blur leaves nothing finer than a few pixels, so it is computed on the image reduced
 // by `factor` (cell averages) and enlarged back bilinearly. The narrower blur at the reduced
 // size makes up the whole sigma together with the spread the averaging and the bilinear
-// enlargement add themselves. The reduced canvas is grown by the blur's reach, so pixels
-// outside the image still count as transparent. Only the part `keep` of the result is
-// written to `target`.
-void reducedBlur(const cv::Mat& source, cv::Mat& target, double sigma, int factor,
-                 const cv::Rect& keep) {
-    const double added = (double(factor) * factor - 1.0) / 12.0 + double(factor) * factor / 6.0;
-    const double reducedSigma = std::sqrt(std::max(0.25, sigma * sigma - added)) / factor;
-    const int pad = kernelRadius(reducedSigma) + 1;
+// enlargement add themselves.
+struct Reduction {
+    int factor = 1;
+    double sigma = 0; // at the reduced size
+    int pad = 0;      // cells around the image on the reduced canvas, the blur's reach
+};
 
-    // Whole cells: the image is completed with transparent pixels to a multiple of factor.
-    const int cellsX = (source.cols + factor - 1) / factor;
-    const int cellsY = (source.rows + factor - 1) / factor;
-    cv::Mat whole = source;
-    if (cellsX * factor != source.cols || cellsY * factor != source.rows)
-        cv::copyMakeBorder(source, whole, 0, cellsY * factor - source.rows, 0,
-                           cellsX * factor - source.cols, cv::BORDER_CONSTANT, cv::Scalar::all(0));
+Reduction reduction(double sigma, int factor) {
+    const double added = (double(factor) * factor - 1.0) / 12.0 + double(factor) * factor / 6.0;
+    const double reduced = std::sqrt(std::max(0.25, sigma * sigma - added)) / factor;
+    return {factor, reduced, kernelRadius(reduced) + 1};
+}
+
+// Cell averages of `whole`, whose sides are multiples of the factor (a power of two).
+cv::Mat reduce(const cv::Mat& whole, int factor) {
     cv::Mat reduced = whole;
     for (int f = factor; f > 1; f /= 2) {
         cv::Mat half;
@@ -90,14 +89,73 @@ void reducedBlur(const cv::Mat& source, cv::Mat& target, double sigma, int facto
                    cv::INTER_AREA);
         reduced = half;
     }
-    cv::Mat canvas;
-    cv::copyMakeBorder(reduced, canvas, pad, pad, pad, pad, cv::BORDER_CONSTANT,
-                       cv::Scalar::all(0));
-    exactBlur(canvas, canvas, reducedSigma);
+    return reduced;
+}
+
+// `source` completed to whole cells, with transparency or its repeated edges.
+cv::Mat wholeCells(const cv::Mat& source, int factor, int border) {
+    const int cellsX = (source.cols + factor - 1) / factor;
+    const int cellsY = (source.rows + factor - 1) / factor;
+    if (cellsX * factor == source.cols && cellsY * factor == source.rows)
+        return source;
+    cv::Mat whole;
+    cv::copyMakeBorder(source, whole, 0, cellsY * factor - source.rows, 0,
+                       cellsX * factor - source.cols, border, cv::Scalar::all(0));
+    return whole;
+}
+
+// Blurs the reduced canvas (the image's cells inside `pad` cells on every side), enlarges it
+// and writes the image's part of it, `size` pixels from the canvas's image corner, to
+// `target`.
+void finishReduced(cv::Mat& canvas, const Reduction& r, const cv::Size& size, cv::Mat& target) {
+    exactBlur(canvas, canvas, r.sigma);
     cv::Mat enlarged;
-    cv::resize(canvas, enlarged, cv::Size(canvas.cols * factor, canvas.rows * factor), 0, 0,
+    cv::resize(canvas, enlarged, cv::Size(canvas.cols * r.factor, canvas.rows * r.factor), 0, 0,
                cv::INTER_LINEAR);
-    enlarged(keep + cv::Point(pad * factor, pad * factor)).copyTo(target);
+    enlarged(cv::Rect(cv::Point(r.pad * r.factor, r.pad * r.factor), size)).copyTo(target);
+}
+
+void reducedBlur(const cv::Mat& source, cv::Mat& target, double sigma, int factor) {
+    const Reduction r = reduction(sigma, factor);
+    cv::Mat canvas;
+    cv::copyMakeBorder(reduce(wholeCells(source, factor, cv::BORDER_CONSTANT), factor), canvas,
+                       r.pad, r.pad, r.pad, r.pad, cv::BORDER_CONSTANT, cv::Scalar::all(0));
+    finishReduced(canvas, r, source.size(), target);
+}
+
+// With the edges repeated outwards, a cell beyond an edge averages the edge pixels beside
+// it, not the image's edge cell: repeating those would average a thin edge line away. So
+// the edge rows and columns are reduced along the edge alone and repeated outwards.
+void reducedClampedBlur(const cv::Mat& source, cv::Mat& target, double sigma, int factor) {
+    const Reduction r = reduction(sigma, factor);
+    const cv::Mat whole = wholeCells(source, factor, cv::BORDER_REPLICATE);
+    const cv::Mat cells = reduce(whole, factor);
+    cv::Mat canvas;
+    cv::copyMakeBorder(cells, canvas, r.pad, r.pad, r.pad, r.pad, cv::BORDER_CONSTANT,
+                       cv::Scalar::all(0));
+    auto alongEdge = [&](const cv::Mat& line, cv::Size size) {
+        cv::Mat reduced;
+        cv::resize(line, reduced, size, 0, 0, cv::INTER_AREA);
+        return reduced;
+    };
+    const int cw = cells.cols, ch = cells.rows, p = r.pad;
+    const cv::Mat left = alongEdge(whole.col(0), cv::Size(1, ch));
+    const cv::Mat right = alongEdge(whole.col(whole.cols - 1), cv::Size(1, ch));
+    const cv::Mat top = alongEdge(whole.row(0), cv::Size(cw, 1));
+    const cv::Mat bottom = alongEdge(whole.row(whole.rows - 1), cv::Size(cw, 1));
+    cv::repeat(left, 1, p, canvas(cv::Rect(0, p, p, ch)));
+    cv::repeat(right, 1, p, canvas(cv::Rect(p + cw, p, p, ch)));
+    cv::repeat(top, p, 1, canvas(cv::Rect(p, 0, cw, p)));
+    cv::repeat(bottom, p, 1, canvas(cv::Rect(p, p + ch, cw, p)));
+    auto corner = [&](int x, int y, const cv::Rect& area) {
+        canvas(area).setTo(cv::Scalar(whole.at<cv::Vec4b>(y, x)));
+    };
+    const int lastX = whole.cols - 1, lastY = whole.rows - 1;
+    corner(0, 0, cv::Rect(0, 0, p, p));
+    corner(lastX, 0, cv::Rect(p + cw, 0, p, p));
+    corner(0, lastY, cv::Rect(0, p + ch, p, p));
+    corner(lastX, lastY, cv::Rect(p + cw, p + ch, p, p));
+    finishReduced(canvas, r, source.size(), target);
 }
 
 // Blurs `source` into `target` (of the same size and type, or the same matrix), pixels
@@ -109,7 +167,7 @@ void blurMat(const cv::Mat& source, cv::Mat& target, double sigma) {
     if (factor == 1)
         exactBlur(source, target, sigma);
     else
-        reducedBlur(source, target, sigma, factor, cv::Rect(0, 0, source.cols, source.rows));
+        reducedBlur(source, target, sigma, factor);
 }
 
 inline int mulDiv255(int a, int b) {
@@ -145,28 +203,18 @@ QImage gaussianBlurClamped(const QImage& image, double sigma) {
     const QImage source = premultiplied(image);
     if (sigma == 0.0)
         return source.copy();
-    const int factor = reductionFactor(sigma);
-    // The reduced blur needs the repeated edges at full size: repeating the reduced image's
-    // edge cells instead would average a thin edge line away.
-    const int margin = factor == 1 ? 0 : kernelRadius(sigma) + 2 * factor;
-    if (!canvasAllowed(std::int64_t(source.width()) + 2LL * margin,
-                       std::int64_t(source.height()) + 2LL * margin))
-        return QImage();
     QImage result(source.size(), kFormat);
     if (result.isNull())
         return QImage();
     cv::Mat target = matView(result);
+    const int factor = reductionFactor(sigma);
     if (factor == 1) {
         const int size = 2 * kernelRadius(sigma) + 1;
         cv::GaussianBlur(constMatView(source), target, cv::Size(size, size), sigma, sigma,
                          cv::BORDER_REPLICATE);
-        return result;
+    } else {
+        reducedClampedBlur(constMatView(source), target, sigma, factor);
     }
-    cv::Mat canvas;
-    cv::copyMakeBorder(constMatView(source), canvas, margin, margin, margin, margin,
-                       cv::BORDER_REPLICATE);
-    reducedBlur(canvas, target, sigma, factor,
-                cv::Rect(margin, margin, source.width(), source.height()));
     return result;
 }
 
