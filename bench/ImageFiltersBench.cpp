@@ -62,6 +62,14 @@ void BM_BlurRegionRedraw(benchmark::State& state) {
 }
 BENCHMARK(BM_BlurRegionRedraw)->Unit(benchmark::kMillisecond);
 
+// The same in one call, as the blur region draws.
+void BM_ClampedBlurRegion(benchmark::State& state) {
+    const QImage image = picture(1920, 1080);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(ImageFilters::gaussianBlurClamped(image, 25.0));
+}
+BENCHMARK(BM_ClampedBlurRegion)->Unit(benchmark::kMillisecond);
+
 void BM_PixellateRegion(benchmark::State& state) {
     const QImage image = picture(1920, 1080);
     for (auto _ : state)

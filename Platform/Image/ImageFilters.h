@@ -19,9 +19,17 @@ namespace ImageFilters {
 
 // Gaussian blur with standard deviation `sigma` in pixels. Pixels outside the image count
 // as transparent, so the result keeps the input's size and edges fade out; blur an
-// `affineClamp`ed image to keep edges opaque. Sigma 0 answers the image unchanged; a negative
-// sigma or one above Limits::kMaxImageSide is refused.
+// `affineClamp`ed image (or use `gaussianBlurClamped`) to keep edges opaque. From sigma 6 on
+// the blur is computed on a reduced image and enlarged back; it stays within 3 levels (of
+// 255) of the true Gaussian. Sigma 0 answers the image unchanged; a negative sigma or one
+// above Limits::kMaxImageSide is refused.
 QImage gaussianBlur(const QImage& image, double sigma);
+
+// The same blur with the image's edge pixels repeated outwards instead of transparency, so
+// the result keeps the input's size and its edges stay opaque: what blurring an
+// `affineClamp`ed image and cropping it back gives, without the grown copies. This is the
+// blur the redaction region draws with.
+QImage gaussianBlurClamped(const QImage& image, double sigma);
 
 // How far a blur of `sigma` reaches beyond the pixels it starts from (the kernel's half
 // width): the margin to grow a canvas or clamp an image by so that nothing of the blur is

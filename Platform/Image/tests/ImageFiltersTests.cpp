@@ -84,6 +84,70 @@ TEST(GaussianBlur, EdgesFadeUnlessClampedAndUniformAreasStay) {
             ASSERT_EQ(pixel(kept, x, y), qRgb(40, 80, 160)) << x << "," << y;
 }
 
+// The blur of an opaque square, worked out: the Gaussian's integral over the square at each
+// pixel centre. Wide blurs are computed on a reduced image; they must stay as close to the
+// true blur as the narrow ones, at the size the redaction tool uses them too.
+TEST(GaussianBlur, MatchesTheWorkedOutBlurOfASquareWithinThreeLevels) {
+    for (double sigma : {2.0, 5.9, 6.0, 12.5, 25.0, 40.0}) {
+        SCOPED_TRACE(sigma);
+        const int margin = blurMargin(sigma);
+        const int side = 37, size = side + 2 * margin + 3; // odd sizes, off any cell grid
+        QImage image = transparentImage(size, size + 5);
+        const int x0 = margin + 1, y0 = margin + 4;
+        for (int y = y0; y < y0 + side; ++y)
+            for (int x = x0; x < x0 + side; ++x)
+                image.setPixel(x, y, qRgb(255, 255, 255));
+        const QImage blurred = gaussianBlur(image, sigma);
+        ASSERT_EQ(blurred.size(), image.size());
+        auto share = [sigma](double from, double to, double at) {
+            const double s = sigma * std::sqrt(2.0);
+            return 0.5 * (std::erf((to - at) / s) - std::erf((from - at) / s));
+        };
+        int worst = 0;
+        double total = 0;
+        for (int y = 0; y < blurred.height(); ++y)
+            for (int x = 0; x < blurred.width(); ++x) {
+                const double expected =
+                    255.0 * share(x0, x0 + side, x + 0.5) * share(y0, y0 + side, y + 0.5);
+                const int alpha = qAlpha(pixel(blurred, x, y));
+                worst = std::max(worst, int(std::lround(std::abs(alpha - expected))));
+                total += std::abs(alpha - expected);
+                ASSERT_EQ(qRed(pixel(blurred, x, y)), alpha) << "white stays white";
+            }
+        EXPECT_LE(worst, 3);
+        EXPECT_LT(total / (blurred.width() * blurred.height()), 0.5);
+    }
+}
+
+TEST(GaussianBlur, ClampedIsTheBlurOfTheClampedImage) {
+    QImage image = numbered(23, 17);
+    for (int y = 0; y < image.height(); ++y)
+        image.setPixel(0, y, qRgb(0, 0, 0)); // a thin dark edge line that must not fade
+    for (double sigma : {1.5, 4.0, 8.0, 25.0}) {
+        SCOPED_TRACE(sigma);
+        const int margin = blurMargin(sigma) + 20;
+        const QImage expected = gaussianBlur(affineClamp(image, margin), sigma)
+                                    .copy(margin, margin, image.width(), image.height());
+        const QImage clamped = gaussianBlurClamped(image, sigma);
+        ASSERT_EQ(clamped.size(), image.size());
+        int worst = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QRgb a = pixel(clamped, x, y), b = pixel(expected, x, y);
+                worst =
+                    std::max({worst, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                              std::abs(qBlue(a) - qBlue(b)), std::abs(qAlpha(a) - qAlpha(b))});
+                ASSERT_EQ(qAlpha(a), 255);
+            }
+        EXPECT_LE(worst, sigma < 6 ? 0 : 3);
+    }
+    QImage uniform(50, 40, kFormat);
+    uniform.fill(qRgb(40, 80, 160));
+    EXPECT_EQ(gaussianBlurClamped(uniform, 25.0), uniform);
+    EXPECT_TRUE(gaussianBlurClamped(uniform, kNaN).isNull());
+    EXPECT_TRUE(gaussianBlurClamped(QImage(), 2).isNull());
+}
+
 TEST(GaussianBlur, SameInputSameOutputInAnyFormat) {
     QImage image = numbered(64, 48);
     image.setPixel(3, 3, qRgba(10, 20, 30, 40));
@@ -181,6 +245,9 @@ TEST(CompositeSourceAtop, ClipsToTheDestination) {
     EXPECT_EQ(pixel(destination, 1, 0), qRgb(0, 0, 0));
     EXPECT_EQ(pixel(destination, 2, 1), qRgb(0, 0, 0));
     compositeSourceAtop(destination, source, QPoint(100, 100));
+    const int far = std::numeric_limits<int>::max() - 1;
+    compositeSourceAtop(destination, source, QPoint(far, far));
+    compositeSourceAtop(destination, source, QPoint(-far, 0));
     compositeSourceAtop(destination, QImage(), QPoint(0, 0));
     EXPECT_EQ(pixel(destination, 0, 2), qRgb(0, 0, 0));
 }
