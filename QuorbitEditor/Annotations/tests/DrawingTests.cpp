@@ -61,7 +61,7 @@ QImage blank(int w, int h, QColor fill = Qt::white) {
             if (d > 24)
                 ++off;
         }
-    if (off > std::max(2, image.width() * image.height() / 200))
+    if (off > std::max(2, image.width() * image.height() / 1000))
         return ::testing::AssertionFailure() << off << " pixels differ from " << path.toStdString();
     return ::testing::AssertionSuccess();
 }
