@@ -330,6 +330,16 @@ TEST_F(Drawing, KnobsKeepTheirSizeOnScreenAtAnyZoom) {
     // The half-point shift lands on another pixel fraction at another zoom.
     EXPECT_NEAR(inkWidth(zoom1), inkWidth(zoom2), 1);
     EXPECT_LE(inkWidth(zoom1), 9);
+
+    // The centre control point keeps radius 8 in canvas units whatever the knob scale.
+    KnobDrawer::setKnobScale(4);
+    QImage centre = blank(30, 30);
+    {
+        DrawingContext context(centre, 1);
+        DrawingContext::Scope scope(context);
+        KnobDrawer::drawCenterControlPoint(QPointF(15, 15));
+    }
+    EXPECT_NEAR(inkWidth(centre), 17, 1);
 }
 
 TEST_F(Drawing, KnobsSkipAvoidObjectsAndMovingObjects) {
