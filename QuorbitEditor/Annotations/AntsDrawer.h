@@ -2,6 +2,7 @@
 
 #include "Platform/Core/Clock.h"
 #include "QuorbitEditor/Annotations/AntsLayer.h"
+#include "QuorbitEditor/Annotations/AntsViewLayer.h"
 
 #include <memory>
 

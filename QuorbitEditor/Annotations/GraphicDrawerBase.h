@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Platform/Graphics/Shadow.h"
+#include "QuorbitEditor/Annotations/EditorGraphicDrawerProtocol.h"
 
 #include <QList>
 #include <QRectF>
@@ -10,18 +11,6 @@
 #include <optional>
 
 class ShapeGraphic;
-
-// What the canvas and the tools ask of every drawer.
-class EditorGraphicDrawerProtocol {
-public:
-    virtual ~EditorGraphicDrawerProtocol() = default;
-    // Forget anything cached for the object.
-    virtual void markDirty() = 0;
-    virtual void setGraphic(const std::shared_ptr<ShapeGraphic>& graphic) = 0;
-    virtual std::shared_ptr<ShapeGraphic> graphic() const = 0;
-    // Drawn with the raster layer rather than with the vector objects.
-    virtual bool isRasterfarian() const = 0;
-};
 
 // The drawer of a plain ShapeGraphic and the base of every drawer: it draws nothing itself
 // but the knobs, and holds the helpers gallery drawing uses. It refers to its object weakly;
