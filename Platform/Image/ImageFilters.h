@@ -14,27 +14,51 @@ namespace Platform {
 // converted first) and gives the same output for the same input on every run.
 namespace ImageFilters {
 
+// Every filter answers a null image for a null input or a bad argument (a value that is not
+// a number, or one that would need a canvas beyond Platform::Limits), allocating nothing.
+
 // Gaussian blur with standard deviation `sigma` in pixels. Pixels outside the image count
 // as transparent, so the result keeps the input's size and edges fade out; blur an
-// `affineClamp`ed image to keep edges opaque.
+// `affineClamp`ed image (or use `gaussianBlurClamped`) to keep edges opaque. From sigma 6 on
+// the blur is computed on a reduced image and enlarged back; it stays within 3 levels (of
+// 255) of the true Gaussian. Sigma 0 answers the image unchanged; a negative sigma or one
+// above Limits::kMaxImageSide is refused.
 QImage gaussianBlur(const QImage& image, double sigma);
 
+// The same blur with the image's edge pixels repeated outwards instead of transparency, so
+// the result keeps the input's size and its edges stay opaque: what blurring an
+// `affineClamp`ed image and cropping it back gives, without the grown copies. This is the
+// blur the redaction region draws with.
+QImage gaussianBlurClamped(const QImage& image, double sigma);
+
+// How far a blur of `sigma` reaches beyond the pixels it starts from (the kernel's half
+// width): the margin to grow a canvas or clamp an image by so that nothing of the blur is
+// cut off. 0 for sigma 0 and for a sigma `gaussianBlur` refuses.
+int blurMargin(double sigma);
+
 // Extends the image by `margin` pixels on every side, repeating its edge pixels outwards.
+// A negative margin is refused.
 QImage affineClamp(const QImage& image, int margin);
 
 // Replaces each `scale` × `scale` cell with its average colour; cells are laid out from
-// `center` (in image pixels) outwards. A scale below 1 leaves the image as it is.
+// `center` (in image pixels) outwards: cell edges lie at center + k × scale, and a pixel
+// belongs to the cell its centre falls in. The average is taken over premultiplied values,
+// rounded to nearest. A scale below 1 leaves the image as it is.
 QImage pixellate(const QImage& image, double scale, const QPointF& center);
 
 // Draws `source` over `destination` at `origin` only where the destination is already
-// painted, keeping the destination's alpha (source-atop).
+// painted, keeping the destination's alpha (source-atop): colour = source × destination
+// alpha + destination × (1 − source alpha). A destination of another format is converted.
 void compositeSourceAtop(QImage& destination, const QImage& source, const QPoint& origin);
 
 // The shadow an image casts: its alpha mask filled with the shadow colour and blurred by the
-// shadow's blur radius (sigma = blurRadius / 2), on a canvas grown to hold the blur.
-// `origin` receives where the returned image's top-left lies relative to the object's
-// top-left in device pixels, y-down, with the shadow's offset (y-up, in points) applied at
-// `scale` device pixels per point.
+// shadow's blur radius (sigma = blurRadius / 2), on a canvas grown by `blurMargin` on every
+// side to hold the blur. Offset and blur radius are in points and both apply at `scale`
+// device pixels per point (sigma = blurRadius × scale / 2), so a shadow keeps its look at
+// every zoom; a negative blur radius counts as 0. `origin` receives where the returned
+// image's top-left lies relative to the object's top-left in device pixels, y-down: the
+// offset (y-up, so a negative y falls below) rounded to whole pixels, less the margin. Draw
+// the result there, under the object. A scale that is not above 0 is refused.
 QImage shadowPass(const QImage& object, const Shadow& shadow, double scale, QPoint* origin);
 
 } // namespace ImageFilters

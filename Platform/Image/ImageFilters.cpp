@@ -1,0 +1,399 @@
+#include "Platform/Image/ImageFilters.h"
+
+#include "Platform/Core/Limits.h"
+
+#include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include <QColor>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+namespace Platform::ImageFilters {
+
+namespace {
+
+constexpr QImage::Format kFormat = QImage::Format_ARGB32_Premultiplied;
+
+QImage premultiplied(const QImage& image) {
+    if (image.isNull() || image.format() == kFormat)
+        return image;
+    return image.convertToFormat(kFormat);
+}
+
+// A view over the image's own pixels; rows may be padded, so the stride is passed on.
+cv::Mat matView(QImage& image) {
+    return cv::Mat(image.height(), image.width(), CV_8UC4, image.bits(),
+                   static_cast<size_t>(image.bytesPerLine()));
+}
+
+cv::Mat constMatView(const QImage& image) {
+    return cv::Mat(image.height(), image.width(), CV_8UC4, const_cast<uchar*>(image.constBits()),
+                   static_cast<size_t>(image.bytesPerLine()));
+}
+
+bool canvasAllowed(std::int64_t width, std::int64_t height) {
+    return Limits::imageSizeAllowed(width, height);
+}
+
+// The blur is sampled out to three standard deviations; beyond that less than 0.3 % of the
+// weight is left, and the kernel is normalised so nothing is lost.
+int kernelRadius(double sigma) {
+    return std::max(1, static_cast<int>(std::ceil(3.0 * sigma)));
+}
+
+bool sigmaAllowed(double sigma) {
+    return std::isfinite(sigma) && sigma >= 0.0 && sigma <= Limits::kMaxImageSide;
+}
+
+void exactBlur(const cv::Mat& source, cv::Mat& target, double sigma) {
+    const int size = 2 * kernelRadius(sigma) + 1;
+    cv::GaussianBlur(source, target, cv::Size(size, size), sigma, sigma, cv::BORDER_CONSTANT);
+}
+
+// The reduction factor for a blur: the largest power of two not above sigma / 3, so that
+// the reduced image samples the blurred result finely enough to stay within a few levels
+// of the full-size blur; 1 (no reduction) below sigma 6.
+int reductionFactor(double sigma) {
+    int factor = 1;
+    while (factor * 2 <= sigma / 3.0)
+        factor *= 2;
+    return factor;
+}
+
+// A wide blur leaves nothing finer than a few pixels, so it is computed on the image reduced
+// by `factor` (cell averages) and enlarged back bilinearly. The narrower blur at the reduced
+// size makes up the whole sigma together with the spread the averaging and the bilinear
+// enlargement add themselves.
+struct Reduction {
+    int factor = 1;
+    double sigma = 0; // at the reduced size
+    int pad = 0;      // cells around the image on the reduced canvas, the blur's reach
+};
+
+Reduction reduction(double sigma, int factor) {
+    const double added = (double(factor) * factor - 1.0) / 12.0 + double(factor) * factor / 6.0;
+    const double reduced = std::sqrt(std::max(0.25, sigma * sigma - added)) / factor;
+    return {factor, reduced, kernelRadius(reduced) + 1};
+}
+
+// Cell averages of `whole`, whose sides are multiples of the factor (a power of two).
+cv::Mat reduce(const cv::Mat& whole, int factor) {
+    cv::Mat reduced = whole;
+    for (int f = factor; f > 1; f /= 2) {
+        cv::Mat half;
+        cv::resize(reduced, half, cv::Size(reduced.cols / 2, reduced.rows / 2), 0, 0,
+                   cv::INTER_AREA);
+        reduced = half;
+    }
+    return reduced;
+}
+
+// `source` completed to whole cells, with transparency or its repeated edges.
+cv::Mat wholeCells(const cv::Mat& source, int factor, int border) {
+    const int cellsX = (source.cols + factor - 1) / factor;
+    const int cellsY = (source.rows + factor - 1) / factor;
+    if (cellsX * factor == source.cols && cellsY * factor == source.rows)
+        return source;
+    cv::Mat whole;
+    cv::copyMakeBorder(source, whole, 0, cellsY * factor - source.rows, 0,
+                       cellsX * factor - source.cols, border, cv::Scalar::all(0));
+    return whole;
+}
+
+// Blurs the reduced canvas (the image's cells inside `pad` cells on every side), enlarges it
+// and writes the image's part of it, `size` pixels from the canvas's image corner, to
+// `target`.
+void finishReduced(cv::Mat& canvas, const Reduction& r, const cv::Size& size, cv::Mat& target) {
+    exactBlur(canvas, canvas, r.sigma);
+    cv::Mat enlarged;
+    cv::resize(canvas, enlarged, cv::Size(canvas.cols * r.factor, canvas.rows * r.factor), 0, 0,
+               cv::INTER_LINEAR);
+    enlarged(cv::Rect(cv::Point(r.pad * r.factor, r.pad * r.factor), size)).copyTo(target);
+}
+
+void reducedBlur(const cv::Mat& source, cv::Mat& target, double sigma, int factor) {
+    const Reduction r = reduction(sigma, factor);
+    cv::Mat canvas;
+    cv::copyMakeBorder(reduce(wholeCells(source, factor, cv::BORDER_CONSTANT), factor), canvas,
+                       r.pad, r.pad, r.pad, r.pad, cv::BORDER_CONSTANT, cv::Scalar::all(0));
+    finishReduced(canvas, r, source.size(), target);
+}
+
+// With the edges repeated outwards, a cell beyond an edge averages the edge pixels beside
+// it, not the image's edge cell: repeating those would average a thin edge line away. So
+// the edge rows and columns are reduced along the edge alone and repeated outwards.
+void reducedClampedBlur(const cv::Mat& source, cv::Mat& target, double sigma, int factor) {
+    const Reduction r = reduction(sigma, factor);
+    const cv::Mat whole = wholeCells(source, factor, cv::BORDER_REPLICATE);
+    const cv::Mat cells = reduce(whole, factor);
+    cv::Mat canvas;
+    cv::copyMakeBorder(cells, canvas, r.pad, r.pad, r.pad, r.pad, cv::BORDER_CONSTANT,
+                       cv::Scalar::all(0));
+    auto alongEdge = [&](const cv::Mat& line, cv::Size size) {
+        cv::Mat reduced;
+        cv::resize(line, reduced, size, 0, 0, cv::INTER_AREA);
+        return reduced;
+    };
+    const int cw = cells.cols, ch = cells.rows, p = r.pad;
+    const cv::Mat left = alongEdge(whole.col(0), cv::Size(1, ch));
+    const cv::Mat right = alongEdge(whole.col(whole.cols - 1), cv::Size(1, ch));
+    const cv::Mat top = alongEdge(whole.row(0), cv::Size(cw, 1));
+    const cv::Mat bottom = alongEdge(whole.row(whole.rows - 1), cv::Size(cw, 1));
+    cv::repeat(left, 1, p, canvas(cv::Rect(0, p, p, ch)));
+    cv::repeat(right, 1, p, canvas(cv::Rect(p + cw, p, p, ch)));
+    cv::repeat(top, p, 1, canvas(cv::Rect(p, 0, cw, p)));
+    cv::repeat(bottom, p, 1, canvas(cv::Rect(p, p + ch, cw, p)));
+    auto corner = [&](int x, int y, const cv::Rect& area) {
+        canvas(area).setTo(cv::Scalar(whole.at<cv::Vec4b>(y, x)));
+    };
+    const int lastX = whole.cols - 1, lastY = whole.rows - 1;
+    corner(0, 0, cv::Rect(0, 0, p, p));
+    corner(lastX, 0, cv::Rect(p + cw, 0, p, p));
+    corner(0, lastY, cv::Rect(0, p + ch, p, p));
+    corner(lastX, lastY, cv::Rect(p + cw, p + ch, p, p));
+    finishReduced(canvas, r, source.size(), target);
+}
+
+// Blurs `source` into `target` (of the same size and type, or the same matrix), pixels
+// outside counting as zero. Narrow blurs use the Gaussian
+// kernel itself; wide ones, whose kernels cost too much per pixel, the reduced blur, which
+// stays within a few levels of it.
+void blurMat(const cv::Mat& source, cv::Mat& target, double sigma) {
+    const int factor = reductionFactor(sigma);
+    if (factor == 1)
+        exactBlur(source, target, sigma);
+    else
+        reducedBlur(source, target, sigma, factor);
+}
+
+inline int mulDiv255(int a, int b) {
+    const int t = a * b + 128;
+    return (t + (t >> 8)) >> 8;
+}
+
+} // namespace
+
+int blurMargin(double sigma) {
+    if (!sigmaAllowed(sigma) || sigma == 0.0)
+        return 0;
+    return kernelRadius(sigma);
+}
+
+QImage gaussianBlur(const QImage& image, double sigma) {
+    if (image.isNull() || !sigmaAllowed(sigma))
+        return QImage();
+    const QImage source = premultiplied(image);
+    if (sigma == 0.0)
+        return source.copy();
+    QImage result(source.size(), kFormat);
+    if (result.isNull())
+        return QImage();
+    cv::Mat target = matView(result);
+    blurMat(constMatView(source), target, sigma);
+    return result;
+}
+
+QImage gaussianBlurClamped(const QImage& image, double sigma) {
+    if (image.isNull() || !sigmaAllowed(sigma))
+        return QImage();
+    const QImage source = premultiplied(image);
+    if (sigma == 0.0)
+        return source.copy();
+    QImage result(source.size(), kFormat);
+    if (result.isNull())
+        return QImage();
+    cv::Mat target = matView(result);
+    const int factor = reductionFactor(sigma);
+    if (factor == 1) {
+        const int size = 2 * kernelRadius(sigma) + 1;
+        cv::GaussianBlur(constMatView(source), target, cv::Size(size, size), sigma, sigma,
+                         cv::BORDER_REPLICATE);
+    } else {
+        reducedClampedBlur(constMatView(source), target, sigma, factor);
+    }
+    return result;
+}
+
+QImage affineClamp(const QImage& image, int margin) {
+    if (image.isNull() || margin < 0)
+        return QImage();
+    const std::int64_t width = std::int64_t(image.width()) + 2LL * margin;
+    const std::int64_t height = std::int64_t(image.height()) + 2LL * margin;
+    if (!canvasAllowed(width, height))
+        return QImage();
+    const QImage source = premultiplied(image);
+    QImage result(int(width), int(height), kFormat);
+    if (result.isNull())
+        return QImage();
+    cv::Mat target = matView(result);
+    cv::copyMakeBorder(constMatView(source), target, margin, margin, margin, margin,
+                       cv::BORDER_REPLICATE);
+    return result;
+}
+
+QImage pixellate(const QImage& image, double scale, const QPointF& center) {
+    if (image.isNull() || !std::isfinite(scale) || !std::isfinite(center.x()) ||
+        !std::isfinite(center.y()))
+        return QImage();
+    const QImage source = premultiplied(image);
+    if (scale < 1.0)
+        return source.copy();
+    QImage result(source.size(), kFormat);
+    if (result.isNull())
+        return QImage();
+
+    // Where each cell starts along one side, ending with the side's length. A pixel belongs
+    // to the cell its centre falls in; cell edges lie at center + k × scale.
+    auto cellStarts = [scale](int count, double origin) {
+        std::vector<int> starts{0};
+        double previous = std::floor((0.5 - origin) / scale);
+        for (int i = 1; i < count; ++i) {
+            const double cell = std::floor((i + 0.5 - origin) / scale);
+            if (cell != previous)
+                starts.push_back(i);
+            previous = cell;
+        }
+        starts.push_back(count);
+        return starts;
+    };
+    const std::vector<int> columns = cellStarts(result.width(), center.x());
+    const std::vector<int> rows = cellStarts(result.height(), center.y());
+    const size_t columnCount = columns.size() - 1;
+
+    std::vector<std::uint64_t> sums(columnCount * 4);
+    std::vector<QRgb> averages(columnCount);
+    for (size_t row = 0; row + 1 < rows.size(); ++row) {
+        std::fill(sums.begin(), sums.end(), 0);
+        for (int y = rows[row]; y < rows[row + 1]; ++y) {
+            const auto* line = reinterpret_cast<const QRgb*>(source.constScanLine(y));
+            for (size_t column = 0; column < columnCount; ++column) {
+                std::uint32_t r = 0, g = 0, b = 0, a = 0; // a row of one cell fits easily
+                for (int x = columns[column]; x < columns[column + 1]; ++x) {
+                    const QRgb p = line[x];
+                    r += qRed(p);
+                    g += qGreen(p);
+                    b += qBlue(p);
+                    a += qAlpha(p);
+                }
+                std::uint64_t* sum = &sums[column * 4];
+                sum[0] += r;
+                sum[1] += g;
+                sum[2] += b;
+                sum[3] += a;
+            }
+        }
+        const std::uint64_t height = std::uint64_t(rows[row + 1] - rows[row]);
+        for (size_t column = 0; column < columnCount; ++column) {
+            const std::uint64_t n = height * std::uint64_t(columns[column + 1] - columns[column]);
+            const std::uint64_t* sum = &sums[column * 4];
+            auto average = [n](std::uint64_t total) { return int((total + n / 2) / n); };
+            averages[column] =
+                qRgba(average(sum[0]), average(sum[1]), average(sum[2]), average(sum[3]));
+        }
+        for (int y = rows[row]; y < rows[row + 1]; ++y) {
+            auto* line = reinterpret_cast<QRgb*>(result.scanLine(y));
+            for (size_t column = 0; column < columnCount; ++column)
+                std::fill(line + columns[column], line + columns[column + 1], averages[column]);
+        }
+    }
+    return result;
+}
+
+void compositeSourceAtop(QImage& destination, const QImage& source, const QPoint& origin) {
+    if (destination.isNull() || source.isNull())
+        return;
+    if (destination.format() != kFormat)
+        destination.convertTo(kFormat);
+    const QImage src = premultiplied(source);
+    // Clipped in 64 bits: an origin far outside must not wrap around into the image.
+    const std::int64_t left = std::max<std::int64_t>(0, origin.x());
+    const std::int64_t top = std::max<std::int64_t>(0, origin.y());
+    const std::int64_t right =
+        std::min<std::int64_t>(destination.width(), std::int64_t(origin.x()) + src.width());
+    const std::int64_t bottom =
+        std::min<std::int64_t>(destination.height(), std::int64_t(origin.y()) + src.height());
+    if (left >= right || top >= bottom)
+        return;
+    for (int y = int(top); y < int(bottom); ++y) {
+        auto* d = reinterpret_cast<QRgb*>(destination.scanLine(y));
+        const auto* s = reinterpret_cast<const QRgb*>(src.constScanLine(y - origin.y()));
+        for (int x = int(left); x < int(right); ++x) {
+            const QRgb dp = d[x];
+            const int da = qAlpha(dp);
+            const QRgb sp = s[x - origin.x()];
+            const int sa = qAlpha(sp);
+            if (da == 0 || sa == 0)
+                continue;
+            if (da == 255 && sa == 255) {
+                d[x] = sp;
+                continue;
+            }
+            const int inverse = 255 - sa;
+            auto channel = [&](int sc, int dc) {
+                return std::min(da, mulDiv255(sc, da) + mulDiv255(dc, inverse));
+            };
+            d[x] = qRgba(channel(qRed(sp), qRed(dp)), channel(qGreen(sp), qGreen(dp)),
+                         channel(qBlue(sp), qBlue(dp)), da);
+        }
+    }
+}
+
+QImage shadowPass(const QImage& object, const Shadow& shadow, double scale, QPoint* origin) {
+    if (origin)
+        *origin = QPoint();
+    const QPointF offset = shadow.offset();
+    double blurRadius = shadow.blurRadius();
+    if (object.isNull() || !std::isfinite(scale) || scale <= 0.0 || !std::isfinite(offset.x()) ||
+        !std::isfinite(offset.y()) || !std::isfinite(blurRadius))
+        return QImage();
+    blurRadius = std::max(0.0, blurRadius);
+    const double sigma = blurRadius * scale / 2.0;
+    const double dx = offset.x() * scale;
+    const double dy = -offset.y() * scale; // y-up offset on a y-down canvas
+    if (!sigmaAllowed(sigma) || std::abs(dx) > Limits::kMaxImageSide ||
+        std::abs(dy) > Limits::kMaxImageSide)
+        return QImage();
+
+    const int margin = blurMargin(sigma);
+    const std::int64_t width = std::int64_t(object.width()) + 2LL * margin;
+    const std::int64_t height = std::int64_t(object.height()) + 2LL * margin;
+    if (!canvasAllowed(width, height))
+        return QImage();
+
+    const QImage source = premultiplied(object);
+    cv::Mat mask(int(height), int(width), CV_8UC1, cv::Scalar(0));
+    for (int y = 0; y < source.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(source.constScanLine(y));
+        auto* maskLine = mask.ptr<uchar>(y + margin) + margin;
+        for (int x = 0; x < source.width(); ++x)
+            maskLine[x] = uchar(qAlpha(line[x]));
+    }
+    if (sigma > 0.0)
+        blurMat(mask, mask, sigma);
+
+    QImage result(int(width), int(height), kFormat);
+    if (result.isNull())
+        return QImage();
+    const QRgb color = shadow.effectiveColor().toQColor().rgba();
+    const int ca = qAlpha(color);
+    const int cr = mulDiv255(qRed(color), ca);
+    const int cg = mulDiv255(qGreen(color), ca);
+    const int cb = mulDiv255(qBlue(color), ca);
+    for (int y = 0; y < result.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(result.scanLine(y));
+        const auto* maskLine = mask.ptr<uchar>(y);
+        for (int x = 0; x < result.width(); ++x) {
+            const int m = maskLine[x];
+            line[x] = qRgba(mulDiv255(cr, m), mulDiv255(cg, m), mulDiv255(cb, m), mulDiv255(ca, m));
+        }
+    }
+    if (origin)
+        *origin = QPoint(int(std::lround(dx)) - margin, int(std::lround(dy)) - margin);
+    return result;
+}
+
+} // namespace Platform::ImageFilters

@@ -1,0 +1,345 @@
+#include "Platform/Image/ImageFilters.h"
+
+#include "Platform/Core/Limits.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+using namespace Platform;
+using namespace Platform::ImageFilters;
+
+namespace {
+
+constexpr QImage::Format kFormat = QImage::Format_ARGB32_Premultiplied;
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kInf = std::numeric_limits<double>::infinity();
+
+QImage transparentImage(int width, int height) {
+    QImage image(width, height, kFormat);
+    image.fill(Qt::transparent);
+    return image;
+}
+
+QRgb pixel(const QImage& image, int x, int y) {
+    return image.pixel(x, y);
+}
+
+int alphaSum(const QImage& image) {
+    int sum = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            sum += qAlpha(image.pixel(x, y));
+    return sum;
+}
+
+// Distinct opaque colours, so every pixel tells where it came from.
+QImage numbered(int width, int height) {
+    QImage image(width, height, kFormat);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            image.setPixel(x, y, qRgb(x * 10, y * 10, 100));
+    return image;
+}
+
+} // namespace
+
+TEST(GaussianBlur, SpreadsOnePixelSymmetricallyKeepingItsAlpha) {
+    for (double sigma : {0.5, 1.0, 2.0, 3.7}) {
+        SCOPED_TRACE(sigma);
+        QImage image = transparentImage(41, 41);
+        image.setPixel(20, 20, qRgba(255, 255, 255, 255));
+        const QImage blurred = gaussianBlur(image, sigma);
+        ASSERT_EQ(blurred.size(), image.size());
+        EXPECT_EQ(blurred.format(), kFormat);
+        // Each of the pixels the kernel reaches rounds by at most half a level.
+        const int reach = blurMargin(sigma);
+        EXPECT_NEAR(alphaSum(blurred), 255, (2 * reach + 1) * (2 * reach + 1) / 2);
+        EXPECT_GE(qAlpha(pixel(blurred, 20, 20)), qAlpha(pixel(blurred, 21, 20)));
+        EXPECT_GT(qAlpha(pixel(blurred, 20, 20)), qAlpha(pixel(blurred, 20 + reach, 20)));
+        for (int dy = -reach; dy <= reach; ++dy)
+            for (int dx = -reach; dx <= reach; ++dx) {
+                const QRgb p = pixel(blurred, 20 + dx, 20 + dy);
+                EXPECT_EQ(p, pixel(blurred, 20 - dx, 20 + dy));
+                EXPECT_EQ(p, pixel(blurred, 20 + dx, 20 - dy));
+                EXPECT_EQ(p, pixel(blurred, 20 + dy, 20 + dx));
+            }
+        EXPECT_EQ(pixel(blurred, 20 + reach + 1, 20), 0u) << "nothing beyond the margin";
+    }
+}
+
+TEST(GaussianBlur, EdgesFadeUnlessClampedAndUniformAreasStay) {
+    QImage opaque(30, 20, kFormat);
+    opaque.fill(qRgb(40, 80, 160));
+    const QImage faded = gaussianBlur(opaque, 3.0);
+    EXPECT_LT(qAlpha(pixel(faded, 0, 0)), 255);
+    EXPECT_EQ(pixel(faded, 15, 10), qRgb(40, 80, 160)) << "well inside, the blur is invisible";
+
+    const int margin = blurMargin(3.0);
+    const QImage clamped = gaussianBlur(affineClamp(opaque, margin), 3.0);
+    const QImage kept = clamped.copy(margin, margin, 30, 20);
+    for (int y = 0; y < kept.height(); ++y)
+        for (int x = 0; x < kept.width(); ++x)
+            ASSERT_EQ(pixel(kept, x, y), qRgb(40, 80, 160)) << x << "," << y;
+}
+
+// The blur of an opaque square, worked out: the Gaussian's integral over the square at each
+// pixel centre. Wide blurs are computed on a reduced image; they must stay as close to the
+// true blur as the narrow ones, at the size the redaction tool uses them too.
+TEST(GaussianBlur, MatchesTheWorkedOutBlurOfASquareWithinThreeLevels) {
+    for (double sigma : {2.0, 5.9, 6.0, 12.5, 25.0, 40.0}) {
+        SCOPED_TRACE(sigma);
+        const int margin = blurMargin(sigma);
+        const int side = 37, size = side + 2 * margin + 3; // odd sizes, off any cell grid
+        QImage image = transparentImage(size, size + 5);
+        const int x0 = margin + 1, y0 = margin + 4;
+        for (int y = y0; y < y0 + side; ++y)
+            for (int x = x0; x < x0 + side; ++x)
+                image.setPixel(x, y, qRgb(255, 255, 255));
+        const QImage blurred = gaussianBlur(image, sigma);
+        ASSERT_EQ(blurred.size(), image.size());
+        auto share = [sigma](double from, double to, double at) {
+            const double s = sigma * std::sqrt(2.0);
+            return 0.5 * (std::erf((to - at) / s) - std::erf((from - at) / s));
+        };
+        int worst = 0;
+        double total = 0;
+        for (int y = 0; y < blurred.height(); ++y)
+            for (int x = 0; x < blurred.width(); ++x) {
+                const double expected =
+                    255.0 * share(x0, x0 + side, x + 0.5) * share(y0, y0 + side, y + 0.5);
+                const int alpha = qAlpha(pixel(blurred, x, y));
+                worst = std::max(worst, int(std::lround(std::abs(alpha - expected))));
+                total += std::abs(alpha - expected);
+                ASSERT_EQ(qRed(pixel(blurred, x, y)), alpha) << "white stays white";
+            }
+        EXPECT_LE(worst, 3);
+        EXPECT_LT(total / (blurred.width() * blurred.height()), 0.5);
+    }
+}
+
+TEST(GaussianBlur, ClampedIsTheBlurOfTheClampedImage) {
+    QImage image = numbered(23, 17);
+    for (int y = 0; y < image.height(); ++y)
+        image.setPixel(0, y, qRgb(0, 0, 0)); // a thin dark edge line that must not fade
+    for (double sigma : {1.5, 4.0, 8.0, 25.0}) {
+        SCOPED_TRACE(sigma);
+        const int margin = blurMargin(sigma) + 20;
+        const QImage expected = gaussianBlur(affineClamp(image, margin), sigma)
+                                    .copy(margin, margin, image.width(), image.height());
+        const QImage clamped = gaussianBlurClamped(image, sigma);
+        ASSERT_EQ(clamped.size(), image.size());
+        int worst = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QRgb a = pixel(clamped, x, y), b = pixel(expected, x, y);
+                worst =
+                    std::max({worst, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                              std::abs(qBlue(a) - qBlue(b)), std::abs(qAlpha(a) - qAlpha(b))});
+                ASSERT_EQ(qAlpha(a), 255);
+            }
+        EXPECT_LE(worst, sigma < 6 ? 0 : 3);
+    }
+    QImage uniform(50, 40, kFormat);
+    uniform.fill(qRgb(40, 80, 160));
+    EXPECT_EQ(gaussianBlurClamped(uniform, 25.0), uniform);
+    EXPECT_TRUE(gaussianBlurClamped(uniform, kNaN).isNull());
+    EXPECT_TRUE(gaussianBlurClamped(QImage(), 2).isNull());
+}
+
+TEST(GaussianBlur, SameInputSameOutputInAnyFormat) {
+    QImage image = numbered(64, 48);
+    image.setPixel(3, 3, qRgba(10, 20, 30, 40));
+    const QImage first = gaussianBlur(image, 7.5);
+    EXPECT_EQ(first, gaussianBlur(image, 7.5));
+    EXPECT_EQ(first, gaussianBlur(image.convertToFormat(QImage::Format_ARGB32), 7.5));
+    EXPECT_EQ(gaussianBlur(image, 0.0), image);
+}
+
+TEST(GaussianBlur, RespectsPaddedRows) {
+    // A 3-pixel-wide RGB888 image has padded rows; the conversion and the view must agree.
+    QImage odd(3, 5, QImage::Format_RGB888);
+    odd.fill(QColor(255, 0, 0));
+    const QImage blurred = gaussianBlur(odd, 0.8);
+    ASSERT_EQ(blurred.size(), odd.size());
+    EXPECT_EQ(qGreen(pixel(blurred, 1, 2)), 0);
+    EXPECT_EQ(pixel(blurred, 0, 2), pixel(blurred, 2, 2));
+}
+
+TEST(AffineClamp, RepeatsEdgePixelsOutwards) {
+    const QImage image = numbered(3, 2);
+    const QImage clamped = affineClamp(image, 4);
+    ASSERT_EQ(clamped.size(), QSize(11, 10));
+    EXPECT_EQ(clamped.format(), kFormat);
+    for (int y = 0; y < 10; ++y)
+        for (int x = 0; x < 11; ++x) {
+            const int sx = std::clamp(x - 4, 0, 2), sy = std::clamp(y - 4, 0, 1);
+            ASSERT_EQ(pixel(clamped, x, y), pixel(image, sx, sy)) << x << "," << y;
+        }
+    EXPECT_EQ(affineClamp(image, 0), image);
+}
+
+TEST(Pixellate, AveragesCellsLaidOutFromTheCentre) {
+    // Cells of 2 from a centre at (1, 1): columns {0}, {1, 2}, {3, 4}, {5}.
+    QImage image(6, 2, kFormat);
+    const int levels[6] = {0, 10, 30, 100, 200, 7};
+    for (int x = 0; x < 6; ++x) {
+        image.setPixel(x, 0, qRgb(levels[x], 0, 0));
+        image.setPixel(x, 1, qRgb(levels[x], 0, 0));
+    }
+    const QImage cells = pixellate(image, 2.0, QPointF(1, 1));
+    const int expected[6] = {0, 20, 20, 150, 150, 7};
+    for (int x = 0; x < 6; ++x) {
+        EXPECT_EQ(qRed(pixel(cells, x, 0)), expected[x]) << x;
+        EXPECT_EQ(pixel(cells, x, 0), pixel(cells, x, 1)) << "rows 0 and 1 share a cell";
+    }
+    // Centred on a cell edge at 0, the same image falls into {0, 1}, {2, 3}, {4, 5}.
+    const QImage aligned = pixellate(image, 2.0, QPointF(0, 0));
+    EXPECT_EQ(qRed(pixel(aligned, 1, 0)), 5);
+    EXPECT_EQ(qRed(pixel(aligned, 2, 0)), 65);
+    EXPECT_EQ(qRed(pixel(aligned, 5, 0)), 104);
+}
+
+TEST(Pixellate, AveragesPremultipliedAndLeavesSmallScalesAlone) {
+    QImage image = transparentImage(2, 1);
+    image.setPixel(0, 0, qRgba(200, 100, 50, 255));
+    const QImage cell = pixellate(image, 4.0, QPointF(0, 0));
+    EXPECT_EQ(pixel(cell, 0, 0), qRgba(100, 50, 25, 128));
+    EXPECT_EQ(pixel(cell, 1, 0), pixel(cell, 0, 0));
+    EXPECT_EQ(pixellate(image, 0.5, QPointF(0, 0)), image);
+    const QImage whole = pixellate(numbered(5, 5), 1e9, QPointF(-1e12, 1e12));
+    EXPECT_EQ(pixel(whole, 0, 0), pixel(whole, 4, 4)) << "one cell covers everything";
+    const QImage split = pixellate(numbered(5, 5), 1e9, QPointF(-1e12, 3));
+    EXPECT_EQ(pixel(split, 0, 0), pixel(split, 4, 2));
+    EXPECT_NE(pixel(split, 0, 2), pixel(split, 0, 3)) << "a cell edge runs through the centre";
+}
+
+TEST(CompositeSourceAtop, PaintsOnlyOverPaintedPixelsKeepingAlpha) {
+    QImage destination = transparentImage(4, 1);
+    destination.setPixel(1, 0, qRgba(0, 0, 100, 100)); // half-transparent blue
+    destination.setPixel(2, 0, qRgb(0, 255, 0));
+    destination.setPixel(3, 0, qRgb(0, 255, 0));
+    QImage source(3, 1, kFormat);
+    source.fill(qRgb(255, 0, 0));
+    source.setPixel(2, 0, qRgba(0, 0, 0, 0));
+    compositeSourceAtop(destination, source, QPoint(0, 0));
+    EXPECT_EQ(pixel(destination, 0, 0), 0u) << "nothing over transparent pixels";
+    EXPECT_EQ(pixel(destination, 1, 0), qRgba(100, 0, 0, 100));
+    EXPECT_EQ(pixel(destination, 2, 0), qRgb(0, 255, 0)) << "a clear source leaves it";
+    EXPECT_EQ(pixel(destination, 3, 0), qRgb(0, 255, 0)) << "outside the source";
+
+    QImage half(1, 1, kFormat);
+    half.setPixel(0, 0, qRgba(128, 0, 0, 128));
+    compositeSourceAtop(destination, half, QPoint(3, 0));
+    EXPECT_EQ(pixel(destination, 3, 0), qRgba(128, 127, 0, 255));
+}
+
+TEST(CompositeSourceAtop, ClipsToTheDestination) {
+    QImage destination(3, 3, kFormat);
+    destination.fill(qRgb(0, 0, 0));
+    QImage source(3, 3, kFormat);
+    source.fill(qRgb(255, 255, 255));
+    compositeSourceAtop(destination, source, QPoint(2, -2));
+    EXPECT_EQ(pixel(destination, 2, 0), qRgb(255, 255, 255));
+    EXPECT_EQ(pixel(destination, 1, 0), qRgb(0, 0, 0));
+    EXPECT_EQ(pixel(destination, 2, 1), qRgb(0, 0, 0));
+    compositeSourceAtop(destination, source, QPoint(100, 100));
+    const int far = std::numeric_limits<int>::max() - 1;
+    compositeSourceAtop(destination, source, QPoint(far, far));
+    compositeSourceAtop(destination, source, QPoint(-far, 0));
+    compositeSourceAtop(destination, QImage(), QPoint(0, 0));
+    EXPECT_EQ(pixel(destination, 0, 2), qRgb(0, 0, 0));
+}
+
+TEST(ShadowPass, OriginAndSizeFollowOffsetBlurAndScale) {
+    const QImage object = [] {
+        QImage image(10, 6, kFormat);
+        image.fill(qRgb(255, 255, 255));
+        return image;
+    }();
+    struct Case {
+        QPointF offset;
+        double blur, scale;
+        int margin;
+        QPoint origin;
+    };
+    const Case cases[] = {
+        {{0, 0}, 0, 1, 0, {0, 0}},
+        {{3, -3}, 0, 1, 0, {3, 3}},   // negative y falls below: down on the y-down canvas
+        {{3, -3}, 0, 2, 0, {6, 6}},   // offsets in points
+        {{-2, 5}, 0, 1, 0, {-2, -5}}, // positive y rises
+        {{3, -3}, 2, 1, blurMargin(1.0), {3 - blurMargin(1.0), 3 - blurMargin(1.0)}},
+        {{3, -3}, 2, 2, blurMargin(2.0), {6 - blurMargin(2.0), 6 - blurMargin(2.0)}},
+        {{0.4, -0.6}, 0, 1, 0, {0, 1}}, // rounded to whole pixels
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.offset.x() << "," << c.offset.y() << " blur " << c.blur
+                                        << " scale " << c.scale);
+        QPoint origin(99, 99);
+        const QImage shadow = shadowPass(object, Shadow(c.offset, c.blur), c.scale, &origin);
+        ASSERT_FALSE(shadow.isNull());
+        EXPECT_EQ(shadow.format(), kFormat);
+        EXPECT_EQ(shadow.size(), QSize(10 + 2 * c.margin, 6 + 2 * c.margin));
+        EXPECT_EQ(origin, c.origin);
+    }
+}
+
+TEST(ShadowPass, FillsTheBlurredMaskWithTheShadowColour) {
+    QImage object = transparentImage(3, 1);
+    object.setPixel(0, 0, qRgb(10, 200, 30));
+    object.setPixel(1, 0, qRgba(0, 0, 0, 102));
+    QPoint origin;
+    const QImage sharp = shadowPass(object, Shadow(QPointF(), 0), 1.0, &origin);
+    // The default colour is black at a third opacity: alpha 85 where the object is opaque.
+    EXPECT_EQ(pixel(sharp, 0, 0), qRgba(0, 0, 0, 85));
+    EXPECT_EQ(pixel(sharp, 1, 0), qRgba(0, 0, 0, 34));
+    EXPECT_EQ(pixel(sharp, 2, 0), 0u);
+
+    const Shadow red(QPointF(1, 1), 4, Color::rgb(1, 0, 0, 0.5));
+    QImage dot = transparentImage(1, 1);
+    dot.setPixel(0, 0, qRgb(0, 0, 0));
+    const QImage soft = shadowPass(dot, red, 1.0, &origin);
+    const int m = blurMargin(2.0);
+    ASSERT_EQ(soft.size(), QSize(2 * m + 1, 2 * m + 1));
+    EXPECT_NEAR(alphaSum(soft), 128, soft.width() * soft.height() / 2);
+    const QRgb centre = pixel(soft, m, m);
+    EXPECT_EQ(qRed(centre), qAlpha(centre)) << "premultiplied red";
+    EXPECT_EQ(qGreen(centre), 0);
+    EXPECT_EQ(pixel(soft, m - 2, m), pixel(soft, m + 2, m));
+    EXPECT_EQ(soft, shadowPass(dot, red, 1.0, &origin)) << "the same every time";
+}
+
+TEST(ImageFilters, RefuseBadInputWithoutCrashing) {
+    const QImage image = numbered(4, 4);
+    for (double sigma : {-1.0, kNaN, kInf, 1e9}) {
+        SCOPED_TRACE(sigma);
+        EXPECT_TRUE(gaussianBlur(image, sigma).isNull());
+        EXPECT_EQ(blurMargin(sigma), 0);
+    }
+    EXPECT_TRUE(gaussianBlur(QImage(), 2.0).isNull());
+
+    EXPECT_TRUE(affineClamp(QImage(), 2).isNull());
+    EXPECT_TRUE(affineClamp(image, -1).isNull());
+    EXPECT_TRUE(affineClamp(image, Limits::kMaxImageSide).isNull());
+    EXPECT_TRUE(affineClamp(image, std::numeric_limits<int>::max()).isNull());
+    EXPECT_TRUE(affineClamp(numbered(1, 1), 15000).isNull()) << "over the pixel budget";
+
+    EXPECT_TRUE(pixellate(QImage(), 4, QPointF()).isNull());
+    EXPECT_TRUE(pixellate(image, kNaN, QPointF()).isNull());
+    EXPECT_TRUE(pixellate(image, kInf, QPointF()).isNull());
+    EXPECT_TRUE(pixellate(image, 4, QPointF(kNaN, 0)).isNull());
+
+    QPoint origin(5, 5);
+    const Shadow plain(QPointF(1, 1), 2);
+    EXPECT_TRUE(shadowPass(QImage(), plain, 1, &origin).isNull());
+    EXPECT_EQ(origin, QPoint());
+    for (double scale : {0.0, -1.0, kNaN, kInf})
+        EXPECT_TRUE(shadowPass(image, plain, scale, &origin).isNull()) << scale;
+    EXPECT_TRUE(shadowPass(image, Shadow(QPointF(kNaN, 0), 2), 1, &origin).isNull());
+    EXPECT_TRUE(shadowPass(image, Shadow(QPointF(1e300, 0), 2), 1, &origin).isNull());
+    EXPECT_TRUE(shadowPass(image, Shadow(QPointF(), kInf), 1, &origin).isNull());
+    EXPECT_TRUE(shadowPass(image, Shadow(QPointF(), 1e7), 1, &origin).isNull());
+    EXPECT_FALSE(shadowPass(image, Shadow(QPointF(), -3), 1, nullptr).isNull())
+        << "a negative blur counts as none";
+}

@@ -1,0 +1,12 @@
+#pragma once
+
+#include "Platform/Graphics/Color.h"
+
+// The colours of the current editor theme that annotation objects and their knobs use.
+class AnnotationTheme {
+public:
+    // The colour of every object's default drop shadow: black at half opacity.
+    static Platform::Color defaultShadowColor();
+    // The brand blue of the Smart Move pulse.
+    static Platform::Color vistrelBlueColor();
+};

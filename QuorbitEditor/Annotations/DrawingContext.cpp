@@ -1,0 +1,346 @@
+#include "QuorbitEditor/Annotations/DrawingContext.h"
+
+#include "Common/VistrelCommon/Constants.h"
+#include "Platform/Image/ImageFilters.h"
+
+#include <QColorSpace>
+#include <QFontMetricsF>
+
+#include <algorithm>
+
+#include <cmath>
+
+struct DrawingContext::Layer {
+    QImage image; // empty for the context's own image
+    std::unique_ptr<QPainter> painter;
+    double alpha = 1.0;
+    std::optional<Platform::Shadow> shadow;
+    CompositeOperation composite = CompositeOperation::SourceOver;
+    // How many graphics states were saved when the layer began.
+    size_t stateDepth = 0;
+    // The device pixels drawing touched: only they are shadowed and put down.
+    QRectF touched;
+    // Device pixels per point where the layer began: a shadow follows the current transform
+    // (the canvas's zoom), not only the context's scale factor.
+    double deviceScale = 1.0;
+};
+
+namespace {
+thread_local DrawingContext* g_current = nullptr;
+}
+
+DrawingContext::DrawingContext(QImage& image, double scaleFactor)
+    : m_image(image), m_scaleFactor(scaleFactor > 0 ? scaleFactor : 1.0) {
+    if (m_image.format() != QImage::Format_ARGB32_Premultiplied)
+        m_image.convertTo(QImage::Format_ARGB32_Premultiplied);
+    m_states.emplace_back();
+    auto base = std::make_unique<Layer>();
+    base->painter = std::make_unique<QPainter>(&m_image);
+    base->painter->setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
+    // The one flip between the model's y-up points and the image's y-down pixels.
+    base->painter->setWorldTransform(
+        QTransform(m_scaleFactor, 0, 0, -m_scaleFactor, 0, m_image.height()));
+    m_layers.push_back(std::move(base));
+}
+
+DrawingContext::~DrawingContext() {
+    while (m_layers.size() > 1)
+        popLayer();
+    m_layers.front()->painter->end();
+    if (g_current == this)
+        g_current = nullptr;
+}
+
+DrawingContext::Scope::Scope(DrawingContext& context) : m_previous(g_current) {
+    g_current = &context;
+}
+
+DrawingContext::Scope::~Scope() {
+    g_current = m_previous;
+}
+
+DrawingContext* DrawingContext::current() {
+    return g_current;
+}
+
+QVariantMap DrawingContext::contextInfo(const QRectF& dirtyRectInPixels,
+                                        const QRectF& boundsInPixels, bool rendering) {
+    QVariantMap info{
+        {QString::fromLatin1(Constants::kContextInfoMainLayer), QVariant::fromValue(this)},
+        {QString::fromLatin1(Constants::kContextColorSpace),
+         QVariant::fromValue(QColorSpace(QColorSpace::SRgb))},
+        {QString::fromLatin1(Constants::kContextInfoDirtyRect), dirtyRectInPixels},
+        {QString::fromLatin1(Constants::kContextInfoBounds), boundsInPixels},
+        {QString::fromLatin1(Constants::kContextInfoScaleFactor), m_scaleFactor},
+    };
+    if (rendering)
+        info.insert(QString::fromLatin1(Constants::kContextInfoRendering), true);
+    return info;
+}
+
+DrawingContext* DrawingContext::fromContextInfo(const QVariantMap& contextInfo) {
+    const QVariant v = contextInfo.value(QString::fromLatin1(Constants::kContextInfoMainLayer));
+    return v.metaType() == QMetaType::fromType<DrawingContext*>() ? v.value<DrawingContext*>()
+                                                                  : nullptr;
+}
+
+double DrawingContext::scaleFactorFromContextInfo(const QVariantMap& contextInfo) {
+    bool ok = false;
+    const double s =
+        contextInfo.value(QString::fromLatin1(Constants::kContextInfoScaleFactor)).toDouble(&ok);
+    return ok && std::isfinite(s) && s > 0 ? s : 1.0;
+}
+
+QRectF DrawingContext::rectFromContextInfo(const QVariantMap& contextInfo, const char* key) {
+    const QVariant v = contextInfo.value(QString::fromLatin1(key));
+    return v.metaType() == QMetaType::fromType<QRectF>() ? v.toRectF() : QRectF();
+}
+
+QPainter& DrawingContext::painter() {
+    return *m_layers.back()->painter;
+}
+
+void DrawingContext::saveGState() {
+    painter().save();
+    m_states.push_back(state());
+}
+
+void DrawingContext::restoreGState() {
+    if (m_states.size() <= 1)
+        return;
+    painter().restore();
+    m_states.pop_back();
+}
+
+void DrawingContext::translate(double dx, double dy) {
+    painter().translate(dx, dy);
+}
+
+void DrawingContext::scale(double sx, double sy) {
+    painter().scale(sx, sy);
+}
+
+void DrawingContext::concat(const QTransform& transform) {
+    painter().setWorldTransform(transform, true);
+}
+
+void DrawingContext::clipToPath(const Platform::BezierPath& path) {
+    painter().setClipPath(path.path(), Qt::IntersectClip);
+}
+
+void DrawingContext::clipToRect(const QRectF& rect) {
+    painter().setClipRect(rect, Qt::IntersectClip);
+}
+
+void DrawingContext::setAntialiasing(bool on) {
+    painter().setRenderHint(QPainter::Antialiasing, on);
+}
+
+void DrawingContext::setCompositeOperation(CompositeOperation operation) {
+    state().composite = operation;
+}
+
+QPainter::CompositionMode DrawingContext::compositionModeFor(CompositeOperation operation) {
+    switch (operation) {
+    case CompositeOperation::SourceOver:
+        return QPainter::CompositionMode_SourceOver;
+    case CompositeOperation::Clear:
+        return QPainter::CompositionMode_Clear;
+    case CompositeOperation::Copy:
+        return QPainter::CompositionMode_Source;
+    case CompositeOperation::SourceIn:
+        return QPainter::CompositionMode_SourceIn;
+    case CompositeOperation::SourceOut:
+        return QPainter::CompositionMode_SourceOut;
+    case CompositeOperation::SourceAtop:
+        return QPainter::CompositionMode_SourceAtop;
+    case CompositeOperation::DestinationOver:
+        return QPainter::CompositionMode_DestinationOver;
+    case CompositeOperation::DestinationIn:
+        return QPainter::CompositionMode_DestinationIn;
+    case CompositeOperation::DestinationOut:
+        return QPainter::CompositionMode_DestinationOut;
+    case CompositeOperation::DestinationAtop:
+        return QPainter::CompositionMode_DestinationAtop;
+    case CompositeOperation::Xor:
+        return QPainter::CompositionMode_Xor;
+    case CompositeOperation::Multiply:
+        return QPainter::CompositionMode_Multiply;
+    case CompositeOperation::Screen:
+        return QPainter::CompositionMode_Screen;
+    case CompositeOperation::Darken:
+        return QPainter::CompositionMode_Darken;
+    case CompositeOperation::Lighten:
+        return QPainter::CompositionMode_Lighten;
+    }
+    return QPainter::CompositionMode_SourceOver;
+}
+
+template <typename F> void DrawingContext::paint(const QRectF& bounds, F&& draw) {
+    const bool shadowed = state().shadow.has_value();
+    if (shadowed)
+        pushLayer(1.0);
+    QPainter& p = painter();
+    if (m_layers.size() > 1) {
+        // Two pixels more for anti-aliasing.
+        const QRectF device = p.worldTransform().mapRect(bounds).adjusted(-2, -2, 2, 2);
+        Layer& layer = *m_layers.back();
+        layer.touched = layer.touched.isNull() ? device : layer.touched.united(device);
+    }
+    p.save();
+    p.setCompositionMode(compositionModeFor(state().composite));
+    p.setOpacity(p.opacity() * state().alpha);
+    draw(p);
+    p.restore();
+    if (shadowed)
+        popLayer();
+}
+
+void DrawingContext::fillPath(const Platform::BezierPath& path) {
+    const QColor color = state().fill.resolved().toQColor();
+    paint(path.controlPointBounds(), [&](QPainter& p) { p.fillPath(path.path(), color); });
+}
+
+void DrawingContext::strokePath(const Platform::BezierPath& path) {
+    const QPen pen = path.strokePen(state().stroke.resolved().toQColor());
+    if (pen.style() == Qt::NoPen)
+        return;
+    const double half = std::max(pen.widthF(), 1.0) * std::max(1.0, path.miterLimit()) / 2;
+    paint(path.controlPointBounds().adjusted(-half, -half, half, half),
+          [&](QPainter& p) { p.strokePath(path.path(), pen); });
+}
+
+void DrawingContext::fillRect(const QRectF& rect) {
+    fillPath(Platform::BezierPath::withRect(rect));
+}
+
+void DrawingContext::drawImage(const QImage& image, const QRectF& rect, double opacity) {
+    if (image.isNull() || rect.isEmpty())
+        return;
+    paint(rect, [&](QPainter& p) {
+        p.setOpacity(p.opacity() * opacity);
+        // The image's top row goes to the rectangle's top, the larger y.
+        p.translate(rect.left(), rect.top() + rect.height());
+        p.scale(1, -1);
+        p.drawImage(QRectF(0, 0, rect.width(), rect.height()), image);
+    });
+}
+
+void DrawingContext::drawText(const QString& text, const QFont& font, const QPointF& point) {
+    const QColor color = state().fill.resolved().toQColor();
+    const QRectF box = QFontMetricsF(font).boundingRect(text);
+    // The box is y-down from the baseline; the model is y-up.
+    const QRectF bounds(point.x() + box.left(), point.y() - box.bottom(), box.width(),
+                        box.height());
+    paint(bounds, [&](QPainter& p) {
+        p.translate(point);
+        p.scale(1, -1);
+        p.setFont(font);
+        p.setPen(color);
+        p.drawText(QPointF(0, 0), text);
+    });
+}
+
+void DrawingContext::beginTransparencyLayer(double alpha) {
+    pushLayer(alpha);
+}
+
+void DrawingContext::endTransparencyLayer() {
+    if (m_layers.size() > 1)
+        popLayer();
+}
+
+void DrawingContext::pushLayer(double alpha) {
+    QPainter& parent = painter();
+    auto layer = std::make_unique<Layer>();
+    layer->image = QImage(m_image.size(), QImage::Format_ARGB32_Premultiplied);
+    layer->image.fill(Qt::transparent);
+    layer->alpha = alpha * state().alpha;
+    layer->shadow = state().shadow;
+    layer->composite = state().composite;
+    layer->painter = std::make_unique<QPainter>(&layer->image);
+    layer->painter->setRenderHints(parent.renderHints());
+    layer->painter->setWorldTransform(parent.worldTransform());
+    if (parent.hasClipping()) {
+        // The clip travels in device pixels, whatever transform set it.
+        const QPainterPath clip = parent.transform().map(parent.clipPath());
+        layer->painter->save();
+        layer->painter->resetTransform();
+        layer->painter->setClipPath(clip);
+        layer->painter->restore();
+        layer->painter->setWorldTransform(parent.worldTransform());
+    }
+    layer->stateDepth = m_states.size();
+    layer->deviceScale = std::sqrt(std::abs(parent.worldTransform().determinant()));
+    if (!(layer->deviceScale > 0) || !std::isfinite(layer->deviceScale))
+        layer->deviceScale = m_scaleFactor;
+    m_layers.push_back(std::move(layer));
+    // Inside the layer drawing starts plain; what was set applies to the layer as a whole.
+    State inner = state();
+    inner.shadow.reset();
+    inner.composite = CompositeOperation::SourceOver;
+    inner.alpha = 1.0;
+    m_states.push_back(inner);
+    m_layers.back()->painter->save();
+}
+
+void DrawingContext::popLayer() {
+    std::unique_ptr<Layer> layer = std::move(m_layers.back());
+    m_layers.pop_back();
+    // The save made when it began, and any its drawing left open.
+    while (layer->painter->isActive() && m_states.size() > layer->stateDepth) {
+        layer->painter->restore();
+        m_states.pop_back();
+    }
+    layer->painter->end();
+    // The states the layer pushed, including any its drawing left unbalanced.
+    m_states.resize(std::min(m_states.size(), layer->stateDepth));
+    QPainter& p = painter();
+    p.save();
+    p.resetTransform();
+    p.setCompositionMode(compositionModeFor(layer->composite));
+    p.setOpacity(p.opacity() * layer->alpha);
+    const QRect area = layer->touched.toAlignedRect() & layer->image.rect();
+    if (area.isEmpty()) {
+        p.restore();
+        return;
+    }
+    if (layer->shadow) {
+        QPoint origin;
+        const QImage cast = Platform::ImageFilters::shadowPass(
+            layer->image.copy(area), *layer->shadow, layer->deviceScale, &origin);
+        p.drawImage(area.topLeft() + origin, cast);
+        // The shadow and the layer go down as one: the object over its shadow.
+        if (layer->composite != CompositeOperation::SourceOver)
+            p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    }
+    p.drawImage(area.topLeft(), layer->image, area);
+    p.restore();
+    // What an inner layer put down, its shadow included, was drawn in the outer one.
+    if (m_layers.size() > 1) {
+        Layer& outer = *m_layers.back();
+        double reach = 0;
+        if (layer->shadow)
+            reach = (std::abs(layer->shadow->offset().x()) + std::abs(layer->shadow->offset().y()) +
+                     3 * layer->shadow->blurRadius()) *
+                        layer->deviceScale +
+                    2;
+        const QRectF spread = QRectF(area).adjusted(-reach, -reach, reach, reach);
+        outer.touched = outer.touched.isNull() ? spread : outer.touched.united(spread);
+    }
+}
+
+QImage DrawingContext::readBack(const QRect& deviceRect) const {
+    QImage out(deviceRect.size(), QImage::Format_ARGB32_Premultiplied);
+    out.fill(Qt::transparent);
+    if (deviceRect.isEmpty())
+        return out;
+    QPainter p(&out);
+    p.setCompositionMode(QPainter::CompositionMode_Source);
+    p.drawImage(QPoint(0, 0), m_image, deviceRect);
+    return out;
+}
+
+QRectF DrawingContext::deviceRectForRect(const QRectF& rect) const {
+    return m_layers.back()->painter->worldTransform().mapRect(rect);
+}

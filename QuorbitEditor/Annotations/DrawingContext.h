@@ -1,0 +1,152 @@
+#pragma once
+
+#include "Platform/Graphics/BezierPath.h"
+#include "Platform/Graphics/Color.h"
+#include "Platform/Graphics/Shadow.h"
+
+#include <QFont>
+#include <QImage>
+#include <QMetaType>
+#include <QPainter>
+#include <QRect>
+#include <QRectF>
+#include <QVariantMap>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+// The graphics context every drawer draws into: a QPainter on a QImage in device pixels,
+// seen in the model's y-up points. The flip happens here and only here; images and text
+// are drawn upright. A shadow (its offset and blur following the current transform)
+// applies to what follows it as a whole: each drawing
+// operation, or a transparency layer together, casts it through ImageFilters::shadowPass.
+// Drawers reach the context that is current on their thread (Scope). Main thread only.
+class DrawingContext {
+public:
+    enum class CompositeOperation {
+        SourceOver,
+        Clear,
+        Copy,
+        SourceIn,
+        SourceOut,
+        SourceAtop,
+        DestinationOver,
+        DestinationIn,
+        DestinationOut,
+        DestinationAtop,
+        Xor,
+        Multiply,
+        Screen,
+        Darken,
+        Lighten,
+    };
+
+    // `image` (converted to premultiplied ARGB when it is not) is drawn on at
+    // `scaleFactor` device pixels per point; the model origin is its bottom-left corner.
+    explicit DrawingContext(QImage& image, double scaleFactor = 1.0);
+    ~DrawingContext();
+    DrawingContext(const DrawingContext&) = delete;
+    DrawingContext& operator=(const DrawingContext&) = delete;
+
+    // Makes the context current for the drawers while it lives.
+    class Scope {
+    public:
+        explicit Scope(DrawingContext& context);
+        ~Scope();
+        Scope(const Scope&) = delete;
+        Scope& operator=(const Scope&) = delete;
+
+    private:
+        DrawingContext* m_previous;
+    };
+    static DrawingContext* current();
+
+    // The context-info dictionary of a drawing pass into this context: the layer, its
+    // scale factor and colour space, the area being redrawn and the bounds, both in device
+    // pixels, and "rendering" while exporting or flattening.
+    QVariantMap contextInfo(const QRectF& dirtyRectInPixels, const QRectF& boundsInPixels,
+                            bool rendering = false);
+    // The context a dictionary names under kContextInfoMainLayer; none when missing.
+    static DrawingContext* fromContextInfo(const QVariantMap& contextInfo);
+    // kContextInfoScaleFactor, 1 when missing or not a positive number.
+    static double scaleFactorFromContextInfo(const QVariantMap& contextInfo);
+    // kContextInfoBounds (or another rectangle key); the zero rectangle when missing.
+    static QRectF rectFromContextInfo(const QVariantMap& contextInfo, const char* key);
+
+    QImage& image() { return m_image; }
+    double scaleFactor() const { return m_scaleFactor; }
+    // The painter of the innermost layer, in model coordinates.
+    QPainter& painter();
+
+    // Graphics state: the painter's transform, clip and hints with the colours, the
+    // shadow and the composite operation.
+    void saveGState();
+    void restoreGState();
+    void translate(double dx, double dy);
+    void scale(double sx, double sy);
+    void concat(const QTransform& transform);
+    void clipToPath(const Platform::BezierPath& path);
+    void clipToRect(const QRectF& rect);
+    void setAntialiasing(bool on);
+
+    void setFillColor(const Platform::Color& color) { state().fill = color; }
+    Platform::Color fillColor() const { return state().fill; }
+    void setStrokeColor(const Platform::Color& color) { state().stroke = color; }
+    Platform::Color strokeColor() const { return state().stroke; }
+    // None to stop casting one. Offset and blur are in points and follow the scale factor.
+    void setShadow(const std::optional<Platform::Shadow>& shadow) { state().shadow = shadow; }
+    std::optional<Platform::Shadow> shadow() const { return state().shadow; }
+    void setCompositeOperation(CompositeOperation operation);
+    CompositeOperation compositeOperation() const { return state().composite; }
+    // Opacity of the operations that follow, 0 to 1.
+    void setAlpha(double alpha) { state().alpha = alpha; }
+
+    // Drawing, in model points with the current state.
+    void fillPath(const Platform::BezierPath& path);
+    void strokePath(const Platform::BezierPath& path);
+    void fillRect(const QRectF& rect);
+    // Upright in the model rectangle.
+    void drawImage(const QImage& image, const QRectF& rect, double opacity = 1.0);
+    // Upright, the baseline starting at `point`.
+    void drawText(const QString& text, const QFont& font, const QPointF& point);
+
+    // Everything drawn until the matching end is composed first, then put down as one with
+    // the alpha, the shadow and the composite operation in force at the begin.
+    void beginTransparencyLayer(double alpha = 1.0);
+    void endTransparencyLayer();
+    int transparencyLayerDepth() const { return int(m_layers.size()) - 1; }
+
+    // The pixels composed so far on the context's image (the layer below what is being
+    // drawn), in device pixels, y-down; the part outside the image is transparent.
+    QImage readBack(const QRect& deviceRect) const;
+    // Device pixels (y-down) of a model rectangle under the current transform.
+    QRectF deviceRectForRect(const QRectF& rect) const;
+
+    static QPainter::CompositionMode compositionModeFor(CompositeOperation operation);
+
+private:
+    // A fresh context fills and strokes in opaque black, as the platform's contexts do.
+    struct State {
+        Platform::Color fill = Platform::Color::white(0, 1);
+        Platform::Color stroke = Platform::Color::white(0, 1);
+        std::optional<Platform::Shadow> shadow;
+        CompositeOperation composite = CompositeOperation::SourceOver;
+        double alpha = 1.0;
+    };
+    struct Layer;
+    State& state() { return m_states.back(); }
+    const State& state() const { return m_states.back(); }
+    // Runs `draw`, which paints within `bounds` (model points), on the innermost painter,
+    // through an implicit layer when a shadow is set.
+    template <typename F> void paint(const QRectF& bounds, F&& draw);
+    void pushLayer(double alpha);
+    void popLayer();
+
+    QImage& m_image;
+    double m_scaleFactor;
+    std::vector<State> m_states;
+    std::vector<std::unique_ptr<Layer>> m_layers;
+};
+
+Q_DECLARE_METATYPE(DrawingContext*)
