@@ -104,15 +104,17 @@ cv::Mat wholeCells(const cv::Mat& source, int factor, int border) {
     return whole;
 }
 
-// Blurs the reduced canvas (the image's cells inside `pad` cells on every side), enlarges it
-// and writes the image's part of it, `size` pixels from the canvas's image corner, to
-// `target`.
+// Blurs the reduced canvas (the image's cells inside `pad` cells on every side) and
+// enlarges the image's part of it bilinearly straight into `target` (`size` pixels), with
+// cell centres where the averaging took them from; no enlarged canvas is made.
 void finishReduced(cv::Mat& canvas, const Reduction& r, const cv::Size& size, cv::Mat& target) {
     exactBlur(canvas, canvas, r.sigma);
-    cv::Mat enlarged;
-    cv::resize(canvas, enlarged, cv::Size(canvas.cols * r.factor, canvas.rows * r.factor), 0, 0,
-               cv::INTER_LINEAR);
-    enlarged(cv::Rect(cv::Point(r.pad * r.factor, r.pad * r.factor), size)).copyTo(target);
+    const double step = 1.0 / r.factor;
+    const double shift = (r.pad * r.factor + 0.5) * step - 0.5;
+    const cv::Matx23d toCanvas(step, 0, shift, 0, step, shift);
+    target.create(size, canvas.type());
+    cv::warpAffine(canvas, target, toCanvas, size, cv::INTER_LINEAR | cv::WARP_INVERSE_MAP,
+                   cv::BORDER_CONSTANT, cv::Scalar::all(0));
 }
 
 void reducedBlur(const cv::Mat& source, cv::Mat& target, double sigma, int factor) {
