@@ -20,8 +20,9 @@ namespace ImageFilters {
 // Gaussian blur with standard deviation `sigma` in pixels. Pixels outside the image count
 // as transparent, so the result keeps the input's size and edges fade out; blur an
 // `affineClamp`ed image (or use `gaussianBlurClamped`) to keep edges opaque. From sigma 6 on
-// the blur is computed on a reduced image and enlarged back; it stays within 3 levels (of
-// 255) of the true Gaussian. Sigma 0 answers the image unchanged; a negative sigma or one
+// the blur is computed on a reduced image and enlarged back (cells of a power of two up to
+// sigma / 3); it stays within 3 levels (of 255) of the worked-out Gaussian and within 4 of
+// the full-size 8-bit one. Sigma 0 answers the image unchanged; a negative sigma or one
 // above Limits::kMaxImageSide is refused.
 QImage gaussianBlur(const QImage& image, double sigma);
 
