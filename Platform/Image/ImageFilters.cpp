@@ -92,34 +92,51 @@ cv::Mat reduce(const cv::Mat& whole, int factor) {
     return reduced;
 }
 
-// `source` completed to whole cells, with transparency or its repeated edges.
-cv::Mat wholeCells(const cv::Mat& source, int factor, int border) {
+// The cell averages of `source`, completed to whole cells with transparency or its repeated
+// edges (`border`). Only the strips of part cells along the right and bottom are copied to
+// be completed, never the whole image.
+cv::Mat cellsOf(const cv::Mat& source, int factor, int border) {
     const int cellsX = (source.cols + factor - 1) / factor;
     const int cellsY = (source.rows + factor - 1) / factor;
-    if (cellsX * factor == source.cols && cellsY * factor == source.rows)
-        return source;
-    cv::Mat whole;
-    cv::copyMakeBorder(source, whole, 0, cellsY * factor - source.rows, 0,
-                       cellsX * factor - source.cols, border, cv::Scalar::all(0));
-    return whole;
+    const int fullX = source.cols / factor, fullY = source.rows / factor;
+    cv::Mat cells(cellsY, cellsX, source.type());
+    if (fullX > 0 && fullY > 0)
+        reduce(source(cv::Rect(0, 0, fullX * factor, fullY * factor)), factor)
+            .copyTo(cells(cv::Rect(0, 0, fullX, fullY)));
+    auto strip = [&](const cv::Rect& area, const cv::Rect& into) {
+        cv::Mat completed;
+        cv::copyMakeBorder(source(area), completed, 0, into.height * factor - area.height, 0,
+                           into.width * factor - area.width, border | cv::BORDER_ISOLATED,
+                           cv::Scalar::all(0));
+        reduce(completed, factor).copyTo(cells(into));
+    };
+    if (fullX < cellsX) // the right strip, with the corner cell
+        strip(cv::Rect(fullX * factor, 0, source.cols - fullX * factor, source.rows),
+              cv::Rect(fullX, 0, 1, cellsY));
+    if (fullY < cellsY && fullX > 0)
+        strip(cv::Rect(0, fullY * factor, fullX * factor, source.rows - fullY * factor),
+              cv::Rect(0, fullY, fullX, 1));
+    return cells;
 }
 
-// Blurs the reduced canvas (the image's cells inside `pad` cells on every side), enlarges it
-// and writes the image's part of it, `size` pixels from the canvas's image corner, to
-// `target`.
+// Blurs the reduced canvas (the image's cells inside `pad` cells on every side) and
+// enlarges the image's part of it bilinearly straight into `target` (`size` pixels), with
+// cell centres where the averaging took them from; no enlarged canvas is made.
 void finishReduced(cv::Mat& canvas, const Reduction& r, const cv::Size& size, cv::Mat& target) {
     exactBlur(canvas, canvas, r.sigma);
-    cv::Mat enlarged;
-    cv::resize(canvas, enlarged, cv::Size(canvas.cols * r.factor, canvas.rows * r.factor), 0, 0,
-               cv::INTER_LINEAR);
-    enlarged(cv::Rect(cv::Point(r.pad * r.factor, r.pad * r.factor), size)).copyTo(target);
+    const double step = 1.0 / r.factor;
+    const double shift = (r.pad * r.factor + 0.5) * step - 0.5;
+    const cv::Matx23d toCanvas(step, 0, shift, 0, step, shift);
+    target.create(size, canvas.type());
+    cv::warpAffine(canvas, target, toCanvas, size, cv::INTER_LINEAR | cv::WARP_INVERSE_MAP,
+                   cv::BORDER_CONSTANT, cv::Scalar::all(0));
 }
 
 void reducedBlur(const cv::Mat& source, cv::Mat& target, double sigma, int factor) {
     const Reduction r = reduction(sigma, factor);
     cv::Mat canvas;
-    cv::copyMakeBorder(reduce(wholeCells(source, factor, cv::BORDER_CONSTANT), factor), canvas,
-                       r.pad, r.pad, r.pad, r.pad, cv::BORDER_CONSTANT, cv::Scalar::all(0));
+    cv::copyMakeBorder(cellsOf(source, factor, cv::BORDER_CONSTANT), canvas, r.pad, r.pad, r.pad,
+                       r.pad, cv::BORDER_CONSTANT, cv::Scalar::all(0));
     finishReduced(canvas, r, source.size(), target);
 }
 
@@ -128,29 +145,23 @@ void reducedBlur(const cv::Mat& source, cv::Mat& target, double sigma, int facto
 // the edge rows and columns are reduced along the edge alone and repeated outwards.
 void reducedClampedBlur(const cv::Mat& source, cv::Mat& target, double sigma, int factor) {
     const Reduction r = reduction(sigma, factor);
-    const cv::Mat whole = wholeCells(source, factor, cv::BORDER_REPLICATE);
-    const cv::Mat cells = reduce(whole, factor);
+    const cv::Mat cells = cellsOf(source, factor, cv::BORDER_REPLICATE);
     cv::Mat canvas;
     cv::copyMakeBorder(cells, canvas, r.pad, r.pad, r.pad, r.pad, cv::BORDER_CONSTANT,
                        cv::Scalar::all(0));
-    auto alongEdge = [&](const cv::Mat& line, cv::Size size) {
-        cv::Mat reduced;
-        cv::resize(line, reduced, size, 0, 0, cv::INTER_AREA);
-        return reduced;
-    };
     const int cw = cells.cols, ch = cells.rows, p = r.pad;
-    const cv::Mat left = alongEdge(whole.col(0), cv::Size(1, ch));
-    const cv::Mat right = alongEdge(whole.col(whole.cols - 1), cv::Size(1, ch));
-    const cv::Mat top = alongEdge(whole.row(0), cv::Size(cw, 1));
-    const cv::Mat bottom = alongEdge(whole.row(whole.rows - 1), cv::Size(cw, 1));
+    const int lastX = source.cols - 1, lastY = source.rows - 1;
+    const cv::Mat left = cellsOf(source.col(0), factor, cv::BORDER_REPLICATE);
+    const cv::Mat right = cellsOf(source.col(lastX), factor, cv::BORDER_REPLICATE);
+    const cv::Mat top = cellsOf(source.row(0), factor, cv::BORDER_REPLICATE);
+    const cv::Mat bottom = cellsOf(source.row(lastY), factor, cv::BORDER_REPLICATE);
     cv::repeat(left, 1, p, canvas(cv::Rect(0, p, p, ch)));
     cv::repeat(right, 1, p, canvas(cv::Rect(p + cw, p, p, ch)));
     cv::repeat(top, p, 1, canvas(cv::Rect(p, 0, cw, p)));
     cv::repeat(bottom, p, 1, canvas(cv::Rect(p, p + ch, cw, p)));
     auto corner = [&](int x, int y, const cv::Rect& area) {
-        canvas(area).setTo(cv::Scalar(whole.at<cv::Vec4b>(y, x)));
+        canvas(area).setTo(cv::Scalar(source.at<cv::Vec4b>(y, x)));
     };
-    const int lastX = whole.cols - 1, lastY = whole.rows - 1;
     corner(0, 0, cv::Rect(0, 0, p, p));
     corner(lastX, 0, cv::Rect(p + cw, 0, p, p));
     corner(0, lastY, cv::Rect(0, p + ch, p, p));

@@ -20,8 +20,9 @@ namespace ImageFilters {
 // Gaussian blur with standard deviation `sigma` in pixels. Pixels outside the image count
 // as transparent, so the result keeps the input's size and edges fade out; blur an
 // `affineClamp`ed image (or use `gaussianBlurClamped`) to keep edges opaque. From sigma 6 on
-// the blur is computed on a reduced image and enlarged back; it stays within 3 levels (of
-// 255) of the true Gaussian. Sigma 0 answers the image unchanged; a negative sigma or one
+// the blur is computed on a reduced image and enlarged back (cells of a power of two up to
+// sigma / 3); it stays within 3 levels (of 255) of the worked-out Gaussian and within 4 of
+// the full-size 8-bit one. Sigma 0 answers the image unchanged; a negative sigma or one
 // above Limits::kMaxImageSide is refused.
 QImage gaussianBlur(const QImage& image, double sigma);
 
@@ -52,10 +53,10 @@ QImage pixellate(const QImage& image, double scale, const QPointF& center);
 void compositeSourceAtop(QImage& destination, const QImage& source, const QPoint& origin);
 
 // The shadow an image casts: its alpha mask filled with the shadow colour and blurred by the
-// shadow's blur radius (sigma = blurRadius / 2), on a canvas grown by `blurMargin` on every
-// side to hold the blur. Offset and blur radius are in points and both apply at `scale`
-// device pixels per point (sigma = blurRadius × scale / 2), so a shadow keeps its look at
-// every zoom; a negative blur radius counts as 0. `origin` receives where the returned
+// shadow's blur radius, on a canvas grown by `blurMargin` on every side to hold the blur.
+// Offset and blur radius are in points and both apply at `scale` device pixels per point,
+// so a shadow keeps its look at every zoom: sigma = blurRadius × scale / 2 device pixels; a
+// negative blur radius counts as 0. `origin` receives where the returned
 // image's top-left lies relative to the object's top-left in device pixels, y-down: the
 // offset (y-up, so a negative y falls below) rounded to whole pixels, less the margin. Draw
 // the result there, under the object. A scale that is not above 0 is refused.

@@ -141,6 +141,15 @@ TEST(GaussianBlur, ClampedIsTheBlurOfTheClampedImage) {
             }
         EXPECT_LE(worst, sigma < 6 ? 0 : 3);
     }
+    // Images narrower than a reduced cell still blur, as one part cell.
+    for (QSize size : {QSize(1, 1), QSize(3, 50), QSize(50, 2)}) {
+        QImage tiny(size, kFormat);
+        tiny.fill(qRgb(200, 10, 90));
+        EXPECT_EQ(gaussianBlurClamped(tiny, 25.0), tiny) << size.width() << "x" << size.height();
+        const QImage faded = gaussianBlur(tiny, 25.0);
+        ASSERT_EQ(faded.size(), size);
+        EXPECT_LT(qAlpha(pixel(faded, 0, 0)), 128);
+    }
     QImage uniform(50, 40, kFormat);
     uniform.fill(qRgb(40, 80, 160));
     EXPECT_EQ(gaussianBlurClamped(uniform, 25.0), uniform);
