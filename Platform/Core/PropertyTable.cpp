@@ -1,4 +1,5 @@
 #include "Platform/Core/PropertyTable.h"
+#include "Platform/Core/VariantKinds.h"
 
 namespace Platform {
 
@@ -72,30 +73,12 @@ QStringList PropertyTable::keys() const {
     return result;
 }
 
-static bool isNumber(QMetaType type) {
-    switch (type.id()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Double:
-    case QMetaType::Float:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::Long:
-    case QMetaType::ULong:
-        return true;
-    default:
-        return false;
-    }
-}
-
 bool PropertyTable::convertTo(QMetaType type, const QVariant& value, QVariant* converted) {
     if (value.metaType() == type) {
         *converted = value;
         return true;
     }
-    if (isNumber(type) && isNumber(value.metaType())) {
+    if (isNumberType(type) && isNumberType(value.metaType())) {
         QVariant v = value;
         if (!v.convert(type))
             return false;

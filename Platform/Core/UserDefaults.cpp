@@ -1,4 +1,5 @@
 #include "Platform/Core/UserDefaults.h"
+#include "Platform/Core/VariantKinds.h"
 
 #include "Platform/Core/Bundle.h"
 #include "Platform/Core/Clock.h"
@@ -102,27 +103,6 @@ ReadResult readStore(const QString& path) {
     for (auto it = map.cbegin(); it != map.cend(); ++it)
         result.contents.insert(it.key(), it.value());
     return result;
-}
-
-bool isNumber(const QVariant& value) {
-    switch (value.metaType().id()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::Long:
-    case QMetaType::ULong:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::Char:
-    case QMetaType::SChar:
-    case QMetaType::UChar:
-    case QMetaType::Double:
-    case QMetaType::Float:
-        return true;
-    default:
-        return false;
-    }
 }
 
 // The leading number of a text, as the platform's text-to-number conversions read it:
