@@ -2,8 +2,8 @@
 
 #include "Libraries/KorvaneKit/KRKColorWell.h"
 #include "Libraries/KorvaneKit/KRKImage.h"
-#include "Libraries/KorvaneKit/KRKImagePopup.h"
 #include "Libraries/KorvaneKit/KRKMultiColumnPopup.h"
+#include "Libraries/KorvaneKit/KRKPopup.h"
 #include "Libraries/KorvaneKit/KRKThemeManager.h"
 #include "Platform/Core/NotificationCenter.h"
 
@@ -53,8 +53,7 @@ void ToolPropertiesItemBackgroundView::mousePressEvent(QMouseEvent* event) {
         if (!view)
             continue;
         const bool isWell = qobject_cast<KRKColorWell*>(view) != nullptr;
-        const bool isPopup =
-            qobject_cast<KRKMultiColumnPopup*>(view) || qobject_cast<KRKImagePopup*>(view);
+        const bool isPopup = qobject_cast<KRKPopup*>(view);
         if (!isWell && !isPopup)
             continue;
         if (!view->isEnabled()) {

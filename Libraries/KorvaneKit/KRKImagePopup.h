@@ -1,29 +1,10 @@
 #pragma once
 
-#include <QPointer>
-#include <QWidget>
+#include "Libraries/KorvaneKit/KRKPopup.h"
 
-// A pop-up of the kit that opens its choices next to its positioning view when pressed.
-class KRKImagePopup : public QWidget {
+// The kit's pop-up of images.
+class KRKImagePopup : public KRKPopup {
     Q_OBJECT
 public:
-    explicit KRKImagePopup(QWidget* parent = nullptr) : QWidget(parent) {}
-
-    QWidget* relativePositioningView() const { return m_relativeView; }
-    void setRelativePositioningView(QWidget* view) { m_relativeView = view; }
-
-    // Presses that reached the control, its own or handed on by the view that holds it.
-    int pressCount() const { return m_pressCount; }
-
-    void mousePressEvent(QMouseEvent*) override {
-        ++m_pressCount;
-        emit pressed();
-    }
-
-signals:
-    void pressed();
-
-private:
-    QPointer<QWidget> m_relativeView;
-    int m_pressCount = 0;
+    using KRKPopup::KRKPopup;
 };
