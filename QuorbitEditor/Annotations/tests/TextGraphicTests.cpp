@@ -1,5 +1,6 @@
 #include "AnnotationTestSupport.h"
 
+#include "Common/VistrelCommon/Constants.h"
 #include "Platform/Archive/ArchiveClassRegistry.h"
 #include "Platform/Archive/KeyedArchiver.h"
 #include "Platform/Archive/KeyedUnarchiver.h"
@@ -7,6 +8,8 @@
 #include "Platform/Core/UserDefaults.h"
 #include "Platform/Desktop/Alert.h"
 #include "Platform/Graphics/ParagraphStyle.h"
+#include "QuorbitEditor/Annotations/DrawingContext.h"
+#include "QuorbitEditor/Annotations/GraphicDrawerBase.h"
 #include "QuorbitEditor/Annotations/TextGraphic.h"
 #include "TestSupport/TestSupport.h"
 
@@ -382,4 +385,69 @@ TEST(TextGraphicPolicies, TypingBoxFlipsAndDeselection) {
     EXPECT_TRUE(t->supportsAction(QStringLiteral("copy:")));
     EXPECT_EQ(TextGraphic().verticalAlignment(), 1u);
     EXPECT_EQ(TextGraphicBase().verticalAlignment(), 0u);
+}
+
+namespace {
+
+// The device-pixel box (y down) of the pixels whose alpha is above `minAlpha` and that
+// `match` accepts; empty when there are none.
+QRect inkBox(const QImage& image, const std::function<bool(QColor)>& match, int minAlpha = 128) {
+    QRect box;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (c.alpha() > minAlpha && match(c))
+                box |= QRect(x, y, 1, 1);
+        }
+    return box;
+}
+
+QImage drawText(TextGraphic& text, const QVariantMap& extra = {}) {
+    QImage image(240, 120, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    {
+        DrawingContext context(image);
+        DrawingContext::Scope scope(context);
+        QVariantMap info = context.contextInfo(QRectF(0, 0, 240, 120), QRectF(0, 0, 240, 120));
+        for (auto it = extra.begin(); it != extra.end(); ++it)
+            info.insert(it.key(), it.value());
+        text.drawer()->drawWithContextInfo(info);
+    }
+    return image;
+}
+
+} // namespace
+
+TEST(TextGraphicDrawing, TextIsDrawnUprightInsideItsBoxWithItsOutline) {
+    auto t = makeText(QStringLiteral("Hg"), QRectF(20, 20, 200, 80), kSans, 40);
+    ASSERT_TRUE(t->drawer());
+    EXPECT_EQ(t->drawer()->drawerClassName(), QStringLiteral("TextGraphicDrawer"));
+    const QImage plain = drawText(*t);
+    const auto dark = [](QColor c) { return c.red() < 80 && c.green() < 80 && c.blue() < 80; };
+    const QRect ink = inkBox(plain, dark);
+    ASSERT_FALSE(ink.isEmpty());
+    // The box spans y 20..100 upwards, so device rows 20..100 of the 120-high image; the
+    // text sits at the top of the box (vertical alignment 1).
+    const QRect box(20, 20, 201, 81);
+    EXPECT_TRUE(box.contains(ink))
+        << ink.x() << "," << ink.y() << " " << ink.width() << "x" << ink.height();
+    EXPECT_LT(ink.top(), 20 + 20);
+    // Upright: the capital H's top is above the descender of g, which reaches lowest.
+    const QRect left = inkBox(plain.copy(0, 0, ink.left() + ink.width() / 2, 120), dark);
+    EXPECT_LT(left.bottom(), ink.bottom());
+
+    t->setFontStrokeColor(Color::rgb(1, 0, 0));
+    t->setFontStrokeWidth(3.0);
+    const QImage outlined = drawText(*t);
+    const QRect red =
+        inkBox(outlined, [](QColor c) { return c.red() > 200 && c.green() < 60 && c.blue() < 60; });
+    ASSERT_FALSE(red.isEmpty());
+    EXPECT_TRUE(red.contains(ink.adjusted(1, 1, -1, -1)));
+
+    // Being edited in place: only rendering for output draws it.
+    t->setIsBeingEdited(true);
+    EXPECT_TRUE(inkBox(drawText(*t), dark).isEmpty());
+    EXPECT_FALSE(
+        inkBox(drawText(*t, {{QString::fromLatin1(Constants::kContextInfoRendering), true}}), dark)
+            .isEmpty());
 }
