@@ -59,6 +59,22 @@ void TextGraphicDrawer::drawWithContextInfo(const QVariantMap& contextInfo) {
     context->saveGState();
     context->concat(QTransform::fromTranslate(0.5, 0.5));
     context->concat(text->rotationTransformAroundCenterPoint());
+    // The text casts its shadow as one image, so overlapping glyphs and their outline do
+    // not darken each other's shadow.
+    const auto shadow = text->fontShadow();
+    if (shadow) {
+        context->setShadow(shadow);
+        context->beginTransparencyLayer();
+        // The layer puts down only what the context's own drawing touched; the text is drawn
+        // on its painter, so an invisible rectangle claims the text's area first.
+        context->setShadow(std::nullopt);
+        context->setFillColor(Platform::Color::clear());
+        const double margin = 2 * std::abs(double(text->fontStrokeWidth())) + 2;
+        const QSizeF laidOut = document->documentLayout()->documentSize();
+        const double h = std::max(r.height(), laidOut.height());
+        const QRectF area(r.left(), r.bottom() - h, std::max(r.width(), laidOut.width()), h);
+        context->fillRect(area.adjusted(-margin, -margin, margin, margin));
+    }
     QPainter& painter = context->painter();
     painter.save();
     // Text lays out top to bottom: from the top-left corner of the text rectangle, y down.
@@ -78,5 +94,7 @@ void TextGraphicDrawer::drawWithContextInfo(const QVariantMap& contextInfo) {
     // The text's colours carry the object's opacity already.
     document->drawContents(&painter);
     painter.restore();
+    if (shadow)
+        context->endTransparencyLayer();
     context->restoreGState();
 }

@@ -444,6 +444,16 @@ TEST(TextGraphicDrawing, TextIsDrawnUprightInsideItsBoxWithItsOutline) {
     ASSERT_FALSE(red.isEmpty());
     EXPECT_TRUE(red.contains(ink.adjusted(1, 1, -1, -1)));
 
+    // A shadow reaches beyond the letters, down and to the right for offset (4, -4).
+    t->setFontStrokeWidth(0.0);
+    t->setFontShadow(Shadow(QPointF(4, -4), 0, Color::rgb(0, 0, 1)));
+    const QRect shadowed = inkBox(
+        drawText(*t), [](QColor c) { return c.blue() > 200 && c.red() < 60; }, 60);
+    ASSERT_FALSE(shadowed.isEmpty());
+    EXPECT_GT(shadowed.right(), ink.right());
+    EXPECT_GT(shadowed.bottom(), ink.bottom());
+    t->setFontShadow(std::nullopt);
+
     // Being edited in place: only rendering for output draws it.
     t->setIsBeingEdited(true);
     EXPECT_TRUE(inkBox(drawText(*t), dark).isEmpty());
