@@ -3,6 +3,7 @@
 #include "QuorbitEditor/Annotations/CropGraphicDrawer.h"
 #include "QuorbitEditor/Annotations/GraphicDrawerBase.h"
 #include "QuorbitEditor/Annotations/ShapeGraphic.h"
+#include "QuorbitEditor/Annotations/TextGraphicDrawer.h"
 
 #include <QHash>
 #include <QList>
@@ -41,6 +42,7 @@ struct Factories {
     QHash<QString, GraphicDrawerLookup::Factory> byDrawerClass{
         {QStringLiteral("GraphicDrawerBase"), [] { return std::make_unique<GraphicDrawerBase>(); }},
         {QStringLiteral("CropGraphicDrawer"), [] { return std::make_unique<CropGraphicDrawer>(); }},
+        {QStringLiteral("TextGraphicDrawer"), [] { return std::make_unique<TextGraphicDrawer>(); }},
     };
 };
 
