@@ -1,0 +1,124 @@
+#include "QuorbitEditor/Document/ImageDocumentRenderer.h"
+
+#include "Common/VistrelCommon/Constants.h"
+#include "Platform/Image/ImageCodecs.h"
+#include "QuorbitEditor/Annotations/ShapeGraphic.h"
+
+#include <QImage>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// Remembers the context info of every pass it is drawn in.
+class RecordingGraphic : public ShapeGraphic {
+public:
+    void drawWithContextInfo(const QVariantMap& contextInfo) override {
+        passes.append(contextInfo);
+    }
+    QList<QVariantMap> passes;
+};
+
+std::shared_ptr<ImageDocumentData> redSquareDocument(double scale) {
+    auto data = std::make_shared<ImageDocumentData>();
+    data->setCanvasSize({40, 40});
+    QImage red(int(10 * scale), int(10 * scale), QImage::Format_ARGB32_Premultiplied);
+    red.fill(Qt::red);
+    data->setBackgroundImageRep(Platform::Bitmap(red, QSizeF(10, 10)));
+    data->setBackgroundPosition({10, 10});
+    return data;
+}
+
+TEST(ImageDocumentRendererTest, FactoriesChooseScaleAndPointSize) {
+    const auto data = redSquareDocument(2);
+    const struct {
+        const char* name;
+        std::shared_ptr<ImageDocumentRenderer> renderer;
+        QSize pixels;
+        QSizeF points;
+    } cases[] = {
+        {"points", ImageDocumentRenderer::pointsRenderForDocumentData(data), {80, 80}, {40, 40}},
+        {"pixels",
+         ImageDocumentRenderer::pixelRenderForDocumentData(data, false),
+         {80, 80},
+         {80, 80}},
+        {"downsampled",
+         ImageDocumentRenderer::pixelRenderForDocumentData(data, true),
+         {40, 40},
+         {40, 40}},
+    };
+    for (const auto& c : cases) {
+        const Platform::Bitmap bitmap = c.renderer->renderWholeDocument();
+        EXPECT_EQ(bitmap.image().size(), c.pixels) << c.name;
+        EXPECT_EQ(bitmap.size(), c.points) << c.name;
+        const QImage image = bitmap.image();
+        const int s = c.pixels.width() / 40;
+        // The bitmap sits at (10, 10) in y-up points: rows 20..30 from the top.
+        EXPECT_EQ(image.pixelColor(15 * s, 25 * s), QColor(Qt::red)) << c.name;
+        EXPECT_EQ(qAlpha(image.pixel(5 * s, 5 * s)), 0) << c.name;
+    }
+    EXPECT_FALSE(ImageDocumentRenderer::pointsRenderForDocumentData(nullptr));
+}
+
+TEST(ImageDocumentRendererTest, EmptyCanvasRendersNothing) {
+    auto data = std::make_shared<ImageDocumentData>();
+    const auto renderer = ImageDocumentRenderer::pixelRenderForDocumentData(data, false);
+    EXPECT_TRUE(renderer->renderWholeDocument().isNull());
+    EXPECT_TRUE(renderer->renderPNGData().isEmpty());
+}
+
+TEST(ImageDocumentRendererTest, CanvasColourAndShadowAroundTheFlatPicture) {
+    const auto data = redSquareDocument(1);
+    data->setBackgroundColor(Platform::Color::rgb(0, 0, 1, 1));
+    const Platform::Bitmap plain =
+        ImageDocumentRenderer::pixelRenderForDocumentData(data, false)->renderWholeDocument();
+    EXPECT_EQ(plain.image().pixelColor(2, 2), QColor(Qt::blue));
+
+    data->setBackgroundColor(Platform::Color::clear());
+    data->setShadow(Platform::Shadow({0, -5}, 0, Platform::Color::rgb(0, 0, 0, 1)));
+    const QImage shadowed = ImageDocumentRenderer::pixelRenderForDocumentData(data, false)
+                                ->renderWholeDocument()
+                                .image();
+    // Below the square in y-up points (row 32 from the top) lies its shadow, black and opaque.
+    EXPECT_EQ(qAlpha(shadowed.pixel(15, 32)), 255);
+    EXPECT_EQ(qRed(shadowed.pixel(15, 32)), 0);
+    EXPECT_EQ(shadowed.pixelColor(15, 25), QColor(Qt::red));
+    EXPECT_EQ(qAlpha(shadowed.pixel(15, 36)), 0);
+}
+
+TEST(ImageDocumentRendererTest, ContextInfoAndPasses) {
+    const auto data = redSquareDocument(2);
+    auto flat = std::make_shared<RecordingGraphic>();
+    auto live = std::make_shared<RecordingGraphic>();
+    data->setFlattenedGraphics({flat});
+    data->setGraphics({live});
+    EXPECT_EQ(ImageDocumentRenderer::objectsFromDocument(*data),
+              (ImageDocumentData::ObjectList{flat, live}));
+
+    const auto renderer = ImageDocumentRenderer::pointsRenderForDocumentData(data);
+    renderer->renderFlatDocument();
+    EXPECT_EQ(flat->passes.size(), 1);
+    EXPECT_EQ(live->passes.size(), 0);
+    renderer->renderWholeDocument();
+    ASSERT_EQ(live->passes.size(), 1);
+    const QVariantMap info = live->passes.first();
+    for (const char* key :
+         {Constants::kContextInfoBounds, Constants::kContextInfoMainLayer,
+          Constants::kContextInfoDirtyRect, Constants::kContextInfoRendering,
+          Constants::kContextColorSpace, Constants::kEffectCurrentTargetRect,
+          Constants::kContextInfoScaleFactor, Constants::kContextInfoTrueScaleFactor})
+        EXPECT_TRUE(info.contains(QString::fromLatin1(key))) << key;
+    EXPECT_TRUE(info.value(Constants::kContextInfoRendering).toBool());
+    EXPECT_EQ(info.value(Constants::kContextInfoScaleFactor).toDouble(), 2.0);
+    EXPECT_EQ(info.value(Constants::kContextInfoDirtyRect).toRectF(), QRectF(0, 0, 80, 80));
+    EXPECT_EQ(info.value(Constants::kContextInfoBounds).toRectF(),
+              QRectF(-10000, -10000, 20080, 20080));
+    EXPECT_EQ(info.value(Constants::kEffectCurrentTargetRect).toRectF(), QRectF(0, 0, 80, 80));
+
+    const QByteArray png = renderer->renderPNGData();
+    const auto decoded = Platform::ImageCodecs::read(png);
+    ASSERT_TRUE(decoded);
+    EXPECT_EQ(decoded->bitmap.image().size(), QSize(80, 80));
+}
+
+} // namespace
