@@ -128,3 +128,45 @@ QByteArray ImageDocumentRenderer::renderPNGData() const {
         return {};
     return Platform::ImageCodecs::write(bitmap, Platform::BitmapFileType::PNG);
 }
+
+Platform::BitmapFileType ImageDocumentRenderer::fileTypeForType(const QString& typeIdentifier) {
+    using Platform::BitmapFileType;
+    if (typeIdentifier == QLatin1String("public.png"))
+        return BitmapFileType::PNG;
+    if (typeIdentifier == QLatin1String("public.jpeg"))
+        return BitmapFileType::JPEG;
+    if (typeIdentifier == QLatin1String("com.microsoft.bmp"))
+        return BitmapFileType::BMP;
+    if (typeIdentifier == QLatin1String("com.compuserve.gif"))
+        return BitmapFileType::GIF;
+    if (typeIdentifier == QLatin1String("public.jpeg-2000"))
+        return BitmapFileType::JPEG2000;
+    return BitmapFileType::TIFF;
+}
+
+bool ImageDocumentRenderer::adjustBackgroundColorForType(const QString& typeIdentifier) {
+    const auto type = fileTypeForType(typeIdentifier);
+    if (type != Platform::BitmapFileType::JPEG && type != Platform::BitmapFileType::BMP)
+        return false;
+    if (!(m_backgroundColor == Platform::Color::clear()))
+        return false;
+    m_backgroundColor = Platform::Color::white(1.0);
+    return true;
+}
+
+QByteArray ImageDocumentRenderer::renderDataForType(const QString& typeIdentifier,
+                                                    const QVariantMap& properties) {
+    QVariantMap options = properties;
+    if (adjustBackgroundColorForType(typeIdentifier))
+        options.insert(QString::fromLatin1(Platform::kImageFallbackBackgroundColor),
+                       QVariant::fromValue(m_backgroundColor));
+    if (typeIdentifier == QLatin1String("com.compuserve.gif"))
+        options.insert(QString::fromLatin1(Platform::kImageDitherTransparency), true);
+    const Platform::Bitmap rendered = renderWholeDocument();
+    if (rendered.isNull())
+        return {};
+    const double scale = m_desiredScale > 0 ? m_desiredScale : 1.0;
+    const QSizeF pixels(rendered.image().size());
+    const Platform::Bitmap bitmap(rendered.image(), pixels / scale);
+    return Platform::ImageCodecs::write(bitmap, fileTypeForType(typeIdentifier), options);
+}

@@ -3,6 +3,7 @@
 #include "Platform/Core/Object.h"
 #include "Platform/Graphics/Bitmap.h"
 #include "Platform/Graphics/Color.h"
+#include "Platform/Image/BitmapFileType.h"
 #include "QuorbitEditor/Document/ImageDocumentData.h"
 
 #include <QByteArray>
@@ -46,6 +47,12 @@ public:
     Platform::Bitmap renderFlatDocument() const;
     // PNG data of the whole canvas; empty when nothing could be rendered.
     QByteArray renderPNGData() const;
+    // The whole canvas encoded as the type (identifiers without their own coder give TIFF),
+    // at 72 × desiredScale dots per inch; empty when it cannot be rendered or encoded.
+    QByteArray renderDataForType(const QString& typeIdentifier, const QVariantMap& properties = {});
+    // For types without transparency a clear canvas becomes white: true when it did.
+    bool adjustBackgroundColorForType(const QString& typeIdentifier);
+    static Platform::BitmapFileType fileTypeForType(const QString& typeIdentifier);
 
     // The context info every object of a pass draws with (dirty rectangle in output pixels).
     QVariantMap contextInfoFor(DrawingContext& context, const QRectF& dirtyRect) const;

@@ -121,4 +121,54 @@ TEST(ImageDocumentRendererTest, ContextInfoAndPasses) {
     EXPECT_EQ(decoded->bitmap.image().size(), QSize(80, 80));
 }
 
+// The export edge cases: canvas colour for types without transparency, the resolution of
+// double-density documents with and without downsampling.
+TEST(ImageDocumentRendererTest, FileDataForTypes) {
+    const struct {
+        const char* type;
+        Platform::Color canvas;
+        bool downsample;
+        QSize pixels;
+        double dpi;
+        QRgb corner;
+    } cases[] = {
+        {"public.jpeg", Platform::Color::clear(), false, {80, 80}, 144, qRgb(255, 255, 255)},
+        {"com.microsoft.bmp", Platform::Color::clear(), true, {40, 40}, 72, qRgb(255, 255, 255)},
+        {"public.jpeg", Platform::Color::rgb(1, 0, 0), false, {80, 80}, 144, qRgb(255, 0, 0)},
+        {"public.png", Platform::Color::clear(), false, {80, 80}, 144, qRgba(0, 0, 0, 0)},
+        {"public.tiff", Platform::Color::clear(), true, {40, 40}, 72, qRgba(0, 0, 0, 0)},
+        // GIF records no resolution, so it reads back at 72 dpi.
+        {"com.compuserve.gif",
+         Platform::Color::rgb(0, 1, 0),
+         false,
+         {80, 80},
+         144,
+         qRgb(0, 255, 0)},
+    };
+    for (const auto& c : cases) {
+        const auto data = redSquareDocument(2);
+        data->setBackgroundColor(c.canvas);
+        const auto renderer = ImageDocumentRenderer::pixelRenderForDocumentData(data, c.downsample);
+        const QByteArray file = renderer->renderDataForType(QString::fromLatin1(c.type));
+        const auto decoded = Platform::ImageCodecs::read(file);
+        ASSERT_TRUE(decoded) << c.type;
+        EXPECT_EQ(decoded->bitmap.image().size(), c.pixels) << c.type;
+        EXPECT_NEAR(decoded->properties.dpiX, c.dpi, 0.5) << c.type;
+        const QRgb corner = decoded->bitmap.image().pixel(1, 1);
+        if (qAlpha(c.corner) == 0) {
+            EXPECT_EQ(qAlpha(corner), 0) << c.type;
+        } else {
+            EXPECT_NEAR(qRed(corner), qRed(c.corner), 3) << c.type;
+            EXPECT_NEAR(qGreen(corner), qGreen(c.corner), 3) << c.type;
+            EXPECT_NEAR(qBlue(corner), qBlue(c.corner), 3) << c.type;
+        }
+    }
+    // A clear canvas becomes white only for types without transparency.
+    const auto data = redSquareDocument(1);
+    EXPECT_FALSE(ImageDocumentRenderer::pixelRenderForDocumentData(data, false)
+                     ->adjustBackgroundColorForType(QStringLiteral("public.png")));
+    EXPECT_TRUE(ImageDocumentRenderer::pixelRenderForDocumentData(data, false)
+                    ->adjustBackgroundColorForType(QStringLiteral("public.jpeg")));
+}
+
 } // namespace
