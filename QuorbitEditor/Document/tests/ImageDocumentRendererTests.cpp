@@ -138,12 +138,7 @@ TEST(ImageDocumentRendererTest, FileDataForTypes) {
         {"public.png", Platform::Color::clear(), false, {80, 80}, 144, qRgba(0, 0, 0, 0)},
         {"public.tiff", Platform::Color::clear(), true, {40, 40}, 72, qRgba(0, 0, 0, 0)},
         // GIF records no resolution, so it reads back at 72 dpi.
-        {"com.compuserve.gif",
-         Platform::Color::rgb(0, 1, 0),
-         false,
-         {80, 80},
-         144,
-         qRgb(0, 255, 0)},
+        {"com.compuserve.gif", Platform::Color::rgb(0, 1, 0), false, {80, 80}, 72, qRgb(0, 255, 0)},
     };
     for (const auto& c : cases) {
         const auto data = redSquareDocument(2);
