@@ -5,6 +5,9 @@
 #include "Platform/Image/ImageCodecs.h"
 #include "QuorbitEditor/Annotations/DocumentObjectProtocol.h"
 #include "QuorbitEditor/Annotations/DrawingContext.h"
+#include "QuorbitEditor/Canvas/SinglePrecision.h"
+
+#include <algorithm>
 
 #include <cmath>
 
@@ -90,11 +93,11 @@ void ImageDocumentRenderer::drawLive(DrawingContext& context, const QVariantMap&
     context.restoreGState();
 }
 
-Platform::Bitmap ImageDocumentRenderer::render(bool withLiveObjects) const {
+Platform::Bitmap ImageDocumentRenderer::render(const QRectF& area, bool withLiveObjects,
+                                               const QSizeF& pointSize) const {
     const double scale = m_desiredScale > 0 ? m_desiredScale : 1.0;
-    const QSizeF points = m_data->canvasSize();
-    const qint64 width = qint64(std::ceil(points.width() * scale));
-    const qint64 height = qint64(std::ceil(points.height() * scale));
+    const qint64 width = qint64(std::ceil(area.width() * scale));
+    const qint64 height = qint64(std::ceil(area.height() * scale));
     if (width <= 0 || height <= 0 || !Platform::Limits::imageSizeAllowed(width, height))
         return {};
     QImage image(int(width), int(height), QImage::Format_ARGB32_Premultiplied);
@@ -102,6 +105,7 @@ Platform::Bitmap ImageDocumentRenderer::render(bool withLiveObjects) const {
     {
         DrawingContext context(image, scale);
         DrawingContext::Scope current(context);
+        context.translate(-area.x(), -area.y());
         context.saveGState();
         context.setFillColor(m_backgroundColor);
         context.fillRect(m_data->canvasRect());
@@ -111,15 +115,46 @@ Platform::Bitmap ImageDocumentRenderer::render(bool withLiveObjects) const {
         if (withLiveObjects)
             drawLive(context, contextInfoFor(context, canvasPixels));
     }
-    return Platform::Bitmap(image, m_renderInPoints ? points : QSizeF());
+    return Platform::Bitmap(image, m_renderInPoints ? pointSize : QSizeF());
+}
+
+Platform::Bitmap ImageDocumentRenderer::renderArea(const QRectF& area, bool withLiveObjects) const {
+    return render(area, withLiveObjects, area.size());
 }
 
 Platform::Bitmap ImageDocumentRenderer::renderWholeDocument() const {
-    return render(true);
+    return renderArea(m_data->canvasRect(), true);
 }
 
 Platform::Bitmap ImageDocumentRenderer::renderFlatDocument() const {
-    return render(false);
+    return renderArea(m_data->canvasRect(), false);
+}
+
+Platform::Bitmap ImageDocumentRenderer::thumbnailWithSize(const QSizeF& box) {
+    const double w = box.width(), h = box.height();
+    const double W = m_data->canvasSize().width(), H = m_data->canvasSize().height();
+    if (w <= 0 || h <= 0 || W <= 0 || H <= 0)
+        return {};
+    m_forceRender = false;
+    const double rx = SinglePrecision::toFloat(W / w);
+    const double ry = SinglePrecision::toFloat(H / h);
+    QRectF source;
+    if (ry > rx) {
+        source.setWidth(W);
+        source.setHeight(w > W ? (H > h ? h : H) : rx * h);
+        source.moveTo(0, H - source.height());
+    } else {
+        source.setHeight(H);
+        source.setWidth(h > H ? (W > w ? w : W) : ry * w);
+    }
+    // Fitted into the box without enlarging, rounded outwards to whole points.
+    const double fit = std::min({1.0, w / source.width(), h / source.height()});
+    const QSizeF fitted(std::ceil(source.width() * fit), std::ceil(source.height() * fit));
+    const Platform::Bitmap bitmap = render(source, true, fitted);
+    m_forceRender = true;
+    if (bitmap.isNull())
+        return {};
+    return Platform::Bitmap(bitmap.image(), fitted);
 }
 
 QByteArray ImageDocumentRenderer::renderPNGData() const {

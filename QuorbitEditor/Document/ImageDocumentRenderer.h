@@ -45,6 +45,12 @@ public:
     Platform::Bitmap renderWholeDocument() const;
     // Only the flattened half.
     Platform::Bitmap renderFlatDocument() const;
+    // The canvas inside `area` (points), with or without the live objects; a null bitmap
+    // for an area without pixels.
+    Platform::Bitmap renderArea(const QRectF& area, bool withLiveObjects) const;
+    // A preview fitting the box: the top of a tall canvas, the left of a wide one, never
+    // enlarged. Objects being edited are left out.
+    Platform::Bitmap thumbnailWithSize(const QSizeF& box);
     // PNG data of the whole canvas; empty when nothing could be rendered.
     QByteArray renderPNGData() const;
     // The whole canvas encoded as the type (identifiers without their own coder give TIFF),
@@ -58,7 +64,8 @@ public:
     QVariantMap contextInfoFor(DrawingContext& context, const QRectF& dirtyRect) const;
 
 private:
-    Platform::Bitmap render(bool withLiveObjects) const;
+    Platform::Bitmap render(const QRectF& area, bool withLiveObjects,
+                            const QSizeF& pointSize) const;
     void drawFlat(DrawingContext& context, const QVariantMap& info) const;
     void drawLive(DrawingContext& context, const QVariantMap& info) const;
 

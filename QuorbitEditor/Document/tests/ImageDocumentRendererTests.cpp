@@ -166,4 +166,38 @@ TEST(ImageDocumentRendererTest, FileDataForTypes) {
                     ->adjustBackgroundColorForType(QStringLiteral("public.jpeg")));
 }
 
+TEST(ImageDocumentRendererTest, ThumbnailsAndAreas) {
+    const struct {
+        const char* name;
+        QSizeF canvas;
+        QSizeF box;
+        QSizeF points;
+    } cases[] = {
+        {"wide canvas: its left part", {400, 100}, {133, 80}, {133, 80}},
+        {"tall canvas: its top", {100, 400}, {133, 80}, {100, 80}},
+        {"small canvas: not enlarged", {40, 40}, {133, 80}, {40, 40}},
+    };
+    for (const auto& c : cases) {
+        auto data = std::make_shared<ImageDocumentData>();
+        data->setCanvasSize(c.canvas);
+        auto live = std::make_shared<RecordingGraphic>();
+        data->setGraphics({live});
+        const auto renderer = ImageDocumentRenderer::pointsRenderForDocumentData(data);
+        const Platform::Bitmap thumbnail = renderer->thumbnailWithSize(c.box);
+        EXPECT_EQ(thumbnail.size(), c.points) << c.name;
+        ASSERT_EQ(live->passes.size(), 1) << c.name;
+        EXPECT_FALSE(live->passes.first().value(Constants::kContextInfoRendering).toBool())
+            << c.name;
+        EXPECT_TRUE(renderer->forceRender()) << c.name;
+    }
+
+    // An area: the part of the canvas inside it; none without area.
+    const auto data = redSquareDocument(1);
+    const auto renderer = ImageDocumentRenderer::pointsRenderForDocumentData(data);
+    const Platform::Bitmap area = renderer->renderArea({10, 10, 5, 5}, false);
+    EXPECT_EQ(area.image().size(), QSize(5, 5));
+    EXPECT_EQ(area.image().pixelColor(2, 2), QColor(Qt::red));
+    EXPECT_TRUE(renderer->renderArea({10, 10, 0, 5}, false).isNull());
+}
+
 } // namespace
