@@ -1,5 +1,6 @@
 #include "QuorbitEditor/Annotations/ShapeGraphic.h"
 #include "QuorbitEditor/Document/ImageDocumentData.h"
+#include "QuorbitEditor/Document/ImageDocumentRenderer.h"
 
 #include <QImage>
 
@@ -49,5 +50,27 @@ void BM_BackgroundPng(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_BackgroundPng)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The save's preview: render of the same document, then its PNG; the difference between
+// the two is the PNG share.
+void BM_RenderWholeDocument(benchmark::State& state) {
+    const auto data = captureDocument();
+    const auto renderer = ImageDocumentRenderer::pixelRenderForDocumentData(data, false);
+    for (auto _ : state) {
+        const auto bitmap = renderer->renderWholeDocument();
+        benchmark::DoNotOptimize(bitmap.image().constBits());
+    }
+}
+BENCHMARK(BM_RenderWholeDocument)->Unit(benchmark::kMillisecond);
+
+void BM_RenderToPng(benchmark::State& state) {
+    const auto data = captureDocument();
+    const auto renderer = ImageDocumentRenderer::pixelRenderForDocumentData(data, false);
+    for (auto _ : state) {
+        const QByteArray png = renderer->renderPNGData();
+        benchmark::DoNotOptimize(png.data());
+    }
+}
+BENCHMARK(BM_RenderToPng)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
