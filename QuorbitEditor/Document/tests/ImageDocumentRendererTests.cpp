@@ -6,6 +6,9 @@
 
 #include <QImage>
 
+#include <algorithm>
+#include <cstdlib>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -198,6 +201,39 @@ TEST(ImageDocumentRendererTest, ThumbnailsAndAreas) {
     EXPECT_EQ(area.image().size(), QSize(5, 5));
     EXPECT_EQ(area.image().pixelColor(2, 2), QColor(Qt::red));
     EXPECT_TRUE(renderer->renderArea({10, 10, 0, 5}, false).isNull());
+}
+
+// A double-density picture with a soft shadow on a coloured canvas, the flattened and
+// live halves together. VISTREL_UPDATE_GOLDEN=1 rewrites the reference.
+TEST(ImageDocumentRendererTest, GoldenImage) {
+    auto data = std::make_shared<ImageDocumentData>();
+    data->setCanvasSize({60, 40});
+    data->setBackgroundColor(Platform::Color::rgb(0.9, 0.9, 0.8, 1));
+    QImage picture(60, 40, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 60; ++x)
+            picture.setPixel(x, y, qRgba(x * 4, y * 6, 128, 255));
+    data->setBackgroundImageRep(Platform::Bitmap(picture, QSizeF(30, 20)));
+    data->setBackgroundPosition({15, 12});
+    data->setShadow(Platform::Shadow({3, -3}, 4, Platform::Color::rgb(0, 0, 0, 0.6)));
+    const QImage rendered = ImageDocumentRenderer::pixelRenderForDocumentData(data, false)
+                                ->renderWholeDocument()
+                                .image()
+                                .convertToFormat(QImage::Format_ARGB32);
+    const QString path = QStringLiteral(DOCUMENT_GOLDEN_DIR "/document-render.png");
+    if (qEnvironmentVariableIsSet("VISTREL_UPDATE_GOLDEN")) {
+        ASSERT_TRUE(rendered.save(path));
+    }
+    const QImage golden = QImage(path).convertToFormat(QImage::Format_ARGB32);
+    ASSERT_EQ(golden.size(), rendered.size());
+    int worst = 0;
+    for (int y = 0; y < golden.height(); ++y)
+        for (int x = 0; x < golden.width(); ++x) {
+            const QRgb a = golden.pixel(x, y), b = rendered.pixel(x, y);
+            worst = std::max({worst, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                              std::abs(qBlue(a) - qBlue(b)), std::abs(qAlpha(a) - qAlpha(b))});
+        }
+    EXPECT_LE(worst, 2);
 }
 
 } // namespace
