@@ -1,0 +1,337 @@
+#include "QuorbitEditor/Document/ImageDocumentData.h"
+
+#include "Common/VistrelCommon/SharedPreferenceKeys.h"
+#include "Common/VistrelCommon/VistrelSharedUserDefaults.h"
+#include "Platform/Archive/BraceStrings.h"
+#include "Platform/Archive/KeyedArchiver.h"
+#include "Platform/Archive/KeyedUnarchiver.h"
+#include "Platform/Archive/MutableArray.h"
+#include "Platform/Archive/MutableDictionary.h"
+#include "Platform/Core/Format.h"
+#include "Platform/Core/StringTables.h"
+#include "Platform/Core/UserDefaults.h"
+#include "Platform/Graphics/Image.h"
+#include "Platform/Image/ImageCodecs.h"
+#include "QuorbitEditor/Annotations/DocumentObjectProtocol.h"
+#include "QuorbitEditor/Annotations/ShapeGraphic.h"
+#include "QuorbitEditor/Canvas/SinglePrecision.h"
+#include "Utilities/PNGFix/PNGGammaRepair.h"
+
+#include <QStringList>
+
+#include <cmath>
+
+namespace {
+
+QString key(const char* name) {
+    return QString::fromLatin1(name);
+}
+
+bool sharedScaleToFit() {
+    return VistrelSharedUserDefaults::standardUserDefaults().boolForKey(
+        key(keySharedPref_ScaleToFitCanvas));
+}
+
+// Annotation objects are copied so the dictionary shares no state with the editor; other
+// entries (effects not built here, placeholders) are inert and kept as they are.
+QVariantList snapshotOf(const ImageDocumentData::ObjectList& list) {
+    QVariantList items;
+    items.reserve(list.size());
+    for (const auto& object : list) {
+        if (const auto shape = std::dynamic_pointer_cast<ShapeGraphic>(object)) {
+            // A copy gets a new identity; the snapshot is the same object, so it keeps its own.
+            auto copy = shape->copy();
+            copy->setGuid(shape->guid());
+            items.append(Platform::toVariant(copy));
+        } else
+            items.append(Platform::toVariant(object));
+    }
+    return items;
+}
+
+bool isList(const QVariant& value) {
+    return value.metaType() == QMetaType::fromType<Platform::MutableArray>() ||
+           value.metaType() == QMetaType::fromType<QVariantList>();
+}
+
+QVariantList listItems(const QVariant& value) {
+    if (value.metaType() == QMetaType::fromType<Platform::MutableArray>())
+        return value.value<Platform::MutableArray>().items;
+    return value.toList();
+}
+
+QVariantMap mapItems(const QVariant& value) {
+    if (value.metaType() == QMetaType::fromType<Platform::MutableDictionary>())
+        return value.value<Platform::MutableDictionary>().items;
+    return value.toMap();
+}
+
+ImageDocumentData::ObjectList objectsOf(const QVariant& value) {
+    ImageDocumentData::ObjectList list;
+    for (const QVariant& item : listItems(value))
+        if (auto object = Platform::objectFromVariant(item))
+            list.append(object);
+    return list;
+}
+
+QString stringOf(const QVariant& value) {
+    return value.metaType() == QMetaType::fromType<QString>() ? value.toString() : QString();
+}
+
+bool failLoad(Platform::Error* error, const QString& message) {
+    return Platform::fail(error, QString::fromLatin1(Platform::KeyedUnarchiver::kErrorDomain),
+                          Platform::KeyedUnarchiver::WrongKind, message);
+}
+
+} // namespace
+
+ImageDocumentData::ImageDocumentData() {
+    resetToEmptyDoc();
+}
+
+void ImageDocumentData::resetToEmptyDoc() {
+    m_graphics.clear();
+    m_flattenedGraphics.clear();
+    m_shouldAutoZoomToFit = sharedScaleToFit();
+    m_bitmap.reset();
+    m_bitmapPng.clear();
+    m_backgroundPosition = {};
+    m_backgroundSize = {};
+    const auto& defaults = Platform::UserDefaults::standardUserDefaults();
+    m_canvasSize = QSizeF(double(defaults.integerForKey(key("lastUsedNewWidth"))),
+                          double(defaults.integerForKey(key("lastUsedNewHeight"))));
+    m_shadow.reset();
+    m_detailLevel = kDefaultDetailLevel;
+    m_scale = 1.0;
+    m_backgroundColor = Platform::Color::clear();
+    m_stepNext = Platform::tr(key("Localizable"), key("1"));
+    m_stepNextNumber = m_stepNext;
+    m_stepNextLower = Platform::tr(key("Localizable"), key("a"));
+    m_stepNextUpper = Platform::tr(key("Localizable"), key("A"));
+    m_toolData = {};
+}
+
+bool ImageDocumentData::isDocumentEmpty() const {
+    return m_graphics.isEmpty() && m_flattenedGraphics.isEmpty() && !m_bitmap && !m_shadow &&
+           m_backgroundColor.alpha() == 0.0;
+}
+
+void ImageDocumentData::setBackgroundImageRep(const std::optional<Platform::Bitmap>& bitmap) {
+    m_bitmap = bitmap;
+    m_bitmapPng.clear();
+    if (!bitmap)
+        return;
+    m_backgroundSize = bitmap->size();
+    // A bitmap without a point width keeps the previous scale: the division means nothing.
+    if (bitmap->size().width() > 0)
+        m_scale = bitmap->image().width() / bitmap->size().width();
+}
+
+void ImageDocumentData::setStepToolNextInc(const QString& value) {
+    if (!value.isEmpty())
+        m_stepNext = value;
+}
+void ImageDocumentData::setStepToolNextIncNumber(const QString& value) {
+    if (!value.isEmpty())
+        m_stepNextNumber = value;
+}
+void ImageDocumentData::setStepToolNextIncLower(const QString& value) {
+    if (!value.isEmpty())
+        m_stepNextLower = value;
+}
+void ImageDocumentData::setStepToolNextIncUpper(const QString& value) {
+    if (!value.isEmpty())
+        m_stepNextUpper = value;
+}
+
+ImageDocumentData::ObjectList& ImageDocumentData::trimInvalidGraphics(ObjectList& list) {
+    const ObjectList snapshot = list;
+    for (const auto& object : snapshot) {
+        const auto* entry = dynamic_cast<const DocumentObjectProtocol*>(object.get());
+        if (entry && !entry->isValid())
+            list.removeOne(object);
+    }
+    return list;
+}
+
+QVariantMap ImageDocumentData::dictionaryRep() const {
+    QVariantMap root;
+    if (m_bitmap) {
+        if (m_bitmapPng.isEmpty())
+            m_bitmapPng = Platform::ImageCodecs::write(*m_bitmap, Platform::BitmapFileType::PNG);
+        root.insert(key("imageRepData"), m_bitmapPng);
+        root.insert(key("position"), Platform::BraceStrings::fromPoint(m_backgroundPosition));
+        root.insert(key("backgroundSize"), Platform::BraceStrings::fromSize(m_backgroundSize));
+    }
+    root.insert(key("version"), kDocumentVersion);
+    root.insert(key("lastModifiedByVistrelVersion"), key(kVistrelVersion));
+    root.insert(key("graphics"),
+                QVariant::fromValue(Platform::MutableArray{snapshotOf(m_graphics)}));
+    root.insert(key("flatGraphics"),
+                QVariant::fromValue(Platform::MutableArray{snapshotOf(m_flattenedGraphics)}));
+    root.insert(key("originalGraphics"),
+                QVariant::fromValue(Platform::MutableArray{snapshotOf(m_originalGraphics)}));
+    root.insert(key("size"), Platform::BraceStrings::fromSize(m_canvasSize));
+    if (m_detailLevel)
+        root.insert(key("autoSimplifyDetail"), qint64(*m_detailLevel));
+    if (m_shadow)
+        root.insert(key("backgroundShadow"), QVariant::fromValue(*m_shadow));
+    root.insert(key("backgroundColor"),
+                Platform::KeyedArchiver::archivedData(QVariant::fromValue(m_backgroundColor)));
+    root.insert(key("scale"), m_scale);
+    root.insert(key("stepNext"), m_stepNext);
+    root.insert(key("stepNextLower"), m_stepNextLower);
+    root.insert(key("stepNextNumber"), m_stepNextNumber);
+    root.insert(key("stepNextUpper"), m_stepNextUpper);
+    root.insert(key("shouldAutoZoomToFit"), m_shouldAutoZoomToFit);
+    if (!m_toolData.isEmpty()) {
+        QVariantMap tools;
+        for (auto it = m_toolData.cbegin(); it != m_toolData.cend(); ++it)
+            tools.insert(it.key(),
+                         QVariant::fromValue(Platform::MutableDictionary{mapItems(it.value())}));
+        root.insert(key("toolDataDictionary"),
+                    QVariant::fromValue(Platform::MutableDictionary{tools}));
+    }
+    return root;
+}
+
+QByteArray ImageDocumentData::archivedDictionary(const QVariantMap& dictionary,
+                                                 Platform::Error* error) {
+    return Platform::KeyedArchiver::archivedData(
+        QVariant::fromValue(Platform::MutableDictionary{dictionary}), error);
+}
+
+QByteArray ImageDocumentData::dataRep(Platform::Error* error) const {
+    return archivedDictionary(dictionaryRep(), error);
+}
+
+QSet<QString> ImageDocumentData::projectFileClasses() {
+    QSet<QString> classes = Platform::KeyedUnarchiver::platformValueClasses();
+    for (const char* name : {"ShapeGraphic",
+                             "ResizableKnobControl",
+                             "ImageGraphic",
+                             "StampImageGraphic",
+                             "SimplifyGraphic",
+                             "StepGraphic",
+                             "LineGraphic",
+                             "CalloutGraphic",
+                             "TextGraphic",
+                             "BrushGraphic",
+                             "EraserGraphic",
+                             "CropGraphic",
+                             "FillGraphic",
+                             "FilterGraphic",
+                             "HighlightGraphic",
+                             "RegularPolygonGraphic",
+                             "SelectionGraphic",
+                             "SmartMoveGraphic",
+                             "Vistrel.MagnifyGraphic",
+                             "EffectRenderer",
+                             "EdgeEffect",
+                             "BorderEffect",
+                             "ReflectionEffect",
+                             "PerspectiveEffect",
+                             "ShadowEffect",
+                             "FilterEffect",
+                             "FadeEffect",
+                             "CaptureInfoEffect",
+                             "PerspectiveReflectionProxy"})
+        classes.insert(QString::fromLatin1(name));
+    return classes;
+}
+
+bool ImageDocumentData::loadFromDictionaryData(const QByteArray& data, Platform::Error* error) {
+    Platform::KeyedUnarchiver::Options options;
+    options.allowedClasses = projectFileClasses();
+    options.placeholdersForUnknownClasses = true;
+    options.preservesMutability = true;
+    const auto root = Platform::KeyedUnarchiver::unarchivedObject(data, options, error);
+    if (!root)
+        return false;
+    if (root->metaType() != QMetaType::fromType<Platform::MutableDictionary>() &&
+        root->metaType() != QMetaType::fromType<QVariantMap>())
+        return failLoad(error, key("The archive's root object is not a dictionary."));
+    return loadFromDictionary(mapItems(*root), error);
+}
+
+bool ImageDocumentData::loadFromDictionary(const QVariantMap& dictionary, Platform::Error* error) {
+    // The first background key present wins; only PNG data runs the gamma check.
+    if (dictionary.contains(key("background"))) {
+        const QVariant value = dictionary.value(key("background"));
+        if (value.metaType() != QMetaType::fromType<Platform::Image>())
+            return failLoad(error, key("The background is not an image."));
+        setBackgroundImageRep(value.value<Platform::Image>().bestRepresentation());
+    } else if (dictionary.contains(key("imageRep"))) {
+        const QVariant value = dictionary.value(key("imageRep"));
+        if (value.metaType() != QMetaType::fromType<Platform::Bitmap>())
+            return failLoad(error, key("The background is not a bitmap."));
+        setBackgroundImageRep(value.value<Platform::Bitmap>());
+    } else if (dictionary.contains(key("imageRepData"))) {
+        QByteArray png = dictionary.value(key("imageRepData")).toByteArray();
+        if (validatePNGGammaChunk(png) == 2)
+            m_gammaWasCorrected = true;
+        const auto decoded = Platform::ImageCodecs::read(png, error);
+        if (!decoded)
+            return false;
+        setBackgroundImageRep(decoded->bitmap);
+    }
+
+    for (const char* listKey : {"graphics", "flatGraphics", "originalGraphics"}) {
+        const QVariant value = dictionary.value(key(listKey));
+        if (value.isValid() && !isList(value))
+            return failLoad(error,
+                            Platform::format("The value of \"%@\" is not a list.", key(listKey)));
+    }
+    ObjectList graphics = objectsOf(dictionary.value(key("graphics")));
+    ObjectList flat = objectsOf(dictionary.value(key("flatGraphics")));
+    ObjectList original = objectsOf(dictionary.value(key("originalGraphics")));
+    m_graphics = trimInvalidGraphics(graphics);
+    m_flattenedGraphics = trimInvalidGraphics(flat);
+    m_originalGraphics = trimInvalidGraphics(original);
+
+    const auto sizeOf = [&](const char* name) {
+        return Platform::BraceStrings::toSize(stringOf(dictionary.value(key(name))))
+            .value_or(QSizeF());
+    };
+    m_canvasSize = sizeOf("size");
+    m_backgroundPosition =
+        Platform::BraceStrings::toPoint(stringOf(dictionary.value(key("position"))))
+            .value_or(QPointF());
+    m_backgroundSize = sizeOf("backgroundSize");
+
+    const QVariant shadow = dictionary.value(key("backgroundShadow"));
+    m_shadow.reset();
+    if (shadow.metaType() == QMetaType::fromType<Platform::Shadow>())
+        m_shadow = shadow.value<Platform::Shadow>();
+
+    m_backgroundColor = Platform::Color::clear();
+    if (dictionary.contains(key("backgroundColor"))) {
+        Platform::KeyedUnarchiver::Options options;
+        options.allowedClasses = Platform::KeyedUnarchiver::platformValueClasses();
+        const auto color = Platform::KeyedUnarchiver::unarchivedObject(
+            dictionary.value(key("backgroundColor")).toByteArray(), options, error);
+        if (!color || color->metaType() != QMetaType::fromType<Platform::Color>())
+            return color ? failLoad(error, key("The canvas colour is not a colour.")) : false;
+        m_backgroundColor = color->value<Platform::Color>();
+    }
+
+    const QVariant scale = dictionary.value(key("scale"));
+    m_scale = scale.isValid() ? double(SinglePrecision::toFloat(scale.toDouble())) : 1.0;
+
+    setStepToolNextInc(stringOf(dictionary.value(key("stepNext"))));
+    setStepToolNextIncNumber(stringOf(dictionary.value(key("stepNextNumber"))));
+    setStepToolNextIncLower(stringOf(dictionary.value(key("stepNextLower"))));
+    setStepToolNextIncUpper(stringOf(dictionary.value(key("stepNextUpper"))));
+    m_previousVersion = stringOf(dictionary.value(key("lastModifiedByVistrelVersion")));
+    const QVariant zoom = dictionary.value(key("shouldAutoZoomToFit"));
+    m_shouldAutoZoomToFit = zoom.isValid() ? zoom.toBool() : sharedScaleToFit();
+
+    m_toolData = {};
+    for (const auto& [tool, values] :
+         mapItems(dictionary.value(key("toolDataDictionary"))).asKeyValueRange())
+        m_toolData.insert(tool, mapItems(values));
+
+    const QVariant level = dictionary.value(key("autoSimplifyDetail"));
+    m_detailLevel = level.isValid() ? int(level.toLongLong()) : kDefaultDetailLevel;
+    return true;
+}

@@ -1,0 +1,132 @@
+#pragma once
+
+#include "Platform/Core/Error.h"
+#include "Platform/Core/Object.h"
+#include "Platform/Graphics/Bitmap.h"
+#include "Platform/Graphics/Color.h"
+#include "Platform/Graphics/Shadow.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QPointF>
+#include <QSet>
+#include <QSizeF>
+#include <QString>
+#include <QVariantMap>
+
+#include <optional>
+
+// The model of one image document: the background bitmap and where it lies, the canvas,
+// the three object lists, the step counters, the tool data and a few display settings.
+// Its dictionary form is the root object of a project archive.
+//
+// Saving from a background queue: call dictionaryRep() on the main thread. It copies every
+// annotation object and every list, so the dictionary it returns shares nothing that the
+// editor changes afterwards; archivedDictionary() may then run on any thread.
+class ImageDocumentData : public Platform::Object {
+public:
+    using ObjectList = QList<Platform::ObjectRef>;
+
+    // The version stamped into every root dictionary; newer files are refused.
+    static constexpr double kDocumentVersion = 2.3;
+    static constexpr const char* kVistrelVersion = "2019.1.8";
+    // The Simplify tool's default detail level.
+    static constexpr int kDefaultDetailLevel = 8;
+
+    ImageDocumentData();
+    QString className() const override { return QStringLiteral("ImageDocumentData"); }
+
+    void resetToEmptyDoc();
+    bool isDocumentEmpty() const;
+
+    const ObjectList& graphics() const { return m_graphics; }
+    void setGraphics(const ObjectList& list) { m_graphics = list; }
+    const ObjectList& flattenedGraphics() const { return m_flattenedGraphics; }
+    void setFlattenedGraphics(const ObjectList& list) { m_flattenedGraphics = list; }
+    const ObjectList& originalGraphics() const { return m_originalGraphics; }
+    void setOriginalGraphics(const ObjectList& list) { m_originalGraphics = list; }
+
+    // Setting the bitmap also sets the background size and the scale from it.
+    const std::optional<Platform::Bitmap>& backgroundImageRep() const { return m_bitmap; }
+    void setBackgroundImageRep(const std::optional<Platform::Bitmap>& bitmap);
+
+    Platform::Color backgroundColor() const { return m_backgroundColor; }
+    void setBackgroundColor(const Platform::Color& color) { m_backgroundColor = color; }
+    QSizeF canvasSize() const { return m_canvasSize; }
+    void setCanvasSize(const QSizeF& size) { m_canvasSize = size; }
+    QRectF canvasRect() const { return {QPointF(), m_canvasSize}; }
+    QPointF backgroundPosition() const { return m_backgroundPosition; }
+    void setBackgroundPosition(const QPointF& point) { m_backgroundPosition = point; }
+    QSizeF backgroundSize() const { return m_backgroundSize; }
+    void setBackgroundSize(const QSizeF& size) { m_backgroundSize = size; }
+    const std::optional<Platform::Shadow>& shadow() const { return m_shadow; }
+    void setShadow(const std::optional<Platform::Shadow>& shadow) { m_shadow = shadow; }
+
+    // The counter setters ignore an empty value, so a counter is never empty once reset.
+    QString stepToolNextInc() const { return m_stepNext; }
+    void setStepToolNextInc(const QString& value);
+    QString stepToolNextIncNumber() const { return m_stepNextNumber; }
+    void setStepToolNextIncNumber(const QString& value);
+    QString stepToolNextIncLower() const { return m_stepNextLower; }
+    void setStepToolNextIncLower(const QString& value);
+    QString stepToolNextIncUpper() const { return m_stepNextUpper; }
+    void setStepToolNextIncUpper(const QString& value);
+
+    bool shouldAutoZoomToFit() const { return m_shouldAutoZoomToFit; }
+    void setShouldAutoZoomToFit(bool value) { m_shouldAutoZoomToFit = value; }
+    bool gammaWasCorrected() const { return m_gammaWasCorrected; }
+    void setGammaWasCorrected(bool value) { m_gammaWasCorrected = value; }
+    double scale() const { return m_scale; }
+    void setScale(double scale) { m_scale = scale; }
+    QString previouslyEditedVistrelVersion() const { return m_previousVersion; }
+    void setPreviouslyEditedVistrelVersion(const QString& v) { m_previousVersion = v; }
+    std::optional<int> autoSimplifyDetailLevel() const { return m_detailLevel; }
+    void setAutoSimplifyDetailLevel(std::optional<int> level) { m_detailLevel = level; }
+    // Tool name → that tool's values.
+    const QVariantMap& toolData() const { return m_toolData; }
+    QVariantMap& toolData() { return m_toolData; }
+    void setToolData(const QVariantMap& data) { m_toolData = data; }
+
+    // Removes the objects that report themselves invalid, in place.
+    static ObjectList& trimInvalidGraphics(ObjectList& list);
+
+    // The root dictionary (without a preview), built from copies: see the class comment.
+    QVariantMap dictionaryRep() const;
+    // Its keyed archive; empty with `error` set when it cannot be written.
+    QByteArray dataRep(Platform::Error* error = nullptr) const;
+    static QByteArray archivedDictionary(const QVariantMap& dictionary,
+                                         Platform::Error* error = nullptr);
+
+    // Fills the object from a root dictionary, the current form or an older one. A background
+    // that cannot be decoded fails the load; what was loaded before stays.
+    bool loadFromDictionary(const QVariantMap& dictionary, Platform::Error* error = nullptr);
+    // Reads an archive with the project-file classes and loads its root dictionary.
+    bool loadFromDictionaryData(const QByteArray& data, Platform::Error* error = nullptr);
+
+    // The classes a project file may hold: the platform's values and the document's objects.
+    // Classes of objects this build cannot read yet come back as placeholders.
+    static QSet<QString> projectFileClasses();
+
+private:
+    ObjectList m_graphics;
+    ObjectList m_flattenedGraphics;
+    ObjectList m_originalGraphics;
+    std::optional<Platform::Bitmap> m_bitmap;
+    // The PNG of the bitmap, kept until the bitmap changes: every save needs it.
+    mutable QByteArray m_bitmapPng;
+    Platform::Color m_backgroundColor = Platform::Color::clear();
+    QSizeF m_canvasSize;
+    QPointF m_backgroundPosition;
+    QSizeF m_backgroundSize;
+    std::optional<Platform::Shadow> m_shadow;
+    QString m_stepNext;
+    QString m_stepNextNumber;
+    QString m_stepNextLower;
+    QString m_stepNextUpper;
+    bool m_shouldAutoZoomToFit = false;
+    bool m_gammaWasCorrected = false;
+    double m_scale = 1.0;
+    QString m_previousVersion;
+    std::optional<int> m_detailLevel = kDefaultDetailLevel;
+    QVariantMap m_toolData;
+};
