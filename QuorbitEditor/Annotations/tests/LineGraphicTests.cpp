@@ -8,6 +8,8 @@
 #include "QuorbitEditor/Annotations/LineGraphicDrawer.h"
 #include "QuorbitEditor/Annotations/LineHeadStyle.h"
 #include "QuorbitEditor/Annotations/PathGeometry.h"
+#include "QuorbitEditor/Annotations/RegularPolygonGraphic.h"
+#include "QuorbitEditor/Annotations/RegularPolygonGraphicDrawer.h"
 #include "QuorbitEditor/Canvas/CanvasModifierFlags.h"
 
 #include <QDir>
@@ -366,4 +368,26 @@ TEST(LineGraphicDrawing, EveryHeadAndDashStyle) {
         }
     }
     EXPECT_TRUE(matchesLineGolden(image, QStringLiteral("line-heads")));
+}
+
+TEST(RegularPolygonGraphicDrawing, EveryShapeStyle) {
+    RegularPolygonGraphicDrawer::registerDrawerFactory();
+    QImage image(300, 90, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    {
+        DrawingContext context(image);
+        DrawingContext::Scope scope(context);
+        for (int style = 0; style <= 3; ++style) {
+            auto s = std::make_shared<RegularPolygonGraphic>();
+            s->updatePointsForRect(QRectF(10 + style * 72, 15, 60, 60));
+            s->setStyle(style);
+            s->setStrokeWidth(4);
+            s->setStrokeColor(Color::rgb(0.1, 0.2, 0.8));
+            s->setFillColor(Color::rgb(1, 0.9, 0.2, 0.8));
+            s->setLineStyle(style == 2 ? 1 : 0);
+            s->setOpacity(style == 3 ? 0.5f : 1.0f);
+            s->drawWithContextInfo({});
+        }
+    }
+    EXPECT_TRUE(matchesLineGolden(image, QStringLiteral("shapes")));
 }
