@@ -13,6 +13,10 @@ void BrushGraphicDrawer::registerDrawerFactory() {
     GraphicDrawerLookup::registerDrawerFactory(QStringLiteral("BrushGraphicDrawer"), [] {
         return std::make_unique<BrushGraphicDrawer>();
     });
+    // Eraser strokes draw the same way; only their gallery sample would differ.
+    GraphicDrawerLookup::registerDrawerFactory(QStringLiteral("Vistrel.EraserGraphicDrawer"), [] {
+        return std::make_unique<BrushGraphicDrawer>();
+    });
 }
 
 void BrushGraphicDrawer::drawWithContextInfo(const QVariantMap&) {

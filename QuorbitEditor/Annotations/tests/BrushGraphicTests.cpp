@@ -44,9 +44,6 @@ TEST(BrushGraphic, DropsTheDuplicatePointAndHitsNearThinStrokes) {
 
 TEST(BrushGraphic, EraserClearsPixelsAndPenDrawsADot) {
     BrushGraphicDrawer::registerDrawerFactory();
-    GraphicDrawerLookup::registerDrawerFactory(QStringLiteral("Vistrel.EraserGraphicDrawer"), [] {
-        return std::make_unique<BrushGraphicDrawer>();
-    });
     QImage image(40, 40, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::white);
     {
