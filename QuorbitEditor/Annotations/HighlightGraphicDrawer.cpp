@@ -1,0 +1,37 @@
+#include "QuorbitEditor/Annotations/HighlightGraphicDrawer.h"
+
+#include "QuorbitEditor/Annotations/DrawingContext.h"
+#include "QuorbitEditor/Annotations/GraphicDrawerLookup.h"
+#include "QuorbitEditor/Annotations/HighlightGraphic.h"
+
+QString HighlightGraphicDrawer::drawerClassName() const {
+    return QStringLiteral("HighlightGraphicDrawer");
+}
+
+void HighlightGraphicDrawer::registerDrawerFactory() {
+    GraphicDrawerLookup::registerDrawerFactory(QStringLiteral("HighlightGraphicDrawer"), [] {
+        return std::make_unique<HighlightGraphicDrawer>();
+    });
+}
+
+void HighlightGraphicDrawer::drawWithContextInfo(const QVariantMap&) {
+    DrawingContext* context = DrawingContext::current();
+    const auto highlight = std::dynamic_pointer_cast<HighlightGraphic>(graphic());
+    if (!context || !highlight || !highlight->fillColor())
+        return;
+    const Platform::Color color = *highlight->fillColor();
+    double alpha = highlight->opacity();
+    context->saveGState();
+    if (ShapeGraphic::isEqualToColor(color, Platform::Color::white(1)) ||
+        ShapeGraphic::isEqualToColor(color, Platform::Color::white(0))) {
+        alpha /= 2;
+        context->setCompositeOperation(DrawingContext::CompositeOperation::SourceOver);
+    } else {
+        context->setCompositeOperation(DrawingContext::CompositeOperation::Multiply);
+    }
+    context->concat(highlight->rotationTransformAroundCenterPoint());
+    context->setFillColor(color);
+    context->setAlpha(alpha);
+    context->fillRect(highlight->boundingBox());
+    context->restoreGState();
+}

@@ -1,0 +1,12 @@
+#pragma once
+
+#include "QuorbitEditor/Annotations/GraphicDrawerBase.h"
+
+// Multiplies the highlighter's colour over the picture; white and black, which multiply
+// would make invisible or opaque, are laid on normally at half strength.
+class HighlightGraphicDrawer : public GraphicDrawerBase {
+public:
+    QString drawerClassName() const override;
+    void drawWithContextInfo(const QVariantMap& contextInfo) override;
+    static void registerDrawerFactory();
+};
