@@ -6,6 +6,7 @@
 #include "QuorbitEditor/Annotations/DrawingContext.h"
 #include "QuorbitEditor/Annotations/GraphicDrawerBase.h"
 #include "QuorbitEditor/Annotations/KnobDrawer.h"
+#include "TestSupport/GoldenImage.h"
 
 #include <QDir>
 #include <QFontDatabase>
@@ -21,10 +22,6 @@ using CompositeOperation = DrawingContext::CompositeOperation;
 namespace {
 
 // Regenerates the golden images and the overview sheet instead of comparing.
-bool updatingGoldens() {
-    return qEnvironmentVariableIsSet("VISTREL_UPDATE_GOLDEN");
-}
-
 QList<std::pair<QString, QImage>>& sheetEntries() {
     static QList<std::pair<QString, QImage>> entries;
     return entries;
@@ -38,32 +35,9 @@ QImage blank(int w, int h, QColor fill = Qt::white) {
 
 // Within a small tolerance: anti-aliased edges may differ slightly between library builds.
 ::testing::AssertionResult matchesGolden(const QImage& image, const QString& name) {
-    const QString path = QStringLiteral(ANNOTATION_GOLDEN_DIR "/") + name + QStringLiteral(".png");
     sheetEntries().append({name, image});
-    if (updatingGoldens()) {
-        QDir().mkpath(QStringLiteral(ANNOTATION_GOLDEN_DIR));
-        image.save(path);
-        return ::testing::AssertionSuccess();
-    }
-    QImage golden(path);
-    if (golden.isNull())
-        return ::testing::AssertionFailure() << "no golden image " << path.toStdString();
-    golden.convertTo(QImage::Format_ARGB32_Premultiplied);
-    if (golden.size() != image.size())
-        return ::testing::AssertionFailure() << "size differs from " << path.toStdString();
-    int off = 0;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x) {
-            const QRgb a = image.pixel(x, y), b = golden.pixel(x, y);
-            const int d =
-                std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
-                          std::abs(qBlue(a) - qBlue(b)), std::abs(qAlpha(a) - qAlpha(b))});
-            if (d > 24)
-                ++off;
-        }
-    if (off > std::max(2, image.width() * image.height() / 1000))
-        return ::testing::AssertionFailure() << off << " pixels differ from " << path.toStdString();
-    return ::testing::AssertionSuccess();
+    return TestSupport::matchesGolden(image, QStringLiteral(ANNOTATION_GOLDEN_DIR "/") + name +
+                                                 QStringLiteral(".png"));
 }
 
 class Drawing : public ::testing::Test {
@@ -73,7 +47,7 @@ protected:
             QStringLiteral("/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf"));
     }
     static void TearDownTestSuite() {
-        if (updatingGoldens())
+        if (TestSupport::updatingGoldens())
             writeSheet();
     }
     void TearDown() override {

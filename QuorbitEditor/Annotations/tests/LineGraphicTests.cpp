@@ -11,6 +11,7 @@
 #include "QuorbitEditor/Annotations/RegularPolygonGraphic.h"
 #include "QuorbitEditor/Annotations/RegularPolygonGraphicDrawer.h"
 #include "QuorbitEditor/Canvas/CanvasModifierFlags.h"
+#include "TestSupport/GoldenImage.h"
 
 #include <QDir>
 #include <QImage>
@@ -315,33 +316,11 @@ TEST(LineGraphicArchive, RoundTripAndOlderName) {
 
 namespace {
 
-bool updatingGoldens() {
-    return qEnvironmentVariableIsSet("VISTREL_UPDATE_GOLDEN");
-}
-
+// Line and shape goldens compare colour only: their antialiased alpha varies more.
 ::testing::AssertionResult matchesLineGolden(const QImage& image, const QString& name) {
-    const QString path = QStringLiteral(ANNOTATION_GOLDEN_DIR "/") + name + QStringLiteral(".png");
-    if (updatingGoldens()) {
-        image.save(path);
-        return ::testing::AssertionSuccess();
-    }
-    QImage golden(path);
-    if (golden.isNull())
-        return ::testing::AssertionFailure() << "no golden image " << path.toStdString();
-    golden.convertTo(QImage::Format_ARGB32_Premultiplied);
-    if (golden.size() != image.size())
-        return ::testing::AssertionFailure() << "size differs from " << path.toStdString();
-    int off = 0;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x) {
-            const QRgb a = image.pixel(x, y), b = golden.pixel(x, y);
-            if (std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
-                          std::abs(qBlue(a) - qBlue(b))}) > 24)
-                ++off;
-        }
-    if (off > std::max(2, image.width() * image.height() / 1000))
-        return ::testing::AssertionFailure() << off << " pixels differ from " << path.toStdString();
-    return ::testing::AssertionSuccess();
+    return TestSupport::matchesGolden(
+        image, QStringLiteral(ANNOTATION_GOLDEN_DIR "/") + name + QStringLiteral(".png"),
+        /*compareAlpha=*/false);
 }
 
 } // namespace
