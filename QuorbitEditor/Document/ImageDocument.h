@@ -195,6 +195,13 @@ public:
     bool ensureDocumentsHaveFileType();
     // A copy beside the file (" copy"), opened as a new document before the selected one.
     void duplicate() override;
+    // A document outside the autosave folder into the library: a new unsaved project with a
+    // copy of this one's content, metadata and tags, added before the selected document and
+    // then revealed in the library.
+    void importToLibrary() override;
+    // Writes the document in its sharing type to a new private temporary file named after
+    // it; none when that write fails.
+    std::optional<KRVSharingCaptureInfo> captureInfoForSharing() override;
 
     // New documents from outside. Where the document controller places a new document.
     enum class EditorPlacement { Top, BeforeSelected };
@@ -226,6 +233,8 @@ public:
         // Runs the modal page-layout panel on the settings; true when confirmed.
         std::function<bool(QPageLayout& pageLayout)> runPageLayoutPanel;
         std::function<void(EditorPrintView& view, const QPageLayout& pageLayout)> runPrint;
+        // The library view shows these files, reloading its items first when asked.
+        std::function<void(const QStringList& paths, bool needsReload)> revealDocsInLibrary;
     };
     static void setEditorHooks(EditorHooks hooks);
     static EditorHooks editorHooks();

@@ -1,10 +1,12 @@
 // The unsaved side of the image document: its file in the autosave folder, copies beside
 // it, and documents made from captures and outside data.
 
+#include "Platform/Core/DispatchQueue.h"
 #include "Platform/Core/FileSystem.h"
 #include "Platform/Core/Log.h"
 #include "Platform/Image/ImageCodecs.h"
 #include "QuorbitEditor/Document/AutoSaveDirectoryHelper.h"
+#include "QuorbitEditor/Document/CaptureFileInfoStandIn.h"
 #include "QuorbitEditor/Document/DocumentFileTypes.h"
 #include "QuorbitEditor/Document/ImageCaptureStandIn.h"
 #include "QuorbitEditor/Document/ImageDocument.h"
@@ -113,6 +115,30 @@ void ImageDocument::duplicate() {
         cloneToDocument(*copy, true);
     }
     addToEditor(copy, EditorPlacement::BeforeSelected, true);
+}
+
+void ImageDocument::importToLibrary() {
+    const auto& bitmap = backgroundImageRep();
+    std::shared_ptr<ImageDocument> copy =
+        bitmap ? createDocumentFromImageRep(*bitmap) : std::make_shared<ImageDocument>();
+    cloneToDocument(*copy, true);
+    const QString source = fileURL();
+    copy->setupUnsavedDocumentWithFileName(
+        QFileInfo(source.isEmpty() ? displayName() : source).completeBaseName());
+    const QString target = copy->fileURL();
+    if (target.isEmpty()) {
+        Platform::log(QStringLiteral("%@ could not be imported into the library: the autosave "
+                                     "folder gave no name"),
+                      displayName());
+        return;
+    }
+    CaptureFileInfoStandIn::copyCaptureMetadata(source, target);
+    CaptureFileInfoStandIn::addTags(target, CaptureFileInfoStandIn::tags(source));
+    addToEditor(copy, EditorPlacement::BeforeSelected, true);
+    Platform::DispatchQueue::main()->async([target] {
+        if (const auto reveal = ImageDocument::editorHooks().revealDocsInLibrary)
+            reveal({target}, true);
+    });
 }
 
 void ImageDocument::setEditorDocumentAdder(EditorDocumentAdder adder) {
