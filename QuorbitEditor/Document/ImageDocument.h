@@ -131,6 +131,13 @@ public:
     void cloneToDocument(ImageDocument& target, bool copyObjects) const;
     static std::shared_ptr<ImageDocument>
     createDocumentFromImageRep(const Platform::Bitmap& bitmap);
+    // The above, then given its unsaved file and added to the editor.
+    static void createAndAddDocumentFromImageRep(const Platform::Bitmap& bitmap,
+                                                 bool selectDocument);
+    // An image file as an unsaved document named after the file, with the file's tags; a
+    // bitmap of no whole number of pixels per point is taken at one pixel per point. None for
+    // a file of another type or one that does not decode. The document joins no editor.
+    static std::shared_ptr<ImageDocument> createDocumentFromURL(const QString& path);
 
     // The canvas controller that shows the document (held weakly).
     void setController(const std::shared_ptr<DocumentCanvasListener>& controller);

@@ -15,6 +15,7 @@
 #include "TestSupport/TestSupport.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QPdfDocument>
@@ -364,6 +365,81 @@ TEST(ImageDocumentLibrary, ImportMakesAnUnsavedCopyWithItsMetadataAndTagsAndReve
     ASSERT_TRUE(TestSupport::waitUntil([&] { return !revealed.isEmpty(); }));
     EXPECT_EQ(revealed.first().first, QStringList{copy->fileURL()});
     EXPECT_TRUE(revealed.first().second);
+}
+
+TEST(ImageDocumentCreation, ImageFilesAndBitmapsBecomeUnsavedDocuments) {
+    Editor editor;
+    struct Added {
+        std::shared_ptr<MediaDocument> document;
+        ImageDocument::EditorPlacement placement;
+        bool shouldSwitch;
+    };
+    QList<Added> added;
+    ImageDocument::setEditorDocumentAdder([&](const std::shared_ptr<MediaDocument>& document,
+                                              ImageDocument::EditorPlacement placement,
+                                              bool shouldSwitch) {
+        added.append({document, placement, shouldSwitch});
+    });
+    const auto noAdder = qScopeGuard([] { ImageDocument::setEditorDocumentAdder({}); });
+
+    const auto write = [&](const QString& name, const QByteArray& data) {
+        const QString path = editor.outside + QLatin1Char('/') + name;
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(data);
+        return path;
+    };
+    const auto png = [](QSize pixels, QSizeF points) {
+        QImage image(pixels, QImage::Format_ARGB32);
+        image.fill(Qt::red);
+        return Platform::ImageCodecs::write(Platform::Bitmap(image, points),
+                                            Platform::BitmapFileType::PNG);
+    };
+    struct Case {
+        const char* name;
+        QByteArray data;
+        bool made;
+        QSizeF canvas;
+        double scale;
+    };
+    const Case cases[] = {
+        {"Double.png", png({200, 100}, {100, 50}), true, {100, 50}, 2},
+        {"OneAndAHalf.png", png({150, 75}, {100, 50}), true, {150, 75}, 1},
+        {"Plain.png", png({30, 20}, {30, 20}), true, {30, 20}, 1},
+        {"Notes.txt", QByteArray("not a picture"), false, {}, 0},
+        {"Broken.png", QByteArray("\x89PNG\r\n\x1a\nbroken"), false, {}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = write(QString::fromLatin1(c.name), c.data);
+        CaptureFileInfoStandIn::addTags(path, {QStringLiteral("work")});
+        const auto document = ImageDocument::createDocumentFromURL(path);
+        ASSERT_EQ(bool(document), c.made);
+        if (!document)
+            continue;
+        EXPECT_EQ(document->canvasSize(), c.canvas);
+        EXPECT_EQ(document->scale(), c.scale);
+        EXPECT_EQ(QFileInfo(document->fileURL()).fileName(),
+                  QFileInfo(path).completeBaseName() + QStringLiteral(".vistproj"));
+        EXPECT_TRUE(QFileInfo::exists(document->fileURL()));
+        EXPECT_EQ(CaptureFileInfoStandIn::tags(document->fileURL()),
+                  QStringList{QStringLiteral("work")});
+    }
+    EXPECT_TRUE(added.isEmpty()) << "a document made from a file joins no editor";
+
+    QImage pixels(40, 20, QImage::Format_ARGB32_Premultiplied);
+    pixels.fill(Qt::green);
+    for (const bool select : {true, false}) {
+        ImageDocument::createAndAddDocumentFromImageRep(Platform::Bitmap(pixels, {20, 10}), select);
+        ASSERT_FALSE(added.isEmpty());
+        const auto document = std::dynamic_pointer_cast<ImageDocument>(added.last().document);
+        ASSERT_TRUE(document);
+        EXPECT_EQ(added.last().placement, ImageDocument::EditorPlacement::Top);
+        EXPECT_EQ(added.last().shouldSwitch, select);
+        EXPECT_EQ(document->canvasSize(), QSizeF(20, 10));
+        EXPECT_EQ(document->fileType(), kProject);
+        EXPECT_TRUE(QFileInfo::exists(document->fileURL()));
+    }
 }
 
 TEST(ImageDocumentSaving, AFailedWriteOnAFakeClockLosesNothingAndIsRetried) {
