@@ -64,10 +64,19 @@ QString FileNameIncrementor::increment(const QString& path, const FileExists& fi
     QString result =
         candidate(always || bareName.isEmpty() ? std::optional<qint64>(start) : std::nullopt);
     qint64 k = start;
+    bool wrapped = false;
     while (fileExists(result)) {
+        if (wrapped && k >= start)
+            return QString(); // every number is taken
         result = candidate(k);
-        if (k == std::numeric_limits<qint64>::max())
-            return fileExists(result) ? QString() : result;
+        if (k == std::numeric_limits<qint64>::max()) {
+            if (!fileExists(result))
+                return result;
+            // The numbers above the name's own are used up; the lower ones may be free.
+            k = 1;
+            wrapped = true;
+            continue;
+        }
         ++k;
     }
     return result;

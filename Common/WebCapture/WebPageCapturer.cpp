@@ -3,6 +3,7 @@
 #include "Common/VistrelCommon/BundleVistrelCommon.h"
 #include "Common/WebCapture/WebPageCaptureSheet.h"
 
+#include "Platform/Core/DispatchQueue.h"
 #include "Platform/Core/Format.h"
 #include "Platform/Core/Limits.h"
 #include "Platform/Core/Log.h"
@@ -21,6 +22,7 @@
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
 #include <QWebEngineSettings>
+#include <QWebEngineUrlRequestInterceptor>
 #include <QWebEngineView>
 
 #include <algorithm>
@@ -63,10 +65,26 @@ const char* const kRequestFramesScript =
     "  window.__vistrelFramesDrawn = true; }); }); true";
 const char* const kFramesDrawnScript = "window.__vistrelFramesDrawn === true";
 
-// A page that is only looked at: it opens no dialogs or windows and gets no devices.
+// Requests of the page for anything but web addresses and inline data never leave the
+// engine, so a page cannot read local files or other schemes through its resources.
+class SchemeInterceptor final : public QWebEngineUrlRequestInterceptor {
+public:
+    using QWebEngineUrlRequestInterceptor::QWebEngineUrlRequestInterceptor;
+    void interceptRequest(QWebEngineUrlRequestInfo& info) override {
+        if (!WebPageCapturer::isAllowedScheme(info.requestUrl()))
+            info.block(true);
+    }
+};
+
+// A page that is only looked at: it opens no dialogs or windows, gets no devices and goes
+// nowhere but to web addresses and inline data.
 class CapturePage final : public QWebEnginePage {
 public:
-    explicit CapturePage(QObject* parent) : QWebEnginePage(parent) {
+    explicit CapturePage(QObject* parent)
+        : QWebEnginePage(parent), m_interceptor(new SchemeInterceptor(this)) {
+        setUrlRequestInterceptor(m_interceptor);
+        settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
+        settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
         connect(this, &QWebEnginePage::featurePermissionRequested, this,
                 [this](const QUrl& origin, Feature feature) {
                     setFeaturePermission(origin, feature, PermissionDeniedByUser);
@@ -74,6 +92,13 @@ public:
     }
 
 protected:
+    bool acceptNavigationRequest(const QUrl& url, NavigationType, bool) override {
+        // Empty frames ("about:blank", "about:srcdoc") load nothing from anywhere.
+        if (WebPageCapturer::isAllowedScheme(url) || url.scheme() == QLatin1String("about"))
+            return true;
+        Platform::log(QStringLiteral("The web page capture refused to go to %@"), url.toString());
+        return false;
+    }
     void javaScriptAlert(const QUrl&, const QString&) override {}
     bool javaScriptConfirm(const QUrl&, const QString&) override { return false; }
     bool javaScriptPrompt(const QUrl&, const QString&, const QString&, QString*) override {
@@ -81,6 +106,9 @@ protected:
     }
     void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString&, int,
                                   const QString&) override {}
+
+private:
+    SchemeInterceptor* m_interceptor;
 };
 
 // A number from a script, as a size in whole pixels that cannot overflow.
@@ -138,6 +166,13 @@ void WebPageCapturer::startCapture() {
             self->alertDidEnd(returnCode);
     });
     m_progressSheet->startProgress();
+    m_deadlineTimer = m_clock->schedule(m_deadline, [this] {
+        m_deadlineTimer.detach();
+        failWithLog(Platform::format(QStringLiteral("The web page %@ was not captured within "
+                                                    "%lld seconds"),
+                                     m_url.toString(),
+                                     static_cast<long long>(m_deadline.count() / 1000)));
+    });
 
     const quint64 generation = m_generation;
     tryDirectImageCapture([this, generation](bool captured) {
@@ -160,21 +195,64 @@ void WebPageCapturer::tryDirectImageCapture(std::function<void(bool)> done) {
         [this, generation, done](std::optional<QByteArray> body, const Platform::Error&) {
             if (generation != m_generation || m_phase != Phase::Working)
                 return;
-            std::optional<Platform::ImageCodecs::Decoded> decoded;
-            if (body)
-                decoded = Platform::ImageCodecs::read(*body);
-            if (!decoded || decoded->bitmap.isNull()) {
+            const auto properties =
+                body ? Platform::ImageCodecs::readProperties(*body) : std::nullopt;
+            if (!properties) {
                 done(false);
                 return;
             }
+            if (!pageSizeAllowed(properties->pixelSize)) {
+                const QString message = Platform::format(
+                    QStringLiteral("The image %@ is too large to capture (%d x %d pixels)"),
+                    m_url.toString(), properties->pixelSize.width(),
+                    properties->pixelSize.height());
+                later(0ms, [this, message] { failWithLog(message); });
+                return;
+            }
+            // Decoding a large image takes a while: not on the main thread.
             QPointer<WebPageCapturer> self(this);
-            captureSucceededWithImageRep(decoded->bitmap);
-            if (self)
-                done(true);
+            Platform::DispatchQueue::global()->async([self, generation, done, data = *body] {
+                auto decoded = Platform::ImageCodecs::read(data);
+                Platform::DispatchQueue::main()->async(
+                    [self, generation, done, decoded = std::move(decoded)] {
+                        if (!self || generation != self->m_generation ||
+                            self->m_phase != Phase::Working)
+                            return;
+                        if (!decoded || decoded->bitmap.isNull()) {
+                            done(false);
+                            return;
+                        }
+                        self->captureSucceededWithImageRep(decoded->bitmap);
+                        if (self)
+                            done(true);
+                    });
+            });
         });
 }
 
+bool WebPageCapturer::isAllowedScheme(const QUrl& url) {
+    const QString scheme = url.scheme().toLower();
+    return scheme == QLatin1String("http") || scheme == QLatin1String("https") ||
+           scheme == QLatin1String("data");
+}
+
+void WebPageCapturer::failWithLog(const QString& message) {
+    if (m_phase != Phase::Working)
+        return;
+    Platform::log(QStringLiteral("%@"), message);
+    captureFailed();
+}
+
 void WebPageCapturer::startWebView() {
+    if (!isAllowedScheme(m_url)) {
+        // Told from a timer, as every outcome: the owner may drop the capturer on hearing it.
+        later(0ms, [this] {
+            failWithLog(Platform::format(
+                QStringLiteral("The address %@ is not a web page the capture may load"),
+                m_url.toString()));
+        });
+        return;
+    }
     m_loadWatcher = std::make_unique<WebPageLoadWatcher>(
         *m_clock, m_timing, [this] { pageLoadFinished(); }, [this] { captureFailed(); });
     m_webView = std::make_unique<QWebEngineView>();
@@ -218,6 +296,7 @@ void WebPageCapturer::webViewDidStartProvisionalLoad() {
         return;
     ++m_drawSerial; // a draw under way would take a page that is going away
     m_drawTimer.cancel();
+    m_scriptTimer.cancel();
     m_loadWatcher->loadStarted();
 }
 
@@ -241,11 +320,20 @@ void WebPageCapturer::runScript(const char* script, std::function<void(const QVa
     const quint64 generation = m_generation;
     const quint64 draw = m_drawSerial;
     QPointer<WebPageCapturer> self(this);
+    // A page's script that never returns keeps the engine from answering at all.
+    m_scriptTimer = m_clock->schedule(m_timing.timeout, [this] {
+        m_scriptTimer.detach();
+        failWithLog(Platform::format(QStringLiteral("The web page %@ did not answer within "
+                                                    "%lld ms"),
+                                     m_url.toString(),
+                                     static_cast<long long>(m_timing.timeout.count())));
+    });
     m_webView->page()->runJavaScript(QString::fromLatin1(script),
                                      QWebEngineScript::ApplicationWorld,
                                      [self, generation, draw, then](const QVariant& value) {
                                          if (!self || !self->isCurrent(generation, draw))
                                              return;
+                                         self->m_scriptTimer.cancel();
                                          // Carried on outside the engine's callback: the owner may
                                          // drop the capturer, and the view with it, when it hears
                                          // the outcome.
@@ -355,6 +443,12 @@ void WebPageCapturer::later(std::chrono::milliseconds delay, std::function<void(
     m_drawTimer = Platform::Clock::system().schedule(delay, std::move(then));
 }
 
+void WebPageCapturer::stopTimers() {
+    m_drawTimer.cancel();
+    m_scriptTimer.cancel();
+    m_deadlineTimer.cancel();
+}
+
 void WebPageCapturer::captureSucceededWithImageRep(const Platform::Bitmap& imageRep) {
     if (m_phase != Phase::Working)
         return;
@@ -362,7 +456,7 @@ void WebPageCapturer::captureSucceededWithImageRep(const Platform::Bitmap& image
     m_phase = Phase::Finished;
     if (m_loadWatcher)
         m_loadWatcher->reset();
-    m_drawTimer.cancel();
+    stopTimers();
     QPointer<WebPageCapturer> self(this);
     Platform::NotificationCenter::defaultCenter().post(
         QString::fromLatin1(kFinishedNotification), nullptr,
@@ -378,7 +472,7 @@ void WebPageCapturer::captureFailed() {
     m_phase = Phase::Failed;
     if (m_loadWatcher)
         m_loadWatcher->reset();
-    m_drawTimer.cancel();
+    stopTimers();
     QPointer<WebPageCapturer> self(this);
     Platform::NotificationCenter::defaultCenter().post(QString::fromLatin1(kFailedNotification));
     if (!self || !m_progressSheet)
@@ -394,7 +488,7 @@ void WebPageCapturer::captureCancelled() {
         m_phase = Phase::Cancelled;
         if (m_loadWatcher)
             m_loadWatcher->reset();
-        m_drawTimer.cancel();
+        stopTimers();
         m_directFetch.reset();
     }
     Platform::NotificationCenter::defaultCenter().post(QString::fromLatin1(kCancelledNotification));
@@ -413,7 +507,7 @@ void WebPageCapturer::cleanup() {
     m_directFetch.reset();
     if (m_loadWatcher)
         m_loadWatcher->reset();
-    m_drawTimer.cancel();
+    stopTimers();
     if (m_webView) {
         // Never called from inside one of the view's callbacks: the outcome is always told
         // from a timer, so the view can go at once.

@@ -9,6 +9,7 @@
 #include <QSize>
 #include <QUrl>
 
+#include <chrono>
 #include <memory>
 
 class QWebEngineView;
@@ -38,6 +39,10 @@ public:
 
     static constexpr int kWebViewWidth = 1024;
     static constexpr int kWebViewHeight = 800;
+    // One limit on the whole capture, from its start to its outcome: reading, loading,
+    // measuring and drawing. A page that keeps navigating or whose scripts keep the engine
+    // busy fails when it is reached.
+    static constexpr std::chrono::milliseconds kDefaultDeadline{60000};
 
     WebPageCapturer(const QUrl& url, QWidget* parentWindow);
     ~WebPageCapturer() override;
@@ -50,17 +55,23 @@ public:
     // None until the direct image attempt has failed.
     QWebEngineView* webView() const { return m_webView.get(); }
 
-    // The settle delay and the load time-out; the clock their timers run on.
+    // The settle delay and the load time-out, which also bounds the wait for every answer of
+    // the engine; the clock their timers run on.
     void setTiming(WebPageLoadWatcher::Timing timing) { m_timing = timing; }
     WebPageLoadWatcher::Timing timing() const { return m_timing; }
+    void setDeadline(std::chrono::milliseconds deadline) { m_deadline = deadline; }
+    std::chrono::milliseconds deadline() const { return m_deadline; }
+    // The schemes the capturer reads and lets its web view load: http, https and data.
+    static bool isAllowedScheme(const QUrl& url);
     void setClock(Platform::Clock& clock) { m_clock = &clock; }
 
     void startCapture();
     void stopCapture() { cleanup(); }
 
     // Reads the address as an image, without blocking, within the load time-out and the
-    // download limits; `done` learns whether an image was found and the finished
-    // notification posted.
+    // download limits, and decodes it off the main thread when its header keeps within the
+    // limits of a page; `done` learns whether an image was found and the finished
+    // notification posted. An image over those limits fails the capture.
     void tryDirectImageCapture(std::function<void(bool captured)> done);
     void captureWebPage();
     void pageLoadFinished() { captureWebPage(); }
@@ -94,8 +105,11 @@ private:
     void waitForFrames(const QSize& pointSize, int attempt, const QImage& previous);
     void pollFrames(const QSize& pointSize, int attempt, const QImage& previous, int polls);
     // Runs a script in the capturer's own script world; `then` gets its answer later on the
-    // main loop, unless the capture moved on meanwhile.
+    // main loop, unless the capture moved on meanwhile. An answer that does not come within
+    // the load time-out fails the capture: a page's own script may keep the engine busy.
     void runScript(const char* script, std::function<void(const QVariant&)> then);
+    void failWithLog(const QString& message);
+    void stopTimers();
     void grabPage(const QSize& pointSize, int attempt, const QImage& previous);
     // Runs `then` on the main loop after `delay` unless the capture moved on meanwhile.
     void later(std::chrono::milliseconds delay, std::function<void()> then);
@@ -112,6 +126,9 @@ private:
     WebPageLoadWatcher::Timing m_timing;
     Platform::Clock* m_clock;
     Platform::Timer m_drawTimer;
+    Platform::Timer m_scriptTimer;
+    Platform::Timer m_deadlineTimer;
+    std::chrono::milliseconds m_deadline = kDefaultDeadline;
     Phase m_phase = Phase::Created;
     // Bumped by cleanup, so answers of the engine that arrive later are dropped.
     quint64 m_generation = 0;

@@ -25,7 +25,7 @@ const Palette& lightColors() {
         {QStringLiteral("vistrelBrightColor"), QColor(88, 146, 255)},
         {QStringLiteral("switchInactiveBackgroundColor"), QColor(205, 208, 214)},
         {QStringLiteral("productBrandingColor"), QColor(0, 146, 69)},
-        {QStringLiteral("defaultShadowColor"), QColor(0, 0, 0, 110)},
+        {QStringLiteral("defaultShadowColor"), QColor::fromRgbF(0, 0, 0, 0.5f)},
     };
     return colors;
 }
@@ -63,6 +63,7 @@ void KRKThemeManager::setThemeKey(const QString& key) {
     if (key == m_themeKey)
         return;
     m_themeKey = key;
+    m_dark.store(isDark(), std::memory_order_relaxed);
     Platform::NotificationCenter::defaultCenter().post(
         QString::fromLatin1(KRKThemeDidChangeNotification));
     emit themeDidChange();
@@ -79,6 +80,11 @@ bool KRKThemeManager::isDark() const {
 QColor KRKThemeManager::color(const QString& name) const {
     const Palette& colors = isDark() ? darkColors() : lightColors();
     return colors.value(name, QColor(Qt::black));
+}
+
+QColor KRKThemeManager::defaultShadowColor() const {
+    const Palette& colors = m_dark.load(std::memory_order_relaxed) ? darkColors() : lightColors();
+    return colors.value(QStringLiteral("defaultShadowColor"));
 }
 
 Platform::Shadow KRKThemeManager::defaultButtonShadow() const {

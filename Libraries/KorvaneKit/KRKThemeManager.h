@@ -8,6 +8,8 @@
 #include <QPalette>
 #include <QString>
 
+#include <atomic>
+
 // Posted on the default notification centre, with no sender, after every change of theme.
 inline constexpr const char* KRKThemeDidChangeNotification = "KRKThemeDidChangeNotification";
 
@@ -45,7 +47,9 @@ public:
         return color(QStringLiteral("switchInactiveBackgroundColor"));
     }
     QColor productBrandingColor() const { return color(QStringLiteral("productBrandingColor")); }
-    QColor defaultShadowColor() const { return color(QStringLiteral("defaultShadowColor")); }
+    // The colour of the default drop shadow of annotation objects, which are also made
+    // away from the main thread: safe to read on any thread.
+    QColor defaultShadowColor() const;
 
     // The shadow that raised controls cast.
     Platform::Shadow defaultButtonShadow() const;
@@ -60,4 +64,5 @@ signals:
 private:
     KRKThemeManager();
     QString m_themeKey;
+    std::atomic<bool> m_dark{false};
 };

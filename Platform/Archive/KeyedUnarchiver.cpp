@@ -430,12 +430,13 @@ QPointF KeyedUnarchiver::decodePoint(const QString& key) {
 }
 
 QSizeF KeyedUnarchiver::decodeSize(const QString& key) {
+    // QSizeF() is the invalid -1 × -1; an absent or refused size reads as zero.
     if (!containsValueForKey(key))
-        return {};
+        return QSizeF(0, 0);
     const auto size = BraceStrings::toSize(decodeString(key));
     if (!size && !d->failed)
         fail(WrongKind, QStringLiteral("The value for the key \"%1\" is not a size").arg(key));
-    return size.value_or(QSizeF());
+    return size.value_or(QSizeF(0, 0));
 }
 
 QRectF KeyedUnarchiver::decodeRect(const QString& key) {

@@ -69,7 +69,8 @@ public:
     KeyedUnarchiver(const KeyedUnarchiver&) = delete;
     KeyedUnarchiver& operator=(const KeyedUnarchiver&) = delete;
 
-    // Keyed decoding from the object being read. Absent keys give the empty value.
+    // Keyed decoding from the object being read. Absent keys give the empty value; for
+    // points, sizes and rectangles that is zero, never an invalid size.
     bool containsValueForKey(const QString& key) const;
     QVariant decodeObject(const QString& key);
     template <typename T> std::shared_ptr<T> decodeObjectAs(const QString& key) {

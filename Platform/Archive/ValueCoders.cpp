@@ -15,6 +15,7 @@
 #include "Platform/Graphics/Image.h"
 #include "Platform/Graphics/ParagraphStyle.h"
 #include "Platform/Graphics/Shadow.h"
+#include "Platform/Image/ImageCodecs.h"
 
 #include <QBuffer>
 #include <QDateTime>
@@ -25,6 +26,20 @@
 
 #include <cmath>
 #include <cstring>
+
+namespace Platform::ValueCoders {
+
+// A colour space as newer writers archive it beside a colour: a system space's number or an
+// ICC profile. Colours read it for the model of their components.
+struct ArchivedColorSpace {
+    qint64 id = 0;
+    QByteArray icc;
+    bool operator==(const ArchivedColorSpace&) const = default;
+};
+
+} // namespace Platform::ValueCoders
+
+Q_DECLARE_METATYPE(Platform::ValueCoders::ArchivedColorSpace)
 
 namespace Platform::ValueCoders {
 
@@ -56,6 +71,7 @@ const QStringList kBezierPath{QStringLiteral("NSBezierPath"), QStringLiteral("NS
 const QStringList kBitmap{QStringLiteral("NSBitmapImageRep"), QStringLiteral("NSImageRep"),
                           QStringLiteral("NSObject")};
 const QStringList kImage{QStringLiteral("NSImage"), QStringLiteral("NSObject")};
+const QStringList kColorSpace{QStringLiteral("NSColorSpace"), QStringLiteral("NSObject")};
 
 // Classes read but never written: the mutable forms of immutable values.
 const QSet<QString> kReadOnly{QStringLiteral("NSMutableString"),
@@ -144,16 +160,75 @@ void encodeColor(const Color& color, KeyedArchiver& coder) {
     }
 }
 
+// The colour model of an ICC profile's data colour space (header bytes 16 to 19), or 0.
+int colorSpaceCodeOfProfile(const QByteArray& icc) {
+    if (icc.size() < 20)
+        return 0;
+    const QByteArray signature = icc.mid(16, 4);
+    if (signature == "RGB ")
+        return CalibratedRgb;
+    if (signature == "GRAY")
+        return CalibratedWhite;
+    if (signature == "CMYK")
+        return DeviceCmyk;
+    return 0;
+}
+
+// The model of a colour written in the component form, whose components follow the colour
+// space it names: the named space's profile, else the classic space number, else what the
+// number of components (alpha last) can only be.
+int componentFormSpace(KeyedUnarchiver& coder, int classicSpace, std::size_t count) {
+    const QVariant custom = coder.decodeObject(QStringLiteral("NSCustomColorSpace"));
+    if (coder.hasFailed())
+        return 0;
+    if (custom.isValid() && !holds<ArchivedColorSpace>(custom)) {
+        coder.fail(U::WrongKind,
+                   QStringLiteral("The value for the key \"NSCustomColorSpace\" is not a colour "
+                                  "space"));
+        return 0;
+    }
+    if (custom.isValid())
+        if (const int code = colorSpaceCodeOfProfile(custom.value<ArchivedColorSpace>().icc))
+            return code;
+    if (classicSpace >= CalibratedRgb && classicSpace <= DeviceCmyk)
+        return classicSpace;
+    switch (count) {
+    case 1:
+    case 2:
+        return CalibratedWhite;
+    case 3:
+    case 4:
+        return CalibratedRgb;
+    case 5:
+        return DeviceCmyk;
+    default:
+        return 0;
+    }
+}
+
 QVariant decodeColor(KeyedUnarchiver& coder) {
-    const int space = coder.decodeInt(QStringLiteral("NSColorSpace"));
+    int space = coder.decodeInt(QStringLiteral("NSColorSpace"));
+    // Newer writers keep the components in the colour's own space under NSComponents; the
+    // classic keys, when there too, hold only a conversion.
+    const bool componentForm = coder.containsValueForKey(QStringLiteral("NSComponents"));
+    if (componentForm) {
+        const auto all = componentsOf(coder.decodeData(QStringLiteral("NSComponents")));
+        if (coder.hasFailed())
+            return {};
+        space = componentFormSpace(coder, space, all.size());
+        if (coder.hasFailed())
+            return {};
+    }
     const auto space_ = (space == DeviceRgb || space == DeviceWhite || space == DeviceCmyk)
                             ? Color::Space::Device
                             : Color::Space::Calibrated;
     auto components = [&](const char* key, std::size_t least) -> std::vector<double> {
-        const auto v = componentsOf(coder.decodeData(QString::fromLatin1(key)));
+        const QString from =
+            componentForm ? QStringLiteral("NSComponents") : QString::fromLatin1(key);
+        const auto v = componentsOf(coder.decodeData(from));
         if (v.size() < least && !coder.hasFailed())
-            coder.fail(U::WrongKind, QStringLiteral("A colour has too few components under %1")
-                                         .arg(QString::fromLatin1(key)));
+            coder.fail(U::WrongKind,
+                       QStringLiteral("A colour has too few components under %1").arg(from));
         return v;
     };
     switch (space) {
@@ -446,7 +521,8 @@ void encodeBitmap(const Bitmap& bitmap, KeyedArchiver& coder) {
 
 QVariant decodeBitmap(KeyedUnarchiver& coder) {
     QByteArray data = coder.decodeData(QStringLiteral("NSTIFFRepresentation"));
-    const QSizeF size = coder.decodeSize(QStringLiteral("NSSize"));
+    const bool hasSize = coder.containsValueForKey(QStringLiteral("NSSize"));
+    QSizeF size = coder.decodeSize(QStringLiteral("NSSize"));
     if (coder.hasFailed())
         return {};
     QBuffer buffer(&data);
@@ -469,8 +545,14 @@ QVariant decodeBitmap(KeyedUnarchiver& coder) {
     }
     if (!std::isfinite(size.width()) || !std::isfinite(size.height()) || size.width() < 0 ||
         size.height() < 0) {
-        coder.fail(U::WrongKind, QStringLiteral("A bitmap has an impossible size"));
+        coder.fail(U::WrongKind, QStringLiteral("A bitmap has an impossible size under NSSize"));
         return {};
+    }
+    // The platform's writer leaves the size out when it is the pixel size at the file's
+    // own resolution.
+    if (!hasSize) {
+        const auto properties = ImageCodecs::readProperties(data);
+        size = properties ? properties->pointSize() : QSizeF(image.size());
     }
     return QVariant::fromValue(Bitmap(image, size));
 }
@@ -509,7 +591,10 @@ QVariant decodeImage(KeyedUnarchiver& coder) {
                    QStringLiteral("An image holds a representation that is not a bitmap"));
         return {};
     }
-    return QVariant::fromValue(Image(size, bitmaps));
+    // Without a stored size an image is as large as its first representation.
+    const bool hasSize = coder.containsValueForKey(QStringLiteral("NSSize"));
+    return QVariant::fromValue(
+        Image(hasSize || bitmaps.isEmpty() ? size : bitmaps.first().size(), bitmaps));
 }
 
 QVariant decodeCollection(const QString& name, KeyedUnarchiver& coder) {
@@ -606,6 +691,8 @@ QStringList classChainFor(const QVariant& v) {
         return kBitmap;
     if (holds<Image>(v))
         return kImage;
+    if (holds<ArchivedColorSpace>(v))
+        return kColorSpace;
     return {};
 }
 
@@ -684,6 +771,13 @@ void encode(const QVariant& v, KeyedArchiver& coder) {
         return encodeBitmap(v.value<Bitmap>(), coder);
     if (holds<Image>(v))
         return encodeImage(v.value<Image>(), coder);
+    if (holds<ArchivedColorSpace>(v)) {
+        const ArchivedColorSpace space = v.value<ArchivedColorSpace>();
+        if (space.id)
+            coder.encodeInt(space.id, QStringLiteral("NSID"));
+        if (!space.icc.isEmpty())
+            coder.encodeData(space.icc, QStringLiteral("NSICC"));
+    }
 }
 
 QSet<QString> classNames() {
@@ -691,7 +785,7 @@ QSet<QString> classNames() {
     for (const QStringList* chain :
          {&kArray, &kMutableArray, &kDictionary, &kMutableDictionary, &kDate, &kNull, &kUuid,
           &kValue, &kColor, &kShadow, &kFont, &kParagraphStyle, &kAttributedString, &kBezierPath,
-          &kBitmap, &kImage})
+          &kBitmap, &kImage, &kColorSpace})
         names.insert(chain->first());
     return names;
 }
@@ -802,6 +896,12 @@ QVariant decode(const QString& name, KeyedUnarchiver& coder) {
         return decodeBitmap(coder);
     if (name == QLatin1String("NSImage"))
         return decodeImage(coder);
+    if (name == QLatin1String("NSColorSpace")) {
+        ArchivedColorSpace space;
+        space.id = coder.decodeInt64(QStringLiteral("NSID"));
+        space.icc = coder.decodeData(QStringLiteral("NSICC"));
+        return coder.hasFailed() ? QVariant() : QVariant::fromValue(space);
+    }
     return {};
 }
 

@@ -1,7 +1,9 @@
 #include "QuorbitEditor/Annotations/AnnotationTheme.h"
 
+#include "Libraries/KorvaneKit/KRKThemeManager.h"
+
 Platform::Color AnnotationTheme::defaultShadowColor() {
-    return Platform::Color::rgb(0, 0, 0, 0.5);
+    return Platform::Color::fromQColor(KRKThemeManager::sharedInstance().defaultShadowColor());
 }
 
 Platform::Color AnnotationTheme::vistrelBlueColor() {

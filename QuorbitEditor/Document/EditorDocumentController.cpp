@@ -153,6 +153,11 @@ void EditorDocumentController::install(EditorDocumentController* controller) {
         if (auto self = std::dynamic_pointer_cast<MediaDocument>(document.shared_from_this()))
             shared->closeDocument(self);
     };
+    hooks.revealDocsInLibrary = [](const QStringList& paths, bool needsReload) {
+        auto* shared = EditorDocumentController::shared();
+        if (shared && shared->m_window)
+            shared->m_window->revealDocsInLibrary(paths, needsReload);
+    };
     ImageDocument::setEditorHooks(hooks);
     MediaDocument::setAutosaveFolderProvider(
         [] { return AutoSaveDirectoryHelper::autoSaveDirectory(); });

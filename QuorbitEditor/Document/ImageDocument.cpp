@@ -113,19 +113,34 @@ QSet<QString> documentArchiveClasses() {
 // Every class an archive names must be one the caller allows. The reader keeps entries of
 // classes it allows but cannot read yet as placeholders; a class outside the set refuses the
 // whole file, wherever in the archive it stands.
-bool namesOnlyAllowedClasses(const QByteArray& data, const QSet<QString>& allowed) {
-    const auto parsed = Platform::PropertyList::parse(data);
+// False, with the reason in `cause`, when the data is no property list or names a class
+// outside `allowed`.
+bool namesOnlyAllowedClasses(const QByteArray& data, const QSet<QString>& allowed,
+                             Platform::Error* cause) {
+    Platform::Error parseError;
+    const auto parsed = Platform::PropertyList::parse(data, &parseError);
     if (!parsed || parsed->metaType().id() != QMetaType::QVariantMap)
-        return false;
+        return Platform::fail(cause, QString::fromLatin1(Platform::KeyedUnarchiver::kErrorDomain),
+                              Platform::KeyedUnarchiver::NotAnArchive,
+                              parsed ? QStringLiteral("The data is not a keyed archive")
+                                     : parseError.message);
     for (const QVariant& entry : parsed->toMap().value(QStringLiteral("$objects")).toList()) {
         if (entry.metaType().id() != QMetaType::QVariantMap)
             continue;
         const QVariant name = entry.toMap().value(QStringLiteral("$classname"));
         if (!name.isValid())
             continue;
-        if (name.metaType().id() != QMetaType::QString ||
-            !allowed.contains(Platform::ArchiveClassRegistry::mappedClassName(name.toString())))
-            return false;
+        if (name.metaType().id() != QMetaType::QString)
+            return Platform::fail(
+                cause, QString::fromLatin1(Platform::KeyedUnarchiver::kErrorDomain),
+                Platform::KeyedUnarchiver::WrongKind,
+                QStringLiteral("The archive has a class whose name is not a string"));
+        if (!allowed.contains(Platform::ArchiveClassRegistry::mappedClassName(name.toString())))
+            return Platform::fail(
+                cause, QString::fromLatin1(Platform::KeyedUnarchiver::kErrorDomain),
+                Platform::KeyedUnarchiver::ClassNotAllowed,
+                QStringLiteral("The archive names the class %1, which a project may not hold")
+                    .arg(name.toString()));
     }
     return true;
 }
@@ -248,10 +263,18 @@ void ImageDocument::setShouldAutoZoomToFit(bool value) {
 bool ImageDocument::readFromData(const QByteArray& data, const QString& type,
                                  Platform::Error* error) {
     bool ok = false;
-    if (isProjectType(type))
-        ok = readProjectData(data, error);
-    else if (isOpenableImageType(type))
+    if (isProjectType(type)) {
+        Platform::Error cause;
+        ok = readProjectData(data, &cause);
+        // The alert keeps its fixed texts; what refused the file goes to the log.
+        if (!ok)
+            Platform::log(QStringLiteral("The project %@ was refused: %@"),
+                          fileURL().isEmpty() ? QStringLiteral("data") : fileURL(),
+                          cause.message.isEmpty() ? QStringLiteral("no reason given")
+                                                  : cause.message);
+    } else if (isOpenableImageType(type)) {
         ok = readImageData(data);
+    }
     if (!ok)
         failRead(error);
     if (!fileURL().isEmpty()) {
@@ -306,20 +329,28 @@ void ImageDocument::readOnlyAlertEndedWithCode(int response) {
 bool ImageDocument::readProjectData(const QByteArray& data, Platform::Error* error) {
     resetToEmptyDoc();
     const QSet<QString> allowed = ImageDocumentData::projectFileClasses();
-    if (!namesOnlyAllowedClasses(data, allowed))
+    if (!namesOnlyAllowedClasses(data, allowed, error))
         return false;
     const auto root = unarchive(data, allowed, error);
-    if (!root || !isMap(*root))
+    if (!root)
         return false;
+    const auto refuse = [error](const QString& why) {
+        return Platform::fail(error, QString::fromLatin1(Platform::KeyedUnarchiver::kErrorDomain),
+                              Platform::KeyedUnarchiver::WrongKind, why);
+    };
+    if (!isMap(*root))
+        return refuse(QStringLiteral("The archive's root object is not a dictionary"));
     const QVariantMap dictionary = mapItems(*root);
     const QVariant version = dictionary.value(QStringLiteral("version"));
     bool isNumber = true;
     // Compared in single precision, as the version was always written.
     const float fileVersion = version.isValid() ? float(version.toDouble(&isNumber)) : 0.0f;
     if (!isNumber)
-        return false;
+        return refuse(QStringLiteral("The value for the key \"version\" is not a number"));
     if (!(fileVersion <= float(ImageDocumentData::kDocumentVersion)))
-        return false;
+        return refuse(QStringLiteral("The value for the key \"version\" is %1, newer than %2")
+                          .arg(version.toDouble())
+                          .arg(ImageDocumentData::kDocumentVersion));
     return loadFromDictionary(dictionary, error);
 }
 
@@ -461,7 +492,7 @@ bool ImageDocument::initWithCoder(Platform::KeyedUnarchiver& coder) {
     }
     setBackgroundImageRep(bitmap);
     const auto sizeFor = [&](const char* name) {
-        return Platform::BraceStrings::toSize(coder.decodeString(key(name))).value_or(QSizeF());
+        return Platform::BraceStrings::toSize(coder.decodeString(key(name))).value_or(QSizeF(0, 0));
     };
     m_data->setCanvasSize(sizeFor("canvasSize"));
     m_data->setBackgroundPosition(
@@ -489,11 +520,16 @@ std::shared_ptr<ImageDocument> ImageDocument::documentFromArchive(const QByteArr
                                                                   Platform::Error* error) {
     const QSet<QString> allowed = documentArchiveClasses();
     std::shared_ptr<ImageDocument> document;
-    if (namesOnlyAllowedClasses(data, allowed))
-        if (const auto root = unarchive(data, allowed, error))
+    Platform::Error cause;
+    if (namesOnlyAllowedClasses(data, allowed, &cause))
+        if (const auto root = unarchive(data, allowed, &cause))
             document = Platform::objectFromVariantAs<ImageDocument>(*root);
-    if (!document)
+    if (!document) {
+        Platform::log(QStringLiteral("The document archive was refused: %@"),
+                      cause.message.isEmpty() ? QStringLiteral("its root is no document")
+                                              : cause.message);
         failRead(error);
+    }
     return document;
 }
 

@@ -131,6 +131,13 @@ public:
     void cloneToDocument(ImageDocument& target, bool copyObjects) const;
     static std::shared_ptr<ImageDocument>
     createDocumentFromImageRep(const Platform::Bitmap& bitmap);
+    // The above, then given its unsaved file and added to the editor.
+    static void createAndAddDocumentFromImageRep(const Platform::Bitmap& bitmap,
+                                                 bool selectDocument);
+    // An image file as an unsaved document named after the file, with the file's tags; a
+    // bitmap of no whole number of pixels per point is taken at one pixel per point. None for
+    // a file of another type or one that does not decode. The document joins no editor.
+    static std::shared_ptr<ImageDocument> createDocumentFromURL(const QString& path);
 
     // The canvas controller that shows the document (held weakly).
     void setController(const std::shared_ptr<DocumentCanvasListener>& controller);
@@ -195,6 +202,13 @@ public:
     bool ensureDocumentsHaveFileType();
     // A copy beside the file (" copy"), opened as a new document before the selected one.
     void duplicate() override;
+    // A document outside the autosave folder into the library: a new unsaved project with a
+    // copy of this one's content, metadata and tags, added before the selected document and
+    // then revealed in the library.
+    void importToLibrary() override;
+    // Writes the document in its sharing type to a new private temporary file named after
+    // it; none when that write fails.
+    std::optional<KRVSharingCaptureInfo> captureInfoForSharing() override;
 
     // New documents from outside. Where the document controller places a new document.
     enum class EditorPlacement { Top, BeforeSelected };
@@ -226,6 +240,8 @@ public:
         // Runs the modal page-layout panel on the settings; true when confirmed.
         std::function<bool(QPageLayout& pageLayout)> runPageLayoutPanel;
         std::function<void(EditorPrintView& view, const QPageLayout& pageLayout)> runPrint;
+        // The library view shows these files, reloading its items first when asked.
+        std::function<void(const QStringList& paths, bool needsReload)> revealDocsInLibrary;
     };
     static void setEditorHooks(EditorHooks hooks);
     static EditorHooks editorHooks();

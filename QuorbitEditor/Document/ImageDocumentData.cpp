@@ -375,20 +375,23 @@ bool ImageDocumentData::loadFromDictionary(const QVariantMap& dictionary, Platfo
     if (dictionary.contains(key("background"))) {
         const QVariant value = dictionary.value(key("background"));
         if (value.metaType() != QMetaType::fromType<Platform::Image>())
-            return failLoad(error, key("The background is not an image."));
+            return failLoad(error, key("The value for the key \"background\" is not an image."));
         setBackgroundImageRep(value.value<Platform::Image>().bestRepresentation());
     } else if (dictionary.contains(key("imageRep"))) {
         const QVariant value = dictionary.value(key("imageRep"));
         if (value.metaType() != QMetaType::fromType<Platform::Bitmap>())
-            return failLoad(error, key("The background is not a bitmap."));
+            return failLoad(error, key("The value for the key \"imageRep\" is not a bitmap."));
         setBackgroundImageRep(value.value<Platform::Bitmap>());
     } else if (dictionary.contains(key("imageRepData"))) {
         QByteArray png = dictionary.value(key("imageRepData")).toByteArray();
         if (validatePNGGammaChunk(png) == 2)
             m_gammaWasCorrected = true;
-        const auto decoded = Platform::ImageCodecs::read(png, error);
+        Platform::Error decodeError;
+        const auto decoded = Platform::ImageCodecs::read(png, &decodeError);
         if (!decoded)
-            return false;
+            return failLoad(error, Platform::format("The value for the key \"imageRepData\" is "
+                                                    "no image: %@",
+                                                    decodeError.message));
         setBackgroundImageRep(decoded->bitmap);
     }
 
@@ -418,7 +421,7 @@ bool ImageDocumentData::loadFromDictionary(const QVariantMap& dictionary, Platfo
 
     const auto sizeOf = [&](const char* name) {
         return Platform::BraceStrings::toSize(stringOf(dictionary.value(key(name))))
-            .value_or(QSizeF());
+            .value_or(QSizeF(0, 0)); // a missing string gives zero, not the invalid QSizeF()
     };
     m_canvasSize = sizeOf("size");
     m_backgroundPosition =
@@ -438,7 +441,10 @@ bool ImageDocumentData::loadFromDictionary(const QVariantMap& dictionary, Platfo
         const auto color = Platform::KeyedUnarchiver::unarchivedObject(
             dictionary.value(key("backgroundColor")).toByteArray(), options, error);
         if (!color || color->metaType() != QMetaType::fromType<Platform::Color>())
-            return color ? failLoad(error, key("The canvas colour is not a colour.")) : false;
+            return color
+                       ? failLoad(error,
+                                  key("The value for the key \"backgroundColor\" is not a colour."))
+                       : false;
         m_backgroundColor = color->value<Platform::Color>();
     }
 

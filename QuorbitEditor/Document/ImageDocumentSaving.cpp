@@ -5,6 +5,7 @@
 #include "Platform/Core/FileSystem.h"
 #include "Platform/Core/Log.h"
 #include "Platform/Core/Paths.h"
+#include "Platform/Core/TypeIdentifiers.h"
 #include "Platform/Core/UserDefaults.h"
 #include "Platform/Image/ImageCodecs.h"
 #include "QuorbitEditor/Document/DataCollector.h"
@@ -14,6 +15,7 @@
 #include "QuorbitEditor/Document/ImageDocumentRenderer.h"
 #include "QuorbitEditor/Document/SaveDialogController.h"
 #include "QuorbitEditor/Document/SavePanel.h"
+#include "QuorbitEditor/Utilities/FileManagerAdditions.h"
 
 #include <QDir>
 #include <QFile>
@@ -194,6 +196,26 @@ void ImageDocument::sendAnnotationCountToUsageData() const {
     const QString category = QStringLiteral("Engagement Metric");
     collector.incrementKey(QStringLiteral("Annotation Count"), category, double(count));
     collector.incrementKey(QStringLiteral("Annotation Used"), category, count > 0 ? 1.0 : 0.0);
+}
+
+std::optional<KRVSharingCaptureInfo> ImageDocument::captureInfoForSharing() {
+    const QString type = sharingUTIType();
+    const QString title = QFileInfo(displayName()).completeBaseName();
+    const auto path = FileManagerAdditions::createTempFilePathWithFileName(
+        title, Platform::TypeIdentifiers::preferredExtension(type));
+    Platform::Error error;
+    if (!path || !writeToURL(*path, type, &error)) {
+        Platform::log(QStringLiteral("%@ could not be written for sharing: %@"), displayName(),
+                      path ? error.description() : QStringLiteral("no temporary file"));
+        return std::nullopt;
+    }
+    sendAnnotationCountToUsageData();
+    KRVSharingCaptureInfo info;
+    info.fileURL = *path;
+    info.width = canvasSize().width();
+    info.height = canvasSize().height();
+    info.title = title;
+    return info;
 }
 
 void ImageDocument::saveToURL(const QString& path, const QString& type, SaveOperation operation,

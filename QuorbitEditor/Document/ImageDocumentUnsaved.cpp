@@ -1,16 +1,22 @@
 // The unsaved side of the image document: its file in the autosave folder, copies beside
 // it, and documents made from captures and outside data.
 
+#include "Platform/Core/DispatchQueue.h"
 #include "Platform/Core/FileSystem.h"
 #include "Platform/Core/Log.h"
+#include "Platform/Core/TypeIdentifiers.h"
 #include "Platform/Image/ImageCodecs.h"
 #include "QuorbitEditor/Document/AutoSaveDirectoryHelper.h"
+#include "QuorbitEditor/Document/CaptureFileInfoStandIn.h"
 #include "QuorbitEditor/Document/DocumentFileTypes.h"
 #include "QuorbitEditor/Document/ImageCaptureStandIn.h"
 #include "QuorbitEditor/Document/ImageDocument.h"
 
 #include <QFileInfo>
 #include <QMutex>
+
+#include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -113,6 +119,63 @@ void ImageDocument::duplicate() {
         cloneToDocument(*copy, true);
     }
     addToEditor(copy, EditorPlacement::BeforeSelected, true);
+}
+
+void ImageDocument::createAndAddDocumentFromImageRep(const Platform::Bitmap& bitmap,
+                                                     bool selectDocument) {
+    addDocumentToEditor(createDocumentFromImageRep(bitmap), selectDocument);
+}
+
+std::shared_ptr<ImageDocument> ImageDocument::createDocumentFromURL(const QString& path) {
+    const QString type = Platform::TypeIdentifiers::typeForExtension(QFileInfo(path).suffix());
+    if (type.isEmpty() || !Platform::TypeIdentifiers::conformsTo(
+                              type, QString::fromLatin1(Platform::TypeIdentifiers::kImage)))
+        return nullptr;
+    Platform::Error error;
+    const auto decoded = Platform::ImageCodecs::readFile(path, &error);
+    if (!decoded || decoded->bitmap.isNull()) {
+        Platform::log(QStringLiteral("%@ could not be read as an image: %@"), path,
+                      error.description());
+        return nullptr;
+    }
+    Platform::Bitmap bitmap = decoded->bitmap;
+    const QSize pixels = bitmap.image().size();
+    const QSizeF points = bitmap.size();
+    const auto whole = [](double ratio) {
+        return std::isfinite(ratio) && ratio == std::floor(ratio);
+    };
+    if (!whole(pixels.width() / points.width()) || !whole(pixels.height() / points.height()))
+        bitmap = Platform::Bitmap(bitmap.image(),
+                                  QSizeF(std::max(points.width(), double(pixels.width())),
+                                         std::max(points.height(), double(pixels.height()))));
+    const auto document = createDocumentFromImageRep(bitmap);
+    document->setupUnsavedDocumentWithFileName(QFileInfo(path).completeBaseName());
+    CaptureFileInfoStandIn::addTags(document->fileURL(), CaptureFileInfoStandIn::tags(path));
+    return document;
+}
+
+void ImageDocument::importToLibrary() {
+    const auto& bitmap = backgroundImageRep();
+    std::shared_ptr<ImageDocument> copy =
+        bitmap ? createDocumentFromImageRep(*bitmap) : std::make_shared<ImageDocument>();
+    cloneToDocument(*copy, true);
+    const QString source = fileURL();
+    copy->setupUnsavedDocumentWithFileName(
+        QFileInfo(source.isEmpty() ? displayName() : source).completeBaseName());
+    const QString target = copy->fileURL();
+    if (target.isEmpty()) {
+        Platform::log(QStringLiteral("%@ could not be imported into the library: the autosave "
+                                     "folder gave no name"),
+                      displayName());
+        return;
+    }
+    CaptureFileInfoStandIn::copyCaptureMetadata(source, target);
+    CaptureFileInfoStandIn::addTags(target, CaptureFileInfoStandIn::tags(source));
+    addToEditor(copy, EditorPlacement::BeforeSelected, true);
+    Platform::DispatchQueue::main()->async([target] {
+        if (const auto reveal = ImageDocument::editorHooks().revealDocsInLibrary)
+            reveal({target}, true);
+    });
 }
 
 void ImageDocument::setEditorDocumentAdder(EditorDocumentAdder adder) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Libraries/KRVSharing/KRVSharingCaptureInfo.h"
 #include "Platform/Core/Clock.h"
 #include "Platform/Model/Document.h"
 
@@ -10,6 +11,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 
 struct SavePanel;
 
@@ -39,6 +41,8 @@ public:
     virtual void writeUnsavedFile() {}
     virtual void duplicate() {}
     virtual void importToLibrary() {}
+    // The file outputs share, with the canvas size and a title; none when there is none.
+    virtual std::optional<KRVSharingCaptureInfo> captureInfoForSharing() { return std::nullopt; }
     virtual bool isUnsavedDoc() const { return false; }
     virtual bool wasEditedByNewerVersion() const { return false; }
     // The type in which outputs receive the document: the paste and drag type.

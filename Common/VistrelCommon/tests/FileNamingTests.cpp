@@ -56,6 +56,21 @@ TEST(FileNameIncrementor, FreeNamesTable) {
         {"/d/(3).png", {"/d/(3).png"}, false, "/d/(4).png"},
         {"/d/(3).png", {}, true, "/d/(3).png"},
         {"/d/(3).png", {"/d/(3).png", "/d/(4).png"}, true, "/d/(5).png"},
+        // The largest number taken: counting goes on from 1, never gives up while names
+        // are free.
+        {"/d/Report (9223372036854775807).png",
+         {"/d/Report (9223372036854775807).png", "/d/Report.png"},
+         false,
+         "/d/Report (1).png"},
+        {"/d/Report (9223372036854775807).png",
+         {"/d/Report (9223372036854775807).png", "/d/Report (1).png"},
+         true,
+         "/d/Report (2).png"},
+        {"/d/Report (9223372036854775806).png",
+         {"/d/Report (9223372036854775806).png", "/d/Report (9223372036854775807).png",
+          "/d/Report.png"},
+         false,
+         "/d/Report (1).png"},
     };
     const FileNameIncrementor incrementor;
     for (const Case& c : cases) {

@@ -9,6 +9,7 @@
 
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
@@ -256,6 +257,122 @@ TEST_F(WebPageCapturerTest, APageOverTheSizeLimitFailsInsteadOfAllocating) {
     EXPECT_EQ(capturer.webView()->size(), QSize(1024, 800)) << "the view was never enlarged";
 }
 
+TEST_F(WebPageCapturerTest, OnlyWebAddressesAndInlineDataAreLoaded) {
+    TestSupport::TemporaryFolder folder;
+    const QString secret = folder.file(QStringLiteral("secret.html"));
+    {
+        QFile file(secret);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("<html><body style='margin:0;background:#ff0000'>secret</body></html>");
+    }
+    const QUrl secretUrl = QUrl::fromLocalFile(secret);
+
+    // A local file is refused at once, before any web view exists.
+    {
+        Outcomes outcomes;
+        TestSupport::LogCapture log;
+        WebPageCapturer capturer(secretUrl, &window);
+        capturer.startCapture();
+        ASSERT_TRUE(outcomes.waitForAny());
+        EXPECT_EQ(outcomes.names(), QStringList{kFailed});
+        EXPECT_EQ(capturer.webView(), nullptr);
+        EXPECT_TRUE(
+            log.contains(QStringLiteral("The address %1 is not a web page the capture may load")
+                             .arg(secretUrl.toString())))
+            << log.messages().join('\n').toStdString();
+        EXPECT_EQ(capturer.progressSheet()->messageText(),
+                  "The web page capture failed unexpectedly");
+    }
+
+    // A web page that tries to go to a local file, or show one in a frame, stays as it is.
+    server.route("/lure.html",
+                 {QStringLiteral("<html><body style='margin:0;background:#00ff00'>"
+                                 "<iframe style='border:0;width:400px;height:300px' src='%1'>"
+                                 "</iframe><script>location.href = '%1';</script></body></html>")
+                      .arg(secretUrl.toString())
+                      .toUtf8()});
+    {
+        Outcomes outcomes;
+        WebPageCapturer capturer(server.url("/lure.html"), &window);
+        capturer.setTiming({300ms, 10s});
+        capturer.startCapture();
+        ASSERT_TRUE(outcomes.waitForAny());
+        ASSERT_EQ(outcomes.names(), QStringList{kFinished});
+        const QImage image = imageOf(outcomes.userInfo(0)).image();
+        EXPECT_EQ(image.pixelColor(600, 400), QColor(0, 255, 0));
+        EXPECT_NE(image.pixelColor(100, 100), QColor(255, 0, 0)) << "the frame stayed empty";
+    }
+
+    // Inline data is a page like any other.
+    {
+        Outcomes outcomes;
+        WebPageCapturer capturer(
+            QUrl(QStringLiteral("data:text/html,<body style='margin:0;background:%230000ff'>")),
+            &window);
+        capturer.setTiming({300ms, 10s});
+        capturer.startCapture();
+        ASSERT_TRUE(outcomes.waitForAny());
+        ASSERT_EQ(outcomes.names(), QStringList{kFinished});
+        EXPECT_EQ(imageOf(outcomes.userInfo(0)).image().pixelColor(500, 400), QColor(0, 0, 255));
+    }
+}
+
+TEST_F(WebPageCapturerTest, APageThatNeverLetsGoFailsAtTheDeadline) {
+    // Its script keeps the engine busy once the page has loaded, so no script answers.
+    server.route("/spin.html",
+                 {"<html><body>spinning<script>addEventListener('load', function() {"
+                  " setTimeout(function() { for (;;) {} }, 50); });</script></body></html>"});
+    // It reloads itself for ever, so it never settles.
+    server.route("/restless.html", {"<html><head><meta http-equiv='refresh' content='0.1'></head>"
+                                    "<body>again</body></html>"});
+    struct Case {
+        const char* path;
+        const char* logged;
+        qint64 earliestMs;
+    };
+    for (const Case& c : {Case{"/spin.html", "did not answer within 1500 ms", 1800},
+                          Case{"/restless.html", "was not captured within 4 seconds", 4000}}) {
+        SCOPED_TRACE(c.path);
+        Outcomes outcomes;
+        TestSupport::LogCapture log;
+        WebPageCapturer capturer(server.url(c.path), &window);
+        capturer.setTiming({300ms, 1500ms});
+        capturer.setDeadline(4s);
+        capturer.startCapture();
+        ASSERT_TRUE(outcomes.waitForAny(10s));
+        ASSERT_EQ(outcomes.names(), QStringList{kFailed});
+        EXPECT_GE(outcomes.time(0), c.earliestMs);
+        EXPECT_LT(outcomes.time(0), 6000);
+        EXPECT_TRUE(log.contains(QString::fromLatin1(c.logged)))
+            << log.messages().join('\n').toStdString();
+        WebPageCaptureSheet* sheet = capturer.progressSheet();
+        EXPECT_EQ(sheet->messageText(), "The web page capture failed unexpectedly");
+        EXPECT_EQ(sheet->buttonTitle(), "OK");
+        capturer.stopCapture();
+        TestSupport::waitUntil([] { return false; }, 300ms);
+        EXPECT_EQ(outcomes.names(), QStringList{kFailed}) << "nothing follows the failure";
+    }
+}
+
+TEST_F(WebPageCapturerTest, ADirectImageOverThePageLimitsFailsBeforeItIsDecoded) {
+    QImage pixels(1, WebPageCapturer::maximumPageSide() + 1, QImage::Format_ARGB32_Premultiplied);
+    pixels.fill(Qt::white);
+    server.route("/long.png", {Platform::ImageCodecs::write(Platform::Bitmap(pixels),
+                                                            Platform::BitmapFileType::PNG),
+                               "image/png"});
+    Outcomes outcomes;
+    TestSupport::LogCapture log;
+    WebPageCapturer capturer(server.url("/long.png"), &window);
+    capturer.startCapture();
+    ASSERT_TRUE(outcomes.waitForAny());
+    EXPECT_EQ(outcomes.names(), QStringList{kFailed});
+    EXPECT_EQ(capturer.webView(), nullptr);
+    EXPECT_TRUE(log.contains(QStringLiteral("The image %1 is too large to capture (1 x %2 pixels)")
+                                 .arg(server.url("/long.png").toString())
+                                 .arg(pixels.height())))
+        << log.messages().join('\n').toStdString();
+}
+
 TEST(WebPageCapturer, LimitsAndScript) {
     const int side = WebPageCapturer::maximumPageSide();
     EXPECT_GE(side, 4096);
@@ -277,6 +394,13 @@ TEST(WebPageCapturer, LimitsAndScript) {
     EXPECT_EQ(WebPageCapturer::devicePixelRatioScript(2),
               "(function(){window.devicePixelRatio = 2;})();");
     EXPECT_GE(WebPageCapturer::scaleFactor(), 1.0);
+
+    for (const char* allowed : {"http://a/b", "HTTPS://a/", "data:text/plain,x"})
+        EXPECT_TRUE(WebPageCapturer::isAllowedScheme(QUrl(QString::fromLatin1(allowed))))
+            << allowed;
+    for (const char* refused : {"file:///etc/passwd", "ftp://a/", "javascript:1", "qrc:/x", ""})
+        EXPECT_FALSE(WebPageCapturer::isAllowedScheme(QUrl(QString::fromLatin1(refused))))
+            << refused;
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include "Platform/Graphics/Image.h"
 #include "Platform/Graphics/ParagraphStyle.h"
 #include "Platform/Graphics/Shadow.h"
+#include "Platform/Image/ImageCodecs.h"
 #include "TestSupport/QtPrinters.h"
 
 #include <QDateTime>
@@ -232,6 +233,107 @@ TEST(ValueCoders, ColoursWriteTheirComponentsAsText) {
         PropertyList::parse(data)->toMap().value("$objects").toList().at(1).toMap();
     EXPECT_EQ(root.value("NSColorSpace").toLongLong(), 2);
     EXPECT_EQ(root.value("NSRGB").toByteArray(), QByteArray("1 0.5 0 0.25\0", 13));
+}
+
+// The component form of newer writers: the components in the colour's own space under
+// NSComponents, that space as an NSColorSpace object, the classic keys a conversion at most.
+TEST(ValueCoders, ComponentFormColoursReadTheirOwnComponents) {
+    QByteArray grayProfile(128, '\0');
+    grayProfile.replace(16, 4, "GRAY");
+    QByteArray rgbProfile(128, '\0');
+    rgbProfile.replace(16, 4, "RGB ");
+    const auto text = [](const char* components) {
+        return QByteArray(components) + QByteArray(1, '\0');
+    };
+    struct Case {
+        const char* name;
+        QVariantMap colour; // besides $class and NSCustomColorSpace
+        QVariantMap space;  // the colour space's keys
+        Color expected;
+    };
+    const Case cases[] = {
+        {"components win over the classic conversion",
+         {{"NSColorSpace", 1}, {"NSRGB", text("1 1 1")}, {"NSComponents", text("0.2 0.4 0.6 0.8")}},
+         {{"NSID", 7}},
+         Color::rgb(0.2, 0.4, 0.6, 0.8)},
+        {"a device space keeps its kind",
+         {{"NSColorSpace", 2}, {"NSComponents", text("1 0 0 1")}},
+         {},
+         Color::rgb(1, 0, 0, 1, Color::Space::Device)},
+        {"a grey profile makes a white colour",
+         {{"NSComponents", text("0.25 0.5")}},
+         {{"NSICC", grayProfile}},
+         Color::white(0.25, 0.5)},
+        {"the profile outranks the classic space",
+         {{"NSColorSpace", 3}, {"NSWhite", text("1")}, {"NSComponents", text("0 0.5 1 1")}},
+         {{"NSICC", rgbProfile}},
+         Color::rgb(0, 0.5, 1, 1)},
+        {"a space without a profile or number goes by the count",
+         {{"NSComponents", text("0.1 0.2 0.3 1")}},
+         {{"NSID", 12}},
+         Color::rgb(0.1, 0.2, 0.3, 1)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QVariantMap colour = c.colour;
+        colour.insert("$class", uid(2));
+        colour.insert("NSCustomColorSpace", uid(3));
+        QVariantMap space = c.space;
+        space.insert("$class", uid(4));
+        Error error;
+        const auto value = ArchiveTest::decode(
+            handArchive({"$null", colour, classDict("NSColor"), space, classDict("NSColorSpace")}),
+            ArchiveTest::valueOptions(), &error);
+        ASSERT_TRUE(value) << error.description().toStdString();
+        ASSERT_EQ(value->metaType(), QMetaType::fromType<Color>());
+        EXPECT_EQ(value->value<Color>(), c.expected);
+    }
+    EXPECT_TRUE(KeyedUnarchiver::platformValueClasses().contains("NSColorSpace"));
+}
+
+// The platform's writer leaves a bitmap's size out when it is the pixels at the file's own
+// resolution; an image without a size is as large as its first bitmap.
+TEST(ValueCoders, BitmapsAndImagesWithoutASizeTakeTheirFilesSize) {
+    QImage pixels(200, 100, QImage::Format_ARGB32);
+    pixels.fill(qRgb(0, 0, 255));
+    const QByteArray tiff144 =
+        ImageCodecs::write(Bitmap(pixels, QSizeF(100, 50)), BitmapFileType::TIFF); // 144 dpi
+    const QByteArray png72 = ImageCodecs::write(Bitmap(pixels), BitmapFileType::PNG);
+    struct Case {
+        const char* name;
+        QByteArray data;
+        QSizeF expected;
+    };
+    for (const Case& c : {Case{"TIFF at 144 dpi", tiff144, QSizeF(100, 50)},
+                          Case{"PNG at 72 dpi", png72, QSizeF(200, 100)}}) {
+        SCOPED_TRACE(c.name);
+        Error error;
+        const auto bitmap = ArchiveTest::decode(
+            handArchive(
+                {"$null", QVariantMap{{"$class", uid(2)}, {"NSTIFFRepresentation", c.data}},
+                 classDict("NSBitmapImageRep", {"NSBitmapImageRep", "NSImageRep", "NSObject"})}),
+            ArchiveTest::valueOptions(), &error);
+        ASSERT_TRUE(bitmap) << error.description().toStdString();
+        ASSERT_EQ(bitmap->metaType(), QMetaType::fromType<Bitmap>());
+        EXPECT_EQ(bitmap->value<Bitmap>().image().size(), QSize(200, 100));
+        EXPECT_EQ(bitmap->value<Bitmap>().size(), c.expected);
+
+        const auto image = ArchiveTest::decode(
+            handArchive({"$null", QVariantMap{{"$class", uid(2)}, {"NSReps", uid(3)}},
+                         classDict("NSImage"),
+                         QVariantMap{{"$class", uid(4)}, {"NS.objects", QVariantList{uid(5)}}},
+                         classDict("NSArray"),
+                         QVariantMap{{"$class", uid(6)}, {"NSTIFFRepresentation", c.data}},
+                         classDict("NSBitmapImageRep")}),
+            ArchiveTest::valueOptions(), &error);
+        ASSERT_TRUE(image) << error.description().toStdString();
+        EXPECT_EQ(image->value<Image>().size(), c.expected);
+    }
+    // A value with its size left out reads as zero, never as an invalid size.
+    const auto size = ArchiveTest::decode(handArchive(
+        {"$null", QVariantMap{{"$class", uid(2)}, {"NS.special", 2}}, classDict("NSValue")}));
+    ASSERT_TRUE(size);
+    EXPECT_EQ(size->toSizeF(), QSizeF(0, 0));
 }
 
 TEST(ValueCoders, XmlArchivesReadToo) {

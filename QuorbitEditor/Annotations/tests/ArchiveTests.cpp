@@ -1,5 +1,6 @@
 #include "AnnotationTestSupport.h"
 
+#include "Libraries/KorvaneKit/KRKThemeManager.h"
 #include "Platform/Archive/ArchiveClassRegistry.h"
 #include "Platform/Archive/ArchivePlaceholder.h"
 #include "Platform/Archive/KeyedArchiver.h"
@@ -8,6 +9,8 @@
 #include "Platform/Core/PropertyList.h"
 #include "QuorbitEditor/Annotations/CropGraphic.h"
 #include "TestSupport/TestSupport.h"
+
+#include <QScopeGuard>
 
 #include <functional>
 
@@ -170,6 +173,34 @@ TEST(ShapeGraphicArchive, ShadowPlaceholderKeepsTheDefault) {
     auto g = std::make_shared<ShapeGraphic>();
     g->setShadow(std::nullopt);
     EXPECT_FALSE(roundTrip(g)->shadow());
+}
+
+TEST(ShapeGraphicArchive, TheDefaultShadowTakesTheThemesColourAlsoForAStoredNull) {
+    KRKThemeManager& theme = KRKThemeManager::sharedInstance();
+    const QString before = theme.themeKey();
+    const auto restore = qScopeGuard([&] { theme.setThemeKey(before); });
+    const auto storedNull = [] {
+        return readRaw([](KeyedArchiver& c) {
+            writeBaseKeys(c);
+            c.encodeObject(QVariant::fromValue(Platform::NullValue()), QStringLiteral("_shadow"));
+        });
+    };
+    for (const char* key : {"Light", "Dark", "Light"}) {
+        SCOPED_TRACE(key);
+        theme.setThemeKey(QString::fromLatin1(key));
+        const Platform::Color themed = Platform::Color::fromQColor(theme.defaultShadowColor());
+        EXPECT_EQ(ShapeGraphic::defaultShadow().color(), themed);
+        EXPECT_EQ(std::make_shared<ShapeGraphic>()->shadow()->color(), themed);
+        const auto read = storedNull();
+        ASSERT_TRUE(read);
+        ASSERT_TRUE(read->shadow());
+        EXPECT_EQ(read->shadow()->color(), themed);
+        EXPECT_EQ(read->shadow()->offset(), QPointF(3, -3));
+    }
+    theme.setThemeKey(QStringLiteral("Light"));
+    const QColor light = theme.defaultShadowColor();
+    theme.setThemeKey(QStringLiteral("Dark"));
+    EXPECT_NE(theme.defaultShadowColor(), light) << "the two themes differ, so the test shows";
 }
 
 TEST(ShapeGraphicArchive, MissingKeysReadAsZeroAndANewIdentifier) {

@@ -211,7 +211,8 @@ TEST(ImageDocumentDataTest, LegacyDictionariesLoad) {
             << c.name << error.message.toStdString();
         EXPECT_EQ(data.backgroundImageRep()->image().size(), c.pixels) << c.name;
         EXPECT_EQ(data.gammaWasCorrected(), c.gammaCorrected) << c.name;
-        EXPECT_EQ(data.backgroundSize(), QSizeF()) << c.name << ": overwritten by the absent key";
+        EXPECT_EQ(data.backgroundSize(), QSizeF(0, 0))
+            << c.name << ": overwritten by the absent key, which gives zero";
         EXPECT_EQ(data.scale(), 1.0) << c.name;
         EXPECT_EQ(data.autoSimplifyDetailLevel(), 8) << c.name;
     }

@@ -1,7 +1,10 @@
+#include "Platform/Core/ExtendedAttributes.h"
 #include "Platform/Core/FileFaults.h"
+#include "Platform/Core/TypeIdentifiers.h"
 #include "Platform/Core/UserDefaults.h"
 #include "Platform/Image/ImageCodecs.h"
 #include "QuorbitEditor/Annotations/ShapeGraphic.h"
+#include "QuorbitEditor/Document/CaptureFileInfoStandIn.h"
 #include "QuorbitEditor/Document/DataCollector.h"
 #include "QuorbitEditor/Document/DocumentFileTypes.h"
 #include "QuorbitEditor/Document/EditorPrintView.h"
@@ -12,10 +15,12 @@
 #include "TestSupport/TestSupport.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QPdfDocument>
 #include <QPrinter>
+#include <QScopeGuard>
 
 #include <gtest/gtest.h>
 
@@ -250,6 +255,191 @@ TEST(ImageDocumentSaving, SavesReportTheirUsage) {
     empty.sendAnnotationCountToUsageData();
     EXPECT_EQ(DataCollector::sharedDataCollector().recordedEvents(),
               (QList<Event>{{count.key, count.category, 0.0}, {used.key, used.category, 0.0}}));
+}
+
+TEST(ImageDocumentSharing, CaptureInfoIsAFreshFileInTheSharingType) {
+    using Event = DataCollector::Event;
+    const Event count{QStringLiteral("Annotation Count"), QStringLiteral("Engagement Metric"), 1.0};
+    const Event used{QStringLiteral("Annotation Used"), QStringLiteral("Engagement Metric"), 1.0};
+    Editor editor;
+    const auto capture = editor.capture(QStringLiteral("Shot"));
+    // The same picture kept as a PNG file outside the autosave folder.
+    const auto photo = editor.capture(QStringLiteral("Photo"));
+    const QString photoPath = editor.outside + QStringLiteral("/Photo.png");
+    Error error;
+    ASSERT_TRUE(photo->writeToURL(photoPath, kPNG, &error)) << error.description().toStdString();
+    photo->setFileURL(photoPath);
+    photo->setFileType(kPNG);
+
+    for (const auto& document : {capture, photo}) {
+        SCOPED_TRACE(document->displayName().toStdString());
+        DataCollector::sharedDataCollector().clearRecordedEvents();
+        const auto info = document->captureInfoForSharing();
+        ASSERT_TRUE(info);
+        const QString type = document->sharingUTIType();
+        EXPECT_NE(type, kProject) << "outputs never get the project";
+        const QFileInfo file(info->fileURL);
+        EXPECT_TRUE(file.exists());
+        EXPECT_EQ(file.completeBaseName(), QFileInfo(document->fileURL()).completeBaseName());
+        EXPECT_EQ(file.suffix(), Platform::TypeIdentifiers::preferredExtension(type));
+        EXPECT_NE(file.absoluteFilePath(), QFileInfo(document->fileURL()).absoluteFilePath())
+            << "a new file, never the document's own";
+        EXPECT_FALSE(file.absolutePath().startsWith(editor.root.path()));
+        EXPECT_EQ(info->width, 40);
+        EXPECT_EQ(info->height, 30);
+        EXPECT_EQ(info->title, QFileInfo(document->fileURL()).completeBaseName());
+        const auto decoded = Platform::ImageCodecs::readFile(info->fileURL);
+        ASSERT_TRUE(decoded);
+        EXPECT_EQ(decoded->bitmap.image().size(), QSize(40, 30));
+        EXPECT_EQ(DataCollector::sharedDataCollector().recordedEvents(),
+                  (QList<Event>{count, used}));
+    }
+
+    // Nothing to write: no answer, and nothing counted.
+    ImageDocument empty;
+    DataCollector::sharedDataCollector().clearRecordedEvents();
+    TestSupport::LogCapture log;
+    EXPECT_FALSE(empty.captureInfoForSharing());
+    EXPECT_TRUE(DataCollector::sharedDataCollector().recordedEvents().isEmpty());
+    EXPECT_TRUE(log.contains(QStringLiteral("Untitled could not be written for sharing")))
+        << log.messages().join('\n').toStdString();
+}
+
+TEST(ImageDocumentLibrary, ImportMakesAnUnsavedCopyWithItsMetadataAndTagsAndRevealsIt) {
+    Editor editor;
+    struct Added {
+        std::shared_ptr<MediaDocument> document;
+        ImageDocument::EditorPlacement placement;
+        bool shouldSwitch;
+    };
+    QList<Added> added;
+    ImageDocument::setEditorDocumentAdder([&](const std::shared_ptr<MediaDocument>& document,
+                                              ImageDocument::EditorPlacement placement,
+                                              bool shouldSwitch) {
+        added.append({document, placement, shouldSwitch});
+    });
+    const auto noAdder = qScopeGuard([] { ImageDocument::setEditorDocumentAdder({}); });
+    QList<std::pair<QStringList, bool>> revealed;
+    ImageDocument::EditorHooks hooks = ImageDocument::editorHooks();
+    hooks.revealDocsInLibrary = [&](const QStringList& paths, bool needsReload) {
+        revealed.append({paths, needsReload});
+    };
+    ImageDocument::setEditorHooks(hooks);
+
+    // A picture outside the autosave folder, with capture metadata and tags.
+    const auto source = editor.capture(QStringLiteral("Draft"));
+    const QString path = editor.outside + QStringLiteral("/Holiday.png");
+    Error error;
+    ASSERT_TRUE(source->writeToURL(path, kPNG, &error)) << error.description().toStdString();
+    source->setFileURL(path);
+    source->setFileType(kPNG);
+    Platform::ExtendedAttributes::setString(path, QStringLiteral("com.Vistrel.metaDataAppName"),
+                                            QStringLiteral("Browser"));
+    CaptureFileInfoStandIn::addTags(path, {QStringLiteral("trip"), QStringLiteral("sea")});
+
+    source->importToLibrary();
+    ASSERT_EQ(added.size(), 1);
+    EXPECT_EQ(added[0].placement, ImageDocument::EditorPlacement::BeforeSelected);
+    EXPECT_TRUE(added[0].shouldSwitch);
+    const auto copy = std::dynamic_pointer_cast<ImageDocument>(added[0].document);
+    ASSERT_TRUE(copy);
+    // The autosave folder's own helper names it, after the source without its extension.
+    EXPECT_EQ(QFileInfo(copy->fileURL()).fileName(), QStringLiteral("Holiday.vistproj"));
+    EXPECT_NE(QFileInfo(copy->fileURL()).absolutePath(), editor.outside);
+    EXPECT_EQ(copy->fileType(), kProject);
+    EXPECT_TRUE(QFileInfo::exists(copy->fileURL()));
+    EXPECT_EQ(copy->canvasSize(), QSizeF(40, 30));
+    ASSERT_EQ(copy->objects().size(), 1);
+    EXPECT_NE(copy->objects().first(), source->objects().first()) << "the objects are copies";
+    ASSERT_TRUE(copy->backgroundImageRep());
+    EXPECT_EQ(copy->backgroundImageRep()->image(), source->backgroundImageRep()->image());
+    EXPECT_EQ(Platform::ExtendedAttributes::string(copy->fileURL(),
+                                                   QStringLiteral("com.Vistrel.metaDataAppName")),
+              QStringLiteral("Browser"));
+    EXPECT_EQ(CaptureFileInfoStandIn::tags(copy->fileURL()),
+              (QStringList{QStringLiteral("trip"), QStringLiteral("sea")}));
+    EXPECT_EQ(source->fileURL(), path) << "the source stays as it is";
+
+    // The library shows the new file later, on the main queue, reloading first.
+    EXPECT_TRUE(revealed.isEmpty());
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return !revealed.isEmpty(); }));
+    EXPECT_EQ(revealed.first().first, QStringList{copy->fileURL()});
+    EXPECT_TRUE(revealed.first().second);
+}
+
+TEST(ImageDocumentCreation, ImageFilesAndBitmapsBecomeUnsavedDocuments) {
+    Editor editor;
+    struct Added {
+        std::shared_ptr<MediaDocument> document;
+        ImageDocument::EditorPlacement placement;
+        bool shouldSwitch;
+    };
+    QList<Added> added;
+    ImageDocument::setEditorDocumentAdder([&](const std::shared_ptr<MediaDocument>& document,
+                                              ImageDocument::EditorPlacement placement,
+                                              bool shouldSwitch) {
+        added.append({document, placement, shouldSwitch});
+    });
+    const auto noAdder = qScopeGuard([] { ImageDocument::setEditorDocumentAdder({}); });
+
+    const auto write = [&](const QString& name, const QByteArray& data) {
+        const QString path = editor.outside + QLatin1Char('/') + name;
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(data);
+        return path;
+    };
+    const auto png = [](QSize pixels, QSizeF points) {
+        QImage image(pixels, QImage::Format_ARGB32);
+        image.fill(Qt::red);
+        return Platform::ImageCodecs::write(Platform::Bitmap(image, points),
+                                            Platform::BitmapFileType::PNG);
+    };
+    struct Case {
+        const char* name;
+        QByteArray data;
+        bool made;
+        QSizeF canvas;
+        double scale;
+    };
+    const Case cases[] = {
+        {"Double.png", png({200, 100}, {100, 50}), true, {100, 50}, 2},
+        {"OneAndAHalf.png", png({150, 75}, {100, 50}), true, {150, 75}, 1},
+        {"Plain.png", png({30, 20}, {30, 20}), true, {30, 20}, 1},
+        {"Notes.txt", QByteArray("not a picture"), false, {}, 0},
+        {"Broken.png", QByteArray("\x89PNG\r\n\x1a\nbroken"), false, {}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = write(QString::fromLatin1(c.name), c.data);
+        CaptureFileInfoStandIn::addTags(path, {QStringLiteral("work")});
+        const auto document = ImageDocument::createDocumentFromURL(path);
+        ASSERT_EQ(bool(document), c.made);
+        if (!document)
+            continue;
+        EXPECT_EQ(document->canvasSize(), c.canvas);
+        EXPECT_EQ(document->scale(), c.scale);
+        EXPECT_EQ(QFileInfo(document->fileURL()).fileName(),
+                  QFileInfo(path).completeBaseName() + QStringLiteral(".vistproj"));
+        EXPECT_TRUE(QFileInfo::exists(document->fileURL()));
+        EXPECT_EQ(CaptureFileInfoStandIn::tags(document->fileURL()),
+                  QStringList{QStringLiteral("work")});
+    }
+    EXPECT_TRUE(added.isEmpty()) << "a document made from a file joins no editor";
+
+    QImage pixels(40, 20, QImage::Format_ARGB32_Premultiplied);
+    pixels.fill(Qt::green);
+    for (const bool select : {true, false}) {
+        ImageDocument::createAndAddDocumentFromImageRep(Platform::Bitmap(pixels, {20, 10}), select);
+        ASSERT_FALSE(added.isEmpty());
+        const auto document = std::dynamic_pointer_cast<ImageDocument>(added.last().document);
+        ASSERT_TRUE(document);
+        EXPECT_EQ(added.last().placement, ImageDocument::EditorPlacement::Top);
+        EXPECT_EQ(added.last().shouldSwitch, select);
+        EXPECT_EQ(document->canvasSize(), QSizeF(20, 10));
+        EXPECT_EQ(document->fileType(), kProject);
+        EXPECT_TRUE(QFileInfo::exists(document->fileURL()));
+    }
 }
 
 TEST(ImageDocumentSaving, AFailedWriteOnAFakeClockLosesNothingAndIsRetried) {

@@ -183,6 +183,102 @@ TEST(ProjectFile, DamagedNewerAndForeignFilesFailWithTheCorruptedError) {
     }
 }
 
+// What the platform's own writer puts in project files, besides what the system writes.
+TEST(ProjectFile, FilesOfThePlatformsWriterLoad) {
+    // A colour in the component form, as newer writers store text and shadow colours.
+    Fixture componentColour;
+    componentColour.edit = [](HandArchive& a, QVariantMap& root) {
+        const QVariant space =
+            a.object(QStringLiteral("NSColorSpace"), {{QStringLiteral("NSID"), 7}});
+        const QVariant colour =
+            a.object(QStringLiteral("NSColor"),
+                     {{QStringLiteral("NSColorSpace"), 1},
+                      {QStringLiteral("NSRGB"), QByteArray("1 1 1\0", 6)},
+                      {QStringLiteral("NSComponents"), QByteArray("0.25 0.5 0.75 0.5\0", 18)},
+                      {QStringLiteral("NSCustomColorSpace"), space}});
+        root.insert(
+            QStringLiteral("backgroundShadow"),
+            a.object(QStringLiteral("NSShadow"), {{QStringLiteral("NSShadowHoriz"), 2.0},
+                                                  {QStringLiteral("NSShadowVert"), -2.0},
+                                                  {QStringLiteral("NSShadowColor"), colour}}));
+    };
+    Platform::Error error;
+    auto document = read(projectFile(componentColour), &error);
+    ASSERT_TRUE(document) << error.description().toStdString();
+    ASSERT_TRUE(document->docData()->shadow());
+    EXPECT_EQ(document->docData()->shadow()->color(), Platform::Color::rgb(0.25, 0.5, 0.75, 0.5));
+
+    // An archived bitmap with its TIFF data and no size: its pixels at the file's resolution.
+    QImage pixels = solid(400, 300, qRgb(0, 0, 200));
+    const QByteArray tiff = Platform::ImageCodecs::write(Platform::Bitmap(pixels, QSizeF(200, 150)),
+                                                         Platform::BitmapFileType::TIFF);
+    Fixture sizelessBitmap;
+    sizelessBitmap.edit = [&tiff](HandArchive& a, QVariantMap& root) {
+        root.remove(QStringLiteral("imageRepData"));
+        root.insert(QStringLiteral("imageRep"),
+                    a.object(QStringLiteral("NSBitmapImageRep"),
+                             {{QStringLiteral("NSTIFFRepresentation"), a.add(tiff)}},
+                             {QStringLiteral("NSImageRep")}));
+    };
+    document = read(projectFile(sizelessBitmap), &error);
+    ASSERT_TRUE(document) << error.description().toStdString();
+    ASSERT_TRUE(document->docData()->backgroundImageRep());
+    EXPECT_EQ(document->docData()->backgroundImageRep()->size(), QSizeF(200, 150));
+    EXPECT_EQ(document->docData()->backgroundImageRep()->image().pixel(5, 5), qRgb(0, 0, 200));
+
+    // A root without sizes or position: zero, as every missing string.
+    Fixture noSizes;
+    noSizes.edit = [](HandArchive&, QVariantMap& root) {
+        for (const char* name : {"size", "backgroundSize", "position"})
+            root.remove(QString::fromLatin1(name));
+    };
+    document = read(projectFile(noSizes), &error);
+    ASSERT_TRUE(document) << error.description().toStdString();
+    EXPECT_EQ(document->docData()->canvasSize(), QSizeF(0, 0));
+    EXPECT_EQ(document->docData()->backgroundSize(), QSizeF(0, 0));
+    EXPECT_EQ(document->docData()->backgroundPosition(), QPointF(0, 0));
+}
+
+TEST(ProjectFile, ARefusedProjectNamesItsCauseInTheLog) {
+    Fixture foreign;
+    foreign.extraClass = QStringLiteral("NSTask");
+    Fixture newer;
+    newer.version = 2.4;
+    Fixture badSize;
+    badSize.edit = [](HandArchive& a, QVariantMap& root) {
+        root.remove(QStringLiteral("imageRepData"));
+        root.insert(QStringLiteral("imageRep"),
+                    a.object(QStringLiteral("NSBitmapImageRep"),
+                             {{QStringLiteral("NSTIFFRepresentation"),
+                               a.add(pngOf(solid(4, 4, qRgb(1, 2, 3))))},
+                              {QStringLiteral("NSSize"), a.string(QStringLiteral("wide"))}},
+                             {QStringLiteral("NSImageRep")}));
+    };
+    const struct {
+        const char* name;
+        QByteArray data;
+        const char* cause;
+    } cases[] = {
+        {"class outside the allowed set", projectFile(foreign), "NSTask"},
+        {"newer version", projectFile(newer), "\"version\""},
+        {"bitmap size that is no size", projectFile(badSize), "\"NSSize\""},
+        {"not an archive", QByteArray("hello"), "not"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestSupport::LogCapture log;
+        Platform::Error error;
+        EXPECT_FALSE(read(c.data, &error));
+        expectCorrupted(error); // the alert keeps its texts
+        ASSERT_EQ(log.messages().size(), 1) << log.messages().join('\n').toStdString();
+        EXPECT_TRUE(
+            log.messages().first().startsWith(QStringLiteral("The project data was refused: ")))
+            << log.messages().first().toStdString();
+        EXPECT_TRUE(log.contains(QString::fromUtf8(c.cause)))
+            << log.messages().first().toStdString();
+    }
+}
+
 TEST(ProjectFile, WrittenProjectReadsBackWithAFreshPreview) {
     registerDocumentTestClasses();
     Platform::Error error;
