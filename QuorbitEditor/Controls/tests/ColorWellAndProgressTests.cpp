@@ -1,4 +1,5 @@
 #include "Libraries/KorvaneKit/KRKColorPicker.h"
+#include "Libraries/KorvaneKit/KRKThemeManager.h"
 #include "Platform/Core/Clock.h"
 #include "Platform/Core/NotificationCenter.h"
 #include "Platform/Model/UndoManager.h"
@@ -223,4 +224,16 @@ TEST(ProgressWindow, SettersRunInOrderOnTheMainQueueAndTheSheetEndsWithOne) {
     progress->closeWindow();
     EXPECT_TRUE(TestSupport::waitUntil([&] { return progress->modalResponse() == 1; }));
     ProgressWindow::setParentWindowProvider(nullptr);
+}
+
+TEST(ProgressWindow, WearsTheInterfaceTheme) {
+    KRKThemeManager& theme = KRKThemeManager::sharedInstance();
+    theme.setThemeKey(QStringLiteral("Light"));
+    auto progress = ProgressWindow::progressWindowWithMessage(QStringLiteral("Working"), false);
+    EXPECT_EQ(progress->window()->palette().color(QPalette::Window), theme.mainPanelColor());
+    theme.setThemeKey(QStringLiteral("Dark"));
+    EXPECT_EQ(progress->window()->palette().color(QPalette::Window), theme.mainPanelColor());
+    EXPECT_EQ(progress->window()->palette().color(QPalette::WindowText), theme.textColor());
+    theme.setThemeKey(QStringLiteral("Light"));
+    progress->closeWindow();
 }
