@@ -1,6 +1,7 @@
 #include "Common/VistrelCommon/BezierPathAdditions.h"
 
 #include "Common/VistrelCommon/BezierPathGeometry.h"
+#include "Platform/Core/Limits.h"
 
 #include <QPainter>
 
@@ -64,6 +65,12 @@ bool drawable(const EdgeFrame& f) {
     return std::isfinite(f.length);
 }
 
+// Whether an edge of this many segments (counted before any conversion to an integer, which
+// a huge count would overflow) stays within the bound.
+bool withinSegmentLimit(double segments) {
+    return segments <= static_cast<double>(Platform::Limits::kMaxEdgeSegments);
+}
+
 // The turn of rotatePathByDx: about `point` by atan2(dy, dx) in single precision.
 QTransform rotationAbout(float dx, float dy, const QPointF& point) {
     const float angle = std::atan2(dy, dx);
@@ -104,15 +111,18 @@ void dash(BezierPath& path, std::initializer_list<double> multiples) {
     path.setLineDash(pattern, 0);
 }
 
-void tornEdge(BezierPath& path, const QPointF& target, int size, std::uint32_t seed) {
+bool tornEdge(BezierPath& path, const QPointF& target, int size, std::uint32_t seed) {
     const EdgeFrame f = edgeFrame(path, target);
     if (!drawable(f))
-        return;
+        return false;
     const int s = std::max(size, 1);
     const float step = static_cast<float>(1.5 * (s / 100) + 1.5);
     const float count = f.length / step;
     if (!(count > 0))
-        return;
+        return true;
+    if (!withinSegmentLimit(std::ceil(count)))
+        return false;
+    const auto points = static_cast<std::int64_t>(std::ceil(count));
     // A local generator: drawing an edge never disturbs anyone else's random numbers. A
     // xorshift generator is plenty for the look of an edge; it draws 31-bit values as the
     // POSIX generator does.
@@ -134,11 +144,11 @@ void tornEdge(BezierPath& path, const QPointF& target, int size, std::uint32_t s
     // Each point is turned onto the target as it is drawn (see appendTurnedLines).
     const QTransform turn = rotationAbout(f.dx, f.dy, f.start);
     QPainterPath& out = path.path();
-    out.reserve(out.elementCount() + static_cast<int>(std::ceil(count)));
+    out.reserve(out.elementCount() + static_cast<int>(points));
     double x = f.start.x(), y = f.start.y();
     int sign = 1;
     double previous = 0;
-    for (int i = 0; i < count; ++i) {
+    for (std::int64_t i = 0; i < points; ++i) {
         if (static_cast<int>(random() % 50) > flipThreshold)
             sign = -sign;
         const int level = static_cast<int>(random() % 2);
@@ -159,16 +169,19 @@ void tornEdge(BezierPath& path, const QPointF& target, int size, std::uint32_t s
         y = next;
         previous = r;
     }
+    return true;
 }
 
 } // namespace
 
-void waveToPoint(BezierPath& path, const QPointF& target, int size) {
+bool waveToPoint(BezierPath& path, const QPointF& target, int size) {
     const EdgeFrame f = edgeFrame(path, target);
     if (!drawable(f))
-        return;
+        return false;
     const double s = std::max(size, 1);
     const float rounded = std::round(f.length / static_cast<float>(s) * 0.5f);
+    if (!withinSegmentLimit(double(rounded) + 1))
+        return false;
     int n = 2;
     if (rounded > 2) {
         n = static_cast<int>(rounded);
@@ -187,15 +200,18 @@ void waveToPoint(BezierPath& path, const QPointF& target, int size) {
     points << QPointF(points.last().x() + step / 2, points.last().y() + s / 2);
     BezierPath edge = bezierPathWithSmoothedLineFromPoints(points, 0.2f).reversed();
     finishEdge(path, edge, f);
+    return true;
 }
 
-void sharkToothToPoint(BezierPath& path, const QPointF& target, int size) {
+bool sharkToothToPoint(BezierPath& path, const QPointF& target, int size) {
     const EdgeFrame f = edgeFrame(path, target);
     if (!drawable(f))
-        return;
+        return false;
     // A size of 1 would give teeth of height 0 and a division by zero.
     const int hs = std::max(std::max(size, 1) / 2, 1);
     const float rounded = std::round(f.length / static_cast<float>(hs) * 0.5f);
+    if (!withinSegmentLimit(2.0 * double(rounded) + 2))
+        return false;
     int n = 1;
     if (rounded > 1) {
         n = static_cast<int>(rounded);
@@ -217,15 +233,16 @@ void sharkToothToPoint(BezierPath& path, const QPointF& target, int size) {
     }
     appendTurnedLines(path, edge, f);
     path.lineTo(target);
+    return true;
 }
 
-void tornEdgeToPoint(BezierPath& path, const QPointF& target, int size) {
+bool tornEdgeToPoint(BezierPath& path, const QPointF& target, int size) {
     const auto ticks = std::chrono::steady_clock::now().time_since_epoch().count();
-    tornEdge(path, target, size, static_cast<std::uint32_t>(ticks));
+    return tornEdge(path, target, size, static_cast<std::uint32_t>(ticks));
 }
 
-void tornEdgeToPoint(BezierPath& path, const QPointF& target, int size, std::uint32_t seed) {
-    tornEdge(path, target, size, seed);
+bool tornEdgeToPoint(BezierPath& path, const QPointF& target, int size, std::uint32_t seed) {
+    return tornEdge(path, target, size, seed);
 }
 
 void setLineStyle(BezierPath& path, int style) {

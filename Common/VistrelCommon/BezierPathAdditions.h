@@ -19,15 +19,16 @@ enum LineStyle { None = -1, Solid = 0, Dashed = 1, Dotted = 2, DashDot = 3, Dash
 enum PolygonStyle { PlainRect = 0, RoundedRect = 1, Oval = 2 };
 enum EdgeStyle { WaveEdge = 0, SharkToothEdge = 1, TornEdge = 2 };
 
-// Edges from the path's current point towards `target`. Sizes below 1 are taken as 1; a
-// target at infinity draws nothing.
-void waveToPoint(Platform::BezierPath& path, const QPointF& target, int size);
-void sharkToothToPoint(Platform::BezierPath& path, const QPointF& target, int size);
+// Edges from the path's current point towards `target`. Sizes below 1 are taken as 1. An
+// edge towards a target at infinity, or one of more than Limits::kMaxEdgeSegments segments,
+// is refused: nothing is drawn and the answer is false.
+bool waveToPoint(Platform::BezierPath& path, const QPointF& target, int size);
+bool sharkToothToPoint(Platform::BezierPath& path, const QPointF& target, int size);
 // A random jagged edge; every call draws another one. The edge stops at the last random
 // point, at most one step beyond the target.
-void tornEdgeToPoint(Platform::BezierPath& path, const QPointF& target, int size);
+bool tornEdgeToPoint(Platform::BezierPath& path, const QPointF& target, int size);
 // The same edge drawn from a given seed, so it can be repeated.
-void tornEdgeToPoint(Platform::BezierPath& path, const QPointF& target, int size,
+bool tornEdgeToPoint(Platform::BezierPath& path, const QPointF& target, int size,
                      std::uint32_t seed);
 
 // Dash patterns in points from the path's current line width; unknown styles change nothing.

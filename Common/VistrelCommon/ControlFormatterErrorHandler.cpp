@@ -53,6 +53,12 @@ std::optional<double> ControlFormatterErrorHandler::scanNumber(const QString& te
     int i = 0;
     while (i < text.size() && (text[i].isSpace() || text[i] == QLatin1Char('+')))
         ++i;
+    // A whole text in the user's number format counts as written, grouping included: the
+    // fields show "1,024" themselves, and it means 1024, not the 1 before the separator.
+    bool whole = false;
+    if (const double value = QLocale().toDouble(text.mid(i).trimmed(), &whole);
+        whole && std::isfinite(value))
+        return value;
     const QString point = QRegularExpression::escape(QLocale().decimalPoint());
     static QHash<QString, QRegularExpression> patterns;
     auto it = patterns.find(point);
@@ -113,11 +119,7 @@ bool ControlFormatterErrorHandler::controlTextShouldEndEditingStatic(NumberField
     const NumberFormatter* formatter = numberFormatterOf(control);
     if (!formatter)
         return true;
-    std::optional<double> scanned = scanNumber(control->text());
-    bool whole = false;
-    if (const double value = QLocale().toDouble(control->text().trimmed(), &whole); whole)
-        scanned = value; // "1,024" is 1024, not the 1 the scan stops at
-    if (scanned) {
+    if (const std::optional<double> scanned = scanNumber(control->text())) {
         std::optional<double> correction;
         if (formatter->minimum && *formatter->minimum > *scanned)
             correction = *formatter->minimum;

@@ -22,8 +22,10 @@ public:
     // none, may always end editing.
     static bool controlTextShouldEndEditingStatic(NumberField* control);
 
-    // The leading number of `text`, skipping white space, line breaks and "+", with the
-    // user's decimal separator; none when the text does not begin with a number.
+    // The number of `text`, skipping white space, line breaks and "+": the whole text when it
+    // is a number in the user's format (digit grouping included), else its leading number
+    // with the user's decimal separator; none when the text does not begin with a number.
+    // Both the rejected-input and the end-of-editing paths read through it.
     static std::optional<double> scanNumber(const QString& text);
 
     bool controlDidFailToFormatString(NumberField* control, const QString& string,

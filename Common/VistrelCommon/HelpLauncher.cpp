@@ -4,13 +4,10 @@
 #include "Common/VistrelCommon/HelpRedirects.h"
 #include "Common/VistrelCommon/VistrelKRVRedirecter.h"
 #include "Platform/Core/NotificationCenter.h"
-#include "Platform/Core/UserDefaults.h"
 
 #include <QFileInfo>
 
 #include <mutex>
-#include <netdb.h>
-#include <sys/socket.h>
 
 namespace {
 
@@ -24,7 +21,7 @@ HelpLauncher*& sharedLauncher() {
 } // namespace
 
 HelpLauncher::HelpLauncher()
-    : HelpLauncher(&HelpLauncher::hostIsReachable, &VistrelKRVRedirecter::openWithDefaultHandler,
+    : HelpLauncher(&HelpLauncher::networkIsOnline, &VistrelKRVRedirecter::openWithDefaultHandler,
                    offlineDocumentPath()) {}
 
 QString HelpLauncher::offlineDocumentPath() {
@@ -38,7 +35,7 @@ HelpLauncher::HelpLauncher(Reachability reachability, Opener opener, QString off
 
 void HelpLauncher::launchHelpWithRedirect(const QString& tag) const {
     Platform::NotificationCenter::defaultCenter().post(QLatin1String(kVistrelIncrementHelpCount));
-    if (m_reachability && m_reachability(reachabilityHost())) {
+    if (m_reachability && m_reachability()) {
         VistrelKRVRedirecter::launchKRVURLRedirectTag(tag, m_opener);
         return;
     }
@@ -63,29 +60,13 @@ void HelpLauncher::setShared(const HelpLauncher& launcher) {
         current = new HelpLauncher(launcher);
 }
 
-QString HelpLauncher::reachabilityHost() {
-    Platform::UserDefaults& defaults = Platform::UserDefaults::standardUserDefaults();
-    static std::once_flag once;
-    std::call_once(once, [&defaults] {
-        defaults.registerDefaults(
-            {{QLatin1String(kReachabilityHostKey), QString::fromLatin1(kDefaultReachabilityHost)}});
-    });
-    return defaults.stringForKey(QLatin1String(kReachabilityHostKey));
+bool HelpLauncher::reachabilityMeansOnline(QNetworkInformation::Reachability reachability) {
+    return reachability == QNetworkInformation::Reachability::Online;
 }
 
-bool HelpLauncher::hostIsReachable(const QString& host) {
-    if (host.isEmpty())
-        return false;
-    addrinfo hints{};
-    hints.ai_family = AF_UNSPEC;
-    hints.ai_socktype = SOCK_STREAM;
-    // Only address families this machine has configured count, as a host behind no
-    // interface is not reachable.
-    hints.ai_flags = AI_ADDRCONFIG;
-    addrinfo* result = nullptr;
-    const QByteArray name = host.toUtf8();
-    const int status = ::getaddrinfo(name.constData(), "443", &hints, &result);
-    if (result)
-        ::freeaddrinfo(result);
-    return status == 0;
+bool HelpLauncher::networkIsOnline() {
+    static const bool loaded =
+        QNetworkInformation::loadBackendByFeatures(QNetworkInformation::Feature::Reachability);
+    const QNetworkInformation* information = loaded ? QNetworkInformation::instance() : nullptr;
+    return information && reachabilityMeansOnline(information->reachability());
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QNetworkInformation>
 #include <QString>
 #include <QUrl>
 
@@ -10,18 +11,16 @@
 // "vistrelIncrementHelpCount" once. Main thread.
 class HelpLauncher {
 public:
-    // Whether a host can be reached now; asked synchronously at each help request.
-    using Reachability = std::function<bool(const QString& host)>;
+    // Whether the internet can be reached now; asked at each help request, so it must answer
+    // at once, from what is known already.
+    using Reachability = std::function<bool()>;
     using Opener = std::function<bool(const QUrl& url)>;
 
-    // The preference (process's own) that names the host probed for reachability.
-    static constexpr const char* kReachabilityHostKey = "helpReachabilityHost";
-    static constexpr const char* kDefaultReachabilityHost = "www.korvane.com";
     // The offline document in the framework's resources.
     static constexpr const char* kOfflineHelpResource = "VistrelHelpOffline.pdf";
 
-    // Resolves the probe host through the system resolver, opens with the default handler
-    // and finds the offline document among the resources.
+    // Asks the system's network information, opens with the default handler and finds the
+    // offline document among the resources.
     HelpLauncher();
     HelpLauncher(Reachability reachability, Opener opener, QString offlineDocumentPath);
 
@@ -31,9 +30,13 @@ public:
     static HelpLauncher& shared();
     static void setShared(const HelpLauncher& launcher);
 
-    // The host from the preferences (registered with the default at first use).
-    static QString reachabilityHost();
-    static bool hostIsReachable(const QString& host);
+    // What the system's network information (NetworkManager) knows of the connection,
+    // without waiting: its backend is loaded at the first ask, and without one nothing is
+    // known, which counts as offline.
+    static bool networkIsOnline();
+    // Only a connection to the internet counts: one to the local network or a captive site
+    // does not reach the help pages, and an unknown state is not a reachable one.
+    static bool reachabilityMeansOnline(QNetworkInformation::Reachability reachability);
     // VistrelHelpOffline.pdf among the framework bundle's resources.
     static QString offlineDocumentPath();
 

@@ -3,6 +3,7 @@
 #include "Libraries/KorvaneKit/KRKThemeManager.h"
 #include "Platform/Core/NotificationCenter.h"
 
+#include <QGraphicsDropShadowEffect>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -12,14 +13,31 @@ ShadowPickerView::ShadowPickerView(const QRect& frame, QWidget* parent) : QWidge
     m_parts.reserve(9);
     setupPaths();
     generateShadows();
+    // Layouts are built in code, so the view follows the theme from the start.
+    m_themeObservation = Platform::NotificationCenter::defaultCenter().addObserver(
+        QString::fromLatin1(KRKThemeDidChangeNotification), nullptr,
+        [this](const Platform::Notification&) { update(); });
 }
 
 ShadowPickerView::~ShadowPickerView() = default;
 
-void ShadowPickerView::awakeFromNib() {
-    m_themeObservation = Platform::NotificationCenter::defaultCenter().addObserver(
-        QString::fromLatin1(KRKThemeDidChangeNotification), nullptr,
-        [this](const Platform::Notification&) { update(); });
+void ShadowPickerView::showControlShadow() {
+    auto* effect = qobject_cast<QGraphicsDropShadowEffect*>(graphicsEffect());
+    if (!m_controlShadow) {
+        if (effect)
+            effect->setEnabled(false);
+        return;
+    }
+    if (!effect) {
+        effect = new QGraphicsDropShadowEffect(this);
+        setGraphicsEffect(effect);
+    }
+    // The offset is y-up like the view's geometry; the effect draws y-down. Qt's blur radius
+    // is the extent of the blur, about twice the deviation that a shadow's radius stands for.
+    effect->setOffset(m_controlShadow->offset().x(), -m_controlShadow->offset().y());
+    effect->setBlurRadius(m_controlShadow->blurRadius());
+    effect->setColor(m_controlShadow->effectiveColor().toQColor());
+    effect->setEnabled(true);
 }
 
 void ShadowPickerView::setupPaths() {
@@ -122,6 +140,7 @@ void ShadowPickerView::setSelectedShadow(const std::optional<Platform::Shadow>& 
         selectPart(-1);
         m_controlShadow.reset();
     }
+    showControlShadow();
     if (changed)
         emit selectedShadowChanged();
 }
@@ -175,7 +194,10 @@ void ShadowPickerView::paintEvent(QPaintEvent*) {
     painter.setClipPath(m_framePath);
     painter.translate(0.5, 0.5);
     painter.fillRect(QRectF(0, 0, width(), height()), theme.controlColor());
+    // Every redraw gives the control the theme's button shadow. The effect that casts it is
+    // drawing this very picture, so it takes the change once the picture is done.
     m_controlShadow = theme.defaultButtonShadow();
+    QMetaObject::invokeMethod(this, &ShadowPickerView::showControlShadow, Qt::QueuedConnection);
 
     // The cells go through a layer of their own, where an unselected cell erases what the
     // quadrants under it painted, so the control colour shows through.

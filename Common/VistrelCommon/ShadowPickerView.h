@@ -29,9 +29,6 @@ public:
     explicit ShadowPickerView(const QRect& frame, QWidget* parent = nullptr);
     ~ShadowPickerView() override;
 
-    // What a control loaded from a layout does: follow theme changes.
-    void awakeFromNib();
-
     const std::optional<Platform::Shadow>& selectedShadow() const { return m_selectedShadow; }
     void setSelectedShadow(const std::optional<Platform::Shadow>& shadow);
     QVariant selectedShadowVariant() const;
@@ -43,7 +40,8 @@ public:
     void setDefaultShadowOffset(double offset) { m_defaultShadowOffset = offset; }
     bool shadowControlHasShadow() const { return m_shadowControlHasShadow; }
     void setShadowControlHasShadow(bool hasShadow) { m_shadowControlHasShadow = hasShadow; }
-    // The shadow the control itself casts (the chosen one until the next redraw).
+    // The shadow the control itself casts around its frame: the chosen one until the next
+    // redraw, which gives it the theme's button shadow again.
     const std::optional<Platform::Shadow>& controlShadow() const { return m_controlShadow; }
 
     void generateShadows();
@@ -65,6 +63,8 @@ protected:
 
 private:
     void setupPaths();
+    // Casts controlShadow() outside the view's bounds, through a drop-shadow effect.
+    void showControlShadow();
     void selectPart(int index);
     bool compareSelectedShadowToPartShadow(const Platform::Shadow& shadow,
                                            const ShadowPickerBezierPart& part) const;

@@ -94,8 +94,7 @@ public:
     // The script that asks "Google Chrome" or "Safari" (exact names) for its current web
     // address; none for any other name. Kept as text: nothing on this platform runs it.
     static std::optional<QString> applescriptForApplicationNamed(const QString& name);
-    // A capture device with that unique id exists, is connected and not used by another
-    // application.
+    // A microphone with that unique id is connected now (asked of the installed DeviceSource).
     static bool verifyAudioDevice(const QString& uniqueID);
     // "downsizeRetina" of the shared store, inverted while Shift is held (read now when
     // the process has a windowing system, else taken as not held).

@@ -1,7 +1,7 @@
 #include "Common/VistrelCommon/VistrelHelpers.h"
 
 #include "Common/VistrelCommon/BundleVistrelCommon.h"
-#include "Common/VistrelCommon/CaptureDeviceStandIn.h"
+#include "Common/VistrelCommon/DeviceSource.h"
 #include "Common/VistrelCommon/GIFAdditions.h"
 #include "Common/VistrelCommon/MovieFrameReader.h"
 #include "Common/VistrelCommon/NumberFormatting.h"
@@ -157,8 +157,14 @@ std::optional<QString> VistrelHelpers::applescriptForApplicationNamed(const QStr
 }
 
 bool VistrelHelpers::verifyAudioDevice(const QString& uniqueID) {
-    const auto device = CaptureDeviceStandIn::deviceWithUniqueID(uniqueID);
-    return device && device->connected && !device->inUseByAnotherApplication;
+    // The source lists connected microphones only. The sound server shares an input among
+    // all the programs that record from it, so a listed microphone is never taken by another.
+    if (uniqueID.isEmpty())
+        return false;
+    const QList<CaptureDevice> microphones =
+        DeviceSource::shared().devices(DeviceSource::MediaType::Audio);
+    return std::any_of(microphones.begin(), microphones.end(),
+                       [&](const CaptureDevice& device) { return device.uniqueID == uniqueID; });
 }
 
 bool VistrelHelpers::userDesiresDownsampling() {

@@ -91,19 +91,58 @@ Platform::Shadow KRKThemeManager::defaultButtonShadow() const {
     return Platform::Shadow(QPointF(0, -1), 2.0, Platform::Color::fromQColor(defaultShadowColor()));
 }
 
+namespace {
+
+// The shades that styles draw bevels, frames and etched text with. Left to the application
+// palette they are the light desktop's, which in the dark theme etch every disabled entry in
+// near white, so each theme names its own.
+struct BevelShades {
+    QColor light, midlight, mid, dark, shadow;
+};
+
+BevelShades bevelShades(bool dark) {
+    if (dark)
+        return {QColor(78, 82, 90), QColor(70, 73, 81), QColor(52, 55, 61), QColor(36, 38, 43),
+                QColor(16, 17, 19)};
+    return {QColor(255, 255, 255), QColor(245, 246, 248), QColor(191, 194, 201),
+            QColor(160, 164, 172), QColor(112, 116, 124)};
+}
+
+} // namespace
+
 QPalette KRKThemeManager::popoverAppearance() const {
+    const BevelShades bevel = bevelShades(isDark());
+    const QColor text = textColor();
+    const QColor faded = textFadedColor();
     QPalette palette;
-    palette.setColor(QPalette::Window, mainPanelColor());
-    palette.setColor(QPalette::Base, controlBackgroundColor());
-    palette.setColor(QPalette::Button, controlColor());
-    palette.setColor(QPalette::WindowText, textColor());
-    palette.setColor(QPalette::Text, textColor());
-    palette.setColor(QPalette::ButtonText, textColor());
-    palette.setColor(QPalette::Highlight, vistrelBlueColor());
-    palette.setColor(QPalette::HighlightedText, Qt::white);
-    palette.setColor(QPalette::Disabled, QPalette::Text, textFadedColor());
-    palette.setColor(QPalette::Disabled, QPalette::WindowText, textFadedColor());
-    palette.setColor(QPalette::Disabled, QPalette::ButtonText, textFadedColor());
+    // Every role of every group is set, so that nothing falls back to the desktop's palette.
+    for (const QPalette::ColorGroup group :
+         {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        const bool disabled = group == QPalette::Disabled;
+        const QColor shownText = disabled ? faded : text;
+        palette.setColor(group, QPalette::Window, mainPanelColor());
+        palette.setColor(group, QPalette::WindowText, shownText);
+        palette.setColor(group, QPalette::Base,
+                         disabled ? mainPanelColor() : controlBackgroundColor());
+        palette.setColor(group, QPalette::AlternateBase, inputSecondaryColor());
+        palette.setColor(group, QPalette::ToolTipBase, controlBackgroundColor());
+        palette.setColor(group, QPalette::ToolTipText, text);
+        palette.setColor(group, QPalette::PlaceholderText, faded);
+        palette.setColor(group, QPalette::Text, shownText);
+        palette.setColor(group, QPalette::Button, controlColor());
+        palette.setColor(group, QPalette::ButtonText, shownText);
+        palette.setColor(group, QPalette::BrightText, disabled ? faded : QColor(Qt::white));
+        palette.setColor(group, QPalette::Light, bevel.light);
+        palette.setColor(group, QPalette::Midlight, bevel.midlight);
+        palette.setColor(group, QPalette::Mid, bevel.mid);
+        palette.setColor(group, QPalette::Dark, bevel.dark);
+        palette.setColor(group, QPalette::Shadow, bevel.shadow);
+        palette.setColor(group, QPalette::Highlight,
+                         disabled ? controlOutlineColor() : vistrelBlueColor());
+        palette.setColor(group, QPalette::HighlightedText, disabled ? faded : QColor(Qt::white));
+        palette.setColor(group, QPalette::Link, disabled ? faded : vistrelBlueColor());
+        palette.setColor(group, QPalette::LinkVisited, disabled ? faded : vistrelBrightColor());
+    }
     return palette;
 }
 

@@ -22,6 +22,10 @@ inline constexpr std::int64_t kMaxWebPagePixels = 64LL * 1024 * 1024; // 64 Mpx
 inline constexpr std::int64_t kMaxRemoteMessageBytes = 16LL * 1024 * 1024;  // 16 MiB
 // A property list read from a file or another process; larger input is refused unread.
 inline constexpr std::int64_t kMaxPropertyListBytes = 1LL * 1024 * 1024 * 1024;
+// The segments of one patterned edge (wave, teeth, tear) of a shape or an effect, whose length
+// and size come from files: a tear along the longest image side has some 44,000, so real edges
+// never meet it, while an edge of 10^8 points would take seconds and gigabytes.
+inline constexpr std::int64_t kMaxEdgeSegments = 1LL << 20;
 
 inline constexpr bool imageSizeAllowed(std::int64_t width, std::int64_t height) {
     return width > 0 && height > 0 && width <= kMaxImageSide && height <= kMaxImageSide &&

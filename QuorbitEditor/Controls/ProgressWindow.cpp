@@ -1,7 +1,9 @@
 #include "QuorbitEditor/Controls/ProgressWindow.h"
 
+#include "Libraries/KorvaneKit/KRKThemeManager.h"
 #include "Platform/Core/Clock.h"
 #include "Platform/Core/DispatchQueue.h"
+#include "Platform/Core/NotificationCenter.h"
 #include "Platform/Core/StringTables.h"
 
 #include <QGuiApplication>
@@ -62,6 +64,16 @@ ProgressWindow::ProgressWindow() {
     QObject::connect(m_cancelButton, &QPushButton::clicked, m_window, [this] { cancelPressed(); });
     QObject::connect(m_window, &QDialog::finished, m_window,
                      [this](int result) { m_modalResponse = result; });
+    // The sheet wears the interface theme, as the window it lies on does.
+    applyTheme();
+    m_themeObservation = Platform::NotificationCenter::defaultCenter().addObserver(
+        QString::fromLatin1(KRKThemeDidChangeNotification), nullptr,
+        [this](const Platform::Notification&) { applyTheme(); });
+}
+
+void ProgressWindow::applyTheme() {
+    if (m_window)
+        m_window->setPalette(KRKThemeManager::sharedInstance().popoverAppearance());
 }
 
 ProgressWindow::~ProgressWindow() {

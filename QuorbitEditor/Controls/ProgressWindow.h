@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Platform/Core/ObserverToken.h"
+
 #include <QDialog>
 #include <QLabel>
 #include <QPointer>
@@ -73,6 +75,7 @@ public:
 
 private:
     void onMain(std::function<void(ProgressWindow&)> work);
+    void applyTheme();
 
     QPointer<QDialog> m_window;
     QPointer<QProgressBar> m_progressBar;
@@ -87,4 +90,5 @@ private:
     double m_threshold = 50.0;
     double m_value = 0.0;
     bool m_shownAsSheet = false;
+    Platform::ObserverToken m_themeObservation;
 };

@@ -6,7 +6,7 @@
 #include <QPushButton>
 
 // A button with separate images for the light and the dark theme, and optionally separate
-// pressed images.
+// pressed images. It follows the theme from its creation.
 class ThemedImageButtonCell : public QPushButton {
     Q_OBJECT
 public:
@@ -14,8 +14,8 @@ public:
 
     QImage lightThemeImage, darkThemeImage, lightSelectedThemeImage, darkSelectedThemeImage;
 
-    // Loaded from a layout: follow the theme, and apply it now.
-    void awakeFromNib();
+    // Shows the image of the current theme; runs at every theme change, and the owner calls
+    // it once after setting the images.
     void themeDidChange();
 
     QImage image() const { return m_image; }

@@ -62,11 +62,8 @@ void DisabledTextLabel::changeEvent(QEvent* event) {
 
 ThemedImageButtonCell::ThemedImageButtonCell(QWidget* parent) : QPushButton(parent) {
     setFlat(true);
-}
-
-void ThemedImageButtonCell::awakeFromNib() {
+    // Layouts are built in code: nothing loads the cell later, so it observes from here.
     m_themeObservation = observeTheme([this] { themeDidChange(); });
-    themeDidChange();
 }
 
 void ThemedImageButtonCell::themeDidChange() {

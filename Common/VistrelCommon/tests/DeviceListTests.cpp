@@ -5,6 +5,7 @@
 #include "Common/VistrelCommon/DeviceChoiceStore.h"
 #include "Common/VistrelCommon/DeviceSource.h"
 #include "Common/VistrelCommon/QtMediaDeviceSource.h"
+#include "Common/VistrelCommon/VistrelHelpers.h"
 #include "Platform/Core/NotificationCenter.h"
 #include "Platform/Core/UserDefaults.h"
 #include "TestSupport/TestSupport.h"
@@ -155,6 +156,24 @@ TEST(AVFAudioDeviceListController, NoMicrophoneMutesEveryTimeAndStoresTheEmptyId
     denied.setCurrentAudioInput(QStringLiteral("mic-usb"));
     EXPECT_EQ(denied.currentAudioInput(), QStringLiteral("mic-default"));
     EXPECT_GT(g.source.accessRequests, 0);
+}
+
+// The helpers' microphone check asks the device source the applications install.
+TEST(VistrelHelpers, VerifyAudioDeviceAsksTheInstalledSource) {
+    DeviceFixture f;
+    f.source.cameras = {{QStringLiteral("cam-1"), QStringLiteral("Camera")}};
+    const auto previous =
+        DeviceSource::install(std::shared_ptr<DeviceSource>(&f.source, [](DeviceSource*) {}));
+    EXPECT_TRUE(VistrelHelpers::verifyAudioDevice(QStringLiteral("mic-usb")));
+    EXPECT_TRUE(VistrelHelpers::verifyAudioDevice(QStringLiteral("mic-default")));
+    EXPECT_FALSE(VistrelHelpers::verifyAudioDevice(QStringLiteral("cam-1"))) << "not a microphone";
+    EXPECT_FALSE(VistrelHelpers::verifyAudioDevice(QStringLiteral("mic-other")));
+    EXPECT_FALSE(VistrelHelpers::verifyAudioDevice(QString()));
+    f.source.unplug(QStringLiteral("mic-usb"));
+    EXPECT_FALSE(VistrelHelpers::verifyAudioDevice(QStringLiteral("mic-usb"))) << "unplugged";
+    DeviceSource::install(previous);
+    EXPECT_FALSE(VistrelHelpers::verifyAudioDevice(QStringLiteral("mic-default")))
+        << "the empty source knows no microphone";
 }
 
 TEST(AVFAudioDeviceListController, UnpluggedChoiceSwitchesObserversToTheDefault) {

@@ -1,5 +1,8 @@
 #include "Common/VistrelCommon/BezierPathAdditions.h"
 #include "PathTestSupport.h"
+#include "Platform/Core/Limits.h"
+
+#include <QElapsedTimer>
 
 #include <gtest/gtest.h>
 
@@ -172,10 +175,118 @@ TEST(EdgeBuilders, DegenerateSizesAndDistancesAreDefined) {
     EXPECT_TRUE(allFinite(shark));
 }
 
+// Length and size come from files: an edge of more segments than the bound is refused whole,
+// at once, instead of taking seconds and gigabytes or overflowing its segment count.
+TEST(EdgeBuilders, HugeEdgesAreRefusedAndLongOnesDrawn) {
+    using Builder = bool (*)(BezierPath&, const QPointF&, int);
+    const struct {
+        const char* name;
+        Builder build;
+    } builders[] = {
+        {"wave", &waveToPoint},
+        {"shark", &sharkToothToPoint},
+        {"torn",
+         [](BezierPath& p, const QPointF& t, int s) { return tornEdgeToPoint(p, t, s, 9); }},
+    };
+    QElapsedTimer timer;
+    timer.start();
+    for (const auto& b : builders) {
+        for (const double length : {1e8, 1e9, 1e12, 3e38}) {
+            BezierPath path = startingAt(QPointF(0, 0));
+            EXPECT_FALSE(b.build(path, QPointF(length, 0), 10)) << b.name << " " << length;
+            EXPECT_EQ(path.path().elementCount(), 1) << b.name << " " << length;
+        }
+        // The longest side an image may have is far within the bound.
+        BezierPath path = startingAt(QPointF(0, 0));
+        EXPECT_TRUE(b.build(path, QPointF(Platform::Limits::kMaxImageSide, 0), 1)) << b.name;
+        EXPECT_GT(path.path().elementCount(), 20000) << b.name;
+        EXPECT_TRUE(allFinite(path)) << b.name;
+    }
+    EXPECT_LT(timer.elapsed(), 5000);
+}
+
 TEST(EdgeBuilders, RotationIsCounterClockwiseAboutThePoint) {
     BezierPath path = startingAt(QPointF(2, 1));
     path.lineTo(QPointF(3, 1));
     rotatePathByDx(path, 0, 1, QPointF(1, 1));
     EXPECT_TRUE(near(points(path)[0], QPointF(1, 2), 1e-7));
     EXPECT_TRUE(near(points(path)[1], QPointF(1, 3), 1e-7));
+}
+// A seeded edge is the same in every build: a cut-out keeps its seed, so its edge must not
+// change under it. The points pin the step, the flip thresholds (25 below size 62, half the
+// size less 5 from there), the amplitude and the calm divisor.
+TEST(EdgeBuilders, SeededTornEdgesArePinned) {
+    const struct {
+        int size;
+        double length;
+        std::size_t count;
+        std::vector<std::pair<std::size_t, double>> heights; // point index, y
+    } cases[] = {
+        {10,
+         60,
+         41,
+         {{1, -2.55926514},
+          {2, -4.00993216},
+          {8, -0.171863675},
+          {10, 2.13128126},
+          {16, 0.563128352},
+          {19, 0.744579434},
+          {22, 1.00300872},
+          {27, -0.130483329},
+          {31, 3.69979125},
+          {36, 4.9329614},
+          {39, 1.00795263},
+          {40, 0.186907828}}},
+        {100,
+         300,
+         101,
+         {{1, 9.5759573},
+          {10, 40.6278901},
+          {19, 16.4878974},
+          {22, -4.81512022},
+          {28, -25.6175876},
+          {37, 6.03487277},
+          {45, -2.50939488},
+          {58, -35.1019044},
+          {66, -8.92497969},
+          {79, 23.1777391},
+          {90, 45.8916795},
+          {100, 6.51104355}}},
+    };
+    for (const auto& c : cases) {
+        BezierPath path = startingAt(QPointF(0, 0));
+        tornEdgeToPoint(path, QPointF(c.length, 0), c.size, 2019);
+        const std::vector<QPointF> p = points(path);
+        ASSERT_EQ(p.size(), c.count) << c.size;
+        for (const auto& [index, y] : c.heights) {
+            EXPECT_NEAR(p[index].x(), index * (c.size / 100 * 1.5 + 1.5), 1e-9) << c.size;
+            EXPECT_NEAR(p[index].y(), y, 1e-6) << c.size << " point " << index;
+        }
+    }
+
+    // Over 1500 steps every decision shows: the height summed over the points and the way
+    // travelled up and down, on both sides of the size where the flip threshold changes, and
+    // at a size of 20, where each of the calm divisors 5, 6 and 7 calms other steps.
+    const struct {
+        int size;
+        double sum, travel;
+    } sums[] = {{10, 507.984367, 1284.35584},
+                {20, -675.783571, 1874.87957},
+                {61, 9207.50013, 3439.72417},
+                {62, 4733.25348, 3439.72417},
+                {100, 7706.42834, 4966.4237}};
+    for (const auto& c : sums) {
+        const double step = c.size / 100 * 1.5 + 1.5;
+        BezierPath path = startingAt(QPointF(0, 0));
+        tornEdgeToPoint(path, QPointF(1500 * step, 0), c.size, 2019);
+        const std::vector<QPointF> p = points(path);
+        ASSERT_EQ(p.size(), 1501u) << c.size;
+        double sum = 0, travel = 0;
+        for (std::size_t i = 1; i < p.size(); ++i) {
+            sum += p[i].y();
+            travel += std::abs(p[i].y() - p[i - 1].y());
+        }
+        EXPECT_NEAR(sum, c.sum, 1e-4) << c.size;
+        EXPECT_NEAR(travel, c.travel, 1e-4) << c.size;
+    }
 }

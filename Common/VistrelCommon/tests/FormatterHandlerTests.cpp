@@ -200,5 +200,28 @@ TEST(ControlFormatterErrorHandler, GroupedNumbersReadBackWhole) {
     EXPECT_TRUE(ControlFormatterErrorHandler::controlTextShouldEndEditingStatic(&f.field));
     EXPECT_DOUBLE_EQ(f.field.doubleValue(), 65535);
     EXPECT_EQ(f.beeps, 0);
+
+    // The rejected-input path reads a grouped number as the end of editing does.
+    EXPECT_EQ(ControlFormatterErrorHandler::scanNumber(QStringLiteral(" +1,024")), 1024.0);
+    EXPECT_EQ(ControlFormatterErrorHandler::scanNumber(QStringLiteral("1,024 px")), 1.0)
+        << "not a whole number: the leading number";
+    Field rejected(1, 70000, false);
+    EXPECT_TRUE(ControlFormatterErrorHandler::controlDidFailToFormatString(
+        &rejected.field, QStringLiteral("1,024"), {}, {}));
+    EXPECT_DOUBLE_EQ(rejected.field.doubleValue(), 1024);
+    EXPECT_EQ(rejected.beeps, 0);
+    // Both paths correct "1,024" to the same maximum, with a beep.
+    for (const bool endOfEditing : {false, true}) {
+        Field g(1, 100, false);
+        if (endOfEditing) {
+            g.field.setText(QStringLiteral("1,024"));
+            EXPECT_FALSE(ControlFormatterErrorHandler::controlTextShouldEndEditingStatic(&g.field));
+        } else {
+            ControlFormatterErrorHandler::controlDidFailToFormatString(
+                &g.field, QStringLiteral("1,024"), {}, {});
+        }
+        EXPECT_DOUBLE_EQ(g.field.doubleValue(), 100) << endOfEditing;
+        EXPECT_EQ(g.beeps, 1) << endOfEditing;
+    }
     QLocale::setDefault(previous);
 }

@@ -7,6 +7,7 @@
 #include "Platform/Core/UserDefaults.h"
 #include "TestSupport/TestSupport.h"
 
+#include <QElapsedTimer>
 #include <QFontDatabase>
 #include <QUrlQuery>
 #include <QWidget>
@@ -36,11 +37,11 @@ TEST(HelpLauncher, OnlineOfflineAndTheCount) {
         kVistrelIncrementHelpCount, nullptr, [&](const Platform::Notification&) { ++counted; });
 
     bool reachable = true;
-    QString probed;
+    int asked = 0;
     Recorder recorder;
     const HelpLauncher launcher(
-        [&](const QString& host) {
-            probed = host;
+        [&] {
+            ++asked;
             return reachable;
         },
         recorder.opener(), offline);
@@ -48,7 +49,7 @@ TEST(HelpLauncher, OnlineOfflineAndTheCount) {
     launcher.launchHelpWithRedirect(kVistrelArrowToolHelpRedirect);
     ASSERT_EQ(recorder.opened.size(), 1u);
     EXPECT_EQ(recorder.opened[0], VistrelKRVRedirecter::krvURLForTag("HELP_ARROW"));
-    EXPECT_EQ(probed, HelpLauncher::kDefaultReachabilityHost);
+    EXPECT_EQ(asked, 1);
     EXPECT_EQ(counted, 1);
 
     // Offline: the whole document, whatever the tag.
@@ -57,21 +58,40 @@ TEST(HelpLauncher, OnlineOfflineAndTheCount) {
     ASSERT_EQ(recorder.opened.size(), 2u);
     EXPECT_EQ(recorder.opened[1], QUrl::fromLocalFile(offline));
     EXPECT_EQ(counted, 2);
+    EXPECT_EQ(asked, 2) << "asked afresh at each request";
 
     // Offline without the document: nothing opens, still counted.
-    const HelpLauncher withoutDocument([](const QString&) { return false; }, recorder.opener(),
+    const HelpLauncher withoutDocument([] { return false; }, recorder.opener(),
                                        folder.file("missing.pdf"));
     withoutDocument.launchHelpWithRedirect(kHelpRedirect_Help_Main);
     EXPECT_EQ(recorder.opened.size(), 2u);
     EXPECT_EQ(counted, 3);
+}
 
-    // The probe host is a setting.
-    Platform::UserDefaults::standardUserDefaults().setObject(QStringLiteral("probe.example"),
-                                                             HelpLauncher::kReachabilityHostKey);
-    launcher.launchHelpWithRedirect(kHelpRedirect_Help_Main);
-    EXPECT_EQ(probed, "probe.example");
-    Platform::UserDefaults::standardUserDefaults().removeObjectForKey(
-        HelpLauncher::kReachabilityHostKey);
+TEST(HelpLauncher, OnlyAConnectionToTheInternetCountsAsReachable) {
+    using R = QNetworkInformation::Reachability;
+    const struct {
+        R reachability;
+        bool online;
+    } cases[] = {{R::Online, true},
+                 {R::Site, false},
+                 {R::Local, false},
+                 {R::Disconnected, false},
+                 {R::Unknown, false}};
+    for (const auto& c : cases)
+        EXPECT_EQ(HelpLauncher::reachabilityMeansOnline(c.reachability), c.online)
+            << int(c.reachability);
+
+    // The system's answer comes at once, with or without a network service to ask; asking
+    // a resolver instead would wait out its time-out when the network is down.
+    QElapsedTimer timer;
+    timer.start();
+    const bool online = HelpLauncher::networkIsOnline();
+    HelpLauncher::networkIsOnline();
+    EXPECT_LT(timer.elapsed(), 2000);
+    if (!QNetworkInformation::instance()) {
+        EXPECT_FALSE(online) << "nothing known is not online";
+    }
 }
 
 TEST(VistrelKRVRedirecter, LinksFollowTheStoredHost) {
@@ -122,8 +142,7 @@ TEST(ScrollingCaptureOnboarding, FourthStepNamesBothApplicationsAndButtonsAct) {
     EXPECT_EQ(delegate->fixes, 1);
 
     Recorder recorder;
-    HelpLauncher::setShared(
-        HelpLauncher([](const QString&) { return true; }, recorder.opener(), QString()));
+    HelpLauncher::setShared(HelpLauncher([] { return true; }, recorder.opener(), QString()));
     controller.launchScrollingCaptureHelp();
     ASSERT_EQ(recorder.opened.size(), 1u);
     EXPECT_EQ(QUrlQuery(recorder.opened[0]).queryItemValue("target"), "ONBOARDING_SCROLLING");

@@ -1,4 +1,3 @@
-#include "Common/VistrelCommon/CaptureDeviceStandIn.h"
 #include "Common/VistrelCommon/FileSizeFormatter.h"
 #include "Common/VistrelCommon/NumberFormatting.h"
 #include "Common/VistrelCommon/URLVistrelDirectories.h"
@@ -177,28 +176,11 @@ TEST(VistrelHelpers, CopyFolderContentsReplacesAndSkips) {
                                                    {"one.txt", "sub", "skip.txt"}));
 }
 
-TEST(VistrelHelpers, DiskSpaceDevicesAndDownsampling) {
+TEST(VistrelHelpers, DiskSpaceAndDownsampling) {
     EXPECT_TRUE(VistrelHelpers::checkAvailDiskSpaceForRequiredSize(0));
     EXPECT_TRUE(VistrelHelpers::checkAvailDiskSpaceForRequiredSize(1));
     EXPECT_FALSE(
         VistrelHelpers::checkAvailDiskSpaceForRequiredSize(std::numeric_limits<quint64>::max()));
-
-    EXPECT_FALSE(VistrelHelpers::verifyAudioDevice("mic"));
-    CaptureDeviceStandIn::setLookup(
-        [](const QString& id) -> std::optional<CaptureDeviceStandIn::DeviceState> {
-            if (id == "free")
-                return CaptureDeviceStandIn::DeviceState{true, false};
-            if (id == "busy")
-                return CaptureDeviceStandIn::DeviceState{true, true};
-            if (id == "unplugged")
-                return CaptureDeviceStandIn::DeviceState{false, false};
-            return std::nullopt;
-        });
-    EXPECT_TRUE(VistrelHelpers::verifyAudioDevice("free"));
-    EXPECT_FALSE(VistrelHelpers::verifyAudioDevice("busy"));
-    EXPECT_FALSE(VistrelHelpers::verifyAudioDevice("unplugged"));
-    EXPECT_FALSE(VistrelHelpers::verifyAudioDevice("other"));
-    CaptureDeviceStandIn::setLookup({});
 
     Platform::UserDefaults& shared = VistrelSharedUserDefaults::standardUserDefaults();
     shared.removeObjectForKey("downsizeRetina");

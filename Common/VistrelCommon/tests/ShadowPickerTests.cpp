@@ -1,5 +1,7 @@
 #include "Common/VistrelCommon/ShadowPickerView.h"
+#include "Libraries/KorvaneKit/KRKThemeManager.h"
 
+#include <QCoreApplication>
 #include <QMouseEvent>
 #include <QTest>
 
@@ -65,4 +67,76 @@ TEST(ShadowPickerView, ChoiceMatchesByOffsetAlone) {
     EXPECT_TRUE(picker.parts()[5].isSelected);
     picker.setProperty("selectedShadow", QVariant());
     EXPECT_FALSE(picker.selectedShadow());
+}
+
+namespace {
+
+struct PaintCounter : QObject {
+    int paints = 0;
+    bool eventFilter(QObject*, QEvent* event) override {
+        paints += event->type() == QEvent::Paint;
+        return false;
+    }
+};
+
+// A picker on a panel of a flat colour, shown, with the events it caused handled.
+struct PickerOnPanel {
+    PickerOnPanel() {
+        QPalette palette = panel.palette();
+        palette.setColor(QPalette::Window, kPanel);
+        panel.setPalette(palette);
+        panel.setAutoFillBackground(true);
+        panel.resize(100, 100);
+        picker = new ShadowPickerView(QRect(20, 20, 60, 60), &panel);
+        panel.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&panel));
+        settle();
+    }
+    static void settle() {
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents();
+    }
+    // The darkest grey level of the panel's row `y` under the picker's width.
+    int darkestInRow(int y) {
+        const QImage image = panel.grab().toImage();
+        int level = 255;
+        for (int x = 25; x < 75; ++x)
+            level = std::min(level, qGray(image.pixel(x, y)));
+        return level;
+    }
+    static constexpr QRgb kPanel = qRgb(255, 255, 255);
+    QWidget panel;
+    ShadowPickerView* picker = nullptr;
+};
+
+} // namespace
+
+// The picker casts its own shadow around its frame, outside its bounds: the theme's button
+// shadow, which falls one point down.
+TEST(ShadowPickerView, CastsItsOwnShadowOutsideItsFrame) {
+    PickerOnPanel f;
+    ASSERT_TRUE(f.picker->controlShadow());
+    EXPECT_EQ(f.picker->controlShadow()->offset(), QPointF(0, -1));
+    EXPECT_LT(f.darkestInRow(80), 250) << "the row just below the picker is shadowed";
+    EXPECT_EQ(f.darkestInRow(90), 255) << "and the shadow ends soon";
+
+    // A choice casts its shadow until the next redraw gives back the button shadow.
+    f.picker->setControlEnabled(true);
+    f.picker->clickAtPoint({10, 50});
+    EXPECT_EQ(f.picker->controlShadow()->offset(), QPointF(-3, 3));
+    f.settle();
+    EXPECT_EQ(f.picker->controlShadow()->offset(), QPointF(0, -1));
+    EXPECT_LT(f.darkestInRow(80), 250);
+}
+
+// Made in code, the picker redraws at a theme change without being told to observe.
+TEST(ShadowPickerView, RedrawsWhenTheThemeChanges) {
+    PickerOnPanel f;
+    PaintCounter counter;
+    f.picker->installEventFilter(&counter);
+    KRKThemeManager::sharedInstance().setThemeKey(QStringLiteral("Dark"));
+    f.settle();
+    KRKThemeManager::sharedInstance().setThemeKey(QStringLiteral("Light"));
+    f.settle();
+    EXPECT_GE(counter.paints, 2);
 }

@@ -135,34 +135,96 @@ TEST(SharedUserDefaults, RegisteredDefaultsAsAFreshStoreReadsThem) {
 
     const passwd* user = ::getpwuid(::getuid());
     ASSERT_NE(user, nullptr);
+    const QVariant none;
+    const QVariant yes(true), no(false);
+    auto number = [](int value) { return QVariant(value); };
+    // Every shared key by its text, with the default it is registered with (none: nothing is
+    // registered, so it reads as NO or 0).
     struct Row {
         const char* key;
         QVariant value;
     };
     const Row rows[] = {
-        {keySharedPref_HideDuringCapture, true},
-        {keySharedPref_MuteAudio, false},
-        {keySharedPref_DelayCaptureTime, 5},
-        {keySharedPref_GrabCaptureEnabled, false},        // nothing registered
-        {keySharedPref_KeepOriginalSystemCapture, false}, // nothing registered
-        {keySharedPref_ToggleWebcamHotkeyCode, 0},        // nothing registered
-        {keySharedPref_CaptureHotkeyCode, 8},
-        {keySharedPref_CaptureHotkeyFlags, 4608},
-        {keySharedPref_AllInOneHotkeyCode, 31},
-        {keySharedPref_WebPagePasteFlags, 256},
-        {keySharedPref_StartPauseRecordingHotkeyCode, 49},
-        {keySharedPref_krvConnectPort, 8298},
-        {keySharedPref_VistrelCloudLastUsedEnvironmentKey, QStringLiteral("live")},
-        {keySharedPref_krvConnectFriendlyName,
+        {"useCaptureUI", no},
+        {"hideVistrelForCapture", yes},
+        {"CaptureMouseCursor", yes},
+        {"ShowVideoCountdown", yes},
+        {"useCaptureMenu", yes},
+        {"editAfterCapture", yes},
+        {"muteAudio", no},
+        {"systemAudioEnabled", no},
+        {"useDelayCapture", no},
+        {"delayCaptureTime", number(5)},
+        {"downsizeRetina", yes},
+        {"scaleToFitCanvas", yes},
+        {"alwaysUseBlackIcon", no},
+        {"ShowFullscreenControls", yes},
+        {"scaleForRetina", yes},
+        {"autoStartVideo", no},
+        {"GrabCaptureEnabled", none},
+        {"KeepOriginalSystemCapture", none},
+        {"autoShowOnboarding", yes},
+        {"VistrelCloudLastUsedEnvironmentKey", QStringLiteral("live")},
+        {"InAppMessageTriggerEvents", QVariantMap()},
+        {"DisplayFirefoxPanoramicScrollWarning", yes},
+        {"captureHotkeyCode", number(8)},
+        {"captureHotkeyFlag", number(4608)},
+        {"allInOneCaptureCode", number(31)},
+        {"allInOneCaptureFlag", number(4608)},
+        {"imageHotkeyCode", number(1)},
+        {"imageHotkeyFlag", number(4608)},
+        {"exposeHotkeyCode", number(46)},
+        {"exposeHotkeyFlag", number(4608)},
+        {"menuHotkeyCode", number(14)},
+        {"menuHotkeyFlag", number(4608)},
+        {"webPagePasteCode", number(9)},
+        {"webPagePasteFlag", number(256)},
+        {"videoHotkeyCode", number(9)},
+        {"videoHotkeyFlag", number(4608)},
+        {"startPauseRecordingHotkeyCode", number(49)},
+        {"startPauseRecordingHotkeyFlag", number(4608)},
+        {"repeatLastCaptureCode", number(15)},
+        {"repeatLastCaptureFlag", number(4608)},
+        {"toggleWebcamHotkeyCode", none},
+        {"toggleWebcamHotkeyFlag", none},
+        {"krvConnect", no},
+        {"krvConnectFriendlyName",
          QString::fromLocal8Bit(user->pw_name) + QStringLiteral(".vistrel2019")},
-        {"sendTallyfinchData", true},
-        {"keepHelperAlwaysRunning", false},
+        {"krvConnectPort", number(8298)},
+        {"krvConnectFullSizeImages", no},
+        {"VistrelConnectState", number(0)},
+        {"copyCaptureToClipboard", no},
+        {"keepHelperAlwaysRunning", no},
+        {"sendTallyfinchData", yes},
+        {"sendCrashReports", yes},
     };
+    const QVariantMap registered = VistrelSharedUserDefaults::sharedRegisteredDefaults();
+    QSet<QString> listed;
     for (const Row& row : rows) {
         SCOPED_TRACE(row.key);
         const QString key = QLatin1String(row.key);
-        expectStoredValue(shared, key, row.value);
+        listed.insert(key);
+        ASSERT_EQ(registered.contains(key), row.value.isValid());
+        if (!row.value.isValid()) {
+            EXPECT_FALSE(shared.boolForKey(key));
+            EXPECT_EQ(shared.integerForKey(key), 0);
+            continue;
+        }
+        const QVariant value = registered.value(key);
+        // A flag is registered as a boolean and a number as a number, not the other way.
+        const bool isFlag = value.metaType().id() == QMetaType::Bool;
+        EXPECT_EQ(isFlag, row.value.metaType().id() == QMetaType::Bool);
+        if (row.value.metaType().id() == QMetaType::Int)
+            EXPECT_EQ(value.toLongLong(), row.value.toLongLong());
+        else
+            EXPECT_EQ(value, row.value);
+        if (row.value.metaType().id() != QMetaType::QVariantMap)
+            expectStoredValue(shared, key, row.value);
     }
+    EXPECT_EQ(registered.size(), 47);
+    for (auto it = registered.cbegin(); it != registered.cend(); ++it)
+        EXPECT_TRUE(listed.contains(it.key()))
+            << "registered but not listed: " << it.key().toStdString();
     EXPECT_TRUE(
         shared.objectForKey(QLatin1String(keySharedPref_InAppMessageTriggerEvents)).isValid());
     // Registering writes nothing.

@@ -168,9 +168,16 @@ TEST(StackablePopUpButtonController, AddAndRemoveReportHeightAndSelectionInOrder
     EXPECT_EQ(stack.popUp(0)->geometry(), QRect(0, 0, 240, 26));
     EXPECT_EQ(stack.popUp(1)->geometry(), QRect(0, 34, 240, 26));
 
-    // A taken choice is greyed out in the others; "None" never is.
+    // A taken choice is greyed out in the others, never in the pop-up that took it; "None"
+    // never is.
     EXPECT_FALSE(itemTitled(stack.popUp(1), QStringLiteral("A"))->isEnabled());
     EXPECT_TRUE(itemTitled(stack.popUp(1), QStringLiteral("B"))->isEnabled());
+    EXPECT_TRUE(itemTitled(stack.popUp(0), QStringLiteral("A"))->isEnabled());
+    stack.choose(1, QStringLiteral("B"));
+    EXPECT_TRUE(itemTitled(stack.popUp(1), QStringLiteral("B"))->isEnabled());
+    EXPECT_FALSE(itemTitled(stack.popUp(0), QStringLiteral("B"))->isEnabled());
+    EXPECT_TRUE(itemTitled(stack.popUp(0), QStringLiteral("A"))->isEnabled());
+    stack.choose(1, QStringLiteral("None"));
     stack.choose(0, QStringLiteral("None"));
     EXPECT_TRUE(itemTitled(stack.popUp(0), QStringLiteral("None"))->isEnabled());
     EXPECT_TRUE(itemTitled(stack.popUp(1), QStringLiteral("None"))->isEnabled());

@@ -1,4 +1,5 @@
 #include "Libraries/KorvaneKit/KRKColorPicker.h"
+#include "Libraries/KorvaneKit/KRKThemeManager.h"
 #include "Platform/Core/Clock.h"
 #include "Platform/Core/NotificationCenter.h"
 #include "Platform/Model/UndoManager.h"
@@ -7,7 +8,10 @@
 #include "TestSupport/TestSupport.h"
 
 #include <QCoreApplication>
+#include <QLabel>
 #include <QProgressBar>
+#include <QSpinBox>
+#include <QTest>
 
 #include <thread>
 
@@ -59,6 +63,8 @@ TEST(ThemedColorWell, PresetOrder) {
         {std::nullopt, themeColors(6), true, "white light t1 t3 t5 clear black dark t2 t4 t6 -"},
         {std::nullopt, themeColors(9), true, "white light t1 t3 t5 t7 black dark t2 t4 t6 clear"},
         {std::nullopt, themeColors(7), true, "white light t1 t3 t5 t7 black dark t2 t4 t6 clear"},
+        {std::nullopt, themeColors(8), true, "white light t1 t3 t5 t7 black dark t2 t4 t6 clear"},
+        {std::nullopt, themeColors(8), false, "white light t1 t3 t5 t7 black dark t2 t4 t6 t8"},
         {QList<QColor>{}, themeColors(6), false, "white light - - - - black dark - - - -"},
         {QList<QColor>{}, themeColors(6), true, "white light clear - - - black dark - - - -"},
         {std::nullopt, QList<QColor>{}, false, "white light grey - - - black dark - - - -"},
@@ -77,41 +83,76 @@ TEST(ThemedColorWell, PresetOrder) {
     ThemedColorWell::setThemeColorsProvider(nullptr);
 }
 
+namespace {
+
+// A well whose shown colour a test can change behind its back, as the kit may.
+class TestWell : public ThemedColorWell {
+public:
+    using ThemedColorWell::setColorDirectly;
+};
+
+// The spin box of the picker panel labelled `label` ("&Red:", ...).
+QSpinBox* pickerSpinBox(KRKColorPicker* picker, const QString& label) {
+    for (QLabel* l : picker->dialog()->findChildren<QLabel*>())
+        if (l->text() == label)
+            return qobject_cast<QSpinBox*>(l->buddy());
+    return nullptr;
+}
+
+} // namespace
+
+// One session of the picker, driven by real key events each of which would close an undo
+// group of its own, is one undo step on the document where it began.
 TEST(ThemedColorWell, PickerSessionIsOneUndoStepOnTheDocumentWhereItBegan) {
     auto first = std::make_shared<Platform::UndoManager>();
     auto second = std::make_shared<Platform::UndoManager>();
     std::shared_ptr<Platform::UndoManager> current = first;
     ThemedColorWell::setUndoManagerProvider([&] { return current; });
-    ThemedColorWell well;
-    QObject::connect(&well, &KRKColorWell::colorChanged,
-                     [&](const QColor&) { current->registerUndo(&well, [] {}); });
+    TestWell well;
+    QList<QColor> shown;
+    QObject::connect(&well, &KRKColorWell::colorChanged, [&](const QColor& c) {
+        shown << c;
+        current->registerUndo(&well, [] {});
+    });
 
     // Not grouped while the picker is closed.
-    well.setColor(Qt::red);
+    well.setColor(QColor(10, 20, 30));
     EXPECT_FALSE(well.beganUndoGroup());
     drain();
     const int before = first->undoCount();
 
-    KRKColorPicker* picker = KRKColorPicker::sharedColorPicker(true);
-    picker->showWithColor(Qt::red);
-    for (QColor c : {QColor(Qt::green), QColor(Qt::blue), QColor(Qt::yellow)})
-        well.setColor(c);
+    well.openColorPicker();
+    KRKColorPicker* picker = KRKColorPicker::sharedColorPicker();
+    ASSERT_TRUE(picker && picker->isColorPickerShowing());
+    QSpinBox* red = pickerSpinBox(picker, QStringLiteral("&Red:"));
+    ASSERT_NE(red, nullptr);
+    for (int i = 0; i < 3; ++i) {
+        QTest::keyClick(red, Qt::Key_Up);
+        drain();
+    }
+    EXPECT_EQ(well.color(), QColor(13, 20, 30)) << "each key press reached the well";
     EXPECT_TRUE(well.beganUndoGroup());
+    // The kit shows another colour in the well before the picker closes.
+    well.setColorDirectly(Qt::black);
     // Another document becomes current before the picker closes.
     current = second;
+    shown.clear();
     picker->close();
     EXPECT_FALSE(well.beganUndoGroup());
     EXPECT_EQ(first->groupingLevel(), 0);
+    drain(); // the re-set colour's own step on the now current document ends with the turn
     EXPECT_EQ(second->groupingLevel(), 0);
-    EXPECT_EQ(first->undoCount(), before + 1);
+    EXPECT_EQ(first->undoCount(), before + 1) << "three key presses, one step";
     EXPECT_TRUE(first->groupsByEvent());
-    EXPECT_EQ(well.color(), QColor(Qt::yellow));
+    EXPECT_EQ(shown, QList<QColor>{QColor(13, 20, 30)}) << "the last colour set once more";
+    EXPECT_EQ(well.color(), QColor(13, 20, 30));
 
     // A close while this well has no group changes nothing.
     picker->close();
     Platform::NotificationCenter::defaultCenter().post(
         QString::fromLatin1(kKRKColorPickerPopupDidCloseNotification));
     EXPECT_EQ(first->groupingLevel(), 0);
+    EXPECT_EQ(first->undoCount(), before + 1);
     ThemedColorWell::setUndoManagerProvider(nullptr);
 }
 
@@ -183,4 +224,16 @@ TEST(ProgressWindow, SettersRunInOrderOnTheMainQueueAndTheSheetEndsWithOne) {
     progress->closeWindow();
     EXPECT_TRUE(TestSupport::waitUntil([&] { return progress->modalResponse() == 1; }));
     ProgressWindow::setParentWindowProvider(nullptr);
+}
+
+TEST(ProgressWindow, WearsTheInterfaceTheme) {
+    KRKThemeManager& theme = KRKThemeManager::sharedInstance();
+    theme.setThemeKey(QStringLiteral("Light"));
+    auto progress = ProgressWindow::progressWindowWithMessage(QStringLiteral("Working"), false);
+    EXPECT_EQ(progress->window()->palette().color(QPalette::Window), theme.mainPanelColor());
+    theme.setThemeKey(QStringLiteral("Dark"));
+    EXPECT_EQ(progress->window()->palette().color(QPalette::Window), theme.mainPanelColor());
+    EXPECT_EQ(progress->window()->palette().color(QPalette::WindowText), theme.textColor());
+    theme.setThemeKey(QStringLiteral("Light"));
+    progress->closeWindow();
 }

@@ -56,13 +56,22 @@ TEST(ThemedControls, ImagesFollowTheTheme) {
     cell.darkSelectedThemeImage = solid(Qt::red);
     const QImage previous = solid(Qt::green);
     cell.setAlternateImage(previous);
-    cell.awakeFromNib();
+    cell.themeDidChange();
     EXPECT_EQ(cell.image(), cell.lightThemeImage);
     KRKThemeManager::sharedInstance().setThemeKey(QStringLiteral("Dark"));
     EXPECT_EQ(cell.image(), cell.darkThemeImage);
     // Only one of the two selected images: the alternate image stays as it was.
     EXPECT_EQ(cell.alternateImage(), previous);
     KRKThemeManager::sharedInstance().setThemeKey(QStringLiteral("Light"));
+
+    // A cell made in code follows the theme without any further call.
+    ThemedImageButtonCell made;
+    made.lightThemeImage = solid(Qt::white);
+    made.darkThemeImage = solid(Qt::black);
+    KRKThemeManager::sharedInstance().setThemeKey(QStringLiteral("Dark"));
+    EXPECT_EQ(made.image(), made.darkThemeImage);
+    KRKThemeManager::sharedInstance().setThemeKey(QStringLiteral("Light"));
+    EXPECT_EQ(made.image(), made.lightThemeImage);
 
     // Without a theme name the given image stays, and pressed it is tinted in the brand colour.
     ThemeableImageButton plain;
