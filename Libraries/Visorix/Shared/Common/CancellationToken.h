@@ -1,7 +1,6 @@
 #pragma once
 
 #include <atomic>
-#include <functional>
 #include <memory>
 
 namespace KRVV::Common {
@@ -14,14 +13,17 @@ public:
     // A token that never cancels: Cancel() changes nothing.
     static CancellationToken None();
 
-    void Cancel() const { _cancel(); }
-    bool Cancelled() const { return _cancelled(); }
+    void Cancel() const {
+        if (_flag)
+            _flag->store(true);
+    }
+    // Polled per pixel, so read inline.
+    bool Cancelled() const { return _flag && _flag->load(); }
 
 private:
     CancellationToken() = default;
 
-    std::function<void()> _cancel;
-    std::function<bool()> _cancelled;
+    // Absent in a token that never cancels.
     std::shared_ptr<std::atomic<bool>> _flag;
 };
 

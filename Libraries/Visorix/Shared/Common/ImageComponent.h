@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Libraries/Visorix/Shared/Common/ElementAllocator.h"
 #include "Libraries/Visorix/Shared/Common/MathUtilities.h"
 
 #include <opencv2/core.hpp>
@@ -9,6 +10,7 @@
 #include <memory>
 #include <stack>
 #include <stdexcept>
+#include <vector>
 
 namespace KRVV::Common {
 
@@ -46,7 +48,7 @@ using PointStack = std::stack<cv::Point>;
 template <typename T>
 class ImageComponent {
 public:
-    using ElementList = std::list<MatElement<T>>;
+    using ElementList = std::list<MatElement<T>, ElementAllocator<MatElement<T>>>;
     using const_iterator = typename ElementList::const_iterator;
 
     ImageComponent(int id, cv::Size sourceImageSize, ElementList&& elements,
@@ -66,8 +68,19 @@ public:
         CalculateBoundingBox();
     }
 
-    ImageComponent(const ImageComponent&) = default;
-    ImageComponent& operator=(const ImageComponent&) = default;
+    // A copy's elements live in an arena of its own, so it needs none of the other's.
+    ImageComponent(const ImageComponent& other)
+        : _id(other._id), _sourceImageSize(other._sourceImageSize), _elements(other._elements),
+          _boundingBox(other._boundingBox), _meanCached(other._meanCached), _mean(other._mean),
+          _varianceCached(other._varianceCached), _diagonalVariance(other._diagonalVariance),
+          _medianCached(other._medianCached), _marginalMedian(other._marginalMedian),
+          _terminationPoints(other._terminationPoints) {}
+
+    ImageComponent& operator=(const ImageComponent& other) {
+        if (this != &other)
+            *this = ImageComponent(other);
+        return *this;
+    }
 
     ImageComponent(ImageComponent&& other) noexcept
         : _id(other._id), _sourceImageSize(other._sourceImageSize),
@@ -75,7 +88,7 @@ public:
           _meanCached(other._meanCached), _mean(other._mean),
           _varianceCached(other._varianceCached), _diagonalVariance(other._diagonalVariance),
           _medianCached(other._medianCached), _marginalMedian(other._marginalMedian),
-          _terminationPoints(other._terminationPoints) {
+          _terminationPoints(other._terminationPoints), _arenas(std::move(other._arenas)) {
         other._elements.clear();
     }
 
@@ -94,6 +107,7 @@ public:
         _medianCached = other._medianCached;
         _marginalMedian = other._marginalMedian;
         _terminationPoints = other._terminationPoints;
+        _arenas = std::move(other._arenas);
         return *this;
     }
 
@@ -142,6 +156,9 @@ public:
 
     // Moves every element of the other component to the end of this one (constant time).
     void SpliceElementsFromComponent(ImageComponent& other) {
+        // The moved nodes stay in the memory of the other's list.
+        _arenas.push_back(other._elements.get_allocator().Arena());
+        _arenas.insert(_arenas.end(), other._arenas.begin(), other._arenas.end());
         _elements.splice(_elements.end(), other._elements);
         CalculateBoundingBox();
     }
@@ -181,6 +198,8 @@ private:
     bool _medianCached = false;
     cv::Scalar _marginalMedian;
     std::shared_ptr<PointStack> _terminationPoints;
+    // Arenas of the lists whose elements were spliced in.
+    std::vector<std::shared_ptr<ElementArena>> _arenas;
 };
 
 } // namespace KRVV::Common

@@ -2,7 +2,11 @@
 
 #include <opencv2/imgproc.hpp>
 
+#include <sys/mman.h>
+
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <stdexcept>
 #include <vector>
 
@@ -54,15 +58,6 @@ int ConversionFromBGR(ColorSpace space) {
     return -1;
 }
 
-// The pixel's first channels as a four-channel value; the channel count is checked by the
-// caller (ElementFromMat at the origin).
-inline cv::Scalar_<uchar> ReadPixel(const cv::Mat& image, int channels, int x, int y) {
-    const uchar* p = image.ptr<uchar>(y) + std::size_t(x) * std::size_t(channels);
-    cv::Scalar_<uchar> value(0, 0, 0, 0);
-    for (int c = 0; c < channels; ++c)
-        value[c] = p[c];
-    return value;
-}
 
 // One byte per pixel: set once the pixel has been tested. Zero pages from calloc, so a
 // growth over a small part of a large image touches only the part it reaches.
@@ -113,7 +108,7 @@ ImageComponent<uchar> Grow(const cv::Mat& image, const cv::Mat* mask, cv::Point 
         if (p.x < 0 || p.y < 0 || p.x >= cols || p.y >= rows || !allowed(p.x, p.y))
             continue;
         tested(p.x, p.y) = 1;
-        const cv::Scalar_<uchar> colour = ReadPixel(image, channels, p.x, p.y);
+        const cv::Scalar_<uchar> colour = ImageUtilities::UncheckedValue(image, channels, p.x, p.y);
         if (!predicate(reference, colour)) {
             terminations->push(p);
             continue;
@@ -305,7 +300,7 @@ MatElement<uchar> ImageUtilities::ElementFromMat(const cv::Mat& image, cv::Point
     const int channels = image.channels();
     if (channels < 1 || channels > 4)
         throw std::invalid_argument("'image' has an unsupported number of channels.");
-    return MatElement<uchar>(position, ReadPixel(image, channels, position.x, position.y));
+    return MatElement<uchar>(position, ImageUtilities::UncheckedValue(image, channels, position.x, position.y));
 }
 
 void ImageUtilities::SetMatElement(cv::Mat& image, const MatElement<uchar>& element) {
@@ -342,6 +337,39 @@ ImageComponent<uchar> ImageUtilities::ConnectedComponentFromOrigin(
             "'mask' must be an 8 bit single channel image of the size of 'inputImage'.");
     }
     return Grow(image, &mask, origin, predicate, std::move(pendingPoints), progress, token);
+}
+
+} // namespace KRVV::Common
+
+namespace KRVV::Common {
+
+void* ElementArena::AllocateInNewBlock(std::size_t bytes, std::size_t alignment) {
+    constexpr std::size_t kHugePage = std::size_t(2) << 20;
+    std::size_t size = std::max(_nextBlockBytes, bytes + alignment);
+    _nextBlockBytes = std::min(_nextBlockBytes * 2, kLargestBlockBytes);
+    void* block = nullptr;
+    if (size >= kHugePage) {
+        size = (size + kHugePage - 1) / kHugePage * kHugePage;
+        block = std::aligned_alloc(kHugePage, size);
+        if (block)
+            madvise(block, size, MADV_HUGEPAGE);
+    } else {
+        block = std::malloc(size);
+    }
+    if (!block)
+        throw std::bad_alloc();
+    _blocks.emplace_back(static_cast<std::byte*>(block));
+    _next = _blocks.back().get();
+    _left = size;
+    return Allocate(bytes, alignment);
+}
+
+} // namespace KRVV::Common
+
+namespace KRVV::Common {
+
+void ElementArena::FreeBlock::operator()(std::byte* block) const noexcept {
+    std::free(block);
 }
 
 } // namespace KRVV::Common

@@ -7,6 +7,8 @@
 
 #include <opencv2/core.hpp>
 
+#include <cstdint>
+#include <cstring>
 #include <list>
 #include <memory>
 
@@ -47,6 +49,24 @@ public:
     static cv::Mat ToFilledMask(const ImageComponent<uchar>& component);
 
     static MatElement<uchar> ElementFromMat(const cv::Mat& image, cv::Point position);
+    // The pixel's value as ElementFromMat reads it, for loops that have made its checks
+    // (1 to 4 channels, position inside) once for the whole image. The channels are gathered
+    // in one word, not stored byte by byte: a value written in single bytes and read back
+    // whole stalls the processor's store forwarding on every pixel.
+    static cv::Scalar_<uchar> UncheckedValue(const cv::Mat& image, int channels, int x, int y) {
+        const uchar* p = image.ptr<uchar>(y) + std::size_t(x) * std::size_t(channels);
+        std::uint32_t word = p[0];
+        if (channels > 1)
+            word |= std::uint32_t(p[1]) << 8;
+        if (channels > 2)
+            word |= std::uint32_t(p[2]) << 16;
+        if (channels > 3)
+            word |= std::uint32_t(p[3]) << 24;
+        cv::Scalar_<uchar> value;
+        static_assert(sizeof(value) == sizeof(word));
+        std::memcpy(value.val, &word, sizeof(word));
+        return value;
+    }
     static void SetMatElement(cv::Mat& image, const MatElement<uchar>& element);
 
     // Grows one 4-connected region of colours the predicate associates with the origin's.

@@ -120,18 +120,10 @@ ProgressBarParams::ProgressBarParams()
     : progress(std::make_shared<NoProgress>()), token(CancellationToken::None()) {}
 
 CancellationToken::CancellationToken(bool cancelled)
-    : _flag(std::make_shared<std::atomic<bool>>(cancelled)) {
-    // The callables hold the flag itself, not the token, so copies stay valid on their own.
-    auto flag = _flag;
-    _cancel = [flag] { flag->store(true); };
-    _cancelled = [flag] { return flag->load(); };
-}
+    : _flag(std::make_shared<std::atomic<bool>>(cancelled)) {}
 
 CancellationToken CancellationToken::None() {
-    CancellationToken token;
-    token._cancel = [] {};
-    token._cancelled = [] { return false; };
-    return token;
+    return CancellationToken();
 }
 
 } // namespace KRVV::Common

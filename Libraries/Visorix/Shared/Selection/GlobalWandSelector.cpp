@@ -20,16 +20,12 @@ bool Scan(const cv::Mat& image, const cv::Mat& skip, cv::Scalar_<uchar> referenc
           PixelProgressReporter& reporter, const CancellationToken& token) {
     const int channels = image.channels();
     for (int y = 0; y < image.rows; ++y) {
-        const uchar* row = image.ptr<uchar>(y);
         const uchar* skipRow = skip.empty() ? nullptr : skip.ptr<uchar>(y);
         uchar* out = mask.ptr<uchar>(y);
         for (int x = 0; x < image.cols; ++x) {
             if (skipRow && skipRow[x] != 0)
                 continue;
-            cv::Scalar_<uchar> colour(0, 0, 0, 0);
-            for (int c = 0; c < channels; ++c)
-                colour[c] = row[std::size_t(x) * channels + c];
-            if (predicate(reference, colour))
+            if (predicate(reference, ImageUtilities::UncheckedValue(image, channels, x, y)))
                 out[x] = 255;
             if (token.Cancelled())
                 return false;
