@@ -33,10 +33,11 @@ private:
         void operator()(std::byte* block) const noexcept;
     };
 
-    // Blocks double from small (a growth of a few pixels) to large, whose pages the kernel
-    // may back with huge pages: a whole-screen growth then costs few page faults.
+    // Blocks double from small (a growth of a few pixels) up to a size that the C library
+    // still keeps for reuse once freed, rather than mapping fresh pages from the system for
+    // every growth, which the kernel must clear first.
     static constexpr std::size_t kFirstBlockBytes = std::size_t(1) << 16;
-    static constexpr std::size_t kLargestBlockBytes = std::size_t(1) << 25;
+    static constexpr std::size_t kLargestBlockBytes = std::size_t(1) << 23;
     std::vector<std::unique_ptr<std::byte[], FreeBlock>> _blocks;
     std::size_t _nextBlockBytes = kFirstBlockBytes;
     std::byte* _next = nullptr;

@@ -2,8 +2,6 @@
 
 #include <opencv2/imgproc.hpp>
 
-#include <sys/mman.h>
-
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -344,18 +342,9 @@ ImageComponent<uchar> ImageUtilities::ConnectedComponentFromOrigin(
 namespace KRVV::Common {
 
 void* ElementArena::AllocateInNewBlock(std::size_t bytes, std::size_t alignment) {
-    constexpr std::size_t kHugePage = std::size_t(2) << 20;
-    std::size_t size = std::max(_nextBlockBytes, bytes + alignment);
+    const std::size_t size = std::max(_nextBlockBytes, bytes + alignment);
     _nextBlockBytes = std::min(_nextBlockBytes * 2, kLargestBlockBytes);
-    void* block = nullptr;
-    if (size >= kHugePage) {
-        size = (size + kHugePage - 1) / kHugePage * kHugePage;
-        block = std::aligned_alloc(kHugePage, size);
-        if (block)
-            madvise(block, size, MADV_HUGEPAGE);
-    } else {
-        block = std::malloc(size);
-    }
+    void* block = std::malloc(size);
     if (!block)
         throw std::bad_alloc();
     _blocks.emplace_back(static_cast<std::byte*>(block));
