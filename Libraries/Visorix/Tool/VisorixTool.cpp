@@ -106,6 +106,10 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::string command = argv[1];
+    if (command != "wand" && command != "global" && command != "lasso" && command != "fill") {
+        std::fputs(kUsage, stderr);
+        return 2;
+    }
     std::map<std::string, std::string> options;
     for (int i = 2; i < argc; i += 2) {
         const std::string name = argv[i];
