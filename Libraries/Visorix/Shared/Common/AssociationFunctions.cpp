@@ -25,48 +25,6 @@ double Squared(double v) {
     return v * v;
 }
 
-// Candidate answers for one reference colour: 0 not known yet, 1 rejected, 2 accepted.
-// The 16 MiB come from calloc, whose zero pages cost nothing until a colour touches them.
-class AnswerTable {
-public:
-    AnswerTable() : _answers(static_cast<uchar*>(std::calloc(1u << 24, 1))) {
-        if (!_answers)
-            throw std::bad_alloc();
-    }
-    ~AnswerTable() { std::free(_answers); }
-    AnswerTable(const AnswerTable&) = delete;
-    AnswerTable& operator=(const AnswerTable&) = delete;
-
-    bool Answer(cv::Scalar_<uchar> reference, cv::Scalar_<uchar> candidate, double threshold) {
-        if (!_hasReference || reference[0] != _reference[0] || reference[1] != _reference[1] ||
-            reference[2] != _reference[2]) {
-            // Only the colours met so far are cleared, not the whole table.
-            for (const unsigned key : _known)
-                _answers[key] = 0;
-            _known.clear();
-            _reference = reference;
-            _hasReference = true;
-        }
-        const unsigned key = (unsigned(candidate[0]) << 16) | (unsigned(candidate[1]) << 8) |
-                             unsigned(candidate[2]);
-        uchar& answer = _answers[key];
-        if (answer == 0) {
-            _known.push_back(key);
-            answer = threshold >= AssociationFunctionFactory::DeltaE2000Distance(reference,
-                                                                                 candidate)
-                         ? 2
-                         : 1;
-        }
-        return answer == 2;
-    }
-
-private:
-    uchar* _answers;
-    std::vector<unsigned> _known;
-    cv::Scalar_<uchar> _reference;
-    bool _hasReference = false;
-};
-
 } // namespace
 
 double AssociationFunctionFactory::DeltaE2000Distance(cv::Scalar_<uchar> reference,
@@ -123,11 +81,43 @@ AssociationFunction AssociationFunctionFactory::DeltaE2000(float threshold) {
 
 AssociationFunction AssociationFunctionFactory::MemoisedDeltaE2000(float threshold) {
     CheckThreshold(threshold);
-    const double limit = threshold;
-    auto table = std::make_shared<AnswerTable>();
-    return [limit, table](cv::Scalar_<uchar> reference, cv::Scalar_<uchar> candidate) {
-        return table->Answer(reference, candidate, limit);
-    };
+    return MemoisedDeltaE2000Predicate(threshold);
+}
+
+MemoisedDeltaE2000Predicate::MemoisedDeltaE2000Predicate(double threshold)
+    : _table(std::make_shared<Table>()), _threshold(threshold) {}
+
+MemoisedDeltaE2000Predicate::Table::Table()
+    : answers(static_cast<uchar*>(std::calloc(std::size_t(1) << 24, 1))) {
+    if (!answers)
+        throw std::bad_alloc();
+}
+
+MemoisedDeltaE2000Predicate::Table::~Table() {
+    std::free(answers);
+}
+
+bool MemoisedDeltaE2000Predicate::Learn(cv::Scalar_<uchar> reference,
+                                        cv::Scalar_<uchar> candidate) const {
+    Table& table = *_table;
+    if (!table.hasReference || reference[0] != table.reference[0] ||
+        reference[1] != table.reference[1] || reference[2] != table.reference[2]) {
+        // Only the colours met so far are cleared, not the whole table.
+        for (const unsigned key : table.known)
+            table.answers[key] = 0;
+        table.known.clear();
+        table.reference = reference;
+        table.hasReference = true;
+    }
+    const unsigned key = Key(candidate);
+    uchar& answer = table.answers[key];
+    if (answer == 0) {
+        table.known.push_back(key);
+        answer = _threshold >= AssociationFunctionFactory::DeltaE2000Distance(reference, candidate)
+                     ? 2
+                     : 1;
+    }
+    return answer == 2;
 }
 
 AssociationFunction AssociationFunctionFactory::Scale(double factor) {

@@ -45,7 +45,9 @@ private:
 };
 
 // All instances compare equal, so lists may splice nodes between arenas; whoever splices
-// keeps the other list's arena alive (`ImageComponent` does).
+// must keep the other list's arena alive as long as the spliced nodes live. Only
+// `ImageComponent::SpliceElementsFromComponent` does so: element lists are not spliced into
+// one another by other means.
 template <typename T>
 class ElementAllocator {
 public:

@@ -80,8 +80,9 @@ private:
 // The growth of ConnectedComponentFromOrigin after its argument checks. A pixel may be
 // tested when the mask (if any) allows it and it has not been tested yet: the working mask
 // of the description, kept as the caller's mask plus a tested flag so that nothing is copied.
+template <typename Predicate>
 ImageComponent<uchar> Grow(const cv::Mat& image, const cv::Mat* mask, cv::Point origin,
-                           const AssociationFunction& predicate, PointStack pending,
+                           const Predicate& predicate, PointStack pending,
                            const std::shared_ptr<IProgress>& progress,
                            const CancellationToken& token) {
     const MatElement<uchar> originElement = ImageUtilities::ElementFromMat(image, origin);
@@ -129,6 +130,16 @@ ImageComponent<uchar> Grow(const cv::Mat& image, const cv::Mat* mask, cv::Point 
     }
     progress->OnFinish(FinishState::Finished);
     return ImageComponent<uchar>(0, size, std::move(elements), terminations);
+}
+
+// The memoised colour predicate, met on most growths, is called without std::function.
+ImageComponent<uchar> GrowWith(const cv::Mat& image, const cv::Mat* mask, cv::Point origin,
+                               const AssociationFunction& predicate, PointStack pending,
+                               const std::shared_ptr<IProgress>& progress,
+                               const CancellationToken& token) {
+    if (const auto* memoised = predicate.target<MemoisedDeltaE2000Predicate>())
+        return Grow(image, mask, origin, *memoised, std::move(pending), progress, token);
+    return Grow(image, mask, origin, predicate, std::move(pending), progress, token);
 }
 
 void CheckGrowthArguments(const cv::Mat& image, cv::Point origin,
@@ -321,7 +332,7 @@ ImageComponent<uchar> ImageUtilities::ConnectedComponentFromOrigin(
     PointStack pendingPoints, std::shared_ptr<IProgress> progress, CancellationToken token) {
     // Without a mask every pixel may join: the growth needs no mask of ones to say so.
     CheckGrowthArguments(image, origin, progress);
-    return Grow(image, nullptr, origin, predicate, std::move(pendingPoints), progress, token);
+    return GrowWith(image, nullptr, origin, predicate, std::move(pendingPoints), progress, token);
 }
 
 ImageComponent<uchar> ImageUtilities::ConnectedComponentFromOrigin(
@@ -334,7 +345,7 @@ ImageComponent<uchar> ImageUtilities::ConnectedComponentFromOrigin(
         throw std::invalid_argument(
             "'mask' must be an 8 bit single channel image of the size of 'inputImage'.");
     }
-    return Grow(image, &mask, origin, predicate, std::move(pendingPoints), progress, token);
+    return GrowWith(image, &mask, origin, predicate, std::move(pendingPoints), progress, token);
 }
 
 } // namespace KRVV::Common

@@ -15,9 +15,10 @@ namespace {
 
 // Tests the pixels row by row; `skip` (when not empty) names pixels already selected, which
 // are neither tested nor counted. False when the token was found cancelled.
-bool Scan(const cv::Mat& image, const cv::Mat& skip, cv::Scalar_<uchar> reference,
-          const Common::AssociationFunction& predicate, cv::Mat& mask,
-          PixelProgressReporter& reporter, const CancellationToken& token) {
+template <typename Predicate>
+bool ScanWith(const cv::Mat& image, const cv::Mat& skip, cv::Scalar_<uchar> reference,
+              const Predicate& predicate, cv::Mat& mask, PixelProgressReporter& reporter,
+              const CancellationToken& token) {
     const int channels = image.channels();
     for (int y = 0; y < image.rows; ++y) {
         const uchar* skipRow = skip.empty() ? nullptr : skip.ptr<uchar>(y);
@@ -33,6 +34,15 @@ bool Scan(const cv::Mat& image, const cv::Mat& skip, cv::Scalar_<uchar> referenc
         }
     }
     return true;
+}
+
+// The memoised predicate the selectors make is called without std::function.
+bool Scan(const cv::Mat& image, const cv::Mat& skip, cv::Scalar_<uchar> reference,
+          const Common::AssociationFunction& predicate, cv::Mat& mask,
+          PixelProgressReporter& reporter, const CancellationToken& token) {
+    if (const auto* memoised = predicate.target<Common::MemoisedDeltaE2000Predicate>())
+        return ScanWith(image, skip, reference, *memoised, mask, reporter, token);
+    return ScanWith(image, skip, reference, predicate, mask, reporter, token);
 }
 
 } // namespace
