@@ -1,0 +1,205 @@
+#pragma once
+
+#include "Libraries/Visorix/Shared/Common/ElementAllocator.h"
+#include "Libraries/Visorix/Shared/Common/MathUtilities.h"
+
+#include <opencv2/core.hpp>
+
+#include <climits>
+#include <list>
+#include <memory>
+#include <stack>
+#include <stdexcept>
+#include <vector>
+
+namespace KRVV::Common {
+
+// One pixel: its position (x = column, y = row) and its channels in the image's order,
+// channels the image lacks being 0.
+template <typename T>
+class MatElement {
+public:
+    MatElement(cv::Point position, cv::Scalar_<T> value) : _position(position), _value(value) {}
+
+    cv::Point Position() const { return _position; }
+    cv::Scalar_<T> Value() const { return _value; }
+
+    // Neighbours, without any bounds test.
+    cv::Point Top() const { return {_position.x, _position.y - 1}; }
+    cv::Point Bottom() const { return {_position.x, _position.y + 1}; }
+    cv::Point Left() const { return {_position.x - 1, _position.y}; }
+    cv::Point Right() const { return {_position.x + 1, _position.y}; }
+    cv::Point TopLeft() const { return {_position.x - 1, _position.y - 1}; }
+    cv::Point TopRight() const { return {_position.x + 1, _position.y - 1}; }
+    cv::Point BottomLeft() const { return {_position.x - 1, _position.y + 1}; }
+    cv::Point BottomRight() const { return {_position.x + 1, _position.y + 1}; }
+
+private:
+    cv::Point _position;
+    cv::Scalar_<T> _value;
+};
+
+using PointStack = std::stack<cv::Point>;
+
+// A set of pixels found in an image: its elements in the order the producer added them (a
+// linked list, so two components merge without copying pixels), the size of the image, the
+// bounding box and the points where the growth that made it stopped. Copies share the stack
+// of termination points, which nobody changes after construction.
+template <typename T>
+class ImageComponent {
+public:
+    using ElementList = std::list<MatElement<T>, ElementAllocator<MatElement<T>>>;
+    using const_iterator = typename ElementList::const_iterator;
+
+    ImageComponent(int id, cv::Size sourceImageSize, ElementList&& elements,
+                   const std::shared_ptr<PointStack>& terminationPoints)
+        : _id(id), _sourceImageSize(sourceImageSize), _elements(std::move(elements)),
+          _terminationPoints(std::make_shared<PointStack>(
+              terminationPoints ? *terminationPoints : PointStack())) {
+        elements.clear();
+        CalculateBoundingBox();
+    }
+
+    ImageComponent(int id, cv::Size sourceImageSize, const ElementList& elements,
+                   const std::shared_ptr<PointStack>& terminationPoints)
+        : _id(id), _sourceImageSize(sourceImageSize), _elements(elements),
+          _terminationPoints(std::make_shared<PointStack>(
+              terminationPoints ? *terminationPoints : PointStack())) {
+        CalculateBoundingBox();
+    }
+
+    // A copy's elements live in an arena of its own, so it needs none of the other's.
+    ImageComponent(const ImageComponent& other)
+        : _id(other._id), _sourceImageSize(other._sourceImageSize), _elements(other._elements),
+          _boundingBox(other._boundingBox), _meanCached(other._meanCached), _mean(other._mean),
+          _varianceCached(other._varianceCached), _diagonalVariance(other._diagonalVariance),
+          _medianCached(other._medianCached), _marginalMedian(other._marginalMedian),
+          _terminationPoints(other._terminationPoints) {}
+
+    ImageComponent& operator=(const ImageComponent& other) {
+        if (this != &other)
+            *this = ImageComponent(other);
+        return *this;
+    }
+
+    ImageComponent(ImageComponent&& other) noexcept
+        : _id(other._id), _sourceImageSize(other._sourceImageSize),
+          _elements(std::move(other._elements)), _boundingBox(other._boundingBox),
+          _meanCached(other._meanCached), _mean(other._mean),
+          _varianceCached(other._varianceCached), _diagonalVariance(other._diagonalVariance),
+          _medianCached(other._medianCached), _marginalMedian(other._marginalMedian),
+          _terminationPoints(other._terminationPoints), _arenas(std::move(other._arenas)) {
+        other._elements.clear();
+    }
+
+    ImageComponent& operator=(ImageComponent&& other) noexcept {
+        if (this == &other)
+            return *this;
+        _id = other._id;
+        _sourceImageSize = other._sourceImageSize;
+        _elements = std::move(other._elements);
+        other._elements.clear();
+        _boundingBox = other._boundingBox;
+        _meanCached = other._meanCached;
+        _mean = other._mean;
+        _varianceCached = other._varianceCached;
+        _diagonalVariance = other._diagonalVariance;
+        _medianCached = other._medianCached;
+        _marginalMedian = other._marginalMedian;
+        _terminationPoints = other._terminationPoints;
+        _arenas = std::move(other._arenas);
+        return *this;
+    }
+
+    int Id() const { return _id; }
+    void setId(int id) { _id = id; }
+    cv::Size SourceImageSize() const { return _sourceImageSize; }
+    unsigned ElementCount() const { return unsigned(_elements.size()); }
+    cv::Rect BoundingBox() const { return _boundingBox; }
+    const_iterator begin() const { return _elements.cbegin(); }
+    const_iterator end() const { return _elements.cend(); }
+
+    std::list<cv::Scalar_<T>> TemporaryElementValueList() const {
+        std::list<cv::Scalar_<T>> values;
+        for (const auto& element : _elements)
+            values.push_back(element.Value());
+        return values;
+    }
+
+    cv::Scalar Mean() {
+        if (!_meanCached) {
+            const auto values = TemporaryElementValueList();
+            _mean = MathUtilities::Mean(values.begin(), values.end());
+            _meanCached = true;
+        }
+        return _mean;
+    }
+
+    cv::Scalar DiagonalVariance() {
+        if (!_varianceCached) {
+            const auto values = TemporaryElementValueList();
+            const cv::Scalar mean = Mean();
+            _diagonalVariance = MathUtilities::DiagonalVariance(values.begin(), values.end(), mean);
+            _varianceCached = true;
+        }
+        return _diagonalVariance;
+    }
+
+    cv::Scalar MarginalMedian() {
+        if (!_medianCached) {
+            const auto values = TemporaryElementValueList();
+            _marginalMedian = MathUtilities::MarginalMedian(values.begin(), values.end());
+            _medianCached = true;
+        }
+        return _marginalMedian;
+    }
+
+    // Moves every element of the other component to the end of this one (constant time).
+    void SpliceElementsFromComponent(ImageComponent& other) {
+        // The moved nodes stay in the memory of the other's list.
+        _arenas.push_back(other._elements.get_allocator().Arena());
+        _arenas.insert(_arenas.end(), other._arenas.begin(), other._arenas.end());
+        _elements.splice(_elements.end(), other._elements);
+        CalculateBoundingBox();
+    }
+
+    PointStack TerminationPoints() const {
+        return _terminationPoints ? *_terminationPoints : PointStack();
+    }
+
+    void CalculateBoundingBox() {
+        int minX = INT_MAX, minY = INT_MAX, maxX = 0, maxY = 0;
+        for (const auto& element : _elements) {
+            const cv::Point p = element.Position();
+            minX = std::min(minX, p.x);
+            minY = std::min(minY, p.y);
+            maxX = std::max(maxX, p.x);
+            maxY = std::max(maxY, p.y);
+        }
+        if (_elements.empty()) {
+            // No pixels, no box: an empty rectangle rather than one of negative size.
+            _boundingBox = cv::Rect();
+            return;
+        }
+        _boundingBox = cv::Rect(minX, minY, maxX - minX + 1, maxY - minY + 1);
+        if (_sourceImageSize.width < maxX + 1 || _sourceImageSize.height < maxY + 1)
+            throw std::invalid_argument("'sourceImageSize' is too small to contain 'elements'.");
+    }
+
+private:
+    int _id;
+    cv::Size _sourceImageSize;
+    ElementList _elements;
+    cv::Rect _boundingBox;
+    bool _meanCached = false;
+    cv::Scalar _mean;
+    bool _varianceCached = false;
+    cv::Scalar _diagonalVariance;
+    bool _medianCached = false;
+    cv::Scalar _marginalMedian;
+    std::shared_ptr<PointStack> _terminationPoints;
+    // Arenas of the lists whose elements were spliced in.
+    std::vector<std::shared_ptr<ElementArena>> _arenas;
+};
+
+} // namespace KRVV::Common

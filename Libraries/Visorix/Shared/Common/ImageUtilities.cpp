@@ -1,0 +1,375 @@
+#include "Libraries/Visorix/Shared/Common/ImageUtilities.h"
+
+#include <opencv2/imgproc.hpp>
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <stdexcept>
+#include <vector>
+
+namespace KRVV::Common {
+
+namespace {
+
+bool IsEmpty(const cv::Mat& m) {
+    return m.empty() || m.rows == 0 || m.cols == 0;
+}
+
+int ConversionToBGR(ColorSpace space) {
+    switch (space) {
+    case ColorSpace::BGRA:
+        return cv::COLOR_BGRA2BGR;
+    case ColorSpace::Gray:
+        return cv::COLOR_GRAY2BGR;
+    case ColorSpace::HSV:
+        return cv::COLOR_HSV2BGR;
+    case ColorSpace::RGB:
+        return cv::COLOR_RGB2BGR;
+    case ColorSpace::RGBA:
+        return cv::COLOR_RGBA2BGR;
+    case ColorSpace::Lab:
+        return cv::COLOR_Lab2BGR;
+    case ColorSpace::BGR:
+        break;
+    }
+    return -1;
+}
+
+int ConversionFromBGR(ColorSpace space) {
+    switch (space) {
+    case ColorSpace::BGRA:
+        return cv::COLOR_BGR2BGRA;
+    case ColorSpace::Gray:
+        return cv::COLOR_BGR2GRAY;
+    case ColorSpace::HSV:
+        return cv::COLOR_BGR2HSV;
+    case ColorSpace::RGB:
+        return cv::COLOR_BGR2RGB;
+    case ColorSpace::RGBA:
+        return cv::COLOR_BGR2RGBA;
+    case ColorSpace::Lab:
+        return cv::COLOR_BGR2Lab;
+    case ColorSpace::BGR:
+        break;
+    }
+    return -1;
+}
+
+
+// One byte per pixel: set once the pixel has been tested. Zero pages from calloc, so a
+// growth over a small part of a large image touches only the part it reaches.
+class TestedPixels {
+public:
+    TestedPixels(int rows, int cols)
+        : _cols(cols), _bytes(static_cast<uchar*>(std::calloc(std::size_t(rows) * cols, 1))) {
+        if (!_bytes)
+            throw std::bad_alloc();
+    }
+    ~TestedPixels() { std::free(_bytes); }
+    TestedPixels(const TestedPixels&) = delete;
+    TestedPixels& operator=(const TestedPixels&) = delete;
+
+    uchar& operator()(int x, int y) { return _bytes[std::size_t(y) * _cols + x]; }
+
+private:
+    std::size_t _cols;
+    uchar* _bytes;
+};
+
+// The growth of ConnectedComponentFromOrigin after its argument checks. A pixel may be
+// tested when the mask (if any) allows it and it has not been tested yet: the working mask
+// of the description, kept as the caller's mask plus a tested flag so that nothing is copied.
+template <typename Predicate>
+ImageComponent<uchar> Grow(const cv::Mat& image, const cv::Mat* mask, cv::Point origin,
+                           const Predicate& predicate, PointStack pending,
+                           const std::shared_ptr<IProgress>& progress,
+                           const CancellationToken& token) {
+    const MatElement<uchar> originElement = ImageUtilities::ElementFromMat(image, origin);
+    const cv::Scalar_<uchar> reference = originElement.Value();
+    const int rows = image.rows, cols = image.cols, channels = image.channels();
+    const cv::Size size(cols, rows);
+
+    TestedPixels tested(rows, cols);
+    auto allowed = [&](int x, int y) {
+        return !tested(x, y) && (!mask || mask->ptr<uchar>(y)[x] != 0);
+    };
+
+    ImageComponent<uchar>::ElementList elements;
+    auto terminations = std::make_shared<PointStack>();
+    if (pending.empty())
+        pending.push(origin);
+
+    while (!pending.empty()) {
+        const cv::Point p = pending.top();
+        pending.pop();
+        // Points handed in by a caller are tested against the image like every other.
+        if (p.x < 0 || p.y < 0 || p.x >= cols || p.y >= rows || !allowed(p.x, p.y))
+            continue;
+        tested(p.x, p.y) = 1;
+        const cv::Scalar_<uchar> colour = ImageUtilities::UncheckedValue(image, channels, p.x, p.y);
+        if (!predicate(reference, colour)) {
+            terminations->push(p);
+            continue;
+        }
+        if (p.y > 0 && allowed(p.x, p.y - 1))
+            pending.push({p.x, p.y - 1});
+        if (p.x > 0 && allowed(p.x - 1, p.y))
+            pending.push({p.x - 1, p.y});
+        if (p.x + 1 < cols && allowed(p.x + 1, p.y))
+            pending.push({p.x + 1, p.y});
+        if (p.y + 1 < rows && allowed(p.x, p.y + 1))
+            pending.push({p.x, p.y + 1});
+        elements.emplace_back(p, colour);
+        if (token.Cancelled()) {
+            progress->OnFinish(FinishState::Cancelled);
+            ImageComponent<uchar>::ElementList originOnly;
+            originOnly.push_back(originElement);
+            return ImageComponent<uchar>(-1, size, std::move(originOnly), terminations);
+        }
+    }
+    progress->OnFinish(FinishState::Finished);
+    return ImageComponent<uchar>(0, size, std::move(elements), terminations);
+}
+
+// The memoised colour predicate, met on most growths, is called without std::function.
+ImageComponent<uchar> GrowWith(const cv::Mat& image, const cv::Mat* mask, cv::Point origin,
+                               const AssociationFunction& predicate, PointStack pending,
+                               const std::shared_ptr<IProgress>& progress,
+                               const CancellationToken& token) {
+    if (const auto* memoised = predicate.target<MemoisedDeltaE2000Predicate>())
+        return Grow(image, mask, origin, *memoised, std::move(pending), progress, token);
+    return Grow(image, mask, origin, predicate, std::move(pending), progress, token);
+}
+
+void CheckGrowthArguments(const cv::Mat& image, cv::Point origin,
+                          const std::shared_ptr<IProgress>& progress) {
+    progress->OnStart();
+    progress->OnProgress(progress->CurrentStep(), 1, -1.0f);
+    if (IsEmpty(image)) {
+        progress->OnFinish(FinishState::Failed);
+        throw std::invalid_argument("'inputImage' is empty.");
+    }
+    if (!ImageUtilities::PointWithinMat(image, origin)) {
+        progress->OnFinish(FinishState::Failed);
+        throw std::invalid_argument("'origin' is out of bounds.");
+    }
+}
+
+} // namespace
+
+bool ImageUtilities::MatsEqual(cv::Mat lhs, cv::Mat rhs) {
+    if (IsEmpty(lhs) && IsEmpty(rhs))
+        return true;
+    if (lhs.rows != rhs.rows || lhs.cols != rhs.cols || lhs.channels() != rhs.channels())
+        return false;
+    std::vector<cv::Mat> left, right;
+    cv::split(lhs, left);
+    cv::split(rhs, right);
+    for (std::size_t c = 0; c < left.size(); ++c) {
+        cv::Mat difference;
+        cv::absdiff(left[c], right[c], difference);
+        if (cv::countNonZero(difference) != 0)
+            return false;
+    }
+    return true;
+}
+
+cv::Mat ImageUtilities::Edges(cv::Mat grayImage, unsigned int blurKernelSize) {
+    if (IsEmpty(grayImage))
+        throw std::invalid_argument("'grayImage' is empty.");
+    if (grayImage.type() != CV_8UC1)
+        throw std::invalid_argument("'grayImage' must be an 8 bit single channel image.");
+    if (blurKernelSize % 2 == 0)
+        throw std::invalid_argument("'blurKernelSize' must be an odd number.");
+    cv::Mat work = grayImage.clone();
+    if (blurKernelSize > 1) {
+        const int k = int(blurKernelSize);
+        cv::GaussianBlur(work, work, cv::Size(k, k), 0, 0);
+    }
+    cv::Mat ignored;
+    const double t = cv::threshold(work, ignored, 0, 255, cv::THRESH_BINARY | cv::THRESH_OTSU);
+    cv::Mat edges;
+    cv::Canny(work, edges, 0.5 * t, t, 3, false);
+    return edges;
+}
+
+float ImageUtilities::CalculateColorDeviation(const cv::Mat* image) {
+    try {
+        cv::Scalar mean, deviation;
+        cv::meanStdDev(*image, mean, deviation);
+        return float((deviation[0] + deviation[1] + deviation[2] + deviation[3]) / 4.0);
+    } catch (const cv::Exception&) {
+        return 0.0f;
+    }
+}
+
+float ImageUtilities::CalculateAvgMean(const cv::Mat* image) {
+    try {
+        cv::Scalar mean, deviation;
+        cv::meanStdDev(*image, mean, deviation);
+        return float((mean[0] + mean[1] + mean[2] + mean[3]) / 4.0);
+    } catch (const cv::Exception&) {
+        return 0.0f;
+    }
+}
+
+cv::Mat ImageUtilities::FillSelectionMaskHoles(const cv::Mat& mask) {
+    const cv::Mat framed = InflateMat(mask, 1);
+    cv::Mat outside = framed.clone();
+    cv::floodFill(outside, cv::Point(0, 0), cv::Scalar(255), nullptr, cv::Scalar(0),
+                  cv::Scalar(0), 4);
+    cv::Mat notOutside, combined;
+    cv::bitwise_not(outside, notOutside);
+    cv::bitwise_or(framed, notOutside, combined);
+    return DeflateMat(combined, 1);
+}
+
+cv::Mat ImageUtilities::InflateMat(const cv::Mat& mask, int border) {
+    cv::Mat inflated = cv::Mat::zeros(mask.rows + 2 * border, mask.cols + 2 * border, mask.type());
+    mask.copyTo(inflated(cv::Rect(border, border, mask.cols, mask.rows)));
+    return inflated;
+}
+
+cv::Mat ImageUtilities::DeflateMat(const cv::Mat& mask, int border) {
+    if (2 * border < mask.rows && 2 * border < mask.cols)
+        return mask(cv::Rect(border, border, mask.cols - 2 * border, mask.rows - 2 * border))
+            .clone();
+    return cv::Mat(0, 0, CV_8UC1);
+}
+
+cv::Mat ImageUtilities::ExpandSelectionMat(const cv::Mat& mask, int pixels) {
+    if (pixels < 1)
+        return mask;
+    const cv::Mat element = cv::Mat::ones(2 * pixels + 1, 2 * pixels + 1, mask.type());
+    cv::Mat grown;
+    cv::dilate(mask, grown, element, cv::Point(-1, -1), 1, cv::BORDER_CONSTANT,
+               cv::morphologyDefaultBorderValue());
+    return grown;
+}
+
+bool ImageUtilities::CheckPointSelected(const cv::Mat& mask, int row, int column) {
+    return row >= 0 && row < mask.rows && column >= 0 && column < mask.cols &&
+           mask.at<uchar>(row, column) != 0;
+}
+
+cv::Mat ImageUtilities::ChangeColorSpace(cv::Mat image, ColorSpace from, ColorSpace to) {
+    if (IsEmpty(image))
+        throw std::invalid_argument("'image' is empty.");
+    if (from == to)
+        return image.clone();
+    cv::Mat result;
+    if ((from == ColorSpace::BGRA && to == ColorSpace::RGBA) ||
+        (from == ColorSpace::RGBA && to == ColorSpace::BGRA)) {
+        cv::cvtColor(image, result, from == ColorSpace::BGRA ? cv::COLOR_BGRA2RGBA
+                                                             : cv::COLOR_RGBA2BGRA);
+        return result;
+    }
+    cv::Mat bgr;
+    if (from == ColorSpace::BGR)
+        bgr = image.clone();
+    else
+        cv::cvtColor(image, bgr, ConversionToBGR(from));
+    if (to == ColorSpace::BGR)
+        return bgr;
+    cv::cvtColor(bgr, result, ConversionFromBGR(to));
+    return result;
+}
+
+bool ImageUtilities::PointWithinMat(const cv::Mat& matrix, cv::Point point) {
+    if (IsEmpty(matrix))
+        return false;
+    return point.x >= 0 && point.x < matrix.cols && point.y >= 0 && point.y < matrix.rows;
+}
+
+cv::Mat ImageUtilities::CombineMasks(const std::list<cv::Mat>& masks) {
+    if (masks.empty())
+        return cv::Mat();
+    cv::Mat result = cv::Mat::zeros(masks.front().rows, masks.front().cols, CV_8UC1);
+    for (const cv::Mat& mask : masks) {
+        if (mask.cols != result.cols || mask.rows != result.rows)
+            throw std::invalid_argument("All elements in 'masks' must be the same size.");
+        if (mask.type() != CV_8UC1)
+            throw std::invalid_argument("All elements in 'masks' must have data type 'CV_8UC1' "
+                                        "(single channel unsigned char).");
+        cv::bitwise_or(result, mask, result);
+    }
+    return result;
+}
+
+cv::Mat ImageUtilities::ToFilledMask(const ImageComponent<uchar>& component) {
+    return FillSelectionMaskHoles(ToMask(component));
+}
+
+MatElement<uchar> ImageUtilities::ElementFromMat(const cv::Mat& image, cv::Point position) {
+    if (IsEmpty(image))
+        throw std::invalid_argument("'image' is empty.");
+    if (!PointWithinMat(image, position))
+        throw std::invalid_argument("'position' is out of bounds.");
+    const int channels = image.channels();
+    if (channels < 1 || channels > 4)
+        throw std::invalid_argument("'image' has an unsupported number of channels.");
+    return MatElement<uchar>(position, ImageUtilities::UncheckedValue(image, channels, position.x, position.y));
+}
+
+void ImageUtilities::SetMatElement(cv::Mat& image, const MatElement<uchar>& element) {
+    const cv::Point position = element.Position();
+    if (IsEmpty(image))
+        throw std::invalid_argument("'image' is empty.");
+    if (!PointWithinMat(image, position))
+        throw std::invalid_argument("'position' is out of bounds.");
+    const int channels = image.channels();
+    if (channels < 1 || channels > 4)
+        throw std::invalid_argument("'image' has an unsupported number of channels.");
+    uchar* p = image.ptr<uchar>(position.y) + std::size_t(position.x) * std::size_t(channels);
+    const cv::Scalar_<uchar> value = element.Value();
+    for (int c = 0; c < channels; ++c)
+        p[c] = value[c];
+}
+
+ImageComponent<uchar> ImageUtilities::ConnectedComponentFromOrigin(
+    const cv::Mat& image, cv::Point origin, const AssociationFunction& predicate,
+    PointStack pendingPoints, std::shared_ptr<IProgress> progress, CancellationToken token) {
+    // Without a mask every pixel may join: the growth needs no mask of ones to say so.
+    CheckGrowthArguments(image, origin, progress);
+    return GrowWith(image, nullptr, origin, predicate, std::move(pendingPoints), progress, token);
+}
+
+ImageComponent<uchar> ImageUtilities::ConnectedComponentFromOrigin(
+    const cv::Mat& image, const cv::Mat& mask, cv::Point origin,
+    const AssociationFunction& predicate, PointStack pendingPoints,
+    std::shared_ptr<IProgress> progress, CancellationToken token) {
+    CheckGrowthArguments(image, origin, progress);
+    if (mask.type() != CV_8UC1 || mask.rows != image.rows || mask.cols != image.cols) {
+        progress->OnFinish(FinishState::Failed);
+        throw std::invalid_argument(
+            "'mask' must be an 8 bit single channel image of the size of 'inputImage'.");
+    }
+    return GrowWith(image, &mask, origin, predicate, std::move(pendingPoints), progress, token);
+}
+
+} // namespace KRVV::Common
+
+namespace KRVV::Common {
+
+void* ElementArena::AllocateInNewBlock(std::size_t bytes, std::size_t alignment) {
+    const std::size_t size = std::max(_nextBlockBytes, bytes + alignment);
+    _nextBlockBytes = std::min(_nextBlockBytes * 2, kLargestBlockBytes);
+    void* block = std::malloc(size);
+    if (!block)
+        throw std::bad_alloc();
+    _blocks.emplace_back(static_cast<std::byte*>(block));
+    _next = _blocks.back().get();
+    _left = size;
+    return Allocate(bytes, alignment);
+}
+
+} // namespace KRVV::Common
+
+namespace KRVV::Common {
+
+void ElementArena::FreeBlock::operator()(std::byte* block) const noexcept {
+    std::free(block);
+}
+
+} // namespace KRVV::Common

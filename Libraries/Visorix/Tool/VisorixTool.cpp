@@ -1,0 +1,170 @@
+// visorix-tool: runs one selection or fill of the vision engine on a picture file, the way
+// the editor's tools call it, and writes the result as a PNG to look at.
+#include "Libraries/Visorix/Shared/Common/ImageUtilities.h"
+#include "Libraries/Visorix/Shared/Inpainting/Lingo6Inpainter.h"
+#include "Libraries/Visorix/Shared/Selection/GlobalWandSelector.h"
+#include "Libraries/Visorix/Shared/Selection/LassoSelector.h"
+#include "Libraries/Visorix/Shared/Selection/WandSelector.h"
+
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <map>
+#include <string>
+
+using namespace KRVV;
+
+namespace {
+
+const char* const kUsage =
+    "usage: visorix-tool wand|global --in picture.png --point x,y [--tol t] --out mask.png\n"
+    "       visorix-tool lasso --in picture.png --mask lasso.png [--tol t] --out mask.png\n"
+    "       visorix-tool fill --in picture.png --mask area.png --out filled.png\n"
+    "The point is in pixels from the top left; the tolerance a colour distance in (0, 100]\n"
+    "(10 unless given); masks are gray pictures of the picture's size, nonzero selected.\n";
+
+int fail(const std::string& message) {
+    std::fprintf(stderr, "visorix-tool: %s\n", message.c_str());
+    return 1;
+}
+
+cv::Mat readPicture(const std::string& path, int flags) {
+    cv::Mat picture = cv::imread(path, flags);
+    if (picture.empty())
+        throw std::runtime_error("cannot read the picture '" + path + "'");
+    if (picture.depth() == CV_16U)
+        picture.convertTo(picture, CV_8U, 1.0 / 257.0);
+    else if (picture.depth() != CV_8U)
+        throw std::runtime_error("'" + path + "' has samples of a kind that is not read");
+    return picture;
+}
+
+// The colour matrix the editor hands the engine: 8-bit red, green, blue, alpha, colour
+// premultiplied by alpha.
+cv::Mat premultipliedRGBA(const cv::Mat& picture) {
+    cv::Mat rgba;
+    switch (picture.channels()) {
+    case 1:
+        cv::cvtColor(picture, rgba, cv::COLOR_GRAY2RGBA);
+        break;
+    case 3:
+        cv::cvtColor(picture, rgba, cv::COLOR_BGR2RGBA);
+        break;
+    case 4:
+        cv::cvtColor(picture, rgba, cv::COLOR_BGRA2RGBA);
+        cv::cvtColor(rgba, rgba, cv::COLOR_RGBA2mRGBA);
+        break;
+    default:
+        throw std::runtime_error("the picture has an unsupported number of channels");
+    }
+    return rgba;
+}
+
+void writePicture(const std::string& path, const cv::Mat& picture) {
+    if (!cv::imwrite(path, picture))
+        throw std::runtime_error("cannot write '" + path + "'");
+}
+
+float tolerance(const std::map<std::string, std::string>& options) {
+    const auto found = options.find("--tol");
+    if (found == options.end())
+        return 10.0f;
+    char* end = nullptr;
+    const float value = std::strtof(found->second.c_str(), &end);
+    if (end == found->second.c_str() || *end != '\0')
+        throw std::runtime_error("the tolerance '" + found->second + "' is not a number");
+    return value;
+}
+
+cv::Point point(const std::map<std::string, std::string>& options) {
+    const auto found = options.find("--point");
+    if (found == options.end())
+        throw std::runtime_error("--point x,y is needed");
+    int x = 0, y = 0;
+    char extra = 0;
+    if (std::sscanf(found->second.c_str(), "%d,%d%c", &x, &y, &extra) != 2)
+        throw std::runtime_error("the point '" + found->second + "' is not x,y");
+    return {x, y};
+}
+
+const std::string& required(const std::map<std::string, std::string>& options,
+                            const std::string& name) {
+    const auto found = options.find(name);
+    if (found == options.end())
+        throw std::runtime_error(name + " is needed");
+    return found->second;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        std::fputs(kUsage, stderr);
+        return 2;
+    }
+    const std::string command = argv[1];
+    if (command != "wand" && command != "global" && command != "lasso" && command != "fill") {
+        std::fputs(kUsage, stderr);
+        return 2;
+    }
+    std::map<std::string, std::string> options;
+    for (int i = 2; i < argc; i += 2) {
+        const std::string name = argv[i];
+        if (name.rfind("--", 0) != 0 || i + 1 >= argc) {
+            std::fputs(kUsage, stderr);
+            return 2;
+        }
+        options[name] = argv[i + 1];
+    }
+
+    try {
+        const cv::Mat rgba = premultipliedRGBA(readPicture(required(options, "--in"),
+                                                           cv::IMREAD_UNCHANGED));
+        const std::string& out = required(options, "--out");
+        auto progress = std::make_shared<Common::NoProgress>();
+        if (command == "wand" || command == "global") {
+            const cv::Mat lab = Common::ImageUtilities::ChangeColorSpace(
+                rgba, Common::ColorSpace::RGBA, Common::ColorSpace::Lab);
+            cv::Mat mask;
+            if (command == "wand") {
+                Selection::WandSelector selector;
+                mask = selector.Select(lab, point(options), tolerance(options), progress,
+                                       Common::CancellationToken::None()).Matrix();
+            } else {
+                Selection::GlobalWandSelector selector;
+                mask = selector.Select(lab, point(options), tolerance(options), progress,
+                                       Common::CancellationToken::None()).Matrix();
+            }
+            writePicture(out, mask);
+        } else if (command == "lasso") {
+            const cv::Mat lab = Common::ImageUtilities::ChangeColorSpace(
+                rgba, Common::ColorSpace::RGBA, Common::ColorSpace::Lab);
+            const cv::Mat lasso = readPicture(required(options, "--mask"), cv::IMREAD_GRAYSCALE);
+            Selection::LassoSelector selector;
+            writePicture(out, selector.Select(lab, lasso, tolerance(options), progress,
+                                              Common::CancellationToken::None()).Matrix());
+        } else if (command == "fill") {
+            const cv::Mat area = readPicture(required(options, "--mask"), cv::IMREAD_GRAYSCALE);
+            // The editor fills a little beyond the selection, so that its soft edge goes too.
+            const cv::Mat grown = Common::ImageUtilities::ExpandSelectionMat(area, 2);
+            Inpainting::Lingo6Inpainter inpainter;
+            const cv::Mat filled =
+                inpainter.Inpaint(rgba, grown, progress, Common::CancellationToken::None());
+            cv::Mat straight, bgra;
+            cv::cvtColor(filled, straight, cv::COLOR_mRGBA2RGBA);
+            cv::cvtColor(straight, bgra, cv::COLOR_RGBA2BGRA);
+            writePicture(out, bgra);
+        } else {
+            std::fputs(kUsage, stderr);
+            return 2;
+        }
+    } catch (const cv::Exception& error) {
+        return fail(error.what());
+    } catch (const std::exception& error) {
+        return fail(error.what());
+    }
+    return 0;
+}

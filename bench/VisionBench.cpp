@@ -1,0 +1,208 @@
+// The vision engine's click-time work, each beside an OpenCV counterpart on the same
+// generated, seeded screenshot-like picture in the same run:
+// - colour predicate calls per second, plain and remembered per reference colour;
+// - the magic wand over a region covering the whole picture (2880 x 1800 < 150 ms,
+//   5120 x 2880 < 400 ms), beside cv::floodFill;
+// - lasso snapping around a window at 2880 x 1800 (< 1 s), beside one cv::Canny of the mask;
+// - content-aware fill of a 500 x 500 hole at 2880 x 1800 (< 100 ms), beside cv::inpaint
+//   (Telea) of the same hole.
+#include "Libraries/Visorix/Shared/Common/AssociationFunctions.h"
+#include "Libraries/Visorix/Shared/Common/ImageUtilities.h"
+#include "Libraries/Visorix/Shared/Inpainting/Lingo6Inpainter.h"
+#include "Libraries/Visorix/Shared/Selection/GlobalWandSelector.h"
+#include "Libraries/Visorix/Shared/Selection/LassoSelector.h"
+#include "Libraries/Visorix/Shared/Selection/WandSelector.h"
+
+#include <benchmark/benchmark.h>
+
+#include <opencv2/imgproc.hpp>
+#include <opencv2/photo.hpp>
+
+#include <random>
+#include <vector>
+
+using namespace KRVV;
+
+namespace {
+
+constexpr float kTolerance = 10.0f;
+
+// A desktop with windows, title bars and lines of text, as 8-bit RGBA; the desktop itself
+// carries a faint noise, so that a wand on it meets many close colours, not one.
+cv::Mat screenshot(int width, int height) {
+    std::mt19937 random(2880);
+    cv::Mat image(height, width, CV_8UC4);
+    for (int y = 0; y < height; ++y) {
+        auto* line = image.ptr<cv::Vec4b>(y);
+        for (int x = 0; x < width; ++x) {
+            const int n = int(random() % 5) - 2;
+            line[x] = cv::Vec4b(uchar(58 + n), uchar(96 + n), uchar(140 + n), 255);
+        }
+    }
+    auto window = [&](cv::Rect frame, cv::Scalar title) {
+        cv::rectangle(image, frame, cv::Scalar(250, 250, 250, 255), cv::FILLED);
+        cv::rectangle(image, cv::Rect(frame.x, frame.y, frame.width, 44), title, cv::FILLED);
+        for (int y = frame.y + 70; y + 16 < frame.br().y; y += 26)
+            for (int x = frame.x + 30; x + 60 < frame.br().x;) {
+                const int letters = 2 + int(random() % 9);
+                for (int i = 0; i < letters; ++i) {
+                    const int w = 4 + int(random() % 6), h = 9 + int(random() % 6);
+                    cv::rectangle(image, cv::Rect(x, y + 15 - h, w, h),
+                                  cv::Scalar(30, 30, 30, 255), cv::FILLED);
+                    x += w + 2;
+                }
+                x += 10;
+            }
+    };
+    const double sx = width / 2880.0, sy = height / 1800.0;
+    auto scaled = [&](int x, int y, int w, int h) {
+        return cv::Rect(int(x * sx), int(y * sy), int(w * sx), int(h * sy));
+    };
+    window(scaled(100, 120, 1500, 1300), cv::Scalar(225, 225, 228, 255));
+    window(scaled(1900, 200, 850, 700), cv::Scalar(200, 210, 235, 255));
+    return image;
+}
+
+cv::Mat lab(const cv::Mat& rgba) {
+    return Common::ImageUtilities::ChangeColorSpace(rgba, Common::ColorSpace::RGBA,
+                                                    Common::ColorSpace::Lab);
+}
+
+// A picture the wand covers whole: the noisy desktop alone.
+cv::Mat desktop(int width, int height) {
+    std::mt19937 random(5120);
+    cv::Mat image(height, width, CV_8UC4);
+    for (int y = 0; y < height; ++y) {
+        auto* line = image.ptr<cv::Vec4b>(y);
+        for (int x = 0; x < width; ++x) {
+            const int n = int(random() % 5) - 2;
+            line[x] = cv::Vec4b(uchar(58 + n), uchar(96 + n), uchar(140 + n), 255);
+        }
+    }
+    return image;
+}
+
+void BM_DeltaE2000Calls(benchmark::State& state, bool memoised) {
+    const cv::Mat picture = lab(screenshot(720, 450));
+    std::vector<cv::Scalar_<uchar>> colours;
+    for (int y = 0; y < picture.rows; ++y)
+        for (int x = 0; x < picture.cols; ++x) {
+            const auto p = picture.at<cv::Vec3b>(y, x);
+            colours.emplace_back(p[0], p[1], p[2], 0);
+        }
+    const auto predicate = memoised ? Common::AssociationFunctionFactory::MemoisedDeltaE2000(kTolerance)
+                                    : Common::AssociationFunctionFactory::DeltaE2000(kTolerance);
+    const cv::Scalar_<uchar> reference = colours[colours.size() / 2];
+    for (auto _ : state) {
+        int accepted = 0;
+        for (const auto& c : colours)
+            accepted += predicate(reference, c);
+        benchmark::DoNotOptimize(accepted);
+    }
+    state.SetItemsProcessed(state.iterations() * int64_t(colours.size()));
+}
+BENCHMARK_CAPTURE(BM_DeltaE2000Calls, plain, false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_DeltaE2000Calls, memoised, true)->Unit(benchmark::kMillisecond);
+
+void BM_WandWholePicture(benchmark::State& state) {
+    const cv::Mat picture = lab(desktop(int(state.range(0)), int(state.range(1))));
+    Selection::WandSelector selector;
+    for (auto _ : state) {
+        const auto selection = selector.Select(picture, {10, 10}, kTolerance,
+                                               std::make_shared<Common::NoProgress>(),
+                                               Common::CancellationToken::None());
+        if (cv::countNonZero(selection.Matrix()) != picture.rows * picture.cols)
+            state.SkipWithError("the wand did not cover the picture");
+    }
+}
+BENCHMARK(BM_WandWholePicture)->Args({2880, 1800})->Args({5120, 2880})->Unit(benchmark::kMillisecond);
+
+void BM_OpenCVFloodFillWholePicture(benchmark::State& state) {
+    const cv::Mat picture = lab(desktop(int(state.range(0)), int(state.range(1))));
+    for (auto _ : state) {
+        cv::Mat work = picture.clone();
+        cv::Mat mask = cv::Mat::zeros(picture.rows + 2, picture.cols + 2, CV_8UC1);
+        cv::floodFill(work, mask, {10, 10}, cv::Scalar(), nullptr, cv::Scalar(4, 4, 4),
+                      cv::Scalar(4, 4, 4), 4 | cv::FLOODFILL_FIXED_RANGE | cv::FLOODFILL_MASK_ONLY |
+                                                (255 << 8));
+        benchmark::DoNotOptimize(mask.data);
+    }
+}
+BENCHMARK(BM_OpenCVFloodFillWholePicture)->Args({2880, 1800})->Args({5120, 2880})
+    ->Unit(benchmark::kMillisecond);
+
+void BM_GlobalColour(benchmark::State& state) {
+    const cv::Mat picture = lab(screenshot(2880, 1800));
+    Selection::GlobalWandSelector selector;
+    for (auto _ : state) {
+        const auto selection = selector.Select(picture, {10, 10}, kTolerance,
+                                               std::make_shared<Common::NoProgress>(),
+                                               Common::CancellationToken::None());
+        benchmark::DoNotOptimize(selection.Matrix().data);
+    }
+}
+BENCHMARK(BM_GlobalColour)->Unit(benchmark::kMillisecond);
+
+// A lasso drawn loosely around the second window.
+cv::Mat lassoAroundWindow() {
+    cv::Mat lasso = cv::Mat::zeros(1800, 2880, CV_8UC1);
+    cv::ellipse(lasso, cv::Point(2325, 550), cv::Size(520, 420), 0, 0, 360, cv::Scalar(255),
+                cv::FILLED);
+    return lasso;
+}
+
+void BM_LassoSnapping(benchmark::State& state) {
+    const cv::Mat picture = lab(screenshot(2880, 1800));
+    const cv::Mat lasso = lassoAroundWindow();
+    Selection::LassoSelector selector;
+    for (auto _ : state) {
+        const auto selection = selector.Select(picture, lasso, kTolerance,
+                                               std::make_shared<Common::NoProgress>(),
+                                               Common::CancellationToken::None());
+        benchmark::DoNotOptimize(selection.Matrix().data);
+    }
+}
+BENCHMARK(BM_LassoSnapping)->Unit(benchmark::kMillisecond);
+
+void BM_OpenCVCannyOfLasso(benchmark::State& state) {
+    const cv::Mat lasso = lassoAroundWindow();
+    for (auto _ : state) {
+        cv::Mat edges;
+        cv::Canny(lasso, edges, 64, 128, 3, false);
+        benchmark::DoNotOptimize(edges.data);
+    }
+}
+BENCHMARK(BM_OpenCVCannyOfLasso)->Unit(benchmark::kMillisecond);
+
+cv::Mat hole() {
+    cv::Mat mask = cv::Mat::zeros(1800, 2880, CV_8UC1);
+    mask(cv::Rect(400, 500, 500, 500)).setTo(255);
+    return mask;
+}
+
+void BM_ContentAwareFill(benchmark::State& state) {
+    const cv::Mat picture = screenshot(2880, 1800);
+    const cv::Mat mask = hole();
+    Inpainting::Lingo6Inpainter inpainter;
+    for (auto _ : state) {
+        const cv::Mat filled = inpainter.Inpaint(picture, mask,
+                                                 std::make_shared<Common::NoProgress>(),
+                                                 Common::CancellationToken::None());
+        benchmark::DoNotOptimize(filled.data);
+    }
+}
+BENCHMARK(BM_ContentAwareFill)->Unit(benchmark::kMillisecond);
+
+void BM_OpenCVInpaintTelea(benchmark::State& state) {
+    cv::Mat picture;
+    cv::cvtColor(screenshot(2880, 1800), picture, cv::COLOR_RGBA2RGB);
+    const cv::Mat mask = hole();
+    for (auto _ : state) {
+        cv::Mat filled;
+        cv::inpaint(picture, mask, filled, 3, cv::INPAINT_TELEA);
+        benchmark::DoNotOptimize(filled.data);
+    }
+}
+BENCHMARK(BM_OpenCVInpaintTelea)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+} // namespace
