@@ -81,7 +81,7 @@ std::optional<QVariant> KeyedUnarchiver::unarchivedObject(const QByteArray& data
     PropertyListFormat format{};
     plist = PropertyList::parse(data, &parseError, &format);
     if (plist && format == PropertyListFormat::Xml)
-        plist = withXmlReferences(*plist); // depth already checked by the parser
+        plist = withXmlReferences(*plist); // depth and size already bounded by the parser
     if (!plist) {
         coder.fail(NotAnArchive,
                    QStringLiteral("The data is not a keyed archive: %1").arg(parseError.message));
@@ -308,7 +308,16 @@ QVariant KeyedUnarchiver::decodePlaceholder(quint64 uid, const QVariantMap& entr
                 continue;
             }
             stored.kind = Kind::ReferenceArray;
-            stored.value = decodeArrayOfObjects(it.key());
+            QVariantList members = decodeArrayOfObjects(it.key());
+            for (qsizetype i = 0; i < members.size() && i < list.size(); ++i) {
+                const ObjectRef holder = objectFromVariant(members.at(i));
+                if (!holder || !d->ancestors.contains(list.at(i).value<PropertyListUid>().value))
+                    continue;
+                stored.weakMembers.resize(members.size());
+                stored.weakMembers[i] = holder;
+                members[i] = QVariant();
+            }
+            stored.value = members;
         } else if (holdsReference(value)) {
             whole = false;
             continue;

@@ -2,7 +2,7 @@
 
 #include "Platform/Core/BinaryPropertyListReader.h"
 #include "Platform/Core/Limits.h"
-#include "Platform/Core/PropertyListGuard.h"
+#include "Platform/Core/XmlPropertyListReader.h"
 
 #include <QDateTime>
 
@@ -30,7 +30,23 @@ Error plistError(int code, const QString& message) {
     return Error{QString::fromLatin1(PropertyList::kErrorDomain), code, message, {}, {}};
 }
 
-plist_t toNode(const QVariant& value, int depth, Error* error) {
+// Values visited by one walk of an in-memory value; lists share their contents, so a value
+// built by nesting one list in itself twice per level is small in memory and vast to walk.
+struct WalkBudget {
+    std::int64_t left = Limits::kMaxPropertyListValues;
+    bool spend(Error* error) {
+        if (--left >= 0)
+            return true;
+        fail(error, plistError(PropertyList::TooLarge,
+                               QStringLiteral("The property list holds more than %1 values")
+                                   .arg(Limits::kMaxPropertyListValues)));
+        return false;
+    }
+};
+
+plist_t toNode(const QVariant& value, int depth, WalkBudget& budget, Error* error) {
+    if (!budget.spend(error))
+        return nullptr;
     if (depth > Limits::kMaxPropertyListNesting) {
         fail(error,
              plistError(PropertyList::TooDeep, QStringLiteral("Property list nested too deeply")));
@@ -44,7 +60,7 @@ plist_t toNode(const QVariant& value, int depth, Error* error) {
         PlistPtr dict(plist_new_dict());
         const QVariantMap map = value.toMap();
         for (auto it = map.cbegin(); it != map.cend(); ++it) {
-            plist_t child = toNode(it.value(), depth + 1, error);
+            plist_t child = toNode(it.value(), depth + 1, budget, error);
             if (!child)
                 return nullptr;
             plist_dict_set_item(dict.get(), it.key().toUtf8().constData(), child);
@@ -56,13 +72,13 @@ plist_t toNode(const QVariant& value, int depth, Error* error) {
         const QVariantHash hash = value.toHash();
         for (auto it = hash.cbegin(); it != hash.cend(); ++it)
             map.insert(it.key(), it.value());
-        return toNode(map, depth, error);
+        return toNode(map, depth, budget, error);
     }
     case QMetaType::QVariantList:
     case QMetaType::QStringList: {
         PlistPtr array(plist_new_array());
         for (const QVariant& item : value.toList()) {
-            plist_t child = toNode(item, depth + 1, error);
+            plist_t child = toNode(item, depth + 1, budget, error);
             if (!child)
                 return nullptr;
             plist_array_append_item(array.get(), child);
@@ -109,99 +125,11 @@ plist_t toNode(const QVariant& value, int depth, Error* error) {
     return nullptr;
 }
 
-std::optional<QVariant> fromNode(plist_t node, int depth, Error* error) {
-    if (depth > Limits::kMaxPropertyListNesting) {
-        fail(error,
-             plistError(PropertyList::TooDeep, QStringLiteral("Property list nested too deeply")));
-        return std::nullopt;
-    }
-    switch (plist_get_node_type(node)) {
-    case PLIST_DICT: {
-        QVariantMap map;
-        plist_dict_iter it = nullptr;
-        plist_dict_new_iter(node, &it);
-        for (;;) {
-            char* key = nullptr;
-            plist_t child = nullptr;
-            plist_dict_next_item(node, it, &key, &child);
-            if (!child) {
-                free(key);
-                break;
-            }
-            auto converted = fromNode(child, depth + 1, error);
-            const QString name = QString::fromUtf8(key);
-            free(key);
-            if (!converted) {
-                free(it);
-                return std::nullopt;
-            }
-            map.insert(name, *converted);
-        }
-        free(it);
-        return QVariant(map);
-    }
-    case PLIST_ARRAY: {
-        QVariantList list;
-        const uint32_t count = plist_array_get_size(node);
-        list.reserve(static_cast<qsizetype>(count));
-        for (uint32_t i = 0; i < count; ++i) {
-            auto converted = fromNode(plist_array_get_item(node, i), depth + 1, error);
-            if (!converted)
-                return std::nullopt;
-            list.append(*converted);
-        }
-        return QVariant(list);
-    }
-    case PLIST_STRING:
-    case PLIST_KEY: {
-        uint64_t length = 0;
-        const char* text = plist_get_string_ptr(node, &length);
-        return QVariant(QString::fromUtf8(text, static_cast<qsizetype>(length)));
-    }
-    case PLIST_DATA: {
-        uint64_t length = 0;
-        const char* bytes = plist_get_data_ptr(node, &length);
-        return QVariant(QByteArray(bytes, static_cast<qsizetype>(length)));
-    }
-    case PLIST_BOOLEAN: {
-        uint8_t b = 0;
-        plist_get_bool_val(node, &b);
-        return QVariant(b != 0);
-    }
-    case PLIST_UINT: {
-        uint64_t v = 0;
-        plist_get_uint_val(node, &v);
-        // Negative numbers are stored as their two's complement.
-        return QVariant(static_cast<qlonglong>(v));
-    }
-    case PLIST_REAL: {
-        double d = 0;
-        plist_get_real_val(node, &d);
-        return QVariant(d);
-    }
-    case PLIST_DATE: {
-        int32_t seconds = 0, micro = 0;
-        plist_get_date_val(node, &seconds, &micro);
-        return QVariant(
-            referenceDate().addMSecs(static_cast<qint64>(seconds) * 1000 + micro / 1000));
-    }
-    case PLIST_UID: {
-        uint64_t v = 0;
-        plist_get_uid_val(node, &v);
-        return QVariant::fromValue(PropertyListUid{v});
-    }
-    default:
-        break;
-    }
-    fail(error,
-         plistError(PropertyList::Unreadable, QStringLiteral("Unknown property-list value")));
-    return std::nullopt;
-}
-
 } // namespace
 
 QByteArray PropertyList::serialize(const QVariant& value, PropertyListFormat format, Error* error) {
-    PlistPtr root(toNode(value, 0, error));
+    WalkBudget budget;
+    PlistPtr root(toNode(value, 0, budget, error));
     if (!root)
         return {};
     char* out = nullptr;
@@ -233,39 +161,28 @@ std::optional<QVariant> PropertyList::parse(const QByteArray& data, Error* error
         fail(error, plistError(Unreadable, QStringLiteral("The property list is empty")));
         return std::nullopt;
     }
-    const auto length = static_cast<uint32_t>(data.size());
-    const bool binary = plist_is_binary(data.constData(), length) != 0;
+    const bool binary = data.startsWith("bplist00");
     if (format)
         *format = binary ? PropertyListFormat::Binary : PropertyListFormat::Xml;
-    // libplist recurses once per nesting level and overflows the stack on hostile input, so
-    // binary data never reaches it and XML only after a depth check.
-    if (binary) {
-        QString problem;
-        auto value =
-            BinaryPropertyListReader::read(data, Limits::kMaxPropertyListNesting, &problem);
-        if (!value)
-            fail(error, plistError(Unreadable,
-                                   QStringLiteral("The data is not a property list: ") + problem));
-        return value;
-    }
-    const QString problem = PropertyListGuard::checkXml(data, Limits::kMaxPropertyListNesting);
-    if (!problem.isEmpty()) {
-        fail(error, plistError(Unreadable, QStringLiteral("The data is not a property list: ") +
-                                               problem));
-        return std::nullopt;
-    }
-    plist_t node = nullptr;
-    plist_from_xml(data.constData(), length, &node);
-    PlistPtr root(node);
-    if (!root) {
-        fail(error, plistError(Unreadable, QStringLiteral("The data is not a property list")));
-        return std::nullopt;
-    }
-    return fromNode(root.get(), 0, error);
+    // Both readers are our own: libplist recurses once per nesting level and overflows the
+    // stack on hostile input, and neither of its parsers takes a bound on values.
+    QString problem;
+    auto value = binary ? BinaryPropertyListReader::read(data, Limits::kMaxPropertyListNesting,
+                                                         Limits::kMaxPropertyListValues, &problem)
+                        : XmlPropertyListReader::read(data, Limits::kMaxPropertyListNesting,
+                                                      Limits::kMaxPropertyListValues, &problem);
+    if (!value)
+        fail(error, plistError(problem == QStringLiteral("the property list holds more than %1 values")
+                                              .arg(Limits::kMaxPropertyListValues)
+                                   ? TooLarge
+                                   : Unreadable,
+                               QStringLiteral("The data is not a property list: ") + problem));
+    return value;
 }
 
 bool PropertyList::isPropertyListValue(const QVariant& value) {
-    return static_cast<bool>(PlistPtr(toNode(value, 0, nullptr)));
+    WalkBudget budget;
+    return static_cast<bool>(PlistPtr(toNode(value, 0, budget, nullptr)));
 }
 
 } // namespace Platform

@@ -1,4 +1,4 @@
-#include "Platform/Archive/BinaryPropertyListWriter.h"
+#include "Platform/Core/BinaryPropertyListWriter.h"
 
 #include "Platform/Core/PropertyList.h"
 
