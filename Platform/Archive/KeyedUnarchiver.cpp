@@ -26,6 +26,7 @@ struct KeyedUnarchiver::Impl {
     std::vector<QVariantMap> open; // the objects whose keys are being read, innermost last
     Error error;
     bool failed = false;
+    qint64 imagePixels = 0;
 
     const QVariantMap& current() const {
         static const QVariantMap empty;
@@ -480,6 +481,17 @@ QVariantList KeyedUnarchiver::decodeArrayOfObjects(const QString& key) {
             return {};
     }
     return result;
+}
+
+bool KeyedUnarchiver::chargeImagePixels(qint64 width, qint64 height) {
+    if (d->failed)
+        return false;
+    d->imagePixels += std::max<qint64>(0, width) * std::max<qint64>(0, height);
+    if (d->imagePixels <= Limits::kMaxArchivePixels)
+        return true;
+    fail(ImageTooLarge, QStringLiteral("The images of the archive hold more than %1 pixels")
+                            .arg(Limits::kMaxArchivePixels));
+    return false;
 }
 
 bool KeyedUnarchiver::preservesMutability() const {

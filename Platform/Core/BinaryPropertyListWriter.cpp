@@ -35,6 +35,13 @@ struct Node {
 class Writer {
 public:
     QByteArray run(const QVariant& root, QString* problem) {
+        // Flattening writes a shared list once per place, so the value is weighed first.
+        Error refused;
+        if (!PropertyList::isPropertyListValue(root, &refused)) {
+            if (problem)
+                *problem = refused.message;
+            return {};
+        }
         flatten(root);
         if (!m_problem.isEmpty()) {
             if (problem)

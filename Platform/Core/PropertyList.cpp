@@ -5,10 +5,13 @@
 #include "Platform/Core/XmlPropertyListReader.h"
 
 #include <QDateTime>
+#include <QHash>
 
 #include <plist/plist.h>
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 #include <memory>
 
 namespace Platform {
@@ -30,23 +33,143 @@ Error plistError(int code, const QString& message) {
     return Error{QString::fromLatin1(PropertyList::kErrorDomain), code, message, {}, {}};
 }
 
-// Values visited by one walk of an in-memory value; lists share their contents, so a value
-// built by nesting one list in itself twice per level is small in memory and vast to walk.
-struct WalkBudget {
-    std::int64_t left = Limits::kMaxPropertyListValues;
-    bool spend(Error* error) {
-        if (--left >= 0)
+// What a value stands for once every list and dictionary is counted in each place it
+// appears: lists and dictionaries share their contents, so one nested in itself twice per
+// level is small in memory and vast to walk or write. Each shared container is weighed once.
+class Weigher {
+public:
+    // False for a value that holds other kinds, is nested too deeply or stands for more
+    // than Limits::kMaxPropertyListValues values.
+    bool accepts(const QVariant& value, Error* error) {
+        const std::optional<Weight> weight = weigh(value, 0);
+        if (!weight) {
+            fail(error, m_problem);
+            return false;
+        }
+        return true;
+    }
+
+private:
+    struct Weight {
+        std::int64_t values = 1;
+        int height = 0; // containers below this value, at the deepest
+    };
+
+    std::optional<Weight> refuse(int code, const QString& message) {
+        if (m_problem.isNull())
+            m_problem = plistError(code, message);
+        return std::nullopt;
+    }
+
+    std::optional<Weight> container(const void* shared, int depth,
+                                    const std::function<bool(Weight&)>& members) {
+        if (depth > Limits::kMaxPropertyListNesting)
+            return refuse(PropertyList::TooDeep, QStringLiteral("Property list nested too deeply"));
+        // The storage of a list or dictionary held by the value being weighed lives as long
+        // as that value, so its address names it for the whole walk.
+        if (shared) {
+            const auto known = m_known.constFind(shared);
+            if (known != m_known.cend()) {
+                if (depth + known->height > Limits::kMaxPropertyListNesting)
+                    return refuse(PropertyList::TooDeep,
+                                  QStringLiteral("Property list nested too deeply"));
+                return *known;
+            }
+        }
+        Weight weight;
+        if (!members(weight))
+            return std::nullopt;
+        if (shared)
+            m_known.insert(shared, weight);
+        return weight;
+    }
+
+    bool add(Weight& total, const QVariant& member, int depth) {
+        const std::optional<Weight> weight = weigh(member, depth + 1);
+        if (!weight)
+            return false;
+        total.values += weight->values;
+        total.height = std::max(total.height, weight->height + 1);
+        if (total.values <= Limits::kMaxPropertyListValues)
             return true;
-        fail(error, plistError(PropertyList::TooLarge,
-                               QStringLiteral("The property list holds more than %1 values")
-                                   .arg(Limits::kMaxPropertyListValues)));
+        refuse(PropertyList::TooLarge, QStringLiteral("The property list holds more than %1 values")
+                                           .arg(Limits::kMaxPropertyListValues));
         return false;
     }
+
+    std::optional<Weight> weigh(const QVariant& value, int depth) {
+        if (value.metaType() == QMetaType::fromType<PropertyListUid>())
+            return Weight{};
+        switch (value.metaType().id()) {
+        case QMetaType::QVariantList: {
+            const QVariantList& list = *static_cast<const QVariantList*>(value.constData());
+            return container(list.isEmpty() ? nullptr : list.constData(), depth, [&](Weight& w) {
+                for (const QVariant& item : list)
+                    if (!add(w, item, depth))
+                        return false;
+                return true;
+            });
+        }
+        case QMetaType::QVariantMap: {
+            const QVariantMap& map = *static_cast<const QVariantMap*>(value.constData());
+            return container(map.isEmpty() ? nullptr : &*map.cbegin(), depth, [&](Weight& w) {
+                for (const QVariant& item : map)
+                    if (!add(w, item, depth))
+                        return false;
+                return true;
+            });
+        }
+        case QMetaType::QVariantHash: {
+            const QVariantHash& hash = *static_cast<const QVariantHash*>(value.constData());
+            return container(hash.isEmpty() ? nullptr : &*hash.cbegin(), depth, [&](Weight& w) {
+                for (const QVariant& item : hash)
+                    if (!add(w, item, depth))
+                        return false;
+                return true;
+            });
+        }
+        case QMetaType::QStringList: {
+            const auto& strings = *static_cast<const QStringList*>(value.constData());
+            const int height = strings.isEmpty() ? 0 : 1;
+            if (depth + height > Limits::kMaxPropertyListNesting)
+                return refuse(PropertyList::TooDeep,
+                              QStringLiteral("Property list nested too deeply"));
+            return Weight{1 + strings.size(), height};
+        }
+        case QMetaType::QString:
+        case QMetaType::QByteArray:
+        case QMetaType::Bool:
+        case QMetaType::Int:
+        case QMetaType::Long:
+        case QMetaType::LongLong:
+        case QMetaType::Short:
+        case QMetaType::Char:
+        case QMetaType::SChar:
+        case QMetaType::UInt:
+        case QMetaType::ULong:
+        case QMetaType::ULongLong:
+        case QMetaType::UShort:
+        case QMetaType::UChar:
+        case QMetaType::Double:
+        case QMetaType::Float:
+        case QMetaType::QDateTime:
+            if (depth > Limits::kMaxPropertyListNesting)
+                return refuse(PropertyList::TooDeep,
+                              QStringLiteral("Property list nested too deeply"));
+            return Weight{};
+        default:
+            break;
+        }
+        return refuse(PropertyList::InvalidValue,
+                      QStringLiteral("A value of type %1 cannot be stored in a property list")
+                          .arg(QString::fromLatin1(value.typeName())));
+    }
+
+    QHash<const void*, Weight> m_known;
+    Error m_problem;
 };
 
-plist_t toNode(const QVariant& value, int depth, WalkBudget& budget, Error* error) {
-    if (!budget.spend(error))
-        return nullptr;
+plist_t toNode(const QVariant& value, int depth, Error* error) {
     if (depth > Limits::kMaxPropertyListNesting) {
         fail(error,
              plistError(PropertyList::TooDeep, QStringLiteral("Property list nested too deeply")));
@@ -60,7 +183,7 @@ plist_t toNode(const QVariant& value, int depth, WalkBudget& budget, Error* erro
         PlistPtr dict(plist_new_dict());
         const QVariantMap map = value.toMap();
         for (auto it = map.cbegin(); it != map.cend(); ++it) {
-            plist_t child = toNode(it.value(), depth + 1, budget, error);
+            plist_t child = toNode(it.value(), depth + 1, error);
             if (!child)
                 return nullptr;
             plist_dict_set_item(dict.get(), it.key().toUtf8().constData(), child);
@@ -72,13 +195,13 @@ plist_t toNode(const QVariant& value, int depth, WalkBudget& budget, Error* erro
         const QVariantHash hash = value.toHash();
         for (auto it = hash.cbegin(); it != hash.cend(); ++it)
             map.insert(it.key(), it.value());
-        return toNode(map, depth, budget, error);
+        return toNode(map, depth, error);
     }
     case QMetaType::QVariantList:
     case QMetaType::QStringList: {
         PlistPtr array(plist_new_array());
         for (const QVariant& item : value.toList()) {
-            plist_t child = toNode(item, depth + 1, budget, error);
+            plist_t child = toNode(item, depth + 1, error);
             if (!child)
                 return nullptr;
             plist_array_append_item(array.get(), child);
@@ -128,8 +251,11 @@ plist_t toNode(const QVariant& value, int depth, WalkBudget& budget, Error* erro
 } // namespace
 
 QByteArray PropertyList::serialize(const QVariant& value, PropertyListFormat format, Error* error) {
-    WalkBudget budget;
-    PlistPtr root(toNode(value, 0, budget, error));
+    // Weighed first, so a value that shares its containers is refused before anything is
+    // made of it.
+    if (!Weigher().accepts(value, error))
+        return {};
+    PlistPtr root(toNode(value, 0, error));
     if (!root)
         return {};
     char* out = nullptr;
@@ -180,9 +306,8 @@ std::optional<QVariant> PropertyList::parse(const QByteArray& data, Error* error
     return value;
 }
 
-bool PropertyList::isPropertyListValue(const QVariant& value) {
-    WalkBudget budget;
-    return static_cast<bool>(PlistPtr(toNode(value, 0, budget, nullptr)));
+bool PropertyList::isPropertyListValue(const QVariant& value, Error* error) {
+    return Weigher().accepts(value, error);
 }
 
 } // namespace Platform
