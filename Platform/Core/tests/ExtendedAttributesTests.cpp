@@ -119,3 +119,30 @@ TEST(ExtendedAttributes, CopyingAndMovingThroughThePlatformKeepsThem) {
     TestSupport::writeFile(moved, "new");
     EXPECT_FALSE(ExtendedAttributes::value(moved, QStringLiteral("big")).has_value());
 }
+
+// Every save writes a new inode and renames it over the old file; capture metadata and the
+// language code live in attributes and must come along, from the file and from the store.
+TEST(ExtendedAttributes, AtomicWritesKeepEveryAttribute) {
+    TestSupport::TemporaryFolder folder;
+    const QString path = folder.file(QStringLiteral("capture.vistproj"));
+    TestSupport::writeFile(path, "first");
+    const QString language = QStringLiteral("com.Vistrel.languageCode");
+    const QByteArray big(100 * 1024, 'm'); // above the kernel's limit: in the fallback store
+    ASSERT_EQ(ExtendedAttributes::setString(path, language, QStringLiteral("de")), Placement::File);
+    ASSERT_EQ(ExtendedAttributes::setValue(path, kName, big), Placement::FallbackStore);
+
+    for (const char* contents : {"second", "third"}) {
+        Platform::Error error;
+        ASSERT_TRUE(Platform::FileSystem::writeFileAtomically(path, contents, &error))
+            << error.description().toStdString();
+        EXPECT_EQ(TestSupport::readFile(path), QByteArray(contents));
+        EXPECT_EQ(ExtendedAttributes::string(path, language), QStringLiteral("de"));
+        EXPECT_EQ(rawAttribute(path, "user." + language.toUtf8()), QByteArray("de"));
+        EXPECT_EQ(ExtendedAttributes::value(path, kName), big);
+        EXPECT_EQ(ExtendedAttributes::names(path), (QStringList{language, kName}));
+    }
+    // A new file starts with none.
+    const QString fresh = folder.file(QStringLiteral("fresh.vistproj"));
+    ASSERT_TRUE(Platform::FileSystem::writeFileAtomically(fresh, "new"));
+    EXPECT_TRUE(ExtendedAttributes::names(fresh).isEmpty());
+}
