@@ -85,4 +85,22 @@ private:
     QList<QByteArray> m_objects;
 };
 
+// Arrays that each hold the array below them twice, `levels` deep, over one string: a few
+// hundred bytes that stand for 2^(levels + 1) - 1 values.
+inline QByteArray sharedArraysPropertyList(int levels) {
+    HandBinaryPropertyList plist;
+    auto below = plist.string("x");
+    for (int i = 0; i < levels; ++i)
+        below = plist.array({below, below});
+    return plist.finish(below);
+}
+
+// An XML property list nested 100,000 deep, with as many closing tags hidden in a
+// processing instruction in front, where a scan of the text would count them.
+inline QByteArray hiddenNestingXmlPropertyList() {
+    const QByteArray closes = QByteArray("</array>").repeated(100000);
+    return "<?xml version=\"1.0\"?><?hide " + closes + "?><plist version=\"1.0\">" +
+           QByteArray("<array>").repeated(100000) + closes + "</plist>";
+}
+
 } // namespace TestSupport

@@ -210,16 +210,6 @@ TEST(PropertyList, XmlReadsAsTheFormatDefinesIt) {
 
 namespace {
 
-// Arrays that each hold the array below them twice, `levels` deep, over one string: a few
-// hundred bytes that stand for 2^(levels + 1) - 1 values.
-QByteArray sharedArrays(int levels) {
-    TestSupport::HandBinaryPropertyList plist;
-    auto below = plist.string("x");
-    for (int i = 0; i < levels; ++i)
-        below = plist.array({below, below});
-    return plist.finish(below);
-}
-
 QVariant sharedInMemory(int levels) {
     QVariant below = QStringLiteral("x");
     for (int i = 0; i < levels; ++i)
@@ -230,7 +220,7 @@ QVariant sharedInMemory(int levels) {
 } // namespace
 
 TEST(PropertyList, SharedObjectsCountInEveryPlaceTheyAppear) {
-    const QByteArray laughs = sharedArrays(40);
+    const QByteArray laughs = TestSupport::sharedArraysPropertyList(40);
     ASSERT_LT(laughs.size(), 500);
     Platform::Error error;
     EXPECT_FALSE(PropertyList::parse(laughs, &error));
@@ -239,7 +229,7 @@ TEST(PropertyList, SharedObjectsCountInEveryPlaceTheyAppear) {
         << error.message.toStdString();
 
     // Sharing within the budget reads, and reads as the expanded value.
-    const auto small = PropertyList::parse(sharedArrays(10), &error);
+    const auto small = PropertyList::parse(TestSupport::sharedArraysPropertyList(10), &error);
     ASSERT_TRUE(small) << error.description().toStdString();
     EXPECT_EQ(*small, sharedInMemory(10));
 

@@ -215,6 +215,8 @@ TEST(RemoteObject, HostileCallsGetErrorsAndTheServerLivesOn) {
         {"notPlist", prefix + "InvalidArguments"},  {"wrongKind", prefix + "InvalidArguments"},
         {"nilNumber", prefix + "InvalidArguments"}, {"hundredMB", prefix + "TooLarge"},
         {"sixtyMB", prefix + "TooLarge"},           {"valid", "ok"},
+        {"hiddenNesting", prefix + "InvalidArguments"},
+        {"sharedNodes", prefix + "InvalidArguments"},
     };
     EXPECT_EQ(answers, expected);
     ASSERT_TRUE(server.peer->isRunning());
