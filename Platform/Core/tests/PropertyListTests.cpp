@@ -1,11 +1,15 @@
 #include "Platform/Core/Limits.h"
 #include "Platform/Core/PropertyList.h"
+#include "Platform/Core/fuzz/PropertyListFuzzInput.h"
 
 #include <QDateTime>
+#include <QDir>
+#include <QDirIterator>
 #include <QPoint>
 
 #include "TestSupport/HandBinaryPropertyList.h"
 #include "TestSupport/QtPrinters.h"
+#include "TestSupport/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -239,4 +243,21 @@ TEST(PropertyList, SharedObjectsCountInEveryPlaceTheyAppear) {
     EXPECT_TRUE(PropertyList::serialize(vast, PropertyListFormat::Binary, &error).isEmpty());
     EXPECT_EQ(error.code, PropertyList::TooLarge);
     EXPECT_TRUE(PropertyList::isPropertyListValue(sharedInMemory(10)));
+}
+
+// The committed fuzzing corpus and the inputs of past findings, replayed on every run.
+TEST(PropertyList, FuzzCorpusReplaysWithoutCrashing) {
+    int inputs = 0;
+    for (const char* folder : {"corpus", "regressions"}) {
+        QDirIterator it(QStringLiteral(VISTREL_CORE_FUZZ_DIR "/") + QLatin1String(folder),
+                        QDir::Files);
+        while (it.hasNext()) {
+            const QByteArray data = TestSupport::readFile(it.next());
+            SCOPED_TRACE(it.fileName().toStdString());
+            Platform::propertyListFuzzInput(reinterpret_cast<const std::uint8_t*>(data.constData()),
+                                            static_cast<std::size_t>(data.size()));
+            ++inputs;
+        }
+    }
+    EXPECT_GT(inputs, 10);
 }
