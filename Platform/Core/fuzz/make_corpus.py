@@ -121,13 +121,13 @@ write(os.path.join(HERE, "corpus"), "shared.bplist", shared_arrays(6))
 # Closing tags in a processing instruction hid real nesting from the old text scan, and the
 # XML parser behind it ran out of stack.
 for folder in (os.path.join(HERE, "regressions"), os.path.join(IPC, "regressions")):
-    write(folder, "closing-tags-hidden-in-a-processing-instruction.xml", hidden_nesting(20000))
+    write(folder, "closing-tags-hidden-in-a-processing-instruction.xml", hidden_nesting(200000))
     # One array shared twice per level, 40 deep: every walk of the value never returned.
     write(folder, "shared-nodes-forty-levels.bplist", shared_arrays(40))
 write(os.path.join(ARCHIVE, "regressions"), "shared-nodes-in-a-placeholders-payload.bplist",
       keyed_archive_with_shared_payload(40))
 write(os.path.join(ARCHIVE, "regressions"), "closing-tags-hidden-in-a-processing-instruction.xml",
-      hidden_nesting(20000))
+      hidden_nesting(200000))
 # Placeholders kept through a cycle of arrays of references kept each other alive.
 write(os.path.join(ARCHIVE, "regressions"), "placeholders-in-a-cycle-through-arrays.bplist",
       placeholder_cycle())
