@@ -37,8 +37,10 @@ QString fileIdentity(const QString& path) {
     const QByteArray native = QFile::encodeName(path);
     if (::statx(AT_FDCWD, native.constData(), 0, STATX_INO | STATX_BTIME, &info) != 0)
         return {};
+    const bool hasBirth =
+        (info.stx_mask & STATX_BTIME) && !FileFaults::check(FileOperation::BirthTime, path);
     const qint64 birth =
-        (info.stx_mask & STATX_BTIME)
+        hasBirth
             ? static_cast<qint64>(info.stx_btime.tv_sec) * 1000000000LL + info.stx_btime.tv_nsec
             : 0;
     return QStringLiteral("%1:%2:%3:%4")
