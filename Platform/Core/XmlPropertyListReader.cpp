@@ -5,6 +5,7 @@
 #include <QDateTime>
 #include <QXmlStreamReader>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -12,10 +13,45 @@ namespace Platform::XmlPropertyListReader {
 
 namespace {
 
+// Control characters (other than tab and line ends) cannot stand in XML 1.0, yet writers of
+// property lists, libplist's among them, put them into strings as they are; refusing them
+// would declare a preferences file damaged because one of its strings held an escape
+// character. In UTF-8 input they are single bytes, so each is carried through the XML
+// parser as one of the 32 noncharacters U+FDD0…U+FDEF and turned back in the text.
+bool isControlByte(char c) {
+    const auto b = static_cast<unsigned char>(c);
+    return b < 0x20 && b != '\t' && b != '\n' && b != '\r';
+}
+
+constexpr char16_t kControlStandIn = 0xFDD0;
+
+std::optional<QByteArray> withControlStandIns(const QByteArray& data) {
+    if (std::none_of(data.cbegin(), data.cend(), isControlByte))
+        return std::nullopt;
+    // UTF-16 input holds zero bytes everywhere; it is left to the parser as it is.
+    if (data.startsWith("\xff\xfe") || data.startsWith("\xfe\xff") ||
+        (data.size() > 1 && (data[0] == '\0' || data[1] == '\0')))
+        return std::nullopt;
+    QByteArray out;
+    out.reserve(data.size() + 64);
+    for (char c : data) {
+        if (!isControlByte(c)) {
+            out.append(c);
+            continue;
+        }
+        const char16_t standIn = kControlStandIn + static_cast<unsigned char>(c);
+        out.append(static_cast<char>(0xE0 | (standIn >> 12)));
+        out.append(static_cast<char>(0x80 | ((standIn >> 6) & 0x3F)));
+        out.append(static_cast<char>(0x80 | (standIn & 0x3F)));
+    }
+    return out;
+}
+
 class Reader {
 public:
     Reader(const QByteArray& data, int maxNesting, std::int64_t maxValues)
-        : m_xml(data), m_maxNesting(maxNesting), m_maxValues(maxValues) {}
+        : m_standIns(withControlStandIns(data)), m_xml(m_standIns ? *m_standIns : data),
+          m_maxNesting(maxNesting), m_maxValues(maxValues) {}
 
     std::optional<QVariant> run(QString* problem) {
         auto result = document();
@@ -95,6 +131,11 @@ private:
                 result += m_xml.text();
                 break;
             case QXmlStreamReader::EndElement:
+                if (m_standIns) {
+                    for (QChar& c : result)
+                        if (c.unicode() >= kControlStandIn && c.unicode() < kControlStandIn + 0x20)
+                            c = QChar(static_cast<char16_t>(c.unicode() - kControlStandIn));
+                }
                 return result;
             case QXmlStreamReader::StartElement:
                 refuse(QStringLiteral("a value of the property list holds an element"));
@@ -222,6 +263,7 @@ private:
         return xmlProblem();
     }
 
+    std::optional<QByteArray> m_standIns; // the input with control characters carried
     QXmlStreamReader m_xml;
     int m_maxNesting;
     std::int64_t m_maxValues;

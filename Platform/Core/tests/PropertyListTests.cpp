@@ -187,6 +187,15 @@ TEST(PropertyList, XmlReadsAsTheFormatDefinesIt) {
     EXPECT_EQ(map.value("reference"),
               QVariant(QVariantMap{{QStringLiteral("CF$UID"), qlonglong(7)}}));
 
+    // Writers put control characters into XML strings as they are; they read back (a bare
+    // carriage return reads as a line feed, as XML ends every line).
+    const QVariant controls = QVariantMap{
+        {QStringLiteral("escape\x1b"), QStringLiteral("bell\x07 tab\t vt\x0b nul-free\x01")}};
+    const auto back = PropertyList::parse(
+        PropertyList::serialize(controls, PropertyListFormat::Xml, &error), &error);
+    ASSERT_TRUE(back) << error.description().toStdString();
+    EXPECT_EQ(*back, controls);
+
     struct Case {
         const char* name;
         QByteArray data;
