@@ -103,7 +103,8 @@ bool FileSystem::writeFileAtomically(const QString& path, const QByteArray& data
     // go onto the new file now; the rest follow into the fallback store once it is in place.
     // The fallback store's own file carries none and is written with its lock held.
     QList<std::pair<QString, QByteArray>> attributes, refused;
-    if (replacing && target != ExtendedAttributes::fallbackStorePath()) {
+    if (replacing && QFileInfo(target).canonicalFilePath() !=
+                         QFileInfo(ExtendedAttributes::fallbackStorePath()).canonicalFilePath()) {
         for (const QString& name : ExtendedAttributes::names(target)) {
             Error readError;
             const auto value = ExtendedAttributes::value(target, name, &readError);
