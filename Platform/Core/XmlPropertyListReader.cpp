@@ -13,20 +13,34 @@ namespace Platform::XmlPropertyListReader {
 
 namespace {
 
-// Control characters (other than tab and line ends) cannot stand in XML 1.0, yet writers of
-// property lists, libplist's among them, put them into strings as they are; refusing them
-// would declare a preferences file damaged because one of its strings held an escape
-// character. In UTF-8 input they are single bytes, so each is carried through the XML
-// parser as one of the 32 noncharacters U+FDD0…U+FDEF and turned back in the text.
+// Control characters (other than tab and line ends) and the noncharacters U+FFFE and
+// U+FFFF cannot stand in XML 1.0, yet writers of property lists, libplist's among them, put
+// them into strings as they are; refusing them would declare a preferences file damaged
+// because one of its strings held an escape character. In UTF-8 input a control character
+// is a single byte and U+FFFE/U+FFFF are EF BF BE/BF, so each is carried through the XML
+// parser as one of the noncharacters U+FDD0…U+FDEF (which XML allows) and turned back in
+// the text: U+FDD0 + the control character, and the unused slots of tab and line feed for
+// U+FFFE and U+FFFF.
 bool isControlByte(char c) {
     const auto b = static_cast<unsigned char>(c);
     return b < 0x20 && b != '\t' && b != '\n' && b != '\r';
 }
 
 constexpr char16_t kControlStandIn = 0xFDD0;
+constexpr char16_t kFFFEStandIn = kControlStandIn + '\t';
+constexpr char16_t kFFFFStandIn = kControlStandIn + '\n';
 
-std::optional<QByteArray> withControlStandIns(const QByteArray& data) {
-    if (std::none_of(data.cbegin(), data.cend(), isControlByte))
+// U+FFFE or U+FFFF starting at `i`.
+bool isNonCharacterAt(const QByteArray& data, qsizetype i) {
+    return i + 2 < data.size() && data[i] == '\xEF' && data[i + 1] == '\xBF' &&
+           (data[i + 2] == '\xBE' || data[i + 2] == '\xBF');
+}
+
+std::optional<QByteArray> withStandIns(const QByteArray& data) {
+    bool needed = false;
+    for (qsizetype i = 0; i < data.size() && !needed; ++i)
+        needed = isControlByte(data[i]) || isNonCharacterAt(data, i);
+    if (!needed)
         return std::nullopt;
     // UTF-16 input holds zero bytes everywhere; it is left to the parser as it is.
     if (data.startsWith("\xff\xfe") || data.startsWith("\xfe\xff") ||
@@ -34,12 +48,17 @@ std::optional<QByteArray> withControlStandIns(const QByteArray& data) {
         return std::nullopt;
     QByteArray out;
     out.reserve(data.size() + 64);
-    for (char c : data) {
-        if (!isControlByte(c)) {
-            out.append(c);
+    for (qsizetype i = 0; i < data.size(); ++i) {
+        char16_t standIn = 0;
+        if (isControlByte(data[i])) {
+            standIn = kControlStandIn + static_cast<unsigned char>(data[i]);
+        } else if (isNonCharacterAt(data, i)) {
+            standIn = data[i + 2] == '\xBE' ? kFFFEStandIn : kFFFFStandIn;
+            i += 2;
+        } else {
+            out.append(data[i]);
             continue;
         }
-        const char16_t standIn = kControlStandIn + static_cast<unsigned char>(c);
         out.append(static_cast<char>(0xE0 | (standIn >> 12)));
         out.append(static_cast<char>(0x80 | ((standIn >> 6) & 0x3F)));
         out.append(static_cast<char>(0x80 | (standIn & 0x3F)));
@@ -47,10 +66,22 @@ std::optional<QByteArray> withControlStandIns(const QByteArray& data) {
     return out;
 }
 
+// The character a stand-in carried.
+QChar original(QChar c) {
+    const char16_t u = c.unicode();
+    if (u == kFFFEStandIn)
+        return QChar(char16_t(0xFFFE));
+    if (u == kFFFFStandIn)
+        return QChar(char16_t(0xFFFF));
+    if (u >= kControlStandIn && u < kControlStandIn + 0x20)
+        return QChar(static_cast<char16_t>(u - kControlStandIn));
+    return c;
+}
+
 class Reader {
 public:
     Reader(const QByteArray& data, int maxNesting, std::int64_t maxValues)
-        : m_standIns(withControlStandIns(data)), m_xml(m_standIns ? *m_standIns : data),
+        : m_standIns(withStandIns(data)), m_xml(m_standIns ? *m_standIns : data),
           m_maxNesting(maxNesting), m_maxValues(maxValues) {}
 
     std::optional<QVariant> run(QString* problem) {
@@ -133,8 +164,7 @@ private:
             case QXmlStreamReader::EndElement:
                 if (m_standIns) {
                     for (QChar& c : result)
-                        if (c.unicode() >= kControlStandIn && c.unicode() < kControlStandIn + 0x20)
-                            c = QChar(static_cast<char16_t>(c.unicode() - kControlStandIn));
+                        c = original(c);
                 }
                 return result;
             case QXmlStreamReader::StartElement:
@@ -263,7 +293,7 @@ private:
         return xmlProblem();
     }
 
-    std::optional<QByteArray> m_standIns; // the input with control characters carried
+    std::optional<QByteArray> m_standIns; // the input with what XML cannot hold carried
     QXmlStreamReader m_xml;
     int m_maxNesting;
     std::int64_t m_maxValues;

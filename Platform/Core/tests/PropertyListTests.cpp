@@ -190,7 +190,8 @@ TEST(PropertyList, XmlReadsAsTheFormatDefinesIt) {
     // Writers put control characters into XML strings as they are; they read back (a bare
     // carriage return reads as a line feed, as XML ends every line).
     const QVariant controls = QVariantMap{
-        {QStringLiteral("escape\x1b"), QStringLiteral("bell\x07 tab\t vt\x0b nul-free\x01")}};
+        {QStringLiteral("escape\x1b"), QStringLiteral("bell\x07 tab\t vt\x0b nul-free\x01")},
+        {QStringLiteral("noncharacters"), QString::fromUtf16(u"a\uFFFF b\uFFFE")}};
     const auto back = PropertyList::parse(
         PropertyList::serialize(controls, PropertyListFormat::Xml, &error), &error);
     ASSERT_TRUE(back) << error.description().toStdString();
