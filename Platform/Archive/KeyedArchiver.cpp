@@ -2,9 +2,9 @@
 
 #include "Platform/Archive/ArchiveClassRegistry.h"
 #include "Platform/Archive/ArchivePlaceholder.h"
-#include "Platform/Core/BinaryPropertyListWriter.h"
 #include "Platform/Archive/BraceStrings.h"
 #include "Platform/Archive/ValueCoders.h"
+#include "Platform/Core/BinaryPropertyListWriter.h"
 #include "Platform/Core/Limits.h"
 #include "Platform/Core/PropertyList.h"
 

@@ -451,8 +451,8 @@ QVariant decodeBitmap(KeyedUnarchiver& coder) {
         return {};
     // Archives hold PNG (ours) or TIFF (the platform's); no other decoder sees their bytes,
     // whatever the content looks like.
-    const bool tiff = data.startsWith(QByteArrayView("II*\0", 4)) ||
-                      data.startsWith(QByteArrayView("MM\0*", 4));
+    const bool tiff =
+        data.startsWith(QByteArrayView("II*\0", 4)) || data.startsWith(QByteArrayView("MM\0*", 4));
     const QByteArray format = data.startsWith("\x89PNG\r\n\x1a\n") ? "png" : tiff ? "tiff" : "";
     if (format.isEmpty()) {
         coder.fail(U::WrongKind, QStringLiteral("A bitmap is neither PNG nor TIFF"));

@@ -127,8 +127,8 @@ private:
     bool weigh(std::int64_t& weight, std::uint64_t index) {
         weight += m_weight[index];
         if (weight > m_maxValues)
-            return refuse(QStringLiteral("the property list holds more than %1 values")
-                              .arg(m_maxValues));
+            return refuse(
+                QStringLiteral("the property list holds more than %1 values").arg(m_maxValues));
         return true;
     }
 

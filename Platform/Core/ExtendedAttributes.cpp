@@ -39,10 +39,9 @@ QString fileIdentity(const QString& path) {
         return {};
     const bool hasBirth =
         (info.stx_mask & STATX_BTIME) && !FileFaults::check(FileOperation::BirthTime, path);
-    const qint64 birth =
-        hasBirth
-            ? static_cast<qint64>(info.stx_btime.tv_sec) * 1000000000LL + info.stx_btime.tv_nsec
-            : 0;
+    const qint64 birth = hasBirth ? static_cast<qint64>(info.stx_btime.tv_sec) * 1000000000LL +
+                                        info.stx_btime.tv_nsec
+                                  : 0;
     return QStringLiteral("%1:%2:%3:%4")
         .arg(info.stx_dev_major)
         .arg(info.stx_dev_minor)
@@ -313,7 +312,8 @@ QStringList ExtendedAttributes::names(const QString& path) {
     }
     const QString identity = fileIdentity(path);
     if (!identity.isEmpty()) {
-        const QVariantMap attributes = fallback().entryFor(identity, path).value(kAttributesKey).toMap();
+        const QVariantMap attributes =
+            fallback().entryFor(identity, path).value(kAttributesKey).toMap();
         for (auto it = attributes.cbegin(); it != attributes.cend(); ++it) {
             if (!result.contains(it.key()))
                 result.append(it.key());

@@ -1,7 +1,7 @@
 #include "Platform/Core/FileLock.h"
 
-#include <QFile>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>

@@ -8,6 +8,8 @@ namespace Platform::Limits {
 
 inline constexpr int kMaxImageSide = 65535;                          // pixels, either side
 inline constexpr std::int64_t kMaxImagePixels = 400LL * 1000 * 1000; // 400 Mpx per image
+// Pixels of all the images one archive holds, together.
+inline constexpr std::int64_t kMaxArchivePixels = 1000LL * 1000 * 1000; // 1 Gpx
 inline constexpr int kMaxArchiveNesting = 64;       // objects decoded inside one another
 inline constexpr int kMaxPropertyListNesting = 128; // containers inside one another
 // Values a property list holds once every container is counted in each place it appears: a
@@ -16,8 +18,6 @@ inline constexpr int kMaxPropertyListNesting = 128; // containers inside one ano
 inline constexpr std::int64_t kMaxPropertyListValues = 8LL * 1000 * 1000;
 inline constexpr int kMaxZipEntries = 10000;
 inline constexpr std::int64_t kMaxZipUnpackedBytes = 2LL * 1024 * 1024 * 1024; // 2 GiB
-// Pixels of all the images one archive or pasteboard item holds, together.
-inline constexpr std::int64_t kMaxArchivePixels = 1000LL * 1000 * 1000; // 1 Gpx
 inline constexpr std::int64_t kMaxWebFetchBytes = 50LL * 1000 * 1000;          // 50 MB
 inline constexpr int kWebFetchTimeoutMs = 10000;                               // 10 s
 // A web page drawn whole into one bitmap: graphics drivers render at most 16384 pixels a side,

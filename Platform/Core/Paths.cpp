@@ -49,16 +49,14 @@ QString makeDirectoryIn(const QString& parent, const QString& prefix, Error* err
 // gone (a crash, a kill) are swept when the next process makes its own; a live process's
 // folder is never touched, and a reused pid only postpones the sweep.
 QString temporaryPrefix(pid_t pid) {
-    return Bundle::main().identifier() + QLatin1Char('-') + QString::number(pid) +
-           QLatin1Char('-');
+    return Bundle::main().identifier() + QLatin1Char('-') + QString::number(pid) + QLatin1Char('-');
 }
 
 void sweepStaleTemporaryFolders(const QString& parent) {
     const QString ours = Bundle::main().identifier() + QLatin1Char('-');
-    const QFileInfoList entries =
-        QDir(parent).entryInfoList({ours + QStringLiteral("*")}, QDir::Dirs | QDir::NoSymLinks |
-                                                                     QDir::Hidden |
-                                                                     QDir::NoDotAndDotDot);
+    const QFileInfoList entries = QDir(parent).entryInfoList(
+        {ours + QStringLiteral("*")},
+        QDir::Dirs | QDir::NoSymLinks | QDir::Hidden | QDir::NoDotAndDotDot);
     for (const QFileInfo& entry : entries) {
         const QStringList parts = entry.fileName().mid(ours.size()).split(QLatin1Char('-'));
         bool isNumber = false;

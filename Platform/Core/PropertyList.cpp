@@ -298,11 +298,12 @@ std::optional<QVariant> PropertyList::parse(const QByteArray& data, Error* error
                         : XmlPropertyListReader::read(data, Limits::kMaxPropertyListNesting,
                                                       Limits::kMaxPropertyListValues, &problem);
     if (!value)
-        fail(error, plistError(problem == QStringLiteral("the property list holds more than %1 values")
-                                              .arg(Limits::kMaxPropertyListValues)
-                                   ? TooLarge
-                                   : Unreadable,
-                               QStringLiteral("The data is not a property list: ") + problem));
+        fail(error,
+             plistError(problem == QStringLiteral("the property list holds more than %1 values")
+                                       .arg(Limits::kMaxPropertyListValues)
+                            ? TooLarge
+                            : Unreadable,
+                        QStringLiteral("The data is not a property list: ") + problem));
     return value;
 }
 

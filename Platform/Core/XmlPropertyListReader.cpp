@@ -184,8 +184,8 @@ private:
     // At the start element of a value; returns after its end element.
     std::optional<QVariant> value(int depth) {
         if (++m_values > m_maxValues)
-            return refuse(QStringLiteral("the property list holds more than %1 values")
-                              .arg(m_maxValues));
+            return refuse(
+                QStringLiteral("the property list holds more than %1 values").arg(m_maxValues));
         const QString name = m_xml.name().toString();
         if (name == QLatin1String("array") || name == QLatin1String("dict")) {
             if (depth >= m_maxNesting)

@@ -139,9 +139,9 @@ bool checkWholeArchive(const QString& zipPath, const ZipExtractor::Bounds& bound
         if (done)
             return true;
         if (++count > bounds.maxEntries)
-            return zipFail(error, ZipExtractor::TooLarge,
-                           QStringLiteral("The archive has more than %1 entries")
-                               .arg(bounds.maxEntries));
+            return zipFail(
+                error, ZipExtractor::TooLarge,
+                QStringLiteral("The archive has more than %1 entries").arg(bounds.maxEntries));
         QStringList components;
         bool isFolder = false;
         if (!checkedEntry(entry, &components, &isFolder, error))
@@ -373,9 +373,9 @@ bool ZipExtractor::extract(const QString& zipPath, const QString& targetFolder, 
             break;
         // The archive is read again, so everything is checked again.
         if (ok && ++count > bounds.maxEntries)
-            ok = zipFail(error, TooLarge,
-                         QStringLiteral("The archive has more than %1 entries")
-                             .arg(bounds.maxEntries));
+            ok = zipFail(
+                error, TooLarge,
+                QStringLiteral("The archive has more than %1 entries").arg(bounds.maxEntries));
         ok = ok && checkedEntry(entry, &components, &isFolder, error);
         if (ok && !components.isEmpty())
             ok = isFolder ? unpacker.folder(components, error)

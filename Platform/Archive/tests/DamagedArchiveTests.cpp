@@ -1,11 +1,11 @@
 #include "ArchiveTestSupport.h"
 
+#include "Platform/Archive/ArchiveClassRegistry.h"
 #include "Platform/Archive/fuzz/ArchiveFuzzInput.h"
 #include "Platform/Core/Limits.h"
 #include "Platform/Graphics/AttributedString.h"
 #include "Platform/Graphics/Bitmap.h"
 #include "Platform/Graphics/Color.h"
-#include "Platform/Archive/ArchiveClassRegistry.h"
 #include "TestSupport/HandBinaryPropertyList.h"
 #include "TestSupport/QtPrinters.h"
 #include "TestSupport/TestSupport.h"
@@ -112,17 +112,19 @@ QByteArray mysteryWithSharedArrays(int levels) {
     for (int i = 0; i < levels; ++i)
         shared = plist.array({shared, shared});
     const auto classKey = plist.string("$class");
-    const auto object = plist.dictionary({{classKey, plist.uid(2)}, {plist.string("payload"), shared}});
+    const auto object =
+        plist.dictionary({{classKey, plist.uid(2)}, {plist.string("payload"), shared}});
     const auto mystery = plist.string("Mystery");
-    const auto classDescription =
-        plist.dictionary({{plist.string("$classname"), mystery},
-                          {plist.string("$classes"), plist.array({mystery, plist.string("NSObject")})}});
+    const auto classDescription = plist.dictionary(
+        {{plist.string("$classname"), mystery},
+         {plist.string("$classes"), plist.array({mystery, plist.string("NSObject")})}});
     const auto objects = plist.array({plist.string("$null"), object, classDescription});
     const auto top = plist.dictionary({{plist.string("root"), plist.uid(1)}});
-    return plist.finish(plist.dictionary({{plist.string("$archiver"), plist.string("NSKeyedArchiver")},
-                                          {plist.string("$version"), plist.integer(100000)},
-                                          {plist.string("$top"), top},
-                                          {plist.string("$objects"), objects}}));
+    return plist.finish(
+        plist.dictionary({{plist.string("$archiver"), plist.string("NSKeyedArchiver")},
+                          {plist.string("$version"), plist.integer(100000)},
+                          {plist.string("$top"), top},
+                          {plist.string("$objects"), objects}}));
 }
 
 } // namespace
@@ -165,7 +167,8 @@ TEST(DamagedArchives, ImagesOfOneArchiveShareOnePixelBudget) {
     auto options = ArchiveTest::valueOptions();
     options.allowedClasses.insert(QStringLiteral("TestPixelHog"));
     auto hogs = [](int count) {
-        QVariantList objects{"$null", QVariantMap{{"$class", uid(2)}, {"NS.objects", QVariantList{}}},
+        QVariantList objects{"$null",
+                             QVariantMap{{"$class", uid(2)}, {"NS.objects", QVariantList{}}},
                              classDict("NSArray"), classDict("TestPixelHog")};
         QVariantList members;
         for (int i = 0; i < count; ++i) {

@@ -298,7 +298,8 @@ TEST(KeyedArchive, PlaceholdersThatKeptTheirEntryAreWrittenBackUnchanged) {
 // must write the cycle back.
 TEST(KeyedArchive, PlaceholdersInACycleThroughArraysAreFreedAndWrittenBack) {
     const QByteArray cycle = handArchive(
-        {"$null", QVariantMap{{"$class", uid(2)}, {"name", "outer"}, {"members", QVariantList{uid(3)}}},
+        {"$null",
+         QVariantMap{{"$class", uid(2)}, {"name", "outer"}, {"members", QVariantList{uid(3)}}},
          classDict("QuorbitOuter"),
          QVariantMap{{"$class", uid(4)}, {"members", QVariantList{uid(1), uid(3)}}},
          classDict("QuorbitInner")});

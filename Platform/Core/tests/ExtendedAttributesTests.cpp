@@ -179,8 +179,10 @@ TEST(ExtendedAttributes, WithoutBirthTimesTheFallbackStoreChecksThePath) {
     ASSERT_TRUE(store);
     int entriesHere = 0;
     for (const QVariant& entry : store->toMap())
-        entriesHere += entry.toMap().value(QStringLiteral("path")).toString().startsWith(
-            QFileInfo(folder.path()).canonicalFilePath());
+        entriesHere += entry.toMap()
+                           .value(QStringLiteral("path"))
+                           .toString()
+                           .startsWith(QFileInfo(folder.path()).canonicalFilePath());
     EXPECT_EQ(entriesHere, 1);
     EXPECT_EQ(ExtendedAttributes::value(next, kName), big);
 }

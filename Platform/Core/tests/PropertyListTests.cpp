@@ -127,9 +127,8 @@ TEST(PropertyList, XmlNestingIsCountedAsTheXmlParserSeesIt) {
         bool wellFormed = true; // '<' may not stand in an attribute value at all
     };
     const Case cases[] = {
-        {"processing instruction",
-         "<?xml version=\"1.0\"?><?hide " + closes + "?><plist version=\"1.0\">" + deep +
-             "</plist>"},
+        {"processing instruction", "<?xml version=\"1.0\"?><?hide " + closes +
+                                       "?><plist version=\"1.0\">" + deep + "</plist>"},
         {"document type", "<?xml version=\"1.0\"?><!DOCTYPE plist [<!ENTITY hide \"" + closes +
                               "\">]><plist version=\"1.0\">" + deep + "</plist>"},
         {"attribute value",

@@ -135,13 +135,14 @@ TEST(Workspace, FindsAndEndsOnlyOurOwnProcesses) {
     ASSERT_TRUE(QFile::copy(QStringLiteral("/bin/sh"), stubborn));
     QFile::setPermissions(stubborn, QFile::permissions(stubborn) | QFileDevice::ExeOwner);
     const std::optional<qint64> ignoring = workspace.launch(
-        stubborn, {QStringLiteral("-c"), QStringLiteral("trap '' TERM; while :; do sleep 0.1; done")},
+        stubborn,
+        {QStringLiteral("-c"), QStringLiteral("trap '' TERM; while :; do sleep 0.1; done")},
         &error);
     ASSERT_TRUE(ignoring) << error.description().toStdString();
-    ASSERT_TRUE(TestSupport::waitUntil(
-        [&] { return !workspace.runningProcesses({stubborn}).isEmpty(); }));
+    ASSERT_TRUE(
+        TestSupport::waitUntil([&] { return !workspace.runningProcesses({stubborn}).isEmpty(); }));
     TestSupport::waitUntil([] { return false; }, 300ms); // the trap is in place
     EXPECT_TRUE(workspace.endProcess(*ignoring, stubborn, 300ms, &error));
-    EXPECT_TRUE(
-        TestSupport::waitUntil([&] { return workspace.runningProcesses({stubborn}).isEmpty(); }, 5s));
+    EXPECT_TRUE(TestSupport::waitUntil(
+        [&] { return workspace.runningProcesses({stubborn}).isEmpty(); }, 5s));
 }

@@ -23,9 +23,8 @@ void wireFormatFuzzInput(const std::uint8_t* data, std::size_t size) {
             std::abort();
     }
     // An error reply carries its message, then the whole error as a property list.
-    QDBusMessage reply =
-        QDBusMessage::createError(QStringLiteral("com.korvane.vistrel.Error.OperationFailed"),
-                                  QStringLiteral("failed"));
+    QDBusMessage reply = QDBusMessage::createError(
+        QStringLiteral("com.korvane.vistrel.Error.OperationFailed"), QStringLiteral("failed"));
     reply.setArguments({QStringLiteral("failed"), bytes});
     (void)WireFormat::errorFromReply(reply, 0, 5000);
 }

@@ -135,8 +135,7 @@ TEST(DistributedNotificationCenter, AHugeNotificationLeavesObserversListening) {
         TestSupport::waitUntil([&] { return names.contains(QStringLiteral("after the flood")); },
                                std::chrono::seconds(20)));
     EXPECT_FALSE(names.contains(QStringLiteral("huge")));
-    EXPECT_TRUE(logs.contains(
-        QStringLiteral("Dropped a distributed notification from")));
+    EXPECT_TRUE(logs.contains(QStringLiteral("Dropped a distributed notification from")));
 }
 
 // Every process on the bus receives every broadcast. One that would crash or hang a reader
@@ -156,18 +155,18 @@ TEST(DistributedNotificationCenter, HostileUserInfoIsReadOnlyForObservedNamesAnd
                                    TestSupport::sharedArraysPropertyList(40)};
     for (const QString& name : {QStringLiteral("unrelated"), QStringLiteral("observed")}) {
         for (const QByteArray& payload : payloads) {
-            QDBusMessage m = QDBusMessage::createSignal(
-                QLatin1String(DistributedNotificationCenter::kPath),
-                QLatin1String(DistributedNotificationCenter::kInterface),
-                QLatin1String(DistributedNotificationCenter::kSignal));
+            QDBusMessage m =
+                QDBusMessage::createSignal(QLatin1String(DistributedNotificationCenter::kPath),
+                                           QLatin1String(DistributedNotificationCenter::kInterface),
+                                           QLatin1String(DistributedNotificationCenter::kSignal));
             m << name << payload;
             ASSERT_TRUE(bus.send(m));
         }
     }
-    QDBusMessage last = QDBusMessage::createSignal(
-        QLatin1String(DistributedNotificationCenter::kPath),
-        QLatin1String(DistributedNotificationCenter::kInterface),
-        QLatin1String(DistributedNotificationCenter::kSignal));
+    QDBusMessage last =
+        QDBusMessage::createSignal(QLatin1String(DistributedNotificationCenter::kPath),
+                                   QLatin1String(DistributedNotificationCenter::kInterface),
+                                   QLatin1String(DistributedNotificationCenter::kSignal));
     last << QStringLiteral("good") << QByteArray();
     ASSERT_TRUE(bus.send(last));
     ASSERT_TRUE(TestSupport::waitUntil([&] { return names.contains(QStringLiteral("good")); }));

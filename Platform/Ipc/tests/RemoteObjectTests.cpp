@@ -213,11 +213,16 @@ TEST(RemoteObject, HostileCallsGetErrorsAndTheServerLivesOn) {
     }
     const QByteArray prefix = "com.korvane.vistrel.Error.";
     const QMap<QByteArray, QByteArray> expected{
-        {"unknown", prefix + "UnknownOperation"},   {"string", prefix + "InvalidArguments"},
-        {"tooFew", prefix + "InvalidArguments"},    {"tooMany", prefix + "InvalidArguments"},
-        {"notPlist", prefix + "InvalidArguments"},  {"wrongKind", prefix + "InvalidArguments"},
-        {"nilNumber", prefix + "InvalidArguments"}, {"hundredMB", prefix + "TooLarge"},
-        {"sixtyMB", prefix + "TooLarge"},           {"valid", "ok"},
+        {"unknown", prefix + "UnknownOperation"},
+        {"string", prefix + "InvalidArguments"},
+        {"tooFew", prefix + "InvalidArguments"},
+        {"tooMany", prefix + "InvalidArguments"},
+        {"notPlist", prefix + "InvalidArguments"},
+        {"wrongKind", prefix + "InvalidArguments"},
+        {"nilNumber", prefix + "InvalidArguments"},
+        {"hundredMB", prefix + "TooLarge"},
+        {"sixtyMB", prefix + "TooLarge"},
+        {"valid", "ok"},
         {"hiddenNesting", prefix + "InvalidArguments"},
         {"sharedNodes", prefix + "InvalidArguments"},
     };
