@@ -30,6 +30,9 @@ public:
         Kind kind = Kind::Inline;
         QVariant value; // for ReferenceArray a QVariantList of the members
         WeakObjectRef weakObject;
+        // For ReferenceArray: members that hold this placeholder, kept weakly at their index
+        // (the member in `value` is then nil), for the same reason as BackReference.
+        QList<WeakObjectRef> weakMembers;
     };
     struct Contents {
         QStringList classes; // the "$classes" chain, the class itself first

@@ -2,9 +2,9 @@
 
 #include "Platform/Archive/ArchiveClassRegistry.h"
 #include "Platform/Archive/ArchivePlaceholder.h"
-#include "Platform/Archive/BinaryPropertyListWriter.h"
 #include "Platform/Archive/BraceStrings.h"
 #include "Platform/Archive/ValueCoders.h"
+#include "Platform/Core/BinaryPropertyListWriter.h"
 #include "Platform/Core/Limits.h"
 #include "Platform/Core/PropertyList.h"
 
@@ -187,9 +187,14 @@ void KeyedArchiver::encodePlaceholderContents(const ArchivePlaceholder& placehol
             encodeObject(holder ? toVariant(holder) : QVariant(), stored.key);
             break;
         }
-        case Kind::ReferenceArray:
-            encodeArrayOfObjects(stored.value.toList(), stored.key);
+        case Kind::ReferenceArray: {
+            QVariantList members = stored.value.toList();
+            for (qsizetype i = 0; i < stored.weakMembers.size() && i < members.size(); ++i)
+                if (const ObjectRef holder = stored.weakMembers.at(i).lock())
+                    members[i] = toVariant(holder);
+            encodeArrayOfObjects(members, stored.key);
             break;
+        }
         }
     }
 }

@@ -26,6 +26,7 @@ struct KeyedUnarchiver::Impl {
     std::vector<QVariantMap> open; // the objects whose keys are being read, innermost last
     Error error;
     bool failed = false;
+    qint64 imagePixels = 0;
 
     const QVariantMap& current() const {
         static const QVariantMap empty;
@@ -81,7 +82,7 @@ std::optional<QVariant> KeyedUnarchiver::unarchivedObject(const QByteArray& data
     PropertyListFormat format{};
     plist = PropertyList::parse(data, &parseError, &format);
     if (plist && format == PropertyListFormat::Xml)
-        plist = withXmlReferences(*plist); // depth already checked by the parser
+        plist = withXmlReferences(*plist); // depth and size already bounded by the parser
     if (!plist) {
         coder.fail(NotAnArchive,
                    QStringLiteral("The data is not a keyed archive: %1").arg(parseError.message));
@@ -308,7 +309,16 @@ QVariant KeyedUnarchiver::decodePlaceholder(quint64 uid, const QVariantMap& entr
                 continue;
             }
             stored.kind = Kind::ReferenceArray;
-            stored.value = decodeArrayOfObjects(it.key());
+            QVariantList members = decodeArrayOfObjects(it.key());
+            for (qsizetype i = 0; i < members.size() && i < list.size(); ++i) {
+                const ObjectRef holder = objectFromVariant(members.at(i));
+                if (!holder || !d->ancestors.contains(list.at(i).value<PropertyListUid>().value))
+                    continue;
+                stored.weakMembers.resize(members.size());
+                stored.weakMembers[i] = holder;
+                members[i] = QVariant();
+            }
+            stored.value = members;
         } else if (holdsReference(value)) {
             whole = false;
             continue;
@@ -472,6 +482,17 @@ QVariantList KeyedUnarchiver::decodeArrayOfObjects(const QString& key) {
             return {};
     }
     return result;
+}
+
+bool KeyedUnarchiver::chargeImagePixels(qint64 width, qint64 height) {
+    if (d->failed)
+        return false;
+    d->imagePixels += std::max<qint64>(0, width) * std::max<qint64>(0, height);
+    if (d->imagePixels <= Limits::kMaxArchivePixels)
+        return true;
+    fail(ImageTooLarge, QStringLiteral("The images of the archive hold more than %1 pixels")
+                            .arg(Limits::kMaxArchivePixels));
+    return false;
 }
 
 bool KeyedUnarchiver::preservesMutability() const {

@@ -89,6 +89,11 @@ public:
     // The members of a property-list array of references.
     QVariantList decodeArrayOfObjects(const QString& key);
 
+    // Counts an image's pixels against Limits::kMaxArchivePixels for the whole archive, so
+    // many images each within the image limits cannot add up to more than memory holds;
+    // false (and the read failed) once they would.
+    bool chargeImagePixels(qint64 width, qint64 height);
+
     bool preservesMutability() const;
     // Fails the read; class readers call it for keys they refuse.
     void failWithError(const Error& error);

@@ -525,9 +525,19 @@ QVariant decodeBitmap(KeyedUnarchiver& coder) {
     QSizeF size = coder.decodeSize(QStringLiteral("NSSize"));
     if (coder.hasFailed())
         return {};
+    // Archives hold PNG (ours) or TIFF (the platform's); no other decoder sees their bytes,
+    // whatever the content looks like.
+    const bool tiff =
+        data.startsWith(QByteArrayView("II*\0", 4)) || data.startsWith(QByteArrayView("MM\0*", 4));
+    const QByteArray format = data.startsWith("\x89PNG\r\n\x1a\n") ? "png" : tiff ? "tiff" : "";
+    if (format.isEmpty()) {
+        coder.fail(U::WrongKind, QStringLiteral("A bitmap is neither PNG nor TIFF"));
+        return {};
+    }
     QBuffer buffer(&data);
     buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
+    QImageReader reader(&buffer, format);
+    reader.setAutoDetectImageFormat(false);
     const QSize pixels = reader.size();
     if (!pixels.isValid() || !Limits::imageSizeAllowed(pixels.width(), pixels.height())) {
         coder.fail(
@@ -537,6 +547,8 @@ QVariant decodeBitmap(KeyedUnarchiver& coder) {
                 .arg(pixels.height()));
         return {};
     }
+    if (!coder.chargeImagePixels(pixels.width(), pixels.height()))
+        return {};
     QImage image;
     if (!reader.read(&image)) {
         coder.fail(U::WrongKind,

@@ -28,9 +28,10 @@ const QDateTime& referenceDate() {
 
 class Reader {
 public:
-    Reader(const QByteArray& data, int maxNesting)
+    Reader(const QByteArray& data, int maxNesting, std::int64_t maxValues)
         : m_bytes(reinterpret_cast<const unsigned char*>(data.constData())),
-          m_size(static_cast<std::uint64_t>(data.size())), m_maxNesting(maxNesting) {}
+          m_size(static_cast<std::uint64_t>(data.size())), m_maxNesting(maxNesting),
+          m_maxValues(maxValues) {}
 
     std::optional<QVariant> run(QString* problem) {
         std::optional<QVariant> result;
@@ -65,6 +66,7 @@ private:
                 QStringLiteral("the binary property list's object table does not fit its data"));
         m_cache.resize(m_count);
         m_state.assign(m_count, Unseen);
+        m_weight.assign(m_count, 1);
         return true;
     }
 
@@ -112,12 +114,22 @@ private:
             return std::nullopt;
         }
         m_state[index] = OnPath;
+        m_current = index;
         auto value = parse(pos, depth);
         if (!value)
             return std::nullopt;
         m_state[index] = Done;
         m_cache[index] = *value;
         return value;
+    }
+
+    // Adds the values `index` stands for, counted in every place it appears, to `weight`.
+    bool weigh(std::int64_t& weight, std::uint64_t index) {
+        weight += m_weight[index];
+        if (weight > m_maxValues)
+            return refuse(
+                QStringLiteral("the property list holds more than %1 values").arg(m_maxValues));
+        return true;
     }
 
     std::optional<QVariant> parse(std::uint64_t pos, int depth) {
@@ -199,15 +211,20 @@ private:
             auto ref = [&](std::uint64_t i) {
                 return bigEndian(m_bytes + pos + i * m_refSize, m_refSize);
             };
+            // Cached objects are shared, not copied, but every walk of the result visits a
+            // shared container once per place, so the budget counts it there too.
+            std::int64_t weight = 1;
+            const std::uint64_t self = m_current;
             if (!dict) {
                 QVariantList list;
                 list.reserve(static_cast<qsizetype>(n)); // bounded by the data, checked above
                 for (std::uint64_t i = 0; i < n; ++i) {
                     auto item = object(ref(i), depth + 1);
-                    if (!item)
+                    if (!item || !weigh(weight, ref(i)))
                         return std::nullopt;
                     list.append(*item);
                 }
+                m_weight[self] = weight;
                 return QVariant(list);
             }
             QVariantMap map;
@@ -221,10 +238,11 @@ private:
                     return std::nullopt;
                 }
                 auto item = object(ref(n + i), depth + 1);
-                if (!item)
+                if (!item || !weigh(weight, ref(i)) || !weigh(weight, ref(n + i)))
                     return std::nullopt;
                 map.insert(key->toString(), *item);
             }
+            m_weight[self] = weight;
             return QVariant(map);
         }
         default:
@@ -238,16 +256,20 @@ private:
     const unsigned char* m_bytes;
     std::uint64_t m_size;
     int m_maxNesting;
+    std::int64_t m_maxValues;
+    std::uint64_t m_current = 0;
     std::uint64_t m_offsetSize = 0, m_refSize = 0, m_count = 0, m_top = 0, m_table = 0;
     std::vector<QVariant> m_cache;
     std::vector<std::uint8_t> m_state;
+    std::vector<std::int64_t> m_weight; // values each object stands for, itself included
     QString m_problem;
 };
 
 } // namespace
 
-std::optional<QVariant> read(const QByteArray& data, int maxNesting, QString* problem) {
-    return Reader(data, maxNesting).run(problem);
+std::optional<QVariant> read(const QByteArray& data, int maxNesting, std::int64_t maxValues,
+                             QString* problem) {
+    return Reader(data, maxNesting, maxValues).run(problem);
 }
 
 } // namespace Platform::BinaryPropertyListReader

@@ -8,6 +8,7 @@
 #include "Platform/Core/PropertyList.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QStringDecoder>
 
 #include <cerrno>
@@ -36,10 +37,11 @@ QString fileIdentity(const QString& path) {
     const QByteArray native = QFile::encodeName(path);
     if (::statx(AT_FDCWD, native.constData(), 0, STATX_INO | STATX_BTIME, &info) != 0)
         return {};
-    const qint64 birth =
-        (info.stx_mask & STATX_BTIME)
-            ? static_cast<qint64>(info.stx_btime.tv_sec) * 1000000000LL + info.stx_btime.tv_nsec
-            : 0;
+    const bool hasBirth =
+        (info.stx_mask & STATX_BTIME) && !FileFaults::check(FileOperation::BirthTime, path);
+    const qint64 birth = hasBirth ? static_cast<qint64>(info.stx_btime.tv_sec) * 1000000000LL +
+                                        info.stx_btime.tv_nsec
+                                  : 0;
     return QStringLiteral("%1:%2:%3:%4")
         .arg(info.stx_dev_major)
         .arg(info.stx_dev_minor)
@@ -47,32 +49,58 @@ QString fileIdentity(const QString& path) {
         .arg(birth);
 }
 
+// Where the file system keeps no birth time, device and inode alone do not tell a file
+// from a later one that reuses its inode, so those entries also need the path to match.
+bool hasBirthTime(const QString& identity) {
+    return !identity.endsWith(QLatin1String(":0"));
+}
+
+QString storedPath(const QString& path) {
+    const QFileInfo info(path);
+    const QString canonical = info.canonicalFilePath();
+    return canonical.isEmpty() ? info.absoluteFilePath() : canonical;
+}
+
 // The fallback store, read through a cache that a changed file (either process) refreshes.
 class FallbackStore {
 public:
-    QVariantMap entryFor(const QString& identity) {
+    QVariantMap entryFor(const QString& identity, const QString& path) {
         std::lock_guard lock(m_mutex);
         refresh();
-        return m_contents.value(identity).toMap();
+        return matching(identity, path);
     }
 
     // Runs `change` on the entry under the cross-process lock and writes the store back.
-    bool modify(const QString& identity, const std::function<void(QVariantMap&)>& change,
-                Error* error) {
+    bool modify(const QString& identity, const QString& filePath,
+                const std::function<void(QVariantMap&)>& change, Error* error) {
         const QString path = ExtendedAttributes::fallbackStorePath();
         if (Paths::appGroupContainer(error).isEmpty())
             return false;
         std::lock_guard lock(m_mutex);
-        FileLock fileLock(path);
+        Error lockError;
+        FileLock fileLock(path, &lockError);
+        if (!fileLock.isLocked() && lockError.code == ETIMEDOUT)
+            return fail(error, lockError);
         m_stamp = {};
         refresh();
-        QVariantMap entry = m_contents.value(identity).toMap();
+        QVariantMap entry = matching(identity, filePath);
         change(entry);
         QVariantMap contents = m_contents;
-        if (entry.value(kAttributesKey).toMap().isEmpty())
+        // Entries that can no longer be found go: those whose path now holds another file
+        // or none, where only the path tells files apart.
+        for (auto it = contents.begin(); it != contents.end();) {
+            const QString at = it->toMap().value(kPathKey).toString();
+            if (it.key() != identity && !hasBirthTime(it.key()) && fileIdentity(at) != it.key())
+                it = contents.erase(it);
+            else
+                ++it;
+        }
+        if (entry.value(kAttributesKey).toMap().isEmpty()) {
             contents.remove(identity);
-        else
+        } else {
+            entry.insert(kPathKey, storedPath(filePath));
             contents.insert(identity, entry);
+        }
         if (contents == m_contents)
             return true;
         const QByteArray data =
@@ -85,6 +113,14 @@ public:
     }
 
 private:
+    QVariantMap matching(const QString& identity, const QString& path) const {
+        QVariantMap entry = m_contents.value(identity).toMap();
+        if (!hasBirthTime(identity) &&
+            storedPath(entry.value(kPathKey).toString()) != storedPath(path))
+            return {};
+        return entry;
+    }
+
     struct Stamp {
         ino_t inode = 0;
         qint64 modified = 0;
@@ -181,9 +217,9 @@ std::optional<ExtendedAttributes::Placement> ExtendedAttributes::setValue(const 
     if (!err) {
         // A value that fits now must not be shadowed by an older one in the fallback.
         if (!identity.isEmpty() &&
-            fallback().entryFor(identity).value(kAttributesKey).toMap().contains(name))
+            fallback().entryFor(identity, path).value(kAttributesKey).toMap().contains(name))
             fallback().modify(
-                identity,
+                identity, path,
                 [&](QVariantMap& entry) {
                     QVariantMap attributes = entry.value(kAttributesKey).toMap();
                     attributes.remove(name);
@@ -201,12 +237,11 @@ std::optional<ExtendedAttributes::Placement> ExtendedAttributes::setValue(const 
     // The smaller value the file may still carry would otherwise be read first.
     ::removexattr(native.constData(), systemKey.constData());
     const bool stored = fallback().modify(
-        identity,
+        identity, path,
         [&](QVariantMap& entry) {
             QVariantMap attributes = entry.value(kAttributesKey).toMap();
             attributes.insert(name, value);
             entry.insert(kAttributesKey, attributes);
-            entry.insert(kPathKey, path);
         },
         error);
     if (!stored)
@@ -225,7 +260,7 @@ std::optional<QByteArray> ExtendedAttributes::value(const QString& path, const Q
         const QString identity = fileIdentity(path);
         if (!identity.isEmpty()) {
             const QVariantMap attributes =
-                fallback().entryFor(identity).value(kAttributesKey).toMap();
+                fallback().entryFor(identity, path).value(kAttributesKey).toMap();
             const auto it = attributes.constFind(name);
             if (it != attributes.constEnd())
                 return it->toByteArray();
@@ -247,10 +282,10 @@ bool ExtendedAttributes::removeValue(const QString& path, const QString& name, E
                        QStringLiteral("Could not remove the attribute %1 of %2").arg(name, path)));
     const QString identity = fileIdentity(path);
     if (identity.isEmpty() ||
-        !fallback().entryFor(identity).value(kAttributesKey).toMap().contains(name))
+        !fallback().entryFor(identity, path).value(kAttributesKey).toMap().contains(name))
         return true;
     return fallback().modify(
-        identity,
+        identity, path,
         [&](QVariantMap& entry) {
             QVariantMap attributes = entry.value(kAttributesKey).toMap();
             attributes.remove(name);
@@ -277,7 +312,8 @@ QStringList ExtendedAttributes::names(const QString& path) {
     }
     const QString identity = fileIdentity(path);
     if (!identity.isEmpty()) {
-        const QVariantMap attributes = fallback().entryFor(identity).value(kAttributesKey).toMap();
+        const QVariantMap attributes =
+            fallback().entryFor(identity, path).value(kAttributesKey).toMap();
         for (auto it = attributes.cbegin(); it != attributes.cend(); ++it) {
             if (!result.contains(it.key()))
                 result.append(it.key());
@@ -319,10 +355,10 @@ bool ExtendedAttributes::copyAll(const QString& from, const QString& to, Error* 
 
 void ExtendedAttributes::forgetFallback(const QString& path) {
     const QString identity = fileIdentity(path);
-    if (identity.isEmpty() || fallback().entryFor(identity).isEmpty())
+    if (identity.isEmpty() || fallback().entryFor(identity, path).isEmpty())
         return;
     fallback().modify(
-        identity, [](QVariantMap& entry) { entry.clear(); }, nullptr);
+        identity, path, [](QVariantMap& entry) { entry.clear(); }, nullptr);
 }
 
 } // namespace Platform

@@ -17,7 +17,8 @@ enum class FileOperation {
     CreateDirectory,
     FreeSpace,
     SetAttribute,
-    Trash
+    Trash,
+    BirthTime, // a fault makes a file look as if its file system kept no birth time
 };
 
 class FileFaults {

@@ -1,7 +1,10 @@
 #include "Platform/Core/FileLock.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+
+#include <algorithm>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -10,22 +13,36 @@
 
 namespace Platform {
 
-FileLock::FileLock(const QString& guardedPath, Error* error) {
+FileLock::FileLock(const QString& guardedPath, Error* error, int timeoutMs) {
     const QByteArray path = QFile::encodeName(lockPathFor(guardedPath));
     m_fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (m_fd < 0) {
         fail(error, posixError(errno, QStringLiteral("Could not lock ") + guardedPath));
         return;
     }
-    int result;
-    do {
-        result = ::flock(m_fd, LOCK_EX);
-    } while (result != 0 && errno == EINTR);
-    if (result != 0) {
-        fail(error, posixError(errno, QStringLiteral("Could not lock ") + guardedPath));
-        ::close(m_fd);
-        m_fd = -1;
+    // flock has no time-out of its own: poll, with short sleeps that grow to 20 ms.
+    QElapsedTimer waited;
+    waited.start();
+    int pauseUs = 500;
+    for (;;) {
+        if (::flock(m_fd, LOCK_EX | LOCK_NB) == 0)
+            return;
+        const int err = errno;
+        if (err != EWOULDBLOCK && err != EINTR) {
+            fail(error, posixError(err, QStringLiteral("Could not lock ") + guardedPath));
+            break;
+        }
+        if (waited.elapsed() >= timeoutMs) {
+            fail(error, posixError(ETIMEDOUT, QStringLiteral("Another process holds the lock "
+                                                             "of ") +
+                                                  guardedPath));
+            break;
+        }
+        ::usleep(static_cast<useconds_t>(pauseUs));
+        pauseUs = std::min(pauseUs * 2, 20000);
     }
+    ::close(m_fd);
+    m_fd = -1;
 }
 
 FileLock::~FileLock() {

@@ -11,9 +11,16 @@ namespace Platform {
 // by a rename on every write and a lock on it would be lost with the old inode.
 class FileLock {
 public:
-    // Waits until the lock of `guardedPath` is free and takes it. isLocked() tells whether
-    // that worked (a folder that cannot hold the side file, for example, cannot be locked).
-    explicit FileLock(const QString& guardedPath, Error* error = nullptr);
+    // A peer may be stopped (SIGSTOP, a debugger) while it holds the lock; waiting longer
+    // than this would freeze the caller, which is often the main thread.
+    static constexpr int kDefaultTimeoutMs = 5000;
+
+    // Waits until the lock of `guardedPath` is free, at most `timeoutMs`, and takes it.
+    // isLocked() tells whether that worked; a lock still held by another process at the
+    // deadline is the error ETIMEDOUT (a folder that cannot hold the side file, for example,
+    // cannot be locked either).
+    explicit FileLock(const QString& guardedPath, Error* error = nullptr,
+                      int timeoutMs = kDefaultTimeoutMs);
     ~FileLock();
     FileLock(const FileLock&) = delete;
     FileLock& operator=(const FileLock&) = delete;

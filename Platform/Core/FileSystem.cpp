@@ -2,6 +2,7 @@
 
 #include "Platform/Core/ExtendedAttributes.h"
 #include "Platform/Core/FileFaults.h"
+#include "Platform/Core/Log.h"
 #include "Platform/Core/Paths.h"
 
 #include <QDir>
@@ -13,6 +14,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace Platform {
@@ -95,6 +97,37 @@ bool FileSystem::writeFileAtomically(const QString& path, const QByteArray& data
     err = writeAll(fd, data.constData(), data.size(), target);
     if (err)
         return abandon(err);
+
+    // The rename puts a new inode in place of the old one, and the old one's attributes
+    // (capture metadata, the language code) would go with it. Values the file system takes
+    // go onto the new file now; the rest follow into the fallback store once it is in place.
+    // The fallback store's own file carries none and is written with its lock held.
+    QList<std::pair<QString, QByteArray>> attributes, refused;
+    if (replacing && QFileInfo(target).canonicalFilePath() !=
+                         QFileInfo(ExtendedAttributes::fallbackStorePath()).canonicalFilePath()) {
+        for (const QString& name : ExtendedAttributes::names(target)) {
+            Error readError;
+            const auto value = ExtendedAttributes::value(target, name, &readError);
+            if (value) {
+                attributes.append({name, *value});
+            } else if (!readError.isNull()) {
+                ::close(fd);
+                ::unlink(temporary.constData());
+                return fail(error, readError);
+            }
+        }
+    }
+    for (const auto& [name, value] : attributes) {
+        const QByteArray systemKey = ExtendedAttributes::systemName(name);
+        if (::fsetxattr(fd, systemKey.constData(), value.constData(),
+                        static_cast<size_t>(value.size()), 0) == 0)
+            continue;
+        if (errno != ENOTSUP && errno != ENOSPC && errno != E2BIG && errno != ERANGE &&
+            errno != EDQUOT)
+            return abandon(errno);
+        refused.append({name, value});
+    }
+
     err = attempt(FileOperation::Sync, target, [&] { return ::fsync(fd) == 0; });
     if (err)
         return abandon(err);
@@ -114,6 +147,12 @@ bool FileSystem::writeFileAtomically(const QString& path, const QByteArray& data
     if (dirFd >= 0) {
         ::fsync(dirFd);
         ::close(dirFd);
+    }
+    for (const auto& [name, value] : refused) {
+        Error attributeError;
+        if (!ExtendedAttributes::setValue(target, name, value, &attributeError))
+            log(QStringLiteral("The attribute %@ of %@ was lost on saving: %@"), name, target,
+                attributeError.description());
     }
     return true;
 }

@@ -8,8 +8,14 @@ namespace Platform::Limits {
 
 inline constexpr int kMaxImageSide = 65535;                          // pixels, either side
 inline constexpr std::int64_t kMaxImagePixels = 400LL * 1000 * 1000; // 400 Mpx per image
+// Pixels of all the images one archive holds, together.
+inline constexpr std::int64_t kMaxArchivePixels = 1000LL * 1000 * 1000; // 1 Gpx
 inline constexpr int kMaxArchiveNesting = 64;       // objects decoded inside one another
 inline constexpr int kMaxPropertyListNesting = 128; // containers inside one another
+// Values a property list holds once every container is counted in each place it appears: a
+// binary list may refer to one array from many places, and every walk of the value visits
+// it once per place, so a few hundred bytes could otherwise stand for 2^40 values.
+inline constexpr std::int64_t kMaxPropertyListValues = 8LL * 1000 * 1000;
 inline constexpr int kMaxZipEntries = 10000;
 inline constexpr std::int64_t kMaxZipUnpackedBytes = 2LL * 1024 * 1024 * 1024; // 2 GiB
 inline constexpr std::int64_t kMaxWebFetchBytes = 50LL * 1000 * 1000;          // 50 MB

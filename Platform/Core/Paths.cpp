@@ -7,6 +7,7 @@
 #include <QStandardPaths>
 
 #include <cerrno>
+#include <csignal>
 #include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -43,6 +44,40 @@ QString makeDirectoryIn(const QString& parent, const QString& prefix, Error* err
     }
     return QFile::decodeName(pattern);
 }
+
+// The private temporary folder is "<bundle id>-<pid>-XXXXXX". Folders of processes that are
+// gone (a crash, a kill) are swept when the next process makes its own; a live process's
+// folder is never touched, and a reused pid only postpones the sweep.
+QString temporaryPrefix(pid_t pid) {
+    return Bundle::main().identifier() + QLatin1Char('-') + QString::number(pid) + QLatin1Char('-');
+}
+
+void sweepStaleTemporaryFolders(const QString& parent) {
+    const QString ours = Bundle::main().identifier() + QLatin1Char('-');
+    const QFileInfoList entries = QDir(parent).entryInfoList(
+        {ours + QStringLiteral("*")},
+        QDir::Dirs | QDir::NoSymLinks | QDir::Hidden | QDir::NoDotAndDotDot);
+    for (const QFileInfo& entry : entries) {
+        const QStringList parts = entry.fileName().mid(ours.size()).split(QLatin1Char('-'));
+        bool isNumber = false;
+        const qlonglong pid = parts.size() == 2 ? parts.first().toLongLong(&isNumber) : 0;
+        if (!isNumber || pid <= 0 || pid == ::getpid() || entry.ownerId() != ::geteuid())
+            continue;
+        if (::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH)
+            continue;
+        QDir(entry.absoluteFilePath()).removeRecursively();
+    }
+}
+
+// Removes the folder at a normal exit, by the process that made it (not a forked child).
+struct TemporaryFolderRemover {
+    QString path;
+    pid_t owner = 0;
+    ~TemporaryFolderRemover() {
+        if (!path.isEmpty() && owner == ::getpid())
+            QDir(path).removeRecursively();
+    }
+};
 
 } // namespace
 
@@ -101,7 +136,11 @@ QString Paths::temporaryDirectory(Error* error) {
             return {};
         }
     }
-    made = makeDirectoryIn(parent, Bundle::main().identifier() + QLatin1Char('-'), error);
+    sweepStaleTemporaryFolders(parent);
+    made = makeDirectoryIn(parent, temporaryPrefix(::getpid()), error);
+    static TemporaryFolderRemover remover;
+    remover.path = made;
+    remover.owner = ::getpid();
     return made;
 }
 

@@ -2,13 +2,16 @@
 
 #include "Platform/Core/BinaryPropertyListReader.h"
 #include "Platform/Core/Limits.h"
-#include "Platform/Core/PropertyListGuard.h"
+#include "Platform/Core/XmlPropertyListReader.h"
 
 #include <QDateTime>
+#include <QHash>
 
 #include <plist/plist.h>
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 #include <memory>
 
 namespace Platform {
@@ -29,6 +32,142 @@ using PlistPtr = std::unique_ptr<void, PlistDeleter>;
 Error plistError(int code, const QString& message) {
     return Error{QString::fromLatin1(PropertyList::kErrorDomain), code, message, {}, {}};
 }
+
+// What a value stands for once every list and dictionary is counted in each place it
+// appears: lists and dictionaries share their contents, so one nested in itself twice per
+// level is small in memory and vast to walk or write. Each shared container is weighed once.
+class Weigher {
+public:
+    // False for a value that holds other kinds, is nested too deeply or stands for more
+    // than Limits::kMaxPropertyListValues values.
+    bool accepts(const QVariant& value, Error* error) {
+        const std::optional<Weight> weight = weigh(value, 0);
+        if (!weight) {
+            fail(error, m_problem);
+            return false;
+        }
+        return true;
+    }
+
+private:
+    struct Weight {
+        std::int64_t values = 1;
+        int height = 0; // containers below this value, at the deepest
+    };
+
+    std::optional<Weight> refuse(int code, const QString& message) {
+        if (m_problem.isNull())
+            m_problem = plistError(code, message);
+        return std::nullopt;
+    }
+
+    std::optional<Weight> container(const void* shared, int depth,
+                                    const std::function<bool(Weight&)>& members) {
+        if (depth > Limits::kMaxPropertyListNesting)
+            return refuse(PropertyList::TooDeep, QStringLiteral("Property list nested too deeply"));
+        // The storage of a list or dictionary held by the value being weighed lives as long
+        // as that value, so its address names it for the whole walk.
+        if (shared) {
+            const auto known = m_known.constFind(shared);
+            if (known != m_known.cend()) {
+                if (depth + known->height > Limits::kMaxPropertyListNesting)
+                    return refuse(PropertyList::TooDeep,
+                                  QStringLiteral("Property list nested too deeply"));
+                return *known;
+            }
+        }
+        Weight weight;
+        if (!members(weight))
+            return std::nullopt;
+        if (shared)
+            m_known.insert(shared, weight);
+        return weight;
+    }
+
+    bool add(Weight& total, const QVariant& member, int depth) {
+        const std::optional<Weight> weight = weigh(member, depth + 1);
+        if (!weight)
+            return false;
+        total.values += weight->values;
+        total.height = std::max(total.height, weight->height + 1);
+        if (total.values <= Limits::kMaxPropertyListValues)
+            return true;
+        refuse(PropertyList::TooLarge, QStringLiteral("The property list holds more than %1 values")
+                                           .arg(Limits::kMaxPropertyListValues));
+        return false;
+    }
+
+    std::optional<Weight> weigh(const QVariant& value, int depth) {
+        if (value.metaType() == QMetaType::fromType<PropertyListUid>())
+            return Weight{};
+        switch (value.metaType().id()) {
+        case QMetaType::QVariantList: {
+            const QVariantList& list = *static_cast<const QVariantList*>(value.constData());
+            return container(list.isEmpty() ? nullptr : list.constData(), depth, [&](Weight& w) {
+                for (const QVariant& item : list)
+                    if (!add(w, item, depth))
+                        return false;
+                return true;
+            });
+        }
+        case QMetaType::QVariantMap: {
+            const QVariantMap& map = *static_cast<const QVariantMap*>(value.constData());
+            return container(map.isEmpty() ? nullptr : &*map.cbegin(), depth, [&](Weight& w) {
+                for (const QVariant& item : map)
+                    if (!add(w, item, depth))
+                        return false;
+                return true;
+            });
+        }
+        case QMetaType::QVariantHash: {
+            const QVariantHash& hash = *static_cast<const QVariantHash*>(value.constData());
+            return container(hash.isEmpty() ? nullptr : &*hash.cbegin(), depth, [&](Weight& w) {
+                for (const QVariant& item : hash)
+                    if (!add(w, item, depth))
+                        return false;
+                return true;
+            });
+        }
+        case QMetaType::QStringList: {
+            const auto& strings = *static_cast<const QStringList*>(value.constData());
+            const int height = strings.isEmpty() ? 0 : 1;
+            if (depth + height > Limits::kMaxPropertyListNesting)
+                return refuse(PropertyList::TooDeep,
+                              QStringLiteral("Property list nested too deeply"));
+            return Weight{1 + strings.size(), height};
+        }
+        case QMetaType::QString:
+        case QMetaType::QByteArray:
+        case QMetaType::Bool:
+        case QMetaType::Int:
+        case QMetaType::Long:
+        case QMetaType::LongLong:
+        case QMetaType::Short:
+        case QMetaType::Char:
+        case QMetaType::SChar:
+        case QMetaType::UInt:
+        case QMetaType::ULong:
+        case QMetaType::ULongLong:
+        case QMetaType::UShort:
+        case QMetaType::UChar:
+        case QMetaType::Double:
+        case QMetaType::Float:
+        case QMetaType::QDateTime:
+            if (depth > Limits::kMaxPropertyListNesting)
+                return refuse(PropertyList::TooDeep,
+                              QStringLiteral("Property list nested too deeply"));
+            return Weight{};
+        default:
+            break;
+        }
+        return refuse(PropertyList::InvalidValue,
+                      QStringLiteral("A value of type %1 cannot be stored in a property list")
+                          .arg(QString::fromLatin1(value.typeName())));
+    }
+
+    QHash<const void*, Weight> m_known;
+    Error m_problem;
+};
 
 plist_t toNode(const QVariant& value, int depth, Error* error) {
     if (depth > Limits::kMaxPropertyListNesting) {
@@ -109,98 +248,13 @@ plist_t toNode(const QVariant& value, int depth, Error* error) {
     return nullptr;
 }
 
-std::optional<QVariant> fromNode(plist_t node, int depth, Error* error) {
-    if (depth > Limits::kMaxPropertyListNesting) {
-        fail(error,
-             plistError(PropertyList::TooDeep, QStringLiteral("Property list nested too deeply")));
-        return std::nullopt;
-    }
-    switch (plist_get_node_type(node)) {
-    case PLIST_DICT: {
-        QVariantMap map;
-        plist_dict_iter it = nullptr;
-        plist_dict_new_iter(node, &it);
-        for (;;) {
-            char* key = nullptr;
-            plist_t child = nullptr;
-            plist_dict_next_item(node, it, &key, &child);
-            if (!child) {
-                free(key);
-                break;
-            }
-            auto converted = fromNode(child, depth + 1, error);
-            const QString name = QString::fromUtf8(key);
-            free(key);
-            if (!converted) {
-                free(it);
-                return std::nullopt;
-            }
-            map.insert(name, *converted);
-        }
-        free(it);
-        return QVariant(map);
-    }
-    case PLIST_ARRAY: {
-        QVariantList list;
-        const uint32_t count = plist_array_get_size(node);
-        list.reserve(static_cast<qsizetype>(count));
-        for (uint32_t i = 0; i < count; ++i) {
-            auto converted = fromNode(plist_array_get_item(node, i), depth + 1, error);
-            if (!converted)
-                return std::nullopt;
-            list.append(*converted);
-        }
-        return QVariant(list);
-    }
-    case PLIST_STRING:
-    case PLIST_KEY: {
-        uint64_t length = 0;
-        const char* text = plist_get_string_ptr(node, &length);
-        return QVariant(QString::fromUtf8(text, static_cast<qsizetype>(length)));
-    }
-    case PLIST_DATA: {
-        uint64_t length = 0;
-        const char* bytes = plist_get_data_ptr(node, &length);
-        return QVariant(QByteArray(bytes, static_cast<qsizetype>(length)));
-    }
-    case PLIST_BOOLEAN: {
-        uint8_t b = 0;
-        plist_get_bool_val(node, &b);
-        return QVariant(b != 0);
-    }
-    case PLIST_UINT: {
-        uint64_t v = 0;
-        plist_get_uint_val(node, &v);
-        // Negative numbers are stored as their two's complement.
-        return QVariant(static_cast<qlonglong>(v));
-    }
-    case PLIST_REAL: {
-        double d = 0;
-        plist_get_real_val(node, &d);
-        return QVariant(d);
-    }
-    case PLIST_DATE: {
-        int32_t seconds = 0, micro = 0;
-        plist_get_date_val(node, &seconds, &micro);
-        return QVariant(
-            referenceDate().addMSecs(static_cast<qint64>(seconds) * 1000 + micro / 1000));
-    }
-    case PLIST_UID: {
-        uint64_t v = 0;
-        plist_get_uid_val(node, &v);
-        return QVariant::fromValue(PropertyListUid{v});
-    }
-    default:
-        break;
-    }
-    fail(error,
-         plistError(PropertyList::Unreadable, QStringLiteral("Unknown property-list value")));
-    return std::nullopt;
-}
-
 } // namespace
 
 QByteArray PropertyList::serialize(const QVariant& value, PropertyListFormat format, Error* error) {
+    // Weighed first, so a value that shares its containers is refused before anything is
+    // made of it.
+    if (!Weigher().accepts(value, error))
+        return {};
     PlistPtr root(toNode(value, 0, error));
     if (!root)
         return {};
@@ -233,39 +287,28 @@ std::optional<QVariant> PropertyList::parse(const QByteArray& data, Error* error
         fail(error, plistError(Unreadable, QStringLiteral("The property list is empty")));
         return std::nullopt;
     }
-    const auto length = static_cast<uint32_t>(data.size());
-    const bool binary = plist_is_binary(data.constData(), length) != 0;
+    const bool binary = data.startsWith("bplist00");
     if (format)
         *format = binary ? PropertyListFormat::Binary : PropertyListFormat::Xml;
-    // libplist recurses once per nesting level and overflows the stack on hostile input, so
-    // binary data never reaches it and XML only after a depth check.
-    if (binary) {
-        QString problem;
-        auto value =
-            BinaryPropertyListReader::read(data, Limits::kMaxPropertyListNesting, &problem);
-        if (!value)
-            fail(error, plistError(Unreadable,
-                                   QStringLiteral("The data is not a property list: ") + problem));
-        return value;
-    }
-    const QString problem = PropertyListGuard::checkXml(data, Limits::kMaxPropertyListNesting);
-    if (!problem.isEmpty()) {
-        fail(error, plistError(Unreadable, QStringLiteral("The data is not a property list: ") +
-                                               problem));
-        return std::nullopt;
-    }
-    plist_t node = nullptr;
-    plist_from_xml(data.constData(), length, &node);
-    PlistPtr root(node);
-    if (!root) {
-        fail(error, plistError(Unreadable, QStringLiteral("The data is not a property list")));
-        return std::nullopt;
-    }
-    return fromNode(root.get(), 0, error);
+    // Both readers are our own: libplist recurses once per nesting level and overflows the
+    // stack on hostile input, and neither of its parsers takes a bound on values.
+    QString problem;
+    auto value = binary ? BinaryPropertyListReader::read(data, Limits::kMaxPropertyListNesting,
+                                                         Limits::kMaxPropertyListValues, &problem)
+                        : XmlPropertyListReader::read(data, Limits::kMaxPropertyListNesting,
+                                                      Limits::kMaxPropertyListValues, &problem);
+    if (!value)
+        fail(error,
+             plistError(problem == QStringLiteral("the property list holds more than %1 values")
+                                       .arg(Limits::kMaxPropertyListValues)
+                            ? TooLarge
+                            : Unreadable,
+                        QStringLiteral("The data is not a property list: ") + problem));
+    return value;
 }
 
-bool PropertyList::isPropertyListValue(const QVariant& value) {
-    return static_cast<bool>(PlistPtr(toNode(value, 0, nullptr)));
+bool PropertyList::isPropertyListValue(const QVariant& value, Error* error) {
+    return Weigher().accepts(value, error);
 }
 
 } // namespace Platform

@@ -29,8 +29,11 @@ public:
     static std::optional<QVariant> parse(const QByteArray& data, Error* error = nullptr,
                                          PropertyListFormat* format = nullptr);
 
-    // Whether `value` holds only property-list kinds, all the way down.
-    static bool isPropertyListValue(const QVariant& value);
+    // Whether `value` holds only property-list kinds, all the way down, nested at most
+    // Limits::kMaxPropertyListNesting deep and standing for at most
+    // Limits::kMaxPropertyListValues values once every shared list is counted in each place
+    // it appears. Shared lists are looked at once, so the answer is quick either way.
+    static bool isPropertyListValue(const QVariant& value, Error* error = nullptr);
 
     static constexpr const char* kErrorDomain = "com.korvane.platform.propertylist";
     enum ErrorCode { InvalidValue = 1, Unreadable = 2, TooLarge = 3, TooDeep = 4 };

@@ -229,6 +229,19 @@ struct UserDefaults::State : std::enable_shared_from_this<State> {
 
         Error lockError;
         FileLock fileLock(path, &lockError);
+        if (!fileLock.isLocked() && lockError.code == ETIMEDOUT) {
+            // A stopped peer holds the store. Its last read values go on serving, and the
+            // changes stay pending for the next try; writing without the lock could undo the
+            // peer's.
+            log(QStringLiteral("The preferences %@ are not synchronised: %@"), path,
+                lockError.description());
+            {
+                std::lock_guard lock(mutex);
+                if (!pending.isEmpty())
+                    scheduleFlushLocked();
+            }
+            return fail(error, lockError);
+        }
         if (!fileLock.isLocked())
             log(QStringLiteral("Writing %@ without the lock: %@"), path, lockError.description());
 

@@ -8,7 +8,9 @@
 #include <archive.h>
 #include <archive_entry.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <deque>
 #include <fcntl.h>
 #include <memory>
 #include <sys/stat.h>
@@ -37,6 +39,11 @@ public:
         return *this;
     }
     int get() const { return m_fd; }
+    int release() {
+        const int fd = m_fd;
+        m_fd = -1;
+        return fd;
+    }
     void reset() {
         if (m_fd >= 0)
             ::close(m_fd);
@@ -118,7 +125,7 @@ bool nextHeader(archive* a, archive_entry** entry, bool* done, Error* error) {
 }
 
 // Everything the archive holds is checked first, so a refused archive writes nothing.
-bool checkWholeArchive(const QString& zipPath, Error* error) {
+bool checkWholeArchive(const QString& zipPath, const ZipExtractor::Bounds& bounds, Error* error) {
     ArchivePtr a = openArchive(zipPath, error);
     if (!a)
         return false;
@@ -131,27 +138,29 @@ bool checkWholeArchive(const QString& zipPath, Error* error) {
             return false;
         if (done)
             return true;
-        if (++count > Limits::kMaxZipEntries)
+        if (++count > bounds.maxEntries)
             return zipFail(
                 error, ZipExtractor::TooLarge,
-                QStringLiteral("The archive has more than %1 entries").arg(Limits::kMaxZipEntries));
+                QStringLiteral("The archive has more than %1 entries").arg(bounds.maxEntries));
         QStringList components;
         bool isFolder = false;
         if (!checkedEntry(entry, &components, &isFolder, error))
             return false;
         if (archive_entry_size_is_set(entry))
             declared += std::max<qint64>(0, archive_entry_size(entry));
-        if (declared > Limits::kMaxZipUnpackedBytes)
+        if (declared > bounds.maxUnpackedBytes)
             return zipFail(error, ZipExtractor::TooLarge,
                            QStringLiteral("The archive unpacks to more than %1 bytes")
-                               .arg(Limits::kMaxZipUnpackedBytes));
+                               .arg(bounds.maxUnpackedBytes));
         archive_read_data_skip(a.get());
     }
 }
 
 class Unpacker {
 public:
-    Unpacker(int targetFd, QString target) : m_target(targetFd), m_targetPath(std::move(target)) {}
+    Unpacker(int targetFd, QString target, const ZipExtractor::Bounds& bounds)
+        : m_target(targetFd), m_targetPath(std::move(target)), m_bounds(bounds) {}
+    ~Unpacker() { rollBack(); }
 
     bool folder(const QStringList& components, Error* error) {
         FileDescriptor parent = parentOf(components, error);
@@ -160,32 +169,58 @@ public:
         return makeFolder(parent.get(), components, components.size() - 1, error);
     }
 
-    bool file(archive* a, const QStringList& components, Error* error) {
+    bool file(archive* a, archive_entry* entry, const QStringList& components, Error* error) {
         FileDescriptor parent = parentOf(components, error);
         if (parent.get() < 0)
             return false;
+        const QString path = components.join(QLatin1Char('/'));
         const QByteArray name = QFile::encodeName(components.last());
-        FileDescriptor out(::openat(parent.get(), name.constData(),
-                                    O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
+        struct stat st {};
+        if (::fstatat(parent.get(), name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+            S_ISDIR(st.st_mode))
+            return writeFailed(components, EISDIR, error);
+        // A file (or link) already there is replaced only once everything has unpacked.
+        QByteArray temporary;
+        FileDescriptor out;
+        for (int attempt = 0; attempt < 100 && out.get() < 0; ++attempt) {
+            temporary = "." + name.left(200) + ".unzip-" +
+                        QByteArray::number(static_cast<qulonglong>(::getpid())) + "-" +
+                        QByteArray::number(m_serial++);
+            out = FileDescriptor(::openat(parent.get(), temporary.constData(),
+                                          O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                                          0644));
+            if (out.get() < 0 && errno != EEXIST)
+                break;
+        }
         if (out.get() < 0)
             return writeFailed(components, errno, error);
-        m_created.append({components.join(QLatin1Char('/')), false});
+        m_pending.push_back({std::move(parent), temporary, name, path});
+        const qint64 declared =
+            archive_entry_size_is_set(entry) ? std::max<qint64>(0, archive_entry_size(entry)) : -1;
+        qint64 entryBytes = 0;
         char buffer[64 * 1024];
         for (;;) {
             const la_ssize_t got = archive_read_data(a, buffer, sizeof buffer);
             if (got < 0)
                 return zipFail(error, ZipExtractor::Unreadable,
                                QStringLiteral("The archive entry \"%1\" cannot be read: %2")
-                                   .arg(components.join(QLatin1Char('/')),
-                                        QString::fromLocal8Bit(archive_error_string(a))));
+                                   .arg(path, QString::fromLocal8Bit(archive_error_string(a))));
             if (got == 0)
                 break;
-            // Declared sizes may lie; the bytes really written are what count.
+            // Declared sizes may lie: an entry stops as soon as it holds more than it said,
+            // and the bytes really written are what count against the whole.
+            entryBytes += got;
             m_written += got;
-            if (m_written > Limits::kMaxZipUnpackedBytes)
+            if (declared >= 0 && entryBytes > declared)
+                return zipFail(error, ZipExtractor::TooLarge,
+                               QStringLiteral("The archive entry \"%1\" holds more than the %2 "
+                                              "bytes it declares")
+                                   .arg(path)
+                                   .arg(declared));
+            if (m_written > m_bounds.maxUnpackedBytes)
                 return zipFail(error, ZipExtractor::TooLarge,
                                QStringLiteral("The archive unpacks to more than %1 bytes")
-                                   .arg(Limits::kMaxZipUnpackedBytes));
+                                   .arg(m_bounds.maxUnpackedBytes));
             const char* bytes = buffer;
             la_ssize_t left = got;
             while (left > 0) {
@@ -198,11 +233,35 @@ public:
                 left -= written;
             }
         }
+        if (::close(out.release()) != 0)
+            return writeFailed(components, errno, error);
+        return true;
+    }
+
+    // Puts every unpacked file in place of what its name held.
+    bool commit(Error* error) {
+        while (!m_pending.empty()) {
+            Pending& file = m_pending.front();
+            if (::renameat(file.folder.get(), file.temporary.constData(), file.folder.get(),
+                           file.name.constData()) != 0) {
+                // Files already put in place may have replaced others: they stay.
+                m_committed = true;
+                return writeFailed(file.path.split(QLatin1Char('/')), errno, error);
+            }
+            m_created.append({file.path, false});
+            m_pending.pop_front();
+        }
+        m_committed = true;
         return true;
     }
 
     // Removes what this run created, newest first, after a failure.
     void rollBack() {
+        for (const Pending& file : m_pending)
+            ::unlinkat(file.folder.get(), file.temporary.constData(), 0);
+        m_pending.clear();
+        if (m_committed)
+            return;
         for (auto it = m_created.crbegin(); it != m_created.crend(); ++it)
             ::unlinkat(m_target, QFile::encodeName(it->path).constData(),
                        it->isFolder ? AT_REMOVEDIR : 0);
@@ -220,6 +279,11 @@ private:
     struct Created {
         QString path;
         bool isFolder;
+    };
+    struct Pending {
+        FileDescriptor folder; // the folder it is written in, opened without following links
+        QByteArray temporary, name;
+        QString path;
     };
 
     bool writeFailed(const QStringList& components, int err, Error* error) {
@@ -269,15 +333,24 @@ private:
 
     int m_target;
     QString m_targetPath;
+    ZipExtractor::Bounds m_bounds;
     qint64 m_written = 0;
+    quint64 m_serial = 0;
     QList<Created> m_created;
+    std::deque<Pending> m_pending;
+    bool m_committed = false;
 };
 
 } // namespace
 
 bool ZipExtractor::extract(const QString& zipPath, const QString& targetFolder, Error* error,
                            QStringList* extracted) {
-    if (!checkWholeArchive(zipPath, error))
+    return extract(zipPath, targetFolder, error, extracted, Bounds());
+}
+
+bool ZipExtractor::extract(const QString& zipPath, const QString& targetFolder, Error* error,
+                           QStringList* extracted, const Bounds& bounds) {
+    if (!checkWholeArchive(zipPath, bounds, error))
         return false;
     if (!Paths::ensureDirectory(targetFolder, error))
         return false;
@@ -288,7 +361,7 @@ bool ZipExtractor::extract(const QString& zipPath, const QString& targetFolder, 
     ArchivePtr a = openArchive(zipPath, error);
     if (!a)
         return false;
-    Unpacker unpacker(target.get(), targetFolder);
+    Unpacker unpacker(target.get(), targetFolder, bounds);
     int count = 0;
     for (;;) {
         archive_entry* entry = nullptr;
@@ -299,18 +372,22 @@ bool ZipExtractor::extract(const QString& zipPath, const QString& targetFolder, 
         if (ok && done)
             break;
         // The archive is read again, so everything is checked again.
-        if (ok && ++count > Limits::kMaxZipEntries)
+        if (ok && ++count > bounds.maxEntries)
             ok = zipFail(
                 error, TooLarge,
-                QStringLiteral("The archive has more than %1 entries").arg(Limits::kMaxZipEntries));
+                QStringLiteral("The archive has more than %1 entries").arg(bounds.maxEntries));
         ok = ok && checkedEntry(entry, &components, &isFolder, error);
         if (ok && !components.isEmpty())
             ok = isFolder ? unpacker.folder(components, error)
-                          : unpacker.file(a.get(), components, error);
+                          : unpacker.file(a.get(), entry, components, error);
         if (!ok) {
             unpacker.rollBack();
             return false;
         }
+    }
+    if (!unpacker.commit(error)) {
+        unpacker.rollBack();
+        return false;
     }
     if (extracted)
         *extracted = unpacker.created();

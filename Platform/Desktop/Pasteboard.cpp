@@ -64,14 +64,17 @@ bool Pasteboard::writeImage(const QImage& image) {
 }
 
 QImage Pasteboard::image() {
-    for (const char* type : {kPng, kTiff}) {
+    // Each type is decoded as its own format only: bytes under the PNG type that are
+    // something else are refused, not handed to whichever decoder claims them.
+    for (const auto& [type, format] : {std::pair{kPng, "png"}, std::pair{kTiff, "tiff"}}) {
         const std::optional<QByteArray> bytes = data(QLatin1String(type));
         if (!bytes)
             continue;
         QBuffer buffer;
         buffer.setData(*bytes);
         buffer.open(QIODevice::ReadOnly);
-        QImageReader reader(&buffer);
+        QImageReader reader(&buffer, format);
+        reader.setAutoDetectImageFormat(false);
         const QSize size = reader.size();
         if (!Limits::imageSizeAllowed(size.width(), size.height()))
             return {};

@@ -13,10 +13,12 @@
 #include <QFileInfo>
 #include <QProcess>
 
+#include <memory>
 #include <mutex>
 
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace Platform {
@@ -104,18 +106,43 @@ QList<RunningProcess> DesktopWorkspace::runningProcesses(const QStringList& exec
     return found;
 }
 
+namespace {
+
+// Debian 12's <sys/pidfd.h> declares these without C linkage, so C++ cannot link them.
+int pidfdOpen(pid_t pid) {
+    return static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+}
+
+int pidfdSignal(int fd, int signal) {
+    return static_cast<int>(::syscall(SYS_pidfd_send_signal, fd, signal, nullptr, 0));
+}
+
+} // namespace
+
 bool DesktopWorkspace::endProcess(qint64 pid, const QString& expectedExecutable,
                                   std::chrono::milliseconds grace, Error* error) {
+    if (pid <= 0)
+        return fail(error, posixError(ESRCH, QStringLiteral("process %1").arg(pid)));
+    // The process descriptor is taken first and checked after, so the signals reach the
+    // process that was checked even if it ends and its pid is reused in between.
+    const int fd = pidfdOpen(static_cast<pid_t>(pid));
+    if (fd < 0)
+        return fail(error, posixError(errno, QStringLiteral("process %1").arg(pid)));
+    auto process = std::shared_ptr<int>(new int(fd), [](int* p) {
+        ::close(*p);
+        delete p;
+    });
     const QString executable = executableOf(pid);
     const QString expected = QFileInfo(expectedExecutable).canonicalFilePath();
-    if (pid <= 0 || executable.isEmpty() || executable != expected)
+    if (executable.isEmpty() || executable != expected)
         return fail(error, posixError(ESRCH, QStringLiteral("process %1").arg(pid)));
-    if (::kill(static_cast<pid_t>(pid), SIGTERM) != 0)
+    if (pidfdSignal(*process, SIGTERM) != 0)
         return fail(error, posixError(errno, QStringLiteral("process %1").arg(pid)));
-    Clock::system().after(grace, [pid, expected] {
-        if (executableOf(pid) == expected) {
+    Clock::system().after(grace, [pid, process] {
+        // Fails with ESRCH once the process has ended, whatever now has its pid.
+        if (pidfdSignal(*process, 0) == 0) {
             log(QStringLiteral("Process %d did not end; killing it"), pid);
-            ::kill(static_cast<pid_t>(pid), SIGKILL);
+            pidfdSignal(*process, SIGKILL);
         }
     });
     return true;

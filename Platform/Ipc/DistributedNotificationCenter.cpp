@@ -50,6 +50,19 @@ public Q_SLOTS:
         DistributedNotification notification;
         notification.name = arguments.at(0).toString();
         notification.sender = message.service();
+        auto state = m_state.lock();
+        if (!state)
+            return;
+        // Every process on the bus receives every broadcast: user info is read only for the
+        // names this process observes, so a hostile post under another name costs nothing.
+        std::vector<std::shared_ptr<Observer>> matching;
+        for (const auto& observer : state->observers) {
+            if (observer->active &&
+                (observer->name.isEmpty() || observer->name == notification.name))
+                matching.push_back(observer);
+        }
+        if (matching.empty())
+            return;
         const QByteArray data = arguments.at(1).toByteArray();
         if (data.size() > RemoteOperation::kMaxArgumentBytes) {
             log(QStringLiteral("Dropped the distributed notification %@: user info too large"),
@@ -65,13 +78,8 @@ public Q_SLOTS:
             return;
         }
         notification.userInfo = userInfo->toMap();
-        auto state = m_state.lock();
-        if (!state)
-            return;
-        const auto current = state->observers;
-        for (const auto& observer : current) {
-            if (observer->active &&
-                (observer->name.isEmpty() || observer->name == notification.name))
+        for (const auto& observer : matching) {
+            if (observer->active)
                 observer->handler(notification);
         }
     }

@@ -1,5 +1,5 @@
-// libFuzzer entry; built only with -DVISTREL_ARCHIVE_FUZZER=ON and clang. See
-// Platform/Archive/fuzz/README.md.
+// libFuzzer entry; built only with -DVISTREL_FUZZERS=ON and clang. See
+// docs/ARCHITECTURE.md (Fuzzing).
 #include "Platform/Archive/fuzz/ArchiveFuzzInput.h"
 
 #include <QGuiApplication>

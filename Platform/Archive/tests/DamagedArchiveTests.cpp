@@ -1,10 +1,12 @@
 #include "ArchiveTestSupport.h"
 
+#include "Platform/Archive/ArchiveClassRegistry.h"
 #include "Platform/Archive/fuzz/ArchiveFuzzInput.h"
 #include "Platform/Core/Limits.h"
 #include "Platform/Graphics/AttributedString.h"
 #include "Platform/Graphics/Bitmap.h"
 #include "Platform/Graphics/Color.h"
+#include "TestSupport/HandBinaryPropertyList.h"
 #include "TestSupport/QtPrinters.h"
 #include "TestSupport/TestSupport.h"
 
@@ -91,7 +93,102 @@ QByteArray deepBinaryPropertyList(quint32 depth) {
     return out;
 }
 
+// A readable image that is neither PNG nor TIFF: Qt would decode it by its content.
+QByteArray bmpBytes() {
+    QImage image(2, 2, QImage::Format_RGB32);
+    image.fill(Qt::blue);
+    QByteArray bmp;
+    QBuffer buffer(&bmp);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "BMP");
+    return bmp;
+}
+
+// A keyed archive of one object of the unknown class "Mystery" whose "payload" is an array
+// holding the array below it twice, `levels` deep: a few hundred bytes, 2^levels paths.
+QByteArray mysteryWithSharedArrays(int levels) {
+    TestSupport::HandBinaryPropertyList plist;
+    auto shared = plist.string("x");
+    for (int i = 0; i < levels; ++i)
+        shared = plist.array({shared, shared});
+    const auto classKey = plist.string("$class");
+    const auto object =
+        plist.dictionary({{classKey, plist.uid(2)}, {plist.string("payload"), shared}});
+    const auto mystery = plist.string("Mystery");
+    const auto classDescription = plist.dictionary(
+        {{plist.string("$classname"), mystery},
+         {plist.string("$classes"), plist.array({mystery, plist.string("NSObject")})}});
+    const auto objects = plist.array({plist.string("$null"), object, classDescription});
+    const auto top = plist.dictionary({{plist.string("root"), plist.uid(1)}});
+    return plist.finish(
+        plist.dictionary({{plist.string("$archiver"), plist.string("NSKeyedArchiver")},
+                          {plist.string("$version"), plist.integer(100000)},
+                          {plist.string("$top"), top},
+                          {plist.string("$objects"), objects}}));
+}
+
 } // namespace
+
+TEST(DamagedArchives, SharedPropertyListNodesEndWithTheBudgetOrAValue) {
+    KeyedUnarchiver::Options options = ArchiveTest::valueOptions();
+    options.placeholdersForUnknownClasses = true;
+    options.keepsPlaceholderContents = true;
+    const QByteArray laughs = mysteryWithSharedArrays(40);
+    ASSERT_LT(laughs.size(), 1000);
+    Error error;
+    EXPECT_FALSE(ArchiveTest::decode(laughs, options, &error));
+    EXPECT_EQ(error.code, KeyedUnarchiver::NotAnArchive);
+    EXPECT_TRUE(error.message.contains("more than 8000000 values")) << error.message.toStdString();
+
+    // Within the budget the placeholder keeps the payload and writes it back expanded.
+    const auto kept = ArchiveTest::decode(mysteryWithSharedArrays(8), options, &error);
+    ASSERT_TRUE(kept) << error.description().toStdString();
+    const QByteArray again = KeyedArchiver::archivedData(*kept, &error);
+    ASSERT_FALSE(again.isEmpty()) << error.description().toStdString();
+    const auto reread = ArchiveTest::decode(again, options, &error);
+    ASSERT_TRUE(reread) << error.description().toStdString();
+    EXPECT_EQ(KeyedArchiver::archivedData(*reread), again);
+}
+
+// Many images each within the image limits must not add up to more than memory holds.
+TEST(DamagedArchives, ImagesOfOneArchiveShareOnePixelBudget) {
+    struct Hog : Object {
+        QString className() const override { return QStringLiteral("TestPixelHog"); }
+    };
+    ArchiveClass hog;
+    hog.name = QStringLiteral("TestPixelHog");
+    hog.make = [] { return std::make_shared<Hog>(); };
+    hog.decode = [](Object&, KeyedUnarchiver& coder) {
+        return coder.chargeImagePixels(coder.decodeInt64(QStringLiteral("w")),
+                                       coder.decodeInt64(QStringLiteral("h")));
+    };
+    hog.encode = [](const Object&, KeyedArchiver&) {};
+    ArchiveClassRegistry::registerClass(hog);
+    auto options = ArchiveTest::valueOptions();
+    options.allowedClasses.insert(QStringLiteral("TestPixelHog"));
+    auto hogs = [](int count) {
+        QVariantList objects{"$null",
+                             QVariantMap{{"$class", uid(2)}, {"NS.objects", QVariantList{}}},
+                             classDict("NSArray"), classDict("TestPixelHog")};
+        QVariantList members;
+        for (int i = 0; i < count; ++i) {
+            members.append(uid(static_cast<quint64>(objects.size())));
+            objects.append(QVariantMap{{"$class", uid(3)}, {"w", 20000}, {"h", 20000}});
+        }
+        QVariantMap array = objects[1].toMap();
+        array.insert("NS.objects", members);
+        objects[1] = array;
+        return handArchive(objects);
+    };
+    Error error;
+    EXPECT_TRUE(ArchiveTest::decode(hogs(2), options, &error)) << error.description().toStdString();
+    EXPECT_FALSE(ArchiveTest::decode(hogs(3), options, &error));
+    EXPECT_EQ(error.code, KeyedUnarchiver::ImageTooLarge);
+    EXPECT_TRUE(error.message.contains("more than 1000000000 pixels"))
+        << error.message.toStdString();
+    // The budget is the archive's, not the process's.
+    EXPECT_TRUE(ArchiveTest::decode(hogs(2), options, &error)) << error.description().toStdString();
+}
 
 TEST(DamagedArchives, EachGivesItsError) {
     const QByteArray good = KeyedArchiver::archivedData(
@@ -213,6 +310,11 @@ TEST(DamagedArchives, EachGivesItsError) {
                                   {"NSSize", uid(3)}},
                       classDict("NSBitmapImageRep"), "wide"}),
          KeyedUnarchiver::WrongKind, "NSSize"},
+        {"bitmap in a format archives do not hold",
+         handArchive({"$null",
+                      QVariantMap{{"$class", uid(2)}, {"NSTIFFRepresentation", bmpBytes()}},
+                      classDict("NSBitmapImageRep")}),
+         KeyedUnarchiver::WrongKind, "neither PNG nor TIFF"},
         {"UUID of the wrong length",
          handArchive({"$null",
                       QVariantMap{{"$class", uid(2)}, {"NS.uuidbytes", QByteArray(3, 'x')}},

@@ -293,6 +293,63 @@ TEST(KeyedArchive, PlaceholdersThatKeptTheirEntryAreWrittenBackUnchanged) {
     EXPECT_EQ(error.code, KeyedUnarchiver::BadReference);
 }
 
+// Two objects of unknown classes that hold each other through arrays of references, as
+// collections keep their members: the placeholders must not keep each other alive, and
+// must write the cycle back.
+TEST(KeyedArchive, PlaceholdersInACycleThroughArraysAreFreedAndWrittenBack) {
+    const QByteArray cycle = handArchive(
+        {"$null",
+         QVariantMap{{"$class", uid(2)}, {"name", "outer"}, {"members", QVariantList{uid(3)}}},
+         classDict("QuorbitOuter"),
+         QVariantMap{{"$class", uid(4)}, {"members", QVariantList{uid(1), uid(3)}}},
+         classDict("QuorbitInner")});
+    KeyedUnarchiver::Options options = ArchiveTest::valueOptions();
+    options.placeholdersForUnknownClasses = true;
+    options.keepsPlaceholderContents = true;
+    Error error;
+    std::weak_ptr<Object> outerWatched, innerWatched;
+    QByteArray rewritten;
+    {
+        const auto value = ArchiveTest::decode(cycle, options, &error);
+        ASSERT_TRUE(value) << error.description().toStdString();
+        const auto outer = objectFromVariantAs<ArchivePlaceholder>(*value);
+        ASSERT_TRUE(outer && outer->contents());
+        const auto& members = outer->contents()->values;
+        const auto it = std::find_if(members.cbegin(), members.cend(),
+                                     [](const auto& v) { return v.key == "members"; });
+        ASSERT_NE(it, members.cend());
+        const auto inner = objectFromVariantAs<ArchivePlaceholder>(it->value.toList().value(0));
+        ASSERT_TRUE(inner && inner->contents());
+        outerWatched = outer;
+        innerWatched = inner;
+        rewritten = KeyedArchiver::archivedData(*value, &error);
+        ASSERT_FALSE(rewritten.isEmpty()) << error.description().toStdString();
+    }
+    EXPECT_TRUE(outerWatched.expired());
+    EXPECT_TRUE(innerWatched.expired());
+
+    // The written archive holds the same graph: the inner object's first member is the outer
+    // one again, its second itself.
+    const auto back = ArchiveTest::decode(rewritten, options, &error);
+    ASSERT_TRUE(back) << error.description().toStdString();
+    const auto outer = objectFromVariantAs<ArchivePlaceholder>(*back);
+    ASSERT_TRUE(outer && outer->contents());
+    std::shared_ptr<ArchivePlaceholder> inner;
+    for (const auto& v : outer->contents()->values)
+        if (v.key == "members")
+            inner = objectFromVariantAs<ArchivePlaceholder>(v.value.toList().value(0));
+    ASSERT_TRUE(inner && inner->contents());
+    EXPECT_EQ(inner->archivedClassName(), "QuorbitInner");
+    for (const auto& v : inner->contents()->values) {
+        if (v.key != "members")
+            continue;
+        ASSERT_EQ(v.weakMembers.size(), 2);
+        EXPECT_EQ(v.weakMembers[0].lock(), outer);
+        EXPECT_EQ(v.weakMembers[1].lock(), inner);
+    }
+    EXPECT_EQ(KeyedArchiver::archivedData(*back), rewritten);
+}
+
 TEST(KeyedArchive, UnregisteredObjectsAndForeignValuesAreNotWritten) {
     class Stranger : public Object {
         QString className() const override { return QStringLiteral("Stranger"); }

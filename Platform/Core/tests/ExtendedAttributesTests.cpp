@@ -1,13 +1,16 @@
 #include "Platform/Core/ExtendedAttributes.h"
 #include "Platform/Core/FileFaults.h"
 #include "Platform/Core/FileSystem.h"
+#include "Platform/Core/PropertyList.h"
 #include "TestSupport/TestSupport.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <sys/xattr.h>
 
 using Platform::ExtendedAttributes;
@@ -118,4 +121,68 @@ TEST(ExtendedAttributes, CopyingAndMovingThroughThePlatformKeepsThem) {
     ASSERT_TRUE(Platform::FileSystem::removeFile(moved));
     TestSupport::writeFile(moved, "new");
     EXPECT_FALSE(ExtendedAttributes::value(moved, QStringLiteral("big")).has_value());
+}
+
+// Every save writes a new inode and renames it over the old file; capture metadata and the
+// language code live in attributes and must come along, from the file and from the store.
+TEST(ExtendedAttributes, AtomicWritesKeepEveryAttribute) {
+    TestSupport::TemporaryFolder folder;
+    const QString path = folder.file(QStringLiteral("capture.vistproj"));
+    TestSupport::writeFile(path, "first");
+    const QString language = QStringLiteral("com.Vistrel.languageCode");
+    const QByteArray big(100 * 1024, 'm'); // above the kernel's limit: in the fallback store
+    ASSERT_EQ(ExtendedAttributes::setString(path, language, QStringLiteral("de")), Placement::File);
+    ASSERT_EQ(ExtendedAttributes::setValue(path, kName, big), Placement::FallbackStore);
+
+    for (const char* contents : {"second", "third"}) {
+        Platform::Error error;
+        ASSERT_TRUE(Platform::FileSystem::writeFileAtomically(path, contents, &error))
+            << error.description().toStdString();
+        EXPECT_EQ(TestSupport::readFile(path), QByteArray(contents));
+        EXPECT_EQ(ExtendedAttributes::string(path, language), QStringLiteral("de"));
+        EXPECT_EQ(rawAttribute(path, "user." + language.toUtf8()), QByteArray("de"));
+        EXPECT_EQ(ExtendedAttributes::value(path, kName), big);
+        EXPECT_EQ(ExtendedAttributes::names(path), (QStringList{language, kName}));
+    }
+    // A new file starts with none.
+    const QString fresh = folder.file(QStringLiteral("fresh.vistproj"));
+    ASSERT_TRUE(Platform::FileSystem::writeFileAtomically(fresh, "new"));
+    EXPECT_TRUE(ExtendedAttributes::names(fresh).isEmpty());
+}
+
+// Without a birth time, device and inode alone would let a later file that reuses the inode
+// inherit the old file's values: the stored path must match too, and entries that can no
+// longer be found are dropped from the store.
+TEST(ExtendedAttributes, WithoutBirthTimesTheFallbackStoreChecksThePath) {
+    TestSupport::TemporaryFolder folder;
+    Platform::ScopedFileFaults faults;
+    Platform::FileFaults::inject(Platform::FileOperation::BirthTime, EOPNOTSUPP, folder.path());
+    const QString path = folder.file(QStringLiteral("old.png"));
+    TestSupport::writeFile(path, "png");
+    const QByteArray big(100 * 1024, 'm');
+    ASSERT_EQ(ExtendedAttributes::setValue(path, kName, big), Placement::FallbackStore);
+    EXPECT_EQ(ExtendedAttributes::value(path, kName), big);
+
+    // The same inode under another name stands for a file that reused it.
+    const QString other = folder.file(QStringLiteral("other.png"));
+    ASSERT_EQ(::rename(QFile::encodeName(path).constData(), QFile::encodeName(other).constData()),
+              0);
+    EXPECT_FALSE(ExtendedAttributes::value(other, kName).has_value());
+    EXPECT_TRUE(ExtendedAttributes::names(other).isEmpty());
+
+    // Writing the store for another file drops the entry nobody can find any more.
+    const QString next = folder.file(QStringLiteral("next.png"));
+    TestSupport::writeFile(next, "png");
+    ASSERT_EQ(ExtendedAttributes::setValue(next, kName, big), Placement::FallbackStore);
+    const auto store = Platform::PropertyList::parse(
+        TestSupport::readFile(ExtendedAttributes::fallbackStorePath()));
+    ASSERT_TRUE(store);
+    int entriesHere = 0;
+    for (const QVariant& entry : store->toMap())
+        entriesHere += entry.toMap()
+                           .value(QStringLiteral("path"))
+                           .toString()
+                           .startsWith(QFileInfo(folder.path()).canonicalFilePath());
+    EXPECT_EQ(entriesHere, 1);
+    EXPECT_EQ(ExtendedAttributes::value(next, kName), big);
 }

@@ -2,8 +2,10 @@
 #include "Platform/Core/FileFaults.h"
 #include "Platform/Core/Paths.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QProcess>
 
 #include "TestSupport/QtPrinters.h"
 
@@ -11,6 +13,7 @@
 
 #include <cerrno>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using Platform::Paths;
 
@@ -78,4 +81,40 @@ TEST(Bundle, FindsResourcesAndHelpersBesideTheProgram) {
     EXPECT_TRUE(bundle.resourcesPath().endsWith(QStringLiteral("/share/Vistrel2019/Resources")));
     EXPECT_TRUE(QFileInfo(bundle.libexecPath()).isDir());
     EXPECT_TRUE(bundle.helperExecutable(QStringLiteral("no-such-helper")).isEmpty());
+}
+
+// A process's private temporary folder goes when it exits, and folders left by processes
+// that died go when the next one starts; a live process's folder stays.
+TEST(Paths, TemporaryFoldersOfEndedProcessesAreRemoved) {
+    const QString parent = QFileInfo(Paths::temporaryDirectory()).absolutePath();
+    const QString id = Platform::Bundle::main().identifier();
+    QProcess gone;
+    gone.start(QStringLiteral("/bin/true"), {});
+    ASSERT_TRUE(gone.waitForStarted(10000));
+    const qint64 gonePid = gone.processId(); // answers 0 once the process has finished
+    ASSERT_TRUE(gone.waitForFinished(10000));
+    const QString stale = parent + QStringLiteral("/%1-%2-abcdef").arg(id).arg(gonePid);
+    const QString live = parent + QStringLiteral("/%1-%2-ghijkl").arg(id).arg(::getppid());
+    const QString foreign = parent + QStringLiteral("/%1-notapid").arg(id);
+    for (const QString& folder : {stale, live, foreign}) {
+        ASSERT_TRUE(QDir().mkpath(folder + QStringLiteral("/inside")));
+    }
+
+    QProcess peer;
+    peer.start(QCoreApplication::applicationDirPath() + QStringLiteral("/SharedDefaultsPeer"),
+               {QStringLiteral("tempdir")});
+    ASSERT_TRUE(peer.waitForStarted(10000));
+    const qint64 peerPid = peer.processId();
+    ASSERT_TRUE(peer.waitForFinished(10000));
+    EXPECT_EQ(peer.exitCode(), 0);
+    const QString made = QString::fromUtf8(peer.readAllStandardOutput()).trimmed();
+    EXPECT_TRUE(made.startsWith(parent + QStringLiteral("/%1-%2-").arg(id).arg(peerPid)))
+        << made.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(made));
+    EXPECT_FALSE(QFileInfo::exists(stale));
+    EXPECT_TRUE(QFileInfo::exists(live));
+    EXPECT_TRUE(QFileInfo::exists(foreign));
+    EXPECT_TRUE(QFileInfo::exists(Paths::temporaryDirectory()));
+    QDir(live).removeRecursively();
+    QDir(foreign).removeRecursively();
 }

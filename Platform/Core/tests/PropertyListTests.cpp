@@ -1,12 +1,19 @@
 #include "Platform/Core/Limits.h"
 #include "Platform/Core/PropertyList.h"
+#include "Platform/Core/fuzz/PropertyListFuzzInput.h"
 
 #include <QDateTime>
+#include <QDir>
+#include <QDirIterator>
 #include <QPoint>
 
+#include "TestSupport/HandBinaryPropertyList.h"
 #include "TestSupport/QtPrinters.h"
+#include "TestSupport/TestSupport.h"
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 using Platform::PropertyList;
 using Platform::PropertyListFormat;
@@ -106,4 +113,160 @@ TEST(PropertyList, DamagedInputIsAnErrorNotACrash) {
         EXPECT_FALSE(PropertyList::parse(c.data, &error).has_value()) << c.name;
         EXPECT_EQ(error.domain, QLatin1String(PropertyList::kErrorDomain)) << c.name;
     }
+}
+
+// Closing tags inside markup that is not an element (a processing instruction, the document
+// type's internal subset, an attribute value) once hid real nesting from a text scan, and
+// the parser behind it then ran out of stack. Each must end with the nesting error.
+TEST(PropertyList, XmlNestingIsCountedAsTheXmlParserSeesIt) {
+    const QByteArray closes = QByteArray("</array>").repeated(100000);
+    const QByteArray deep = QByteArray("<array>").repeated(100000) + closes;
+    struct Case {
+        const char* where;
+        QByteArray data;
+        bool wellFormed = true; // '<' may not stand in an attribute value at all
+    };
+    const Case cases[] = {
+        {"processing instruction", "<?xml version=\"1.0\"?><?hide " + closes +
+                                       "?><plist version=\"1.0\">" + deep + "</plist>"},
+        {"document type", "<?xml version=\"1.0\"?><!DOCTYPE plist [<!ENTITY hide \"" + closes +
+                              "\">]><plist version=\"1.0\">" + deep + "</plist>"},
+        {"attribute value",
+         "<?xml version=\"1.0\"?><plist version=\"1.0\" hide=\"" + closes + "\">" + deep +
+             "</plist>",
+         false},
+        {"comment", "<plist><!-- " + closes + " -->" + deep + "</plist>"},
+    };
+    for (const Case& c : cases) {
+        Platform::Error error;
+        EXPECT_FALSE(PropertyList::parse(c.data, &error).has_value()) << c.where;
+        EXPECT_EQ(error.code, PropertyList::Unreadable) << c.where;
+        EXPECT_EQ(error.message.contains(QStringLiteral("nested more than 128 deep")), c.wellFormed)
+            << c.where << ": " << error.message.toStdString();
+    }
+}
+
+TEST(PropertyList, XmlReadsAsTheFormatDefinesIt) {
+    const QByteArray xml = R"(<?xml version="1.0" encoding="UTF-8"?>
+<!DOCTYPE plist PUBLIC "-//Apple//DTD PLIST 1.0//EN" "http://www.apple.com/DTDs/PropertyList-1.0.dtd">
+<plist version="1.0">
+<!-- written by hand -->
+<dict>
+	<key>text</key><string><![CDATA[a <b> & c]]> &amp; d</string>
+	<key>empty</key><string/>
+	<key>numbers</key><array><integer>-3</integer><integer>18446744073709551615</integer><real>2.5</real><real>nan</real></array>
+	<key>data</key><data>
+	AAH/
+	</data>
+	<key>date</key><date>2019-05-04T10:20:30Z</date>
+	<key>flags</key><array><true/><false/></array>
+	<key>reference</key><dict><key>CF$UID</key><integer>7</integer></dict>
+</dict>
+</plist>
+)";
+    Platform::Error error;
+    PropertyListFormat format = PropertyListFormat::Binary;
+    const auto value = PropertyList::parse(xml, &error, &format);
+    ASSERT_TRUE(value) << error.description().toStdString();
+    EXPECT_EQ(format, PropertyListFormat::Xml);
+    const QVariantMap map = value->toMap();
+    EXPECT_EQ(map.value("text").toString(), QStringLiteral("a <b> & c & d"));
+    EXPECT_EQ(map.value("empty"), QVariant(QString()));
+    const QVariantList numbers = map.value("numbers").toList();
+    ASSERT_EQ(numbers.size(), 4);
+    EXPECT_EQ(numbers[0], QVariant(qlonglong(-3)));
+    EXPECT_EQ(numbers[1], QVariant(qlonglong(-1))); // two's complement, as written
+    EXPECT_EQ(numbers[2], QVariant(2.5));
+    EXPECT_TRUE(std::isnan(numbers[3].toDouble()));
+    EXPECT_EQ(map.value("data"), QVariant(QByteArray("\x00\x01\xff", 3)));
+    EXPECT_EQ(map.value("date").toDateTime(),
+              QDateTime(QDate(2019, 5, 4), QTime(10, 20, 30), Qt::UTC));
+    EXPECT_EQ(map.value("flags"), QVariant(QVariantList{true, false}));
+    // XML keeps references as dictionaries; the archive reader turns them into UIDs.
+    EXPECT_EQ(map.value("reference"),
+              QVariant(QVariantMap{{QStringLiteral("CF$UID"), qlonglong(7)}}));
+
+    // Writers put control characters into XML strings as they are; they read back (a bare
+    // carriage return reads as a line feed, as XML ends every line).
+    const QVariant controls = QVariantMap{
+        {QStringLiteral("escape\x1b"), QStringLiteral("bell\x07 tab\t vt\x0b nul-free\x01")},
+        {QStringLiteral("noncharacters"), QString::fromUtf16(u"a\uFFFF b\uFFFE")}};
+    const auto back = PropertyList::parse(
+        PropertyList::serialize(controls, PropertyListFormat::Xml, &error), &error);
+    ASSERT_TRUE(back) << error.description().toStdString();
+    EXPECT_EQ(*back, controls);
+
+    struct Case {
+        const char* name;
+        QByteArray data;
+    };
+    const Case damaged[] = {
+        {"two roots", "<plist><true/><false/></plist>"},
+        {"text between values", "<plist><array>loose<true/></array></plist>"},
+        {"key without value", "<plist><dict><key>a</key></dict></plist>"},
+        {"value without key", "<plist><dict><string>a</string></dict></plist>"},
+        {"unknown element", "<plist><thing/></plist>"},
+        {"element inside a string", "<plist><string>a<b/></string></plist>"},
+        {"bad integer", "<plist><integer>12abc</integer></plist>"},
+        {"bad base64", "<plist><data>!!!!</data></plist>"},
+        {"bad date", "<plist><date>yesterday</date></plist>"},
+        {"not a plist", "<html><body/></html>"},
+        {"mismatched tags", "<plist><array></dict></plist>"},
+        {"unclosed", "<plist><array><true/>"},
+    };
+    for (const Case& c : damaged) {
+        Platform::Error caseError;
+        EXPECT_FALSE(PropertyList::parse(c.data, &caseError)) << c.name;
+        EXPECT_EQ(caseError.code, PropertyList::Unreadable) << c.name;
+    }
+}
+
+namespace {
+
+QVariant sharedInMemory(int levels) {
+    QVariant below = QStringLiteral("x");
+    for (int i = 0; i < levels; ++i)
+        below = QVariantList{below, below};
+    return below;
+}
+
+} // namespace
+
+TEST(PropertyList, SharedObjectsCountInEveryPlaceTheyAppear) {
+    const QByteArray laughs = TestSupport::sharedArraysPropertyList(40);
+    ASSERT_LT(laughs.size(), 500);
+    Platform::Error error;
+    EXPECT_FALSE(PropertyList::parse(laughs, &error));
+    EXPECT_EQ(error.code, PropertyList::TooLarge);
+    EXPECT_TRUE(error.message.contains(QStringLiteral("more than 8000000 values")))
+        << error.message.toStdString();
+
+    // Sharing within the budget reads, and reads as the expanded value.
+    const auto small = PropertyList::parse(TestSupport::sharedArraysPropertyList(10), &error);
+    ASSERT_TRUE(small) << error.description().toStdString();
+    EXPECT_EQ(*small, sharedInMemory(10));
+
+    // The same shape built in memory: the walks that check and write values stop too.
+    const QVariant vast = sharedInMemory(40);
+    EXPECT_FALSE(PropertyList::isPropertyListValue(vast));
+    EXPECT_TRUE(PropertyList::serialize(vast, PropertyListFormat::Binary, &error).isEmpty());
+    EXPECT_EQ(error.code, PropertyList::TooLarge);
+    EXPECT_TRUE(PropertyList::isPropertyListValue(sharedInMemory(10)));
+}
+
+// The committed fuzzing corpus and the inputs of past findings, replayed on every run.
+TEST(PropertyList, FuzzCorpusReplaysWithoutCrashing) {
+    int inputs = 0;
+    for (const char* folder : {"corpus", "regressions"}) {
+        QDirIterator it(QStringLiteral(VISTREL_CORE_FUZZ_DIR "/") + QLatin1String(folder),
+                        QDir::Files);
+        while (it.hasNext()) {
+            const QByteArray data = TestSupport::readFile(it.next());
+            SCOPED_TRACE(it.fileName().toStdString());
+            Platform::propertyListFuzzInput(reinterpret_cast<const std::uint8_t*>(data.constData()),
+                                            static_cast<std::size_t>(data.size()));
+            ++inputs;
+        }
+    }
+    EXPECT_GT(inputs, 10);
 }

@@ -4,6 +4,10 @@
 //                          then writes "fromChild" = 7 and exits
 //   interleave <path> <n>  writes child-0 ... child-<n-1> with short pauses between them,
 //                          synchronizes and prints "done <keys of the parent it saw>"
+//   hold <path>            takes the store's lock, prints "locked" and keeps it until killed
+//   tempdir                makes its private temporary folder, prints it and exits normally
+#include "Platform/Core/FileLock.h"
+#include "Platform/Core/Paths.h"
 #include "Platform/Core/UserDefaults.h"
 
 #include <QCoreApplication>
@@ -33,8 +37,20 @@ void runEventsFor(int ms) {
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
+    if (args.size() == 2 && args[1] == QLatin1String("tempdir")) {
+        say(Platform::Paths::temporaryDirectory());
+        return 0;
+    }
     if (args.size() < 3)
         return 2;
+    if (args[1] == QLatin1String("hold")) {
+        Platform::FileLock lock(args[2]);
+        if (!lock.isLocked())
+            return 1;
+        say(QStringLiteral("locked"));
+        for (;;)
+            QThread::sleep(1);
+    }
     Platform::UserDefaults store(args[2], Platform::UserDefaults::Sharing::AppGroup);
     if (args[1] == QLatin1String("observe")) {
         QVariant seen;

@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <csignal>
+
 using Platform::UserDefaults;
 
 namespace {
@@ -85,4 +88,39 @@ TEST(SharedDefaultsBetweenProcesses, InterleavedWritesOfBothProcessesAreAllKept)
     }
     EXPECT_EQ(missing, 0);
     EXPECT_EQ(contents.size(), 2 * kEach);
+}
+
+// A peer stopped while it holds the store's lock (SIGSTOP, a debugger) must not freeze this
+// process: after the deadline the store reports an error, keeps serving what it last read
+// and keeps the change for the next try.
+TEST(SharedDefaultsBetweenProcesses, AStoppedPeerHoldingTheLockDoesNotFreezeTheStore) {
+    TestSupport::TemporaryFolder folder;
+    const QString path = folder.file(QStringLiteral("Preferences/group.plist"));
+    UserDefaults store(path, UserDefaults::Sharing::AppGroup);
+    store.setInteger(1, QStringLiteral("before"));
+    ASSERT_TRUE(store.synchronize());
+
+    QProcess peer;
+    peer.start(peerProgram(), {QStringLiteral("hold"), path});
+    ASSERT_EQ(nextLine(peer), QStringLiteral("locked"));
+    const auto pid = static_cast<pid_t>(peer.processId());
+    ASSERT_EQ(::kill(pid, SIGSTOP), 0);
+
+    store.setInteger(2, QStringLiteral("during"));
+    QElapsedTimer waited;
+    waited.start();
+    Platform::Error error;
+    EXPECT_FALSE(store.synchronize(&error));
+    EXPECT_GE(waited.elapsed(), 4500);
+    EXPECT_LT(waited.elapsed(), 8000);
+    EXPECT_EQ(error.code, ETIMEDOUT) << error.description().toStdString();
+    EXPECT_EQ(store.integerForKey(QStringLiteral("before")), 1);
+    EXPECT_EQ(store.integerForKey(QStringLiteral("during")), 2);
+
+    ::kill(pid, SIGCONT);
+    peer.kill();
+    ASSERT_TRUE(finished(peer));
+    EXPECT_TRUE(store.synchronize(&error)) << error.description().toStdString();
+    UserDefaults reader(path, UserDefaults::Sharing::AppGroup);
+    EXPECT_EQ(reader.integerForKey(QStringLiteral("during")), 2);
 }

@@ -259,3 +259,16 @@ TEST(UserDefaults, UsableFromManyThreads) {
     }
     EXPECT_EQ(fileContents(path).size(), 1000);
 }
+
+// One list nested in itself twice per level: small in memory, 2^41 values to walk.
+TEST(UserDefaults, AValueThatSharesItsListsEndsWithAnError) {
+    TestSupport::TemporaryFolder folder;
+    UserDefaults defaults(folder.file(QStringLiteral("shared.plist")));
+    QVariant vast = QStringLiteral("x");
+    for (int i = 0; i < 40; ++i)
+        vast = QVariantList{vast, vast};
+    Platform::Error error;
+    EXPECT_FALSE(defaults.setObject(vast, QStringLiteral("k"), &error));
+    EXPECT_FALSE(defaults.objectForKey(QStringLiteral("k")).isValid());
+    EXPECT_TRUE(defaults.synchronize());
+}

@@ -164,11 +164,92 @@ TEST(ZipExtractor, NeverWritesThroughALinkAlreadyInTheTarget) {
     // What the failed run had created is gone again; what was there stays.
     EXPECT_EQ(everythingUnder(target),
               (QStringList{QStringLiteral("Pack"), QStringLiteral("existing.txt")}));
+}
 
-    // Nor over an existing file.
-    ASSERT_TRUE(writeZip(zip, {{"existing.txt", "theirs"}}));
+TEST(ZipExtractor, ASecondImportReplacesFilesAndLinksWithoutFollowingThem) {
+    TestSupport::TemporaryFolder folder;
+    const QString target = folder.file(QStringLiteral("target"));
+    const QString zip = folder.file(QStringLiteral("pack.zip"));
+    ASSERT_TRUE(writeZip(zip, {{"Pack/Info.plist", "<plist/>"}, {"Pack/star.png", "new"}}));
+    Platform::Error error;
+    ASSERT_TRUE(ZipExtractor::extract(zip, target, &error)) << error.description().toStdString();
+    // The user's copy changed, and a link now stands where a file was.
+    TestSupport::writeFile(target + QStringLiteral("/Pack/star.png"), "edited");
+    const QString victim = folder.file(QStringLiteral("victim.txt"));
+    TestSupport::writeFile(victim, "not yours");
+    ASSERT_TRUE(QFile::remove(target + QStringLiteral("/Pack/Info.plist")));
+    ASSERT_TRUE(QFile::link(victim, target + QStringLiteral("/Pack/Info.plist")));
+
+    QStringList written;
+    ASSERT_TRUE(ZipExtractor::extract(zip, target, &error, &written))
+        << error.description().toStdString();
+    EXPECT_EQ(TestSupport::readFile(target + QStringLiteral("/Pack/star.png")), QByteArray("new"));
+    EXPECT_FALSE(QFileInfo(target + QStringLiteral("/Pack/Info.plist")).isSymLink());
+    EXPECT_EQ(TestSupport::readFile(target + QStringLiteral("/Pack/Info.plist")),
+              QByteArray("<plist/>"));
+    EXPECT_EQ(TestSupport::readFile(victim), QByteArray("not yours"));
+    EXPECT_EQ(everythingUnder(target),
+              (QStringList{QStringLiteral("Pack"), QStringLiteral("Pack/Info.plist"),
+                           QStringLiteral("Pack/star.png")}));
+
+    // A run that fails part-way changes none of the files already there.
+    ASSERT_TRUE(writeZip(zip, {{"Pack/star.png", "third"}, {"../evil", "evil"}}));
     EXPECT_FALSE(ZipExtractor::extract(zip, target, &error));
-    EXPECT_EQ(TestSupport::readFile(target + QStringLiteral("/existing.txt")), QByteArray("mine"));
+    ASSERT_TRUE(writeZip(zip, {{"Pack/star.png", "third"}, {"Pack/Info.plist/x", "x"}}));
+    EXPECT_FALSE(ZipExtractor::extract(zip, target, &error));
+    EXPECT_EQ(TestSupport::readFile(target + QStringLiteral("/Pack/star.png")), QByteArray("new"));
+    EXPECT_EQ(everythingUnder(target),
+              (QStringList{QStringLiteral("Pack"), QStringLiteral("Pack/Info.plist"),
+                           QStringLiteral("Pack/star.png")}));
+}
+
+// A zip whose local and central records of every entry claim `claimed` bytes while the
+// entry holds more; libarchive's streaming reader trusts the local record.
+static QByteArray understated(const QByteArray& zip, quint32 realSize, quint32 claimed) {
+    QByteArray out = zip;
+    auto patch = [&](const char* signature, int sizeOffset) {
+        for (qsizetype at = out.indexOf(signature); at >= 0; at = out.indexOf(signature, at + 4)) {
+            const auto u32 = [&](qsizetype offset) {
+                quint32 v = 0;
+                for (int i = 3; i >= 0; --i)
+                    v = (v << 8) | static_cast<quint8>(out[at + offset + i]);
+                return v;
+            };
+            if (u32(sizeOffset) != realSize)
+                continue;
+            for (int i = 0; i < 4; ++i)
+                out[at + sizeOffset + i] = static_cast<char>((claimed >> (8 * i)) & 0xff);
+        }
+    };
+    patch("PK\x03\x04", 22);
+    patch("PK\x01\x02", 24);
+    return out;
+}
+
+TEST(ZipExtractor, StopsAnEntryThatHoldsMoreThanItDeclares) {
+    TestSupport::TemporaryFolder folder;
+    const QString zip = folder.file(QStringLiteral("bomb.zip"));
+    const QByteArray big(3 * 1024 * 1024, 'z');
+    ASSERT_TRUE(writeZip(zip, {{"small.txt", "fine"}, {"big.bin", big}}));
+    ZipExtractor::Bounds bounds;
+    bounds.maxUnpackedBytes = 1024 * 1024;
+    const QString target = folder.file(QStringLiteral("out"));
+    Platform::Error error;
+
+    // Declared honestly, the archive is refused before anything is written.
+    EXPECT_FALSE(ZipExtractor::extract(zip, target, &error, nullptr, bounds));
+    EXPECT_EQ(error.code, ZipExtractor::TooLarge);
+    EXPECT_FALSE(QFileInfo::exists(target));
+
+    // Understated, it is stopped at once, well before the whole bound.
+    const QByteArray honest = TestSupport::readFile(zip);
+    const QByteArray lying = understated(honest, big.size(), 1000);
+    ASSERT_NE(lying, honest);
+    TestSupport::writeFile(zip, lying);
+    EXPECT_FALSE(ZipExtractor::extract(zip, target, &error, nullptr, bounds));
+    EXPECT_EQ(error.code, ZipExtractor::TooLarge) << error.message.toStdString();
+    EXPECT_TRUE(error.message.contains(QStringLiteral("big.bin"))) << error.message.toStdString();
+    EXPECT_TRUE(everythingUnder(target).isEmpty());
 }
 
 TEST(ZipExtractor, BoundsTheNumberOfEntriesAndRefusesDamage) {

@@ -128,4 +128,21 @@ TEST(Workspace, FindsAndEndsOnlyOurOwnProcesses) {
         TestSupport::waitUntil([&] { return workspace.runningProcesses({helper}).isEmpty(); }, 5s));
 
     EXPECT_FALSE(workspace.launch(bundle.file(QStringLiteral("missing")), {}, &error));
+
+    // One that ignores the request to end is killed after the grace time, through the same
+    // process descriptor, so the signal cannot reach a later process that took its id.
+    const QString stubborn = bundle.file(QStringLiteral("libexec/VistrelScriptExecutor"));
+    ASSERT_TRUE(QFile::copy(QStringLiteral("/bin/sh"), stubborn));
+    QFile::setPermissions(stubborn, QFile::permissions(stubborn) | QFileDevice::ExeOwner);
+    const std::optional<qint64> ignoring = workspace.launch(
+        stubborn,
+        {QStringLiteral("-c"), QStringLiteral("trap '' TERM; while :; do sleep 0.1; done")},
+        &error);
+    ASSERT_TRUE(ignoring) << error.description().toStdString();
+    ASSERT_TRUE(
+        TestSupport::waitUntil([&] { return !workspace.runningProcesses({stubborn}).isEmpty(); }));
+    TestSupport::waitUntil([] { return false; }, 300ms); // the trap is in place
+    EXPECT_TRUE(workspace.endProcess(*ignoring, stubborn, 300ms, &error));
+    EXPECT_TRUE(TestSupport::waitUntil(
+        [&] { return workspace.runningProcesses({stubborn}).isEmpty(); }, 5s));
 }

@@ -137,6 +137,28 @@ TEST_P(PasteboardCases, OversizedImagesAreRefusedUnread) {
     EXPECT_TRUE(pb.image().isNull());
 }
 
+// Bytes are decoded as the format their type names, never as whatever they look like.
+TEST_P(PasteboardCases, ImagesAreDecodedOnlyAsTheirTypesFormat) {
+    Pasteboard& pb = pasteboard();
+    QImage image(3, 2, QImage::Format_RGB32);
+    image.fill(Qt::green);
+    auto encoded = [&](const char* format) {
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        EXPECT_TRUE(image.save(&buffer, format)) << format;
+        return bytes;
+    };
+    pb.declareTypes({QLatin1String(Pasteboard::kPng)}, {});
+    pb.setData(encoded("BMP"), QLatin1String(Pasteboard::kPng));
+    EXPECT_TRUE(pb.image().isNull());
+    pb.declareTypes({QLatin1String(Pasteboard::kTiff)}, {});
+    pb.setData(encoded("PNG"), QLatin1String(Pasteboard::kTiff));
+    EXPECT_TRUE(pb.image().isNull());
+    pb.setData(encoded("TIFF"), QLatin1String(Pasteboard::kTiff));
+    EXPECT_EQ(pb.image().size(), QSize(3, 2));
+}
+
 INSTANTIATE_TEST_SUITE_P(Pasteboards, PasteboardCases,
                          ::testing::Values(Kind::Memory, Kind::Clipboard),
                          [](const ::testing::TestParamInfo<Kind>& param) {

@@ -1,5 +1,6 @@
 #include "Platform/Core/PropertyList.h"
 #include "Platform/Ipc/DistributedNotificationCenter.h"
+#include "TestSupport/HandBinaryPropertyList.h"
 #include "TestSupport/TestSupport.h"
 
 #include "PeerProcess.h"
@@ -134,6 +135,43 @@ TEST(DistributedNotificationCenter, AHugeNotificationLeavesObserversListening) {
         TestSupport::waitUntil([&] { return names.contains(QStringLiteral("after the flood")); },
                                std::chrono::seconds(20)));
     EXPECT_FALSE(names.contains(QStringLiteral("huge")));
-    EXPECT_TRUE(logs.contains(
-        QStringLiteral("Dropped a distributed notification from")));
+    EXPECT_TRUE(logs.contains(QStringLiteral("Dropped a distributed notification from")));
+}
+
+// Every process on the bus receives every broadcast. One that would crash or hang a reader
+// must cost an observer nothing when it carries another name, and be dropped when it carries
+// the observed one.
+TEST(DistributedNotificationCenter, HostileUserInfoIsReadOnlyForObservedNamesAndDropped) {
+    TestSupport::LogCapture logs;
+    auto& center = DistributedNotificationCenter::defaultCenter();
+    QStringList names;
+    ObserverToken observed = center.addObserver(
+        QStringLiteral("observed"), [&](const DistributedNotification& n) { names << n.name; });
+    ObserverToken good = center.addObserver(
+        QStringLiteral("good"), [&](const DistributedNotification& n) { names << n.name; });
+    QDBusConnection bus =
+        QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("hostile2"));
+    const QByteArray payloads[] = {TestSupport::hiddenNestingXmlPropertyList(),
+                                   TestSupport::sharedArraysPropertyList(40)};
+    for (const QString& name : {QStringLiteral("unrelated"), QStringLiteral("observed")}) {
+        for (const QByteArray& payload : payloads) {
+            QDBusMessage m =
+                QDBusMessage::createSignal(QLatin1String(DistributedNotificationCenter::kPath),
+                                           QLatin1String(DistributedNotificationCenter::kInterface),
+                                           QLatin1String(DistributedNotificationCenter::kSignal));
+            m << name << payload;
+            ASSERT_TRUE(bus.send(m));
+        }
+    }
+    QDBusMessage last =
+        QDBusMessage::createSignal(QLatin1String(DistributedNotificationCenter::kPath),
+                                   QLatin1String(DistributedNotificationCenter::kInterface),
+                                   QLatin1String(DistributedNotificationCenter::kSignal));
+    last << QStringLiteral("good") << QByteArray();
+    ASSERT_TRUE(bus.send(last));
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return names.contains(QStringLiteral("good")); }));
+    EXPECT_EQ(names, QStringList{QStringLiteral("good")});
+    EXPECT_TRUE(logs.contains(QStringLiteral("Dropped the distributed notification observed")));
+    EXPECT_FALSE(logs.contains(QStringLiteral("unrelated")));
+    QDBusConnection::disconnectFromBus(QStringLiteral("hostile2"));
 }

@@ -11,6 +11,7 @@
 #include "Platform/Ipc/BusCredentials.h"
 #include "Platform/Ipc/DistributedNotificationCenter.h"
 #include "Platform/Ipc/RemoteObjectServer.h"
+#include "TestSupport/HandBinaryPropertyList.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -144,6 +145,8 @@ int hostile(const QStringList& args) {
         {"nilNumber", "add_to", {{false, QByteArray()}, {false, one}}},
         {"hundredMB", "echo", {{false, fifty}, {false, fifty}}},
         {"sixtyMB", "echo", {{false, QByteArray(60 * 1000 * 1000, 'y')}}},
+        {"hiddenNesting", "echo", {{false, TestSupport::hiddenNestingXmlPropertyList()}}},
+        {"sharedNodes", "echo", {{false, TestSupport::sharedArraysPropertyList(40)}}},
         {"valid", "add_to", {{false, one}, {false, one}}},
     };
     for (const Case& c : cases) {

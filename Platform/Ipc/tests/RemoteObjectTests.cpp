@@ -4,6 +4,7 @@
 #include "Platform/Ipc/RemoteObjectProxy.h"
 #include "Platform/Ipc/RemoteObjectServer.h"
 #include "Platform/Ipc/ServerNames.h"
+#include "Platform/Ipc/fuzz/WireFormatFuzzInput.h"
 #include "TestSupport/TestSupport.h"
 
 #include "PeerProcess.h"
@@ -11,6 +12,8 @@
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 
 #include <gtest/gtest.h>
@@ -210,11 +213,18 @@ TEST(RemoteObject, HostileCallsGetErrorsAndTheServerLivesOn) {
     }
     const QByteArray prefix = "com.korvane.vistrel.Error.";
     const QMap<QByteArray, QByteArray> expected{
-        {"unknown", prefix + "UnknownOperation"},   {"string", prefix + "InvalidArguments"},
-        {"tooFew", prefix + "InvalidArguments"},    {"tooMany", prefix + "InvalidArguments"},
-        {"notPlist", prefix + "InvalidArguments"},  {"wrongKind", prefix + "InvalidArguments"},
-        {"nilNumber", prefix + "InvalidArguments"}, {"hundredMB", prefix + "TooLarge"},
-        {"sixtyMB", prefix + "TooLarge"},           {"valid", "ok"},
+        {"unknown", prefix + "UnknownOperation"},
+        {"string", prefix + "InvalidArguments"},
+        {"tooFew", prefix + "InvalidArguments"},
+        {"tooMany", prefix + "InvalidArguments"},
+        {"notPlist", prefix + "InvalidArguments"},
+        {"wrongKind", prefix + "InvalidArguments"},
+        {"nilNumber", prefix + "InvalidArguments"},
+        {"hundredMB", prefix + "TooLarge"},
+        {"sixtyMB", prefix + "TooLarge"},
+        {"valid", "ok"},
+        {"hiddenNesting", prefix + "InvalidArguments"},
+        {"sharedNodes", prefix + "InvalidArguments"},
     };
     EXPECT_EQ(answers, expected);
     ASSERT_TRUE(server.peer->isRunning());
@@ -279,4 +289,21 @@ TEST(RemoteObject, SelectorsMapToDistinctMembers) {
               QStringLiteral("executeApplescript_error"));
     EXPECT_EQ(RemoteOperation::interfaceName(QStringLiteral("RecorderProtocol")),
               QStringLiteral("com.korvane.vistrel.RecorderProtocol"));
+}
+
+// The committed fuzzing corpus and the inputs of past findings, replayed on every run.
+TEST(WireFormat, FuzzCorpusReplaysWithoutCrashing) {
+    int inputs = 0;
+    for (const char* folder : {"corpus", "regressions"}) {
+        QDirIterator it(QStringLiteral(VISTREL_IPC_FUZZ_DIR "/") + QLatin1String(folder),
+                        QDir::Files);
+        while (it.hasNext()) {
+            const QByteArray data = TestSupport::readFile(it.next());
+            SCOPED_TRACE(it.fileName().toStdString());
+            wireFormatFuzzInput(reinterpret_cast<const std::uint8_t*>(data.constData()),
+                                static_cast<std::size_t>(data.size()));
+            ++inputs;
+        }
+    }
+    EXPECT_GT(inputs, 5);
 }

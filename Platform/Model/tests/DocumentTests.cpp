@@ -1,5 +1,6 @@
 #include "Platform/Model/Document.h"
 
+#include "Platform/Core/ExtendedAttributes.h"
 #include "Platform/Core/FileFaults.h"
 #include "Platform/Model/UndoManager.h"
 #include "TestSupport/TestSupport.h"
@@ -120,3 +121,22 @@ TEST(Document, ReadsAndWritesByType) {
 }
 
 } // namespace
+
+// Capture metadata and the language code live in extended attributes of the document's file;
+// saving writes a new file over it and must carry them along.
+TEST(Document, SavingKeepsTheFilesAttributes) {
+    TestSupport::TemporaryFolder folder;
+    const QString path = folder.file(QStringLiteral("capture.txt"));
+    TestSupport::writeFile(path, QByteArray("first"));
+    const QString name = QStringLiteral("com.Vistrel.languageCode");
+    ASSERT_TRUE(Platform::ExtendedAttributes::setString(path, name, QStringLiteral("fr")));
+
+    TextDocument document;
+    Platform::Error error;
+    ASSERT_TRUE(document.initWithContentsOfURL(path, QStringLiteral("public.plain-text"), &error));
+    document.text = "second";
+    ASSERT_TRUE(document.writeToURL(path, QStringLiteral("public.plain-text"), &error))
+        << error.description().toStdString();
+    EXPECT_EQ(TestSupport::readFile(path), QByteArray("second"));
+    EXPECT_EQ(Platform::ExtendedAttributes::string(path, name), QStringLiteral("fr"));
+}
