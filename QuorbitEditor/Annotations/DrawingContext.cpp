@@ -66,6 +66,25 @@ DrawingContext::DrawingContext(QImage& image, double scaleFactor)
         QTransform(m_scaleFactor, 0, 0, -m_scaleFactor, 0, m_image.height()));
     base->deviceRect = m_image.rect();
     m_layers.push_back(std::move(base));
+    m_redrawArea = m_image.rect();
+    m_canvasBounds = m_image.rect();
+}
+
+void DrawingContext::setRedrawArea(const QRect& deviceRect) {
+    m_redrawArea = deviceRect;
+    // Drawing reaches past the area (a layer is put down whole, a stroke runs on): only the
+    // area's pixels may change.
+    if (m_layers.size() == 1 && !deviceRect.contains(m_image.rect())) {
+        QPainter& base = *m_layers.front()->painter;
+        const QTransform toDevice = base.worldTransform();
+        base.setWorldTransform(QTransform());
+        base.setClipRect(deviceRect);
+        base.setWorldTransform(toDevice);
+    }
+}
+
+void DrawingContext::setCanvasBounds(const QRect& deviceRect) {
+    m_canvasBounds = deviceRect;
 }
 
 DrawingContext::~DrawingContext() {
@@ -151,10 +170,14 @@ void DrawingContext::concat(const QTransform& transform) {
 
 void DrawingContext::clipToPath(const Platform::BezierPath& path) {
     painter().setClipPath(path.path(), Qt::IntersectClip);
+    state().clips.push_back(painter().worldTransform().map(path.path()));
 }
 
 void DrawingContext::clipToRect(const QRectF& rect) {
     painter().setClipRect(rect, Qt::IntersectClip);
+    QPainterPath box;
+    box.addRect(rect);
+    state().clips.push_back(painter().worldTransform().map(box));
 }
 
 void DrawingContext::setAntialiasing(bool on) {
@@ -334,16 +357,25 @@ QImage DrawingContext::layerImage(size_t depth, const QSize& size) {
 void DrawingContext::pushLayer(double alpha, const std::optional<QRectF>& deviceBounds) {
     QPainter& parent = painter();
     auto layer = std::make_unique<Layer>();
-    // The layer holds only the pixels its drawing can reach: the clip within the image (a
-    // full-canvas layer per object would cost more than all the drawing).
-    QRect area = m_image.rect();
-    QPainterPath clip;
-    const bool clipped = parent.hasClipping();
-    if (clipped) {
-        // The clip travels in device pixels, whatever transform set it.
-        clip = parent.worldTransform().map(parent.clipPath());
-        area &= clip.boundingRect().toAlignedRect().adjusted(-1, -1, 1, 1);
+    layer->deviceScale = std::sqrt(std::abs(parent.worldTransform().determinant()));
+    if (!(layer->deviceScale > 0) || !std::isfinite(layer->deviceScale))
+        layer->deviceScale = m_scaleFactor;
+    // The layer holds only the pixels its drawing can reach and that can show: the clip, within
+    // what the layer below holds (the canvas for the outermost) grown by the reach of the
+    // layer's shadow, so that what lies beyond still casts its shadow in. Never the redraw
+    // area: the raster engine's output near a device edge depends on where that edge lies, so
+    // a layer cut by the redraw area would differ from the whole frame's.
+    QRect area = m_layers.size() > 1 ? m_layers.back()->deviceRect : m_canvasBounds;
+    if (state().shadow) {
+        const int reach =
+            Platform::ImageFilters::shadowPassReach(*state().shadow, layer->deviceScale);
+        area.adjust(-reach, -reach, reach, reach);
     }
+    // The drawers' own clips, never the redraw area's, which applies only where layers are
+    // put down on the image.
+    const std::vector<QPainterPath>& clips = state().clips;
+    for (const QPainterPath& clip : clips)
+        area &= clip.boundingRect().toAlignedRect().adjusted(-1, -1, 1, 1);
     if (deviceBounds)
         area &= deviceBounds->toAlignedRect();
     layer->deviceRect = area;
@@ -362,19 +394,17 @@ void DrawingContext::pushLayer(double alpha, const std::optional<QRectF>& device
         layer->painter->setWindow(QRect(QPoint(0, 0), size));
         layer->painter->setViewport(QRect(-area.topLeft(), size));
     }
-    if (clipped) {
+    // In device pixels, before the world transform is set.
+    for (const QPainterPath& clip : clips) {
         // A rectangle clips as a rectangle: as a path the raster engine would scan it into
         // spans for every layer and intersect every fill with them, for the same pixels.
         if (const std::optional<QRectF> box = axisAlignedRect(clip))
-            layer->painter->setClipRect(*box);
+            layer->painter->setClipRect(*box, Qt::IntersectClip);
         else
-            layer->painter->setClipPath(clip);
+            layer->painter->setClipPath(clip, Qt::IntersectClip);
     }
     layer->painter->setWorldTransform(parent.worldTransform());
     layer->stateDepth = m_states.size();
-    layer->deviceScale = std::sqrt(std::abs(parent.worldTransform().determinant()));
-    if (!(layer->deviceScale > 0) || !std::isfinite(layer->deviceScale))
-        layer->deviceScale = m_scaleFactor;
     m_layers.push_back(std::move(layer));
     // Inside the layer drawing starts plain; what was set applies to the layer as a whole.
     State inner = state();

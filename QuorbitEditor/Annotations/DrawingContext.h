@@ -7,6 +7,7 @@
 #include <QFont>
 #include <QImage>
 #include <QMetaType>
+#include <QPainterPath>
 #include <QPainter>
 #include <QRect>
 #include <QRectF>
@@ -21,7 +22,9 @@
 // are drawn upright. A shadow (its offset and blur following the current transform)
 // applies to what follows it as a whole: each drawing
 // operation, or a transparency layer together, casts it through ImageFilters::shadowPass.
-// Drawers reach the context that is current on their thread (Scope). Main thread only.
+// Drawers reach the context that is current on their thread (Scope). A context belongs to the
+// thread that made it; frames are drawn on a thread of the global pool (DrawingFrame) while
+// the thread that owns the objects waits, so drawers read their objects without locks.
 class DrawingContext {
 public:
     enum class CompositeOperation {
@@ -73,6 +76,17 @@ public:
     static double scaleFactorFromContextInfo(const QVariantMap& contextInfo);
     // kContextInfoBounds (or another rectangle key); the zero rectangle when missing.
     static QRectF rectFromContextInfo(const QVariantMap& contextInfo, const char* key);
+
+    // The device pixels (of the image) whose result must equal a whole redraw; pixels outside
+    // keep what they held or get parts of the drawing. Objects that do not reach into it are
+    // skipped (DrawingFrame). The image's rectangle unless set; set it before drawing begins.
+    void setRedrawArea(const QRect& deviceRect);
+    QRect redrawArea() const { return m_redrawArea; }
+    // The device pixels of the whole canvas, in the image's coordinates: layers hold what their
+    // drawing reaches within them (grown by their shadow's reach), whatever part of the canvas
+    // the image shows, so a frame of part of a canvas draws each layer as the whole frame does
+    // and clips only where it is put down. The image's rectangle unless set.
+    void setCanvasBounds(const QRect& deviceRect);
 
     QImage& image() { return m_image; }
     double scaleFactor() const { return m_scaleFactor; }
@@ -141,6 +155,9 @@ private:
         std::optional<Platform::Shadow> shadow;
         CompositeOperation composite = CompositeOperation::SourceOver;
         double alpha = 1.0;
+        // The clips set through the context, in device pixels: a layer holds what they let
+        // through and applies them again inside.
+        std::vector<QPainterPath> clips;
     };
     struct Layer;
     State& state() { return m_states.back(); }
@@ -162,6 +179,8 @@ private:
     // Pixel memory for the layers, one by nesting depth, kept from layer to layer and grown
     // as needed: a layer per object must not cost an allocation and fresh pages each.
     std::vector<QImage> m_layerBuffers;
+    QRect m_redrawArea;
+    QRect m_canvasBounds;
 };
 
 Q_DECLARE_METATYPE(DrawingContext*)

@@ -59,12 +59,13 @@ void TextGraphicDrawerBase::drawWithContextInfo(const QVariantMap& contextInfo) 
         return;
     context->saveGState();
     context->concat(QTransform::fromTranslate(0.5, 0.5));
-    context->concat(text->rotationTransformAroundCenterPoint());
 
     context->saveGState();
+    // The dirty rectangle holds the turned body and its shadow: clipped before the turn, the
+    // body's layer holds that rectangle rather than the whole canvas.
+    context->clipToRect(text->dirtyRect());
+    context->concat(text->rotationTransformAroundCenterPoint());
     context->setShadow(text->shadow());
-    if (text->rotation() == 0)
-        context->clipToRect(text->dirtyRect());
     // Source-over is associative: an opaque layer without a shadow puts down exactly what
     // drawing straight onto the picture would, without a layer's full-size image.
     const bool plain =
@@ -76,6 +77,7 @@ void TextGraphicDrawerBase::drawWithContextInfo(const QVariantMap& contextInfo) 
     if (!plain)
         context->endTransparencyLayer();
     context->restoreGState();
+    context->concat(text->rotationTransformAroundCenterPoint());
 
     if (!text->isBeingEdited() ||
         contextInfo.contains(QLatin1String(Constants::kContextInfoRendering)))
