@@ -5,7 +5,7 @@
 //   - 200 callouts with text. Goal: ≤ 15 ms a frame.
 //   - One object dragged among the 1000: its old and new dirty rectangles redrawn, beside a
 //     plain blit of the canvas bitmap. Goal: ≤ 4 ms a step.
-// There is no picture cache between frames, so a cold and a warm frame are the same work.
+// Cold frames start from an empty picture cache (every picture made), warm ones reuse it.
 #include "QuorbitEditor/Annotations/AnnotationsRegistration.h"
 #include "QuorbitEditor/Annotations/CalloutGraphic.h"
 #include "QuorbitEditor/Annotations/DrawingContext.h"
@@ -75,7 +75,8 @@ DrawingFrame::Objects callouts() {
 }
 
 // One frame of `area` (the whole image when empty): the background there, then the objects.
-void drawFrame(QImage& image, const DrawingFrame::Objects& objects, const QRect& area = {}) {
+void drawFrame(QImage& image, const DrawingFrame::Objects& objects, const QRect& area = {},
+               PictureCache* cache = nullptr) {
     DrawingFrame::runOnPool([&] {
         DrawingContext context(image);
         DrawingContext::Scope current(context);
@@ -87,20 +88,35 @@ void drawFrame(QImage& image, const DrawingFrame::Objects& objects, const QRect&
         }
         context.setRedrawArea(redraw);
         const QVariantMap info = context.contextInfo(QRectF(redraw), QRectF(image.rect()));
-        DrawingFrame::drawObjects(context, objects, info);
+        DrawingFrame::drawObjects(context, objects, info, cache);
     });
+}
+
+// Argument: 0 live (no cache), 1 cold cache, 2 warm cache.
+void frames(benchmark::State& state, const DrawingFrame::Objects& objects, QImage& image) {
+    PictureCache warm;
+    if (state.range(0) == 2)
+        drawFrame(image, objects, {}, &warm);
+    for (auto _ : state) {
+        if (state.range(0) == 1) {
+            PictureCache cold;
+            drawFrame(image, objects, {}, &cold);
+        } else {
+            drawFrame(image, objects, {}, state.range(0) == 2 ? &warm : nullptr);
+        }
+        benchmark::DoNotOptimize(image.constBits());
+    }
+    if (state.range(0) == 2)
+        state.counters["cacheMB"] = double(warm.bytes()) / (1 << 20);
 }
 
 void BM_Frame1000LinesAndShapes(benchmark::State& state) {
     ensureApplication();
     const auto objects = linesAndShapes();
     QImage image(kWidth, kHeight, QImage::Format_ARGB32_Premultiplied);
-    for (auto _ : state) {
-        drawFrame(image, objects);
-        benchmark::DoNotOptimize(image.constBits());
-    }
+    frames(state, objects, image);
 }
-BENCHMARK(BM_Frame1000LinesAndShapes)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Frame1000LinesAndShapes)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
 // The baseline: the same paths straight onto the canvas with QPainter, one pen and brush
 // each, no layers, shadows or clips.
@@ -147,12 +163,9 @@ void BM_Frame200Callouts(benchmark::State& state) {
     ensureApplication();
     const auto objects = callouts();
     QImage image(1600, 1200, QImage::Format_ARGB32_Premultiplied);
-    for (auto _ : state) {
-        drawFrame(image, objects);
-        benchmark::DoNotOptimize(image.constBits());
-    }
+    frames(state, objects, image);
 }
-BENCHMARK(BM_Frame200Callouts)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Frame200Callouts)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
 // One drag step: the object moves by a few points, and the rectangles it left and entered are
 // redrawn, each as a frame of its own over the canvas.
@@ -160,7 +173,8 @@ void BM_DragStepAmong1000(benchmark::State& state) {
     ensureApplication();
     const auto objects = linesAndShapes();
     QImage image(kWidth, kHeight, QImage::Format_ARGB32_Premultiplied);
-    drawFrame(image, objects);
+    PictureCache cache;
+    drawFrame(image, objects, {}, &cache);
     const auto moving = objects[501];
     const QTransform toDevice(1, 0, 0, -1, 0, kHeight);
     int step = 0;
@@ -169,8 +183,8 @@ void BM_DragStepAmong1000(benchmark::State& state) {
         const double dx = (step++ % 20) < 10 ? 4 : -4;
         moving->moveBy(QPointF(dx, 3 * (dx > 0 ? 1 : -1)));
         const QRect after = toDevice.mapRect(moving->dirtyRect()).toAlignedRect();
-        drawFrame(image, objects, before.adjusted(-2, -2, 2, 2));
-        drawFrame(image, objects, after.adjusted(-2, -2, 2, 2));
+        drawFrame(image, objects, before.adjusted(-2, -2, 2, 2), &cache);
+        drawFrame(image, objects, after.adjusted(-2, -2, 2, 2), &cache);
         benchmark::DoNotOptimize(image.constBits());
     }
 }

@@ -10,6 +10,7 @@
 #include <QPainterPath>
 #include <QPainter>
 #include <QRect>
+#include <QTransform>
 #include <QRectF>
 #include <QVariantMap>
 
@@ -87,6 +88,9 @@ public:
     // the image shows, so a frame of part of a canvas draws each layer as the whole frame does
     // and clips only where it is put down. The image's rectangle unless set.
     void setCanvasBounds(const QRect& deviceRect);
+    QRect canvasBounds() const { return m_canvasBounds; }
+    // The innermost painter's world transform: model points to device pixels.
+    QTransform worldTransform() const;
 
     QImage& image() { return m_image; }
     double scaleFactor() const { return m_scaleFactor; }
@@ -147,7 +151,45 @@ public:
 
     static QPainter::CompositionMode compositionModeFor(CompositeOperation operation);
 
+    // A clip set through the context: in device pixels, and as it was set.
+    struct Clip {
+        QPainterPath device;
+        QTransform transform;
+        QPainterPath path;
+        std::optional<QRectF> rect;
+        void applyTo(QPainter& painter) const;
+    };
+
+    // What one object put down on the image, kept to be put down again the same way: each
+    // layer and its shadow as an image in device pixels with its composition, opacity and
+    // the clips in force. Pixels come out exactly as drawn; blend modes apply when composing,
+    // so a picture stays valid over whatever lies below it.
+    struct Picture {
+        struct Piece {
+            QImage image;
+            QPoint at;
+            QPainter::CompositionMode mode = QPainter::CompositionMode_SourceOver;
+            double opacity = 1.0;
+            std::vector<Clip> clips;
+        };
+        std::vector<Piece> pieces;
+        qint64 bytes = 0;
+    };
+    // From beginPicture to endPicture, what layers put down on the image is kept instead of
+    // drawn. endPicture answers none when something was drawn straight on the image (an
+    // operation without a layer, or a drawer painting on `painter()`): such an object is
+    // drawn live. Only outside any layer.
+    void beginPicture();
+    std::optional<Picture> endPicture();
+    // Puts a picture down on the image, within the redraw area.
+    void drawPicture(const Picture& picture);
+    // A context that only records pictures for `frame`: the same scale, transform and canvas
+    // bounds, over a pixel of its own, so nothing it draws reaches the frame's image.
+    static std::unique_ptr<DrawingContext> recorderFor(const DrawingContext& frame);
+
 private:
+    // A recorder's context over its own pixel.
+    explicit DrawingContext(double scaleFactor);
     // A fresh context fills and strokes in opaque black, as the platform's contexts do.
     struct State {
         Platform::Color fill = Platform::Color::white(0, 1);
@@ -155,9 +197,9 @@ private:
         std::optional<Platform::Shadow> shadow;
         CompositeOperation composite = CompositeOperation::SourceOver;
         double alpha = 1.0;
-        // The clips set through the context, in device pixels: a layer holds what they let
-        // through and applies them again inside.
-        std::vector<QPainterPath> clips;
+        // The clips set through the context: a layer holds what they let through and
+        // applies them again inside.
+        std::vector<Clip> clips;
     };
     struct Layer;
     State& state() { return m_states.back(); }
@@ -171,7 +213,13 @@ private:
     // A cleared image of `size` for a layer at `depth` (0 for the outermost), over the
     // buffer kept for that depth; valid until the next layer at that depth begins.
     QImage layerImage(size_t depth, const QSize& size);
+    // The innermost painter, for the context's own use (painter() marks a recording live).
+    QPainter& top();
+    void recordPiece(const QImage& image, const QPoint& at, QPainter::CompositionMode mode,
+                     double opacity);
 
+    // The pixel of a recorder.
+    QImage m_ownImage;
     QImage& m_image;
     double m_scaleFactor;
     std::vector<State> m_states;
@@ -181,6 +229,8 @@ private:
     std::vector<QImage> m_layerBuffers;
     QRect m_redrawArea;
     QRect m_canvasBounds;
+    std::unique_ptr<Picture> m_recording;
+    bool m_recordingIncomplete = false;
 };
 
 Q_DECLARE_METATYPE(DrawingContext*)

@@ -1,5 +1,6 @@
 #include "QuorbitEditor/Annotations/DrawingFrame.h"
 
+#include "Platform/Core/PropertyTable.h"
 #include "Platform/Image/ImageFilters.h"
 #include "QuorbitEditor/Annotations/DrawingContext.h"
 #include "QuorbitEditor/Annotations/FilterGraphic.h"
@@ -86,10 +87,10 @@ QRect DrawingFrame::areaToDraw(const Objects& objects, const QRect& area,
 }
 
 void DrawingFrame::drawObjects(DrawingContext& context, const Objects& objects,
-                               const QVariantMap& contextInfo) {
+                               const QVariantMap& contextInfo, PictureCache* cache) {
     const QRect redraw = context.redrawArea();
     const bool whole = redraw.contains(context.image().rect());
-    const QTransform toDevice = context.painter().worldTransform();
+    const QTransform toDevice = context.worldTransform();
     // A snapshot: an object that changes the list while drawing does not upset the walk.
     const Objects snapshot = objects;
     for (const auto& object : snapshot) {
@@ -101,7 +102,120 @@ void DrawingFrame::drawObjects(DrawingContext& context, const Objects& objects,
                 continue;
         }
         context.saveGState();
-        object->drawWithContextInfo(contextInfo);
+        if (cache)
+            cache->draw(context, object, contextInfo);
+        else
+            object->drawWithContextInfo(contextInfo);
         context.restoreGState();
     }
+    if (cache)
+        cache->trim(redraw);
+}
+
+bool PictureCache::isCurrent(const Entry& entry, const ShapeGraphic& object,
+                             const DrawingContext& context) const {
+    return !*entry.changed && entry.points == object.points() &&
+           entry.rotation == object.rotation() && entry.dirtyRect == object.dirtyRect() &&
+           entry.transform == context.worldTransform() &&
+           entry.canvasBounds == context.canvasBounds() &&
+           entry.beingEdited == object.isBeingEdited() &&
+           entry.beingMoved == object.isBeingMovedOrResized();
+}
+
+void PictureCache::draw(DrawingContext& context, const std::shared_ptr<ShapeGraphic>& object,
+                        const QVariantMap& contextInfo) {
+    // Readers of the pixels below are drawn live, after what lies below them.
+    if (dynamic_cast<const FilterGraphic*>(object.get()) ||
+        dynamic_cast<const MagnifyGraphic*>(object.get())) {
+        object->drawWithContextInfo(contextInfo);
+        return;
+    }
+    auto found = m_entries.find(object.get());
+    if (found != m_entries.end() &&
+        (found->second.object.lock() != object || !isCurrent(found->second, *object, context))) {
+        if (found->second.picture)
+            m_bytes -= found->second.picture->bytes;
+        m_entries.erase(found);
+        found = m_entries.end();
+    }
+    if (found == m_entries.end()) {
+        Entry entry;
+        entry.object = object;
+        entry.changed = std::make_shared<bool>(false);
+        // Every key the object reports changes of; a change makes the picture stale.
+        const std::weak_ptr<bool> flag = entry.changed;
+        for (const QString& key : object->propertyTable().keys())
+            entry.observations.push_back(object->observe(key, 0, [flag](const auto&) {
+                if (const auto changed = flag.lock())
+                    *changed = true;
+            }));
+        entry.points = object->points();
+        entry.rotation = object->rotation();
+        entry.dirtyRect = object->dirtyRect();
+        entry.transform = context.worldTransform();
+        entry.canvasBounds = context.canvasBounds();
+        entry.beingEdited = object->isBeingEdited();
+        entry.beingMoved = object->isBeingMovedOrResized();
+        entry.device = deviceDirtyRect(*object, entry.transform);
+        {
+            // Recorded apart, so that an object that turns out to draw straight on the image
+            // has not drawn on the frame yet.
+            const std::unique_ptr<DrawingContext> recorder = DrawingContext::recorderFor(context);
+            DrawingContext::Scope current(*recorder);
+            recorder->beginPicture();
+            object->drawWithContextInfo(contextInfo);
+            entry.picture = recorder->endPicture();
+        }
+        if (entry.picture)
+            m_bytes += entry.picture->bytes;
+        else
+            entry.live = true;
+        found = m_entries.emplace(object.get(), std::move(entry)).first;
+        // Made while recording: a live object is drawn now as it is every frame.
+        if (found->second.live) {
+            object->drawWithContextInfo(contextInfo);
+            return;
+        }
+    }
+    if (found->second.live)
+        object->drawWithContextInfo(contextInfo);
+    else
+        context.drawPicture(*found->second.picture);
+}
+
+void PictureCache::trim(const QRect& area) {
+    for (auto it = m_entries.begin(); it != m_entries.end();) {
+        if (it->second.object.expired()) {
+            if (it->second.picture)
+                m_bytes -= it->second.picture->bytes;
+            it = m_entries.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    if (m_bytes <= m_maxBytes)
+        return;
+    std::vector<std::pair<double, const ShapeGraphic*>> byDistance;
+    const QPointF centre = QRectF(area).center();
+    for (const auto& [key, entry] : m_entries)
+        if (entry.picture) {
+            const QPointF d = QRectF(entry.device).center() - centre;
+            byDistance.push_back({d.x() * d.x() + d.y() * d.y(), key});
+        }
+    std::sort(byDistance.begin(), byDistance.end(),
+              [](const auto& a, const auto& b) { return a.first > b.first; });
+    for (const auto& [distance, key] : byDistance) {
+        if (m_bytes <= m_maxBytes)
+            break;
+        auto it = m_entries.find(key);
+        m_bytes -= it->second.picture->bytes;
+        m_entries.erase(it);
+    }
+}
+
+int PictureCache::pictureCount() const {
+    int count = 0;
+    for (const auto& [key, entry] : m_entries)
+        count += entry.picture ? 1 : 0;
+    return count;
 }

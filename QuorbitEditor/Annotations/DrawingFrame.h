@@ -5,11 +5,62 @@
 #include <QTransform>
 #include <QVariantMap>
 
+#include "Platform/Core/ObserverToken.h"
+#include "QuorbitEditor/Annotations/DrawingContext.h"
+
 #include <functional>
 #include <memory>
+#include <optional>
+#include <unordered_map>
+#include <vector>
 
-class DrawingContext;
 class ShapeGraphic;
+
+// The pictures of a canvas's objects between frames (DrawingContext::Picture): what each
+// object put down, at the frame's scale and transform, kept until the object reports a
+// change through key-value observation or its geometry, the scale or the canvas changes.
+// Objects that read the pixels below them, or draw straight on the image, are drawn live.
+// Memory is bounded; the pictures of objects farthest from the area being drawn go first.
+// Used by one frame at a time, on the thread the frame runs on.
+class PictureCache {
+public:
+    static constexpr qint64 kDefaultMaxBytes = qint64(256) << 20;
+    explicit PictureCache(qint64 maxBytes = kDefaultMaxBytes) : m_maxBytes(maxBytes) {}
+
+    // Puts the object down from its picture, made first when missing or stale.
+    void draw(DrawingContext& context, const std::shared_ptr<ShapeGraphic>& object,
+              const QVariantMap& contextInfo);
+    // Drops pictures beyond the bound, farthest from `area` (device pixels) first, and those
+    // of objects that no longer exist.
+    void trim(const QRect& area);
+    void clear() { m_entries.clear(); m_bytes = 0; }
+    qint64 bytes() const { return m_bytes; }
+    int pictureCount() const;
+
+private:
+    struct Entry {
+        std::weak_ptr<ShapeGraphic> object;
+        std::shared_ptr<bool> changed;
+        std::vector<Platform::ObserverToken> observations;
+        // What the picture was made for.
+        QList<QPointF> points;
+        float rotation = 0;
+        QRectF dirtyRect;
+        QTransform transform;
+        QRect canvasBounds;
+        bool beingEdited = false;
+        bool beingMoved = false;
+        // None when the object is drawn live.
+        std::optional<DrawingContext::Picture> picture;
+        bool live = false;
+        QRect device;
+    };
+    bool isCurrent(const Entry& entry, const ShapeGraphic& object,
+                   const DrawingContext& context) const;
+    std::unordered_map<const ShapeGraphic*, Entry> m_entries;
+    qint64 m_bytes = 0;
+    qint64 m_maxBytes;
+};
 
 // One frame of a canvas: its objects drawn in stacking order into a DrawingContext.
 //
@@ -37,6 +88,7 @@ public:
     // Draws, back to front, every object whose dirty rectangle reaches into the context's
     // redraw area (all of them when it covers the image). The caller has set the redraw area,
     // grown by areaToDraw, and drawn what lies below the objects there.
+    // With a cache, objects are put down from their pictures (PictureCache).
     static void drawObjects(DrawingContext& context, const Objects& objects,
-                            const QVariantMap& contextInfo);
+                            const QVariantMap& contextInfo, PictureCache* cache = nullptr);
 };

@@ -55,7 +55,7 @@ void paintBackground(QImage& image, const QRect& area) {
 
 // One frame: the area grown for readers, the picture there, then the objects, on the pool.
 void drawFrame(QImage& image, const DrawingFrame::Objects& objects, const QRect& area,
-               double scale) {
+               double scale, PictureCache* cache = nullptr) {
     DrawingFrame::runOnPool([&] {
         DrawingContext context(image, scale);
         DrawingContext::Scope current(context);
@@ -66,7 +66,7 @@ void drawFrame(QImage& image, const DrawingFrame::Objects& objects, const QRect&
         QVariantMap info = context.contextInfo(QRectF(grown), QRectF(image.rect()));
         info.insert(QString::fromLatin1(Constants::kEffectCurrentTargetRect),
                     QRectF(image.rect()));
-        DrawingFrame::drawObjects(context, objects, info);
+        DrawingFrame::drawObjects(context, objects, info, cache);
     });
 }
 
@@ -289,25 +289,82 @@ TEST_F(PartialRedraw, EqualsTheWholeRedrawForEveryKindShadowAndTurn) {
                                           .mapRect(object->dirtyRect())
                                           .toAlignedRect() &
                                       whole.rect();
-                    for (const QRect& area : cuttingRects(box)) {
-                        QImage part = staleCanvas(scale);
-                        drawFrame(part, objects, area, scale);
-                        EXPECT_TRUE(sameInside(part, whole, area));
+                    // Put down from pictures, cold and then warm, the frame is the same.
+                    PictureCache cache;
+                    for (int pass = 0; pass < 2; ++pass) {
+                        QImage cached = staleCanvas(scale);
+                        drawFrame(cached, objects, cached.rect(), scale, &cache);
+                        EXPECT_TRUE(sameInside(cached, whole, whole.rect())) << "pass " << pass;
                     }
-                    // A 4 × 4 tiling of the canvas, each tile over what the last one left.
-                    QImage tiled = staleCanvas(scale);
-                    const int w = whole.width() / 4 + 1, h = whole.height() / 4 + 1;
-                    for (int ty = 0; ty < 4; ++ty)
-                        for (int tx = 0; tx < 4; ++tx)
-                            drawFrame(tiled, objects, QRect(tx * w, ty * h, w, h), scale);
-                    for (int ty = 0; ty < 4; ++ty)
-                        for (int tx = 0; tx < 4; ++tx)
-                            EXPECT_TRUE(sameInside(tiled, whole, QRect(tx * w, ty * h, w, h)));
-                    EXPECT_TRUE(sameInside(tiled, whole, whole.rect()));
+                    for (PictureCache* pictures : {static_cast<PictureCache*>(nullptr), &cache}) {
+                        for (const QRect& area : cuttingRects(box)) {
+                            QImage part = staleCanvas(scale);
+                            drawFrame(part, objects, area, scale, pictures);
+                            EXPECT_TRUE(sameInside(part, whole, area));
+                        }
+                        // A 4 × 4 tiling of the canvas, each tile over what the last one left.
+                        QImage tiled = staleCanvas(scale);
+                        const int w = whole.width() / 4 + 1, h = whole.height() / 4 + 1;
+                        for (int ty = 0; ty < 4; ++ty)
+                            for (int tx = 0; tx < 4; ++tx)
+                                drawFrame(tiled, objects, QRect(tx * w, ty * h, w, h), scale,
+                                          pictures);
+                        for (int ty = 0; ty < 4; ++ty)
+                            for (int tx = 0; tx < 4; ++tx)
+                                EXPECT_TRUE(
+                                    sameInside(tiled, whole, QRect(tx * w, ty * h, w, h)));
+                        EXPECT_TRUE(sameInside(tiled, whole, whole.rect()));
+                    }
                 }
             }
         }
     }
+}
+
+TEST_F(PartialRedraw, PicturesFollowChangesAndTheirBound) {
+    auto shape = kinds()[1].make();
+    auto line = kinds()[0].make();
+    const DrawingFrame::Objects objects{shape, line};
+    const auto live = [&] {
+        QImage image = staleCanvas(1);
+        drawFrame(image, objects, image.rect(), 1);
+        return image;
+    };
+    PictureCache cache;
+    QImage image = staleCanvas(1);
+    drawFrame(image, objects, image.rect(), 1, &cache);
+    EXPECT_EQ(cache.pictureCount(), 2);
+    EXPECT_GT(cache.bytes(), 0);
+    // A style changed through key-value coding, reported to observers.
+    ASSERT_TRUE(shape->setValue(QVariant::fromValue(Color::rgb(0.9, 0.1, 0.6)),
+                                QStringLiteral("fillColor")));
+    drawFrame(image, objects, image.rect(), 1, &cache);
+    EXPECT_TRUE(sameInside(image, live(), image.rect()));
+    // A move, and another scale.
+    line->moveBy(QPointF(7, -5));
+    drawFrame(image, objects, image.rect(), 1, &cache);
+    EXPECT_TRUE(sameInside(image, live(), image.rect()));
+    QImage twice = staleCanvas(2);
+    drawFrame(twice, objects, twice.rect(), 2, &cache);
+    QImage twiceLive = staleCanvas(2);
+    drawFrame(twiceLive, objects, twiceLive.rect(), 2);
+    EXPECT_TRUE(sameInside(twice, twiceLive, twice.rect()));
+    // Over its bound the cache keeps less, and the frame is still right.
+    PictureCache small(1);
+    QImage bounded = staleCanvas(1);
+    drawFrame(bounded, objects, bounded.rect(), 1, &small);
+    EXPECT_LE(small.bytes(), 1);
+    EXPECT_TRUE(sameInside(bounded, live(), bounded.rect()));
+    // A dropped object's picture goes with it.
+    PictureCache dropping;
+    {
+        DrawingFrame::Objects gone{kinds()[1].make()};
+        drawFrame(bounded, gone, bounded.rect(), 1, &dropping);
+        EXPECT_EQ(dropping.pictureCount(), 1);
+    }
+    drawFrame(bounded, {}, bounded.rect(), 1, &dropping);
+    EXPECT_EQ(dropping.pictureCount(), 0);
+    EXPECT_EQ(dropping.bytes(), 0);
 }
 
 TEST_F(PartialRedraw, ObjectsOutsideTheAreaAreNotDrawn) {
