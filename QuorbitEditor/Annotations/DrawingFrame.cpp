@@ -12,6 +12,7 @@
 #include <QThreadPool>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 namespace {
@@ -92,15 +93,23 @@ void DrawingFrame::drawObjects(DrawingContext& context, const Objects& objects,
     const bool whole = redraw.contains(context.image().rect());
     const QTransform toDevice = context.worldTransform();
     // A snapshot: an object that changes the list while drawing does not upset the walk.
-    const Objects snapshot = objects;
-    for (const auto& object : snapshot) {
+    Objects snapshot;
+    for (const auto& object : objects) {
         if (!object)
             continue;
         if (!whole) {
-            const QRect dirty = deviceDirtyRect(*object, toDevice);
+            // The kept rectangle spares working the outline out again (a line's heads).
+            const std::optional<QRect> known = cache ? cache->knownDeviceRect(context, *object)
+                                                     : std::nullopt;
+            const QRect dirty = known ? *known : deviceDirtyRect(*object, toDevice);
             if (!dirty.isNull() && !dirty.intersects(redraw))
                 continue;
         }
+        snapshot.append(object);
+    }
+    if (cache)
+        cache->prepare(context, snapshot, contextInfo);
+    for (const auto& object : snapshot) {
         context.saveGState();
         if (cache)
             cache->draw(context, object, contextInfo);
@@ -114,73 +123,123 @@ void DrawingFrame::drawObjects(DrawingContext& context, const Objects& objects,
 
 bool PictureCache::isCurrent(const Entry& entry, const ShapeGraphic& object,
                              const DrawingContext& context) const {
+    // The dirty rectangle follows from the points, the rotation and the style, whose changes
+    // are reported.
     return !*entry.changed && entry.points == object.points() &&
-           entry.rotation == object.rotation() && entry.dirtyRect == object.dirtyRect() &&
+           entry.rotation == object.rotation() &&
            entry.transform == context.worldTransform() &&
            entry.canvasBounds == context.canvasBounds() &&
            entry.beingEdited == object.isBeingEdited() &&
            entry.beingMoved == object.isBeingMovedOrResized();
 }
 
-void PictureCache::draw(DrawingContext& context, const std::shared_ptr<ShapeGraphic>& object,
-                        const QVariantMap& contextInfo) {
-    // Readers of the pixels below are drawn live, after what lies below them.
-    if (dynamic_cast<const FilterGraphic*>(object.get()) ||
-        dynamic_cast<const MagnifyGraphic*>(object.get())) {
-        object->drawWithContextInfo(contextInfo);
-        return;
-    }
+namespace {
+bool readsBelow(const ShapeGraphic& object) {
+    return dynamic_cast<const FilterGraphic*>(&object) ||
+           dynamic_cast<const MagnifyGraphic*>(&object);
+}
+} // namespace
+
+PictureCache::Entry& PictureCache::freshEntry(const DrawingContext& context,
+                                              const std::shared_ptr<ShapeGraphic>& object) {
     auto found = m_entries.find(object.get());
-    if (found != m_entries.end() &&
-        (found->second.object.lock() != object || !isCurrent(found->second, *object, context))) {
+    if (found != m_entries.end()) {
+        if (found->second.object.lock() == object && isCurrent(found->second, *object, context))
+            return found->second;
         if (found->second.picture)
             m_bytes -= found->second.picture->bytes;
         m_entries.erase(found);
-        found = m_entries.end();
     }
-    if (found == m_entries.end()) {
-        Entry entry;
-        entry.object = object;
-        entry.changed = std::make_shared<bool>(false);
-        // Every key the object reports changes of; a change makes the picture stale.
-        const std::weak_ptr<bool> flag = entry.changed;
-        for (const QString& key : object->propertyTable().keys())
-            entry.observations.push_back(object->observe(key, 0, [flag](const auto&) {
-                if (const auto changed = flag.lock())
-                    *changed = true;
-            }));
-        entry.points = object->points();
-        entry.rotation = object->rotation();
-        entry.dirtyRect = object->dirtyRect();
-        entry.transform = context.worldTransform();
-        entry.canvasBounds = context.canvasBounds();
-        entry.beingEdited = object->isBeingEdited();
-        entry.beingMoved = object->isBeingMovedOrResized();
-        entry.device = deviceDirtyRect(*object, entry.transform);
-        {
-            // Recorded apart, so that an object that turns out to draw straight on the image
-            // has not drawn on the frame yet.
-            const std::unique_ptr<DrawingContext> recorder = DrawingContext::recorderFor(context);
-            DrawingContext::Scope current(*recorder);
-            recorder->beginPicture();
-            object->drawWithContextInfo(contextInfo);
-            entry.picture = recorder->endPicture();
+    Entry entry;
+    entry.object = object;
+    entry.changed = std::make_shared<bool>(false);
+    // Every key the object reports changes of; a change makes the picture stale.
+    const std::weak_ptr<bool> flag = entry.changed;
+    for (const QString& key : object->propertyTable().keys())
+        entry.observations.push_back(object->observe(key, 0, [flag](const auto&) {
+            if (const auto changed = flag.lock())
+                *changed = true;
+        }));
+    entry.points = object->points();
+    entry.rotation = object->rotation();
+    entry.dirtyRect = object->dirtyRect();
+    entry.transform = context.worldTransform();
+    entry.canvasBounds = context.canvasBounds();
+    entry.beingEdited = object->isBeingEdited();
+    entry.beingMoved = object->isBeingMovedOrResized();
+    entry.device = deviceDirtyRect(*object, entry.transform);
+    entry.pending = true;
+    return m_entries.emplace(object.get(), std::move(entry)).first->second;
+}
+
+void PictureCache::record(const DrawingContext& context, Entry& entry,
+                          const QVariantMap& contextInfo) {
+    const std::shared_ptr<ShapeGraphic> object = entry.object.lock();
+    if (object) {
+        // Recorded apart, so that an object that turns out to draw straight on the image has
+        // not drawn on the frame.
+        const std::unique_ptr<DrawingContext> recorder = DrawingContext::recorderFor(context);
+        DrawingContext::Scope current(*recorder);
+        recorder->beginPicture();
+        object->drawWithContextInfo(contextInfo);
+        entry.picture = recorder->endPicture();
+    }
+    entry.live = !entry.picture;
+    entry.pending = false;
+}
+
+void PictureCache::prepare(const DrawingContext& context, const DrawingFrame::Objects& objects,
+                           const QVariantMap& contextInfo) {
+    std::vector<Entry*> missing;
+    for (const auto& object : objects)
+        if (object && !readsBelow(*object)) {
+            Entry& entry = freshEntry(context, object);
+            if (entry.pending)
+                missing.push_back(&entry);
         }
+    // Missing pictures are made side by side on the pool's free threads; this thread takes
+    // its share too, so the frame never waits on a thread that is not there.
+    std::atomic<size_t> next{0};
+    const auto work = [&] {
+        for (size_t i = next++; i < missing.size(); i = next++)
+            record(context, *missing[i], contextInfo);
+    };
+    QThreadPool* pool = QThreadPool::globalInstance();
+    const int wanted = int(std::min<size_t>(missing.size() / 8, size_t(QThread::idealThreadCount())));
+    QSemaphore done;
+    int helpers = 0;
+    for (int i = 1; i < wanted; ++i) {
+        if (!pool->tryStart([&] {
+                work();
+                done.release();
+            }))
+            break;
+        ++helpers;
+    }
+    work();
+    done.acquire(helpers);
+    for (Entry* entry : missing)
+        if (entry->picture)
+            m_bytes += entry->picture->bytes;
+}
+
+void PictureCache::draw(DrawingContext& context, const std::shared_ptr<ShapeGraphic>& object,
+                        const QVariantMap& contextInfo) {
+    // Readers of the pixels below are drawn live, after what lies below them.
+    if (readsBelow(*object)) {
+        object->drawWithContextInfo(contextInfo);
+        return;
+    }
+    Entry& entry = freshEntry(context, object);
+    if (entry.pending) {
+        record(context, entry, contextInfo);
         if (entry.picture)
             m_bytes += entry.picture->bytes;
-        else
-            entry.live = true;
-        found = m_entries.emplace(object.get(), std::move(entry)).first;
-        // Made while recording: a live object is drawn now as it is every frame.
-        if (found->second.live) {
-            object->drawWithContextInfo(contextInfo);
-            return;
-        }
     }
-    if (found->second.live)
+    if (entry.live)
         object->drawWithContextInfo(contextInfo);
     else
-        context.drawPicture(*found->second.picture);
+        context.drawPicture(*entry.picture);
 }
 
 void PictureCache::trim(const QRect& area) {
@@ -211,6 +270,15 @@ void PictureCache::trim(const QRect& area) {
         m_bytes -= it->second.picture->bytes;
         m_entries.erase(it);
     }
+}
+
+std::optional<QRect> PictureCache::knownDeviceRect(const DrawingContext& context,
+                                                   const ShapeGraphic& object) const {
+    const auto found = m_entries.find(&object);
+    if (found == m_entries.end() || found->second.pending ||
+        !isCurrent(found->second, object, context))
+        return std::nullopt;
+    return found->second.device;
 }
 
 int PictureCache::pictureCount() const {

@@ -27,6 +27,10 @@ public:
     static constexpr qint64 kDefaultMaxBytes = qint64(256) << 20;
     explicit PictureCache(qint64 maxBytes = kDefaultMaxBytes) : m_maxBytes(maxBytes) {}
 
+    // Makes the missing or stale pictures of the objects a frame is about to draw, side by
+    // side on the global pool's free threads.
+    void prepare(const DrawingContext& context, const QList<std::shared_ptr<ShapeGraphic>>& objects,
+                 const QVariantMap& contextInfo);
     // Puts the object down from its picture, made first when missing or stale.
     void draw(DrawingContext& context, const std::shared_ptr<ShapeGraphic>& object,
               const QVariantMap& contextInfo);
@@ -34,6 +38,9 @@ public:
     // of objects that no longer exist.
     void trim(const QRect& area);
     void clear() { m_entries.clear(); m_bytes = 0; }
+    // The device rectangle an object's current picture covers, when there is one.
+    std::optional<QRect> knownDeviceRect(const DrawingContext& context,
+                                         const ShapeGraphic& object) const;
     qint64 bytes() const { return m_bytes; }
     int pictureCount() const;
 
@@ -53,8 +60,13 @@ private:
         // None when the object is drawn live.
         std::optional<DrawingContext::Picture> picture;
         bool live = false;
+        // Made for the current geometry but not recorded yet.
+        bool pending = false;
         QRect device;
     };
+    // The object's entry, made anew (pending) when missing or stale.
+    Entry& freshEntry(const DrawingContext& context, const std::shared_ptr<ShapeGraphic>& object);
+    static void record(const DrawingContext& context, Entry& entry, const QVariantMap& contextInfo);
     bool isCurrent(const Entry& entry, const ShapeGraphic& object,
                    const DrawingContext& context) const;
     std::unordered_map<const ShapeGraphic*, Entry> m_entries;
