@@ -5,7 +5,8 @@
 //   - 200 callouts with text. Goal: ≤ 15 ms a frame.
 //   - One object dragged among the 1000: its old and new dirty rectangles redrawn, beside a
 //     plain blit of the canvas bitmap. Goal: ≤ 4 ms a step.
-// Cold frames start from an empty picture cache (every picture made), warm ones reuse it.
+// Argument 0: no picture cache; 1: a cold cache (every picture made, side by side on the
+// pool); 2: a warm cache (every picture kept).
 #include "QuorbitEditor/Annotations/AnnotationsRegistration.h"
 #include "QuorbitEditor/Annotations/CalloutGraphic.h"
 #include "QuorbitEditor/Annotations/DrawingContext.h"
