@@ -168,6 +168,17 @@ void BM_Frame200Callouts(benchmark::State& state) {
 }
 BENCHMARK(BM_Frame200Callouts)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
+// Turned by 10°, each callout's layer still holds only its dirty rectangle.
+void BM_Frame200TurnedCallouts(benchmark::State& state) {
+    ensureApplication();
+    const auto objects = callouts();
+    for (const auto& c : objects)
+        c->setRotation(10);
+    QImage image(1600, 1200, QImage::Format_ARGB32_Premultiplied);
+    frames(state, objects, image);
+}
+BENCHMARK(BM_Frame200TurnedCallouts)->Arg(0)->Arg(2)->Unit(benchmark::kMillisecond);
+
 // One drag step: the object moves by a few points, and the rectangles it left and entered are
 // redrawn, each as a frame of its own over the canvas.
 void BM_DragStepAmong1000(benchmark::State& state) {
