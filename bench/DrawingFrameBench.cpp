@@ -130,14 +130,12 @@ void BM_Plain1000LinesAndShapes(benchmark::State& state) {
         if (const auto line = std::dynamic_pointer_cast<LineGraphic>(object)) {
             const QVariantMap style = line->drawStyle();
             for (const char* key : {"linePath", "firstHeadPath", "secondHeadPath"}) {
-                const auto path =
-                    style.value(QLatin1String(key)).value<Platform::BezierPath>();
+                const auto path = style.value(QLatin1String(key)).value<Platform::BezierPath>();
                 strokes.append({path.path(), path.strokePen(QColor(204, 26, 26))});
             }
         } else if (const auto shape = std::dynamic_pointer_cast<RegularPolygonGraphic>(object)) {
-            const auto path = shape->drawStyle()
-                                  .value(QStringLiteral("bodyPath"))
-                                  .value<Platform::BezierPath>();
+            const auto path =
+                shape->drawStyle().value(QStringLiteral("bodyPath")).value<Platform::BezierPath>();
             fills.append(path.path());
             strokes.append({path.path(), path.strokePen(QColor(26, 51, 204))});
         }

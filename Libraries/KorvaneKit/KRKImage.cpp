@@ -104,7 +104,8 @@ QImage drawSampleScene() {
     painter.setBrush(QColor(40, 48, 60));
     for (int line = 0; line < 4; ++line)
         for (int word = 0; word < 5; ++word)
-            painter.drawRect(QRectF(120 + word * 34 + (line % 2) * 6, 150 + line * 11, 26 - (word + line) % 3 * 6, 5));
+            painter.drawRect(QRectF(120 + word * 34 + (line % 2) * 6, 150 + line * 11,
+                                    26 - (word + line) % 3 * 6, 5));
     return image;
 }
 

@@ -659,7 +659,8 @@ int shadowPassReach(const Shadow& shadow, double scale) {
     if (!sigmaAllowed(sigma))
         return 0;
     const int factor = reductionFactor(sigma);
-    const double offset = std::abs(shadow.offset().x() * scale) + std::abs(shadow.offset().y() * scale);
+    const double offset =
+        std::abs(shadow.offset().x() * scale) + std::abs(shadow.offset().y() * scale);
     if (!std::isfinite(offset) || offset > Limits::kMaxImageSide)
         return 0;
     // Cells next to the reach feed the reduced blur and its enlargement back.

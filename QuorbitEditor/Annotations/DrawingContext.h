@@ -7,11 +7,11 @@
 #include <QFont>
 #include <QImage>
 #include <QMetaType>
-#include <QPainterPath>
 #include <QPainter>
+#include <QPainterPath>
 #include <QRect>
-#include <QTransform>
 #include <QRectF>
+#include <QTransform>
 #include <QVariantMap>
 
 #include <memory>

@@ -33,10 +33,11 @@ QRect readArea(const ShapeGraphic& object, const QTransform& toDevice, double sc
             toDevice.mapRect(filter->boundingBox().united(filter->dirtyRect())).toAlignedRect();
         // A blur reads its kernel's reach around the region; pixelate cells lie inside it.
         const int radius = filter->effectiveBlurRadiusInPixels(scaleFactor);
-        const int margin = filter->drawsPixelate()
-                               ? radius
-                               : Platform::ImageFilters::blurMargin(
-                                     std::max(double(radius), double(FilterGraphic::kMinimumGaussianRadius)));
+        const int margin =
+            filter->drawsPixelate()
+                ? radius
+                : Platform::ImageFilters::blurMargin(
+                      std::max(double(radius), double(FilterGraphic::kMinimumGaussianRadius)));
         return region.adjusted(-margin - 2, -margin - 2, margin + 2, margin + 2);
     }
     if (const auto* magnifier = dynamic_cast<const MagnifyGraphic*>(&object)) {
@@ -99,8 +100,8 @@ void DrawingFrame::drawObjects(DrawingContext& context, const Objects& objects,
             continue;
         if (!whole) {
             // The kept rectangle spares working the outline out again (a line's heads).
-            const std::optional<QRect> known = cache ? cache->knownDeviceRect(context, *object)
-                                                     : std::nullopt;
+            const std::optional<QRect> known =
+                cache ? cache->knownDeviceRect(context, *object) : std::nullopt;
             const QRect dirty = known ? *known : deviceDirtyRect(*object, toDevice);
             if (!dirty.isNull() && !dirty.intersects(redraw))
                 continue;
@@ -126,8 +127,7 @@ bool PictureCache::isCurrent(const Entry& entry, const ShapeGraphic& object,
     // The dirty rectangle follows from the points, the rotation and the style, whose changes
     // are reported.
     return !*entry.changed && entry.points == object.points() &&
-           entry.rotation == object.rotation() &&
-           entry.transform == context.worldTransform() &&
+           entry.rotation == object.rotation() && entry.transform == context.worldTransform() &&
            entry.canvasBounds == context.canvasBounds() &&
            entry.beingEdited == object.isBeingEdited() &&
            entry.beingMoved == object.isBeingMovedOrResized();
@@ -205,7 +205,8 @@ void PictureCache::prepare(const DrawingContext& context, const DrawingFrame::Ob
             record(context, *missing[i], contextInfo);
     };
     QThreadPool* pool = QThreadPool::globalInstance();
-    const int wanted = int(std::min<size_t>(missing.size() / 8, size_t(QThread::idealThreadCount())));
+    const int wanted =
+        int(std::min<size_t>(missing.size() / 8, size_t(QThread::idealThreadCount())));
     QSemaphore done;
     int helpers = 0;
     for (int i = 1; i < wanted; ++i) {

@@ -37,7 +37,10 @@ public:
     // Drops pictures beyond the bound, farthest from `area` (device pixels) first, and those
     // of objects that no longer exist.
     void trim(const QRect& area);
-    void clear() { m_entries.clear(); m_bytes = 0; }
+    void clear() {
+        m_entries.clear();
+        m_bytes = 0;
+    }
     // The device rectangle an object's current picture covers, when there is one.
     std::optional<QRect> knownDeviceRect(const DrawingContext& context,
                                          const ShapeGraphic& object) const;

@@ -6,8 +6,8 @@
 #include "QuorbitEditor/Annotations/DocumentObjectProtocol.h"
 #include "QuorbitEditor/Annotations/DrawingContext.h"
 #include "QuorbitEditor/Annotations/DrawingFrame.h"
-#include "QuorbitEditor/Annotations/ShapeGraphic.h"
 #include "QuorbitEditor/Annotations/SelectionObjectProtocol.h"
+#include "QuorbitEditor/Annotations/ShapeGraphic.h"
 #include "QuorbitEditor/Canvas/SinglePrecision.h"
 #include "QuorbitEditor/Document/DocumentFileTypes.h"
 #include "QuorbitEditor/Document/FlatRenderer.h"
@@ -170,9 +170,8 @@ Platform::Bitmap ImageDocumentRenderer::render(const Pass& pass) const {
             drawDocumentInLayer(context, scaled(m_data->canvasRect(), scale), live);
         }
     });
-    QImage image = (left | top | right | bottom)
-                       ? drawn.copy(left, top, int(width), int(height))
-                       : std::move(drawn);
+    QImage image = (left | top | right | bottom) ? drawn.copy(left, top, int(width), int(height))
+                                                 : std::move(drawn);
     if (pass.clip)
         maskToPath(image, area, scale, *pass.clip, pass.clipRule);
     // Rendered in the document's colour space: exported files carry its profile.

@@ -54,8 +54,8 @@ void paintBackground(QImage& image, const QRect& area) {
 }
 
 // One frame: the area grown for readers, the picture there, then the objects, on the pool.
-void drawFrame(QImage& image, const DrawingFrame::Objects& objects, const QRect& area,
-               double scale, PictureCache* cache = nullptr) {
+void drawFrame(QImage& image, const DrawingFrame::Objects& objects, const QRect& area, double scale,
+               PictureCache* cache = nullptr) {
     DrawingFrame::runOnPool([&] {
         DrawingContext context(image, scale);
         DrawingContext::Scope current(context);
@@ -64,8 +64,7 @@ void drawFrame(QImage& image, const DrawingFrame::Objects& objects, const QRect&
         paintBackground(image, grown);
         context.setRedrawArea(grown);
         QVariantMap info = context.contextInfo(QRectF(grown), QRectF(image.rect()));
-        info.insert(QString::fromLatin1(Constants::kEffectCurrentTargetRect),
-                    QRectF(image.rect()));
+        info.insert(QString::fromLatin1(Constants::kEffectCurrentTargetRect), QRectF(image.rect()));
         DrawingFrame::drawObjects(context, objects, info, cache);
     });
 }
@@ -268,9 +267,9 @@ TEST_F(PartialRedraw, EqualsTheWholeRedrawForEveryKindShadowAndTurn) {
                 for (const float turn : {0.0f, 25.0f}) {
                     if (scale == 2.0 && (s == 1 || turn != 0))
                         continue; // the second scale once per kind with the wide shadow
-                    SCOPED_TRACE(::testing::Message() << kind.name << ", shadow " << s
-                                                      << ", turned " << turn << ", scale "
-                                                      << scale);
+                    SCOPED_TRACE(::testing::Message()
+                                 << kind.name << ", shadow " << s << ", turned " << turn
+                                 << ", scale " << scale);
                     std::shared_ptr<ShapeGraphic> object = kind.make();
                     ASSERT_TRUE(object);
                     object->setShadow(shadows[s]);
@@ -311,8 +310,7 @@ TEST_F(PartialRedraw, EqualsTheWholeRedrawForEveryKindShadowAndTurn) {
                                           pictures);
                         for (int ty = 0; ty < 4; ++ty)
                             for (int tx = 0; tx < 4; ++tx)
-                                EXPECT_TRUE(
-                                    sameInside(tiled, whole, QRect(tx * w, ty * h, w, h)));
+                                EXPECT_TRUE(sameInside(tiled, whole, QRect(tx * w, ty * h, w, h)));
                         EXPECT_TRUE(sameInside(tiled, whole, whole.rect()));
                     }
                 }
@@ -377,8 +375,7 @@ TEST_F(PartialRedraw, ObjectsOutsideTheAreaAreNotDrawn) {
     QImage image = staleCanvas(1);
     DrawingContext context(image);
     const QRect area(0, 0, 40, 40);
-    EXPECT_EQ(DrawingFrame::areaToDraw(objects, area, context.painter().worldTransform(), 1),
-              area);
+    EXPECT_EQ(DrawingFrame::areaToDraw(objects, area, context.painter().worldTransform(), 1), area);
     // Reaching in, it grows the area by what it reads.
     const QRect near(190, 0, 50, 30);
     const QRect grown =

@@ -232,8 +232,7 @@ TEST(StepGraphic, TextFillsThreeQuartersOfItsArea) {
                 height * (size + 1) > 0.75 * area.height());
     // Longer text, or a smaller area, takes a smaller size.
     EXPECT_LT(StepGraphic::fontSizeForAreaSize(area, QStringLiteral("1234"), family), size);
-    EXPECT_LT(StepGraphic::fontSizeForAreaSize(QSizeF(20, 20), QStringLiteral("12"), family),
-              size);
+    EXPECT_LT(StepGraphic::fontSizeForAreaSize(QSizeF(20, 20), QStringLiteral("12"), family), size);
     EXPECT_EQ(StepGraphic::fontSizeForAreaSize(QSizeF(0, 0), QStringLiteral("1"), family), 0);
 
     // The pointer badge keeps its text in the left three quarters, mirrored or not.

@@ -229,7 +229,8 @@ TEST(ImageDocumentRendererTest, AnAreaComesOutAsThatPartOfTheWholePicture) {
     ASSERT_EQ(whole.size(), QSize(120, 90));
     // Areas cutting through the blur and the shadow: the blur reads, and the shape casts,
     // across the area's edges.
-    for (const QRectF area : {QRectF(50, 20, 40, 30), QRectF(0, 0, 60, 45), QRectF(65, 40, 30, 20)}) {
+    for (const QRectF area :
+         {QRectF(50, 20, 40, 30), QRectF(0, 0, 60, 45), QRectF(65, 40, 30, 20)}) {
         const QImage part = renderer->renderArea(area, true).image();
         const QRect inWhole(int(area.x()), int(90 - area.y() - area.height()), int(area.width()),
                             int(area.height()));
