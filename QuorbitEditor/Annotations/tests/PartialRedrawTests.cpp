@@ -365,6 +365,31 @@ TEST_F(PartialRedraw, PicturesFollowChangesAndTheirBound) {
     EXPECT_EQ(dropping.bytes(), 0);
 }
 
+TEST_F(PartialRedraw, PicturesMadeSideBySideMatchTheLiveFrame) {
+    // Enough missing pictures for the pool's threads to share the work: every kind many times
+    // over, scattered and overlapping, shadowed and not.
+    DrawingFrame::Objects objects;
+    for (int i = 0; i < 96; ++i) {
+        std::shared_ptr<ShapeGraphic> object = kinds()[size_t(i) % kinds().size()].make();
+        ASSERT_TRUE(object);
+        object->moveBy(QPointF((i * 37) % 160 - 80, (i * 23) % 120 - 60));
+        if (i % 3 == 0)
+            object->setShadow(Shadow(QPointF(4, -4), 6, Color::rgb(0, 0, 0, 0.6)));
+        if (i % 5 == 0)
+            object->setRotation(15);
+        objects.append(object);
+    }
+    QImage live = staleCanvas(1);
+    drawFrame(live, objects, live.rect(), 1);
+    PictureCache cache;
+    for (int pass = 0; pass < 2; ++pass) {
+        QImage cached = staleCanvas(1);
+        drawFrame(cached, objects, cached.rect(), 1, &cache);
+        EXPECT_TRUE(sameInside(cached, live, live.rect())) << "pass " << pass;
+    }
+    EXPECT_GT(cache.pictureCount(), 40);
+}
+
 TEST_F(PartialRedraw, ObjectsOutsideTheAreaAreNotDrawn) {
     // An object whose dirty rectangle stays clear of the area costs nothing in it: a filter far
     // away would otherwise grow the area to its own reach.
