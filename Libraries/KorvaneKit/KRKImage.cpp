@@ -66,6 +66,73 @@ QImage drawCheck() {
     return image;
 }
 
+// The picture the blur and magnifier samples show: a small scene with fine detail (window
+// panes, a line of text-like bars) so that blurring, pixelating and enlarging are visible.
+QImage drawSampleScene() {
+    QImage image(300, 200, QImage::Format_ARGB32_Premultiplied);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QLinearGradient sky(0, 0, 0, 130);
+    sky.setColorAt(0, QColor(92, 154, 222));
+    sky.setColorAt(1, QColor(196, 226, 247));
+    painter.fillRect(image.rect(), sky);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(255, 206, 84));
+    painter.drawEllipse(QPointF(238, 46), 22, 22);
+    QPainterPath hills;
+    hills.moveTo(0, 150);
+    hills.cubicTo(70, 105, 130, 160, 200, 122);
+    hills.cubicTo(240, 100, 280, 118, 300, 128);
+    hills.lineTo(300, 200);
+    hills.lineTo(0, 200);
+    hills.closeSubpath();
+    painter.setBrush(QColor(96, 168, 92));
+    painter.drawPath(hills);
+    painter.setBrush(QColor(226, 92, 70));
+    painter.drawRect(QRectF(26, 96, 64, 52));
+    QPainterPath roof;
+    roof.moveTo(18, 98);
+    roof.lineTo(58, 68);
+    roof.lineTo(98, 98);
+    roof.closeSubpath();
+    painter.setBrush(QColor(120, 62, 50));
+    painter.drawPath(roof);
+    painter.setBrush(QColor(250, 244, 214));
+    for (int row = 0; row < 2; ++row)
+        for (int column = 0; column < 3; ++column)
+            painter.drawRect(QRectF(34 + column * 18, 104 + row * 18, 11, 11));
+    painter.setBrush(QColor(40, 48, 60));
+    for (int line = 0; line < 4; ++line)
+        for (int word = 0; word < 5; ++word)
+            painter.drawRect(QRectF(120 + word * 34 + (line % 2) * 6, 150 + line * 11,
+                                    26 - (word + line) % 3 * 6, 5));
+    return image;
+}
+
+// The paint-bucket silhouette of the fill sample; only its shape counts (the sample tints it).
+QImage drawPaintBucket() {
+    QImage image = canvas(32);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath bucket;
+    bucket.moveTo(6, 13);
+    bucket.lineTo(16, 3);
+    bucket.lineTo(27, 14);
+    bucket.lineTo(17, 24);
+    bucket.closeSubpath();
+    QPainterPath drop;
+    drop.moveTo(27, 16);
+    drop.cubicTo(24, 21, 24, 25, 27, 26);
+    drop.cubicTo(30, 25, 30, 21, 27, 16);
+    QPainterPath handle;
+    handle.addEllipse(QRectF(9, 1, 7, 7));
+    painter.fillPath(bucket.united(drop), Qt::black);
+    painter.setPen(QPen(Qt::black, 1.6));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawPath(handle);
+    return image;
+}
+
 } // namespace
 
 namespace KRKImage {
@@ -91,6 +158,10 @@ QImage themedImageWithName(const QString& name) {
         return drawHelp(ink);
     if (name == QLatin1String("editor-shadowControlCheck"))
         return drawCheck();
+    if (name == QLatin1String("magnify-background"))
+        return drawSampleScene();
+    if (name == QLatin1String("editor-paintTool-light"))
+        return drawPaintBucket();
     return {};
 }
 

@@ -47,6 +47,17 @@ public:
     QString label() const override { return QStringLiteral("com.apple.main-thread"); }
 };
 
+// Serial queues drain on a pool of their own: the global pool belongs to drawing frames, and a
+// long encode or recognition job there would starve a frame of its threads.
+QThreadPool& serialQueuePool() {
+    static QThreadPool* pool = [] {
+        auto* made = new QThreadPool;
+        made->setMaxThreadCount(std::max(4, QThread::idealThreadCount()));
+        return made;
+    }();
+    return *pool;
+}
+
 class SerialQueue final : public DispatchQueue {
 public:
     explicit SerialQueue(QString label) : m_label(std::move(label)) {}
@@ -63,7 +74,7 @@ public:
         }
         if (startDrainer) {
             auto self = std::static_pointer_cast<SerialQueue>(shared_from_this());
-            QThreadPool::globalInstance()->start([self] { self->drain(); });
+            serialQueuePool().start([self] { self->drain(); });
         }
     }
     bool isCurrent() const override { return t_currentQueue == this; }

@@ -647,6 +647,27 @@ QImage shadowPass(const QImage& object, const Shadow& shadow, double scale, QPoi
     return result;
 }
 
+namespace {
+double shadowSigma(const Shadow& shadow, double scale) {
+    const double sigma = std::max(0.0, shadow.blurRadius()) * scale / 2.0;
+    return std::isfinite(sigma) && std::isfinite(scale) && scale > 0 ? sigma : 0.0;
+}
+} // namespace
+
+int shadowPassReach(const Shadow& shadow, double scale) {
+    const double sigma = shadowSigma(shadow, scale);
+    if (!sigmaAllowed(sigma))
+        return 0;
+    const int factor = reductionFactor(sigma);
+    const double offset =
+        std::abs(shadow.offset().x() * scale) + std::abs(shadow.offset().y() * scale);
+    if (!std::isfinite(offset) || offset > Limits::kMaxImageSide)
+        return 0;
+    // Cells next to the reach feed the reduced blur and its enlargement back.
+    const int cells = factor > 1 ? 3 * factor : 0;
+    return int(std::ceil(offset)) + blurMargin(sigma) + cells + 2;
+}
+
 QImage shadowPass(const QImage& image, const QRect& area, const Shadow& shadow, double scale,
                   QPoint* origin) {
     if (origin)

@@ -69,6 +69,11 @@ QImage shadowPass(const QImage& object, const Shadow& shadow, double scale, QPoi
 QImage shadowPass(const QImage& image, const QRect& area, const Shadow& shadow, double scale,
                   QPoint* origin);
 
+// How far in device pixels the shadow at one pixel depends on the layer: the offset, the
+// blur's reach and, for a wide shadow, the cells around it. A layer holding everything within
+// this distance of an area casts there exactly the shadow of the whole layer.
+int shadowPassReach(const Shadow& shadow, double scale);
+
 } // namespace ImageFilters
 
 } // namespace Platform

@@ -7,6 +7,7 @@
 #include "QuorbitEditor/Annotations/GraphicDrawerLookup.h"
 #include "QuorbitEditor/Utilities/ShadowEstimation.h"
 
+#include <QPainterPathStroker>
 #include <QTextDocument>
 
 #include <cmath>
@@ -45,8 +46,20 @@ void CalloutGraphicDrawer::drawGraphicWithCanvasSize(CalloutGraphic& callout, co
     }
     const auto stroke = callout.strokeColor();
     if (callout.lineStyle() != -1 && callout.strokeWidth() > 0 && stroke) {
-        context->setStrokeColor(*stroke);
-        context->strokePath(body);
+        const QPen pen = body.strokePen(Qt::black);
+        if (pen.isCosmetic()) {
+            context->setStrokeColor(*stroke);
+            context->strokePath(body);
+        } else if (pen.style() != Qt::NoPen) {
+            if (!m_stroked || m_stroked->pen != pen || m_stroked->body != body.path()) {
+                QPainterPathStroker stroker(pen);
+                // Finer than the raster engine's own flattening at any zoom the editor offers.
+                stroker.setCurveThreshold(0.02);
+                m_stroked = StrokedBody{body.path(), pen, stroker.createStroke(body.path())};
+            }
+            context->setFillColor(*stroke);
+            context->fillPath(Platform::BezierPath(m_stroked->outline));
+        }
     }
     context->restoreGState();
 }

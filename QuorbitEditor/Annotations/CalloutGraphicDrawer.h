@@ -2,7 +2,11 @@
 
 #include "QuorbitEditor/Annotations/TextGraphicDrawerBase.h"
 
+#include <QPainterPath>
+#include <QPen>
 #include <QSizeF>
+
+#include <optional>
 
 class CalloutGraphic;
 
@@ -26,4 +30,14 @@ public:
     // The sample letter of a callout: "A" at 16 points, centred in its text rectangle.
     void drawTextForGraphic(CalloutGraphic& graphic);
     void drawForGalleryInRect(const QRectF& rect) override;
+
+private:
+    // The outline's stroke as a filled shape, kept while the outline and the pen stay: filling
+    // it costs half of stroking the united outline anew on every frame.
+    struct StrokedBody {
+        QPainterPath body;
+        QPen pen;
+        QPainterPath outline;
+    };
+    std::optional<StrokedBody> m_stroked;
 };

@@ -66,6 +66,25 @@ DrawingContext::DrawingContext(QImage& image, double scaleFactor)
         QTransform(m_scaleFactor, 0, 0, -m_scaleFactor, 0, m_image.height()));
     base->deviceRect = m_image.rect();
     m_layers.push_back(std::move(base));
+    m_redrawArea = m_image.rect();
+    m_canvasBounds = m_image.rect();
+}
+
+void DrawingContext::setRedrawArea(const QRect& deviceRect) {
+    m_redrawArea = deviceRect;
+    // Drawing reaches past the area (a layer is put down whole, a stroke runs on): only the
+    // area's pixels may change.
+    if (m_layers.size() == 1 && !deviceRect.contains(m_image.rect())) {
+        QPainter& base = *m_layers.front()->painter;
+        const QTransform toDevice = base.worldTransform();
+        base.setWorldTransform(QTransform());
+        base.setClipRect(deviceRect);
+        base.setWorldTransform(toDevice);
+    }
+}
+
+void DrawingContext::setCanvasBounds(const QRect& deviceRect) {
+    m_canvasBounds = deviceRect;
 }
 
 DrawingContext::~DrawingContext() {
@@ -122,43 +141,65 @@ QRectF DrawingContext::rectFromContextInfo(const QVariantMap& contextInfo, const
 }
 
 QPainter& DrawingContext::painter() {
+    // Drawing straight on the image cannot be kept as a picture.
+    if (m_recording && m_layers.size() == 1)
+        m_recordingIncomplete = true;
+    return top();
+}
+
+QPainter& DrawingContext::top() {
     return *m_layers.back()->painter;
 }
 
 void DrawingContext::saveGState() {
-    painter().save();
+    top().save();
     m_states.push_back(state());
 }
 
 void DrawingContext::restoreGState() {
     if (m_states.size() <= 1)
         return;
-    painter().restore();
+    top().restore();
     m_states.pop_back();
 }
 
 void DrawingContext::translate(double dx, double dy) {
-    painter().translate(dx, dy);
+    top().translate(dx, dy);
 }
 
 void DrawingContext::scale(double sx, double sy) {
-    painter().scale(sx, sy);
+    top().scale(sx, sy);
 }
 
 void DrawingContext::concat(const QTransform& transform) {
-    painter().setWorldTransform(transform, true);
+    top().setWorldTransform(transform, true);
 }
 
 void DrawingContext::clipToPath(const Platform::BezierPath& path) {
-    painter().setClipPath(path.path(), Qt::IntersectClip);
+    top().setClipPath(path.path(), Qt::IntersectClip);
+    state().clips.push_back(
+        {top().worldTransform().map(path.path()), top().worldTransform(), path.path(), {}});
 }
 
 void DrawingContext::clipToRect(const QRectF& rect) {
-    painter().setClipRect(rect, Qt::IntersectClip);
+    top().setClipRect(rect, Qt::IntersectClip);
+    QPainterPath box;
+    box.addRect(rect);
+    state().clips.push_back({top().worldTransform().map(box), top().worldTransform(), {}, rect});
+}
+
+void DrawingContext::Clip::applyTo(QPainter& painter) const {
+    const QTransform kept = painter.worldTransform();
+    painter.setWorldTransform(transform);
+    if (rect)
+        painter.setClipRect(*rect, Qt::IntersectClip);
+    else
+        painter.setClipPath(path, Qt::IntersectClip);
+    painter.setWorldTransform(kept);
 }
 
 void DrawingContext::setAntialiasing(bool on) {
-    painter().setRenderHint(QPainter::Antialiasing, on);
+    top().setRenderHint(QPainter::Antialiasing, on);
 }
 
 void DrawingContext::setCompositeOperation(CompositeOperation operation) {
@@ -204,10 +245,12 @@ QPainter::CompositionMode DrawingContext::compositionModeFor(CompositeOperation 
 template <typename F> void DrawingContext::paint(const QRectF& bounds, F&& draw) {
     const bool shadowed = state().shadow.has_value();
     // Two pixels more for anti-aliasing.
-    const QRectF device = painter().worldTransform().mapRect(bounds).adjusted(-2, -2, 2, 2);
+    const QRectF device = top().worldTransform().mapRect(bounds).adjusted(-2, -2, 2, 2);
     if (shadowed)
         pushLayer(1.0, device);
-    QPainter& p = painter();
+    else if (m_recording && m_layers.size() == 1)
+        m_recordingIncomplete = true;
+    QPainter& p = top();
     if (m_layers.size() > 1) {
         Layer& layer = *m_layers.back();
         layer.touched = layer.touched.isNull() ? device : layer.touched.united(device);
@@ -295,7 +338,7 @@ void DrawingContext::beginTransparencyLayer(double alpha) {
 }
 
 void DrawingContext::beginTransparencyLayer(double alpha, const QRectF& bounds) {
-    pushLayer(alpha, painter().worldTransform().mapRect(bounds).adjusted(-2, -2, 2, 2));
+    pushLayer(alpha, top().worldTransform().mapRect(bounds).adjusted(-2, -2, 2, 2));
 }
 
 void DrawingContext::endTransparencyLayer() {
@@ -332,18 +375,27 @@ QImage DrawingContext::layerImage(size_t depth, const QSize& size) {
 }
 
 void DrawingContext::pushLayer(double alpha, const std::optional<QRectF>& deviceBounds) {
-    QPainter& parent = painter();
+    QPainter& parent = top();
     auto layer = std::make_unique<Layer>();
-    // The layer holds only the pixels its drawing can reach: the clip within the image (a
-    // full-canvas layer per object would cost more than all the drawing).
-    QRect area = m_image.rect();
-    QPainterPath clip;
-    const bool clipped = parent.hasClipping();
-    if (clipped) {
-        // The clip travels in device pixels, whatever transform set it.
-        clip = parent.worldTransform().map(parent.clipPath());
-        area &= clip.boundingRect().toAlignedRect().adjusted(-1, -1, 1, 1);
+    layer->deviceScale = std::sqrt(std::abs(parent.worldTransform().determinant()));
+    if (!(layer->deviceScale > 0) || !std::isfinite(layer->deviceScale))
+        layer->deviceScale = m_scaleFactor;
+    // The layer holds only the pixels its drawing can reach and that can show: the clip, within
+    // what the layer below holds (the canvas for the outermost) grown by the reach of the
+    // layer's shadow, so that what lies beyond still casts its shadow in. Never the redraw
+    // area: the raster engine's output near a device edge depends on where that edge lies, so
+    // a layer cut by the redraw area would differ from the whole frame's.
+    QRect area = m_layers.size() > 1 ? m_layers.back()->deviceRect : m_canvasBounds;
+    if (state().shadow) {
+        const int reach =
+            Platform::ImageFilters::shadowPassReach(*state().shadow, layer->deviceScale);
+        area.adjust(-reach, -reach, reach, reach);
     }
+    // The drawers' own clips, never the redraw area's, which applies only where layers are
+    // put down on the image.
+    const std::vector<Clip>& clips = state().clips;
+    for (const Clip& clip : clips)
+        area &= clip.device.boundingRect().toAlignedRect().adjusted(-1, -1, 1, 1);
     if (deviceBounds)
         area &= deviceBounds->toAlignedRect();
     layer->deviceRect = area;
@@ -362,19 +414,17 @@ void DrawingContext::pushLayer(double alpha, const std::optional<QRectF>& device
         layer->painter->setWindow(QRect(QPoint(0, 0), size));
         layer->painter->setViewport(QRect(-area.topLeft(), size));
     }
-    if (clipped) {
+    // In device pixels, before the world transform is set.
+    for (const Clip& clip : clips) {
         // A rectangle clips as a rectangle: as a path the raster engine would scan it into
         // spans for every layer and intersect every fill with them, for the same pixels.
-        if (const std::optional<QRectF> box = axisAlignedRect(clip))
-            layer->painter->setClipRect(*box);
+        if (const std::optional<QRectF> box = axisAlignedRect(clip.device))
+            layer->painter->setClipRect(*box, Qt::IntersectClip);
         else
-            layer->painter->setClipPath(clip);
+            layer->painter->setClipPath(clip.device, Qt::IntersectClip);
     }
     layer->painter->setWorldTransform(parent.worldTransform());
     layer->stateDepth = m_states.size();
-    layer->deviceScale = std::sqrt(std::abs(parent.worldTransform().determinant()));
-    if (!(layer->deviceScale > 0) || !std::isfinite(layer->deviceScale))
-        layer->deviceScale = m_scaleFactor;
     m_layers.push_back(std::move(layer));
     // Inside the layer drawing starts plain; what was set applies to the layer as a whole.
     State inner = state();
@@ -396,7 +446,7 @@ void DrawingContext::popLayer() {
     layer->painter->end();
     // The states the layer pushed, including any its drawing left unbalanced.
     m_states.resize(std::min(m_states.size(), layer->stateDepth));
-    QPainter& p = painter();
+    QPainter& p = top();
     p.save();
     // Device pixels of the context's image; an outer layer keeps its own offset in its view
     // transform, which resetTransform would drop.
@@ -409,16 +459,24 @@ void DrawingContext::popLayer() {
         return;
     }
     const QRect source = area.translated(-layer->deviceRect.topLeft());
+    // Recorded, the pieces are kept to be put down the same way by drawPicture.
+    const bool record = m_recording && m_layers.size() == 1;
     if (layer->shadow) {
         QPoint origin;
         const QImage cast = Platform::ImageFilters::shadowPass(layer->image, source, *layer->shadow,
                                                                layer->deviceScale, &origin);
-        p.drawImage(area.topLeft() + origin, cast);
+        if (record)
+            recordPiece(cast, area.topLeft() + origin, p.compositionMode(), p.opacity());
+        else
+            p.drawImage(area.topLeft() + origin, cast);
         // The shadow and the layer go down as one: the object over its shadow.
         if (layer->composite != CompositeOperation::SourceOver)
             p.setCompositionMode(QPainter::CompositionMode_SourceOver);
     }
-    p.drawImage(area.topLeft(), layer->image, source);
+    if (record)
+        recordPiece(layer->image.copy(source), area.topLeft(), p.compositionMode(), p.opacity());
+    else
+        p.drawImage(area.topLeft(), layer->image, source);
     p.restore();
     // What an inner layer put down, its shadow included, was drawn in the outer one.
     if (m_layers.size() > 1) {
@@ -434,6 +492,68 @@ void DrawingContext::popLayer() {
     }
 }
 
+void DrawingContext::recordPiece(const QImage& image, const QPoint& at,
+                                 QPainter::CompositionMode mode, double opacity) {
+    if (image.isNull())
+        return;
+    m_recording->bytes += image.sizeInBytes();
+    m_recording->pieces.push_back({image, at, mode, opacity, state().clips});
+}
+
+void DrawingContext::beginPicture() {
+    if (m_layers.size() != 1 || m_recording)
+        return;
+    m_recording = std::make_unique<Picture>();
+    m_recordingIncomplete = false;
+}
+
+std::optional<DrawingContext::Picture> DrawingContext::endPicture() {
+    if (!m_recording)
+        return std::nullopt;
+    while (m_layers.size() > 1)
+        popLayer();
+    std::unique_ptr<Picture> picture = std::move(m_recording);
+    if (m_recordingIncomplete)
+        return std::nullopt;
+    return std::move(*picture);
+}
+
+void DrawingContext::drawPicture(const Picture& picture) {
+    QPainter& p = top();
+    for (const Picture::Piece& piece : picture.pieces) {
+        p.save();
+        // The clips in force when the piece was made, set as they were then.
+        for (const Clip& clip : piece.clips)
+            clip.applyTo(p);
+        p.setWorldTransform(QTransform());
+        p.setCompositionMode(piece.mode);
+        p.setOpacity(p.opacity() * piece.opacity);
+        p.drawImage(piece.at, piece.image);
+        p.restore();
+    }
+}
+
+std::unique_ptr<DrawingContext> DrawingContext::recorderFor(const DrawingContext& frame) {
+    auto recorder = std::unique_ptr<DrawingContext>(new DrawingContext(frame.m_scaleFactor));
+    QPainter& base = *recorder->m_layers.front()->painter;
+    base.setWorldTransform(frame.worldTransform());
+    recorder->m_canvasBounds = frame.m_canvasBounds;
+    recorder->m_redrawArea = frame.m_redrawArea;
+    return recorder;
+}
+
+DrawingContext::DrawingContext(double scaleFactor)
+    : m_ownImage(1, 1, QImage::Format_ARGB32_Premultiplied), m_image(m_ownImage),
+      m_scaleFactor(scaleFactor) {
+    m_ownImage.fill(Qt::transparent);
+    m_states.emplace_back();
+    auto base = std::make_unique<Layer>();
+    base->painter = std::make_unique<QPainter>(&m_image);
+    base->painter->setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
+    base->deviceRect = m_image.rect();
+    m_layers.push_back(std::move(base));
+}
+
 QImage DrawingContext::readBack(const QRect& deviceRect) const {
     QImage out(deviceRect.size(), QImage::Format_ARGB32_Premultiplied);
     out.fill(Qt::transparent);
@@ -447,4 +567,8 @@ QImage DrawingContext::readBack(const QRect& deviceRect) const {
 
 QRectF DrawingContext::deviceRectForRect(const QRectF& rect) const {
     return m_layers.back()->painter->worldTransform().mapRect(rect);
+}
+
+QTransform DrawingContext::worldTransform() const {
+    return m_layers.back()->painter->worldTransform();
 }

@@ -8,8 +8,10 @@
 #include <QImage>
 #include <QMetaType>
 #include <QPainter>
+#include <QPainterPath>
 #include <QRect>
 #include <QRectF>
+#include <QTransform>
 #include <QVariantMap>
 
 #include <memory>
@@ -21,7 +23,9 @@
 // are drawn upright. A shadow (its offset and blur following the current transform)
 // applies to what follows it as a whole: each drawing
 // operation, or a transparency layer together, casts it through ImageFilters::shadowPass.
-// Drawers reach the context that is current on their thread (Scope). Main thread only.
+// Drawers reach the context that is current on their thread (Scope). A context belongs to the
+// thread that made it; frames are drawn on a thread of the global pool (DrawingFrame) while
+// the thread that owns the objects waits, so drawers read their objects without locks.
 class DrawingContext {
 public:
     enum class CompositeOperation {
@@ -73,6 +77,20 @@ public:
     static double scaleFactorFromContextInfo(const QVariantMap& contextInfo);
     // kContextInfoBounds (or another rectangle key); the zero rectangle when missing.
     static QRectF rectFromContextInfo(const QVariantMap& contextInfo, const char* key);
+
+    // The device pixels (of the image) whose result must equal a whole redraw; pixels outside
+    // keep what they held or get parts of the drawing. Objects that do not reach into it are
+    // skipped (DrawingFrame). The image's rectangle unless set; set it before drawing begins.
+    void setRedrawArea(const QRect& deviceRect);
+    QRect redrawArea() const { return m_redrawArea; }
+    // The device pixels of the whole canvas, in the image's coordinates: layers hold what their
+    // drawing reaches within them (grown by their shadow's reach), whatever part of the canvas
+    // the image shows, so a frame of part of a canvas draws each layer as the whole frame does
+    // and clips only where it is put down. The image's rectangle unless set.
+    void setCanvasBounds(const QRect& deviceRect);
+    QRect canvasBounds() const { return m_canvasBounds; }
+    // The innermost painter's world transform: model points to device pixels.
+    QTransform worldTransform() const;
 
     QImage& image() { return m_image; }
     double scaleFactor() const { return m_scaleFactor; }
@@ -133,7 +151,45 @@ public:
 
     static QPainter::CompositionMode compositionModeFor(CompositeOperation operation);
 
+    // A clip set through the context: in device pixels, and as it was set.
+    struct Clip {
+        QPainterPath device;
+        QTransform transform;
+        QPainterPath path;
+        std::optional<QRectF> rect;
+        void applyTo(QPainter& painter) const;
+    };
+
+    // What one object put down on the image, kept to be put down again the same way: each
+    // layer and its shadow as an image in device pixels with its composition, opacity and
+    // the clips in force. Pixels come out exactly as drawn; blend modes apply when composing,
+    // so a picture stays valid over whatever lies below it.
+    struct Picture {
+        struct Piece {
+            QImage image;
+            QPoint at;
+            QPainter::CompositionMode mode = QPainter::CompositionMode_SourceOver;
+            double opacity = 1.0;
+            std::vector<Clip> clips;
+        };
+        std::vector<Piece> pieces;
+        qint64 bytes = 0;
+    };
+    // From beginPicture to endPicture, what layers put down on the image is kept instead of
+    // drawn. endPicture answers none when something was drawn straight on the image (an
+    // operation without a layer, or a drawer painting on `painter()`): such an object is
+    // drawn live. Only outside any layer.
+    void beginPicture();
+    std::optional<Picture> endPicture();
+    // Puts a picture down on the image, within the redraw area.
+    void drawPicture(const Picture& picture);
+    // A context that only records pictures for `frame`: the same scale, transform and canvas
+    // bounds, over a pixel of its own, so nothing it draws reaches the frame's image.
+    static std::unique_ptr<DrawingContext> recorderFor(const DrawingContext& frame);
+
 private:
+    // A recorder's context over its own pixel.
+    explicit DrawingContext(double scaleFactor);
     // A fresh context fills and strokes in opaque black, as the platform's contexts do.
     struct State {
         Platform::Color fill = Platform::Color::white(0, 1);
@@ -141,6 +197,9 @@ private:
         std::optional<Platform::Shadow> shadow;
         CompositeOperation composite = CompositeOperation::SourceOver;
         double alpha = 1.0;
+        // The clips set through the context: a layer holds what they let through and
+        // applies them again inside.
+        std::vector<Clip> clips;
     };
     struct Layer;
     State& state() { return m_states.back(); }
@@ -154,7 +213,13 @@ private:
     // A cleared image of `size` for a layer at `depth` (0 for the outermost), over the
     // buffer kept for that depth; valid until the next layer at that depth begins.
     QImage layerImage(size_t depth, const QSize& size);
+    // The innermost painter, for the context's own use (painter() marks a recording live).
+    QPainter& top();
+    void recordPiece(const QImage& image, const QPoint& at, QPainter::CompositionMode mode,
+                     double opacity);
 
+    // The pixel of a recorder.
+    QImage m_ownImage;
     QImage& m_image;
     double m_scaleFactor;
     std::vector<State> m_states;
@@ -162,6 +227,10 @@ private:
     // Pixel memory for the layers, one by nesting depth, kept from layer to layer and grown
     // as needed: a layer per object must not cost an allocation and fresh pages each.
     std::vector<QImage> m_layerBuffers;
+    QRect m_redrawArea;
+    QRect m_canvasBounds;
+    std::unique_ptr<Picture> m_recording;
+    bool m_recordingIncomplete = false;
 };
 
 Q_DECLARE_METATYPE(DrawingContext*)

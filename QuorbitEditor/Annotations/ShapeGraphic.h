@@ -25,7 +25,9 @@ class UndoManager;
 // archived, copied and compared, and the geometry and yes-or-no behaviour queries the canvas
 // and the tools ask of it. Drawing is done by its drawer (GraphicDrawerBase), found by the
 // object's exact class name. Objects are held by shared pointers (the drawer, undo and the
-// root refer back through them). Main thread only.
+// root refer back through them). Objects belong to the thread that owns their document; a
+// frame draws them on a thread of the global pool while that thread waits for it
+// (DrawingFrame), so drawing may read and cache but nothing else runs on them meanwhile.
 class ShapeGraphic : public ResizableKnobControl, public DocumentObjectProtocol {
 public:
     // Tool types shared by the tools and the objects.

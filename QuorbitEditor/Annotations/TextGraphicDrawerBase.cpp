@@ -59,12 +59,13 @@ void TextGraphicDrawerBase::drawWithContextInfo(const QVariantMap& contextInfo) 
         return;
     context->saveGState();
     context->concat(QTransform::fromTranslate(0.5, 0.5));
-    context->concat(text->rotationTransformAroundCenterPoint());
 
     context->saveGState();
+    // The dirty rectangle holds the turned body and its shadow: clipped before the turn, the
+    // body's layer holds that rectangle rather than the whole canvas.
+    context->clipToRect(text->dirtyRect());
+    context->concat(text->rotationTransformAroundCenterPoint());
     context->setShadow(text->shadow());
-    if (text->rotation() == 0)
-        context->clipToRect(text->dirtyRect());
     // Source-over is associative: an opaque layer without a shadow puts down exactly what
     // drawing straight onto the picture would, without a layer's full-size image.
     const bool plain =
@@ -76,6 +77,7 @@ void TextGraphicDrawerBase::drawWithContextInfo(const QVariantMap& contextInfo) 
     if (!plain)
         context->endTransparencyLayer();
     context->restoreGState();
+    context->concat(text->rotationTransformAroundCenterPoint());
 
     if (!text->isBeingEdited() ||
         contextInfo.contains(QLatin1String(Constants::kContextInfoRendering)))
@@ -255,23 +257,22 @@ void TextGraphicDrawerBase::drawText(const TextGraphicBase& text) {
     const QSizeF laidOut = document->documentLayout()->documentSize();
     for (const std::optional<Platform::Shadow>& shadow : shadows) {
         context->saveGState();
-        if (shadow) {
-            double margin = 2;
-            for (const StrokeBatch& batch : batches)
-                margin = std::max(margin, batch.lineWidth + 2);
-            const double h = std::max(r.height(), laidOut.height());
-            const QRectF area =
-                QRectF(r.left(), r.bottom() - h, std::max(r.width(), laidOut.width()), h)
-                    .adjusted(-margin, -margin, margin, margin);
-            context->setShadow(shadow);
-            // The layer holds only the text's area rather than the whole picture.
-            context->beginTransparencyLayer(1.0, area);
-            // The layer puts down only what the context's own drawing touched; the text is
-            // drawn on its painter, so an invisible rectangle claims the text's area first.
-            context->setShadow(std::nullopt);
-            context->setFillColor(Platform::Color::clear());
-            context->fillRect(area);
-        }
+        // Always through a layer holding only the text's area: so the text, like every other
+        // drawing, reaches the picture as a layer put down, which a picture cache can keep.
+        double margin = 2;
+        for (const StrokeBatch& batch : batches)
+            margin = std::max(margin, batch.lineWidth + 2);
+        const double h = std::max(r.height(), laidOut.height());
+        const QRectF area =
+            QRectF(r.left(), r.bottom() - h, std::max(r.width(), laidOut.width()), h)
+                .adjusted(-margin, -margin, margin, margin);
+        context->setShadow(shadow);
+        context->beginTransparencyLayer(1.0, area);
+        // The layer puts down only what the context's own drawing touched; the text is
+        // drawn on its painter, so an invisible rectangle claims the text's area first.
+        context->setShadow(std::nullopt);
+        context->setFillColor(Platform::Color::clear());
+        context->fillRect(area);
         QPainter& painter = context->painter();
         painter.save();
         // Text lays out top to bottom: from the top-left corner of the text rectangle, y down.
@@ -287,8 +288,7 @@ void TextGraphicDrawerBase::drawText(const TextGraphicBase& text) {
             TextGraphicBase::makeDocument(onlyRunsWithShadow(string, shadow), bounds.width())
                 ->drawContents(&painter);
         painter.restore();
-        if (shadow)
-            context->endTransparencyLayer();
+        context->endTransparencyLayer();
         context->restoreGState();
     }
 }

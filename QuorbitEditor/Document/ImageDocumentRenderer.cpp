@@ -5,7 +5,9 @@
 #include "Platform/Image/ImageCodecs.h"
 #include "QuorbitEditor/Annotations/DocumentObjectProtocol.h"
 #include "QuorbitEditor/Annotations/DrawingContext.h"
+#include "QuorbitEditor/Annotations/DrawingFrame.h"
 #include "QuorbitEditor/Annotations/SelectionObjectProtocol.h"
+#include "QuorbitEditor/Annotations/ShapeGraphic.h"
 #include "QuorbitEditor/Canvas/SinglePrecision.h"
 #include "QuorbitEditor/Document/DocumentFileTypes.h"
 #include "QuorbitEditor/Document/FlatRenderer.h"
@@ -121,12 +123,41 @@ Platform::Bitmap ImageDocumentRenderer::render(const Pass& pass) const {
     const qint64 height = qint64(std::ceil(area.height() * scale));
     if (width <= 0 || height <= 0 || !Platform::Limits::imageSizeAllowed(width, height))
         return {};
-    QImage image(int(width), int(height), QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    {
-        DrawingContext context(image, scale);
+    // Blur and magnifier regions at the area's edge read what lies beyond it: that much more
+    // is drawn, on margins cut off afterwards, so the part comes out as in the whole picture.
+    DrawingFrame::Objects objects;
+    const auto collect = [&objects](const ImageDocumentData::ObjectList& list) {
+        for (const auto& object : list)
+            if (auto shape = std::dynamic_pointer_cast<ShapeGraphic>(object))
+                objects.append(std::move(shape));
+    };
+    collect(m_data->flattenedGraphics());
+    if (pass.withLiveObjects)
+        collect(m_data->graphics());
+    const QRect frame(0, 0, int(width), int(height));
+    const QTransform toDevice(scale, 0, 0, -scale, -area.x() * scale,
+                              double(height) + area.y() * scale);
+    // Only within the picture: beyond it there is nothing to read, and a whole render stays
+    // as it was.
+    const QRect grown = DrawingFrame::areaToDraw(objects, frame, toDevice, scale) &
+                        (toDevice.mapRect(effectedCanvasRect()).toAlignedRect() | frame);
+    int left = std::max(0, frame.left() - grown.left());
+    int top = std::max(0, frame.top() - grown.top());
+    int right = std::max(0, grown.right() - frame.right());
+    int bottom = std::max(0, grown.bottom() - frame.bottom());
+    if (!Platform::Limits::imageSizeAllowed(width + left + right, height + top + bottom))
+        left = top = right = bottom = 0;
+    QImage drawn(int(width) + left + right, int(height) + top + bottom,
+                 QImage::Format_ARGB32_Premultiplied);
+    if (drawn.isNull())
+        return {};
+    drawn.fill(Qt::transparent);
+    // One task on the global pool: the raster engine hands its large fills to that pool
+    // unless it paints on one of its threads.
+    DrawingFrame::runOnPool([&] {
+        DrawingContext context(drawn, scale);
         DrawingContext::Scope current(context);
-        context.translate(-area.x(), -area.y());
+        context.translate(-(area.x() - left / scale), -(area.y() - bottom / scale));
         context.saveGState();
         context.setFillColor(pass.color);
         context.fillRect(pass.colorOverEffects ? effectedCanvasRect() : m_data->canvasRect());
@@ -138,7 +169,9 @@ Platform::Bitmap ImageDocumentRenderer::render(const Pass& pass) const {
             NonFlatRenderer live;
             drawDocumentInLayer(context, scaled(m_data->canvasRect(), scale), live);
         }
-    }
+    });
+    QImage image = (left | top | right | bottom) ? drawn.copy(left, top, int(width), int(height))
+                                                 : std::move(drawn);
     if (pass.clip)
         maskToPath(image, area, scale, *pass.clip, pass.clipRule);
     // Rendered in the document's colour space: exported files carry its profile.

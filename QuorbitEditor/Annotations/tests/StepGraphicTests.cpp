@@ -211,18 +211,29 @@ TEST(StepGraphic, ToolFontAttributes) {
 }
 
 TEST(StepGraphic, TextFillsThreeQuartersOfItsArea) {
+    // A font loaded by path: the size follows the font's own measures, which a fontconfig
+    // substitute would change from machine to machine.
+    loadLiberationFonts();
+    const QString family = QStringLiteral("Liberation Sans");
     const QSizeF area(40, 40);
-    const double size =
-        StepGraphic::fontSizeForAreaSize(area, QStringLiteral("12"), QStringLiteral("Helvetica"));
+    const double size = StepGraphic::fontSizeForAreaSize(area, QStringLiteral("12"), family);
     ASSERT_GT(size, 0);
-    QFont font = QFont(QStringLiteral("Helvetica"));
-    font.setPointSizeF(size);
-    const QFontMetricsF metrics(font);
-    EXPECT_LE(metrics.horizontalAdvance(QStringLiteral("12")), 0.75 * area.width() + 1);
-    EXPECT_LE(metrics.height(), 0.75 * area.height() + 1);
-    EXPECT_EQ(StepGraphic::fontSizeForAreaSize(QSizeF(0, 0), QStringLiteral("1"),
-                                               QStringLiteral("Helvetica")),
-              0);
+    // Measured one weight heavier, the text at that size takes at most three quarters of the
+    // area on both axes, and one point more would overflow one of them.
+    QFont heavy(family);
+    heavy.setPointSizeF(1000);
+    heavy.setWeight(QFont::Medium);
+    const QFontMetricsF metrics(heavy);
+    const double width = metrics.horizontalAdvance(QStringLiteral("12")) / 1000;
+    const double height = metrics.height() / 1000;
+    EXPECT_LE(width * size, 0.75 * area.width() + 0.01);
+    EXPECT_LE(height * size, 0.75 * area.height() + 0.01);
+    EXPECT_TRUE(width * (size + 1) > 0.75 * area.width() ||
+                height * (size + 1) > 0.75 * area.height());
+    // Longer text, or a smaller area, takes a smaller size.
+    EXPECT_LT(StepGraphic::fontSizeForAreaSize(area, QStringLiteral("1234"), family), size);
+    EXPECT_LT(StepGraphic::fontSizeForAreaSize(QSizeF(20, 20), QStringLiteral("12"), family), size);
+    EXPECT_EQ(StepGraphic::fontSizeForAreaSize(QSizeF(0, 0), QStringLiteral("1"), family), 0);
 
     // The pointer badge keeps its text in the left three quarters, mirrored or not.
     StepGraphic pointer;

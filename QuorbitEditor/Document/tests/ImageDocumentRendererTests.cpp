@@ -2,7 +2,10 @@
 
 #include "Common/VistrelCommon/Constants.h"
 #include "Platform/Image/ImageCodecs.h"
+#include "QuorbitEditor/Annotations/FilterGraphic.h"
+#include "QuorbitEditor/Annotations/RegularPolygonGraphic.h"
 #include "QuorbitEditor/Annotations/ShapeGraphic.h"
+#include "QuorbitEditor/Document/DocumentRegistration.h"
 
 #include <QImage>
 
@@ -201,6 +204,43 @@ TEST(ImageDocumentRendererTest, ThumbnailsAndAreas) {
     EXPECT_EQ(area.image().size(), QSize(5, 5));
     EXPECT_EQ(area.image().pixelColor(2, 2), QColor(Qt::red));
     EXPECT_TRUE(renderer->renderArea({10, 10, 0, 5}, false).isNull());
+}
+
+TEST(ImageDocumentRendererTest, AnAreaComesOutAsThatPartOfTheWholePicture) {
+    QuorbitDocument::registerAll();
+    auto data = std::make_shared<ImageDocumentData>();
+    data->setCanvasSize({120, 90});
+    QImage stripes(120, 90, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < 90; ++y)
+        for (int x = 0; x < 120; ++x)
+            stripes.setPixel(x, y, ((x + y) / 5) % 2 ? qRgb(230, 40, 40) : qRgb(30, 30, 200));
+    data->setBackgroundImageRep(Platform::Bitmap(stripes, QSizeF(120, 90)));
+    data->setBackgroundPosition({0, 0});
+    auto shape = std::make_shared<RegularPolygonGraphic>();
+    shape->updatePointsForRect(QRectF(20, 20, 50, 30));
+    shape->setFillColor(Platform::Color::rgb(0.2, 0.8, 0.3));
+    shape->setShadow(Platform::Shadow(QPointF(5, -5), 6, Platform::Color::rgb(0, 0, 0, 0.8)));
+    auto blur = std::make_shared<FilterGraphic>();
+    blur->updatePointsForRect(QRectF(40, 30, 60, 40));
+    blur->setBlurRadius(5);
+    data->setGraphics({shape, blur});
+    const auto renderer = ImageDocumentRenderer::pointsRenderForDocumentData(data);
+    const QImage whole = renderer->renderWholeDocument().image();
+    ASSERT_EQ(whole.size(), QSize(120, 90));
+    // Areas cutting through the blur and the shadow: the blur reads, and the shape casts,
+    // across the area's edges.
+    for (const QRectF area :
+         {QRectF(50, 20, 40, 30), QRectF(0, 0, 60, 45), QRectF(65, 40, 30, 20)}) {
+        const QImage part = renderer->renderArea(area, true).image();
+        const QRect inWhole(int(area.x()), int(90 - area.y() - area.height()), int(area.width()),
+                            int(area.height()));
+        ASSERT_EQ(part.size(), inWhole.size());
+        int differing = 0;
+        for (int y = 0; y < part.height(); ++y)
+            for (int x = 0; x < part.width(); ++x)
+                differing += part.pixel(x, y) != whole.pixel(inWhole.x() + x, inWhole.y() + y);
+        EXPECT_EQ(differing, 0) << area.x() << ", " << area.y();
+    }
 }
 
 // A double-density picture with a soft shadow on a coloured canvas, the flattened and
