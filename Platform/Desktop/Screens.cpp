@@ -1,5 +1,8 @@
 #include "Platform/Desktop/Screens.h"
 
+#include "Platform/Display/Monitors.h"
+#include "Platform/Display/XConnection.h"
+
 #include <QGuiApplication>
 #include <QScreen>
 
@@ -7,9 +10,61 @@ namespace Platform {
 
 namespace {
 
-qreal firstScreenHeight() {
+bool onX11() {
+    return QGuiApplication::platformName() == QLatin1String("xcb");
+}
+
+// The monitors of the X server, or none when this process does not run on X11.
+std::optional<Display::MonitorLayout> monitorLayout() {
+    if (!onX11())
+        return std::nullopt;
+    const auto connection = Display::XConnection::forProcess();
+    if (!connection)
+        return std::nullopt;
+    return Display::readMonitorLayout(*connection);
+}
+
+qreal qtFirstScreenHeight() {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    return screen ? screen->geometry().height() : 0;
+}
+
+// Qt's global coordinates keep each screen's native origin and scale only sizes; points
+// divide the origins too and start at the first screen's top-left corner. A Qt screen's
+// rectangle in (y-down) points.
+QRectF pointRectOfQtScreen(const QScreen* screen) {
+    const QScreen* primary = QGuiApplication::primaryScreen();
+    const qreal scale = Screens::uniformScale();
+    const QPointF origin = QPointF(screen->geometry().topLeft() - primary->geometry().topLeft()) / scale;
+    return QRectF(origin, QSizeF(screen->geometry().size()));
+}
+
+const QScreen* qtScreenAt(const QPointF& point, bool inPoints) {
     const QList<QScreen*> screens = QGuiApplication::screens();
-    return screens.isEmpty() ? 0 : screens.constFirst()->geometry().height();
+    for (const QScreen* screen : screens)
+        if ((inPoints ? pointRectOfQtScreen(screen) : QRectF(screen->geometry())).contains(point))
+            return screen;
+    return QGuiApplication::primaryScreen();
+}
+
+QPointF qtToPoints(const QPointF& point) {
+    const QScreen* screen = qtScreenAt(point, false);
+    if (!screen)
+        return point;
+    return pointRectOfQtScreen(screen).topLeft() + (point - QPointF(screen->geometry().topLeft()));
+}
+
+QPointF pointsToQt(const QPointF& point) {
+    const QScreen* screen = qtScreenAt(point, true);
+    if (!screen)
+        return point;
+    return QPointF(screen->geometry().topLeft()) + (point - pointRectOfQtScreen(screen).topLeft());
+}
+
+qreal firstScreenHeight() {
+    if (const auto layout = monitorLayout(); layout && !layout->monitors.isEmpty())
+        return layout->monitors.constFirst().pixels.height() / Screens::uniformScale();
+    return qtFirstScreenHeight();
 }
 
 } // namespace
@@ -23,19 +78,20 @@ QPointF Screens::flip(const QPointF& point, qreal height) {
 }
 
 QRectF Screens::fromQt(const QRectF& rect) {
-    return flip(rect, firstScreenHeight());
+    return flip(QRectF(qtToPoints(rect.topLeft()), rect.size()), firstScreenHeight());
 }
 
 QRectF Screens::toQt(const QRectF& rect) {
-    return flip(rect, firstScreenHeight());
+    const QRectF yDown = flip(rect, firstScreenHeight());
+    return QRectF(pointsToQt(yDown.topLeft()), yDown.size());
 }
 
 QPointF Screens::fromQt(const QPointF& point) {
-    return flip(point, firstScreenHeight());
+    return flip(qtToPoints(point), firstScreenHeight());
 }
 
 QPointF Screens::toQt(const QPointF& point) {
-    return flip(point, firstScreenHeight());
+    return pointsToQt(flip(point, firstScreenHeight()));
 }
 
 quint32 Screens::stableId(const QString& screenName) {
@@ -48,10 +104,49 @@ quint32 Screens::stableId(const QString& screenName) {
     return hash == 0 ? 1 : hash;
 }
 
+qreal Screens::uniformScale() {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const qreal scale = screen ? screen->devicePixelRatio() : 1;
+    return scale > 0 ? scale : 1;
+}
+
+QList<ScreenInfo> Screens::fromMonitors(const Display::MonitorLayout& layout, qreal scale) {
+    QList<ScreenInfo> list;
+    if (layout.monitors.isEmpty() || scale <= 0)
+        return list;
+    const QRect& first = layout.monitors.constFirst().pixels;
+    const qreal height = first.height() / scale;
+    const auto points = [scale, origin = first.topLeft()](const QRect& pixels) {
+        return QRectF((pixels.x() - origin.x()) / scale, (pixels.y() - origin.y()) / scale,
+                      pixels.width() / scale, pixels.height() / scale);
+    };
+    for (const Display::Monitor& monitor : layout.monitors) {
+        ScreenInfo info;
+        info.name = monitor.name;
+        info.id = stableId(monitor.name);
+        info.frame = flip(points(monitor.pixels), height);
+        QRect visible = monitor.pixels;
+        if (layout.workArea) {
+            const QRect inside = monitor.pixels.intersected(*layout.workArea);
+            if (!inside.isEmpty())
+                visible = inside;
+        }
+        info.visibleFrame = flip(points(visible), height);
+        info.backingScale = scale;
+        list << info;
+    }
+    return list;
+}
+
 ScreenInfo Screens::info(const QScreen* screen) {
     ScreenInfo info;
     if (!screen)
         return info;
+    if (const auto layout = monitorLayout()) {
+        for (const ScreenInfo& candidate : fromMonitors(*layout, uniformScale()))
+            if (candidate.name == screen->name())
+                return candidate;
+    }
     info.name = screen->name();
     info.id = stableId(info.name);
     info.frame = fromQt(QRectF(screen->geometry()));
@@ -61,15 +156,21 @@ ScreenInfo Screens::info(const QScreen* screen) {
 }
 
 QList<ScreenInfo> Screens::all() {
+    if (const auto layout = monitorLayout())
+        return fromMonitors(*layout, uniformScale());
     QList<ScreenInfo> list;
+    const QScreen* primary = QGuiApplication::primaryScreen();
+    if (primary)
+        list << info(primary);
     for (const QScreen* screen : QGuiApplication::screens())
-        list << info(screen);
+        if (screen != primary)
+            list << info(screen);
     return list;
 }
 
 ScreenInfo Screens::main() {
-    const QList<QScreen*> screens = QGuiApplication::screens();
-    return screens.isEmpty() ? ScreenInfo() : info(screens.constFirst());
+    const QList<ScreenInfo> screens = all();
+    return screens.isEmpty() ? ScreenInfo() : screens.constFirst();
 }
 
 } // namespace Platform
