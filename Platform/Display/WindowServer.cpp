@@ -143,6 +143,8 @@ QList<WindowRecord> XWindowServer::windowList(Error* error) {
     }
     const xcb_window_t* children = xcb_query_tree_children(tree);
     const int count = xcb_query_tree_children_length(tree);
+    if (m_afterTreeHook)
+        m_afterTreeHook();
 
     struct Slot {
         quint32 frame = 0;

@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -105,7 +106,12 @@ public:
     quint32 activeWindow() override;
     bool activate(quint32 window, Error* error = nullptr) override;
 
+    // For tests: runs between reading the window tree and reading its windows, where a
+    // window may go away.
+    void setAfterTreeHook(std::function<void()> hook) { m_afterTreeHook = std::move(hook); }
+
 private:
+    std::function<void()> m_afterTreeHook;
     std::shared_ptr<XConnection> m_connection;
     std::unique_ptr<XScreenGrabber> m_grabber;
     bool m_redirecting = false;
