@@ -6,6 +6,8 @@
 #include <QGuiApplication>
 #include <QScreen>
 
+#include <cmath>
+
 namespace Platform {
 
 namespace {
@@ -136,6 +138,56 @@ QList<ScreenInfo> Screens::fromMonitors(const Display::MonitorLayout& layout, qr
         list << info;
     }
     return list;
+}
+
+namespace {
+
+// The native layout this process sees: the X monitors, or Qt's screens taken as pixels.
+Display::MonitorLayout currentLayout() {
+    if (auto layout = monitorLayout())
+        return *layout;
+    Display::MonitorLayout layout;
+    const qreal scale = Screens::uniformScale();
+    if (const QScreen* primary = QGuiApplication::primaryScreen()) {
+        const QRect g = primary->geometry();
+        layout.monitors << Display::Monitor{primary->name(),
+                                            QRect(g.topLeft(), (QSizeF(g.size()) * scale).toSize()), true};
+    }
+    return layout;
+}
+
+} // namespace
+
+QRectF Screens::fromNativePixels(const QRect& pixels, const Display::MonitorLayout& layout, qreal scale) {
+    if (layout.monitors.isEmpty() || scale <= 0)
+        return QRectF(pixels);
+    const QRect& first = layout.monitors.constFirst().pixels;
+    const QRectF points((pixels.x() - first.x()) / scale, (pixels.y() - first.y()) / scale,
+                        pixels.width() / scale, pixels.height() / scale);
+    return flip(points, first.height() / scale);
+}
+
+QRect Screens::toNativePixels(const QRectF& points, const Display::MonitorLayout& layout, qreal scale) {
+    if (layout.monitors.isEmpty() || scale <= 0)
+        return points.toAlignedRect();
+    const QRect& first = layout.monitors.constFirst().pixels;
+    const QRectF yDown = flip(points, first.height() / scale);
+    const QRectF pixels(yDown.x() * scale + first.x(), yDown.y() * scale + first.y(),
+                        yDown.width() * scale, yDown.height() * scale);
+    // Whole pixels that cover the rectangle, rounded so exact values stay exact.
+    const int left = int(std::floor(pixels.left() + 1e-6));
+    const int top = int(std::floor(pixels.top() + 1e-6));
+    const int right = int(std::ceil(pixels.right() - 1e-6));
+    const int bottom = int(std::ceil(pixels.bottom() - 1e-6));
+    return QRect(left, top, right - left, bottom - top);
+}
+
+QRectF Screens::fromNativePixels(const QRect& pixels) {
+    return fromNativePixels(pixels, currentLayout(), uniformScale());
+}
+
+QRect Screens::toNativePixels(const QRectF& points) {
+    return toNativePixels(points, currentLayout(), uniformScale());
 }
 
 ScreenInfo Screens::info(const QScreen* screen) {

@@ -48,6 +48,13 @@ public:
     // monitor's bottom-left corner is the origin; the visible frames are the work area's
     // part of each monitor.
     static QList<ScreenInfo> fromMonitors(const Display::MonitorLayout& layout, qreal scale);
+    // Between the display server's native pixels (origin at the top left of the root, y
+    // down) and y-up points, for grabs and window records. The layout-taking forms are for
+    // tests and frozen layouts.
+    static QRectF fromNativePixels(const QRect& pixels);
+    static QRect toNativePixels(const QRectF& points);
+    static QRectF fromNativePixels(const QRect& pixels, const Display::MonitorLayout& layout, qreal scale);
+    static QRect toNativePixels(const QRectF& points, const Display::MonitorLayout& layout, qreal scale);
     // The one scale: the first screen's device pixel ratio (1 without screens).
     static qreal uniformScale();
 };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Platform/Core/Error.h"
+#include "Platform/Display/DisplayError.h"
 
 #include <QImage>
 #include <QRect>
