@@ -34,18 +34,29 @@ qreal qtFirstScreenHeight() {
 // Qt's global coordinates keep each screen's native origin and scale only sizes; points
 // divide the origins too and start at the first screen's top-left corner. A Qt screen's
 // rectangle in (y-down) points.
-QRectF pointRectOfQtScreen(const QScreen* screen) {
+// Where the first screen starts, in the native pixels Qt keeps as origins: our first
+// monitor on X11 (Qt may call another one primary), else Qt's primary screen.
+QPoint referenceOrigin() {
+    if (const auto layout = monitorLayout(); layout && !layout->monitors.isEmpty())
+        return layout->monitors.constFirst().pixels.topLeft();
     const QScreen* primary = QGuiApplication::primaryScreen();
+    return primary ? primary->geometry().topLeft() : QPoint();
+}
+
+QRectF pointRectOfQtScreen(const QScreen* screen) {
     const qreal scale = Screens::uniformScale();
-    const QPointF origin = QPointF(screen->geometry().topLeft() - primary->geometry().topLeft()) / scale;
+    const QPointF origin = QPointF(screen->geometry().topLeft() - referenceOrigin()) / scale;
     return QRectF(origin, QSizeF(screen->geometry().size()));
 }
 
+// Left and top edges inside, right and bottom outside, so a shared edge has one screen.
 const QScreen* qtScreenAt(const QPointF& point, bool inPoints) {
     const QList<QScreen*> screens = QGuiApplication::screens();
-    for (const QScreen* screen : screens)
-        if ((inPoints ? pointRectOfQtScreen(screen) : QRectF(screen->geometry())).contains(point))
+    for (const QScreen* screen : screens) {
+        const QRectF r = inPoints ? pointRectOfQtScreen(screen) : QRectF(screen->geometry());
+        if (point.x() >= r.left() && point.x() < r.right() && point.y() >= r.top() && point.y() < r.bottom())
             return screen;
+    }
     return QGuiApplication::primaryScreen();
 }
 
