@@ -1,6 +1,7 @@
 // The display layer against the X server, each beside the plain xcb way of doing the same.
 // Needs the test desktop of two 1440 x 1800 monitors:
 //   scripts/test-env --monitors 1440x1800+0+0,1440x1800+1440+0 --wm -- build/bench/DisplayBench
+#include "Libraries/KRVRegionSelection/WindowInfo.h"
 #include "Platform/Display/ScreenGrabber.h"
 #include "Platform/Display/WindowServer.h"
 #include "Platform/Display/XConnection.h"
@@ -222,3 +223,12 @@ static void LargeWindowImage(benchmark::State& state) {
     xcb_flush(c);
 }
 BENCHMARK(LargeWindowImage)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly();
+
+// Target: the transparency test in 0.2 ms or less per window, sampling in place.
+static void TransparencyTestLargeWindow(benchmark::State& state) {
+    QImage image(2560, 1440, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(WindowInfo::isImageAllTransparent(image));
+}
+BENCHMARK(TransparencyTestLargeWindow)->Unit(benchmark::kMicrosecond);

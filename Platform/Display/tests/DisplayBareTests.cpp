@@ -1,7 +1,11 @@
 // Under a bare X server: one 1920 x 1080 screen, no window manager.
 #include "Platform/Display/tests/DesktopFixture.h"
 
+#include <QFile>
+
 #include <xcb/xcb.h>
+
+#include <unistd.h>
 
 #include <cstring>
 
@@ -66,7 +70,14 @@ TEST(BareDesktop, WindowGoneMidWalkIsSkippedAndLoggedWithoutItsTitle) {
                         quint32(std::strlen(title)), title);
     xcb_map_window(c, window);
     std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr)); // the server has it
-    ASSERT_TRUE(findRecord(server.windowList(), window));
+    // It names no owner and no process: the X server knows the client's process, and the
+    // process its name.
+    const auto record = findRecord(server.windowList(), window);
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->pid, qint64(getpid()));
+    QFile comm(QStringLiteral("/proc/self/comm"));
+    ASSERT_TRUE(comm.open(QIODevice::ReadOnly));
+    EXPECT_EQ(record->ownerName, QString::fromUtf8(comm.readAll()).trimmed());
 
     TestSupport::LogCapture log;
     server.setAfterTreeHook([&] {
