@@ -1,6 +1,7 @@
 #include "Platform/Display/ScreenGrabber.h"
 
 #include "Platform/Core/Log.h"
+#include "Platform/Display/DisplayServer.h"
 #include "Platform/Display/XConnection.h"
 
 #include <QMutex>
@@ -51,6 +52,15 @@ QImage noImage(Error* error, const QString& message, int xError = 0) {
 std::shared_ptr<ScreenGrabber> ScreenGrabber::current(Error* error) {
     QMutexLocker lock(&currentMutex());
     if (!currentGrabber()) {
+        // Under Wayland the X root holds only X clients: an X answer would look complete
+        // and be wrong.
+        if (DisplayServer::detect() == DisplayServer::Kind::Wayland) {
+            Error refusal{kDisplayErrorDomain, kNotX11,
+                          QStringLiteral("This desktop runs Wayland: the X display shows only part of it."),
+                          DisplayServer::waylandLimitationText(), {}};
+            fail(error, refusal);
+            return nullptr;
+        }
         if (auto connection = XConnection::forProcess(error))
             currentGrabber() = std::make_shared<XScreenGrabber>(connection);
     }

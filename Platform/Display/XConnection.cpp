@@ -174,6 +174,7 @@ bool XConnection::hasExtension(Extension extension) const {
 
 quint32 XConnection::atom(const char* name) {
     const QByteArray key(name);
+    QMutexLocker lock(&m_atomsMutex); // screens and grabs may be asked from worker threads
     if (const auto it = m_atoms.constFind(key); it != m_atoms.constEnd())
         return *it;
     auto* reply = xcb_intern_atom_reply(

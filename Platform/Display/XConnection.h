@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QHash>
+#include <QMutex>
 #include <QString>
 
 #include <memory>
@@ -57,6 +58,7 @@ private:
     int m_width = 0;
     int m_height = 0;
     quint32 m_extensions = 0;
+    QMutex m_atomsMutex;
     QHash<QByteArray, quint32> m_atoms;
 };
 

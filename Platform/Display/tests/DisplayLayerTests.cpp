@@ -2,6 +2,7 @@
 #include "Platform/Desktop/Screens.h"
 #include "Platform/Display/DisplayServer.h"
 #include "Platform/Display/Monitors.h"
+#include "Platform/Display/ScreenGrabber.h"
 #include "Platform/Display/WindowServer.h"
 #include "Platform/Display/XConnection.h"
 
@@ -128,4 +129,18 @@ TEST(ScreensFromMonitors, NativePixelsBecomeYUpPointsAtOneScale) {
         }
     }
     EXPECT_TRUE(Screens::fromMonitors(MonitorLayout{}, 1).isEmpty());
+}
+
+TEST(DisplayServerKind, WaylandSessionGetsNoXGrabberOrWindowList) {
+    qputenv("XDG_SESSION_TYPE", "wayland");
+    qputenv("DISPLAY", ":0");
+    Error grabError;
+    EXPECT_FALSE(ScreenGrabber::current(&grabError));
+    EXPECT_EQ(grabError.code, kNotX11);
+    EXPECT_EQ(grabError.recoverySuggestion, DisplayServer::waylandLimitationText());
+    Error listError;
+    EXPECT_FALSE(WindowServer::current(&listError));
+    EXPECT_EQ(listError.code, kNotX11);
+    qunsetenv("XDG_SESSION_TYPE");
+    qunsetenv("DISPLAY");
 }
