@@ -117,6 +117,26 @@ static void GrabPeakMemory(benchmark::State& state) {
 }
 BENCHMARK(GrabPeakMemory)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(5);
 
+// A helper that prepares its grabber at start-up: the first capture is a warm one.
+static void FirstGrabAfterPrepare(benchmark::State& state) {
+    if (!haveDisplay(state))
+        return;
+    const QRect rect(0, 0, connection()->screenWidth(), connection()->screenHeight());
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto grabber = std::make_unique<XScreenGrabber>(connection());
+        grabber->prepare(rect.size());
+        state.ResumeTiming();
+        QImage image = grabber->grab(rect);
+        benchmark::DoNotOptimize(image.constBits());
+        state.PauseTiming();
+        image = QImage();
+        grabber.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(FirstGrabAfterPrepare)->Unit(benchmark::kMillisecond)->Iterations(5)->Repetitions(3)->ReportAggregatesOnly();
+
 // The baseline: one plain GetImage of the whole root.
 static void GrabWholeScreenPlainGetImage(benchmark::State& state) {
     if (!haveDisplay(state))

@@ -213,6 +213,14 @@ bool XScreenGrabber::checkFormat(XConnection& x, quint8 depth, Error* error) {
     return true;
 }
 
+void XScreenGrabber::prepare(const QSize& pixels) {
+    if (!usesSharedMemory())
+        return;
+    const QRect root(0, 0, m_connection->screenWidth(), m_connection->screenHeight());
+    // The grab's image hands its segment back to the pool when it goes.
+    grab(QRect(QPoint(0, 0), pixels).intersected(root));
+}
+
 QImage XScreenGrabber::grab(const QRect& pixels, Error* error) {
     const QRect root(0, 0, m_connection->screenWidth(), m_connection->screenHeight());
     const QRect inside = pixels.intersected(root);

@@ -40,6 +40,10 @@ public:
     // coordinates; the image of a depth-32 drawable keeps its alpha.
     QImage grabDrawable(quint32 drawable, const QRect& pixels, quint8 depth, Error* error = nullptr);
 
+    // Makes and keeps a shared segment for grabs of up to `pixels`, with its pages already
+    // written once by the server, so the first real grab is as fast as later ones.
+    void prepare(const QSize& pixels);
+
     // Off forces GetImage, as on a server that cannot attach our memory.
     void setSharedMemoryAllowed(bool allowed);
     bool usesSharedMemory() const;
