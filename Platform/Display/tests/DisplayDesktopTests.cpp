@@ -116,6 +116,15 @@ TEST(DesktopWindows, ListFollowsStackingAndLevels) {
                               && record.level == WindowLevels::kDock);
     EXPECT_TRUE(sawDock);
 
+    // Kept above others: level 3.
+    TestSupport::PatternWindowProcess above({QStringLiteral("--above"), QStringLiteral("--geometry"),
+                                             QStringLiteral("200x160+600+100")});
+    ASSERT_TRUE(above.waitUntilShown());
+    ASSERT_TRUE(TestSupport::waitUntil([&] {
+        const auto found = findRecord(server->windowList(), above.window());
+        return found && found->level == WindowLevels::kAbove;
+    }));
+
     // An override-redirect pop-up menu (typed NORMAL by Qt) is level 101, in front.
     TestSupport::PatternWindowProcess withMenu({QStringLiteral("--menu"), QStringLiteral("--geometry"),
                                                 QStringLiteral("200x160+900+100")});
