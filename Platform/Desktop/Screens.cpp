@@ -4,7 +4,9 @@
 #include "Platform/Display/XConnection.h"
 
 #include <QGuiApplication>
+#include <QMutex>
 #include <QScreen>
+#include <QThread>
 
 #include <cmath>
 
@@ -16,14 +18,68 @@ bool onX11() {
     return QGuiApplication::platformName() == QLatin1String("xcb");
 }
 
+// The monitor layout read last, kept until Qt reports a change of the screens (Qt follows
+// the same RandR events), so conversions on every pointer move cost no round trip.
+struct LayoutCache {
+    QMutex mutex;
+    std::optional<Display::MonitorLayout> layout;
+    bool watching = false;
+};
+
+LayoutCache& layoutCache() {
+    static LayoutCache cache;
+    return cache;
+}
+
+void forgetLayout() {
+    LayoutCache& cache = layoutCache();
+    QMutexLocker lock(&cache.mutex);
+    cache.layout.reset();
+}
+
+// Main thread: connects Qt's screen signals to forgetting the cached layout.
+void watchScreens() {
+    QGuiApplication* app = qGuiApp;
+    const auto watch = [app](QScreen* screen) {
+        QObject::connect(screen, &QScreen::geometryChanged, app, [] { forgetLayout(); });
+        QObject::connect(screen, &QScreen::availableGeometryChanged, app, [] { forgetLayout(); });
+    };
+    for (QScreen* screen : QGuiApplication::screens())
+        watch(screen);
+    QObject::connect(app, &QGuiApplication::screenAdded, app, [watch](QScreen* screen) {
+        watch(screen);
+        forgetLayout();
+    });
+    QObject::connect(app, &QGuiApplication::screenRemoved, app, [](QScreen*) { forgetLayout(); });
+    QObject::connect(app, &QGuiApplication::primaryScreenChanged, app, [](QScreen*) { forgetLayout(); });
+}
+
 // The monitors of the X server, or none when this process does not run on X11.
 std::optional<Display::MonitorLayout> monitorLayout() {
     if (!onX11())
         return std::nullopt;
+    LayoutCache& cache = layoutCache();
+    const bool onMainThread = QThread::currentThread() == qGuiApp->thread();
+    {
+        QMutexLocker lock(&cache.mutex);
+        if (cache.layout && cache.watching)
+            return cache.layout;
+    }
     const auto connection = Display::XConnection::forProcess();
     if (!connection)
         return std::nullopt;
-    return Display::readMonitorLayout(*connection);
+    Display::MonitorLayout layout = Display::readMonitorLayout(*connection);
+    QMutexLocker lock(&cache.mutex);
+    // Only a watched cache can be trusted, and the signals can only be connected here on
+    // the main thread; until then every call reads afresh.
+    if (!cache.watching && onMainThread) {
+        cache.watching = true;
+        lock.unlock();
+        watchScreens();
+        lock.relock();
+    }
+    cache.layout = layout;
+    return layout;
 }
 
 qreal qtFirstScreenHeight() {

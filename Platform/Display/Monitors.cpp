@@ -13,6 +13,8 @@ namespace Platform::Display {
 MonitorLayout readMonitorLayout(XConnection& x) {
     xcb_connection_t* c = x.connection();
     MonitorLayout layout;
+    if (!c)
+        return layout;
     // Both requests go out before either reply is read: one round trip.
     const quint32 workAreaAtom = x.atom("_NET_WORKAREA");
     const quint32 currentDesktopAtom = x.atom("_NET_CURRENT_DESKTOP");

@@ -93,8 +93,11 @@ struct XScreenGrabber::Pool {
     }
 
     void destroy(const Segment& segment) {
-        xcb_shm_detach(connection->connection(), segment.xSegment);
-        xcb_flush(connection->connection());
+        // With Qt's connection gone the server has dropped its side already.
+        if (xcb_connection_t* c = connection->connection()) {
+            xcb_shm_detach(c, segment.xSegment);
+            xcb_flush(c);
+        }
         shmdt(segment.address);
     }
 
@@ -241,9 +244,11 @@ QImage XScreenGrabber::grabDrawable(quint32 drawable, const QRect& pixels, quint
                                     Error* error) {
     if (pixels.isEmpty())
         return noImage(error, QStringLiteral("The rectangle is empty."));
+    xcb_connection_t* c = m_connection->connection();
+    if (!c)
+        return noImage(error, QStringLiteral("The X display has closed."));
     if (!checkFormat(*m_connection, depth, error))
         return {};
-    xcb_connection_t* c = m_connection->connection();
     const qsizetype pixelCount = qsizetype(pixels.width()) * pixels.height();
     const size_t size = size_t(pixelCount) * 4;
 

@@ -126,6 +126,8 @@ bool XWindowServer::startRedirection(Error* error) {
                     QStringLiteral("The X server lacks the Composite extension: images of covered "
                                    "windows are not available."));
     xcb_connection_t* c = m_connection->connection();
+    if (!c)
+        return fail(error, kDisplayErrorDomain, kNoDisplay, QStringLiteral("The X display has closed."));
     xcb_generic_error_t* problem = xcb_request_check(
         c, xcb_composite_redirect_subwindows_checked(c, m_connection->root(),
                                                      XCB_COMPOSITE_REDIRECT_AUTOMATIC));
@@ -146,6 +148,10 @@ bool XWindowServer::hasCoveredWindowImages() const {
 QList<WindowRecord> XWindowServer::windowList(Error* error) {
     XConnection& x = *m_connection;
     xcb_connection_t* c = x.connection();
+    if (!c) {
+        fail(error, kDisplayErrorDomain, kNoDisplay, QStringLiteral("The X display has closed."));
+        return {};
+    }
     xcb_query_tree_reply_t* tree = xcb_query_tree_reply(c, xcb_query_tree(c, x.root()), nullptr);
     if (!tree) {
         fail(error, kDisplayErrorDomain, kNoDisplay, QStringLiteral("The X server gave no window tree."));
@@ -350,6 +356,8 @@ QList<WindowRecord> XWindowServer::windowList(Error* error) {
 WindowImage XWindowServer::windowImage(const WindowRecord& window) {
     xcb_connection_t* c = m_connection->connection();
     WindowImage result;
+    if (!c)
+        return result;
     xcb_generic_error_t* problem = nullptr;
     xcb_get_geometry_reply_t* geometry =
         xcb_get_geometry_reply(c, xcb_get_geometry(c, window.id), &problem);
@@ -385,6 +393,10 @@ std::optional<CursorImage> XWindowServer::cursorImage(Error* error) {
         return std::nullopt;
     }
     xcb_connection_t* c = m_connection->connection();
+    if (!c) {
+        fail(error, kDisplayErrorDomain, kNoDisplay, QStringLiteral("The X display has closed."));
+        return std::nullopt;
+    }
     xcb_xfixes_get_cursor_image_reply_t* reply =
         xcb_xfixes_get_cursor_image_reply(c, xcb_xfixes_get_cursor_image(c), nullptr);
     if (!reply || reply->width == 0 || reply->height == 0
@@ -407,6 +419,8 @@ std::optional<CursorImage> XWindowServer::cursorImage(Error* error) {
 quint32 XWindowServer::activeWindow() {
     XConnection& x = *m_connection;
     xcb_connection_t* c = x.connection();
+    if (!c)
+        return 0;
     const QList<quint32> active = cardinals(
         c, xcb_get_property(c, 0, x.root(), x.atom("_NET_ACTIVE_WINDOW"), XCB_ATOM_WINDOW, 0, 1));
     if (!active.isEmpty())
@@ -420,6 +434,8 @@ quint32 XWindowServer::activeWindow() {
 bool XWindowServer::activate(quint32 window, Error* error) {
     XConnection& x = *m_connection;
     xcb_connection_t* c = x.connection();
+    if (!c)
+        return fail(error, kDisplayErrorDomain, kNoDisplay, QStringLiteral("The X display has closed."));
     if (!window)
         return fail(error, kDisplayErrorDomain, kNoImage, QStringLiteral("No window to activate."));
     const QList<quint32> manager = cardinals(

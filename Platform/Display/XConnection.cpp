@@ -46,8 +46,8 @@ constexpr Extension kAllExtensions[] = {Extension::RandR, Extension::Shm, Extens
 } // namespace
 
 XConnection::~XConnection() {
-    if (m_owned && m_connection)
-        xcb_disconnect(m_connection);
+    if (m_owned && m_connection.load())
+        xcb_disconnect(m_connection.load());
 }
 
 QString XConnection::extensionName(Extension extension) {
@@ -100,6 +100,15 @@ std::shared_ptr<XConnection> XConnection::forProcess(Error* error) {
             screen = name.mid(dot + 1).toInt();
         if (!result->setUp(x11->connection(), screen, false, error))
             return nullptr;
+        // Qt closes its connection with the application; what outlives it (grabbers and
+        // their segments kept in statics) must not touch it after that.
+        std::weak_ptr<XConnection> weak = result;
+        QObject::connect(qGuiApp, &QObject::destroyed, [weak] {
+            if (const auto connection = weak.lock())
+                connection->m_connection.store(nullptr);
+            QMutexLocker forget(&mutex);
+            shared.reset();
+        });
         shared = result;
         return shared;
     }
@@ -177,8 +186,10 @@ quint32 XConnection::atom(const char* name) {
     QMutexLocker lock(&m_atomsMutex); // screens and grabs may be asked from worker threads
     if (const auto it = m_atoms.constFind(key); it != m_atoms.constEnd())
         return *it;
-    auto* reply = xcb_intern_atom_reply(
-        m_connection, xcb_intern_atom(m_connection, 0, quint16(key.size()), key.constData()), nullptr);
+    xcb_connection_t* c = connection();
+    if (!c)
+        return 0;
+    auto* reply = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, quint16(key.size()), key.constData()), nullptr);
     const quint32 value = reply ? reply->atom : 0;
     std::free(reply);
     if (value)
@@ -187,7 +198,8 @@ quint32 XConnection::atom(const char* name) {
 }
 
 void XConnection::flush() {
-    xcb_flush(m_connection);
+    if (xcb_connection_t* c = connection())
+        xcb_flush(c);
 }
 
 } // namespace Platform::Display

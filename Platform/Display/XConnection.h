@@ -8,6 +8,7 @@
 #include <QMutex>
 #include <QString>
 
+#include <atomic>
 #include <memory>
 
 struct xcb_connection_t;
@@ -34,7 +35,8 @@ public:
     static std::shared_ptr<XConnection> open(const QString& displayName = {},
                                              Error* error = nullptr);
 
-    xcb_connection_t* connection() const { return m_connection; }
+    // Null once Qt's connection has gone with the application: no request may be made then.
+    xcb_connection_t* connection() const { return m_connection.load(); }
     quint32 root() const { return m_root; }
     quint8 rootDepth() const { return m_rootDepth; }
     quint32 rootVisual() const { return m_rootVisual; }
@@ -50,7 +52,7 @@ private:
     XConnection() = default;
     bool setUp(xcb_connection_t* connection, int screenNumber, bool owned, Error* error);
 
-    xcb_connection_t* m_connection = nullptr;
+    std::atomic<xcb_connection_t*> m_connection{nullptr};
     bool m_owned = false;
     quint32 m_root = 0;
     quint32 m_rootVisual = 0;
