@@ -33,12 +33,18 @@ function(vistrel_library name)
     target_link_libraries(${name} PUBLIC ${ARG_PUBLIC_LIBS} PRIVATE ${ARG_PRIVATE_LIBS})
 endfunction()
 
-# vistrel_test(<name> LABEL <module> SOURCES ... LIBS ... [GUI] [DISPLAY] [DBUS] [TIMEOUT s])
+# vistrel_test(<name> LABEL <module> SOURCES ... LIBS ... [GUI] [DISPLAY] [DBUS] [WM] [TRAY]
+#              [MONITORS "WxH+X+Y,..."] [WITHOUT_EXTENSIONS name...] [TIMEOUT s])
 # One GoogleTest executable registered as one CTest test carrying its module label.
 # GUI gives it a windowed application on the offscreen platform plugin, DISPLAY one under
-# its own Xvfb; DBUS runs it under its own session bus.
+# its own Xvfb; DBUS runs it under its own session bus. WM adds the test window manager,
+# TRAY a tray host, MONITORS a RandR monitor layout and WITHOUT_EXTENSIONS an X server
+# lacking those extensions; each of them implies DISPLAY.
 function(vistrel_test name)
-    cmake_parse_arguments(ARG "DISPLAY;DBUS;GUI" "LABEL;TIMEOUT" "SOURCES;LIBS" ${ARGN})
+    cmake_parse_arguments(ARG "DISPLAY;DBUS;GUI;WM;TRAY" "LABEL;TIMEOUT;MONITORS" "SOURCES;LIBS;WITHOUT_EXTENSIONS" ${ARGN})
+    if(ARG_WM OR ARG_TRAY OR ARG_MONITORS OR ARG_WITHOUT_EXTENSIONS)
+        set(ARG_DISPLAY ON)
+    endif()
     if(NOT ARG_LABEL)
         message(FATAL_ERROR "vistrel_test(${name}) needs a LABEL naming its module")
     endif()
@@ -57,6 +63,18 @@ function(vistrel_test name)
     if(ARG_DISPLAY)
         list(APPEND flags --display)
     endif()
+    if(ARG_WM)
+        list(APPEND flags --wm)
+    endif()
+    if(ARG_TRAY)
+        list(APPEND flags --tray)
+    endif()
+    if(ARG_MONITORS)
+        list(APPEND flags --monitors ${ARG_MONITORS})
+    endif()
+    foreach(extension ${ARG_WITHOUT_EXTENSIONS})
+        list(APPEND flags --without-extension ${extension})
+    endforeach()
     if(ARG_DBUS)
         list(APPEND flags --dbus)
     endif()

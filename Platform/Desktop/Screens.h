@@ -8,6 +8,10 @@ class QScreen;
 
 namespace Platform {
 
+namespace Display {
+struct MonitorLayout;
+}
+
 // One display in the system's global coordinates: y grows upwards and the origin is the
 // bottom-left corner of the first screen.
 struct ScreenInfo {
@@ -19,6 +23,9 @@ struct ScreenInfo {
 };
 
 // The screens, and the one place where Qt's y-down coordinates turn into the y-up ones.
+// On X11 the screens are the RandR monitors in the server's native pixels, divided by the
+// one scale of the whole desktop: Qt keeps native screen origins while it scales sizes,
+// which leaves holes in its own layout under a scale factor. Elsewhere they are Qt's.
 class Screens {
 public:
     static QList<ScreenInfo> all();
@@ -36,6 +43,20 @@ public:
     static QPointF flip(const QPointF& point, qreal firstScreenHeight);
 
     static quint32 stableId(const QString& screenName);
+
+    // The y-up frames of a monitor layout at one scale (native pixels per point): the first
+    // monitor's bottom-left corner is the origin; the visible frames are the work area's
+    // part of each monitor.
+    static QList<ScreenInfo> fromMonitors(const Display::MonitorLayout& layout, qreal scale);
+    // Between the display server's native pixels (origin at the top left of the root, y
+    // down) and y-up points, for grabs and window records. The layout-taking forms are for
+    // tests and frozen layouts.
+    static QRectF fromNativePixels(const QRect& pixels);
+    static QRect toNativePixels(const QRectF& points);
+    static QRectF fromNativePixels(const QRect& pixels, const Display::MonitorLayout& layout, qreal scale);
+    static QRect toNativePixels(const QRectF& points, const Display::MonitorLayout& layout, qreal scale);
+    // The one scale: the first screen's device pixel ratio (1 without screens).
+    static qreal uniformScale();
 };
 
 } // namespace Platform

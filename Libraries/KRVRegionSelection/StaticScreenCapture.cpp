@@ -1,0 +1,34 @@
+#include "Libraries/KRVRegionSelection/StaticScreenCapture.h"
+
+#include "Platform/Core/Log.h"
+#include "Platform/Desktop/Screens.h"
+#include "Platform/Display/ScreenGrabber.h"
+#include "Platform/Display/WindowServer.h"
+
+QImage StaticScreenCapture::createScreenBitmapRepWithRect(const QRectF& rect) {
+    Platform::Error error;
+    const auto grabber = Platform::Display::ScreenGrabber::current(&error);
+    if (!grabber) {
+        Platform::log(QStringLiteral("No screen image: %@"), error.message);
+        return {};
+    }
+    QImage image = grabber->grab(Platform::Screens::toNativePixels(rect), &error);
+    if (image.isNull())
+        Platform::log(QStringLiteral("No screen image: %@"), error.message);
+    else
+        image.setDevicePixelRatio(Platform::Screens::uniformScale());
+    return image;
+}
+
+QImage StaticScreenCapture::captureCursorImageAndHotSpot(QPointF* hotSpot) {
+    const auto server = Platform::Display::WindowServer::current();
+    const auto cursor = server ? server->cursorImage() : std::nullopt;
+    if (!cursor)
+        return {};
+    const qreal scale = Platform::Screens::uniformScale();
+    if (hotSpot)
+        *hotSpot = QPointF(cursor->hotSpot) / scale;
+    QImage image = cursor->image;
+    image.setDevicePixelRatio(scale);
+    return image;
+}

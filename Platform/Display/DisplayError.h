@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QtGlobal>
+
+namespace Platform::Display {
+
+inline constexpr const char* kDisplayErrorDomain = "com.korvane.vistrel.Display";
+
+enum DisplayErrorCode : qint64 {
+    kNoDisplay = 1,        // DISPLAY unset, or the server refused or could not be reached
+    kMissingExtension = 2, // the server lacks an extension the operation needs
+    kUnsupportedVisual = 3,
+    kNoImage = 4,          // the server gave no pixels (a window that went away, a failed grab)
+    kPortalFailed = 5,
+    kPortalCancelled = 6,
+    kNotX11 = 7,
+};
+
+// Error::userInfo key: the X protocol error code behind a failure, when there was one.
+inline constexpr const char* kXErrorCodeKey = "XErrorCode";
+
+} // namespace Platform::Display

@@ -1,0 +1,155 @@
+#include "Platform/Display/PortalScreenshot.h"
+
+#include "Platform/Core/Format.h"
+#include "Platform/Display/DisplayServer.h"
+#include "Platform/Image/ImageCodecs.h"
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusObjectPath>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
+#include <QEventLoop>
+#include <QRandomGenerator>
+#include <QTimer>
+#include <QUrl>
+
+namespace Platform::Display {
+
+namespace {
+
+Error portalError(qint64 code, const QString& message) {
+    return Error{kDisplayErrorDomain, code, message, {}, {}};
+}
+
+} // namespace
+
+PortalScreenshot::PortalScreenshot(QObject* parent) : QObject(parent) {}
+
+PortalScreenshot::~PortalScreenshot() {
+    unsubscribe();
+}
+
+void PortalScreenshot::unsubscribe() {
+    if (m_requestPath.isEmpty())
+        return;
+    QDBusConnection::sessionBus().disconnect(QString::fromLatin1(kService), m_requestPath,
+                                             QString::fromLatin1(kRequestInterface), QStringLiteral("Response"),
+                                             this, SLOT(onResponse(uint, QVariantMap)));
+    m_requestPath.clear();
+}
+
+void PortalScreenshot::finish(const QImage& image, const Error& error) {
+    unsubscribe();
+    ++m_generation;
+    Completion completion = std::move(m_completion);
+    m_completion = nullptr;
+    if (completion)
+        completion(image, error);
+}
+
+void PortalScreenshot::capture(bool interactive, Completion completion, std::chrono::milliseconds timeout) {
+    if (m_completion) {
+        completion({}, portalError(kPortalFailed, QStringLiteral("A portal screenshot is already in progress.")));
+        return;
+    }
+    m_completion = std::move(completion);
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected()) {
+        Error error = portalError(kPortalFailed, QStringLiteral("No session bus is available for the desktop's screenshot service."));
+        error.recoverySuggestion = DisplayServer::waylandLimitationText();
+        finish({}, error);
+        return;
+    }
+    // The Request object's path is known before the call, so its Response cannot be missed.
+    const QString token = QStringLiteral("vistrel%1").arg(QRandomGenerator::global()->generate());
+    QString sender = bus.baseService().mid(1);
+    sender.replace(QLatin1Char('.'), QLatin1Char('_'));
+    m_requestPath = QStringLiteral("/org/freedesktop/portal/desktop/request/%1/%2").arg(sender, token);
+    bus.connect(QString::fromLatin1(kService), m_requestPath, QString::fromLatin1(kRequestInterface),
+                QStringLiteral("Response"), this, SLOT(onResponse(uint, QVariantMap)));
+
+    QDBusMessage call = QDBusMessage::createMethodCall(QString::fromLatin1(kService), QString::fromLatin1(kPath),
+                                                       QString::fromLatin1(kInterface), QStringLiteral("Screenshot"));
+    QVariantMap options;
+    options.insert(QStringLiteral("handle_token"), token);
+    options.insert(QStringLiteral("interactive"), interactive);
+    options.insert(QStringLiteral("modal"), true);
+    call << QString() << options;
+    const int generation = m_generation;
+    auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, int(timeout.count())), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, watcher, generation] {
+        watcher->deleteLater();
+        if (generation != m_generation)
+            return;
+        QDBusPendingReply<QDBusObjectPath> reply = *watcher;
+        if (reply.isError()) {
+            Error error = portalError(kPortalFailed,
+                                      format(QStringLiteral("The desktop's screenshot service is not available (%@)."),
+                                             reply.error().name()));
+            error.recoverySuggestion = DisplayServer::waylandLimitationText();
+            finish({}, error);
+            return;
+        }
+        // Older portals choose the path themselves.
+        const QString path = reply.value().path();
+        if (path != m_requestPath) {
+            unsubscribe();
+            m_requestPath = path;
+            QDBusConnection::sessionBus().connect(QString::fromLatin1(kService), m_requestPath,
+                                                  QString::fromLatin1(kRequestInterface), QStringLiteral("Response"),
+                                                  this, SLOT(onResponse(uint, QVariantMap)));
+        }
+    });
+    QTimer::singleShot(timeout, this, [this, generation] {
+        if (generation == m_generation && m_completion)
+            finish({}, portalError(kPortalFailed, QStringLiteral("The desktop's screenshot service did not answer.")));
+    });
+}
+
+void PortalScreenshot::onResponse(uint response, const QVariantMap& results) {
+    if (!m_completion)
+        return;
+    if (response == 1) {
+        finish({}, portalError(kPortalCancelled, QStringLiteral("The screenshot was cancelled.")));
+        return;
+    }
+    if (response != 0) {
+        finish({}, portalError(kPortalFailed, QStringLiteral("The desktop's screenshot service refused the capture.")));
+        return;
+    }
+    const QUrl uri(results.value(QStringLiteral("uri")).toString());
+    if (!uri.isLocalFile()) {
+        finish({}, portalError(kPortalFailed, QStringLiteral("The screenshot service gave no local file.")));
+        return;
+    }
+    Error error;
+    const auto decoded = ImageCodecs::readFile(uri.toLocalFile(), &error);
+    if (!decoded) {
+        finish({}, portalError(kPortalFailed, format(QStringLiteral("The screenshot file cannot be read: %@"),
+                                                     error.message)));
+        return;
+    }
+    finish(decoded->bitmap.image().convertToFormat(QImage::Format_ARGB32_Premultiplied), Error{});
+}
+
+QImage PortalScreenshot::captureAndWait(bool interactive, Error* error, std::chrono::milliseconds timeout) {
+    QEventLoop loop;
+    QImage result;
+    bool done = false;
+    capture(
+        interactive,
+        [&](const QImage& image, const Error& failure) {
+            result = image;
+            if (!failure.isNull())
+                fail(error, failure);
+            done = true;
+            loop.quit();
+        },
+        timeout);
+    if (!done)
+        loop.exec();
+    return result;
+}
+
+} // namespace Platform::Display

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "Platform/Core/Error.h"
+#include "Platform/Display/DisplayError.h"
+
+#include <QImage>
+#include <QObject>
+#include <QString>
+
+#include <chrono>
+#include <functional>
+
+class QDBusMessage;
+
+namespace Platform::Display {
+
+// A whole-screen capture through the desktop portal's Screenshot call, the one capture a
+// Wayland session allows. The portal answers through a Request object's Response signal;
+// the file it names is read through ImageCodecs. One capture at a time per object.
+class PortalScreenshot : public QObject {
+    Q_OBJECT
+public:
+    using Completion = std::function<void(const QImage& image, const Error& error)>;
+
+    explicit PortalScreenshot(QObject* parent = nullptr);
+    ~PortalScreenshot() override;
+
+    // `interactive` lets the portal show its own picker. The completion runs on this
+    // object's thread once: with the image, or with kPortalCancelled (the user cancelled),
+    // kPortalFailed (no portal, a refusal, an unreadable file) or a time-out.
+    void capture(bool interactive, Completion completion,
+                 std::chrono::milliseconds timeout = std::chrono::minutes(2));
+    // The same, waiting in a local event loop.
+    QImage captureAndWait(bool interactive, Error* error = nullptr,
+                          std::chrono::milliseconds timeout = std::chrono::minutes(2));
+
+    static constexpr const char* kService = "org.freedesktop.portal.Desktop";
+    static constexpr const char* kPath = "/org/freedesktop/portal/desktop";
+    static constexpr const char* kInterface = "org.freedesktop.portal.Screenshot";
+    static constexpr const char* kRequestInterface = "org.freedesktop.portal.Request";
+
+private Q_SLOTS:
+    void onResponse(uint response, const QVariantMap& results);
+
+private:
+    void finish(const QImage& image, const Error& error);
+    void unsubscribe();
+
+    Completion m_completion;
+    QString m_requestPath;
+    int m_generation = 0;
+};
+
+} // namespace Platform::Display

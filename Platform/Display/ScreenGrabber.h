@@ -1,0 +1,65 @@
+#pragma once
+
+#include "Platform/Core/Error.h"
+#include "Platform/Display/DisplayError.h"
+
+#include <QImage>
+#include <QRect>
+
+#include <memory>
+
+namespace Platform::Display {
+
+class XConnection;
+
+// Pixels of the screen as the display server composes them, in native pixels with the
+// origin at the top left of the root. The image is premultiplied ARGB32 and owns its pixels.
+class ScreenGrabber {
+public:
+    virtual ~ScreenGrabber() = default;
+    // Parts of the rectangle outside the root come back transparent; a rectangle off the
+    // root altogether, or a failed grab, gives a null image and kNoImage.
+    virtual QImage grab(const QRect& pixels, Error* error = nullptr) = 0;
+
+    // The process's grabber: the X one on X11 (made on first use), a stand-in installed by
+    // tests or the portal layer otherwise. Null when nothing can grab.
+    static std::shared_ptr<ScreenGrabber> current(Error* error = nullptr);
+    static void install(std::shared_ptr<ScreenGrabber> grabber);
+};
+
+// The X11 grabber: MIT-SHM into a shared segment that becomes the image's own memory (so
+// there is no second full-size buffer), the plain GetImage reply likewise when the segment
+// cannot be attached (no extension, or a server that shares no memory with us).
+class XScreenGrabber : public ScreenGrabber {
+public:
+    explicit XScreenGrabber(std::shared_ptr<XConnection> connection);
+    ~XScreenGrabber() override;
+
+    QImage grab(const QRect& pixels, Error* error = nullptr) override;
+    // The pixels of any drawable (a window, with its own depth and visual) in its own
+    // coordinates; the image of a depth-32 drawable keeps its alpha.
+    QImage grabDrawable(quint32 drawable, const QRect& pixels, quint8 depth, Error* error = nullptr);
+
+    // Makes and keeps a shared segment for grabs of up to `pixels`, with its pages already
+    // written once by the server, so the first real grab is as fast as later ones.
+    void prepare(const QSize& pixels);
+
+    // Off forces GetImage, as on a server that cannot attach our memory.
+    void setSharedMemoryAllowed(bool allowed);
+    bool usesSharedMemory() const;
+
+    // Depth 24 or 32 with 8-bit red, green and blue in the order QImage expects, 32 bits per
+    // pixel, and the server's byte order equal to ours; anything else cannot be read directly.
+    static bool checkFormat(XConnection& connection, quint8 depth, Error* error = nullptr);
+
+    struct Pool; // shared memory segments, kept past the grabber by the images using them
+
+private:
+    std::shared_ptr<XConnection> m_connection;
+    std::shared_ptr<Pool> m_pool;
+    bool m_sharedMemoryAllowed = true;
+    bool m_sharedMemoryFailed = false;
+    bool m_formatChecked = false;
+};
+
+} // namespace Platform::Display

@@ -1,0 +1,120 @@
+// The portal screenshot against a fake portal on the test's own session bus.
+#include "Platform/Display/DisplayServer.h"
+#include "Platform/Display/PortalScreenshot.h"
+#include "TestSupport/TestSupport.h"
+
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusObjectPath>
+#include <QTimer>
+#include <QUrl>
+
+#include <gtest/gtest.h>
+
+using namespace Platform;
+using namespace Platform::Display;
+
+namespace {
+
+// Answers Screenshot with the Request path the caller expects, then sends Response.
+class FakePortal : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.portal.Screenshot")
+public:
+    explicit FakePortal(QDBusConnection connection) : m_connection(connection) {}
+
+    uint response = 0;
+    QString uri;
+    QVariantMap lastOptions;
+
+public Q_SLOTS:
+    QDBusObjectPath Screenshot(const QString&, const QVariantMap& options, const QDBusMessage& message) {
+        lastOptions = options;
+        QString sender = message.service().mid(1);
+        sender.replace(QLatin1Char('.'), QLatin1Char('_'));
+        const QString path = QStringLiteral("/org/freedesktop/portal/desktop/request/%1/%2")
+                                 .arg(sender, options.value(QStringLiteral("handle_token")).toString());
+        QTimer::singleShot(20, this, [this, path] {
+            QDBusMessage signal = QDBusMessage::createSignal(path, QStringLiteral("org.freedesktop.portal.Request"),
+                                                             QStringLiteral("Response"));
+            QVariantMap results;
+            if (!uri.isEmpty())
+                results.insert(QStringLiteral("uri"), uri);
+            signal << response << results;
+            m_connection.send(signal);
+        });
+        return QDBusObjectPath(path);
+    }
+
+private:
+    QDBusConnection m_connection;
+};
+
+struct PortalOnBus {
+    PortalOnBus() : connection(QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("fake-portal"))),
+                    portal(connection) {
+        EXPECT_TRUE(connection.registerObject(QString::fromLatin1(PortalScreenshot::kPath), &portal,
+                                              QDBusConnection::ExportAllSlots));
+        EXPECT_TRUE(connection.registerService(QString::fromLatin1(PortalScreenshot::kService)));
+    }
+    ~PortalOnBus() {
+        connection.unregisterService(QString::fromLatin1(PortalScreenshot::kService));
+        connection.unregisterObject(QString::fromLatin1(PortalScreenshot::kPath));
+        QDBusConnection::disconnectFromBus(QStringLiteral("fake-portal"));
+    }
+    QDBusConnection connection;
+    FakePortal portal;
+};
+
+} // namespace
+
+TEST(PortalScreenshotTests, CaptureEqualsThePortalsFile) {
+    PortalOnBus fake;
+    TestSupport::TemporaryFolder folder;
+    QImage picture(64, 48, QImage::Format_ARGB32_Premultiplied);
+    picture.fill(QColor(10, 200, 30));
+    picture.setPixel(3, 4, qRgb(255, 0, 0));
+    const QString file = folder.file(QStringLiteral("Screenshot.png"));
+    ASSERT_TRUE(picture.save(file));
+    fake.portal.uri = QUrl::fromLocalFile(file).toString();
+
+    PortalScreenshot screenshot;
+    Error error;
+    const QImage image = screenshot.captureAndWait(false, &error, std::chrono::seconds(5));
+    ASSERT_FALSE(image.isNull()) << error.message.toStdString();
+    EXPECT_EQ(image, picture);
+    EXPECT_EQ(fake.portal.lastOptions.value(QStringLiteral("interactive")).toBool(), false);
+}
+
+TEST(PortalScreenshotTests, CancelRefusalAndBadFilesAreErrors) {
+    PortalOnBus fake;
+    struct Case {
+        uint response;
+        QString uri;
+        qint64 code;
+    } cases[] = {
+        {1, {}, kPortalCancelled},
+        {2, {}, kPortalFailed},
+        {0, QStringLiteral("https://example.invalid/shot.png"), kPortalFailed},
+        {0, QUrl::fromLocalFile(QStringLiteral("/nonexistent/shot.png")).toString(), kPortalFailed},
+    };
+    for (const Case& c : cases) {
+        fake.portal.response = c.response;
+        fake.portal.uri = c.uri;
+        PortalScreenshot screenshot;
+        Error error;
+        EXPECT_TRUE(screenshot.captureAndWait(true, &error, std::chrono::seconds(5)).isNull());
+        EXPECT_EQ(error.code, c.code) << c.response << " " << c.uri.toStdString();
+    }
+}
+
+TEST(PortalScreenshotTests, NoPortalSaysWhatWaylandCannotDo) {
+    PortalScreenshot screenshot;
+    Error error;
+    EXPECT_TRUE(screenshot.captureAndWait(false, &error, std::chrono::seconds(5)).isNull());
+    EXPECT_EQ(error.code, kPortalFailed);
+    EXPECT_EQ(error.recoverySuggestion, DisplayServer::waylandLimitationText());
+}
+
+#include "PortalScreenshotTests.moc"

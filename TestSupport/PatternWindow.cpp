@@ -1,0 +1,132 @@
+// A window of known pixels for tests of the display layer and of capturing.
+//   PatternWindow [--title T] [--geometry WxH+X+Y] [--scroll] [--menu] [--above]
+// The client area is split into four quadrants: top left red, top right green, bottom left
+// blue, bottom right white; its top-right 16 x 16 corner is fully transparent. Over it the
+// pointer is a 16 x 16 cursor (top half magenta, bottom half cyan) with its hot spot at
+// (3, 4). Once painted it prints "window 0x<id>" on standard output; with --menu it then
+// opens a pop-up menu and prints "menu 0x<id>" once that is shown.
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QCursor>
+#include <QLabel>
+#include <QMenu>
+#include <QPainter>
+#include <QRegularExpression>
+#include <QScrollArea>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QWidget>
+
+#include <cstdio>
+
+namespace {
+
+constexpr int kCorner = 16;
+
+void announce(const char* what, const QWidget* widget) {
+    std::printf("%s 0x%llx\n", what, static_cast<unsigned long long>(widget->winId()));
+    std::fflush(stdout);
+}
+
+QCursor patternCursor() {
+    QImage image(16, 16, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x)
+            image.setPixel(x, y, y < 8 ? 0xffff00ffu : 0xff00ffffu);
+    return QCursor(QPixmap::fromImage(image), 3, 4);
+}
+
+class Pattern : public QWidget {
+public:
+    explicit Pattern(bool withMenu) : m_withMenu(withMenu) {
+        setAttribute(Qt::WA_TranslucentBackground);
+        setCursor(patternCursor());
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        const int w = width() / 2;
+        const int h = height() / 2;
+        painter.fillRect(0, 0, w, h, QColor(255, 0, 0));
+        painter.fillRect(w, 0, width() - w, h, QColor(0, 255, 0));
+        painter.fillRect(0, h, w, height() - h, QColor(0, 0, 255));
+        painter.fillRect(w, h, width() - w, height() - h, QColor(255, 255, 255));
+        painter.fillRect(width() - kCorner, 0, kCorner, kCorner, Qt::transparent);
+        if (!m_announced) {
+            m_announced = true;
+            // After this paint has reached the server.
+            QTimer::singleShot(50, this, [this] {
+                announce("window", window());
+                if (m_withMenu)
+                    openMenu();
+            });
+        }
+    }
+
+private:
+    void openMenu() {
+        auto* menu = new QMenu(this);
+        menu->addAction(QStringLiteral("First"));
+        menu->addAction(QStringLiteral("Second"));
+        menu->addAction(QStringLiteral("Third"));
+        menu->popup(mapToGlobal(QPoint(20, 20)));
+        QTimer::singleShot(100, menu, [menu] { announce("menu", menu); });
+    }
+
+    bool m_withMenu;
+    bool m_announced = false;
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("PatternWindow"));
+    QCommandLineParser parser;
+    const QCommandLineOption title(QStringLiteral("title"), QStringLiteral("window title"),
+                                   QStringLiteral("text"), QStringLiteral("Pattern"));
+    const QCommandLineOption geometry(QStringLiteral("geometry"), QStringLiteral("WxH+X+Y"),
+                                      QStringLiteral("geometry"), QStringLiteral("200x160+100+100"));
+    const QCommandLineOption scroll(QStringLiteral("scroll"), QStringLiteral("a scroll area below"));
+    const QCommandLineOption menu(QStringLiteral("menu"), QStringLiteral("open a pop-up menu"));
+    const QCommandLineOption above(QStringLiteral("above"), QStringLiteral("keep above others"));
+    parser.addOptions({title, geometry, scroll, menu, above});
+    parser.process(app);
+
+    const QRegularExpression form(QStringLiteral("^(\\d+)x(\\d+)\\+(-?\\d+)\\+(-?\\d+)$"));
+    const QRegularExpressionMatch match = form.match(parser.value(geometry));
+    if (!match.hasMatch()) {
+        std::fprintf(stderr, "PatternWindow: --geometry wants WxH+X+Y\n");
+        return 2;
+    }
+    const QRect rect(match.captured(3).toInt(), match.captured(4).toInt(),
+                     match.captured(1).toInt(), match.captured(2).toInt());
+
+    auto* pattern = new Pattern(parser.isSet(menu));
+    QWidget* top = pattern;
+    if (parser.isSet(scroll)) {
+        // The pattern on top, a scroll area of numbered lines below it.
+        top = new QWidget;
+        top->setAttribute(Qt::WA_TranslucentBackground);
+        auto* layout = new QVBoxLayout(top);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(0);
+        layout->addWidget(pattern, 1);
+        auto* area = new QScrollArea;
+        auto* lines = new QLabel;
+        QString text;
+        for (int i = 1; i <= 200; ++i)
+            text += QStringLiteral("Line %1\n").arg(i);
+        lines->setText(text);
+        area->setWidget(lines);
+        layout->addWidget(area, 1);
+    }
+    top->setWindowTitle(parser.value(title));
+    if (parser.isSet(above))
+        top->setWindowFlag(Qt::WindowStaysOnTopHint);
+    top->setGeometry(rect);
+    top->show();
+    return app.exec();
+}

@@ -1,0 +1,63 @@
+#include "TestSupport/TestDesktop.h"
+
+#include "TestSupport/TestSupport.h"
+
+#include <QCoreApplication>
+
+namespace TestSupport {
+
+PatternWindowProcess::PatternWindowProcess(const QStringList& arguments)
+    : m_process(std::make_unique<QProcess>()), m_wantsMenu(arguments.contains(QStringLiteral("--menu"))) {
+    m_process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    m_process->start(QCoreApplication::applicationDirPath() + QStringLiteral("/PatternWindow"), arguments);
+}
+
+PatternWindowProcess::~PatternWindowProcess() {
+    end();
+}
+
+bool PatternWindowProcess::waitUntilShown(std::chrono::milliseconds timeout) {
+    const auto done = [this] {
+        m_output += m_process->readAllStandardOutput();
+        for (const QByteArray& line : m_output.split('\n')) {
+            const QList<QByteArray> parts = line.split(' ');
+            if (parts.size() != 2)
+                continue;
+            const quint32 id = parts[1].toUInt(nullptr, 16);
+            if (parts[0] == "window")
+                m_window = id;
+            else if (parts[0] == "menu")
+                m_menu = id;
+        }
+        return m_window && (!m_wantsMenu || m_menu);
+    };
+    return waitUntil(done, timeout);
+}
+
+qint64 PatternWindowProcess::pid() const {
+    return m_process->processId();
+}
+
+void PatternWindowProcess::end() {
+    if (m_process->state() == QProcess::NotRunning)
+        return;
+    m_process->kill(); // our own child, by its id
+    m_process->waitForFinished(5000);
+}
+
+QByteArray runTool(const QString& program, const QStringList& arguments, bool* ok,
+                   std::chrono::milliseconds timeout) {
+    QProcess process;
+    process.start(program, arguments);
+    const bool finished = process.waitForStarted(int(timeout.count()))
+                          && process.waitForFinished(int(timeout.count()));
+    if (!finished) {
+        process.kill();
+        process.waitForFinished(1000);
+    }
+    if (ok)
+        *ok = finished && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+    return process.readAllStandardOutput();
+}
+
+} // namespace TestSupport

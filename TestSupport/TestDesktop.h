@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QByteArray>
+#include <QColor>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+
+#include <chrono>
+#include <memory>
+
+namespace TestSupport {
+
+// The pixels of TestSupport/PatternWindow (client-area quadrants, transparent corner, cursor).
+namespace Pattern {
+inline const QColor kTopLeft(255, 0, 0);
+inline const QColor kTopRight(0, 255, 0);
+inline const QColor kBottomLeft(0, 0, 255);
+inline const QColor kBottomRight(255, 255, 255);
+inline constexpr int kTransparentCorner = 16; // top-right square, alpha 0
+inline constexpr int kCursorSize = 16;
+inline constexpr int kCursorHotX = 3;
+inline constexpr int kCursorHotY = 4;
+inline const QColor kCursorTop(255, 0, 255);
+inline const QColor kCursorBottom(0, 255, 255);
+} // namespace Pattern
+
+// One PatternWindow process, started with `arguments` (see PatternWindow.cpp), and ended
+// by its own id when the object goes.
+class PatternWindowProcess {
+public:
+    explicit PatternWindowProcess(const QStringList& arguments = {});
+    ~PatternWindowProcess();
+    PatternWindowProcess(const PatternWindowProcess&) = delete;
+    PatternWindowProcess& operator=(const PatternWindowProcess&) = delete;
+
+    // Waits until the window is painted (and, with --menu, the menu shown).
+    bool waitUntilShown(std::chrono::milliseconds timeout = std::chrono::seconds(5));
+    quint32 window() const { return m_window; }
+    quint32 menu() const { return m_menu; }
+    qint64 pid() const;
+    void end();
+
+private:
+    std::unique_ptr<QProcess> m_process;
+    bool m_wantsMenu = false;
+    quint32 m_window = 0;
+    quint32 m_menu = 0;
+    QByteArray m_output;
+};
+
+// Runs a desktop tool (xdotool, xrandr, xprop) under a time-out, since some of them wait
+// forever when nothing matches. Its standard output; `ok` tells whether it ended with 0.
+QByteArray runTool(const QString& program, const QStringList& arguments, bool* ok = nullptr,
+                   std::chrono::milliseconds timeout = std::chrono::seconds(5));
+
+} // namespace TestSupport
