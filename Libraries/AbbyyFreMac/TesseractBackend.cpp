@@ -10,8 +10,13 @@
 #include <tesseract/ocrclass.h>
 #include <tesseract/resultiterator.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
 
 namespace OcrKit {
 
@@ -62,24 +67,41 @@ PixPtr pixFromRows(const QImage& image, int top, int bottom) {
     return pix;
 }
 
-struct Monitor : tesseract::ETEXT_DESC {
-    const ProgressCallback* callback = nullptr;
-    int tile = 0;
-    int tileCount = 1;
-    bool cancelled = false;
+// Progress of a page recognised in bands, perhaps side by side: the page's percentage is
+// the bands' mean, so it only rises.
+struct PageProgress {
+    explicit PageProgress(const ProgressCallback& callback, int bands)
+        : callback(callback), bandPercentages(static_cast<size_t>(bands), 0) {}
 
-    bool report(int tilePercentage, int stage) {
-        const int overall = (tile * 100 + qBound(0, tilePercentage, 100)) / tileCount;
-        if (*callback && !(*callback)(overall, stage))
+    bool report(int band, int percentage, int stage) {
+        std::lock_guard lock(mutex);
+        if (band >= 0)
+            bandPercentages[static_cast<size_t>(band)] =
+                std::max(bandPercentages[static_cast<size_t>(band)], qBound(0, percentage, 100));
+        int sum = 0;
+        for (int value : bandPercentages)
+            sum += value;
+        if (callback && !callback(sum / static_cast<int>(bandPercentages.size()), stage))
             cancelled = true;
         return !cancelled;
     }
+
+    std::mutex mutex;
+    const ProgressCallback& callback;
+    std::vector<int> bandPercentages;
+    std::atomic<bool> cancelled{false};
+};
+
+struct Monitor : tesseract::ETEXT_DESC {
+    PageProgress* page = nullptr;
+    int band = 0;
+
     static bool onProgress(tesseract::ETEXT_DESC* self, int, int, int, int) {
         auto* monitor = static_cast<Monitor*>(self);
-        monitor->report(self->progress, PPS_Recognition);
+        monitor->page->report(monitor->band, self->progress, PPS_Recognition);
         return true;
     }
-    static bool onCancel(void* self, int) { return static_cast<Monitor*>(self)->cancelled; }
+    static bool onCancel(void* self, int) { return static_cast<Monitor*>(self)->page->cancelled; }
 };
 
 QString takeText(char* text) {
@@ -113,10 +135,10 @@ public:
 
     HRESULT stop(QString* error) override {
         (void)error;
-        if (m_api)
-            m_api->End();
-        m_api.reset();
-        m_apiLanguages.clear();
+        for (auto& api : m_engines)
+            api->End();
+        m_engines.clear();
+        m_languages.clear();
         return S_OK;
     }
 
@@ -142,73 +164,113 @@ public:
         const QImage image = source.format() == QImage::Format_RGB32
                                  ? source
                                  : source.convertToFormat(QImage::Format_RGB32);
-        if (!prepare(settings, error))
-            return E_FAIL;
-
         const QVector<int> cuts = TileRows::cuts(image);
-        Monitor monitor;
-        monitor.callback = &progress;
-        monitor.tileCount = static_cast<int>(cuts.size()) - 1;
-        monitor.progress_callback2 = &Monitor::onProgress;
-        monitor.cancel = &Monitor::onCancel;
-        monitor.cancel_this = &monitor;
-        if (!monitor.report(0, PPS_Analysis))
+        const int bands = static_cast<int>(cuts.size()) - 1;
+        if (!prepare(settings, std::min(bands, kMaxEngines), error))
+            return E_FAIL;
+        const int workers = std::min(bands, static_cast<int>(m_engines.size()));
+
+        PageProgress pageProgress(progress, bands);
+        if (!pageProgress.report(-1, 0, PPS_Analysis))
             return E_ABORT;
 
-        for (int tile = 0; tile + 1 < cuts.size(); ++tile) {
-            monitor.tile = tile;
-            const int top = cuts[tile];
-            PixPtr pix = pixFromRows(image, top, cuts[tile + 1]);
-            if (!pix) {
-                *error = QStringLiteral("There is not enough memory for the image.");
-                return E_OUTOFMEMORY;
+        // Bands go to the engines in turn; each engine reads one band at a time.
+        std::vector<RecognisedPage> bandPages(static_cast<size_t>(bands));
+        std::vector<HRESULT> results(static_cast<size_t>(bands), S_OK);
+        std::vector<QString> errors(static_cast<size_t>(bands));
+        std::atomic<int> nextBand{0};
+        const auto work = [&](tesseract::TessBaseAPI* api) {
+            for (int band = nextBand++; band < bands && !pageProgress.cancelled; band = nextBand++) {
+                const auto at = static_cast<size_t>(band);
+                results[at] = recogniseBand(*api, image, cuts[band], cuts[band + 1], settings,
+                                            pageProgress, band, &bandPages[at], &errors[at]);
+                if (FAILED(results[at]))
+                    break;
             }
-            m_api->SetImage(pix.get());
-            m_api->SetSourceResolution(settings.overwriteResolution ? kScreenResolution
-                                                                    : kUnknownResolution);
-            const int status = m_api->Recognize(&monitor);
-            if (monitor.cancelled) {
-                m_api->Clear();
-                return E_ABORT;
+        };
+        std::vector<std::thread> helpers;
+        for (int worker = 1; worker < workers; ++worker)
+            helpers.emplace_back(work, m_engines[static_cast<size_t>(worker)].get());
+        work(m_engines.front().get());
+        for (std::thread& helper : helpers)
+            helper.join();
+
+        if (pageProgress.cancelled)
+            return E_ABORT;
+        for (size_t band = 0; band < bandPages.size(); ++band) {
+            if (FAILED(results[band])) {
+                *error = errors[band];
+                return results[band];
             }
-            if (status != 0) {
-                m_api->Clear();
-                *error = QStringLiteral("Tesseract could not recognise the image.");
-                return E_FAIL;
-            }
-            collect(top, page);
-            m_api->Clear();
+            page->blocks += bandPages[band].blocks;
         }
-        monitor.tile = monitor.tileCount - 1;
-        monitor.report(100, PPS_Finished);
+        pageProgress.report(-1, 100, PPS_Finished); // every band is at 100 by now
         return S_OK;
     }
 
 private:
-    bool prepare(const RecognitionSettings& settings, QString* error) {
+    // Engines that read bands side by side: each holds its own models, about 100 MB.
+    static constexpr int kMaxEngines = 3;
+
+    static HRESULT recogniseBand(tesseract::TessBaseAPI& api, const QImage& image, int top, int bottom,
+                                 const RecognitionSettings& settings, PageProgress& pageProgress,
+                                 int band, RecognisedPage* page, QString* error) {
+        PixPtr pix = pixFromRows(image, top, bottom);
+        if (!pix) {
+            *error = QStringLiteral("There is not enough memory for the image.");
+            return E_OUTOFMEMORY;
+        }
+        api.SetPageSegMode(tesseract::PSM_AUTO);
+        api.SetVariable("textord_tabfind_find_tables", settings.detectTables ? "1" : "0");
+        api.SetImage(pix.get());
+        api.SetSourceResolution(settings.overwriteResolution ? kScreenResolution : kUnknownResolution);
+        Monitor monitor;
+        monitor.page = &pageProgress;
+        monitor.band = band;
+        monitor.progress_callback2 = &Monitor::onProgress;
+        monitor.cancel = &Monitor::onCancel;
+        monitor.cancel_this = &monitor;
+        const int status = api.Recognize(&monitor);
+        HRESULT result = S_OK;
+        if (pageProgress.cancelled) {
+            result = E_ABORT;
+        } else if (status != 0) {
+            *error = QStringLiteral("Tesseract could not recognise the image.");
+            result = E_FAIL;
+        } else {
+            collect(api, top, page);
+            // Tesseract's own figures stop short of the end of a band.
+            pageProgress.report(band, 100, PPS_Recognition);
+        }
+        api.Clear();
+        return result;
+    }
+
+    bool prepare(const RecognitionSettings& settings, int engines, QString* error) {
         const QString languages = settings.languages.join(QLatin1Char('+'));
-        if (!m_api || languages != m_apiLanguages) {
-            if (m_api)
-                m_api->End();
-            m_api = std::make_unique<tesseract::TessBaseAPI>();
-            m_apiLanguages.clear();
-            if (m_api->Init(m_folder.toLocal8Bit().constData(), languages.toLatin1().constData(),
-                            tesseract::OEM_LSTM_ONLY) != 0) {
-                m_api.reset();
+        if (languages != m_languages) {
+            for (auto& api : m_engines)
+                api->End();
+            m_engines.clear();
+            m_languages = languages;
+        }
+        while (static_cast<int>(m_engines.size()) < engines) {
+            auto api = std::make_unique<tesseract::TessBaseAPI>();
+            if (api->Init(m_folder.toLocal8Bit().constData(), languages.toLatin1().constData(),
+                          tesseract::OEM_LSTM_ONLY) != 0) {
                 *error = QStringLiteral("Tesseract could not load the languages %1 from %2.")
                              .arg(languages, m_folder);
-                return false;
+                // With one engine at least the bands are read one after the other.
+                return !m_engines.empty();
             }
-            m_apiLanguages = languages;
-            m_api->SetVariable("debug_file", "/dev/null");
+            api->SetVariable("debug_file", "/dev/null");
+            m_engines.push_back(std::move(api));
         }
-        m_api->SetPageSegMode(tesseract::PSM_AUTO);
-        m_api->SetVariable("textord_tabfind_find_tables", settings.detectTables ? "1" : "0");
         return true;
     }
 
-    void collect(int top, RecognisedPage* page) {
-        std::unique_ptr<tesseract::ResultIterator> it(m_api->GetIterator());
+    static void collect(tesseract::TessBaseAPI& api, int top, RecognisedPage* page) {
+        std::unique_ptr<tesseract::ResultIterator> it(api.GetIterator());
         if (!it)
             return;
         it->Begin();
@@ -254,8 +316,8 @@ private:
     }
 
     QString m_folder;
-    std::unique_ptr<tesseract::TessBaseAPI> m_api;
-    QString m_apiLanguages;
+    std::vector<std::unique_ptr<tesseract::TessBaseAPI>> m_engines;
+    QString m_languages;
 };
 
 } // namespace
