@@ -10,6 +10,8 @@
 #include <tesseract/ocrclass.h>
 #include <tesseract/resultiterator.h>
 
+#include <omp.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -104,6 +106,27 @@ struct Monitor : tesseract::ETEXT_DESC {
     static bool onCancel(void* self, int) { return static_cast<Monitor*>(self)->page->cancelled; }
 };
 
+// Engines reading bands side by side are threads enough: Tesseract's own OpenMP teams
+// inside each of them only contend for the cores (a 1280 × 12000 page took 65 s with them
+// and 25 s without). Recognitions never overlap, so the setting is ours while one runs.
+class OpenMpTeamsOff {
+public:
+    explicit OpenMpTeamsOff(bool off) : m_previous(omp_get_max_active_levels()), m_off(off) {
+        if (m_off)
+            omp_set_max_active_levels(0);
+    }
+    ~OpenMpTeamsOff() {
+        if (m_off)
+            omp_set_max_active_levels(m_previous);
+    }
+    OpenMpTeamsOff(const OpenMpTeamsOff&) = delete;
+    OpenMpTeamsOff& operator=(const OpenMpTeamsOff&) = delete;
+
+private:
+    int m_previous;
+    bool m_off;
+};
+
 QString takeText(char* text) {
     const QString result = QString::fromUtf8(text);
     delete[] text;
@@ -188,6 +211,7 @@ public:
                     break;
             }
         };
+        const OpenMpTeamsOff teams(workers > 1);
         std::vector<std::thread> helpers;
         for (int worker = 1; worker < workers; ++worker)
             helpers.emplace_back(work, m_engines[static_cast<size_t>(worker)].get());
