@@ -167,4 +167,5 @@ void BM_CommandTall12000(benchmark::State& state) { recogniseWithCommand(state, 
 BENCHMARK(BM_FacadeDense1080p)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
 BENCHMARK(BM_CommandDense1080p)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
 BENCHMARK(BM_FacadeTall12000)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(2);
-BENCHMARK(BM_CommandTall12000)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(2);
+// The command reads the tall page whole, which takes minutes; once is enough.
+BENCHMARK(BM_CommandTall12000)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(1);
