@@ -167,3 +167,31 @@ TEST(TesseractRecognitionTest, AMissingLanguagePackIsNamedInTheError) {
         qputenv("TESSDATA_PREFIX", previous);
     EXPECT_TRUE(OCREngine::processImage(renderPhrase(Qt::black, Qt::white).image));
 }
+
+TEST(TesseractRecognitionTest, ATallImageReadInBandsKeepsEveryLineAtItsPlace) {
+    // Three bands: lines near the top, just below the first band's greatest height, at the end.
+    QImage image(560, 3400, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    const int baselines[] = {60, 1560, 3350};
+    const QString lines[] = {QStringLiteral("First line up here"), QStringLiteral("Second line in the middle"),
+                             QStringLiteral("Third line far down")};
+    {
+        QPainter painter(&image);
+        painter.setFont(fixtureFont());
+        painter.setPen(Qt::black);
+        for (int i = 0; i < 3; ++i)
+            painter.drawText(QPoint(30, baselines[i]), lines[i]);
+    }
+    const auto regions = OCREngine::textRegionsInImage(image);
+    ASSERT_TRUE(regions);
+    ASSERT_EQ(regions->size(), 3);
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        const TextRegion& region = *regions->at(i);
+        EXPECT_EQ(region.text(), lines[i]);
+        // The box sits on the line's baseline, in the whole image's rows.
+        EXPECT_LT(region.pixelBounds().top(), baselines[i] - 15);
+        EXPECT_GE(region.pixelBounds().bottom(), baselines[i]);
+        EXPECT_LT(region.pixelBounds().height(), 45);
+    }
+}
