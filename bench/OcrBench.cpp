@@ -104,7 +104,9 @@ double peakMemoryMB() {
 }
 
 int wordCount(const QString& text) {
-    return static_cast<int>(text.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts).size());
+    // The facade joins a paragraph's lines with U+2028, which \s alone does not match.
+    return static_cast<int>(
+        text.split(QRegularExpression(QStringLiteral("[\\s\\x{2028}]+")), Qt::SkipEmptyParts).size());
 }
 
 void recogniseThroughFacade(benchmark::State& state, const QImage& image) {
