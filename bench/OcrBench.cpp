@@ -1,0 +1,173 @@
+// Text recognition through the facade, measured beside the `tesseract` command on the same
+// image with the same languages in the same run:
+//   build/bench/OcrBench
+// Targets: a dense 1920 × 1080 page in under 4 s and 400 MB; a 1280 × 12000 page in under
+// 30 s. Peak memory of the facade is the process's high-water mark, reset before each run;
+// of the command, its own.
+#include "BenchApplication.h"
+
+#include "Libraries/AbbyyFreMac/OCREngine.h"
+
+#include <QDir>
+#include <QFile>
+#include <QPainter>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <random>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+extern char** environ;
+
+namespace {
+
+const char* const kWords[] = {
+    "capture", "window", "region", "scrolling", "annotation", "callout", "arrow", "shape",
+    "library", "search", "text", "recognition", "editor", "preset", "export", "image",
+    "Bildschirm", "Aufnahme", "Fenster", "Bereich", "texte", "fenêtre", "région", "capture",
+    "the", "and", "of", "to", "with", "for", "is", "on", "2019", "1280", "42", "v3.5",
+};
+
+// Lines of words in an unvarying order, black on white, filling the page.
+QImage renderPage(int width, int height, int pixelSize) {
+    ensureOffscreenGuiApplication();
+    loadBenchFont();
+    QImage page(width, height, QImage::Format_RGB32);
+    page.fill(Qt::white);
+    QPainter painter(&page);
+    QFont font(QStringLiteral("Liberation Sans"));
+    font.setPixelSize(pixelSize);
+    painter.setFont(font);
+    painter.setPen(Qt::black);
+    const QFontMetrics metrics(font);
+    std::minstd_rand words(2019);
+    const int lineHeight = metrics.lineSpacing() + 3;
+    for (int y = 20 + metrics.ascent(); y < height - 20; y += lineHeight) {
+        QString line;
+        for (;;) {
+            const QString word = QString::fromUtf8(kWords[words() % std::size(kWords)]);
+            const QString longer = line.isEmpty() ? word : line + QLatin1Char(' ') + word;
+            if (metrics.horizontalAdvance(longer) > width - 40)
+                break;
+            line = longer;
+        }
+        painter.drawText(20, y, line);
+    }
+    return page;
+}
+
+struct Pages {
+    QTemporaryDir folder;
+    QImage dense, tall;
+    QString densePath, tallPath;
+};
+
+Pages& pages() {
+    static Pages* made = [] {
+        auto* p = new Pages;
+        // OCR_BENCH_KEEP_PAGES=1 keeps the pages for a look or a run of the command by hand.
+        if (qEnvironmentVariableIsSet("OCR_BENCH_KEEP_PAGES")) {
+            p->folder.setAutoRemove(false);
+            std::fprintf(stderr, "pages in %s\n", qPrintable(p->folder.path()));
+        }
+        p->dense = renderPage(1920, 1080, 15);
+        p->tall = renderPage(1280, 12000, 15);
+        p->densePath = p->folder.filePath(QStringLiteral("dense.png"));
+        p->tallPath = p->folder.filePath(QStringLiteral("tall.png"));
+        p->dense.save(p->densePath);
+        p->tall.save(p->tallPath);
+        return p;
+    }();
+    return *made;
+}
+
+void resetPeakMemory() {
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    if (clear.open(QIODevice::WriteOnly))
+        clear.write("5");
+}
+
+double peakMemoryMB() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
+    return 0;
+}
+
+int wordCount(const QString& text) {
+    // The facade joins a paragraph's lines with U+2028, which \s alone does not match.
+    return static_cast<int>(
+        text.split(QRegularExpression(QStringLiteral("[\\s\\x{2028}]+")), Qt::SkipEmptyParts).size());
+}
+
+void recogniseThroughFacade(benchmark::State& state, const QImage& image) {
+    OCREngine::initializeSDK(); // the first start loads the languages; not part of a page
+    resetPeakMemory();
+    int words = 0;
+    for (auto _ : state) {
+        const auto text = OCREngine::processImage(image);
+        if (!text) {
+            state.SkipWithError("recognition failed");
+            return;
+        }
+        words = wordCount(text->string());
+    }
+    state.counters["words"] = words;
+    state.counters["peak_MB"] = peakMemoryMB();
+}
+
+// The command on the same file and languages; its own peak memory from wait4.
+void recogniseWithCommand(benchmark::State& state, const QString& path) {
+    const QByteArray file = path.toLocal8Bit();
+    const QByteArray outputBase = (path + QStringLiteral(".out")).toLocal8Bit();
+    const QByteArray peakFile = (path + QStringLiteral(".peak")).toLocal8Bit();
+    double peak = 0;
+    for (auto _ : state) {
+        // Through time(1): a spawned child inherits this process's high-water mark across
+        // exec, while time's own child starts small, so its figure is the command's alone.
+        const char* argv[] = {"/usr/bin/time", "-f", "%M", "-o", peakFile.constData(), "tesseract",
+                              file.constData(), outputBase.constData(), "-l", "eng+deu+fra",
+                              "--oem", "1", "--psm", "3", "quiet", nullptr};
+        pid_t child = 0;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+        if (posix_spawn(&child, "/usr/bin/time", &actions, nullptr, const_cast<char**>(argv), environ) != 0) {
+            posix_spawn_file_actions_destroy(&actions);
+            state.SkipWithError("tesseract could not be started");
+            return;
+        }
+        posix_spawn_file_actions_destroy(&actions);
+        int status = 0;
+        waitpid(child, &status, 0);
+        QFile measured(QString::fromLocal8Bit(peakFile));
+        if (measured.open(QIODevice::ReadOnly))
+            peak = std::max(peak, measured.readAll().trimmed().toDouble() / 1024.0);
+    }
+    QFile written(QString::fromLocal8Bit(outputBase) + QStringLiteral(".txt"));
+    if (written.open(QIODevice::ReadOnly))
+        state.counters["words"] = wordCount(QString::fromUtf8(written.readAll()));
+    state.counters["peak_MB"] = peak;
+}
+
+void BM_FacadeDense1080p(benchmark::State& state) { recogniseThroughFacade(state, pages().dense); }
+void BM_CommandDense1080p(benchmark::State& state) { recogniseWithCommand(state, pages().densePath); }
+void BM_FacadeTall12000(benchmark::State& state) { recogniseThroughFacade(state, pages().tall); }
+void BM_CommandTall12000(benchmark::State& state) { recogniseWithCommand(state, pages().tallPath); }
+
+} // namespace
+
+BENCHMARK(BM_FacadeDense1080p)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
+BENCHMARK(BM_CommandDense1080p)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
+BENCHMARK(BM_FacadeTall12000)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(2);
+// The command reads the tall page whole, which takes minutes; once is enough.
+BENCHMARK(BM_CommandTall12000)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(1);
