@@ -76,6 +76,7 @@ EditorDocumentController::EditorDocumentController(Platform::Clock& clock)
 
 EditorDocumentController::~EditorDocumentController() {
     *m_alive = false;
+    resumeDocumentWrites();
     if (g_shared == this)
         install(nullptr);
 }

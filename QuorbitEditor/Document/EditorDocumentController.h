@@ -101,6 +101,9 @@ public:
     // autosave folder and save timer to it and to the autosave folder helper.
     static EditorDocumentController* shared();
     static void install(EditorDocumentController* controller);
+    // The editor's start-up calls it once: the leftovers of writes a previous run did not
+    // finish (temporary files no writer holds) go from the autosave folder.
+    void setUp();
 
     void setServices(Services services) { m_services = std::move(services); }
     Services& services() { return m_services; }
@@ -201,8 +204,10 @@ public:
     void selectAndCloseDocument(const DocumentRef& document);
     bool isBlankDocument(const DocumentRef& document) const;
     void discardDocuments(const DocumentList& documents);
-    // Closes the document: the will-close notification, then out of the list.
-    void closeDocument(const DocumentRef& document);
+    // Closes the document: an edited unsaved document is written first, then the
+    // will-close notification, then out of the list. A document whose write failed is kept
+    // open and edited, the error shown, and false answered.
+    bool closeDocument(const DocumentRef& document);
     // The save prompt of an edited document: Save, Cancel, Don't Save. Answers whether the
     // document may close.
     void canCloseDocument(const DocumentRef& document, std::function<void(bool)> completion);
@@ -230,6 +235,9 @@ private:
     void performCloseOnDocument(const DocumentRef& document);
     void documentShouldClose(const DocumentRef& document, bool shouldClose);
     void closeCleanDocs();
+    void closeAllEndedWithDocumentsOpen();
+    // The will-close notification, then out of the list.
+    void dropDocument(const DocumentRef& document);
     void noDirtyDocs();
     void reviewNext(QList<DocumentRef> queue);
     bool saveDocument(const DocumentRef& document, Platform::Error* error);
@@ -238,6 +246,7 @@ private:
     void moveCompleted(const MoveOperation::Result& result);
     void fixPathsForNewAutoSaveLocation(const MoveOperation::Result& result);
     void startAutosaveTimer();
+    void resumeDocumentWrites();
 
     Platform::Clock& m_clock;
     Services m_services;
@@ -265,6 +274,8 @@ private:
     std::shared_ptr<MoveOperation> m_moveOperation;
     std::shared_ptr<ProgressWindow> m_progressSheetController;
     QString m_moveSourcePath;
+    // Document writes are held while the folder moves.
+    bool m_writesPaused = false;
 
     std::shared_ptr<bool> m_alive;
 };

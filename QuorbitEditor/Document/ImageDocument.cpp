@@ -184,6 +184,7 @@ ImageDocument::ImageDocument() : m_data(std::make_shared<ImageDocumentData>()) {
 }
 
 ImageDocument::~ImageDocument() {
+    releaseAutosaveElsewhereLocation();
     teardown();
 }
 
@@ -612,21 +613,27 @@ bool ImageDocument::isUnsavedDoc() const {
     return isProjectType(fileType()) && isInAutosaveFolder();
 }
 
-void ImageDocument::writeUnsavedFile() {
+bool ImageDocument::writeUnsavedFile(Platform::Error* error) {
     if (fileURL().isEmpty())
-        return;
+        return true;
+    const QString path = fileURL();
     const quint64 changesWritten = changeGeneration();
-    Platform::Error error;
-    if (!writeToURL(fileURL(), QString::fromLatin1(DocumentFileTypes::kProjectType), &error)) {
-        Platform::log(QStringLiteral("Unsaved document %@ could not be written: %@"), fileURL(),
-                      error.description());
+    Platform::Error failure;
+    const DataEncoder encoder =
+        snapshotOfType(QString::fromLatin1(DocumentFileTypes::kProjectType), &failure);
+    if (!encoder || !writeSnapshotInOrder(encoder, path, &failure)) {
+        Platform::log(QStringLiteral("Unsaved document %@ could not be written: %@"), path,
+                      failure.description());
         // The edits are only in memory: have the save timer try again.
         startUnsavedSaveTimer();
-        return;
+        if (error)
+            *error = failure;
+        return false;
     }
     // A count back at the same value after an undo and a new change is not the same state.
     if (changeGeneration() == changesWritten)
         updateChangeCount(ChangeCleared);
+    return true;
 }
 
 void ImageDocument::thumbnailTimerFire() {

@@ -120,9 +120,11 @@ public:
     bool wasEditedByNewerVersion() const override;
     // A project file in the autosave folder.
     bool isUnsavedDoc() const override;
-    // Writes the project to the document's own file. Only a write that succeeded clears
-    // the changes; a failed one is logged and the document stays edited, so nothing is lost.
-    void writeUnsavedFile() override;
+    // Writes the project to the document's own file, in turn with the document's other
+    // writes, and waits for it. Only a write that succeeded clears the changes, and only when
+    // none happened since the snapshot; a failed one is logged, answers false with the error
+    // and leaves the document edited, so nothing is lost.
+    bool writeUnsavedFile(Platform::Error* error = nullptr) override;
     // Renders the 133 × 80 tray picture on a background queue and stores it on the main one.
     void thumbnailTimerFire() override;
 
@@ -282,6 +284,10 @@ public:
 
 private:
     void finishSaveAsOfUnsavedDocument(const QString& previousPath);
+    // Where an autosave elsewhere writes: the file this document autosaved to before, or a
+    // free name after `proposed` in `folder`, remembered; never another document's file.
+    QString autosaveElsewhereLocation(const QString& folder, const QString& proposed);
+    void releaseAutosaveElsewhereLocation();
     // A one-page PDF of the data, rendered through a private temporary file of that name.
     static QByteArray pdfDataOfDocumentData(const std::shared_ptr<ImageDocumentData>& data,
                                             bool downsample, const QString& name);

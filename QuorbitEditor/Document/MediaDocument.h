@@ -37,8 +37,12 @@ public:
     bool isKindOfClass(const QString& name) const override;
 
     // Hooks of the subclasses; the base does nothing or gives the empty answer.
-    // Writes the document to its own location in its native form and marks it clean.
-    virtual void writeUnsavedFile() {}
+    // Writes the document to its own location in its native form and marks it clean; false
+    // with the error when the write failed (the document then stays edited).
+    virtual bool writeUnsavedFile(Platform::Error* error = nullptr) {
+        (void)error;
+        return true;
+    }
     virtual void duplicate() {}
     virtual void importToLibrary() {}
     // The file outputs share, with the canvas size and a title; none when there is none.

@@ -1,5 +1,7 @@
 #include "Common/VistrelCommon/ControlFormatterErrorHandler.h"
 #include "Platform/Core/Clock.h"
+#include "Platform/Core/DispatchQueue.h"
+#include "Platform/Core/ExtendedAttributes.h"
 #include "Platform/Core/FileFaults.h"
 #include "Platform/Core/FileSystem.h"
 #include "Platform/Core/UserDefaults.h"
@@ -21,10 +23,17 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <future>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+#include <utime.h>
 
 using namespace std::chrono_literals;
 using Platform::Alert;
@@ -594,7 +603,8 @@ TEST_F(EditorDocumentControllerTest, EditedDocumentsElsewhereAreAutosavedEveryMi
     advance(59s);
     EXPECT_FALSE(QFileInfo::exists(autosaved));
     advance(1s);
-    EXPECT_TRUE(QFileInfo::exists(autosaved));
+    // Written on the document's write queue, off the main thread.
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return QFileInfo::exists(autosaved); }));
     EXPECT_EQ(TestSupport::readFile(png), original);
     EXPECT_TRUE(opened->isDocumentEdited()) << "an autosave is not a save";
 }
@@ -687,4 +697,203 @@ TEST_F(EditorDocumentControllerTest, SaveAsOfACaptureKeepsItsProjectInTheTrayAft
     EXPECT_EQ(QFileInfo(project->fileURL()).fileName(), QStringLiteral("shot.vistproj"));
     EXPECT_EQ(tray.events().last(),
               QStringLiteral("added 1 keep")); // after the capture, not selected
+}
+
+TEST_F(EditorDocumentControllerTest, AnOlderUnsavedWriteNeverLandsAfterANewerOne) {
+    const auto document = capture();
+    const QString path = document->fileURL();
+    const Platform::Color green = Platform::Color::rgb(0, 1, 0, 1);
+    document->docData()->setBackgroundColor(green);
+    document->updateChangeCount(Document::ChangeDone);
+
+    // The shared background pool is busy (drawing frames, recognition), so the timer's
+    // write of the green state cannot start before the user's next edit is saved.
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    const int threads = std::max(1, QThread::idealThreadCount());
+    for (int n = 0; n < threads; ++n)
+        Platform::DispatchQueue::global()->async([released] { released.wait(); });
+    clock.advance(15s);
+    document->docData()->setBackgroundColor(kRed);
+    document->updateChangeCount(Document::ChangeDone);
+    controller.saveAllDocuments();
+    release.set_value();
+    settle();
+
+    EXPECT_EQ(backgroundColourInFile(path), kRed) << "the older state replaced the newer one";
+    EXPECT_FALSE(document->isDocumentEditedForUnsaved());
+}
+
+TEST_F(EditorDocumentControllerTest, AnUndoAndANewEditDuringAWriteStayToBeSaved) {
+    const auto document = capture();
+    const QString path = document->fileURL();
+    document->docData()->setBackgroundColor(kRed);
+    document->updateChangeCount(Document::ChangeDone);
+    clock.advance(15s); // the write starts; its outcome waits for the main queue
+    // Undo and a new edit bring the count back to 1, but this is not the state written.
+    document->updateChangeCount(Document::ChangeUndone);
+    const Platform::Color green = Platform::Color::rgb(0, 1, 0, 1);
+    document->docData()->setBackgroundColor(green);
+    document->updateChangeCount(Document::ChangeDone);
+    settle();
+    EXPECT_TRUE(document->isDocumentEditedForUnsaved()) << "the new edit was marked saved";
+
+    // It is written by the next save and reaches the file when the document closes.
+    ASSERT_TRUE(controller.closeDocument(document));
+    EXPECT_EQ(backgroundColourInFile(path), green);
+}
+
+TEST_F(EditorDocumentControllerTest, AFailedWriteKeepsTheDocumentOpenOnCloseAndAtQuit) {
+    const auto document = capture();
+    const QString path = document->fileURL();
+    const QByteArray before = TestSupport::readFile(path);
+    document->docData()->setBackgroundColor(kRed);
+    document->updateChangeCount(Document::ChangeDone);
+    Platform::FileFaults::inject(Platform::FileOperation::Write, ENOSPC, folder);
+    const QString name = QFileInfo(path).fileName();
+    const QString message = QStringLiteral("The document “%1” could not be saved.").arg(name);
+
+    struct Step {
+        const char* name;
+        std::function<void()> run;
+    };
+    std::optional<bool> closedAll;
+    for (const Step& step :
+         {Step{"close",
+               [&] { EXPECT_FALSE(controller.closeDocument(document)); }},
+          Step{"select and close", [&] { controller.selectAndCloseDocument(document); }},
+          Step{"quit", [&] {
+                   controller.closeAllDocuments([&](bool all) { closedAll = all; });
+                   ASSERT_TRUE(closedAll.has_value());
+                   EXPECT_FALSE(*closedAll);
+                   EXPECT_TRUE(controller.terminationWasCancelled());
+                   EXPECT_TRUE(tray.isListening());
+               }}}) {
+        Alert::clearRecordedAlerts();
+        step.run();
+        ASSERT_EQ(Alert::recordedAlerts().size(), 1) << step.name;
+        EXPECT_EQ(Alert::recordedAlerts().first().messageText, message) << step.name;
+        EXPECT_EQ(Alert::recordedAlerts().first().informativeText,
+                  QStringLiteral("The file “%1” couldn’t be saved because there isn’t enough "
+                                 "space.")
+                      .arg(name))
+            << step.name;
+        EXPECT_TRUE(controller.documents().contains(document)) << step.name;
+        EXPECT_TRUE(document->isDocumentEditedForUnsaved()) << step.name;
+        EXPECT_EQ(TestSupport::readFile(path), before) << step.name;
+    }
+
+    // With space again, quitting writes the edit and closes everything.
+    Platform::FileFaults::clear();
+    closedAll.reset();
+    controller.closeAllDocuments([&](bool all) { closedAll = all; });
+    EXPECT_EQ(closedAll, std::optional<bool>(true));
+    EXPECT_TRUE(controller.documents().isEmpty());
+    EXPECT_EQ(backgroundColourInFile(path), kRed);
+}
+
+TEST_F(EditorDocumentControllerTest, AnAutosaveElsewhereNeverReplacesAnotherDocumentsProject) {
+    const auto document = capture();
+    const QString saved = elsewhere.file("Shot.vistproj");
+    std::optional<Platform::Error> outcome;
+    document->saveToURL(saved, QStringLiteral("com.korvane.vistproj"),
+                        Document::SaveOperationSaveAs,
+                        [&](const Platform::Error& error) { outcome = error; });
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return outcome.has_value(); }));
+    ASSERT_TRUE(outcome->isNull());
+    // The capture's project stays in the autosave folder under the new name.
+    const QString project = folder + "/Shot.vistproj";
+    ASSERT_TRUE(QFileInfo::exists(project));
+    const QByteArray projectBytes = TestSupport::readFile(project);
+
+    for (int minute = 1; minute <= 2; ++minute) {
+        document->docData()->setBackgroundColor(minute == 1 ? kRed : Platform::Color::rgb(0, 1, 0, 1));
+        document->updateChangeCount(Document::ChangeDone);
+        advance(60s);
+        const QString autosaved = folder + "/Shot (1).vistproj";
+        ASSERT_TRUE(TestSupport::waitUntil([&] {
+            return canonical(document->autosavedContentsFileURL()) == canonical(autosaved) &&
+                   !document->isSaving();
+        })) << "minute " << minute;
+        EXPECT_EQ(TestSupport::readFile(project), projectBytes) << "minute " << minute;
+        EXPECT_FALSE(QFileInfo::exists(folder + "/Shot (2).vistproj"))
+            << "the document keeps the name it took";
+    }
+}
+
+TEST_F(EditorDocumentControllerTest, AttributesOfTheFileSurviveEveryKindOfSave) {
+    const QString name = QStringLiteral("com.korvane.vistrel.captureMetadata");
+    const QByteArray value = "taken 2026-12-19";
+    struct Case {
+        const char* name;
+        // Saves the document and answers the file that must keep the attribute.
+        std::function<QString(const std::shared_ptr<ImageDocument>&)> save;
+    };
+    const std::vector<Case> cases{
+        {"unsaved write on the timer",
+         [&](const auto& document) {
+             document->updateChangeCount(Document::ChangeDone);
+             advance(15s);
+             return document->fileURL();
+         }},
+        {"unsaved write on close",
+         [&](const auto& document) {
+             const QString path = document->fileURL();
+             document->updateChangeCount(Document::ChangeDone);
+             EXPECT_TRUE(controller.closeDocument(document));
+             return path;
+         }},
+        {"save as",
+         [&](const auto& document) {
+             std::optional<Platform::Error> outcome;
+             document->saveToURL(elsewhere.file("kept.png"), QStringLiteral("public.png"),
+                                 Document::SaveOperationSaveAs,
+                                 [&](const Platform::Error& error) { outcome = error; });
+             EXPECT_TRUE(TestSupport::waitUntil([&] { return outcome.has_value(); }));
+             return folder + "/kept.vistproj";
+         }},
+        {"save", [&](const auto& document) {
+             std::optional<Platform::Error> outcome;
+             document->updateChangeCount(Document::ChangeDone);
+             document->saveToURL(document->fileURL(), document->fileType(),
+                                 Document::SaveOperationSave,
+                                 [&](const Platform::Error& error) { outcome = error; });
+             EXPECT_TRUE(TestSupport::waitUntil([&] { return outcome.has_value(); }));
+             return document->fileURL();
+         }}};
+    for (const Case& c : cases) {
+        const auto document = capture();
+        ASSERT_TRUE(Platform::ExtendedAttributes::setValue(document->fileURL(), name, value))
+            << c.name;
+        document->docData()->setBackgroundColor(kRed);
+        const QString file = c.save(document);
+        EXPECT_EQ(backgroundColourInFile(file), kRed) << c.name;
+        EXPECT_EQ(Platform::ExtendedAttributes::value(file, name), std::optional(value)) << c.name;
+    }
+}
+
+TEST_F(EditorDocumentControllerTest, SetUpRemovesOnlyTemporaryFilesNoWriterHolds) {
+    const auto document = capture();
+    const QString base = folder + "/." + QFileInfo(document->fileURL()).fileName();
+    const QString stale = base + ".Ab12Cd";
+    const QString held = base + ".Ef34Gh";
+    const QString fresh = base + ".Ij56Kl";
+    for (const QString& path : {stale, held, fresh})
+        TestSupport::writeFile(path, "part of a project");
+    // Interrupted an hour ago, apart from the fresh one.
+    const time_t old = time(nullptr) - 3600;
+    const utimbuf times{old, old};
+    for (const QString& path : {stale, held})
+        ASSERT_EQ(::utime(QFile::encodeName(path).constData(), &times), 0);
+    // A writer of another run still at work holds its file.
+    const int fd = ::open(QFile::encodeName(held).constData(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
+
+    controller.setUp();
+    ::close(fd);
+    EXPECT_FALSE(QFileInfo::exists(stale));
+    EXPECT_TRUE(QFileInfo::exists(held));
+    EXPECT_TRUE(QFileInfo::exists(fresh));
+    EXPECT_TRUE(QFileInfo::exists(document->fileURL()));
 }
