@@ -355,8 +355,11 @@ QByteArray ImageCodecs::write(const Bitmap& bitmap, BitmapFileType type,
         break;
     }
 
+    // An opaque PNG goes without its alpha channel: a quarter fewer bytes to compress and
+    // store, and a file that decodes to the same pixels.
     QImage image = type == BitmapFileType::PNG
-                       ? premultiplied
+                       ? (isOpaque(premultiplied) ? premultiplied.convertToFormat(QImage::Format_RGB32)
+                                                  : premultiplied)
                        : flattened(premultiplied, properties.value(kImageFallbackBackgroundColor));
     image.setDotsPerMeterX(qRound(dpiX / kMetresPerInch));
     image.setDotsPerMeterY(qRound(dpiY / kMetresPerInch));

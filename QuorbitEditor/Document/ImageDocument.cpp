@@ -393,7 +393,9 @@ Platform::Document::DataEncoder ImageDocument::snapshotOfType(const QString& typ
     const auto snapshot = snapshotData(dictionary);
     if (isProjectType(type) || type == QLatin1String(kLegacyProjectType)) {
         std::weak_ptr<const ImageDocumentData> live = m_data;
-        return [dictionary, snapshot, live](Platform::Error* encodeError) mutable {
+        // The preview follows the user's downsampling choice, as exported images do.
+        const bool downsamplePreview = shouldDownsample();
+        return [dictionary, snapshot, live, downsamplePreview](Platform::Error* encodeError) mutable {
             // The background's PNG, when the document had none cached, is encoded beside
             // the preview and kept for the next save.
             std::future<QByteArray> background;
@@ -404,7 +406,7 @@ Platform::Document::DataEncoder ImageDocument::snapshotOfType(const QString& typ
                     return Platform::ImageCodecs::write(image, Platform::BitmapFileType::PNG);
                 });
             const auto renderer =
-                ImageDocumentRenderer::pixelRenderForDocumentData(snapshot, false);
+                ImageDocumentRenderer::pixelRenderForDocumentData(snapshot, downsamplePreview);
             const QByteArray preview = renderer->renderPNGData();
             if (!preview.isEmpty())
                 dictionary.insert(QStringLiteral("previewImageData"), preview);

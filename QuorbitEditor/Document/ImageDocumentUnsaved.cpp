@@ -192,15 +192,17 @@ ImageDocument::documentForCaptureInfo(const ImageCaptureStandIn& capture) {
 
 void ImageDocument::readFromCaptureInfo(const ImageCaptureStandIn& capture) {
     std::optional<Platform::Bitmap> background;
+    QByteArray png;
     if (capture.bitmap) {
         // Through PNG and back, so the picture is what a saved file holds.
-        const QByteArray png =
-            Platform::ImageCodecs::write(*capture.bitmap, Platform::BitmapFileType::PNG);
+        png = Platform::ImageCodecs::write(*capture.bitmap, Platform::BitmapFileType::PNG);
         if (const auto decoded = Platform::ImageCodecs::read(png))
             background = Platform::Bitmap(decoded->bitmap.image(), capture.bitmap->size());
     }
     if (background) {
         setBackgroundImageRep(background);
+        // Those bytes are the background's file data: the first save does not encode it again.
+        docData()->cacheBitmapPNG(png, background->image().cacheKey());
         setCanvasSize(background->size());
     } else {
         setCanvasSize(capture.frame.size());
