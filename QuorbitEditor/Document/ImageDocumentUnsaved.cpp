@@ -194,15 +194,26 @@ void ImageDocument::readFromCaptureInfo(const ImageCaptureStandIn& capture) {
     std::optional<Platform::Bitmap> background;
     QByteArray png;
     if (capture.bitmap) {
-        // Through PNG and back, so the picture is what a saved file holds.
-        png = Platform::ImageCodecs::write(*capture.bitmap, Platform::BitmapFileType::PNG);
-        if (const auto decoded = Platform::ImageCodecs::read(png))
-            background = Platform::Bitmap(decoded->bitmap.image(), capture.bitmap->size());
+        const QImage& image = capture.bitmap->image();
+        const bool eightBit = image.format() == QImage::Format_RGB32 ||
+                              image.format() == QImage::Format_ARGB32 ||
+                              image.format() == QImage::Format_ARGB32_Premultiplied;
+        if (eightBit && Platform::ImageCodecs::isOpaque(image)) {
+            // An opaque 8-bit picture is what its PNG holds, pixel for pixel: the file's
+            // bytes are left to the first write, off the main thread.
+            background = *capture.bitmap;
+        } else {
+            // Through PNG and back, so the picture is what a saved file holds.
+            png = Platform::ImageCodecs::write(*capture.bitmap, Platform::BitmapFileType::PNG);
+            if (const auto decoded = Platform::ImageCodecs::read(png))
+                background = Platform::Bitmap(decoded->bitmap.image(), capture.bitmap->size());
+        }
     }
     if (background) {
         setBackgroundImageRep(background);
         // Those bytes are the background's file data: the first save does not encode it again.
-        docData()->cacheBitmapPNG(png, background->image().cacheKey());
+        if (!png.isEmpty())
+            docData()->cacheBitmapPNG(png, background->image().cacheKey());
         setCanvasSize(background->size());
     } else {
         setCanvasSize(capture.frame.size());
