@@ -199,6 +199,10 @@ public:
     bool setupUnsavedDocument();
     bool setupUnsavedDocumentWithFileName(const QString& name);
     bool setupUnsavedDocumentWithURL(const QString& path);
+    // setupUnsavedDocument whose first write runs on the write queue, so the main thread goes
+    // on at once; `done` runs on the main queue with its outcome (a failed write leaves the
+    // document edited for the save timer). The name stays taken while the write is in flight.
+    void setupUnsavedDocumentInBackground(std::function<void(bool written)> done);
     // True for a document with a location; one without is marked clean and given a free
     // dated location in the autosave folder, nothing written, and answers false.
     bool ensureDocumentsHaveFileType();

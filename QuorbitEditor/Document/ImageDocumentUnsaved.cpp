@@ -14,6 +14,7 @@
 
 #include <QFileInfo>
 #include <QMutex>
+#include <QSet>
 
 #include <algorithm>
 #include <cmath>
@@ -54,6 +55,65 @@ void addToEditor(const std::shared_ptr<MediaDocument>& document,
 bool ImageDocument::setupUnsavedDocument() {
     const QString path = AutoSaveDirectoryHelper::uniqueURLWithExtension(projectExtension());
     return !path.isEmpty() && setupUnsavedDocumentWithURL(path);
+}
+
+namespace {
+
+// The dated names handed out whose first write has not landed: the folder does not show
+// them yet, and a second capture in the same second must not take one. Main thread.
+QSet<QString>& namesBeingWritten() {
+    static QSet<QString> names;
+    return names;
+}
+
+} // namespace
+
+void ImageDocument::setupUnsavedDocumentInBackground(std::function<void(bool written)> done) {
+    QSet<QString>& inFlight = namesBeingWritten();
+    const QString path = AutoSaveDirectoryHelper::uniqueURLWithExtension(
+        projectExtension(), [&inFlight](const QString& each) { return inFlight.contains(each); });
+    if (path.isEmpty()) {
+        if (done)
+            done(false);
+        return;
+    }
+    setFileURL(path);
+    setFileType(projectType());
+    if (changeCount() == 0)
+        updateChangeCount(ChangeDone);
+    const quint64 generation = changeGeneration();
+    Platform::Error error;
+    const DataEncoder encoder = snapshotOfType(projectType(), &error);
+    if (!encoder) {
+        Platform::log(QStringLiteral("Unsaved document %@ could not be written: %@"), path,
+                      error.description());
+        startUnsavedSaveTimer();
+        if (done)
+            done(false);
+        return;
+    }
+    inFlight.insert(path);
+    std::weak_ptr<Platform::Object> weak = weak_from_this();
+    writeQueue()->async([encoder, path, generation, weak, done] {
+        Platform::Error failure;
+        const bool written = writeSnapshot(encoder, path, &failure);
+        Platform::DispatchQueue::main()->async([=] {
+            namesBeingWritten().remove(path);
+            const auto self = std::static_pointer_cast<ImageDocument>(weak.lock());
+            if (!self)
+                return;
+            if (!written) {
+                // Still edited: the save timer writes it again.
+                Platform::log(QStringLiteral("Unsaved document %@ could not be written: %@"),
+                              path, failure.description());
+                self->startUnsavedSaveTimer();
+            } else if (self->changeGeneration() == generation && self->fileURL() == path) {
+                self->updateChangeCount(ChangeCleared);
+            }
+            if (done)
+                done(written);
+        });
+    });
 }
 
 bool ImageDocument::setupUnsavedDocumentWithFileName(const QString& name) {

@@ -88,7 +88,15 @@ protected:
     std::shared_ptr<ImageDocument> capture() {
         ImageCaptureStandIn info;
         info.bitmap = picture(40, 30);
-        return controller.openDocForImageCapture(info, false);
+        return written(controller.openDocForImageCapture(info, false));
+    }
+    // A capture's first write runs on the write queue: waits until it has landed.
+    std::shared_ptr<ImageDocument> written(std::shared_ptr<ImageDocument> document) {
+        EXPECT_TRUE(TestSupport::waitUntil([&] {
+            return QFileInfo::exists(document->fileURL()) &&
+                   !document->isDocumentEditedForUnsaved();
+        }));
+        return document;
     }
     // Runs the event loop until the unsaved documents' writes have come back.
     void settle() {
@@ -113,8 +121,16 @@ protected:
     int beeps = 0;
 };
 
-TEST_F(EditorDocumentControllerTest, ACaptureGetsItsDatedProjectFileAtOnce) {
-    const auto document = capture();
+TEST_F(EditorDocumentControllerTest, ACaptureGetsADatedProjectFileOfItsOwn) {
+    // The main thread goes on at once; the file follows from the write queue, and a second
+    // capture of the same second never takes the name of one still being written.
+    ImageCaptureStandIn info;
+    info.bitmap = picture(40, 30);
+    const auto other = controller.openDocForImageCapture(info, false);
+    const auto document = written(controller.openDocForImageCapture(info, false));
+    written(other);
+    EXPECT_NE(other->fileURL(), document->fileURL());
+    EXPECT_TRUE(QFileInfo::exists(other->fileURL()));
     ASSERT_TRUE(document);
     EXPECT_TRUE(QFileInfo::exists(document->fileURL()));
     EXPECT_EQ(canonical(QFileInfo(document->fileURL()).absolutePath()), canonical(folder));
@@ -122,7 +138,7 @@ TEST_F(EditorDocumentControllerTest, ACaptureGetsItsDatedProjectFileAtOnce) {
     EXPECT_TRUE(document->isUnsavedDoc());
     EXPECT_FALSE(document->isDocumentEdited());
     EXPECT_FALSE(document->isDocumentEditedForUnsaved());
-    EXPECT_EQ(tray.events(), QStringList{"added 0 select"});
+    EXPECT_EQ(tray.events(), (QStringList{"added 0 select", "added 0 select"}));
 }
 
 TEST_F(EditorDocumentControllerTest,
@@ -466,7 +482,7 @@ TEST_F(EditorDocumentControllerTest, ACaptureWithAShareTaskAndTextGrabbing) {
     ImageCaptureStandIn::Task grab;
     grab.grabText = true;
     info.tasks = {share, grab};
-    const auto document = controller.openDocForImageCapture(info, true);
+    const auto document = written(controller.openDocForImageCapture(info, true));
     EXPECT_EQ(FileDataHelper::getFileDataForFileURL(document->fileURL(),
                                                     FileDataHelper::kCaptureTasksKey),
               QVariant(QVariantList{share.shareTask}));
