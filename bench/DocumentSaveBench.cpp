@@ -171,6 +171,9 @@ void BM_CloseOfAnEditedCaptureBlocksTheMainThread(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         const auto document = editor.takeOver();
+        // Its first write lands before the edit that the close then writes.
+        while (document->isDocumentEditedForUnsaved())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         document->updateChangeCount(Platform::Document::ChangeDone);
         state.ResumeTiming();
         editor.controller.closeDocument(document);
