@@ -160,6 +160,8 @@ void BM_TakeoverBlocksTheMainThread(benchmark::State& state) {
     for (auto _ : state) {
         const auto document = editor.controller.openDocForImageCapture(capture, false);
         state.PauseTiming();
+        while (document->isDocumentEditedForUnsaved())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         editor.controller.closeDocument(document);
         state.ResumeTiming();
     }
@@ -177,6 +179,10 @@ void BM_CloseOfAnEditedCaptureBlocksTheMainThread(benchmark::State& state) {
         document->updateChangeCount(Platform::Document::ChangeDone);
         state.ResumeTiming();
         editor.controller.closeDocument(document);
+        state.PauseTiming();
+        while (editor.controller.closesInFlight() > 0)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        state.ResumeTiming();
     }
 }
 BENCHMARK(BM_CloseOfAnEditedCaptureBlocksTheMainThread)

@@ -204,10 +204,14 @@ public:
     void selectAndCloseDocument(const DocumentRef& document);
     bool isBlankDocument(const DocumentRef& document) const;
     void discardDocuments(const DocumentList& documents);
-    // Closes the document: an edited unsaved document is written first, then the
-    // will-close notification, then out of the list. A document whose write failed is kept
-    // open and edited, the error shown, and false answered.
-    bool closeDocument(const DocumentRef& document);
+    // Closes the document: an edited unsaved document is written first on the write queue
+    // (the main thread goes on), then the will-close notification, then out of the list. A
+    // document whose write failed is kept open and edited, with its error shown. `done` learns
+    // whether it closed: at once when nothing was to be written, else on the main queue.
+    using CloseCompletion = std::function<void(bool closed)>;
+    void closeDocument(const DocumentRef& document, CloseCompletion done = {});
+    // Closes being written: their outcome has not reached the main thread yet.
+    int closesInFlight() const { return m_closesInFlight; }
     // The save prompt of an edited document: Save, Cancel, Don't Save. Answers whether the
     // document may close.
     void canCloseDocument(const DocumentRef& document, std::function<void(bool)> completion);
@@ -234,7 +238,8 @@ private:
                     const Platform::Error& error, const OpenCompletion& completion, bool wrapped);
     void performCloseOnDocument(const DocumentRef& document);
     void documentShouldClose(const DocumentRef& document, bool shouldClose);
-    void closeCleanDocs();
+    // Closes every document, then runs `then`.
+    void closeCleanDocs(std::function<void()> then);
     void closeAllEndedWithDocumentsOpen();
     // The will-close notification, then out of the list.
     void dropDocument(const DocumentRef& document);
@@ -265,6 +270,7 @@ private:
     QHash<const MediaDocument*, int> m_autosavedChangeCounts;
     Platform::Timer m_autosaveTimer;
     int m_savesInFlight = 0;
+    int m_closesInFlight = 0;
 
     QList<DocumentRef> m_dirtyDocuments;
     CloseAllCompletion m_closeAllCompletion;

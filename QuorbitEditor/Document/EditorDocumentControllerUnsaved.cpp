@@ -295,19 +295,42 @@ void EditorDocumentController::canCloseDocument(const DocumentRef& document,
         answered(alert.runModal());
 }
 
-bool EditorDocumentController::closeDocument(const DocumentRef& document) {
-    if (!document)
-        return true;
-    if (document->isUnsavedDoc() && document->isDocumentEditedForUnsaved()) {
-        // Its edits are nowhere else: a document whose write failed stays open and edited.
-        Platform::Error error;
-        if (!document->writeUnsavedFile(&error)) {
-            presentError(error);
-            return false;
-        }
+void EditorDocumentController::closeDocument(const DocumentRef& document, CloseCompletion done) {
+    if (!document || !(document->isUnsavedDoc() && document->isDocumentEditedForUnsaved())) {
+        if (document)
+            dropDocument(document);
+        if (done)
+            done(true);
+        return;
     }
-    dropDocument(document);
-    return true;
+    ++m_closesInFlight;
+    std::weak_ptr<bool> alive = m_alive;
+    document->writeUnsavedFileInBackground(
+        [this, alive, document, done](bool written, const Platform::Error& error) {
+            if (alive.expired())
+                return;
+            --m_closesInFlight;
+            if (!written) {
+                // Its edits are nowhere else: a document whose write failed stays open.
+                presentError(error);
+                if (done)
+                    done(false);
+                return;
+            }
+            if (!m_documents.contains(document)) {
+                if (done)
+                    done(true);
+                return;
+            }
+            // Edited while the write ran: the newer state is written before it goes.
+            if (document->isDocumentEditedForUnsaved()) {
+                closeDocument(document, done);
+                return;
+            }
+            dropDocument(document);
+            if (done)
+                done(true);
+        });
 }
 
 void EditorDocumentController::dropDocument(const DocumentRef& document) {
@@ -356,11 +379,12 @@ void EditorDocumentController::reviewNext(QList<DocumentRef> queue) {
             documentControllerDidReviewAll(false);
             return;
         }
-        if (!closeDocument(document)) {
-            documentControllerDidReviewAll(false);
-            return;
-        }
-        reviewNext(queue);
+        closeDocument(document, [this, queue](bool closed) {
+            if (!closed)
+                documentControllerDidReviewAll(false);
+            else
+                reviewNext(queue);
+        });
     });
 }
 
@@ -430,28 +454,33 @@ void EditorDocumentController::documentShouldClose(const DocumentRef&, bool shou
         const DocumentRef first = m_dirtyDocuments.takeFirst();
         if (!first->isUnsavedDoc() && first->fileURL().isEmpty() && m_trayManager)
             m_trayManager->removeTrayItemForDocument(first);
-        if (!closeDocument(first)) {
-            closeAllEndedWithDocumentsOpen();
-            return;
-        }
-    }
-    if (!m_dirtyDocuments.isEmpty()) {
-        performCloseOnDocument(m_dirtyDocuments.first());
+        closeDocument(first, [this](bool closed) {
+            if (!closed)
+                closeAllEndedWithDocumentsOpen();
+            else if (!m_dirtyDocuments.isEmpty())
+                performCloseOnDocument(m_dirtyDocuments.first());
+            else
+                noDirtyDocs();
+        });
         return;
     }
     noDirtyDocs();
 }
 
 void EditorDocumentController::noDirtyDocs() {
-    closeCleanDocs();
-    if (!m_documents.isEmpty()) {
-        closeAllEndedWithDocumentsOpen();
-        return;
-    }
-    if (auto completion = std::move(m_closeAllCompletion)) {
-        m_closeAllCompletion = {};
-        completion(true);
-    }
+    std::weak_ptr<bool> alive = m_alive;
+    closeCleanDocs([this, alive] {
+        if (alive.expired())
+            return;
+        if (!m_documents.isEmpty()) {
+            closeAllEndedWithDocumentsOpen();
+            return;
+        }
+        if (auto completion = std::move(m_closeAllCompletion)) {
+            m_closeAllCompletion = {};
+            completion(true);
+        }
+    });
 }
 
 void EditorDocumentController::closeAllEndedWithDocumentsOpen() {
@@ -467,10 +496,17 @@ void EditorDocumentController::closeAllEndedWithDocumentsOpen() {
     }
 }
 
-void EditorDocumentController::closeCleanDocs() {
+void EditorDocumentController::closeCleanDocs(std::function<void()> then) {
+    // The writes run one after another on the write queue; `then` follows the last outcome.
     const DocumentList documents = m_documents;
+    auto pending = std::make_shared<qsizetype>(documents.size() + 1);
+    auto finished = [pending, then = std::move(then)] {
+        if (--*pending == 0 && then)
+            then();
+    };
     for (const auto& document : documents)
-        closeDocument(document);
+        closeDocument(document, [finished](bool) { finished(); });
+    finished();
 }
 
 void EditorDocumentController::discardDocuments(const DocumentList& documents) {

@@ -125,6 +125,7 @@ public:
     // none happened since the snapshot; a failed one is logged, answers false with the error
     // and leaves the document edited, so nothing is lost.
     bool writeUnsavedFile(Platform::Error* error = nullptr) override;
+    void writeUnsavedFileInBackground(WriteCompletion done) override;
     // Renders the 133 × 80 tray picture on a background queue and stores it on the main one.
     void thumbnailTimerFire() override;
 

@@ -81,6 +81,21 @@ void ImageDocument::setupUnsavedDocumentInBackground(std::function<void(bool wri
     setFileType(projectType());
     if (changeCount() == 0)
         updateChangeCount(ChangeDone);
+    inFlight.insert(path);
+    writeUnsavedFileInBackground([path, done](bool written, const Platform::Error&) {
+        namesBeingWritten().remove(path);
+        if (done)
+            done(written);
+    });
+}
+
+void ImageDocument::writeUnsavedFileInBackground(WriteCompletion done) {
+    const QString path = fileURL();
+    if (path.isEmpty()) {
+        if (done)
+            done(true, {});
+        return;
+    }
     const quint64 generation = changeGeneration();
     Platform::Error error;
     const DataEncoder encoder = snapshotOfType(projectType(), &error);
@@ -89,19 +104,26 @@ void ImageDocument::setupUnsavedDocumentInBackground(std::function<void(bool wri
                       error.description());
         startUnsavedSaveTimer();
         if (done)
-            done(false);
+            done(false, error);
         return;
     }
-    inFlight.insert(path);
     std::weak_ptr<Platform::Object> weak = weak_from_this();
     writeQueue()->async([encoder, path, generation, weak, done] {
         Platform::Error failure;
         const bool written = writeSnapshot(encoder, path, &failure);
+        if (!written && failure.isNull())
+            failure = Platform::Error{QString::fromLatin1(Platform::kCocoaErrorDomain),
+                                      kWriteErrorCode, {}, {}, {}};
+        if (failure.domain == QLatin1String(Platform::kPOSIXErrorDomain))
+            failure = fileWriteError(failure, path);
         Platform::DispatchQueue::main()->async([=] {
-            namesBeingWritten().remove(path);
             const auto self = std::static_pointer_cast<ImageDocument>(weak.lock());
-            if (!self)
+            if (!self) {
+                // Nobody is left to tell, but a name handed out is free again.
+                if (done)
+                    done(written, failure);
                 return;
+            }
             if (!written) {
                 // Still edited: the save timer writes it again.
                 Platform::log(QStringLiteral("Unsaved document %@ could not be written: %@"),
@@ -111,7 +133,7 @@ void ImageDocument::setupUnsavedDocumentInBackground(std::function<void(bool wri
                 self->updateChangeCount(ChangeCleared);
             }
             if (done)
-                done(written);
+                done(written, failure);
         });
     });
 }

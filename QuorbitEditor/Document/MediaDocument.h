@@ -43,6 +43,13 @@ public:
         (void)error;
         return true;
     }
+    // writeUnsavedFile on the write queue: the main thread goes on, and `done` runs on the main
+    // queue with the outcome.
+    using WriteCompletion = std::function<void(bool written, const Platform::Error& error)>;
+    virtual void writeUnsavedFileInBackground(WriteCompletion done) {
+        if (done)
+            done(true, {});
+    }
     virtual void duplicate() {}
     virtual void importToLibrary() {}
     // The file outputs share, with the canvas size and a title; none when there is none.

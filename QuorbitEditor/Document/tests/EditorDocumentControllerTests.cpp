@@ -90,6 +90,20 @@ protected:
         info.bitmap = picture(40, 30);
         return written(controller.openDocForImageCapture(info, false));
     }
+    // Closes every document and waits for the writes the closes make.
+    void closeEverything() {
+        const auto open = controller.documents();
+        for (const auto& document : open)
+            controller.closeDocument(document);
+        ASSERT_TRUE(TestSupport::waitUntil([this] { return controller.closesInFlight() == 0; }));
+    }
+    // Closes and waits for the outcome.
+    bool closeAndWait(const EditorDocumentController::DocumentRef& document) {
+        std::optional<bool> closed;
+        controller.closeDocument(document, [&](bool outcome) { closed = outcome; });
+        EXPECT_TRUE(TestSupport::waitUntil([&] { return closed.has_value(); }));
+        return closed.value_or(false);
+    }
     // A capture's first write runs on the write queue: waits until it has landed.
     std::shared_ptr<ImageDocument> written(std::shared_ptr<ImageDocument> document) {
         EXPECT_TRUE(TestSupport::waitUntil([&] {
@@ -274,8 +288,7 @@ TEST_F(EditorDocumentControllerTest, TheOpenWrapperReportsCancelledOnlyWhenNothi
         {"taken by the application", style, false, false, Case::None, 0},
     };
     for (const Case& c : cases) {
-        for (const auto& open : controller.documents())
-            controller.closeDocument(open);
+        closeEverything();
         Alert::clearRecordedAlerts();
         int calls = 0;
         EditorDocumentController::DocumentRef opened;
@@ -353,8 +366,7 @@ TEST_F(EditorDocumentControllerTest, ClosingAllAsksOnlyForTheEditedProjectElsewh
     for (const Case& c : {Case{"don't save", Alert::kThirdButtonReturn, true},
                           Case{"save", Alert::kFirstButtonReturn, true},
                           Case{"cancel", Alert::kSecondButtonReturn, false}}) {
-        for (const auto& open : controller.documents())
-            controller.closeDocument(open);
+        closeEverything();
         const QString outside = elsewhere.file("outside.vistproj");
         {
             ImageDocument project;
@@ -381,6 +393,8 @@ TEST_F(EditorDocumentControllerTest, ClosingAllAsksOnlyForTheEditedProjectElsewh
             ++completions;
             EXPECT_TRUE(closedAll);
         });
+        // The edited capture is written on the write queue before it closes.
+        TestSupport::waitUntil([&] { return completions > 0; }, c.closed ? 5000ms : 200ms);
         ASSERT_EQ(Alert::recordedAlerts().size(), 1) << c.name;
         EXPECT_EQ(Alert::recordedAlerts().first().messageText,
                   "Do you want to save the changes made to the document “outside.vistproj”?");
@@ -755,7 +769,7 @@ TEST_F(EditorDocumentControllerTest, AnUndoAndANewEditDuringAWriteStayToBeSaved)
     EXPECT_TRUE(document->isDocumentEditedForUnsaved()) << "the new edit was marked saved";
 
     // It is written by the next save and reaches the file when the document closes.
-    ASSERT_TRUE(controller.closeDocument(document));
+    ASSERT_TRUE(closeAndWait(document));
     EXPECT_EQ(backgroundColourInFile(path), green);
 }
 
@@ -776,11 +790,16 @@ TEST_F(EditorDocumentControllerTest, AFailedWriteKeepsTheDocumentOpenOnCloseAndA
     std::optional<bool> closedAll;
     for (const Step& step :
          {Step{"close",
-               [&] { EXPECT_FALSE(controller.closeDocument(document)); }},
-          Step{"select and close", [&] { controller.selectAndCloseDocument(document); }},
+               [&] { EXPECT_FALSE(closeAndWait(document)); }},
+          Step{"select and close",
+               [&] {
+                   controller.selectAndCloseDocument(document);
+                   ASSERT_TRUE(TestSupport::waitUntil(
+                       [&] { return controller.closesInFlight() == 0; }));
+               }},
           Step{"quit", [&] {
                    controller.closeAllDocuments([&](bool all) { closedAll = all; });
-                   ASSERT_TRUE(closedAll.has_value());
+                   ASSERT_TRUE(TestSupport::waitUntil([&] { return closedAll.has_value(); }));
                    EXPECT_FALSE(*closedAll);
                    EXPECT_TRUE(controller.terminationWasCancelled());
                    EXPECT_TRUE(tray.isListening());
@@ -803,6 +822,7 @@ TEST_F(EditorDocumentControllerTest, AFailedWriteKeepsTheDocumentOpenOnCloseAndA
     Platform::FileFaults::clear();
     closedAll.reset();
     controller.closeAllDocuments([&](bool all) { closedAll = all; });
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return closedAll.has_value(); }));
     EXPECT_EQ(closedAll, std::optional<bool>(true));
     EXPECT_TRUE(controller.documents().isEmpty());
     EXPECT_EQ(backgroundColourInFile(path), kRed);
@@ -856,7 +876,7 @@ TEST_F(EditorDocumentControllerTest, AttributesOfTheFileSurviveEveryKindOfSave) 
          [&](const auto& document) {
              const QString path = document->fileURL();
              document->updateChangeCount(Document::ChangeDone);
-             EXPECT_TRUE(controller.closeDocument(document));
+             EXPECT_TRUE(closeAndWait(document));
              return path;
          }},
         {"save as",
