@@ -17,6 +17,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 
 namespace {
@@ -98,7 +99,11 @@ void ImageDocument::writeUnsavedFileInBackground(WriteCompletion done) {
     }
     const quint64 generation = changeGeneration();
     Platform::Error error;
-    const DataEncoder encoder = snapshotOfType(projectType(), &error);
+    // While the autosave folder moves, a write queued now would land in the old folder.
+    const DataEncoder encoder =
+        writesArePaused() ? DataEncoder() : snapshotOfType(projectType(), &error);
+    if (writesArePaused())
+        error = fileWriteError(Platform::posixError(EBUSY, path), path);
     if (!encoder) {
         Platform::log(QStringLiteral("Unsaved document %@ could not be written: %@"), path,
                       error.description());
