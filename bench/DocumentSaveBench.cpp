@@ -1,9 +1,9 @@
 // A save of a large capture as the editor runs it: the main thread takes the snapshot and
 // goes back to work; encoding and the atomic replace run on the write queue.
 
-#include "QuorbitEditor/Annotations/ShapeGraphic.h"
 #include "Platform/Core/Clock.h"
 #include "Platform/Image/ImageCodecs.h"
+#include "QuorbitEditor/Annotations/ShapeGraphic.h"
 #include "QuorbitEditor/Document/AutoSaveDirectoryHelper.h"
 #include "QuorbitEditor/Document/DocumentFileTypes.h"
 #include "QuorbitEditor/Document/EditorDocumentController.h"
@@ -13,10 +13,10 @@
 #include "bench/BenchDocuments.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QImage>
-#include <QDir>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -206,8 +206,6 @@ void BM_AutosaveElsewhereBlocksTheMainThread(benchmark::State& state) {
         state.ResumeTiming();
     }
 }
-BENCHMARK(BM_AutosaveElsewhereBlocksTheMainThread)
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(3);
+BENCHMARK(BM_AutosaveElsewhereBlocksTheMainThread)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace

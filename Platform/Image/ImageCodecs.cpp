@@ -109,7 +109,6 @@ QImage flattened(const QImage& image, const QVariant& fallback) {
     return out;
 }
 
-
 // Qt's PNG and BMP readers apply limits of their own, and Qt's BMP reader fills a cut-off
 // file with black, so their headers are checked here first.
 bool checkHeader(const QByteArray& data, const QString& type, Error* error) {
@@ -348,10 +347,11 @@ QByteArray ImageCodecs::write(const Bitmap& bitmap, BitmapFileType type,
 
     // An opaque PNG goes without its alpha channel: a quarter fewer bytes to compress and
     // store, and a file that decodes to the same pixels.
-    QImage image = type == BitmapFileType::PNG
-                       ? (isOpaque(premultiplied) ? premultiplied.convertToFormat(QImage::Format_RGB32)
-                                                  : premultiplied)
-                       : flattened(premultiplied, properties.value(kImageFallbackBackgroundColor));
+    QImage image =
+        type == BitmapFileType::PNG
+            ? (isOpaque(premultiplied) ? premultiplied.convertToFormat(QImage::Format_RGB32)
+                                       : premultiplied)
+            : flattened(premultiplied, properties.value(kImageFallbackBackgroundColor));
     image.setDotsPerMeterX(qRound(dpiX / kMetresPerInch));
     image.setDotsPerMeterY(qRound(dpiY / kMetresPerInch));
     QByteArray out;

@@ -180,8 +180,7 @@ const std::shared_ptr<DispatchQueue>& Document::writeQueue() {
     return queue;
 }
 
-bool Document::writeSnapshotInOrder(const DataEncoder& encoder, const QString& path,
-                                    Error* error) {
+bool Document::writeSnapshotInOrder(const DataEncoder& encoder, const QString& path, Error* error) {
     Error failure;
     bool written = false;
     if (writesArePaused()) {

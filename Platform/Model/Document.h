@@ -93,8 +93,7 @@ public:
     // writeSnapshot on the write queue, waiting for it and for the writes queued before it;
     // a failed file write reports fileWriteError. While writes are paused it fails at once
     // (the caller is the main thread, which the pause's end has to reach).
-    static bool writeSnapshotInOrder(const DataEncoder& encoder, const QString& path,
-                                     Error* error);
+    static bool writeSnapshotInOrder(const DataEncoder& encoder, const QString& path, Error* error);
     // Holds every document write until resumeWrites: the writes queued before the pause have
     // landed when pauseWrites returns, and those queued during it wait. Main thread; pauses
     // nest.

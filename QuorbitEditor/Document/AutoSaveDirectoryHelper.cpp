@@ -190,8 +190,9 @@ QString AutoSaveDirectoryHelper::uniqueURLWithExtension(const QString& extension
     return autosaveURLWithFilename(name, extension);
 }
 
-QString AutoSaveDirectoryHelper::uniqueURLWithExtension(
-    const QString& extension, const std::function<bool(const QString&)>& taken) {
+QString
+AutoSaveDirectoryHelper::uniqueURLWithExtension(const QString& extension,
+                                                const std::function<bool(const QString&)>& taken) {
     const QString pattern = Platform::tr(kStringTable, kDatePatternKey);
     const QString name =
         applicationLocale().toString(Platform::Clock::system().now().toLocalTime(), pattern);
@@ -203,9 +204,9 @@ QString AutoSaveDirectoryHelper::autosaveURLWithFilename(const QString& name,
     return autosaveURLWithFilename(name, extension, {});
 }
 
-QString AutoSaveDirectoryHelper::autosaveURLWithFilename(
-    const QString& name, const QString& extension,
-    const std::function<bool(const QString&)>& taken) {
+QString
+AutoSaveDirectoryHelper::autosaveURLWithFilename(const QString& name, const QString& extension,
+                                                 const std::function<bool(const QString&)>& taken) {
     validateAutoSaveDirectory();
     return FileNameIncrementor().increment(
         joined(autoSaveDirectory(), fileNameComponent(name), fileNameComponent(extension)),

@@ -235,18 +235,18 @@ void EditorDocumentController::autosaveDocumentsElsewhere() {
             std::weak_ptr<bool> alive = m_alive;
             std::weak_ptr<MediaDocument> weak = document;
             const QString path = document->fileURL();
-            document->saveToURL(
-                path, projectType(), Platform::Document::SaveOperationAutosaveElsewhere,
-                [this, alive, weak, count, path](const Platform::Error& failure) {
-                    const auto saved = weak.lock();
-                    if (alive.expired() || !saved || !m_documents.contains(saved))
-                        return;
-                    if (failure.isNull())
-                        m_autosavedChangeCounts.insert(saved.get(), count);
-                    else
-                        Platform::log(QStringLiteral("Autosave of %@ failed: %@"), path,
-                                      failure.description());
-                });
+            document->saveToURL(path, projectType(),
+                                Platform::Document::SaveOperationAutosaveElsewhere,
+                                [this, alive, weak, count, path](const Platform::Error& failure) {
+                                    const auto saved = weak.lock();
+                                    if (alive.expired() || !saved || !m_documents.contains(saved))
+                                        return;
+                                    if (failure.isNull())
+                                        m_autosavedChangeCounts.insert(saved.get(), count);
+                                    else
+                                        Platform::log(QStringLiteral("Autosave of %@ failed: %@"),
+                                                      path, failure.description());
+                                });
             continue;
         }
         if (m_services.autosaveDocument(document, &error))

@@ -395,39 +395,40 @@ Platform::Document::DataEncoder ImageDocument::snapshotOfType(const QString& typ
         std::weak_ptr<const ImageDocumentData> live = m_data;
         // The preview follows the user's downsampling choice, as exported images do.
         const bool downsamplePreview = shouldDownsample();
-        return [dictionary, snapshot, live, downsamplePreview](Platform::Error* encodeError) mutable {
-            // The background's PNG, when the document had none cached, is encoded beside
-            // the preview and kept for the next save.
-            std::future<QByteArray> background;
-            const auto& bitmap = snapshot->backgroundImageRep();
-            const QString imageKey = QStringLiteral("imageRepData");
-            if (bitmap && !dictionary.contains(imageKey))
-                background = std::async(std::launch::async, [image = *bitmap] {
-                    return Platform::ImageCodecs::write(image, Platform::BitmapFileType::PNG);
-                });
-            const auto renderer =
-                ImageDocumentRenderer::pixelRenderForDocumentData(snapshot, downsamplePreview);
-            const QByteArray preview = renderer->renderPNGData();
-            if (!preview.isEmpty())
-                dictionary.insert(QStringLiteral("previewImageData"), preview);
-            if (background.valid()) {
-                const QByteArray png = background.get();
-                if (png.isEmpty()) {
-                    setWriteError(encodeError);
-                    return QByteArray();
+        return
+            [dictionary, snapshot, live, downsamplePreview](Platform::Error* encodeError) mutable {
+                // The background's PNG, when the document had none cached, is encoded beside
+                // the preview and kept for the next save.
+                std::future<QByteArray> background;
+                const auto& bitmap = snapshot->backgroundImageRep();
+                const QString imageKey = QStringLiteral("imageRepData");
+                if (bitmap && !dictionary.contains(imageKey))
+                    background = std::async(std::launch::async, [image = *bitmap] {
+                        return Platform::ImageCodecs::write(image, Platform::BitmapFileType::PNG);
+                    });
+                const auto renderer =
+                    ImageDocumentRenderer::pixelRenderForDocumentData(snapshot, downsamplePreview);
+                const QByteArray preview = renderer->renderPNGData();
+                if (!preview.isEmpty())
+                    dictionary.insert(QStringLiteral("previewImageData"), preview);
+                if (background.valid()) {
+                    const QByteArray png = background.get();
+                    if (png.isEmpty()) {
+                        setWriteError(encodeError);
+                        return QByteArray();
+                    }
+                    dictionary.insert(imageKey, png);
+                    const qint64 cacheKey = bitmap->image().cacheKey();
+                    Platform::DispatchQueue::main()->async([live, png, cacheKey] {
+                        if (const auto data = live.lock())
+                            data->cacheBitmapPNG(png, cacheKey);
+                    });
                 }
-                dictionary.insert(imageKey, png);
-                const qint64 cacheKey = bitmap->image().cacheKey();
-                Platform::DispatchQueue::main()->async([live, png, cacheKey] {
-                    if (const auto data = live.lock())
-                        data->cacheBitmapPNG(png, cacheKey);
-                });
-            }
-            const QByteArray data = ImageDocumentData::archivedDictionary(dictionary);
-            if (data.isEmpty())
-                setWriteError(encodeError);
-            return data;
-        };
+                const QByteArray data = ImageDocumentData::archivedDictionary(dictionary);
+                if (data.isEmpty())
+                    setWriteError(encodeError);
+                return data;
+            };
     }
     const bool downsample = shouldDownsample();
     if (type == QLatin1String(kPDFType)) {

@@ -243,8 +243,7 @@ void ImageDocument::saveToURL(const QString& path, const QString& type, SaveOper
         const QString folder = autosaveFolder();
         if (folder.isEmpty()) {
             // Never in place of the user's own file, which is what the proposed location is.
-            const Platform::Error error =
-                fileWriteError(Platform::posixError(ENOENT, path), path);
+            const Platform::Error error = fileWriteError(Platform::posixError(ENOENT, path), path);
             Platform::log(QStringLiteral("Saving %@ failed: %@"), path, error.description());
             if (completion)
                 completion(error);

@@ -117,8 +117,8 @@ void ImageDocument::writeUnsavedFileInBackground(WriteCompletion done) {
         Platform::Error failure;
         const bool written = writeSnapshot(encoder, path, &failure);
         if (!written && failure.isNull())
-            failure = Platform::Error{QString::fromLatin1(Platform::kCocoaErrorDomain),
-                                      kWriteErrorCode, {}, {}, {}};
+            failure = Platform::Error{
+                QString::fromLatin1(Platform::kCocoaErrorDomain), kWriteErrorCode, {}, {}, {}};
         if (failure.domain == QLatin1String(Platform::kPOSIXErrorDomain))
             failure = fileWriteError(failure, path);
         Platform::DispatchQueue::main()->async([=] {
@@ -131,8 +131,8 @@ void ImageDocument::writeUnsavedFileInBackground(WriteCompletion done) {
             }
             if (!written) {
                 // Still edited: the save timer writes it again.
-                Platform::log(QStringLiteral("Unsaved document %@ could not be written: %@"),
-                              path, failure.description());
+                Platform::log(QStringLiteral("Unsaved document %@ could not be written: %@"), path,
+                              failure.description());
                 self->startUnsavedSaveTimer();
             } else if (self->changeGeneration() == generation && self->fileURL() == path) {
                 self->updateChangeCount(ChangeCleared);

@@ -789,13 +789,12 @@ TEST_F(EditorDocumentControllerTest, AFailedWriteKeepsTheDocumentOpenOnCloseAndA
     };
     std::optional<bool> closedAll;
     for (const Step& step :
-         {Step{"close",
-               [&] { EXPECT_FALSE(closeAndWait(document)); }},
+         {Step{"close", [&] { EXPECT_FALSE(closeAndWait(document)); }},
           Step{"select and close",
                [&] {
                    controller.selectAndCloseDocument(document);
-                   ASSERT_TRUE(TestSupport::waitUntil(
-                       [&] { return controller.closesInFlight() == 0; }));
+                   ASSERT_TRUE(
+                       TestSupport::waitUntil([&] { return controller.closesInFlight() == 0; }));
                }},
           Step{"quit", [&] {
                    controller.closeAllDocuments([&](bool all) { closedAll = all; });
@@ -843,14 +842,16 @@ TEST_F(EditorDocumentControllerTest, AnAutosaveElsewhereNeverReplacesAnotherDocu
     const QByteArray projectBytes = TestSupport::readFile(project);
 
     for (int minute = 1; minute <= 2; ++minute) {
-        document->docData()->setBackgroundColor(minute == 1 ? kRed : Platform::Color::rgb(0, 1, 0, 1));
+        document->docData()->setBackgroundColor(minute == 1 ? kRed
+                                                            : Platform::Color::rgb(0, 1, 0, 1));
         document->updateChangeCount(Document::ChangeDone);
         advance(60s);
         const QString autosaved = folder + "/Shot (1).vistproj";
         ASSERT_TRUE(TestSupport::waitUntil([&] {
             return canonical(document->autosavedContentsFileURL()) == canonical(autosaved) &&
                    !document->isSaving();
-        })) << "minute " << minute;
+        })) << "minute "
+            << minute;
         EXPECT_EQ(TestSupport::readFile(project), projectBytes) << "minute " << minute;
         EXPECT_FALSE(QFileInfo::exists(folder + "/Shot (2).vistproj"))
             << "the document keeps the name it took";
