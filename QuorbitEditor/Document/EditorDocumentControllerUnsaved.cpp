@@ -640,6 +640,11 @@ void EditorDocumentController::moveCompleted(const MoveOperation::Result& result
 void EditorDocumentController::fixPathsForNewAutoSaveLocation(const MoveOperation::Result& result) {
     const DocumentList documents = m_documents;
     for (const auto& document : documents) {
+        // A document elsewhere keeps autosaving into the project the move carried along,
+        // instead of taking a second name beside it.
+        if (const QString autosaved = document->autosavedContentsFileURL(); !autosaved.isEmpty())
+            if (const QString moved = result.newPathFor(autosaved); !moved.isEmpty())
+                document->setAutosavedContentsFileURL(moved);
         if (!(isVideoDocument(*document) || isExactlyImageDocument(*document)) ||
             document->fileURL().isEmpty())
             continue;

@@ -934,3 +934,29 @@ TEST_F(EditorDocumentControllerTest, SetUpRemovesOnlyTemporaryFilesNoWriterHolds
     EXPECT_TRUE(QFileInfo::exists(fresh));
     EXPECT_TRUE(QFileInfo::exists(document->fileURL()));
 }
+
+TEST_F(EditorDocumentControllerTest, AnAutosaveElsewhereFollowsItsProjectThroughAFolderMove) {
+    const QString png = elsewhere.file("elsewhere.png");
+    ASSERT_TRUE(
+        Platform::ImageCodecs::writeFile(png, picture(8, 8), Platform::BitmapFileType::PNG));
+    EditorDocumentController::DocumentRef opened;
+    controller.openDocumentWithContentsOfURL(
+        png, false, [&](const auto& document, bool, const auto&) { opened = document; });
+    ASSERT_TRUE(opened);
+    opened->updateChangeCount(Document::ChangeDone);
+    advance(60s);
+    ASSERT_TRUE(TestSupport::waitUntil([&] {
+        return QFileInfo::exists(opened->autosavedContentsFileURL()) && !opened->isSaving();
+    }));
+
+    const QString destination = elsewhere.file("Chosen");
+    ASSERT_TRUE(QDir().mkpath(destination));
+    controller.moveAutosavedDocsTo(destination);
+    ASSERT_TRUE(TestSupport::waitUntil([this] { return !controller.moveIsRunning(); }));
+    opened->updateChangeCount(Document::ChangeDone);
+    advance(60s);
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return !opened->isSaving(); }));
+    const QString moved = destination + "/Autosaved Captures/elsewhere.png.vistproj";
+    EXPECT_EQ(canonical(opened->autosavedContentsFileURL()), canonical(moved));
+    EXPECT_FALSE(QFileInfo::exists(destination + "/Autosaved Captures/elsewhere.png (1).vistproj"));
+}
