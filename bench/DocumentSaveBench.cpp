@@ -1,13 +1,19 @@
 // A save of a large capture as the editor runs it: the main thread takes the snapshot and
 // goes back to work; encoding and the atomic replace run on the write queue.
 
+#include "Platform/Core/Clock.h"
+#include "Platform/Image/ImageCodecs.h"
 #include "QuorbitEditor/Annotations/ShapeGraphic.h"
+#include "QuorbitEditor/Document/AutoSaveDirectoryHelper.h"
 #include "QuorbitEditor/Document/DocumentFileTypes.h"
+#include "QuorbitEditor/Document/EditorDocumentController.h"
+#include "QuorbitEditor/Document/ImageCaptureStandIn.h"
 #include "QuorbitEditor/Document/ImageDocument.h"
 #include "bench/BenchApplication.h"
 #include "bench/BenchDocuments.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QImage>
@@ -87,5 +93,119 @@ void BM_OpenSavedProject(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_OpenSavedProject)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The floor of a save: one PNG encode of the capture's background. A project save (its
+// preview encode beside the background's, or the preview alone once the background's bytes
+// are kept) should take no more than 1.3 times this.
+void BM_BackgroundPNGEncode(benchmark::State& state) {
+    const auto document = captureDocument();
+    const Platform::Bitmap background = *document->backgroundImageRep();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(
+            Platform::ImageCodecs::write(background, Platform::BitmapFileType::PNG));
+}
+BENCHMARK(BM_BackgroundPNGEncode)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The first save of a document, whose background has no PNG bytes kept yet.
+void BM_FirstSaveCompletes(benchmark::State& state) {
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("Capture.vistproj"));
+    for (auto _ : state) {
+        state.PauseTiming();
+        const auto document = captureDocument();
+        state.ResumeTiming();
+        bool done = false;
+        document->saveToURL(path, kProject, Platform::Document::SaveOperationSave,
+                            [&](const Platform::Error&) { done = true; });
+        waitFor(done);
+    }
+}
+BENCHMARK(BM_FirstSaveCompletes)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The floor of the main thread's share of a write: the snapshot alone.
+void BM_SnapshotAlone(benchmark::State& state) {
+    const auto document = captureDocument();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(document->snapshotOfType(kProject, nullptr));
+}
+BENCHMARK(BM_SnapshotAlone)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// An editor with its document controller and autosave folder, as the capture takeover, the
+// close and the minute's autosave meet them. Target for each: under 16 ms on the main thread.
+struct Editor {
+    QTemporaryDir parent;
+    QString folder = parent.filePath(QStringLiteral("Autosaved Captures"));
+    Platform::ManualClock clock;
+    EditorDocumentController controller{clock};
+    Editor() {
+        ensureApplication();
+        QDir().mkpath(folder);
+        AutoSaveDirectoryHelper::setAutoSaveDirectory(folder);
+        EditorDocumentController::install(&controller);
+    }
+    ~Editor() { EditorDocumentController::install(nullptr); }
+    std::shared_ptr<ImageDocument> takeOver() {
+        ImageCaptureStandIn capture;
+        capture.bitmap = *captureDocument()->backgroundImageRep();
+        capture.scale = 2;
+        return controller.openDocForImageCapture(capture, false);
+    }
+};
+
+void BM_TakeoverBlocksTheMainThread(benchmark::State& state) {
+    Editor editor;
+    ImageCaptureStandIn capture;
+    capture.bitmap = *captureDocument()->backgroundImageRep();
+    capture.scale = 2;
+    for (auto _ : state) {
+        const auto document = editor.controller.openDocForImageCapture(capture, false);
+        state.PauseTiming();
+        while (document->isDocumentEditedForUnsaved())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        editor.controller.closeDocument(document);
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_TakeoverBlocksTheMainThread)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_CloseOfAnEditedCaptureBlocksTheMainThread(benchmark::State& state) {
+    Editor editor;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const auto document = editor.takeOver();
+        // Its first write lands before the edit that the close then writes.
+        while (document->isDocumentEditedForUnsaved())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        document->updateChangeCount(Platform::Document::ChangeDone);
+        state.ResumeTiming();
+        editor.controller.closeDocument(document);
+        state.PauseTiming();
+        while (editor.controller.closesInFlight() > 0)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_CloseOfAnEditedCaptureBlocksTheMainThread)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+
+void BM_AutosaveElsewhereBlocksTheMainThread(benchmark::State& state) {
+    Editor editor;
+    const auto document = captureDocument();
+    document->setFileURL(editor.parent.filePath(QStringLiteral("Elsewhere.vistproj")));
+    document->setFileType(kProject);
+    editor.controller.addDocument(document, false);
+    for (auto _ : state) {
+        state.PauseTiming();
+        document->updateChangeCount(Platform::Document::ChangeDone);
+        state.ResumeTiming();
+        editor.controller.autosaveDocumentsElsewhere();
+        state.PauseTiming();
+        while (document->isSaving())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_AutosaveElsewhereBlocksTheMainThread)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace

@@ -5,13 +5,16 @@
 #include "Platform/Core/Log.h"
 #include "Platform/Core/Paths.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/xattr.h>
@@ -82,6 +85,9 @@ bool FileSystem::writeFileAtomically(const QString& path, const QByteArray& data
     });
     if (err)
         return fail(error, posixError(err, QStringLiteral("Could not write ") + target));
+    // Held while the file is written, so the sweep of abandoned temporary files can tell it
+    // from the leftover of a writer that died.
+    ::flock(fd, LOCK_EX | LOCK_NB);
 
     auto abandon = [&](int code) {
         if (fd >= 0)
@@ -155,6 +161,34 @@ bool FileSystem::writeFileAtomically(const QString& path, const QByteArray& data
                 attributeError.description());
     }
     return true;
+}
+
+int FileSystem::removeAbandonedTemporaryFiles(const QString& folder) {
+    static const QRegularExpression temporaryName(QStringLiteral("^\\..+\\.[A-Za-z0-9]{6}$"));
+    const auto now = QDateTime::currentDateTimeUtc();
+    int removed = 0;
+    const QFileInfoList entries =
+        QDir(folder).entryInfoList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks);
+    for (const QFileInfo& entry : entries) {
+        if (!temporaryName.match(entry.fileName()).hasMatch() ||
+            entry.lastModified().secsTo(now) < kAbandonedTemporaryAge.count())
+            continue;
+        const QByteArray native = QFile::encodeName(entry.absoluteFilePath());
+        const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+        if (fd < 0)
+            continue;
+        // A writer that is still at work holds its lock; the lock goes with a dead one.
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+            Error error;
+            if (removeFile(entry.absoluteFilePath(), &error))
+                ++removed;
+            else
+                log(QStringLiteral("The abandoned temporary file %@ could not be removed: %@"),
+                    entry.absoluteFilePath(), error.description());
+        }
+        ::close(fd);
+    }
+    return removed;
 }
 
 std::optional<qint64> FileSystem::availableSpace(const QString& path, Error* error) {

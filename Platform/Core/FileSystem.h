@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <chrono>
 #include <optional>
 
 namespace Platform {
@@ -18,6 +19,12 @@ public:
     // partial file is left. A new file gets `mode`; a replaced one keeps its own mode.
     static bool writeFileAtomically(const QString& path, const QByteArray& data,
                                     Error* error = nullptr, int mode = 0644);
+
+    // Removes the temporary files interrupted atomic writes left in `folder` (".<name>.XXXXXX"):
+    // only those no writer holds (a writer keeps its temporary file locked) and that have not
+    // changed for kAbandonedTemporaryAge. Answers how many were removed.
+    static int removeAbandonedTemporaryFiles(const QString& folder);
+    static constexpr std::chrono::seconds kAbandonedTemporaryAge{30};
 
     // Bytes free for this user on the volume that holds `path` (or its nearest existing
     // parent folder).

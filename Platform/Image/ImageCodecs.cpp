@@ -109,16 +109,6 @@ QImage flattened(const QImage& image, const QVariant& fallback) {
     return out;
 }
 
-bool isOpaque(const QImage& premultiplied) {
-    for (int y = 0; y < premultiplied.height(); ++y) {
-        const auto* line = reinterpret_cast<const QRgb*>(premultiplied.constScanLine(y));
-        for (int x = 0; x < premultiplied.width(); ++x)
-            if (qAlpha(line[x]) != 255)
-                return false;
-    }
-    return true;
-}
-
 // Qt's PNG and BMP readers apply limits of their own, and Qt's BMP reader fills a cut-off
 // file with black, so their headers are checked here first.
 bool checkHeader(const QByteArray& data, const QString& type, Error* error) {
@@ -355,9 +345,13 @@ QByteArray ImageCodecs::write(const Bitmap& bitmap, BitmapFileType type,
         break;
     }
 
-    QImage image = type == BitmapFileType::PNG
-                       ? premultiplied
-                       : flattened(premultiplied, properties.value(kImageFallbackBackgroundColor));
+    // An opaque PNG goes without its alpha channel: a quarter fewer bytes to compress and
+    // store, and a file that decodes to the same pixels.
+    QImage image =
+        type == BitmapFileType::PNG
+            ? (isOpaque(premultiplied) ? premultiplied.convertToFormat(QImage::Format_RGB32)
+                                       : premultiplied)
+            : flattened(premultiplied, properties.value(kImageFallbackBackgroundColor));
     image.setDotsPerMeterX(qRound(dpiX / kMetresPerInch));
     image.setDotsPerMeterY(qRound(dpiY / kMetresPerInch));
     QByteArray out;
@@ -380,6 +374,22 @@ bool ImageCodecs::writeFile(const QString& path, const Bitmap& bitmap, BitmapFil
                             const QVariantMap& properties, Error* error) {
     const QByteArray data = write(bitmap, type, properties, error);
     return !data.isEmpty() && FileSystem::writeFileAtomically(path, data, error);
+}
+
+bool ImageCodecs::isOpaque(const QImage& image) {
+    if (!image.hasAlphaChannel())
+        return true;
+    const QImage argb = image.format() == QImage::Format_ARGB32 ||
+                                image.format() == QImage::Format_ARGB32_Premultiplied
+                            ? image
+                            : image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < argb.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(argb.constScanLine(y));
+        for (int x = 0; x < argb.width(); ++x)
+            if (qAlpha(line[x]) != 255)
+                return false;
+    }
+    return true;
 }
 
 bool ImageCodecs::failWith(Error* error, ErrorCode code, const QString& message) {

@@ -78,6 +78,8 @@ public:
     // For the codecs: the error of this domain, and the limit check every reader makes.
     static bool failWith(Error* error, ErrorCode code, const QString& message);
     static bool checkSize(qint64 width, qint64 height, Error* error);
+    // Every pixel fully opaque; an image without an alpha channel is.
+    static bool isOpaque(const QImage& image);
     // Resolutions stored in whole dots per metre read back as the whole dots per inch they
     // were rounded from.
     static double dpiFromDotsPerMetre(double dotsPerMetre);

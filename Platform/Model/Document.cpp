@@ -13,6 +13,8 @@
 #include <QVariant>
 
 #include <cerrno>
+#include <condition_variable>
+#include <mutex>
 
 namespace Platform {
 
@@ -33,12 +35,22 @@ constexpr qint64 kWriteNoPermissionError = 513;
 constexpr qint64 kWriteOutOfSpaceError = 640;
 constexpr qint64 kWriteVolumeReadOnlyError = 642;
 
-// One queue for every document write: two saves of one document land in the order they
-// were asked for, and the main thread never waits for the disk.
-const std::shared_ptr<DispatchQueue>& writeQueue() {
-    static const std::shared_ptr<DispatchQueue> queue =
-        DispatchQueue::makeSerial(QStringLiteral("com.korvane.vistrel.document-writes"));
-    return queue;
+// The pause of the write queue: a task that holds the queue until it is opened.
+struct WriteGate {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool holding = false;
+    bool open = false;
+};
+
+struct WritePause {
+    int depth = 0;
+    std::shared_ptr<WriteGate> gate;
+};
+
+WritePause& writePause() {
+    static WritePause pause;
+    return pause;
 }
 
 bool isAutosave(Document::SaveOperation operation) {
@@ -158,6 +170,64 @@ bool Document::writeSnapshot(const DataEncoder& encoder, const QString& path, Er
     if (data.isEmpty())
         return false;
     return FileSystem::writeFileAtomically(path, data, error);
+}
+
+const std::shared_ptr<DispatchQueue>& Document::writeQueue() {
+    // The main thread never waits for the disk through it, except for a write it must know
+    // the outcome of before it goes on (closing a document).
+    static const std::shared_ptr<DispatchQueue> queue =
+        DispatchQueue::makeSerial(QStringLiteral("com.korvane.vistrel.document-writes"));
+    return queue;
+}
+
+bool Document::writeSnapshotInOrder(const DataEncoder& encoder, const QString& path, Error* error) {
+    Error failure;
+    bool written = false;
+    if (writesArePaused()) {
+        failure = fileWriteError(posixError(EBUSY, path), path);
+    } else {
+        writeQueue()->sync([&] { written = writeSnapshot(encoder, path, &failure); });
+        if (!written && failure.isNull())
+            failure = Error{QString::fromLatin1(kCocoaErrorDomain), -4, {}, {}, {}};
+        if (failure.domain == QLatin1String(kPOSIXErrorDomain))
+            failure = fileWriteError(failure, path);
+    }
+    if (written)
+        return true;
+    if (error)
+        *error = failure;
+    return false;
+}
+
+void Document::pauseWrites() {
+    WritePause& pause = writePause();
+    if (pause.depth++ > 0)
+        return;
+    auto gate = std::make_shared<WriteGate>();
+    pause.gate = gate;
+    writeQueue()->async([gate] {
+        std::unique_lock lock(gate->mutex);
+        gate->holding = true;
+        gate->changed.notify_all();
+        gate->changed.wait(lock, [&] { return gate->open; });
+    });
+    // Writes already queued land first; none starts after this returns.
+    std::unique_lock lock(gate->mutex);
+    gate->changed.wait(lock, [&] { return gate->holding; });
+}
+
+void Document::resumeWrites() {
+    WritePause& pause = writePause();
+    if (pause.depth == 0 || --pause.depth > 0)
+        return;
+    const auto gate = std::move(pause.gate);
+    std::lock_guard lock(gate->mutex);
+    gate->open = true;
+    gate->changed.notify_all();
+}
+
+bool Document::writesArePaused() {
+    return writePause().depth > 0;
 }
 
 bool Document::hasChangesSinceAutosave() const {

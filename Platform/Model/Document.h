@@ -13,6 +13,7 @@
 
 namespace Platform {
 
+class DispatchQueue;
 class UndoManager;
 
 // A document: its file location and type, a change count, its undo manager, and reading and
@@ -86,6 +87,19 @@ public:
     bool writeToURL(const QString& path, const QString& type, Error* error);
     // The background half of a save: encodes and replaces the file; any thread.
     static bool writeSnapshot(const DataEncoder& encoder, const QString& path, Error* error);
+    // The one serial queue every document write runs on, so two writes of one file land in
+    // the order they were asked for.
+    static const std::shared_ptr<DispatchQueue>& writeQueue();
+    // writeSnapshot on the write queue, waiting for it and for the writes queued before it;
+    // a failed file write reports fileWriteError. While writes are paused it fails at once
+    // (the caller is the main thread, which the pause's end has to reach).
+    static bool writeSnapshotInOrder(const DataEncoder& encoder, const QString& path, Error* error);
+    // Holds every document write until resumeWrites: the writes queued before the pause have
+    // landed when pauseWrites returns, and those queued during it wait. Main thread; pauses
+    // nest.
+    static void pauseWrites();
+    static void resumeWrites();
+    static bool writesArePaused();
 
     // Saving. The snapshot is taken here on the main thread; encoding and the atomic replace
     // of the file run on the document write queue; the outcome is applied and `completion`

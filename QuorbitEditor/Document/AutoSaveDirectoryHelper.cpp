@@ -190,11 +190,29 @@ QString AutoSaveDirectoryHelper::uniqueURLWithExtension(const QString& extension
     return autosaveURLWithFilename(name, extension);
 }
 
+QString
+AutoSaveDirectoryHelper::uniqueURLWithExtension(const QString& extension,
+                                                const std::function<bool(const QString&)>& taken) {
+    const QString pattern = Platform::tr(kStringTable, kDatePatternKey);
+    const QString name =
+        applicationLocale().toString(Platform::Clock::system().now().toLocalTime(), pattern);
+    return autosaveURLWithFilename(name, extension, taken);
+}
+
 QString AutoSaveDirectoryHelper::autosaveURLWithFilename(const QString& name,
                                                          const QString& extension) {
+    return autosaveURLWithFilename(name, extension, {});
+}
+
+QString
+AutoSaveDirectoryHelper::autosaveURLWithFilename(const QString& name, const QString& extension,
+                                                 const std::function<bool(const QString&)>& taken) {
     validateAutoSaveDirectory();
     return FileNameIncrementor().increment(
-        joined(autoSaveDirectory(), fileNameComponent(name), fileNameComponent(extension)));
+        joined(autoSaveDirectory(), fileNameComponent(name), fileNameComponent(extension)),
+        [&taken](const QString& path) {
+            return FileNameIncrementor::defaultFileExists(path) || (taken && taken(path));
+        });
 }
 
 QString AutoSaveDirectoryHelper::urlWithDateTimeAppended(const QString& folder,

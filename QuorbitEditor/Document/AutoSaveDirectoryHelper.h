@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <functional>
+
 namespace Platform {
 class Clock;
 }
@@ -53,9 +55,15 @@ public:
     // free, not reserved: the caller writes the file before asking for the next one.
     static QString uniqueURLWithExtension(const QString& extension);
     static QString uniqueURLWithExtension(const QString& extension, const Platform::Clock& clock);
+    // The same, counting also the paths `taken` answers true for (names handed out whose file
+    // is still being written).
+    static QString uniqueURLWithExtension(const QString& extension,
+                                          const std::function<bool(const QString&)>& taken);
     // <folder in use>/<name>.<extension>, made free; the folder is validated first. A name
     // cannot leave the folder: a slash in it becomes "-".
     static QString autosaveURLWithFilename(const QString& name, const QString& extension);
+    static QString autosaveURLWithFilename(const QString& name, const QString& extension,
+                                           const std::function<bool(const QString&)>& taken);
     // <folder>/<current time to the millisecond>.<extension> for downloads, made free. The
     // folder's path is taken as it is: a "%20" in a folder name stays "%20".
     static QString urlWithDateTimeAppended(const QString& folder, const QString& extension);

@@ -76,6 +76,7 @@ EditorDocumentController::EditorDocumentController(Platform::Clock& clock)
 
 EditorDocumentController::~EditorDocumentController() {
     *m_alive = false;
+    resumeDocumentWrites();
     if (g_shared == this)
         install(nullptr);
 }
@@ -609,9 +610,6 @@ std::shared_ptr<ImageDocument>
 EditorDocumentController::openDocForImageCapture(const ImageCaptureStandIn& capture,
                                                  bool showDocumentWindows) {
     auto document = ImageDocument::documentForCaptureInfo(capture);
-    document->setupUnsavedDocument();
-    if (m_services.writeCaptureMetadata && !document->fileURL().isEmpty())
-        m_services.writeCaptureMetadata(capture, document->fileURL());
     QVariantList shareTasks;
     bool grab = false;
     bool copy = false;
@@ -630,11 +628,22 @@ EditorDocumentController::openDocForImageCapture(const ImageCaptureStandIn& capt
         if (m_services.triggerInAppMessage)
             m_services.triggerInAppMessage(QString::fromLatin1(name));
     };
-    if (!shareTasks.isEmpty()) {
+    if (!shareTasks.isEmpty())
         trigger("Capture: Preset with Share");
-        FileDataHelper::storeFileData(shareTasks, document->fileURL(),
-                                      key(FileDataHelper::kCaptureTasksKey));
-    }
+    // The first write runs on the write queue; the metadata and the share tasks go onto the
+    // file once it is there.
+    std::weak_ptr<bool> alive = m_alive;
+    std::weak_ptr<ImageDocument> weak = document;
+    document->setupUnsavedDocumentInBackground([this, alive, weak, capture, shareTasks](bool) {
+        const auto written = weak.lock();
+        if (alive.expired() || !written || written->fileURL().isEmpty())
+            return;
+        if (m_services.writeCaptureMetadata)
+            m_services.writeCaptureMetadata(capture, written->fileURL());
+        if (!shareTasks.isEmpty())
+            FileDataHelper::storeFileData(shareTasks, written->fileURL(),
+                                          key(FileDataHelper::kCaptureTasksKey));
+    });
     addDocument(document);
     if (m_services.setAppliedEffects)
         m_services.setAppliedEffects(document, effects);

@@ -101,6 +101,9 @@ public:
     // autosave folder and save timer to it and to the autosave folder helper.
     static EditorDocumentController* shared();
     static void install(EditorDocumentController* controller);
+    // The editor's start-up calls it once: the leftovers of writes a previous run did not
+    // finish (temporary files no writer holds) go from the autosave folder.
+    void setUp();
 
     void setServices(Services services) { m_services = std::move(services); }
     Services& services() { return m_services; }
@@ -201,8 +204,14 @@ public:
     void selectAndCloseDocument(const DocumentRef& document);
     bool isBlankDocument(const DocumentRef& document) const;
     void discardDocuments(const DocumentList& documents);
-    // Closes the document: the will-close notification, then out of the list.
-    void closeDocument(const DocumentRef& document);
+    // Closes the document: an edited unsaved document is written first on the write queue
+    // (the main thread goes on), then the will-close notification, then out of the list. A
+    // document whose write failed is kept open and edited, with its error shown. `done` learns
+    // whether it closed: at once when nothing was to be written, else on the main queue.
+    using CloseCompletion = std::function<void(bool closed)>;
+    void closeDocument(const DocumentRef& document, CloseCompletion done = {});
+    // Closes being written: their outcome has not reached the main thread yet.
+    int closesInFlight() const { return m_closesInFlight; }
     // The save prompt of an edited document: Save, Cancel, Don't Save. Answers whether the
     // document may close.
     void canCloseDocument(const DocumentRef& document, std::function<void(bool)> completion);
@@ -229,7 +238,11 @@ private:
                     const Platform::Error& error, const OpenCompletion& completion, bool wrapped);
     void performCloseOnDocument(const DocumentRef& document);
     void documentShouldClose(const DocumentRef& document, bool shouldClose);
-    void closeCleanDocs();
+    // Closes every document, then runs `then`.
+    void closeCleanDocs(std::function<void()> then);
+    void closeAllEndedWithDocumentsOpen();
+    // The will-close notification, then out of the list.
+    void dropDocument(const DocumentRef& document);
     void noDirtyDocs();
     void reviewNext(QList<DocumentRef> queue);
     bool saveDocument(const DocumentRef& document, Platform::Error* error);
@@ -238,6 +251,7 @@ private:
     void moveCompleted(const MoveOperation::Result& result);
     void fixPathsForNewAutoSaveLocation(const MoveOperation::Result& result);
     void startAutosaveTimer();
+    void resumeDocumentWrites();
 
     Platform::Clock& m_clock;
     Services m_services;
@@ -256,6 +270,7 @@ private:
     QHash<const MediaDocument*, int> m_autosavedChangeCounts;
     Platform::Timer m_autosaveTimer;
     int m_savesInFlight = 0;
+    int m_closesInFlight = 0;
 
     QList<DocumentRef> m_dirtyDocuments;
     CloseAllCompletion m_closeAllCompletion;
@@ -265,6 +280,8 @@ private:
     std::shared_ptr<MoveOperation> m_moveOperation;
     std::shared_ptr<ProgressWindow> m_progressSheetController;
     QString m_moveSourcePath;
+    // Document writes are held while the folder moves.
+    bool m_writesPaused = false;
 
     std::shared_ptr<bool> m_alive;
 };

@@ -59,10 +59,16 @@ struct EditorDocumentController::PendingWrite {
     std::weak_ptr<MediaDocument> document;
     Platform::Document::DataEncoder encoder;
     QString path;
-    int changeCount = 0;
+    quint64 generation = 0;
     bool written = false;
     Platform::Error error;
 };
+
+void EditorDocumentController::setUp() {
+    const QString folder = AutoSaveDirectoryHelper::autoSaveDirectory();
+    if (!folder.isEmpty())
+        Platform::FileSystem::removeAbandonedTemporaryFiles(folder);
+}
 
 // The timer.
 
@@ -88,7 +94,7 @@ std::vector<EditorDocumentController::PendingWrite> EditorDocumentController::ta
         PendingWrite write;
         write.document = document;
         write.path = document->fileURL();
-        write.changeCount = document->changeCount();
+        write.generation = document->changeGeneration();
         write.encoder = document->snapshotOfType(projectType(), &write.error);
         if (!write.encoder)
             Platform::log(
@@ -111,13 +117,21 @@ void EditorDocumentController::finishWrites(const std::vector<PendingWrite>& wri
                           write.path, write.error.description());
             continue;
         }
-        // A change made while the snapshot was written stays to be saved.
-        if (document->changeCount() == write.changeCount && document->fileURL() == write.path)
+        // A change made while the snapshot was written stays to be saved, even when undo
+        // brought the count back to where it was.
+        if (document->changeGeneration() == write.generation && document->fileURL() == write.path)
             document->updateChangeCount(Platform::Document::ChangeCleared);
     }
 }
 
 void EditorDocumentController::saveUnsavedDocumentsOnSeparateThread(bool background) {
+    if (moveIsRunning()) {
+        // A write now would land in the folder being moved, between a file's copy and its
+        // removal; the move's end writes what is still edited.
+        m_unsavedDocTimer.cancel();
+        m_unsavedDocTimerSet = false;
+        return;
+    }
     std::vector<PendingWrite> writes = takeSnapshots();
     std::weak_ptr<bool> alive = m_alive;
     auto finish = [this, alive](std::vector<PendingWrite> done) {
@@ -135,21 +149,21 @@ void EditorDocumentController::saveUnsavedDocumentsOnSeparateThread(bool backgro
                 break;
             }
     };
-    auto write = [](std::vector<PendingWrite>& pending) {
-        for (auto& each : pending)
-            each.written = Platform::Document::writeSnapshot(each.encoder, each.path, &each.error);
-    };
     ++m_savesInFlight;
     if (!background) {
-        write(writes);
+        for (auto& each : writes)
+            each.written =
+                Platform::Document::writeSnapshotInOrder(each.encoder, each.path, &each.error);
         // The clearing follows on the main queue, as after a background save; the
         // documents themselves are clean at once.
         finishWrites(writes);
         Platform::DispatchQueue::main()->async([finish] { finish({}); });
         return;
     }
-    Platform::DispatchQueue::global()->async([finish, write, writes = std::move(writes)]() mutable {
-        write(writes);
+    // On the documents' own write queue, behind any write of theirs already asked for.
+    Platform::Document::writeQueue()->async([finish, writes = std::move(writes)]() mutable {
+        for (auto& each : writes)
+            each.written = Platform::Document::writeSnapshot(each.encoder, each.path, &each.error);
         Platform::DispatchQueue::main()->async(
             [finish, writes = std::move(writes)]() mutable { finish(std::move(writes)); });
     });
@@ -178,8 +192,9 @@ void EditorDocumentController::saveAllDocuments() {
         if (!document->canSaveDocument())
             continue;
         if (document->isUnsavedDoc()) {
-            if (document->isDocumentEditedForUnsaved())
-                document->writeUnsavedFile();
+            Platform::Error error;
+            if (document->isDocumentEditedForUnsaved() && !document->writeUnsavedFile(&error))
+                presentError(error);
         } else if (document->isDocumentEdited()) {
             Platform::Error error;
             if (!saveDocument(document, &error))
@@ -200,6 +215,9 @@ void EditorDocumentController::startAutosaveTimer() {
 }
 
 void EditorDocumentController::autosaveDocumentsElsewhere() {
+    // The autosave folder is being moved: the next minute's autosave writes into its new place.
+    if (moveIsRunning())
+        return;
     const DocumentList documents = m_documents;
     for (const auto& document : documents) {
         if (document->isUnsavedDoc() || document->fileURL().isEmpty() ||
@@ -210,20 +228,28 @@ void EditorDocumentController::autosaveDocumentsElsewhere() {
         if (last != m_autosavedChangeCounts.constEnd() && *last == count)
             continue;
         Platform::Error error;
-        bool saved = false;
-        if (m_services.autosaveDocument) {
-            saved = m_services.autosaveDocument(document, &error);
-        } else {
-            // Autosaved elsewhere: a project of the file's name in the autosave folder; the
-            // user's own file is left as it is until the user saves.
-            QString name = QFileInfo(document->fileURL()).fileName();
-            if (!name.endsWith(QLatin1String(".vistproj")))
-                name += QLatin1String(".vistproj");
-            const QString folder = MediaDocument::autosaveFolder();
-            saved = !folder.isEmpty() &&
-                    document->writeToURL(QDir(folder).filePath(name), projectType(), &error);
+        if (!m_services.autosaveDocument) {
+            // Autosaved elsewhere: a project under a name of its own in the autosave folder,
+            // written on the document's write queue; the user's own file is left as it is
+            // until the user saves.
+            std::weak_ptr<bool> alive = m_alive;
+            std::weak_ptr<MediaDocument> weak = document;
+            const QString path = document->fileURL();
+            document->saveToURL(path, projectType(),
+                                Platform::Document::SaveOperationAutosaveElsewhere,
+                                [this, alive, weak, count, path](const Platform::Error& failure) {
+                                    const auto saved = weak.lock();
+                                    if (alive.expired() || !saved || !m_documents.contains(saved))
+                                        return;
+                                    if (failure.isNull())
+                                        m_autosavedChangeCounts.insert(saved.get(), count);
+                                    else
+                                        Platform::log(QStringLiteral("Autosave of %@ failed: %@"),
+                                                      path, failure.description());
+                                });
+            continue;
         }
-        if (saved)
+        if (m_services.autosaveDocument(document, &error))
             m_autosavedChangeCounts.insert(document.get(), count);
         else
             Platform::log(QStringLiteral("Autosave of %@ failed: %@"), document->fileURL(),
@@ -269,11 +295,45 @@ void EditorDocumentController::canCloseDocument(const DocumentRef& document,
         answered(alert.runModal());
 }
 
-void EditorDocumentController::closeDocument(const DocumentRef& document) {
-    if (!document)
+void EditorDocumentController::closeDocument(const DocumentRef& document, CloseCompletion done) {
+    if (!document || !(document->isUnsavedDoc() && document->isDocumentEditedForUnsaved())) {
+        if (document)
+            dropDocument(document);
+        if (done)
+            done(true);
         return;
-    if (document->isUnsavedDoc() && document->isDocumentEditedForUnsaved())
-        document->writeUnsavedFile();
+    }
+    ++m_closesInFlight;
+    std::weak_ptr<bool> alive = m_alive;
+    document->writeUnsavedFileInBackground(
+        [this, alive, document, done](bool written, const Platform::Error& error) {
+            if (alive.expired())
+                return;
+            --m_closesInFlight;
+            if (!written) {
+                // Its edits are nowhere else: a document whose write failed stays open.
+                presentError(error);
+                if (done)
+                    done(false);
+                return;
+            }
+            if (!m_documents.contains(document)) {
+                if (done)
+                    done(true);
+                return;
+            }
+            // Edited while the write ran: the newer state is written before it goes.
+            if (document->isDocumentEditedForUnsaved()) {
+                closeDocument(document, done);
+                return;
+            }
+            dropDocument(document);
+            if (done)
+                done(true);
+        });
+}
+
+void EditorDocumentController::dropDocument(const DocumentRef& document) {
     Platform::NotificationCenter::defaultCenter().post(
         QString::fromLatin1(MediaDocument::kWillCloseNotification));
     removeDocument(document);
@@ -319,8 +379,12 @@ void EditorDocumentController::reviewNext(QList<DocumentRef> queue) {
             documentControllerDidReviewAll(false);
             return;
         }
-        closeDocument(document);
-        reviewNext(queue);
+        closeDocument(document, [this, queue](bool closed) {
+            if (!closed)
+                documentControllerDidReviewAll(false);
+            else
+                reviewNext(queue);
+        });
     });
 }
 
@@ -390,33 +454,59 @@ void EditorDocumentController::documentShouldClose(const DocumentRef&, bool shou
         const DocumentRef first = m_dirtyDocuments.takeFirst();
         if (!first->isUnsavedDoc() && first->fileURL().isEmpty() && m_trayManager)
             m_trayManager->removeTrayItemForDocument(first);
-        closeDocument(first);
-    }
-    if (!m_dirtyDocuments.isEmpty()) {
-        performCloseOnDocument(m_dirtyDocuments.first());
+        closeDocument(first, [this](bool closed) {
+            if (!closed)
+                closeAllEndedWithDocumentsOpen();
+            else if (!m_dirtyDocuments.isEmpty())
+                performCloseOnDocument(m_dirtyDocuments.first());
+            else
+                noDirtyDocs();
+        });
         return;
     }
-    closeCleanDocs();
-    if (m_documents.isEmpty()) {
+    noDirtyDocs();
+}
+
+void EditorDocumentController::noDirtyDocs() {
+    std::weak_ptr<bool> alive = m_alive;
+    closeCleanDocs([this, alive] {
+        if (alive.expired())
+            return;
+        if (!m_documents.isEmpty()) {
+            closeAllEndedWithDocumentsOpen();
+            return;
+        }
         if (auto completion = std::move(m_closeAllCompletion)) {
             m_closeAllCompletion = {};
             completion(true);
         }
-    }
+    });
 }
 
-void EditorDocumentController::noDirtyDocs() {
-    closeCleanDocs();
+void EditorDocumentController::closeAllEndedWithDocumentsOpen() {
+    // A document whose write failed was kept (its alert has been shown): the application
+    // does not quit, and the caller learns that not everything closed.
+    m_terminationCancelled = true;
+    m_dirtyDocuments.clear();
+    if (m_trayManager)
+        m_trayManager->startListeningForDocumentChanges();
     if (auto completion = std::move(m_closeAllCompletion)) {
         m_closeAllCompletion = {};
-        completion(m_documents.isEmpty());
+        completion(false);
     }
 }
 
-void EditorDocumentController::closeCleanDocs() {
+void EditorDocumentController::closeCleanDocs(std::function<void()> then) {
+    // The writes run one after another on the write queue; `then` follows the last outcome.
     const DocumentList documents = m_documents;
+    auto pending = std::make_shared<qsizetype>(documents.size() + 1);
+    auto finished = [pending, then = std::move(then)] {
+        if (--*pending == 0 && then)
+            then();
+    };
     for (const auto& document : documents)
-        closeDocument(document);
+        closeDocument(document, [finished](bool) { finished(); });
+    finished();
 }
 
 void EditorDocumentController::discardDocuments(const DocumentList& documents) {
@@ -433,10 +523,13 @@ void EditorDocumentController::discardDocuments(const DocumentList& documents) {
             document->updateChangeCount(Platform::Document::ChangeCleared);
         } else if (document->isDocumentEdited() && document->fileType() == projectType()) {
             // Only a project is written as a project: a picture file elsewhere never gets
-            // project data in place of its own.
+            // project data in place of its own. The user is deleting the item, so a failed
+            // write does not keep it (the write logs itself).
             document->writeUnsavedFile();
         }
-        closeDocument(document);
+        if (document->isUnsavedDoc() && document->isDocumentEditedForUnsaved())
+            document->writeUnsavedFile();
+        dropDocument(document);
         if (!path.isEmpty())
             Platform::FileSystem::moveToTrash(path);
     }
@@ -496,8 +589,13 @@ void EditorDocumentController::showMergeWarningAlertWithTitle(const QString& tit
 void EditorDocumentController::startMoveWithTitle(const QString& title) {
     if (!m_moveOperation)
         return;
+    // No document write may land between a file's copy and its removal (across volumes),
+    // nor in the folder while it moves.
+    Platform::Document::pauseWrites();
+    m_writesPaused = true;
     Platform::Error error;
     if (!m_moveOperation->startMove(&error)) {
+        resumeDocumentWrites();
         m_moveOperation.reset();
         AutoSaveMoveAlerts::alertForError(error).runModal();
         return;
@@ -517,6 +615,7 @@ void EditorDocumentController::moveCompleted(const MoveOperation::Result& result
     if (result.succeeded())
         AutoSaveDirectoryHelper::setAutoSaveDirectory(result.destinationFolder);
     fixPathsForNewAutoSaveLocation(result);
+    resumeDocumentWrites();
     if (m_window)
         m_window->refreshLibraryLocation();
     if (m_progressSheetController) {
@@ -525,6 +624,12 @@ void EditorDocumentController::moveCompleted(const MoveOperation::Result& result
     }
     m_moveOperation.reset();
     m_moveSourcePath.clear();
+    // Edits the move held back go to the documents' files in their new place.
+    for (const auto& document : m_documents)
+        if (document->isUnsavedDoc() && document->isDocumentEditedForUnsaved()) {
+            putUnsavedDocumentSaveTimerOnline();
+            break;
+        }
     if (!result.succeeded() &&
         AutoSaveMoveAlerts::alertForCompletionError(result.error).runModal() ==
             Platform::Alert::kSecondButtonReturn &&
@@ -535,6 +640,11 @@ void EditorDocumentController::moveCompleted(const MoveOperation::Result& result
 void EditorDocumentController::fixPathsForNewAutoSaveLocation(const MoveOperation::Result& result) {
     const DocumentList documents = m_documents;
     for (const auto& document : documents) {
+        // A document elsewhere keeps autosaving into the project the move carried along,
+        // instead of taking a second name beside it.
+        if (const QString autosaved = document->autosavedContentsFileURL(); !autosaved.isEmpty())
+            if (const QString moved = result.newPathFor(autosaved); !moved.isEmpty())
+                document->setAutosavedContentsFileURL(moved);
         if (!(isVideoDocument(*document) || isExactlyImageDocument(*document)) ||
             document->fileURL().isEmpty())
             continue;
@@ -547,4 +657,11 @@ void EditorDocumentController::fixPathsForNewAutoSaveLocation(const MoveOperatio
         if (m_trayManager)
             m_trayManager->updateURLOfTrayItemDocument(document, moved);
     }
+}
+
+void EditorDocumentController::resumeDocumentWrites() {
+    if (!m_writesPaused)
+        return;
+    m_writesPaused = false;
+    Platform::Document::resumeWrites();
 }

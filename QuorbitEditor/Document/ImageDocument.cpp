@@ -184,6 +184,7 @@ ImageDocument::ImageDocument() : m_data(std::make_shared<ImageDocumentData>()) {
 }
 
 ImageDocument::~ImageDocument() {
+    releaseAutosaveElsewhereLocation();
     teardown();
 }
 
@@ -392,39 +393,42 @@ Platform::Document::DataEncoder ImageDocument::snapshotOfType(const QString& typ
     const auto snapshot = snapshotData(dictionary);
     if (isProjectType(type) || type == QLatin1String(kLegacyProjectType)) {
         std::weak_ptr<const ImageDocumentData> live = m_data;
-        return [dictionary, snapshot, live](Platform::Error* encodeError) mutable {
-            // The background's PNG, when the document had none cached, is encoded beside
-            // the preview and kept for the next save.
-            std::future<QByteArray> background;
-            const auto& bitmap = snapshot->backgroundImageRep();
-            const QString imageKey = QStringLiteral("imageRepData");
-            if (bitmap && !dictionary.contains(imageKey))
-                background = std::async(std::launch::async, [image = *bitmap] {
-                    return Platform::ImageCodecs::write(image, Platform::BitmapFileType::PNG);
-                });
-            const auto renderer =
-                ImageDocumentRenderer::pixelRenderForDocumentData(snapshot, false);
-            const QByteArray preview = renderer->renderPNGData();
-            if (!preview.isEmpty())
-                dictionary.insert(QStringLiteral("previewImageData"), preview);
-            if (background.valid()) {
-                const QByteArray png = background.get();
-                if (png.isEmpty()) {
-                    setWriteError(encodeError);
-                    return QByteArray();
+        // The preview follows the user's downsampling choice, as exported images do.
+        const bool downsamplePreview = shouldDownsample();
+        return
+            [dictionary, snapshot, live, downsamplePreview](Platform::Error* encodeError) mutable {
+                // The background's PNG, when the document had none cached, is encoded beside
+                // the preview and kept for the next save.
+                std::future<QByteArray> background;
+                const auto& bitmap = snapshot->backgroundImageRep();
+                const QString imageKey = QStringLiteral("imageRepData");
+                if (bitmap && !dictionary.contains(imageKey))
+                    background = std::async(std::launch::async, [image = *bitmap] {
+                        return Platform::ImageCodecs::write(image, Platform::BitmapFileType::PNG);
+                    });
+                const auto renderer =
+                    ImageDocumentRenderer::pixelRenderForDocumentData(snapshot, downsamplePreview);
+                const QByteArray preview = renderer->renderPNGData();
+                if (!preview.isEmpty())
+                    dictionary.insert(QStringLiteral("previewImageData"), preview);
+                if (background.valid()) {
+                    const QByteArray png = background.get();
+                    if (png.isEmpty()) {
+                        setWriteError(encodeError);
+                        return QByteArray();
+                    }
+                    dictionary.insert(imageKey, png);
+                    const qint64 cacheKey = bitmap->image().cacheKey();
+                    Platform::DispatchQueue::main()->async([live, png, cacheKey] {
+                        if (const auto data = live.lock())
+                            data->cacheBitmapPNG(png, cacheKey);
+                    });
                 }
-                dictionary.insert(imageKey, png);
-                const qint64 cacheKey = bitmap->image().cacheKey();
-                Platform::DispatchQueue::main()->async([live, png, cacheKey] {
-                    if (const auto data = live.lock())
-                        data->cacheBitmapPNG(png, cacheKey);
-                });
-            }
-            const QByteArray data = ImageDocumentData::archivedDictionary(dictionary);
-            if (data.isEmpty())
-                setWriteError(encodeError);
-            return data;
-        };
+                const QByteArray data = ImageDocumentData::archivedDictionary(dictionary);
+                if (data.isEmpty())
+                    setWriteError(encodeError);
+                return data;
+            };
     }
     const bool downsample = shouldDownsample();
     if (type == QLatin1String(kPDFType)) {
@@ -612,21 +616,27 @@ bool ImageDocument::isUnsavedDoc() const {
     return isProjectType(fileType()) && isInAutosaveFolder();
 }
 
-void ImageDocument::writeUnsavedFile() {
+bool ImageDocument::writeUnsavedFile(Platform::Error* error) {
     if (fileURL().isEmpty())
-        return;
+        return true;
+    const QString path = fileURL();
     const quint64 changesWritten = changeGeneration();
-    Platform::Error error;
-    if (!writeToURL(fileURL(), QString::fromLatin1(DocumentFileTypes::kProjectType), &error)) {
-        Platform::log(QStringLiteral("Unsaved document %@ could not be written: %@"), fileURL(),
-                      error.description());
+    Platform::Error failure;
+    const DataEncoder encoder =
+        snapshotOfType(QString::fromLatin1(DocumentFileTypes::kProjectType), &failure);
+    if (!encoder || !writeSnapshotInOrder(encoder, path, &failure)) {
+        Platform::log(QStringLiteral("Unsaved document %@ could not be written: %@"), path,
+                      failure.description());
         // The edits are only in memory: have the save timer try again.
         startUnsavedSaveTimer();
-        return;
+        if (error)
+            *error = failure;
+        return false;
     }
     // A count back at the same value after an undo and a new change is not the same state.
     if (changeGeneration() == changesWritten)
         updateChangeCount(ChangeCleared);
+    return true;
 }
 
 void ImageDocument::thumbnailTimerFire() {

@@ -120,9 +120,12 @@ public:
     bool wasEditedByNewerVersion() const override;
     // A project file in the autosave folder.
     bool isUnsavedDoc() const override;
-    // Writes the project to the document's own file. Only a write that succeeded clears
-    // the changes; a failed one is logged and the document stays edited, so nothing is lost.
-    void writeUnsavedFile() override;
+    // Writes the project to the document's own file, in turn with the document's other
+    // writes, and waits for it. Only a write that succeeded clears the changes, and only when
+    // none happened since the snapshot; a failed one is logged, answers false with the error
+    // and leaves the document edited, so nothing is lost.
+    bool writeUnsavedFile(Platform::Error* error = nullptr) override;
+    void writeUnsavedFileInBackground(WriteCompletion done) override;
     // Renders the 133 × 80 tray picture on a background queue and stores it on the main one.
     void thumbnailTimerFire() override;
 
@@ -197,6 +200,10 @@ public:
     bool setupUnsavedDocument();
     bool setupUnsavedDocumentWithFileName(const QString& name);
     bool setupUnsavedDocumentWithURL(const QString& path);
+    // setupUnsavedDocument whose first write runs on the write queue, so the main thread goes
+    // on at once; `done` runs on the main queue with its outcome (a failed write leaves the
+    // document edited for the save timer). The name stays taken while the write is in flight.
+    void setupUnsavedDocumentInBackground(std::function<void(bool written)> done);
     // True for a document with a location; one without is marked clean and given a free
     // dated location in the autosave folder, nothing written, and answers false.
     bool ensureDocumentsHaveFileType();
@@ -282,6 +289,10 @@ public:
 
 private:
     void finishSaveAsOfUnsavedDocument(const QString& previousPath);
+    // Where an autosave elsewhere writes: the file this document autosaved to before, or a
+    // free name after `proposed` in `folder`, remembered; never another document's file.
+    QString autosaveElsewhereLocation(const QString& folder, const QString& proposed);
+    void releaseAutosaveElsewhereLocation();
     // A one-page PDF of the data, rendered through a private temporary file of that name.
     static QByteArray pdfDataOfDocumentData(const std::shared_ptr<ImageDocumentData>& data,
                                             bool downsample, const QString& name);

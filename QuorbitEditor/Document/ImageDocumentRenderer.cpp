@@ -322,7 +322,15 @@ Platform::Bitmap ImageDocumentRenderer::thumbnailWithSize(const QSizeF& box) {
     m_forceRender = true;
     if (bitmap.isNull())
         return {};
-    return Platform::Bitmap(bitmap.image(), fitted);
+    // The source is drawn at the document's full resolution; the thumbnail keeps only the
+    // pixels its own size shows, at the document's pixels per point.
+    const double pixelsPerPoint = std::max(1.0, m_data->scale());
+    const QSize wanted(int(std::ceil(fitted.width() * pixelsPerPoint)),
+                       int(std::ceil(fitted.height() * pixelsPerPoint)));
+    QImage image = bitmap.image();
+    if (image.width() > wanted.width() || image.height() > wanted.height())
+        image = image.scaled(wanted, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    return Platform::Bitmap(image, fitted);
 }
 
 QByteArray ImageDocumentRenderer::renderPNGData() const {

@@ -1,6 +1,7 @@
 // The saving side of the image document: file data of the export types, PDF, the encoding
 // options, the changes to the save operations, the save-panel accessory and printing.
 
+#include "Common/VistrelCommon/FileNameIncrementor.h"
 #include "Common/VistrelCommon/VistrelHelpers.h"
 #include "Platform/Core/FileSystem.h"
 #include "Platform/Core/Log.h"
@@ -25,6 +26,9 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPrinter>
+#include <QSet>
+
+#include <cerrno>
 
 namespace {
 
@@ -83,6 +87,18 @@ std::optional<QPageLayout> unarchivedPageLayout(const QVariantMap& archive) {
     layout.setMode(QPageLayout::FullPageMode);
     layout.setMargins(margins);
     return layout;
+}
+
+// The autosave-elsewhere files live documents have taken, so two documents of one name never
+// share one before either file is on disk. Main thread.
+QSet<QString>& claimedAutosaveLocations() {
+    static QSet<QString> claimed;
+    return claimed;
+}
+
+QString canonicalFolder(const QString& folder) {
+    const QString canonical = QFileInfo(folder).canonicalFilePath();
+    return canonical.isEmpty() ? QDir::cleanPath(QFileInfo(folder).absoluteFilePath()) : canonical;
 }
 
 } // namespace
@@ -225,12 +241,15 @@ void ImageDocument::saveToURL(const QString& path, const QString& type, SaveOper
     QString targetType = type;
     if (operation == SaveOperationAutosaveElsewhere) {
         const QString folder = autosaveFolder();
-        QString name = QFileInfo(path).fileName();
-        if (!name.endsWith(QLatin1Char('.') + key(kProjectExtension)))
-            name += QLatin1Char('.') + key(kProjectExtension);
-        if (!folder.isEmpty())
-            target = QDir(folder).filePath(name);
-        setAutosavedContentsFileURL(target);
+        if (folder.isEmpty()) {
+            // Never in place of the user's own file, which is what the proposed location is.
+            const Platform::Error error = fileWriteError(Platform::posixError(ENOENT, path), path);
+            Platform::log(QStringLiteral("Saving %@ failed: %@"), path, error.description());
+            if (completion)
+                completion(error);
+            return;
+        }
+        target = autosaveElsewhereLocation(folder, QFileInfo(path).fileName());
         targetType = key(DocumentFileTypes::kProjectType);
     }
     const bool saveAsOfUnsaved = operation == SaveOperationSaveAs && isUnsavedDoc();
@@ -271,6 +290,34 @@ void ImageDocument::saveToURL(const QString& path, const QString& type, SaveOper
             completion(error);
     };
     MediaDocument::saveToURL(target, targetType, operation, std::move(finished));
+}
+
+QString ImageDocument::autosaveElsewhereLocation(const QString& folder, const QString& proposed) {
+    // The name it took before, while that is still in the folder in use.
+    const QString remembered = autosavedContentsFileURL();
+    if (!remembered.isEmpty() &&
+        canonicalFolder(QFileInfo(remembered).absolutePath()) == canonicalFolder(folder))
+        return remembered;
+    QString name = proposed;
+    if (!name.endsWith(QLatin1Char('.') + key(kProjectExtension)))
+        name += QLatin1Char('.') + key(kProjectExtension);
+    // A free name: the folder holds other documents' projects (a capture renamed after a
+    // Save As carries the very name this document's autosave would take).
+    QSet<QString>& claimed = claimedAutosaveLocations();
+    const QString location =
+        FileNameIncrementor().increment(QDir(folder).filePath(name), [&](const QString& each) {
+            return FileNameIncrementor::defaultFileExists(each) || claimed.contains(each);
+        });
+    if (location.isEmpty())
+        return {};
+    claimed.remove(remembered);
+    claimed.insert(location);
+    setAutosavedContentsFileURL(location);
+    return location;
+}
+
+void ImageDocument::releaseAutosaveElsewhereLocation() {
+    claimedAutosaveLocations().remove(autosavedContentsFileURL());
 }
 
 void ImageDocument::finishSaveAsOfUnsavedDocument(const QString& previousPath) {

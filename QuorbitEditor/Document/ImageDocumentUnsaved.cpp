@@ -14,8 +14,10 @@
 
 #include <QFileInfo>
 #include <QMutex>
+#include <QSet>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 
 namespace {
@@ -54,6 +56,91 @@ void addToEditor(const std::shared_ptr<MediaDocument>& document,
 bool ImageDocument::setupUnsavedDocument() {
     const QString path = AutoSaveDirectoryHelper::uniqueURLWithExtension(projectExtension());
     return !path.isEmpty() && setupUnsavedDocumentWithURL(path);
+}
+
+namespace {
+
+// The dated names handed out whose first write has not landed: the folder does not show
+// them yet, and a second capture in the same second must not take one. Main thread.
+QSet<QString>& namesBeingWritten() {
+    static QSet<QString> names;
+    return names;
+}
+
+} // namespace
+
+void ImageDocument::setupUnsavedDocumentInBackground(std::function<void(bool written)> done) {
+    QSet<QString>& inFlight = namesBeingWritten();
+    const QString path = AutoSaveDirectoryHelper::uniqueURLWithExtension(
+        projectExtension(), [&inFlight](const QString& each) { return inFlight.contains(each); });
+    if (path.isEmpty()) {
+        if (done)
+            done(false);
+        return;
+    }
+    setFileURL(path);
+    setFileType(projectType());
+    if (changeCount() == 0)
+        updateChangeCount(ChangeDone);
+    inFlight.insert(path);
+    writeUnsavedFileInBackground([path, done](bool written, const Platform::Error&) {
+        namesBeingWritten().remove(path);
+        if (done)
+            done(written);
+    });
+}
+
+void ImageDocument::writeUnsavedFileInBackground(WriteCompletion done) {
+    const QString path = fileURL();
+    if (path.isEmpty()) {
+        if (done)
+            done(true, {});
+        return;
+    }
+    const quint64 generation = changeGeneration();
+    Platform::Error error;
+    // While the autosave folder moves, a write queued now would land in the old folder.
+    const DataEncoder encoder =
+        writesArePaused() ? DataEncoder() : snapshotOfType(projectType(), &error);
+    if (writesArePaused())
+        error = fileWriteError(Platform::posixError(EBUSY, path), path);
+    if (!encoder) {
+        Platform::log(QStringLiteral("Unsaved document %@ could not be written: %@"), path,
+                      error.description());
+        startUnsavedSaveTimer();
+        if (done)
+            done(false, error);
+        return;
+    }
+    std::weak_ptr<Platform::Object> weak = weak_from_this();
+    writeQueue()->async([encoder, path, generation, weak, done] {
+        Platform::Error failure;
+        const bool written = writeSnapshot(encoder, path, &failure);
+        if (!written && failure.isNull())
+            failure = Platform::Error{
+                QString::fromLatin1(Platform::kCocoaErrorDomain), kWriteErrorCode, {}, {}, {}};
+        if (failure.domain == QLatin1String(Platform::kPOSIXErrorDomain))
+            failure = fileWriteError(failure, path);
+        Platform::DispatchQueue::main()->async([=] {
+            const auto self = std::static_pointer_cast<ImageDocument>(weak.lock());
+            if (!self) {
+                // Nobody is left to tell, but a name handed out is free again.
+                if (done)
+                    done(written, failure);
+                return;
+            }
+            if (!written) {
+                // Still edited: the save timer writes it again.
+                Platform::log(QStringLiteral("Unsaved document %@ could not be written: %@"), path,
+                              failure.description());
+                self->startUnsavedSaveTimer();
+            } else if (self->changeGeneration() == generation && self->fileURL() == path) {
+                self->updateChangeCount(ChangeCleared);
+            }
+            if (done)
+                done(written, failure);
+        });
+    });
 }
 
 bool ImageDocument::setupUnsavedDocumentWithFileName(const QString& name) {
@@ -192,15 +279,28 @@ ImageDocument::documentForCaptureInfo(const ImageCaptureStandIn& capture) {
 
 void ImageDocument::readFromCaptureInfo(const ImageCaptureStandIn& capture) {
     std::optional<Platform::Bitmap> background;
+    QByteArray png;
     if (capture.bitmap) {
-        // Through PNG and back, so the picture is what a saved file holds.
-        const QByteArray png =
-            Platform::ImageCodecs::write(*capture.bitmap, Platform::BitmapFileType::PNG);
-        if (const auto decoded = Platform::ImageCodecs::read(png))
-            background = Platform::Bitmap(decoded->bitmap.image(), capture.bitmap->size());
+        const QImage& image = capture.bitmap->image();
+        const bool eightBit = image.format() == QImage::Format_RGB32 ||
+                              image.format() == QImage::Format_ARGB32 ||
+                              image.format() == QImage::Format_ARGB32_Premultiplied;
+        if (eightBit && Platform::ImageCodecs::isOpaque(image)) {
+            // An opaque 8-bit picture is what its PNG holds, pixel for pixel: the file's
+            // bytes are left to the first write, off the main thread.
+            background = *capture.bitmap;
+        } else {
+            // Through PNG and back, so the picture is what a saved file holds.
+            png = Platform::ImageCodecs::write(*capture.bitmap, Platform::BitmapFileType::PNG);
+            if (const auto decoded = Platform::ImageCodecs::read(png))
+                background = Platform::Bitmap(decoded->bitmap.image(), capture.bitmap->size());
+        }
     }
     if (background) {
         setBackgroundImageRep(background);
+        // Those bytes are the background's file data: the first save does not encode it again.
+        if (!png.isEmpty())
+            docData()->cacheBitmapPNG(png, background->image().cacheKey());
         setCanvasSize(background->size());
     } else {
         setCanvasSize(capture.frame.size());

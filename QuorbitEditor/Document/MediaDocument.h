@@ -37,8 +37,19 @@ public:
     bool isKindOfClass(const QString& name) const override;
 
     // Hooks of the subclasses; the base does nothing or gives the empty answer.
-    // Writes the document to its own location in its native form and marks it clean.
-    virtual void writeUnsavedFile() {}
+    // Writes the document to its own location in its native form and marks it clean; false
+    // with the error when the write failed (the document then stays edited).
+    virtual bool writeUnsavedFile(Platform::Error* error = nullptr) {
+        (void)error;
+        return true;
+    }
+    // writeUnsavedFile on the write queue: the main thread goes on, and `done` runs on the main
+    // queue with the outcome.
+    using WriteCompletion = std::function<void(bool written, const Platform::Error& error)>;
+    virtual void writeUnsavedFileInBackground(WriteCompletion done) {
+        if (done)
+            done(true, {});
+    }
     virtual void duplicate() {}
     virtual void importToLibrary() {}
     // The file outputs share, with the canvas size and a title; none when there is none.

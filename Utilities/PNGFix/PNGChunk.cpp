@@ -37,7 +37,8 @@ std::unique_ptr<PNGChunk> PNGChunk::PNGChunkWithHeaderPtr(std::uint8_t* headerPt
     if (!chunk || !chunk->crcIsValid())
         return nullptr;
     if (chunk->chunkTypeStr() == QLatin1String("gAMA"))
-        return std::unique_ptr<PNGChunk>(new PNGGammaChunk(headerPtr));
+        chunk.reset(new PNGGammaChunk(headerPtr));
+    chunk->m_crcChecked = true;
     return chunk;
 }
 
@@ -96,7 +97,7 @@ void PNGChunk::writeCRC() {
 }
 
 int PNGChunk::validate() {
-    return crcIsValid() ? NothingToRepair : CRCMismatch;
+    return m_crcChecked || crcIsValid() ? NothingToRepair : CRCMismatch;
 }
 
 QString PNGChunk::description() const {

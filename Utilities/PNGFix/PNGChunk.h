@@ -60,4 +60,6 @@ protected:
 
 private:
     std::uint8_t* m_header;
+    // The walk checked the CRC when it made the chunk; validating does not do it again.
+    bool m_crcChecked = false;
 };

@@ -6,10 +6,12 @@
 #include "TestSupport/TestSupport.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <optional>
 
 namespace {
 
@@ -139,4 +141,34 @@ TEST(Document, SavingKeepsTheFilesAttributes) {
         << error.description().toStdString();
     EXPECT_EQ(TestSupport::readFile(path), QByteArray("second"));
     EXPECT_EQ(Platform::ExtendedAttributes::string(path, name), QStringLiteral("fr"));
+}
+
+TEST(Document, PausedWritesWaitAndAWriteThatMustFinishNowFails) {
+    TestSupport::TemporaryFolder folder;
+    const QString path = folder.file(QStringLiteral("moving.txt"));
+    TextDocument document;
+    document.text = "queued during the pause";
+    const QString type = QStringLiteral("public.plain-text");
+
+    Document::pauseWrites();
+    EXPECT_TRUE(Document::writesArePaused());
+    std::optional<Platform::Error> outcome;
+    document.saveToURL(path, type, Document::SaveOperationSave,
+                       [&](const Platform::Error& error) { outcome = error; });
+    // Waiting here would never end: the pause ends on this thread.
+    Platform::Error error;
+    EXPECT_FALSE(Document::writeSnapshotInOrder(document.snapshotOfType(type, nullptr),
+                                                folder.file(QStringLiteral("now.txt")), &error));
+    EXPECT_FALSE(error.isNull());
+    EXPECT_FALSE(TestSupport::waitUntil([&] { return outcome.has_value(); },
+                                        std::chrono::milliseconds(200)));
+    EXPECT_FALSE(QFileInfo::exists(path));
+
+    Document::resumeWrites();
+    EXPECT_FALSE(Document::writesArePaused());
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return outcome.has_value(); }));
+    EXPECT_TRUE(outcome->isNull());
+    EXPECT_EQ(TestSupport::readFile(path), QByteArray("queued during the pause"));
+    EXPECT_TRUE(Document::writeSnapshotInOrder(document.snapshotOfType(type, nullptr),
+                                               folder.file(QStringLiteral("now.txt")), &error));
 }

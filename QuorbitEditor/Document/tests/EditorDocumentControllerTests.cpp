@@ -1,5 +1,7 @@
 #include "Common/VistrelCommon/ControlFormatterErrorHandler.h"
 #include "Platform/Core/Clock.h"
+#include "Platform/Core/DispatchQueue.h"
+#include "Platform/Core/ExtendedAttributes.h"
 #include "Platform/Core/FileFaults.h"
 #include "Platform/Core/FileSystem.h"
 #include "Platform/Core/UserDefaults.h"
@@ -21,10 +23,17 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <future>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+#include <utime.h>
 
 using namespace std::chrono_literals;
 using Platform::Alert;
@@ -79,7 +88,29 @@ protected:
     std::shared_ptr<ImageDocument> capture() {
         ImageCaptureStandIn info;
         info.bitmap = picture(40, 30);
-        return controller.openDocForImageCapture(info, false);
+        return written(controller.openDocForImageCapture(info, false));
+    }
+    // Closes every document and waits for the writes the closes make.
+    void closeEverything() {
+        const auto open = controller.documents();
+        for (const auto& document : open)
+            controller.closeDocument(document);
+        ASSERT_TRUE(TestSupport::waitUntil([this] { return controller.closesInFlight() == 0; }));
+    }
+    // Closes and waits for the outcome.
+    bool closeAndWait(const EditorDocumentController::DocumentRef& document) {
+        std::optional<bool> closed;
+        controller.closeDocument(document, [&](bool outcome) { closed = outcome; });
+        EXPECT_TRUE(TestSupport::waitUntil([&] { return closed.has_value(); }));
+        return closed.value_or(false);
+    }
+    // A capture's first write runs on the write queue: waits until it has landed.
+    std::shared_ptr<ImageDocument> written(std::shared_ptr<ImageDocument> document) {
+        EXPECT_TRUE(TestSupport::waitUntil([&] {
+            return QFileInfo::exists(document->fileURL()) &&
+                   !document->isDocumentEditedForUnsaved();
+        }));
+        return document;
     }
     // Runs the event loop until the unsaved documents' writes have come back.
     void settle() {
@@ -104,8 +135,16 @@ protected:
     int beeps = 0;
 };
 
-TEST_F(EditorDocumentControllerTest, ACaptureGetsItsDatedProjectFileAtOnce) {
-    const auto document = capture();
+TEST_F(EditorDocumentControllerTest, ACaptureGetsADatedProjectFileOfItsOwn) {
+    // The main thread goes on at once; the file follows from the write queue, and a second
+    // capture of the same second never takes the name of one still being written.
+    ImageCaptureStandIn info;
+    info.bitmap = picture(40, 30);
+    const auto other = controller.openDocForImageCapture(info, false);
+    const auto document = written(controller.openDocForImageCapture(info, false));
+    written(other);
+    EXPECT_NE(other->fileURL(), document->fileURL());
+    EXPECT_TRUE(QFileInfo::exists(other->fileURL()));
     ASSERT_TRUE(document);
     EXPECT_TRUE(QFileInfo::exists(document->fileURL()));
     EXPECT_EQ(canonical(QFileInfo(document->fileURL()).absolutePath()), canonical(folder));
@@ -113,7 +152,7 @@ TEST_F(EditorDocumentControllerTest, ACaptureGetsItsDatedProjectFileAtOnce) {
     EXPECT_TRUE(document->isUnsavedDoc());
     EXPECT_FALSE(document->isDocumentEdited());
     EXPECT_FALSE(document->isDocumentEditedForUnsaved());
-    EXPECT_EQ(tray.events(), QStringList{"added 0 select"});
+    EXPECT_EQ(tray.events(), (QStringList{"added 0 select", "added 0 select"}));
 }
 
 TEST_F(EditorDocumentControllerTest,
@@ -249,8 +288,7 @@ TEST_F(EditorDocumentControllerTest, TheOpenWrapperReportsCancelledOnlyWhenNothi
         {"taken by the application", style, false, false, Case::None, 0},
     };
     for (const Case& c : cases) {
-        for (const auto& open : controller.documents())
-            controller.closeDocument(open);
+        closeEverything();
         Alert::clearRecordedAlerts();
         int calls = 0;
         EditorDocumentController::DocumentRef opened;
@@ -328,8 +366,7 @@ TEST_F(EditorDocumentControllerTest, ClosingAllAsksOnlyForTheEditedProjectElsewh
     for (const Case& c : {Case{"don't save", Alert::kThirdButtonReturn, true},
                           Case{"save", Alert::kFirstButtonReturn, true},
                           Case{"cancel", Alert::kSecondButtonReturn, false}}) {
-        for (const auto& open : controller.documents())
-            controller.closeDocument(open);
+        closeEverything();
         const QString outside = elsewhere.file("outside.vistproj");
         {
             ImageDocument project;
@@ -356,6 +393,8 @@ TEST_F(EditorDocumentControllerTest, ClosingAllAsksOnlyForTheEditedProjectElsewh
             ++completions;
             EXPECT_TRUE(closedAll);
         });
+        // The edited capture is written on the write queue before it closes.
+        TestSupport::waitUntil([&] { return completions > 0; }, c.closed ? 5000ms : 200ms);
         ASSERT_EQ(Alert::recordedAlerts().size(), 1) << c.name;
         EXPECT_EQ(Alert::recordedAlerts().first().messageText,
                   "Do you want to save the changes made to the document “outside.vistproj”?");
@@ -457,7 +496,7 @@ TEST_F(EditorDocumentControllerTest, ACaptureWithAShareTaskAndTextGrabbing) {
     ImageCaptureStandIn::Task grab;
     grab.grabText = true;
     info.tasks = {share, grab};
-    const auto document = controller.openDocForImageCapture(info, true);
+    const auto document = written(controller.openDocForImageCapture(info, true));
     EXPECT_EQ(FileDataHelper::getFileDataForFileURL(document->fileURL(),
                                                     FileDataHelper::kCaptureTasksKey),
               QVariant(QVariantList{share.shareTask}));
@@ -594,7 +633,8 @@ TEST_F(EditorDocumentControllerTest, EditedDocumentsElsewhereAreAutosavedEveryMi
     advance(59s);
     EXPECT_FALSE(QFileInfo::exists(autosaved));
     advance(1s);
-    EXPECT_TRUE(QFileInfo::exists(autosaved));
+    // Written on the document's write queue, off the main thread.
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return QFileInfo::exists(autosaved); }));
     EXPECT_EQ(TestSupport::readFile(png), original);
     EXPECT_TRUE(opened->isDocumentEdited()) << "an autosave is not a save";
 }
@@ -687,4 +727,236 @@ TEST_F(EditorDocumentControllerTest, SaveAsOfACaptureKeepsItsProjectInTheTrayAft
     EXPECT_EQ(QFileInfo(project->fileURL()).fileName(), QStringLiteral("shot.vistproj"));
     EXPECT_EQ(tray.events().last(),
               QStringLiteral("added 1 keep")); // after the capture, not selected
+}
+
+TEST_F(EditorDocumentControllerTest, AnOlderUnsavedWriteNeverLandsAfterANewerOne) {
+    const auto document = capture();
+    const QString path = document->fileURL();
+    const Platform::Color green = Platform::Color::rgb(0, 1, 0, 1);
+    document->docData()->setBackgroundColor(green);
+    document->updateChangeCount(Document::ChangeDone);
+
+    // The shared background pool is busy (drawing frames, recognition), so the timer's
+    // write of the green state cannot start before the user's next edit is saved.
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    const int threads = std::max(1, QThread::idealThreadCount());
+    for (int n = 0; n < threads; ++n)
+        Platform::DispatchQueue::global()->async([released] { released.wait(); });
+    clock.advance(15s);
+    document->docData()->setBackgroundColor(kRed);
+    document->updateChangeCount(Document::ChangeDone);
+    controller.saveAllDocuments();
+    release.set_value();
+    settle();
+
+    EXPECT_EQ(backgroundColourInFile(path), kRed) << "the older state replaced the newer one";
+    EXPECT_FALSE(document->isDocumentEditedForUnsaved());
+}
+
+TEST_F(EditorDocumentControllerTest, AnUndoAndANewEditDuringAWriteStayToBeSaved) {
+    const auto document = capture();
+    const QString path = document->fileURL();
+    document->docData()->setBackgroundColor(kRed);
+    document->updateChangeCount(Document::ChangeDone);
+    clock.advance(15s); // the write starts; its outcome waits for the main queue
+    // Undo and a new edit bring the count back to 1, but this is not the state written.
+    document->updateChangeCount(Document::ChangeUndone);
+    const Platform::Color green = Platform::Color::rgb(0, 1, 0, 1);
+    document->docData()->setBackgroundColor(green);
+    document->updateChangeCount(Document::ChangeDone);
+    settle();
+    EXPECT_TRUE(document->isDocumentEditedForUnsaved()) << "the new edit was marked saved";
+
+    // It is written by the next save and reaches the file when the document closes.
+    ASSERT_TRUE(closeAndWait(document));
+    EXPECT_EQ(backgroundColourInFile(path), green);
+}
+
+TEST_F(EditorDocumentControllerTest, AFailedWriteKeepsTheDocumentOpenOnCloseAndAtQuit) {
+    const auto document = capture();
+    const QString path = document->fileURL();
+    const QByteArray before = TestSupport::readFile(path);
+    document->docData()->setBackgroundColor(kRed);
+    document->updateChangeCount(Document::ChangeDone);
+    Platform::FileFaults::inject(Platform::FileOperation::Write, ENOSPC, folder);
+    const QString name = QFileInfo(path).fileName();
+    const QString message = QStringLiteral("The document “%1” could not be saved.").arg(name);
+
+    struct Step {
+        const char* name;
+        std::function<void()> run;
+    };
+    std::optional<bool> closedAll;
+    for (const Step& step :
+         {Step{"close", [&] { EXPECT_FALSE(closeAndWait(document)); }},
+          Step{"select and close",
+               [&] {
+                   controller.selectAndCloseDocument(document);
+                   ASSERT_TRUE(
+                       TestSupport::waitUntil([&] { return controller.closesInFlight() == 0; }));
+               }},
+          Step{"quit", [&] {
+                   controller.closeAllDocuments([&](bool all) { closedAll = all; });
+                   ASSERT_TRUE(TestSupport::waitUntil([&] { return closedAll.has_value(); }));
+                   EXPECT_FALSE(*closedAll);
+                   EXPECT_TRUE(controller.terminationWasCancelled());
+                   EXPECT_TRUE(tray.isListening());
+               }}}) {
+        Alert::clearRecordedAlerts();
+        step.run();
+        ASSERT_EQ(Alert::recordedAlerts().size(), 1) << step.name;
+        EXPECT_EQ(Alert::recordedAlerts().first().messageText, message) << step.name;
+        EXPECT_EQ(Alert::recordedAlerts().first().informativeText,
+                  QStringLiteral("The file “%1” couldn’t be saved because there isn’t enough "
+                                 "space.")
+                      .arg(name))
+            << step.name;
+        EXPECT_TRUE(controller.documents().contains(document)) << step.name;
+        EXPECT_TRUE(document->isDocumentEditedForUnsaved()) << step.name;
+        EXPECT_EQ(TestSupport::readFile(path), before) << step.name;
+    }
+
+    // With space again, quitting writes the edit and closes everything.
+    Platform::FileFaults::clear();
+    closedAll.reset();
+    controller.closeAllDocuments([&](bool all) { closedAll = all; });
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return closedAll.has_value(); }));
+    EXPECT_EQ(closedAll, std::optional<bool>(true));
+    EXPECT_TRUE(controller.documents().isEmpty());
+    EXPECT_EQ(backgroundColourInFile(path), kRed);
+}
+
+TEST_F(EditorDocumentControllerTest, AnAutosaveElsewhereNeverReplacesAnotherDocumentsProject) {
+    const auto document = capture();
+    const QString saved = elsewhere.file("Shot.vistproj");
+    std::optional<Platform::Error> outcome;
+    document->saveToURL(saved, QStringLiteral("com.korvane.vistproj"),
+                        Document::SaveOperationSaveAs,
+                        [&](const Platform::Error& error) { outcome = error; });
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return outcome.has_value(); }));
+    ASSERT_TRUE(outcome->isNull());
+    // The capture's project stays in the autosave folder under the new name.
+    const QString project = folder + "/Shot.vistproj";
+    ASSERT_TRUE(QFileInfo::exists(project));
+    const QByteArray projectBytes = TestSupport::readFile(project);
+
+    for (int minute = 1; minute <= 2; ++minute) {
+        document->docData()->setBackgroundColor(minute == 1 ? kRed
+                                                            : Platform::Color::rgb(0, 1, 0, 1));
+        document->updateChangeCount(Document::ChangeDone);
+        advance(60s);
+        const QString autosaved = folder + "/Shot (1).vistproj";
+        ASSERT_TRUE(TestSupport::waitUntil([&] {
+            return canonical(document->autosavedContentsFileURL()) == canonical(autosaved) &&
+                   !document->isSaving();
+        })) << "minute "
+            << minute;
+        EXPECT_EQ(TestSupport::readFile(project), projectBytes) << "minute " << minute;
+        EXPECT_FALSE(QFileInfo::exists(folder + "/Shot (2).vistproj"))
+            << "the document keeps the name it took";
+    }
+}
+
+TEST_F(EditorDocumentControllerTest, AttributesOfTheFileSurviveEveryKindOfSave) {
+    const QString name = QStringLiteral("com.korvane.vistrel.captureMetadata");
+    const QByteArray value = "taken 2026-12-19";
+    struct Case {
+        const char* name;
+        // Saves the document and answers the file that must keep the attribute.
+        std::function<QString(const std::shared_ptr<ImageDocument>&)> save;
+    };
+    const std::vector<Case> cases{
+        {"unsaved write on the timer",
+         [&](const auto& document) {
+             document->updateChangeCount(Document::ChangeDone);
+             advance(15s);
+             return document->fileURL();
+         }},
+        {"unsaved write on close",
+         [&](const auto& document) {
+             const QString path = document->fileURL();
+             document->updateChangeCount(Document::ChangeDone);
+             EXPECT_TRUE(closeAndWait(document));
+             return path;
+         }},
+        {"save as",
+         [&](const auto& document) {
+             std::optional<Platform::Error> outcome;
+             document->saveToURL(elsewhere.file("kept.png"), QStringLiteral("public.png"),
+                                 Document::SaveOperationSaveAs,
+                                 [&](const Platform::Error& error) { outcome = error; });
+             EXPECT_TRUE(TestSupport::waitUntil([&] { return outcome.has_value(); }));
+             return folder + "/kept.vistproj";
+         }},
+        {"save", [&](const auto& document) {
+             std::optional<Platform::Error> outcome;
+             document->updateChangeCount(Document::ChangeDone);
+             document->saveToURL(document->fileURL(), document->fileType(),
+                                 Document::SaveOperationSave,
+                                 [&](const Platform::Error& error) { outcome = error; });
+             EXPECT_TRUE(TestSupport::waitUntil([&] { return outcome.has_value(); }));
+             return document->fileURL();
+         }}};
+    for (const Case& c : cases) {
+        const auto document = capture();
+        ASSERT_TRUE(Platform::ExtendedAttributes::setValue(document->fileURL(), name, value))
+            << c.name;
+        document->docData()->setBackgroundColor(kRed);
+        const QString file = c.save(document);
+        EXPECT_EQ(backgroundColourInFile(file), kRed) << c.name;
+        EXPECT_EQ(Platform::ExtendedAttributes::value(file, name), std::optional(value)) << c.name;
+    }
+}
+
+TEST_F(EditorDocumentControllerTest, SetUpRemovesOnlyTemporaryFilesNoWriterHolds) {
+    const auto document = capture();
+    const QString base = folder + "/." + QFileInfo(document->fileURL()).fileName();
+    const QString stale = base + ".Ab12Cd";
+    const QString held = base + ".Ef34Gh";
+    const QString fresh = base + ".Ij56Kl";
+    for (const QString& path : {stale, held, fresh})
+        TestSupport::writeFile(path, "part of a project");
+    // Interrupted an hour ago, apart from the fresh one.
+    const time_t old = time(nullptr) - 3600;
+    const utimbuf times{old, old};
+    for (const QString& path : {stale, held})
+        ASSERT_EQ(::utime(QFile::encodeName(path).constData(), &times), 0);
+    // A writer of another run still at work holds its file.
+    const int fd = ::open(QFile::encodeName(held).constData(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
+
+    controller.setUp();
+    ::close(fd);
+    EXPECT_FALSE(QFileInfo::exists(stale));
+    EXPECT_TRUE(QFileInfo::exists(held));
+    EXPECT_TRUE(QFileInfo::exists(fresh));
+    EXPECT_TRUE(QFileInfo::exists(document->fileURL()));
+}
+
+TEST_F(EditorDocumentControllerTest, AnAutosaveElsewhereFollowsItsProjectThroughAFolderMove) {
+    const QString png = elsewhere.file("elsewhere.png");
+    ASSERT_TRUE(
+        Platform::ImageCodecs::writeFile(png, picture(8, 8), Platform::BitmapFileType::PNG));
+    EditorDocumentController::DocumentRef opened;
+    controller.openDocumentWithContentsOfURL(
+        png, false, [&](const auto& document, bool, const auto&) { opened = document; });
+    ASSERT_TRUE(opened);
+    opened->updateChangeCount(Document::ChangeDone);
+    advance(60s);
+    ASSERT_TRUE(TestSupport::waitUntil([&] {
+        return QFileInfo::exists(opened->autosavedContentsFileURL()) && !opened->isSaving();
+    }));
+
+    const QString destination = elsewhere.file("Chosen");
+    ASSERT_TRUE(QDir().mkpath(destination));
+    controller.moveAutosavedDocsTo(destination);
+    ASSERT_TRUE(TestSupport::waitUntil([this] { return !controller.moveIsRunning(); }));
+    opened->updateChangeCount(Document::ChangeDone);
+    advance(60s);
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return !opened->isSaving(); }));
+    const QString moved = destination + "/Autosaved Captures/elsewhere.png.vistproj";
+    EXPECT_EQ(canonical(opened->autosavedContentsFileURL()), canonical(moved));
+    EXPECT_FALSE(QFileInfo::exists(destination + "/Autosaved Captures/elsewhere.png (1).vistproj"));
 }

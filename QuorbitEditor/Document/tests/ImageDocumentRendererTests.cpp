@@ -182,6 +182,7 @@ TEST(ImageDocumentRendererTest, ThumbnailsAndAreas) {
         {"wide canvas: its left part", {400, 100}, {133, 80}, {133, 80}},
         {"tall canvas: its top", {100, 400}, {133, 80}, {100, 80}},
         {"small canvas: not enlarged", {40, 40}, {133, 80}, {40, 40}},
+        {"a large capture", {2880, 1800}, {133, 80}, {133, 80}},
     };
     for (const auto& c : cases) {
         auto data = std::make_shared<ImageDocumentData>();
@@ -191,6 +192,8 @@ TEST(ImageDocumentRendererTest, ThumbnailsAndAreas) {
         const auto renderer = ImageDocumentRenderer::pointsRenderForDocumentData(data);
         const Platform::Bitmap thumbnail = renderer->thumbnailWithSize(c.box);
         EXPECT_EQ(thumbnail.size(), c.points) << c.name;
+        // Only the pixels the thumbnail shows are kept, not the whole source area's.
+        EXPECT_EQ(thumbnail.image().size(), c.points.toSize()) << c.name;
         ASSERT_EQ(live->passes.size(), 1) << c.name;
         EXPECT_FALSE(live->passes.first().value(Constants::kContextInfoRendering).toBool())
             << c.name;

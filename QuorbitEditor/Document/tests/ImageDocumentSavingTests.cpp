@@ -547,6 +547,15 @@ TEST(ImageDocumentSaving, TheSavePanelAccessoryDecidesDownsampling) {
         Error error;
         const QImage saved = QImage::fromData(document->dataOfType(kPNG, &error));
         EXPECT_EQ(saved.width(), downsample ? 40 : 80);
+        // The project's preview follows the same choice; its background keeps every pixel.
+        const QString project = editor.outside + QStringLiteral("/downsampled.vistproj");
+        ASSERT_TRUE(document->writeToURL(project, kProject, &error));
+        const auto preview = ImageDocument::previewDataForDocument(project);
+        ASSERT_TRUE(preview);
+        EXPECT_EQ(QImage::fromData(*preview).width(), downsample ? 40 : 80);
+        ImageDocument reread;
+        ASSERT_TRUE(reread.initWithContentsOfURL(project, kProject, &error));
+        EXPECT_EQ(reread.backgroundImageRep()->image().width(), 80);
     }
     panel.accessoryController->setQuality(0.5);
     EXPECT_DOUBLE_EQ(document->saveQuality(), 0.5);
