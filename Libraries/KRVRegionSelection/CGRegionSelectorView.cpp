@@ -1,0 +1,414 @@
+#include "Libraries/KRVRegionSelection/CGRegionSelectorView.h"
+
+#include "Platform/Core/Format.h"
+#include "Platform/Core/StringTables.h"
+#include "Platform/Core/UserDefaults.h"
+
+#include <QFontMetricsF>
+
+#include <cmath>
+
+namespace {
+
+const QString kTable = QStringLiteral("KRVRegionSelection");
+
+QPainterPath rectPath(const QRectF& r) {
+    QPainterPath p;
+    p.addRect(r);
+    return p;
+}
+
+QColor withAlpha(QColor c, qreal alpha) {
+    c.setAlphaF(alpha);
+    return c;
+}
+
+} // namespace
+
+CGRegionSelectorView::CGRegionSelectorView(const QRectF& frame, CaptureOptionsRef options, Platform::Clock& clock)
+    : m_options(std::move(options)), m_clock(clock), m_animator(clock) {
+    m_root.frame = QRectF(QPointF(0, 0), frame.size());
+    m_lineWidth = m_options->selectionLineWidth;
+    const QColor selectionColor = m_options->selectionColor;
+
+    m_background = m_root.add(QStringLiteral("background"));
+    m_background->z = 0;
+    m_background->frame = m_root.frame;
+
+    m_selection = m_root.add(QStringLiteral("selectionName"));
+    m_selection->z = 1;
+    m_selection->masksToBounds = true;
+    m_selection->frame = QRectF();
+
+    m_marching = m_root.add(QStringLiteral("marching"));
+    m_marching->z = 1;
+    m_marching->strokeColor = selectionColor;
+    m_marching->lineWidth = m_lineWidth;
+    m_marching->dashPattern = {8, 8};
+    m_marching->hidden = true;
+
+    m_handles = m_root.add(QStringLiteral("handles"));
+    m_handles->z = 5;
+    m_handles->hidden = true;
+    for (int i = 0; i < 9; ++i) {
+        if (i == 4)
+            continue;
+        Layer* handle = m_handles->add(QStringLiteral("handle-%1").arg(i));
+        handle->path = rectPath(QRectF(1, 1, kHandleSize - 2, kHandleSize - 2));
+        handle->fillColor = Qt::white;
+        handle->strokeColor = selectionColor;
+        handle->lineWidth = 2;
+    }
+
+    m_crosshair = m_root.add(QStringLiteral("crosshair"));
+    m_crosshair->z = 5;
+    m_crosshair->frame = m_root.frame;
+    m_horizontalLine = m_crosshair->add(QStringLiteral("crosshair-horizontal"));
+    m_verticalLine = m_crosshair->add(QStringLiteral("crosshair-vertical"));
+    for (Layer* line : {m_horizontalLine, m_verticalLine}) {
+        line->frame = m_root.frame;
+        line->strokeColor = m_options->crosshairColor;
+        line->lineWidth = 1;
+        line->dashPattern = {4, 4};
+    }
+
+    m_magnifier = m_crosshair->add(QStringLiteral("magnifier"));
+    m_magnifier->frame = QRectF(0, 0, kMagnifierWidth, kMagnifierHeight);
+    m_magnifierContent = m_magnifier->add(QStringLiteral("magnifier-content"));
+    m_magnifierContent->frame = QRectF(2, 20, 100, 100);
+    m_magnifierContent->smoothContents = false;
+    m_magnifierContent->masksToBounds = true;
+    Layer* ring = m_magnifier->add(QStringLiteral("magnifier-frame"));
+    ring->frame = QRectF(0, 0, kMagnifierWidth, kMagnifierHeight);
+    {
+        QPainterPath p;
+        p.addRect(QRectF(2, 20, 100, 100));
+        ring->path = p;
+        ring->strokeColor = Qt::white;
+        ring->lineWidth = 2;
+    }
+    m_magnifierLabel = m_magnifier->add(QStringLiteral("magnifier-label"));
+    m_magnifierLabel->frame = QRectF(2, 0, 100, 18);
+    m_magnifierLabel->backgroundColor = withAlpha(Qt::black, 0.75);
+    m_magnifierLabel->text = Platform::tr(kTable, QStringLiteral("{0000, 0000}"));
+    m_magnifierLabel->font.setPixelSize(11);
+
+    m_regionTip = m_crosshair->add(QStringLiteral("region-tip"));
+    m_regionTip->text = Platform::tr(kTable, QStringLiteral("Click, hold, and drag to select region"));
+    m_regionTip->font.setPixelSize(13);
+    m_regionTip->backgroundColor = withAlpha(Qt::black, 0.75);
+    {
+        QFontMetricsF metrics(m_regionTip->font);
+        m_regionTip->frame = QRectF(0, 0, std::trunc(metrics.horizontalAdvance(m_regionTip->text) + 20),
+                                    std::trunc(metrics.height() + 20));
+    }
+
+    m_aspect = m_root.add(QStringLiteral("aspect-guide"));
+    m_aspect->z = 6;
+    m_aspect->hidden = true;
+    m_aspect->strokeColor = selectionColor;
+    m_aspect->lineWidth = m_lineWidth;
+    m_aspect->frame = QRectF(1, 1, 1, 1);
+    m_aspectLabel = m_aspect->add(QStringLiteral("aspect-label"));
+    m_aspectLabel->text = Platform::tr(kTable, QStringLiteral("0000, 0000"));
+    m_aspectLabel->textColor = selectionColor;
+    m_aspectLabel->font.setPixelSize(12);
+    m_aspectLabel->backgroundColor = withAlpha(Qt::black, 0.6);
+
+    reset();
+}
+
+CGRegionSelectorView::~CGRegionSelectorView() { m_animator.stopAll(); }
+
+void CGRegionSelectorView::changed() {
+    if (m_changed)
+        m_changed();
+}
+
+QImage CGRegionSelectorView::grayDarkenedCopy(const QImage& screen) {
+    if (screen.isNull())
+        return {};
+    QImage source = screen;
+    if (source.format() != QImage::Format_RGB32 && source.format() != QImage::Format_ARGB32 &&
+        source.format() != QImage::Format_ARGB32_Premultiplied)
+        source = source.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    QImage grey(source.size(), QImage::Format_RGB32);
+    const int w = source.width();
+    for (int y = 0; y < source.height(); ++y) {
+        const auto* in = reinterpret_cast<const quint32*>(source.constScanLine(y));
+        auto* out = reinterpret_cast<quint32*>(grey.scanLine(y));
+        for (int x = 0; x < w; ++x) {
+            const quint32 p = in[x];
+            // Luma (11, 16, 5)/32, then half of it for the black at alpha 0.5 laid over.
+            const quint32 l = ((((p >> 16) & 0xff) * 11 + ((p >> 8) & 0xff) * 16 + (p & 0xff) * 5) >> 5) >> 1;
+            out[x] = 0xff000000u | (l << 16) | (l << 8) | l;
+        }
+    }
+    grey.setDevicePixelRatio(screen.devicePixelRatio());
+    return grey;
+}
+
+void CGRegionSelectorView::setFullScreenImage(const QImage& image, qreal scale) {
+    if (image.isNull())
+        return;
+    m_scale = scale > 0 ? scale : 1;
+    m_screenImage = image;
+    m_selection->contents = image;
+    m_magnifierContent->contents = image;
+    m_background->contents = grayDarkenedCopy(image);
+    m_background->frame = QRectF(0, 0, image.width() / m_scale, image.height() / m_scale);
+    changed();
+}
+
+void CGRegionSelectorView::setCursor(const QImage& cursor, const QPointF& location) {
+    if (cursor.isNull() || !m_options->showCursor)
+        return;
+    if (!m_cursor)
+        m_cursor = m_root.add(QStringLiteral("cursor"));
+    m_cursor->z = m_isMouseDown ? 7 : 2;
+    m_cursor->contents = cursor;
+    m_cursor->frame = QRectF(location, QSizeF(cursor.width() / cursor.devicePixelRatio(),
+                                              cursor.height() / cursor.devicePixelRatio()));
+    changed();
+}
+
+void CGRegionSelectorView::setSelectionRect(const QRectF& rect, bool animate, qint32 scrollDirection,
+                                            const QList<QRectF>& occlusionRects, bool aspectMode) {
+    Q_UNUSED(animate);
+    Q_UNUSED(scrollDirection);
+    Q_UNUSED(occlusionRects);
+    if (rect == m_rectSelection)
+        return;
+    m_rectSelection = rect;
+    const QRectF sized = m_options->showDimensionsInPoints
+                             ? rect
+                             : QRectF(rect.topLeft() * m_scale, rect.size() * m_scale);
+    m_magnifierLabel->text = Platform::format(Platform::tr(kTable, QStringLiteral("%d x %d")),
+                                              int(std::trunc(sized.width())), int(std::trunc(sized.height())));
+    m_aspect->frame = m_aspectSnapGrid;
+    if (m_isMouseDown) {
+        if (aspectMode && m_shouldShowSnapGrid)
+            showViewsSnapGrid();
+        else
+            clearViewsSnapGrid();
+    }
+    const qreal W = m_screenImage.isNull() ? m_root.frame.width() : m_screenImage.width() / m_scale;
+    const qreal H = m_screenImage.isNull() ? m_root.frame.height() : m_screenImage.height() / m_scale;
+    m_selection->contentsRect = QRectF(rect.x() / W, rect.y() / H, rect.width() / W, rect.height() / H);
+    m_selection->frame = rect;
+    const qreal lw = m_lineWidth;
+    m_marching->frame = rect.adjusted(-lw, -lw, lw, lw);
+    m_marching->path = rectPath(QRectF(lw / 2, lw / 2, rect.width() + lw, rect.height() + lw));
+    m_marching->hidden = rect.isEmpty();
+    if (!m_animator.isRunning(QStringLiteral("marchingAnts")) && !rect.isEmpty())
+        m_animator.animate(QStringLiteral("marchingAnts"), 0, 15, std::chrono::milliseconds(750),
+                           [this](qreal phase) { m_marching->dashPhase = phase; }, true, [this] { changed(); });
+    m_handles->frame = rect.adjusted(-8, -8, 8, 8);
+    for (const auto& handle : m_handles->sublayers()) {
+        const int i = handle->name.mid(7).toInt();
+        const int column = i % 3, row = i / 3;
+        handle->frame = QRectF(8 + column * rect.width() / 2 - kHandleSize / 2,
+                               8 + row * rect.height() / 2 - kHandleSize / 2, kHandleSize, kHandleSize);
+    }
+    changed();
+}
+
+void CGRegionSelectorView::addSelectionLayerForRect(const QRectF& viewRect) {
+    Layer* region = m_root.add(QStringLiteral("finished-region"));
+    region->z = 1;
+    region->frame = viewRect;
+    region->masksToBounds = true;
+    if (!m_screenImage.isNull()) {
+        const qreal W = m_screenImage.width() / m_scale, H = m_screenImage.height() / m_scale;
+        region->contents = m_screenImage;
+        region->contentsRect = QRectF(viewRect.x() / W, viewRect.y() / H, viewRect.width() / W, viewRect.height() / H);
+    }
+    Layer* border = region->add(QStringLiteral("finished-region-border"));
+    border->frame = QRectF(QPointF(0, 0), viewRect.size());
+    border->path = rectPath(border->frame);
+    border->strokeColor = m_options->selectionColor;
+    border->lineWidth = m_lineWidth;
+    border->dashPattern = {8, 8};
+    m_regions << region;
+    changed();
+}
+
+void CGRegionSelectorView::reset() {
+    m_rectSelection = QRectF();
+    m_rectCursor.fill(QRectF());
+}
+
+bool CGRegionSelectorView::setCursorLocation(const QPointF& point) {
+    const QPointF p(std::trunc(point.x()), std::trunc(point.y()));
+    m_cursorLocation = p;
+    m_horizontalLine->path = QPainterPath();
+    m_horizontalLine->path.moveTo(0, p.y() + 0.5);
+    m_horizontalLine->path.lineTo(m_root.frame.width(), p.y() + 0.5);
+    m_verticalLine->path = QPainterPath();
+    m_verticalLine->path.moveTo(p.x() + 0.5, 0);
+    m_verticalLine->path.lineTo(p.x() + 0.5, m_root.frame.height());
+    const qreal W = m_screenImage.isNull() ? m_root.frame.width() : m_screenImage.width() / m_scale;
+    const qreal H = m_screenImage.isNull() ? m_root.frame.height() : m_screenImage.height() / m_scale;
+    m_magnifierContent->contentsRect = QRectF((p.x() - 10) / W, (p.y() - 10) / H, 20 / W, 20 / H);
+    placeAccessories();
+    changed();
+    return false;
+}
+
+void CGRegionSelectorView::placeAccessories() {
+    const qreal x = m_cursorLocation.x(), y = m_cursorLocation.y();
+    const bool onThisScreen = x >= 0 && x < m_root.frame.width() && y >= 0 && y <= m_root.frame.height();
+    const bool tipShown = m_tipWanted && onThisScreen;
+    m_regionTip->hidden = !tipShown;
+    m_magnifier->hidden = !(m_magnifierWanted && onThisScreen);
+    const qreal tipW = m_regionTip->frame.width(), tipH = m_regionTip->frame.height();
+    const qreal needW = tipShown ? tipW : 114;
+    const qreal needH = tipShown ? tipH + 141 : 131;
+    const qreal lift = tipShown ? tipH : 0;
+    const qreal screenW = m_root.frame.width();
+    QPointF magnifier, tip;
+    if (x > needW && y > needH && m_options->magnifierImage == 1 && screenW > x + needW) {
+        magnifier = {x + 10, y - 10 - needH};
+        tip = {x + 10, y - tipH};
+    } else if (x > needW && y > needH) {
+        magnifier = {x - 114, y - needH};
+        tip = {x - 10 - tipW, y - tipH};
+    } else if (x > needW && y < needH && screenW > x + needW) {
+        magnifier = {x + 10, y + lift + 10};
+        tip = {x + 10, y + 10};
+    } else if (x > needW && y < needH) {
+        magnifier = {x - 114, y + lift + 10};
+        tip = {x - 10 - tipW, y + 10};
+    } else if (x < needW && y > needH) {
+        magnifier = {x + 10, y - needH};
+        tip = {x + 10, y - tipH};
+    } else {
+        magnifier = {x + 10, y + lift + 10};
+        tip = {x + 10, y + 10};
+    }
+    m_magnifier->frame.moveTopLeft(magnifier);
+    m_regionTip->frame.moveTopLeft(tip);
+}
+
+void CGRegionSelectorView::hideCrosshairs(bool hide) {
+    m_crosshairsHidden = hide;
+    m_horizontalLine->hidden = hide;
+    m_verticalLine->hidden = hide;
+    if (hide) {
+        m_magnifierWanted = false;
+        m_handles->hidden = false;
+    } else {
+        m_handles->hidden = true;
+        auto& defaults = Platform::UserDefaults::standardUserDefaults();
+        m_magnifierWanted = defaults.boolForKey(QStringLiteral("shouldShowMagnifier"));
+        m_tipWanted = defaults.boolForKey(QStringLiteral("shouldShowHelp"));
+    }
+    if (hide)
+        m_tipWanted = false;
+    placeAccessories();
+    changed();
+}
+
+void CGRegionSelectorView::setMagnifierShowing(bool show) {
+    m_magnifierWanted = show && !m_crosshairsHidden;
+    placeAccessories();
+    changed();
+}
+
+void CGRegionSelectorView::showRegionTipLayer(bool show) {
+    m_tipWanted = show && !m_crosshairsHidden;
+    placeAccessories();
+    changed();
+}
+
+void CGRegionSelectorView::setModifiedVertCrosshairShowing(bool show) {
+    m_verticalLine->lineWidth = show ? 2 : 1;
+    changed();
+}
+
+void CGRegionSelectorView::setModifiedHorizCrosshairShowing(bool show) {
+    m_horizontalLine->lineWidth = show ? 2 : 1;
+    changed();
+}
+
+void CGRegionSelectorView::fadeAccessories(bool fadeOut) {
+    const qreal from = m_magnifier->opacity;
+    const qreal to = fadeOut ? 0 : 1;
+    // Every fast poll asks again: a fade under way keeps its pace.
+    if (m_fadingOut == fadeOut && (from == to || m_animator.isRunning(QStringLiteral("fade"))))
+        return;
+    m_fadingOut = fadeOut;
+    auto set = [this](qreal v) {
+        m_magnifier->opacity = v;
+        m_regionTip->opacity = v;
+    };
+    m_animator.animate(QStringLiteral("fade"), from, to, std::chrono::milliseconds(500), set, false,
+                       [this] { changed(); });
+}
+
+void CGRegionSelectorView::mouseDown() {
+    m_isMouseDown = true;
+    m_rectCursor.fill(QRectF());
+    m_selection->z = 4;
+    if (m_cursor)
+        m_cursor->z = 7;
+    changed();
+}
+
+void CGRegionSelectorView::mouseUp() {
+    m_isMouseDown = false;
+    m_selection->z = 1;
+    if (m_cursor)
+        m_cursor->z = 2;
+    customResetCursorRects();
+    changed();
+}
+
+void CGRegionSelectorView::customResetCursorRects() {
+    if (m_isMouseDown)
+        return;
+    const QRectF r = m_rectSelection;
+    if (r.width() <= 0 || r.height() <= 0) {
+        m_rectCursor.fill(QRectF());
+        return;
+    }
+    const qreal x = r.x(), y = r.y(), w = r.width(), h = r.height();
+    const qreal xs[4] = {std::trunc(x - 6), std::trunc(x + 6), std::trunc(x + w - 4), std::trunc(x + w + 8)};
+    const qreal ys[4] = {std::trunc(y - 8), std::trunc(y + 4), std::trunc(y + h - 6), std::trunc(y + h + 6)};
+    for (int row = 0; row < 3; ++row)
+        for (int column = 0; column < 3; ++column)
+            m_rectCursor[row * 3 + column] =
+                QRectF(QPointF(xs[column], ys[row]), QPointF(xs[column + 1], ys[row + 1]));
+}
+
+qint32 CGRegionSelectorView::cursorRectIndexAtPt(const QPointF& p) const {
+    for (int i = 0; i < 9; ++i) {
+        const QRectF& z = m_rectCursor[i];
+        if (z.width() > 0 && z.height() > 0 && p.x() >= z.left() && p.x() < z.right() && p.y() >= z.top() &&
+            p.y() < z.bottom())
+            return i;
+    }
+    return -1;
+}
+
+void CGRegionSelectorView::setSnapGrid(const QRectF& rect, const QSizeF& dimension) {
+    m_rawSnapGridRect = rect;
+    const qreal bw = m_lineWidth;
+    m_aspectSnapGrid = rect.adjusted(-bw, -bw, bw, bw);
+    QSizeF size = m_options->showDimensionsInPoints ? dimension : dimension * m_scale;
+    m_aspect->path = rectPath(QRectF(bw / 2, bw / 2, rect.width() + bw, rect.height() + bw));
+    m_aspectLabel->text = Platform::format(Platform::tr(kTable, QStringLiteral("%d x %d")),
+                                           int(std::trunc(size.width())), int(std::trunc(size.height())));
+    m_aspectLabel->frame = QRectF(bw + 4, bw + 4, 90, 18);
+}
+
+void CGRegionSelectorView::showViewsSnapGrid() {
+    m_aspect->hidden = false;
+    changed();
+}
+
+void CGRegionSelectorView::clearViewsSnapGrid() {
+    m_aspectSnapGrid = QRectF();
+    m_aspect->hidden = true;
+    changed();
+}

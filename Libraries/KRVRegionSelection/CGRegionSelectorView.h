@@ -1,0 +1,141 @@
+#pragma once
+
+#include "Libraries/KRVRegionSelection/CaptureOptions.h"
+#include "Libraries/KRVRegionSelection/LayerTree.h"
+
+#include <QImage>
+#include <QList>
+#include <QRectF>
+
+#include <array>
+#include <functional>
+
+// What a view asks of the selector when its buttons are used.
+class ScrollButtonHandlerProtocol {
+public:
+    virtual ~ScrollButtonHandlerProtocol() = default;
+    virtual void scrollVertical() = 0;
+    virtual void scrollHorizontal() = 0;
+    virtual void scrollBoth() = 0;
+    virtual void fullScreen() = 0;
+    virtual void showFullScreenSelector() = 0;
+};
+
+// Everything one overlay shows on its screen, as a layer tree in the view's own y-up points
+// (origin at the screen's bottom-left corner). It has no widget: the overlay window paints
+// `rootLayer()`, and tests read the layers.
+class CGRegionSelectorView {
+public:
+    CGRegionSelectorView(const QRectF& frame, CaptureOptionsRef options, Platform::Clock& clock);
+    ~CGRegionSelectorView();
+
+    static constexpr qreal kHandleSize = 14;
+    static constexpr qreal kMagnifierWidth = 104;
+    static constexpr qreal kMagnifierHeight = 121;
+
+    // The grey copy darkened by half that shows outside the selection; opaque RGB32 so each
+    // paint is a plain copy.
+    static QImage grayDarkenedCopy(const QImage& screen);
+
+    Layer* rootLayer() { return &m_root; }
+    QRectF bounds() const { return m_root.frame; }
+    void setDelegate(ScrollButtonHandlerProtocol* delegate) { m_delegate = delegate; }
+    CaptureOptionsRef captureOptions() const { return m_options; }
+    void setCaptureOptions(CaptureOptionsRef options) { m_options = std::move(options); }
+    // Called after every change of a layer, so the window repaints.
+    void setChangeHandler(std::function<void()> handler) { m_changed = std::move(handler); }
+
+    void setFullScreenImage(const QImage& image, qreal scale = 1);
+    void setCursor(const QImage& cursor, const QPointF& location);
+    void setSelectionRect(const QRectF& rect, bool animate, qint32 scrollDirection,
+                          const QList<QRectF>& occlusionRects, bool aspectMode);
+    QRectF selectionRect() const { return m_rectSelection; }
+    void addSelectionLayerForRect(const QRectF& viewRect);
+    void reset();
+
+    // YES when the point is over a visible button (none are built yet, so NO).
+    bool setCursorLocation(const QPointF& point);
+    void setCurrentScreenLocation(const QPointF& p) { m_currentScreenLocation = p; }
+    QPointF currentScreenLocation() const { return m_currentScreenLocation; }
+
+    void hideCrosshairs(bool hide);
+    bool crosshairsHidden() const { return m_crosshairsHidden; }
+    void setMagnifierShowing(bool show);
+    void showRegionTipLayer(bool show);
+    void setModifiedVertCrosshairShowing(bool show);
+    void setModifiedHorizCrosshairShowing(bool show);
+    void fadeAccessories(bool fadeOut);
+    void hideAllButtons() {}
+    void showReadyLayer(bool) {}
+
+    void mouseDown();
+    void mouseUp();
+    bool isMouseDown() const { return m_isMouseDown; }
+
+    void customResetCursorRects();
+    qint32 cursorRectIndexAtPt(const QPointF& viewPoint) const;
+    const std::array<QRectF, 9>& cursorRects() const { return m_rectCursor; }
+
+    bool shouldShowSnapGrid() const { return m_shouldShowSnapGrid; }
+    void setShouldShowSnapGrid(bool show) { m_shouldShowSnapGrid = show; }
+    void setSnapGrid(const QRectF& rect, const QSizeF& dimension);
+    void showViewsSnapGrid();
+    void clearViewsSnapGrid();
+
+    // Layers, for the overlay's painting and for tests.
+    Layer* background() const { return m_background; }
+    Layer* selection() const { return m_selection; }
+    Layer* marching() const { return m_marching; }
+    Layer* handles() const { return m_handles; }
+    Layer* crosshair() const { return m_crosshair; }
+    Layer* magnifier() const { return m_magnifier; }
+    Layer* magnifierContent() const { return m_magnifierContent; }
+    Layer* magnifierLabel() const { return m_magnifierLabel; }
+    Layer* regionTip() const { return m_regionTip; }
+    Layer* aspectGuide() const { return m_aspect; }
+    Layer* aspectLabel() const { return m_aspectLabel; }
+    Layer* cursorLayer() const { return m_cursor; }
+    QList<Layer*> finishedRegions() const { return m_regions; }
+
+private:
+    void placeAccessories();
+    void changed();
+    qreal windowScale() const { return m_scale; }
+
+    CaptureOptionsRef m_options;
+    Platform::Clock& m_clock;
+    LayerAnimator m_animator;
+    ScrollButtonHandlerProtocol* m_delegate = nullptr;
+    std::function<void()> m_changed;
+    Layer m_root{QStringLiteral("view")};
+    Layer* m_background = nullptr;
+    Layer* m_selection = nullptr;
+    Layer* m_marching = nullptr;
+    Layer* m_handles = nullptr;
+    Layer* m_crosshair = nullptr;
+    Layer* m_horizontalLine = nullptr;
+    Layer* m_verticalLine = nullptr;
+    Layer* m_magnifier = nullptr;
+    Layer* m_magnifierContent = nullptr;
+    Layer* m_magnifierLabel = nullptr;
+    Layer* m_regionTip = nullptr;
+    Layer* m_aspect = nullptr;
+    Layer* m_aspectLabel = nullptr;
+    Layer* m_cursor = nullptr;
+    QList<Layer*> m_regions;
+    QImage m_screenImage;
+    qreal m_scale = 1;
+    QRectF m_rectSelection;
+    QRectF m_aspectSnapGrid;
+    QRectF m_rawSnapGridRect;
+    std::array<QRectF, 9> m_rectCursor;
+    QPointF m_currentScreenLocation;
+    QPointF m_cursorLocation{-1e6, -1e6};
+    bool m_shouldShowSnapGrid = true;
+    bool m_isMouseDown = false;
+    bool m_crosshairsHidden = false;
+    bool m_magnifierWanted = true;
+    bool m_tipWanted = true;
+    bool m_fadingOut = false;
+    float m_lineWidth = 4;
+};

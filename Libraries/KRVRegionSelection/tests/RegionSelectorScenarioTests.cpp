@@ -1,0 +1,634 @@
+// Scripted selections on fake screens, windows and pointer, with time moved by hand.
+
+#include "Libraries/KRVRegionSelection/RegionSelectorController.h"
+#include "Libraries/KRVRegionSelection/tests/FakeOverlay.h"
+#include "Common/VistrelCommon/KeyCodes.h"
+#include "Platform/Core/UserDefaults.h"
+#include "Platform/Display/FakeDisplay.h"
+#include "TestSupport/QtPrinters.h"
+#include "TestSupport/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+using namespace std::chrono_literals;
+
+inline void PrintTo(const QRectF& r, std::ostream* out) {
+    *out << "(" << r.x() << ", " << r.y() << ", " << r.width() << ", " << r.height() << ")";
+}
+
+namespace {
+
+struct Report {
+    QString kind;
+    QRectF rect;
+    qint64 number = -1;
+    QList<QRectF> rects;
+    bool operator==(const Report&) const = default;
+};
+
+void PrintTo(const Report& r, std::ostream* out) {
+    *out << r.kind.toStdString() << " ";
+    PrintTo(r.rect, out);
+    *out << " #" << r.number << " x" << r.rects.size();
+}
+
+class RecordingParent : public SelectionProtocol {
+public:
+    QList<Report> reports;
+    bool takesRects = true;
+    void selectionCancelled() override { reports << Report{QStringLiteral("cancelled")}; }
+    void selectWindowId(qint32 id) override { reports << Report{QStringLiteral("window"), {}, id}; }
+    void selectScreen(quint64 i) override { reports << Report{QStringLiteral("screen"), {}, qint64(i)}; }
+    void selectRect(const QRectF& r) override { reports << Report{QStringLiteral("rect"), r}; }
+    void showAccessibilityPrompt() override { reports << Report{QStringLiteral("accessibility")}; }
+    void selectScrollingWindowId(qint32 id, const AccessibilityElementRef&, qint32 d) override {
+        reports << Report{QStringLiteral("scroll"), {}, id * 10 + d};
+    }
+    bool selectRects(const QList<QRectF>& rects) override {
+        if (!takesRects)
+            return false;
+        reports << Report{QStringLiteral("rects"), {}, -1, rects};
+        return true;
+    }
+    void selectorFailed(const QString& what) override { reports << Report{QStringLiteral("failed:") + what}; }
+};
+
+// Two screens side by side, 1440 x 1800 points each, y up.
+QList<Platform::ScreenInfo> twoScreens() {
+    Platform::ScreenInfo left{1, QStringLiteral("LEFT"), QRectF(0, 0, 1440, 1800), QRectF(0, 0, 1440, 1800), 1};
+    Platform::ScreenInfo right{2, QStringLiteral("RIGHT"), QRectF(1440, 0, 1440, 1800), QRectF(1440, 0, 1440, 1800), 1};
+    return {left, right};
+}
+
+WindowInfoRef window(qint32 id, const QRectF& frame, bool holeTopRight = false) {
+    auto info = std::make_shared<WindowInfo>();
+    info->setWindowID(id);
+    info->setFrame(frame);
+    QImage image(frame.size().toSize(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    if (holeTopRight)
+        for (int y = 0; y < 16; ++y)
+            for (int x = image.width() - 16; x < image.width(); ++x)
+                image.setPixel(x, y, 0);
+    info->setImage(image);
+    return info;
+}
+
+WindowInfoRef desktop(const QRectF& frame) {
+    auto info = std::make_shared<WindowInfo>();
+    info->setWindowID(0);
+    info->setWindowLevel(WindowInfo::kDesktopLevel);
+    info->setFrame(frame);
+    return info;
+}
+
+class Scenario : public ::testing::Test {
+protected:
+    void SetUp() override {
+        auto& d = Platform::UserDefaults::standardUserDefaults();
+        for (const char* key : {"shouldShowMagnifier", "shouldShowHelp", "shouldShowVideoHelp", "shouldShowSizeGuide",
+                                "DisplayDebugMode"})
+            d.removeObjectForKey(QString::fromLatin1(key));
+        options = std::make_shared<CaptureOptions>();
+        options->videoMode = false;
+        screens = twoScreens();
+        windows = {window(11, QRectF(100, 1000, 400, 300), true), window(12, QRectF(50, 950, 600, 500)),
+                   desktop(screens[0].frame), desktop(screens[1].frame)};
+    }
+
+    void open(bool modify = false, QRectF rect = {}) {
+        MultiScreenWindowManager::Environment env;
+        env.clock = &clock;
+        env.host = &host;
+        env.screens = screens;
+        env.useSystemScreens = false;
+        QImage image(1440, 1800, QImage::Format_ARGB32_Premultiplied);
+        image.fill(QColor(200, 100, 50));
+        selector = RegionSelector::create(&parent, {image, image}, windows, options, env);
+        ASSERT_TRUE(selector);
+        Platform::Error error;
+        ASSERT_TRUE(modify ? selector->startModifyingRect(rect, &error) : selector->startSelecting(&error))
+            << error.message.toStdString();
+    }
+
+    OverlayEventSink* sink() { return selector.get(); }
+    // The pointer moves there and one poll sees it.
+    void moveTo(QPointF p) {
+        host.pointer = p;
+        clock.advance(50ms);
+    }
+    SelectorEvent at(QPointF p, unsigned flags = 0) {
+        SelectorEvent e;
+        e.location = p;
+        e.modifierFlags = flags;
+        return e;
+    }
+    void press(QPointF p) {
+        moveTo(p);
+        sink()->overlayMouseDown(at(p));
+    }
+    void drag(QPointF p) {
+        moveTo(p);
+        sink()->overlayMouseDragged(at(p));
+    }
+    void release(QPointF p, unsigned flags = 0) { sink()->overlayMouseUp(at(p, flags)); }
+    void dragFromTo(QPointF a, QPointF b, unsigned flags = 0) {
+        press(a);
+        drag((a + b) / 2);
+        drag(b);
+        release(b, flags);
+    }
+    SelectorEvent key(int code, QString chars = {}, unsigned flags = 0) {
+        SelectorEvent e = at(host.pointer, flags);
+        e.keyCode = code;
+        e.characters = e.charactersIgnoringModifiers = chars;
+        return e;
+    }
+    SelectorEvent arrow(char16_t c, unsigned flags = 0) {
+        return key(-1, QString(QChar(c)), flags | SelectorEvent::NumericPad);
+    }
+    CGRegionSelectorView* view(int i = 0) { return selector->views()[size_t(i)].get(); }
+
+    Platform::ManualClock clock;
+    FakeOverlayHost host;
+    RecordingParent parent;
+    CaptureOptionsRef options;
+    QList<Platform::ScreenInfo> screens;
+    QList<WindowInfoRef> windows;
+    std::unique_ptr<RegionSelector> selector;
+};
+
+// ---- pointer: clicks, drags, handles, screens ---------------------------------------------
+
+TEST_F(Scenario, ClickWithJitterSelectsTheWindowAndThreePointsDraw) {
+    struct Case {
+        qreal jitter;
+        Report expected;
+    };
+    const QList<Case> cases = {
+        {0, {QStringLiteral("window"), {}, 11}},
+        {2, {QStringLiteral("window"), {}, 11}},
+        {3, {QStringLiteral("rect"), QRectF(200, 1100, 3, 3)}},
+    };
+    for (const Case& c : cases) {
+        parent.reports.clear();
+        open();
+        press(QPointF(200, 1100));
+        drag(QPointF(200 + c.jitter, 1100 + c.jitter));
+        release(QPointF(200 + c.jitter, 1100 + c.jitter));
+        ASSERT_EQ(parent.reports.size(), 1) << c.jitter;
+        EXPECT_EQ(parent.reports.first(), c.expected) << c.jitter;
+        clock.advance(5ms);
+        EXPECT_EQ(host.openWindows, 0);
+        EXPECT_FALSE(host.held);
+    }
+}
+
+TEST_F(Scenario, DetectionFindsVisiblePixelsAndTheDesktopGivesTheScreen) {
+    open();
+    // The front window's transparent corner lets the window behind answer.
+    EXPECT_EQ(selector->getWindowInfoForPoint(QPointF(495, 1295))->windowID(), 12);
+    EXPECT_EQ(selector->getWindowInfoForPoint(QPointF(300, 1100))->windowID(), 11);
+    moveTo(QPointF(495, 1295));
+    EXPECT_EQ(selector->currentSelectionRect(), QRectF(50, 950, 600, 500));
+    // Over the desktop the whole screen under the pointer lights up, and a click takes it.
+    moveTo(QPointF(2000, 300));
+    EXPECT_EQ(selector->currentSelectionRect(), screens[1].frame);
+    EXPECT_EQ(view(1)->selectionRect(), QRectF(560, 0, 1440, 1800).translated(-560, 0));
+    press(QPointF(2000, 300));
+    release(QPointF(2000, 300));
+    ASSERT_EQ(parent.reports.size(), 1);
+    EXPECT_EQ(parent.reports.first(), (Report{QStringLiteral("screen"), {}, 1}));
+}
+
+TEST_F(Scenario, HandlesResizeAndMoveWithinTheScreens) {
+    struct Case {
+        const char* name;
+        QPointF pressAt;
+        QPointF dragTo;
+        QRectF expected;
+    };
+    const QRectF start(400, 400, 200, 100);
+    const QList<Case> cases = {
+        {"top edge changes only the height", QPointF(500, 500), QPointF(530, 560), QRectF(400, 400, 200, 160)},
+        {"right edge changes only the width", QPointF(600, 450), QPointF(650, 300), QRectF(400, 400, 250, 100)},
+        {"bottom-left corner keeps the top-right one", QPointF(400, 400), QPointF(350, 380), QRectF(350, 380, 250, 120)},
+        {"inside moves", QPointF(500, 450), QPointF(520, 470), QRectF(420, 420, 200, 100)},
+        {"pushed past the outer edge is cut", QPointF(500, 450), QPointF(50, 450), QRectF(0, 400, 150, 100)},
+        {"across two displays lands whole on the pointer's screen", QPointF(500, 450), QPointF(1500, 450),
+         QRectF(1440, 400, 200, 100)},
+    };
+    for (const Case& c : cases) {
+        parent.reports.clear();
+        options->doPostSelection = false;
+        open(true, start);
+        press(c.pressAt);
+        drag(c.dragTo);
+        EXPECT_EQ(selector->currentSelectionRect(), c.expected) << c.name;
+        release(c.dragTo);
+        ASSERT_EQ(parent.reports.size(), 1) << c.name;
+        EXPECT_EQ(parent.reports.first(), (Report{QStringLiteral("rect"), c.expected})) << c.name;
+    }
+}
+
+TEST_F(Scenario, DrawnFromOneScreenIntoTheOtherIsClippedToTheFirst) {
+    open();
+    dragFromTo(QPointF(1300, 500), QPointF(1600, 700));
+    ASSERT_EQ(parent.reports.size(), 1);
+    EXPECT_EQ(parent.reports.first(), (Report{QStringLiteral("rect"), QRectF(1300, 500, 140, 200)}));
+}
+
+TEST_F(Scenario, ShiftInvertsTheAspectLock) {
+    struct Case {
+        bool locked;
+        bool shift;
+        QRectF expected;
+    };
+    const QList<Case> cases = {
+        {false, false, QRectF(100, 100, 300, 100)},
+        {false, true, QRectF(100, 100, 300, 150)},
+        {true, false, QRectF(100, 100, 300, 150)},
+        {true, true, QRectF(100, 100, 300, 100)},
+    };
+    for (const Case& c : cases) {
+        parent.reports.clear();
+        open();
+        selector->setLockAspectRatio(c.locked, 2.0);
+        press(QPointF(100, 100));
+        if (c.shift)
+            sink()->overlayFlagsChanged(key(SelectorEvent::kShiftKeyCode, {}, SelectorEvent::Shift));
+        drag(QPointF(400, 200));
+        EXPECT_EQ(selector->currentSelectionRect(), c.expected) << c.locked << c.shift;
+        release(QPointF(400, 200));
+        if (c.shift)
+            sink()->overlayFlagsChanged(key(SelectorEvent::kShiftKeyCode));
+    }
+}
+
+TEST_F(Scenario, FastMovesFadeTheAccessoriesUntilThePointerSlowsDown) {
+    open();
+    qreal x = 100;
+    for (int i = 0; i < 12; ++i) // 20 points per poll for 600 ms
+        moveTo(QPointF(x += 20, 500));
+    EXPECT_DOUBLE_EQ(view()->magnifier()->opacity, 0);
+    EXPECT_DOUBLE_EQ(view()->regionTip()->opacity, 0);
+    clock.advance(400ms); // at rest: back half a second later, over half a second
+    EXPECT_DOUBLE_EQ(view()->magnifier()->opacity, 0);
+    clock.advance(800ms);
+    EXPECT_DOUBLE_EQ(view()->magnifier()->opacity, 1);
+    EXPECT_DOUBLE_EQ(view()->regionTip()->opacity, 1);
+    moveTo(QPointF(x += 5, 500)); // slow moves change nothing
+    clock.advance(1000ms);
+    EXPECT_DOUBLE_EQ(view()->magnifier()->opacity, 1);
+    moveTo(QPointF(x += 40, 500)); // one fast move fades them; the rest after it brings them back
+    clock.advance(250ms);
+    EXPECT_LT(view()->magnifier()->opacity, 1);
+    clock.advance(1500ms);
+    EXPECT_DOUBLE_EQ(view()->magnifier()->opacity, 1);
+}
+
+// ---- keys ---------------------------------------------------------------------------------
+
+TEST_F(Scenario, EscapeAndRightClickCancelOnceAndLetGo) {
+    for (bool rightClick : {false, true}) {
+        parent.reports.clear();
+        host = FakeOverlayHost();
+        open();
+        EXPECT_TRUE(host.held);
+        EXPECT_TRUE(CursorHider::isHidden());
+        if (rightClick)
+            sink()->overlayRightMouseUp(at(QPointF(10, 10)));
+        else
+            sink()->overlayKeyDown(key(KeyCodes::kESCKeyCode));
+        sink()->overlayKeyDown(key(KeyCodes::kESCKeyCode)); // a second Escape finds nothing open
+        clock.advance(5ms);
+        EXPECT_EQ(parent.reports, (QList<Report>{{QStringLiteral("cancelled")}}));
+        EXPECT_FALSE(host.held);
+        EXPECT_EQ(host.releases, 1);
+        EXPECT_EQ(host.openWindows, 0);
+        EXPECT_FALSE(CursorHider::isHidden());
+    }
+}
+
+TEST_F(Scenario, ReturnSpaceAndArrowKeys) {
+    open();
+    moveTo(QPointF(300, 300));
+    // Before any press the arrows move only the pointer.
+    sink()->overlayKeyDown(arrow(SelectorEvent::kUpArrow));
+    EXPECT_EQ(host.pointer, QPointF(300, 301));
+    EXPECT_EQ(selector->state(), RegionSelector::State::Detecting);
+    // Space starts a rectangle at the pointer; it follows the pointer; Space again ends it.
+    sink()->overlayKeyDown(key(KeyCodes::kSpaceKeyCode, QStringLiteral(" ")));
+    EXPECT_EQ(selector->state(), RegionSelector::State::Drawing);
+    moveTo(QPointF(400, 350));
+    EXPECT_EQ(selector->currentSelectionRect(), QRectF(300, 300, 100, 50));
+    options->doPostSelection = true; // the post step keeps the overlay for the keys below
+    options->postController = nullptr;
+    sink()->overlayKeyDown(key(KeyCodes::kSpaceKeyCode, QStringLiteral(" ")));
+    EXPECT_TRUE(parent.reports.isEmpty());
+    struct Case {
+        char16_t arrow;
+        unsigned flags;
+        QRectF expected;
+    };
+    const QList<Case> cases = {
+        {SelectorEvent::kUpArrow, SelectorEvent::Shift, QRectF(300, 310, 100, 50)},
+        {SelectorEvent::kLeftArrow, 0, QRectF(299, 310, 100, 50)},
+        {SelectorEvent::kRightArrow, SelectorEvent::Option, QRectF(299, 310, 101, 50)},
+        {SelectorEvent::kDownArrow, SelectorEvent::Option, QRectF(299, 309, 101, 51)},
+    };
+    for (const Case& c : cases) {
+        sink()->overlayKeyDown(arrow(c.arrow, c.flags));
+        EXPECT_EQ(selector->currentSelectionRect(), c.expected) << int(c.arrow);
+    }
+    options->doPostSelection = false;
+    sink()->overlayKeyDown(key(KeyCodes::kEnterKeyCode));
+    ASSERT_EQ(parent.reports.size(), 1);
+    EXPECT_EQ(parent.reports.first(), (Report{QStringLiteral("rect"), QRectF(299, 309, 101, 51)}));
+}
+
+TEST_F(Scenario, LetterKeys) {
+    auto& defaults = Platform::UserDefaults::standardUserDefaults();
+    open();
+    moveTo(QPointF(700, 700));
+    // No scrolling area is ever found yet: the scroll keys do nothing.
+    for (const char* letter : {"r", "d", "x", "R"})
+        sink()->overlayKeyDown(key(-1, QString::fromLatin1(letter)));
+    EXPECT_TRUE(parent.reports.isEmpty());
+    sink()->overlayKeyDown(key(-1, QStringLiteral("m")));
+    EXPECT_FALSE(defaults.boolForKey(QStringLiteral("shouldShowMagnifier")));
+    EXPECT_TRUE(view()->magnifier()->hidden);
+    sink()->overlayKeyDown(key(-1, QStringLiteral("M")));
+    EXPECT_TRUE(defaults.boolForKey(QStringLiteral("shouldShowMagnifier")));
+    // Guides switch only where the options allow it.
+    sink()->overlayKeyDown(key(-1, QStringLiteral("g")));
+    EXPECT_TRUE(defaults.boolForKey(QStringLiteral("shouldShowSizeGuide")));
+    options->allowToggleAspectGuides = true;
+    sink()->overlayKeyDown(key(-1, QStringLiteral("g")));
+    EXPECT_FALSE(defaults.boolForKey(QStringLiteral("shouldShowSizeGuide")));
+    // "h" needs a help window.
+    sink()->overlayKeyDown(key(-1, QStringLiteral("h")));
+    EXPECT_TRUE(defaults.boolForKey(QStringLiteral("shouldShowHelp")));
+    sink()->overlayKeyDown(key(-1, QStringLiteral("f")));
+    EXPECT_EQ(parent.reports, (QList<Report>{{QStringLiteral("screen"), {}, 0}}));
+
+    parent.reports.clear();
+    open();
+    sink()->overlayKeyDown(key(-1, QStringLiteral("S")));
+    EXPECT_EQ(parent.reports, (QList<Report>{{QStringLiteral("cancelled")}, {QStringLiteral("accessibility")}}));
+}
+
+// ---- several regions ----------------------------------------------------------------------
+
+TEST_F(Scenario, CommandHeldCollectsRegionsUntilItIsLetGo) {
+    const QRectF a(100, 100, 100, 100), b(300, 100, 100, 100), c(500, 100, 100, 100);
+    auto drawWithCommand = [&](const QRectF& r) {
+        dragFromTo(r.topLeft(), r.bottomRight(), SelectorEvent::Command);
+    };
+    const SelectorEvent commandUp = key(SelectorEvent::kLeftCommandKeyCode);
+    options->allowMultipleSelections = true;
+    open();
+    sink()->overlayFlagsChanged(key(SelectorEvent::kLeftCommandKeyCode, {}, SelectorEvent::Command));
+    drawWithCommand(a);
+    drawWithCommand(b);
+    drawWithCommand(c);
+    EXPECT_TRUE(parent.reports.isEmpty());
+    EXPECT_EQ(view()->finishedRegions().size(), 3);
+    EXPECT_EQ(host.openWindows, 2);
+    sink()->overlayFlagsChanged(commandUp);
+    ASSERT_EQ(parent.reports.size(), 1);
+    EXPECT_EQ(parent.reports.first().rects, (QList<QRectF>{a, b, c}));
+
+    // Let go during the third drag: the third region still counts, on release.
+    parent.reports.clear();
+    open();
+    drawWithCommand(a);
+    drawWithCommand(b);
+    press(c.topLeft());
+    drag(c.bottomRight());
+    sink()->overlayFlagsChanged(commandUp);
+    EXPECT_TRUE(parent.reports.isEmpty());
+    release(c.bottomRight());
+    ASSERT_EQ(parent.reports.size(), 1);
+    EXPECT_EQ(parent.reports.first().rects, (QList<QRectF>{a, b, c}));
+
+    // A parent without a list takes the union; a click on a window adds its frame.
+    parent.reports.clear();
+    parent.takesRects = false;
+    open();
+    drawWithCommand(a);
+    press(QPointF(300, 1100));
+    release(QPointF(300, 1100), SelectorEvent::Command);
+    sink()->overlayFlagsChanged(commandUp);
+    EXPECT_EQ(parent.reports, (QList<Report>{{QStringLiteral("rect"), a.united(QRectF(100, 1000, 400, 300))}}));
+}
+
+TEST_F(Scenario, ScrollKeysAndButtonsCannotDropCollectedRegions) {
+    options->allowMultipleSelections = true;
+    open();
+    dragFromTo(QPointF(100, 100), QPointF(200, 200), SelectorEvent::Command);
+    selector->scrollVertical();
+    selector->scrollBoth();
+    sink()->overlayKeyDown(key(-1, QStringLiteral("d")));
+    EXPECT_TRUE(parent.reports.isEmpty());
+    EXPECT_EQ(selector->selectedRects().size(), 1);
+}
+
+TEST_F(Scenario, CommandWithoutPermissionOrBeforeTheFirstRegionChangesNothing) {
+    open(); // multiple selections not allowed
+    dragFromTo(QPointF(100, 100), QPointF(200, 200), SelectorEvent::Command);
+    EXPECT_EQ(parent.reports, (QList<Report>{{QStringLiteral("rect"), QRectF(100, 100, 100, 100)}}));
+}
+
+// ---- failures -----------------------------------------------------------------------------
+
+TEST_F(Scenario, AFailureInsideTheSelectorReleasesEverythingBeforeItIsReported) {
+    open();
+    bool armed = true;
+    selector->setFailureDrill([&] {
+        if (armed) {
+            armed = false;
+            throw std::runtime_error("boom");
+        }
+    });
+    press(QPointF(100, 100)); // the poll inside fails
+    EXPECT_EQ(parent.reports, (QList<Report>{{QStringLiteral("failed:boom")}}));
+    EXPECT_FALSE(host.held);
+    EXPECT_EQ(host.openWindows, 0);
+    EXPECT_FALSE(CursorHider::isHidden());
+    EXPECT_FALSE(selector->isPolling());
+    sink()->overlayKeyDown(key(KeyCodes::kESCKeyCode));
+    EXPECT_EQ(parent.reports.size(), 1);
+}
+
+TEST_F(Scenario, NoSelectorWithoutWindowsImagesOrAnOverlay) {
+    TestSupport::LogCapture log;
+    MultiScreenWindowManager::Environment env;
+    env.clock = &clock;
+    env.host = &host;
+    env.screens = screens;
+    env.useSystemScreens = false;
+    QImage image(10, 10, QImage::Format_ARGB32_Premultiplied);
+    EXPECT_FALSE(RegionSelector::create(&parent, {image}, {}, options, env));
+    EXPECT_TRUE(log.contains(QStringLiteral("Must have an array of window rects. Need to call captureWindowRects method")));
+    EXPECT_FALSE(RegionSelector::create(&parent, {}, windows, options, env));
+    EXPECT_FALSE(RegionSelector::create(nullptr, {image}, windows, options, env));
+
+    // A debug setting that leaves no screen still covers them all.
+    Platform::UserDefaults::standardUserDefaults().setInteger(-2, QStringLiteral("DisplayDebugMode"));
+    env.screens = {screens[0]};
+    auto one = RegionSelector::create(&parent, {image}, windows, options, env);
+    ASSERT_TRUE(one);
+    EXPECT_EQ(one->windows().size(), 1u);
+    EXPECT_EQ(host.created.last(), screens[0].frame);
+    Platform::UserDefaults::standardUserDefaults().removeObjectForKey(QStringLiteral("DisplayDebugMode"));
+
+    // No window at all, or a refused grab: an error, nothing held or hidden.
+    for (bool refuseGrab : {false, true}) {
+        FakeOverlayHost other;
+        other.refuseWindows = !refuseGrab;
+        other.refuseGrab = refuseGrab;
+        env.host = &other;
+        auto s = RegionSelector::create(&parent, {image}, windows, options, env);
+        ASSERT_TRUE(s);
+        Platform::Error error;
+        EXPECT_FALSE(s->startSelecting(&error));
+        EXPECT_FALSE(error.isNull());
+        EXPECT_FALSE(other.held);
+        EXPECT_EQ(other.openWindows, 0);
+        EXPECT_FALSE(CursorHider::isHidden());
+        EXPECT_FALSE(s->isPolling());
+    }
+}
+
+// ---- the controller -----------------------------------------------------------------------
+
+class RecordingListener : public SelectionStatusListenerProtocol {
+public:
+    QList<QRectF> finished;
+    QList<Platform::Error> errors;
+    int cancelled = 0;
+    bool throwOnFinish = false;
+    void selectionFinished(const QRectF& r) override {
+        if (throwOnFinish)
+            throw std::runtime_error("listener broke");
+        finished << r;
+    }
+    void selectionCancelled() override { ++cancelled; }
+    void selectionFailedWithError(const Platform::Error& e) override { errors << e; }
+};
+
+TEST_F(Scenario, ControllerTurnsFailuresIntoInternalErrorAndRepeatsWithoutOverlay) {
+    Platform::Display::FakeWindowServer server;
+    Platform::Display::WindowRecord record;
+    record.id = 11;
+    record.frame = QRect(100, 500, 400, 300);
+    server.windows = {record};
+    RecordingListener listener;
+    MultiScreenWindowManager::Environment env;
+    env.clock = &clock;
+    env.host = &host;
+    env.screens = screens;
+    env.useSystemScreens = false;
+    RegionSelectorController::Sources sources;
+    sources.windowServer = &server;
+    sources.screenImage = [](const QRectF& f) {
+        QImage image(f.size().toSize(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::gray);
+        return image;
+    };
+    RegionSelectorController controller(&listener, options, env, sources);
+
+    // One repeated region with neither video nor post step: at once, no overlay.
+    EXPECT_TRUE(controller.startRepeatCapture({QRectF(1, 2, 3, 4)}));
+    EXPECT_EQ(listener.finished, (QList<QRectF>{QRectF(1, 2, 3, 4)}));
+    EXPECT_TRUE(host.created.isEmpty());
+
+    // A listener that throws gets the internal error, with its two spaces.
+    listener.throwOnFinish = true;
+    ASSERT_TRUE(controller.startSelectingRegion());
+    EXPECT_EQ(controller.currentSelectionMode(), 1);
+    EXPECT_EQ(controller.windowInfos().size(), 1 + 2); // the window and one desktop per screen
+    controller.selector()->setRectCurrentSelection(QRectF(10, 10, 50, 50));
+    static_cast<OverlayEventSink*>(controller.selector())->overlayMouseDown(at(QPointF(10, 10)));
+    host.pointer = QPointF(60, 60);
+    clock.advance(50ms);
+    static_cast<OverlayEventSink*>(controller.selector())->overlayMouseUp(at(QPointF(60, 60)));
+    ASSERT_EQ(listener.errors.size(), 1);
+    const Platform::Error& e = listener.errors.first();
+    EXPECT_EQ(e.domain, QStringLiteral("KRVRegionSelection"));
+    EXPECT_EQ(e.code, -1);
+    EXPECT_EQ(e.message, QStringLiteral("Internal error"));
+    EXPECT_EQ(e.recoverySuggestion, QStringLiteral("Try again.  If problems persist, quit and relaunch the application."));
+    EXPECT_EQ(e.userInfo.value(QStringLiteral("Exception")).toString(), QStringLiteral("listener broke"));
+    clock.advance(5ms);
+    EXPECT_FALSE(host.held);
+
+    // An empty window list: no selector, an error instead of an overlay that waits forever.
+    RegionSelectorController::Sources none = sources;
+    RegionSelectorController bare(&listener, options, MultiScreenWindowManager::Environment{&clock, &host, {}, false}, none);
+    listener.errors.clear();
+    EXPECT_FALSE(bare.startSelectingRegion());
+    EXPECT_EQ(listener.errors.size(), 1);
+}
+
+// ---- layer state --------------------------------------------------------------------------
+
+TEST_F(Scenario, LayerState) {
+    open();
+    CGRegionSelectorView* v = view();
+    // Magnifier placement with the tip hidden: left of the room it needs, it goes right and below.
+    v->showRegionTipLayer(false);
+    v->setCursorLocation(QPointF(50, 500));
+    EXPECT_EQ(v->magnifier()->frame.topLeft(), QPointF(60, 369));
+    v->setCursorLocation(QPointF(700, 700));
+    EXPECT_EQ(v->magnifier()->frame.topLeft(), QPointF(586, 569));
+    // The magnifier shows the 20-point square under the pointer, sharp.
+    EXPECT_EQ(v->magnifierContent()->contentsRect, QRectF(690.0 / 1440, 690.0 / 1800, 20.0 / 1440, 20.0 / 1800));
+    EXPECT_FALSE(v->magnifierContent()->smoothContents);
+    // A pointer on the other screen hides them on this one.
+    v->setCursorLocation(QPointF(-500, 700));
+    EXPECT_TRUE(v->magnifier()->hidden);
+
+    v->setSelectionRect(QRectF(100, 200, 100, 60), false, 0, {}, false);
+    EXPECT_EQ(v->handles()->frame.size(), QSizeF(116, 76));
+    EXPECT_EQ(v->selection()->frame, QRectF(100, 200, 100, 60));
+    EXPECT_EQ(v->selection()->contentsRect, QRectF(100.0 / 1440, 200.0 / 1800, 100.0 / 1440, 60.0 / 1800));
+    EXPECT_EQ(v->marching()->frame, QRectF(96, 196, 108, 68));
+    EXPECT_EQ(v->marching()->dashPattern, (QVector<qreal>{8, 8}));
+    const qreal phase = v->marching()->dashPhase;
+    clock.advance(375ms);
+    EXPECT_NEAR(std::abs(v->marching()->dashPhase - phase), 7.5, 0.5);
+    EXPECT_EQ(v->magnifierLabel()->text, QStringLiteral("100 x 60"));
+    EXPECT_EQ(v->regionTip()->text, QStringLiteral("Click, hold, and drag to select region"));
+    // Zero and null rectangles leave the views alone.
+    selector->setRectCurrentSelection(QRectF(0, 0, 0, 0));
+    EXPECT_EQ(v->selectionRect(), QRectF(100, 200, 100, 60));
+
+    // Zones: 12 / w-10 / 12 across and 12 / h-10 / 12 up; index = row * 3 + column.
+    v->customResetCursorRects();
+    EXPECT_EQ(v->cursorRects()[0], QRectF(94, 192, 12, 12));
+    EXPECT_EQ(v->cursorRects()[4], QRectF(106, 204, 90, 50));
+    EXPECT_EQ(v->cursorRectIndexAtPt(QPointF(150, 262)), 7);
+    EXPECT_EQ(v->cursorRectIndexAtPt(QPointF(10, 10)), -1);
+
+    // Sizes are told in pixels at scale 2.
+    v->setFullScreenImage(QImage(2880, 3600, QImage::Format_ARGB32_Premultiplied), 2);
+    v->setSelectionRect(QRectF(10, 10, 100, 50), false, 0, {}, false);
+    EXPECT_EQ(v->magnifierLabel()->text, QStringLiteral("200 x 100"));
+    EXPECT_EQ(v->background()->frame, QRectF(0, 0, 1440, 1800));
+}
+
+TEST(GreyCopy, IsGreyAndDarkenedByHalf) {
+    QImage image(2, 1, QImage::Format_ARGB32_Premultiplied);
+    image.setPixel(0, 0, qRgb(255, 255, 255));
+    image.setPixel(1, 0, qRgb(255, 0, 0));
+    const QImage grey = CGRegionSelectorView::grayDarkenedCopy(image);
+    EXPECT_EQ(grey.pixel(0, 0), qRgb(127, 127, 127));
+    EXPECT_EQ(grey.pixel(1, 0), qRgb(43, 43, 43));
+    EXPECT_TRUE(CGRegionSelectorView::grayDarkenedCopy(QImage()).isNull());
+}
+
+} // namespace
