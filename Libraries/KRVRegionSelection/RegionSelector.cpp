@@ -139,7 +139,7 @@ RegionSelector::State RegionSelector::state() const {
 }
 
 void RegionSelector::handleInternalFailure(const QString& what) {
-    MultiScreenWindowManager::handleInternalFailure(what);
+    // The controller logs it as it turns it into the error the listener sees.
     m_ended = true;
     m_fadeTimer.cancel();
     m_endTimer.cancel();

@@ -59,7 +59,7 @@ public:
         QThread::msleep(300); // the first paint
         return ids;
     }
-    bool waitForExit() { return m_process.waitForFinished(5000); }
+    bool waitForExit() { return m_process.state() == QProcess::NotRunning || m_process.waitForFinished(5000); }
 
 private:
     QProcess m_process;
@@ -144,7 +144,7 @@ TEST_F(Desk, OverlaysCoverBothMonitorsShowTheDarkenedFrozenScreenAndReportTheDra
     xdotool({QStringLiteral("mousemove"), QStringLiteral("100"), QStringLiteral("100"), QStringLiteral("mousedown"),
              QStringLiteral("1"), QStringLiteral("mousemove"), QStringLiteral("300"), QStringLiteral("250"),
              QStringLiteral("mousemove"), QStringLiteral("500"), QStringLiteral("400")});
-    QThread::msleep(400);
+    QThread::msleep(1300); // the magnifier and the tip fade back in once the pointer rests
     const QImage shown = grabRoot();
     if (const char* dir = std::getenv("VISTREL_SCREENSHOT_DIR"))
         shown.copy(0, 0, 900, 700).save(QDir(QString::fromLocal8Bit(dir)).filePath(QStringLiteral("region-selection-overlay.png")));
@@ -185,7 +185,8 @@ TEST_F(Desk, EscapeAndAFailureInsideTheSelectorLetTheDesktopGo) {
     };
     for (const Case& c : cases) {
         Harness harness(c.arguments);
-        ASSERT_EQ(harness.waitUntilReady().size(), 2);
+        const QList<quint32> overlays = harness.waitUntilReady();
+        ASSERT_EQ(overlays.size(), 2);
         EXPECT_FALSE(inputIsFree());
         xdotool(c.action);
         EXPECT_EQ(harness.line(), c.expected);
@@ -197,7 +198,8 @@ TEST_F(Desk, EscapeAndAFailureInsideTheSelectorLetTheDesktopGo) {
         xdotool({QStringLiteral("mousemove"), QStringLiteral("350"), QStringLiteral("250")});
         QThread::msleep(100);
         const quint32 under = windowUnderPointer();
-        EXPECT_TRUE(under == pattern->window() || under != 0) << under;
+        EXPECT_NE(under, 0u);
+        EXPECT_FALSE(overlays.contains(under)) << under;
     }
 }
 
