@@ -42,17 +42,25 @@ QImage screenPicture(int w, int h) {
 class PaintingHost : public OverlayHost {
 public:
     struct Window : OverlayWindow {
-        Window(const QRectF& f, CGRegionSelectorView* v) : frame_(f), view(v), backing(f.size().toSize(), QImage::Format_RGB32) {}
+        Window(const QRectF& f, CGRegionSelectorView* v) : frame_(f), view(v), backing(f.size().toSize(), QImage::Format_RGB32) {
+            v->setChangeHandler([this](const QRegion& r) { dirty += r; });
+        }
         QRectF frame() const override { return frame_; }
         void makeKeyAndOrderFront() override { visible = true; }
         void close() override { visible = false; }
         bool isVisible() const override { return visible; }
         void setIgnoresMouseEvents(bool) override {}
         bool ignoresMouseEvents() const override { return false; }
+        // What the window system would repaint: the damaged part only.
         void paint() {
+            if (dirty.isEmpty())
+                return;
             QPainter painter(&backing);
+            painter.setClipRegion(dirty);
             view->rootLayer()->paint(painter, backing.height());
+            dirty = QRegion();
         }
+        QRegion dirty;
         QRectF frame_;
         CGRegionSelectorView* view;
         QImage backing;
@@ -119,7 +127,7 @@ struct PollFixture {
 };
 
 // One poll with the pointer moving: detection, layer updates on both screens, and (with
-// painting) both overlays repainted in full.
+// painting) the damaged parts of both overlays repainted.
 void pollUpdate(benchmark::State& state, bool paint) {
     PollFixture f;
     qreal x = 10;
@@ -141,7 +149,7 @@ void pollUpdate(benchmark::State& state, bool paint) {
 }
 
 void BM_PollUpdate_Layers(benchmark::State& state) { pollUpdate(state, false); }
-void BM_PollUpdate_LayersAndFullRepaint(benchmark::State& state) { pollUpdate(state, true); }
+void BM_PollUpdate_LayersAndRepaint(benchmark::State& state) { pollUpdate(state, true); }
 
 void BM_Baseline_OneFillOfBothOverlays(benchmark::State& state) {
     ensureApplication();
@@ -255,7 +263,7 @@ void BM_Baseline_TwoPlainFullScreenWindows(benchmark::State& state) {
 } // namespace
 
 BENCHMARK(BM_PollUpdate_Layers)->Iterations(400)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PollUpdate_LayersAndFullRepaint)->Iterations(200)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PollUpdate_LayersAndRepaint)->Iterations(200)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Baseline_OneFillOfBothOverlays)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GreyDarkenedCopy_5K)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Baseline_PlainImageCopy_5K)->Unit(benchmark::kMillisecond);

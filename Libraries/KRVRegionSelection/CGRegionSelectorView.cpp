@@ -118,11 +118,111 @@ CGRegionSelectorView::CGRegionSelectorView(const QRectF& frame, CaptureOptionsRe
     reset();
 }
 
-CGRegionSelectorView::~CGRegionSelectorView() { m_animator.stopAll(); }
+CGRegionSelectorView::~CGRegionSelectorView() {
+    m_diffTimer.cancel();
+    m_animator.stopAll();
+}
+
+void CGRegionSelectorView::collectPainted(const Layer* layer, QPointF origin, qreal opacity,
+                                          std::vector<std::pair<const Layer*, Painted>>& out) const {
+    // What a layer looks like depends on its ancestors' opacity too: a fading magnifier
+    // repaints its content and label although they themselves did not change.
+    opacity = layer->hidden ? 0 : opacity * layer->opacity;
+    const bool visible = opacity > 0;
+    const QPointF at = origin + layer->frame.topLeft();
+    if (layer != &m_root) {
+        Painted p;
+        if (visible) {
+            const QRectF box(QPointF(0, 0), layer->frame.size());
+            QVector<QRectF> own;
+            if (!layer->contents.isNull() || !layer->text.isEmpty() || layer->backgroundColor.alpha() > 0)
+                own << box;
+            if (!layer->path.isEmpty()) {
+                const qreal grow = layer->lineWidth + 1;
+                if (layer->fillColor.alpha() > 0) {
+                    own << layer->path.boundingRect().adjusted(-grow, -grow, grow, grow);
+                } else {
+                    // An outline repaints along its lines only: a border round the whole
+                    // screen is four thin strips, not the screen.
+                    QPointF last;
+                    for (int i = 0; i < layer->path.elementCount(); ++i) {
+                        const QPainterPath::Element e = layer->path.elementAt(i);
+                        const QPointF point(e.x, e.y);
+                        if (e.type == QPainterPath::LineToElement)
+                            own << QRectF(last, point).normalized().adjusted(-grow, -grow, grow, grow);
+                        else if (e.type != QPainterPath::MoveToElement) {
+                            own = {layer->path.boundingRect().adjusted(-grow, -grow, grow, grow)};
+                            break;
+                        }
+                        last = point;
+                    }
+                }
+            }
+            for (QRectF& r : own) {
+                if (layer->masksToBounds)
+                    r = r.intersected(box);
+                r.translate(at);
+            }
+            p.bounds = own;
+            p.frame = layer->frame;
+            p.contentsRect = layer->contentsRect;
+            p.opacity = opacity;
+            p.dashPhase = layer->dashPhase;
+            p.z = layer->z;
+            p.lineWidth = layer->lineWidth;
+            p.text = layer->text;
+            p.contentsKey = layer->contents.cacheKey();
+        }
+        out.emplace_back(layer, p);
+    }
+    for (const auto& sub : layer->sublayers())
+        collectPainted(sub.get(), layer == &m_root ? QPointF(0, 0) : at, opacity, out);
+}
 
 void CGRegionSelectorView::changed() {
-    if (m_changed)
-        m_changed();
+    // One comparison per turn of the event loop, however many layers a poll touched.
+    if (!m_diffTimer.isActive())
+        m_diffTimer = m_clock.schedule(std::chrono::milliseconds(0), [this] { diffAndReport(); });
+}
+
+void CGRegionSelectorView::diffAndReport() {
+    std::vector<std::pair<const Layer*, Painted>> now;
+    now.reserve(m_painted.size() + 4);
+    collectPainted(&m_root, QPointF(0, 0), 1, now);
+    const qreal height = m_root.frame.height();
+    auto toWindow = [height](const QRectF& r) {
+        return QRectF(r.x(), height - r.bottom(), r.width(), r.height()).toAlignedRect();
+    };
+    QRegion dirty;
+    if (m_everythingDirty) {
+        dirty = QRegion(toWindow(m_root.frame));
+        m_everythingDirty = false;
+    } else {
+        // Layers are compared by identity: a removed or added one repaints where it was or is.
+        auto find = [](const std::vector<std::pair<const Layer*, Painted>>& list, const Layer* layer) -> const Painted* {
+            for (const auto& entry : list)
+                if (entry.first == layer)
+                    return &entry.second;
+            return nullptr;
+        };
+        for (const auto& [layer, painted] : now) {
+            const Painted* before = find(m_painted, layer);
+            if (before && *before == painted)
+                continue;
+            if (before)
+                for (const QRectF& r : before->bounds)
+                    dirty += toWindow(r);
+            for (const QRectF& r : painted.bounds)
+                dirty += toWindow(r);
+        }
+        for (const auto& [layer, painted] : m_painted)
+            if (!find(now, layer))
+                for (const QRectF& r : painted.bounds)
+                    dirty += toWindow(r);
+    }
+    m_painted = std::move(now);
+    if (m_changed && !dirty.isEmpty())
+        m_changed(dirty);
 }
 
 QImage CGRegionSelectorView::grayDarkenedCopy(const QImage& screen) {
@@ -157,6 +257,7 @@ void CGRegionSelectorView::setFullScreenImage(const QImage& image, qreal scale) 
     m_magnifierContent->contents = image;
     m_background->contents = grayDarkenedCopy(image);
     m_background->frame = QRectF(0, 0, image.width() / m_scale, image.height() / m_scale);
+    m_everythingDirty = true;
     changed();
 }
 

@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QList>
 #include <QRectF>
+#include <QRegion>
 
 #include <array>
 #include <functional>
@@ -42,8 +43,10 @@ public:
     void setDelegate(ScrollButtonHandlerProtocol* delegate) { m_delegate = delegate; }
     CaptureOptionsRef captureOptions() const { return m_options; }
     void setCaptureOptions(CaptureOptionsRef options) { m_options = std::move(options); }
-    // Called after every change of a layer, so the window repaints.
-    void setChangeHandler(std::function<void()> handler) { m_changed = std::move(handler); }
+    // Called after every change with the part of the view to repaint, in the window's y-down
+    // pixels: the old and the new place of every layer that changed, so a pointer move
+    // repaints two thin crosshair strips and the magnifier, not the whole screen.
+    void setChangeHandler(std::function<void(const QRegion&)> handler) { m_changed = std::move(handler); }
 
     void setFullScreenImage(const QImage& image, qreal scale = 1);
     void setCursor(const QImage& cursor, const QPointF& location);
@@ -106,7 +109,20 @@ private:
     Platform::Clock& m_clock;
     LayerAnimator m_animator;
     ScrollButtonHandlerProtocol* m_delegate = nullptr;
-    std::function<void()> m_changed;
+    std::function<void(const QRegion&)> m_changed;
+    struct Painted {
+        QVector<QRectF> bounds; // y-up view points
+        QRectF frame, contentsRect;
+        qreal opacity = 1, dashPhase = 0, z = 0, lineWidth = 0;
+        QString text;
+        qint64 contentsKey = 0;
+        bool operator==(const Painted&) const = default;
+    };
+    void diffAndReport();
+    Platform::Timer m_diffTimer;
+    void collectPainted(const Layer* layer, QPointF origin, qreal opacity, std::vector<std::pair<const Layer*, Painted>>& out) const;
+    std::vector<std::pair<const Layer*, Painted>> m_painted;
+    bool m_everythingDirty = true;
     Layer m_root{QStringLiteral("view")};
     Layer* m_background = nullptr;
     Layer* m_selection = nullptr;

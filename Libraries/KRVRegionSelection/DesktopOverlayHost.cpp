@@ -117,7 +117,7 @@ OverlayWidget::OverlayWidget(DesktopOverlayHost* host, const QRectF& frame, CGRe
     setWindowTitle(QStringLiteral("Vistrel selection overlay"));
     setGeometry(Platform::Screens::toQt(frame).toRect());
     setCursor(host->m_cursor);
-    view->setChangeHandler([this] { update(); });
+    view->setChangeHandler([this](const QRegion& dirty) { update(dirty); });
     host->m_widgets << this;
 }
 

@@ -621,6 +621,35 @@ TEST_F(Scenario, LayerState) {
     EXPECT_EQ(v->background()->frame, QRectF(0, 0, 1440, 1800));
 }
 
+TEST_F(Scenario, APointerMoveRepaintsOnlyWhatChanged) {
+    open();
+    moveTo(QPointF(700, 700));
+    clock.advance(2000ms); // fades and the first full paint are over
+    QRegion dirty;
+    view()->setChangeHandler([&](const QRegion& r) { dirty += r; });
+    moveTo(QPointF(710, 705));
+    clock.advance(1ms);
+    ASSERT_FALSE(dirty.isEmpty());
+    qint64 area = 0;
+    for (const QRect& r : dirty)
+        area += qint64(r.width()) * r.height();
+    EXPECT_LT(area, 1440 * 1800 / 10);
+    // The old and the new crosshair lines (window pixels, y down) are in it.
+    for (QPoint p : {QPoint(5, 1800 - 700), QPoint(5, 1800 - 705), QPoint(700, 5), QPoint(710, 5)})
+        EXPECT_TRUE(dirty.contains(p)) << p.x() << "," << p.y();
+    // A fade repaints what is inside the fading layer.
+    dirty = QRegion();
+    view()->fadeAccessories(true);
+    clock.advance(100ms);
+    const QRectF label = view()->magnifierLabel()->frame.translated(view()->magnifier()->frame.topLeft());
+    EXPECT_TRUE(dirty.contains(QPoint(int(label.center().x()), int(1800 - label.center().y()))));
+    // A new screen picture repaints everything.
+    dirty = QRegion();
+    view()->setFullScreenImage(QImage(1440, 1800, QImage::Format_ARGB32_Premultiplied));
+    clock.advance(1ms);
+    EXPECT_EQ(dirty.boundingRect(), QRect(0, 0, 1440, 1800));
+}
+
 TEST(GreyCopy, IsGreyAndDarkenedByHalf) {
     QImage image(2, 1, QImage::Format_ARGB32_Premultiplied);
     image.setPixel(0, 0, qRgb(255, 255, 255));
