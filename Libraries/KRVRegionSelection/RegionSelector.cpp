@@ -674,6 +674,7 @@ void RegionSelector::flagsChanged(const SelectorEvent& event) {
     }
     if (event.keyCode == SelectorEvent::kShiftKeyCode) {
         m_shiftDown = event.has(SelectorEvent::Shift);
+        updateAspectRatio(); // the lock, now or after Shift, keeps the shape of this moment
         if (m_mouseDown && m_mouseDownCursorRectIndex != -1 && m_mouseDownCursorRectIndex != 4)
             setupAnchorPointFromCurserRectIndex(m_mouseDownCursorRectIndex);
         if (m_mouseDown) {
@@ -851,7 +852,18 @@ void RegionSelector::startPostSelection() {
             view->showReadyLayer(m_options->showReadyToRecordView);
     positionPostController();
     m_host.setPointerShape(PointerShape::OpenHand);
+    updateAspectRatio();
     showPostController();
+}
+
+void RegionSelector::updateAspectRatio() {
+    const QRectF& r = m_currentSelectionRect;
+    m_aspectRatio = (r.width() != 0 && r.height() != 0) ? r.width() / r.height() : 1.0;
+}
+
+void RegionSelector::toggleLockAspectRatio() {
+    m_lockAspectRatio = !m_lockAspectRatio;
+    updateAspectRatio();
 }
 
 void RegionSelector::select() {

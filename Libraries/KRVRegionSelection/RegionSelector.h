@@ -121,6 +121,10 @@ public:
         m_lockAspectRatio = lock;
         m_aspectRatio = ratio;
     }
+    void toggleLockAspectRatio();
+    bool lockAspectRatio() const { return shouldLockAspectRatio(); }
+    void updateAspectRatio();
+    qreal currentAspectRatio() const { return m_aspectRatio; }
     bool windowSelectionMode() const { return m_windowSelectionMode; }
     bool isMouseDown() const { return m_mouseDown; }
     qint32 mouseDownCursorRectIndex() const { return m_mouseDownCursorRectIndex; }

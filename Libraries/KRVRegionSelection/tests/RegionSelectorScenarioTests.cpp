@@ -240,31 +240,45 @@ TEST_F(Scenario, DrawnFromOneScreenIntoTheOtherIsClippedToTheFirst) {
     EXPECT_EQ(parent.reports.first(), (Report{QStringLiteral("rect"), QRectF(1300, 500, 140, 200)}));
 }
 
-TEST_F(Scenario, ShiftInvertsTheAspectLock) {
+TEST_F(Scenario, ShiftInvertsTheAspectLockAndTakesTheShapeOfItsMoment) {
     struct Case {
         bool locked;
         bool shift;
         QRectF expected;
     };
     const QList<Case> cases = {
-        {false, false, QRectF(100, 100, 300, 100)},
-        {false, true, QRectF(100, 100, 300, 150)},
-        {true, false, QRectF(100, 100, 300, 150)},
-        {true, true, QRectF(100, 100, 300, 100)},
+        {false, false, QRectF(100, 100, 300, 200)},
+        {false, true, QRectF(100, 100, 600, 200)}, // the 3 : 1 of the moment Shift went down
+        {true, false, QRectF(100, 100, 400, 200)}, // the post controller's 2 : 1
+        {true, true, QRectF(100, 100, 300, 200)},  // Shift frees a locked ratio
     };
     for (const Case& c : cases) {
         parent.reports.clear();
         open();
         selector->setLockAspectRatio(c.locked, 2.0);
         press(QPointF(100, 100));
+        drag(QPointF(400, 200));
         if (c.shift)
             sink()->overlayFlagsChanged(key(SelectorEvent::kShiftKeyCode, {}, SelectorEvent::Shift));
-        drag(QPointF(400, 200));
+        drag(QPointF(400, 300));
         EXPECT_EQ(selector->currentSelectionRect(), c.expected) << c.locked << c.shift;
-        release(QPointF(400, 200));
-        if (c.shift)
+        if (c.shift) {
             sink()->overlayFlagsChanged(key(SelectorEvent::kShiftKeyCode));
+            drag(QPointF(400, 301));
+            EXPECT_EQ(selector->currentSelectionRect(), c.locked ? QRectF(100, 100, 300 * 201.0 / 200, 201) // locked again at 3 : 2
+                                                                 : QRectF(100, 100, 300, 201))
+                << c.locked;
+        }
+        release(QPointF(400, 301));
     }
+    // Without permission for locking neither the lock nor Shift constrains anything.
+    options->allowAspectRatioLocking = false;
+    open();
+    selector->setLockAspectRatio(true, 2.0);
+    press(QPointF(100, 100));
+    sink()->overlayFlagsChanged(key(SelectorEvent::kShiftKeyCode, {}, SelectorEvent::Shift));
+    drag(QPointF(400, 300));
+    EXPECT_EQ(selector->currentSelectionRect(), QRectF(100, 100, 300, 200));
 }
 
 TEST_F(Scenario, FastMovesFadeTheAccessoriesUntilThePointerSlowsDown) {
