@@ -1,5 +1,6 @@
 #include "Libraries/KRVRegionSelection/CGRegionSelectorView.h"
 
+#include "Libraries/KRVRegionSelection/VideoHelpers.h"
 #include "Platform/Core/Format.h"
 #include "Platform/Core/StringTables.h"
 #include "Platform/Core/UserDefaults.h"
@@ -293,9 +294,9 @@ void CGRegionSelectorView::setSelectionRect(const QRectF& rect, bool animate, qi
         else
             clearViewsSnapGrid();
     }
-    const qreal W = m_screenImage.isNull() ? m_root.frame.width() : m_screenImage.width() / m_scale;
-    const qreal H = m_screenImage.isNull() ? m_root.frame.height() : m_screenImage.height() / m_scale;
-    m_selection->contentsRect = QRectF(rect.x() / W, rect.y() / H, rect.width() / W, rect.height() / H);
+    const qreal iw = m_screenImage.isNull() ? m_root.frame.width() : m_screenImage.width() / m_scale;
+    const qreal ih = m_screenImage.isNull() ? m_root.frame.height() : m_screenImage.height() / m_scale;
+    m_selection->contentsRect = QRectF(rect.x() / iw, rect.y() / ih, rect.width() / iw, rect.height() / ih);
     m_selection->frame = rect;
     const qreal lw = m_lineWidth;
     m_marching->frame = rect.adjusted(-lw, -lw, lw, lw);
@@ -305,11 +306,12 @@ void CGRegionSelectorView::setSelectionRect(const QRectF& rect, bool animate, qi
         m_animator.animate(QStringLiteral("marchingAnts"), 0, 15, std::chrono::milliseconds(750),
                            [this](qreal phase) { m_marching->dashPhase = phase; }, true, [this] { changed(); });
     m_handles->frame = rect.adjusted(-8, -8, 8, 8);
+    const qreal W = std::trunc(m_handles->frame.width()) - kHandleSize;
+    const qreal H = std::trunc(m_handles->frame.height()) - kHandleSize;
+    const qreal xs[3] = {0, std::trunc(W / 2), W}, ys[3] = {0, std::trunc(H / 2), H};
     for (const auto& handle : m_handles->sublayers()) {
         const int i = handle->name.mid(7).toInt();
-        const int column = i % 3, row = i / 3;
-        handle->frame = QRectF(8 + column * rect.width() / 2 - kHandleSize / 2,
-                               8 + row * rect.height() / 2 - kHandleSize / 2, kHandleSize, kHandleSize);
+        handle->frame = QRectF(xs[i % 3], ys[i / 3], kHandleSize, kHandleSize);
     }
     changed();
 }
@@ -498,9 +500,19 @@ void CGRegionSelectorView::setSnapGrid(const QRectF& rect, const QSizeF& dimensi
     m_aspectSnapGrid = rect.adjusted(-bw, -bw, bw, bw);
     QSizeF size = m_options->showDimensionsInPoints ? dimension : dimension * m_scale;
     m_aspect->path = rectPath(QRectF(bw / 2, bw / 2, rect.width() + bw, rect.height() + bw));
-    m_aspectLabel->text = Platform::format(Platform::tr(kTable, QStringLiteral("%d x %d")),
-                                           int(std::trunc(size.width())), int(std::trunc(size.height())));
-    m_aspectLabel->frame = QRectF(bw + 4, bw + 4, 90, 18);
+    m_aspectLabel->text = VideoHelpers::dimensionLabelForSize(QSizeF(std::trunc(size.width()), std::trunc(size.height())));
+    QFontMetricsF metrics(m_aspectLabel->font);
+    const QSizeF label(std::trunc(metrics.horizontalAdvance(m_aspectLabel->text) + 15), std::trunc(metrics.height() + 10));
+    // Bottom right, 10 points inside.
+    m_aspectLabel->frame = QRectF(m_aspectSnapGrid.width() - 10 - label.width(), 10, label.width(), label.height());
+    m_aspectLabel->opacity = m_snapGridSnapped ? 1.0 : 0.5;
+    changed();
+}
+
+void CGRegionSelectorView::setSnapGridSnapped(bool snapped) {
+    m_snapGridSnapped = snapped;
+    m_aspectLabel->opacity = snapped ? 1.0 : 0.5;
+    changed();
 }
 
 void CGRegionSelectorView::showViewsSnapGrid() {

@@ -39,6 +39,7 @@ public:
     static QImage grayDarkenedCopy(const QImage& screen);
 
     Layer* rootLayer() { return &m_root; }
+    qreal windowScale() const { return m_scale; }
     QRectF bounds() const { return m_root.frame; }
     void setDelegate(ScrollButtonHandlerProtocol* delegate) { m_delegate = delegate; }
     CaptureOptionsRef captureOptions() const { return m_options; }
@@ -82,6 +83,9 @@ public:
     bool shouldShowSnapGrid() const { return m_shouldShowSnapGrid; }
     void setShouldShowSnapGrid(bool show) { m_shouldShowSnapGrid = show; }
     void setSnapGrid(const QRectF& rect, const QSizeF& dimension);
+    QRectF rawSnapGridRect() const { return m_rawSnapGridRect; }
+    bool snapGridSnapped() const { return m_snapGridSnapped; }
+    void setSnapGridSnapped(bool snapped);
     void showViewsSnapGrid();
     void clearViewsSnapGrid();
 
@@ -103,7 +107,7 @@ public:
 private:
     void placeAccessories();
     void changed();
-    qreal windowScale() const { return m_scale; }
+
 
     CaptureOptionsRef m_options;
     Platform::Clock& m_clock;
@@ -147,7 +151,8 @@ private:
     std::array<QRectF, 9> m_rectCursor;
     QPointF m_currentScreenLocation;
     QPointF m_cursorLocation{-1e6, -1e6};
-    bool m_shouldShowSnapGrid = true;
+    bool m_shouldShowSnapGrid = false; // only a run that allows guides switches them on
+    bool m_snapGridSnapped = false;
     bool m_isMouseDown = false;
     bool m_crosshairsHidden = false;
     bool m_magnifierWanted = true;

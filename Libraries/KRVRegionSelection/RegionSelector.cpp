@@ -119,6 +119,7 @@ RegionSelector::RegionSelector(SelectionProtocol* parent, const QList<QImage>& i
       m_screenImages(images),
       m_windowInfos(infos) {
     m_doPostStep = m_options->doPostSelection;
+    m_snapDimensions = VideoHelpers::dimensionsPresets();
     m_strategy = std::make_unique<SingleRegionSelectionCompletion>(this, m_parent);
     if (m_options->postController)
         m_options->postController->setDelegate(this);
@@ -395,11 +396,16 @@ void RegionSelector::setupAnchorPointFromCurserRectIndex(qint32 i) {
 void RegionSelector::setViewSelectionRects() {
     if (isNullRect(m_currentSelectionRect))
         return;
+    m_shouldSnap = false;
     for (size_t i = 0; i < m_views.size(); ++i) {
+        if (m_mouseDown && m_views[i]->shouldShowSnapGrid() && m_mouseDownCursorRectIndex != 4 &&
+            updateAspectGridsWithView(i, m_mouseDownCursorRectIndex != -1))
+            continue; // the guide placed the rectangle itself
         const QPointF origin = m_viewFrames.at(int(i)).topLeft();
         m_views[i]->setSelectionRect(m_currentSelectionRect.translated(-origin), !m_mouseDown,
                                      m_possibleScrollDirection,
-                                     RectHelpers::rectsCorrectedForView(m_avoidRectsForScrolling, origin), false);
+                                     RectHelpers::rectsCorrectedForView(m_avoidRectsForScrolling, origin),
+                                     m_aspectMode == 1);
     }
     if (m_options->doPostSelection && !m_windowSelectionMode && !m_mouseDown && m_options->postController) {
         positionPostController();
@@ -902,4 +908,103 @@ void RegionSelector::beginPostSelection() {
     m_doPostStep = false;
     m_showPostController = true;
     endSelecting();
+}
+
+// ---- size guides --------------------------------------------------------------------------
+
+bool RegionSelector::updateAspectGridsWithView(size_t v, bool useResizeAnchor) {
+    const QPointF a = useResizeAnchor ? m_anchorResize : m_mouseDownLocation;
+    const QSizeF D = generateAspectModeGridForView(v, a, m_currentScreenLocation);
+    if (m_views[v]->snapGridSnapped())
+        return handleCurrentlySnappedGrid(v, a, D);
+    if (m_aspectMode == 1 && !D.isNull())
+        return handleCurrentlyUnsnappedGrid(v, a, D);
+    return false;
+}
+
+QSizeF RegionSelector::generateAspectModeGridForView(size_t v, const QPointF& a, const QPointF& m) {
+    const QRectF F = m_viewFrames.at(int(v));
+    m_aspectMode = 0;
+    const int q = ControlPointHelpers::aspectQuadrantForAnchorPt(a, m);
+    if (q == -1)
+        return {};
+    const qreal scale = m_options->showDimensionsInPoints ? 1 : m_views[v]->windowScale();
+    for (const QSizeF& P : m_snapDimensions) {
+        const QSizeF s = m_currentSelectionRect.size() * scale;
+        if (s.width() >= F.width() && s.height() >= F.height())
+            return {};
+        const float rw = float(s.width() / P.width()), rh = float(s.height() / P.height());
+        if (rw > 0.8f && rw < 1.2f && rh > 0.8f && rh < 1.2f) {
+            const QSizeF inPoints = P / scale;
+            const QRectF G = ControlPointHelpers::calculateAspectGridForSelectionRect(m_currentSelectionRect, inPoints, q);
+            if (NSScreenHelper::screensContainRect(G, m_screens)) {
+                m_views[v]->setSnapGrid(G.translated(-F.topLeft()), inPoints);
+                m_aspectMode = 1;
+                return inPoints;
+            }
+        }
+    }
+    return {};
+}
+
+QRectF RegionSelector::snapSelectionRectangle(const QPointF& a, const QPointF& k, const QSizeF& D, qint32 i) {
+    const QRectF R = m_currentSelectionRect;
+    if (std::abs(float(R.width() - D.width())) > m_snapTolerance ||
+        std::abs(float(R.height() - D.height())) > m_snapTolerance) {
+        m_shouldSnap = false;
+        return R;
+    }
+    m_shouldSnap = true;
+    m_currentSnapRect = createRectAndAccountForAspectRatio(a, k, i);
+    return m_currentSnapRect;
+}
+
+bool RegionSelector::handleCurrentlyUnsnappedGrid(size_t v, const QPointF& a, const QSizeF& D) {
+    const qint32 i = m_mouseDownCursorRectIndex;
+    const QPointF c = ControlPointHelpers::controlPointForAnchorPt(a, m_currentScreenLocation, D, i);
+    const QPointF k = ControlPointHelpers::cornerPointForControlPoint(c, a, i);
+    m_currentSelectionRect = snapSelectionRectangle(a, k, D, i);
+    const QRectF F = m_viewFrames.at(int(v));
+    if (m_shouldSnap && F.contains(m_currentScreenLocation)) {
+        if (!shouldLockAspectRatio())
+            m_views[v]->setCursorLocation(k - F.topLeft()); // the crosshair jumps to the snapped corner
+        m_views[v]->setSnapGridSnapped(true);
+        m_snapTolerance = 20;
+    } else {
+        m_views[v]->setSnapGridSnapped(false);
+        m_snapTolerance = 3;
+    }
+    return false;
+}
+
+bool RegionSelector::handleCurrentlySnappedGrid(size_t v, const QPointF& a, const QSizeF& D) {
+    const qint32 i = m_mouseDownCursorRectIndex;
+    const QPointF m = m_currentScreenLocation;
+    const bool locked = shouldLockAspectRatio();
+    const QPointF c = ControlPointHelpers::controlPointForAnchorPt(a, m, m_views[v]->rawSnapGridRect().size(), i);
+    QPointF t = m;
+    if (locked) {
+        const QRectF T = RectHelpers::createRectWithAspectRatio(m_aspectRatio, a, m, false, false, i,
+                                                                m_options->videoMode, m_screens);
+        t = ControlPointHelpers::controlPointForRect(T, a, i);
+    }
+    if (ControlPointHelpers::shouldUnsnapFromControlPoint(c, t, i)) {
+        QPointF u = m;
+        const QRectF& S = m_currentSnapRect;
+        if (i == 1 || i == 7)
+            u = QPointF(locked ? a.x() : (S.x() == a.x() ? S.right() : S.x()), m.y());
+        else if (i == 3 || i == 5)
+            u = QPointF(m.x(), locked ? a.y() : (S.y() == a.y() ? S.bottom() : S.y()));
+        m_currentSelectionRect = createRectAndAccountForAspectRatio(a, u, i);
+        m_views[v]->setSnapGridSnapped(false);
+        m_snapTolerance = 3;
+        return false;
+    }
+    m_snapTolerance = 20;
+    const QPointF c2 = ControlPointHelpers::controlPointForAnchorPt(a, m, D, i);
+    const QPointF k = ControlPointHelpers::cornerPointForControlPoint(c2, a, i);
+    m_currentSelectionRect = snapSelectionRectangle(a, k, D, i);
+    if (!locked)
+        m_views[v]->setCursorLocation(k - m_viewFrames.at(int(v)).topLeft());
+    return true;
 }

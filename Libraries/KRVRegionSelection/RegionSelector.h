@@ -111,6 +111,8 @@ public:
     bool shouldEndMultiRegionSelection() const { return m_doMultipleSelection && !m_mouseDown; }
     const QList<QRectF>& selectedRects() const { return m_selectedRects; }
     bool doMultipleSelection() const { return m_doMultipleSelection; }
+    qint32 aspectMode() const { return m_aspectMode; }
+    qint32 snapTolerance() const { return m_snapTolerance; }
 
     // The window whose visible pixels lie under a point, front to back; desktop entries
     // stand for their screens. A transparent pixel lets the window behind answer.
@@ -171,6 +173,11 @@ private:
     bool shouldLockAspectRatio() const;
     QList<QRectF> overlayFrames() const { return m_viewFrames; }
     void showHelp();
+    bool updateAspectGridsWithView(size_t view, bool useResizeAnchor);
+    QSizeF generateAspectModeGridForView(size_t view, const QPointF& anchor, const QPointF& mouse);
+    bool handleCurrentlyUnsnappedGrid(size_t view, const QPointF& anchor, const QSizeF& size);
+    bool handleCurrentlySnappedGrid(size_t view, const QPointF& anchor, const QSizeF& size);
+    QRectF snapSelectionRectangle(const QPointF& anchor, const QPointF& snapPoint, const QSizeF& size, qint32 index);
 
     SelectionProtocol* m_parent;
     QList<QImage> m_screenImages;
@@ -197,6 +204,11 @@ private:
     bool m_lockAspectRatio = false;
     bool m_shiftDown = false;
     qreal m_aspectRatio = 1.0;
+    qint32 m_aspectMode = 0;
+    bool m_shouldSnap = false;
+    qint32 m_snapTolerance = 3;
+    QList<QSizeF> m_snapDimensions;
+    QRectF m_currentSnapRect;
     QList<QRectF> m_selectedRects;
     QList<QRectF> m_avoidRectsForScrolling;
     QPainterPath m_menuPath;

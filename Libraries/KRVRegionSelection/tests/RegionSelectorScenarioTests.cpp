@@ -1,5 +1,6 @@
 // Scripted selections on fake screens, windows and pointer, with time moved by hand.
 
+#include "Libraries/KRVRegionSelection/RectHelpers.h"
 #include "Libraries/KRVRegionSelection/RegionSelectorController.h"
 #include "Libraries/KRVRegionSelection/tests/FakeOverlay.h"
 #include "Common/VistrelCommon/KeyCodes.h"
@@ -279,6 +280,74 @@ TEST_F(Scenario, ShiftInvertsTheAspectLockAndTakesTheShapeOfItsMoment) {
     sink()->overlayFlagsChanged(key(SelectorEvent::kShiftKeyCode, {}, SelectorEvent::Shift));
     drag(QPointF(400, 300));
     EXPECT_EQ(selector->currentSelectionRect(), QRectF(100, 100, 300, 200));
+}
+
+TEST_F(Scenario, SizeGuidesShowWithinTwentyPercentSnapAtThreePointsAndLetGoAtTwenty) {
+    options->allowToggleAspectGuides = true;
+    open();
+    Layer* guide = view()->aspectGuide();
+    press(QPointF(100, 100));
+    drag(QPointF(580, 460)); // 480 x 360: a quarter below 640 x 480, far from 320 x 240
+    EXPECT_EQ(selector->aspectMode(), 0);
+    EXPECT_TRUE(guide->hidden);
+    struct Step {
+        QPointF pointer;
+        QRectF selection;
+        bool guideShown;
+        bool snapped;
+    };
+    const QList<Step> steps = {
+        {{700, 540}, QRectF(100, 100, 600, 440), true, false},  // within 20 %: the guide shows
+        {{736, 576}, QRectF(100, 100, 636, 476), true, false},  // 4 points short: not yet
+        {{738, 578}, QRectF(100, 100, 640, 480), true, true},   // within 3: exactly the preset
+        {{752, 592}, QRectF(100, 100, 640, 480), true, true},   // less than 20 points away: held
+        {{760, 600}, QRectF(100, 100, 660, 500), true, false},  // 28 points: let go
+    };
+    for (const Step& step : steps) {
+        drag(step.pointer);
+        EXPECT_EQ(selector->currentSelectionRect(), step.selection) << step.pointer.x();
+        EXPECT_EQ(!guide->hidden, step.guideShown) << step.pointer.x();
+        EXPECT_EQ(view()->snapGridSnapped(), step.snapped) << step.pointer.x();
+        EXPECT_DOUBLE_EQ(view()->aspectLabel()->opacity, step.snapped ? 1.0 : 0.5) << step.pointer.x();
+    }
+    EXPECT_EQ(guide->frame, QRectF(96, 96, 648, 488)); // the guide grown by its border
+    EXPECT_EQ(view()->aspectLabel()->text, QStringLiteral("640 x 480, 4:3"));
+    release(QPointF(760, 600));
+
+    // The top edge handle counts only vertical distance.
+    parent.reports.clear();
+    open(true, QRectF(100, 100, 640, 400));
+    selector->setAspectGridsShow(true); // a run opened with a rectangle starts without guides
+    press(QPointF(400, 500));
+    drag(QPointF(400, 578));
+    EXPECT_EQ(selector->currentSelectionRect(), QRectF(100, 100, 640, 480));
+    drag(QPointF(450, 590)); // 50 to the side, 10 up: held
+    EXPECT_EQ(selector->currentSelectionRect(), QRectF(100, 100, 640, 480));
+    drag(QPointF(450, 601)); // 21 up: free
+    EXPECT_EQ(selector->currentSelectionRect(), QRectF(100, 100, 640, 501));
+    release(QPointF(450, 601));
+
+    // Runs that do not allow guides never show one.
+    options->allowToggleAspectGuides = false;
+    open();
+    press(QPointF(100, 100));
+    drag(QPointF(738, 578));
+    EXPECT_TRUE(view()->aspectGuide()->hidden);
+    EXPECT_EQ(selector->currentSelectionRect(), QRectF(100, 100, 638, 478));
+}
+
+TEST(ControlPointGeometry, Table) {
+    const QRectF r(10, 20, 100, 60);
+    EXPECT_EQ(ControlPointHelpers::aspectQuadrantForAnchorPt(QPointF(5, 5), QPointF(5, 5)), -1);
+    EXPECT_EQ(ControlPointHelpers::controlPointForRect(r, QPointF(50, 50), 0), QPointF(0, 0));
+    EXPECT_EQ(ControlPointHelpers::controlPointForRect(r, QPointF(110, 80), 0), QPointF(10, 20));
+    EXPECT_EQ(ControlPointHelpers::controlPointForRect(r, QPointF(60, 20), 7), QPointF(60, 80));
+    EXPECT_EQ(ControlPointHelpers::calculateAspectGridForSelectionRect(r, QSizeF(50, 40), 0), QRectF(60, 40, 50, 40));
+    EXPECT_FALSE(ControlPointHelpers::shouldUnsnapFromControlPoint(QPointF(0, 0), QPointF(50, 0), 1));
+    EXPECT_TRUE(ControlPointHelpers::shouldUnsnapFromControlPoint(QPointF(0, 0), QPointF(0, 20), 1));
+    EXPECT_TRUE(ControlPointHelpers::shouldUnsnapFromControlPoint(QPointF(0, 0), QPointF(12, 16), 8));
+    EXPECT_EQ(ControlPointHelpers::currentEdgeCursorRectWhileDraggingAtPoint(QPointF(0, 5), QPointF(0, 10), 7), 1);
+    EXPECT_EQ(ControlPointHelpers::currentEdgeCursorRectWhileDraggingAtPoint(QPointF(20, 5), QPointF(10, 10), 3), 5);
 }
 
 TEST_F(Scenario, FastMovesFadeTheAccessoriesUntilThePointerSlowsDown) {
@@ -608,6 +677,9 @@ TEST_F(Scenario, LayerState) {
 
     v->setSelectionRect(QRectF(100, 200, 100, 60), false, 0, {}, false);
     EXPECT_EQ(v->handles()->frame.size(), QSizeF(116, 76));
+    EXPECT_EQ(v->handles()->find(QStringLiteral("handle-8"))->frame, QRectF(102, 62, 14, 14));
+    EXPECT_EQ(v->handles()->find(QStringLiteral("handle-1"))->frame, QRectF(51, 0, 14, 14));
+    EXPECT_EQ(v->handles()->find(QStringLiteral("handle-3"))->frame, QRectF(0, 31, 14, 14));
     EXPECT_EQ(v->selection()->frame, QRectF(100, 200, 100, 60));
     EXPECT_EQ(v->selection()->contentsRect, QRectF(100.0 / 1440, 200.0 / 1800, 100.0 / 1440, 60.0 / 1800));
     EXPECT_EQ(v->marching()->frame, QRectF(96, 196, 108, 68));
