@@ -146,8 +146,6 @@ TEST_F(Desk, OverlaysCoverBothMonitorsShowTheDarkenedFrozenScreenAndReportTheDra
              QStringLiteral("mousemove"), QStringLiteral("500"), QStringLiteral("400")});
     QThread::msleep(1300); // the magnifier and the tip fade back in once the pointer rests
     const QImage shown = grabRoot();
-    if (const char* dir = std::getenv("VISTREL_SCREENSHOT_DIR"))
-        shown.copy(0, 0, 900, 700).save(QDir(QString::fromLocal8Bit(dir)).filePath(QStringLiteral("region-selection-overlay.png")));
     // Inside the selection the frozen screen as it was; outside grey and darkened by half,
     // away from the border, the crosshair and the magnifier.
     for (QPoint p : {QPoint(150, 150), QPoint(250, 200), QPoint(300, 350), QPoint(450, 130)})
@@ -155,6 +153,15 @@ TEST_F(Desk, OverlaysCoverBothMonitorsShowTheDarkenedFrozenScreenAndReportTheDra
     for (QPoint p : {QPoint(50, 50), QPoint(700, 700), QPoint(1000, 1500), QPoint(2000, 900), QPoint(2800, 1700)})
         EXPECT_EQ(shown.pixel(p), darkened(frozen.pixel(p))) << p.x() << "," << p.y();
 
+    // Near 640 x 480 the size guide shows; the screenshot for review is taken there.
+    xdotool({QStringLiteral("mousemove"), QStringLiteral("700"), QStringLiteral("540")});
+    QThread::msleep(1300);
+    const QImage withGuide = grabRoot();
+    if (const char* dir = std::getenv("VISTREL_SCREENSHOT_DIR"))
+        withGuide.copy(0, 0, 960, 720).save(QDir(QString::fromLocal8Bit(dir)).filePath(QStringLiteral("region-selection-overlay.png")));
+    EXPECT_NE(withGuide.pixel(300, 582), darkened(frozen.pixel(300, 582))); // the guide's bottom edge
+    xdotool({QStringLiteral("mousemove"), QStringLiteral("500"), QStringLiteral("400")});
+    QThread::msleep(200);
     xdotool({QStringLiteral("mouseup"), QStringLiteral("1")});
     EXPECT_EQ(harness.line(), QStringLiteral("finished 100 1400 400 300"));
     EXPECT_TRUE(harness.waitForExit());
