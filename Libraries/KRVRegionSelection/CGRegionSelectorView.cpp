@@ -277,8 +277,12 @@ void CGRegionSelectorView::setCursor(const QImage& cursor, const QPointF& locati
 void CGRegionSelectorView::setSelectionRect(const QRectF& rect, bool animate, qint32 scrollDirection,
                                             const QList<QRectF>& occlusionRects, bool aspectMode) {
     Q_UNUSED(animate);
-    Q_UNUSED(scrollDirection);
-    Q_UNUSED(occlusionRects);
+    // The same rectangle with a new scroll direction or new windows in front of it still
+    // changes what the buttons offer.
+    if (rect == m_rectSelection && scrollDirection == m_scrollDirection && occlusionRects == m_occlusionRects)
+        return;
+    m_scrollDirection = scrollDirection;
+    m_occlusionRects = occlusionRects;
     if (rect == m_rectSelection)
         return;
     m_rectSelection = rect;

@@ -54,6 +54,8 @@ public:
     void setSelectionRect(const QRectF& rect, bool animate, qint32 scrollDirection,
                           const QList<QRectF>& occlusionRects, bool aspectMode);
     QRectF selectionRect() const { return m_rectSelection; }
+    qint32 scrollDirection() const { return m_scrollDirection; }
+    QList<QRectF> occlusionRects() const { return m_occlusionRects; }
     void addSelectionLayerForRect(const QRectF& viewRect);
     void reset();
 
@@ -146,6 +148,8 @@ private:
     QImage m_screenImage;
     qreal m_scale = 1;
     QRectF m_rectSelection;
+    qint32 m_scrollDirection = 0;
+    QList<QRectF> m_occlusionRects;
     QRectF m_aspectSnapGrid;
     QRectF m_rawSnapGridRect;
     std::array<QRectF, 9> m_rectCursor;

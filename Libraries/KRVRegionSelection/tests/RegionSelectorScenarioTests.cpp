@@ -689,6 +689,10 @@ TEST_F(Scenario, LayerState) {
     EXPECT_NEAR(std::abs(v->marching()->dashPhase - phase), 7.5, 0.5);
     EXPECT_EQ(v->magnifierLabel()->text, QStringLiteral("100 x 60"));
     EXPECT_EQ(v->regionTip()->text, QStringLiteral("Click, hold, and drag to select region"));
+    // The same rectangle with another scroll direction or occlusions is not ignored.
+    v->setSelectionRect(QRectF(100, 200, 100, 60), false, 2, {QRectF(120, 210, 10, 10)}, false);
+    EXPECT_EQ(v->scrollDirection(), 2);
+    EXPECT_EQ(v->occlusionRects(), (QList<QRectF>{QRectF(120, 210, 10, 10)}));
     // Zero and null rectangles leave the views alone.
     selector->setRectCurrentSelection(QRectF(0, 0, 0, 0));
     EXPECT_EQ(v->selectionRect(), QRectF(100, 200, 100, 60));
