@@ -2,6 +2,7 @@
 
 #include "Libraries/KRVRegionSelection/VideoHelpers.h"
 #include "Platform/Core/Format.h"
+#include "Platform/Core/NotificationCenter.h"
 #include "Platform/Core/StringTables.h"
 #include "Platform/Core/UserDefaults.h"
 
@@ -116,6 +117,9 @@ CGRegionSelectorView::CGRegionSelectorView(const QRectF& frame, CaptureOptionsRe
     m_aspectLabel->font.setPixelSize(12);
     m_aspectLabel->backgroundColor = withAlpha(Qt::black, 0.6);
 
+    if (m_options->showReadyToRecordView && !m_options->autoStartVideoRecording)
+        buildReadyPanel();
+
     reset();
 }
 
@@ -136,7 +140,7 @@ void CGRegionSelectorView::collectPainted(const Layer* layer, QPointF origin, qr
         if (visible) {
             const QRectF box(QPointF(0, 0), layer->frame.size());
             QVector<QRectF> own;
-            if (!layer->contents.isNull() || !layer->text.isEmpty() || layer->backgroundColor.alpha() > 0)
+            if (!layer->contents.isNull() || !layer->plainText().isEmpty() || layer->backgroundColor.alpha() > 0)
                 own << box;
             if (!layer->path.isEmpty()) {
                 const qreal grow = layer->lineWidth + 1;
@@ -171,7 +175,9 @@ void CGRegionSelectorView::collectPainted(const Layer* layer, QPointF origin, qr
             p.dashPhase = layer->dashPhase;
             p.z = layer->z;
             p.lineWidth = layer->lineWidth;
-            p.text = layer->text;
+            p.text = layer->plainText();
+            for (const auto& run : layer->runs)
+                p.text += run.color.name(QColor::HexArgb);
             p.contentsKey = layer->contents.cacheKey();
         }
         out.emplace_back(layer, p);
@@ -302,6 +308,7 @@ void CGRegionSelectorView::setSelectionRect(const QRectF& rect, bool animate, qi
     const qreal ih = m_screenImage.isNull() ? m_root.frame.height() : m_screenImage.height() / m_scale;
     m_selection->contentsRect = QRectF(rect.x() / iw, rect.y() / ih, rect.width() / iw, rect.height() / ih);
     m_selection->frame = rect;
+    placeReadyPanel();
     const qreal lw = m_lineWidth;
     m_marching->frame = rect.adjusted(-lw, -lw, lw, lw);
     m_marching->path = rectPath(QRectF(lw / 2, lw / 2, rect.width() + lw, rect.height() + lw));
@@ -527,5 +534,108 @@ void CGRegionSelectorView::showViewsSnapGrid() {
 void CGRegionSelectorView::clearViewsSnapGrid() {
     m_aspectSnapGrid = QRectF();
     m_aspect->hidden = true;
+    changed();
+}
+
+// ---- the "Ready to record" panel ----------------------------------------------------------
+
+namespace {
+const QColor kLightBlue(138, 207, 230);
+const QColor kRed(Qt::red);
+const QColor kGreen(Qt::green);
+const QColor kWhite(Qt::white);
+
+Layer* addLine(Layer* panel, const QString& name, qreal top) {
+    Layer* line = panel->add(name);
+    line->font.setPixelSize(18);
+    line->frame = QRectF(0, top - 24, CGRegionSelectorView::kReadyPanelWidth, 24);
+    line->z = 6;
+    return line;
+}
+} // namespace
+
+void CGRegionSelectorView::buildReadyPanel() {
+    m_readyPanel = static_cast<FixedSizeLayer*>(
+        m_selection->addSublayer(std::make_unique<FixedSizeLayer>(QStringLiteral("ready-panel"))));
+    m_readyPanel->fixedSize = QSizeF(kReadyPanelWidth, kReadyPanelHeight);
+    m_readyPanel->setFrame(QRectF(0, 0, kReadyPanelWidth, kReadyPanelHeight));
+    m_readyPanel->z = 5;
+    m_readyPanel->masksToBounds = true;
+    m_readyPanel->hidden = true;
+    m_readyPanel->backgroundColor = withAlpha(Qt::black, 0.65); // stands in for the pattern artwork
+    const qreal midY = kReadyPanelHeight / 2;
+    m_readyTitle = m_readyPanel->add(QStringLiteral("ready-title"));
+    m_readyTitle->text = Platform::tr(kTable, QStringLiteral("Ready to record"));
+    m_readyTitle->font.setPixelSize(30);
+    m_readyTitle->textColor = kWhite;
+    const qreal titleHeight = 40;
+    m_readyTitle->frame = m_options->showAudioStatus
+                              ? QRectF(0, 1.5 * midY + 15 - titleHeight, kReadyPanelWidth, titleHeight)
+                              : QRectF(0, midY - titleHeight / 2, kReadyPanelWidth, titleHeight);
+    if (m_options->showAudioStatus) {
+        m_micLine = addLine(m_readyPanel, QStringLiteral("ready-microphone"), midY);
+        m_systemLine = addLine(m_readyPanel, QStringLiteral("ready-system-audio"), midY + 30);
+        updateMicLine();
+        updateSystemAudioLine();
+        auto& center = Platform::NotificationCenter::defaultCenter();
+        m_observers.push_back(center.addObserver(QStringLiteral("audioMuteStatusChanged"), nullptr,
+                                                 [this](const Platform::Notification& n) {
+                                                     m_options->muted = n.userInfo.value(QStringLiteral("audioMuteStatusChangedValue")).toBool();
+                                                     updateMicLine();
+                                                 }));
+        m_observers.push_back(center.addObserver(QStringLiteral("systemAudioStatusChanged"), nullptr,
+                                                 [this](const Platform::Notification& n) {
+                                                     m_options->systemAudioEnabled = n.userInfo.value(QStringLiteral("systemAudioStatusChangedValue")).toBool();
+                                                     updateSystemAudioLine();
+                                                 }));
+        m_observers.push_back(center.addObserver(QStringLiteral("VistrelAudioIDChanged"), nullptr,
+                                                 [this](const Platform::Notification&) { updateMicLine(); }));
+    }
+    m_hotkeyLine = addLine(m_readyPanel, QStringLiteral("ready-hotkey"), midY - 70);
+    m_hotkeyLine->runs = {{Platform::tr(kTable, QStringLiteral("Press ")), kWhite},
+                          {m_options->stopHotkey, kLightBlue},
+                          {Platform::tr(kTable, QStringLiteral(" to stop recording")), kWhite}};
+}
+
+void CGRegionSelectorView::updateMicLine() {
+    if (!m_micLine)
+        return;
+    const QString name = m_options->audioName.trimmed();
+    const bool off = m_options->muted || name.isEmpty();
+    m_micLine->runs = {{Platform::tr(kTable, QStringLiteral("Microphone: ")), kWhite},
+                       {off ? Platform::tr(kTable, QStringLiteral("Off")) : name, m_options->muted ? kRed : kLightBlue}};
+    changed();
+}
+
+void CGRegionSelectorView::updateSystemAudioLine() {
+    if (!m_systemLine)
+        return;
+    Layer::TextRun state;
+    if (!m_options->systemAudioInstalled)
+        state = {Platform::tr(kTable, QStringLiteral("Uninstalled")), kRed};
+    else if (m_options->systemAudioEnabled)
+        state = {Platform::tr(kTable, QStringLiteral("On")), kGreen};
+    else
+        state = {Platform::tr(kTable, QStringLiteral("Off")), kRed};
+    m_systemLine->runs = {{Platform::tr(kTable, QStringLiteral("System Audio: ")), kWhite}, state};
+    changed();
+}
+
+void CGRegionSelectorView::placeReadyPanel() {
+    if (!m_readyPanel)
+        return;
+    const QSizeF parent = m_selection->frame.size();
+    m_readyPanel->setFrame(QRectF((parent.width() - kReadyPanelWidth) / 2, (parent.height() - kReadyPanelHeight) / 2,
+                                  kReadyPanelWidth, kReadyPanelHeight));
+    showReadyLayer(m_readyWanted);
+}
+
+void CGRegionSelectorView::showReadyLayer(bool show) {
+    m_readyWanted = show;
+    if (!m_readyPanel)
+        return;
+    const QSizeF selection = m_selection->frame.size();
+    m_readyPanel->hidden = !(show && m_options->videoMode && selection.width() >= m_readyPanel->frame.width() &&
+                             selection.height() >= m_readyPanel->frame.height());
     changed();
 }

@@ -2,6 +2,7 @@
 
 #include "Libraries/KRVRegionSelection/CaptureOptions.h"
 #include "Libraries/KRVRegionSelection/LayerTree.h"
+#include "Platform/Core/ObserverToken.h"
 
 #include <QImage>
 #include <QList>
@@ -72,7 +73,7 @@ public:
     void setModifiedHorizCrosshairShowing(bool show);
     void fadeAccessories(bool fadeOut);
     void hideAllButtons() {}
-    void showReadyLayer(bool) {}
+    void showReadyLayer(bool show);
 
     void mouseDown();
     void mouseUp();
@@ -104,10 +105,21 @@ public:
     Layer* aspectGuide() const { return m_aspect; }
     Layer* aspectLabel() const { return m_aspectLabel; }
     Layer* cursorLayer() const { return m_cursor; }
+    FixedSizeLayer* readyPanel() const { return m_readyPanel; }
+    Layer* micAudioStatusLayer() const { return m_micLine; }
+    Layer* systemAudioStatusLayer() const { return m_systemLine; }
+    Layer* hotkeyStatusLayer() const { return m_hotkeyLine; }
+
+    static constexpr qreal kReadyPanelWidth = 480;
+    static constexpr qreal kReadyPanelHeight = 214;
     QList<Layer*> finishedRegions() const { return m_regions; }
 
 private:
     void placeAccessories();
+    void buildReadyPanel();
+    void placeReadyPanel();
+    void updateMicLine();
+    void updateSystemAudioLine();
     void changed();
 
 
@@ -144,6 +156,13 @@ private:
     Layer* m_aspect = nullptr;
     Layer* m_aspectLabel = nullptr;
     Layer* m_cursor = nullptr;
+    FixedSizeLayer* m_readyPanel = nullptr;
+    Layer* m_readyTitle = nullptr;
+    Layer* m_micLine = nullptr;
+    Layer* m_systemLine = nullptr;
+    Layer* m_hotkeyLine = nullptr;
+    bool m_readyWanted = false;
+    std::vector<Platform::ObserverToken> m_observers;
     QList<Layer*> m_regions;
     QImage m_screenImage;
     qreal m_scale = 1;

@@ -1,11 +1,28 @@
 #include "Libraries/KRVRegionSelection/LayerTree.h"
 
+#include <QFontMetricsF>
 #include <QPainter>
 
 #include <algorithm>
 #include <cmath>
 
 Layer::Layer(QString layerName) : name(std::move(layerName)) {}
+
+QString Layer::plainText() const {
+    if (runs.isEmpty())
+        return text;
+    QString all;
+    for (const TextRun& run : runs)
+        all += run.text;
+    return all;
+}
+
+void FixedSizeLayer::setFrame(const QRectF& requested) {
+    if (fixedSize.isEmpty() || (requested.width() <= fixedSize.width() && requested.height() <= fixedSize.height()))
+        frame = requested;
+    else
+        frame = QRectF(requested.topLeft(), fixedSize);
+}
 Layer::~Layer() = default;
 
 Layer* Layer::addSublayer(std::unique_ptr<Layer> layer) {
@@ -97,7 +114,21 @@ void Layer::paintSelf(QPainter& painter) const {
             painter.strokePath(path, pen);
         }
     }
-    if (!text.isEmpty()) {
+    if (!runs.isEmpty()) {
+        painter.save();
+        painter.translate(0, bounds.height());
+        painter.scale(1, -1);
+        painter.setFont(font);
+        const QFontMetricsF metrics(font);
+        qreal x = (bounds.width() - metrics.horizontalAdvance(plainText())) / 2;
+        const qreal baseline = (bounds.height() + metrics.ascent() - metrics.descent()) / 2;
+        for (const TextRun& run : runs) {
+            painter.setPen(run.color);
+            painter.drawText(QPointF(x, baseline), run.text);
+            x += metrics.horizontalAdvance(run.text);
+        }
+        painter.restore();
+    } else if (!text.isEmpty()) {
         painter.save();
         painter.translate(0, bounds.height());
         painter.scale(1, -1);

@@ -5,6 +5,7 @@
 #include <QColor>
 #include <QFont>
 #include <QImage>
+#include <QList>
 #include <QPainterPath>
 #include <QRectF>
 #include <QString>
@@ -47,8 +48,15 @@ public:
     QVector<qreal> dashPattern; // in points, Core Animation style (on, off, ...)
     qreal dashPhase = 0;
 
-    // Text drawn at the frame's bottom-left, y up.
+    // Text centred in the frame; `runs`, when given, are drawn one after the other in their
+    // own colours instead of `text`.
+    struct TextRun {
+        QString text;
+        QColor color;
+    };
     QString text;
+    QList<TextRun> runs;
+    QString plainText() const;
     QColor textColor = Qt::white;
     QFont font;
     QColor backgroundColor = Qt::transparent;
@@ -75,6 +83,15 @@ private:
 
     Layer* m_parent = nullptr;
     std::vector<std::unique_ptr<Layer>> m_sublayers;
+};
+
+// A layer that never grows beyond a fixed size (zero: no limit): a frame asked for larger in
+// either dimension keeps its origin and takes the fixed size.
+class FixedSizeLayer : public Layer {
+public:
+    using Layer::Layer;
+    QSizeF fixedSize;
+    void setFrame(const QRectF& requested);
 };
 
 // Runs value animations on a clock: each step sets a property through a setter, so tests

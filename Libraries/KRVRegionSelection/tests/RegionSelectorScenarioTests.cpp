@@ -4,6 +4,7 @@
 #include "Libraries/KRVRegionSelection/RegionSelectorController.h"
 #include "Libraries/KRVRegionSelection/tests/FakeOverlay.h"
 #include "Common/VistrelCommon/KeyCodes.h"
+#include "Platform/Core/NotificationCenter.h"
 #include "Platform/Core/UserDefaults.h"
 #include "Platform/Display/FakeDisplay.h"
 #include "TestSupport/QtPrinters.h"
@@ -738,6 +739,56 @@ TEST_F(Scenario, APointerMoveRepaintsOnlyWhatChanged) {
     view()->setFullScreenImage(QImage(1440, 1800, QImage::Format_ARGB32_Premultiplied));
     clock.advance(1ms);
     EXPECT_EQ(dirty.boundingRect(), QRect(0, 0, 1440, 1800));
+}
+
+TEST(ReadyPanel, ShowsInLargeEnoughVideoSelectionsWithTheAudioStateAndTheStopKey) {
+    Platform::ManualClock clock;
+    auto options = std::make_shared<CaptureOptions>();
+    options->showAudioStatus = true;
+    options->muted = true;
+    options->systemAudioEnabled = true; // not installed wins
+    CGRegionSelectorView view(QRectF(0, 0, 1440, 900), options, clock);
+    FixedSizeLayer* panel = view.readyPanel();
+    ASSERT_TRUE(panel);
+    view.setSelectionRect(QRectF(10, 10, 479, 300), false, 0, {}, false);
+    view.showReadyLayer(true);
+    EXPECT_TRUE(panel->hidden);
+    view.setSelectionRect(QRectF(10, 10, 600, 300), false, 0, {}, false);
+    EXPECT_FALSE(panel->hidden);
+    EXPECT_EQ(panel->frame, QRectF(60, 43, 480, 214)); // centred in the selection
+    options->videoMode = false;
+    view.showReadyLayer(true);
+    EXPECT_TRUE(panel->hidden);
+
+    const QColor lightBlue(138, 207, 230);
+    EXPECT_EQ(view.micAudioStatusLayer()->plainText(), QStringLiteral("Microphone: Off"));
+    EXPECT_EQ(view.micAudioStatusLayer()->runs.last().color, QColor(Qt::red));
+    Platform::NotificationCenter::defaultCenter().post(QStringLiteral("audioMuteStatusChanged"), nullptr,
+                                                      {{QStringLiteral("audioMuteStatusChangedValue"), false}});
+    EXPECT_FALSE(options->muted);
+    EXPECT_EQ(view.micAudioStatusLayer()->plainText(), QStringLiteral("Microphone: Off"));
+    EXPECT_EQ(view.micAudioStatusLayer()->runs.last().color, lightBlue);
+    options->audioName = QStringLiteral("  Desk Mic ");
+    Platform::NotificationCenter::defaultCenter().post(QStringLiteral("VistrelAudioIDChanged"));
+    EXPECT_EQ(view.micAudioStatusLayer()->plainText(), QStringLiteral("Microphone: Desk Mic"));
+    EXPECT_EQ(view.systemAudioStatusLayer()->plainText(), QStringLiteral("System Audio: Uninstalled"));
+    options->systemAudioInstalled = true;
+    Platform::NotificationCenter::defaultCenter().post(QStringLiteral("systemAudioStatusChanged"), nullptr,
+                                                      {{QStringLiteral("systemAudioStatusChangedValue"), true}});
+    EXPECT_EQ(view.systemAudioStatusLayer()->plainText(), QStringLiteral("System Audio: On"));
+    EXPECT_EQ(view.hotkeyStatusLayer()->plainText(), QStringLiteral("Press  to stop recording"));
+
+    FixedSizeLayer fixed;
+    fixed.fixedSize = QSizeF(480, 214);
+    fixed.setFrame(QRectF(5, 6, 500, 100));
+    EXPECT_EQ(fixed.frame, QRectF(5, 6, 480, 214));
+    fixed.setFrame(QRectF(5, 6, 300, 100));
+    EXPECT_EQ(fixed.frame, QRectF(5, 6, 300, 100));
+
+    // Runs that start recording at once have no panel.
+    options->autoStartVideoRecording = true;
+    CGRegionSelectorView none(QRectF(0, 0, 100, 100), options, clock);
+    EXPECT_FALSE(none.readyPanel());
 }
 
 TEST(GreyCopy, IsGreyAndDarkenedByHalf) {
