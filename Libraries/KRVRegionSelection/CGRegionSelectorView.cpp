@@ -8,6 +8,7 @@
 
 #include <QFontMetricsF>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -119,6 +120,29 @@ CGRegionSelectorView::CGRegionSelectorView(const QRectF& frame, CaptureOptionsRe
 
     if (m_options->showReadyToRecordView && !m_options->autoStartVideoRecording)
         buildReadyPanel();
+    if (m_options->showFullScreenButton) {
+        m_fullScreenButton = m_root.add(QStringLiteral("fullscreen-button"));
+        m_fullScreenButton->z = 3;
+        m_fullScreenButton->hidden = true;
+        m_fullScreenButton->backgroundColor = withAlpha(QColor(30, 30, 30), 0.85); // stands in for the pill artwork
+        m_fullScreenButton->textColor = Qt::white;
+        m_fullScreenButton->font.setPixelSize(16);
+    }
+    if (m_options->showScrollButtons) {
+        const char* tips[3] = {"Capture Vertical Scrolling Area", "Capture Horizontal Scrolling Area",
+                               "Capture Entire Scrolling Area"};
+        for (int i = 0; i < 3; ++i) {
+            Layer* tip = m_root.add(QStringLiteral("scroll-tip-%1").arg(i));
+            tip->text = Platform::tr(kTable, QString::fromLatin1(tips[i]));
+            tip->font.setPixelSize(18);
+            tip->backgroundColor = withAlpha(Qt::black, 0.75);
+            tip->z = 3;
+            tip->hidden = true;
+            QFontMetricsF metrics(tip->font);
+            tip->frame = QRectF(0, 0, std::trunc(metrics.horizontalAdvance(tip->text) + 20), std::trunc(metrics.height() + 20));
+            m_scrollTips[size_t(i)] = tip;
+        }
+    }
 
     reset();
 }
@@ -289,8 +313,11 @@ void CGRegionSelectorView::setSelectionRect(const QRectF& rect, bool animate, qi
         return;
     m_scrollDirection = scrollDirection;
     m_occlusionRects = occlusionRects;
-    if (rect == m_rectSelection)
+    if (rect == m_rectSelection) {
+        if (m_options->showScrollButtons && !m_isMouseDown)
+            handleShowingScrollingButtons(m_scrollDirection, rect, m_occlusionRects);
         return;
+    }
     m_rectSelection = rect;
     const QRectF sized = m_options->showDimensionsInPoints
                              ? rect
@@ -316,6 +343,11 @@ void CGRegionSelectorView::setSelectionRect(const QRectF& rect, bool animate, qi
     if (!m_animator.isRunning(QStringLiteral("marchingAnts")) && !rect.isEmpty())
         m_animator.animate(QStringLiteral("marchingAnts"), 0, 15, std::chrono::milliseconds(750),
                            [this](qreal phase) { m_marching->dashPhase = phase; }, true, [this] { changed(); });
+    if (m_options->showScrollButtons) {
+        hideScrollingButtons();
+        if (!m_isMouseDown)
+            handleShowingScrollingButtons(m_scrollDirection, rect, m_occlusionRects);
+    }
     m_handles->frame = rect.adjusted(-8, -8, 8, 8);
     const qreal W = std::trunc(m_handles->frame.width()) - kHandleSize;
     const qreal H = std::trunc(m_handles->frame.height()) - kHandleSize;
@@ -365,8 +397,9 @@ bool CGRegionSelectorView::setCursorLocation(const QPointF& point) {
     const qreal H = m_screenImage.isNull() ? m_root.frame.height() : m_screenImage.height() / m_scale;
     m_magnifierContent->contentsRect = QRectF((p.x() - 10) / W, (p.y() - 10) / H, 20 / W, 20 / H);
     placeAccessories();
+    const bool overButton = setUpButtonTooltips(p);
     changed();
-    return false;
+    return overButton;
 }
 
 void CGRegionSelectorView::placeAccessories() {
@@ -406,6 +439,12 @@ void CGRegionSelectorView::placeAccessories() {
 
 void CGRegionSelectorView::hideCrosshairs(bool hide) {
     m_crosshairsHidden = hide;
+    if (!hide) {
+        for (Layer* tip : m_scrollTips)
+            if (tip)
+                tip->hidden = true;
+        showAndPlaceFullScreenButton();
+    }
     m_horizontalLine->hidden = hide;
     m_verticalLine->hidden = hide;
     if (hide) {
@@ -462,6 +501,8 @@ void CGRegionSelectorView::fadeAccessories(bool fadeOut) {
 
 void CGRegionSelectorView::mouseDown() {
     m_isMouseDown = true;
+    if (m_fullScreenButton)
+        m_fullScreenButton->hidden = true;
     m_rectCursor.fill(QRectF());
     m_selection->z = 4;
     if (m_cursor)
@@ -471,6 +512,8 @@ void CGRegionSelectorView::mouseDown() {
 
 void CGRegionSelectorView::mouseUp() {
     m_isMouseDown = false;
+    if (m_fullScreenButton)
+        m_fullScreenButton->hidden = true;
     m_selection->z = 1;
     if (m_cursor)
         m_cursor->z = 2;
@@ -638,4 +681,155 @@ void CGRegionSelectorView::showReadyLayer(bool show) {
     m_readyPanel->hidden = !(show && m_options->videoMode && selection.width() >= m_readyPanel->frame.width() &&
                              selection.height() >= m_readyPanel->frame.height());
     changed();
+}
+
+// ---- buttons ------------------------------------------------------------------------------
+
+qreal CGRegionSelectorView::indentedTitleWidth(const QString& title, qreal scale) {
+    QFont font;
+    font.setPixelSize(int(16 * scale));
+    return std::trunc(QFontMetricsF(font).horizontalAdvance(title) + 2 * 20 * scale);
+}
+
+bool CGRegionSelectorView::shouldOccludeButtonWithRect(const QRectF& button, const QList<QRectF>& occlusions) {
+    const qreal area = button.width() * button.height();
+    if (area <= 0)
+        return false;
+    for (const QRectF& r : occlusions) {
+        const QRectF covered = button.intersected(r);
+        if (covered.width() * covered.height() / area > 0.75)
+            return true;
+    }
+    return false;
+}
+
+void CGRegionSelectorView::handleShowingScrollingButtons(qint32 direction, const QRectF& r, const QList<QRectF>& occlusions) {
+    for (Layer*& button : m_scrollButtons) {
+        if (button) {
+            m_animator.stop(QStringLiteral("bounce-") + button->name);
+            m_root.removeSublayer(button);
+        }
+        button = nullptr;
+    }
+    const qreal s = std::min({1.0, r.width() / 200, r.height() / 200});
+    const qreal m = 20 * s, iw = kScrollArrowSize * s, ih = kScrollArrowSize * s;
+    const QRectF frames[3] = {
+        QRectF(std::floor(r.x() + (r.width() - iw) / 2), std::floor(r.y()), std::floor(iw), std::floor(ih + m)),
+        QRectF(std::floor(r.x() + r.width() - (iw + m)), std::floor(r.y() + (r.height() - ih) / 2), std::floor(iw + m), std::floor(ih)),
+        QRectF(std::floor(r.x() + r.width() - (iw + m)), std::floor(r.y()), std::floor(iw + m), std::floor(ih + m)),
+    };
+    const bool wanted[3] = {direction == 1 || direction == 3, direction == 2 || direction == 3, direction == 3 || direction == 4};
+    for (int i = 0; i < 3; ++i) {
+        Layer* button = m_root.add(QStringLiteral("scroll-button-%1").arg(i));
+        button->z = 3;
+        button->frame = frames[i];
+        button->hidden = !wanted[i] || shouldOccludeButtonWithRect(frames[i], occlusions);
+        Layer* arrow = button->add(QStringLiteral("scroll-arrow"));
+        arrow->frame = QRectF(0, 0, iw, ih);
+        arrow->backgroundColor = withAlpha(QColor(40, 40, 40), 0.85); // stands in for the arrow artwork
+        m_scrollButtons[size_t(i)] = button;
+        beginBounce(i);
+    }
+}
+
+void CGRegionSelectorView::beginBounce(int i) {
+    Layer* button = m_scrollButtons[size_t(i)];
+    Layer* arrow = button->sublayers().front().get();
+    const QPointF rest = arrow->frame.topLeft();
+    const QPointF far(button->frame.width() - arrow->frame.width(), button->frame.height() - arrow->frame.height());
+    if (button->hidden) {
+        arrow->frame.moveTopLeft(far);
+        return;
+    }
+    // One leg every half second: out to the far end and back.
+    m_animator.animate(QStringLiteral("bounce-") + button->name, 0, 1, std::chrono::milliseconds(1000),
+                       [arrow, rest, far](qreal t) {
+                           const qreal leg = t < 0.5 ? t * 2 : 2 - t * 2;
+                           arrow->frame.moveTopLeft(rest + (far - rest) * leg);
+                       },
+                       true, [this] { changed(); });
+}
+
+void CGRegionSelectorView::stopAnimations() {
+    for (Layer* button : m_scrollButtons) {
+        if (!button)
+            continue;
+        m_animator.stop(QStringLiteral("bounce-") + button->name);
+        Layer* arrow = button->sublayers().front().get();
+        arrow->frame.moveTopLeft(QPointF(button->frame.width() - arrow->frame.width(),
+                                         button->frame.height() - arrow->frame.height()));
+    }
+    changed();
+}
+
+void CGRegionSelectorView::hideScrollingButtons() {
+    for (Layer* button : m_scrollButtons)
+        if (button)
+            button->hidden = true;
+    changed();
+}
+
+void CGRegionSelectorView::hideAllButtons() {
+    hideScrollingButtons();
+    if (m_fullScreenButton)
+        m_fullScreenButton->hidden = true;
+    changed();
+}
+
+void CGRegionSelectorView::showAndPlaceFullScreenButton() {
+    if (!m_fullScreenButton)
+        return;
+    m_fullScreenButton->text = Platform::tr(kTable, QStringLiteral("Fullscreen"));
+    const qreal width = indentedTitleWidth(m_fullScreenButton->text, 1) + 24; // the arrow image is 24 wide
+    const qreal height = 41;
+    m_fullScreenButton->frame = QRectF(std::trunc((m_root.frame.width() - width) / 2), m_root.frame.height() - 70, width, height);
+    m_fullScreenButton->hidden = false;
+    changed();
+}
+
+bool CGRegionSelectorView::setUpButtonTooltips(const QPointF& p) {
+    for (int i = 0; i < 3; ++i) {
+        Layer* button = m_scrollButtons[size_t(i)];
+        if (!button || button->hidden || !button->frame.contains(p))
+            continue;
+        Layer* tip = m_scrollTips[size_t(i)];
+        if (tip) {
+            const QRectF content(button->frame.x() + button->sublayers().front()->frame.x(), button->frame.y(),
+                                 button->sublayers().front()->frame.width(), button->sublayers().front()->frame.height());
+            const qreal centreY = content.bottom() + tip->frame.height() / 2; // half its height above the arrow
+            const qreal x = i == 0 ? content.center().x() - tip->frame.width() / 2 : content.right() - tip->frame.width();
+            tip->frame.moveTopLeft(QPointF(x, centreY - tip->frame.height() / 2));
+            tip->hidden = false;
+        }
+        stopAnimations();
+        return true;
+    }
+    if (m_fullScreenButton && !m_fullScreenButton->hidden && m_fullScreenButton->frame.contains(p)) {
+        if (m_delegate)
+            m_delegate->showFullScreenSelector();
+        return true;
+    }
+    return false;
+}
+
+bool CGRegionSelectorView::pressButtonAtPoint(const QPointF& p) {
+    if (!m_delegate)
+        return false;
+    for (int i = 0; i < 3; ++i) {
+        Layer* button = m_scrollButtons[size_t(i)];
+        if (button && !button->hidden && button->frame.contains(p)) {
+            if (i == 0)
+                m_delegate->scrollVertical();
+            else if (i == 1)
+                m_delegate->scrollHorizontal();
+            else
+                m_delegate->scrollBoth();
+            return true;
+        }
+    }
+    if (m_fullScreenButton && !m_fullScreenButton->hidden && m_fullScreenButton->frame.contains(p)) {
+        m_delegate->fullScreen();
+        return true;
+    }
+    return false;
 }

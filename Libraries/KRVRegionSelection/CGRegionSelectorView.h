@@ -72,7 +72,20 @@ public:
     void setModifiedVertCrosshairShowing(bool show);
     void setModifiedHorizCrosshairShowing(bool show);
     void fadeAccessories(bool fadeOut);
-    void hideAllButtons() {}
+    void hideAllButtons();
+    void hideScrollingButtons();
+    void stopAnimations();
+    void showAndPlaceFullScreenButton();
+    // A click on a visible button runs its action on the delegate; true when one took it.
+    bool pressButtonAtPoint(const QPointF& viewPoint);
+    // The width a button needs for `title` drawn indented at `scale`.
+    static qreal indentedTitleWidth(const QString& title, qreal scale);
+    static bool shouldOccludeButtonWithRect(const QRectF& button, const QList<QRectF>& occlusions);
+    // The scroll buttons: vertical, horizontal, both; and their tips.
+    Layer* scrollButton(int i) const { return m_scrollButtons[size_t(i)]; }
+    Layer* scrollTip(int i) const { return m_scrollTips[size_t(i)]; }
+    Layer* fullScreenButton() const { return m_fullScreenButton; }
+    static constexpr qreal kScrollArrowSize = 64; // the arrow artwork is 64 x 64 points
     void showReadyLayer(bool show);
 
     void mouseDown();
@@ -117,6 +130,9 @@ public:
 private:
     void placeAccessories();
     void buildReadyPanel();
+    void handleShowingScrollingButtons(qint32 direction, const QRectF& rect, const QList<QRectF>& occlusions);
+    bool setUpButtonTooltips(const QPointF& p);
+    void beginBounce(int i);
     void placeReadyPanel();
     void updateMicLine();
     void updateSystemAudioLine();
@@ -157,6 +173,9 @@ private:
     Layer* m_aspectLabel = nullptr;
     Layer* m_cursor = nullptr;
     FixedSizeLayer* m_readyPanel = nullptr;
+    std::array<Layer*, 3> m_scrollButtons{};
+    std::array<Layer*, 3> m_scrollTips{};
+    Layer* m_fullScreenButton = nullptr;
     Layer* m_readyTitle = nullptr;
     Layer* m_micLine = nullptr;
     Layer* m_systemLine = nullptr;

@@ -8,6 +8,8 @@
 #include <QPainter>
 #include <QPointer>
 
+#include <utility>
+
 namespace {
 
 class WidgetOverlayWindow : public OverlayWindow {
@@ -139,17 +141,25 @@ SelectorEvent OverlayWidget::mouseEvent(QMouseEvent* event) const {
 }
 
 void OverlayWidget::mousePressEvent(QMouseEvent* event) {
-    if (event->button() == Qt::LeftButton)
-        m_sink->overlayMouseDown(mouseEvent(event));
+    if (event->button() != Qt::LeftButton)
+        return;
+    // Buttons on the overlay take their clicks before the selection does.
+    const QPointF inView(event->position().x(), height() - event->position().y());
+    if (m_view->pressButtonAtPoint(inView)) {
+        m_buttonPressed = true;
+        return;
+    }
+    m_buttonPressed = false;
+    m_sink->overlayMouseDown(mouseEvent(event));
 }
 
 void OverlayWidget::mouseMoveEvent(QMouseEvent* event) {
-    if (event->buttons() & Qt::LeftButton)
+    if ((event->buttons() & Qt::LeftButton) && !m_buttonPressed)
         m_sink->overlayMouseDragged(mouseEvent(event));
 }
 
 void OverlayWidget::mouseReleaseEvent(QMouseEvent* event) {
-    if (event->button() == Qt::LeftButton)
+    if (event->button() == Qt::LeftButton && !std::exchange(m_buttonPressed, false))
         m_sink->overlayMouseUp(mouseEvent(event));
     else if (event->button() == Qt::RightButton)
         m_sink->overlayRightMouseUp(mouseEvent(event));

@@ -53,4 +53,5 @@ private:
     DesktopOverlayHost* m_host;
     CGRegionSelectorView* m_view;
     OverlayEventSink* m_sink;
+    bool m_buttonPressed = false;
 };

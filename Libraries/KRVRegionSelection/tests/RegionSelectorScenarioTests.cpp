@@ -10,6 +10,8 @@
 #include "TestSupport/QtPrinters.h"
 #include "TestSupport/TestSupport.h"
 
+#include <QFontMetricsF>
+
 #include <gtest/gtest.h>
 
 #include <stdexcept>
@@ -789,6 +791,97 @@ TEST(ReadyPanel, ShowsInLargeEnoughVideoSelectionsWithTheAudioStateAndTheStopKey
     options->autoStartVideoRecording = true;
     CGRegionSelectorView none(QRectF(0, 0, 100, 100), options, clock);
     EXPECT_FALSE(none.readyPanel());
+}
+
+class RecordingButtons : public ScrollButtonHandlerProtocol {
+public:
+    QStringList calls;
+    void scrollVertical() override { calls << QStringLiteral("vertical"); }
+    void scrollHorizontal() override { calls << QStringLiteral("horizontal"); }
+    void scrollBoth() override { calls << QStringLiteral("both"); }
+    void fullScreen() override { calls << QStringLiteral("fullScreen"); }
+    void showFullScreenSelector() override { calls << QStringLiteral("preview"); }
+};
+
+TEST(OverlayButtons, ScrollButtonsScaleWithTheSelectionAndHideWhenCovered) {
+    Platform::ManualClock clock;
+    auto options = std::make_shared<CaptureOptions>();
+    options->showScrollButtons = true;
+    CGRegionSelectorView view(QRectF(0, 0, 1440, 900), options, clock);
+    RecordingButtons buttons;
+    view.setDelegate(&buttons);
+
+    view.setSelectionRect(QRectF(0, 0, 100, 400), false, 3, {}, false); // s = 0.5, margin 10
+    EXPECT_EQ(view.scrollButton(0)->frame, QRectF(34, 0, 32, 42));
+    EXPECT_EQ(view.scrollButton(1)->frame, QRectF(58, 184, 42, 32));
+    EXPECT_EQ(view.scrollButton(2)->frame, QRectF(58, 0, 42, 42));
+    view.setSelectionRect(QRectF(0, 0, 400, 400), false, 1, {}, false); // full size, margin 20
+    const QRectF vertical(168, 0, 64, 84);
+    EXPECT_EQ(view.scrollButton(0)->frame, vertical);
+    EXPECT_FALSE(view.scrollButton(0)->hidden);
+    EXPECT_TRUE(view.scrollButton(1)->hidden);
+
+    struct Case {
+        const char* name;
+        QList<QRectF> occlusions;
+        bool hidden;
+    };
+    const QList<Case> cases = {
+        {"80 % under one window", {QRectF(168, 0, 64, 84 * 0.8)}, true},
+        {"70 % under one window", {QRectF(168, 0, 64, 84 * 0.7)}, false},
+        {"two windows of 40 % each", {QRectF(168, 0, 64, 84 * 0.4), QRectF(168, 84 * 0.4, 64, 84 * 0.4)}, false},
+    };
+    for (const Case& c : cases) {
+        view.setSelectionRect(QRectF(0, 0, 400, 400), false, 1, c.occlusions, false);
+        EXPECT_EQ(view.scrollButton(0)->hidden, c.hidden) << c.name;
+    }
+    view.setSelectionRect(QRectF(0, 0, 400, 400), false, 4, {}, false);
+    EXPECT_TRUE(view.scrollButton(0)->hidden);
+    EXPECT_TRUE(view.scrollButton(1)->hidden);
+    EXPECT_FALSE(view.scrollButton(2)->hidden);
+
+    // The arrow bounces by the margin; over the button the tip shows and the bouncing stops.
+    Layer* arrow = view.scrollButton(2)->sublayers().front().get();
+    clock.advance(250ms);
+    EXPECT_NEAR(arrow->frame.x(), 10, 1.5);
+    EXPECT_TRUE(view.setCursorLocation(QPointF(350, 20)));
+    EXPECT_FALSE(view.scrollTip(2)->hidden);
+    EXPECT_EQ(view.scrollTip(2)->text, QStringLiteral("Capture Entire Scrolling Area"));
+    EXPECT_EQ(arrow->frame.topLeft(), QPointF(20, 20));
+    clock.advance(300ms);
+    EXPECT_EQ(arrow->frame.topLeft(), QPointF(20, 20));
+    EXPECT_TRUE(view.pressButtonAtPoint(QPointF(350, 20)));
+    EXPECT_EQ(buttons.calls, QStringList{QStringLiteral("both")});
+    view.hideCrosshairs(false);
+    EXPECT_TRUE(view.scrollTip(2)->hidden);
+}
+
+TEST(OverlayButtons, TheFullscreenButtonPreviewsOnHoverAndTakesTheScreenOnClick) {
+    Platform::ManualClock clock;
+    auto options = std::make_shared<CaptureOptions>();
+    options->showFullScreenButton = true;
+    CGRegionSelectorView view(QRectF(0, 0, 1440, 900), options, clock);
+    RecordingButtons buttons;
+    view.setDelegate(&buttons);
+    Layer* button = view.fullScreenButton();
+    ASSERT_TRUE(button);
+    EXPECT_TRUE(button->hidden);
+    view.hideCrosshairs(false);
+    EXPECT_FALSE(button->hidden);
+    const qreal width = CGRegionSelectorView::indentedTitleWidth(QStringLiteral("Fullscreen"), 1) + 24;
+    EXPECT_EQ(button->frame, QRectF(std::trunc((1440 - width) / 2), 830, width, 41));
+    EXPECT_EQ(button->text, QStringLiteral("Fullscreen"));
+    EXPECT_TRUE(view.setCursorLocation(button->frame.center()));
+    EXPECT_TRUE(view.pressButtonAtPoint(button->frame.center()));
+    EXPECT_EQ(buttons.calls, (QStringList{QStringLiteral("preview"), QStringLiteral("fullScreen")}));
+    view.mouseDown();
+    EXPECT_TRUE(button->hidden);
+    EXPECT_FALSE(view.pressButtonAtPoint(button->frame.center()));
+    // The indent grows with the scale: twice 20 points times the scale.
+    QFont big;
+    big.setPixelSize(32);
+    EXPECT_EQ(CGRegionSelectorView::indentedTitleWidth(QStringLiteral("Fullscreen"), 2),
+              std::trunc(QFontMetricsF(big).horizontalAdvance(QStringLiteral("Fullscreen")) + 80));
 }
 
 TEST(GreyCopy, IsGreyAndDarkenedByHalf) {
