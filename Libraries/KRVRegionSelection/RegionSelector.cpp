@@ -241,6 +241,7 @@ void RegionSelector::polledMouseLocationChangedWithPoint(const QPointF& p) {
     } else if (findMouseCursorRectTargetWithPt(p) == -1) {
         m_host.setPointerShape(PointerShape::Arrow);
     }
+    validateHelpPosition(m_currentScreenLocation);
 }
 
 void RegionSelector::polledLocationUnchanged() {
@@ -771,10 +772,30 @@ void RegionSelector::showHelp() {
         view->showRegionTipLayer(show);
     if (auto* help = m_options->helpWindowController) {
         help->expandHelp(show);
-        const QSizeF size = help->contentSize();
-        const QRectF first = m_screens.isEmpty() ? QRectF() : m_screens.first().frame;
-        help->setWindowFrame(QRectF(QPointF(first.x() + 10, first.y() + 10), size), false);
+        resetHelpWindowWithSize(help->contentSize(), false);
         help->orderFront();
+    }
+}
+
+void RegionSelector::resetHelpWindowWithSize(const QSizeF& size, bool animate) {
+    auto* help = m_options->helpWindowController;
+    if (!help)
+        return;
+    const QSizeF first = m_screens.isEmpty() ? QSizeF() : m_screens.first().frame.size();
+    const QPointF origin = m_helpIsBottomLeft ? QPointF(10, 10)
+                                              : QPointF(first.width() - size.width() - 10, first.height() - size.height() - 10);
+    help->setWindowFrame(QRectF(origin, size), animate);
+}
+
+void RegionSelector::validateHelpPosition(const QPointF& p) {
+    auto* help = m_options->helpWindowController;
+    if (!help)
+        return;
+    const QRectF frame = help->windowFrame();
+    // Out of the pointer's way: the help jumps to the other corner of the first screen.
+    if (frame.adjusted(5, 5, -5, -5).contains(p)) {
+        m_helpIsBottomLeft = !m_helpIsBottomLeft;
+        resetHelpWindowWithSize(frame.size(), true);
     }
 }
 

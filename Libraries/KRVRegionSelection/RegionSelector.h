@@ -173,6 +173,8 @@ private:
     bool shouldLockAspectRatio() const;
     QList<QRectF> overlayFrames() const { return m_viewFrames; }
     void showHelp();
+    void resetHelpWindowWithSize(const QSizeF& size, bool animate);
+    void validateHelpPosition(const QPointF& p);
     bool updateAspectGridsWithView(size_t view, bool useResizeAnchor);
     QSizeF generateAspectModeGridForView(size_t view, const QPointF& anchor, const QPointF& mouse);
     bool handleCurrentlyUnsnappedGrid(size_t view, const QPointF& anchor, const QSizeF& size);
@@ -198,6 +200,7 @@ private:
     bool m_lastHideCrosshairsState = false;
     bool m_doPostStep = false;
     bool m_showPostController = false;
+    bool m_helpIsBottomLeft = true;
     bool m_inDrag = false;
     bool m_doMultipleSelection = false;
     bool m_multipleSelectionFinished = false;

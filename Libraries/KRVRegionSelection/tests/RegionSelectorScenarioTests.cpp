@@ -466,6 +466,47 @@ TEST_F(Scenario, LetterKeys) {
     EXPECT_EQ(parent.reports, (QList<Report>{{QStringLiteral("cancelled")}, {QStringLiteral("accessibility")}}));
 }
 
+class FakeHelpWindow : public RegionSelectionHelpWindow {
+public:
+    void expandHelp(bool expand) override { expanded << expand; }
+    void captureGuidesToggled(bool shown) override { guides << shown; }
+    QSizeF contentSize() const override { return {300, 200}; }
+    QRectF windowFrame() const override { return frame; }
+    void setWindowFrame(const QRectF& f, bool animate) override {
+        frame = f;
+        animated << animate;
+    }
+    void orderFront() override { front = true; }
+    void close() override { closed = true; }
+    QRectF frame;
+    QList<bool> expanded, guides, animated;
+    bool front = false;
+    bool closed = false;
+};
+
+TEST_F(Scenario, TheHelpWindowJumpsOutOfThePointersWayAndHTogglesItsText) {
+    FakeHelpWindow help;
+    options->helpWindowController = &help;
+    options->videoMode = true;
+    open();
+    EXPECT_EQ(help.frame, QRectF(10, 10, 300, 200));
+    EXPECT_TRUE(help.front);
+    moveTo(QPointF(100, 100)); // inside, more than 5 points from its edges
+    EXPECT_EQ(help.frame, QRectF(1440 - 310, 1800 - 210, 300, 200));
+    EXPECT_TRUE(help.animated.last());
+    moveTo(QPointF(1140, 1592)); // 2 points inside the edge: stays
+    EXPECT_EQ(help.frame, QRectF(1130, 1590, 300, 200));
+    // In a video run "h" switches the video help and leaves the other alone.
+    auto& defaults = Platform::UserDefaults::standardUserDefaults();
+    sink()->overlayKeyDown(key(-1, QStringLiteral("h")));
+    EXPECT_FALSE(defaults.boolForKey(QStringLiteral("shouldShowVideoHelp")));
+    EXPECT_TRUE(defaults.boolForKey(QStringLiteral("shouldShowHelp")));
+    EXPECT_FALSE(help.expanded.last());
+    sink()->overlayKeyDown(key(KeyCodes::kESCKeyCode));
+    clock.advance(5ms);
+    EXPECT_TRUE(help.closed);
+}
+
 // ---- several regions ----------------------------------------------------------------------
 
 TEST_F(Scenario, CommandHeldCollectsRegionsUntilItIsLetGo) {
