@@ -1029,3 +1029,17 @@ bool RegionSelector::handleCurrentlySnappedGrid(size_t v, const QPointF& a, cons
         m_views[v]->setCursorLocation(k - m_viewFrames.at(int(v)).topLeft());
     return true;
 }
+
+QStringList RegionSelector::presetSizes() const {
+    const auto screen = NSScreenHelper::screenContainingPoint(m_mouseDownLocation, false, m_screens);
+    return VideoHelpers::dimensionsLabelsForScreenSize(screen ? screen->visibleFrame.size() : QSizeF(0, 0));
+}
+
+void RegionSelector::selectPresetSize(const QString& label) {
+    const qsizetype index = VideoHelpers::dimensionsLabels().indexOf(label);
+    const QList<QSizeF> sizes = VideoHelpers::dimensionsPresets();
+    if (index < 0 || index >= sizes.size())
+        return; // a label of no preset changes nothing
+    startModifyingRect(RectHelpers::selectionRectWithNewSize(sizes.at(index), m_mouseDownLocation, m_mouseUpLocation,
+                                                             m_options->videoMode, m_screens));
+}

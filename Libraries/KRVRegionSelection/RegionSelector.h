@@ -6,6 +6,7 @@
 
 #include <QImage>
 #include <QPainterPath>
+#include <QStringList>
 
 class RegionSelector;
 
@@ -91,6 +92,9 @@ public:
     QRectF currentSelectionRect() const override { return m_currentSelectionRect; }
     void beginPostSelection() override;
     void startPostSelection();
+    // The preset sizes the post controller offers, for the screen where the drag began.
+    QStringList presetSizes() const;
+    void selectPresetSize(const QString& label);
 
     // ScrollButtonHandlerProtocol
     void scrollVertical() override;

@@ -507,6 +507,21 @@ TEST_F(Scenario, TheHelpWindowJumpsOutOfThePointersWayAndHTogglesItsText) {
     EXPECT_TRUE(help.closed);
 }
 
+TEST_F(Scenario, PresetSizesOpenAroundTheDragAndUnknownLabelsChangeNothing) {
+    options->doPostSelection = true; // stays open after the release, as with a post controller
+    open();
+    dragFromTo(QPointF(200, 300), QPointF(260, 360));
+    const QStringList labels = selector->presetSizes();
+    ASSERT_FALSE(labels.isEmpty());
+    EXPECT_TRUE(labels.contains(QStringLiteral("640 x 480, 4:3")));
+    selector->selectPresetSize(QStringLiteral("640 x 480, 4:3"));
+    EXPECT_EQ(selector->currentSelectionRect(), QRectF(200, 300, 640, 480));
+    EXPECT_EQ(selector->state(), RegionSelector::State::Adjusting);
+    selector->selectPresetSize(QStringLiteral("no such size"));
+    EXPECT_EQ(selector->currentSelectionRect(), QRectF(200, 300, 640, 480));
+    EXPECT_TRUE(parent.reports.isEmpty());
+}
+
 // ---- several regions ----------------------------------------------------------------------
 
 TEST_F(Scenario, CommandHeldCollectsRegionsUntilItIsLetGo) {
