@@ -520,6 +520,12 @@ TEST_F(Scenario, PresetSizesOpenAroundTheDragAndUnknownLabelsChangeNothing) {
     selector->selectPresetSize(QStringLiteral("no such size"));
     EXPECT_EQ(selector->currentSelectionRect(), QRectF(200, 300, 640, 480));
     EXPECT_TRUE(parent.reports.isEmpty());
+    // A post step without a post controller still ends with a right click (or Escape).
+    sink()->overlayRightMouseUp(at(QPointF(10, 10)));
+    clock.advance(5ms);
+    EXPECT_EQ(parent.reports, (QList<Report>{{QStringLiteral("cancelled")}}));
+    EXPECT_FALSE(host.held);
+    EXPECT_EQ(host.openWindows, 0);
 }
 
 // ---- several regions ----------------------------------------------------------------------
