@@ -225,3 +225,70 @@ int ControlPointHelpers::aspectQuadrantForAnchorPt(const QPointF& a, const QPoin
         return 2;
     return -1;
 }
+
+namespace {
+bool isHorizontalEdge(int i) { return i == 1 || i == 7; }
+bool isVerticalEdge(int i) { return i == 3 || i == 5; }
+float single(qreal v) { return static_cast<float>(v); }
+} // namespace
+
+QPointF ControlPointHelpers::controlPointForRect(const QRectF& r, const QPointF& a, int i) {
+    const qreal x = r.x(), y = r.y(), maxX = r.x() + r.width(), maxY = r.y() + r.height();
+    if (isHorizontalEdge(i))
+        return std::trunc(a.y() - y) == 0 ? QPointF(a.x(), maxY) : QPointF(a.x(), y);
+    if (isVerticalEdge(i))
+        return std::trunc(a.x() - x) == 0 ? QPointF(maxX, a.y()) : QPointF(x, a.y());
+    if (a.x() != x && a.x() != maxX && a.y() != y && a.y() != maxY)
+        return QPointF(0, 0);
+    return QPointF(a.x() == maxX ? x : maxX, a.y() == maxY ? y : maxY);
+}
+
+QPointF ControlPointHelpers::controlPointForAnchorPt(const QPointF& a, const QPointF& m, const QSizeF& size, int i) {
+    const bool left = single(m.x() - a.x()) < 0;
+    const bool below = single(m.y() - a.y()) < 0;
+    const qreal w = size.width(), h = size.height();
+    if (isHorizontalEdge(i))
+        return QPointF(a.x() - w / 2, below ? a.y() - h : a.y() + h);
+    if (isVerticalEdge(i))
+        return QPointF(left ? a.x() - w : a.x() + w, a.y() - h / 2);
+    return QPointF(left ? a.x() - w : a.x() + w, below ? a.y() - h : a.y() + h);
+}
+
+QPointF ControlPointHelpers::cornerPointForControlPoint(const QPointF& c, const QPointF& a, int i) {
+    if (isHorizontalEdge(i))
+        return QPointF(c.x() + single(c.x() - a.x()), c.y());
+    if (isVerticalEdge(i))
+        return QPointF(c.x(), c.y() + single(c.y() - a.y()));
+    return c;
+}
+
+QRectF ControlPointHelpers::calculateAspectGridForSelectionRect(const QRectF& r, const QSizeF& size, int q) {
+    const qreal w = size.width(), h = size.height();
+    const qreal maxX = r.x() + r.width(), maxY = r.y() + r.height();
+    switch (q) {
+    case 0: return QRectF(maxX - w, maxY - h, w, h);
+    case 2: return QRectF(r.x(), maxY - h, w, h);
+    case 6: return QRectF(maxX - w, r.y(), w, h);
+    case 8: return QRectF(r.x(), r.y(), w, h);
+    default: return QRectF(0, 0, w, h);
+    }
+}
+
+bool ControlPointHelpers::shouldUnsnapFromControlPoint(const QPointF& c, const QPointF& m, int i) {
+    qreal distance;
+    if (isHorizontalEdge(i))
+        distance = std::abs(c.y() - m.y());
+    else if (isVerticalEdge(i))
+        distance = std::abs(c.x() - m.x());
+    else
+        distance = RectHelpers::distanceBetweenPt(m, c);
+    return distance >= 20;
+}
+
+int ControlPointHelpers::currentEdgeCursorRectWhileDraggingAtPoint(const QPointF& p, const QPointF& a, int i) {
+    if (isHorizontalEdge(i))
+        return p.y() - a.y() > 0 ? 7 : 1;
+    if (isVerticalEdge(i))
+        return p.x() - a.x() > 0 ? 5 : 3;
+    return -1;
+}

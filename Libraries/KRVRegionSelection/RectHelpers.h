@@ -48,10 +48,23 @@ public:
     static QRectF forceRect(const QRectF& rect, const QRectF& screenFrame);
 };
 
-// Which corner of a selection the pointer is at, seen from the anchor: 8 up right, 6 up
-// left, 0 down left, 2 down right, -1 on the anchor. (Only this of the handle geometry
-// lives here so far.)
+// The geometry of dragging a handle (indices 0-8 from the bottom left, rows of three) against
+// a fixed anchor, and of the size guides.
 class ControlPointHelpers {
 public:
+    // Which corner of a selection the pointer is at, seen from the anchor: 8 up right, 6 up
+    // left, 0 down left, 2 down right, -1 on the anchor.
     static int aspectQuadrantForAnchorPt(const QPointF& anchor, const QPointF& mouse);
+    // The dragged point opposite the anchor; (0, 0) for a corner with the anchor on no edge.
+    static QPointF controlPointForRect(const QRectF& rect, const QPointF& anchor, int index);
+    // The dragged point at `size` from the anchor, on the pointer's side.
+    static QPointF controlPointForAnchorPt(const QPointF& anchor, const QPointF& mouse, const QSizeF& size, int index);
+    // The corner that goes with an edge's control point.
+    static QPointF cornerPointForControlPoint(const QPointF& control, const QPointF& anchor, int index);
+    // A rectangle of `size` against the selection's corner opposite the quadrant.
+    static QRectF calculateAspectGridForSelectionRect(const QRectF& rect, const QSizeF& size, int quadrant);
+    // Edges count only across their own axis; 20 points or more lets go.
+    static bool shouldUnsnapFromControlPoint(const QPointF& control, const QPointF& mouse, int index);
+    // An edge handle becomes the opposite edge once the pointer crosses the anchor.
+    static int currentEdgeCursorRectWhileDraggingAtPoint(const QPointF& p, const QPointF& anchor, int index);
 };

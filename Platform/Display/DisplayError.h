@@ -14,6 +14,7 @@ enum DisplayErrorCode : qint64 {
     kPortalFailed = 5,
     kPortalCancelled = 6,
     kNotX11 = 7,
+    kGrabRefused = 8,      // another client holds the keyboard or the pointer
 };
 
 // Error::userInfo key: the X protocol error code behind a failure, when there was one.

@@ -1,0 +1,180 @@
+#include "Libraries/KRVRegionSelection/DesktopOverlayHost.h"
+
+#include "Platform/Desktop/Screens.h"
+
+#include <QCursor>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPointer>
+
+#include <utility>
+
+namespace {
+
+class WidgetOverlayWindow : public OverlayWindow {
+public:
+    WidgetOverlayWindow(OverlayWidget* widget, const QRectF& frame) : m_widget(widget), m_frame(frame) {}
+    ~WidgetOverlayWindow() override { close(); }
+    QRectF frame() const override { return m_frame; }
+    void makeKeyAndOrderFront() override {
+        if (!m_widget)
+            return;
+        m_widget->show();
+        m_widget->raise(); // override-redirect windows are stacked by us, not by a manager
+        m_widget->activateWindow();
+    }
+    void close() override {
+        if (m_widget) {
+            m_widget->hide();
+            delete m_widget.data();
+        }
+    }
+    bool isVisible() const override { return m_widget && m_widget->isVisible(); }
+    void setIgnoresMouseEvents(bool ignores) override {
+        m_ignores = ignores;
+        if (m_widget)
+            m_widget->setAttribute(Qt::WA_TransparentForMouseEvents, ignores);
+    }
+    bool ignoresMouseEvents() const override { return m_ignores; }
+    OverlayWidget* widget() const { return m_widget; }
+
+private:
+    QPointer<OverlayWidget> m_widget;
+    QRectF m_frame;
+    bool m_ignores = true;
+};
+
+} // namespace
+
+DesktopOverlayHost::DesktopOverlayHost(std::chrono::milliseconds watchdog) : m_watchdog(watchdog) {}
+
+DesktopOverlayHost::~DesktopOverlayHost() { releaseInput(); }
+
+std::unique_ptr<OverlayWindow> DesktopOverlayHost::createWindow(const QRectF& frame, CGRegionSelectorView* view,
+                                                                OverlayEventSink* sink) {
+    auto* widget = new OverlayWidget(this, frame, view, sink);
+    return std::make_unique<WidgetOverlayWindow>(widget, frame);
+}
+
+QPointF DesktopOverlayHost::pointerLocation() const { return Platform::Screens::fromQt(QPointF(QCursor::pos())); }
+
+void DesktopOverlayHost::warpPointer(const QPointF& location) {
+    QCursor::setPos(Platform::Screens::toQt(location).toPoint());
+}
+
+bool DesktopOverlayHost::grabInput(OverlayWindow* window, Platform::Error* error) {
+    auto* overlay = static_cast<WidgetOverlayWindow*>(window);
+    if (!overlay || !overlay->widget())
+        return Platform::fail(error, QStringLiteral("KRVRegionSelection"), -1, QStringLiteral("No overlay window to grab for."));
+    m_grab = Platform::Display::InputGrab::acquire(quint32(overlay->widget()->winId()), error, m_watchdog);
+    if (!m_grab)
+        return false;
+    // Keys then reach the overlay even though no window manager gives it focus.
+    overlay->widget()->setFocus(Qt::OtherFocusReason);
+    return true;
+}
+
+void DesktopOverlayHost::releaseInput() {
+    if (m_grab)
+        m_grab->release();
+    m_grab.reset();
+}
+
+void DesktopOverlayHost::inputHeartbeat() {
+    if (m_grab)
+        m_grab->heartbeat();
+}
+
+void DesktopOverlayHost::setPointerShape(PointerShape shape) {
+    switch (shape) {
+    case PointerShape::Arrow: m_cursor = Qt::ArrowCursor; break;
+    case PointerShape::PointingHand: m_cursor = Qt::PointingHandCursor; break;
+    case PointerShape::OpenHand: m_cursor = Qt::OpenHandCursor; break;
+    case PointerShape::ClosedHand: m_cursor = Qt::ClosedHandCursor; break;
+    case PointerShape::Hidden: m_cursor = Qt::BlankCursor; break;
+    }
+    for (QWidget* widget : m_widgets)
+        widget->setCursor(m_cursor);
+}
+
+QList<quint32> DesktopOverlayHost::windowIds() const {
+    QList<quint32> ids;
+    for (QWidget* widget : m_widgets)
+        if (widget->isVisible())
+            ids << quint32(widget->winId());
+    return ids;
+}
+
+OverlayWidget::OverlayWidget(DesktopOverlayHost* host, const QRectF& frame, CGRegionSelectorView* view,
+                             OverlayEventSink* sink)
+    : QWidget(nullptr, Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint | Qt::WindowStaysOnTopHint | Qt::Tool),
+      m_host(host),
+      m_view(view),
+      m_sink(sink) {
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setAttribute(Qt::WA_NoSystemBackground);
+    setFocusPolicy(Qt::StrongFocus);
+    setMouseTracking(true);
+    setWindowTitle(QStringLiteral("Vistrel selection overlay"));
+    setGeometry(Platform::Screens::toQt(frame).toRect());
+    setCursor(host->m_cursor);
+    view->setChangeHandler([this](const QRegion& dirty) { update(dirty); });
+    host->m_widgets << this;
+}
+
+OverlayWidget::~OverlayWidget() {
+    m_view->setChangeHandler({});
+    m_host->m_widgets.removeAll(this);
+}
+
+void OverlayWidget::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    m_view->rootLayer()->paint(painter, height());
+}
+
+SelectorEvent OverlayWidget::mouseEvent(QMouseEvent* event) const {
+    SelectorEvent e;
+    e.location = Platform::Screens::fromQt(event->globalPosition());
+    e.modifierFlags = SelectorEvent::modifiersFromQt(event->modifiers());
+    return e;
+}
+
+void OverlayWidget::mousePressEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton)
+        return;
+    // Buttons on the overlay take their clicks before the selection does.
+    const QPointF inView(event->position().x(), height() - event->position().y());
+    if (m_view->pressButtonAtPoint(inView)) {
+        m_buttonPressed = true;
+        return;
+    }
+    m_buttonPressed = false;
+    m_sink->overlayMouseDown(mouseEvent(event));
+}
+
+void OverlayWidget::mouseMoveEvent(QMouseEvent* event) {
+    if ((event->buttons() & Qt::LeftButton) && !m_buttonPressed)
+        m_sink->overlayMouseDragged(mouseEvent(event));
+}
+
+void OverlayWidget::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton && !std::exchange(m_buttonPressed, false))
+        m_sink->overlayMouseUp(mouseEvent(event));
+    else if (event->button() == Qt::RightButton)
+        m_sink->overlayRightMouseUp(mouseEvent(event));
+}
+
+void OverlayWidget::keyPressEvent(QKeyEvent* event) {
+    const QPointF location = m_host->pointerLocation();
+    const SelectorEvent e = SelectorEvent::fromQtKey(*event, location);
+    if (SelectorEvent::isModifierKey(*event))
+        m_sink->overlayFlagsChanged(e);
+    else
+        m_sink->overlayKeyDown(e);
+}
+
+void OverlayWidget::keyReleaseEvent(QKeyEvent* event) {
+    if (SelectorEvent::isModifierKey(*event) && !event->isAutoRepeat())
+        m_sink->overlayFlagsChanged(SelectorEvent::fromQtKey(*event, m_host->pointerLocation()));
+}

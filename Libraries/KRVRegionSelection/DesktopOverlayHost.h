@@ -1,0 +1,57 @@
+#pragma once
+
+#include "Libraries/KRVRegionSelection/MultiScreenWindowManager.h"
+#include "Platform/Display/InputGrab.h"
+
+#include <QWidget>
+
+#include <memory>
+
+// One override-redirect window per screen, above everything, painting its view's layers
+// (the frozen screen needs no compositor), and the grab of keyboard and pointer.
+class DesktopOverlayHost : public OverlayHost {
+public:
+    explicit DesktopOverlayHost(std::chrono::milliseconds watchdog = Platform::Display::InputGrab::kDefaultWatchdog);
+    ~DesktopOverlayHost() override;
+
+    std::unique_ptr<OverlayWindow> createWindow(const QRectF& frame, CGRegionSelectorView* view,
+                                                OverlayEventSink* sink) override;
+    QPointF pointerLocation() const override;
+    void warpPointer(const QPointF& location) override;
+    bool grabInput(OverlayWindow* window, Platform::Error* error) override;
+    void releaseInput() override;
+    bool holdsInput() const override { return m_grab && m_grab->isHeld(); }
+    void inputHeartbeat() override;
+    void setPointerShape(PointerShape shape) override;
+
+    // The native window ids of the open overlays, for tests and tools.
+    QList<quint32> windowIds() const;
+
+private:
+    friend class OverlayWidget;
+    std::chrono::milliseconds m_watchdog;
+    std::unique_ptr<Platform::Display::InputGrab> m_grab;
+    QList<QWidget*> m_widgets;
+    Qt::CursorShape m_cursor = Qt::ArrowCursor;
+};
+
+class OverlayWidget : public QWidget {
+public:
+    OverlayWidget(DesktopOverlayHost* host, const QRectF& frame, CGRegionSelectorView* view, OverlayEventSink* sink);
+    ~OverlayWidget() override;
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+
+private:
+    SelectorEvent mouseEvent(QMouseEvent* event) const;
+    DesktopOverlayHost* m_host;
+    CGRegionSelectorView* m_view;
+    OverlayEventSink* m_sink;
+    bool m_buttonPressed = false;
+};

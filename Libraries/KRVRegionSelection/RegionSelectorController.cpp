@@ -1,0 +1,204 @@
+#include "Libraries/KRVRegionSelection/RegionSelectorController.h"
+
+#include "Libraries/KRVRegionSelection/StaticScreenCapture.h"
+#include "Libraries/KRVRegionSelection/WindowLevelHelpers.h"
+#include "Platform/Core/Log.h"
+#include "Platform/Core/StringTables.h"
+
+#include <exception>
+
+namespace {
+const QString kTable = QStringLiteral("KRVRegionSelection");
+}
+
+RegionSelectorController::RegionSelectorController(SelectionStatusListenerProtocol* listener, CaptureOptionsRef options,
+                                                   MultiScreenWindowManager::Environment environment, Sources sources)
+    : m_listener(listener),
+      m_options(options ? std::move(options) : std::make_shared<CaptureOptions>()),
+      m_environment(std::move(environment)),
+      m_sources(std::move(sources)) {}
+
+RegionSelectorController::~RegionSelectorController() = default;
+
+Platform::Error RegionSelectorController::internalErrorForException(const QString& exception) {
+    Platform::log(QStringLiteral("KRV region selector exception: %@"), exception);
+    Platform::Error error;
+    error.domain = kTable;
+    error.code = -1;
+    error.message = Platform::tr(kTable, QStringLiteral("Internal error"));
+    error.recoverySuggestion =
+        Platform::tr(kTable, QStringLiteral("Try again.  If problems persist, quit and relaunch the application."));
+    error.userInfo.insert(QStringLiteral("Exception"), exception);
+    return error;
+}
+
+void RegionSelectorController::captureScreenImages() {
+    m_screenImages.clear();
+    m_screens = m_environment.screens.isEmpty() && m_environment.useSystemScreens ? Platform::Screens::all()
+                                                                                  : m_environment.screens;
+    for (const auto& screen : m_screens) {
+        const QImage image = m_sources.screenImage ? m_sources.screenImage(screen.frame)
+                                                   : StaticScreenCapture::createScreenBitmapRepWithRect(screen.frame);
+        if (!image.isNull())
+            m_screenImages << image;
+    }
+}
+
+void RegionSelectorController::captureWindowRects() {
+    Platform::Error error;
+    m_windowInfos = WindowLevelHelpers::windowInfos(m_sources.windowServer, &error);
+    if (!error.isNull())
+        Platform::log(QStringLiteral("No window list: %@"), error.description());
+}
+
+void RegionSelectorController::captureDesktopAndSystem() {
+    for (const auto& screen : m_screens) {
+        auto desktop = std::make_shared<WindowInfo>();
+        desktop->setWindowID(0);
+        desktop->setWindowLevel(WindowInfo::kDesktopLevel);
+        desktop->setFrame(screen.frame);
+        m_windowInfos << desktop;
+    }
+}
+
+void RegionSelectorController::prepScreensAndWindows() {
+    captureScreenImages();
+    captureWindowRects();
+}
+
+bool RegionSelectorController::prepRegion() {
+    prepScreensAndWindows();
+    captureDesktopAndSystem();
+    if (m_selector) // the old one may still be finishing its last event
+        m_retired = std::move(m_selector);
+    auto environment = m_environment;
+    environment.screens = m_screens;
+    environment.useSystemScreens = false;
+    Platform::Error error;
+    m_selector = RegionSelector::create(this, m_screenImages, m_windowInfos, m_options, environment, &error);
+    if (!m_selector)
+        return openFailed(error);
+    m_currentSelectionMode = 1;
+    m_selector->setCursorImage(m_cursorImage);
+    m_selector->setCursorPosition(m_cursorPosition);
+    return true;
+}
+
+bool RegionSelectorController::openFailed(const Platform::Error& error) {
+    Platform::log(QStringLiteral("The selection could not open: %@"), error.description());
+    m_listener->selectionFailedWithError(error);
+    return false;
+}
+
+bool RegionSelectorController::startSelectingRegion() {
+    if (!prepRegion())
+        return false;
+    Platform::Error error;
+    if (!m_selector->startSelecting(&error))
+        return openFailed(error);
+    return true;
+}
+
+bool RegionSelectorController::startModifyRegion(const QRectF& rect) {
+    if (!prepRegion())
+        return false;
+    Platform::Error error;
+    if (!m_selector->startModifyingRect(rect, &error))
+        return openFailed(error);
+    return true;
+}
+
+bool RegionSelectorController::startRepeatCapture(const QList<QRectF>& rects) {
+    if (!m_options->videoMode && !m_options->doPostSelection) {
+        prepScreensAndWindows();
+        if (rects.size() == 1)
+            forward([&] { m_listener->selectionFinished(rects.first()); });
+        else
+            forward([&] { m_listener->selectRects(rects); });
+        return true;
+    }
+    if (rects.isEmpty())
+        return startSelectingRegion();
+    return startModifyRegion(rects.first());
+}
+
+bool RegionSelectorController::startFullScreenCapture() {
+    if (!m_options->videoMode && !m_options->doPostSelection) {
+        captureScreenImages();
+        forward([&] {
+            if (!m_listener->selectScreen(0) && !m_screens.isEmpty())
+                m_listener->selectionFinished(m_screens.first().frame);
+        });
+        return true;
+    }
+    captureScreenImages();
+    return startModifyRegion(m_screens.isEmpty() ? QRectF() : m_screens.first().frame);
+}
+
+void RegionSelectorController::forward(const std::function<void()>& step) {
+    try {
+        step();
+    } catch (const std::exception& e) {
+        selectionFailedWithException(QString::fromUtf8(e.what()));
+    } catch (...) {
+        selectionFailedWithException(QStringLiteral("unknown exception"));
+    }
+}
+
+void RegionSelectorController::selectionFailedWithException(const QString& what) {
+    const Platform::Error error = internalErrorForException(what);
+    try {
+        m_listener->selectionFailedWithError(error);
+    } catch (...) {
+        Platform::log(QStringLiteral("The listener failed again while told of a failure"));
+    }
+}
+
+void RegionSelectorController::selectorFailed(const QString& what) { selectionFailedWithException(what); }
+
+void RegionSelectorController::selectionCancelled() {
+    forward([&] { m_listener->selectionCancelled(); });
+}
+
+void RegionSelectorController::selectWindowId(qint32 windowID) {
+    forward([&] {
+        if (m_listener->selectWindowId(windowID))
+            return;
+        for (const auto& info : m_windowInfos)
+            if (info->windowID() == windowID)
+                m_listener->selectionFinished(info->frame());
+    });
+}
+
+void RegionSelectorController::selectScreen(quint64 index) {
+    forward([&] {
+        if (m_listener->selectScreen(index))
+            return;
+        if (index < quint64(m_screens.size()))
+            m_listener->selectionFinished(m_screens.at(int(index)).frame);
+    });
+}
+
+void RegionSelectorController::selectRect(const QRectF& rect) {
+    forward([&] { m_listener->selectionFinished(rect); });
+}
+
+void RegionSelectorController::showAccessibilityPrompt() {
+    forward([&] { m_listener->showAccessibilityPrompt(); });
+}
+
+void RegionSelectorController::selectScrollingWindowId(qint32 windowID, const AccessibilityElementRef& area,
+                                                       qint32 direction) {
+    forward([&] { m_listener->selectScrollingWindowId(windowID, area, direction); });
+}
+
+bool RegionSelectorController::selectMenus() {
+    bool answered = false;
+    forward([&] { answered = m_listener->selectMenus(m_menus); });
+    return answered;
+}
+
+bool RegionSelectorController::selectRects(const QList<QRectF>& rects) {
+    forward([&] { m_listener->selectRects(rects); });
+    return true;
+}

@@ -1,0 +1,70 @@
+#pragma once
+
+#include "Platform/Core/Error.h"
+
+#include <QList>
+#include <QRectF>
+
+#include <memory>
+
+class WindowInfo;
+
+// An element of the accessibility tree (a scrolling area). The lookups that find one come
+// later; until then nothing finds any, so this stays a token.
+class AccessibilityElement {
+public:
+    virtual ~AccessibilityElement() = default;
+};
+using AccessibilityElementRef = std::shared_ptr<AccessibilityElement>;
+
+// One open menu as the menu capture sees it; a stand-in until menu capture exists.
+struct Menu {
+    QRectF frame;
+    QRectF sourceFrame;
+    bool isRoot = false;
+};
+
+// What a selector reports to its parent (the selection controller). Optional operations
+// answer false when the receiver does not take them.
+class SelectionProtocol {
+public:
+    virtual ~SelectionProtocol() = default;
+    virtual void selectionCancelled() = 0;
+    virtual void selectWindowId(qint32 windowID) = 0;
+    virtual void selectScreen(quint64 index) = 0;
+    virtual void selectRect(const QRectF& rect) = 0;
+    virtual void showAccessibilityPrompt() = 0;
+    virtual void selectScrollingWindowId(qint32 windowID, const AccessibilityElementRef& area, qint32 direction) = 0;
+    virtual bool selectMenus() { return false; }
+    virtual bool selectRects(const QList<QRectF>&) { return false; }
+    // A failure inside the selector itself: the selector has already closed.
+    virtual void selectorFailed(const QString& what) = 0;
+};
+
+// What the controller reports to whoever asked for the selection. Optional operations
+// answer false when the listener does not take them.
+class SelectionStatusListenerProtocol {
+public:
+    virtual ~SelectionStatusListenerProtocol() = default;
+    virtual void selectionFinished(const QRectF& rect) = 0;
+    virtual void selectionCancelled() = 0;
+    virtual void selectionFailedWithError(const Platform::Error& error) = 0;
+    virtual bool selectWindowId(qint32) { return false; }
+    virtual bool selectScreen(quint64) { return false; }
+    virtual bool showAccessibilityPrompt() { return false; }
+    virtual bool selectScrollingWindowId(qint32, const AccessibilityElementRef&, qint32) { return false; }
+    virtual bool selectMenus(const QList<Menu>&) { return false; }
+    virtual bool selectRects(const QList<QRectF>&) { return false; }
+};
+
+// What the post controller may ask of the selector.
+class PostSelectionDelegate {
+public:
+    virtual ~PostSelectionDelegate() = default;
+    virtual void select() = 0;
+    virtual void setRectCurrentSelection(const QRectF& rect) = 0;
+    virtual void redoSelection() = 0;
+    virtual void cancelSelection() = 0;
+    virtual QRectF currentSelectionRect() const = 0;
+    virtual void beginPostSelection() = 0;
+};
