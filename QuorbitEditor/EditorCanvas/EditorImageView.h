@@ -1,0 +1,140 @@
+#pragma once
+
+#include "Platform/Core/ObserverToken.h"
+#include "QuorbitEditor/Annotations/DrawingFrame.h"
+#include "QuorbitEditor/EditorCanvas/CanvasViewProtocol.h"
+
+#include <QImage>
+#include <QPointF>
+#include <QRectF>
+#include <QSizeF>
+#include <QWidget>
+
+#include <memory>
+
+class EditorScrollView;
+class ImageController;
+
+// The view of one image document's canvas: the viewport of its EditorScrollView, drawn in
+// software. Canvas points are its units, y up; the canvas covers (0, 0) to its size, centred
+// in a frame at least 15 units larger on each side and at least as large as the visible
+// area. A pass draws, per rectangle to repaint: the checkerboard and canvas colour, then a
+// frame composed by the drawing engine from the flat picture (background and flat list,
+// kept between passes at the render scale) and the objects that reach into the rectangle,
+// with the knobs of hovered and selected objects. Only the rectangles the controller reports
+// are repainted; scrolling moves the drawn pixels. Main thread only.
+class EditorImageView : public QWidget, public CanvasViewProtocol {
+public:
+    static constexpr double kMinimumScale = 0.1;
+    static constexpr double kMaximumScale = 8.0;
+    static constexpr const char* kEditorMouseScrolledNotification =
+        "com.korvane.vistrel.editorMouseScrolled";
+    static constexpr const char* kEditorMouseScrolledLocation = "kEditorMouseScrolledLocation";
+    static constexpr const char* kEditorMouseZoomFactor = "kEditorMouseZoomFactor";
+
+    explicit EditorImageView(EditorScrollView* scrollView);
+    ~EditorImageView() override;
+
+    void setImageController(const std::shared_ptr<ImageController>& controller);
+    const std::shared_ptr<ImageController>& imageController() const { return m_controller; }
+
+    // Render scale: offscreen pixels per canvas point for a pass.
+    static double trueBackingScaleFactorRelativeToZoom(double backingScale, double documentScale,
+                                                       double zoom);
+    static double backingScaleFactorRelativeToZoom(double backingScale, double documentScale,
+                                                   double zoom);
+    double trueBackingScaleFactorRelativeToZoom() const;
+    double backingScaleFactorRelativeToZoom() const;
+    // Sizes equal once each side is rounded to a whole number in single precision.
+    static bool sizeEquals(const QSizeF& a, const QSizeF& b);
+
+    // Zoom.
+    double zoomLevel() const override { return m_zoom; }
+    double zoomSliderValue() const { return m_zoomSliderValue; }
+    static double sliderAmountForZoom(double zoom);
+    static QString stringForZoom(double zoom);
+    QString zoomAsString() const { return stringForZoom(m_zoom); }
+    void setZoomAsString(const QString& text);
+    bool isActualSize() const { return zoomAsString() == QStringLiteral("100%"); }
+    bool isZoomedToFit() const { return m_isZoomedToFit; }
+    void zoomIn();
+    void zoomOut();
+    void zoomToActualSize();
+    void zoomFitInWindow() override;
+    void zoomViewToAbsoluteScale(double zoom);
+    void setZoomSliderValue(double amount) override;
+    double scaleForZoomToFit() const;
+    void zoomToFitIfNecessary() override;
+    void zoomFitAndAdjustFrame() override;
+    // The zoom set so that `point` (canvas points) stays where it is on screen.
+    void setMagnification(double zoom, const QPointF& point);
+    void setMagnification(double zoom);
+    void zoomByScrolling(const QVariantMap& userInfo);
+    bool inLiveZoom() const { return m_inLiveZoom; }
+    void setInLiveZoom(bool live) override;
+
+    // Frame and coordinates.
+    void adjustFrameAndOrigin() override;
+    QSizeF frameSizeInUnits() const { return m_frameSize; }
+    QPointF boundsOrigin() const { return m_boundsOrigin; }
+    QPointF viewPointForWidgetPoint(const QPointF& point) const;
+    QPointF widgetPointForViewPoint(const QPointF& point) const;
+    QRectF widgetRectForViewRect(const QRectF& rect) const;
+    QRectF viewRectForWidgetRect(const QRectF& rect) const;
+    // The area a full redraw is cut down to: the background picture and every object's dirty
+    // rectangles, on whole points.
+    QRectF resizeDirtyRectToContentSize() const;
+
+    // CanvasViewProtocol.
+    void setNeedsDisplayInRects(const QList<QRectF>& rects) override;
+    void markGraphicDirty(const std::shared_ptr<Platform::Object>& object) override;
+    void dirtyCache() override;
+    void forceDirtyCache();
+    double knobRadiusTolerance() const override { return 5.0 / m_zoom; }
+    void clearSnapLines() override {}
+    bool editorWindowIsFrontmost() const;
+    bool hasFlatCache() const { return !m_flatCache.isNull(); }
+    double flatCacheScale() const { return m_flatCacheScale; }
+    int flatCacheBuilds() const { return m_flatCacheBuilds; }
+
+    // The scroll view moved the content by (dx, dy) widget pixels.
+    void scrolledBy(int dx, int dy);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    bool event(QEvent* event) override;
+
+private:
+    void magnificationChanged();
+    void checkIfZoomedToFit();
+    void updateScrollRanges();
+    void paintRect(QPainter& painter, const QRect& rect);
+    void buildFlatCache(double scale);
+    QVariantMap contextInfo(DrawingContext& context, const QRectF& dirtyRectInUnits,
+                            double scale) const;
+    void watchScreen();
+    int scrollX() const;
+    int scrollY() const;
+
+    EditorScrollView* m_scrollView;
+    std::shared_ptr<ImageController> m_controller;
+    double m_zoom = 1.0;
+    double m_zoomSliderValue = 0.0;
+    bool m_isZoomedToFit = false;
+    bool m_inLiveZoom = false;
+    QSizeF m_frameSize;
+    QPointF m_boundsOrigin;
+    // The flat picture, its scale and the top-left corner of what it covers, in units.
+    QImage m_flatCache;
+    double m_flatCacheScale = 0;
+    QPointF m_flatCacheTopLeft;
+    int m_flatCacheBuilds = 0;
+    // The frame buffer over the visible area, reused from pass to pass.
+    QImage m_frame;
+    PictureCache m_pictures;
+    QImage m_checkerTile;
+    double m_lastBackingScale = 0;
+    QMetaObject::Connection m_screenConnection;
+    Platform::ObserverToken m_scrollZoomObservation;
+    Platform::ObserverToken m_zoomSource;
+};

@@ -1,0 +1,318 @@
+// The canvas view as a person meets it on the test display: what it shows at Actual Size
+// against the document's own export, which rectangles it repaints when an object moves or
+// the view scrolls, and its zoom: steps, limits, Fit, Ctrl+wheel and the live-zoom picture.
+#include "CanvasTestSupport.h"
+
+#include "QuorbitEditor/Annotations/FilterGraphic.h"
+#include "QuorbitEditor/Annotations/LineGraphic.h"
+#include "QuorbitEditor/Document/ImageDocument.h"
+#include "QuorbitEditor/Document/ImageDocumentRenderer.h"
+#include "QuorbitEditor/EditorCanvas/CanvasHostWindow.h"
+#include "QuorbitEditor/EditorCanvas/EditorCanvasRegistration.h"
+#include "QuorbitEditor/EditorCanvas/EditorImageView.h"
+#include "QuorbitEditor/EditorCanvas/EditorScrollView.h"
+#include "QuorbitEditor/EditorCanvas/ImageController.h"
+#include "QuorbitEditor/EditorCanvas/SelectionNotifyingArrayController.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QThread>
+#include <QWheelEvent>
+#include <QWindow>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+
+using Platform::Color;
+using Platform::ObjectRef;
+
+namespace {
+
+// A background that shows any misplaced pixel: stripes and a gradient, with a transparent
+// square at its top-left corner.
+std::shared_ptr<ImageDocument> makeDocument(const QSize& canvas) {
+    QuorbitEditorCanvas::registerAll();
+    auto document = std::make_shared<ImageDocument>();
+    QImage image(canvas, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            image.setPixel(x, y, ((x + y) / 7) % 2 ? qRgb(200, (x * 3) % 256, (y * 5) % 256)
+                                                  : qRgb(40, 90, (x + y) % 256));
+    for (int y = 0; y < 24; ++y)
+        for (int x = 0; x < 24; ++x)
+            image.setPixel(x, y, qRgba(0, 0, 0, 0));
+    document->setBackgroundImageRep(Platform::Bitmap(image, QSizeF(canvas)));
+    document->setCanvasSize(QSizeF(canvas));
+    document->setShouldAutoZoomToFit(false);
+    return document;
+}
+
+bool waitUntil(const std::function<bool()>& condition, int milliseconds = 3000) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition()) {
+        if (timer.elapsed() > milliseconds)
+            return false;
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(2);
+    }
+    return true;
+}
+
+// Settles pending paints and timers.
+void settle() {
+    for (int i = 0; i < 10; ++i) {
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(5);
+    }
+}
+
+// The rectangles the viewport is asked to paint.
+class PaintRecorder : public QObject {
+public:
+    explicit PaintRecorder(QWidget* widget) { widget->installEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint)
+            for (const QRect& rect : static_cast<QPaintEvent*>(event)->region())
+                rects.append(rect);
+        return false;
+    }
+    QList<QRect> rects;
+};
+
+class CanvasView : public ::testing::Test {
+protected:
+    void show(const QSize& canvas, const QSize& area = QSize(800, 600)) {
+        document = makeDocument(canvas);
+        host = std::make_unique<CanvasHostWindow>(document, area);
+        host->show();
+        ASSERT_TRUE(waitUntil([&] { return host->windowHandle() && host->windowHandle()->isExposed(); }));
+        view()->zoomToActualSize();
+        settle();
+    }
+    EditorImageView* view() const { return host->view(); }
+    ImageController& controller() const { return host->controller(); }
+
+    std::shared_ptr<ImageDocument> document;
+    std::unique_ptr<CanvasHostWindow> host;
+};
+
+std::shared_ptr<ShapeGraphic> shadowedRectangle(const QRectF& rect) {
+    auto shape = std::make_shared<RegularPolygonGraphic>();
+    shape->setStrokeWidth(4);
+    shape->updatePointsForRect(rect);
+    shape->setStrokeColor(Color::rgb(0.1, 0.2, 0.8));
+    shape->setFillColor(Color::rgb(1, 0.9, 0.2, 0.7));
+    shape->setShadow(Platform::Shadow(QPointF(3, -3), 4, Color::rgb(0, 0, 0, 0.5)));
+    return shape;
+}
+
+TEST_F(CanvasView, ActualSizeShowsWhatTheDocumentExports) {
+    show(QSize(300, 200));
+    auto arrow = std::make_shared<LineGraphic>();
+    arrow->setPoints({{30, 30}, {250, 170}});
+    arrow->setFirstHeadStyle(1);
+    arrow->setStrokeWidth(5);
+    arrow->setStrokeColor(Color::rgb(0.8, 0.1, 0.1));
+    controller().addGraphic(shadowedRectangle(QRectF(60, 40, 120, 80)));
+    controller().addGraphic(arrow);
+    auto blur = std::make_shared<FilterGraphic>();
+    blur->updatePointsForRect(QRectF(180, 20, 90, 60));
+    controller().addGraphic(blur);
+    settle();
+
+    const QImage shown = view()->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    const QRect canvas = view()->widgetRectForViewRect(controller().canvasRect()).toRect();
+    ASSERT_EQ(canvas.size(), QSize(300, 200));
+    const QImage exported =
+        ImageDocumentRenderer::pixelRenderForDocumentData(document->docData(), false)
+            ->renderWholeDocument()
+            .image()
+            .convertToFormat(QImage::Format_ARGB32);
+    ASSERT_EQ(exported.size(), QSize(300, 200));
+    int worst = 0, checkered = 0;
+    QPoint worstAt;
+    for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 300; ++x) {
+            const QRgb want = exported.pixel(x, y), got = shown.pixel(canvas.x() + x, canvas.y() + y);
+            if (qAlpha(want) == 0) {
+                // Only the checkerboard shows through.
+                checkered += qRed(got) == qGreen(got) && qGreen(got) == qBlue(got) &&
+                             (qRed(got) == 235 || qRed(got) == 190);
+                continue;
+            }
+            ASSERT_EQ(qAlpha(want), 255) << "the fixture's export is opaque outside its corner";
+            const int d = std::max({std::abs(qRed(want) - qRed(got)),
+                                    std::abs(qGreen(want) - qGreen(got)),
+                                    std::abs(qBlue(want) - qBlue(got))});
+            if (d > worst) {
+                worst = d;
+                worstAt = QPoint(x, y);
+            }
+        }
+    EXPECT_LE(worst, 3) << "at (" << worstAt.x() << ", " << worstAt.y() << ")";
+    if (worst > 3 && qEnvironmentVariableIsSet("CANVAS_TEST_DUMP")) {
+        shown.save(qEnvironmentVariable("CANVAS_TEST_DUMP") + QStringLiteral("/shown.png"));
+        exported.save(qEnvironmentVariable("CANVAS_TEST_DUMP") + QStringLiteral("/exported.png"));
+    }
+    EXPECT_EQ(checkered, 24 * 24);
+}
+
+TEST_F(CanvasView, MovingAnObjectRepaintsOnlyWhereItWasAndIs) {
+    show(QSize(700, 500));
+    std::vector<std::shared_ptr<ShapeGraphic>> others;
+    for (int i = 0; i < 12; ++i) {
+        others.push_back(shadowedRectangle(QRectF(20 + 50 * i, 400, 30, 30)));
+        controller().addGraphic(others.back());
+    }
+    const auto moved = shadowedRectangle(QRectF(100, 150, 80, 60));
+    controller().addGraphic(moved);
+    auto blur = std::make_shared<FilterGraphic>();
+    blur->updatePointsForRect(QRectF(300, 150, 80, 60));
+    blur->setBlurRadius(float(12 / 2.7));
+    controller().addGraphic(blur);
+    auto farBlur = std::make_shared<FilterGraphic>();
+    farBlur->updatePointsForRect(QRectF(550, 40, 80, 60));
+    controller().addGraphic(farBlur);
+    controller().graphicsArrayController().setSelectedObjects({moved});
+    settle();
+
+    PaintRecorder recorder(view());
+    const auto areaOf = [&](const std::shared_ptr<ShapeGraphic>& object) {
+        QRectF area;
+        QList<QRectF> rects = object->dirtyRects();
+        rects += object->dirtyKnobRectsWithTolerance(float(view()->knobRadiusTolerance()));
+        for (const QRectF& r : rects)
+            area = area.isNull() ? r : area.united(r);
+        return view()->widgetRectForViewRect(area).toAlignedRect().adjusted(-2, -2, 2, 2);
+    };
+    const QRect before = areaOf(moved);
+    // Step by step towards the blur, as a drag moves it.
+    for (int i = 0; i < 4; ++i)
+        moved->moveBy(QPointF(25, 5));
+    ASSERT_TRUE(waitUntil([&] { return !recorder.rects.isEmpty(); }));
+    settle();
+    const QRect after = areaOf(moved);
+    const QRect blurArea = view()->widgetRectForViewRect(blur->dirtyRect()).toAlignedRect();
+    const QRegion allowed = QRegion(before.united(after)) + QRegion(blurArea.adjusted(-2, -2, 2, 2));
+    QRegion painted;
+    for (const QRect& rect : recorder.rects) {
+        EXPECT_NE(rect.size(), view()->size()) << "the whole viewport was repainted";
+        EXPECT_TRUE(allowed.contains(rect) || (QRegion(rect) - allowed).isEmpty())
+            << "painted (" << rect.x() << ", " << rect.y() << ", " << rect.width() << ", "
+            << rect.height() << ") beyond the moved object and its blur neighbour";
+        painted += rect;
+    }
+    EXPECT_TRUE(painted.intersects(blurArea)) << "the blur within reach was not redrawn";
+    EXPECT_FALSE(painted.intersects(
+        view()->widgetRectForViewRect(farBlur->dirtyRect()).toAlignedRect()));
+    EXPECT_TRUE(painted.contains(before.center()));
+    EXPECT_TRUE(painted.contains(after.center()));
+}
+
+TEST_F(CanvasView, ScrollingPaintsOnlyTheExposedStrip) {
+    show(QSize(2000, 1500));
+    PaintRecorder recorder(view());
+    QScrollBar* bar = host->scrollView()->horizontalScrollBar();
+    ASSERT_GT(bar->maximum(), 100);
+    bar->setValue(bar->value() + 40);
+    ASSERT_TRUE(waitUntil([&] { return !recorder.rects.isEmpty(); }));
+    settle();
+    for (const QRect& rect : recorder.rects)
+        EXPECT_LE(rect.width(), 40) << "more than the new strip was painted";
+}
+
+TEST_F(CanvasView, ZoomStepsAndLimits) {
+    show(QSize(300, 200));
+    struct Step {
+        double from;
+        std::function<void(EditorImageView&)> action;
+        double to;
+    };
+    const std::vector<Step> steps = {
+        {0.95, [](EditorImageView& v) { v.zoomIn(); }, 1.15},
+        {7.9, [](EditorImageView& v) { v.zoomIn(); }, 8.0},
+        {8.0, [](EditorImageView& v) { v.zoomIn(); }, 8.0},
+        {0.25, [](EditorImageView& v) { v.zoomOut(); }, 0.1},
+        {1.0, [](EditorImageView& v) { v.zoomViewToAbsoluteScale(20); }, 8.0},
+        {1.0, [](EditorImageView& v) { v.zoomViewToAbsoluteScale(0.01); }, 0.1},
+        {1.0, [](EditorImageView& v) { v.setZoomSliderValue(0.5); }, 4.5},
+        {1.0, [](EditorImageView& v) { v.setZoomSliderValue(-0.5); }, 0.55},
+        {1.0, [](EditorImageView& v) { v.setZoomSliderValue(-1); }, 0.1},
+        {1.0, [](EditorImageView& v) { v.setZoomAsString(QStringLiteral("250")); }, 2.5},
+        {2.0, [](EditorImageView& v) { v.setZoomAsString(QStringLiteral("100%")); }, 1.0},
+        {1.0, [](EditorImageView& v) { v.setZoomAsString(QStringLiteral("big")); }, 0.1},
+    };
+    for (const Step& s : steps) {
+        view()->zoomViewToAbsoluteScale(s.from);
+        s.action(*view());
+        EXPECT_NEAR(view()->zoomLevel(), s.to, 1e-9) << "from " << s.from;
+    }
+    view()->zoomViewToAbsoluteScale(0.756);
+    EXPECT_EQ(view()->zoomAsString(), QStringLiteral("76%"));
+}
+
+TEST_F(CanvasView, FitGivesTheCanvasAMarginAndNeverEnlarges) {
+    show(QSize(1000, 600));
+    view()->zoomFitInWindow();
+    EXPECT_NEAR(view()->zoomLevel(), 800.0 / 1050, 1e-9);
+    EXPECT_EQ(view()->zoomAsString(), QStringLiteral("76%"));
+    EXPECT_TRUE(document->shouldAutoZoomToFit());
+    EXPECT_TRUE(view()->isZoomedToFit());
+
+    show(QSize(400, 300));
+    document->setShouldAutoZoomToFit(true);
+    view()->zoomViewToAbsoluteScale(0.5);
+    view()->zoomToFitIfNecessary();
+    EXPECT_DOUBLE_EQ(view()->zoomLevel(), 1.0);
+    EXPECT_FALSE(view()->isZoomedToFit());
+}
+
+TEST_F(CanvasView, TheFrameCentresTheCanvas) {
+    show(QSize(300, 200));
+    view()->zoomViewToAbsoluteScale(2);
+    settle();
+    ASSERT_EQ(view()->size(), QSize(800, 600));
+    EXPECT_EQ(view()->frameSizeInUnits(), QSizeF(400, 300));
+    EXPECT_EQ(view()->boundsOrigin(), QPointF(-50, -50));
+}
+
+TEST_F(CanvasView, CtrlWheelKeepsThePointUnderThePointer) {
+    show(QSize(2000, 1500));
+    const QPointF pointer(310.5, 220);
+    QPointF canvasPoint = view()->viewPointForWidgetPoint(pointer);
+    for (const int delta : {120, 120, -240, 360}) {
+        const double before = view()->zoomLevel();
+        QWheelEvent wheel(pointer, view()->mapToGlobal(pointer), QPoint(), QPoint(0, delta),
+                          Qt::NoButton, Qt::ControlModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(view(), &wheel);
+        EXPECT_NEAR(view()->zoomLevel(), before * std::pow(1.1, delta / 120.0), 1e-6);
+        const QPointF now = view()->widgetPointForViewPoint(canvasPoint);
+        EXPECT_LE(std::abs(now.x() - pointer.x()), 1.0);
+        EXPECT_LE(std::abs(now.y() - pointer.y()), 1.0);
+    }
+    EXPECT_FALSE(document->shouldAutoZoomToFit());
+}
+
+TEST_F(CanvasView, ALiveZoomStretchesTheFlatPictureAndRebuildsItOnce) {
+    show(QSize(300, 200));
+    ASSERT_TRUE(waitUntil([&] { return view()->hasFlatCache(); }));
+    const int builds = view()->flatCacheBuilds();
+    view()->zoomViewToAbsoluteScale(0.3);
+    view()->zoomViewToAbsoluteScale(0.35);
+    view()->repaint();
+    EXPECT_EQ(view()->flatCacheBuilds(), builds) << "rebuilt during the zoom";
+    EXPECT_DOUBLE_EQ(view()->flatCacheScale(), 1.0);
+    ASSERT_TRUE(waitUntil([&] { return !view()->inLiveZoom(); }));
+    ASSERT_TRUE(waitUntil([&] { return view()->hasFlatCache(); }));
+    settle();
+    EXPECT_EQ(view()->flatCacheBuilds(), builds + 1);
+    EXPECT_NEAR(view()->flatCacheScale(), 0.7, 1e-9);
+}
+
+} // namespace
