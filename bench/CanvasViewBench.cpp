@@ -201,10 +201,8 @@ void BM_ZoomStep200Objects(benchmark::State& state) {
         in = !in;
         s.host->view()->repaint();
     }
-    state.PauseTiming();
     s.host->view()->zoomViewToAbsoluteScale(1.0);
     QApplication::processEvents();
-    state.ResumeTiming();
 }
 BENCHMARK(BM_ZoomStep200Objects)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -267,9 +265,13 @@ void BM_ResidentMemory5120x2880(benchmark::State& state) {
         host.reset();
         waitExposed(*shown);
         shown->view()->zoomToActualSize();
+        // The live zoom of the step to Actual Size ends on the next turn; then the picture is
+        // made for good.
+        for (int i = 0; i < 20; ++i)
+            QApplication::processEvents(QEventLoop::AllEvents, 10);
         shown->view()->repaint();
-        QApplication::processEvents();
         state.counters["MB"] = residentMegabytes() - before;
+        state.counters["flatPicture"] = shown->view()->hasFlatCache() ? 1 : 0;
     }
 }
 BENCHMARK(BM_ResidentMemory5120x2880)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();

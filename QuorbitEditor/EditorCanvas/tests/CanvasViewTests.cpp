@@ -18,6 +18,7 @@
 #include <QElapsedTimer>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QScreen>
 #include <QScrollBar>
 #include <QThread>
 #include <QWheelEvent>
@@ -85,6 +86,51 @@ public:
     QList<QRect> rects;
 };
 
+// The canvas part of what the view shows against the document's export: the worst channel
+// difference over opaque pixels, and how many transparent ones show the checkerboard.
+struct Comparison {
+    int worst = 0;
+    QPoint worstAt;
+    int checkered = 0;
+    int transparent = 0;
+};
+
+Comparison compareWithExport(const QImage& shownImage, const QRect& canvas,
+                             const ImageDocument& document) {
+    const QImage shown = shownImage.convertToFormat(QImage::Format_ARGB32);
+    const QImage exported =
+        ImageDocumentRenderer::pixelRenderForDocumentData(document.docData(), false)
+            ->renderWholeDocument()
+            .image()
+            .convertToFormat(QImage::Format_ARGB32);
+    Comparison result;
+    if (exported.size() != canvas.size()) {
+        result.worst = 256;
+        return result;
+    }
+    for (int y = 0; y < exported.height(); ++y)
+        for (int x = 0; x < exported.width(); ++x) {
+            const QRgb want = exported.pixel(x, y), got = shown.pixel(canvas.x() + x, canvas.y() + y);
+            if (qAlpha(want) == 0) {
+                ++result.transparent;
+                result.checkered += qRed(got) == qGreen(got) && qGreen(got) == qBlue(got) &&
+                                    (qRed(got) == 235 || qRed(got) == 190);
+                continue;
+            }
+            // Half-covered edge pixels of the export blend over the checkerboard on screen.
+            if (qAlpha(want) != 255)
+                continue;
+            const int d = std::max({std::abs(qRed(want) - qRed(got)),
+                                    std::abs(qGreen(want) - qGreen(got)),
+                                    std::abs(qBlue(want) - qBlue(got))});
+            if (d > result.worst) {
+                result.worst = d;
+                result.worstAt = QPoint(x, y);
+            }
+        }
+    return result;
+}
+
 class CanvasView : public ::testing::Test {
 protected:
     void show(const QSize& canvas, const QSize& area = QSize(800, 600)) {
@@ -126,41 +172,40 @@ TEST_F(CanvasView, ActualSizeShowsWhatTheDocumentExports) {
     controller().addGraphic(blur);
     settle();
 
-    const QImage shown = view()->grab().toImage().convertToFormat(QImage::Format_ARGB32);
     const QRect canvas = view()->widgetRectForViewRect(controller().canvasRect()).toRect();
     ASSERT_EQ(canvas.size(), QSize(300, 200));
-    const QImage exported =
-        ImageDocumentRenderer::pixelRenderForDocumentData(document->docData(), false)
-            ->renderWholeDocument()
-            .image()
-            .convertToFormat(QImage::Format_ARGB32);
-    ASSERT_EQ(exported.size(), QSize(300, 200));
-    int worst = 0, checkered = 0;
-    QPoint worstAt;
-    for (int y = 0; y < 200; ++y)
-        for (int x = 0; x < 300; ++x) {
-            const QRgb want = exported.pixel(x, y), got = shown.pixel(canvas.x() + x, canvas.y() + y);
-            if (qAlpha(want) == 0) {
-                // Only the checkerboard shows through.
-                checkered += qRed(got) == qGreen(got) && qGreen(got) == qBlue(got) &&
-                             (qRed(got) == 235 || qRed(got) == 190);
-                continue;
-            }
-            ASSERT_EQ(qAlpha(want), 255) << "the fixture's export is opaque outside its corner";
-            const int d = std::max({std::abs(qRed(want) - qRed(got)),
-                                    std::abs(qGreen(want) - qGreen(got)),
-                                    std::abs(qBlue(want) - qBlue(got))});
-            if (d > worst) {
-                worst = d;
-                worstAt = QPoint(x, y);
-            }
-        }
-    EXPECT_LE(worst, 3) << "at (" << worstAt.x() << ", " << worstAt.y() << ")";
-    if (worst > 3 && qEnvironmentVariableIsSet("CANVAS_TEST_DUMP")) {
-        shown.save(qEnvironmentVariable("CANVAS_TEST_DUMP") + QStringLiteral("/shown.png"));
-        exported.save(qEnvironmentVariable("CANVAS_TEST_DUMP") + QStringLiteral("/exported.png"));
+    const Comparison c = compareWithExport(view()->grab().toImage(), canvas, *document);
+    EXPECT_LE(c.worst, 3) << "at (" << c.worstAt.x() << ", " << c.worstAt.y() << ")";
+    EXPECT_EQ(c.transparent, 24 * 24);
+    EXPECT_EQ(c.checkered, c.transparent) << "only the checkerboard shows through";
+}
+
+// What the display shows after a drag made of partial repaints, read back from the X server.
+TEST_F(CanvasView, PartialRepaintsLeaveTheDocumentAsExported) {
+    show(QSize(300, 200));
+    const auto moved = shadowedRectangle(QRectF(40, 40, 80, 60));
+    controller().addGraphic(shadowedRectangle(QRectF(150, 100, 60, 50)));
+    controller().addGraphic(moved);
+    auto blur = std::make_shared<FilterGraphic>();
+    blur->updatePointsForRect(QRectF(170, 30, 90, 60));
+    controller().addGraphic(blur);
+    controller().graphicsArrayController().setSelectedObjects({moved});
+    settle();
+    PaintRecorder recorder(view());
+    for (int i = 0; i < 6; ++i) {
+        moved->moveBy(QPointF(12, 4));
+        settle();
     }
-    EXPECT_EQ(checkered, 24 * 24);
+    controller().clearSelection();
+    settle();
+    for (const QRect& rect : recorder.rects)
+        ASSERT_NE(rect.size(), view()->size()) << "a whole repaint hides what partial ones do";
+    const QImage screen = host->screen()->grabWindow(host->winId()).toImage();
+    const QRect canvas = view()->widgetRectForViewRect(controller().canvasRect()).toRect();
+    const Comparison c =
+        compareWithExport(screen.copy(QRect(view()->mapTo(host.get(), QPoint(0, 0)), view()->size())),
+                          canvas, *document);
+    EXPECT_LE(c.worst, 3) << "at (" << c.worstAt.x() << ", " << c.worstAt.y() << ")";
 }
 
 TEST_F(CanvasView, MovingAnObjectRepaintsOnlyWhereItWasAndIs) {
