@@ -31,4 +31,6 @@ public:
     virtual void setZoomSliderValue(double amount) = 0;
     virtual void setInLiveZoom(bool live) = 0;
     virtual void clearSnapLines() = 0;
+    // The editor window is shown and is the application's active window.
+    virtual bool editorWindowIsFrontmost() const = 0;
 };

@@ -361,6 +361,22 @@ bool EditorImageView::editorWindowIsFrontmost() const {
     return !active || active == top;
 }
 
+bool EditorImageView::validateZoomAction(const QString& action) const {
+    bool enabled = true;
+    if (action == QLatin1String("zoomToActualSize:"))
+        enabled = m_zoom != 1.0;
+    else if (action == QLatin1String("zoomIn:"))
+        enabled = m_zoom < kMaximumScale;
+    else if (action == QLatin1String("zoomOut:"))
+        enabled = m_zoom > kMinimumScale;
+    else if (action == QLatin1String("zoomFitInWindow:") ||
+             action == QLatin1String("zoomFitInWindowMainMenu:"))
+        enabled = m_zoom != scaleForZoomToFit();
+    else
+        return true;
+    return enabled && editorWindowIsFrontmost();
+}
+
 void EditorImageView::dirtyCache() {
     if (editorWindowIsFrontmost() && !m_inLiveZoom)
         forceDirtyCache();

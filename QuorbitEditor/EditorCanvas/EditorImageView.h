@@ -92,7 +92,10 @@ public:
     void forceDirtyCache();
     double knobRadiusTolerance() const override { return 5.0 / m_zoom; }
     void clearSnapLines() override {}
-    bool editorWindowIsFrontmost() const;
+    bool editorWindowIsFrontmost() const override;
+    // Whether a zoom command ("zoomIn:", "zoomOut:", "zoomToActualSize:", "zoomFitInWindow:",
+    // "zoomFitInWindowMainMenu:") is enabled; other commands are.
+    bool validateZoomAction(const QString& action) const;
     bool hasFlatCache() const { return !m_flatCache.isNull(); }
     double flatCacheScale() const { return m_flatCacheScale; }
     int flatCacheBuilds() const { return m_flatCacheBuilds; }

@@ -7,7 +7,9 @@
 #include "Platform/Model/UndoManager.h"
 #include "QuorbitEditor/Annotations/DocumentObjectProtocol.h"
 #include "QuorbitEditor/Annotations/FilterGraphic.h"
+#include "QuorbitEditor/Annotations/SelectionGraphic.h"
 #include "QuorbitEditor/Annotations/ShapeGraphic.h"
+#include "QuorbitEditor/Annotations/SmartMoveGraphic.h"
 #include "QuorbitEditor/Document/EffectRendererProtocol.h"
 #include "QuorbitEditor/Document/ImageDocument.h"
 #include "QuorbitEditor/EditorCanvas/CanvasStandIns.h"
@@ -257,6 +259,91 @@ void ImageController::addGraphicToSelection(const ObjectRef& object) {
     selected.append(object);
     m_graphics->setSelectedObjects(selected);
     objectChanged(object);
+}
+
+// Menu validation.
+
+bool ImageController::zOrderPossible() const {
+    const QList<ObjectRef> selected = m_graphics->selectedObjects();
+    if (selected.isEmpty() || m_graphics->arrangedObjects().size() < 2)
+        return false;
+    const auto first = shapeOf(selected.first());
+    return first && first->deselectBehavior() == 0;
+}
+
+bool ImageController::isTop(const ObjectRef& object) const {
+    const QList<ObjectRef> list = m_graphics->arrangedObjects();
+    return object && list.indexOf(object) + 1 == list.size();
+}
+
+bool ImageController::isBottom(const ObjectRef& object) const {
+    return object && m_graphics->arrangedObjects().indexOf(object) == 0;
+}
+
+bool ImageController::canMoveUp() const {
+    return zOrderPossible() && !isTop(m_graphics->selectedObjects().first());
+}
+
+bool ImageController::canMoveDown() const {
+    return zOrderPossible() && !isBottom(m_graphics->selectedObjects().first());
+}
+
+bool ImageController::editorWindowIsFrontMost() const {
+    return m_view && m_view->editorWindowIsFrontmost();
+}
+
+bool ImageController::areThereItemsSelected() const {
+    return !m_graphics->selectedObjects().isEmpty() && editorWindowIsFrontMost();
+}
+
+bool ImageController::selectedObjectsSupportAction(const QString& action) const {
+    const QList<ObjectRef> all = m_graphics->selectedObjects() + m_selections;
+    if (all.isEmpty() || !editorWindowIsFrontMost())
+        return false;
+    return std::all_of(all.begin(), all.end(), [&](const ObjectRef& object) {
+        const auto shape = shapeOf(object);
+        return shape && shape->supportsAction(action);
+    });
+}
+
+bool ImageController::canInvertSelection() const {
+    // Selection areas can be inverted, Smart Move pieces cannot (the answer is not virtual).
+    return std::any_of(m_selections.begin(), m_selections.end(), [](const ObjectRef& object) {
+        if (const auto* piece = dynamic_cast<const SmartMoveGraphic*>(object.get()))
+            return piece->allowsInvertSelection();
+        const auto* area = dynamic_cast<const SelectionGraphic*>(object.get());
+        return area && area->allowsInvertSelection();
+    });
+}
+
+bool ImageController::validateUserInterfaceItem(const QString& action) const {
+    static const QStringList supportActions = {
+        QStringLiteral("cut:"),           QStringLiteral("delete:"),
+        QStringLiteral("flatten:"),       QStringLiteral("clearSelection:"),
+        QStringLiteral("flipHorizontally:"), QStringLiteral("flipVertically:")};
+    static const QStringList alignActions = {
+        QStringLiteral("alignHorizontalLeft:"),   QStringLiteral("alignHorizontalCenter:"),
+        QStringLiteral("alignHorizontalRight:"),  QStringLiteral("alignHorizontalEvenly:"),
+        QStringLiteral("alignVerticalTop:"),      QStringLiteral("alignVerticalMiddle:"),
+        QStringLiteral("alignVerticalBottom:"),   QStringLiteral("alignVerticalEvenly:")};
+    if (supportActions.contains(action))
+        return selectedObjectsSupportAction(action);
+    if (action == QLatin1String("moveGraphicUp:") || action == QLatin1String("moveGraphicToTop:"))
+        return canMoveUp();
+    if (action == QLatin1String("moveGraphicDown:") ||
+        action == QLatin1String("moveGraphicToBottom:"))
+        return canMoveDown();
+    if (alignActions.contains(action))
+        return !m_graphics->selectedObjects().isEmpty();
+    if (action == QLatin1String("changeBackgroundColor:") || action == QLatin1String("trim:") ||
+        action == QLatin1String("cutoutFromMenu:"))
+        return editorWindowIsFrontMost();
+    if (action == QLatin1String("invertSelectionPath:"))
+        return canInvertSelection();
+    if (action == QLatin1String("flattenAll:") || action == QLatin1String("paste:") ||
+        action == QLatin1String("undoAll:"))
+        return false;
+    return true;
 }
 
 // Object list.

@@ -69,6 +69,20 @@ public:
     bool selectionModified() const override { return m_selectionModified; }
     void setSelectionModified(bool modified) override { m_selectionModified = modified; }
 
+    // Menu validation.
+    bool zOrderPossible() const;
+    bool isTop(const Platform::ObjectRef& object) const;
+    bool isBottom(const Platform::ObjectRef& object) const;
+    bool canMoveUp() const;
+    bool canMoveDown() const;
+    bool editorWindowIsFrontMost() const;
+    bool areThereItemsSelected() const;
+    bool selectedObjectsSupportAction(const QString& action) const;
+    bool canInvertSelection() const;
+    // Whether the command named by its action ("delete:", "moveGraphicUp:", …) is enabled.
+    // Commands of parts of the canvas not built yet (flatten, paste, undo all) are disabled.
+    bool validateUserInterfaceItem(const QString& action) const;
+
     // Selection.
     void clearSelection();
     void addGraphicToSelection(const Platform::ObjectRef& object);

@@ -29,6 +29,7 @@ public:
         inLiveZoom = live;
     }
     void clearSnapLines() override { ++snapClears; }
+    bool editorWindowIsFrontmost() const override { return frontmost; }
 
     QList<QRectF> redrawn;
     QList<std::shared_ptr<Platform::Object>> markedDirty;
@@ -36,6 +37,7 @@ public:
     int fits = 0;
     int snapClears = 0;
     bool inLiveZoom = false;
+    bool frontmost = true;
     int liveZoomsEnded = 0;
 };
 

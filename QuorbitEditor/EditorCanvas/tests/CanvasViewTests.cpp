@@ -302,6 +302,36 @@ TEST_F(CanvasView, ZoomStepsAndLimits) {
     EXPECT_EQ(view()->zoomAsString(), QStringLiteral("76%"));
 }
 
+TEST_F(CanvasView, ZoomCommandsAreEnabledWhereTheyCanChangeSomething) {
+    show(QSize(300, 200));
+    view()->zoomViewToAbsoluteScale(8);
+    EXPECT_FALSE(view()->validateZoomAction(QStringLiteral("zoomIn:")));
+    EXPECT_TRUE(view()->validateZoomAction(QStringLiteral("zoomOut:")));
+    EXPECT_TRUE(view()->validateZoomAction(QStringLiteral("zoomToActualSize:")));
+    view()->zoomViewToAbsoluteScale(0.1);
+    EXPECT_FALSE(view()->validateZoomAction(QStringLiteral("zoomOut:")));
+    view()->zoomToActualSize();
+    EXPECT_FALSE(view()->validateZoomAction(QStringLiteral("zoomToActualSize:")));
+    view()->zoomFitInWindow();
+    EXPECT_FALSE(view()->validateZoomAction(QStringLiteral("zoomFitInWindow:")));
+}
+
+// The flat picture is made again only while the editor window is in front.
+TEST_F(CanvasView, TheFlatPictureStaysWhileAnotherWindowIsInFront) {
+    show(QSize(300, 200));
+    ASSERT_TRUE(waitUntil([&] { return view()->hasFlatCache(); }));
+    QWidget other;
+    other.resize(200, 100);
+    other.show();
+    other.activateWindow();
+    ASSERT_TRUE(waitUntil([&] { return QApplication::activeWindow() == &other; }))
+        << "the window manager did not activate the other window";
+    view()->dirtyCache();
+    EXPECT_TRUE(view()->hasFlatCache());
+    view()->forceDirtyCache();
+    EXPECT_FALSE(view()->hasFlatCache());
+}
+
 TEST_F(CanvasView, FitGivesTheCanvasAMarginAndNeverEnlarges) {
     show(QSize(1000, 600));
     view()->zoomFitInWindow();

@@ -339,6 +339,48 @@ TEST_F(Canvas, RebindingTheDocumentEmptiesTheSelections) {
     EXPECT_EQ(controller->graphicsArrayController().arrangedObjects(), QList<ObjectRef>{shape});
 }
 
+TEST_F(Canvas, MenuValidation) {
+    const auto one = rectangleAt(QRectF(10, 10, 20, 20));
+    controller->addGraphic(one);
+    controller->graphicsArrayController().setSelectedObjects({one});
+    EXPECT_FALSE(controller->validateUserInterfaceItem(QStringLiteral("moveGraphicUp:")))
+        << "one object cannot be restacked";
+    EXPECT_FALSE(controller->validateUserInterfaceItem(QStringLiteral("moveGraphicDown:")));
+    const auto top = rectangleAt(QRectF(40, 10, 20, 20));
+    controller->addGraphic(top);
+    controller->graphicsArrayController().setSelectedObjects({top});
+    struct Row {
+        const char* action;
+        bool frontmost;
+        bool enabled;
+    };
+    const Row rows[] = {
+        {"moveGraphicUp:", true, false},   {"moveGraphicToTop:", true, false},
+        {"moveGraphicDown:", true, true},  {"moveGraphicToBottom:", true, true},
+        {"delete:", true, true},           {"delete:", false, false},
+        {"alignVerticalTop:", false, true}, {"changeBackgroundColor:", false, false},
+        {"changeBackgroundColor:", true, true}, {"invertSelectionPath:", true, false},
+        {"paste:", true, false},           {"someOtherAction:", false, true},
+    };
+    for (const Row& row : rows) {
+        view.frontmost = row.frontmost;
+        EXPECT_EQ(controller->validateUserInterfaceItem(QString::fromLatin1(row.action)),
+                  row.enabled)
+            << row.action << (row.frontmost ? " frontmost" : " behind another window");
+    }
+    EXPECT_TRUE(controller->shapeGraphicIsBelowGraphic(one, top));
+    EXPECT_FALSE(controller->shapeGraphicIsBelowGraphic(top, one));
+    EXPECT_FALSE(controller->shapeGraphicIsBelowGraphic(one, one));
+    auto piece = std::make_shared<SmartMoveGraphic>();
+    piece->updatePointsForRect(QRectF(20, 20, 40, 40));
+    controller->addSelectionGraphic(piece);
+    EXPECT_FALSE(controller->canInvertSelection()) << "Smart Move pieces cannot be inverted";
+    auto area = std::make_shared<SelectionGraphic>();
+    area->updatePointsForRect(QRectF(20, 20, 40, 40));
+    controller->addSelectionGraphic(area);
+    EXPECT_TRUE(controller->canInvertSelection());
+}
+
 TEST(GraphicsHelpers, BoundingBoxes) {
     EXPECT_EQ(GraphicsHelpers::boundingBoxOfObjects({}), QRectF());
     const auto one = rectangleAt(QRectF(100, 100, 50, 20));
