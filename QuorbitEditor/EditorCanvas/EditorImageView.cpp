@@ -6,6 +6,7 @@
 #include "QuorbitEditor/Annotations/DocumentObjectProtocol.h"
 #include "QuorbitEditor/Annotations/KnobDrawer.h"
 #include "QuorbitEditor/Annotations/MagnifyGraphic.h"
+#include "QuorbitEditor/Annotations/SelectionGraphic.h"
 #include "QuorbitEditor/Annotations/ShapeGraphic.h"
 #include "QuorbitEditor/Canvas/ObjectSnap.h"
 #include "QuorbitEditor/Document/FlatRenderer.h"
@@ -455,6 +456,53 @@ void EditorImageView::buildFlatCache(double scale) {
     });
 }
 
+void EditorImageView::updateAnts() {
+    Platform::BezierPath outline;
+    bool march = true;
+    bool any = false;
+    for (const auto& object : m_controller->selectionsArray()) {
+        const auto* area = dynamic_cast<const SelectionGraphic*>(object.get());
+        if (!area)
+            continue;
+        // Smart Move pieces themselves (not kinds of them) and low-tolerance outlines have no
+        // ants.
+        if (area->lowTolerancePath() || object->className() == QLatin1String("SmartMoveGraphic")) {
+            m_ants.hide();
+            continue;
+        }
+        const std::optional<Platform::BezierPath> path =
+            area->snappingEnabled() ? area->snapPath() : area->srcPath();
+        if (path)
+            outline.path().addPath(path->path());
+        if (march)
+            march = area->antsShouldMarch();
+        any = true;
+    }
+    if (!any || outline.path().isEmpty()) {
+        if (m_ants.isShowing())
+            m_ants.hide();
+        m_antsBounds.reset();
+        m_antsTimer.cancel();
+        return;
+    }
+    m_ants.setZoomLevel(m_zoom);
+    m_ants.showAntsForPath(outline, march);
+    const QRectF bounds = outline.path().boundingRect().adjusted(-2 / m_zoom, -2 / m_zoom,
+                                                                2 / m_zoom, 2 / m_zoom);
+    if (march && (!m_antsBounds || *m_antsBounds != bounds || !m_antsTimer.isActive())) {
+        m_antsTimer = Platform::Clock::system().schedule(
+            std::chrono::milliseconds(66),
+            [this] {
+                if (m_antsBounds)
+                    setNeedsDisplayInRects({*m_antsBounds});
+            },
+            true);
+    } else if (!march) {
+        m_antsTimer.cancel();
+    }
+    m_antsBounds = bounds;
+}
+
 void EditorImageView::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
     const double backing = devicePixelRatioF();
@@ -465,6 +513,8 @@ void EditorImageView::paintEvent(QPaintEvent* event) {
     QList<QRect> rects(event->region().begin(), event->region().end());
     if (rects.size() > kMaxPaintRects)
         rects = {event->region().boundingRect()};
+    if (m_controller)
+        updateAnts();
     for (const QRect& rect : std::as_const(rects))
         paintRect(painter, rect);
 }
@@ -586,6 +636,8 @@ void EditorImageView::paintRect(QPainter& painter, const QRect& rect) {
             context.restoreGState();
         }
         KnobDrawer::setAvoidObjects({});
+        if (m_ants.isShowing())
+            m_ants.drawInContext(context);
         m_pictures.trim(grown);
     });
 

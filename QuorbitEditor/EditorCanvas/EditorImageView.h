@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Platform/Core/ObserverToken.h"
+#include "QuorbitEditor/Annotations/AntsDrawer.h"
 #include "QuorbitEditor/Annotations/DrawingFrame.h"
 #include "QuorbitEditor/EditorCanvas/CanvasViewProtocol.h"
 
@@ -11,6 +12,7 @@
 #include <QWidget>
 
 #include <memory>
+#include <optional>
 
 class EditorScrollView;
 class ImageController;
@@ -100,6 +102,8 @@ public:
     double flatCacheScale() const { return m_flatCacheScale; }
     int flatCacheBuilds() const { return m_flatCacheBuilds; }
 
+    const AntsDrawer& selectionAntsDrawer() const { return m_ants; }
+
     // The scroll view moved the content by (dx, dy) widget pixels.
     void scrolledBy(int dx, int dy);
 
@@ -116,6 +120,8 @@ private:
     QVariantMap contextInfo(DrawingContext& context, const QRectF& dirtyRectInUnits,
                             double scale) const;
     void watchScreen();
+    // The marching ants of the pixel selections, shown or hidden for this pass.
+    void updateAnts();
     int scrollX() const;
     int scrollY() const;
 
@@ -135,6 +141,10 @@ private:
     // The frame buffer over the visible area, reused from pass to pass.
     QImage m_frame;
     PictureCache m_pictures;
+    AntsDrawer m_ants;
+    // The ants' outline while they march; only its bounds are repainted as they move.
+    std::optional<QRectF> m_antsBounds;
+    Platform::Timer m_antsTimer;
     QImage m_checkerTile;
     double m_lastBackingScale = 0;
     QMetaObject::Connection m_screenConnection;

@@ -5,6 +5,8 @@
 
 #include "QuorbitEditor/Annotations/FilterGraphic.h"
 #include "QuorbitEditor/Annotations/LineGraphic.h"
+#include "QuorbitEditor/Annotations/SelectionGraphic.h"
+#include "QuorbitEditor/Annotations/SmartMoveGraphic.h"
 #include "QuorbitEditor/Document/ImageDocument.h"
 #include "QuorbitEditor/Document/ImageDocumentRenderer.h"
 #include "QuorbitEditor/EditorCanvas/CanvasHostWindow.h"
@@ -300,6 +302,36 @@ TEST_F(CanvasView, ZoomStepsAndLimits) {
     }
     view()->zoomViewToAbsoluteScale(0.756);
     EXPECT_EQ(view()->zoomAsString(), QStringLiteral("76%"));
+}
+
+TEST_F(CanvasView, PixelSelectionsGetAntsButSmartMovePiecesDoNot) {
+    show(QSize(300, 200));
+    const QImage before = view()->grab().toImage();
+    auto area = std::make_shared<SelectionGraphic>();
+    area->updatePointsForRect(QRectF(40, 40, 100, 60));
+    Platform::BezierPath outline;
+    outline.path().addRect(QRectF(40, 40, 100, 60));
+    area->setSrcPath(outline);
+    controller().addSelectionGraphic(area);
+    settle();
+    EXPECT_TRUE(view()->selectionAntsDrawer().isShowing());
+    const QImage shown = view()->grab().toImage();
+    // Along the bottom edge the ants change the pixels; inside the area nothing changes.
+    const QPoint edge = view()->widgetPointForViewPoint(QPointF(50, 40)).toPoint();
+    int changed = 0;
+    for (int x = 0; x < 80; ++x)
+        for (int dy = -1; dy <= 1; ++dy)
+            changed += shown.pixel(edge + QPoint(x, dy)) != before.pixel(edge + QPoint(x, dy));
+    EXPECT_GT(changed, 60) << "no ants along the selection's edge";
+    const QPoint inside = view()->widgetPointForViewPoint(QPointF(90, 70)).toPoint();
+    EXPECT_EQ(shown.pixel(inside), before.pixel(inside));
+    controller().removeSelectionGraphics(controller().selectionsArray());
+    auto piece = std::make_shared<SmartMoveGraphic>();
+    piece->updatePointsForRect(QRectF(40, 40, 100, 60));
+    piece->setSrcPath(outline);
+    controller().addSelectionGraphic(piece);
+    view()->repaint();
+    EXPECT_FALSE(view()->selectionAntsDrawer().isShowing());
 }
 
 TEST_F(CanvasView, ZoomCommandsAreEnabledWhereTheyCanChangeSomething) {
