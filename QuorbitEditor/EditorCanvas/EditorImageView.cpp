@@ -194,7 +194,7 @@ double EditorImageView::scaleForZoomToFit() const {
 }
 
 void EditorImageView::zoomToFitIfNecessary() {
-    if (m_controller && m_controller->document() &&
+    if (!m_inLiveResize && m_controller && m_controller->document() &&
         m_controller->document()->shouldAutoZoomToFit()) {
         if (scaleForZoomToFit() < 1)
             zoomFitInWindow();
@@ -278,7 +278,23 @@ void EditorImageView::adjustFrameAndOrigin() {
     m_boundsOrigin = QPointF(-qint32(fw * 0.5 - canvas.width() * 0.5),
                              -qint32(fh * 0.5 - canvas.height() * 0.5));
     updateScrollRanges();
+    if (!m_inLiveResize)
+        dirtyCache();
+}
+
+void EditorImageView::resized() {
+    m_inLiveResize = true;
+    adjustFrameAndOrigin();
+    // Resize events come one after another while the user drags the window's edge; the
+    // resize counts as ended once they pause.
+    m_liveResizeTimer = Platform::Clock::system().schedule(std::chrono::milliseconds(150),
+                                                           [this] { viewDidEndLiveResize(); });
+}
+
+void EditorImageView::viewDidEndLiveResize() {
+    m_inLiveResize = false;
     dirtyCache();
+    zoomToFitIfNecessary();
 }
 
 void EditorImageView::updateScrollRanges() {
@@ -641,8 +657,8 @@ void EditorImageView::paintRect(QPainter& painter, const QRect& rect) {
         m_pictures.trim(grown);
     });
 
-    // At high zoom the pixels show as hard squares.
-    painter.setRenderHint(QPainter::SmoothPixmapTransform, m_zoom < 5.0);
+    // At high zoom the pixels show as hard squares; during a resize, speed comes first.
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, m_zoom < 5.0 && !m_inLiveResize);
     const QRectF target(area.x() / s * m_zoom, area.y() / s * m_zoom, area.width() / s * m_zoom,
                         area.height() / s * m_zoom);
     painter.drawImage(target, m_frame, QRectF(area));

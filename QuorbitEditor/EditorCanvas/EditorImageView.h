@@ -104,6 +104,12 @@ public:
 
     const AntsDrawer& selectionAntsDrawer() const { return m_ants; }
 
+    // A window resize is under way: the flat picture is kept (stretched) and the fit waits
+    // until the size has settled.
+    bool inLiveResize() const { return m_inLiveResize; }
+    void resized();
+    void viewDidEndLiveResize();
+
     // The scroll view moved the content by (dx, dy) widget pixels.
     void scrolledBy(int dx, int dy);
 
@@ -145,6 +151,8 @@ private:
     // The ants' outline while they march; only its bounds are repainted as they move.
     std::optional<QRectF> m_antsBounds;
     Platform::Timer m_antsTimer;
+    bool m_inLiveResize = false;
+    Platform::Timer m_liveResizeTimer;
     QImage m_checkerTile;
     double m_lastBackingScale = 0;
     QMetaObject::Connection m_screenConnection;

@@ -29,8 +29,7 @@ void EditorScrollView::scrollContentsBy(int dx, int dy) {
 
 void EditorScrollView::resizeEvent(QResizeEvent* event) {
     QAbstractScrollArea::resizeEvent(event);
-    m_view->adjustFrameAndOrigin();
-    m_view->zoomToFitIfNecessary();
+    m_view->resized();
 }
 
 void EditorScrollView::wheelEvent(QWheelEvent* event) {

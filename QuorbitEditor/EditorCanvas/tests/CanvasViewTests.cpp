@@ -140,7 +140,11 @@ protected:
         host = std::make_unique<CanvasHostWindow>(document, area);
         host->show();
         ASSERT_TRUE(waitUntil([&] { return host->windowHandle() && host->windowHandle()->isExposed(); }));
+        ASSERT_TRUE(waitUntil([&] { return !view()->inLiveResize(); }));
         view()->zoomToActualSize();
+        settle();
+        // Whatever the window manager still resizes, and the end of the zoom, are over.
+        ASSERT_TRUE(waitUntil([&] { return !view()->inLiveResize() && !view()->inLiveZoom(); }));
         settle();
     }
     EditorImageView* view() const { return host->view(); }
@@ -332,6 +336,37 @@ TEST_F(CanvasView, PixelSelectionsGetAntsButSmartMovePiecesDoNot) {
     controller().addSelectionGraphic(piece);
     view()->repaint();
     EXPECT_FALSE(view()->selectionAntsDrawer().isShowing());
+}
+
+TEST_F(CanvasView, AWholeRepaintIsCutDownToTheContent) {
+    show(QSize(300, 200));
+    // An object reaching beyond the canvas, which stays as it is.
+    controller().setIgnoreAutoExpandCanvas(true);
+    const auto corner = shadowedRectangle(QRectF(-20, 170, 30, 40));
+    controller().addGraphic(corner);
+    ASSERT_EQ(document->canvasSize(), QSizeF(300, 200));
+    QRectF hull(0, 0, 300, 200);
+    for (const QRectF& dirty : corner->dirtyRects())
+        hull = hull.united(dirty);
+    EXPECT_EQ(view()->resizeDirtyRectToContentSize(),
+              QRectF(QPointF(std::floor(hull.left()), std::floor(hull.top())),
+                     QPointF(std::ceil(hull.right()), std::ceil(hull.bottom()))));
+}
+
+TEST_F(CanvasView, AResizeKeepsTheFlatPictureUntilItSettles) {
+    show(QSize(300, 200));
+    ASSERT_TRUE(waitUntil([&] { return view()->hasFlatCache(); }));
+    const int builds = view()->flatCacheBuilds();
+    for (int width : {780, 760, 740}) {
+        host->resize(width, 600);
+        QApplication::processEvents();
+        view()->repaint();
+    }
+    EXPECT_TRUE(view()->inLiveResize());
+    EXPECT_EQ(view()->flatCacheBuilds(), builds);
+    ASSERT_TRUE(waitUntil([&] { return !view()->inLiveResize(); }));
+    settle();
+    EXPECT_EQ(view()->flatCacheBuilds(), builds + 1);
 }
 
 TEST_F(CanvasView, ZoomCommandsAreEnabledWhereTheyCanChangeSomething) {
