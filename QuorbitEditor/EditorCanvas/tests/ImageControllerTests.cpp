@@ -144,11 +144,16 @@ TEST_F(Canvas, RequestsThatCannotBeMetChangeNothing) {
         {"add no object", [&] { controller->addGraphic(nullptr); }},
         {"remove a flat object not in the flat list",
          [&] { controller->removeFlatGraphic(stranger); }},
+        {"a canvas rectangle that is not a number",
+         [&] { controller->setCanvasRect(QRectF(0, 0, std::nan(""), 50)); }},
+        {"a canvas rectangle of negative width",
+         [&] { controller->setCanvasRect(QRectF(0, 0, -20, 50)); }},
     };
     for (const Case& c : cases) {
         step(c.request);
         EXPECT_EQ(objects(), list) << c.name;
         EXPECT_EQ(undo().undoCount(), steps) << c.name;
+        EXPECT_EQ(document->canvasSize(), QSizeF(400, 300)) << c.name;
     }
 }
 
