@@ -176,12 +176,15 @@ Scene& scene() {
 void BM_DragStep200Objects(benchmark::State& state) {
     Scene& s = scene();
     int step = 0;
+    const int framesBefore = s.host->view()->framesComposed();
     for (auto _ : state) {
         const double dx = (step++ / 40) % 2 ? -8 : 8;
         s.dragged->moveBy(QPointF(dx, 4 * (dx > 0 ? 1 : -1)));
         // The repaint of what the move invalidated, flushed to the display.
         QApplication::processEvents();
     }
+    state.counters["frames/step"] =
+        double(s.host->view()->framesComposed() - framesBefore) / double(state.iterations());
     state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_DragStep200Objects)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -599,6 +599,7 @@ void EditorImageView::paintRect(QPainter& painter, const QRect& rect) {
                           (m_flatCacheTopLeft.y() - topLeft.y()) * m_flatCacheScale);
     const float knobScale = float(m_zoom);
 
+    ++m_framesComposed;
     DrawingFrame::runOnPool([&] {
         DrawingContext context(m_frame, s);
         DrawingContext::Scope current(context);

@@ -101,6 +101,8 @@ public:
     bool hasFlatCache() const { return !m_flatCache.isNull(); }
     double flatCacheScale() const { return m_flatCacheScale; }
     int flatCacheBuilds() const { return m_flatCacheBuilds; }
+    // Frames composed so far (one per repainted rectangle with content).
+    int framesComposed() const { return m_framesComposed; }
 
     const AntsDrawer& selectionAntsDrawer() const { return m_ants; }
 
@@ -144,6 +146,7 @@ private:
     double m_flatCacheScale = 0;
     QPointF m_flatCacheTopLeft;
     int m_flatCacheBuilds = 0;
+    int m_framesComposed = 0;
     // The frame buffer over the visible area, reused from pass to pass.
     QImage m_frame;
     PictureCache m_pictures;
