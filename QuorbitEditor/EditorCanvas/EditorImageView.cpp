@@ -51,6 +51,9 @@ QRectF unite(const QRectF& a, const QRectF& b) {
 // piece is a pass of its own.
 constexpr int kMaxPaintRects = 8;
 
+// The step, in frame pixels, of the grid the frame's corner is placed on.
+constexpr int kFrameGrid = 256;
+
 } // namespace
 
 EditorImageView::EditorImageView(EditorScrollView* scrollView)
@@ -225,12 +228,16 @@ void EditorImageView::setMagnification(double zoom, const QPointF& point) {
         return;
     const QPointF onScreen = widgetPointForViewPoint(point);
     m_zoom = zoom;
+    // Everything is drawn again at the new zoom: the scroll bars' moves below need not move
+    // pixels first.
+    m_zooming = true;
     magnificationChanged();
     // The point comes back under the same screen position, to the nearest pixel.
     const double sx = (point.x() - m_boundsOrigin.x()) * m_zoom - onScreen.x();
     const double sy = (m_boundsOrigin.y() + m_frameSize.height() - point.y()) * m_zoom - onScreen.y();
     m_scrollView->horizontalScrollBar()->setValue(int(std::lround(sx)));
     m_scrollView->verticalScrollBar()->setValue(int(std::lround(sy)));
+    m_zooming = false;
     update();
 }
 
@@ -406,6 +413,8 @@ void EditorImageView::forceDirtyCache() {
 }
 
 void EditorImageView::scrolledBy(int dx, int dy) {
+    if (m_zooming)
+        return;
     scroll(dx, dy);
 }
 
@@ -563,17 +572,25 @@ void EditorImageView::paintRect(QPainter& painter, const QRect& rect) {
     if (m_flatCache.isNull())
         buildFlatCache(s);
 
-    // The frame covers the visible area at the render scale.
-    const QSize frameSize(std::max(1, int(std::ceil(width() / m_zoom * s))),
-                          std::max(1, int(std::ceil(height() / m_zoom * s))));
-    if (m_frame.size() != frameSize)
-        m_frame = QImage(frameSize, QImage::Format_ARGB32_Premultiplied);
+    // The frame covers the visible area at the render scale. Its corner sits on a grid of
+    // canvas points, so small zoom steps and scrolls leave its transform, and with it the
+    // objects' pictures, as they were.
+    const QPointF topLeft = viewPointForWidgetPoint(QPointF(0, 0));
+    const QPointF corner(std::floor(topLeft.x() * s / kFrameGrid) * kFrameGrid / s,
+                         std::ceil(topLeft.y() * s / kFrameGrid) * kFrameGrid / s);
+    const QSize frameSize(std::max(1, int(std::ceil(width() / m_zoom * s)) + kFrameGrid),
+                          std::max(1, int(std::ceil(height() / m_zoom * s)) + kFrameGrid));
+    // Kept at the largest size asked for: zoom steps alternate between sizes, and a fresh
+    // buffer each time costs its allocation and page faults.
+    if (m_frame.width() < frameSize.width() || m_frame.height() < frameSize.height())
+        m_frame = QImage(std::max(frameSize.width(), m_frame.width()),
+                         std::max(frameSize.height(), m_frame.height()),
+                         QImage::Format_ARGB32_Premultiplied);
     if (m_frame.isNull() || m_flatCache.isNull()) {
         painter.restore();
         return;
     }
-    const QPointF topLeft = viewPointForWidgetPoint(QPointF(0, 0));
-    const QRectF inFrame((r.left() - topLeft.x()) * s, (topLeft.y() - r.bottom()) * s,
+    const QRectF inFrame((r.left() - corner.x()) * s, (corner.y() - r.bottom()) * s,
                          r.width() * s, r.height() * s);
     const QRect area = inFrame.toAlignedRect() & m_frame.rect();
     if (area.isEmpty()) {
@@ -595,15 +612,15 @@ void EditorImageView::paintRect(QPainter& painter, const QRect& rect) {
             selected.append(std::move(shape));
     const auto hover = std::dynamic_pointer_cast<ShapeGraphic>(m_controller->hoverObject());
     const double k = s / m_flatCacheScale;
-    const QPointF cacheAt((topLeft.x() - m_flatCacheTopLeft.x()) * m_flatCacheScale,
-                          (m_flatCacheTopLeft.y() - topLeft.y()) * m_flatCacheScale);
+    const QPointF cacheAt((corner.x() - m_flatCacheTopLeft.x()) * m_flatCacheScale,
+                          (m_flatCacheTopLeft.y() - corner.y()) * m_flatCacheScale);
     const float knobScale = float(m_zoom);
 
     ++m_framesComposed;
     DrawingFrame::runOnPool([&] {
         DrawingContext context(m_frame, s);
         DrawingContext::Scope current(context);
-        context.translate(-topLeft.x(), -(topLeft.y() - frameSize.height() / s));
+        context.translate(-corner.x(), -(corner.y() - m_frame.height() / s));
         const QRect grown =
             DrawingFrame::areaToDraw(objects, area, context.worldTransform(), s) & m_frame.rect();
         {
@@ -620,8 +637,8 @@ void EditorImageView::paintRect(QPainter& painter, const QRect& rect) {
             p.restore();
         }
         context.setRedrawArea(grown);
-        const QRectF grownInUnits(topLeft.x() + grown.x() / s,
-                                  topLeft.y() - (grown.y() + grown.height()) / s,
+        const QRectF grownInUnits(corner.x() + grown.x() / s,
+                                  corner.y() - (grown.y() + grown.height()) / s,
                                   grown.width() / s, grown.height() / s);
         const QVariantMap info = contextInfo(context, grownInUnits, s);
         DrawingFrame::drawObjects(context, objects, info, &m_pictures);
@@ -660,8 +677,9 @@ void EditorImageView::paintRect(QPainter& painter, const QRect& rect) {
 
     // At high zoom the pixels show as hard squares; during a resize, speed comes first.
     painter.setRenderHint(QPainter::SmoothPixmapTransform, m_zoom < 5.0 && !m_inLiveResize);
-    const QRectF target(area.x() / s * m_zoom, area.y() / s * m_zoom, area.width() / s * m_zoom,
-                        area.height() / s * m_zoom);
+    const QRectF target(
+        widgetPointForViewPoint(QPointF(corner.x() + area.x() / s, corner.y() - area.y() / s)),
+        QSizeF(area.width() / s * m_zoom, area.height() / s * m_zoom));
     painter.drawImage(target, m_frame, QRectF(area));
     painter.restore();
 }

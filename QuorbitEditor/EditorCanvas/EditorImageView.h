@@ -139,6 +139,7 @@ private:
     double m_zoomSliderValue = 0.0;
     bool m_isZoomedToFit = false;
     bool m_inLiveZoom = false;
+    bool m_zooming = false;
     QSizeF m_frameSize;
     QPointF m_boundsOrigin;
     // The flat picture, its scale and the top-left corner of what it covers, in units.
