@@ -112,6 +112,9 @@ Comparison compareWithExport(const QImage& shownImage, const QRect& canvas,
     }
     for (int y = 0; y < exported.height(); ++y)
         for (int x = 0; x < exported.width(); ++x) {
+            // Only what is in view.
+            if (!shown.rect().contains(canvas.x() + x, canvas.y() + y))
+                continue;
             const QRgb want = exported.pixel(x, y), got = shown.pixel(canvas.x() + x, canvas.y() + y);
             if (qAlpha(want) == 0) {
                 ++result.transparent;
@@ -211,6 +214,30 @@ TEST_F(CanvasView, PartialRepaintsLeaveTheDocumentAsExported) {
     const Comparison c =
         compareWithExport(screen.copy(QRect(view()->mapTo(host.get(), QPoint(0, 0)), view()->size())),
                           canvas, *document);
+    EXPECT_LE(c.worst, 3) << "at (" << c.worstAt.x() << ", " << c.worstAt.y() << ")";
+}
+
+// Scrolling moves drawn pixels and paints the new strips: the display still shows the
+// document where it is.
+TEST_F(CanvasView, AfterScrollingTheDisplayStillShowsTheDocument) {
+    show(QSize(1200, 900));
+    controller().addGraphic(shadowedRectangle(QRectF(300, 300, 200, 150)));
+    auto blur = std::make_shared<FilterGraphic>();
+    blur->updatePointsForRect(QRectF(450, 380, 150, 100));
+    controller().addGraphic(blur);
+    settle();
+    QScrollBar* h = host->scrollView()->horizontalScrollBar();
+    QScrollBar* v = host->scrollView()->verticalScrollBar();
+    for (const auto& [dx, dy] : {std::pair{137, 71}, std::pair{-40, 25}, std::pair{301, 3}}) {
+        h->setValue(h->value() + dx);
+        v->setValue(v->value() + dy);
+        settle();
+    }
+    ASSERT_GT(h->value(), 300);
+    const QImage screen = host->screen()->grabWindow(host->winId()).toImage();
+    const QImage shown = screen.copy(QRect(view()->mapTo(host.get(), QPoint(0, 0)), view()->size()));
+    const QRect canvas = view()->widgetRectForViewRect(controller().canvasRect()).toRect();
+    const Comparison c = compareWithExport(shown, canvas, *document);
     EXPECT_LE(c.worst, 3) << "at (" << c.worstAt.x() << ", " << c.worstAt.y() << ")";
 }
 
