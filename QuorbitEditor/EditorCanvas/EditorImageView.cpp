@@ -16,6 +16,7 @@
 #include "QuorbitEditor/EditorCanvas/SelectionNotifyingArrayController.h"
 
 #include <QApplication>
+#include <QNativeGestureEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScrollBar>
@@ -261,6 +262,12 @@ void EditorImageView::zoomByScrolling(const QVariantMap& userInfo) {
     setMagnification(m_zoom * double(factor), viewPointForWidgetPoint(inWidget));
 }
 
+void EditorImageView::magnifyWithEvent(double magnification, const QPointF& location) {
+    if (m_controller && m_controller->document())
+        m_controller->document()->setShouldAutoZoomToFit(false);
+    setMagnification(m_zoom + magnification, viewPointForWidgetPoint(location));
+}
+
 void EditorImageView::setInLiveZoom(bool live) {
     m_inLiveZoom = live;
     dirtyCache();
@@ -421,6 +428,14 @@ void EditorImageView::scrolledBy(int dx, int dy) {
 bool EditorImageView::event(QEvent* event) {
     if (event->type() == QEvent::Show || event->type() == QEvent::WinIdChange)
         watchScreen();
+    if (event->type() == QEvent::NativeGesture) {
+        const auto* gesture = static_cast<QNativeGestureEvent*>(event);
+        if (gesture->gestureType() == Qt::ZoomNativeGesture) {
+            magnifyWithEvent(gesture->value(), gesture->position());
+            event->accept();
+            return true;
+        }
+    }
     return QWidget::event(event);
 }
 

@@ -72,6 +72,8 @@ public:
     void setMagnification(double zoom, const QPointF& point);
     void setMagnification(double zoom);
     void zoomByScrolling(const QVariantMap& userInfo);
+    // A pinch adds its magnification to the zoom, centred where it happens (widget point).
+    void magnifyWithEvent(double magnification, const QPointF& location);
     bool inLiveZoom() const { return m_inLiveZoom; }
     void setInLiveZoom(bool live) override;
 

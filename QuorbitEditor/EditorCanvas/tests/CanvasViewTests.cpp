@@ -18,7 +18,9 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QNativeGestureEvent>
 #include <QPaintEvent>
+#include <QPointingDevice>
 #include <QPainter>
 #include <QScreen>
 #include <QScrollBar>
@@ -465,6 +467,21 @@ TEST_F(CanvasView, CtrlWheelKeepsThePointUnderThePointer) {
         EXPECT_LE(std::abs(now.x() - pointer.x()), 1.0);
         EXPECT_LE(std::abs(now.y() - pointer.y()), 1.0);
     }
+    EXPECT_FALSE(document->shouldAutoZoomToFit());
+}
+
+TEST_F(CanvasView, APinchAddsToTheZoomWhereItHappens) {
+    show(QSize(2000, 1500));
+    document->setShouldAutoZoomToFit(true);
+    const QPointF at(250, 180);
+    const QPointF canvasPoint = view()->viewPointForWidgetPoint(at);
+    QNativeGestureEvent pinch(Qt::ZoomNativeGesture, QPointingDevice::primaryPointingDevice(), 2,
+                              at, at, view()->mapToGlobal(at), 0.25, QPointF());
+    QApplication::sendEvent(view(), &pinch);
+    EXPECT_DOUBLE_EQ(view()->zoomLevel(), 1.25);
+    const QPointF now = view()->widgetPointForViewPoint(canvasPoint);
+    EXPECT_LE(std::abs(now.x() - at.x()), 1.0);
+    EXPECT_LE(std::abs(now.y() - at.y()), 1.0);
     EXPECT_FALSE(document->shouldAutoZoomToFit());
 }
 
