@@ -327,6 +327,20 @@ QPointF EditorImageView::viewPointForWidgetPoint(const QPointF& p) const {
             m_boundsOrigin.y() + m_frameSize.height() - (p.y() + scrollY()) / m_zoom};
 }
 
+QPointF EditorImageView::pointForEvent(const QPointF& widgetPoint) const {
+    const QPointF p = viewPointForWidgetPoint(widgetPoint);
+    return {roundedSingle(p.x()), roundedSingle(p.y())};
+}
+
+void EditorImageView::setScrollSize(const QSizeF& size) {
+    if (!std::isfinite(size.width()) || !std::isfinite(size.height()))
+        return;
+    QScrollBar* h = m_scrollView->horizontalScrollBar();
+    QScrollBar* v = m_scrollView->verticalScrollBar();
+    h->setValue(h->value() - int(std::lround(size.width() * m_zoom)));
+    v->setValue(v->value() - int(std::lround(size.height() * m_zoom)));
+}
+
 QPointF EditorImageView::widgetPointForViewPoint(const QPointF& p) const {
     return {(p.x() - m_boundsOrigin.x()) * m_zoom - scrollX(),
             (m_boundsOrigin.y() + m_frameSize.height() - p.y()) * m_zoom - scrollY()};

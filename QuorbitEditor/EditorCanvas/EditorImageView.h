@@ -82,6 +82,11 @@ public:
     QSizeF frameSizeInUnits() const { return m_frameSize; }
     QPointF boundsOrigin() const { return m_boundsOrigin; }
     QPointF viewPointForWidgetPoint(const QPointF& point) const;
+    // An event's location in canvas points, each coordinate rounded to a whole number in
+    // single precision.
+    QPointF pointForEvent(const QPointF& widgetPoint) const;
+    // Pans: the visible area moves by (-dx, +dy) canvas points.
+    void setScrollSize(const QSizeF& size);
     QPointF widgetPointForViewPoint(const QPointF& point) const;
     QRectF widgetRectForViewRect(const QRectF& rect) const;
     QRectF viewRectForWidgetRect(const QRectF& rect) const;

@@ -470,6 +470,22 @@ TEST_F(CanvasView, CtrlWheelKeepsThePointUnderThePointer) {
     EXPECT_FALSE(document->shouldAutoZoomToFit());
 }
 
+TEST_F(CanvasView, PanningAndEventPoints) {
+    show(QSize(2000, 1500));
+    QScrollBar* h = host->scrollView()->horizontalScrollBar();
+    QScrollBar* v = host->scrollView()->verticalScrollBar();
+    h->setValue(300);
+    v->setValue(300);
+    const QPointF before = view()->viewPointForWidgetPoint(QPointF(0, 0));
+    view()->setScrollSize(QSizeF(40, 25));
+    const QPointF after = view()->viewPointForWidgetPoint(QPointF(0, 0));
+    EXPECT_DOUBLE_EQ(after.x(), before.x() - 40);
+    EXPECT_DOUBLE_EQ(after.y(), before.y() + 25);
+    const QPointF p = view()->pointForEvent(QPointF(100.4, 50.6));
+    EXPECT_EQ(p, QPointF(std::round(p.x()), std::round(p.y())));
+    EXPECT_LE(std::abs(p.x() - view()->viewPointForWidgetPoint(QPointF(100.4, 50.6)).x()), 0.5);
+}
+
 TEST_F(CanvasView, APinchAddsToTheZoomWhereItHappens) {
     show(QSize(2000, 1500));
     document->setShouldAutoZoomToFit(true);
