@@ -76,6 +76,9 @@ EditorImageView::EditorImageView(EditorScrollView* scrollView)
 
 EditorImageView::~EditorImageView() {
     disconnect(m_screenConnection);
+    // The controller may outlive its view (it is kept with the document).
+    if (m_controller && m_controller->editorImageView() == this)
+        m_controller->setEditorImageView(nullptr);
 }
 
 void EditorImageView::setImageController(const std::shared_ptr<ImageController>& controller) {

@@ -3,6 +3,7 @@
 // the view scrolls, and its zoom: steps, limits, Fit, Ctrl+wheel and the live-zoom picture.
 #include "CanvasTestSupport.h"
 
+#include "QuorbitEditor/Annotations/BrushGraphic.h"
 #include "QuorbitEditor/Annotations/FilterGraphic.h"
 #include "QuorbitEditor/Annotations/LineGraphic.h"
 #include "QuorbitEditor/Annotations/SelectionGraphic.h"
@@ -468,6 +469,28 @@ TEST_F(CanvasView, CtrlWheelKeepsThePointUnderThePointer) {
         EXPECT_LE(std::abs(now.y() - pointer.y()), 1.0);
     }
     EXPECT_FALSE(document->shouldAutoZoomToFit());
+}
+
+// Live objects are redrawn by their rectangles; the flat picture is made again only for
+// changes of what it holds.
+TEST_F(CanvasView, OnlyFlatChangesRemakeTheFlatPicture) {
+    show(QSize(300, 200));
+    ASSERT_TRUE(waitUntil([&] { return view()->hasFlatCache(); }));
+    const int builds = view()->flatCacheBuilds();
+    const auto live = shadowedRectangle(QRectF(20, 20, 50, 40));
+    controller().addGraphic(live);
+    live->moveBy(QPointF(10, 0));
+    settle();
+    EXPECT_EQ(view()->flatCacheBuilds(), builds);
+    auto flat = std::make_shared<BrushGraphic>();
+    flat->setPoints({{100, 100}, {180, 150}});
+    flat->setRasterfarian(true);
+    controller().addGraphic(flat);
+    settle();
+    EXPECT_EQ(view()->flatCacheBuilds(), builds + 1);
+    controller().removeFlatGraphic(flat);
+    settle();
+    EXPECT_EQ(view()->flatCacheBuilds(), builds + 2);
 }
 
 TEST_F(CanvasView, PanningAndEventPoints) {
