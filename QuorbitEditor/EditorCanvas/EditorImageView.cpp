@@ -1,0 +1,717 @@
+#include "QuorbitEditor/EditorCanvas/EditorImageView.h"
+
+#include "Common/VistrelCommon/Constants.h"
+#include "Common/VistrelCommon/VistrelHelpers.h"
+#include "Platform/Core/NotificationCenter.h"
+#include "QuorbitEditor/Annotations/DocumentObjectProtocol.h"
+#include "QuorbitEditor/Annotations/KnobDrawer.h"
+#include "QuorbitEditor/Annotations/MagnifyGraphic.h"
+#include "QuorbitEditor/Annotations/SelectionGraphic.h"
+#include "QuorbitEditor/Annotations/ShapeGraphic.h"
+#include "QuorbitEditor/Canvas/ObjectSnap.h"
+#include "QuorbitEditor/Document/FlatRenderer.h"
+#include "QuorbitEditor/Document/ImageDocument.h"
+#include "QuorbitEditor/EditorCanvas/EditorScrollView.h"
+#include "QuorbitEditor/EditorCanvas/ImageController.h"
+#include "QuorbitEditor/EditorCanvas/SelectionNotifyingArrayController.h"
+
+#include <QApplication>
+#include <QNativeGestureEvent>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QWindow>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// Rounded to a whole number in single precision, halves away from zero.
+float roundedSingle(double value) {
+    volatile float f = float(value);
+    return std::round(f);
+}
+
+QRectF integralHull(const QRectF& r) {
+    if (r.isNull())
+        return r;
+    const double left = std::floor(r.left()), top = std::floor(r.top());
+    return QRectF(left, top, std::ceil(r.right()) - left, std::ceil(r.bottom()) - top);
+}
+
+QRectF unite(const QRectF& a, const QRectF& b) {
+    if (a.isNull())
+        return b;
+    if (b.isNull())
+        return a;
+    return a.united(b);
+}
+
+// Repaint regions with more pieces than this are drawn as their bounding rectangle: each
+// piece is a pass of its own.
+constexpr int kMaxPaintRects = 8;
+
+// The step, in frame pixels, of the grid the frame's corner is placed on.
+constexpr int kFrameGrid = 256;
+
+} // namespace
+
+EditorImageView::EditorImageView(EditorScrollView* scrollView)
+    : QWidget(scrollView), m_scrollView(scrollView) {
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setAutoFillBackground(false);
+    m_scrollZoomObservation = Platform::NotificationCenter::defaultCenter().addObserver(
+        QString::fromLatin1(kEditorMouseScrolledNotification), nullptr,
+        [this](const Platform::Notification& n) { zoomByScrolling(n.userInfo); });
+    m_zoomSource = ObjectSnap::installZoomLevelSource([this] { return m_zoom; });
+    // The checkerboard of the drawing context, as a brush for the widget: cells of 10.
+    m_checkerTile = QImage(20, 20, QImage::Format_ARGB32_Premultiplied);
+    m_checkerTile.fill(Qt::transparent);
+    {
+        DrawingContext tile(m_checkerTile);
+        tile.fillRectWithCheckerboard(QRectF(0, 0, 20, 20), 10);
+    }
+}
+
+EditorImageView::~EditorImageView() {
+    disconnect(m_screenConnection);
+    // The controller may outlive its view (it is kept with the document).
+    if (m_controller && m_controller->editorImageView() == this)
+        m_controller->setEditorImageView(nullptr);
+}
+
+void EditorImageView::setImageController(const std::shared_ptr<ImageController>& controller) {
+    m_controller = controller;
+    m_pictures.clear();
+    if (m_controller)
+        m_controller->setEditorImageView(this);
+    forceDirtyCache();
+    if (m_controller && m_controller->document()) {
+        const double zoom =
+            VistrelHelpers::zoomForInternalZoomAmount(m_controller->document()->zoomValue());
+        setMagnification(std::clamp(zoom, kMinimumScale, kMaximumScale));
+    }
+    adjustFrameAndOrigin();
+    zoomToFitIfNecessary();
+}
+
+// Render scale.
+
+double EditorImageView::trueBackingScaleFactorRelativeToZoom(double backingScale,
+                                                             double documentScale, double zoom) {
+    const double b = backingScale > 0 && std::isfinite(backingScale) ? backingScale : 1.0;
+    if (documentScale > b && zoom > 1)
+        return std::min(zoom, documentScale);
+    return b;
+}
+
+double EditorImageView::backingScaleFactorRelativeToZoom(double backingScale, double documentScale,
+                                                         double zoom) {
+    const double t = trueBackingScaleFactorRelativeToZoom(backingScale, documentScale, zoom);
+    if (!(zoom >= 0.5)) {
+        const double s = t * std::floor(2 * (10 * zoom)) / 10;
+        // Below 5 % the steps reach 0; the smallest step is kept so nothing divides by it.
+        return s > 0 && std::isfinite(s) ? s : t * 0.1;
+    }
+    return t;
+}
+
+double EditorImageView::trueBackingScaleFactorRelativeToZoom() const {
+    const double docScale =
+        m_controller && m_controller->document() ? m_controller->document()->scale() : 1.0;
+    return trueBackingScaleFactorRelativeToZoom(devicePixelRatioF(), docScale, m_zoom);
+}
+
+double EditorImageView::backingScaleFactorRelativeToZoom() const {
+    const double docScale =
+        m_controller && m_controller->document() ? m_controller->document()->scale() : 1.0;
+    return backingScaleFactorRelativeToZoom(devicePixelRatioF(), docScale, m_zoom);
+}
+
+bool EditorImageView::sizeEquals(const QSizeF& a, const QSizeF& b) {
+    return roundedSingle(a.width()) == roundedSingle(b.width()) &&
+           roundedSingle(a.height()) == roundedSingle(b.height());
+}
+
+// Zoom.
+
+double EditorImageView::sliderAmountForZoom(double zoom) {
+    return zoom < 1 ? (zoom - 0.1) / 0.9 - 1 : (zoom - 1) / 7;
+}
+
+QString EditorImageView::stringForZoom(double zoom) {
+    return QStringLiteral("%1%").arg(int(zoom * 100 + 0.5));
+}
+
+void EditorImageView::setZoomAsString(const QString& text) {
+    // The leading whole number, as a text field's integer value reads it ("100%" is 100).
+    const QString trimmed = text.trimmed();
+    qsizetype end = 0;
+    if (end < trimmed.size() && (trimmed[end] == u'-' || trimmed[end] == u'+'))
+        ++end;
+    while (end < trimmed.size() && trimmed[end].isDigit())
+        ++end;
+    bool ok = false;
+    const int value = trimmed.left(end).toInt(&ok);
+    setZoomSliderValue(sliderAmountForZoom((ok ? value : 0) / 100.0));
+}
+
+void EditorImageView::zoomIn() {
+    zoomViewToAbsoluteScale(m_zoom + 0.2);
+    if (m_controller && m_controller->document())
+        m_controller->document()->setShouldAutoZoomToFit(false);
+}
+
+void EditorImageView::zoomOut() {
+    zoomViewToAbsoluteScale(m_zoom - 0.2);
+    if (m_controller && m_controller->document())
+        m_controller->document()->setShouldAutoZoomToFit(false);
+}
+
+void EditorImageView::zoomToActualSize() {
+    zoomViewToAbsoluteScale(1.0);
+    if (m_controller && m_controller->document())
+        m_controller->document()->setShouldAutoZoomToFit(false);
+}
+
+void EditorImageView::zoomFitInWindow() {
+    const double fit = scaleForZoomToFit();
+    if (m_controller && m_controller->document())
+        m_controller->document()->setShouldAutoZoomToFit(fit < 1);
+    setMagnification(fit);
+}
+
+void EditorImageView::zoomViewToAbsoluteScale(double zoom) {
+    if (!std::isfinite(zoom))
+        return;
+    setMagnification(std::clamp(zoom, kMinimumScale, kMaximumScale));
+}
+
+void EditorImageView::setZoomSliderValue(double amount) {
+    zoomViewToAbsoluteScale(VistrelHelpers::zoomForInternalZoomAmount(amount));
+    if (m_controller && m_controller->document())
+        m_controller->document()->setShouldAutoZoomToFit(false);
+}
+
+double EditorImageView::scaleForZoomToFit() const {
+    const QSizeF canvas = m_controller ? m_controller->canvasSize() : QSizeF();
+    const QSize area = m_scrollView->size();
+    return std::min(area.width() / (canvas.width() + 50), area.height() / (canvas.height() + 50));
+}
+
+void EditorImageView::zoomToFitIfNecessary() {
+    if (!m_inLiveResize && m_controller && m_controller->document() &&
+        m_controller->document()->shouldAutoZoomToFit()) {
+        if (scaleForZoomToFit() < 1)
+            zoomFitInWindow();
+        else
+            zoomViewToAbsoluteScale(1.0);
+    }
+    checkIfZoomedToFit();
+}
+
+void EditorImageView::zoomFitAndAdjustFrame() {
+    adjustFrameAndOrigin();
+    zoomToFitIfNecessary();
+}
+
+void EditorImageView::checkIfZoomedToFit() {
+    m_isZoomedToFit = std::abs(m_zoom - scaleForZoomToFit()) < 0.00001;
+}
+
+void EditorImageView::setMagnification(double zoom) {
+    setMagnification(zoom, viewPointForWidgetPoint(QPointF(width() / 2.0, height() / 2.0)));
+}
+
+void EditorImageView::setMagnification(double zoom, const QPointF& point) {
+    if (!std::isfinite(zoom))
+        return;
+    zoom = std::clamp(zoom, kMinimumScale, kMaximumScale);
+    if (zoom == m_zoom)
+        return;
+    const QPointF onScreen = widgetPointForViewPoint(point);
+    m_zoom = zoom;
+    // Everything is drawn again at the new zoom: the scroll bars' moves below need not move
+    // pixels first.
+    m_zooming = true;
+    magnificationChanged();
+    // The point comes back under the same screen position, to the nearest pixel.
+    const double sx = (point.x() - m_boundsOrigin.x()) * m_zoom - onScreen.x();
+    const double sy = (m_boundsOrigin.y() + m_frameSize.height() - point.y()) * m_zoom - onScreen.y();
+    m_scrollView->horizontalScrollBar()->setValue(int(std::lround(sx)));
+    m_scrollView->verticalScrollBar()->setValue(int(std::lround(sy)));
+    m_zooming = false;
+    update();
+}
+
+void EditorImageView::magnificationChanged() {
+    m_zoomSliderValue = sliderAmountForZoom(m_zoom);
+    if (m_controller)
+        m_controller->setDocZoomLevel(m_zoomSliderValue);
+    checkIfZoomedToFit();
+    adjustFrameAndOrigin();
+}
+
+void EditorImageView::zoomByScrolling(const QVariantMap& userInfo) {
+    if (m_controller && m_controller->document())
+        m_controller->document()->setShouldAutoZoomToFit(false);
+    const QPointF inWindow = userInfo.value(QString::fromLatin1(kEditorMouseScrolledLocation)).toPointF();
+    const QPointF inWidget = QPointF(mapFrom(window(), inWindow.toPoint())) +
+                             (inWindow - inWindow.toPoint());
+    const float factor = userInfo.value(QString::fromLatin1(kEditorMouseZoomFactor)).toFloat();
+    if (!(factor > 0) || !std::isfinite(factor))
+        return;
+    setMagnification(m_zoom * double(factor), viewPointForWidgetPoint(inWidget));
+}
+
+void EditorImageView::magnifyWithEvent(double magnification, const QPointF& location) {
+    if (m_controller && m_controller->document())
+        m_controller->document()->setShouldAutoZoomToFit(false);
+    setMagnification(m_zoom + magnification, viewPointForWidgetPoint(location));
+}
+
+void EditorImageView::setInLiveZoom(bool live) {
+    m_inLiveZoom = live;
+    dirtyCache();
+}
+
+// Frame and coordinates.
+
+int EditorImageView::scrollX() const {
+    return m_scrollView->horizontalScrollBar()->value();
+}
+
+int EditorImageView::scrollY() const {
+    return m_scrollView->verticalScrollBar()->value();
+}
+
+void EditorImageView::adjustFrameAndOrigin() {
+    const QSizeF canvas = m_controller ? m_controller->canvasSize() : QSizeF();
+    const QSizeF visible(width() / m_zoom, height() / m_zoom);
+    const double fw = std::max(qint32(canvas.width()) + 30, qint32(visible.width()));
+    const double fh = std::max(qint32(canvas.height()) + 30, qint32(visible.height()));
+    m_frameSize = QSizeF(fw, fh);
+    m_boundsOrigin = QPointF(-qint32(fw * 0.5 - canvas.width() * 0.5),
+                             -qint32(fh * 0.5 - canvas.height() * 0.5));
+    updateScrollRanges();
+    if (!m_inLiveResize)
+        dirtyCache();
+}
+
+void EditorImageView::resized() {
+    m_inLiveResize = true;
+    adjustFrameAndOrigin();
+    // Resize events come one after another while the user drags the window's edge; the
+    // resize counts as ended once they pause.
+    m_liveResizeTimer = Platform::Clock::system().schedule(std::chrono::milliseconds(150),
+                                                           [this] { viewDidEndLiveResize(); });
+}
+
+void EditorImageView::viewDidEndLiveResize() {
+    m_inLiveResize = false;
+    dirtyCache();
+    zoomToFitIfNecessary();
+}
+
+void EditorImageView::updateScrollRanges() {
+    const int contentWidth = int(std::ceil(m_frameSize.width() * m_zoom));
+    const int contentHeight = int(std::ceil(m_frameSize.height() * m_zoom));
+    QScrollBar* h = m_scrollView->horizontalScrollBar();
+    QScrollBar* v = m_scrollView->verticalScrollBar();
+    h->setRange(0, std::max(0, contentWidth - width()));
+    h->setPageStep(width());
+    v->setRange(0, std::max(0, contentHeight - height()));
+    v->setPageStep(height());
+}
+
+QPointF EditorImageView::viewPointForWidgetPoint(const QPointF& p) const {
+    return {m_boundsOrigin.x() + (p.x() + scrollX()) / m_zoom,
+            m_boundsOrigin.y() + m_frameSize.height() - (p.y() + scrollY()) / m_zoom};
+}
+
+QPointF EditorImageView::pointForEvent(const QPointF& widgetPoint) const {
+    const QPointF p = viewPointForWidgetPoint(widgetPoint);
+    return {roundedSingle(p.x()), roundedSingle(p.y())};
+}
+
+void EditorImageView::setScrollSize(const QSizeF& size) {
+    if (!std::isfinite(size.width()) || !std::isfinite(size.height()))
+        return;
+    QScrollBar* h = m_scrollView->horizontalScrollBar();
+    QScrollBar* v = m_scrollView->verticalScrollBar();
+    h->setValue(h->value() - int(std::lround(size.width() * m_zoom)));
+    v->setValue(v->value() - int(std::lround(size.height() * m_zoom)));
+}
+
+QPointF EditorImageView::widgetPointForViewPoint(const QPointF& p) const {
+    return {(p.x() - m_boundsOrigin.x()) * m_zoom - scrollX(),
+            (m_boundsOrigin.y() + m_frameSize.height() - p.y()) * m_zoom - scrollY()};
+}
+
+QRectF EditorImageView::widgetRectForViewRect(const QRectF& r) const {
+    const QPointF topLeft = widgetPointForViewPoint(QPointF(r.left(), r.bottom()));
+    return {topLeft, QSizeF(r.width() * m_zoom, r.height() * m_zoom)};
+}
+
+QRectF EditorImageView::viewRectForWidgetRect(const QRectF& r) const {
+    const QPointF bottomLeft = viewPointForWidgetPoint(r.bottomLeft());
+    return {bottomLeft, QSizeF(r.width() / m_zoom, r.height() / m_zoom)};
+}
+
+QRectF EditorImageView::resizeDirtyRectToContentSize() const {
+    if (!m_controller || !m_controller->document())
+        return {};
+    const auto& data = m_controller->document()->docData();
+    QRectF hull(data->backgroundPosition(), data->backgroundSize());
+    if (!data->backgroundImageRep())
+        hull = QRectF();
+    for (const auto* list : {&data->graphics(), &data->flattenedGraphics()})
+        for (const auto& object : *list)
+            if (const auto* entry = dynamic_cast<DocumentObjectProtocol*>(object.get()))
+                for (const QRectF& rect : entry->dirtyRects())
+                    hull = unite(hull, rect);
+    return integralHull(hull);
+}
+
+// Invalidation.
+
+void EditorImageView::setNeedsDisplayInRects(const QList<QRectF>& rects) {
+    for (const QRectF& rect : rects) {
+        if (rect.isEmpty() && rect.width() <= 0 && rect.height() <= 0)
+            continue;
+        // A pixel more around: antialiased edges reach into the next pixel.
+        const QRect area = widgetRectForViewRect(rect).toAlignedRect().adjusted(-1, -1, 1, 1) &
+                           QRect(QPoint(0, 0), size());
+        if (!area.isEmpty())
+            update(area);
+    }
+}
+
+void EditorImageView::markGraphicDirty(const std::shared_ptr<Platform::Object>& object) {
+    if (!object || !m_controller)
+        return;
+    if (object->isKindOfClass(QStringLiteral("BaseEffect"))) {
+        dirtyCache();
+        return;
+    }
+    const QList<Platform::ObjectRef> flat =
+        m_controller->flatGraphicsArrayController().arrangedObjects();
+    if (std::find(flat.begin(), flat.end(), object) != flat.end())
+        dirtyCache();
+}
+
+bool EditorImageView::editorWindowIsFrontmost() const {
+    const QWidget* top = window();
+    if (!top || !top->isVisible())
+        return false;
+    const QWidget* active = QApplication::activeWindow();
+    return !active || active == top;
+}
+
+bool EditorImageView::validateZoomAction(const QString& action) const {
+    bool enabled = true;
+    if (action == QLatin1String("zoomToActualSize:"))
+        enabled = m_zoom != 1.0;
+    else if (action == QLatin1String("zoomIn:"))
+        enabled = m_zoom < kMaximumScale;
+    else if (action == QLatin1String("zoomOut:"))
+        enabled = m_zoom > kMinimumScale;
+    else if (action == QLatin1String("zoomFitInWindow:") ||
+             action == QLatin1String("zoomFitInWindowMainMenu:"))
+        enabled = m_zoom != scaleForZoomToFit();
+    else
+        return true;
+    return enabled && editorWindowIsFrontmost();
+}
+
+void EditorImageView::dirtyCache() {
+    if (editorWindowIsFrontmost() && !m_inLiveZoom)
+        forceDirtyCache();
+}
+
+void EditorImageView::forceDirtyCache() {
+    m_flatCache = QImage();
+    m_flatCacheScale = 0;
+    update();
+}
+
+void EditorImageView::scrolledBy(int dx, int dy) {
+    if (m_zooming)
+        return;
+    scroll(dx, dy);
+}
+
+bool EditorImageView::event(QEvent* event) {
+    if (event->type() == QEvent::Show || event->type() == QEvent::WinIdChange)
+        watchScreen();
+    if (event->type() == QEvent::NativeGesture) {
+        const auto* gesture = static_cast<QNativeGestureEvent*>(event);
+        if (gesture->gestureType() == Qt::ZoomNativeGesture) {
+            magnifyWithEvent(gesture->value(), gesture->position());
+            event->accept();
+            return true;
+        }
+    }
+    return QWidget::event(event);
+}
+
+void EditorImageView::watchScreen() {
+    QWindow* handle = window() ? window()->windowHandle() : nullptr;
+    if (!handle)
+        return;
+    disconnect(m_screenConnection);
+    // A screen of another pixel density: the pictures at the old scale are of no use.
+    m_screenConnection = connect(handle, &QWindow::screenChanged, this, [this] {
+        m_pictures.clear();
+        forceDirtyCache();
+    });
+}
+
+// Drawing.
+
+// Rectangles in the device pixels of the context's image, as the drawers read them.
+QVariantMap EditorImageView::contextInfo(DrawingContext& context, const QRectF& dirtyRectInUnits,
+                                         double scale) const {
+    const QTransform toDevice = context.worldTransform();
+    const QRectF bounds(m_boundsOrigin, m_frameSize);
+    QVariantMap info =
+        context.contextInfo(toDevice.mapRect(dirtyRectInUnits), toDevice.mapRect(bounds));
+    const auto& document = m_controller->document();
+    info.insert(QString::fromLatin1(Constants::kContextColorSpace),
+                QVariant::fromValue(document->docData()->captureColorSpace()));
+    QRectF target = m_controller->canvasRect();
+    const QRectF effected = document->docData()->ciEffectedRect();
+    if (effected.width() > 0 && effected.height() > 0)
+        target = target.united(effected);
+    info.insert(QString::fromLatin1(Constants::kEffectCurrentTargetRect), toDevice.mapRect(target));
+    info.insert(QString::fromLatin1(Constants::kContextInfoScaleFactor), scale);
+    info.insert(QString::fromLatin1(Constants::kContextInfoTrueScaleFactor),
+                trueBackingScaleFactorRelativeToZoom());
+    return info;
+}
+
+void EditorImageView::buildFlatCache(double scale) {
+    const QRectF bounds(m_boundsOrigin, m_frameSize);
+    const int width = std::max(1, int(std::ceil(bounds.width() * scale)));
+    const int height = std::max(1, int(std::ceil(bounds.height() * scale)));
+    if (m_flatCache.size() != QSize(width, height))
+        m_flatCache = QImage(width, height, QImage::Format_ARGB32_Premultiplied);
+    if (m_flatCache.isNull())
+        return;
+    m_flatCache.fill(Qt::transparent);
+    m_flatCacheScale = scale;
+    m_flatCacheTopLeft = QPointF(bounds.left(), bounds.bottom());
+    ++m_flatCacheBuilds;
+    DrawingFrame::runOnPool([&] {
+        DrawingContext context(m_flatCache, scale);
+        DrawingContext::Scope current(context);
+        context.translate(-bounds.left(), -bounds.top());
+        QVariantMap info = contextInfo(context, bounds, scale);
+        FlatRenderer flat;
+        flat.drawFromDoc(*m_controller->document()->docData(), info);
+    });
+}
+
+void EditorImageView::updateAnts() {
+    Platform::BezierPath outline;
+    bool march = true;
+    bool any = false;
+    for (const auto& object : m_controller->selectionsArray()) {
+        const auto* area = dynamic_cast<const SelectionGraphic*>(object.get());
+        if (!area)
+            continue;
+        // Smart Move pieces themselves (not kinds of them) and low-tolerance outlines have no
+        // ants.
+        if (area->lowTolerancePath() || object->className() == QLatin1String("SmartMoveGraphic")) {
+            m_ants.hide();
+            continue;
+        }
+        const std::optional<Platform::BezierPath> path =
+            area->snappingEnabled() ? area->snapPath() : area->srcPath();
+        if (path)
+            outline.path().addPath(path->path());
+        if (march)
+            march = area->antsShouldMarch();
+        any = true;
+    }
+    if (!any || outline.path().isEmpty()) {
+        if (m_ants.isShowing())
+            m_ants.hide();
+        m_antsBounds.reset();
+        m_antsTimer.cancel();
+        return;
+    }
+    m_ants.setZoomLevel(m_zoom);
+    m_ants.showAntsForPath(outline, march);
+    const QRectF bounds = outline.path().boundingRect().adjusted(-2 / m_zoom, -2 / m_zoom,
+                                                                2 / m_zoom, 2 / m_zoom);
+    if (march && (!m_antsBounds || *m_antsBounds != bounds || !m_antsTimer.isActive())) {
+        m_antsTimer = Platform::Clock::system().schedule(
+            std::chrono::milliseconds(66),
+            [this] {
+                if (m_antsBounds)
+                    setNeedsDisplayInRects({*m_antsBounds});
+            },
+            true);
+    } else if (!march) {
+        m_antsTimer.cancel();
+    }
+    m_antsBounds = bounds;
+}
+
+void EditorImageView::paintEvent(QPaintEvent* event) {
+    QPainter painter(this);
+    const double backing = devicePixelRatioF();
+    if (backing != m_lastBackingScale) {
+        m_lastBackingScale = backing;
+        m_flatCache = QImage();
+    }
+    QList<QRect> rects(event->region().begin(), event->region().end());
+    if (rects.size() > kMaxPaintRects)
+        rects = {event->region().boundingRect()};
+    if (m_controller)
+        updateAnts();
+    for (const QRect& rect : std::as_const(rects))
+        paintRect(painter, rect);
+}
+
+void EditorImageView::paintRect(QPainter& painter, const QRect& rect) {
+    painter.save();
+    painter.setClipRect(rect);
+    painter.fillRect(rect, palette().color(QPalette::Dark));
+    if (!m_controller || !m_controller->document()) {
+        painter.restore();
+        return;
+    }
+    const auto& document = m_controller->document();
+    // The checkerboard and the canvas colour go straight into the widget.
+    const QRectF canvas = widgetRectForViewRect(m_controller->canvasRect());
+    QBrush checker(m_checkerTile);
+    checker.setTransform(QTransform::fromTranslate(canvas.left(), canvas.top()));
+    painter.fillRect(canvas, checker);
+    painter.fillRect(canvas, m_controller->backgroundColor().toQColor());
+
+    QRectF r = viewRectForWidgetRect(QRectF(rect));
+    // A repaint of the whole view is cut down to where there is content.
+    if (sizeEquals(QSizeF(rect.size()), QSizeF(size())))
+        r = r.intersected(resizeDirtyRectToContentSize());
+    if (r.width() <= 0 || r.height() <= 0) {
+        painter.restore();
+        return;
+    }
+    const double s = backingScaleFactorRelativeToZoom();
+    if (m_flatCache.isNull())
+        buildFlatCache(s);
+
+    // The frame covers the visible area at the render scale. Its corner sits on a grid of
+    // canvas points, so small zoom steps and scrolls leave its transform, and with it the
+    // objects' pictures, as they were.
+    const QPointF topLeft = viewPointForWidgetPoint(QPointF(0, 0));
+    const QPointF corner(std::floor(topLeft.x() * s / kFrameGrid) * kFrameGrid / s,
+                         std::ceil(topLeft.y() * s / kFrameGrid) * kFrameGrid / s);
+    const QSize frameSize(std::max(1, int(std::ceil(width() / m_zoom * s)) + kFrameGrid),
+                          std::max(1, int(std::ceil(height() / m_zoom * s)) + kFrameGrid));
+    // Kept at the largest size asked for: zoom steps alternate between sizes, and a fresh
+    // buffer each time costs its allocation and page faults.
+    if (m_frame.width() < frameSize.width() || m_frame.height() < frameSize.height())
+        m_frame = QImage(std::max(frameSize.width(), m_frame.width()),
+                         std::max(frameSize.height(), m_frame.height()),
+                         QImage::Format_ARGB32_Premultiplied);
+    if (m_frame.isNull() || m_flatCache.isNull()) {
+        painter.restore();
+        return;
+    }
+    const QRectF inFrame((r.left() - corner.x()) * s, (corner.y() - r.bottom()) * s,
+                         r.width() * s, r.height() * s);
+    const QRect area = inFrame.toAlignedRect() & m_frame.rect();
+    if (area.isEmpty()) {
+        painter.restore();
+        return;
+    }
+
+    DrawingFrame::Objects objects;
+    for (const auto& object : document->objects())
+        if (auto shape = std::dynamic_pointer_cast<ShapeGraphic>(object))
+            objects.append(std::move(shape));
+    QList<std::shared_ptr<ShapeGraphic>> selections;
+    for (const auto& object : m_controller->selectionsArray())
+        if (auto shape = std::dynamic_pointer_cast<ShapeGraphic>(object))
+            selections.append(std::move(shape));
+    QList<std::shared_ptr<ShapeGraphic>> selected;
+    for (const auto& object : m_controller->selectedObjects())
+        if (auto shape = std::dynamic_pointer_cast<ShapeGraphic>(object))
+            selected.append(std::move(shape));
+    const auto hover = std::dynamic_pointer_cast<ShapeGraphic>(m_controller->hoverObject());
+    const double k = s / m_flatCacheScale;
+    const QPointF cacheAt((corner.x() - m_flatCacheTopLeft.x()) * m_flatCacheScale,
+                          (m_flatCacheTopLeft.y() - corner.y()) * m_flatCacheScale);
+    const float knobScale = float(m_zoom);
+
+    ++m_framesComposed;
+    DrawingFrame::runOnPool([&] {
+        DrawingContext context(m_frame, s);
+        DrawingContext::Scope current(context);
+        context.translate(-corner.x(), -(corner.y() - m_frame.height() / s));
+        const QRect grown =
+            DrawingFrame::areaToDraw(objects, area, context.worldTransform(), s) & m_frame.rect();
+        {
+            // What lies below the objects: the flat picture (stretched while a zoom goes on).
+            QPainter& p = context.painter();
+            p.save();
+            p.setWorldTransform(QTransform());
+            p.setClipRect(grown);
+            p.setCompositionMode(QPainter::CompositionMode_Source);
+            p.setRenderHint(QPainter::SmoothPixmapTransform, k != 1);
+            p.drawImage(QRectF(grown), m_flatCache,
+                        QRectF(cacheAt.x() + grown.x() / k, cacheAt.y() + grown.y() / k,
+                               grown.width() / k, grown.height() / k));
+            p.restore();
+        }
+        context.setRedrawArea(grown);
+        const QRectF grownInUnits(corner.x() + grown.x() / s,
+                                  corner.y() - (grown.y() + grown.height()) / s,
+                                  grown.width() / s, grown.height() / s);
+        const QVariantMap info = contextInfo(context, grownInUnits, s);
+        DrawingFrame::drawObjects(context, objects, info, &m_pictures);
+        for (const auto& graphic : selections)
+            graphic->drawWithContextInfo(info);
+        // Knobs of the hovered and selected objects.
+        KnobDrawer::setKnobScale(knobScale);
+        if (hover) {
+            KnobDrawer::setAvoidObjects({});
+            context.saveGState();
+            hover->drawHoveredKnobsInRect(r);
+            context.restoreGState();
+        }
+        for (const auto& graphic : selections) {
+            graphic->drawKnobsInRect(r);
+            graphic->drawSpecialKnobsInRect(r);
+        }
+        for (const auto& object : selected) {
+            QList<std::shared_ptr<ShapeGraphic>> avoid;
+            for (const auto& other : objects)
+                if (other != object && std::dynamic_pointer_cast<MagnifyGraphic>(other) &&
+                    other->dirtyRect().intersects(object->dirtyRect()) &&
+                    m_controller->shapeGraphicIsBelowGraphic(object, other))
+                    avoid.append(other);
+            KnobDrawer::setAvoidObjects(avoid);
+            context.saveGState();
+            object->drawKnobsInRect(r);
+            object->drawSpecialKnobsInRect(r);
+            context.restoreGState();
+        }
+        KnobDrawer::setAvoidObjects({});
+        if (m_ants.isShowing())
+            m_ants.drawInContext(context);
+        m_pictures.trim(grown);
+    });
+
+    // At high zoom the pixels show as hard squares; during a resize, speed comes first.
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, m_zoom < 5.0 && !m_inLiveResize);
+    const QRectF target(
+        widgetPointForViewPoint(QPointF(corner.x() + area.x() / s, corner.y() - area.y() / s)),
+        QSizeF(area.width() / s * m_zoom, area.height() / s * m_zoom));
+    painter.drawImage(target, m_frame, QRectF(area));
+    painter.restore();
+}

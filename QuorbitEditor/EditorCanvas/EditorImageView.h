@@ -1,0 +1,172 @@
+#pragma once
+
+#include "Platform/Core/ObserverToken.h"
+#include "QuorbitEditor/Annotations/AntsDrawer.h"
+#include "QuorbitEditor/Annotations/DrawingFrame.h"
+#include "QuorbitEditor/EditorCanvas/CanvasViewProtocol.h"
+
+#include <QImage>
+#include <QPointF>
+#include <QRectF>
+#include <QSizeF>
+#include <QWidget>
+
+#include <memory>
+#include <optional>
+
+class EditorScrollView;
+class ImageController;
+
+// The view of one image document's canvas: the viewport of its EditorScrollView, drawn in
+// software. Canvas points are its units, y up; the canvas covers (0, 0) to its size, centred
+// in a frame at least 15 units larger on each side and at least as large as the visible
+// area. A pass draws, per rectangle to repaint: the checkerboard and canvas colour, then a
+// frame composed by the drawing engine from the flat picture (background and flat list,
+// kept between passes at the render scale) and the objects that reach into the rectangle,
+// with the knobs of hovered and selected objects. Only the rectangles the controller reports
+// are repainted; scrolling moves the drawn pixels. Main thread only.
+class EditorImageView : public QWidget, public CanvasViewProtocol {
+public:
+    static constexpr double kMinimumScale = 0.1;
+    static constexpr double kMaximumScale = 8.0;
+    static constexpr const char* kEditorMouseScrolledNotification =
+        "com.korvane.vistrel.editorMouseScrolled";
+    static constexpr const char* kEditorMouseScrolledLocation = "kEditorMouseScrolledLocation";
+    static constexpr const char* kEditorMouseZoomFactor = "kEditorMouseZoomFactor";
+
+    explicit EditorImageView(EditorScrollView* scrollView);
+    ~EditorImageView() override;
+
+    void setImageController(const std::shared_ptr<ImageController>& controller);
+    const std::shared_ptr<ImageController>& imageController() const { return m_controller; }
+
+    // Render scale: offscreen pixels per canvas point for a pass.
+    static double trueBackingScaleFactorRelativeToZoom(double backingScale, double documentScale,
+                                                       double zoom);
+    static double backingScaleFactorRelativeToZoom(double backingScale, double documentScale,
+                                                   double zoom);
+    double trueBackingScaleFactorRelativeToZoom() const;
+    double backingScaleFactorRelativeToZoom() const;
+    // Sizes equal once each side is rounded to a whole number in single precision.
+    static bool sizeEquals(const QSizeF& a, const QSizeF& b);
+
+    // Zoom.
+    double zoomLevel() const override { return m_zoom; }
+    double zoomSliderValue() const { return m_zoomSliderValue; }
+    static double sliderAmountForZoom(double zoom);
+    static QString stringForZoom(double zoom);
+    QString zoomAsString() const { return stringForZoom(m_zoom); }
+    void setZoomAsString(const QString& text);
+    bool isActualSize() const { return zoomAsString() == QStringLiteral("100%"); }
+    bool isZoomedToFit() const { return m_isZoomedToFit; }
+    void zoomIn();
+    void zoomOut();
+    void zoomToActualSize();
+    void zoomFitInWindow() override;
+    void zoomViewToAbsoluteScale(double zoom);
+    void setZoomSliderValue(double amount) override;
+    double scaleForZoomToFit() const;
+    void zoomToFitIfNecessary() override;
+    void zoomFitAndAdjustFrame() override;
+    // The zoom set so that `point` (canvas points) stays where it is on screen.
+    void setMagnification(double zoom, const QPointF& point);
+    void setMagnification(double zoom);
+    void zoomByScrolling(const QVariantMap& userInfo);
+    // A pinch adds its magnification to the zoom, centred where it happens (widget point).
+    void magnifyWithEvent(double magnification, const QPointF& location);
+    bool inLiveZoom() const { return m_inLiveZoom; }
+    void setInLiveZoom(bool live) override;
+
+    // Frame and coordinates.
+    void adjustFrameAndOrigin() override;
+    QSizeF frameSizeInUnits() const { return m_frameSize; }
+    QPointF boundsOrigin() const { return m_boundsOrigin; }
+    QPointF viewPointForWidgetPoint(const QPointF& point) const;
+    // An event's location in canvas points, each coordinate rounded to a whole number in
+    // single precision.
+    QPointF pointForEvent(const QPointF& widgetPoint) const;
+    // Pans: the visible area moves by (-dx, +dy) canvas points.
+    void setScrollSize(const QSizeF& size);
+    QPointF widgetPointForViewPoint(const QPointF& point) const;
+    QRectF widgetRectForViewRect(const QRectF& rect) const;
+    QRectF viewRectForWidgetRect(const QRectF& rect) const;
+    // The area a full redraw is cut down to: the background picture and every object's dirty
+    // rectangles, on whole points.
+    QRectF resizeDirtyRectToContentSize() const;
+
+    // CanvasViewProtocol.
+    void setNeedsDisplayInRects(const QList<QRectF>& rects) override;
+    void markGraphicDirty(const std::shared_ptr<Platform::Object>& object) override;
+    void dirtyCache() override;
+    void forceDirtyCache();
+    double knobRadiusTolerance() const override { return 5.0 / m_zoom; }
+    void clearSnapLines() override {}
+    bool editorWindowIsFrontmost() const override;
+    // Whether a zoom command ("zoomIn:", "zoomOut:", "zoomToActualSize:", "zoomFitInWindow:",
+    // "zoomFitInWindowMainMenu:") is enabled; other commands are.
+    bool validateZoomAction(const QString& action) const;
+    bool hasFlatCache() const { return !m_flatCache.isNull(); }
+    double flatCacheScale() const { return m_flatCacheScale; }
+    int flatCacheBuilds() const { return m_flatCacheBuilds; }
+    // Frames composed so far (one per repainted rectangle with content).
+    int framesComposed() const { return m_framesComposed; }
+
+    const AntsDrawer& selectionAntsDrawer() const { return m_ants; }
+
+    // A window resize is under way: the flat picture is kept (stretched) and the fit waits
+    // until the size has settled.
+    bool inLiveResize() const { return m_inLiveResize; }
+    void resized();
+    void viewDidEndLiveResize();
+
+    // The scroll view moved the content by (dx, dy) widget pixels.
+    void scrolledBy(int dx, int dy);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    bool event(QEvent* event) override;
+
+private:
+    void magnificationChanged();
+    void checkIfZoomedToFit();
+    void updateScrollRanges();
+    void paintRect(QPainter& painter, const QRect& rect);
+    void buildFlatCache(double scale);
+    QVariantMap contextInfo(DrawingContext& context, const QRectF& dirtyRectInUnits,
+                            double scale) const;
+    void watchScreen();
+    // The marching ants of the pixel selections, shown or hidden for this pass.
+    void updateAnts();
+    int scrollX() const;
+    int scrollY() const;
+
+    EditorScrollView* m_scrollView;
+    std::shared_ptr<ImageController> m_controller;
+    double m_zoom = 1.0;
+    double m_zoomSliderValue = 0.0;
+    bool m_isZoomedToFit = false;
+    bool m_inLiveZoom = false;
+    bool m_zooming = false;
+    QSizeF m_frameSize;
+    QPointF m_boundsOrigin;
+    // The flat picture, its scale and the top-left corner of what it covers, in units.
+    QImage m_flatCache;
+    double m_flatCacheScale = 0;
+    QPointF m_flatCacheTopLeft;
+    int m_flatCacheBuilds = 0;
+    int m_framesComposed = 0;
+    // The frame buffer over the visible area, reused from pass to pass.
+    QImage m_frame;
+    PictureCache m_pictures;
+    AntsDrawer m_ants;
+    // The ants' outline while they march; only its bounds are repainted as they move.
+    std::optional<QRectF> m_antsBounds;
+    Platform::Timer m_antsTimer;
+    bool m_inLiveResize = false;
+    Platform::Timer m_liveResizeTimer;
+    QImage m_checkerTile;
+    double m_lastBackingScale = 0;
+    QMetaObject::Connection m_screenConnection;
+    Platform::ObserverToken m_scrollZoomObservation;
+    Platform::ObserverToken m_zoomSource;
+};

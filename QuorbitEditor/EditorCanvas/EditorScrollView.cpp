@@ -1,0 +1,53 @@
+#include "QuorbitEditor/EditorCanvas/EditorScrollView.h"
+
+#include "Platform/Core/NotificationCenter.h"
+#include "QuorbitEditor/EditorCanvas/EditorImageView.h"
+
+#include <QResizeEvent>
+#include <QWheelEvent>
+
+#include <cmath>
+
+EditorScrollView::EditorScrollView(QWidget* parent) : QAbstractScrollArea(parent) {
+    m_view = new EditorImageView(this);
+    setViewport(m_view);
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+}
+
+bool EditorScrollView::viewportEvent(QEvent* event) {
+    // The view paints itself; the area only scrolls it.
+    if (event->type() == QEvent::Paint)
+        return false;
+    return QAbstractScrollArea::viewportEvent(event);
+}
+
+void EditorScrollView::scrollContentsBy(int dx, int dy) {
+    m_view->scrolledBy(dx, dy);
+}
+
+void EditorScrollView::resizeEvent(QResizeEvent* event) {
+    QAbstractScrollArea::resizeEvent(event);
+    m_view->resized();
+}
+
+void EditorScrollView::wheelEvent(QWheelEvent* event) {
+    if (!(event->modifiers() & Qt::ControlModifier)) {
+        QAbstractScrollArea::wheelEvent(event);
+        return;
+    }
+    const double steps = event->angleDelta().y() / 120.0;
+    if (steps == 0) {
+        event->accept();
+        return;
+    }
+    const QPointF inWindow = m_view->mapTo(m_view->window(), event->position().toPoint()) +
+                             (event->position() - event->position().toPoint());
+    Platform::NotificationCenter::defaultCenter().post(
+        QString::fromLatin1(EditorImageView::kEditorMouseScrolledNotification), this,
+        {{QString::fromLatin1(EditorImageView::kEditorMouseScrolledLocation), inWindow},
+         {QString::fromLatin1(EditorImageView::kEditorMouseZoomFactor),
+          std::pow(1.1, steps)}});
+    event->accept();
+}

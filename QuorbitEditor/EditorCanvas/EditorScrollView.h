@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QAbstractScrollArea>
+
+class EditorImageView;
+
+// The scroll area around the canvas view: scroll bars over the view's frame at its zoom, and
+// Ctrl+wheel turned into the canvas's scroll-zoom notification (in-process) at the pointer.
+class EditorScrollView : public QAbstractScrollArea {
+public:
+    explicit EditorScrollView(QWidget* parent = nullptr);
+    EditorImageView* imageView() const { return m_view; }
+
+protected:
+    bool viewportEvent(QEvent* event) override;
+    void scrollContentsBy(int dx, int dy) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+
+private:
+    EditorImageView* m_view;
+};

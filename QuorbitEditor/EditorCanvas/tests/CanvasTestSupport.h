@@ -1,0 +1,50 @@
+#pragma once
+
+#include "QuorbitEditor/Annotations/RegularPolygonGraphic.h"
+#include "QuorbitEditor/EditorCanvas/CanvasViewProtocol.h"
+
+#include <QList>
+#include <QRectF>
+
+#include <memory>
+
+// A view that records what the controller asks of it.
+class RecordingCanvasView : public CanvasViewProtocol {
+public:
+    void setNeedsDisplayInRects(const QList<QRectF>& rects) override { redrawn += rects; }
+    void markGraphicDirty(const std::shared_ptr<Platform::Object>& object) override {
+        markedDirty.append(object);
+    }
+    void dirtyCache() override { ++cacheDrops; }
+    double knobRadiusTolerance() const override { return 5.0; }
+    double zoomLevel() const override { return 1.0; }
+    void zoomFitAndAdjustFrame() override { ++fits; }
+    void adjustFrameAndOrigin() override {}
+    void zoomToFitIfNecessary() override {}
+    void zoomFitInWindow() override {}
+    void setZoomSliderValue(double) override {}
+    void setInLiveZoom(bool live) override {
+        if (inLiveZoom && !live)
+            ++liveZoomsEnded;
+        inLiveZoom = live;
+    }
+    void clearSnapLines() override { ++snapClears; }
+    bool editorWindowIsFrontmost() const override { return frontmost; }
+
+    QList<QRectF> redrawn;
+    QList<std::shared_ptr<Platform::Object>> markedDirty;
+    int cacheDrops = 0;
+    int fits = 0;
+    int snapClears = 0;
+    bool inLiveZoom = false;
+    bool frontmost = true;
+    int liveZoomsEnded = 0;
+};
+
+// An object whose box is its two points: no stroke to reach beyond them.
+inline std::shared_ptr<ShapeGraphic> rectangleAt(const QRectF& rect) {
+    auto shape = std::make_shared<ShapeGraphic>();
+    shape->setStrokeWidth(0);
+    shape->updatePointsForRect(rect);
+    return shape;
+}

@@ -1,0 +1,439 @@
+// The canvas controller's lists with undo and redo, redrawing after changes, the canvas
+// rectangle with its content shift, automatic expansion, resizing and its refusals.
+#include "CanvasTestSupport.h"
+
+#include "Platform/Core/Clock.h"
+#include "Platform/Core/NotificationCenter.h"
+#include "Platform/Core/UserDefaults.h"
+#include "Platform/Model/UndoManager.h"
+#include "QuorbitEditor/Annotations/BrushGraphic.h"
+#include "QuorbitEditor/Annotations/FilterGraphic.h"
+#include "QuorbitEditor/Annotations/LineGraphic.h"
+#include "QuorbitEditor/Annotations/SelectionGraphic.h"
+#include "QuorbitEditor/Annotations/SmartMoveGraphic.h"
+#include "QuorbitEditor/Document/ImageDocument.h"
+#include "QuorbitEditor/EditorCanvas/CanvasStandIns.h"
+#include "QuorbitEditor/EditorCanvas/EditorCanvasRegistration.h"
+#include "QuorbitEditor/EditorCanvas/EditorImageView.h"
+#include "QuorbitEditor/EditorCanvas/GraphicsHelpers.h"
+#include "QuorbitEditor/EditorCanvas/ImageController.h"
+#include "QuorbitEditor/EditorCanvas/SelectionNotifyingArrayController.h"
+
+#include <QImage>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+using Platform::ObjectRef;
+
+namespace {
+
+class Canvas : public ::testing::Test {
+protected:
+    void SetUp() override {
+        QuorbitEditorCanvas::registerAll();
+        Platform::UserDefaults::standardUserDefaults().removeObjectForKey(
+            QString::fromLatin1(ImageController::kAutomaticallyExpandCanvasKey));
+        document = std::make_shared<ImageDocument>();
+        QImage image(400, 300, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::white);
+        document->setBackgroundImageRep(Platform::Bitmap(image, QSizeF(400, 300)));
+        document->setCanvasSize({400, 300});
+        controller = ImageController::create(&view, std::make_shared<EffectsControllerStandIn>(),
+                                             document);
+        undo().setGroupsByEvent(false);
+    }
+
+    Platform::UndoManager& undo() { return *document->undoManager(); }
+    // One undo step, as one input event makes it.
+    template <typename F> void step(F&& change) {
+        undo().beginUndoGrouping();
+        change();
+        undo().endUndoGrouping();
+    }
+    QList<ObjectRef> objects() const { return document->objects(); }
+
+    RecordingCanvasView view;
+    std::shared_ptr<ImageDocument> document;
+    std::shared_ptr<ImageController> controller;
+};
+
+QList<ObjectRef> fiveObjects(ImageController& controller, Canvas*) {
+    QList<ObjectRef> list;
+    for (int i = 0; i < 5; ++i) {
+        auto shape = rectangleAt(QRectF(20 + 30 * i, 20, 20, 20));
+        controller.addGraphic(shape);
+        list.append(shape);
+    }
+    return list;
+}
+
+TEST_F(Canvas, AddingAVectorObjectIsUndoneAndRedoneAsNewGraphic) {
+    const auto shape = rectangleAt(QRectF(10, 10, 50, 40));
+    step([&] { controller->addGraphic(shape); });
+    EXPECT_EQ(objects(), QList<ObjectRef>{shape});
+    EXPECT_EQ(controller->graphicsArrayController().arrangedObjects(), QList<ObjectRef>{shape});
+    EXPECT_EQ(undo().undoActionName(), QStringLiteral("New Graphic"));
+    EXPECT_FALSE(view.redrawn.isEmpty());
+    undo().undo();
+    EXPECT_TRUE(objects().isEmpty());
+    EXPECT_TRUE(controller->graphicsArrayController().arrangedObjects().isEmpty());
+    undo().redo();
+    EXPECT_EQ(objects(), QList<ObjectRef>{shape});
+}
+
+TEST_F(Canvas, RasterStrokesGoToTheFlatList) {
+    auto stroke = std::make_shared<BrushGraphic>();
+    stroke->setPoints({{10, 10}, {60, 40}});
+    stroke->setRasterfarian(true);
+    step([&] { controller->addGraphic(stroke); });
+    EXPECT_TRUE(objects().isEmpty());
+    EXPECT_EQ(document->flattenedObjects(), QList<ObjectRef>{stroke});
+    EXPECT_TRUE(view.markedDirty.contains(stroke)) << "the flat picture holds the stroke";
+    undo().undo();
+    EXPECT_TRUE(document->flattenedObjects().isEmpty());
+    undo().redo();
+    EXPECT_EQ(document->flattenedObjects(), QList<ObjectRef>{stroke});
+}
+
+TEST_F(Canvas, RemovedObjectsComeBackAtTheirIndexesUnselected) {
+    QList<ObjectRef> list;
+    step([&] { list = fiveObjects(*controller, this); });
+    controller->graphicsArrayController().setSelectedObjects({list[1], list[3]});
+    step([&] { controller->removeGraphics({list[3], list[1]}); });
+    EXPECT_EQ(objects(), (QList<ObjectRef>{list[0], list[2], list[4]}));
+    EXPECT_TRUE(controller->selectedObjects().isEmpty());
+    EXPECT_GT(view.snapClears, 0);
+    undo().undo();
+    EXPECT_EQ(objects(), list);
+    EXPECT_TRUE(controller->selectedObjects().isEmpty());
+    undo().redo();
+    EXPECT_EQ(objects(), (QList<ObjectRef>{list[0], list[2], list[4]}));
+}
+
+TEST_F(Canvas, InsertingSelectsTheObjectsAndUndoRemovesThem) {
+    QList<ObjectRef> list;
+    step([&] { list = fiveObjects(*controller, this); });
+    const auto a = rectangleAt(QRectF(5, 5, 10, 10)), b = rectangleAt(QRectF(300, 5, 10, 10));
+    step([&] { controller->insertGraphics({a, b}, QList<int>{0, 3}); });
+    EXPECT_EQ(objects(), (QList<ObjectRef>{a, list[0], list[1], b, list[2], list[3], list[4]}));
+    EXPECT_EQ(controller->selectedObjects(), (QList<ObjectRef>{a, b}));
+    EXPECT_EQ(undo().undoActionName(), QStringLiteral("New Graphic"));
+    undo().undo();
+    EXPECT_EQ(objects(), list);
+}
+
+// Bad requests change nothing and leave nothing to undo.
+TEST_F(Canvas, RequestsThatCannotBeMetChangeNothing) {
+    QList<ObjectRef> list;
+    step([&] { list = fiveObjects(*controller, this); });
+    const int steps = undo().undoCount();
+    const auto stranger = rectangleAt(QRectF(1, 1, 5, 5));
+    struct Case {
+        const char* name;
+        std::function<void()> request;
+    };
+    const std::vector<Case> cases = {
+        {"remove an object not on the canvas", [&] { controller->removeGraphics({stranger}); }},
+        {"remove nothing", [&] { controller->removeGraphics({}); }},
+        {"insert with too few indexes",
+         [&] { controller->insertGraphics({stranger, rectangleAt({})}, QList<int>{0}, true); }},
+        {"insert no object", [&] { controller->insertGraphics({nullptr}, QList<int>{0}, true); }},
+        {"add no object", [&] { controller->addGraphic(nullptr); }},
+        {"remove a flat object not in the flat list",
+         [&] { controller->removeFlatGraphic(stranger); }},
+        {"a canvas rectangle that is not a number",
+         [&] { controller->setCanvasRect(QRectF(0, 0, std::nan(""), 50)); }},
+        {"a canvas rectangle of negative width",
+         [&] { controller->setCanvasRect(QRectF(0, 0, -20, 50)); }},
+    };
+    for (const Case& c : cases) {
+        step(c.request);
+        EXPECT_EQ(objects(), list) << c.name;
+        EXPECT_EQ(undo().undoCount(), steps) << c.name;
+        EXPECT_EQ(document->canvasSize(), QSizeF(400, 300)) << c.name;
+    }
+}
+
+TEST_F(Canvas, RemovingTheHoverObjectClearsTheHover) {
+    const auto shape = rectangleAt(QRectF(10, 10, 50, 40));
+    controller->addGraphic(shape);
+    controller->setHoverObject(shape);
+    controller->removeGraphic(shape);
+    EXPECT_EQ(controller->hoverObject(), nullptr);
+}
+
+TEST_F(Canvas, SelectionGraphicsDoNotMarkTheDocumentEdited) {
+    auto area = std::make_shared<SelectionGraphic>();
+    area->updatePointsForRect(QRectF(20, 20, 100, 80));
+    auto other = std::make_shared<SelectionGraphic>();
+    other->updatePointsForRect(QRectF(200, 20, 50, 50));
+    step([&] { controller->addSelectionGraphics({area, other}); });
+    EXPECT_FALSE(document->isDocumentEdited());
+    EXPECT_EQ(controller->selectionsArray(), (QList<ObjectRef>{area, other}));
+    step([&] { controller->removeSelectionGraphics(controller->selectionsArray()); });
+    EXPECT_TRUE(controller->selectionsArray().isEmpty());
+    undo().undo();
+    EXPECT_EQ(controller->selectionsArray(), (QList<ObjectRef>{area, other}));
+    undo().undo();
+    EXPECT_TRUE(controller->selectionsArray().isEmpty());
+}
+
+TEST_F(Canvas, SmartMovePiecesRegisterNoUndo) {
+    const int steps = undo().undoCount();
+    auto piece = std::make_shared<SmartMoveGraphic>();
+    piece->updatePointsForRect(QRectF(20, 20, 40, 40));
+    step([&] { controller->addSelectionGraphic(piece); });
+    EXPECT_EQ(controller->selectionsArray(), QList<ObjectRef>{piece});
+    EXPECT_EQ(undo().undoCount(), steps);
+}
+
+TEST_F(Canvas, AChangeNearABlurRedrawsTheBlur) {
+    auto blur = std::make_shared<FilterGraphic>();
+    blur->updatePointsForRect(QRectF(200, 100, 80, 60));
+    blur->setBlurRadius(float(12 / 2.7));
+    controller->addGraphic(blur);
+    const auto near = rectangleAt(QRectF(130, 100, 60, 60)); // 10 points left of the blur
+    const auto far = rectangleAt(QRectF(20, 20, 30, 30));
+    controller->addGraphic(near);
+    controller->addGraphic(far);
+    const auto redrawsBlur = [&](const ObjectRef& object) {
+        view.redrawn.clear();
+        controller->objectChanged(object);
+        return view.redrawn.contains(blur->dirtyRects().value(0));
+    };
+    EXPECT_TRUE(redrawsBlur(near));
+    EXPECT_FALSE(redrawsBlur(far));
+}
+
+TEST_F(Canvas, AnObjectDraggedPastTheLeftEdgeGrowsTheCanvas) {
+    const auto moved = rectangleAt(QRectF(10, 50, 60, 40));
+    const auto other = rectangleAt(QRectF(200, 50, 30, 30));
+    step([&] {
+        controller->addGraphic(moved);
+        controller->addGraphic(other);
+    });
+    auto area = std::make_shared<SelectionGraphic>();
+    area->updatePointsForRect(QRectF(300, 200, 20, 20));
+    controller->addSelectionGraphic(area);
+    controller->graphicsArrayController().setSelectedObjects({moved});
+    const QRectF otherBefore = other->boundingBox(), areaBefore = area->boundingBox();
+    const QRectF movedBox = moved->boundingBox();
+    step([&] {
+        moved->moveBy(QPointF(-40, 0)); // 30 points past the left edge
+        controller->autoExpandCanvas();
+    });
+    EXPECT_EQ(document->canvasSize(), QSizeF(430, 300));
+    EXPECT_DOUBLE_EQ(moved->boundingBox().left(), 0);
+    EXPECT_EQ(other->boundingBox(), otherBefore.translated(30, 0));
+    EXPECT_EQ(document->docData()->backgroundPosition(), QPointF(30, 0));
+    EXPECT_EQ(area->boundingBox(), areaBefore) << "selection areas stay where they are";
+    undo().undo();
+    EXPECT_EQ(document->canvasSize(), QSizeF(400, 300));
+    EXPECT_EQ(other->boundingBox(), otherBefore);
+    EXPECT_LT(moved->boundingBox().left(), 0) << "the first undo only shrinks the canvas";
+    undo().undo();
+    EXPECT_EQ(moved->boundingBox(), movedBox);
+}
+
+TEST_F(Canvas, WithoutAutomaticExpansionTheCanvasKeepsItsSize) {
+    Platform::UserDefaults::standardUserDefaults().setBool(
+        false, QString::fromLatin1(ImageController::kAutomaticallyExpandCanvasKey));
+    const auto shape = rectangleAt(QRectF(-50, 10, 60, 40));
+    step([&] { controller->addGraphic(shape); });
+    EXPECT_EQ(document->canvasSize(), QSizeF(400, 300));
+}
+
+TEST_F(Canvas, TheCanvasRectangleIsIntegralAndShiftsTheContent) {
+    document->setCanvasSize({100, 50});
+    const auto shape = rectangleAt(QRectF(40, 10, 20, 20));
+    controller->addGraphic(shape);
+    const QRectF before = shape->boundingBox();
+    step([&] { controller->setCanvasRect(QRectF(10.4, 0, 99.6, 50)); });
+    EXPECT_EQ(document->canvasSize(), QSizeF(100, 50));
+    EXPECT_DOUBLE_EQ(shape->boundingBox().left(), before.left() - 10);
+    const int steps = undo().undoCount();
+    step([&] { controller->setCanvasRect(QRectF(0.2, 0, 100, 50)); });
+    EXPECT_EQ(undo().undoCount(), steps) << "the same integral rectangle changes nothing";
+    undo().undo();
+    EXPECT_EQ(shape->boundingBox(), before);
+}
+
+TEST_F(Canvas, ResizingScalesEverythingAndUndoScalesBack) {
+    document->setCanvasSize({200, 100});
+    document->docData()->setBackgroundSize({200, 100});
+    const auto shape = rectangleAt(QRectF(20, 10, 40, 30));
+    controller->addGraphic(shape);
+    const QRectF before = shape->boundingBox();
+    step([&] { EXPECT_TRUE(controller->resizeTo({400, 100})); });
+    EXPECT_EQ(document->canvasSize(), QSizeF(400, 100));
+    EXPECT_EQ(shape->boundingBox(), QRectF(40, 10, 80, 30));
+    EXPECT_EQ(document->docData()->backgroundSize(), QSizeF(400, 100));
+    undo().undo();
+    EXPECT_EQ(document->canvasSize(), QSizeF(200, 100));
+    EXPECT_EQ(shape->boundingBox(), before);
+    EXPECT_EQ(document->docData()->backgroundSize(), QSizeF(200, 100));
+}
+
+// A size of nothing would scale everything to nothing and its undo by infinity.
+TEST_F(Canvas, ResizingToAnImpossibleSizeIsRefused) {
+    const auto shape = rectangleAt(QRectF(20, 10, 40, 30));
+    controller->addGraphic(shape);
+    const QRectF before = shape->boundingBox();
+    const int steps = undo().undoCount();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    for (const QSizeF& size : {QSizeF(0, 100), QSizeF(100, 0), QSizeF(-5, 100), QSizeF(nan, 100),
+                               QSizeF(100, inf)}) {
+        step([&] { EXPECT_FALSE(controller->resizeTo(size)); });
+        EXPECT_EQ(document->canvasSize(), QSizeF(400, 300));
+        EXPECT_EQ(shape->boundingBox(), before);
+        EXPECT_EQ(undo().undoCount(), steps);
+    }
+}
+
+TEST_F(Canvas, PointsAreClampedIntoTheCanvas) {
+    EXPECT_EQ(controller->newPointConstrainedToCanvas({-5, 500}), QPointF(0, 300));
+    EXPECT_EQ(controller->newPointConstrainedToCanvas({120, 30}), QPointF(120, 30));
+}
+
+TEST_F(Canvas, SeveralZoomChangesInOneTurnEndOneLiveZoom) {
+    Platform::ManualClock clock;
+    controller->setClock(&clock);
+    for (const double amount : {0.1, 0.2, 0.3})
+        controller->setDocZoomLevel(amount);
+    EXPECT_TRUE(view.inLiveZoom);
+    clock.advance(std::chrono::milliseconds(1));
+    EXPECT_FALSE(view.inLiveZoom);
+    EXPECT_EQ(view.liveZoomsEnded, 1);
+    EXPECT_DOUBLE_EQ(document->zoomValue(), 0.3);
+}
+
+TEST_F(Canvas, SelectionChangesAreAnnouncedBeforeAndAfter) {
+    const auto shape = rectangleAt(QRectF(10, 10, 50, 40));
+    controller->addGraphic(shape);
+    auto& list = controller->graphicsArrayController();
+    QStringList heard;
+    auto& centre = Platform::NotificationCenter::defaultCenter();
+    const auto will = centre.addObserver(
+        QString::fromLatin1(SelectionNotifyingArrayController::kWillChangeNotification), &list,
+        [&](const Platform::Notification&) {
+            heard << QStringLiteral("will %1").arg(list.selectedObjects().size());
+        });
+    const auto did = centre.addObserver(
+        QString::fromLatin1(SelectionNotifyingArrayController::kDidChangeNotification), &list,
+        [&](const Platform::Notification&) {
+            heard << QStringLiteral("did %1").arg(list.selectedObjects().size());
+        });
+    list.setSelectedObjects({shape});
+    EXPECT_EQ(heard, (QStringList{QStringLiteral("will 0"), QStringLiteral("did 1")}));
+}
+
+TEST_F(Canvas, RebindingTheDocumentEmptiesTheSelections) {
+    const auto shape = rectangleAt(QRectF(10, 10, 50, 40));
+    controller->addGraphic(shape);
+    controller->graphicsArrayController().setSelectedObjects({shape});
+    auto area = std::make_shared<SelectionGraphic>();
+    area->updatePointsForRect(QRectF(20, 20, 10, 10));
+    controller->addSelectionGraphic(area);
+    controller->setDocument(document);
+    EXPECT_TRUE(controller->selectedObjects().isEmpty());
+    EXPECT_TRUE(controller->selectionsArray().isEmpty());
+    EXPECT_EQ(controller->graphicsArrayController().arrangedObjects(), QList<ObjectRef>{shape});
+}
+
+TEST_F(Canvas, MenuValidation) {
+    const auto one = rectangleAt(QRectF(10, 10, 20, 20));
+    controller->addGraphic(one);
+    controller->graphicsArrayController().setSelectedObjects({one});
+    EXPECT_FALSE(controller->validateUserInterfaceItem(QStringLiteral("moveGraphicUp:")))
+        << "one object cannot be restacked";
+    EXPECT_FALSE(controller->validateUserInterfaceItem(QStringLiteral("moveGraphicDown:")));
+    const auto top = rectangleAt(QRectF(40, 10, 20, 20));
+    controller->addGraphic(top);
+    controller->graphicsArrayController().setSelectedObjects({top});
+    struct Row {
+        const char* action;
+        bool frontmost;
+        bool enabled;
+    };
+    const Row rows[] = {
+        {"moveGraphicUp:", true, false},   {"moveGraphicToTop:", true, false},
+        {"moveGraphicDown:", true, true},  {"moveGraphicToBottom:", true, true},
+        {"delete:", true, true},           {"delete:", false, false},
+        {"alignVerticalTop:", false, true}, {"changeBackgroundColor:", false, false},
+        {"changeBackgroundColor:", true, true}, {"invertSelectionPath:", true, false},
+        {"paste:", true, false},           {"someOtherAction:", false, true},
+    };
+    for (const Row& row : rows) {
+        view.frontmost = row.frontmost;
+        EXPECT_EQ(controller->validateUserInterfaceItem(QString::fromLatin1(row.action)),
+                  row.enabled)
+            << row.action << (row.frontmost ? " frontmost" : " behind another window");
+    }
+    EXPECT_TRUE(controller->shapeGraphicIsBelowGraphic(one, top));
+    EXPECT_FALSE(controller->shapeGraphicIsBelowGraphic(top, one));
+    EXPECT_FALSE(controller->shapeGraphicIsBelowGraphic(one, one));
+    auto piece = std::make_shared<SmartMoveGraphic>();
+    piece->updatePointsForRect(QRectF(20, 20, 40, 40));
+    controller->addSelectionGraphic(piece);
+    EXPECT_FALSE(controller->canInvertSelection()) << "Smart Move pieces cannot be inverted";
+    auto area = std::make_shared<SelectionGraphic>();
+    area->updatePointsForRect(QRectF(20, 20, 40, 40));
+    controller->addSelectionGraphic(area);
+    EXPECT_TRUE(controller->canInvertSelection());
+}
+
+TEST(GraphicsHelpers, BoundingBoxes) {
+    EXPECT_EQ(GraphicsHelpers::boundingBoxOfObjects({}), QRectF());
+    const auto one = rectangleAt(QRectF(100, 100, 50, 20));
+    const auto two = rectangleAt(QRectF(10, 300, 5, 5));
+    EXPECT_EQ(GraphicsHelpers::boundingBoxOfObjects({one}), QRectF(100, 100, 50, 20));
+    EXPECT_EQ(GraphicsHelpers::boundingBoxOfObjects({one, two}), QRectF(10, 100, 140, 205));
+    EXPECT_EQ(GraphicsHelpers::boundingBoxOfObjects({one, two}, QRectF(0, 250, 50, 100)),
+              QRectF(10, 300, 5, 5));
+    auto line = std::make_shared<LineGraphic>();
+    line->setPoints({{20, 50}, {80, 50}});
+    EXPECT_TRUE(GraphicsHelpers::doesObjectIntersectBox(line, QRectF(10, 40, 20, 20)))
+        << "a horizontal line whose start lies inside";
+}
+
+TEST(RenderScale, FollowsTheScreenTheDocumentAndTheZoom) {
+    struct Case {
+        double backing, documentScale, zoom, truth, scale;
+    };
+    const Case cases[] = {
+        {2, 1, 1, 2, 2},      {2, 1, 0.25, 2, 1},    {2, 1, 0.1, 2, 0.4},
+        {1, 2, 1.5, 1.5, 1.5}, {1, 2, 3, 2, 2},      {1, 2, 1, 1, 1},
+        {1, 1, 0.3, 1, 0.6},  {1, 1, 0.49, 1, 0.9},  {0, 1, 1, 1, 1},
+        // Below the zoom limit the steps would reach 0, which the flat picture divides by.
+        {2, 1, 0.04, 2, 0.2}, {1, 1, 0, 1, 0.1},
+    };
+    for (const Case& c : cases) {
+        EXPECT_DOUBLE_EQ(EditorImageView::trueBackingScaleFactorRelativeToZoom(
+                             c.backing, c.documentScale, c.zoom),
+                         c.truth)
+            << c.backing << " " << c.documentScale << " " << c.zoom;
+        EXPECT_NEAR(EditorImageView::backingScaleFactorRelativeToZoom(c.backing, c.documentScale,
+                                                                      c.zoom),
+                    c.scale, 1e-12)
+            << c.backing << " " << c.documentScale << " " << c.zoom;
+    }
+}
+
+TEST(RenderScale, SizesCompareOnWholeNumbers) {
+    EXPECT_TRUE(EditorImageView::sizeEquals({100.4, 10}, {99.6, 10}));
+    EXPECT_FALSE(EditorImageView::sizeEquals({100.5, 10}, {99.5, 10}));
+}
+
+TEST(ZoomText, SliderAmountsAndTexts) {
+    for (const auto& [zoom, amount] : std::vector<std::pair<double, double>>{
+             {0.1, -1}, {1, 0}, {8, 1}, {4.5, 0.5}, {0.55, -0.5}})
+        EXPECT_NEAR(EditorImageView::sliderAmountForZoom(zoom), amount, 1e-12) << zoom;
+    EXPECT_EQ(EditorImageView::stringForZoom(0.756), QStringLiteral("76%"));
+    EXPECT_EQ(EditorImageView::stringForZoom(1), QStringLiteral("100%"));
+}
+
+} // namespace

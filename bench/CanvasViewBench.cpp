@@ -1,0 +1,283 @@
+// The canvas view on the test display, each figure beside a baseline of the same run:
+//   - baseline: a plain QPainter::drawImage of a 2880 × 1800 bitmap into a widget, flushed;
+//   - one drag step among 200 mixed objects (arrows, shapes, one in five with a shadow, two
+//     callouts, a blur, a magnifier): the moved object's rectangles repainted and flushed.
+//     Goal: ≤ 8 ms and at least the baseline's frames per second;
+//   - a full repaint of the same view, warm (same zoom) and as a zoom step. Goal: ≤ 50 ms warm;
+//   - the flat picture of a 5120 × 2880 background made again, beside a plain copy of the
+//     bitmap. Goal: ≤ 150 ms;
+//   - resident memory after showing a 5120 × 2880 document over an empty view. Goal: ≤ 180 MB.
+// Run under the test display:
+//   scripts/test-env --monitors 2880x1800+0+0 --wm -- build/bench/CanvasViewBench
+#include "Platform/Graphics/AttributedString.h"
+#include "QuorbitEditor/Annotations/CalloutGraphic.h"
+#include "QuorbitEditor/Annotations/FilterGraphic.h"
+#include "QuorbitEditor/Annotations/LineGraphic.h"
+#include "QuorbitEditor/Annotations/MagnifyGraphic.h"
+#include "QuorbitEditor/Annotations/RegularPolygonGraphic.h"
+#include "QuorbitEditor/Document/ImageDocument.h"
+#include "QuorbitEditor/EditorCanvas/CanvasHostWindow.h"
+#include "QuorbitEditor/EditorCanvas/EditorCanvasRegistration.h"
+#include "QuorbitEditor/EditorCanvas/EditorImageView.h"
+#include "QuorbitEditor/EditorCanvas/ImageController.h"
+#include "QuorbitEditor/EditorCanvas/SelectionNotifyingArrayController.h"
+
+#include <QApplication>
+#include <QFontDatabase>
+#include <QPainter>
+#include <QThread>
+#include <QWidget>
+#include <QWindow>
+
+#include <benchmark/benchmark.h>
+
+#include <fstream>
+#include <unistd.h>
+
+namespace {
+
+constexpr int kWidth = 2880, kHeight = 1800;
+
+void ensureApplication() {
+    static int argc = 1;
+    static char name[] = "CanvasViewBench";
+    static char* argv[] = {name, nullptr};
+    if (!QCoreApplication::instance()) {
+        new QApplication(argc, argv);
+        QFontDatabase::addApplicationFont(
+            QStringLiteral("/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf"));
+        QuorbitEditorCanvas::registerAll();
+    }
+}
+
+QImage texturedImage(int width, int height) {
+    QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < height; ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < width; ++x)
+            line[x] = qRgb(x % 256, y % 256, (x ^ y) % 256);
+    }
+    return image;
+}
+
+void waitExposed(QWidget& widget) {
+    widget.show();
+    for (int i = 0; i < 500 && !(widget.windowHandle() && widget.windowHandle()->isExposed()); ++i) {
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(2);
+    }
+    for (int i = 0; i < 20; ++i)
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+}
+
+class ImageWidget : public QWidget {
+public:
+    explicit ImageWidget(const QImage& image) : m_image(image) {
+        setAttribute(Qt::WA_OpaquePaintEvent);
+        resize(image.size() / devicePixelRatioF());
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.drawImage(0, 0, m_image);
+    }
+
+private:
+    QImage m_image;
+};
+
+void BM_BaselineDrawImage(benchmark::State& state) {
+    ensureApplication();
+    ImageWidget widget(texturedImage(kWidth, kHeight));
+    waitExposed(widget);
+    for (auto _ : state)
+        widget.repaint();
+    state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_BaselineDrawImage)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+struct Scene {
+    std::shared_ptr<ImageDocument> document;
+    std::unique_ptr<CanvasHostWindow> host;
+    std::shared_ptr<ShapeGraphic> dragged;
+};
+
+std::shared_ptr<ShapeGraphic> mixedObject(int i) {
+    const double x = (i * 53) % 2600, y = (i * 97) % 1550;
+    std::shared_ptr<ShapeGraphic> object;
+    if (i % 2) {
+        auto line = std::make_shared<LineGraphic>();
+        line->setPoints({{x, y}, {x + 120, y + 80}});
+        line->setFirstHeadStyle(1 + i % 6);
+        line->setStrokeColor(Platform::Color::rgb(0.8, 0.1, 0.1));
+        object = line;
+    } else {
+        auto shape = std::make_shared<RegularPolygonGraphic>();
+        shape->updatePointsForRect(QRectF(x + 40, y + 30, 100, 70));
+        shape->setStyle(i % 4);
+        shape->setStrokeColor(Platform::Color::rgb(0.1, 0.2, 0.8));
+        shape->setFillColor(Platform::Color::rgb(1, 0.9, 0.2, 0.5));
+        object = shape;
+    }
+    if (i % 5 == 0)
+        object->setShadow(Platform::Shadow(QPointF(3, -3), 6, Platform::Color::rgb(0, 0, 0, 0.5)));
+    return object;
+}
+
+Scene& scene() {
+    static Scene s = [] {
+        ensureApplication();
+        Scene scene;
+        scene.document = std::make_shared<ImageDocument>();
+        scene.document->setBackgroundImageRep(
+            Platform::Bitmap(texturedImage(kWidth, kHeight), QSizeF(kWidth, kHeight)));
+        scene.document->setCanvasSize({kWidth, kHeight});
+        scene.document->setShouldAutoZoomToFit(false);
+        scene.host = std::make_unique<CanvasHostWindow>(scene.document, QSize(kWidth, kHeight));
+        auto& controller = scene.host->controller();
+        for (int i = 0; i < 194; ++i)
+            controller.addGraphic(mixedObject(i));
+        for (int i = 0; i < 2; ++i) {
+            auto c = std::make_shared<CalloutGraphic>();
+            c->updatePointsForRect(QRectF(400 + 600 * i, 900, 160, 50));
+            c->setBodyStyleNum(2);
+            c->setFontName(QStringLiteral("Liberation Sans"));
+            c->setFontSize(14);
+            c->setCurrentText(Platform::AttributedString(
+                QStringLiteral("Callout %1").arg(i), c->currentTextAttributesFromGraphicProperties()));
+            c->setShadow(Platform::Shadow(QPointF(3, -3), 6, Platform::Color::rgb(0, 0, 0, 0.5)));
+            controller.addGraphic(c);
+        }
+        auto blur = std::make_shared<FilterGraphic>();
+        blur->updatePointsForRect(QRectF(1800, 300, 300, 200));
+        controller.addGraphic(blur);
+        auto magnifier = std::make_shared<MagnifyGraphic>();
+        magnifier->updatePointsForRect(QRectF(2200, 1100, 250, 250));
+        controller.addGraphic(magnifier);
+        auto dragged = std::make_shared<RegularPolygonGraphic>();
+        dragged->updatePointsForRect(QRectF(600, 600, 300, 300));
+        dragged->setStrokeColor(Platform::Color::rgb(0.1, 0.6, 0.2));
+        dragged->setFillColor(Platform::Color::rgb(0.2, 0.9, 0.4, 0.6));
+        dragged->setShadow(Platform::Shadow(QPointF(3, -3), 6, Platform::Color::rgb(0, 0, 0, 0.5)));
+        controller.addGraphic(dragged);
+        controller.graphicsArrayController().setSelectedObjects({dragged});
+        scene.dragged = dragged;
+        waitExposed(*scene.host);
+        scene.host->view()->zoomToActualSize();
+        for (int i = 0; i < 20; ++i)
+            QApplication::processEvents(QEventLoop::AllEvents, 10);
+        scene.host->view()->repaint();
+        return scene;
+    }();
+    return s;
+}
+
+void BM_DragStep200Objects(benchmark::State& state) {
+    Scene& s = scene();
+    int step = 0;
+    const int framesBefore = s.host->view()->framesComposed();
+    for (auto _ : state) {
+        const double dx = (step++ / 40) % 2 ? -8 : 8;
+        s.dragged->moveBy(QPointF(dx, 4 * (dx > 0 ? 1 : -1)));
+        // The repaint of what the move invalidated, flushed to the display.
+        QApplication::processEvents();
+    }
+    state.counters["frames/step"] =
+        double(s.host->view()->framesComposed() - framesBefore) / double(state.iterations());
+    state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_DragStep200Objects)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_FullRepaint200Objects(benchmark::State& state) {
+    Scene& s = scene();
+    for (auto _ : state)
+        s.host->view()->repaint();
+}
+BENCHMARK(BM_FullRepaint200Objects)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_ZoomStep200Objects(benchmark::State& state) {
+    Scene& s = scene();
+    bool in = false;
+    for (auto _ : state) {
+        s.host->view()->zoomViewToAbsoluteScale(in ? 1.0 : 0.9);
+        in = !in;
+        s.host->view()->repaint();
+    }
+    s.host->view()->zoomViewToAbsoluteScale(1.0);
+    QApplication::processEvents();
+}
+BENCHMARK(BM_ZoomStep200Objects)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+const QImage& bigBackground() {
+    static const QImage image = texturedImage(5120, 2880);
+    return image;
+}
+
+void BM_BaselineCopyBigBitmap(benchmark::State& state) {
+    ensureApplication();
+    const QImage& image = bigBackground();
+    for (auto _ : state) {
+        QImage copy = image.copy();
+        benchmark::DoNotOptimize(copy.constBits());
+    }
+}
+BENCHMARK(BM_BaselineCopyBigBitmap)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The view shows a corner of the canvas, so the pass itself is small beside the rebuild.
+void BM_FlatCacheRebuild5120x2880(benchmark::State& state) {
+    ensureApplication();
+    auto document = std::make_shared<ImageDocument>();
+    document->setBackgroundImageRep(Platform::Bitmap(bigBackground(), QSizeF(5120, 2880)));
+    document->setCanvasSize({5120, 2880});
+    document->setShouldAutoZoomToFit(false);
+    CanvasHostWindow host(document, QSize(400, 300));
+    waitExposed(host);
+    host.view()->zoomToActualSize();
+    QApplication::processEvents();
+    host.view()->repaint();
+    for (auto _ : state) {
+        host.view()->forceDirtyCache();
+        host.view()->repaint();
+    }
+    state.counters["builds"] = host.view()->flatCacheBuilds();
+}
+BENCHMARK(BM_FlatCacheRebuild5120x2880)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+double residentMegabytes() {
+    std::ifstream statm("/proc/self/statm");
+    long pages = 0, resident = 0;
+    statm >> pages >> resident;
+    return double(resident) * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+}
+
+void BM_ResidentMemory5120x2880(benchmark::State& state) {
+    ensureApplication();
+    for (auto _ : state) {
+        auto empty = std::make_shared<ImageDocument>();
+        empty->setShouldAutoZoomToFit(false);
+        auto host = std::make_unique<CanvasHostWindow>(empty, QSize(1440, 900));
+        waitExposed(*host);
+        const double before = residentMegabytes();
+        auto document = std::make_shared<ImageDocument>();
+        document->setBackgroundImageRep(
+            Platform::Bitmap(texturedImage(5120, 2880), QSizeF(5120, 2880)));
+        document->setCanvasSize({5120, 2880});
+        document->setShouldAutoZoomToFit(false);
+        auto shown = std::make_unique<CanvasHostWindow>(document, QSize(1440, 900));
+        host.reset();
+        waitExposed(*shown);
+        shown->view()->zoomToActualSize();
+        // The live zoom of the step to Actual Size ends on the next turn; then the picture is
+        // made for good.
+        for (int i = 0; i < 20; ++i)
+            QApplication::processEvents(QEventLoop::AllEvents, 10);
+        shown->view()->repaint();
+        state.counters["MB"] = residentMegabytes() - before;
+        state.counters["flatPicture"] = shown->view()->hasFlatCache() ? 1 : 0;
+    }
+}
+BENCHMARK(BM_ResidentMemory5120x2880)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+} // namespace
+
