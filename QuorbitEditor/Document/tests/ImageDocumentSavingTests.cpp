@@ -430,7 +430,8 @@ TEST(ImageDocumentCreation, ImageFilesAndBitmapsBecomeUnsavedDocuments) {
     for (const bool select : {true, false}) {
         ImageDocument::createAndAddDocumentFromImageRep(Platform::Bitmap(pixels, {20, 10}), select);
         ASSERT_FALSE(added.documents.isEmpty());
-        const auto document = std::dynamic_pointer_cast<ImageDocument>(added.documents.last().document);
+        const auto document =
+            std::dynamic_pointer_cast<ImageDocument>(added.documents.last().document);
         ASSERT_TRUE(document);
         EXPECT_EQ(added.documents.last().placement, ImageDocument::EditorPlacement::Top);
         EXPECT_EQ(added.documents.last().shouldSwitch, select);
