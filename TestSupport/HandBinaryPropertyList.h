@@ -8,6 +8,26 @@
 
 namespace TestSupport {
 
+// `out` (the header and the objects, which start at `offsets`) with the offset table and the
+// trailer that close a binary property list; offsets take 4 bytes.
+inline QByteArray endBinaryPropertyList(QByteArray out, const QList<quint32>& offsets,
+                                        int referenceSize, quint64 top) {
+    const auto table = static_cast<quint64>(out.size());
+    for (quint32 offset : offsets) {
+        char b[4];
+        qToBigEndian(offset, b);
+        out.append(b, 4);
+    }
+    char trailer[32] = {};
+    trailer[6] = 4; // offset size
+    trailer[7] = static_cast<char>(referenceSize);
+    qToBigEndian(static_cast<quint64>(offsets.size()), trailer + 8);
+    qToBigEndian(top, trailer + 16);
+    qToBigEndian(table, trailer + 24);
+    out.append(trailer, 32);
+    return out;
+}
+
 // A binary property list written object by object, so that one object can be referred to
 // from many places: the shapes that writers never make and hostile input does.
 class HandBinaryPropertyList {
@@ -47,20 +67,7 @@ public:
             offsets.append(static_cast<quint32>(out.size()));
             out += object;
         }
-        const auto table = static_cast<quint64>(out.size());
-        for (quint32 offset : offsets) {
-            char b[4];
-            qToBigEndian(offset, b);
-            out.append(b, 4);
-        }
-        char trailer[32] = {};
-        trailer[6] = 4; // offset size
-        trailer[7] = 2; // reference size
-        qToBigEndian(static_cast<quint64>(m_objects.size()), trailer + 8);
-        qToBigEndian(static_cast<quint64>(top), trailer + 16);
-        qToBigEndian(table, trailer + 24);
-        out.append(trailer, 32);
-        return out;
+        return endBinaryPropertyList(out, offsets, sizeof(Ref), top);
     }
 
 private:

@@ -1,11 +1,11 @@
 // Laying out and drawing 200 callouts with text and a tail on a 1600 x 1200 picture: target
 // under 50 ms for the whole set. Every pass builds each callout's outline (body and tail
 // united) and its text document anew.
-#include "Platform/Graphics/AttributedString.h"
 #include "QuorbitEditor/Annotations/CalloutGraphic.h"
 #include "QuorbitEditor/Annotations/CalloutGraphicDrawer.h"
 #include "QuorbitEditor/Annotations/DrawingContext.h"
 #include "bench/BenchApplication.h"
+#include "bench/BenchGraphics.h"
 
 #include <QFontDatabase>
 #include <QGuiApplication>
@@ -22,29 +22,9 @@ void ensureApplication() {
     CalloutGraphicDrawer::registerDrawerFactory();
 }
 
-QList<std::shared_ptr<CalloutGraphic>> makeCallouts(bool everyBody, bool shadow = true) {
-    QList<std::shared_ptr<CalloutGraphic>> callouts;
-    for (int i = 0; i < 200; ++i) {
-        auto c = std::make_shared<CalloutGraphic>();
-        const double x = (i % 10) * 160, y = (i / 10) * 60;
-        c->updatePointsForRect(QRectF(x + 20, y + 20, 130, 38));
-        c->setBodyStyleNum(everyBody ? i % CalloutGraphic::kBodyNumberCount : 2);
-        if (!shadow)
-            c->setShadow(std::nullopt);
-        c->setFontName(QStringLiteral("Liberation Sans"));
-        c->setFontSize(12);
-        c->setCurrentText(Platform::AttributedString(
-            QStringLiteral("Callout %1").arg(i), c->currentTextAttributesFromGraphicProperties()));
-        if (c->supportsTails())
-            c->setTailPoints({QPointF(x + 5, y + 2)});
-        callouts << c;
-    }
-    return callouts;
-}
-
 void BM_LayOutAndDraw200Callouts(benchmark::State& state) {
     ensureApplication();
-    const auto callouts = makeCallouts(state.range(0) != 0, state.range(1) != 0);
+    const auto callouts = benchCallouts(state.range(0) != 0, state.range(1) != 0);
     QImage picture(1600, 1200, QImage::Format_ARGB32_Premultiplied);
     for (auto _ : state) {
         picture.fill(Qt::white);
@@ -70,7 +50,7 @@ BENCHMARK(BM_LayOutAndDraw200Callouts)
 // layout, without the drawing context's layers and shadows.
 void BM_OutlineAndLayOut200Callouts(benchmark::State& state) {
     ensureApplication();
-    const auto callouts = makeCallouts(state.range(0) != 0);
+    const auto callouts = benchCallouts(state.range(0) != 0);
     for (auto _ : state) {
         double sum = 0;
         for (const auto& c : callouts) {

@@ -8,14 +8,12 @@
 // Argument 0: no picture cache; 1: a cold cache (every picture made, side by side on the
 // pool); 2: a warm cache (every picture kept).
 #include "QuorbitEditor/Annotations/AnnotationsRegistration.h"
-#include "QuorbitEditor/Annotations/CalloutGraphic.h"
 #include "QuorbitEditor/Annotations/DrawingContext.h"
 #include "QuorbitEditor/Annotations/DrawingFrame.h"
 #include "QuorbitEditor/Annotations/LineGraphic.h"
 #include "QuorbitEditor/Annotations/RegularPolygonGraphic.h"
 #include "bench/BenchApplication.h"
-
-#include "Platform/Graphics/AttributedString.h"
+#include "bench/BenchGraphics.h"
 
 #include <QImage>
 #include <QPainter>
@@ -36,43 +34,9 @@ void ensureApplication() {
     (void)done;
 }
 
-DrawingFrame::Objects linesAndShapes() {
-    DrawingFrame::Objects objects;
-    for (int i = 0; i < 500; ++i) {
-        const double x = (i * 53) % 2700, y = (i * 97) % 1650;
-        auto line = std::make_shared<LineGraphic>();
-        line->setPoints({{x, y}, {x + 120, y + 80}});
-        line->setFirstHeadStyle(1 + i % 6);
-        line->setSecondHeadStyle(i % 3);
-        line->setLineStyle(i % 5);
-        line->setStrokeColor(Platform::Color::rgb(0.8, 0.1, 0.1));
-        objects.push_back(line);
-        auto shape = std::make_shared<RegularPolygonGraphic>();
-        shape->updatePointsForRect(QRectF(x + 40, y + 30, 100, 70));
-        shape->setStyle(i % 4);
-        shape->setStrokeColor(Platform::Color::rgb(0.1, 0.2, 0.8));
-        shape->setFillColor(Platform::Color::rgb(1, 0.9, 0.2, 0.5));
-        objects.push_back(shape);
-    }
-    return objects;
-}
-
 DrawingFrame::Objects callouts() {
-    DrawingFrame::Objects objects;
-    for (int i = 0; i < 200; ++i) {
-        auto c = std::make_shared<CalloutGraphic>();
-        const double x = (i % 10) * 160, y = (i / 10) * 60;
-        c->updatePointsForRect(QRectF(x + 20, y + 20, 130, 38));
-        c->setBodyStyleNum(2);
-        c->setFontName(QStringLiteral("Liberation Sans"));
-        c->setFontSize(12);
-        c->setCurrentText(Platform::AttributedString(
-            QStringLiteral("Callout %1").arg(i), c->currentTextAttributesFromGraphicProperties()));
-        if (c->supportsTails())
-            c->setTailPoints({QPointF(x + 5, y + 2)});
-        objects.push_back(c);
-    }
-    return objects;
+    const auto made = benchCallouts();
+    return DrawingFrame::Objects(made.cbegin(), made.cend());
 }
 
 // One frame of `area` (the whole image when empty): the background there, then the objects.
@@ -113,7 +77,7 @@ void frames(benchmark::State& state, const DrawingFrame::Objects& objects, QImag
 
 void BM_Frame1000LinesAndShapes(benchmark::State& state) {
     ensureApplication();
-    const auto objects = linesAndShapes();
+    const auto objects = benchLinesAndShapes();
     QImage image(kWidth, kHeight, QImage::Format_ARGB32_Premultiplied);
     frames(state, objects, image);
 }
@@ -123,7 +87,7 @@ BENCHMARK(BM_Frame1000LinesAndShapes)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::k
 // each, no layers, shadows or clips.
 void BM_Plain1000LinesAndShapes(benchmark::State& state) {
     ensureApplication();
-    const auto objects = linesAndShapes();
+    const auto objects = benchLinesAndShapes();
     QList<std::pair<QPainterPath, QPen>> strokes;
     QList<QPainterPath> fills;
     for (const auto& object : objects) {
@@ -181,7 +145,7 @@ BENCHMARK(BM_Frame200TurnedCallouts)->Arg(0)->Arg(2)->Unit(benchmark::kMilliseco
 // redrawn, each as a frame of its own over the canvas.
 void BM_DragStepAmong1000(benchmark::State& state) {
     ensureApplication();
-    const auto objects = linesAndShapes();
+    const auto objects = benchLinesAndShapes();
     QImage image(kWidth, kHeight, QImage::Format_ARGB32_Premultiplied);
     PictureCache cache;
     drawFrame(image, objects, {}, &cache);

@@ -27,10 +27,9 @@ namespace {
 
 constexpr float kTolerance = 10.0f;
 
-// A desktop with windows, title bars and lines of text, as 8-bit RGBA; the desktop itself
-// carries a faint noise, so that a wand on it meets many close colours, not one.
-cv::Mat screenshot(int width, int height) {
-    std::mt19937 random(2880);
+// The bare desktop as 8-bit RGBA, with a faint noise, so that a wand on it meets many close
+// colours, not one. `random` goes on from where the noise leaves it.
+cv::Mat noisyDesktop(int width, int height, std::mt19937& random) {
     cv::Mat image(height, width, CV_8UC4);
     for (int y = 0; y < height; ++y) {
         auto* line = image.ptr<cv::Vec4b>(y);
@@ -39,6 +38,13 @@ cv::Mat screenshot(int width, int height) {
             line[x] = cv::Vec4b(uchar(58 + n), uchar(96 + n), uchar(140 + n), 255);
         }
     }
+    return image;
+}
+
+// A desktop with windows, title bars and lines of text.
+cv::Mat screenshot(int width, int height) {
+    std::mt19937 random(2880);
+    cv::Mat image = noisyDesktop(width, height, random);
     auto window = [&](cv::Rect frame, cv::Scalar title) {
         cv::rectangle(image, frame, cv::Scalar(250, 250, 250, 255), cv::FILLED);
         cv::rectangle(image, cv::Rect(frame.x, frame.y, frame.width, 44), title, cv::FILLED);
@@ -71,15 +77,7 @@ cv::Mat lab(const cv::Mat& rgba) {
 // A picture the wand covers whole: the noisy desktop alone.
 cv::Mat desktop(int width, int height) {
     std::mt19937 random(5120);
-    cv::Mat image(height, width, CV_8UC4);
-    for (int y = 0; y < height; ++y) {
-        auto* line = image.ptr<cv::Vec4b>(y);
-        for (int x = 0; x < width; ++x) {
-            const int n = int(random() % 5) - 2;
-            line[x] = cv::Vec4b(uchar(58 + n), uchar(96 + n), uchar(140 + n), 255);
-        }
-    }
-    return image;
+    return noisyDesktop(width, height, random);
 }
 
 void BM_DeltaE2000Calls(benchmark::State& state, bool memoised) {

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <mutex>
 #include <optional>
+#include <type_traits>
 #include <vector>
 
 namespace OcrKit {
@@ -24,6 +25,11 @@ std::shared_ptr<RecognitionBackend> g_backend;
 thread_local std::optional<QString> t_lastError;
 
 void setError(const QString& description) { t_lastError = description; }
+
+// The backend's own words when it gave any, else `otherwise`.
+void setErrorOr(const QString& description, const QString& otherwise) {
+    setError(description.isEmpty() ? otherwise : description);
+}
 
 BSTR copyString(const QString& text) {
     const QList<uint> units = text.toUcs4();
@@ -83,6 +89,23 @@ template <typename T, typename I> void handTo(const Ref<T>& ref, I** out) {
     *out = ref.get();
 }
 
+// Holds the caller's object in place of `held`: only the kit's own objects can stand in.
+template <typename T, typename I> HRESULT adopt(Ref<T>& held, I* offered) {
+    auto* ours = dynamic_cast<T*>(offered);
+    if (!ours)
+        return E_INVALIDARG;
+    held = Ref<T>::share(ours);
+    return S_OK;
+}
+
+// Writes a plain value to an out-parameter.
+template <typename T> HRESULT give(T* out, std::type_identity_t<T> value) {
+    if (!out)
+        return E_POINTER;
+    *out = value;
+    return S_OK;
+}
+
 struct KitContext {
     std::shared_ptr<RecognitionBackend> backend;
 };
@@ -98,8 +121,7 @@ struct CallEntry {
 CallEntry enter(const Context& context, const char* call) {
     const CallVerdict verdict = context->backend->verdict(call);
     if (FAILED(verdict.result)) {
-        setError(verdict.description.isEmpty() ? QStringLiteral("%1 failed.").arg(QLatin1String(call))
-                                               : verdict.description);
+        setErrorOr(verdict.description, QStringLiteral("%1 failed.").arg(QLatin1String(call)));
         return {false, verdict.result, false};
     }
     return {true, S_OK, verdict.nullResult};
@@ -239,11 +261,7 @@ public:
     }
     HRESULT put_RecognizerParams(IRecognizerParams* params) override {
         KIT_CALL("IPageProcessingParams::put_RecognizerParams")
-        auto* ours = dynamic_cast<RecognizerParams*>(params);
-        if (!ours)
-            return E_INVALIDARG;
-        recognizer = Ref<RecognizerParams>::share(ours);
-        return S_OK;
+        return adopt(recognizer, params);
     }
     HRESULT get_PageAnalysisParams(IPageAnalysisParams** params) override {
         KIT_CALL("IPageProcessingParams::get_PageAnalysisParams")
@@ -253,11 +271,7 @@ public:
     }
     HRESULT put_PageAnalysisParams(IPageAnalysisParams* params) override {
         KIT_CALL("IPageProcessingParams::put_PageAnalysisParams")
-        auto* ours = dynamic_cast<PageAnalysisParams*>(params);
-        if (!ours)
-            return E_INVALIDARG;
-        analysis = Ref<PageAnalysisParams>::share(ours);
-        return S_OK;
+        return adopt(analysis, params);
     }
     Ref<RecognizerParams> recognizer;
     Ref<PageAnalysisParams> analysis;
@@ -275,11 +289,7 @@ public:
     }
     HRESULT put_PageProcessingParams(IPageProcessingParams* params) override {
         KIT_CALL("IDocumentProcessingParams::put_PageProcessingParams")
-        auto* ours = dynamic_cast<PageProcessingParams*>(params);
-        if (!ours)
-            return E_INVALIDARG;
-        page = Ref<PageProcessingParams>::share(ours);
-        return S_OK;
+        return adopt(page, params);
     }
     Ref<PageProcessingParams> page;
 };
@@ -315,10 +325,7 @@ public:
     }
     HRESULT get_FontSize(int* twips) override {
         KIT_CALL("IFontStyle::get_FontSize")
-        if (!twips)
-            return E_POINTER;
-        *twips = m_twips;
-        return S_OK;
+        return give(twips, m_twips);
     }
 
 private:
@@ -376,12 +383,6 @@ public:
     }
 
 private:
-    static HRESULT give(int* out, int value) {
-        if (!out)
-            return E_POINTER;
-        *out = value;
-        return S_OK;
-    }
     RecognisedParagraph m_data;
 };
 
@@ -391,10 +392,7 @@ public:
         : KitObject(std::move(context)), m_page(std::move(page)), m_block(block) {}
     HRESULT get_Count(int* count) override {
         KIT_CALL("IParagraphs::get_Count")
-        if (!count)
-            return E_POINTER;
-        *count = static_cast<int>(paragraphs().size());
-        return S_OK;
+        return give(count, static_cast<int>(paragraphs().size()));
     }
     HRESULT get_Element(int index, IParagraph** paragraph) override {
         KIT_CALL("IParagraphs::get_Element")
@@ -428,10 +426,7 @@ public:
     }
     HRESULT get_IsInverted(VARIANT_BOOL* inverted) override {
         KIT_CALL("IText::get_IsInverted")
-        if (!inverted)
-            return E_POINTER;
-        *inverted = m_inverted ? VARIANT_TRUE : VARIANT_FALSE;
-        return S_OK;
+        return give(inverted, m_inverted ? VARIANT_TRUE : VARIANT_FALSE);
     }
 
 private:
@@ -464,11 +459,7 @@ public:
     }
     HRESULT put_AnalysisParams(ITextBlockAnalysisParams* params) override {
         KIT_CALL("ITextBlock::put_AnalysisParams")
-        auto* ours = dynamic_cast<TextBlockAnalysisParams*>(params);
-        if (!ours)
-            return E_INVALIDARG;
-        m_params = Ref<TextBlockAnalysisParams>::share(ours);
-        return S_OK;
+        return adopt(m_params, params);
     }
     HRESULT get_Text(IText** text) override {
         KIT_CALL("ITextBlock::get_Text")
@@ -512,10 +503,7 @@ public:
     LayoutBlocks(Context context, Page page) : KitObject(std::move(context)), m_page(std::move(page)) {}
     HRESULT get_Count(int* count) override {
         KIT_CALL("ILayoutBlocks::get_Count")
-        if (!count)
-            return E_POINTER;
-        *count = static_cast<int>(m_page->page.blocks.size());
-        return S_OK;
+        return give(count, static_cast<int>(m_page->page.blocks.size()));
     }
     HRESULT get_Element(int index, IBlock** block) override {
         KIT_CALL("ILayoutBlocks::get_Element")
@@ -598,10 +586,7 @@ public:
         : KitObject(std::move(context)), m_pages(std::move(pages)) {}
     HRESULT get_Count(int* count) override {
         KIT_CALL("IFRPages::get_Count")
-        if (!count)
-            return E_POINTER;
-        *count = static_cast<int>(m_pages.size());
-        return S_OK;
+        return give(count, static_cast<int>(m_pages.size()));
     }
     HRESULT get_Element(int index, IFRPage** page) override {
         KIT_CALL("IFRPages::get_Element")
@@ -697,7 +682,7 @@ public:
                 return E_ABORT;
             }
             if (FAILED(result)) {
-                setError(error.isEmpty() ? QStringLiteral("The page could not be recognised.") : error);
+                setErrorOr(error, QStringLiteral("The page could not be recognised."));
                 return result;
             }
             pages.push_back(std::move(data));
@@ -800,6 +785,14 @@ public:
 
 Context g_context;
 
+// The document behind `object`, or none with the error said.
+FRDocument* eventSource(IUnknown* object) {
+    auto* document = dynamic_cast<FRDocument*>(object);
+    if (!document)
+        setError(QStringLiteral("Only documents report events."));
+    return document;
+}
+
 } // namespace
 
 BackendFactory setBackendFactory(BackendFactory factory) {
@@ -828,7 +821,7 @@ HRESULT InitializeEngine(IEngine** engine) {
     QString error;
     const HRESULT result = backend->start(&error);
     if (FAILED(result)) {
-        setError(error.isEmpty() ? QStringLiteral("The recognition engine could not start.") : error);
+        setErrorOr(error, QStringLiteral("The recognition engine could not start."));
         return result;
     }
     g_context = std::make_shared<KitContext>();
@@ -847,7 +840,7 @@ HRESULT DeinitializeEngine() {
     const HRESULT result = g_context->backend->stop(&error);
     g_context.reset();
     if (FAILED(result)) {
-        setError(error.isEmpty() ? QStringLiteral("The recognition engine did not stop cleanly.") : error);
+        setErrorOr(error, QStringLiteral("The recognition engine did not stop cleanly."));
         return result;
     }
     return S_OK;
@@ -876,20 +869,16 @@ HRESULT AdviseFREngineObject(IUnknown* object, IFRDocumentEvents* sink, DWORD* c
         return FAILED(answer) ? answer : E_NOINTERFACE;
     }
     static_cast<IFRDocumentEvents*>(events)->Release();
-    auto* document = dynamic_cast<FRDocument*>(object);
-    if (!document) {
-        setError(QStringLiteral("Only documents report events."));
+    auto* document = eventSource(object);
+    if (!document)
         return E_INVALIDARG;
-    }
     return document->advise(sink, cookie);
 }
 
 HRESULT UnadviseFREngineObject(IUnknown* object, DWORD cookie) {
-    auto* document = dynamic_cast<FRDocument*>(object);
-    if (!document) {
-        setError(QStringLiteral("Only documents report events."));
+    auto* document = eventSource(object);
+    if (!document)
         return E_INVALIDARG;
-    }
     return document->unadvise(cookie);
 }
 

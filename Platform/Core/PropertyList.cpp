@@ -61,10 +61,14 @@ private:
         return std::nullopt;
     }
 
+    std::optional<Weight> tooDeep() {
+        return refuse(PropertyList::TooDeep, QStringLiteral("Property list nested too deeply"));
+    }
+
     std::optional<Weight> container(const void* shared, int depth,
                                     const std::function<bool(Weight&)>& members) {
         if (depth > Limits::kMaxPropertyListNesting)
-            return refuse(PropertyList::TooDeep, QStringLiteral("Property list nested too deeply"));
+            return tooDeep();
         // The storage of a list or dictionary held by the value being weighed lives as long
         // as that value, so its address names it for the whole walk.
         if (shared) {
@@ -97,43 +101,32 @@ private:
         return false;
     }
 
+    // The first member's address names a list's, map's or hash's shared storage.
+    template <typename Container>
+    std::optional<Weight> weighMembers(const Container& items, int depth) {
+        return container(items.isEmpty() ? nullptr : &*items.cbegin(), depth, [&](Weight& w) {
+            for (const QVariant& item : items)
+                if (!add(w, item, depth))
+                    return false;
+            return true;
+        });
+    }
+
     std::optional<Weight> weigh(const QVariant& value, int depth) {
         if (value.metaType() == QMetaType::fromType<PropertyListUid>())
             return Weight{};
         switch (value.metaType().id()) {
-        case QMetaType::QVariantList: {
-            const QVariantList& list = *static_cast<const QVariantList*>(value.constData());
-            return container(list.isEmpty() ? nullptr : list.constData(), depth, [&](Weight& w) {
-                for (const QVariant& item : list)
-                    if (!add(w, item, depth))
-                        return false;
-                return true;
-            });
-        }
-        case QMetaType::QVariantMap: {
-            const QVariantMap& map = *static_cast<const QVariantMap*>(value.constData());
-            return container(map.isEmpty() ? nullptr : &*map.cbegin(), depth, [&](Weight& w) {
-                for (const QVariant& item : map)
-                    if (!add(w, item, depth))
-                        return false;
-                return true;
-            });
-        }
-        case QMetaType::QVariantHash: {
-            const QVariantHash& hash = *static_cast<const QVariantHash*>(value.constData());
-            return container(hash.isEmpty() ? nullptr : &*hash.cbegin(), depth, [&](Weight& w) {
-                for (const QVariant& item : hash)
-                    if (!add(w, item, depth))
-                        return false;
-                return true;
-            });
-        }
+        case QMetaType::QVariantList:
+            return weighMembers(*static_cast<const QVariantList*>(value.constData()), depth);
+        case QMetaType::QVariantMap:
+            return weighMembers(*static_cast<const QVariantMap*>(value.constData()), depth);
+        case QMetaType::QVariantHash:
+            return weighMembers(*static_cast<const QVariantHash*>(value.constData()), depth);
         case QMetaType::QStringList: {
             const auto& strings = *static_cast<const QStringList*>(value.constData());
             const int height = strings.isEmpty() ? 0 : 1;
             if (depth + height > Limits::kMaxPropertyListNesting)
-                return refuse(PropertyList::TooDeep,
-                              QStringLiteral("Property list nested too deeply"));
+                return tooDeep();
             return Weight{1 + strings.size(), height};
         }
         case QMetaType::QString:
@@ -154,8 +147,7 @@ private:
         case QMetaType::Float:
         case QMetaType::QDateTime:
             if (depth > Limits::kMaxPropertyListNesting)
-                return refuse(PropertyList::TooDeep,
-                              QStringLiteral("Property list nested too deeply"));
+                return tooDeep();
             return Weight{};
         default:
             break;

@@ -1,7 +1,6 @@
 #include "Platform/Display/ScreenGrabber.h"
 
 #include "Platform/Core/Log.h"
-#include "Platform/Display/DisplayServer.h"
 #include "Platform/Display/XConnection.h"
 
 #include <QMutex>
@@ -52,16 +51,7 @@ QImage noImage(Error* error, const QString& message, int xError = 0) {
 std::shared_ptr<ScreenGrabber> ScreenGrabber::current(Error* error) {
     QMutexLocker lock(&currentMutex());
     if (!currentGrabber()) {
-        // Under Wayland the X root holds only X clients: an X answer would look complete
-        // and be wrong.
-        if (DisplayServer::detect() == DisplayServer::Kind::Wayland) {
-            Error refusal{kDisplayErrorDomain, kNotX11,
-                          QStringLiteral("This desktop runs Wayland: the X display shows only part of it."),
-                          DisplayServer::waylandLimitationText(), {}};
-            fail(error, refusal);
-            return nullptr;
-        }
-        if (auto connection = XConnection::forProcess(error))
+        if (auto connection = XConnection::forDesktop(error))
             currentGrabber() = std::make_shared<XScreenGrabber>(connection);
     }
     return currentGrabber();

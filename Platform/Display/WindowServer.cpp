@@ -1,7 +1,6 @@
 #include "Platform/Display/WindowServer.h"
 
 #include "Platform/Core/Log.h"
-#include "Platform/Display/DisplayServer.h"
 #include "Platform/Display/ScreenGrabber.h"
 #include "Platform/Display/XConnection.h"
 #include "Platform/Display/XProperties.h"
@@ -90,16 +89,7 @@ qint32 levelForWindow(const WindowTraits& traits) {
 std::shared_ptr<WindowServer> WindowServer::current(Error* error) {
     QMutexLocker lock(&currentMutex());
     if (!currentServer()) {
-        // Under Wayland the X root holds only X clients: an X answer would look complete
-        // and be wrong.
-        if (DisplayServer::detect() == DisplayServer::Kind::Wayland) {
-            Error refusal{kDisplayErrorDomain, kNotX11,
-                          QStringLiteral("This desktop runs Wayland: the X display shows only part of it."),
-                          DisplayServer::waylandLimitationText(), {}};
-            fail(error, refusal);
-            return nullptr;
-        }
-        if (auto connection = XConnection::forProcess(error))
+        if (auto connection = XConnection::forDesktop(error))
             currentServer() = std::make_shared<XWindowServer>(connection);
     }
     return currentServer();

@@ -1,6 +1,7 @@
 #include "Platform/Display/XConnection.h"
 
 #include "Platform/Core/Log.h"
+#include "Platform/Display/DisplayServer.h"
 
 #include <QGuiApplication>
 #include <QMutex>
@@ -114,6 +115,17 @@ std::shared_ptr<XConnection> XConnection::forProcess(Error* error) {
     }
     shared = open({}, error);
     return shared;
+}
+
+std::shared_ptr<XConnection> XConnection::forDesktop(Error* error) {
+    if (DisplayServer::detect() == DisplayServer::Kind::Wayland) {
+        Error refusal{kDisplayErrorDomain, kNotX11,
+                      QStringLiteral("This desktop runs Wayland: the X display shows only part of it."),
+                      DisplayServer::waylandLimitationText(), {}};
+        fail(error, refusal);
+        return nullptr;
+    }
+    return forProcess(error);
 }
 
 bool XConnection::setUp(xcb_connection_t* connection, int screenNumber, bool owned,

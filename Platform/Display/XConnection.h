@@ -31,6 +31,10 @@ public:
     // Qt's connection when the application runs on xcb, else one opened from DISPLAY and
     // kept for the process. Null with an error naming DISPLAY when there is no X server.
     static std::shared_ptr<XConnection> forProcess(Error* error = nullptr);
+    // forProcess for what reads the whole desktop (root grabs, window lists): refused with
+    // kNotX11 under Wayland, where the X root holds only X clients and an X answer would look
+    // complete and be wrong.
+    static std::shared_ptr<XConnection> forDesktop(Error* error = nullptr);
     // A new connection of its own to `displayName` (DISPLAY when empty).
     static std::shared_ptr<XConnection> open(const QString& displayName = {},
                                              Error* error = nullptr);

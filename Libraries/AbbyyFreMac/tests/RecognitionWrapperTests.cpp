@@ -11,6 +11,7 @@
 #include "Libraries/AbbyyFreMac/TileRows.h"
 #include "Libraries/AbbyyFreMac/WideString.h"
 #include "Libraries/AbbyyFreMac/tests/FakeOcrBackend.h"
+#include "Libraries/AbbyyFreMac/tests/OcrTestSupport.h"
 #include "Platform/Core/DispatchQueue.h"
 #include "Platform/Graphics/Color.h"
 #include "Platform/Graphics/FontDescriptor.h"
@@ -52,24 +53,12 @@ QImage whiteImage(int width = 200, int height = 100) {
     return image;
 }
 
-class RecordingListener final : public OCRProgressProtocol {
-public:
-    void progressReport(int percentage) override { reports.append(percentage); }
-    bool shouldCancelRecognition() const override { return cancel; }
-    QVector<int> reports;
-    bool cancel = false;
-};
-
 class RecognitionTest : public ::testing::Test {
 protected:
     RecognitionTest() : script(std::make_shared<FakeOcrScript>()), scope(script) {
         script->page = threeBlockPage();
     }
-    ~RecognitionTest() override {
-        OCREngine::releaseSDK();
-        // A holder whose start failed outlives releaseSDK; forget it for the next test.
-        CEngine::sharedEngine()->releaseEngine();
-    }
+    ~RecognitionTest() override { forgetEngine(); }
 
     std::optional<AttributedString> recognise(std::shared_ptr<OCRProgressProtocol> listener = {}) {
         testing::internal::CaptureStdout();

@@ -3,6 +3,7 @@
 #include "Libraries/AbbyyFreMac/OCREngine.h"
 #include "Libraries/AbbyyFreMac/OCRProgressProtocol.h"
 #include "Libraries/AbbyyFreMac/TextRegion.h"
+#include "Libraries/AbbyyFreMac/tests/OcrTestSupport.h"
 #include "TestSupport/TestSupport.h"
 
 #include <QDir>
@@ -56,19 +57,6 @@ Fixture renderPhrase(QColor text, QColor background) {
             }
     fixture.ink = QRect(QPoint(left, top), QPoint(right, bottom));
     return fixture;
-}
-
-class RecordingListener final : public OCRProgressProtocol {
-public:
-    void progressReport(int percentage) override { reports.append(percentage); }
-    bool shouldCancelRecognition() const override { return cancel; }
-    QVector<int> reports;
-    bool cancel = false;
-};
-
-void forgetEngine() {
-    OCREngine::releaseSDK();
-    CEngine::sharedEngine()->releaseEngine();
 }
 
 int luminance(const Platform::Color& color) { return qGray(color.toQColor().rgb()); }

@@ -13,10 +13,6 @@ using namespace VisionTest;
 
 namespace {
 
-std::shared_ptr<IProgress> quiet() {
-    return std::make_shared<NoProgress>();
-}
-
 cv::Mat row(std::initializer_list<int> values) {
     cv::Mat m(1, int(values.size()), CV_8UC1);
     int i = 0;

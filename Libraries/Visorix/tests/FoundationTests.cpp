@@ -1,5 +1,7 @@
 // Progress, cancellation, the colour predicates, statistics and the mask helpers of the
 // vision engine.
+#include "VisionTestSupport.h"
+
 #include "Libraries/Visorix/Shared/Common/Algorithms.h"
 #include "Libraries/Visorix/Shared/Common/AssociationFunctions.h"
 #include "Libraries/Visorix/Shared/Common/ImageUtilities.h"
@@ -19,45 +21,13 @@
 #include <vector>
 
 using namespace KRVV::Common;
+using namespace VisionTest;
 
 namespace {
-
-struct Report {
-    unsigned step;
-    unsigned steps;
-    float percent;
-};
-
-// Records every event in order.
-class RecordingProgress : public IProgress {
-public:
-    void OnStart() override { ++starts; }
-    void OnProgress(unsigned step, unsigned steps, float percent) override {
-        reports.push_back({step, steps, percent});
-    }
-    void OnFinish(FinishState state) override { finishes.push_back(state); }
-
-    int starts = 0;
-    std::vector<Report> reports;
-    std::vector<FinishState> finishes;
-};
-
-template <typename F>
-std::string invalidArgumentText(F&& f) {
-    try {
-        f();
-    } catch (const std::invalid_argument& error) {
-        return error.what();
-    }
-    return "(nothing thrown)";
-}
 
 cv::Scalar_<uchar> colour(int c0, int c1, int c2, int c3 = 0) {
     return cv::Scalar_<uchar>(uchar(c0), uchar(c1), uchar(c2), uchar(c3));
 }
-
-const char* const kThresholdText =
-    "'equalityThresold' must be a floating point number in the range (0, 100]";
 
 } // namespace
 

@@ -12,6 +12,7 @@
 
 #include <limits>
 #include <set>
+#include <span>
 
 using namespace KRVV::Common;
 using namespace KRVV::Selection;
@@ -19,15 +20,8 @@ using namespace VisionTest;
 
 namespace {
 
-const char* const kThresholdText =
-    "'equalityThresold' must be a floating point number in the range (0, 100]";
-
 AssociationFunction acceptAll() {
     return [](cv::Scalar_<uchar>, cv::Scalar_<uchar>) { return true; };
-}
-
-std::shared_ptr<IProgress> quiet() {
-    return std::make_shared<NoProgress>();
 }
 
 bool sameSelection(const cv::Mat& a, const cv::Mat& b) {
@@ -39,6 +33,33 @@ std::vector<cv::Point> points(PointStack stack) {
     for (; !stack.empty(); stack.pop())
         result.push_back(stack.top());
     return result;
+}
+
+// What a refusal reports: a failure only where the operation says so.
+std::vector<FinishState> failedIf(bool reported) {
+    return reported ? std::vector<FinishState>{FinishState::Failed} : std::vector<FinishState>{};
+}
+
+struct RefusedClick {
+    cv::Mat image;
+    cv::Point point;
+    float tolerance;
+    const char* text;
+};
+
+// Each click is refused with its text, after the start is reported and before any finish.
+template <typename Selector>
+void expectRefusals(Selector& selector, std::span<const RefusedClick> clicks) {
+    for (const RefusedClick& c : clicks) {
+        auto progress = std::make_shared<RecordingProgress>();
+        EXPECT_EQ(invalidArgumentText([&] {
+                      selector.Select(c.image, c.point, c.tolerance, progress,
+                                      CancellationToken::None());
+                  }),
+                  c.text);
+        EXPECT_EQ(progress->starts, 1);
+        EXPECT_TRUE(progress->finishes.empty());
+    }
 }
 
 } // namespace
@@ -172,9 +193,7 @@ TEST(VisionRegionGrowing, ProgressFailuresAndCancellation) {
         EXPECT_EQ(progress->starts, 1);
         ASSERT_EQ(progress->reports.size(), 1u);
         EXPECT_EQ(progress->reports[0].percent, -1.0f);
-        EXPECT_EQ(progress->finishes,
-                  c.failedReported ? std::vector<FinishState>{FinishState::Failed}
-                                   : std::vector<FinishState>{});
+        EXPECT_EQ(progress->finishes, failedIf(c.failedReported));
     }
 
     EXPECT_EQ(invalidArgumentText([&] {
@@ -243,13 +262,7 @@ TEST(VisionWand, CancellationFromAnotherThreadGivesAnEmptyMask) {
 TEST(VisionWand, RefusesBadArgumentsWithTheirTexts) {
     WandSelector selector;
     const cv::Mat image(4, 4, CV_8UC3, cv::Scalar(1, 2, 3));
-    struct Case {
-        cv::Mat image;
-        cv::Point point;
-        float tolerance;
-        const char* text;
-    };
-    const Case cases[] = {
+    const RefusedClick clicks[] = {
         {image, {0, 0}, 0.0f, kThresholdText},
         {image, {0, 0}, 100.5f, kThresholdText},
         {image, {0, 0}, std::numeric_limits<float>::quiet_NaN(), kThresholdText},
@@ -258,16 +271,7 @@ TEST(VisionWand, RefusesBadArgumentsWithTheirTexts) {
         {cv::Mat(2, 2, CV_8UC(5), cv::Scalar(0)), {0, 0}, 10.0f,
          "'image' has an unsupported number of channels."},
     };
-    for (const Case& c : cases) {
-        auto progress = std::make_shared<RecordingProgress>();
-        EXPECT_EQ(invalidArgumentText([&] {
-                      selector.Select(c.image, c.point, c.tolerance, progress,
-                                      CancellationToken::None());
-                  }),
-                  c.text);
-        EXPECT_EQ(progress->starts, 1);
-        EXPECT_TRUE(progress->finishes.empty());
-    }
+    expectRefusals(selector, clicks);
     EXPECT_NO_THROW(selector.Select(image, {0, 0}, 100.0f, quiet(), CancellationToken::None()));
 }
 
@@ -331,28 +335,13 @@ TEST(VisionGlobalColour, ACancelledRefineKeepsTheToleranceItsMaskAnswersTo) {
 TEST(VisionGlobalColour, RefusesBadArgumentsWithTheirTexts) {
     GlobalWandSelector selector;
     const cv::Mat image(4, 4, CV_8UC3, cv::Scalar(1, 2, 3));
-    struct Case {
-        cv::Mat image;
-        cv::Point point;
-        float tolerance;
-        const char* text;
-    };
-    const Case cases[] = {
+    const RefusedClick clicks[] = {
         {image, {0, 0}, 0.0f, kThresholdText},
         {image, {0, 0}, std::numeric_limits<float>::quiet_NaN(), kThresholdText},
         {image, {0, 4}, 10.0f, "'position' is out of bounds."},
         {cv::Mat(), {0, 0}, 10.0f, "'image' is empty."},
     };
-    for (const Case& c : cases) {
-        auto progress = std::make_shared<RecordingProgress>();
-        EXPECT_EQ(invalidArgumentText([&] {
-                      selector.Select(c.image, c.point, c.tolerance, progress,
-                                      CancellationToken::None());
-                  }),
-                  c.text);
-        EXPECT_EQ(progress->starts, 1);
-        EXPECT_TRUE(progress->finishes.empty());
-    }
+    expectRefusals(selector, clicks);
 }
 
 namespace {
@@ -458,8 +447,6 @@ TEST(VisionLasso, CancellationAndBadArguments) {
                                       CancellationToken::None());
                   }),
                   c.text);
-        EXPECT_EQ(recording->finishes,
-                  c.failedReported ? std::vector<FinishState>{FinishState::Failed}
-                                   : std::vector<FinishState>{});
+        EXPECT_EQ(recording->finishes, failedIf(c.failedReported));
     }
 }

@@ -5,6 +5,7 @@
 #include <opencv2/core.hpp>
 
 #include <functional>
+#include <memory>
 #include <random>
 #include <stdexcept>
 #include <string>
@@ -14,6 +15,13 @@
 namespace VisionTest {
 
 using KRVV::Common::FinishState;
+
+inline constexpr const char* kThresholdText =
+    "'equalityThresold' must be a floating point number in the range (0, 100]";
+
+inline std::shared_ptr<KRVV::Common::IProgress> quiet() {
+    return std::make_shared<KRVV::Common::NoProgress>();
+}
 
 struct Report {
     unsigned step;

@@ -66,7 +66,7 @@ QByteArray nestedArrays(int depth) {
 // some ten thousand levels libplist itself runs out of stack.
 QByteArray deepBinaryPropertyList(quint32 depth) {
     QByteArray out("bplist00");
-    QVector<quint32> offsets;
+    QList<quint32> offsets;
     for (quint32 i = 0; i < depth; ++i) {
         offsets.append(static_cast<quint32>(out.size()));
         if (i + 1 < depth) {
@@ -78,19 +78,7 @@ QByteArray deepBinaryPropertyList(quint32 depth) {
             out.append(char(0xA0));
         }
     }
-    const auto table = static_cast<quint64>(out.size());
-    for (quint32 offset : offsets) {
-        char b[4];
-        qToBigEndian(offset, b);
-        out.append(b, 4);
-    }
-    char trailer[32] = {};
-    trailer[6] = 4;
-    trailer[7] = 4;
-    qToBigEndian(static_cast<quint64>(depth), trailer + 8);
-    qToBigEndian(table, trailer + 24);
-    out.append(trailer, 32);
-    return out;
+    return TestSupport::endBinaryPropertyList(out, offsets, 4, 0);
 }
 
 // A readable image that is neither PNG nor TIFF: Qt would decode it by its content.

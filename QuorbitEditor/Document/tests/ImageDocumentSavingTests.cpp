@@ -20,7 +20,6 @@
 #include <QImage>
 #include <QPdfDocument>
 #include <QPrinter>
-#include <QScopeGuard>
 
 #include <gtest/gtest.h>
 
@@ -92,6 +91,27 @@ struct Editor {
         document->updateChangeCount(Document::ChangeDone);
         return document;
     }
+};
+
+// The documents handed to the editor as new ones, while it lives.
+struct AddedDocuments {
+    struct Added {
+        std::shared_ptr<MediaDocument> document;
+        ImageDocument::EditorPlacement placement;
+        bool shouldSwitch;
+    };
+    QList<Added> documents;
+
+    AddedDocuments() {
+        ImageDocument::setEditorDocumentAdder([this](const std::shared_ptr<MediaDocument>& document,
+                                                     ImageDocument::EditorPlacement placement,
+                                                     bool shouldSwitch) {
+            documents.append({document, placement, shouldSwitch});
+        });
+    }
+    ~AddedDocuments() { ImageDocument::setEditorDocumentAdder({}); }
+    AddedDocuments(const AddedDocuments&) = delete;
+    AddedDocuments& operator=(const AddedDocuments&) = delete;
 };
 
 std::optional<Error> saveAndWait(ImageDocument& document, const QString& path, const QString& type,
@@ -307,18 +327,7 @@ TEST(ImageDocumentSharing, CaptureInfoIsAFreshFileInTheSharingType) {
 
 TEST(ImageDocumentLibrary, ImportMakesAnUnsavedCopyWithItsMetadataAndTagsAndRevealsIt) {
     Editor editor;
-    struct Added {
-        std::shared_ptr<MediaDocument> document;
-        ImageDocument::EditorPlacement placement;
-        bool shouldSwitch;
-    };
-    QList<Added> added;
-    ImageDocument::setEditorDocumentAdder([&](const std::shared_ptr<MediaDocument>& document,
-                                              ImageDocument::EditorPlacement placement,
-                                              bool shouldSwitch) {
-        added.append({document, placement, shouldSwitch});
-    });
-    const auto noAdder = qScopeGuard([] { ImageDocument::setEditorDocumentAdder({}); });
+    AddedDocuments added;
     QList<std::pair<QStringList, bool>> revealed;
     ImageDocument::EditorHooks hooks = ImageDocument::editorHooks();
     hooks.revealDocsInLibrary = [&](const QStringList& paths, bool needsReload) {
@@ -338,10 +347,10 @@ TEST(ImageDocumentLibrary, ImportMakesAnUnsavedCopyWithItsMetadataAndTagsAndReve
     CaptureFileInfoStandIn::addTags(path, {QStringLiteral("trip"), QStringLiteral("sea")});
 
     source->importToLibrary();
-    ASSERT_EQ(added.size(), 1);
-    EXPECT_EQ(added[0].placement, ImageDocument::EditorPlacement::BeforeSelected);
-    EXPECT_TRUE(added[0].shouldSwitch);
-    const auto copy = std::dynamic_pointer_cast<ImageDocument>(added[0].document);
+    ASSERT_EQ(added.documents.size(), 1);
+    EXPECT_EQ(added.documents[0].placement, ImageDocument::EditorPlacement::BeforeSelected);
+    EXPECT_TRUE(added.documents[0].shouldSwitch);
+    const auto copy = std::dynamic_pointer_cast<ImageDocument>(added.documents[0].document);
     ASSERT_TRUE(copy);
     // The autosave folder's own helper names it, after the source without its extension.
     EXPECT_EQ(QFileInfo(copy->fileURL()).fileName(), QStringLiteral("Holiday.vistproj"));
@@ -369,18 +378,7 @@ TEST(ImageDocumentLibrary, ImportMakesAnUnsavedCopyWithItsMetadataAndTagsAndReve
 
 TEST(ImageDocumentCreation, ImageFilesAndBitmapsBecomeUnsavedDocuments) {
     Editor editor;
-    struct Added {
-        std::shared_ptr<MediaDocument> document;
-        ImageDocument::EditorPlacement placement;
-        bool shouldSwitch;
-    };
-    QList<Added> added;
-    ImageDocument::setEditorDocumentAdder([&](const std::shared_ptr<MediaDocument>& document,
-                                              ImageDocument::EditorPlacement placement,
-                                              bool shouldSwitch) {
-        added.append({document, placement, shouldSwitch});
-    });
-    const auto noAdder = qScopeGuard([] { ImageDocument::setEditorDocumentAdder({}); });
+    AddedDocuments added;
 
     const auto write = [&](const QString& name, const QByteArray& data) {
         const QString path = editor.outside + QLatin1Char('/') + name;
@@ -425,17 +423,18 @@ TEST(ImageDocumentCreation, ImageFilesAndBitmapsBecomeUnsavedDocuments) {
         EXPECT_EQ(CaptureFileInfoStandIn::tags(document->fileURL()),
                   QStringList{QStringLiteral("work")});
     }
-    EXPECT_TRUE(added.isEmpty()) << "a document made from a file joins no editor";
+    EXPECT_TRUE(added.documents.isEmpty()) << "a document made from a file joins no editor";
 
     QImage pixels(40, 20, QImage::Format_ARGB32_Premultiplied);
     pixels.fill(Qt::green);
     for (const bool select : {true, false}) {
         ImageDocument::createAndAddDocumentFromImageRep(Platform::Bitmap(pixels, {20, 10}), select);
-        ASSERT_FALSE(added.isEmpty());
-        const auto document = std::dynamic_pointer_cast<ImageDocument>(added.last().document);
+        ASSERT_FALSE(added.documents.isEmpty());
+        const auto document =
+            std::dynamic_pointer_cast<ImageDocument>(added.documents.last().document);
         ASSERT_TRUE(document);
-        EXPECT_EQ(added.last().placement, ImageDocument::EditorPlacement::Top);
-        EXPECT_EQ(added.last().shouldSwitch, select);
+        EXPECT_EQ(added.documents.last().placement, ImageDocument::EditorPlacement::Top);
+        EXPECT_EQ(added.documents.last().shouldSwitch, select);
         EXPECT_EQ(document->canvasSize(), QSizeF(20, 10));
         EXPECT_EQ(document->fileType(), kProject);
         EXPECT_TRUE(QFileInfo::exists(document->fileURL()));

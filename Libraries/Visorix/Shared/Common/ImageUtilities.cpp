@@ -77,6 +77,32 @@ private:
     uchar* _bytes;
 };
 
+enum class ChannelStatistic { Mean, Deviation };
+
+// Over all four slots, so a channel the image lacks counts as zero; zero for an image OpenCV
+// cannot measure.
+float AverageOverChannels(const cv::Mat* image, ChannelStatistic statistic) {
+    try {
+        cv::Scalar mean, deviation;
+        cv::meanStdDev(*image, mean, deviation);
+        const cv::Scalar& s = statistic == ChannelStatistic::Mean ? mean : deviation;
+        return float((s[0] + s[1] + s[2] + s[3]) / 4.0);
+    } catch (const cv::Exception&) {
+        return 0.0f;
+    }
+}
+
+// What reading or writing one element needs of the image and the position.
+void CheckElementAccess(const cv::Mat& image, cv::Point position) {
+    if (IsEmpty(image))
+        throw std::invalid_argument("'image' is empty.");
+    if (!ImageUtilities::PointWithinMat(image, position))
+        throw std::invalid_argument("'position' is out of bounds.");
+    const int channels = image.channels();
+    if (channels < 1 || channels > 4)
+        throw std::invalid_argument("'image' has an unsupported number of channels.");
+}
+
 // The growth of ConnectedComponentFromOrigin after its argument checks. A pixel may be
 // tested when the mask (if any) allows it and it has not been tested yet: the working mask
 // of the description, kept as the caller's mask plus a tested flag so that nothing is copied.
@@ -195,23 +221,11 @@ cv::Mat ImageUtilities::Edges(cv::Mat grayImage, unsigned int blurKernelSize) {
 }
 
 float ImageUtilities::CalculateColorDeviation(const cv::Mat* image) {
-    try {
-        cv::Scalar mean, deviation;
-        cv::meanStdDev(*image, mean, deviation);
-        return float((deviation[0] + deviation[1] + deviation[2] + deviation[3]) / 4.0);
-    } catch (const cv::Exception&) {
-        return 0.0f;
-    }
+    return AverageOverChannels(image, ChannelStatistic::Deviation);
 }
 
 float ImageUtilities::CalculateAvgMean(const cv::Mat* image) {
-    try {
-        cv::Scalar mean, deviation;
-        cv::meanStdDev(*image, mean, deviation);
-        return float((mean[0] + mean[1] + mean[2] + mean[3]) / 4.0);
-    } catch (const cv::Exception&) {
-        return 0.0f;
-    }
+    return AverageOverChannels(image, ChannelStatistic::Mean);
 }
 
 cv::Mat ImageUtilities::FillSelectionMaskHoles(const cv::Mat& mask) {
@@ -302,25 +316,15 @@ cv::Mat ImageUtilities::ToFilledMask(const ImageComponent<uchar>& component) {
 }
 
 MatElement<uchar> ImageUtilities::ElementFromMat(const cv::Mat& image, cv::Point position) {
-    if (IsEmpty(image))
-        throw std::invalid_argument("'image' is empty.");
-    if (!PointWithinMat(image, position))
-        throw std::invalid_argument("'position' is out of bounds.");
+    CheckElementAccess(image, position);
     const int channels = image.channels();
-    if (channels < 1 || channels > 4)
-        throw std::invalid_argument("'image' has an unsupported number of channels.");
     return MatElement<uchar>(position, ImageUtilities::UncheckedValue(image, channels, position.x, position.y));
 }
 
 void ImageUtilities::SetMatElement(cv::Mat& image, const MatElement<uchar>& element) {
     const cv::Point position = element.Position();
-    if (IsEmpty(image))
-        throw std::invalid_argument("'image' is empty.");
-    if (!PointWithinMat(image, position))
-        throw std::invalid_argument("'position' is out of bounds.");
+    CheckElementAccess(image, position);
     const int channels = image.channels();
-    if (channels < 1 || channels > 4)
-        throw std::invalid_argument("'image' has an unsupported number of channels.");
     uchar* p = image.ptr<uchar>(position.y) + std::size_t(position.x) * std::size_t(channels);
     const cv::Scalar_<uchar> value = element.Value();
     for (int c = 0; c < channels; ++c)

@@ -27,6 +27,14 @@ void Cover(cv::Mat& mask, const ImageComponent<uchar>& region) {
     }
 }
 
+// The pixels of `mask` that no region covers.
+cv::Mat Uncovered(const cv::Mat& mask, const cv::Mat& covered) {
+    cv::Mat notCovered, result;
+    cv::bitwise_not(covered, notCovered);
+    cv::bitwise_and(notCovered, mask, result);
+    return result;
+}
+
 } // namespace
 
 class LassoSelectionImpl {
@@ -85,9 +93,7 @@ LassoSelection LassoSelector::Select(cv::Mat image, cv::Mat lassoMask, float tol
             reporter.PixelProcessed();
         }
     }
-    cv::Mat uncovered, snapped;
-    cv::bitwise_not(covered, uncovered);
-    cv::bitwise_and(uncovered, lassoMask, snapped);
+    const cv::Mat snapped = Uncovered(lassoMask, covered);
     progress->OnFinish(FinishState::Finished);
     return LassoSelection(image, lassoMask, snapped, tolerance, std::move(seeds));
 }
@@ -118,9 +124,7 @@ LassoSelection LassoSelectionImpl::Refine(float newTolerance, std::shared_ptr<IP
         }
         progress->OnProgress(1, 1, float(k) * 100.0f / n);
     }
-    cv::Mat notAdded, snapped;
-    cv::bitwise_not(added, notAdded);
-    cv::bitwise_and(notAdded, _snappedMask, snapped);
+    const cv::Mat snapped = Uncovered(_snappedMask, added);
     progress->OnFinish(FinishState::Finished);
     return LassoSelection(_image, _lassoMask, snapped, newTolerance, std::move(grownSeeds));
 }
