@@ -21,6 +21,8 @@
 #include <QStackedWidget>
 #include <QUrl>
 
+using Platform::CommandRouter;
+
 namespace {
 const QString kAppTitle = QStringLiteral("Vistrel 2019");
 }
@@ -92,11 +94,12 @@ void EditorWindow::showDocument(const std::shared_ptr<MediaDocument>& document) 
                                                std::make_shared<EffectsControllerStandIn>(), image);
         m_scrollView->imageView()->setImageController(m_controller);
         m_stack->setCurrentWidget(m_scrollView);
-        m_scrollView->imageView()->zoomToFitIfNecessary();
     } else {
         m_stack->setCurrentWidget(m_empty);
     }
     updateTitle();
+    // Keys act without their menu being opened: their items follow the document shown.
+    m_router.refresh();
 }
 
 void EditorWindow::activateEditorWindow() {
@@ -182,42 +185,127 @@ void EditorWindow::closeEvent(QCloseEvent* event) {
     QApplication::quit();
 }
 
+namespace {
+
+const QStringList kViewActions = {"zoomIn:", "zoomOut:", "zoomToActualSize:", "zoomFitInWindow:"};
+const QStringList kWindowActions = {"nextDocument:", "previousDocument:", "revertDocumentToSaved:",
+                                    "toggleFullScreen:", "undo:", "redo:"};
+// The canvas controller's commands; their items come with the object commands.
+const QStringList kCanvasActions = {"moveGraphicUp:",   "moveGraphicToTop:", "moveGraphicDown:",
+                                    "moveGraphicToBottom:", "delete:",        "cut:",
+                                    "copy:",            "paste:",            "flattenAll:",
+                                    "clearSelection:",  "undoAll:"};
+const QStringList kDocumentActions = {"openDocument:", "saveDocument:", "terminate:"};
+
+CommandRouter::State enabledIf(bool enabled) {
+    return CommandRouter::State{enabled, false, {}};
+}
+
+} // namespace
+
+void EditorWindow::buildRouter() {
+        m_router.addHandler({QStringLiteral("canvas view"),
+                         [this](const QString& action) {
+                             return m_controller && kViewActions.contains(action);
+                         },
+                         [this](const QString& action) {
+                             EditorImageView* view = m_scrollView->imageView();
+                             if (action == QLatin1String("zoomIn:"))
+                                 view->zoomIn();
+                             else if (action == QLatin1String("zoomOut:"))
+                                 view->zoomOut();
+                             else if (action == QLatin1String("zoomToActualSize:"))
+                                 view->zoomToActualSize();
+                             else
+                                 view->zoomFitInWindow();
+                         },
+                         [this](const QString& action) {
+                             return enabledIf(m_scrollView->imageView()->validateZoomAction(action));
+                         }});
+    m_router.addHandler(
+        {QStringLiteral("window"),
+         [](const QString& action) { return kWindowActions.contains(action); },
+         [this](const QString& action) {
+             const auto document = m_current.lock();
+             if (action == QLatin1String("nextDocument:"))
+                 switchDocument(1);
+             else if (action == QLatin1String("previousDocument:"))
+                 switchDocument(-1);
+             else if (action == QLatin1String("revertDocumentToSaved:"))
+                 revertDocumentToSaved();
+             else if (action == QLatin1String("toggleFullScreen:"))
+                 isFullScreen() ? showNormal() : showFullScreen();
+             else if (action == QLatin1String("undo:") && document)
+                 document->undoManager()->undo();
+             else if (action == QLatin1String("redo:") && document)
+                 document->undoManager()->redo();
+         },
+         [this](const QString& action) {
+             const auto document = m_current.lock();
+             const auto* undo = document ? document->undoManager() : nullptr;
+             if (action == QLatin1String("nextDocument:") ||
+                 action == QLatin1String("previousDocument:"))
+                 return enabledIf(m_documents.documents().size() > 1);
+             if (action == QLatin1String("revertDocumentToSaved:"))
+                 return enabledIf(document && !document->fileURL().isEmpty() &&
+                                  document->isDocumentEdited());
+             if (action == QLatin1String("toggleFullScreen:"))
+                 return CommandRouter::State{true, false,
+                                             isFullScreen() ? tr("Exit Full Screen")
+                                                            : tr("Enter Full Screen")};
+             if (action == QLatin1String("undo:"))
+                 return enabledIf(undo && undo->canUndo());
+             if (action == QLatin1String("redo:"))
+                 return enabledIf(undo && undo->canRedo());
+             return enabledIf(false);
+         }});
+    m_router.addHandler({QStringLiteral("canvas controller"),
+                         [this](const QString& action) {
+                             return m_controller && kCanvasActions.contains(action);
+                         },
+                         {},
+                         [this](const QString& action) {
+                             return enabledIf(m_controller->validateUserInterfaceItem(action));
+                         }});
+    m_router.addHandler({QStringLiteral("document controller"),
+                         [](const QString& action) { return kDocumentActions.contains(action); },
+                         [this](const QString& action) {
+                             if (action == QLatin1String("openDocument:"))
+                                 m_documents.openDocument();
+                             else if (action == QLatin1String("saveDocument:"))
+                                 m_documents.saveAllDocuments();
+                             else
+                                 QApplication::quit();
+                         },
+                         {}});
+}
+
 void EditorWindow::buildMenus() {
+    buildRouter();
+    const auto add = [this](QMenu* menu, const char* action, const QString& title,
+                            const QKeySequence& key = QKeySequence()) {
+        menu->addAction(m_router.makeAction(QString::fromLatin1(action), title, key, menu));
+    };
     QMenu* file = menuBar()->addMenu(tr("&File"));
-    file->addAction(tr("Open..."), QKeySequence::Open, [this] { m_documents.openDocument(); });
-    file->addAction(tr("Save"), QKeySequence::Save, [this] { m_documents.saveAllDocuments(); });
-    file->addAction(tr("Revert to Saved"), [this] { revertDocumentToSaved(); });
+    add(file, "openDocument:", tr("Open..."), QKeySequence::Open);
+    add(file, "saveDocument:", tr("Save"), QKeySequence::Save);
+    add(file, "revertDocumentToSaved:", tr("Revert to Saved"));
     file->addSeparator();
-    file->addAction(tr("Quit"), QKeySequence::Quit, [] { QApplication::quit(); });
+    add(file, "terminate:", tr("Quit"), QKeySequence::Quit);
     QMenu* edit = menuBar()->addMenu(tr("&Edit"));
-    edit->addAction(tr("Undo"), QKeySequence::Undo, [this] {
-        if (auto document = m_current.lock())
-            if (auto* undo = document->undoManager())
-                undo->undo();
-    });
-    edit->addAction(tr("Redo"), QKeySequence::Redo, [this] {
-        if (auto document = m_current.lock())
-            if (auto* undo = document->undoManager())
-                undo->redo();
-    });
+    add(edit, "undo:", tr("Undo"), QKeySequence::Undo);
+    add(edit, "redo:", tr("Redo"), QKeySequence::Redo);
     QMenu* view = menuBar()->addMenu(tr("&View"));
-    view->addAction(tr("Zoom In"), QKeySequence::ZoomIn,
-                    [this] { m_scrollView->imageView()->zoomIn(); });
-    view->addAction(tr("Zoom Out"), QKeySequence::ZoomOut,
-                    [this] { m_scrollView->imageView()->zoomOut(); });
-    view->addAction(tr("Actual Size"), QKeySequence(Qt::CTRL | Qt::Key_0),
-                    [this] { m_scrollView->imageView()->zoomToActualSize(); });
-    view->addAction(tr("Zoom to Fit"), QKeySequence(Qt::CTRL | Qt::Key_9),
-                    [this] { m_scrollView->imageView()->zoomFitInWindow(); });
+    add(view, "zoomIn:", tr("Zoom In"), QKeySequence::ZoomIn);
+    add(view, "zoomOut:", tr("Zoom Out"), QKeySequence::ZoomOut);
+    add(view, "zoomToActualSize:", tr("Actual Size"), QKeySequence(Qt::CTRL | Qt::Key_0));
+    add(view, "zoomFitInWindow:", tr("Zoom to Fit"), QKeySequence(Qt::CTRL | Qt::Key_9));
     view->addSeparator();
-    view->addAction(tr("Next Document"), QKeySequence(Qt::CTRL | Qt::Key_BracketRight),
-                    [this] { switchDocument(1); });
-    view->addAction(tr("Previous Document"), QKeySequence(Qt::CTRL | Qt::Key_BracketLeft),
-                    [this] { switchDocument(-1); });
-    view->addAction(tr("Enter Full Screen"), QKeySequence(Qt::CTRL | Qt::META | Qt::Key_F), [this] {
-        if (isFullScreen())
-            showNormal();
-        else
-            showFullScreen();
-    });
+    add(view, "nextDocument:", tr("Next Document"), QKeySequence(Qt::CTRL | Qt::Key_BracketRight));
+    add(view, "previousDocument:", tr("Previous Document"),
+        QKeySequence(Qt::CTRL | Qt::Key_BracketLeft));
+    add(view, "toggleFullScreen:", tr("Enter Full Screen"),
+        QKeySequence(Qt::CTRL | Qt::META | Qt::Key_F));
+    for (QMenu* menu : {file, edit, view})
+        m_router.attach(menu);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/Desktop/CommandRouter.h"
 #include "QuorbitEditor/Document/DocumentAddRemoveListener.h"
 #include "QuorbitEditor/Document/EditorWindowProtocol.h"
 
@@ -51,6 +52,7 @@ public:
     void revertDocumentToSaved();
     void updateTitle();
     EditorScrollView* scrollView() const { return m_scrollView; }
+    Platform::CommandRouter& router() { return m_router; }
     // The canvas controller of the document shown; none while no image document shows.
     const std::shared_ptr<ImageController>& imageController() const { return m_controller; }
 
@@ -59,6 +61,9 @@ protected:
 
 private:
     void buildMenus();
+    void buildRouter();
+
+    Platform::CommandRouter m_router;
 
     EditorDocumentController& m_documents;
     QStackedWidget* m_stack = nullptr;

@@ -9,6 +9,8 @@
 #include "QuorbitEditor/Document/ImageDocument.h"
 #include "QuorbitEditor/Document/TrayManagerStandIn.h"
 #include "QuorbitEditor/EditorCanvas/ImageController.h"
+#include "QuorbitEditor/EditorCanvas/EditorImageView.h"
+#include "QuorbitEditor/EditorCanvas/EditorScrollView.h"
 #include "Platform/Model/UndoManager.h"
 
 #include "TestSupport/QtPrinters.h"
@@ -17,6 +19,8 @@
 #include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
+
+#include <QApplication>
 
 #include <gtest/gtest.h>
 
@@ -197,4 +201,42 @@ TEST(EditorWindowDocuments, RevertRestoresTheSavedStateAndQuitWritesAnEditedProj
     ASSERT_TRUE(read->initWithContentsOfURL(path, DocumentFileTypes::kProjectType, &error))
         << error.message.toStdString();
     EXPECT_EQ(read->objects().size(), 1);
+}
+
+TEST(EditorWindowDocuments, CommandsAreValidatedByTheHandlerThatTakesThem) {
+    QTemporaryDir dir;
+    WindowFixture fixture;
+    fixture.window->show();
+    fixture.open(writeProject(dir.filePath("One.vistproj"), Qt::red));
+    edit(*fixture.window);
+    auto& router = fixture.window->router();
+    struct Row {
+        const char* action;
+        const char* target;
+        bool enabled;
+    };
+    const QList<Row> rows = {
+        {"zoomIn:", "canvas view", true},
+        {"moveGraphicUp:", "canvas controller", false}, // one object: no z-order
+        {"moveGraphicToBottom:", "canvas controller", false},
+        {"paste:", "canvas controller", false},
+        {"revertDocumentToSaved:", "window", true},
+        {"nextDocument:", "window", false}, // one document
+        {"undo:", "window", true},
+        {"redo:", "window", false},
+        {"openDocument:", "document controller", true},
+        {"selectAllTools:", "", false},
+    };
+    QApplication::processEvents();
+    // A document that never stored a zoom opens at 100 %, not at the largest zoom.
+    EXPECT_EQ(fixture.window->scrollView()->imageView()->zoomLevel(), 1.0);
+    for (const Row& row : rows) {
+        EXPECT_EQ(router.target(row.action), QString::fromLatin1(row.target)) << row.action;
+        EXPECT_EQ(router.validate(row.action).enabled, row.enabled) << row.action;
+    }
+    EXPECT_EQ(router.handlerNames(), QStringList({"canvas view", "window", "canvas controller",
+                                                  "document controller"}));
+    ASSERT_TRUE(router.perform("undo:"));
+    EXPECT_FALSE(router.validate("undo:").enabled);
+    EXPECT_TRUE(router.validate("redo:").enabled);
 }

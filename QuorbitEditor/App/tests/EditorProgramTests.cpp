@@ -92,7 +92,7 @@ public:
         for (int attempt = 0; attempt < 10 && m_process.state() != QProcess::NotRunning;
              ++attempt) {
             TestSupport::runTool("xdotool", {"windowactivate", "--sync", QString::number(window)});
-            TestSupport::runTool("xdotool", {"key", "--window", QString::number(window), "ctrl+q"});
+            TestSupport::runTool("xdotool", {"key", "ctrl+q"});
             m_process.waitForFinished(1500);
         }
         return m_process.state() == QProcess::NotRunning &&
