@@ -22,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 
 namespace {
@@ -133,11 +134,29 @@ TEST(EditorProgram, AFileThatCannotBeReadShowsItsErrorAndWritesNothing) {
     const QString damaged = dir.filePath("Damaged.vistproj");
     TestSupport::writeFile(damaged, QByteArray("bplist00 not really a project"));
     const QString missing = dir.filePath("Missing.vistproj");
+    // A project stamped with a version after the one this editor writes: the version is a
+    // binary property list real, 2.3 becomes 2.4.
+    const QString tooNew = dir.filePath("Too New.vistproj");
+    writeProject(tooNew);
+    {
+        QByteArray bytes = TestSupport::readFile(tooNew);
+        const auto real = [](double value) {
+            QByteArray out(1, char(0x23));
+            quint64 bits;
+            std::memcpy(&bits, &value, sizeof bits);
+            for (int shift = 56; shift >= 0; shift -= 8)
+                out.append(char((bits >> shift) & 0xff));
+            return out;
+        };
+        ASSERT_EQ(bytes.count(real(2.3)), 1);
+        bytes.replace(real(2.3), real(2.4));
+        TestSupport::writeFile(tooNew, bytes);
+    }
     struct Row {
         const char* name;
         QString path;
     };
-    for (const Row& row : {Row{"damaged", damaged}, Row{"missing", missing}}) {
+    for (const Row& row : {Row{"damaged", damaged}, Row{"missing", missing}, Row{"too new", tooNew}}) {
         SCOPED_TRACE(row.name);
         const QByteArray before = digest(row.path);
         const QStringList entriesBefore = QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
