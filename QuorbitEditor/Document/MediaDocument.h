@@ -130,7 +130,7 @@ protected:
 private:
     bool m_editedState = false;
     bool m_ignoreAutosave = false;
-    double m_zoomValue = 1.0;
+    double m_zoomValue = 0.0; // a slider amount: 0 is 100 %
     QSizeF m_canvasSize;
     QImage m_thumbnail;
     Platform::Clock* m_clock = nullptr;

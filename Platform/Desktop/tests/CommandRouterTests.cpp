@@ -1,0 +1,84 @@
+#include "Platform/Desktop/CommandRouter.h"
+
+#include "TestSupport/QtPrinters.h"
+
+#include <QAction>
+#include <QMenu>
+
+#include <gtest/gtest.h>
+
+using Platform::CommandRouter;
+
+namespace {
+
+// A handler that responds to `actions`, records what it performs and answers `enabled`.
+CommandRouter::Handler handler(const QString& name, const QStringList& actions, bool* enabled,
+                               QStringList* performed) {
+    return {name,
+            [actions](const QString& action) { return actions.contains(action); },
+            [name, performed](const QString& action) { performed->append(name + " " + action); },
+            [enabled](const QString&) { return CommandRouter::State{*enabled, false, {}}; }};
+}
+
+} // namespace
+
+TEST(CommandRouter, TheFirstHandlerThatRespondsTakesTheAction) {
+    CommandRouter router;
+    bool viewEnabled = true;
+    bool windowEnabled = true;
+    QStringList performed;
+    router.addHandler(handler("view", {"zoomIn:"}, &viewEnabled, &performed));
+    router.addHandler(handler("window", {"zoomIn:", "revertDocumentToSaved:"}, &windowEnabled,
+                              &performed));
+    struct Row {
+        QString action;
+        bool viewOn;
+        QString target;
+        bool enabled;
+        bool performs;
+    };
+    const QList<Row> rows = {
+        {"zoomIn:", true, "view", true, true},
+        // A disabled first responder is not passed over: the action is disabled.
+        {"zoomIn:", false, "view", false, false},
+        {"revertDocumentToSaved:", true, "window", true, true},
+        {"paste:", true, "", false, false},
+    };
+    for (const Row& row : rows) {
+        viewEnabled = row.viewOn;
+        performed.clear();
+        EXPECT_EQ(router.target(row.action), row.target) << row.action.toStdString();
+        EXPECT_EQ(router.validate(row.action).enabled, row.enabled) << row.action.toStdString();
+        EXPECT_EQ(router.perform(row.action), row.performs) << row.action.toStdString();
+        EXPECT_EQ(performed, row.performs ? QStringList{row.target + " " + row.action} : QStringList())
+            << row.action.toStdString();
+    }
+    EXPECT_EQ(router.handlerNames(), QStringList({"view", "window"}));
+}
+
+TEST(CommandRouter, MenuItemsAreValidatedWhenTheMenuIsAboutToShow) {
+    CommandRouter router;
+    bool enabled = false;
+    bool checked = false;
+    QString title;
+    router.addHandler({"window", [](const QString&) { return true; }, {},
+                       [&](const QString&) { return CommandRouter::State{enabled, checked, title}; }});
+    QMenu menu;
+    router.attach(&menu);
+    QAction* item = router.makeAction("toggleSidebar:", "Show Sidebar", QKeySequence(), &menu);
+    menu.addAction(item);
+    EXPECT_FALSE(item->isEnabled());
+    enabled = true;
+    checked = true;
+    title = "Hide Sidebar";
+    EXPECT_FALSE(item->isEnabled()) << "nothing changes before the menu shows";
+    emit menu.aboutToShow();
+    EXPECT_TRUE(item->isEnabled());
+    EXPECT_TRUE(item->isChecked());
+    EXPECT_EQ(item->text(), "Hide Sidebar");
+    title.clear();
+    enabled = false;
+    router.refresh();
+    EXPECT_FALSE(item->isEnabled());
+    EXPECT_EQ(item->text(), "Show Sidebar") << "an empty title keeps the item's own";
+}

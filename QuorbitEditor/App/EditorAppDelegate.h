@@ -1,0 +1,56 @@
+#pragma once
+
+#include "QuorbitEditor/App/SingleInstance.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+class EditorDocumentController;
+class EditorWindow;
+class TrayManagerStandIn;
+
+// What a later part of the editor provides; until then these stand-ins, named as such, keep
+// the launch order in place.
+struct CaptureHelperLauncherStandIn {
+    // The capture helper is not built yet: nothing is launched.
+    static void launchVistrelCaptureHelper() {}
+};
+struct PreferencesUpgraderStandIn {
+    static void upgradeLegacyPreferences() {}
+    static void migratePrefsToLatestMajorVersion() {}
+};
+
+// The editor's start-up and shutdown.
+class EditorAppDelegate {
+public:
+    // What a `-launchWindow` argument asks for.
+    enum class LaunchWindow { None, Editor, CapturePreferences, SharingPreferences, CheckForUpdates };
+    struct LaunchRequest {
+        LaunchWindow window = LaunchWindow::None;
+        QString profile; // SharingPreferences: the output profile, empty when absent
+    };
+    static LaunchRequest parseLaunchWindow(const QStringList& arguments);
+    // The files named on a command line: every argument after the program's that is no option.
+    static QStringList filesFromArguments(const QStringList& arguments);
+
+    EditorAppDelegate();
+    ~EditorAppDelegate();
+
+    // The launch steps; false when the editor must quit (the error was shown).
+    bool launch(const QStringList& arguments);
+    // Writes what is edited; the application's quit calls it.
+    void willTerminate();
+    static void writeEditedDocuments(EditorDocumentController& documents);
+    void openFiles(const QStringList& paths);
+
+    EditorWindow& window() const { return *m_window; }
+    EditorDocumentController& documents() const { return *m_documents; }
+
+private:
+    std::unique_ptr<EditorDocumentController> m_documents;
+    std::unique_ptr<TrayManagerStandIn> m_tray;
+    std::unique_ptr<EditorWindow> m_window;
+    SingleInstance m_instance;
+};

@@ -1,0 +1,21 @@
+#include "Platform/Desktop/Application.h"
+#include "QuorbitEditor/App/EditorAppDelegate.h"
+#include "QuorbitEditor/App/SingleInstance.h"
+
+int main(int argc, char** argv) {
+    Platform::Application::prepareProcess();
+    Platform::Application application(argc, argv);
+    // Alerts are windows of their own; closing one must not end the editor. The editor
+    // window's close quits explicitly.
+    application.setQuitOnLastWindowClosed(false);
+    const QStringList arguments = QCoreApplication::arguments();
+    const QStringList files = EditorAppDelegate::filesFromArguments(arguments);
+    if (SingleInstance::handOver(files))
+        return 0;
+    EditorAppDelegate delegate;
+    if (!delegate.launch(arguments))
+        return 1;
+    QObject::connect(&application, &QCoreApplication::aboutToQuit,
+                     [&delegate] { delegate.willTerminate(); });
+    return application.exec();
+}

@@ -1,0 +1,198 @@
+// The built editor as a person starts it: under the test desktop, with its own session bus.
+#include "QuorbitEditor/Document/DocumentFileTypes.h"
+#include "QuorbitEditor/Document/DocumentRegistration.h"
+#include "QuorbitEditor/Document/ImageDocument.h"
+#include "Platform/Graphics/Bitmap.h"
+
+#include "TestSupport/QtPrinters.h"
+#include "TestSupport/TestDesktop.h"
+#include "TestSupport/TestSupport.h"
+
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPixmap>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+
+namespace {
+
+const QColor kCanvasColour(30, 160, 90);
+
+QString editorPath() {
+    return QCoreApplication::applicationDirPath() + QStringLiteral("/../bin/Vistrel2019");
+}
+
+// A 600 × 400 project of one colour.
+void writeProject(const QString& path) {
+    QuorbitDocument::registerAll();
+    auto document = std::make_shared<ImageDocument>();
+    QImage image(QSize(600, 400), QImage::Format_ARGB32_Premultiplied);
+    image.fill(kCanvasColour);
+    document->setBackgroundImageRep(Platform::Bitmap(image, QSizeF(600, 400)));
+    document->setCanvasSize(QSizeF(600, 400));
+    Platform::Error error;
+    ASSERT_TRUE(document->writeToURL(path, DocumentFileTypes::kProjectType, &error))
+        << error.message.toStdString();
+}
+
+QByteArray digest(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256);
+}
+
+// Visible windows of a process whose name is `title` exactly (all when `title` is empty).
+QList<quint32> windows(qint64 pid, const QString& title = QString()) {
+    QStringList arguments = {"search", "--onlyvisible", "--pid", QString::number(pid)};
+    if (!title.isEmpty())
+        arguments << "--name" << QStringLiteral("^%1$").arg(QRegularExpression::escape(title));
+    const QByteArray out = TestSupport::runTool("xdotool", arguments);
+    QList<quint32> ids;
+    for (const QByteArray& line : out.split('\n'))
+        if (!line.trimmed().isEmpty())
+            ids.append(line.trimmed().toUInt());
+    return ids;
+}
+
+bool waitFor(const std::function<bool()>& condition) {
+    return TestSupport::waitUntil(condition, std::chrono::seconds(20));
+}
+
+class Editor {
+public:
+    explicit Editor(const QStringList& arguments) {
+        m_process.setProgram(editorPath());
+        m_process.setArguments(arguments);
+        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_process.start();
+        m_process.waitForStarted();
+    }
+    ~Editor() {
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.kill();
+            m_process.waitForFinished(5000);
+        }
+    }
+    qint64 pid() const { return m_process.processId(); }
+    QProcess& process() { return m_process; }
+    // Quits through the window's Quit key; the key is sent again while a window manager's
+    // focus change may still be on its way.
+    bool quit(quint32 window) {
+        for (int attempt = 0; attempt < 10 && m_process.state() != QProcess::NotRunning;
+             ++attempt) {
+            TestSupport::runTool("xdotool", {"windowactivate", "--sync", QString::number(window)});
+            TestSupport::runTool("xdotool", {"key", "ctrl+q"});
+            m_process.waitForFinished(1500);
+        }
+        return m_process.state() == QProcess::NotRunning &&
+               m_process.exitStatus() == QProcess::NormalExit;
+    }
+
+private:
+    QProcess m_process;
+};
+
+} // namespace
+
+TEST(EditorProgram, OpensAProjectInOneWindowTitledWithItsNameShowingItsCanvas) {
+    QTemporaryDir dir;
+    const QString project = dir.filePath("Screenshot 1.vistproj");
+    writeProject(project);
+    const QByteArray before = digest(project);
+    Editor editor({project});
+    QList<quint32> found;
+    ASSERT_TRUE(waitFor([&] {
+        found = windows(editor.pid(), "Screenshot 1");
+        return !found.isEmpty();
+    }));
+    EXPECT_EQ(windows(editor.pid()).size(), 1);
+    // The canvas is painted: its colour fills the middle of the window.
+    QImage shot;
+    ASSERT_TRUE(waitFor([&] {
+        shot = QGuiApplication::primaryScreen()->grabWindow(found.first()).toImage();
+        return !shot.isNull() &&
+               QColor(shot.pixel(shot.width() / 2, shot.height() / 2)) == kCanvasColour;
+    })) << "centre pixel " << QColor(shot.pixel(shot.width() / 2, shot.height() / 2)).name().toStdString();
+    ASSERT_TRUE(editor.quit(found.first()));
+    EXPECT_EQ(digest(project), before) << "an unedited project is not written";
+}
+
+TEST(EditorProgram, AFileThatCannotBeReadShowsItsErrorAndWritesNothing) {
+    QTemporaryDir dir;
+    const QString damaged = dir.filePath("Damaged.vistproj");
+    TestSupport::writeFile(damaged, QByteArray("bplist00 not really a project"));
+    const QString missing = dir.filePath("Missing.vistproj");
+    // A project stamped with a version after the one this editor writes: the version is a
+    // binary property list real, 2.3 becomes 2.4.
+    const QString tooNew = dir.filePath("Too New.vistproj");
+    writeProject(tooNew);
+    {
+        QByteArray bytes = TestSupport::readFile(tooNew);
+        const auto real = [](double value) {
+            QByteArray out(1, char(0x23));
+            quint64 bits;
+            std::memcpy(&bits, &value, sizeof bits);
+            for (int shift = 56; shift >= 0; shift -= 8)
+                out.append(char((bits >> shift) & 0xff));
+            return out;
+        };
+        ASSERT_EQ(bytes.count(real(2.3)), 1);
+        bytes.replace(real(2.3), real(2.4));
+        TestSupport::writeFile(tooNew, bytes);
+    }
+    struct Row {
+        const char* name;
+        QString path;
+    };
+    for (const Row& row : {Row{"damaged", damaged}, Row{"missing", missing}, Row{"too new", tooNew}}) {
+        SCOPED_TRACE(row.name);
+        const QByteArray before = digest(row.path);
+        const QStringList entriesBefore = QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+        Editor editor({row.path});
+        QList<quint32> main;
+        ASSERT_TRUE(waitFor([&] {
+            main = windows(editor.pid(), "Vistrel 2019");
+            return !main.isEmpty() && windows(editor.pid()).size() >= 2;
+        })) << "the editor window and the error on it";
+        EXPECT_EQ(editor.process().state(), QProcess::Running);
+        // The error answered, the window stays and takes keys.
+        TestSupport::runTool("xdotool", {"key", "Return"});
+        ASSERT_TRUE(waitFor([&] { return windows(editor.pid()).size() == 1; }));
+        ASSERT_TRUE(editor.quit(main.first()));
+        EXPECT_EQ(editor.process().exitCode(), 0);
+        EXPECT_EQ(digest(row.path), before);
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), entriesBefore);
+    }
+}
+
+TEST(EditorProgram, ASecondStartHandsItsFileToTheRunningEditor) {
+    QTemporaryDir dir;
+    const QString first = dir.filePath("First.vistproj");
+    const QString second = dir.filePath("Second.vistproj");
+    writeProject(first);
+    writeProject(second);
+    Editor editor({first});
+    ASSERT_TRUE(waitFor([&] { return !windows(editor.pid(), "First").isEmpty(); }));
+    Editor later({second});
+    ASSERT_TRUE(later.process().waitForFinished(15000));
+    EXPECT_EQ(later.process().exitCode(), 0);
+    QList<quint32> shown;
+    ASSERT_TRUE(waitFor([&] {
+        shown = windows(editor.pid(), "Second");
+        return !shown.isEmpty();
+    }));
+    EXPECT_EQ(windows(editor.pid()).size(), 1);
+    ASSERT_TRUE(editor.quit(shown.first()));
+}
