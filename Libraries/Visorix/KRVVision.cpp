@@ -3,14 +3,18 @@
 #include "Libraries/Visorix/Shared/Common/AssociationFunctions.h"
 #include "Libraries/Visorix/Shared/Common/ImageUtilities.h"
 #include "Libraries/Visorix/Shared/Inpainting/Lingo6Inpainter.h"
+#include "Libraries/Visorix/Shared/Recognition/DominantColors.h"
 #include "Libraries/Visorix/Shared/Selection/GlobalWandSelector.h"
 #include "Libraries/Visorix/Shared/Selection/LassoSelector.h"
 #include "Libraries/Visorix/Shared/Selection/WandSelector.h"
+
+#include "Platform/Core/DispatchQueue.h"
 
 #include <QDebug>
 #include <QPainter>
 
 #include <algorithm>
+#include <cmath>
 #include <exception>
 
 using namespace KRVV::Common;
@@ -343,4 +347,36 @@ double KRVVision::smartMoveAutoToleranceForImage(const Platform::Image& image, d
         ReportFailure("Smart Move tolerance", error, {}, true);
         return 0.0;
     }
+}
+
+QList<QColor> KRVVision::internalFindDominantColorsOfImage(int count, const Platform::Image& image) {
+    QList<QColor> colours;
+    const QSizeF points = image.size();
+    if (image.bestRepresentation().isNull() || !(points.width() > 0) || !(points.height() > 0))
+        return colours;
+    const double ratio = std::max(points.width() / 720.0, points.height() / 720.0);
+    const double factor = std::max(1.0, std::ceil(ratio));
+    try {
+        // A reduced copy is drawn; the caller's image keeps its size.
+        const cv::Mat reduced = VisionImageBridge::cvMat8UC4WithScale(image, 1.0 / factor);
+        for (const auto& colour : KRVV::Recognition::FindDominantColors(count, reduced))
+            colours.append(QColor::fromRgbF(colour.RedChannel() / 255.0f,
+                                            colour.GreenChannel() / 255.0f,
+                                            colour.BlueChannel() / 255.0f, 1.0f));
+    } catch (const std::exception& error) {
+        qWarning("Exception in KRVV::internalFind:dominantColorsOfImage: %s", error.what());
+    }
+    return colours;
+}
+
+void KRVVision::findDominantColorsOfImage(int count, const Platform::Image& image,
+                                          std::function<void(QList<QColor>)> onCompletion) {
+    Platform::DispatchQueue::global()->async([count, image, onCompletion = std::move(onCompletion)] {
+        QList<QColor> colours = internalFindDominantColorsOfImage(count, image);
+        Platform::DispatchQueue::main()->async(
+            [onCompletion, colours = std::move(colours)] {
+                if (onCompletion)
+                    onCompletion(colours);
+            });
+    });
 }

@@ -7,6 +7,7 @@
 #include "Libraries/Visorix/Shared/SmartMove/SmartMove.h"
 #include "Platform/Graphics/Image.h"
 
+#include <QColor>
 #include <QImage>
 #include <QList>
 #include <QPointF>
@@ -18,6 +19,8 @@
 #include <list>
 #include <mutex>
 #include <optional>
+
+class KRVVSimplificationProvider;
 
 // The state of an operation's end as the facade's callers see it (values of FinishState).
 using EFinishState = KRVV::Common::FinishState;
@@ -92,6 +95,17 @@ public:
     // A tolerance suited to the picture: darker and more varied pictures get larger ones.
     double smartMoveAutoToleranceForImage(const Platform::Image& image, double scale);
     int maxCompID() const;
+
+    // Dominant colours, most frequent first: computed on the global queue, delivered once on
+    // the main queue (empty for an image that cannot be drawn or a count that cannot be met).
+    static void findDominantColorsOfImage(int count, const Platform::Image& image,
+                                          std::function<void(QList<QColor>)> onCompletion);
+    static QList<QColor> internalFindDominantColorsOfImage(int count, const Platform::Image& image);
+    // Starts Auto-Simplify on the global queue and returns the running job; none without an
+    // image. The detail (0 to 10) is reversed into the detector's level.
+    static std::shared_ptr<KRVVSimplificationProvider> simplificationProviderForImage(
+        const Platform::Image& image, double scale, quint64 detail, StartCallback onStart,
+        ProgressCallback onProgress, FinishCallback onFinish);
 
     static QRectF scaleRect(const QRectF& rect, double scale, double height);
     static cv::Rect nsRectToCVRect(const QRectF& rect);

@@ -1,11 +1,17 @@
+#include "Libraries/Visorix/AutoSimplify.h"
 #include "Libraries/Visorix/KRVVision.h"
 #include "Libraries/Visorix/Shared/Common/ImageUtilities.h"
 
 #include <gtest/gtest.h>
 #include <opencv2/imgproc.hpp>
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QPainter>
+#include <QThread>
 
+#include <optional>
+#include <string>
 #include <vector>
 
 using KRVV::Common::FinishState;
@@ -214,4 +220,102 @@ TEST(VisionFacade, CancelReachesOnlyTheNewestOperationOnce) {
         cancelled.progress(), cancelled.finish());
     EXPECT_TRUE(objects.isEmpty());
     EXPECT_EQ(cancelled.finishes, std::vector<FinishState>{FinishState::Cancelled});
+}
+
+
+namespace {
+// Runs the main loop until the condition holds (a guard ends a hung run, not a timing check).
+template <typename F>
+bool SpinUntil(F condition) {
+    QElapsedTimer guard;
+    guard.start();
+    while (!condition() && guard.elapsed() < 60000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return condition();
+}
+} // namespace
+
+TEST(VisionDominantColoursFacade, ReductionCountsAndDelivery) {
+    cv::theRNG().state = 3;
+    QImage wide(2880, 4, QImage::Format_RGBA8888);
+    wide.fill(Qt::red);
+    // 2880 points become 720 x 1 pixels: 720 colours can be found, 721 cannot.
+    EXPECT_EQ(KRVVision::internalFindDominantColorsOfImage(4, ImageOf(wide)).size(), 4);
+    EXPECT_TRUE(KRVVision::internalFindDominantColorsOfImage(721, ImageOf(wide)).isEmpty());
+    QImage small(700, 1, QImage::Format_RGBA8888);
+    small.fill(Qt::blue);
+    EXPECT_TRUE(KRVVision::internalFindDominantColorsOfImage(701, ImageOf(small)).isEmpty())
+        << "700 points are not reduced";
+    EXPECT_TRUE(KRVVision::internalFindDominantColorsOfImage(4, Platform::Image()).isEmpty());
+    EXPECT_TRUE(KRVVision::internalFindDominantColorsOfImage(0, ImageOf(small)).isEmpty());
+
+    QImage white(4, 4, QImage::Format_RGBA8888);
+    white.fill(Qt::white);
+    std::optional<QList<QColor>> delivered;
+    QThread* deliveredOn = nullptr;
+    KRVVision::findDominantColorsOfImage(4, ImageOf(white), [&](QList<QColor> colours) {
+        delivered = colours;
+        deliveredOn = QThread::currentThread();
+    });
+    ASSERT_TRUE(SpinUntil([&] { return delivered.has_value(); }));
+    EXPECT_EQ(deliveredOn, QCoreApplication::instance()->thread());
+    ASSERT_EQ(delivered->size(), 4);
+    EXPECT_NEAR(delivered->front().redF(), 146.0 / 255.0, 1e-6);
+    EXPECT_EQ(delivered->front().alphaF(), 1.0);
+}
+
+TEST(VisionAutoSimplify, CallbacksInOrderOnTheMainLoopAndBounds) {
+    cv::theRNG().state = 11;
+    QImage page(320, 200, QImage::Format_RGBA8888);
+    page.fill(QColor(240, 240, 240));
+    {
+        QPainter p(&page);
+        for (int line = 0; line < 3; ++line)
+            for (int word = 0; word < 4; ++word)
+                p.fillRect(20 + word * 30, 30 + line * 40, 24, 10, QColor(30, 30, 30));
+    }
+    std::vector<std::string> events;
+    bool mainThreadOnly = true;
+    auto onMain = [&] { mainThreadOnly &= QThread::currentThread() == qApp->thread(); };
+    auto job = KRVVision::simplificationProviderForImage(
+        ImageOf(page), 2, 5, [&] { onMain(); events.push_back("start"); },
+        [&](unsigned step, unsigned, float) { onMain(); events.push_back(std::to_string(step)); },
+        [&](FinishState s) { onMain(); events.push_back("finish" + std::to_string(int(s))); });
+    ASSERT_NE(job, nullptr);
+    ASSERT_TRUE(SpinUntil([&] { return !events.empty() && events.back().rfind("finish", 0) == 0; }));
+    const std::vector<std::string> expected = {"start", "1", "2", "3", "4", "5", "6",
+                                               "7",     "8", "9", "10", "finish0"};
+    EXPECT_EQ(events, expected);
+    EXPECT_TRUE(mainThreadOnly);
+    const auto results = job->simplifications();
+    ASSERT_FALSE(results.isEmpty());
+    for (const auto& r : results) {
+        EXPECT_LE(r.bounds().right(), 160.0) << "divided by the scale";
+        EXPECT_LT(r.dominantColorIndex(), 4u);
+    }
+    job->cancel();
+    EXPECT_TRUE(job->simplifications().isEmpty()) << "empty once cancelled";
+
+    EXPECT_EQ(KRVVision::simplificationProviderForImage(Platform::Image(), 1, 5, {}, {}, {}),
+              nullptr);
+
+    // A picture the detector refuses still closes the progress window.
+    std::vector<FinishState> finishes;
+    auto failing = KRVVision::simplificationProviderForImage(
+        ImageOf(QImage(0, 0, QImage::Format_RGBA8888), {10, 10}), 1, 5, {}, {},
+        [&](FinishState s) { finishes.push_back(s); });
+    ASSERT_NE(failing, nullptr);
+    ASSERT_TRUE(SpinUntil([&] { return !finishes.empty(); }));
+    EXPECT_EQ(finishes, std::vector<FinishState>{FinishState::Failed});
+}
+
+TEST(VisionAutoSimplify, ReversedDetailBoundsAndDescription) {
+    struct Case {
+        quint64 detail, level;
+    } cases[] = {{0, 10}, {8, 2}, {9, 1}, {10, 0}};
+    for (const auto& c : cases)
+        EXPECT_EQ(AutoSimplifyImplementation(Platform::Image(), 1, c.detail, {}, {}, {}).detail(),
+                  c.level);
+    EXPECT_EQ(KRVVSimplification(QRectF(1, 2, 3, 4), 2).description(),
+              QStringLiteral(" bounds:{{1, 2}, {3, 4}} colorIndex:2"));
 }
