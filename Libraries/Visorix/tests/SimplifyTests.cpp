@@ -201,3 +201,25 @@ TEST(VisionTextBlocks, PaletteIndicesAreTheClusters) {
     SuiTextBlocks custom{{}, SuiTextBlocks::CustomColor, {1, 2, 3}};
     EXPECT_EQ(none.GetColor(custom), cv::Scalar(1, 2, 3));
 }
+
+// Kept as the palette rules were tuned: hue is a plain number, and the grey of a red-first
+// picture is weighed with blue-first codes (red counts as blue).
+TEST(VisionTextBlocks, HueIsNotWrappedAndChannelsAreTakenAsBlueFirst) {
+    struct Case {
+        cv::Scalar a, b;
+        double distance;
+    } cases[] = {{{0, 255, 255}, {179, 255, 255}, 179.0}, {{10, 0, 0}, {13, 4, 0}, 5.0}};
+    for (const auto& c : cases)
+        EXPECT_DOUBLE_EQ(HsvDistance(c.a, c.b), c.distance);
+
+    // Pure red (RGBA) on black: with blue-first weights its grey is 0.114 x 255 = 29, so the
+    // edge is weak, but a blue-first picture of the same red gives 76.
+    SuiMorphologyBasedTextBlockDetector detector;
+    detector.DetailLevelToTechnicalSettings(1);
+    cv::Mat redFirst(40, 60, CV_8UC4, cv::Scalar(0, 0, 0, 255));
+    redFirst(cv::Rect(10, 10, 30, 12)).setTo(cv::Scalar(255, 0, 0, 255));
+    cv::Mat grey;
+    cv::cvtColor(redFirst, grey, cv::COLOR_BGR2GRAY);
+    EXPECT_EQ(grey.at<uchar>(15, 15), 29);
+    EXPECT_EQ(detector.FindInterestingRects(redFirst).size(), 1u);
+}

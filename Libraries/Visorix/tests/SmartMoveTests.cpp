@@ -239,3 +239,19 @@ TEST(VisionSmartMove, ColourBytesAreComparedAsTheyAreDrawn) {
     ASSERT_EQ(labelled.size(), 1u);
     EXPECT_EQ(labelled.front().ElementCount(), 3200u);
 }
+
+// The drawn RGBA bytes are the predicate's L, a and b: red 100 and 110 with green and blue
+// 128 are 5.49 apart, so they join at tolerance 6 and part at 5.
+TEST(VisionSmartMove, RedGreenBlueBytesArePlayedAsLab) {
+    cv::Mat image(20, 40, CV_8UC4, cv::Scalar(100, 128, 128, 255));
+    image(cv::Rect(20, 0, 20, 20)).setTo(cv::Scalar(110, 128, 128, 255));
+    struct Case {
+        float tolerance;
+        std::size_t components;
+    } cases[] = {{6.0f, 1}, {5.0f, 2}};
+    for (const auto& c : cases)
+        EXPECT_EQ(Label(image, true, true, AssociationFunctionFactory::DeltaE2000(c.tolerance))
+                      .size(),
+                  c.components)
+            << c.tolerance;
+}

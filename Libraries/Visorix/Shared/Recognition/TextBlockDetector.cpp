@@ -21,12 +21,12 @@ cv::Scalar ConvertScalar(const cv::Scalar& colour, int code) {
     return cv::Scalar(v[0], v[1], v[2], 0);
 }
 
+} // namespace
+
 double HsvDistance(const cv::Scalar& a, const cv::Scalar& b) {
     return std::sqrt((a[0] - b[0]) * (a[0] - b[0]) + (a[1] - b[1]) * (a[1] - b[1]) +
                      (a[2] - b[2]) * (a[2] - b[2]));
 }
-
-} // namespace
 
 void SuiManager::Reset() {
     _dominantColors.clear();

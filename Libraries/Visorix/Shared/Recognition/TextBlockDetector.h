@@ -51,6 +51,10 @@ private:
     std::vector<SuiTextBlocks> _textBlocks;
 };
 
+// Euclidean distance of two 8-bit HSV colours; hue is not taken round the circle (0 and 179
+// are far apart), as the block colour rules expect.
+double HsvDistance(const cv::Scalar& a, const cv::Scalar& b);
+
 // Finds blocks of text or dense detail by morphology (sharpen, gradient, Otsu, horizontal
 // closing, outer contours dense enough), gives each a colour and a palette index. Channels
 // are used in the order they come, with blue-green-red conversion codes.
