@@ -255,3 +255,28 @@ TEST(VisionSmartMove, RedGreenBlueBytesArePlayedAsLab) {
                   c.components)
             << c.tolerance;
 }
+
+// Not keeping the elements of a component whose box already fails the size filter changes
+// nothing in the result: same components, same ids, same pixels.
+TEST(VisionLabelling, ComponentsRejectedByBoxAreaGiveTheSameResult) {
+    cv::Mat image = Screen();
+    cv::rectangle(image, cv::Rect(0, 0, 300, 4), cv::Scalar(10, 10, 10, 255), cv::FILLED);
+    const double area = 300.0 * 200.0;
+    auto accept = [&](const ImageComponent<uchar>& c) {
+        return AcceptComponentSize(c, area, 0.001, 1.0, 50, 5);
+    };
+    const auto predicate = AssociationFunctionFactory::DeltaE2000(5);
+    const auto all = ImageUtilities::ConnectedComponents(
+        image, {}, true, true, predicate, accept, std::make_shared<NoProgress>(),
+        CancellationToken::None());
+    const auto bounded = ImageUtilities::ConnectedComponents(
+        image, {}, true, true, predicate, accept, std::make_shared<NoProgress>(),
+        CancellationToken::None(), 0.99 * area);
+    ASSERT_EQ(all.size(), 4u) << "the bar, two rectangles and the square; no background";
+    ASSERT_EQ(bounded.size(), all.size());
+    for (auto a = all.begin(), b = bounded.begin(); a != all.end(); ++a, ++b) {
+        EXPECT_EQ(a->Id(), b->Id());
+        EXPECT_TRUE(*a == *b);
+        EXPECT_EQ(a->TerminationPoints().size(), b->TerminationPoints().size());
+    }
+}

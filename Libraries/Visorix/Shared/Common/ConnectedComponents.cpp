@@ -1,6 +1,7 @@
 #include "Libraries/Visorix/Shared/Common/ImageUtilities.h"
 
 #include <algorithm>
+#include <limits>
 #include <stdexcept>
 #include <vector>
 
@@ -19,7 +20,7 @@ std::list<ImageComponent<uchar>> Label(const cv::Mat& image,
                                        const Predicate& association,
                                        const ImageUtilities::ComponentFilter& accept,
                                        const std::shared_ptr<IProgress>& progress,
-                                       const CancellationToken& token) {
+                                       const CancellationToken& token, double rejectedBoxArea) {
     const int rows = image.rows, cols = image.cols;
     PixelProgressReporter reporter(rows * cols, 200, progress, progress->CurrentStep(), 1);
     std::list<ImageComponent<uchar>> result;
@@ -49,13 +50,24 @@ std::list<ImageComponent<uchar>> Label(const cv::Mat& image,
             auto terminations = std::make_shared<PointStack>();
             work.clear();
             work.push_back({x, y});
+            int minX = x, maxX = x, minY = y, maxY = y;
+            bool rejected = false;
             while (!work.empty()) {
                 const cv::Point p = work.back();
                 work.pop_back();
                 seen(p.x, p.y) = 1;
                 const cv::Scalar_<uchar> colour =
                     ImageUtilities::UncheckedValue(image, channels, p.x, p.y);
-                elements.emplace_back(p, colour);
+                if (!rejected) {
+                    elements.emplace_back(p, colour);
+                    minX = std::min(minX, p.x), maxX = std::max(maxX, p.x);
+                    minY = std::min(minY, p.y), maxY = std::max(maxY, p.y);
+                    if (double(maxX - minX + 1) * double(maxY - minY + 1) >= rejectedBoxArea) {
+                        rejected = true;
+                        elements.clear();
+                        *terminations = PointStack();
+                    }
+                }
                 const cv::Scalar_<uchar>& reference = compareWithSeed ? seedColour : colour;
                 for (int qy = p.y - 1; qy <= p.y + 1; ++qy) {
                     if (qy < 0 || qy >= rows)
@@ -77,12 +89,14 @@ std::list<ImageComponent<uchar>> Label(const cv::Mat& image,
                                 return {};
                             }
                             reporter.PixelProcessed();
-                        } else {
+                        } else if (!rejected) {
                             terminations->push({qx, qy});
                         }
                     }
                 }
             }
+            if (rejected)
+                continue;
             ImageComponent<uchar> component(counter, size, std::move(elements), terminations);
             if (accept && !accept(component))
                 continue;
@@ -100,13 +114,22 @@ std::list<ImageComponent<uchar>> ImageUtilities::ConnectedComponents(
     cv::Mat image, const std::list<cv::Scalar_<uchar>>& valuesToSkip, bool eightConnected,
     bool compareWithSeed, const AssociationFunction& association, const ComponentFilter& accept,
     std::shared_ptr<IProgress> progress, CancellationToken token) {
+    return ConnectedComponents(image, valuesToSkip, eightConnected, compareWithSeed, association,
+                               accept, std::move(progress), std::move(token),
+                               std::numeric_limits<double>::infinity());
+}
+
+std::list<ImageComponent<uchar>> ImageUtilities::ConnectedComponents(
+    cv::Mat image, const std::list<cv::Scalar_<uchar>>& valuesToSkip, bool eightConnected,
+    bool compareWithSeed, const AssociationFunction& association, const ComponentFilter& accept,
+    std::shared_ptr<IProgress> progress, CancellationToken token, double rejectedBoxArea) {
     progress->OnStart();
     // The memoised predicate, the usual one here, is called without std::function.
     if (const auto* memoised = association.target<MemoisedDeltaE2000Predicate>())
         return Label(image, valuesToSkip, eightConnected, compareWithSeed, *memoised, accept,
-                     progress, token);
+                     progress, token, rejectedBoxArea);
     return Label(image, valuesToSkip, eightConnected, compareWithSeed, association, accept,
-                 progress, token);
+                 progress, token, rejectedBoxArea);
 }
 
 } // namespace KRVV::Common

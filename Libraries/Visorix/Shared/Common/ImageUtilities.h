@@ -90,6 +90,14 @@ public:
         bool compareWithSeed, const AssociationFunction& association,
         const ComponentFilter& accept, std::shared_ptr<IProgress> progress,
         CancellationToken token);
+    // The same, for a filter that rejects every component whose bounding box reaches the
+    // given area: such a component (the background, usually) is still grown, so that its
+    // pixels seed nothing, but its elements are not kept.
+    static std::list<ImageComponent<uchar>> ConnectedComponents(
+        cv::Mat image, const std::list<cv::Scalar_<uchar>>& valuesToSkip, bool eightConnected,
+        bool compareWithSeed, const AssociationFunction& association,
+        const ComponentFilter& accept, std::shared_ptr<IProgress> progress,
+        CancellationToken token, double rejectedBoxArea);
 };
 
 // Equal when they cover the same positions of images of the same size; ids, colours, order

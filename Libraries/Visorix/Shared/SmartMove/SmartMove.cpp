@@ -99,8 +99,10 @@ ComponentList GetSmartMoveComponents(const cv::Mat& image, const AssociationFunc
                                    params.PixelPruningMinimumLengthSize()) &&
                !IsContainedInIgnoredRect(component, ignored);
     };
+    // A box at least this large fails the size filter, so labelling need not keep it.
+    const double rejected = (1.0 - params.PruneLargeComponentsThreshold() / 100.0) * imageArea + kEpsilon;
     ComponentList components = ImageUtilities::ConnectedComponents(
-        image, {}, true, true, association, accept, nested, params.token);
+        image, {}, true, true, association, accept, nested, params.token, rejected);
     if (params.token.Cancelled()) {
         progress->OnFinish(FinishState::Cancelled);
         return components;
