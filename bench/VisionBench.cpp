@@ -5,19 +5,30 @@
 //   5120 x 2880 < 400 ms), beside cv::floodFill;
 // - lasso snapping around a window at 2880 x 1800 (< 1 s), beside one cv::Canny of the mask;
 // - content-aware fill of a 500 x 500 hole at 2880 x 1800 (< 100 ms), beside cv::inpaint
-//   (Telea) of the same hole.
+//   (Telea) of the same hole;
+// - Smart Move detection at 1920 x 1080 (< 1 s) and 2880 x 1800 (< 2.5 s, peak memory
+//   < 1.2 GB), and its phases, beside cv::connectedComponentsWithStats of the thresholded
+//   picture;
+// - dominant colours of the reduced picture (< 200 ms), beside one cv::kmeans of its samples;
+// - Auto-Simplify at 2880 x 1800 (< 3 s) and its stages.
 #include "Libraries/Visorix/Shared/Common/AssociationFunctions.h"
 #include "Libraries/Visorix/Shared/Common/ImageUtilities.h"
 #include "Libraries/Visorix/Shared/Inpainting/Lingo6Inpainter.h"
+#include "Libraries/Visorix/Shared/Recognition/DominantColors.h"
+#include "Libraries/Visorix/Shared/Recognition/TextBlockDetector.h"
 #include "Libraries/Visorix/Shared/Selection/GlobalWandSelector.h"
 #include "Libraries/Visorix/Shared/Selection/LassoSelector.h"
 #include "Libraries/Visorix/Shared/Selection/WandSelector.h"
+#include "Libraries/Visorix/Shared/SmartMove/SmartMove.h"
 
 #include <benchmark/benchmark.h>
 
 #include <opencv2/imgproc.hpp>
 #include <opencv2/photo.hpp>
 
+#include <sys/resource.h>
+
+#include <chrono>
 #include <random>
 #include <vector>
 
@@ -202,5 +213,147 @@ void BM_OpenCVInpaintTelea(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_OpenCVInpaintTelea)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+double peakMegabytes() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_maxrss) / 1024.0;
+}
+
+// Smart Move as the facade runs it: the drawn RGBA picture, the user's default tolerance.
+void BM_SmartMoveDetection(benchmark::State& state) {
+    const cv::Mat picture = screenshot(int(state.range(0)), int(state.range(1)));
+    std::size_t found = 0;
+    for (auto _ : state) {
+        const auto components = Common::SmartMove::GetSmartMoveComponents(
+            picture, Common::AssociationFunctionFactory::MemoisedDeltaE2000(kTolerance),
+            Common::SmartMove::SmartMoveParams());
+        found = components.size();
+    }
+    state.counters["components"] = double(found);
+    state.counters["peakMB"] = peakMegabytes();
+}
+BENCHMARK(BM_SmartMoveDetection)->Args({1920, 1080})->Args({2880, 1800})
+    ->Unit(benchmark::kMillisecond);
+
+// The phases: labelling with the size filter, then merging, then sorting.
+void BM_SmartMovePhases(benchmark::State& state) {
+    const cv::Mat picture = screenshot(2880, 1800);
+    const Common::SmartMove::SmartMoveParams params;
+    const double area = double(picture.rows) * double(picture.cols);
+    auto accept = [&](const Common::ImageComponent<uchar>& c) {
+        return Common::SmartMove::AcceptComponentSize(c, area, 0.001, 1.0, 50, 5);
+    };
+    double label = 0, merge = 0, sort = 0;
+    for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
+        auto components = Common::ImageUtilities::ConnectedComponents(
+            picture, {}, true, true,
+            Common::AssociationFunctionFactory::MemoisedDeltaE2000(kTolerance), accept,
+            std::make_shared<Common::NoProgress>(), Common::CancellationToken::None());
+        const auto t1 = std::chrono::steady_clock::now();
+        Common::SmartMove::CombineComponentsByDistance({picture.cols, picture.rows}, 5, 5.0,
+                                                       components,
+                                                       std::make_shared<Common::NoProgress>());
+        const auto t2 = std::chrono::steady_clock::now();
+        Common::SmartMove::SortComponentsByAreaIncreasing(components);
+        const auto t3 = std::chrono::steady_clock::now();
+        label += std::chrono::duration<double, std::milli>(t1 - t0).count();
+        merge += std::chrono::duration<double, std::milli>(t2 - t1).count();
+        sort += std::chrono::duration<double, std::milli>(t3 - t2).count();
+    }
+    const double n = double(state.iterations());
+    state.counters["label_ms"] = label / n;
+    state.counters["merge_ms"] = merge / n;
+    state.counters["sort_ms"] = sort / n;
+}
+BENCHMARK(BM_SmartMovePhases)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_OpenCVConnectedComponentsWithStats(benchmark::State& state) {
+    cv::Mat gray, binary;
+    cv::cvtColor(screenshot(int(state.range(0)), int(state.range(1))), gray, cv::COLOR_RGBA2GRAY);
+    cv::threshold(gray, binary, 0, 255, cv::THRESH_BINARY | cv::THRESH_OTSU);
+    for (auto _ : state) {
+        cv::Mat labels, stats, centroids;
+        benchmark::DoNotOptimize(cv::connectedComponentsWithStats(binary, labels, stats, centroids, 8));
+    }
+}
+BENCHMARK(BM_OpenCVConnectedComponentsWithStats)->Args({1920, 1080})->Args({2880, 1800})
+    ->Unit(benchmark::kMillisecond);
+
+// The facade reduces a 2880 x 1800 picture by 4 to 720 x 450 before clustering.
+void BM_DominantColours(benchmark::State& state) {
+    cv::Mat reduced;
+    cv::resize(screenshot(2880, 1800), reduced, cv::Size(720, 450), 0, 0, cv::INTER_AREA);
+    for (auto _ : state) {
+        cv::theRNG().state = 1;
+        benchmark::DoNotOptimize(Recognition::FindDominantColors(4, reduced).size());
+    }
+}
+BENCHMARK(BM_DominantColours)->Unit(benchmark::kMillisecond);
+
+void BM_OpenCVKMeansOnce(benchmark::State& state) {
+    cv::Mat reduced;
+    cv::resize(screenshot(2880, 1800), reduced, cv::Size(720, 450), 0, 0, cv::INTER_AREA);
+    const cv::Mat samples = Recognition::ConvertToBGR_32F(reduced);
+    for (auto _ : state) {
+        cv::theRNG().state = 1;
+        cv::Mat labels, centres;
+        cv::kmeans(samples, 4, labels, cv::TermCriteria(cv::TermCriteria::COUNT, 10, 1.0), 1,
+                   cv::KMEANS_PP_CENTERS, centres);
+        benchmark::DoNotOptimize(centres.data);
+    }
+}
+BENCHMARK(BM_OpenCVKMeansOnce)->Unit(benchmark::kMillisecond);
+
+void BM_AutoSimplify(benchmark::State& state) {
+    const cv::Mat picture = screenshot(2880, 1800);
+    std::size_t blocks = 0;
+    for (auto _ : state) {
+        cv::theRNG().state = 1;
+        Recognition::SuiManager manager;
+        Recognition::SuiMorphologyBasedTextBlockDetector detector;
+        detector.Process(picture, manager, 5, std::make_shared<Common::NoProgress>(),
+                         Common::CancellationToken::None());
+        blocks = manager.Size();
+    }
+    state.counters["blocks"] = double(blocks);
+}
+BENCHMARK(BM_AutoSimplify)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Auto-Simplify's stages one by one, in milliseconds per run.
+void BM_AutoSimplifyStages(benchmark::State& state) {
+    const cv::Mat picture = screenshot(2880, 1800);
+    Recognition::SuiMorphologyBasedTextBlockDetector detector;
+    detector.DetailLevelToTechnicalSettings(5);
+    double t[5] = {};
+    auto ms = [](auto a, auto b) { return std::chrono::duration<double, std::milli>(b - a).count(); };
+    for (auto _ : state) {
+        cv::theRNG().state = 1;
+        Recognition::SuiManager manager;
+        const auto t0 = std::chrono::steady_clock::now();
+        const cv::Mat sharpened = detector.Unsharp(picture);
+        const auto t1 = std::chrono::steady_clock::now();
+        const auto rects = detector.PruneOutsideRects(
+            detector.PruneSmallRects(detector.FindInterestingRects(sharpened)));
+        const auto t2 = std::chrono::steady_clock::now();
+        for (const auto& [rect, colour] : detector.FindRectColors(picture, rects))
+            manager.Add({{rect}, Recognition::SuiTextBlocks::CustomColor, colour});
+        const auto t3 = std::chrono::steady_clock::now();
+        detector.FindDominantColorsForManager(manager);
+        const auto t4 = std::chrono::steady_clock::now();
+        manager.SetBackgroundColor(detector.FindBackgroundColor(picture));
+        const auto t5 = std::chrono::steady_clock::now();
+        t[0] += ms(t0, t1), t[1] += ms(t1, t2), t[2] += ms(t2, t3), t[3] += ms(t3, t4),
+            t[4] += ms(t4, t5);
+    }
+    const double n = double(state.iterations());
+    state.counters["unsharp_ms"] = t[0] / n;
+    state.counters["rects_ms"] = t[1] / n;
+    state.counters["rectColours_ms"] = t[2] / n;
+    state.counters["palette_ms"] = t[3] / n;
+    state.counters["background_ms"] = t[4] / n;
+}
+BENCHMARK(BM_AutoSimplifyStages)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace

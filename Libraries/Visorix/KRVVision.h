@@ -1,13 +1,130 @@
 #pragma once
 
 #include "Libraries/Visorix/EUIObject.h"
+#include "Libraries/Visorix/Shared/Common/CancellationToken.h"
+#include "Libraries/Visorix/Shared/Common/ImageComponent.h"
+#include "Libraries/Visorix/Shared/Common/Progress.h"
+#include "Libraries/Visorix/Shared/SmartMove/SmartMove.h"
+#include "Platform/Graphics/Image.h"
 
-// What the editor asks of the vision framework's facade about stored detection results.
-// Implementations are safe to call from any thread.
+#include <QColor>
+#include <QImage>
+#include <QList>
+#include <QPointF>
+#include <QRectF>
+
+#include <opencv2/core.hpp>
+
+#include <functional>
+#include <list>
+#include <mutex>
+#include <optional>
+
+class KRVVSimplificationProvider;
+
+// The state of an operation's end as the facade's callers see it (values of FinishState).
+using EFinishState = KRVV::Common::FinishState;
+
+// The bridge between platform images and the algorithms' pixel matrices: colour matrices are
+// 8-bit RGBA, premultiplied, top row first; masks 8-bit single channel.
+namespace VisionImageBridge {
+// The image drawn at its point size times the scale (sizes truncated); empty for a null image.
+cv::Mat cvMat8UC4WithScale(const Platform::Image& image, double scale);
+cv::Mat cvMat8UC4(const Platform::Image& image);
+// A copy of the matrix: gray for one channel, premultiplied RGBA for four; null for an
+// empty matrix or another channel count.
+QImage newImageFromCVMat(const cv::Mat& matrix);
+// An image whose point size is the matrix's pixel size.
+Platform::Image imageWithCVMat(const cv::Mat& matrix);
+} // namespace VisionImageBridge
+
+// The editor's way into the vision algorithms. Each facade keeps its own detected objects and
+// its own current token behind a lock, so several documents do not disturb each other and
+// the editor may ask for masks from other threads while a detection runs. Errors of the
+// algorithms are caught here: they are logged, reported as Failed through the finish callback
+// when one is given and not yet told the end, and an empty result is returned.
 class KRVVision {
 public:
+    using StartCallback = std::function<void()>;
+    using ProgressCallback = std::function<void(unsigned step, unsigned steps, float percent)>;
+    using FinishCallback = std::function<void(EFinishState)>;
+
+    KRVVision() = default;
     virtual ~KRVVision() = default;
-    // The recognised-text object with that identifier; otherwise a new object carrying the
-    // filled mask of the detected component with that identifier; none when neither exists.
-    virtual EUIObjectRef imageRefObjectAtID(quint64 identifier) const = 0;
+    KRVVision(const KRVVision&) = delete;
+    KRVVision& operator=(const KRVVision&) = delete;
+
+    // Masks of the wand and the global colour at a pixel of the scaled image (top left
+    // origin, truncated); null on bad input.
+    QImage selectionMaskForLocalColorAtPoint(QPointF point, const Platform::Image& image,
+                                             double scale, double tolerance);
+    QImage selectionMaskForGlobalColorAtPoint(QPointF point, const Platform::Image& image,
+                                              double scale, double tolerance);
+    // Cancellable with cancelKRVVOperation; the callbacks run on the caller's thread.
+    QImage selectionMaskForLocalColorAroundLassoSelectionMask(
+        const Platform::Image& lassoMask, const Platform::Image& image, double tolerance,
+        StartCallback onStart = {}, ProgressCallback onProgress = {}, FinishCallback onFinish = {});
+    // The fill of the mask grown by 2 pixels; the grown mask becomes expandedFillImageRef.
+    Platform::Image filledImageWithExpandedLingo(const Platform::Image& image,
+                                                 const Platform::Image& mask, double scale);
+    Platform::Image filledImageWithLingo(const Platform::Image& image,
+                                         const Platform::Image& mask, double scale);
+    QImage expandedFillImageRef() const;
+    cv::Mat inPaintWithMat(const cv::Mat& image, const cv::Mat& mask);
+    cv::Mat grayScaleInMask(const Platform::Image& mask, double scale);
+    // Cancels this facade's newest cancellable operation, once.
+    void cancelKRVVOperation();
+    // The token of the newest cancellable operation; none before the first.
+    std::optional<KRVV::Common::CancellationToken> currentToken() const;
+
+    // Smart Move: the objects of the picture ordered by increasing area, each with a new
+    // identifier; the text regions (rectangles in pixels of the scaled image, top left origin)
+    // are changed in place to document points and numbered after the components.
+    QList<EUIObjectRef> generateEUIObjectsFromImage(const Platform::Image& image, double scale,
+                                                    const QList<EUIObjectRef>& textRegions,
+                                                    double tolerance, StartCallback onStart = {},
+                                                    ProgressCallback onProgress = {},
+                                                    FinishCallback onFinish = {});
+    KRVV::Common::SmartMove::SmartMoveParams setUpSmartMoveParameters(
+        const QList<EUIObjectRef>& textRegions, StartCallback onStart,
+        ProgressCallback onProgress, FinishCallback onFinish);
+    // The stored text region with that identifier, else a new object holding the filled mask
+    // of the stored component with it, else none.
+    virtual EUIObjectRef imageRefObjectAtID(quint64 identifier) const;
+    void clearInternalObjects();
+    // A tolerance suited to the picture: darker and more varied pictures get larger ones.
+    double smartMoveAutoToleranceForImage(const Platform::Image& image, double scale);
+    int maxCompID() const;
+
+    // Dominant colours, most frequent first: computed on the global queue, delivered once on
+    // the main queue (empty for an image that cannot be drawn or a count that cannot be met).
+    static void findDominantColorsOfImage(int count, const Platform::Image& image,
+                                          std::function<void(QList<QColor>)> onCompletion);
+    static QList<QColor> internalFindDominantColorsOfImage(int count, const Platform::Image& image);
+    // Starts Auto-Simplify on the global queue and returns the running job; none without an
+    // image. The detail (0 to 10) is reversed into the detector's level.
+    static std::shared_ptr<KRVVSimplificationProvider> simplificationProviderForImage(
+        const Platform::Image& image, double scale, quint64 detail, StartCallback onStart,
+        ProgressCallback onProgress, FinishCallback onFinish);
+
+    static QRectF scaleRect(const QRectF& rect, double scale, double height);
+    static cv::Rect nsRectToCVRect(const QRectF& rect);
+    // The object of a component: its box in document points, bottom left origin.
+    static EUIObjectRef objectForComponent(const KRVV::Common::ImageComponent<uchar>& component,
+                                           double scale);
+
+private:
+    KRVV::Common::CancellationToken freshToken();
+    std::shared_ptr<KRVV::Common::IProgress> progressFor(StartCallback onStart,
+                                                         ProgressCallback onProgress,
+                                                         FinishCallback onFinish,
+                                                         std::shared_ptr<bool> finished);
+
+    mutable std::mutex m_mutex;
+    int m_maxCompID = 0;
+    QImage m_expandedFillImageRef;
+    std::optional<KRVV::Common::CancellationToken> m_token;
+    // Every component detected since the last clear, in detection order, with its identifier.
+    std::list<KRVV::Common::ImageComponent<uchar>> m_internalList;
+    QList<EUIObjectRef> m_ocrEUIObjects;
 };

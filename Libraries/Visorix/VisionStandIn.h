@@ -7,9 +7,9 @@
 
 #include <mutex>
 
-// Stand-in for the vision framework until it is built: it answers from results handed to
-// it (recognised-text objects and component masks by identifier) instead of detecting
-// anything. Guarded by a lock, so the editor's background work may query it.
+// A facade for tests of the editor: it answers from results handed to it (recognised-text
+// objects and component masks by identifier) instead of detecting anything. Guarded by a
+// lock, so the editor's background work may query it.
 class VisionStandIn : public KRVVision {
 public:
     void addTextObject(const EUIObjectRef& object);

@@ -2,6 +2,7 @@
 // the editor's tools call it, and writes the result as a PNG to look at.
 #include "Libraries/Visorix/Shared/Common/ImageUtilities.h"
 #include "Libraries/Visorix/Shared/Inpainting/Lingo6Inpainter.h"
+#include "Libraries/Visorix/Shared/Recognition/TextBlockDetector.h"
 #include "Libraries/Visorix/Shared/Selection/GlobalWandSelector.h"
 #include "Libraries/Visorix/Shared/Selection/LassoSelector.h"
 #include "Libraries/Visorix/Shared/Selection/WandSelector.h"
@@ -23,8 +24,11 @@ const char* const kUsage =
     "usage: visorix-tool wand|global --in picture.png --point x,y [--tol t] --out mask.png\n"
     "       visorix-tool lasso --in picture.png --mask lasso.png [--tol t] --out mask.png\n"
     "       visorix-tool fill --in picture.png --mask area.png --out filled.png\n"
+    "       visorix-tool simplify --in picture.png [--detail d]\n"
     "The point is in pixels from the top left; the tolerance a colour distance in (0, 100]\n"
-    "(10 unless given); masks are gray pictures of the picture's size, nonzero selected.\n";
+    "(10 unless given); masks are gray pictures of the picture's size, nonzero selected.\n"
+    "simplify prints the text blocks (pixels from the top left) with their palette index,\n"
+    "the palette and the background colour; the detail is 0 to 10 (5 unless given).\n";
 
 int fail(const std::string& message) {
     std::fprintf(stderr, "visorix-tool: %s\n", message.c_str());
@@ -98,6 +102,36 @@ const std::string& required(const std::map<std::string, std::string>& options,
     return found->second;
 }
 
+// The blocks Auto-Simplify would cover, found as the editor's job finds them.
+void simplify(const cv::Mat& rgba, const std::map<std::string, std::string>& options) {
+    int detail = 5;
+    if (const auto found = options.find("--detail"); found != options.end()) {
+        char* end = nullptr;
+        const long value = std::strtol(found->second.c_str(), &end, 10);
+        detail = int(value);
+        if (found->second.empty() || *end != '\0' || value < 0 || value > 10)
+            throw std::runtime_error("the detail must be a whole number from 0 to 10");
+    }
+    // Colours come out blue, green, red: the clustering reorders the red-first picture.
+    Recognition::SuiManager manager;
+    Recognition::SuiMorphologyBasedTextBlockDetector detector;
+    cv::theRNG().state = 0x12345678;
+    detector.Process(rgba, manager, 10 - detail, std::make_shared<Common::NoProgress>(),
+                     Common::CancellationToken::None());
+    std::printf("%zu blocks (x y width height palette-index colour)\n", manager.Size());
+    for (auto block = manager.CBegin(); block != manager.CEnd(); ++block) {
+        const cv::Rect r = block->rects.front();
+        const cv::Scalar c = manager.GetColor(*block);
+        std::printf("%d %d %d %d %d #%02x%02x%02x\n", r.x, r.y, r.width, r.height,
+                    block->colorIndex, unsigned(c[2]), unsigned(c[1]), unsigned(c[0]));
+    }
+    std::printf("palette:");
+    for (const cv::Scalar& c : manager.Colors())
+        std::printf(" #%02x%02x%02x", unsigned(c[2]), unsigned(c[1]), unsigned(c[0]));
+    const cv::Scalar b = manager.BackgroundColor();
+    std::printf("\nbackground: #%02x%02x%02x\n", unsigned(b[2]), unsigned(b[1]), unsigned(b[0]));
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -106,7 +140,8 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::string command = argv[1];
-    if (command != "wand" && command != "global" && command != "lasso" && command != "fill") {
+    if (command != "wand" && command != "global" && command != "lasso" && command != "fill" &&
+        command != "simplify") {
         std::fputs(kUsage, stderr);
         return 2;
     }
@@ -123,8 +158,12 @@ int main(int argc, char** argv) {
     try {
         const cv::Mat rgba = premultipliedRGBA(readPicture(required(options, "--in"),
                                                            cv::IMREAD_UNCHANGED));
-        const std::string& out = required(options, "--out");
         auto progress = std::make_shared<Common::NoProgress>();
+        if (command == "simplify") {
+            simplify(rgba, options);
+            return 0;
+        }
+        const std::string& out = required(options, "--out");
         if (command == "wand" || command == "global") {
             const cv::Mat lab = Common::ImageUtilities::ChangeColorSpace(
                 rgba, Common::ColorSpace::RGBA, Common::ColorSpace::Lab);

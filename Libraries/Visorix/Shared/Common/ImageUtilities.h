@@ -80,6 +80,24 @@ public:
         const cv::Mat& image, const cv::Mat& mask, cv::Point origin,
         const AssociationFunction& predicate, PointStack pendingPoints,
         std::shared_ptr<IProgress> progress, CancellationToken token);
+
+    using ComponentFilter = std::function<bool(const ImageComponent<uchar>&)>;
+    // Divides the whole image into components of associated colours, seeds taken in raster
+    // order; the filter (none: keep all) decides on each finished component. Cancelled: an
+    // empty list.
+    static std::list<ImageComponent<uchar>> ConnectedComponents(
+        cv::Mat image, const std::list<cv::Scalar_<uchar>>& valuesToSkip, bool eightConnected,
+        bool compareWithSeed, const AssociationFunction& association,
+        const ComponentFilter& accept, std::shared_ptr<IProgress> progress,
+        CancellationToken token);
+    // The same, for a filter that rejects every component whose bounding box reaches the
+    // given area: such a component (the background, usually) is still grown, so that its
+    // pixels seed nothing, but its elements are not kept.
+    static std::list<ImageComponent<uchar>> ConnectedComponents(
+        cv::Mat image, const std::list<cv::Scalar_<uchar>>& valuesToSkip, bool eightConnected,
+        bool compareWithSeed, const AssociationFunction& association,
+        const ComponentFilter& accept, std::shared_ptr<IProgress> progress,
+        CancellationToken token, double rejectedBoxArea);
 };
 
 // Equal when they cover the same positions of images of the same size; ids, colours, order
