@@ -2,6 +2,7 @@
 
 #include "Platform/Core/Log.h"
 #include "Platform/Core/UserDefaults.h"
+#include "QuorbitEditor/App/VistrelThemeManager.h"
 #include "Platform/Desktop/Alert.h"
 #include "QuorbitEditor/Annotations/AnnotationsRegistration.h"
 #include "QuorbitEditor/App/EditorWindow.h"
@@ -118,6 +119,7 @@ bool EditorAppDelegate::launch(const QStringList& arguments) {
     if (!caches.isEmpty())
         createDirectoryAtPath(caches);
     CaptureHelperLauncherStandIn::launchVistrelCaptureHelper();
+    VistrelThemeManager::applyCurrentTheme();
 
     m_documents = std::make_unique<EditorDocumentController>();
     EditorDocumentController::install(m_documents.get());

@@ -2,6 +2,9 @@
 #include "QuorbitEditor/App/EditorWindow.h"
 #include "QuorbitEditor/Document/DocumentRegistration.h"
 #include "Platform/Core/NotificationCenter.h"
+#include "Libraries/KorvaneKit/KRKThemeManager.h"
+#include "Platform/Core/UserDefaults.h"
+#include "QuorbitEditor/App/VistrelThemeManager.h"
 #include "Platform/Desktop/Alert.h"
 #include "Platform/Graphics/Bitmap.h"
 #include "QuorbitEditor/Annotations/ShapeGraphic.h"
@@ -302,4 +305,30 @@ TEST(EditorWindowDocuments, EachSwitchPostsOneDocumentChangedNotification) {
         row.act();
         EXPECT_EQ(posted, row.notifications) << row.what.toStdString();
     }
+}
+
+TEST(EditorTheme, TheStoredNumberPicksTheThemeAndAnUnknownOneKeepsIt) {
+    struct Row {
+        QString before;
+        qint64 stored;
+        QString after;
+    };
+    const QList<Row> rows = {
+        {"Dark", 0, "Light"},
+        {"Light", 1, "Dark"},
+        {"Dark", 2, "Dark"},
+        {"Light", 2, "Light"},
+        {"Dark", -1, "Dark"},
+    };
+    auto& defaults = Platform::UserDefaults::standardUserDefaults();
+    const QString key = QStringLiteral("editorThemeMode402");
+    for (const Row& row : rows) {
+        KRKThemeManager::sharedInstance().setThemeKey(row.before);
+        defaults.setInteger(row.stored, key);
+        VistrelThemeManager::applyCurrentTheme();
+        EXPECT_EQ(KRKThemeManager::sharedInstance().themeKey(), row.after)
+            << row.before.toStdString() << " " << row.stored;
+    }
+    defaults.removeObjectForKey(key);
+    KRKThemeManager::sharedInstance().setThemeKey(QStringLiteral("Light"));
 }
