@@ -154,6 +154,10 @@ void EditorWindow::documentRemoved(const std::shared_ptr<MediaDocument>& documen
     showDocument(list.isEmpty() ? nullptr : list.first());
 }
 
+bool EditorWindow::textModificationsAllowed() const {
+    return m_controller && m_controller->textModificationsAllowed();
+}
+
 qsizetype EditorWindow::indexOfDocument(const std::shared_ptr<MediaDocument>& document) const {
     const TrayManagerProtocol* tray = m_documents.trayManager();
     if (!tray || !document)

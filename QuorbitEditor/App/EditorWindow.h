@@ -62,6 +62,8 @@ public:
     Platform::CommandRouter& router() { return m_router; }
     // The canvas controller of the document shown; none while no image document shows.
     const std::shared_ptr<ImageController>& imageController() const { return m_controller; }
+    // False while no image document shows.
+    bool textModificationsAllowed() const;
 
 protected:
     void closeEvent(QCloseEvent* event) override;

@@ -4,6 +4,7 @@
 #include "Platform/Core/NotificationCenter.h"
 #include "Libraries/KorvaneKit/KRKThemeManager.h"
 #include "Platform/Core/UserDefaults.h"
+#include "QuorbitEditor/App/VistrelFontManager.h"
 #include "QuorbitEditor/App/VistrelThemeManager.h"
 #include "Platform/Desktop/Alert.h"
 #include "Platform/Graphics/Bitmap.h"
@@ -331,4 +332,33 @@ TEST(EditorTheme, TheStoredNumberPicksTheThemeAndAnUnknownOneKeepsIt) {
     }
     defaults.removeObjectForKey(key);
     KRKThemeManager::sharedInstance().setThemeKey(QStringLiteral("Light"));
+}
+
+TEST(EditorFontManager, FontCommandsNeedOneSelectedObjectThatTakesText) {
+    struct Row {
+        bool single;
+        bool textAllowed;
+        bool enabled;
+    };
+    // Two objects selected (not single) disable every font command whatever the canvas says.
+    const QList<Row> rows = {
+        {false, false, false},
+        {false, true, false},
+        {true, false, false},
+        {true, true, true},
+    };
+    for (const Row& row : rows) {
+        VistrelFontManager manager([&] { return row.textAllowed; });
+        manager.setSingleGraphicSelected(row.single);
+        EXPECT_EQ(manager.validateUserInterfaceItem(), row.enabled)
+            << row.single << " " << row.textAllowed;
+    }
+}
+
+TEST(EditorFontManager, TheWindowAllowsNoTextChangeWithoutAnImageDocument) {
+    WindowFixture fixture;
+    EXPECT_FALSE(fixture.window->textModificationsAllowed());
+    VistrelFontManager manager([&] { return fixture.window->textModificationsAllowed(); });
+    manager.setSingleGraphicSelected(true);
+    EXPECT_FALSE(manager.validateUserInterfaceItem());
 }
