@@ -2,6 +2,8 @@
 
 #include "Platform/Core/Log.h"
 #include "Platform/Core/UserDefaults.h"
+#include "QuorbitEditor/App/VistrelFontManager.h"
+#include "QuorbitEditor/App/VistrelThemeManager.h"
 #include "Platform/Desktop/Alert.h"
 #include "QuorbitEditor/Annotations/AnnotationsRegistration.h"
 #include "QuorbitEditor/App/EditorWindow.h"
@@ -83,6 +85,8 @@ QStringList EditorAppDelegate::filesFromArguments(const QStringList& arguments) 
 EditorAppDelegate::EditorAppDelegate() = default;
 
 EditorAppDelegate::~EditorAppDelegate() {
+    if (VistrelFontManager::sharedFontManager() == m_fontManager.get())
+        VistrelFontManager::install(nullptr);
     if (m_documents) {
         m_documents->setEditorWindow(nullptr);
         EditorDocumentController::install(nullptr);
@@ -118,6 +122,7 @@ bool EditorAppDelegate::launch(const QStringList& arguments) {
     if (!caches.isEmpty())
         createDirectoryAtPath(caches);
     CaptureHelperLauncherStandIn::launchVistrelCaptureHelper();
+    VistrelThemeManager::applyCurrentTheme();
 
     m_documents = std::make_unique<EditorDocumentController>();
     EditorDocumentController::install(m_documents.get());
@@ -125,6 +130,9 @@ bool EditorAppDelegate::launch(const QStringList& arguments) {
     m_tray = std::make_unique<TrayManagerStandIn>(*m_documents);
     m_window = std::make_unique<EditorWindow>(*m_documents);
     m_documents->setEditorWindow(m_window.get());
+    m_fontManager = std::make_unique<VistrelFontManager>(
+        [window = m_window.get()] { return window->textModificationsAllowed(); });
+    VistrelFontManager::install(m_fontManager.get());
     m_instance.serve([this](const QStringList& paths) {
         openFiles(paths);
         m_window->activateEditorWindow();

@@ -9,6 +9,7 @@
 
 class EditorDocumentController;
 class EditorWindow;
+class VistrelFontManager;
 class TrayManagerStandIn;
 
 // What a later part of the editor provides; until then these stand-ins, named as such, keep
@@ -52,5 +53,6 @@ private:
     std::unique_ptr<EditorDocumentController> m_documents;
     std::unique_ptr<TrayManagerStandIn> m_tray;
     std::unique_ptr<EditorWindow> m_window;
+    std::unique_ptr<VistrelFontManager> m_fontManager;
     SingleInstance m_instance;
 };

@@ -1,11 +1,13 @@
 #include "QuorbitEditor/App/EditorWindow.h"
 
 #include "Platform/Core/Log.h"
+#include "Platform/Core/NotificationCenter.h"
 #include "Platform/Model/UndoManager.h"
 #include "QuorbitEditor/Document/EditorDocumentController.h"
 #include "QuorbitEditor/Document/ImageDocument.h"
 #include "QuorbitEditor/Document/MediaDocument.h"
 #include "QuorbitEditor/Document/NewImagePrompt.h"
+#include "QuorbitEditor/Document/TrayManagerProtocol.h"
 #include "QuorbitEditor/EditorCanvas/CanvasStandIns.h"
 #include "QuorbitEditor/EditorCanvas/EditorImageView.h"
 #include "QuorbitEditor/EditorCanvas/EditorScrollView.h"
@@ -98,6 +100,8 @@ void EditorWindow::showDocument(const std::shared_ptr<MediaDocument>& document) 
         m_stack->setCurrentWidget(m_empty);
     }
     updateTitle();
+    // The Move tool drops what it detected on the document shown before.
+    Platform::NotificationCenter::defaultCenter().post(kDocumentChangedNotification);
     // Keys act without their menu being opened: their items follow the document shown.
     m_router.refresh();
 }
@@ -148,6 +152,17 @@ void EditorWindow::documentRemoved(const std::shared_ptr<MediaDocument>& documen
         return;
     const auto& list = m_documents.documents();
     showDocument(list.isEmpty() ? nullptr : list.first());
+}
+
+bool EditorWindow::textModificationsAllowed() const {
+    return m_controller && m_controller->textModificationsAllowed();
+}
+
+qsizetype EditorWindow::indexOfDocument(const std::shared_ptr<MediaDocument>& document) const {
+    const TrayManagerProtocol* tray = m_documents.trayManager();
+    if (!tray || !document)
+        return TrayManagerProtocol::kNotFound;
+    return tray->indexOf(document);
 }
 
 void EditorWindow::switchDocument(int step) {

@@ -20,6 +20,10 @@ class QStackedWidget;
 // window-modal dialogs on it.
 class EditorWindow : public QMainWindow, public EditorWindowProtocol, public DocumentAddRemoveListener {
 public:
+    // Posted once each time the window starts showing another document; no object.
+    static inline const QString kDocumentChangedNotification =
+        QStringLiteral("documentChangedNotification");
+
     explicit EditorWindow(EditorDocumentController& documents);
     ~EditorWindow() override;
 
@@ -51,10 +55,15 @@ public:
     // Reads the document's file again and shows it in place of the edited one.
     void revertDocumentToSaved();
     void updateTitle();
+    // A document's place among the tray's items; not found (never 0) when it has no item.
+    qsizetype indexOfDocument(const std::shared_ptr<MediaDocument>& document) const;
+    qsizetype indexOfCurrentDocument() const { return indexOfDocument(m_current.lock()); }
     EditorScrollView* scrollView() const { return m_scrollView; }
     Platform::CommandRouter& router() { return m_router; }
     // The canvas controller of the document shown; none while no image document shows.
     const std::shared_ptr<ImageController>& imageController() const { return m_controller; }
+    // False while no image document shows.
+    bool textModificationsAllowed() const;
 
 protected:
     void closeEvent(QCloseEvent* event) override;

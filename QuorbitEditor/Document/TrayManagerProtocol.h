@@ -14,6 +14,8 @@ public:
     // The selected item's position, kNotFound without a selection.
     virtual qsizetype selectionIndex() const = 0;
     virtual bool hasMultiSelection() const = 0;
+    // The position of the document's item, kNotFound when it has none.
+    virtual qsizetype indexOf(const std::shared_ptr<MediaDocument>& document) const = 0;
     virtual void startListeningForDocumentChanges() = 0;
     virtual void stopListeningForDocumentChanges() = 0;
     virtual void removeTrayItemForDocument(const std::shared_ptr<MediaDocument>& document) = 0;

@@ -20,7 +20,7 @@ qsizetype TrayManagerStandIn::indexOf(const std::shared_ptr<MediaDocument>& docu
     for (qsizetype i = 0; i < m_items.size(); ++i)
         if (m_items[i].document.lock() == document)
             return i;
-    return -1;
+    return kNotFound;
 }
 
 void TrayManagerStandIn::documentAdded(const std::shared_ptr<MediaDocument>& document,

@@ -39,7 +39,7 @@ public:
     void moveSelectionToTrash() override;
 
     const QList<Item>& items() const { return m_items; }
-    qsizetype indexOf(const std::shared_ptr<MediaDocument>& document) const;
+    qsizetype indexOf(const std::shared_ptr<MediaDocument>& document) const override;
     void setSelection(const QList<qsizetype>& selection) { m_selection = selection; }
     bool isListening() const { return m_listening; }
     // What happened, in order: "added <index> select|keep", "removed", "archived",

@@ -1,6 +1,11 @@
 #include "QuorbitEditor/App/EditorAppDelegate.h"
 #include "QuorbitEditor/App/EditorWindow.h"
 #include "QuorbitEditor/Document/DocumentRegistration.h"
+#include "Platform/Core/NotificationCenter.h"
+#include "Libraries/KorvaneKit/KRKThemeManager.h"
+#include "Platform/Core/UserDefaults.h"
+#include "QuorbitEditor/App/VistrelFontManager.h"
+#include "QuorbitEditor/App/VistrelThemeManager.h"
 #include "Platform/Desktop/Alert.h"
 #include "Platform/Graphics/Bitmap.h"
 #include "QuorbitEditor/Annotations/ShapeGraphic.h"
@@ -16,6 +21,7 @@
 #include "TestSupport/QtPrinters.h"
 
 #include <QDir>
+#include <functional>
 #include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
@@ -239,4 +245,120 @@ TEST(EditorWindowDocuments, CommandsAreValidatedByTheHandlerThatTakesThem) {
     ASSERT_TRUE(router.perform("undo:"));
     EXPECT_FALSE(router.validate("undo:").enabled);
     EXPECT_TRUE(router.validate("redo:").enabled);
+}
+
+TEST(EditorWindowDocuments, TheIndexOfADocumentIsItsTrayPlaceAndNotFoundWithoutAnItem) {
+    QTemporaryDir dir;
+    WindowFixture fixture;
+    for (const QString& name : {QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")})
+        fixture.open(writeProject(dir.filePath(name + ".vistproj"), Qt::red));
+    // A document the tray never saw: it stopped following the list before it was added.
+    fixture.tray.stopListeningForDocumentChanges();
+    fixture.open(writeProject(dir.filePath("Untrayed.vistproj"), Qt::green));
+    fixture.tray.startListeningForDocumentChanges();
+    ASSERT_EQ(fixture.documents.documents().size(), 4);
+    ASSERT_EQ(fixture.tray.items().size(), 3);
+
+    struct Row {
+        QString name;
+        qsizetype index;
+    };
+    // Each opened document goes to the top of the tray.
+    const QList<Row> rows = {{"C", 0}, {"B", 1}, {"A", 2}, {"Untrayed", TrayManagerProtocol::kNotFound}};
+    for (const Row& row : rows) {
+        const auto document = fixture.documents.documentForURL(dir.filePath(row.name + ".vistproj"));
+        ASSERT_TRUE(document) << row.name.toStdString();
+        EXPECT_EQ(fixture.window->indexOfDocument(document), row.index) << row.name.toStdString();
+        fixture.window->showDocument(document);
+        EXPECT_EQ(fixture.window->indexOfCurrentDocument(), row.index) << row.name.toStdString();
+    }
+    EXPECT_EQ(fixture.window->indexOfDocument(nullptr), TrayManagerProtocol::kNotFound);
+}
+
+TEST(EditorWindowDocuments, EachSwitchPostsOneDocumentChangedNotification) {
+    QTemporaryDir dir;
+    WindowFixture fixture;
+    fixture.open(writeProject(dir.filePath("Only.vistproj"), Qt::red));
+    int posted = 0;
+    const auto token = Platform::NotificationCenter::defaultCenter().addObserver(
+        EditorWindow::kDocumentChangedNotification, nullptr,
+        [&](const Platform::Notification&) { ++posted; });
+    // With one document there is nothing to switch to.
+    fixture.window->switchDocument(1);
+    EXPECT_EQ(posted, 0);
+
+    fixture.open(writeProject(dir.filePath("Second.vistproj"), Qt::blue));
+    fixture.open(writeProject(dir.filePath("Third.vistproj"), Qt::green));
+    struct Row {
+        QString what;
+        std::function<void()> act;
+        int notifications;
+    };
+    const auto sameAgain = [&] { fixture.window->showDocument(fixture.window->currentDocument()); };
+    const QList<Row> rows = {
+        {"next", [&] { fixture.window->switchDocument(1); }, 1},
+        {"next, wrapping", [&] { fixture.window->switchDocument(1); }, 1},
+        {"previous", [&] { fixture.window->switchDocument(-1); }, 1},
+        {"the document already shown", sameAgain, 0},
+    };
+    for (const Row& row : rows) {
+        posted = 0;
+        row.act();
+        EXPECT_EQ(posted, row.notifications) << row.what.toStdString();
+    }
+}
+
+TEST(EditorTheme, TheStoredNumberPicksTheThemeAndAnUnknownOneKeepsIt) {
+    struct Row {
+        QString before;
+        qint64 stored;
+        QString after;
+    };
+    const QList<Row> rows = {
+        {"Dark", 0, "Light"},
+        {"Light", 1, "Dark"},
+        {"Dark", 2, "Dark"},
+        {"Light", 2, "Light"},
+        {"Dark", -1, "Dark"},
+    };
+    auto& defaults = Platform::UserDefaults::standardUserDefaults();
+    const QString key = QStringLiteral("editorThemeMode402");
+    for (const Row& row : rows) {
+        KRKThemeManager::sharedInstance().setThemeKey(row.before);
+        defaults.setInteger(row.stored, key);
+        VistrelThemeManager::applyCurrentTheme();
+        EXPECT_EQ(KRKThemeManager::sharedInstance().themeKey(), row.after)
+            << row.before.toStdString() << " " << row.stored;
+    }
+    defaults.removeObjectForKey(key);
+    KRKThemeManager::sharedInstance().setThemeKey(QStringLiteral("Light"));
+}
+
+TEST(EditorFontManager, FontCommandsNeedOneSelectedObjectThatTakesText) {
+    struct Row {
+        bool single;
+        bool textAllowed;
+        bool enabled;
+    };
+    // Two objects selected (not single) disable every font command whatever the canvas says.
+    const QList<Row> rows = {
+        {false, false, false},
+        {false, true, false},
+        {true, false, false},
+        {true, true, true},
+    };
+    for (const Row& row : rows) {
+        VistrelFontManager manager([&] { return row.textAllowed; });
+        manager.setSingleGraphicSelected(row.single);
+        EXPECT_EQ(manager.validateUserInterfaceItem(), row.enabled)
+            << row.single << " " << row.textAllowed;
+    }
+}
+
+TEST(EditorFontManager, TheWindowAllowsNoTextChangeWithoutAnImageDocument) {
+    WindowFixture fixture;
+    EXPECT_FALSE(fixture.window->textModificationsAllowed());
+    VistrelFontManager manager([&] { return fixture.window->textModificationsAllowed(); });
+    manager.setSingleGraphicSelected(true);
+    EXPECT_FALSE(manager.validateUserInterfaceItem());
 }

@@ -1,0 +1,183 @@
+// The editor window, each figure beside a baseline of the same run:
+//   - open to first paint: a 2880 × 1800 project with 200 objects opened in the editor window
+//     until its canvas has composed a frame, beside reading the same file alone.
+//     Goal: ≤ the read + 300 ms;
+//   - resident memory of the editor window with a 5120 × 2880 capture open, beside the same
+//     window empty. Goal: ≤ 180 MB more.
+// Run under the test display:
+//   scripts/test-env --monitors 2880x1800+0+0 --wm -- build/bench/EditorBench
+#include "BenchDocuments.h"
+
+#include "Platform/Core/Error.h"
+#include "QuorbitEditor/Document/DocumentRegistration.h"
+#include "QuorbitEditor/App/EditorWindow.h"
+#include "QuorbitEditor/Document/DocumentFileTypes.h"
+#include "QuorbitEditor/Document/EditorDocumentController.h"
+#include "QuorbitEditor/Document/TrayManagerStandIn.h"
+#include "QuorbitEditor/EditorCanvas/EditorCanvasRegistration.h"
+#include "QuorbitEditor/EditorCanvas/EditorImageView.h"
+#include "QuorbitEditor/EditorCanvas/EditorScrollView.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QWindow>
+
+#include <benchmark/benchmark.h>
+
+#include <fstream>
+#include <unistd.h>
+
+namespace {
+
+void ensureApplication() {
+    static int argc = 1;
+    static char name[] = "EditorBench";
+    static char* argv[] = {name, nullptr};
+    if (!QCoreApplication::instance()) {
+        new QApplication(argc, argv);
+        QuorbitDocument::registerAll();
+        QuorbitEditorCanvas::registerAll();
+    }
+}
+
+QTemporaryDir& folder() {
+    static QTemporaryDir dir;
+    return dir;
+}
+
+QString writeDocument(const std::shared_ptr<ImageDocument>& document, const QString& name) {
+    const QString path = folder().filePath(name);
+    Platform::Error error;
+    if (!document->writeToURL(path, DocumentFileTypes::kProjectType, &error))
+        qFatal("%s", qPrintable(error.message));
+    return path;
+}
+
+const QString& project200() {
+    static const QString path = [] {
+        ensureApplication();
+        return writeDocument(benchCaptureDocument(200), QStringLiteral("Bench.vistproj"));
+    }();
+    return path;
+}
+
+const QString& capture5120() {
+    static const QString path = [] {
+        ensureApplication();
+        auto document = std::make_shared<ImageDocument>();
+        QImage image(5120, 2880, QImage::Format_ARGB32_Premultiplied);
+        for (int y = 0; y < image.height(); ++y) {
+            auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+            for (int x = 0; x < image.width(); ++x)
+                line[x] = qRgb(x % 256, y % 256, (x ^ y) % 256);
+        }
+        document->setBackgroundImageRep(Platform::Bitmap(image, QSizeF(2560, 1440)));
+        document->setCanvasSize({2560, 1440});
+        return writeDocument(document, QStringLiteral("Large.vistproj"));
+    }();
+    return path;
+}
+
+double residentMegabytes() {
+    std::ifstream statm("/proc/self/statm");
+    long pages = 0, resident = 0;
+    statm >> pages >> resident;
+    return double(resident) * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+}
+
+// The editor as the program makes it: the controller, the tray stand-in, the shown window.
+struct Editor {
+    Editor() {
+        EditorDocumentController::install(&documents);
+        window = std::make_unique<EditorWindow>(documents);
+        documents.setEditorWindow(window.get());
+        window->resize(1440, 900);
+        window->show();
+        for (int i = 0; i < 500 && !(window->windowHandle() && window->windowHandle()->isExposed());
+             ++i) {
+            QApplication::processEvents(QEventLoop::AllEvents, 10);
+            QThread::msleep(2);
+        }
+        settle();
+    }
+    ~Editor() {
+        documents.setEditorWindow(nullptr);
+        window.reset();
+        EditorDocumentController::install(nullptr);
+    }
+    static void settle() {
+        for (int i = 0; i < 20; ++i)
+            QApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    // Opens the file and answers once the canvas has composed a frame of it; false when no
+    // frame came within about ten seconds.
+    bool openAndPaint(const QString& path) {
+        auto* view = window->scrollView()->imageView();
+        const int before = view->framesComposed();
+        documents.openDocumentWithContentsOfURL(path, true, {});
+        QElapsedTimer waited;
+        waited.start();
+        while (view->framesComposed() == before && waited.elapsed() < 10000)
+            QApplication::processEvents(QEventLoop::AllEvents, 1);
+        return view->framesComposed() != before;
+    }
+    void closeAll() {
+        const auto list = documents.documents();
+        for (const auto& document : list)
+            documents.removeDocument(document);
+        settle();
+    }
+
+    EditorDocumentController documents;
+    TrayManagerStandIn tray{documents};
+    std::unique_ptr<EditorWindow> window;
+};
+
+void BM_BaselineReadProject200Objects(benchmark::State& state) {
+    const QString& path = project200();
+    for (auto _ : state) {
+        auto document = std::make_shared<ImageDocument>();
+        Platform::Error error;
+        if (!document->initWithContentsOfURL(path, DocumentFileTypes::kProjectType, &error))
+            state.SkipWithError(qPrintable(error.message));
+        benchmark::DoNotOptimize(document.get());
+    }
+}
+BENCHMARK(BM_BaselineReadProject200Objects)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_OpenToFirstPaint200Objects(benchmark::State& state) {
+    const QString& path = project200();
+    Editor editor;
+    for (auto _ : state) {
+        if (!editor.openAndPaint(path)) {
+            state.SkipWithError("the canvas never painted");
+            break;
+        }
+        state.PauseTiming();
+        editor.closeAll();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_OpenToFirstPaint200Objects)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_ResidentMemory5120x2880Capture(benchmark::State& state) {
+    const QString& path = capture5120();
+    for (auto _ : state) {
+        Editor editor;
+        const double empty = residentMegabytes();
+        if (!editor.openAndPaint(path)) {
+            state.SkipWithError("the canvas never painted");
+            break;
+        }
+        Editor::settle();
+        const double open = residentMegabytes();
+        state.counters["emptyMB"] = empty;
+        state.counters["openMB"] = open;
+        state.counters["moreMB"] = open - empty;
+    }
+}
+BENCHMARK(BM_ResidentMemory5120x2880Capture)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+} // namespace
