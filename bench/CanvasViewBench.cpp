@@ -9,6 +9,8 @@
 //   - resident memory after showing a 5120 × 2880 document over an empty view. Goal: ≤ 180 MB.
 // Run under the test display:
 //   scripts/test-env --monitors 2880x1800+0+0 --wm -- build/bench/CanvasViewBench
+#include "BenchApplication.h"
+#include "BenchWidgetApplication.h"
 #include "Platform/Graphics/AttributedString.h"
 #include "QuorbitEditor/Annotations/CalloutGraphic.h"
 #include "QuorbitEditor/Annotations/FilterGraphic.h"
@@ -39,13 +41,8 @@ namespace {
 constexpr int kWidth = 2880, kHeight = 1800;
 
 void ensureApplication() {
-    static int argc = 1;
-    static char name[] = "CanvasViewBench";
-    static char* argv[] = {name, nullptr};
-    if (!QCoreApplication::instance()) {
-        new QApplication(argc, argv);
-        QFontDatabase::addApplicationFont(
-            QStringLiteral("/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf"));
+    if (ensureWidgetApplication("CanvasViewBench")) {
+        loadBenchFont();
         QuorbitEditorCanvas::registerAll();
     }
 }

@@ -7,6 +7,7 @@
 // Run under the test display:
 //   scripts/test-env --monitors 2880x1800+0+0 --wm -- build/bench/EditorBench
 #include "BenchDocuments.h"
+#include "BenchWidgetApplication.h"
 
 #include "Platform/Core/Error.h"
 #include "QuorbitEditor/Document/DocumentRegistration.h"
@@ -32,11 +33,7 @@
 namespace {
 
 void ensureApplication() {
-    static int argc = 1;
-    static char name[] = "EditorBench";
-    static char* argv[] = {name, nullptr};
-    if (!QCoreApplication::instance()) {
-        new QApplication(argc, argv);
+    if (ensureWidgetApplication("EditorBench")) {
         QuorbitDocument::registerAll();
         QuorbitEditorCanvas::registerAll();
     }

@@ -2,6 +2,7 @@
 // first painted overlay, each beside the plain Qt way of doing as much. The last one needs
 // the test desktop:
 //   scripts/test-env --monitors 1440x1800+0+0,1440x1800+1440+0 --wm -- build/bench/RegionSelectionBench
+#include "BenchWidgetApplication.h"
 #include "Libraries/KRVRegionSelection/DesktopOverlayHost.h"
 #include "Libraries/KRVRegionSelection/RegionSelectorController.h"
 
@@ -18,14 +19,7 @@
 namespace {
 
 void ensureApplication() {
-    static int argc = 1;
-    static char name[] = "bench";
-    static char* argv[] = {name, nullptr};
-    if (!QCoreApplication::instance()) {
-        if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-            qputenv("QT_QPA_PLATFORM", "offscreen");
-        new QApplication(argc, argv);
-    }
+    ensureWidgetApplication("bench");
 }
 
 QImage screenPicture(int w, int h) {
