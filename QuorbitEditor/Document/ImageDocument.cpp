@@ -23,7 +23,9 @@
 #include "QuorbitEditor/Document/ImageDocumentRenderer.h"
 #include "QuorbitEditor/Utilities/VersionCompare.h"
 
+#include <QAction>
 #include <QFile>
+#include <QMenu>
 #include <QFileInfo>
 #include <QStringList>
 
@@ -594,6 +596,13 @@ QString ImageDocument::trayBadgeStringForFileURL(const QString& path) const {
     if (path.isEmpty() || isAutosavedVistProj(path))
         return {};
     return QFileInfo(path).suffix();
+}
+
+std::unique_ptr<QMenu> ImageDocument::trayMenu() const {
+    auto menu = std::make_unique<QMenu>();
+    QAction* duplicate = menu->addAction(localized("Duplicate"));
+    duplicate->setData(QStringLiteral("duplicateDocument"));
+    return menu;
 }
 
 QString ImageDocument::sharingUTIType() const {

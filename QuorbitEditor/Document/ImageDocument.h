@@ -116,6 +116,8 @@ public:
     // "1440 x 900", with " @2x" above scale 1.
     QString canvasSizeAsString() const;
     QString trayBadgeStringForFileURL(const QString& path) const override;
+    // One item, "Duplicate" ("duplicateDocument"), without a key.
+    std::unique_ptr<QMenu> trayMenu() const override;
     QString sharingUTIType() const override;
     bool wasEditedByNewerVersion() const override;
     // A project file in the autosave folder.

@@ -8,6 +8,7 @@
 #include "QuorbitEditor/Document/SavePanel.h"
 
 #include <QDir>
+#include <QMenu>
 #include <QFileInfo>
 #include <QMutex>
 
@@ -192,4 +193,8 @@ void MediaDocument::startUnsavedSaveTimer() {
     }
     if (starter)
         starter();
+}
+
+std::unique_ptr<QMenu> MediaDocument::trayMenu() const {
+    return nullptr;
 }

@@ -11,8 +11,10 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
+class QMenu;
 struct SavePanel;
 
 // The common base of the editor's documents (image, video, animated GIF): the unsaved
@@ -52,6 +54,10 @@ public:
     }
     virtual void duplicate() {}
     virtual void importToLibrary() {}
+    // The extra menu of the document's tray item; none in the base. Each item carries its
+    // action name as its data and no handler: the tray item answers it. The menu's items are
+    // enabled as they come, not validated.
+    virtual std::unique_ptr<QMenu> trayMenu() const;
     // The file outputs share, with the canvas size and a title; none when there is none.
     virtual std::optional<KRVSharingCaptureInfo> captureInfoForSharing() { return std::nullopt; }
     virtual bool isUnsavedDoc() const { return false; }
