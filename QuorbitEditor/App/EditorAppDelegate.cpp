@@ -13,6 +13,11 @@
 #include "QuorbitEditor/Document/MediaDocument.h"
 #include "QuorbitEditor/Document/TrayManagerStandIn.h"
 #include "QuorbitEditor/EditorCanvas/EditorCanvasRegistration.h"
+#include "QuorbitEditor/AboutBox/AboutBoxController.h"
+#include "QuorbitEditor/Utilities/VersionCalculator.h"
+#include "Common/VistrelCommon/HelpLauncher.h"
+#include "Common/VistrelCommon/HelpRedirects.h"
+#include "Common/VistrelCommon/VistrelKRVRedirecter.h"
 
 #include <QApplication>
 #include <QDir>
@@ -36,6 +41,9 @@ void registerEditorDefaults() {
         {QStringLiteral("vistrelCachesFolder"), caches},
     });
 }
+
+const QString kLastLaunchedVersionKey = QStringLiteral("lastLaunchedVistrelVersion");
+const QString kHasLaunchedPreviouslyKey = QStringLiteral("hasLaunchedVistrelPreviously");
 
 bool createDirectoryAtPath(const QString& path) {
     QFileInfo info(path);
@@ -85,6 +93,8 @@ QStringList EditorAppDelegate::filesFromArguments(const QStringList& arguments) 
 EditorAppDelegate::EditorAppDelegate() = default;
 
 EditorAppDelegate::~EditorAppDelegate() {
+    if (LoggingAssertionHandler::currentHandler() == &m_assertionHandler)
+        LoggingAssertionHandler::installOnCurrentThread(nullptr);
     if (VistrelFontManager::sharedFontManager() == m_fontManager.get())
         VistrelFontManager::install(nullptr);
     if (m_documents) {
@@ -133,6 +143,10 @@ bool EditorAppDelegate::launch(const QStringList& arguments) {
     m_fontManager = std::make_unique<VistrelFontManager>(
         [window = m_window.get()] { return window->textModificationsAllowed(); });
     VistrelFontManager::install(m_fontManager.get());
+    // A failed assertion on the main thread is logged and the editor goes on.
+    LoggingAssertionHandler::installOnCurrentThread(&m_assertionHandler);
+    m_window->router().addHandler(applicationCommands(*m_window, [this] { handleReopen(); }));
+    m_safeForOpenFileToRun = true;
     m_instance.serve([this](const QStringList& paths) {
         openFiles(paths);
         m_window->activateEditorWindow();
@@ -142,8 +156,67 @@ bool EditorAppDelegate::launch(const QStringList& arguments) {
     // belong to parts not built yet, so those requests show the editor too.
     (void)parseLaunchWindow(arguments);
     m_window->show();
+    m_window->router().refresh();
     openFiles(filesFromArguments(arguments));
     return true;
+}
+
+bool EditorAppDelegate::handleReopen() {
+    if (!m_safeForOpenFileToRun)
+        return false;
+    Platform::Error ignored;
+    AutoSaveDirectoryHelper::validateAutoSaveDirectory(&ignored);
+    // The tray keeps its items itself until the real tray comes, so there is nothing to load.
+    m_window->displayEditorIfHiddenDuringLaunch();
+    // A minimised window counts as shown; asking for the editor brings it back.
+    m_window->activateEditorWindow();
+    return true;
+}
+
+Platform::CommandRouter::Handler
+EditorAppDelegate::applicationCommands(EditorWindow& window, std::function<void()> showEditor) {
+    using State = Platform::CommandRouter::State;
+    static const QStringList actions = {
+        "showVistrelAboutBox:", "hide:", "showEditor:", "enterFullScreen:", "showHelp:",
+        "showHelpForKeyboardShortcuts:", "openFeedbackURL:", "openProductSupportURL:",
+        "openLearningCenterURL:"};
+    EditorWindow* editor = &window;
+    return {QStringLiteral("application"),
+            [](const QString& action) { return actions.contains(action); },
+            [editor, showEditor](const QString& action) {
+                if (action == QLatin1String("showVistrelAboutBox:"))
+                    AboutBoxController::showAboutBox();
+                else if (action == QLatin1String("hide:"))
+                    // Linux has no hidden applications: the editor's window goes to the taskbar.
+                    editor->showMinimized();
+                else if (action == QLatin1String("showEditor:")) {
+                    if (showEditor)
+                        showEditor();
+                } else if (action == QLatin1String("enterFullScreen:"))
+                    editor->isFullScreen() ? editor->showNormal() : editor->showFullScreen();
+                else if (action == QLatin1String("showHelp:"))
+                    HelpLauncher::shared().launchHelpWithRedirect(
+                        QString::fromLatin1(kHelpRedirect_Help_Main));
+                else if (action == QLatin1String("showHelpForKeyboardShortcuts:"))
+                    HelpLauncher::shared().launchHelpWithRedirect(QStringLiteral("Keyboard_Shortcuts"));
+                else if (action == QLatin1String("openFeedbackURL:"))
+                    VistrelKRVRedirecter::launchKRVURLRedirectTag(QStringLiteral("vistrelmacfeedback"));
+                else if (action == QLatin1String("openProductSupportURL:"))
+                    VistrelKRVRedirecter::launchKRVURLRedirectTag(QStringLiteral("prodsupport"));
+                else if (action == QLatin1String("openLearningCenterURL:"))
+                    VistrelKRVRedirecter::launchKRVURLRedirectTag(
+                        QStringLiteral("vistrelmaclearningcenter"));
+            },
+            [editor](const QString& action) {
+                if (action == QLatin1String("showEditor:"))
+                    return State{!editor->isEditorWindowFrontMost() || editor->isMinimized(), false, {}};
+                if (action == QLatin1String("enterFullScreen:"))
+                    return State{editor->isVisible(), false,
+                                 editor->isFullScreen()
+                                     ? QCoreApplication::translate("EditorMenus", "Exit Full Screen")
+                                     : QCoreApplication::translate("EditorMenus", "Enter Full Screen")};
+                return State{true, false, {}};
+            }};
 }
 
 void EditorAppDelegate::openFiles(const QStringList& paths) {
@@ -152,8 +225,14 @@ void EditorAppDelegate::openFiles(const QStringList& paths) {
 }
 
 void EditorAppDelegate::willTerminate() {
+    auto& defaults = Platform::UserDefaults::standardUserDefaults();
+    defaults.setObject(QString::fromLatin1(VersionCalculator::kApplicationVersion),
+                       kLastLaunchedVersionKey);
     if (m_documents)
         writeEditedDocuments(*m_documents);
+    defaults.setBool(true, kHasLaunchedPreviouslyKey);
+    defaults.synchronize();
+    HelperAppsStandIn::terminateHelperApps();
 }
 
 void EditorAppDelegate::writeEditedDocuments(EditorDocumentController& documents) {

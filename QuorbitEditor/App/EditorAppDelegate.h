@@ -1,10 +1,13 @@
 #pragma once
 
+#include "Platform/Desktop/CommandRouter.h"
+#include "QuorbitEditor/App/LoggingAssertionHandler.h"
 #include "QuorbitEditor/App/SingleInstance.h"
 
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 
 class EditorDocumentController;
@@ -21,6 +24,10 @@ struct CaptureHelperLauncherStandIn {
 struct PreferencesUpgraderStandIn {
     static void upgradeLegacyPreferences() {}
     static void migratePrefsToLatestMajorVersion() {}
+};
+struct HelperAppsStandIn {
+    // No capture helper runs yet: there is nothing to end at quit.
+    static void terminateHelperApps() {}
 };
 
 // The editor's start-up and shutdown.
@@ -41,8 +48,17 @@ public:
 
     // The launch steps; false when the editor must quit (the error was shown).
     bool launch(const QStringList& arguments);
-    // Writes what is edited; the application's quit calls it.
+    // The quit steps: the version of this run and that it ran are stored, what is edited is
+    // written, the helpers are told to end. The application's quit calls it.
     void willTerminate();
+    // Shows the editor window, unless launch has not come far enough to show anything.
+    bool handleReopen();
+
+    // The application-wide menu commands (about, minimise, show the editor, full screen,
+    // help and the maker's pages), answered after every handler of the window. `showEditor`
+    // is what the "showEditor:" command runs.
+    static Platform::CommandRouter::Handler applicationCommands(EditorWindow& window,
+                                                                std::function<void()> showEditor);
     static void writeEditedDocuments(EditorDocumentController& documents);
     void openFiles(const QStringList& paths);
 
@@ -55,4 +71,6 @@ private:
     std::unique_ptr<EditorWindow> m_window;
     std::unique_ptr<VistrelFontManager> m_fontManager;
     SingleInstance m_instance;
+    LoggingAssertionHandler m_assertionHandler;
+    bool m_safeForOpenFileToRun = false;
 };

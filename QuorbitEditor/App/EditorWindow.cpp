@@ -1,5 +1,7 @@
 #include "QuorbitEditor/App/EditorWindow.h"
 
+#include "QuorbitEditor/App/EditorMenus.h"
+
 #include "Platform/Core/Log.h"
 #include "Platform/Core/NotificationCenter.h"
 #include "Platform/Model/UndoManager.h"
@@ -38,6 +40,7 @@ EditorWindow::EditorWindow(EditorDocumentController& documents) : m_documents(do
     m_stack->addWidget(m_scrollView);
     setCentralWidget(m_stack);
     resize(1000, 700);
+    buildRouter();
     buildMenus();
     updateTitle();
     m_documents.addDocumentAddRemoveListener(this);
@@ -296,31 +299,5 @@ void EditorWindow::buildRouter() {
 }
 
 void EditorWindow::buildMenus() {
-    buildRouter();
-    const auto add = [this](QMenu* menu, const char* action, const QString& title,
-                            const QKeySequence& key = QKeySequence()) {
-        menu->addAction(m_router.makeAction(QString::fromLatin1(action), title, key, menu));
-    };
-    QMenu* file = menuBar()->addMenu(tr("&File"));
-    add(file, "openDocument:", tr("Open..."), QKeySequence::Open);
-    add(file, "saveDocument:", tr("Save"), QKeySequence::Save);
-    add(file, "revertDocumentToSaved:", tr("Revert to Saved"));
-    file->addSeparator();
-    add(file, "terminate:", tr("Quit"), QKeySequence::Quit);
-    QMenu* edit = menuBar()->addMenu(tr("&Edit"));
-    add(edit, "undo:", tr("Undo"), QKeySequence::Undo);
-    add(edit, "redo:", tr("Redo"), QKeySequence::Redo);
-    QMenu* view = menuBar()->addMenu(tr("&View"));
-    add(view, "zoomIn:", tr("Zoom In"), QKeySequence::ZoomIn);
-    add(view, "zoomOut:", tr("Zoom Out"), QKeySequence::ZoomOut);
-    add(view, "zoomToActualSize:", tr("Actual Size"), QKeySequence(Qt::CTRL | Qt::Key_0));
-    add(view, "zoomFitInWindow:", tr("Zoom to Fit"), QKeySequence(Qt::CTRL | Qt::Key_9));
-    view->addSeparator();
-    add(view, "nextDocument:", tr("Next Document"), QKeySequence(Qt::CTRL | Qt::Key_BracketRight));
-    add(view, "previousDocument:", tr("Previous Document"),
-        QKeySequence(Qt::CTRL | Qt::Key_BracketLeft));
-    add(view, "toggleFullScreen:", tr("Enter Full Screen"),
-        QKeySequence(Qt::CTRL | Qt::META | Qt::Key_F));
-    for (QMenu* menu : {file, edit, view})
-        m_router.attach(menu);
+    EditorMenus::build(*menuBar(), m_router);
 }

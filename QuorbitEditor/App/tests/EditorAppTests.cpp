@@ -1,4 +1,8 @@
 #include "QuorbitEditor/App/EditorAppDelegate.h"
+#include "QuorbitEditor/App/EditorMenus.h"
+#include "QuorbitEditor/App/LoggingAssertionHandler.h"
+#include "QuorbitEditor/AboutBox/AboutBoxController.h"
+#include "Platform/Core/Log.h"
 #include "QuorbitEditor/App/EditorWindow.h"
 #include "QuorbitEditor/Document/DocumentRegistration.h"
 #include "Platform/Core/NotificationCenter.h"
@@ -27,6 +31,10 @@
 #include <QTemporaryDir>
 
 #include <QApplication>
+#include <QMenu>
+#include <QMenuBar>
+
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -361,4 +369,133 @@ TEST(EditorFontManager, TheWindowAllowsNoTextChangeWithoutAnImageDocument) {
     VistrelFontManager manager([&] { return fixture.window->textModificationsAllowed(); });
     manager.setSingleGraphicSelected(true);
     EXPECT_FALSE(manager.validateUserInterfaceItem());
+}
+
+TEST(EditorMenus, EveryItemHasAHandlerAndAKeyThatCannotTypeText) {
+    QTemporaryDir dir;
+    WindowFixture fixture;
+    // The canvas view answers its commands while it shows a document.
+    fixture.open(writeProject(dir.filePath("Shown.vistproj"), Qt::red));
+    auto& router = fixture.window->router();
+    router.addHandler(EditorAppDelegate::applicationCommands(*fixture.window, {}));
+    QHash<QKeySequence, QString> owners;
+    for (const EditorMenuItem& item : EditorMenus::items()) {
+        if (item.isSeparator())
+            continue;
+        const QString action = QString::fromLatin1(item.action);
+        EXPECT_FALSE(router.target(action).isEmpty()) << item.action << " has no handler";
+        for (const QKeySequence& key : item.shortcuts()) {
+            ASSERT_EQ(key.count(), 1) << item.action;
+            const QKeyCombination combination = key[0];
+            const bool functionKey = combination.key() >= Qt::Key_F1 && combination.key() <= Qt::Key_F35;
+            const bool modified = combination.keyboardModifiers() &
+                                  (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+            EXPECT_TRUE(functionKey || modified)
+                << item.action << ": " << key.toString().toStdString() << " would type into a text";
+            EXPECT_FALSE(owners.contains(key)) << key.toString().toStdString() << " is "
+                                               << owners.value(key).toStdString() << " and " << item.action;
+            owners.insert(key, action);
+        }
+    }
+    // The menu bar is the table: its menus, items, titles and keys, in order.
+    QStringList shown;
+    QStringList table;
+    for (QAction* menuAction : fixture.window->menuBar()->actions()) {
+        QMenu* menu = menuAction->menu();
+        ASSERT_TRUE(menu);
+        for (QAction* action : menu->actions())
+            shown.append(menu->objectName() + "|" + (action->isSeparator() ? "-" : action->text()) +
+                         "|" + QKeySequence::listToString(action->shortcuts()));
+    }
+    for (const EditorMenuItem& item : EditorMenus::items())
+        table.append(QString::fromLatin1(item.menu) + "|" +
+                     (item.isSeparator() ? "-" : QString::fromLatin1(item.title)) + "|" +
+                     QKeySequence::listToString(item.shortcuts()));
+    EXPECT_EQ(shown, table);
+}
+
+TEST(ApplicationCommands, FullScreenMinimiseAndShowEditorFollowTheWindow) {
+    WindowFixture fixture;
+    EditorWindow& window = *fixture.window;
+    int shownEditor = 0;
+    window.router().addHandler(
+        EditorAppDelegate::applicationCommands(window, [&] { ++shownEditor; }));
+    auto& router = window.router();
+    struct Row {
+        QString state;
+        std::function<void()> enter;
+        bool fullScreenEnabled;
+        QString fullScreenTitle;
+        bool showEditorEnabled;
+    };
+    const QList<Row> rows = {
+        {"hidden", [&] { window.hide(); }, false, "Enter Full Screen", true},
+        {"shown and active", [&] { window.showNormal(); QApplication::setActiveWindow(&window); },
+         true, "Enter Full Screen", false},
+        {"minimised", [&] { window.showMinimized(); }, true, "Enter Full Screen", true},
+        {"full screen", [&] { window.showFullScreen(); QApplication::setActiveWindow(&window); },
+         true, "Exit Full Screen", false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.state.toStdString());
+        row.enter();
+        QApplication::processEvents();
+        const auto fullScreen = router.validate("enterFullScreen:");
+        EXPECT_EQ(fullScreen.enabled, row.fullScreenEnabled);
+        EXPECT_EQ(fullScreen.title, row.fullScreenTitle);
+        EXPECT_EQ(router.validate("showEditor:").enabled, row.showEditorEnabled);
+    }
+
+    window.showNormal();
+    QApplication::processEvents();
+    ASSERT_TRUE(router.perform("enterFullScreen:"));
+    EXPECT_TRUE(window.isFullScreen());
+    ASSERT_TRUE(router.perform("enterFullScreen:"));
+    EXPECT_FALSE(window.isFullScreen());
+    // Hiding the application minimises its window.
+    ASSERT_TRUE(router.perform("hide:"));
+    EXPECT_TRUE(window.isMinimized());
+    ASSERT_TRUE(router.perform("showEditor:"));
+    EXPECT_EQ(shownEditor, 1);
+    ASSERT_TRUE(router.perform("showVistrelAboutBox:"));
+    ASSERT_TRUE(AboutBoxController::sharedController());
+    EXPECT_TRUE(AboutBoxController::sharedController()->isVisible());
+    AboutBoxController::sharedController()->close();
+}
+
+TEST(LoggingAssertionHandler, AFailedAssertionIsLoggedWhereAHandlerIsInstalled) {
+    QStringList logged;
+    const auto previous = Platform::Log::setSink([&](const QString& line) { logged.append(line); });
+    LoggingAssertionHandler handler;
+    LoggingAssertionHandler::installOnCurrentThread(&handler);
+    bool wentOn = false;
+    VISTREL_ASSERT(1 + 1 == 3, "arithmetic");
+    wentOn = true;
+    handler.handleFailureInMethod("zoomIn:", "<EditorImageView>", "EditorImageView.cpp", 42,
+                                  "not logged");
+    LoggingAssertionHandler::installOnCurrentThread(nullptr);
+    Platform::Log::setSink(previous);
+    EXPECT_TRUE(wentOn);
+    ASSERT_EQ(logged.size(), 2);
+    EXPECT_TRUE(logged.at(0).startsWith("NSCAssert Failure: Function ("));
+    EXPECT_TRUE(logged.at(0).contains("EditorAppTests.cpp#"));
+    EXPECT_FALSE(logged.at(0).contains("arithmetic"));
+    EXPECT_EQ(logged.at(1),
+              "NSAssert Failure: Method zoomIn: for object <EditorImageView> in EditorImageView.cpp#42");
+    // Another thread has no handler of its own.
+    LoggingAssertionHandler* other = &handler;
+    std::thread([&] { other = LoggingAssertionHandler::currentHandler(); }).join();
+    EXPECT_EQ(other, nullptr);
+}
+
+TEST(EditorWindowDocuments, AnImageDocumentsTrayMenuOffersDuplicateWithoutAKey) {
+    ImageDocument document;
+    const std::unique_ptr<QMenu> menu = document.trayMenu();
+    ASSERT_TRUE(menu);
+    ASSERT_EQ(menu->actions().size(), 1);
+    QAction* duplicate = menu->actions().first();
+    EXPECT_EQ(duplicate->text(), "Duplicate");
+    EXPECT_EQ(duplicate->data().toString(), "duplicateDocument");
+    EXPECT_TRUE(duplicate->shortcut().isEmpty());
+    EXPECT_TRUE(duplicate->isEnabled());
 }

@@ -1,0 +1,79 @@
+#include "QuorbitEditor/App/EditorMenus.h"
+
+#include "Platform/Desktop/CommandRouter.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QMenu>
+#include <QMenuBar>
+
+QList<QKeySequence> EditorMenuItem::shortcuts() const {
+    if (!keys || !*keys)
+        return {};
+    return QKeySequence::listFromString(QString::fromLatin1(keys), QKeySequence::PortableText);
+}
+
+namespace EditorMenus {
+
+const QList<EditorMenuItem>& items() {
+    // Document switching takes the tab keys of Linux programs; full screen and help take
+    // their function keys.
+    static const QList<EditorMenuItem> table = {
+        {"File", "openDocument:", QT_TRANSLATE_NOOP("EditorMenus", "Open..."), "Ctrl+O"},
+        {"File", "saveDocument:", QT_TRANSLATE_NOOP("EditorMenus", "Save"), "Ctrl+S"},
+        {"File", "revertDocumentToSaved:", QT_TRANSLATE_NOOP("EditorMenus", "Revert to Saved"), ""},
+        {"File", nullptr, nullptr, nullptr},
+        {"File", "terminate:", QT_TRANSLATE_NOOP("EditorMenus", "Quit"), "Ctrl+Q"},
+        {"Edit", "undo:", QT_TRANSLATE_NOOP("EditorMenus", "Undo"), "Ctrl+Z"},
+        {"Edit", "redo:", QT_TRANSLATE_NOOP("EditorMenus", "Redo"), "Ctrl+Shift+Z; Ctrl+Y"},
+        {"View", "zoomIn:", QT_TRANSLATE_NOOP("EditorMenus", "Zoom In"), "Ctrl++; Ctrl+="},
+        {"View", "zoomOut:", QT_TRANSLATE_NOOP("EditorMenus", "Zoom Out"), "Ctrl+-"},
+        {"View", "zoomToActualSize:", QT_TRANSLATE_NOOP("EditorMenus", "Actual Size"), "Ctrl+0"},
+        {"View", "zoomFitInWindow:", QT_TRANSLATE_NOOP("EditorMenus", "Zoom to Fit"), "Ctrl+9"},
+        {"View", nullptr, nullptr, nullptr},
+        {"View", "enterFullScreen:", QT_TRANSLATE_NOOP("EditorMenus", "Enter Full Screen"), "F11"},
+        {"Window", "hide:", QT_TRANSLATE_NOOP("EditorMenus", "Minimise"), "Ctrl+M"},
+        {"Window", "showEditor:", QT_TRANSLATE_NOOP("EditorMenus", "Show Editor"), ""},
+        {"Window", nullptr, nullptr, nullptr},
+        {"Window", "nextDocument:", QT_TRANSLATE_NOOP("EditorMenus", "Next Document"),
+         "Ctrl+PgDown; Ctrl+]"},
+        {"Window", "previousDocument:", QT_TRANSLATE_NOOP("EditorMenus", "Previous Document"),
+         "Ctrl+PgUp; Ctrl+["},
+        {"Help", "showHelp:", QT_TRANSLATE_NOOP("EditorMenus", "Vistrel Help"), "F1"},
+        {"Help", "showHelpForKeyboardShortcuts:",
+         QT_TRANSLATE_NOOP("EditorMenus", "Keyboard Shortcuts"), ""},
+        {"Help", "openLearningCenterURL:", QT_TRANSLATE_NOOP("EditorMenus", "Learning Center"), ""},
+        {"Help", "openProductSupportURL:", QT_TRANSLATE_NOOP("EditorMenus", "Product Support"), ""},
+        {"Help", "openFeedbackURL:", QT_TRANSLATE_NOOP("EditorMenus", "Send Feedback"), ""},
+        {"Help", nullptr, nullptr, nullptr},
+        {"Help", "showVistrelAboutBox:", QT_TRANSLATE_NOOP("EditorMenus", "About Vistrel 2019"), ""},
+    };
+    return table;
+}
+
+void build(QMenuBar& bar, Platform::CommandRouter& router) {
+    QMenu* menu = nullptr;
+    QString menuName;
+    for (const EditorMenuItem& item : items()) {
+        const QString name = QString::fromLatin1(item.menu);
+        if (!menu || name != menuName) {
+            menuName = name;
+            menu = bar.addMenu(QLatin1Char('&') +
+                               QCoreApplication::translate("EditorMenus", item.menu));
+            menu->setObjectName(name);
+            router.attach(menu);
+        }
+        if (item.isSeparator()) {
+            menu->addSeparator();
+            continue;
+        }
+        const QList<QKeySequence> keys = item.shortcuts();
+        QAction* action = router.makeAction(QString::fromLatin1(item.action),
+                                            QCoreApplication::translate("EditorMenus", item.title),
+                                            keys.value(0), menu);
+        action->setShortcuts(keys);
+        menu->addAction(action);
+    }
+}
+
+} // namespace EditorMenus
