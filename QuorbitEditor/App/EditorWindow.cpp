@@ -207,7 +207,7 @@ namespace {
 
 const QStringList kViewActions = {"zoomIn:", "zoomOut:", "zoomToActualSize:", "zoomFitInWindow:"};
 const QStringList kWindowActions = {"nextDocument:", "previousDocument:", "revertDocumentToSaved:",
-                                    "toggleFullScreen:", "undo:", "redo:"};
+                                    "undo:", "redo:"};
 // The canvas controller's commands; their items come with the object commands.
 const QStringList kCanvasActions = {"moveGraphicUp:",   "moveGraphicToTop:", "moveGraphicDown:",
                                     "moveGraphicToBottom:", "delete:",        "cut:",
@@ -251,8 +251,6 @@ void EditorWindow::buildRouter() {
                  switchDocument(-1);
              else if (action == QLatin1String("revertDocumentToSaved:"))
                  revertDocumentToSaved();
-             else if (action == QLatin1String("toggleFullScreen:"))
-                 isFullScreen() ? showNormal() : showFullScreen();
              else if (action == QLatin1String("undo:") && document)
                  document->undoManager()->undo();
              else if (action == QLatin1String("redo:") && document)
@@ -267,10 +265,6 @@ void EditorWindow::buildRouter() {
              if (action == QLatin1String("revertDocumentToSaved:"))
                  return enabledIf(document && !document->fileURL().isEmpty() &&
                                   document->isDocumentEdited());
-             if (action == QLatin1String("toggleFullScreen:"))
-                 return CommandRouter::State{true, false,
-                                             isFullScreen() ? tr("Exit Full Screen")
-                                                            : tr("Enter Full Screen")};
              if (action == QLatin1String("undo:"))
                  return enabledIf(undo && undo->canUndo());
              if (action == QLatin1String("redo:"))
