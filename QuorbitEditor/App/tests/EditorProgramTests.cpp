@@ -1,4 +1,5 @@
 // The built editor as a person starts it: under the test desktop, with its own session bus.
+#include "QuorbitEditor/Document/AutoSaveDirectoryHelper.h"
 #include "QuorbitEditor/Document/DocumentFileTypes.h"
 #include "QuorbitEditor/Document/DocumentRegistration.h"
 #include "QuorbitEditor/Document/ImageDocument.h"
@@ -34,9 +35,10 @@ QString editorPath() {
 }
 
 // A 600 × 400 project of one colour.
-void writeProject(const QString& path) {
+void writeProject(const QString& path, bool autoZoomToFit = false) {
     QuorbitDocument::registerAll();
     auto document = std::make_shared<ImageDocument>();
+    document->setShouldAutoZoomToFit(autoZoomToFit);
     QImage image(QSize(600, 400), QImage::Format_ARGB32_Premultiplied);
     image.fill(kCanvasColour);
     document->setBackgroundImageRep(Platform::Bitmap(image, QSizeF(600, 400)));
@@ -64,6 +66,14 @@ QList<quint32> windows(qint64 pid, const QString& title = QString()) {
         if (!line.trimmed().isEmpty())
             ids.append(line.trimmed().toUInt());
     return ids;
+}
+
+// Runs chattr; false when the file system or the user may not set the flag.
+bool chattr(const QString& flag, const QString& path) {
+    QProcess process;
+    process.start(QStringLiteral("chattr"), {flag, path});
+    return process.waitForFinished(10000) && process.exitStatus() == QProcess::NormalExit &&
+           process.exitCode() == 0;
 }
 
 bool waitFor(const std::function<bool()>& condition) {
@@ -195,4 +205,63 @@ TEST(EditorProgram, ASecondStartHandsItsFileToTheRunningEditor) {
     }));
     EXPECT_EQ(windows(editor.pid()).size(), 1);
     ASSERT_TRUE(editor.quit(shown.first()));
+}
+
+TEST(EditorProgram, AProjectThatCannotBeWrittenIsTitledViewOnlyAndLeftAsItIs) {
+    // The sandbox's temporary folders may be on tmpfs, which has no immutable flag; the build
+    // tree is a real disk. Running as root ignores the file's mode, not the flag.
+    const QString folder = QStringLiteral(EDITOR_SCRATCH_DIR) + QStringLiteral("/view-only-") +
+                           QString::number(QCoreApplication::applicationPid());
+    QDir().mkpath(folder);
+    const QString project = folder + QStringLiteral("/Locked.vistproj");
+    writeProject(project);
+    QFile::setPermissions(project, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
+    chattr(QStringLiteral("+i"), project);
+    struct Unlock {
+        QString folder;
+        QString project;
+        ~Unlock() {
+            chattr(QStringLiteral("-i"), project);
+            QDir(folder).removeRecursively();
+        }
+    } unlock{folder, project};
+    if (QFileInfo(project).isWritable())
+        GTEST_SKIP() << "neither the mode nor chattr +i keeps this user from writing the file";
+    const QByteArray before = digest(project);
+    Editor editor({project});
+    QList<quint32> found;
+    ASSERT_TRUE(waitFor([&] {
+        found = windows(editor.pid(), "Locked (view only)");
+        return !found.isEmpty();
+    }));
+    EXPECT_EQ(windows(editor.pid()).size(), 1);
+    ASSERT_TRUE(editor.quit(found.first()));
+    EXPECT_EQ(digest(project), before);
+}
+
+TEST(EditorProgram, QuittingWritesAnEditedProjectOfTheAutosaveFolder) {
+    // A project in the autosave folder is one the editor writes itself; zooming in turns its
+    // stored zoom-to-fit off, which is a change of the project.
+    const QString autosave = AutoSaveDirectoryHelper::defaultAutoSaveDirectory();
+    ASSERT_TRUE(QDir().mkpath(autosave));
+    const QString project = QDir(autosave).filePath("2026-12-19_10-00-00.vistproj");
+    writeProject(project, true);
+    const QByteArray before = digest(project);
+    Editor editor({project});
+    QList<quint32> found;
+    ASSERT_TRUE(waitFor([&] {
+        found = windows(editor.pid(), "2026-12-19_10-00-00");
+        return !found.isEmpty();
+    }));
+    TestSupport::runTool("xdotool", {"windowactivate", "--sync", QString::number(found.first())});
+    TestSupport::runTool("xdotool", {"key", "ctrl+plus"});
+    ASSERT_TRUE(editor.quit(found.first()));
+    EXPECT_EQ(editor.process().exitCode(), 0);
+    EXPECT_NE(digest(project), before) << "the edited project was written at quit";
+    auto read = std::make_shared<ImageDocument>();
+    Platform::Error error;
+    ASSERT_TRUE(read->initWithContentsOfURL(project, DocumentFileTypes::kProjectType, &error))
+        << error.message.toStdString();
+    EXPECT_FALSE(read->shouldAutoZoomToFit());
+    QFile::remove(project);
 }
