@@ -154,8 +154,10 @@ bool EditorAppDelegate::launch(const QStringList& arguments) {
 
     // A first start opens the editor window; the preference windows and the update check
     // belong to parts not built yet, so those requests show the editor too.
-    (void)parseLaunchWindow(arguments);
+    const LaunchRequest request = parseLaunchWindow(arguments);
     m_window->show();
+    if (request.window == LaunchWindow::Editor)
+        handleReopen();
     m_window->router().refresh();
     openFiles(filesFromArguments(arguments));
     return true;
