@@ -265,3 +265,44 @@ TEST(EditorProgram, QuittingWritesAnEditedProjectOfTheAutosaveFolder) {
     EXPECT_FALSE(read->shouldAutoZoomToFit());
     QFile::remove(project);
 }
+
+TEST(EditorProgram, EveryLaunchWindowValueOpensTheEditorWindow) {
+    // The capture helper asks for a window with one argument; until the preference windows
+    // and the update check exist, each request shows the editor.
+    for (const QString& value : {QStringLiteral("Editor"), QStringLiteral("CapturePreferences"),
+                                 QStringLiteral("SharingPreferences p-1"),
+                                 QStringLiteral("CheckForUpdates"), QStringLiteral("Unknown")}) {
+        SCOPED_TRACE(value.toStdString());
+        Editor editor({QStringLiteral("-launchWindow ") + value});
+        QList<quint32> found;
+        ASSERT_TRUE(waitFor([&] {
+            found = windows(editor.pid(), "Vistrel 2019");
+            return !found.isEmpty();
+        }));
+        EXPECT_EQ(windows(editor.pid()).size(), 1);
+        ASSERT_TRUE(editor.quit(found.first()));
+        EXPECT_EQ(editor.process().exitCode(), 0);
+    }
+}
+
+TEST(EditorProgram, MinimiseTakesTheWindowAwayAndAnotherStartBringsItBack) {
+    Editor editor({});
+    QList<quint32> found;
+    ASSERT_TRUE(waitFor([&] {
+        found = windows(editor.pid(), "Vistrel 2019");
+        return !found.isEmpty();
+    }));
+    TestSupport::runTool("xdotool", {"windowactivate", "--sync", QString::number(found.first())});
+    TestSupport::runTool("xdotool", {"key", "ctrl+m"});
+    ASSERT_TRUE(waitFor([&] { return windows(editor.pid()).isEmpty(); }))
+        << "hiding the application minimises its window";
+    EXPECT_EQ(editor.process().state(), QProcess::Running);
+    Editor later({});
+    ASSERT_TRUE(later.process().waitForFinished(15000));
+    EXPECT_EQ(later.process().exitCode(), 0);
+    ASSERT_TRUE(waitFor([&] {
+        found = windows(editor.pid(), "Vistrel 2019");
+        return !found.isEmpty();
+    }));
+    ASSERT_TRUE(editor.quit(found.first()));
+}
