@@ -141,8 +141,16 @@ bool EditorAppDelegate::launch(const QStringList& arguments) {
     // A first start opens the editor window; the preference windows and the update check
     // belong to parts not built yet, so those requests show the editor too.
     (void)parseLaunchWindow(arguments);
-    m_window->show();
-    openFiles(filesFromArguments(arguments));
+    const QStringList files = filesFromArguments(arguments);
+    if (files.isEmpty()) {
+        // A start with nothing to open shows the last document, or a new untitled one.
+        m_window->displayEditorDuringLaunch();
+        return true;
+    }
+    // Named files show themselves as they open; one that fails shows its error on the
+    // window and leaves it as it is.
+    m_window->displayEditor();
+    openFiles(files);
     return true;
 }
 
