@@ -70,12 +70,21 @@ EditorWindow::EditorWindow(EditorDocumentController& documents, Platform::Clock&
                 return;
             }
     };
+    // A save under another name retitles the window showing it.
+    hooks.updateEditorWindowTitle = [this, alive = std::weak_ptr<bool>(m_alive)](ImageDocument& document) {
+        const auto current = m_current.lock();
+        if (alive.expired() || current.get() != &document || isLibraryShowing())
+            return;
+        setWindowFilePath(document.fileURL());
+        setWindowTitle(titleForDocument(&document));
+    };
     ImageDocument::setEditorHooks(hooks);
 }
 
 EditorWindow::~EditorWindow() {
     ImageDocument::EditorHooks hooks = ImageDocument::editorHooks();
     hooks.thumbnailRefreshed = {};
+    hooks.updateEditorWindowTitle = {};
     ImageDocument::setEditorHooks(hooks);
     m_documents.removeDocumentAddRemoveListener(this);
     if (TrayManagerProtocol* tray = trayManager()) {

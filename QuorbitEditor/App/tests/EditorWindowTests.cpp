@@ -747,3 +747,18 @@ TEST(EditorWindowTitles, EveryProjectExtensionGoesAndAnUnsavedNameLosesItsOwn) {
     EXPECT_EQ(EditorWindow::windowTitleForDocumentDisplayName(saved, "Shot.vistproj"),
               "Shot.vistproj");
 }
+
+TEST(EditorWindowTitles, ASaveUnderAnotherNameRetitlesTheWindow) {
+    Fixture fixture;
+    const auto document = std::dynamic_pointer_cast<ImageDocument>(fixture.open("Before"));
+    ASSERT_TRUE(document);
+    ASSERT_EQ(fixture.window->windowTitle(), "Before");
+    const QString renamed = fixture.dir.filePath("After.vistproj");
+    document->setFileURL(renamed);
+    const auto update = ImageDocument::editorHooks().updateEditorWindowTitle;
+    ASSERT_TRUE(update);
+    update(*document);
+    EXPECT_EQ(fixture.window->windowTitle(), "After");
+    EXPECT_EQ(fixture.window->windowFilePath(), renamed);
+    EXPECT_EQ(fixture.window->titleView()->text(), "After");
+}
