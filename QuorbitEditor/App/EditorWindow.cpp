@@ -132,6 +132,9 @@ void EditorWindow::themeDidChange() {
     KRKThemeManager& theme = KRKThemeManager::sharedInstance();
     QPalette colours = palette();
     colours.setColor(QPalette::Window, theme.mainPanelColor());
+    // The window's own labels (menu bar, panels' stand-ins) stay readable on it.
+    colours.setColor(QPalette::WindowText, theme.textColor());
+    colours.setColor(QPalette::ButtonText, theme.textColor());
     setPalette(colours);
     setAutoFillBackground(true);
     m_titleView->updateTitleBarTextColor();
