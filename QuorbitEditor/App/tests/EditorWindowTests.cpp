@@ -762,3 +762,29 @@ TEST(EditorWindowTitles, ASaveUnderAnotherNameRetitlesTheWindow) {
     EXPECT_EQ(fixture.window->windowFilePath(), renamed);
     EXPECT_EQ(fixture.window->titleView()->text(), "After");
 }
+
+TEST(EditorWindowSidebar, TheCanvasRefitsWhenTheSidebarComesAndGoes) {
+    Fixture fixture;
+    fixture.window->resize(1000, 700);
+    fixture.showAsMain();
+    const QString path = writeProject(fixture.dir.filePath("Wide.vistproj"), QSize(3000, 1000));
+    fixture.documents.openDocumentWithContentsOfURL(path, true, {});
+    auto document = std::dynamic_pointer_cast<ImageDocument>(fixture.window->currentDocument());
+    ASSERT_TRUE(document);
+    document->setShouldAutoZoomToFit(true);
+    EditorImageView* view = fixture.window->scrollView()->imageView();
+    view->zoomFitAndAdjustFrame();
+    processEventsFor(300);
+    const double withSidebar = view->zoomLevel();
+    ASSERT_LT(withSidebar, 1.0);
+    auto& area = fixture.window->editorViewController().imageEditor();
+    area.toggleSidebar();
+    ASSERT_TRUE(waitUntil([&] { return view->zoomLevel() > withSidebar + 0.01; }));
+    // The canvas is wide: the width freed by the sidebar decides the new fit.
+    EXPECT_NEAR(view->zoomLevel() / withSidebar,
+                double(fixture.window->scrollView()->width()) /
+                    (fixture.window->scrollView()->width() - ImageEditorViewController::kSidebarWidth),
+                0.05);
+    area.toggleSidebar();
+    ASSERT_TRUE(waitUntil([&] { return std::abs(view->zoomLevel() - withSidebar) < 0.005; }));
+}
