@@ -773,10 +773,14 @@ TEST(EditorWindowSidebar, TheCanvasRefitsWhenTheSidebarComesAndGoes) {
     ASSERT_TRUE(document);
     document->setShouldAutoZoomToFit(true);
     EditorImageView* view = fixture.window->scrollView()->imageView();
-    view->zoomFitAndAdjustFrame();
-    processEventsFor(300);
+    // Once the window has its size and its live resize has ended, the canvas fits.
+    ASSERT_TRUE(waitUntil([&] {
+        if (!view->inLiveResize())
+            view->zoomFitAndAdjustFrame();
+        return view->zoomLevel() < 1.0;
+    }));
+    processEventsFor(200);
     const double withSidebar = view->zoomLevel();
-    ASSERT_LT(withSidebar, 1.0);
     auto& area = fixture.window->editorViewController().imageEditor();
     area.toggleSidebar();
     ASSERT_TRUE(waitUntil([&] { return view->zoomLevel() > withSidebar + 0.01; }));
