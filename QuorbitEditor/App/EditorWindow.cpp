@@ -652,7 +652,10 @@ void EditorWindow::closeEvent(QCloseEvent* event) {
             windowWillClose();
             hide();
             // Nothing is left on screen to reopen the window from: closing it ends the editor.
-            QApplication::quit();
+            if (m_quit)
+                m_quit();
+            else
+                QApplication::quit();
         });
 }
 

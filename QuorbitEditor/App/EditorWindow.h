@@ -110,8 +110,10 @@ public:
     void fireUnsavedDocumentDataSave();
     bool unsavedDocumentDataSaveIsPending() const { return m_autosaveTimer.isActive(); }
     void saveUnsavedDocumentDataThreaded(bool background);
-    // Closing the window: the review, then every document, then windowWillClose.
+    // Closing the window: the review, then every document, then windowWillClose, then the
+    // program ends (`setQuitHandler` replaces the application's quit, for tests).
     void windowWillClose();
+    void setQuitHandler(std::function<void()> quit) { m_quit = std::move(quit); }
 
     // The tray.
     qsizetype numberOfItemsShownInTray() const;
@@ -193,5 +195,6 @@ private:
     bool m_windowClosing = false;
     Platform::Timer m_autosaveTimer;
     Platform::ObserverToken m_themeObservation;
+    std::function<void()> m_quit;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };

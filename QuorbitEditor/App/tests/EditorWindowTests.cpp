@@ -792,3 +792,36 @@ TEST(EditorWindowSidebar, TheCanvasRefitsWhenTheSidebarComesAndGoes) {
     area.toggleSidebar();
     ASSERT_TRUE(waitUntil([&] { return std::abs(view->zoomLevel() - withSidebar) < 0.005; }));
 }
+
+TEST(EditorWindowClosing, ClosingTheWindowReviewsTheEditedDocumentsFirst) {
+    Fixture fixture;
+    fixture.showAsMain();
+    int quits = 0;
+    fixture.window->setQuitHandler([&] { ++quits; });
+    fixture.openInTrayOrder({"A", "B"});
+    ASSERT_TRUE(fixture.window->setDocumentAtIndex(1));
+    edit(*fixture.window);
+    ASSERT_TRUE(fixture.window->setDocumentAtIndex(0));
+    fixture.tray.clearEvents();
+
+    // Cancel in the save prompt: nothing closes, the window stays, the tray listens again.
+    fixture.answer = Platform::Alert::kSecondButtonReturn;
+    fixture.window->close();
+    processEventsFor(50);
+    ASSERT_EQ(fixture.alerts.size(), 1);
+    EXPECT_EQ(fixture.currentName(), "B") << "the prompt shows the document it is about";
+    EXPECT_EQ(fixture.documents.documents().size(), 2);
+    EXPECT_TRUE(fixture.window->isVisible());
+    EXPECT_TRUE(fixture.tray.isListening());
+    EXPECT_EQ(quits, 0);
+
+    // Don't Save: every document closes, the tray drops its blank items and is archived.
+    fixture.answer = Platform::Alert::kThirdButtonReturn;
+    fixture.window->close();
+    ASSERT_TRUE(waitUntil([&] { return quits == 1; }));
+    EXPECT_TRUE(fixture.documents.documents().isEmpty());
+    EXPECT_FALSE(fixture.window->isVisible());
+    EXPECT_TRUE(fixture.tray.events().contains("remove blank"));
+    EXPECT_TRUE(fixture.tray.events().contains("archived"));
+    EXPECT_LT(fixture.tray.events().indexOf("remove blank"), fixture.tray.events().indexOf("archived"));
+}
