@@ -256,6 +256,10 @@ void EditorWindow::showDocument(const std::shared_ptr<MediaDocument>& document) 
         if (index != TrayManagerProtocol::kNotFound)
             m_indexOfLastSelectedTrayItem = index;
         m_editorViewController->switchToEditorForDocument(document);
+    } else {
+        m_editorViewController->imageEditor().unbindCanvas();
+        m_editorViewController->installSubViewController(nullptr);
+        updateTitle();
     }
     autoExpandTray();
     // Keys act without their menu being opened: their items follow the document shown.
