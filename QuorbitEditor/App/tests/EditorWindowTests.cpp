@@ -825,3 +825,32 @@ TEST(EditorWindowClosing, ClosingTheWindowReviewsTheEditedDocumentsFirst) {
     EXPECT_TRUE(fixture.tray.events().contains("archived"));
     EXPECT_LT(fixture.tray.events().indexOf("remove blank"), fixture.tray.events().indexOf("archived"));
 }
+
+TEST(EditorWindowClosing, TheCloseCommandClosesTheSelectedItemsWhenTheCurrentOneIsAmongThem) {
+    struct Row {
+        const char* what;
+        QList<qsizetype> selection;
+        QStringList left;
+        QString current;
+    };
+    // A is current in each row.
+    const QList<Row> rows = {
+        {"A and B selected", {0, 1}, {"C"}, "C"},
+        {"B and C selected, A not among them", {1, 2}, {"B", "C"}, "B"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        Fixture fixture;
+        fixture.showAsMain();
+        fixture.openInTrayOrder({"A", "B", "C"});
+        ASSERT_TRUE(fixture.window->setDocumentAtIndex(0));
+        fixture.tray.setSelection(row.selection);
+        ASSERT_TRUE(fixture.window->router().perform("performCloseDocument:"));
+        ASSERT_TRUE(waitUntil([&] { return fixture.tray.itemCount() == row.left.size(); }));
+        QStringList left;
+        for (qsizetype i = 0; i < fixture.tray.itemCount(); ++i)
+            left << RecordingWatcher::name(fixture.tray.documentAt(i));
+        EXPECT_EQ(left, row.left);
+        EXPECT_EQ(fixture.currentName(), row.current);
+    }
+}
