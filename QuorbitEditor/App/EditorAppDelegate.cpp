@@ -155,11 +155,19 @@ bool EditorAppDelegate::launch(const QStringList& arguments) {
     // A first start opens the editor window; the preference windows and the update check
     // belong to parts not built yet, so those requests show the editor too.
     const LaunchRequest request = parseLaunchWindow(arguments);
-    m_window->show();
+    const QStringList files = filesFromArguments(arguments);
+    if (files.isEmpty()) {
+        // A start with nothing to open shows the last document, or a new untitled one.
+        m_window->displayEditorDuringLaunch();
+    } else {
+        // Named files show themselves as they open; one that fails shows its error on the
+        // window and leaves it as it is.
+        m_window->displayEditor();
+    }
     if (request.window == LaunchWindow::Editor)
         handleReopen();
     m_window->router().refresh();
-    openFiles(filesFromArguments(arguments));
+    openFiles(files);
     return true;
 }
 

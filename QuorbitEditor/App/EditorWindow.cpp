@@ -1,8 +1,12 @@
 #include "QuorbitEditor/App/EditorWindow.h"
 
+#include "Libraries/KorvaneKit/KRKThemeManager.h"
 #include "QuorbitEditor/App/EditorMenus.h"
-
 #include "Platform/Core/Log.h"
+#include "Platform/Core/UserDefaults.h"
+#include "QuorbitEditor/App/EditorWindowViewController.h"
+#include "QuorbitEditor/App/EditorWindowViews.h"
+#include "QuorbitEditor/App/ImageEditorViewController.h"
 #include "Platform/Core/NotificationCenter.h"
 #include "Platform/Model/UndoManager.h"
 #include "QuorbitEditor/Document/EditorDocumentController.h"
@@ -10,63 +14,147 @@
 #include "QuorbitEditor/Document/MediaDocument.h"
 #include "QuorbitEditor/Document/NewImagePrompt.h"
 #include "QuorbitEditor/Document/TrayManagerProtocol.h"
-#include "QuorbitEditor/EditorCanvas/CanvasStandIns.h"
 #include "QuorbitEditor/EditorCanvas/EditorImageView.h"
 #include "QuorbitEditor/EditorCanvas/EditorScrollView.h"
 #include "QuorbitEditor/EditorCanvas/ImageController.h"
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDialog>
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QLabel>
+#include <QNativeGestureEvent>
+
+#include <cmath>
 #include <QMenuBar>
-#include <QStackedWidget>
 #include <QUrl>
 
 using Platform::CommandRouter;
 
 namespace {
 const QString kAppTitle = QStringLiteral("Vistrel 2019");
-}
 
-EditorWindow::EditorWindow(EditorDocumentController& documents) : m_documents(documents) {
-    m_stack = new QStackedWidget(this);
-    m_empty = new QLabel(this);
-    m_empty->setAlignment(Qt::AlignCenter);
-    m_scrollView = new EditorScrollView(this);
-    m_stack->addWidget(m_empty);
-    m_stack->addWidget(m_scrollView);
-    setCentralWidget(m_stack);
+Platform::UserDefaults& defaults() {
+    return Platform::UserDefaults::standardUserDefaults();
+}
+} // namespace
+
+EditorWindow::EditorWindow(EditorDocumentController& documents, Platform::Clock& clock)
+    : m_documents(documents), m_clock(clock) {
+    setObjectName(QStringLiteral("EditorWindow"));
+    m_editorViewController = std::make_unique<EditorWindowViewController>(*this);
+    setCentralWidget(m_editorViewController->view());
     resize(1000, 700);
     buildRouter();
     buildMenus();
+    m_titleView = new EditorTitleView(this);
+    menuBar()->setCornerWidget(m_titleView, Qt::TopRightCorner);
     updateTitle();
+    themeDidChange();
+    m_themeObservation = Platform::NotificationCenter::defaultCenter().addObserver(
+        QString::fromLatin1(KRKThemeDidChangeNotification), nullptr,
+        [this](const Platform::Notification&) { themeDidChange(); });
     m_documents.addDocumentAddRemoveListener(this);
+    if (TrayManagerProtocol* tray = trayManager())
+        tray->setWindowHandlers(
+            {[this](const std::shared_ptr<MediaDocument>& document) { showDocument(document); },
+             [this](const std::shared_ptr<MediaDocument>& document) {
+                 closeEditorDocument(document);
+             }});
+    ImageDocument::EditorHooks hooks = ImageDocument::editorHooks();
+    hooks.thumbnailRefreshed = [this, alive = std::weak_ptr<bool>(m_alive)](ImageDocument& document) {
+        if (alive.expired())
+            return;
+        for (const auto& each : m_documents.documents())
+            if (each.get() == &document) {
+                fireUnsavedDocumentDataSave();
+                return;
+            }
+    };
+    // A save under another name retitles the window showing it.
+    hooks.updateEditorWindowTitle = [this, alive = std::weak_ptr<bool>(m_alive)](ImageDocument& document) {
+        const auto current = m_current.lock();
+        if (alive.expired() || current.get() != &document || isLibraryShowing())
+            return;
+        setWindowFilePath(document.fileURL());
+        setWindowTitle(titleForDocument(&document));
+    };
+    ImageDocument::setEditorHooks(hooks);
 }
 
 EditorWindow::~EditorWindow() {
+    ImageDocument::EditorHooks hooks = ImageDocument::editorHooks();
+    hooks.thumbnailRefreshed = {};
+    hooks.updateEditorWindowTitle = {};
+    ImageDocument::setEditorHooks(hooks);
     m_documents.removeDocumentAddRemoveListener(this);
-    if (m_controller)
-        m_controller->setEditorImageView(nullptr);
-    m_scrollView->imageView()->setImageController(nullptr);
+    if (TrayManagerProtocol* tray = trayManager()) {
+        tray->setWindowHandlers({});
+        // The kept canvas controllers draw into this window's canvas view.
+        for (qsizetype i = 0; i < tray->itemCount(); ++i)
+            tray->setAssociatedImageController(i, nullptr);
+    }
+    m_editorViewController.reset();
+}
+
+TrayManagerProtocol* EditorWindow::trayManager() const {
+    return m_documents.trayManager();
+}
+
+EditorScrollView* EditorWindow::scrollView() const {
+    m_editorViewController->imageEditor().view();
+    return m_editorViewController->imageEditor().scrollView();
+}
+
+const std::shared_ptr<ImageController>& EditorWindow::imageController() const {
+    return m_editorViewController->imageEditor().imageController();
 }
 
 QString EditorWindow::titleForDocument(const MediaDocument* document) {
-    if (!document)
-        return kAppTitle;
-    QString name = document->displayName();
-    if (name.endsWith(QLatin1String(".vistproj"), Qt::CaseInsensitive))
-        name.chop(int(qstrlen(".vistproj")));
-    const QString path = document->fileURL();
-    if (!path.isEmpty() && QFileInfo::exists(path) && !QFileInfo(path).isWritable())
-        name += QStringLiteral(" (view only)");
-    return name;
+    return document ? EditorWindowViewController::titleForDocument(*document) : kAppTitle;
+}
+
+QString EditorWindow::windowTitleForDocumentDisplayName(const MediaDocument& document,
+                                                        const QString& displayName) {
+    if (!document.isUnsavedDoc())
+        return displayName;
+    const qsizetype dot = displayName.lastIndexOf(QLatin1Char('.'));
+    return dot > 0 ? displayName.left(dot) : displayName;
 }
 
 void EditorWindow::updateTitle() {
-    setWindowTitle(titleForDocument(m_current.lock().get()));
+    const auto document = m_current.lock();
+    if (isLibraryShowing())
+        return;
+    setWindowTitle(titleForDocument(document.get()));
+}
+
+void EditorWindow::themeDidChange() {
+    KRKThemeManager& theme = KRKThemeManager::sharedInstance();
+    QPalette colours = palette();
+    colours.setColor(QPalette::Window, theme.mainPanelColor());
+    // The window's own labels (menu bar, panels' stand-ins) stay readable on it.
+    colours.setColor(QPalette::WindowText, theme.textColor());
+    colours.setColor(QPalette::ButtonText, theme.textColor());
+    setPalette(colours);
+    setAutoFillBackground(true);
+    m_titleView->updateTitleBarTextColor();
+    // Around the canvas: the theme's canvas background.
+    EditorImageView* canvas = scrollView()->imageView();
+    QPalette canvasColours = canvas->palette();
+    canvasColours.setColor(QPalette::Dark, theme.canvasBackgroundColor());
+    canvas->setPalette(canvasColours);
+    canvas->update();
+}
+
+void EditorWindow::changeEvent(QEvent* event) {
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::WindowTitleChange && m_titleView)
+        m_titleView->setText(windowTitle());
+    if (event->type() == QEvent::ActivationChange && !isActiveWindow())
+        if (TrayManagerProtocol* tray = trayManager())
+            tray->windowDidResignMain();
 }
 
 bool EditorWindow::isWindowVisible() const {
@@ -77,6 +165,10 @@ bool EditorWindow::isEditorWindowFrontMost() const {
     return isVisible() && (QApplication::activeWindow() == this || !QApplication::activeWindow());
 }
 
+bool EditorWindow::isLibraryShowing() const {
+    return m_editorViewController->isLibraryVisible();
+}
+
 void EditorWindow::showAlert(const Platform::Alert& alert, AlertCompletion completion) {
     Platform::Alert shown = alert;
     shown.beginSheet(isVisible() ? this : nullptr, [completion](int response, bool) {
@@ -85,28 +177,39 @@ void EditorWindow::showAlert(const Platform::Alert& alert, AlertCompletion compl
     });
 }
 
-void EditorWindow::showDocument(const std::shared_ptr<MediaDocument>& document) {
-    if (document == m_current.lock())
+// Showing.
+
+void EditorWindow::displayEditor() {
+    activateEditorWindow();
+}
+
+void EditorWindow::displayEditorDuringLaunch() {
+    if (isMinimized())
+        showNormal();
+    // No capture can be waiting here: captures arrive once the capture helper exists.
+    if (numberOfItemsShownInTray() == 0) {
+        openUntitledDocument();
+        displayEditor();
         return;
-    m_current = document;
-    auto image = std::dynamic_pointer_cast<ImageDocument>(document);
-    if (m_controller)
-        m_controller->setEditorImageView(nullptr);
-    m_scrollView->imageView()->setImageController(nullptr);
-    m_controller.reset();
-    if (image) {
-        m_controller = ImageController::create(m_scrollView->imageView(),
-                                               std::make_shared<EffectsControllerStandIn>(), image);
-        m_scrollView->imageView()->setImageController(m_controller);
-        m_stack->setCurrentWidget(m_scrollView);
-    } else {
-        m_stack->setCurrentWidget(m_empty);
     }
-    updateTitle();
-    // The Move tool drops what it detected on the document shown before.
-    Platform::NotificationCenter::defaultCenter().post(kDocumentChangedNotification);
-    // Keys act without their menu being opened: their items follow the document shown.
-    m_router.refresh();
+    if (isVisible() && isEditorWindowFrontMost())
+        return;
+    selectLastSelectedTrayItem();
+    displayEditor();
+}
+
+void EditorWindow::displayEditorIfHiddenDuringLaunch() {
+    if (isMinimized() || !isVisible())
+        displayEditorDuringLaunch();
+}
+
+void EditorWindow::hideEditor() {
+    showMinimized();
+}
+
+void EditorWindow::makeEditorKeyIfVisible() {
+    if (isVisible())
+        displayEditor();
 }
 
 void EditorWindow::activateEditorWindow() {
@@ -115,11 +218,6 @@ void EditorWindow::activateEditorWindow() {
     show();
     raise();
     activateWindow();
-}
-
-void EditorWindow::displayEditorIfHiddenDuringLaunch() {
-    if (!isVisible())
-        show();
 }
 
 void EditorWindow::revealInFileManager(const QString& path) {
@@ -148,36 +246,380 @@ void EditorWindow::runNewImagePrompt(NewImageCompletion completion) {
     });
 }
 
-void EditorWindow::documentAdded(const std::shared_ptr<MediaDocument>&, bool, qsizetype) {}
+// Documents.
 
-void EditorWindow::documentRemoved(const std::shared_ptr<MediaDocument>& document) {
-    if (document != m_current.lock())
+void EditorWindow::showDocument(const std::shared_ptr<MediaDocument>& document) {
+    if (document == m_current.lock())
         return;
-    const auto& list = m_documents.documents();
-    showDocument(list.isEmpty() ? nullptr : list.first());
+    m_current = document;
+    if (document) {
+        setWindowTitle(windowTitleForDocumentDisplayName(*document, document->displayName()));
+        const qsizetype index = indexOfDocument(document);
+        if (index != TrayManagerProtocol::kNotFound)
+            m_indexOfLastSelectedTrayItem = index;
+        m_editorViewController->switchToEditorForDocument(document);
+    } else {
+        m_editorViewController->imageEditor().unbindCanvas();
+        m_editorViewController->installSubViewController(nullptr);
+        updateTitle();
+    }
+    autoExpandTray();
+    // Keys act without their menu being opened: their items follow the document shown.
+    m_router.refresh();
 }
 
-bool EditorWindow::textModificationsAllowed() const {
-    return m_controller && m_controller->textModificationsAllowed();
+void EditorWindow::setDocumentNoKVO(const std::shared_ptr<MediaDocument>& document) {
+    m_current = document;
 }
 
 qsizetype EditorWindow::indexOfDocument(const std::shared_ptr<MediaDocument>& document) const {
-    const TrayManagerProtocol* tray = m_documents.trayManager();
+    const TrayManagerProtocol* tray = trayManager();
     if (!tray || !document)
         return TrayManagerProtocol::kNotFound;
     return tray->indexOf(document);
 }
 
-void EditorWindow::switchDocument(int step) {
-    const auto& list = m_documents.documents();
-    if (list.isEmpty())
-        return;
-    qsizetype index = list.indexOf(m_current.lock());
-    if (index < 0)
+bool EditorWindow::setDocumentAtIndex(qsizetype index) {
+    TrayManagerProtocol* tray = trayManager();
+    if (index == TrayManagerProtocol::kNotFound)
         index = 0;
-    else
-        index = (index + step + list.size()) % list.size();
-    showDocument(list.at(index));
+    if (!tray || index < 0 || index >= tray->itemCount())
+        return false;
+    return tray->selectTrayItem(index, false);
+}
+
+bool EditorWindow::canSelectNextDocument() const {
+    return indexOfCurrentDocument() < numberOfItemsShownInTray() - 1;
+}
+
+bool EditorWindow::canSelectPreviousDocument() const {
+    return indexOfCurrentDocument() > 0;
+}
+
+void EditorWindow::nextDocument() {
+    if (canSelectNextDocument())
+        setDocumentAtIndex(indexOfCurrentDocument() + 1);
+}
+
+void EditorWindow::previousDocument() {
+    if (canSelectPreviousDocument())
+        setDocumentAtIndex(indexOfCurrentDocument() - 1);
+}
+
+void EditorWindow::switchDocument(int step) {
+    if (step > 0)
+        nextDocument();
+    else if (step < 0)
+        previousDocument();
+}
+
+void EditorWindow::swipeWithDeltaX(double deltaX) {
+    if (deltaX < 0)
+        nextDocument();
+    else if (deltaX > 0)
+        previousDocument();
+}
+
+bool EditorWindow::event(QEvent* event) {
+    // Where the platform delivers swipes at all: the angle is 0 to the right, 180 to the left.
+    if (event->type() == QEvent::NativeGesture) {
+        const auto* gesture = static_cast<QNativeGestureEvent*>(event);
+        if (gesture->gestureType() == Qt::SwipeNativeGesture) {
+            const double deltaX = std::cos(gesture->value() * M_PI / 180.0);
+            swipeWithDeltaX(std::abs(deltaX) < 0.5 ? 0.0 : deltaX);
+            return true;
+        }
+    }
+    return QMainWindow::event(event);
+}
+
+void EditorWindow::selectLastSelectedTrayItem() {
+    if (m_indexOfLastSelectedTrayItem == TrayManagerProtocol::kNotFound)
+        m_indexOfLastSelectedTrayItem = 0;
+    setDocumentAtIndex(m_indexOfLastSelectedTrayItem);
+}
+
+bool EditorWindow::isDocumentOpen(const std::shared_ptr<MediaDocument>& document) const {
+    return indexOfDocument(document) != TrayManagerProtocol::kNotFound;
+}
+
+void EditorWindow::openUntitledDocument() {
+    Platform::Error ignored;
+    m_documents.openUntitledDocumentAndDisplay(true, &ignored);
+}
+
+void EditorWindow::closeEditorDocument(const std::shared_ptr<MediaDocument>& document,
+                                       std::function<void(bool)> done) {
+    if (!document) {
+        if (done)
+            done(false);
+        return;
+    }
+    if (const auto& count = m_documents.services().incrementUsage)
+        count(QStringLiteral("Closed Document"), QStringLiteral("Editor"));
+    // The save prompt shows the document it is about.
+    if (document != m_current.lock() && document->isDocumentEdited()) {
+        const qsizetype index = indexOfDocument(document);
+        if (index != TrayManagerProtocol::kNotFound)
+            setDocumentAtIndex(index);
+        else
+            showDocument(document);
+    }
+    m_documents.canCloseDocument(
+        document, [this, alive = std::weak_ptr<bool>(m_alive), document, done](bool shouldClose) {
+            if (!alive.expired())
+                documentShouldClose(document, shouldClose, done);
+        });
+}
+
+void EditorWindow::documentShouldClose(const std::shared_ptr<MediaDocument>& document,
+                                       bool shouldClose, const std::function<void(bool)>& done) {
+    if (!shouldClose) {
+        switchToLibraryIfTrayEmpty();
+        if (done)
+            done(false);
+        return;
+    }
+    const qsizetype closing = indexOfDocument(document);
+    qsizetype current = indexOfCurrentDocument();
+    // Without a tray place there is nothing to count from.
+    if (closing != TrayManagerProtocol::kNotFound && current != TrayManagerProtocol::kNotFound &&
+        closing <= current && current > 0)
+        --current;
+    ++m_closesInFlight;
+    m_documents.closeDocument(
+        document, [this, alive = std::weak_ptr<bool>(m_alive), current, done](bool closed) {
+            if (alive.expired())
+                return;
+            --m_closesInFlight;
+            if (closed)
+                setDocumentAtIndex(current);
+            switchToLibraryIfTrayEmpty();
+            if (done)
+                done(closed);
+        });
+}
+
+void EditorWindow::switchToLibraryIfTrayEmpty() {
+    if (numberOfItemsShownInTray() == 0 && !m_windowClosing)
+        switchToLibraryIfNecessary();
+}
+
+void EditorWindow::closeAndSelectNextAvailableDocument() {
+    closeEditorDocument(m_current.lock(), [this, alive = std::weak_ptr<bool>(m_alive)](bool) {
+        if (!alive.expired() && numberOfItemsShownInTray() == 0)
+            openUntitledDocument();
+    });
+}
+
+void EditorWindow::performCloseDocument() {
+    const auto document = m_current.lock();
+    if (TrayManagerProtocol* tray = trayManager(); tray && document)
+        tray->closeSelectedItemsForDocument(document);
+}
+
+void EditorWindow::stopListeningForDocumentChanges() {
+    if (TrayManagerProtocol* tray = trayManager())
+        tray->stopListeningForDocumentChanges();
+}
+
+void EditorWindow::startListeningForDocumentChanges() {
+    if (TrayManagerProtocol* tray = trayManager())
+        tray->startListeningForDocumentChanges();
+}
+
+// Saving.
+
+void EditorWindow::fireUnsavedDocumentDataSave() {
+    m_autosaveTimer = m_clock.schedule(kUnsavedDocumentDataSaveDelay, [this] {
+        saveUnsavedDocumentDataThreaded(true);
+    });
+}
+
+void EditorWindow::saveUnsavedDocumentDataThreaded(bool background) {
+    m_documents.saveUnsavedDocumentsOnSeparateThread(background);
+    if (TrayManagerProtocol* tray = trayManager())
+        tray->writeOutData();
+}
+
+// The tray.
+
+qsizetype EditorWindow::numberOfItemsShownInTray() const {
+    const TrayManagerProtocol* tray = trayManager();
+    return tray ? tray->itemCount() : 0;
+}
+
+void EditorWindow::autoExpandTray() {
+    const QString expanded = QString::fromLatin1(kHasAutoExpandedRecentTrayKey);
+    if (defaults().boolForKey(expanded) || numberOfItemsShownInTray() < 2)
+        return;
+    m_editorViewController->showRecentTray(true);
+    defaults().setBool(true, QString::fromLatin1(EditorWindowViewController::kShouldShowRecentTrayKey));
+    defaults().setBool(true, expanded);
+}
+
+void EditorWindow::toggleTray() {
+    m_editorViewController->toggleRecentsTray();
+}
+
+void EditorWindow::traySelectionChangedWithCount(qsizetype count) {
+    m_editorViewController->traySelectionChanged(count);
+}
+
+void EditorWindow::verifyAllTrayDocumentPaths() {
+    if (TrayManagerProtocol* tray = trayManager())
+        tray->verifyAllTrayDocumentPaths();
+}
+
+QStringList EditorWindow::selectedURLs() const {
+    const TrayManagerProtocol* tray = trayManager();
+    return tray ? tray->selectedURLs() : QStringList();
+}
+
+bool EditorWindow::canCopyAll() const {
+    const TrayManagerProtocol* tray = trayManager();
+    return tray && tray->selectionCount() == 1;
+}
+
+bool EditorWindow::isMultiSelect() const {
+    const TrayManagerProtocol* tray = trayManager();
+    return tray && tray->selectionCount() > 1;
+}
+
+// Panels and the library.
+
+void EditorWindow::toggleEffects() {
+    m_editorViewController->toggleEffects();
+}
+
+void EditorWindow::toggleProperties() {
+    m_editorViewController->toggleProperties();
+}
+
+void EditorWindow::toggleSidebar() {
+    m_editorViewController->toggleSidebar();
+}
+
+void EditorWindow::showEffectsView() {
+    if (!isEffectsViewVisible())
+        toggleEffects();
+}
+
+void EditorWindow::showPropertiesView() {
+    if (!isPropertiesViewVisible())
+        toggleProperties();
+}
+
+void EditorWindow::toggleLibraryEditor() {
+    m_editorViewController->toggleLibraryEditor();
+}
+
+void EditorWindow::activateLibrarySearch() {
+    m_editorViewController->activateLibrarySearch();
+}
+
+void EditorWindow::importTranslation() {
+    m_editorViewController->activateImportTranslation();
+}
+
+bool EditorWindow::isPropertiesViewVisible() const {
+    return m_editorViewController->isPropertiesViewVisible();
+}
+
+bool EditorWindow::isEffectsViewVisible() const {
+    return m_editorViewController->isEffectsViewVisible();
+}
+
+bool EditorWindow::currentDocumentIsVideo() const {
+    const auto document = m_current.lock();
+    return document && !std::dynamic_pointer_cast<ImageDocument>(document);
+}
+
+void EditorWindow::switchToLibraryIfNecessary() {
+    m_editorViewController->switchToLibraryIfNecessary();
+}
+
+void EditorWindow::refreshLibraryLocation() {
+    m_editorViewController->refreshLibraryLocation();
+}
+
+void EditorWindow::revealDocsInLibrary(const QStringList& paths, bool needsReload) {
+    m_editorViewController->revealDocsInLibrary(paths, needsReload);
+}
+
+// Alerts.
+
+bool EditorWindow::shouldContinueImageActionAlertWithInformativeText(const QString& informativeText) {
+    Platform::Alert alert;
+    alert.messageText = tr("Your selection contains unsupported files");
+    alert.informativeText = informativeText;
+    alert.buttons = {tr("Continue"), tr("Cancel")};
+    return alert.runModal() == Platform::Alert::kFirstButtonReturn;
+}
+
+bool EditorWindow::shouldContinueCombineImageActionAlert() {
+    return shouldContinueImageActionAlertWithInformativeText(
+        tr("Vistrel cannot combine video or animated GIF files. Would you like to continue and "
+           "combine only the selected image files?"));
+}
+
+void EditorWindow::dismissAttachedSheet() {
+    for (QDialog* dialog : findChildren<QDialog*>(Qt::FindDirectChildrenOnly))
+        if (dialog->isVisible() && dialog->windowModality() == Qt::WindowModal)
+            dialog->done(kSheetAbortResponse);
+}
+
+// Validation.
+
+CommandRouter::State EditorWindow::validateUserInterfaceItem(const QString& action) const {
+    const bool main = isVisible() && isEditorWindowFrontMost();
+    const bool library = isLibraryShowing();
+    const bool video = currentDocumentIsVideo();
+    if (action == QLatin1String("toggleTray:"))
+        return {main && !library, false,
+                m_editorViewController->isRecentsTrayVisible() ? tr("Hide Recent Captures")
+                                                               : tr("Show Recent Captures")};
+    if (action == QLatin1String("toggleLibraryEditor:"))
+        return {main, false, library ? tr("Switch to Editor") : tr("Switch to Library")};
+    if (action == QLatin1String("toggleEffects:")) {
+        const bool hidden = !isEffectsViewVisible();
+        return {hidden && main && !library && !video, false, hidden ? tr("Show Effects") : QString()};
+    }
+    if (action == QLatin1String("toggleProperties:")) {
+        const bool hidden = !isPropertiesViewVisible();
+        return {hidden && main && !library && !video, false,
+                hidden ? tr("Show Properties") : QString()};
+    }
+    if (action == QLatin1String("toggleSidebar:"))
+        return {main && !library && !video, isPropertiesViewVisible() || isEffectsViewVisible(), {}};
+    if (action == QLatin1String("previousDocument:"))
+        return {canSelectPreviousDocument(), false, {}};
+    if (action == QLatin1String("nextDocument:"))
+        return {canSelectNextDocument(), false, {}};
+    return {true, false, {}};
+}
+
+// The document list.
+
+void EditorWindow::documentAdded(const std::shared_ptr<MediaDocument>&, bool, qsizetype) {}
+
+void EditorWindow::documentRemoved(const std::shared_ptr<MediaDocument>& document) {
+    if (document != m_current.lock())
+        return;
+    m_current.reset();
+    m_editorViewController->imageEditor().unbindCanvas();
+    // A close this window started picks the neighbour itself.
+    if (m_closesInFlight > 0 || m_windowClosing)
+        return;
+    if (!setDocumentAtIndex(0)) {
+        m_editorViewController->installSubViewController(nullptr);
+        updateTitle();
+    }
+}
+
+bool EditorWindow::textModificationsAllowed() const {
+    const auto& controller = imageController();
+    return controller && controller->textModificationsAllowed();
 }
 
 void EditorWindow::revertDocumentToSaved() {
@@ -198,9 +640,35 @@ void EditorWindow::revertDocumentToSaved() {
     m_documents.removeDocument(document);
 }
 
+// Closing the window.
+
 void EditorWindow::closeEvent(QCloseEvent* event) {
     event->ignore();
-    QApplication::quit();
+    if (m_windowClosing)
+        return;
+    stopListeningForDocumentChanges();
+    m_documents.reviewUnsavedDocuments(
+        tr("Vistrel"), true, [this, alive = std::weak_ptr<bool>(m_alive)](bool reviewedAll) {
+            if (alive.expired() || !reviewedAll)
+                return;
+            m_windowClosing = true;
+            const auto documents = m_documents.documents();
+            for (const auto& document : documents)
+                m_documents.closeDocument(document);
+            windowWillClose();
+            hide();
+            // Nothing is left on screen to reopen the window from: closing it ends the editor.
+            if (m_quit)
+                m_quit();
+            else
+                QApplication::quit();
+        });
+}
+
+void EditorWindow::windowWillClose() {
+    if (TrayManagerProtocol* tray = trayManager())
+        tray->removeBlankItems();
+    saveUnsavedDocumentDataThreaded(false);
 }
 
 namespace {
@@ -214,6 +682,10 @@ const QStringList kCanvasActions = {"moveGraphicUp:",   "moveGraphicToTop:", "mo
                                     "copy:",            "paste:",            "flattenAll:",
                                     "clearSelection:",  "undoAll:"};
 const QStringList kDocumentActions = {"openDocument:", "saveDocument:", "terminate:"};
+const QStringList kWindowControllerActions = {
+    "toggleTray:",           "toggleLibraryEditor:",   "toggleEffects:",
+    "toggleProperties:",     "toggleSidebar:",         "performCloseDocument:",
+    "activateLibrarySearch:", "importTranslation:",    "combineImages:"};
 
 CommandRouter::State enabledIf(bool enabled) {
     return CommandRouter::State{enabled, false, {}};
@@ -222,12 +694,12 @@ CommandRouter::State enabledIf(bool enabled) {
 } // namespace
 
 void EditorWindow::buildRouter() {
-        m_router.addHandler({QStringLiteral("canvas view"),
+    m_router.addHandler({QStringLiteral("canvas view"),
                          [this](const QString& action) {
-                             return m_controller && kViewActions.contains(action);
+                             return imageController() && kViewActions.contains(action);
                          },
                          [this](const QString& action) {
-                             EditorImageView* view = m_scrollView->imageView();
+                             EditorImageView* view = scrollView()->imageView();
                              if (action == QLatin1String("zoomIn:"))
                                  view->zoomIn();
                              else if (action == QLatin1String("zoomOut:"))
@@ -238,17 +710,35 @@ void EditorWindow::buildRouter() {
                                  view->zoomFitInWindow();
                          },
                          [this](const QString& action) {
-                             return enabledIf(m_scrollView->imageView()->validateZoomAction(action));
+                             return enabledIf(scrollView()->imageView()->validateZoomAction(action));
                          }});
+    // The canvas area's own commands, while it fills the main area.
+    m_router.addHandler(
+        {QStringLiteral("canvas area"),
+         [this](const QString& action) {
+             return m_editorViewController->subViewController() ==
+                        &m_editorViewController->imageEditor() &&
+                    !ImageEditorViewController::effectClassForAction(action).isEmpty();
+         },
+         [this](const QString& action) { m_editorViewController->imageEditor().toggleEffect(action); },
+         [this](const QString& action) {
+             const ImageEditorViewController& area = m_editorViewController->imageEditor();
+             const auto& controller = area.imageController();
+             return CommandRouter::State{
+                 !controller || !controller->isCropping(),
+                 area.effectsController().effectOfClassSelected(
+                     ImageEditorViewController::effectClassForAction(action)),
+                 {}};
+         }});
     m_router.addHandler(
         {QStringLiteral("window"),
          [](const QString& action) { return kWindowActions.contains(action); },
          [this](const QString& action) {
              const auto document = m_current.lock();
              if (action == QLatin1String("nextDocument:"))
-                 switchDocument(1);
+                 nextDocument();
              else if (action == QLatin1String("previousDocument:"))
-                 switchDocument(-1);
+                 previousDocument();
              else if (action == QLatin1String("revertDocumentToSaved:"))
                  revertDocumentToSaved();
              else if (action == QLatin1String("undo:") && document)
@@ -261,7 +751,7 @@ void EditorWindow::buildRouter() {
              const auto* undo = document ? document->undoManager() : nullptr;
              if (action == QLatin1String("nextDocument:") ||
                  action == QLatin1String("previousDocument:"))
-                 return enabledIf(m_documents.documents().size() > 1);
+                 return validateUserInterfaceItem(action);
              if (action == QLatin1String("revertDocumentToSaved:"))
                  return enabledIf(document && !document->fileURL().isEmpty() &&
                                   document->isDocumentEdited());
@@ -271,13 +761,43 @@ void EditorWindow::buildRouter() {
                  return enabledIf(undo && undo->canRedo());
              return enabledIf(false);
          }});
+    m_router.addHandler(
+        {QStringLiteral("window controller"),
+         [](const QString& action) { return kWindowControllerActions.contains(action); },
+         [this](const QString& action) {
+             if (action == QLatin1String("toggleTray:"))
+                 toggleTray();
+             else if (action == QLatin1String("toggleLibraryEditor:"))
+                 toggleLibraryEditor();
+             else if (action == QLatin1String("toggleEffects:"))
+                 toggleEffects();
+             else if (action == QLatin1String("toggleProperties:"))
+                 toggleProperties();
+             else if (action == QLatin1String("toggleSidebar:"))
+                 toggleSidebar();
+             else if (action == QLatin1String("performCloseDocument:"))
+                 performCloseDocument();
+             else if (action == QLatin1String("activateLibrarySearch:"))
+                 activateLibrarySearch();
+             else if (action == QLatin1String("importTranslation:"))
+                 importTranslation();
+             else if (action == QLatin1String("combineImages:"))
+                 m_editorViewController->combineImages();
+         },
+         [this](const QString& action) {
+             if (action == QLatin1String("performCloseDocument:"))
+                 return enabledIf(bool(m_current.lock()));
+             if (action == QLatin1String("combineImages:"))
+                 return enabledIf(m_editorViewController->validateUserInterfaceItem(action));
+             return validateUserInterfaceItem(action);
+         }});
     m_router.addHandler({QStringLiteral("canvas controller"),
                          [this](const QString& action) {
-                             return m_controller && kCanvasActions.contains(action);
+                             return imageController() && kCanvasActions.contains(action);
                          },
                          {},
                          [this](const QString& action) {
-                             return enabledIf(m_controller->validateUserInterfaceItem(action));
+                             return enabledIf(imageController()->validateUserInterfaceItem(action));
                          }});
     m_router.addHandler({QStringLiteral("document controller"),
                          [](const QString& action) { return kDocumentActions.contains(action); },

@@ -661,8 +661,11 @@ void ImageDocument::thumbnailTimerFire() {
         if (!picture.isNull() && bitmap.size().width() > 0)
             picture.setDevicePixelRatio(picture.width() / bitmap.size().width());
         Platform::DispatchQueue::main()->async([weak, picture] {
-            if (const auto self = std::static_pointer_cast<ImageDocument>(weak.lock()))
+            if (const auto self = std::static_pointer_cast<ImageDocument>(weak.lock())) {
                 self->setThumbnail(picture);
+                if (const auto refreshed = editorHooks().thumbnailRefreshed)
+                    refreshed(*self);
+            }
         });
     });
 }

@@ -251,6 +251,9 @@ public:
         std::function<void(EditorPrintView& view, const QPageLayout& pageLayout)> runPrint;
         // The library view shows these files, reloading its items first when asked.
         std::function<void(const QStringList& paths, bool needsReload)> revealDocsInLibrary;
+        // The thumbnail was rendered again after a change: the editor window schedules the
+        // save of the unsaved documents and the tray.
+        std::function<void(ImageDocument& document)> thumbnailRefreshed;
     };
     static void setEditorHooks(EditorHooks hooks);
     static EditorHooks editorHooks();

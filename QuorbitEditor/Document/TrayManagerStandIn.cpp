@@ -4,6 +4,8 @@
 #include "QuorbitEditor/Document/EditorDocumentController.h"
 #include "QuorbitEditor/Document/MediaDocument.h"
 
+#include <QFileInfo>
+
 TrayManagerStandIn::TrayManagerStandIn(EditorDocumentController& controller)
     : m_controller(controller) {
     m_controller.setTrayManager(this);
@@ -32,7 +34,11 @@ void TrayManagerStandIn::documentAdded(const std::shared_ptr<MediaDocument>& doc
                         .arg(shouldSelect ? QStringLiteral("select") : QStringLiteral("keep")));
     qsizetype at = indexOf(document);
     if (at < 0) {
-        m_items.insert(index, Item{document, document->fileURL()});
+        m_items.insert(index, Item{document, document->fileURL(), {}});
+        // The selected items keep their selection as the new one pushes them down.
+        for (qsizetype& selected : m_selection)
+            if (selected >= index)
+                ++selected;
         at = index;
     }
     if (shouldSelect)
@@ -56,10 +62,16 @@ void TrayManagerStandIn::stopListeningForDocumentChanges() {
 
 void TrayManagerStandIn::removeTrayItemForDocument(const std::shared_ptr<MediaDocument>& document) {
     const qsizetype at = indexOf(document);
-    if (at < 0)
-        return;
+    if (at >= 0)
+        removeItemAt(at);
+}
+
+void TrayManagerStandIn::removeItemAt(qsizetype at) {
     m_items.removeAt(at);
     m_selection.removeAll(at);
+    for (qsizetype& selected : m_selection)
+        if (selected > at)
+            --selected;
 }
 
 void TrayManagerStandIn::writeOutData() {
@@ -85,4 +97,79 @@ void TrayManagerStandIn::moveSelectionToTrash() {
     for (const qsizetype at : m_selection)
         if (at >= 0 && at < m_items.size())
             m_events.append(QStringLiteral("trash ") + m_items[at].path);
+}
+
+std::shared_ptr<MediaDocument> TrayManagerStandIn::documentAt(qsizetype index) const {
+    if (index < 0 || index >= m_items.size())
+        return nullptr;
+    return m_items[index].document.lock();
+}
+
+bool TrayManagerStandIn::selectTrayItem(qsizetype index, bool shouldDisplay) {
+    const auto document = documentAt(index);
+    if (!document)
+        return false;
+    m_events.append(QStringLiteral("select %1 %2")
+                        .arg(index)
+                        .arg(shouldDisplay ? QStringLiteral("display") : QStringLiteral("quiet")));
+    m_selection = {index};
+    if (m_window.setDocument)
+        m_window.setDocument(document);
+    return true;
+}
+
+void TrayManagerStandIn::selectNewDocument(const std::shared_ptr<MediaDocument>& document) {
+    const qsizetype at = indexOf(document);
+    if (at < 0)
+        return;
+    m_events.append(QStringLiteral("selected %1").arg(at));
+    m_selection = {at};
+}
+
+QStringList TrayManagerStandIn::selectedURLs() const {
+    QStringList paths;
+    for (const qsizetype at : m_selection)
+        if (at >= 0 && at < m_items.size())
+            paths.append(m_items[at].path);
+    return paths;
+}
+
+std::shared_ptr<Platform::Object> TrayManagerStandIn::associatedImageController(qsizetype index) const {
+    if (index < 0 || index >= m_items.size())
+        return nullptr;
+    return m_items[index].imageController;
+}
+
+void TrayManagerStandIn::setAssociatedImageController(qsizetype index,
+                                                      std::shared_ptr<Platform::Object> controller) {
+    if (index >= 0 && index < m_items.size())
+        m_items[index].imageController = std::move(controller);
+}
+
+void TrayManagerStandIn::closeSelectedItemsForDocument(const std::shared_ptr<MediaDocument>& document) {
+    const qsizetype at = indexOf(document);
+    QList<std::shared_ptr<MediaDocument>> closing;
+    if (at >= 0 && m_selection.contains(at)) {
+        for (const qsizetype selected : std::as_const(m_selection))
+            if (const auto each = documentAt(selected))
+                closing.append(each);
+    } else if (document) {
+        closing.append(document);
+    }
+    for (const auto& each : std::as_const(closing))
+        if (m_window.closeDocument)
+            m_window.closeDocument(each);
+}
+
+void TrayManagerStandIn::removeBlankItems() {
+    m_events.append(QStringLiteral("remove blank"));
+}
+
+void TrayManagerStandIn::verifyAllTrayDocumentPaths() {
+    m_events.append(QStringLiteral("verify"));
+    for (qsizetype i = m_items.size() - 1; i >= 0; --i) {
+        const QString& path = m_items[i].path;
+        if (!path.isEmpty() && !QFileInfo::exists(path))
+            removeItemAt(i);
+    }
 }

@@ -310,6 +310,7 @@ void EditorImageView::resized() {
 
 void EditorImageView::viewDidEndLiveResize() {
     m_inLiveResize = false;
+    m_scrollView->liveResizeDidEnd();
     dirtyCache();
     zoomToFitIfNecessary();
 }

@@ -30,6 +30,25 @@ void EditorScrollView::scrollContentsBy(int dx, int dy) {
 void EditorScrollView::resizeEvent(QResizeEvent* event) {
     QAbstractScrollArea::resizeEvent(event);
     m_view->resized();
+    // The viewport's resizes come here too; only a change of the area itself is the window
+    // being resized (the scroll bars coming and going change the viewport alone).
+    const bool areaResized = size() != m_areaSize;
+    m_areaSize = size();
+    if (areaResized && m_view->inLiveResize() && !m_scrollersHidden) {
+        m_horizontalPolicy = horizontalScrollBarPolicy();
+        m_verticalPolicy = verticalScrollBarPolicy();
+        m_scrollersHidden = true;
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    }
+}
+
+void EditorScrollView::liveResizeDidEnd() {
+    if (!m_scrollersHidden)
+        return;
+    m_scrollersHidden = false;
+    setHorizontalScrollBarPolicy(m_horizontalPolicy);
+    setVerticalScrollBarPolicy(m_verticalPolicy);
 }
 
 void EditorScrollView::wheelEvent(QWheelEvent* event) {

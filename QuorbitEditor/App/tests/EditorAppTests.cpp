@@ -155,31 +155,25 @@ struct WindowFixture {
 
 } // namespace
 
-TEST(EditorWindowDocuments, SwitchingGoesRoundTheListAndShowsEachCanvas) {
+TEST(EditorWindowDocuments, SwitchingFollowsTheTrayAndShowsEachCanvas) {
     QTemporaryDir dir;
     WindowFixture fixture;
     const QStringList names = {"A", "B", "C"};
     for (const QString& name : names)
         fixture.open(writeProject(dir.filePath(name + ".vistproj"), Qt::red));
     ASSERT_EQ(fixture.documents.documents().size(), 3);
-    const QString start = fixture.window->windowTitle();
+    ASSERT_TRUE(fixture.window->setDocumentAtIndex(0));
     struct Row {
         int step;
-        int expectedOffset;
+        qsizetype expectedIndex;
     };
-    // From the document shown: forward, forward, forward (wraps), back, back.
-    const QList<Row> rows = {{1, 1}, {1, 2}, {1, 0}, {-1, 2}, {-1, 1}};
-    const int first = int(names.indexOf(start));
-    ASSERT_GE(first, 0);
-    const auto& list = fixture.documents.documents();
+    // Forward to the last item and past it (stays), back to the first and past it (stays).
+    const QList<Row> rows = {{1, 1}, {1, 2}, {1, 2}, {-1, 1}, {-1, 0}, {-1, 0}};
     for (const Row& row : rows) {
         fixture.window->switchDocument(row.step);
         const auto shown = fixture.window->currentDocument();
         ASSERT_TRUE(shown);
-        const qsizetype index = list.indexOf(shown);
-        const qsizetype startIndex =
-            list.indexOf(fixture.documents.documentForURL(dir.filePath(start + ".vistproj")));
-        EXPECT_EQ(index, (startIndex + row.expectedOffset) % 3);
+        EXPECT_EQ(fixture.tray.indexOf(shown), row.expectedIndex);
         EXPECT_EQ(fixture.window->windowTitle(), EditorWindow::titleForDocument(shown.get()));
         ASSERT_TRUE(fixture.window->imageController());
         EXPECT_EQ(fixture.window->imageController()->document(), shown);
@@ -248,8 +242,9 @@ TEST(EditorWindowDocuments, CommandsAreValidatedByTheHandlerThatTakesThem) {
         EXPECT_EQ(router.target(row.action), QString::fromLatin1(row.target)) << row.action;
         EXPECT_EQ(router.validate(row.action).enabled, row.enabled) << row.action;
     }
-    EXPECT_EQ(router.handlerNames(), QStringList({"canvas view", "window", "canvas controller",
-                                                  "document controller"}));
+    EXPECT_EQ(router.handlerNames(),
+              QStringList({"canvas view", "canvas area", "window", "window controller",
+                           "canvas controller", "document controller"}));
     ASSERT_TRUE(router.perform("undo:"));
     EXPECT_FALSE(router.validate("undo:").enabled);
     EXPECT_TRUE(router.validate("redo:").enabled);
@@ -305,7 +300,8 @@ TEST(EditorWindowDocuments, EachSwitchPostsOneDocumentChangedNotification) {
     const auto sameAgain = [&] { fixture.window->showDocument(fixture.window->currentDocument()); };
     const QList<Row> rows = {
         {"next", [&] { fixture.window->switchDocument(1); }, 1},
-        {"next, wrapping", [&] { fixture.window->switchDocument(1); }, 1},
+        {"next, the last", [&] { fixture.window->switchDocument(1); }, 1},
+        {"next past the last", [&] { fixture.window->switchDocument(1); }, 0},
         {"previous", [&] { fixture.window->switchDocument(-1); }, 1},
         {"the document already shown", sameAgain, 0},
     };

@@ -1,0 +1,338 @@
+#include "QuorbitEditor/App/EditorWindowViewController.h"
+
+#include "Platform/Core/NotificationCenter.h"
+#include "Platform/Core/UserDefaults.h"
+#include "QuorbitEditor/App/EditorWindow.h"
+#include "QuorbitEditor/App/EditorWindowViews.h"
+#include "QuorbitEditor/App/ImageEditorViewController.h"
+#include "QuorbitEditor/Document/EditorDocumentController.h"
+#include "QuorbitEditor/Document/ImageDocument.h"
+#include "QuorbitEditor/Document/LibraryStandIn.h"
+#include "QuorbitEditor/Document/MediaDocument.h"
+#include "QuorbitEditor/Document/TrayManagerProtocol.h"
+#include "QuorbitEditor/EditorCanvas/EditorImageView.h"
+#include "QuorbitEditor/EditorCanvas/EditorScrollView.h"
+#include "QuorbitEditor/EditorCanvas/ImageController.h"
+
+#include <QFileInfo>
+#include <QLabel>
+#include <QPointer>
+#include <QStackedLayout>
+#include <QTimer>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+// Watchers.
+
+void EditorWindowViewStateWatcherList::tellWatchersWillSwitchToEditorForDocument(
+    const std::shared_ptr<MediaDocument>& document) {
+    for (auto* watcher : QList(m_watchers))
+        watcher->willSwitchToEditorForDocument(document);
+}
+
+void EditorWindowViewStateWatcherList::tellWatchersDidSwitchToEditorForDocument(
+    const std::shared_ptr<MediaDocument>& document) {
+    for (auto* watcher : QList(m_watchers))
+        watcher->didSwitchToEditorForDocument(document);
+    // The Move tool drops what it detected on the document shown before.
+    Platform::NotificationCenter::defaultCenter().post(EditorWindow::kDocumentChangedNotification);
+}
+
+void EditorWindowViewStateWatcherList::tellWatchersWillSwitchToLibraryFromDocument(
+    const std::shared_ptr<MediaDocument>& document) {
+    for (auto* watcher : QList(m_watchers))
+        watcher->willSwitchToLibraryFromDocument(document);
+}
+
+void EditorWindowViewStateWatcherList::tellWatchersDidSwitchToLibraryFromDocument(
+    const std::shared_ptr<MediaDocument>& document) {
+    for (auto* watcher : QList(m_watchers))
+        watcher->didSwitchToLibraryFromDocument(document);
+}
+
+void EditorWindowViewStateWatcherList::tellWatchersLibrarySelectionStateDidChangeWithCount(
+    qsizetype count) {
+    for (auto* watcher : QList(m_watchers))
+        watcher->librarySelectionStateDidChangeWithCount(count);
+}
+
+void EditorWindowViewStateWatcherList::tellWatchersTraySelectionStateDidChangeWithCount(
+    qsizetype count) {
+    for (auto* watcher : QList(m_watchers))
+        watcher->traySelectionStateDidChangeWithCount(count);
+}
+
+// The library in the main area.
+class EditorWindowViewController::LibraryPage : public EditorSubViewController {
+public:
+    explicit LibraryPage(LibraryStandIn& library) : m_library(library) {}
+    QWidget* view() override { return m_library.view(); }
+    void share() override { m_library.share(); }
+    void copy() override { m_library.copy(); }
+    void copyAll() override { m_library.copyAll(); }
+
+private:
+    LibraryStandIn& m_library;
+};
+
+// The page of a document other than an image document, until its own editor exists.
+class EditorWindowViewController::DocumentPage : public EditorSubViewController {
+public:
+    QWidget* view() override {
+        if (!m_view) {
+            auto* page = new QLabel;
+            page->setObjectName(QStringLiteral("DocumentPage"));
+            page->setAlignment(Qt::AlignCenter);
+            m_view = page;
+        }
+        return m_view;
+    }
+
+private:
+    QPointer<QWidget> m_view;
+};
+
+EditorWindowViewController::EditorWindowViewController(EditorWindow& window)
+    : m_window(window), m_documentPage(std::make_unique<DocumentPage>()) {
+    Platform::UserDefaults::standardUserDefaults().registerDefaults(
+        {{QString::fromLatin1(ImageEditorViewController::kEditorSidebarStateKey), 0}});
+    m_view = new EditorWindowView([&window] {
+        for (const QToolBar* bar : window.findChildren<QToolBar*>())
+            if (bar->isVisible())
+                return true;
+        return false;
+    });
+    auto* layout = new QVBoxLayout(m_view);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    m_mainView = new QWidget(m_view);
+    m_mainView->setObjectName(QStringLiteral("MainView"));
+    m_mainLayout = new QStackedLayout(m_mainView);
+    layout->addWidget(m_mainView, 1);
+    m_embeddedTrayView = new QLabel(QObject::tr("Recent Captures"), m_view);
+    m_embeddedTrayView->setObjectName(QStringLiteral("EmbeddedTrayView"));
+    static_cast<QLabel*>(m_embeddedTrayView)->setAlignment(Qt::AlignCenter);
+    layout->addWidget(m_embeddedTrayView);
+    // The main area stays empty until a document becomes current or the library shows.
+    m_mainLayout->addWidget(new QWidget(m_mainView));
+    m_imageEditor = std::make_unique<ImageEditorViewController>(window);
+    // In the area from the start, behind the empty page, so the window owns it.
+    addToMainArea(m_imageEditor.get());
+    initializeRecentTrayState();
+}
+
+EditorWindowViewController::~EditorWindowViewController() = default;
+
+QWidget* EditorWindowViewController::view() const {
+    return m_view;
+}
+
+bool EditorWindowViewController::isLibraryVisible() const {
+    return m_libraryPage && m_subViewController == m_libraryPage.get();
+}
+
+bool EditorWindowViewController::imageEditorShowing() const {
+    return m_subViewController == m_imageEditor.get();
+}
+
+QString EditorWindowViewController::titleForDocument(const MediaDocument& document) {
+    const QString path = document.fileURL();
+    if (path.isEmpty())
+        return {};
+    QString title = QFileInfo(path).fileName();
+    title.remove(QStringLiteral(".vistproj"));
+    const bool locked = QFileInfo::exists(path) && !QFileInfo(path).isWritable();
+    if (document.isInViewingMode() || locked)
+        title += QObject::tr(" (view only)");
+    return title;
+}
+
+void EditorWindowViewController::addToMainArea(EditorSubViewController* controller) {
+    QWidget* page = controller->view();
+    if (m_mainLayout->indexOf(page) < 0)
+        m_mainLayout->addWidget(page);
+}
+
+void EditorWindowViewController::installSubViewController(EditorSubViewController* controller) {
+    if (m_subViewController) {
+        m_subViewController->editorWindowWillUnloadSubView();
+        m_subViewController->view()->hide();
+        m_subViewController->viewDidDisappear();
+    }
+    m_subViewController = controller;
+    if (!controller) {
+        m_mainLayout->setCurrentIndex(0);
+        return;
+    }
+    addToMainArea(controller);
+    m_mainLayout->setCurrentWidget(controller->view());
+    controller->view()->show();
+    if (controller == m_imageEditor.get())
+        m_imageEditor->displayCurrentImageDocument();
+    controller->viewDidAppear();
+    controller->editorWindowDidLoadSubView();
+}
+
+void EditorWindowViewController::switchToEditorForDocument(
+    const std::shared_ptr<MediaDocument>& document) {
+    if (!document)
+        return;
+    m_watchers.tellWatchersWillSwitchToEditorForDocument(document);
+    if (std::dynamic_pointer_cast<ImageDocument>(document))
+        installSubViewController(m_imageEditor.get());
+    else
+        installSubViewController(m_documentPage.get());
+    m_watchers.tellWatchersDidSwitchToEditorForDocument(document);
+    initializeRecentTrayState();
+    if (TrayManagerProtocol* tray = m_window.trayManager())
+        tray->selectNewDocument(document);
+    m_window.setWindowFilePath(document->fileURL());
+    m_window.setWindowTitle(titleForDocument(*document));
+}
+
+void EditorWindowViewController::switchToLibrary() {
+    if (!m_library) {
+        m_library = std::make_unique<LibraryStandIn>();
+        m_libraryPage = std::make_unique<LibraryPage>(*m_library);
+    }
+    showRecentTray(false);
+    m_window.documents().saveUnsavedDocumentsOnSeparateThread(true);
+    const auto document = m_window.currentDocument();
+    m_watchers.tellWatchersWillSwitchToLibraryFromDocument(document);
+    installSubViewController(m_libraryPage.get());
+    m_library->openLibrary();
+    m_library->view()->setFocus();
+    m_watchers.tellWatchersDidSwitchToLibraryFromDocument(document);
+    m_watchers.tellWatchersLibrarySelectionStateDidChangeWithCount(0);
+    m_window.setWindowFilePath(QString());
+    m_window.setWindowTitle(QObject::tr("Vistrel Library"));
+}
+
+void EditorWindowViewController::switchToLibraryIfNecessary() {
+    if (!isLibraryVisible())
+        switchToLibrary();
+}
+
+void EditorWindowViewController::toggleLibraryEditor() {
+    if (!isLibraryVisible()) {
+        switchToLibrary();
+        return;
+    }
+    m_window.verifyAllTrayDocumentPaths();
+    const auto document = m_window.currentDocument();
+    if (document && m_window.isDocumentOpen(document))
+        switchToEditorForDocument(document);
+    else
+        m_window.closeAndSelectNextAvailableDocument();
+}
+
+void EditorWindowViewController::revealDocsInLibrary(const QStringList& paths, bool needsReload) {
+    switchToLibraryIfNecessary();
+    // A reload makes the selection wait for the library's next load.
+    if (needsReload)
+        m_library->setLibraryHasLoaded(false);
+    m_library->selectItemWithURLs(paths);
+}
+
+void EditorWindowViewController::activateImportTranslation() {
+    switchToLibraryIfNecessary();
+    m_library->importTranslation();
+}
+
+void EditorWindowViewController::activateLibrarySearch() {
+    switchToLibraryIfNecessary();
+    m_library->activateSearchField();
+}
+
+void EditorWindowViewController::refreshLibraryLocation() {
+    if (isLibraryVisible())
+        toggleLibraryEditor();
+    // Still showing when there was no document to go back to: the page goes with it.
+    if (isLibraryVisible())
+        installSubViewController(nullptr);
+    m_libraryPage.reset();
+    m_library.reset();
+}
+
+void EditorWindowViewController::librarySelectionChangedToCount(qsizetype count) {
+    if (isLibraryVisible())
+        m_watchers.tellWatchersLibrarySelectionStateDidChangeWithCount(count);
+}
+
+void EditorWindowViewController::traySelectionChanged(qsizetype count) {
+    m_watchers.tellWatchersTraySelectionStateDidChangeWithCount(count);
+}
+
+void EditorWindowViewController::showRecentTray(bool show) {
+    TrayManagerProtocol* tray = m_window.trayManager();
+    int height = 0;
+    if (show)
+        height = tray ? tray->heightOfTrayView() : 0;
+    else if (tray)
+        tray->clearHoverItem();
+    updateEmbeddedTrayViewHeight(height);
+}
+
+void EditorWindowViewController::toggleRecentsTray() {
+    showRecentTray(!isRecentsTrayVisible());
+    Platform::UserDefaults::standardUserDefaults().setBool(
+        isRecentsTrayVisible(), QString::fromLatin1(kShouldShowRecentTrayKey));
+}
+
+void EditorWindowViewController::initializeRecentTrayState() {
+    showRecentTray(Platform::UserDefaults::standardUserDefaults().boolForKey(
+        QString::fromLatin1(kShouldShowRecentTrayKey)));
+}
+
+void EditorWindowViewController::updateEmbeddedTrayViewHeight(int height) {
+    m_trayHeight = std::max(0, height);
+    m_embeddedTrayView->setFixedHeight(m_trayHeight);
+    m_embeddedTrayView->setVisible(m_trayHeight > 0);
+    if (m_view->layout())
+        m_view->layout()->activate();
+    // The canvas refits once the area has its new height.
+    std::weak_ptr<ImageController> controller = m_imageEditor->imageController();
+    QPointer<EditorScrollView> scroll = m_imageEditor->scrollView();
+    QTimer::singleShot(0, m_view, [controller, scroll] {
+        if (scroll && !controller.expired())
+            scroll->imageView()->zoomToFitIfNecessary();
+    });
+}
+
+void EditorWindowViewController::toggleEffects() {
+    if (imageEditorShowing())
+        m_imageEditor->toggleEffectsPanel();
+}
+
+void EditorWindowViewController::toggleProperties() {
+    if (imageEditorShowing())
+        m_imageEditor->togglePropertiesPanel();
+}
+
+void EditorWindowViewController::toggleSidebar() {
+    if (imageEditorShowing())
+        m_imageEditor->toggleSidebar();
+}
+
+bool EditorWindowViewController::isEffectsViewVisible() const {
+    return imageEditorShowing() && m_imageEditor->effectsPanelIsVisible();
+}
+
+bool EditorWindowViewController::isPropertiesViewVisible() const {
+    return imageEditorShowing() && m_imageEditor->propertiesPanelIsVisible();
+}
+
+bool EditorWindowViewController::validateUserInterfaceItem(const QString& action) const {
+    if (action == QLatin1String("combineImages:")) {
+        const TrayManagerProtocol* tray = m_window.trayManager();
+        return tray && tray->shouldEnableCombineImages();
+    }
+    return true;
+}
+
+void EditorWindowViewController::combineImages() {
+    if (TrayManagerProtocol* tray = m_window.trayManager())
+        tray->combineSelectedImages();
+}

@@ -1,0 +1,317 @@
+#include "QuorbitEditor/App/ImageEditorViewController.h"
+
+#include "Platform/Core/UserDefaults.h"
+#include "QuorbitEditor/App/EditorWindow.h"
+#include "QuorbitEditor/App/EditorWindowViews.h"
+#include "QuorbitEditor/Document/EditorDocumentController.h"
+#include "QuorbitEditor/Document/ImageDocument.h"
+#include "QuorbitEditor/Document/TrayManagerProtocol.h"
+#include "QuorbitEditor/EditorCanvas/EditorImageView.h"
+#include "QuorbitEditor/EditorCanvas/EditorScrollView.h"
+#include "QuorbitEditor/EditorCanvas/ImageController.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QTimer>
+
+namespace {
+
+const QString& sidebarKey() {
+    static const QString key = QString::fromLatin1(ImageEditorViewController::kEditorSidebarStateKey);
+    return key;
+}
+
+void storeSidebarState(qint64 state) {
+    Platform::UserDefaults::standardUserDefaults().setInteger(state, sidebarKey());
+}
+
+QLabel* panelPage(const QString& title, const QString& name) {
+    auto* page = new QLabel(title);
+    page->setObjectName(name);
+    page->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    page->setMargin(12);
+    return page;
+}
+
+// The effect toggle commands, in menu order, with the effect classes they apply.
+const QList<std::pair<QString, QString>>& effectActions() {
+    static const QList<std::pair<QString, QString>> actions = {
+        {QStringLiteral("toggleEdgeEffect:"), QStringLiteral("EdgeEffect")},
+        {QStringLiteral("toggleBorderEffect:"), QStringLiteral("BorderEffect")},
+        {QStringLiteral("toggleCaptureInfoEffect:"), QStringLiteral("CaptureInfoEffect")},
+        {QStringLiteral("toggleShadowEffect:"), QStringLiteral("ShadowEffect")},
+        {QStringLiteral("togglePerspectiveEffect:"), QStringLiteral("PerspectiveEffect")},
+        {QStringLiteral("toggleReflectionEffect:"), QStringLiteral("ReflectionEffect")},
+        {QStringLiteral("toggleFilterEffect:"), QStringLiteral("FilterEffect")},
+        {QStringLiteral("toggleFadeEffect:"), QStringLiteral("FadeEffect")},
+    };
+    return actions;
+}
+
+} // namespace
+
+// Effects panel.
+
+const QStringList& EffectsPanelStandIn::effectClasses() {
+    static const QStringList classes = [] {
+        QStringList names;
+        for (const auto& [action, effectClass] : effectActions())
+            names.append(effectClass);
+        return names;
+    }();
+    return classes;
+}
+
+QWidget* EffectsPanelStandIn::view() {
+    if (!m_view)
+        m_view = panelPage(QObject::tr("Effects"), QStringLiteral("EffectsView"));
+    return m_view;
+}
+
+void EffectsPanelStandIn::toggleEffect(const QString& effectClass) {
+    if (!m_selected.remove(effectClass))
+        m_selected.insert(effectClass);
+    effectsPropertyChanged();
+}
+
+// Floating panel.
+
+FloatyControllerStandIn::FloatyControllerStandIn(QWidget* editorWindow) {
+    m_window = new QWidget(editorWindow, Qt::Tool | Qt::FramelessWindowHint);
+    m_window->setObjectName(QStringLiteral("FloatyWindow"));
+    m_window->setWindowOpacity(showFloaty() ? 1.0 : 0.0);
+}
+
+FloatyControllerStandIn::~FloatyControllerStandIn() {
+    delete m_window.data();
+}
+
+bool FloatyControllerStandIn::showFloaty() {
+    return Platform::UserDefaults::standardUserDefaults().boolForKey(QStringLiteral("showFloaty"));
+}
+
+// The canvas area.
+
+ImageEditorViewController::ImageEditorViewController(EditorWindow& window)
+    : m_window(window), m_effectsController(std::make_shared<EffectsPanelStandIn>()) {}
+
+ImageEditorViewController::~ImageEditorViewController() {
+    unbindCanvas();
+    m_floaty.reset();
+}
+
+QWidget* ImageEditorViewController::view() {
+    if (!m_view)
+        loadView();
+    return m_view;
+}
+
+void ImageEditorViewController::loadView() {
+    m_view = new ImageEditorView;
+    auto* layout = new QHBoxLayout(m_view);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    m_scrollView = new EditorScrollView(m_view);
+    layout->addWidget(m_scrollView, 1);
+    m_sidebar = new QWidget(m_view);
+    m_sidebar->setObjectName(QStringLiteral("SidebarContainer"));
+    m_sidebar->setFixedWidth(kSidebarWidth);
+    auto* sidebarLayout = new QHBoxLayout(m_sidebar);
+    sidebarLayout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_sidebar);
+    m_propertiesView = panelPage(QObject::tr("Properties"), QStringLiteral("PropertiesView"));
+    m_propertiesView->setParent(m_sidebar);
+    m_propertiesView->hide();
+    m_effectsController->view()->setParent(m_sidebar);
+    m_effectsController->view()->hide();
+    switch (currentSidebarState()) {
+    case EffectsShown:
+        setupEffectsView();
+        break;
+    case PropertiesShown:
+        setupPropertiesView();
+        break;
+    default:
+        hideSidebarView();
+        break;
+    }
+}
+
+void ImageEditorViewController::unbindCanvas() {
+    if (m_imageController) {
+        m_effectsController->unbindDocumentEffects();
+        m_imageController->setEditorImageView(nullptr);
+    }
+    if (m_scrollView)
+        m_scrollView->imageView()->setImageController(nullptr);
+    m_imageController.reset();
+}
+
+void ImageEditorViewController::displayCurrentImageDocument() {
+    view();
+    unbindCanvas();
+    const auto document = std::dynamic_pointer_cast<ImageDocument>(m_window.currentDocument());
+    if (!document)
+        return;
+    TrayManagerProtocol* tray = m_window.trayManager();
+    std::shared_ptr<ImageController> controller;
+    if (tray) {
+        for (qsizetype i = 0; i < tray->itemCount(); ++i) {
+            if (tray->documentAt(i) != document)
+                continue;
+            // Only a controller of this very document: never another document's canvas.
+            auto kept = std::dynamic_pointer_cast<ImageController>(tray->associatedImageController(i));
+            if (kept && kept->document() == document) {
+                controller = kept;
+                m_effectsController->setTarget(controller.get(), {}, {});
+            }
+        }
+    }
+    if (!controller) {
+        controller = ImageController::create(m_scrollView->imageView(), m_effectsController, document);
+        // Kept on the selected item when that item is this document's.
+        if (tray && tray->selectionCount() == 1 &&
+            tray->documentAt(tray->selectionIndex()) == document)
+            tray->setAssociatedImageController(tray->selectionIndex(), controller);
+    }
+    m_imageController = controller;
+    m_scrollView->imageView()->setImageController(controller);
+    m_scrollView->imageView()->zoomFitAndAdjustFrame();
+}
+
+void ImageEditorViewController::viewDidAppear() {
+    if (m_scrollView)
+        m_scrollView->imageView()->zoomFitAndAdjustFrame();
+    if (!m_floaty)
+        m_floaty = std::make_unique<FloatyControllerStandIn>(&m_window);
+}
+
+void ImageEditorViewController::viewDidDisappear() {
+    m_floaty.reset();
+    if (m_imageController)
+        m_imageController->clearSelection();
+}
+
+// Sidebar.
+
+qint64 ImageEditorViewController::currentSidebarState() {
+    return Platform::UserDefaults::standardUserDefaults().integerForKey(sidebarKey());
+}
+
+void ImageEditorViewController::setupPropertiesView() {
+    view();
+    if (m_propertiesPanelIsVisible)
+        return;
+    m_sidebar->layout()->addWidget(m_propertiesView);
+    m_propertiesView->show();
+    removeEffectsView();
+    m_propertiesPanelIsVisible = true;
+    storeSidebarState(PropertiesShown);
+}
+
+void ImageEditorViewController::setupEffectsView() {
+    view();
+    if (m_effectsPanelIsVisible)
+        return;
+    QWidget* effects = m_effectsController->view();
+    m_sidebar->layout()->addWidget(effects);
+    effects->show();
+    removePropertiesView();
+    m_effectsPanelIsVisible = true;
+    storeSidebarState(EffectsShown);
+}
+
+void ImageEditorViewController::removeEffectsView() {
+    QWidget* effects = m_effectsController->view();
+    m_sidebar->layout()->removeWidget(effects);
+    effects->hide();
+    m_effectsPanelIsVisible = false;
+    storeSidebarState(HiddenEffectsNext);
+}
+
+void ImageEditorViewController::removePropertiesView() {
+    m_sidebar->layout()->removeWidget(m_propertiesView);
+    m_propertiesView->hide();
+    m_propertiesPanelIsVisible = false;
+    storeSidebarState(HiddenPropertiesNext);
+}
+
+void ImageEditorViewController::hideSidebarView() {
+    view();
+    setSidebarConstraint(-m_sidebar->width());
+    removePropertiesView();
+    removeEffectsView();
+}
+
+void ImageEditorViewController::togglePropertiesPanel() {
+    if (m_propertiesPanelIsVisible)
+        return;
+    setupPropertiesView();
+    setSidebarConstraint(0);
+}
+
+void ImageEditorViewController::toggleEffectsPanel() {
+    if (auto* documents = EditorDocumentController::shared();
+        documents && documents->services().incrementUsage)
+        documents->services().incrementUsage(QStringLiteral("Toggled Effects Panel"),
+                                             QStringLiteral("Editor"));
+    if (m_effectsPanelIsVisible)
+        return;
+    setupEffectsView();
+    setSidebarConstraint(0);
+}
+
+void ImageEditorViewController::toggleSidebar() {
+    switch (currentSidebarState()) {
+    case PropertiesShown:
+        hideSidebarView();
+        storeSidebarState(HiddenPropertiesNext);
+        break;
+    case EffectsShown:
+        hideSidebarView();
+        storeSidebarState(HiddenEffectsNext);
+        break;
+    case HiddenPropertiesNext:
+        togglePropertiesPanel();
+        storeSidebarState(PropertiesShown);
+        break;
+    case HiddenEffectsNext:
+        toggleEffectsPanel();
+        storeSidebarState(EffectsShown);
+        break;
+    default:
+        storeSidebarState(PropertiesShown);
+        break;
+    }
+}
+
+void ImageEditorViewController::setSidebarConstraint(int trailing) {
+    view();
+    m_sidebarTrailing = trailing;
+    // A negative trailing edge slides the whole sidebar out of the area.
+    m_sidebar->setVisible(trailing >= 0);
+    QPointer<EditorScrollView> scroll = m_scrollView;
+    QTimer::singleShot(0, m_view, [scroll] {
+        if (scroll)
+            scroll->imageView()->zoomToFitIfNecessary();
+    });
+}
+
+// Effects.
+
+QString ImageEditorViewController::effectClassForAction(const QString& action) {
+    for (const auto& [name, effectClass] : effectActions())
+        if (name == action)
+            return effectClass;
+    return {};
+}
+
+void ImageEditorViewController::toggleEffect(const QString& action) {
+    const QString effectClass = effectClassForAction(action);
+    if (effectClass.isEmpty())
+        return;
+    m_effectsController->toggleEffect(effectClass);
+    // Applying an effect shows what was applied.
+    if (m_propertiesPanelIsVisible)
+        m_window.showEffectsView();
+}

@@ -1,0 +1,119 @@
+#pragma once
+
+#include "Platform/Core/ObserverToken.h"
+#include "QuorbitEditor/App/EditorSubViewController.h"
+#include "QuorbitEditor/EditorCanvas/CanvasStandIns.h"
+
+#include <QPointer>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+
+#include <memory>
+
+class EditorScrollView;
+class EditorWindow;
+class ImageController;
+class ImageEditorView;
+class QLabel;
+
+// Stand-in for the effects panel until the effects subsystem exists: the canvas controllers'
+// effects controller, a page in the sidebar, and which effect classes are applied.
+class EffectsPanelStandIn : public EffectsControllerStandIn {
+public:
+    // The effect classes of the effect toggle commands, in menu order.
+    static const QStringList& effectClasses();
+
+    QWidget* view();
+    // Applies an effect of the class, or removes the one applied.
+    void toggleEffect(const QString& effectClass);
+    bool effectOfClassSelected(const QString& effectClass) const {
+        return m_selected.contains(effectClass);
+    }
+    // The previous document's effects are let go before the next one's are bound.
+    void unbindDocumentEffects() { setTarget(nullptr, {}, {}); }
+
+private:
+    QPointer<QWidget> m_view;
+    QSet<QString> m_selected;
+};
+
+// Stand-in for the floating quick-properties panel until it exists: a tool window of the
+// editor window that lives while the canvas area is shown. It stays out of sight, since it
+// has no style controls to offer yet.
+class FloatyControllerStandIn {
+public:
+    explicit FloatyControllerStandIn(QWidget* editorWindow);
+    ~FloatyControllerStandIn();
+    QWidget* window() const { return m_window; }
+    // Whether the user lets the panel show ("showFloaty").
+    static bool showFloaty();
+
+private:
+    QPointer<QWidget> m_window;
+};
+
+// The canvas area of the editor window: the canvas view of the current image document and
+// a sidebar at its trailing edge holding the tool properties panel or the effects panel, or
+// slid out of sight. One serves every image document; each document's canvas controller is
+// kept on its tray item, so switching back finds its selection and tool state.
+class ImageEditorViewController : public EditorSubViewController {
+public:
+    // The stored sidebar state.
+    static constexpr const char* kEditorSidebarStateKey = "kEditorSidebarStateKey";
+    enum SidebarState { PropertiesShown = 0, EffectsShown = 1, HiddenPropertiesNext = 2,
+                        HiddenEffectsNext = 3 };
+    static constexpr int kSidebarWidth = 240;
+
+    explicit ImageEditorViewController(EditorWindow& window);
+    ~ImageEditorViewController() override;
+
+    QWidget* view() override;
+    EditorScrollView* scrollView() const { return m_scrollView; }
+    void viewDidAppear() override;
+    void viewDidDisappear() override;
+
+    // Binds the canvas to the window's current document.
+    void displayCurrentImageDocument();
+    // Lets the current document go (it closed): the canvas shows nothing.
+    void unbindCanvas();
+    const std::shared_ptr<ImageController>& imageController() const { return m_imageController; }
+    EffectsPanelStandIn& effectsController() const { return *m_effectsController; }
+    FloatyControllerStandIn* floaty() const { return m_floaty.get(); }
+
+    // The sidebar.
+    static qint64 currentSidebarState();
+    bool effectsPanelIsVisible() const { return m_effectsPanelIsVisible; }
+    bool propertiesPanelIsVisible() const { return m_propertiesPanelIsVisible; }
+    // Zero shows the sidebar; minus its width slides it out.
+    int sidebarTrailing() const { return m_sidebarTrailing; }
+    void toggleSidebar();
+    void hideSidebarView();
+    void togglePropertiesPanel();
+    void toggleEffectsPanel();
+    void setupPropertiesView();
+    void removePropertiesView();
+    void setupEffectsView();
+    void removeEffectsView();
+    void setSidebarConstraint(int trailing);
+
+    // The effect toggle commands ("toggleShadowEffect:" ...) and their effect classes.
+    static QString effectClassForAction(const QString& action);
+    void toggleEffect(const QString& action);
+
+private:
+    void loadView();
+
+    EditorWindow& m_window;
+    ImageEditorView* m_view = nullptr;
+    EditorScrollView* m_scrollView = nullptr;
+    QWidget* m_sidebar = nullptr;
+    QLabel* m_propertiesView = nullptr;
+    bool m_effectsPanelIsVisible = false;
+    bool m_propertiesPanelIsVisible = false;
+    int m_sidebarTrailing = 0;
+    std::shared_ptr<ImageController> m_imageController;
+    std::shared_ptr<EffectsPanelStandIn> m_effectsController;
+    std::unique_ptr<FloatyControllerStandIn> m_floaty;
+};
