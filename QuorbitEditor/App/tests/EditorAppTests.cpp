@@ -403,10 +403,17 @@ TEST(EditorMenus, EveryItemHasAHandlerAndAKeyThatCannotTypeText) {
             shown.append(menu->objectName() + "|" + (action->isSeparator() ? "-" : action->text()) +
                          "|" + QKeySequence::listToString(action->shortcuts()));
     }
-    for (const EditorMenuItem& item : EditorMenus::items())
-        table.append(QString::fromLatin1(item.menu) + "|" +
-                     (item.isSeparator() ? "-" : QString::fromLatin1(item.title)) + "|" +
+    // An item whose handler titles it by state (Show/Hide) shows that title.
+    for (const EditorMenuItem& item : EditorMenus::items()) {
+        QString title = item.isSeparator() ? QStringLiteral("-") : QString::fromLatin1(item.title);
+        if (!item.isSeparator()) {
+            const QString validated = router.validate(QString::fromLatin1(item.action)).title;
+            if (!validated.isEmpty())
+                title = validated;
+        }
+        table.append(QString::fromLatin1(item.menu) + "|" + title + "|" +
                      QKeySequence::listToString(item.shortcuts()));
+    }
     EXPECT_EQ(shown, table);
 }
 
