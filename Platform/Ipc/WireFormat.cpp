@@ -105,6 +105,15 @@ QDBusConnection WireFormat::sessionBus() {
     return bus;
 }
 
+QDBusConnection WireFormat::openSessionConnection(const QString& connectionName) {
+    QDBusConnection bus = QDBusConnection::connectToBus(QDBusConnection::SessionBus, connectionName);
+    if (bus.isConnected()) {
+        if (auto* connection = static_cast<DBusConnection*>(bus.internalPointer()))
+            dbus_connection_set_max_received_size(connection, kReceiveBudgetBytes);
+    }
+    return bus;
+}
+
 QString WireFormat::errorName(int ipcCode) {
     for (const ErrorNameEntry& entry : kErrorNames) {
         if (entry.code == ipcCode)
