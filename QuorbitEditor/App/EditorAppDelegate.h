@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Common/VistrelLink/VistrelProcesses.h"
 #include "QuorbitEditor/App/SingleInstance.h"
 
 #include <QString>
@@ -7,6 +8,8 @@
 
 #include <memory>
 
+class CaptureHelperLauncher;
+class CaptureUIController;
 class EditorDocumentController;
 class EditorWindow;
 class VistrelFontManager;
@@ -14,10 +17,6 @@ class TrayManagerStandIn;
 
 // What a later part of the editor provides; until then these stand-ins, named as such, keep
 // the launch order in place.
-struct CaptureHelperLauncherStandIn {
-    // The capture helper is not built yet: nothing is launched.
-    static void launchVistrelCaptureHelper() {}
-};
 struct PreferencesUpgraderStandIn {
     static void upgradeLegacyPreferences() {}
     static void migratePrefsToLatestMajorVersion() {}
@@ -46,6 +45,9 @@ public:
     static void writeEditedDocuments(EditorDocumentController& documents);
     void openFiles(const QStringList& paths);
 
+    // An ordinary quit, from the main loop (the helper's request, SIGTERM, a failed launch).
+    static void requestTerminate();
+
     EditorWindow& window() const { return *m_window; }
     EditorDocumentController& documents() const { return *m_documents; }
 
@@ -55,4 +57,8 @@ private:
     std::unique_ptr<EditorWindow> m_window;
     std::unique_ptr<VistrelFontManager> m_fontManager;
     SingleInstance m_instance;
+    ProcessPresence m_presence;
+    std::unique_ptr<CaptureUIController> m_captureUI;
+    std::shared_ptr<CaptureHelperLauncher> m_helperLauncher;
+    bool m_safeForOpenFileToRun = false;
 };
