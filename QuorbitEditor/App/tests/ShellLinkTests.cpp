@@ -1,5 +1,6 @@
 // The editor's rules for other running versions, and its relaunch.
 #include "QuorbitEditor/App/CaptureHelperLauncher.h"
+#include "QuorbitEditor/App/EditorAppDelegate.h"
 #include "QuorbitEditor/App/SideBySideCheck.h"
 
 #include "TestSupport/TestSupport.h"
@@ -175,4 +176,33 @@ TEST(RelaunchVistrel, ThePathIsAnArgumentAndNeverShellText) {
     EXPECT_TRUE(QFileInfo::exists(marker));
     EXPECT_FALSE(QFileInfo::exists(folder.file("pwned")));
     EXPECT_FALSE(QFileInfo::exists(folder.file("pwned2")));
+}
+
+TEST(LaunchWindowArgument, MalformedRequestsAreIgnoredAndLogged) {
+    using Launch = EditorAppDelegate::LaunchWindow;
+    struct Row {
+        QStringList arguments;
+        Launch window;
+        const char* logged; // empty: nothing logged
+    };
+    const Row rows[] = {
+        {{"Vistrel2019", "-launchWindow Bogus (null)"}, Launch::None,
+         "Ignored the launch argument \"-launchWindow Bogus (null)\""},
+        // The value as an argument of its own is not read as the value.
+        {{"Vistrel2019", "-launchWindow", "Editor"}, Launch::None,
+         "Ignored the launch argument \"-launchWindow\": no window named"},
+        {{"Vistrel2019", "-launchWindow  Editor"}, Launch::None,
+         "Ignored the launch argument \"-launchWindow  Editor\""},
+        {{"Vistrel2019", "-launchWindow CapturePreferences (null)"}, Launch::CapturePreferences, ""},
+        {{"Vistrel2019", "-launchWindowEditor"}, Launch::None, ""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.arguments.join(" | ").toStdString());
+        TestSupport::LogCapture log;
+        EXPECT_EQ(EditorAppDelegate::parseLaunchWindow(row.arguments).window, row.window);
+        if (*row.logged)
+            EXPECT_EQ(log.messages(), QStringList{QString::fromUtf8(row.logged)});
+        else
+            EXPECT_TRUE(log.messages().isEmpty()) << log.messages().join("\n").toStdString();
+    }
 }
