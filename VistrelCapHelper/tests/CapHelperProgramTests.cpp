@@ -292,3 +292,33 @@ TEST(CaptureHelperProgram, SigtermQuitsTheEditorTheOrdinaryWayOnceAndEndsTheHelp
     EXPECT_FALSE(LoginItem::isEnabled(VistrelProcesses::kCaptureHelper));
     EXPECT_TRUE(TestSupport::waitUntil([&] { return !alive(pair.helper); }, 10s));
 }
+
+TEST(CaptureHelperProgram, TheEditorFollowsTheHelpersLaunchRequests) {
+    setKeepHelperAlwaysRunning(false);
+    struct Row {
+        QString argument;
+        QString logged;
+    };
+    const Row rows[] = {
+        {"-launchWindow CapturePreferences (null)", "showCaptureOptions: the preferences window"},
+        {"-launchWindow SharingPreferences p-7", "showSharingOptions: p-7:"},
+        {"-launchWindow SharingPreferences (null)", "showSharingOptions: (no profile):"},
+        {"-launchWindow CheckForUpdates (null)", "checkForUpdates: the update client"},
+        {"-launchWindow Nonsense (null)",
+         "Ignored the launch argument \"-launchWindow Nonsense (null)\""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.argument.toStdString());
+        Program editor(editorPath(), {row.argument});
+        ASSERT_NE(waitForWindow(editor), 0u) << editor.log().toStdString();
+        EXPECT_TRUE(TestSupport::waitUntil([&] { return editor.log().contains(row.logged); }, 5s))
+            << editor.log().toStdString();
+        ASSERT_TRUE(TestSupport::waitUntil([] { return ownerPid(kHelperServer) > 0; }, 10s));
+        // Asked to quit like any program, the editor quits the ordinary way.
+        ASSERT_TRUE(ProcessPresence::requestTerminate(
+            QString::fromLatin1(VistrelProcesses::kEditor.identifier)));
+        ASSERT_TRUE(editor.waitForExit());
+        EXPECT_EQ(editor.process().exitCode(), 0);
+        EXPECT_TRUE(TestSupport::waitUntil([] { return ownerPid(kHelperName) == 0; }, 10s));
+    }
+}
