@@ -3,6 +3,7 @@
 #include "Common/VistrelCommon/VistrelSharedUserDefaults.h"
 #include "Common/VistrelLink/VistrelProcesses.h"
 #include "Platform/Core/Log.h"
+#include "Platform/Core/UserDefaults.h"
 #include "Platform/Desktop/Alert.h"
 #include "Platform/Desktop/Workspace.h"
 #include "Platform/Ipc/DistributedNotificationCenter.h"
@@ -150,6 +151,40 @@ void CaptureHelperLauncher::terminateVistrelCaptureHelper(bool respectKeepRunnin
                                        QStringLiteral("GetId")),
         QDBus::Block, 2000);
     m_link.killCaptureHelperConnection();
+}
+
+bool CaptureHelperLauncher::shouldTerminate(bool ignoreNag) {
+    if (!keepHelperAlwaysRunning() && m_link.isVideoRecordingActive()) {
+        terminateVistrelCaptureHelper(false);
+        return false;
+    }
+    if (ignoreNag)
+        return true;
+    return KeepHelperRunningController::nagIfNeeded([this] { launchVistrelCaptureHelper(); }) ||
+           keepHelperAlwaysRunning();
+}
+
+bool KeepHelperRunningController::nagIfNeeded(const std::function<void()>& launch) {
+    Platform::UserDefaults& defaults = Platform::UserDefaults::standardUserDefaults();
+    if (defaults.boolForKey(QLatin1String(kSuppressKey)) || keepHelperAlwaysRunning())
+        return true;
+    Platform::Alert alert;
+    alert.style = Platform::Alert::Style::Informational;
+    alert.messageText = tr("Keep Vistrel running in the background?");
+    alert.informativeText = tr("If you leave Vistrel running in the background, you can continue "
+                               "to capture without Vistrel in the dock.");
+    alert.buttons = {tr("Run in Background"), tr("Quit"), tr("Cancel")};
+    alert.showsSuppressionButton = true;
+    const int answer = alert.runModal();
+    defaults.setBool(alert.suppressed, QLatin1String(kSuppressKey));
+    if (answer == Platform::Alert::kFirstButtonReturn) {
+        VistrelSharedUserDefaults::standardUserDefaults().setBool(
+            true, QStringLiteral("keepHelperAlwaysRunning"));
+        if (launch)
+            launch();
+        return true;
+    }
+    return answer != Platform::Alert::kThirdButtonReturn;
 }
 
 QStringList RelaunchVistrel::relaunchCommand(const QString& executable) {

@@ -39,6 +39,10 @@ public:
     void stopCheckingToSeeIfCapHelperIsRunning() { m_startHelperIfNotRunning = false; }
 
     void terminateHelperApps(bool quittingForUpdate = false);
+    // The helper's part of the question whether the editor may quit now: during a recording
+    // (without the helper kept running) the helper is told to quit and asks the user itself,
+    // so the answer is no; otherwise the keep-running question, unless `ignoreNag`.
+    bool shouldTerminate(bool ignoreNag);
     void terminateVistrelCaptureHelper(bool respectKeepRunning);
 
     static QString helperExecutable();
@@ -52,6 +56,14 @@ private:
     bool m_alertShown = false;
     // A started helper takes a moment to own its name; no second one is started meanwhile.
     std::chrono::steady_clock::time_point m_launchPendingUntil{};
+};
+
+// The question at quit whether the helper is to keep running in the background.
+struct KeepHelperRunningController {
+    static constexpr const char* kSuppressKey = "SuppressKeepHelperRunningAlert";
+    // False when the quit is cancelled. "Run in Background" keeps the helper running from now
+    // on and (re)starts it through `launch`.
+    static bool nagIfNeeded(const std::function<void()>& launch);
 };
 
 // Starts the editor again one second after it has quit. The program's path travels as an

@@ -1,4 +1,8 @@
-// The editor's rules for other running versions, and its relaunch.
+// The editor's rules for other running versions, its relaunch, its launch arguments and the
+// keep-running question.
+#include "Common/VistrelCommon/VistrelSharedUserDefaults.h"
+#include "Platform/Core/UserDefaults.h"
+#include "Platform/Desktop/Alert.h"
 #include "QuorbitEditor/App/CaptureHelperLauncher.h"
 #include "QuorbitEditor/App/EditorAppDelegate.h"
 #include "QuorbitEditor/App/SideBySideCheck.h"
@@ -204,5 +208,53 @@ TEST(LaunchWindowArgument, MalformedRequestsAreIgnoredAndLogged) {
             EXPECT_EQ(log.messages(), QStringList{QString::fromUtf8(row.logged)});
         else
             EXPECT_TRUE(log.messages().isEmpty()) << log.messages().join("\n").toStdString();
+    }
+}
+
+TEST(KeepHelperRunningController, TheQuestionAtQuitByAnswerAndCheckBox) {
+    auto& own = Platform::UserDefaults::standardUserDefaults();
+    auto& shared = VistrelSharedUserDefaults::standardUserDefaults();
+    struct Row {
+        const char* name;
+        bool suppressedBefore;
+        bool keptBefore;
+        int answer; // 0: no question expected
+        bool tick;
+        bool quits;
+        bool keptAfter;
+        bool launched;
+    };
+    const Row rows[] = {
+        {"Run in Background", false, false, Platform::Alert::kFirstButtonReturn, false, true, true, true},
+        {"Quit", false, false, Platform::Alert::kSecondButtonReturn, false, true, false, false},
+        {"Cancel", false, false, Platform::Alert::kThirdButtonReturn, false, false, false, false},
+        {"Cancel with the box ticked", false, false, Platform::Alert::kThirdButtonReturn, true,
+         false, false, false},
+        {"suppressed", true, false, 0, false, true, false, false},
+        {"kept running", false, true, 0, false, true, true, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        own.setBool(row.suppressedBefore, QLatin1String(KeepHelperRunningController::kSuppressKey));
+        shared.setBool(row.keptBefore, QStringLiteral("keepHelperAlwaysRunning"));
+        Platform::Alert::clearRecordedAlerts();
+        Platform::Alert::setTestScript([&row](const Platform::Alert&) {
+            return Platform::Alert::Answer{row.answer, row.tick};
+        });
+        int launches = 0;
+        EXPECT_EQ(KeepHelperRunningController::nagIfNeeded([&launches] { ++launches; }), row.quits);
+        const QList<Platform::Alert> shown = Platform::Alert::recordedAlerts();
+        Platform::Alert::setTestScript({});
+        ASSERT_EQ(shown.size(), row.answer ? 1 : 0);
+        if (row.answer) {
+            EXPECT_EQ(shown[0].messageText, "Keep Vistrel running in the background?");
+            EXPECT_EQ(shown[0].buttons, (QStringList{"Run in Background", "Quit", "Cancel"}));
+            EXPECT_TRUE(shown[0].showsSuppressionButton);
+            // The box is remembered whatever was pressed.
+            EXPECT_EQ(own.boolForKey(QLatin1String(KeepHelperRunningController::kSuppressKey)),
+                      row.tick);
+        }
+        EXPECT_EQ(shared.boolForKey(QStringLiteral("keepHelperAlwaysRunning")), row.keptAfter);
+        EXPECT_EQ(launches, row.launched ? 1 : 0);
     }
 }
