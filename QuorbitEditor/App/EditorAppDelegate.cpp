@@ -217,6 +217,10 @@ bool EditorAppDelegate::launch(const QStringList& arguments) {
     return true;
 }
 
+bool EditorAppDelegate::applicationShouldTerminate() {
+    return !m_helperLauncher || m_helperLauncher->shouldTerminate(false);
+}
+
 void EditorAppDelegate::openFiles(const QStringList& paths) {
     if (!m_safeForOpenFileToRun) {
         for (const QString& path : paths) {

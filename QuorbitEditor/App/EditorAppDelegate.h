@@ -45,6 +45,10 @@ public:
     static void writeEditedDocuments(EditorDocumentController& documents);
     void openFiles(const QStringList& paths);
 
+    // Whether a quit the user asked for may go on now, as far as the capture helper is
+    // concerned (a recording in it, the keep-running question). The quit command asks this
+    // before it quits; the helper's and the signal's quits do not.
+    bool applicationShouldTerminate();
     // An ordinary quit, from the main loop (the helper's request, SIGTERM, a failed launch).
     static void requestTerminate();
 
