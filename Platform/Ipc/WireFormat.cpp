@@ -159,8 +159,9 @@ Error WireFormat::errorFromReply(const QDBusMessage& reply, qint64 elapsedMs, qi
     case QDBusError::Timeout:
     case QDBusError::TimedOut:
         // The bus says NoReply both when the time-out passed and when the peer left without
-        // answering.
-        if (elapsedMs + 50 >= timeoutMs)
+        // answering. Qt runs the bus's time-outs on coarse timers, which may fire up to 5 %
+        // early, so a time-out is anything from 95 % of the time allowed on.
+        if (elapsedMs + 50 + timeoutMs / 20 >= timeoutMs)
             return IpcError::make(IpcError::TimedOut,
                                   QStringLiteral("The other process did not answer in time."));
         return IpcError::make(IpcError::PeerGone,
