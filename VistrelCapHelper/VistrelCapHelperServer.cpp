@@ -283,7 +283,7 @@ void VistrelCapHelperServer::callEditor(const QString& selector, const QVariantL
     Platform::Error error;
     if (!m_responseServer->call(selector, arguments, &error)) {
         Platform::log(QStringLiteral("The editor did not take %@: %@"), selector, error.message);
-        if (error.code == Platform::IpcError::TimedOut || !m_responseServer->isValid())
+        if (error.code != Platform::IpcError::OperationFailed || !m_responseServer->isValid())
             killVistrelConnection();
     }
 }

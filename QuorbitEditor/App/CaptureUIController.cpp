@@ -252,7 +252,8 @@ std::optional<QVariant> CaptureUIController::callHelper(const QString& selector,
                       error.message);
         // A helper that does not answer in time is treated as gone: the next need connects
         // afresh instead of waiting on it again.
-        if (error.code == Platform::IpcError::TimedOut || !m_captureServer->isValid())
+        // Any failure of the link itself counts; only the operation's own error does not.
+        if (error.code != Platform::IpcError::OperationFailed || !m_captureServer->isValid())
             killCaptureHelperConnection();
     }
     return value;

@@ -6,6 +6,7 @@
 #include "Platform/Ipc/DistributedNotificationCenter.h"
 #include "Platform/Ipc/IpcError.h"
 #include "Platform/Ipc/RemoteObjectProxy.h"
+#include "QuorbitEditor/App/CaptureUIController.h"
 
 #include "TestSupport/TestDesktop.h"
 #include "TestSupport/TestSupport.h"
@@ -321,4 +322,26 @@ TEST(CaptureHelperProgram, TheEditorFollowsTheHelpersLaunchRequests) {
         EXPECT_EQ(editor.process().exitCode(), 0);
         EXPECT_TRUE(TestSupport::waitUntil([] { return ownerPid(kHelperName) == 0; }, 10s));
     }
+}
+
+TEST(CaptureHelperProgram, AHelperThatHangsCostsTheEditorFiveSecondsAndCountsAsNotConnected) {
+    setKeepHelperAlwaysRunning(true);
+    Program helper(helperPath(), {});
+    ASSERT_TRUE(TestSupport::waitUntil([] { return ownerPid(kHelperServer) > 0; }, 20s));
+    ASSERT_EQ(::kill(static_cast<pid_t>(helper.pid()), SIGSTOP), 0);
+    // This test takes the editor's end of the link: the bundle is the build tree.
+    CaptureUIController link({});
+    QElapsedTimer timer;
+    timer.start();
+    EXPECT_FALSE(link.isCaptureHelperTrusted());
+    const qint64 waited = timer.elapsed();
+    EXPECT_GE(waited, 4500);
+    EXPECT_LT(waited, 8000);
+    // The link was dropped: what asks without connecting answers at once.
+    timer.restart();
+    EXPECT_FALSE(link.isVideoRecordingActive());
+    EXPECT_LT(timer.elapsed(), 100);
+    ::kill(static_cast<pid_t>(helper.pid()), SIGCONT);
+    ASSERT_TRUE(ProcessPresence::requestTerminate(kHelperName));
+    EXPECT_TRUE(helper.waitForExit());
 }
