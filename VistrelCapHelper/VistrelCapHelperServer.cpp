@@ -1,5 +1,6 @@
 #include "VistrelCapHelper/VistrelCapHelperServer.h"
 
+#include "Common/VistrelCommon/Constants.h"
 #include "Common/VistrelCommon/EventTaskManager.h"
 #include "Common/VistrelCommon/SharedPreferenceKeys.h"
 #include "Common/VistrelCommon/VistrelSharedUserDefaults.h"
@@ -38,6 +39,26 @@ RemoteOperation command(const char* selector, QList<ArgumentKind> arguments = {}
 
 } // namespace
 
+void CapHelperPrefsHelper::initializePrivatePrefs() {
+    Platform::UserDefaults::standardUserDefaults().registerDefaults({
+        {QStringLiteral("KRV_MinimumCaptureDelayTime"), 0.3},
+        {QStringLiteral("currentCaptureMode"), 5},
+        {QStringLiteral("imageCaptureMode"), true},
+        {QStringLiteral("showRegionSelectionTutorial"), true},
+    });
+}
+
+void CapHelperPrefsHelper::migrateCaptureCountPrefToSharedDefaults() {
+    const qint64 count = Platform::UserDefaults::standardUserDefaults().integerForKey(
+        QStringLiteral("captureLaunchCount"));
+    if (count <= 0)
+        return;
+    VistrelSharedUserDefaults::standardUserDefaults().registerDefaults({
+        {QStringLiteral("captureLaunchCount"), count},
+        {QLatin1String(Constants::kUserHasCaptured), true},
+    });
+}
+
 BundleWatcher::BundleWatcher()
     : watching(true), watchPath(VistrelProcesses::executable(VistrelProcesses::kCaptureHelper)) {}
 
@@ -73,6 +94,8 @@ VistrelCapHelperServer* VistrelCapHelperServer::sharedInstance() {
 }
 
 bool VistrelCapHelperServer::applicationDidFinishLaunching() {
+    CapHelperPrefsHelper::initializePrivatePrefs();
+    CapHelperPrefsHelper::migrateCaptureCountPrefToSharedDefaults();
     VistrelSharedUserDefaults::initializeSharedPrefs();
     Platform::TerminationSignal::install([this] { handleTerminationSignal(); });
 

@@ -28,6 +28,13 @@ private:
     std::chrono::steady_clock::time_point m_next{};
 };
 
+// The helper's own preferences, registered at start-up.
+struct CapHelperPrefsHelper {
+    static void initializePrivatePrefs();
+    // A capture count kept by an older version becomes the shared store's registered value.
+    static void migrateCaptureCountPrefToSharedDefaults();
+};
+
 // The capture helper's application delegate: its launch, its quit rule, its remote-object
 // server for the editor and its link back to the editor.
 class VistrelCapHelperServer : public EventTask,

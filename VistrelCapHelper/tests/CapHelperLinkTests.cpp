@@ -1,6 +1,10 @@
-// How the helper asks for the editor: one argument with the request, never a shell.
+// How the helper asks for the editor (one argument with the request, never a shell), and its
+// preferences.
 #include "Common/VistrelLink/VistrelProcesses.h"
 #include "Platform/Desktop/Workspace.h"
+#include "Common/VistrelCommon/VistrelSharedUserDefaults.h"
+#include "Platform/Core/UserDefaults.h"
+#include "VistrelCapHelper/VistrelCapHelperServer.h"
 #include "VistrelCapHelper/WorkspaceMonitor.h"
 
 #include <gtest/gtest.h>
@@ -56,4 +60,26 @@ TEST(WorkspaceMonitor, LaunchRequestsTravelAsOneArgumentWithTheAbsentValueSpelle
     }
     EXPECT_TRUE(WorkspaceMonitor::urlForMyVistrel().endsWith("/bin/Vistrel2019"));
     Platform::Workspace::setShared(nullptr);
+}
+
+TEST(CapHelperPrefsHelper, AnOlderCaptureCountBecomesTheSharedRegisteredValueOnlyWhenPositive) {
+    auto& own = Platform::UserDefaults::standardUserDefaults();
+    struct Row {
+        QVariant count; // invalid: absent
+        qint64 shared;
+        bool hasCaptured;
+    };
+    // Registered values stay for the process: the one row that registers comes last.
+    const Row rows[] = {{QVariant(), 0, false}, {0, 0, false}, {-3, 0, false}, {7, 7, true}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.count.toString().toStdString());
+        if (row.count.isValid())
+            own.setInteger(row.count.toLongLong(), QStringLiteral("captureLaunchCount"));
+        else
+            own.removeObjectForKey(QStringLiteral("captureLaunchCount"));
+        CapHelperPrefsHelper::migrateCaptureCountPrefToSharedDefaults();
+        auto& store = VistrelSharedUserDefaults::standardUserDefaults();
+        EXPECT_EQ(store.integerForKey(QStringLiteral("captureLaunchCount")), row.shared);
+        EXPECT_EQ(store.boolForKey(QStringLiteral("userHasCaptured")), row.hasCaptured);
+    }
 }
