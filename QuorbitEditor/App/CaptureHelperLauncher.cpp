@@ -9,11 +9,9 @@
 #include "Platform/Ipc/DistributedNotificationCenter.h"
 #include "QuorbitEditor/App/CaptureUIController.h"
 
-#include "Platform/Ipc/WireFormat.h"
-
 #include <QApplication>
-#include <QDBusConnection>
-#include <QDBusMessage>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QCoreApplication>
 #include <QProcess>
 
@@ -142,14 +140,13 @@ void CaptureHelperLauncher::terminateVistrelCaptureHelper(bool respectKeepRunnin
         return;
     Platform::DistributedNotificationCenter::defaultCenter().post(
         QString::fromLatin1(VistrelProcesses::kCaptureHelperTerminate));
-    // The editor is usually on its way out: one round trip to the bus daemon makes sure the
-    // notification has left the process before it ends.
-    Platform::WireFormat::sessionBus().call(
-        QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"),
-                                       QStringLiteral("/org/freedesktop/DBus"),
-                                       QStringLiteral("org.freedesktop.DBus"),
-                                       QStringLiteral("GetId")),
-        QDBus::Block, 2000);
+    // The editor is usually on its way out. It stays until the helper has gone (two seconds
+    // at most), so that the helper can still check who sent the notification: a sender that
+    // has left the bus can no longer be told from a stranger.
+    QElapsedTimer waited;
+    waited.start();
+    while (m_helper->isRunning() && waited.elapsed() < 2000)
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 10);
     m_link.killCaptureHelperConnection();
 }
 
