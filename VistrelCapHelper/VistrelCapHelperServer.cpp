@@ -158,6 +158,7 @@ void VistrelCapHelperServer::performEventTask() {
 void VistrelCapHelperServer::terminateNotification() {
     if (m_terminating)
         return;
+    Platform::log(QStringLiteral("The editor asked the capture helper to quit"));
     m_terminatedByNotification = true;
     terminate();
 }

@@ -180,6 +180,10 @@ TEST(CaptureHelperProgram, TheEditorStartsItsHelperWhichRefusesStrangersAndEndsW
     // Quit with the helper not kept: it ends with the editor, and starts at no login.
     ASSERT_TRUE(quitWithKey(*pair.editor, window));
     EXPECT_EQ(pair.editor->process().exitStatus(), QProcess::NormalExit);
+    // Told by the editor itself (the helper's log shares the editor's), before it ended.
+    EXPECT_EQ(pair.editor->log().count("Ignored com.korvane.vistrel.captureHelperTerminate"), 1);
+    EXPECT_TRUE(pair.editor->log().contains("The editor asked the capture helper to quit"))
+        << pair.editor->log().toStdString();
     EXPECT_TRUE(TestSupport::waitUntil([&] { return !alive(pair.helper); }, 10s));
     EXPECT_EQ(ownerPid(kHelperServer), 0);
     EXPECT_FALSE(LoginItem::isEnabled(VistrelProcesses::kCaptureHelper));
@@ -344,4 +348,20 @@ TEST(CaptureHelperProgram, AHelperThatHangsCostsTheEditorFiveSecondsAndCountsAsN
     ::kill(static_cast<pid_t>(helper.pid()), SIGCONT);
     ASSERT_TRUE(ProcessPresence::requestTerminate(kHelperName));
     EXPECT_TRUE(helper.waitForExit());
+}
+
+TEST(CaptureHelperProgram, AHelperThatQuitsOnItsOwnTakesTheEditorWithIt) {
+    setKeepHelperAlwaysRunning(false);
+    EditorWithHelper pair;
+    ASSERT_TRUE(pair.started) << pair.editor->log().toStdString();
+    ASSERT_NE(waitForWindow(*pair.editor), 0u);
+    // The helper's ordinary quit (as from its menu): it tells the editor, which is served
+    // because the call comes from its own helper, stops bringing the helper back, and quits.
+    ASSERT_TRUE(ProcessPresence::requestTerminate(kHelperName));
+    ASSERT_TRUE(pair.editor->waitForExit()) << pair.editor->log().toStdString();
+    EXPECT_EQ(pair.editor->process().exitCode(), 0);
+    EXPECT_FALSE(pair.editor->log().contains("Refused a call")) << pair.editor->log().toStdString();
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return !alive(pair.helper); }, 10s));
+    EXPECT_EQ(pair.launched, 1);
+    EXPECT_EQ(ownerPid(kHelperName), 0);
 }
