@@ -34,14 +34,16 @@ function(vistrel_library name)
 endfunction()
 
 # vistrel_test(<name> LABEL <module> SOURCES ... LIBS ... [GUI] [DISPLAY] [DBUS] [WM] [TRAY]
-#              [MONITORS "WxH+X+Y,..."] [WITHOUT_EXTENSIONS name...] [TIMEOUT s])
+#              [MONITORS "WxH+X+Y,..."] [WITHOUT_EXTENSIONS name...] [TIMEOUT s]
+#              [CASES Suite.Case...])
 # One GoogleTest executable registered as one CTest test carrying its module label.
 # GUI gives it a windowed application on the offscreen platform plugin, DISPLAY one under
 # its own Xvfb; DBUS runs it under its own session bus. WM adds the test window manager,
 # TRAY a tray host, MONITORS a RandR monitor layout and WITHOUT_EXTENSIONS an X server
-# lacking those extensions; each of them implies DISPLAY.
+# lacking those extensions; each of them implies DISPLAY. CASES registers one CTest test per
+# GoogleTest case instead (<name>.<Suite.Case>), each under its own test desktop and bus.
 function(vistrel_test name)
-    cmake_parse_arguments(ARG "DISPLAY;DBUS;GUI;WM;TRAY" "LABEL;TIMEOUT;MONITORS" "SOURCES;LIBS;WITHOUT_EXTENSIONS" ${ARGN})
+    cmake_parse_arguments(ARG "DISPLAY;DBUS;GUI;WM;TRAY" "LABEL;TIMEOUT;MONITORS" "SOURCES;LIBS;WITHOUT_EXTENSIONS;CASES" ${ARGN})
     if(ARG_WM OR ARG_TRAY OR ARG_MONITORS OR ARG_WITHOUT_EXTENSIONS)
         set(ARG_DISPLAY ON)
     endif()
@@ -78,9 +80,17 @@ function(vistrel_test name)
     if(ARG_DBUS)
         list(APPEND flags --dbus)
     endif()
-    add_test(NAME ${name} COMMAND ${wrap} ${flags} -- ${cmd})
     if(NOT ARG_TIMEOUT)
         set(ARG_TIMEOUT 300)
     endif()
+    if(ARG_CASES)
+        # One CTest test per case, each in a sandbox, display and bus of its own.
+        foreach(case ${ARG_CASES})
+            add_test(NAME ${name}.${case} COMMAND ${wrap} ${flags} -- ${cmd} --gtest_filter=${case})
+            set_tests_properties(${name}.${case} PROPERTIES LABELS "${ARG_LABEL}" TIMEOUT ${ARG_TIMEOUT})
+        endforeach()
+        return()
+    endif()
+    add_test(NAME ${name} COMMAND ${wrap} ${flags} -- ${cmd})
     set_tests_properties(${name} PROPERTIES LABELS "${ARG_LABEL}" TIMEOUT ${ARG_TIMEOUT})
 endfunction()

@@ -36,9 +36,13 @@ const Bundle& Bundle::main() {
     std::lock_guard lock(state.mutex);
     if (!state.bundle) {
         QString root = state.rootOverride;
-        if (root.isEmpty())
-            root =
-                QFileInfo(runningExecutable()).absoluteDir().absoluteFilePath(QStringLiteral(".."));
+        if (root.isEmpty()) {
+            QDir folder = QFileInfo(runningExecutable()).absoluteDir();
+            // Login items sit one folder deeper than the other helpers: libexec/LoginItems/.
+            if (folder.dirName() == QLatin1String("LoginItems"))
+                folder.cdUp();
+            root = folder.absoluteFilePath(QStringLiteral(".."));
+        }
         state.bundle = std::make_unique<Bundle>(root);
         state.bundle->m_identifier = state.identifier;
         state.bundle->m_name = state.name;

@@ -8,7 +8,10 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusVirtualObject>
+#include <QFileInfo>
 #include <QHash>
+
+#include <atomic>
 
 #include <unistd.h>
 
@@ -39,7 +42,13 @@ struct Entry {
 struct CallerIdentity {
     std::optional<quint32> uid;
     std::optional<qint64> pid;
+    QString executable;
 };
+
+// The program a process runs; empty when it is gone or unreadable.
+QString executableOfProcess(qint64 pid) {
+    return QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).canonicalFilePath();
+}
 
 } // namespace
 
@@ -56,6 +65,12 @@ public:
                             Entry{operation, std::move(handler)});
     }
     void setAllowedProcess(qint64 pid) { m_allowedProcess = pid; }
+    void setAllowedExecutable(const QString& executable) {
+        m_allowedExecutable = QFileInfo(executable).canonicalFilePath();
+        if (m_allowedExecutable.isEmpty())
+            m_allowedExecutable = executable; // a program not there: nobody matches
+        m_callers.clear();
+    }
     void setCredentials(std::shared_ptr<BusCredentials> credentials) {
         m_credentials = credentials ? std::move(credentials) : BusCredentials::session();
         m_callers.clear();
@@ -196,8 +211,10 @@ private:
                 m_callers.clear();
             CallerIdentity identity;
             identity.uid = m_credentials->unixUser(sender);
-            if (m_allowedProcess)
+            if (m_allowedProcess || !m_allowedExecutable.isEmpty())
                 identity.pid = m_credentials->processId(sender);
+            if (!m_allowedExecutable.isEmpty() && identity.pid)
+                identity.executable = executableOfProcess(*identity.pid);
             known = m_callers.insert(sender, identity);
         }
         if (!known->uid || *known->uid != static_cast<quint32>(::getuid())) {
@@ -208,12 +225,17 @@ private:
             log(QStringLiteral("Refused a call from %@: not the expected process"), sender);
             return false;
         }
+        if (!m_allowedExecutable.isEmpty() && known->executable != m_allowedExecutable) {
+            log(QStringLiteral("Refused a call from %@: not the expected program"), sender);
+            return false;
+        }
         return true;
     }
 
     QString m_interface;
     QHash<QString, Entry> m_operations;
     std::optional<qint64> m_allowedProcess;
+    QString m_allowedExecutable;
     std::shared_ptr<BusCredentials> m_credentials;
     QHash<QString, CallerIdentity> m_callers;
 };
@@ -233,6 +255,10 @@ void RemoteObjectServer::setAllowedCallerProcess(qint64 processId) {
     m_object->setAllowedProcess(processId);
 }
 
+void RemoteObjectServer::setAllowedCallerExecutable(const QString& executable) {
+    m_object->setAllowedExecutable(executable);
+}
+
 void RemoteObjectServer::setCredentials(std::shared_ptr<BusCredentials> credentials) {
     m_object->setCredentials(std::move(credentials));
 }
@@ -244,13 +270,20 @@ bool RemoteObjectServer::registerName(const QString& name, Error* error) {
     if (!m_name.isEmpty())
         return fail(error, IpcError::make(IpcError::NameTaken,
                                           QStringLiteral("The server already has a name.")));
-    QDBusConnection bus = WireFormat::sessionBus();
-    if (!bus.isConnected())
+    static std::atomic<int> counter{0};
+    const QString connectionName = QStringLiteral("com.korvane.platform.server-%1").arg(++counter);
+    QDBusConnection bus = WireFormat::openSessionConnection(connectionName);
+    const auto drop = [&connectionName] { QDBusConnection::disconnectFromBus(connectionName); };
+    if (!bus.isConnected()) {
+        drop();
         return fail(error, IpcError::make(IpcError::NotConnected,
                                           QStringLiteral("There is no session bus.")));
-    if (!bus.registerVirtualObject(QLatin1String(kObjectPath), m_object.get()))
+    }
+    if (!bus.registerVirtualObject(QLatin1String(kObjectPath), m_object.get())) {
+        drop();
         return fail(error, IpcError::make(IpcError::NameTaken,
                                           QStringLiteral("Another object is served at \"/\".")));
+    }
     // Asked directly rather than through QDBusConnectionInterface, whose calls wait 25 s.
     QDBusMessage request = daemonCall(QStringLiteral("RequestName"));
     request << name << quint32(kDoNotQueue);
@@ -261,6 +294,7 @@ bool RemoteObjectServer::registerName(const QString& name, Error* error) {
             : 0;
     if (answer != kPrimaryOwner) {
         bus.unregisterObject(QLatin1String(kObjectPath));
+        drop();
         if (reply.type() == QDBusMessage::ErrorMessage && answer == 0 &&
             reply.errorName() != QLatin1String("org.freedesktop.DBus.Error.AccessDenied"))
             return fail(error, IpcError::make(IpcError::NotConnected,
@@ -270,18 +304,23 @@ bool RemoteObjectServer::registerName(const QString& name, Error* error) {
                                           QStringLiteral("The name \"%1\" is taken.").arg(name)));
     }
     m_name = name;
+    m_connectionName = connectionName;
     return true;
 }
 
 void RemoteObjectServer::unregister() {
     if (m_name.isEmpty())
         return;
-    QDBusConnection bus = WireFormat::sessionBus();
+    QDBusConnection bus(m_connectionName);
     QDBusMessage release = daemonCall(QStringLiteral("ReleaseName"));
     release << m_name;
-    bus.send(release);
+    // Waited for, so the name is free once this returns: a new owner in this process or
+    // another may ask for it at once.
+    bus.call(release, QDBus::Block, kDaemonTimeoutMs);
     bus.unregisterObject(QLatin1String(kObjectPath));
+    QDBusConnection::disconnectFromBus(m_connectionName);
     m_name.clear();
+    m_connectionName.clear();
 }
 
 QString RemoteObjectServer::name() const {

@@ -15,7 +15,8 @@ namespace Platform {
 class BusCredentials;
 
 // A remote object on the session bus: it owns one well-known name and exports its object at
-// "/" with one method per operation of its protocol. Operations run on the main thread.
+// "/" with one method per operation of its protocol, on a bus connection of its own (so a
+// process may serve several). Operations run on the main thread.
 // Callers of another user are refused, and when a peer process is named, every other process
 // too. Unknown operations, wrong arguments and oversized calls get an error reply; nothing a
 // caller sends can end the server.
@@ -34,6 +35,9 @@ public:
     void addOperation(const RemoteOperation& operation, Handler handler);
     // Only this process may call; the recorder accepts its parent alone.
     void setAllowedCallerProcess(qint64 processId);
+    // Only processes running this executable may call: the peer program, whichever process
+    // of it runs now. Compared with the caller's /proc/<pid>/exe, canonical paths.
+    void setAllowedCallerExecutable(const QString& executable);
     // Replaces the bus daemon's answers about callers; for tests.
     void setCredentials(std::shared_ptr<BusCredentials> credentials);
 
@@ -48,6 +52,7 @@ private:
     class Object;
     std::unique_ptr<Object> m_object;
     QString m_name;
+    QString m_connectionName;
 };
 
 } // namespace Platform

@@ -105,6 +105,15 @@ QDBusConnection WireFormat::sessionBus() {
     return bus;
 }
 
+QDBusConnection WireFormat::openSessionConnection(const QString& connectionName) {
+    QDBusConnection bus = QDBusConnection::connectToBus(QDBusConnection::SessionBus, connectionName);
+    if (bus.isConnected()) {
+        if (auto* connection = static_cast<DBusConnection*>(bus.internalPointer()))
+            dbus_connection_set_max_received_size(connection, kReceiveBudgetBytes);
+    }
+    return bus;
+}
+
 QString WireFormat::errorName(int ipcCode) {
     for (const ErrorNameEntry& entry : kErrorNames) {
         if (entry.code == ipcCode)
@@ -150,8 +159,9 @@ Error WireFormat::errorFromReply(const QDBusMessage& reply, qint64 elapsedMs, qi
     case QDBusError::Timeout:
     case QDBusError::TimedOut:
         // The bus says NoReply both when the time-out passed and when the peer left without
-        // answering.
-        if (elapsedMs + 50 >= timeoutMs)
+        // answering. Qt runs the bus's time-outs on coarse timers, which may fire up to 5 %
+        // early, so a time-out is anything from 95 % of the time allowed on.
+        if (elapsedMs + 50 + timeoutMs / 20 >= timeoutMs)
             return IpcError::make(IpcError::TimedOut,
                                   QStringLiteral("The other process did not answer in time."));
         return IpcError::make(IpcError::PeerGone,

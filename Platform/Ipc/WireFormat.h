@@ -26,6 +26,9 @@ public:
     // message rather than its own, so reading never resumes: one hostile call would make
     // every server and observer of the process deaf for good.
     static QDBusConnection sessionBus();
+    // A further connection to the session bus under `connectionName`, prepared the same way:
+    // each server has its own, so that one process can serve several objects at "/".
+    static QDBusConnection openSessionConnection(const QString& connectionName);
 
     // D-Bus error names of the system's own errors.
     static QString errorName(int ipcCode);

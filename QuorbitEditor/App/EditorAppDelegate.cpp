@@ -1,6 +1,11 @@
 #include "QuorbitEditor/App/EditorAppDelegate.h"
 
+#include "Common/VistrelCommon/EventTaskManager.h"
+#include "Common/VistrelCommon/VistrelSharedUserDefaults.h"
 #include "Platform/Core/Log.h"
+#include "Platform/Core/TerminationSignal.h"
+#include "QuorbitEditor/App/CaptureHelperLauncher.h"
+#include "QuorbitEditor/App/CaptureUIController.h"
 #include "Platform/Core/UserDefaults.h"
 #include "QuorbitEditor/App/VistrelFontManager.h"
 #include "QuorbitEditor/App/VistrelThemeManager.h"
@@ -58,9 +63,15 @@ EditorAppDelegate::LaunchRequest EditorAppDelegate::parseLaunchWindow(const QStr
     LaunchRequest request;
     for (const QString& argument : arguments) {
         const QStringList parts = argument.split(QLatin1Char(' '));
-        if (parts.size() < 2 || parts.at(0) != QLatin1String("-launchWindow"))
+        if (parts.size() < 2 || parts.at(0) != QLatin1String("-launchWindow")) {
+            if (parts.at(0) == QLatin1String("-launchWindow"))
+                Platform::log("Ignored the launch argument \"%@\": no window named", argument);
             continue;
+        }
         const QString& value = parts.at(1);
+        const auto ignored = [&argument] {
+            Platform::log("Ignored the launch argument \"%@\"", argument);
+        };
         if (value == QLatin1String("Editor"))
             request.window = LaunchWindow::Editor;
         else if (value == QLatin1String("CapturePreferences"))
@@ -72,8 +83,10 @@ EditorAppDelegate::LaunchRequest EditorAppDelegate::parseLaunchWindow(const QStr
                                   : QString();
         } else if (value == QLatin1String("CheckForUpdates"))
             request.window = LaunchWindow::CheckForUpdates;
-        else
+        else {
+            ignored();
             continue;
+        }
         return request;
     }
     return request;
@@ -92,9 +105,16 @@ QStringList EditorAppDelegate::filesFromArguments(const QStringList& arguments) 
 
 EditorAppDelegate::EditorAppDelegate() = default;
 
+void EditorAppDelegate::requestTerminate() {
+    QMetaObject::invokeMethod(QCoreApplication::instance(), &QCoreApplication::quit,
+                              Qt::QueuedConnection);
+}
+
 EditorAppDelegate::~EditorAppDelegate() {
     if (LoggingAssertionHandler::currentHandler() == &m_assertionHandler)
         LoggingAssertionHandler::installOnCurrentThread(nullptr);
+    if (m_helperLauncher)
+        EventTaskManager::sharedEventTaskManager().removeTask(m_helperLauncher.get());
     if (VistrelFontManager::sharedFontManager() == m_fontManager.get())
         VistrelFontManager::install(nullptr);
     if (m_documents) {
@@ -105,6 +125,33 @@ EditorAppDelegate::~EditorAppDelegate() {
 
 bool EditorAppDelegate::launch(const QStringList& arguments) {
     registerEditorDefaults();
+    VistrelSharedUserDefaults::initializeSharedPrefs();
+    // Owned before anything else: the helper started below quits when it sees no editor.
+    Platform::Error presenceError;
+    if (!m_presence.start(VistrelProcesses::kEditor, QString::fromLatin1(VistrelProcesses::kVersion),
+                          &EditorAppDelegate::requestTerminate, &presenceError))
+        Platform::log("The editor's presence is not announced: %@", presenceError.message);
+    Platform::TerminationSignal::install(&EditorAppDelegate::requestTerminate);
+    // Files handed over while the launch is still going are refused, not queued.
+    m_instance.serve([this](const QStringList& paths) {
+        openFiles(paths);
+        if (m_safeForOpenFileToRun)
+            m_window->activateEditorWindow();
+    });
+    CaptureUIController::Delegate link;
+    link.terminateEditor = &EditorAppDelegate::requestTerminate;
+    link.stopCheckingForHelper = [this] {
+        if (m_helperLauncher)
+            m_helperLauncher->stopCheckingToSeeIfCapHelperIsRunning();
+    };
+    link.launchCaptureHelper = [this] {
+        if (m_helperLauncher)
+            m_helperLauncher->launchVistrelCaptureHelper();
+    };
+    link.isEditorWindowVisible = [this] { return m_window && m_window->isVisible(); };
+    m_captureUI = std::make_unique<CaptureUIController>(std::move(link));
+    if (!m_captureUI->setupForLaunch())
+        return false;
     QuorbitAnnotations::registerAll();
     QuorbitDocument::registerAll();
     QuorbitEditorCanvas::registerAll();
@@ -117,6 +164,10 @@ bool EditorAppDelegate::launch(const QStringList& arguments) {
     PreferencesUpgraderStandIn::upgradeLegacyPreferences();
     PreferencesUpgraderStandIn::migratePrefsToLatestMajorVersion();
 
+    if (!CaptureHelperLauncher::killHelperApps()) {
+        CaptureHelperLauncher::showUnableToLaunch();
+        return false;
+    }
     Platform::Error error;
     if (!AutoSaveDirectoryHelper::validateAutoSaveDirectory(&error)) {
         QApplication::beep();
@@ -131,7 +182,10 @@ bool EditorAppDelegate::launch(const QStringList& arguments) {
         Platform::UserDefaults::standardUserDefaults().stringForKey(QStringLiteral("vistrelCachesFolder"));
     if (!caches.isEmpty())
         createDirectoryAtPath(caches);
-    CaptureHelperLauncherStandIn::launchVistrelCaptureHelper();
+    m_helperLauncher =
+        std::make_shared<CaptureHelperLauncher>(*m_captureUI, &EditorAppDelegate::requestTerminate);
+    if (m_helperLauncher->launchVistrelCaptureHelper() == CaptureHelperLauncher::Outcome::Incompatible)
+        return false;
     VistrelThemeManager::applyCurrentTheme();
 
     m_documents = std::make_unique<EditorDocumentController>();
@@ -164,11 +218,37 @@ bool EditorAppDelegate::launch(const QStringList& arguments) {
         // window and leaves it as it is.
         m_window->displayEditor();
     }
-    if (request.window == LaunchWindow::Editor)
+    switch (request.window) {
+    case LaunchWindow::Editor:
         handleReopen();
+        break;
+    case LaunchWindow::CapturePreferences:
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [] { PreferencesWindowStandIn::showCaptureOptions(); },
+            Qt::QueuedConnection);
+        break;
+    case LaunchWindow::SharingPreferences:
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [profile = request.profile] { PreferencesWindowStandIn::showSharingOptions(profile); },
+            Qt::QueuedConnection);
+        break;
+    case LaunchWindow::CheckForUpdates:
+        PreferencesWindowStandIn::checkForUpdates();
+        break;
+    case LaunchWindow::None:
+        break;
+    }
     m_window->router().refresh();
     openFiles(files);
+    // From here on every event brings back a helper that has vanished.
+    m_helperLauncher->setStartHelperIfNotRunning(true);
+    EventTaskManager::sharedEventTaskManager().addTask(m_helperLauncher);
     return true;
+}
+
+bool EditorAppDelegate::applicationShouldTerminate() {
+    return !m_helperLauncher || m_helperLauncher->shouldTerminate(false);
 }
 
 bool EditorAppDelegate::handleReopen() {
@@ -230,6 +310,13 @@ EditorAppDelegate::applicationCommands(EditorWindow& window, std::function<void(
 }
 
 void EditorAppDelegate::openFiles(const QStringList& paths) {
+    if (!m_safeForOpenFileToRun) {
+        for (const QString& path : paths) {
+            QApplication::beep();
+            Platform::log("Ignored openFile for:%@", path);
+        }
+        return;
+    }
     for (const QString& path : paths)
         m_documents->openDocumentWithContentsOfURL(path, true, {});
 }
@@ -238,11 +325,21 @@ void EditorAppDelegate::willTerminate() {
     auto& defaults = Platform::UserDefaults::standardUserDefaults();
     defaults.setObject(QString::fromLatin1(VersionCalculator::kApplicationVersion),
                        kLastLaunchedVersionKey);
+    // The helper starts at login exactly when it is kept running without the editor.
+    const bool keep = VistrelSharedUserDefaults::standardUserDefaults().boolForKey(
+        QStringLiteral("keepHelperAlwaysRunning"));
+    Platform::Error error;
+    if (!LoginItem::setEnabled(VistrelProcesses::kCaptureHelper, keep, &error))
+        Platform::log("The capture helper's login item was not switched: %@", error.message);
     if (m_documents)
         writeEditedDocuments(*m_documents);
     defaults.setBool(true, kHasLaunchedPreviouslyKey);
     defaults.synchronize();
-    HelperAppsStandIn::terminateHelperApps();
+    if (m_helperLauncher) {
+        m_helperLauncher->setStartHelperIfNotRunning(false);
+        EventTaskManager::sharedEventTaskManager().removeTask(m_helperLauncher.get());
+        m_helperLauncher->terminateHelperApps();
+    }
 }
 
 void EditorAppDelegate::writeEditedDocuments(EditorDocumentController& documents) {

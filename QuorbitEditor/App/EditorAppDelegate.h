@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Common/VistrelLink/VistrelProcesses.h"
 #include "Platform/Desktop/CommandRouter.h"
 #include "QuorbitEditor/App/LoggingAssertionHandler.h"
 #include "QuorbitEditor/App/SingleInstance.h"
@@ -10,6 +11,8 @@
 #include <functional>
 #include <memory>
 
+class CaptureHelperLauncher;
+class CaptureUIController;
 class EditorDocumentController;
 class EditorWindow;
 class VistrelFontManager;
@@ -17,17 +20,9 @@ class TrayManagerStandIn;
 
 // What a later part of the editor provides; until then these stand-ins, named as such, keep
 // the launch order in place.
-struct CaptureHelperLauncherStandIn {
-    // The capture helper is not built yet: nothing is launched.
-    static void launchVistrelCaptureHelper() {}
-};
 struct PreferencesUpgraderStandIn {
     static void upgradeLegacyPreferences() {}
     static void migratePrefsToLatestMajorVersion() {}
-};
-struct HelperAppsStandIn {
-    // No capture helper runs yet: there is nothing to end at quit.
-    static void terminateHelperApps() {}
 };
 
 // The editor's start-up and shutdown.
@@ -62,6 +57,13 @@ public:
     static void writeEditedDocuments(EditorDocumentController& documents);
     void openFiles(const QStringList& paths);
 
+    // Whether a quit the user asked for may go on now, as far as the capture helper is
+    // concerned (a recording in it, the keep-running question). The quit command asks this
+    // before it quits; the helper's and the signal's quits do not.
+    bool applicationShouldTerminate();
+    // An ordinary quit, from the main loop (the helper's request, SIGTERM, a failed launch).
+    static void requestTerminate();
+
     EditorWindow& window() const { return *m_window; }
     EditorDocumentController& documents() const { return *m_documents; }
 
@@ -72,5 +74,8 @@ private:
     std::unique_ptr<VistrelFontManager> m_fontManager;
     SingleInstance m_instance;
     LoggingAssertionHandler m_assertionHandler;
+    ProcessPresence m_presence;
+    std::unique_ptr<CaptureUIController> m_captureUI;
+    std::shared_ptr<CaptureHelperLauncher> m_helperLauncher;
     bool m_safeForOpenFileToRun = false;
 };

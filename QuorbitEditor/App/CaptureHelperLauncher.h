@@ -1,0 +1,74 @@
+#pragma once
+
+#include "Common/VistrelCommon/EventTask.h"
+
+#include <QStringList>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+
+class CaptureUIController;
+class PeerWatch;
+
+// The editor's supervision of the capture helper: it ends left-over helpers before the
+// launch, starts the helper (or checks the version of one that runs), starts it again before
+// any event once it has vanished, and ends it at quit unless it is kept running.
+class CaptureHelperLauncher : public EventTask {
+public:
+    enum class Outcome { Launched, AlreadyRunning, Incompatible, Failed };
+
+    CaptureHelperLauncher(CaptureUIController& link, std::function<void()> terminateEditor);
+    ~CaptureHelperLauncher() override;
+
+    // Ends left-over helper and recorder processes of this session; true when none is left.
+    // Nothing is ended while the helper is kept running.
+    static bool killHelperApps();
+    // The "Unable to Launch Vistrel" question after a failed clean-up: Restart relaunches
+    // the editor. The editor quits in every case.
+    static void showUnableToLaunch();
+
+    Outcome launchVistrelCaptureHelper();
+    bool isCorrectVersionOfCaptureHelperRunning() const;
+    bool helperWasAlreadyRunningAtLaunch() const { return m_helperWasAlreadyRunningAtLaunch; }
+    bool isHelperRunning() const;
+
+    // Before every event: a vanished helper is started again while the watch is on.
+    void performEventTask() override;
+    void setStartHelperIfNotRunning(bool on) { m_startHelperIfNotRunning = on; }
+    void stopCheckingToSeeIfCapHelperIsRunning() { m_startHelperIfNotRunning = false; }
+
+    void terminateHelperApps(bool quittingForUpdate = false);
+    // The helper's part of the question whether the editor may quit now: during a recording
+    // (without the helper kept running) the helper is told to quit and asks the user itself,
+    // so the answer is no; otherwise the keep-running question, unless `ignoreNag`.
+    bool shouldTerminate(bool ignoreNag);
+    void terminateVistrelCaptureHelper(bool respectKeepRunning);
+
+    static QString helperExecutable();
+
+private:
+    CaptureUIController& m_link;
+    std::function<void()> m_terminateEditor;
+    std::unique_ptr<PeerWatch> m_helper;
+    bool m_startHelperIfNotRunning = false;
+    bool m_helperWasAlreadyRunningAtLaunch = false;
+    bool m_alertShown = false;
+    // A started helper takes a moment to own its name; no second one is started meanwhile.
+    std::chrono::steady_clock::time_point m_launchPendingUntil{};
+};
+
+// The question at quit whether the helper is to keep running in the background.
+struct KeepHelperRunningController {
+    static constexpr const char* kSuppressKey = "SuppressKeepHelperRunningAlert";
+    // False when the quit is cancelled. "Run in Background" keeps the helper running from now
+    // on and (re)starts it through `launch`.
+    static bool nagIfNeeded(const std::function<void()>& launch);
+};
+
+// Starts the editor again one second after it has quit. The program's path travels as an
+// argument of its own, never inside a shell command's text.
+struct RelaunchVistrel {
+    static QStringList relaunchCommand(const QString& executable);
+    static bool relaunch();
+};

@@ -1,0 +1,393 @@
+#include "QuorbitEditor/App/CaptureUIController.h"
+
+#include "Common/VistrelCommon/SharedPreferenceKeys.h"
+#include "Common/VistrelCommon/VistrelSharedUserDefaults.h"
+#include "Common/VistrelLink/VistrelProcesses.h"
+#include "Platform/Core/Log.h"
+#include "Platform/Core/UserDefaults.h"
+#include "Platform/Desktop/Alert.h"
+#include "Platform/Display/WindowServer.h"
+#include "Platform/Ipc/DistributedNotificationCenter.h"
+#include "Platform/Ipc/IpcError.h"
+#include "QuorbitEditor/App/SideBySideCheck.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QElapsedTimer>
+#include <QEventLoop>
+
+#include <thread>
+
+using Platform::ArgumentKind;
+using Platform::RemoteOperation;
+
+namespace {
+
+CaptureUIController* g_shared = nullptr;
+
+constexpr const char* kKeepHelperRunningChanged = "keepHelperRunningChanged";
+// How long the display may take to unmap the editor's windows before a capture.
+constexpr qint64 kUnmapWaitMs = 2000;
+
+// The desktop as the side-by-side check sees it: the programs of every version on the
+// session bus, asked through the names they own.
+class DesktopSideBySide final : public SideBySideCheck::Environment {
+public:
+    QList<SideBySideCheck::RunningApp> runningApplications() override {
+        QList<SideBySideCheck::RunningApp> apps;
+        for (const QString& identifier : RunningApplications::identifiers()) {
+            if (!SideBySideCheck::shouldTerminateAppID(identifier))
+                continue; // this version's own are never looked at
+            apps << SideBySideCheck::RunningApp{identifier, ProcessPresence::nameOf(identifier),
+                                                ProcessPresence::versionOf(identifier)};
+        }
+        return apps;
+    }
+    void terminate(const QList<SideBySideCheck::RunningApp>& apps) override {
+        for (const auto& app : apps)
+            ProcessPresence::requestTerminate(app.identifier);
+    }
+    void forceTerminate(const QList<SideBySideCheck::RunningApp>& apps) override {
+        for (const auto& app : apps)
+            RunningApplications::forceTerminate(app.identifier);
+    }
+    bool prompt(const QString& message, const QString& informative) override {
+        Platform::Alert alert;
+        alert.style = Platform::Alert::Style::Informational;
+        alert.messageText = message;
+        alert.informativeText = informative;
+        alert.buttons = {QCoreApplication::translate("SideBySideCheck", "Continue"),
+                         QCoreApplication::translate("SideBySideCheck", "Cancel")};
+        return alert.runModal() == Platform::Alert::kFirstButtonReturn;
+    }
+    void notify(const QString& title, const QString& detail) override {
+        Platform::log(QStringLiteral("%@: %@"), title, detail);
+        QDBusMessage notify = QDBusMessage::createMethodCall(
+            QStringLiteral("org.freedesktop.Notifications"),
+            QStringLiteral("/org/freedesktop/Notifications"),
+            QStringLiteral("org.freedesktop.Notifications"), QStringLiteral("Notify"));
+        notify << QStringLiteral("Vistrel") << quint32(0) << QString() << title << detail
+               << QStringList() << QVariantMap() << qint32(-1);
+        QDBusConnection::sessionBus().call(notify, QDBus::Block, 2000);
+    }
+    void wait(std::chrono::milliseconds duration) override {
+        // The other version's answers arrive over the bus, which is read here meanwhile.
+        QElapsedTimer timer;
+        timer.start();
+        while (timer.elapsed() < duration.count()) {
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 10);
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    }
+};
+
+RemoteOperation query(const char* selector, QList<ArgumentKind> arguments = {}) {
+    return {QString::fromLatin1(selector), arguments, true, false};
+}
+
+RemoteOperation command(const char* selector, QList<ArgumentKind> arguments = {}) {
+    return {QString::fromLatin1(selector), arguments, false, false};
+}
+
+bool hideDuringCapture() {
+    return VistrelSharedUserDefaults::standardUserDefaults().boolForKey(
+        QLatin1String(keySharedPref_HideDuringCapture));
+}
+
+} // namespace
+
+void PreferencesWindowStandIn::showCaptureOptions() {
+    Platform::log(QStringLiteral("showCaptureOptions: the preferences window is not built yet"));
+}
+
+void PreferencesWindowStandIn::showSharingOptions(const QString& profile) {
+    Platform::log(QStringLiteral("showSharingOptions: %@: the preferences window is not built yet"),
+                  profile.isEmpty() ? QStringLiteral("(no profile)") : profile);
+}
+
+void PreferencesWindowStandIn::checkForUpdates() {
+    Platform::log(QStringLiteral("checkForUpdates: the update client is not built yet"));
+}
+
+CaptureUIController::CaptureUIController(Delegate delegate) : m_delegate(std::move(delegate)) {}
+
+CaptureUIController::~CaptureUIController() {
+    killCaptureHelperConnection();
+    m_server.reset();
+    if (g_shared == this)
+        g_shared = nullptr;
+}
+
+CaptureUIController* CaptureUIController::sharedController() {
+    return g_shared;
+}
+
+bool CaptureUIController::setupForLaunch() {
+    DesktopSideBySide desktop;
+    QList<SideBySideCheck::RunningApp> others =
+        SideBySideCheck::majorVistrelsRunning(desktop.runningApplications());
+    if (!others.isEmpty()) {
+        Platform::UserDefaults::standardUserDefaults().setBool(
+            true, QStringLiteral("Launched Previous Version"));
+    } else if (setupAndEstablishConnections()) {
+        return true;
+    }
+    if (!SideBySideCheck::terminateExistingVistrels(others, desktop))
+        return false;
+    // The other version is gone now and with it the name's owner.
+    if (!m_server)
+        setupAndEstablishConnections();
+    return true;
+}
+
+bool CaptureUIController::setupAndEstablishConnections() {
+    g_shared = this;
+    m_captureServer.reset();
+    auto server = std::make_unique<Platform::RemoteObjectServer>(
+        QString::fromLatin1(VistrelProcesses::kResponseProtocol));
+    // Only the capture helper of this bundle may call.
+    server->setAllowedCallerExecutable(
+        VistrelProcesses::executable(VistrelProcesses::kCaptureHelper));
+    m_server = std::move(server);
+    addOperations();
+    Platform::Error error;
+    if (!m_server->registerName(QString::fromLatin1(VistrelProcesses::kResponseServer), &error)) {
+        Platform::log(QStringLiteral("The response server could not register: %@"),
+                      error.message);
+        m_server.reset();
+        return false;
+    }
+    return true;
+}
+
+void CaptureUIController::addOperations() {
+    using Handler = Platform::RemoteObjectServer::Handler;
+    auto run = [](std::function<void(const QVariantList&)> body) -> Handler {
+        return [body](const QVariantList& arguments, Platform::Error*) {
+            body(arguments);
+            return std::optional<QVariant>(QVariant());
+        };
+    };
+    auto& server = *m_server;
+    server.addOperation(command("captureFinishedShouldEdit:", {ArgumentKind::Boolean}),
+                        run([this](const QVariantList& a) {
+                            captureFinishedShouldEdit(a.value(0).toBool());
+                        }));
+    server.addOperation(command("captureCanceled"),
+                        run([this](const QVariantList&) { captureCanceled(); }));
+    server.addOperation(query("hasModalDialogs"),
+                        [this](const QVariantList&, Platform::Error*) {
+                            return std::optional<QVariant>(hasModalDialogs());
+                        });
+    server.addOperation(command("willStartCaptureForType:", {ArgumentKind::Integer}),
+                        run([this](const QVariantList& a) {
+                            willStartCaptureForType(a.value(0).toInt());
+                        }));
+    server.addOperation(command("didStartCaptureForType:", {ArgumentKind::Integer}),
+                        run([this](const QVariantList& a) {
+                            didStartCaptureForType(a.value(0).toInt());
+                        }));
+    server.addOperation(command("showCapturePreferences"), run([](const QVariantList&) {
+                            PreferencesWindowStandIn::showCaptureOptions();
+                        }));
+    server.addOperation(command("showSharingPreferences:", {ArgumentKind::String}),
+                        run([](const QVariantList& a) {
+                            PreferencesWindowStandIn::showSharingOptions(a.value(0).toString());
+                        }));
+    server.addOperation(command("checkForUpdates"), run([](const QVariantList&) {
+                            PreferencesWindowStandIn::checkForUpdates();
+                        }));
+    server.addOperation(command("completeDropboxAuthWithURL:", {ArgumentKind::String}),
+                        run([](const QVariantList&) {
+                            Platform::log(QStringLiteral(
+                                "completeDropboxAuthWithURL: the Dropbox client is not built yet"));
+                        }));
+    server.addOperation(command("helperWillQuit"),
+                        run([this](const QVariantList&) { helperWillQuit(); }));
+    server.addOperation({QStringLiteral("quitVistrel"), {}, false, true},
+                        run([this](const QVariantList&) { quitVistrel(); }));
+    server.addOperation(query("connectToCaptureHelper"),
+                        [this](const QVariantList&, Platform::Error*) {
+                            return std::optional<QVariant>(connectToCaptureHelper());
+                        });
+}
+
+// --- the client link ----------------------------------------------------------------------------
+
+bool CaptureUIController::connectToCaptureHelper() {
+    if (m_captureServer && m_captureServer->isValid())
+        return true;
+    Platform::Error error;
+    auto proxy = Platform::RemoteObjectProxy::connect(
+        QString::fromLatin1(VistrelProcesses::kCaptureServer),
+        QString::fromLatin1(VistrelProcesses::kCaptureHelperProtocol), &error);
+    if (!proxy)
+        return false;
+    if (!VistrelProcesses::isPeerSender(proxy->uniqueName(), VistrelProcesses::kCaptureHelper)) {
+        Platform::log(QStringLiteral("The capture server is not this bundle's helper; not used"));
+        return false;
+    }
+    m_captureServer = proxy;
+    return true;
+}
+
+bool CaptureUIController::isCaptureHelperConnected() {
+    return connectToCaptureHelper();
+}
+
+void CaptureUIController::killCaptureHelperConnection() {
+    m_captureServer.reset();
+}
+
+std::optional<QVariant> CaptureUIController::callHelper(const QString& selector,
+                                                        const QVariantList& arguments) {
+    if (!m_captureServer)
+        return std::nullopt;
+    Platform::Error error;
+    std::optional<QVariant> value = m_captureServer->call(selector, arguments, &error);
+    if (!value) {
+        Platform::log(QStringLiteral("Exception in [_captureServer %@] = %@"), selector,
+                      error.message);
+        // A helper that does not answer in time is treated as gone: the next need connects
+        // afresh instead of waiting on it again.
+        // Any failure of the link itself counts; only the operation's own error does not.
+        if (error.code != Platform::IpcError::OperationFailed || !m_captureServer->isValid())
+            killCaptureHelperConnection();
+    }
+    return value;
+}
+
+bool CaptureUIController::isCaptureHelperTrusted() {
+    if (!connectToCaptureHelper()) {
+        if (m_delegate.launchCaptureHelper)
+            m_delegate.launchCaptureHelper();
+        return true;
+    }
+    const std::optional<QVariant> value = callHelper(QStringLiteral("isTrusted"));
+    return value && value->toBool();
+}
+
+void CaptureUIController::makeProcessTrusted() {
+    if (connectToCaptureHelper())
+        callHelper(QStringLiteral("makeProcessTrusted"));
+}
+
+bool CaptureUIController::isVideoRecordingActive() {
+    if (!m_captureServer || !m_captureServer->isValid())
+        return false;
+    const std::optional<QVariant> value = callHelper(QStringLiteral("isVideoRecordingActive"));
+    return value && value->toBool();
+}
+
+void CaptureUIController::stopRecording() {
+    callHelper(QStringLiteral("stopRecording"));
+}
+
+void CaptureUIController::pauseResumeRecording() {
+    callHelper(QStringLiteral("pauseResumeRecording"));
+}
+
+void CaptureUIController::cancelRecording() {
+    callHelper(QStringLiteral("cancelRecording"));
+}
+
+void CaptureUIController::handleURLEvent(const QString& url) {
+    if (connectToCaptureHelper())
+        callHelper(QStringLiteral("handleURLEvent:"), {url});
+}
+
+// --- what the helper calls ----------------------------------------------------------------------
+
+void CaptureUIController::captureFinishedShouldEdit(bool edit) {
+    const bool visible = m_wasEditorVisibleBeforeCapture ||
+                         (m_delegate.isEditorWindowVisible && m_delegate.isEditorWindowVisible());
+    finalizeCapture();
+    if (!edit && visible)
+        showHiddenWindows();
+    m_hiddenWindows.clear();
+}
+
+void CaptureUIController::captureCanceled() {
+    if (m_wasEditorVisibleBeforeCapture)
+        showHiddenWindows();
+    m_hiddenWindows.clear();
+    finalizeCapture();
+}
+
+bool CaptureUIController::hasModalDialogs() const {
+    return QApplication::activeModalWidget() != nullptr;
+}
+
+void CaptureUIController::willStartCaptureForType(int) {
+    m_wasEditorVisibleBeforeCapture =
+        m_delegate.isEditorWindowVisible && m_delegate.isEditorWindowVisible();
+    hideVistrelBasedOnPref();
+    connectToCaptureHelper();
+}
+
+void CaptureUIController::didStartCaptureForType(int type) {
+    // The recording items live in the helper's menu here: there is no Dock menu.
+    if (type == 2)
+        Platform::log(QStringLiteral("A video recording started"));
+}
+
+void CaptureUIController::helperWillQuit() {
+    killCaptureHelperConnection();
+    if (m_delegate.stopCheckingForHelper)
+        m_delegate.stopCheckingForHelper();
+}
+
+void CaptureUIController::quitVistrel() {
+    Platform::UserDefaults& defaults = Platform::UserDefaults::standardUserDefaults();
+    if (!defaults.boolForKey(QLatin1String(kKeepHelperRunningChanged)) &&
+        m_delegate.terminateEditor)
+        m_delegate.terminateEditor();
+    defaults.setBool(false, QLatin1String(kKeepHelperRunningChanged));
+}
+
+void CaptureUIController::hideVistrelBasedOnPref() {
+    if (!hideDuringCapture())
+        return;
+    // Windows cannot be left out of another program's screen image here: they are taken
+    // off the screen instead, and the answer waits until the display has done so.
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (!window->isVisible())
+            continue;
+        m_hiddenWindows << window;
+        window->hide();
+    }
+    if (m_hiddenWindows.isEmpty())
+        return;
+    Platform::Error error;
+    auto display = Platform::Display::WindowServer::current(&error);
+    if (!display)
+        return;
+    const qint64 self = QCoreApplication::applicationPid();
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < kUnmapWaitMs) {
+        bool mapped = false;
+        for (const Platform::Display::WindowRecord& record : display->windowList())
+            mapped = mapped || record.pid == self;
+        if (!mapped)
+            return;
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 5);
+    }
+    Platform::log(QStringLiteral("The editor's windows were still shown after %d ms"),
+                  kUnmapWaitMs);
+}
+
+void CaptureUIController::showHiddenWindows() {
+    for (const QPointer<QWidget>& window : m_hiddenWindows)
+        if (window)
+            window->show();
+}
+
+void CaptureUIController::finalizeCapture() {
+    m_wasEditorVisibleBeforeCapture = false;
+    killCaptureHelperConnection();
+    Platform::DistributedNotificationCenter::defaultCenter().post(
+        QString::fromLatin1(VistrelProcesses::kCaptureCleanup));
+}

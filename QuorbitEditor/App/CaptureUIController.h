@@ -1,0 +1,83 @@
+#pragma once
+
+#include "Platform/Ipc/RemoteObjectProxy.h"
+#include "Platform/Ipc/RemoteObjectServer.h"
+
+#include <QList>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+// The preference windows and the update check belong to a later part of the editor; until
+// then the requests for them are taken here and logged.
+struct PreferencesWindowStandIn {
+    static void showCaptureOptions();
+    static void showSharingOptions(const QString& profile);
+    static void checkForUpdates();
+};
+
+// The editor's end of the link with the capture helper: the response server the helper
+// calls, and the editor's calls to the helper's server. Every call to the helper waits at
+// most five seconds; a helper that does not answer in time counts as not connected.
+class CaptureUIController {
+public:
+    struct Delegate {
+        std::function<void()> terminateEditor;          // an ordinary quit of the editor
+        std::function<void()> stopCheckingForHelper;    // the helper announced its quit
+        std::function<void()> launchCaptureHelper;
+        std::function<bool()> isEditorWindowVisible;
+    };
+
+    explicit CaptureUIController(Delegate delegate);
+    ~CaptureUIController();
+
+    static CaptureUIController* sharedController();
+
+    // The check for other running versions, then the response server. False when the editor
+    // must quit.
+    bool setupForLaunch();
+    bool setupAndEstablishConnections();
+    bool isServing() const { return m_server != nullptr; }
+
+    // The client link.
+    bool connectToCaptureHelper();
+    bool isCaptureHelperConnected();
+    void killCaptureHelperConnection();
+    bool isCaptureHelperTrusted();
+    void makeProcessTrusted();
+    bool isVideoRecordingActive();
+    void stopRecording();
+    void pauseResumeRecording();
+    void cancelRecording();
+    void handleURLEvent(const QString& url);
+
+    // What the helper calls.
+    void captureFinishedShouldEdit(bool edit);
+    void captureCanceled();
+    bool hasModalDialogs() const;
+    void willStartCaptureForType(int type);
+    void didStartCaptureForType(int type);
+    void helperWillQuit();
+    void quitVistrel();
+
+    // Before a capture: with "hideVistrelForCapture" on, hides the editor's windows and
+    // returns once the display no longer maps any of them, so the helper's grab that
+    // follows the answer cannot contain them.
+    void hideVistrelBasedOnPref();
+    void finalizeCapture();
+    bool wasEditorVisibleBeforeCapture() const { return m_wasEditorVisibleBeforeCapture; }
+
+private:
+    void addOperations();
+    std::optional<QVariant> callHelper(const QString& selector, const QVariantList& arguments = {});
+    void showHiddenWindows();
+
+    Delegate m_delegate;
+    std::unique_ptr<Platform::RemoteObjectServer> m_server;
+    std::shared_ptr<Platform::RemoteObjectProxy> m_captureServer;
+    QList<QPointer<QWidget>> m_hiddenWindows;
+    bool m_wasEditorVisibleBeforeCapture = false;
+};

@@ -1,0 +1,383 @@
+#include "VistrelCapHelper/VistrelCapHelperServer.h"
+
+#include "Common/VistrelCommon/Constants.h"
+#include "Common/VistrelCommon/EventTaskManager.h"
+#include "Common/VistrelCommon/SharedPreferenceKeys.h"
+#include "Common/VistrelCommon/VistrelSharedUserDefaults.h"
+#include "Platform/Core/Log.h"
+#include "Platform/Core/TerminationSignal.h"
+#include "Platform/Desktop/Alert.h"
+#include "Platform/Ipc/DistributedNotificationCenter.h"
+#include "Platform/Ipc/IpcError.h"
+#include "VistrelCapHelper/WorkspaceMonitor.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QTimer>
+
+using Platform::ArgumentKind;
+using Platform::RemoteOperation;
+
+namespace {
+
+VistrelCapHelperServer* g_shared = nullptr;
+
+constexpr const char* kKeepHelperAlwaysRunning = "keepHelperAlwaysRunning";
+
+bool keepHelperAlwaysRunning() {
+    return VistrelSharedUserDefaults::standardUserDefaults().boolForKey(
+        QLatin1String(kKeepHelperAlwaysRunning));
+}
+
+RemoteOperation query(const char* selector) {
+    return {QString::fromLatin1(selector), {}, true, false};
+}
+
+RemoteOperation command(const char* selector, QList<ArgumentKind> arguments = {}) {
+    return {QString::fromLatin1(selector), arguments, false, false};
+}
+
+} // namespace
+
+void CapHelperPrefsHelper::initializePrivatePrefs() {
+    Platform::UserDefaults::standardUserDefaults().registerDefaults({
+        {QStringLiteral("KRV_MinimumCaptureDelayTime"), 0.3},
+        {QStringLiteral("currentCaptureMode"), 5},
+        {QStringLiteral("imageCaptureMode"), true},
+        {QStringLiteral("showRegionSelectionTutorial"), true},
+    });
+}
+
+void CapHelperPrefsHelper::migrateCaptureCountPrefToSharedDefaults() {
+    const qint64 count = Platform::UserDefaults::standardUserDefaults().integerForKey(
+        QStringLiteral("captureLaunchCount"));
+    if (count <= 0)
+        return;
+    VistrelSharedUserDefaults::standardUserDefaults().registerDefaults({
+        {QStringLiteral("captureLaunchCount"), count},
+        {QLatin1String(Constants::kUserHasCaptured), true},
+    });
+}
+
+BundleWatcher::BundleWatcher()
+    : watching(true), watchPath(VistrelProcesses::executable(VistrelProcesses::kCaptureHelper)) {}
+
+void BundleWatcher::performEventTask() {
+    if (!watching)
+        return;
+    const auto now = std::chrono::steady_clock::now();
+    if (now < m_next)
+        return;
+    m_next = now + std::chrono::milliseconds(500);
+    if (QFileInfo::exists(watchPath))
+        return;
+    watching = false;
+    Platform::log(QStringLiteral("The helper's program %@ is gone; quitting"), watchPath);
+    if (auto* server = VistrelCapHelperServer::sharedInstance())
+        server->terminate();
+}
+
+VistrelCapHelperServer::VistrelCapHelperServer(const QString& version) : m_version(version) {
+    g_shared = this;
+}
+
+VistrelCapHelperServer::~VistrelCapHelperServer() {
+    EventTaskManager::sharedEventTaskManager().removeTask(this);
+    if (m_bundleWatcher)
+        EventTaskManager::sharedEventTaskManager().removeTask(m_bundleWatcher.get());
+    if (g_shared == this)
+        g_shared = nullptr;
+}
+
+VistrelCapHelperServer* VistrelCapHelperServer::sharedInstance() {
+    return g_shared;
+}
+
+bool VistrelCapHelperServer::applicationDidFinishLaunching() {
+    CapHelperPrefsHelper::initializePrivatePrefs();
+    CapHelperPrefsHelper::migrateCaptureCountPrefToSharedDefaults();
+    VistrelSharedUserDefaults::initializeSharedPrefs();
+    Platform::TerminationSignal::install([this] { handleTerminationSignal(); });
+
+    // Only one helper of this version per session: a second start ends here, before it can
+    // disturb the editor or the running helper.
+    Platform::Error error;
+    if (!m_presence.start(VistrelProcesses::kCaptureHelper, m_version, [this] { terminate(); },
+                          &error)) {
+        Platform::log(QStringLiteral("Another capture helper runs (%@); this one ends"),
+                      error.message);
+        return false;
+    }
+    m_bundleWatcher = std::make_shared<BundleWatcher>();
+    EventTaskManager::sharedEventTaskManager().addTask(m_bundleWatcher);
+    m_workspaceMonitor = new WorkspaceMonitor(QCoreApplication::instance());
+    QObject::connect(m_workspaceMonitor, &WorkspaceMonitor::vistrelRunningChanged,
+                     m_workspaceMonitor, [this](bool running) {
+                         if (!running) {
+                             killVistrelConnection();
+                             performEventTask();
+                         }
+                     });
+
+    forceKillHelperApps();
+    if (!startServer())
+        return true; // terminating
+    m_appleScriptExecutorTask = AppleScriptExecutorStandIn::launchAppleScriptExecutor();
+    if (m_appleScriptExecutorTask)
+        QTimer::singleShot(1000, m_workspaceMonitor, [this] { connectToAppleScriptExecutor(); });
+
+    m_terminateObserver = Platform::DistributedNotificationCenter::defaultCenter().addObserver(
+        QString::fromLatin1(VistrelProcesses::kCaptureHelperTerminate),
+        [this](const Platform::DistributedNotification& notification) {
+            if (!VistrelProcesses::isPeerSender(notification.sender,
+                                                VistrelProcesses::kEditor)) {
+                Platform::log(QStringLiteral("Ignored %@ from %@: not the editor"),
+                              notification.name, notification.sender);
+                return;
+            }
+            terminateNotification();
+        });
+    Platform::DistributedNotificationCenter::defaultCenter().post(
+        QString::fromLatin1(VistrelProcesses::kCaptureHelperLaunched));
+    EventTaskManager::sharedEventTaskManager().addTask(shared_from_this());
+    // The first event after the launch: a helper started without an editor, and not kept
+    // running, ends here.
+    QTimer::singleShot(0, m_workspaceMonitor, [this] { performEventTask(); });
+    return true;
+}
+
+void VistrelCapHelperServer::performEventTask() {
+    if (m_terminating || !m_workspaceMonitor)
+        return;
+    if (!m_workspaceMonitor->isVistrelRunning() && !keepHelperAlwaysRunning()) {
+        Platform::log(QStringLiteral("No editor runs; the capture helper quits"));
+        terminate();
+    }
+}
+
+void VistrelCapHelperServer::terminateNotification() {
+    if (m_terminating)
+        return;
+    Platform::log(QStringLiteral("The editor asked the capture helper to quit"));
+    m_terminatedByNotification = true;
+    terminate();
+}
+
+void VistrelCapHelperServer::handleTerminationSignal() {
+    Platform::log(QStringLiteral("VistrelHelper SIGTRM_handler_Signal( %d )"), 15);
+    forceKillHelperApps();
+    // The session is ending or someone asked this process alone to end: the editor is not
+    // asked to quit with it.
+    m_tellEditorAtQuit = false;
+    terminate();
+}
+
+void VistrelCapHelperServer::terminate() {
+    // One quit at a time: a request while one runs (an event during its calls, a second
+    // notification or signal) does nothing.
+    if (m_terminating)
+        return;
+    m_terminating = true;
+    applicationWillTerminate();
+    QCoreApplication::quit();
+}
+
+void VistrelCapHelperServer::applicationWillTerminate() {
+    EventTaskManager::sharedEventTaskManager().removeTask(this);
+    forceKillHelperApps();
+    if (!m_terminatedByNotification && m_tellEditorAtQuit) {
+        connectToVistrelSilently(true);
+        callEditor(QStringLiteral("helperWillQuit"));
+        if (m_responseServer)
+            m_responseServer->send(QStringLiteral("quitVistrel"), {});
+    }
+    killVistrelConnection();
+    killAppleScriptExecutorConnection();
+    m_captureConnection.reset();
+    if (m_bundleWatcher)
+        m_bundleWatcher->watching = false;
+    m_presence.stop();
+}
+
+// --- the server ---------------------------------------------------------------------------------
+
+void VistrelCapHelperServer::addOperations() {
+    using Handler = Platform::RemoteObjectServer::Handler;
+    auto answer = [](QVariant value) -> Handler {
+        return [value](const QVariantList&, Platform::Error*) {
+            return std::optional<QVariant>(value);
+        };
+    };
+    auto noteStandIn = [](const char* what) -> Handler {
+        return [what](const QVariantList&, Platform::Error*) {
+            Platform::log(QStringLiteral("%@: not available in this build"),
+                          QString::fromLatin1(what));
+            return std::optional<QVariant>(QVariant());
+        };
+    };
+    auto& server = *m_captureConnection;
+    // No per-application accessibility trust exists on this desktop: the helper is trusted.
+    server.addOperation(query("isTrusted"), answer(true));
+    server.addOperation(command("makeProcessTrusted"), answer(QVariant()));
+    // The recorder is not part of this build: nothing records.
+    server.addOperation(query("isRecording"), answer(false));
+    server.addOperation(query("isVideoRecordingActive"), answer(false));
+    server.addOperation(query("isCapturing"), answer(false));
+    server.addOperation(command("stopRecording"), answer(QVariant()));
+    server.addOperation(command("pauseResumeRecording"), answer(QVariant()));
+    server.addOperation(command("cancelRecording"), answer(QVariant()));
+    server.addOperation(command("startRecording"), answer(QVariant()));
+    server.addOperation(command("toggleRecorderHUD"), answer(QVariant()));
+    server.addOperation(command("showVistrelConnectInfo:", {ArgumentKind::Any}),
+                        noteStandIn("showVistrelConnectInfo:"));
+    server.addOperation(command("showHowToCaptureOnboarding"),
+                        noteStandIn("showHowToCaptureOnboarding"));
+    server.addOperation(command("handleURLEvent:", {ArgumentKind::String}),
+                        noteStandIn("handleURLEvent:"));
+    server.addOperation({QStringLiteral("executeApplescript:"), {ArgumentKind::String}, true, false},
+                        answer(QVariant()));
+    server.addOperation(
+        {QStringLiteral("executeApplescript:error:"), {ArgumentKind::String, ArgumentKind::Any},
+         true, false},
+        answer(QVariant()));
+}
+
+bool VistrelCapHelperServer::startServer() {
+    m_captureConnection = std::make_unique<Platform::RemoteObjectServer>(
+        QString::fromLatin1(VistrelProcesses::kCaptureHelperProtocol));
+    // Only the editor of this bundle may call.
+    m_captureConnection->setAllowedCallerExecutable(
+        VistrelProcesses::executable(VistrelProcesses::kEditor));
+    addOperations();
+    Platform::Error error;
+    if (!m_captureConnection->registerName(QString::fromLatin1(VistrelProcesses::kCaptureServer),
+                                           &error)) {
+        Platform::log(QStringLiteral("The capture server could not register: %@"),
+                      error.message);
+        m_captureConnection.reset();
+        terminate();
+        return false;
+    }
+    return true;
+}
+
+// --- the link to the editor ---------------------------------------------------------------------
+
+void VistrelCapHelperServer::connectToVistrelSilently(bool silent) {
+    if (!m_workspaceMonitor || !m_workspaceMonitor->isVistrelRunning()) {
+        killVistrelConnection();
+        return;
+    }
+    if (m_responseServer && m_responseServer->isValid())
+        return;
+    Platform::Error error;
+    auto proxy = Platform::RemoteObjectProxy::connect(
+        QString::fromLatin1(VistrelProcesses::kResponseServer),
+        QString::fromLatin1(VistrelProcesses::kResponseProtocol), &error);
+    if (proxy && !VistrelProcesses::isPeerSender(proxy->uniqueName(), VistrelProcesses::kEditor)) {
+        Platform::log(QStringLiteral("The response server is not this bundle's editor"));
+        proxy.reset();
+        error = Platform::IpcError::make(Platform::IpcError::AccessDenied,
+                                         QStringLiteral("Not the editor."));
+    }
+    m_responseServer = proxy;
+    if (proxy)
+        return;
+    Platform::log(QStringLiteral("Could not reach the editor: %@"), error.message);
+    if (!silent) {
+        Platform::Alert alert;
+        alert.messageText = QStringLiteral("Unable to Open Vistrel Editor");
+        alert.informativeText = QStringLiteral(
+            "To fix this issue, quit Vistrel and open Vistrel again from the Applications folder.");
+        alert.runModal();
+    }
+}
+
+void VistrelCapHelperServer::killVistrelConnection() {
+    m_responseServer.reset();
+}
+
+bool VistrelCapHelperServer::isConnectedToEditor() const {
+    return m_responseServer && m_responseServer->isValid();
+}
+
+void VistrelCapHelperServer::callEditor(const QString& selector, const QVariantList& arguments) {
+    if (!m_responseServer)
+        return;
+    Platform::Error error;
+    if (!m_responseServer->call(selector, arguments, &error)) {
+        Platform::log(QStringLiteral("The editor did not take %@: %@"), selector, error.message);
+        if (error.code != Platform::IpcError::OperationFailed || !m_responseServer->isValid())
+            killVistrelConnection();
+    }
+}
+
+void VistrelCapHelperServer::tellEditorToQuit() {
+    connectToVistrelSilently(true);
+    callEditor(QStringLiteral("helperWillQuit"));
+    if (m_responseServer)
+        m_responseServer->send(QStringLiteral("quitVistrel"), {});
+}
+
+void VistrelCapHelperServer::tellEditorToReconnect() {
+    m_terminatedByNotification = false;
+    connectToVistrelSilently(true);
+    callEditor(QStringLiteral("connectToCaptureHelper"));
+}
+
+void VistrelCapHelperServer::showCapturePreferences() {
+    if (m_workspaceMonitor && m_workspaceMonitor->isVistrelRunning()) {
+        connectToVistrelSilently(false);
+        callEditor(QStringLiteral("showCapturePreferences"));
+    } else {
+        WorkspaceMonitor::launchVistrelAndShowCapturePreferences();
+    }
+}
+
+void VistrelCapHelperServer::showSharingPreferences(const QString& profile) {
+    if (m_workspaceMonitor && m_workspaceMonitor->isVistrelRunning()) {
+        connectToVistrelSilently(false);
+        callEditor(QStringLiteral("showSharingPreferences:"), {profile});
+    } else {
+        WorkspaceMonitor::launchVistrelAndShowSharingPreferences(profile);
+    }
+}
+
+void VistrelCapHelperServer::checkForUpdates() {
+    if (m_workspaceMonitor && m_workspaceMonitor->isVistrelRunning()) {
+        connectToVistrelSilently(false);
+        callEditor(QStringLiteral("checkForUpdates"));
+    } else {
+        WorkspaceMonitor::launchVistrelAndCheckForUpdates();
+    }
+}
+
+void VistrelCapHelperServer::showEditor() {
+    WorkspaceMonitor::launchVistrelAndShowEditor();
+}
+
+// --- the script executor ------------------------------------------------------------------------
+
+bool VistrelCapHelperServer::connectToAppleScriptExecutor() {
+    if (m_appleScriptExecutor && m_appleScriptExecutor->isValid())
+        return true;
+    Platform::Error error;
+    auto proxy = Platform::RemoteObjectProxy::connect(
+        QString::fromLatin1(Platform::ServerNames::kScriptExecutor),
+        QStringLiteral("AppleScriptExecutionerProtocol"), &error);
+    if (proxy &&
+        !VistrelProcesses::isPeerSender(proxy->uniqueName(), VistrelProcesses::kScriptExecutor))
+        proxy.reset();
+    m_appleScriptExecutor = proxy;
+    return proxy != nullptr;
+}
+
+void VistrelCapHelperServer::killAppleScriptExecutorConnection() {
+    m_appleScriptExecutor.reset();
+    m_appleScriptExecutorTask.reset();
+}
+
+void VistrelCapHelperServer::forceKillHelperApps() {
+    LeftOverProcesses::end({VistrelProcesses::kRecorder, VistrelProcesses::kScriptExecutor},
+                           std::chrono::milliseconds(200));
+}

@@ -1,0 +1,99 @@
+#pragma once
+
+#include "Common/VistrelCommon/EventTask.h"
+#include "Common/VistrelLink/VistrelProcesses.h"
+#include "Platform/Core/ObserverToken.h"
+#include "Platform/Ipc/RemoteObjectProxy.h"
+#include "Platform/Ipc/RemoteObjectServer.h"
+
+#include <QString>
+
+#include <chrono>
+
+#include <memory>
+#include <optional>
+
+class WorkspaceMonitor;
+
+// Quits the helper at the next event once its own executable is gone (moved or deleted).
+class BundleWatcher : public EventTask {
+public:
+    BundleWatcher();
+    void performEventTask() override;
+    bool watching = false;
+    QString watchPath;
+
+private:
+    // The path is looked at twice a second at most: events come far faster than that.
+    std::chrono::steady_clock::time_point m_next{};
+};
+
+// The helper's own preferences, registered at start-up.
+struct CapHelperPrefsHelper {
+    static void initializePrivatePrefs();
+    // A capture count kept by an older version becomes the shared store's registered value.
+    static void migrateCaptureCountPrefToSharedDefaults();
+};
+
+// The capture helper's application delegate: its launch, its quit rule, its remote-object
+// server for the editor and its link back to the editor.
+class VistrelCapHelperServer : public EventTask,
+                               public std::enable_shared_from_this<VistrelCapHelperServer> {
+public:
+    // The version the helper reports; tests start it with another one.
+    explicit VistrelCapHelperServer(const QString& version = QString::fromLatin1(
+                                        VistrelProcesses::kVersion));
+    ~VistrelCapHelperServer() override;
+
+    static VistrelCapHelperServer* sharedInstance();
+
+    // The launch sequence; false when the helper must end at once (another helper of this
+    // version runs), with nothing told to anyone.
+    bool applicationDidFinishLaunching();
+
+    // The quit rule: no editor and not kept running ends the helper. Runs before every input
+    // event, when the editor's bus name changes hands and before every call of the editor.
+    void performEventTask() override;
+    void terminateNotification();
+    // Asks the helper to quit; the quit runs once, later requests are ignored.
+    void terminate();
+    bool isTerminating() const { return m_terminating; }
+    void handleTerminationSignal();
+
+    // The link to the editor.
+    bool startServer();
+    void connectToVistrelSilently(bool silent);
+    void killVistrelConnection();
+    void tellEditorToQuit();
+    void tellEditorToReconnect();
+    bool isConnectedToEditor() const;
+    // Forwarded requests: to a running editor, else by starting one.
+    void showCapturePreferences();
+    void showSharingPreferences(const QString& profile);
+    void checkForUpdates();
+    void showEditor();
+
+    bool connectToAppleScriptExecutor();
+    void killAppleScriptExecutorConnection();
+    static void forceKillHelperApps();
+
+    bool terminatedByNotification() const { return m_terminatedByNotification; }
+
+private:
+    void applicationWillTerminate();
+    void addOperations();
+    void callEditor(const QString& selector, const QVariantList& arguments = {});
+
+    QString m_version;
+    std::shared_ptr<BundleWatcher> m_bundleWatcher;
+    WorkspaceMonitor* m_workspaceMonitor = nullptr;
+    ProcessPresence m_presence;
+    std::unique_ptr<Platform::RemoteObjectServer> m_captureConnection;
+    std::shared_ptr<Platform::RemoteObjectProxy> m_responseServer;
+    std::shared_ptr<Platform::RemoteObjectProxy> m_appleScriptExecutor;
+    std::optional<qint64> m_appleScriptExecutorTask;
+    Platform::ObserverToken m_terminateObserver;
+    bool m_terminatedByNotification = false;
+    bool m_terminating = false;
+    bool m_tellEditorAtQuit = true;
+};

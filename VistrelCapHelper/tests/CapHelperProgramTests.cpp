@@ -1,0 +1,367 @@
+// The editor and the capture helper as they run for a person: the built programs under the
+// test desktop, each case on a session bus of its own.
+#include "Common/VistrelCommon/VistrelSharedUserDefaults.h"
+#include "Common/VistrelLink/VistrelProcesses.h"
+#include "Platform/Ipc/BusCredentials.h"
+#include "Platform/Ipc/DistributedNotificationCenter.h"
+#include "Platform/Ipc/IpcError.h"
+#include "Platform/Ipc/RemoteObjectProxy.h"
+#include "QuorbitEditor/App/CaptureUIController.h"
+
+#include "TestSupport/TestDesktop.h"
+#include "TestSupport/TestSupport.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+QString buildRoot() {
+    return QCoreApplication::applicationDirPath() + QStringLiteral("/..");
+}
+
+QString editorPath() {
+    return buildRoot() + QStringLiteral("/bin/Vistrel2019");
+}
+
+QString helperPath() {
+    return buildRoot() + QStringLiteral("/libexec/LoginItems/VistrelHelper2019");
+}
+
+const QString kHelperName = QString::fromLatin1(VistrelProcesses::kCaptureHelper.identifier);
+const QString kHelperServer = QString::fromLatin1(VistrelProcesses::kCaptureServer);
+const QString kResponseServer = QString::fromLatin1(VistrelProcesses::kResponseServer);
+
+// The process that owns a bus name now, 0 for none.
+qint64 ownerPid(const QString& name) {
+    return Platform::BusCredentials::session()->processId(name).value_or(0);
+}
+
+bool alive(qint64 pid) {
+    return pid > 0 && ::kill(static_cast<pid_t>(pid), 0) == 0 &&
+           QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).exists();
+}
+
+void setKeepHelperAlwaysRunning(bool keep) {
+    auto& shared = VistrelSharedUserDefaults::standardUserDefaults();
+    shared.setBool(keep, QStringLiteral("keepHelperAlwaysRunning"));
+    ASSERT_TRUE(shared.synchronize());
+}
+
+QList<quint32> visibleWindows(qint64 pid) {
+    const QByteArray out = TestSupport::runTool(
+        "xdotool", {"search", "--onlyvisible", "--pid", QString::number(pid), "--name", "."});
+    QList<quint32> ids;
+    for (const QByteArray& line : out.split('\n'))
+        if (!line.trimmed().isEmpty())
+            ids.append(line.trimmed().toUInt());
+    return ids;
+}
+
+// A program the test starts, whose log it reads.
+class Program {
+public:
+    Program(const QString& path, const QStringList& arguments) {
+        m_process.setProgram(path);
+        m_process.setArguments(arguments);
+        m_process.setProcessChannelMode(QProcess::SeparateChannels);
+        QObject::connect(&m_process, &QProcess::readyReadStandardError, [this] {
+            m_log += m_process.readAllStandardError();
+        });
+        m_process.start();
+        m_process.waitForStarted();
+    }
+    ~Program() {
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.kill();
+            m_process.waitForFinished(5000);
+        }
+    }
+    qint64 pid() const { return m_process.processId(); }
+    QProcess& process() { return m_process; }
+    bool running() const { return m_process.state() == QProcess::Running; }
+    bool waitForExit(std::chrono::milliseconds timeout = 15s) {
+        return TestSupport::waitUntil([this] { return !running(); }, timeout);
+    }
+    QString log() {
+        m_log += m_process.readAllStandardError();
+        return QString::fromLocal8Bit(m_log);
+    }
+
+private:
+    QProcess m_process;
+    QByteArray m_log;
+};
+
+// The editor's window, once it shows.
+quint32 waitForWindow(Program& editor) {
+    QList<quint32> found;
+    TestSupport::waitUntil(
+        [&] {
+            found = visibleWindows(editor.pid());
+            return !found.isEmpty();
+        },
+        20s);
+    return found.isEmpty() ? 0 : found.first();
+}
+
+bool quitWithKey(Program& editor, quint32 window) {
+    for (int attempt = 0; attempt < 10 && editor.running(); ++attempt) {
+        TestSupport::runTool("xdotool", {"windowactivate", "--sync", QString::number(window)});
+        TestSupport::runTool("xdotool", {"key", "ctrl+q"});
+        editor.waitForExit(1500ms);
+    }
+    return !editor.running();
+}
+
+// Starts the editor and waits until its helper runs and has said so.
+struct EditorWithHelper {
+    EditorWithHelper() {
+        token = Platform::DistributedNotificationCenter::defaultCenter().addObserver(
+            QString::fromLatin1(VistrelProcesses::kCaptureHelperLaunched),
+            [this](const Platform::DistributedNotification&) { ++launched; });
+        editor = std::make_unique<Program>(editorPath(), QStringList());
+        started = TestSupport::waitUntil(
+            [this] { return launched > 0 && ownerPid(kHelperServer) > 0; }, 20s);
+        helper = ownerPid(kHelperServer);
+    }
+    std::unique_ptr<Program> editor;
+    Platform::ObserverToken token;
+    int launched = 0;
+    bool started = false;
+    qint64 helper = 0;
+};
+
+} // namespace
+
+TEST(CaptureHelperProgram, TheEditorStartsItsHelperWhichRefusesStrangersAndEndsWithTheEditor) {
+    setKeepHelperAlwaysRunning(false);
+    EditorWithHelper pair;
+    ASSERT_TRUE(pair.started) << pair.editor->log().toStdString();
+    EXPECT_EQ(pair.launched, 1);
+    EXPECT_EQ(QFileInfo(QStringLiteral("/proc/%1/exe").arg(pair.helper)).canonicalFilePath(),
+              QFileInfo(helperPath()).canonicalFilePath());
+    EXPECT_EQ(ownerPid(kHelperName), pair.helper);
+    const quint32 window = waitForWindow(*pair.editor);
+    ASSERT_NE(window, 0u);
+
+    // This test program is neither of the two: its calls are refused and its notifications
+    // ignored, by both programs.
+    Platform::Error error;
+    auto helperProxy = Platform::RemoteObjectProxy::connect(
+        kHelperServer, QString::fromLatin1(VistrelProcesses::kCaptureHelperProtocol), &error);
+    ASSERT_TRUE(helperProxy) << error.message.toStdString();
+    EXPECT_FALSE(helperProxy->call(QStringLiteral("isTrusted"), {}, &error));
+    EXPECT_EQ(error.code, Platform::IpcError::AccessDenied);
+    auto editorProxy = Platform::RemoteObjectProxy::connect(
+        kResponseServer, QString::fromLatin1(VistrelProcesses::kResponseProtocol), &error);
+    ASSERT_TRUE(editorProxy) << error.message.toStdString();
+    EXPECT_FALSE(editorProxy->call(QStringLiteral("helperWillQuit"), {}, &error));
+    EXPECT_EQ(error.code, Platform::IpcError::AccessDenied);
+    editorProxy->send(QStringLiteral("quitVistrel"), {});
+    Platform::DistributedNotificationCenter::defaultCenter().post(
+        QString::fromLatin1(VistrelProcesses::kCaptureHelperTerminate));
+    ASSERT_TRUE(TestSupport::waitUntil(
+        [&] { return pair.editor->log().contains("Refused a call from"); }, 5s));
+    TestSupport::waitUntil([] { return false; }, 1s);
+    EXPECT_TRUE(pair.editor->running());
+    EXPECT_TRUE(alive(pair.helper));
+    EXPECT_EQ(ownerPid(kHelperServer), pair.helper);
+
+    // Quit with the helper not kept: it ends with the editor, and starts at no login.
+    ASSERT_TRUE(quitWithKey(*pair.editor, window));
+    EXPECT_EQ(pair.editor->process().exitStatus(), QProcess::NormalExit);
+    // Told by the editor itself (the helper's log shares the editor's), before it ended.
+    EXPECT_EQ(pair.editor->log().count("Ignored com.korvane.vistrel.captureHelperTerminate"), 1);
+    EXPECT_TRUE(pair.editor->log().contains("The editor asked the capture helper to quit"))
+        << pair.editor->log().toStdString();
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return !alive(pair.helper); }, 10s));
+    EXPECT_EQ(ownerPid(kHelperServer), 0);
+    EXPECT_FALSE(LoginItem::isEnabled(VistrelProcesses::kCaptureHelper));
+}
+
+TEST(CaptureHelperProgram, AKilledHelperComesBackAtTheNextClickInTheEditor) {
+    setKeepHelperAlwaysRunning(false);
+    EditorWithHelper pair;
+    ASSERT_TRUE(pair.started) << pair.editor->log().toStdString();
+    const quint32 window = waitForWindow(*pair.editor);
+    ASSERT_NE(window, 0u);
+    ASSERT_EQ(::kill(static_cast<pid_t>(pair.helper), SIGKILL), 0);
+    ASSERT_TRUE(TestSupport::waitUntil([] { return ownerPid(kHelperName) == 0; }, 5s));
+    // Nothing brings it back by itself.
+    TestSupport::waitUntil([] { return false; }, 500ms);
+    EXPECT_EQ(ownerPid(kHelperName), 0);
+
+    TestSupport::runTool("xdotool", {"windowactivate", "--sync", QString::number(window)});
+    TestSupport::runTool("xdotool", {"mousemove", "--window", QString::number(window), "200", "200",
+                                     "click", "1"});
+    qint64 again = 0;
+    ASSERT_TRUE(TestSupport::waitUntil(
+        [&] {
+            again = ownerPid(kHelperServer);
+            return again > 0 && pair.launched == 2;
+        },
+        5s))
+        << pair.editor->log().toStdString();
+    EXPECT_NE(again, pair.helper);
+    // One click, one new helper.
+    TestSupport::waitUntil([] { return false; }, 500ms);
+    EXPECT_EQ(pair.launched, 2);
+    ASSERT_TRUE(quitWithKey(*pair.editor, window));
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return !alive(again); }, 10s));
+}
+
+TEST(CaptureHelperProgram, AHelperOfAnotherVersionMakesBothQuitAfterTheAlert) {
+    // Kept running, so the editor does not end it as a left-over before it looks.
+    setKeepHelperAlwaysRunning(true);
+    Program helper(helperPath(), {"--version-for-testing", "2018.0.0"});
+    ASSERT_TRUE(TestSupport::waitUntil([] { return ownerPid(kHelperServer) > 0; }, 20s));
+    Program editor(editorPath(), {});
+    const quint32 alert = waitForWindow(editor);
+    ASSERT_NE(alert, 0u) << editor.log().toStdString();
+    ASSERT_TRUE(TestSupport::waitUntil(
+        [&] { return editor.log().contains("The capture helper that runs is not version 2019.1.8"); },
+        5s));
+    // A file handed over while the launch waits for the answer is refused, not kept.
+    TestSupport::TemporaryFolder folder;
+    const QString file = folder.file("Early.vistproj");
+    TestSupport::writeFile(file, "x");
+    Program second(editorPath(), {file});
+    ASSERT_TRUE(second.waitForExit());
+    EXPECT_EQ(second.process().exitCode(), 0);
+    EXPECT_TRUE(editor.log().contains("Ignored openFile for:" + file)) << editor.log().toStdString();
+
+    TestSupport::runTool("xdotool", {"windowactivate", "--sync", QString::number(alert)});
+    TestSupport::runTool("xdotool", {"key", "Return"});
+    EXPECT_TRUE(editor.waitForExit()) << editor.log().toStdString();
+    EXPECT_TRUE(helper.waitForExit()) << helper.log().toStdString();
+    EXPECT_EQ(helper.process().exitStatus(), QProcess::NormalExit);
+}
+
+TEST(CaptureHelperProgram, ASecondHelperStartedByHandEndsAtOnce) {
+    setKeepHelperAlwaysRunning(false);
+    EditorWithHelper pair;
+    ASSERT_TRUE(pair.started) << pair.editor->log().toStdString();
+    Program second(helperPath(), {});
+    ASSERT_TRUE(second.waitForExit());
+    EXPECT_EQ(second.process().exitCode(), 1);
+    EXPECT_TRUE(second.log().contains("Another capture helper runs")) << second.log().toStdString();
+    EXPECT_EQ(ownerPid(kHelperServer), pair.helper);
+    EXPECT_TRUE(pair.editor->running());
+    EXPECT_EQ(pair.launched, 1);
+}
+
+TEST(CaptureHelperProgram, AKeptHelperOutlivesTheEditorAndStartsAtLogin) {
+    setKeepHelperAlwaysRunning(true);
+    EditorWithHelper pair;
+    ASSERT_TRUE(pair.started) << pair.editor->log().toStdString();
+    const quint32 window = waitForWindow(*pair.editor);
+    ASSERT_TRUE(quitWithKey(*pair.editor, window));
+    TestSupport::waitUntil([] { return false; }, 1s);
+    EXPECT_TRUE(alive(pair.helper));
+    EXPECT_EQ(ownerPid(kHelperServer), pair.helper);
+    EXPECT_TRUE(LoginItem::isEnabled(VistrelProcesses::kCaptureHelper));
+    const QString entry = QString::fromUtf8(
+        TestSupport::readFile(LoginItem::path(VistrelProcesses::kCaptureHelper)));
+    EXPECT_TRUE(entry.contains(
+        "\nExec=" + LoginItem::quotedForExec(QFileInfo(helperPath()).canonicalFilePath()) + "\n"))
+        << entry.toStdString();
+    // The helper is asked to quit like any program, and does.
+    ASSERT_TRUE(ProcessPresence::requestTerminate(kHelperName));
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return !alive(pair.helper); }, 10s));
+}
+
+TEST(CaptureHelperProgram, SigtermQuitsTheEditorTheOrdinaryWayOnceAndEndsTheHelper) {
+    setKeepHelperAlwaysRunning(false);
+    // A login item left from a kept helper: the ordinary quit switches it off.
+    ASSERT_TRUE(LoginItem::setEnabled(VistrelProcesses::kCaptureHelper, true));
+    EditorWithHelper pair;
+    ASSERT_TRUE(pair.started) << pair.editor->log().toStdString();
+    ASSERT_NE(waitForWindow(*pair.editor), 0u);
+    // Two signals in a row: the second one neither kills the editor nor starts a second quit.
+    ::kill(static_cast<pid_t>(pair.editor->pid()), SIGTERM);
+    ::kill(static_cast<pid_t>(pair.editor->pid()), SIGTERM);
+    ASSERT_TRUE(pair.editor->waitForExit());
+    EXPECT_EQ(pair.editor->process().exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(pair.editor->process().exitCode(), 0);
+    EXPECT_EQ(pair.editor->log().count("Received SIGTERM"), 1);
+    EXPECT_FALSE(LoginItem::isEnabled(VistrelProcesses::kCaptureHelper));
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return !alive(pair.helper); }, 10s));
+}
+
+TEST(CaptureHelperProgram, TheEditorFollowsTheHelpersLaunchRequests) {
+    setKeepHelperAlwaysRunning(false);
+    struct Row {
+        QString argument;
+        QString logged;
+    };
+    const Row rows[] = {
+        {"-launchWindow CapturePreferences (null)", "showCaptureOptions: the preferences window"},
+        {"-launchWindow SharingPreferences p-7", "showSharingOptions: p-7:"},
+        {"-launchWindow SharingPreferences (null)", "showSharingOptions: (no profile):"},
+        {"-launchWindow CheckForUpdates (null)", "checkForUpdates: the update client"},
+        {"-launchWindow Nonsense (null)",
+         "Ignored the launch argument \"-launchWindow Nonsense (null)\""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.argument.toStdString());
+        Program editor(editorPath(), {row.argument});
+        ASSERT_NE(waitForWindow(editor), 0u) << editor.log().toStdString();
+        EXPECT_TRUE(TestSupport::waitUntil([&] { return editor.log().contains(row.logged); }, 5s))
+            << editor.log().toStdString();
+        ASSERT_TRUE(TestSupport::waitUntil([] { return ownerPid(kHelperServer) > 0; }, 10s));
+        // Asked to quit like any program, the editor quits the ordinary way.
+        ASSERT_TRUE(ProcessPresence::requestTerminate(
+            QString::fromLatin1(VistrelProcesses::kEditor.identifier)));
+        ASSERT_TRUE(editor.waitForExit());
+        EXPECT_EQ(editor.process().exitCode(), 0);
+        EXPECT_TRUE(TestSupport::waitUntil([] { return ownerPid(kHelperName) == 0; }, 10s));
+    }
+}
+
+TEST(CaptureHelperProgram, AHelperThatHangsCostsTheEditorFiveSecondsAndCountsAsNotConnected) {
+    setKeepHelperAlwaysRunning(true);
+    Program helper(helperPath(), {});
+    ASSERT_TRUE(TestSupport::waitUntil([] { return ownerPid(kHelperServer) > 0; }, 20s));
+    ASSERT_EQ(::kill(static_cast<pid_t>(helper.pid()), SIGSTOP), 0);
+    // This test takes the editor's end of the link: the bundle is the build tree.
+    CaptureUIController link({});
+    QElapsedTimer timer;
+    timer.start();
+    EXPECT_FALSE(link.isCaptureHelperTrusted());
+    const qint64 waited = timer.elapsed();
+    EXPECT_GE(waited, 4500);
+    EXPECT_LT(waited, 8000);
+    // The link was dropped: what asks without connecting answers at once.
+    timer.restart();
+    EXPECT_FALSE(link.isVideoRecordingActive());
+    EXPECT_LT(timer.elapsed(), 100);
+    ::kill(static_cast<pid_t>(helper.pid()), SIGCONT);
+    ASSERT_TRUE(ProcessPresence::requestTerminate(kHelperName));
+    EXPECT_TRUE(helper.waitForExit());
+}
+
+TEST(CaptureHelperProgram, AHelperThatQuitsOnItsOwnTakesTheEditorWithIt) {
+    setKeepHelperAlwaysRunning(false);
+    EditorWithHelper pair;
+    ASSERT_TRUE(pair.started) << pair.editor->log().toStdString();
+    ASSERT_NE(waitForWindow(*pair.editor), 0u);
+    // The helper's ordinary quit (as from its menu): it tells the editor, which is served
+    // because the call comes from its own helper, stops bringing the helper back, and quits.
+    ASSERT_TRUE(ProcessPresence::requestTerminate(kHelperName));
+    ASSERT_TRUE(pair.editor->waitForExit()) << pair.editor->log().toStdString();
+    EXPECT_EQ(pair.editor->process().exitCode(), 0);
+    EXPECT_FALSE(pair.editor->log().contains("Refused a call")) << pair.editor->log().toStdString();
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return !alive(pair.helper); }, 10s));
+    EXPECT_EQ(pair.launched, 1);
+    EXPECT_EQ(ownerPid(kHelperName), 0);
+}
