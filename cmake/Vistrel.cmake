@@ -42,8 +42,9 @@ endfunction()
 # TRAY a tray host, MONITORS a RandR monitor layout and WITHOUT_EXTENSIONS an X server
 # lacking those extensions; each of them implies DISPLAY. CASES registers one CTest test per
 # GoogleTest case instead (<name>.<Suite.Case>), each under its own test desktop and bus.
+# LABEL takes the module first and may name more (LABEL helper shell gui).
 function(vistrel_test name)
-    cmake_parse_arguments(ARG "DISPLAY;DBUS;GUI;WM;TRAY" "LABEL;TIMEOUT;MONITORS" "SOURCES;LIBS;WITHOUT_EXTENSIONS;CASES" ${ARGN})
+    cmake_parse_arguments(ARG "DISPLAY;DBUS;GUI;WM;TRAY" "TIMEOUT;MONITORS" "LABEL;SOURCES;LIBS;WITHOUT_EXTENSIONS;CASES" ${ARGN})
     if(ARG_WM OR ARG_TRAY OR ARG_MONITORS OR ARG_WITHOUT_EXTENSIONS)
         set(ARG_DISPLAY ON)
     endif()

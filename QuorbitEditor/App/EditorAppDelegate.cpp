@@ -201,13 +201,7 @@ bool EditorAppDelegate::launch(const QStringList& arguments) {
     LoggingAssertionHandler::installOnCurrentThread(&m_assertionHandler);
     m_window->router().addHandler(applicationCommands(*m_window, [this] { handleReopen(); }));
     m_safeForOpenFileToRun = true;
-    m_instance.serve([this](const QStringList& paths) {
-        openFiles(paths);
-        m_window->activateEditorWindow();
-    });
 
-    // A first start opens the editor window; the preference windows and the update check
-    // belong to parts not built yet, so those requests show the editor too.
     const LaunchRequest request = parseLaunchWindow(arguments);
     const QStringList files = filesFromArguments(arguments);
     if (files.isEmpty()) {
