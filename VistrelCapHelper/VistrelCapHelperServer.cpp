@@ -25,8 +25,11 @@ VistrelCapHelperServer* g_shared = nullptr;
 constexpr const char* kKeepHelperAlwaysRunning = "keepHelperAlwaysRunning";
 
 bool keepHelperAlwaysRunning() {
-    return VistrelSharedUserDefaults::standardUserDefaults().boolForKey(
-        QLatin1String(kKeepHelperAlwaysRunning));
+    auto& shared = VistrelSharedUserDefaults::standardUserDefaults();
+    // An editor that has just quit may have set it a moment before: read the file, not the
+    // change notice still on its way.
+    shared.synchronize();
+    return shared.boolForKey(QLatin1String(kKeepHelperAlwaysRunning));
 }
 
 RemoteOperation query(const char* selector) {

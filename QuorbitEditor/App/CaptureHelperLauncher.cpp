@@ -175,8 +175,10 @@ bool KeepHelperRunningController::nagIfNeeded(const std::function<void()>& launc
     const int answer = alert.runModal();
     defaults.setBool(alert.suppressed, QLatin1String(kSuppressKey));
     if (answer == Platform::Alert::kFirstButtonReturn) {
-        VistrelSharedUserDefaults::standardUserDefaults().setBool(
-            true, QStringLiteral("keepHelperAlwaysRunning"));
+        auto& shared = VistrelSharedUserDefaults::standardUserDefaults();
+        shared.setBool(true, QStringLiteral("keepHelperAlwaysRunning"));
+        // The editor quits next: the helper must read the answer before it sees no editor.
+        shared.synchronize();
         if (launch)
             launch();
         return true;

@@ -105,7 +105,14 @@ QStringList EditorAppDelegate::filesFromArguments(const QStringList& arguments) 
 
 EditorAppDelegate::EditorAppDelegate() = default;
 
+namespace {
+// Set once the quit is decided (a signal, the helper's request, an answered question): the
+// window's close that the application's quit brings asks nothing more.
+bool s_terminationDecided = false;
+} // namespace
+
 void EditorAppDelegate::requestTerminate() {
+    s_terminationDecided = true;
     QMetaObject::invokeMethod(QCoreApplication::instance(), &QCoreApplication::quit,
                               Qt::QueuedConnection);
 }
@@ -201,6 +208,16 @@ bool EditorAppDelegate::launch(const QStringList& arguments) {
     LoggingAssertionHandler::installOnCurrentThread(&m_assertionHandler);
     m_window->router().addHandler(applicationCommands(*m_window, [this] { handleReopen(); }));
     m_safeForOpenFileToRun = true;
+    // Quitting may be refused: by the question whether the capture helper keeps running, or
+    // while a recording runs. A refused quit after the window's close brings the window back.
+    m_window->setQuitHandler([this] {
+        if (s_terminationDecided || applicationShouldTerminate()) {
+            s_terminationDecided = true;
+            QCoreApplication::quit();
+        }
+        else if (!m_window->isVisible())
+            m_window->displayEditorDuringLaunch();
+    });
 
     const LaunchRequest request = parseLaunchWindow(arguments);
     const QStringList files = filesFromArguments(arguments);

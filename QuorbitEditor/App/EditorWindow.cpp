@@ -658,11 +658,15 @@ void EditorWindow::closeEvent(QCloseEvent* event) {
             windowWillClose();
             hide();
             // Nothing is left on screen to reopen the window from: closing it ends the editor.
-            if (m_quit)
-                m_quit();
-            else
-                QApplication::quit();
+            requestQuit();
         });
+}
+
+void EditorWindow::requestQuit() {
+    if (m_quit)
+        m_quit();
+    else
+        QApplication::quit();
 }
 
 void EditorWindow::windowWillClose() {
@@ -807,7 +811,7 @@ void EditorWindow::buildRouter() {
                              else if (action == QLatin1String("saveDocument:"))
                                  m_documents.saveAllDocuments();
                              else
-                                 QApplication::quit();
+                                 requestQuit();
                          },
                          {}});
 }

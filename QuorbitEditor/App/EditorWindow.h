@@ -114,6 +114,8 @@ public:
     // program ends (`setQuitHandler` replaces the application's quit, for tests).
     void windowWillClose();
     void setQuitHandler(std::function<void()> quit) { m_quit = std::move(quit); }
+    // The Quit command and the window's close end the program through the quit handler.
+    void requestQuit();
 
     // The tray.
     qsizetype numberOfItemsShownInTray() const;

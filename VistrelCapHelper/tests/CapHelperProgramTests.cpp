@@ -7,6 +7,7 @@
 #include "Platform/Ipc/IpcError.h"
 #include "Platform/Ipc/RemoteObjectProxy.h"
 #include "QuorbitEditor/App/CaptureUIController.h"
+#include "QuorbitEditor/App/tests/EditorDefaultsForTests.h"
 
 #include "TestSupport/TestDesktop.h"
 #include "TestSupport/TestSupport.h"
@@ -125,7 +126,10 @@ bool quitWithKey(Program& editor, quint32 window) {
 
 // Starts the editor and waits until its helper runs and has said so.
 struct EditorWithHelper {
-    EditorWithHelper() {
+    // The question at quit whether the helper keeps running is answered before, unless a
+    // test asks it.
+    explicit EditorWithHelper(bool keepRunningQuestionAnswered = true) {
+        answerKeepHelperRunningQuestionForTheEditor(keepRunningQuestionAnswered);
         token = Platform::DistributedNotificationCenter::defaultCenter().addObserver(
             QString::fromLatin1(VistrelProcesses::kCaptureHelperLaunched),
             [this](const Platform::DistributedNotification&) { ++launched; });
@@ -276,6 +280,59 @@ TEST(CaptureHelperProgram, AKeptHelperOutlivesTheEditorAndStartsAtLogin) {
         "\nExec=" + LoginItem::quotedForExec(QFileInfo(helperPath()).canonicalFilePath()) + "\n"))
         << entry.toStdString();
     // The helper is asked to quit like any program, and does.
+    ASSERT_TRUE(ProcessPresence::requestTerminate(kHelperName));
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return !alive(pair.helper); }, 10s));
+}
+
+// The editor's windows that show now, besides `known`.
+QList<quint32> newWindows(Program& editor, const QList<quint32>& known) {
+    QList<quint32> found;
+    for (quint32 id : visibleWindows(editor.pid()))
+        if (!known.contains(id))
+            found.append(id);
+    return found;
+}
+
+TEST(CaptureHelperProgram, QuitAsksWhetherTheHelperKeepsRunningAndCancelKeepsTheEditor) {
+    setKeepHelperAlwaysRunning(false);
+    EditorWithHelper pair(false);
+    ASSERT_TRUE(pair.started) << pair.editor->log().toStdString();
+    const quint32 window = waitForWindow(*pair.editor);
+    ASSERT_NE(window, 0u);
+    const QList<quint32> before = visibleWindows(pair.editor->pid());
+    QList<quint32> question;
+    const auto ask = [&] {
+        for (int attempt = 0; attempt < 10 && question.isEmpty(); ++attempt) {
+            TestSupport::runTool("xdotool", {"windowactivate", "--sync", QString::number(window)});
+            TestSupport::runTool("xdotool", {"key", "ctrl+q"});
+            TestSupport::waitUntil(
+                [&] {
+                    question = newWindows(*pair.editor, before);
+                    return !question.isEmpty();
+                },
+                1500ms);
+        }
+        return !question.isEmpty();
+    };
+    // Cancel (Escape): the editor and its helper go on.
+    ASSERT_TRUE(ask()) << "no question at quit";
+    TestSupport::runTool("xdotool", {"windowactivate", "--sync", QString::number(question.first())});
+    TestSupport::runTool("xdotool", {"key", "Escape"});
+    EXPECT_TRUE(TestSupport::waitUntil(
+        [&] { return newWindows(*pair.editor, before).isEmpty(); }, 5s));
+    EXPECT_TRUE(pair.editor->running());
+    EXPECT_TRUE(alive(pair.helper));
+    EXPECT_FALSE(VistrelSharedUserDefaults::standardUserDefaults().boolForKey(
+        QStringLiteral("keepHelperAlwaysRunning")));
+    // "Run in Background" (the first button, Return): the editor ends, the helper stays and
+    // starts at login from now on.
+    question.clear();
+    ASSERT_TRUE(ask()) << "no question at the second quit";
+    TestSupport::runTool("xdotool", {"windowactivate", "--sync", QString::number(question.first())});
+    TestSupport::runTool("xdotool", {"key", "Return"});
+    ASSERT_TRUE(pair.editor->waitForExit()) << pair.editor->log().toStdString();
+    EXPECT_TRUE(alive(pair.helper));
+    EXPECT_TRUE(LoginItem::isEnabled(VistrelProcesses::kCaptureHelper));
     ASSERT_TRUE(ProcessPresence::requestTerminate(kHelperName));
     EXPECT_TRUE(TestSupport::waitUntil([&] { return !alive(pair.helper); }, 10s));
 }

@@ -1,4 +1,5 @@
 // The built editor as a person starts it: under the test desktop, with its own session bus.
+#include "QuorbitEditor/App/tests/EditorDefaultsForTests.h"
 #include "QuorbitEditor/Document/AutoSaveDirectoryHelper.h"
 #include "QuorbitEditor/Document/DocumentFileTypes.h"
 #include "QuorbitEditor/Document/DocumentRegistration.h"
@@ -83,6 +84,8 @@ bool waitFor(const std::function<bool()>& condition) {
 class Editor {
 public:
     explicit Editor(const QStringList& arguments) {
+        // The question at quit whether the capture helper keeps running has its own test.
+        answerKeepHelperRunningQuestionForTheEditor(true);
         m_process.setProgram(editorPath());
         m_process.setArguments(arguments);
         m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
