@@ -27,6 +27,8 @@
 #include <cstring>
 #include <memory>
 
+#include <signal.h>
+
 namespace {
 
 const QColor kCanvasColour(30, 160, 90);
@@ -244,29 +246,42 @@ TEST(EditorProgram, AProjectThatCannotBeWrittenIsTitledViewOnlyAndLeftAsItIs) {
 
 TEST(EditorProgram, QuittingWritesAnEditedProjectOfTheAutosaveFolder) {
     // A project in the autosave folder is one the editor writes itself; zooming in turns its
-    // stored zoom-to-fit off, which is a change of the project.
-    const QString autosave = AutoSaveDirectoryHelper::defaultAutoSaveDirectory();
-    ASSERT_TRUE(QDir().mkpath(autosave));
-    const QString project = QDir(autosave).filePath("2026-12-19_10-00-00.vistproj");
-    writeProject(project, true);
-    const QByteArray before = digest(project);
-    Editor editor({project});
-    QList<quint32> found;
-    ASSERT_TRUE(waitFor([&] {
-        found = windows(editor.pid(), "2026-12-19_10-00-00");
-        return !found.isEmpty();
-    }));
-    TestSupport::runTool("xdotool", {"windowactivate", "--sync", QString::number(found.first())});
-    TestSupport::runTool("xdotool", {"key", "ctrl+plus"});
-    ASSERT_TRUE(editor.quit(found.first()));
-    EXPECT_EQ(editor.process().exitCode(), 0);
-    EXPECT_NE(digest(project), before) << "the edited project was written at quit";
-    auto read = std::make_shared<ImageDocument>();
-    Platform::Error error;
-    ASSERT_TRUE(read->initWithContentsOfURL(project, DocumentFileTypes::kProjectType, &error))
-        << error.message.toStdString();
-    EXPECT_FALSE(read->shouldAutoZoomToFit());
-    QFile::remove(project);
+    // stored zoom-to-fit off, which is a change of the project. The Quit key and a SIGTERM
+    // (a session ending) both write it.
+    for (const bool bySignal : {false, true}) {
+        SCOPED_TRACE(bySignal ? "SIGTERM" : "Quit key");
+        const QString autosave = AutoSaveDirectoryHelper::defaultAutoSaveDirectory();
+        ASSERT_TRUE(QDir().mkpath(autosave));
+        const QString project = QDir(autosave).filePath("2026-12-19_10-00-00.vistproj");
+        writeProject(project, true);
+        const QByteArray before = digest(project);
+        Editor editor({project});
+        QList<quint32> found;
+        ASSERT_TRUE(waitFor([&] {
+            found = windows(editor.pid(), "2026-12-19_10-00-00");
+            return !found.isEmpty();
+        }));
+        TestSupport::runTool("xdotool", {"windowactivate", "--sync", QString::number(found.first())});
+        TestSupport::runTool("xdotool", {"key", "ctrl+plus"});
+        if (bySignal) {
+            // The key is read from the display's connection, the signal from another channel:
+            // the key is given time to be handled first.
+            TestSupport::waitUntil([] { return false; }, std::chrono::seconds(1));
+            ::kill(static_cast<pid_t>(editor.pid()), SIGTERM);
+            ASSERT_TRUE(editor.process().waitForFinished(15000));
+        } else {
+            ASSERT_TRUE(editor.quit(found.first()));
+        }
+        EXPECT_EQ(editor.process().exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(editor.process().exitCode(), 0);
+        EXPECT_NE(digest(project), before) << "the edited project was written at quit";
+        auto read = std::make_shared<ImageDocument>();
+        Platform::Error error;
+        ASSERT_TRUE(read->initWithContentsOfURL(project, DocumentFileTypes::kProjectType, &error))
+            << error.message.toStdString();
+        EXPECT_FALSE(read->shouldAutoZoomToFit());
+        QFile::remove(project);
+    }
 }
 
 TEST(EditorProgram, EveryLaunchWindowValueOpensTheEditorWindow) {
