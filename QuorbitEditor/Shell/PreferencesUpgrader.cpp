@@ -69,7 +69,7 @@ PreferencesUpgrader::Context PreferencesUpgrader::Context::standard() {
     context.own = &Platform::UserDefaults::standardUserDefaults();
     context.shared = &VistrelSharedUserDefaults::standardUserDefaults();
     context.preferencesFolder = QFileInfo(Platform::UserDefaults::standardPath()).absolutePath();
-    context.applicationSupport = Platform::Paths::applicationSupport();
+    context.applicationSupport = VistrelHelpers::vistrelApplicationSupportDirectoryURL();
     context.caches = Platform::Paths::caches();
     context.makerCaches = Platform::Paths::cacheHome() + QStringLiteral("/korvane");
     context.groupContainer = URLVistrelDirectories::baseVistrelSharedGroupContainerURL();
