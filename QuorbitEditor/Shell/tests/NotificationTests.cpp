@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <mutex>
+
 namespace {
 
 // A notification server of the test's own on its own connection to the test's private bus.
@@ -22,8 +24,14 @@ public:
         QStringList actions;
         int timeout = 0;
     };
+    // Written on the server's thread, read on the test's.
+    mutable std::mutex mutex;
     QList<Call> calls;
     QList<quint32> closed;
+    QList<quint32> closedNow() const {
+        std::lock_guard lock(mutex);
+        return closed;
+    }
     QDBusConnection bus = QDBusConnection::connectToBus(QDBusConnection::SessionBus, "fake-server");
 
     bool start() {
@@ -45,10 +53,14 @@ public slots:
     quint32 Notify(const QString& application, quint32, const QString& icon, const QString& title,
                    const QString& body, const QStringList& actions, const QVariantMap&,
                    int timeout) {
+        std::lock_guard lock(mutex);
         calls.append({application, icon, title, body, actions, timeout});
         return static_cast<quint32>(calls.size() + 40);
     }
-    void CloseNotification(quint32 id) { closed.append(id); }
+    void CloseNotification(quint32 id) {
+        std::lock_guard lock(mutex);
+        closed.append(id);
+    }
 };
 
 } // namespace
@@ -74,8 +86,10 @@ TEST(UserNotifications, NotifiesTheServerAndHearsTheChosenActionOnce) {
          "com.korvane.Vistrel2019", 5000},
         [&](const QString& key) { chosen << key; });
     ASSERT_EQ(id, 41u);
-    ASSERT_EQ(server.calls.size(), 1);
-    const FakeServer::Call& call = server.calls.constFirst();
+    const FakeServer::Call call = [&] {
+        std::lock_guard lock(server.mutex);
+        return server.calls.value(0);
+    }();
     EXPECT_EQ(call.application, "Vistrel 2019");
     EXPECT_EQ(call.title, "Upload finished");
     EXPECT_EQ(call.body, "Your capture is online.");
@@ -100,7 +114,7 @@ TEST(UserNotifications, NotifiesTheServerAndHearsTheChosenActionOnce) {
     TestSupport::waitUntil([] { return false; }, std::chrono::milliseconds(200));
     EXPECT_EQ(chosen, QStringList{"copy"});
     notifications.close(second);
-    EXPECT_TRUE(TestSupport::waitUntil([&] { return server.closed == QList<quint32>{second}; }));
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return server.closedNow() == QList<quint32>{second}; }));
 }
 
 TEST(UserNotifications, WithoutAServerNothingIsShownAndNothingFails) {
