@@ -18,13 +18,6 @@ class EditorWindow;
 class VistrelFontManager;
 class TrayManagerStandIn;
 
-// What a later part of the editor provides; until then these stand-ins, named as such, keep
-// the launch order in place.
-struct PreferencesUpgraderStandIn {
-    static void upgradeLegacyPreferences() {}
-    static void migratePrefsToLatestMajorVersion() {}
-};
-
 // The editor's start-up and shutdown.
 class EditorAppDelegate {
 public:
