@@ -33,7 +33,9 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QStandardPaths>
+#include <QUrl>
 
 namespace {
 
@@ -103,6 +105,19 @@ QStringList EditorAppDelegate::filesFromArguments(const QStringList& arguments) 
     for (qsizetype i = 1; i < arguments.size(); ++i) {
         const QString& argument = arguments.at(i);
         if (argument.isEmpty() || argument.startsWith(QLatin1Char('-')))
+            continue;
+        // The desktop hands files over as "file:" URLs; addresses of other schemes are no
+        // files, unless a file of that name is there.
+        static const QRegularExpression url(QStringLiteral("^[A-Za-z][A-Za-z0-9+.-]+:"));
+        if (argument.startsWith(QLatin1String("file:"), Qt::CaseInsensitive)) {
+            const QUrl file(argument);
+            // A file on another host is no file of this machine.
+            const QString host = file.host();
+            if (file.isLocalFile() && (host.isEmpty() || host == QLatin1String("localhost")))
+                files.append(QFileInfo(file.toLocalFile()).absoluteFilePath());
+            continue;
+        }
+        if (url.match(argument).hasMatch() && !QFileInfo::exists(argument))
             continue;
         files.append(QFileInfo(argument).absoluteFilePath());
     }

@@ -28,7 +28,8 @@ public:
         QString profile; // SharingPreferences: the output profile, empty when absent
     };
     static LaunchRequest parseLaunchWindow(const QStringList& arguments);
-    // The files named on a command line: every argument after the program's that is no option.
+    // The files named on a command line: every argument after the program's that is no option,
+    // "file:" URLs as their paths; other URLs are no files.
     static QStringList filesFromArguments(const QStringList& arguments);
 
     EditorAppDelegate();
