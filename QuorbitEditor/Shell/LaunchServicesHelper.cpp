@@ -3,6 +3,7 @@
 #include "Platform/Core/FileSystem.h"
 #include "Platform/Core/Log.h"
 #include "Platform/Core/Paths.h"
+#include "Platform/Core/TypeIdentifiers.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -12,17 +13,8 @@
 
 namespace {
 
-struct DocumentType {
-    const char* extension;
-    const char* mimeType;
-};
-// The same types the editor's MIME package declares.
-constexpr DocumentType kTypes[] = {
-    {"vistproj", "application/x-vistproj"},
-    {"visttheme", "application/x-visttheme"},
-    {"vistrelstyles", "application/x-vistrelstyles"},
-    {"vistrelstamps", "application/x-vistrelstamps"},
-};
+// The extensions registered at every launch, in order.
+constexpr const char* kExtensions[] = {"vistproj", "visttheme", "vistrelstyles", "vistrelstamps"};
 
 const QString kDefaults = QStringLiteral("[Default Applications]");
 const QString kAdded = QStringLiteral("[Added Associations]");
@@ -96,17 +88,17 @@ int writeDefault(const QString& mimeType, const QString& desktopEntry) {
 } // namespace
 
 QString LaunchServicesHelper::mimeTypeForExtension(const QString& extension) {
-    for (const DocumentType& type : kTypes) {
-        if (extension.compare(QLatin1String(type.extension), Qt::CaseInsensitive) == 0)
-            return QLatin1String(type.mimeType);
-    }
-    return {};
+    // The system's own types only: the editor never claims another program's files.
+    const QString type = Platform::TypeIdentifiers::typeForExtension(extension);
+    if (!type.startsWith(QLatin1String("com.korvane.")))
+        return {};
+    return Platform::TypeIdentifiers::preferredMimeType(type);
 }
 
 QStringList LaunchServicesHelper::registeredExtensions() {
     QStringList extensions;
-    for (const DocumentType& type : kTypes)
-        extensions.append(QLatin1String(type.extension));
+    for (const char* extension : kExtensions)
+        extensions.append(QLatin1String(extension));
     return extensions;
 }
 

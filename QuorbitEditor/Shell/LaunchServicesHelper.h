@@ -16,7 +16,8 @@ public:
     // The editor's own URL scheme.
     static constexpr const char* kURLScheme = "com.korvane.vistrel2019";
 
-    // The document types of the editor's own files, by extension; empty for others.
+    // The MIME type of one of the system's own document types (TypeIdentifiers), by
+    // extension; empty for other extensions.
     static QString mimeTypeForExtension(const QString& extension);
     // The extensions registered at every launch, in order.
     static QStringList registeredExtensions();
