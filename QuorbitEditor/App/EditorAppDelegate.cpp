@@ -13,13 +13,19 @@
 #include "QuorbitEditor/Annotations/AnnotationsRegistration.h"
 #include "QuorbitEditor/App/EditorWindow.h"
 #include "QuorbitEditor/Document/AutoSaveDirectoryHelper.h"
+#include "QuorbitEditor/Document/DataCollector.h"
 #include "QuorbitEditor/Document/DocumentRegistration.h"
 #include "QuorbitEditor/Document/EditorDocumentController.h"
 #include "QuorbitEditor/Document/MediaDocument.h"
 #include "QuorbitEditor/Document/TrayManagerStandIn.h"
 #include "QuorbitEditor/EditorCanvas/EditorCanvasRegistration.h"
 #include "QuorbitEditor/AboutBox/AboutBoxController.h"
+#include "QuorbitEditor/Shell/CrashReports.h"
+#include "QuorbitEditor/Shell/GroupContainersUpgrader.h"
+#include "QuorbitEditor/Shell/LaunchServicesHelper.h"
+#include "QuorbitEditor/Shell/PreferencesUpgrader.h"
 #include "QuorbitEditor/Utilities/VersionCalculator.h"
+#include "Common/VistrelCommon/Constants.h"
 #include "Common/VistrelCommon/HelpLauncher.h"
 #include "Common/VistrelCommon/HelpRedirects.h"
 #include "Common/VistrelCommon/VistrelKRVRedirecter.h"
@@ -27,7 +33,9 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QStandardPaths>
+#include <QUrl>
 
 namespace {
 
@@ -97,6 +105,19 @@ QStringList EditorAppDelegate::filesFromArguments(const QStringList& arguments) 
     for (qsizetype i = 1; i < arguments.size(); ++i) {
         const QString& argument = arguments.at(i);
         if (argument.isEmpty() || argument.startsWith(QLatin1Char('-')))
+            continue;
+        // The desktop hands files over as "file:" URLs; addresses of other schemes are no
+        // files, unless a file of that name is there.
+        static const QRegularExpression url(QStringLiteral("^[A-Za-z][A-Za-z0-9+.-]+:"));
+        if (argument.startsWith(QLatin1String("file:"), Qt::CaseInsensitive)) {
+            const QUrl file(argument);
+            // A file on another host is no file of this machine.
+            const QString host = file.host();
+            if (file.isLocalFile() && (host.isEmpty() || host == QLatin1String("localhost")))
+                files.append(QFileInfo(file.toLocalFile()).absoluteFilePath());
+            continue;
+        }
+        if (url.match(argument).hasMatch() && !QFileInfo::exists(argument))
             continue;
         files.append(QFileInfo(argument).absoluteFilePath());
     }
@@ -168,8 +189,16 @@ bool EditorAppDelegate::launch(const QStringList& arguments) {
         QStringLiteral("/Korvane");
     if (!createDirectoryAtPath(appSupport))
         Platform::log("Error creating ~/Application Support/Korvane");
-    PreferencesUpgraderStandIn::upgradeLegacyPreferences();
-    PreferencesUpgraderStandIn::migratePrefsToLatestMajorVersion();
+    PreferencesUpgrader::upgradeLegacyPreferences();
+    GroupContainersUpgrader::upgrade();
+    PreferencesUpgrader::migratePrefsToLatestMajorVersion();
+    // Usage is counted only with the user's consent; the counts stay in this process.
+    DataCollector::sharedDataCollector().setUsageDataAllowed(
+        VistrelSharedUserDefaults::standardUserDefaults().isTallyfinchEnabled());
+    // Crash reports stay on this machine, where the next launch's crash recovery reads them.
+    if (VistrelSharedUserDefaults::standardUserDefaults().boolForKey(QStringLiteral("sendCrashReports")) &&
+        !CrashReports::installHandler(QLatin1String(Constants::VistrelBundleName)))
+        Platform::log("Crash reports cannot be written to %@", CrashReports::folder());
 
     if (!CaptureHelperLauncher::killHelperApps()) {
         CaptureHelperLauncher::showUnableToLaunch();
@@ -189,6 +218,7 @@ bool EditorAppDelegate::launch(const QStringList& arguments) {
         Platform::UserDefaults::standardUserDefaults().stringForKey(QStringLiteral("vistrelCachesFolder"));
     if (!caches.isEmpty())
         createDirectoryAtPath(caches);
+    LaunchServicesHelper::registerAll();
     m_helperLauncher =
         std::make_shared<CaptureHelperLauncher>(*m_captureUI, &EditorAppDelegate::requestTerminate);
     if (m_helperLauncher->launchVistrelCaptureHelper() == CaptureHelperLauncher::Outcome::Incompatible)

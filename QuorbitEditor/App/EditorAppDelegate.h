@@ -18,13 +18,6 @@ class EditorWindow;
 class VistrelFontManager;
 class TrayManagerStandIn;
 
-// What a later part of the editor provides; until then these stand-ins, named as such, keep
-// the launch order in place.
-struct PreferencesUpgraderStandIn {
-    static void upgradeLegacyPreferences() {}
-    static void migratePrefsToLatestMajorVersion() {}
-};
-
 // The editor's start-up and shutdown.
 class EditorAppDelegate {
 public:
@@ -35,7 +28,8 @@ public:
         QString profile; // SharingPreferences: the output profile, empty when absent
     };
     static LaunchRequest parseLaunchWindow(const QStringList& arguments);
-    // The files named on a command line: every argument after the program's that is no option.
+    // The files named on a command line: every argument after the program's that is no option,
+    // "file:" URLs as their paths; other URLs are no files.
     static QStringList filesFromArguments(const QStringList& arguments);
 
     EditorAppDelegate();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <QSet>
 #include <QString>
 
 #include <mutex>
@@ -22,6 +23,12 @@ public:
 
     void incrementKey(const QString& key, const QString& category);
     void incrementKey(const QString& key, const QString& category, double number);
+    // Counts the event the first time its name (whatever the category) is counted in this
+    // run; the name is remembered even while usage data is not allowed.
+    void incrementKeyOnce(const QString& key, const QString& category);
+    // Adds one to the trigger's count in the shared store's "InAppMessageTriggerEvents" (a
+    // trigger counted for the first time is stored as 1); the whole dictionary is written back.
+    static void incrementInAppMessageWithTrigger(const QString& trigger);
 
     bool usageDataAllowed() const;
     void setUsageDataAllowed(bool allowed);
@@ -34,4 +41,5 @@ private:
     mutable std::mutex m_mutex;
     bool m_allowed = true;
     QList<Event> m_events;
+    QSet<QString> m_incrementedOnce;
 };

@@ -67,8 +67,11 @@ TEST(LaunchWindow, ArgumentsTable) {
 
 TEST(LaunchWindow, FilesAreTheArgumentsThatAreNoOptions) {
     const QStringList files = EditorAppDelegate::filesFromArguments(
-        {"Vistrel2019", "/a/b.vistproj", "-launchWindow Editor", "c.png"});
-    EXPECT_EQ(files, QStringList({"/a/b.vistproj", QDir::current().absoluteFilePath("c.png")}));
+        {"Vistrel2019", "/a/b.vistproj", "-launchWindow Editor", "c.png",
+         "file:///a/with%20space.png", "com.korvane.vistrel2019://signin?code=1",
+         "https://example.com/a.png", "file://otherhost/x.png"});
+    EXPECT_EQ(files, QStringList({"/a/b.vistproj", QDir::current().absoluteFilePath("c.png"),
+                                  "/a/with space.png"}));
 }
 
 TEST(EditorWindowTitle, NameWithoutProjectExtensionAndViewOnly) {

@@ -1,0 +1,345 @@
+#include "QuorbitEditor/Shell/VistrelPermissions.h"
+
+#include "Common/VistrelCommon/AurixAudioInstaller.h"
+#include "Common/VistrelCommon/URLVistrelDirectories.h"
+#include "Platform/Core/Paths.h"
+#include "Platform/Core/StringTables.h"
+#include "Platform/Core/UserDefaults.h"
+#include "Platform/Display/DisplayServer.h"
+#include "Platform/Display/PortalScreenshot.h"
+
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusInterface>
+#include <QDBusMessage>
+#include <QDBusReply>
+#include <QDBusVariant>
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSysInfo>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+QString text(const char* key) {
+    return Platform::tr(QStringLiteral("Localizable"), QString::fromUtf8(key));
+}
+
+// The accessibility bus's switch: org.a11y.Bus, property IsEnabled of org.a11y.Status.
+constexpr const char* kA11yService = "org.a11y.Bus";
+constexpr const char* kA11yPath = "/org/a11y/bus";
+constexpr const char* kA11yStatus = "org.a11y.Status";
+
+QDBusMessage a11yProperty(const char* method) {
+    return QDBusMessage::createMethodCall(QLatin1String(kA11yService), QLatin1String(kA11yPath),
+                                          QStringLiteral("org.freedesktop.DBus.Properties"),
+                                          QLatin1String(method));
+}
+
+bool readAccessibilityEnabled() {
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected())
+        return false;
+    QDBusMessage call = a11yProperty("Get");
+    call << QLatin1String(kA11yStatus) << QStringLiteral("IsEnabled");
+    const QDBusMessage reply = bus.call(call, QDBus::Block, 2000);
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+        return false;
+    return qvariant_cast<QDBusVariant>(reply.arguments().constFirst()).variant().toBool();
+}
+
+bool requestAccessibility() {
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected())
+        return false;
+    QDBusMessage call = a11yProperty("Set");
+    call << QLatin1String(kA11yStatus) << QStringLiteral("IsEnabled")
+         << QVariant::fromValue(QDBusVariant(true));
+    return bus.call(call, QDBus::Block, 2000).type() == QDBusMessage::ReplyMessage;
+}
+
+bool portalAvailable() {
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected() || !bus.interface())
+        return false;
+    const QString service = QLatin1String(Platform::Display::PortalScreenshot::kService);
+    if (bus.interface()->isServiceRegistered(service))
+        return true;
+    // The portal is started on demand: a service that can be activated counts.
+    const QDBusReply<QStringList> activatable = bus.interface()->call(
+        QStringLiteral("ListActivatableNames"));
+    return activatable.isValid() && activatable.value().contains(service);
+}
+
+bool deviceOfKindOpens(DeviceSource::MediaType type) {
+    DeviceSource& source = DeviceSource::shared();
+    const auto device = source.defaultDevice(type);
+    if (!device || !source.isAuthorized(type))
+        return false;
+    if (type == DeviceSource::MediaType::Audio)
+        return source.openAudioMeter(device->uniqueID) != nullptr;
+    // Cameras are named by their device node; one that does not open is of no use.
+    if (device->uniqueID.startsWith(QStringLiteral("/dev/"))) {
+        const int fd = ::open(QFile::encodeName(device->uniqueID).constData(),
+                              O_RDWR | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0)
+            return false;
+        ::close(fd);
+    }
+    return true;
+}
+
+bool folderReadable(const QString& path) {
+    const QFileInfo info(path);
+    return !path.isEmpty() && info.isDir() && info.isReadable() && info.isExecutable();
+}
+
+// An item whose asking is remembered under a key of the editor's preferences.
+class MarkedItem : public PermissionItem {
+public:
+    MarkedItem(const PermissionSystem& system, const char* key) : m_system(system), m_key(key) {}
+
+protected:
+    bool requested() const { return m_system.preferences->boolForKey(QLatin1String(m_key)); }
+    void setRequested(bool value) { m_system.preferences->setBool(value, QLatin1String(m_key)); }
+    void resetToInitialState() override { setRequested(false); }
+
+    PermissionSystem m_system;
+    const char* m_key;
+};
+
+class ScreenPermission final : public MarkedItem {
+public:
+    explicit ScreenPermission(const PermissionSystem& system)
+        : MarkedItem(system, VistrelPermissions::kScreenRequestedKey) {}
+    QString identifier() const override { return QStringLiteral("screen"); }
+    QString title() const override { return text("Screen Recording"); }
+    QString purpose() const override { return text("Required to capture images and videos of the screen."); }
+    QString iconName() const override { return QStringLiteral("screen-recording"); }
+    int status() const override {
+        // An X server lets every client read the screen.
+        if (m_system.isX11())
+            return Granted;
+        // Under Wayland only the portal's screenshot works, with the user's consent each time.
+        if (m_system.isWayland()) {
+            if (!requested())
+                return NotRequested;
+            return m_system.screenshotPortalAvailable() ? Granted : Denied;
+        }
+        return Denied;
+    }
+    void askForPermission(std::function<void()> done) override {
+        setRequested(true);
+        if (done)
+            done();
+    }
+    void fixDeniedPermission(std::function<void()> done) override {
+        if (done)
+            done();
+    }
+};
+
+class DevicePermission final : public PermissionItem {
+public:
+    DevicePermission(const PermissionSystem& system, DeviceSource::MediaType type)
+        : m_system(system), m_type(type) {}
+    QString identifier() const override {
+        return m_type == DeviceSource::MediaType::Audio ? QStringLiteral("microphone")
+                                                        : QStringLiteral("camera");
+    }
+    QString title() const override {
+        return m_type == DeviceSource::MediaType::Audio ? text("Microphone") : text("Camera");
+    }
+    QString purpose() const override {
+        return m_type == DeviceSource::MediaType::Audio
+                   ? text("Enable to record audio with your videos.")
+                   : text("Enable to capture images and videos from your camera.");
+    }
+    QString iconName() const override {
+        return m_type == DeviceSource::MediaType::Audio ? QStringLiteral("microphone")
+                                                        : QStringLiteral("webcam");
+    }
+    // Nothing to ask on Linux: a device that exists and opens is granted.
+    int status() const override { return m_system.deviceOpens(m_type) ? Granted : Denied; }
+    void askForPermission(std::function<void()> done) override {
+        if (done)
+            done();
+    }
+    void fixDeniedPermission(std::function<void()> done) override {
+        if (done)
+            done();
+    }
+    void resetToInitialState() override {}
+
+private:
+    PermissionSystem m_system;
+    DeviceSource::MediaType m_type;
+};
+
+class SystemAudioPermission final : public PermissionItem {
+public:
+    explicit SystemAudioPermission(const PermissionSystem& system) : m_system(system) {}
+    QString identifier() const override { return QStringLiteral("systemAudio"); }
+    QString title() const override { return text("System Audio"); }
+    QString purpose() const override {
+        return text("Enable to install a component required to record system audio.");
+    }
+    QString iconName() const override { return QStringLiteral("system-audio"); }
+    int status() const override { return m_system.systemAudioAvailable() ? Granted : NotRequested; }
+    // The sound server's monitor source is the component: there is nothing to install.
+    void askForPermission(std::function<void()> done) override {
+        if (done)
+            done();
+    }
+    void fixDeniedPermission(std::function<void()> done) override {
+        if (done)
+            done();
+    }
+    void resetToInitialState() override {}
+
+private:
+    PermissionSystem m_system;
+};
+
+class ScrollingPermission final : public MarkedItem {
+public:
+    explicit ScrollingPermission(const PermissionSystem& system)
+        : MarkedItem(system, VistrelPermissions::kScrollingRequestedKey) {}
+    QString identifier() const override { return QStringLiteral("scrolling"); }
+    QString title() const override { return text("Scrolling Capture"); }
+    QString purpose() const override {
+        return text("Enable to automatically scroll applications while capturing.");
+    }
+    QString iconName() const override { return QStringLiteral("scrollingCapture-VerticalHorizontal"); }
+    int status() const override {
+        if (!requested())
+            return NotRequested;
+        return m_system.accessibilityEnabled() ? Granted : Denied;
+    }
+    void askForPermission(std::function<void()> done) override {
+        if (!m_system.accessibilityEnabled())
+            m_system.enableAccessibility();
+        setRequested(true);
+        if (done)
+            done();
+    }
+    void fixDeniedPermission(std::function<void()> done) override {
+        m_system.enableAccessibility();
+        if (done)
+            done();
+    }
+};
+
+class FolderPermission final : public MarkedItem {
+public:
+    FolderPermission(const PermissionSystem& system, bool documents)
+        : MarkedItem(system, documents ? VistrelPermissions::kDocumentsRequestedKey
+                                       : VistrelPermissions::kDesktopRequestedKey),
+          m_documents(documents) {
+        // The Documents folder is required: it never counts as not requested.
+        if (m_documents)
+            setRequested(true);
+    }
+    QString identifier() const override {
+        return m_documents ? QStringLiteral("documents") : QStringLiteral("desktop");
+    }
+    QString title() const override {
+        return m_documents ? text("Documents Folder (Required)") : text("Desktop Folder");
+    }
+    QString purpose() const override {
+        return m_documents ? text("Required to access captures in Library.")
+                           : text("Enable to open system screen captures directly into Vistrel.");
+    }
+    QString iconName() const override {
+        return m_documents ? QStringLiteral("documents") : QStringLiteral("desktop");
+    }
+    int status() const override {
+        if (!requested())
+            return NotRequested;
+        return folderReadable(m_documents ? m_system.documentsFolder() : m_system.desktopFolder())
+                   ? Granted
+                   : Denied;
+    }
+    void askForPermission(std::function<void()> done) override {
+        setRequested(true);
+        if (done)
+            done();
+    }
+    void fixDeniedPermission(std::function<void()> done) override {
+        if (done)
+            done();
+    }
+    void resetToInitialState() override {
+        if (!m_documents)
+            setRequested(false);
+    }
+
+private:
+    bool m_documents;
+};
+
+QString storedVersion(const PermissionSystem& system) {
+    return system.preferences->stringForKey(QLatin1String(VistrelPermissions::kLastSystemRunKey));
+}
+
+} // namespace
+
+PermissionSystem PermissionSystem::current() {
+    PermissionSystem system;
+    system.preferences = &Platform::UserDefaults::standardUserDefaults();
+    using Kind = Platform::Display::DisplayServer::Kind;
+    system.isX11 = [] { return Platform::Display::DisplayServer::detect() == Kind::X11; };
+    system.isWayland = [] { return Platform::Display::DisplayServer::detect() == Kind::Wayland; };
+    system.screenshotPortalAvailable = portalAvailable;
+    system.deviceOpens = deviceOfKindOpens;
+    system.systemAudioAvailable = [] { return AurixAudioInstaller::systemAudioInstalled(); };
+    system.documentsFolder = [] { return Platform::Paths::documents(); };
+    system.desktopFolder = [] { return URLVistrelDirectories::URLToDesktop(); };
+    system.accessibilityEnabled = readAccessibilityEnabled;
+    system.enableAccessibility = requestAccessibility;
+    system.systemVersion = [] { return VistrelPermissions::majorMinor(QSysInfo::productVersion()); };
+    return system;
+}
+
+QString VistrelPermissions::majorMinor(const QString& version) {
+    static const QRegularExpression numbers(QStringLiteral("^(\\d+)(?:\\.(\\d+))?"));
+    const QRegularExpressionMatch match = numbers.match(version.trimmed());
+    if (!match.hasMatch())
+        return version.trimmed();
+    return match.captured(2).isEmpty() ? match.captured(1)
+                                       : match.captured(1) + QLatin1Char('.') + match.captured(2);
+}
+
+std::vector<std::unique_ptr<PermissionItem>> VistrelPermissions::allPermissions() {
+    return allPermissions(PermissionSystem::current());
+}
+
+std::vector<std::unique_ptr<PermissionItem>>
+VistrelPermissions::allPermissions(const PermissionSystem& system) {
+    std::vector<std::unique_ptr<PermissionItem>> items;
+    items.push_back(std::make_unique<ScreenPermission>(system));
+    items.push_back(std::make_unique<DevicePermission>(system, DeviceSource::MediaType::Audio));
+    items.push_back(std::make_unique<DevicePermission>(system, DeviceSource::MediaType::Video));
+    items.push_back(std::make_unique<SystemAudioPermission>(system));
+    items.push_back(std::make_unique<ScrollingPermission>(system));
+    items.push_back(std::make_unique<FolderPermission>(system, true));
+    items.push_back(std::make_unique<FolderPermission>(system, false));
+    if (shouldShowWindowOnLaunch(system)) {
+        for (const auto& item : items)
+            item->resetToInitialState();
+        system.preferences->setObject(system.systemVersion(), QLatin1String(kLastSystemRunKey));
+    }
+    return items;
+}
+
+bool VistrelPermissions::shouldShowWindowOnLaunch() {
+    return shouldShowWindowOnLaunch(PermissionSystem::current());
+}
+
+bool VistrelPermissions::shouldShowWindowOnLaunch(const PermissionSystem& system) {
+    const QString stored = storedVersion(system);
+    return stored.isNull() || stored != system.systemVersion();
+}

@@ -1,0 +1,75 @@
+#pragma once
+
+#include "Common/VistrelCommon/DeviceSource.h"
+
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace Platform {
+class UserDefaults;
+}
+
+// One system permission that capturing needs, as the permissions window lists it. Linux has
+// no per-application privacy permissions, so each item reads what does decide whether the
+// feature works: the display server, a device that opens, a readable folder, the
+// accessibility bus. Automation of browsers does not apply and has no item.
+class PermissionItem {
+public:
+    // 0 not requested yet, 1 granted, 2 requested and not granted.
+    enum Status { NotRequested = 0, Granted = 1, Denied = 2 };
+
+    virtual ~PermissionItem() = default;
+    virtual QString identifier() const = 0;
+    virtual QString title() const = 0;
+    virtual QString purpose() const = 0;
+    virtual QString iconName() const = 0;
+    virtual int status() const = 0;
+    // Asks (where there is anything to ask) and calls `done` once it is answered.
+    virtual void askForPermission(std::function<void()> done) = 0;
+    virtual void fixDeniedPermission(std::function<void()> done) = 0;
+    virtual void resetToInitialState() = 0;
+};
+
+// What the items read of the system; `current()` asks the real one, tests give their own.
+struct PermissionSystem {
+    Platform::UserDefaults* preferences = nullptr; // the editor's own
+    std::function<bool()> isX11;
+    std::function<bool()> isWayland;
+    std::function<bool()> screenshotPortalAvailable;
+    // A device of the kind exists and opens.
+    std::function<bool(DeviceSource::MediaType)> deviceOpens;
+    std::function<bool()> systemAudioAvailable;
+    std::function<QString()> documentsFolder;
+    std::function<QString()> desktopFolder;
+    std::function<bool()> accessibilityEnabled;
+    // Asks the desktop to turn accessibility on; true when it took the request.
+    std::function<bool()> enableAccessibility;
+    // "<major>.<minor>" of the running system.
+    std::function<QString()> systemVersion;
+    static PermissionSystem current();
+};
+
+class VistrelPermissions {
+public:
+    VistrelPermissions() = delete;
+
+    static constexpr const char* kLastSystemRunKey = "lastMacOSrun";
+    static constexpr const char* kScrollingRequestedKey = "hasRequestedVistrelScrollingPermissionKey";
+    static constexpr const char* kDocumentsRequestedKey = "hasRequestedVistrelDocumentsPermissionKey";
+    static constexpr const char* kDesktopRequestedKey = "hasRequestedVistrelDesktopPermissionKey";
+    static constexpr const char* kScreenRequestedKey = "hasRequestedVistrelScreenPermissionKey";
+
+    // A new list: screen, microphone, camera, system audio, scrolling, Documents, Desktop.
+    // When the system's version changed since the last list, every item is reset first and
+    // the version stored.
+    static std::vector<std::unique_ptr<PermissionItem>> allPermissions();
+    static std::vector<std::unique_ptr<PermissionItem>> allPermissions(const PermissionSystem& system);
+    // The system's version changed since the last reset (or none was stored).
+    static bool shouldShowWindowOnLaunch();
+    static bool shouldShowWindowOnLaunch(const PermissionSystem& system);
+    // The major and minor number of a version text ("12.4.1" -> "12.4", "12" -> "12").
+    static QString majorMinor(const QString& version);
+};

@@ -1,0 +1,179 @@
+#include "QuorbitEditor/Shell/VistrelPermissions.h"
+
+#include "Platform/Core/UserDefaults.h"
+#include "TestSupport/TestSupport.h"
+
+#include <QDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+enum class Server { X11, Wayland, None };
+
+struct FakeSystem {
+    TestSupport::TemporaryFolder folder;
+    Platform::UserDefaults preferences{folder.file("editor.plist")};
+    Server server = Server::X11;
+    bool portal = true;
+    bool microphoneOpens = true;
+    bool cameraOpens = false;
+    bool monitorSource = true;
+    bool accessibility = false;
+    int enableRequests = 0;
+    QString version = "12.4";
+
+    FakeSystem() { QDir().mkpath(folder.file("Documents")); }
+    PermissionSystem system() {
+        PermissionSystem s;
+        s.preferences = &preferences;
+        s.isX11 = [this] { return server == Server::X11; };
+        s.isWayland = [this] { return server == Server::Wayland; };
+        s.screenshotPortalAvailable = [this] { return portal; };
+        s.deviceOpens = [this](DeviceSource::MediaType type) {
+            return type == DeviceSource::MediaType::Audio ? microphoneOpens : cameraOpens;
+        };
+        s.systemAudioAvailable = [this] { return monitorSource; };
+        s.documentsFolder = [this] { return folder.file("Documents"); };
+        s.desktopFolder = [this] { return folder.file("Desktop"); };
+        s.accessibilityEnabled = [this] { return accessibility; };
+        s.enableAccessibility = [this] {
+            ++enableRequests;
+            return true;
+        };
+        s.systemVersion = [this] { return version; };
+        return s;
+    }
+    PermissionItem& item(std::vector<std::unique_ptr<PermissionItem>>& list, const char* id) {
+        for (auto& entry : list) {
+            if (entry->identifier() == QLatin1String(id))
+                return *entry;
+        }
+        ADD_FAILURE() << "no item " << id;
+        return *list.front();
+    }
+};
+
+} // namespace
+
+TEST(Permissions, OneListForLinuxInItsOrder) {
+    FakeSystem fake;
+    auto list = VistrelPermissions::allPermissions(fake.system());
+    QStringList ids;
+    for (const auto& item : list)
+        ids << item->identifier();
+    EXPECT_EQ(ids, (QStringList{"screen", "microphone", "camera", "systemAudio", "scrolling",
+                                "documents", "desktop"}));
+    EXPECT_EQ(fake.item(list, "scrolling").title(), "Scrolling Capture");
+    EXPECT_EQ(fake.item(list, "documents").title(), "Documents Folder (Required)");
+    EXPECT_EQ(fake.item(list, "desktop").iconName(), "desktop");
+}
+
+TEST(Permissions, TheScreenIsGrantedOnX11AndGoesThroughThePortalOnWayland) {
+    struct Case {
+        Server server;
+        bool portal;
+        bool requested;
+        int status;
+    };
+    const Case cases[] = {
+        {Server::X11, false, false, PermissionItem::Granted},
+        {Server::Wayland, true, false, PermissionItem::NotRequested},
+        {Server::Wayland, true, true, PermissionItem::Granted},
+        {Server::Wayland, false, true, PermissionItem::Denied},
+        {Server::None, true, true, PermissionItem::Denied},
+    };
+    for (const Case& c : cases) {
+        FakeSystem fake;
+        fake.server = c.server;
+        fake.portal = c.portal;
+        auto list = VistrelPermissions::allPermissions(fake.system());
+        PermissionItem& screen = fake.item(list, "screen");
+        bool answered = false;
+        if (c.requested)
+            screen.askForPermission([&] { answered = true; });
+        EXPECT_EQ(screen.status(), c.status) << int(c.server) << c.portal << c.requested;
+        EXPECT_EQ(answered, c.requested);
+    }
+}
+
+TEST(Permissions, DevicesFoldersAndSystemAudioReadWhatTheSystemHas) {
+    FakeSystem fake;
+    auto list = VistrelPermissions::allPermissions(fake.system());
+    EXPECT_EQ(fake.item(list, "microphone").status(), PermissionItem::Granted);
+    EXPECT_EQ(fake.item(list, "camera").status(), PermissionItem::Denied);
+    EXPECT_EQ(fake.item(list, "systemAudio").status(), PermissionItem::Granted);
+    fake.monitorSource = false;
+    EXPECT_EQ(fake.item(list, "systemAudio").status(), PermissionItem::NotRequested);
+
+    // Documents is required: it never reads as not requested, not even after a reset.
+    EXPECT_EQ(fake.item(list, "documents").status(), PermissionItem::Granted);
+    fake.item(list, "documents").resetToInitialState();
+    EXPECT_EQ(fake.item(list, "documents").status(), PermissionItem::Granted);
+    QDir(fake.folder.file("Documents")).removeRecursively();
+    EXPECT_EQ(fake.item(list, "documents").status(), PermissionItem::Denied);
+
+    PermissionItem& desktop = fake.item(list, "desktop");
+    EXPECT_EQ(desktop.status(), PermissionItem::NotRequested);
+    desktop.askForPermission({});
+    EXPECT_EQ(desktop.status(), PermissionItem::Denied); // no Desktop folder
+    QDir().mkpath(fake.folder.file("Desktop"));
+    EXPECT_EQ(desktop.status(), PermissionItem::Granted);
+    TestSupport::writeFile(fake.folder.file("NotAFolder"), "x");
+    PermissionSystem other = fake.system();
+    other.desktopFolder = [&] { return fake.folder.file("NotAFolder"); };
+    auto otherList = VistrelPermissions::allPermissions(other);
+    EXPECT_EQ(fake.item(otherList, "desktop").status(), PermissionItem::Denied);
+}
+
+TEST(Permissions, ScrollingNeedsTheAccessibilityBusAndReadsNotRequestedAfterAReset) {
+    FakeSystem fake;
+    auto list = VistrelPermissions::allPermissions(fake.system());
+    PermissionItem& scrolling = fake.item(list, "scrolling");
+    fake.accessibility = true;
+    EXPECT_EQ(scrolling.status(), PermissionItem::NotRequested);
+    fake.accessibility = false;
+    scrolling.askForPermission({});
+    EXPECT_EQ(fake.enableRequests, 1);
+    EXPECT_EQ(scrolling.status(), PermissionItem::Denied);
+    fake.accessibility = true;
+    EXPECT_EQ(scrolling.status(), PermissionItem::Granted);
+    scrolling.resetToInitialState();
+    EXPECT_EQ(scrolling.status(), PermissionItem::NotRequested);
+    // Asking while it is on asks the desktop for nothing.
+    scrolling.askForPermission({});
+    EXPECT_EQ(fake.enableRequests, 1);
+    fake.accessibility = false;
+    scrolling.fixDeniedPermission({});
+    EXPECT_EQ(fake.enableRequests, 2);
+}
+
+TEST(Permissions, ASystemVersionChangeResetsEveryItemOnce) {
+    FakeSystem fake;
+    fake.accessibility = true;
+    fake.preferences.setBool(true, VistrelPermissions::kScrollingRequestedKey);
+    fake.preferences.setBool(true, VistrelPermissions::kDesktopRequestedKey);
+    // First launch: nothing stored.
+    EXPECT_TRUE(VistrelPermissions::shouldShowWindowOnLaunch(fake.system()));
+    auto first = VistrelPermissions::allPermissions(fake.system());
+    EXPECT_EQ(fake.item(first, "scrolling").status(), PermissionItem::NotRequested);
+    EXPECT_EQ(fake.item(first, "desktop").status(), PermissionItem::NotRequested);
+    EXPECT_EQ(fake.preferences.stringForKey(VistrelPermissions::kLastSystemRunKey), "12.4");
+    EXPECT_FALSE(VistrelPermissions::shouldShowWindowOnLaunch(fake.system()));
+
+    // A list of the same version resets nothing.
+    fake.item(first, "scrolling").askForPermission({});
+    auto second = VistrelPermissions::allPermissions(fake.system());
+    EXPECT_EQ(fake.item(second, "scrolling").status(), PermissionItem::Granted);
+
+    fake.version = "12.5";
+    EXPECT_TRUE(VistrelPermissions::shouldShowWindowOnLaunch(fake.system()));
+    auto third = VistrelPermissions::allPermissions(fake.system());
+    EXPECT_EQ(fake.item(third, "scrolling").status(), PermissionItem::NotRequested);
+    EXPECT_FALSE(VistrelPermissions::shouldShowWindowOnLaunch(fake.system()));
+
+    for (const auto& [version, expected] :
+         std::initializer_list<std::pair<const char*, const char*>>{
+             {"12.4.1", "12.4"}, {"12", "12"}, {"24.04", "24.04"}, {" 13.0.2 ", "13.0"}, {"", ""}})
+        EXPECT_EQ(VistrelPermissions::majorMinor(version), expected) << version;
+}
