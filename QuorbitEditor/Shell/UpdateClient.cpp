@@ -3,10 +3,12 @@
 #include "Platform/Core/Log.h"
 #include "Platform/Core/NotificationCenter.h"
 #include "Platform/Core/UserDefaults.h"
+#include "Platform/Desktop/Alert.h"
 #include "Platform/Desktop/Workspace.h"
 #include "Platform/Network/WebFetch.h"
 #include "QuorbitEditor/Utilities/VersionCompare.h"
 
+#include <QCoreApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -97,10 +99,25 @@ FeedUpdateClient::FeedUpdateClient(Platform::UserDefaults& defaults, QString cur
     : m_defaults(defaults), m_currentVersion(std::move(currentVersion)),
       m_defaultFeedURL(std::move(defaultFeedURL)), m_offer(std::move(offer)) {
     if (!m_offer) {
-        m_offer = [](const AppcastItem& item) {
+        m_offer = [this](const AppcastItem& item) {
+            const auto tr = [](const char* text) {
+                return QCoreApplication::translate("FeedUpdateClient", text);
+            };
+            const QString shown =
+                item.displayVersionString.isEmpty() ? item.versionString : item.displayVersionString;
+            Platform::Alert alert;
+            alert.style = Platform::Alert::Style::Informational;
+            alert.messageText = tr("A new version of Vistrel is available");
+            alert.informativeText =
+                tr("Vistrel %1 is available. Its download page opens in your browser; install it "
+                   "with your system's software tools.").arg(shown);
+            alert.buttons = {tr("Open Download Page"), tr("Skip This Version"), tr("Later")};
+            const int answer = alert.runModal();
             const QUrl page = item.infoURL.isEmpty() ? item.fileURL : item.infoURL;
-            if (!page.isEmpty())
+            if (answer == Platform::Alert::kFirstButtonReturn && !page.isEmpty())
                 Platform::Workspace::shared().openUrl(page);
+            else if (answer == Platform::Alert::kSecondButtonReturn)
+                setSkippedVersion(item.versionString);
         };
     }
 }
@@ -182,6 +199,20 @@ std::optional<AppcastItem> FeedUpdateClient::itemToOffer(const AppcastFeed::Item
     return best;
 }
 
+void FeedUpdateClient::startAutomaticChecks() {
+    startAutomaticChecks(Platform::Clock::system());
+}
+
+void FeedUpdateClient::startAutomaticChecks(Platform::Clock& clock) {
+    m_automaticChecks = clock.schedule(
+        std::chrono::duration_cast<std::chrono::milliseconds>(updateCheckInterval()),
+        [this] {
+            if (automaticallyChecksForUpdates())
+                checkForUpdates();
+        },
+        true);
+}
+
 void FeedUpdateClient::checkForUpdates() {
     if (m_isRunning)
         return;
@@ -194,6 +225,7 @@ void FeedUpdateClient::checkForUpdates() {
         finished();
         return;
     }
+    Platform::log("checkForUpdates: the update client reads the feed at %@", url.toString());
     m_isRunning = true;
     // A finished feed object stays until the next run replaces it: it is not dropped inside
     // its own answer.

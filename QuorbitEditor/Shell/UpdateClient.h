@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/Core/Clock.h"
 #include "Platform/Core/Error.h"
 
 #include <QByteArray>
@@ -15,7 +16,6 @@
 #include <vector>
 
 namespace Platform {
-class Clock;
 class UserDefaults;
 class WebFetch;
 } // namespace Platform
@@ -89,8 +89,8 @@ public:
     static const char* const kSkippedVersionKey;
     static constexpr std::chrono::seconds kDefaultCheckInterval{24 * 60 * 60};
 
-    // `offer` shows a newer release; by default its page (or its download) opens in the
-    // browser.
+    // `offer` shows a newer release; by default the user is asked whether to open its page
+    // (or its download) in the browser, to skip that version, or to wait.
     using Offer = std::function<void(const AppcastItem& item)>;
     FeedUpdateClient(Platform::UserDefaults& defaults, QString currentVersion, QUrl defaultFeedURL,
                      Offer offer = {});
@@ -111,6 +111,10 @@ public:
     QString skippedVersion() const override;
     void setSkippedVersion(const QString& version) override;
 
+    // Runs an update run every check interval while automatic checks are on.
+    void startAutomaticChecks(Platform::Clock& clock);
+    void startAutomaticChecks();
+
     // One update run: reads the feed, offers what it finds and posts that the run finished,
     // also when the feed could not be read. A run while one goes on is not started.
     void checkForUpdates();
@@ -125,4 +129,5 @@ private:
     Offer m_offer;
     std::unique_ptr<AppcastFeed> m_running;
     bool m_isRunning = false;
+    Platform::Timer m_automaticChecks;
 };

@@ -288,11 +288,23 @@ TEST(FeedUpdateClient, OffersTheNewestReleaseNotSkippedAndInstallsNothing) {
     ASSERT_EQ(offered.size(), 2);
     EXPECT_EQ(offered.at(1).versionString, "2019.3.0");
 
+    // Automatic runs come every interval, only while automatic checks are on.
+    Platform::ManualClock clock;
+    client.startAutomaticChecks(clock);
+    clock.advance(FeedUpdateClient::kDefaultCheckInterval);
+    TestSupport::waitUntil([] { return false; }, 100ms);
+    EXPECT_EQ(runs, 2);
+    client.setAutomaticallyChecksForUpdates(true);
+    clock.advance(FeedUpdateClient::kDefaultCheckInterval);
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return runs == 3; }));
+    EXPECT_EQ(offered.size(), 3);
+    client.setAutomaticallyChecksForUpdates(false);
+
     // A feed that is gone still ends the run, so the policy reads after it too.
     client.setFeedURL(server.url("/missing.json"));
     client.checkForUpdates();
-    ASSERT_TRUE(TestSupport::waitUntil([&] { return runs == 3; }));
-    EXPECT_EQ(offered.size(), 2);
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return runs == 4; }));
+    EXPECT_EQ(offered.size(), 3);
 }
 
 } // namespace
