@@ -23,6 +23,12 @@
 #include "Common/VistrelCommon/HelpLauncher.h"
 #include "Common/VistrelCommon/HelpRedirects.h"
 #include "Common/VistrelCommon/VistrelKRVRedirecter.h"
+#include "Common/VistrelCommon/FeatureSwitchLoader.h"
+#include "QuorbitEditor/Debugging/VistrelDebugController.h"
+#include "QuorbitEditor/Document/ImageDocument.h"
+#include "QuorbitEditor/Shell/EditorURLRouter.h"
+#include "QuorbitEditor/Shell/PaidUpgradeManager.h"
+#include "QuorbitEditor/Shell/UpdateClient.h"
 
 #include <QApplication>
 #include <QDir>
@@ -46,6 +52,14 @@ void registerEditorDefaults() {
         {QStringLiteral("vistrelCachesFolder"), caches},
     });
 }
+
+// The update feed of the live environment, and the sign-in clients' configuration values
+// (kept in the editor's preferences, not in the program).
+const QUrl kLiveUpdateFeedURL(QStringLiteral(
+    "https://www.korvane.com/redirect.asp?target=vistrelmacappcast&product=vistrelmac&ver=2019.1.8"
+    "&lang=enu&os=mac"));
+const QString kDropboxAppKeyKey = QStringLiteral("dropboxAppKey");
+const QString kGoogleRedirectSchemeKey = QStringLiteral("googleDriveRedirectScheme");
 
 const QString kLastLaunchedVersionKey = QStringLiteral("lastLaunchedVistrelVersion");
 const QString kHasLaunchedPreviouslyKey = QStringLiteral("hasLaunchedVistrelPreviously");
@@ -92,13 +106,26 @@ EditorAppDelegate::LaunchRequest EditorAppDelegate::parseLaunchWindow(const QStr
     return request;
 }
 
+bool EditorAppDelegate::isAddressArgument(const QString& argument) {
+    const QUrl url(argument, QUrl::StrictMode);
+    // A one-letter scheme would be a drive, not an address; a file named like an address
+    // is still the file.
+    return url.isValid() && url.scheme().size() > 1 && !url.isLocalFile() &&
+           !QFileInfo::exists(argument);
+}
+
 QStringList EditorAppDelegate::filesFromArguments(const QStringList& arguments) {
     QStringList files;
     for (qsizetype i = 1; i < arguments.size(); ++i) {
         const QString& argument = arguments.at(i);
         if (argument.isEmpty() || argument.startsWith(QLatin1Char('-')))
             continue;
-        files.append(QFileInfo(argument).absoluteFilePath());
+        if (isAddressArgument(argument))
+            files.append(argument);
+        else if (argument.startsWith(QLatin1String("file:")))
+            files.append(QUrl(argument).toLocalFile());
+        else
+            files.append(QFileInfo(argument).absoluteFilePath());
     }
     return files;
 }
@@ -111,6 +138,9 @@ void EditorAppDelegate::requestTerminate() {
 }
 
 EditorAppDelegate::~EditorAppDelegate() {
+    PaidUpgradeManager::install(nullptr);
+    if (FeedUpdateClient::sharedUpdater() == m_updater.get())
+        FeedUpdateClient::install(nullptr);
     if (LoggingAssertionHandler::currentHandler() == &m_assertionHandler)
         LoggingAssertionHandler::installOnCurrentThread(nullptr);
     if (m_helperLauncher)
@@ -126,6 +156,7 @@ EditorAppDelegate::~EditorAppDelegate() {
 bool EditorAppDelegate::launch(const QStringList& arguments) {
     registerEditorDefaults();
     VistrelSharedUserDefaults::initializeSharedPrefs();
+    FeatureSwitchLoader::loadFeatureSwitches();
     // Owned before anything else: the helper started below quits when it sees no editor.
     Platform::Error presenceError;
     if (!m_presence.start(VistrelProcesses::kEditor, QString::fromLatin1(VistrelProcesses::kVersion),
@@ -149,6 +180,14 @@ bool EditorAppDelegate::launch(const QStringList& arguments) {
             m_helperLauncher->launchVistrelCaptureHelper();
     };
     link.isEditorWindowVisible = [this] { return m_window && m_window->isVisible(); };
+    link.checkForUpdates = [this] {
+        if (m_updater)
+            m_updater->checkForUpdates();
+    };
+    link.completeDropboxAuth = [this](const QString& url) {
+        if (m_urlRouter)
+            m_urlRouter->completeDropboxAuthWithURL(QUrl(url));
+    };
     m_captureUI = std::make_unique<CaptureUIController>(std::move(link));
     if (!m_captureUI->setupForLaunch())
         return false;
@@ -200,6 +239,7 @@ bool EditorAppDelegate::launch(const QStringList& arguments) {
     // A failed assertion on the main thread is logged and the editor goes on.
     LoggingAssertionHandler::installOnCurrentThread(&m_assertionHandler);
     m_window->router().addHandler(applicationCommands(*m_window, [this] { handleReopen(); }));
+    setUpShellPolicies();
     m_safeForOpenFileToRun = true;
     m_instance.serve([this](const QStringList& paths) {
         openFiles(paths);
@@ -234,7 +274,7 @@ bool EditorAppDelegate::launch(const QStringList& arguments) {
             Qt::QueuedConnection);
         break;
     case LaunchWindow::CheckForUpdates:
-        PreferencesWindowStandIn::checkForUpdates();
+        m_updater->checkForUpdates();
         break;
     case LaunchWindow::None:
         break;
@@ -317,8 +357,52 @@ void EditorAppDelegate::openFiles(const QStringList& paths) {
         }
         return;
     }
-    for (const QString& path : paths)
-        m_documents->openDocumentWithContentsOfURL(path, true, {});
+    for (const QString& path : paths) {
+        if (isAddressArgument(path))
+            m_urlRouter->handleGetURLEvent(path);
+        else
+            m_documents->openDocumentWithContentsOfURL(path, true, {});
+    }
+}
+
+void EditorAppDelegate::setUpShellPolicies() {
+    EditorURLRouter::Services services;
+    services.forwardToHelper = [this](const QString& url) { m_captureUI->handleURLEvent(url); };
+    services.activateEditor = [this] { m_window->activateEditorWindow(); };
+    // No cloud account, Dropbox or OAuth client is built yet: without them no sign-in is
+    // redeemed here, and addresses still reach the helper and the captures.
+    services.showAlert = [](const QString& title, const QString& text) {
+        Platform::Alert alert;
+        alert.messageText = title;
+        alert.informativeText = text;
+        alert.runModal();
+    };
+    services.beep = [] { QApplication::beep(); };
+    services.openImage = [](const Platform::Bitmap& bitmap) {
+        ImageDocument::createAndAddDocumentFromImageRep(bitmap, true);
+    };
+    const auto& defaults = Platform::UserDefaults::standardUserDefaults();
+    m_urlRouter = std::make_unique<EditorURLRouter>(
+        std::move(services),
+        EditorURLRouter::Configuration{defaults.stringForKey(kGoogleRedirectSchemeKey),
+                                       defaults.stringForKey(kDropboxAppKeyKey)});
+
+    m_updater = std::make_unique<FeedUpdateClient>(
+        Platform::UserDefaults::standardUserDefaults(),
+        QString::fromLatin1(VersionCalculator::kApplicationVersion), kLiveUpdateFeedURL);
+    FeedUpdateClient::install(m_updater.get());
+    m_debugController = std::make_unique<VistrelDebugController>(m_updater.get(), kLiveUpdateFeedURL);
+    m_debugController->setupDebugMenu(*m_window->menuBar());
+
+    // The update policy: a first launch switches automatic checks on, then the feed is read
+    // when the last reading is older than the client's interval.
+    if (!Platform::UserDefaults::standardUserDefaults().boolForKey(kHasLaunchedPreviouslyKey))
+        m_updater->setAutomaticallyChecksForUpdates(true);
+    PaidUpgradeManager::install(std::make_unique<PaidUpgradeManager>(
+        *m_updater, Platform::UserDefaults::standardUserDefaults(),
+        QString::fromLatin1(VersionCalculator::kApplicationVersion)));
+    PaidUpgradeManager::sharedManager()->performPaidUpgradeCheck();
+    m_updater->startAutomaticChecks();
 }
 
 void EditorAppDelegate::willTerminate() {

@@ -71,6 +71,15 @@ TEST(LaunchWindow, FilesAreTheArgumentsThatAreNoOptions) {
     EXPECT_EQ(files, QStringList({"/a/b.vistproj", QDir::current().absoluteFilePath("c.png")}));
 }
 
+TEST(LaunchWindow, AddressesAreHandedOnAsGiven) {
+    const QStringList files = EditorAppDelegate::filesFromArguments(
+        {"Vistrel2019", "com.korvane.vistrel2019://auth?code=1&state=s",
+         "https://example.invalid/a.png", "file:///tmp/b%20c.png", "d:e.png"});
+    EXPECT_EQ(files, QStringList({"com.korvane.vistrel2019://auth?code=1&state=s",
+                                  "https://example.invalid/a.png", "/tmp/b c.png",
+                                  QDir::current().absoluteFilePath("d:e.png")}));
+}
+
 TEST(EditorWindowTitle, NameWithoutProjectExtensionAndViewOnly) {
     QuorbitDocument::registerAll();
     QTemporaryDir dir;
