@@ -30,7 +30,13 @@
 #include "QuorbitEditor/Shell/PaidUpgradeManager.h"
 #include "QuorbitEditor/Shell/UpdateClient.h"
 
+#include "QuorbitEditor/Document/DataCollector.h"
+
 #include <QApplication>
+#include <QScreen>
+
+#include <cstdio>
+#include <cstdlib>
 #include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
@@ -365,6 +371,37 @@ void EditorAppDelegate::openFiles(const QStringList& paths) {
     }
 }
 
+void EditorAppDelegate::addDebugActions() {
+    VistrelDebugController& debug = *m_debugController;
+    debug.addTestAction(QStringLiteral("Send Test Analytics Event"), [] {
+        DataCollector::sharedDataCollector().incrementKey(QStringLiteral("Test Editor Event"),
+                                                          QStringLiteral("Debugging"));
+    });
+    debug.addTestAction(QStringLiteral("Normalize Window for UI Testing"), [this] {
+        m_window->resize(1440, 877);
+        if (QScreen* screen = m_window->screen())
+            m_window->move(screen->availableGeometry().center() - m_window->rect().center());
+    });
+    debug.addTestAction(QStringLiteral("Log Open Documents"), [this] {
+        QStringList names;
+        for (const auto& document : m_documents->documents())
+            names.append(document ? document->className() : QStringLiteral("(none)"));
+        Platform::log("Log of openDocs = %@", names.join(QStringLiteral(", ")));
+    });
+    debug.addTestAction(QStringLiteral("Log First Responder Chain"), [] {
+        std::fputs("\nLog of responder chain {\n", stdout);
+        for (QObject* responder = QApplication::focusWidget(); responder;
+             responder = responder->parent())
+            Platform::log("responder = %@", QString::fromLatin1(responder->metaObject()->className()) +
+                                                QLatin1Char(' ') + responder->objectName());
+        std::fputs("} end responder chain.\n", stdout);
+        std::fflush(stdout);
+    });
+    // A crash on purpose, for trying the crash reports.
+    debug.addTestAction(QStringLiteral("Crash Now"), [] { std::abort(); });
+    debug.addTestAction(QStringLiteral("Convert Video"), [] {});
+}
+
 void EditorAppDelegate::setUpShellPolicies() {
     EditorURLRouter::Services services;
     services.forwardToHelper = [this](const QString& url) { m_captureUI->handleURLEvent(url); };
@@ -392,6 +429,7 @@ void EditorAppDelegate::setUpShellPolicies() {
         QString::fromLatin1(VersionCalculator::kApplicationVersion), kLiveUpdateFeedURL);
     FeedUpdateClient::install(m_updater.get());
     m_debugController = std::make_unique<VistrelDebugController>(m_updater.get(), kLiveUpdateFeedURL);
+    addDebugActions();
     m_debugController->setupDebugMenu(*m_window->menuBar());
 
     // The update policy: a first launch switches automatic checks on, then the feed is read

@@ -76,6 +76,7 @@ public:
 private:
     // Address routing, the update client and its policy, the debug menu.
     void setUpShellPolicies();
+    void addDebugActions();
 
     std::unique_ptr<EditorDocumentController> m_documents;
     std::unique_ptr<TrayManagerStandIn> m_tray;
