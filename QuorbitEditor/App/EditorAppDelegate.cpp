@@ -29,17 +29,17 @@
 #include "QuorbitEditor/Shell/EditorURLRouter.h"
 #include "QuorbitEditor/Shell/PaidUpgradeManager.h"
 #include "QuorbitEditor/Shell/UpdateClient.h"
-
 #include "QuorbitEditor/Document/DataCollector.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QMenuBar>
 #include <QScreen>
+#include <QStandardPaths>
 
 #include <cstdio>
 #include <cstdlib>
-#include <QDir>
-#include <QFileInfo>
-#include <QStandardPaths>
 
 namespace {
 
