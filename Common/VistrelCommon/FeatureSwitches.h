@@ -4,6 +4,8 @@
 
 // The dictionary of feature switches in the shared store, from switch name to value.
 inline constexpr const char* KRVFeatureSwitchesKey = "KRVFeatureSwitchesKey";
+// The switches set from the debug menu, read over the release set.
+inline constexpr const char* KRVFeatureSwitchOverridesKey = "KRVFeatureSwitchOverridesKey";
 
 // Switch names; each text is the name itself.
 inline constexpr const char* KRVFeatureSwitchingAnalyticsOnDevKey =

@@ -210,7 +210,19 @@ void VistrelSharedUserDefaults::setVistrelConnectState(quint32 state) {
 }
 
 QVariantMap VistrelSharedUserDefaults::featureSwitches() const {
-    return dictionaryForKey(key(KRVFeatureSwitchesKey));
+    QVariantMap merged = dictionaryForKey(key(KRVFeatureSwitchesKey));
+    const QVariantMap overrides = featureSwitchOverrides();
+    for (auto it = overrides.cbegin(); it != overrides.cend(); ++it)
+        merged.insert(it.key(), it.value());
+    return merged;
+}
+
+QVariantMap VistrelSharedUserDefaults::featureSwitchOverrides() const {
+    return dictionaryForKey(key(KRVFeatureSwitchOverridesKey));
+}
+
+void VistrelSharedUserDefaults::removeFeatureSwitchOverrides() {
+    removeObjectForKey(key(KRVFeatureSwitchOverridesKey));
 }
 
 void VistrelSharedUserDefaults::configureFeatureSwitches(const QVariantMap& switches) {
@@ -218,7 +230,7 @@ void VistrelSharedUserDefaults::configureFeatureSwitches(const QVariantMap& swit
 }
 
 void VistrelSharedUserDefaults::configureDevelopmentFeatureSwitches(const QVariantMap& switches) {
-    QVariantMap stored = featureSwitches();
+    QVariantMap stored = dictionaryForKey(key(KRVFeatureSwitchesKey));
     if (stored.isEmpty()) {
         configureFeatureSwitches(switches);
         return;
@@ -231,9 +243,9 @@ void VistrelSharedUserDefaults::configureDevelopmentFeatureSwitches(const QVaria
 }
 
 void VistrelSharedUserDefaults::setValue(bool value, const QString& featureSwitch) {
-    QVariantMap stored = featureSwitches();
-    stored.insert(featureSwitch, value);
-    configureFeatureSwitches(stored);
+    QVariantMap overrides = featureSwitchOverrides();
+    overrides.insert(featureSwitch, value);
+    setObject(overrides, key(KRVFeatureSwitchOverridesKey));
 }
 
 QVariant VistrelSharedUserDefaults::valueForFeatureSwitch(const QString& featureSwitch) const {

@@ -61,13 +61,19 @@ public:
     // Writes only a different value, so observers hear of real changes alone.
     void setVistrelConnectState(quint32 state);
 
-    // Replaces every switch.
+    // Replaces the release set of switches; the debug menu's overrides stay.
     void configureFeatureSwitches(const QVariantMap& switches);
     // Adds the switches not stored yet and keeps the stored values; over no stored switches
     // it is configureFeatureSwitches.
     void configureDevelopmentFeatureSwitches(const QVariantMap& switches);
+    // A switch set from the debug menu: kept apart from the release set, which every launch
+    // writes anew, and read over it.
     void setValue(bool value, const QString& featureSwitch);
-    // The stored value of any type, or none (invalid).
+    QVariantMap featureSwitchOverrides() const;
+    void removeFeatureSwitchOverrides();
+    // The release set with the overrides over it.
+    QVariantMap featureSwitches() const;
+    // The value of any type, an override first, or none (invalid).
     QVariant valueForFeatureSwitch(const QString& featureSwitch) const;
     bool isFeatureEnabled(const QString& featureSwitch) const;
 
@@ -77,7 +83,5 @@ public:
     bool isTallyfinchEnabled() const;
 
 private:
-    QVariantMap featureSwitches() const;
-
     QString m_groupIdentifier;
 };

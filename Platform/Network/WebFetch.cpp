@@ -31,6 +31,8 @@ public:
         request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                              QNetworkRequest::UserVerifiedRedirectPolicy);
         request.setMaximumRedirectsAllowed(kMaxRedirects);
+        for (const auto& [name, value] : m_options.headers)
+            request.setRawHeader(name, value);
         m_reply = m_manager->get(request);
         QObject::connect(m_reply, &QNetworkReply::redirected, m_reply, [this](const QUrl& to) {
             if (schemeAllowed(to))

@@ -4,6 +4,8 @@
 #include "Platform/Core/Limits.h"
 
 #include <QByteArray>
+#include <QList>
+#include <QPair>
 #include <QStringList>
 #include <QUrl>
 
@@ -39,6 +41,8 @@ public:
         // content does not download another.
         std::function<bool(const QByteArray& head)> acceptHead;
         int headBytes = 64;
+        // Request header lines sent as given (a user agent, a feed's own fields).
+        QList<QPair<QByteArray, QByteArray>> headers;
     };
 
     // The body, or none with the error.

@@ -196,13 +196,17 @@ void CaptureUIController::addOperations() {
                         run([](const QVariantList& a) {
                             PreferencesWindowStandIn::showSharingOptions(a.value(0).toString());
                         }));
-    server.addOperation(command("checkForUpdates"), run([](const QVariantList&) {
-                            PreferencesWindowStandIn::checkForUpdates();
+    server.addOperation(command("checkForUpdates"), run([this](const QVariantList&) {
+                            if (m_delegate.checkForUpdates)
+                                m_delegate.checkForUpdates();
+                            else
+                                PreferencesWindowStandIn::checkForUpdates();
                         }));
     server.addOperation(command("completeDropboxAuthWithURL:", {ArgumentKind::String}),
-                        run([](const QVariantList&) {
-                            Platform::log(QStringLiteral(
-                                "completeDropboxAuthWithURL: the Dropbox client is not built yet"));
+                        run([this](const QVariantList& a) {
+                            // Redeemed only when the editor started that sign-in itself.
+                            if (m_delegate.completeDropboxAuth)
+                                m_delegate.completeDropboxAuth(a.value(0).toString());
                         }));
     server.addOperation(command("helperWillQuit"),
                         run([this](const QVariantList&) { helperWillQuit(); }));

@@ -29,6 +29,8 @@ public:
         std::function<void()> stopCheckingForHelper;    // the helper announced its quit
         std::function<void()> launchCaptureHelper;
         std::function<bool()> isEditorWindowVisible;
+        std::function<void()> checkForUpdates;                     // the helper's menu item
+        std::function<void(const QString& url)> completeDropboxAuth; // a redirect it received
     };
 
     explicit CaptureUIController(Delegate delegate);

@@ -29,13 +29,24 @@
 #include "Common/VistrelCommon/HelpLauncher.h"
 #include "Common/VistrelCommon/HelpRedirects.h"
 #include "Common/VistrelCommon/VistrelKRVRedirecter.h"
+#include "Common/VistrelCommon/FeatureSwitchLoader.h"
+#include "QuorbitEditor/Debugging/VistrelDebugController.h"
+#include "QuorbitEditor/Document/ImageDocument.h"
+#include "QuorbitEditor/Shell/EditorURLRouter.h"
+#include "QuorbitEditor/Shell/PaidUpgradeManager.h"
+#include "QuorbitEditor/Shell/UpdateClient.h"
+#include "QuorbitEditor/Document/DataCollector.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QRegularExpression>
+#include <QMenuBar>
+#include <QScreen>
 #include <QStandardPaths>
 #include <QUrl>
+
+#include <cstdio>
+#include <cstdlib>
 
 namespace {
 
@@ -54,6 +65,14 @@ void registerEditorDefaults() {
         {QStringLiteral("vistrelCachesFolder"), caches},
     });
 }
+
+// The update feed of the live environment, and the sign-in clients' configuration values
+// (kept in the editor's preferences, not in the program).
+const QUrl kLiveUpdateFeedURL(QStringLiteral(
+    "https://www.korvane.com/redirect.asp?target=vistrelmacappcast&product=vistrelmac&ver=2019.1.8"
+    "&lang=enu&os=mac"));
+const QString kDropboxAppKeyKey = QStringLiteral("dropboxAppKey");
+const QString kGoogleRedirectSchemeKey = QStringLiteral("googleDriveRedirectScheme");
 
 const QString kLastLaunchedVersionKey = QStringLiteral("lastLaunchedVistrelVersion");
 const QString kHasLaunchedPreviouslyKey = QStringLiteral("hasLaunchedVistrelPreviously");
@@ -100,26 +119,33 @@ EditorAppDelegate::LaunchRequest EditorAppDelegate::parseLaunchWindow(const QStr
     return request;
 }
 
+bool EditorAppDelegate::isAddressArgument(const QString& argument) {
+    const QUrl url(argument, QUrl::StrictMode);
+    // A one-letter scheme would be a drive, not an address; a file named like an address
+    // is still the file.
+    return url.isValid() && url.scheme().size() > 1 && !url.isLocalFile() &&
+           !QFileInfo::exists(argument);
+}
+
 QStringList EditorAppDelegate::filesFromArguments(const QStringList& arguments) {
     QStringList files;
     for (qsizetype i = 1; i < arguments.size(); ++i) {
         const QString& argument = arguments.at(i);
         if (argument.isEmpty() || argument.startsWith(QLatin1Char('-')))
             continue;
-        // The desktop hands files over as "file:" URLs; addresses of other schemes are no
-        // files, unless a file of that name is there.
-        static const QRegularExpression url(QStringLiteral("^[A-Za-z][A-Za-z0-9+.-]+:"));
         if (argument.startsWith(QLatin1String("file:"), Qt::CaseInsensitive)) {
+            // The desktop hands files over as "file:" URLs; a file on another host is no file
+            // of this machine.
             const QUrl file(argument);
-            // A file on another host is no file of this machine.
             const QString host = file.host();
             if (file.isLocalFile() && (host.isEmpty() || host == QLatin1String("localhost")))
                 files.append(QFileInfo(file.toLocalFile()).absoluteFilePath());
             continue;
         }
-        if (url.match(argument).hasMatch() && !QFileInfo::exists(argument))
-            continue;
-        files.append(QFileInfo(argument).absoluteFilePath());
+        if (isAddressArgument(argument))
+            files.append(argument);
+        else
+            files.append(QFileInfo(argument).absoluteFilePath());
     }
     return files;
 }
@@ -139,6 +165,9 @@ void EditorAppDelegate::requestTerminate() {
 }
 
 EditorAppDelegate::~EditorAppDelegate() {
+    PaidUpgradeManager::install(nullptr);
+    if (FeedUpdateClient::sharedUpdater() == m_updater.get())
+        FeedUpdateClient::install(nullptr);
     if (LoggingAssertionHandler::currentHandler() == &m_assertionHandler)
         LoggingAssertionHandler::installOnCurrentThread(nullptr);
     if (m_helperLauncher)
@@ -154,6 +183,7 @@ EditorAppDelegate::~EditorAppDelegate() {
 bool EditorAppDelegate::launch(const QStringList& arguments) {
     registerEditorDefaults();
     VistrelSharedUserDefaults::initializeSharedPrefs();
+    FeatureSwitchLoader::loadFeatureSwitches();
     // Owned before anything else: the helper started below quits when it sees no editor.
     Platform::Error presenceError;
     if (!m_presence.start(VistrelProcesses::kEditor, QString::fromLatin1(VistrelProcesses::kVersion),
@@ -177,6 +207,14 @@ bool EditorAppDelegate::launch(const QStringList& arguments) {
             m_helperLauncher->launchVistrelCaptureHelper();
     };
     link.isEditorWindowVisible = [this] { return m_window && m_window->isVisible(); };
+    link.checkForUpdates = [this] {
+        if (m_updater)
+            m_updater->checkForUpdates();
+    };
+    link.completeDropboxAuth = [this](const QString& url) {
+        if (m_urlRouter)
+            m_urlRouter->completeDropboxAuthWithURL(QUrl(url));
+    };
     m_captureUI = std::make_unique<CaptureUIController>(std::move(link));
     if (!m_captureUI->setupForLaunch())
         return false;
@@ -237,6 +275,7 @@ bool EditorAppDelegate::launch(const QStringList& arguments) {
     // A failed assertion on the main thread is logged and the editor goes on.
     LoggingAssertionHandler::installOnCurrentThread(&m_assertionHandler);
     m_window->router().addHandler(applicationCommands(*m_window, [this] { handleReopen(); }));
+    setUpShellPolicies();
     m_safeForOpenFileToRun = true;
     // Quitting may be refused: by the question whether the capture helper keeps running, or
     // while a recording runs. A refused quit after the window's close brings the window back.
@@ -275,7 +314,7 @@ bool EditorAppDelegate::launch(const QStringList& arguments) {
             Qt::QueuedConnection);
         break;
     case LaunchWindow::CheckForUpdates:
-        PreferencesWindowStandIn::checkForUpdates();
+        m_updater->checkForUpdates();
         break;
     case LaunchWindow::None:
         break;
@@ -358,8 +397,84 @@ void EditorAppDelegate::openFiles(const QStringList& paths) {
         }
         return;
     }
-    for (const QString& path : paths)
-        m_documents->openDocumentWithContentsOfURL(path, true, {});
+    for (const QString& path : paths) {
+        if (isAddressArgument(path))
+            m_urlRouter->handleGetURLEvent(path);
+        else
+            m_documents->openDocumentWithContentsOfURL(path, true, {});
+    }
+}
+
+void EditorAppDelegate::addDebugActions() {
+    VistrelDebugController& debug = *m_debugController;
+    debug.addTestAction(QStringLiteral("Send Test Analytics Event"), [] {
+        DataCollector::sharedDataCollector().incrementKey(QStringLiteral("Test Editor Event"),
+                                                          QStringLiteral("Debugging"));
+    });
+    debug.addTestAction(QStringLiteral("Normalize Window for UI Testing"), [this] {
+        m_window->resize(1440, 877);
+        if (QScreen* screen = m_window->screen())
+            m_window->move(screen->availableGeometry().center() - m_window->rect().center());
+    });
+    debug.addTestAction(QStringLiteral("Log Open Documents"), [this] {
+        QStringList names;
+        for (const auto& document : m_documents->documents())
+            names.append(document ? document->className() : QStringLiteral("(none)"));
+        Platform::log("Log of openDocs = %@", names.join(QStringLiteral(", ")));
+    });
+    debug.addTestAction(QStringLiteral("Log First Responder Chain"), [] {
+        std::fputs("\nLog of responder chain {\n", stdout);
+        for (QObject* responder = QApplication::focusWidget(); responder;
+             responder = responder->parent())
+            Platform::log("responder = %@", QString::fromLatin1(responder->metaObject()->className()) +
+                                                QLatin1Char(' ') + responder->objectName());
+        std::fputs("} end responder chain.\n", stdout);
+        std::fflush(stdout);
+    });
+    // A crash on purpose, for trying the crash reports.
+    debug.addTestAction(QStringLiteral("Crash Now"), [] { std::abort(); });
+    debug.addTestAction(QStringLiteral("Convert Video"), [] {});
+}
+
+void EditorAppDelegate::setUpShellPolicies() {
+    EditorURLRouter::Services services;
+    services.forwardToHelper = [this](const QString& url) { m_captureUI->handleURLEvent(url); };
+    services.activateEditor = [this] { m_window->activateEditorWindow(); };
+    // No cloud account, Dropbox or OAuth client is built yet: without them no sign-in is
+    // redeemed here, and addresses still reach the helper and the captures.
+    services.showAlert = [](const QString& title, const QString& text) {
+        Platform::Alert alert;
+        alert.messageText = title;
+        alert.informativeText = text;
+        alert.runModal();
+    };
+    services.beep = [] { QApplication::beep(); };
+    services.openImage = [](const Platform::Bitmap& bitmap) {
+        ImageDocument::createAndAddDocumentFromImageRep(bitmap, true);
+    };
+    const auto& defaults = Platform::UserDefaults::standardUserDefaults();
+    m_urlRouter = std::make_unique<EditorURLRouter>(
+        std::move(services),
+        EditorURLRouter::Configuration{defaults.stringForKey(kGoogleRedirectSchemeKey),
+                                       defaults.stringForKey(kDropboxAppKeyKey)});
+
+    m_updater = std::make_unique<FeedUpdateClient>(
+        Platform::UserDefaults::standardUserDefaults(),
+        QString::fromLatin1(VersionCalculator::kApplicationVersion), kLiveUpdateFeedURL);
+    FeedUpdateClient::install(m_updater.get());
+    m_debugController = std::make_unique<VistrelDebugController>(m_updater.get(), kLiveUpdateFeedURL);
+    addDebugActions();
+    m_debugController->setupDebugMenu(*m_window->menuBar());
+
+    // The update policy: a first launch switches automatic checks on, then the feed is read
+    // when the last reading is older than the client's interval.
+    if (!Platform::UserDefaults::standardUserDefaults().boolForKey(kHasLaunchedPreviouslyKey))
+        m_updater->setAutomaticallyChecksForUpdates(true);
+    PaidUpgradeManager::install(std::make_unique<PaidUpgradeManager>(
+        *m_updater, Platform::UserDefaults::standardUserDefaults(),
+        QString::fromLatin1(VersionCalculator::kApplicationVersion)));
+    PaidUpgradeManager::sharedManager()->performPaidUpgradeCheck();
+    m_updater->startAutomaticChecks();
 }
 
 void EditorAppDelegate::willTerminate() {

@@ -13,6 +13,9 @@
 
 class CaptureHelperLauncher;
 class CaptureUIController;
+class EditorURLRouter;
+class FeedUpdateClient;
+class VistrelDebugController;
 class EditorDocumentController;
 class EditorWindow;
 class VistrelFontManager;
@@ -29,8 +32,10 @@ public:
     };
     static LaunchRequest parseLaunchWindow(const QStringList& arguments);
     // The files named on a command line: every argument after the program's that is no option,
-    // "file:" URLs as their paths; other URLs are no files.
+    // "file:" URLs as their paths. An address of another scheme (a sign-in redirect, an
+    // image) is no file: `isAddressArgument` tells them, and the router takes them.
     static QStringList filesFromArguments(const QStringList& arguments);
+    static bool isAddressArgument(const QString& argument);
 
     EditorAppDelegate();
     ~EditorAppDelegate();
@@ -49,6 +54,7 @@ public:
     static Platform::CommandRouter::Handler applicationCommands(EditorWindow& window,
                                                                 std::function<void()> showEditor);
     static void writeEditedDocuments(EditorDocumentController& documents);
+    // Files open as documents; addresses go where the URL router sends them.
     void openFiles(const QStringList& paths);
 
     // Whether a quit the user asked for may go on now, as far as the capture helper is
@@ -62,6 +68,10 @@ public:
     EditorDocumentController& documents() const { return *m_documents; }
 
 private:
+    // Address routing, the update client and its policy, the debug menu.
+    void setUpShellPolicies();
+    void addDebugActions();
+
     std::unique_ptr<EditorDocumentController> m_documents;
     std::unique_ptr<TrayManagerStandIn> m_tray;
     std::unique_ptr<EditorWindow> m_window;
@@ -71,5 +81,8 @@ private:
     ProcessPresence m_presence;
     std::unique_ptr<CaptureUIController> m_captureUI;
     std::shared_ptr<CaptureHelperLauncher> m_helperLauncher;
+    std::unique_ptr<EditorURLRouter> m_urlRouter;
+    std::unique_ptr<FeedUpdateClient> m_updater;
+    std::unique_ptr<VistrelDebugController> m_debugController;
     bool m_safeForOpenFileToRun = false;
 };

@@ -182,8 +182,13 @@ void EditorDocumentController::install(EditorDocumentController* controller) {
             shared->addDocumentBeforeSelected(document, shouldSwitch);
         else
             shared->addDocument(document, shouldSwitch);
-        if (shared->m_window)
+        if (shared->m_window) {
             shared->m_window->displayEditorIfHiddenDuringLaunch();
+            // A document added to be switched to is the one the window shows, as an opened
+            // file is.
+            if (shouldSwitch)
+                shared->m_window->showDocument(document);
+        }
     });
 }
 

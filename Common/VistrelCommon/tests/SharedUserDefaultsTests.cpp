@@ -301,16 +301,24 @@ TEST(SharedUserDefaults, FeatureSwitchesAndUsageConsent) {
 }
 
 // The process's own store, in the sandbox's container.
-TEST(SharedUserDefaults, TheReleaseSwitchesReplaceEverySwitchSet) {
+TEST(SharedUserDefaults, TheReleaseSwitchesReplaceTheReleaseSetAndKeepDebugOverrides) {
     VistrelSharedUserDefaults& standard = VistrelSharedUserDefaults::standardUserDefaults();
     VistrelSharedUserDefaults::initializeSharedPrefs();
+    standard.configureFeatureSwitches({{QStringLiteral("Stale"), true}});
     standard.setValue(true, QLatin1String(KRVFeatureSwitchingLibraryOCRKey));
+    standard.setValue(false, QLatin1String(KRVFeatureSwitchingAnalyticsOnDevKey));
     standard.setValue(true, QStringLiteral("Other"));
     FeatureSwitchLoader::loadFeatureSwitches();
     const QVariantMap release = standard.dictionaryForKey(QLatin1String(KRVFeatureSwitchesKey));
     EXPECT_EQ(release, FeatureSwitches::productionSwitches());
     EXPECT_EQ(release.size(), 5);
     EXPECT_FALSE(release.contains(QLatin1String(KRVFeatureSwitchingBranchNameInAboutBoxKey)));
+    EXPECT_FALSE(standard.valueForFeatureSwitch(QStringLiteral("Stale")).isValid());
+    // What the debug menu switched holds after the launch that follows, either way.
+    EXPECT_TRUE(standard.isFeatureEnabled(QLatin1String(KRVFeatureSwitchingLibraryOCRKey)));
+    EXPECT_FALSE(standard.isFeatureEnabled(QLatin1String(KRVFeatureSwitchingAnalyticsOnDevKey)));
+    EXPECT_TRUE(standard.isFeatureEnabled(QStringLiteral("Other")));
+    standard.removeFeatureSwitchOverrides();
     EXPECT_FALSE(standard.isFeatureEnabled(QLatin1String(KRVFeatureSwitchingLibraryOCRKey)));
     EXPECT_TRUE(standard.isFeatureEnabled(QLatin1String(KRVFeatureSwitchingAnalyticsOnDevKey)));
     EXPECT_EQ(standard.filePath(), VistrelSharedUserDefaults::filePathForGroup({}));

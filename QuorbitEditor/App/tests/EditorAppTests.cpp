@@ -65,13 +65,16 @@ TEST(LaunchWindow, ArgumentsTable) {
     }
 }
 
-TEST(LaunchWindow, FilesAreTheArgumentsThatAreNoOptions) {
+TEST(LaunchWindow, FilesAreTheArgumentsThatAreNoOptionsAndAddressesAreHandedOnAsGiven) {
     const QStringList files = EditorAppDelegate::filesFromArguments(
         {"Vistrel2019", "/a/b.vistproj", "-launchWindow Editor", "c.png",
-         "file:///a/with%20space.png", "com.korvane.vistrel2019://signin?code=1",
-         "https://example.com/a.png", "file://otherhost/x.png"});
+         "file:///a/with%20space.png", "com.korvane.vistrel2019://auth?code=1&state=s",
+         "https://example.invalid/a.png", "file://otherhost/x.png", "d:e.png"});
     EXPECT_EQ(files, QStringList({"/a/b.vistproj", QDir::current().absoluteFilePath("c.png"),
-                                  "/a/with space.png"}));
+                                  "/a/with space.png",
+                                  "com.korvane.vistrel2019://auth?code=1&state=s",
+                                  "https://example.invalid/a.png",
+                                  QDir::current().absoluteFilePath("d:e.png")}));
 }
 
 TEST(EditorWindowTitle, NameWithoutProjectExtensionAndViewOnly) {

@@ -6,10 +6,12 @@
 #include "QuorbitEditor/Document/ImageDocument.h"
 #include "Platform/Graphics/Bitmap.h"
 
+#include "TestSupport/LocalHttpServer.h"
 #include "TestSupport/QtPrinters.h"
 #include "TestSupport/TestDesktop.h"
 #include "TestSupport/TestSupport.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
@@ -209,6 +211,42 @@ TEST(EditorProgram, ASecondStartHandsItsFileToTheRunningEditor) {
         return !shown.isEmpty();
     }));
     EXPECT_EQ(windows(editor.pid()).size(), 1);
+    ASSERT_TRUE(editor.quit(shown.first()));
+}
+
+TEST(EditorProgram, AnImageAddressHandedToTheEditorOpensAsANewDocument) {
+    TestSupport::LocalHttpServer server;
+    QImage picture(9, 7, QImage::Format_ARGB32);
+    picture.fill(Qt::blue);
+    QByteArray png;
+    {
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        picture.save(&buffer, "PNG");
+    }
+    server.route("/Shot.png", {png, "image/png"});
+    QTemporaryDir dir;
+    const QString first = dir.filePath("First.vistproj");
+    writeProject(first);
+    Editor editor({first});
+    ASSERT_TRUE(waitFor([&] { return !windows(editor.pid(), "First").isEmpty(); }));
+    // What the desktop runs for an address the editor opens: the program with the address.
+    Editor later({server.url("/Shot.png").toString()});
+    ASSERT_TRUE(later.process().waitForFinished(15000));
+    EXPECT_EQ(later.process().exitCode(), 0);
+    ASSERT_TRUE(waitFor([&] { return server.requestCount("/Shot.png") == 1; }));
+    // The downloaded image is the new, selected document: the window shows it (titled with
+    // its dated name), not the project.
+    static const QRegularExpression dated(QStringLiteral("^\\d{4}-\\d{2}-\\d{2}_\\d{2}-\\d{2}-\\d{2}$"));
+    QList<quint32> shown;
+    ASSERT_TRUE(waitFor([&] {
+        shown = windows(editor.pid());
+        return shown.size() == 1 &&
+               dated.match(QString::fromUtf8(TestSupport::runTool(
+                                                 "xdotool", {"getwindowname", QString::number(shown.first())}))
+                               .trimmed())
+                   .hasMatch();
+    }));
     ASSERT_TRUE(editor.quit(shown.first()));
 }
 
