@@ -151,10 +151,6 @@ QStringList HotKeyCenter::identifiers() const {
     return m_entries.keys();
 }
 
-void HotKeyCenter::setFiredHook(std::function<void(const QString&)> hook) {
-    m_firedHook = std::move(hook);
-}
-
 bool HotKeyCenter::grabHeldByOthers(const Grab& grab, const QString& except) const {
     for (auto it = m_entries.constBegin(); it != m_entries.constEnd(); ++it)
         if (it.key() != except && it->grab == grab)
@@ -234,20 +230,18 @@ bool HotKeyCenter::handleEvent(const void* message) {
         return false;
     const quint16 ignored = kXLockMask | m_keyboard->masks().numLock;
     const quint16 modifiers = press->state & 0xff & ~ignored;
-    QList<std::pair<QString, Handler>> fired;
+    QList<Handler> fired;
     for (auto it = m_entries.constBegin(); it != m_entries.constEnd(); ++it)
         if (it->grab.keycode == press->detail && it->grab.modifiers == modifiers)
-            fired.append({it.key(), it->handler});
+            fired.append(it->handler);
     if (fired.isEmpty())
         return false;
-    for (const auto& [identifier, handler] : fired) {
+    for (const Handler& handler : fired) {
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
-            [this, identifier = identifier, handler = handler] {
+            [handler = handler] {
                 if (handler)
                     handler();
-                if (m_firedHook)
-                    m_firedHook(identifier);
             },
             Qt::QueuedConnection);
     }

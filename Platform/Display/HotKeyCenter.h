@@ -48,9 +48,6 @@ public:
     std::optional<KeyCombo> hotKeyCombo(const QString& identifier) const;
     QStringList identifiers() const;
 
-    // For tests and benchmarks: runs after each handler with the identifier that fired.
-    void setFiredHook(std::function<void(const QString&)> hook);
-
 private:
     HotKeyCenter();
     struct Grab {
@@ -81,7 +78,6 @@ private:
     std::unique_ptr<EventFilter> m_filter;
     QSocketNotifier* m_notifier = nullptr;
     QHash<QString, Entry> m_entries;
-    std::function<void(const QString&)> m_firedHook;
 };
 
 } // namespace Platform::Display
