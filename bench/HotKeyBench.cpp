@@ -1,9 +1,10 @@
 // Global hot keys. Needs an X display and a window manager:
 //   scripts/test-env --wm -- build/bench/HotKeyBench
 // Target: from starting `xdotool key super+shift+s` to the hot key's handler at most 20 ms
-// median (with xdotool's own 12 ms key delay, and without it), through Qt's own connection and native event filter as in the helper; beside it,
-// one X round trip (GetInputFocus) on the same connection, the path from an XTEST press to
-// the handler, and the start of xdotool by itself.
+// median, through Qt's own connection and native event filter as in the helper (with
+// xdotool's own 12 ms key delay, and without it). Beside it: one X round trip
+// (GetInputFocus) on the same connection, an XTEST press to the handler (our own part), and
+// the start of xdotool by itself.
 #include "Platform/Desktop/Application.h"
 #include "Platform/Display/HotKeyCenter.h"
 #include "Platform/Display/XConnection.h"
