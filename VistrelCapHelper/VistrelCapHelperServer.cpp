@@ -140,6 +140,7 @@ bool VistrelCapHelperServer::applicationDidFinishLaunching() {
             }
             terminateNotification();
         });
+    setupHotkeys();
     Platform::DistributedNotificationCenter::defaultCenter().post(
         QString::fromLatin1(VistrelProcesses::kCaptureHelperLaunched));
     EventTaskManager::sharedEventTaskManager().addTask(shared_from_this());

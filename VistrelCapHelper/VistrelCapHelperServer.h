@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Common/VistrelCommon/EventTask.h"
+#include "Common/VistrelHotkeys/HotkeyManager.h"
 #include "Common/VistrelLink/VistrelProcesses.h"
 #include "Platform/Core/ObserverToken.h"
 #include "Platform/Ipc/RemoteObjectProxy.h"
@@ -38,6 +39,7 @@ struct CapHelperPrefsHelper {
 // The capture helper's application delegate: its launch, its quit rule, its remote-object
 // server for the editor and its link back to the editor.
 class VistrelCapHelperServer : public EventTask,
+                               public HotkeyTarget,
                                public std::enable_shared_from_this<VistrelCapHelperServer> {
 public:
     // The version the helper reports; tests start it with another one.
@@ -79,6 +81,24 @@ public:
 
     bool terminatedByNotification() const { return m_terminatedByNotification; }
 
+    // Global capture combinations: the launch's modes and the watch of the shared store,
+    // the presets', and those that live only while a capture runs.
+    void setupHotkeys();
+    void updateProfileHotkeys();
+    void registerInCaptureHotkeys();
+    void unregisterInCaptureHotkeys();
+    void performHotkeyAction(const QString& action) override;
+    void regionHotkeyPressed();
+    void allInOneCaptureHotkeyPressed();
+    void imageHotkeyPressed();
+    void exposeHotkeyPressed();
+    void menuHotkeyPressed();
+    void videoHotkeyPressed();
+    void repeatLastCaptureHotkeyPressed();
+    void startPauseRecordingHotkeyPressed();
+    void toggleWebcamHotkeyPressed();
+    void webPagePasteHotkeyPressed();
+
 private:
     void applicationWillTerminate();
     void addOperations();
@@ -93,6 +113,7 @@ private:
     std::shared_ptr<Platform::RemoteObjectProxy> m_appleScriptExecutor;
     std::optional<qint64> m_appleScriptExecutorTask;
     Platform::ObserverToken m_terminateObserver;
+    std::unique_ptr<HotkeyObserver> m_hotkeyObserver;
     bool m_terminatedByNotification = false;
     bool m_terminating = false;
     bool m_tellEditorAtQuit = true;

@@ -14,7 +14,10 @@ enum DisplayErrorCode : qint64 {
     kPortalFailed = 5,
     kPortalCancelled = 6,
     kNotX11 = 7,
-    kGrabRefused = 8,      // another client holds the keyboard or the pointer
+    kGrabRefused = 8,      // another client holds the keyboard, the pointer or a key combination
+    kInvalidHotKey = 9,    // no key or no modifier
+    kUnknownKeyCode = 10,  // a key code missing from the key table
+    kWrongThread = 11,     // a call that belongs on the main thread
 };
 
 // Error::userInfo key: the X protocol error code behind a failure, when there was one.

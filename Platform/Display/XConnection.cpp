@@ -90,8 +90,9 @@ std::shared_ptr<XConnection> XConnection::forProcess(Error* error) {
     QMutexLocker lock(&mutex);
     if (shared)
         return shared;
-    if (auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>()
-                            : nullptr) {
+    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    // The offscreen platform answers the interface too, with no connection behind it.
+    if (x11 && x11->connection()) {
         std::shared_ptr<XConnection> result(new XConnection);
         // Qt opened the default screen of DISPLAY.
         int screen = 0;

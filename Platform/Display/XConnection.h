@@ -41,6 +41,8 @@ public:
 
     // Null once Qt's connection has gone with the application: no request may be made then.
     xcb_connection_t* connection() const { return m_connection.load(); }
+    // Qt's connection: its events reach Qt's native event filters, not our own reads.
+    bool isQtConnection() const { return !m_owned; }
     quint32 root() const { return m_root; }
     quint8 rootDepth() const { return m_rootDepth; }
     quint32 rootVisual() const { return m_rootVisual; }

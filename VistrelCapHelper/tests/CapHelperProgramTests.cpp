@@ -1,6 +1,7 @@
 // The editor and the capture helper as they run for a person: the built programs under the
 // test desktop, each case on a session bus of its own.
 #include "Common/VistrelCommon/VistrelSharedUserDefaults.h"
+#include "Common/VistrelHotkeys/HotkeyManager.h"
 #include "Common/VistrelLink/VistrelProcesses.h"
 #include "Platform/Ipc/BusCredentials.h"
 #include "Platform/Ipc/DistributedNotificationCenter.h"
@@ -421,4 +422,104 @@ TEST(CaptureHelperProgram, AHelperThatQuitsOnItsOwnTakesTheEditorWithIt) {
     EXPECT_TRUE(TestSupport::waitUntil([&] { return !alive(pair.helper); }, 10s));
     EXPECT_EQ(pair.launched, 1);
     EXPECT_EQ(ownerPid(kHelperName), 0);
+}
+
+namespace {
+
+const QString kImageStarted = QStringLiteral("CaptureExecutorStandIn startCaptureForType:1 withSelectionType:1");
+
+// A kept helper started alone, once its combinations are registered.
+struct HelperAlone {
+    HelperAlone() {
+        setKeepHelperAlwaysRunning(true);
+        helper = std::make_unique<Program>(helperPath(), QStringList());
+        started = TestSupport::waitUntil([] { return ownerPid(kHelperServer) > 0; }, 20s);
+    }
+    // Presses the keys until the handler's line is logged once more, for at most `timeout`.
+    bool fires(const QString& line, const char* keys, std::chrono::milliseconds timeout) {
+        const qsizetype before = helper->log().count(line);
+        QElapsedTimer timer;
+        timer.start();
+        while (timer.elapsed() < timeout.count()) {
+            TestSupport::runTool("xdotool", {"key", keys});
+            if (TestSupport::waitUntil([&] { return helper->log().count(line) > before; }, 100ms))
+                return true;
+        }
+        return false;
+    }
+    bool imageFires(const char* keys, std::chrono::milliseconds timeout) {
+        return fires(kImageStarted, keys, timeout);
+    }
+    std::unique_ptr<Program> helper;
+    bool started = false;
+};
+
+} // namespace
+
+TEST(CaptureHelperProgram, TheImageHotKeyReachesTheHelperAndFollowsTheStoreWithoutARestart) {
+    auto& shared = VistrelSharedUserDefaults::standardUserDefaults();
+    VistrelSharedUserDefaults::initializeSharedPrefs();
+    shared.setInteger(4608, QStringLiteral("imageHotkeyFlag"));
+    shared.setInteger(1, QStringLiteral("imageHotkeyCode"));
+    ASSERT_TRUE(shared.synchronize());
+    HelperAlone pair;
+    ASSERT_TRUE(pair.started) << pair.helper->log().toStdString();
+    const qint64 pid = pair.helper->pid();
+    ASSERT_TRUE(pair.imageFires("super+shift+s", 5s)) << pair.helper->log().toStdString();
+    EXPECT_TRUE(pair.helper->log().contains("Hot key: imageHotkeyPressed"));
+
+    // The editor's path stores Option+Shift+S (only the modifiers change): within a second
+    // the helper has it, and the old combination is gone.
+    HotkeyManager editorSide(shared);
+    QElapsedTimer sinceStored;
+    ASSERT_TRUE(editorSide.storeAndNotifyHotKey({1, 2560}, 0));
+    ASSERT_TRUE(shared.synchronize());
+    sinceStored.start();
+    ASSERT_TRUE(pair.imageFires("alt+shift+s", 1s)) << pair.helper->log().toStdString();
+    EXPECT_LT(sinceStored.elapsed(), 1000);
+    EXPECT_TRUE(pair.helper->log().contains("Capture mode 0 now has the hot key Alt+Shift+S"));
+    EXPECT_FALSE(pair.imageFires("super+shift+s", 500ms));
+
+    // A new key code with new modifiers: the flags are in place when the code arrives.
+    ASSERT_TRUE(editorSide.storeAndNotifyHotKey({7, 4096 | 512}, 0));
+    ASSERT_TRUE(shared.synchronize());
+    ASSERT_TRUE(pair.imageFires("super+shift+x", 2s)) << pair.helper->log().toStdString();
+    // Never the new key with the old modifiers.
+    EXPECT_FALSE(pair.helper->log().contains("now has the hot key Alt+Shift+X"));
+    EXPECT_TRUE(pair.helper->log().contains("Capture mode 0 now has the hot key Super+Shift+X"));
+    EXPECT_EQ(pair.helper->pid(), pid);
+    EXPECT_TRUE(pair.helper->running());
+}
+
+TEST(CaptureHelperProgram, ACombinationTheWindowManagerHoldsIsReportedAndTheHelperLivesOn) {
+    auto& shared = VistrelSharedUserDefaults::standardUserDefaults();
+    VistrelSharedUserDefaults::initializeSharedPrefs();
+    // openbox holds W-e, Super+E, for this.
+    shared.setInteger(4096, QStringLiteral("menuHotkeyFlag"));
+    shared.setInteger(14, QStringLiteral("menuHotkeyCode"));
+    // A stored key code missing from the key table.
+    shared.setInteger(4608, QStringLiteral("exposeHotkeyFlag"));
+    shared.setInteger(52, QStringLiteral("exposeHotkeyCode"));
+    ASSERT_TRUE(shared.synchronize());
+    HelperAlone pair;
+    ASSERT_TRUE(pair.started) << pair.helper->log().toStdString();
+    ASSERT_TRUE(TestSupport::waitUntil(
+        [&] {
+            return pair.helper->log().contains(
+                "The hot key Super+E for capture mode 4 was not registered: Super+E is in use by another program.");
+        },
+        5s))
+        << pair.helper->log().toStdString();
+    EXPECT_TRUE(pair.helper->log().contains("The key code 52 of hot key captureMode.1 is not in the key table"));
+    // The others work, and the helper is still there.
+    ASSERT_TRUE(pair.imageFires("super+shift+s", 5s)) << pair.helper->log().toStdString();
+    EXPECT_TRUE(pair.helper->running());
+    EXPECT_EQ(ownerPid(kHelperServer), pair.helper->pid());
+
+    // Changed to a free combination in the store, it is registered after all.
+    HotkeyManager editorSide(shared);
+    ASSERT_TRUE(editorSide.storeAndNotifyHotKey({14, 4608}, 4));
+    ASSERT_TRUE(shared.synchronize());
+    EXPECT_TRUE(pair.fires(QStringLiteral("CaptureExecutorStandIn doCaptureForProfile: menu"), "super+shift+e", 3s))
+        << pair.helper->log().toStdString();
 }

@@ -1,0 +1,83 @@
+#pragma once
+
+#include "Platform/Core/Error.h"
+#include "Platform/Display/KeyTable.h"
+
+#include <QHash>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QSocketNotifier;
+
+namespace Platform::Display {
+
+class XConnection;
+class XKeyboard;
+
+// The process's global hot keys: each is a passive key grab on the X root window, under an
+// identifier of the caller's choice, and a handler run on the main thread when the
+// combination is pressed anywhere on the desktop. The grab covers the combination with and
+// without Caps Lock and Num Lock. Key presses arrive through Qt's native event filter on
+// Qt's connection; a process without one reads its own connection's events.
+//
+// Register and unregister on the main thread only: the connection's requests and the table
+// are not guarded for other threads, and a call from another thread is refused.
+class HotKeyCenter {
+public:
+    using Handler = std::function<void()>;
+
+    static HotKeyCenter& shared();
+    ~HotKeyCenter();
+    HotKeyCenter(const HotKeyCenter&) = delete;
+    HotKeyCenter& operator=(const HotKeyCenter&) = delete;
+
+    // Replaces what is registered under `identifier`. Refused with an error, and nothing
+    // registered: a combination that is not a valid hot key (kInvalidHotKey), a key code
+    // missing from the key table (kUnknownKeyCode), a call from another thread
+    // (kWrongThread), no X server (kNoDisplay), and a combination another client has grabbed
+    // (kGrabRefused, with X's BadAccess under kXErrorCodeKey). The same combination may be
+    // registered under several identifiers of this process; each handler runs.
+    bool registerHotKey(const QString& identifier, const KeyCombo& combo, Handler handler,
+                        Error* error = nullptr);
+    // Does nothing for an identifier with nothing registered.
+    void unregisterHotKey(const QString& identifier);
+    std::optional<KeyCombo> hotKeyCombo(const QString& identifier) const;
+    QStringList identifiers() const;
+
+private:
+    HotKeyCenter();
+    struct Grab {
+        int keycode = 0;
+        quint16 modifiers = 0;
+        friend bool operator==(const Grab&, const Grab&) = default;
+    };
+    struct Entry {
+        KeyCombo combo;
+        Grab grab;
+        Handler handler;
+    };
+    class EventFilter;
+    friend class EventFilter;
+
+    bool connect(Error* error);
+    // X's error code, 0 when all four variants were grabbed.
+    int grab(const Grab& grab);
+    void ungrab(const Grab& grab);
+    bool grabHeldByOthers(const Grab& grab, const QString& except) const;
+    // True when the event was one of our combinations.
+    bool handleEvent(const void* event);
+    void drainOwnConnection();
+    void reloadMapping();
+
+    std::shared_ptr<XConnection> m_connection;
+    std::shared_ptr<XKeyboard> m_keyboard;
+    std::unique_ptr<EventFilter> m_filter;
+    QSocketNotifier* m_notifier = nullptr;
+    QHash<QString, Entry> m_entries;
+};
+
+} // namespace Platform::Display

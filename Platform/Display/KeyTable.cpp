@@ -1,0 +1,248 @@
+#include "Platform/Display/KeyTable.h"
+
+#include "Platform/Core/StringTables.h"
+#include "Platform/Display/XKeyboard.h"
+
+#include <QChar>
+
+namespace Platform::Display {
+
+namespace {
+
+struct KeyRow {
+    int keyCode; // ANSI virtual key code
+    int evdev;   // linux/input-event-codes.h
+    const char* usText;
+};
+
+// Every key a global combination may use. Modifier keys and the Fn key are not in it.
+constexpr KeyRow kKeys[] = {
+    {0, 30, "A"},   {1, 31, "S"},   {2, 32, "D"},   {3, 33, "F"},   {4, 35, "H"},   {5, 34, "G"},
+    {6, 44, "Z"},   {7, 45, "X"},   {8, 46, "C"},   {9, 47, "V"},   {10, 86, "<"},  {11, 48, "B"},
+    {12, 16, "Q"},  {13, 17, "W"},  {14, 18, "E"},  {15, 19, "R"},  {16, 21, "Y"},  {17, 20, "T"},
+    {18, 2, "1"},   {19, 3, "2"},   {20, 4, "3"},   {21, 5, "4"},   {22, 7, "6"},   {23, 6, "5"},
+    {24, 13, "="},  {25, 10, "9"},  {26, 8, "7"},   {27, 12, "-"},  {28, 9, "8"},   {29, 11, "0"},
+    {30, 27, "]"},  {31, 24, "O"},  {32, 22, "U"},  {33, 26, "["},  {34, 23, "I"},  {35, 25, "P"},
+    {36, 28, "Return"}, {37, 38, "L"}, {38, 36, "J"}, {39, 40, "'"}, {40, 37, "K"}, {41, 39, ";"},
+    {42, 43, "\\"}, {43, 51, ","},  {44, 53, "/"},  {45, 49, "N"},  {46, 50, "M"},  {47, 52, "."},
+    {48, 15, "Tab"}, {49, 57, "Space"}, {50, 41, "`"}, {51, 14, "Backspace"}, {53, 1, "Esc"},
+    {65, 83, "."},  {67, 55, "*"},  {69, 78, "+"},  {71, 69, "NumLock"}, {75, 98, "/"},
+    {76, 96, "Enter"}, {78, 74, "-"}, {81, 117, "="}, {82, 82, "0"}, {83, 79, "1"}, {84, 80, "2"},
+    {85, 81, "3"},  {86, 75, "4"},  {87, 76, "5"},  {88, 77, "6"},  {89, 71, "7"},  {91, 72, "8"},
+    {92, 73, "9"},  {96, 63, "F5"}, {97, 64, "F6"}, {98, 65, "F7"}, {99, 61, "F3"}, {100, 66, "F8"},
+    {101, 67, "F9"}, {103, 87, "F11"}, {105, 183, "F13"}, {106, 186, "F16"}, {107, 184, "F14"},
+    {109, 68, "F10"}, {111, 88, "F12"}, {113, 185, "F15"}, {114, 110, "Ins"}, {115, 102, "Home"},
+    {116, 104, "PgUp"}, {117, 111, "Del"}, {118, 62, "F4"}, {119, 107, "End"}, {120, 60, "F2"},
+    {121, 109, "PgDown"}, {122, 59, "F1"}, {123, 105, "Left"}, {124, 106, "Right"},
+    {125, 108, "Down"}, {126, 103, "Up"},
+};
+
+const KeyRow* rowForKeyCode(qint64 keyCode) {
+    for (const KeyRow& row : kKeys)
+        if (row.keyCode == keyCode)
+            return &row;
+    return nullptr;
+}
+
+struct NamedKeySym {
+    quint32 keySym;
+    const char* text;
+};
+
+constexpr NamedKeySym kNamedKeySyms[] = {
+    {0x0020, "Space"},     {0xff08, "Backspace"}, {0xff09, "Tab"},    {0xff0d, "Return"},
+    {0xff1b, "Esc"},       {0xffff, "Del"},       {0xff50, "Home"},   {0xff51, "Left"},
+    {0xff52, "Up"},        {0xff53, "Right"},     {0xff54, "Down"},   {0xff55, "PgUp"},
+    {0xff56, "PgDown"},    {0xff57, "End"},       {0xff63, "Ins"},    {0xff7f, "NumLock"},
+    {0xff8d, "Enter"},     {0xffaa, "*"},         {0xffab, "+"},      {0xffad, "-"},
+    {0xffae, "."},         {0xffaf, "/"},         {0xffbd, "="},      {0xff9f, "."},
+    {0xff9e, "0"},         {0xff9c, "1"},         {0xff99, "2"},      {0xff9b, "3"},
+    {0xff96, "4"},         {0xff9d, "5"},         {0xff98, "6"},      {0xff95, "7"},
+    {0xff97, "8"},         {0xff9a, "9"},
+};
+
+QString modifierText(quint64 carbonFlags, bool words) {
+    struct Part {
+        quint32 mask;
+        const char* name;
+    };
+    // The fixed order of the texts, with each key under the name it has here.
+    static constexpr Part kParts[] = {
+        {CarbonModifier::kControl, "Super"},
+        {CarbonModifier::kOption, "Alt"},
+        {CarbonModifier::kShift, "Shift"},
+        {CarbonModifier::kCommand, "Ctrl"},
+    };
+    QString text;
+    for (const Part& part : kParts) {
+        if (!(carbonFlags & part.mask))
+            continue;
+        const QString name = QString::fromLatin1(part.name);
+        text += words ? Platform::tr(QStringLiteral("Common"), name + QStringLiteral(" + "))
+                      : name + QLatin1Char('+');
+    }
+    return text;
+}
+
+} // namespace
+
+quint32 cocoaFlagsFromCarbon(quint64 carbonFlags) {
+    quint32 cocoa = 0;
+    if (carbonFlags & CarbonModifier::kCommand)
+        cocoa |= CocoaModifier::kCommand;
+    if (carbonFlags & CarbonModifier::kOption)
+        cocoa |= CocoaModifier::kOption;
+    if (carbonFlags & CarbonModifier::kControl)
+        cocoa |= CocoaModifier::kControl;
+    if (carbonFlags & CarbonModifier::kShift)
+        cocoa |= CocoaModifier::kShift;
+    return cocoa;
+}
+
+quint32 carbonFlagsFromCocoa(quint64 cocoaFlags) {
+    quint32 carbon = 0;
+    if (cocoaFlags & CocoaModifier::kCommand)
+        carbon |= CarbonModifier::kCommand;
+    if (cocoaFlags & CocoaModifier::kOption)
+        carbon |= CarbonModifier::kOption;
+    if (cocoaFlags & CocoaModifier::kControl)
+        carbon |= CarbonModifier::kControl;
+    if (cocoaFlags & CocoaModifier::kShift)
+        carbon |= CarbonModifier::kShift;
+    return carbon;
+}
+
+Qt::KeyboardModifiers qtModifiersFromCarbon(quint64 carbonFlags) {
+    Qt::KeyboardModifiers qt;
+    if (carbonFlags & CarbonModifier::kCommand)
+        qt |= Qt::ControlModifier;
+    if (carbonFlags & CarbonModifier::kControl)
+        qt |= Qt::MetaModifier;
+    if (carbonFlags & CarbonModifier::kOption)
+        qt |= Qt::AltModifier;
+    if (carbonFlags & CarbonModifier::kShift)
+        qt |= Qt::ShiftModifier;
+    return qt;
+}
+
+quint32 carbonFlagsFromQt(Qt::KeyboardModifiers modifiers) {
+    quint32 carbon = 0;
+    if (modifiers & Qt::ControlModifier)
+        carbon |= CarbonModifier::kCommand;
+    if (modifiers & Qt::MetaModifier)
+        carbon |= CarbonModifier::kControl;
+    if (modifiers & Qt::AltModifier)
+        carbon |= CarbonModifier::kOption;
+    if (modifiers & Qt::ShiftModifier)
+        carbon |= CarbonModifier::kShift;
+    return carbon;
+}
+
+quint16 xModifiersFromCarbon(quint64 carbonFlags, const XModifierMasks& masks) {
+    quint16 x = 0;
+    if (carbonFlags & CarbonModifier::kCommand)
+        x |= kXControlMask;
+    if (carbonFlags & CarbonModifier::kControl)
+        x |= masks.super;
+    if (carbonFlags & CarbonModifier::kOption)
+        x |= masks.alt;
+    if (carbonFlags & CarbonModifier::kShift)
+        x |= kXShiftMask;
+    return x;
+}
+
+quint32 carbonFlagsFromX(quint16 state, const XModifierMasks& masks) {
+    quint32 carbon = 0;
+    if (state & kXControlMask)
+        carbon |= CarbonModifier::kCommand;
+    if (state & masks.super)
+        carbon |= CarbonModifier::kControl;
+    if (state & masks.alt)
+        carbon |= CarbonModifier::kOption;
+    if (state & kXShiftMask)
+        carbon |= CarbonModifier::kShift;
+    return carbon;
+}
+
+std::optional<int> KeyTable::evdevCodeForKeyCode(qint64 keyCode) {
+    if (const KeyRow* row = rowForKeyCode(keyCode))
+        return row->evdev;
+    return std::nullopt;
+}
+
+std::optional<int> KeyTable::xKeycodeForKeyCode(qint64 keyCode) {
+    if (const auto evdev = evdevCodeForKeyCode(keyCode))
+        return *evdev + 8;
+    return std::nullopt;
+}
+
+std::optional<qint64> KeyTable::keyCodeForXKeycode(int xKeycode) {
+    for (const KeyRow& row : kKeys)
+        if (row.evdev + 8 == xKeycode)
+            return row.keyCode;
+    return std::nullopt;
+}
+
+QString KeyTable::usLayoutText(qint64 keyCode) {
+    if (const KeyRow* row = rowForKeyCode(keyCode))
+        return QString::fromLatin1(row->usText);
+    return {};
+}
+
+QString KeyTable::textForKeySym(quint32 keySym) {
+    for (const NamedKeySym& named : kNamedKeySyms)
+        if (named.keySym == keySym)
+            return QString::fromLatin1(named.text);
+    if (keySym >= 0xffbe && keySym <= 0xffe0) // F1…F35
+        return QStringLiteral("F%1").arg(keySym - 0xffbe + 1);
+    char32_t character = 0;
+    if ((keySym > 0x20 && keySym < 0x7f) || (keySym >= 0xa1 && keySym <= 0xff))
+        character = keySym; // Latin-1 keysyms are their characters
+    else if ((keySym & 0xff000000u) == 0x01000000u)
+        character = keySym & 0x00ffffffu;
+    if (character == 0 || character > 0x10ffff)
+        return {};
+    return QString::fromUcs4(&character, 1).toUpper();
+}
+
+QString keyTextForKeyCode(qint64 keyCode) {
+    const auto xKeycode = KeyTable::xKeycodeForKeyCode(keyCode);
+    if (!xKeycode)
+        return {};
+    if (const auto keyboard = XKeyboard::forProcess()) {
+        const QString text = KeyTable::textForKeySym(keyboard->keySym(*xKeycode));
+        if (!text.isEmpty())
+            return text;
+    }
+    return KeyTable::usLayoutText(keyCode);
+}
+
+QString StringForCocoaModifierFlags(quint64 cocoaFlags) {
+    return modifierText(carbonFlagsFromCocoa(cocoaFlags), false);
+}
+
+QString StringForCarbonModifierFlags(quint64 carbonFlags) {
+    return modifierText(carbonFlags, false);
+}
+
+QString StringForKeyCode(qint64 keyCode) {
+    return keyTextForKeyCode(keyCode);
+}
+
+QString HumanStringForKeyCode(qint64 keyCode) {
+    return keyTextForKeyCode(keyCode);
+}
+
+QString StringForCarbonModifierFlagsAndKeyCode(quint64 carbonFlags, qint64 keyCode) {
+    return StringForCarbonModifierFlags(carbonFlags) + StringForKeyCode(keyCode);
+}
+
+QString StringForCocoaModifierFlagsAndKeyCode(quint64 cocoaFlags, qint64 keyCode) {
+    return StringForCocoaModifierFlags(cocoaFlags) + StringForKeyCode(keyCode);
+}
+
+QString ReadableStringForCarbonModifierFlagsAndKeyCode(quint64 carbonFlags, qint64 keyCode) {
+    return modifierText(carbonFlags, true) + StringForKeyCode(keyCode);
+}
+
+} // namespace Platform::Display

@@ -1,0 +1,148 @@
+// The helper's global capture combinations: what it registers, when, and what each does.
+#include "VistrelCapHelper/VistrelCapHelperServer.h"
+
+#include "Common/VistrelCommon/SharedPreferenceKeys.h"
+#include "Common/VistrelCommon/VistrelSharedUserDefaults.h"
+#include "Common/VistrelHotkeys/HotkeyManager.h"
+#include "Platform/Core/Log.h"
+#include "Platform/Display/KeyTable.h"
+#include "VistrelCapHelper/CaptureExecutorStandIn.h"
+
+#include <QHash>
+
+namespace {
+
+using Handler = void (VistrelCapHelperServer::*)();
+
+struct HandlerRow {
+    quint32 mode;
+    const char* action;
+    Handler handler;
+};
+
+const HandlerRow kHandlers[] = {
+    {5, "regionHotkeyPressed", &VistrelCapHelperServer::regionHotkeyPressed},
+    {11, "allInOneCaptureHotkeyPressed", &VistrelCapHelperServer::allInOneCaptureHotkeyPressed},
+    {0, "imageHotkeyPressed", &VistrelCapHelperServer::imageHotkeyPressed},
+    {1, "exposeHotkeyPressed", &VistrelCapHelperServer::exposeHotkeyPressed},
+    {4, "menuHotkeyPressed", &VistrelCapHelperServer::menuHotkeyPressed},
+    {2, "videoHotkeyPressed", &VistrelCapHelperServer::videoHotkeyPressed},
+    {10, "repeatLastCaptureHotkeyPressed", &VistrelCapHelperServer::repeatLastCaptureHotkeyPressed},
+    {1000, "startPauseRecordingHotkeyPressed", &VistrelCapHelperServer::startPauseRecordingHotkeyPressed},
+    {999, "toggleWebcamHotkeyPressed", &VistrelCapHelperServer::toggleWebcamHotkeyPressed},
+    {6, "webPagePasteHotkeyPressed", &VistrelCapHelperServer::webPagePasteHotkeyPressed},
+};
+
+// Registered at launch, in this order.
+constexpr quint32 kLaunchModes[] = {5, 0, 1, 4, 2, 10, 11};
+
+constexpr quint32 kToggleWebcamMode = 999;
+constexpr quint32 kStartPauseMode = 1000;
+// W with Control+Shift.
+const KeyCombo kToggleWebcamCombo{13, Platform::Display::CarbonModifier::kControl |
+                                          Platform::Display::CarbonModifier::kShift};
+
+} // namespace
+
+void VistrelCapHelperServer::setupHotkeys() {
+    HotkeyManager& manager = HotkeyManager::sharedHotkeyManager();
+    manager.setHotkeyTarget(std::shared_ptr<HotkeyTarget>(shared_from_this(), static_cast<HotkeyTarget*>(this)));
+    QMap<quint32, QString> actions;
+    for (const HandlerRow& row : kHandlers)
+        actions.insert(row.mode, QString::fromLatin1(row.action));
+    manager.setHotkeyActions(actions);
+    for (quint32 mode : kLaunchModes)
+        manager.registerHotkey(manager.storedKeyComboForCaptureMode(mode), mode);
+    updateProfileHotkeys();
+
+    // A combination changed in the editor (or anywhere else) is registered again at once.
+    m_hotkeyObserver = std::make_unique<HotkeyObserver>([](const QString& codeKey) {
+        HotkeyManager& shared = HotkeyManager::sharedHotkeyManager();
+        auto& store = VistrelSharedUserDefaults::standardUserDefaults();
+        const qint64 flags = store.integerForKey(HotkeyObserver::flagsKeyForKeyCodeKey(codeKey));
+        const KeyCombo combo{store.integerForKey(codeKey), flags < 0 ? 0u : quint64(flags)};
+        const quint32 mode = HotkeyObserver::captureModeForKeyCodeKey(codeKey);
+        Platform::log(QStringLiteral("Capture mode %d now has the hot key %@"), mode,
+                      Platform::Display::StringForCarbonModifierFlagsAndKeyCode(combo.flags, combo.keyCode));
+        shared.registerHotkey(combo, mode);
+    });
+    m_hotkeyObserver->beginMakingObservations();
+}
+
+void VistrelCapHelperServer::updateProfileHotkeys() {
+    // Capture presets and their own combinations come with the presets; none exists yet.
+}
+
+void VistrelCapHelperServer::registerInCaptureHotkeys() {
+    HotkeyManager& manager = HotkeyManager::sharedHotkeyManager();
+    manager.storeAndRegisterHotKey(kToggleWebcamCombo, kToggleWebcamMode);
+    manager.registerHotkey(manager.storedKeyComboForCaptureMode(kStartPauseMode), kStartPauseMode);
+    updateProfileHotkeys();
+}
+
+void VistrelCapHelperServer::unregisterInCaptureHotkeys() {
+    HotkeyManager& manager = HotkeyManager::sharedHotkeyManager();
+    manager.unregisterHotkeyForCaptureMode(kToggleWebcamMode);
+    manager.unregisterHotkeyForCaptureMode(kStartPauseMode);
+}
+
+void VistrelCapHelperServer::performHotkeyAction(const QString& action) {
+    for (const HandlerRow& row : kHandlers) {
+        if (action == QLatin1String(row.action)) {
+            Platform::log(QStringLiteral("Hot key: %@"), action);
+            (this->*row.handler)();
+            return;
+        }
+    }
+    Platform::log(QStringLiteral("No handler for the hot-key action %@"), action);
+}
+
+void VistrelCapHelperServer::regionHotkeyPressed() {
+    auto& executor = CaptureExecutorStandIn::shared();
+    if (executor.canCaptureForType(0))
+        executor.startCurrentProfile();
+}
+
+void VistrelCapHelperServer::allInOneCaptureHotkeyPressed() {
+    CaptureExecutorStandIn::shared().startCaptureForType(0, 1);
+}
+
+void VistrelCapHelperServer::imageHotkeyPressed() {
+    CaptureExecutorStandIn::shared().startCaptureForType(1, 1);
+}
+
+void VistrelCapHelperServer::exposeHotkeyPressed() {
+    CaptureExecutorStandIn::shared().startCaptureForType(1, 0);
+}
+
+void VistrelCapHelperServer::menuHotkeyPressed() {
+    auto& executor = CaptureExecutorStandIn::shared();
+    if (executor.canCaptureForType(1))
+        executor.doMenuCapture();
+}
+
+void VistrelCapHelperServer::videoHotkeyPressed() {
+    auto& executor = CaptureExecutorStandIn::shared();
+    if (executor.isRecording())
+        executor.stopRecording();
+    else
+        executor.startCaptureForType(2, 1);
+}
+
+void VistrelCapHelperServer::repeatLastCaptureHotkeyPressed() {
+    CaptureExecutorStandIn::shared().startLastCaptureProfile();
+}
+
+void VistrelCapHelperServer::startPauseRecordingHotkeyPressed() {
+    CaptureExecutorStandIn::shared().startOrPauseRecording();
+}
+
+void VistrelCapHelperServer::toggleWebcamHotkeyPressed() {
+    auto& executor = CaptureExecutorStandIn::shared();
+    if (executor.isRecording())
+        executor.toggleWebcam();
+}
+
+void VistrelCapHelperServer::webPagePasteHotkeyPressed() {
+    // The web-page capture window comes later; nothing to paste into yet.
+}

@@ -1,0 +1,161 @@
+// Global hot keys. Needs an X display and a window manager:
+//   scripts/test-env --wm -- build/bench/HotKeyBench
+// Target: from starting `xdotool key super+shift+s` to the hot key's handler at most 20 ms
+// median, through Qt's own connection and native event filter as in the helper (with
+// xdotool's own 12 ms key delay, and without it). Beside it: one X round trip
+// (GetInputFocus) on the same connection, an XTEST press to the handler (our own part), and
+// the start of xdotool by itself.
+#include "Platform/Desktop/Application.h"
+#include "Platform/Display/HotKeyCenter.h"
+#include "Platform/Display/XConnection.h"
+
+#include <QElapsedTimer>
+#include <QProcess>
+
+#include <benchmark/benchmark.h>
+
+#include <xcb/xcb.h>
+#include <xcb/xtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <vector>
+
+namespace {
+
+Platform::Application& application() {
+    static int argc = 1;
+    static char name[] = "HotKeyBench";
+    static char* argv[] = {name, nullptr};
+    static auto* app = [] {
+        Platform::Application::prepareProcess();
+        return new Platform::Application(argc, argv);
+    }();
+    return *app;
+}
+
+void BM_GetInputFocusRoundTrip(benchmark::State& state) {
+    application();
+    const auto connection = Platform::Display::XConnection::forProcess();
+    if (!connection || !connection->isQtConnection()) {
+        state.SkipWithError("no X display on Qt's connection");
+        return;
+    }
+    xcb_connection_t* c = connection->connection();
+    for (auto _ : state)
+        std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+}
+BENCHMARK(BM_GetInputFocusRoundTrip)->Unit(benchmark::kMicrosecond);
+
+void BM_XdotoolKeyToHandler(benchmark::State& state) {
+    application();
+    auto& center = Platform::Display::HotKeyCenter::shared();
+    int fired = 0;
+    Platform::Error error;
+    if (!center.registerHotKey(QStringLiteral("bench"), {1, 4608}, [&] { ++fired; }, &error)) {
+        state.SkipWithError(error.message.toStdString().c_str());
+        return;
+    }
+    std::vector<double> samples;
+    for (auto _ : state) {
+        const int before = fired;
+        QElapsedTimer timer;
+        timer.start();
+        QStringList arguments{QStringLiteral("key")};
+        // xdotool sleeps its key delay (12 ms unless told) between the keys of a combination.
+        if (state.range(0) >= 0)
+            arguments << QStringLiteral("--delay") << QString::number(state.range(0));
+        arguments << QStringLiteral("super+shift+s");
+        QProcess xdotool;
+        xdotool.start(QStringLiteral("xdotool"), arguments);
+        while (fired == before && timer.elapsed() < 2000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+        const qint64 elapsed = timer.nsecsElapsed();
+        state.SetIterationTime(double(elapsed) / 1e9);
+        samples.push_back(double(elapsed) / 1e6);
+        // The releases come after the press: the next run must not overlap them.
+        xdotool.waitForFinished(2000);
+        if (fired == before) {
+            state.SkipWithError("the hot key did not fire");
+            break;
+        }
+    }
+    center.unregisterHotKey(QStringLiteral("bench"));
+    if (samples.empty())
+        return;
+    std::sort(samples.begin(), samples.end());
+    state.counters["median_ms"] = samples[samples.size() / 2];
+    state.counters["p90_ms"] = samples[samples.size() * 9 / 10];
+}
+BENCHMARK(BM_XdotoolKeyToHandler)
+    ->Arg(-1) // xdotool's own delay
+    ->Arg(0)
+    ->UseManualTime()
+    ->Iterations(60)
+    ->Unit(benchmark::kMillisecond);
+
+// Our own part: from the key press sent through XTEST on a second connection (as xdotool does,
+// without its process start and its key delay) to the handler.
+void BM_XTestPressToHandler(benchmark::State& state) {
+    application();
+    auto& center = Platform::Display::HotKeyCenter::shared();
+    int fired = 0;
+    Platform::Error error;
+    if (!center.registerHotKey(QStringLiteral("bench"), {1, 4608}, [&] { ++fired; }, &error)) {
+        state.SkipWithError(error.message.toStdString().c_str());
+        return;
+    }
+    xcb_connection_t* sender = xcb_connect(nullptr, nullptr);
+    // Super_L, Shift_L and S on the evdev keymap.
+    constexpr uint8_t kSuper = 133, kShiftKey = 50, kS = 39;
+    auto send = [&](uint8_t type, uint8_t key) {
+        xcb_test_fake_input(sender, type, key, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    };
+    std::vector<double> samples;
+    for (auto _ : state) {
+        send(XCB_KEY_PRESS, kSuper);
+        send(XCB_KEY_PRESS, kShiftKey);
+        std::free(xcb_get_input_focus_reply(sender, xcb_get_input_focus(sender), nullptr));
+        const int before = fired;
+        QElapsedTimer timer;
+        timer.start();
+        send(XCB_KEY_PRESS, kS);
+        xcb_flush(sender);
+        while (fired == before && timer.elapsed() < 2000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+        const qint64 elapsed = timer.nsecsElapsed();
+        state.SetIterationTime(double(elapsed) / 1e9);
+        samples.push_back(double(elapsed) / 1e6);
+        send(XCB_KEY_RELEASE, kS);
+        send(XCB_KEY_RELEASE, kShiftKey);
+        send(XCB_KEY_RELEASE, kSuper);
+        std::free(xcb_get_input_focus_reply(sender, xcb_get_input_focus(sender), nullptr));
+        if (fired == before) {
+            state.SkipWithError("the hot key did not fire");
+            break;
+        }
+    }
+    xcb_disconnect(sender);
+    center.unregisterHotKey(QStringLiteral("bench"));
+    if (samples.empty())
+        return;
+    std::sort(samples.begin(), samples.end());
+    state.counters["median_ms"] = samples[samples.size() / 2];
+    state.counters["p90_ms"] = samples[samples.size() * 9 / 10];
+}
+BENCHMARK(BM_XTestPressToHandler)->UseManualTime()->Iterations(200)->Unit(benchmark::kMicrosecond);
+
+// What starting xdotool costs by itself: a run that sends nothing and only asks the server.
+void BM_XdotoolStartAndRoundTrip(benchmark::State& state) {
+    application();
+    for (auto _ : state) {
+        QProcess process;
+        process.start(QStringLiteral("xdotool"), {QStringLiteral("getmouselocation")});
+        process.waitForFinished(2000);
+    }
+}
+BENCHMARK(BM_XdotoolStartAndRoundTrip)->Iterations(30)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();
