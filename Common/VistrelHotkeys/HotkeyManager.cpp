@@ -95,7 +95,7 @@ void HotkeyManager::setHotkeyTarget(std::shared_ptr<HotkeyTarget> target) {
 
 std::shared_ptr<HotkeyTarget> HotkeyManager::hotkeyTarget() const {
     QMutexLocker lock(&m_mutex);
-    return m_target;
+    return m_target.lock();
 }
 
 void HotkeyManager::setHotkeyActions(const QMap<quint32, QString>& actions) {

@@ -88,7 +88,9 @@ public:
 private:
     Platform::UserDefaults& m_store;
     mutable QMutex m_mutex;
-    std::shared_ptr<HotkeyTarget> m_target;
+    // Not owned: the manager lives until the process's end, its target only as long as its
+    // owner keeps it.
+    std::weak_ptr<HotkeyTarget> m_target;
     QMap<quint32, QString> m_actions;
 };
 

@@ -249,7 +249,7 @@ TEST(CaptureHelperProgram, AHelperOfAnotherVersionMakesBothQuitAfterTheAlert) {
     TestSupport::runTool("xdotool", {"key", "Return"});
     EXPECT_TRUE(editor.waitForExit()) << editor.log().toStdString();
     EXPECT_TRUE(helper.waitForExit()) << helper.log().toStdString();
-    EXPECT_EQ(helper.process().exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(helper.process().exitStatus(), QProcess::NormalExit) << helper.log().toStdString();
 }
 
 TEST(CaptureHelperProgram, ASecondHelperStartedByHandEndsAtOnce) {
