@@ -6,6 +6,7 @@
 #include <QVarLengthArray>
 
 #include <cmath>
+#include <limits>
 
 using SinglePrecision::toFloat;
 
@@ -179,6 +180,95 @@ ResizableKnobControl::bestSnapAmong(const QList<std::shared_ptr<ResizableKnobCon
         if (!candidate || candidate.get() == this)
             continue;
         auto snap = bestSnapRelativeTo(*candidate, isX);
+        if (snap && (!best || snap->objectDistance() < best->objectDistance()))
+            best = std::move(snap);
+    }
+    return best;
+}
+
+bool ResizableKnobControl::isInHorizontalShadow(const ResizableKnobControl& other) const {
+    const QRectF mine = rotatedBoundingBox(), theirs = other.rotatedBoundingBox();
+    return minY(mine) <= maxY(theirs) && minY(theirs) <= maxY(mine);
+}
+
+bool ResizableKnobControl::isInVerticalShadow(const ResizableKnobControl& other) const {
+    const QRectF mine = rotatedBoundingBox(), theirs = other.rotatedBoundingBox();
+    return minX(mine) <= maxX(theirs) && minX(theirs) <= maxX(mine);
+}
+
+namespace {
+
+// Among the controls level with `self` on the axis, the one at the smallest non-negative gap.
+std::shared_ptr<ResizableKnobControl>
+nearestNeighbour(const ResizableKnobControl& self,
+                 const QList<std::shared_ptr<ResizableKnobControl>>& objects, bool isX,
+                 bool leading) {
+    std::shared_ptr<ResizableKnobControl> found;
+    double best = std::numeric_limits<double>::max();
+    for (const auto& object : objects) {
+        if (!object || object.get() == &self)
+            continue;
+        if (!(isX ? self.isInHorizontalShadow(*object) : self.isInVerticalShadow(*object)))
+            continue;
+        const double d = leading ? (isX ? self.leftSpacingRelativeTo(object.get())
+                                        : self.bottomSpacingRelativeTo(object.get()))
+                                 : (isX ? self.rightSpacingRelativeTo(object.get())
+                                        : self.topSpacingRelativeTo(object.get()));
+        if (d >= 0 && d < best) {
+            best = d;
+            found = object;
+        }
+    }
+    return found;
+}
+
+} // namespace
+
+void ResizableKnobControl::findLeadingObject(
+    const QList<std::shared_ptr<ResizableKnobControl>>& objects, bool isX) {
+    m_leadingObject = nearestNeighbour(*this, objects, isX, true);
+}
+
+void ResizableKnobControl::findTrailingObject(
+    const QList<std::shared_ptr<ResizableKnobControl>>& objects, bool isX) {
+    m_trailingObject = nearestNeighbour(*this, objects, isX, false);
+}
+
+std::optional<ObjectSnap> ResizableKnobControl::bestSnapWithObjects(
+    const QList<std::shared_ptr<ResizableKnobControl>>& objects, bool isX,
+    const QSizeF& canvasSize) {
+    findLeadingObject(objects, isX);
+    findTrailingObject(objects, isX);
+    if (const auto previous = m_leadingObject) {
+        previous->findLeadingObject(objects, isX);
+        if (!previous->m_leadingObject)
+            previous->m_leadingObject = controlWithBoundingBox(QRectF(0, 0, 0, 0));
+    }
+    if (const auto next = m_trailingObject) {
+        next->findTrailingObject(objects, isX);
+        if (!next->m_trailingObject)
+            next->m_trailingObject = controlWithBoundingBox(
+                QRectF(canvasSize.width(), canvasSize.height(), 0, 0));
+    }
+    std::optional<ObjectSnap> best;
+    for (const auto& object : objects) {
+        if (!object || object.get() == this)
+            continue;
+        auto snap = bestSnapRelativeTo(*object, isX);
+        if (snap && (!best || snap->objectDistance() < best->objectDistance()))
+            best = std::move(snap);
+    }
+    return best;
+}
+
+std::optional<ObjectSnap> ResizableKnobControl::bestSnapWithObjects(
+    const QList<std::shared_ptr<ResizableKnobControl>>& objects, const QPointF& referencePoint,
+    bool isX) const {
+    std::optional<ObjectSnap> best;
+    for (const auto& object : objects) {
+        if (!object || object.get() == this)
+            continue;
+        auto snap = bestSnapRelativeTo(*object, referencePoint, isX);
         if (snap && (!best || snap->objectDistance() < best->objectDistance()))
             best = std::move(snap);
     }
