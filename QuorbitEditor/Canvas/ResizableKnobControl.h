@@ -255,6 +255,8 @@ private:
         }
     };
     Turn turnAround(const QPointF& center) const;
+    std::optional<ObjectSnap> bestSnapRelativeTo(ResizableKnobControl& other, bool isX,
+                                                 const SnapPoints& mine) const;
     std::optional<ObjectSnap> spacingSnap(ResizableKnobControl& other, bool isX,
                                           const SnapPoints& mine, const SnapPoints& theirs,
                                           double tolerance) const;

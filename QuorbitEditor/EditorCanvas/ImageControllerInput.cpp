@@ -143,6 +143,8 @@ void ImageController::singleMouseDown(const CanvasInputEvent& event) {
         grabsKnob = true;
     const bool polygonClick = isInAppendPointsMode() && (!h || h == m_lastGraphicAdded);
     if (grabsKnob && !polygonClick) {
+        // An object remembered by an earlier press must not be selected by this one's release.
+        m_lastGraphicHit = nullptr;
         modifyKnobAtPoint(p, h);
         return;
     }

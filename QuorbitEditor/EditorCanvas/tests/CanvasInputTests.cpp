@@ -19,6 +19,7 @@
 #include "QuorbitEditor/EditorCanvas/SelectionNotifyingArrayController.h"
 
 #include <QImage>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QWidget>
 
@@ -194,6 +195,22 @@ TEST_F(CanvasInput, AKnobOfASelectedObjectResizesUnlessTheObjectIsTooSmall) {
     EXPECT_EQ(tools->gesture(), Gesture::Move);
 }
 
+TEST_F(CanvasInput, AQuickKnobClickSelectsNothingAnEarlierPressRemembered) {
+    tools->setToolType(kShapeTool);
+    tools->tool(kShapeTool)->shouldDrawOnClickAnswer = true;
+    const auto other = add(objectOfTool(QRectF(250, 100, 80, 60), kArrowTool));
+    const auto mine = add(objectOfTool(QRectF(100, 100, 80, 60), kShapeTool));
+    // Held too long to be a click: the object of the other tool stays unselected.
+    step([&] { controller->mouseDown(press(QPointF(290, 130))); });
+    clock.advance(std::chrono::milliseconds(300));
+    step([&] { controller->mouseUp(release(QPointF(290, 130))); });
+    select({mine});
+    click(QPointF(180, 160));
+    EXPECT_EQ(tools->lastGesture(), Gesture::Modify);
+    EXPECT_EQ(selected(), QList<ObjectRef>{mine});
+    (void)other;
+}
+
 TEST_F(CanvasInput, APressOutsideTheScrollViewIsIgnored) {
     const auto a = add(objectOfTool(QRectF(100, 100, 80, 60), kArrowTool));
     select({a});
@@ -315,6 +332,37 @@ TEST_F(CanvasInput, TheTextEditorSeesOneClickFewer) {
     step([&] { controller->mouseDown(press(QPointF(140, 130), 0, 2)); });
     step([&] { controller->mouseDown(press(QPointF(140, 130), 0, 3)); });
     EXPECT_EQ(editor.clickCounts, (QList<int>{1, 2}));
+}
+
+TEST(ViewEvents, KeysAndModifiersAsTheCanvasReadsThem) {
+    struct Case {
+        int key;
+        Qt::KeyboardModifiers modifiers;
+        QString text;
+        QString characters;
+        quint32 flags;
+    };
+    using namespace CanvasModifierFlags;
+    const Case cases[] = {
+        {Qt::Key_Up, Qt::NoModifier, {}, QString(QChar(0xF700)), 0},
+        {Qt::Key_Right, Qt::ShiftModifier, {}, QString(QChar(0xF703)), Shift},
+        {Qt::Key_Delete, Qt::NoModifier, {}, QString(QChar(0xF728)), 0},
+        {Qt::Key_Backspace, Qt::NoModifier, QStringLiteral("\b"), QString(QChar(0x7F)), 0},
+        {Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"), QStringLiteral("\r"), 0},
+        {Qt::Key_Escape, Qt::NoModifier, {}, QString(QChar(0x1B)), 0},
+        {Qt::Key_F1, Qt::NoModifier, {}, QString(QChar(0xF704)), 0},
+        {Qt::Key_A, Qt::ControlModifier, QString(QChar(1)), QStringLiteral("a"), Command},
+        {Qt::Key_A, Qt::AltModifier | Qt::MetaModifier, QStringLiteral("a"), QStringLiteral("a"),
+         Option | Control},
+        {Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "), QStringLiteral(" "), 0},
+    };
+    for (const Case& c : cases) {
+        const QKeyEvent event(QEvent::KeyPress, c.key, c.modifiers, c.text);
+        const CanvasInputEvent e =
+            EditorImageView::canvasEventForKey(event, CanvasInputEvent::Type::KeyDown);
+        EXPECT_EQ(e.characters, c.characters) << c.key;
+        EXPECT_EQ(e.modifierFlags, c.flags) << c.key;
+    }
 }
 
 // Hit testing.
