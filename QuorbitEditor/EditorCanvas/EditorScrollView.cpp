@@ -11,15 +11,25 @@
 EditorScrollView::EditorScrollView(QWidget* parent) : QAbstractScrollArea(parent) {
     m_view = new EditorImageView(this);
     setViewport(m_view);
+    // The canvas view takes the keyboard itself: the arrows nudge, they do not scroll.
+    setFocusProxy(m_view);
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
 }
 
 bool EditorScrollView::viewportEvent(QEvent* event) {
-    // The view paints itself; the area only scrolls it.
-    if (event->type() == QEvent::Paint)
+    // The view paints itself and takes the mouse; the area only scrolls it.
+    switch (event->type()) {
+    case QEvent::Paint:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
         return false;
+    default:
+        break;
+    }
     return QAbstractScrollArea::viewportEvent(event);
 }
 

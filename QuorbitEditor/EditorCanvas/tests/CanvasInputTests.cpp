@@ -11,6 +11,7 @@
 #include "QuorbitEditor/Canvas/ObjectSnap.h"
 #include "QuorbitEditor/Document/DataCollector.h"
 #include "QuorbitEditor/Document/ImageDocument.h"
+#include "QuorbitEditor/EditorCanvas/CanvasHostWindow.h"
 #include "QuorbitEditor/EditorCanvas/CanvasStandIns.h"
 #include "QuorbitEditor/EditorCanvas/EditorCanvasRegistration.h"
 #include "QuorbitEditor/EditorCanvas/EditorImageView.h"
@@ -21,6 +22,7 @@
 #include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QTest>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -363,6 +365,36 @@ TEST(ViewEvents, KeysAndModifiersAsTheCanvasReadsThem) {
         EXPECT_EQ(e.characters, c.characters) << c.key;
         EXPECT_EQ(e.modifierFlags, c.flags) << c.key;
     }
+}
+
+TEST(ViewEvents, PressesAndKeysReachTheControllerAtCanvasPoints) {
+    QuorbitEditorCanvas::registerAll();
+    auto document = std::make_shared<ImageDocument>();
+    QImage image(400, 300, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    document->setBackgroundImageRep(Platform::Bitmap(image, QSizeF(400, 300)));
+    document->setCanvasSize({400, 300});
+    CanvasHostWindow window(document, QSize(700, 500));
+    window.show();
+    EditorImageView* view = window.view();
+    view->zoomToActualSize();
+    auto tools = std::make_shared<ToolControllerStandIn>();
+    window.controller().setToolController(tools);
+    const auto a = objectOfTool(QRectF(100, 100, 80, 60), kArrowTool);
+    window.controller().addGraphic(a);
+    // The object's centre, through the view's own mapping (y up on the canvas).
+    const QPoint centre = view->widgetPointForViewPoint(QPointF(140, 130)).toPoint();
+    EXPECT_EQ(view->pointForEvent(QPointF(centre)), QPointF(140, 130));
+    QTest::mouseClick(view, Qt::LeftButton, Qt::NoModifier, centre);
+    EXPECT_EQ(tools->lastGesture(), ToolControllerStandIn::Gesture::Move);
+    EXPECT_EQ(tools->gesturePoint(), QPointF(140, 130));
+    EXPECT_EQ(window.controller().selectedObjects(), QList<ObjectRef>{a});
+    EXPECT_FALSE(tools->isTrackingGesture()) << "the release ended the gesture";
+    QTest::keyClick(view, Qt::Key_Delete);
+    EXPECT_TRUE(document->objects().isEmpty());
+    // Escape with nothing selected switches to the Move tool.
+    QTest::keyClick(view, Qt::Key_Escape);
+    EXPECT_EQ(tools->toolType(), kMoveTool);
 }
 
 // Hit testing.
