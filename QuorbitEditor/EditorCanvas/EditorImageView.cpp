@@ -773,7 +773,8 @@ void EditorImageView::drawSnapLine(QPainter& painter, const std::optional<Object
     if (!snap)
         return;
     const QColor color = KRKThemeManager::sharedInstance().vistrelBlueColor();
-    painter.setRenderHint(QPainter::Antialiasing, true);
+    // Upright strokes on whole pixels: crisp without antialiasing.
+    painter.setRenderHint(QPainter::Antialiasing, false);
     for (const SnapIndicatorLine& stroke : snap->snapIndicatorPathInRect(unscaledCanvasRect(), m_zoom)) {
         painter.setPen(QPen(color, stroke.width * m_zoom, Qt::SolidLine, Qt::FlatCap));
         painter.drawLine(QLineF(widgetPointForViewPoint(stroke.line.p1()),
@@ -900,29 +901,30 @@ void EditorImageView::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void EditorImageView::keyPressEvent(QKeyEvent* event) {
-    if (!m_controller) {
-        QWidget::keyPressEvent(event);
-        return;
-    }
-    bool passedOn = false;
-    m_controller->setNextResponder([&passedOn](const CanvasInputEvent&) { passedOn = true; });
-    m_keyBeingHandled.reset(event->clone());
-    m_controller->keyDown(canvasEventForKey(*event, CanvasInputEvent::Type::KeyDown));
-    m_keyBeingHandled.reset();
-    m_controller->setNextResponder(nullptr);
-    // What the canvas does not take goes on to the window (its shortcuts and menus).
-    event->setAccepted(!passedOn);
+    handleKeyEvent(event);
 }
 
 void EditorImageView::keyReleaseEvent(QKeyEvent* event) {
+    handleKeyEvent(event);
+}
+
+void EditorImageView::handleKeyEvent(QKeyEvent* event) {
     if (!m_controller) {
-        QWidget::keyReleaseEvent(event);
+        event->ignore();
         return;
     }
+    const bool press = event->type() == QEvent::KeyPress;
     bool passedOn = false;
     m_controller->setNextResponder([&passedOn](const CanvasInputEvent&) { passedOn = true; });
-    m_controller->keyUp(canvasEventForKey(*event, CanvasInputEvent::Type::KeyUp));
+    if (press) {
+        m_keyBeingHandled.reset(event->clone());
+        m_controller->keyDown(canvasEventForKey(*event, CanvasInputEvent::Type::KeyDown));
+        m_keyBeingHandled.reset();
+    } else {
+        m_controller->keyUp(canvasEventForKey(*event, CanvasInputEvent::Type::KeyUp));
+    }
     m_controller->setNextResponder(nullptr);
+    // What the canvas does not take goes on to the window (its shortcuts and menus).
     event->setAccepted(!passedOn);
 }
 

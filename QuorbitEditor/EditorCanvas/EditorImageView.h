@@ -134,6 +134,8 @@ public:
                                          int clickCount) const;
     static CanvasInputEvent canvasEventForKey(const QKeyEvent& event, CanvasInputEvent::Type type);
     static quint32 canvasModifierFlags(Qt::KeyboardModifiers modifiers);
+    // A key press or release for the controller; accepted unless the controller passed it on.
+    void handleKeyEvent(QKeyEvent* event);
     bool editorWindowIsFrontmost() const override;
     // Whether a zoom command ("zoomIn:", "zoomOut:", "zoomToActualSize:", "zoomFitInWindow:",
     // "zoomFitInWindowMainMenu:") is enabled; other commands are.

@@ -3,6 +3,7 @@
 #include "Platform/Core/NotificationCenter.h"
 #include "QuorbitEditor/EditorCanvas/EditorImageView.h"
 
+#include <QKeyEvent>
 #include <QResizeEvent>
 #include <QWheelEvent>
 
@@ -11,8 +12,6 @@
 EditorScrollView::EditorScrollView(QWidget* parent) : QAbstractScrollArea(parent) {
     m_view = new EditorImageView(this);
     setViewport(m_view);
-    // The canvas view takes the keyboard itself: the arrows nudge, they do not scroll.
-    setFocusProxy(m_view);
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -40,6 +39,16 @@ void EditorScrollView::scrollContentsBy(int dx, int dy) {
 void EditorScrollView::resizeEvent(QResizeEvent* event) {
     QAbstractScrollArea::resizeEvent(event);
     m_view->resized();
+}
+
+// The area has the keyboard focus for its view: the canvas takes the keys (the arrows nudge,
+// they do not scroll); what it leaves goes on to the window.
+void EditorScrollView::keyPressEvent(QKeyEvent* event) {
+    m_view->handleKeyEvent(event);
+}
+
+void EditorScrollView::keyReleaseEvent(QKeyEvent* event) {
+    m_view->handleKeyEvent(event);
 }
 
 void EditorScrollView::wheelEvent(QWheelEvent* event) {

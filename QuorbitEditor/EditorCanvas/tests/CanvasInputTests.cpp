@@ -4,6 +4,7 @@
 #include "CanvasTestSupport.h"
 
 #include "Common/VistrelCommon/ControlFormatterErrorHandler.h"
+#include "Libraries/KorvaneKit/KRKThemeManager.h"
 #include "Platform/Core/Clock.h"
 #include "Platform/Core/UserDefaults.h"
 #include "Platform/Model/UndoManager.h"
@@ -15,6 +16,7 @@
 #include "QuorbitEditor/EditorCanvas/CanvasStandIns.h"
 #include "QuorbitEditor/EditorCanvas/EditorCanvasRegistration.h"
 #include "QuorbitEditor/EditorCanvas/EditorImageView.h"
+#include "QuorbitEditor/EditorCanvas/EditorScrollView.h"
 #include "QuorbitEditor/EditorCanvas/ImageController.h"
 #include "QuorbitEditor/EditorCanvas/PixelInfoController.h"
 #include "QuorbitEditor/EditorCanvas/SelectionNotifyingArrayController.h"
@@ -390,11 +392,44 @@ TEST(ViewEvents, PressesAndKeysReachTheControllerAtCanvasPoints) {
     EXPECT_EQ(tools->gesturePoint(), QPointF(140, 130));
     EXPECT_EQ(window.controller().selectedObjects(), QList<ObjectRef>{a});
     EXPECT_FALSE(tools->isTrackingGesture()) << "the release ended the gesture";
-    QTest::keyClick(view, Qt::Key_Delete);
+    // Keys reach the canvas through the scroll area, which has the focus for its view.
+    QTest::keyClick(window.scrollView(), Qt::Key_Delete);
     EXPECT_TRUE(document->objects().isEmpty());
     // Escape with nothing selected switches to the Move tool.
-    QTest::keyClick(view, Qt::Key_Escape);
+    QTest::keyClick(window.scrollView(), Qt::Key_Escape);
     EXPECT_EQ(tools->toolType(), kMoveTool);
+}
+
+TEST(ViewEvents, TheGuideLineIsDrawnAcrossTheCanvasInTheAccentColour) {
+    QuorbitEditorCanvas::registerAll();
+    auto document = std::make_shared<ImageDocument>();
+    QImage image(400, 300, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    document->setBackgroundImageRep(Platform::Bitmap(image, QSizeF(400, 300)));
+    document->setCanvasSize({400, 300});
+    CanvasHostWindow window(document, QSize(700, 500));
+    window.show();
+    EditorImageView* view = window.view();
+    view->zoomToActualSize();
+    const auto a = objectOfTool(QRectF(100, 100, 80, 60), kArrowTool);
+    const auto b = objectOfTool(QRectF(150, 200, 80, 60), kArrowTool);
+    view->setXSnap(ObjectSnap(*b, *a, 150, 200, true));
+    const QImage shot = view->grab().toImage();
+    const QColor accent = KRKThemeManager::sharedInstance().vistrelBlueColor();
+    for (double y : {10.0, 150.0, 290.0}) {
+        const QPoint at = view->widgetPointForViewPoint(QPointF(200, y)).toPoint();
+        const QColor seen = shot.pixelColor(at * shot.devicePixelRatio());
+        EXPECT_LE(std::abs(seen.red() - accent.red()) + std::abs(seen.green() - accent.green()) +
+                      std::abs(seen.blue() - accent.blue()),
+                  60)
+            << "at canvas y " << y << ": " << seen.name().toStdString();
+    }
+    const QPoint beside = view->widgetPointForViewPoint(QPointF(210, 150)).toPoint();
+    EXPECT_EQ(shot.pixelColor(beside * shot.devicePixelRatio()), QColor(Qt::white));
+    view->setXSnap(std::nullopt);
+    const QImage cleared = view->grab().toImage();
+    const QPoint on = view->widgetPointForViewPoint(QPointF(200, 150)).toPoint();
+    EXPECT_EQ(cleared.pixelColor(on * cleared.devicePixelRatio()), QColor(Qt::white));
 }
 
 // Hit testing.
