@@ -11,6 +11,7 @@
 #include "QuorbitEditor/Annotations/SelectionGraphic.h"
 #include "QuorbitEditor/Annotations/ShapeGraphic.h"
 #include "QuorbitEditor/Annotations/SmartMoveGraphic.h"
+#include "QuorbitEditor/Document/DataCollector.h"
 #include "QuorbitEditor/Document/ImageDocument.h"
 #include "QuorbitEditor/EditorCanvas/CanvasViewProtocol.h"
 #include "QuorbitEditor/EditorCanvas/SelectionNotifyingArrayController.h"
@@ -338,6 +339,8 @@ bool ImageController::fillSelectionWithGraphic(const ObjectRef& selection, const
     fill->setFillPath(area->path());
     addGraphic(fill);
     removeSelectionGraphics({selection});
+    DataCollector::sharedDataCollector().incrementKey(QStringLiteral("Filled Selection Graphic"),
+                                                      QStringLiteral("Editor"));
     m_thisIsAMouseClick = false;
     return true;
 }

@@ -8,6 +8,7 @@
 #include "Platform/Core/Clock.h"
 #include "Platform/Core/UserDefaults.h"
 #include "Platform/Model/UndoManager.h"
+#include "QuorbitEditor/Annotations/FillGraphic.h"
 #include "QuorbitEditor/Annotations/SelectionGraphic.h"
 #include "QuorbitEditor/Canvas/ObjectSnap.h"
 #include "QuorbitEditor/Document/DataCollector.h"
@@ -306,6 +307,27 @@ TEST_F(CanvasInput, ACreatedObjectIsAddedAndSelected) {
     step([&] { controller->mouseDown(press(QPointF(300, 20))); });
     step([&] { controller->mouseUp(release(QPointF(300, 20))); });
     EXPECT_EQ(document->objects().size(), 1);
+}
+
+TEST_F(CanvasInput, TheFillToolFillsAPressedSelectionArea) {
+    constexpr int kFillTool = 10;
+    tools->setToolType(kFillTool);
+    tools->tool(kFillTool)->makeGraphic = [](const QPointF&) -> ObjectRef {
+        return std::make_shared<FillGraphic>();
+    };
+    auto area = std::make_shared<SelectionGraphic>();
+    area->setPoints({{10, 10}, {60, 60}});
+    area->setSrcPath(area->pathForRect(QRectF(10, 10, 50, 50)));
+    step([&] { controller->addSelectionGraphic(area); });
+    step([&] { controller->mouseDown(press(QPointF(30, 30))); });
+    // A fill is a raster stroke: it goes to the flat list.
+    const QList<ObjectRef> all = document->objects() + document->flattenedObjects();
+    ASSERT_EQ(all.size(), 1);
+    const auto fill = std::dynamic_pointer_cast<FillGraphic>(all.first());
+    ASSERT_TRUE(fill);
+    EXPECT_TRUE(fill->fillPath().has_value());
+    EXPECT_TRUE(controller->selectionsArray().isEmpty()) << "the area is used up";
+    EXPECT_FALSE(controller->thisIsAMouseClick());
 }
 
 // Clicks.
