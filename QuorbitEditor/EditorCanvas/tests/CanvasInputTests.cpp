@@ -351,6 +351,17 @@ public:
     QList<int> clickCounts;
 };
 
+TEST_F(CanvasInput, ADoubleClickOnASelectedObjectEditsItAlone) {
+    const auto a = add(objectOfTool(QRectF(100, 100, 80, 60), kArrowTool));
+    const auto b = add(objectOfTool(QRectF(250, 100, 80, 60), kArrowTool));
+    select({a, b});
+    step([&] { controller->mouseDown(press(QPointF(140, 130), 0, 2)); });
+    EXPECT_EQ(tools->beganEditing, QList<ObjectRef>{a});
+    EXPECT_EQ(selected(), QList<ObjectRef>{a});
+    EXPECT_TRUE(controller->shouldDrawWhileDragging());
+    EXPECT_EQ(tools->lastGesture(), Gesture::None);
+}
+
 TEST_F(CanvasInput, TheTextEditorSeesOneClickFewer) {
     RecordingEditor editor;
     tools->tool(kArrowTool)->editor = &editor;
