@@ -83,12 +83,17 @@ ImageController::create(CanvasViewProtocol* view, std::shared_ptr<EffectsControl
     if (controller->m_effects)
         controller->m_effects->setTarget(controller.get(), {}, {});
     controller->m_view = view;
+    controller->m_toolController = std::make_shared<ToolControllerStandIn>();
     controller->setDocument(document);
-    controller->m_toolController = std::make_unique<ToolControllerStandIn>();
     return controller;
 }
 
 ImageController::~ImageController() = default;
+
+void ImageController::setToolController(std::shared_ptr<ToolControllerProtocol> toolController) {
+    m_toolController = toolController ? std::move(toolController)
+                                      : std::make_shared<ToolControllerStandIn>();
+}
 
 std::shared_ptr<ImageController> ImageController::self() {
     return std::static_pointer_cast<ImageController>(shared_from_this());
@@ -238,27 +243,6 @@ void ImageController::keypathChanged(const QString& keyPath, const ObjectRef& ob
 
 QList<ObjectRef> ImageController::selectedObjects() const {
     return m_graphics->selectedObjects();
-}
-
-void ImageController::clearSelection() {
-    if (m_lastGraphicAdded && isAppendingPoints(m_lastGraphicAdded))
-        return;
-    const QList<ObjectRef> selected = m_graphics->selectedObjects();
-    for (const auto& object : selected)
-        objectChanged(object);
-    if (!selected.isEmpty())
-        m_graphics->setSelectedObjects({});
-}
-
-void ImageController::addGraphicToSelection(const ObjectRef& object) {
-    if (!object)
-        return;
-    QList<ObjectRef> selected = m_graphics->selectedObjects();
-    if (selected.contains(object))
-        return;
-    selected.append(object);
-    m_graphics->setSelectedObjects(selected);
-    objectChanged(object);
 }
 
 // Menu validation.
