@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numeric>
+#include <utility>
 
 using Platform::ObjectRef;
 
@@ -73,6 +74,11 @@ bool finiteRect(const QRectF& r) {
            std::isfinite(r.height());
 }
 
+ImageController::ToolControllerMaker& toolControllerMaker() {
+    static ImageController::ToolControllerMaker maker;
+    return maker;
+}
+
 } // namespace
 
 std::shared_ptr<ImageController>
@@ -84,8 +90,15 @@ ImageController::create(CanvasViewProtocol* view, std::shared_ptr<EffectsControl
         controller->m_effects->setTarget(controller.get(), {}, {});
     controller->m_view = view;
     controller->setDocument(document);
-    controller->m_toolController = std::make_unique<ToolControllerStandIn>();
+    controller->m_toolController = toolControllerMaker()
+                                       ? toolControllerMaker()(*controller)
+                                       : std::make_shared<ToolControllerStandIn>();
     return controller;
+}
+
+ImageController::ToolControllerMaker
+ImageController::setToolControllerMaker(ToolControllerMaker maker) {
+    return std::exchange(toolControllerMaker(), std::move(maker));
 }
 
 ImageController::~ImageController() = default;

@@ -18,7 +18,7 @@ class EffectsControllerStandIn;
 class ImageDocument;
 class SelectionNotifyingArrayController;
 class ShapeGraphic;
-class ToolControllerStandIn;
+class ToolControllerProtocol;
 namespace Platform {
 class ArrayController;
 class UndoManager;
@@ -42,7 +42,12 @@ public:
     void setDocument(const std::shared_ptr<ImageDocument>& document);
     CanvasViewProtocol* editorImageView() const { return m_view; }
     void setEditorImageView(CanvasViewProtocol* view) { m_view = view; }
-    ToolControllerStandIn& toolController() { return *m_toolController; }
+    ToolControllerProtocol& toolController() { return *m_toolController; }
+    // What makes each new controller's tool controller: the program installs the real one;
+    // without one the controller gets the stand-in. Returns the maker it replaced.
+    using ToolControllerMaker =
+        std::function<std::shared_ptr<ToolControllerProtocol>(ImageController&)>;
+    static ToolControllerMaker setToolControllerMaker(ToolControllerMaker maker);
     EffectsControllerStandIn* effectsController() const { return m_effects.get(); }
     SelectionNotifyingArrayController& graphicsArrayController() { return *m_graphics; }
     Platform::ArrayController& flatGraphicsArrayController() { return *m_flatGraphics; }
@@ -146,7 +151,7 @@ private:
     std::shared_ptr<ImageDocument> m_document;
     CanvasViewProtocol* m_view = nullptr;
     std::shared_ptr<EffectsControllerStandIn> m_effects;
-    std::unique_ptr<ToolControllerStandIn> m_toolController;
+    std::shared_ptr<ToolControllerProtocol> m_toolController;
     std::shared_ptr<SelectionNotifyingArrayController> m_graphics;
     std::shared_ptr<Platform::ArrayController> m_flatGraphics;
     QList<Platform::ObjectRef> m_selections;
