@@ -263,6 +263,36 @@ void ImageController::clearSelection() {
         m_graphics->setSelectedObjects({});
 }
 
+void ImageController::selectGraphicsInRect(const QRectF& rect, bool addToCurrentSelection) {
+    QList<ObjectRef> selected = addToCurrentSelection ? m_graphics->selectedObjects() : QList<ObjectRef>();
+    for (const auto& object : m_graphics->arrangedObjects()) {
+        const auto shape = shapeOf(object);
+        if (!shape || selected.contains(object))
+            continue;
+        const QRectF box = shape->rotatedBoundingBox();
+        // Closed intervals: a line along an axis has an empty box that still meets the band.
+        if (box.left() <= rect.right() && box.right() >= rect.left() && box.top() <= rect.bottom() &&
+            box.bottom() >= rect.top())
+            selected.append(object);
+    }
+    if (selected == m_graphics->selectedObjects())
+        return;
+    for (const auto& object : m_graphics->selectedObjects())
+        objectChanged(object);
+    m_graphics->setSelectedObjects(selected);
+    for (const auto& object : selected)
+        objectChanged(object);
+}
+
+QList<ObjectRef> ImageController::snappableObjectsMinus(const QList<ObjectRef>& objects) const {
+    QList<ObjectRef> candidates;
+    for (const auto& object : m_graphics->arrangedObjects() + m_selections)
+        if (!objects.contains(object) && std::dynamic_pointer_cast<ResizableKnobControl>(object))
+            candidates.append(object);
+    candidates.append(ResizableKnobControl::controlWithBoundingBox<ResizableKnobControl>(canvasRect()));
+    return candidates;
+}
+
 void ImageController::addGraphicToSelection(const ObjectRef& object) {
     if (!object)
         return;

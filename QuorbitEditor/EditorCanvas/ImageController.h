@@ -92,6 +92,12 @@ public:
     void clearSelection();
     void addGraphicToSelection(const Platform::ObjectRef& object);
     QList<Platform::ObjectRef> selectedObjects() const;
+    // Selects the objects whose box meets the rectangle, replacing the selection unless
+    // `addToCurrentSelection`, and redraws their knobs.
+    void selectGraphicsInRect(const QRectF& rect, bool addToCurrentSelection);
+    // What a drag snaps to: every object and pixel selection of the canvas and a control
+    // spanning the canvas, less the given objects.
+    QList<Platform::ObjectRef> snappableObjectsMinus(const QList<Platform::ObjectRef>& objects) const;
 
     // Object list.
     void addGraphic(const Platform::ObjectRef& object);
