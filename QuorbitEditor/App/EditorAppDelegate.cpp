@@ -13,6 +13,7 @@
 #include "QuorbitEditor/Document/MediaDocument.h"
 #include "QuorbitEditor/Document/TrayManagerStandIn.h"
 #include "QuorbitEditor/EditorCanvas/EditorCanvasRegistration.h"
+#include "QuorbitEditor/Tools/ToolController.h"
 
 #include <QApplication>
 #include <QDir>
@@ -98,6 +99,7 @@ bool EditorAppDelegate::launch(const QStringList& arguments) {
     QuorbitAnnotations::registerAll();
     QuorbitDocument::registerAll();
     QuorbitEditorCanvas::registerAll();
+    ToolController::install();
 
     const QString appSupport =
         QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +

@@ -231,6 +231,8 @@ TEST(EditorWindowDocuments, CommandsAreValidatedByTheHandlerThatTakesThem) {
         {"undo:", "window", true},
         {"redo:", "window", false},
         {"openDocument:", "document controller", true},
+        {"setToolTypeWithTaggedSender:9", "tool controller", true},
+        {"setToolTypeWithTaggedSender:13", "tool controller", false}, // no such tool
         {"selectAllTools:", "", false},
     };
     QApplication::processEvents();
@@ -241,7 +243,11 @@ TEST(EditorWindowDocuments, CommandsAreValidatedByTheHandlerThatTakesThem) {
         EXPECT_EQ(router.validate(row.action).enabled, row.enabled) << row.action;
     }
     EXPECT_EQ(router.handlerNames(), QStringList({"canvas view", "window", "canvas controller",
-                                                  "document controller"}));
+                                                  "tool controller", "document controller"}));
+    // The Tools menu's items check the active tool.
+    ASSERT_TRUE(router.perform("setToolTypeWithTaggedSender:9"));
+    EXPECT_TRUE(router.validate("setToolTypeWithTaggedSender:9").checked);
+    EXPECT_FALSE(router.validate("setToolTypeWithTaggedSender:2").checked);
     ASSERT_TRUE(router.perform("undo:"));
     EXPECT_FALSE(router.validate("undo:").enabled);
     EXPECT_TRUE(router.validate("redo:").enabled);
