@@ -3,6 +3,7 @@
 #include "Platform/Core/Log.h"
 #include "Platform/Core/NotificationCenter.h"
 #include "Platform/Model/UndoManager.h"
+#include "QuorbitEditor/Annotations/ShapeGraphic.h"
 #include "QuorbitEditor/Document/EditorDocumentController.h"
 #include "QuorbitEditor/Document/ImageDocument.h"
 #include "QuorbitEditor/Document/MediaDocument.h"
@@ -337,6 +338,19 @@ void EditorWindow::buildMenus() {
         QKeySequence(Qt::CTRL | Qt::Key_BracketLeft));
     add(view, "toggleFullScreen:", tr("Enter Full Screen"),
         QKeySequence(Qt::CTRL | Qt::META | Qt::Key_F));
-    for (QMenu* menu : {file, edit, view})
+    // Tools take a modifier: a bare letter types into a selected text.
+    QMenu* tools = menuBar()->addMenu(tr("&Tools"));
+    const std::pair<qint64, QKeySequence> toolKeys[] = {
+        {ShapeGraphic::ToolMove, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_M)},
+        {ShapeGraphic::ToolArrow, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_A)},
+        {ShapeGraphic::ToolShape, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_R)},
+        {ShapeGraphic::ToolHighlight, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_H)},
+        {ShapeGraphic::ToolBlur, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_B)},
+    };
+    for (const auto& [type, key] : toolKeys)
+        if (const auto tool = ToolController::listOfTools().value(type))
+            tools->addAction(
+                m_router.makeAction(ToolController::toolMenuAction(type), tool->shortName(), key, tools));
+    for (QMenu* menu : {file, edit, view, tools})
         m_router.attach(menu);
 }
