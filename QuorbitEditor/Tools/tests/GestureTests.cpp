@@ -107,6 +107,17 @@ TEST_F(Gestures, EachDrawingToolKeepsAnObjectOnlyWhenTheDragReachesItsThreshold)
     }
 }
 
+TEST_F(Gestures, ShiftKeepsANewArrowOnOneOfEightDirections) {
+    tools().setToolType(2);
+    ObjectRef created;
+    tools().createGraphicForActiveToolAtPoint({100, 100}, false, [&](const ObjectRef& o) { created = o; });
+    feed({100, 100}, {140, 106}, 6, Qt::ShiftModifier);
+    const auto line = std::dynamic_pointer_cast<LineGraphic>(created);
+    ASSERT_TRUE(line);
+    EXPECT_EQ(line->points().value(0).y(), 100);
+    EXPECT_EQ(line->points().value(1), QPointF(100, 100));
+}
+
 TEST_F(Gestures, AnArrowDraggedFromAToBSpansAToBAndIsOneUndoStep) {
     tools().setToolType(2);
     const QPointF a(50.3, 60.2);
@@ -263,13 +274,18 @@ TEST_F(Gestures, TheMoveToolsRubberBandSelectsWhatItTouchesAndShiftAdds) {
     EXPECT_EQ(canvas->selectedObjects(), (QList<ObjectRef>{a, b}));
     EXPECT_EQ(document->objects().size(), 3);
 
-    bool ended = false;
-    tools().createGraphicForActiveToolAtPoint({290, 190}, false, [&](const ObjectRef& o) {
-        ended = !o;
-    });
-    feed({290, 190}, {310, 210}, 4, Qt::ShiftModifier);
-    EXPECT_TRUE(ended);
-    EXPECT_EQ(canvas->selectedObjects().size(), 3);
+    // Shift or Ctrl adds to the selection.
+    for (const Qt::KeyboardModifiers adding : {Qt::ShiftModifier, Qt::ControlModifier}) {
+        canvas->selectGraphicsInRect({10, 10, 100, 50}, false);
+        ASSERT_EQ(canvas->selectedObjects().size(), 2);
+        bool ended = false;
+        tools().createGraphicForActiveToolAtPoint({290, 190}, false, [&](const ObjectRef& o) {
+            ended = !o;
+        });
+        feed({290, 190}, {310, 210}, 4, adding);
+        EXPECT_TRUE(ended);
+        EXPECT_EQ(canvas->selectedObjects().size(), 3);
+    }
     // Selecting is no step of its own.
     EXPECT_FALSE(undo().canUndo());
     // A plain band replaces the selection.
