@@ -90,7 +90,8 @@ Scene& scene() {
     return s;
 }
 
-// One drag event of the move gesture: the objects step by one point, snapping against all.
+// One whole drag event of the move gesture: the objects step by one point, snapping against
+// all, and the canvas told of each object's old and new area through the document.
 void BM_MoveGestureDragEventSnapping(benchmark::State& state) {
     Scene& s = scene();
     bool done = false;
@@ -116,6 +117,31 @@ void BM_MoveGestureDragEventSnapping(benchmark::State& state) {
     benchmark::DoNotOptimize(done);
 }
 BENCHMARK(BM_MoveGestureDragEventSnapping)->Unit(benchmark::kMicrosecond)->Iterations(2000);
+
+// The snapping of one drag event alone: the step of the 10 objects' union against the candidates.
+void BM_MoveStepSnapping(benchmark::State& state) {
+    Scene& s = scene();
+    s.tools().setGraphicsToSnapTo(s.canvas->snappableObjectsMinus(s.moving));
+    auto proxy = ResizableKnobControl::controlWithBoundingBox<ShapeGraphic>(
+        ToolController::unionOfGraphicsBounds(s.moving));
+    s.tools().setCurrentShapeGraphic(proxy);
+    const ToolGestureEvent event{ToolGestureEvent::Kind::Drag, {}, {}, 0};
+    std::vector<double> microseconds;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(s.tools().adjustCurrentDeltaForSnapping({1, 0}, event, s.moving));
+        microseconds.push_back(
+            std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
+    }
+    s.tools().turnOffSnapLines();
+    s.tools().setGraphicsToSnapTo({});
+    std::sort(microseconds.begin(), microseconds.end());
+    if (!microseconds.empty()) {
+        state.counters["median_us"] = microseconds[microseconds.size() / 2];
+        state.counters["p99_us"] = microseconds[std::min(microseconds.size() - 1, microseconds.size() * 99 / 100)];
+    }
+}
+BENCHMARK(BM_MoveStepSnapping)->Unit(benchmark::kMicrosecond)->Iterations(2000);
 
 // The baseline: a plain loop of bounding-box tests of the moving union over the same candidates.
 void BM_PlainBoundingBoxLoop(benchmark::State& state) {

@@ -421,6 +421,11 @@ bool ToolController::shouldSnapObjects() const {
            defaults().boolForKey(ObjectSnap::canvasSnappingEnabledKey());
 }
 
+void ToolController::setGraphicsToSnapTo(QList<ObjectRef> objects) {
+    m_graphicsToSnapTo = std::move(objects);
+    m_snapControls = controlsOf(m_graphicsToSnapTo);
+}
+
 void ToolController::setXSnap(std::optional<ObjectSnap> snap) {
     notifyKeyChange("xSnap", [&] { m_xSnap = std::move(snap); });
 }
@@ -453,9 +458,8 @@ QPointF ToolController::adjustCurrentDeltaForSnapping(const QPointF& step, const
     if (shouldSnapObjects() && smallStep) {
         proxy->setPointsByBoundingBox(unionOfGraphicsBounds(objects));
         QPointF off = proxy->snappingOffset();
-        const auto candidates = controlsOf(m_graphicsToSnapTo);
-        std::optional<ObjectSnap> xs = proxy->bestSnapAmong(candidates, true);
-        std::optional<ObjectSnap> ys = proxy->bestSnapAmong(candidates, false);
+        std::optional<ObjectSnap> xs = proxy->bestSnapAmong(m_snapControls, true);
+        std::optional<ObjectSnap> ys = proxy->bestSnapAmong(m_snapControls, false);
         setXSnap(xs);
         setYSnap(ys);
         if (xs) {

@@ -102,7 +102,7 @@ public:
     // The event's location made whole (halves away from zero).
     static QPointF getConvertedEventLocation(const ToolGestureEvent& event);
     const QList<Platform::ObjectRef>& graphicsToSnapTo() const { return m_graphicsToSnapTo; }
-    void setGraphicsToSnapTo(QList<Platform::ObjectRef> objects) { m_graphicsToSnapTo = std::move(objects); }
+    void setGraphicsToSnapTo(QList<Platform::ObjectRef> objects);
     const std::optional<ObjectSnap>& xSnap() const { return m_xSnap; }
     const std::optional<ObjectSnap>& ySnap() const { return m_ySnap; }
     void setXSnap(std::optional<ObjectSnap> snap);
@@ -134,6 +134,8 @@ private:
     Platform::ObjectRef m_currentShapeGraphic;
     Platform::ObjectRef m_tempGraphicDrawer;
     QList<Platform::ObjectRef> m_graphicsToSnapTo;
+    // The same as controls, cast once per gesture rather than on every drag event.
+    QList<std::shared_ptr<ResizableKnobControl>> m_snapControls;
     std::optional<ObjectSnap> m_xSnap;
     std::optional<ObjectSnap> m_ySnap;
     Qt::KeyboardModifiers m_currentModifiers;

@@ -214,15 +214,10 @@ void MoveGesture::apply(const ToolGestureEvent& event, const QPointF& c) {
         c, m_start, EventAdditions::isShiftPressed(event.modifiers));
     const QPointF step =
         m_controller.adjustCurrentDeltaForSnapping(constrained - m_last, event, m_objects);
-    for (const auto& object : m_objects) {
-        if (const auto shape = shapeOf(object)) {
-            if (canvas)
-                canvas->objectChanged(object);
+    // Objects of the document are redrawn through its observation of their points.
+    for (const auto& object : m_objects)
+        if (const auto shape = shapeOf(object))
             shape->moveBy(step);
-            if (canvas)
-                canvas->objectChanged(object);
-        }
-    }
     m_total += step;
     m_moved = true;
     m_first = false;
