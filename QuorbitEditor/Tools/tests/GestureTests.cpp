@@ -262,6 +262,37 @@ TEST_F(Gestures, AKnobDragResizesAndIsOneUndoStep) {
     EXPECT_EQ(shape->points(), before);
 }
 
+// The knob radius is 5 screen points (5 ÷ zoom canvas points) times the document's scale.
+TEST_F(Gestures, AKnobIsGrabbedWithinTheToleranceAtZoomAndScale) {
+    struct Case {
+        double zoom;
+        double scale;
+        double offset; // from the knob, along x
+        bool grabbed;
+    };
+    const Case cases[] = {
+        {1, 1, 4, true}, {1, 1, 6, false}, {2, 1, 2, true}, {2, 1, 3, false},
+        {2, 2, 4, true}, {2, 2, 6, false}, {1, 2, 9, true}, {1, 2, 11, false},
+    };
+    const auto shape = rectangle({100, 100, 80, 60});
+    canvas->addGraphic(shape);
+    const QPointF knob = shape->knobs().value(0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.zoom) + " " + std::to_string(c.scale) + " " + std::to_string(c.offset));
+        view.zoom = c.zoom;
+        document->docData()->setScale(c.scale);
+        std::optional<bool> changed;
+        tools().startModifyGraphicLoopAtPoint(knob + QPointF(-c.offset, 0), shape, false,
+                                              [&](bool m) { changed = m; });
+        EXPECT_EQ(tools().isTrackingGesture(), c.grabbed);
+        if (tools().isTrackingGesture())
+            tools().mouseUp(up(knob + QPointF(-c.offset, 0)));
+        EXPECT_TRUE(changed.has_value());
+    }
+    view.zoom = 1;
+    document->docData()->setScale(1);
+}
+
 TEST_F(Gestures, TheMoveToolsRubberBandSelectsWhatItTouchesAndShiftAdds) {
     const auto a = rectangle({20, 20, 30, 30});
     const auto b = rectangle({100, 20, 30, 30});
