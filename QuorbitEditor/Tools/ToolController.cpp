@@ -391,9 +391,10 @@ void ToolController::mouseDragged(const ToolGestureEvent& event) {
 }
 
 void ToolController::mouseUp(const ToolGestureEvent& event) {
-    if (m_gesture)
-        m_gesture->up(event);
-    // The gesture may have been ended (and kept for this call) while it ran.
+    if (!m_gesture)
+        return;
+    m_gesture->up(event);
+    // The ended gesture was kept alive for its own call.
     m_endedGesture.reset();
 }
 

@@ -38,8 +38,9 @@ void ToolGesture::up(const ToolGestureEvent& event) {
     m_controller.setCurrentModifiers(event.modifiers);
     apply(event, ToolController::getConvertedEventLocation(event));
     m_finished = true;
-    finish(&event);
+    // Ended before its completion runs, so the completion may start the next gesture.
     m_controller.gestureEnded(this);
+    finish(&event);
 }
 
 void ToolGesture::suspendUndo() {

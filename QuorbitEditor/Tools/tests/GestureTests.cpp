@@ -175,6 +175,22 @@ TEST_F(Gestures, AMoveWithinTheFrictionMovesNothingAndRegistersNothing) {
     EXPECT_TRUE(undo().isUndoRegistrationEnabled());
 }
 
+TEST_F(Gestures, AGesturesCompletionMayStartTheNextGesture) {
+    const auto shape = rectangle({20, 20, 40, 30});
+    canvas->addGraphic(shape);
+    bool secondStarted = false;
+    tools().startMoveGraphicLoopAtPoint({30, 30}, {shape}, false, false, [&](bool) {
+        EXPECT_FALSE(tools().isTrackingGesture());
+        tools().startMoveGraphicLoopAtPoint({50, 30}, {shape}, false, false, [](bool) {});
+        secondStarted = tools().isTrackingGesture();
+    });
+    feed({30, 30}, {50, 30}, 4);
+    EXPECT_TRUE(secondStarted);
+    feed({50, 30}, {60, 30}, 2);
+    EXPECT_FALSE(tools().isTrackingGesture());
+    EXPECT_EQ(shape->boundingBox(), QRectF(50, 20, 40, 30));
+}
+
 TEST_F(Gestures, ShiftKeepsAShortMoveHorizontal) {
     const auto shape = rectangle({20, 20, 40, 30});
     canvas->addGraphic(shape);
