@@ -173,6 +173,28 @@ TEST_F(ToolCanvas, ChoosingAToolClearsTheSelection) {
     EXPECT_EQ(tools().toolType(), 9);
 }
 
+TEST_F(ToolCanvas, AStyleChangeOfASelectedObjectBecomesItsToolsStyle) {
+    BaseTool* lineTool = ToolController::listOfTools().value(ShapeGraphic::ToolArrow).get();
+    auto style = std::make_shared<LineGraphic>(QPointF(0, 0));
+    style->setPoints({{0, 0}, {20, 10}});
+    lineTool->setStoredObject(style);
+    auto line = std::make_shared<LineGraphic>(QPointF(10, 10));
+    line->setPoints({{10, 10}, {60, 40}});
+    canvas->addGraphic(line);
+    // Not selected: the tool keeps its style.
+    document->changeKeyPath(QStringLiteral("strokeWidth"), line, QVariant(float(9)));
+    EXPECT_NE(lineTool->storedObject()->strokeWidth(), 9.0f);
+    canvas->addGraphicToSelection(line);
+    document->changeKeyPath(QStringLiteral("strokeWidth"), line, QVariant(float(9)));
+    EXPECT_EQ(lineTool->storedObject()->strokeWidth(), 9.0f);
+    // Its points are no style.
+    document->changeKeyPath(QStringLiteral("points"), line,
+                            QVariant::fromValue(QList<QPointF>{{0, 0}, {5, 5}}));
+    EXPECT_EQ(lineTool->storedObject()->points(), (QList<QPointF>{{0, 0}, {20, 10}}));
+    lineTool->setStoredObject(nullptr);
+    defaults().removeObjectForKey(QStringLiteral("LineToolSettingsKey"));
+}
+
 // Stored styles in the defaults.
 
 TEST_F(ToolCanvas, AStyleThatIsUnreadableOfAnotherClassNonFiniteOrShortGivesTheClassDefault) {
