@@ -23,6 +23,7 @@
 #include "Common/VistrelCommon/HelpLauncher.h"
 #include "Common/VistrelCommon/HelpRedirects.h"
 #include "Common/VistrelCommon/VistrelKRVRedirecter.h"
+#include "QuorbitEditor/Tools/ToolController.h"
 
 #include <QApplication>
 #include <QDir>
@@ -155,6 +156,7 @@ bool EditorAppDelegate::launch(const QStringList& arguments) {
     QuorbitAnnotations::registerAll();
     QuorbitDocument::registerAll();
     QuorbitEditorCanvas::registerAll();
+    ToolController::install();
 
     const QString appSupport =
         QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +

@@ -1,6 +1,10 @@
 #include "QuorbitEditor/EditorCanvas/CanvasStandIns.h"
 
+#include "Platform/Model/UndoManager.h"
 #include "QuorbitEditor/Annotations/ShapeGraphic.h"
+#include "QuorbitEditor/EditorCanvas/ImageController.h"
+
+#include <utility>
 
 std::shared_ptr<ToolStandIn> ToolControllerStandIn::tool(int type) {
     for (const auto& tool : m_tools)
@@ -20,6 +24,28 @@ void ToolControllerStandIn::begin(Gesture gesture, const QPointF& point) {
     m_gesturePoint = point;
 }
 
+void ToolControllerStandIn::suspendUndo(const QList<Platform::ObjectRef>& graphics) {
+    m_knobsBefore.clear();
+    for (const auto& object : graphics)
+        if (const auto shape = std::dynamic_pointer_cast<ShapeGraphic>(object))
+            m_knobsBefore.append({shape, shape->undoableKnobs()});
+    const auto canvas = m_canvas.lock();
+    if (Platform::UndoManager* undo = canvas ? canvas->undoManager() : nullptr) {
+        undo->disableUndoRegistration();
+        m_undoSuspended = true;
+    }
+}
+
+void ToolControllerStandIn::resumeUndo(bool changed) {
+    const auto canvas = m_canvas.lock();
+    if (std::exchange(m_undoSuspended, false))
+        if (Platform::UndoManager* undo = canvas ? canvas->undoManager() : nullptr)
+            undo->enableUndoRegistration();
+    if (changed && canvas)
+        canvas->registerKnobsUndoStep(m_knobsBefore);
+    m_knobsBefore.clear();
+}
+
 void ToolControllerStandIn::createGraphicForActiveToolAtPoint(
     const QPointF& point, bool mustDrag, CreateCompletion done) {
     begin(Gesture::Create, point);
@@ -33,6 +59,7 @@ void ToolControllerStandIn::startModifyGraphicLoopAtPoint(const QPointF& point,
     begin(Gesture::Modify, point);
     m_gestureGraphics = {graphic};
     m_boolDone = std::move(done);
+    suspendUndo(m_gestureGraphics);
 }
 
 void ToolControllerStandIn::startMoveGraphicLoopAtPoint(const QPointF& point,
@@ -47,6 +74,7 @@ void ToolControllerStandIn::startMoveGraphicLoopAtPoint(const QPointF& point,
     m_mustDrag = mustDrag;
     m_gestureGraphics = graphics;
     m_boolDone = std::move(done);
+    suspendUndo(m_gestureGraphics);
 }
 
 void ToolControllerStandIn::mouseUp(const CanvasInputEvent&) {
@@ -58,7 +86,9 @@ void ToolControllerStandIn::mouseUp(const CanvasInputEvent&) {
         if (auto done = std::move(m_createDone))
             done(createResult);
     } else if (ended != Gesture::None) {
+        const bool changed = ended == Gesture::Move ? moveResult : modifyResult;
+        resumeUndo(changed);
         if (auto done = std::move(m_boolDone))
-            done(ended == Gesture::Move ? moveResult : modifyResult);
+            done(changed);
     }
 }

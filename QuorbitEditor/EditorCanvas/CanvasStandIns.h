@@ -5,9 +5,13 @@
 
 #include <QList>
 #include <QString>
+#include <QVariantMap>
 
 #include <functional>
 #include <memory>
+
+class ImageController;
+class ShapeGraphic;
 
 // Stand-ins for the tool controller and the effects panel until those subsystems exist: the
 // operations the canvas controller calls, with what it relies on, and nothing else. Canvas
@@ -65,7 +69,9 @@ private:
 
 // Stand-in of the tool controller. One tool object per tool type, made on first use. A
 // gesture started by a press stays open until the release, when `gestureBody` (what the
-// test's drag does) runs and `done` gets the answer set for that kind of gesture.
+// test's drag does) runs and `done` gets the answer set for that kind of gesture. Like the
+// real one, a knob drag or move keeps undo registration off while it runs and registers one
+// step at its end when it changed something.
 class ToolControllerStandIn : public ToolControllerProtocol {
 public:
     enum class Gesture { None, Create, Modify, Move };
@@ -141,6 +147,8 @@ public:
 
     // The tool object of a type, made on first use.
     std::shared_ptr<ToolStandIn> tool(int type);
+    // The canvas whose undo manager the gestures use.
+    void setImageController(const std::shared_ptr<ImageController>& canvas) { m_canvas = canvas; }
     const QList<Platform::ObjectRef>& endedEditing() const { return m_endedEditing; }
     Gesture gesture() const { return m_gesture; }
     // The last gesture started, kept after it ends.
@@ -163,6 +171,8 @@ public:
 
 private:
     void begin(Gesture gesture, const QPointF& point);
+    void suspendUndo(const QList<Platform::ObjectRef>& graphics);
+    void resumeUndo(bool changed);
 
     bool m_modifyingArray = false;
     int m_toolType = 2;
@@ -176,6 +186,9 @@ private:
     QList<Platform::ObjectRef> m_gestureGraphics;
     LoopCompletion m_boolDone;
     CreateCompletion m_createDone;
+    std::weak_ptr<ImageController> m_canvas;
+    QList<std::pair<std::shared_ptr<ShapeGraphic>, QVariantMap>> m_knobsBefore;
+    bool m_undoSuspended = false;
 };
 
 // Stand-in of the effects panel.

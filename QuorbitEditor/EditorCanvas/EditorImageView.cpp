@@ -19,6 +19,7 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QPixmap>
 #include <QHash>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -947,8 +948,13 @@ void EditorImageView::setCanvasCursor(const CanvasCursor& cursor) {
         {QStringLiteral("resize_nwse"), Qt::SizeFDiagCursor},
         {QStringLiteral("resize_we"), Qt::SizeHorCursor},
         {QStringLiteral("resize_ns"), Qt::SizeVerCursor},
+        {QStringLiteral("iBeam"), Qt::IBeamCursor},
+        {QStringLiteral("cross"), Qt::CrossCursor},
     };
-    // Tool artwork comes with the tools; until then their cursors show as the cross.
+    if (!cursor.image.isNull() && !shapes.contains(cursor.name)) {
+        setCursor(QCursor(QPixmap::fromImage(cursor.image), cursor.hotSpot.x(), cursor.hotSpot.y()));
+        return;
+    }
     setCursor(QCursor(shapes.value(cursor.name, cursor.isNull() ? Qt::ArrowCursor : Qt::CrossCursor)));
 }
 

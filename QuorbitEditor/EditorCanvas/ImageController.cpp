@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numeric>
+#include <utility>
 
 using Platform::ObjectRef;
 
@@ -73,6 +74,11 @@ bool finiteRect(const QRectF& r) {
            std::isfinite(r.height());
 }
 
+ImageController::ToolControllerMaker& toolControllerMaker() {
+    static ImageController::ToolControllerMaker maker;
+    return maker;
+}
+
 } // namespace
 
 std::shared_ptr<ImageController>
@@ -83,17 +89,23 @@ ImageController::create(CanvasViewProtocol* view, std::shared_ptr<EffectsControl
     if (controller->m_effects)
         controller->m_effects->setTarget(controller.get(), {}, {});
     controller->m_view = view;
-    controller->m_toolController = std::make_shared<ToolControllerStandIn>();
+    if (toolControllerMaker()) {
+        controller->m_toolController = toolControllerMaker()(*controller);
+    } else {
+        auto standIn = std::make_shared<ToolControllerStandIn>();
+        standIn->setImageController(controller);
+        controller->m_toolController = std::move(standIn);
+    }
     controller->setDocument(document);
     return controller;
 }
 
-ImageController::~ImageController() = default;
-
-void ImageController::setToolController(std::shared_ptr<ToolControllerProtocol> toolController) {
-    m_toolController = toolController ? std::move(toolController)
-                                      : std::make_shared<ToolControllerStandIn>();
+ImageController::ToolControllerMaker
+ImageController::setToolControllerMaker(ToolControllerMaker maker) {
+    return std::exchange(toolControllerMaker(), std::move(maker));
 }
+
+ImageController::~ImageController() = default;
 
 std::shared_ptr<ImageController> ImageController::self() {
     return std::static_pointer_cast<ImageController>(shared_from_this());

@@ -11,10 +11,12 @@
 #include <QList>
 #include <QRectF>
 #include <QSizeF>
+#include <QVariantMap>
 
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 
 class CanvasViewProtocol;
 class EffectsControllerStandIn;
@@ -47,8 +49,11 @@ public:
     CanvasViewProtocol* editorImageView() const { return m_view; }
     void setEditorImageView(CanvasViewProtocol* view) { m_view = view; }
     ToolControllerProtocol& toolController() { return *m_toolController; }
-    // The tool controller's stand-in unless the editor gives its own.
-    void setToolController(std::shared_ptr<ToolControllerProtocol> toolController);
+    // What makes each new controller's tool controller: the program installs the real one;
+    // without one the controller gets the stand-in. Returns the maker it replaced.
+    using ToolControllerMaker =
+        std::function<std::shared_ptr<ToolControllerProtocol>(ImageController&)>;
+    static ToolControllerMaker setToolControllerMaker(ToolControllerMaker maker);
     EffectsControllerStandIn* effectsController() const { return m_effects.get(); }
     SelectionNotifyingArrayController& graphicsArrayController() { return *m_graphics; }
     Platform::ArrayController& flatGraphicsArrayController() { return *m_flatGraphics; }
@@ -184,6 +189,10 @@ public:
     bool mustDragToCreate();
     bool wandOrLassoExists() const;
     bool shouldReplaceTextFrom(const Platform::ObjectRef& object) const;
+    // One undo step restoring each object of the document to its knobs before a gesture; the
+    // tool controller's gestures register theirs with it at their end.
+    void registerKnobsUndoStep(
+        const QList<std::pair<std::shared_ptr<ShapeGraphic>, QVariantMap>>& knobs);
     void modifyKnobAtPoint(const QPointF& point, const Platform::ObjectRef& graphic);
     void moveGraphic(const Platform::ObjectRef& graphic, const CanvasInputEvent& event);
     void createNewGraphicAtPoint(const QPointF& point);

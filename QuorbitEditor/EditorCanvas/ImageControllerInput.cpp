@@ -203,37 +203,39 @@ void ImageController::singleMouseDown(const CanvasInputEvent& event) {
         createNewGraphicAtPoint(p);
 }
 
+void ImageController::registerKnobsUndoStep(
+    const QList<std::pair<std::shared_ptr<ShapeGraphic>, QVariantMap>>& knobs) {
+    Platform::UndoManager* undo = undoManager();
+    if (!undo || !m_document || knobs.isEmpty())
+        return;
+    const std::weak_ptr<ImageDocument> document = m_document;
+    const auto changeKeyPath = [document](const QString& keyPath,
+                                          const std::shared_ptr<ShapeGraphic>& object,
+                                          const QVariant& value) {
+        if (const auto doc = document.lock())
+            doc->changeKeyPath(keyPath, object, value);
+    };
+    // One group, whatever the undo manager's grouping by event does around it.
+    undo->beginUndoGrouping();
+    for (const auto& [object, before] : knobs)
+        if (object && m_document->objects().contains(object))
+            object->setupUndoableKnobs(before, *undo, m_document.get(), changeKeyPath);
+    undo->endUndoGrouping();
+}
+
 void ImageController::modifyKnobAtPoint(const QPointF& point, const ObjectRef& graphic) {
     const auto shape = shapeOf(graphic);
     if (!shape)
         return;
     if (shape->shouldEndEditingOnResize())
         m_toolController->endEditingGraphic(graphic);
-    const QVariantMap knobs = shape->undoableKnobs();
-    Platform::UndoManager* undo = undoManager();
-    if (undo)
-        undo->disableUndoRegistration();
+    // The gesture keeps undo registration off while it runs and registers its one step.
     m_toolController->startModifyGraphicLoopAtPoint(
         point, graphic, shape->needsTempDrawerOnKnobModification(),
-        [weak = weakSelf(), shape, knobs](bool changed) {
+        [weak = weakSelf()](bool changed) {
             const auto controller = weak.lock();
-            if (!controller)
-                return;
-            Platform::UndoManager* manager = controller->undoManager();
-            if (manager)
-                manager->enableUndoRegistration();
-            if (!changed)
-                return;
-            if (manager && controller->m_document)
-                shape->setupUndoableKnobs(
-                    knobs, *manager, controller->m_document.get(),
-                    [document = std::weak_ptr<ImageDocument>(controller->m_document)](
-                        const QString& keyPath, const std::shared_ptr<ShapeGraphic>& object,
-                        const QVariant& value) {
-                        if (const auto doc = document.lock())
-                            doc->changeKeyPath(keyPath, object, value);
-                    });
-            controller->autoExpandCanvas();
+            if (controller && changed)
+                controller->autoExpandCanvas();
         });
 }
 
@@ -249,44 +251,17 @@ void ImageController::moveGraphic(const ObjectRef& graphic, const CanvasInputEve
     selectRootGraphic(graphic, event);
     m_lastGraphicHit = nullptr;
     const QList<ObjectRef> list = graphicsToMoveWhenSelectingGraphic(graphic);
-    QHash<const Platform::Object*, QVariantMap> knobs;
-    for (const auto& object : list)
-        if (const auto shape = shapeOf(object))
-            knobs.insert(object.get(), shape->undoableKnobs());
-    if (undo)
-        undo->disableUndoRegistration();
     const QPointF point = event.location;
     const bool appending = event.isAppending();
     const int clickCount = event.clickCount;
+    // The gesture keeps undo registration off while it runs and registers its one step.
     m_toolController->startMoveGraphicLoopAtPoint(
         point, list, false, mustDragToCreate(),
-        [weak = weakSelf(), knobs, graphic, point, appending, clickCount](bool moved) {
+        [weak = weakSelf(), graphic, point, appending, clickCount](bool moved) {
             const auto controller = weak.lock();
             if (!controller)
                 return;
-            Platform::UndoManager* manager = controller->undoManager();
-            if (manager)
-                manager->enableUndoRegistration();
             if (moved) {
-                // One step for the whole drag, whatever the objects did on the way.
-                if (manager)
-                    manager->beginUndoGrouping();
-                for (const auto& object : controller->m_graphics->selectedObjects()) {
-                    const auto shape = shapeOf(object);
-                    const auto it = knobs.find(object.get());
-                    if (!shape || it == knobs.end() || !manager || !controller->m_document)
-                        continue;
-                    shape->setupUndoableKnobs(
-                        *it, *manager, controller->m_document.get(),
-                        [document = std::weak_ptr<ImageDocument>(controller->m_document)](
-                            const QString& keyPath, const std::shared_ptr<ShapeGraphic>& o,
-                            const QVariant& value) {
-                            if (const auto doc = document.lock())
-                                doc->changeKeyPath(keyPath, o, value);
-                        });
-                }
-                if (manager)
-                    manager->endUndoGrouping();
                 controller->autoExpandCanvas();
                 return;
             }

@@ -92,11 +92,17 @@ protected:
         image.fill(Qt::white);
         document->setBackgroundImageRep(Platform::Bitmap(image, QSizeF(400, 300)));
         document->setCanvasSize({400, 300});
+        tools = std::make_shared<ToolControllerStandIn>();
+        const auto previousMaker = ImageController::setToolControllerMaker(
+            [this](ImageController& canvas) -> std::shared_ptr<ToolControllerProtocol> {
+                tools->setImageController(
+                    std::static_pointer_cast<ImageController>(canvas.shared_from_this()));
+                return tools;
+            });
         controller = ImageController::create(&view, std::make_shared<EffectsControllerStandIn>(),
                                              document);
+        ImageController::setToolControllerMaker(previousMaker);
         controller->setClock(&clock);
-        tools = std::make_shared<ToolControllerStandIn>();
-        controller->setToolController(tools);
         controller->setNextResponder([this](const CanvasInputEvent& e) { passedOn.append(e); });
         undo().setGroupsByEvent(false);
     }
@@ -409,12 +415,18 @@ TEST(ViewEvents, PressesAndKeysReachTheControllerAtCanvasPoints) {
     image.fill(Qt::white);
     document->setBackgroundImageRep(Platform::Bitmap(image, QSizeF(400, 300)));
     document->setCanvasSize({400, 300});
+    auto tools = std::make_shared<ToolControllerStandIn>();
+    const auto previousMaker = ImageController::setToolControllerMaker(
+        [tools](ImageController& canvas) -> std::shared_ptr<ToolControllerProtocol> {
+            tools->setImageController(
+                std::static_pointer_cast<ImageController>(canvas.shared_from_this()));
+            return tools;
+        });
     CanvasHostWindow window(document, QSize(700, 500));
+    ImageController::setToolControllerMaker(previousMaker);
     window.show();
     EditorImageView* view = window.view();
     view->zoomToActualSize();
-    auto tools = std::make_shared<ToolControllerStandIn>();
-    window.controller().setToolController(tools);
     const auto a = objectOfTool(QRectF(100, 100, 80, 60), kArrowTool);
     window.controller().addGraphic(a);
     // The object's centre, through the view's own mapping (y up on the canvas).
