@@ -8,8 +8,8 @@
 #include "QuorbitEditor/Annotations/HighlightGraphic.h"
 #include "QuorbitEditor/Annotations/LineGraphic.h"
 #include "QuorbitEditor/Annotations/RegularPolygonGraphic.h"
+#include "QuorbitEditor/EditorCanvas/EditorImageView.h"
 #include "QuorbitEditor/EditorCanvas/SelectionNotifyingArrayController.h"
-#include "QuorbitEditor/Utilities/EventAdditions.h"
 
 using Platform::ObjectRef;
 
@@ -20,7 +20,7 @@ CanvasInputEvent gestureEvent(CanvasInputEvent::Type type, const QPointF& p,
     CanvasInputEvent event;
     event.type = type;
     event.location = p;
-    event.modifierFlags = quint32(EventAdditions::modifierFlags(modifiers));
+    event.modifierFlags = EditorImageView::canvasModifierFlags(modifiers);
     return event;
 }
 
