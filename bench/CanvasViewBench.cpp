@@ -3,6 +3,8 @@
 //   - one drag step among 200 mixed objects (arrows, shapes, one in five with a shadow, two
 //     callouts, a blur, a magnifier): the moved object's rectangles repainted and flushed.
 //     Goal: ≤ 8 ms and at least the baseline's frames per second;
+//   - a move drag with the Move tool driven through the view's mouse events over the same
+//     200 objects, every paint of the view timed inside the program. Goal: p95 ≤ 16 ms;
 //   - a full repaint of the same view, warm (same zoom) and as a zoom step. Goal: ≤ 50 ms warm;
 //   - the flat picture of a 5120 × 2880 background made again, beside a plain copy of the
 //     bitmap. Goal: ≤ 150 ms;
@@ -12,6 +14,7 @@
 #include "BenchApplication.h"
 #include "BenchWidgetApplication.h"
 #include "Platform/Graphics/AttributedString.h"
+#include "Platform/Model/UndoManager.h"
 #include "QuorbitEditor/Annotations/CalloutGraphic.h"
 #include "QuorbitEditor/Annotations/FilterGraphic.h"
 #include "QuorbitEditor/Annotations/LineGraphic.h"
@@ -23,8 +26,10 @@
 #include "QuorbitEditor/EditorCanvas/EditorImageView.h"
 #include "QuorbitEditor/EditorCanvas/ImageController.h"
 #include "QuorbitEditor/EditorCanvas/SelectionNotifyingArrayController.h"
+#include "QuorbitEditor/Tools/ToolController.h"
 
 #include <QApplication>
+#include <QMouseEvent>
 #include <QFontDatabase>
 #include <QPainter>
 #include <QThread>
@@ -33,7 +38,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <fstream>
+#include <vector>
 #include <unistd.h>
 
 namespace {
@@ -122,53 +130,134 @@ std::shared_ptr<ShapeGraphic> mixedObject(int i) {
     return object;
 }
 
+Scene makeScene() {
+    ensureApplication();
+    Scene scene;
+    scene.document = std::make_shared<ImageDocument>();
+    scene.document->setBackgroundImageRep(
+        Platform::Bitmap(texturedImage(kWidth, kHeight), QSizeF(kWidth, kHeight)));
+    scene.document->setCanvasSize({kWidth, kHeight});
+    scene.document->setShouldAutoZoomToFit(false);
+    scene.host = std::make_unique<CanvasHostWindow>(scene.document, QSize(kWidth, kHeight));
+    auto& controller = scene.host->controller();
+    for (int i = 0; i < 194; ++i)
+        controller.addGraphic(mixedObject(i));
+    for (int i = 0; i < 2; ++i) {
+        auto c = std::make_shared<CalloutGraphic>();
+        c->updatePointsForRect(QRectF(400 + 600 * i, 900, 160, 50));
+        c->setBodyStyleNum(2);
+        c->setFontName(QStringLiteral("Liberation Sans"));
+        c->setFontSize(14);
+        c->setCurrentText(Platform::AttributedString(
+            QStringLiteral("Callout %1").arg(i), c->currentTextAttributesFromGraphicProperties()));
+        c->setShadow(Platform::Shadow(QPointF(3, -3), 6, Platform::Color::rgb(0, 0, 0, 0.5)));
+        controller.addGraphic(c);
+    }
+    auto blur = std::make_shared<FilterGraphic>();
+    blur->updatePointsForRect(QRectF(1800, 300, 300, 200));
+    controller.addGraphic(blur);
+    auto magnifier = std::make_shared<MagnifyGraphic>();
+    magnifier->updatePointsForRect(QRectF(2200, 1100, 250, 250));
+    controller.addGraphic(magnifier);
+    auto dragged = std::make_shared<RegularPolygonGraphic>();
+    dragged->updatePointsForRect(QRectF(600, 600, 300, 300));
+    dragged->setStrokeColor(Platform::Color::rgb(0.1, 0.6, 0.2));
+    dragged->setFillColor(Platform::Color::rgb(0.2, 0.9, 0.4, 0.6));
+    dragged->setShadow(Platform::Shadow(QPointF(3, -3), 6, Platform::Color::rgb(0, 0, 0, 0.5)));
+    controller.addGraphic(dragged);
+    controller.graphicsArrayController().setSelectedObjects({dragged});
+    scene.dragged = dragged;
+    waitExposed(*scene.host);
+    scene.host->view()->zoomToActualSize();
+    for (int i = 0; i < 20; ++i)
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+    scene.host->view()->repaint();
+    return scene;
+}
+
 Scene& scene() {
+    static Scene s = makeScene();
+    return s;
+}
+
+// The same objects on a canvas controller with the editor's tool controller.
+Scene& toolScene() {
     static Scene s = [] {
         ensureApplication();
-        Scene scene;
-        scene.document = std::make_shared<ImageDocument>();
-        scene.document->setBackgroundImageRep(
-            Platform::Bitmap(texturedImage(kWidth, kHeight), QSizeF(kWidth, kHeight)));
-        scene.document->setCanvasSize({kWidth, kHeight});
-        scene.document->setShouldAutoZoomToFit(false);
-        scene.host = std::make_unique<CanvasHostWindow>(scene.document, QSize(kWidth, kHeight));
-        auto& controller = scene.host->controller();
-        for (int i = 0; i < 194; ++i)
-            controller.addGraphic(mixedObject(i));
-        for (int i = 0; i < 2; ++i) {
-            auto c = std::make_shared<CalloutGraphic>();
-            c->updatePointsForRect(QRectF(400 + 600 * i, 900, 160, 50));
-            c->setBodyStyleNum(2);
-            c->setFontName(QStringLiteral("Liberation Sans"));
-            c->setFontSize(14);
-            c->setCurrentText(Platform::AttributedString(
-                QStringLiteral("Callout %1").arg(i), c->currentTextAttributesFromGraphicProperties()));
-            c->setShadow(Platform::Shadow(QPointF(3, -3), 6, Platform::Color::rgb(0, 0, 0, 0.5)));
-            controller.addGraphic(c);
-        }
-        auto blur = std::make_shared<FilterGraphic>();
-        blur->updatePointsForRect(QRectF(1800, 300, 300, 200));
-        controller.addGraphic(blur);
-        auto magnifier = std::make_shared<MagnifyGraphic>();
-        magnifier->updatePointsForRect(QRectF(2200, 1100, 250, 250));
-        controller.addGraphic(magnifier);
-        auto dragged = std::make_shared<RegularPolygonGraphic>();
-        dragged->updatePointsForRect(QRectF(600, 600, 300, 300));
-        dragged->setStrokeColor(Platform::Color::rgb(0.1, 0.6, 0.2));
-        dragged->setFillColor(Platform::Color::rgb(0.2, 0.9, 0.4, 0.6));
-        dragged->setShadow(Platform::Shadow(QPointF(3, -3), 6, Platform::Color::rgb(0, 0, 0, 0.5)));
-        controller.addGraphic(dragged);
-        controller.graphicsArrayController().setSelectedObjects({dragged});
-        scene.dragged = dragged;
-        waitExposed(*scene.host);
-        scene.host->view()->zoomToActualSize();
-        for (int i = 0; i < 20; ++i)
-            QApplication::processEvents(QEventLoop::AllEvents, 10);
-        scene.host->view()->repaint();
+        const auto previous = ImageController::setToolControllerMaker(
+            [](ImageController& canvas) -> std::shared_ptr<ToolControllerProtocol> {
+                return ToolController::create(canvas);
+            });
+        Scene scene = makeScene();
+        ImageController::setToolControllerMaker(previous);
         return scene;
     }();
     return s;
 }
+
+// Times each paint of the watched widget as its own handler runs it.
+class PaintTimer : public QObject {
+public:
+    std::vector<double> milliseconds;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::Paint || m_inside)
+            return false;
+        m_inside = true;
+        const auto start = std::chrono::steady_clock::now();
+        watched->event(event);
+        milliseconds.push_back(
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        m_inside = false;
+        return true;
+    }
+
+private:
+    bool m_inside = false;
+};
+
+void sendMouse(QWidget* view, QEvent::Type type, const QPointF& at, Qt::MouseButton button,
+               Qt::MouseButtons buttons) {
+    QMouseEvent event(type, at, view->mapToGlobal(at), button, buttons, Qt::NoModifier);
+    QApplication::sendEvent(view, &event);
+}
+
+void BM_ToolMoveDragPaint200Objects(benchmark::State& state) {
+    Scene& s = toolScene();
+    EditorImageView* view = s.host->view();
+    s.host->controller().toolController().setToolType(6); // Move
+    const QPointF start = view->widgetPointForViewPoint(s.dragged->boundingBox().center());
+    PaintTimer timer;
+    view->installEventFilter(&timer);
+    sendMouse(view, QEvent::MouseButtonPress, start, Qt::LeftButton, Qt::LeftButton);
+    QApplication::processEvents();
+    timer.milliseconds.clear();
+    QPointF at = start;
+    int step = 0;
+    for (auto _ : state) {
+        const double dx = (step++ / 40) % 2 ? -6 : 6;
+        at += QPointF(dx, 3 * (dx > 0 ? 1 : -1));
+        sendMouse(view, QEvent::MouseMove, at, Qt::NoButton, Qt::LeftButton);
+        QApplication::processEvents();
+    }
+    sendMouse(view, QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton);
+    QApplication::processEvents();
+    view->removeEventFilter(&timer);
+    std::vector<double> ms = timer.milliseconds;
+    std::sort(ms.begin(), ms.end());
+    if (!ms.empty()) {
+        state.counters["paints"] = double(ms.size());
+        state.counters["paint_median_ms"] = ms[ms.size() / 2];
+        state.counters["paint_p95_ms"] = ms[std::min(ms.size() - 1, ms.size() * 95 / 100)];
+        state.counters["paint_max_ms"] = ms.back();
+    }
+    state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+    // The drag is one undo step; leave the document as it was for the other figures.
+    if (Platform::UndoManager* undo = s.host->controller().undoManager(); undo && undo->canUndo())
+        undo->undo();
+}
+BENCHMARK(BM_ToolMoveDragPaint200Objects)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(400);
 
 void BM_DragStep200Objects(benchmark::State& state) {
     Scene& s = scene();

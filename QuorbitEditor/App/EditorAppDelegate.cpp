@@ -36,6 +36,7 @@
 #include "QuorbitEditor/Shell/PaidUpgradeManager.h"
 #include "QuorbitEditor/Shell/UpdateClient.h"
 #include "QuorbitEditor/Document/DataCollector.h"
+#include "QuorbitEditor/Tools/ToolController.h"
 
 #include <QApplication>
 #include <QDir>
@@ -221,6 +222,7 @@ bool EditorAppDelegate::launch(const QStringList& arguments) {
     QuorbitAnnotations::registerAll();
     QuorbitDocument::registerAll();
     QuorbitEditorCanvas::registerAll();
+    ToolController::install();
 
     const QString appSupport =
         QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +

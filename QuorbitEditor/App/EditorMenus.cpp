@@ -17,7 +17,7 @@ namespace EditorMenus {
 
 const QList<EditorMenuItem>& items() {
     // Document switching takes the tab keys of Linux programs; full screen and help take
-    // their function keys.
+    // their function keys. A tool item's action ends in its tool type.
     static const QList<EditorMenuItem> table = {
         {"File", "openDocument:", QT_TRANSLATE_NOOP("EditorMenus", "Open..."), "Ctrl+O"},
         {"File", "performCloseDocument:", QT_TRANSLATE_NOOP("EditorMenus", "Close"), "Ctrl+W"},
@@ -44,6 +44,16 @@ const QList<EditorMenuItem>& items() {
         {"View", "toggleEffects:", QT_TRANSLATE_NOOP("EditorMenus", "Show Effects"), ""},
         {"View", nullptr, nullptr, nullptr},
         {"View", "enterFullScreen:", QT_TRANSLATE_NOOP("EditorMenus", "Enter Full Screen"), "F11"},
+        {"Tools", "setToolTypeWithTaggedSender:6", QT_TRANSLATE_NOOP("EditorMenus", "Move"),
+         "Ctrl+Shift+M"},
+        {"Tools", "setToolTypeWithTaggedSender:2", QT_TRANSLATE_NOOP("EditorMenus", "Arrow"),
+         "Ctrl+Shift+A"},
+        {"Tools", "setToolTypeWithTaggedSender:9", QT_TRANSLATE_NOOP("EditorMenus", "Shape"),
+         "Ctrl+Shift+R"},
+        {"Tools", "setToolTypeWithTaggedSender:5", QT_TRANSLATE_NOOP("EditorMenus", "Highlighter"),
+         "Ctrl+Shift+H"},
+        {"Tools", "setToolTypeWithTaggedSender:7", QT_TRANSLATE_NOOP("EditorMenus", "Blur"),
+         "Ctrl+Shift+B"},
         {"Window", "hide:", QT_TRANSLATE_NOOP("EditorMenus", "Minimise"), "Ctrl+M"},
         {"Window", "showEditor:", QT_TRANSLATE_NOOP("EditorMenus", "Show Editor"), ""},
         {"Window", nullptr, nullptr, nullptr},

@@ -17,6 +17,7 @@
 #include "QuorbitEditor/EditorCanvas/EditorImageView.h"
 #include "QuorbitEditor/EditorCanvas/EditorScrollView.h"
 #include "QuorbitEditor/EditorCanvas/ImageController.h"
+#include "QuorbitEditor/Tools/ToolController.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -803,6 +804,21 @@ void EditorWindow::buildRouter() {
                          [this](const QString& action) {
                              return enabledIf(imageController()->validateUserInterfaceItem(action));
                          }});
+    m_router.addHandler(
+        {QStringLiteral("tool controller"),
+         [this](const QString& action) {
+             return imageController() && ToolController::toolTypeOfMenuAction(action).has_value();
+         },
+         [this](const QString& action) {
+             imageController()->toolController().clearSelectionAndSetToolType(
+                 int(*ToolController::toolTypeOfMenuAction(action)));
+         },
+         [this](const QString& action) {
+             const qint64 type = *ToolController::toolTypeOfMenuAction(action);
+             return CommandRouter::State{ToolController::listOfTools().contains(type),
+                                         imageController()->toolController().toolType() == type,
+                                         {}};
+         }});
     m_router.addHandler({QStringLiteral("document controller"),
                          [](const QString& action) { return kDocumentActions.contains(action); },
                          [this](const QString& action) {

@@ -2,12 +2,21 @@
 
 #include "Platform/Core/ObserverToken.h"
 
+#include <QLineF>
+#include <QList>
+#include <QRectF>
 #include <QString>
 
 #include <functional>
 #include <memory>
 
 class ResizableKnobControl;
+
+// One straight stroke of a snap's guide: an alignment line, a spacing line or an end bar.
+struct SnapIndicatorLine {
+    QLineF line;
+    double width = 1;
+};
 
 // One way a dragged object can land on another along one axis: the coordinate of the snap
 // line and the step that takes the dragged coordinate there. A spacing snap also carries the
@@ -36,6 +45,17 @@ public:
     bool isX() const { return m_isX; }
     double objectDistance() const { return m_objectDistance; }
 
+    // Where spacing guides run on the other axis: 10 units below (x) or left of (y) the
+    // target object.
+    double spacingOtherAxisPoint() const { return m_spacingOtherAxisPoint; }
+
+    // The guide's strokes over the canvas rectangle at a zoom: an alignment snap one line
+    // across the canvas, twice as wide on a canvas edge; a spacing snap the copied gap and
+    // the new gap, each with a 16-unit bar at both ends. Lines are never thinner than a
+    // screen unit when zoomed out; bars are 1 wide.
+    QList<SnapIndicatorLine> snapIndicatorPathInRect(const QRectF& canvasRect,
+                                                     double zoomLevel) const;
+
     double location() const { return m_targetPoint; }
     double snapDelta() const { return m_targetPoint - m_sourcePoint; }
 
@@ -59,6 +79,7 @@ private:
     double m_targetPoint;
     bool m_isX;
     double m_objectDistance;
+    double m_spacingOtherAxisPoint = 0;
     bool m_isSpacingSnap = false;
     double m_referenceSourcePoint = 0;
     double m_referenceTargetPoint = 0;

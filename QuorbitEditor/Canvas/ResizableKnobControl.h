@@ -9,6 +9,7 @@
 #include <QPoint>
 #include <QPointF>
 #include <QRectF>
+#include <QSizeF>
 #include <QString>
 #include <QTransform>
 
@@ -194,6 +195,23 @@ public:
     // centres are closest; none without any. The canvas's own search adds the neighbours.
     std::optional<ObjectSnap>
     bestSnapAmong(const QList<std::shared_ptr<ResizableKnobControl>>& candidates, bool isX) const;
+    // The canvas's search: first the nearest neighbours level with this control on the axis,
+    // and their own neighbours (the canvas's edges standing in where there are none; the far
+    // edge at the canvas size), so equal spacings can snap; then the closest snap.
+    std::optional<ObjectSnap>
+    bestSnapWithObjects(const QList<std::shared_ptr<ResizableKnobControl>>& objects, bool isX,
+                        const QSizeF& canvasSize);
+    // One dragged point against every object; no spacing.
+    std::optional<ObjectSnap>
+    bestSnapWithObjects(const QList<std::shared_ptr<ResizableKnobControl>>& objects,
+                        const QPointF& referencePoint, bool isX) const;
+    // The nearest control before (after) this one on the axis among those level with it; on
+    // equal distance the first in the list.
+    void findLeadingObject(const QList<std::shared_ptr<ResizableKnobControl>>& objects, bool isX);
+    void findTrailingObject(const QList<std::shared_ptr<ResizableKnobControl>>& objects, bool isX);
+    // The y (x) extents overlap or touch: the other lies to the side (above or below).
+    bool isInHorizontalShadow(const ResizableKnobControl& other) const;
+    bool isInVerticalShadow(const ResizableKnobControl& other) const;
 
     // Archiving: "_aspectRatioToLockTo", "_points" (brace strings), "_degreesOfRotation" and
     // "_rotatable", in that order; subclasses write theirs after these. Decoding fills a
@@ -237,6 +255,8 @@ private:
         }
     };
     Turn turnAround(const QPointF& center) const;
+    std::optional<ObjectSnap> bestSnapRelativeTo(ResizableKnobControl& other, bool isX,
+                                                 const SnapPoints& mine) const;
     std::optional<ObjectSnap> spacingSnap(ResizableKnobControl& other, bool isX,
                                           const SnapPoints& mine, const SnapPoints& theirs,
                                           double tolerance) const;

@@ -6,6 +6,7 @@
 #include <QVarLengthArray>
 
 #include <cmath>
+#include <limits>
 
 using SinglePrecision::toFloat;
 
@@ -74,9 +75,14 @@ SnapPoints ResizableKnobControl::snapReferencePoints() const {
 
 std::optional<ObjectSnap> ResizableKnobControl::bestSnapRelativeTo(ResizableKnobControl& other,
                                                                    bool isX) const {
+    return bestSnapRelativeTo(other, isX, snapReferencePoints());
+}
+
+std::optional<ObjectSnap> ResizableKnobControl::bestSnapRelativeTo(ResizableKnobControl& other,
+                                                                   bool isX,
+                                                                   const SnapPoints& mine) const {
     const double tolerance = ObjectSnap::snappingTolerance();
     const double off = offsetOnAxis(m_snappingOffset, isX);
-    const SnapPoints mine = snapReferencePoints();
     const SnapPoints theirs = other.snapReferencePoints();
     const QVarLengthArray<double, 3> targets = coordinates(theirs, isX);
     // The first pair within the tolerance wins, not the closest one: centres come first.
@@ -179,6 +185,114 @@ ResizableKnobControl::bestSnapAmong(const QList<std::shared_ptr<ResizableKnobCon
         if (!candidate || candidate.get() == this)
             continue;
         auto snap = bestSnapRelativeTo(*candidate, isX);
+        if (snap && (!best || snap->objectDistance() < best->objectDistance()))
+            best = std::move(snap);
+    }
+    return best;
+}
+
+bool ResizableKnobControl::isInHorizontalShadow(const ResizableKnobControl& other) const {
+    const QRectF mine = rotatedBoundingBox(), theirs = other.rotatedBoundingBox();
+    return minY(mine) <= maxY(theirs) && minY(theirs) <= maxY(mine);
+}
+
+bool ResizableKnobControl::isInVerticalShadow(const ResizableKnobControl& other) const {
+    const QRectF mine = rotatedBoundingBox(), theirs = other.rotatedBoundingBox();
+    return minX(mine) <= maxX(theirs) && minX(theirs) <= maxX(mine);
+}
+
+namespace {
+
+using Controls = QList<std::shared_ptr<ResizableKnobControl>>;
+
+// Among the controls level with `self` on the axis, the one at the smallest non-negative gap;
+// the boxes are the controls' rotated bounding boxes, computed once for a whole search.
+std::shared_ptr<ResizableKnobControl> nearestNeighbour(const ResizableKnobControl* self,
+                                                       const QRectF& mine, const Controls& objects,
+                                                       const QList<QRectF>& boxes, bool isX,
+                                                       bool leading) {
+    std::shared_ptr<ResizableKnobControl> found;
+    double best = std::numeric_limits<double>::max();
+    for (qsizetype i = 0; i < objects.size(); ++i) {
+        const auto& object = objects[i];
+        if (!object || object.get() == self)
+            continue;
+        const QRectF& theirs = boxes[i];
+        const bool level = isX ? (minY(mine) <= maxY(theirs) && minY(theirs) <= maxY(mine))
+                               : (minX(mine) <= maxX(theirs) && minX(theirs) <= maxX(mine));
+        if (!level)
+            continue;
+        const double d = leading ? (isX ? minX(mine) - maxX(theirs) : minY(mine) - maxY(theirs))
+                                 : (isX ? minX(theirs) - maxX(mine) : minY(theirs) - maxY(mine));
+        if (d >= 0 && d < best) {
+            best = d;
+            found = object;
+        }
+    }
+    return found;
+}
+
+QList<QRectF> boxesOf(const Controls& objects) {
+    QList<QRectF> boxes;
+    boxes.reserve(objects.size());
+    for (const auto& object : objects)
+        boxes.append(boxOf(object.get()));
+    return boxes;
+}
+
+} // namespace
+
+void ResizableKnobControl::findLeadingObject(const Controls& objects, bool isX) {
+    m_leadingObject =
+        nearestNeighbour(this, rotatedBoundingBox(), objects, boxesOf(objects), isX, true);
+}
+
+void ResizableKnobControl::findTrailingObject(const Controls& objects, bool isX) {
+    m_trailingObject =
+        nearestNeighbour(this, rotatedBoundingBox(), objects, boxesOf(objects), isX, false);
+}
+
+std::optional<ObjectSnap> ResizableKnobControl::bestSnapWithObjects(const Controls& objects,
+                                                                    bool isX,
+                                                                    const QSizeF& canvasSize) {
+    // Every box is needed by up to four neighbour searches: computed once.
+    const QList<QRectF> boxes = boxesOf(objects);
+    const QRectF mine = rotatedBoundingBox();
+    m_leadingObject = nearestNeighbour(this, mine, objects, boxes, isX, true);
+    m_trailingObject = nearestNeighbour(this, mine, objects, boxes, isX, false);
+    if (const auto previous = m_leadingObject) {
+        previous->m_leadingObject = nearestNeighbour(previous.get(), previous->rotatedBoundingBox(),
+                                                     objects, boxes, isX, true);
+        if (!previous->m_leadingObject)
+            previous->m_leadingObject = controlWithBoundingBox(QRectF(0, 0, 0, 0));
+    }
+    if (const auto next = m_trailingObject) {
+        next->m_trailingObject = nearestNeighbour(next.get(), next->rotatedBoundingBox(), objects,
+                                                  boxes, isX, false);
+        if (!next->m_trailingObject)
+            next->m_trailingObject = controlWithBoundingBox(
+                QRectF(canvasSize.width(), canvasSize.height(), 0, 0));
+    }
+    const SnapPoints points = snapReferencePoints();
+    std::optional<ObjectSnap> best;
+    for (const auto& object : objects) {
+        if (!object || object.get() == this)
+            continue;
+        auto snap = bestSnapRelativeTo(*object, isX, points);
+        if (snap && (!best || snap->objectDistance() < best->objectDistance()))
+            best = std::move(snap);
+    }
+    return best;
+}
+
+std::optional<ObjectSnap> ResizableKnobControl::bestSnapWithObjects(
+    const QList<std::shared_ptr<ResizableKnobControl>>& objects, const QPointF& referencePoint,
+    bool isX) const {
+    std::optional<ObjectSnap> best;
+    for (const auto& object : objects) {
+        if (!object || object.get() == this)
+            continue;
+        auto snap = bestSnapRelativeTo(*object, referencePoint, isX);
         if (snap && (!best || snap->objectDistance() < best->objectDistance()))
             best = std::move(snap);
     }

@@ -1,9 +1,14 @@
 #pragma once
 
+#include "QuorbitEditor/Canvas/ObjectSnap.h"
+#include "QuorbitEditor/EditorCanvas/CanvasCursor.h"
+
 #include <QList>
 #include <QRectF>
+#include <QSizeF>
 
 #include <memory>
+#include <optional>
 
 class ShapeGraphic;
 namespace Platform {
@@ -33,4 +38,23 @@ public:
     virtual void clearSnapLines() = 0;
     // The editor window is shown and is the application's active window.
     virtual bool editorWindowIsFrontmost() const = 0;
+
+    // Input. A view without a pointer (tests) ignores them.
+    virtual void setCanvasCursor(const CanvasCursor& cursor) { (void)cursor; }
+    // Cursor rectangles: off while a pan shows its own hand; invalidating asks the view to
+    // choose the cursor again.
+    virtual void setCursorRectsEnabled(bool enabled) { (void)enabled; }
+    virtual void invalidateCursorRects() {}
+    // The visible area moves by (-dx, +dy) canvas points.
+    virtual void setScrollSize(const QSizeF& size) { (void)size; }
+    // The view's own area in canvas points; a view without one covers every point.
+    virtual QRectF viewBounds() const { return QRectF(-1e9, -1e9, 2e9, 2e9); }
+    // The key event being handled goes once more to whatever has the keyboard now (a text
+    // editor that the key has just opened).
+    virtual void redeliverKeyEvent() {}
+    // The canvas view takes the keyboard.
+    virtual void reassignFirstResponder() {}
+    // The guide lines of the snaps in effect, or none.
+    virtual void setXSnap(const std::optional<ObjectSnap>& snap) { (void)snap; }
+    virtual void setYSnap(const std::optional<ObjectSnap>& snap) { (void)snap; }
 };

@@ -15,8 +15,16 @@
 #include "QuorbitEditor/EditorCanvas/ImageController.h"
 #include "QuorbitEditor/EditorCanvas/SelectionNotifyingArrayController.h"
 
+#include "Libraries/KorvaneKit/KRKThemeManager.h"
+
 #include <QApplication>
+#include <QCursor>
+#include <QPixmap>
+#include <QHash>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QNativeGestureEvent>
+#include <QStyleHints>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScrollBar>
@@ -61,6 +69,8 @@ EditorImageView::EditorImageView(EditorScrollView* scrollView)
     : QWidget(scrollView), m_scrollView(scrollView) {
     setAttribute(Qt::WA_OpaquePaintEvent);
     setAutoFillBackground(false);
+    setMouseTracking(true);
+    setFocusPolicy(Qt::StrongFocus);
     m_scrollZoomObservation = Platform::NotificationCenter::defaultCenter().addObserver(
         QString::fromLatin1(kEditorMouseScrolledNotification), nullptr,
         [this](const Platform::Notification& n) { zoomByScrolling(n.userInfo); });
@@ -86,6 +96,8 @@ void EditorImageView::setImageController(const std::shared_ptr<ImageController>&
     m_pictures.clear();
     if (m_controller)
         m_controller->setEditorImageView(this);
+    m_xSnap.reset();
+    m_ySnap.reset();
     forceDirtyCache();
     if (m_controller && m_controller->document()) {
         const double zoom =
@@ -714,5 +726,239 @@ void EditorImageView::paintRect(QPainter& painter, const QRect& rect) {
         widgetPointForViewPoint(QPointF(corner.x() + area.x() / s, corner.y() - area.y() / s)),
         QSizeF(area.width() / s * m_zoom, area.height() / s * m_zoom));
     painter.drawImage(target, m_frame, QRectF(area));
+    // The guides go over the finished pass, unclipped by the canvas.
+    drawSnapLine(painter, m_xSnap);
+    drawSnapLine(painter, m_ySnap);
     painter.restore();
+}
+
+// Snap guides.
+
+QRectF EditorImageView::unscaledCanvasRect() const {
+    return m_controller ? m_controller->canvasRect() : QRectF();
+}
+
+void EditorImageView::setNeedsDisplayForSnap(const std::optional<ObjectSnap>& snap) {
+    if (!snap)
+        return;
+    QList<QRectF> rects;
+    for (const SnapIndicatorLine& stroke : snap->snapIndicatorPathInRect(unscaledCanvasRect(), m_zoom)) {
+        const double half = stroke.width / 2;
+        rects.append(QRectF(stroke.line.p1(), stroke.line.p2())
+                         .normalized()
+                         .adjusted(-half, -half, half, half));
+    }
+    setNeedsDisplayInRects(rects);
+}
+
+void EditorImageView::showSnap(std::optional<ObjectSnap>& field,
+                               const std::optional<ObjectSnap>& snap) {
+    setNeedsDisplayForSnap(field);
+    field = snap;
+    setNeedsDisplayForSnap(field);
+}
+
+void EditorImageView::setXSnap(const std::optional<ObjectSnap>& snap) {
+    showSnap(m_xSnap, snap);
+}
+
+void EditorImageView::setYSnap(const std::optional<ObjectSnap>& snap) {
+    showSnap(m_ySnap, snap);
+}
+
+void EditorImageView::clearSnapLines() {
+    setXSnap(std::nullopt);
+    setYSnap(std::nullopt);
+}
+
+void EditorImageView::drawSnapLine(QPainter& painter, const std::optional<ObjectSnap>& snap) const {
+    if (!snap)
+        return;
+    const QColor color = KRKThemeManager::sharedInstance().vistrelBlueColor();
+    // Upright strokes on whole pixels: crisp without antialiasing.
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    for (const SnapIndicatorLine& stroke : snap->snapIndicatorPathInRect(unscaledCanvasRect(), m_zoom)) {
+        painter.setPen(QPen(color, stroke.width * m_zoom, Qt::SolidLine, Qt::FlatCap));
+        painter.drawLine(QLineF(widgetPointForViewPoint(stroke.line.p1()),
+                                widgetPointForViewPoint(stroke.line.p2())));
+    }
+}
+
+// Input.
+
+int ClickCounter::press(const QPointF& position, qint64 timestampMs) {
+    const QStyleHints* hints = QGuiApplication::styleHints();
+    const qint64 interval = hints ? hints->mouseDoubleClickInterval() : 400;
+    const double distance = hints ? hints->startDragDistance() : 10;
+    const bool again = m_count > 0 && timestampMs - m_time <= interval &&
+                       QLineF(position, m_position).length() <= distance;
+    m_count = again ? m_count + 1 : 1;
+    m_time = timestampMs;
+    m_position = position;
+    return m_count;
+}
+
+quint32 EditorImageView::canvasModifierFlags(Qt::KeyboardModifiers modifiers) {
+    quint32 flags = 0;
+    if (modifiers & Qt::ShiftModifier)
+        flags |= CanvasModifierFlags::Shift;
+    if (modifiers & Qt::AltModifier)
+        flags |= CanvasModifierFlags::Option;
+    if (modifiers & Qt::ControlModifier)
+        flags |= CanvasModifierFlags::Command;
+    if (modifiers & Qt::MetaModifier)
+        flags |= CanvasModifierFlags::Control;
+    return flags;
+}
+
+CanvasInputEvent EditorImageView::canvasEventForMouse(const QMouseEvent& event,
+                                                      CanvasInputEvent::Type type,
+                                                      int clickCount) const {
+    CanvasInputEvent out;
+    out.type = type;
+    const QPointF position = event.position();
+    out.location = pointForEvent(position);
+    out.insideScrollView = QRectF(rect()).contains(position);
+    out.insideVisibleArea = out.insideScrollView;
+    out.modifierFlags = canvasModifierFlags(event.modifiers());
+    out.clickCount = clickCount;
+    out.delta = (position - m_lastDragPosition) / m_zoom;
+    out.timestampMs = qint64(event.timestamp());
+    return out;
+}
+
+CanvasInputEvent EditorImageView::canvasEventForKey(const QKeyEvent& event,
+                                                    CanvasInputEvent::Type type) {
+    CanvasInputEvent out;
+    out.type = type;
+    out.modifierFlags = canvasModifierFlags(event.modifiers());
+    out.isRepeat = event.isAutoRepeat();
+    out.timestampMs = qint64(event.timestamp());
+    const int key = event.key();
+    auto special = [](char16_t c) { return QString(QChar(c)); };
+    switch (key) {
+    case Qt::Key_Up: out.characters = special(CanvasInputEvent::kUpArrow); break;
+    case Qt::Key_Down: out.characters = special(CanvasInputEvent::kDownArrow); break;
+    case Qt::Key_Left: out.characters = special(CanvasInputEvent::kLeftArrow); break;
+    case Qt::Key_Right: out.characters = special(CanvasInputEvent::kRightArrow); break;
+    case Qt::Key_Delete: out.characters = special(CanvasInputEvent::kForwardDelete); break;
+    case Qt::Key_Backspace: out.characters = special(CanvasInputEvent::kBackspace); break;
+    case Qt::Key_Return:
+    case Qt::Key_Enter: out.characters = special(CanvasInputEvent::kReturn); break;
+    case Qt::Key_Escape: out.characters = special(CanvasInputEvent::kEscape); break;
+    case Qt::Key_Space: out.characters = QStringLiteral(" "); break;
+    default:
+        if (key >= Qt::Key_F1 && key <= Qt::Key_F35) {
+            out.characters = special(char16_t(CanvasInputEvent::kFunctionKeysStart + (key - Qt::Key_F1)));
+        } else if (!event.text().isEmpty() && event.text().at(0).isPrint()) {
+            out.characters = event.text();
+        } else if (key >= 0x20 && key < 0x10000 && QChar(char16_t(key)).isPrint()) {
+            // With Ctrl held the text is a control character: the key's own character.
+            const QChar c{char16_t(key)};
+            out.characters = (event.modifiers() & Qt::ShiftModifier) ? QString(c) : QString(c.toLower());
+        }
+    }
+    return out;
+}
+
+void EditorImageView::mousePressEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton || !m_controller) {
+        QWidget::mousePressEvent(event);
+        return;
+    }
+    const int clicks = m_clicks.press(event->position(), qint64(event->timestamp()));
+    m_lastDragPosition = event->position();
+    m_controller->mouseDown(canvasEventForMouse(*event, CanvasInputEvent::Type::MouseDown, clicks));
+    event->accept();
+}
+
+void EditorImageView::mouseDoubleClickEvent(QMouseEvent* event) {
+    // The second press of a double click: counted like any press.
+    mousePressEvent(event);
+}
+
+void EditorImageView::mouseMoveEvent(QMouseEvent* event) {
+    if (!m_controller) {
+        QWidget::mouseMoveEvent(event);
+        return;
+    }
+    if (event->buttons() & Qt::LeftButton) {
+        const CanvasInputEvent drag =
+            canvasEventForMouse(*event, CanvasInputEvent::Type::MouseDragged, 1);
+        m_lastDragPosition = event->position();
+        m_controller->mouseDragged(drag);
+    } else {
+        m_controller->mouseMoved(canvasEventForMouse(*event, CanvasInputEvent::Type::MouseMoved, 0));
+    }
+    event->accept();
+}
+
+void EditorImageView::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton || !m_controller) {
+        QWidget::mouseReleaseEvent(event);
+        return;
+    }
+    m_controller->mouseUp(canvasEventForMouse(*event, CanvasInputEvent::Type::MouseUp, 1));
+    event->accept();
+}
+
+void EditorImageView::keyPressEvent(QKeyEvent* event) {
+    handleKeyEvent(event);
+}
+
+void EditorImageView::keyReleaseEvent(QKeyEvent* event) {
+    handleKeyEvent(event);
+}
+
+void EditorImageView::handleKeyEvent(QKeyEvent* event) {
+    if (!m_controller) {
+        event->ignore();
+        return;
+    }
+    const bool press = event->type() == QEvent::KeyPress;
+    bool passedOn = false;
+    m_controller->setNextResponder([&passedOn](const CanvasInputEvent&) { passedOn = true; });
+    if (press) {
+        m_keyBeingHandled.reset(event->clone());
+        m_controller->keyDown(canvasEventForKey(*event, CanvasInputEvent::Type::KeyDown));
+        m_keyBeingHandled.reset();
+    } else {
+        m_controller->keyUp(canvasEventForKey(*event, CanvasInputEvent::Type::KeyUp));
+    }
+    m_controller->setNextResponder(nullptr);
+    // What the canvas does not take goes on to the window (its shortcuts and menus).
+    event->setAccepted(!passedOn);
+}
+
+void EditorImageView::redeliverKeyEvent() {
+    QWidget* focus = QApplication::focusWidget();
+    if (!m_keyBeingHandled || !focus || focus == this)
+        return;
+    const std::unique_ptr<QKeyEvent> copy(m_keyBeingHandled->clone());
+    QCoreApplication::sendEvent(focus, copy.get());
+}
+
+void EditorImageView::setCanvasCursor(const CanvasCursor& cursor) {
+    m_cursor = cursor;
+    static const QHash<QString, Qt::CursorShape> shapes = {
+        {QStringLiteral("arrow"), Qt::ArrowCursor},
+        {QStringLiteral("openHand"), Qt::OpenHandCursor},
+        {QStringLiteral("closedHand"), Qt::ClosedHandCursor},
+        {QStringLiteral("resize_nesw"), Qt::SizeBDiagCursor},
+        {QStringLiteral("resize_nwse"), Qt::SizeFDiagCursor},
+        {QStringLiteral("resize_we"), Qt::SizeHorCursor},
+        {QStringLiteral("resize_ns"), Qt::SizeVerCursor},
+        {QStringLiteral("iBeam"), Qt::IBeamCursor},
+        {QStringLiteral("cross"), Qt::CrossCursor},
+    };
+    if (!cursor.image.isNull() && !shapes.contains(cursor.name)) {
+        setCursor(QCursor(QPixmap::fromImage(cursor.image), cursor.hotSpot.x(), cursor.hotSpot.y()));
+        return;
+    }
+    setCursor(QCursor(shapes.value(cursor.name, cursor.isNull() ? Qt::ArrowCursor : Qt::CrossCursor)));
+}
+
+void EditorImageView::invalidateCursorRects() {
+    if (m_cursorRectsEnabled && m_controller)
+        setCanvasCursor(m_controller->currentCursor());
 }

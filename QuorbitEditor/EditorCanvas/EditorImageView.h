@@ -3,6 +3,7 @@
 #include "Platform/Core/ObserverToken.h"
 #include "QuorbitEditor/Annotations/AntsDrawer.h"
 #include "QuorbitEditor/Annotations/DrawingFrame.h"
+#include "QuorbitEditor/EditorCanvas/CanvasInputEvent.h"
 #include "QuorbitEditor/EditorCanvas/CanvasViewProtocol.h"
 
 #include <QImage>
@@ -16,6 +17,20 @@
 
 class EditorScrollView;
 class ImageController;
+class QKeyEvent;
+class QMouseEvent;
+
+// Counts the presses of one multiple click: a press within the platform's double-click
+// interval of the last one, and near it, counts one more (Qt reports no triple clicks).
+class ClickCounter {
+public:
+    int press(const QPointF& position, qint64 timestampMs);
+
+private:
+    QPointF m_position;
+    qint64 m_time = 0;
+    int m_count = 0;
+};
 
 // The view of one image document's canvas: the viewport of its EditorScrollView, drawn in
 // software. Canvas points are its units, y up; the canvas covers (0, 0) to its size, centred
@@ -86,7 +101,7 @@ public:
     // single precision.
     QPointF pointForEvent(const QPointF& widgetPoint) const;
     // Pans: the visible area moves by (-dx, +dy) canvas points.
-    void setScrollSize(const QSizeF& size);
+    void setScrollSize(const QSizeF& size) override;
     QPointF widgetPointForViewPoint(const QPointF& point) const;
     QRectF widgetRectForViewRect(const QRectF& rect) const;
     QRectF viewRectForWidgetRect(const QRectF& rect) const;
@@ -100,7 +115,27 @@ public:
     void dirtyCache() override;
     void forceDirtyCache();
     double knobRadiusTolerance() const override { return 5.0 / m_zoom; }
-    void clearSnapLines() override {}
+    void clearSnapLines() override;
+    void setCanvasCursor(const CanvasCursor& cursor) override;
+    const CanvasCursor& canvasCursor() const { return m_cursor; }
+    void setCursorRectsEnabled(bool enabled) override { m_cursorRectsEnabled = enabled; }
+    void invalidateCursorRects() override;
+    QRectF viewBounds() const override { return QRectF(m_boundsOrigin, m_frameSize); }
+    void redeliverKeyEvent() override;
+    void reassignFirstResponder() override { setFocus(Qt::OtherFocusReason); }
+    void setXSnap(const std::optional<ObjectSnap>& snap) override;
+    void setYSnap(const std::optional<ObjectSnap>& snap) override;
+    const std::optional<ObjectSnap>& xSnap() const { return m_xSnap; }
+    const std::optional<ObjectSnap>& ySnap() const { return m_ySnap; }
+    // The canvas rectangle the guides span.
+    QRectF unscaledCanvasRect() const;
+    // The event as the controller reads it.
+    CanvasInputEvent canvasEventForMouse(const QMouseEvent& event, CanvasInputEvent::Type type,
+                                         int clickCount) const;
+    static CanvasInputEvent canvasEventForKey(const QKeyEvent& event, CanvasInputEvent::Type type);
+    static quint32 canvasModifierFlags(Qt::KeyboardModifiers modifiers);
+    // A key press or release for the controller; accepted unless the controller passed it on.
+    void handleKeyEvent(QKeyEvent* event);
     bool editorWindowIsFrontmost() const override;
     // Whether a zoom command ("zoomIn:", "zoomOut:", "zoomToActualSize:", "zoomFitInWindow:",
     // "zoomFitInWindowMainMenu:") is enabled; other commands are.
@@ -125,6 +160,12 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     bool event(QEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
 
 private:
     void magnificationChanged();
@@ -137,6 +178,9 @@ private:
     void watchScreen();
     // The marching ants of the pixel selections, shown or hidden for this pass.
     void updateAnts();
+    void showSnap(std::optional<ObjectSnap>& field, const std::optional<ObjectSnap>& snap);
+    void drawSnapLine(QPainter& painter, const std::optional<ObjectSnap>& snap) const;
+    void setNeedsDisplayForSnap(const std::optional<ObjectSnap>& snap);
     int scrollX() const;
     int scrollY() const;
 
@@ -169,4 +213,11 @@ private:
     QMetaObject::Connection m_screenConnection;
     Platform::ObserverToken m_scrollZoomObservation;
     Platform::ObserverToken m_zoomSource;
+    // Input.
+    ClickCounter m_clicks;
+    QPointF m_lastDragPosition;
+    CanvasCursor m_cursor;
+    bool m_cursorRectsEnabled = true;
+    std::unique_ptr<QKeyEvent> m_keyBeingHandled;
+    std::optional<ObjectSnap> m_xSnap, m_ySnap;
 };

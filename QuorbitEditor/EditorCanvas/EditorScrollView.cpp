@@ -3,6 +3,7 @@
 #include "Platform/Core/NotificationCenter.h"
 #include "QuorbitEditor/EditorCanvas/EditorImageView.h"
 
+#include <QKeyEvent>
 #include <QResizeEvent>
 #include <QWheelEvent>
 
@@ -17,9 +18,17 @@ EditorScrollView::EditorScrollView(QWidget* parent) : QAbstractScrollArea(parent
 }
 
 bool EditorScrollView::viewportEvent(QEvent* event) {
-    // The view paints itself; the area only scrolls it.
-    if (event->type() == QEvent::Paint)
+    // The view paints itself and takes the mouse; the area only scrolls it.
+    switch (event->type()) {
+    case QEvent::Paint:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
         return false;
+    default:
+        break;
+    }
     return QAbstractScrollArea::viewportEvent(event);
 }
 
@@ -49,6 +58,16 @@ void EditorScrollView::liveResizeDidEnd() {
     m_scrollersHidden = false;
     setHorizontalScrollBarPolicy(m_horizontalPolicy);
     setVerticalScrollBarPolicy(m_verticalPolicy);
+}
+
+// The area has the keyboard focus for its view: the canvas takes the keys (the arrows nudge,
+// they do not scroll); what it leaves goes on to the window.
+void EditorScrollView::keyPressEvent(QKeyEvent* event) {
+    m_view->handleKeyEvent(event);
+}
+
+void EditorScrollView::keyReleaseEvent(QKeyEvent* event) {
+    m_view->handleKeyEvent(event);
 }
 
 void EditorScrollView::wheelEvent(QWheelEvent* event) {

@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numeric>
+#include <utility>
 
 using Platform::ObjectRef;
 
@@ -73,6 +74,11 @@ bool finiteRect(const QRectF& r) {
            std::isfinite(r.height());
 }
 
+ImageController::ToolControllerMaker& toolControllerMaker() {
+    static ImageController::ToolControllerMaker maker;
+    return maker;
+}
+
 } // namespace
 
 std::shared_ptr<ImageController>
@@ -83,9 +89,20 @@ ImageController::create(CanvasViewProtocol* view, std::shared_ptr<EffectsControl
     if (controller->m_effects)
         controller->m_effects->setTarget(controller.get(), {}, {});
     controller->m_view = view;
+    if (toolControllerMaker()) {
+        controller->m_toolController = toolControllerMaker()(*controller);
+    } else {
+        auto standIn = std::make_shared<ToolControllerStandIn>();
+        standIn->setImageController(controller);
+        controller->m_toolController = std::move(standIn);
+    }
     controller->setDocument(document);
-    controller->m_toolController = std::make_unique<ToolControllerStandIn>();
     return controller;
+}
+
+ImageController::ToolControllerMaker
+ImageController::setToolControllerMaker(ToolControllerMaker maker) {
+    return std::exchange(toolControllerMaker(), std::move(maker));
 }
 
 ImageController::~ImageController() = default;
@@ -238,27 +255,6 @@ void ImageController::keypathChanged(const QString& keyPath, const ObjectRef& ob
 
 QList<ObjectRef> ImageController::selectedObjects() const {
     return m_graphics->selectedObjects();
-}
-
-void ImageController::clearSelection() {
-    if (m_lastGraphicAdded && isAppendingPoints(m_lastGraphicAdded))
-        return;
-    const QList<ObjectRef> selected = m_graphics->selectedObjects();
-    for (const auto& object : selected)
-        objectChanged(object);
-    if (!selected.isEmpty())
-        m_graphics->setSelectedObjects({});
-}
-
-void ImageController::addGraphicToSelection(const ObjectRef& object) {
-    if (!object)
-        return;
-    QList<ObjectRef> selected = m_graphics->selectedObjects();
-    if (selected.contains(object))
-        return;
-    selected.append(object);
-    m_graphics->setSelectedObjects(selected);
-    objectChanged(object);
 }
 
 // Menu validation.

@@ -5,20 +5,26 @@
 #include "Platform/Core/ObserverToken.h"
 #include "Platform/Graphics/Color.h"
 #include "QuorbitEditor/Document/DocumentCanvasListener.h"
+#include "QuorbitEditor/EditorCanvas/CanvasCursor.h"
+#include "QuorbitEditor/EditorCanvas/CanvasInputEvent.h"
 
 #include <QList>
 #include <QRectF>
 #include <QSizeF>
+#include <QVariantMap>
 
 #include <functional>
 #include <memory>
+#include <optional>
+#include <utility>
 
 class CanvasViewProtocol;
 class EffectsControllerStandIn;
 class ImageDocument;
 class SelectionNotifyingArrayController;
 class ShapeGraphic;
-class ToolControllerStandIn;
+class ToolControllerProtocol;
+class ToolProtocol;
 namespace Platform {
 class ArrayController;
 class UndoManager;
@@ -42,7 +48,12 @@ public:
     void setDocument(const std::shared_ptr<ImageDocument>& document);
     CanvasViewProtocol* editorImageView() const { return m_view; }
     void setEditorImageView(CanvasViewProtocol* view) { m_view = view; }
-    ToolControllerStandIn& toolController() { return *m_toolController; }
+    ToolControllerProtocol& toolController() { return *m_toolController; }
+    // What makes each new controller's tool controller: the program installs the real one;
+    // without one the controller gets the stand-in. Returns the maker it replaced.
+    using ToolControllerMaker =
+        std::function<std::shared_ptr<ToolControllerProtocol>(ImageController&)>;
+    static ToolControllerMaker setToolControllerMaker(ToolControllerMaker maker);
     EffectsControllerStandIn* effectsController() const { return m_effects.get(); }
     SelectionNotifyingArrayController& graphicsArrayController() { return *m_graphics; }
     Platform::ArrayController& flatGraphicsArrayController() { return *m_flatGraphics; }
@@ -83,10 +94,136 @@ public:
     // Commands of parts of the canvas not built yet (flatten, paste, undo all) are disabled.
     bool validateUserInterfaceItem(const QString& action) const;
 
-    // Selection.
+    // Selection. The object selection is always in list order (back to front).
     void clearSelection();
+    void clearSelectionIncludingSelectionGraphics(bool includingSelectionGraphics);
     void addGraphicToSelection(const Platform::ObjectRef& object);
     QList<Platform::ObjectRef> selectedObjects() const;
+    // Each selected object followed by its children.
+    QList<Platform::ObjectRef> selectedObjectsIncludingChildren() const;
+    QList<Platform::ObjectRef> selectedObjectsAndSelectionGraphics() const;
+    // The selection and a polygon still being drawn point by point.
+    QList<Platform::ObjectRef> objectsToRenderSelectionHandlesOn() const;
+    QList<Platform::ObjectRef> objectsIntersectingRect(const QRectF& rect) const;
+    void removeGraphicsFromSelection(const QList<Platform::ObjectRef>& objects);
+    void replaceSelectedGraphics(const QList<Platform::ObjectRef>& objects,
+                                 const QList<Platform::ObjectRef>& selection);
+    // Objects that remove themselves when deselected (selection marquees, empty texts) leave
+    // the document.
+    void deselectAndRemoveGraphics(const QList<Platform::ObjectRef>& objects,
+                                   const std::optional<QList<Platform::ObjectRef>>& selection);
+    // A click: with Shift or Ctrl it toggles the object, else the object alone is selected.
+    void selectGraphic(const Platform::ObjectRef& object, const CanvasInputEvent& event);
+    bool selectGraphicsInRect(const QRectF& rect, bool addToCurrentSelection);
+    void selectAll();
+    void endEditingOnSelectedObjects();
+    // Removes the selected objects and fills and removes the selection areas.
+    void deleteSelection();
+
+    // Stacking order: "Bring to Front", "Bring Forward", "Send Backward", "Send to Back".
+    void moveGraphicToTop() { moveUpInZOrderToTop(true); }
+    void moveGraphicUp() { moveUpInZOrderToTop(false); }
+    void moveGraphicDown() { moveDownInZOrderToBottom(false); }
+    void moveGraphicToBottom() { moveDownInZOrderToBottom(true); }
+    void moveUpInZOrderToTop(bool toTop);
+    void moveDownInZOrderToBottom(bool toBottom);
+    // The index counts positions in the list before the removal.
+    void arrangeGraphic(const Platform::ObjectRef& object, int index);
+    // Where a new object goes by its area: in front of the frontmost larger object.
+    int findGraphicZOrderPosition(const Platform::ObjectRef& object) const;
+    void moveFlatObject(const Platform::ObjectRef& object, int position);
+
+    // Alignment of the selected objects.
+    void alignHorizontalLeft();
+    void alignHorizontalCenter();
+    void alignHorizontalRight();
+    void alignHorizontalEvenly();
+    void alignVerticalTop();
+    void alignVerticalMiddle();
+    void alignVerticalBottom();
+    void alignVerticalEvenly();
+
+    // Hit testing. Points are canvas view units.
+    Platform::ObjectRef graphicUnderPoint(const QPointF& point) const;
+    Platform::ObjectRef selectionUnderPoint(const QPointF& point) const;
+    Platform::ObjectRef hitGraphicForMousePoint(const QPointF& point);
+    Platform::ObjectRef mouseDownHitTestAndSelect(const CanvasInputEvent& event);
+    // A selected object or child whose knob is under the point, else a Smart Move piece
+    // there, else `hit`.
+    Platform::ObjectRef childGraphicForKnobUnderPoint(const QPointF& point,
+                                                      const Platform::ObjectRef& hit) const;
+    Platform::ObjectRef findChildSmartGraphicOn(const Platform::ObjectRef& hit,
+                                                const QPointF& point) const;
+    bool shouldIgnoreGraphic(const Platform::ObjectRef& object);
+    // The view's knob radius times the document's scale: knob grabs and knob cursors.
+    double calculateKnobTolerance() const;
+    float knobTolerance() const { return float(calculateKnobTolerance()); }
+    void refreshDisplayForMouseLocation(const QPointF& point);
+    Platform::ObjectRef checkForSmartMoveEUIObject(const Platform::ObjectRef& object,
+                                                   const QPointF& point) const;
+
+    // Cursors.
+    CanvasCursor currentCursor();
+    CanvasCursor knobCursorForMouseLocation(const QPointF& point);
+    CanvasCursor mouseCursorForSelectedObjectsAtPoint(const QPointF& point) const;
+    CanvasCursor cursorForKnobsOfGraphic(const Platform::ObjectRef& object,
+                                         const QPointF& point) const;
+    CanvasCursor cursorForHotKnobsOfGraphic(const Platform::ObjectRef& object,
+                                            const QPointF& point) const;
+    void invalidateCursorRects();
+
+    // Mouse input (the view hands over its events).
+    void mouseDown(const CanvasInputEvent& event);
+    void mouseDragged(const CanvasInputEvent& event);
+    void mouseUp(const CanvasInputEvent& event);
+    void mouseMoved(const CanvasInputEvent& event);
+    void singleMouseDown(const CanvasInputEvent& event);
+    void doubleMouseDown(const CanvasInputEvent& event);
+    void textViewMouseDown(const CanvasInputEvent& event);
+    void setThisIsAMouseClickToNO() { m_thisIsAMouseClick = false; }
+    bool thisIsAMouseClick() const { return m_thisIsAMouseClick; }
+    bool shouldDrawWhileDragging() const { return m_shouldDrawWhileDragging; }
+    bool isPanning() const { return m_isPanning; }
+    bool isSpaceBarDown() const { return m_isSpaceBarDown; }
+    const Platform::ObjectRef& lastGraphicHit() const { return m_lastGraphicHit; }
+    bool mustDragToCreate();
+    bool wandOrLassoExists() const;
+    bool shouldReplaceTextFrom(const Platform::ObjectRef& object) const;
+    // One undo step restoring each object of the document to its knobs before a gesture; the
+    // tool controller's gestures register theirs with it at their end.
+    void registerKnobsUndoStep(
+        const QList<std::pair<std::shared_ptr<ShapeGraphic>, QVariantMap>>& knobs);
+    void modifyKnobAtPoint(const QPointF& point, const Platform::ObjectRef& graphic);
+    void moveGraphic(const Platform::ObjectRef& graphic, const CanvasInputEvent& event);
+    void createNewGraphicAtPoint(const QPointF& point);
+    bool fillSelectionWithGraphic(const Platform::ObjectRef& selection, const QPointF& point);
+    QList<Platform::ObjectRef> graphicsToMoveWhenSelectingGraphic(const Platform::ObjectRef& g) const;
+    // Append-points mode: a polygon drawn click by click.
+    bool isInAppendPointsMode() const;
+    void appendFreeformPoint(const QPointF& point);
+    void adjustLatestPolygonPointWithEvent(const CanvasInputEvent& event);
+    void moveLatestPointTo(const QPointF& point);
+    void cancelPolygonDrawing();
+    void endAppendPointsMode();
+
+    // Keyboard input.
+    void keyDown(const CanvasInputEvent& event);
+    void keyUp(const CanvasInputEvent& event);
+    static bool isSpaceBarInEvent(const CanvasInputEvent& event);
+    bool beginEditingTextObjectWithKeyEvent(const CanvasInputEvent& event);
+    // Escape: backs out of the current state one step at a time.
+    void cancelOperation();
+    // Arrow keys: one document pixel, with Shift one point.
+    void nudgeSelection(const QPointF& direction, const CanvasInputEvent& event);
+    // What the controller cannot handle goes on (the editor's key table, menus).
+    void setNextResponder(std::function<void(const CanvasInputEvent&)> responder) {
+        m_nextResponder = std::move(responder);
+    }
+
+    // Snapping.
+    QList<Platform::ObjectRef> snappableObjectsMinus(const QList<Platform::ObjectRef>& excluded) const;
+    void showSnapLinesForObj(const Platform::ObjectRef& object);
+    void toggleCanvasSnapping();
 
     // Object list.
     void addGraphic(const Platform::ObjectRef& object);
@@ -142,11 +279,19 @@ private:
     void syncGraphicsContent();
     void registerUndo(std::function<void(ImageController&)> action);
     void redraw(const QList<QRectF>& rects);
+    std::shared_ptr<ToolProtocol> activeTool();
+    void redrawKnobs(const Platform::ObjectRef& object);
+    void passOn(const CanvasInputEvent& event);
+    void clearSmartMoveGraphicsFromSelection();
+    void clearSmartMoveGraphicsOutsideOfPoint(const QPointF& point);
+    void setCursor(const CanvasCursor& cursor);
+    void selectRootGraphic(const Platform::ObjectRef& graphic, const CanvasInputEvent& event);
+    void updateGraphicStateWithHitGraphic(const Platform::ObjectRef& hit);
 
     std::shared_ptr<ImageDocument> m_document;
     CanvasViewProtocol* m_view = nullptr;
     std::shared_ptr<EffectsControllerStandIn> m_effects;
-    std::unique_ptr<ToolControllerStandIn> m_toolController;
+    std::shared_ptr<ToolControllerProtocol> m_toolController;
     std::shared_ptr<SelectionNotifyingArrayController> m_graphics;
     std::shared_ptr<Platform::ArrayController> m_flatGraphics;
     QList<Platform::ObjectRef> m_selections;
@@ -159,4 +304,12 @@ private:
     bool m_selectionModified = false;
     bool m_ignoreAutoExpandCanvas = false;
     bool m_isCropping = false;
+    // Mouse and keys.
+    bool m_thisIsAMouseClick = false;
+    Platform::Timer m_isThisJustAMouseClickTimer;
+    bool m_shouldDrawWhileDragging = false;
+    bool m_isSpaceBarDown = false;
+    bool m_isPanning = false;
+    Platform::ObjectRef m_lastGraphicHit;
+    std::function<void(const CanvasInputEvent&)> m_nextResponder;
 };

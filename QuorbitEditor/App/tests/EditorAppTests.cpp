@@ -239,6 +239,8 @@ TEST(EditorWindowDocuments, CommandsAreValidatedByTheHandlerThatTakesThem) {
         {"undo:", "window", true},
         {"redo:", "window", false},
         {"openDocument:", "document controller", true},
+        {"setToolTypeWithTaggedSender:9", "tool controller", true},
+        {"setToolTypeWithTaggedSender:13", "tool controller", false}, // no such tool
         {"selectAllTools:", "", false},
     };
     QApplication::processEvents();
@@ -250,7 +252,11 @@ TEST(EditorWindowDocuments, CommandsAreValidatedByTheHandlerThatTakesThem) {
     }
     EXPECT_EQ(router.handlerNames(),
               QStringList({"canvas view", "canvas area", "window", "window controller",
-                           "canvas controller", "document controller"}));
+                           "canvas controller", "tool controller", "document controller"}));
+    // The Tools menu's items check the active tool.
+    ASSERT_TRUE(router.perform("setToolTypeWithTaggedSender:9"));
+    EXPECT_TRUE(router.validate("setToolTypeWithTaggedSender:9").checked);
+    EXPECT_FALSE(router.validate("setToolTypeWithTaggedSender:2").checked);
     ASSERT_TRUE(router.perform("undo:"));
     EXPECT_FALSE(router.validate("undo:").enabled);
     EXPECT_TRUE(router.validate("redo:").enabled);

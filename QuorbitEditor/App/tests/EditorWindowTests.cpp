@@ -548,7 +548,7 @@ TEST(EditorWindowValidation, ZOrderIsOffWithOneObjectAndTheChainKeepsItsOrder) {
     EXPECT_FALSE(router.validate("moveGraphicToTop:").enabled);
     EXPECT_EQ(router.handlerNames(),
               QStringList({"canvas view", "canvas area", "window", "window controller",
-                           "canvas controller", "document controller"}));
+                           "canvas controller", "tool controller", "document controller"}));
 }
 
 TEST(EditorWindowViews, TheToolbarMenuOffersNeitherHidingNorTextOnly) {

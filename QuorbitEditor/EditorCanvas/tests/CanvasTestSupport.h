@@ -16,8 +16,8 @@ public:
         markedDirty.append(object);
     }
     void dirtyCache() override { ++cacheDrops; }
-    double knobRadiusTolerance() const override { return 5.0; }
-    double zoomLevel() const override { return 1.0; }
+    double knobRadiusTolerance() const override { return 5.0 / zoom; }
+    double zoomLevel() const override { return zoom; }
     void zoomFitAndAdjustFrame() override { ++fits; }
     void adjustFrameAndOrigin() override {}
     void zoomToFitIfNecessary() override {}
@@ -30,6 +30,23 @@ public:
     }
     void clearSnapLines() override { ++snapClears; }
     bool editorWindowIsFrontmost() const override { return frontmost; }
+    void setCanvasCursor(const CanvasCursor& c) override { cursor = c; }
+    void setCursorRectsEnabled(bool enabled) override { cursorRectsEnabled = enabled; }
+    void invalidateCursorRects() override { ++cursorInvalidations; }
+    void setScrollSize(const QSizeF& size) override { scrolls.append(size); }
+    void reassignFirstResponder() override { ++firstResponderCalls; }
+    void redeliverKeyEvent() override { ++redeliveredKeys; }
+    void setXSnap(const std::optional<ObjectSnap>& snap) override { xSnap = snap; }
+    void setYSnap(const std::optional<ObjectSnap>& snap) override { ySnap = snap; }
+
+    double zoom = 1.0;
+    CanvasCursor cursor;
+    bool cursorRectsEnabled = true;
+    int cursorInvalidations = 0;
+    QList<QSizeF> scrolls;
+    int firstResponderCalls = 0;
+    int redeliveredKeys = 0;
+    std::optional<ObjectSnap> xSnap, ySnap;
 
     QList<QRectF> redrawn;
     QList<std::shared_ptr<Platform::Object>> markedDirty;

@@ -1,0 +1,171 @@
+#pragma once
+
+#include "Platform/Core/Object.h"
+#include "QuorbitEditor/Canvas/DragSnapping.h"
+#include "QuorbitEditor/Canvas/ObjectSnap.h"
+#include "QuorbitEditor/EditorCanvas/ToolControllerProtocol.h"
+#include "QuorbitEditor/Tools/BaseTool.h"
+
+#include <QMap>
+#include <QRectF>
+#include <QSet>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class CanvasViewProtocol;
+class ImageController;
+class ShapeGraphic;
+class ToolGesture;
+
+// The owner of the editing tools for one canvas: the shared tool table, the active tool and its
+// switch, the gestures that create, reshape and move objects with snapping, cursor choice and
+// the tools' context-menu items. Made by the canvas controller and kept for its lifetime; it
+// holds the canvas controller and its view weakly. Observers hear of "toolType",
+// "currentShapeGraphic", "tempGraphicDrawer", "xSnap" and "ySnap". Main thread only.
+class ToolController : public Platform::Object, public ToolControllerProtocol {
+public:
+    static constexpr const char* kToolTypeChangedNotification = "toolTypeChangedNotification";
+    static constexpr const char* kLastUsedToolKey = "lastUsedTool";
+    static constexpr const char* kPreviousUsedToolKey = "previousUsedTool";
+
+    static std::shared_ptr<ToolController> create(ImageController& imageController);
+    ~ToolController() override;
+    QString className() const override { return QStringLiteral("ToolController"); }
+
+    // Makes every canvas controller created from now on get a tool controller of this kind.
+    static void install();
+    // The tool table, built on first use and shared by every tool controller of the process.
+    static const QMap<qint64, std::shared_ptr<BaseTool>>& listOfTools();
+    // "lastUsedTool" 2 and "canvasSnappingEnabled" YES, registered once.
+    static void registerDefaults();
+    // Whether a new crash report of the editor exists; the start after one uses the Move tool.
+    static void setCrashRecoveryQuery(std::function<bool()> query);
+    static std::shared_ptr<ToolController> currentToolController();
+    // The menu action that chooses a tool ("setToolTypeWithTaggedSender:<type>").
+    static QString toolMenuAction(qint64 type);
+    static std::optional<qint64> toolTypeOfMenuAction(const QString& action);
+
+    std::shared_ptr<ImageController> imageController() const { return m_imageController.lock(); }
+    CanvasViewProtocol* editorImageView() const override;
+    const QSet<QString>& keyPaths() const { return m_keyPaths; }
+
+    // ToolControllerProtocol.
+    void setModifyingArrayButNotSelection(bool on) override { m_modifyingArrayButNotSelection = on; }
+    bool modifyingArrayButNotSelection() const { return m_modifyingArrayButNotSelection; }
+    void keypathChanged(const QString& keyPath, const Platform::ObjectRef& object) override;
+    void endEditingGraphic(const Platform::ObjectRef& object) override;
+    void beginEditingGraphic(const Platform::ObjectRef& object) override;
+    std::shared_ptr<ToolProtocol> currentTool() override;
+    int toolType() const override { return int(m_toolType); }
+    void setToolType(int type) override;
+    void clearSelectionAndSetToolType(int type) override;
+    void loadCurrentToolType() override;
+    std::shared_ptr<ToolProtocol> toolForCurrentSelection() override;
+    std::shared_ptr<ToolProtocol> toolForGraphic(const Platform::ObjectRef& object) override;
+    void autoFillTheGraphicForSelection(const Platform::ObjectRef& selection) override {
+        (void)selection;
+    }
+    bool isOnFavoritesTool() const override;
+    void createGraphicForActiveToolAtPoint(const QPointF& point, bool mustDrag,
+                                           CreateCompletion done) override;
+    void startModifyGraphicLoopAtPoint(const QPointF& point, const Platform::ObjectRef& object,
+                                       bool needsDrawer, LoopCompletion done) override;
+    void startMoveGraphicLoopAtPoint(const QPointF& point, const QList<Platform::ObjectRef>& objects,
+                                     bool needsDrawer, bool mustDrag, LoopCompletion done) override;
+    bool isTrackingGesture() const override { return m_gesture != nullptr; }
+    void mouseDragged(const CanvasInputEvent& event) override;
+    void mouseUp(const CanvasInputEvent& event) override;
+    void keyDown(const CanvasInputEvent& event) override;
+    bool shouldSnapObjects() const override;
+    QPointF adjustCurrentPointForSnapping(const QPointF& point, const QPointF& lastPoint,
+                                          const QList<Platform::ObjectRef>& objects) override;
+    void turnOffSnapLines() override;
+    Platform::ObjectRef currentShapeGraphic() const override { return m_currentShapeGraphic; }
+    void setCurrentShapeGraphic(const Platform::ObjectRef& object) override;
+    Platform::ObjectRef tempGraphicDrawer() const override { return m_tempGraphicDrawer; }
+    CanvasCursor cursorForGraphic(const Platform::ObjectRef& object) override;
+    QList<QAction*> contextMenuItemsForGraphic(const Platform::ObjectRef& object, const QPointF& point,
+                                               float tolerance, QObject* parent) override;
+
+    // The text tool is not built: nothing converts to text yet.
+    Platform::ObjectRef convertToTextFrom(const Platform::ObjectRef& object, bool shouldUndo) override {
+        (void)object;
+        (void)shouldUndo;
+        return nullptr;
+    }
+    void beginEditingTextGraphic(const Platform::ObjectRef& text) override { (void)text; }
+    // Pixel selections are the pixel-selection tools' (not built).
+    void invertSelectionPressed() override {}
+    void createFreeHandSelectionGraphic(const Platform::ObjectRef& selection,
+                                        const QPointF& point) override {
+        (void)selection;
+        (void)point;
+    }
+
+    // The active tool and the selection's tools, as the tools themselves.
+    BaseTool* currentBaseTool();
+    BaseTool* baseToolForCurrentSelection();
+    BaseTool* baseToolForGraphic(const Platform::ObjectRef& object);
+    BaseTool* toolForGraphicWithPotentialChildren(const Platform::ObjectRef& object);
+    BaseTool* trueToolForCurrentSelection();
+    QSet<BaseTool*> toolSetForSelection();
+    int currentToolTypeIncludingSelection();
+    // The switch without telling observers of "toolType".
+    void setToolTypeCircumventKVO(qint64 type);
+
+    // Snapping and the gestures' helpers.
+    QPointF adjustCurrentDeltaForSnapping(const QPointF& step, const CanvasInputEvent& event,
+                                          const QList<Platform::ObjectRef>& objects) override;
+    static QRectF unionOfGraphicsBounds(const QList<Platform::ObjectRef>& objects);
+    void setupTempDrawerForGraphic(const Platform::ObjectRef& object);
+    void clearTempDrawer();
+    // The event's location made whole (halves away from zero).
+    static QPointF getConvertedEventLocation(const QPointF& location);
+    const QList<Platform::ObjectRef>& graphicsToSnapTo() const { return m_graphicsToSnapTo; }
+    void setGraphicsToSnapTo(QList<Platform::ObjectRef> objects);
+    const std::optional<ObjectSnap>& xSnap() const { return m_xSnap; }
+    const std::optional<ObjectSnap>& ySnap() const { return m_ySnap; }
+    void setXSnap(std::optional<ObjectSnap> snap);
+    void setYSnap(std::optional<ObjectSnap> snap);
+    // Whether the gesture's event holds the key that inverts snapping.
+    void setCurrentModifierFlags(quint32 flags) { m_currentModifierFlags = flags; }
+    // Pixel selections among moving objects become image objects (none exist to convert yet).
+    QList<Platform::ObjectRef> addAndReturnImageGraphicsCreatedFromMovingSelections(
+        const QList<Platform::ObjectRef>& objects) override;
+
+    // Runs a context-menu entry on its tool.
+    void toolContextMenuItemSelected(BaseTool& tool, const BaseTool::ContextMenuEntry& entry,
+                                     const Platform::ObjectRef& object);
+    // Where the floating properties panel places itself beside the selection.
+    QRectF selectionRect();
+
+    // The gesture layer's end of a gesture.
+    void gestureEnded(ToolGesture* gesture);
+
+private:
+    ToolController() = default;
+    void notifyKeyChange(const char* key, const std::function<void()>& change);
+    std::shared_ptr<ToolProtocol> sharedTool(const BaseTool* tool) const;
+    void applySnapOutcome(const DragSnapping::Outcome& outcome);
+
+    std::weak_ptr<ImageController> m_imageController;
+    QMap<qint64, std::shared_ptr<BaseTool>> m_tools;
+    qint64 m_toolType = ShapeGraphic_ToolArrow;
+    QSet<QString> m_keyPaths;
+    QList<BaseTool*> m_selectedObjectsTools;
+    Platform::ObjectRef m_currentShapeGraphic;
+    Platform::ObjectRef m_tempGraphicDrawer;
+    QList<Platform::ObjectRef> m_graphicsToSnapTo;
+    // The same as controls, cast once per gesture rather than on every drag event.
+    QList<std::shared_ptr<ResizableKnobControl>> m_snapControls;
+    std::optional<ObjectSnap> m_xSnap;
+    std::optional<ObjectSnap> m_ySnap;
+    quint32 m_currentModifierFlags = 0;
+    bool m_modifyingArrayButNotSelection = false;
+    std::unique_ptr<ToolGesture> m_gesture;
+    std::unique_ptr<ToolGesture> m_endedGesture;
+
+    static constexpr qint64 ShapeGraphic_ToolArrow = 2;
+};

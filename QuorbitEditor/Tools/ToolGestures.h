@@ -1,0 +1,106 @@
+#pragma once
+
+#include "Platform/Core/Object.h"
+#include "QuorbitEditor/Canvas/ResizableKnobControl.h"
+#include "QuorbitEditor/EditorCanvas/ToolControllerProtocol.h"
+
+#include <QList>
+#include <QPointF>
+#include <QVariantMap>
+
+#include <functional>
+#include <memory>
+
+class BaseTool;
+class ShapeGraphic;
+class ToolController;
+
+// One gesture from press to release, fed the canvas's drag, release and key events one at a
+// time. Undo registration is off from the start to the end of a gesture; a gesture that
+// changed objects already in the document registers their old knobs as one undo step at its
+// end. The release's own position is applied like a drag.
+class ToolGesture {
+public:
+    explicit ToolGesture(ToolController& controller) : m_controller(controller) {}
+    virtual ~ToolGesture() = default;
+    ToolGesture(const ToolGesture&) = delete;
+    ToolGesture& operator=(const ToolGesture&) = delete;
+
+    void drag(const CanvasInputEvent& event);
+    void up(const CanvasInputEvent& event);
+    virtual void key(const CanvasInputEvent& event) { (void)event; }
+    bool isFinished() const { return m_finished; }
+
+protected:
+    virtual void apply(const CanvasInputEvent& event, const QPointF& location) = 0;
+    virtual void finish(const CanvasInputEvent* lastEvent) = 0;
+    // Holds undo registration off until the gesture ends.
+    void suspendUndo();
+    void resumeUndo();
+    // One undo step that puts back the knobs recorded for each object.
+    void registerKnobsStep(const QList<std::pair<std::shared_ptr<ShapeGraphic>, QVariantMap>>& knobs);
+
+    ToolController& m_controller;
+
+private:
+    bool m_finished = false;
+    bool m_undoSuspended = false;
+};
+
+// Drags one knob of an object (also the far corner of an object being created).
+class ModifyGesture : public ToolGesture {
+public:
+    // Answers none when no knob lies under the point.
+    static std::unique_ptr<ModifyGesture> start(ToolController& controller, const QPointF& point,
+                                                const std::shared_ptr<ShapeGraphic>& object,
+                                                bool needsDrawer, bool registersUndo,
+                                                std::function<void(bool changed)> done);
+
+    ModifyGesture(ToolController& controller, const QPointF& point,
+                  std::shared_ptr<ShapeGraphic> object, ResizableKnobControl::KnobMover knob,
+                  bool needsDrawer, bool registersUndo, std::function<void(bool)> done);
+
+protected:
+    void apply(const CanvasInputEvent& event, const QPointF& location) override;
+    void finish(const CanvasInputEvent* lastEvent) override;
+
+private:
+    QPointF m_start;
+    QPointF m_last;
+    std::shared_ptr<ShapeGraphic> m_object;
+    ResizableKnobControl::KnobMover m_knob;
+    BaseTool* m_drawTool;
+    BaseTool* m_objectTool;
+    bool m_needsDrawer;
+    bool m_snapKnob = false;
+    bool m_registersUndo;
+    bool m_changed = false;
+    QVariantMap m_knobsBefore;
+    std::function<void(bool)> m_done;
+};
+
+// Moves whole objects (also a new object placed by dragging).
+class MoveGesture : public ToolGesture {
+public:
+    MoveGesture(ToolController& controller, const QPointF& point, QList<Platform::ObjectRef> objects,
+                bool needsDrawer, bool mustDrag, bool registersUndo, std::function<void(bool)> done);
+
+    QPointF totalTranslation() const { return m_total; }
+
+protected:
+    void apply(const CanvasInputEvent& event, const QPointF& location) override;
+    void finish(const CanvasInputEvent* lastEvent) override;
+
+private:
+    QPointF m_start;
+    QPointF m_last;
+    QPointF m_total;
+    QList<Platform::ObjectRef> m_objects;
+    BaseTool* m_drawTool;
+    bool m_needsDrawer;
+    bool m_first = true;
+    bool m_moved = false;
+    bool m_registersUndo;
+    QList<std::pair<std::shared_ptr<ShapeGraphic>, QVariantMap>> m_knobsBefore;
+    std::function<void(bool)> m_done;
+};

@@ -1,0 +1,218 @@
+// The tools as a person uses them in the built editor: under the test desktop with a window
+// manager, driven with xdotool, checked in the saved project.
+//
+// Disabled: under the test desktop the button presses xdotool injects never reach the
+// editor's window (the pointer's moves and crossings do; with or without the window manager
+// and with Qt's XInput 2 handling switched off alike), so no drag starts. The canvas's own
+// tests drive the same path with Qt's synthetic events. Enable by dropping the DISABLED_
+// prefix once presses reach the window.
+#include "Platform/Graphics/Bitmap.h"
+#include "QuorbitEditor/Annotations/AnnotationsRegistration.h"
+#include "QuorbitEditor/Annotations/LineGraphic.h"
+#include "QuorbitEditor/Document/DocumentFileTypes.h"
+#include "QuorbitEditor/Document/DocumentRegistration.h"
+#include "QuorbitEditor/Document/ImageDocument.h"
+
+#include "TestSupport/QtPrinters.h"
+#include "TestSupport/TestDesktop.h"
+#include "TestSupport/TestSupport.h"
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPixmap>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const QColor kCanvasColour(30, 160, 90);
+
+QString editorPath() {
+    return QCoreApplication::applicationDirPath() + QStringLiteral("/../bin/Vistrel2019");
+}
+
+void writeProject(const QString& path) {
+    auto document = std::make_shared<ImageDocument>();
+    QImage image(QSize(600, 400), QImage::Format_ARGB32_Premultiplied);
+    image.fill(kCanvasColour);
+    document->setBackgroundImageRep(Platform::Bitmap(image, QSizeF(600, 400)));
+    document->setCanvasSize(QSizeF(600, 400));
+    Platform::Error error;
+    ASSERT_TRUE(document->writeToURL(path, DocumentFileTypes::kProjectType, &error))
+        << error.message.toStdString();
+}
+
+// The lines of a saved project, read afresh.
+QList<std::shared_ptr<LineGraphic>> savedLines(const QString& path) {
+    auto document = std::make_shared<ImageDocument>();
+    Platform::Error error;
+    QList<std::shared_ptr<LineGraphic>> lines;
+    if (!document->readFromURL(path, DocumentFileTypes::kProjectType, &error))
+        return lines;
+    for (const auto& object : document->objects())
+        if (auto line = std::dynamic_pointer_cast<LineGraphic>(object))
+            lines.append(line);
+    return lines;
+}
+
+void xdotool(const QStringList& arguments) {
+    TestSupport::runTool("xdotool", arguments);
+}
+
+bool waitFor(const std::function<bool()>& condition) {
+    return TestSupport::waitUntil(condition, std::chrono::seconds(20));
+}
+
+class Editor {
+public:
+    explicit Editor(const QString& project) {
+        m_process.setProgram(editorPath());
+        m_process.setArguments({project});
+        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_process.start();
+        m_process.waitForStarted();
+    }
+    ~Editor() {
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.kill();
+            m_process.waitForFinished(5000);
+        }
+    }
+    qint64 pid() const { return m_process.processId(); }
+
+private:
+    QProcess m_process;
+};
+
+quint32 editorWindow(qint64 pid, const QString& title) {
+    const QByteArray out = TestSupport::runTool(
+        "xdotool", {"search", "--onlyvisible", "--pid", QString::number(pid), "--name",
+                    QStringLiteral("^%1$").arg(QRegularExpression::escape(title))});
+    return out.split('\n').value(0).trimmed().toUInt();
+}
+
+// The canvas on the screen: the box of the canvas colour in a screenshot of the screen.
+QRect canvasOnScreen() {
+    const QImage shot = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+    QRect box;
+    for (int y = 0; y < shot.height(); y += 1)
+        for (int x = 0; x < shot.width(); x += 1)
+            if (QColor(shot.pixel(x, y)) == kCanvasColour)
+                box |= QRect(x, y, 1, 1);
+    return box;
+}
+
+// A drag with the left button from `a` to `b` (screen pixels) in `steps` motions.
+void dragOnScreen(const QPoint& a, const QPoint& b, int steps) {
+    xdotool({"mousemove", "--sync", QString::number(a.x()), QString::number(a.y())});
+    xdotool({"mousedown", "1"});
+    for (int i = 1; i <= steps; ++i) {
+        const QPoint p = a + (b - a) * i / steps;
+        xdotool({"mousemove", "--sync", QString::number(p.x()), QString::number(p.y())});
+    }
+    xdotool({"mouseup", "1"});
+}
+
+class ToolsInTheEditor : public ::testing::Test {
+protected:
+    void SetUp() override {
+        QuorbitAnnotations::registerAll();
+        QuorbitDocument::registerAll();
+        project = dir.filePath("Drawn.vistproj");
+        writeProject(project);
+        editor = std::make_unique<Editor>(project);
+        ASSERT_TRUE(waitFor([&] {
+            window = editorWindow(editor->pid(), "Drawn");
+            return window != 0;
+        }));
+        key("ctrl+0"); // Actual Size: one screen pixel is one canvas point
+        ASSERT_TRUE(waitFor([&] {
+            canvas = canvasOnScreen();
+            return canvas.width() == 600 && canvas.height() == 400;
+        })) << canvas.width() << "x" << canvas.height();
+    }
+
+    void key(const char* keys) {
+        xdotool({"windowactivate", "--sync", QString::number(window)});
+        xdotool({"key", "--clearmodifiers", QString::fromLatin1(keys)});
+    }
+    // Saves and waits until the saved file shows `lines` lines.
+    QList<std::shared_ptr<LineGraphic>> saveExpecting(qsizetype lines) {
+        key("ctrl+s");
+        QList<std::shared_ptr<LineGraphic>> found;
+        waitFor([&] {
+            found = savedLines(project);
+            return found.size() == lines;
+        });
+        return found;
+    }
+    // Canvas points (y up) of a screen pixel at Actual Size.
+    QPointF canvasPoint(const QPoint& screen) const {
+        return QPointF(screen.x() - canvas.left(), canvas.top() + canvas.height() - screen.y());
+    }
+
+    QTemporaryDir dir;
+    QString project;
+    std::unique_ptr<Editor> editor;
+    quint32 window = 0;
+    QRect canvas;
+};
+
+TEST_F(ToolsInTheEditor, DISABLED_AnArrowDrawnByDragIsSavedUndoneAndRedoneAndMoved) {
+    key("ctrl+shift+a");
+    const QPoint a = canvas.topLeft() + QPoint(100, 80);
+    const QPoint b = canvas.topLeft() + QPoint(320, 230);
+    dragOnScreen(a, b, 12);
+    auto lines = saveExpecting(1);
+    ASSERT_EQ(lines.size(), 1);
+    // The dragged knob is the line's first point: it ends at B, the other stays at A.
+    const QList<QPointF> points = lines[0]->points();
+    ASSERT_EQ(points.size(), 2);
+    EXPECT_NEAR(points[1].x(), canvasPoint(a).x(), 0.5);
+    EXPECT_NEAR(points[1].y(), canvasPoint(a).y(), 0.5);
+    EXPECT_NEAR(points[0].x(), canvasPoint(b).x(), 0.5);
+    EXPECT_NEAR(points[0].y(), canvasPoint(b).y(), 0.5);
+
+    key("ctrl+z");
+    EXPECT_EQ(saveExpecting(0).size(), 0);
+    key("ctrl+shift+z");
+    EXPECT_EQ(saveExpecting(1).size(), 1);
+
+    // A drag of one pixel makes no line.
+    const QPoint c = canvas.topLeft() + QPoint(400, 300);
+    dragOnScreen(c, c + QPoint(1, 0), 1);
+    EXPECT_EQ(saveExpecting(1).size(), 1);
+
+    // The Move tool drags the line by (40, 0): both points follow; one undo puts them back.
+    key("ctrl+shift+m");
+    const QPoint middle = (a + b) / 2;
+    dragOnScreen(middle, middle + QPoint(40, 0), 10);
+    QList<std::shared_ptr<LineGraphic>> moved;
+    ASSERT_TRUE(waitFor([&] {
+        key("ctrl+s");
+        QThread::msleep(300);
+        moved = savedLines(project);
+        return moved.size() == 1 && moved[0]->points().value(0) != points[0];
+    }));
+    EXPECT_NEAR(moved[0]->points()[0].x(), points[0].x() + 40, 0.5);
+    EXPECT_NEAR(moved[0]->points()[1].x(), points[1].x() + 40, 0.5);
+    EXPECT_NEAR(moved[0]->points()[0].y(), points[0].y(), 0.5);
+    EXPECT_NEAR(moved[0]->points()[1].y(), points[1].y(), 0.5);
+    key("ctrl+z");
+    QList<std::shared_ptr<LineGraphic>> restored;
+    ASSERT_TRUE(waitFor([&] {
+        key("ctrl+s");
+        QThread::msleep(300);
+        restored = savedLines(project);
+        return restored.size() == 1 && restored[0]->points().value(0) == points[0];
+    }));
+    EXPECT_EQ(restored[0]->points(), points);
+}
+
+} // namespace
