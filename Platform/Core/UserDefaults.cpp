@@ -230,7 +230,11 @@ struct UserDefaults::State : std::enable_shared_from_this<State> {
         Timer dueTimer;
         {
             std::lock_guard lock(mutex);
-            if (onlyIfChanged && pending.isEmpty() && current == lastStamp)
+            // A folder event while the file is as this process left it (its own write, a
+            // lock or temporary file) must not bring the coalesced write forward: a process
+            // changing keys steadily would write on every one of its own writes and hold
+            // the lock nearly all the time, starving the other processes of the group.
+            if (onlyIfChanged && current == lastStamp && (pending.isEmpty() || flushScheduled))
                 return true;
             flushScheduled = false;
             dueTimer = std::move(flushTimer);
