@@ -13,6 +13,7 @@
 #include "Platform/Core/PropertyList.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QFileSystemWatcher>
@@ -154,8 +155,9 @@ struct UserDefaults::State : std::enable_shared_from_this<State> {
     std::vector<std::shared_ptr<ObserverEntry>> observers;
     FileStamp lastStamp;
 
-    // Serialises the file work; never taken while `mutex` is held.
-    std::mutex syncMutex;
+    // Serialises the file work; never taken while `mutex` is held. Timed, because the write
+    // behind may be the one waiting for a stopped peer's lock.
+    std::timed_mutex syncMutex;
     std::atomic<int> writes{0};
     QPointer<QFileSystemWatcher> watcher;
 
@@ -215,12 +217,24 @@ struct UserDefaults::State : std::enable_shared_from_this<State> {
     // writes it back with the pending changes on top, and reports what the other process
     // changed. `onlyIfChanged` skips the work when neither side has anything new.
     bool sync(Error* error, bool onlyIfChanged, bool deliver) {
-        std::lock_guard syncLock(syncMutex);
+        // One deadline for the whole call: waiting for another sync of this store first and
+        // then for the file lock would double the time a stopped peer freezes the caller.
+        const QDeadlineTimer deadline(FileLock::kDefaultTimeoutMs);
+        std::unique_lock syncLock(syncMutex, std::defer_lock);
+        if (!syncLock.try_lock_for(std::chrono::milliseconds(FileLock::kDefaultTimeoutMs)))
+            return notSynchronised(error, posixError(ETIMEDOUT, QStringLiteral("Another process "
+                                                                               "holds the lock "
+                                                                               "of ") +
+                                                                    path));
         const FileStamp current = onlyIfChanged ? stampOf(path) : FileStamp();
         Timer dueTimer;
         {
             std::lock_guard lock(mutex);
-            if (onlyIfChanged && pending.isEmpty() && current == lastStamp)
+            // A folder event while the file is as this process left it (its own write, a
+            // lock or temporary file) must not bring the coalesced write forward: a process
+            // changing keys steadily would write on every one of its own writes and hold
+            // the lock nearly all the time, starving the other processes of the group.
+            if (onlyIfChanged && current == lastStamp && (pending.isEmpty() || flushScheduled))
                 return true;
             flushScheduled = false;
             dueTimer = std::move(flushTimer);
@@ -228,20 +242,9 @@ struct UserDefaults::State : std::enable_shared_from_this<State> {
         dueTimer.cancel();
 
         Error lockError;
-        FileLock fileLock(path, &lockError);
-        if (!fileLock.isLocked() && lockError.code == ETIMEDOUT) {
-            // A stopped peer holds the store. Its last read values go on serving, and the
-            // changes stay pending for the next try; writing without the lock could undo the
-            // peer's.
-            log(QStringLiteral("The preferences %@ are not synchronised: %@"), path,
-                lockError.description());
-            {
-                std::lock_guard lock(mutex);
-                if (!pending.isEmpty())
-                    scheduleFlushLocked();
-            }
-            return fail(error, lockError);
-        }
+        FileLock fileLock(path, &lockError, static_cast<int>(deadline.remainingTime()));
+        if (!fileLock.isLocked() && lockError.code == ETIMEDOUT)
+            return notSynchronised(error, lockError);
         if (!fileLock.isLocked())
             log(QStringLiteral("Writing %@ without the lock: %@"), path, lockError.description());
 
@@ -326,6 +329,25 @@ struct UserDefaults::State : std::enable_shared_from_this<State> {
         if (needWrite && !written)
             return fail(error, writeError);
         return true;
+    }
+
+    // A stopped peer holds the store. Its last read values go on serving, and the changes
+    // stay pending for the next try; writing without the lock could undo the peer's.
+    bool notSynchronised(Error* error, const Error& lockError) {
+        log(QStringLiteral("The preferences %@ are not synchronised: %@"), path,
+            lockError.description());
+        Timer replaced;
+        {
+            std::lock_guard lock(mutex);
+            if (!pending.isEmpty()) {
+                // Even when a write is marked as scheduled: it may be the one giving up here.
+                replaced = std::move(flushTimer);
+                flushScheduled = false;
+                scheduleFlushLocked();
+            }
+        }
+        replaced.cancel();
+        return fail(error, lockError);
     }
 
     void notify(const QList<Change>& changes) {

@@ -10,6 +10,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <unistd.h>
 
 using Platform::UserDefaults;
 
@@ -92,7 +93,8 @@ TEST(SharedDefaultsBetweenProcesses, InterleavedWritesOfBothProcessesAreAllKept)
 
 // A peer stopped while it holds the store's lock (SIGSTOP, a debugger) must not freeze this
 // process: after the deadline the store reports an error, keeps serving what it last read
-// and keeps the change for the next try.
+// and keeps the change for the next try. The second synchronize comes while the store's own
+// retry of the write is already waiting for the lock; it keeps to the same deadline.
 TEST(SharedDefaultsBetweenProcesses, AStoppedPeerHoldingTheLockDoesNotFreezeTheStore) {
     TestSupport::TemporaryFolder folder;
     const QString path = folder.file(QStringLiteral("Preferences/group.plist"));
@@ -101,26 +103,35 @@ TEST(SharedDefaultsBetweenProcesses, AStoppedPeerHoldingTheLockDoesNotFreezeTheS
     ASSERT_TRUE(store.synchronize());
 
     QProcess peer;
+    // A process group of its own: a stopped member of an orphaned group gets SIGHUP, so the
+    // peer would die, and free the lock, when the shell that started this test leaves.
+    peer.setChildProcessModifier([] { ::setpgid(0, 0); });
     peer.start(peerProgram(), {QStringLiteral("hold"), path});
     ASSERT_EQ(nextLine(peer), QStringLiteral("locked"));
     const auto pid = static_cast<pid_t>(peer.processId());
     ASSERT_EQ(::kill(pid, SIGSTOP), 0);
 
-    store.setInteger(2, QStringLiteral("during"));
-    QElapsedTimer waited;
-    waited.start();
     Platform::Error error;
-    EXPECT_FALSE(store.synchronize(&error));
-    EXPECT_GE(waited.elapsed(), 4500);
-    EXPECT_LT(waited.elapsed(), 8000);
-    EXPECT_EQ(error.code, ETIMEDOUT) << error.description().toStdString();
-    EXPECT_EQ(store.integerForKey(QStringLiteral("before")), 1);
-    EXPECT_EQ(store.integerForKey(QStringLiteral("during")), 2);
+    for (int value : {2, 3}) {
+        SCOPED_TRACE(value);
+        store.setInteger(value, QStringLiteral("during"));
+        if (value == 3)
+            TestSupport::waitUntil([] { return false; }, 3 * UserDefaults::kCoalescingDelay);
+        QElapsedTimer waited;
+        waited.start();
+        error = {};
+        EXPECT_FALSE(store.synchronize(&error));
+        EXPECT_GE(waited.elapsed(), 4500);
+        EXPECT_LT(waited.elapsed(), 8000);
+        EXPECT_EQ(error.code, ETIMEDOUT) << error.description().toStdString();
+        EXPECT_EQ(store.integerForKey(QStringLiteral("before")), 1);
+        EXPECT_EQ(store.integerForKey(QStringLiteral("during")), value);
+    }
 
     ::kill(pid, SIGCONT);
     peer.kill();
     ASSERT_TRUE(finished(peer));
     EXPECT_TRUE(store.synchronize(&error)) << error.description().toStdString();
     UserDefaults reader(path, UserDefaults::Sharing::AppGroup);
-    EXPECT_EQ(reader.integerForKey(QStringLiteral("during")), 2);
+    EXPECT_EQ(reader.integerForKey(QStringLiteral("during")), 3);
 }

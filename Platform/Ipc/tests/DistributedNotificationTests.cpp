@@ -92,11 +92,16 @@ TEST(DistributedNotificationCenter, RefusesUserInfoThatIsNotAPropertyList) {
 TEST(DistributedNotificationCenter, DropsHostileSignalsAndKeepsDelivering) {
     TestSupport::LogCapture logs;
     auto& center = DistributedNotificationCenter::defaultCenter();
-    QStringList names;
-    ObserverToken token =
-        center.addObserver(QString(), [&](const DistributedNotification& n) { names << n.name; });
     QDBusConnection bus =
         QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("hostile"));
+    ASSERT_TRUE(bus.isConnected());
+    // Only what the hostile connection sent: this process's own posts of the tests before
+    // are broadcasts too, and one may still be on its way back.
+    QStringList names;
+    ObserverToken token = center.addObserver(QString(), [&](const DistributedNotification& n) {
+        if (n.sender == bus.baseService())
+            names << n.name;
+    });
     auto signal = [] {
         return QDBusMessage::createSignal(QLatin1String(DistributedNotificationCenter::kPath),
                                           QLatin1String(DistributedNotificationCenter::kInterface),
@@ -144,13 +149,16 @@ TEST(DistributedNotificationCenter, AHugeNotificationLeavesObserversListening) {
 TEST(DistributedNotificationCenter, HostileUserInfoIsReadOnlyForObservedNamesAndDropped) {
     TestSupport::LogCapture logs;
     auto& center = DistributedNotificationCenter::defaultCenter();
-    QStringList names;
-    ObserverToken observed = center.addObserver(
-        QStringLiteral("observed"), [&](const DistributedNotification& n) { names << n.name; });
-    ObserverToken good = center.addObserver(
-        QStringLiteral("good"), [&](const DistributedNotification& n) { names << n.name; });
     QDBusConnection bus =
         QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("hostile2"));
+    ASSERT_TRUE(bus.isConnected());
+    QStringList names;
+    auto fromHostile = [&](const DistributedNotification& n) {
+        if (n.sender == bus.baseService())
+            names << n.name;
+    };
+    ObserverToken observed = center.addObserver(QStringLiteral("observed"), fromHostile);
+    ObserverToken good = center.addObserver(QStringLiteral("good"), fromHostile);
     const QByteArray payloads[] = {TestSupport::hiddenNestingXmlPropertyList(),
                                    TestSupport::sharedArraysPropertyList(40)};
     for (const QString& name : {QStringLiteral("unrelated"), QStringLiteral("observed")}) {
