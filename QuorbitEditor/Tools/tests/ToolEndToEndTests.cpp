@@ -1,11 +1,5 @@
 // The tools as a person uses them in the built editor: under the test desktop with a window
 // manager, driven with xdotool, checked in the saved project.
-//
-// Disabled: under the test desktop the button presses xdotool injects never reach the
-// editor's window (the pointer's moves and crossings do; with or without the window manager
-// and with Qt's XInput 2 handling switched off alike), so no drag starts. The canvas's own
-// tests drive the same path with Qt's synthetic events. Enable by dropping the DISABLED_
-// prefix once presses reach the window.
 #include "Platform/Graphics/Bitmap.h"
 #include "QuorbitEditor/Annotations/AnnotationsRegistration.h"
 #include "QuorbitEditor/Annotations/LineGraphic.h"
@@ -164,7 +158,7 @@ protected:
     QRect canvas;
 };
 
-TEST_F(ToolsInTheEditor, DISABLED_AnArrowDrawnByDragIsSavedUndoneAndRedoneAndMoved) {
+TEST_F(ToolsInTheEditor, AnArrowDrawnByDragIsSavedUndoneAndRedoneAndMoved) {
     key("ctrl+shift+a");
     const QPoint a = canvas.topLeft() + QPoint(100, 80);
     const QPoint b = canvas.topLeft() + QPoint(320, 230);
