@@ -3,6 +3,7 @@
 // bounding-box tests over the same candidates; hit testing per mouse move over 500 objects
 // under 1 ms, beside a plain loop of QRectF::contains.
 #include "BenchApplication.h"
+#include "BenchCanvasView.h"
 
 #include "Platform/Model/UndoManager.h"
 #include "QuorbitEditor/Annotations/ShapeGraphic.h"
@@ -23,23 +24,6 @@
 #include <vector>
 
 namespace {
-
-class QuietView : public CanvasViewProtocol {
-public:
-    void setNeedsDisplayInRects(const QList<QRectF>&) override {}
-    void markGraphicDirty(const std::shared_ptr<Platform::Object>&) override {}
-    void dirtyCache() override {}
-    double knobRadiusTolerance() const override { return 5.0; }
-    double zoomLevel() const override { return 1.0; }
-    void zoomFitAndAdjustFrame() override {}
-    void adjustFrameAndOrigin() override {}
-    void zoomToFitIfNecessary() override {}
-    void zoomFitInWindow() override {}
-    void setZoomSliderValue(double) override {}
-    void setInLiveZoom(bool) override {}
-    void clearSnapLines() override {}
-    bool editorWindowIsFrontmost() const override { return true; }
-};
 
 struct Scatter {
     std::uint32_t state = 12345;
@@ -144,7 +128,7 @@ struct HitFixture {
         for (int i = 0; i < 256; ++i)
             points.append(QPointF(s.next(2880), s.next(1800)));
     }
-    QuietView view;
+    QuietCanvasView view;
     std::shared_ptr<ImageDocument> document;
     std::shared_ptr<ImageController> controller;
     QList<QRectF> rects;

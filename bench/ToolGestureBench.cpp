@@ -2,6 +2,7 @@
 // canvas of 1,000 others (snapping on), median under 1 ms and p99 under 3 ms, measured beside a
 // plain loop of bounding-box tests over the same candidates.
 #include "BenchApplication.h"
+#include "BenchCanvasView.h"
 
 #include "Platform/Core/UserDefaults.h"
 #include "Platform/Graphics/Bitmap.h"
@@ -32,25 +33,8 @@ CanvasInputEvent gestureEvent(CanvasInputEvent::Type type, const QPointF& locati
     return event;
 }
 
-class QuietView : public CanvasViewProtocol {
-public:
-    void setNeedsDisplayInRects(const QList<QRectF>&) override {}
-    void markGraphicDirty(const std::shared_ptr<Platform::Object>&) override {}
-    void dirtyCache() override {}
-    double knobRadiusTolerance() const override { return 5; }
-    double zoomLevel() const override { return 1; }
-    void zoomFitAndAdjustFrame() override {}
-    void adjustFrameAndOrigin() override {}
-    void zoomToFitIfNecessary() override {}
-    void zoomFitInWindow() override {}
-    void setZoomSliderValue(double) override {}
-    void setInLiveZoom(bool) override {}
-    void clearSnapLines() override {}
-    bool editorWindowIsFrontmost() const override { return true; }
-};
-
 struct Scene {
-    QuietView view;
+    QuietCanvasView view;
     std::shared_ptr<ImageDocument> document;
     std::shared_ptr<ImageController> canvas;
     QList<Platform::ObjectRef> moving;

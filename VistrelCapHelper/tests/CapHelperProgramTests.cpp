@@ -8,7 +8,7 @@
 #include "Platform/Ipc/IpcError.h"
 #include "Platform/Ipc/RemoteObjectProxy.h"
 #include "QuorbitEditor/App/CaptureUIController.h"
-#include "QuorbitEditor/App/tests/EditorDefaultsForTests.h"
+#include "QuorbitEditor/App/tests/EditorTestSupport.h"
 
 #include "TestSupport/TestDesktop.h"
 #include "TestSupport/TestSupport.h"

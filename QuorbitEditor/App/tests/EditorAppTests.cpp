@@ -1,3 +1,4 @@
+#include "QuorbitEditor/App/tests/EditorTestSupport.h"
 #include "QuorbitEditor/App/EditorAppDelegate.h"
 #include "QuorbitEditor/App/EditorMenus.h"
 #include "QuorbitEditor/App/LoggingAssertionHandler.h"
@@ -112,31 +113,13 @@ TEST(EditorWindowTitle, NameWithoutProjectExtensionAndViewOnly) {
 namespace {
 
 QString writeProject(const QString& path, const QColor& colour) {
-    QuorbitDocument::registerAll();
-    auto document = std::make_shared<ImageDocument>();
-    QImage image(QSize(200, 100), QImage::Format_ARGB32_Premultiplied);
-    image.fill(colour);
-    document->setBackgroundImageRep(Platform::Bitmap(image, QSizeF(200, 100)));
-    document->setCanvasSize(QSizeF(200, 100));
-    Platform::Error error;
-    EXPECT_TRUE(document->writeToURL(path, DocumentFileTypes::kProjectType, &error))
-        << error.message.toStdString();
+    EXPECT_EQ(writePlainProject(path, QSize(200, 100), colour), QString());
     return path;
 }
 
-std::shared_ptr<ShapeGraphic> rectangle() {
-    auto shape = std::make_shared<ShapeGraphic>();
-    shape->setStrokeWidth(0);
-    shape->updatePointsForRect(QRectF(10, 10, 30, 20));
-    return shape;
-}
 
-// One user step: the change inside its own undo group, as an input event makes it.
 void edit(EditorWindow& window) {
-    auto* undo = window.currentDocument()->undoManager();
-    undo->beginUndoGrouping();
-    window.imageController()->addGraphic(rectangle());
-    undo->endUndoGrouping();
+    addRectangleAsOneStep(window);
 }
 
 struct WindowFixture {

@@ -1,5 +1,5 @@
 // The built editor as a person starts it: under the test desktop, with its own session bus.
-#include "QuorbitEditor/App/tests/EditorDefaultsForTests.h"
+#include "QuorbitEditor/App/tests/EditorTestSupport.h"
 #include "QuorbitEditor/Document/AutoSaveDirectoryHelper.h"
 #include "QuorbitEditor/Document/DocumentFileTypes.h"
 #include "QuorbitEditor/Document/DocumentRegistration.h"
@@ -35,22 +35,10 @@ namespace {
 
 const QColor kCanvasColour(30, 160, 90);
 
-QString editorPath() {
-    return QCoreApplication::applicationDirPath() + QStringLiteral("/../bin/Vistrel2019");
-}
 
 // A 600 × 400 project of one colour.
 void writeProject(const QString& path, bool autoZoomToFit = false) {
-    QuorbitDocument::registerAll();
-    auto document = std::make_shared<ImageDocument>();
-    document->setShouldAutoZoomToFit(autoZoomToFit);
-    QImage image(QSize(600, 400), QImage::Format_ARGB32_Premultiplied);
-    image.fill(kCanvasColour);
-    document->setBackgroundImageRep(Platform::Bitmap(image, QSizeF(600, 400)));
-    document->setCanvasSize(QSizeF(600, 400));
-    Platform::Error error;
-    ASSERT_TRUE(document->writeToURL(path, DocumentFileTypes::kProjectType, &error))
-        << error.message.toStdString();
+    ASSERT_EQ(writePlainProject(path, QSize(600, 400), kCanvasColour, autoZoomToFit), QString());
 }
 
 QByteArray digest(const QString& path) {
@@ -85,41 +73,7 @@ bool waitFor(const std::function<bool()>& condition) {
     return TestSupport::waitUntil(condition, std::chrono::seconds(20));
 }
 
-class Editor {
-public:
-    explicit Editor(const QStringList& arguments) {
-        // The question at quit whether the capture helper keeps running has its own test.
-        answerKeepHelperRunningQuestionForTheEditor(true);
-        m_process.setProgram(editorPath());
-        m_process.setArguments(arguments);
-        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_process.start();
-        m_process.waitForStarted();
-    }
-    ~Editor() {
-        if (m_process.state() != QProcess::NotRunning) {
-            m_process.kill();
-            m_process.waitForFinished(5000);
-        }
-    }
-    qint64 pid() const { return m_process.processId(); }
-    QProcess& process() { return m_process; }
-    // Quits through the window's Quit key; the key is sent again while a window manager's
-    // focus change may still be on its way.
-    bool quit(quint32 window) {
-        for (int attempt = 0; attempt < 10 && m_process.state() != QProcess::NotRunning;
-             ++attempt) {
-            TestSupport::runTool("xdotool", {"windowactivate", "--sync", QString::number(window)});
-            TestSupport::runTool("xdotool", {"key", "ctrl+q"});
-            m_process.waitForFinished(1500);
-        }
-        return m_process.state() == QProcess::NotRunning &&
-               m_process.exitStatus() == QProcess::NormalExit;
-    }
-
-private:
-    QProcess m_process;
-};
+using Editor = EditorProcess;
 
 } // namespace
 

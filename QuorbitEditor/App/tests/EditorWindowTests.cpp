@@ -1,3 +1,4 @@
+#include "QuorbitEditor/App/tests/EditorTestSupport.h"
 #include "Libraries/KorvaneKit/KRKThemeManager.h"
 #include "Platform/Core/Clock.h"
 #include "Platform/Core/NotificationCenter.h"
@@ -52,30 +53,13 @@ void clearWindowDefaults() {
 }
 
 QString writeProject(const QString& path, QSize size = QSize(200, 100)) {
-    QuorbitDocument::registerAll();
-    auto document = std::make_shared<ImageDocument>();
-    QImage image(size, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::red);
-    document->setBackgroundImageRep(Platform::Bitmap(image, QSizeF(size)));
-    document->setCanvasSize(QSizeF(size));
-    Platform::Error error;
-    EXPECT_TRUE(document->writeToURL(path, DocumentFileTypes::kProjectType, &error))
-        << error.message.toStdString();
+    EXPECT_EQ(writePlainProject(path, size, Qt::red), QString());
     return path;
 }
 
-std::shared_ptr<ShapeGraphic> rectangle() {
-    auto shape = std::make_shared<ShapeGraphic>();
-    shape->setStrokeWidth(0);
-    shape->updatePointsForRect(QRectF(10, 10, 30, 20));
-    return shape;
-}
 
 void edit(EditorWindow& window) {
-    auto* undo = window.currentDocument()->undoManager();
-    undo->beginUndoGrouping();
-    window.imageController()->addGraphic(rectangle());
-    undo->endUndoGrouping();
+    addRectangleAsOneStep(window);
 }
 
 void processEventsFor(int milliseconds) {
@@ -532,7 +516,7 @@ TEST(EditorWindowValidation, ZOrderIsOffWithOneObjectAndTheChainKeepsItsOrder) {
     fixture.open("A");
     auto& router = fixture.window->router();
     const auto addSelected = [&] {
-        auto shape = rectangle();
+        auto shape = plainRectangle();
         auto* undo = fixture.window->currentDocument()->undoManager();
         undo->beginUndoGrouping();
         fixture.window->imageController()->addGraphic(shape);

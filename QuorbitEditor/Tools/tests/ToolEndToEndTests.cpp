@@ -1,6 +1,7 @@
 // The tools as a person uses them in the built editor: under the test desktop with a window
 // manager, driven with xdotool, checked in the saved project.
 #include "Platform/Graphics/Bitmap.h"
+#include "QuorbitEditor/App/tests/EditorTestSupport.h"
 #include "QuorbitEditor/Annotations/AnnotationsRegistration.h"
 #include "QuorbitEditor/Annotations/LineGraphic.h"
 #include "QuorbitEditor/Document/DocumentFileTypes.h"
@@ -27,19 +28,9 @@ namespace {
 
 const QColor kCanvasColour(30, 160, 90);
 
-QString editorPath() {
-    return QCoreApplication::applicationDirPath() + QStringLiteral("/../bin/Vistrel2019");
-}
 
 void writeProject(const QString& path) {
-    auto document = std::make_shared<ImageDocument>();
-    QImage image(QSize(600, 400), QImage::Format_ARGB32_Premultiplied);
-    image.fill(kCanvasColour);
-    document->setBackgroundImageRep(Platform::Bitmap(image, QSizeF(600, 400)));
-    document->setCanvasSize(QSizeF(600, 400));
-    Platform::Error error;
-    ASSERT_TRUE(document->writeToURL(path, DocumentFileTypes::kProjectType, &error))
-        << error.message.toStdString();
+    ASSERT_EQ(writePlainProject(path, QSize(600, 400), kCanvasColour), QString());
 }
 
 // The lines of a saved project, read afresh.
@@ -63,26 +54,6 @@ bool waitFor(const std::function<bool()>& condition) {
     return TestSupport::waitUntil(condition, std::chrono::seconds(20));
 }
 
-class Editor {
-public:
-    explicit Editor(const QString& project) {
-        m_process.setProgram(editorPath());
-        m_process.setArguments({project});
-        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_process.start();
-        m_process.waitForStarted();
-    }
-    ~Editor() {
-        if (m_process.state() != QProcess::NotRunning) {
-            m_process.kill();
-            m_process.waitForFinished(5000);
-        }
-    }
-    qint64 pid() const { return m_process.processId(); }
-
-private:
-    QProcess m_process;
-};
 
 quint32 editorWindow(qint64 pid, const QString& title) {
     const QByteArray out = TestSupport::runTool(
@@ -120,7 +91,7 @@ protected:
         QuorbitDocument::registerAll();
         project = dir.filePath("Drawn.vistproj");
         writeProject(project);
-        editor = std::make_unique<Editor>(project);
+        editor = std::make_unique<EditorProcess>(QStringList{project});
         ASSERT_TRUE(waitFor([&] {
             window = editorWindow(editor->pid(), "Drawn");
             return window != 0;
@@ -153,7 +124,7 @@ protected:
 
     QTemporaryDir dir;
     QString project;
-    std::unique_ptr<Editor> editor;
+    std::unique_ptr<EditorProcess> editor;
     quint32 window = 0;
     QRect canvas;
 };

@@ -1,0 +1,113 @@
+#pragma once
+
+// What the editor's tests share: plain projects, one-step edits, the built program started
+// under the test desktop, and the answers a user would have given before.
+
+#include "Common/VistrelCommon/VistrelSharedUserDefaults.h"
+#include "Platform/Core/UserDefaults.h"
+#include "Platform/Graphics/Bitmap.h"
+#include "QuorbitEditor/Annotations/ShapeGraphic.h"
+#include "QuorbitEditor/App/CaptureHelperLauncher.h"
+#include "QuorbitEditor/Document/DocumentFileTypes.h"
+#include "QuorbitEditor/Document/DocumentRegistration.h"
+#include "QuorbitEditor/Document/ImageDocument.h"
+#include "TestSupport/TestDesktop.h"
+#include "TestSupport/TestSupport.h"
+
+#include <QColor>
+#include <QCoreApplication>
+#include <QImage>
+#include <QProcess>
+#include <QSize>
+
+#include <memory>
+
+// Programs started by a test read their own preference file in the test's home; a test writes
+// there what the user would have answered before.
+inline void answerKeepHelperRunningQuestionForTheEditor(bool suppressed) {
+    // A test program is of the editor's bundle, so its standard file is the editor's.
+    Platform::UserDefaults editor(Platform::UserDefaults::standardPath());
+    const QString key = QString::fromLatin1(KeepHelperRunningController::kSuppressKey);
+    editor.setBool(suppressed, key);
+    editor.synchronize();
+    // A first start moves the answer of older versions from the shared store into the
+    // editor's own: it is put there too, so the move keeps it.
+    auto& shared = VistrelSharedUserDefaults::standardUserDefaults();
+    shared.setBool(suppressed, key);
+    shared.synchronize();
+}
+
+// A project of one colour, `size` points at one pixel per point; the error's text when it
+// cannot be written, else empty.
+inline QString writePlainProject(const QString& path, QSize size, const QColor& colour,
+                                 bool autoZoomToFit = false) {
+    QuorbitDocument::registerAll();
+    auto document = std::make_shared<ImageDocument>();
+    document->setShouldAutoZoomToFit(autoZoomToFit);
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(colour);
+    document->setBackgroundImageRep(Platform::Bitmap(image, QSizeF(size)));
+    document->setCanvasSize(QSizeF(size));
+    Platform::Error error;
+    if (!document->writeToURL(path, DocumentFileTypes::kProjectType, &error))
+        return error.message.isEmpty() ? QStringLiteral("not written") : error.message;
+    return {};
+}
+
+inline std::shared_ptr<ShapeGraphic> plainRectangle() {
+    auto shape = std::make_shared<ShapeGraphic>();
+    shape->setStrokeWidth(0);
+    shape->updatePointsForRect(QRectF(10, 10, 30, 20));
+    return shape;
+}
+
+// One user step on the document `window` shows: a rectangle added inside its own undo
+// group, as an input event makes it.
+template <typename Window> void addRectangleAsOneStep(Window& window) {
+    auto* undo = window.currentDocument()->undoManager();
+    undo->beginUndoGrouping();
+    window.imageController()->addGraphic(plainRectangle());
+    undo->endUndoGrouping();
+}
+
+// The built editor, started with `arguments`; killed at the end if it still runs.
+class EditorProcess {
+public:
+    static QString path() {
+        return QCoreApplication::applicationDirPath() + QStringLiteral("/../bin/Vistrel2019");
+    }
+    explicit EditorProcess(const QStringList& arguments) {
+        // The question at quit whether the capture helper keeps running has its own test.
+        answerKeepHelperRunningQuestionForTheEditor(true);
+        m_process.setProgram(path());
+        m_process.setArguments(arguments);
+        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_process.start();
+        m_process.waitForStarted();
+    }
+    ~EditorProcess() {
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.kill();
+            m_process.waitForFinished(5000);
+        }
+    }
+    EditorProcess(const EditorProcess&) = delete;
+    EditorProcess& operator=(const EditorProcess&) = delete;
+    qint64 pid() const { return m_process.processId(); }
+    QProcess& process() { return m_process; }
+    // Quits through the window's Quit key; the key is sent again while a window manager's
+    // focus change may still be on its way.
+    bool quit(quint32 window) {
+        for (int attempt = 0; attempt < 10 && m_process.state() != QProcess::NotRunning;
+             ++attempt) {
+            TestSupport::runTool("xdotool", {"windowactivate", "--sync", QString::number(window)});
+            TestSupport::runTool("xdotool", {"key", "ctrl+q"});
+            m_process.waitForFinished(1500);
+        }
+        return m_process.state() == QProcess::NotRunning &&
+               m_process.exitStatus() == QProcess::NormalExit;
+    }
+
+private:
+    QProcess m_process;
+};
