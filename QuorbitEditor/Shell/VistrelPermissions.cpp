@@ -142,7 +142,21 @@ public:
     }
 };
 
-class DevicePermission final : public PermissionItem {
+// An item whose state the system decides alone: asking and fixing only answer at once.
+class NothingToAskItem : public PermissionItem {
+public:
+    void askForPermission(std::function<void()> done) override {
+        if (done)
+            done();
+    }
+    void fixDeniedPermission(std::function<void()> done) override {
+        if (done)
+            done();
+    }
+    void resetToInitialState() override {}
+};
+
+class DevicePermission final : public NothingToAskItem {
 public:
     DevicePermission(const PermissionSystem& system, DeviceSource::MediaType type)
         : m_system(system), m_type(type) {}
@@ -164,22 +178,13 @@ public:
     }
     // Nothing to ask on Linux: a device that exists and opens is granted.
     int status() const override { return m_system.deviceOpens(m_type) ? Granted : Denied; }
-    void askForPermission(std::function<void()> done) override {
-        if (done)
-            done();
-    }
-    void fixDeniedPermission(std::function<void()> done) override {
-        if (done)
-            done();
-    }
-    void resetToInitialState() override {}
 
 private:
     PermissionSystem m_system;
     DeviceSource::MediaType m_type;
 };
 
-class SystemAudioPermission final : public PermissionItem {
+class SystemAudioPermission final : public NothingToAskItem {
 public:
     explicit SystemAudioPermission(const PermissionSystem& system) : m_system(system) {}
     QString identifier() const override { return QStringLiteral("systemAudio"); }
@@ -190,15 +195,6 @@ public:
     QString iconName() const override { return QStringLiteral("system-audio"); }
     int status() const override { return m_system.systemAudioAvailable() ? Granted : NotRequested; }
     // The sound server's monitor source is the component: there is nothing to install.
-    void askForPermission(std::function<void()> done) override {
-        if (done)
-            done();
-    }
-    void fixDeniedPermission(std::function<void()> done) override {
-        if (done)
-            done();
-    }
-    void resetToInitialState() override {}
 
 private:
     PermissionSystem m_system;

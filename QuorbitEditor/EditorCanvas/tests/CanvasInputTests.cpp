@@ -87,11 +87,7 @@ protected:
         QuorbitEditorCanvas::registerAll();
         Platform::UserDefaults::standardUserDefaults().removeObjectForKey(
             QString::fromLatin1(ImageController::kAutomaticallyExpandCanvasKey));
-        document = std::make_shared<ImageDocument>();
-        QImage image(400, 300, QImage::Format_ARGB32_Premultiplied);
-        image.fill(Qt::white);
-        document->setBackgroundImageRep(Platform::Bitmap(image, QSizeF(400, 300)));
-        document->setCanvasSize({400, 300});
+        document = whiteCanvasDocument();
         tools = std::make_shared<ToolControllerStandIn>();
         const auto previousMaker = ImageController::setToolControllerMaker(
             [this](ImageController& canvas) -> std::shared_ptr<ToolControllerProtocol> {
@@ -410,11 +406,7 @@ TEST(ViewEvents, KeysAndModifiersAsTheCanvasReadsThem) {
 
 TEST(ViewEvents, PressesAndKeysReachTheControllerAtCanvasPoints) {
     QuorbitEditorCanvas::registerAll();
-    auto document = std::make_shared<ImageDocument>();
-    QImage image(400, 300, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::white);
-    document->setBackgroundImageRep(Platform::Bitmap(image, QSizeF(400, 300)));
-    document->setCanvasSize({400, 300});
+    auto document = whiteCanvasDocument();
     auto tools = std::make_shared<ToolControllerStandIn>();
     const auto previousMaker = ImageController::setToolControllerMaker(
         [tools](ImageController& canvas) -> std::shared_ptr<ToolControllerProtocol> {
@@ -447,11 +439,7 @@ TEST(ViewEvents, PressesAndKeysReachTheControllerAtCanvasPoints) {
 
 TEST(ViewEvents, TheGuideLineIsDrawnAcrossTheCanvasInTheAccentColour) {
     QuorbitEditorCanvas::registerAll();
-    auto document = std::make_shared<ImageDocument>();
-    QImage image(400, 300, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::white);
-    document->setBackgroundImageRep(Platform::Bitmap(image, QSizeF(400, 300)));
-    document->setCanvasSize({400, 300});
+    auto document = whiteCanvasDocument();
     CanvasHostWindow window(document, QSize(700, 500));
     window.show();
     EditorImageView* view = window.view();

@@ -1,12 +1,26 @@
 #pragma once
 
 #include "QuorbitEditor/Annotations/RegularPolygonGraphic.h"
+#include "Platform/Graphics/Bitmap.h"
+#include "QuorbitEditor/Document/ImageDocument.h"
 #include "QuorbitEditor/EditorCanvas/CanvasViewProtocol.h"
+
+#include <QImage>
 
 #include <QList>
 #include <QRectF>
 
 #include <memory>
+
+// A white 400 × 300 canvas at one pixel per point, nothing on it.
+inline std::shared_ptr<ImageDocument> whiteCanvasDocument() {
+    auto document = std::make_shared<ImageDocument>();
+    QImage image(400, 300, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    document->setBackgroundImageRep(Platform::Bitmap(image, QSizeF(400, 300)));
+    document->setCanvasSize({400, 300});
+    return document;
+}
 
 // A view that records what the controller asks of it.
 class RecordingCanvasView : public CanvasViewProtocol {

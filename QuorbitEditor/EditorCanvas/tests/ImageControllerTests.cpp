@@ -36,11 +36,7 @@ protected:
         QuorbitEditorCanvas::registerAll();
         Platform::UserDefaults::standardUserDefaults().removeObjectForKey(
             QString::fromLatin1(ImageController::kAutomaticallyExpandCanvasKey));
-        document = std::make_shared<ImageDocument>();
-        QImage image(400, 300, QImage::Format_ARGB32_Premultiplied);
-        image.fill(Qt::white);
-        document->setBackgroundImageRep(Platform::Bitmap(image, QSizeF(400, 300)));
-        document->setCanvasSize({400, 300});
+        document = whiteCanvasDocument();
         controller = ImageController::create(&view, std::make_shared<EffectsControllerStandIn>(),
                                              document);
         undo().setGroupsByEvent(false);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "QuorbitEditor/EditorCanvas/tests/CanvasTestSupport.h"
 #include "Platform/Core/UserDefaults.h"
 #include "Platform/Model/UndoManager.h"
 #include "QuorbitEditor/Annotations/ShapeGraphic.h"
@@ -51,11 +52,7 @@ protected:
             [](ImageController& canvas) -> std::shared_ptr<ToolControllerProtocol> {
                 return ToolController::create(canvas);
             });
-        document = std::make_shared<ImageDocument>();
-        QImage image(400, 300, QImage::Format_ARGB32_Premultiplied);
-        image.fill(Qt::white);
-        document->setBackgroundImageRep(Platform::Bitmap(image, QSizeF(400, 300)));
-        document->setCanvasSize({400, 300});
+        document = whiteCanvasDocument();
         canvas = ImageController::create(&view, std::make_shared<EffectsControllerStandIn>(), document);
         undo().setGroupsByEvent(false);
     }
