@@ -181,3 +181,46 @@ TEST_F(ToolsInTheEditor, AnArrowDrawnByDragIsSavedUndoneAndRedoneAndMoved) {
 }
 
 } // namespace
+
+// The colour of one screen pixel now.
+QColor screenPixel(const QPoint& at) {
+    return QColor(QGuiApplication::primaryScreen()->grabWindow(0, at.x(), at.y(), 1, 1)
+                      .toImage()
+                      .pixel(0, 0));
+}
+
+TEST_F(ToolsInTheEditor, RevertToSavedTakesBackWhatWasDrawnSinceTheSave) {
+    key("ctrl+shift+a");
+    const QPoint a = canvas.topLeft() + QPoint(60, 60);
+    const QPoint b = canvas.topLeft() + QPoint(260, 60);
+    dragOnScreen(a, b, 10);
+    ASSERT_EQ(saveExpecting(1).size(), 1);
+    // A second arrow, drawn after the save.
+    const QPoint c = canvas.topLeft() + QPoint(60, 300);
+    const QPoint d = canvas.topLeft() + QPoint(260, 300);
+    dragOnScreen(c, d, 10);
+    const QPoint first = (a + b) / 2;
+    const QPoint second = (c + d) / 2;
+    ASSERT_TRUE(waitFor([&] { return screenPixel(second) != kCanvasColour; }))
+        << "the second arrow is not drawn";
+    ASSERT_NE(screenPixel(first), kCanvasColour) << "the first arrow is not drawn";
+    // File ▸ Revert to Saved from the keyboard: the fourth item of the File menu.
+    key("alt+f");
+    for (int i = 0; i < 3; ++i)
+        xdotool({"key", "Down"});
+    xdotool({"key", "Return"});
+    // The window may lay itself out anew (the recent-captures tray opens once): the canvas is
+    // found again and the arrows are looked for at their places on it.
+    const QPoint firstOnCanvas = first - canvas.topLeft();
+    const QPoint secondOnCanvas = second - canvas.topLeft();
+    QRect shown;
+    EXPECT_TRUE(waitFor([&] {
+        shown = canvasOnScreen();
+        return shown.size() == canvas.size() &&
+               screenPixel(shown.topLeft() + secondOnCanvas) == kCanvasColour;
+    })) << "the arrow drawn after the save is still there";
+    EXPECT_NE(screenPixel(shown.topLeft() + firstOnCanvas), kCanvasColour)
+        << "the saved arrow went too";
+    EXPECT_EQ(savedLines(project).size(), 1);
+    EXPECT_NE(editorWindow(editor->pid(), "Drawn"), 0u);
+}
