@@ -218,12 +218,15 @@ private:
 };
 
 void sendMouse(QWidget* view, QEvent::Type type, const QPointF& at, Qt::MouseButton button,
-               Qt::MouseButtons buttons) {
-    QMouseEvent event(type, at, view->mapToGlobal(at), button, buttons, Qt::NoModifier);
+               Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    QMouseEvent event(type, at, view->mapToGlobal(at), button, buttons, modifiers);
     QApplication::sendEvent(view, &event);
 }
 
+// A Move drag over the 200 objects, each paint timed; with the argument 1 Alt is held, which
+// turns snapping (and its guides) off for the drag.
 void BM_ToolMoveDragPaint200Objects(benchmark::State& state) {
+    const Qt::KeyboardModifiers modifiers = state.range(0) ? Qt::AltModifier : Qt::NoModifier;
     Scene& s = toolScene();
     EditorImageView* view = s.host->view();
     s.host->controller().toolController().setToolType(6); // Move
@@ -238,10 +241,10 @@ void BM_ToolMoveDragPaint200Objects(benchmark::State& state) {
     for (auto _ : state) {
         const double dx = (step++ / 40) % 2 ? -6 : 6;
         at += QPointF(dx, 3 * (dx > 0 ? 1 : -1));
-        sendMouse(view, QEvent::MouseMove, at, Qt::NoButton, Qt::LeftButton);
+        sendMouse(view, QEvent::MouseMove, at, Qt::NoButton, Qt::LeftButton, modifiers);
         QApplication::processEvents();
     }
-    sendMouse(view, QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton);
+    sendMouse(view, QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton, modifiers);
     QApplication::processEvents();
     view->removeEventFilter(&timer);
     std::vector<double> ms = timer.milliseconds;
@@ -257,7 +260,12 @@ void BM_ToolMoveDragPaint200Objects(benchmark::State& state) {
     if (Platform::UndoManager* undo = s.host->controller().undoManager(); undo && undo->canUndo())
         undo->undo();
 }
-BENCHMARK(BM_ToolMoveDragPaint200Objects)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(400);
+BENCHMARK(BM_ToolMoveDragPaint200Objects)
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(400);
 
 void BM_DragStep200Objects(benchmark::State& state) {
     Scene& s = scene();
