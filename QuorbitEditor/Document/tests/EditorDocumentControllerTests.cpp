@@ -11,7 +11,7 @@
 #include "Platform/Model/UndoManager.h"
 #include "QuorbitEditor/Document/AutoSaveDirectoryHelper.h"
 #include "QuorbitEditor/Document/EditorDocumentController.h"
-#include "QuorbitEditor/Document/EditorWindowStandIn.h"
+#include "QuorbitEditor/Document/tests/TestEditorWindow.h"
 #include "QuorbitEditor/Document/ImageCaptureStandIn.h"
 #include "QuorbitEditor/Document/ImageDocument.h"
 #include "QuorbitEditor/Document/LibraryStandIn.h"
@@ -127,7 +127,7 @@ protected:
     QString folder;
     Platform::ManualClock clock;
     EditorDocumentController controller{clock};
-    EditorWindowStandIn window;
+    TestEditorWindow window;
     LibraryStandIn library;
     Platform::MemoryPasteboard pasteboard;
     TrayManagerStandIn tray{controller};

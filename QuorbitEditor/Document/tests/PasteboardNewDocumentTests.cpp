@@ -6,7 +6,7 @@
 #include "Platform/Image/ImageCodecs.h"
 #include "QuorbitEditor/Document/AutoSaveDirectoryHelper.h"
 #include "QuorbitEditor/Document/EditorDocumentController.h"
-#include "QuorbitEditor/Document/EditorWindowStandIn.h"
+#include "QuorbitEditor/Document/tests/TestEditorWindow.h"
 #include "QuorbitEditor/Document/ImageDocument.h"
 #include "QuorbitEditor/Document/LibraryStandIn.h"
 #include "TestSupport/LocalHttpServer.h"
@@ -29,7 +29,7 @@ TEST(PasteboardNewDocumentTest, HTMLOnThePasteboardBecomesADocumentOfItsImage) {
     ASSERT_TRUE(AutoSaveDirectoryHelper::setAutoSaveDirectory(folder));
     Platform::ManualClock clock;
     EditorDocumentController controller{clock};
-    EditorWindowStandIn window;
+    TestEditorWindow window;
     LibraryStandIn library;
     Platform::MemoryPasteboard pasteboard;
     EditorDocumentController::install(&controller);

@@ -1,53 +1,53 @@
-#include "QuorbitEditor/Document/EditorWindowStandIn.h"
+#include "QuorbitEditor/Document/tests/TestEditorWindow.h"
 
 #include "QuorbitEditor/Document/MediaDocument.h"
 #include "QuorbitEditor/Document/NewImagePrompt.h"
 
-void EditorWindowStandIn::showAlert(const Platform::Alert& alert, AlertCompletion completion) {
+void TestEditorWindow::showAlert(const Platform::Alert& alert, AlertCompletion completion) {
     Platform::Alert shown = alert;
     const int response = shown.runModal();
     if (completion)
         completion(response);
 }
 
-void EditorWindowStandIn::showDocument(const std::shared_ptr<MediaDocument>& document) {
+void TestEditorWindow::showDocument(const std::shared_ptr<MediaDocument>& document) {
     m_current = document;
     m_libraryShowing = false;
     m_events.append(QStringLiteral("show ") + (document ? document->displayName() : QString()));
 }
 
-void EditorWindowStandIn::activateEditorWindow() {
+void TestEditorWindow::activateEditorWindow() {
     m_events.append(QStringLiteral("activate"));
 }
 
-void EditorWindowStandIn::displayEditorIfHiddenDuringLaunch() {
+void TestEditorWindow::displayEditorIfHiddenDuringLaunch() {
     m_events.append(QStringLiteral("launch display"));
 }
 
-void EditorWindowStandIn::switchToLibraryIfNecessary() {
+void TestEditorWindow::switchToLibraryIfNecessary() {
     m_libraryShowing = true;
     m_events.append(QStringLiteral("library"));
 }
 
-void EditorWindowStandIn::refreshLibraryLocation() {
+void TestEditorWindow::refreshLibraryLocation() {
     m_events.append(QStringLiteral("refresh"));
 }
 
-void EditorWindowStandIn::revealDocsInLibrary(const QStringList& paths, bool) {
+void TestEditorWindow::revealDocsInLibrary(const QStringList& paths, bool) {
     m_events.append(QStringLiteral("reveal ") + paths.join(QLatin1Char(',')));
 }
 
-void EditorWindowStandIn::revealInFileManager(const QString& path) {
+void TestEditorWindow::revealInFileManager(const QString& path) {
     m_events.append(QStringLiteral("file manager ") + path);
 }
 
-void EditorWindowStandIn::runOpenPanel(const QStringList&, OpenPanelCompletion completion) {
+void TestEditorWindow::runOpenPanel(const QStringList&, OpenPanelCompletion completion) {
     m_events.append(QStringLiteral("open panel"));
     if (completion)
         completion(m_openResponse, m_openPaths);
 }
 
-void EditorWindowStandIn::runNewImagePrompt(NewImageCompletion completion) {
+void TestEditorWindow::runNewImagePrompt(NewImageCompletion completion) {
     m_events.append(QStringLiteral("new image"));
     // The real prompt, modal: the stand-in has no window to carry it as a sheet.
     NewImagePrompt::promptForNewImage(nullptr, [completion](int response, const QColor& colour) {
@@ -59,7 +59,7 @@ void EditorWindowStandIn::runNewImagePrompt(NewImageCompletion completion) {
     });
 }
 
-void EditorWindowStandIn::setOpenPanelAnswer(int response, const QStringList& paths) {
+void TestEditorWindow::setOpenPanelAnswer(int response, const QStringList& paths) {
     m_openResponse = response;
     m_openPaths = paths;
 }
