@@ -213,14 +213,15 @@ TEST_F(ToolsInTheEditor, RevertToSavedTakesBackWhatWasDrawnSinceTheSave) {
     // found again and the arrows are looked for at their places on it.
     const QPoint firstOnCanvas = first - canvas.topLeft();
     const QPoint secondOnCanvas = second - canvas.topLeft();
+    // The view settles in steps (the new document shown, then painted, then the tray's
+    // opening moves it): both arrows are judged on one settled picture.
     QRect shown;
     EXPECT_TRUE(waitFor([&] {
         shown = canvasOnScreen();
         return shown.size() == canvas.size() &&
-               screenPixel(shown.topLeft() + secondOnCanvas) == kCanvasColour;
-    })) << "the arrow drawn after the save is still there";
-    EXPECT_NE(screenPixel(shown.topLeft() + firstOnCanvas), kCanvasColour)
-        << "the saved arrow went too";
+               screenPixel(shown.topLeft() + secondOnCanvas) == kCanvasColour &&
+               screenPixel(shown.topLeft() + firstOnCanvas) != kCanvasColour;
+    })) << "after the revert the saved arrow does not show, or the later one still does";
     EXPECT_EQ(savedLines(project).size(), 1);
     EXPECT_NE(editorWindow(editor->pid(), "Drawn"), 0u);
 }
