@@ -17,10 +17,13 @@ bool NumberFormatter::accepts(const QString& text) const {
 }
 
 QString NumberFormatter::stringForValue(double value) const {
+    QLocale locale;
+    if (!usesGroupingSeparator)
+        locale.setNumberOptions(locale.numberOptions() | QLocale::OmitGroupSeparator);
     if (!allowsFloats)
-        return QLocale().toString(qint64(value >= 0 ? value + 0.5 : value - 0.5));
-    QString text = QLocale().toString(value, 'f', 6);
-    const QChar point = QLocale().decimalPoint().at(0);
+        return locale.toString(qint64(value >= 0 ? value + 0.5 : value - 0.5));
+    QString text = locale.toString(value, 'f', 6);
+    const QChar point = locale.decimalPoint().at(0);
     if (text.contains(point)) {
         while (text.endsWith(QLatin1Char('0')))
             text.chop(1);

@@ -18,6 +18,8 @@ public:
     std::optional<double> minimum;
     std::optional<double> maximum;
     bool allowsFloats = true;
+    // Off for numbers that are names rather than amounts (a port: "8298", never "8,298").
+    bool usesGroupingSeparator = true;
     int numberStyle = NoStyle;
     std::optional<double> multiplier;
 

@@ -9,7 +9,6 @@
 
 #include <QFile>
 
-#include <pwd.h>
 #include <unistd.h>
 
 namespace {
@@ -23,12 +22,6 @@ QString key(const char* text) {
 QString resolvedGroup(const QString& groupIdentifier) {
     return groupIdentifier.isEmpty() ? VistrelSharedUserDefaults::defaultGroupIdentifier()
                                      : groupIdentifier;
-}
-
-QString loginUserName() {
-    if (const passwd* entry = ::getpwuid(::getuid()); entry && entry->pw_name)
-        return QFile::decodeName(entry->pw_name);
-    return qEnvironmentVariable("USER");
 }
 
 } // namespace
@@ -167,8 +160,8 @@ QVariantMap VistrelSharedUserDefaults::sharedRegisteredDefaults() {
         {key(keySharedPref_RepeatLastCaptureCode), integer(15)},
         {key(keySharedPref_RepeatLastCaptureFlags), integer(kControlShift)},
         {key(keySharedPref_krvConnect), false},
-        {key(keySharedPref_krvConnectFriendlyName),
-         Platform::format(QStringLiteral("%@.vistrel2019"), loginUserName())},
+        // Announced on the local network: the product, not the person's login name.
+        {key(keySharedPref_krvConnectFriendlyName), QStringLiteral("Vistrel 2019")},
         {key(keySharedPref_krvConnectPort), integer(8298)},
         {key(keySharedPref_krvConnectFullSizeImages), false},
         {key(keySharedValue_VistrelConnectState), integer(ConnectStateOff)},

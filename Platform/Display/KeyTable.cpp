@@ -183,6 +183,54 @@ std::optional<qint64> KeyTable::keyCodeForXKeycode(int xKeycode) {
     return std::nullopt;
 }
 
+std::optional<qint64> KeyTable::keyCodeForQtKey(int qtKey, bool keypad) {
+    struct NamedQtKey {
+        int qtKey;
+        const char* text;
+    };
+    static constexpr NamedQtKey kNamed[] = {
+        {Qt::Key_Return, "Return"}, {Qt::Key_Enter, "Enter"},   {Qt::Key_Space, "Space"},
+        {Qt::Key_Tab, "Tab"},       {Qt::Key_Backtab, "Tab"},   {Qt::Key_Backspace, "Backspace"},
+        {Qt::Key_Escape, "Esc"},    {Qt::Key_Delete, "Del"},    {Qt::Key_Insert, "Ins"},
+        {Qt::Key_Home, "Home"},     {Qt::Key_End, "End"},       {Qt::Key_PageUp, "PgUp"},
+        {Qt::Key_PageDown, "PgDown"}, {Qt::Key_Left, "Left"},   {Qt::Key_Right, "Right"},
+        {Qt::Key_Up, "Up"},         {Qt::Key_Down, "Down"},     {Qt::Key_NumLock, "NumLock"},
+    };
+    // What Shift makes of the keys of the US layout.
+    static constexpr const char kShifted[] = "!1@2#3$4%5^6&7*8(9)0_-+={[}]|\\:;\"'<,>.?/~`";
+    QString wanted;
+    for (const NamedQtKey& named : kNamed)
+        if (named.qtKey == qtKey)
+            wanted = QString::fromLatin1(named.text);
+    if (wanted.isEmpty() && qtKey >= Qt::Key_F1 && qtKey <= Qt::Key_F35)
+        wanted = QStringLiteral("F%1").arg(qtKey - Qt::Key_F1 + 1);
+    if (wanted.isEmpty() && qtKey > 0x20 && qtKey < 0x7f) {
+        char character = char(qtKey);
+        for (int i = 0; kShifted[i] && kShifted[i + 1]; i += 2)
+            if (kShifted[i] == character && !keypad)
+                character = kShifted[i + 1];
+        wanted = QString(QChar::fromLatin1(character)).toUpper();
+    }
+    if (wanted.isEmpty())
+        return std::nullopt;
+    // The same text on the main block and on the keypad: the one the event came from first.
+    const KeyRow* found = nullptr;
+    for (const KeyRow& row : kKeys) {
+        if (wanted != QLatin1String(row.usText))
+            continue;
+        const bool onKeypad = row.keyCode >= 65 && row.keyCode <= 92;
+        if (onKeypad == keypad) {
+            found = &row;
+            break;
+        }
+        if (!found)
+            found = &row;
+    }
+    if (!found)
+        return std::nullopt;
+    return found->keyCode;
+}
+
 QString KeyTable::usLayoutText(qint64 keyCode) {
     if (const KeyRow* row = rowForKeyCode(keyCode))
         return QString::fromLatin1(row->usText);

@@ -68,6 +68,9 @@ public:
     static std::optional<int> evdevCodeForKeyCode(qint64 keyCode);
     static std::optional<int> xKeycodeForKeyCode(qint64 keyCode);
     static std::optional<qint64> keyCodeForXKeycode(int xKeycode);
+    // The key of a Qt key value as the US layout places it (shifted symbols on their keys),
+    // on the numeric pad when `keypad` is set; for key events that bring no X keycode.
+    static std::optional<qint64> keyCodeForQtKey(int qtKey, bool keypad = false);
     // The key's text on the US layout, for when no keyboard layout can be read.
     static QString usLayoutText(qint64 keyCode);
     // The text of an X keysym as a person reads it on the key ("S", "Space", "F5"); empty

@@ -1,4 +1,5 @@
 #include "QuorbitEditor/App/CaptureUIController.h"
+#include "QuorbitEditor/App/EditorPreferences.h"
 
 #include "Common/VistrelCommon/SharedPreferenceKeys.h"
 #include "Common/VistrelCommon/VistrelSharedUserDefaults.h"
@@ -98,16 +99,22 @@ bool hideDuringCapture() {
 
 } // namespace
 
-void PreferencesWindowStandIn::showCaptureOptions() {
-    Platform::log(QStringLiteral("showCaptureOptions: the preferences window is not built yet"));
+void PreferencesWindowRequests::showCaptureOptions() {
+    if (EditorPreferences* preferences = EditorPreferences::shared())
+        preferences->showCaptureOptions();
+    else
+        Platform::log(QStringLiteral("showCaptureOptions: the editor has no preferences window yet"));
 }
 
-void PreferencesWindowStandIn::showSharingOptions(const QString& profile) {
-    Platform::log(QStringLiteral("showSharingOptions: %@: the preferences window is not built yet"),
-                  profile.isEmpty() ? QStringLiteral("(no profile)") : profile);
+void PreferencesWindowRequests::showSharingOptions(const QString& profile) {
+    if (EditorPreferences* preferences = EditorPreferences::shared())
+        preferences->showSharingOptions(profile);
+    else
+        Platform::log(QStringLiteral("showSharingOptions: %@: the editor has no preferences window yet"),
+                      profile.isEmpty() ? QStringLiteral("(no profile)") : profile);
 }
 
-void PreferencesWindowStandIn::checkForUpdates() {
+void PreferencesWindowRequests::checkForUpdates() {
     Platform::log(QStringLiteral("checkForUpdates: the update client is not built yet"));
 }
 
@@ -190,17 +197,17 @@ void CaptureUIController::addOperations() {
                             didStartCaptureForType(a.value(0).toInt());
                         }));
     server.addOperation(command("showCapturePreferences"), run([](const QVariantList&) {
-                            PreferencesWindowStandIn::showCaptureOptions();
+                            PreferencesWindowRequests::showCaptureOptions();
                         }));
     server.addOperation(command("showSharingPreferences:", {ArgumentKind::String}),
                         run([](const QVariantList& a) {
-                            PreferencesWindowStandIn::showSharingOptions(a.value(0).toString());
+                            PreferencesWindowRequests::showSharingOptions(a.value(0).toString());
                         }));
     server.addOperation(command("checkForUpdates"), run([this](const QVariantList&) {
                             if (m_delegate.checkForUpdates)
                                 m_delegate.checkForUpdates();
                             else
-                                PreferencesWindowStandIn::checkForUpdates();
+                                PreferencesWindowRequests::checkForUpdates();
                         }));
     server.addOperation(command("completeDropboxAuthWithURL:", {ArgumentKind::String}),
                         run([this](const QVariantList& a) {
@@ -325,6 +332,9 @@ bool CaptureUIController::hasModalDialogs() const {
 }
 
 void CaptureUIController::willStartCaptureForType(int) {
+    // An output being edited is kept before the capture may use it.
+    if (EditorPreferences* preferences = EditorPreferences::shared())
+        preferences->saveCurrentSharingProfile();
     m_wasEditorVisibleBeforeCapture =
         m_delegate.isEditorWindowVisible && m_delegate.isEditorWindowVisible();
     hideVistrelBasedOnPref();

@@ -11,9 +11,9 @@
 #include <functional>
 #include <memory>
 
-// The preference windows and the update check belong to a later part of the editor; until
-// then the requests for them are taken here and logged.
-struct PreferencesWindowStandIn {
+// What the capture helper asks of the preferences window and the update check: the editor's
+// preferences when its launch made them, else the request is logged.
+struct PreferencesWindowRequests {
     static void showCaptureOptions();
     static void showSharingOptions(const QString& profile);
     static void checkForUpdates();

@@ -12,6 +12,7 @@
 #include "Platform/Desktop/Alert.h"
 #include "QuorbitEditor/Annotations/AnnotationsRegistration.h"
 #include "QuorbitEditor/App/EditorWindow.h"
+#include "QuorbitEditor/App/EditorPreferences.h"
 #include "QuorbitEditor/Document/AutoSaveDirectoryHelper.h"
 #include "QuorbitEditor/Document/DataCollector.h"
 #include "QuorbitEditor/Document/DocumentRegistration.h"
@@ -166,6 +167,8 @@ void EditorAppDelegate::requestTerminate() {
 }
 
 EditorAppDelegate::~EditorAppDelegate() {
+    if (EditorPreferences::shared() == m_preferences.get())
+        EditorPreferences::install(nullptr);
     PaidUpgradeManager::install(nullptr);
     if (FeedUpdateClient::sharedUpdater() == m_updater.get())
         FeedUpdateClient::install(nullptr);
@@ -278,6 +281,11 @@ bool EditorAppDelegate::launch(const QStringList& arguments) {
     LoggingAssertionHandler::installOnCurrentThread(&m_assertionHandler);
     m_window->router().addHandler(applicationCommands(*m_window, [this] { handleReopen(); }));
     setUpShellPolicies();
+    m_preferences = std::make_unique<EditorPreferences>(EditorPreferences::Services{
+        m_updater.get(), [this](const QString& folder) { m_documents->moveAutosavedDocsTo(folder); },
+        m_window.get()});
+    EditorPreferences::install(m_preferences.get());
+    m_window->router().addHandler(m_preferences->commands(*m_window));
     m_safeForOpenFileToRun = true;
     // Quitting may be refused: by the question whether the capture helper keeps running, or
     // while a recording runs. A refused quit after the window's close brings the window back.
@@ -306,13 +314,13 @@ bool EditorAppDelegate::launch(const QStringList& arguments) {
         break;
     case LaunchWindow::CapturePreferences:
         QMetaObject::invokeMethod(
-            QCoreApplication::instance(), [] { PreferencesWindowStandIn::showCaptureOptions(); },
+            QCoreApplication::instance(), [] { PreferencesWindowRequests::showCaptureOptions(); },
             Qt::QueuedConnection);
         break;
     case LaunchWindow::SharingPreferences:
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
-            [profile = request.profile] { PreferencesWindowStandIn::showSharingOptions(profile); },
+            [profile = request.profile] { PreferencesWindowRequests::showSharingOptions(profile); },
             Qt::QueuedConnection);
         break;
     case LaunchWindow::CheckForUpdates:

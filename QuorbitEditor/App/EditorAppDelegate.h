@@ -18,6 +18,7 @@ class FeedUpdateClient;
 class VistrelDebugController;
 class EditorDocumentController;
 class EditorWindow;
+class EditorPreferences;
 class VistrelFontManager;
 class TrayManagerStandIn;
 
@@ -84,5 +85,6 @@ private:
     std::unique_ptr<EditorURLRouter> m_urlRouter;
     std::unique_ptr<FeedUpdateClient> m_updater;
     std::unique_ptr<VistrelDebugController> m_debugController;
+    std::unique_ptr<EditorPreferences> m_preferences;
     bool m_safeForOpenFileToRun = false;
 };

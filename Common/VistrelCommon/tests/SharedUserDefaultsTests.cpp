@@ -14,7 +14,6 @@
 
 #include <gtest/gtest.h>
 
-#include <pwd.h>
 #include <unistd.h>
 
 using Platform::UserDefaults;
@@ -133,8 +132,6 @@ TEST(SharedUserDefaults, RegisteredDefaultsAsAFreshStoreReadsThem) {
     VistrelSharedUserDefaults shared(QStringLiteral("test.defaults"), own);
     VistrelSharedUserDefaults::initializeSharedPrefs(shared);
 
-    const passwd* user = ::getpwuid(::getuid());
-    ASSERT_NE(user, nullptr);
     const QVariant none;
     const QVariant yes(true), no(false);
     auto number = [](int value) { return QVariant(value); };
@@ -188,8 +185,7 @@ TEST(SharedUserDefaults, RegisteredDefaultsAsAFreshStoreReadsThem) {
         {"toggleWebcamHotkeyCode", none},
         {"toggleWebcamHotkeyFlag", none},
         {"krvConnect", no},
-        {"krvConnectFriendlyName",
-         QString::fromLocal8Bit(user->pw_name) + QStringLiteral(".vistrel2019")},
+        {"krvConnectFriendlyName", QStringLiteral("Vistrel 2019")},
         {"krvConnectPort", number(8298)},
         {"krvConnectFullSizeImages", no},
         {"VistrelConnectState", number(0)},

@@ -1,0 +1,173 @@
+#include "QuorbitEditor/App/EditorPreferences.h"
+
+#include "Common/VistrelCommon/AurixAudioInstaller.h"
+#include "Common/VistrelCommon/VistrelKRVRedirecter.h"
+#include "Common/VistrelCommon/VistrelSharedUserDefaults.h"
+#include "Common/VistrelHotkeys/HotkeyManager.h"
+#include "Common/VistrelLink/VistrelProcesses.h"
+#include "Platform/Core/Log.h"
+#include "Platform/Core/NotificationCenter.h"
+#include "Platform/Core/UserDefaults.h"
+#include "QuorbitEditor/App/EditorWindow.h"
+#include "QuorbitEditor/App/VistrelThemeManager.h"
+#include "QuorbitEditor/Document/DataCollector.h"
+#include "QuorbitEditor/Document/MediaDocument.h"
+#include "QuorbitEditor/Preferences/AdvancedPrefController.h"
+#include "QuorbitEditor/Preferences/CapturePrefController.h"
+#include "QuorbitEditor/Preferences/GeneralPrefController.h"
+#include "QuorbitEditor/Preferences/KeyboardPrefPane.h"
+#include "QuorbitEditor/Preferences/OutputsPrefsController.h"
+#include "QuorbitEditor/Preferences/SS_PrefsController.h"
+#include "QuorbitEditor/Shell/UpdateClient.h"
+
+#include <QApplication>
+#include <QMainWindow>
+
+namespace {
+
+EditorPreferences* s_shared = nullptr;
+
+} // namespace
+
+EditorPreferences* EditorPreferences::shared() {
+    return s_shared;
+}
+
+void EditorPreferences::install(EditorPreferences* preferences) {
+    s_shared = preferences;
+}
+
+EditorPreferences::EditorPreferences(Services services) : m_services(std::move(services)) {}
+
+EditorPreferences::~EditorPreferences() {
+    if (s_shared == this)
+        s_shared = nullptr;
+}
+
+void EditorPreferences::createPreferencesController() {
+    if (m_controller)
+        return;
+    auto& shared = VistrelSharedUserDefaults::standardUserDefaults();
+    auto& own = Platform::UserDefaults::standardUserDefaults();
+
+    GeneralPrefController::Services general;
+    general.shared = &shared;
+    general.own = &own;
+    general.setTheme = [](qint64 index) { VistrelThemeManager::setThemeForIndex(index); };
+    general.setHelperLoginItem = [](bool enabled) {
+        Platform::Error error;
+        if (LoginItem::setEnabled(VistrelProcesses::kCaptureHelper, enabled, &error))
+            return true;
+        Platform::log("The capture helper's login item was not switched: %@", error.message);
+        return false;
+    };
+    general.updater = m_services.updater;
+
+    CapturePrefController::Services capture;
+    capture.shared = &shared;
+    capture.systemAudioInstalled = [] { return AurixAudioInstaller::systemAudioInstalled(); };
+    capture.promptInstallOrUninstall = [](bool install) {
+        const QUrl url = VistrelKRVRedirecter::krvURLForTag(QStringLiteral("downloadsysaudio"));
+        install ? AurixAudioInstaller::promptUserToInstallWithUrl(url)
+                : AurixAudioInstaller::promptUserToUninstallWithUrl(url);
+    };
+    capture.countEvent = [](const QString& event) {
+        DataCollector::sharedDataCollector().incrementKey(event, QStringLiteral("Editor"));
+    };
+
+    AdvancedPrefController::Services advanced;
+    advanced.shared = &shared;
+    advanced.own = &own;
+    advanced.moveAutosavedDocsTo = m_services.moveAutosavedDocsTo;
+
+    m_outputs = std::make_shared<OutputsPrefsController>(OutputManagerStandIn::sharedOutputManager(), &own);
+    const QList<SS_PrefsController::Pane> panes = {
+        std::make_shared<GeneralPrefController>(std::move(general)),
+        std::make_shared<CapturePrefController>(std::move(capture)),
+        m_outputs,
+        std::make_shared<KeyboardPrefPane>(HotkeyManager::sharedHotkeyManager(), &shared),
+        std::make_shared<AdvancedPrefController>(std::move(advanced)),
+    };
+    m_controller = std::make_unique<SS_PrefsController>(panes, &own);
+    for (const auto& pane : panes)
+        if (pane->acceptsPreferencesWindowController())
+            pane->setPreferencesWindowController(m_controller.get());
+    m_controller->setPanesOrder({QString::fromLatin1(kGeneral), QString::fromLatin1(kCapture),
+                                 QString::fromLatin1(kOutputs), QString::fromLatin1(kKeyboard),
+                                 QString::fromLatin1(kAdvanced)});
+    m_closedToken = Platform::NotificationCenter::defaultCenter().addObserver(
+        QString::fromLatin1(SS_PrefsController::kBeingClosedNotification), nullptr,
+        [this](const Platform::Notification&) { preferencesBeingClosed(); });
+}
+
+void EditorPreferences::showPreferencesDialog() {
+    createPreferencesController();
+    m_controller->showPreferencesWindow();
+}
+
+void EditorPreferences::showOptionsForPaneWithIdentifier(const QString& identifier) {
+    createPreferencesController();
+    m_controller->createPreferencesWindowAndDisplay(false);
+    m_controller->loadPrefsPaneWithIdentifier(identifier, true);
+    m_controller->createPreferencesWindowAndDisplay(true);
+}
+
+void EditorPreferences::showSharingOptions(const QString& profileGuid) {
+    showOutputsOptions();
+    if (m_outputs && !profileGuid.isEmpty())
+        m_outputs->switchToProfile(profileGuid);
+}
+
+void EditorPreferences::saveCurrentSharingProfile() {
+    if (m_controller && m_controller->preferencesWindow() && m_controller->preferencesWindow()->isVisible())
+        m_outputs->saveCurrentProfile();
+}
+
+bool EditorPreferences::canEnableShowPrefs() const {
+    return !(m_controller && m_controller->preferencesWindow() &&
+             QApplication::activeWindow() == m_controller->preferencesWindow());
+}
+
+bool EditorPreferences::canEnableShowCaptureOptions() const {
+    return canEnableShowPrefs() ||
+           m_controller->selectedPrefPaneIdentifier() != QLatin1String(kCapture);
+}
+
+void EditorPreferences::preferencesBeingClosed() {
+    EditorWindow* window = m_services.window;
+    if (window && window->isVisible() && !window->isEditorWindowFrontMost()) {
+        window->raise();
+        window->activateWindow();
+    }
+}
+
+Platform::CommandRouter::Handler EditorPreferences::commands(EditorWindow& window) {
+    using State = Platform::CommandRouter::State;
+    static const QStringList actions = {"showPreferencesDialog:", "showCaptureOptions:", "export:",
+                                        "checkForUpdates:"};
+    EditorWindow* editor = &window;
+    return {QStringLiteral("preferences"), [](const QString& action) { return actions.contains(action); },
+            [this, editor](const QString& action) {
+                if (action == QLatin1String("showPreferencesDialog:"))
+                    showPreferencesDialog();
+                else if (action == QLatin1String("showCaptureOptions:"))
+                    showCaptureOptions();
+                else if (action == QLatin1String("export:")) {
+                    if (const auto document = editor->currentDocument())
+                        document->saveDocumentAs();
+                } else if (action == QLatin1String("checkForUpdates:")) {
+                    if (auto* updater = dynamic_cast<FeedUpdateClient*>(m_services.updater))
+                        updater->checkForUpdates();
+                }
+            },
+            [this, editor](const QString& action) {
+                if (action == QLatin1String("showCaptureOptions:"))
+                    return State{canEnableShowCaptureOptions(), false, {}};
+                if (action == QLatin1String("export:"))
+                    return State{editor->isEditorWindowFrontMost() && !editor->currentDocumentIsVideo() &&
+                                     editor->currentDocument() != nullptr,
+                                 false,
+                                 {}};
+                return State{true, false, {}};
+            }};
+}

@@ -1,0 +1,74 @@
+#pragma once
+
+#include "Platform/Core/Clock.h"
+#include "Platform/Core/ObserverToken.h"
+#include "QuorbitEditor/Preferences/PreferencePane.h"
+#include "QuorbitEditor/Shell/VistrelPermissions.h"
+
+#include <QPointer>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include <QCheckBox>
+#include <QPushButton>
+
+namespace Platform {
+class UserDefaults;
+}
+
+// The Capture pane: the permission list, the system-audio component, and the import of
+// system screenshots, which needs the Desktop folder.
+class CapturePrefController : public SS_PreferencePaneProtocol {
+public:
+    static constexpr const char* kIdentifier = "prefPaneCapture";
+
+    struct Services {
+        Platform::UserDefaults* shared = nullptr;
+        Platform::Clock* clock = nullptr;
+        std::function<std::vector<std::unique_ptr<PermissionItem>>()> permissions;
+        std::function<bool()> systemAudioInstalled;
+        std::function<void(bool install)> promptInstallOrUninstall;
+        // Counts a usage event in the "Editor" category.
+        std::function<void(const QString& event)> countEvent;
+    };
+
+    explicit CapturePrefController(Services services);
+    ~CapturePrefController() override;
+
+    QWidget* paneView() override;
+    QString paneIdentifier() const override { return QString::fromLatin1(kIdentifier); }
+    QIcon paneIcon() const override;
+    QString humanReadablePaneName() const override;
+    bool acceptsPreferencesWindowController() const override { return true; }
+    void setPreferencesWindowController(SS_PreferencesControllerProtocol* controller) override {
+        m_prefsUIController = controller;
+    }
+    void paneDidShow() override;
+
+    void fixCapturePermissionsPressed();
+    void installUninstallComponentPressed();
+    void updateInstallUninstallButtonText();
+    void grabCaptureSettingChanged();
+    // The alert's "Fix Permission": asks for Desktop access or repairs it, then tries again.
+    void fixDesktopPermission();
+
+    QPushButton* installUninstallComponentButton() const { return m_installButton; }
+    QCheckBox* grabCaptureCheckBox() const { return m_grabCapture; }
+    qint64 kextCheckCount() const { return m_kextCheckCount; }
+    bool isWatchingComponent() const { return m_timer.isActive(); }
+
+private:
+    std::unique_ptr<PermissionItem> desktopPermission() const;
+
+    Services m_services;
+    SS_PreferencesControllerProtocol* m_prefsUIController = nullptr;
+    QPointer<QWidget> m_view;
+    QPointer<QPushButton> m_installButton;
+    QPointer<QCheckBox> m_grabCapture;
+    QSize m_panelMaxSize;
+    Platform::Timer m_timer;
+    qint64 m_kextCheckCount = 0;
+    Platform::ObserverToken m_grabToken;
+};

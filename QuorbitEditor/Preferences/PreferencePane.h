@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QIcon>
+#include <QSize>
+#include <QString>
+
+class QWidget;
+
+// What a pane asks of the window that shows it.
+class SS_PreferencesControllerProtocol {
+public:
+    virtual ~SS_PreferencesControllerProtocol() = default;
+    // Fits the window to a content of `size`, its top edge kept; the user cannot resize it.
+    virtual void adjustPrefWindowForPrefPanelSize(const QSize& size) = 0;
+};
+
+// One pane of the preferences window. The operations after `refresh` are optional: their
+// defaults do nothing, and `acceptsPreferencesWindowController` says whether the pane wants
+// the window controller.
+class SS_PreferencePaneProtocol {
+public:
+    virtual ~SS_PreferencePaneProtocol() = default;
+
+    // The pane's view, made on first use and kept by the pane; null when it cannot be made.
+    virtual QWidget* paneView() = 0;
+    virtual QString paneIdentifier() const = 0;
+    virtual QIcon paneIcon() const = 0;
+    // Empty for none.
+    virtual QString paneToolTip() const { return {}; }
+    virtual bool allowsHorizontalResizing() const { return false; }
+    virtual bool allowsVerticalResizing() const { return false; }
+    // Brings the controls up to date; called for every pane each time the window is shown.
+    virtual void refresh() {}
+
+    virtual bool acceptsPreferencesWindowController() const { return false; }
+    // Kept weakly: the controller outlives its panes' use of it.
+    virtual void setPreferencesWindowController(SS_PreferencesControllerProtocol*) {}
+    // Toolbar label and window title.
+    virtual QString humanReadablePaneName() const { return paneIdentifier(); }
+    virtual void paneWillShow() {}
+    virtual void paneDidShow() {}
+};
