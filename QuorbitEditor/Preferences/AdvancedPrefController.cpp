@@ -234,8 +234,12 @@ void AdvancedPrefController::updateTollmereControls() {
 }
 
 void AdvancedPrefController::refreshAutosavePath() {
-    if (m_pathControl)
-        m_pathControl->setText(resolved(AutoSaveDirectoryHelper::autoSaveDirectory()));
+    if (!m_pathControl)
+        return;
+    // The whole path in the tool tip; the field shows its ends.
+    const QString path = resolved(AutoSaveDirectoryHelper::autoSaveDirectory());
+    m_pathControl->setToolTip(path);
+    m_pathControl->setText(m_pathControl->fontMetrics().elidedText(path, Qt::ElideMiddle, m_pathControl->width() - 20));
 }
 
 QWidget* AdvancedPrefController::paneView() {
@@ -261,7 +265,7 @@ QWidget* AdvancedPrefController::paneView() {
     path->setObjectName(QStringLiteral("pathControl"));
     path->setTextInteractionFlags(Qt::TextSelectableByMouse);
     path->setFrameShape(QFrame::StyledPanel);
-    path->setMinimumWidth(300);
+    path->setFixedWidth(360);
     m_pathControl = path;
     pathRow->addWidget(path, 1);
     auto* changeButton = new QPushButton(text("Change..."), view);
@@ -360,6 +364,6 @@ QWidget* AdvancedPrefController::paneView() {
     refreshAutosavePath();
     updateTollmereControls();
     tollmereFriendlyTextChanged();
-    view->setFixedSize(QSize(600, view->sizeHint().height()));
+    view->setFixedSize(QSize(640, view->sizeHint().height()));
     return m_view;
 }

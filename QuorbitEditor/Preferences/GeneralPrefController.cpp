@@ -2,6 +2,7 @@
 
 #include "Common/VistrelCommon/SharedPreferenceKeys.h"
 #include "Common/VistrelCommon/VistrelKRVRedirecter.h"
+#include "Libraries/KorvaneKit/KRKThemeManager.h"
 #include "Platform/Core/NotificationCenter.h"
 #include "Platform/Core/StringTables.h"
 #include "Platform/Core/UserDefaults.h"
@@ -329,7 +330,15 @@ void GeneralPrefController::buildView() {
     link->setText(text("About sending usage data"));
     link->linkURL = VistrelKRVRedirecter::krvURLForTag(QStringLiteral("pemomoreinfo"));
     link->controlSize = HyperlinkButton::Small;
-    link->setupButton();
+    const auto linkColour = [link] {
+        link->fontColor = KRKThemeManager::sharedInstance().isDark() ? QColor(0x6c, 0xb4, 0xff) : QColor(Qt::blue);
+        link->setupButton();
+        link->update();
+    };
+    linkColour();
+    m_themeToken = Platform::NotificationCenter::defaultCenter().addObserver(
+        QString::fromLatin1(KRKThemeDidChangeNotification), nullptr,
+        [linkColour](const Platform::Notification&) { linkColour(); });
     bottom->addWidget(link);
     bottom->addStretch();
     HelpButton* help = HelpButton::fromLayout(view);

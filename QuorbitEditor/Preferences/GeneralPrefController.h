@@ -107,4 +107,5 @@ private:
     Platform::ObserverToken m_windowKeyToken;
     Platform::ObserverToken m_menuKeyToken;
     Platform::ObserverToken m_keepRunningToken;
+    Platform::ObserverToken m_themeToken;
 };

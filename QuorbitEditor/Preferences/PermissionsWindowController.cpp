@@ -49,9 +49,11 @@ PermissionsWindowController::PermissionsWindowController(const QString& title, c
     bold.setBold(true);
     bold.setPointSizeF(bold.pointSizeF() * 1.2);
     heading->setFont(bold);
+    heading->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     layout->addWidget(heading);
     auto* sub = new QLabel(subText, this);
     sub->setWordWrap(true);
+    sub->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     layout->addWidget(sub);
     auto* grid = new QGridLayout;
     grid->setVerticalSpacing(10);
@@ -84,6 +86,7 @@ PermissionsWindowController::PermissionsWindowController(const QString& title, c
     }
     grid->setColumnStretch(0, 1);
     layout->addLayout(grid);
+    layout->addStretch(1);
     auto* bottom = new QHBoxLayout;
     auto* help = new QPushButton(text("Help"), this);
     connect(help, &QAbstractButton::clicked, this, [this] {
@@ -97,7 +100,7 @@ PermissionsWindowController::PermissionsWindowController(const QString& title, c
     bottom->addWidget(done);
     layout->addLayout(bottom);
     refreshStatuses();
-    resize(560, sizeHint().height());
+    resize(560, heightForWidth(560) > 0 ? heightForWidth(560) : sizeHint().height());
 }
 
 QString PermissionsWindowController::statusTextAt(int index) const {
