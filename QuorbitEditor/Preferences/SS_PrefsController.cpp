@@ -17,6 +17,7 @@
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QShortcut>
 #include <QToolBar>
 
 namespace {
@@ -35,6 +36,11 @@ public:
                       Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
           m_controller(controller) {
         setObjectName(QStringLiteral("PreferencesWindow"));
+        // Closed with the keys that close a window here, as its close button does.
+        for (const QKeySequence& key : {QKeySequence(QKeySequence::Close), QKeySequence(Qt::Key_Escape)}) {
+            auto* shortcut = new QShortcut(key, this);
+            QObject::connect(shortcut, &QShortcut::activated, this, &QWidget::close);
+        }
         applyTheme();
         m_themeToken = Platform::NotificationCenter::defaultCenter().addObserver(
             QString::fromLatin1(KRKThemeDidChangeNotification), nullptr,

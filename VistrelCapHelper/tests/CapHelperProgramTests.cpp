@@ -361,21 +361,37 @@ TEST(CaptureHelperProgram, TheEditorFollowsTheHelpersLaunchRequests) {
     struct Row {
         QString argument;
         QString logged;
+        QString paneWindow; // the preferences window's title on the pane asked for
     };
     const Row rows[] = {
-        {"-launchWindow CapturePreferences (null)", "showCaptureOptions: the preferences window"},
-        {"-launchWindow SharingPreferences p-7", "showSharingOptions: p-7:"},
-        {"-launchWindow SharingPreferences (null)", "showSharingOptions: (no profile):"},
-        {"-launchWindow CheckForUpdates (null)", "checkForUpdates: the update client"},
+        {"-launchWindow CapturePreferences (null)", {}, "Capture"},
+        {"-launchWindow SharingPreferences p-7", {}, "Outputs"},
+        {"-launchWindow SharingPreferences (null)", {}, "Outputs"},
+        {"-launchWindow CheckForUpdates (null)", "checkForUpdates: the update client", {}},
         {"-launchWindow Nonsense (null)",
-         "Ignored the launch argument \"-launchWindow Nonsense (null)\""},
+         "Ignored the launch argument \"-launchWindow Nonsense (null)\"", {}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.argument.toStdString());
         Program editor(editorPath(), {row.argument});
         ASSERT_NE(waitForWindow(editor), 0u) << editor.log().toStdString();
-        EXPECT_TRUE(TestSupport::waitUntil([&] { return editor.log().contains(row.logged); }, 5s))
-            << editor.log().toStdString();
+        if (!row.logged.isEmpty()) {
+            EXPECT_TRUE(TestSupport::waitUntil([&] { return editor.log().contains(row.logged); }, 5s))
+                << editor.log().toStdString();
+        }
+        if (!row.paneWindow.isEmpty()) {
+            // xdotool's search matches the pid or the name: the window is told by its name.
+            EXPECT_TRUE(TestSupport::waitUntil(
+                [&] {
+                    for (quint32 id : visibleWindows(editor.pid()))
+                        if (TestSupport::runTool("xdotool", {"getwindowname", QString::number(id)}).trimmed() ==
+                            row.paneWindow.toUtf8())
+                            return true;
+                    return false;
+                },
+                5s))
+                << editor.log().toStdString();
+        }
         ASSERT_TRUE(TestSupport::waitUntil([] { return ownerPid(kHelperServer) > 0; }, 10s));
         // Asked to quit like any program, the editor quits the ordinary way.
         ASSERT_TRUE(ProcessPresence::requestTerminate(

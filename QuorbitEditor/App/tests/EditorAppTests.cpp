@@ -1,5 +1,6 @@
 #include "QuorbitEditor/App/tests/EditorTestSupport.h"
 #include "QuorbitEditor/App/EditorAppDelegate.h"
+#include "QuorbitEditor/App/EditorPreferences.h"
 #include "QuorbitEditor/App/EditorMenus.h"
 #include "QuorbitEditor/App/LoggingAssertionHandler.h"
 #include "QuorbitEditor/AboutBox/AboutBoxController.h"
@@ -369,6 +370,8 @@ TEST(EditorMenus, EveryItemHasAHandlerAndAKeyThatCannotTypeText) {
     fixture.open(writeProject(dir.filePath("Shown.vistproj"), Qt::red));
     auto& router = fixture.window->router();
     router.addHandler(EditorAppDelegate::applicationCommands(*fixture.window, {}));
+    EditorPreferences preferences({nullptr, {}, fixture.window.get()});
+    router.addHandler(preferences.commands(*fixture.window));
     QHash<QKeySequence, QString> owners;
     for (const EditorMenuItem& item : EditorMenus::items()) {
         if (item.isSeparator())

@@ -277,11 +277,18 @@ TEST(EditorProgram, QuittingWritesAnEditedProjectOfTheAutosaveFolder) {
 }
 
 TEST(EditorProgram, EveryLaunchWindowValueOpensTheEditorWindow) {
-    // The capture helper asks for a window with one argument; until the preference windows
-    // and the update check exist, each request shows the editor.
-    for (const QString& value : {QStringLiteral("Editor"), QStringLiteral("CapturePreferences"),
-                                 QStringLiteral("SharingPreferences p-1"),
-                                 QStringLiteral("CheckForUpdates"), QStringLiteral("Unknown")}) {
+    // The capture helper asks for a window with one argument: each request shows the editor,
+    // the preference requests the preferences window on their pane as well.
+    const struct {
+        QString value;
+        QString paneWindow;
+    } rows[] = {{QStringLiteral("Editor"), {}},
+                {QStringLiteral("CapturePreferences"), QStringLiteral("Capture")},
+                {QStringLiteral("SharingPreferences p-1"), QStringLiteral("Outputs")},
+                {QStringLiteral("CheckForUpdates"), {}},
+                {QStringLiteral("Unknown"), {}}};
+    for (const auto& row : rows) {
+        const QString& value = row.value;
         SCOPED_TRACE(value.toStdString());
         Editor editor({QStringLiteral("-launchWindow ") + value});
         QList<quint32> found;
@@ -289,6 +296,23 @@ TEST(EditorProgram, EveryLaunchWindowValueOpensTheEditorWindow) {
             found = windows(editor.pid(), "Vistrel 2019");
             return !found.isEmpty();
         }));
+        // xdotool's search matches the pid or the name: the windows are told apart by name.
+        const auto named = [&](const QString& title) {
+            QList<quint32> ids;
+            for (quint32 id : windows(editor.pid()))
+                if (TestSupport::runTool("xdotool", {"getwindowname", QString::number(id)}).trimmed() ==
+                    title.toUtf8())
+                    ids.append(id);
+            return ids;
+        };
+        if (!row.paneWindow.isEmpty()) {
+            ASSERT_TRUE(waitFor([&] { return !named(row.paneWindow).isEmpty(); }));
+            // The preferences window comes up active and closes with Escape, leaving the
+            // editor's window alone.
+            TestSupport::runTool("xdotool", {"key", "Escape"});
+            EXPECT_TRUE(waitFor([&] { return named(row.paneWindow).isEmpty(); }));
+            found = windows(editor.pid());
+        }
         EXPECT_EQ(windows(editor.pid()).size(), 1);
         ASSERT_TRUE(editor.quit(found.first()));
         EXPECT_EQ(editor.process().exitCode(), 0);

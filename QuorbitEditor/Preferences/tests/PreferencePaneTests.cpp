@@ -13,6 +13,7 @@
 #include "QuorbitEditor/Preferences/AdvancedPrefController.h"
 #include "QuorbitEditor/Preferences/CapturePrefController.h"
 #include "QuorbitEditor/Preferences/GeneralPrefController.h"
+#include "QuorbitEditor/Preferences/IdentityPopoverViewController.h"
 #include "QuorbitEditor/Preferences/KeyboardPrefPane.h"
 #include "QuorbitEditor/Preferences/OutputsPrefsController.h"
 
@@ -658,3 +659,46 @@ TEST_F(OutputsPane, AnOutputsShortcutIsStoredWithItsOutput) {
 }
 
 } // namespace
+
+// ---------------------------------------------------------------------------------------------
+// The account pop-over
+
+namespace {
+
+struct Account : AccountMenuControllerStandIn {
+    QString currentProfileName() const override { return QStringLiteral("Ada"); }
+    QString currentProfileEmail() const override { return QStringLiteral("ada@example.com"); }
+    void accountShouldSignOut() override { log->append(QStringLiteral("sign out")); }
+    QStringList* log = nullptr;
+};
+
+struct Closer : IdentityPopoverViewControllerDelegate {
+    void closePopOver() override { log->append(QStringLiteral("close")); }
+    QStringList* log = nullptr;
+};
+
+} // namespace
+
+TEST(AccountPopover, MyAccountAsksForTheLinkFirstAndSignOutNeedsAnAccount) {
+    QStringList log;
+    auto account = std::make_shared<Account>();
+    account->log = &log;
+    Closer closer;
+    closer.log = &log;
+    const auto redirect = [&](const QString& target) { log.append(QStringLiteral("redirect ") + target); };
+
+    IdentityPopoverViewController popover(account, redirect);
+    popover.myAccountButton()->click();
+    EXPECT_EQ(log, QStringList{"redirect krvidmyaccount"}); // no delegate: stays open
+    popover.delegate = &closer;
+    log.clear();
+    popover.myAccountButton()->click();
+    popover.signOutButton()->click();
+    EXPECT_EQ(log, (QStringList{"redirect krvidmyaccount", "close", "sign out", "close"}));
+
+    IdentityPopoverViewController withoutAccount(nullptr, redirect);
+    withoutAccount.delegate = &closer;
+    log.clear();
+    withoutAccount.signOutButton()->click();
+    EXPECT_TRUE(log.isEmpty());
+}
