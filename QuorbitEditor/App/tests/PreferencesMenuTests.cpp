@@ -5,6 +5,7 @@
 #include "QuorbitEditor/App/EditorWindow.h"
 #include "QuorbitEditor/Document/EditorDocumentController.h"
 #include "QuorbitEditor/Document/TrayManagerStandIn.h"
+#include "QuorbitEditor/Preferences/OutputsPrefsController.h"
 #include "QuorbitEditor/Preferences/SS_PrefsController.h"
 
 #include <QApplication>
@@ -107,4 +108,32 @@ TEST(PreferencesMenus, TheCommandsOpenTheirPanes) {
     EXPECT_EQ(fixture.preferences->preferenceController()->panesOrder(),
               (QStringList{"prefPaneGeneral", "prefPaneCapture", "prefPaneOutputs", "prefPaneKeyboard",
                            "prefPaneAdvanced"}));
+}
+
+TEST(PreferencesMenus, ACaptureKeepsTheOutputBeingEditedWhileThePreferencesShow) {
+    Fixture fixture;
+    fixture.preferences->showOutputsOptions();
+    OutputsPrefsController* outputs = fixture.preferences->theOutputPrefController();
+    ASSERT_TRUE(outputs);
+    outputs->addNewOutputProfile(QStringLiteral("com.korvane.shareplugin.FTP"));
+    outputs->setOutputButtonName(QStringLiteral("Uploads"));
+    const QString file = OutputManagerStandIn::sharedOutputManager().filePath();
+    const auto storedNames = [&] {
+        OutputManagerStandIn stored(file);
+        stored.load();
+        QStringList names;
+        for (const ProfileButtonModel& button : stored.allButtons())
+            names.append(button.buttonName);
+        return names;
+    };
+    EXPECT_FALSE(storedNames().contains(QStringLiteral("Uploads")));
+    fixture.preferences->saveCurrentSharingProfile();
+    EXPECT_TRUE(storedNames().contains(QStringLiteral("Uploads")));
+
+    // With the window closed there is nothing being edited.
+    outputs->setOutputButtonName(QStringLiteral("Later"));
+    fixture.preferencesWindow()->close();
+    ASSERT_FALSE(fixture.preferencesWindow());
+    EXPECT_TRUE(storedNames().contains(QStringLiteral("Later"))); // closing saved it
+    fixture.preferences->saveCurrentSharingProfile();
 }

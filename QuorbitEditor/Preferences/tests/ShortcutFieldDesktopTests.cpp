@@ -1,7 +1,10 @@
 // The shortcut field on the test desktop, typed into with xdotool: keys are taken by position.
 #include "Common/VistrelCommon/ControlFormatterErrorHandler.h"
 #include "Common/VistrelHotkeys/ShortcutRecorder.h"
+#include "Platform/Core/UserDefaults.h"
+#include "Platform/Display/HotKeyCenter.h"
 #include "Platform/Display/KeyTable.h"
+#include "QuorbitEditor/Preferences/OutputsPrefsController.h"
 
 #include "TestSupport/TestDesktop.h"
 #include "TestSupport/TestSupport.h"
@@ -58,4 +61,32 @@ TEST(ShortcutFieldDesktop, TypedCombinationsAreStoredByKeyPositionWithEveryModif
     run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("BackSpace")});
     ASSERT_TRUE(TestSupport::waitUntil([&] { return recordings == 3; }, 3s));
     EXPECT_EQ(field->keyCode(), -1);
+}
+
+TEST(ShortcutFieldDesktop, AnOutputsShortcutIsGrabbedAtOnceAndLetGoWhenItsOutputGoes) {
+    TestSupport::TemporaryFolder folder;
+    Platform::UserDefaults own(folder.file(QStringLiteral("editor.plist")));
+    OutputManagerStandIn outputs(folder.file(QStringLiteral("PlugInProfiles")));
+    OutputsPrefsController pane(outputs, &own);
+    QWidget* view = pane.paneView();
+    view->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view));
+    pane.addNewOutputProfile(QStringLiteral("com.korvane.shareplugin.FileSystem"));
+    pane.addNewOutputProfile(QStringLiteral("com.korvane.shareplugin.Email"));
+    const QString email = outputs.allButtons().at(0).profileGuid;
+    auto& center = Platform::Display::HotKeyCenter::shared();
+
+    // Recorded: grabbed under the output's profile at once.
+    QTest::keyClick(pane.hotkeyRecorder(), Qt::Key_P, Qt::MetaModifier | Qt::ShiftModifier);
+    ASSERT_EQ(center.hotKeyCombo(email), (Platform::Display::KeyCombo{35, 4096 | 512}));
+    // Cleared: let go at once.
+    QTest::keyClick(pane.hotkeyRecorder(), Qt::Key_Backspace);
+    EXPECT_FALSE(center.hotKeyCombo(email).has_value());
+    // Removed with its output.
+    QTest::keyClick(pane.hotkeyRecorder(), Qt::Key_P, Qt::MetaModifier | Qt::ShiftModifier);
+    ASSERT_TRUE(center.hotKeyCombo(email).has_value());
+    pane.selectRow(0);
+    pane.removeOutput();
+    EXPECT_FALSE(center.hotKeyCombo(email).has_value());
+    EXPECT_EQ(outputs.allButtons().size(), 1);
 }
