@@ -268,11 +268,19 @@ void OutputsPrefsController::paneDidShow() {
     if (m_hotkeyRecorder)
         m_hotkeyRecorder->setAllowedModifiers(HotkeyManager::allowedModifiers(), 0, false);
     QPointer<QWidget> view = m_view;
+    ++m_pendingListSetUps;
     Platform::DispatchQueue::main()->async([this, view] {
         if (!view || !m_model)
             return;
         m_model->reload();
         selectFirstItemInList();
+        // An output asked for meanwhile (the sharing preferences of one profile) keeps its row
+        // through every set-up still queued.
+        const QString wanted = m_profileToSelect;
+        if (--m_pendingListSetUps == 0)
+            m_profileToSelect.clear();
+        if (!wanted.isEmpty())
+            switchToProfile(wanted);
     });
 }
 
@@ -389,6 +397,8 @@ void OutputsPrefsController::removeOutput() {
 }
 
 void OutputsPrefsController::switchToProfile(const QString& profileGuid) {
+    if (m_pendingListSetUps > 0)
+        m_profileToSelect = profileGuid;
     const QList<ProfileButtonModel>& buttons = m_manager.allButtons();
     for (int row = 0; row < buttons.size(); ++row)
         if (buttons.at(row).profileGuid == profileGuid) {

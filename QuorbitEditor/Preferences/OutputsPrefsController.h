@@ -116,6 +116,9 @@ private:
     QPointer<QWidget> m_settingsView;
     QString m_settingsProfile;
     bool m_anOutputIsSelected = false;
+    // Between showing the pane and its queued list set-up: the output asked for meanwhile.
+    int m_pendingListSetUps = 0;
+    QString m_profileToSelect;
     Platform::ObserverToken m_closedToken;
     Platform::ObserverToken m_switchToken;
 };

@@ -137,3 +137,19 @@ TEST(PreferencesMenus, ACaptureKeepsTheOutputBeingEditedWhileThePreferencesShow)
     EXPECT_TRUE(storedNames().contains(QStringLiteral("Later"))); // closing saved it
     fixture.preferences->saveCurrentSharingProfile();
 }
+
+TEST(PreferencesMenus, TheSharingPreferencesOfAProfileShowThatOutput) {
+    Fixture fixture;
+    fixture.preferences->showOutputsOptions();
+    OutputsPrefsController* outputs = fixture.preferences->theOutputPrefController();
+    outputs->addNewOutputProfile(QStringLiteral("com.korvane.shareplugin.Email"));
+    outputs->addNewOutputProfile(QStringLiteral("com.korvane.shareplugin.Dropbox"));
+    const QString email = OutputManagerStandIn::sharedOutputManager().allButtons().at(1).profileGuid;
+    fixture.preferencesWindow()->close();
+    // Opened anew: the pane sets its list up after the current event, and the profile asked
+    // for is still the one selected afterwards.
+    fixture.preferences->showSharingOptions(email);
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(outputs->outputButtonName(), QStringLiteral("Email"));
+}
