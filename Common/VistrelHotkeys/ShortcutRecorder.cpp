@@ -34,7 +34,11 @@ bool isModifierKey(int key) {
 ShortcutRecorder::ShortcutRecorder(QWidget* parent) : QKeySequenceEdit(parent) {
     m_line = findChild<QLineEdit*>();
     m_allowed = CocoaModifier::kAll;
-    setFocusPolicy(Qt::StrongFocus);
+    // Recording starts with a click: a window that opens, or Tab moving on, never lands in a
+    // field that would take the next keys as a combination.
+    setFocusPolicy(Qt::ClickFocus);
+    if (m_line)
+        m_line->setFocusPolicy(Qt::ClickFocus);
     setMinimumWidth(150);
     updateDisplay();
 }
