@@ -286,6 +286,7 @@ bool EditorAppDelegate::launch(const QStringList& arguments) {
         m_window.get()});
     EditorPreferences::install(m_preferences.get());
     m_window->router().addHandler(m_preferences->commands(*m_window));
+    m_preferences->registerOutputHotkeys();
     m_safeForOpenFileToRun = true;
     // Quitting may be refused: by the question whether the capture helper keeps running, or
     // while a recording runs. A refused quit after the window's close brings the window back.

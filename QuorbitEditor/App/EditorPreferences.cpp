@@ -4,6 +4,7 @@
 #include "Common/VistrelCommon/VistrelKRVRedirecter.h"
 #include "Common/VistrelCommon/VistrelSharedUserDefaults.h"
 #include "Common/VistrelHotkeys/HotkeyManager.h"
+#include "Common/VistrelHotkeys/OutputHotkeyManager.h"
 #include "Common/VistrelLink/VistrelProcesses.h"
 #include "Platform/Core/Log.h"
 #include "Platform/Core/NotificationCenter.h"
@@ -12,6 +13,7 @@
 #include "QuorbitEditor/App/VistrelThemeManager.h"
 #include "QuorbitEditor/Document/DataCollector.h"
 #include "QuorbitEditor/Document/MediaDocument.h"
+#include "QuorbitEditor/Document/TrayManagerProtocol.h"
 #include "QuorbitEditor/Preferences/AdvancedPrefController.h"
 #include "QuorbitEditor/Preferences/CapturePrefController.h"
 #include "QuorbitEditor/Preferences/GeneralPrefController.h"
@@ -26,6 +28,39 @@
 namespace {
 
 EditorPreferences* s_shared = nullptr;
+
+// What the output combinations need of the editor: the stored outputs, the window, its tray.
+// Sharing itself comes with the outputs; until then the hand-over is logged.
+class EditorOutputHotkeyEnvironment : public OutputHotkeyEnvironment {
+public:
+    explicit EditorOutputHotkeyEnvironment(EditorWindow* window) : m_window(window) {}
+
+    std::optional<QList<OutputHotkeyButton>> allButtons() override {
+        QList<OutputHotkeyButton> buttons;
+        for (const ProfileButtonModel& button : OutputManagerStandIn::sharedOutputManager().allButtons())
+            buttons.append({button.profileGuid, button.hotkeyCombo});
+        return buttons;
+    }
+    bool editorWindowIsKey() override { return m_window && m_window->isEditorWindowFrontMost(); }
+    bool documentIsMedia() override { return m_window && m_window->currentDocument() != nullptr; }
+    QString documentFilePath() override {
+        const auto document = m_window ? m_window->currentDocument() : nullptr;
+        return document ? document->fileURL() : QString();
+    }
+    int selectedTrayItemCount() override {
+        TrayManagerProtocol* tray = m_window ? m_window->trayManager() : nullptr;
+        return tray ? int(tray->selectionCount()) : 0;
+    }
+    bool profileSupportsType(const QString& profileGuid, const QString&) override {
+        return !OutputManagerStandIn::sharedOutputManager().identifierForProfileGuid(profileGuid).isEmpty();
+    }
+    void share(const QString& profileGuid, const QString& filePath) override {
+        Platform::log("Share %@ to the output %@: outputs are not built yet", filePath, profileGuid);
+    }
+
+private:
+    EditorWindow* m_window;
+};
 
 } // namespace
 
@@ -98,6 +133,11 @@ void EditorPreferences::createPreferencesController() {
     m_closedToken = Platform::NotificationCenter::defaultCenter().addObserver(
         QString::fromLatin1(SS_PrefsController::kBeingClosedNotification), nullptr,
         [this](const Platform::Notification&) { preferencesBeingClosed(); });
+}
+
+void EditorPreferences::registerOutputHotkeys() {
+    OutputHotkeyManager::shared().setEnvironment(std::make_shared<EditorOutputHotkeyEnvironment>(m_services.window));
+    OutputHotkeyManager::shared().registerAllHotkeys();
 }
 
 void EditorPreferences::showPreferencesDialog() {

@@ -49,6 +49,10 @@ public:
     void showSharingOptions(const QString& profileGuid);
     // Called before every capture: the Outputs pane keeps what is being edited.
     void saveCurrentSharingProfile();
+    // The outputs' combinations, registered at launch from the stored outputs: pressed while
+    // the editor's window is in front with one tray item selected, they hand that document to
+    // the output.
+    void registerOutputHotkeys();
 
     // False only while the preferences window is the active window.
     bool canEnableShowPrefs() const;
