@@ -819,6 +819,19 @@ void EditorWindow::buildRouter() {
                                          imageController()->toolController().toolType() == type,
                                          {}};
          }});
+    m_router.addHandler(
+        {QStringLiteral("tool controller text commands"),
+         [this](const QString& action) { return imageController() && ToolController::isTextCommand(action); },
+         [this](const QString& action) {
+             auto& tools = static_cast<ToolController&>(imageController()->toolController());
+             // A toggle's sender state is its check mark as validation set it.
+             tools.performTextCommand(action, m_router.validate(action).checked);
+         },
+         [this](const QString& action) {
+             auto& tools = static_cast<ToolController&>(imageController()->toolController());
+             const ToolController::ItemState state = tools.validateUserInterfaceItem(action);
+             return CommandRouter::State{state.enabled, state.checked, {}};
+         }});
     m_router.addHandler({QStringLiteral("document controller"),
                          [](const QString& action) { return kDocumentActions.contains(action); },
                          [this](const QString& action) {
