@@ -20,11 +20,19 @@ public:
     using QSyntaxHighlighter::QSyntaxHighlighter;
 
     bool checksSpelling = false;
+    bool showsGlyphs = true;
 
 protected:
     void highlightBlock(const QString& text) override {
         const QTextBlock block = currentBlock();
-        for (QTextBlock::iterator it = block.begin(); !it.atEnd(); ++it) {
+        if (!showsGlyphs) {
+            QTextCharFormat hidden;
+            hidden.setForeground(Qt::transparent);
+            hidden.setTextOutline(QPen(Qt::NoPen));
+            hidden.setUnderlineColor(Qt::transparent);
+            setFormat(0, int(text.size()), hidden);
+        }
+        for (QTextBlock::iterator it = block.begin(); showsGlyphs && !it.atEnd(); ++it) {
             const QTextFragment fragment = it.fragment();
             if (!fragment.isValid())
                 continue;
@@ -74,6 +82,23 @@ void StrokedTextView::editDocument(QTextDocument* document) {
     m_highlighter->setDocument(nullptr);
     setDocument(document);
     m_highlighter->setDocument(this->document());
+}
+
+void StrokedTextView::setShowsGlyphs(bool shows) {
+    auto* highlighter = static_cast<EditingHighlighter*>(m_highlighter);
+    if (highlighter->showsGlyphs == shows)
+        return;
+    highlighter->showsGlyphs = shows;
+    QPalette colours = palette();
+    if (!shows) {
+        // The selection tints the text beneath instead of covering it.
+        colours.setColor(QPalette::HighlightedText, Qt::transparent);
+        QColor tint = colours.color(QPalette::Highlight);
+        tint.setAlpha(90);
+        colours.setColor(QPalette::Highlight, tint);
+    }
+    setPalette(colours);
+    highlighter->rehighlight();
 }
 
 bool StrokedTextView::isContinuousSpellCheckingEnabled() const {

@@ -27,6 +27,9 @@ public:
     // Misspelled words are underlined as they are typed (display only; the text keeps its
     // own formats). Off unless asked for.
     bool isContinuousSpellCheckingEnabled() const;
+    // With glyphs hidden the view shows only its caret, selection and spelling marks, over
+    // text that something beneath it draws.
+    void setShowsGlyphs(bool shows);
     void setContinuousSpellCheckingEnabled(bool on);
 
 protected:

@@ -61,6 +61,9 @@ InPlaceTextEditor::InPlaceTextEditor(CanvasViewProtocol* canvas, QTextDocument* 
     m_view->viewport()->setCursor(Qt::IBeamCursor);
     m_proxy = scene->addWidget(textView);
     m_proxy->setFocusPolicy(Qt::StrongFocus);
+    // Drawn into a transparent picture first and laid on the canvas, as the canvas lays its
+    // text layers: so the glyphs' edges blend alike and the typed text looks as drawn.
+    m_proxy->setCacheMode(QGraphicsItem::DeviceCoordinateCache);
     // Re-placed whenever the canvas paints: zooms, scrolls and resizes all repaint it.
     m_canvas->installEventFilter(this);
 }

@@ -145,6 +145,9 @@ void TextBaseTool::beginEditingGraphic(const ObjectRef& object) {
         view.setContinuousSpellCheckingEnabled(true);
         if (graphic->rotation() != 0)
             m_editor->setBackgroundColor(rotatedTextBackgroundColorForGraphic(*graphic));
+        else
+            // The canvas draws the text as it will stay; the view adds caret and selection.
+            view.setShowsGlyphs(false);
         QVariantMap typing;
         if (!m_textContents->isEmpty()) {
             QTextCursor at(m_textContents.get());
@@ -186,11 +189,16 @@ void TextBaseTool::beginEditingGraphic(const ObjectRef& object) {
     }
     resizeGraphicForCurrentText();
     if (m_editor) {
+        // A caret that moves takes the format where it lands: an empty text keeps the
+        // typing attributes chosen above.
+        const QVariantMap typing = typingAttributes();
         QTextCursor cursor = m_editor->textView().textCursor();
         cursor.movePosition(QTextCursor::End);
         m_changingText = true;
         m_editor->textView().setTextCursor(cursor);
         m_changingText = false;
+        if (m_textContents->isEmpty())
+            setTypingAttributes(typing);
     }
 }
 
@@ -259,6 +267,9 @@ void TextBaseTool::resizeGraphicForCurrentText() {
     m_editor->setTextRect(rect);
     if (CanvasViewProtocol* view = editorImageView())
         view->setNeedsDisplayInRects(before + QList<QRectF>{graphic->rotatedBoundingBox()});
+    // The canvas draws the text being typed: its picture of the object is out of date.
+    if (canvas)
+        canvas->objectChanged(graphic);
     if (undo)
         undo->enableUndoRegistration();
 }
@@ -352,8 +363,12 @@ void TextBaseTool::setTypingAttributes(const QVariantMap& attributes) {
         return;
     StrokedTextView& view = m_editor->textView();
     m_changingText = true;
-    view.setCurrentCharFormat(TextGraphicBase::charFormatForAttributes(attributes));
+    const QTextCharFormat format = TextGraphicBase::charFormatForAttributes(attributes);
+    view.setCurrentCharFormat(format);
     if (m_textContents && m_textContents->isEmpty()) {
+        // The empty paragraph's own format is what the first typed character takes.
+        QTextCursor empty = view.textCursor();
+        empty.setBlockCharFormat(format);
         if (const auto paragraph = valueOf<Platform::ParagraphStyle>(
                 attributes.value(TextGraphicBase::kParagraphStyleAttribute))) {
             QTextCursor cursor = view.textCursor();

@@ -91,6 +91,10 @@ TEST_F(TextEditing, UndoingANewTextBackToNothingLeavesItSelected) {
     tools().beginEditingGraphic(text);
     type(textTool().textView(), QStringLiteral("Hi"));
     tools().endEditingGraphic(text);
+    // What is typed into an empty text takes the tool's style, colour and all.
+    const QVariantMap typed = text->currentText().attributesAt(0);
+    EXPECT_TRUE(typed.contains(TextGraphicBase::kForegroundColorAttribute));
+    EXPECT_TRUE(typed.contains(TextGraphicBase::kStrokeWidthAttribute));
     canvas->clearSelection();
     undo().undo();
     EXPECT_TRUE(text->currentText().string().isEmpty());

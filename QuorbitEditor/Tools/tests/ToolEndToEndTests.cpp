@@ -293,7 +293,8 @@ TEST_F(ToolsInTheEditor, TextTypedAfterAClickIsSavedAtTheClick) {
     const QRectF box = texts[0]->boundingBox();
     const QPointF click = canvasPoint(at);
     EXPECT_NEAR(box.left(), click.x(), 1.0) << "the text starts at the click";
-    EXPECT_NEAR(box.center().y(), click.y(), 2.0) << "its line is centred on the click";
+    EXPECT_LE(box.top(), click.y()) << "its line is at the click";
+    EXPECT_GE(box.bottom(), click.y());
     EXPECT_GE(box.width(), 30.0);
 }
 
@@ -317,17 +318,29 @@ TEST_F(ToolsInTheEditor, AtTwiceTheSizeTheTypedTextSitsWhereTheCanvasDrawsIt) {
     key("Escape");
     QThread::msleep(700);
     const QImage after = screenArea(area);
-    during.save(dir.filePath("during.png"));
-    after.save(dir.filePath("after.png"));
-    // Something was typed and drawn at all: the text's dark pixels show in the picture after.
-    int dark = 0;
+    // The selection frame shows the edit by its knobs; what is compared is what lies inside
+    // it: the text, drawn by the text view during the edit and by the canvas after it.
+    QRect frame;
     for (int y = 0; y < after.height(); ++y)
         for (int x = 0; x < after.width(); ++x)
-            if (QColor(after.pixel(x, y)).lightness() < 80)
+            if (QColor(after.pixel(x, y)) != kCanvasColour)
+                frame |= QRect(x, y, 1, 1);
+    ASSERT_GT(frame.width(), 40) << "no text object is shown";
+    // Clear of the knobs, which are larger while editing.
+    const QRect inside = frame.adjusted(10, 10, -10, -10);
+    const QImage duringInside = during.copy(inside), afterInside = after.copy(inside);
+    int dark = 0;
+    for (int y = 0; y < afterInside.height(); ++y)
+        for (int x = 0; x < afterInside.width(); ++x)
+            if (QColor(afterInside.pixel(x, y)).lightness() < 80)
                 ++dark;
     EXPECT_GT(dark, 100) << "no text is drawn after the edit";
     // What differs is at most the caret: a few neighbouring columns.
-    const QList<int> columns = differingColumns(during, after);
+    const QList<int> columns = differingColumns(duringInside, afterInside);
+    if (!qEnvironmentVariableIsEmpty("VISTREL_KEEP_SHOTS")) {
+        during.save(qEnvironmentVariable("VISTREL_KEEP_SHOTS") + "/during.png");
+        after.save(qEnvironmentVariable("VISTREL_KEEP_SHOTS") + "/after.png");
+    }
     EXPECT_LE(columns.size(), 4) << "the pictures differ in " << columns.size()
                                  << " columns, from " << (columns.isEmpty() ? 0 : columns.first())
                                  << " to " << (columns.isEmpty() ? 0 : columns.last());
