@@ -823,13 +823,15 @@ void EditorWindow::buildRouter() {
         {QStringLiteral("tool controller text commands"),
          [this](const QString& action) { return imageController() && ToolController::isTextCommand(action); },
          [this](const QString& action) {
-             auto& tools = static_cast<ToolController&>(imageController()->toolController());
              // A toggle's sender state is its check mark as validation set it.
-             tools.performTextCommand(action, m_router.validate(action).checked);
+             const bool checked = m_router.validate(action).checked;
+             if (ToolController* tools = textCommandTarget())
+                 tools->performTextCommand(action, checked);
          },
          [this](const QString& action) {
-             auto& tools = static_cast<ToolController&>(imageController()->toolController());
-             const ToolController::ItemState state = tools.validateUserInterfaceItem(action);
+             ToolController* tools = textCommandTarget();
+             const ToolController::ItemState state =
+                 tools ? tools->validateUserInterfaceItem(action) : ToolController::ItemState{false, false};
              return CommandRouter::State{state.enabled, state.checked, {}};
          }});
     m_router.addHandler({QStringLiteral("document controller"),
@@ -843,6 +845,11 @@ void EditorWindow::buildRouter() {
                                  requestQuit();
                          },
                          {}});
+}
+
+ToolController* EditorWindow::textCommandTarget() const {
+    const auto canvas = imageController();
+    return canvas ? dynamic_cast<ToolController*>(&canvas->toolController()) : nullptr;
 }
 
 void EditorWindow::buildMenus() {
