@@ -7,6 +7,7 @@
 #include "Platform/Graphics/Shadow.h"
 #include "Platform/Model/UndoManager.h"
 #include "QuorbitEditor/Annotations/TextGraphicBase.h"
+#include "QuorbitEditor/Controls/FontPanel.h"
 #include "QuorbitEditor/Controls/StrokedTextView.h"
 #include "QuorbitEditor/Document/ImageDocument.h"
 #include "QuorbitEditor/EditorCanvas/CanvasViewProtocol.h"
@@ -633,6 +634,13 @@ void TextBaseTool::startModifyingGraphic(const std::shared_ptr<ShapeGraphic>& ob
 void TextBaseTool::endModifyingGraphic(const std::shared_ptr<ShapeGraphic>& object,
                                        const CanvasInputEvent* event) {
     StyleObjectTool::endModifyingGraphic(object, event);
+}
+
+void TextBaseTool::setSelected(bool selected) {
+    const auto style = std::dynamic_pointer_cast<TextGraphicBase>(storedObject());
+    FontPanel* panel = FontPanel::sharedFontPanel(false);
+    if (selected && style && panel)
+        panel->setSelectedFont(style->fontName(), style->fontSize());
 }
 
 bool TextBaseTool::keyPathEndsEditing(const QString& keyPath) const {

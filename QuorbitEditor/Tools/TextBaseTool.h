@@ -51,6 +51,8 @@ public:
     bool finalize(const std::shared_ptr<ShapeGraphic>& object, bool mustDrag) override;
     void setSetting(const QVariant& value, const QString& key) override;
     void keypathChanged(const QString& keyPath, const Platform::ObjectRef& object) override;
+    // One of the tool's objects became selected: an open font panel shows the tool's font.
+    void setSelected(bool selected) override;
     QList<ContextMenuEntry> contextMenuItemsForGraphic(const Platform::ObjectRef& object,
                                                        const QPointF& point, float tolerance) override;
 

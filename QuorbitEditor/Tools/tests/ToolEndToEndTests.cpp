@@ -296,6 +296,20 @@ TEST_F(ToolsInTheEditor, TextTypedAfterAClickIsSavedAtTheClick) {
     EXPECT_LE(box.top(), click.y()) << "its line is at the click";
     EXPECT_GE(box.bottom(), click.y());
     EXPECT_GE(box.width(), 30.0);
+
+    // Typing on the selected text opens it again, and the key that opened it is typed too:
+    // delivered within the editor, not posted to the display server.
+    key("ctrl+shift+m");
+    clickOnScreen(at + QPoint(12, 0));
+    QThread::msleep(300);
+    typeText("!");
+    key("Escape");
+    ASSERT_TRUE(waitFor([&] {
+        key("ctrl+s");
+        QThread::msleep(300);
+        texts = savedObjectsOf<TextGraphic>(project);
+        return texts.size() == 1 && texts[0]->currentText().string() == QLatin1String("Hello!");
+    })) << (texts.isEmpty() ? std::string("no text saved") : texts[0]->currentText().string().toStdString());
 }
 
 TEST_F(ToolsInTheEditor, AtTwiceTheSizeTheTypedTextSitsWhereTheCanvasDrawsIt) {
