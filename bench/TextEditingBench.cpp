@@ -7,6 +7,7 @@
 
 #include "Platform/Model/UndoManager.h"
 #include "QuorbitEditor/Annotations/CalloutGraphic.h"
+#include "QuorbitEditor/Annotations/DrawingContext.h"
 #include "QuorbitEditor/Controls/StrokedTextView.h"
 #include "QuorbitEditor/Document/ImageDocument.h"
 #include "QuorbitEditor/EditorCanvas/CanvasStandIns.h"
@@ -86,6 +87,36 @@ void BM_KeystrokeInCalloutToRepaint(benchmark::State& state) {
     state.counters["characters"] = double(edit.callout->currentText().string().size());
 }
 BENCHMARK(BM_KeystrokeInCalloutToRepaint)->Unit(benchmark::kMillisecond)->Iterations(200);
+
+// The same with the canvas's part: upright text being edited is drawn by the canvas under the
+// caret, so each key also redraws the callout.
+void BM_KeystrokeInCalloutWithCanvasRedraw(benchmark::State& state) {
+    CalloutEdit edit;
+    StrokedTextView* view = edit.tool->textView();
+    if (!view) {
+        state.SkipWithError("no edit opened");
+        return;
+    }
+    QImage canvas(800, 1300, QImage::Format_ARGB32_Premultiplied);
+    QImage frame(view->size(), QImage::Format_ARGB32_Premultiplied);
+    for (auto _ : state) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+        QCoreApplication::sendEvent(view, &press);
+        canvas.fill(Qt::white);
+        {
+            DrawingContext context(canvas);
+            DrawingContext::Scope scope(context);
+            edit.callout->drawWithContextInfo({});
+        }
+        if (frame.size() != view->size())
+            frame = QImage(view->size(), QImage::Format_ARGB32_Premultiplied);
+        frame.fill(Qt::transparent);
+        QPainter painter(&frame);
+        view->render(&painter);
+        benchmark::DoNotOptimize(canvas.constBits());
+    }
+}
+BENCHMARK(BM_KeystrokeInCalloutWithCanvasRedraw)->Unit(benchmark::kMillisecond)->Iterations(200);
 
 void BM_BareDocumentLayout(benchmark::State& state) {
     ensureWidgetApplication("TextEditingBench");
