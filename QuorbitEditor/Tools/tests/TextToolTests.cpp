@@ -393,3 +393,84 @@ TEST(FontTraits, NoTextSelectedMarksNeitherBoldNorItalic) {
 }
 
 } // namespace
+
+namespace {
+
+// Callouts.
+
+class CalloutEditing : public TextEditing {
+protected:
+    CalloutTool& callout() {
+        return static_cast<CalloutTool&>(*ToolController::listOfTools().value(ShapeGraphic::ToolCallout));
+    }
+    std::shared_ptr<CalloutGraphic> rectangleCalloutWithTail(const QPointF& tip) {
+        auto c = std::make_shared<CalloutGraphic>(QPointF(100, 100), true);
+        c->setBodyStyleNum(0);
+        c->updatePointsForRect(QRectF(100, 100, 120, 60));
+        c->setTailPoints({tip});
+        return c;
+    }
+};
+
+TEST_F(CalloutEditing, TheMenuOffersTailsWhereTheyCanBeAddedOrRemoved) {
+    const auto c = rectangleCalloutWithTail({60, 60});
+    ASSERT_TRUE(c->supportsTails());
+    const auto titles = [&](const QPointF& at) {
+        QStringList list;
+        for (const auto& entry : callout().contextMenuItemsForGraphic(c, at, 5))
+            list << entry.title;
+        return list;
+    };
+    EXPECT_EQ(titles({160, 130}), (QStringList{"Edit Text", "Show Fonts\u2026", "Add Tail"}))
+        << "inside the body no tail is removed";
+    const QList<BaseTool::ContextMenuEntry> onTail = callout().contextMenuItemsForGraphic(c, {85, 77}, 5);
+    ASSERT_EQ(onTail.size(), 4);
+    EXPECT_EQ(onTail[3].title, QStringLiteral("Remove Tail"));
+    EXPECT_EQ(onTail[3].argument2.toLongLong(), 0);
+    // Running it removes the tail and the style remembers the count.
+    onTail[3].toolOperation(callout(), c, onTail[3].argument2);
+    EXPECT_EQ(c->tailCount(), 0);
+    EXPECT_EQ(std::dynamic_pointer_cast<CalloutGraphic>(callout().storedObject())->tailCount(), 0);
+}
+
+TEST_F(CalloutEditing, ATailEndingInsideTheBodyGoesWhenAChangeEndsAndTheStyleKeepsTheCount) {
+    const auto c = rectangleCalloutWithTail({60, 60});
+    c->addTail();
+    ASSERT_EQ(c->tailCount(), 2);
+    // The first tail's tip moved into the body.
+    QList<QPointF> tips = c->tailPoints();
+    tips[0] = QPointF(150, 130);
+    c->setTailPoints(tips);
+    callout().endModifyingGraphic(c, nullptr);
+    EXPECT_EQ(c->tailCount(), 1);
+    EXPECT_EQ(std::dynamic_pointer_cast<CalloutGraphic>(callout().storedObject())->tailCount(), 1);
+    const auto next = std::dynamic_pointer_cast<CalloutGraphic>(callout().createShapeGraphicAtPoint({300, 200}));
+    ASSERT_TRUE(next);
+    EXPECT_EQ(next->tailCount(), 1) << "the next callout has as many tails";
+}
+
+TEST_F(CalloutEditing, ChangingTheBodyWhileEditingEndsTheEdit) {
+    auto c = rectangleCalloutWithTail({60, 60});
+    c->setCurrentText(AttributedString(QStringLiteral("Hi"), c->currentTextAttributesFromGraphicProperties()));
+    canvas->addGraphicAndAddToSelected(c);
+    tools().setToolType(ShapeGraphic::ToolCallout);
+    tools().beginEditingGraphic(c);
+    ASSERT_TRUE(callout().isEditing());
+    type(callout().textView(), QStringLiteral("!"));
+    callout().setSetting(qint64(1), QStringLiteral("bodyStyleNum"));
+    EXPECT_FALSE(callout().isEditing());
+    EXPECT_EQ(c->currentText().string(), QStringLiteral("Hi!")) << "the typed text stays";
+}
+
+TEST_F(TextEditing, ChangingTheStepStyleWhileABadgeIsEditedEndsTheEdit) {
+    tools().setToolType(ShapeGraphic::ToolStep);
+    const auto badge = std::dynamic_pointer_cast<StepGraphic>(stepTool().createShapeGraphicAtPoint({100, 100}));
+    canvas->addGraphicAndAddToSelected(badge);
+    tools().beginEditingGraphic(badge);
+    ASSERT_TRUE(stepTool().isEditing());
+    stepTool().setSetting(qint64(StepGraphic::Square), QStringLiteral("stepStyle"));
+    EXPECT_FALSE(stepTool().isEditing());
+    EXPECT_FALSE(badge->isBeingEdited());
+}
+
+} // namespace
