@@ -20,6 +20,7 @@
 #include <QKeyEvent>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <QTextLayout>
 
 using Platform::AttributedString;
 using Platform::Color;
@@ -471,6 +472,39 @@ TEST_F(TextEditing, ChangingTheStepStyleWhileABadgeIsEditedEndsTheEdit) {
     stepTool().setSetting(qint64(StepGraphic::Square), QStringLiteral("stepStyle"));
     EXPECT_FALSE(stepTool().isEditing());
     EXPECT_FALSE(badge->isBeingEdited());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(CalloutEditing, ATurnedCalloutIsEditedUprightOverItsFillAndAnUprightOneOverTheCanvas) {
+    struct Row {
+        float rotation;
+        bool background;
+        bool glyphsInTheView;
+    };
+    for (const Row row : {Row{0, false, false}, Row{10, true, true}}) {
+        auto c = rectangleCalloutWithTail({60, 60});
+        c->setFillColor(Color::rgb(1, 1, 0));
+        c->setRotation(row.rotation);
+        c->setCurrentText(AttributedString(QStringLiteral("Hi"), c->currentTextAttributesFromGraphicProperties()));
+        canvas->addGraphicAndAddToSelected(c);
+        tools().beginEditingGraphic(c);
+        StrokedTextView* view = callout().textView();
+        ASSERT_TRUE(view);
+        EXPECT_EQ(view->viewport()->autoFillBackground(), row.background) << row.rotation;
+        if (row.background) {
+            EXPECT_EQ(view->viewport()->palette().color(QPalette::Base), QColor(255, 255, 0));
+        }
+        // Upright, the canvas draws the text under the caret and the view shows no glyphs.
+        const QTextBlock block = view->document()->firstBlock();
+        bool hidden = false;
+        for (const QTextLayout::FormatRange& range : block.layout()->formats())
+            hidden = hidden || range.format.foreground().color().alpha() == 0;
+        EXPECT_EQ(!hidden, row.glyphsInTheView) << row.rotation;
+        tools().endEditingGraphic(c);
+    }
 }
 
 } // namespace
