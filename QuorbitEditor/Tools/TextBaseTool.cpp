@@ -133,6 +133,7 @@ void TextBaseTool::beginEditingGraphic(const ObjectRef& object) {
         m_previousText = graphic->currentText();
         // The whole edit is one undo step: its group spans every key typed meanwhile.
         if (const auto canvas = imageController()) {
+            m_editDocument = canvas->document();
             if (Platform::UndoManager* undo = canvas->undoManager()) {
                 m_groupsByEventBeforeEdit = undo->groupsByEvent();
                 undo->setGroupsByEvent(false);
@@ -212,13 +213,15 @@ void TextBaseTool::endEditingGraphic(const ObjectRef& object) {
         for (const auto& connection : m_connections)
             QObject::disconnect(connection);
         m_connections.clear();
-        if (const auto canvas = imageController()) {
-            if (Platform::UndoManager* undo = canvas->undoManager()) {
+        if (const auto document = m_editDocument.lock()) {
+            if (Platform::UndoManager* undo = document->undoManager()) {
                 if (undo->groupingLevel() > 0)
                     undo->endUndoGrouping();
                 undo->setGroupsByEvent(m_groupsByEventBeforeEdit);
             }
+            document->setIsCurrentlyEditingTextGraphic(false);
         }
+        m_editDocument.reset();
         const auto graphic = m_storedEditTextGraphic;
         if (graphic)
             graphic->setCurrentText(TextGraphicBase::attributedStringFromDocument(*m_textContents));

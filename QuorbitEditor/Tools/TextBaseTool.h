@@ -11,6 +11,7 @@
 
 #include <memory>
 
+class ImageDocument;
 class InPlaceTextEditor;
 class QTextDocument;
 class StrokedTextView;
@@ -95,6 +96,9 @@ private:
     Platform::AttributedString m_previousText;
     QList<QMetaObject::Connection> m_connections;
     bool m_groupsByEventBeforeEdit = true;
+    // The document whose undo group the edit holds open: it is closed there, whichever
+    // canvas the tool works in when the edit ends.
+    std::weak_ptr<ImageDocument> m_editDocument;
     // Set while the tool itself changes the text view's text, which is no typing.
     bool m_changingText = false;
 };
