@@ -21,6 +21,7 @@
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QGuiApplication>
+#include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 
@@ -370,6 +371,18 @@ void TextGraphicBase::promptForMissingFontName(const QString& name) {
     });
 }
 
+QTextCharFormat TextGraphicBase::charFormatForAttributes(const QVariantMap& attributes) {
+    QTextCharFormat format;
+    if (const auto font = optionalValue<FontDescriptor>(attributes.value(kFontAttribute)))
+        format.setFont(FontDescriptor(font->name(), font->pointSize()).toQFont());
+    if (const auto color = optionalValue<Color>(attributes.value(kForegroundColorAttribute)))
+        format.setForeground(color->toQColor());
+    format.setFontUnderline(attributes.value(kUnderlineAttribute).toLongLong() != 0);
+    format.setFontStrikeOut(attributes.value(kStrikethroughAttribute).toLongLong() != 0);
+    format.setProperty(kRunAttributesProperty, attributes);
+    return format;
+}
+
 std::unique_ptr<QTextDocument> TextGraphicBase::makeDocument(const AttributedString& text,
                                                              double width) {
     auto document = std::make_unique<QTextDocument>();
@@ -381,14 +394,7 @@ std::unique_ptr<QTextDocument> TextGraphicBase::makeDocument(const AttributedStr
     for (const AttributedString::Run& run : text.runs()) {
         const QString piece = text.string().mid(start, run.length);
         start += run.length;
-        QTextCharFormat format;
-        if (const auto font = optionalValue<FontDescriptor>(run.attributes.value(kFontAttribute)))
-            format.setFont(FontDescriptor(font->name(), font->pointSize()).toQFont());
-        if (const auto color =
-                optionalValue<Color>(run.attributes.value(kForegroundColorAttribute)))
-            format.setForeground(color->toQColor());
-        format.setFontUnderline(run.attributes.value(kUnderlineAttribute).toLongLong() != 0);
-        format.setFontStrikeOut(run.attributes.value(kStrikethroughAttribute).toLongLong() != 0);
+        const QTextCharFormat format = charFormatForAttributes(run.attributes);
         QTextBlockFormat block;
         if (const auto paragraph = optionalValue<Platform::ParagraphStyle>(
                 run.attributes.value(kParagraphStyleAttribute)))
@@ -404,6 +410,91 @@ std::unique_ptr<QTextDocument> TextGraphicBase::makeDocument(const AttributedStr
         firstBlock = false;
     }
     return document;
+}
+
+namespace {
+
+int storedAlignment(Qt::Alignment alignment) {
+    if (alignment & Qt::AlignRight)
+        return Platform::ParagraphStyle::Right;
+    if (alignment & Qt::AlignHCenter)
+        return Platform::ParagraphStyle::Center;
+    if (alignment & Qt::AlignJustify)
+        return Platform::ParagraphStyle::Justified;
+    return Platform::ParagraphStyle::Left;
+}
+
+QVariantMap attributesOfFragment(const QTextCharFormat& format, const QTextBlockFormat& block) {
+    QVariantMap attributes = format.property(TextGraphicBase::kRunAttributesProperty).toMap();
+    // The format is what the editor shows: its font and colour win over the carried ones.
+    const QFont font = format.font();
+    const auto carried =
+        optionalValue<FontDescriptor>(attributes.value(TextGraphicBase::kFontAttribute));
+    const double size = font.pointSizeF() > 0 ? font.pointSizeF()
+                                              : (carried ? carried->pointSize() : 12.0);
+    if (!carried || carried->toQFont().family() != font.family() || carried->pointSize() != size)
+        attributes.insert(TextGraphicBase::kFontAttribute,
+                          QVariant::fromValue(FontDescriptor(
+                              carried && carried->toQFont().family() == font.family()
+                                  ? carried->name()
+                                  : font.family(),
+                              size)));
+    if (format.hasProperty(QTextFormat::ForegroundBrush)) {
+        const QColor shown = format.foreground().color();
+        const auto color =
+            optionalValue<Color>(attributes.value(TextGraphicBase::kForegroundColorAttribute));
+        if (!color || color->toQColor() != shown)
+            attributes.insert(TextGraphicBase::kForegroundColorAttribute,
+                              QVariant::fromValue(Color::fromQColor(shown)));
+    }
+    if (format.fontUnderline()) {
+        if (attributes.value(TextGraphicBase::kUnderlineAttribute).toLongLong() == 0)
+            attributes.insert(TextGraphicBase::kUnderlineAttribute, qint64(1));
+    } else {
+        attributes.remove(TextGraphicBase::kUnderlineAttribute);
+    }
+    if (format.fontStrikeOut()) {
+        if (attributes.value(TextGraphicBase::kStrikethroughAttribute).toLongLong() == 0)
+            attributes.insert(TextGraphicBase::kStrikethroughAttribute, qint64(1));
+    } else {
+        attributes.remove(TextGraphicBase::kStrikethroughAttribute);
+    }
+    Platform::ParagraphStyle paragraph =
+        optionalValue<Platform::ParagraphStyle>(
+            attributes.value(TextGraphicBase::kParagraphStyleAttribute))
+            .value_or(Platform::ParagraphStyle());
+    const int alignment = storedAlignment(block.alignment());
+    // A natural alignment shows as left; it stays natural unless the paragraph was changed.
+    if (!(paragraph.alignment == Platform::ParagraphStyle::Natural &&
+          alignment == Platform::ParagraphStyle::Left) ||
+        !attributes.contains(TextGraphicBase::kParagraphStyleAttribute)) {
+        paragraph.alignment = alignment;
+        attributes.insert(TextGraphicBase::kParagraphStyleAttribute, QVariant::fromValue(paragraph));
+    }
+    return attributes;
+}
+
+} // namespace
+
+AttributedString TextGraphicBase::attributedStringFromDocument(const QTextDocument& document) {
+    AttributedString text;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        QVariantMap last = attributesOfFragment(block.charFormat(), block.blockFormat());
+        if (block != document.begin())
+            text.append(QStringLiteral("\n"), last);
+        for (QTextBlock::iterator it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            if (!fragment.isValid())
+                continue;
+            last = attributesOfFragment(fragment.charFormat(), block.blockFormat());
+            // Line and paragraph separators inside a fragment are the editor's own.
+            QString piece = fragment.text();
+            piece.replace(QChar::LineSeparator, QLatin1Char('\n'));
+            piece.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+            text.append(piece, last);
+        }
+    }
+    return text;
 }
 
 std::unique_ptr<QTextDocument> TextGraphicBase::textStorage() const {

@@ -9,6 +9,7 @@
 #include <QFont>
 #include <QRectF>
 #include <QTextDocument>
+#include <QTextFormat>
 #include <QVariantMap>
 
 #include <memory>
@@ -98,6 +99,15 @@ public:
     // The document for a text: fonts, colours, underline, strike-through and alignment.
     static std::unique_ptr<QTextDocument> makeDocument(const Platform::AttributedString& text,
                                                        double width);
+    // The character format a run is shown in; it also carries the run's whole attribute set
+    // (kRunAttributesProperty), so that text edited in a document comes back with what the
+    // format cannot hold (outline, shadow).
+    static QTextCharFormat charFormatForAttributes(const QVariantMap& attributes);
+    static constexpr int kRunAttributesProperty = 0x100000 + 0x5754; // a QTextFormat user property
+    // The text of a document as runs: each fragment's carried attributes, updated with what
+    // its format shows (font, colour, underline, strike-through) and its paragraph's
+    // alignment; text that came in without them (pasted) takes them from its format.
+    static Platform::AttributedString attributedStringFromDocument(const QTextDocument& document);
 
     // Geometry.
     virtual QRectF textBounds() const { return QRectF(); }

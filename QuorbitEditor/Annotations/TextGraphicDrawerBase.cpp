@@ -79,7 +79,9 @@ void TextGraphicDrawerBase::drawWithContextInfo(const QVariantMap& contextInfo) 
     context->restoreGState();
     context->concat(text->rotationTransformAroundCenterPoint());
 
-    if (!text->isBeingEdited() ||
+    // Unrotated text being edited is drawn here too, under the editor's caret; turned text is
+    // edited upright over its own background, so it is drawn only for output.
+    if (!text->isBeingEdited() || text->rotation() == 0 ||
         contextInfo.contains(QLatin1String(Constants::kContextInfoRendering)))
         drawText(*text);
 

@@ -20,8 +20,9 @@ class TextGraphicBase;
 // unrotated, then its text upright in its text rectangle, then the grey frame that shows an
 // invisible object while it is moved. The text is drawn in two passes: each glyph's outline
 // stroked at twice the outline width, then the glyphs filled on top, so that half of the
-// outline shows outside the letters; text with a shadow casts it as one image. Text being
-// edited in place is drawn only when rendering for output (the editor shows it meanwhile).
+// outline shows outside the letters; text with a shadow casts it as one image. Turned text
+// being edited in place is drawn only when rendering for output (the editor shows it upright
+// meanwhile); unrotated text is drawn under the editor's caret.
 class TextGraphicDrawerBase : public GraphicDrawerBase {
 public:
     QString drawerClassName() const override;

@@ -819,6 +819,21 @@ void EditorWindow::buildRouter() {
                                          imageController()->toolController().toolType() == type,
                                          {}};
          }});
+    m_router.addHandler(
+        {QStringLiteral("tool controller text commands"),
+         [this](const QString& action) { return imageController() && ToolController::isTextCommand(action); },
+         [this](const QString& action) {
+             // A toggle's sender state is its check mark as validation set it.
+             const bool checked = m_router.validate(action).checked;
+             if (ToolController* tools = textCommandTarget())
+                 tools->performTextCommand(action, checked);
+         },
+         [this](const QString& action) {
+             ToolController* tools = textCommandTarget();
+             const ToolController::ItemState state =
+                 tools ? tools->validateUserInterfaceItem(action) : ToolController::ItemState{false, false};
+             return CommandRouter::State{state.enabled, state.checked, {}};
+         }});
     m_router.addHandler({QStringLiteral("document controller"),
                          [](const QString& action) { return kDocumentActions.contains(action); },
                          [this](const QString& action) {
@@ -830,6 +845,11 @@ void EditorWindow::buildRouter() {
                                  requestQuit();
                          },
                          {}});
+}
+
+ToolController* EditorWindow::textCommandTarget() const {
+    const auto canvas = imageController();
+    return canvas ? dynamic_cast<ToolController*>(&canvas->toolController()) : nullptr;
 }
 
 void EditorWindow::buildMenus() {

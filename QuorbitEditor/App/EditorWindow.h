@@ -15,6 +15,7 @@ class EditorScrollView;
 class EditorTitleView;
 class EditorWindowViewController;
 class ImageController;
+class ToolController;
 class ImageDocument;
 class TrayManagerProtocol;
 
@@ -178,6 +179,9 @@ protected:
 
 private:
     void buildMenus();
+    // The tool controller the Format menu's text commands go to; none while the canvas has
+    // another kind.
+    ToolController* textCommandTarget() const;
     void buildRouter();
     void documentShouldClose(const std::shared_ptr<MediaDocument>& document, bool shouldClose,
                              const std::function<void(bool)>& done);

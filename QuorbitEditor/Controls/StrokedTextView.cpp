@@ -1,5 +1,7 @@
 #include "QuorbitEditor/Controls/StrokedTextView.h"
 
+#include "QuorbitEditor/Controls/SpellChecker.h"
+
 #include <QKeyEvent>
 #include <QSyntaxHighlighter>
 #include <QTextBlock>
@@ -17,10 +19,20 @@ class EditingHighlighter : public QSyntaxHighlighter {
 public:
     using QSyntaxHighlighter::QSyntaxHighlighter;
 
+    bool checksSpelling = false;
+    bool showsGlyphs = true;
+
 protected:
     void highlightBlock(const QString& text) override {
         const QTextBlock block = currentBlock();
-        for (QTextBlock::iterator it = block.begin(); !it.atEnd(); ++it) {
+        if (!showsGlyphs) {
+            QTextCharFormat hidden;
+            hidden.setForeground(Qt::transparent);
+            hidden.setTextOutline(QPen(Qt::NoPen));
+            hidden.setUnderlineColor(Qt::transparent);
+            setFormat(0, int(text.size()), hidden);
+        }
+        for (QTextBlock::iterator it = block.begin(); showsGlyphs && !it.atEnd(); ++it) {
             const QTextFragment fragment = it.fragment();
             if (!fragment.isValid())
                 continue;
@@ -31,13 +43,25 @@ protected:
             setFormat(start, std::min<int>(fragment.length(), int(text.size()) - start),
                       StrokedTextView::editingFormat(stored));
         }
+        if (!checksSpelling)
+            return;
+        for (const auto& [start, length] : SpellChecker::shared().misspelledRanges(text))
+            for (int i = start; i < start + length; ++i) {
+                QTextCharFormat shown = format(i);
+                shown.setUnderlineStyle(QTextCharFormat::SpellCheckUnderline);
+                shown.setUnderlineColor(Qt::red);
+                setFormat(i, 1, shown);
+            }
     }
 };
 
 } // namespace
 
 StrokedTextView::StrokedTextView(QWidget* parent)
-    : QTextEdit(parent), m_highlighter(new EditingHighlighter(document())) {}
+    // Owned by the view rather than its document: documents are swapped while editing.
+    : QTextEdit(parent), m_highlighter(new EditingHighlighter(static_cast<QObject*>(this))) {
+    m_highlighter->setDocument(document());
+}
 
 QTextCharFormat StrokedTextView::editingFormat(const QTextCharFormat& stored) {
     QTextCharFormat shown = stored;
@@ -52,6 +76,41 @@ void StrokedTextView::setFontChangeHandler(std::function<void(const QFont&)> han
 void StrokedTextView::changeFont(const QFont& font) {
     if (fontChangeHandler())
         fontChangeHandler()(font);
+}
+
+void StrokedTextView::editDocument(QTextDocument* document) {
+    m_highlighter->setDocument(nullptr);
+    setDocument(document);
+    m_highlighter->setDocument(this->document());
+}
+
+void StrokedTextView::setShowsGlyphs(bool shows) {
+    auto* highlighter = static_cast<EditingHighlighter*>(m_highlighter);
+    if (highlighter->showsGlyphs == shows)
+        return;
+    highlighter->showsGlyphs = shows;
+    QPalette colours = palette();
+    if (!shows) {
+        // The selection tints the text beneath instead of covering it.
+        colours.setColor(QPalette::HighlightedText, Qt::transparent);
+        QColor tint = colours.color(QPalette::Highlight);
+        tint.setAlpha(90);
+        colours.setColor(QPalette::Highlight, tint);
+    }
+    setPalette(colours);
+    highlighter->rehighlight();
+}
+
+bool StrokedTextView::isContinuousSpellCheckingEnabled() const {
+    return static_cast<EditingHighlighter*>(m_highlighter)->checksSpelling;
+}
+
+void StrokedTextView::setContinuousSpellCheckingEnabled(bool on) {
+    auto* highlighter = static_cast<EditingHighlighter*>(m_highlighter);
+    if (highlighter->checksSpelling == on)
+        return;
+    highlighter->checksSpelling = on;
+    highlighter->rehighlight();
 }
 
 void StrokedTextView::keyPressEvent(QKeyEvent* event) {

@@ -21,6 +21,17 @@ public:
     static void setFontChangeHandler(std::function<void(const QFont&)> handler);
     void changeFont(const QFont& font);
 
+    // Edits `document` (not owned), showing it as this view shows its own.
+    void editDocument(QTextDocument* document);
+
+    // Misspelled words are underlined as they are typed (display only; the text keeps its
+    // own formats). Off unless asked for.
+    bool isContinuousSpellCheckingEnabled() const;
+    // With glyphs hidden the view shows only its caret, selection and spelling marks, over
+    // text that something beneath it draws.
+    void setShowsGlyphs(bool shows);
+    void setContinuousSpellCheckingEnabled(bool on);
+
 protected:
     void keyPressEvent(QKeyEvent* event) override;
 

@@ -9,6 +9,7 @@
 #include "QuorbitEditor/Document/DataCollector.h"
 #include "QuorbitEditor/EditorCanvas/ImageController.h"
 #include "QuorbitEditor/EditorCanvas/ToolControllerProtocol.h"
+#include "QuorbitEditor/Tools/ToolController.h"
 #include "QuorbitEditor/Tools/ToolCursors.h"
 #include "QuorbitEditor/Utilities/EventAdditions.h"
 
@@ -30,6 +31,11 @@ std::shared_ptr<ImageController> BaseTool::imageController() const {
 std::shared_ptr<ImageDocument> BaseTool::document() const {
     const auto controller = imageController();
     return controller ? controller->document() : nullptr;
+}
+
+ToolController* BaseTool::toolController() const {
+    const auto controller = imageController();
+    return controller ? dynamic_cast<ToolController*>(&controller->toolController()) : nullptr;
 }
 
 QSet<QString> BaseTool::setOfToolCapabilityKeys() const {

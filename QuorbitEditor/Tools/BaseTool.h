@@ -66,6 +66,8 @@ public:
     CanvasViewProtocol* editorImageView() const { return m_editorImageView; }
     virtual void setEditorImageView(CanvasViewProtocol* view) { m_editorImageView = view; }
     std::shared_ptr<ImageDocument> document() const;
+    // The tool controller of that canvas controller; none without one.
+    ToolController* toolController() const;
 
     // Stored flags.
     bool isThemeable() const { return m_isThemeable; }

@@ -10,10 +10,13 @@
 #include "QuorbitEditor/EditorCanvas/CanvasViewProtocol.h"
 #include "QuorbitEditor/EditorCanvas/ImageController.h"
 #include "QuorbitEditor/EditorCanvas/SelectionNotifyingArrayController.h"
+#include "QuorbitEditor/Tools/CalloutTool.h"
 #include "QuorbitEditor/Tools/FilterTool.h"
 #include "QuorbitEditor/Tools/HighlightTool.h"
 #include "QuorbitEditor/Tools/LineTool.h"
 #include "QuorbitEditor/Tools/RegularPolygonTool.h"
+#include "QuorbitEditor/Tools/StepTool.h"
+#include "QuorbitEditor/Tools/TextTool.h"
 #include "QuorbitEditor/Tools/ToolGestures.h"
 #include "QuorbitEditor/Tools/VectorSelectionTool.h"
 #include "QuorbitEditor/Utilities/EventAdditions.h"
@@ -88,7 +91,10 @@ const QMap<qint64, std::shared_ptr<BaseTool>>& ToolController::listOfTools() {
               std::shared_ptr<BaseTool>(std::make_shared<HighlightTool>()),
               std::shared_ptr<BaseTool>(std::make_shared<VectorSelectionTool>()),
               std::shared_ptr<BaseTool>(std::make_shared<FilterTool>()),
-              std::shared_ptr<BaseTool>(std::make_shared<RegularPolygonTool>())})
+              std::shared_ptr<BaseTool>(std::make_shared<RegularPolygonTool>()),
+              std::shared_ptr<BaseTool>(std::make_shared<TextTool>()),
+              std::shared_ptr<BaseTool>(std::make_shared<CalloutTool>()),
+              std::shared_ptr<BaseTool>(std::make_shared<StepTool>())})
             table.insert(tool->toolType(), tool);
         return table;
     }();
@@ -185,6 +191,20 @@ void ToolController::endEditingGraphic(const ObjectRef& object) {
 void ToolController::beginEditingGraphic(const ObjectRef& object) {
     if (BaseTool* tool = toolForGraphicWithPotentialChildren(object))
         tool->beginEditingGraphic(object);
+}
+
+void ToolController::beginEditingTextGraphic(const ObjectRef& text) {
+    BaseTool* tool = toolForGraphicWithPotentialChildren(text);
+    if (!tool)
+        return;
+    tool->beginEditingGraphic(text);
+    if (auto* textTool = dynamic_cast<TextTool*>(tool))
+        textTool->selectAllText();
+}
+
+void ToolController::notifyImageDocumentThatTextIsBeingEdited(bool editing) {
+    if (const auto canvas = imageController(); canvas && canvas->document())
+        canvas->document()->setIsCurrentlyEditingTextGraphic(editing);
 }
 
 // The active tool.

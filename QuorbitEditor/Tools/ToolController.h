@@ -95,7 +95,8 @@ public:
         (void)shouldUndo;
         return nullptr;
     }
-    void beginEditingTextGraphic(const Platform::ObjectRef& text) override { (void)text; }
+    // Opens the edit on a text object and selects all of its text.
+    void beginEditingTextGraphic(const Platform::ObjectRef& text) override;
     // Pixel selections are the pixel-selection tools' (not built).
     void invertSelectionPressed() override {}
     void createFreeHandSelectionGraphic(const Platform::ObjectRef& selection,
@@ -144,6 +145,49 @@ public:
     // The gesture layer's end of a gesture.
     void gestureEnded(ToolGesture* gesture);
 
+    // Text editing: style values the text view reports are stored without being applied to
+    // the text again while this is set.
+    bool doNotApplyPropertiesOntoGraphics() const { return m_doNotApplyPropertiesOntoGraphics; }
+    void setDoNotApplyPropertiesOntoGraphics(bool on) { m_doNotApplyPropertiesOntoGraphics = on; }
+    // The image document's flag that a text object is being edited.
+    void notifyImageDocumentThatTextIsBeingEdited(bool editing);
+
+    // The text commands of the Format menu, Show Fonts, the font panel's changes and the step
+    // reset (ToolControllerTextCommands.cpp).
+    static bool isTextCommand(const QString& action);
+    void performTextCommand(const QString& action, bool senderChecked = false);
+    struct ItemState {
+        bool enabled = true;
+        bool checked = false;
+    };
+    ItemState validateUserInterfaceItem(const QString& action);
+    void resetStepSequence();
+    void orderFrontFontPanel();
+    // The font panel chose a font (its family and typeface at its size).
+    void changeFont(const QString& fontName, double pointSize);
+    // The horizontal (0 left, 1 right, 2 centre, 3 justified) and vertical (0 middle, 1 top,
+    // 2 bottom) alignment written as a style value.
+    void setHorizontalAlignment(quint64 alignment);
+    void alignTextWithVerticalAlignment(quint64 alignment);
+    // The bold and italic marks of the font menu for a selection: each is set when every text
+    // object's font has the trait, and neither when no text object is among the objects.
+    struct FontTraits {
+        bool bold = false;
+        bool italic = false;
+    };
+    static FontTraits fontTraitsForObjects(const QList<Platform::ObjectRef>& objects);
+    // Font-properties delegate: the font size is 14 for mixed sizes.
+    QString getFontName();
+    double getFontSize();
+    void setFontName(const QString& name);
+
+protected:
+    // Style values by key, answered from and written to the selection and the tools
+    // (ToolControllerStyleRoutingStandIn.cpp).
+    QVariant valueForUndefinedKey(const QString& key, Platform::Error* error) const override;
+    bool setValueForUndefinedKey(const QVariant& value, const QString& key,
+                                 Platform::Error* error) override;
+
 private:
     ToolController() = default;
     void notifyKeyChange(const char* key, const std::function<void()>& change);
@@ -164,6 +208,7 @@ private:
     std::optional<ObjectSnap> m_ySnap;
     quint32 m_currentModifierFlags = 0;
     bool m_modifyingArrayButNotSelection = false;
+    bool m_doNotApplyPropertiesOntoGraphics = false;
     std::unique_ptr<ToolGesture> m_gesture;
     std::unique_ptr<ToolGesture> m_endedGesture;
 

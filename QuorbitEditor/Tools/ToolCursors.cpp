@@ -193,6 +193,7 @@ QImage drawToolImage(const QString& name, const QSizeF& size) {
         {QStringLiteral("editor-highlighterTool"), QStringLiteral("H")},
         {QStringLiteral("editor-moveTool"), QStringLiteral("✥")},
         {QStringLiteral("editor-calloutTool"), QStringLiteral("T")},
+        {QStringLiteral("editor-textTool"), QStringLiteral("A")},
         {QStringLiteral("editor-stampTool"), QStringLiteral("★")},
         {QStringLiteral("editor-stepTool"), QStringLiteral("1")},
         {QStringLiteral("editor-freehandTool"), QStringLiteral("~")},

@@ -176,7 +176,8 @@ TEST_F(CalloutDrawing, TextStaysInsideItsAreaAndHidesWhileEdited) {
     EXPECT_GT(countDark(image, area, true), 30);
     EXPECT_EQ(countDark(image, area, false), 0);
 
-    // Being edited in place: no text, except when rendering for output.
+    // Being edited in place: drawn under the editor's caret while upright; turned, the editor
+    // shows it upright over its background, so only rendering for output draws it.
     c->setIsBeingEdited(true);
     for (const bool rendering : {false, true}) {
         QImage edited = blank(240, h);
@@ -186,7 +187,19 @@ TEST_F(CalloutDrawing, TextStaysInsideItsAreaAndHidesWhileEdited) {
         if (rendering)
             info.insert(QLatin1String(Constants::kContextInfoRendering), true);
         c->drawWithContextInfo(info);
-        EXPECT_EQ(countDark(edited, area, true) > 0, rendering);
+        EXPECT_GT(countDark(edited, area, true), 0) << "upright, rendering " << rendering;
+    }
+    c->setRotation(10);
+    const QRect turnedArea = pixelRect(c->rotatedBoundingBox(), h);
+    for (const bool rendering : {false, true}) {
+        QImage edited = blank(240, h);
+        DrawingContext context(edited);
+        DrawingContext::Scope scope(context);
+        QVariantMap info;
+        if (rendering)
+            info.insert(QLatin1String(Constants::kContextInfoRendering), true);
+        c->drawWithContextInfo(info);
+        EXPECT_EQ(countDark(edited, turnedArea, true) > 0, rendering) << "turned";
     }
 }
 

@@ -444,8 +444,11 @@ TEST(TextGraphicDrawing, TextIsDrawnUprightInsideItsBoxWithItsOutline) {
     EXPECT_GT(shadowed.bottom(), ink.bottom());
     t->setFontShadow(std::nullopt);
 
-    // Being edited in place: only rendering for output draws it.
+    // Being edited in place: drawn upright under the editor's caret; turned, only rendering
+    // for output draws it (the editor shows it upright meanwhile).
     t->setIsBeingEdited(true);
+    EXPECT_FALSE(inkBox(drawText(*t), dark).isEmpty());
+    t->setRotation(10);
     EXPECT_TRUE(inkBox(drawText(*t), dark).isEmpty());
     EXPECT_FALSE(
         inkBox(drawText(*t, {{QString::fromLatin1(Constants::kContextInfoRendering), true}}), dark)

@@ -236,7 +236,8 @@ TEST(EditorWindowDocuments, CommandsAreValidatedByTheHandlerThatTakesThem) {
     }
     EXPECT_EQ(router.handlerNames(),
               QStringList({"canvas view", "canvas area", "window", "window controller",
-                           "canvas controller", "tool controller", "document controller"}));
+                           "canvas controller", "tool controller", "tool controller text commands",
+                           "document controller"}));
     // The Tools menu's items check the active tool.
     ASSERT_TRUE(router.perform("setToolTypeWithTaggedSender:9"));
     EXPECT_TRUE(router.validate("setToolTypeWithTaggedSender:9").checked);

@@ -532,7 +532,8 @@ TEST(EditorWindowValidation, ZOrderIsOffWithOneObjectAndTheChainKeepsItsOrder) {
     EXPECT_FALSE(router.validate("moveGraphicToTop:").enabled);
     EXPECT_EQ(router.handlerNames(),
               QStringList({"canvas view", "canvas area", "window", "window controller",
-                           "canvas controller", "tool controller", "document controller"}));
+                           "canvas controller", "tool controller", "tool controller text commands",
+                           "document controller"}));
 }
 
 TEST(EditorWindowViews, TheToolbarMenuOffersNeitherHidingNorTextOnly) {

@@ -3,7 +3,10 @@
 #include "Platform/Graphics/Bitmap.h"
 #include "QuorbitEditor/App/tests/EditorTestSupport.h"
 #include "QuorbitEditor/Annotations/AnnotationsRegistration.h"
+#include "QuorbitEditor/Annotations/CalloutGraphic.h"
 #include "QuorbitEditor/Annotations/LineGraphic.h"
+#include "QuorbitEditor/Annotations/StepGraphic.h"
+#include "QuorbitEditor/Annotations/TextGraphic.h"
 #include "QuorbitEditor/Document/DocumentFileTypes.h"
 #include "QuorbitEditor/Document/DocumentRegistration.h"
 #include "QuorbitEditor/Document/ImageDocument.h"
@@ -224,4 +227,192 @@ TEST_F(ToolsInTheEditor, RevertToSavedTakesBackWhatWasDrawnSinceTheSave) {
     })) << "after the revert the saved arrow does not show, or the later one still does";
     EXPECT_EQ(savedLines(project).size(), 1);
     EXPECT_NE(editorWindow(editor->pid(), "Drawn"), 0u);
+}
+
+// Text, callouts and step badges typed in place.
+
+namespace {
+
+template <typename T> QList<std::shared_ptr<T>> savedObjectsOf(const QString& path) {
+    auto document = std::make_shared<ImageDocument>();
+    Platform::Error error;
+    QList<std::shared_ptr<T>> found;
+    if (!document->readFromURL(path, DocumentFileTypes::kProjectType, &error))
+        return found;
+    for (const auto& object : document->objects())
+        if (auto typed = std::dynamic_pointer_cast<T>(object))
+            found.append(typed);
+    return found;
+}
+
+void clickOnScreen(const QPoint& at) {
+    xdotool({"mousemove", "--sync", QString::number(at.x()), QString::number(at.y())});
+    xdotool({"click", "1"});
+}
+
+void typeText(const char* text) {
+    // Slow enough for every key to be handled before the next.
+    xdotool({"type", "--delay", "60", QString::fromUtf8(text)});
+}
+
+QImage screenArea(const QRect& area) {
+    return QGuiApplication::primaryScreen()->grabWindow(0, area.x(), area.y(), area.width(), area.height())
+        .toImage()
+        .convertToFormat(QImage::Format_RGB32);
+}
+
+// The columns in which two pictures of one size differ by more than a little.
+QList<int> differingColumns(const QImage& a, const QImage& b) {
+    QList<int> columns;
+    for (int x = 0; x < a.width(); ++x)
+        for (int y = 0; y < a.height(); ++y) {
+            const QColor p(a.pixel(x, y)), q(b.pixel(x, y));
+            if (std::abs(p.red() - q.red()) + std::abs(p.green() - q.green()) + std::abs(p.blue() - q.blue()) > 60) {
+                columns.append(x);
+                break;
+            }
+        }
+    return columns;
+}
+
+} // namespace
+
+TEST_F(ToolsInTheEditor, TextTypedAfterAClickIsSavedAtTheClick) {
+    key("ctrl+shift+t");
+    const QPoint at = canvas.topLeft() + QPoint(150, 120);
+    clickOnScreen(at);
+    typeText("Hello");
+    key("Escape");
+    QList<std::shared_ptr<TextGraphic>> texts;
+    ASSERT_TRUE(waitFor([&] {
+        key("ctrl+s");
+        QThread::msleep(300);
+        texts = savedObjectsOf<TextGraphic>(project);
+        return texts.size() == 1 && texts[0]->currentText().string() == QLatin1String("Hello");
+    })) << (texts.isEmpty() ? std::string("no text saved") : texts[0]->currentText().string().toStdString());
+    const QRectF box = texts[0]->boundingBox();
+    const QPointF click = canvasPoint(at);
+    EXPECT_NEAR(box.left(), click.x(), 1.0) << "the text starts at the click";
+    EXPECT_LE(box.top(), click.y()) << "its line is at the click";
+    EXPECT_GE(box.bottom(), click.y());
+    EXPECT_GE(box.width(), 30.0);
+
+    // Typing on the selected text opens it again, and the key that opened it is typed too:
+    // delivered within the editor, not posted to the display server.
+    key("ctrl+shift+m");
+    clickOnScreen(at + QPoint(12, 0));
+    QThread::msleep(300);
+    typeText("!");
+    key("Escape");
+    ASSERT_TRUE(waitFor([&] {
+        key("ctrl+s");
+        QThread::msleep(300);
+        texts = savedObjectsOf<TextGraphic>(project);
+        return texts.size() == 1 && texts[0]->currentText().string() == QLatin1String("Hello!");
+    })) << (texts.isEmpty() ? std::string("no text saved") : texts[0]->currentText().string().toStdString());
+}
+
+TEST_F(ToolsInTheEditor, AtTwiceTheSizeTheTypedTextSitsWhereTheCanvasDrawsIt) {
+    for (int i = 0; i < 5; ++i)
+        key("ctrl+equal");
+    QRect visible;
+    ASSERT_TRUE(waitFor([&] {
+        visible = canvasOnScreen();
+        return visible.width() > 600 || visible.height() > 400;
+    }));
+    key("ctrl+shift+t");
+    const QPoint at = visible.center() - QPoint(100, 0);
+    clickOnScreen(at);
+    typeText("Hello World");
+    // Away from the text, so no hover frame differs between the pictures.
+    xdotool({"mousemove", "--sync", QString::number(visible.left() + 5), QString::number(visible.top() + 5)});
+    QThread::msleep(700);
+    const QRect area(at.x() - 20, at.y() - 40, 320, 80);
+    const QImage during = screenArea(area);
+    key("Escape");
+    QThread::msleep(700);
+    const QImage after = screenArea(area);
+    // The selection frame shows the edit by its knobs; what is compared is what lies inside
+    // it: the text, drawn by the text view during the edit and by the canvas after it.
+    QRect frame;
+    for (int y = 0; y < after.height(); ++y)
+        for (int x = 0; x < after.width(); ++x)
+            if (QColor(after.pixel(x, y)) != kCanvasColour)
+                frame |= QRect(x, y, 1, 1);
+    ASSERT_GT(frame.width(), 40) << "no text object is shown";
+    // Clear of the knobs, which are larger while editing.
+    const QRect inside = frame.adjusted(10, 10, -10, -10);
+    const QImage duringInside = during.copy(inside), afterInside = after.copy(inside);
+    int dark = 0;
+    for (int y = 0; y < afterInside.height(); ++y)
+        for (int x = 0; x < afterInside.width(); ++x)
+            if (QColor(afterInside.pixel(x, y)).lightness() < 80)
+                ++dark;
+    EXPECT_GT(dark, 100) << "no text is drawn after the edit";
+    // What differs is at most the caret: a few neighbouring columns.
+    const QList<int> columns = differingColumns(duringInside, afterInside);
+    if (!qEnvironmentVariableIsEmpty("VISTREL_KEEP_SHOTS")) {
+        during.save(qEnvironmentVariable("VISTREL_KEEP_SHOTS") + "/during.png");
+        after.save(qEnvironmentVariable("VISTREL_KEEP_SHOTS") + "/after.png");
+    }
+    EXPECT_LE(columns.size(), 4) << "the pictures differ in " << columns.size()
+                                 << " columns, from " << (columns.isEmpty() ? 0 : columns.first())
+                                 << " to " << (columns.isEmpty() ? 0 : columns.last());
+    if (!columns.isEmpty()) {
+        EXPECT_LE(columns.last() - columns.first(), 4);
+    }
+}
+
+TEST_F(ToolsInTheEditor, ACalloutDrawnAndTypedIntoIsSavedWithItsText) {
+    key("ctrl+shift+o");
+    const QPoint a = canvas.topLeft() + QPoint(120, 100);
+    const QPoint b = canvas.topLeft() + QPoint(320, 200);
+    dragOnScreen(a, b, 12);
+    typeText("Look here");
+    key("Escape");
+    QList<std::shared_ptr<CalloutGraphic>> callouts;
+    ASSERT_TRUE(waitFor([&] {
+        key("ctrl+s");
+        QThread::msleep(300);
+        callouts = savedObjectsOf<CalloutGraphic>(project);
+        return callouts.size() == 1 && callouts[0]->currentText().string() == QLatin1String("Look here");
+    })) << callouts.size();
+}
+
+TEST_F(ToolsInTheEditor, ThreeStepClicksNumberOneTwoThreeAndABadgeRefusesMixedTyping) {
+    key("ctrl+shift+n");
+    QList<QPoint> places;
+    for (int i = 0; i < 3; ++i) {
+        places.append(canvas.topLeft() + QPoint(100 + 150 * i, 150));
+        clickOnScreen(places.last());
+        QThread::msleep(400); // no double click
+    }
+    const auto textsOf = [](const QList<std::shared_ptr<StepGraphic>>& badges) {
+        QStringList texts;
+        for (const auto& badge : badges)
+            texts.append(badge->currentText().string());
+        return texts;
+    };
+    QList<std::shared_ptr<StepGraphic>> badges;
+    ASSERT_TRUE(waitFor([&] {
+        key("ctrl+s");
+        QThread::msleep(300);
+        badges = savedObjectsOf<StepGraphic>(project);
+        return badges.size() == 3;
+    })) << badges.size();
+    EXPECT_EQ(textsOf(badges), (QStringList{"1", "2", "3"}));
+
+    // A double click on the third opens it with its text selected; "12a" keeps only "12".
+    xdotool({"mousemove", "--sync", QString::number(places[2].x()), QString::number(places[2].y())});
+    xdotool({"click", "--repeat", "2", "--delay", "80", "1"});
+    QThread::msleep(400);
+    typeText("12a");
+    key("Escape");
+    ASSERT_TRUE(waitFor([&] {
+        key("ctrl+s");
+        QThread::msleep(300);
+        badges = savedObjectsOf<StepGraphic>(project);
+        return badges.size() == 3 && textsOf(badges).contains(QStringLiteral("12"));
+    })) << textsOf(badges).join(',').toStdString();
+    EXPECT_EQ(textsOf(badges), (QStringList{"1", "2", "12"}));
 }

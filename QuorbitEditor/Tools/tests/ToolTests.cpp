@@ -57,6 +57,12 @@ TEST_F(ToolCanvas, EveryToolAnswersItsIdentityFlagsAndPolicies) {
          "HELP_HIGHLIGHTER", true, false, false, true, false, true, false, true, true, true, 2},
         {6, "VectorSelectionTool", "Vector Selection", "Move", "Move Tool", "", "HELP_SMARTMOVE",
          false, false, false, true, true, false, false, false, true, false, 2},
+        {16, "TextTool", "Text", "Text", "Text Tool", "TextToolSettingsKey", "HELP_TEXT",
+         true, true, false, true, true, true, true, true, true, true, 2},
+        {1, "CalloutTool", "Callout", "Callout", "Callout Tool", "CalloutToolSettingsKey", "HELP_CALLOUT",
+         true, false, false, true, true, true, true, true, true, true, 20},
+        {8, "StepTool", "Step", "Step", "Step Tool", "StepToolSettingsKey", "HELP_STEP",
+         true, true, true, false, false, true, false, true, true, true, 2},
     };
     for (const ToolRow& row : rows) {
         SCOPED_TRACE(row.className);
