@@ -9,8 +9,11 @@ namespace {
 struct StandInPreset {
     const char* title;
     int captureType;
+    int selectionType;
 };
-constexpr StandInPreset kStandInPresets[] = {{"All-in-One", 0}, {"Image", 1}, {"Video", 2}};
+constexpr StandInPreset kStandInPresets[] = {
+    {"All-in-One", 0, 1}, {"Image", 1, 1}, {"Video", 2, 1}, {"Web Page", 1, 6}};
+constexpr int kWebPageSelection = 6;
 
 } // namespace
 
@@ -60,10 +63,16 @@ QStringList HelperCaptureActionsStandIn::presetTitles() const {
 void HelperCaptureActionsStandIn::startPreset(int index) {
     if (index < 0 || index >= int(std::size(kStandInPresets)))
         return;
+    const StandInPreset& preset = kStandInPresets[index];
+    if (preset.selectionType == kWebPageSelection) {
+        // A web-page preset opens the web-page window and stops there.
+        if (m_webPageHandler)
+            m_webPageHandler();
+        return;
+    }
     auto& executor = CaptureExecutorStandIn::shared();
-    const int type = kStandInPresets[index].captureType;
-    if (executor.canCaptureForType(type))
-        executor.startCaptureForType(type, 1);
+    if (executor.canCaptureForType(preset.captureType))
+        executor.startCaptureForType(preset.captureType, preset.selectionType);
 }
 
 void HelperCaptureActionsStandIn::willStartWebPageCapture() {

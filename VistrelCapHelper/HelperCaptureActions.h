@@ -62,6 +62,9 @@ public:
         m_listener = std::move(listener);
     }
 
+    // Opens the web-page capture window for a web-page preset.
+    void setWebPageHandler(std::function<void()> handler) { m_webPageHandler = std::move(handler); }
+
 private:
     void endRecording();
 
@@ -70,4 +73,5 @@ private:
     bool m_hudVisible = true;
     bool m_webcam = false;
     std::function<void(bool)> m_listener;
+    std::function<void()> m_webPageHandler;
 };

@@ -156,7 +156,10 @@ QRect StatusItemController::iconGeometry() const {
 }
 
 void StatusItemController::iconActivated(int reason) {
-    const auto why = QSystemTrayIcon::ActivationReason(reason);
+    auto why = QSystemTrayIcon::ActivationReason(reason);
+    // A second click soon after the first arrives as a double click: it is a click all the same.
+    if (why == QSystemTrayIcon::DoubleClick)
+        why = QSystemTrayIcon::Trigger;
     if (why != QSystemTrayIcon::Trigger && why != QSystemTrayIcon::Context)
         return;
     if (m_recordingForm) {
