@@ -32,6 +32,7 @@ public:
     bool performDrop(const QUrl& url);
 
     StatusItemController& statusItem() { return *m_statusItem; }
+    HelperCaptureActionsStandIn& captureActions() { return *m_actions; }
     WebPageCaptureWindowController* webPageCaptureWindowController() const {
         return m_webPageWindow.get();
     }

@@ -26,8 +26,13 @@ constexpr quint32 kWebPagePasteMode = 6;
 
 // The stored combination of the paste mode as a key of this window (Command is Ctrl here).
 QKeySequence pasteSequence() {
-    const KeyCombo combo =
+    KeyCombo combo =
         HotkeyManager::sharedHotkeyManager().storedKeyComboForCaptureMode(kWebPagePasteMode);
+    if (!combo.isValidHotKey())
+        combo = HotkeyManager::defaultKeyComboForCaptureMode(kWebPagePasteMode)
+                    .value_or(KeyCombo{-1, 0});
+    if (!combo.isValidHotKey())
+        return QKeySequence(QKeySequence::Paste);
     const QString text = Platform::Display::keyTextForKeyCode(combo.keyCode);
     const QKeySequence keyOnly = QKeySequence::fromString(text.toUpper());
     if (text.isEmpty() || keyOnly.isEmpty())
