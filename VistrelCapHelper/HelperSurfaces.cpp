@@ -1,10 +1,13 @@
 #include "VistrelCapHelper/HelperSurfaces.h"
 
+#include "Common/CaptureInfo/CaptureArchive.h"
+#include "Common/CaptureInfo/VistrelImageCapture.h"
 #include "Common/VistrelCommon/DeviceSource.h"
 #include "Common/VistrelCommon/QtMediaDeviceSource.h"
 #include "Common/WebCapture/WebPageCapturer.h"
 #include "Platform/Core/Log.h"
 #include "Platform/Core/NotificationCenter.h"
+#include "Platform/Desktop/Alert.h"
 #include "Platform/Graphics/Bitmap.h"
 #include "VistrelCapHelper/HelperCaptureActions.h"
 #include "VistrelCapHelper/StatusItem.h"
@@ -52,6 +55,7 @@ QString argumentAfter(const QStringList& arguments, const QString& name) {
 
 HelperSurfaces::HelperSurfaces(const QStringList& arguments)
     : m_arguments(arguments), m_actions(std::make_unique<HelperCaptureActionsStandIn>()) {
+    CaptureArchive::registerAll();
     if (m_arguments.contains(QLatin1String("--devices-for-testing"))) {
         DeviceSource::install(std::make_shared<ListedDeviceSource>(
             argumentAfter(m_arguments, QStringLiteral("--devices-for-testing"))
@@ -122,6 +126,21 @@ void HelperSurfaces::webPageCaptureFinished(const QVariantMap& userInfo) {
     const QUrl url = userInfo.value(QString::fromLatin1(WebPageCapturer::kURLKey)).toUrl();
     Platform::log(QStringLiteral("Web Page Capture of %@: %d x %d"), url.toString(),
                   bitmap.image().width(), bitmap.image().height());
+    // Handed off as every capture is: an archive in the pending-captures folder. (The preset
+    // executor takes this over, with the editor told, once it reports to the surfaces.)
+    const auto capture = VistrelImageCapture::createWithBitmap(bitmap);
+    capture->setWebURL(url.toString(QUrl::FullyEncoded));
+    Platform::Error error;
+    const std::optional<QString> path = CaptureArchive::writePendingCapture(*capture, &error);
+    if (!path) {
+        Platform::log(QStringLiteral("The web-page capture was not written: %@"), error.description());
+        Platform::Alert alert;
+        alert.messageText = QStringLiteral("Capture Failed");
+        alert.informativeText = error.message;
+        alert.runModal();
+        return;
+    }
+    Platform::log(QStringLiteral("The web-page capture is %@"), *path);
 }
 
 void HelperSurfaces::webPageCaptureCancelled() {

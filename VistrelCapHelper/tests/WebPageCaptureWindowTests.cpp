@@ -1,4 +1,8 @@
 // The web-page capture window with its capturer against a page served on the loopback.
+#include "Common/CaptureInfo/CaptureArchive.h"
+#include "Common/CaptureInfo/CaptureMetadata.h"
+#include "Common/CaptureInfo/VistrelImageCapture.h"
+#include "Common/VistrelCommon/URLVistrelDirectories.h"
 #include "Common/WebCapture/WebPageCapturer.h"
 #include "Common/VistrelHotkeys/HotkeyManager.h"
 #include "Platform/Core/NotificationCenter.h"
@@ -9,6 +13,8 @@
 #include "VistrelCapHelper/HelperSurfaces.h"
 #include "VistrelCapHelper/WebPageCaptureWindowController.h"
 
+#include <QDir>
+#include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -113,6 +119,21 @@ TEST(WebPageCaptureWindow, APageFromALocalServerIsCapturedAndTheWindowCloses) {
     EXPECT_GE(image.height(), 1200);
     EXPECT_EQ(image.pixelColor(10, 10), QColor(0, 255, 0));
     EXPECT_TRUE(TestSupport::waitUntil([&] { return !window->isVisible(); }, 2s));
+
+    // Handed off as a capture archive in the pending-captures folder.
+    const QStringList pending = QDir(URLVistrelDirectories::vistrelPendingCapturesURL())
+                                    .entryList({"*.vistrelimagecapture"}, QDir::Files);
+    ASSERT_EQ(pending.size(), 1);
+    QFile file(QDir(URLVistrelDirectories::vistrelPendingCapturesURL()).filePath(pending.first()));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    Platform::Error error;
+    const auto capture = CaptureArchive::readImageCapture(file.readAll(), &error);
+    ASSERT_TRUE(capture) << error.description().toStdString();
+    ASSERT_TRUE(capture->capture().has_value());
+    EXPECT_EQ(capture->capture()->image().size(), image.size());
+    EXPECT_EQ(capture->capture()->image().pixelColor(10, 10), QColor(0, 255, 0));
+    ASSERT_TRUE(capture->captureMetadata());
+    EXPECT_EQ(capture->captureMetadata()->webURL().value_or(QString()), server.url("/page.html").toString());
 }
 
 TEST(WebPageCaptureWindow, TheCloseButtonReportsACancelledCapture) {
