@@ -130,7 +130,7 @@ private:
     QImage m_currentImage;
     bool m_recordingForm = false;
     bool m_systemAudioInUse = false;
-    // The recording made the item: it goes again when the capture ends.
+    // The shared "show capture menu" preference.
     Platform::ObserverToken m_showMenuObservation;
     std::function<void(const QString&)> m_openInEditor;
     std::function<void(const QUrl&)> m_showWebPage;
