@@ -46,6 +46,33 @@ private:
     bool m_monitor = false;
 };
 
+// The machine's devices through Qt Multimedia, made at the first question: the helper starts
+// without bringing up the sound server's client, and only a recording asks.
+class DeferredMediaDeviceSource final : public DeviceSource {
+public:
+    QList<CaptureDevice> devices(MediaType type) const override { return source().devices(type); }
+    std::optional<CaptureDevice> defaultDevice(MediaType type) const override {
+        return source().defaultDevice(type);
+    }
+    bool isAuthorized(MediaType type) const override { return source().isAuthorized(type); }
+    void requestAccess(MediaType type) override { source().requestAccess(type); }
+    Platform::ObserverToken observeDeviceChanges(std::function<void()> handler) override {
+        return source().observeDeviceChanges(std::move(handler));
+    }
+    std::unique_ptr<AudioMeter> openAudioMeter(const QString& uniqueID) override {
+        return source().openAudioMeter(uniqueID);
+    }
+    bool hasMonitorSource() const override { return source().hasMonitorSource(); }
+
+private:
+    QtMediaDeviceSource& source() const {
+        if (!m_source)
+            m_source = std::make_unique<QtMediaDeviceSource>();
+        return *m_source;
+    }
+    mutable std::unique_ptr<QtMediaDeviceSource> m_source;
+};
+
 QString argumentAfter(const QStringList& arguments, const QString& name) {
     const qsizetype at = arguments.indexOf(name);
     return at >= 0 && at + 1 < arguments.size() ? arguments.at(at + 1) : QString();
@@ -61,7 +88,7 @@ HelperSurfaces::HelperSurfaces(const QStringList& arguments)
             argumentAfter(m_arguments, QStringLiteral("--devices-for-testing"))
                 .split(QLatin1Char(','), Qt::SkipEmptyParts)));
     } else {
-        DeviceSource::install(std::make_shared<QtMediaDeviceSource>());
+        DeviceSource::install(std::make_shared<DeferredMediaDeviceSource>());
     }
     m_statusItem = std::make_unique<StatusItemController>(*m_actions);
     m_actions->setRecordingListener([this](bool recording) {
