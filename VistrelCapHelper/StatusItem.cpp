@@ -18,7 +18,6 @@
 #include <QApplication>
 #include <QCursor>
 #include <QFileInfo>
-#include <QKeySequence>
 #include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
@@ -205,8 +204,6 @@ void StatusItemController::buildRecordingMenu() {
     m_menu->setObjectName(QStringLiteral("videoMenuletMenu"));
     auto add = [this](const QString& title, std::function<void()> action) {
         QAction* item = m_menu->addAction(title);
-        // The combinations are shown, never live: the global hot keys do the work.
-        item->setShortcutContext(Qt::WidgetShortcut);
         connect(item, &QAction::triggered, this, [action] { action(); });
         return item;
     };
@@ -234,7 +231,7 @@ void StatusItemController::buildRecordingMenu() {
         for (QAction* item : m_menu->actions()) {
             if (!item->isVisible() || item->isSeparator())
                 continue;
-            QString text = item->text();
+            QString text = item->text().section(QLatin1Char('\t'), 0, 0);
             if (item->isCheckable() && item->isChecked())
                 text += QStringLiteral(" [on]");
             if (!item->isEnabled())
@@ -338,17 +335,15 @@ void StatusItemController::endProgress() {
 // --- shortcuts and drops ------------------------------------------------------------------------
 
 void StatusItemController::setKeyShortcutWithCaptureMode(quint32 mode, QAction* item) {
+    // Shown after a tab, as menus show key equivalents, in the words the rest of the product
+    // uses ("Super+Shift+V"); a QAction shortcut would read "Meta" and could act on its own.
+    const QString title = item->text().section(QLatin1Char('\t'), 0, 0);
     const std::optional<KeyCombo> combo = HotkeyManager::keyComboForCaptureMode(mode);
-    if (!combo)
-        return;
-    const QString text = Platform::Display::keyTextForKeyCode(combo->keyCode);
-    if (text.isEmpty())
-        return;
-    const QKeySequence keyOnly = QKeySequence::fromString(text.toUpper());
-    if (keyOnly.isEmpty())
-        return;
-    item->setShortcut(QKeySequence(QKeyCombination(
-        Platform::Display::qtModifiersFromCarbon(combo->flags), keyOnly[0].key())));
+    const QString keys =
+        combo && !Platform::Display::keyTextForKeyCode(combo->keyCode).isEmpty()
+            ? Platform::Display::StringForCarbonModifierFlagsAndKeyCode(combo->flags, combo->keyCode)
+            : QString();
+    item->setText(keys.isEmpty() ? title : title + QLatin1Char('\t') + keys);
 }
 
 StatusItemController::DropKind StatusItemController::dropKindForURL(const QUrl& url) {

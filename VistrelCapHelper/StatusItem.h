@@ -78,7 +78,7 @@ public:
     void showProgress(double fraction);
     void endProgress();
 
-    // The menu form of a capture mode's combination as the item's shortcut text.
+    // The capture mode's registered combination shown after the item's title.
     static void setKeyShortcutWithCaptureMode(quint32 mode, QAction* item);
 
     static DropKind dropKindForURL(const QUrl& url);

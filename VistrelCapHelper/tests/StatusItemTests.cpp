@@ -108,10 +108,10 @@ TEST_F(StatusItemTest, TheItemsFollowTheRecordingAndThePreferences) {
     item.updateRecordingMenu();
     EXPECT_TRUE(item.stopItem()->isEnabled());
     EXPECT_TRUE(item.cancelItem()->isEnabled());
-    EXPECT_EQ(item.pauseResumeItem()->text(), "Pause Recording");
+    EXPECT_EQ(item.pauseResumeItem()->text().section('\t', 0, 0), "Pause Recording");
     item.pauseResumeItem()->trigger();
     item.updateRecordingMenu();
-    EXPECT_EQ(item.pauseResumeItem()->text(), "Resume Recording");
+    EXPECT_EQ(item.pauseResumeItem()->text().section('\t', 0, 0), "Resume Recording");
 
     EXPECT_EQ(item.showRecorderMenuItem()->text(), "Hide Recorder");
     item.showRecorderMenuItem()->trigger();
@@ -147,10 +147,15 @@ TEST_F(StatusItemTest, TheStopAndPauseItemsShowTheirCaptureModesCombinations) {
     ASSERT_TRUE(manager.registerHotkey({35, 2048 | 512}, 1000));
     StatusItemController item(actions, &devices);
     item.showVideoMenuItems(true);
-    EXPECT_EQ(item.stopItem()->shortcut(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_2));
-    EXPECT_EQ(item.pauseResumeItem()->shortcut(), QKeySequence(Qt::ALT | Qt::SHIFT | Qt::Key_P));
+    EXPECT_EQ(item.stopItem()->text(), "Stop Recording\tShift+Ctrl+2");
+    EXPECT_EQ(item.pauseResumeItem()->text(), "Pause Recording\tAlt+Shift+P");
     // Shown, never live: the global combinations do the work.
-    EXPECT_EQ(item.stopItem()->shortcutContext(), Qt::WidgetShortcut);
+    EXPECT_TRUE(item.stopItem()->shortcut().isEmpty());
+    actions.beginRecording();
+    item.updateRecordingMenu();
+    item.pauseResumeItem()->trigger();
+    item.updateRecordingMenu();
+    EXPECT_EQ(item.pauseResumeItem()->text(), "Resume Recording\tAlt+Shift+P");
     manager.unregisterHotkeyForCaptureMode(2);
     manager.unregisterHotkeyForCaptureMode(1000);
 }
