@@ -1,6 +1,7 @@
 #include "Common/VistrelLink/VistrelProcesses.h"
 #include "Platform/Core/Bundle.h"
 #include "Platform/Desktop/Application.h"
+#include "VistrelCapHelper/HelperSurfaces.h"
 #include "VistrelCapHelper/VistrelCapHelperServer.h"
 
 #include <QStringList>
@@ -24,5 +25,7 @@ int main(int argc, char** argv) {
         return 1;
     if (server->isTerminating())
         return 1;
+    HelperSurfaces surfaces(arguments);
+    surfaces.applicationDidFinishLaunching();
     return application.exec();
 }

@@ -1,0 +1,77 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+// What the helper's surfaces (the tray item, its menu and pop-over, the helper's windows) ask
+// of the capture side: whether a capture or recording runs, the recording's commands, the
+// presets to offer, and starting one. The surfaces hold no capture logic of their own.
+class HelperCaptureActions {
+public:
+    enum class RecordingState { None, Recording, Paused };
+
+    virtual ~HelperCaptureActions();
+
+    virtual RecordingState recordingState() const = 0;
+    // A capture's delay countdown is running.
+    virtual bool isCountingDown() const = 0;
+    // A video recording is active or a countdown is in progress.
+    bool isCapturing() const { return recordingState() != RecordingState::None || isCountingDown(); }
+
+    virtual void stopRecording() = 0;
+    virtual void pauseResumeRecording() = 0;
+    virtual void cancelRecording() = 0;
+    virtual bool isRecorderHUDVisible() const = 0;
+    virtual void toggleRecorderHUD() = 0;
+    virtual bool isWebcamRecorded() const = 0;
+    virtual void toggleWebcam() = 0;
+
+    // The presets the pop-over lists, in order, and the one it starts.
+    virtual QStringList presetTitles() const = 0;
+    virtual void startPreset(int index) = 0;
+    // A web-page capture was asked for (an Image preset with a web-page selection).
+    virtual void willStartWebPageCapture() = 0;
+};
+
+// Stands in for the capture preset executor's side of the surfaces until the executor
+// reports to them: its commands reach CaptureExecutorStandIn, and it keeps a recording state
+// of its own that a test start (or the tests) can set, so the recording form of the tray
+// item can be shown end to end.
+class HelperCaptureActionsStandIn : public HelperCaptureActions {
+public:
+    RecordingState recordingState() const override { return m_state; }
+    bool isCountingDown() const override { return m_countingDown; }
+    void stopRecording() override;
+    void pauseResumeRecording() override;
+    void cancelRecording() override;
+    bool isRecorderHUDVisible() const override { return m_hudVisible; }
+    void toggleRecorderHUD() override;
+    bool isWebcamRecorded() const override { return m_webcam; }
+    void toggleWebcam() override;
+    QStringList presetTitles() const override;
+    void startPreset(int index) override;
+    void willStartWebPageCapture() override;
+
+    // Starts or ends the stand-in recording; the listener hears of both.
+    void beginRecording();
+    void setCountingDown(bool countingDown) { m_countingDown = countingDown; }
+    // Told when a recording starts (true) or ends (false).
+    void setRecordingListener(std::function<void(bool recording)> listener) {
+        m_listener = std::move(listener);
+    }
+
+    // Opens the web-page capture window for a web-page preset.
+    void setWebPageHandler(std::function<void()> handler) { m_webPageHandler = std::move(handler); }
+
+private:
+    void endRecording();
+
+    RecordingState m_state = RecordingState::None;
+    bool m_countingDown = false;
+    bool m_hudVisible = true;
+    bool m_webcam = false;
+    std::function<void(bool)> m_listener;
+    std::function<void()> m_webPageHandler;
+};

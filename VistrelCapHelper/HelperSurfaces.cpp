@@ -1,0 +1,177 @@
+#include "VistrelCapHelper/HelperSurfaces.h"
+
+#include "Common/CaptureInfo/CaptureArchive.h"
+#include "Common/CaptureInfo/VistrelImageCapture.h"
+#include "Common/VistrelCommon/DeviceSource.h"
+#include "Common/VistrelCommon/QtMediaDeviceSource.h"
+#include "Common/WebCapture/WebPageCapturer.h"
+#include "Platform/Core/Log.h"
+#include "Platform/Core/NotificationCenter.h"
+#include "Platform/Desktop/Alert.h"
+#include "Platform/Graphics/Bitmap.h"
+#include "VistrelCapHelper/HelperCaptureActions.h"
+#include "VistrelCapHelper/StatusItem.h"
+#include "VistrelCapHelper/WebPageCaptureWindowController.h"
+#include "VistrelCapHelper/WorkspaceMonitor.h"
+
+#include <QProcess>
+#include <QTimer>
+
+namespace {
+
+// The devices a test start names, and nothing else of the machine's.
+class ListedDeviceSource final : public DeviceSource {
+public:
+    explicit ListedDeviceSource(const QStringList& names) {
+        if (names.contains(QLatin1String("microphone")))
+            m_microphones << CaptureDevice{QStringLiteral("test-microphone"), QStringLiteral("Test Microphone")};
+        if (names.contains(QLatin1String("camera")))
+            m_cameras << CaptureDevice{QStringLiteral("test-camera"), QStringLiteral("Test Camera")};
+        m_monitor = names.contains(QLatin1String("monitor"));
+    }
+    QList<CaptureDevice> devices(MediaType type) const override {
+        return type == MediaType::Audio ? m_microphones : m_cameras;
+    }
+    std::optional<CaptureDevice> defaultDevice(MediaType type) const override {
+        const QList<CaptureDevice> list = devices(type);
+        return list.isEmpty() ? std::nullopt : std::optional(list.first());
+    }
+    Platform::ObserverToken observeDeviceChanges(std::function<void()>) override { return {}; }
+    std::unique_ptr<AudioMeter> openAudioMeter(const QString&) override { return nullptr; }
+    bool hasMonitorSource() const override { return m_monitor; }
+
+private:
+    QList<CaptureDevice> m_microphones;
+    QList<CaptureDevice> m_cameras;
+    bool m_monitor = false;
+};
+
+// The machine's devices through Qt Multimedia, made at the first question: the helper starts
+// without bringing up the sound server's client, and only a recording asks.
+class DeferredMediaDeviceSource final : public DeviceSource {
+public:
+    QList<CaptureDevice> devices(MediaType type) const override { return source().devices(type); }
+    std::optional<CaptureDevice> defaultDevice(MediaType type) const override {
+        return source().defaultDevice(type);
+    }
+    bool isAuthorized(MediaType type) const override { return source().isAuthorized(type); }
+    void requestAccess(MediaType type) override { source().requestAccess(type); }
+    Platform::ObserverToken observeDeviceChanges(std::function<void()> handler) override {
+        return source().observeDeviceChanges(std::move(handler));
+    }
+    std::unique_ptr<AudioMeter> openAudioMeter(const QString& uniqueID) override {
+        return source().openAudioMeter(uniqueID);
+    }
+    bool hasMonitorSource() const override { return source().hasMonitorSource(); }
+
+private:
+    QtMediaDeviceSource& source() const {
+        if (!m_source)
+            m_source = std::make_unique<QtMediaDeviceSource>();
+        return *m_source;
+    }
+    mutable std::unique_ptr<QtMediaDeviceSource> m_source;
+};
+
+QString argumentAfter(const QStringList& arguments, const QString& name) {
+    const qsizetype at = arguments.indexOf(name);
+    return at >= 0 && at + 1 < arguments.size() ? arguments.at(at + 1) : QString();
+}
+
+} // namespace
+
+HelperSurfaces::HelperSurfaces(const QStringList& arguments)
+    : m_arguments(arguments), m_actions(std::make_unique<HelperCaptureActionsStandIn>()) {
+    CaptureArchive::registerAll();
+    if (m_arguments.contains(QLatin1String("--devices-for-testing"))) {
+        DeviceSource::install(std::make_shared<ListedDeviceSource>(
+            argumentAfter(m_arguments, QStringLiteral("--devices-for-testing"))
+                .split(QLatin1Char(','), Qt::SkipEmptyParts)));
+    } else {
+        DeviceSource::install(std::make_shared<DeferredMediaDeviceSource>());
+    }
+    m_statusItem = std::make_unique<StatusItemController>(*m_actions);
+    m_actions->setRecordingListener([this](bool recording) {
+        if (recording) {
+            m_statusItem->videoRecordingStarted();
+            return;
+        }
+        m_statusItem->videoRecordingStopped();
+        m_statusItem->videoCaptureFinished();
+        m_statusItem->captureCleanedUp();
+    });
+    m_actions->setWebPageHandler([this] { showWebPageCaptureHUD(); });
+    m_statusItem->setWebPageHandler([this](const QUrl& url) {
+        showWebPageCaptureHUD();
+        if (!m_webPageWindow || !m_webPageWindow->isVisible())
+            return;
+        m_webPageWindow->updateTextField(url.toString());
+        m_webPageWindow->scrollURL();
+    });
+    m_statusItem->setOpenInEditorHandler([](const QString& path) {
+        QProcess::startDetached(WorkspaceMonitor::urlForMyVistrel(), {path});
+    });
+}
+
+HelperSurfaces::~HelperSurfaces() {
+    m_observers.clear();
+}
+
+void HelperSurfaces::applicationDidFinishLaunching() {
+    auto& center = Platform::NotificationCenter::defaultCenter();
+    m_observers.push_back(center.addObserver(
+        QString::fromLatin1(WebPageCapturer::kFinishedNotification), nullptr,
+        [this](const Platform::Notification& notification) {
+            webPageCaptureFinished(notification.userInfo);
+        }));
+    m_observers.push_back(center.addObserver(
+        QString::fromLatin1(WebPageCapturer::kCancelledNotification), nullptr,
+        [this](const Platform::Notification&) { webPageCaptureCancelled(); }));
+    m_statusItem->applicationDidFinishLaunching();
+    if (m_arguments.contains(QLatin1String("--recording-for-testing")))
+        QTimer::singleShot(0, [this] { m_actions->beginRecording(); });
+}
+
+void HelperSurfaces::showWebPageCaptureHUD() {
+    if (m_actions->isCapturing()) {
+        Platform::log(QStringLiteral("No web-page capture while capturing"));
+        return;
+    }
+    m_actions->willStartWebPageCapture();
+    if (!m_webPageWindow)
+        m_webPageWindow = std::make_unique<WebPageCaptureWindowController>();
+    m_webPageWindow->showWindow();
+}
+
+bool HelperSurfaces::performDrop(const QUrl& url) {
+    return m_statusItem->performDrop(url);
+}
+
+void HelperSurfaces::webPageCaptureFinished(const QVariantMap& userInfo) {
+    const auto bitmap =
+        userInfo.value(QString::fromLatin1(WebPageCapturer::kImageKey)).value<Platform::Bitmap>();
+    const QUrl url = userInfo.value(QString::fromLatin1(WebPageCapturer::kURLKey)).toUrl();
+    Platform::log(QStringLiteral("Web Page Capture of %@: %d x %d"), url.toString(),
+                  bitmap.image().width(), bitmap.image().height());
+    // Handed off as every capture is: an archive in the pending-captures folder. (The preset
+    // executor takes this over, with the editor told, once it reports to the surfaces.)
+    const auto capture = VistrelImageCapture::createWithBitmap(bitmap);
+    capture->setWebURL(url.toString(QUrl::FullyEncoded));
+    Platform::Error error;
+    const std::optional<QString> path = CaptureArchive::writePendingCapture(*capture, &error);
+    if (!path) {
+        Platform::log(QStringLiteral("The web-page capture was not written: %@"), error.description());
+        Platform::Alert alert;
+        alert.messageText = QStringLiteral("Capture Failed");
+        alert.informativeText = error.message;
+        alert.runModal();
+        return;
+    }
+    Platform::log(QStringLiteral("The web-page capture is %@"), *path);
+}
+
+void HelperSurfaces::webPageCaptureCancelled() {
+    if (m_webPageWindow && m_webPageWindow->isVisible())
+        return;
+    Platform::log(QStringLiteral("The web-page capture was cancelled"));
+}

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "Platform/Core/ObserverToken.h"
+
+#include <QStringList>
+#include <QUrl>
+
+#include <memory>
+#include <vector>
+
+class HelperCaptureActionsStandIn;
+class StatusItemController;
+class WebPageCaptureWindowController;
+
+// What the helper program shows of itself: the tray item with its menu and pop-over, and the
+// web-page capture window it opens from a preset or a dropped address.
+//
+// Test starts (the tests of the built program use them):
+//   --devices-for-testing LIST   the machine's devices are those named: "microphone",
+//                                "camera", "monitor" (a sound-server monitor), comma-separated
+//   --recording-for-testing      a stand-in recording runs from the launch on
+class HelperSurfaces {
+public:
+    explicit HelperSurfaces(const QStringList& arguments);
+    ~HelperSurfaces();
+
+    void applicationDidFinishLaunching();
+
+    // Does nothing while a capture or recording runs.
+    void showWebPageCaptureHUD();
+    // A drop handed on by the capture window.
+    bool performDrop(const QUrl& url);
+
+    StatusItemController& statusItem() { return *m_statusItem; }
+    HelperCaptureActionsStandIn& captureActions() { return *m_actions; }
+    WebPageCaptureWindowController* webPageCaptureWindowController() const {
+        return m_webPageWindow.get();
+    }
+
+private:
+    void webPageCaptureFinished(const QVariantMap& userInfo);
+    void webPageCaptureCancelled();
+
+    QStringList m_arguments;
+    std::unique_ptr<HelperCaptureActionsStandIn> m_actions;
+    std::unique_ptr<StatusItemController> m_statusItem;
+    std::unique_ptr<WebPageCaptureWindowController> m_webPageWindow;
+    std::vector<Platform::ObserverToken> m_observers;
+};

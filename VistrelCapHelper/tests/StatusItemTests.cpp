@@ -1,0 +1,288 @@
+// The tray item's forms, menu rules, icons and drops, without a tray host.
+#include "Common/VistrelCommon/DeviceSource.h"
+#include "Common/VistrelCommon/SharedPreferenceKeys.h"
+#include "Common/VistrelCommon/VistrelSharedUserDefaults.h"
+#include "Common/VistrelHotkeys/HotkeyManager.h"
+#include "VistrelCapHelper/CapturePresetPopover.h"
+#include "VistrelCapHelper/HelperCaptureActions.h"
+#include "VistrelCapHelper/StatusItem.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QMenu>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class Devices final : public DeviceSource {
+public:
+    Devices(bool microphone, bool camera, bool monitor) : m_monitor(monitor) {
+        if (microphone)
+            m_microphones << CaptureDevice{QStringLiteral("mic"), QStringLiteral("Microphone")};
+        if (camera)
+            m_cameras << CaptureDevice{QStringLiteral("cam"), QStringLiteral("Camera")};
+    }
+    QList<CaptureDevice> devices(MediaType type) const override {
+        return type == MediaType::Audio ? m_microphones : m_cameras;
+    }
+    std::optional<CaptureDevice> defaultDevice(MediaType type) const override {
+        const QList<CaptureDevice> list = devices(type);
+        return list.isEmpty() ? std::nullopt : std::optional(list.first());
+    }
+    Platform::ObserverToken observeDeviceChanges(std::function<void()>) override { return {}; }
+    std::unique_ptr<AudioMeter> openAudioMeter(const QString&) override { return nullptr; }
+    bool hasMonitorSource() const override { return m_monitor; }
+
+private:
+    QList<CaptureDevice> m_microphones;
+    QList<CaptureDevice> m_cameras;
+    bool m_monitor;
+};
+
+VistrelSharedUserDefaults& shared() {
+    return VistrelSharedUserDefaults::standardUserDefaults();
+}
+
+QString key(const char* name) {
+    return QString::fromLatin1(name);
+}
+
+class StatusItemTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        VistrelSharedUserDefaults::initializeSharedPrefs();
+        for (const char* name : {keySharedPref_ShowCaptureMenu, keySharedPref_MuteAudio,
+                                 keySharedPref_SystemAudioEnabled, keySharedPref_AlwaysUseBlackIcon})
+            shared().removeObjectForKey(key(name));
+    }
+    Devices devices{true, true, true};
+    HelperCaptureActionsStandIn actions;
+};
+
+} // namespace
+
+TEST_F(StatusItemTest, TheRecordingMenuShowsOnlyTheDevicesThereAre) {
+    struct Case {
+        bool microphone, camera, monitor, systemAudioInUse;
+        bool micShown, webcamShown, systemAudioShown;
+    };
+    const Case cases[] = {
+        {true, true, true, false, true, true, true},
+        {false, false, false, false, false, false, false},
+        {true, false, false, false, true, false, false},
+        {false, true, false, false, false, true, false},
+        // Taken by another program: hidden for this recording only.
+        {true, true, true, true, true, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.microphone << c.camera << c.monitor << c.systemAudioInUse);
+        Devices listed(c.microphone, c.camera, c.monitor);
+        StatusItemController item(actions, &listed);
+        item.setSystemAudioInUse(c.systemAudioInUse);
+        item.showVideoMenuItems(true);
+        EXPECT_TRUE(item.isRecordingForm());
+        EXPECT_EQ(item.micAudioMenuItem()->isVisible(), c.micShown);
+        EXPECT_EQ(item.webcamMenuItem()->isVisible(), c.webcamShown);
+        EXPECT_EQ(item.systemAudioMenuItem()->isVisible(), c.systemAudioShown);
+        if (c.systemAudioInUse) {
+            // The next recording shows it again.
+            item.showVideoMenuItems(false);
+            item.showVideoMenuItems(true);
+            EXPECT_TRUE(item.systemAudioMenuItem()->isVisible());
+        }
+    }
+}
+
+TEST_F(StatusItemTest, TheItemsFollowTheRecordingAndThePreferences) {
+    StatusItemController item(actions, &devices);
+    item.showVideoMenuItems(true);
+    // No recording yet: nothing to stop, pause or cancel; the recorder toggle always works.
+    EXPECT_FALSE(item.stopItem()->isEnabled());
+    EXPECT_FALSE(item.pauseResumeItem()->isEnabled());
+    EXPECT_FALSE(item.cancelItem()->isEnabled());
+    EXPECT_TRUE(item.showRecorderMenuItem()->isEnabled());
+
+    actions.beginRecording();
+    item.updateRecordingMenu();
+    EXPECT_TRUE(item.stopItem()->isEnabled());
+    EXPECT_TRUE(item.cancelItem()->isEnabled());
+    EXPECT_EQ(item.pauseResumeItem()->text().section('\t', 0, 0), "Pause Recording");
+    item.pauseResumeItem()->trigger();
+    item.updateRecordingMenu();
+    EXPECT_EQ(item.pauseResumeItem()->text().section('\t', 0, 0), "Resume Recording");
+
+    EXPECT_EQ(item.showRecorderMenuItem()->text(), "Hide Recorder");
+    item.showRecorderMenuItem()->trigger();
+    item.updateRecordingMenu();
+    EXPECT_EQ(item.showRecorderMenuItem()->text(), "Show Recorder");
+
+    // The microphone's check mark is "not muted"; choosing it flips the shared preference.
+    EXPECT_TRUE(item.micAudioMenuItem()->isChecked());
+    item.micAudioMenuItem()->trigger();
+    EXPECT_TRUE(shared().boolForKey(key(keySharedPref_MuteAudio)));
+    item.updateRecordingMenu();
+    EXPECT_FALSE(item.micAudioMenuItem()->isChecked());
+    EXPECT_FALSE(item.systemAudioMenuItem()->isChecked());
+    item.systemAudioMenuItem()->trigger();
+    EXPECT_TRUE(shared().boolForKey(key(keySharedPref_SystemAudioEnabled)));
+    item.webcamMenuItem()->trigger();
+    item.updateRecordingMenu();
+    EXPECT_TRUE(item.webcamMenuItem()->isChecked());
+}
+
+TEST_F(StatusItemTest, TheStopAndPauseItemsShowTheirCaptureModesCombinations) {
+    struct Target : HotkeyTarget {
+        void performHotkeyAction(const QString&) override {}
+    };
+    HotkeyManager& manager = HotkeyManager::sharedHotkeyManager();
+    // The manager holds its target weakly.
+    const auto target = std::make_shared<Target>();
+    manager.setHotkeyTarget(target);
+    manager.setHotkeyActions({{2, QStringLiteral("videoHotkeyPressed")},
+                              {1000, QStringLiteral("startPauseRecordingHotkeyPressed")}});
+    // Video: Command+Shift+2 (Command is Ctrl here); Start/Pause: Option+Shift+P.
+    ASSERT_TRUE(manager.registerHotkey({19, 256 | 512}, 2));
+    ASSERT_TRUE(manager.registerHotkey({35, 2048 | 512}, 1000));
+    StatusItemController item(actions, &devices);
+    item.showVideoMenuItems(true);
+    EXPECT_EQ(item.stopItem()->text(), "Stop Recording\tShift+Ctrl+2");
+    EXPECT_EQ(item.pauseResumeItem()->text(), "Pause Recording\tAlt+Shift+P");
+    // Shown, never live: the global combinations do the work.
+    EXPECT_TRUE(item.stopItem()->shortcut().isEmpty());
+    actions.beginRecording();
+    item.updateRecordingMenu();
+    item.pauseResumeItem()->trigger();
+    item.updateRecordingMenu();
+    EXPECT_EQ(item.pauseResumeItem()->text(), "Resume Recording\tAlt+Shift+P");
+    manager.unregisterHotkeyForCaptureMode(2);
+    manager.unregisterHotkeyForCaptureMode(1000);
+}
+
+TEST_F(StatusItemTest, AVideoCaptureWithTheStatusMenuOffAddsTheItemForItsLengthOnly) {
+    shared().setBool(false, key(keySharedPref_ShowCaptureMenu));
+    StatusItemController item(actions, &devices);
+    item.applicationDidFinishLaunching();
+    EXPECT_FALSE(item.hasStatusItem());
+    item.captureStartedForCaptureType(1);
+    EXPECT_FALSE(item.hasStatusItem());
+
+    item.videoRecordingStarted();
+    EXPECT_TRUE(item.hasStatusItem());
+    EXPECT_TRUE(item.isRecordingForm());
+    item.videoRecordingStopped();
+    item.videoCaptureFinished();
+    item.captureCleanedUp();
+    EXPECT_FALSE(item.hasStatusItem());
+    EXPECT_FALSE(item.isRecordingForm());
+
+    // Switched on in the editor: the item comes; off again: it goes.
+    shared().setBool(true, key(keySharedPref_ShowCaptureMenu));
+    EXPECT_TRUE(item.hasStatusItem());
+    shared().setBool(false, key(keySharedPref_ShowCaptureMenu));
+    EXPECT_FALSE(item.hasStatusItem());
+}
+
+TEST_F(StatusItemTest, TheIconsAreOneColourBesideTheRecordingDotAndTheProgressFillsFromTheBottom) {
+    auto colours = [](const QImage& image) {
+        QSet<QRgb> set;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                if (c.alpha() == 255)
+                    set.insert(c.rgb());
+            }
+        return set;
+    };
+    const QImage idle = StatusItemController::iconImage(StatusItemController::Icon::Idle, Qt::black);
+    EXPECT_EQ(idle.size(), QSize(22, 22));
+    EXPECT_EQ(colours(idle), QSet<QRgb>{QColor(Qt::black).rgb()});
+    const QImage recording = StatusItemController::iconImage(StatusItemController::Icon::Recording, Qt::black);
+    EXPECT_TRUE(colours(recording).contains(QColor(230, 40, 40).rgb()));
+
+    StatusItemController item(actions, &devices);
+    shared().setBool(true, key(keySharedPref_AlwaysUseBlackIcon));
+    item.setStatusBarRecordingIcon();
+    EXPECT_EQ(item.currentIconImage(), idle) << "the black idle image stands for recording";
+    shared().setBool(false, key(keySharedPref_AlwaysUseBlackIcon));
+
+    item.showProgress(0.5);
+    const QImage progress = item.currentIconImage();
+    const QColor text = QApplication::palette().color(QPalette::WindowText);
+    const QImage capturing = StatusItemController::iconImage(StatusItemController::Icon::Capturing, text);
+    const QImage idleNow = StatusItemController::iconImage(StatusItemController::Icon::Idle, text);
+    ASSERT_EQ(progress.size(), QSize(22, 22));
+    // Row 2 (top half) is the idle image, row 19 (bottom half) the capturing image.
+    for (int x = 0; x < 22; ++x) {
+        EXPECT_EQ(progress.pixel(x, 2), idleNow.pixel(x, 2)) << x;
+        EXPECT_EQ(progress.pixel(x, 19), capturing.pixel(x, 19)) << x;
+    }
+    item.endProgress();
+    EXPECT_EQ(item.currentIconImage(), idleNow);
+}
+
+TEST(StatusItemDrops, ImagesAndMoviesOpenInTheEditorAddressesCaptureAPageAndTheRestIsDeclined) {
+    using Kind = StatusItemController::DropKind;
+    const struct {
+        const char* url;
+        Kind kind;
+    } cases[] = {
+        {"file:///home/a/shot.png", Kind::OpenInEditor},
+        {"file:///home/a/photo.JPG", Kind::OpenInEditor},
+        {"file:///home/a/clip.mp4", Kind::OpenInEditor},
+        {"file:///home/a/paper.pdf", Kind::Declined},
+        {"file:///home/a/notes", Kind::Declined},
+        {"file:///home/a/page.html", Kind::Declined},
+        {"https://example.com/page", Kind::WebPage},
+        {"http://example.com/a.png", Kind::WebPage},
+        {"", Kind::Declined},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(StatusItemController::dropKindForURL(QUrl(QString::fromLatin1(c.url))), c.kind) << c.url;
+
+    HelperCaptureActionsStandIn actions;
+    StatusItemController item(actions);
+    QStringList opened;
+    QList<QUrl> pages;
+    item.setOpenInEditorHandler([&](const QString& path) { opened << path; });
+    item.setWebPageHandler([&](const QUrl& url) { pages << url; });
+    EXPECT_TRUE(item.performDrop(QUrl("file:///home/a/paper.pdf")));
+    EXPECT_TRUE(item.performDrop(QUrl("file:///home/a/shot.png")));
+    EXPECT_TRUE(item.performDrop(QUrl("https://example.com/page")));
+    EXPECT_EQ(opened, QStringList{"/home/a/shot.png"});
+    EXPECT_EQ(pages, QList<QUrl>{QUrl("https://example.com/page")});
+}
+
+TEST(CapturePresetPopover, ItSitsNextToTheItemOnTheScreenOrAtThePointer) {
+    const QRect screen(0, 0, 1920, 1080);
+    const QSize size(200, 150);
+    const QPoint pointer(700, 500);
+    const struct {
+        QRect anchor;
+        QPoint expected;
+    } cases[] = {
+        {QRect(900, 0, 22, 22), QPoint(810, 22)},       // a tray at the top: below
+        {QRect(1897, 1057, 22, 22), QPoint(1720, 907)}, // at the bottom right: above, kept on screen
+        {QRect(0, 500, 22, 22), QPoint(0, 522)},        // at the left edge
+        {QRect(), pointer},                             // no geometry: at the pointer
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(CapturePresetPopover::placement(size, c.anchor, pointer, screen), c.expected)
+            << c.anchor.x() << "," << c.anchor.y();
+}
+
+TEST(CapturePresetPopover, ChoosingAPresetClosesItAndStartsThatPreset) {
+    HelperCaptureActionsStandIn actions;
+    int webPages = 0;
+    actions.setWebPageHandler([&] { ++webPages; });
+    CapturePresetPopover popover(actions);
+    popover.showRelativeTo(QRect(), QPoint(100, 100));
+    ASSERT_TRUE(popover.isVisible());
+    auto* webPage = popover.findChild<QPushButton*>(QStringLiteral("preset3"));
+    ASSERT_NE(webPage, nullptr);
+    EXPECT_EQ(webPage->text(), "Web Page");
+    webPage->click();
+    EXPECT_FALSE(popover.isVisible());
+    EXPECT_EQ(webPages, 1);
+}
