@@ -310,10 +310,14 @@ TEST(EditorProgram, EveryLaunchWindowValueOpensTheEditorWindow) {
             // The preferences window comes up active and closes with Escape, leaving the
             // editor's window alone.
             TestSupport::runTool("xdotool", {"key", "Escape"});
-            EXPECT_TRUE(waitFor([&] { return named(row.paneWindow).isEmpty(); }));
-            found = windows(editor.pid());
+            // A search that meets a window while it is being destroyed can come back empty,
+            // so the editor's own window must be seen again before the pane counts as gone.
+            EXPECT_TRUE(waitFor([&] {
+                found = windows(editor.pid());
+                return found.size() == 1 && named(row.paneWindow).isEmpty();
+            }));
         }
-        EXPECT_EQ(windows(editor.pid()).size(), 1);
+        EXPECT_TRUE(waitFor([&] { return windows(editor.pid()).size() == 1; }));
         ASSERT_TRUE(editor.quit(found.first()));
         EXPECT_EQ(editor.process().exitCode(), 0);
     }
