@@ -92,6 +92,7 @@ TEST_F(CaptureProfileArchiverTest, StoringReplacesInPlaceAndNewPresetsGoFirst) {
     const auto archiver = start();
     auto mine = CaptureProfile::profileWithCaptureType(2);
     mine->profileName = QStringLiteral("Mine");
+    mine->hotkeyCombo = KeyCombo{23, 0x300};
     archiver->archiveCaptureProfile(mine);
     EXPECT_EQ(names(archiver->captureProfiles()), (QStringList{"Mine", "Grab Text", "Panoramic Scrolling"}));
 
@@ -116,7 +117,13 @@ TEST_F(CaptureProfileArchiverTest, StoringReplacesInPlaceAndNewPresetsGoFirst) {
     EXPECT_EQ(duplicate->profileName, QStringLiteral("Text"));
     EXPECT_EQ(archiver->captureProfiles().size(), 4);
     archiver->waitForPendingWrites();
-    EXPECT_EQ(names(start()->captureProfiles()), (QStringList{"Mine 2", "(none)", "Text", "Panoramic Scrolling"}));
+    const auto restarted = start();
+    EXPECT_EQ(names(restarted->captureProfiles()), (QStringList{"Mine 2", "(none)", "Text", "Panoramic Scrolling"}));
+    // Each preset keeps its own hot key through the file.
+    EXPECT_EQ(restarted->captureProfiles()[0]->hotkeyCombo, (KeyCombo{23, 0x300}));
+    EXPECT_FALSE(restarted->captureProfiles()[1]->hotkeyCombo);
+    EXPECT_EQ(restarted->captureProfiles()[2]->hotkeyCombo, KeyCombo::clear());
+    EXPECT_EQ(restarted->captureProfiles()[3]->hotkeyCombo, KeyCombo::clear());
 }
 
 TEST_F(CaptureProfileArchiverTest, CurrentPresetsAreCopiesUntilTheyAreArchived) {
