@@ -24,6 +24,7 @@ struct KeyedArchiver::Impl {
     QHash<QString, quint64> stringUids;
     QHash<QString, quint64> classUids;
     QVariantMap top;
+    BitmapEncoding bitmapEncoding = BitmapEncoding::Png;
     std::vector<QVariantMap> open; // objects whose keys are being written, innermost last
     Error error;
     bool failed = false;
@@ -88,9 +89,22 @@ KeyedArchiver::KeyedArchiver() : d(std::make_unique<Impl>()) {}
 KeyedArchiver::~KeyedArchiver() = default;
 
 QByteArray KeyedArchiver::archivedData(const QVariant& root, Error* error) {
+    return archivedData(root, BitmapEncoding::Png, error);
+}
+
+QByteArray KeyedArchiver::archivedData(const QVariant& root, BitmapEncoding bitmaps, Error* error) {
     KeyedArchiver archiver;
+    archiver.setBitmapEncoding(bitmaps);
     archiver.encodeObject(root, QStringLiteral("root"));
     return archiver.finishEncoding(error);
+}
+
+void KeyedArchiver::setBitmapEncoding(BitmapEncoding encoding) {
+    d->bitmapEncoding = encoding;
+}
+
+KeyedArchiver::BitmapEncoding KeyedArchiver::bitmapEncoding() const {
+    return d->bitmapEncoding;
 }
 
 void KeyedArchiver::encodeObject(const QVariant& value, const QString& key) {
