@@ -40,6 +40,12 @@ void showHeldByOtherProgram(const KeyCombo& combo) {
 CaptureProfileHotkeys::CaptureProfileHotkeys(HotkeyManager& modes, CaptureProfileArchiver& archiver)
     : m_modes(modes), m_archiver(archiver) {}
 
+CaptureProfileHotkeys::~CaptureProfileHotkeys() {
+    auto& center = Platform::Display::HotKeyCenter::shared();
+    for (const QString& identifier : std::as_const(m_registered))
+        center.unregisterHotKey(identifier);
+}
+
 CaptureProfileHotkeys& CaptureProfileHotkeys::shared() {
     static CaptureProfileHotkeys* hotkeys =
         new CaptureProfileHotkeys(HotkeyManager::sharedHotkeyManager(), CaptureProfileArchiver::sharedArchiver());
@@ -59,6 +65,8 @@ bool CaptureProfileHotkeys::registerHotkey(const KeyCombo& combo, const CaptureP
         Platform::Error failure;
         registered = center.registerHotKey(
             profile.identifier, combo, [this, combo] { initiateCaptureForHotkey(combo); }, &failure);
+        if (registered)
+            m_registered.insert(profile.identifier);
         if (!registered) {
             Platform::log(QStringLiteral("The hot key %@ of a capture preset was not registered: %@"),
                           Platform::Display::StringForCarbonModifierFlagsAndKeyCode(combo.flags, combo.keyCode),

@@ -5,6 +5,8 @@
 #include "Common/VistrelHotkeys/KeyboardPrefController.h"
 #include "Platform/Core/Error.h"
 
+#include <QSet>
+
 #include <functional>
 
 class CaptureProfileArchiver;
@@ -18,6 +20,10 @@ public:
     using CaptureStarter = std::function<void(const CaptureProfileRef& profile)>;
 
     CaptureProfileHotkeys(HotkeyManager& modes, CaptureProfileArchiver& archiver);
+    // Takes back the hot keys it registered, whose presses would otherwise reach it.
+    ~CaptureProfileHotkeys();
+    CaptureProfileHotkeys(const CaptureProfileHotkeys&) = delete;
+    CaptureProfileHotkeys& operator=(const CaptureProfileHotkeys&) = delete;
     // Over the shared mode manager and the shared archiver.
     static CaptureProfileHotkeys& shared();
 
@@ -55,4 +61,5 @@ private:
     HotkeyManager& m_modes;
     CaptureProfileArchiver& m_archiver;
     CaptureStarter m_starter;
+    QSet<QString> m_registered;
 };
