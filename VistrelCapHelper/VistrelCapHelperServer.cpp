@@ -1,5 +1,6 @@
 #include "VistrelCapHelper/VistrelCapHelperServer.h"
 
+#include "Common/CapturePresets/CaptureProfileArchiver.h"
 #include "Common/VistrelCommon/Constants.h"
 #include "Common/VistrelCommon/EventTaskManager.h"
 #include "Common/VistrelCommon/SharedPreferenceKeys.h"
@@ -188,6 +189,8 @@ void VistrelCapHelperServer::terminate() {
 
 void VistrelCapHelperServer::applicationWillTerminate() {
     EventTaskManager::sharedEventTaskManager().removeTask(this);
+    // Presets changed just before the quit reach their files.
+    CaptureProfileArchiver::sharedArchiver().waitForPendingWrites();
     forceKillHelperApps();
     if (!m_terminatedByNotification && m_tellEditorAtQuit) {
         connectToVistrelSilently(true);

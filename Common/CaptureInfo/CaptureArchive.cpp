@@ -130,7 +130,10 @@ QByteArray archivedData(const VistrelCapture& capture, Platform::Error* error) {
     registerAll();
     auto root = std::const_pointer_cast<Platform::Object>(capture.shared_from_this());
     Platform::Error archiveError;
-    QByteArray data = Platform::KeyedArchiver::archivedData(Platform::toVariant(root), &archiveError);
+    // The archive lives until the editor has taken it over: its bitmaps stay uncompressed,
+    // which a large screen writes several times faster than as PNG.
+    QByteArray data = Platform::KeyedArchiver::archivedData(
+        Platform::toVariant(root), Platform::KeyedArchiver::BitmapEncoding::UncompressedTiff, &archiveError);
     if (data.isEmpty())
         fail(error, WriteFailed,
              QStringLiteral("The capture could not be archived: %1").arg(archiveError.message),

@@ -14,7 +14,7 @@ class KeyedArchiver;
 class KeyedUnarchiver;
 } // namespace Platform
 
-// A positioned piece drawn over an image capture: one region of a multi-region capture, or
+// A positioned image drawn over an image capture: one region of a multi-region capture, or
 // the pointer. `origin` is the image's lower-left corner in the capture's own y-up points
 // (origin at the lower left of the frame).
 class VistrelImageCaptureChunk : public Platform::Object {

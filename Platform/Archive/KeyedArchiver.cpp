@@ -17,9 +17,14 @@ namespace Platform {
 struct KeyedArchiver::Impl {
     QVariantList objects{QStringLiteral("$null")};
     QHash<const Object*, quint64> objectUids;
+    // Objects are known by their address: each written one is held until the archive is
+    // done, so an object a coder made for the moment cannot free its address for the next
+    // one and be taken for it.
+    std::vector<ObjectRef> written;
     QHash<QString, quint64> stringUids;
     QHash<QString, quint64> classUids;
     QVariantMap top;
+    BitmapEncoding bitmapEncoding = BitmapEncoding::Png;
     std::vector<QVariantMap> open; // objects whose keys are being written, innermost last
     Error error;
     bool failed = false;
@@ -84,9 +89,22 @@ KeyedArchiver::KeyedArchiver() : d(std::make_unique<Impl>()) {}
 KeyedArchiver::~KeyedArchiver() = default;
 
 QByteArray KeyedArchiver::archivedData(const QVariant& root, Error* error) {
+    return archivedData(root, BitmapEncoding::Png, error);
+}
+
+QByteArray KeyedArchiver::archivedData(const QVariant& root, BitmapEncoding bitmaps, Error* error) {
     KeyedArchiver archiver;
+    archiver.setBitmapEncoding(bitmaps);
     archiver.encodeObject(root, QStringLiteral("root"));
     return archiver.finishEncoding(error);
+}
+
+void KeyedArchiver::setBitmapEncoding(BitmapEncoding encoding) {
+    d->bitmapEncoding = encoding;
+}
+
+KeyedArchiver::BitmapEncoding KeyedArchiver::bitmapEncoding() const {
+    return d->bitmapEncoding;
 }
 
 void KeyedArchiver::encodeObject(const QVariant& value, const QString& key) {
@@ -156,8 +174,10 @@ quint64 KeyedArchiver::encodeReference(const QVariant& value) {
         return 0;
     }
     const quint64 uid = d.append(QVariant());
-    if (object)
+    if (object) {
         d.objectUids.insert(object.get(), uid);
+        d.written.push_back(object);
+    }
     d.open.emplace_back();
     if (placeholder)
         encodePlaceholderContents(*placeholder);

@@ -34,8 +34,17 @@ public:
     KeyedArchiver(const KeyedArchiver&) = delete;
     KeyedArchiver& operator=(const KeyedArchiver&) = delete;
 
+    // How bitmaps are kept: PNG, or uncompressed TIFF for archives that live only moments
+    // (capture archives), where the time PNG takes to encode a large screen matters more
+    // than the size. Readers take either.
+    enum class BitmapEncoding { Png, UncompressedTiff };
+
     // The whole archive of `root` under the key "root".
     static QByteArray archivedData(const QVariant& root, Error* error = nullptr);
+    static QByteArray archivedData(const QVariant& root, BitmapEncoding bitmaps, Error* error = nullptr);
+
+    void setBitmapEncoding(BitmapEncoding encoding);
+    BitmapEncoding bitmapEncoding() const;
 
     // Keyed encoding into the object being written (at the top: into "$top").
     void encodeObject(const QVariant& value, const QString& key);

@@ -503,19 +503,26 @@ QVariant decodeBezierPath(KeyedUnarchiver& coder) {
 // ---- bitmaps and images
 
 void encodeBitmap(const Bitmap& bitmap, KeyedArchiver& coder) {
-    QByteArray png;
-    QBuffer buffer(&png);
+    const bool tiff = coder.bitmapEncoding() == KeyedArchiver::BitmapEncoding::UncompressedTiff;
+    QByteArray encoded;
+    // Uncompressed, the size is known: one allocation instead of a buffer that doubles.
+    if (tiff)
+        encoded.reserve(bitmap.image().sizeInBytes() + 4096);
+    QBuffer buffer(&encoded);
     buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, "png");
+    QImageWriter writer(&buffer, tiff ? "tiff" : "png");
+    if (tiff)
+        writer.setCompression(0);
     if (bitmap.isNull() || !writer.write(bitmap.image())) {
         coder.failWithError(Error{QString::fromLatin1(KeyedArchiver::kErrorDomain),
                                   3,
-                                  QStringLiteral("A bitmap could not be encoded as PNG"),
+                                  tiff ? QStringLiteral("A bitmap could not be encoded as TIFF")
+                                       : QStringLiteral("A bitmap could not be encoded as PNG"),
                                   {},
                                   {}});
         return;
     }
-    coder.encodeData(png, QStringLiteral("NSTIFFRepresentation"));
+    coder.encodeData(encoded, QStringLiteral("NSTIFFRepresentation"));
     coder.encodeSize(bitmap.size(), QStringLiteral("NSSize"));
 }
 

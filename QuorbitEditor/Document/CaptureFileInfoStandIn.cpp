@@ -2,18 +2,6 @@
 
 #include "Platform/Core/ExtendedAttributes.h"
 
-void CaptureFileInfoStandIn::copyCaptureMetadata(const QString& from, const QString& to) {
-    if (from.isEmpty() || to.isEmpty())
-        return;
-    for (const QString& name : Platform::ExtendedAttributes::names(from)) {
-        if (!name.startsWith(QLatin1String(kMetadataPrefix)))
-            continue;
-        const auto value = Platform::ExtendedAttributes::string(from, name);
-        if (value && !value->isEmpty())
-            Platform::ExtendedAttributes::setString(to, name, *value);
-    }
-}
-
 QStringList CaptureFileInfoStandIn::tags(const QString& path) {
     const auto text =
         Platform::ExtendedAttributes::string(path, QString::fromLatin1(kTagsAttribute));

@@ -256,7 +256,8 @@ void ImageDocument::importToLibrary() {
                       displayName());
         return;
     }
-    CaptureFileInfoStandIn::copyCaptureMetadata(source, target);
+    if (!source.isEmpty())
+        CaptureMetadata::fromFile(source)->writeMetadataToURL(target);
     CaptureFileInfoStandIn::addTags(target, CaptureFileInfoStandIn::tags(source));
     addToEditor(copy, EditorPlacement::BeforeSelected, true);
     Platform::DispatchQueue::main()->async([target] {

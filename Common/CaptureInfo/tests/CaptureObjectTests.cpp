@@ -50,6 +50,11 @@ TEST_F(CaptureObjectTest, AnImageCaptureKeepsEverythingThroughItsArchive) {
     const QVariant scale = CaptureTest::storedValue(data, "VistrelImageCapture", "scale");
     EXPECT_EQ(scale.metaType(), QMetaType::fromType<double>());
     EXPECT_EQ(scale.toDouble(), double(float(1.0 / 3.0)));
+    // The bitmap is kept uncompressed: a capture archive lives only until the editor reads it.
+    const QByteArray pixels =
+        CaptureTest::storedValue(data, "NSBitmapImageRep", "NSTIFFRepresentation").toByteArray();
+    EXPECT_TRUE(pixels.startsWith(QByteArray("II*\0", 4)) || pixels.startsWith(QByteArray("MM\0*", 4)));
+    EXPECT_GT(pixels.size(), 1600 * 1200 * 3);
     const auto read = CaptureArchive::readImageCapture(data, &error);
     ASSERT_TRUE(read) << error.description().toStdString();
 

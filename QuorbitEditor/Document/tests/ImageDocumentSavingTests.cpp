@@ -4,6 +4,7 @@
 #include "Platform/Core/UserDefaults.h"
 #include "Platform/Image/ImageCodecs.h"
 #include "QuorbitEditor/Annotations/ShapeGraphic.h"
+#include "Common/CaptureInfo/CaptureMetadata.h"
 #include "QuorbitEditor/Document/CaptureFileInfoStandIn.h"
 #include "QuorbitEditor/Document/DataCollector.h"
 #include "QuorbitEditor/Document/DocumentFileTypes.h"
@@ -342,7 +343,7 @@ TEST(ImageDocumentLibrary, ImportMakesAnUnsavedCopyWithItsMetadataAndTagsAndReve
     ASSERT_TRUE(source->writeToURL(path, kPNG, &error)) << error.description().toStdString();
     source->setFileURL(path);
     source->setFileType(kPNG);
-    Platform::ExtendedAttributes::setString(path, QStringLiteral("com.Vistrel.metaDataAppName"),
+    Platform::ExtendedAttributes::setString(path, CaptureMetadata::kApplicationNameAttribute,
                                             QStringLiteral("Browser"));
     CaptureFileInfoStandIn::addTags(path, {QStringLiteral("trip"), QStringLiteral("sea")});
 
@@ -363,7 +364,7 @@ TEST(ImageDocumentLibrary, ImportMakesAnUnsavedCopyWithItsMetadataAndTagsAndReve
     ASSERT_TRUE(copy->backgroundImageRep());
     EXPECT_EQ(copy->backgroundImageRep()->image(), source->backgroundImageRep()->image());
     EXPECT_EQ(Platform::ExtendedAttributes::string(copy->fileURL(),
-                                                   QStringLiteral("com.Vistrel.metaDataAppName")),
+                                                   CaptureMetadata::kApplicationNameAttribute),
               QStringLiteral("Browser"));
     EXPECT_EQ(CaptureFileInfoStandIn::tags(copy->fileURL()),
               (QStringList{QStringLiteral("trip"), QStringLiteral("sea")}));
