@@ -6,7 +6,7 @@
 #include "Common/VistrelHotkeys/HotkeyManager.h"
 #include "Platform/Core/Log.h"
 #include "Platform/Display/KeyTable.h"
-#include "VistrelCapHelper/CaptureExecutorStandIn.h"
+#include "VistrelCapHelper/CaptureProfileExecutor.h"
 
 #include <QHash>
 
@@ -98,49 +98,43 @@ void VistrelCapHelperServer::performHotkeyAction(const QString& action) {
 }
 
 void VistrelCapHelperServer::regionHotkeyPressed() {
-    auto& executor = CaptureExecutorStandIn::shared();
-    if (executor.canCaptureForType(0))
-        executor.startCurrentProfile();
+    // The current preset: the preset list is not in this build, so the All-in-One region
+    // capture stands for it (the image-or-video choice is not built: it ends as an image).
+    CaptureProfileExecutor::sharedExecutor().startCaptureForType(0, 1);
 }
 
 void VistrelCapHelperServer::allInOneCaptureHotkeyPressed() {
-    CaptureExecutorStandIn::shared().startCaptureForType(0, 1);
+    CaptureProfileExecutor::sharedExecutor().startCaptureForType(0, 1);
 }
 
 void VistrelCapHelperServer::imageHotkeyPressed() {
-    CaptureExecutorStandIn::shared().startCaptureForType(1, 1);
+    CaptureProfileExecutor::sharedExecutor().startCaptureForType(1, 1);
 }
 
 void VistrelCapHelperServer::exposeHotkeyPressed() {
-    CaptureExecutorStandIn::shared().startCaptureForType(1, 0);
+    CaptureProfileExecutor::sharedExecutor().startCaptureForType(1, 0);
 }
 
 void VistrelCapHelperServer::menuHotkeyPressed() {
-    auto& executor = CaptureExecutorStandIn::shared();
-    if (executor.canCaptureForType(1))
-        executor.doMenuCapture();
+    CaptureProfileExecutor::sharedExecutor().startCaptureForType(1, 4);
 }
 
 void VistrelCapHelperServer::videoHotkeyPressed() {
-    auto& executor = CaptureExecutorStandIn::shared();
-    if (executor.isRecording())
-        executor.stopRecording();
-    else
+    auto& executor = CaptureProfileExecutor::sharedExecutor();
+    if (!executor.isRecording())
         executor.startCaptureForType(2, 1);
 }
 
 void VistrelCapHelperServer::repeatLastCaptureHotkeyPressed() {
-    CaptureExecutorStandIn::shared().startLastCaptureProfile();
+    CaptureProfileExecutor::sharedExecutor().startLastCaptureProfile();
 }
 
 void VistrelCapHelperServer::startPauseRecordingHotkeyPressed() {
-    CaptureExecutorStandIn::shared().startOrPauseRecording();
+    Platform::log(QStringLiteral("Video recording is not in this build"));
 }
 
 void VistrelCapHelperServer::toggleWebcamHotkeyPressed() {
-    auto& executor = CaptureExecutorStandIn::shared();
-    if (executor.isRecording())
-        executor.toggleWebcam();
+    // Only while recording, and recordings are not in this build.
 }
 
 void VistrelCapHelperServer::webPagePasteHotkeyPressed() {
