@@ -274,7 +274,9 @@ bool EditorAppDelegate::launch(const QStringList& arguments) {
     m_documents->services().applicationOpenFile = [this](const QString& path) {
         if (!PendingCaptureImporterStandIn::isCaptureFile(path))
             return false;
-        PendingCaptureImporterStandIn::processAnyPendingCaptures(*m_documents);
+        // The window was taken off the screen for the capture: the capture brings it back.
+        if (PendingCaptureImporterStandIn::processAnyPendingCaptures(*m_documents) > 0 && m_window)
+            m_window->activateEditorWindow();
         return true;
     };
     m_tray = std::make_unique<TrayManagerStandIn>(*m_documents);
