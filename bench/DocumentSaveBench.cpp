@@ -7,7 +7,7 @@
 #include "QuorbitEditor/Document/AutoSaveDirectoryHelper.h"
 #include "QuorbitEditor/Document/DocumentFileTypes.h"
 #include "QuorbitEditor/Document/EditorDocumentController.h"
-#include "QuorbitEditor/Document/ImageCaptureStandIn.h"
+#include "Common/CaptureInfo/VistrelImageCapture.h"
 #include "QuorbitEditor/Document/ImageDocument.h"
 #include "bench/BenchApplication.h"
 #include "bench/BenchDocuments.h"
@@ -145,20 +145,20 @@ struct Editor {
     }
     ~Editor() { EditorDocumentController::install(nullptr); }
     std::shared_ptr<ImageDocument> takeOver() {
-        ImageCaptureStandIn capture;
-        capture.bitmap = *captureDocument()->backgroundImageRep();
-        capture.scale = 2;
-        return controller.openDocForImageCapture(capture, false);
+        const auto capture =
+            VistrelImageCapture::createWithBitmap(*captureDocument()->backgroundImageRep());
+        capture->setScale(2);
+        return controller.openDocForImageCapture(*capture, false);
     }
 };
 
 void BM_TakeoverBlocksTheMainThread(benchmark::State& state) {
     Editor editor;
-    ImageCaptureStandIn capture;
-    capture.bitmap = *captureDocument()->backgroundImageRep();
-    capture.scale = 2;
+    const auto capture =
+        VistrelImageCapture::createWithBitmap(*captureDocument()->backgroundImageRep());
+    capture->setScale(2);
     for (auto _ : state) {
-        const auto document = editor.controller.openDocForImageCapture(capture, false);
+        const auto document = editor.controller.openDocForImageCapture(*capture, false);
         state.PauseTiming();
         while (document->isDocumentEditedForUnsaved())
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);

@@ -1,11 +1,13 @@
 #include "QuorbitEditor/Document/DocumentRegistration.h"
 
+#include "Common/CaptureInfo/CaptureArchive.h"
 #include "QuorbitEditor/Annotations/AnnotationsRegistration.h"
 #include "QuorbitEditor/Document/EffectRendererStandIn.h"
 #include "QuorbitEditor/Document/ImageDocument.h"
 
 void QuorbitDocument::registerAll() {
     QuorbitAnnotations::registerAll();
+    CaptureArchive::registerAll();
     EffectRendererStandIn::registerArchiveClass();
     ImageDocument::registerArchiveClass();
 }

@@ -18,7 +18,7 @@
 #include "QuorbitEditor/Document/DocumentAddRemoveListener.h"
 #include "QuorbitEditor/Document/DocumentFileTypes.h"
 #include "QuorbitEditor/Document/EditorWindowProtocol.h"
-#include "QuorbitEditor/Document/ImageCaptureStandIn.h"
+#include "Common/CaptureInfo/VistrelImageCapture.h"
 #include "QuorbitEditor/Document/ImageDocument.h"
 #include "QuorbitEditor/Document/LibraryProtocol.h"
 #include "QuorbitEditor/Document/MoveOperation.h"
@@ -612,23 +612,23 @@ bool EditorDocumentController::shouldEnableNewFromClipboard() const {
 // Captures.
 
 std::shared_ptr<ImageDocument>
-EditorDocumentController::openDocForImageCapture(const ImageCaptureStandIn& capture,
+EditorDocumentController::openDocForImageCapture(const VistrelImageCapture& capture,
                                                  bool showDocumentWindows) {
     auto document = ImageDocument::documentForCaptureInfo(capture);
     QVariantList shareTasks;
     bool grab = false;
     bool copy = false;
-    QVariantList effects;
-    for (const auto& task : capture.tasks) {
-        if (task.shareTask.isValid())
-            shareTasks.append(task.shareTask);
-        else if (task.grabText)
-            grab = true;
-        else if (task.copyToClipboard)
-            copy = true;
-        if (task.effect.isValid())
-            effects.append(task.effect);
+    for (const auto& task : capture.captureTasks()) {
+        if (const auto share = task->shareTask())
+            shareTasks.append(Platform::toVariant(share->copy()));
+        grab = grab || task->grabTextEnabled();
+        copy = copy || task->copyToClipboardEnabled();
     }
+    QVariantList effects;
+    for (const auto& task : capture.captureEffectTasks())
+        if (const auto effect = std::dynamic_pointer_cast<CaptureEffectsTask>(task);
+            effect && effect->effect())
+            effects.append(Platform::toVariant(effect->effect()));
     auto trigger = [this](const char* name) {
         if (m_services.triggerInAppMessage)
             m_services.triggerInAppMessage(QString::fromLatin1(name));
@@ -639,12 +639,13 @@ EditorDocumentController::openDocForImageCapture(const ImageCaptureStandIn& capt
     // file once it is there.
     std::weak_ptr<bool> alive = m_alive;
     std::weak_ptr<ImageDocument> weak = document;
-    document->setupUnsavedDocumentInBackground([this, alive, weak, capture, shareTasks](bool) {
+    const std::shared_ptr<CaptureMetadata> metadata = capture.captureMetadata();
+    document->setupUnsavedDocumentInBackground([alive, weak, metadata, shareTasks](bool) {
         const auto written = weak.lock();
         if (alive.expired() || !written || written->fileURL().isEmpty())
             return;
-        if (m_services.writeCaptureMetadata)
-            m_services.writeCaptureMetadata(capture, written->fileURL());
+        if (metadata)
+            metadata->writeMetadataToURL(written->fileURL());
         if (!shareTasks.isEmpty())
             FileDataHelper::storeFileData(shareTasks, written->fileURL(),
                                           key(FileDataHelper::kCaptureTasksKey));

@@ -25,7 +25,7 @@ class LibraryProtocol;
 class MediaDocument;
 class ProgressWindow;
 class TrayManagerProtocol;
-struct ImageCaptureStandIn;
+class VistrelImageCapture;
 
 namespace Platform {
 class Pasteboard;
@@ -69,9 +69,6 @@ public:
         std::function<void(const QString& key, const QString& category)> incrementUsage;
         // In-app message triggers.
         std::function<void(const QString& trigger)> triggerInAppMessage;
-        // The capture metadata onto the new file.
-        std::function<void(const ImageCaptureStandIn& capture, const QString& path)>
-            writeCaptureMetadata;
         // The applied effects of a document (the flatten warning suppressed first).
         std::function<void(const std::shared_ptr<ImageDocument>& document,
                            const QVariantList& effects)>
@@ -162,7 +159,7 @@ public:
     bool shouldEnableNewFromClipboard() const;
 
     // Captures.
-    std::shared_ptr<ImageDocument> openDocForImageCapture(const ImageCaptureStandIn& capture,
+    std::shared_ptr<ImageDocument> openDocForImageCapture(const VistrelImageCapture& capture,
                                                           bool showDocumentWindows);
     void openDocForVideoCaptureWithURL(const QString& path, bool showDocumentWindow);
 

@@ -19,7 +19,7 @@
 #include <optional>
 
 class DocumentCanvasListener;
-struct ImageCaptureStandIn;
+class VistrelImageCapture;
 class EditorPrintView;
 class SaveDialogController;
 struct SavePanel;
@@ -227,8 +227,8 @@ public:
     // join nothing.
     static void setEditorDocumentAdder(EditorDocumentAdder adder);
     static std::shared_ptr<ImageDocument>
-    documentForCaptureInfo(const ImageCaptureStandIn& capture);
-    void readFromCaptureInfo(const ImageCaptureStandIn& capture);
+    documentForCaptureInfo(const VistrelImageCapture& capture);
+    void readFromCaptureInfo(const VistrelImageCapture& capture);
     // Reads the data as `type`; on success gives the document its unsaved file and adds it.
     static bool createAndAddDocumentFromData(const QByteArray& data, const QString& type,
                                              bool selectDocument);

@@ -7,9 +7,9 @@
 #include "Platform/Core/TypeIdentifiers.h"
 #include "Platform/Image/ImageCodecs.h"
 #include "QuorbitEditor/Document/AutoSaveDirectoryHelper.h"
+#include "Common/CaptureInfo/VistrelImageCapture.h"
 #include "QuorbitEditor/Document/CaptureFileInfoStandIn.h"
 #include "QuorbitEditor/Document/DocumentFileTypes.h"
-#include "QuorbitEditor/Document/ImageCaptureStandIn.h"
 #include "QuorbitEditor/Document/ImageDocument.h"
 
 #include <QFileInfo>
@@ -271,29 +271,30 @@ void ImageDocument::setEditorDocumentAdder(EditorDocumentAdder adder) {
 }
 
 std::shared_ptr<ImageDocument>
-ImageDocument::documentForCaptureInfo(const ImageCaptureStandIn& capture) {
+ImageDocument::documentForCaptureInfo(const VistrelImageCapture& capture) {
     auto document = std::make_shared<ImageDocument>();
     document->readFromCaptureInfo(capture);
     return document;
 }
 
-void ImageDocument::readFromCaptureInfo(const ImageCaptureStandIn& capture) {
+void ImageDocument::readFromCaptureInfo(const VistrelImageCapture& capture) {
     std::optional<Platform::Bitmap> background;
     QByteArray png;
-    if (capture.bitmap) {
-        const QImage& image = capture.bitmap->image();
+    const std::optional<Platform::Bitmap> bitmap = capture.capture();
+    if (bitmap && !bitmap->isNull()) {
+        const QImage& image = bitmap->image();
         const bool eightBit = image.format() == QImage::Format_RGB32 ||
                               image.format() == QImage::Format_ARGB32 ||
                               image.format() == QImage::Format_ARGB32_Premultiplied;
         if (eightBit && Platform::ImageCodecs::isOpaque(image)) {
             // An opaque 8-bit picture is what its PNG holds, pixel for pixel: the file's
             // bytes are left to the first write, off the main thread.
-            background = *capture.bitmap;
+            background = *bitmap;
         } else {
             // Through PNG and back, so the picture is what a saved file holds.
-            png = Platform::ImageCodecs::write(*capture.bitmap, Platform::BitmapFileType::PNG);
+            png = Platform::ImageCodecs::write(*bitmap, Platform::BitmapFileType::PNG);
             if (const auto decoded = Platform::ImageCodecs::read(png))
-                background = Platform::Bitmap(decoded->bitmap.image(), capture.bitmap->size());
+                background = Platform::Bitmap(decoded->bitmap.image(), bitmap->size());
         }
     }
     if (background) {
@@ -303,9 +304,10 @@ void ImageDocument::readFromCaptureInfo(const ImageCaptureStandIn& capture) {
             docData()->cacheBitmapPNG(png, background->image().cacheKey());
         setCanvasSize(background->size());
     } else {
-        setCanvasSize(capture.frame.size());
+        setCanvasSize(capture.frameRect().size());
     }
-    docData()->setScale(capture.scale);
+    // An archive without a scale (or a nonsensical one) is a capture of one pixel per point.
+    docData()->setScale(capture.effectiveScale());
     updateChangeCount(ChangeDone);
 }
 

@@ -8,7 +8,7 @@
 #include "Platform/Desktop/Pasteboard.h"
 #include "QuorbitEditor/Annotations/ShapeGraphic.h"
 #include "QuorbitEditor/Document/DocumentFileTypes.h"
-#include "QuorbitEditor/Document/ImageCaptureStandIn.h"
+#include "Common/CaptureInfo/VistrelImageCapture.h"
 #include "QuorbitEditor/Document/ImageDocument.h"
 #include "QuorbitEditor/Document/SubDocPasteboardProvider.h"
 #include "QuorbitEditor/Document/WholeDocPasteboardProvider.h"
@@ -107,7 +107,7 @@ void PasteboardManager::registerPasteboardTypes(
 }
 
 std::shared_ptr<WholeDocPasteboardProvider>
-PasteboardManager::registerCaptureInfo(const ImageCaptureStandIn& capture,
+PasteboardManager::registerCaptureInfo(const VistrelImageCapture& capture,
                                        Platform::Pasteboard* pasteboard) {
     const auto document = ImageDocument::documentForCaptureInfo(capture);
     if (!document)

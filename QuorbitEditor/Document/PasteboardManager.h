@@ -15,7 +15,7 @@ class Pasteboard;
 class PasteboardOwner;
 } // namespace Platform
 class ImageDocument;
-struct ImageCaptureStandIn;
+class VistrelImageCapture;
 class MediaDocument;
 class SubDocPasteboardProvider;
 class WholeDocPasteboardProvider;
@@ -56,7 +56,7 @@ public:
     // Makes a document of the capture and copies it whole to `pasteboard` (the general one
     // unless given).
     std::shared_ptr<WholeDocPasteboardProvider>
-    registerCaptureInfo(const ImageCaptureStandIn& capture,
+    registerCaptureInfo(const VistrelImageCapture& capture,
                         Platform::Pasteboard* pasteboard = nullptr);
     // Whether the type the extension stands for is readable.
     static bool supportsType(const QString& extension);

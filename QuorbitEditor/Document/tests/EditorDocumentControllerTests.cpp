@@ -12,7 +12,8 @@
 #include "QuorbitEditor/Document/AutoSaveDirectoryHelper.h"
 #include "QuorbitEditor/Document/EditorDocumentController.h"
 #include "QuorbitEditor/Document/tests/TestEditorWindow.h"
-#include "QuorbitEditor/Document/ImageCaptureStandIn.h"
+#include "Common/CaptureInfo/CaptureArchive.h"
+#include "Platform/Archive/ArchivedCollections.h"
 #include "QuorbitEditor/Document/ImageDocument.h"
 #include "QuorbitEditor/Document/LibraryStandIn.h"
 #include "QuorbitEditor/Document/NewImagePrompt.h"
@@ -86,9 +87,8 @@ protected:
     }
 
     std::shared_ptr<ImageDocument> capture() {
-        ImageCaptureStandIn info;
-        info.bitmap = picture(40, 30);
-        return written(controller.openDocForImageCapture(info, false));
+        const auto info = VistrelImageCapture::createWithBitmap(picture(40, 30));
+        return written(controller.openDocForImageCapture(*info, false));
     }
     // Closes every document and waits for the writes the closes make.
     void closeEverything() {
@@ -138,10 +138,9 @@ protected:
 TEST_F(EditorDocumentControllerTest, ACaptureGetsADatedProjectFileOfItsOwn) {
     // The main thread goes on at once; the file follows from the write queue, and a second
     // capture of the same second never takes the name of one still being written.
-    ImageCaptureStandIn info;
-    info.bitmap = picture(40, 30);
-    const auto other = controller.openDocForImageCapture(info, false);
-    const auto document = written(controller.openDocForImageCapture(info, false));
+    const auto info = VistrelImageCapture::createWithBitmap(picture(40, 30));
+    const auto other = controller.openDocForImageCapture(*info, false);
+    const auto document = written(controller.openDocForImageCapture(*info, false));
     written(other);
     EXPECT_NE(other->fileURL(), document->fileURL());
     EXPECT_TRUE(QFileInfo::exists(other->fileURL()));
@@ -488,18 +487,26 @@ TEST_F(EditorDocumentControllerTest, ACaptureWithAShareTaskAndTextGrabbing) {
         triggers << trigger;
     };
     controller.services().grabText = [&](const auto&, bool copy) { grabCopies = copy; };
-    ImageCaptureStandIn info;
-    info.bitmap = picture(20, 10);
-    info.scale = 2.0;
-    ImageCaptureStandIn::Task share;
-    share.shareTask = QVariantMap{{"output", "Mail"}};
-    ImageCaptureStandIn::Task grab;
-    grab.grabText = true;
-    info.tasks = {share, grab};
-    const auto document = written(controller.openDocForImageCapture(info, true));
-    EXPECT_EQ(FileDataHelper::getFileDataForFileURL(document->fileURL(),
-                                                    FileDataHelper::kCaptureTasksKey),
-              QVariant(QVariantList{share.shareTask}));
+    CaptureArchive::registerAll();
+    const auto info = VistrelImageCapture::createWithBitmap(picture(20, 10));
+    info->setScale(2.0);
+    info->captureMetadata()->setAppName(QStringLiteral("Mail"));
+    info->setCaptureTasks(
+        {ShareDestinationTask::taskWithShareGUID(QStringLiteral("output-1"), QStringLiteral("Mail")),
+         GenericCaptureTask::taskWithOperation(GenericCaptureTask::GrabText)});
+    const auto document = written(controller.openDocForImageCapture(*info, true));
+    // The share task is kept with the file; the metadata lands on it once it is written.
+    const auto stored = FileDataHelper::getFileDataForFileURL(
+        document->fileURL(), FileDataHelper::kCaptureTasksKey, CaptureArchive::allowedClasses());
+    ASSERT_TRUE(stored);
+    ASSERT_EQ(Platform::listItems(*stored).size(), 1);
+    const auto share =
+        Platform::objectFromVariantAs<ShareDestinationTask>(Platform::listItems(*stored).value(0));
+    ASSERT_TRUE(share);
+    EXPECT_EQ(share->shareGUID(), QStringLiteral("output-1"));
+    EXPECT_TRUE(TestSupport::waitUntil([&] {
+        return CaptureMetadata::fromFile(document->fileURL())->appName() == QStringLiteral("Mail");
+    }));
     EXPECT_EQ(triggers, (QStringList{"Capture: Preset with Share", "Capture: Text Grab Capture"}));
     EXPECT_EQ(grabCopies, false);
     EXPECT_EQ(document->scale(), 2.0);

@@ -13,7 +13,7 @@
 #include "QuorbitEditor/Annotations/ImageGraphic.h"
 #include "QuorbitEditor/Annotations/RegularPolygonGraphic.h"
 #include "QuorbitEditor/Document/DocumentFileTypes.h"
-#include "QuorbitEditor/Document/ImageCaptureStandIn.h"
+#include "Common/CaptureInfo/VistrelImageCapture.h"
 #include "QuorbitEditor/Document/ImageDocument.h"
 #include "TestSupport/TestSupport.h"
 
@@ -135,12 +135,11 @@ TEST_F(PasteboardWritingTest, CopyTable) {
 }
 
 TEST_F(PasteboardWritingTest, ACaptureIsCopiedAsAWholeDocument) {
-    ImageCaptureStandIn capture;
     QImage pixels(24, 16, QImage::Format_ARGB32_Premultiplied);
     pixels.fill(Qt::red);
-    capture.bitmap = Platform::Bitmap(pixels);
+    const auto capture = VistrelImageCapture::createWithBitmap(Platform::Bitmap(pixels));
     ASSERT_TRUE(
-        PasteboardManager::sharedPasteboardManager().registerCaptureInfo(capture, &pasteboard));
+        PasteboardManager::sharedPasteboardManager().registerCaptureInfo(*capture, &pasteboard));
     EXPECT_EQ(notices.size(), 1);
     const auto archive = pasteboard.data(PasteboardManager::documentType());
     ASSERT_TRUE(archive);
