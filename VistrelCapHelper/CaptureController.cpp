@@ -44,7 +44,8 @@ CaptureController::CaptureController(CaptureStatusListener* listener, CaptureOpt
                                      Environment environment)
     : m_listener(listener),
       m_options(options ? std::move(options) : std::make_shared<CaptureOptions>()),
-      m_environment(std::move(environment)) {
+      m_environment(std::move(environment)),
+      m_current(VistrelImageCapture::create()) {
     m_screens = m_environment.screens.isEmpty() ? Platform::Screens::all() : m_environment.screens;
     if (!m_environment.host)
         m_ownHost = std::make_unique<DesktopOverlayHost>();
@@ -111,7 +112,8 @@ void CaptureController::addCursorForCaptureRect(const QRectF& rect) {
         m_cursorImage.reset();
         return;
     }
-    m_current.pieces.append({*m_cursorImage, m_cursorLocation - rect.topLeft(), true});
+    m_cursorChunk = VistrelImageCaptureChunk::chunk(*m_cursorImage, m_cursorLocation - rect.topLeft());
+    m_current->addCaptureImage(m_cursorChunk);
 }
 
 // --- pictures -----------------------------------------------------------------------------------
@@ -186,12 +188,15 @@ void CaptureController::recordMetadataFromRect(const QRectF& rect) {
 }
 
 void CaptureController::recordMetadataFromWindow(const WindowInfo* window) {
-    m_current.hasMetadata = true;
-    m_current.date = QDateTime::currentDateTime();
     if (!window || window->isDesktop())
-        return;
-    m_current.applicationName = window->appName();
-    m_current.windowName = window->name();
+        return m_current->recordMetadataFromWindowRecord(std::nullopt);
+    CaptureWindowRecord record;
+    record.appName = window->appName();
+    record.windowName = window->name();
+    record.appVersion = window->appVersion();
+    record.appBuildNumber = window->appBuildNumber();
+    record.ownerPID = window->ownerPID();
+    m_current->recordMetadataFromWindowRecord(record);
 }
 
 // --- results ------------------------------------------------------------------------------------
@@ -239,11 +244,11 @@ void CaptureController::captureRect(const QRectF& rect) {
     const auto screens = NSScreenHelper::screensIntersectingRect(rect, false, m_screens);
     if (screens.isEmpty())
         return fail(noScreenText(), failedTitle());
-    m_current.image = imageFromScreensRect(rect);
+    m_current->setCapture(imageFromScreensRect(rect));
     addCursorForCaptureRect(rect);
     recordMetadataFromRect(rect);
-    m_current.scale = scaleForRect(rect);
-    m_current.frameRect = rect;
+    m_current->setScale(scaleForRect(rect));
+    m_current->setFrameRect(rect);
     finish();
 }
 
@@ -273,10 +278,10 @@ void CaptureController::captureWindowId(qint32 windowID) {
         painter.end();
         grabbed = Platform::Bitmap(cut, frame.size());
     }
-    m_current.image = grabbed;
+    m_current->setCapture(grabbed);
     recordMetadataFromWindow(found.get());
-    m_current.scale = scaleForRect(frame);
-    m_current.frameRect = frame;
+    m_current->setScale(scaleForRect(frame));
+    m_current->setFrameRect(frame);
     addCursorForCaptureRect(frame);
     finish();
 }
@@ -288,11 +293,11 @@ void CaptureController::captureScreen(quint64 index) {
     const Platform::ScreenInfo& screen = m_screens.at(int(index));
     QImage image = frozenImages().at(int(index));
     image.setDevicePixelRatio(1);
-    m_current.image = Platform::Bitmap(image, screen.frame.size());
+    m_current->setCapture(Platform::Bitmap(image, screen.frame.size()));
     recordMetadataFromWindow(nullptr);
     addCursorForCaptureRect(screen.frame);
-    m_current.scale = NSScreenHelper::scaleFactor(screen);
-    m_current.frameRect = screen.frame;
+    m_current->setScale(NSScreenHelper::scaleFactor(screen));
+    m_current->setFrameRect(screen.frame);
     finish();
 }
 
@@ -318,6 +323,7 @@ void CaptureController::captureRects(const QList<QRectF>& rects) {
     QRectF unionRect;
     qreal scale = 0;
     bool mixed = false;
+    QList<CaptureChunkRef> chunks;
     for (const QRectF& rect : orderedRectsByZOrder(rects)) {
         if (rect.width() <= 0 || rect.height() <= 0)
             return fail(zeroSizeText(), failedTitle());
@@ -329,14 +335,17 @@ void CaptureController::captureRects(const QList<QRectF>& rects) {
             mixed = true;
         scale = s;
         unionRect = unionRect.isEmpty() ? rect : unionRect.united(rect);
-        m_current.pieces.append({image, rect.topLeft(), false});
+        chunks << VistrelImageCaptureChunk::chunk(image, rect.topLeft());
     }
-    if (m_cursorImage)
-        m_current.pieces.append({*m_cursorImage, m_cursorLocation, true});
-    for (GrabbedCapture::Piece& piece : m_current.pieces)
-        piece.origin -= unionRect.topLeft();
-    m_current.scale = mixed ? 1 : scale;
-    m_current.frameRect = unionRect;
+    if (m_cursorImage) {
+        m_cursorChunk = VistrelImageCaptureChunk::chunk(*m_cursorImage, m_cursorLocation);
+        chunks << m_cursorChunk;
+    }
+    for (const CaptureChunkRef& chunk : chunks)
+        chunk->setOrigin(chunk->origin() - unionRect.topLeft());
+    m_current->setCaptureImages(chunks);
+    m_current->setScale(mixed ? 1 : scale);
+    m_current->setFrameRect(unionRect);
     recordMetadataFromWindow(nullptr);
     finish();
 }
@@ -345,10 +354,8 @@ void CaptureController::finish() {
     if (m_reported)
         return;
     m_reported = true;
-    if (m_current.date.isNull())
-        m_current.date = QDateTime::currentDateTime();
     if (m_listener)
-        m_listener->captureFinished(m_current);
+        m_listener->captureFinished(m_current, m_cursorChunk);
 }
 
 void CaptureController::fail(const QString& reason, const QString& title) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Common/CaptureInfo/VistrelImageCapture.h"
 #include "Libraries/KRVRegionSelection/RegionSelectorController.h"
 #include "Platform/Desktop/Screens.h"
 #include "Platform/Graphics/Bitmap.h"
@@ -17,30 +18,13 @@
 
 class OverlayHost;
 
-// What one capture took from the screen, before it becomes a capture file: the picture (or
-// its pieces), where it was, at what scale, and the window it came from.
-struct GrabbedCapture {
-    struct Piece {
-        Platform::Bitmap bitmap;
-        QPointF origin; // relative to the frame's origin, y-up points
-        bool isCursor = false;
-    };
-    std::optional<Platform::Bitmap> image;
-    QList<Piece> pieces;
-    QRectF frameRect; // y-up global points
-    double scale = 1;
-    QDateTime date;
-    QString applicationName;
-    QString windowName;
-    bool hasMetadata = false;
-};
-
 // What a capture reports back, once.
 class CaptureStatusListener {
 public:
     virtual ~CaptureStatusListener() = default;
     virtual void captureCancelled() = 0;
-    virtual void captureFinished(const GrabbedCapture& capture) = 0;
+    // `cursor` is the chunk of the pointer when the capture has one.
+    virtual void captureFinished(const std::shared_ptr<VistrelImageCapture>& capture, const CaptureChunkRef& cursor) = 0;
     virtual void captureFailed(const QString& reason, const QString& title) = 0;
     virtual void showAccessibilityPrompt() {}
 };
@@ -108,6 +92,7 @@ private:
     void addCursorForCaptureRect(const QRectF& rect);
     void recordMetadataFromRect(const QRectF& rect);
     void recordMetadataFromWindow(const WindowInfo* window);
+    void addChunk(const Platform::Bitmap& image, const QPointF& origin);
     void finish();
     void fail(const QString& reason, const QString& title);
     double scaleForRect(const QRectF& rect) const;
@@ -120,7 +105,8 @@ private:
     std::unique_ptr<RegionSelectorController> m_selection;
     QList<Platform::ScreenInfo> m_screens;
     QList<QImage> m_fullScreenImages; // taken here when no overlay took them
-    GrabbedCapture m_current;
+    std::shared_ptr<VistrelImageCapture> m_current;
+    CaptureChunkRef m_cursorChunk;
     std::optional<Platform::Bitmap> m_cursorImage;
     QPointF m_cursorLocation;
     bool m_reported = false;

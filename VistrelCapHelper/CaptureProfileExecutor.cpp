@@ -1,5 +1,6 @@
 #include "VistrelCapHelper/CaptureProfileExecutor.h"
 
+#include "Common/CaptureInfo/CaptureArchive.h"
 #include "Common/VistrelCommon/Constants.h"
 #include "Common/VistrelCommon/SharedPreferenceKeys.h"
 #include "Common/VistrelCommon/URLVistrelDirectories.h"
@@ -276,16 +277,11 @@ void CaptureProfileExecutor::startPortalCapture() {
             return captureFailed(error.recoverySuggestion.isEmpty() ? error.message : error.recoverySuggestion,
                                  CaptureController::failedTitle());
         }
-        GrabbedCapture capture;
         const qreal scale = std::max<qreal>(1, image.devicePixelRatio());
         QImage pixels = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
         pixels.setDevicePixelRatio(1);
         const QSizeF points(pixels.width() / scale, pixels.height() / scale);
-        capture.image = Platform::Bitmap(pixels, points);
-        capture.frameRect = QRectF(QPointF(0, 0), points);
-        capture.scale = scale;
-        capture.date = QDateTime::currentDateTime();
-        captureFinished(capture);
+        captureFinished(VistrelImageCapture::fromScreenImage(pixels, QRectF(QPointF(0, 0), points), scale), {});
     });
 }
 
@@ -316,12 +312,8 @@ void CaptureProfileExecutor::captureFailed(const QString& reason, const QString&
     });
 }
 
-bool CaptureProfileExecutor::copyImageToClipboard(const GrabbedCapture& capture) {
-    Platform::Bitmap bitmap;
-    if (capture.image)
-        bitmap = *capture.image;
-    else if (!capture.pieces.isEmpty())
-        bitmap = capture.pieces.first().bitmap;
+bool CaptureProfileExecutor::copyImageToClipboard(const VistrelImageCapture& capture) {
+    const Platform::Bitmap bitmap = capture.renderImage();
     if (bitmap.isNull())
         return false;
     const QByteArray png = Platform::ImageCodecs::write(bitmap, Platform::BitmapFileType::PNG);
@@ -333,9 +325,10 @@ bool CaptureProfileExecutor::copyImageToClipboard(const GrabbedCapture& capture)
     return board.setData(png, type);
 }
 
-void CaptureProfileExecutor::captureFinished(const GrabbedCapture& capture) {
+void CaptureProfileExecutor::captureFinished(const std::shared_ptr<VistrelImageCapture>& captured,
+                                             const CaptureChunkRef& cursor) {
     auto& shared = VistrelSharedUserDefaults::standardUserDefaults();
-    if (!capture.image && capture.pieces.isEmpty()) {
+    if (!captured || (!captured->capture() && captured->captureImages().isEmpty())) {
         if (m_delegate)
             m_delegate->captureCancelled();
         captureFailed(failedUnexpectedlyText(), QString());
@@ -346,6 +339,7 @@ void CaptureProfileExecutor::captureFinished(const GrabbedCapture& capture) {
                                        : shared.boolForKey(QStringLiteral("copyCaptureToClipboard"));
     const bool grabText = m_currentProfile && m_currentProfile->selectionType == 7;
     bool copied = false;
+    const VistrelImageCapture& capture = *captured;
     if (copy && !grabText) {
         copied = copyImageToClipboard(capture);
         if (copied && m_services.notify)
@@ -358,7 +352,7 @@ void CaptureProfileExecutor::captureFinished(const GrabbedCapture& capture) {
     if (m_services.writeCapture)
         path = m_services.writeCapture(capture, &error);
     else
-        error.message = localized("Capture files cannot be written in this build.");
+        path = CaptureArchive::writePendingCapture(capture, &error);
     if (!path) {
         // Nothing was handed to the editor; the picture is kept where the user can paste it.
         Platform::log(QStringLiteral("The capture file was not written: %@"), error.description());
@@ -371,7 +365,7 @@ void CaptureProfileExecutor::captureFinished(const GrabbedCapture& capture) {
         return captureFailed(reason.trimmed(), CaptureController::failedTitle());
     }
     Platform::log(QStringLiteral("Capture written to %@"), *path);
-    processRepeatImageCapture(capture);
+    processRepeatImageCapture(capture, cursor);
     const bool edit = m_currentProfile ? m_currentProfile->previewInEditor
                                        : shared.boolForKey(QLatin1String(keySharedPref_EditAfterCapture));
     if (edit && m_delegate)
@@ -395,17 +389,20 @@ void CaptureProfileExecutor::startLastCaptureProfile() {
     startCaptureForProfile(*m_lastCaptureProfile);
 }
 
-void CaptureProfileExecutor::processRepeatImageCapture(const GrabbedCapture& capture) {
+void CaptureProfileExecutor::processRepeatImageCapture(const VistrelImageCapture& capture,
+                                                       const CaptureChunkRef& cursor) {
     if (!m_pendingLastProfile)
         return;
     CaptureProfileStandIn last = *m_pendingLastProfile;
     last.lastRegions.clear();
-    // Every selected piece is remembered; the cursor, marked as such, is the only one left out.
-    for (const GrabbedCapture::Piece& piece : capture.pieces)
-        if (!piece.isCursor)
-            last.lastRegions << QRectF(piece.origin + capture.frameRect.topLeft(), piece.bitmap.size());
+    const QRectF frame = capture.frameRect();
+    // Every selected region is remembered; the pointer's chunk is the only one left out.
+    if (!capture.capture())
+        for (const CaptureChunkRef& chunk : capture.captureImages())
+            if (chunk != cursor)
+                last.lastRegions << QRectF(chunk->origin() + frame.topLeft(), chunk->image().size());
     if (last.lastRegions.isEmpty())
-        last.lastRegions << capture.frameRect;
+        last.lastRegions << frame;
     last.lastChoice = last.selectionType == 2 ? 3 : 1;
     m_lastCaptureProfile = last;
 }

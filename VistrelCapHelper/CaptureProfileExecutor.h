@@ -37,7 +37,7 @@ public:
 struct CaptureProfileExecutorServices {
     // Writes the capture file into the pending-captures folder; its path, or none with
     // the error when nothing complete was written.
-    std::function<std::optional<QString>(const GrabbedCapture& capture, Platform::Error* error)> writeCapture;
+    std::function<std::optional<QString>(const VistrelImageCapture& capture, Platform::Error* error)> writeCapture;
     // Tells the user that a copy is on the clipboard; the action brings the editor.
     std::function<void(const QString& title, const QString& text)> notify;
     std::function<void()> beep;
@@ -91,16 +91,16 @@ public:
 
     // CaptureStatusListener
     void captureCancelled() override;
-    void captureFinished(const GrabbedCapture& capture) override;
+    void captureFinished(const std::shared_ptr<VistrelImageCapture>& capture, const CaptureChunkRef& cursor) override;
     void captureFailed(const QString& reason, const QString& title) override;
 
     // Puts the capture's PNG on the clipboard; false when it could not.
-    bool copyImageToClipboard(const GrabbedCapture& capture);
+    bool copyImageToClipboard(const VistrelImageCapture& capture);
     static QString failedUnexpectedlyText();
 
 private:
     void delayCaptureCountdown();
-    void processRepeatImageCapture(const GrabbedCapture& capture);
+    void processRepeatImageCapture(const VistrelImageCapture& capture, const CaptureChunkRef& cursor);
     void startPortalCapture();
     Platform::Clock& clock() const;
     void beep() const;

@@ -1,5 +1,6 @@
 #include "VistrelCapHelper/VistrelCapHelperServer.h"
 
+#include "Common/CaptureInfo/CaptureArchive.h"
 #include "Common/VistrelCommon/Constants.h"
 #include "Common/VistrelCommon/EventTaskManager.h"
 #include "Common/VistrelCommon/SharedPreferenceKeys.h"
@@ -103,6 +104,7 @@ VistrelCapHelperServer* VistrelCapHelperServer::sharedInstance() {
 }
 
 bool VistrelCapHelperServer::applicationDidFinishLaunching() {
+    CaptureArchive::registerAll();
     CapHelperPrefsHelper::initializePrivatePrefs();
     CapHelperPrefsHelper::migrateCaptureCountPrefToSharedDefaults();
     VistrelSharedUserDefaults::initializeSharedPrefs();

@@ -1,14 +1,16 @@
 #include "QuorbitEditor/App/PendingCaptureImporterStandIn.h"
 
+#include "Common/CaptureInfo/CaptureArchive.h"
 #include "Common/VistrelCommon/URLVistrelDirectories.h"
 #include "Platform/Core/Log.h"
 #include "QuorbitEditor/Document/EditorDocumentController.h"
-#include "QuorbitEditor/Document/ImageCaptureStandIn.h"
 #include "QuorbitEditor/Document/ImageDocument.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+
+#include <cerrno>
 
 #include <algorithm>
 #include <optional>
@@ -17,11 +19,14 @@ namespace {
 
 constexpr const char* kImageCaptureExtension = "vistrelimagecapture";
 
-std::optional<ImageCaptureStandIn> readCapture(const QString& path, Platform::Error* error) {
-    Q_UNUSED(path);
-    if (error)
-        error->message = QStringLiteral("Capture files cannot be read in this build.");
-    return std::nullopt;
+std::shared_ptr<VistrelImageCapture> readCapture(const QString& path, Platform::Error* error) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        if (error)
+            *error = Platform::posixError(errno, path);
+        return nullptr;
+    }
+    return CaptureArchive::readImageCapture(file.readAll(), error);
 }
 
 void setAside(const QString& path) {
@@ -56,7 +61,7 @@ std::shared_ptr<ImageDocument> PendingCaptureImporterStandIn::importCaptureFile(
                                                                                 const QString& path, bool show,
                                                                                 Platform::Error* error) {
     Platform::Error readError;
-    const std::optional<ImageCaptureStandIn> capture = readCapture(path, &readError);
+    const std::shared_ptr<VistrelImageCapture> capture = readCapture(path, &readError);
     if (!capture) {
         Platform::log(QStringLiteral("The pending capture %@ could not be read: %@"), path, readError.description());
         setAside(path);

@@ -1,7 +1,10 @@
 // The capture controller and the preset executor on screens, pictures and a desktop the test
 // makes: what is grabbed, what is reported, and what reaches the clipboard and the editor.
+#include "Common/CaptureInfo/CaptureArchive.h"
 #include "Libraries/KRVRegionSelection/tests/FakeOverlay.h"
+#include "Common/VistrelCommon/URLVistrelDirectories.h"
 #include "Platform/Core/Clock.h"
+#include "Platform/Core/FileFaults.h"
 #include "Platform/Core/UserDefaults.h"
 #include "Platform/Desktop/Alert.h"
 #include "Platform/Desktop/MemoryPasteboard.h"
@@ -12,6 +15,7 @@
 #include "VistrelCapHelper/CaptureProfileExecutor.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QPainter>
 
 #include <gtest/gtest.h>
@@ -45,15 +49,17 @@ QImage patternFor(const ScreenInfo& s) {
 
 struct Outcomes : CaptureStatusListener {
     void captureCancelled() override { events << QStringLiteral("cancelled"); }
-    void captureFinished(const GrabbedCapture& capture) override {
+    void captureFinished(const std::shared_ptr<VistrelImageCapture>& capture, const CaptureChunkRef& pointer) override {
         events << QStringLiteral("finished");
         last = capture;
+        cursor = pointer;
     }
     void captureFailed(const QString& reason, const QString& title) override {
         events << QStringLiteral("failed %1 | %2").arg(title, reason);
     }
     QStringList events;
-    GrabbedCapture last;
+    std::shared_ptr<VistrelImageCapture> last;
+    CaptureChunkRef cursor;
 };
 
 // Two screens side by side, one 2x; the overlay's desktop is a fake.
@@ -118,12 +124,12 @@ TEST(CaptureController, ComposesTheRectangleFromEachScreenAtOneScale) {
         ASSERT_TRUE(controller.startSelectingRegion());
         controller.selectionFinished(c.rect);
         ASSERT_EQ(outcomes.events, QStringList{QStringLiteral("finished")});
-        ASSERT_TRUE(outcomes.last.image);
-        const QImage image = outcomes.last.image->image();
+        ASSERT_TRUE(outcomes.last->capture());
+        const QImage image = outcomes.last->capture()->image();
         EXPECT_EQ(image.size(), c.pixels);
-        EXPECT_EQ(outcomes.last.image->size(), c.rect.size());
-        EXPECT_EQ(outcomes.last.scale, c.scale);
-        EXPECT_EQ(outcomes.last.frameRect, c.rect);
+        EXPECT_EQ(outcomes.last->capture()->size(), c.rect.size());
+        EXPECT_EQ(outcomes.last->scale(), c.scale);
+        EXPECT_EQ(outcomes.last->frameRect(), c.rect);
         // A pixel of the capture is the screen's pixel at the same place, wherever the screen
         // has the capture's scale (y-up points: the rectangle's top is y + height).
         const QPoint probes[] = {{0, 0}, {c.pixels.width() - 1, c.pixels.height() - 1},
@@ -174,17 +180,18 @@ TEST(CaptureController, MultiRegionPutsEnclosingRectanglesFirstAndTheMarkedCurso
     const QRectF outer(50, 50, 100, 100);
     controller.selectRects({inner, outer});
     ASSERT_EQ(outcomes.events, QStringList{QStringLiteral("finished")});
-    const GrabbedCapture& capture = outcomes.last;
-    EXPECT_FALSE(capture.image);
-    ASSERT_EQ(capture.pieces.size(), 3);
-    EXPECT_EQ(capture.frameRect, outer);
-    EXPECT_EQ(capture.pieces[0].bitmap.size(), outer.size());
-    EXPECT_EQ(capture.pieces[0].origin, QPointF(0, 0));
-    EXPECT_EQ(capture.pieces[1].origin, QPointF(10, 10));
-    EXPECT_FALSE(capture.pieces[1].isCursor);
-    EXPECT_TRUE(capture.pieces[2].isCursor);
+    const VistrelImageCapture& capture = *outcomes.last;
+    EXPECT_FALSE(capture.capture());
+    const QList<CaptureChunkRef> chunks = capture.captureImages();
+    ASSERT_EQ(chunks.size(), 3);
+    EXPECT_EQ(capture.frameRect(), outer);
+    EXPECT_EQ(chunks[0]->image().size(), outer.size());
+    EXPECT_EQ(chunks[0]->origin(), QPointF(0, 0));
+    EXPECT_EQ(chunks[1]->origin(), QPointF(10, 10));
+    EXPECT_EQ(chunks[2], outcomes.cursor);
+    EXPECT_EQ(chunks[2]->image().size(), QSizeF(16, 16));
     // The cursor's lower-left corner: the pointer less the hot spot, measured from the top.
-    EXPECT_EQ(capture.pieces[2].origin, QPointF(300 - 3, 250 - (16 - 4)) - outer.topLeft());
+    EXPECT_EQ(chunks[2]->origin(), QPointF(300 - 3, 250 - (16 - 4)) - outer.topLeft());
 }
 
 TEST(CaptureController, KeepsTheCursorOnlyWhereItMeetsTheRectangle) {
@@ -206,10 +213,11 @@ TEST(CaptureController, KeepsTheCursorOnlyWhereItMeetsTheRectangle) {
         ASSERT_TRUE(controller.startSelectingRegion());
         controller.selectionFinished({20, 20, 100, 100});
         ASSERT_EQ(outcomes.events, QStringList{QStringLiteral("finished")});
-        ASSERT_EQ(outcomes.last.pieces.size(), c.kept ? 1 : 0);
+        const QList<CaptureChunkRef> chunks = outcomes.last->captureImages();
+        ASSERT_EQ(chunks.size(), c.kept ? 1 : 0);
         if (c.kept) {
-            EXPECT_TRUE(outcomes.last.pieces[0].isCursor);
-            EXPECT_EQ(outcomes.last.pieces[0].origin, c.pointer - QPointF(3, 12) - QPointF(20, 20));
+            EXPECT_EQ(chunks[0], outcomes.cursor);
+            EXPECT_EQ(chunks[0]->origin(), c.pointer - QPointF(3, 12) - QPointF(20, 20));
         }
     }
 }
@@ -221,9 +229,9 @@ TEST(CaptureController, TheFullScreenIsTheFirstScreenWithoutAnOverlay) {
     ASSERT_TRUE(controller.startFullScreenCapture());
     ASSERT_EQ(outcomes.events, QStringList{QStringLiteral("finished")});
     EXPECT_TRUE(desk.host.created.isEmpty());
-    EXPECT_EQ(outcomes.last.frameRect, desk.screens[0].frame);
-    ASSERT_TRUE(outcomes.last.image);
-    EXPECT_EQ(outcomes.last.image->image(), patternFor(desk.screens[0]).convertToFormat(QImage::Format_ARGB32_Premultiplied));
+    EXPECT_EQ(outcomes.last->frameRect(), desk.screens[0].frame);
+    ASSERT_TRUE(outcomes.last->capture());
+    EXPECT_EQ(outcomes.last->capture()->image(), patternFor(desk.screens[0]).convertToFormat(QImage::Format_ARGB32_Premultiplied));
 }
 
 TEST(CaptureExecutor, RectanglesOfARepeatStayOnTheirScreens) {
@@ -280,6 +288,7 @@ struct Delegate : CaptureProfileExecutorDelegate {
 
 struct ExecutorFixture {
     ExecutorFixture() {
+        CaptureArchive::registerAll();
         Platform::Alert::setTestScript([](const Platform::Alert&) { return Platform::Alert::Answer{}; });
         Platform::Alert::clearRecordedAlerts();
         CaptureProfileExecutor::Services services;
@@ -288,8 +297,9 @@ struct ExecutorFixture {
         services.pasteboard = &pasteboard;
         services.beep = [this] { ++beeps; };
         services.notify = [this](const QString& title, const QString& text) { notices << title + " | " + text; };
-        services.writeCapture = [this](const GrabbedCapture& capture, Platform::Error* error) -> std::optional<QString> {
-            written << capture;
+        services.writeCapture = [this](const VistrelImageCapture& capture, Platform::Error* error) -> std::optional<QString> {
+            // What the file would hold, read back as the editor reads it.
+            written << CaptureArchive::readImageCapture(CaptureArchive::archivedData(capture));
             if (failWrites) {
                 error->message = QStringLiteral("No space left on device.");
                 return std::nullopt;
@@ -312,7 +322,7 @@ struct ExecutorFixture {
     Platform::MemoryPasteboard pasteboard;
     Delegate delegate;
     std::unique_ptr<CaptureProfileExecutor> executor;
-    QList<GrabbedCapture> written;
+    QList<std::shared_ptr<VistrelImageCapture>> written;
     QStringList notices;
     int beeps = 0;
     bool failWrites = false;
@@ -329,7 +339,7 @@ TEST(CaptureExecutor, ARegionCaptureIsWrittenAndHandedToTheEditorAfterTheEditorA
     EXPECT_EQ(f.desk.host.openWindows, 2);
     f.executor->captureController()->selectionFinished({10, 20, 100, 50});
     ASSERT_EQ(f.written.size(), 1);
-    EXPECT_EQ(f.written[0].frameRect, QRectF(10, 20, 100, 50));
+    EXPECT_EQ(f.written[0]->frameRect(), QRectF(10, 20, 100, 50));
     drainMainQueue();
     EXPECT_EQ(f.delegate.calls.mid(2), (QStringList{QStringLiteral("edit"), QStringLiteral("clean up"),
                                                     QStringLiteral("open /pending/1.vistrelimagecapture")}));
@@ -349,7 +359,7 @@ TEST(CaptureExecutor, ACopyToTheClipboardIsThePNGOfTheCaptureAndSaysSo) {
     const auto decoded = Platform::ImageCodecs::read(*png);
     ASSERT_TRUE(decoded);
     EXPECT_EQ(decoded->bitmap.image().convertToFormat(QImage::Format_ARGB32_Premultiplied),
-              f.written[0].image->image());
+              f.written[0]->capture()->image().convertToFormat(QImage::Format_ARGB32_Premultiplied));
     EXPECT_EQ(f.notices, QStringList{QStringLiteral("Capture Copied | Your content is ready to be pasted.")});
 }
 
@@ -401,8 +411,8 @@ TEST(CaptureExecutor, RepeatLastCapturesTheSameRectangleWithoutTheOverlay) {
     f.clock.advance(50ms);
     drainMainQueue();
     ASSERT_EQ(f.written.size(), 2);
-    EXPECT_EQ(f.written[1].frameRect, f.written[0].frameRect);
-    EXPECT_EQ(f.written[1].image->image(), f.written[0].image->image());
+    EXPECT_EQ(f.written[1]->frameRect(), f.written[0]->frameRect());
+    EXPECT_EQ(f.written[1]->capture()->image(), f.written[0]->capture()->image());
     EXPECT_EQ(f.desk.host.created.size(), windows);
 }
 
@@ -415,4 +425,60 @@ TEST(CaptureExecutor, ACountdownOf2Point9SecondsWaitsTwoSeconds) {
     EXPECT_EQ(f.executor->captureController(), nullptr);
     f.clock.advance(51ms);
     EXPECT_NE(f.executor->captureController(), nullptr);
+}
+
+TEST(CaptureExecutor, TheArchiveWriterWritesWholeFilesOrNoneAndTwoCapturesInOneMomentGiveTwoFiles) {
+    CaptureArchive::registerAll();
+    const QString pending = URLVistrelDirectories::vistrelPendingCapturesURL();
+    QDir(pending).removeRecursively();
+    auto files = [&] {
+        return QDir(pending).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
+    };
+    struct Case {
+        const char* what;
+        Platform::FileOperation operation;
+        int error;
+    } faults[] = {
+        {"a full disk while writing", Platform::FileOperation::Write, ENOSPC},
+        {"a read-only folder", Platform::FileOperation::Create, EROFS},
+        {"a failed move into place", Platform::FileOperation::Rename, EIO},
+    };
+    for (const Case& c : faults) {
+        SCOPED_TRACE(c.what);
+        ExecutorFixture f;
+        f.executor->setServices([&] {
+            auto services = f.executor->services();
+            services.writeCapture = {}; // the real writer
+            return services;
+        }());
+        Platform::ScopedFileFaults scoped;
+        QDir().mkpath(pending);
+        Platform::FileFaults::inject(c.operation, c.error, pending);
+        f.startRegion();
+        f.executor->captureController()->selectionFinished({10, 20, 100, 50});
+        drainMainQueue();
+        ASSERT_EQ(Platform::Alert::recordedAlerts().size(), 1);
+        EXPECT_EQ(Platform::Alert::recordedAlerts()[0].messageText, QStringLiteral("Capture Failed"));
+        EXPECT_TRUE(f.pasteboard.data(QString::fromLatin1(Platform::Pasteboard::kPng)));
+        EXPECT_EQ(files(), QStringList()) << "nothing partial, nothing aside";
+    }
+
+    // Without faults, two captures written at the same moment are two files.
+    ExecutorFixture f;
+    f.executor->setServices([&] {
+        auto services = f.executor->services();
+        services.writeCapture = [](const VistrelImageCapture& capture, Platform::Error* error) {
+            return CaptureArchive::writeCaptureArchive(capture, URLVistrelDirectories::vistrelPendingCapturesURL(),
+                                                       QStringLiteral("2020-01-01_12-00-00.000"), error);
+        };
+        return services;
+    }());
+    for (int i = 0; i < 2; ++i) {
+        f.startRegion();
+        f.executor->captureController()->selectionFinished({10, 20, 100, 50});
+        drainMainQueue();
+    }
+    EXPECT_EQ(files(), (QStringList{QStringLiteral("2020-01-01_12-00-00.000 (1).vistrelimagecapture"),
+                                    QStringLiteral("2020-01-01_12-00-00.000.vistrelimagecapture")}));
+    EXPECT_TRUE(Platform::Alert::recordedAlerts().isEmpty());
 }
