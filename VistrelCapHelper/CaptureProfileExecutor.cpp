@@ -151,8 +151,11 @@ CaptureOptionsRef CaptureProfileExecutor::captureOptionsForProfile(const Capture
 
 void CaptureProfileExecutor::startCaptureForType(qint32 captureType, qint32 selectionType) {
     Platform::log(QStringLiteral("Capture asked for type %d with selection type %d"), captureType, selectionType);
-    if (!canCaptureForType(captureType))
+    // The disk check (and its question) comes once, when the preset's capture starts.
+    if (m_inCapture || m_controller) {
+        canCaptureForType(captureType);
         return;
+    }
     CaptureProfileStandIn profile;
     profile.captureType = captureType;
     profile.selectionType = selectionType;

@@ -482,3 +482,39 @@ TEST(CaptureExecutor, TheArchiveWriterWritesWholeFilesOrNoneAndTwoCapturesInOneM
                                     QStringLiteral("2020-01-01_12-00-00.000.vistrelimagecapture")}));
     EXPECT_TRUE(Platform::Alert::recordedAlerts().isEmpty());
 }
+
+TEST(CaptureExecutor, LowDiskAsksBeforeAnAllInOneCaptureAndCancelStartsNothing) {
+    struct Case {
+        const char* what;
+        qint32 captureType;
+        qint64 free;
+        int answer;
+        bool asked;
+        bool started;
+    } cases[] = {
+        {"plenty of room", 0, 5000000000, Platform::Alert::kFirstButtonReturn, false, true},
+        {"low, Continue", 0, 1000, Platform::Alert::kFirstButtonReturn, true, true},
+        {"low, Cancel", 0, 1000, Platform::Alert::kSecondButtonReturn, true, false},
+        {"low, but an image capture", 1, 1000, Platform::Alert::kSecondButtonReturn, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ExecutorFixture f;
+        Platform::Alert::setTestScript([&](const Platform::Alert&) { return Platform::Alert::Answer{c.answer, false}; });
+        auto services = f.executor->services();
+        services.availableSpace = [&] { return std::optional<qint64>(c.free); };
+        f.executor->setServices(services);
+        f.executor->startCaptureForType(c.captureType, 1);
+        f.clock.advance(50ms);
+        const QList<Platform::Alert> alerts = Platform::Alert::recordedAlerts();
+        ASSERT_EQ(alerts.size(), c.asked ? 1 : 0);
+        if (c.asked) {
+            EXPECT_EQ(alerts[0].messageText, QStringLiteral("Disk space is low"));
+            EXPECT_EQ(alerts[0].informativeText,
+                      QStringLiteral("You may want to delete some files before recording. Do you want to continue recording?"));
+            EXPECT_EQ(alerts[0].buttons, (QStringList{QStringLiteral("Continue"), QStringLiteral("Cancel")}));
+            EXPECT_TRUE(alerts[0].showsSuppressionButton);
+        }
+        EXPECT_EQ(f.executor->captureController() != nullptr, c.started);
+    }
+}

@@ -16,8 +16,12 @@
 #include "TestSupport/TestDesktop.h"
 #include "TestSupport/TestSupport.h"
 
+#include <QClipboard>
 #include <QCoreApplication>
+#include <QDBusConnection>
 #include <QDir>
+#include <QGuiApplication>
+#include <QMimeData>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QThread>
@@ -123,6 +127,28 @@ struct Scene {
     }
     std::unique_ptr<TestSupport::PatternWindowProcess> pattern;
     bool shown = false;
+};
+
+// A notification server of the test's own, on the test's private bus.
+class FakeNotifications : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
+public:
+    bool start() {
+        auto bus = QDBusConnection::sessionBus();
+        return bus.registerObject(QStringLiteral("/org/freedesktop/Notifications"), this,
+                                  QDBusConnection::ExportAllSlots) &&
+               bus.registerService(QStringLiteral("org.freedesktop.Notifications"));
+    }
+    QStringList shown;
+
+public slots:
+    quint32 Notify(const QString&, quint32, const QString&, const QString& title, const QString& body,
+                   const QStringList&, const QVariantMap&, int) {
+        shown << title + QStringLiteral(" | ") + body;
+        return quint32(shown.size());
+    }
+    void CloseNotification(quint32) {}
 };
 
 // The region dragged in every case: inside the pattern window, in root pixels.
@@ -271,3 +297,69 @@ TEST(CaptureProgram, WithTheEditorRunningTheCaptureOpensAsADocumentOfThatPicture
         },
         5s));
 }
+
+TEST(CaptureProgram, ACopyIsOnTheClipboardWithItsNoticeAndAnEditorNotRunningStartsWithTheCapture) {
+    Scene scene;
+    ASSERT_TRUE(scene.shown);
+    QuorbitDocument::registerAll();
+    FakeNotifications notifications;
+    ASSERT_TRUE(notifications.start());
+    setShared(QStringLiteral("editAfterCapture"), true);
+    setShared(QStringLiteral("copyCaptureToClipboard"), true);
+    answerKeepHelperRunningQuestionForTheEditor(true);
+    const QString autosave = AutoSaveDirectoryHelper::defaultAutoSaveDirectory();
+    Helper helper;
+    ASSERT_TRUE(helper.started) << helper.log().toStdString();
+    xdotool({QStringLiteral("mousemove"), QStringLiteral("480"), QStringLiteral("330")});
+    QThread::msleep(300);
+    const QImage before = grabRoot();
+    ASSERT_TRUE(openOverlay("super+shift+s", before)) << helper.log().toStdString();
+    drag(kDragged.topLeft(), kDragged.topLeft() + QPoint(kDragged.width(), kDragged.height()));
+
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return !notifications.shown.isEmpty(); }, 5s))
+        << helper.log().toStdString();
+    EXPECT_EQ(notifications.shown, QStringList{QStringLiteral("Capture Copied | Your content is ready to be pasted.")});
+    QImage pasted;
+    ASSERT_TRUE(TestSupport::waitUntil(
+        [&] {
+            const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+            if (data && data->hasFormat(QStringLiteral("image/png")))
+                pasted = QImage::fromData(data->data(QStringLiteral("image/png")), "PNG");
+            return !pasted.isNull();
+        },
+        5s));
+    EXPECT_EQ(pasted.convertToFormat(QImage::Format_RGB32), before.copy(kDragged));
+
+    // No editor ran: the helper starts one with the capture, which becomes its document.
+    ASSERT_TRUE(TestSupport::waitUntil(
+        [&] {
+            if (!pendingCaptures().isEmpty())
+                return false;
+            for (const QString& project : QDir(autosave).entryList({QStringLiteral("*.vistproj")}, QDir::Files)) {
+                auto read = std::make_shared<ImageDocument>();
+                if (read->initWithContentsOfURL(QDir(autosave).filePath(project), DocumentFileTypes::kProjectType,
+                                                nullptr) &&
+                    read->backgroundImageRep() &&
+                    read->backgroundImageRep()->image().convertToFormat(QImage::Format_RGB32) == before.copy(kDragged))
+                    return true;
+            }
+            return false;
+        },
+        20s))
+        << helper.log().toStdString();
+    // The editor the helper started is asked to quit as a person would.
+    const qint64 editor = ownerPid(VistrelProcesses::kEditor.identifier);
+    ASSERT_GT(editor, 0);
+    for (int attempt = 0; attempt < 10 && ownerPid(VistrelProcesses::kEditor.identifier) > 0; ++attempt) {
+        const QByteArray out = TestSupport::runTool(
+            "xdotool", {"search", "--all", "--onlyvisible", "--pid", QString::number(editor), "--name", "."});
+        const QByteArray window = out.split('\n').value(0).trimmed();
+        if (!window.isEmpty())
+            TestSupport::runTool("xdotool", {"windowactivate", "--sync", QString::fromLatin1(window)});
+        TestSupport::runTool("xdotool", {"key", "ctrl+q"});
+        TestSupport::waitUntil([] { return ownerPid(VistrelProcesses::kEditor.identifier) == 0; }, 1500ms);
+    }
+    EXPECT_EQ(ownerPid(VistrelProcesses::kEditor.identifier), 0);
+}
+
+#include "CaptureProgramTests.moc"
