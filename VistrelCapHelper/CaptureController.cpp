@@ -47,6 +47,8 @@ CaptureController::CaptureController(CaptureStatusListener* listener, CaptureOpt
       m_environment(std::move(environment)),
       m_current(VistrelImageCapture::create()) {
     m_screens = m_environment.screens.isEmpty() ? Platform::Screens::all() : m_environment.screens;
+    if (!m_environment.sources.screenImage)
+        m_environment.sources.screenImage = oneGrabForAllScreens(m_screens);
     if (!m_environment.host)
         m_ownHost = std::make_unique<DesktopOverlayHost>();
     MultiScreenWindowManager::Environment overlay;
@@ -61,6 +63,33 @@ CaptureController::~CaptureController() = default;
 void CaptureController::cleanUp() {
     // Nothing of a recording or a scrolling capture is open in an image capture: the overlay
     // has closed itself before it reported.
+}
+
+std::function<QImage(const QRectF&)> CaptureController::oneGrabForAllScreens(const QList<Platform::ScreenInfo>& screens) {
+    QRectF all;
+    for (const Platform::ScreenInfo& screen : screens)
+        all = all.isEmpty() ? screen.frame : all.united(screen.frame);
+    auto grabbed = std::make_shared<std::optional<QImage>>();
+    // The screens are taken in one request, then each is a view of its part: one screen
+    // image after another would each pay for a fresh shared segment and a round trip.
+    return [all, grabbed](const QRectF& frame) -> QImage {
+        if (!*grabbed)
+            *grabbed = StaticScreenCapture::createScreenBitmapRepWithRect(all);
+        const QImage& image = **grabbed;
+        if (image.isNull() || !all.contains(frame))
+            return StaticScreenCapture::createScreenBitmapRepWithRect(frame);
+        const qreal scale = image.devicePixelRatio();
+        const QRect part(qRound((frame.x() - all.x()) * scale), qRound((all.bottom() - frame.bottom()) * scale),
+                         qRound(frame.width() * scale), qRound(frame.height() * scale));
+        if (!image.rect().contains(part))
+            return StaticScreenCapture::createScreenBitmapRepWithRect(frame);
+        auto* holder = new QImage(image);
+        QImage view(holder->constBits() + qsizetype(part.y()) * holder->bytesPerLine() + qsizetype(part.x()) * 4,
+                    part.width(), part.height(), holder->bytesPerLine(), holder->format(),
+                    [](void* held) { delete static_cast<QImage*>(held); }, holder);
+        view.setDevicePixelRatio(scale);
+        return view;
+    };
 }
 
 // --- starting -----------------------------------------------------------------------------------

@@ -64,6 +64,9 @@ public:
     static Platform::Bitmap imageFromScreensRect(const QRectF& rect, const QList<Platform::ScreenInfo>& screens,
                                                  const QList<QImage>& screenImages);
 
+    // Screen pictures for the overlay from one grab of all screens.
+    static std::function<QImage(const QRectF&)> oneGrabForAllScreens(const QList<Platform::ScreenInfo>& screens);
+
     // Rectangles that enclose another come before it, so the enclosed ones lie on top.
     static QList<QRectF> orderedRectsByZOrder(const QList<QRectF>& rects);
 

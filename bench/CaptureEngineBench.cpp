@@ -193,7 +193,7 @@ void BM_CaptureKeyToOverlayPixels(benchmark::State& state) {
     QProcess process;
     process.setProgram(helper);
     process.setProcessChannelMode(QProcess::ForwardedOutputChannel);
-    process.setStandardErrorFile(QProcess::nullDevice());
+    process.setStandardErrorFile(qEnvironmentVariable("CAPTURE_BENCH_HELPER_LOG", QProcess::nullDevice()));
     process.start();
     QElapsedTimer start;
     start.start();
