@@ -8,6 +8,7 @@
 #include "Platform/Core/UserDefaults.h"
 #include "Platform/Desktop/Alert.h"
 #include "Platform/Desktop/MemoryPasteboard.h"
+#include "Platform/Display/DisplayServer.h"
 #include "Platform/Display/FakeDisplay.h"
 #include "Platform/Image/ImageCodecs.h"
 #include "TestSupport/TestSupport.h"
@@ -517,4 +518,20 @@ TEST(CaptureExecutor, LowDiskAsksBeforeAnAllInOneCaptureAndCancelStartsNothing) 
         }
         EXPECT_EQ(f.executor->captureController() != nullptr, c.started);
     }
+}
+
+TEST(CaptureExecutor, UnderWaylandACaptureIsThePortalsAndItsFailureSaysWhatIsMissing) {
+    ExecutorFixture f;
+    // No portal answers on this test's bus: the capture fails with the plain text.
+    qputenv("XDG_SESSION_TYPE", "wayland");
+    f.startRegion();
+    EXPECT_EQ(f.executor->captureController(), nullptr) << "no overlay under Wayland";
+    ASSERT_TRUE(TestSupport::waitUntil([] { return !Platform::Alert::recordedAlerts().isEmpty(); }, 5s));
+    drainMainQueue();
+    qunsetenv("XDG_SESSION_TYPE");
+    const Platform::Alert alert = Platform::Alert::recordedAlerts().first();
+    EXPECT_EQ(alert.messageText, QStringLiteral("Capture Failed"));
+    EXPECT_EQ(alert.informativeText, Platform::Display::DisplayServer::waylandLimitationText());
+    EXPECT_TRUE(f.written.isEmpty());
+    EXPECT_FALSE(f.executor->inCapture());
 }
