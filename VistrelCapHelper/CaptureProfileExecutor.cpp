@@ -1,6 +1,7 @@
 #include "VistrelCapHelper/CaptureProfileExecutor.h"
 
 #include "Common/CaptureInfo/CaptureArchive.h"
+#include "Common/CapturePresets/CaptureProfile.h"
 #include "Common/VistrelCommon/Constants.h"
 #include "Common/VistrelCommon/SharedPreferenceKeys.h"
 #include "Common/VistrelCommon/URLVistrelDirectories.h"
@@ -111,6 +112,23 @@ std::optional<QColor> CaptureProfileExecutor::colorForPref(const QString& key) {
         c[i] = std::clamp(c[i], 0.0f, 1.0f);
     }
     return QColor::fromRgbF(c[0], c[1], c[2], c[3]);
+}
+
+CaptureProfileStandIn CaptureProfileExecutor::profileFromPreset(const CaptureProfile& preset) {
+    CaptureProfileStandIn profile;
+    profile.captureType = preset.captureType;
+    const auto selection = preset.selectionTask();
+    profile.selectionType = selection ? selection->selectionType() : SelectionTypeTask::Region;
+    profile.captureDelay = preset.captureDelay;
+    profile.copyToClipboard = preset.copyToClipboard;
+    profile.previewInEditor = preset.previewInEditor;
+    profile.captureCursor = preset.captureCursor;
+    if (const auto* repeat = dynamic_cast<const RepeatLastCaptureProfile*>(&preset)) {
+        profile.isRepeatLast = true;
+        profile.lastRegions = repeat->lastRegions;
+        profile.lastChoice = qint32(repeat->lastChoice);
+    }
+    return profile;
 }
 
 CaptureOptionsRef CaptureProfileExecutor::captureOptionsForProfile(const CaptureProfileStandIn& profile) {

@@ -11,6 +11,8 @@
 #include <memory>
 #include <optional>
 
+class CaptureProfile;
+
 namespace Platform {
 class Pasteboard;
 namespace Display {
@@ -84,6 +86,8 @@ public:
     CaptureController* captureController() const { return m_controller.get(); }
     const std::optional<CaptureProfileStandIn>& currentProfile() const { return m_currentProfile; }
 
+    // The settings of a saved preset as this executor reads them.
+    static CaptureProfileStandIn profileFromPreset(const CaptureProfile& preset);
     // The options of one capture of this preset.
     static CaptureOptionsRef captureOptionsForProfile(const CaptureProfileStandIn& profile);
     // "r-g-b-a" from the helper's own preferences; none for any other form.

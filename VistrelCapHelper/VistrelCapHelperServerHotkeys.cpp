@@ -1,6 +1,7 @@
 // The helper's global capture combinations: what it registers, when, and what each does.
 #include "VistrelCapHelper/VistrelCapHelperServer.h"
 
+#include "Common/CapturePresets/CaptureProfileHotkeys.h"
 #include "Common/VistrelCommon/SharedPreferenceKeys.h"
 #include "Common/VistrelCommon/VistrelSharedUserDefaults.h"
 #include "Common/VistrelHotkeys/HotkeyManager.h"
@@ -70,7 +71,15 @@ void VistrelCapHelperServer::setupHotkeys() {
 }
 
 void VistrelCapHelperServer::updateProfileHotkeys() {
-    // Capture presets and their own combinations come with the presets; none exists yet.
+    CaptureProfileHotkeys& presets = CaptureProfileHotkeys::shared();
+    presets.setCaptureStarter([](const CaptureProfileRef& profile) {
+        Platform::log(QStringLiteral("Hot key: capture preset %@"), profile->identifier);
+        const CaptureProfileStandIn preset = CaptureProfileExecutor::profileFromPreset(*profile);
+        Platform::log(QStringLiteral("Capture asked for type %d with selection type %d"), preset.captureType,
+                      preset.selectionType);
+        CaptureProfileExecutor::sharedExecutor().startCaptureForProfile(preset);
+    });
+    presets.updateProfileHotkeys();
 }
 
 void VistrelCapHelperServer::registerInCaptureHotkeys() {

@@ -17,6 +17,10 @@ namespace Platform {
 struct KeyedArchiver::Impl {
     QVariantList objects{QStringLiteral("$null")};
     QHash<const Object*, quint64> objectUids;
+    // Objects are known by their address: each written one is held until the archive is
+    // done, so an object a coder made for the moment cannot free its address for the next
+    // one and be taken for it.
+    std::vector<ObjectRef> written;
     QHash<QString, quint64> stringUids;
     QHash<QString, quint64> classUids;
     QVariantMap top;
@@ -156,8 +160,10 @@ quint64 KeyedArchiver::encodeReference(const QVariant& value) {
         return 0;
     }
     const quint64 uid = d.append(QVariant());
-    if (object)
+    if (object) {
         d.objectUids.insert(object.get(), uid);
+        d.written.push_back(object);
+    }
     d.open.emplace_back();
     if (placeholder)
         encodePlaceholderContents(*placeholder);

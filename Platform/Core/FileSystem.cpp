@@ -246,6 +246,24 @@ bool FileSystem::renameNoReplace(const QString& from, const QString& to, Error* 
     return true;
 }
 
+std::optional<QString> FileSystem::moveAsideDamaged(const QString& path, Error* error) {
+    const QString stamp =
+        QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'"));
+    const QString base = path + QStringLiteral(".corrupt-") + stamp;
+    for (int attempt = 1; attempt < 100; ++attempt) {
+        const QString aside = attempt == 1 ? base : base + QLatin1Char('-') + QString::number(attempt);
+        Error renameError;
+        if (renameNoReplace(path, aside, &renameError))
+            return aside;
+        if (renameError.code != EEXIST) {
+            fail(error, renameError);
+            return std::nullopt;
+        }
+    }
+    fail(error, posixError(EEXIST, QStringLiteral("No free name to keep %1 aside").arg(path)));
+    return std::nullopt;
+}
+
 bool FileSystem::copyFile(const QString& from, const QString& to, Error* error) {
     const QByteArray source = QFile::encodeName(from);
     const QByteArray target = QFile::encodeName(to);

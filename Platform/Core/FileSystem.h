@@ -43,6 +43,11 @@ public:
     // across volumes a file is copied and then removed.
     static bool moveFile(const QString& from, const QString& to, Error* error = nullptr);
 
+    // Renames a damaged file out of the way as "<path>.corrupt-<UTC time>" (then "-2", "-3",
+    // …), never replacing anything, so no later write can destroy what may still be recovered
+    // from it. Answers where it went; none when it stays in place.
+    static std::optional<QString> moveAsideDamaged(const QString& path, Error* error = nullptr);
+
     // Moves the item to the user's trash (the freedesktop.org trash of its volume), from
     // where the file manager can put it back. `trashedPath` learns where it went.
     static bool moveToTrash(const QString& path, QString* trashedPath = nullptr,

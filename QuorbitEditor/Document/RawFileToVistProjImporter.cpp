@@ -1,5 +1,7 @@
 #include "QuorbitEditor/Document/RawFileToVistProjImporter.h"
 
+#include "Common/CaptureInfo/CaptureArchive.h"
+
 #include "Common/VistrelCommon/URLVistrelDirectories.h"
 #include "Platform/Core/FileSystem.h"
 #include "Platform/Core/Format.h"
@@ -121,11 +123,18 @@ bool RawFileToVistProjImporter::writeCaptureInfo(const Platform::Bitmap& bitmap,
                                                  const QString& applicationName,
                                                  const QString& path, Platform::Error* error) {
     const Services& hooks = services();
-    if (!hooks.writeImageCapture)
-        return Platform::fail(error, QString::fromLatin1(Platform::kCocoaErrorDomain), 4,
-                              QStringLiteral("No capture writer is installed."));
-    if (!hooks.writeImageCapture(bitmap, applicationName, path, error))
-        return false;
+    if (hooks.writeImageCapture) {
+        if (!hooks.writeImageCapture(bitmap, applicationName, path, error))
+            return false;
+    } else {
+        // The capture archive's own writer: whole or not at all, never over another file.
+        const auto capture = VistrelImageCapture::createWithBitmap(bitmap);
+        capture->captureMetadata()->setAppName(applicationName);
+        const QFileInfo target(path);
+        if (!CaptureArchive::writeCaptureArchive(*capture, target.absolutePath(), target.completeBaseName(),
+                                                 error))
+            return false;
+    }
     if (hooks.processAnyPendingCaptures)
         hooks.processAnyPendingCaptures();
     return true;

@@ -21,12 +21,12 @@ public:
     static constexpr const char* kCaptureExtension = "vistrelimagecapture";
 
     // What the import hands on to subsystems built elsewhere; the editor installs them at
-    // start-up. Until then an image cannot become a capture and is reported as not imported,
-    // and the opening steps do nothing.
+    // start-up. Until then the opening steps do nothing; an image still becomes a capture
+    // archive, written by the capture archive's writer.
     struct Services {
         // Makes an image capture of the bitmap (scale 1, fresh capture metadata whose
         // application name is `applicationName`) and keyed-archives it as the root object at
-        // `path`.
+        // `path`. Without one, CaptureArchive::writeCaptureArchive does.
         std::function<bool(const Platform::Bitmap& bitmap, const QString& applicationName,
                            const QString& path, Platform::Error* error)>
             writeImageCapture;

@@ -1,5 +1,7 @@
 // The editor and the capture helper as they run for a person: the built programs under the
 // test desktop, each case on a session bus of its own.
+#include "Common/CapturePresets/CaptureProfileArchiver.h"
+#include "Common/VistrelCommon/URLVistrelDirectories.h"
 #include "Common/VistrelCommon/VistrelSharedUserDefaults.h"
 #include "Common/VistrelHotkeys/HotkeyManager.h"
 #include "Common/VistrelLink/VistrelProcesses.h"
@@ -531,4 +533,36 @@ TEST(CaptureHelperProgram, ACombinationTheWindowManagerHoldsIsReportedAndTheHelp
     ASSERT_TRUE(shared.synchronize());
     EXPECT_TRUE(pair.fires(QStringLiteral("Capture asked for type 1 with selection type 4"), "super+shift+e", 3s))
         << pair.helper->log().toStdString();
+}
+
+TEST(CaptureHelperProgram, ASavedPresetsHotKeyStartsItsCaptureInTheHelper) {
+    // The presets the helper will find: one on Ctrl+Shift+5, one on Super+E, which openbox
+    // holds for itself.
+    const QString folder = URLVistrelDirectories::vistrelCaptureProfilesURL();
+    TestSupport::TemporaryFolder scratch;
+    Platform::UserDefaults scratchDefaults(scratch.file("defaults.plist"));
+    QString quick, taken;
+    {
+        CaptureProfileArchiver archiver(folder + "/" + CaptureProfileArchiver::kSavedFileName,
+                                        folder + "/" + CaptureProfileArchiver::kCurrentFileName, scratchDefaults);
+        auto video = CaptureProfile::profileWithCaptureType(CaptureProfile::Video);
+        video->profileName = QStringLiteral("Quick video");
+        video->setSelectionTask(SelectionTypeTask::taskWithSelectionType(SelectionTypeTask::Fullscreen));
+        video->hotkeyCombo = Platform::Display::KeyCombo{23, 0x300};
+        archiver.archiveCaptureProfile(video);
+        auto held = CaptureProfile::profileWithCaptureType(CaptureProfile::Image);
+        held->hotkeyCombo = Platform::Display::KeyCombo{14, 0x1000};
+        archiver.archiveCaptureProfile(held);
+        quick = video->identifier;
+        taken = held->identifier;
+    }
+    HelperAlone pair;
+    ASSERT_TRUE(pair.started) << pair.helper->log().toStdString();
+    ASSERT_TRUE(pair.fires("Hot key: capture preset " + quick, "ctrl+shift+5", 5s)) << pair.helper->log().toStdString();
+    EXPECT_TRUE(pair.helper->log().contains("Capture asked for type 2 with selection type 3"));
+    EXPECT_TRUE(pair.helper->log().contains(
+        "The hot key Super+E of a capture preset was not registered: Super+E is in use by another program."))
+        << pair.helper->log().toStdString();
+    EXPECT_FALSE(pair.fires("Hot key: capture preset " + taken, "super+e", 500ms));
+    EXPECT_TRUE(pair.helper->running());
 }

@@ -391,3 +391,47 @@ TEST(KeyedArchive, PythonsPlistlibReadsTheArchiveFieldByField) {
     EXPECT_EQ(python.exitCode(), 0) << python.readAllStandardError().toStdString();
     EXPECT_EQ(python.readAllStandardOutput().trimmed(), "archive ok");
 }
+
+namespace {
+
+// Writes its value through an object made only for the moment of its encoding.
+class Wrapper : public Object {
+public:
+    QString className() const override { return QStringLiteral("TestWrapper"); }
+    QString value;
+    QString unwrapped;
+};
+
+} // namespace
+
+TEST(KeyedArchive, ObjectsMadeWhileEncodingNeverStandForOneAnother) {
+    auto options = nodeOptions();
+    ArchiveClass wrapper;
+    wrapper.name = QStringLiteral("TestWrapper");
+    wrapper.make = [] { return std::make_shared<Wrapper>(); };
+    wrapper.encode = [](const Object& object, KeyedArchiver& coder) {
+        auto inner = std::make_shared<Node>();
+        inner->name = static_cast<const Wrapper&>(object).value;
+        coder.encodeObject(toVariant(inner), QStringLiteral("inner"));
+    };
+    wrapper.decode = [](Object& object, KeyedUnarchiver& coder) {
+        if (const auto inner = coder.decodeObjectAs<Node>(QStringLiteral("inner")))
+            static_cast<Wrapper&>(object).unwrapped = inner->name;
+        return !coder.hasFailed();
+    };
+    ArchiveClassRegistry::registerClass(wrapper);
+    options.allowedClasses.insert(QStringLiteral("TestWrapper"));
+
+    QVariantList wrappers;
+    for (const char* value : {"first", "second", "third"}) {
+        auto w = std::make_shared<Wrapper>();
+        w->value = QString::fromLatin1(value);
+        wrappers << toVariant(w);
+    }
+    const auto read = KeyedUnarchiver::unarchivedObject(KeyedArchiver::archivedData(wrappers), options);
+    ASSERT_TRUE(read);
+    QStringList values;
+    for (const QVariant& v : read->toList())
+        values << objectFromVariantAs<Wrapper>(v)->unwrapped;
+    EXPECT_EQ(values, (QStringList{"first", "second", "third"}));
+}

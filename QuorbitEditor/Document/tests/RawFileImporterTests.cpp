@@ -3,6 +3,7 @@
 #include "Platform/Desktop/Alert.h"
 #include "Platform/Image/ImageCodecs.h"
 #include "QuorbitEditor/Document/AutoSaveDirectoryHelper.h"
+#include "Common/CaptureInfo/CaptureArchive.h"
 #include "QuorbitEditor/Document/RawFileToVistProjImporter.h"
 #include "TestSupport/TestSupport.h"
 
@@ -185,11 +186,37 @@ TEST_F(ImporterTest, AFailedMoveIsReportedAndNothingIsOpened) {
 }
 
 TEST_F(ImporterTest, AnImageThatCannotBeHandedOverIsReportedNotDropped) {
+    // The capture archive's own writer, on a full disk.
     RawFileToVistProjImporter::setServices({});
+    CaptureArchive::registerAll();
+    Platform::ScopedFileFaults faults;
+    Platform::FileFaults::inject(Platform::FileOperation::Write, ENOSPC,
+                                 URLVistrelDirectories::vistrelPendingCapturesURL());
     const QString source = downloads.file(QStringLiteral("photo.png"));
     TestSupport::writeFile(source, encoded(Platform::BitmapFileType::PNG));
 
     EXPECT_FALSE(RawFileToVistProjImporter::importRawFileAtFileURL(source));
     EXPECT_TRUE(QFileInfo::exists(source));
     EXPECT_EQ(Platform::Alert::recordedAlerts().size(), 1);
+}
+
+TEST_F(ImporterTest, WithoutAWriterOfItsOwnTheImageBecomesARealCaptureArchive) {
+    auto services = RawFileToVistProjImporter::services();
+    services.writeImageCapture = {};
+    RawFileToVistProjImporter::setServices(services);
+    CaptureArchive::registerAll();
+    const QString source = downloads.file(QStringLiteral("photo.png"));
+    TestSupport::writeFile(source, encoded(Platform::BitmapFileType::PNG));
+    ASSERT_TRUE(RawFileToVistProjImporter::importRawFileAtFileURL(source));
+    const QStringList written = QDir(URLVistrelDirectories::vistrelPendingCapturesURL())
+                                    .entryList({QStringLiteral("*.vistrelimagecapture")}, QDir::Files);
+    ASSERT_EQ(written.size(), 1);
+    Platform::Error error;
+    const auto capture = CaptureArchive::readImageCapture(
+        TestSupport::readFile(QDir(URLVistrelDirectories::vistrelPendingCapturesURL()).filePath(written[0])),
+        &error);
+    ASSERT_TRUE(capture) << error.description().toStdString();
+    EXPECT_EQ(capture->capture()->image().size(), QSize(6, 4));
+    EXPECT_EQ(capture->captureMetadata()->appName(), QStringLiteral("Google Drive"));
+    EXPECT_EQ(calls, QStringList{QStringLiteral("process")});
 }
