@@ -3,6 +3,8 @@
 #include "Common/CaptureInfo/CaptureArchive.h"
 #include "Common/CapturePresets/CaptureProfile.h"
 #include "Common/VistrelCommon/Constants.h"
+#include "Platform/Archive/KeyedArchiver.h"
+#include "Platform/Archive/KeyedUnarchiver.h"
 #include "Common/VistrelCommon/SharedPreferenceKeys.h"
 #include "Common/VistrelCommon/URLVistrelDirectories.h"
 #include "Common/VistrelCommon/VistrelSharedUserDefaults.h"
@@ -402,12 +404,50 @@ void CaptureProfileExecutor::captureFinished(const std::shared_ptr<VistrelImageC
 }
 
 void CaptureProfileExecutor::startLastCaptureProfile() {
-    if (!m_lastCaptureProfile) {
+    const std::optional<CaptureProfileStandIn> last = lastCaptureProfile();
+    if (!last) {
         Platform::log(QStringLiteral("There is no last capture to repeat"));
         beep();
         return;
     }
-    startCaptureForProfile(*m_lastCaptureProfile);
+    startCaptureForProfile(*last);
+}
+
+std::optional<CaptureProfileStandIn> CaptureProfileExecutor::lastCaptureProfile() {
+    const QByteArray data =
+        Platform::UserDefaults::standardUserDefaults().dataForKey(QLatin1String(kLastCaptureProfileKey));
+    if (data.isEmpty())
+        return std::nullopt;
+    Platform::KeyedUnarchiver::Options options;
+    options.allowedClasses = CaptureProfiles::allowedClasses();
+    Platform::Error error;
+    const auto stored = Platform::KeyedUnarchiver::unarchivedObjectAs<RepeatLastCaptureProfile>(data, options, &error);
+    if (!stored) {
+        // Kept as it is, and read as no last capture.
+        Platform::log(QStringLiteral("The last capture's preset cannot be read (%@); there is none to repeat"),
+                      error.isNull() ? QStringLiteral("not a repeat preset") : error.description());
+        return std::nullopt;
+    }
+    return profileFromPreset(*stored);
+}
+
+void CaptureProfileExecutor::archiveLastCaptureProfile(const CaptureProfileStandIn& profile) {
+    auto preset = CaptureProfile::profileWithCaptureType(profile.captureType);
+    preset->setSelectionTask(SelectionTypeTask::taskWithSelectionType(profile.selectionType));
+    preset->captureDelay = profile.captureDelay;
+    preset->copyToClipboard = profile.copyToClipboard;
+    preset->previewInEditor = profile.previewInEditor;
+    preset->captureCursor = profile.captureCursor;
+    auto repeat = RepeatLastCaptureProfile::withCaptureProfile(*preset);
+    repeat->lastRegions = profile.lastRegions;
+    repeat->lastChoice = profile.lastChoice;
+    Platform::Error error;
+    const QByteArray data = Platform::KeyedArchiver::archivedData(Platform::toVariant(repeat), &error);
+    if (data.isEmpty()) {
+        Platform::log(QStringLiteral("The last capture's preset could not be archived: %@"), error.description());
+        return;
+    }
+    Platform::UserDefaults::standardUserDefaults().setObject(data, QLatin1String(kLastCaptureProfileKey));
 }
 
 void CaptureProfileExecutor::processRepeatImageCapture(const VistrelImageCapture& capture,
@@ -425,7 +465,7 @@ void CaptureProfileExecutor::processRepeatImageCapture(const VistrelImageCapture
     if (last.lastRegions.isEmpty())
         last.lastRegions << frame;
     last.lastChoice = last.selectionType == 2 ? 3 : 1;
-    m_lastCaptureProfile = last;
+    archiveLastCaptureProfile(last);
 }
 
 QList<QRectF> CaptureProfileExecutor::ensureRectsAreOnScreen(const QList<QRectF>& rects,

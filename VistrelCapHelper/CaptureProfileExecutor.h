@@ -75,7 +75,11 @@ public:
     void cleanUp();
     // Runs the last finished capture again; a sound when there is none.
     void startLastCaptureProfile();
-    const std::optional<CaptureProfileStandIn>& lastCaptureProfile() const { return m_lastCaptureProfile; }
+    // The stored "repeat last capture" preset (the helper's own "lastCaptureProfile"); none
+    // when there is none or it cannot be read.
+    static std::optional<CaptureProfileStandIn> lastCaptureProfile();
+    static void archiveLastCaptureProfile(const CaptureProfileStandIn& profile);
+    static constexpr const char* kLastCaptureProfileKey = "lastCaptureProfile";
     // Rectangles cut to the screen they lie on; those on no screen are dropped.
     static QList<QRectF> ensureRectsAreOnScreen(const QList<QRectF>& rects,
                                                 const QList<Platform::ScreenInfo>& screens);
@@ -116,7 +120,6 @@ private:
     std::optional<CaptureProfileStandIn> m_currentProfile;
     // The preset a repeat would run: made when a capture starts, kept once it finished.
     std::optional<CaptureProfileStandIn> m_pendingLastProfile;
-    std::optional<CaptureProfileStandIn> m_lastCaptureProfile;
     Platform::Timer m_timer;
     qint64 m_delayTimeRemaining = 0;
     bool m_inCapture = false;

@@ -1,6 +1,7 @@
 #include "VistrelCapHelper/VistrelCapHelperServer.h"
 
 #include "Common/CaptureInfo/CaptureArchive.h"
+#include "Common/CapturePresets/CaptureProfile.h"
 #include "Common/VistrelCommon/Constants.h"
 #include "Common/VistrelCommon/EventTaskManager.h"
 #include "Common/VistrelCommon/SharedPreferenceKeys.h"
@@ -105,6 +106,7 @@ VistrelCapHelperServer* VistrelCapHelperServer::sharedInstance() {
 
 bool VistrelCapHelperServer::applicationDidFinishLaunching() {
     CaptureArchive::registerAll();
+    CaptureProfiles::registerAll();
     CapHelperPrefsHelper::initializePrivatePrefs();
     CapHelperPrefsHelper::migrateCaptureCountPrefToSharedDefaults();
     VistrelSharedUserDefaults::initializeSharedPrefs();

@@ -1,8 +1,10 @@
 // The capture controller and the preset executor on screens, pictures and a desktop the test
 // makes: what is grabbed, what is reported, and what reaches the clipboard and the editor.
 #include "Common/CaptureInfo/CaptureArchive.h"
+#include "Common/CapturePresets/CaptureProfile.h"
 #include "Libraries/KRVRegionSelection/tests/FakeOverlay.h"
 #include "Common/VistrelCommon/URLVistrelDirectories.h"
+#include "Platform/Archive/KeyedArchiver.h"
 #include "Platform/Core/Clock.h"
 #include "Platform/Core/FileFaults.h"
 #include "Platform/Core/UserDefaults.h"
@@ -290,6 +292,9 @@ struct Delegate : CaptureProfileExecutorDelegate {
 struct ExecutorFixture {
     ExecutorFixture() {
         CaptureArchive::registerAll();
+        CaptureProfiles::registerAll();
+        Platform::UserDefaults::standardUserDefaults().removeObjectForKey(
+            QLatin1String(CaptureProfileExecutor::kLastCaptureProfileKey));
         Platform::Alert::setTestScript([](const Platform::Alert&) { return Platform::Alert::Answer{}; });
         Platform::Alert::clearRecordedAlerts();
         CaptureProfileExecutor::Services services;
@@ -310,7 +315,13 @@ struct ExecutorFixture {
         executor = std::make_unique<CaptureProfileExecutor>(services);
         executor->setDelegate(&delegate);
     }
-    ~ExecutorFixture() { Platform::Alert::setTestScript({}); }
+    ~ExecutorFixture() {
+        // Controllers the executor let go of are deleted on a later turn: before this
+        // fixture's desk goes.
+        executor.reset();
+        drainMainQueue();
+        Platform::Alert::setTestScript({});
+    }
 
     // A region capture up to the open overlay.
     void startRegion(CaptureProfileStandIn profile = {}) {
@@ -415,6 +426,34 @@ TEST(CaptureExecutor, RepeatLastCapturesTheSameRectangleWithoutTheOverlay) {
     EXPECT_EQ(f.written[1]->frameRect(), f.written[0]->frameRect());
     EXPECT_EQ(f.written[1]->capture()->image(), f.written[0]->capture()->image());
     EXPECT_EQ(f.desk.host.created.size(), windows);
+
+    // The preset is the helper's own preference, so a new start of the helper repeats it too.
+    const auto stored = CaptureProfileExecutor::lastCaptureProfile();
+    ASSERT_TRUE(stored);
+    EXPECT_TRUE(stored->isRepeatLast);
+    EXPECT_EQ(stored->lastRegions, QList<QRectF>{QRectF(100, 100, 300, 150)});
+}
+
+TEST(CaptureExecutor, ADamagedLastCapturePresetIsNoneToRepeat) {
+    const QByteArray damaged[] = {
+        QByteArray("bplist00 not really"),
+        // A well-formed archive of something else than a repeat preset.
+        Platform::KeyedArchiver::archivedData(QVariant(QStringLiteral("a string"))),
+    };
+    for (const QByteArray& data : damaged) {
+        ExecutorFixture f;
+        Platform::UserDefaults::standardUserDefaults().setObject(
+            data, QLatin1String(CaptureProfileExecutor::kLastCaptureProfileKey));
+        f.executor->startLastCaptureProfile();
+        f.clock.advance(100ms);
+        EXPECT_EQ(f.beeps, 1);
+        EXPECT_EQ(f.executor->captureController(), nullptr);
+        EXPECT_FALSE(f.executor->inCapture());
+        // The stored data is left as it was.
+        EXPECT_EQ(Platform::UserDefaults::standardUserDefaults().dataForKey(
+                      QLatin1String(CaptureProfileExecutor::kLastCaptureProfileKey)),
+                  data);
+    }
 }
 
 TEST(CaptureExecutor, ACountdownOf2Point9SecondsWaitsTwoSeconds) {
