@@ -176,14 +176,10 @@ void CaptureProfileExecutor::startCaptureForType(qint32 captureType, qint32 sele
         canCaptureForType(captureType);
         return;
     }
-    CaptureProfileStandIn profile;
-    profile.captureType = captureType;
-    profile.selectionType = selectionType;
-    auto& shared = VistrelSharedUserDefaults::standardUserDefaults();
-    profile.copyToClipboard = shared.boolForKey(QStringLiteral("copyCaptureToClipboard"));
-    profile.previewInEditor = shared.boolForKey(QLatin1String(keySharedPref_EditAfterCapture));
-    profile.captureCursor = shared.boolForKey(QLatin1String(keySharedPref_CaptureCursor));
-    startCaptureForProfile(profile);
+    auto preset = CaptureProfile::profileWithCaptureType(captureType);
+    preset->setSelectionTask(SelectionTypeTask::taskWithSelectionType(selectionType));
+    preset->applyPreferencesFromOldCaptureUI(VistrelSharedUserDefaults::standardUserDefaults());
+    startCaptureForProfile(profileFromPreset(*preset));
 }
 
 bool CaptureProfileExecutor::canCaptureForType(qint32 captureType, Platform::Error*) {

@@ -1,6 +1,7 @@
 // The helper's global capture combinations: what it registers, when, and what each does.
 #include "VistrelCapHelper/VistrelCapHelperServer.h"
 
+#include "Common/CapturePresets/CaptureProfileArchiver.h"
 #include "Common/CapturePresets/CaptureProfileHotkeys.h"
 #include "Common/VistrelCommon/SharedPreferenceKeys.h"
 #include "Common/VistrelCommon/VistrelSharedUserDefaults.h"
@@ -107,9 +108,15 @@ void VistrelCapHelperServer::performHotkeyAction(const QString& action) {
 }
 
 void VistrelCapHelperServer::regionHotkeyPressed() {
-    // The current preset: the preset list is not in this build, so the All-in-One region
-    // capture stands for it (the image-or-video choice is not built: it ends as an image).
-    CaptureProfileExecutor::sharedExecutor().startCaptureForType(0, 1);
+    // The current preset (an All-in-One capture ends as an image: the image-or-video choice
+    // is not built).
+    const CaptureProfileRef current = CaptureProfileArchiver::sharedArchiver().currentCaptureProfile();
+    if (!current)
+        return CaptureProfileExecutor::sharedExecutor().startCaptureForType(0, 1);
+    const CaptureProfileStandIn preset = CaptureProfileExecutor::profileFromPreset(*current);
+    Platform::log(QStringLiteral("Capture asked for type %d with selection type %d"), preset.captureType,
+                  preset.selectionType);
+    CaptureProfileExecutor::sharedExecutor().startCaptureForProfile(preset);
 }
 
 void VistrelCapHelperServer::allInOneCaptureHotkeyPressed() {
