@@ -236,6 +236,29 @@ TEST(CaptureProgram, AClickPicksAWindowCutToItsShapeAndRepeatLastTakesItAgainWit
     EXPECT_EQ(QColor(repeated->capture()->image().pixel(10, 10)), TestSupport::Pattern::kTopLeft);
 }
 
+TEST(CaptureProgram, TheOverlaysFullscreenButtonTakesTheWholeScreenAsItWas) {
+    Scene scene;
+    ASSERT_TRUE(scene.shown);
+    setShared(QStringLiteral("editAfterCapture"), false);
+    Helper helper;
+    ASSERT_TRUE(helper.started) << helper.log().toStdString();
+    xdotool({QStringLiteral("mousemove"), QStringLiteral("480"), QStringLiteral("330")});
+    QThread::msleep(300);
+    const QImage before = grabRoot();
+    ASSERT_TRUE(openOverlay("super+shift+s", before)) << helper.log().toStdString();
+    // The button sits at the top of the first screen, in its middle.
+    xdotool({QStringLiteral("mousemove"), QStringLiteral("720"), QStringLiteral("50")});
+    QThread::msleep(200);
+    xdotool({QStringLiteral("click"), QStringLiteral("1")});
+    ASSERT_TRUE(TestSupport::waitUntil([] { return pendingCaptures().size() == 1; }, 3s)) << helper.log().toStdString();
+    Platform::Error error;
+    auto screen = std::dynamic_pointer_cast<VistrelImageCapture>(CaptureArchive::readFile(
+        QDir(URLVistrelDirectories::vistrelPendingCapturesURL()).filePath(pendingCaptures().first()), {}, &error));
+    ASSERT_TRUE(screen && screen->capture()) << error.message.toStdString();
+    EXPECT_EQ(screen->frameRect(), QRectF(0, 0, 1440, 1800));
+    EXPECT_EQ(screen->capture()->image().convertToFormat(QImage::Format_RGB32), before.copy(0, 0, 1440, 1800));
+}
+
 TEST(CaptureProgram, WithTheEditorRunningTheCaptureOpensAsADocumentOfThatPicture) {
     Scene scene;
     ASSERT_TRUE(scene.shown);
