@@ -1,7 +1,7 @@
 #include "VistrelCapHelper/HelperCaptureActions.h"
 
 #include "Platform/Core/Log.h"
-#include "VistrelCapHelper/CaptureExecutorStandIn.h"
+#include "VistrelCapHelper/CaptureProfileExecutor.h"
 
 namespace {
 
@@ -22,7 +22,8 @@ HelperCaptureActions::~HelperCaptureActions() = default;
 void HelperCaptureActionsStandIn::stopRecording() {
     if (m_state == RecordingState::None)
         return;
-    CaptureExecutorStandIn::shared().stopRecording();
+    // Recordings are not made yet: the command ends the stand-in recording and says so.
+    Platform::log(QStringLiteral("HelperCaptureActionsStandIn stopRecording"));
     endRecording();
 }
 
@@ -50,7 +51,8 @@ void HelperCaptureActionsStandIn::toggleRecorderHUD() {
 
 void HelperCaptureActionsStandIn::toggleWebcam() {
     m_webcam = !m_webcam;
-    CaptureExecutorStandIn::shared().toggleWebcam();
+    Platform::log(QStringLiteral("HelperCaptureActionsStandIn toggleWebcam: %@"),
+                  m_webcam ? QStringLiteral("on") : QStringLiteral("off"));
 }
 
 QStringList HelperCaptureActionsStandIn::presetTitles() const {
@@ -70,7 +72,7 @@ void HelperCaptureActionsStandIn::startPreset(int index) {
             m_webPageHandler();
         return;
     }
-    auto& executor = CaptureExecutorStandIn::shared();
+    auto& executor = CaptureProfileExecutor::sharedExecutor();
     if (executor.canCaptureForType(preset.captureType))
         executor.startCaptureForType(preset.captureType, preset.selectionType);
 }

@@ -1,6 +1,8 @@
 #include "VistrelCapHelper/VistrelCapHelperServer.h"
 
 #include "Common/CapturePresets/CaptureProfileArchiver.h"
+#include "Common/CaptureInfo/CaptureArchive.h"
+#include "Common/CapturePresets/CaptureProfile.h"
 #include "Common/VistrelCommon/Constants.h"
 #include "Common/VistrelCommon/EventTaskManager.h"
 #include "Common/VistrelCommon/SharedPreferenceKeys.h"
@@ -8,8 +10,14 @@
 #include "Platform/Core/Log.h"
 #include "Platform/Core/TerminationSignal.h"
 #include "Platform/Desktop/Alert.h"
+#include "Platform/Desktop/Screens.h"
+#include "Platform/Desktop/Workspace.h"
+#include "Platform/Display/DisplayServer.h"
+#include "Platform/Display/ScreenGrabber.h"
+#include "Platform/Display/WindowServer.h"
 #include "Platform/Ipc/DistributedNotificationCenter.h"
 #include "Platform/Ipc/IpcError.h"
+#include "QuorbitEditor/Shell/UserNotifications.h"
 #include "VistrelCapHelper/WorkspaceMonitor.h"
 
 #include <QCoreApplication>
@@ -98,6 +106,8 @@ VistrelCapHelperServer* VistrelCapHelperServer::sharedInstance() {
 }
 
 bool VistrelCapHelperServer::applicationDidFinishLaunching() {
+    CaptureArchive::registerAll();
+    CaptureProfiles::registerAll();
     CapHelperPrefsHelper::initializePrivatePrefs();
     CapHelperPrefsHelper::migrateCaptureCountPrefToSharedDefaults();
     VistrelSharedUserDefaults::initializeSharedPrefs();
@@ -141,6 +151,7 @@ bool VistrelCapHelperServer::applicationDidFinishLaunching() {
             }
             terminateNotification();
         });
+    setUpExecutor();
     setupHotkeys();
     Platform::DistributedNotificationCenter::defaultCenter().post(
         QString::fromLatin1(VistrelProcesses::kCaptureHelperLaunched));
@@ -387,4 +398,72 @@ void VistrelCapHelperServer::killAppleScriptExecutorConnection() {
 void VistrelCapHelperServer::forceKillHelperApps() {
     LeftOverProcesses::end({VistrelProcesses::kRecorder, VistrelProcesses::kScriptExecutor},
                            std::chrono::milliseconds(200));
+}
+
+// --- the executor's delegate --------------------------------------------------------------------
+
+void VistrelCapHelperServer::setUpExecutor() {
+    auto& executor = CaptureProfileExecutor::sharedExecutor();
+    CaptureProfileExecutor::Services services = executor.services();
+    m_notifications = std::make_unique<UserNotifications>();
+    services.notify = [this](const QString& title, const QString& text) {
+        UserNotifications::Notification notification;
+        notification.title = title;
+        notification.body = text;
+        notification.actions = {{QString::fromLatin1(UserNotifications::kDefaultAction), QStringLiteral("Show")}};
+        m_notifications->deliver(notification, [this](const QString&) { showEditor(); });
+    };
+    executor.setServices(std::move(services));
+    executor.setDelegate(this);
+    if (Platform::Display::DisplayServer::detect() != Platform::Display::DisplayServer::Kind::X11)
+        return;
+    // Window pictures need the windows redirected before they are taken, and the first grab
+    // is as quick as the later ones once its segment exists.
+    if (const auto windows = Platform::Display::WindowServer::current())
+        if (auto* x = dynamic_cast<Platform::Display::XWindowServer*>(windows.get()))
+            x->startRedirection();
+    if (const auto grabber = Platform::Display::ScreenGrabber::current())
+        if (auto* x = dynamic_cast<Platform::Display::XScreenGrabber*>(grabber.get())) {
+            QRect all;
+            for (const Platform::ScreenInfo& screen : Platform::Screens::all())
+                all |= Platform::Screens::toNativePixels(screen.frame);
+            x->prepare(all.size());
+        }
+}
+
+void VistrelCapHelperServer::captureWillStartForProfile(const CaptureProfileStandIn&) {
+    registerInCaptureHotkeys();
+    if (m_workspaceMonitor && m_workspaceMonitor->isVistrelRunning())
+        connectToVistrelSilently(false);
+}
+
+void VistrelCapHelperServer::captureStartedForProfile(const CaptureProfileStandIn& profile) {
+    // The call returns once the editor has answered, its windows hidden when it hides them.
+    callEditor(QStringLiteral("willStartCaptureForType:"), {profile.captureType});
+}
+
+void VistrelCapHelperServer::cleanUp() {
+    unregisterInCaptureHotkeys();
+    killVistrelConnection();
+}
+
+void VistrelCapHelperServer::captureCancelled() {
+    Platform::log(QStringLiteral("Capture cancelled"));
+    unregisterInCaptureHotkeys();
+    callEditor(QStringLiteral("captureCanceled"));
+}
+
+void VistrelCapHelperServer::captureFinishedShouldEdit() {
+    if (m_workspaceMonitor && m_workspaceMonitor->isVistrelRunning())
+        connectToVistrelSilently(false);
+    callEditor(QStringLiteral("captureFinishedShouldEdit:"), {true});
+}
+
+void VistrelCapHelperServer::openCaptureWithEditor(const QString& path) {
+    const QString editor = WorkspaceMonitor::urlForMyVistrel();
+    Platform::Error error;
+    // A running editor takes the file from the new start, which hands it over and ends.
+    if (!Platform::Workspace::shared().launch(editor, {path}, &error))
+        Platform::log(QStringLiteral("NSWorkspace failed to openFile:%@ \nwithApplication:%@ \nandDeactivate:%d"),
+                      path, editor, 1);
 }

@@ -6,6 +6,7 @@
 #include "Platform/Core/ObserverToken.h"
 #include "Platform/Ipc/RemoteObjectProxy.h"
 #include "Platform/Ipc/RemoteObjectServer.h"
+#include "VistrelCapHelper/CaptureProfileExecutor.h"
 
 #include <QString>
 
@@ -14,6 +15,7 @@
 #include <memory>
 #include <optional>
 
+class UserNotifications;
 class WorkspaceMonitor;
 
 // Quits the helper at the next event once its own executable is gone (moved or deleted).
@@ -40,6 +42,7 @@ struct CapHelperPrefsHelper {
 // server for the editor and its link back to the editor.
 class VistrelCapHelperServer : public EventTask,
                                public HotkeyTarget,
+                               public CaptureProfileExecutorDelegate,
                                public std::enable_shared_from_this<VistrelCapHelperServer> {
 public:
     // The version the helper reports; tests start it with another one.
@@ -99,6 +102,17 @@ public:
     void toggleWebcamHotkeyPressed();
     void webPagePasteHotkeyPressed();
 
+    // The executor's delegate: the editor hears of each capture's course.
+    void captureWillStartForProfile(const CaptureProfileStandIn& profile) override;
+    void captureStartedForProfile(const CaptureProfileStandIn& profile) override;
+    void cleanUp() override;
+    void captureCancelled() override;
+    void captureFinishedShouldEdit() override;
+    void openCaptureWithEditor(const QString& path) override;
+    // The executor's services in the running helper: the capture file writer, the
+    // notification and the desktop.
+    void setUpExecutor();
+
 private:
     void applicationWillTerminate();
     void addOperations();
@@ -114,6 +128,7 @@ private:
     std::optional<qint64> m_appleScriptExecutorTask;
     Platform::ObserverToken m_terminateObserver;
     std::unique_ptr<HotkeyObserver> m_hotkeyObserver;
+    std::unique_ptr<UserNotifications> m_notifications;
     bool m_terminatedByNotification = false;
     bool m_terminating = false;
     bool m_tellEditorAtQuit = true;

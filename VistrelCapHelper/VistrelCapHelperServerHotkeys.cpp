@@ -1,13 +1,14 @@
 // The helper's global capture combinations: what it registers, when, and what each does.
 #include "VistrelCapHelper/VistrelCapHelperServer.h"
 
+#include "Common/CapturePresets/CaptureProfileArchiver.h"
 #include "Common/CapturePresets/CaptureProfileHotkeys.h"
 #include "Common/VistrelCommon/SharedPreferenceKeys.h"
 #include "Common/VistrelCommon/VistrelSharedUserDefaults.h"
 #include "Common/VistrelHotkeys/HotkeyManager.h"
 #include "Platform/Core/Log.h"
 #include "Platform/Display/KeyTable.h"
-#include "VistrelCapHelper/CaptureExecutorStandIn.h"
+#include "VistrelCapHelper/CaptureProfileExecutor.h"
 
 #include <QHash>
 
@@ -74,9 +75,10 @@ void VistrelCapHelperServer::updateProfileHotkeys() {
     CaptureProfileHotkeys& presets = CaptureProfileHotkeys::shared();
     presets.setCaptureStarter([](const CaptureProfileRef& profile) {
         Platform::log(QStringLiteral("Hot key: capture preset %@"), profile->identifier);
-        const auto selection = profile->selectionTask();
-        CaptureExecutorStandIn::shared().startCaptureForType(
-            profile->captureType, selection ? selection->selectionType() : SelectionTypeTask::Region);
+        const CaptureProfileStandIn preset = CaptureProfileExecutor::profileFromPreset(*profile);
+        Platform::log(QStringLiteral("Capture asked for type %d with selection type %d"), preset.captureType,
+                      preset.selectionType);
+        CaptureProfileExecutor::sharedExecutor().startCaptureForProfile(preset);
     });
     presets.updateProfileHotkeys();
 }
@@ -106,49 +108,49 @@ void VistrelCapHelperServer::performHotkeyAction(const QString& action) {
 }
 
 void VistrelCapHelperServer::regionHotkeyPressed() {
-    auto& executor = CaptureExecutorStandIn::shared();
-    if (executor.canCaptureForType(0))
-        executor.startCurrentProfile();
+    // The current preset (an All-in-One capture ends as an image: the image-or-video choice
+    // is not built).
+    const CaptureProfileRef current = CaptureProfileArchiver::sharedArchiver().currentCaptureProfile();
+    if (!current)
+        return CaptureProfileExecutor::sharedExecutor().startCaptureForType(0, 1);
+    const CaptureProfileStandIn preset = CaptureProfileExecutor::profileFromPreset(*current);
+    Platform::log(QStringLiteral("Capture asked for type %d with selection type %d"), preset.captureType,
+                  preset.selectionType);
+    CaptureProfileExecutor::sharedExecutor().startCaptureForProfile(preset);
 }
 
 void VistrelCapHelperServer::allInOneCaptureHotkeyPressed() {
-    CaptureExecutorStandIn::shared().startCaptureForType(0, 1);
+    CaptureProfileExecutor::sharedExecutor().startCaptureForType(0, 1);
 }
 
 void VistrelCapHelperServer::imageHotkeyPressed() {
-    CaptureExecutorStandIn::shared().startCaptureForType(1, 1);
+    CaptureProfileExecutor::sharedExecutor().startCaptureForType(1, 1);
 }
 
 void VistrelCapHelperServer::exposeHotkeyPressed() {
-    CaptureExecutorStandIn::shared().startCaptureForType(1, 0);
+    CaptureProfileExecutor::sharedExecutor().startCaptureForType(1, 0);
 }
 
 void VistrelCapHelperServer::menuHotkeyPressed() {
-    auto& executor = CaptureExecutorStandIn::shared();
-    if (executor.canCaptureForType(1))
-        executor.doMenuCapture();
+    CaptureProfileExecutor::sharedExecutor().startCaptureForType(1, 4);
 }
 
 void VistrelCapHelperServer::videoHotkeyPressed() {
-    auto& executor = CaptureExecutorStandIn::shared();
-    if (executor.isRecording())
-        executor.stopRecording();
-    else
+    auto& executor = CaptureProfileExecutor::sharedExecutor();
+    if (!executor.isRecording())
         executor.startCaptureForType(2, 1);
 }
 
 void VistrelCapHelperServer::repeatLastCaptureHotkeyPressed() {
-    CaptureExecutorStandIn::shared().startLastCaptureProfile();
+    CaptureProfileExecutor::sharedExecutor().startLastCaptureProfile();
 }
 
 void VistrelCapHelperServer::startPauseRecordingHotkeyPressed() {
-    CaptureExecutorStandIn::shared().startOrPauseRecording();
+    Platform::log(QStringLiteral("Video recording is not in this build"));
 }
 
 void VistrelCapHelperServer::toggleWebcamHotkeyPressed() {
-    auto& executor = CaptureExecutorStandIn::shared();
-    if (executor.isRecording())
-        executor.toggleWebcam();
+    // Only while recording, and recordings are not in this build.
 }
 
 void VistrelCapHelperServer::webPagePasteHotkeyPressed() {

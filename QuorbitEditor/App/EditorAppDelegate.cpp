@@ -6,6 +6,7 @@
 #include "Platform/Core/TerminationSignal.h"
 #include "QuorbitEditor/App/CaptureHelperLauncher.h"
 #include "QuorbitEditor/App/CaptureUIController.h"
+#include "QuorbitEditor/App/PendingCaptureImporterStandIn.h"
 #include "Platform/Core/UserDefaults.h"
 #include "QuorbitEditor/App/VistrelFontManager.h"
 #include "QuorbitEditor/App/VistrelThemeManager.h"
@@ -271,6 +272,16 @@ bool EditorAppDelegate::launch(const QStringList& arguments) {
     m_documents = std::make_unique<EditorDocumentController>();
     EditorDocumentController::install(m_documents.get());
     m_documents->setUp();
+    // A capture file handed over (by the helper or a start with it) converts every pending
+    // capture, oldest first.
+    m_documents->services().applicationOpenFile = [this](const QString& path) {
+        if (!PendingCaptureImporterStandIn::isCaptureFile(path))
+            return false;
+        // The window was taken off the screen for the capture: the capture brings it back.
+        if (PendingCaptureImporterStandIn::processAnyPendingCaptures(*m_documents) > 0 && m_window)
+            m_window->activateEditorWindow();
+        return true;
+    };
     m_tray = std::make_unique<TrayManagerStandIn>(*m_documents);
     m_window = std::make_unique<EditorWindow>(*m_documents);
     m_documents->setEditorWindow(m_window.get());

@@ -444,7 +444,8 @@ TEST(CaptureHelperProgram, AHelperThatQuitsOnItsOwnTakesTheEditorWithIt) {
 
 namespace {
 
-const QString kImageStarted = QStringLiteral("CaptureExecutorStandIn startCaptureForType:1 withSelectionType:1");
+const QString kImageStarted = QStringLiteral("Capture asked for type 1 with selection type 1");
+const QString kCaptureCancelled = QStringLiteral("Capture cancelled");
 
 // A kept helper started alone, once its combinations are registered.
 struct HelperAlone {
@@ -453,17 +454,25 @@ struct HelperAlone {
         helper = std::make_unique<Program>(helperPath(), QStringList());
         started = TestSupport::waitUntil([] { return ownerPid(kHelperServer) > 0; }, 20s);
     }
-    // Presses the keys until the handler's line is logged once more, for at most `timeout`.
+    // Presses the keys until the handler's line is logged once more, for at most `timeout`;
+    // the capture it started is then ended with Escape, so the next keys reach the helper.
     bool fires(const QString& line, const char* keys, std::chrono::milliseconds timeout) {
         const qsizetype before = helper->log().count(line);
+        const qsizetype cancelled = helper->log().count(kCaptureCancelled);
         QElapsedTimer timer;
         timer.start();
-        while (timer.elapsed() < timeout.count()) {
+        bool fired = false;
+        while (!fired && timer.elapsed() < timeout.count()) {
             TestSupport::runTool("xdotool", {"key", keys});
-            if (TestSupport::waitUntil([&] { return helper->log().count(line) > before; }, 100ms))
-                return true;
+            fired = TestSupport::waitUntil([&] { return helper->log().count(line) > before; }, 100ms);
         }
-        return false;
+        if (!fired)
+            return false;
+        for (int attempt = 0; attempt < 20 && helper->log().count(kCaptureCancelled) <= cancelled; ++attempt) {
+            TestSupport::runTool("xdotool", {"key", "Escape"});
+            TestSupport::waitUntil([&] { return helper->log().count(kCaptureCancelled) > cancelled; }, 200ms);
+        }
+        return helper->log().count(kCaptureCancelled) > cancelled;
     }
     bool imageFires(const char* keys, std::chrono::milliseconds timeout) {
         return fires(kImageStarted, keys, timeout);
@@ -538,7 +547,7 @@ TEST(CaptureHelperProgram, ACombinationTheWindowManagerHoldsIsReportedAndTheHelp
     HotkeyManager editorSide(shared);
     ASSERT_TRUE(editorSide.storeAndNotifyHotKey({14, 4608}, 4));
     ASSERT_TRUE(shared.synchronize());
-    EXPECT_TRUE(pair.fires(QStringLiteral("CaptureExecutorStandIn doCaptureForProfile: menu"), "super+shift+e", 3s))
+    EXPECT_TRUE(pair.fires(QStringLiteral("Capture asked for type 1 with selection type 4"), "super+shift+e", 3s))
         << pair.helper->log().toStdString();
 }
 
@@ -566,7 +575,7 @@ TEST(CaptureHelperProgram, ASavedPresetsHotKeyStartsItsCaptureInTheHelper) {
     HelperAlone pair;
     ASSERT_TRUE(pair.started) << pair.helper->log().toStdString();
     ASSERT_TRUE(pair.fires("Hot key: capture preset " + quick, "ctrl+shift+5", 5s)) << pair.helper->log().toStdString();
-    EXPECT_TRUE(pair.helper->log().contains("CaptureExecutorStandIn startCaptureForType:2 withSelectionType:3"));
+    EXPECT_TRUE(pair.helper->log().contains("Capture asked for type 2 with selection type 3"));
     EXPECT_TRUE(pair.helper->log().contains(
         "The hot key Super+E of a capture preset was not registered: Super+E is in use by another program."))
         << pair.helper->log().toStdString();

@@ -196,7 +196,7 @@ TEST(HelperTray, DuringARecordingTheItemCarriesTheRecordingMenuWithTheDevicesThe
         ASSERT_TRUE(TestSupport::waitUntil([&] { return !helper.shownWindows().isEmpty(); }, 3s));
         // Stopping returns the item to its idle form: the next click opens the pop-over.
         TestSupport::runTool("xdotool", {"key", "Down", "Return"});
-        ASSERT_TRUE(helper.waitForLog("CaptureExecutorStandIn stopRecording")) << helper.log().toStdString();
+        ASSERT_TRUE(helper.waitForLog("HelperCaptureActionsStandIn stopRecording")) << helper.log().toStdString();
         ASSERT_TRUE(TestSupport::waitUntil([&] { return helper.shownWindows().isEmpty(); }, 3s));
         clickAt(icon.x + icon.width / 2, icon.y + icon.height / 2);
         EXPECT_TRUE(helper.waitForLog("The preset pop-over is open")) << helper.log().toStdString();

@@ -1,0 +1,396 @@
+#include "VistrelCapHelper/CaptureController.h"
+
+#include "Libraries/KRVRegionSelection/DesktopOverlayHost.h"
+#include "Libraries/KRVRegionSelection/NSScreenHelper.h"
+#include "Libraries/KRVRegionSelection/StaticScreenCapture.h"
+#include "Libraries/KRVRegionSelection/WindowInfo.h"
+#include "Libraries/KRVRegionSelection/WindowLevelHelpers.h"
+#include "Common/VistrelCommon/VistrelSharedUserDefaults.h"
+#include "Platform/Core/Log.h"
+#include "Platform/Core/StringTables.h"
+
+#include <QPainter>
+
+#include <cmath>
+
+namespace {
+
+const QString kTable = QStringLiteral("VistrelHelper");
+
+QString localized(const char* text) {
+    return Platform::tr(kTable, QString::fromUtf8(text));
+}
+
+bool intersects(const QRectF& a, const QRectF& b) {
+    const QRectF i = a.intersected(b);
+    return i.width() > 0 && i.height() > 0;
+}
+
+} // namespace
+
+QString CaptureController::zeroSizeText() {
+    return localized("The width and height of the capture must be greater than zero.");
+}
+
+QString CaptureController::noScreenText() {
+    return localized("Could not determine which screen to capture.");
+}
+
+QString CaptureController::failedTitle() {
+    return localized("Capture Failed");
+}
+
+CaptureController::CaptureController(CaptureStatusListener* listener, CaptureOptionsRef options,
+                                     Environment environment)
+    : m_listener(listener),
+      m_options(options ? std::move(options) : std::make_shared<CaptureOptions>()),
+      m_environment(std::move(environment)),
+      m_current(VistrelImageCapture::create()) {
+    m_screens = m_environment.screens.isEmpty() ? Platform::Screens::all() : m_environment.screens;
+    if (!m_environment.sources.screenImage)
+        m_environment.sources.screenImage = oneGrabForAllScreens(m_screens);
+    if (!m_environment.host)
+        m_ownHost = std::make_unique<DesktopOverlayHost>();
+    MultiScreenWindowManager::Environment overlay;
+    overlay.host = m_environment.host ? m_environment.host : m_ownHost.get();
+    overlay.screens = m_screens;
+    overlay.useSystemScreens = false;
+    m_selection = std::make_unique<RegionSelectorController>(this, m_options, overlay, m_environment.sources);
+}
+
+CaptureController::~CaptureController() = default;
+
+void CaptureController::cleanUp() {
+    // Nothing of a recording or a scrolling capture is open in an image capture: the overlay
+    // has closed itself before it reported.
+}
+
+std::function<QImage(const QRectF&)> CaptureController::oneGrabForAllScreens(const QList<Platform::ScreenInfo>& screens) {
+    QRectF all;
+    for (const Platform::ScreenInfo& screen : screens)
+        all = all.isEmpty() ? screen.frame : all.united(screen.frame);
+    auto grabbed = std::make_shared<std::optional<QImage>>();
+    // The screens are taken in one request, then each is a view of its part: one screen
+    // image after another would each pay for a fresh shared segment and a round trip.
+    return [all, grabbed](const QRectF& frame) -> QImage {
+        if (!*grabbed)
+            *grabbed = StaticScreenCapture::createScreenBitmapRepWithRect(all);
+        const QImage& image = **grabbed;
+        if (image.isNull() || !all.contains(frame))
+            return StaticScreenCapture::createScreenBitmapRepWithRect(frame);
+        const qreal scale = image.devicePixelRatio();
+        const QRect part(qRound((frame.x() - all.x()) * scale), qRound((all.bottom() - frame.bottom()) * scale),
+                         qRound(frame.width() * scale), qRound(frame.height() * scale));
+        if (!image.rect().contains(part))
+            return StaticScreenCapture::createScreenBitmapRepWithRect(frame);
+        auto* holder = new QImage(image);
+        QImage view(holder->constBits() + qsizetype(part.y()) * holder->bytesPerLine() + qsizetype(part.x()) * 4,
+                    part.width(), part.height(), holder->bytesPerLine(), holder->format(),
+                    [](void* held) { delete static_cast<QImage*>(held); }, holder);
+        view.setDevicePixelRatio(scale);
+        return view;
+    };
+}
+
+// --- starting -----------------------------------------------------------------------------------
+
+bool CaptureController::startSelectingRegion() {
+    captureCursor();
+    auto& shared = VistrelSharedUserDefaults::standardUserDefaults();
+    shared.setInteger(shared.integerForKey(QStringLiteral("captureLaunchCount")) + 1,
+                      QStringLiteral("captureLaunchCount"));
+    return m_selection->startSelectingRegion();
+}
+
+bool CaptureController::startFullScreenCapture() {
+    return m_selection->startFullScreenCapture();
+}
+
+bool CaptureController::startRepeatCapture(const QList<QRectF>& rects) {
+    captureCursor();
+    return m_selection->startRepeatCapture(rects);
+}
+
+// --- the cursor ---------------------------------------------------------------------------------
+
+void CaptureController::captureCursor() {
+    if (!m_options->captureCursor)
+        return;
+    QPointF hotSpot;
+    const QImage image = m_environment.cursorImage ? m_environment.cursorImage(&hotSpot)
+                                                   : StaticScreenCapture::captureCursorImageAndHotSpot(&hotSpot);
+    if (image.isNull())
+        return;
+    const QPointF mouse = m_environment.pointerLocation ? m_environment.pointerLocation()
+                          : m_environment.host     ? m_environment.host->pointerLocation()
+                                                   : m_ownHost->pointerLocation();
+    const QSizeF size = image.deviceIndependentSize();
+    // The hot spot counts from the picture's top-left corner; the location is its lower left.
+    m_cursorLocation = QPointF(mouse.x() - hotSpot.x(), mouse.y() - (size.height() - hotSpot.y()));
+    QImage copy = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    copy.setDevicePixelRatio(1);
+    m_cursorImage = Platform::Bitmap(copy, size);
+    m_selection->setCursorImage(image, m_cursorLocation);
+}
+
+void CaptureController::addCursorForCaptureRect(const QRectF& rect) {
+    if (!m_cursorImage)
+        return;
+    const QRectF cursor(m_cursorLocation, m_cursorImage->size());
+    if (!intersects(cursor, rect)) {
+        m_cursorImage.reset();
+        return;
+    }
+    m_cursorChunk = VistrelImageCaptureChunk::chunk(*m_cursorImage, m_cursorLocation - rect.topLeft());
+    m_current->addCaptureImage(m_cursorChunk);
+}
+
+// --- pictures -----------------------------------------------------------------------------------
+
+const QList<QImage>& CaptureController::frozenImages() const {
+    return m_selection->screenImages();
+}
+
+Platform::Bitmap CaptureController::imageFromScreensRect(const QRectF& rect) const {
+    return imageFromScreensRect(rect, m_screens, frozenImages());
+}
+
+Platform::Bitmap CaptureController::imageFromScreensRect(const QRectF& rect,
+                                                         const QList<Platform::ScreenInfo>& screens,
+                                                         const QList<QImage>& screenImages) {
+    QList<int> kept;
+    qreal scale = 0;
+    for (int i = 0; i < screens.size(); ++i) {
+        if (!intersects(screens.at(i).frame, rect))
+            continue;
+        const qreal s = NSScreenHelper::scaleFactor(screens.at(i));
+        if (kept.isEmpty())
+            scale = s;
+        else if (s != scale)
+            scale = 1;
+        kept << i;
+    }
+    const int width = int(std::trunc(rect.width() * scale));
+    const int height = int(std::trunc(rect.height() * scale));
+    if (kept.isEmpty() || width <= 0 || height <= 0)
+        return {};
+    QImage bitmap(width, height, QImage::Format_ARGB32_Premultiplied);
+    bitmap.fill(Qt::transparent);
+    {
+        QPainter painter(&bitmap);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform, scale != 1);
+        for (int index : kept) {
+            if (index >= screenImages.size() || screenImages.at(index).isNull())
+                continue;
+            const Platform::ScreenInfo& screen = screens.at(index);
+            const QImage& source = screenImages.at(index);
+            const qreal sourceScale = source.width() / screen.frame.width();
+            const QRectF i = screen.frame.intersected(rect);
+            // y-up points to the pictures' y-down pixels: the screen's top edge and the
+            // rectangle's top edge are the rows 0.
+            const QRectF from((i.x() - screen.frame.x()) * sourceScale,
+                              (screen.frame.bottom() - i.bottom()) * sourceScale, i.width() * sourceScale,
+                              i.height() * sourceScale);
+            const QRectF to((i.x() - rect.x()) * scale, (rect.bottom() - i.bottom()) * scale, i.width() * scale,
+                            i.height() * scale);
+            painter.drawImage(to, source, from);
+        }
+    }
+    return Platform::Bitmap(bitmap, rect.size());
+}
+
+double CaptureController::scaleForRect(const QRectF& rect) const {
+    const auto screens = NSScreenHelper::screensIntersectingRect(rect, false, m_screens);
+    return screens.size() == 1 ? NSScreenHelper::scaleFactor(screens.first()) : 1.0;
+}
+
+// --- metadata -----------------------------------------------------------------------------------
+
+void CaptureController::recordMetadataFromRect(const QRectF& rect) {
+    const QPointF centre = rect.center();
+    for (const WindowInfoRef& window : m_selection->windowInfos()) {
+        if (window->frame().contains(centre)) {
+            recordMetadataFromWindow(window.get());
+            return;
+        }
+    }
+}
+
+void CaptureController::recordMetadataFromWindow(const WindowInfo* window) {
+    if (!window || window->isDesktop())
+        return m_current->recordMetadataFromWindowRecord(std::nullopt);
+    CaptureWindowRecord record;
+    record.appName = window->appName();
+    record.windowName = window->name();
+    record.appVersion = window->appVersion();
+    record.appBuildNumber = window->appBuildNumber();
+    record.ownerPID = window->ownerPID();
+    m_current->recordMetadataFromWindowRecord(record);
+}
+
+// --- results ------------------------------------------------------------------------------------
+
+void CaptureController::selectionFinished(const QRectF& rect) {
+    captureRect(rect);
+}
+
+void CaptureController::selectionCancelled() {
+    if (m_reported)
+        return;
+    m_reported = true;
+    if (m_listener)
+        m_listener->captureCancelled();
+}
+
+void CaptureController::selectionFailedWithError(const Platform::Error& error) {
+    fail(error.recoverySuggestion, error.message);
+}
+
+bool CaptureController::selectWindowId(qint32 windowID) {
+    captureWindowId(windowID);
+    return true;
+}
+
+bool CaptureController::selectScreen(quint64 index) {
+    captureScreen(index);
+    return true;
+}
+
+bool CaptureController::showAccessibilityPrompt() {
+    if (m_listener)
+        m_listener->showAccessibilityPrompt();
+    return true;
+}
+
+bool CaptureController::selectRects(const QList<QRectF>& rects) {
+    captureRects(rects);
+    return true;
+}
+
+void CaptureController::captureRect(const QRectF& rect) {
+    if (rect.width() <= 0 || rect.height() <= 0)
+        return fail(zeroSizeText(), failedTitle());
+    const auto screens = NSScreenHelper::screensIntersectingRect(rect, false, m_screens);
+    if (screens.isEmpty())
+        return fail(noScreenText(), failedTitle());
+    m_current->setCapture(imageFromScreensRect(rect));
+    addCursorForCaptureRect(rect);
+    recordMetadataFromRect(rect);
+    m_current->setScale(scaleForRect(rect));
+    m_current->setFrameRect(rect);
+    finish();
+}
+
+void CaptureController::captureWindowId(qint32 windowID) {
+    WindowInfoRef found;
+    for (const WindowInfoRef& window : m_selection->windowInfos())
+        if (window->windowID() == windowID && !window->isDesktop())
+            found = window;
+    if (!found) {
+        Platform::log(QStringLiteral("The picked window %d is not in the window list"), windowID);
+        return selectionCancelled();
+    }
+    const QRectF frame = found->frame();
+    if (NSScreenHelper::screensIntersectingRect(frame, false, m_screens).isEmpty())
+        return fail(noScreenText(), failedTitle());
+    Platform::Bitmap grabbed = imageFromScreensRect(frame);
+    if (found->image().isNull() && !found->imageUnavailable())
+        WindowLevelHelpers::fillInImageForWindowInfos({found}, m_environment.sources.windowServer);
+    const QImage shape = found->image();
+    if (!grabbed.isNull() && !shape.isNull()) {
+        // Only what lies inside the window's shape: its own picture's alpha is the mask.
+        QImage cut = grabbed.image();
+        QPainter painter(&cut);
+        painter.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+        painter.drawImage(QRectF(QPointF(0, 0), QSizeF(cut.size())),
+                          shape.convertToFormat(QImage::Format_ARGB32_Premultiplied));
+        painter.end();
+        grabbed = Platform::Bitmap(cut, frame.size());
+    }
+    m_current->setCapture(grabbed);
+    recordMetadataFromWindow(found.get());
+    m_current->setScale(scaleForRect(frame));
+    m_current->setFrameRect(frame);
+    addCursorForCaptureRect(frame);
+    finish();
+}
+
+void CaptureController::captureScreen(quint64 index) {
+    if (index >= quint64(m_screens.size()) || index >= quint64(frozenImages().size()))
+        return fail(noScreenText(), failedTitle());
+    captureCursor();
+    const Platform::ScreenInfo& screen = m_screens.at(int(index));
+    QImage image = frozenImages().at(int(index));
+    image.setDevicePixelRatio(1);
+    m_current->setCapture(Platform::Bitmap(image, screen.frame.size()));
+    recordMetadataFromWindow(nullptr);
+    addCursorForCaptureRect(screen.frame);
+    m_current->setScale(NSScreenHelper::scaleFactor(screen));
+    m_current->setFrameRect(screen.frame);
+    finish();
+}
+
+QList<QRectF> CaptureController::orderedRectsByZOrder(const QList<QRectF>& rects) {
+    QList<QRectF> ordered = rects;
+    for (qsizetype i = rects.size() - 1; i >= 0; --i) {
+        const QRectF& r = rects.at(i);
+        const qsizetype at = ordered.indexOf(r);
+        for (qsizetype j = 0; j <= i && j < ordered.size(); ++j) {
+            const QRectF& s = ordered.at(j);
+            if (s != r && r.contains(s)) {
+                ordered.move(at, j);
+                break;
+            }
+        }
+    }
+    return ordered;
+}
+
+void CaptureController::captureRects(const QList<QRectF>& rects) {
+    if (rects.isEmpty())
+        return selectionCancelled();
+    QRectF unionRect;
+    qreal scale = 0;
+    bool mixed = false;
+    QList<CaptureChunkRef> chunks;
+    for (const QRectF& rect : orderedRectsByZOrder(rects)) {
+        if (rect.width() <= 0 || rect.height() <= 0)
+            return fail(zeroSizeText(), failedTitle());
+        const Platform::Bitmap image = imageFromScreensRect(rect);
+        if (image.isNull())
+            return fail(noScreenText(), failedTitle());
+        const qreal s = image.image().width() / rect.width();
+        if (scale != 0 && s != scale)
+            mixed = true;
+        scale = s;
+        unionRect = unionRect.isEmpty() ? rect : unionRect.united(rect);
+        chunks << VistrelImageCaptureChunk::chunk(image, rect.topLeft());
+    }
+    if (m_cursorImage) {
+        m_cursorChunk = VistrelImageCaptureChunk::chunk(*m_cursorImage, m_cursorLocation);
+        chunks << m_cursorChunk;
+    }
+    for (const CaptureChunkRef& chunk : chunks)
+        chunk->setOrigin(chunk->origin() - unionRect.topLeft());
+    m_current->setCaptureImages(chunks);
+    m_current->setScale(mixed ? 1 : scale);
+    m_current->setFrameRect(unionRect);
+    recordMetadataFromWindow(nullptr);
+    finish();
+}
+
+void CaptureController::finish() {
+    if (m_reported)
+        return;
+    m_reported = true;
+    if (m_listener)
+        m_listener->captureFinished(m_current, m_cursorChunk);
+}
+
+void CaptureController::fail(const QString& reason, const QString& title) {
+    if (m_reported)
+        return;
+    m_reported = true;
+    if (m_listener)
+        m_listener->captureFailed(reason, title);
+}

@@ -1,0 +1,116 @@
+#pragma once
+
+#include "Common/CaptureInfo/VistrelImageCapture.h"
+#include "Libraries/KRVRegionSelection/RegionSelectorController.h"
+#include "Platform/Desktop/Screens.h"
+#include "Platform/Graphics/Bitmap.h"
+
+#include <QDateTime>
+#include <QImage>
+#include <QList>
+#include <QPointF>
+#include <QRectF>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class OverlayHost;
+
+// What a capture reports back, once.
+class CaptureStatusListener {
+public:
+    virtual ~CaptureStatusListener() = default;
+    virtual void captureCancelled() = 0;
+    // `cursor` is the chunk of the pointer when the capture has one.
+    virtual void captureFinished(const std::shared_ptr<VistrelImageCapture>& capture, const CaptureChunkRef& cursor) = 0;
+    virtual void captureFailed(const QString& reason, const QString& title) = 0;
+    virtual void showAccessibilityPrompt() {}
+};
+
+// Where a capture controller finds its desktop.
+struct CaptureControllerEnvironment {
+    // The overlay's desktop; the real one when null.
+    OverlayHost* host = nullptr;
+    // The screens; the desktop's when empty.
+    QList<Platform::ScreenInfo> screens;
+    RegionSelectorController::Sources sources;
+    // The pointer in y-up points; the overlay host's when null.
+    std::function<QPointF()> pointerLocation;
+    // The pointer's picture and its hot spot in points; the desktop's when null.
+    std::function<QImage(QPointF* hotSpot)> cursorImage;
+};
+
+// Runs one capture: opens the selection overlay in the wanted mode (or takes the full
+// screen), turns the answer into pixels from the screen as it was when the capture began,
+// adds the cursor and the window's details, and reports one outcome to its listener.
+class CaptureController : public SelectionStatusListenerProtocol {
+public:
+    using Environment = CaptureControllerEnvironment;
+
+    CaptureController(CaptureStatusListener* listener, CaptureOptionsRef options, Environment environment = {});
+    ~CaptureController() override;
+
+    // Each answers false when nothing could be opened; the listener has then been told.
+    bool startSelectingRegion();
+    bool startFullScreenCapture();
+    bool startRepeatCapture(const QList<QRectF>& rects);
+    void cleanUp();
+
+    // The picture of a rectangle (y-up points) composed from the screens as they were when
+    // the selection opened, at one scale: the screens' own when they share one, else 1.
+    Platform::Bitmap imageFromScreensRect(const QRectF& rect) const;
+    static Platform::Bitmap imageFromScreensRect(const QRectF& rect, const QList<Platform::ScreenInfo>& screens,
+                                                 const QList<QImage>& screenImages);
+
+    // Screen pictures for the overlay from one grab of all screens.
+    static std::function<QImage(const QRectF&)> oneGrabForAllScreens(const QList<Platform::ScreenInfo>& screens);
+
+    // Rectangles that enclose another come before it, so the enclosed ones lie on top.
+    static QList<QRectF> orderedRectsByZOrder(const QList<QRectF>& rects);
+
+    void captureCursor();
+    const QList<Platform::ScreenInfo>& screens() const { return m_screens; }
+    RegionSelectorController* regionSelectorController() const { return m_selection.get(); }
+
+    // SelectionStatusListenerProtocol
+    void selectionFinished(const QRectF& rect) override;
+    void selectionCancelled() override;
+    void selectionFailedWithError(const Platform::Error& error) override;
+    bool selectWindowId(qint32 windowID) override;
+    bool selectScreen(quint64 index) override;
+    bool showAccessibilityPrompt() override;
+    bool selectRects(const QList<QRectF>& rects) override;
+
+    static QString zeroSizeText();
+    static QString noScreenText();
+    static QString failedTitle();
+
+private:
+    void captureRect(const QRectF& rect);
+    void captureWindowId(qint32 windowID);
+    void captureScreen(quint64 index);
+    void captureRects(const QList<QRectF>& rects);
+    void addCursorForCaptureRect(const QRectF& rect);
+    void recordMetadataFromRect(const QRectF& rect);
+    void recordMetadataFromWindow(const WindowInfo* window);
+    void addChunk(const Platform::Bitmap& image, const QPointF& origin);
+    void finish();
+    void fail(const QString& reason, const QString& title);
+    double scaleForRect(const QRectF& rect) const;
+    const QList<QImage>& frozenImages() const;
+
+    CaptureStatusListener* m_listener;
+    CaptureOptionsRef m_options;
+    Environment m_environment;
+    std::unique_ptr<OverlayHost> m_ownHost;
+    std::unique_ptr<RegionSelectorController> m_selection;
+    QList<Platform::ScreenInfo> m_screens;
+    QList<QImage> m_fullScreenImages; // taken here when no overlay took them
+    std::shared_ptr<VistrelImageCapture> m_current;
+    CaptureChunkRef m_cursorChunk;
+    std::optional<Platform::Bitmap> m_cursorImage;
+    QPointF m_cursorLocation;
+    bool m_reported = false;
+};

@@ -1,0 +1,131 @@
+#pragma once
+
+#include "Platform/Core/Clock.h"
+#include "Platform/Core/Error.h"
+#include "VistrelCapHelper/CaptureController.h"
+#include "VistrelCapHelper/CaptureProfileStandIn.h"
+
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class CaptureProfile;
+
+namespace Platform {
+class Pasteboard;
+namespace Display {
+class PortalScreenshot;
+}
+} // namespace Platform
+
+// What the executor tells the helper server about a capture's course.
+class CaptureProfileExecutorDelegate {
+public:
+    virtual ~CaptureProfileExecutorDelegate() = default;
+    virtual void captureWillStartForProfile(const CaptureProfileStandIn& profile) = 0;
+    // Returns once the editor has answered, so nothing of the editor is in the grab.
+    virtual void captureStartedForProfile(const CaptureProfileStandIn& profile) = 0;
+    virtual void cleanUp() = 0;
+    virtual void captureCancelled() = 0;
+    // The archive is written: the editor is told to edit (when it runs).
+    virtual void captureFinishedShouldEdit() = 0;
+    // Opens the archive with the editor, which starts it when it is not running.
+    virtual void openCaptureWithEditor(const QString& path) = 0;
+};
+
+// What the executor uses of the desktop and the rest of the helper.
+struct CaptureProfileExecutorServices {
+    // Writes the capture file into the pending-captures folder; its path, or none with
+    // the error when nothing complete was written.
+    std::function<std::optional<QString>(const VistrelImageCapture& capture, Platform::Error* error)> writeCapture;
+    // Tells the user that a copy is on the clipboard; the action brings the editor.
+    std::function<void(const QString& title, const QString& text)> notify;
+    std::function<void()> beep;
+    // The clipboard; the system's when null.
+    Platform::Pasteboard* pasteboard = nullptr;
+    // The clock of the delay and the waits; the system's when null.
+    Platform::Clock* clock = nullptr;
+    // Where the capture controllers find their desktop (tests give fakes).
+    CaptureControllerEnvironment controllerEnvironment;
+    // The free bytes where captures are made; the file system's when null.
+    std::function<std::optional<qint64>()> availableSpace;
+};
+
+// Every capture of the helper runs through this one object: the start checks, the delay,
+// the capture controller, then the clipboard copy and the capture file handed to the
+// editor. Main thread.
+class CaptureProfileExecutor : public CaptureStatusListener {
+public:
+    using Services = CaptureProfileExecutorServices;
+
+    static CaptureProfileExecutor& sharedExecutor();
+    explicit CaptureProfileExecutor(Services services = {});
+    ~CaptureProfileExecutor() override;
+
+    void setDelegate(CaptureProfileExecutorDelegate* delegate) { m_delegate = delegate; }
+    void setServices(Services services);
+    const Services& services() const { return m_services; }
+
+    void startCaptureForType(qint32 captureType, qint32 selectionType);
+    void startCaptureForProfile(const CaptureProfileStandIn& profile);
+    bool canCaptureForType(qint32 captureType, Platform::Error* error = nullptr);
+    void doCaptureForProfile(const CaptureProfileStandIn& profile);
+    void cleanUp();
+    // Runs the last finished capture again; a sound when there is none.
+    void startLastCaptureProfile();
+    // The stored "repeat last capture" preset (the helper's own "lastCaptureProfile"); none
+    // when there is none or it cannot be read.
+    static std::optional<CaptureProfileStandIn> lastCaptureProfile();
+    static void archiveLastCaptureProfile(const CaptureProfileStandIn& profile);
+    static constexpr const char* kLastCaptureProfileKey = "lastCaptureProfile";
+    // Rectangles cut to the screen they lie on; those on no screen are dropped.
+    static QList<QRectF> ensureRectsAreOnScreen(const QList<QRectF>& rects,
+                                                const QList<Platform::ScreenInfo>& screens);
+
+    bool inCapture() const { return m_inCapture; }
+    bool modalRunning() const { return m_modalRunning; }
+    bool isRecording() const { return false; }
+    CaptureController* captureController() const { return m_controller.get(); }
+    const std::optional<CaptureProfileStandIn>& currentProfile() const { return m_currentProfile; }
+
+    // The settings of a saved preset as this executor reads them.
+    static CaptureProfileStandIn profileFromPreset(const CaptureProfile& preset);
+    // The options of one capture of this preset.
+    static CaptureOptionsRef captureOptionsForProfile(const CaptureProfileStandIn& profile);
+    // "r-g-b-a" from the helper's own preferences; none for any other form.
+    static std::optional<QColor> colorForPref(const QString& key);
+
+    // CaptureStatusListener
+    void captureCancelled() override;
+    void captureFinished(const std::shared_ptr<VistrelImageCapture>& capture, const CaptureChunkRef& cursor) override;
+    void captureFailed(const QString& reason, const QString& title) override;
+
+    // Puts the capture's PNG on the clipboard; false when it could not.
+    bool copyImageToClipboard(const VistrelImageCapture& capture);
+    static QString failedUnexpectedlyText();
+
+private:
+    void delayCaptureCountdown();
+    void processRepeatImageCapture(const VistrelImageCapture& capture, const CaptureChunkRef& cursor);
+    void startPortalCapture();
+    Platform::Clock& clock() const;
+    void beep() const;
+
+    Services m_services;
+    CaptureProfileExecutorDelegate* m_delegate = nullptr;
+    std::unique_ptr<CaptureController> m_controller;
+    std::unique_ptr<Platform::Display::PortalScreenshot> m_portal;
+    std::optional<CaptureProfileStandIn> m_currentProfile;
+    // The preset a repeat would run: made when a capture starts, kept once it finished.
+    std::optional<CaptureProfileStandIn> m_pendingLastProfile;
+    Platform::Timer m_timer;
+    qint64 m_delayTimeRemaining = 0;
+    bool m_inCapture = false;
+    bool m_modalRunning = false;
+    bool m_countdownInProgress = false;
+    bool m_toldWaylandLimits = false;
+    // Work queued for a later turn runs only while this executor lives.
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+};

@@ -1,0 +1,576 @@
+// The capture controller and the preset executor on screens, pictures and a desktop the test
+// makes: what is grabbed, what is reported, and what reaches the clipboard and the editor.
+#include "Common/CaptureInfo/CaptureArchive.h"
+#include "Common/CapturePresets/CaptureProfile.h"
+#include "Libraries/KRVRegionSelection/tests/FakeOverlay.h"
+#include "Common/VistrelCommon/URLVistrelDirectories.h"
+#include "Platform/Archive/KeyedArchiver.h"
+#include "Platform/Core/Clock.h"
+#include "Platform/Core/FileFaults.h"
+#include "Platform/Core/UserDefaults.h"
+#include "Platform/Desktop/Alert.h"
+#include "Platform/Desktop/MemoryPasteboard.h"
+#include "Platform/Display/DisplayServer.h"
+#include "Platform/Display/FakeDisplay.h"
+#include "Platform/Image/ImageCodecs.h"
+#include "TestSupport/TestSupport.h"
+#include "VistrelCapHelper/CaptureController.h"
+#include "VistrelCapHelper/CaptureProfileExecutor.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QPainter>
+
+#include <gtest/gtest.h>
+
+using namespace std::chrono_literals;
+using Platform::ScreenInfo;
+
+namespace {
+
+ScreenInfo screen(quint32 id, const QRectF& frame, qreal scale = 1) {
+    ScreenInfo info;
+    info.id = id;
+    info.name = QStringLiteral("Screen %1").arg(id);
+    info.frame = frame;
+    info.visibleFrame = frame;
+    info.backingScale = scale;
+    return info;
+}
+
+// A screen picture whose every pixel tells where it is: red = x, green = y (modulo 256),
+// blue = the screen's number.
+QImage patternFor(const ScreenInfo& s) {
+    QImage image(int(s.frame.width() * s.backingScale), int(s.frame.height() * s.backingScale),
+                 QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            image.setPixel(x, y, qRgb(x % 256, y % 256, int(s.id) * 40));
+    image.setDevicePixelRatio(s.backingScale);
+    return image;
+}
+
+struct Outcomes : CaptureStatusListener {
+    void captureCancelled() override { events << QStringLiteral("cancelled"); }
+    void captureFinished(const std::shared_ptr<VistrelImageCapture>& capture, const CaptureChunkRef& pointer) override {
+        events << QStringLiteral("finished");
+        last = capture;
+        cursor = pointer;
+    }
+    void captureFailed(const QString& reason, const QString& title) override {
+        events << QStringLiteral("failed %1 | %2").arg(title, reason);
+    }
+    QStringList events;
+    std::shared_ptr<VistrelImageCapture> last;
+    CaptureChunkRef cursor;
+};
+
+// Two screens side by side, one 2x; the overlay's desktop is a fake.
+struct Desk {
+    Desk(qreal secondScale = 1) {
+        screens = {screen(1, {0, 0, 400, 300}), screen(2, {400, 0, 300, 300}, secondScale)};
+        environment.host = &host;
+        environment.screens = screens;
+        environment.sources.screenImage = [this](const QRectF& frame) {
+            for (const ScreenInfo& s : screens)
+                if (s.frame == frame)
+                    return patternFor(s);
+            return QImage();
+        };
+        environment.sources.windowServer = &windows;
+        environment.pointerLocation = [this] { return pointer; };
+        environment.cursorImage = [](QPointF* hotSpot) {
+            QImage cursor(16, 16, QImage::Format_ARGB32_Premultiplied);
+            cursor.fill(Qt::black);
+            *hotSpot = QPointF(3, 4);
+            return cursor;
+        };
+    }
+    QList<ScreenInfo> screens;
+    FakeOverlayHost host;
+    Platform::Display::FakeWindowServer windows;
+    CaptureController::Environment environment;
+    QPointF pointer{50, 50};
+};
+
+CaptureOptionsRef imageOptions(bool cursor = false) {
+    CaptureProfileStandIn profile;
+    profile.captureCursor = cursor;
+    return CaptureProfileExecutor::captureOptionsForProfile(profile);
+}
+
+void drainMainQueue() {
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+}
+
+} // namespace
+
+TEST(CaptureController, ComposesTheRectangleFromEachScreenAtOneScale) {
+    struct Case {
+        const char* what;
+        qreal secondScale;
+        QRectF rect;
+        QSize pixels;
+        double scale;
+    } cases[] = {
+        {"within the first screen", 1, {10, 20, 100, 50}, {100, 50}, 1},
+        {"across two screens of one scale", 1, {350, 100, 100, 50}, {100, 50}, 1},
+        {"within a 2x screen", 2, {450, 100, 100, 50}, {200, 100}, 2},
+        {"across a 1x and a 2x screen", 2, {350, 100, 100, 50}, {100, 50}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Desk desk(c.secondScale);
+        Outcomes outcomes;
+        CaptureController controller(&outcomes, imageOptions(), desk.environment);
+        ASSERT_TRUE(controller.startSelectingRegion());
+        controller.selectionFinished(c.rect);
+        ASSERT_EQ(outcomes.events, QStringList{QStringLiteral("finished")});
+        ASSERT_TRUE(outcomes.last->capture());
+        const QImage image = outcomes.last->capture()->image();
+        EXPECT_EQ(image.size(), c.pixels);
+        EXPECT_EQ(outcomes.last->capture()->size(), c.rect.size());
+        EXPECT_EQ(outcomes.last->scale(), c.scale);
+        EXPECT_EQ(outcomes.last->frameRect(), c.rect);
+        // A pixel of the capture is the screen's pixel at the same place, wherever the screen
+        // has the capture's scale (y-up points: the rectangle's top is y + height).
+        const QPoint probes[] = {{0, 0}, {c.pixels.width() - 1, c.pixels.height() - 1},
+                                 {c.pixels.width() / 2, c.pixels.height() / 3}};
+        for (const QPoint& p : probes) {
+            const QPointF point(c.rect.x() + (p.x() + 0.5) / c.scale, c.rect.bottom() - (p.y() + 0.5) / c.scale);
+            const ScreenInfo& on = point.x() < 400 ? desk.screens[0] : desk.screens[1];
+            if (on.backingScale != c.scale)
+                continue;
+            const QImage source = patternFor(on);
+            const QPoint at(int((point.x() - on.frame.x()) * on.backingScale),
+                            int((on.frame.bottom() - point.y()) * on.backingScale));
+            EXPECT_EQ(image.pixel(p), source.pixel(at)) << p.x() << "," << p.y();
+        }
+        // Nothing of the composed picture is left transparent.
+        EXPECT_EQ(qAlpha(image.pixel(c.pixels.width() / 2, c.pixels.height() / 2)), 255);
+    }
+}
+
+TEST(CaptureController, ReportsBadRectanglesWithTheirTexts) {
+    struct Case {
+        const char* what;
+        QRectF rect;
+        QString text;
+    } cases[] = {
+        {"no width", {10, 10, 0, 40}, QStringLiteral("The width and height of the capture must be greater than zero.")},
+        {"negative height", {10, 10, 40, -5}, QStringLiteral("The width and height of the capture must be greater than zero.")},
+        {"on no screen", {2000, 2000, 40, 40}, QStringLiteral("Could not determine which screen to capture.")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Desk desk;
+        Outcomes outcomes;
+        CaptureController controller(&outcomes, imageOptions(), desk.environment);
+        ASSERT_TRUE(controller.startSelectingRegion());
+        controller.selectionFinished(c.rect);
+        EXPECT_EQ(outcomes.events, QStringList{QStringLiteral("failed Capture Failed | ") + c.text});
+    }
+}
+
+TEST(CaptureController, MultiRegionPutsEnclosingRectanglesFirstAndTheMarkedCursorLast) {
+    Desk desk;
+    desk.pointer = {300, 250}; // outside both rectangles
+    Outcomes outcomes;
+    CaptureController controller(&outcomes, imageOptions(true), desk.environment);
+    ASSERT_TRUE(controller.startSelectingRegion());
+    const QRectF inner(60, 60, 20, 20);
+    const QRectF outer(50, 50, 100, 100);
+    controller.selectRects({inner, outer});
+    ASSERT_EQ(outcomes.events, QStringList{QStringLiteral("finished")});
+    const VistrelImageCapture& capture = *outcomes.last;
+    EXPECT_FALSE(capture.capture());
+    const QList<CaptureChunkRef> chunks = capture.captureImages();
+    ASSERT_EQ(chunks.size(), 3);
+    EXPECT_EQ(capture.frameRect(), outer);
+    EXPECT_EQ(chunks[0]->image().size(), outer.size());
+    EXPECT_EQ(chunks[0]->origin(), QPointF(0, 0));
+    EXPECT_EQ(chunks[1]->origin(), QPointF(10, 10));
+    EXPECT_EQ(chunks[2], outcomes.cursor);
+    EXPECT_EQ(chunks[2]->image().size(), QSizeF(16, 16));
+    // The cursor's lower-left corner: the pointer less the hot spot, measured from the top.
+    EXPECT_EQ(chunks[2]->origin(), QPointF(300 - 3, 250 - (16 - 4)) - outer.topLeft());
+}
+
+TEST(CaptureController, KeepsTheCursorOnlyWhereItMeetsTheRectangle) {
+    struct Case {
+        const char* what;
+        QPointF pointer;
+        bool kept;
+    } cases[] = {
+        {"inside", {60, 60}, true},
+        {"just overlapping the left edge", {12, 60}, true},
+        {"far outside", {300, 250}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Desk desk;
+        desk.pointer = c.pointer;
+        Outcomes outcomes;
+        CaptureController controller(&outcomes, imageOptions(true), desk.environment);
+        ASSERT_TRUE(controller.startSelectingRegion());
+        controller.selectionFinished({20, 20, 100, 100});
+        ASSERT_EQ(outcomes.events, QStringList{QStringLiteral("finished")});
+        const QList<CaptureChunkRef> chunks = outcomes.last->captureImages();
+        ASSERT_EQ(chunks.size(), c.kept ? 1 : 0);
+        if (c.kept) {
+            EXPECT_EQ(chunks[0], outcomes.cursor);
+            EXPECT_EQ(chunks[0]->origin(), c.pointer - QPointF(3, 12) - QPointF(20, 20));
+        }
+    }
+}
+
+TEST(CaptureController, TheFullScreenIsTheFirstScreenWithoutAnOverlay) {
+    Desk desk;
+    Outcomes outcomes;
+    CaptureController controller(&outcomes, imageOptions(), desk.environment);
+    ASSERT_TRUE(controller.startFullScreenCapture());
+    ASSERT_EQ(outcomes.events, QStringList{QStringLiteral("finished")});
+    EXPECT_TRUE(desk.host.created.isEmpty());
+    EXPECT_EQ(outcomes.last->frameRect(), desk.screens[0].frame);
+    ASSERT_TRUE(outcomes.last->capture());
+    EXPECT_EQ(outcomes.last->capture()->image(), patternFor(desk.screens[0]).convertToFormat(QImage::Format_ARGB32_Premultiplied));
+}
+
+TEST(CaptureExecutor, RectanglesOfARepeatStayOnTheirScreens) {
+    const QList<ScreenInfo> screens = {screen(1, {0, 0, 400, 300}), screen(2, {400, 0, 300, 300})};
+    struct Case {
+        const char* what;
+        QList<QRectF> given;
+        QList<QRectF> kept;
+    } cases[] = {
+        {"on a screen", {{10, 10, 100, 100}}, {{10, 10, 100, 100}}},
+        {"wider than its last screen", {{100, 10, 600, 100}}, {{100, 10, 300, 100}}},
+        {"on a screen no longer there", {{5000, 10, 10, 10}, {10, 10, 5, 5}}, {{10, 10, 5, 5}}},
+        {"all gone", {{5000, 10, 10, 10}}, {}},
+        {"of no size", {{10, 10, 0, 10}}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(CaptureProfileExecutor::ensureRectsAreOnScreen(c.given, screens), c.kept);
+    }
+}
+
+TEST(CaptureExecutor, SelectionColoursAreFourNumbersOrOrange) {
+    auto& defaults = Platform::UserDefaults::standardUserDefaults();
+    struct Case {
+        const char* stored;
+        QColor expected;
+    } cases[] = {
+        {"1-0-0-1", QColor::fromRgbF(1, 0, 0, 1)},
+        {"1-0-0", QColor(255, 128, 0)},
+        {"a-b-c-d", QColor(255, 128, 0)},
+        {"", QColor(255, 128, 0)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored);
+        defaults.setObject(QString::fromLatin1(c.stored), QStringLiteral("selectionColor"));
+        EXPECT_EQ(imageOptions()->selectionColor, c.expected);
+    }
+    defaults.removeObjectForKey(QStringLiteral("selectionColor"));
+}
+
+namespace {
+
+struct Delegate : CaptureProfileExecutorDelegate {
+    void captureWillStartForProfile(const CaptureProfileStandIn&) override { calls << QStringLiteral("will start"); }
+    void captureStartedForProfile(const CaptureProfileStandIn& p) override {
+        calls << QStringLiteral("started %1").arg(p.captureType);
+    }
+    void cleanUp() override { calls << QStringLiteral("clean up"); }
+    void captureCancelled() override { calls << QStringLiteral("cancelled"); }
+    void captureFinishedShouldEdit() override { calls << QStringLiteral("edit"); }
+    void openCaptureWithEditor(const QString& path) override { calls << QStringLiteral("open ") + path; }
+    QStringList calls;
+};
+
+struct ExecutorFixture {
+    ExecutorFixture() {
+        CaptureArchive::registerAll();
+        CaptureProfiles::registerAll();
+        Platform::UserDefaults::standardUserDefaults().removeObjectForKey(
+            QLatin1String(CaptureProfileExecutor::kLastCaptureProfileKey));
+        Platform::Alert::setTestScript([](const Platform::Alert&) { return Platform::Alert::Answer{}; });
+        Platform::Alert::clearRecordedAlerts();
+        CaptureProfileExecutor::Services services;
+        services.controllerEnvironment = desk.environment;
+        services.clock = &clock;
+        services.pasteboard = &pasteboard;
+        services.beep = [this] { ++beeps; };
+        services.notify = [this](const QString& title, const QString& text) { notices << title + " | " + text; };
+        services.writeCapture = [this](const VistrelImageCapture& capture, Platform::Error* error) -> std::optional<QString> {
+            // What the file would hold, read back as the editor reads it.
+            written << CaptureArchive::readImageCapture(CaptureArchive::archivedData(capture));
+            if (failWrites) {
+                error->message = QStringLiteral("No space left on device.");
+                return std::nullopt;
+            }
+            return QStringLiteral("/pending/%1.vistrelimagecapture").arg(written.size());
+        };
+        executor = std::make_unique<CaptureProfileExecutor>(services);
+        executor->setDelegate(&delegate);
+    }
+    ~ExecutorFixture() {
+        // Controllers the executor let go of are deleted on a later turn: before this
+        // fixture's desk goes.
+        executor.reset();
+        drainMainQueue();
+        Platform::Alert::setTestScript({});
+    }
+
+    // A region capture up to the open overlay.
+    void startRegion(CaptureProfileStandIn profile = {}) {
+        executor->startCaptureForProfile(profile);
+        clock.advance(50ms);
+    }
+
+    Desk desk;
+    Platform::ManualClock clock;
+    Platform::MemoryPasteboard pasteboard;
+    Delegate delegate;
+    std::unique_ptr<CaptureProfileExecutor> executor;
+    QList<std::shared_ptr<VistrelImageCapture>> written;
+    QStringList notices;
+    int beeps = 0;
+    bool failWrites = false;
+};
+
+} // namespace
+
+TEST(CaptureExecutor, ARegionCaptureIsWrittenAndHandedToTheEditorAfterTheEditorAnswered) {
+    ExecutorFixture f;
+    f.startRegion();
+    EXPECT_EQ(f.delegate.calls, (QStringList{QStringLiteral("will start"), QStringLiteral("started 1")}));
+    // Nothing is grabbed before the editor has answered and the short wait has passed.
+    ASSERT_NE(f.executor->captureController(), nullptr);
+    EXPECT_EQ(f.desk.host.openWindows, 2);
+    f.executor->captureController()->selectionFinished({10, 20, 100, 50});
+    ASSERT_EQ(f.written.size(), 1);
+    EXPECT_EQ(f.written[0]->frameRect(), QRectF(10, 20, 100, 50));
+    drainMainQueue();
+    EXPECT_EQ(f.delegate.calls.mid(2), (QStringList{QStringLiteral("edit"), QStringLiteral("clean up"),
+                                                    QStringLiteral("open /pending/1.vistrelimagecapture")}));
+    EXPECT_FALSE(f.executor->inCapture());
+    EXPECT_TRUE(f.notices.isEmpty());
+    EXPECT_FALSE(f.pasteboard.data(QString::fromLatin1(Platform::Pasteboard::kPng)));
+}
+
+TEST(CaptureExecutor, ACopyToTheClipboardIsThePNGOfTheCaptureAndSaysSo) {
+    ExecutorFixture f;
+    CaptureProfileStandIn profile;
+    profile.copyToClipboard = true;
+    f.startRegion(profile);
+    f.executor->captureController()->selectionFinished({10, 20, 100, 50});
+    const auto png = f.pasteboard.data(QString::fromLatin1(Platform::Pasteboard::kPng));
+    ASSERT_TRUE(png);
+    const auto decoded = Platform::ImageCodecs::read(*png);
+    ASSERT_TRUE(decoded);
+    EXPECT_EQ(decoded->bitmap.image().convertToFormat(QImage::Format_ARGB32_Premultiplied),
+              f.written[0]->capture()->image().convertToFormat(QImage::Format_ARGB32_Premultiplied));
+    EXPECT_EQ(f.notices, QStringList{QStringLiteral("Capture Copied | Your content is ready to be pasted.")});
+}
+
+TEST(CaptureExecutor, AFailedWriteSaysCaptureFailedKeepsTheImageOnTheClipboardAndHandsNothingOn) {
+    ExecutorFixture f;
+    f.failWrites = true;
+    f.startRegion();
+    f.executor->captureController()->selectionFinished({10, 20, 100, 50});
+    drainMainQueue();
+    const QList<Platform::Alert> alerts = Platform::Alert::recordedAlerts();
+    ASSERT_EQ(alerts.size(), 1);
+    EXPECT_EQ(alerts[0].messageText, QStringLiteral("Capture Failed"));
+    EXPECT_TRUE(alerts[0].informativeText.startsWith(QStringLiteral("No space left on device.")));
+    EXPECT_TRUE(f.pasteboard.data(QString::fromLatin1(Platform::Pasteboard::kPng)));
+    EXPECT_FALSE(f.delegate.calls.contains(QStringLiteral("edit")));
+    for (const QString& call : f.delegate.calls)
+        EXPECT_FALSE(call.startsWith(QStringLiteral("open "))) << call.toStdString();
+    EXPECT_FALSE(f.executor->inCapture());
+    EXPECT_FALSE(f.executor->modalRunning());
+}
+
+TEST(CaptureExecutor, ACaptureKeyDuringACaptureBeepsAndStartsNothing) {
+    ExecutorFixture f;
+    f.startRegion();
+    const int windows = f.desk.host.created.size();
+    f.executor->startCaptureForType(1, 1);
+    f.clock.advance(100ms);
+    EXPECT_EQ(f.beeps, 1);
+    EXPECT_EQ(f.desk.host.created.size(), windows);
+    EXPECT_EQ(f.delegate.calls.count(QStringLiteral("started 1")), 1);
+    // Escape on the overlay: the capture ends and the next key starts one.
+    f.executor->captureController()->selectionCancelled();
+    EXPECT_FALSE(f.executor->inCapture());
+    f.executor->startCaptureForType(1, 1);
+    f.clock.advance(50ms);
+    EXPECT_EQ(f.delegate.calls.count(QStringLiteral("started 1")), 2);
+}
+
+TEST(CaptureExecutor, RepeatLastCapturesTheSameRectangleWithoutTheOverlay) {
+    ExecutorFixture f;
+    f.executor->startLastCaptureProfile();
+    EXPECT_EQ(f.beeps, 1) << "nothing to repeat yet";
+    f.startRegion();
+    f.executor->captureController()->selectionFinished({100, 100, 400 - 100, 150});
+    drainMainQueue();
+    ASSERT_EQ(f.written.size(), 1);
+    const int windows = f.desk.host.created.size();
+    f.executor->startLastCaptureProfile();
+    f.clock.advance(50ms);
+    drainMainQueue();
+    ASSERT_EQ(f.written.size(), 2);
+    EXPECT_EQ(f.written[1]->frameRect(), f.written[0]->frameRect());
+    EXPECT_EQ(f.written[1]->capture()->image(), f.written[0]->capture()->image());
+    EXPECT_EQ(f.desk.host.created.size(), windows);
+
+    // The preset is the helper's own preference, so a new start of the helper repeats it too.
+    const auto stored = CaptureProfileExecutor::lastCaptureProfile();
+    ASSERT_TRUE(stored);
+    EXPECT_TRUE(stored->isRepeatLast);
+    EXPECT_EQ(stored->lastRegions, QList<QRectF>{QRectF(100, 100, 300, 150)});
+}
+
+TEST(CaptureExecutor, ADamagedLastCapturePresetIsNoneToRepeat) {
+    const QByteArray damaged[] = {
+        QByteArray("bplist00 not really"),
+        // A well-formed archive of something else than a repeat preset.
+        Platform::KeyedArchiver::archivedData(QVariant(QStringLiteral("a string"))),
+    };
+    for (const QByteArray& data : damaged) {
+        ExecutorFixture f;
+        Platform::UserDefaults::standardUserDefaults().setObject(
+            data, QLatin1String(CaptureProfileExecutor::kLastCaptureProfileKey));
+        f.executor->startLastCaptureProfile();
+        f.clock.advance(100ms);
+        EXPECT_EQ(f.beeps, 1);
+        EXPECT_EQ(f.executor->captureController(), nullptr);
+        EXPECT_FALSE(f.executor->inCapture());
+        // The stored data is left as it was.
+        EXPECT_EQ(Platform::UserDefaults::standardUserDefaults().dataForKey(
+                      QLatin1String(CaptureProfileExecutor::kLastCaptureProfileKey)),
+                  data);
+    }
+}
+
+TEST(CaptureExecutor, ACountdownOf2Point9SecondsWaitsTwoSeconds) {
+    ExecutorFixture f;
+    CaptureProfileStandIn profile;
+    profile.captureDelay = 2.9;
+    f.executor->startCaptureForProfile(profile);
+    f.clock.advance(1999ms);
+    EXPECT_EQ(f.executor->captureController(), nullptr);
+    f.clock.advance(51ms);
+    EXPECT_NE(f.executor->captureController(), nullptr);
+}
+
+TEST(CaptureExecutor, TheArchiveWriterWritesWholeFilesOrNoneAndTwoCapturesInOneMomentGiveTwoFiles) {
+    CaptureArchive::registerAll();
+    const QString pending = URLVistrelDirectories::vistrelPendingCapturesURL();
+    QDir(pending).removeRecursively();
+    auto files = [&] {
+        return QDir(pending).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
+    };
+    struct Case {
+        const char* what;
+        Platform::FileOperation operation;
+        int error;
+    } faults[] = {
+        {"a full disk while writing", Platform::FileOperation::Write, ENOSPC},
+        {"a read-only folder", Platform::FileOperation::Create, EROFS},
+        {"a failed move into place", Platform::FileOperation::Rename, EIO},
+    };
+    for (const Case& c : faults) {
+        SCOPED_TRACE(c.what);
+        ExecutorFixture f;
+        f.executor->setServices([&] {
+            auto services = f.executor->services();
+            services.writeCapture = {}; // the real writer
+            return services;
+        }());
+        Platform::ScopedFileFaults scoped;
+        QDir().mkpath(pending);
+        Platform::FileFaults::inject(c.operation, c.error, pending);
+        f.startRegion();
+        f.executor->captureController()->selectionFinished({10, 20, 100, 50});
+        drainMainQueue();
+        ASSERT_EQ(Platform::Alert::recordedAlerts().size(), 1);
+        EXPECT_EQ(Platform::Alert::recordedAlerts()[0].messageText, QStringLiteral("Capture Failed"));
+        EXPECT_TRUE(f.pasteboard.data(QString::fromLatin1(Platform::Pasteboard::kPng)));
+        EXPECT_EQ(files(), QStringList()) << "nothing partial, nothing aside";
+    }
+
+    // Without faults, two captures written at the same moment are two files.
+    ExecutorFixture f;
+    f.executor->setServices([&] {
+        auto services = f.executor->services();
+        services.writeCapture = [](const VistrelImageCapture& capture, Platform::Error* error) {
+            return CaptureArchive::writeCaptureArchive(capture, URLVistrelDirectories::vistrelPendingCapturesURL(),
+                                                       QStringLiteral("2020-01-01_12-00-00.000"), error);
+        };
+        return services;
+    }());
+    for (int i = 0; i < 2; ++i) {
+        f.startRegion();
+        f.executor->captureController()->selectionFinished({10, 20, 100, 50});
+        drainMainQueue();
+    }
+    EXPECT_EQ(files(), (QStringList{QStringLiteral("2020-01-01_12-00-00.000 (1).vistrelimagecapture"),
+                                    QStringLiteral("2020-01-01_12-00-00.000.vistrelimagecapture")}));
+    EXPECT_TRUE(Platform::Alert::recordedAlerts().isEmpty());
+}
+
+TEST(CaptureExecutor, LowDiskAsksBeforeAnAllInOneCaptureAndCancelStartsNothing) {
+    struct Case {
+        const char* what;
+        qint32 captureType;
+        qint64 free;
+        int answer;
+        bool asked;
+        bool started;
+    } cases[] = {
+        {"plenty of room", 0, 5000000000, Platform::Alert::kFirstButtonReturn, false, true},
+        {"low, Continue", 0, 1000, Platform::Alert::kFirstButtonReturn, true, true},
+        {"low, Cancel", 0, 1000, Platform::Alert::kSecondButtonReturn, true, false},
+        {"low, but an image capture", 1, 1000, Platform::Alert::kSecondButtonReturn, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ExecutorFixture f;
+        Platform::Alert::setTestScript([&](const Platform::Alert&) { return Platform::Alert::Answer{c.answer, false}; });
+        auto services = f.executor->services();
+        services.availableSpace = [&] { return std::optional<qint64>(c.free); };
+        f.executor->setServices(services);
+        f.executor->startCaptureForType(c.captureType, 1);
+        f.clock.advance(50ms);
+        const QList<Platform::Alert> alerts = Platform::Alert::recordedAlerts();
+        ASSERT_EQ(alerts.size(), c.asked ? 1 : 0);
+        if (c.asked) {
+            EXPECT_EQ(alerts[0].messageText, QStringLiteral("Disk space is low"));
+            EXPECT_EQ(alerts[0].informativeText,
+                      QStringLiteral("You may want to delete some files before recording. Do you want to continue recording?"));
+            EXPECT_EQ(alerts[0].buttons, (QStringList{QStringLiteral("Continue"), QStringLiteral("Cancel")}));
+            EXPECT_TRUE(alerts[0].showsSuppressionButton);
+        }
+        EXPECT_EQ(f.executor->captureController() != nullptr, c.started);
+    }
+}
+
+TEST(CaptureExecutor, UnderWaylandACaptureIsThePortalsAndItsFailureSaysWhatIsMissing) {
+    ExecutorFixture f;
+    // No portal answers on this test's bus: the capture fails with the plain text.
+    qputenv("XDG_SESSION_TYPE", "wayland");
+    f.startRegion();
+    EXPECT_EQ(f.executor->captureController(), nullptr) << "no overlay under Wayland";
+    ASSERT_TRUE(TestSupport::waitUntil([] { return !Platform::Alert::recordedAlerts().isEmpty(); }, 5s));
+    drainMainQueue();
+    qunsetenv("XDG_SESSION_TYPE");
+    const Platform::Alert alert = Platform::Alert::recordedAlerts().first();
+    EXPECT_EQ(alert.messageText, QStringLiteral("Capture Failed"));
+    EXPECT_EQ(alert.informativeText, Platform::Display::DisplayServer::waylandLimitationText());
+    EXPECT_TRUE(f.written.isEmpty());
+    EXPECT_FALSE(f.executor->inCapture());
+}

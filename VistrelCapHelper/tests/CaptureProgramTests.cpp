@@ -1,0 +1,388 @@
+// Captures as a person makes them: the built helper (and editor) on the two-monitor test
+// desktop, the capture key pressed and a region dragged with xdotool, and what lands in the
+// pending-captures folder, on the clipboard and in the editor.
+#include "Common/CaptureInfo/CaptureArchive.h"
+#include "Common/VistrelCommon/URLVistrelDirectories.h"
+#include "Common/VistrelCommon/VistrelSharedUserDefaults.h"
+#include "Common/VistrelLink/VistrelProcesses.h"
+#include "Platform/Display/ScreenGrabber.h"
+#include "Platform/Display/XConnection.h"
+#include "Platform/Ipc/BusCredentials.h"
+#include "QuorbitEditor/App/tests/EditorTestSupport.h"
+#include "QuorbitEditor/Document/AutoSaveDirectoryHelper.h"
+#include "QuorbitEditor/Document/DocumentFileTypes.h"
+#include "QuorbitEditor/Document/DocumentRegistration.h"
+#include "QuorbitEditor/Document/ImageDocument.h"
+#include "TestSupport/TestDesktop.h"
+#include "TestSupport/TestSupport.h"
+
+#include <QClipboard>
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDir>
+#include <QGuiApplication>
+#include <QMimeData>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+QString helperPath() {
+    return QCoreApplication::applicationDirPath() + QStringLiteral("/../libexec/LoginItems/VistrelHelper2019");
+}
+
+qint64 ownerPid(const char* name) {
+    return Platform::BusCredentials::session()->processId(QString::fromLatin1(name)).value_or(0);
+}
+
+QImage grabRoot() {
+    Platform::Display::XScreenGrabber grabber(Platform::Display::XConnection::forProcess());
+    grabber.setSharedMemoryAllowed(false);
+    return grabber.grab(QRect(0, 0, 2880, 1800)).convertToFormat(QImage::Format_RGB32);
+}
+
+void xdotool(const QStringList& arguments) {
+    TestSupport::runTool(QStringLiteral("xdotool"), arguments);
+}
+
+QStringList pendingCaptures() {
+    return QDir(URLVistrelDirectories::vistrelPendingCapturesURL())
+        .entryList({QStringLiteral("*.vistrelimagecapture")}, QDir::Files);
+}
+
+void setShared(const QString& key, const QVariant& value) {
+    auto& shared = VistrelSharedUserDefaults::standardUserDefaults();
+    shared.setObject(value, key);
+    ASSERT_TRUE(shared.synchronize());
+}
+
+// The helper started alone and kept running without an editor.
+class Helper {
+public:
+    Helper() {
+        VistrelSharedUserDefaults::initializeSharedPrefs();
+        setShared(QStringLiteral("keepHelperAlwaysRunning"), true);
+        m_process.setProgram(helperPath());
+        m_process.setProcessChannelMode(QProcess::SeparateChannels);
+        m_process.start();
+        m_process.waitForStarted();
+        started = TestSupport::waitUntil([] { return ownerPid(VistrelProcesses::kCaptureServer) > 0; }, 20s);
+    }
+    ~Helper() {
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.kill();
+            m_process.waitForFinished(5000);
+        }
+    }
+    QString log() {
+        m_log += m_process.readAllStandardError();
+        return QString::fromLocal8Bit(m_log);
+    }
+    bool started = false;
+
+private:
+    QProcess m_process;
+    QByteArray m_log;
+};
+
+QRgb darkened(QRgb p) {
+    const int l = ((qRed(p) * 11 + qGreen(p) * 16 + qBlue(p) * 5) >> 5) >> 1;
+    return qRgb(l, l, l);
+}
+
+// Presses the keys until the overlay shows the frozen screen darkened at `probe` (the pointer
+// rests on a window, so the screen as a whole is not the one highlighted).
+bool openOverlay(const char* keys, const QImage& before, QPoint probe = {700, 1500}) {
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < 5000) {
+        xdotool({QStringLiteral("key"), QString::fromLatin1(keys)});
+        if (TestSupport::waitUntil([&] { return grabRoot().pixel(probe) == darkened(before.pixel(probe)); }, 1s))
+            return true;
+    }
+    return false;
+}
+
+void drag(QPoint from, QPoint to) {
+    xdotool({QStringLiteral("mousemove"), QString::number(from.x()), QString::number(from.y()),
+             QStringLiteral("mousedown"), QStringLiteral("1"), QStringLiteral("mousemove"),
+             QString::number((from.x() + to.x()) / 2), QString::number((from.y() + to.y()) / 2),
+             QStringLiteral("mousemove"), QString::number(to.x()), QString::number(to.y())});
+    QThread::msleep(100);
+    xdotool({QStringLiteral("mouseup"), QStringLiteral("1")});
+}
+
+struct Scene {
+    Scene() {
+        QDir(URLVistrelDirectories::vistrelPendingCapturesURL()).removeRecursively();
+        CaptureArchive::registerAll();
+        pattern = std::make_unique<TestSupport::PatternWindowProcess>(
+            QStringList{QStringLiteral("--geometry"), QStringLiteral("300x200+200+150")});
+        shown = pattern->waitUntilShown();
+    }
+    std::unique_ptr<TestSupport::PatternWindowProcess> pattern;
+    bool shown = false;
+};
+
+// A notification server of the test's own, on the test's private bus.
+class FakeNotifications : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
+public:
+    bool start() {
+        auto bus = QDBusConnection::sessionBus();
+        return bus.registerObject(QStringLiteral("/org/freedesktop/Notifications"), this,
+                                  QDBusConnection::ExportAllSlots) &&
+               bus.registerService(QStringLiteral("org.freedesktop.Notifications"));
+    }
+    QStringList shown;
+
+public slots:
+    quint32 Notify(const QString&, quint32, const QString&, const QString& title, const QString& body,
+                   const QStringList&, const QVariantMap&, int) {
+        shown << title + QStringLiteral(" | ") + body;
+        return quint32(shown.size());
+    }
+    void CloseNotification(quint32) {}
+};
+
+// The region dragged in every case: inside the pattern window, in root pixels.
+const QRect kDragged(220, 170, 200, 150);
+
+} // namespace
+
+TEST(CaptureProgram, ARegionDraggedAfterTheCaptureKeyIsOnePendingCaptureOfThoseScreenPixels) {
+    Scene scene;
+    ASSERT_TRUE(scene.shown);
+    setShared(QStringLiteral("editAfterCapture"), false);
+    setShared(QStringLiteral("CaptureMouseCursor"), true);
+    Helper helper;
+    ASSERT_TRUE(helper.started) << helper.log().toStdString();
+    // The pointer rests over the pattern window, which shows its own cursor there.
+    xdotool({QStringLiteral("mousemove"), QStringLiteral("260"), QStringLiteral("210")});
+    QThread::msleep(300);
+    const QImage before = grabRoot();
+
+    ASSERT_TRUE(openOverlay("super+shift+s", before)) << helper.log().toStdString();
+    drag(kDragged.topLeft(), kDragged.topLeft() + QPoint(kDragged.width(), kDragged.height()));
+    QElapsedTimer sinceRelease;
+    sinceRelease.start();
+    ASSERT_TRUE(TestSupport::waitUntil([] { return pendingCaptures().size() == 1; }, 2s))
+        << helper.log().toStdString();
+    EXPECT_LT(sinceRelease.elapsed(), 2000);
+
+    Platform::Error error;
+    const CaptureRef read = CaptureArchive::readFile(
+        QDir(URLVistrelDirectories::vistrelPendingCapturesURL()).filePath(pendingCaptures().first()),
+        CaptureArchive::defaultVideoFolders(), &error);
+    const auto capture = std::dynamic_pointer_cast<VistrelImageCapture>(read);
+    ASSERT_TRUE(capture) << error.message.toStdString();
+    ASSERT_TRUE(capture->capture());
+    EXPECT_EQ(capture->capture()->image().convertToFormat(QImage::Format_RGB32), before.copy(kDragged));
+    EXPECT_EQ(capture->frameRect(), QRectF(220, 1800 - 320, 200, 150));
+    EXPECT_EQ(capture->scale(), 1);
+    ASSERT_TRUE(capture->captureMetadata());
+    EXPECT_EQ(capture->captureMetadata()->windowName(), QStringLiteral("Pattern"));
+    EXPECT_EQ(capture->captureMetadata()->appName(), QStringLiteral("PatternWindow"));
+    // The cursor travels as the last chunk: its lower-left corner relative to the region.
+    const QList<CaptureChunkRef> chunks = capture->captureImages();
+    ASSERT_EQ(chunks.size(), 1);
+    EXPECT_EQ(chunks.last()->image().size(), QSizeF(16, 16));
+    EXPECT_EQ(chunks.last()->origin(), QPointF(260 - 3 - 220, (1800 - 210) - (16 - 4) - (1800 - 320)));
+    EXPECT_EQ(QColor(chunks.last()->image().image().pixel(8, 2)), TestSupport::Pattern::kCursorTop);
+}
+
+TEST(CaptureProgram, AClickPicksAWindowCutToItsShapeAndRepeatLastTakesItAgainWithoutAnOverlay) {
+    Scene scene;
+    ASSERT_TRUE(scene.shown);
+    setShared(QStringLiteral("editAfterCapture"), false);
+    Helper helper;
+    ASSERT_TRUE(helper.started) << helper.log().toStdString();
+    xdotool({QStringLiteral("mousemove"), QStringLiteral("480"), QStringLiteral("330")});
+    QThread::msleep(300);
+    const QImage before = grabRoot();
+
+    // A click on the pattern window: its frame, with the transparent corner left out.
+    ASSERT_TRUE(openOverlay("super+shift+s", before)) << helper.log().toStdString();
+    xdotool({QStringLiteral("mousemove"), QStringLiteral("300"), QStringLiteral("250")});
+    QThread::msleep(300);
+    xdotool({QStringLiteral("click"), QStringLiteral("1")});
+    ASSERT_TRUE(TestSupport::waitUntil([] { return pendingCaptures().size() == 1; }, 3s)) << helper.log().toStdString();
+    const QString pending = URLVistrelDirectories::vistrelPendingCapturesURL();
+    Platform::Error error;
+    auto window = std::dynamic_pointer_cast<VistrelImageCapture>(
+        CaptureArchive::readFile(QDir(pending).filePath(pendingCaptures().first()), {}, &error));
+    ASSERT_TRUE(window && window->capture()) << error.message.toStdString();
+    const QImage picked = window->capture()->image();
+    EXPECT_EQ(window->frameRect().size(), QSizeF(300, 200));
+    EXPECT_EQ(QColor(picked.pixel(10, 10)), TestSupport::Pattern::kTopLeft);
+    EXPECT_EQ(QColor(picked.pixel(290, 190)), TestSupport::Pattern::kBottomRight);
+    EXPECT_EQ(qAlpha(picked.pixel(300 - 4, 4)), 0) << "the transparent corner is cut away";
+    for (const QString& file : pendingCaptures())
+        QFile::remove(QDir(pending).filePath(file));
+
+    // Repeat Last: the same rectangle again, and no overlay is mapped meanwhile.
+    xdotool({QStringLiteral("key"), QStringLiteral("super+shift+r")});
+    ASSERT_TRUE(TestSupport::waitUntil([] { return pendingCaptures().size() == 1; }, 3s)) << helper.log().toStdString();
+    auto repeated = std::dynamic_pointer_cast<VistrelImageCapture>(
+        CaptureArchive::readFile(QDir(pending).filePath(pendingCaptures().first()), {}, &error));
+    ASSERT_TRUE(repeated && repeated->capture());
+    EXPECT_EQ(repeated->frameRect(), window->frameRect());
+    EXPECT_EQ(QColor(repeated->capture()->image().pixel(10, 10)), TestSupport::Pattern::kTopLeft);
+}
+
+TEST(CaptureProgram, TheOverlaysFullscreenButtonTakesTheWholeScreenAsItWas) {
+    Scene scene;
+    ASSERT_TRUE(scene.shown);
+    setShared(QStringLiteral("editAfterCapture"), false);
+    Helper helper;
+    ASSERT_TRUE(helper.started) << helper.log().toStdString();
+    xdotool({QStringLiteral("mousemove"), QStringLiteral("480"), QStringLiteral("330")});
+    QThread::msleep(300);
+    const QImage before = grabRoot();
+    ASSERT_TRUE(openOverlay("super+shift+s", before)) << helper.log().toStdString();
+    // The button sits at the top of the first screen, in its middle.
+    xdotool({QStringLiteral("mousemove"), QStringLiteral("720"), QStringLiteral("50")});
+    QThread::msleep(200);
+    xdotool({QStringLiteral("click"), QStringLiteral("1")});
+    ASSERT_TRUE(TestSupport::waitUntil([] { return pendingCaptures().size() == 1; }, 3s)) << helper.log().toStdString();
+    Platform::Error error;
+    auto screen = std::dynamic_pointer_cast<VistrelImageCapture>(CaptureArchive::readFile(
+        QDir(URLVistrelDirectories::vistrelPendingCapturesURL()).filePath(pendingCaptures().first()), {}, &error));
+    ASSERT_TRUE(screen && screen->capture()) << error.message.toStdString();
+    EXPECT_EQ(screen->frameRect(), QRectF(0, 0, 1440, 1800));
+    EXPECT_EQ(screen->capture()->image().convertToFormat(QImage::Format_RGB32), before.copy(0, 0, 1440, 1800));
+}
+
+TEST(CaptureProgram, WithTheEditorRunningTheCaptureOpensAsADocumentOfThatPicture) {
+    Scene scene;
+    ASSERT_TRUE(scene.shown);
+    QuorbitDocument::registerAll();
+    setShared(QStringLiteral("editAfterCapture"), true);
+    const QString autosave = AutoSaveDirectoryHelper::defaultAutoSaveDirectory();
+    QDir(autosave).removeRecursively();
+    EditorProcess editor({});
+    ASSERT_TRUE(TestSupport::waitUntil([] { return ownerPid(VistrelProcesses::kCaptureServer) > 0; }, 20s));
+    QList<quint32> windows;
+    ASSERT_TRUE(TestSupport::waitUntil(
+        [&] {
+            const QByteArray out = TestSupport::runTool(
+                "xdotool", {"search", "--all", "--onlyvisible", "--pid", QString::number(editor.pid()), "--name", "."});
+            windows.clear();
+            for (const QByteArray& line : out.split('\n'))
+                if (!line.trimmed().isEmpty())
+                    windows << line.trimmed().toUInt();
+            return !windows.isEmpty();
+        },
+        20s));
+    // The editor's window goes to the second monitor, away from the region.
+    xdotool({QStringLiteral("windowmove"), QString::number(windows.first()), QStringLiteral("1600"),
+             QStringLiteral("100")});
+    xdotool({QStringLiteral("mousemove"), QStringLiteral("480"), QStringLiteral("330")});
+    QThread::msleep(500);
+    const QImage before = grabRoot();
+    ASSERT_TRUE(openOverlay("super+shift+s", before));
+    drag(kDragged.topLeft(), kDragged.topLeft() + QPoint(kDragged.width(), kDragged.height()));
+
+    // The pending capture becomes a project of the autosave folder (beside the untitled one
+    // the editor opened at its start), and its file goes.
+    std::shared_ptr<ImageDocument> document;
+    ASSERT_TRUE(TestSupport::waitUntil(
+        [&] {
+            if (!pendingCaptures().isEmpty())
+                return false;
+            for (const QString& project : QDir(autosave).entryList({QStringLiteral("*.vistproj")}, QDir::Files)) {
+                auto read = std::make_shared<ImageDocument>();
+                Platform::Error error;
+                if (read->initWithContentsOfURL(QDir(autosave).filePath(project), DocumentFileTypes::kProjectType,
+                                                &error) &&
+                    read->backgroundImageRep()) {
+                    document = read;
+                    return true;
+                }
+            }
+            return false;
+        },
+        10s));
+    EXPECT_EQ(document->backgroundImageRep()->image().convertToFormat(QImage::Format_RGB32), before.copy(kDragged));
+    // The window taken off the screen for the capture is back.
+    EXPECT_TRUE(TestSupport::waitUntil(
+        [&] {
+            return !TestSupport::runTool("xdotool", {"search", "--all", "--onlyvisible", "--pid", QString::number(editor.pid()),
+                                                     "--name", "."})
+                        .trimmed()
+                        .isEmpty();
+        },
+        5s));
+}
+
+TEST(CaptureProgram, ACopyIsOnTheClipboardWithItsNoticeAndAnEditorNotRunningStartsWithTheCapture) {
+    Scene scene;
+    ASSERT_TRUE(scene.shown);
+    QuorbitDocument::registerAll();
+    FakeNotifications notifications;
+    ASSERT_TRUE(notifications.start());
+    setShared(QStringLiteral("editAfterCapture"), true);
+    setShared(QStringLiteral("copyCaptureToClipboard"), true);
+    answerKeepHelperRunningQuestionForTheEditor(true);
+    const QString autosave = AutoSaveDirectoryHelper::defaultAutoSaveDirectory();
+    Helper helper;
+    ASSERT_TRUE(helper.started) << helper.log().toStdString();
+    xdotool({QStringLiteral("mousemove"), QStringLiteral("480"), QStringLiteral("330")});
+    QThread::msleep(300);
+    const QImage before = grabRoot();
+    ASSERT_TRUE(openOverlay("super+shift+s", before)) << helper.log().toStdString();
+    drag(kDragged.topLeft(), kDragged.topLeft() + QPoint(kDragged.width(), kDragged.height()));
+
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return !notifications.shown.isEmpty(); }, 5s))
+        << helper.log().toStdString();
+    EXPECT_EQ(notifications.shown, QStringList{QStringLiteral("Capture Copied | Your content is ready to be pasted.")});
+    QImage pasted;
+    ASSERT_TRUE(TestSupport::waitUntil(
+        [&] {
+            const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+            if (data && data->hasFormat(QStringLiteral("image/png")))
+                pasted = QImage::fromData(data->data(QStringLiteral("image/png")), "PNG");
+            return !pasted.isNull();
+        },
+        5s));
+    EXPECT_EQ(pasted.convertToFormat(QImage::Format_RGB32), before.copy(kDragged));
+
+    // No editor ran: the helper starts one with the capture, which becomes its document.
+    ASSERT_TRUE(TestSupport::waitUntil(
+        [&] {
+            if (!pendingCaptures().isEmpty())
+                return false;
+            for (const QString& project : QDir(autosave).entryList({QStringLiteral("*.vistproj")}, QDir::Files)) {
+                auto read = std::make_shared<ImageDocument>();
+                if (read->initWithContentsOfURL(QDir(autosave).filePath(project), DocumentFileTypes::kProjectType,
+                                                nullptr) &&
+                    read->backgroundImageRep() &&
+                    read->backgroundImageRep()->image().convertToFormat(QImage::Format_RGB32) == before.copy(kDragged))
+                    return true;
+            }
+            return false;
+        },
+        20s))
+        << helper.log().toStdString();
+    // The editor the helper started is asked to quit as a person would.
+    const qint64 editor = ownerPid(VistrelProcesses::kEditor.identifier);
+    ASSERT_GT(editor, 0);
+    for (int attempt = 0; attempt < 10 && ownerPid(VistrelProcesses::kEditor.identifier) > 0; ++attempt) {
+        const QByteArray out = TestSupport::runTool(
+            "xdotool", {"search", "--all", "--onlyvisible", "--pid", QString::number(editor), "--name", "."});
+        const QByteArray window = out.split('\n').value(0).trimmed();
+        if (!window.isEmpty())
+            TestSupport::runTool("xdotool", {"windowactivate", "--sync", QString::fromLatin1(window)});
+        TestSupport::runTool("xdotool", {"key", "ctrl+q"});
+        TestSupport::waitUntil([] { return ownerPid(VistrelProcesses::kEditor.identifier) == 0; }, 1500ms);
+    }
+    EXPECT_EQ(ownerPid(VistrelProcesses::kEditor.identifier), 0);
+}
+
+#include "CaptureProgramTests.moc"
