@@ -6,6 +6,7 @@
 #include "Platform/Core/UserDefaults.h"
 #include "QuorbitEditor/App/EditorWindow.h"
 #include "QuorbitEditor/App/ImageEditorViewController.h"
+#include "QuorbitEditor/App/ToolbarArtwork.h"
 #include "QuorbitEditor/Document/DataCollector.h"
 #include "QuorbitEditor/Document/ImageDocument.h"
 #include "QuorbitEditor/EditorCanvas/EditorImageView.h"
@@ -89,6 +90,14 @@ BottomBarViewController::BottomBarViewController(EditorWindow& window) : m_windo
     m_zoomButton->setToolTip(localized(QStringLiteral("View Zoom options\n(Hold Option while scrolling to zoom in our out)")));
     m_scaleButton = barButton(m_view, "ScaleButton", QString(), true);
     m_scaleButton->setToolTip(localized(QStringLiteral("Resize image")));
+    for (QToolButton* button : {m_zoomButton, m_scaleButton}) {
+        button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+        button->setIconSize(QSize(16, 16));
+    }
+    updateUI();
+    m_themeObservation = Platform::NotificationCenter::defaultCenter().addObserver(
+        QString::fromLatin1(KRKThemeDidChangeNotification), nullptr,
+        [this](const Platform::Notification&) { updateUI(); });
     m_propertiesButton = barButton(m_view, "PropertiesButton", localized(QStringLiteral("Properties")), true);
     m_effectsButton = barButton(m_view, "EffectsButton", localized(QStringLiteral("Effects")), true);
     layout->addWidget(m_recentButton);
@@ -112,6 +121,14 @@ BottomBarViewController::BottomBarViewController(EditorWindow& window) : m_windo
 }
 
 BottomBarViewController::~BottomBarViewController() = default;
+
+void BottomBarViewController::updateUI() {
+    // The two canvas buttons carry a picture beside their title, in the theme's text colour.
+    for (const auto& [button, image] : {std::pair{m_zoomButton, "editor-bottomZoom"},
+                                        std::pair{m_scaleButton, "editor-bottomResize"}})
+        button->setIcon(QIcon(QPixmap::fromImage(
+            ToolbarArtwork::imageNamed(QString::fromLatin1(image), 16, theme().textColor()))));
+}
 
 void BottomBarViewController::setSidebarButtonStates() {
     const qint64 state = ImageEditorViewController::currentSidebarState();

@@ -48,6 +48,7 @@ public:
     void toggleProperties();
     void setRecentButtonState(bool visible);
     void setSidebarButtonStates();
+    void updateUI();
     // The zoom and size titles of the canvas shown.
     void updateTitles();
 
@@ -72,4 +73,5 @@ private:
     QPointer<ResizeDialogController> m_resizeDialog;
     Platform::ObserverToken m_zoomObservation;
     Platform::ObserverToken m_sizeObservation;
+    Platform::ObserverToken m_themeObservation;
 };

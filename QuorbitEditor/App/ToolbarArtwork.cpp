@@ -6,6 +6,8 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <cmath>
+
 namespace ToolbarArtwork {
 
 namespace {
@@ -40,25 +42,27 @@ const QHash<QString, Art>& artTable() {
         {QStringLiteral("editor-toolbarUndo"), {Glyph::Text, QStringLiteral("↶")}},
         {QStringLiteral("editor-toolbarRedo"), {Glyph::Text, QStringLiteral("↷")}},
         {QStringLiteral("editor-toolbarGrabText"), {Glyph::Text, QStringLiteral("¶")}},
-        {QStringLiteral("editor-favoritesTool"), {Glyph::Text, QStringLiteral("♥")}},
+        {QStringLiteral("editor-favoritesTool"), {Glyph::Path, QStringLiteral("heart")}},
         {QStringLiteral("editor-arrowTool"), {Glyph::Path, QStringLiteral("arrow")}},
-        {QStringLiteral("editor-textTool"), {Glyph::Text, QStringLiteral("A")}},
+        {QStringLiteral("editor-textTool"), {Glyph::Path, QStringLiteral("text")}},
         {QStringLiteral("editor-calloutTool"), {Glyph::Text, QStringLiteral("❝")}},
         {QStringLiteral("editor-shapeTool"), {Glyph::Path, QStringLiteral("shape")}},
-        {QStringLiteral("editor-paintTool"), {Glyph::Text, QStringLiteral("◉")}},
-        {QStringLiteral("editor-stampTool"), {Glyph::Text, QStringLiteral("★")}},
+        {QStringLiteral("editor-paintTool"), {Glyph::Path, QStringLiteral("bucket")}},
+        {QStringLiteral("editor-stampTool"), {Glyph::Path, QStringLiteral("star")}},
         {QStringLiteral("editor-selectionTool"), {Glyph::Path, QStringLiteral("selection")}},
-        {QStringLiteral("editor-blurTool"), {Glyph::Text, QStringLiteral("▦")}},
+        {QStringLiteral("editor-blurTool"), {Glyph::Path, QStringLiteral("blur")}},
         {QStringLiteral("editor-simplifyTool"), {Glyph::Text, QStringLiteral("◧")}},
         {QStringLiteral("editor-magicWandTool"), {Glyph::Text, QStringLiteral("✦")}},
         {QStringLiteral("editor-cropTool"), {Glyph::Path, QStringLiteral("crop")}},
         {QStringLiteral("editor-cutOutTool"), {Glyph::Text, QStringLiteral("✂")}},
-        {QStringLiteral("editor-freehandTool"), {Glyph::Text, QStringLiteral("〜")}},
-        {QStringLiteral("editor-highlighterTool"), {Glyph::Text, QStringLiteral("▬")}},
-        {QStringLiteral("editor-stepTool"), {Glyph::Text, QStringLiteral("①")}},
-        {QStringLiteral("editor-eraserTool"), {Glyph::Text, QStringLiteral("⌦")}},
-        {QStringLiteral("editor-moveTool"), {Glyph::Text, QStringLiteral("✥")}},
+        {QStringLiteral("editor-freehandTool"), {Glyph::Path, QStringLiteral("wave")}},
+        {QStringLiteral("editor-highlighterTool"), {Glyph::Path, QStringLiteral("marker")}},
+        {QStringLiteral("editor-stepTool"), {Glyph::Path, QStringLiteral("step")}},
+        {QStringLiteral("editor-eraserTool"), {Glyph::Path, QStringLiteral("eraser")}},
+        {QStringLiteral("editor-moveTool"), {Glyph::Path, QStringLiteral("move")}},
         {QStringLiteral("editor-magnifyTool"), {Glyph::Path, QStringLiteral("magnify")}},
+        {QStringLiteral("editor-bottomZoom"), {Glyph::Path, QStringLiteral("magnify")}},
+        {QStringLiteral("editor-bottomResize"), {Glyph::Path, QStringLiteral("resize")}},
     };
     return table;
 }
@@ -82,6 +86,79 @@ QPainterPath pathNamed(const QString& name) {
         path.moveTo(3, 7);
         path.lineTo(17, 7);
         path.lineTo(17, 21);
+    } else if (name == QLatin1String("heart")) {
+        path.moveTo(12, 20);
+        path.cubicTo(2, 13, 3, 5, 8, 5);
+        path.cubicTo(10, 5, 12, 7, 12, 8);
+        path.cubicTo(12, 7, 14, 5, 16, 5);
+        path.cubicTo(21, 5, 22, 13, 12, 20);
+    } else if (name == QLatin1String("text")) {
+        path.moveTo(5, 20);
+        path.lineTo(12, 4);
+        path.lineTo(19, 20);
+        path.moveTo(8, 14);
+        path.lineTo(16, 14);
+    } else if (name == QLatin1String("bucket")) {
+        path.moveTo(5, 10);
+        path.lineTo(12, 3);
+        path.lineTo(19, 10);
+        path.lineTo(12, 17);
+        path.closeSubpath();
+        path.moveTo(19, 13);
+        path.lineTo(19, 20);
+    } else if (name == QLatin1String("star")) {
+        for (int i = 0; i < 10; ++i) {
+            const double r = i % 2 ? 4 : 9;
+            const double a = -M_PI / 2 + i * M_PI / 5;
+            const QPointF p(12 + r * std::cos(a), 13 + r * std::sin(a));
+            i ? path.lineTo(p) : path.moveTo(p);
+        }
+        path.closeSubpath();
+    } else if (name == QLatin1String("wave")) {
+        path.moveTo(3, 16);
+        path.cubicTo(7, 4, 10, 4, 12, 12);
+        path.cubicTo(14, 20, 17, 20, 21, 8);
+    } else if (name == QLatin1String("eraser")) {
+        path.moveTo(4, 15);
+        path.lineTo(13, 6);
+        path.lineTo(20, 13);
+        path.lineTo(13, 20);
+        path.lineTo(9, 20);
+        path.closeSubpath();
+        path.moveTo(8, 11);
+        path.lineTo(15, 18);
+    } else if (name == QLatin1String("move")) {
+        path.moveTo(12, 3);
+        path.lineTo(12, 21);
+        path.moveTo(3, 12);
+        path.lineTo(21, 12);
+        path.moveTo(9, 6);
+        path.lineTo(12, 3);
+        path.lineTo(15, 6);
+        path.moveTo(9, 18);
+        path.lineTo(12, 21);
+        path.lineTo(15, 18);
+    } else if (name == QLatin1String("marker")) {
+        path.addRect(QRectF(4, 9, 16, 6));
+        path.moveTo(4, 19);
+        path.lineTo(20, 19);
+    } else if (name == QLatin1String("step")) {
+        path.addEllipse(QRectF(4, 4, 16, 16));
+        path.moveTo(10, 9);
+        path.lineTo(12, 7);
+        path.lineTo(12, 17);
+    } else if (name == QLatin1String("blur")) {
+        for (int i = 0; i < 3; ++i)
+            for (int j = 0; j < 3; ++j)
+                if ((i + j) % 2 == 0)
+                    path.addRect(QRectF(4 + i * 6, 4 + j * 6, 4, 4));
+    } else if (name == QLatin1String("resize")) {
+        path.addRect(QRectF(4, 10, 10, 10));
+        path.moveTo(11, 4);
+        path.lineTo(20, 4);
+        path.lineTo(20, 13);
+        path.moveTo(20, 4);
+        path.lineTo(14, 10);
     } else if (name == QLatin1String("magnify")) {
         path.addEllipse(QRectF(4, 4, 12, 12));
         path.moveTo(14.5, 14.5);

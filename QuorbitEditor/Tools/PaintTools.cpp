@@ -77,6 +77,9 @@ EraserTool::EraserTool()
                  [](const QPointF& p) { return std::make_shared<EraserGraphic>(p); }}) {
     setClassName(QStringLiteral("EraserTool"));
     m_isThemeable = false;
+    // The width keys need a style to change, also before the user has chosen one.
+    if (!storedObject())
+        setStoredObjectWithoutSaving(std::make_shared<EraserGraphic>(QPointF()));
 }
 
 float EraserTool::strokeWidth() const {
@@ -94,8 +97,6 @@ double EraserTool::zoomScale() const {
 void EraserTool::incrementBy(int amount) {
     const float width =
         std::clamp(strokeWidth() + float(amount), float(kMinimumWidth), float(kMaximumWidth));
-    if (!storedObject())
-        setStoredObject(std::make_shared<EraserGraphic>(QPointF()));
     setSetting(double(width), QStringLiteral("strokeWidth"));
 }
 

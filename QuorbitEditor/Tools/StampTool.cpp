@@ -6,6 +6,7 @@
 #include "Platform/Core/UserDefaults.h"
 #include "QuorbitEditor/Annotations/MagnifyGraphic.h"
 #include "QuorbitEditor/Annotations/StampImageGraphic.h"
+#include "QuorbitEditor/EditorCanvas/CanvasInputEvent.h"
 
 #include <QFile>
 
@@ -105,7 +106,7 @@ bool StampTool::finalize(const std::shared_ptr<ShapeGraphic>& object, bool mustD
 MagnifyTool::MagnifyTool()
     : StyleObjectTool({ShapeGraphic::ToolMagnify, QStringLiteral("Magnify"), QStringLiteral("Magnify"),
                        QStringLiteral("Magnify Tool"), QStringLiteral("MagnifyToolSettingsKey"),
-                       QStringLiteral("MagnifyGraphic"), QStringLiteral("editor-magnifyTool"),
+                       MagnifyGraphic(QPointF()).className(), QStringLiteral("editor-magnifyTool"),
                        QStringLiteral("HELP_MAGNIFY"),
                        QStringLiteral("Enlarge and highlight an area in an image."),
                        QStringLiteral("MagnifyCursor"), QPointF(9, 9), 10,
@@ -128,16 +129,37 @@ void MagnifyTool::setSetting(const QVariant& value, const QString& key) {
     saveSettings();
 }
 
+std::shared_ptr<ShapeGraphic> MagnifyTool::createShapeGraphicAtPoint(const QPointF& point) {
+    m_pressPoint = point;
+    m_releasePoint.reset();
+    return StyleObjectTool::createShapeGraphicAtPoint(point);
+}
+
+void MagnifyTool::endModifyingGraphic(const std::shared_ptr<ShapeGraphic>& object,
+                                      const CanvasInputEvent* event) {
+    StyleObjectTool::endModifyingGraphic(object, event);
+    if (event)
+        m_releasePoint = event->location;
+}
+
 bool MagnifyTool::finalize(const std::shared_ptr<ShapeGraphic>& object, bool mustDrag) {
     (void)mustDrag;
     if (!object)
         return false;
-    const QList<QPointF> points = object->points();
-    if (points.size() < 2)
-        return false;
+    QPointF p0 = m_pressPoint;
+    QPointF p1;
+    if (m_releasePoint) {
+        p1 = *m_releasePoint;
+    } else {
+        const QList<QPointF> points = object->points();
+        if (points.size() < 2)
+            return false;
+        p0 = points[0];
+        p1 = points[1];
+    }
+    m_releasePoint.reset();
     // Both extents must reach the threshold: a click or a thin drag makes no magnifier.
-    if (std::abs(points[0].x() - points[1].x()) < pixelThreshold() ||
-        std::abs(points[0].y() - points[1].y()) < pixelThreshold())
+    if (std::abs(p0.x() - p1.x()) < pixelThreshold() || std::abs(p0.y() - p1.y()) < pixelThreshold())
         return false;
     countUseOnce();
     return true;

@@ -33,6 +33,15 @@ public:
     MagnifyTool();
     void setStoredObject(const std::shared_ptr<ShapeGraphic>& object) override;
     void setSetting(const QVariant& value, const QString& key) override;
+    std::shared_ptr<ShapeGraphic> createShapeGraphicAtPoint(const QPointF& point) override;
+    void endModifyingGraphic(const std::shared_ptr<ShapeGraphic>& object,
+                             const CanvasInputEvent* event) override;
     bool finalize(const std::shared_ptr<ShapeGraphic>& object, bool mustDrag) override;
     QImage dynamicToolImageWithSize(const QSizeF& size) const override;
+
+private:
+    // The press and release of the drag that makes the magnifier: the magnifier keeps itself
+    // round while it is dragged out, so its own points do not show how far the drag went.
+    QPointF m_pressPoint;
+    std::optional<QPointF> m_releasePoint;
 };
