@@ -227,6 +227,22 @@ TEST_F(ToolbarInTheEditor, TheToolbarShowsItsDefaultItemsAndTheArrowButtonMakesT
     dragOnScreen(canvas.topLeft() + QPoint(80, 80), canvas.topLeft() + QPoint(300, 220), 12);
     EXPECT_TRUE(saveUntil([](const ImageDocument& d) { return countOf<LineGraphic>(d.objects()) == 1; }))
         << "the drag after the Arrow button made no arrow";
+
+    // On a first run the More item's extra tool is Blur; its drop-down lists the tools not on
+    // the toolbar, of which this build has Blur, Pen, Highlighter, Eraser and Magnify.
+    const QPoint blur = picture("editor-blurTool");
+    ASSERT_FALSE(blur.isNull()) << "the More item does not show Blur";
+    click(blur + QPoint(26, 0));
+    QThread::msleep(500);
+    for (int i = 0; i < 5; ++i)
+        xdotool({"key", "Down"});
+    xdotool({"key", "Return"});
+    QThread::msleep(300);
+    // Magnify, chosen from the menu, is the active tool (its button, now the extra tool, shows
+    // pressed) and the next drag makes a magnifier.
+    dragOnScreen(canvas.topLeft() + QPoint(400, 100), canvas.topLeft() + QPoint(460, 160), 8);
+    EXPECT_TRUE(saveUntil([](const ImageDocument& d) { return countOf<MagnifyGraphic>(d.objects()) == 1; }))
+        << "the tool chosen from the More menu made no magnifier";
     EXPECT_TRUE(editor->quit(window));
 }
 
