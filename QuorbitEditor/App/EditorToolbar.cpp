@@ -255,6 +255,28 @@ void ImageEditorToolbarButton::updateState() {
     setChecked(tools && tools->toolType() == m_toolType);
 }
 
+// ImageEffectToolbarButton.
+
+ImageEffectToolbarButton::ImageEffectToolbarButton(const QString& effectClass, EditorWindow& window)
+    : m_effectClass(effectClass), m_window(window) {
+    setCheckable(true);
+    setAutoRaise(true);
+    setMinimumSize(kButtonSize, kButtonSize);
+    QObject::connect(this, &QToolButton::clicked, this, [this] { effectSelected(); });
+    m_stateObservation = center().addObserver(QString::fromLatin1(kEffectStateChangeNotification), nullptr,
+                                              [this](const Platform::Notification&) { effectStateChanged(); });
+    effectStateChanged();
+}
+
+void ImageEffectToolbarButton::effectSelected() {
+    m_window.editorViewController().imageEditor().effectsController().toggleEffect(m_effectClass);
+    center().post(QString::fromLatin1(kEffectStateChangeNotification));
+}
+
+void ImageEffectToolbarButton::effectStateChanged() {
+    setChecked(m_window.editorViewController().imageEditor().effectsController().effectOfClassSelected(m_effectClass));
+}
+
 // MoreToolsViewController.
 
 void MoreToolsViewController::registerDefaults() {
@@ -790,18 +812,10 @@ std::optional<EditorToolbarItem> ToolbarManager::itemForIdentifier(const QString
     if (TF::isEffectIdentifier(identifier)) {
         const QString effectClass = TF::effectClassForIdentifier(identifier);
         item.label = localized(effectClass);
-        auto* button = new QToolButton;
+        auto* button = new ImageEffectToolbarButton(effectClass, m_window);
         button->setObjectName(identifier);
-        button->setCheckable(true);
-        button->setAutoRaise(true);
-        button->setMinimumSize(kButtonSize, kButtonSize);
         button->setText(item.label);
         button->setToolTip(item.label);
-        QObject::connect(button, &QToolButton::clicked, button, [this, button, effectClass] {
-            auto& effects = m_window.editorViewController().imageEditor().effectsController();
-            effects.toggleEffect(effectClass);
-            button->setChecked(effects.effectOfClassSelected(effectClass));
-        });
         item.view = button;
         return item;
     }

@@ -91,6 +91,22 @@ private:
     Platform::ObserverToken m_documentObservation;
 };
 
+// The toggle of one image effect: applies it to the image shown or takes it off, and shows
+// whether it is applied ("EffectStateChangeNotification").
+class ImageEffectToolbarButton : public QToolButton {
+public:
+    static constexpr const char* kEffectStateChangeNotification = "EffectStateChangeNotification";
+    ImageEffectToolbarButton(const QString& effectClass, EditorWindow& window);
+    const QString& effectClass() const { return m_effectClass; }
+    void effectSelected();
+    void effectStateChanged();
+
+private:
+    QString m_effectClass;
+    EditorWindow& m_window;
+    Platform::ObserverToken m_stateObservation;
+};
+
 // The view of the More item: the extra tool's button, the drop-down that opens the More menu,
 // and the extra tool's name. The extra tool is kept under "moreItemCurrentTool" (first run:
 // Blur, 7); every change posts "MoreToolDidChangeNotification" with "toolType".

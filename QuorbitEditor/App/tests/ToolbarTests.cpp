@@ -8,6 +8,7 @@
 #include "QuorbitEditor/App/EditorToolbar.h"
 #include "QuorbitEditor/App/EditorWindow.h"
 #include "QuorbitEditor/App/EditorWindowViewController.h"
+#include "QuorbitEditor/App/ImageEditorViewController.h"
 #include "QuorbitEditor/App/ToolbarItemFactory.h"
 #include "QuorbitEditor/Document/EditorDocumentController.h"
 #include "QuorbitEditor/Document/TrayManagerStandIn.h"
@@ -249,6 +250,24 @@ TEST(EditorToolbars, ToolButtonsFollowTheActiveTool) {
     w.manager().toolController()->setToolType(11);
     EXPECT_EQ(w.more()->currentToolButtonType(), 11);
     EXPECT_TRUE(w.more()->toolButton()->isChecked());
+}
+
+TEST(EditorToolbars, AnEffectButtonAppliesItsEffectAndShowsWhetherItIsOn) {
+    Window w;
+    w.toolbar()->insertItemWithItemIdentifier("ShadowEffectIdentifier", 3);
+    w.toolbar()->insertItemWithItemIdentifier("ColorFilterEffectIdentifier", 4);
+    auto* shadow = dynamic_cast<ImageEffectToolbarButton*>(w.toolbar()->itemWithIdentifier("ShadowEffectIdentifier")->view.data());
+    auto* filter = dynamic_cast<ImageEffectToolbarButton*>(w.toolbar()->itemWithIdentifier("ColorFilterEffectIdentifier")->view.data());
+    ASSERT_TRUE(shadow && filter);
+    EXPECT_EQ(filter->effectClass(), "FilterEffect");
+    auto& effects = w.window->editorViewController().imageEditor().effectsController();
+    shadow->click();
+    EXPECT_TRUE(effects.effectOfClassSelected("ShadowEffect"));
+    EXPECT_TRUE(shadow->isChecked());
+    EXPECT_FALSE(filter->isChecked());
+    shadow->click();
+    EXPECT_FALSE(effects.effectOfClassSelected("ShadowEffect"));
+    EXPECT_FALSE(shadow->isChecked());
 }
 
 TEST(ResizeUnits, ConversionsTable) {
