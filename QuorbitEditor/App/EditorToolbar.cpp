@@ -19,6 +19,7 @@
 
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
@@ -398,10 +399,8 @@ void MoreToolsViewController::rebuildMenu() {
     QAction* customize = m_menu->addAction(localized(QStringLiteral("Customize Toolbar...")));
     QObject::connect(customize, &QAction::triggered, m_menu, [this] {
         // After the menu has closed: the dialog is modal.
-        QTimer::singleShot(0, &m_manager.window(), [alive = std::weak_ptr<bool>(), this] {
-            (void)alive;
-            m_manager.openToolbarCustomizePalette();
-        });
+        ToolbarManager* manager = &m_manager;
+        QTimer::singleShot(0, &m_manager.window(), [manager] { manager->openToolbarCustomizePalette(); });
     });
     showOverflowItem();
 }
@@ -450,7 +449,10 @@ QString MoreToolsViewController::formattedStringWithTitle(const QString& title) 
 
 void MoreToolsViewController::setEnabled(bool enabled) {
     m_view->setEnabled(enabled);
-    m_view->setWindowOpacity(enabled ? 1.0 : 0.5);
+    // Dimmed to half while disabled.
+    auto* dim = new QGraphicsOpacityEffect(m_view);
+    dim->setOpacity(enabled ? 1.0 : 0.5);
+    m_view->setGraphicsEffect(dim);
 }
 
 // ActionsViewState.
@@ -537,7 +539,6 @@ ToolbarCustomizeDialog::ToolbarCustomizeDialog(EditorToolbar& toolbar, ToolbarMa
     lists->addWidget(m_current, 1);
     layout->addLayout(lists);
 
-    const QColor ink = ToolbarArtwork::lightThemeTextColor();
     for (const QString& identifier : TF::allowedItemIdentifiers(toolbar.identifier())) {
         auto* row = new QListWidgetItem(m_allowed);
         row->setData(Qt::UserRole, identifier);
@@ -558,8 +559,6 @@ ToolbarCustomizeDialog::ToolbarCustomizeDialog(EditorToolbar& toolbar, ToolbarMa
             delete row;
         }
     }
-    (void)ink;
-
     auto* bottom = new QHBoxLayout;
     bottom->addWidget(new QLabel(localized(QStringLiteral("Show")), this));
     m_displayMode = new QComboBox(this);
@@ -825,8 +824,7 @@ std::optional<EditorToolbarItem> ToolbarManager::itemForIdentifier(const QString
 void ToolbarManager::toolbarWillAddItem(EditorToolbar& toolbar, const QString& identifier) {
     (void)identifier;
     QPointer<EditorToolbar> guarded(&toolbar);
-    const int count = toolbar.count();
-    QTimer::singleShot(100, &toolbar, [this, guarded, count] {
+    QTimer::singleShot(100, &toolbar, [this, guarded] {
         if (!guarded)
             return;
         rebuildMoreToolMenu();
@@ -834,7 +832,6 @@ void ToolbarManager::toolbarWillAddItem(EditorToolbar& toolbar, const QString& i
         for (int i = guarded->count() - 1; i >= 0; --i)
             if (TF::isSeparatorIdentifier(guarded->itemAt(i)->identifier))
                 removeSeparatorItem(*guarded, guarded->itemAt(i)->view);
-        (void)count;
         if (m_dialog)
             m_dialog->refreshCurrent();
     });

@@ -262,5 +262,4 @@ private:
     QPointer<EditorToolbar> m_installed;
     QPointer<ToolbarCustomizeDialog> m_dialog;
     Platform::ObserverToken m_themeObservation;
-    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };

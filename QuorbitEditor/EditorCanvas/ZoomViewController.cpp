@@ -100,6 +100,9 @@ void ZoomViewController::showFromButton(QAbstractButton* button) {
         }
     });
     m_popover->showRelativeToRect(button ? button->rect() : QRect(), button, KRKPopover::Edge::MinY);
+    // Typing goes to the zoom at once.
+    m_zoomTextField->setFocus();
+    m_zoomTextField->selectAll();
 }
 
 void ZoomViewController::closePopover() {

@@ -246,6 +246,31 @@ TEST_F(ToolbarInTheEditor, TheToolbarShowsItsDefaultItemsAndTheArrowButtonMakesT
     EXPECT_TRUE(editor->quit(window));
 }
 
+TEST_F(ToolbarInTheEditor, TheZoomPopoversActualSizeGivesOneHundredPercent) {
+    start(QSize(600, 400), false);
+    actualSizeCanvas(QSize(600, 400));
+    key("ctrl+minus");
+    ASSERT_TRUE(waitFor([&] {
+        const QRect shown = canvasOnScreen(screenshot());
+        return shown.width() > 0 && shown.width() < 600;
+    })) << "Zoom Out did not make the canvas smaller";
+    const QPoint zoom = picture("editor-bottomZoom", 16, true);
+    ASSERT_FALSE(zoom.isNull()) << "no zoom button in the bottom bar";
+    click(zoom);
+    QThread::msleep(500);
+    // From the zoom field past Fit to Actual Size, which Space presses.
+    xdotool({"key", "Tab"});
+    xdotool({"key", "Tab"});
+    xdotool({"key", "space"});
+    QRect shown;
+    EXPECT_TRUE(waitFor([&] {
+        shown = canvasOnScreen(screenshot());
+        return shown.size() == QSize(600, 400);
+    }, 10)) << shown.width() << "x" << shown.height();
+    xdotool({"key", "Escape"}); // the pop-over stays until dismissed
+    EXPECT_TRUE(editor->quit(window));
+}
+
 TEST_F(ToolbarInTheEditor, TheResizePopoverHalvesCanvasAndObjectsAndRefusesZeroAndTooLarge) {
     start(QSize(1000, 500), true, [](Platform::UserDefaults& d) {
         d.removeObjectForKey("ResizeDialogUnitType");
