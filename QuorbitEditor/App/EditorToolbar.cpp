@@ -101,6 +101,37 @@ EditorToolbar::EditorToolbar(const QString& identifier, ToolbarManager& manager)
     // Hiding the toolbar is no command of the editor.
     toggleViewAction()->setEnabled(false);
     setContextMenuPolicy(Qt::PreventContextMenu);
+    m_validationTimer = new QTimer(this);
+    m_validationTimer->setInterval(300);
+    connect(m_validationTimer, &QTimer::timeout, this, [this] {
+        if (isVisible())
+            validateVisibleItems();
+    });
+    m_validationTimer->start();
+}
+
+void EditorToolbar::validateVisibleItems() {
+    static const QStringList validated = {
+        QStringLiteral("flattenAll:"), QStringLiteral("saveDocument:"), QStringLiteral("delete:"),
+        QStringLiteral("moveToTrash:"), QStringLiteral("duplicate:"), QStringLiteral("undo:"),
+        QStringLiteral("redo:")};
+    Platform::CommandRouter& router = m_manager.window().router();
+    for (const auto& item : m_items) {
+        const auto spec = TF::buttonItem(item.identifier);
+        if (!spec || !item.view || !validated.contains(spec->action))
+            continue;
+        bool enabled = true;
+        const bool answered = !router.target(spec->action).isEmpty();
+        if (answered)
+            enabled = router.validate(spec->action).enabled;
+        else if (spec->action != QLatin1String("moveToTrash:") && spec->action != QLatin1String("duplicate:"))
+            // Without a canvas or a history nothing can be deleted, flattened, saved or undone.
+            enabled = spec->action == QLatin1String("saveDocument:") || spec->action == QLatin1String("flattenAll:") ||
+                      spec->action == QLatin1String("delete:")
+                          ? !m_manager.window().imageController()
+                          : false;
+        item.view->setEnabled(enabled);
+    }
 }
 
 EditorToolbar::~EditorToolbar() {

@@ -62,6 +62,10 @@ public:
     int displayMode() const { return m_displayMode; }
     // Stores the mode unless the dark theme is on, then shows it.
     void setDisplayMode(int mode);
+    // Enables each item as its command allows (Delete, Flatten All, Save by the canvas; Undo
+    // and Redo by the document's history; Move to Trash and Duplicate by whoever answers them;
+    // every other item is enabled). Runs while the toolbar shows, a few times a second.
+    void validateVisibleItems();
     bool customizationPaletteIsRunning() const { return m_paletteRunning; }
     void setCustomizationPaletteIsRunning(bool running) { m_paletteRunning = running; }
     void runCustomizationPalette();
@@ -75,6 +79,7 @@ private:
     QList<EditorToolbarItem> m_items;
     int m_displayMode = kDisplayModeIconAndLabel;
     bool m_paletteRunning = false;
+    class QTimer* m_validationTimer = nullptr;
 };
 
 // The button of one drawing tool: on while its tool is active.

@@ -270,6 +270,30 @@ TEST(EditorToolbars, AnEffectButtonAppliesItsEffectAndShowsWhetherItIsOn) {
     EXPECT_FALSE(shadow->isChecked());
 }
 
+TEST(EditorToolbars, DeleteAndUndoItemsAreEnabledOnlyWhenTheyCanAct) {
+    Window w;
+    w.window->show();
+    QApplication::setActiveWindow(w.window.get());
+    EditorToolbar& bar = *w.toolbar();
+    bar.insertItemWithItemIdentifier("DeleteItemIdentifier", 2);
+    bar.insertItemWithItemIdentifier("UndoItemIdentifier", 3);
+    bar.insertItemWithItemIdentifier("MoveToTrashItemIdentifier", 4);
+    const auto enabled = [&](const char* id) {
+        bar.validateVisibleItems();
+        return bar.itemWithIdentifier(QString::fromLatin1(id))->view->isEnabled();
+    };
+    EXPECT_FALSE(enabled("DeleteItemIdentifier"));
+    EXPECT_FALSE(enabled("UndoItemIdentifier"));
+    EXPECT_TRUE(enabled("MoveToTrashItemIdentifier"));
+    auto* undo = w.window->currentDocument()->undoManager();
+    undo->beginUndoGrouping();
+    auto shape = plainRectangle();
+    w.window->imageController()->addGraphicAndAddToSelected(shape);
+    undo->endUndoGrouping();
+    EXPECT_TRUE(enabled("DeleteItemIdentifier"));
+    EXPECT_TRUE(enabled("UndoItemIdentifier"));
+}
+
 TEST(ResizeUnits, ConversionsTable) {
     struct Row {
         unsigned unit;
