@@ -56,20 +56,23 @@ private:
 
 } // namespace
 
+void applyThemeColours(QWidget* widget) {
+    QPalette colours = widget->palette();
+    colours.setColor(QPalette::ButtonText, theme().textColor());
+    colours.setColor(QPalette::WindowText, theme().textColor());
+    // Pressed buttons are drawn on the button colour: the theme's, so their titles stay legible.
+    colours.setColor(QPalette::Button, theme().controlColor());
+    widget->setPalette(colours);
+}
+
 BottomBarView::BottomBarView(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("BottomBarView"));
     m_themeObservation = Platform::NotificationCenter::defaultCenter().addObserver(
         QString::fromLatin1(KRKThemeDidChangeNotification), nullptr, [this](const Platform::Notification&) {
-            QPalette colours = palette();
-            colours.setColor(QPalette::ButtonText, theme().textColor());
-            colours.setColor(QPalette::WindowText, theme().textColor());
-            setPalette(colours);
+            applyThemeColours(this);
             update();
         });
-    QPalette colours = palette();
-    colours.setColor(QPalette::ButtonText, theme().textColor());
-    colours.setColor(QPalette::WindowText, theme().textColor());
-    setPalette(colours);
+    applyThemeColours(this);
 }
 
 void BottomBarView::paintEvent(QPaintEvent*) {

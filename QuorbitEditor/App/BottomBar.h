@@ -11,6 +11,9 @@
 
 class EditorWindow;
 
+// The theme's text and control colours on a bar's buttons.
+void applyThemeColours(QWidget* widget);
+
 // The bar along the editor window's bottom edge, painted in the theme's panel colours.
 class BottomBarView : public QWidget {
 public:

@@ -6,6 +6,7 @@
 #include "Platform/Core/NotificationCenter.h"
 #include "Platform/Core/StringTables.h"
 #include "Platform/Core/UserDefaults.h"
+#include "QuorbitEditor/App/BottomBar.h"
 #include "QuorbitEditor/App/EditorWindow.h"
 #include "QuorbitEditor/App/ImageEditorViewController.h"
 #include "QuorbitEditor/App/ToolbarArtwork.h"
@@ -101,6 +102,8 @@ EditorToolbar::EditorToolbar(const QString& identifier, ToolbarManager& manager)
     // Hiding the toolbar is no command of the editor.
     toggleViewAction()->setEnabled(false);
     setContextMenuPolicy(Qt::PreventContextMenu);
+    // A new toolbar is made on each theme change: it takes the theme's colours once.
+    applyThemeColours(this);
     m_validationTimer = new QTimer(this);
     m_validationTimer->setInterval(300);
     connect(m_validationTimer, &QTimer::timeout, this, [this] {
