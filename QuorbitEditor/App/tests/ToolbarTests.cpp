@@ -194,6 +194,22 @@ TEST(EditorToolbars, AConfigurationWithoutFavoritesGetsItAfterTheFirstFlexibleSp
                            "VistrelToolIdentifier:2", TF::kActionsItem}));
 }
 
+TEST(EditorToolbars, TheLibraryHasItsOwnToolbarAndTheImageToolbarIsKeptForTheWayBack) {
+    Window w;
+    EditorToolbar* image = w.toolbar();
+    w.window->toggleLibraryEditor();
+    ASSERT_NE(w.toolbar(), nullptr);
+    EXPECT_EQ(w.toolbar()->identifier(), TF::kLibraryToolbar);
+    EXPECT_EQ(w.toolbar()->itemIdentifiers(), TF::libraryDefaultItemIdentifiers());
+    EXPECT_EQ(ActionsViewState::currentState().viewState(), 0u);
+    // The library's Editor item cannot be taken off either.
+    w.toolbar()->removeItemAtIndex(w.toolbar()->indexOfItemWithIdentifier(TF::kEditorItem));
+    EXPECT_EQ(w.toolbar()->itemAt(0)->identifier, TF::kEditorItem);
+    w.window->toggleLibraryEditor();
+    EXPECT_EQ(w.toolbar(), image);
+    EXPECT_EQ(w.toolbar()->identifier(), TF::kImageEditorToolbar);
+}
+
 TEST(EditorToolbars, MandatoryItemsComeBackAndHeadingsDoNotStay) {
     Window w;
     EditorToolbar& bar = *w.toolbar();
