@@ -18,6 +18,7 @@
 #include "QuorbitEditor/Document/DataCollector.h"
 #include "QuorbitEditor/Document/DocumentRegistration.h"
 #include "QuorbitEditor/Document/EditorDocumentController.h"
+#include "QuorbitEditor/Document/FlatPictureForFills.h"
 #include "QuorbitEditor/Document/MediaDocument.h"
 #include "QuorbitEditor/Document/TrayManagerStandIn.h"
 #include "QuorbitEditor/EditorCanvas/EditorCanvasRegistration.h"
@@ -227,6 +228,8 @@ bool EditorAppDelegate::launch(const QStringList& arguments) {
     QuorbitDocument::registerAll();
     QuorbitEditorCanvas::registerAll();
     ToolController::install();
+    // The Fill tool grows its region over a flat picture of the document.
+    FlatPictureForFills::install();
 
     const QString appSupport =
         QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +

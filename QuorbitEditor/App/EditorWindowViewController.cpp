@@ -2,6 +2,8 @@
 
 #include "Platform/Core/NotificationCenter.h"
 #include "Platform/Core/UserDefaults.h"
+#include "QuorbitEditor/App/BottomBar.h"
+#include "QuorbitEditor/App/EditorToolbar.h"
 #include "QuorbitEditor/App/EditorWindow.h"
 #include "QuorbitEditor/App/EditorWindowViews.h"
 #include "QuorbitEditor/App/ImageEditorViewController.h"
@@ -115,6 +117,11 @@ EditorWindowViewController::EditorWindowViewController(EditorWindow& window)
     m_embeddedTrayView->setObjectName(QStringLiteral("EmbeddedTrayView"));
     static_cast<QLabel*>(m_embeddedTrayView)->setAlignment(Qt::AlignCenter);
     layout->addWidget(m_embeddedTrayView);
+    m_bottomBar = std::make_unique<BottomBarViewController>(window);
+    layout->addWidget(m_bottomBar->view());
+    m_toolbarManager = std::make_unique<ToolbarManager>(window);
+    m_watchers.addWatcher(m_bottomBar.get());
+    m_watchers.addWatcher(m_toolbarManager.get());
     // The main area stays empty until a document becomes current or the library shows.
     m_mainLayout->addWidget(new QWidget(m_mainView));
     m_imageEditor = std::make_unique<ImageEditorViewController>(window);
@@ -123,7 +130,10 @@ EditorWindowViewController::EditorWindowViewController(EditorWindow& window)
     initializeRecentTrayState();
 }
 
-EditorWindowViewController::~EditorWindowViewController() = default;
+EditorWindowViewController::~EditorWindowViewController() {
+    m_watchers.removeWatcher(m_toolbarManager.get());
+    m_watchers.removeWatcher(m_bottomBar.get());
+}
 
 QWidget* EditorWindowViewController::view() const {
     return m_view;

@@ -8,6 +8,7 @@
 
 #include <memory>
 
+class BottomBarViewController;
 class EditorWindow;
 class EditorWindowView;
 class ImageEditorViewController;
@@ -15,6 +16,7 @@ class LibraryStandIn;
 class MediaDocument;
 class QStackedLayout;
 class QWidget;
+class ToolbarManager;
 
 // Told before and after each switch of the window's main area between a document's editor
 // and the library, and of selection changes in the library and the tray.
@@ -65,6 +67,8 @@ public:
     // The library while one exists (from the first switch to it until it is dropped).
     LibraryStandIn* library() const { return m_library.get(); }
     EditorSubViewController* subViewController() const { return m_subViewController; }
+    BottomBarViewController& bottomBar() const { return *m_bottomBar; }
+    ToolbarManager& toolbarManager() const { return *m_toolbarManager; }
 
     void switchToEditorForDocument(const std::shared_ptr<MediaDocument>& document);
     void switchToLibrary();
@@ -119,4 +123,7 @@ private:
     std::unique_ptr<LibraryStandIn> m_library;
     std::unique_ptr<LibraryPage> m_libraryPage;
     EditorSubViewController* m_subViewController = nullptr;
+    // Watchers of the switches, in this order: the bottom bar, then the toolbars.
+    std::unique_ptr<BottomBarViewController> m_bottomBar;
+    std::unique_ptr<ToolbarManager> m_toolbarManager;
 };

@@ -62,6 +62,10 @@ public:
 
 protected:
     void setClassName(const QString& name) { m_className = name; }
+    // A style put in place without writing it (a default the next save keeps).
+    void setStoredObjectWithoutSaving(std::shared_ptr<ShapeGraphic> object) {
+        m_storedSettings = std::move(object);
+    }
 
 private:
     Description m_description;

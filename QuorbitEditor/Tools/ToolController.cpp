@@ -14,9 +14,11 @@
 #include "QuorbitEditor/Tools/FilterTool.h"
 #include "QuorbitEditor/Tools/HighlightTool.h"
 #include "QuorbitEditor/Tools/LineTool.h"
+#include "QuorbitEditor/Tools/PaintTools.h"
 #include "QuorbitEditor/Tools/RegularPolygonTool.h"
 #include "QuorbitEditor/Tools/StepTool.h"
 #include "QuorbitEditor/Tools/TextTool.h"
+#include "QuorbitEditor/Tools/StampTool.h"
 #include "QuorbitEditor/Tools/ToolGestures.h"
 #include "QuorbitEditor/Tools/VectorSelectionTool.h"
 #include "QuorbitEditor/Utilities/EventAdditions.h"
@@ -94,7 +96,12 @@ const QMap<qint64, std::shared_ptr<BaseTool>>& ToolController::listOfTools() {
               std::shared_ptr<BaseTool>(std::make_shared<RegularPolygonTool>()),
               std::shared_ptr<BaseTool>(std::make_shared<TextTool>()),
               std::shared_ptr<BaseTool>(std::make_shared<CalloutTool>()),
-              std::shared_ptr<BaseTool>(std::make_shared<StepTool>())})
+              std::shared_ptr<BaseTool>(std::make_shared<StepTool>()),
+              std::shared_ptr<BaseTool>(std::make_shared<BrushTool>()),
+              std::shared_ptr<BaseTool>(std::make_shared<EraserTool>()),
+              std::shared_ptr<BaseTool>(std::make_shared<FillTool>()),
+              std::shared_ptr<BaseTool>(std::make_shared<StampTool>()),
+              std::shared_ptr<BaseTool>(std::make_shared<MagnifyTool>())})
             table.insert(tool->toolType(), tool);
         return table;
     }();

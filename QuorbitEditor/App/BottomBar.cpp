@@ -1,0 +1,262 @@
+#include "QuorbitEditor/App/BottomBar.h"
+
+#include "Libraries/KorvaneKit/KRKThemeManager.h"
+#include "Platform/Core/NotificationCenter.h"
+#include "Platform/Core/StringTables.h"
+#include "Platform/Core/UserDefaults.h"
+#include "QuorbitEditor/App/EditorWindow.h"
+#include "QuorbitEditor/App/ImageEditorViewController.h"
+#include "QuorbitEditor/App/ToolbarArtwork.h"
+#include "QuorbitEditor/Document/DataCollector.h"
+#include "QuorbitEditor/Document/ImageDocument.h"
+#include "QuorbitEditor/EditorCanvas/EditorImageView.h"
+#include "QuorbitEditor/EditorCanvas/ImageController.h"
+#include "QuorbitEditor/EditorCanvas/ResizeDialogController.h"
+#include "QuorbitEditor/EditorCanvas/ZoomViewController.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QTimer>
+
+namespace {
+
+QString localized(const QString& text) {
+    return Platform::tr(QStringLiteral("Localizable"), text);
+}
+
+KRKThemeManager& theme() {
+    return KRKThemeManager::sharedInstance();
+}
+
+QToolButton* barButton(QWidget* parent, const char* name, const QString& text, bool checkable) {
+    auto* button = new QToolButton(parent);
+    button->setObjectName(QString::fromLatin1(name));
+    button->setText(text);
+    button->setCheckable(checkable);
+    button->setAutoRaise(true);
+    button->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    return button;
+}
+
+// Every change of zoom or size repaints the canvas view: the titles follow its paints.
+class RepaintWatcher : public QObject {
+public:
+    RepaintWatcher(QObject* parent, std::function<void()> changed)
+        : QObject(parent), m_changed(std::move(changed)) {}
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint || event->type() == QEvent::Resize)
+            m_changed();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void()> m_changed;
+};
+
+} // namespace
+
+void applyThemeColours(QWidget* widget) {
+    QPalette colours = widget->palette();
+    colours.setColor(QPalette::ButtonText, theme().textColor());
+    colours.setColor(QPalette::WindowText, theme().textColor());
+    // Pressed buttons are drawn on the button colour: the theme's, so their titles stay legible.
+    colours.setColor(QPalette::Button, theme().controlColor());
+    widget->setPalette(colours);
+}
+
+BottomBarView::BottomBarView(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("BottomBarView"));
+    m_themeObservation = Platform::NotificationCenter::defaultCenter().addObserver(
+        QString::fromLatin1(KRKThemeDidChangeNotification), nullptr, [this](const Platform::Notification&) {
+            applyThemeColours(this);
+            update();
+        });
+    applyThemeColours(this);
+}
+
+void BottomBarView::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.fillRect(rect(), theme().mainPanelColor());
+    painter.setPen(theme().darkPanelColor());
+    painter.drawLine(QPointF(0, 0.5), QPointF(width(), 0.5));
+}
+
+BottomBarViewController::BottomBarViewController(EditorWindow& window) : m_window(window) {
+    m_view = new BottomBarView;
+    m_view->setFixedHeight(30);
+    auto* layout = new QHBoxLayout(m_view);
+    layout->setContentsMargins(8, 2, 8, 2);
+    m_recentButton = barButton(m_view, "RecentButton", localized(QStringLiteral("Recent")), true);
+    m_tagButton = barButton(m_view, "TagButton", localized(QStringLiteral("Tags")), false);
+    m_zoomButton = barButton(m_view, "ZoomButton", QStringLiteral("100%"), true);
+    m_zoomButton->setToolTip(localized(QStringLiteral("View Zoom options\n(Hold Option while scrolling to zoom in our out)")));
+    m_scaleButton = barButton(m_view, "ScaleButton", QString(), true);
+    m_scaleButton->setToolTip(localized(QStringLiteral("Resize image")));
+    for (QToolButton* button : {m_zoomButton, m_scaleButton}) {
+        button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+        button->setIconSize(QSize(16, 16));
+    }
+    updateUI();
+    m_themeObservation = Platform::NotificationCenter::defaultCenter().addObserver(
+        QString::fromLatin1(KRKThemeDidChangeNotification), nullptr,
+        [this](const Platform::Notification&) { updateUI(); });
+    m_propertiesButton = barButton(m_view, "PropertiesButton", localized(QStringLiteral("Properties")), true);
+    m_effectsButton = barButton(m_view, "EffectsButton", localized(QStringLiteral("Effects")), true);
+    layout->addWidget(m_recentButton);
+    layout->addWidget(m_tagButton);
+    layout->addStretch();
+    layout->addWidget(m_zoomButton);
+    layout->addWidget(m_scaleButton);
+    layout->addStretch();
+    layout->addWidget(m_propertiesButton);
+    layout->addWidget(m_effectsButton);
+
+    QObject::connect(m_zoomButton, &QToolButton::clicked, m_view, [this] { zoomButtonPressed(); });
+    QObject::connect(m_scaleButton, &QToolButton::clicked, m_view, [this] { scaleButtonPressed(); });
+    QObject::connect(m_recentButton, &QToolButton::clicked, m_view, [this] { recentTrayPressed(); });
+    QObject::connect(m_effectsButton, &QToolButton::clicked, m_view, [this] { toggleEffects(); });
+    QObject::connect(m_propertiesButton, &QToolButton::clicked, m_view, [this] { toggleProperties(); });
+    // With nothing selected in the tray the tag button only turns itself off.
+    QObject::connect(m_tagButton, &QToolButton::clicked, m_view, [this] { m_tagButton->setChecked(false); });
+    setSidebarButtonStates();
+    configureBaseUILibraryVisible(false);
+}
+
+BottomBarViewController::~BottomBarViewController() = default;
+
+void BottomBarViewController::updateUI() {
+    // The two canvas buttons carry a picture beside their title, in the theme's text colour.
+    for (const auto& [button, image] : {std::pair{m_zoomButton, "editor-bottomZoom"},
+                                        std::pair{m_scaleButton, "editor-bottomResize"}})
+        button->setIcon(QIcon(QPixmap::fromImage(
+            ToolbarArtwork::imageNamed(QString::fromLatin1(image), 16, theme().textColor()))));
+}
+
+void BottomBarViewController::setSidebarButtonStates() {
+    const qint64 state = ImageEditorViewController::currentSidebarState();
+    m_propertiesButton->setChecked(state == 0);
+    m_effectsButton->setChecked(state == 1);
+    m_propertiesButton->setToolTip(state == 0 ? QString() : localized(QStringLiteral("Show Properties panel")));
+    m_effectsButton->setToolTip(state == 1 ? QString() : localized(QStringLiteral("Show Effects panel")));
+}
+
+void BottomBarViewController::setRecentButtonState(bool visible) {
+    m_recentButton->setChecked(visible);
+    m_recentButton->setToolTip(visible ? localized(QStringLiteral("Hide the recent captures tray"))
+                                       : localized(QStringLiteral("Show the recent captures tray")));
+}
+
+void BottomBarViewController::configureBaseUILibraryVisible(bool library) {
+    m_tagButton->setVisible(true);
+    if (!library)
+        m_tagButton->setEnabled(true);
+    m_zoomButton->setVisible(!library);
+    m_scaleButton->setVisible(!library);
+    m_recentButton->setVisible(!library);
+    m_effectsButton->setVisible(!library);
+    m_propertiesButton->setVisible(!library);
+}
+
+void BottomBarViewController::updateTitles() {
+    const auto& controller = m_window.imageController();
+    if (!controller)
+        return;
+    if (const auto* view = dynamic_cast<EditorImageView*>(controller->editorImageView()))
+        m_zoomButton->setText(view->zoomAsString());
+    if (const auto document = controller->document())
+        m_scaleButton->setText(document->canvasSizeAsString());
+    if (m_zoomVC)
+        m_zoomVC->refresh();
+}
+
+void BottomBarViewController::bindTitles(const std::shared_ptr<MediaDocument>& document) {
+    m_zoomObservation = {};
+    m_sizeObservation = {};
+    if (!document)
+        return;
+    const auto refresh = [this](const Platform::KeyValueChange&) {
+        // After the view has taken the new zoom.
+        QTimer::singleShot(0, m_view, [this] { updateTitles(); });
+    };
+    m_zoomObservation = document->observe(QStringLiteral("zoomValue"), 0, refresh);
+    m_sizeObservation = document->observe(QStringLiteral("canvasSizeAsString"), 0, refresh);
+    if (const auto& controller = m_window.imageController())
+        if (auto* view = dynamic_cast<EditorImageView*>(controller->editorImageView());
+            view && !view->findChild<RepaintWatcher*>(QString(), Qt::FindDirectChildrenOnly))
+            view->installEventFilter(new RepaintWatcher(view, [this, guard = QPointer<QWidget>(m_view)] {
+                if (guard)
+                    updateTitles();
+            }));
+    updateTitles();
+}
+
+void BottomBarViewController::zoomButtonPressed() {
+    if (m_zoomVC)
+        m_zoomVC->closePopover();
+    const auto& controller = m_window.imageController();
+    if (!controller) {
+        m_zoomButton->setChecked(false);
+        return;
+    }
+    m_zoomVC = ZoomViewController::zoomViewControllerForImageController(controller);
+    m_zoomButton->setChecked(true);
+    m_zoomVC->showFromButton(m_zoomButton);
+    DataCollector::sharedDataCollector().incrementKey(QStringLiteral("Zoom Used"), QStringLiteral("Editor"));
+}
+
+void BottomBarViewController::scaleButtonPressed() {
+    if (m_resizeDialog)
+        m_resizeDialog->closePopover();
+    const auto& controller = m_window.imageController();
+    if (!controller) {
+        m_scaleButton->setChecked(false);
+        return;
+    }
+    m_resizeDialog = new ResizeDialogController(controller);
+    m_scaleButton->setChecked(true);
+    m_resizeDialog->showFromButton(m_scaleButton);
+}
+
+void BottomBarViewController::recentTrayPressed() {
+    m_window.editorViewController().toggleRecentsTray();
+    setRecentButtonState(m_window.editorViewController().isRecentsTrayVisible());
+}
+
+void BottomBarViewController::toggleEffects() {
+    m_window.editorViewController().toggleEffects();
+    setSidebarButtonStates();
+}
+
+void BottomBarViewController::toggleProperties() {
+    m_window.editorViewController().toggleProperties();
+    setSidebarButtonStates();
+}
+
+void BottomBarViewController::willSwitchToEditorForDocument(const std::shared_ptr<MediaDocument>&) {
+    bindTitles(nullptr);
+    if (m_zoomVC)
+        m_zoomVC->closePopover();
+}
+
+void BottomBarViewController::didSwitchToEditorForDocument(const std::shared_ptr<MediaDocument>& document) {
+    configureBaseUILibraryVisible(false);
+    const bool image = std::dynamic_pointer_cast<ImageDocument>(document) != nullptr;
+    m_zoomButton->setVisible(image);
+    m_effectsButton->setVisible(image);
+    m_propertiesButton->setVisible(image);
+    m_scaleButton->setEnabled(image);
+    m_scaleButton->setToolTip(localized(image ? QStringLiteral("Resize image") : QStringLiteral("Video Dimensions")));
+    if (image)
+        setSidebarButtonStates();
+    setRecentButtonState(m_window.editorViewController().isRecentsTrayVisible());
+    bindTitles(document);
+}
+
+void BottomBarViewController::willSwitchToLibraryFromDocument(const std::shared_ptr<MediaDocument>&) {
+    bindTitles(nullptr);
+}
+
+void BottomBarViewController::didSwitchToLibraryFromDocument(const std::shared_ptr<MediaDocument>&) {
+    configureBaseUILibraryVisible(true);
+}

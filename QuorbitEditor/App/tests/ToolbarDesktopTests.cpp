@@ -1,0 +1,378 @@
+// The toolbar, the bottom bar and the painting tools as a person meets them in the built
+// editor: under the test desktop with a window manager, buttons found by their pictures in a
+// screenshot, clicked and dragged with xdotool, results checked in the saved project.
+#include "QuorbitEditor/App/tests/EditorTestSupport.h"
+#include "Libraries/KorvaneKit/KRKThemeManager.h"
+#include "QuorbitEditor/Annotations/AnnotationsRegistration.h"
+#include "QuorbitEditor/Annotations/EraserGraphic.h"
+#include "QuorbitEditor/Annotations/FillGraphic.h"
+#include "QuorbitEditor/Annotations/LineGraphic.h"
+#include "QuorbitEditor/Annotations/MagnifyGraphic.h"
+#include "QuorbitEditor/Annotations/BrushGraphic.h"
+#include "QuorbitEditor/Annotations/StampImageGraphic.h"
+#include "QuorbitEditor/App/EditorToolbar.h"
+#include "QuorbitEditor/App/ToolbarArtwork.h"
+#include "QuorbitEditor/App/ToolbarItemFactory.h"
+
+#include "TestSupport/QtPrinters.h"
+
+#include <QGuiApplication>
+#include <QPixmap>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+namespace TF = ToolbarItemFactory;
+
+namespace {
+
+const QColor kCanvasColour(30, 160, 90);
+
+void xdotool(const QStringList& arguments) {
+    TestSupport::runTool("xdotool", arguments);
+}
+
+bool waitFor(const std::function<bool()>& condition, int seconds = 20) {
+    return TestSupport::waitUntil(condition, std::chrono::seconds(seconds));
+}
+
+QImage screenshot() {
+    return QGuiApplication::primaryScreen()->grabWindow(0).toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+quint32 editorWindow(qint64 pid, const QString& title) {
+    const QByteArray out = TestSupport::runTool(
+        "xdotool", {"search", "--onlyvisible", "--pid", QString::number(pid), "--name",
+                    QStringLiteral("^%1$").arg(QRegularExpression::escape(title))});
+    return out.split('\n').value(0).trimmed().toUInt();
+}
+
+QRect canvasOnScreen(const QImage& shot) {
+    QRect box;
+    for (int y = 0; y < shot.height(); ++y)
+        for (int x = 0; x < shot.width(); ++x)
+            if (QColor(shot.pixel(x, y)) == kCanvasColour)
+                box |= QRect(x, y, 1, 1);
+    return box;
+}
+
+bool near(QRgb a, QRgb b, int tolerance) {
+    return std::abs(qRed(a) - qRed(b)) <= tolerance && std::abs(qGreen(a) - qGreen(b)) <= tolerance &&
+           std::abs(qBlue(a) - qBlue(b)) <= tolerance;
+}
+
+// Where a picture of the toolbar's art shows on the screen: every opaque pixel of it in its
+// colour and every empty one in another. The centre, or a null point.
+QPoint findPicture(const QImage& shot, const QString& name, int size, const QRect& area) {
+    const QColor ink = KRKThemeManager::sharedInstance().textColor();
+    const QImage icon = ToolbarArtwork::imageNamed(name, size, ink).convertToFormat(QImage::Format_ARGB32);
+    QList<QPoint> opaque;
+    QList<QPoint> empty;
+    for (int y = 0; y < icon.height(); ++y)
+        for (int x = 0; x < icon.width(); ++x) {
+            const int alpha = qAlpha(icon.pixel(x, y));
+            if (alpha >= 250)
+                opaque << QPoint(x, y);
+            else if (alpha == 0)
+                empty << QPoint(x, y);
+        }
+    const QRect within = area.intersected(shot.rect());
+    for (int y = within.top(); y + size <= within.bottom(); ++y)
+        for (int x = within.left(); x + size <= within.right(); ++x) {
+            bool match = true;
+            for (const QPoint& p : opaque)
+                if (!near(shot.pixel(x + p.x(), y + p.y()), ink.rgb(), 40)) {
+                    match = false;
+                    break;
+                }
+            if (!match)
+                continue;
+            for (const QPoint& p : empty)
+                if (near(shot.pixel(x + p.x(), y + p.y()), ink.rgb(), 40)) {
+                    match = false;
+                    break;
+                }
+            if (match)
+                return QPoint(x + size / 2, y + size / 2);
+        }
+    return {};
+}
+
+void click(const QPoint& at) {
+    xdotool({"mousemove", "--sync", QString::number(at.x()), QString::number(at.y())});
+    xdotool({"click", "1"});
+}
+
+void dragOnScreen(const QPoint& a, const QPoint& b, int steps) {
+    xdotool({"mousemove", "--sync", QString::number(a.x()), QString::number(a.y())});
+    xdotool({"mousedown", "1"});
+    for (int i = 1; i <= steps; ++i) {
+        const QPoint p = a + (b - a) * i / steps;
+        xdotool({"mousemove", "--sync", QString::number(p.x()), QString::number(p.y())});
+    }
+    xdotool({"mouseup", "1"});
+}
+
+std::shared_ptr<ImageDocument> readProject(const QString& path) {
+    auto document = std::make_shared<ImageDocument>();
+    Platform::Error error;
+    if (!document->readFromURL(path, DocumentFileTypes::kProjectType, &error))
+        return nullptr;
+    return document;
+}
+
+template <typename T> int countOf(const ImageDocumentData::ObjectList& list) {
+    int n = 0;
+    for (const auto& object : list)
+        if (std::dynamic_pointer_cast<T>(object))
+            ++n;
+    return n;
+}
+
+class ToolbarInTheEditor : public ::testing::Test {
+protected:
+    void SetUp() override {
+        QuorbitAnnotations::registerAll();
+        QuorbitDocument::registerAll();
+    }
+    // Starts the editor on a project of `size` (with a rectangle when asked), the editor's
+    // preferences set by `prepare` first.
+    void start(QSize size, bool withRectangle, const std::function<void(Platform::UserDefaults&)>& prepare = {}) {
+        project = dir.filePath("Drawn.vistproj");
+        ASSERT_EQ(writePlainProject(project, size, kCanvasColour), QString());
+        if (withRectangle) {
+            auto document = readProject(project);
+            ASSERT_TRUE(document);
+            auto shape = plainRectangle();
+            shape->updatePointsForRect(QRectF(100, 100, 200, 80));
+            document->addObject(shape);
+            Platform::Error error;
+            ASSERT_TRUE(document->writeToURL(project, DocumentFileTypes::kProjectType, &error));
+        }
+        if (prepare) {
+            Platform::UserDefaults editorDefaults(Platform::UserDefaults::standardPath());
+            prepare(editorDefaults);
+            editorDefaults.synchronize();
+        }
+        editor = std::make_unique<EditorProcess>(QStringList{project});
+        ASSERT_TRUE(waitFor([&] {
+            window = editorWindow(editor->pid(), "Drawn");
+            return window != 0;
+        }));
+        xdotool({"windowactivate", "--sync", QString::number(window)});
+    }
+    void key(const char* keys) {
+        xdotool({"windowactivate", "--sync", QString::number(window)});
+        xdotool({"key", "--clearmodifiers", QString::fromLatin1(keys)});
+    }
+    // Actual Size, then the canvas's place on the screen.
+    QRect actualSizeCanvas(QSize size) {
+        key("ctrl+0");
+        QRect canvas;
+        EXPECT_TRUE(waitFor([&] {
+            canvas = canvasOnScreen(screenshot());
+            return canvas.size() == size;
+        })) << canvas.width() << "x" << canvas.height();
+        return canvas;
+    }
+    // The toolbar's picture `name`, waiting for it to show.
+    QPoint picture(const QString& name, int size = 24, bool bottom = false) {
+        QPoint at;
+        waitFor([&] {
+            const QImage shot = screenshot();
+            const QRect area = bottom ? QRect(0, shot.height() / 2, shot.width(), shot.height() / 2)
+                                      : QRect(0, 0, shot.width(), shot.height() / 2);
+            at = findPicture(shot, name, size, area);
+            return !at.isNull();
+        }, 10);
+        return at;
+    }
+    // Saves and waits until the saved project passes `check`.
+    bool saveUntil(const std::function<bool(const ImageDocument&)>& check) {
+        return waitFor([&] {
+            key("ctrl+s");
+            QThread::msleep(300);
+            const auto document = readProject(project);
+            return document && check(*document);
+        });
+    }
+
+    QTemporaryDir dir;
+    QString project;
+    std::unique_ptr<EditorProcess> editor;
+    quint32 window = 0;
+};
+
+} // namespace
+
+TEST_F(ToolbarInTheEditor, TheToolbarShowsItsDefaultItemsAndTheArrowButtonMakesTheNextDragAnArrow) {
+    start(QSize(600, 400), false);
+    const QRect canvas = actualSizeCanvas(QSize(600, 400));
+    // The default set: Library and Capture, then the tools (the active one shows pressed, in blue).
+    EXPECT_FALSE(picture("editor-moveTool").isNull()) << "the Move tool is not on the toolbar";
+    key("ctrl+shift+m"); // the Move tool: the arrow has to come from the button
+    for (const char* name : {"editor-libraryIcon", "editor-captureIcon", "editor-arrowTool", "editor-shapeTool",
+                             "editor-stampTool", "editor-paintTool"})
+        EXPECT_FALSE(picture(QString::fromLatin1(name)).isNull()) << name << " is not on the toolbar";
+    // Tools of the More menu are not.
+    const QImage shot = screenshot();
+    EXPECT_TRUE(findPicture(shot, "editor-magnifyTool", 24, shot.rect()).isNull());
+
+    const QPoint arrow = picture("editor-arrowTool");
+    ASSERT_FALSE(arrow.isNull());
+    click(arrow);
+    dragOnScreen(canvas.topLeft() + QPoint(80, 80), canvas.topLeft() + QPoint(300, 220), 12);
+    EXPECT_TRUE(saveUntil([](const ImageDocument& d) { return countOf<LineGraphic>(d.objects()) == 1; }))
+        << "the drag after the Arrow button made no arrow";
+
+    // On a first run the More item's extra tool is Blur; its drop-down lists the tools not on
+    // the toolbar, of which this build has Blur, Pen, Highlighter, Eraser and Magnify.
+    const QPoint blur = picture("editor-blurTool");
+    ASSERT_FALSE(blur.isNull()) << "the More item does not show Blur";
+    click(blur + QPoint(26, 0));
+    QThread::msleep(500);
+    for (int i = 0; i < 5; ++i)
+        xdotool({"key", "Down"});
+    xdotool({"key", "Return"});
+    QThread::msleep(300);
+    // Magnify, chosen from the menu, is the active tool (its button, now the extra tool, shows
+    // pressed) and the next drag makes a magnifier.
+    dragOnScreen(canvas.topLeft() + QPoint(400, 100), canvas.topLeft() + QPoint(460, 160), 8);
+    EXPECT_TRUE(saveUntil([](const ImageDocument& d) { return countOf<MagnifyGraphic>(d.objects()) == 1; }))
+        << "the tool chosen from the More menu made no magnifier";
+    EXPECT_TRUE(editor->quit(window));
+}
+
+TEST_F(ToolbarInTheEditor, TheZoomPopoversActualSizeGivesOneHundredPercent) {
+    start(QSize(600, 400), false);
+    actualSizeCanvas(QSize(600, 400));
+    key("ctrl+minus");
+    ASSERT_TRUE(waitFor([&] {
+        const QRect shown = canvasOnScreen(screenshot());
+        return shown.width() > 0 && shown.width() < 600;
+    })) << "Zoom Out did not make the canvas smaller";
+    const QPoint zoom = picture("editor-bottomZoom", 16, true);
+    ASSERT_FALSE(zoom.isNull()) << "no zoom button in the bottom bar";
+    click(zoom);
+    QThread::msleep(500);
+    // From the zoom field past Fit to Actual Size, which Space presses.
+    xdotool({"key", "Tab"});
+    xdotool({"key", "Tab"});
+    xdotool({"key", "space"});
+    QRect shown;
+    EXPECT_TRUE(waitFor([&] {
+        shown = canvasOnScreen(screenshot());
+        return shown.size() == QSize(600, 400);
+    }, 10)) << shown.width() << "x" << shown.height();
+    xdotool({"key", "Escape"}); // the pop-over stays until dismissed
+    EXPECT_TRUE(editor->quit(window));
+}
+
+TEST_F(ToolbarInTheEditor, TheResizePopoverHalvesCanvasAndObjectsAndRefusesZeroAndTooLarge) {
+    start(QSize(1000, 500), true, [](Platform::UserDefaults& d) {
+        d.removeObjectForKey("ResizeDialogUnitType");
+        d.removeObjectForKey("ResizeDialogLastWidth");
+    });
+    const QPoint resize = picture("editor-bottomResize", 16, true);
+    ASSERT_FALSE(resize.isNull()) << "no resize button in the bottom bar";
+    click(resize);
+    QThread::msleep(500);
+    xdotool({"type", "--delay", "50", "50"});
+    xdotool({"key", "Return"});
+    EXPECT_TRUE(saveUntil([](const ImageDocument& d) {
+        if (d.canvasSize() != QSizeF(500, 250) || d.objects().size() != 1)
+            return false;
+        const auto shape = std::dynamic_pointer_cast<ShapeGraphic>(d.objects().first());
+        const QRectF box = shape->boundingBox();
+        return std::abs(box.width() - 100) < 0.5 && std::abs(box.height() - 40) < 0.5 &&
+               std::abs(box.left() - 50) < 0.5;
+    })) << "the canvas or its rectangle was not halved";
+
+    // 0 and 20001 leave Apply disabled: Return changes nothing.
+    for (const char* typed : {"0", "20001"}) {
+        const QPoint again = picture("editor-bottomResize", 16, true);
+        ASSERT_FALSE(again.isNull());
+        click(again);
+        QThread::msleep(500);
+        xdotool({"type", "--delay", "50", typed});
+        xdotool({"key", "Return"});
+        xdotool({"key", "Escape"});
+        QThread::msleep(300);
+    }
+    key("ctrl+s");
+    QThread::msleep(800);
+    const auto saved = readProject(project);
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved->canvasSize(), QSizeF(500, 250));
+    EXPECT_TRUE(editor->quit(window));
+}
+
+TEST_F(ToolbarInTheEditor, PenEraserFillStampAndMagnifyFromTheirButtons) {
+    start(QSize(600, 400), false, [](Platform::UserDefaults& d) {
+        QVariantList items;
+        for (const QString& id : TF::imageEditorDefaultItemIdentifiers())
+            items << id;
+        for (qint64 type : {4, 11, 17})
+            items.insert(8, TF::identifierForImageEditorToolWithToolType(type));
+        d.setObject(QVariantMap{{"TB Item Identifiers", items}}, EditorToolbar::configurationKey(TF::kImageEditorToolbar));
+        d.setBool(false, "BrushCreateAsVectorKey");
+        d.setBool(true, ToolbarManager::kHasInstalledFavoritesToolKey);
+    });
+    const QRect canvas = actualSizeCanvas(QSize(600, 400));
+    const auto use = [&](const char* name) {
+        const QPoint at = picture(QString::fromLatin1(name));
+        ASSERT_FALSE(at.isNull()) << name;
+        click(at);
+        QThread::msleep(200);
+    };
+
+    // A pen drag goes into the image: the flat list.
+    use("editor-freehandTool");
+    dragOnScreen(canvas.topLeft() + QPoint(40, 40), canvas.topLeft() + QPoint(200, 60), 10);
+    EXPECT_TRUE(saveUntil([](const ImageDocument& d) {
+        return countOf<BrushGraphic>(d.flattenedObjects()) == 1 && d.objects().isEmpty();
+    })) << "the pen stroke is not in the flat list";
+
+    // The eraser clears the image where it goes.
+    use("editor-eraserTool");
+    const QPoint erased = canvas.topLeft() + QPoint(300, 300);
+    dragOnScreen(erased - QPoint(40, 0), erased + QPoint(40, 0), 10);
+    EXPECT_TRUE(saveUntil([](const ImageDocument& d) { return countOf<EraserGraphic>(d.flattenedObjects()) == 1; }));
+    EXPECT_TRUE(waitFor([&] { return QColor(screenshot().pixel(erased)) != kCanvasColour; }, 10))
+        << "the erased pixels still show the canvas colour";
+
+    // A fill click fills the clicked region.
+    use("editor-paintTool");
+    const QPoint filled = canvas.topLeft() + QPoint(500, 100);
+    click(filled);
+    EXPECT_TRUE(saveUntil([](const ImageDocument& d) { return countOf<FillGraphic>(d.flattenedObjects()) == 1; }));
+    EXPECT_TRUE(waitFor([&] { return QColor(screenshot().pixel(filled)) != kCanvasColour; }, 10))
+        << "the clicked region is not filled";
+
+    // A stamp click places the built-in stamp centred on the click.
+    use("editor-stampTool");
+    const QPoint stamped = canvas.topLeft() + QPoint(150, 250);
+    click(stamped);
+    EXPECT_TRUE(saveUntil([&](const ImageDocument& d) {
+        for (const auto& object : d.objects())
+            if (const auto stamp = std::dynamic_pointer_cast<StampImageGraphic>(object)) {
+                const QPointF centre = stamp->boundingBox().center();
+                return std::abs(centre.x() - 150) <= 1 && std::abs(centre.y() - (400 - 250)) <= 1;
+            }
+        return false;
+    })) << "no stamp centred on the click";
+
+    // A magnifier needs 10 points both ways.
+    use("editor-magnifyTool");
+    dragOnScreen(canvas.topLeft() + QPoint(400, 150), canvas.topLeft() + QPoint(409, 350), 10);
+    dragOnScreen(canvas.topLeft() + QPoint(450, 150), canvas.topLeft() + QPoint(460, 160), 5);
+    EXPECT_TRUE(saveUntil([](const ImageDocument& d) { return countOf<MagnifyGraphic>(d.objects()) == 1; }));
+    QThread::msleep(500);
+    const auto saved = readProject(project);
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(countOf<MagnifyGraphic>(saved->objects()), 1);
+    EXPECT_TRUE(editor->quit(window));
+}
