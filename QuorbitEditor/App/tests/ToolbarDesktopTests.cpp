@@ -13,6 +13,8 @@
 #include "QuorbitEditor/App/EditorToolbar.h"
 #include "QuorbitEditor/App/ToolbarArtwork.h"
 #include "QuorbitEditor/App/ToolbarItemFactory.h"
+#include "QuorbitEditor/Tools/StampTool.h"
+#include "QuorbitEditor/Tools/ToolController.h"
 
 #include "TestSupport/QtPrinters.h"
 
@@ -229,12 +231,23 @@ TEST_F(ToolbarInTheEditor, TheToolbarShowsItsDefaultItemsAndTheArrowButtonMakesT
         << "the drag after the Arrow button made no arrow";
 
     // On a first run the More item's extra tool is Blur; its drop-down lists the tools not on
-    // the toolbar, of which this build has Blur, Pen, Highlighter, Eraser and Magnify.
+    // the toolbar, those this build has enabled (the keys pass over the others).
+    const qint64 magnify = MagnifyTool().toolType();
+    const QStringList onToolbar = TF::imageEditorDefaultItemIdentifiers();
+    int downs = 0;
+    for (const QString& identifier : TF::imageEditorToolIdentifiers(true)) {
+        const qint64 type = *TF::toolTypeOfIdentifier(identifier);
+        if (onToolbar.contains(identifier) || !ToolController::listOfTools().value(type))
+            continue;
+        ++downs;
+        if (type == magnify)
+            break;
+    }
     const QPoint blur = picture("editor-blurTool");
     ASSERT_FALSE(blur.isNull()) << "the More item does not show Blur";
     click(blur + QPoint(26, 0));
     QThread::msleep(500);
-    for (int i = 0; i < 5; ++i)
+    for (int i = 0; i < downs; ++i)
         xdotool({"key", "Down"});
     xdotool({"key", "Return"});
     QThread::msleep(300);
