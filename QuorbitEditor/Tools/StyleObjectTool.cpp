@@ -46,16 +46,35 @@ void StyleObjectTool::setStoredObject(const std::shared_ptr<ShapeGraphic>& objec
     saveSettings();
 }
 
+const std::shared_ptr<ShapeGraphic>& StyleObjectTool::classDefault() const {
+    if (!m_classDefault)
+        m_classDefault = m_description.makeGraphic(QPointF());
+    return m_classDefault;
+}
+
 QVariant StyleObjectTool::settingForKey(const QString& key) const {
     Platform::Error error;
-    return m_storedSettings ? m_storedSettings->valueForKey(key, &error) : QVariant();
+    const auto& style = m_storedSettings ? m_storedSettings : classDefault();
+    return style ? style->valueForKey(key, &error) : QVariant();
 }
 
 void StyleObjectTool::setSetting(const QVariant& value, const QString& key) {
+    // The first change of a tool without a stored style starts from the class's own style.
+    if (!m_storedSettings)
+        m_storedSettings = m_description.makeGraphic(QPointF());
     if (!m_storedSettings)
         return;
-    m_storedSettings->setValue(value, key);
+    Platform::Error error;
+    if (!m_storedSettings->setValue(value, key, &error))
+        return;
     saveSettings();
+}
+
+void StyleObjectTool::takeStyleFromObject(const ShapeGraphic& object) {
+    if (!m_storedSettings)
+        m_storedSettings = m_description.makeGraphic(QPointF());
+    if (m_storedSettings && m_storedSettings.get() != &object)
+        m_storedSettings->copyToolModifyableKeysFrom(object);
 }
 
 QSet<QString> StyleObjectTool::observableKeyPaths() const {

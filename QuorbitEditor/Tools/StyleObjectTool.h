@@ -45,6 +45,7 @@ public:
     QSet<QString> observableKeyPaths() const override;
     QString preferencesKey() const override { return m_description.settingsKey; }
     void loadSettings() override;
+    void takeStyleFromObject(const ShapeGraphic& object) override;
 
     std::shared_ptr<ShapeGraphic> createShapeGraphicAtPoint(const QPointF& point) override;
     void startModifyingGraphic(const std::shared_ptr<ShapeGraphic>& object) override;
@@ -64,7 +65,11 @@ protected:
     void setClassName(const QString& name) { m_className = name; }
 
 private:
+    // The class's own style, read while no style is stored.
+    const std::shared_ptr<ShapeGraphic>& classDefault() const;
+
     Description m_description;
+    mutable std::shared_ptr<ShapeGraphic> m_classDefault;
     QString m_className = QStringLiteral("StyleObjectTool");
     std::shared_ptr<ShapeGraphic> m_storedSettings;
 };

@@ -18,6 +18,7 @@ class CanvasViewProtocol;
 class ImageController;
 class ShapeGraphic;
 class ToolGesture;
+class ImageDocument;
 
 // The owner of the editing tools for one canvas: the shared tool table, the active tool and its
 // switch, the gestures that create, reshape and move objects with snapping, cursor choice and
@@ -144,6 +145,46 @@ public:
     // The gesture layer's end of a gesture.
     void gestureEnded(ToolGesture* gesture);
 
+    // Style values by key (ToolControllerProperties.cpp). The panels read and write the style
+    // keys here; the answer comes from the selection, the selection's tools or the active
+    // tool, and a write reaches all of them. Capability keys are answered by tools only.
+    bool isStyleKey(const QString& key) const { return m_keyPaths.contains(key); }
+    // The token a panel passes with a control's change, per style key, and back.
+    static const QMap<int, QString>& keyPathFromContextDictionary();
+    static int contextForKey(const QString& key);
+    // A control reported a change under `context`: applied unless it repeats the old value or
+    // the controller is refreshing itself from a new selection.
+    void controlValueChanged(int context, const QVariant& oldValue, const QVariant& newValue);
+    // The canvas object list's selection changed.
+    void selectionDidChange() override;
+    void syncToolsToObjects(const QList<Platform::ObjectRef>& objects);
+    const QList<BaseTool*>& selectedObjectsTools() const { return m_selectedObjectsTools; }
+    bool doNotApplyPropertiesOntoGraphics() const { return m_doNotApplyPropertiesOntoGraphics; }
+    // A transparent outline colour takes the width to 0, an opaque one back from 0 to 4.
+    void updateStrokeWidthKey(const QString& widthKey, const QVariant& color);
+    void willChangeValueForKeys(const QSet<QString>& keys);
+    void didChangeValueForKeys(const QSet<QString>& keys);
+    // Bound controls read the active tool's keys again.
+    void refreshProperties();
+    // One undo step for a colour picker's whole session.
+    void colorWellWillChangeColor();
+    void colorWellDidClose();
+    bool colorWellHasChanged() const { return m_colorWellHasChanged; }
+    // Whether the editor window shows the effects panel (its colour changes are undoable
+    // without a selection); the editor installs the question.
+    static void setEffectsViewVisibleQuery(std::function<bool()> query);
+    // Told after every style change and some selections (the quick-style gallery).
+    void setGalleryPropertyChangedHandler(std::function<void()> handler) {
+        m_galleryPropertyChanged = std::move(handler);
+    }
+    // A transparent colour, as the colour wells offer it.
+    static bool isTransparentColor(const QVariant& color);
+
+protected:
+    QVariant valueForUndefinedKey(const QString& key, Platform::Error* error) const override;
+    bool setValueForUndefinedKey(const QVariant& value, const QString& key,
+                                 Platform::Error* error) override;
+
 private:
     ToolController() = default;
     void notifyKeyChange(const char* key, const std::function<void()>& change);
@@ -166,6 +207,15 @@ private:
     bool m_modifyingArrayButNotSelection = false;
     std::unique_ptr<ToolGesture> m_gesture;
     std::unique_ptr<ToolGesture> m_endedGesture;
+    // Style routing.
+    QVariant styleValueForKey(const QString& key);
+    void setStyleValue(const QVariant& value, const QString& key);
+    bool m_doNotApplyPropertiesOntoGraphics = false;
+    bool m_colorWellHasChanged = false;
+    bool m_hadSelectedItemsDuringColorChange = false;
+    std::weak_ptr<ImageDocument> m_colorChangeDocument;
+    bool m_colorChangeGroupedByEvent = true;
+    std::function<void()> m_galleryPropertyChanged;
 
     static constexpr qint64 ShapeGraphic_ToolArrow = 2;
 };
