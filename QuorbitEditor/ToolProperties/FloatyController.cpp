@@ -57,7 +57,8 @@ void FloatyViewController::setSelectedObjects(const QList<ObjectRef>& objects) {
 FloatyController::FloatyController(QWidget* editorWindow, EditorScrollView* scrollView)
     : m_editorWindow(editorWindow), m_scrollView(scrollView),
       m_content(std::make_unique<FloatyViewController>()) {
-    m_window = new QWidget(editorWindow, Qt::Tool | Qt::FramelessWindowHint);
+    // Placed by the panel itself, exactly where it is computed, never by the window manager.
+    m_window = new QWidget(editorWindow, Qt::Tool | Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint);
     m_window->setObjectName(QStringLiteral("FloatyWindow"));
     m_window->setWindowTitle(tr("Quick Properties"));
     m_window->setAttribute(Qt::WA_ShowWithoutActivating);
@@ -142,7 +143,8 @@ void FloatyController::selectionChanged() {
     m_window->adjustSize();
     const QRectF area(m_scrollView->mapTo(m_editorWindow.data(), QPoint(0, 0)), QSizeF(m_scrollView->size()));
     const QRectF frame = computeFloatyFrame(QRectF(QPointF(), QSizeF(m_window->size())), selectionInWindow(), area);
-    m_window->move(m_editorWindow->mapToGlobal(frame.topLeft().toPoint()));
+    const QPoint place = m_editorWindow->mapToGlobal(frame.topLeft().toPoint());
+    m_window->move(place);
     showFloaty();
 }
 

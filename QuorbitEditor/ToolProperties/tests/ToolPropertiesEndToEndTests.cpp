@@ -15,6 +15,7 @@
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -49,7 +50,7 @@ QRect boxOfColour(const QImage& shot, const QColor& colour, const QRect& area) {
 
 quint32 windowNamed(qint64 pid, const QString& title) {
     const QByteArray out = TestSupport::runTool(
-        "xdotool", {"search", "--onlyvisible", "--pid", QString::number(pid), "--name",
+        "xdotool", {"search", "--all", "--onlyvisible", "--pid", QString::number(pid), "--name",
                     QStringLiteral("^%1$").arg(QRegularExpression::escape(title))});
     return out.split('\n').value(0).trimmed().toUInt();
 }
@@ -63,6 +64,10 @@ QRect windowGeometry(quint32 window) {
     };
     return QRect(number("Absolute upper-left X"), number("Absolute upper-left Y"), number("Width"),
                  number("Height"));
+}
+
+bool isViewable(quint32 window) {
+    return TestSupport::runTool("xwininfo", {"-id", QString::number(window)}).contains("IsViewable");
 }
 
 std::shared_ptr<LineGraphic> arrow(QPointF a, QPointF b, const QColor& colour) {
@@ -197,6 +202,7 @@ TEST_F(SidebarInTheEditor, TwoArrowsOfTwoColoursShowTheMixedState) {
         const QImage shot = screenshot();
         return boxOfColour(shot, kMagenta, around).isEmpty() && boxOfColour(shot, kCyan, around).isEmpty();
     })) << "with both selected the well shows neither colour";
+    click(screenPoint(QPointF(500, 50)));
     click(screenPoint((kB1 + kB2) / 2));
     EXPECT_FALSE(wellShowing(kCyan).isEmpty()) << "the cyan arrow alone shows cyan";
 }
@@ -211,17 +217,19 @@ TEST_F(SidebarInTheEditor, ColourChangesInOnePickerSessionAreOneUndoStep) {
     xdotool({"key", "space"}); // "Colors..." opens the picker
     quint32 picker = 0;
     ASSERT_TRUE(waitFor([&] {
-        picker = windowNamed(editor->pid(), "Select Color");
-        return picker != 0;
+        picker = windowNamed(editor->pid(), "Colors");
+        return picker != 0 && isViewable(picker);
     }));
+    QThread::msleep(300);
     const QRect area = windowGeometry(picker);
-    // Ten places in the picker's colour field, top right.
+    // Ten of the basic colours, none of them the arrow's: the grid's first rows at the left.
     for (int i = 0; i < 10; ++i) {
-        const QPoint at(area.left() + area.width() * 6 / 10 + i * 12, area.top() + 40 + i * 8);
+        const QPoint at(area.left() + 24 + (i % 7) * 28, area.top() + 43 + (i % 3) * 24);
         click(at);
     }
+    xdotool({"windowactivate", "--sync", QString::number(picker)});
     xdotool({"key", "Escape"});
-    ASSERT_TRUE(waitFor([&] { return windowNamed(editor->pid(), "Select Color") == 0; }));
+    ASSERT_TRUE(waitFor([&] { return !isViewable(picker); }));
     click(screenPoint(QPointF(500, 50)));
     auto lines = saveUntil([](const auto& l) {
         return l.size() == 1 && l[0]->strokeColor() && l[0]->strokeColor()->toQColor() != kMagenta;
@@ -250,7 +258,7 @@ TEST_F(SidebarInTheEditor, TheFloatingPanelShowsAboveRightOfTheSelection) {
     EXPECT_LT(panel.bottom(), end.y()) << "above the arrow";
     // Nothing selected: the panel goes.
     click(screenPoint(QPointF(500, 50)));
-    EXPECT_TRUE(waitFor([&] { return windowNamed(editor->pid(), "Quick Properties") == 0; }));
+    EXPECT_TRUE(waitFor([&] { return !isViewable(floaty); }));
 }
 
 TEST_F(SidebarInTheEditor, ACopyPastesWithItsCentreOnThePointerAndTextPastesAsText) {
@@ -277,8 +285,19 @@ TEST_F(SidebarInTheEditor, ACopyPastesWithItsCentreOnThePointerAndTextPastesAsTe
         ASSERT_TRUE(document->readFromURL(project, DocumentFileTypes::kProjectType, &error));
         EXPECT_EQ(document->canvasSize(), QSizeF(600, 400));
     }
-    // Plain text from another program becomes a text object.
+    // Plain text from another program becomes a text object. The clipboard is taken with a
+    // window of this test's own, as a program's user event gives it the time to take it at.
+    QWindow owner;
+    owner.resize(40, 40);
+    owner.show();
+    ASSERT_TRUE(waitFor([&] { return owner.isExposed(); }));
+    xdotool({"mousemove", "--sync", QString::number(owner.geometry().center().x()),
+             QString::number(owner.geometry().center().y())});
+    xdotool({"click", "1"});
+    QThread::msleep(200);
+    QCoreApplication::processEvents();
     QGuiApplication::clipboard()->setText(QStringLiteral("Pasted words"));
+    ASSERT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("Pasted words"));
     key("ctrl+v");
     QList<std::shared_ptr<TextGraphic>> texts;
     EXPECT_TRUE(waitFor([&] {
