@@ -81,9 +81,13 @@ void EffectsPanelStandIn::toggleEffect(const QString& effectClass) {
 
 ImageEditorViewController::ImageEditorViewController(EditorWindow& window)
     : m_window(window), m_effectsController(std::make_shared<EffectsPanelStandIn>()),
-      m_propertyAndStyles(std::make_unique<PropertyAndStylesView>()) {}
+      m_propertyAndStyles(std::make_unique<PropertyAndStylesView>()) {
+    // A colour change with the effects panel shown is undoable without a selection.
+    ToolController::setEffectsViewVisibleQuery([this] { return m_effectsPanelIsVisible; });
+}
 
 ImageEditorViewController::~ImageEditorViewController() {
+    ToolController::setEffectsViewVisibleQuery({});
     unbindCanvas();
     m_floaty.reset();
     m_propertyAndStyles.reset();

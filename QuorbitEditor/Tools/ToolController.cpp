@@ -10,6 +10,7 @@
 #include "QuorbitEditor/EditorCanvas/CanvasViewProtocol.h"
 #include "QuorbitEditor/EditorCanvas/ImageController.h"
 #include "QuorbitEditor/EditorCanvas/SelectionNotifyingArrayController.h"
+#include "QuorbitEditor/Tools/FavoritesTool.h"
 #include "QuorbitEditor/Tools/FilterTool.h"
 #include "QuorbitEditor/Tools/HighlightTool.h"
 #include "QuorbitEditor/Tools/LineTool.h"
@@ -88,7 +89,8 @@ const QMap<qint64, std::shared_ptr<BaseTool>>& ToolController::listOfTools() {
               std::shared_ptr<BaseTool>(std::make_shared<HighlightTool>()),
               std::shared_ptr<BaseTool>(std::make_shared<VectorSelectionTool>()),
               std::shared_ptr<BaseTool>(std::make_shared<FilterTool>()),
-              std::shared_ptr<BaseTool>(std::make_shared<RegularPolygonTool>())})
+              std::shared_ptr<BaseTool>(std::make_shared<RegularPolygonTool>()),
+              std::shared_ptr<BaseTool>(std::make_shared<FavoritesTool>())})
             table.insert(tool->toolType(), tool);
         return table;
     }();

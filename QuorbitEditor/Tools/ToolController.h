@@ -18,6 +18,7 @@ class CanvasViewProtocol;
 class ImageController;
 class ShapeGraphic;
 class ToolGesture;
+class GalleryManagerStandIn;
 class ImageDocument;
 
 // The owner of the editing tools for one canvas: the shared tool table, the active tool and its
@@ -180,6 +181,22 @@ public:
     // A transparent colour, as the colour wells offer it.
     static bool isTransparentColor(const QVariant& color);
 
+    // The quick-style gallery's data source (ToolControllerGallery.cpp).
+    static constexpr const char* kToolStyleChangedNotification = "toolStyleChangedNotification";
+    static constexpr const char* kGalleryItemVersionKey = "galleryItemVersionKey";
+    void setGalleryManager(GalleryManagerStandIn* manager);
+    GalleryManagerStandIn* galleryManager() const { return m_galleryManager; }
+    QList<std::shared_ptr<ShapeGraphic>> loadGallery();
+    void saveGallery(const QList<std::shared_ptr<ShapeGraphic>>& styles);
+    std::shared_ptr<ShapeGraphic> newItemForGallery();
+    std::shared_ptr<ShapeGraphic> currentObject();
+    // A clicked quick style: the selected objects of its class and the active tool take it.
+    void syncPropertiesToObject(const std::shared_ptr<ShapeGraphic>& style);
+    std::shared_ptr<ShapeGraphic> objectForMatchingToolWithObject(const ShapeGraphic& object);
+    // The gallery's filter: "TRUEPREDICATE" under Favorites, else one tool's styles.
+    QString predicate();
+    static QSet<QString> keysForGalleryToObserve() { return {QStringLiteral("toolType")}; }
+
 protected:
     QVariant valueForUndefinedKey(const QString& key, Platform::Error* error) const override;
     bool setValueForUndefinedKey(const QVariant& value, const QString& key,
@@ -216,6 +233,7 @@ private:
     std::weak_ptr<ImageDocument> m_colorChangeDocument;
     bool m_colorChangeGroupedByEvent = true;
     std::function<void()> m_galleryPropertyChanged;
+    GalleryManagerStandIn* m_galleryManager = nullptr;
 
     static constexpr qint64 ShapeGraphic_ToolArrow = 2;
 };

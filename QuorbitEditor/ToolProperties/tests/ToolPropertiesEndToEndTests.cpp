@@ -261,6 +261,20 @@ TEST_F(SidebarInTheEditor, TheFloatingPanelShowsAboveRightOfTheSelection) {
     EXPECT_TRUE(waitFor([&] { return !isViewable(floaty); }));
 }
 
+TEST_F(SidebarInTheEditor, TheFloatingPanelMovesLeftOfASelectionNearTheRightEdge) {
+    const QPointF a(480, 200), b(590, 200);
+    open({arrow(a, b, kMagenta)});
+    click(screenPoint((a + b) / 2));
+    quint32 floaty = 0;
+    ASSERT_TRUE(waitFor([&] {
+        floaty = windowNamed(editor->pid(), "Quick Properties");
+        return floaty != 0 && isViewable(floaty);
+    }));
+    const QRect panel = windowGeometry(floaty);
+    EXPECT_LT(panel.right(), screenPoint(a).x()) << "left of the arrow";
+    EXPECT_LT(panel.bottom(), screenPoint(a).y()) << "above the arrow";
+}
+
 TEST_F(SidebarInTheEditor, ACopyPastesWithItsCentreOnThePointerAndTextPastesAsText) {
     open({arrow(kA1, kA2, kMagenta)});
     click(screenPoint((kA1 + kA2) / 2));
@@ -285,6 +299,15 @@ TEST_F(SidebarInTheEditor, ACopyPastesWithItsCentreOnThePointerAndTextPastesAsTe
         ASSERT_TRUE(document->readFromURL(project, DocumentFileTypes::kProjectType, &error));
         EXPECT_EQ(document->canvasSize(), QSizeF(600, 400));
     }
+    // With the pointer outside the canvas view the copy lands in the middle of what shows.
+    const QRect side = sidebar();
+    xdotool({"mousemove", "--sync", QString::number(side.center().x()), QString::number(side.center().y())});
+    key("ctrl+v");
+    lines = saveUntil([](const auto& l) { return l.size() == 4; });
+    ASSERT_EQ(lines.size(), 4);
+    const QPointF middle = (lines[3]->points()[0] + lines[3]->points()[1]) / 2;
+    EXPECT_NEAR(middle.x(), 300, 3.0);
+    EXPECT_NEAR(middle.y(), 200, 3.0);
     // Plain text from another program becomes a text object. The clipboard is taken with a
     // window of this test's own, as a program's user event gives it the time to take it at.
     QWindow owner;

@@ -9,6 +9,10 @@
 #include "Platform/Model/KeyValueMarker.h"
 #include "QuorbitEditor/Annotations/LineGraphic.h"
 #include "QuorbitEditor/Annotations/RegularPolygonGraphic.h"
+#include "Platform/Core/NotificationCenter.h"
+#include "QuorbitEditor/Document/DataCollector.h"
+#include "QuorbitEditor/Tools/FavoritesTool.h"
+#include "QuorbitEditor/Tools/GalleryStandIns.h"
 #include "QuorbitEditor/Tools/StyleObjectTool.h"
 
 using Platform::Color;
@@ -201,6 +205,99 @@ TEST_F(StyleRouting, TenColourChangesInOnePickerSessionAreOneUndoStep) {
     // An unchanged value reported by a control is not written.
     tools().controlValueChanged(ToolController::contextForKey(kStrokeColor), colour(red), colour(red));
     EXPECT_FALSE(undo().canUndo());
+}
+
+TEST_F(StyleRouting, TheGalleryShowsOneToolsStylesAndAClickedStyleRestylesTheSelection) {
+    auto& themes = ToolThemeManagerStandIn::shared();
+    auto arrowStyle = line(Color::rgb(0, 0.5, 0));
+    arrowStyle->setStrokeWidth(11);
+    themes.currentTheme() = ToolThemeManagerStandIn::Theme{QStringLiteral("Basic"), {arrowStyle, shape(Color::rgb(0, 0, 1))}};
+    GalleryManagerStandIn gallery;
+    tools().setGalleryManager(&gallery);
+    EXPECT_EQ(tools().loadGallery().size(), 2);
+    EXPECT_EQ(tools().predicate(), QStringLiteral("(graphic.toolType == 2) "));
+    const auto selectedLine = line(Color::rgb(1, 0, 0));
+    const auto selectedShape = shape(Color::rgb(1, 0, 0));
+    add(selectedLine);
+    add(selectedShape);
+    // Under Move the filter follows the selection's tool.
+    tools().setToolType(ShapeGraphic::ToolMove);
+    select({selectedLine});
+    EXPECT_EQ(tools().predicate(), QStringLiteral("(graphic.toolType == 2) "));
+    select({selectedLine, selectedShape});
+    int posted = 0;
+    const auto token = Platform::NotificationCenter::defaultCenter().addObserver(
+        QString::fromLatin1(ToolController::kToolStyleChangedNotification), nullptr,
+        [&](const Platform::Notification&) { ++posted; });
+    tools().setToolType(ShapeGraphic::ToolArrow);
+    select({selectedLine, selectedShape});
+    tools().syncPropertiesToObject(arrowStyle);
+    EXPECT_EQ(selectedLine->strokeWidth(), 11.0f) << "a selected object of the style's class takes it";
+    EXPECT_EQ(selectedShape->strokeColor(), Color::rgb(1, 0, 0)) << "another class keeps its style";
+    EXPECT_EQ(tool(ShapeGraphic::ToolArrow)->settingForKey(kStrokeWidth).toFloat(), 11.0f);
+    EXPECT_EQ(posted, 1);
+    // A new item is a copy of the style in use; writing the list saves the theme.
+    const auto item = tools().newItemForGallery();
+    ASSERT_TRUE(item);
+    EXPECT_NE(item.get(), tool(ShapeGraphic::ToolArrow)->storedObject().get());
+    const int saves = themes.saveCount();
+    tools().saveGallery({arrowStyle});
+    EXPECT_EQ(themes.saveCount(), saves + 1);
+    EXPECT_EQ(themes.currentTheme()->toolStyles.size(), 1);
+    // Under Favorites every item shows.
+    tools().setToolType(ShapeGraphic::ToolFavorites);
+    EXPECT_EQ(tools().predicate(), QStringLiteral("TRUEPREDICATE"));
+    // A style change through the panels tells the gallery.
+    const int changes = gallery.propertyChanges();
+    tools().setToolType(ShapeGraphic::ToolArrow);
+    tools().setValue(QVariant(float(3)), kStrokeWidth);
+    EXPECT_GT(gallery.propertyChanges(), changes);
+    tools().setGalleryManager(nullptr);
+    themes.currentTheme().reset();
+}
+
+TEST_F(StyleRouting, TheFavoritesToolDrawsWithTheChosenFavouriteThroughItsOwningTool) {
+    auto& favourites = FavoriteStylesManagerStandIn::shared();
+    auto* favoritesTool = static_cast<FavoritesTool*>(tool(ShapeGraphic::ToolFavorites));
+    ASSERT_TRUE(favoritesTool);
+    favourites.setSelectedItemObject(nullptr);
+    EXPECT_FALSE(favoritesTool->storedObject());
+    EXPECT_FALSE(favoritesTool->owningTool());
+    EXPECT_FALSE(favoritesTool->allowsOutline());
+    EXPECT_FALSE(favoritesTool->createShapeGraphicAtPoint({10, 10}));
+    // An arrow favourite: the Arrow tool owns it and its answers are the Arrow tool's.
+    auto first = line(Color::rgb(0, 0, 1));
+    first->setStrokeWidth(9);
+    favourites.setSelectedItemObject(first);
+    const auto kept = favoritesTool->storedObject();
+    ASSERT_TRUE(kept);
+    EXPECT_NE(kept.get(), first.get()) << "a private copy";
+    EXPECT_EQ(favoritesTool->owningTool(), tool(ShapeGraphic::ToolArrow));
+    // A second arrow favourite keeps the same object.
+    favourites.setSelectedItemObject(line(Color::rgb(1, 1, 0)));
+    EXPECT_EQ(favoritesTool->storedObject(), kept);
+    // A shape favourite changes the object's class and the owning tool.
+    favourites.setSelectedItemObject(shape(Color::rgb(0, 1, 0)));
+    EXPECT_EQ(favoritesTool->storedObject()->className(), QStringLiteral("RegularPolygonGraphic"));
+    EXPECT_EQ(favoritesTool->owningTool(), tool(ShapeGraphic::ToolShape));
+    // Drawing: the owning tool makes the object in the favourite's style and keeps that style.
+    favourites.setSelectedItemObject(first);
+    DataCollector::sharedDataCollector().clearRecordedEvents();
+    const auto made = favoritesTool->createShapeGraphicAtPoint({20, 20});
+    ASSERT_TRUE(made);
+    EXPECT_EQ(made->className(), QStringLiteral("LineGraphic"));
+    EXPECT_EQ(made->strokeWidth(), 9.0f);
+    EXPECT_EQ(tool(ShapeGraphic::ToolArrow)->settingForKey(kStrokeWidth).toFloat(), 9.0f);
+    made->setPoints({{20, 20}, {80, 60}});
+    EXPECT_TRUE(favoritesTool->finalize(made, false));
+    made->setPoints({{20, 20}, {21, 20}});
+    EXPECT_FALSE(favoritesTool->finalize(made, false)) << "the Arrow tool's threshold applies";
+    int favouriteCounts = 0;
+    for (const auto& event : DataCollector::sharedDataCollector().recordedEvents())
+        favouriteCounts += event.key == QLatin1String("Favorites");
+    EXPECT_LE(favouriteCounts, 1);
+    favourites.setSelectedItemObject(nullptr);
+    Platform::UserDefaults::standardUserDefaults().removeObjectForKey(QStringLiteral("LineToolSettingsKey"));
 }
 
 } // namespace
