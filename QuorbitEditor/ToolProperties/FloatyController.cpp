@@ -3,6 +3,7 @@
 #include "Libraries/KorvaneKit/KRKThemeManager.h"
 #include "Platform/Core/NotificationCenter.h"
 #include "Platform/Core/UserDefaults.h"
+#include "Platform/Model/UndoManager.h"
 #include "QuorbitEditor/Annotations/ShapeGraphic.h"
 #include "QuorbitEditor/EditorCanvas/EditorImageView.h"
 #include "QuorbitEditor/EditorCanvas/EditorScrollView.h"
@@ -13,6 +14,7 @@
 
 #include <QEvent>
 #include <QFormLayout>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -75,8 +77,19 @@ FloatyController::FloatyController(QWidget* editorWindow, EditorScrollView* scro
     connect(&m_reshow, &QTimer::timeout, this, &FloatyController::selectionChanged);
     m_preferenceObservation = Platform::UserDefaults::standardUserDefaults().addObserver(
         QString::fromLatin1(kShowFloatyKey), [this](const Platform::UserDefaults::Change&) { selectionChanged(); });
-    if (m_scrollView)
+    if (m_scrollView) {
         m_scrollView->installEventFilter(this);
+        // Live scrolling carries the panel along.
+        for (QScrollBar* bar : {m_scrollView->horizontalScrollBar(), m_scrollView->verticalScrollBar()})
+            connect(bar, &QScrollBar::valueChanged, this, &FloatyController::setFloatyFrame);
+    }
+    // Every finished edit (a move, a resize, a zoom's refit) may have moved the selection.
+    m_editObservation = Platform::NotificationCenter::defaultCenter().addObserver(
+        QString::fromLatin1(Platform::kUndoManagerDidCloseUndoGroupNotification), nullptr,
+        [this](const Platform::Notification&) {
+            if (isShown())
+                updateFloatyFrame();
+        });
 }
 
 FloatyController::~FloatyController() {
@@ -141,15 +154,25 @@ void FloatyController::selectionChanged() {
         return;
     }
     m_window->adjustSize();
-    const QRectF area(m_scrollView->mapTo(m_editorWindow.data(), QPoint(0, 0)), QSizeF(m_scrollView->size()));
-    const QRectF frame = computeFloatyFrame(QRectF(QPointF(), QSizeF(m_window->size())), selectionInWindow(), area);
-    const QPoint place = m_editorWindow->mapToGlobal(frame.topLeft().toPoint());
-    m_window->move(place);
+    m_window->move(computedPlace());
     showFloaty();
 }
 
+QPoint FloatyController::computedPlace() const {
+    const QRectF area(m_scrollView->mapTo(m_editorWindow.data(), QPoint(0, 0)), QSizeF(m_scrollView->size()));
+    const QRectF frame = computeFloatyFrame(QRectF(QPointF(), QSizeF(m_window->size())), selectionInWindow(), area);
+    return m_editorWindow->mapToGlobal(frame.topLeft().toPoint());
+}
+
+void FloatyController::setFloatyFrame() {
+    if (isShown() && m_scrollView && m_editorWindow)
+        m_window->move(computedPlace());
+}
+
 void FloatyController::updateFloatyFrame() {
-    hideFloaty();
+    // Hidden only when it no longer sits where it belongs; shown again once things settle.
+    if (isShown() && m_scrollView && m_editorWindow && m_window->pos() != computedPlace())
+        hideFloaty();
     m_reshow.start();
 }
 

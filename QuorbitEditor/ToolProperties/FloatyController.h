@@ -53,6 +53,8 @@ public:
     // placed and shown again 0.01 s after the last move.
     void updateFloatyFrame();
     bool isShown() const;
+    // Live scrolling: the panel moves with the selection at once.
+    void setFloatyFrame();
 
     // Where the panel goes, in window coordinates that grow downwards: 8 points right of the
     // selection and 8 above it, or left of it when it would come within 10 points of the
@@ -68,6 +70,7 @@ private:
     void hideFloaty();
     void showFloaty();
     QRectF selectionInWindow() const;
+    QPoint computedPlace() const;
 
     QPointer<QWidget> m_editorWindow;
     QPointer<EditorScrollView> m_scrollView;
@@ -77,4 +80,5 @@ private:
     QTimer m_reshow;
     Platform::ObserverToken m_selectionObservation;
     Platform::ObserverToken m_preferenceObservation;
+    Platform::ObserverToken m_editObservation;
 };

@@ -256,8 +256,22 @@ TEST_F(SidebarInTheEditor, TheFloatingPanelShowsAboveRightOfTheSelection) {
     const QPoint end = screenPoint(kA2);
     EXPECT_GT(panel.left(), end.x()) << "right of the arrow";
     EXPECT_LT(panel.bottom(), end.y()) << "above the arrow";
+    // The arrow dragged 150 points down (held a quarter along, away from its knobs): the
+    // panel follows it.
+    const QPoint middle = screenPoint(kA1 + (kA2 - kA1) / 4);
+    xdotool({"mousemove", "--sync", QString::number(middle.x()), QString::number(middle.y())});
+    xdotool({"mousedown", "1"});
+    for (int i = 1; i <= 10; ++i)
+        xdotool({"mousemove", "--sync", QString::number(middle.x()), QString::number(middle.y() + i * 15)});
+    xdotool({"mouseup", "1"});
+    const QPoint movedEnd = end + QPoint(0, 150);
+    EXPECT_TRUE(waitFor([&] {
+        const QRect now = windowGeometry(floaty);
+        return isViewable(floaty) && now.left() > movedEnd.x() && now.bottom() < movedEnd.y() &&
+               now.bottom() > end.y();
+    })) << "the panel sits above right of the moved arrow";
     // Nothing selected: the panel goes.
-    click(screenPoint(QPointF(500, 50)));
+    click(screenPoint(QPointF(500, 30)));
     EXPECT_TRUE(waitFor([&] { return !isViewable(floaty); }));
 }
 

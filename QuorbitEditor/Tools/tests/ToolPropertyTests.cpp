@@ -14,6 +14,7 @@
 #include "QuorbitEditor/Tools/FavoritesTool.h"
 #include "QuorbitEditor/Tools/GalleryStandIns.h"
 #include "QuorbitEditor/Tools/StyleObjectTool.h"
+#include "QuorbitEditor/Tools/ToolConstants.h"
 
 using Platform::Color;
 using Platform::ObjectRef;
@@ -298,6 +299,23 @@ TEST_F(StyleRouting, TheFavoritesToolDrawsWithTheChosenFavouriteThroughItsOwning
     EXPECT_LE(favouriteCounts, 1);
     favourites.setSelectedItemObject(nullptr);
     Platform::UserDefaults::standardUserDefaults().removeObjectForKey(QStringLiteral("LineToolSettingsKey"));
+}
+
+TEST(ToolConstantsTable, NamesWhoseTextDiffersFromTheirNameKeepTheirOwnText) {
+    const std::pair<const QString&, const char*> rows[] = {
+        {ToolConstants::verticalTextAlignment(), "verticalAlignment"},
+        {ToolConstants::verticalAlignment(), "_verticalAlignment"},
+        {ToolConstants::horizontalAlignment(), "_horizontalAlignment"},
+        {ToolConstants::horizontalTextAlignment(), "horizontalTextAlignment"},
+        {ToolConstants::simplifyShapeProperty(), "simplifyGraphicType"},
+        {ToolConstants::simplifyTextBackgroundColorProperty(), "backgroundTextColor"},
+        {ToolConstants::strokeColorProperty(), "strokeColor"},
+    };
+    for (const auto& [value, text] : rows)
+        EXPECT_EQ(value, QString::fromLatin1(text));
+    EXPECT_EQ(ToolConstants::defaultDetailLevel(), 8);
+    // Every call answers the same text.
+    EXPECT_EQ(&ToolConstants::fontSize(), &ToolConstants::fontSize());
 }
 
 } // namespace
