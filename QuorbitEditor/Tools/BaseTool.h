@@ -106,6 +106,8 @@ public:
     virtual QVariant capabilityValue(const QString& key) const;
     // The object's tool-modifiable style becomes the style of the tool's new objects.
     virtual void takeStyleFromObject(const ShapeGraphic& object);
+    // The tool's default style becomes the current theme's first quick style of its class.
+    virtual void selectDefaultToolGraphic() {}
     // Reads / writes the stored object as a keyed archive under preferencesKey.
     virtual void loadSettings();
     virtual void saveSettings();

@@ -5,6 +5,7 @@
 #include "Platform/Core/StringTables.h"
 #include "Platform/Core/UserDefaults.h"
 #include "QuorbitEditor/Annotations/ShapeGraphic.h"
+#include "QuorbitEditor/Tools/GalleryStandIns.h"
 #include "QuorbitEditor/Tools/ToolCursors.h"
 
 #include <cmath>
@@ -61,7 +62,7 @@ QVariant StyleObjectTool::settingForKey(const QString& key) const {
 void StyleObjectTool::setSetting(const QVariant& value, const QString& key) {
     // The first change of a tool without a stored style starts from the class's own style.
     if (!m_storedSettings)
-        m_storedSettings = m_description.makeGraphic(QPointF());
+        m_storedSettings = classDefault() ? classDefault()->copy() : nullptr;
     if (!m_storedSettings)
         return;
     Platform::Error error;
@@ -70,9 +71,16 @@ void StyleObjectTool::setSetting(const QVariant& value, const QString& key) {
     saveSettings();
 }
 
+void StyleObjectTool::selectDefaultToolGraphic() {
+    if (const auto themed = ToolThemeManagerStandIn::shared().firstGraphicForGalleryType(m_description.graphicClass))
+        m_classDefault = themed->copy();
+    else
+        m_classDefault = m_description.makeGraphic(QPointF());
+}
+
 void StyleObjectTool::takeStyleFromObject(const ShapeGraphic& object) {
     if (!m_storedSettings)
-        m_storedSettings = m_description.makeGraphic(QPointF());
+        m_storedSettings = classDefault() ? classDefault()->copy() : nullptr;
     if (m_storedSettings && m_storedSettings.get() != &object)
         m_storedSettings->copyToolModifyableKeysFrom(object);
 }
@@ -127,8 +135,9 @@ std::shared_ptr<ShapeGraphic> StyleObjectTool::readStoredStyle(const QString& ke
 
 std::shared_ptr<ShapeGraphic> StyleObjectTool::createShapeGraphicAtPoint(const QPointF& point) {
     auto object = m_description.makeGraphic(point);
-    if (object && m_storedSettings)
-        object->copyToolModifyableKeysFrom(*m_storedSettings);
+    const auto& style = m_storedSettings ? m_storedSettings : classDefault();
+    if (object && style)
+        object->copyToolModifyableKeysFrom(*style);
     return object;
 }
 

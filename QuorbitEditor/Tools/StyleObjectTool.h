@@ -46,6 +46,9 @@ public:
     QString preferencesKey() const override { return m_description.settingsKey; }
     void loadSettings() override;
     void takeStyleFromObject(const ShapeGraphic& object) override;
+    // The theme's first quick style of the tool's class, when there is one, is the style read
+    // while nothing is stored.
+    void selectDefaultToolGraphic() override;
 
     std::shared_ptr<ShapeGraphic> createShapeGraphicAtPoint(const QPointF& point) override;
     void startModifyingGraphic(const std::shared_ptr<ShapeGraphic>& object) override;

@@ -167,6 +167,8 @@ public:
     void didChangeValueForKeys(const QSet<QString>& keys);
     // Bound controls read the active tool's keys again.
     void refreshProperties();
+    // The style theme changed: the tools take their default styles from it again.
+    void refreshToolDefaults();
     // One undo step for a colour picker's whole session.
     void colorWellWillChangeColor();
     void colorWellDidClose();

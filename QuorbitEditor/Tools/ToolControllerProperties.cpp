@@ -192,10 +192,16 @@ void ToolController::setStyleValue(const QVariant& value, const QString& key) {
                                  !active->shouldSetValueOnToolWithSelections();
     if (active && !keepsOwnDefault && !told.contains(active))
         active->setSetting(value, key);
+    // A callout body or a dash type decides whether a shape and an outline apply.
+    const bool affectsCapabilities = key == QLatin1String("bodyStyleNum") || key == QLatin1String("lineStyle");
+    if (affectsCapabilities)
+        willChangeValueForKeys({QStringLiteral("allowsShape"), QStringLiteral("allowsOutline")});
     if (key == QLatin1String("strokeColor"))
         updateStrokeWidthKey(QStringLiteral("strokeWidth"), value);
     else if (key == QLatin1String("fontStrokeColor"))
         updateStrokeWidthKey(QStringLiteral("fontStrokeWidth"), value);
+    if (affectsCapabilities)
+        didChangeValueForKeys({QStringLiteral("allowsShape"), QStringLiteral("allowsOutline")});
     didChangeValueForKey(key);
 }
 
@@ -219,6 +225,19 @@ void ToolController::willChangeValueForKeys(const QSet<QString>& keys) {
 void ToolController::didChangeValueForKeys(const QSet<QString>& keys) {
     for (const QString& key : keys)
         didChangeValueForKey(key);
+}
+
+void ToolController::refreshToolDefaults() {
+    // Each drawing tool's default style is the theme's first quick style of its class.
+    for (const auto& tool : m_tools)
+        tool->selectDefaultToolGraphic();
+    for (const auto& tool : m_tools)
+        if (!tool->preferencesKey().isEmpty())
+            tool->loadSettings();
+    if (const auto canvas = imageController()) {
+        BaseTool* active = currentBaseTool();
+        canvas->clearSelectionIncludingSelectionGraphics(active && active->shouldClearSelectionsOnSwitch());
+    }
 }
 
 void ToolController::refreshProperties() {

@@ -301,6 +301,27 @@ TEST_F(StyleRouting, TheFavoritesToolDrawsWithTheChosenFavouriteThroughItsOwning
     Platform::UserDefaults::standardUserDefaults().removeObjectForKey(QStringLiteral("LineToolSettingsKey"));
 }
 
+TEST_F(StyleRouting, AThemeChangeMakesTheThemesFirstStyleTheDefaultOfATool) {
+    auto themed = line(Color::rgb(0.1, 0.2, 0.3));
+    themed->setStrokeWidth(13);
+    ToolThemeManagerStandIn::shared().currentTheme() = ToolThemeManagerStandIn::Theme{QStringLiteral("Urban"), {themed}};
+    const auto l = line(Color::rgb(1, 0, 0));
+    add(l);
+    select({l});
+    tools().refreshToolDefaults();
+    EXPECT_TRUE(canvas->selectedObjects().isEmpty());
+    // No style stored: the theme's answers, also for a new arrow.
+    EXPECT_EQ(tool(ShapeGraphic::ToolArrow)->settingForKey(kStrokeWidth).toFloat(), 13.0f);
+    EXPECT_EQ(tool(ShapeGraphic::ToolArrow)->createShapeGraphicAtPoint({5, 5})->strokeWidth(), 13.0f);
+    // A style of the user's own is kept over the theme's.
+    tool(ShapeGraphic::ToolArrow)->setSetting(QVariant(float(2)), kStrokeWidth);
+    tools().refreshToolDefaults();
+    EXPECT_EQ(tool(ShapeGraphic::ToolArrow)->settingForKey(kStrokeWidth).toFloat(), 2.0f);
+    ToolThemeManagerStandIn::shared().currentTheme().reset();
+    Platform::UserDefaults::standardUserDefaults().removeObjectForKey(QStringLiteral("LineToolSettingsKey"));
+    tools().refreshToolDefaults();
+}
+
 TEST(ToolConstantsTable, NamesWhoseTextDiffersFromTheirNameKeepTheirOwnText) {
     const std::pair<const QString&, const char*> rows[] = {
         {ToolConstants::verticalTextAlignment(), "verticalAlignment"},
