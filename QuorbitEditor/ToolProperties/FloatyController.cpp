@@ -13,6 +13,7 @@
 #include "QuorbitEditor/Tools/ToolController.h"
 
 #include <QEvent>
+#include <QGuiApplication>
 #include <QFormLayout>
 #include <QScrollBar>
 #include <QVBoxLayout>
@@ -83,6 +84,13 @@ FloatyController::FloatyController(QWidget* editorWindow, EditorScrollView* scro
         for (QScrollBar* bar : {m_scrollView->horizontalScrollBar(), m_scrollView->verticalScrollBar()})
             connect(bar, &QScrollBar::valueChanged, this, &FloatyController::setFloatyFrame);
     }
+    // Above every window as it is, the panel shows only while the editor is the active program.
+    connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+        if (state == Qt::ApplicationActive)
+            selectionChanged();
+        else
+            hideFloaty();
+    });
     // Every finished edit (a move, a resize, a zoom's refit) may have moved the selection.
     m_editObservation = Platform::NotificationCenter::defaultCenter().addObserver(
         QString::fromLatin1(Platform::kUndoManagerDidCloseUndoGroupNotification), nullptr,
@@ -194,7 +202,8 @@ void FloatyController::hideFloaty() {
 void FloatyController::showFloaty() {
     if (!m_window)
         return;
-    if (Platform::UserDefaults::standardUserDefaults().boolForKey(QString::fromLatin1(kShowFloatyKey)))
+    if (Platform::UserDefaults::standardUserDefaults().boolForKey(QString::fromLatin1(kShowFloatyKey)) &&
+        QGuiApplication::applicationState() == Qt::ApplicationActive)
         m_window->show();
     else
         m_window->hide();
