@@ -1,6 +1,7 @@
 #include "QuorbitEditor/ToolProperties/PropertyAndStylesView.h"
 
 #include "Platform/Core/NotificationCenter.h"
+#include "Platform/Core/UserDefaults.h"
 #include "QuorbitEditor/Annotations/ShapeGraphic.h"
 #include "QuorbitEditor/EditorCanvas/ImageController.h"
 #include "QuorbitEditor/EditorCanvas/SelectionNotifyingArrayController.h"
@@ -27,6 +28,11 @@ QWidget* PropertyAndStylesView::view() {
     auto* layout = new QVBoxLayout(m_view);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
+    m_themeChooser = new QLabel(tr("Theme"), m_view);
+    m_themeChooser->setObjectName(QStringLiteral("ThemeChooser"));
+    m_themeChooser->setMargin(8);
+    m_themeChooser->setFixedHeight(0);
+    layout->addWidget(m_themeChooser);
     m_gallery = new QLabel(tr("Quick Styles"), m_view);
     m_gallery->setObjectName(QStringLiteral("GalleryPanel"));
     m_gallery->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
@@ -111,7 +117,24 @@ void PropertyAndStylesView::refreshViewControllersForCurrentTool() {
         m_toolForSelectedItems = tool;
         refreshPropertiesPanel();
     }
-    m_gallery->setVisible(hasGalleryPane(m_toolForSelectedItems));
+    // The gallery pane at its stored height, the chooser strip for themeable tools.
+    auto& defaults = Platform::UserDefaults::standardUserDefaults();
+    defaults.registerDefaults({{QString::fromLatin1(kToolStylesExpandedSizeKey), 275.0}});
+    const bool gallery = hasGalleryPane(m_toolForSelectedItems);
+    m_gallery->setFixedHeight(gallery ? int(defaults.floatForKey(QString::fromLatin1(kToolStylesExpandedSizeKey))) : 0);
+    m_gallery->setVisible(gallery);
+    BaseTool* current = tools->currentBaseTool();
+    const bool themeable = current && current->isThemeable();
+    m_themeChooser->setFixedHeight(themeable ? kThemeChooserHeight : 0);
+    m_themeChooser->setVisible(themeable);
+}
+
+int PropertyAndStylesView::galleryPaneHeight() const {
+    return m_gallery && m_gallery->isVisibleTo(m_view) ? m_gallery->maximumHeight() : 0;
+}
+
+int PropertyAndStylesView::themeChooserHeight() const {
+    return m_themeChooser && m_themeChooser->isVisibleTo(m_view) ? m_themeChooser->maximumHeight() : 0;
 }
 
 void PropertyAndStylesView::refreshPropertiesPanel() {

@@ -38,6 +38,12 @@ public:
     // Whether the gallery pane shows for the tool (it can add quick styles, or is the Stamp,
     // Cut Out or Simplify tool).
     static bool hasGalleryPane(const BaseTool* tool);
+    static constexpr const char* kToolStylesExpandedSizeKey = "toolStylesExpandedSize";
+    static constexpr int kThemeChooserHeight = 35;
+    // The gallery pane's height (0 without one) and the theme chooser strip's (0 unless the
+    // active tool is themeable).
+    int galleryPaneHeight() const;
+    int themeChooserHeight() const;
 
 private:
     void scheduleRefresh();
@@ -46,6 +52,7 @@ private:
     std::weak_ptr<ToolController> m_toolController;
     QPointer<QWidget> m_view;
     QLabel* m_gallery = nullptr;
+    QLabel* m_themeChooser = nullptr;
     QScrollArea* m_propertiesScrollView = nullptr;
     std::unique_ptr<ToolPropertyViewController> m_panel;
     BaseTool* m_toolForSelectedItems = nullptr;

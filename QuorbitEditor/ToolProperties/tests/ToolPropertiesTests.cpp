@@ -139,10 +139,12 @@ TEST_F(Panels, TheSidebarShowsThePanelOfTheSelectionsToolOrTheActiveTool) {
         qint64 active;
         QList<ObjectRef> selection;
         const char* layout;
+        int gallery, chooser;
     } rows[] = {
-        {"nothing selected: the active tool's panel", ShapeGraphic::ToolArrow, {}, "LineToolProperties"},
-        {"one line under Move: the Arrow panel", ShapeGraphic::ToolMove, {l}, "LineToolProperties"},
-        {"two kinds under Blur: the Blur panel", ShapeGraphic::ToolBlur, {l, poly}, "FilterToolProperties"},
+        {"nothing selected: the active tool's panel", ShapeGraphic::ToolArrow, {}, "LineToolProperties", 275, 35},
+        {"one line under Move: the Arrow panel", ShapeGraphic::ToolMove, {l}, "LineToolProperties", 275, 0},
+        {"two kinds under Blur: the Blur panel", ShapeGraphic::ToolBlur, {l, poly}, "FilterToolProperties", 275, 0},
+        {"Move alone: no gallery", ShapeGraphic::ToolMove, {}, "MoveToolProperties", 0, 0},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
@@ -152,6 +154,8 @@ TEST_F(Panels, TheSidebarShowsThePanelOfTheSelectionsToolOrTheActiveTool) {
         sidebar.refreshViewControllersForCurrentTool();
         ASSERT_TRUE(sidebar.currentToolPropertyView());
         EXPECT_EQ(sidebar.currentToolPropertyView()->layoutName(), QString::fromLatin1(row.layout));
+        EXPECT_EQ(sidebar.galleryPaneHeight(), row.gallery);
+        EXPECT_EQ(sidebar.themeChooserHeight(), row.chooser);
     }
 }
 
