@@ -108,6 +108,15 @@ TEST_F(StyleRouting, AWrittenValueReachesTheSelectedObjectsAndTheirToolOnce) {
     // The objects' tool takes the value (it is the selection's tool).
     EXPECT_EQ(tool(ShapeGraphic::ToolArrow)->settingForKey(kStrokeWidth).toFloat(), 8.0f);
     EXPECT_NE(before, 8.0f);
+    // A dash type decides whether an outline applies: bound controls hear of it.
+    int capabilityChanges = 0;
+    const auto watch = tools().observe(QStringLiteral("allowsOutline"), Platform::KeyValueObservingNew,
+                                       [&](const Platform::KeyValueChange&) { ++capabilityChanges; });
+    undo().beginUndoGrouping();
+    tools().setValue(QVariant(qint64(2)), QStringLiteral("lineStyle"));
+    undo().endUndoGrouping();
+    EXPECT_EQ(capabilityChanges, 1);
+    undo().undo();
     // The mixed marker written back (an untouched control) changes nothing.
     ASSERT_TRUE(tools().setValue(Platform::markerValue(Platform::KeyValueMarker::MultipleValues),
                                  kStrokeWidth));
