@@ -16,6 +16,7 @@ KRKColorPicker* KRKColorPicker::sharedColorPicker(bool create) {
 void KRKColorPicker::showWithColor(const QColor& color) {
     if (!m_dialog) {
         m_dialog = new QColorDialog;
+        m_dialog->setWindowTitle(tr("Colors"));
         m_dialog->setOption(QColorDialog::ShowAlphaChannel);
         m_dialog->setOption(QColorDialog::NoButtons);
         connect(m_dialog, &QColorDialog::currentColorChanged, this, &KRKColorPicker::colorPicked);

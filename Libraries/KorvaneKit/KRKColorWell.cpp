@@ -105,6 +105,8 @@ void KRKColorWell::showPopup() {
     QWidget* anchor = m_relativeView ? m_relativeView.data() : this;
     popup->move(anchor->mapToGlobal(QPoint(0, anchor->height())));
     popup->show();
+    // Return or Space opens the colour picker from the keyboard.
+    more->setFocus(Qt::PopupFocusReason);
 }
 
 void KRKColorWell::openColorPicker() {

@@ -685,7 +685,8 @@ const QStringList kWindowActions = {"nextDocument:", "previousDocument:", "rever
 const QStringList kCanvasActions = {"moveGraphicUp:",   "moveGraphicToTop:", "moveGraphicDown:",
                                     "moveGraphicToBottom:", "delete:",        "cut:",
                                     "copy:",            "paste:",            "flattenAll:",
-                                    "clearSelection:",  "undoAll:"};
+                                    "clearSelection:",  "undoAll:",          "duplicate:",
+                                    "copyAll:"};
 const QStringList kDocumentActions = {"openDocument:", "saveDocument:", "terminate:"};
 const QStringList kWindowControllerActions = {
     "toggleTray:",           "toggleLibraryEditor:",   "toggleEffects:",
@@ -800,7 +801,9 @@ void EditorWindow::buildRouter() {
                          [this](const QString& action) {
                              return imageController() && kCanvasActions.contains(action);
                          },
-                         {},
+                         [this](const QString& action) {
+                             imageController()->performClipboardAction(action);
+                         },
                          [this](const QString& action) {
                              return enabledIf(imageController()->validateUserInterfaceItem(action));
                          }});

@@ -9,6 +9,9 @@
 #include "QuorbitEditor/EditorCanvas/EditorImageView.h"
 #include "QuorbitEditor/EditorCanvas/EditorScrollView.h"
 #include "QuorbitEditor/EditorCanvas/ImageController.h"
+#include "QuorbitEditor/ToolProperties/FloatyController.h"
+#include "QuorbitEditor/ToolProperties/PropertyAndStylesView.h"
+#include "QuorbitEditor/Tools/ToolController.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -74,30 +77,20 @@ void EffectsPanelStandIn::toggleEffect(const QString& effectClass) {
     effectsPropertyChanged();
 }
 
-// Floating panel.
-
-FloatyControllerStandIn::FloatyControllerStandIn(QWidget* editorWindow) {
-    m_window = new QWidget(editorWindow, Qt::Tool | Qt::FramelessWindowHint);
-    m_window->setObjectName(QStringLiteral("FloatyWindow"));
-    m_window->setWindowOpacity(showFloaty() ? 1.0 : 0.0);
-}
-
-FloatyControllerStandIn::~FloatyControllerStandIn() {
-    delete m_window.data();
-}
-
-bool FloatyControllerStandIn::showFloaty() {
-    return Platform::UserDefaults::standardUserDefaults().boolForKey(QStringLiteral("showFloaty"));
-}
-
 // The canvas area.
 
 ImageEditorViewController::ImageEditorViewController(EditorWindow& window)
-    : m_window(window), m_effectsController(std::make_shared<EffectsPanelStandIn>()) {}
+    : m_window(window), m_effectsController(std::make_shared<EffectsPanelStandIn>()),
+      m_propertyAndStyles(std::make_unique<PropertyAndStylesView>()) {
+    // A colour change with the effects panel shown is undoable without a selection.
+    ToolController::setEffectsViewVisibleQuery([this] { return m_effectsPanelIsVisible; });
+}
 
 ImageEditorViewController::~ImageEditorViewController() {
+    ToolController::setEffectsViewVisibleQuery({});
     unbindCanvas();
     m_floaty.reset();
+    m_propertyAndStyles.reset();
 }
 
 QWidget* ImageEditorViewController::view() {
@@ -119,7 +112,7 @@ void ImageEditorViewController::loadView() {
     auto* sidebarLayout = new QHBoxLayout(m_sidebar);
     sidebarLayout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_sidebar);
-    m_propertiesView = panelPage(QObject::tr("Properties"), QStringLiteral("PropertiesView"));
+    m_propertiesView = m_propertyAndStyles->view();
     m_propertiesView->setParent(m_sidebar);
     m_propertiesView->hide();
     m_effectsController->view()->setParent(m_sidebar);
@@ -142,6 +135,9 @@ void ImageEditorViewController::unbindCanvas() {
         m_effectsController->unbindDocumentEffects();
         m_imageController->setEditorImageView(nullptr);
     }
+    m_propertyAndStyles->setToolController(nullptr);
+    if (m_floaty)
+        m_floaty->setImageController(nullptr);
     if (m_scrollView)
         m_scrollView->imageView()->setImageController(nullptr);
     m_imageController.reset();
@@ -177,13 +173,26 @@ void ImageEditorViewController::displayCurrentImageDocument() {
     m_imageController = controller;
     m_scrollView->imageView()->setImageController(controller);
     m_scrollView->imageView()->zoomFitAndAdjustFrame();
+    bindPanels();
 }
 
 void ImageEditorViewController::viewDidAppear() {
     if (m_scrollView)
         m_scrollView->imageView()->zoomFitAndAdjustFrame();
-    if (!m_floaty)
-        m_floaty = std::make_unique<FloatyControllerStandIn>(&m_window);
+    if (!m_floaty) {
+        m_floaty = std::make_unique<FloatyController>(&m_window, m_scrollView);
+        bindPanels();
+    }
+}
+
+void ImageEditorViewController::bindPanels() {
+    std::shared_ptr<ToolController> tools;
+    if (m_imageController)
+        if (auto* controller = dynamic_cast<ToolController*>(&m_imageController->toolController()))
+            tools = std::static_pointer_cast<ToolController>(controller->shared_from_this());
+    m_propertyAndStyles->setToolController(tools);
+    if (m_floaty)
+        m_floaty->setImageController(tools ? m_imageController : nullptr);
 }
 
 void ImageEditorViewController::viewDidDisappear() {

@@ -15,8 +15,9 @@
 class EditorScrollView;
 class EditorWindow;
 class ImageController;
+class FloatyController;
 class ImageEditorView;
-class QLabel;
+class PropertyAndStylesView;
 
 // Stand-in for the effects panel until the effects subsystem exists: the canvas controllers'
 // effects controller, a page in the sidebar, and which effect classes are applied.
@@ -37,21 +38,6 @@ public:
 private:
     QPointer<QWidget> m_view;
     QSet<QString> m_selected;
-};
-
-// Stand-in for the floating quick-properties panel until it exists: a tool window of the
-// editor window that lives while the canvas area is shown. It stays out of sight, since it
-// has no style controls to offer yet.
-class FloatyControllerStandIn {
-public:
-    explicit FloatyControllerStandIn(QWidget* editorWindow);
-    ~FloatyControllerStandIn();
-    QWidget* window() const { return m_window; }
-    // Whether the user lets the panel show ("showFloaty").
-    static bool showFloaty();
-
-private:
-    QPointer<QWidget> m_window;
 };
 
 // The canvas area of the editor window: the canvas view of the current image document and
@@ -80,7 +66,8 @@ public:
     void unbindCanvas();
     const std::shared_ptr<ImageController>& imageController() const { return m_imageController; }
     EffectsPanelStandIn& effectsController() const { return *m_effectsController; }
-    FloatyControllerStandIn* floaty() const { return m_floaty.get(); }
+    FloatyController* floaty() const { return m_floaty.get(); }
+    PropertyAndStylesView& propertyAndStylesView() const { return *m_propertyAndStyles; }
 
     // The sidebar.
     static qint64 currentSidebarState();
@@ -104,16 +91,19 @@ public:
 
 private:
     void loadView();
+    // The sidebar and the floating panel follow the shown canvas's tool controller.
+    void bindPanels();
 
     EditorWindow& m_window;
     ImageEditorView* m_view = nullptr;
     EditorScrollView* m_scrollView = nullptr;
     QWidget* m_sidebar = nullptr;
-    QLabel* m_propertiesView = nullptr;
+    QWidget* m_propertiesView = nullptr;
     bool m_effectsPanelIsVisible = false;
     bool m_propertiesPanelIsVisible = false;
     int m_sidebarTrailing = 0;
     std::shared_ptr<ImageController> m_imageController;
     std::shared_ptr<EffectsPanelStandIn> m_effectsController;
-    std::unique_ptr<FloatyControllerStandIn> m_floaty;
+    std::unique_ptr<FloatyController> m_floaty;
+    std::unique_ptr<PropertyAndStylesView> m_propertyAndStyles;
 };

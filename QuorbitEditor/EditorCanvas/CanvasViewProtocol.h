@@ -4,6 +4,7 @@
 #include "QuorbitEditor/EditorCanvas/CanvasCursor.h"
 
 #include <QList>
+#include <QPointF>
 #include <QRectF>
 #include <QSizeF>
 
@@ -57,4 +58,8 @@ public:
     // The guide lines of the snaps in effect, or none.
     virtual void setXSnap(const std::optional<ObjectSnap>& snap) { (void)snap; }
     virtual void setYSnap(const std::optional<ObjectSnap>& snap) { (void)snap; }
+    // The pointer's place in canvas points while it is over the view; none otherwise.
+    virtual std::optional<QPointF> mouseLocationInView() const { return std::nullopt; }
+    // The part of the canvas view that shows, in canvas points.
+    virtual QRectF visibleRect() const { return viewBounds(); }
 };

@@ -71,6 +71,7 @@ EditorImageView::EditorImageView(EditorScrollView* scrollView)
     setAutoFillBackground(false);
     setMouseTracking(true);
     setFocusPolicy(Qt::StrongFocus);
+    setAcceptDrops(true);
     m_scrollZoomObservation = Platform::NotificationCenter::defaultCenter().addObserver(
         QString::fromLatin1(kEditorMouseScrolledNotification), nullptr,
         [this](const Platform::Notification& n) { zoomByScrolling(n.userInfo); });

@@ -125,6 +125,8 @@ public:
     void reassignFirstResponder() override { setFocus(Qt::OtherFocusReason); }
     void setXSnap(const std::optional<ObjectSnap>& snap) override;
     void setYSnap(const std::optional<ObjectSnap>& snap) override;
+    std::optional<QPointF> mouseLocationInView() const override;
+    QRectF visibleRect() const override;
     const std::optional<ObjectSnap>& xSnap() const { return m_xSnap; }
     const std::optional<ObjectSnap>& ySnap() const { return m_ySnap; }
     // The canvas rectangle the guides span.
@@ -166,6 +168,10 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
+    // Drops (EditorImageViewDrops.cpp): what the canvas controller takes is offered as a copy.
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     void magnificationChanged();

@@ -1,5 +1,7 @@
 #include "QuorbitEditor/EditorCanvas/ImageController.h"
 
+#include "Platform/Desktop/Pasteboard.h"
+
 #include "Common/VistrelCommon/VistrelHelpers.h"
 #include "Platform/Core/Log.h"
 #include "Platform/Core/StringTables.h"
@@ -131,6 +133,14 @@ void ImageController::setDocument(const std::shared_ptr<ImageDocument>& document
     m_graphics->setPreservesSelection(true);
     // Objects are selected by the user only, never by being loaded or added.
     m_graphics->setAvoidsEmptySelection(false);
+    // The tool controller follows the selection (its tools and style values).
+    const std::weak_ptr<ImageController> weak = weakSelf();
+    m_selectionObservation = m_graphics->observe(
+        QStringLiteral("selectedObjects"), Platform::KeyValueObservingNew,
+        [weak](const Platform::KeyValueChange&) {
+            if (const auto canvas = weak.lock(); canvas && canvas->m_toolController)
+                canvas->m_toolController->selectionDidChange();
+        });
     m_selections.clear();
     m_document = document;
     if (m_document) {
@@ -336,8 +346,11 @@ bool ImageController::validateUserInterfaceItem(const QString& action) const {
         return editorWindowIsFrontMost();
     if (action == QLatin1String("invertSelectionPath:"))
         return canInvertSelection();
-    if (action == QLatin1String("flattenAll:") || action == QLatin1String("paste:") ||
-        action == QLatin1String("undoAll:"))
+    if (action == QLatin1String("paste:"))
+        return itemsExistInPasteboard(Platform::Pasteboard::general());
+    if (action == QLatin1String("duplicate:"))
+        return !selectedObjectsAndSelectionGraphics().isEmpty();
+    if (action == QLatin1String("flattenAll:") || action == QLatin1String("undoAll:"))
         return false;
     return true;
 }

@@ -11,6 +11,7 @@
 #include <QList>
 #include <QRectF>
 #include <QSizeF>
+#include <QUrl>
 #include <QVariantMap>
 
 #include <functional>
@@ -27,6 +28,7 @@ class ToolControllerProtocol;
 class ToolProtocol;
 namespace Platform {
 class ArrayController;
+class Pasteboard;
 class UndoManager;
 } // namespace Platform
 
@@ -272,6 +274,35 @@ public:
 
     static constexpr const char* kAutomaticallyExpandCanvasKey = "automaticallyExpandCanvas";
 
+    // Clipboard and drops (ImageControllerClipboard.cpp). The general pasteboard unless a
+    // test gives one.
+    static constexpr const char* kWebPageCaptureStartNotification = "com.korvane.vistrel.webPageCaptureStart";
+    static constexpr const char* kWebPageCaptureURLKey = "webPageCaptureURLKey";
+    static void setPasteboardForTesting(Platform::Pasteboard* pasteboard);
+    // "copy:", "copyAll:", "cut:", "paste:", "duplicate:"; false for another action.
+    bool performClipboardAction(const QString& action);
+    void copy();
+    void copyAll();
+    void cut();
+    void paste();
+    // Copies of the selected objects, 10 points right of and below them, selected.
+    void duplicate();
+    void writeToPasteboard(Platform::Pasteboard& pasteboard);
+    void writeAllToPasteboard(Platform::Pasteboard& pasteboard);
+    static bool itemsExistInPasteboard(Platform::Pasteboard& pasteboard);
+    // Where a paste lands: the pointer's place on the canvas view, made whole, or the middle of
+    // the visible area when the pointer is elsewhere.
+    static QPointF pastePoint(const std::optional<QPointF>& mouse, const QRectF& visible);
+    // The objects' bounding box's centre moved onto the point (on whole numbers), each added
+    // and selected, the canvas kept as it is; the first object's tool becomes active.
+    void placeObjects(const QList<Platform::ObjectRef>& objects, const QPointF& point, bool forceSelect);
+    // A dropped address that starts a web-page capture: http or https, not an image.
+    static bool isWebPageAddress(const QUrl& url);
+    // A drop at the canvas point: true when it was taken.
+    bool dropStuff(Platform::Pasteboard& pasteboard, const QPointF& location);
+    // Whether a drag of these types is offered the copy operation.
+    static bool acceptsDrag(Platform::Pasteboard& pasteboard, bool fromThisView, bool fromThisApplication);
+
 private:
     ImageController() = default;
     std::shared_ptr<ImageController> self();
@@ -312,4 +343,5 @@ private:
     bool m_isPanning = false;
     Platform::ObjectRef m_lastGraphicHit;
     std::function<void(const CanvasInputEvent&)> m_nextResponder;
+    Platform::ObserverToken m_selectionObservation;
 };

@@ -137,4 +137,7 @@ public:
     virtual void createFreeHandSelectionGraphic(const Platform::ObjectRef& selection,
                                                 const QPointF& point) = 0;
     virtual CanvasViewProtocol* editorImageView() const = 0;
+    // The object list's selection changed (the canvas controller observes it for the tool
+    // controller).
+    virtual void selectionDidChange() {}
 };

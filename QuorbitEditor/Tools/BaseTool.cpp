@@ -44,6 +44,25 @@ QSet<QString> BaseTool::setOfToolCapabilityKeys() const {
             QStringLiteral("allowsOutline")};
 }
 
+QVariant BaseTool::capabilityValue(const QString& key) const {
+    if (key == QLatin1String("allowsFill"))
+        return allowsFill();
+    if (key == QLatin1String("allowsShape"))
+        return allowsShape();
+    if (key == QLatin1String("allowsOutline"))
+        return allowsOutline();
+    if (key == QLatin1String("allowsNoneColor"))
+        return allowsNoneColor();
+    if (key == QLatin1String("canAddGalleryItem"))
+        return canAddGalleryItem();
+    return settingForKey(key);
+}
+
+void BaseTool::takeStyleFromObject(const ShapeGraphic& object) {
+    if (const auto stored = storedObject(); stored && stored.get() != &object)
+        stored->copyToolModifyableKeysFrom(object);
+}
+
 void BaseTool::loadSettings() {}
 
 void BaseTool::saveSettings() {

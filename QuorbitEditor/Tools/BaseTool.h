@@ -104,6 +104,12 @@ public:
     virtual std::shared_ptr<ShapeGraphic> storedObject() const { return nullptr; }
     virtual void setStoredObject(const std::shared_ptr<ShapeGraphic>& object) { (void)object; }
     virtual QString preferencesKey() const { return {}; }
+    // The tool's answer for one of its capability keys ("allowsFill", "allowsShape", ...).
+    virtual QVariant capabilityValue(const QString& key) const;
+    // The object's tool-modifiable style becomes the style of the tool's new objects.
+    virtual void takeStyleFromObject(const ShapeGraphic& object);
+    // The tool's default style becomes the current theme's first quick style of its class.
+    virtual void selectDefaultToolGraphic() {}
     // Reads / writes the stored object as a keyed archive under preferencesKey.
     virtual void loadSettings();
     virtual void saveSettings();

@@ -5,6 +5,7 @@
 #include "Platform/Core/StringTables.h"
 #include "Platform/Core/UserDefaults.h"
 #include "QuorbitEditor/Annotations/ShapeGraphic.h"
+#include "QuorbitEditor/Tools/GalleryStandIns.h"
 #include "QuorbitEditor/Tools/ToolCursors.h"
 
 #include <cmath>
@@ -46,16 +47,42 @@ void StyleObjectTool::setStoredObject(const std::shared_ptr<ShapeGraphic>& objec
     saveSettings();
 }
 
+const std::shared_ptr<ShapeGraphic>& StyleObjectTool::classDefault() const {
+    if (!m_classDefault)
+        m_classDefault = m_description.makeGraphic(QPointF());
+    return m_classDefault;
+}
+
 QVariant StyleObjectTool::settingForKey(const QString& key) const {
     Platform::Error error;
-    return m_storedSettings ? m_storedSettings->valueForKey(key, &error) : QVariant();
+    const auto& style = m_storedSettings ? m_storedSettings : classDefault();
+    return style ? style->valueForKey(key, &error) : QVariant();
 }
 
 void StyleObjectTool::setSetting(const QVariant& value, const QString& key) {
+    // The first change of a tool without a stored style starts from the class's own style.
+    if (!m_storedSettings)
+        m_storedSettings = classDefault() ? classDefault()->copy() : nullptr;
     if (!m_storedSettings)
         return;
-    m_storedSettings->setValue(value, key);
+    Platform::Error error;
+    if (!m_storedSettings->setValue(value, key, &error))
+        return;
     saveSettings();
+}
+
+void StyleObjectTool::selectDefaultToolGraphic() {
+    if (const auto themed = ToolThemeManagerStandIn::shared().firstGraphicForGalleryType(m_description.graphicClass))
+        m_classDefault = themed->copy();
+    else
+        m_classDefault = m_description.makeGraphic(QPointF());
+}
+
+void StyleObjectTool::takeStyleFromObject(const ShapeGraphic& object) {
+    if (!m_storedSettings)
+        m_storedSettings = classDefault() ? classDefault()->copy() : nullptr;
+    if (m_storedSettings && m_storedSettings.get() != &object)
+        m_storedSettings->copyToolModifyableKeysFrom(object);
 }
 
 QSet<QString> StyleObjectTool::observableKeyPaths() const {
@@ -108,8 +135,9 @@ std::shared_ptr<ShapeGraphic> StyleObjectTool::readStoredStyle(const QString& ke
 
 std::shared_ptr<ShapeGraphic> StyleObjectTool::createShapeGraphicAtPoint(const QPointF& point) {
     auto object = m_description.makeGraphic(point);
-    if (object && m_storedSettings)
-        object->copyToolModifyableKeysFrom(*m_storedSettings);
+    const auto& style = m_storedSettings ? m_storedSettings : classDefault();
+    if (object && style)
+        object->copyToolModifyableKeysFrom(*style);
     return object;
 }
 

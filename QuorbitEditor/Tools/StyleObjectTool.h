@@ -45,6 +45,10 @@ public:
     QSet<QString> observableKeyPaths() const override;
     QString preferencesKey() const override { return m_description.settingsKey; }
     void loadSettings() override;
+    void takeStyleFromObject(const ShapeGraphic& object) override;
+    // The theme's first quick style of the tool's class, when there is one, is the style read
+    // while nothing is stored.
+    void selectDefaultToolGraphic() override;
 
     std::shared_ptr<ShapeGraphic> createShapeGraphicAtPoint(const QPointF& point) override;
     void startModifyingGraphic(const std::shared_ptr<ShapeGraphic>& object) override;
@@ -68,7 +72,11 @@ protected:
     }
 
 private:
+    // The class's own style, read while no style is stored.
+    const std::shared_ptr<ShapeGraphic>& classDefault() const;
+
     Description m_description;
+    mutable std::shared_ptr<ShapeGraphic> m_classDefault;
     QString m_className = QStringLiteral("StyleObjectTool");
     std::shared_ptr<ShapeGraphic> m_storedSettings;
 };

@@ -11,6 +11,7 @@
 #include "QuorbitEditor/EditorCanvas/ImageController.h"
 #include "QuorbitEditor/EditorCanvas/SelectionNotifyingArrayController.h"
 #include "QuorbitEditor/Tools/CalloutTool.h"
+#include "QuorbitEditor/Tools/FavoritesTool.h"
 #include "QuorbitEditor/Tools/FilterTool.h"
 #include "QuorbitEditor/Tools/HighlightTool.h"
 #include "QuorbitEditor/Tools/LineTool.h"
@@ -101,7 +102,8 @@ const QMap<qint64, std::shared_ptr<BaseTool>>& ToolController::listOfTools() {
               std::shared_ptr<BaseTool>(std::make_shared<EraserTool>()),
               std::shared_ptr<BaseTool>(std::make_shared<FillTool>()),
               std::shared_ptr<BaseTool>(std::make_shared<StampTool>()),
-              std::shared_ptr<BaseTool>(std::make_shared<MagnifyTool>())})
+              std::shared_ptr<BaseTool>(std::make_shared<MagnifyTool>()),
+              std::shared_ptr<BaseTool>(std::make_shared<FavoritesTool>())})
             table.insert(tool->toolType(), tool);
         return table;
     }();

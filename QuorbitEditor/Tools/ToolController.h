@@ -18,6 +18,8 @@ class CanvasViewProtocol;
 class ImageController;
 class ShapeGraphic;
 class ToolGesture;
+class GalleryManagerStandIn;
+class ImageDocument;
 
 // The owner of the editing tools for one canvas: the shared tool table, the active tool and its
 // switch, the gestures that create, reshape and move objects with snapping, cursor choice and
@@ -147,7 +149,6 @@ public:
 
     // Text editing: style values the text view reports are stored without being applied to
     // the text again while this is set.
-    bool doNotApplyPropertiesOntoGraphics() const { return m_doNotApplyPropertiesOntoGraphics; }
     void setDoNotApplyPropertiesOntoGraphics(bool on) { m_doNotApplyPropertiesOntoGraphics = on; }
     // The image document's flag that a text object is being edited.
     void notifyImageDocumentThatTextIsBeingEdited(bool editing);
@@ -181,9 +182,61 @@ public:
     double getFontSize();
     void setFontName(const QString& name);
 
+
+    // Style values by key (ToolControllerProperties.cpp). The panels read and write the style
+    // keys here; the answer comes from the selection, the selection's tools or the active
+    // tool, and a write reaches all of them. Capability keys are answered by tools only.
+    bool isStyleKey(const QString& key) const { return m_keyPaths.contains(key); }
+    // The token a panel passes with a control's change, per style key, and back.
+    static const QMap<int, QString>& keyPathFromContextDictionary();
+    static int contextForKey(const QString& key);
+    // A control reported a change under `context`: applied unless it repeats the old value or
+    // the controller is refreshing itself from a new selection.
+    void controlValueChanged(int context, const QVariant& oldValue, const QVariant& newValue);
+    // The canvas object list's selection changed.
+    void selectionDidChange() override;
+    void syncToolsToObjects(const QList<Platform::ObjectRef>& objects);
+    const QList<BaseTool*>& selectedObjectsTools() const { return m_selectedObjectsTools; }
+    bool doNotApplyPropertiesOntoGraphics() const { return m_doNotApplyPropertiesOntoGraphics; }
+    // A transparent outline colour takes the width to 0, an opaque one back from 0 to 4.
+    void updateStrokeWidthKey(const QString& widthKey, const QVariant& color);
+    void willChangeValueForKeys(const QSet<QString>& keys);
+    void didChangeValueForKeys(const QSet<QString>& keys);
+    // Bound controls read the active tool's keys again.
+    void refreshProperties();
+    // The style theme changed: the tools take their default styles from it again.
+    void refreshToolDefaults();
+    // One undo step for a colour picker's whole session.
+    void colorWellWillChangeColor();
+    void colorWellDidClose();
+    bool colorWellHasChanged() const { return m_colorWellHasChanged; }
+    // Whether the editor window shows the effects panel (its colour changes are undoable
+    // without a selection); the editor installs the question.
+    static void setEffectsViewVisibleQuery(std::function<bool()> query);
+    // Told after every style change and some selections (the quick-style gallery).
+    void setGalleryPropertyChangedHandler(std::function<void()> handler) {
+        m_galleryPropertyChanged = std::move(handler);
+    }
+    // A transparent colour, as the colour wells offer it.
+    static bool isTransparentColor(const QVariant& color);
+
+    // The quick-style gallery's data source (ToolControllerGallery.cpp).
+    static constexpr const char* kToolStyleChangedNotification = "toolStyleChangedNotification";
+    static constexpr const char* kGalleryItemVersionKey = "galleryItemVersionKey";
+    void setGalleryManager(GalleryManagerStandIn* manager);
+    GalleryManagerStandIn* galleryManager() const { return m_galleryManager; }
+    QList<std::shared_ptr<ShapeGraphic>> loadGallery();
+    void saveGallery(const QList<std::shared_ptr<ShapeGraphic>>& styles);
+    std::shared_ptr<ShapeGraphic> newItemForGallery();
+    std::shared_ptr<ShapeGraphic> currentObject();
+    // A clicked quick style: the selected objects of its class and the active tool take it.
+    void syncPropertiesToObject(const std::shared_ptr<ShapeGraphic>& style);
+    std::shared_ptr<ShapeGraphic> objectForMatchingToolWithObject(const ShapeGraphic& object);
+    // The gallery's filter: "TRUEPREDICATE" under Favorites, else one tool's styles.
+    QString predicate();
+    static QSet<QString> keysForGalleryToObserve() { return {QStringLiteral("toolType")}; }
+
 protected:
-    // Style values by key, answered from and written to the selection and the tools
-    // (ToolControllerStyleRoutingStandIn.cpp).
     QVariant valueForUndefinedKey(const QString& key, Platform::Error* error) const override;
     bool setValueForUndefinedKey(const QVariant& value, const QString& key,
                                  Platform::Error* error) override;
@@ -211,6 +264,15 @@ private:
     bool m_doNotApplyPropertiesOntoGraphics = false;
     std::unique_ptr<ToolGesture> m_gesture;
     std::unique_ptr<ToolGesture> m_endedGesture;
+    // Style routing.
+    QVariant styleValueForKey(const QString& key);
+    void setStyleValue(const QVariant& value, const QString& key);
+    bool m_colorWellHasChanged = false;
+    bool m_hadSelectedItemsDuringColorChange = false;
+    std::weak_ptr<ImageDocument> m_colorChangeDocument;
+    bool m_colorChangeGroupedByEvent = true;
+    std::function<void()> m_galleryPropertyChanged;
+    GalleryManagerStandIn* m_galleryManager = nullptr;
 
     static constexpr qint64 ShapeGraphic_ToolArrow = 2;
 };

@@ -1,0 +1,63 @@
+#pragma once
+
+#include "Platform/Core/ObserverToken.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QWidget>
+
+#include <memory>
+
+class BaseTool;
+class QLabel;
+class QScrollArea;
+class ToolController;
+class ToolPropertyViewController;
+
+// The properties sidebar: the quick styles of the tool in use and, below them, that tool's
+// property panel. It follows one tool controller: when its tool, its selection or its canvas
+// changes, it decides which tool the sidebar is about and puts a new panel of that tool in
+// place. The quick-style gallery and the theme chooser are stand-ins until tool themes exist.
+class PropertyAndStylesView : public QObject {
+    Q_OBJECT
+public:
+    explicit PropertyAndStylesView(QObject* parent = nullptr);
+    ~PropertyAndStylesView() override;
+
+    QWidget* view();
+    void setToolController(const std::shared_ptr<ToolController>& toolController);
+    std::shared_ptr<ToolController> toolController() const { return m_toolController.lock(); }
+
+    // The tool of a selection of one kind (not a pixel selection), else the active tool.
+    BaseTool* determineCurrentTool();
+    void refreshViewControllersForCurrentTool();
+    ToolPropertyViewController* currentToolPropertyView() const { return m_panel.get(); }
+    BaseTool* toolForSelectedItems() const { return m_toolForSelectedItems; }
+    // Pixel selections while the Favorites tool is active: no panel.
+    bool selectionFavorites() const { return m_selectionFavorites; }
+    // Whether the gallery pane shows for the tool (it can add quick styles, or is the Stamp,
+    // Cut Out or Simplify tool).
+    static bool hasGalleryPane(const BaseTool* tool);
+    static constexpr const char* kToolStylesExpandedSizeKey = "toolStylesExpandedSize";
+    static constexpr int kThemeChooserHeight = 35;
+    // The gallery pane's height (0 without one) and the theme chooser strip's (0 unless the
+    // active tool is themeable).
+    int galleryPaneHeight() const;
+    int themeChooserHeight() const;
+
+private:
+    void scheduleRefresh();
+    void refreshPropertiesPanel();
+
+    std::weak_ptr<ToolController> m_toolController;
+    QPointer<QWidget> m_view;
+    QLabel* m_gallery = nullptr;
+    QLabel* m_themeChooser = nullptr;
+    QScrollArea* m_propertiesScrollView = nullptr;
+    std::unique_ptr<ToolPropertyViewController> m_panel;
+    BaseTool* m_toolForSelectedItems = nullptr;
+    bool m_selectionFavorites = false;
+    bool m_refreshScheduled = false;
+    Platform::ObserverToken m_toolTypeObservation;
+    Platform::ObserverToken m_selectionObservation;
+};

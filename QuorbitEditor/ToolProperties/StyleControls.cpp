@@ -1,0 +1,170 @@
+#include "QuorbitEditor/ToolProperties/StyleControls.h"
+
+#include "Libraries/KorvaneKit/KRKColorPicker.h"
+#include "Libraries/KorvaneKit/KRKThemeManager.h"
+#include "Platform/Core/NotificationCenter.h"
+#include "Platform/Graphics/Color.h"
+#include "Platform/Model/KeyValueMarker.h"
+#include "QuorbitEditor/Tools/ToolController.h"
+
+#include <QLineEdit>
+#include <QPainter>
+
+StyleColorWell::StyleColorWell(QWidget* parent) : ThemedColorWell(parent) {}
+
+void StyleColorWell::setShowsMixedState(bool mixed) {
+    if (mixed == m_mixed)
+        return;
+    m_mixed = mixed;
+    update();
+}
+
+void StyleColorWell::paintEvent(QPaintEvent* event) {
+    if (!m_mixed) {
+        ThemedColorWell::paintEvent(event);
+        return;
+    }
+    // Several colours: a neutral swatch with a dash, never one of the colours.
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const KRKThemeManager& theme = KRKThemeManager::sharedInstance();
+    const QRectF frame = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    painter.setBrush(theme.controlColor());
+    painter.setPen(theme.controlOutlineColor());
+    painter.drawRoundedRect(frame, 3, 3);
+    painter.setPen(QPen(theme.textColor(), 2));
+    const QPointF c = frame.center();
+    painter.drawLine(c - QPointF(6, 0), c + QPointF(6, 0));
+}
+
+StyleNumberField::StyleNumberField(QWidget* parent) : QDoubleSpinBox(parent) {
+    setKeyboardTracking(false);
+    setDecimals(0);
+    setAccelerated(true);
+}
+
+void StyleNumberField::setShowsMixedState(bool mixed) {
+    m_mixed = mixed;
+    // The text is made again from the value.
+    setSpecialValueText(QString());
+    lineEdit()->setText(textFromValue(value()));
+}
+
+QString StyleNumberField::textFromValue(double value) const {
+    return m_mixed ? QString() : QDoubleSpinBox::textFromValue(value);
+}
+
+StyleImagePicker::StyleImagePicker(QWidget* parent) : QComboBox(parent) {
+    setIconSize(QSize(40, 24));
+    connect(this, qOverload<int>(&QComboBox::activated), this,
+            [this](int) { emit styleValueChanged(styleValue()); });
+}
+
+void StyleImagePicker::setItems(const QList<QImage>& pictures, const QList<int>& values) {
+    clear();
+    m_values = values;
+    for (const QImage& picture : pictures)
+        addItem(QIcon(QPixmap::fromImage(picture)), QString());
+}
+
+int StyleImagePicker::styleValue() const {
+    const int index = currentIndex();
+    return index >= 0 && index < m_values.size() ? m_values[index] : index;
+}
+
+void StyleImagePicker::setStyleValue(int value) {
+    const int index = m_values.isEmpty() ? value : int(m_values.indexOf(value));
+    setCurrentIndex(index >= 0 && index < count() ? index : -1);
+}
+
+void StyleImagePicker::setShowsMixedState(bool mixed) {
+    if (mixed)
+        setCurrentIndex(-1);
+}
+
+// Binding.
+
+StyleControlBinding::StyleControlBinding(QWidget* control, std::shared_ptr<ToolController> toolController,
+                                         const QString& key, const QString& valueKey)
+    : QObject(control), m_control(control), m_toolController(toolController), m_key(key),
+      m_valueKey(valueKey.isEmpty() ? key : valueKey) {
+    if (!control || !toolController)
+        return;
+    if (auto* well = qobject_cast<KRKColorWell*>(control)) {
+        connect(well, &KRKColorWell::colorChanged, this, &StyleControlBinding::controlChanged);
+        // The picker's closing ends the one undo step of its session.
+        m_pickerClosed = Platform::NotificationCenter::defaultCenter().addObserver(
+            QString::fromLatin1(kKRKColorPickerPopupDidCloseNotification), nullptr,
+            [this](const Platform::Notification&) {
+                if (const auto tools = m_toolController.lock())
+                    tools->colorWellDidClose();
+            });
+    } else if (auto* field = qobject_cast<StyleNumberField*>(control)) {
+        connect(field, qOverload<double>(&QDoubleSpinBox::valueChanged), this,
+                &StyleControlBinding::controlChanged);
+    } else if (auto* picker = qobject_cast<StyleImagePicker*>(control)) {
+        connect(picker, &StyleImagePicker::styleValueChanged, this, &StyleControlBinding::controlChanged);
+    }
+    m_observation = toolController->observe(
+        m_valueKey, Platform::KeyValueObservingNew | Platform::KeyValueObservingInitial,
+        [this](const Platform::KeyValueChange& change) {
+            if (!m_updating)
+                show(change.newValue);
+        });
+}
+
+StyleControlBinding::~StyleControlBinding() = default;
+
+void StyleControlBinding::show(const QVariant& value) {
+    if (!m_control)
+        return;
+    m_updating = true;
+    m_shown = value;
+    const bool mixed = Platform::isMarker(value, Platform::KeyValueMarker::MultipleValues);
+    const bool applies = !Platform::isMarker(value, Platform::KeyValueMarker::NotApplicable) &&
+                         !Platform::isMarker(value, Platform::KeyValueMarker::NoSelection);
+    if (auto* well = qobject_cast<StyleColorWell*>(m_control)) {
+        well->setShowsMixedState(mixed);
+        if (!Platform::isMarker(value) && value.metaType() == QMetaType::fromType<Platform::Color>())
+            well->setColor(value.value<Platform::Color>().toQColor());
+    } else if (auto* field = qobject_cast<StyleNumberField*>(m_control)) {
+        if (!Platform::isMarker(value) && value.isValid())
+            field->setValue(value.toDouble());
+        field->setShowsMixedState(mixed);
+    } else if (auto* picker = qobject_cast<StyleImagePicker*>(m_control)) {
+        if (!Platform::isMarker(value) && value.isValid())
+            picker->setStyleValue(value.toInt());
+        picker->setShowsMixedState(mixed);
+    }
+    m_control->setEnabled(applies);
+    m_updating = false;
+}
+
+QVariant StyleControlBinding::controlValue() const {
+    if (auto* well = qobject_cast<KRKColorWell*>(m_control.data()))
+        return QVariant::fromValue(Platform::Color::fromQColor(well->color()));
+    if (auto* field = qobject_cast<StyleNumberField*>(m_control.data()))
+        return QVariant(float(field->value()));
+    if (auto* picker = qobject_cast<StyleImagePicker*>(m_control.data()))
+        return QVariant(qint64(picker->styleValue()));
+    return {};
+}
+
+void StyleControlBinding::controlChanged() {
+    const auto tools = m_toolController.lock();
+    if (m_updating || !m_control || !tools)
+        return;
+    if (qobject_cast<KRKColorWell*>(m_control)) {
+        KRKColorPicker* picker = KRKColorPicker::sharedColorPicker();
+        if (picker && picker->isColorPickerShowing())
+            tools->colorWellWillChangeColor();
+    }
+    const QVariant value = controlValue();
+    const QVariant old = m_shown;
+    m_updating = true;
+    tools->controlValueChanged(ToolController::contextForKey(m_valueKey),
+                               Platform::isMarker(old) ? QVariant() : old, value);
+    m_updating = false;
+    Platform::Error ignored;
+    show(tools->valueForKey(m_valueKey, &ignored));
+}

@@ -1,0 +1,241 @@
+#include "QuorbitEditor/ToolProperties/ToolPropertyViewController.h"
+
+#include "QuorbitEditor/Annotations/ShapeGraphic.h"
+#include "QuorbitEditor/ToolProperties/StyleControls.h"
+#include "QuorbitEditor/Tools/BaseTool.h"
+#include "QuorbitEditor/Tools/StyleLists.h"
+#include "QuorbitEditor/Tools/ToolController.h"
+
+#include <QCoreApplication>
+#include <QFormLayout>
+#include <QLabel>
+
+namespace {
+
+// The label of each control; the letter after "&" moves the keyboard focus to the control.
+QString labelForKey(const QString& key) {
+    static const QHash<QString, const char*> labels = {
+        {QStringLiteral("fillColor"), QT_TRANSLATE_NOOP("ToolProperties", "F&ill")},
+        {QStringLiteral("strokeColor"), QT_TRANSLATE_NOOP("ToolProperties", "&Outline")},
+        {QStringLiteral("bodyStyleNum"), QT_TRANSLATE_NOOP("ToolProperties", "Callout")},
+        {QStringLiteral("style"), QT_TRANSLATE_NOOP("ToolProperties", "Shape")},
+        {QStringLiteral("stepStyle"), QT_TRANSLATE_NOOP("ToolProperties", "Badge")},
+        {QStringLiteral("strokeWidth"), QT_TRANSLATE_NOOP("ToolProperties", "Line Wi&dth")},
+        {QStringLiteral("blurType"), QT_TRANSLATE_NOOP("ToolProperties", "Type")},
+        {QStringLiteral("blurStyle"), QT_TRANSLATE_NOOP("ToolProperties", "Shape")},
+        {QStringLiteral("blurRadius"), QT_TRANSLATE_NOOP("ToolProperties", "Intensity")},
+        {QStringLiteral("secondHeadStyle"), QT_TRANSLATE_NOOP("ToolProperties", "Start")},
+        {QStringLiteral("firstHeadStyle"), QT_TRANSLATE_NOOP("ToolProperties", "End")},
+        {QStringLiteral("fontSize"), QT_TRANSLATE_NOOP("ToolProperties", "Size")},
+        {QStringLiteral("fontColor"), QT_TRANSLATE_NOOP("ToolProperties", "Text")},
+        {QStringLiteral("fontStrokeColor"), QT_TRANSLATE_NOOP("ToolProperties", "Text Outline")},
+        {QStringLiteral("fontStrokeWidth"), QT_TRANSLATE_NOOP("ToolProperties", "Text Outline Width")},
+        {QStringLiteral("simplifyFillColor"), QT_TRANSLATE_NOOP("ToolProperties", "Fill")},
+        {QStringLiteral("simplifyGraphicType"), QT_TRANSLATE_NOOP("ToolProperties", "Shape")},
+        {QStringLiteral("magnifyShape"), QT_TRANSLATE_NOOP("ToolProperties", "Shape")},
+    };
+    return QCoreApplication::translate("ToolProperties", labels.value(key, ""));
+}
+
+bool isColorKey(const QString& key) {
+    return key.endsWith(QLatin1String("Color"));
+}
+
+} // namespace
+
+ToolPropertyViewController::ToolPropertyViewController(std::shared_ptr<ToolController> toolController,
+                                                       QString layoutName, QStringList layoutKeys,
+                                                       QObject* parent)
+    : QObject(parent), m_layoutName(std::move(layoutName)), m_layoutKeys(std::move(layoutKeys)) {
+    setToolController(toolController);
+}
+
+ToolPropertyViewController::~ToolPropertyViewController() {
+    removeBindings();
+    delete m_view.data();
+}
+
+QString ToolPropertyViewController::valueKeyForPanelKey(const QString& key) {
+    if (key == QLatin1String("secondHeadStyle"))
+        return QStringLiteral("firstHeadStyle");
+    if (key == QLatin1String("firstHeadStyle"))
+        return QStringLiteral("secondHeadStyle");
+    return key;
+}
+
+std::pair<double, double> ToolPropertyViewController::sliderRange(const QString& key, int toolType) {
+    if (key == QLatin1String("fontSize"))
+        return {1, 150};
+    if ((key == QLatin1String("strokeWidth") || key == QLatin1String("fontStrokeWidth")) &&
+        toolType == ShapeGraphic::ToolText)
+        return {0, 10};
+    return {1, 50};
+}
+
+QWidget* ToolPropertyViewController::view() {
+    if (!m_view)
+        loadView();
+    return m_view;
+}
+
+QWidget* ToolPropertyViewController::makeControl(const QString& key) {
+    if (isColorKey(key)) {
+        auto* well = new StyleColorWell(m_view);
+        // Outline colours are drawn as an outline, fills as a filled swatch.
+        well->setDrawingStyle(key == QLatin1String("strokeColor") || key == QLatin1String("fontStrokeColor") ? 5 : 4);
+        well->setFocusPolicy(Qt::StrongFocus);
+        return well;
+    }
+    if (key == QLatin1String("strokeWidth") || key == QLatin1String("fontStrokeWidth") ||
+        key == QLatin1String("blurRadius") || key == QLatin1String("fontSize"))
+        return new StyleNumberField(m_view);
+    QList<QImage> pictures;
+    QList<int> values;
+    if (key == QLatin1String("style"))
+        pictures = StyleLists::polygonStyleItemsBlack();
+    else if (key == QLatin1String("stepStyle"))
+        pictures = StyleLists::stepStyleItemsBlack();
+    else if (key == QLatin1String("blurType"))
+        pictures = StyleLists::blurTypeItemsBlack();
+    else if (key == QLatin1String("blurStyle"))
+        pictures = StyleLists::blurStyleItemsBlack();
+    else if (key == QLatin1String("secondHeadStyle"))
+        pictures = StyleLists::arrowTailItems();
+    else if (key == QLatin1String("firstHeadStyle"))
+        pictures = StyleLists::arrowHeadItems();
+    else if (key == QLatin1String("simplifyGraphicType"))
+        pictures = StyleLists::simplifyShapeItemsBlack();
+    else if (key == QLatin1String("magnifyShape"))
+        pictures = StyleLists::magnifyShapeItemsBlack();
+    else if (key == QLatin1String("bodyStyleNum")) {
+        for (const StyleLists::CalloutBodyItem& item : StyleLists::calloutBodyItems()) {
+            pictures.append(QImage(40, 24, QImage::Format_ARGB32_Premultiplied));
+            pictures.last().fill(Qt::transparent);
+            values.append(item.bodyStyle);
+        }
+    } else
+        return nullptr; // a key whose control is not offered (the font menus)
+    auto* picker = new StyleImagePicker(m_view);
+    picker->setItems(pictures, values);
+    return picker;
+}
+
+void ToolPropertyViewController::loadView() {
+    m_view = new QWidget;
+    m_view->setObjectName(m_layoutName);
+    m_form = new QFormLayout(m_view);
+    m_form->setContentsMargins(12, 12, 12, 12);
+    m_form->setVerticalSpacing(8);
+    m_validOrderedKeys.clear();
+    // Key order, not layout order.
+    for (const QString& key : StyleLists::orderedKeys()) {
+        if (!m_layoutKeys.contains(key))
+            continue;
+        QWidget* control = makeControl(key);
+        if (!control)
+            continue;
+        control->setObjectName(key);
+        auto* label = new QLabel(labelForKey(key), m_view);
+        label->setBuddy(control);
+        m_form->addRow(label, control);
+        m_labels.insert(key, label);
+        m_controls.insert(key, control);
+        m_validOrderedKeys.append(key);
+    }
+}
+
+QList<QWidget*> ToolPropertyViewController::validOrderedControls() const {
+    QList<QWidget*> controls;
+    for (const QString& key : m_validOrderedKeys)
+        controls.append(m_controls.value(key));
+    return controls;
+}
+
+void ToolPropertyViewController::setToolController(const std::shared_ptr<ToolController>& toolController) {
+    if (!m_boundKeys.isEmpty())
+        removeBindings();
+    m_toolController = toolController;
+    if (toolController) {
+        view();
+        installBindingsWithKeys(m_validOrderedKeys);
+    }
+}
+
+void ToolPropertyViewController::installBindingsWithKeys(QStringList keys) {
+    const auto tools = m_toolController.lock();
+    if (!tools)
+        return;
+    view();
+    if (keys.isEmpty())
+        keys = m_validOrderedKeys;
+    m_boundKeys = keys;
+    for (const QString& key : keys) {
+        QWidget* control = m_controls.value(key);
+        // A key no tool of the table offers has nothing to show.
+        if (!control || !tools->isStyleKey(valueKeyForPanelKey(key))) {
+            if (control)
+                control->setEnabled(false);
+            continue;
+        }
+        if (auto* field = qobject_cast<StyleNumberField*>(control)) {
+            const auto [minimum, maximum] = sliderRange(key, tools->toolType());
+            field->setRange(minimum, maximum);
+        }
+        if (auto* well = qobject_cast<StyleColorWell*>(control)) {
+            Platform::Error ignored;
+            well->setAllowsTransparentOption(tools->valueForKey(QStringLiteral("allowsNoneColor"), &ignored).toBool());
+        }
+        new StyleControlBinding(control, tools, key, valueKeyForPanelKey(key));
+    }
+}
+
+void ToolPropertyViewController::removeBindings() {
+    for (const QString& key : m_boundKeys) {
+        QWidget* control = m_controls.value(key);
+        if (!control)
+            continue;
+        for (StyleControlBinding* binding : control->findChildren<StyleControlBinding*>(Qt::FindDirectChildrenOnly))
+            delete binding;
+    }
+    m_boundKeys.clear();
+}
+
+namespace ToolPropertyPanels {
+
+const QList<Layout>& layouts() {
+    static const QList<Layout> table = {
+        {ShapeGraphic::ToolCallout, QStringLiteral("CalloutToolProperties"),
+         {"fillColor", "strokeColor", "bodyStyleNum", "strokeWidth", "fontSize", "fontColor"}},
+        {ShapeGraphic::ToolArrow, QStringLiteral("LineToolProperties"),
+         {"strokeColor", "strokeWidth", "secondHeadStyle", "firstHeadStyle"}},
+        {ShapeGraphic::ToolStamp, QStringLiteral("StampToolProperties"), {}},
+        {ShapeGraphic::ToolPen, QStringLiteral("BrushToolProperties"), {"strokeColor", "strokeWidth"}},
+        {ShapeGraphic::ToolHighlight, QStringLiteral("HighlightToolProperties"), {"fillColor"}},
+        {ShapeGraphic::ToolMove, QStringLiteral("MoveToolProperties"), {}},
+        {ShapeGraphic::ToolBlur, QStringLiteral("FilterToolProperties"), {"blurType", "blurStyle", "blurRadius"}},
+        {ShapeGraphic::ToolStep, QStringLiteral("StepToolProperties"), {"fillColor", "strokeColor", "stepStyle"}},
+        {ShapeGraphic::ToolShape, QStringLiteral("PolygonToolProperties"),
+         {"fillColor", "strokeColor", "style", "strokeWidth"}},
+        {ShapeGraphic::ToolFill, QStringLiteral("FillToolProperties"), {"strokeColor"}},
+        {ShapeGraphic::ToolEraser, QStringLiteral("EraserToolProperties"), {"strokeWidth"}},
+        {ShapeGraphic::ToolText, QStringLiteral("TextToolProperties"),
+         {"fontSize", "fontColor", "fontStrokeColor", "fontStrokeWidth"}},
+        {ShapeGraphic::ToolMagnify, QStringLiteral("MagnifyToolProperties"),
+         {"strokeColor", "strokeWidth", "magnifyShape"}},
+        {ShapeGraphic::ToolSelection, QStringLiteral("ShapeSelectionToolProperties"), {}},
+        {ShapeGraphic::ToolMagicWand, QStringLiteral("WandSelectionToolProperties"), {}},
+    };
+    return table;
+}
+
+std::unique_ptr<ToolPropertyViewController>
+propertiesViewController(const BaseTool* tool, const std::shared_ptr<ToolController>& toolController) {
+    if (!tool)
+        return nullptr;
+    for (const Layout& layout : layouts())
+        if (layout.toolType == tool->toolType())
+            return std::make_unique<ToolPropertyViewController>(toolController, layout.layoutName, layout.keys);
+    return nullptr;
+}
+
+} // namespace ToolPropertyPanels

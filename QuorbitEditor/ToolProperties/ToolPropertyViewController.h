@@ -1,0 +1,89 @@
+#pragma once
+
+#include "Platform/Core/Object.h"
+#include "Platform/Core/ObserverToken.h"
+
+#include <QHash>
+#include <QList>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+class BaseTool;
+class QFormLayout;
+class ToolController;
+
+// The base of every tool property panel: the style controls a layout holds, each bound to
+// the tool controller under its style key, in the panels' fixed key order. A layout is the
+// list of keys whose controls it connects; the panel binds exactly those. Main thread only.
+class ToolPropertyViewController : public QObject {
+    Q_OBJECT
+public:
+    ToolPropertyViewController(std::shared_ptr<ToolController> toolController, QString layoutName,
+                               QStringList layoutKeys, QObject* parent = nullptr);
+    ~ToolPropertyViewController() override;
+
+    const QString& layoutName() const { return m_layoutName; }
+    // Loads the view on first use.
+    QWidget* view();
+    std::shared_ptr<ToolController> toolController() const { return m_toolController.lock(); }
+    // Unbinds, then binds every valid key to the new controller (none: stays unbound).
+    void setToolController(const std::shared_ptr<ToolController>& toolController);
+
+    // The connected controls and their keys, in key order.
+    const QStringList& validOrderedKeys() const { return m_validOrderedKeys; }
+    QList<QWidget*> validOrderedControls() const;
+    QWidget* controlForKey(const QString& key) const { return m_controls.value(key); }
+    const QStringList& boundKeys() const { return m_boundKeys; }
+    // An empty list stands for every valid key.
+    void installBindingsWithKeys(QStringList keys);
+    void removeBindings();
+    // The key a control shows and sets: the arrow pickers are filed crosswise, the tail
+    // picker under "secondHeadStyle" and the head picker under "firstHeadStyle".
+    static QString valueKeyForPanelKey(const QString& key);
+    // The slider's bounds for a key ("strokeWidth" 1–50, 0–10 for the Text tool).
+    static std::pair<double, double> sliderRange(const QString& key, int toolType);
+
+    const QList<Platform::ObjectRef>& selectedObjects() const { return m_selectedObjects; }
+    virtual void setSelectedObjects(const QList<Platform::ObjectRef>& objects) {
+        m_selectedObjects = objects;
+    }
+
+protected:
+    virtual void loadView();
+    QPointer<QWidget> m_view;
+    QFormLayout* m_form = nullptr;
+    // The rows of the form by key, so a panel may show only some of them.
+    QHash<QString, QWidget*> m_labels;
+
+private:
+    QWidget* makeControl(const QString& key);
+
+    std::weak_ptr<ToolController> m_toolController;
+    QString m_layoutName;
+    QStringList m_layoutKeys;
+    QStringList m_validOrderedKeys;
+    QHash<QString, QPointer<QWidget>> m_controls;
+    QStringList m_boundKeys;
+    QList<Platform::ObjectRef> m_selectedObjects;
+};
+
+// Which panel each tool shows: its layout name and the keys the layout holds; a tool without
+// a panel (Crop, Cut Out, or one not listed) gets none.
+namespace ToolPropertyPanels {
+
+struct Layout {
+    qint64 toolType;
+    QString layoutName;
+    QStringList keys;
+};
+const QList<Layout>& layouts();
+// A new panel of the tool for the tool controller, or none.
+std::unique_ptr<ToolPropertyViewController>
+propertiesViewController(const BaseTool* tool, const std::shared_ptr<ToolController>& toolController);
+
+} // namespace ToolPropertyPanels

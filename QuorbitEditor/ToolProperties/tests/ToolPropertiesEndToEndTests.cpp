@@ -1,0 +1,348 @@
+// The properties sidebar, the floating panel and the clipboard as a person uses them in the
+// built editor: under the test desktop with a window manager, driven with xdotool, checked in
+// the saved project and on the screen.
+#include "QuorbitEditor/App/tests/EditorTestSupport.h"
+#include "QuorbitEditor/Annotations/AnnotationsRegistration.h"
+#include "QuorbitEditor/Annotations/LineGraphic.h"
+#include "QuorbitEditor/Annotations/TextGraphic.h"
+
+#include "TestSupport/TestSupport.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QPixmap>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QWindow>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const QColor kCanvasColour(30, 160, 90);
+const QColor kMagenta(255, 0, 255);
+const QColor kCyan(0, 255, 255);
+
+void xdotool(const QStringList& arguments) {
+    TestSupport::runTool("xdotool", arguments);
+}
+
+bool waitFor(const std::function<bool()>& condition) {
+    return TestSupport::waitUntil(condition, std::chrono::seconds(20));
+}
+
+QImage screenshot() {
+    return QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+}
+
+// The box of the pixels of one colour inside `area` of a screenshot.
+QRect boxOfColour(const QImage& shot, const QColor& colour, const QRect& area) {
+    QRect box;
+    const QRect within = area.intersected(shot.rect());
+    for (int y = within.top(); y <= within.bottom(); ++y)
+        for (int x = within.left(); x <= within.right(); ++x)
+            if (QColor(shot.pixel(x, y)) == colour)
+                box |= QRect(x, y, 1, 1);
+    return box;
+}
+
+quint32 windowNamed(qint64 pid, const QString& title) {
+    const QByteArray out = TestSupport::runTool(
+        "xdotool", {"search", "--all", "--onlyvisible", "--pid", QString::number(pid), "--name",
+                    QStringLiteral("^%1$").arg(QRegularExpression::escape(title))});
+    return out.split('\n').value(0).trimmed().toUInt();
+}
+
+// A window's place on the screen, read with xwininfo.
+QRect windowGeometry(quint32 window) {
+    const QString out = QString::fromLocal8Bit(TestSupport::runTool("xwininfo", {"-id", QString::number(window)}));
+    const auto number = [&](const char* label) {
+        const QRegularExpression re(QStringLiteral("%1:\\s*(-?\\d+)").arg(QLatin1String(label)));
+        return re.match(out).captured(1).toInt();
+    };
+    return QRect(number("Absolute upper-left X"), number("Absolute upper-left Y"), number("Width"),
+                 number("Height"));
+}
+
+bool isViewable(quint32 window) {
+    return TestSupport::runTool("xwininfo", {"-id", QString::number(window)}).contains("IsViewable");
+}
+
+std::shared_ptr<LineGraphic> arrow(QPointF a, QPointF b, const QColor& colour) {
+    auto line = std::make_shared<LineGraphic>(a);
+    line->setPoints({a, b});
+    line->setStrokeColor(Platform::Color::fromQColor(colour));
+    line->setStrokeWidth(6);
+    return line;
+}
+
+template <typename T> QList<std::shared_ptr<T>> savedObjects(const QString& path) {
+    auto document = std::make_shared<ImageDocument>();
+    Platform::Error error;
+    QList<std::shared_ptr<T>> found;
+    if (!document->readFromURL(path, DocumentFileTypes::kProjectType, &error))
+        return found;
+    for (const auto& object : document->objects())
+        if (auto typed = std::dynamic_pointer_cast<T>(object))
+            found.append(typed);
+    return found;
+}
+
+class SidebarInTheEditor : public ::testing::Test {
+protected:
+    void open(const QList<std::shared_ptr<LineGraphic>>& lines) {
+        QuorbitAnnotations::registerAll();
+        QuorbitDocument::registerAll();
+        project = dir.filePath("Styled.vistproj");
+        {
+            auto document = std::make_shared<ImageDocument>();
+            QImage image(QSize(600, 400), QImage::Format_ARGB32_Premultiplied);
+            image.fill(kCanvasColour);
+            document->setBackgroundImageRep(Platform::Bitmap(image, QSizeF(600, 400)));
+            document->setCanvasSize(QSizeF(600, 400));
+            for (const auto& line : lines)
+                document->addObject(line);
+            Platform::Error error;
+            ASSERT_TRUE(document->writeToURL(project, DocumentFileTypes::kProjectType, &error));
+        }
+        editor = std::make_unique<EditorProcess>(QStringList{project});
+        ASSERT_TRUE(waitFor([&] {
+            window = windowNamed(editor->pid(), "Styled");
+            return window != 0;
+        }));
+        key("ctrl+0");
+        ASSERT_TRUE(waitFor([&] {
+            canvas = boxOfColour(screenshot(), kCanvasColour, screenshot().rect());
+            return canvas.width() >= 560 && canvas.height() >= 360;
+        }));
+        // The arrows cover some of the canvas colour at its edges: the box is found from the
+        // window's middle outwards, where no arrow lies at the corners.
+        canvas = QRect(canvas.topLeft(), QSize(600, 400));
+        key("ctrl+shift+m"); // Move: clicks select
+    }
+    void key(const char* keys) {
+        xdotool({"windowactivate", "--sync", QString::number(window)});
+        xdotool({"key", "--clearmodifiers", QString::fromLatin1(keys)});
+    }
+    void type(const QString& text) { xdotool({"type", "--delay", "30", text}); }
+    QPoint screenPoint(QPointF canvasPoint) const {
+        return QPoint(canvas.left() + int(canvasPoint.x()), canvas.top() + canvas.height() - int(canvasPoint.y()));
+    }
+    void click(QPoint at, const char* modifier = nullptr) {
+        xdotool({"mousemove", "--sync", QString::number(at.x()), QString::number(at.y())});
+        if (modifier)
+            xdotool({"keydown", modifier});
+        xdotool({"click", "1"});
+        if (modifier)
+            xdotool({"keyup", modifier});
+    }
+    // The sidebar: the right part of the editor window beyond the canvas view.
+    QRect sidebar() const {
+        const QRect w = windowGeometry(window);
+        return QRect(w.right() - 260, w.top(), 261, w.height());
+    }
+    // Saves and reads the saved lines until `accept` holds for them.
+    QList<std::shared_ptr<LineGraphic>> saveUntil(const std::function<bool(const QList<std::shared_ptr<LineGraphic>>&)>& accept) {
+        QList<std::shared_ptr<LineGraphic>> lines;
+        waitFor([&] {
+            key("ctrl+s");
+            QThread::msleep(300);
+            lines = savedObjects<LineGraphic>(project);
+            return accept(lines);
+        });
+        return lines;
+    }
+    QRect wellShowing(const QColor& colour) {
+        QRect well;
+        waitFor([&] {
+            well = boxOfColour(screenshot(), colour, sidebar());
+            return well.width() > 6 && well.height() > 6;
+        });
+        return well;
+    }
+
+    QTemporaryDir dir;
+    QString project;
+    std::unique_ptr<EditorProcess> editor;
+    quint32 window = 0;
+    QRect canvas;
+};
+
+const QPointF kA1(150, 300), kA2(350, 300), kB1(150, 120), kB2(350, 120);
+
+TEST_F(SidebarInTheEditor, AWidthChosenInTheSidebarIsSavedAndOneUndoRestoresIt) {
+    open({arrow(kA1, kA2, kMagenta)});
+    click(screenPoint((kA1 + kA2) / 2));
+    ASSERT_FALSE(wellShowing(kMagenta).isEmpty()) << "the sidebar shows the selected arrow's colour";
+    key("alt+d"); // Line Width
+    key("ctrl+a");
+    type(QStringLiteral("8"));
+    key("Return");
+    auto lines = saveUntil([](const auto& l) { return l.size() == 1 && l[0]->strokeWidth() == 8.0f; });
+    ASSERT_EQ(lines.size(), 1);
+    EXPECT_EQ(lines[0]->strokeWidth(), 8.0f);
+    // The keyboard back on the canvas (a click where nothing is), then one undo.
+    click(screenPoint(QPointF(500, 50)));
+    key("ctrl+z");
+    lines = saveUntil([](const auto& l) { return l.size() == 1 && l[0]->strokeWidth() == 6.0f; });
+    ASSERT_EQ(lines.size(), 1);
+    EXPECT_EQ(lines[0]->strokeWidth(), 6.0f);
+}
+
+TEST_F(SidebarInTheEditor, TwoArrowsOfTwoColoursShowTheMixedState) {
+    open({arrow(kA1, kA2, kMagenta), arrow(kB1, kB2, kCyan)});
+    click(screenPoint((kA1 + kA2) / 2));
+    const QRect well = wellShowing(kMagenta);
+    ASSERT_FALSE(well.isEmpty());
+    click(screenPoint((kB1 + kB2) / 2), "shift");
+    const QRect around = well.adjusted(-4, -4, 4, 4);
+    EXPECT_TRUE(waitFor([&] {
+        const QImage shot = screenshot();
+        return boxOfColour(shot, kMagenta, around).isEmpty() && boxOfColour(shot, kCyan, around).isEmpty();
+    })) << "with both selected the well shows neither colour";
+    click(screenPoint(QPointF(500, 50)));
+    click(screenPoint((kB1 + kB2) / 2));
+    EXPECT_FALSE(wellShowing(kCyan).isEmpty()) << "the cyan arrow alone shows cyan";
+}
+
+TEST_F(SidebarInTheEditor, ColourChangesInOnePickerSessionAreOneUndoStep) {
+    open({arrow(kA1, kA2, kMagenta)});
+    click(screenPoint((kA1 + kA2) / 2));
+    const QRect well = wellShowing(kMagenta);
+    ASSERT_FALSE(well.isEmpty());
+    click(well.center());
+    QThread::msleep(500);
+    xdotool({"key", "space"}); // "Colors..." opens the picker
+    quint32 picker = 0;
+    ASSERT_TRUE(waitFor([&] {
+        picker = windowNamed(editor->pid(), "Colors");
+        return picker != 0 && isViewable(picker);
+    }));
+    QThread::msleep(300);
+    const QRect area = windowGeometry(picker);
+    // Ten of the basic colours, none of them the arrow's: the grid's first rows at the left.
+    for (int i = 0; i < 10; ++i) {
+        const QPoint at(area.left() + 24 + (i % 7) * 28, area.top() + 43 + (i % 3) * 24);
+        click(at);
+    }
+    xdotool({"windowactivate", "--sync", QString::number(picker)});
+    xdotool({"key", "Escape"});
+    ASSERT_TRUE(waitFor([&] { return !isViewable(picker); }));
+    click(screenPoint(QPointF(500, 50)));
+    auto lines = saveUntil([](const auto& l) {
+        return l.size() == 1 && l[0]->strokeColor() && l[0]->strokeColor()->toQColor() != kMagenta;
+    });
+    ASSERT_EQ(lines.size(), 1);
+    ASSERT_NE(lines[0]->strokeColor()->toQColor(), kMagenta) << "the picker changed the colour";
+    key("ctrl+z");
+    lines = saveUntil([](const auto& l) {
+        return l.size() == 1 && l[0]->strokeColor() && l[0]->strokeColor()->toQColor() == kMagenta;
+    });
+    ASSERT_EQ(lines.size(), 1);
+    EXPECT_EQ(lines[0]->strokeColor()->toQColor(), kMagenta) << "one undo takes the whole session back";
+}
+
+TEST_F(SidebarInTheEditor, TheFloatingPanelShowsAboveRightOfTheSelection) {
+    open({arrow(kA1, kA2, kMagenta)});
+    click(screenPoint((kA1 + kA2) / 2));
+    quint32 floaty = 0;
+    ASSERT_TRUE(waitFor([&] {
+        floaty = windowNamed(editor->pid(), "Quick Properties");
+        return floaty != 0;
+    }));
+    const QRect panel = windowGeometry(floaty);
+    const QPoint end = screenPoint(kA2);
+    EXPECT_GT(panel.left(), end.x()) << "right of the arrow";
+    EXPECT_LT(panel.bottom(), end.y()) << "above the arrow";
+    // The arrow dragged 150 points down (held a quarter along, away from its knobs): the
+    // panel follows it.
+    const QPoint middle = screenPoint(kA1 + (kA2 - kA1) / 4);
+    xdotool({"mousemove", "--sync", QString::number(middle.x()), QString::number(middle.y())});
+    xdotool({"mousedown", "1"});
+    for (int i = 1; i <= 10; ++i)
+        xdotool({"mousemove", "--sync", QString::number(middle.x()), QString::number(middle.y() + i * 15)});
+    xdotool({"mouseup", "1"});
+    const QPoint movedEnd = end + QPoint(0, 150);
+    EXPECT_TRUE(waitFor([&] {
+        const QRect now = windowGeometry(floaty);
+        return isViewable(floaty) && now.left() > movedEnd.x() && now.bottom() < movedEnd.y() &&
+               now.bottom() > end.y();
+    })) << "the panel sits above right of the moved arrow";
+    // Nothing selected: the panel goes.
+    click(screenPoint(QPointF(500, 30)));
+    EXPECT_TRUE(waitFor([&] { return !isViewable(floaty); }));
+}
+
+TEST_F(SidebarInTheEditor, TheFloatingPanelMovesLeftOfASelectionNearTheRightEdge) {
+    const QPointF a(480, 200), b(590, 200);
+    open({arrow(a, b, kMagenta)});
+    click(screenPoint((a + b) / 2));
+    quint32 floaty = 0;
+    ASSERT_TRUE(waitFor([&] {
+        floaty = windowNamed(editor->pid(), "Quick Properties");
+        return floaty != 0 && isViewable(floaty);
+    }));
+    const QRect panel = windowGeometry(floaty);
+    EXPECT_LT(panel.right(), screenPoint(a).x()) << "left of the arrow";
+    EXPECT_LT(panel.bottom(), screenPoint(a).y()) << "above the arrow";
+}
+
+TEST_F(SidebarInTheEditor, ACopyPastesWithItsCentreOnThePointerAndTextPastesAsText) {
+    open({arrow(kA1, kA2, kMagenta)});
+    click(screenPoint((kA1 + kA2) / 2));
+    key("ctrl+c");
+    const QPoint target = screenPoint(QPointF(420, 90));
+    xdotool({"mousemove", "--sync", QString::number(target.x()), QString::number(target.y())});
+    key("ctrl+v");
+    auto lines = saveUntil([](const auto& l) { return l.size() == 2; });
+    ASSERT_EQ(lines.size(), 2);
+    const QPointF centre = (lines[1]->points()[0] + lines[1]->points()[1]) / 2;
+    EXPECT_NEAR(centre.x(), 420, 1.0);
+    EXPECT_NEAR(centre.y(), 90, 1.0);
+    // Near the corner the copy reaches beyond the canvas, which keeps its size.
+    const QPoint corner = screenPoint(QPointF(590, 10));
+    xdotool({"mousemove", "--sync", QString::number(corner.x()), QString::number(corner.y())});
+    key("ctrl+v");
+    lines = saveUntil([](const auto& l) { return l.size() == 3; });
+    ASSERT_EQ(lines.size(), 3);
+    {
+        auto document = std::make_shared<ImageDocument>();
+        Platform::Error error;
+        ASSERT_TRUE(document->readFromURL(project, DocumentFileTypes::kProjectType, &error));
+        EXPECT_EQ(document->canvasSize(), QSizeF(600, 400));
+    }
+    // With the pointer outside the canvas view the copy lands in the middle of what shows.
+    const QRect side = sidebar();
+    xdotool({"mousemove", "--sync", QString::number(side.center().x()), QString::number(side.center().y())});
+    key("ctrl+v");
+    lines = saveUntil([](const auto& l) { return l.size() == 4; });
+    ASSERT_EQ(lines.size(), 4);
+    const QPointF middle = (lines[3]->points()[0] + lines[3]->points()[1]) / 2;
+    EXPECT_NEAR(middle.x(), 300, 3.0);
+    EXPECT_NEAR(middle.y(), 200, 3.0);
+    // Plain text from another program becomes a text object. The clipboard is taken with a
+    // window of this test's own, as a program's user event gives it the time to take it at.
+    QWindow owner;
+    owner.resize(40, 40);
+    owner.show();
+    ASSERT_TRUE(waitFor([&] { return owner.isExposed(); }));
+    xdotool({"mousemove", "--sync", QString::number(owner.geometry().center().x()),
+             QString::number(owner.geometry().center().y())});
+    xdotool({"click", "1"});
+    QThread::msleep(200);
+    QCoreApplication::processEvents();
+    QGuiApplication::clipboard()->setText(QStringLiteral("Pasted words"));
+    ASSERT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("Pasted words"));
+    key("ctrl+v");
+    QList<std::shared_ptr<TextGraphic>> texts;
+    EXPECT_TRUE(waitFor([&] {
+        key("ctrl+s");
+        QThread::msleep(300);
+        texts = savedObjects<TextGraphic>(project);
+        return texts.size() == 1;
+    }));
+}
+
+} // namespace

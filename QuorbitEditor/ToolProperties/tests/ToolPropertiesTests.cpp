@@ -1,0 +1,203 @@
+// The property panels as built from their layouts, the sidebar's choice of tool and panel,
+// the floating panel's place, and the built-in style lists.
+#include "ToolTestSupport.h"
+
+#include "QuorbitEditor/EditorCanvas/SelectionNotifyingArrayController.h"
+
+#include "Platform/Graphics/Color.h"
+#include "QuorbitEditor/Annotations/LineGraphic.h"
+#include "QuorbitEditor/Annotations/RegularPolygonGraphic.h"
+#include "QuorbitEditor/ToolProperties/FloatyController.h"
+#include "QuorbitEditor/ToolProperties/PropertyAndStylesView.h"
+#include "QuorbitEditor/ToolProperties/StyleControls.h"
+#include "QuorbitEditor/ToolProperties/ToolPropertyViewController.h"
+#include "QuorbitEditor/Tools/StyleLists.h"
+
+#include <QCoreApplication>
+
+using Platform::Color;
+using Platform::ObjectRef;
+
+namespace {
+
+std::shared_ptr<LineGraphic> line(const Color& c, QPointF at = {20, 20}) {
+    auto l = std::make_shared<LineGraphic>(at);
+    l->setPoints({at, at + QPointF(60, 30)});
+    l->setStrokeColor(c);
+    return l;
+}
+
+class Panels : public ToolCanvas {
+protected:
+    void SetUp() override {
+        ToolCanvas::SetUp();
+        Platform::UserDefaults::standardUserDefaults().removeObjectForKey(QStringLiteral("LineToolSettingsKey"));
+        for (const auto& tool : ToolController::listOfTools())
+            tool->loadSettings();
+        tools().setToolType(ShapeGraphic::ToolArrow);
+    }
+    std::shared_ptr<ToolController> shared() {
+        return std::static_pointer_cast<ToolController>(tools().shared_from_this());
+    }
+    void select(const QList<ObjectRef>& objects) {
+        canvas->clearSelection();
+        canvas->graphicsArrayController().setSelectedObjects(objects);
+        QCoreApplication::processEvents();
+    }
+};
+
+TEST(StyleLists, KeysAndPicturesAreInTheirFixedOrder) {
+    const QStringList keys = StyleLists::orderedKeys();
+    ASSERT_EQ(keys.size(), 20);
+    EXPECT_EQ(keys.first(), QStringLiteral("fillColor"));
+    EXPECT_EQ(keys.last(), QStringLiteral("magnifyShape"));
+    EXPECT_LT(keys.indexOf(QStringLiteral("secondHeadStyle")), keys.indexOf(QStringLiteral("firstHeadStyle")));
+    const QSet<QString> fonts = StyleLists::fontKeys();
+    EXPECT_TRUE(fonts.contains(QStringLiteral("fontShadow")));
+    EXPECT_FALSE(fonts.contains(QStringLiteral("shadow")));
+    EXPECT_FALSE(fonts.contains(QStringLiteral("fontUnderline")));
+    const QStringList tails = StyleLists::arrowTailItemNames(), heads = StyleLists::arrowHeadItemNames();
+    ASSERT_EQ(tails.size(), 7);
+    ASSERT_EQ(heads.size(), 7);
+    for (int i = 0; i < 7; ++i)
+        EXPECT_EQ(QString(tails[i]).replace(QStringLiteral("_Left"), QStringLiteral("_Right")), heads[i]);
+    EXPECT_EQ(StyleLists::simplifyShapeItemNames().mid(0, 3),
+              (QStringList{"Callout5Black", "Callout6Black", "Callout4Black"}));
+    const auto bodies = StyleLists::calloutBodyItems();
+    ASSERT_EQ(bodies.size(), 19);
+    EXPECT_EQ(bodies.first().bodyStyle, 13);
+    // Every picture exists, one per value.
+    for (const QImage& picture : StyleLists::arrowHeadItems())
+        EXPECT_FALSE(picture.isNull());
+}
+
+TEST_F(Panels, APanelBindsTheControlsOfItsLayoutInKeyOrder) {
+    ToolPropertyViewController panel(shared(), QStringLiteral("Test"),
+                                     {"strokeWidth", "strokeColor", "firstHeadStyle", "secondHeadStyle", "fontName"});
+    // Key order, not layout order; the font menu is not offered, so its key is left out.
+    EXPECT_EQ(panel.validOrderedKeys(),
+              (QStringList{"strokeColor", "strokeWidth", "secondHeadStyle", "firstHeadStyle"}));
+    EXPECT_EQ(panel.boundKeys(), panel.validOrderedKeys());
+    // The tail picker stands under "secondHeadStyle" and shows the line's start.
+    EXPECT_EQ(ToolPropertyViewController::valueKeyForPanelKey(QStringLiteral("secondHeadStyle")),
+              QStringLiteral("firstHeadStyle"));
+    const auto l = line(Color::rgb(1, 0, 0));
+    l->setValue(QVariant(qint64(6)), QStringLiteral("secondHeadStyle"));
+    l->setValue(QVariant(qint64(2)), QStringLiteral("firstHeadStyle"));
+    canvas->addGraphic(l);
+    select({l});
+    auto* head = qobject_cast<StyleImagePicker*>(panel.controlForKey(QStringLiteral("firstHeadStyle")));
+    auto* tail = qobject_cast<StyleImagePicker*>(panel.controlForKey(QStringLiteral("secondHeadStyle")));
+    ASSERT_TRUE(head && tail);
+    EXPECT_EQ(head->styleValue(), 6);
+    EXPECT_EQ(tail->styleValue(), 2);
+    // A width typed into the field reaches the selected line.
+    auto* width = qobject_cast<StyleNumberField*>(panel.controlForKey(QStringLiteral("strokeWidth")));
+    ASSERT_TRUE(width);
+    width->setValue(8);
+    EXPECT_EQ(l->strokeWidth(), 8.0f);
+    // Two lines of two colours: the well shows the mixed state.
+    const auto other = line(Color::rgb(0, 0, 1), {50, 150});
+    canvas->addGraphic(other);
+    select({l, other});
+    auto* well = qobject_cast<StyleColorWell*>(panel.controlForKey(QStringLiteral("strokeColor")));
+    ASSERT_TRUE(well);
+    EXPECT_TRUE(well->showsMixedState());
+    select({other});
+    EXPECT_FALSE(well->showsMixedState());
+    EXPECT_EQ(well->color(), QColor(Qt::blue));
+    // Without a tool controller nothing stays bound.
+    panel.setToolController(nullptr);
+    EXPECT_TRUE(panel.boundKeys().isEmpty());
+}
+
+TEST_F(Panels, TheSliderRangesFollowTheKeyAndTheTextTool) {
+    struct Row {
+        const char* key;
+        int toolType;
+        double minimum, maximum;
+    } rows[] = {{"strokeWidth", 2, 1, 50},   {"strokeWidth", 16, 0, 10}, {"fontStrokeWidth", 16, 0, 10},
+                {"blurRadius", 7, 1, 50},    {"fontSize", 16, 1, 150}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.key);
+        const auto range = ToolPropertyViewController::sliderRange(QString::fromLatin1(row.key), row.toolType);
+        EXPECT_EQ(range.first, row.minimum);
+        EXPECT_EQ(range.second, row.maximum);
+    }
+}
+
+TEST_F(Panels, TheSidebarShowsThePanelOfTheSelectionsToolOrTheActiveTool) {
+    PropertyAndStylesView sidebar;
+    sidebar.setToolController(shared());
+    auto poly = std::make_shared<RegularPolygonGraphic>(QPointF(100, 100));
+    poly->updatePointsForRect(QRectF(100, 100, 50, 40));
+    const auto l = line(Color::rgb(1, 0, 0));
+    canvas->addGraphic(poly);
+    canvas->addGraphic(l);
+    struct Row {
+        const char* what;
+        qint64 active;
+        QList<ObjectRef> selection;
+        const char* layout;
+        int gallery, chooser;
+    } rows[] = {
+        {"nothing selected: the active tool's panel", ShapeGraphic::ToolArrow, {}, "LineToolProperties", 275, 35},
+        {"one line under Move: the Arrow panel", ShapeGraphic::ToolMove, {l}, "LineToolProperties", 275, 0},
+        {"two kinds under Blur: the Blur panel", ShapeGraphic::ToolBlur, {l, poly}, "FilterToolProperties", 275, 0},
+        {"Move alone: no gallery", ShapeGraphic::ToolMove, {}, "MoveToolProperties", 0, 0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        canvas->clearSelection();
+        tools().setToolType(int(row.active));
+        select(row.selection);
+        sidebar.refreshViewControllersForCurrentTool();
+        ASSERT_TRUE(sidebar.currentToolPropertyView());
+        EXPECT_EQ(sidebar.currentToolPropertyView()->layoutName(), QString::fromLatin1(row.layout));
+        EXPECT_EQ(sidebar.galleryPaneHeight(), row.gallery);
+        EXPECT_EQ(sidebar.themeChooserHeight(), row.chooser);
+    }
+}
+
+TEST(FloatyPlacement, ThePanelSitsAboveRightOfTheSelectionAndFlipsBeforeTheRightEdge) {
+    const QRectF panel(0, 0, 120, 30);
+    struct Row {
+        const char* what;
+        QRectF selection;
+        QRectF scrollArea;
+        QPointF expected;
+    } rows[] = {
+        {"room on the right: 8 right of it, 8 above it", {200, 300, 100, 50}, {0, 40, 1000, 700}, {308, 262}},
+        // The area starts at x 200: its right edge is at 900, not at its width 700.
+        {"an area that does not start at 0", {600, 300, 100, 50}, {200, 40, 700, 700}, {708, 262}},
+        {"near the right edge: left of it", {750, 300, 100, 50}, {200, 40, 700, 700}, {622, 262}},
+        {"at the top: kept 10 inside", {200, 45, 100, 50}, {0, 40, 1000, 700}, {308, 50}},
+        {"far left and flipped: kept 10 inside", {-300, 300, 1400, 50}, {0, 40, 1000, 700}, {10, 262}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        const QRectF frame = FloatyController::computeFloatyFrame(panel, row.selection, row.scrollArea);
+        EXPECT_EQ(frame.topLeft(), row.expected);
+        EXPECT_EQ(frame.size(), panel.size());
+    }
+    // A panel that does not fit: the far bound wins.
+    EXPECT_EQ(FloatyController::constrainRect({0, 0, 300, 30}, {0, 0, 200, 200}, 10).x(), -110);
+}
+
+TEST_F(Panels, TheFloatingPanelShowsOnlyTheKeysEverySelectedObjectOffers) {
+    FloatyViewController floaty;
+    floaty.setToolController(shared());
+    const auto l = line(Color::rgb(1, 0, 0));
+    auto poly = std::make_shared<RegularPolygonGraphic>(QPointF(100, 100));
+    poly->updatePointsForRect(QRectF(100, 100, 50, 40));
+    floaty.setSelectedObjects({l});
+    EXPECT_TRUE(floaty.shownKeys().contains(QStringLiteral("strokeWidth")));
+    EXPECT_TRUE(floaty.shownKeys().contains(QStringLiteral("firstHeadStyle")));
+    floaty.setSelectedObjects({l, poly});
+    EXPECT_FALSE(floaty.shownKeys().contains(QStringLiteral("firstHeadStyle")));
+    EXPECT_TRUE(floaty.shownKeys().contains(QStringLiteral("strokeColor")));
+    floaty.setSelectedObjects({});
+    EXPECT_TRUE(floaty.shownKeys().isEmpty());
+}
+
+} // namespace
