@@ -10,6 +10,7 @@
 #include "QuorbitEditor/Document/DocumentFileTypes.h"
 #include "QuorbitEditor/Document/DocumentRegistration.h"
 #include "QuorbitEditor/Document/ImageDocument.h"
+#include "QuorbitEditor/ToolProperties/FloatyController.h"
 
 #include "TestSupport/QtPrinters.h"
 #include "TestSupport/TestDesktop.h"
@@ -94,6 +95,11 @@ protected:
         QuorbitDocument::registerAll();
         project = dir.filePath("Drawn.vistproj");
         writeProject(project);
+        // The floating properties panel sits beside every selection; these tests judge the
+        // canvas, so it stays away (it has tests of its own).
+        Platform::UserDefaults defaults(Platform::UserDefaults::standardPath());
+        defaults.setBool(false, QString::fromLatin1(FloatyController::kShowFloatyKey));
+        defaults.synchronize();
         editor = std::make_unique<EditorProcess>(QStringList{project});
         ASSERT_TRUE(waitFor([&] {
             window = editorWindow(editor->pid(), "Drawn");
