@@ -10,6 +10,7 @@
 #include "Platform/Desktop/Alert.h"
 #include "Platform/Graphics/Bitmap.h"
 #include "VistrelCapHelper/HelperCaptureActions.h"
+#include "VistrelCapHelper/ListedDeviceSource.h"
 #include "VistrelCapHelper/StatusItem.h"
 #include "VistrelCapHelper/WebPageCaptureWindowController.h"
 #include "VistrelCapHelper/WorkspaceMonitor.h"
@@ -19,32 +20,16 @@
 
 namespace {
 
-// The devices a test start names, and nothing else of the machine's.
-class ListedDeviceSource final : public DeviceSource {
-public:
-    explicit ListedDeviceSource(const QStringList& names) {
-        if (names.contains(QLatin1String("microphone")))
-            m_microphones << CaptureDevice{QStringLiteral("test-microphone"), QStringLiteral("Test Microphone")};
-        if (names.contains(QLatin1String("camera")))
-            m_cameras << CaptureDevice{QStringLiteral("test-camera"), QStringLiteral("Test Camera")};
-        m_monitor = names.contains(QLatin1String("monitor"));
-    }
-    QList<CaptureDevice> devices(MediaType type) const override {
-        return type == MediaType::Audio ? m_microphones : m_cameras;
-    }
-    std::optional<CaptureDevice> defaultDevice(MediaType type) const override {
-        const QList<CaptureDevice> list = devices(type);
-        return list.isEmpty() ? std::nullopt : std::optional(list.first());
-    }
-    Platform::ObserverToken observeDeviceChanges(std::function<void()>) override { return {}; }
-    std::unique_ptr<AudioMeter> openAudioMeter(const QString&) override { return nullptr; }
-    bool hasMonitorSource() const override { return m_monitor; }
-
-private:
-    QList<CaptureDevice> m_microphones;
-    QList<CaptureDevice> m_cameras;
-    bool m_monitor = false;
-};
+// The devices a test start names ("microphone", "camera", "monitor"), and nothing else of the
+// machine's.
+std::shared_ptr<DeviceSource> devicesNamed(const QStringList& names) {
+    QList<CaptureDevice> microphones, cameras;
+    if (names.contains(QLatin1String("microphone")))
+        microphones << CaptureDevice{QStringLiteral("test-microphone"), QStringLiteral("Test Microphone")};
+    if (names.contains(QLatin1String("camera")))
+        cameras << CaptureDevice{QStringLiteral("test-camera"), QStringLiteral("Test Camera")};
+    return std::make_shared<ListedDeviceSource>(microphones, cameras, names.contains(QLatin1String("monitor")));
+}
 
 // The machine's devices through Qt Multimedia, made at the first question: the helper starts
 // without bringing up the sound server's client, and only a recording asks.
@@ -84,9 +69,8 @@ HelperSurfaces::HelperSurfaces(const QStringList& arguments)
     : m_arguments(arguments), m_actions(std::make_unique<HelperCaptureActionsStandIn>()) {
     CaptureArchive::registerAll();
     if (m_arguments.contains(QLatin1String("--devices-for-testing"))) {
-        DeviceSource::install(std::make_shared<ListedDeviceSource>(
-            argumentAfter(m_arguments, QStringLiteral("--devices-for-testing"))
-                .split(QLatin1Char(','), Qt::SkipEmptyParts)));
+        DeviceSource::install(devicesNamed(argumentAfter(m_arguments, QStringLiteral("--devices-for-testing"))
+                                               .split(QLatin1Char(','), Qt::SkipEmptyParts)));
     } else {
         DeviceSource::install(std::make_shared<DeferredMediaDeviceSource>());
     }

@@ -2,6 +2,10 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QGuiApplication>
+#include <QLatin1String>
+
+#include <benchmark/benchmark.h>
 
 // A widget application for benchmarks that show windows, made once: on the display when there
 // is one (the test desktop), offscreen otherwise. Returns true only the first time, so the
@@ -15,4 +19,13 @@ inline bool ensureWidgetApplication(const char* programName) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     new QApplication(argc, argv);
     return true;
+}
+
+// Whether the application made runs on the two-monitor test desktop; when not, the benchmark
+// is skipped with how to run it.
+inline bool onTwoMonitorDesktop(benchmark::State& state) {
+    if (QGuiApplication::platformName() == QLatin1String("xcb") && QGuiApplication::screens().size() == 2)
+        return true;
+    state.SkipWithError("needs the two-monitor test desktop: run under scripts/test-env --monitors ...");
+    return false;
 }

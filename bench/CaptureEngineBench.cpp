@@ -5,6 +5,7 @@
 // beside mapping one plain full-screen window; a 2880 x 1800 full-screen capture written as a
 // capture file at most 1.25 x one PNG encode of that bitmap + 30 ms, beside the encode; the
 // peak memory growth of that capture at most 3 x W x H x 4 bytes.
+#include "BenchMemory.h"
 #include "BenchWidgetApplication.h"
 #include "Common/CaptureInfo/CaptureArchive.h"
 #include "Common/VistrelCommon/VistrelSharedUserDefaults.h"
@@ -65,18 +66,7 @@ QList<Platform::ScreenInfo> twoScreens() {
 }
 
 qint64 peakRssKb() {
-    QFile status(QStringLiteral("/proc/self/status"));
-    status.open(QIODevice::ReadOnly);
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
-    return 0;
-}
-
-void resetPeakRss() {
-    QFile clear(QStringLiteral("/proc/self/clear_refs"));
-    if (clear.open(QIODevice::WriteOnly))
-        clear.write("5");
+    return statusBytes("VmHWM") / 1024;
 }
 
 void BM_Baseline_PngEncode_2880x1800(benchmark::State& state) {
@@ -99,7 +89,7 @@ void BM_FullScreenCaptureToArchive_2880x1800(benchmark::State& state) {
         state.PauseTiming();
         for (const QString& file : QDir(folder.path()).entryList(QDir::Files))
             QFile::remove(QDir(folder.path()).filePath(file));
-        resetPeakRss();
+        resetPeak();
         const qint64 base = peakRssKb();
         state.ResumeTiming();
         const Platform::Bitmap bitmap =
@@ -122,10 +112,7 @@ void BM_FullScreenCaptureToArchive_2880x1800(benchmark::State& state) {
 
 bool haveDesktop(benchmark::State& state) {
     ensureApplication();
-    if (QGuiApplication::platformName() == QLatin1String("xcb") && QGuiApplication::screens().size() == 2)
-        return true;
-    state.SkipWithError("needs the two-monitor test desktop: run under scripts/test-env --monitors ...");
-    return false;
+    return onTwoMonitorDesktop(state);
 }
 
 QImage grabRoot(const QRect& area) {

@@ -1,6 +1,8 @@
 // The display layer against the X server, each beside the plain xcb way of doing the same.
 // Needs the test desktop of two 1440 x 1800 monitors:
 //   scripts/test-env --monitors 1440x1800+0+0,1440x1800+1440+0 --wm -- build/bench/DisplayBench
+#include "BenchMemory.h"
+
 #include "Libraries/KRVRegionSelection/WindowInfo.h"
 #include "Platform/Display/ScreenGrabber.h"
 #include "Platform/Display/WindowServer.h"
@@ -31,23 +33,6 @@ bool haveDisplay(benchmark::State& state) {
         return true;
     state.SkipWithError("no X display: run under scripts/test-env --monitors ...");
     return false;
-}
-
-// Resident memory figures of this process in bytes ("VmRSS", "VmHWM").
-qint64 statusBytes(const char* key) {
-    QFile file(QStringLiteral("/proc/self/status"));
-    if (!file.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& line : file.readAll().split('\n'))
-        if (line.startsWith(key))
-            return line.mid(int(qstrlen(key)) + 1).trimmed().split(' ').value(0).toLongLong() * 1024;
-    return 0;
-}
-
-void resetPeak() {
-    QFile file(QStringLiteral("/proc/self/clear_refs"));
-    if (file.open(QIODevice::WriteOnly))
-        file.write("5");
 }
 
 // Client windows for the window list: filled with a colour, mapped under the window manager.

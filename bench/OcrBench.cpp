@@ -5,6 +5,7 @@
 // 30 s. Peak memory of the facade is the process's high-water mark, reset before each run;
 // of the command, its own.
 #include "BenchApplication.h"
+#include "BenchMemory.h"
 
 #include "Libraries/AbbyyFreMac/OCREngine.h"
 
@@ -87,20 +88,8 @@ Pages& pages() {
     return *made;
 }
 
-void resetPeakMemory() {
-    QFile clear(QStringLiteral("/proc/self/clear_refs"));
-    if (clear.open(QIODevice::WriteOnly))
-        clear.write("5");
-}
-
 double peakMemoryMB() {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
-    return 0;
+    return double(statusBytes("VmHWM")) / (1024.0 * 1024.0);
 }
 
 int wordCount(const QString& text) {
@@ -111,7 +100,7 @@ int wordCount(const QString& text) {
 
 void recogniseThroughFacade(benchmark::State& state, const QImage& image) {
     OCREngine::initializeSDK(); // the first start loads the languages; not part of a page
-    resetPeakMemory();
+    resetPeak();
     int words = 0;
     for (auto _ : state) {
         const auto text = OCREngine::processImage(image);

@@ -180,10 +180,7 @@ public:
 
 bool haveDesktop(benchmark::State& state) {
     ensureApplication();
-    if (QGuiApplication::platformName() == QLatin1String("xcb") && QGuiApplication::screens().size() == 2)
-        return true;
-    state.SkipWithError("needs the two-monitor test desktop: run under scripts/test-env --monitors ...");
-    return false;
+    return onTwoMonitorDesktop(state);
 }
 
 template <typename Open>

@@ -3,6 +3,7 @@
 // background alone (smooth), and the first flat rendering at the new size that follows it.
 #include "BenchApplication.h"
 #include "BenchCanvasView.h"
+#include "BenchMemory.h"
 
 #include "Platform/Graphics/Bitmap.h"
 #include "Platform/Model/UndoManager.h"
@@ -20,22 +21,6 @@
 #include <benchmark/benchmark.h>
 
 namespace {
-
-qint64 statusBytes(const char* key) {
-    QFile file(QStringLiteral("/proc/self/status"));
-    if (!file.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& line : file.readAll().split('\n'))
-        if (line.startsWith(key))
-            return line.mid(int(qstrlen(key)) + 1).trimmed().split(' ').value(0).toLongLong() * 1024;
-    return 0;
-}
-
-void resetPeak() {
-    QFile file(QStringLiteral("/proc/self/clear_refs"));
-    if (file.open(QIODevice::WriteOnly))
-        file.write("5");
-}
 
 QImage background() {
     QImage image(2880, 1800, QImage::Format_ARGB32_Premultiplied);

@@ -2,6 +2,7 @@
 #include "VistrelCapHelper/RegionDescriptors.h"
 #include "VistrelCapHelper/ScreenChangeManager.h"
 #include "TestSupport/TestSupport.h"
+#include "VistrelCapHelper/tests/HelperTestScreens.h"
 
 #include <gtest/gtest.h>
 
@@ -9,15 +10,7 @@ using Platform::ScreenInfo;
 
 namespace {
 
-ScreenInfo screen(quint32 id, const QRectF& frame, qreal scale = 1) {
-    ScreenInfo info;
-    info.id = id;
-    info.name = QStringLiteral("Screen %1").arg(id);
-    info.frame = frame;
-    info.visibleFrame = frame;
-    info.backingScale = scale;
-    return info;
-}
+using HelperTest::screen;
 
 struct Recorder : ScreenChangedManagerDelegate {
     void screenChangedWithScreen(const ScreenInfo& s) override { reports << QString::number(s.id); }

@@ -16,6 +16,7 @@
 #include "TestSupport/TestSupport.h"
 #include "VistrelCapHelper/CaptureController.h"
 #include "VistrelCapHelper/CaptureProfileExecutor.h"
+#include "VistrelCapHelper/tests/HelperTestScreens.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -28,15 +29,7 @@ using Platform::ScreenInfo;
 
 namespace {
 
-ScreenInfo screen(quint32 id, const QRectF& frame, qreal scale = 1) {
-    ScreenInfo info;
-    info.id = id;
-    info.name = QStringLiteral("Screen %1").arg(id);
-    info.frame = frame;
-    info.visibleFrame = frame;
-    info.backingScale = scale;
-    return info;
-}
+using HelperTest::screen;
 
 // A screen picture whose every pixel tells where it is: red = x, green = y (modulo 256),
 // blue = the screen's number.

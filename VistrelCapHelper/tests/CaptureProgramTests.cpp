@@ -26,6 +26,9 @@
 #include <QProcess>
 #include <QThread>
 
+#include <functional>
+#include <optional>
+
 #include <gtest/gtest.h>
 
 using namespace std::chrono_literals;
@@ -53,6 +56,44 @@ void xdotool(const QStringList& arguments) {
 QStringList pendingCaptures() {
     return QDir(URLVistrelDirectories::vistrelPendingCapturesURL())
         .entryList({QStringLiteral("*.vistrelimagecapture")}, QDir::Files);
+}
+
+bool onePendingCaptureWithin(std::chrono::milliseconds wait) {
+    return TestSupport::waitUntil([] { return pendingCaptures().size() == 1; }, wait);
+}
+
+// The first pending capture, read back as an image capture; null when it is none.
+std::shared_ptr<VistrelImageCapture> firstPendingCapture(Platform::Error* error,
+                                                         const QStringList& videoFolders = {}) {
+    return std::dynamic_pointer_cast<VistrelImageCapture>(CaptureArchive::readFile(
+        QDir(URLVistrelDirectories::vistrelPendingCapturesURL()).filePath(pendingCaptures().first()), videoFolders,
+        error));
+}
+
+// The first project of the autosave folder with a background that `accept` takes, once no
+// capture is pending any more; null until then.
+std::shared_ptr<ImageDocument> projectOfTheCapture(const QString& autosave,
+                                                   const std::function<bool(const ImageDocument&)>& accept) {
+    if (!pendingCaptures().isEmpty())
+        return nullptr;
+    for (const QString& project : QDir(autosave).entryList({QStringLiteral("*.vistproj")}, QDir::Files)) {
+        auto read = std::make_shared<ImageDocument>();
+        if (read->initWithContentsOfURL(QDir(autosave).filePath(project), DocumentFileTypes::kProjectType, nullptr) &&
+            read->backgroundImageRep() && accept(*read))
+            return read;
+    }
+    return nullptr;
+}
+
+// The windows a process shows.
+QList<quint32> visibleWindowsOf(qint64 pid) {
+    const QByteArray out = TestSupport::runTool(
+        "xdotool", {"search", "--all", "--onlyvisible", "--pid", QString::number(pid), "--name", "."});
+    QList<quint32> windows;
+    for (const QByteArray& line : out.split('\n'))
+        if (!line.trimmed().isEmpty())
+            windows << line.trimmed().toUInt();
+    return windows;
 }
 
 void setShared(const QString& key, const QVariant& value) {
@@ -108,6 +149,19 @@ bool openOverlay(const char* keys, const QImage& before, QPoint probe = {700, 15
     return false;
 }
 
+// The root window's picture once the pointer rests at `at`.
+QImage grabWithPointerAt(QPoint at) {
+    xdotool({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y())});
+    QThread::msleep(300);
+    return grabRoot();
+}
+
+void clickAt(QPoint at, unsigned long settleMs) {
+    xdotool({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y())});
+    QThread::msleep(settleMs);
+    xdotool({QStringLiteral("click"), QStringLiteral("1")});
+}
+
 void drag(QPoint from, QPoint to) {
     xdotool({QStringLiteral("mousemove"), QString::number(from.x()), QString::number(from.y()),
              QStringLiteral("mousedown"), QStringLiteral("1"), QStringLiteral("mousemove"),
@@ -154,33 +208,43 @@ public slots:
 // The region dragged in every case: inside the pattern window, in root pixels.
 const QRect kDragged(220, 170, 200, 150);
 
+class CaptureProgram : public ::testing::Test {
+protected:
+    // Starts the helper with captures left pending (no editor opens them), rests the pointer
+    // at `pointer` and opens the overlay with the capture key; `before` is the screen as it
+    // was then.
+    ::testing::AssertionResult overlayOpenedWithoutEditor(QPoint pointer) {
+        if (!scene.shown)
+            return ::testing::AssertionFailure() << "the pattern window did not show";
+        setShared(QStringLiteral("editAfterCapture"), false);
+        helper.emplace();
+        if (!helper->started)
+            return ::testing::AssertionFailure() << helper->log().toStdString();
+        before = grabWithPointerAt(pointer);
+        if (!openOverlay("super+shift+s", before))
+            return ::testing::AssertionFailure() << helper->log().toStdString();
+        return ::testing::AssertionSuccess();
+    }
+
+    Scene scene;
+    std::optional<Helper> helper;
+    QImage before;
+};
+
 } // namespace
 
-TEST(CaptureProgram, ARegionDraggedAfterTheCaptureKeyIsOnePendingCaptureOfThoseScreenPixels) {
-    Scene scene;
-    ASSERT_TRUE(scene.shown);
-    setShared(QStringLiteral("editAfterCapture"), false);
+TEST_F(CaptureProgram, ARegionDraggedAfterTheCaptureKeyIsOnePendingCaptureOfThoseScreenPixels) {
     setShared(QStringLiteral("CaptureMouseCursor"), true);
-    Helper helper;
-    ASSERT_TRUE(helper.started) << helper.log().toStdString();
     // The pointer rests over the pattern window, which shows its own cursor there.
-    xdotool({QStringLiteral("mousemove"), QStringLiteral("260"), QStringLiteral("210")});
-    QThread::msleep(300);
-    const QImage before = grabRoot();
-
-    ASSERT_TRUE(openOverlay("super+shift+s", before)) << helper.log().toStdString();
+    ASSERT_TRUE(overlayOpenedWithoutEditor({260, 210}));
     drag(kDragged.topLeft(), kDragged.topLeft() + QPoint(kDragged.width(), kDragged.height()));
     QElapsedTimer sinceRelease;
     sinceRelease.start();
-    ASSERT_TRUE(TestSupport::waitUntil([] { return pendingCaptures().size() == 1; }, 2s))
-        << helper.log().toStdString();
+    ASSERT_TRUE(onePendingCaptureWithin(2s)) << helper->log().toStdString();
     EXPECT_LT(sinceRelease.elapsed(), 2000);
 
     Platform::Error error;
-    const CaptureRef read = CaptureArchive::readFile(
-        QDir(URLVistrelDirectories::vistrelPendingCapturesURL()).filePath(pendingCaptures().first()),
-        CaptureArchive::defaultVideoFolders(), &error);
-    const auto capture = std::dynamic_pointer_cast<VistrelImageCapture>(read);
+    const auto capture = firstPendingCapture(&error, CaptureArchive::defaultVideoFolders());
     ASSERT_TRUE(capture) << error.message.toStdString();
     ASSERT_TRUE(capture->capture());
     EXPECT_EQ(capture->capture()->image().convertToFormat(QImage::Format_RGB32), before.copy(kDragged));
@@ -197,26 +261,14 @@ TEST(CaptureProgram, ARegionDraggedAfterTheCaptureKeyIsOnePendingCaptureOfThoseS
     EXPECT_EQ(QColor(chunks.last()->image().image().pixel(8, 2)), TestSupport::Pattern::kCursorTop);
 }
 
-TEST(CaptureProgram, AClickPicksAWindowCutToItsShapeAndRepeatLastTakesItAgainWithoutAnOverlay) {
-    Scene scene;
-    ASSERT_TRUE(scene.shown);
-    setShared(QStringLiteral("editAfterCapture"), false);
-    Helper helper;
-    ASSERT_TRUE(helper.started) << helper.log().toStdString();
-    xdotool({QStringLiteral("mousemove"), QStringLiteral("480"), QStringLiteral("330")});
-    QThread::msleep(300);
-    const QImage before = grabRoot();
-
+TEST_F(CaptureProgram, AClickPicksAWindowCutToItsShapeAndRepeatLastTakesItAgainWithoutAnOverlay) {
     // A click on the pattern window: its frame, with the transparent corner left out.
-    ASSERT_TRUE(openOverlay("super+shift+s", before)) << helper.log().toStdString();
-    xdotool({QStringLiteral("mousemove"), QStringLiteral("300"), QStringLiteral("250")});
-    QThread::msleep(300);
-    xdotool({QStringLiteral("click"), QStringLiteral("1")});
-    ASSERT_TRUE(TestSupport::waitUntil([] { return pendingCaptures().size() == 1; }, 3s)) << helper.log().toStdString();
+    ASSERT_TRUE(overlayOpenedWithoutEditor({480, 330}));
+    clickAt({300, 250}, 300);
+    ASSERT_TRUE(onePendingCaptureWithin(3s)) << helper->log().toStdString();
     const QString pending = URLVistrelDirectories::vistrelPendingCapturesURL();
     Platform::Error error;
-    auto window = std::dynamic_pointer_cast<VistrelImageCapture>(
-        CaptureArchive::readFile(QDir(pending).filePath(pendingCaptures().first()), {}, &error));
+    auto window = firstPendingCapture(&error);
     ASSERT_TRUE(window && window->capture()) << error.message.toStdString();
     const QImage picked = window->capture()->image();
     EXPECT_EQ(window->frameRect().size(), QSizeF(300, 200));
@@ -228,39 +280,26 @@ TEST(CaptureProgram, AClickPicksAWindowCutToItsShapeAndRepeatLastTakesItAgainWit
 
     // Repeat Last: the same rectangle again, and no overlay is mapped meanwhile.
     xdotool({QStringLiteral("key"), QStringLiteral("super+shift+r")});
-    ASSERT_TRUE(TestSupport::waitUntil([] { return pendingCaptures().size() == 1; }, 3s)) << helper.log().toStdString();
-    auto repeated = std::dynamic_pointer_cast<VistrelImageCapture>(
-        CaptureArchive::readFile(QDir(pending).filePath(pendingCaptures().first()), {}, &error));
+    ASSERT_TRUE(onePendingCaptureWithin(3s)) << helper->log().toStdString();
+    auto repeated = firstPendingCapture(&error);
     ASSERT_TRUE(repeated && repeated->capture());
     EXPECT_EQ(repeated->frameRect(), window->frameRect());
     EXPECT_EQ(QColor(repeated->capture()->image().pixel(10, 10)), TestSupport::Pattern::kTopLeft);
 }
 
-TEST(CaptureProgram, TheOverlaysFullscreenButtonTakesTheWholeScreenAsItWas) {
-    Scene scene;
-    ASSERT_TRUE(scene.shown);
-    setShared(QStringLiteral("editAfterCapture"), false);
-    Helper helper;
-    ASSERT_TRUE(helper.started) << helper.log().toStdString();
-    xdotool({QStringLiteral("mousemove"), QStringLiteral("480"), QStringLiteral("330")});
-    QThread::msleep(300);
-    const QImage before = grabRoot();
-    ASSERT_TRUE(openOverlay("super+shift+s", before)) << helper.log().toStdString();
+TEST_F(CaptureProgram, TheOverlaysFullscreenButtonTakesTheWholeScreenAsItWas) {
+    ASSERT_TRUE(overlayOpenedWithoutEditor({480, 330}));
     // The button sits at the top of the first screen, in its middle.
-    xdotool({QStringLiteral("mousemove"), QStringLiteral("720"), QStringLiteral("50")});
-    QThread::msleep(200);
-    xdotool({QStringLiteral("click"), QStringLiteral("1")});
-    ASSERT_TRUE(TestSupport::waitUntil([] { return pendingCaptures().size() == 1; }, 3s)) << helper.log().toStdString();
+    clickAt({720, 50}, 200);
+    ASSERT_TRUE(onePendingCaptureWithin(3s)) << helper->log().toStdString();
     Platform::Error error;
-    auto screen = std::dynamic_pointer_cast<VistrelImageCapture>(CaptureArchive::readFile(
-        QDir(URLVistrelDirectories::vistrelPendingCapturesURL()).filePath(pendingCaptures().first()), {}, &error));
+    auto screen = firstPendingCapture(&error);
     ASSERT_TRUE(screen && screen->capture()) << error.message.toStdString();
     EXPECT_EQ(screen->frameRect(), QRectF(0, 0, 1440, 1800));
     EXPECT_EQ(screen->capture()->image().convertToFormat(QImage::Format_RGB32), before.copy(0, 0, 1440, 1800));
 }
 
-TEST(CaptureProgram, WithTheEditorRunningTheCaptureOpensAsADocumentOfThatPicture) {
-    Scene scene;
+TEST_F(CaptureProgram, WithTheEditorRunningTheCaptureOpensAsADocumentOfThatPicture) {
     ASSERT_TRUE(scene.shown);
     QuorbitDocument::registerAll();
     setShared(QStringLiteral("editAfterCapture"), true);
@@ -271,12 +310,7 @@ TEST(CaptureProgram, WithTheEditorRunningTheCaptureOpensAsADocumentOfThatPicture
     QList<quint32> windows;
     ASSERT_TRUE(TestSupport::waitUntil(
         [&] {
-            const QByteArray out = TestSupport::runTool(
-                "xdotool", {"search", "--all", "--onlyvisible", "--pid", QString::number(editor.pid()), "--name", "."});
-            windows.clear();
-            for (const QByteArray& line : out.split('\n'))
-                if (!line.trimmed().isEmpty())
-                    windows << line.trimmed().toUInt();
+            windows = visibleWindowsOf(editor.pid());
             return !windows.isEmpty();
         },
         20s));
@@ -285,7 +319,7 @@ TEST(CaptureProgram, WithTheEditorRunningTheCaptureOpensAsADocumentOfThatPicture
              QStringLiteral("100")});
     xdotool({QStringLiteral("mousemove"), QStringLiteral("480"), QStringLiteral("330")});
     QThread::msleep(500);
-    const QImage before = grabRoot();
+    before = grabRoot();
     ASSERT_TRUE(openOverlay("super+shift+s", before));
     drag(kDragged.topLeft(), kDragged.topLeft() + QPoint(kDragged.width(), kDragged.height()));
 
@@ -294,35 +328,16 @@ TEST(CaptureProgram, WithTheEditorRunningTheCaptureOpensAsADocumentOfThatPicture
     std::shared_ptr<ImageDocument> document;
     ASSERT_TRUE(TestSupport::waitUntil(
         [&] {
-            if (!pendingCaptures().isEmpty())
-                return false;
-            for (const QString& project : QDir(autosave).entryList({QStringLiteral("*.vistproj")}, QDir::Files)) {
-                auto read = std::make_shared<ImageDocument>();
-                Platform::Error error;
-                if (read->initWithContentsOfURL(QDir(autosave).filePath(project), DocumentFileTypes::kProjectType,
-                                                &error) &&
-                    read->backgroundImageRep()) {
-                    document = read;
-                    return true;
-                }
-            }
-            return false;
+            document = projectOfTheCapture(autosave, [](const ImageDocument&) { return true; });
+            return document != nullptr;
         },
         10s));
     EXPECT_EQ(document->backgroundImageRep()->image().convertToFormat(QImage::Format_RGB32), before.copy(kDragged));
     // The window taken off the screen for the capture is back.
-    EXPECT_TRUE(TestSupport::waitUntil(
-        [&] {
-            return !TestSupport::runTool("xdotool", {"search", "--all", "--onlyvisible", "--pid", QString::number(editor.pid()),
-                                                     "--name", "."})
-                        .trimmed()
-                        .isEmpty();
-        },
-        5s));
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return !visibleWindowsOf(editor.pid()).isEmpty(); }, 5s));
 }
 
-TEST(CaptureProgram, ACopyIsOnTheClipboardWithItsNoticeAndAnEditorNotRunningStartsWithTheCapture) {
-    Scene scene;
+TEST_F(CaptureProgram, ACopyIsOnTheClipboardWithItsNoticeAndAnEditorNotRunningStartsWithTheCapture) {
     ASSERT_TRUE(scene.shown);
     QuorbitDocument::registerAll();
     FakeNotifications notifications;
@@ -331,16 +346,14 @@ TEST(CaptureProgram, ACopyIsOnTheClipboardWithItsNoticeAndAnEditorNotRunningStar
     setShared(QStringLiteral("copyCaptureToClipboard"), true);
     answerKeepHelperRunningQuestionForTheEditor(true);
     const QString autosave = AutoSaveDirectoryHelper::defaultAutoSaveDirectory();
-    Helper helper;
-    ASSERT_TRUE(helper.started) << helper.log().toStdString();
-    xdotool({QStringLiteral("mousemove"), QStringLiteral("480"), QStringLiteral("330")});
-    QThread::msleep(300);
-    const QImage before = grabRoot();
-    ASSERT_TRUE(openOverlay("super+shift+s", before)) << helper.log().toStdString();
+    helper.emplace();
+    ASSERT_TRUE(helper->started) << helper->log().toStdString();
+    before = grabWithPointerAt({480, 330});
+    ASSERT_TRUE(openOverlay("super+shift+s", before)) << helper->log().toStdString();
     drag(kDragged.topLeft(), kDragged.topLeft() + QPoint(kDragged.width(), kDragged.height()));
 
     ASSERT_TRUE(TestSupport::waitUntil([&] { return !notifications.shown.isEmpty(); }, 5s))
-        << helper.log().toStdString();
+        << helper->log().toStdString();
     EXPECT_EQ(notifications.shown, QStringList{QStringLiteral("Capture Copied | Your content is ready to be pasted.")});
     QImage pasted;
     ASSERT_TRUE(TestSupport::waitUntil(
@@ -356,29 +369,20 @@ TEST(CaptureProgram, ACopyIsOnTheClipboardWithItsNoticeAndAnEditorNotRunningStar
     // No editor ran: the helper starts one with the capture, which becomes its document.
     ASSERT_TRUE(TestSupport::waitUntil(
         [&] {
-            if (!pendingCaptures().isEmpty())
-                return false;
-            for (const QString& project : QDir(autosave).entryList({QStringLiteral("*.vistproj")}, QDir::Files)) {
-                auto read = std::make_shared<ImageDocument>();
-                if (read->initWithContentsOfURL(QDir(autosave).filePath(project), DocumentFileTypes::kProjectType,
-                                                nullptr) &&
-                    read->backgroundImageRep() &&
-                    read->backgroundImageRep()->image().convertToFormat(QImage::Format_RGB32) == before.copy(kDragged))
-                    return true;
-            }
-            return false;
+            return projectOfTheCapture(autosave, [&](const ImageDocument& read) {
+                       return read.backgroundImageRep()->image().convertToFormat(QImage::Format_RGB32) ==
+                              before.copy(kDragged);
+                   }) != nullptr;
         },
         20s))
-        << helper.log().toStdString();
+        << helper->log().toStdString();
     // The editor the helper started is asked to quit as a person would.
     const qint64 editor = ownerPid(VistrelProcesses::kEditor.identifier);
     ASSERT_GT(editor, 0);
     for (int attempt = 0; attempt < 10 && ownerPid(VistrelProcesses::kEditor.identifier) > 0; ++attempt) {
-        const QByteArray out = TestSupport::runTool(
-            "xdotool", {"search", "--all", "--onlyvisible", "--pid", QString::number(editor), "--name", "."});
-        const QByteArray window = out.split('\n').value(0).trimmed();
-        if (!window.isEmpty())
-            TestSupport::runTool("xdotool", {"windowactivate", "--sync", QString::fromLatin1(window)});
+        const QList<quint32> windows = visibleWindowsOf(editor);
+        if (!windows.isEmpty())
+            TestSupport::runTool("xdotool", {"windowactivate", "--sync", QString::number(windows.first())});
         TestSupport::runTool("xdotool", {"key", "ctrl+q"});
         TestSupport::waitUntil([] { return ownerPid(VistrelProcesses::kEditor.identifier) == 0; }, 1500ms);
     }

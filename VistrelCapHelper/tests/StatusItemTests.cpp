@@ -5,6 +5,7 @@
 #include "Common/VistrelHotkeys/HotkeyManager.h"
 #include "VistrelCapHelper/CapturePresetPopover.h"
 #include "VistrelCapHelper/HelperCaptureActions.h"
+#include "VistrelCapHelper/ListedDeviceSource.h"
 #include "VistrelCapHelper/StatusItem.h"
 
 #include <QAction>
@@ -16,30 +17,14 @@
 
 namespace {
 
-class Devices final : public DeviceSource {
-public:
-    Devices(bool microphone, bool camera, bool monitor) : m_monitor(monitor) {
-        if (microphone)
-            m_microphones << CaptureDevice{QStringLiteral("mic"), QStringLiteral("Microphone")};
-        if (camera)
-            m_cameras << CaptureDevice{QStringLiteral("cam"), QStringLiteral("Camera")};
-    }
-    QList<CaptureDevice> devices(MediaType type) const override {
-        return type == MediaType::Audio ? m_microphones : m_cameras;
-    }
-    std::optional<CaptureDevice> defaultDevice(MediaType type) const override {
-        const QList<CaptureDevice> list = devices(type);
-        return list.isEmpty() ? std::nullopt : std::optional(list.first());
-    }
-    Platform::ObserverToken observeDeviceChanges(std::function<void()>) override { return {}; }
-    std::unique_ptr<AudioMeter> openAudioMeter(const QString&) override { return nullptr; }
-    bool hasMonitorSource() const override { return m_monitor; }
-
-private:
-    QList<CaptureDevice> m_microphones;
-    QList<CaptureDevice> m_cameras;
-    bool m_monitor;
-};
+ListedDeviceSource listedDevices(bool microphone, bool camera, bool monitor) {
+    QList<CaptureDevice> microphones, cameras;
+    if (microphone)
+        microphones << CaptureDevice{QStringLiteral("mic"), QStringLiteral("Microphone")};
+    if (camera)
+        cameras << CaptureDevice{QStringLiteral("cam"), QStringLiteral("Camera")};
+    return ListedDeviceSource(microphones, cameras, monitor);
+}
 
 VistrelSharedUserDefaults& shared() {
     return VistrelSharedUserDefaults::standardUserDefaults();
@@ -57,7 +42,7 @@ protected:
                                  keySharedPref_SystemAudioEnabled, keySharedPref_AlwaysUseBlackIcon})
             shared().removeObjectForKey(key(name));
     }
-    Devices devices{true, true, true};
+    ListedDeviceSource devices = listedDevices(true, true, true);
     HelperCaptureActionsStandIn actions;
 };
 
@@ -78,7 +63,7 @@ TEST_F(StatusItemTest, TheRecordingMenuShowsOnlyTheDevicesThereAre) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.microphone << c.camera << c.monitor << c.systemAudioInUse);
-        Devices listed(c.microphone, c.camera, c.monitor);
+        ListedDeviceSource listed = listedDevices(c.microphone, c.camera, c.monitor);
         StatusItemController item(actions, &listed);
         item.setSystemAudioInUse(c.systemAudioInUse);
         item.showVideoMenuItems(true);

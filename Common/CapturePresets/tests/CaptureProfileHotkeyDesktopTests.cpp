@@ -1,6 +1,7 @@
 // Preset hot keys on the test desktop (Xvfb, openbox), pressed with xdotool.
 #include "Common/CapturePresets/CaptureProfileArchiver.h"
 #include "Common/CapturePresets/CaptureProfileHotkeys.h"
+#include "Common/CapturePresets/tests/PresetTestSupport.h"
 #include "Platform/Desktop/Alert.h"
 #include "Platform/Display/HotKeyCenter.h"
 #include "TestSupport/TestDesktop.h"
@@ -19,13 +20,10 @@ constexpr KeyCombo kCtrlShift6{22, 0x300};
 // openbox keeps Super+E (W-e) for itself.
 constexpr KeyCombo kSuperE{14, 0x1000};
 
-class PresetHotkeyDesktopTest : public ::testing::Test {
+class PresetHotkeyDesktopTest : public PresetTest::HotkeyFixture {
 protected:
     void SetUp() override {
-        CaptureProfiles::registerAll();
-        Platform::Alert::setTestScript([](const Platform::Alert&) { return Platform::Alert::Answer{}; });
-        archiver = std::make_unique<CaptureProfileArchiver>(folder.file("saved"), folder.file("current"), own);
-        hotkeys = std::make_unique<CaptureProfileHotkeys>(modes, *archiver);
+        HotkeyFixture::SetUp();
         hotkeys->setCaptureStarter([this](const CaptureProfileRef& p) { started << p->identifier; });
         preset = CaptureProfile::profileWithCaptureType(1);
         preset->profileName = QStringLiteral("Quick shot");
@@ -33,7 +31,7 @@ protected:
     }
     void TearDown() override {
         CaptureProfileHotkeys::unregisterHotkeyForCaptureProfile(*preset);
-        Platform::Alert::setTestScript({});
+        HotkeyFixture::TearDown();
     }
 
     // Presses the keys and waits for a capture of the preset, or a while for none.
@@ -54,12 +52,6 @@ protected:
         return true;
     }
 
-    TestSupport::TemporaryFolder folder;
-    Platform::UserDefaults own{folder.file("own.plist")};
-    Platform::UserDefaults shared{folder.file("shared.plist")};
-    HotkeyManager modes{shared};
-    std::unique_ptr<CaptureProfileArchiver> archiver;
-    std::unique_ptr<CaptureProfileHotkeys> hotkeys;
     CaptureProfileRef preset;
     QStringList started;
 };

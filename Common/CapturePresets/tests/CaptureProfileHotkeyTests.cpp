@@ -1,5 +1,7 @@
 #include "Common/CapturePresets/CaptureProfileArchiver.h"
 #include "Common/CapturePresets/CaptureProfileHotkeys.h"
+#include "Common/CapturePresets/tests/PresetTestSupport.h"
+#include "Common/VistrelHotkeys/tests/RecorderFieldFake.h"
 #include "Common/VistrelCommon/SharedPreferenceKeys.h"
 #include "Platform/Core/NotificationCenter.h"
 #include "Platform/Desktop/Alert.h"
@@ -12,36 +14,10 @@ namespace {
 
 using Platform::Display::KeyCombo;
 
-class RecorderField final : public ShortcutRecorderField {
-public:
-    qint64 keyCode() const override { return code; }
-    quint32 modifierFlags() const override { return flags; }
-    void setValue(qint64 k, quint32 f) override {
-        code = k;
-        flags = f;
-    }
-    void setAllowedModifiers(quint32 a, quint32 r, bool e) override {
-        allowed = a;
-        required = r;
-        allowsEmpty = e;
-    }
-    void endEditing() override { ++ended; }
-    qint64 code = -1;
-    quint32 flags = 0, allowed = 0, required = 1;
-    bool allowsEmpty = true;
-    int ended = 0;
-};
+using HotkeyTest::RecorderField;
 
-class CaptureProfileHotkeyTest : public ::testing::Test {
+class CaptureProfileHotkeyTest : public PresetTest::HotkeyFixture {
 protected:
-    void SetUp() override {
-        CaptureProfiles::registerAll();
-        Platform::Alert::setTestScript([](const Platform::Alert&) { return Platform::Alert::Answer{}; });
-        archiver = std::make_unique<CaptureProfileArchiver>(folder.file("saved"), folder.file("current"), own);
-        hotkeys = std::make_unique<CaptureProfileHotkeys>(modes, *archiver);
-    }
-    void TearDown() override { Platform::Alert::setTestScript({}); }
-
     CaptureProfileRef saved(const QString& name, std::optional<KeyCombo> combo) {
         auto profile = CaptureProfile::profileWithCaptureType(1);
         profile->profileName = name;
@@ -49,13 +25,6 @@ protected:
         archiver->archiveCaptureProfile(profile);
         return profile;
     }
-
-    TestSupport::TemporaryFolder folder;
-    Platform::UserDefaults own{folder.file("own.plist")};
-    Platform::UserDefaults shared{folder.file("shared.plist")};
-    HotkeyManager modes{shared};
-    std::unique_ptr<CaptureProfileArchiver> archiver;
-    std::unique_ptr<CaptureProfileHotkeys> hotkeys;
 };
 
 TEST_F(CaptureProfileHotkeyTest, ConflictsNameTheModeOrTheOtherPresetButNeverThePresetItself) {
@@ -110,7 +79,7 @@ TEST_F(CaptureProfileHotkeyTest, ARecorderFieldShowsTheCombinationInTheNewerMask
     EXPECT_EQ(field.allowed, 0x1E0000u);
     EXPECT_EQ(field.required, 0u);
     EXPECT_FALSE(field.allowsEmpty);
-    EXPECT_EQ(field.ended, 1);
+    EXPECT_EQ(field.edits, 1);
 }
 
 TEST_F(CaptureProfileHotkeyTest, APressStartsTheFirstSavedPresetWithThatCombination) {

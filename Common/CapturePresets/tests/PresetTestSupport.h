@@ -1,8 +1,13 @@
 #pragma once
 
 #include "Common/CapturePresets/CaptureProfile.h"
+#include "Common/CapturePresets/CaptureProfileArchiver.h"
+#include "Common/CapturePresets/CaptureProfileHotkeys.h"
+#include "Platform/Desktop/Alert.h"
 #include "Platform/Archive/KeyedArchiver.h"
 #include "Platform/Archive/KeyedUnarchiver.h"
+
+#include "TestSupport/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -47,5 +52,25 @@ inline void expectSameFields(const CaptureProfile& a, const CaptureProfile& b) {
     EXPECT_EQ(a.profileName, b.profileName);
     EXPECT_EQ(a.hotkeyCombo, b.hotkeyCombo);
 }
+
+// Preset hot keys over a folder of the test's own: the saved presets, the own and shared
+// stores, and no alert waiting for an answer.
+class HotkeyFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        CaptureProfiles::registerAll();
+        Platform::Alert::setTestScript([](const Platform::Alert&) { return Platform::Alert::Answer{}; });
+        archiver = std::make_unique<CaptureProfileArchiver>(folder.file("saved"), folder.file("current"), own);
+        hotkeys = std::make_unique<CaptureProfileHotkeys>(modes, *archiver);
+    }
+    void TearDown() override { Platform::Alert::setTestScript({}); }
+
+    TestSupport::TemporaryFolder folder;
+    Platform::UserDefaults own{folder.file("own.plist")};
+    Platform::UserDefaults shared{folder.file("shared.plist")};
+    HotkeyManager modes{shared};
+    std::unique_ptr<CaptureProfileArchiver> archiver;
+    std::unique_ptr<CaptureProfileHotkeys> hotkeys;
+};
 
 } // namespace PresetTest

@@ -1,6 +1,7 @@
 // The keyboard preferences pane's logic over recorder fields that only keep their value.
 #include "Common/VistrelCommon/VistrelSharedUserDefaults.h"
 #include "Common/VistrelHotkeys/KeyboardPrefController.h"
+#include "Common/VistrelHotkeys/tests/RecorderFieldFake.h"
 #include "Platform/Desktop/Alert.h"
 
 #include "TestSupport/TestSupport.h"
@@ -9,24 +10,7 @@
 
 namespace {
 
-struct Field : ShortcutRecorderField {
-    qint64 keyCode() const override { return code; }
-    quint32 modifierFlags() const override { return flags; }
-    void setValue(qint64 k, quint32 f) override {
-        code = k;
-        flags = f;
-    }
-    void setAllowedModifiers(quint32 a, quint32 r, bool e) override {
-        allowed = a;
-        required = r;
-        allowsEmpty = e;
-    }
-    void endEditing() override { ++edits; }
-    qint64 code = -2;
-    quint32 flags = 0, allowed = 0, required = 1;
-    bool allowsEmpty = true;
-    int edits = 0;
-};
+using Field = HotkeyTest::RecorderField;
 
 class KeyboardPane : public ::testing::Test {
 protected:

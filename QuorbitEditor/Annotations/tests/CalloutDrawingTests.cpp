@@ -179,28 +179,24 @@ TEST_F(CalloutDrawing, TextStaysInsideItsAreaAndHidesWhileEdited) {
     // Being edited in place: drawn under the editor's caret while upright; turned, the editor
     // shows it upright over its background, so only rendering for output draws it.
     c->setIsBeingEdited(true);
-    for (const bool rendering : {false, true}) {
+    const auto drawnEdited = [&](bool rendering) {
         QImage edited = blank(240, h);
-        DrawingContext context(edited);
-        DrawingContext::Scope scope(context);
         QVariantMap info;
         if (rendering)
             info.insert(QLatin1String(Constants::kContextInfoRendering), true);
-        c->drawWithContextInfo(info);
-        EXPECT_GT(countDark(edited, area, true), 0) << "upright, rendering " << rendering;
-    }
+        {
+            DrawingContext context(edited);
+            DrawingContext::Scope scope(context);
+            c->drawWithContextInfo(info);
+        }
+        return edited;
+    };
+    for (const bool rendering : {false, true})
+        EXPECT_GT(countDark(drawnEdited(rendering), area, true), 0) << "upright, rendering " << rendering;
     c->setRotation(10);
     const QRect turnedArea = pixelRect(c->rotatedBoundingBox(), h);
-    for (const bool rendering : {false, true}) {
-        QImage edited = blank(240, h);
-        DrawingContext context(edited);
-        DrawingContext::Scope scope(context);
-        QVariantMap info;
-        if (rendering)
-            info.insert(QLatin1String(Constants::kContextInfoRendering), true);
-        c->drawWithContextInfo(info);
-        EXPECT_EQ(countDark(edited, turnedArea, true) > 0, rendering) << "turned";
-    }
+    for (const bool rendering : {false, true})
+        EXPECT_EQ(countDark(drawnEdited(rendering), turnedArea, true) > 0, rendering) << "turned";
 }
 
 TEST_F(CalloutDrawing, InvisibleObjectsShowAGreyFrameWhileMoved) {

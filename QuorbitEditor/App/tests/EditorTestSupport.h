@@ -1,7 +1,8 @@
 #pragma once
 
-// What the editor's tests share: plain projects, one-step edits, the built program started
-// under the test desktop, and the answers a user would have given before.
+// What the editor's tests share: plain projects and what a saved one holds, one-step edits,
+// the built program started under the test desktop and the pointer driven there, and the
+// answers a user would have given before.
 
 #include "Common/VistrelCommon/VistrelSharedUserDefaults.h"
 #include "Platform/Core/UserDefaults.h"
@@ -17,6 +18,8 @@
 #include <QColor>
 #include <QCoreApplication>
 #include <QImage>
+#include <QList>
+#include <QPoint>
 #include <QProcess>
 #include <QSize>
 
@@ -54,6 +57,25 @@ inline QString writePlainProject(const QString& path, QSize size, const QColor& 
     return {};
 }
 
+// A saved project read afresh; null when it cannot be read.
+inline std::shared_ptr<ImageDocument> readProject(const QString& path) {
+    auto document = std::make_shared<ImageDocument>();
+    Platform::Error error;
+    if (!document->readFromURL(path, DocumentFileTypes::kProjectType, &error))
+        return nullptr;
+    return document;
+}
+
+// The objects of type T of a saved project, read afresh; none when it cannot be read.
+template <typename T> QList<std::shared_ptr<T>> savedObjectsOf(const QString& path) {
+    QList<std::shared_ptr<T>> found;
+    if (const auto document = readProject(path))
+        for (const auto& object : document->objects())
+            if (auto typed = std::dynamic_pointer_cast<T>(object))
+                found.append(typed);
+    return found;
+}
+
 inline std::shared_ptr<ShapeGraphic> plainRectangle() {
     auto shape = std::make_shared<ShapeGraphic>();
     shape->setStrokeWidth(0);
@@ -68,6 +90,23 @@ template <typename Window> void addRectangleAsOneStep(Window& window) {
     undo->beginUndoGrouping();
     window.imageController()->addGraphic(plainRectangle());
     undo->endUndoGrouping();
+}
+
+// A click of the left button at `at`, in screen pixels.
+inline void clickOnScreen(const QPoint& at) {
+    TestSupport::runTool("xdotool", {"mousemove", "--sync", QString::number(at.x()), QString::number(at.y())});
+    TestSupport::runTool("xdotool", {"click", "1"});
+}
+
+// A drag with the left button from `a` to `b` (screen pixels) in `steps` motions.
+inline void dragOnScreen(const QPoint& a, const QPoint& b, int steps) {
+    TestSupport::runTool("xdotool", {"mousemove", "--sync", QString::number(a.x()), QString::number(a.y())});
+    TestSupport::runTool("xdotool", {"mousedown", "1"});
+    for (int i = 1; i <= steps; ++i) {
+        const QPoint p = a + (b - a) * i / steps;
+        TestSupport::runTool("xdotool", {"mousemove", "--sync", QString::number(p.x()), QString::number(p.y())});
+    }
+    TestSupport::runTool("xdotool", {"mouseup", "1"});
 }
 
 // The built editor, started with `arguments`; killed at the end if it still runs.

@@ -103,29 +103,6 @@ QPoint findPicture(const QImage& shot, const QString& name, int size, const QRec
     return {};
 }
 
-void click(const QPoint& at) {
-    xdotool({"mousemove", "--sync", QString::number(at.x()), QString::number(at.y())});
-    xdotool({"click", "1"});
-}
-
-void dragOnScreen(const QPoint& a, const QPoint& b, int steps) {
-    xdotool({"mousemove", "--sync", QString::number(a.x()), QString::number(a.y())});
-    xdotool({"mousedown", "1"});
-    for (int i = 1; i <= steps; ++i) {
-        const QPoint p = a + (b - a) * i / steps;
-        xdotool({"mousemove", "--sync", QString::number(p.x()), QString::number(p.y())});
-    }
-    xdotool({"mouseup", "1"});
-}
-
-std::shared_ptr<ImageDocument> readProject(const QString& path) {
-    auto document = std::make_shared<ImageDocument>();
-    Platform::Error error;
-    if (!document->readFromURL(path, DocumentFileTypes::kProjectType, &error))
-        return nullptr;
-    return document;
-}
-
 template <typename T> int countOf(const ImageDocumentData::ObjectList& list) {
     int n = 0;
     for (const auto& object : list)
@@ -225,7 +202,7 @@ TEST_F(ToolbarInTheEditor, TheToolbarShowsItsDefaultItemsAndTheArrowButtonMakesT
 
     const QPoint arrow = picture("editor-arrowTool");
     ASSERT_FALSE(arrow.isNull());
-    click(arrow);
+    clickOnScreen(arrow);
     dragOnScreen(canvas.topLeft() + QPoint(80, 80), canvas.topLeft() + QPoint(300, 220), 12);
     EXPECT_TRUE(saveUntil([](const ImageDocument& d) { return countOf<LineGraphic>(d.objects()) == 1; }))
         << "the drag after the Arrow button made no arrow";
@@ -245,7 +222,7 @@ TEST_F(ToolbarInTheEditor, TheToolbarShowsItsDefaultItemsAndTheArrowButtonMakesT
     }
     const QPoint blur = picture("editor-blurTool");
     ASSERT_FALSE(blur.isNull()) << "the More item does not show Blur";
-    click(blur + QPoint(26, 0));
+    clickOnScreen(blur + QPoint(26, 0));
     QThread::msleep(500);
     for (int i = 0; i < downs; ++i)
         xdotool({"key", "Down"});
@@ -269,7 +246,7 @@ TEST_F(ToolbarInTheEditor, TheZoomPopoversActualSizeGivesOneHundredPercent) {
     })) << "Zoom Out did not make the canvas smaller";
     const QPoint zoom = picture("editor-bottomZoom", 16, true);
     ASSERT_FALSE(zoom.isNull()) << "no zoom button in the bottom bar";
-    click(zoom);
+    clickOnScreen(zoom);
     QThread::msleep(500);
     // From the zoom field past Fit to Actual Size, which Space presses.
     xdotool({"key", "Tab"});
@@ -291,7 +268,7 @@ TEST_F(ToolbarInTheEditor, TheResizePopoverHalvesCanvasAndObjectsAndRefusesZeroA
     });
     const QPoint resize = picture("editor-bottomResize", 16, true);
     ASSERT_FALSE(resize.isNull()) << "no resize button in the bottom bar";
-    click(resize);
+    clickOnScreen(resize);
     QThread::msleep(500);
     xdotool({"type", "--delay", "50", "50"});
     xdotool({"key", "Return"});
@@ -308,7 +285,7 @@ TEST_F(ToolbarInTheEditor, TheResizePopoverHalvesCanvasAndObjectsAndRefusesZeroA
     for (const char* typed : {"0", "20001"}) {
         const QPoint again = picture("editor-bottomResize", 16, true);
         ASSERT_FALSE(again.isNull());
-        click(again);
+        clickOnScreen(again);
         QThread::msleep(500);
         xdotool({"type", "--delay", "50", typed});
         xdotool({"key", "Return"});
@@ -338,7 +315,7 @@ TEST_F(ToolbarInTheEditor, PenEraserFillStampAndMagnifyFromTheirButtons) {
     const auto use = [&](const char* name) {
         const QPoint at = picture(QString::fromLatin1(name));
         ASSERT_FALSE(at.isNull()) << name;
-        click(at);
+        clickOnScreen(at);
         QThread::msleep(200);
     };
 
@@ -360,7 +337,7 @@ TEST_F(ToolbarInTheEditor, PenEraserFillStampAndMagnifyFromTheirButtons) {
     // A fill click fills the clicked region.
     use("editor-paintTool");
     const QPoint filled = canvas.topLeft() + QPoint(500, 100);
-    click(filled);
+    clickOnScreen(filled);
     EXPECT_TRUE(saveUntil([](const ImageDocument& d) { return countOf<FillGraphic>(d.flattenedObjects()) == 1; }));
     EXPECT_TRUE(waitFor([&] { return QColor(screenshot().pixel(filled)) != kCanvasColour; }, 10))
         << "the clicked region is not filled";
@@ -368,7 +345,7 @@ TEST_F(ToolbarInTheEditor, PenEraserFillStampAndMagnifyFromTheirButtons) {
     // A stamp click places the built-in stamp centred on the click.
     use("editor-stampTool");
     const QPoint stamped = canvas.topLeft() + QPoint(150, 250);
-    click(stamped);
+    clickOnScreen(stamped);
     EXPECT_TRUE(saveUntil([&](const ImageDocument& d) {
         for (const auto& object : d.objects())
             if (const auto stamp = std::dynamic_pointer_cast<StampImageGraphic>(object)) {

@@ -78,18 +78,6 @@ std::shared_ptr<LineGraphic> arrow(QPointF a, QPointF b, const QColor& colour) {
     return line;
 }
 
-template <typename T> QList<std::shared_ptr<T>> savedObjects(const QString& path) {
-    auto document = std::make_shared<ImageDocument>();
-    Platform::Error error;
-    QList<std::shared_ptr<T>> found;
-    if (!document->readFromURL(path, DocumentFileTypes::kProjectType, &error))
-        return found;
-    for (const auto& object : document->objects())
-        if (auto typed = std::dynamic_pointer_cast<T>(object))
-            found.append(typed);
-    return found;
-}
-
 class SidebarInTheEditor : public ::testing::Test {
 protected:
     void open(const QList<std::shared_ptr<LineGraphic>>& lines) {
@@ -149,7 +137,7 @@ protected:
         waitFor([&] {
             key("ctrl+s");
             QThread::msleep(300);
-            lines = savedObjects<LineGraphic>(project);
+            lines = savedObjectsOf<LineGraphic>(project);
             return accept(lines);
         });
         return lines;
@@ -340,7 +328,7 @@ TEST_F(SidebarInTheEditor, ACopyPastesWithItsCentreOnThePointerAndTextPastesAsTe
     EXPECT_TRUE(waitFor([&] {
         key("ctrl+s");
         QThread::msleep(300);
-        texts = savedObjects<TextGraphic>(project);
+        texts = savedObjectsOf<TextGraphic>(project);
         return texts.size() == 1;
     }));
 }

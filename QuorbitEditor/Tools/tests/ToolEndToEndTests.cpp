@@ -39,15 +39,7 @@ void writeProject(const QString& path) {
 
 // The lines of a saved project, read afresh.
 QList<std::shared_ptr<LineGraphic>> savedLines(const QString& path) {
-    auto document = std::make_shared<ImageDocument>();
-    Platform::Error error;
-    QList<std::shared_ptr<LineGraphic>> lines;
-    if (!document->readFromURL(path, DocumentFileTypes::kProjectType, &error))
-        return lines;
-    for (const auto& object : document->objects())
-        if (auto line = std::dynamic_pointer_cast<LineGraphic>(object))
-            lines.append(line);
-    return lines;
+    return savedObjectsOf<LineGraphic>(path);
 }
 
 void xdotool(const QStringList& arguments) {
@@ -75,17 +67,6 @@ QRect canvasOnScreen() {
             if (QColor(shot.pixel(x, y)) == kCanvasColour)
                 box |= QRect(x, y, 1, 1);
     return box;
-}
-
-// A drag with the left button from `a` to `b` (screen pixels) in `steps` motions.
-void dragOnScreen(const QPoint& a, const QPoint& b, int steps) {
-    xdotool({"mousemove", "--sync", QString::number(a.x()), QString::number(a.y())});
-    xdotool({"mousedown", "1"});
-    for (int i = 1; i <= steps; ++i) {
-        const QPoint p = a + (b - a) * i / steps;
-        xdotool({"mousemove", "--sync", QString::number(p.x()), QString::number(p.y())});
-    }
-    xdotool({"mouseup", "1"});
 }
 
 class ToolsInTheEditor : public ::testing::Test {
@@ -238,23 +219,6 @@ TEST_F(ToolsInTheEditor, RevertToSavedTakesBackWhatWasDrawnSinceTheSave) {
 // Text, callouts and step badges typed in place.
 
 namespace {
-
-template <typename T> QList<std::shared_ptr<T>> savedObjectsOf(const QString& path) {
-    auto document = std::make_shared<ImageDocument>();
-    Platform::Error error;
-    QList<std::shared_ptr<T>> found;
-    if (!document->readFromURL(path, DocumentFileTypes::kProjectType, &error))
-        return found;
-    for (const auto& object : document->objects())
-        if (auto typed = std::dynamic_pointer_cast<T>(object))
-            found.append(typed);
-    return found;
-}
-
-void clickOnScreen(const QPoint& at) {
-    xdotool({"mousemove", "--sync", QString::number(at.x()), QString::number(at.y())});
-    xdotool({"click", "1"});
-}
 
 void typeText(const char* text) {
     // Slow enough for every key to be handled before the next.
