@@ -8,19 +8,7 @@ Usage: make-badge-templates.py <output folder>
 import os
 import sys
 
-K = 0.5522847498  # Bezier handle length of a quarter circle, relative to its radius
-
-
-def circle(cx, cy, r):
-    k = K * r
-    return [
-        f"{cx + r:g} {cy:g} m",
-        f"{cx + r:g} {cy + k:g} {cx + k:g} {cy + r:g} {cx:g} {cy + r:g} c",
-        f"{cx - k:g} {cy + r:g} {cx - r:g} {cy + k:g} {cx - r:g} {cy:g} c",
-        f"{cx - r:g} {cy - k:g} {cx - k:g} {cy - r:g} {cx:g} {cy - r:g} c",
-        f"{cx + k:g} {cy - r:g} {cx + r:g} {cy - k:g} {cx + r:g} {cy:g} c",
-        "h",
-    ]
+from pdfpaths import K, circle, one_page_pdf
 
 
 def rounded_square(x, y, w, h, r):
@@ -53,23 +41,7 @@ def templates():
 
 def pdf(width, height, path):
     content = "\n".join(["q", "0 0 0 rg"] + path + ["f", "Q"]) + "\n"
-    objects = [
-        "<< /Type /Catalog /Pages 2 0 R >>",
-        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-        f"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 {width} {height}] "
-        "/Resources << >> /Contents 4 0 R >>",
-        f"<< /Length {len(content)} >>\nstream\n{content}endstream",
-    ]
-    out = "%PDF-1.4\n"
-    offsets = []
-    for number, body in enumerate(objects, start=1):
-        offsets.append(len(out))
-        out += f"{number} 0 obj\n{body}\nendobj\n"
-    xref = len(out)
-    out += f"xref\n0 {len(objects) + 1}\n0000000000 65535 f \n"
-    out += "".join(f"{o:010d} 00000 n \n" for o in offsets)
-    out += f"trailer\n<< /Size {len(objects) + 1} /Root 1 0 R >>\nstartxref\n{xref}\n%%EOF\n"
-    return out.encode("ascii")
+    return one_page_pdf(width, height, content)
 
 
 def main():

@@ -102,7 +102,9 @@ FontDescriptor fontOrSystemFont(const QString& name, double size) {
                                                   : systemFontDescriptor(size);
 }
 
-Qt::Alignment qtAlignment(int alignment) {
+} // namespace
+
+Qt::Alignment TextGraphicBase::qtAlignmentOf(quint64 alignment) {
     switch (alignment) {
     case Platform::ParagraphStyle::Right:
         return Qt::AlignRight;
@@ -114,8 +116,6 @@ Qt::Alignment qtAlignment(int alignment) {
         return Qt::AlignLeft;
     }
 }
-
-} // namespace
 
 TextGraphicBase::TextGraphicBase() : m_fontName(defaultFontName()), m_fontColor(Color::white(0)) {
     m_fontStrokeColor = Color::clear();
@@ -398,7 +398,7 @@ std::unique_ptr<QTextDocument> TextGraphicBase::makeDocument(const AttributedStr
         QTextBlockFormat block;
         if (const auto paragraph = optionalValue<Platform::ParagraphStyle>(
                 run.attributes.value(kParagraphStyleAttribute)))
-            block.setAlignment(qtAlignment(paragraph->alignment));
+            block.setAlignment(qtAlignmentOf(quint64(paragraph->alignment)));
         const QStringList lines = piece.split(QLatin1Char('\n'));
         for (qsizetype i = 0; i < lines.size(); ++i) {
             if (i > 0)

@@ -96,6 +96,8 @@ public:
     double heightOfText(const std::unique_ptr<QTextDocument>& storage) const;
     static double heightOfText(QTextDocument& storage);
     static QRectF placeTextWithinRect(const QRectF& rect, double textHeight, quint64 alignment);
+    // How a stored paragraph alignment lines text up in a Qt text block; unknown ones align left.
+    static Qt::Alignment qtAlignmentOf(quint64 alignment);
     // The document for a text: fonts, colours, underline, strike-through and alignment.
     static std::unique_ptr<QTextDocument> makeDocument(const Platform::AttributedString& text,
                                                        double width);

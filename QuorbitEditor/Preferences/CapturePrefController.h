@@ -20,7 +20,7 @@ class UserDefaults;
 
 // The Capture pane: the permission list, the system-audio component, and the import of
 // system screenshots, which needs the Desktop folder.
-class CapturePrefController : public SS_PreferencePaneProtocol {
+class CapturePrefController : public PreferencePaneWithController {
 public:
     static constexpr const char* kIdentifier = "prefPaneCapture";
 
@@ -41,10 +41,6 @@ public:
     QString paneIdentifier() const override { return QString::fromLatin1(kIdentifier); }
     QIcon paneIcon() const override;
     QString humanReadablePaneName() const override;
-    bool acceptsPreferencesWindowController() const override { return true; }
-    void setPreferencesWindowController(SS_PreferencesControllerProtocol* controller) override {
-        m_prefsUIController = controller;
-    }
     void paneDidShow() override;
 
     void fixCapturePermissionsPressed();
@@ -63,7 +59,6 @@ private:
     std::unique_ptr<PermissionItem> desktopPermission() const;
 
     Services m_services;
-    SS_PreferencesControllerProtocol* m_prefsUIController = nullptr;
     QPointer<QWidget> m_view;
     QPointer<QPushButton> m_installButton;
     QPointer<QCheckBox> m_grabCapture;

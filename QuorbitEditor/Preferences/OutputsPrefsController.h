@@ -54,7 +54,7 @@ private:
 
 // The Outputs pane: the list of outputs with add, remove, reorder and rename, the selected
 // output's shortcut, and its plug-in's settings view.
-class OutputsPrefsController : public SS_PreferencePaneProtocol {
+class OutputsPrefsController : public PreferencePaneWithController {
 public:
     static constexpr const char* kIdentifier = "prefPaneOutputs";
     static constexpr const char* kProfileRenamedNotification = "outputProfileRenamedNotification";
@@ -66,10 +66,6 @@ public:
     QString paneIdentifier() const override { return QString::fromLatin1(kIdentifier); }
     QIcon paneIcon() const override;
     QString humanReadablePaneName() const override;
-    bool acceptsPreferencesWindowController() const override { return true; }
-    void setPreferencesWindowController(SS_PreferencesControllerProtocol* controller) override {
-        m_prefsUIController = controller;
-    }
     void paneDidShow() override;
     void refresh() override;
 
@@ -105,7 +101,6 @@ private:
 
     OutputManagerStandIn& m_manager;
     Platform::UserDefaults* m_own;
-    SS_PreferencesControllerProtocol* m_prefsUIController = nullptr;
     QPointer<QWidget> m_view;
     QPointer<QListView> m_list;
     QPointer<OutputListModel> m_model;

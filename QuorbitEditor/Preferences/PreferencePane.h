@@ -40,3 +40,15 @@ public:
     virtual void paneWillShow() {}
     virtual void paneDidShow() {}
 };
+
+// A pane that takes the window controller and keeps it, to fit the window to its content.
+class PreferencePaneWithController : public SS_PreferencePaneProtocol {
+public:
+    bool acceptsPreferencesWindowController() const override { return true; }
+    void setPreferencesWindowController(SS_PreferencesControllerProtocol* controller) override {
+        m_prefsUIController = controller;
+    }
+
+protected:
+    SS_PreferencesControllerProtocol* m_prefsUIController = nullptr;
+};

@@ -56,19 +56,6 @@ QVariantMap attributesOfFormat(const QTextCharFormat& format) {
     return attributes;
 }
 
-Qt::Alignment qtAlignmentOf(quint64 alignment) {
-    switch (alignment) {
-    case Platform::ParagraphStyle::Right:
-        return Qt::AlignRight;
-    case Platform::ParagraphStyle::Center:
-        return Qt::AlignHCenter;
-    case Platform::ParagraphStyle::Justified:
-        return Qt::AlignJustify;
-    default:
-        return Qt::AlignLeft;
-    }
-}
-
 } // namespace
 
 // Clicks on the canvas that reach an open edit: the text view places the caret itself, so
@@ -377,7 +364,7 @@ void TextBaseTool::setTypingAttributes(const QVariantMap& attributes) {
                 attributes.value(TextGraphicBase::kParagraphStyleAttribute))) {
             QTextCursor cursor = view.textCursor();
             QTextBlockFormat block = cursor.blockFormat();
-            block.setAlignment(qtAlignmentOf(quint64(paragraph->alignment)));
+            block.setAlignment(TextGraphicBase::qtAlignmentOf(quint64(paragraph->alignment)));
             cursor.setBlockFormat(block);
         }
     }
@@ -593,7 +580,7 @@ void TextBaseTool::setSetting(const QVariant& value, const QString& key) {
                 cursor.setPosition(from);
                 cursor.setPosition(to, QTextCursor::KeepAnchor);
                 QTextBlockFormat block;
-                block.setAlignment(qtAlignmentOf(value.toULongLong()));
+                block.setAlignment(TextGraphicBase::qtAlignmentOf(value.toULongLong()));
                 cursor.mergeBlockFormat(block);
             }
             m_changingText = false;
