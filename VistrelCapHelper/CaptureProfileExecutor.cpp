@@ -304,6 +304,45 @@ void CaptureProfileExecutor::startPortalCapture() {
     });
 }
 
+// --- the web-page window ---------------------------------------------------------------------
+
+void CaptureProfileExecutor::willStartWebPageCapture() {
+    auto preset = CaptureProfile::profileWithCaptureType(CaptureProfile::Image);
+    preset->setSelectionTask(SelectionTypeTask::taskWithSelectionType(SelectionTypeTask::Webpage));
+    preset->applyPreferencesFromOldCaptureUI(VistrelSharedUserDefaults::standardUserDefaults());
+    m_webPageProfile = profileFromPreset(*preset);
+    if (m_delegate)
+        m_delegate->webPageCaptureWillStart(*m_webPageProfile);
+}
+
+void CaptureProfileExecutor::webPageCaptureFinished(const Platform::Bitmap& bitmap, const QString& webURL) {
+    auto capture = VistrelImageCapture::createWithBitmap(bitmap);
+    capture->setWebURL(webURL);
+    if (m_inCapture || m_controller) {
+        // Another capture owns the finish path now; the page is kept for the editor to import.
+        Platform::Error error;
+        const auto path = m_services.writeCapture ? m_services.writeCapture(*capture, &error)
+                                                  : CaptureArchive::writePendingCapture(*capture, &error);
+        Platform::log(QStringLiteral("Web-page capture during another capture: %@"),
+                      path ? *path : error.description());
+        return;
+    }
+    if (!m_webPageProfile)
+        willStartWebPageCapture();
+    m_currentProfile = m_webPageProfile;
+    m_webPageProfile.reset();
+    captureFinished(std::move(capture), {});
+}
+
+void CaptureProfileExecutor::webPageCaptureCancelled() {
+    if (!m_webPageProfile)
+        return;
+    m_webPageProfile.reset();
+    if (m_inCapture || m_controller)
+        return;
+    captureCancelled();
+}
+
 // --- outcomes -----------------------------------------------------------------------------------
 
 void CaptureProfileExecutor::captureCancelled() {

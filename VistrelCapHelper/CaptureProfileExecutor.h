@@ -14,6 +14,10 @@
 class CaptureProfile;
 
 namespace Platform {
+class Bitmap;
+}
+
+namespace Platform {
 class Pasteboard;
 namespace Display {
 class PortalScreenshot;
@@ -33,6 +37,8 @@ public:
     virtual void captureFinishedShouldEdit() = 0;
     // Opens the archive with the editor, which starts it when it is not running.
     virtual void openCaptureWithEditor(const QString& path) = 0;
+    // The web-page window opens: the editor is connected to and told a capture starts.
+    virtual void webPageCaptureWillStart(const CaptureProfileStandIn& profile) { (void)profile; }
 };
 
 // What the executor uses of the desktop and the rest of the helper.
@@ -71,6 +77,11 @@ public:
     void startCaptureForType(qint32 captureType, qint32 selectionType);
     void startCaptureForProfile(const CaptureProfileStandIn& profile);
     bool canCaptureForType(qint32 captureType, Platform::Error* error = nullptr);
+    // The web-page window's capture: it opens (the editor told), its page is finished into a
+    // capture as every other one, or it is closed without one.
+    void willStartWebPageCapture();
+    void webPageCaptureFinished(const Platform::Bitmap& bitmap, const QString& webURL);
+    void webPageCaptureCancelled();
     void doCaptureForProfile(const CaptureProfileStandIn& profile);
     void cleanUp();
     // Runs the last finished capture again; a sound when there is none.
@@ -120,6 +131,8 @@ private:
     std::optional<CaptureProfileStandIn> m_currentProfile;
     // The preset a repeat would run: made when a capture starts, kept once it finished.
     std::optional<CaptureProfileStandIn> m_pendingLastProfile;
+    // The web-page window's preset while the window is open.
+    std::optional<CaptureProfileStandIn> m_webPageProfile;
     Platform::Timer m_timer;
     qint64 m_delayTimeRemaining = 0;
     bool m_inCapture = false;

@@ -3,6 +3,8 @@
 #include "Platform/Core/Log.h"
 #include "VistrelCapHelper/CaptureProfileExecutor.h"
 
+#include <QUrl>
+
 namespace {
 
 // The pop-over's presets until the preset store reaches the helper: one per capture type.
@@ -78,7 +80,15 @@ void HelperCaptureActionsStandIn::startPreset(int index) {
 }
 
 void HelperCaptureActionsStandIn::willStartWebPageCapture() {
-    Platform::log(QStringLiteral("HelperCaptureActionsStandIn web-page capture: Image preset, selection type 6"));
+    CaptureProfileExecutor::sharedExecutor().willStartWebPageCapture();
+}
+
+void HelperCaptureActionsStandIn::webPageCaptureFinished(const Platform::Bitmap& bitmap, const QUrl& url) {
+    CaptureProfileExecutor::sharedExecutor().webPageCaptureFinished(bitmap, url.toString(QUrl::FullyEncoded));
+}
+
+void HelperCaptureActionsStandIn::webPageCaptureCancelled() {
+    CaptureProfileExecutor::sharedExecutor().webPageCaptureCancelled();
 }
 
 void HelperCaptureActionsStandIn::beginRecording() {

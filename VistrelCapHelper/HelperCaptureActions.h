@@ -5,6 +5,11 @@
 
 #include <functional>
 
+class QUrl;
+namespace Platform {
+class Bitmap;
+}
+
 // What the helper's surfaces (the tray item, its menu and pop-over, the helper's windows) ask
 // of the capture side: whether a capture or recording runs, the recording's commands, the
 // presets to offer, and starting one. The surfaces hold no capture logic of their own.
@@ -31,12 +36,16 @@ public:
     // The presets the pop-over lists, in order, and the one it starts.
     virtual QStringList presetTitles() const = 0;
     virtual void startPreset(int index) = 0;
-    // A web-page capture was asked for (an Image preset with a web-page selection).
+    // A web-page capture was asked for (an Image preset with a web-page selection); the
+    // window's page then ends as a capture like every other, or the window closes without one.
     virtual void willStartWebPageCapture() = 0;
+    virtual void webPageCaptureFinished(const Platform::Bitmap& bitmap, const QUrl& url) = 0;
+    virtual void webPageCaptureCancelled() = 0;
 };
 
 // Stands in for the capture preset executor's side of the surfaces until the executor
-// reports to them: presets start through CaptureProfileExecutor, and it keeps a recording state
+// reports to them: presets and web-page captures go through CaptureProfileExecutor, and it
+// keeps a recording state
 // of its own that a test start (or the tests) can set, so the recording form of the tray
 // item can be shown end to end.
 class HelperCaptureActionsStandIn : public HelperCaptureActions {
@@ -53,6 +62,8 @@ public:
     QStringList presetTitles() const override;
     void startPreset(int index) override;
     void willStartWebPageCapture() override;
+    void webPageCaptureFinished(const Platform::Bitmap& bitmap, const QUrl& url) override;
+    void webPageCaptureCancelled() override;
 
     // Starts or ends the stand-in recording; the listener hears of both.
     void beginRecording();

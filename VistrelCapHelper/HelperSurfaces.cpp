@@ -1,13 +1,11 @@
 #include "VistrelCapHelper/HelperSurfaces.h"
 
 #include "Common/CaptureInfo/CaptureArchive.h"
-#include "Common/CaptureInfo/VistrelImageCapture.h"
 #include "Common/VistrelCommon/DeviceSource.h"
 #include "Common/VistrelCommon/QtMediaDeviceSource.h"
 #include "Common/WebCapture/WebPageCapturer.h"
 #include "Platform/Core/Log.h"
 #include "Platform/Core/NotificationCenter.h"
-#include "Platform/Desktop/Alert.h"
 #include "Platform/Graphics/Bitmap.h"
 #include "VistrelCapHelper/HelperCaptureActions.h"
 #include "VistrelCapHelper/ListedDeviceSource.h"
@@ -137,25 +135,13 @@ void HelperSurfaces::webPageCaptureFinished(const QVariantMap& userInfo) {
     const QUrl url = userInfo.value(QString::fromLatin1(WebPageCapturer::kURLKey)).toUrl();
     Platform::log(QStringLiteral("Web Page Capture of %@: %d x %d"), url.toString(),
                   bitmap.image().width(), bitmap.image().height());
-    // Handed off as every capture is: an archive in the pending-captures folder. (The preset
-    // executor takes this over, with the editor told, once it reports to the surfaces.)
-    const auto capture = VistrelImageCapture::createWithBitmap(bitmap);
-    capture->setWebURL(url.toString(QUrl::FullyEncoded));
-    Platform::Error error;
-    const std::optional<QString> path = CaptureArchive::writePendingCapture(*capture, &error);
-    if (!path) {
-        Platform::log(QStringLiteral("The web-page capture was not written: %@"), error.description());
-        Platform::Alert alert;
-        alert.messageText = QStringLiteral("Capture Failed");
-        alert.informativeText = error.message;
-        alert.runModal();
-        return;
-    }
-    Platform::log(QStringLiteral("The web-page capture is %@"), *path);
+    // Finished as every capture is: the one writer, the editor told and opening it.
+    m_actions->webPageCaptureFinished(bitmap, url);
 }
 
 void HelperSurfaces::webPageCaptureCancelled() {
     if (m_webPageWindow && m_webPageWindow->isVisible())
         return;
     Platform::log(QStringLiteral("The web-page capture was cancelled"));
+    m_actions->webPageCaptureCancelled();
 }

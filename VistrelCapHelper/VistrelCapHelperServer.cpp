@@ -442,6 +442,12 @@ void VistrelCapHelperServer::captureStartedForProfile(const CaptureProfileStandI
     callEditor(QStringLiteral("willStartCaptureForType:"), {profile.captureType});
 }
 
+void VistrelCapHelperServer::webPageCaptureWillStart(const CaptureProfileStandIn& profile) {
+    if (m_workspaceMonitor && m_workspaceMonitor->isVistrelRunning())
+        connectToVistrelSilently(false);
+    callEditor(QStringLiteral("willStartCaptureForType:"), {profile.captureType});
+}
+
 void VistrelCapHelperServer::cleanUp() {
     unregisterInCaptureHotkeys();
     killVistrelConnection();

@@ -109,6 +109,7 @@ public:
     void captureCancelled() override;
     void captureFinishedShouldEdit() override;
     void openCaptureWithEditor(const QString& path) override;
+    void webPageCaptureWillStart(const CaptureProfileStandIn& profile) override;
     // The executor's services in the running helper: the capture file writer, the
     // notification and the desktop.
     void setUpExecutor();

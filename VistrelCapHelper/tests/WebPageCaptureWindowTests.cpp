@@ -9,11 +9,14 @@
 #include "Platform/Desktop/Pasteboard.h"
 #include "TestSupport/LocalHttpServer.h"
 #include "TestSupport/TestSupport.h"
+#include "Platform/Desktop/Alert.h"
+#include "VistrelCapHelper/CaptureProfileExecutor.h"
 #include "VistrelCapHelper/HelperCaptureActions.h"
 #include "VistrelCapHelper/HelperSurfaces.h"
 #include "VistrelCapHelper/WebPageCaptureWindowController.h"
 
 #include <QDir>
+#include <algorithm>
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
@@ -44,6 +47,24 @@ public:
 
 private:
     std::vector<Platform::ObserverToken> m_tokens;
+};
+
+// What the executor tells the helper server (and through it the editor) of the capture.
+struct EditorSide : CaptureProfileExecutorDelegate {
+    EditorSide() { CaptureProfileExecutor::sharedExecutor().setDelegate(this); }
+    ~EditorSide() override { CaptureProfileExecutor::sharedExecutor().setDelegate(nullptr); }
+    void captureWillStartForProfile(const CaptureProfileStandIn&) override { calls << QStringLiteral("will start"); }
+    void captureStartedForProfile(const CaptureProfileStandIn& p) override {
+        calls << QStringLiteral("started %1").arg(p.captureType);
+    }
+    void webPageCaptureWillStart(const CaptureProfileStandIn& p) override {
+        calls << QStringLiteral("willStartCaptureForType: %1 selection %2").arg(p.captureType).arg(p.selectionType);
+    }
+    void cleanUp() override { calls << QStringLiteral("clean up"); }
+    void captureCancelled() override { calls << QStringLiteral("cancelled"); }
+    void captureFinishedShouldEdit() override { calls << QStringLiteral("edit"); }
+    void openCaptureWithEditor(const QString& path) override { calls << QStringLiteral("open ") + path; }
+    QStringList calls;
 };
 
 } // namespace
@@ -97,9 +118,11 @@ TEST(WebPageCaptureWindow, APageFromALocalServerIsCapturedAndTheWindowCloses) {
                  {QByteArray("<!DOCTYPE html><html><body style='margin:0;background:#00ff00'>"
                              "<div style='height:1200px'></div></body></html>")});
     Posted posted;
+    EditorSide editor;
     HelperSurfaces surfaces({"--devices-for-testing", ""});
     surfaces.applicationDidFinishLaunching();
     surfaces.showWebPageCaptureHUD();
+    EXPECT_EQ(editor.calls, QStringList{"willStartCaptureForType: 1 selection 6"}) << "before the window";
     WebPageCaptureWindowController* window = surfaces.webPageCaptureWindowController();
     ASSERT_NE(window, nullptr);
     ASSERT_TRUE(window->isVisible());
@@ -134,6 +157,50 @@ TEST(WebPageCaptureWindow, APageFromALocalServerIsCapturedAndTheWindowCloses) {
     EXPECT_EQ(capture->capture()->image().pixelColor(10, 10), QColor(0, 255, 0));
     ASSERT_TRUE(capture->captureMetadata());
     EXPECT_EQ(capture->captureMetadata()->webURL().value_or(QString()), server.url("/page.html").toString());
+
+    // Through the one finish path: the editor asked to edit, then opening that file.
+    const QString path = QDir(URLVistrelDirectories::vistrelPendingCapturesURL()).filePath(pending.first());
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return editor.calls.size() >= 4; }, 2s));
+    EXPECT_EQ(editor.calls, (QStringList{"willStartCaptureForType: 1 selection 6", "edit", "clean up",
+                                         "open " + path}));
+    QFile::remove(path);
+}
+
+TEST(WebPageCaptureWindow, ClosingTheWindowEndsTheCaptureAsCancelledAndAFailedWriteSaysSo) {
+    EditorSide editor;
+    HelperSurfaces surfaces({"--devices-for-testing", ""});
+    surfaces.applicationDidFinishLaunching();
+    surfaces.showWebPageCaptureHUD();
+    surfaces.webPageCaptureWindowController()->closeWindow();
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return editor.calls.contains("cancelled"); }, 2s));
+    EXPECT_EQ(editor.calls, (QStringList{"willStartCaptureForType: 1 selection 6", "cancelled", "clean up"}));
+
+    // A page whose file cannot be written is no capture for the editor.
+    auto& executor = CaptureProfileExecutor::sharedExecutor();
+    const CaptureProfileExecutor::Services kept = executor.services();
+    CaptureProfileExecutor::Services failing = kept;
+    failing.writeCapture = [](const VistrelImageCapture&, Platform::Error* error) -> std::optional<QString> {
+        error->message = QStringLiteral("No space left on device.");
+        return std::nullopt;
+    };
+    executor.setServices(failing);
+    Platform::Alert::clearRecordedAlerts();
+    Platform::Alert::setTestScript([](const Platform::Alert&) { return Platform::Alert::Answer{}; });
+    editor.calls.clear();
+    surfaces.showWebPageCaptureHUD();
+    QImage green(40, 30, QImage::Format_ARGB32_Premultiplied);
+    green.fill(Qt::green);
+    Platform::NotificationCenter::defaultCenter().post(
+        kFinished, static_cast<const void*>(nullptr),
+        {{QString::fromLatin1(WebPageCapturer::kImageKey), QVariant::fromValue(Platform::Bitmap(green))},
+         {QString::fromLatin1(WebPageCapturer::kURLKey), QUrl("http://example.com/")}});
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return editor.calls.contains("cancelled"); }, 2s));
+    executor.setServices(kept);
+    ASSERT_EQ(Platform::Alert::recordedAlerts().size(), 1u);
+    EXPECT_EQ(Platform::Alert::recordedAlerts().front().messageText, QStringLiteral("Capture Failed"));
+    EXPECT_FALSE(editor.calls.contains("edit"));
+    EXPECT_FALSE(std::any_of(editor.calls.begin(), editor.calls.end(),
+                             [](const QString& c) { return c.startsWith("open "); }));
 }
 
 TEST(WebPageCaptureWindow, TheCloseButtonReportsACancelledCapture) {
