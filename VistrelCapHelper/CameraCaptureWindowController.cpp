@@ -3,6 +3,7 @@
 #include "Platform/Core/Log.h"
 #include "Platform/Core/UserDefaults.h"
 #include "Platform/Desktop/Alert.h"
+#include "VistrelCapHelper/CaptureProfileExecutor.h"
 #include "VistrelCapHelper/WebcamFrameSource.h"
 
 #include <QCloseEvent>
@@ -88,6 +89,43 @@ CameraCaptureWindowController::CameraCaptureWindowController(WebcamFrameSource& 
     connect(m_captureButton, &QPushButton::clicked, this, [this] { takePicture(); });
     connect(m_cancelButton, &QPushButton::clicked, this, [this] { cancelPicture(); });
     connect(m_videoPopup, &QComboBox::activated, this, [this] { setSelectedVideoDeviceWithPopup(); });
+}
+
+namespace {
+
+class CameraCaptureSession final : public WebcamCaptureSession, public CameraCaptureWindowControllerDelegate {
+public:
+    CameraCaptureSession(WebcamFrameSource& source, Platform::Clock& clock,
+                         std::function<void(const Platform::Bitmap&)> picture, std::function<void()> cancelled)
+        : m_window(source, clock), m_picture(std::move(picture)), m_cancelled(std::move(cancelled)) {
+        m_window.setCaptureDelegate(this);
+    }
+    ~CameraCaptureSession() override {
+        m_window.setCaptureDelegate(nullptr);
+        m_window.closeWindow();
+    }
+    void show() override { m_window.showWindow(); }
+    void captureFinished(const Platform::Bitmap& picture) override {
+        if (m_picture)
+            m_picture(picture);
+    }
+    void captureWebCamCancelled() override {
+        if (m_cancelled)
+            m_cancelled();
+    }
+
+private:
+    CameraCaptureWindowController m_window;
+    std::function<void(const Platform::Bitmap&)> m_picture;
+    std::function<void()> m_cancelled;
+};
+
+} // namespace
+
+std::unique_ptr<WebcamCaptureSession> CameraCaptureWindowController::openForCapture(
+    WebcamFrameSource& source, Platform::Clock& clock, std::function<void(const Platform::Bitmap&)> picture,
+    std::function<void()> cancelled) {
+    return std::make_unique<CameraCaptureSession>(source, clock, std::move(picture), std::move(cancelled));
 }
 
 CameraCaptureWindowController::~CameraCaptureWindowController() {

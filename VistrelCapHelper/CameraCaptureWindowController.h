@@ -16,6 +16,7 @@
 #include <optional>
 
 class QComboBox;
+class WebcamCaptureSession;
 class QLabel;
 class QPushButton;
 class WebcamFrame;
@@ -46,6 +47,12 @@ public:
     CameraCaptureWindowController(WebcamFrameSource& source,
                                   Platform::Clock& clock = Platform::Clock::system());
     ~CameraCaptureWindowController() override;
+
+    // The window as a capture's webcam session: `picture` or `cancelled` once, on the main
+    // thread. `source` and `clock` outlive the session.
+    static std::unique_ptr<WebcamCaptureSession> openForCapture(
+        WebcamFrameSource& source, Platform::Clock& clock,
+        std::function<void(const Platform::Bitmap& picture)> picture, std::function<void()> cancelled);
 
     void setCaptureDelegate(CameraCaptureWindowControllerDelegate* delegate) {
         m_captureDelegate = delegate;

@@ -258,6 +258,9 @@ void CaptureProfileExecutor::doCaptureForProfile(const CaptureProfileStandIn& gi
         Platform::log(QStringLiteral("Video recording is not in this build"));
         return captureCancelled();
     }
+    // The camera's picture needs nothing of the screens.
+    if (profile.selectionType == SelectionTypeTask::Webcam)
+        return startWebcamCapture();
     if (Platform::Display::DisplayServer::detect() == Platform::Display::DisplayServer::Kind::Wayland)
         return startPortalCapture();
     m_controller = std::make_unique<CaptureController>(this, captureOptionsForProfile(profile),
@@ -270,7 +273,6 @@ void CaptureProfileExecutor::doCaptureForProfile(const CaptureProfileStandIn& gi
             m_controller->startFullScreenCapture();
         return;
     case 4:
-    case 5:
         Platform::log(QStringLiteral("Selection type %d is not in this build"), profile.selectionType);
         return captureCancelled();
     default:
@@ -302,6 +304,26 @@ void CaptureProfileExecutor::startPortalCapture() {
         const QSizeF points(pixels.width() / scale, pixels.height() / scale);
         captureFinished(VistrelImageCapture::fromScreenImage(pixels, QRectF(QPointF(0, 0), points), scale), {});
     });
+}
+
+void CaptureProfileExecutor::startWebcamCapture() {
+    if (!m_services.openWebcamWindow) {
+        Platform::log(QStringLiteral("There is no webcam window in this program"));
+        return captureCancelled();
+    }
+    const std::weak_ptr<bool> alive = m_alive;
+    m_webcam = m_services.openWebcamWindow(
+        [this, alive](const Platform::Bitmap& picture) {
+            if (!alive.expired() && m_webcam)
+                captureFinished(VistrelImageCapture::createWithBitmap(picture), {});
+        },
+        [this, alive] {
+            if (!alive.expired() && m_webcam)
+                captureCancelled();
+        });
+    // Shown once it is held: a camera that fails at once cancels through the held window.
+    WebcamCaptureSession* session = m_webcam.get();
+    session->show();
 }
 
 // --- the web-page window ---------------------------------------------------------------------
@@ -533,6 +555,11 @@ void CaptureProfileExecutor::cleanUp() {
     if (m_controller)
         m_controller->cleanUp();
     retire(std::move(m_controller));
+    if (m_webcam) {
+        // The window may be the caller: it goes at the next turn.
+        std::shared_ptr<WebcamCaptureSession> held(m_webcam.release());
+        Platform::DispatchQueue::main()->async([held] {});
+    }
     if (m_portal) {
         std::shared_ptr<Platform::Display::PortalScreenshot> held(m_portal.release());
         Platform::DispatchQueue::main()->async([held] {});

@@ -41,6 +41,14 @@ public:
     virtual void webPageCaptureWillStart(const CaptureProfileStandIn& profile) { (void)profile; }
 };
 
+// The webcam picture window of one capture; dropping it closes the window without a report.
+class WebcamCaptureSession {
+public:
+    virtual ~WebcamCaptureSession() = default;
+    // Shows the window; a camera that cannot be set up ends it at once as cancelled.
+    virtual void show() = 0;
+};
+
 // What the executor uses of the desktop and the rest of the helper.
 struct CaptureProfileExecutorServices {
     // Writes the capture file into the pending-captures folder; its path, or none with
@@ -57,6 +65,11 @@ struct CaptureProfileExecutorServices {
     CaptureControllerEnvironment controllerEnvironment;
     // The free bytes where captures are made; the file system's when null.
     std::function<std::optional<qint64>()> availableSpace;
+    // Makes the webcam picture window, which reports its picture or its end without one, once;
+    // without it a webcam capture ends as cancelled.
+    std::function<std::unique_ptr<WebcamCaptureSession>(std::function<void(const Platform::Bitmap&)> picture,
+                                                        std::function<void()> cancelled)>
+        openWebcamWindow;
 };
 
 // Every capture of the helper runs through this one object: the start checks, the delay,
@@ -121,6 +134,7 @@ private:
     void delayCaptureCountdown();
     void processRepeatImageCapture(const VistrelImageCapture& capture, const CaptureChunkRef& cursor);
     void startPortalCapture();
+    void startWebcamCapture();
     Platform::Clock& clock() const;
     void beep() const;
 
@@ -128,6 +142,7 @@ private:
     CaptureProfileExecutorDelegate* m_delegate = nullptr;
     std::unique_ptr<CaptureController> m_controller;
     std::unique_ptr<Platform::Display::PortalScreenshot> m_portal;
+    std::unique_ptr<WebcamCaptureSession> m_webcam;
     std::optional<CaptureProfileStandIn> m_currentProfile;
     // The preset a repeat would run: made when a capture starts, kept once it finished.
     std::optional<CaptureProfileStandIn> m_pendingLastProfile;

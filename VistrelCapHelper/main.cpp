@@ -1,7 +1,10 @@
 #include "Common/VistrelLink/VistrelProcesses.h"
 #include "Platform/Core/Bundle.h"
 #include "Platform/Desktop/Application.h"
+#include "VistrelCapHelper/CameraCaptureWindowController.h"
+#include "VistrelCapHelper/CaptureProfileExecutor.h"
 #include "VistrelCapHelper/HelperSurfaces.h"
+#include "VistrelCapHelper/QtWebcamFrameSource.h"
 #include "VistrelCapHelper/VistrelCapHelperServer.h"
 
 #include <QStringList>
@@ -25,6 +28,16 @@ int main(int argc, char** argv) {
         return 1;
     if (server->isTerminating())
         return 1;
+    // The cameras are opened at the first webcam capture, not at the launch.
+    auto& executor = CaptureProfileExecutor::sharedExecutor();
+    CaptureProfileExecutor::Services services = executor.services();
+    services.openWebcamWindow = [](std::function<void(const Platform::Bitmap&)> picture,
+                                   std::function<void()> cancelled) {
+        static QtWebcamFrameSource* cameras = new QtWebcamFrameSource();
+        return CameraCaptureWindowController::openForCapture(*cameras, Platform::Clock::system(),
+                                                             std::move(picture), std::move(cancelled));
+    };
+    executor.setServices(std::move(services));
     HelperSurfaces surfaces(arguments);
     surfaces.applicationDidFinishLaunching();
     return application.exec();

@@ -2,11 +2,15 @@
 #include "Platform/Core/Clock.h"
 #include "Platform/Core/UserDefaults.h"
 #include "Platform/Desktop/Alert.h"
+#include "Common/CaptureInfo/VistrelImageCapture.h"
+#include "Common/CapturePresets/CaptureProfile.h"
 #include "VistrelCapHelper/CameraCaptureWindowController.h"
+#include "VistrelCapHelper/CaptureProfileExecutor.h"
 #include "VistrelCapHelper/WebcamFrameSource.h"
 
 #include "TestSupport/TestSupport.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QPushButton>
@@ -275,4 +279,98 @@ TEST_F(CameraWindowTest, AFrameArrivingWhileTheWindowClosesIsIgnored) {
     EXPECT_EQ(conversions, 0);
     EXPECT_TRUE(outcome.pictures.isEmpty());
     EXPECT_EQ(outcome.cancellations, 1);
+}
+
+namespace {
+
+// What the executor tells the helper server of the capture.
+struct ServerSide : CaptureProfileExecutorDelegate {
+    void captureWillStartForProfile(const CaptureProfileStandIn&) override { calls << QStringLiteral("will start"); }
+    void captureStartedForProfile(const CaptureProfileStandIn& p) override {
+        calls << QStringLiteral("started %1").arg(p.captureType);
+    }
+    void cleanUp() override { calls << QStringLiteral("clean up"); }
+    void captureCancelled() override { calls << QStringLiteral("cancelled"); }
+    void captureFinishedShouldEdit() override { calls << QStringLiteral("edit"); }
+    void openCaptureWithEditor(const QString& path) override { calls << QStringLiteral("open ") + path; }
+    QStringList calls;
+};
+
+CameraCaptureWindowController* shownCameraWindow() {
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (auto* window = qobject_cast<CameraCaptureWindowController*>(widget); window && window->isVisible())
+            return window;
+    return nullptr;
+}
+
+} // namespace
+
+TEST_F(CameraWindowTest, AWebcamSelectionOpensTheWindowAndItsPictureOrItsEndFinishesTheCapture) {
+    CaptureProfiles::registerAll();
+    const struct {
+        const char* name;
+        bool hasCamera;
+        bool takePicture;
+        QStringList after; // the server's calls once the capture has started
+    } cases[] = {
+        {"a picture", true, true, {"edit", "clean up", "open capture-1"}},
+        {"closed", true, false, {"cancelled", "clean up"}},
+        {"no camera", false, false, {"cancelled", "clean up"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeCameras devices;
+        if (!c.hasCamera)
+            devices.cameras.clear();
+        Platform::Alert::clearRecordedAlerts();
+        QList<QImage> written;
+        CaptureProfileExecutor::Services services;
+        services.clock = &clock;
+        services.beep = [] {};
+        services.writeCapture = [&](const VistrelImageCapture& capture, Platform::Error*) -> std::optional<QString> {
+            written << capture.renderImage().image();
+            return QStringLiteral("capture-%1").arg(written.size());
+        };
+        services.openWebcamWindow = [&](std::function<void(const Platform::Bitmap&)> picture,
+                                        std::function<void()> cancelled) {
+            return CameraCaptureWindowController::openForCapture(devices, clock, std::move(picture),
+                                                                 std::move(cancelled));
+        };
+        ServerSide server;
+        CaptureProfileExecutor executor(services);
+        executor.setDelegate(&server);
+        CaptureProfileStandIn webcam;
+        webcam.selectionType = 5;
+        executor.startCaptureForProfile(webcam);
+        EXPECT_EQ(shownCameraWindow(), nullptr) << "not before the wait";
+        clock.advance(50ms);
+        CameraCaptureWindowController* window = shownCameraWindow();
+        if (c.hasCamera) {
+            ASSERT_NE(window, nullptr);
+            if (c.takePicture) {
+                window->takePicture();
+                clock.advance(3150ms);
+                devices.deliver(Qt::blue);
+            } else {
+                window->closeWindow();
+            }
+        } else {
+            EXPECT_EQ(window, nullptr);
+            ASSERT_EQ(Platform::Alert::recordedAlerts().size(), 1);
+            EXPECT_EQ(Platform::Alert::recordedAlerts().first().messageText, "Unable to connect to the web camera");
+        }
+        const QStringList expected = QStringList{"will start", "started 1"} + c.after;
+        EXPECT_TRUE(TestSupport::waitUntil([&] { return server.calls.size() >= expected.size(); }, 2s));
+        EXPECT_EQ(server.calls, expected);
+        ASSERT_EQ(written.size(), c.takePicture ? 1 : 0);
+        if (c.takePicture) {
+            EXPECT_EQ(written.first().pixelColor(32, 24), QColor(Qt::blue));
+        }
+        EXPECT_FALSE(executor.inCapture());
+        EXPECT_EQ(shownCameraWindow(), nullptr);
+        EXPECT_FALSE(devices.running);
+        // The window goes at the next turn, before the fake cameras do.
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 }
