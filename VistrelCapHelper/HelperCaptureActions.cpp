@@ -1,23 +1,11 @@
 #include "VistrelCapHelper/HelperCaptureActions.h"
 
+#include "Common/CapturePresets/CaptureProfileArchiver.h"
+#include "Common/CapturePresets/CaptureProfileViewModelUtility.h"
 #include "Platform/Core/Log.h"
 #include "VistrelCapHelper/CaptureProfileExecutor.h"
 
 #include <QUrl>
-
-namespace {
-
-// The pop-over's presets until the preset store reaches the helper: one per capture type.
-struct StandInPreset {
-    const char* title;
-    int captureType;
-    int selectionType;
-};
-constexpr StandInPreset kStandInPresets[] = {
-    {"All-in-One", 0, 1}, {"Image", 1, 1}, {"Video", 2, 1}, {"Web Page", 1, 6}};
-constexpr int kWebPageSelection = 6;
-
-} // namespace
 
 HelperCaptureActions::~HelperCaptureActions() = default;
 
@@ -59,24 +47,25 @@ void HelperCaptureActionsStandIn::toggleWebcam() {
 
 QStringList HelperCaptureActionsStandIn::presetTitles() const {
     QStringList titles;
-    for (const StandInPreset& preset : kStandInPresets)
-        titles << QString::fromLatin1(preset.title);
+    for (const CaptureProfileRef& preset : CaptureProfileArchiver::sharedArchiver().captureProfiles())
+        titles << (preset->profileName && !preset->profileName->isEmpty()
+                       ? *preset->profileName
+                       : CaptureProfileViewModelUtility::titleForCaptureProfile(*preset));
     return titles;
 }
 
 void HelperCaptureActionsStandIn::startPreset(int index) {
-    if (index < 0 || index >= int(std::size(kStandInPresets)))
+    const QList<CaptureProfileRef>& presets = CaptureProfileArchiver::sharedArchiver().captureProfiles();
+    if (index < 0 || index >= presets.size())
         return;
-    const StandInPreset& preset = kStandInPresets[index];
-    if (preset.selectionType == kWebPageSelection) {
+    const CaptureProfileStandIn profile = CaptureProfileExecutor::profileFromPreset(*presets.at(index));
+    if (profile.selectionType == SelectionTypeTask::Webpage) {
         // A web-page preset opens the web-page window and stops there.
         if (m_webPageHandler)
             m_webPageHandler();
         return;
     }
-    auto& executor = CaptureProfileExecutor::sharedExecutor();
-    if (executor.canCaptureForType(preset.captureType))
-        executor.startCaptureForType(preset.captureType, preset.selectionType);
+    CaptureProfileExecutor::sharedExecutor().startCaptureForProfile(profile);
 }
 
 void HelperCaptureActionsStandIn::willStartWebPageCapture() {

@@ -44,8 +44,8 @@ public:
 };
 
 // Stands in for the capture preset executor's side of the surfaces until the executor
-// reports to them: presets and web-page captures go through CaptureProfileExecutor, and it
-// keeps a recording state
+// reports to them: the saved presets of the preset store (CaptureProfileArchiver) and
+// web-page captures go through CaptureProfileExecutor, and it keeps a recording state
 // of its own that a test start (or the tests) can set, so the recording form of the tray
 // item can be shown end to end.
 class HelperCaptureActionsStandIn : public HelperCaptureActions {

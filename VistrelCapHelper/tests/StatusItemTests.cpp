@@ -1,9 +1,12 @@
 // The tray item's forms, menu rules, icons and drops, without a tray host.
+#include "Common/CapturePresets/CaptureProfile.h"
+#include "Common/CapturePresets/CaptureProfileArchiver.h"
 #include "Common/VistrelCommon/DeviceSource.h"
 #include "Common/VistrelCommon/SharedPreferenceKeys.h"
 #include "Common/VistrelCommon/VistrelSharedUserDefaults.h"
 #include "Common/VistrelHotkeys/HotkeyManager.h"
 #include "VistrelCapHelper/CapturePresetPopover.h"
+#include "VistrelCapHelper/CaptureProfileExecutor.h"
 #include "VistrelCapHelper/HelperCaptureActions.h"
 #include "VistrelCapHelper/ListedDeviceSource.h"
 #include "VistrelCapHelper/StatusItem.h"
@@ -257,17 +260,60 @@ TEST(CapturePresetPopover, ItSitsNextToTheItemOnTheScreenOrAtThePointer) {
             << c.anchor.x() << "," << c.anchor.y();
 }
 
-TEST(CapturePresetPopover, ChoosingAPresetClosesItAndStartsThatPreset) {
+TEST(CapturePresetPopover, ItListsTheSavedPresetsAndStartsTheChosenOneThroughTheExecutor) {
+    CaptureProfiles::registerAll();
+    auto& store = CaptureProfileArchiver::sharedArchiver();
+    auto webPage = CaptureProfile::profileWithCaptureType(CaptureProfile::Image);
+    webPage->profileName = QStringLiteral("Web Page Preset");
+    webPage->setSelectionTask(SelectionTypeTask::taskWithSelectionType(SelectionTypeTask::Webpage));
+    auto delayed = CaptureProfile::profileWithCaptureType(CaptureProfile::Image);
+    delayed->profileName = QStringLiteral("Delayed Copy");
+    delayed->captureDelay = 3;
+    delayed->copyToClipboard = true;
+    delayed->setSelectionTask(SelectionTypeTask::taskWithSelectionType(SelectionTypeTask::Fullscreen));
+    store.archiveCaptureProfile(webPage);
+    store.archiveCaptureProfile(delayed);
+    QStringList expected;
+    for (const CaptureProfileRef& preset : store.captureProfiles())
+        expected << preset->profileName.value_or(QString());
+
     HelperCaptureActionsStandIn actions;
     int webPages = 0;
     actions.setWebPageHandler([&] { ++webPages; });
     CapturePresetPopover popover(actions);
+    const auto button = [&](const QString& title) -> QPushButton* {
+        for (auto* b : popover.findChildren<QPushButton*>())
+            if (b->text() == title)
+                return b;
+        return nullptr;
+    };
+    QStringList listed;
+    for (int i = 0; auto* b = popover.findChild<QPushButton*>(QStringLiteral("preset%1").arg(i)); ++i)
+        listed << b->text();
+    EXPECT_EQ(listed, expected) << "the store's presets in its order";
+    EXPECT_TRUE(listed.contains("Grab Text")) << "with the built-in ones";
+
     popover.showRelativeTo(QRect(), QPoint(100, 100));
     ASSERT_TRUE(popover.isVisible());
-    auto* webPage = popover.findChild<QPushButton*>(QStringLiteral("preset3"));
-    ASSERT_NE(webPage, nullptr);
-    EXPECT_EQ(webPage->text(), "Web Page");
-    webPage->click();
+    ASSERT_NE(button("Web Page Preset"), nullptr);
+    button("Web Page Preset")->click();
     EXPECT_FALSE(popover.isVisible());
     EXPECT_EQ(webPages, 1);
+
+    // Any other preset starts with its own settings in the executor (ended before its delay).
+    auto& executor = CaptureProfileExecutor::sharedExecutor();
+    ASSERT_FALSE(executor.inCapture());
+    popover.showRelativeTo(QRect(), QPoint(100, 100));
+    ASSERT_NE(button("Delayed Copy"), nullptr);
+    button("Delayed Copy")->click();
+    EXPECT_EQ(webPages, 1);
+    EXPECT_TRUE(executor.inCapture());
+    ASSERT_TRUE(executor.currentProfile());
+    EXPECT_EQ(executor.currentProfile()->selectionType, SelectionTypeTask::Fullscreen);
+    EXPECT_EQ(executor.currentProfile()->captureDelay, 3.0);
+    EXPECT_TRUE(executor.currentProfile()->copyToClipboard);
+    executor.cleanUp();
+    store.deleteCaptureProfile(*delayed);
+    store.deleteCaptureProfile(*webPage);
+    store.waitForPendingWrites();
 }
