@@ -1,5 +1,6 @@
 // The webcam picture window on fake cameras and frames, with time moved by hand.
 #include "Platform/Core/Clock.h"
+#include "VistrelCapHelper/tests/RecordingExecutorDelegate.h"
 #include "Platform/Core/UserDefaults.h"
 #include "Platform/Desktop/Alert.h"
 #include "Common/CaptureInfo/VistrelImageCapture.h"
@@ -283,18 +284,7 @@ TEST_F(CameraWindowTest, AFrameArrivingWhileTheWindowClosesIsIgnored) {
 
 namespace {
 
-// What the executor tells the helper server of the capture.
-struct ServerSide : CaptureProfileExecutorDelegate {
-    void captureWillStartForProfile(const CaptureProfileStandIn&) override { calls << QStringLiteral("will start"); }
-    void captureStartedForProfile(const CaptureProfileStandIn& p) override {
-        calls << QStringLiteral("started %1").arg(p.captureType);
-    }
-    void cleanUp() override { calls << QStringLiteral("clean up"); }
-    void captureCancelled() override { calls << QStringLiteral("cancelled"); }
-    void captureFinishedShouldEdit() override { calls << QStringLiteral("edit"); }
-    void openCaptureWithEditor(const QString& path) override { calls << QStringLiteral("open ") + path; }
-    QStringList calls;
-};
+using ServerSide = HelperTest::RecordingExecutorDelegate;
 
 CameraCaptureWindowController* shownCameraWindow() {
     for (QWidget* widget : QApplication::topLevelWidgets())

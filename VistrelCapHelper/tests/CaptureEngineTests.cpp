@@ -1,6 +1,7 @@
 // The capture controller and the preset executor on screens, pictures and a desktop the test
 // makes: what is grabbed, what is reported, and what reaches the clipboard and the editor.
 #include "Common/CaptureInfo/CaptureArchive.h"
+#include "VistrelCapHelper/tests/RecordingExecutorDelegate.h"
 #include "Common/CapturePresets/CaptureProfile.h"
 #include "Libraries/KRVRegionSelection/tests/FakeOverlay.h"
 #include "Common/VistrelCommon/URLVistrelDirectories.h"
@@ -270,17 +271,7 @@ TEST(CaptureExecutor, SelectionColoursAreFourNumbersOrOrange) {
 
 namespace {
 
-struct Delegate : CaptureProfileExecutorDelegate {
-    void captureWillStartForProfile(const CaptureProfileStandIn&) override { calls << QStringLiteral("will start"); }
-    void captureStartedForProfile(const CaptureProfileStandIn& p) override {
-        calls << QStringLiteral("started %1").arg(p.captureType);
-    }
-    void cleanUp() override { calls << QStringLiteral("clean up"); }
-    void captureCancelled() override { calls << QStringLiteral("cancelled"); }
-    void captureFinishedShouldEdit() override { calls << QStringLiteral("edit"); }
-    void openCaptureWithEditor(const QString& path) override { calls << QStringLiteral("open ") + path; }
-    QStringList calls;
-};
+using Delegate = HelperTest::RecordingExecutorDelegate;
 
 struct ExecutorFixture {
     ExecutorFixture() {

@@ -1,5 +1,6 @@
 // The web-page capture window with its capturer against a page served on the loopback.
 #include "Common/CaptureInfo/CaptureArchive.h"
+#include "VistrelCapHelper/tests/RecordingExecutorDelegate.h"
 #include "Common/CaptureInfo/CaptureMetadata.h"
 #include "Common/CaptureInfo/VistrelImageCapture.h"
 #include "Common/VistrelCommon/URLVistrelDirectories.h"
@@ -50,21 +51,9 @@ private:
 };
 
 // What the executor tells the helper server (and through it the editor) of the capture.
-struct EditorSide : CaptureProfileExecutorDelegate {
+struct EditorSide : HelperTest::RecordingExecutorDelegate {
     EditorSide() { CaptureProfileExecutor::sharedExecutor().setDelegate(this); }
     ~EditorSide() override { CaptureProfileExecutor::sharedExecutor().setDelegate(nullptr); }
-    void captureWillStartForProfile(const CaptureProfileStandIn&) override { calls << QStringLiteral("will start"); }
-    void captureStartedForProfile(const CaptureProfileStandIn& p) override {
-        calls << QStringLiteral("started %1").arg(p.captureType);
-    }
-    void webPageCaptureWillStart(const CaptureProfileStandIn& p) override {
-        calls << QStringLiteral("willStartCaptureForType: %1 selection %2").arg(p.captureType).arg(p.selectionType);
-    }
-    void cleanUp() override { calls << QStringLiteral("clean up"); }
-    void captureCancelled() override { calls << QStringLiteral("cancelled"); }
-    void captureFinishedShouldEdit() override { calls << QStringLiteral("edit"); }
-    void openCaptureWithEditor(const QString& path) override { calls << QStringLiteral("open ") + path; }
-    QStringList calls;
 };
 
 } // namespace
