@@ -8,6 +8,7 @@
 #include "Platform/Desktop/Application.h"
 #include "Platform/Display/HotKeyCenter.h"
 #include "Platform/Display/XConnection.h"
+#include "bench/BenchPlatformApplication.h"
 
 #include <QElapsedTimer>
 #include <QProcess>
@@ -24,14 +25,7 @@
 namespace {
 
 Platform::Application& application() {
-    static int argc = 1;
-    static char name[] = "HotKeyBench";
-    static char* argv[] = {name, nullptr};
-    static auto* app = [] {
-        Platform::Application::prepareProcess();
-        return new Platform::Application(argc, argv);
-    }();
-    return *app;
+    return benchPlatformApplication("HotKeyBench");
 }
 
 void BM_GetInputFocusRoundTrip(benchmark::State& state) {

@@ -12,6 +12,7 @@
 #include "QuorbitEditor/App/CaptureHelperLauncher.h"
 #include "QuorbitEditor/App/CaptureUIController.h"
 #include "VistrelCapHelper/VistrelCapHelperServer.h"
+#include "bench/BenchPlatformApplication.h"
 
 #include <QElapsedTimer>
 #include <QMouseEvent>
@@ -25,14 +26,7 @@
 namespace {
 
 Platform::Application& application() {
-    static int argc = 1;
-    static char name[] = "LinkBench";
-    static char* argv[] = {name, nullptr};
-    static auto* app = [] {
-        Platform::Application::prepareProcess();
-        return new Platform::Application(argc, argv);
-    }();
-    return *app;
+    return benchPlatformApplication("LinkBench");
 }
 
 struct EmptyFilter : QObject {
