@@ -41,45 +41,77 @@ void BM_GetInputFocusRoundTrip(benchmark::State& state) {
 }
 BENCHMARK(BM_GetInputFocusRoundTrip)->Unit(benchmark::kMicrosecond);
 
-void BM_XdotoolKeyToHandler(benchmark::State& state) {
-    application();
-    auto& center = Platform::Display::HotKeyCenter::shared();
-    int fired = 0;
-    Platform::Error error;
-    if (!center.registerHotKey(QStringLiteral("bench"), {1, 4608}, [&] { ++fired; }, &error)) {
-        state.SkipWithError(error.message.toStdString().c_str());
-        return;
+// The hot key the benchmarks press, registered for one run; counts how often it fired.
+class BenchHotKey {
+public:
+    explicit BenchHotKey(benchmark::State& state) : m_state(state) {
+        Platform::Error error;
+        m_registered = Platform::Display::HotKeyCenter::shared().registerHotKey(
+            QStringLiteral("bench"), {1, 4608}, [this] { ++m_fired; }, &error);
+        if (!m_registered)
+            state.SkipWithError(error.message.toStdString().c_str());
     }
-    std::vector<double> samples;
-    for (auto _ : state) {
-        const int before = fired;
+    ~BenchHotKey() {
+        if (m_registered)
+            Platform::Display::HotKeyCenter::shared().unregisterHotKey(QStringLiteral("bench"));
+    }
+    BenchHotKey(const BenchHotKey&) = delete;
+    BenchHotKey& operator=(const BenchHotKey&) = delete;
+
+    bool registered() const { return m_registered; }
+
+    // Runs `trigger`, then the event loop until the handler ran (at most 2 s), and takes the
+    // time as the iteration's. False when the hot key did not fire.
+    template <typename Trigger>
+    bool timeUntilFired(Trigger trigger) {
+        const int before = m_fired;
         QElapsedTimer timer;
         timer.start();
+        trigger();
+        while (m_fired == before && timer.elapsed() < 2000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+        const qint64 elapsed = timer.nsecsElapsed();
+        m_state.SetIterationTime(double(elapsed) / 1e9);
+        m_samples.push_back(double(elapsed) / 1e6);
+        return m_fired != before;
+    }
+
+    void reportLatencies() {
+        if (m_samples.empty())
+            return;
+        std::sort(m_samples.begin(), m_samples.end());
+        m_state.counters["median_ms"] = m_samples[m_samples.size() / 2];
+        m_state.counters["p90_ms"] = m_samples[m_samples.size() * 9 / 10];
+    }
+
+private:
+    benchmark::State& m_state;
+    bool m_registered = false;
+    int m_fired = 0;
+    std::vector<double> m_samples;
+};
+
+void BM_XdotoolKeyToHandler(benchmark::State& state) {
+    application();
+    BenchHotKey hotKey(state);
+    if (!hotKey.registered())
+        return;
+    for (auto _ : state) {
         QStringList arguments{QStringLiteral("key")};
         // xdotool sleeps its key delay (12 ms unless told) between the keys of a combination.
         if (state.range(0) >= 0)
             arguments << QStringLiteral("--delay") << QString::number(state.range(0));
         arguments << QStringLiteral("super+shift+s");
         QProcess xdotool;
-        xdotool.start(QStringLiteral("xdotool"), arguments);
-        while (fired == before && timer.elapsed() < 2000)
-            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
-        const qint64 elapsed = timer.nsecsElapsed();
-        state.SetIterationTime(double(elapsed) / 1e9);
-        samples.push_back(double(elapsed) / 1e6);
+        const bool fired = hotKey.timeUntilFired([&] { xdotool.start(QStringLiteral("xdotool"), arguments); });
         // The releases come after the press: the next run must not overlap them.
         xdotool.waitForFinished(2000);
-        if (fired == before) {
+        if (!fired) {
             state.SkipWithError("the hot key did not fire");
             break;
         }
     }
-    center.unregisterHotKey(QStringLiteral("bench"));
-    if (samples.empty())
-        return;
-    std::sort(samples.begin(), samples.end());
-    state.counters["median_ms"] = samples[samples.size() / 2];
-    state.counters["p90_ms"] = samples[samples.size() * 9 / 10];
+    hotKey.reportLatencies();
 }
 BENCHMARK(BM_XdotoolKeyToHandler)
     ->Arg(-1) // xdotool's own delay
@@ -92,50 +124,34 @@ BENCHMARK(BM_XdotoolKeyToHandler)
 // without its process start and its key delay) to the handler.
 void BM_XTestPressToHandler(benchmark::State& state) {
     application();
-    auto& center = Platform::Display::HotKeyCenter::shared();
-    int fired = 0;
-    Platform::Error error;
-    if (!center.registerHotKey(QStringLiteral("bench"), {1, 4608}, [&] { ++fired; }, &error)) {
-        state.SkipWithError(error.message.toStdString().c_str());
+    BenchHotKey hotKey(state);
+    if (!hotKey.registered())
         return;
-    }
     xcb_connection_t* sender = xcb_connect(nullptr, nullptr);
     // Super_L, Shift_L and S on the evdev keymap.
     constexpr uint8_t kSuper = 133, kShiftKey = 50, kS = 39;
     auto send = [&](uint8_t type, uint8_t key) {
         xcb_test_fake_input(sender, type, key, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
     };
-    std::vector<double> samples;
     for (auto _ : state) {
         send(XCB_KEY_PRESS, kSuper);
         send(XCB_KEY_PRESS, kShiftKey);
         std::free(xcb_get_input_focus_reply(sender, xcb_get_input_focus(sender), nullptr));
-        const int before = fired;
-        QElapsedTimer timer;
-        timer.start();
-        send(XCB_KEY_PRESS, kS);
-        xcb_flush(sender);
-        while (fired == before && timer.elapsed() < 2000)
-            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
-        const qint64 elapsed = timer.nsecsElapsed();
-        state.SetIterationTime(double(elapsed) / 1e9);
-        samples.push_back(double(elapsed) / 1e6);
+        const bool fired = hotKey.timeUntilFired([&] {
+            send(XCB_KEY_PRESS, kS);
+            xcb_flush(sender);
+        });
         send(XCB_KEY_RELEASE, kS);
         send(XCB_KEY_RELEASE, kShiftKey);
         send(XCB_KEY_RELEASE, kSuper);
         std::free(xcb_get_input_focus_reply(sender, xcb_get_input_focus(sender), nullptr));
-        if (fired == before) {
+        if (!fired) {
             state.SkipWithError("the hot key did not fire");
             break;
         }
     }
     xcb_disconnect(sender);
-    center.unregisterHotKey(QStringLiteral("bench"));
-    if (samples.empty())
-        return;
-    std::sort(samples.begin(), samples.end());
-    state.counters["median_ms"] = samples[samples.size() / 2];
-    state.counters["p90_ms"] = samples[samples.size() * 9 / 10];
+    hotKey.reportLatencies();
 }
 BENCHMARK(BM_XTestPressToHandler)->UseManualTime()->Iterations(200)->Unit(benchmark::kMicrosecond);
 
