@@ -44,6 +44,14 @@ constexpr quint32 kStartPauseMode = 1000;
 const KeyCombo kToggleWebcamCombo{13, Platform::Display::CarbonModifier::kControl |
                                           Platform::Display::CarbonModifier::kShift};
 
+// A saved preset's capture, started by its hot key or by the region key.
+void startCaptureForPreset(const CaptureProfile& profile) {
+    const CaptureProfileStandIn preset = CaptureProfileExecutor::profileFromPreset(profile);
+    Platform::log(QStringLiteral("Capture asked for type %d with selection type %d"), preset.captureType,
+                  preset.selectionType);
+    CaptureProfileExecutor::sharedExecutor().startCaptureForProfile(preset);
+}
+
 } // namespace
 
 void VistrelCapHelperServer::setupHotkeys() {
@@ -75,10 +83,7 @@ void VistrelCapHelperServer::updateProfileHotkeys() {
     CaptureProfileHotkeys& presets = CaptureProfileHotkeys::shared();
     presets.setCaptureStarter([](const CaptureProfileRef& profile) {
         Platform::log(QStringLiteral("Hot key: capture preset %@"), profile->identifier);
-        const CaptureProfileStandIn preset = CaptureProfileExecutor::profileFromPreset(*profile);
-        Platform::log(QStringLiteral("Capture asked for type %d with selection type %d"), preset.captureType,
-                      preset.selectionType);
-        CaptureProfileExecutor::sharedExecutor().startCaptureForProfile(preset);
+        startCaptureForPreset(*profile);
     });
     presets.updateProfileHotkeys();
 }
@@ -113,10 +118,7 @@ void VistrelCapHelperServer::regionHotkeyPressed() {
     const CaptureProfileRef current = CaptureProfileArchiver::sharedArchiver().currentCaptureProfile();
     if (!current)
         return CaptureProfileExecutor::sharedExecutor().startCaptureForType(0, 1);
-    const CaptureProfileStandIn preset = CaptureProfileExecutor::profileFromPreset(*current);
-    Platform::log(QStringLiteral("Capture asked for type %d with selection type %d"), preset.captureType,
-                  preset.selectionType);
-    CaptureProfileExecutor::sharedExecutor().startCaptureForProfile(preset);
+    startCaptureForPreset(*current);
 }
 
 void VistrelCapHelperServer::allInOneCaptureHotkeyPressed() {
