@@ -63,26 +63,17 @@ ReadResult readRoot(const QString& path) {
 // Renames a damaged file out of the way, so that the next write cannot destroy what a user
 // or a support engineer may still recover from it. False when it stays in place.
 bool keepAside(const QString& path, const QString& reason) {
-    const QString stamp =
-        Platform::Clock::system().now().toUTC().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'"));
-    const QString base = path + QStringLiteral(".corrupt-") + stamp;
-    for (int attempt = 1; attempt < 100; ++attempt) {
-        const QString aside =
-            attempt == 1 ? base : base + QLatin1Char('-') + QString::number(attempt);
-        Platform::Error error;
-        if (Platform::FileSystem::renameNoReplace(path, aside, &error)) {
-            Platform::log(QStringLiteral("The library metadata %@ is damaged (%@); moved it "
-                                         "aside to %@"),
-                          path, reason, aside);
-            return true;
-        }
-        if (error.code != EEXIST) {
-            Platform::log(QStringLiteral("The library metadata %@ is damaged (%@) and could not "
-                                         "be moved aside: %@"),
-                          path, reason, error.description());
-            return false;
-        }
+    Platform::Error error;
+    if (const auto aside =
+            Platform::FileSystem::moveAsideDamaged(path, &error, Platform::Clock::system().now())) {
+        Platform::log(
+            QStringLiteral("The library metadata %@ is damaged (%@); moved it aside to %@"), path,
+            reason, *aside);
+        return true;
     }
+    Platform::log(
+        QStringLiteral("The library metadata %@ is damaged (%@) and could not be moved aside: %@"),
+        path, reason, error.description());
     return false;
 }
 

@@ -246,12 +246,14 @@ bool FileSystem::renameNoReplace(const QString& from, const QString& to, Error* 
     return true;
 }
 
-std::optional<QString> FileSystem::moveAsideDamaged(const QString& path, Error* error) {
-    const QString stamp =
-        QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'"));
+std::optional<QString> FileSystem::moveAsideDamaged(const QString& path, Error* error,
+                                                    const QDateTime& when) {
+    const QDateTime at = when.isValid() ? when.toUTC() : QDateTime::currentDateTimeUtc();
+    const QString stamp = at.toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'"));
     const QString base = path + QStringLiteral(".corrupt-") + stamp;
     for (int attempt = 1; attempt < 100; ++attempt) {
-        const QString aside = attempt == 1 ? base : base + QLatin1Char('-') + QString::number(attempt);
+        const QString aside =
+            attempt == 1 ? base : base + QLatin1Char('-') + QString::number(attempt);
         Error renameError;
         if (renameNoReplace(path, aside, &renameError))
             return aside;

@@ -3,6 +3,7 @@
 #include "Platform/Core/Error.h"
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QString>
 
 #include <chrono>
@@ -45,8 +46,10 @@ public:
 
     // Renames a damaged file out of the way as "<path>.corrupt-<UTC time>" (then "-2", "-3",
     // …), never replacing anything, so no later write can destroy what may still be recovered
-    // from it. Answers where it went; none when it stays in place.
-    static std::optional<QString> moveAsideDamaged(const QString& path, Error* error = nullptr);
+    // from it. `when` names it (a store's own clock; now when invalid). Answers where it went;
+    // none when it stays in place.
+    static std::optional<QString> moveAsideDamaged(const QString& path, Error* error = nullptr,
+                                                   const QDateTime& when = QDateTime());
 
     // Moves the item to the user's trash (the freedesktop.org trash of its volume), from
     // where the file manager can put it back. `trashedPath` learns where it went.

@@ -192,24 +192,15 @@ struct UserDefaults::State : std::enable_shared_from_this<State> {
     }
 
     QString moveAside(const QString& reason) {
-        const QString stamp = clock->now().toUTC().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'"));
-        const QString base = path + QStringLiteral(".corrupt-") + stamp;
-        for (int attempt = 1; attempt < 100; ++attempt) {
-            const QString aside =
-                attempt == 1 ? base : base + QLatin1Char('-') + QString::number(attempt);
-            Error error;
-            if (FileSystem::renameNoReplace(path, aside, &error)) {
-                log(QStringLiteral("The preferences file %@ is damaged (%@); moved it aside to %@"),
-                    path, reason, aside);
-                return aside;
-            }
-            if (error.code != EEXIST) {
-                log(QStringLiteral("The preferences file %@ is damaged (%@) and could not be "
-                                   "moved aside: %@"),
-                    path, reason, error.description());
-                return {};
-            }
+        Error error;
+        if (const auto aside = FileSystem::moveAsideDamaged(path, &error, clock->now())) {
+            log(QStringLiteral("The preferences file %@ is damaged (%@); moved it aside to %@"),
+                path, reason, *aside);
+            return *aside;
         }
+        log(QStringLiteral(
+                "The preferences file %@ is damaged (%@) and could not be moved aside: %@"),
+            path, reason, error.description());
         return {};
     }
 
