@@ -1,5 +1,6 @@
 #include "QuorbitEditor/App/CaptureUIController.h"
 #include "QuorbitEditor/App/EditorPreferences.h"
+#include "QuorbitEditor/Shell/UpdateClient.h"
 
 #include "Common/VistrelCommon/SharedPreferenceKeys.h"
 #include "Common/VistrelCommon/VistrelSharedUserDefaults.h"
@@ -115,7 +116,10 @@ void PreferencesWindowRequests::showSharingOptions(const QString& profile) {
 }
 
 void PreferencesWindowRequests::checkForUpdates() {
-    Platform::log(QStringLiteral("checkForUpdates: the update client is not built yet"));
+    if (FeedUpdateClient* updater = FeedUpdateClient::sharedUpdater())
+        updater->checkForUpdates();
+    else
+        Platform::log(QStringLiteral("checkForUpdates: the editor has no update client yet"));
 }
 
 CaptureUIController::CaptureUIController(Delegate delegate) : m_delegate(std::move(delegate)) {}

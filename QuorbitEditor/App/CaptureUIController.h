@@ -12,7 +12,7 @@
 #include <memory>
 
 // What the capture helper asks of the preferences window and the update check: the editor's
-// preferences when its launch made them, else the request is logged.
+// preferences and update client when its launch made them, else the request is logged.
 struct PreferencesWindowRequests {
     static void showCaptureOptions();
     static void showSharingOptions(const QString& profile);

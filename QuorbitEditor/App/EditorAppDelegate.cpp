@@ -3,6 +3,7 @@
 #include "Common/VistrelCommon/EventTaskManager.h"
 #include "Common/VistrelCommon/VistrelSharedUserDefaults.h"
 #include "Platform/Core/Log.h"
+#include "Platform/Core/Paths.h"
 #include "Platform/Core/TerminationSignal.h"
 #include "QuorbitEditor/App/CaptureHelperLauncher.h"
 #include "QuorbitEditor/App/CaptureUIController.h"
@@ -42,11 +43,9 @@
 #include "QuorbitEditor/Tools/ToolController.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QFileInfo>
 #include <QMenuBar>
 #include <QScreen>
-#include <QStandardPaths>
 #include <QUrl>
 
 #include <cstdio>
@@ -55,8 +54,8 @@
 namespace {
 
 void registerEditorDefaults() {
-    const QString caches = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) +
-                           QStringLiteral("/Korvane/Vistrel 2019/Videos");
+    const QString caches =
+        Platform::Paths::cacheHome() + QStringLiteral("/Korvane/Vistrel 2019/Videos");
     Platform::UserDefaults::standardUserDefaults().registerDefaults({
         {QStringLiteral("alwaysUseLastSizeForNew"), false},
         {QStringLiteral("lastUsedNewWidth"), 500},
@@ -80,13 +79,6 @@ const QString kGoogleRedirectSchemeKey = QStringLiteral("googleDriveRedirectSche
 
 const QString kLastLaunchedVersionKey = QStringLiteral("lastLaunchedVistrelVersion");
 const QString kHasLaunchedPreviouslyKey = QStringLiteral("hasLaunchedVistrelPreviously");
-
-bool createDirectoryAtPath(const QString& path) {
-    QFileInfo info(path);
-    if (!info.exists())
-        QDir().mkpath(path);
-    return QFileInfo(path).isDir();
-}
 
 } // namespace
 
@@ -231,10 +223,8 @@ bool EditorAppDelegate::launch(const QStringList& arguments) {
     // The Fill tool grows its region over a flat picture of the document.
     FlatPictureForFills::install();
 
-    const QString appSupport =
-        QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
-        QStringLiteral("/Korvane");
-    if (!createDirectoryAtPath(appSupport))
+    const QString appSupport = Platform::Paths::dataHome() + QStringLiteral("/Korvane");
+    if (!Platform::Paths::ensureDirectory(appSupport))
         Platform::log("Error creating ~/Application Support/Korvane");
     PreferencesUpgrader::upgradeLegacyPreferences();
     GroupContainersUpgrader::upgrade();
@@ -264,7 +254,7 @@ bool EditorAppDelegate::launch(const QStringList& arguments) {
     const QString caches =
         Platform::UserDefaults::standardUserDefaults().stringForKey(QStringLiteral("vistrelCachesFolder"));
     if (!caches.isEmpty())
-        createDirectoryAtPath(caches);
+        Platform::Paths::ensureDirectory(caches);
     LaunchServicesHelper::registerAll();
     m_helperLauncher =
         std::make_shared<CaptureHelperLauncher>(*m_captureUI, &EditorAppDelegate::requestTerminate);

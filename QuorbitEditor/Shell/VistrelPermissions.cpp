@@ -102,6 +102,17 @@ class MarkedItem : public PermissionItem {
 public:
     MarkedItem(const PermissionSystem& system, const char* key) : m_system(system), m_key(key) {}
 
+    // Asking only marks the item as asked; there is nothing to fix: both answer at once.
+    void askForPermission(std::function<void()> done) override {
+        setRequested(true);
+        if (done)
+            done();
+    }
+    void fixDeniedPermission(std::function<void()> done) override {
+        if (done)
+            done();
+    }
+
 protected:
     bool requested() const { return m_system.preferences->boolForKey(QLatin1String(m_key)); }
     void setRequested(bool value) { m_system.preferences->setBool(value, QLatin1String(m_key)); }
@@ -130,15 +141,6 @@ public:
             return m_system.screenshotPortalAvailable() ? Granted : Denied;
         }
         return Denied;
-    }
-    void askForPermission(std::function<void()> done) override {
-        setRequested(true);
-        if (done)
-            done();
-    }
-    void fixDeniedPermission(std::function<void()> done) override {
-        if (done)
-            done();
     }
 };
 
@@ -258,15 +260,6 @@ public:
         return folderReadable(m_documents ? m_system.documentsFolder() : m_system.desktopFolder())
                    ? Granted
                    : Denied;
-    }
-    void askForPermission(std::function<void()> done) override {
-        setRequested(true);
-        if (done)
-            done();
-    }
-    void fixDeniedPermission(std::function<void()> done) override {
-        if (done)
-            done();
     }
     void resetToInitialState() override {
         if (!m_documents)

@@ -4,9 +4,12 @@
 #include "Platform/Core/UserDefaults.h"
 #include "Platform/Desktop/Alert.h"
 #include "QuorbitEditor/App/CaptureHelperLauncher.h"
+#include "QuorbitEditor/App/CaptureUIController.h"
 #include "QuorbitEditor/App/EditorAppDelegate.h"
 #include "QuorbitEditor/App/SideBySideCheck.h"
+#include "QuorbitEditor/Shell/UpdateClient.h"
 
+#include "TestSupport/LocalHttpServer.h"
 #include "TestSupport/TestSupport.h"
 
 #include <QDir>
@@ -257,4 +260,26 @@ TEST(KeepHelperRunningController, TheQuestionAtQuitByAnswerAndCheckBox) {
         EXPECT_EQ(shared.boolForKey(QStringLiteral("keepHelperAlwaysRunning")), row.keptAfter);
         EXPECT_EQ(launches, row.launched ? 1 : 0);
     }
+}
+
+TEST(PreferencesWindowRequests, TheHelpersUpdateCheckRunsTheEditorsUpdateClient) {
+    TestSupport::TemporaryFolder folder;
+    Platform::UserDefaults defaults(folder.file("editor.plist"));
+    TestSupport::LocalHttpServer server;
+    server.route("/feed.json",
+                 {R"({"items": [{"version": "2020.0.1", "infoURL": "https://example.invalid/"}]})",
+                  "application/json"});
+    QStringList offered;
+    FeedUpdateClient client(defaults, "2019.2.0", server.url("/feed.json"),
+                            [&](const AppcastItem& item) { offered.append(item.versionString); });
+
+    // Without an update client the request is only logged.
+    PreferencesWindowRequests::checkForUpdates();
+    FeedUpdateClient::install(&client);
+    PreferencesWindowRequests::checkForUpdates();
+    const bool ran = TestSupport::waitUntil([&] { return !offered.isEmpty(); });
+    FeedUpdateClient::install(nullptr);
+    ASSERT_TRUE(ran);
+    EXPECT_EQ(offered, QStringList{"2020.0.1"});
+    EXPECT_EQ(server.requestCount("/feed.json"), 1);
 }
