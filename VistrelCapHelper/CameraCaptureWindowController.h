@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Common/VistrelCommon/CaptureDevice.h"
+#include "Common/VistrelCommon/Devices/CaptureDevice.h"
 #include "Platform/Core/Clock.h"
 #include "Platform/Core/Error.h"
 #include "Platform/Core/ObserverToken.h"

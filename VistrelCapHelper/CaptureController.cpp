@@ -1,11 +1,11 @@
 #include "VistrelCapHelper/CaptureController.h"
 
+#include "Common/VistrelCommon/Settings/VistrelSharedUserDefaults.h"
 #include "Libraries/KRVRegionSelection/DesktopOverlayHost.h"
 #include "Libraries/KRVRegionSelection/NSScreenHelper.h"
 #include "Libraries/KRVRegionSelection/StaticScreenCapture.h"
 #include "Libraries/KRVRegionSelection/WindowInfo.h"
 #include "Libraries/KRVRegionSelection/WindowLevelHelpers.h"
-#include "Common/VistrelCommon/VistrelSharedUserDefaults.h"
 #include "Platform/Core/Log.h"
 #include "Platform/Core/StringTables.h"
 

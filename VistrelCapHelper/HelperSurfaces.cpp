@@ -1,8 +1,8 @@
 #include "VistrelCapHelper/HelperSurfaces.h"
 
 #include "Common/CaptureInfo/CaptureArchive.h"
-#include "Common/VistrelCommon/DeviceSource.h"
-#include "Common/VistrelCommon/QtMediaDeviceSource.h"
+#include "Common/VistrelCommon/Devices/DeviceSource.h"
+#include "Common/VistrelCommon/Devices/QtMediaDeviceSource.h"
 #include "Common/WebCapture/WebPageCapturer.h"
 #include "Platform/Core/Log.h"
 #include "Platform/Core/NotificationCenter.h"

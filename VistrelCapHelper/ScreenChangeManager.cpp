@@ -1,6 +1,6 @@
 #include "VistrelCapHelper/ScreenChangeManager.h"
 
-#include "Common/VistrelCommon/ScreenAdditions.h"
+#include "Platform/Desktop/ScreenAdditions.h"
 
 #include <QGuiApplication>
 #include <QScreen>

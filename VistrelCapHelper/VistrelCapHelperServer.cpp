@@ -1,23 +1,23 @@
 #include "VistrelCapHelper/VistrelCapHelperServer.h"
 
-#include "Common/CapturePresets/CaptureProfileArchiver.h"
 #include "Common/CaptureInfo/CaptureArchive.h"
 #include "Common/CapturePresets/CaptureProfile.h"
-#include "Common/VistrelCommon/Constants.h"
-#include "Common/VistrelCommon/EventTaskManager.h"
-#include "Common/VistrelCommon/SharedPreferenceKeys.h"
-#include "Common/VistrelCommon/VistrelSharedUserDefaults.h"
+#include "Common/CapturePresets/CaptureProfileArchiver.h"
+#include "Common/VistrelCommon/Events/EventTaskManager.h"
+#include "Common/VistrelCommon/Foundation/Constants.h"
+#include "Common/VistrelCommon/Settings/SharedPreferenceKeys.h"
+#include "Common/VistrelCommon/Settings/VistrelSharedUserDefaults.h"
 #include "Platform/Core/Log.h"
 #include "Platform/Core/TerminationSignal.h"
 #include "Platform/Desktop/Alert.h"
 #include "Platform/Desktop/Screens.h"
+#include "Platform/Desktop/UserNotifications.h"
 #include "Platform/Desktop/Workspace.h"
 #include "Platform/Display/DisplayServer.h"
 #include "Platform/Display/ScreenGrabber.h"
 #include "Platform/Display/WindowServer.h"
 #include "Platform/Ipc/DistributedNotificationCenter.h"
 #include "Platform/Ipc/IpcError.h"
-#include "QuorbitEditor/Shell/UserNotifications.h"
 #include "VistrelCapHelper/WorkspaceMonitor.h"
 
 #include <QCoreApplication>
@@ -405,12 +405,12 @@ void VistrelCapHelperServer::forceKillHelperApps() {
 void VistrelCapHelperServer::setUpExecutor() {
     auto& executor = CaptureProfileExecutor::sharedExecutor();
     CaptureProfileExecutor::Services services = executor.services();
-    m_notifications = std::make_unique<UserNotifications>();
+    m_notifications = std::make_unique<Platform::UserNotifications>(QString::fromLatin1(Constants::VistrelBundleName));
     services.notify = [this](const QString& title, const QString& text) {
-        UserNotifications::Notification notification;
+        Platform::UserNotifications::Notification notification;
         notification.title = title;
         notification.body = text;
-        notification.actions = {{QString::fromLatin1(UserNotifications::kDefaultAction), QStringLiteral("Show")}};
+        notification.actions = {{QString::fromLatin1(Platform::UserNotifications::kDefaultAction), QStringLiteral("Show")}};
         m_notifications->deliver(notification, [this](const QString&) { showEditor(); });
     };
     executor.setServices(std::move(services));

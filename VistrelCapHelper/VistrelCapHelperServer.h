@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Common/VistrelCommon/EventTask.h"
+#include "Common/VistrelCommon/Events/EventTask.h"
 #include "Common/VistrelHotkeys/HotkeyManager.h"
 #include "Common/VistrelLink/VistrelProcesses.h"
 #include "Platform/Core/ObserverToken.h"
@@ -15,8 +15,10 @@
 #include <memory>
 #include <optional>
 
-class UserNotifications;
 class WorkspaceMonitor;
+namespace Platform {
+class UserNotifications;
+}
 
 // Quits the helper at the next event once its own executable is gone (moved or deleted).
 class BundleWatcher : public EventTask {
@@ -129,7 +131,7 @@ private:
     std::optional<qint64> m_appleScriptExecutorTask;
     Platform::ObserverToken m_terminateObserver;
     std::unique_ptr<HotkeyObserver> m_hotkeyObserver;
-    std::unique_ptr<UserNotifications> m_notifications;
+    std::unique_ptr<Platform::UserNotifications> m_notifications;
     bool m_terminatedByNotification = false;
     bool m_terminating = false;
     bool m_tellEditorAtQuit = true;

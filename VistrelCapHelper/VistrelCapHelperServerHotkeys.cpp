@@ -3,8 +3,8 @@
 
 #include "Common/CapturePresets/CaptureProfileArchiver.h"
 #include "Common/CapturePresets/CaptureProfileHotkeys.h"
-#include "Common/VistrelCommon/SharedPreferenceKeys.h"
-#include "Common/VistrelCommon/VistrelSharedUserDefaults.h"
+#include "Common/VistrelCommon/Settings/SharedPreferenceKeys.h"
+#include "Common/VistrelCommon/Settings/VistrelSharedUserDefaults.h"
 #include "Common/VistrelHotkeys/HotkeyManager.h"
 #include "Platform/Core/Log.h"
 #include "Platform/Display/KeyTable.h"

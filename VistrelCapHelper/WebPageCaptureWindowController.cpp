@@ -1,7 +1,7 @@
 #include "VistrelCapHelper/WebPageCaptureWindowController.h"
 
-#include "Common/VistrelCommon/SharedPreferenceKeys.h"
-#include "Common/VistrelCommon/VistrelSharedUserDefaults.h"
+#include "Common/VistrelCommon/Settings/SharedPreferenceKeys.h"
+#include "Common/VistrelCommon/Settings/VistrelSharedUserDefaults.h"
 #include "Common/VistrelHotkeys/HotkeyManager.h"
 #include "Common/WebCapture/WebPageCapturer.h"
 #include "Platform/Core/Log.h"

@@ -8,7 +8,7 @@
 #include "BenchMemory.h"
 #include "BenchWidgetApplication.h"
 #include "Common/CaptureInfo/CaptureArchive.h"
-#include "Common/VistrelCommon/VistrelSharedUserDefaults.h"
+#include "Common/VistrelCommon/Settings/VistrelSharedUserDefaults.h"
 #include "Common/VistrelLink/VistrelProcesses.h"
 #include "Platform/Core/FileSystem.h"
 #include "Platform/Display/ScreenGrabber.h"

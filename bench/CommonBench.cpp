@@ -1,8 +1,8 @@
 // Path builders run on every draw of a callout, arrow or edge effect.
 // Targets: a body or arrow builder under 20 us; a torn edge along a 2880-point side under
 // 200 us.
-#include "Common/VistrelCommon/BezierPathAdditions.h"
-#include "Common/VistrelCommon/BezierPathVistrelCommon.h"
+#include "Common/VistrelCommon/Geometry/BezierPathAdditions.h"
+#include "Common/VistrelCommon/Geometry/TextArrowPaths.h"
 
 #include <benchmark/benchmark.h>
 

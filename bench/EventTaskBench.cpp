@@ -2,8 +2,8 @@
 // Target: under 1 us for the whole list of the three tasks the applications register (a
 // flag, a cached answer, a path test at most every 500 ms), also through the event hook.
 // The milestones cost one switch lookup and one map lookup while switched off.
-#include "Common/VistrelCommon/EventTaskManager.h"
-#include "Common/VistrelCommon/PerformanceTests.h"
+#include "Common/VistrelCommon/Diagnostics/MilestoneStopwatch.h"
+#include "Common/VistrelCommon/Events/EventTaskManager.h"
 #include "Platform/Core/EventHooks.h"
 
 #include <QCoreApplication>

@@ -4,8 +4,8 @@
 // rule and its bundle watcher) cost at most 5 us per event over an event that meets only an
 // empty event filter; the editor's start to its helper's "launched" notification takes at
 // most 1 s, beside the helper program started alone.
-#include "Common/VistrelCommon/EventTaskManager.h"
-#include "Common/VistrelCommon/VistrelSharedUserDefaults.h"
+#include "Common/VistrelCommon/Events/EventTaskManager.h"
+#include "Common/VistrelCommon/Settings/VistrelSharedUserDefaults.h"
 #include "Common/VistrelLink/VistrelProcesses.h"
 #include "Platform/Desktop/Application.h"
 #include "Platform/Ipc/DistributedNotificationCenter.h"

@@ -7,7 +7,7 @@
 #include "BenchApplication.h"
 #include "BenchMemory.h"
 
-#include "Libraries/AbbyyFreMac/OCREngine.h"
+#include "Libraries/TextRecognition/OCREngine.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,9 +1,9 @@
 #include "Common/CaptureInfo/CaptureArchive.h"
 
 #include "Common/CaptureInfo/ArchivedURL.h"
-#include "Common/VistrelCommon/FileNameIncrementor.h"
-#include "Common/VistrelCommon/URLVistrelDirectories.h"
-#include "Common/VistrelCommon/Utils.h"
+#include "Common/VistrelCommon/Files/FileNameIncrementor.h"
+#include "Common/VistrelCommon/Files/SharedFolders.h"
+#include "Common/VistrelCommon/Foundation/CaptureTimestamps.h"
 #include "Platform/Archive/ArchiveClassRegistry.h"
 #include "Platform/Archive/KeyedArchiver.h"
 #include "Platform/Archive/KeyedUnarchiver.h"

@@ -1,7 +1,7 @@
 #include "Common/CaptureInfo/CaptureMetadata.h"
 
-#include "Common/VistrelCommon/LibraryMetadataHelper.h"
-#include "Common/VistrelCommon/URLVistrelCommon1.h"
+#include "Common/VistrelCommon/Files/FileTextAttributes.h"
+#include "Common/VistrelCommon/Files/LibraryMetadataHelper.h"
 #include "Platform/Archive/ArchiveClassRegistry.h"
 #include "Platform/Archive/KeyedArchiver.h"
 #include "Platform/Archive/KeyedUnarchiver.h"

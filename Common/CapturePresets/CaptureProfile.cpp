@@ -1,8 +1,8 @@
 #include "Common/CapturePresets/CaptureProfile.h"
 
 #include "Common/CaptureInfo/CaptureArchive.h"
-#include "Common/VistrelCommon/SharedPreferenceKeys.h"
-#include "Common/VistrelCommon/VistrelSharedUserDefaults.h"
+#include "Common/VistrelCommon/Settings/SharedPreferenceKeys.h"
+#include "Common/VistrelCommon/Settings/VistrelSharedUserDefaults.h"
 #include "Platform/Archive/ArchiveClassRegistry.h"
 #include "Platform/Archive/ArchivedCollections.h"
 #include "Platform/Archive/BraceStrings.h"

@@ -1,7 +1,7 @@
 #include "Common/CapturePresets/CaptureProfileArchiver.h"
 
 #include "Common/CapturePresets/CaptureProfileHotkeys.h"
-#include "Common/VistrelCommon/URLVistrelDirectories.h"
+#include "Common/VistrelCommon/Files/SharedFolders.h"
 #include "Platform/Archive/ArchivedCollections.h"
 #include "Platform/Archive/KeyedArchiver.h"
 #include "Platform/Archive/KeyedUnarchiver.h"

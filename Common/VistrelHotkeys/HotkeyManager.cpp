@@ -1,7 +1,7 @@
 #include "Common/VistrelHotkeys/HotkeyManager.h"
 
-#include "Common/VistrelCommon/SharedPreferenceKeys.h"
-#include "Common/VistrelCommon/VistrelSharedUserDefaults.h"
+#include "Common/VistrelCommon/Settings/SharedPreferenceKeys.h"
+#include "Common/VistrelCommon/Settings/VistrelSharedUserDefaults.h"
 #include "Platform/Core/Format.h"
 #include "Platform/Core/Log.h"
 #include "Platform/Core/NotificationCenter.h"

@@ -1,6 +1,6 @@
 #include "Common/VistrelHotkeys/ShortcutRecorder.h"
 
-#include "Common/VistrelCommon/ControlFormatterErrorHandler.h"
+#include "Common/VistrelCommon/Controls/ControlFormatterErrorHandler.h"
 #include "Platform/Core/StringTables.h"
 #include "Platform/Display/KeyTable.h"
 

@@ -1,6 +1,6 @@
 #include "Common/WebCapture/WebPageCapturer.h"
 
-#include "Common/VistrelCommon/BundleVistrelCommon.h"
+#include "Common/VistrelCommon/Foundation/BundleVistrelCommon.h"
 #include "Common/WebCapture/WebPageCaptureSheet.h"
 
 #include "Platform/Core/DispatchQueue.h"

@@ -1,7 +1,7 @@
 #include "Libraries/KRVRegionSelection/NSScreenHelper.h"
 
-#include "Common/VistrelCommon/ScreenAdditions.h"
 #include "Platform/Core/Log.h"
+#include "Platform/Desktop/ScreenAdditions.h"
 
 #include <cmath>
 

@@ -1,11 +1,11 @@
 #include "Libraries/KRVRegionSelection/RegionSelector.h"
 
-#include "Common/VistrelCommon/KeyCodes.h"
 #include "Libraries/KRVRegionSelection/NSScreenHelper.h"
 #include "Libraries/KRVRegionSelection/RectHelpers.h"
 #include "Libraries/KRVRegionSelection/VideoHelpers.h"
 #include "Platform/Core/Log.h"
 #include "Platform/Core/UserDefaults.h"
+#include "Platform/Display/KeyCodes.h"
 
 #include <cmath>
 #include <limits>

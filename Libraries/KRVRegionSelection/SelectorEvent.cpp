@@ -1,6 +1,6 @@
 #include "Libraries/KRVRegionSelection/SelectorEvent.h"
 
-#include "Common/VistrelCommon/KeyCodes.h"
+#include "Platform/Display/KeyCodes.h"
 
 #include <QKeyEvent>
 

@@ -1,6 +1,6 @@
 #include "QuorbitEditor/AboutBox/SmallPrompts.h"
 
-#include "Common/VistrelCommon/VistrelKRVRedirecter.h"
+#include "Common/VistrelCommon/Help/VistrelKRVRedirecter.h"
 
 #include <QCoreApplication>
 #include <QHBoxLayout>

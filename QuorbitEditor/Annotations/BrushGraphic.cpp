@@ -1,6 +1,6 @@
 #include "QuorbitEditor/Annotations/BrushGraphic.h"
 
-#include "Common/VistrelCommon/BezierPathAdditions.h"
+#include "Common/VistrelCommon/Geometry/BezierPathAdditions.h"
 #include "Platform/Archive/ArchiveClassRegistry.h"
 #include "Platform/Archive/KeyedArchiver.h"
 #include "Platform/Archive/KeyedUnarchiver.h"

@@ -1,6 +1,6 @@
 #include "QuorbitEditor/Annotations/BrushGraphicDrawer.h"
 
-#include "Common/VistrelCommon/AffineTransformAdditions.h"
+#include "Common/VistrelCommon/Geometry/AffineTransformAdditions.h"
 #include "QuorbitEditor/Annotations/BrushGraphic.h"
 #include "QuorbitEditor/Annotations/DrawingContext.h"
 #include "QuorbitEditor/Annotations/EraserGraphicDrawer.h"

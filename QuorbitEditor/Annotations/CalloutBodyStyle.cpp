@@ -1,7 +1,7 @@
 #include "QuorbitEditor/Annotations/CalloutBodyStyle.h"
 
-#include "Common/VistrelCommon/BezierPathAdditions.h"
-#include "Common/VistrelCommon/BezierPathVistrelCommon.h"
+#include "Common/VistrelCommon/Geometry/BezierPathAdditions.h"
+#include "Common/VistrelCommon/Geometry/TextArrowPaths.h"
 #include "Platform/Archive/ArchiveClassRegistry.h"
 #include "QuorbitEditor/Annotations/CalloutGraphic.h"
 #include "QuorbitEditor/Canvas/SinglePrecision.h"

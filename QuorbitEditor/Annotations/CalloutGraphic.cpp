@@ -1,8 +1,8 @@
 #include "QuorbitEditor/Annotations/CalloutGraphic.h"
 
-#include "Common/VistrelCommon/BezierPathAdditions.h"
-#include "Common/VistrelCommon/BezierPathGeometry.h"
-#include "Common/VistrelCommon/QuilletHelpers.h"
+#include "Common/VistrelCommon/Files/NumberedFolderItems.h"
+#include "Common/VistrelCommon/Geometry/BezierPathAdditions.h"
+#include "Common/VistrelCommon/Geometry/BezierPathGeometry.h"
 #include "Platform/Archive/ArchiveClassRegistry.h"
 #include "Platform/Archive/ArchivePlaceholder.h"
 #include "Platform/Archive/BraceStrings.h"

@@ -1,7 +1,7 @@
 #include "QuorbitEditor/Annotations/CropGraphicDrawer.h"
 
-#include "Common/VistrelCommon/Constants.h"
-#include "Common/VistrelCommon/VistrelHelpers.h"
+#include "Common/VistrelCommon/Foundation/Constants.h"
+#include "Common/VistrelCommon/Foundation/VistrelHelpers.h"
 #include "QuorbitEditor/Annotations/CropGraphic.h"
 #include "QuorbitEditor/Annotations/DrawingContext.h"
 

@@ -1,6 +1,6 @@
 #include "QuorbitEditor/Annotations/Cutout.h"
 
-#include "Common/VistrelCommon/BezierPathAdditions.h"
+#include "Common/VistrelCommon/Geometry/BezierPathAdditions.h"
 #include "Platform/Core/Limits.h"
 
 #include <QPainter>

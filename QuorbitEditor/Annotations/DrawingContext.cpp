@@ -1,6 +1,6 @@
 #include "QuorbitEditor/Annotations/DrawingContext.h"
 
-#include "Common/VistrelCommon/Constants.h"
+#include "Common/VistrelCommon/Foundation/Constants.h"
 #include "Platform/Image/ImageFilters.h"
 
 #include <QColorSpace>

@@ -1,6 +1,6 @@
 #include "QuorbitEditor/Annotations/FilterGraphicDrawer.h"
 
-#include "Common/VistrelCommon/Constants.h"
+#include "Common/VistrelCommon/Foundation/Constants.h"
 #include "Libraries/KorvaneKit/KRKImage.h"
 #include "Platform/Image/ImageFilters.h"
 #include "QuorbitEditor/Annotations/DrawingContext.h"

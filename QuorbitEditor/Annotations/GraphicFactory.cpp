@@ -1,6 +1,6 @@
 #include "QuorbitEditor/Annotations/GraphicFactory.h"
 
-#include "Common/VistrelCommon/FontAdditions.h"
+#include "Common/VistrelCommon/Text/FontAdditions.h"
 #include "Platform/Graphics/FontDescriptor.h"
 #include "QuorbitEditor/Annotations/BrushGraphic.h"
 #include "QuorbitEditor/Annotations/CalloutGraphic.h"

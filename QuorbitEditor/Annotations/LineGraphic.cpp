@@ -1,7 +1,7 @@
 #include "QuorbitEditor/Annotations/LineGraphic.h"
 
-#include "Common/VistrelCommon/BezierPathAdditions.h"
-#include "Common/VistrelCommon/VistrelHelpers.h"
+#include "Common/VistrelCommon/Foundation/VistrelHelpers.h"
+#include "Common/VistrelCommon/Geometry/BezierPathAdditions.h"
 #include "Platform/Archive/ArchiveClassRegistry.h"
 #include "Platform/Archive/KeyedArchiver.h"
 #include "Platform/Archive/KeyedUnarchiver.h"

@@ -1,8 +1,8 @@
 #include "QuorbitEditor/Annotations/MagnifyGraphicDrawer.h"
 
-#include "Common/VistrelCommon/BezierPathAdditions.h"
-#include "Common/VistrelCommon/Constants.h"
-#include "Common/VistrelCommon/VistrelHelpers.h"
+#include "Common/VistrelCommon/Foundation/Constants.h"
+#include "Common/VistrelCommon/Foundation/VistrelHelpers.h"
+#include "Common/VistrelCommon/Geometry/BezierPathAdditions.h"
 #include "Libraries/KorvaneKit/KRKImage.h"
 #include "QuorbitEditor/Annotations/DrawingContext.h"
 #include "QuorbitEditor/Annotations/GraphicDrawerLookup.h"

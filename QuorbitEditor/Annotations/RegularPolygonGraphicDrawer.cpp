@@ -1,6 +1,6 @@
 #include "QuorbitEditor/Annotations/RegularPolygonGraphicDrawer.h"
 
-#include "Common/VistrelCommon/AffineTransformAdditions.h"
+#include "Common/VistrelCommon/Geometry/AffineTransformAdditions.h"
 #include "QuorbitEditor/Annotations/DrawingContext.h"
 #include "QuorbitEditor/Annotations/GraphicDrawerLookup.h"
 #include "QuorbitEditor/Annotations/RegularPolygonGraphic.h"

@@ -1,6 +1,6 @@
 #include "QuorbitEditor/Annotations/ShapeGraphic.h"
 
-#include "Common/VistrelCommon/VistrelHelpers.h"
+#include "Common/VistrelCommon/Foundation/VistrelHelpers.h"
 #include "Platform/Archive/ArchiveClassRegistry.h"
 #include "Platform/Archive/BraceStrings.h"
 #include "Platform/Archive/KeyedArchiver.h"

@@ -1,6 +1,6 @@
 #include "QuorbitEditor/Annotations/StepGraphic.h"
 
-#include "Common/VistrelCommon/FontAdditions.h"
+#include "Common/VistrelCommon/Text/FontAdditions.h"
 #include "Platform/Archive/ArchiveClassRegistry.h"
 #include "Platform/Archive/KeyedArchiver.h"
 #include "Platform/Archive/KeyedUnarchiver.h"

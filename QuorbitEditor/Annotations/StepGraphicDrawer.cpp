@@ -1,6 +1,6 @@
 #include "QuorbitEditor/Annotations/StepGraphicDrawer.h"
 
-#include "Common/VistrelCommon/Constants.h"
+#include "Common/VistrelCommon/Foundation/Constants.h"
 #include "QuorbitEditor/Annotations/DrawingContext.h"
 #include "QuorbitEditor/Annotations/GraphicDrawerLookup.h"
 #include "QuorbitEditor/Annotations/ImageGraphicDrawer.h"

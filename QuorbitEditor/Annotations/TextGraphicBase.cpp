@@ -1,7 +1,7 @@
 #include "QuorbitEditor/Annotations/TextGraphicBase.h"
 
-#include "Common/VistrelCommon/HelpLauncher.h"
-#include "Common/VistrelCommon/TextSizeAdditions.h"
+#include "Common/VistrelCommon/Help/HelpLauncher.h"
+#include "Common/VistrelCommon/Text/TextSizeAdditions.h"
 #include "Platform/Archive/ArchiveClassRegistry.h"
 #include "Platform/Archive/KeyedArchiver.h"
 #include "Platform/Archive/KeyedUnarchiver.h"

@@ -1,6 +1,6 @@
 #include "QuorbitEditor/Annotations/TextGraphicDrawer.h"
 
-#include "Common/VistrelCommon/AffineTransformAdditions.h"
+#include "Common/VistrelCommon/Geometry/AffineTransformAdditions.h"
 #include "Platform/Core/StringTables.h"
 #include "Platform/Graphics/FontDescriptor.h"
 #include "QuorbitEditor/Annotations/DrawingContext.h"

@@ -1,5 +1,6 @@
 #include "QuorbitEditor/App/BottomBar.h"
 
+#include "Common/VistrelCommon/Diagnostics/DataCollector.h"
 #include "Libraries/KorvaneKit/KRKThemeManager.h"
 #include "Platform/Core/NotificationCenter.h"
 #include "Platform/Core/StringTables.h"
@@ -7,7 +8,6 @@
 #include "QuorbitEditor/App/EditorWindow.h"
 #include "QuorbitEditor/App/ImageEditorViewController.h"
 #include "QuorbitEditor/App/ToolbarArtwork.h"
-#include "QuorbitEditor/Document/DataCollector.h"
 #include "QuorbitEditor/Document/ImageDocument.h"
 #include "QuorbitEditor/EditorCanvas/EditorImageView.h"
 #include "QuorbitEditor/EditorCanvas/ImageController.h"

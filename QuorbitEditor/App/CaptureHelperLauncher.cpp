@@ -1,6 +1,6 @@
 #include "QuorbitEditor/App/CaptureHelperLauncher.h"
 
-#include "Common/VistrelCommon/VistrelSharedUserDefaults.h"
+#include "Common/VistrelCommon/Settings/VistrelSharedUserDefaults.h"
 #include "Common/VistrelLink/VistrelProcesses.h"
 #include "Platform/Core/Log.h"
 #include "Platform/Core/UserDefaults.h"

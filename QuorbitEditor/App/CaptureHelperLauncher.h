@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Common/VistrelCommon/EventTask.h"
+#include "Common/VistrelCommon/Events/EventTask.h"
 
 #include <QStringList>
 

@@ -2,8 +2,8 @@
 #include "QuorbitEditor/App/EditorPreferences.h"
 #include "QuorbitEditor/Shell/UpdateClient.h"
 
-#include "Common/VistrelCommon/SharedPreferenceKeys.h"
-#include "Common/VistrelCommon/VistrelSharedUserDefaults.h"
+#include "Common/VistrelCommon/Settings/SharedPreferenceKeys.h"
+#include "Common/VistrelCommon/Settings/VistrelSharedUserDefaults.h"
 #include "Common/VistrelLink/VistrelProcesses.h"
 #include "Platform/Core/Log.h"
 #include "Platform/Core/UserDefaults.h"

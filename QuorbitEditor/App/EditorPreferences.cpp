@@ -1,8 +1,9 @@
 #include "QuorbitEditor/App/EditorPreferences.h"
 
-#include "Common/VistrelCommon/AurixAudioInstaller.h"
-#include "Common/VistrelCommon/VistrelKRVRedirecter.h"
-#include "Common/VistrelCommon/VistrelSharedUserDefaults.h"
+#include "Common/VistrelCommon/Devices/AurixAudioInstaller.h"
+#include "Common/VistrelCommon/Diagnostics/DataCollector.h"
+#include "Common/VistrelCommon/Help/VistrelKRVRedirecter.h"
+#include "Common/VistrelCommon/Settings/VistrelSharedUserDefaults.h"
 #include "Common/VistrelHotkeys/HotkeyManager.h"
 #include "Common/VistrelHotkeys/OutputHotkeyManager.h"
 #include "Common/VistrelLink/VistrelProcesses.h"
@@ -11,7 +12,6 @@
 #include "Platform/Core/UserDefaults.h"
 #include "QuorbitEditor/App/EditorWindow.h"
 #include "QuorbitEditor/App/VistrelThemeManager.h"
-#include "QuorbitEditor/Document/DataCollector.h"
 #include "QuorbitEditor/Document/MediaDocument.h"
 #include "QuorbitEditor/Document/TrayManagerProtocol.h"
 #include "QuorbitEditor/Preferences/AdvancedPrefController.h"
@@ -19,7 +19,7 @@
 #include "QuorbitEditor/Preferences/GeneralPrefController.h"
 #include "QuorbitEditor/Preferences/KeyboardPrefPane.h"
 #include "QuorbitEditor/Preferences/OutputsPrefsController.h"
-#include "QuorbitEditor/Preferences/SS_PrefsController.h"
+#include "QuorbitEditor/Preferences/PreferencesWindowController.h"
 #include "QuorbitEditor/Shell/UpdateClient.h"
 
 #include <QApplication>

@@ -1,5 +1,6 @@
 #include "QuorbitEditor/App/EditorToolbar.h"
 
+#include "Common/VistrelCommon/Diagnostics/DataCollector.h"
 #include "Libraries/KorvaneKit/KRKImage.h"
 #include "Libraries/KorvaneKit/KRKThemeManager.h"
 #include "Platform/Core/Log.h"
@@ -11,7 +12,6 @@
 #include "QuorbitEditor/App/ImageEditorViewController.h"
 #include "QuorbitEditor/App/ToolbarArtwork.h"
 #include "QuorbitEditor/App/ToolbarItemFactory.h"
-#include "QuorbitEditor/Document/DataCollector.h"
 #include "QuorbitEditor/Document/ImageDocument.h"
 #include "QuorbitEditor/Document/MediaDocument.h"
 #include "QuorbitEditor/EditorCanvas/ImageController.h"

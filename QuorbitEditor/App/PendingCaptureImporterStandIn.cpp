@@ -1,7 +1,7 @@
 #include "QuorbitEditor/App/PendingCaptureImporterStandIn.h"
 
 #include "Common/CaptureInfo/CaptureArchive.h"
-#include "Common/VistrelCommon/URLVistrelDirectories.h"
+#include "Common/VistrelCommon/Files/SharedFolders.h"
 #include "Platform/Core/Log.h"
 #include "QuorbitEditor/Document/EditorDocumentController.h"
 #include "QuorbitEditor/Document/ImageDocument.h"

@@ -1,7 +1,7 @@
 // What dragging a knob does: the movers, the aspect lock and the rotation knob.
 #include "QuorbitEditor/Canvas/ResizableKnobControl.h"
 
-#include "Common/VistrelCommon/VistrelHelpers.h"
+#include "Common/VistrelCommon/Foundation/VistrelHelpers.h"
 #include "QuorbitEditor/Canvas/CanvasModifierFlags.h"
 #include "QuorbitEditor/Canvas/SinglePrecision.h"
 

@@ -1,4 +1,4 @@
-#include "Common/VistrelCommon/HelpLauncher.h"
+#include "Common/VistrelCommon/Help/HelpLauncher.h"
 #include "Libraries/KorvaneKit/KRKImage.h"
 #include "Platform/Core/NotificationCenter.h"
 #include "QuorbitEditor/Controls/DisabledTextLabel.h"

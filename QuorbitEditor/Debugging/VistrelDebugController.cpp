@@ -1,7 +1,7 @@
 #include "QuorbitEditor/Debugging/VistrelDebugController.h"
 
-#include "Common/VistrelCommon/VistrelKRVRedirecter.h"
-#include "Common/VistrelCommon/VistrelSharedUserDefaults.h"
+#include "Common/VistrelCommon/Help/VistrelKRVRedirecter.h"
+#include "Common/VistrelCommon/Settings/VistrelSharedUserDefaults.h"
 #include "Platform/Desktop/Alert.h"
 #include "QuorbitEditor/Debugging/CloudServicesStandIn.h"
 #include "QuorbitEditor/Shell/UpdateClient.h"

@@ -1,8 +1,8 @@
 #include "QuorbitEditor/Document/AutoSaveDirectoryHelper.h"
 
-#include "Common/VistrelCommon/Constants.h"
-#include "Common/VistrelCommon/FileNameIncrementor.h"
-#include "Common/VistrelCommon/Utils.h"
+#include "Common/VistrelCommon/Files/FileNameIncrementor.h"
+#include "Common/VistrelCommon/Foundation/CaptureTimestamps.h"
+#include "Common/VistrelCommon/Foundation/Constants.h"
 #include "Platform/Core/Clock.h"
 #include "Platform/Core/FileSystem.h"
 #include "Platform/Core/Log.h"

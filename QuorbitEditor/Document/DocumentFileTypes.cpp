@@ -1,6 +1,6 @@
 #include "QuorbitEditor/Document/DocumentFileTypes.h"
 
-#include "Common/VistrelCommon/GIFAdditions.h"
+#include "Common/VistrelCommon/Imaging/GIFAdditions.h"
 #include "Platform/Core/Format.h"
 #include "Platform/Core/StringTables.h"
 #include "Platform/Core/TypeIdentifiers.h"

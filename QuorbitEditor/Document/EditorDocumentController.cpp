@@ -1,6 +1,7 @@
 #include "QuorbitEditor/Document/EditorDocumentController.h"
 
-#include "Common/VistrelCommon/ControlFormatterErrorHandler.h"
+#include "Common/CaptureInfo/VistrelImageCapture.h"
+#include "Common/VistrelCommon/Controls/ControlFormatterErrorHandler.h"
 #include "Platform/Core/DispatchQueue.h"
 #include "Platform/Core/FileSystem.h"
 #include "Platform/Core/Limits.h"
@@ -18,7 +19,6 @@
 #include "QuorbitEditor/Document/DocumentAddRemoveListener.h"
 #include "QuorbitEditor/Document/DocumentFileTypes.h"
 #include "QuorbitEditor/Document/EditorWindowProtocol.h"
-#include "Common/CaptureInfo/VistrelImageCapture.h"
 #include "QuorbitEditor/Document/ImageDocument.h"
 #include "QuorbitEditor/Document/LibraryProtocol.h"
 #include "QuorbitEditor/Document/MoveOperation.h"

@@ -1,7 +1,7 @@
 #include "QuorbitEditor/Document/ImageDocumentData.h"
 
-#include "Common/VistrelCommon/SharedPreferenceKeys.h"
-#include "Common/VistrelCommon/VistrelSharedUserDefaults.h"
+#include "Common/VistrelCommon/Settings/SharedPreferenceKeys.h"
+#include "Common/VistrelCommon/Settings/VistrelSharedUserDefaults.h"
 #include "Platform/Archive/ArchivedCollections.h"
 #include "Platform/Archive/BraceStrings.h"
 #include "Platform/Archive/KeyedArchiver.h"

@@ -1,7 +1,7 @@
 // The image document's live and flattened objects, undo from observed changes and the
 // translation of its text objects.
-#include "Common/VistrelCommon/OnboardingConstants.h"
-#include "Common/VistrelCommon/URLVistrelCommon1.h"
+#include "Common/VistrelCommon/Files/FileTextAttributes.h"
+#include "Common/VistrelCommon/Settings/OnboardingConstants.h"
 #include "Libraries/KorvaneKit/KRKIssueList.h"
 #include "Libraries/KorvaneKit/KRKLocalizationData.h"
 #include "Platform/Core/StringTables.h"

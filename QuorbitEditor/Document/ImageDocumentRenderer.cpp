@@ -1,6 +1,6 @@
 #include "QuorbitEditor/Document/ImageDocumentRenderer.h"
 
-#include "Common/VistrelCommon/Constants.h"
+#include "Common/VistrelCommon/Foundation/Constants.h"
 #include "Platform/Core/Limits.h"
 #include "Platform/Image/ImageCodecs.h"
 #include "QuorbitEditor/Annotations/DocumentObjectProtocol.h"

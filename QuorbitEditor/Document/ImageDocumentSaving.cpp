@@ -1,15 +1,15 @@
 // The saving side of the image document: file data of the export types, PDF, the encoding
 // options, the changes to the save operations, the save-panel accessory and printing.
 
-#include "Common/VistrelCommon/FileNameIncrementor.h"
-#include "Common/VistrelCommon/VistrelHelpers.h"
+#include "Common/VistrelCommon/Diagnostics/DataCollector.h"
+#include "Common/VistrelCommon/Files/FileNameIncrementor.h"
+#include "Common/VistrelCommon/Foundation/VistrelHelpers.h"
 #include "Platform/Core/FileSystem.h"
 #include "Platform/Core/Log.h"
 #include "Platform/Core/Paths.h"
 #include "Platform/Core/TypeIdentifiers.h"
 #include "Platform/Core/UserDefaults.h"
 #include "Platform/Image/ImageCodecs.h"
-#include "QuorbitEditor/Document/DataCollector.h"
 #include "QuorbitEditor/Document/DocumentFileTypes.h"
 #include "QuorbitEditor/Document/EditorPrintView.h"
 #include "QuorbitEditor/Document/ImageDocument.h"

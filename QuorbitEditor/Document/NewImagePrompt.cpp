@@ -1,8 +1,8 @@
 #include "QuorbitEditor/Document/NewImagePrompt.h"
 
-#include "Common/VistrelCommon/ControlFormatterErrorHandler.h"
-#include "Common/VistrelCommon/NumberField.h"
-#include "Common/VistrelCommon/NumberFormatter.h"
+#include "Common/VistrelCommon/Controls/ControlFormatterErrorHandler.h"
+#include "Common/VistrelCommon/Controls/NumberField.h"
+#include "Common/VistrelCommon/Controls/NumberFormatter.h"
 #include "Platform/Core/Limits.h"
 #include "Platform/Core/StringTables.h"
 #include "Platform/Core/UserDefaults.h"

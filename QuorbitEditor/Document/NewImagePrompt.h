@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Common/VistrelCommon/NumberField.h"
+#include "Common/VistrelCommon/Controls/NumberField.h"
 #include "QuorbitEditor/Controls/ThemedColorWell.h"
 
 #include <QCheckBox>

@@ -1,6 +1,6 @@
 #include "QuorbitEditor/Document/PromisedFileWriter.h"
 
-#include "Common/VistrelCommon/FileNameIncrementor.h"
+#include "Common/VistrelCommon/Files/FileNameIncrementor.h"
 
 #include <QDir>
 #include <QFile>

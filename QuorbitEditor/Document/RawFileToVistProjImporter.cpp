@@ -2,7 +2,7 @@
 
 #include "Common/CaptureInfo/CaptureArchive.h"
 
-#include "Common/VistrelCommon/URLVistrelDirectories.h"
+#include "Common/VistrelCommon/Files/SharedFolders.h"
 #include "Platform/Core/FileSystem.h"
 #include "Platform/Core/Format.h"
 #include "Platform/Core/Log.h"

@@ -1,6 +1,6 @@
 #include "QuorbitEditor/Document/SaveDialogController.h"
 
-#include "Common/VistrelCommon/VistrelHelpers.h"
+#include "Common/VistrelCommon/Foundation/VistrelHelpers.h"
 #include "QuorbitEditor/Document/ImageDocument.h"
 #include "QuorbitEditor/Document/SavePanel.h"
 

@@ -1,6 +1,6 @@
 #include "QuorbitEditor/Document/SubDocPasteboardProvider.h"
 
-#include "Common/VistrelCommon/ControlFormatterErrorHandler.h"
+#include "Common/VistrelCommon/Controls/ControlFormatterErrorHandler.h"
 #include "Platform/Core/Log.h"
 #include "Platform/Core/UserDefaults.h"
 #include "Platform/Desktop/Pasteboard.h"

@@ -1,6 +1,6 @@
 #include "QuorbitEditor/Document/TextPboardReader.h"
 
-#include "Common/VistrelCommon/ControlFormatterErrorHandler.h"
+#include "Common/VistrelCommon/Controls/ControlFormatterErrorHandler.h"
 #include "Platform/Desktop/Pasteboard.h"
 #include "QuorbitEditor/Annotations/GraphicFactory.h"
 #include "QuorbitEditor/Annotations/TextGraphic.h"

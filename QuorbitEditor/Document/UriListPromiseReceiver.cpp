@@ -1,6 +1,6 @@
 #include "QuorbitEditor/Document/UriListPromiseReceiver.h"
 
-#include "Common/VistrelCommon/FileNameIncrementor.h"
+#include "Common/VistrelCommon/Files/FileNameIncrementor.h"
 #include "Platform/Core/DispatchQueue.h"
 #include "Platform/Core/TypeIdentifiers.h"
 #include "Platform/Image/ImageCodecs.h"

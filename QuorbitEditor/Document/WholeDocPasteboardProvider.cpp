@@ -1,6 +1,6 @@
 #include "QuorbitEditor/Document/WholeDocPasteboardProvider.h"
 
-#include "Common/VistrelCommon/FileNameIncrementor.h"
+#include "Common/VistrelCommon/Files/FileNameIncrementor.h"
 #include "Platform/Core/FileSystem.h"
 #include "Platform/Core/Log.h"
 #include "Platform/Core/Paths.h"

@@ -1,7 +1,7 @@
 #include "QuorbitEditor/EditorCanvas/EditorImageView.h"
 
-#include "Common/VistrelCommon/Constants.h"
-#include "Common/VistrelCommon/VistrelHelpers.h"
+#include "Common/VistrelCommon/Foundation/Constants.h"
+#include "Common/VistrelCommon/Foundation/VistrelHelpers.h"
 #include "Platform/Core/NotificationCenter.h"
 #include "QuorbitEditor/Annotations/DocumentObjectProtocol.h"
 #include "QuorbitEditor/Annotations/KnobDrawer.h"

@@ -2,7 +2,7 @@
 
 #include "Platform/Desktop/Pasteboard.h"
 
-#include "Common/VistrelCommon/VistrelHelpers.h"
+#include "Common/VistrelCommon/Foundation/VistrelHelpers.h"
 #include "Platform/Core/Log.h"
 #include "Platform/Core/StringTables.h"
 #include "Platform/Core/UserDefaults.h"

@@ -2,10 +2,10 @@
 // and what a drop on the canvas becomes.
 #include "QuorbitEditor/EditorCanvas/ImageController.h"
 
+#include "Common/VistrelCommon/Diagnostics/DataCollector.h"
 #include "Platform/Core/NotificationCenter.h"
 #include "Platform/Desktop/Pasteboard.h"
 #include "QuorbitEditor/Annotations/ShapeGraphic.h"
-#include "QuorbitEditor/Document/DataCollector.h"
 #include "QuorbitEditor/Document/ImageDocument.h"
 #include "QuorbitEditor/Document/PasteboardManager.h"
 #include "QuorbitEditor/Document/PasteboardReaders.h"

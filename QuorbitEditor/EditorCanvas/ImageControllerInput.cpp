@@ -2,8 +2,9 @@
 // create or pan, polygons drawn click by click, nudges, deleting and Escape.
 #include "QuorbitEditor/EditorCanvas/ImageController.h"
 
-#include "Common/VistrelCommon/ControlFormatterErrorHandler.h"
-#include "Common/VistrelCommon/VistrelHelpers.h"
+#include "Common/VistrelCommon/Controls/ControlFormatterErrorHandler.h"
+#include "Common/VistrelCommon/Diagnostics/DataCollector.h"
+#include "Common/VistrelCommon/Foundation/VistrelHelpers.h"
 #include "Platform/Model/UndoManager.h"
 #include "QuorbitEditor/Annotations/FillGraphic.h"
 #include "QuorbitEditor/Annotations/ImageGraphic.h"
@@ -11,7 +12,6 @@
 #include "QuorbitEditor/Annotations/SelectionGraphic.h"
 #include "QuorbitEditor/Annotations/ShapeGraphic.h"
 #include "QuorbitEditor/Annotations/SmartMoveGraphic.h"
-#include "QuorbitEditor/Document/DataCollector.h"
 #include "QuorbitEditor/Document/ImageDocument.h"
 #include "QuorbitEditor/EditorCanvas/CanvasViewProtocol.h"
 #include "QuorbitEditor/EditorCanvas/SelectionNotifyingArrayController.h"

@@ -2,10 +2,10 @@
 // a keyboard nudge.
 #include "QuorbitEditor/EditorCanvas/ImageController.h"
 
+#include "Common/VistrelCommon/Diagnostics/DataCollector.h"
 #include "Platform/Core/UserDefaults.h"
 #include "QuorbitEditor/Canvas/ObjectSnap.h"
 #include "QuorbitEditor/Canvas/ResizableKnobControl.h"
-#include "QuorbitEditor/Document/DataCollector.h"
 #include "QuorbitEditor/EditorCanvas/CanvasViewProtocol.h"
 #include "QuorbitEditor/EditorCanvas/SelectionNotifyingArrayController.h"
 #include "QuorbitEditor/EditorCanvas/ToolControllerProtocol.h"

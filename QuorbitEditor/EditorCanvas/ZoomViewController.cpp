@@ -1,6 +1,6 @@
 #include "QuorbitEditor/EditorCanvas/ZoomViewController.h"
 
-#include "Common/VistrelCommon/ControlFormatterErrorHandler.h"
+#include "Common/VistrelCommon/Controls/ControlFormatterErrorHandler.h"
 #include "Libraries/KorvaneKit/KRKPopover.h"
 #include "Platform/Core/StringTables.h"
 #include "QuorbitEditor/EditorCanvas/EditorImageView.h"

@@ -1,9 +1,9 @@
 #include "QuorbitEditor/Preferences/AdvancedPrefController.h"
 
-#include "Common/VistrelCommon/ControlFormatterErrorHandler.h"
-#include "Common/VistrelCommon/NumberField.h"
-#include "Common/VistrelCommon/SharedPreferenceKeys.h"
-#include "Common/VistrelCommon/VistrelSharedUserDefaults.h"
+#include "Common/VistrelCommon/Controls/ControlFormatterErrorHandler.h"
+#include "Common/VistrelCommon/Controls/NumberField.h"
+#include "Common/VistrelCommon/Settings/SharedPreferenceKeys.h"
+#include "Common/VistrelCommon/Settings/VistrelSharedUserDefaults.h"
 #include "Platform/Core/Format.h"
 #include "Platform/Core/StringTables.h"
 #include "Platform/Core/UserDefaults.h"

@@ -11,7 +11,7 @@
 #include <functional>
 #include <memory>
 
-#include "Common/VistrelCommon/NumberField.h"
+#include "Common/VistrelCommon/Controls/NumberField.h"
 
 #include <QComboBox>
 #include <QLabel>

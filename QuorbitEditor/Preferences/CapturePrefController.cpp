@@ -1,7 +1,7 @@
 #include "QuorbitEditor/Preferences/CapturePrefController.h"
 
-#include "Common/VistrelCommon/HelpLauncher.h"
-#include "Common/VistrelCommon/SharedPreferenceKeys.h"
+#include "Common/VistrelCommon/Help/HelpLauncher.h"
+#include "Common/VistrelCommon/Settings/SharedPreferenceKeys.h"
 #include "Platform/Core/StringTables.h"
 #include "Platform/Core/UserDefaults.h"
 #include "Platform/Desktop/Alert.h"

@@ -1,7 +1,7 @@
 #include "QuorbitEditor/Preferences/GeneralPrefController.h"
 
-#include "Common/VistrelCommon/SharedPreferenceKeys.h"
-#include "Common/VistrelCommon/VistrelKRVRedirecter.h"
+#include "Common/VistrelCommon/Help/VistrelKRVRedirecter.h"
+#include "Common/VistrelCommon/Settings/SharedPreferenceKeys.h"
 #include "Libraries/KorvaneKit/KRKThemeManager.h"
 #include "Platform/Core/NotificationCenter.h"
 #include "Platform/Core/StringTables.h"

@@ -1,6 +1,6 @@
 #include "QuorbitEditor/Preferences/OutputManagerStandIn.h"
 
-#include "Common/VistrelCommon/URLVistrelDirectories.h"
+#include "Common/VistrelCommon/Files/SharedFolders.h"
 #include "Platform/Core/FileSystem.h"
 #include "Platform/Core/Log.h"
 #include "Platform/Core/NotificationCenter.h"

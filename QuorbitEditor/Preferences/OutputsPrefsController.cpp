@@ -1,6 +1,6 @@
 #include "QuorbitEditor/Preferences/OutputsPrefsController.h"
 
-#include "Common/VistrelCommon/ControlFormatterErrorHandler.h"
+#include "Common/VistrelCommon/Controls/ControlFormatterErrorHandler.h"
 #include "Common/VistrelHotkeys/HotkeyManager.h"
 #include "Common/VistrelHotkeys/OutputHotkeyManager.h"
 #include "Common/VistrelHotkeys/ShortcutRecorder.h"
@@ -11,7 +11,7 @@
 #include "Platform/Core/UserDefaults.h"
 #include "QuorbitEditor/Controls/HelpButton.h"
 #include "QuorbitEditor/Preferences/PreferenceImages.h"
-#include "QuorbitEditor/Preferences/SS_PrefsController.h"
+#include "QuorbitEditor/Preferences/PreferencesWindowController.h"
 
 #include <QCoreApplication>
 #include <QCursor>

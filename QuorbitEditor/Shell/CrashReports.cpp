@@ -1,6 +1,6 @@
 #include "QuorbitEditor/Shell/CrashReports.h"
 
-#include "Common/VistrelCommon/Constants.h"
+#include "Common/VistrelCommon/Foundation/Constants.h"
 #include "Platform/Core/DispatchQueue.h"
 #include "Platform/Core/Log.h"
 #include "Platform/Core/Paths.h"

@@ -1,7 +1,7 @@
 #include "QuorbitEditor/Shell/VistrelPermissions.h"
 
-#include "Common/VistrelCommon/AurixAudioInstaller.h"
-#include "Common/VistrelCommon/URLVistrelDirectories.h"
+#include "Common/VistrelCommon/Devices/AurixAudioInstaller.h"
+#include "Common/VistrelCommon/Files/SharedFolders.h"
 #include "Platform/Core/Paths.h"
 #include "Platform/Core/StringTables.h"
 #include "Platform/Core/UserDefaults.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Common/VistrelCommon/DeviceSource.h"
+#include "Common/VistrelCommon/Devices/DeviceSource.h"
 
 #include <QString>
 

@@ -1,12 +1,12 @@
 #include "QuorbitEditor/Tools/BaseTool.h"
 
+#include "Common/VistrelCommon/Diagnostics/DataCollector.h"
 #include "Platform/Archive/KeyedArchiver.h"
 #include "Platform/Core/Log.h"
 #include "Platform/Core/UserDefaults.h"
 #include "Platform/Model/EditorContext.h"
 #include "QuorbitEditor/Annotations/DrawingContext.h"
 #include "QuorbitEditor/Annotations/ShapeGraphic.h"
-#include "QuorbitEditor/Document/DataCollector.h"
 #include "QuorbitEditor/EditorCanvas/ImageController.h"
 #include "QuorbitEditor/EditorCanvas/ToolControllerProtocol.h"
 #include "QuorbitEditor/Tools/ToolController.h"

@@ -1,8 +1,8 @@
 #include "QuorbitEditor/Tools/FavoritesTool.h"
 
+#include "Common/VistrelCommon/Diagnostics/DataCollector.h"
 #include "Platform/Core/StringTables.h"
 #include "QuorbitEditor/Annotations/ShapeGraphic.h"
-#include "QuorbitEditor/Document/DataCollector.h"
 #include "QuorbitEditor/Tools/GalleryStandIns.h"
 #include "QuorbitEditor/Tools/ToolController.h"
 #include "QuorbitEditor/Tools/ToolCursors.h"

@@ -1,6 +1,6 @@
 #include "QuorbitEditor/Tools/PaintTools.h"
 
-#include "Common/VistrelCommon/VistrelHelpers.h"
+#include "Common/VistrelCommon/Foundation/VistrelHelpers.h"
 #include "Platform/Core/UserDefaults.h"
 #include "QuorbitEditor/Annotations/BrushGraphic.h"
 #include "QuorbitEditor/Annotations/EraserGraphic.h"

@@ -1,6 +1,6 @@
 #include "QuorbitEditor/Tools/StampTool.h"
 
-#include "Common/VistrelCommon/Constants.h"
+#include "Common/VistrelCommon/Foundation/Constants.h"
 #include "Platform/Archive/KeyedArchiver.h"
 #include "Platform/Core/Bundle.h"
 #include "Platform/Core/UserDefaults.h"

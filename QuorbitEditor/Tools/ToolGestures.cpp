@@ -1,6 +1,6 @@
 #include "QuorbitEditor/Tools/ToolGestures.h"
 
-#include "Common/VistrelCommon/VistrelHelpers.h"
+#include "Common/VistrelCommon/Foundation/VistrelHelpers.h"
 #include "Platform/Model/UndoManager.h"
 #include "QuorbitEditor/Annotations/ShapeGraphic.h"
 #include "QuorbitEditor/Document/ImageDocument.h"

@@ -1,6 +1,6 @@
 #include "QuorbitEditor/Utilities/URLAdditions.h"
 
-#include "Common/VistrelCommon/GIFAdditions.h"
+#include "Common/VistrelCommon/Imaging/GIFAdditions.h"
 #include "Platform/Core/PropertyList.h"
 #include "Platform/Core/TypeIdentifiers.h"
 

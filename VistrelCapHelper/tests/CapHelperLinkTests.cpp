@@ -1,9 +1,9 @@
 // How the helper asks for the editor (one argument with the request, never a shell), and its
 // preferences.
+#include "Common/VistrelCommon/Settings/VistrelSharedUserDefaults.h"
 #include "Common/VistrelLink/VistrelProcesses.h"
-#include "Platform/Desktop/Workspace.h"
-#include "Common/VistrelCommon/VistrelSharedUserDefaults.h"
 #include "Platform/Core/UserDefaults.h"
+#include "Platform/Desktop/Workspace.h"
 #include "VistrelCapHelper/VistrelCapHelperServer.h"
 #include "VistrelCapHelper/WorkspaceMonitor.h"
 

@@ -1,8 +1,8 @@
 // The editor and the capture helper as they run for a person: the built programs under the
 // test desktop, each case on a session bus of its own.
 #include "Common/CapturePresets/CaptureProfileArchiver.h"
-#include "Common/VistrelCommon/URLVistrelDirectories.h"
-#include "Common/VistrelCommon/VistrelSharedUserDefaults.h"
+#include "Common/VistrelCommon/Files/SharedFolders.h"
+#include "Common/VistrelCommon/Settings/VistrelSharedUserDefaults.h"
 #include "Common/VistrelHotkeys/HotkeyManager.h"
 #include "Common/VistrelLink/VistrelProcesses.h"
 #include "Platform/Ipc/BusCredentials.h"

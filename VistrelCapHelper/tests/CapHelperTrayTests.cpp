@@ -1,6 +1,6 @@
 // The helper's tray item as a person meets it: the built helper under the test desktop with a
 // tray host, each case on a desktop and session bus of its own.
-#include "Common/VistrelCommon/VistrelSharedUserDefaults.h"
+#include "Common/VistrelCommon/Settings/VistrelSharedUserDefaults.h"
 #include "Common/VistrelLink/VistrelProcesses.h"
 #include "Platform/Ipc/BusCredentials.h"
 

@@ -1,10 +1,9 @@
 // The capture controller and the preset executor on screens, pictures and a desktop the test
 // makes: what is grabbed, what is reported, and what reaches the clipboard and the editor.
 #include "Common/CaptureInfo/CaptureArchive.h"
-#include "VistrelCapHelper/tests/RecordingExecutorDelegate.h"
 #include "Common/CapturePresets/CaptureProfile.h"
+#include "Common/VistrelCommon/Files/SharedFolders.h"
 #include "Libraries/KRVRegionSelection/tests/FakeOverlay.h"
-#include "Common/VistrelCommon/URLVistrelDirectories.h"
 #include "Platform/Archive/KeyedArchiver.h"
 #include "Platform/Core/Clock.h"
 #include "Platform/Core/FileFaults.h"
@@ -18,6 +17,7 @@
 #include "VistrelCapHelper/CaptureController.h"
 #include "VistrelCapHelper/CaptureProfileExecutor.h"
 #include "VistrelCapHelper/tests/HelperTestScreens.h"
+#include "VistrelCapHelper/tests/RecordingExecutorDelegate.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -2,8 +2,8 @@
 // desktop, the capture key pressed and a region dragged with xdotool, and what lands in the
 // pending-captures folder, on the clipboard and in the editor.
 #include "Common/CaptureInfo/CaptureArchive.h"
-#include "Common/VistrelCommon/URLVistrelDirectories.h"
-#include "Common/VistrelCommon/VistrelSharedUserDefaults.h"
+#include "Common/VistrelCommon/Files/SharedFolders.h"
+#include "Common/VistrelCommon/Settings/VistrelSharedUserDefaults.h"
 #include "Common/VistrelLink/VistrelProcesses.h"
 #include "Platform/Display/ScreenGrabber.h"
 #include "Platform/Display/XConnection.h"

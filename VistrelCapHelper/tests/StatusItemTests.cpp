@@ -1,9 +1,9 @@
 // The tray item's forms, menu rules, icons and drops, without a tray host.
 #include "Common/CapturePresets/CaptureProfile.h"
 #include "Common/CapturePresets/CaptureProfileArchiver.h"
-#include "Common/VistrelCommon/DeviceSource.h"
-#include "Common/VistrelCommon/SharedPreferenceKeys.h"
-#include "Common/VistrelCommon/VistrelSharedUserDefaults.h"
+#include "Common/VistrelCommon/Devices/DeviceSource.h"
+#include "Common/VistrelCommon/Settings/SharedPreferenceKeys.h"
+#include "Common/VistrelCommon/Settings/VistrelSharedUserDefaults.h"
 #include "Common/VistrelHotkeys/HotkeyManager.h"
 #include "VistrelCapHelper/CapturePresetPopover.h"
 #include "VistrelCapHelper/CaptureProfileExecutor.h"

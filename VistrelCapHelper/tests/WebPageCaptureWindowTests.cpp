@@ -1,20 +1,20 @@
 // The web-page capture window with its capturer against a page served on the loopback.
 #include "Common/CaptureInfo/CaptureArchive.h"
-#include "VistrelCapHelper/tests/RecordingExecutorDelegate.h"
 #include "Common/CaptureInfo/CaptureMetadata.h"
 #include "Common/CaptureInfo/VistrelImageCapture.h"
-#include "Common/VistrelCommon/URLVistrelDirectories.h"
-#include "Common/WebCapture/WebPageCapturer.h"
+#include "Common/VistrelCommon/Files/SharedFolders.h"
 #include "Common/VistrelHotkeys/HotkeyManager.h"
+#include "Common/WebCapture/WebPageCapturer.h"
 #include "Platform/Core/NotificationCenter.h"
+#include "Platform/Desktop/Alert.h"
 #include "Platform/Desktop/Pasteboard.h"
 #include "TestSupport/LocalHttpServer.h"
 #include "TestSupport/TestSupport.h"
-#include "Platform/Desktop/Alert.h"
 #include "VistrelCapHelper/CaptureProfileExecutor.h"
 #include "VistrelCapHelper/HelperCaptureActions.h"
 #include "VistrelCapHelper/HelperSurfaces.h"
 #include "VistrelCapHelper/WebPageCaptureWindowController.h"
+#include "VistrelCapHelper/tests/RecordingExecutorDelegate.h"
 
 #include <QDir>
 #include <algorithm>

@@ -1,6 +1,6 @@
 #include "Common/CaptureInfo/CaptureArchive.h"
 #include "Common/CaptureInfo/CaptureMetadata.h"
-#include "Common/VistrelCommon/LibraryMetadataHelper.h"
+#include "Common/VistrelCommon/Files/LibraryMetadataHelper.h"
 #include "Platform/Archive/KeyedArchiver.h"
 #include "Platform/Archive/KeyedUnarchiver.h"
 #include "Platform/Core/ExtendedAttributes.h"

@@ -1,6 +1,6 @@
 #include "Common/CapturePresets/CaptureProfile.h"
 #include "Common/CapturePresets/tests/PresetTestSupport.h"
-#include "Common/VistrelCommon/SharedPreferenceKeys.h"
+#include "Common/VistrelCommon/Settings/SharedPreferenceKeys.h"
 #include "Platform/Core/PropertyList.h"
 #include "Platform/Core/UserDefaults.h"
 #include "TestSupport/TestSupport.h"

@@ -1,4 +1,4 @@
-#include "Common/VistrelCommon/BezierPathAdditions.h"
+#include "Common/VistrelCommon/Geometry/BezierPathAdditions.h"
 #include "PathTestSupport.h"
 #include "Platform/Core/Limits.h"
 

@@ -1,6 +1,6 @@
-#include "Common/VistrelCommon/EventTaskManager.h"
-#include "Common/VistrelCommon/ObjectAdditions.h"
-#include "Common/VistrelCommon/PerformanceTests.h"
+#include "Common/VistrelCommon/Diagnostics/MilestoneStopwatch.h"
+#include "Common/VistrelCommon/Events/EventTaskManager.h"
+#include "Common/VistrelCommon/Foundation/ObjectAdditions.h"
 #include "Platform/Core/Object.h"
 #include "TestSupport/TestSupport.h"
 

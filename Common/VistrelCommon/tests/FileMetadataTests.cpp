@@ -1,11 +1,11 @@
-#include "Common/VistrelCommon/BundleVistrelCommon.h"
-#include "Common/VistrelCommon/Constants.h"
-#include "Common/VistrelCommon/KeyCodes.h"
-#include "Common/VistrelCommon/NeverTranslate.h"
-#include "Common/VistrelCommon/URLVistrelCommon1.h"
-#include "Common/VistrelCommon/Utils.h"
+#include "Common/VistrelCommon/Files/FileTextAttributes.h"
+#include "Common/VistrelCommon/Foundation/BundleVistrelCommon.h"
+#include "Common/VistrelCommon/Foundation/CaptureTimestamps.h"
+#include "Common/VistrelCommon/Foundation/Constants.h"
+#include "Common/VistrelCommon/Text/NeverTranslate.h"
 #include "Platform/Core/Clock.h"
 #include "Platform/Core/ExtendedAttributes.h"
+#include "Platform/Display/KeyCodes.h"
 #include "TestSupport/TestSupport.h"
 
 #include <QFileInfo>

@@ -1,6 +1,6 @@
-#include "Common/VistrelCommon/FileNameIncrementor.h"
-#include "Common/VistrelCommon/FileNumbering.h"
-#include "Common/VistrelCommon/QuilletHelpers.h"
+#include "Common/VistrelCommon/Files/FileNameIncrementor.h"
+#include "Common/VistrelCommon/Files/FileNumbering.h"
+#include "Common/VistrelCommon/Files/NumberedFolderItems.h"
 #include "TestSupport/TestSupport.h"
 
 #include <QDir>

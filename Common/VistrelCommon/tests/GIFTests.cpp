@@ -1,5 +1,5 @@
-#include "Common/VistrelCommon/GIFAdditions.h"
-#include "Common/VistrelCommon/VistrelHelpers.h"
+#include "Common/VistrelCommon/Foundation/VistrelHelpers.h"
+#include "Common/VistrelCommon/Imaging/GIFAdditions.h"
 #include "Platform/Core/ExtendedAttributes.h"
 #include "TestSupport/TestSupport.h"
 

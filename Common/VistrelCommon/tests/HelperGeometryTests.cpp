@@ -1,4 +1,4 @@
-#include "Common/VistrelCommon/VistrelHelpers.h"
+#include "Common/VistrelCommon/Foundation/VistrelHelpers.h"
 #include "PathTestSupport.h"
 
 #include <QGuiApplication>

@@ -1,5 +1,5 @@
-#include "Common/VistrelCommon/ImageAdditions.h"
-#include "Common/VistrelCommon/VistrelHelpers.h"
+#include "Common/VistrelCommon/Foundation/VistrelHelpers.h"
+#include "Common/VistrelCommon/Imaging/ImageAdditions.h"
 #include "MovieFixture.h"
 #include "TestSupport/TestSupport.h"
 

@@ -1,5 +1,5 @@
-#include "Common/VistrelCommon/LibraryMetadataHelper.h"
-#include "Common/VistrelCommon/URLVistrelDirectories.h"
+#include "Common/VistrelCommon/Files/LibraryMetadataHelper.h"
+#include "Common/VistrelCommon/Files/SharedFolders.h"
 #include "Platform/Core/FileFaults.h"
 #include "Platform/Core/FileLock.h"
 #include "Platform/Core/FileSystem.h"

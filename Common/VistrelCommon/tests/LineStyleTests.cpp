@@ -1,5 +1,5 @@
-#include "Common/VistrelCommon/AffineTransformAdditions.h"
-#include "Common/VistrelCommon/BezierPathAdditions.h"
+#include "Common/VistrelCommon/Geometry/AffineTransformAdditions.h"
+#include "Common/VistrelCommon/Geometry/BezierPathAdditions.h"
 #include "PathTestSupport.h"
 
 #include <QImage>

@@ -1,5 +1,5 @@
-#include "Common/VistrelCommon/BezierPathAdditions.h"
-#include "Common/VistrelCommon/BezierPathVistrelCommon.h"
+#include "Common/VistrelCommon/Geometry/BezierPathAdditions.h"
+#include "Common/VistrelCommon/Geometry/TextArrowPaths.h"
 
 #include <QImage>
 #include <QPainter>

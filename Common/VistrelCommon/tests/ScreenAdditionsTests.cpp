@@ -1,6 +1,6 @@
-#include "Common/VistrelCommon/ScreenAdditions.h"
-#include "Common/VistrelCommon/WorkspaceAdditions.h"
+#include "Common/VistrelCommon/Foundation/WorkspaceAdditions.h"
 #include "Platform/Core/Paths.h"
+#include "Platform/Desktop/ScreenAdditions.h"
 #include "Platform/Desktop/Workspace.h"
 #include "TestSupport/TestSupport.h"
 

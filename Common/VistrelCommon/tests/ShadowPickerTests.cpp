@@ -1,4 +1,4 @@
-#include "Common/VistrelCommon/ShadowPickerView.h"
+#include "Common/VistrelCommon/Controls/ShadowPickerView.h"
 #include "Libraries/KorvaneKit/KRKThemeManager.h"
 
 #include <QCoreApplication>

@@ -1,6 +1,6 @@
-#include "Common/VistrelCommon/BezierPathAdditions.h"
-#include "Common/VistrelCommon/BezierPathGeometry.h"
-#include "Common/VistrelCommon/BezierPathVistrelCommon.h"
+#include "Common/VistrelCommon/Geometry/BezierPathAdditions.h"
+#include "Common/VistrelCommon/Geometry/BezierPathGeometry.h"
+#include "Common/VistrelCommon/Geometry/TextArrowPaths.h"
 #include "PathTestSupport.h"
 
 #include <gtest/gtest.h>

@@ -4,9 +4,9 @@
 //              "heard true", then turns it off itself and exits
 //   tags <n>   prints "ready", adds the tags child-0 ... child-<n-1> one call each, waits
 //              for them to be written and prints "done"
-#include "Common/VistrelCommon/LibraryMetadataHelper.h"
-#include "Common/VistrelCommon/SharedPreferenceKeys.h"
-#include "Common/VistrelCommon/VistrelSharedUserDefaults.h"
+#include "Common/VistrelCommon/Files/LibraryMetadataHelper.h"
+#include "Common/VistrelCommon/Settings/SharedPreferenceKeys.h"
+#include "Common/VistrelCommon/Settings/VistrelSharedUserDefaults.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -1,6 +1,6 @@
-#include "Common/VistrelCommon/LibraryMetadataHelper.h"
-#include "Common/VistrelCommon/SharedPreferenceKeys.h"
-#include "Common/VistrelCommon/VistrelSharedUserDefaults.h"
+#include "Common/VistrelCommon/Files/LibraryMetadataHelper.h"
+#include "Common/VistrelCommon/Settings/SharedPreferenceKeys.h"
+#include "Common/VistrelCommon/Settings/VistrelSharedUserDefaults.h"
 #include "TestSupport/TestSupport.h"
 
 #include <QCoreApplication>

@@ -1,7 +1,7 @@
-#include "Common/VistrelCommon/NSMenuItemWithGuid.h"
-#include "Common/VistrelCommon/StackablePopUpButton.h"
-#include "Common/VistrelCommon/StackablePopUpButtonController.h"
-#include "Common/VistrelCommon/StackablePopUpMenuItem.h"
+#include "Common/VistrelCommon/Controls/NSMenuItemWithGuid.h"
+#include "Common/VistrelCommon/Controls/StackablePopUpButton.h"
+#include "Common/VistrelCommon/Controls/StackablePopUpButtonController.h"
+#include "Common/VistrelCommon/Controls/StackablePopUpMenuItem.h"
 
 #include <QMenu>
 

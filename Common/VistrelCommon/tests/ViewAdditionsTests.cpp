@@ -1,4 +1,4 @@
-#include "Common/VistrelCommon/ViewAdditions.h"
+#include "Common/VistrelCommon/Controls/ViewAdditions.h"
 #include "PathTestSupport.h"
 
 #include <QWidget>

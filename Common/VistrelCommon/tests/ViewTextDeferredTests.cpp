@@ -1,6 +1,6 @@
-#include "Common/VistrelCommon/DeferredAction.h"
-#include "Common/VistrelCommon/TextSizeAdditions.h"
-#include "Common/VistrelCommon/ViewAdditions.h"
+#include "Common/VistrelCommon/Controls/ViewAdditions.h"
+#include "Common/VistrelCommon/Events/DeferredAction.h"
+#include "Common/VistrelCommon/Text/TextSizeAdditions.h"
 #include "Platform/Graphics/FontDescriptor.h"
 
 #include <QCoreApplication>

@@ -1,6 +1,6 @@
 // Capture combinations as both programs store, check, convert and name them (no X server:
 // key texts are those of the US layout).
-#include "Common/VistrelCommon/VistrelSharedUserDefaults.h"
+#include "Common/VistrelCommon/Settings/VistrelSharedUserDefaults.h"
 #include "Common/VistrelHotkeys/HotkeyManager.h"
 #include "Common/VistrelHotkeys/OutputHotkeyManager.h"
 #include "Platform/Core/NotificationCenter.h"

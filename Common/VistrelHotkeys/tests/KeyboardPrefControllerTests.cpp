@@ -1,5 +1,5 @@
 // The keyboard preferences pane's logic over recorder fields that only keep their value.
-#include "Common/VistrelCommon/VistrelSharedUserDefaults.h"
+#include "Common/VistrelCommon/Settings/VistrelSharedUserDefaults.h"
 #include "Common/VistrelHotkeys/KeyboardPrefController.h"
 #include "Common/VistrelHotkeys/tests/RecorderFieldFake.h"
 #include "Platform/Desktop/Alert.h"

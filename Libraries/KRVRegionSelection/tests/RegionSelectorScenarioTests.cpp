@@ -3,10 +3,10 @@
 #include "Libraries/KRVRegionSelection/RectHelpers.h"
 #include "Libraries/KRVRegionSelection/RegionSelectorController.h"
 #include "Libraries/KRVRegionSelection/tests/FakeOverlay.h"
-#include "Common/VistrelCommon/KeyCodes.h"
 #include "Platform/Core/NotificationCenter.h"
 #include "Platform/Core/UserDefaults.h"
 #include "Platform/Display/FakeDisplay.h"
+#include "Platform/Display/KeyCodes.h"
 #include "TestSupport/QtPrinters.h"
 #include "TestSupport/TestSupport.h"
 

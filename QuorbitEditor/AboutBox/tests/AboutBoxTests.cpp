@@ -1,9 +1,9 @@
 #include "QuorbitEditor/AboutBox/AboutBoxController.h"
 #include "QuorbitEditor/AboutBox/SmallPrompts.h"
 
-#include "Common/VistrelCommon/FeatureSwitches.h"
-#include "Common/VistrelCommon/VistrelKRVRedirecter.h"
-#include "Common/VistrelCommon/VistrelSharedUserDefaults.h"
+#include "Common/VistrelCommon/Help/VistrelKRVRedirecter.h"
+#include "Common/VistrelCommon/Settings/FeatureSwitches.h"
+#include "Common/VistrelCommon/Settings/VistrelSharedUserDefaults.h"
 #include "Libraries/KorvaneKit/ColoredBackgroundView.h"
 #include "Platform/Core/Bundle.h"
 #include "Platform/Core/Log.h"

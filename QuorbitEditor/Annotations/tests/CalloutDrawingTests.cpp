@@ -1,6 +1,6 @@
 #include "AnnotationTestSupport.h"
 
-#include "Common/VistrelCommon/Constants.h"
+#include "Common/VistrelCommon/Foundation/Constants.h"
 #include "QuorbitEditor/Annotations/CalloutGraphic.h"
 #include "QuorbitEditor/Annotations/CalloutGraphicDrawer.h"
 #include "QuorbitEditor/Annotations/DrawingContext.h"

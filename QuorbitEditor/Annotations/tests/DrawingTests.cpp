@@ -1,6 +1,6 @@
 #include "AnnotationTestSupport.h"
 
-#include "Common/VistrelCommon/Constants.h"
+#include "Common/VistrelCommon/Foundation/Constants.h"
 #include "QuorbitEditor/Annotations/AntsDrawer.h"
 #include "QuorbitEditor/Annotations/CropGraphic.h"
 #include "QuorbitEditor/Annotations/DrawingContext.h"

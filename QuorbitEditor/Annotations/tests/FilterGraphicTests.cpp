@@ -1,7 +1,7 @@
 #include "AnnotationTestSupport.h"
 #include "ImageObjectsTestSupport.h"
 
-#include "Common/VistrelCommon/Constants.h"
+#include "Common/VistrelCommon/Foundation/Constants.h"
 #include "Platform/Image/ImageFilters.h"
 #include "QuorbitEditor/Annotations/DrawingContext.h"
 #include "QuorbitEditor/Annotations/FilterGraphic.h"

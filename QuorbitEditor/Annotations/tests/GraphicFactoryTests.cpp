@@ -10,7 +10,7 @@
 
 #include <QFontMetricsF>
 
-#include "Common/VistrelCommon/FontAdditions.h"
+#include "Common/VistrelCommon/Text/FontAdditions.h"
 
 TEST(GraphicFactory, MakesTheKindOfEachToolType) {
     const qint64 selectionTool = ShapeGraphic::ToolSelection;

@@ -4,7 +4,7 @@
 // over a stale picture and compares the pixels inside them exactly.
 #include "AnnotationTestSupport.h"
 
-#include "Common/VistrelCommon/Constants.h"
+#include "Common/VistrelCommon/Foundation/Constants.h"
 #include "Platform/Graphics/AttributedString.h"
 #include "QuorbitEditor/Annotations/AnnotationImage.h"
 #include "QuorbitEditor/Annotations/AnnotationsRegistration.h"

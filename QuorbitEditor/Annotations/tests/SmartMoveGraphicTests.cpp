@@ -1,10 +1,10 @@
 #include "AnnotationTestSupport.h"
 #include "ImageObjectsTestSupport.h"
 
-#include "Libraries/Visorix/VisionStandIn.h"
 #include "QuorbitEditor/Annotations/ImageGraphic.h"
 #include "QuorbitEditor/Annotations/SmartMoveCanvas.h"
 #include "QuorbitEditor/Annotations/SmartMoveGraphic.h"
+#include "QuorbitEditor/Annotations/tests/FakeVision.h"
 
 #include <QPainter>
 
@@ -19,7 +19,7 @@ namespace {
 // the mask's bounding box, counting the threads it runs on.
 class FakeCanvas : public SmartMoveCanvas {
 public:
-    std::shared_ptr<VisionStandIn> vision = std::make_shared<VisionStandIn>();
+    std::shared_ptr<FakeVision> vision = std::make_shared<FakeVision>();
     QList<EUIObjectRef> list;
     mutable std::atomic<int> tracesOffMain{0};
 

@@ -1,6 +1,6 @@
 // Before a capture the editor leaves the screen, and says so only once it has.
-#include "Common/VistrelCommon/SharedPreferenceKeys.h"
-#include "Common/VistrelCommon/VistrelSharedUserDefaults.h"
+#include "Common/VistrelCommon/Settings/SharedPreferenceKeys.h"
+#include "Common/VistrelCommon/Settings/VistrelSharedUserDefaults.h"
 #include "Platform/Display/WindowServer.h"
 #include "QuorbitEditor/App/CaptureUIController.h"
 

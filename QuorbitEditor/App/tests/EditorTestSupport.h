@@ -4,7 +4,7 @@
 // the built program started under the test desktop and the pointer driven there, and the
 // answers a user would have given before.
 
-#include "Common/VistrelCommon/VistrelSharedUserDefaults.h"
+#include "Common/VistrelCommon/Settings/VistrelSharedUserDefaults.h"
 #include "Platform/Core/UserDefaults.h"
 #include "Platform/Graphics/Bitmap.h"
 #include "QuorbitEditor/Annotations/ShapeGraphic.h"

@@ -1,12 +1,12 @@
 // The menu commands of the preferences window and their validation, over a real editor window.
-#include "QuorbitEditor/App/tests/EditorTestSupport.h"
 #include "Platform/Desktop/Alert.h"
 #include "QuorbitEditor/App/EditorPreferences.h"
 #include "QuorbitEditor/App/EditorWindow.h"
+#include "QuorbitEditor/App/tests/EditorTestSupport.h"
 #include "QuorbitEditor/Document/EditorDocumentController.h"
 #include "QuorbitEditor/Document/TrayManagerStandIn.h"
 #include "QuorbitEditor/Preferences/OutputsPrefsController.h"
-#include "QuorbitEditor/Preferences/SS_PrefsController.h"
+#include "QuorbitEditor/Preferences/PreferencesWindowController.h"
 
 #include <QApplication>
 #include <QMainWindow>

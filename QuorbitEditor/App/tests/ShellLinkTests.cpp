@@ -1,6 +1,6 @@
 // The editor's rules for other running versions, its relaunch, its launch arguments and the
 // keep-running question.
-#include "Common/VistrelCommon/VistrelSharedUserDefaults.h"
+#include "Common/VistrelCommon/Settings/VistrelSharedUserDefaults.h"
 #include "Platform/Core/UserDefaults.h"
 #include "Platform/Desktop/Alert.h"
 #include "QuorbitEditor/App/CaptureHelperLauncher.h"

@@ -1,9 +1,9 @@
 #include "QuorbitEditor/Debugging/VistrelDebugController.h"
 
-#include "Common/VistrelCommon/FeatureSwitchLoader.h"
-#include "Common/VistrelCommon/FeatureSwitches.h"
-#include "Common/VistrelCommon/VistrelKRVRedirecter.h"
-#include "Common/VistrelCommon/VistrelSharedUserDefaults.h"
+#include "Common/VistrelCommon/Help/VistrelKRVRedirecter.h"
+#include "Common/VistrelCommon/Settings/FeatureSwitchLoader.h"
+#include "Common/VistrelCommon/Settings/FeatureSwitches.h"
+#include "Common/VistrelCommon/Settings/VistrelSharedUserDefaults.h"
 #include "Platform/Core/UserDefaults.h"
 #include "Platform/Desktop/Alert.h"
 #include "QuorbitEditor/Shell/UpdateClient.h"

@@ -3,7 +3,7 @@
 #include "QuorbitEditor/Document/EffectRendererStandIn.h"
 #include "QuorbitEditor/Document/ImageDocumentRenderer.h"
 
-#include "Common/VistrelCommon/Constants.h"
+#include "Common/VistrelCommon/Foundation/Constants.h"
 #include "Platform/Image/ImageCodecs.h"
 #include "QuorbitEditor/Annotations/DrawingContext.h"
 #include "QuorbitEditor/Annotations/ShapeGraphic.h"

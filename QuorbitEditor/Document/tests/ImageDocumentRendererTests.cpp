@@ -1,6 +1,6 @@
 #include "QuorbitEditor/Document/ImageDocumentRenderer.h"
 
-#include "Common/VistrelCommon/Constants.h"
+#include "Common/VistrelCommon/Foundation/Constants.h"
 #include "Platform/Image/ImageCodecs.h"
 #include "QuorbitEditor/Annotations/FilterGraphic.h"
 #include "QuorbitEditor/Annotations/RegularPolygonGraphic.h"

@@ -1,5 +1,5 @@
-#include "Common/VistrelCommon/ControlFormatterErrorHandler.h"
-#include "Common/VistrelCommon/NumberField.h"
+#include "Common/VistrelCommon/Controls/ControlFormatterErrorHandler.h"
+#include "Common/VistrelCommon/Controls/NumberField.h"
 #include "Platform/Core/UserDefaults.h"
 #include "QuorbitEditor/Controls/ThemedColorWell.h"
 #include "QuorbitEditor/Document/NewImagePrompt.h"

@@ -5,7 +5,7 @@
 #include "QuorbitEditor/Document/tests/DocumentTestSupport.h"
 #include "QuorbitEditor/Document/tests/PasteboardTestSupport.h"
 
-#include "Common/VistrelCommon/ControlFormatterErrorHandler.h"
+#include "Common/VistrelCommon/Controls/ControlFormatterErrorHandler.h"
 #include "Platform/Archive/KeyedArchiver.h"
 #include "Platform/Desktop/MemoryPasteboard.h"
 #include "Platform/Image/ImageCodecs.h"

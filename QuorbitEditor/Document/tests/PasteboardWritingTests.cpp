@@ -4,8 +4,9 @@
 #include "QuorbitEditor/Document/tests/DocumentTestSupport.h"
 #include "QuorbitEditor/Document/tests/PasteboardTestSupport.h"
 
-#include "Common/VistrelCommon/SharedPreferenceKeys.h"
-#include "Common/VistrelCommon/VistrelSharedUserDefaults.h"
+#include "Common/CaptureInfo/VistrelImageCapture.h"
+#include "Common/VistrelCommon/Settings/SharedPreferenceKeys.h"
+#include "Common/VistrelCommon/Settings/VistrelSharedUserDefaults.h"
 #include "Platform/Archive/KeyedArchiver.h"
 #include "Platform/Core/UserDefaults.h"
 #include "Platform/Desktop/MemoryPasteboard.h"
@@ -13,7 +14,6 @@
 #include "QuorbitEditor/Annotations/ImageGraphic.h"
 #include "QuorbitEditor/Annotations/RegularPolygonGraphic.h"
 #include "QuorbitEditor/Document/DocumentFileTypes.h"
-#include "Common/CaptureInfo/VistrelImageCapture.h"
 #include "QuorbitEditor/Document/ImageDocument.h"
 #include "TestSupport/TestSupport.h"
 

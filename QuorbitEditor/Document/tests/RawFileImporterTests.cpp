@@ -1,9 +1,9 @@
-#include "Common/VistrelCommon/URLVistrelDirectories.h"
+#include "Common/CaptureInfo/CaptureArchive.h"
+#include "Common/VistrelCommon/Files/SharedFolders.h"
 #include "Platform/Core/FileFaults.h"
 #include "Platform/Desktop/Alert.h"
 #include "Platform/Image/ImageCodecs.h"
 #include "QuorbitEditor/Document/AutoSaveDirectoryHelper.h"
-#include "Common/CaptureInfo/CaptureArchive.h"
 #include "QuorbitEditor/Document/RawFileToVistProjImporter.h"
 #include "TestSupport/TestSupport.h"
 

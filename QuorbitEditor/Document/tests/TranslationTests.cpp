@@ -1,4 +1,4 @@
-#include "Common/VistrelCommon/URLVistrelCommon1.h"
+#include "Common/VistrelCommon/Files/FileTextAttributes.h"
 #include "Libraries/KorvaneKit/KRKIssueList.h"
 #include "Libraries/KorvaneKit/KRKLocalizationData.h"
 #include "QuorbitEditor/Annotations/TextGraphic.h"

@@ -3,7 +3,8 @@
 // snapping of the canvas's objects and the size readout.
 #include "CanvasTestSupport.h"
 
-#include "Common/VistrelCommon/ControlFormatterErrorHandler.h"
+#include "Common/VistrelCommon/Controls/ControlFormatterErrorHandler.h"
+#include "Common/VistrelCommon/Diagnostics/DataCollector.h"
 #include "Libraries/KorvaneKit/KRKThemeManager.h"
 #include "Platform/Core/Clock.h"
 #include "Platform/Core/UserDefaults.h"
@@ -11,7 +12,6 @@
 #include "QuorbitEditor/Annotations/FillGraphic.h"
 #include "QuorbitEditor/Annotations/SelectionGraphic.h"
 #include "QuorbitEditor/Canvas/ObjectSnap.h"
-#include "QuorbitEditor/Document/DataCollector.h"
 #include "QuorbitEditor/Document/ImageDocument.h"
 #include "QuorbitEditor/EditorCanvas/CanvasHostWindow.h"
 #include "QuorbitEditor/EditorCanvas/CanvasStandIns.h"

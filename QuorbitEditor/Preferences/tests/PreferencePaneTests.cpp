@@ -1,7 +1,7 @@
 // The five panes as a person uses them, over stores and folders of the test's own.
-#include "Common/VistrelCommon/ControlFormatterErrorHandler.h"
-#include "Common/VistrelCommon/NumberField.h"
-#include "Common/VistrelCommon/VistrelSharedUserDefaults.h"
+#include "Common/VistrelCommon/Controls/ControlFormatterErrorHandler.h"
+#include "Common/VistrelCommon/Controls/NumberField.h"
+#include "Common/VistrelCommon/Settings/VistrelSharedUserDefaults.h"
 #include "Common/VistrelHotkeys/HotkeyManager.h"
 #include "Common/VistrelHotkeys/ShortcutRecorder.h"
 #include "Common/VistrelLink/VistrelProcesses.h"

@@ -1,5 +1,5 @@
 // Pictures of every pane of the preferences window, light and dark, for a person to judge.
-#include "Common/VistrelCommon/VistrelSharedUserDefaults.h"
+#include "Common/VistrelCommon/Settings/VistrelSharedUserDefaults.h"
 #include "Common/VistrelHotkeys/HotkeyManager.h"
 #include "Libraries/KorvaneKit/KRKThemeManager.h"
 #include "Platform/Core/UserDefaults.h"
@@ -9,7 +9,7 @@
 #include "QuorbitEditor/Preferences/KeyboardPrefPane.h"
 #include "QuorbitEditor/Preferences/OutputsPrefsController.h"
 #include "QuorbitEditor/Preferences/PermissionsWindowController.h"
-#include "QuorbitEditor/Preferences/SS_PrefsController.h"
+#include "QuorbitEditor/Preferences/PreferencesWindowController.h"
 
 #include "TestSupport/TestSupport.h"
 

@@ -1,9 +1,9 @@
 // The preferences window's rules over panes that record what happens to them.
-#include "Common/VistrelCommon/ControlFormatterErrorHandler.h"
+#include "Common/VistrelCommon/Controls/ControlFormatterErrorHandler.h"
 #include "Platform/Core/NotificationCenter.h"
 #include "Platform/Core/UserDefaults.h"
 #include "Platform/Desktop/Alert.h"
-#include "QuorbitEditor/Preferences/SS_PrefsController.h"
+#include "QuorbitEditor/Preferences/PreferencesWindowController.h"
 
 #include "TestSupport/TestSupport.h"
 

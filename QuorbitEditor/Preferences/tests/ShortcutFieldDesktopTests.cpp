@@ -1,5 +1,5 @@
 // The shortcut field on the test desktop, typed into with xdotool: keys are taken by position.
-#include "Common/VistrelCommon/ControlFormatterErrorHandler.h"
+#include "Common/VistrelCommon/Controls/ControlFormatterErrorHandler.h"
 #include "Common/VistrelHotkeys/ShortcutRecorder.h"
 #include "Platform/Core/UserDefaults.h"
 #include "Platform/Display/HotKeyCenter.h"

@@ -1,4 +1,5 @@
-#include "QuorbitEditor/Shell/UserNotifications.h"
+#include "Common/VistrelCommon/Foundation/Constants.h"
+#include "Platform/Desktop/UserNotifications.h"
 
 #include "TestSupport/TestSupport.h"
 
@@ -35,16 +36,16 @@ public:
     QDBusConnection bus = QDBusConnection::connectToBus(QDBusConnection::SessionBus, "fake-server");
 
     bool start() {
-        return bus.registerObject(UserNotifications::kPath, this, QDBusConnection::ExportAllSlots) &&
-               bus.registerService(UserNotifications::kService);
+        return bus.registerObject(Platform::UserNotifications::kPath, this, QDBusConnection::ExportAllSlots) &&
+               bus.registerService(Platform::UserNotifications::kService);
     }
     ~FakeServer() override {
-        bus.unregisterService(UserNotifications::kService);
+        bus.unregisterService(Platform::UserNotifications::kService);
         QDBusConnection::disconnectFromBus("fake-server");
     }
     void emitSignal(const char* name, const QVariantList& arguments) {
-        QDBusMessage signal = QDBusMessage::createSignal(UserNotifications::kPath,
-                                                         UserNotifications::kInterface, name);
+        QDBusMessage signal = QDBusMessage::createSignal(Platform::UserNotifications::kPath,
+                                                         Platform::UserNotifications::kInterface, name);
         signal.setArguments(arguments);
         bus.send(signal);
     }
@@ -79,7 +80,7 @@ TEST(UserNotifications, NotifiesTheServerAndHearsTheChosenActionOnce) {
         }
     } stop{thread};
     ASSERT_TRUE(server.start());
-    UserNotifications notifications;
+    Platform::UserNotifications notifications(QString::fromLatin1(Constants::VistrelBundleName));
     QStringList chosen;
     const quint32 id = notifications.deliver(
         {"Upload finished", "Your capture is online.", {{"default", "Open"}, {"copy", "Copy Link"}},
@@ -119,7 +120,7 @@ TEST(UserNotifications, NotifiesTheServerAndHearsTheChosenActionOnce) {
 
 TEST(UserNotifications, WithoutAServerNothingIsShownAndNothingFails) {
     TestSupport::LogCapture log;
-    UserNotifications notifications;
+    Platform::UserNotifications notifications(QString::fromLatin1(Constants::VistrelBundleName));
     bool called = false;
     EXPECT_EQ(notifications.deliver({"Title", "Body", {}, "", -1}, [&](const QString&) { called = true; }),
               0u);

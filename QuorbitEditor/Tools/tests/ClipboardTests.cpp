@@ -3,12 +3,12 @@
 // what is refused.
 #include "ToolTestSupport.h"
 
+#include "Common/VistrelCommon/Diagnostics/DataCollector.h"
 #include "Platform/Core/NotificationCenter.h"
 #include "Platform/Desktop/MemoryPasteboard.h"
 #include "Platform/Graphics/Color.h"
 #include "QuorbitEditor/Annotations/LineGraphic.h"
 #include "QuorbitEditor/Annotations/TextGraphic.h"
-#include "QuorbitEditor/Document/DataCollector.h"
 #include "QuorbitEditor/Document/PasteboardManager.h"
 #include "QuorbitEditor/EditorCanvas/GraphicsHelpers.h"
 #include "QuorbitEditor/EditorCanvas/SelectionNotifyingArrayController.h"

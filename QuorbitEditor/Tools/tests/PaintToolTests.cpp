@@ -4,7 +4,7 @@
 // extents of their drag.
 #include "ToolTestSupport.h"
 
-#include "Common/VistrelCommon/VistrelHelpers.h"
+#include "Common/VistrelCommon/Foundation/VistrelHelpers.h"
 #include "QuorbitEditor/Annotations/BrushGraphic.h"
 #include "QuorbitEditor/Annotations/EraserGraphic.h"
 #include "QuorbitEditor/Annotations/FillGraphic.h"

@@ -5,12 +5,12 @@
 
 #include "QuorbitEditor/EditorCanvas/SelectionNotifyingArrayController.h"
 
+#include "Common/VistrelCommon/Diagnostics/DataCollector.h"
+#include "Platform/Core/NotificationCenter.h"
 #include "Platform/Graphics/Color.h"
 #include "Platform/Model/KeyValueMarker.h"
 #include "QuorbitEditor/Annotations/LineGraphic.h"
 #include "QuorbitEditor/Annotations/RegularPolygonGraphic.h"
-#include "Platform/Core/NotificationCenter.h"
-#include "QuorbitEditor/Document/DataCollector.h"
 #include "QuorbitEditor/Tools/FavoritesTool.h"
 #include "QuorbitEditor/Tools/GalleryStandIns.h"
 #include "QuorbitEditor/Tools/StyleObjectTool.h"

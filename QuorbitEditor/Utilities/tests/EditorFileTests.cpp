@@ -1,4 +1,4 @@
-#include "Common/VistrelCommon/GIFAdditions.h"
+#include "Common/VistrelCommon/Imaging/GIFAdditions.h"
 #include "Platform/Core/FileSystem.h"
 #include "Platform/Core/Paths.h"
 #include "Platform/Core/UserDefaults.h"

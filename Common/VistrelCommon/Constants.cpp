@@ -1,6 +1,0 @@
-#include "Common/VistrelCommon/Constants.h"
-
-const QString& Constants::kSimplifySubPath() {
-    static const QString path = QLatin1Char('/') + QLatin1String(kSimplifyFolderName);
-    return path;
-}
