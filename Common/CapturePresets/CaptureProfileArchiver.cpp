@@ -1,6 +1,5 @@
 #include "Common/CapturePresets/CaptureProfileArchiver.h"
 
-#include "Common/CapturePresets/CaptureProfileHotkeys.h"
 #include "Common/VistrelCommon/Files/SharedFolders.h"
 #include "Platform/Archive/ArchivedCollections.h"
 #include "Platform/Archive/KeyedArchiver.h"
@@ -10,6 +9,7 @@
 #include "Platform/Core/Log.h"
 #include "Platform/Core/StringTables.h"
 #include "Platform/Core/UserDefaults.h"
+#include "Platform/Display/HotKeyCenter.h"
 
 #include <QDir>
 #include <QFile>
@@ -262,8 +262,14 @@ void CaptureProfileArchiver::replaceProfile(const CaptureProfile* old, const Cap
     writeSavedList();
 }
 
+void CaptureProfileArchiver::releaseHotkeyOfCaptureProfile(const CaptureProfile& profile) {
+    auto& center = Platform::Display::HotKeyCenter::shared();
+    if (center.hotKeyCombo(profile.identifier))
+        center.unregisterHotKey(profile.identifier);
+}
+
 void CaptureProfileArchiver::deleteCaptureProfile(const CaptureProfile& profile) {
-    CaptureProfileHotkeys::unregisterHotkeyForCaptureProfile(profile);
+    releaseHotkeyOfCaptureProfile(profile);
     const qsizetype index = indexOfProfile(profile);
     if (index >= 0)
         m_profiles.removeAt(index);

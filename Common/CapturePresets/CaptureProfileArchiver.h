@@ -54,7 +54,10 @@ public:
     // Replaces that very object; when it is not listed, puts the new one first.
     void replaceProfile(const CaptureProfile* old, const CaptureProfileRef& updated);
     // Unregisters its hot key, then removes the saved preset of that identifier.
+    // Also gives up the preset's hot key, so a deleted preset's combination is free again.
     void deleteCaptureProfile(const CaptureProfile& profile);
+    // Gives up the hot key registered under the preset's identifier, if any.
+    static void releaseHotkeyOfCaptureProfile(const CaptureProfile& profile);
     // A copy with a new identifier, no hot key and no built-in mark; not stored.
     static CaptureProfileRef duplicateCaptureProfile(const CaptureProfile& profile);
 

@@ -82,9 +82,7 @@ bool CaptureProfileHotkeys::registerHotkey(const KeyCombo& combo, const CaptureP
 }
 
 void CaptureProfileHotkeys::unregisterHotkeyForCaptureProfile(const CaptureProfile& profile) {
-    auto& center = Platform::Display::HotKeyCenter::shared();
-    if (center.hotKeyCombo(profile.identifier))
-        center.unregisterHotKey(profile.identifier);
+    CaptureProfileArchiver::releaseHotkeyOfCaptureProfile(profile);
 }
 
 QString CaptureProfileHotkeys::conflictsWithKeyCombo(const KeyCombo& combo, const CaptureProfile& profile) const {
