@@ -3,8 +3,9 @@
 #include <QList>
 #include <QRectF>
 
-// Stands in for the capture preset until the preset model is in this build: the settings of
-// one capture that the executor and the capture controller read.
+// Stands in for the capture preset inside the executor: the settings of one capture that the
+// executor and the capture controller read. It goes when the executor takes CaptureProfile
+// itself, with its tasks.
 struct CaptureProfileStandIn {
     // 0 All-in-One, 1 Image, 2 Video.
     qint32 captureType = 1;

@@ -13,9 +13,9 @@
 class ImageController;
 class ShapeGraphic;
 
-// Stand-ins for the tool controller and the effects panel until those subsystems exist: the
-// operations the canvas controller calls, with what it relies on, and nothing else. Canvas
-// tests drive them by hand.
+// Stand-ins for the tool controller and the effects panel: the operations the canvas
+// controller calls, with what it relies on, and nothing else. Canvas tests drive them by
+// hand. The effects panel's goes when the effects subsystem brings its controller.
 
 // Stand-in of an editing tool: answers what it is told.
 class ToolStandIn : public ToolProtocol {
@@ -67,7 +67,9 @@ private:
     bool m_lowToleranceWarning = false;
 };
 
-// Stand-in of the tool controller. One tool object per tool type, made on first use. A
+// Stand-in of the tool controller, still what the image controller makes when no maker is
+// installed; the real ToolController becomes that default and this moves to the tests.
+// One tool object per tool type, made on first use. A
 // gesture started by a press stays open until the release, when `gestureBody` (what the
 // test's drag does) runs and `done` gets the answer set for that kind of gesture. Like the
 // real one, a knob drag or move keeps undo registration off while it runs and registers one
