@@ -1,0 +1,87 @@
+"""The floor check on small trees: it passes a tree that keeps its floors and names the file
+and line of each include that breaks them."""
+import importlib.util
+import os
+import tempfile
+import textwrap
+import unittest
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+spec = importlib.util.spec_from_file_location('check_floors', os.path.join(HERE, '..', 'check-floors.py'))
+check_floors = importlib.util.module_from_spec(spec)
+spec.loader.exec_module(check_floors)
+
+TABLE = textwrap.dedent('''\
+    <!-- floors -->
+    | Floor | Folders | Holds | Sideways |
+    |---|---|---|---|
+    | 1 | `Platform/` | the system | yes |
+    | 2 | `Libraries/*` | frameworks | yes |
+    | 3 | `Common/*` | shared | yes |
+    | 4 | `Editor/`, `Helper/` | programs | no |
+    | 5 | `bench/` | benchmarks | yes |
+    | test-only | `TestSupport/` | test helpers | |
+    <!-- /floors -->
+    <!-- floor-exceptions -->
+    | From | To | Why |
+    |---|---|---|
+    | `Helper/tests/` | `Editor/` | they drive both programs |
+    <!-- /floor-exceptions -->
+    ''')
+
+CLEAN = {
+    'Platform/Core/Log.h': '',
+    'Platform/Core/Log.cpp': '#include "Platform/Core/Log.h"\n#include <QString>\n',
+    'Libraries/Vision/Vision.h': '#include "Platform/Core/Log.h"\n',
+    'Libraries/Kit/Kit.h': '#include "Platform/Core/Log.h"\n',
+    'Common/Shared/Shared.h': '#include "Libraries/Vision/Vision.h"\n#include "Local.h"\n',
+    'Common/Shared/Local.h': '',
+    'Common/Presets/Presets.h': '#include "Common/Shared/Shared.h"\n',
+    'Editor/Window.h': '#include "Common/Presets/Presets.h"\n',
+    'Helper/Server.h': '#include "Common/Shared/Shared.h"\n',
+    'Helper/tests/EndToEnd.cpp': '#include "Editor/Window.h"\n#include "TestSupport/Sandbox.h"\n',
+    'Platform/Core/tests/LogTests.cpp': '#include "TestSupport/Sandbox.h"\n',
+    'TestSupport/Sandbox.h': '#include "Platform/Core/Log.h"\n',
+    'bench/Bench.cpp': '#include "Editor/Window.h"\n',
+}
+
+
+class FloorCheck(unittest.TestCase):
+    def run_check(self, extra):
+        with tempfile.TemporaryDirectory() as root:
+            for path, text in {**CLEAN, **extra}.items():
+                full = os.path.join(root, path)
+                os.makedirs(os.path.dirname(full), exist_ok=True)
+                with open(full, 'w') as f:
+                    f.write(text)
+            return check_floors.check(root, TABLE)
+
+    def test_a_tree_that_keeps_its_floors_passes(self):
+        self.assertEqual(self.run_check({}), [])
+
+    def test_each_broken_include_is_named_with_its_file_and_line(self):
+        cases = [
+            ('upward', {'Libraries/Vision/Vision.cpp': '\n#include "Common/Shared/Shared.h"\n'},
+             'Libraries/Vision/Vision.cpp:2: floor 2 (Libraries/Vision) includes Common/Shared/Shared.h on floor 3'),
+            ('helper into editor', {'Helper/Capture.cpp': '#include "Editor/Window.h"\n'},
+             'Helper/Capture.cpp:1:'),
+            ('editor into helper', {'Editor/Menu.cpp': '#include "Helper/Server.h"\n'},
+             'Editor/Menu.cpp:1:'),
+            ('production code into test support', {'Common/Shared/Shared.cpp': '#include "TestSupport/Sandbox.h"\n'},
+             'Common/Shared/Shared.cpp:1: includes test-only TestSupport/Sandbox.h'),
+            ('test support above the lowest floor', {'TestSupport/Pictures.h': '#include "Common/Shared/Shared.h"\n'},
+             'TestSupport/Pictures.h:1: test-only code'),
+            ('two libraries of one floor need each other', {'Libraries/Kit/Kit.cpp': '#include "Libraries/Vision/Vision.h"\n',
+                                                             'Libraries/Vision/Vision.cpp': '#include "Libraries/Kit/Kit.h"\n'},
+             'Libraries/Kit and Libraries/Vision include each other'),
+            ('a folder outside the table', {'Stray/Thing.cpp': ''}, 'Stray/Thing.cpp: in no folder'),
+        ]
+        for name, extra, expected in cases:
+            with self.subTest(name):
+                faults = self.run_check(extra)
+                self.assertEqual(len(faults), 1, faults)
+                self.assertIn(expected, faults[0])
+
+
+if __name__ == '__main__':
+    unittest.main()
