@@ -252,8 +252,9 @@ struct ShadowScratch {
 constexpr size_t kScratchKeep = size_t(1) << 20;
 
 // The row loops, apart and with unaliased pointers so that the compiler vectorises them,
-// in wider registers where the processor has them.
-#if defined(__GNUC__) && defined(__x86_64__) && !defined(__clang__)
+// in wider registers where the processor has them. Not under ThreadSanitizer: the clones'
+// resolvers run while the library loads, before the sanitizer's runtime can take their calls.
+#if defined(__GNUC__) && defined(__x86_64__) && !defined(__clang__) && !defined(__SANITIZE_THREAD__)
 #define VISTREL_ROW_LOOP __attribute__((noinline, target_clones("avx2", "default")))
 #else
 #define VISTREL_ROW_LOOP Q_NEVER_INLINE
