@@ -306,7 +306,7 @@ void VistrelCapHelperServer::connectToVistrelSilently(bool silent) {
         Platform::Alert alert;
         alert.messageText = QStringLiteral("Unable to Open Vistrel Editor");
         alert.informativeText = QStringLiteral(
-            "To fix this issue, quit Vistrel and open Vistrel again from the Applications folder.");
+            "To fix this issue, quit Vistrel and open Vistrel again from the applications menu.");
         alert.runModal();
     }
 }

@@ -3,6 +3,7 @@
 #include "Platform/Core/NotificationCenter.h"
 
 #include <QColorDialog>
+#include <QWindow>
 
 KRKColorPicker::KRKColorPicker() = default;
 
@@ -13,7 +14,7 @@ KRKColorPicker* KRKColorPicker::sharedColorPicker(bool create) {
     return picker;
 }
 
-void KRKColorPicker::showWithColor(const QColor& color) {
+void KRKColorPicker::showWithColor(const QColor& color, QWidget* owner) {
     if (!m_dialog) {
         m_dialog = new QColorDialog;
         m_dialog->setWindowTitle(tr("Colors"));
@@ -29,6 +30,14 @@ void KRKColorPicker::showWithColor(const QColor& color) {
     m_dialog->setCurrentColor(color);
     m_dialog->blockSignals(false);
     m_showing = true;
+    QWidget* main = owner ? owner->window() : nullptr;
+    while (main && main->parentWidget())
+        main = main->parentWidget()->window();
+    if (main && main->windowHandle()) {
+        m_dialog->winId();
+        if (QWindow* window = m_dialog->windowHandle())
+            window->setTransientParent(main->windowHandle());
+    }
     m_dialog->show();
 }
 

@@ -19,7 +19,9 @@ public:
 
     bool isColorPickerShowing() const { return m_showing; }
     // Shows the panel with `color`; colours the user picks come back through colorPicked.
-    void showWithColor(const QColor& color);
+    // With `owner` the panel is a dialog of the main window that holds it (through its
+    // parents' windows): the window manager keeps it above that window and its panels.
+    void showWithColor(const QColor& color, QWidget* owner = nullptr);
     // Closes the panel and posts the close notification.
     void close();
 

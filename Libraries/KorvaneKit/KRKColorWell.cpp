@@ -114,7 +114,7 @@ void KRKColorWell::openColorPicker() {
     disconnect(m_pickerConnection);
     m_pickerConnection = connect(picker, &KRKColorPicker::colorPicked, this,
                                  [this](const QColor& c) { setColor(c); });
-    picker->showWithColor(m_color);
+    picker->showWithColor(m_color, this);
 }
 
 void KRKColorWell::paintEvent(QPaintEvent*) {

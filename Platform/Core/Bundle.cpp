@@ -90,6 +90,11 @@ QString Bundle::pluginsPath() const {
            QStringLiteral("/PlugIns");
 }
 
+QString Bundle::iconPath() const {
+    return m_root + QStringLiteral("/share/icons/hicolor/scalable/apps/") +
+           QLatin1String(kIconName) + QStringLiteral(".svg");
+}
+
 QString Bundle::helperExecutable(const QString& name) const {
     for (const QString& folder : {libexecPath(), libexecPath() + QStringLiteral("/LoginItems")}) {
         const QFileInfo info(folder + QLatin1Char('/') + name);

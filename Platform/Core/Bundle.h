@@ -32,10 +32,14 @@ public:
     QString resourcePath(const QString& relative) const;
     QString libexecPath() const;
     QString pluginsPath() const;
+    // The suite's icon, a vector picture under share/icons/ as the desktop entry names it;
+    // Qt draws it only with its SVG plug-in (package libqt6svg6).
+    QString iconPath() const;
     // A helper program from libexec/ (or libexec/LoginItems/), empty when it is not there.
     QString helperExecutable(const QString& name) const;
 
     static constexpr const char* kAppDirectoryName = "Vistrel2019";
+    static constexpr const char* kIconName = "com.korvane.Vistrel2019";
 
 private:
     QString m_root;

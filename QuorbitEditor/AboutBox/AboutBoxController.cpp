@@ -36,11 +36,6 @@ QString text(const char* source) {
     return QCoreApplication::translate("AboutBoxController", source);
 }
 
-QString iconPath() {
-    return Platform::Bundle::main().rootPath() +
-           QStringLiteral("/share/icons/hicolor/scalable/apps/com.korvane.Vistrel2019.svg");
-}
-
 } // namespace
 
 void AboutBoxController::showAboutBox() {
@@ -96,7 +91,7 @@ AboutBoxController::AboutBoxController() : QWidget(nullptr, Qt::Dialog) {
     layout->setSpacing(8);
     auto* icon = new QLabel(m_backgroundView);
     // The icon is a vector picture; without Qt's SVG support the window goes without it.
-    const QPixmap picture = QIcon(iconPath()).pixmap(96, 96);
+    const QPixmap picture = QIcon(Platform::Bundle::main().iconPath()).pixmap(96, 96);
     icon->setPixmap(picture);
     icon->setAlignment(Qt::AlignCenter);
     icon->setVisible(!picture.isNull());

@@ -169,7 +169,7 @@ bool KeepHelperRunningController::nagIfNeeded(const std::function<void()>& launc
     alert.style = Platform::Alert::Style::Informational;
     alert.messageText = tr("Keep Vistrel running in the background?");
     alert.informativeText = tr("If you leave Vistrel running in the background, you can continue "
-                               "to capture without Vistrel in the dock.");
+                               "to capture without Vistrel in the panel.");
     alert.buttons = {tr("Run in Background"), tr("Quit"), tr("Cancel")};
     alert.showsSuppressionButton = true;
     const int answer = alert.runModal();

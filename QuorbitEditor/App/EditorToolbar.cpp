@@ -252,9 +252,15 @@ void EditorToolbar::applyDisplayMode() {
     const Qt::ToolButtonStyle style =
         m_displayMode == kDisplayModeIconOnly ? Qt::ToolButtonIconOnly : Qt::ToolButtonTextUnderIcon;
     setToolButtonStyle(style);
-    for (const auto& item : m_items)
-        if (auto* button = qobject_cast<QToolButton*>(item.view.data()))
+    for (const auto& item : m_items) {
+        if (auto* button = qobject_cast<QToolButton*>(item.view.data())) {
             button->setToolButtonStyle(style);
+        } else if (item.view) {
+            // The more-tools item's label comes and goes as the buttons' labels do.
+            if (auto* label = item.view->findChild<QLabel*>(QStringLiteral("MoreLabel")))
+                label->setVisible(m_displayMode != kDisplayModeIconOnly && !label->text().isEmpty());
+        }
+    }
 }
 
 void EditorToolbar::runCustomizationPalette() {
@@ -471,7 +477,9 @@ void MoreToolsViewController::updateMoreLabelForToolType(qint64 type) {
     if (type != -1)
         name = tool ? tool->shortName() : localized(ToolbarArtwork::toolShortName(type));
     m_label->setText(name.isEmpty() ? QString() : formattedStringWithTitle(name));
-    m_label->setVisible(!name.isEmpty());
+    const EditorToolbar* toolbar = m_manager.toolbar();
+    const bool iconsOnly = toolbar && toolbar->displayMode() == EditorToolbar::kDisplayModeIconOnly;
+    m_label->setVisible(!name.isEmpty() && !iconsOnly);
 }
 
 QString MoreToolsViewController::formattedStringWithTitle(const QString& title) {

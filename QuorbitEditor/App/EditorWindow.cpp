@@ -133,12 +133,10 @@ void EditorWindow::updateTitle() {
 
 void EditorWindow::themeDidChange() {
     KRKThemeManager& theme = KRKThemeManager::sharedInstance();
-    QPalette colours = palette();
-    colours.setColor(QPalette::Window, theme.mainPanelColor());
-    // The window's own labels (menu bar, panels' stand-ins) stay readable on it.
-    colours.setColor(QPalette::WindowText, theme.textColor());
-    colours.setColor(QPalette::ButtonText, theme.textColor());
-    setPalette(colours);
+    // The theme's whole palette: every widget of the window that draws with the palette
+    // (scroll bars, fields, lists, pickers, labels) follows the theme, none keeps the
+    // desktop's light colours.
+    setPalette(theme.popoverAppearance());
     setAutoFillBackground(true);
     m_titleView->updateTitleBarTextColor();
     // Around the canvas: the theme's canvas background.

@@ -7,6 +7,7 @@
 #include "QuorbitEditor/App/EditorWindow.h"
 #include "QuorbitEditor/App/EditorWindowViews.h"
 #include "QuorbitEditor/App/ImageEditorViewController.h"
+#include "QuorbitEditor/Document/AutoSaveDirectoryHelper.h"
 #include "QuorbitEditor/Document/EditorDocumentController.h"
 #include "QuorbitEditor/Document/ImageDocument.h"
 #include "QuorbitEditor/Document/LibraryStandIn.h"
@@ -151,6 +152,9 @@ QString EditorWindowViewController::titleForDocument(const MediaDocument& docume
     const QString path = document.fileURL();
     if (path.isEmpty())
         return {};
+    // A new document is named once it is written; until then the window is the program's.
+    if (AutoSaveDirectoryHelper::isNameHeld(path))
+        return QStringLiteral("Vistrel 2019");
     QString title = QFileInfo(path).fileName();
     title.remove(QStringLiteral(".vistproj"));
     const bool locked = QFileInfo::exists(path) && !QFileInfo(path).isWritable();

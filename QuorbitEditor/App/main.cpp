@@ -1,6 +1,9 @@
+#include "Platform/Core/Bundle.h"
 #include "Platform/Desktop/Application.h"
 #include "QuorbitEditor/App/EditorAppDelegate.h"
 #include "QuorbitEditor/App/SingleInstance.h"
+
+#include <QIcon>
 
 int main(int argc, char** argv) {
     Platform::Application::prepareProcess();
@@ -8,6 +11,9 @@ int main(int argc, char** argv) {
     // Alerts are windows of their own; closing one must not end the editor. The editor
     // window's close quits explicitly.
     application.setQuitOnLastWindowClosed(false);
+    // Every window of the editor carries the suite's icon: the desktop's window list, the
+    // panel and the window manager's title bar show it.
+    application.setWindowIcon(QIcon(Platform::Bundle::main().iconPath()));
     const QStringList arguments = QCoreApplication::arguments();
     const QStringList files = EditorAppDelegate::filesFromArguments(arguments);
     if (SingleInstance::handOver(files))

@@ -17,6 +17,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
+#include <QMutex>
+#include <QSet>
 #include <QUrl>
 
 namespace {
@@ -204,6 +206,38 @@ QString AutoSaveDirectoryHelper::autosaveURLWithFilename(const QString& name,
     return autosaveURLWithFilename(name, extension, {});
 }
 
+namespace {
+
+struct HeldNames {
+    QMutex mutex;
+    QSet<QString> paths;
+};
+
+HeldNames& heldNames() {
+    static HeldNames held;
+    return held;
+}
+
+} // namespace
+
+bool AutoSaveDirectoryHelper::isNameHeld(const QString& path) {
+    HeldNames& held = heldNames();
+    QMutexLocker lock(&held.mutex);
+    return held.paths.contains(path);
+}
+
+void AutoSaveDirectoryHelper::holdName(const QString& path) {
+    HeldNames& held = heldNames();
+    QMutexLocker lock(&held.mutex);
+    held.paths.insert(path);
+}
+
+void AutoSaveDirectoryHelper::releaseName(const QString& path) {
+    HeldNames& held = heldNames();
+    QMutexLocker lock(&held.mutex);
+    held.paths.remove(path);
+}
+
 QString
 AutoSaveDirectoryHelper::autosaveURLWithFilename(const QString& name, const QString& extension,
                                                  const std::function<bool(const QString&)>& taken) {
@@ -211,7 +245,8 @@ AutoSaveDirectoryHelper::autosaveURLWithFilename(const QString& name, const QStr
     return FileNameIncrementor().increment(
         joined(autoSaveDirectory(), fileNameComponent(name), fileNameComponent(extension)),
         [&taken](const QString& path) {
-            return FileNameIncrementor::defaultFileExists(path) || (taken && taken(path));
+            return FileNameIncrementor::defaultFileExists(path) || isNameHeld(path) ||
+                   (taken && taken(path));
         });
 }
 

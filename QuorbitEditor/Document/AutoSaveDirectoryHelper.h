@@ -59,6 +59,12 @@ public:
     // is still being written).
     static QString uniqueURLWithExtension(const QString& extension,
                                           const std::function<bool(const QString&)>& taken);
+    // Names held by documents that have no file yet (a new document nobody has touched):
+    // every name handed out above and below passes them by, so a later write never lands on
+    // another document's file. Released when the holder goes. Any thread.
+    static void holdName(const QString& path);
+    static void releaseName(const QString& path);
+    static bool isNameHeld(const QString& path);
     // <folder in use>/<name>.<extension>, made free; the folder is validated first. A name
     // cannot leave the folder: a slash in it becomes "-".
     static QString autosaveURLWithFilename(const QString& name, const QString& extension);

@@ -446,7 +446,8 @@ EditorDocumentController::DocumentRef EditorDocumentController::makeDocumentWith
 std::shared_ptr<ImageDocument>
 EditorDocumentController::makeUntitledDocument(Platform::Error* error) {
     auto document = std::make_shared<ImageDocument>();
-    if (!document->setupUnsavedDocument()) {
+    // Written at its first change: a start of the editor leaves no empty project behind.
+    if (!document->setupUntouchedUnsavedDocument()) {
         Platform::fail(error, key(Platform::kCocoaErrorDomain), ImageDocument::kWriteErrorCode,
                        localized("The new document could not be created."),
                        localized("Make sure the autosave folder exists and is writable."));

@@ -18,6 +18,7 @@
 #include "Platform/Desktop/Alert.h"
 #include "Platform/Image/ImageCodecs.h"
 #include "QuorbitEditor/Annotations/ShapeGraphic.h"
+#include "QuorbitEditor/Document/AutoSaveDirectoryHelper.h"
 #include "QuorbitEditor/Document/DocumentCanvasListener.h"
 #include "QuorbitEditor/Document/DocumentFileTypes.h"
 #include "QuorbitEditor/Document/ImageDocumentRenderer.h"
@@ -186,6 +187,8 @@ ImageDocument::ImageDocument() : m_data(std::make_shared<ImageDocumentData>()) {
 }
 
 ImageDocument::~ImageDocument() {
+    if (!m_heldName.isEmpty())
+        AutoSaveDirectoryHelper::releaseName(m_heldName);
     releaseAutosaveElsewhereLocation();
     teardown();
 }
@@ -579,8 +582,18 @@ void ImageDocument::updateChangeCount(ChangeType change) {
         startUnsavedSaveTimer();
     std::weak_ptr<Platform::Object> weak = weak_from_this();
     Platform::DispatchQueue::main()->async([weak] {
-        if (const auto self = std::static_pointer_cast<ImageDocument>(weak.lock()))
-            self->setEditedState(self->isDocumentEdited());
+        const auto self = std::static_pointer_cast<ImageDocument>(weak.lock());
+        if (!self)
+            return;
+        self->setEditedState(self->isDocumentEdited());
+        // The first write of a new document: its name is its file's now, and the window
+        // showing it says so.
+        if (!self->m_heldName.isEmpty() && QFileInfo::exists(self->m_heldName)) {
+            AutoSaveDirectoryHelper::releaseName(self->m_heldName);
+            self->m_heldName.clear();
+            if (const auto update = editorHooks().updateEditorWindowTitle)
+                update(*self);
+        }
     });
 }
 

@@ -202,6 +202,11 @@ public:
     bool setupUnsavedDocument();
     bool setupUnsavedDocumentWithFileName(const QString& name);
     bool setupUnsavedDocumentWithURL(const QString& path);
+    // A new document nobody has touched yet: a free dated name in the autosave folder, held
+    // so that no other document takes it, of the project type, with no file. Its first change
+    // starts the unsaved-documents timer, which writes it; untouched, it is never written.
+    // False when the folder gives no name or cannot be written to.
+    bool setupUntouchedUnsavedDocument();
     // setupUnsavedDocument whose first write runs on the write queue, so the main thread goes
     // on at once; `done` runs on the main queue with its outcome (a failed write leaves the
     // document edited for the save timer). The name stays taken while the write is in flight.
@@ -316,4 +321,6 @@ private:
     bool m_isEditingText = false;
     bool m_isUndoing = false;
     std::shared_ptr<bool> m_alive;
+    // The name of an untouched new document, held until the document goes.
+    QString m_heldName;
 };

@@ -58,6 +58,19 @@ bool ImageDocument::setupUnsavedDocument() {
     return !path.isEmpty() && setupUnsavedDocumentWithURL(path);
 }
 
+bool ImageDocument::setupUntouchedUnsavedDocument() {
+    const QString path = AutoSaveDirectoryHelper::uniqueURLWithExtension(projectExtension());
+    if (path.isEmpty() || !QFileInfo(QFileInfo(path).absolutePath()).isWritable())
+        return false;
+    if (!m_heldName.isEmpty())
+        AutoSaveDirectoryHelper::releaseName(m_heldName);
+    m_heldName = path;
+    AutoSaveDirectoryHelper::holdName(path);
+    setFileURL(path);
+    setFileType(projectType());
+    return true;
+}
+
 namespace {
 
 // The dated names handed out whose first write has not landed: the folder does not show
@@ -175,7 +188,8 @@ void ImageDocument::duplicate() {
     if (source.isEmpty())
         return;
     const QString target = AutoSaveDirectoryHelper::urlForCopiedFile(source);
-    if (isUnsavedDoc() && isDocumentEditedForUnsaved())
+    // An untouched new document has no file yet: the copy is made of what it shows.
+    if (isUnsavedDoc() && (isDocumentEditedForUnsaved() || !QFileInfo::exists(source)))
         writeUnsavedFile();
     Platform::Error error;
     if (!Platform::FileSystem::copyFile(source, target, &error)) {

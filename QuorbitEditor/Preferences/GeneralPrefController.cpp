@@ -248,7 +248,7 @@ void GeneralPrefController::buildView() {
     label("Start captures from:");
     auto* matrix = new HoverMatrix(view);
     m_hoverMatrix = matrix;
-    const char* modeTitles[] = {"Menu bar icon", "Capture window", "Both"};
+    const char* modeTitles[] = {"Tray icon", "Capture window", "Both"};
     m_modeGroup = new QButtonGroup(view);
     for (int i = 0; i < 3; ++i) {
         auto* button = new QRadioButton(text(modeTitles[i]), matrix);

@@ -12,7 +12,9 @@
 #include "QuorbitEditor/Tools/StyleLists.h"
 #include "QuorbitEditor/Tools/ToolController.h"
 
+#include <QApplication>
 #include <QEvent>
+#include <QWindow>
 #include <QGuiApplication>
 #include <QFormLayout>
 #include <QScrollBar>
@@ -60,15 +62,22 @@ void FloatyViewController::setSelectedObjects(const QList<ObjectRef>& objects) {
 FloatyController::FloatyController(QWidget* editorWindow, EditorScrollView* scrollView)
     : m_editorWindow(editorWindow), m_scrollView(scrollView),
       m_content(std::make_unique<FloatyViewController>()) {
-    // Placed by the panel itself, exactly where it is computed, never by the window manager.
-    m_window = new QWidget(editorWindow, Qt::Tool | Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint);
+    // A panel of the editor window that the window manager keeps above it (a window it does
+    // not manage would sink below the editor window whenever that is raised); placed by the
+    // panel itself, exactly where it is computed, and never given the keyboard.
+    m_window = new QWidget(editorWindow, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus);
     m_window->setObjectName(QStringLiteral("FloatyWindow"));
     m_window->setWindowTitle(tr("Quick Properties"));
     m_window->setAttribute(Qt::WA_ShowWithoutActivating);
-    QPalette colours = m_window->palette();
-    colours.setColor(QPalette::Window, KRKThemeManager::sharedInstance().mainPanelColor());
-    m_window->setPalette(colours);
+    // A window of its own: it takes no colours from the editor window, so it wears the
+    // theme's whole palette itself, again at every change of theme.
+    m_window->setPalette(KRKThemeManager::sharedInstance().popoverAppearance());
     m_window->setAutoFillBackground(true);
+    m_themeObservation = Platform::NotificationCenter::defaultCenter().addObserver(
+        QString::fromLatin1(KRKThemeDidChangeNotification), nullptr, [this](const Platform::Notification&) {
+            if (m_window)
+                m_window->setPalette(KRKThemeManager::sharedInstance().popoverAppearance());
+        });
     auto* layout = new QVBoxLayout(m_window);
     layout->setContentsMargins(0, 0, 0, 0);
     m_content->view()->setParent(m_window);
@@ -203,8 +212,29 @@ void FloatyController::showFloaty() {
     if (!m_window)
         return;
     if (Platform::UserDefaults::standardUserDefaults().boolForKey(QString::fromLatin1(kShowFloatyKey)) &&
-        QGuiApplication::applicationState() == Qt::ApplicationActive)
+        QGuiApplication::applicationState() == Qt::ApplicationActive) {
+        if (m_window->isVisible())
+            return;
         m_window->show();
-    else
+        keepDialogsAbove();
+    } else {
         m_window->hide();
+    }
+}
+
+void FloatyController::keepDialogsAbove() {
+    // A panel shown again comes up on top of its window's other panels; the dialogs of the
+    // editor window (the colour picker it opened, alerts) go back above it.
+    if (!m_editorWindow)
+        return;
+    const QWindow* main = m_editorWindow->windowHandle();
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (top == m_window || !top->isVisible() || top->windowType() != Qt::Dialog)
+            continue;
+        const QWindow* handle = top->windowHandle();
+        const bool ofTheEditor = (handle && main && handle->transientParent() == main) ||
+                                 (top->parentWidget() && top->parentWidget()->window() == m_editorWindow);
+        if (ofTheEditor)
+            top->raise();
+    }
 }

@@ -69,6 +69,7 @@ protected:
 private:
     void hideFloaty();
     void showFloaty();
+    void keepDialogsAbove();
     QRectF selectionInWindow() const;
     QPoint computedPlace() const;
 
@@ -81,4 +82,5 @@ private:
     Platform::ObserverToken m_selectionObservation;
     Platform::ObserverToken m_preferenceObservation;
     Platform::ObserverToken m_editObservation;
+    Platform::ObserverToken m_themeObservation;
 };

@@ -267,6 +267,16 @@ TEST_F(AutoSaveDirectoryHelperTest, TwoNewProjectsInOneSecondGetTwoNames) {
     touch(first);
     EXPECT_EQ(AutoSaveDirectoryHelper::uniqueURLWithExtension("vistproj", clock),
               defaultFolder() + "/2019-05-01_12-00-00 (1).vistproj");
+    // A name held by a document with no file yet is passed by as a file's is, by every way
+    // a name is handed out, until the holder lets it go.
+    const QString held = defaultFolder() + "/2019-05-01_12-00-00 (1).vistproj";
+    AutoSaveDirectoryHelper::holdName(held);
+    EXPECT_EQ(AutoSaveDirectoryHelper::uniqueURLWithExtension("vistproj", clock),
+              defaultFolder() + "/2019-05-01_12-00-00 (2).vistproj");
+    EXPECT_EQ(AutoSaveDirectoryHelper::autosaveURLWithFilename("2019-05-01_12-00-00 (1)", "vistproj"),
+              defaultFolder() + "/2019-05-01_12-00-00 (2).vistproj");
+    AutoSaveDirectoryHelper::releaseName(held);
+    EXPECT_EQ(AutoSaveDirectoryHelper::uniqueURLWithExtension("vistproj", clock), held);
 
     // A localised pattern with a slash still names a file in the folder.
     Platform::StringTables::registerBuiltIn("Localizable",

@@ -277,6 +277,54 @@ TEST_F(SidebarInTheEditor, TheFloatingPanelMovesLeftOfASelectionNearTheRightEdge
     EXPECT_LT(panel.bottom(), screenPoint(a).y()) << "above the arrow";
 }
 
+TEST_F(SidebarInTheEditor, TheFloatingPanelShowsOnTheScreenAndStaysBelowTheColoursDialogItOpened) {
+    open({arrow(kA1, kA2, kMagenta)});
+    click(screenPoint((kA1 + kA2) / 2));
+    quint32 floaty = 0;
+    ASSERT_TRUE(waitFor([&] {
+        floaty = windowNamed(editor->pid(), "Quick Properties");
+        return floaty != 0 && isViewable(floaty);
+    }));
+    // The panel is in the screen's pixels: its colour well shows the arrow's magenta where
+    // the panel is (above right of the arrow, away from it).
+    const QRect panel = windowGeometry(floaty);
+    QRect well;
+    EXPECT_TRUE(waitFor([&] {
+        well = boxOfColour(screenshot(), kMagenta, panel);
+        return well.width() > 6 && well.height() > 6;
+    })) << "the panel at " << panel.x() << ", " << panel.y() << " shows no well";
+    ASSERT_FALSE(well.isEmpty());
+    const auto magentaIn = [](const QImage& shot, const QRect& area) {
+        int count = 0;
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left(); x <= area.right(); ++x)
+                count += QColor(shot.pixel(x, y)) == kMagenta;
+        return count;
+    };
+    const int shown = magentaIn(screenshot(), well);
+    // The well's "Colors..." opens the picker, a dialog of the editor window.
+    click(well.center());
+    QThread::msleep(500);
+    xdotool({"key", "space"});
+    quint32 picker = 0;
+    ASSERT_TRUE(waitFor([&] {
+        picker = windowNamed(editor->pid(), "Colors");
+        return picker != 0 && isViewable(picker);
+    }));
+    // Moved over the panel, its lower left corner (a plain button row) over the well.
+    const QRect dialog = windowGeometry(picker);
+    const QPoint to(well.left() - 40, well.bottom() + 30 - dialog.height());
+    xdotool({"windowmove", "--sync", QString::number(picker), QString::number(to.x()), QString::number(to.y())});
+    EXPECT_TRUE(waitFor([&] {
+        const QRect now = windowGeometry(picker);
+        return now.contains(well) && magentaIn(screenshot(), well) < shown / 10;
+    })) << "the dialog covers the panel's well: " << magentaIn(screenshot(), well) << " of " << shown
+        << " magenta pixels still show";
+    xdotool({"windowactivate", "--sync", QString::number(picker)});
+    xdotool({"key", "Escape"});
+    ASSERT_TRUE(waitFor([&] { return !isViewable(picker); }));
+}
+
 TEST_F(SidebarInTheEditor, ACopyPastesWithItsCentreOnThePointerAndTextPastesAsText) {
     open({arrow(kA1, kA2, kMagenta)});
     click(screenPoint((kA1 + kA2) / 2));

@@ -1,0 +1,113 @@
+#pragma once
+
+// What the editor's desktop tests share beyond EditorTestSupport.h: the program's windows by
+// name, keys sent to one of them, screenshots and the text a reader finds in a picture.
+
+#include "QuorbitEditor/App/tests/EditorTestSupport.h"
+
+#include <QGuiApplication>
+#include <QImage>
+#include <QPixmap>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QTemporaryDir>
+
+#include <chrono>
+#include <functional>
+
+namespace EditorDesktop {
+
+inline bool waitFor(const std::function<bool()>& condition,
+                    std::chrono::milliseconds timeout = std::chrono::seconds(20)) {
+    return TestSupport::waitUntil(condition, timeout);
+}
+
+inline QString windowName(quint32 window) {
+    return QString::fromUtf8(
+        TestSupport::runTool("xdotool", {"getwindowname", QString::number(window)}).trimmed());
+}
+
+// The visible windows of a process, named or not (an alert may have no title).
+inline QList<quint32> visibleWindows(qint64 pid) {
+    QList<quint32> ids;
+    const QByteArray out = TestSupport::runTool(
+        "xdotool", {"search", "--onlyvisible", "--pid", QString::number(pid)});
+    for (const QByteArray& line : out.split('\n'))
+        if (!line.trimmed().isEmpty())
+            ids.append(line.trimmed().toUInt());
+    return ids;
+}
+
+inline quint32 windowNamed(qint64 pid, const QString& name) {
+    for (quint32 id : visibleWindows(pid))
+        if (windowName(id) == name)
+            return id;
+    return 0;
+}
+
+inline quint32 waitForWindowNamed(qint64 pid, const QString& name) {
+    quint32 found = 0;
+    waitFor([&] {
+        found = windowNamed(pid, name);
+        return found != 0;
+    });
+    return found;
+}
+
+// The editor's main window: the one with a menu bar is the widest of the program's windows.
+inline quint32 waitForMainWindow(qint64 pid) {
+    quint32 found = 0;
+    waitFor([&] {
+        const QList<quint32> all = visibleWindows(pid);
+        found = all.isEmpty() ? 0 : all.first();
+        return found != 0;
+    });
+    return found;
+}
+
+inline void keyTo(quint32 window, const QString& keys) {
+    TestSupport::runTool("xdotool", {"windowactivate", "--sync", QString::number(window)});
+    TestSupport::runTool("xdotool", {"key", "--clearmodifiers", keys});
+}
+
+// A window's place on the screen, read with xwininfo.
+inline QRect windowGeometry(quint32 window) {
+    const QString out = QString::fromLocal8Bit(
+        TestSupport::runTool("xwininfo", {"-id", QString::number(window)}));
+    const auto number = [&](const char* label) {
+        const QRegularExpression re(QStringLiteral("%1:\\s*(-?\\d+)").arg(QLatin1String(label)));
+        return re.match(out).captured(1).toInt();
+    };
+    return QRect(number("Absolute upper-left X"), number("Absolute upper-left Y"), number("Width"),
+                 number("Height"));
+}
+
+// The root window's pixels: what a person sees, whatever stacks on what.
+inline QImage screenshot() {
+    return QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+}
+
+inline QImage screenshotOf(quint32 window) {
+    return screenshot().copy(windowGeometry(window));
+}
+
+// The words the text reader (tesseract) finds in a picture, in one line. Light text on a dark
+// ground is turned over first: the reader knows dark print on paper.
+inline QString recognisedText(const QImage& picture) {
+    QImage page = picture.convertToFormat(QImage::Format_Grayscale8);
+    qint64 sum = 0;
+    for (int y = 0; y < page.height(); ++y)
+        for (int x = 0; x < page.width(); ++x)
+            sum += qGray(page.pixel(x, y));
+    if (page.width() * page.height() > 0 && sum / (page.width() * page.height()) < 128)
+        page.invertPixels();
+    page = page.scaled(page.size() * 3, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("page.png"));
+    page.save(path);
+    const QByteArray out =
+        TestSupport::runTool("tesseract", {path, "stdout", "--psm", "11"}, nullptr, std::chrono::seconds(60));
+    return QString::fromUtf8(out).simplified();
+}
+
+} // namespace EditorDesktop
