@@ -14,6 +14,7 @@
 #include "Platform/Core/TerminationSignal.h"
 #include "Platform/Core/UserDefaults.h"
 #include "Platform/Desktop/Alert.h"
+#include "Platform/Desktop/UserNotifications.h"
 #include "QuorbitEditor/AboutBox/AboutBoxController.h"
 #include "QuorbitEditor/Annotations/AnnotationsRegistration.h"
 #include "QuorbitEditor/App/CaptureHelperLauncher.h"
@@ -39,6 +40,9 @@
 #include "QuorbitEditor/Shell/PaidUpgradeManager.h"
 #include "QuorbitEditor/Shell/PreferencesUpgrader.h"
 #include "QuorbitEditor/Shell/UpdateClient.h"
+#include "QuorbitEditor/Controls/ThemedColorWell.h"
+#include "QuorbitEditor/Themes/ToolThemeFiles.h"
+#include "QuorbitEditor/Themes/ToolThemeManager.h"
 #include "QuorbitEditor/Tools/ToolController.h"
 #include "QuorbitEditor/Utilities/VersionCalculator.h"
 
@@ -149,6 +153,34 @@ QStringList EditorAppDelegate::filesFromArguments(const QStringList& arguments) 
 EditorAppDelegate::EditorAppDelegate() = default;
 
 namespace {
+
+// The tool themes: the current theme gives the tools their first styles and the colour wells
+// their theme colours; after it changes the tools take their defaults again.
+void setUpToolThemes() {
+    ToolThemeManager& themes = ToolThemeManager::shared();
+    themes.setReloadHandler([] {
+        if (const auto tools = ToolController::currentToolController()) {
+            tools->refreshToolDefaults();
+            tools->refreshProperties();
+        }
+    });
+    themes.setAnnouncer([](const QString& message) {
+        static Platform::UserNotifications notifications(QLatin1String(Constants::VistrelBundleName));
+        notifications.deliver(Platform::UserNotifications::Notification{QString(), message, {}, {}, -1});
+    });
+    ThemedColorWell::setThemeColorsProvider([]() -> std::optional<QList<QColor>> {
+        const auto* manager = ToolThemeManager::current();
+        const auto colours = manager ? manager->currentThemeColors() : std::nullopt;
+        if (!colours)
+            return std::nullopt;
+        QList<QColor> result;
+        for (const Platform::Color& colour : *colours)
+            result.append(colour.toQColor());
+        return result;
+    });
+    ThemeImportWindowStandIn::install();
+}
+
 // Set once the quit is decided (a signal, the helper's request, an answered question): the
 // window's close that the application's quit brings asks nothing more.
 bool s_terminationDecided = false;
@@ -261,6 +293,7 @@ bool EditorAppDelegate::launch(const QStringList& arguments) {
     if (m_helperLauncher->launchVistrelCaptureHelper() == CaptureHelperLauncher::Outcome::Incompatible)
         return false;
     VistrelThemeManager::applyCurrentTheme();
+    setUpToolThemes();
 
     m_documents = std::make_unique<EditorDocumentController>();
     EditorDocumentController::install(m_documents.get());
@@ -268,6 +301,15 @@ bool EditorAppDelegate::launch(const QStringList& arguments) {
     // A capture file handed over (by the helper or a start with it) converts every pending
     // capture, oldest first.
     m_documents->services().applicationOpenFile = [this](const QString& path) {
+        // Theme and style files go to the themes; the import waits for the open to finish.
+        if (ToolThemeImporter::isStylesFile(path)) {
+            DataCollector::sharedDataCollector().incrementKey(QStringLiteral("Import Styles Used"),
+                                                              QStringLiteral("Editor"));
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(), [path] { ToolThemeImporter::importStyles(path); },
+                Qt::QueuedConnection);
+            return true;
+        }
         if (!PendingCaptureImporterStandIn::isCaptureFile(path))
             return false;
         // The window was taken off the screen for the capture: the capture brings it back.
