@@ -179,6 +179,11 @@ void setUpToolThemes() {
         return result;
     });
     ThemeImportWindowStandIn::install();
+    // A theme save handed to the writer is on disk before the editor ends.
+    QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, [] {
+        if (auto* manager = ToolThemeManager::current())
+            manager->waitUntilSaved();
+    });
 }
 
 // Set once the quit is decided (a signal, the helper's request, an answered question): the

@@ -77,8 +77,17 @@ ReadResult readThemeFile(const QString& path) {
     const auto data = readCapped(path, &result.why);
     if (!data)
         return result;
+    return readThemeData(*data);
+}
+
+ReadResult readThemeData(const QByteArray& data) {
+    ReadResult result;
+    if (data.size() > Platform::Limits::kMaxThemeFileBytes) {
+        result.why = QStringLiteral("the file is larger than a theme file can be");
+        return result;
+    }
     QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(*data, &error);
+    const QJsonDocument document = QJsonDocument::fromJson(data, &error);
     if (error.error != QJsonParseError::NoError) {
         result.why = error.errorString();
         return result;
@@ -99,13 +108,23 @@ ReadResult readThemeFile(const QString& path) {
 std::optional<QList<GalleryItemRef>> readArchivedStyles(const QString& path, QString* why) {
     QString reason;
     const auto data = readCapped(path, &reason);
+    if (!data) {
+        if (why)
+            *why = reason;
+        return std::nullopt;
+    }
+    return readArchivedStylesData(*data, why);
+}
+
+std::optional<QList<GalleryItemRef>> readArchivedStylesData(const QByteArray& bytes, QString* why) {
     const auto refuse = [&](const QString& text) -> std::optional<QList<GalleryItemRef>> {
         if (why)
             *why = text;
         return std::nullopt;
     };
-    if (!data)
-        return refuse(reason);
+    if (bytes.size() > Platform::Limits::kMaxThemeFileBytes)
+        return refuse(QStringLiteral("the file is larger than a style file can be"));
+    const std::optional<QByteArray> data = bytes;
     ToolTheme::registerArchiveClass();
     Platform::KeyedUnarchiver::Options options;
     options.allowedClasses = ToolTheme::allowedArchiveClasses();

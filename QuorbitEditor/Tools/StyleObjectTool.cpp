@@ -146,6 +146,9 @@ std::shared_ptr<ShapeGraphic> StyleObjectTool::createShapeGraphicAtPoint(const Q
     const auto& style = m_storedSettings ? m_storedSettings : classDefault();
     if (object && style)
         object->copyToolModifyableKeysFrom(*style);
+    if (object)
+        if (auto* themes = ToolThemeManager::current())
+            themes->trackUsageForToolType(object->toolType());
     return object;
 }
 

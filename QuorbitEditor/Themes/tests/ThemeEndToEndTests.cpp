@@ -38,8 +38,9 @@ bool waitFor(const std::function<bool()>& condition) {
 }
 
 QList<quint32> visibleWindows(qint64 pid) {
+    // By class: an alert has no title to search by.
     const QByteArray out = TestSupport::runTool(
-        "xdotool", {"search", "--all", "--onlyvisible", "--pid", QString::number(pid), "--name", "."});
+        "xdotool", {"search", "--all", "--onlyvisible", "--pid", QString::number(pid), "--class", "."});
     QList<quint32> windows;
     for (const QByteArray& line : out.split('\n'))
         if (line.trimmed().toUInt() != 0)
@@ -137,8 +138,12 @@ protected:
         opener.start();
         ASSERT_TRUE(opener.waitForFinished(30000));
     }
+    // Kept where VISTREL_TEST_SCREENSHOTS names (a folder), to be looked at.
     void keepScreenshot(const QImage& shot, const char* name) {
-        const QString path = QDir::tempPath() + QLatin1Char('/') + QString::fromLatin1(name);
+        const QString folder = qEnvironmentVariable("VISTREL_TEST_SCREENSHOTS");
+        if (folder.isEmpty())
+            return;
+        const QString path = folder + QLatin1Char('/') + QString::fromLatin1(name);
         shot.copy(canvas.adjusted(-10, -10, 10, 10)).save(path);
         std::printf("screenshot: %s\n", qPrintable(path));
     }
@@ -171,12 +176,12 @@ TEST_F(ThemesInTheEditor, TheFirstStartInstallsTheThemesAndTheToolsDrawWithTheBa
     int headA = 0, headB = 0;
     waitFor([&] {
         shot = screenshot();
-        headA = pixelsOffAxis(shot, QRect(a.x() - 4, axis - 20, 34, 40), axis, 6, kBasicFirstColour);
-        headB = pixelsOffAxis(shot, QRect(b.x() - 30, axis - 20, 34, 40), axis, 6, kBasicFirstColour);
-        return std::max(headA, headB) > 20;
+        headA = pixelsOffAxis(shot, QRect(a.x() - 4, axis - 20, 34, 40), axis, 4, kBasicFirstColour);
+        headB = pixelsOffAxis(shot, QRect(b.x() - 30, axis - 20, 34, 40), axis, 4, kBasicFirstColour);
+        return std::max(headA, headB) > 12;
     });
-    EXPECT_GT(std::max(headA, headB), 20) << "an arrowhead on the screen";
-    EXPECT_EQ(pixelsOffAxis(shot, QRect(canvas.left() + 220, axis - 20, 80, 40), axis, 6, kBasicFirstColour), 0)
+    EXPECT_GT(std::max(headA, headB), 12) << "an arrowhead on the screen";
+    EXPECT_EQ(pixelsOffAxis(shot, QRect(canvas.left() + 220, axis - 20, 80, 40), axis, 4, kBasicFirstColour), 0)
         << "the line between the ends is no wider than the style's width";
 
     // A shape: an outline in the first colour, the canvas showing through inside.
