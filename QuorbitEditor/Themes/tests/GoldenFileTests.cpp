@@ -134,10 +134,10 @@ TEST_F(GoldenFiles, ThemeAndStyleFilesMatchTheCommittedOnesAndReadBackTheSame) {
 
 TEST_F(GoldenFiles, TheFuzzCorporaReplayWithoutCrashing) {
     int replayed = 0;
-    for (const auto& [folder, input] : {std::pair{"theme-corpus", &ThemeFuzz::themeFileInput},
-                                        std::pair{"theme-regressions", &ThemeFuzz::themeFileInput},
-                                        std::pair{"styles-corpus", &ThemeFuzz::archivedStylesInput},
-                                        std::pair{"styles-regressions", &ThemeFuzz::archivedStylesInput}}) {
+    for (const auto& [folder, input] : {std::pair{"ThemeFile/corpus", &ThemeFuzz::themeFileInput},
+                                        std::pair{"ThemeFile/regressions", &ThemeFuzz::themeFileInput},
+                                        std::pair{"ArchivedStyles/corpus", &ThemeFuzz::archivedStylesInput},
+                                        std::pair{"ArchivedStyles/regressions", &ThemeFuzz::archivedStylesInput}}) {
         QDirIterator it(QStringLiteral(VISTREL_THEMES_FUZZ_DIR "/") + QLatin1String(folder), QDir::Files);
         while (it.hasNext()) {
             QFile file(it.next());
@@ -163,7 +163,7 @@ TEST_F(GoldenFiles, TheFuzzCorporaReplayWithoutCrashing) {
     EXPECT_FALSE(ToolThemeFiles::readArchivedStylesData(foreign, &why));
     EXPECT_FALSE(why.isEmpty());
     if (qEnvironmentVariableIntValue("VISTREL_WRITE_GOLDEN") == 1) {
-        QFile seed(QStringLiteral(VISTREL_THEMES_FUZZ_DIR "/styles-corpus/nine-styles.viststyles"));
+        QFile seed(QStringLiteral(VISTREL_THEMES_FUZZ_DIR "/ArchivedStyles/corpus/nine-styles.viststyles"));
         ASSERT_TRUE(seed.open(QIODevice::WriteOnly));
         seed.write(archive);
     }
