@@ -3,6 +3,7 @@
 
 #include "Common/VistrelCommon/Diagnostics/DataCollector.h"
 #include "Platform/Archive/KeyedArchiver.h"
+#include "Platform/Core/FileFaults.h"
 #include "Platform/Core/Limits.h"
 #include "Platform/Core/UserDefaults.h"
 #include "QuorbitEditor/Themes/ThemeResources.h"
@@ -12,6 +13,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QJsonDocument>
+
+#include <cerrno>
 
 using Platform::Alert;
 using Platform::Color;
@@ -147,6 +150,24 @@ TEST_F(ThemeManager, AddingOverwritingDuplicatingAndDeletingKeepNamesFreeAndBack
     EXPECT_EQ(manager->currentThemeName(), QStringLiteral("Basic"));
     manager->deleteCurrentTheme();
     EXPECT_TRUE(QFileInfo::exists(manager->themeFilePath(QStringLiteral("Basic")))) << "Basic is not editable";
+}
+
+TEST_F(ThemeManager, AThemeThatCannotBeSavedIsReportedAndNotAnnounced) {
+    const auto manager = started();
+    QStringList announced;
+    manager->setAnnouncer([&](const QString& message) { announced.append(message); });
+    const ToolThemeRef before = manager->currentTheme();
+    Platform::ScopedFileFaults faults;
+    Platform::FileFaults::inject(Platform::FileOperation::Write, ENOSPC, folder);
+    auto full = std::make_shared<ToolTheme>(QStringLiteral("Full"));
+    EXPECT_FALSE(manager->addNewTheme(full));
+    ASSERT_EQ(Alert::recordedAlerts().size(), 1);
+    EXPECT_EQ(Alert::recordedAlerts().first().messageText, QStringLiteral("The theme could not be saved"));
+    EXPECT_TRUE(Alert::recordedAlerts().first().informativeText.contains(QStringLiteral("Full")));
+    EXPECT_TRUE(announced.isEmpty());
+    EXPECT_EQ(manager->currentTheme(), before) << "the theme in use stays";
+    EXPECT_EQ(manager->currentThemeName(), QStringLiteral("Basic"));
+    EXPECT_FALSE(QFileInfo::exists(manager->themeFilePath(QStringLiteral("Full"))));
 }
 
 TEST_F(ThemeManager, ABackupOutsideTheBackupsFolderIsNeverTouched) {
