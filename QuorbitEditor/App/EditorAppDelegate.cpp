@@ -40,10 +40,10 @@
 #include "QuorbitEditor/Shell/PaidUpgradeManager.h"
 #include "QuorbitEditor/Shell/PreferencesUpgrader.h"
 #include "QuorbitEditor/Shell/UpdateClient.h"
-#include "QuorbitEditor/Controls/ThemedColorWell.h"
 #include "QuorbitEditor/Themes/ToolThemeFiles.h"
 #include "QuorbitEditor/Themes/ToolThemeManager.h"
 #include "QuorbitEditor/Tools/ToolController.h"
+#include "QuorbitEditor/Tools/ToolThemeHookup.h"
 #include "QuorbitEditor/Utilities/VersionCalculator.h"
 
 #include <QApplication>
@@ -158,25 +158,10 @@ namespace {
 // their theme colours; after it changes the tools take their defaults again.
 void setUpToolThemes() {
     ToolThemeManager& themes = ToolThemeManager::shared();
-    themes.setReloadHandler([] {
-        if (const auto tools = ToolController::currentToolController()) {
-            tools->refreshToolDefaults();
-            tools->refreshProperties();
-        }
-    });
+    ToolThemeHookup::install();
     themes.setAnnouncer([](const QString& message) {
         static Platform::UserNotifications notifications(QLatin1String(Constants::VistrelBundleName));
         notifications.deliver(Platform::UserNotifications::Notification{QString(), message, {}, {}, -1});
-    });
-    ThemedColorWell::setThemeColorsProvider([]() -> std::optional<QList<QColor>> {
-        const auto* manager = ToolThemeManager::current();
-        const auto colours = manager ? manager->currentThemeColors() : std::nullopt;
-        if (!colours)
-            return std::nullopt;
-        QList<QColor> result;
-        for (const Platform::Color& colour : *colours)
-            result.append(colour.toQColor());
-        return result;
     });
     ThemeImportWindowStandIn::install();
     // A theme save handed to the writer is on disk before the editor ends.

@@ -13,7 +13,9 @@
 #include "QuorbitEditor/Annotations/LineGraphic.h"
 #include "QuorbitEditor/Annotations/RegularPolygonGraphic.h"
 #include "QuorbitEditor/Tools/FavoritesTool.h"
+#include "QuorbitEditor/Controls/ThemedColorWell.h"
 #include "QuorbitEditor/Themes/ToolThemeManager.h"
+#include "QuorbitEditor/Tools/ToolThemeHookup.h"
 #include "QuorbitEditor/Tools/GalleryStandIns.h"
 #include "QuorbitEditor/Tools/StyleObjectTool.h"
 #include "QuorbitEditor/Tools/ToolConstants.h"
@@ -355,6 +357,22 @@ TEST_F(StyleRouting, AThemeChangeMakesTheThemesFirstStyleTheDefaultOfATool) {
     EXPECT_EQ(tool(ShapeGraphic::ToolArrow)->settingForKey(kStrokeWidth).toFloat(), 2.0f);
     installed.reset();
     Platform::UserDefaults::standardUserDefaults().removeObjectForKey(QStringLiteral("LineToolSettingsKey"));
+    tools().refreshToolDefaults();
+}
+
+TEST_F(StyleRouting, TheColourWellsOfferTheCurrentThemesColours) {
+    auto installed = std::make_unique<InstalledThemes>(QStringLiteral("Urban"), QList<std::shared_ptr<ShapeGraphic>>{});
+    installed->manager.currentTheme()->setColors({Color::rgb(1, 0, 0), Color::rgb(0, 0, 1)});
+    ToolThemeHookup::install();
+    ThemedColorWell well;
+    QList<QColor> offered;
+    for (const auto& entry : well.overrideColors())
+        if (entry)
+            offered.append(*entry);
+    EXPECT_TRUE(offered.contains(QColor(255, 0, 0))) << "the theme's first colour";
+    EXPECT_TRUE(offered.contains(QColor(0, 0, 255))) << "the theme's second colour";
+    installed.reset();
+    ThemedColorWell::setThemeColorsProvider({});
     tools().refreshToolDefaults();
 }
 
