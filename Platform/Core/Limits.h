@@ -32,6 +32,10 @@ inline constexpr std::int64_t kMaxPropertyListBytes = 1LL * 1024 * 1024 * 1024;
 // and size come from files: a tear along the longest image side has some 44,000, so real edges
 // never meet it, while an edge of 10^8 points would take seconds and gigabytes.
 inline constexpr std::int64_t kMaxEdgeSegments = 1LL << 20;
+// A theme or style file, read whole before it is parsed, and the entries of its lists.
+inline constexpr std::int64_t kMaxThemeFileBytes = 16LL * 1024 * 1024; // 16 MiB
+inline constexpr int kMaxThemeEntries = 100000; // quick styles or colours of one file
+inline constexpr int kMaxThemeJsonNesting = 16;  // a theme file is three levels deep
 
 inline constexpr bool imageSizeAllowed(std::int64_t width, std::int64_t height) {
     return width > 0 && height > 0 && width <= kMaxImageSide && height <= kMaxImageSide &&

@@ -14,6 +14,7 @@
 #include "Platform/Core/TerminationSignal.h"
 #include "Platform/Core/UserDefaults.h"
 #include "Platform/Desktop/Alert.h"
+#include "Platform/Desktop/UserNotifications.h"
 #include "QuorbitEditor/AboutBox/AboutBoxController.h"
 #include "QuorbitEditor/Annotations/AnnotationsRegistration.h"
 #include "QuorbitEditor/App/CaptureHelperLauncher.h"
@@ -39,7 +40,10 @@
 #include "QuorbitEditor/Shell/PaidUpgradeManager.h"
 #include "QuorbitEditor/Shell/PreferencesUpgrader.h"
 #include "QuorbitEditor/Shell/UpdateClient.h"
+#include "QuorbitEditor/Themes/ToolThemeFiles.h"
+#include "QuorbitEditor/Themes/ToolThemeManager.h"
 #include "QuorbitEditor/Tools/ToolController.h"
+#include "QuorbitEditor/Tools/ToolThemeHookup.h"
 #include "QuorbitEditor/Utilities/VersionCalculator.h"
 
 #include <QApplication>
@@ -149,6 +153,24 @@ QStringList EditorAppDelegate::filesFromArguments(const QStringList& arguments) 
 EditorAppDelegate::EditorAppDelegate() = default;
 
 namespace {
+
+// The tool themes: the current theme gives the tools their first styles and the colour wells
+// their theme colours; after it changes the tools take their defaults again.
+void setUpToolThemes() {
+    ToolThemeManager& themes = ToolThemeManager::shared();
+    ToolThemeHookup::install();
+    themes.setAnnouncer([](const QString& message) {
+        static Platform::UserNotifications notifications(QLatin1String(Constants::VistrelBundleName));
+        notifications.deliver(Platform::UserNotifications::Notification{QString(), message, {}, {}, -1});
+    });
+    ThemeImportWindowStandIn::install();
+    // A theme save handed to the writer is on disk before the editor ends.
+    QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, [] {
+        if (auto* manager = ToolThemeManager::current())
+            manager->waitUntilSaved();
+    });
+}
+
 // Set once the quit is decided (a signal, the helper's request, an answered question): the
 // window's close that the application's quit brings asks nothing more.
 bool s_terminationDecided = false;
@@ -261,6 +283,7 @@ bool EditorAppDelegate::launch(const QStringList& arguments) {
     if (m_helperLauncher->launchVistrelCaptureHelper() == CaptureHelperLauncher::Outcome::Incompatible)
         return false;
     VistrelThemeManager::applyCurrentTheme();
+    setUpToolThemes();
 
     m_documents = std::make_unique<EditorDocumentController>();
     EditorDocumentController::install(m_documents.get());
@@ -268,6 +291,15 @@ bool EditorAppDelegate::launch(const QStringList& arguments) {
     // A capture file handed over (by the helper or a start with it) converts every pending
     // capture, oldest first.
     m_documents->services().applicationOpenFile = [this](const QString& path) {
+        // Theme and style files go to the themes; the import waits for the open to finish.
+        if (ToolThemeImporter::isStylesFile(path)) {
+            DataCollector::sharedDataCollector().incrementKey(QStringLiteral("Import Styles Used"),
+                                                              QStringLiteral("Editor"));
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(), [path] { ToolThemeImporter::importStyles(path); },
+                Qt::QueuedConnection);
+            return true;
+        }
         if (!PendingCaptureImporterStandIn::isCaptureFile(path))
             return false;
         // The window was taken off the screen for the capture: the capture brings it back.

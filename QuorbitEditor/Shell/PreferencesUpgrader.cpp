@@ -14,6 +14,7 @@
 #include "Platform/Core/Paths.h"
 #include "Platform/Core/PropertyList.h"
 #include "Platform/Core/UserDefaults.h"
+#include "QuorbitEditor/Themes/ToolThemeManager.h"
 
 #include <QDir>
 #include <QFile>
@@ -73,6 +74,8 @@ PreferencesUpgrader::Context PreferencesUpgrader::Context::standard() {
     context.caches = Platform::Paths::caches();
     context.makerCaches = Platform::Paths::cacheHome() + QStringLiteral("/korvane");
     context.groupContainer = URLVistrelDirectories::baseVistrelSharedGroupContainerURL();
+    if (const QString group = URLVistrelDirectories::vistrelSharedGroupContainerURL(); !group.isEmpty())
+        context.themesDirectory = group + QStringLiteral("/Themes");
     context.autostartFolder = Platform::Paths::configHome() + QStringLiteral("/autostart");
     return context;
 }
@@ -186,14 +189,23 @@ void PreferencesUpgrader::upgradeFrom412to2018(const Context& context) {
 void PreferencesUpgrader::upgradeFrom2018to2019(const Context& context) {
     if (context.own->boolForKey(QLatin1String(kRan2019)))
         return;
-    // The tool themes of older versions get the quick styles no theme defines. The editor
-    // has no tool themes of its own yet, so there is nothing to bring forward.
-    if (!context.themesDirectory.isEmpty()) {
-        const QStringList themes =
-            QDir(context.themesDirectory).entryList(QDir::Files | QDir::NoDotAndDotDot);
-        if (!themes.isEmpty())
-            Platform::log(QStringLiteral("Upgrade: %d tool themes left as they are"),
-                          static_cast<int>(themes.size()));
+    // The tool themes of older versions get the template's styles of the tools that themes do
+    // not recolour, each saved through the themes' writer; a damaged theme file is left as it is.
+    if (!context.themesDirectory.isEmpty() && QFileInfo(context.themesDirectory).isDir()) {
+        ThemeWriter writer;
+        const QFileInfoList themes =
+            QDir(context.themesDirectory).entryInfoList(QDir::Files | QDir::NoDotAndDotDot);
+        for (const QFileInfo& file : themes) {
+            QString why;
+            const auto theme = ToolTheme::unarchiveThemeAtPath(file.filePath(), &why);
+            if (!theme) {
+                Platform::log(QStringLiteral("Upgrade: the tool theme %@ is left as it is: %@"), file.fileName(), why);
+                continue;
+            }
+            theme->addNonThemableStyles();
+            writer.write(file.filePath(), theme->archivedData());
+        }
+        writer.waitUntilWritten();
     }
     setFlag(*context.own, kRan2019);
 }

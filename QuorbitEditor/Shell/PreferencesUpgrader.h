@@ -23,7 +23,7 @@ public:
         QString caches;             // the editor's caches folder
         QString makerCaches;        // the maker's folder of the user's caches
         QString groupContainer;     // the app-group container's root
-        QString themesDirectory;    // the tool themes; empty while there are none
+        QString themesDirectory;    // the tool themes; empty without a shared group folder
         QString autostartFolder;    // where login items live
         static Context standard();
     };

@@ -9,27 +9,6 @@
 
 class ShapeGraphic;
 
-// Stand-in for the tool themes' manager until tool themes exist: the current theme's quick
-// styles (style objects of every tool) and their saving.
-class ToolThemeManagerStandIn {
-public:
-    struct Theme {
-        QString name;
-        QList<std::shared_ptr<ShapeGraphic>> toolStyles;
-    };
-    static ToolThemeManagerStandIn& shared();
-
-    std::optional<Theme>& currentTheme() { return m_currentTheme; }
-    void saveCurrentTheme() { ++m_saves; }
-    int saveCount() const { return m_saves; }
-    // The first quick style whose object is exactly of the class; none without a theme.
-    std::shared_ptr<ShapeGraphic> firstGraphicForGalleryType(const QString& className) const;
-
-private:
-    std::optional<Theme> m_currentTheme;
-    int m_saves = 0;
-};
-
 // Stand-in for the favourite styles' manager until it exists: the favourite chosen in the
 // Favorites tool's gallery, as the style object it carries.
 class FavoriteStylesManagerStandIn {

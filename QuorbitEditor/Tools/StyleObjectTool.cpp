@@ -5,7 +5,7 @@
 #include "Platform/Core/StringTables.h"
 #include "Platform/Core/UserDefaults.h"
 #include "QuorbitEditor/Annotations/ShapeGraphic.h"
-#include "QuorbitEditor/Tools/GalleryStandIns.h"
+#include "QuorbitEditor/Themes/ToolThemeManager.h"
 #include "QuorbitEditor/Tools/ToolCursors.h"
 
 #include <cmath>
@@ -49,8 +49,17 @@ void StyleObjectTool::setStoredObject(const std::shared_ptr<ShapeGraphic>& objec
 
 const std::shared_ptr<ShapeGraphic>& StyleObjectTool::classDefault() const {
     if (!m_classDefault)
+        m_classDefault = themeDefault();
+    if (!m_classDefault)
         m_classDefault = m_description.makeGraphic(QPointF());
     return m_classDefault;
+}
+
+std::shared_ptr<ShapeGraphic> StyleObjectTool::themeDefault() const {
+    // The current theme's first quick style of the tool's class is the tool's first style.
+    const auto* themes = ToolThemeManager::current();
+    const auto themed = themes ? themes->firstGraphicForGalleryType(m_description.graphicClass) : nullptr;
+    return themed ? themed->copy() : nullptr;
 }
 
 QVariant StyleObjectTool::settingForKey(const QString& key) const {
@@ -72,9 +81,8 @@ void StyleObjectTool::setSetting(const QVariant& value, const QString& key) {
 }
 
 void StyleObjectTool::selectDefaultToolGraphic() {
-    if (const auto themed = ToolThemeManagerStandIn::shared().firstGraphicForGalleryType(m_description.graphicClass))
-        m_classDefault = themed->copy();
-    else
+    m_classDefault = themeDefault();
+    if (!m_classDefault)
         m_classDefault = m_description.makeGraphic(QPointF());
 }
 
@@ -138,6 +146,9 @@ std::shared_ptr<ShapeGraphic> StyleObjectTool::createShapeGraphicAtPoint(const Q
     const auto& style = m_storedSettings ? m_storedSettings : classDefault();
     if (object && style)
         object->copyToolModifyableKeysFrom(*style);
+    if (object)
+        if (auto* themes = ToolThemeManager::current())
+            themes->trackUsageForToolType(object->toolType());
     return object;
 }
 

@@ -74,6 +74,8 @@ protected:
 private:
     // The class's own style, read while no style is stored.
     const std::shared_ptr<ShapeGraphic>& classDefault() const;
+    // A copy of the current theme's first style of the class; none without one.
+    std::shared_ptr<ShapeGraphic> themeDefault() const;
 
     Description m_description;
     mutable std::shared_ptr<ShapeGraphic> m_classDefault;

@@ -6,23 +6,10 @@
 #include "Platform/Core/UserDefaults.h"
 #include "QuorbitEditor/Annotations/ShapeGraphic.h"
 #include "QuorbitEditor/EditorCanvas/ImageController.h"
+#include "QuorbitEditor/Themes/ToolThemeManager.h"
 #include "QuorbitEditor/Tools/GalleryStandIns.h"
 
 using Platform::ObjectRef;
-
-ToolThemeManagerStandIn& ToolThemeManagerStandIn::shared() {
-    static ToolThemeManagerStandIn manager;
-    return manager;
-}
-
-std::shared_ptr<ShapeGraphic> ToolThemeManagerStandIn::firstGraphicForGalleryType(const QString& className) const {
-    if (!m_currentTheme)
-        return nullptr;
-    for (const auto& style : m_currentTheme->toolStyles)
-        if (style && style->className() == className)
-            return style;
-    return nullptr;
-}
 
 FavoriteStylesManagerStandIn& FavoriteStylesManagerStandIn::shared() {
     static FavoriteStylesManagerStandIn manager;
@@ -36,20 +23,40 @@ void ToolController::setGalleryManager(GalleryManagerStandIn* manager) {
 }
 
 QList<std::shared_ptr<ShapeGraphic>> ToolController::loadGallery() {
-    auto& theme = ToolThemeManagerStandIn::shared().currentTheme();
-    if (currentToolTypeIncludingSelection() == ShapeGraphic::ToolStamp || !theme)
+    auto* themes = ToolThemeManager::current();
+    if (currentToolTypeIncludingSelection() == ShapeGraphic::ToolStamp || !themes || !themes->currentTheme())
         return {};
-    return theme->toolStyles;
+    QList<std::shared_ptr<ShapeGraphic>> styles;
+    for (const GalleryItemRef& item : themes->currentTheme()->toolStyles())
+        if (item && item->docObject())
+            styles.append(item->docObject());
+    return styles;
 }
 
 void ToolController::saveGallery(const QList<std::shared_ptr<ShapeGraphic>>& styles) {
-    auto& themes = ToolThemeManagerStandIn::shared();
-    if (currentToolTypeIncludingSelection() == ShapeGraphic::ToolStamp || !themes.currentTheme())
+    auto* themes = ToolThemeManager::current();
+    if (currentToolTypeIncludingSelection() == ShapeGraphic::ToolStamp || !themes || !themes->currentTheme())
         return;
     Platform::UserDefaults::standardUserDefaults().setObject(QVariant(float(1.2)),
                                                              QString::fromLatin1(kGalleryItemVersionKey));
-    themes.currentTheme()->toolStyles = styles;
-    themes.saveCurrentTheme();
+    // An object the theme holds keeps its item and the item's marks; a new one is the user's own.
+    const ToolThemeRef& theme = themes->currentTheme();
+    QList<GalleryItemRef> items;
+    for (const auto& style : styles) {
+        if (!style)
+            continue;
+        GalleryItemRef kept;
+        for (const GalleryItemRef& item : theme->toolStyles())
+            if (item && item->docObject() == style)
+                kept = item;
+        if (!kept) {
+            kept = GalleryItem::galleryItemWithGraphic(style);
+            kept->setIsUserCreated(true);
+        }
+        items.append(kept);
+    }
+    theme->setToolStyles(items);
+    themes->saveCurrentTheme();
 }
 
 std::shared_ptr<ShapeGraphic> ToolController::currentObject() {

@@ -3,6 +3,9 @@
 
 #include "Platform/Core/PropertyList.h"
 #include "Platform/Core/UserDefaults.h"
+#include "QuorbitEditor/Annotations/AnnotationsRegistration.h"
+#include "QuorbitEditor/Annotations/LineGraphic.h"
+#include "QuorbitEditor/Themes/ToolTheme.h"
 #include "TestSupport/TestSupport.h"
 
 #include <QDir>
@@ -154,6 +157,25 @@ TEST(PreferencesUpgrader, AFreshInstallationRunsEveryStepOnce) {
     PreferencesUpgrader::upgradeLegacyPreferences(user.context);
     EXPECT_EQ(user.own->integerForKey("currentCaptureMode"), 1);
     EXPECT_TRUE(user.shared->boolForKey("useCaptureUI"));
+}
+
+TEST(PreferencesUpgrader, ToolThemesAreReadAndSavedOnceAndADamagedOneIsKept) {
+    QuorbitAnnotations::registerAll();
+    Installation user;
+    user.context.themesDirectory = user.path("group/Vistrel 2019/Themes");
+    ToolTheme old(QStringLiteral("Old"));
+    auto line = std::make_shared<LineGraphic>();
+    line->setSecondHeadStyle(2);
+    old.setToolStyles({GalleryItem::galleryItemWithGraphic(line)});
+    user.write("group/Vistrel 2019/Themes/Old", old.archivedData());
+    user.write("group/Vistrel 2019/Themes/Broken", "not a theme");
+    PreferencesUpgrader::upgradeLegacyPreferences(user.context);
+    EXPECT_TRUE(user.own->boolForKey(QLatin1String(PreferencesUpgrader::kRan2019)));
+    const auto read = ToolTheme::unarchiveThemeAtPath(user.path("group/Vistrel 2019/Themes/Old"));
+    ASSERT_TRUE(read) << "saved as a theme";
+    ASSERT_GE(read->toolStyles().size(), 1);
+    EXPECT_TRUE(read->toolStyles().first()->isEqualToGalleryItem(*old.toolStyles().first()));
+    EXPECT_EQ(TestSupport::readFile(user.path("group/Vistrel 2019/Themes/Broken")), QByteArray("not a theme"));
 }
 
 TEST(PreferencesUpgrader, TheThemeKeyCountsTheOtherWayRound) {

@@ -7,11 +7,15 @@
 
 #include "Common/VistrelCommon/Diagnostics/DataCollector.h"
 #include "Platform/Core/NotificationCenter.h"
+#include "Platform/Core/Paths.h"
 #include "Platform/Graphics/Color.h"
 #include "Platform/Model/KeyValueMarker.h"
 #include "QuorbitEditor/Annotations/LineGraphic.h"
 #include "QuorbitEditor/Annotations/RegularPolygonGraphic.h"
 #include "QuorbitEditor/Tools/FavoritesTool.h"
+#include "QuorbitEditor/Controls/ThemedColorWell.h"
+#include "QuorbitEditor/Themes/ToolThemeManager.h"
+#include "QuorbitEditor/Tools/ToolThemeHookup.h"
 #include "QuorbitEditor/Tools/GalleryStandIns.h"
 #include "QuorbitEditor/Tools/StyleObjectTool.h"
 #include "QuorbitEditor/Tools/ToolConstants.h"
@@ -217,11 +221,32 @@ TEST_F(StyleRouting, TenColourChangesInOnePickerSessionAreOneUndoStep) {
     EXPECT_FALSE(undo().canUndo());
 }
 
+namespace {
+
+// A manager over a folder of its own, installed for one test, with a theme of the given styles.
+struct InstalledThemes {
+    explicit InstalledThemes(const QString& name, const QList<std::shared_ptr<ShapeGraphic>>& styles)
+        : folder(Platform::Paths::makeTemporaryDirectory(QStringLiteral("themes"))), manager(folder) {
+        auto theme = std::make_shared<ToolTheme>(name);
+        QList<GalleryItemRef> items;
+        for (const auto& style : styles)
+            items.append(GalleryItem::galleryItemWithGraphic(style));
+        theme->setToolStyles(items);
+        manager.setCurrentTheme(theme);
+        ToolThemeManager::install(&manager);
+    }
+    ~InstalledThemes() { ToolThemeManager::install(nullptr); }
+    QString folder;
+    ToolThemeManager manager;
+};
+
+} // namespace
+
 TEST_F(StyleRouting, TheGalleryShowsOneToolsStylesAndAClickedStyleRestylesTheSelection) {
-    auto& themes = ToolThemeManagerStandIn::shared();
     auto arrowStyle = line(Color::rgb(0, 0.5, 0));
     arrowStyle->setStrokeWidth(11);
-    themes.currentTheme() = ToolThemeManagerStandIn::Theme{QStringLiteral("Basic"), {arrowStyle, shape(Color::rgb(0, 0, 1))}};
+    InstalledThemes installed(QStringLiteral("Basic"), {arrowStyle, shape(Color::rgb(0, 0, 1))});
+    auto& themes = installed.manager;
     GalleryManagerStandIn gallery;
     tools().setGalleryManager(&gallery);
     EXPECT_EQ(tools().loadGallery().size(), 2);
@@ -250,10 +275,15 @@ TEST_F(StyleRouting, TheGalleryShowsOneToolsStylesAndAClickedStyleRestylesTheSel
     const auto item = tools().newItemForGallery();
     ASSERT_TRUE(item);
     EXPECT_NE(item.get(), tool(ShapeGraphic::ToolArrow)->storedObject().get());
-    const int saves = themes.saveCount();
-    tools().saveGallery({arrowStyle});
-    EXPECT_EQ(themes.saveCount(), saves + 1);
-    EXPECT_EQ(themes.currentTheme()->toolStyles.size(), 1);
+    const QString file = themes.themeFilePath(QStringLiteral("Basic"));
+    tools().saveGallery({arrowStyle, item});
+    themes.waitUntilSaved();
+    ASSERT_EQ(themes.currentTheme()->toolStyles().size(), 2);
+    EXPECT_FALSE(themes.currentTheme()->toolStyles()[0]->isUserCreated()) << "the theme's item is kept";
+    EXPECT_TRUE(themes.currentTheme()->toolStyles()[1]->isUserCreated()) << "an added style is the user's own";
+    const auto saved = ToolTheme::unarchiveThemeAtPath(file);
+    ASSERT_TRUE(saved) << "writing the list saves the theme";
+    EXPECT_EQ(saved->toolStyles().size(), 2);
     // Under Favorites every item shows.
     tools().setToolType(ShapeGraphic::ToolFavorites);
     EXPECT_EQ(tools().predicate(), QStringLiteral("TRUEPREDICATE"));
@@ -263,7 +293,6 @@ TEST_F(StyleRouting, TheGalleryShowsOneToolsStylesAndAClickedStyleRestylesTheSel
     tools().setValue(QVariant(float(3)), kStrokeWidth);
     EXPECT_GT(gallery.propertyChanges(), changes);
     tools().setGalleryManager(nullptr);
-    themes.currentTheme().reset();
 }
 
 TEST_F(StyleRouting, TheFavoritesToolDrawsWithTheChosenFavouriteThroughItsOwningTool) {
@@ -313,7 +342,7 @@ TEST_F(StyleRouting, TheFavoritesToolDrawsWithTheChosenFavouriteThroughItsOwning
 TEST_F(StyleRouting, AThemeChangeMakesTheThemesFirstStyleTheDefaultOfATool) {
     auto themed = line(Color::rgb(0.1, 0.2, 0.3));
     themed->setStrokeWidth(13);
-    ToolThemeManagerStandIn::shared().currentTheme() = ToolThemeManagerStandIn::Theme{QStringLiteral("Urban"), {themed}};
+    auto installed = std::make_unique<InstalledThemes>(QStringLiteral("Urban"), QList<std::shared_ptr<ShapeGraphic>>{themed});
     const auto l = line(Color::rgb(1, 0, 0));
     add(l);
     select({l});
@@ -326,8 +355,24 @@ TEST_F(StyleRouting, AThemeChangeMakesTheThemesFirstStyleTheDefaultOfATool) {
     tool(ShapeGraphic::ToolArrow)->setSetting(QVariant(float(2)), kStrokeWidth);
     tools().refreshToolDefaults();
     EXPECT_EQ(tool(ShapeGraphic::ToolArrow)->settingForKey(kStrokeWidth).toFloat(), 2.0f);
-    ToolThemeManagerStandIn::shared().currentTheme().reset();
+    installed.reset();
     Platform::UserDefaults::standardUserDefaults().removeObjectForKey(QStringLiteral("LineToolSettingsKey"));
+    tools().refreshToolDefaults();
+}
+
+TEST_F(StyleRouting, TheColourWellsOfferTheCurrentThemesColours) {
+    auto installed = std::make_unique<InstalledThemes>(QStringLiteral("Urban"), QList<std::shared_ptr<ShapeGraphic>>{});
+    installed->manager.currentTheme()->setColors({Color::rgb(1, 0, 0), Color::rgb(0, 0, 1)});
+    ToolThemeHookup::install();
+    ThemedColorWell well;
+    QList<QColor> offered;
+    for (const auto& entry : well.overrideColors())
+        if (entry)
+            offered.append(*entry);
+    EXPECT_TRUE(offered.contains(QColor(255, 0, 0))) << "the theme's first colour";
+    EXPECT_TRUE(offered.contains(QColor(0, 0, 255))) << "the theme's second colour";
+    installed.reset();
+    ThemedColorWell::setThemeColorsProvider({});
     tools().refreshToolDefaults();
 }
 

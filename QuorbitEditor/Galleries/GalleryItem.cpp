@@ -1,0 +1,118 @@
+#include "QuorbitEditor/Galleries/GalleryItem.h"
+
+#include "Platform/Archive/ArchiveClassRegistry.h"
+#include "Platform/Archive/KeyedArchiver.h"
+#include "Platform/Archive/KeyedUnarchiver.h"
+#include "QuorbitEditor/Annotations/DrawingContext.h"
+#include "QuorbitEditor/Annotations/ShapeGraphic.h"
+#include "QuorbitEditor/Annotations/TextGraphicBase.h"
+
+#include <QCoreApplication>
+
+namespace {
+
+const QString kGraphicKey = QStringLiteral("graphic");
+const QString kIsNewKey = QStringLiteral("isNewGalleryItem");
+const QString kIsUserCreatedKey = QStringLiteral("isUserCreated");
+const QString kIsFavoriteKey = QStringLiteral("isFavorite");
+
+} // namespace
+
+std::shared_ptr<GalleryItem> GalleryItem::galleryItemWithGraphic(std::shared_ptr<ShapeGraphic> graphic) {
+    auto item = std::make_shared<GalleryItem>();
+    item->setDocObject(std::move(graphic));
+    return item;
+}
+
+QString GalleryItem::description() const {
+    return QStringLiteral("ToolType: %1 isNew: %2 isFavorite: %3")
+        .arg(toolType())
+        .arg(int(m_isNewGalleryItem))
+        .arg(int(m_isFavorite));
+}
+
+void GalleryItem::setDocObject(std::shared_ptr<ShapeGraphic> object) {
+    if (object == m_docObject)
+        return;
+    m_docObject = std::move(object);
+    if (auto* text = dynamic_cast<TextGraphicBase*>(m_docObject.get())) {
+        // Every text style shows the same letter, whatever text the style was taken from.
+        Platform::AttributedString sample = text->currentText();
+        const QVariantMap attributes =
+            sample.runs().isEmpty() ? text->currentTextAttributesFromGraphicProperties() : sample.runs().first().attributes;
+        text->setCurrentText(Platform::AttributedString(QCoreApplication::translate("GalleryItem", "A"), attributes));
+    }
+    if (m_docObject)
+        m_docObject->prepareForGallery();
+    m_dirty = true;
+}
+
+qint64 GalleryItem::toolType() const {
+    return m_docObject ? m_docObject->toolType() : 0;
+}
+
+bool GalleryItem::isDraggableToCanvas() const {
+    switch (toolType()) {
+    case ShapeGraphic::ToolCallout:
+    case ShapeGraphic::ToolArrow:
+    case ShapeGraphic::ToolStamp:
+    case ShapeGraphic::ToolHighlight:
+    case ShapeGraphic::ToolBlur:
+    case ShapeGraphic::ToolStep:
+    case ShapeGraphic::ToolShape:
+    case ShapeGraphic::ToolText:
+    case ShapeGraphic::ToolSimplify:
+        return true;
+    default:
+        return false;
+    }
+}
+
+QImage GalleryItem::imageRepresentation() {
+    if (m_dirty) {
+        QImage image(kThumbnailSide, kThumbnailSide, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        if (m_docObject) {
+            DrawingContext context(image);
+            DrawingContext::Scope scope(context);
+            m_docObject->drawForGalleryInRect(QRectF(0, 0, kThumbnailSide, kThumbnailSide));
+        }
+        m_image = image;
+        m_dirty = false;
+    }
+    return m_image;
+}
+
+bool GalleryItem::isEqualToGalleryItem(const GalleryItem& other) const {
+    if (!m_docObject || !other.m_docObject)
+        return !m_docObject && !other.m_docObject;
+    return m_docObject->isEqualTo(*other.m_docObject);
+}
+
+void GalleryItem::encodeWithCoder(Platform::KeyedArchiver& coder) const {
+    coder.encodeObject(Platform::toVariant(m_docObject), kGraphicKey);
+    coder.encodeBool(m_isNewGalleryItem, kIsNewKey);
+    coder.encodeBool(m_isUserCreated, kIsUserCreatedKey);
+    coder.encodeBool(m_isFavorite, kIsFavoriteKey);
+}
+
+bool GalleryItem::initWithCoder(Platform::KeyedUnarchiver& coder) {
+    m_isNewGalleryItem = coder.decodeBool(kIsNewKey);
+    m_isUserCreated = coder.decodeBool(kIsUserCreatedKey);
+    m_isFavorite = coder.decodeBool(kIsFavoriteKey);
+    setDocObject(coder.decodeObjectAs<ShapeGraphic>(kGraphicKey));
+    return !coder.hasFailed();
+}
+
+void GalleryItem::registerArchiveClass() {
+    Platform::ArchiveClass archiveClass;
+    archiveClass.name = QString::fromLatin1(kArchivedClassName);
+    archiveClass.make = [] { return std::make_shared<GalleryItem>(); };
+    archiveClass.decode = [](Platform::Object& object, Platform::KeyedUnarchiver& coder) {
+        return static_cast<GalleryItem&>(object).initWithCoder(coder);
+    };
+    archiveClass.encode = [](const Platform::Object& object, Platform::KeyedArchiver& coder) {
+        static_cast<const GalleryItem&>(object).encodeWithCoder(coder);
+    };
+    Platform::ArchiveClassRegistry::registerClass(archiveClass);
+}

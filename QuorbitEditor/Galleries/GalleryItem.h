@@ -1,0 +1,72 @@
+#pragma once
+
+#include "Platform/Core/Object.h"
+
+#include <QImage>
+#include <QString>
+
+#include <memory>
+
+class ShapeGraphic;
+
+namespace Platform {
+class KeyedArchiver;
+class KeyedUnarchiver;
+}
+
+// One entry of a style gallery: a quick style, as the annotation object whose style it carries,
+// with the marks the galleries and themes keep of it and a cached 56 × 56 thumbnail. Archived
+// wherever quick styles are stored (themes, older style files, favourites).
+class GalleryItem : public Platform::Object {
+public:
+    static constexpr const char* kArchivedClassName = "GalleryItem";
+    static constexpr int kThumbnailSide = 56;
+
+    GalleryItem() = default;
+    static std::shared_ptr<GalleryItem> galleryItemWithGraphic(std::shared_ptr<ShapeGraphic> graphic);
+
+    QString className() const override { return QString::fromLatin1(kArchivedClassName); }
+    QString description() const override;
+
+    const std::shared_ptr<ShapeGraphic>& docObject() const { return m_docObject; }
+    const std::shared_ptr<ShapeGraphic>& graphic() const { return m_docObject; }
+    // Wraps the object for the gallery: a text-bearing style shows the letter A, the object takes
+    // the gallery's sample points, and the thumbnail is drawn again at the next request.
+    void setDocObject(std::shared_ptr<ShapeGraphic> object);
+
+    qint64 toolType() const;
+    bool isNewGalleryItem() const { return m_isNewGalleryItem; }
+    void setIsNewGalleryItem(bool on) { m_isNewGalleryItem = on; }
+    bool isUserCreated() const { return m_isUserCreated; }
+    void setIsUserCreated(bool on) { m_isUserCreated = on; }
+    bool isFavorite() const { return m_isFavorite; }
+    void setIsFavorite(bool on) { m_isFavorite = on; }
+    bool isEffect() const { return m_isEffect; }
+    void setIsEffect(bool on) { m_isEffect = on; }
+    bool canBeFavorited() const { return !m_isEffect; }
+    bool isDirty() const { return m_dirty; }
+    void setIsDirty(bool on) { m_dirty = on; }
+    bool isDraggableToCanvas() const;
+
+    // The cached thumbnail, drawn by the object when it is dirty.
+    QImage imageRepresentation();
+
+    // Same style of the wrapped objects; the marks take no part.
+    bool isEqualToGalleryItem(const GalleryItem& other) const;
+
+    // "graphic", "isNewGalleryItem", "isUserCreated", "isFavorite", in that order.
+    void encodeWithCoder(Platform::KeyedArchiver& coder) const;
+    bool initWithCoder(Platform::KeyedUnarchiver& coder);
+    static void registerArchiveClass();
+
+private:
+    std::shared_ptr<ShapeGraphic> m_docObject;
+    QImage m_image;
+    bool m_dirty = true;
+    bool m_isNewGalleryItem = false;
+    bool m_isFavorite = false;
+    bool m_isEffect = false;
+    bool m_isUserCreated = false;
+};
+
+using GalleryItemRef = std::shared_ptr<GalleryItem>;

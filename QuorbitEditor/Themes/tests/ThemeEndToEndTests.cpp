@@ -1,0 +1,261 @@
+// Tool themes as a person meets them in the built editor under the test desktop: the first start
+// installs the built-in themes and the tools draw with the Basic theme's first styles; a theme
+// file opened with the editor becomes the current theme; a damaged one is refused and kept.
+#include "Common/VistrelCommon/Files/SharedFolders.h"
+#include "QuorbitEditor/Annotations/AnnotationsRegistration.h"
+#include "QuorbitEditor/Annotations/LineGraphic.h"
+#include "QuorbitEditor/Annotations/RegularPolygonGraphic.h"
+#include "QuorbitEditor/App/tests/EditorTestSupport.h"
+#include "QuorbitEditor/Document/DocumentRegistration.h"
+#include "QuorbitEditor/ToolProperties/FloatyController.h"
+
+#include "TestSupport/TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPixmap>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const QColor kCanvasColour(30, 160, 90);
+const QColor kBasicFirstColour(0xE5, 0x39, 0x35); // the first colour of the Basic palette
+const QColor kFreshColour(0x10, 0x30, 0xF0);
+
+void xdotool(const QStringList& arguments) {
+    TestSupport::runTool("xdotool", arguments);
+}
+
+bool waitFor(const std::function<bool()>& condition) {
+    return TestSupport::waitUntil(condition, std::chrono::seconds(30));
+}
+
+QList<quint32> visibleWindows(qint64 pid) {
+    // By class: an alert has no title to search by.
+    const QByteArray out = TestSupport::runTool(
+        "xdotool", {"search", "--all", "--onlyvisible", "--pid", QString::number(pid), "--class", "."});
+    QList<quint32> windows;
+    for (const QByteArray& line : out.split('\n'))
+        if (line.trimmed().toUInt() != 0)
+            windows.append(line.trimmed().toUInt());
+    return windows;
+}
+
+quint32 editorWindow(qint64 pid, const QString& title) {
+    const QByteArray out = TestSupport::runTool(
+        "xdotool", {"search", "--onlyvisible", "--pid", QString::number(pid), "--name",
+                    QStringLiteral("^%1$").arg(QRegularExpression::escape(title))});
+    return out.split('\n').value(0).trimmed().toUInt();
+}
+
+QImage screenshot() {
+    return QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+}
+
+QRect canvasOnScreen(const QImage& shot) {
+    QRect box;
+    for (int y = 0; y < shot.height(); ++y)
+        for (int x = 0; x < shot.width(); ++x)
+            if (QColor(shot.pixel(x, y)) == kCanvasColour)
+                box |= QRect(x, y, 1, 1);
+    return box;
+}
+
+bool near(const QColor& a, const QColor& b, int tolerance = 40) {
+    return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance &&
+           std::abs(a.blue() - b.blue()) <= tolerance;
+}
+
+// Pixels of `colour` in the box, off a horizontal line's axis at `axisY` by `off` or more.
+int pixelsOffAxis(const QImage& shot, const QRect& box, int axisY, int off, const QColor& colour) {
+    int count = 0;
+    for (int y = box.top(); y <= box.bottom(); ++y)
+        for (int x = box.left(); x <= box.right(); ++x)
+            if (std::abs(y - axisY) >= off && near(QColor(shot.pixel(x, y)), colour))
+                ++count;
+    return count;
+}
+
+QByteArray bytesOf(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+class ThemesInTheEditor : public ::testing::Test {
+protected:
+    void SetUp() override {
+        QuorbitAnnotations::registerAll();
+        QuorbitDocument::registerAll();
+        themes = URLVistrelDirectories::directoryInShareGroupContainerNamed(QStringLiteral("Themes"));
+        QDir(themes).removeRecursively(); // an empty home: the first start of the editor
+        project = dir.filePath("Themed.vistproj");
+        ASSERT_EQ(writePlainProject(project, QSize(600, 400), kCanvasColour), QString());
+        Platform::UserDefaults defaults(Platform::UserDefaults::standardPath());
+        defaults.setBool(false, QString::fromLatin1(FloatyController::kShowFloatyKey));
+        defaults.removeObjectForKey(QStringLiteral("currentThemeNameKey"));
+        defaults.removeObjectForKey(QStringLiteral("LineToolSettingsKey"));
+        defaults.removeObjectForKey(QStringLiteral("RegularPolygonToolSettingsKey"));
+        defaults.synchronize();
+        editor = std::make_unique<EditorProcess>(QStringList{project});
+        ASSERT_TRUE(waitFor([&] {
+            window = editorWindow(editor->pid(), "Themed");
+            return window != 0;
+        }));
+        key("ctrl+0");
+        ASSERT_TRUE(waitFor([&] {
+            canvas = canvasOnScreen(screenshot());
+            return canvas.width() == 600 && canvas.height() == 400;
+        })) << canvas.width() << "x" << canvas.height();
+    }
+
+    void key(const char* keys) {
+        xdotool({"windowactivate", "--sync", QString::number(window)});
+        xdotool({"key", "--clearmodifiers", QString::fromLatin1(keys)});
+    }
+    template <typename T> QList<std::shared_ptr<T>> saveExpecting(qsizetype count) {
+        QList<std::shared_ptr<T>> found;
+        waitFor([&] {
+            key("ctrl+s");
+            QThread::msleep(200);
+            found = savedObjectsOf<T>(project);
+            return found.size() == count;
+        });
+        return found;
+    }
+    // Opens files with the editor as the file manager does: a second start hands them over.
+    void openWithEditor(const QString& path) {
+        QProcess opener;
+        opener.setProgram(EditorProcess::path());
+        opener.setArguments({path});
+        opener.setProcessChannelMode(QProcess::ForwardedChannels);
+        opener.start();
+        ASSERT_TRUE(opener.waitForFinished(30000));
+    }
+    // Kept where VISTREL_TEST_SCREENSHOTS names (a folder), to be looked at.
+    void keepScreenshot(const QImage& shot, const char* name) {
+        const QString folder = qEnvironmentVariable("VISTREL_TEST_SCREENSHOTS");
+        if (folder.isEmpty())
+            return;
+        const QString path = folder + QLatin1Char('/') + QString::fromLatin1(name);
+        shot.copy(canvas.adjusted(-10, -10, 10, 10)).save(path);
+        std::printf("screenshot: %s\n", qPrintable(path));
+    }
+
+    QTemporaryDir dir;
+    QString themes;
+    QString project;
+    std::unique_ptr<EditorProcess> editor;
+    quint32 window = 0;
+    QRect canvas;
+};
+
+TEST_F(ThemesInTheEditor, TheFirstStartInstallsTheThemesAndTheToolsDrawWithTheBasicStyles) {
+    EXPECT_TRUE(waitFor([&] {
+        return QFile::exists(themes + QStringLiteral("/Basic")) && QFile::exists(themes + QStringLiteral("/Urban"));
+    }));
+    // An arrow: the Basic theme's first arrow, with its head, in the first colour.
+    key("ctrl+shift+a");
+    const int axis = canvas.top() + 120;
+    const QPoint a(canvas.left() + 100, axis);
+    const QPoint b(canvas.left() + 420, axis);
+    dragOnScreen(a, b, 12);
+    const auto lines = saveExpecting<LineGraphic>(1);
+    ASSERT_EQ(lines.size(), 1);
+    EXPECT_NE(lines[0]->secondHeadStyle(), 0) << "the arrow has its head";
+    ASSERT_TRUE(lines[0]->strokeColor());
+    EXPECT_TRUE(near(lines[0]->strokeColor()->toQColor(), kBasicFirstColour, 2));
+    // On the screen: the head stands out from the line at one end; along the middle the line is thin.
+    QImage shot;
+    int headA = 0, headB = 0;
+    waitFor([&] {
+        shot = screenshot();
+        headA = pixelsOffAxis(shot, QRect(a.x() - 4, axis - 20, 34, 40), axis, 4, kBasicFirstColour);
+        headB = pixelsOffAxis(shot, QRect(b.x() - 30, axis - 20, 34, 40), axis, 4, kBasicFirstColour);
+        return std::max(headA, headB) > 12;
+    });
+    EXPECT_GT(std::max(headA, headB), 12) << "an arrowhead on the screen";
+    EXPECT_EQ(pixelsOffAxis(shot, QRect(canvas.left() + 220, axis - 20, 80, 40), axis, 4, kBasicFirstColour), 0)
+        << "the line between the ends is no wider than the style's width";
+
+    // A shape: an outline in the first colour, the canvas showing through inside.
+    key("ctrl+shift+r");
+    const QPoint c(canvas.left() + 150, canvas.top() + 220);
+    const QPoint d(canvas.left() + 400, canvas.top() + 360);
+    dragOnScreen(c, d, 12);
+    const auto shapes = saveExpecting<RegularPolygonGraphic>(1);
+    ASSERT_EQ(shapes.size(), 1);
+    EXPECT_FALSE(shapes[0]->fillColor() && shapes[0]->fillColor()->alpha() > 0) << "no fill";
+    const QPoint inside = (c + d) / 2;
+    ASSERT_TRUE(waitFor([&] {
+        shot = screenshot();
+        return near(QColor(shot.pixel(c.x(), inside.y())), kBasicFirstColour);
+    })) << "the outline is drawn";
+    EXPECT_EQ(QColor(shot.pixel(inside)), kCanvasColour) << "the inside shows the canvas";
+    keepScreenshot(shot, "themes-first-start.png");
+}
+
+TEST_F(ThemesInTheEditor, AThemeFileOpenedWithTheEditorBecomesCurrentAndABadOneIsKept) {
+    ASSERT_TRUE(waitFor([&] { return QFile::exists(themes + QStringLiteral("/Basic")); }));
+    const QString fresh = dir.filePath("fresh.visttheme");
+    {
+        QFile file(fresh);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(R"({"Name": "Fresh", "Version": "1.0", "ThemeColors": ["#FF1030F0"], "QuickStyles": [
+            {"ToolMode": "Arrow", "ArrowStart": "Flat", "ArrowEnd": "TArrow", "ForegroundColor": "#FF1030F0",
+             "Opacity": 100, "StrokeWidth": 7, "DropShadowEnabled": "false"}]})");
+    }
+    openWithEditor(fresh);
+    ASSERT_TRUE(waitFor([&] { return QFile::exists(themes + QStringLiteral("/Fresh")); })) << "the theme is added";
+    key("ctrl+shift+a");
+    const int axis = canvas.top() + 200;
+    dragOnScreen(QPoint(canvas.left() + 100, axis), QPoint(canvas.left() + 400, axis), 12);
+    const auto lines = saveExpecting<LineGraphic>(1);
+    ASSERT_EQ(lines.size(), 1);
+    EXPECT_EQ(lines[0]->secondHeadStyle(), 6) << "the next arrow takes the new theme's first arrow";
+    EXPECT_EQ(lines[0]->strokeWidth(), 7.0f);
+    ASSERT_TRUE(lines[0]->strokeColor());
+    EXPECT_TRUE(near(lines[0]->strokeColor()->toQColor(), kFreshColour, 2));
+    QImage shot;
+    ASSERT_TRUE(waitFor([&] {
+        shot = screenshot();
+        return near(QColor(shot.pixel(canvas.left() + 250, axis)), kFreshColour);
+    })) << "drawn in the new theme's colour";
+    keepScreenshot(shot, "themes-fresh.png");
+
+    // A damaged theme file: one alert, and the file as it was.
+    const QString bad = dir.filePath("bad.visttheme");
+    const QByteArray garbage("{\"Name\": \"Bad\", \"QuickStyles\": [ not json");
+    {
+        QFile file(bad);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(garbage);
+    }
+    const QList<quint32> before = visibleWindows(editor->pid());
+    const QStringList themesBefore = QDir(themes).entryList(QDir::Files);
+    openWithEditor(bad);
+    QList<quint32> after;
+    ASSERT_TRUE(waitFor([&] {
+        after = visibleWindows(editor->pid());
+        return after.size() > before.size();
+    })) << "an alert";
+    QThread::msleep(500);
+    EXPECT_EQ(visibleWindows(editor->pid()).size(), before.size() + 1) << "one alert";
+    EXPECT_EQ(bytesOf(bad), garbage);
+    EXPECT_EQ(QDir(themes).entryList(QDir::Files), themesBefore) << "no theme added";
+    quint32 alert = 0;
+    for (quint32 w : after)
+        if (!before.contains(w))
+            alert = w;
+    xdotool({"windowactivate", "--sync", QString::number(alert)});
+    xdotool({"key", "Return"});
+    EXPECT_TRUE(waitFor([&] { return visibleWindows(editor->pid()).size() == before.size(); })) << "OK closes it";
+}
+
+} // namespace

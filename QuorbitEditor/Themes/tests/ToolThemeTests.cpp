@@ -1,0 +1,197 @@
+// The theme model: generation from a template and a palette, merging, the archive and the
+// dictionary form.
+#include "ThemeTestSupport.h"
+
+#include "Platform/Archive/KeyedArchiver.h"
+#include "QuorbitEditor/Annotations/CalloutGraphic.h"
+#include "QuorbitEditor/Annotations/FilterGraphic.h"
+#include "QuorbitEditor/Annotations/SelectionGraphic.h"
+#include "QuorbitEditor/Annotations/StepGraphic.h"
+#include "QuorbitEditor/Annotations/TextGraphic.h"
+#include "QuorbitEditor/Themes/ThemeResources.h"
+#include "QuorbitEditor/Themes/ToolThemeFiles.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+
+using Platform::Color;
+
+namespace {
+
+const Color T = Color::rgb(1, 0, 1);
+const Color c1 = Color::rgb(1, 1, 1);
+const Color c2 = Color::rgb(0, 0, 0.4);
+
+GalleryItemRef item(std::shared_ptr<ShapeGraphic> object) {
+    return GalleryItem::galleryItemWithGraphic(std::move(object));
+}
+
+} // namespace
+
+class ThemeModel : public ThemeTest {};
+
+TEST_F(ThemeModel, GenerationRecoloursTemplateStylesPerColourAndKeepsTheUsersOwn) {
+    ToolTheme templ(QStringLiteral("Template"));
+    templ.setColors({T});
+    auto a = std::make_shared<CalloutGraphic>();
+    a->setFillColor(T);
+    auto b = arrow(T);
+    auto c = std::make_shared<FilterGraphic>();
+    auto d = shape(Color::rgb(1, 0, 0), Color::rgb(0, 0, 1));
+    const GalleryItemRef cItem = item(c);
+    templ.setToolStyles({item(a), item(b), cItem, item(d)});
+
+    ToolTheme theme(QStringLiteral("Mine"));
+    theme.setColors({c1, c2});
+    auto u = item(arrow(Color::rgb(0, 1, 0), 6));
+    u->setIsUserCreated(true);
+    auto temporary = item(arrow(Color::rgb(0, 1, 1)));
+    temporary->setIsUserCreated(true);
+    temporary->setIsNewGalleryItem(true);
+    theme.setToolStyles({u, temporary});
+    theme.regenerateStyles(&templ);
+
+    const auto& styles = theme.toolStyles();
+    ASSERT_EQ(styles.size(), 6) << "A in c1, A in c2, B in c1, B in c2, C, U; D dropped";
+    EXPECT_EQ(styles[0]->docObject()->className(), QStringLiteral("CalloutGraphic"));
+    EXPECT_EQ(*styles[0]->docObject()->fillColor(), c1);
+    EXPECT_EQ(*styles[1]->docObject()->fillColor(), c2);
+    // The callout's text contrasts with its new fill: black on white, white on dark blue.
+    EXPECT_EQ(*static_cast<CalloutGraphic&>(*styles[0]->docObject()).fontColor(), Color::rgb(0, 0, 0));
+    EXPECT_EQ(*static_cast<CalloutGraphic&>(*styles[1]->docObject()).fontColor(), Color::rgb(1, 1, 1));
+    EXPECT_EQ(*styles[2]->docObject()->strokeColor(), c1);
+    EXPECT_EQ(*styles[3]->docObject()->strokeColor(), c2);
+    EXPECT_EQ(styles[4], cItem) << "a style of a tool themes do not recolour is the template's own item";
+    EXPECT_EQ(styles[5], u);
+    EXPECT_NE(styles[2]->docObject(), b) << "recoloured styles are copies";
+    EXPECT_EQ(*b->strokeColor(), T) << "the template is unchanged";
+
+    // An empty palette leaves the styles of tools that are not recoloured and the user's own.
+    ToolTheme empty(QStringLiteral("Empty"));
+    empty.setToolStyles({u});
+    empty.regenerateStyles(&templ);
+    ASSERT_EQ(empty.toolStyles().size(), 2);
+    EXPECT_EQ(empty.toolStyles()[0], cItem);
+    EXPECT_EQ(empty.toolStyles()[1], u);
+}
+
+TEST_F(ThemeModel, TextAndStepColoursFollowTheContrastRule) {
+    EXPECT_EQ(ToolTheme::contrastingColor(Color::rgb(1, 1, 0)), Color::rgb(0, 0, 0));
+    EXPECT_EQ(ToolTheme::contrastingColor(Color::rgb(0, 0, 1)), Color::rgb(1, 1, 1));
+    EXPECT_EQ(ToolTheme::contrastingColor(Color::rgb(0, 0.7, 0)), Color::rgb(0, 0, 0)) << "Y = 0.50061";
+    EXPECT_EQ(ToolTheme::contrastingColor(Color::rgb(0, 0.69, 0)), Color::rgb(1, 1, 1)) << "Y = 0.49346";
+    EXPECT_EQ(ToolTheme::contrastingColor(Color::white(0.5)), Color::rgb(0, 0, 0)) << "grey counts in RGB";
+
+    ToolTheme templ(QStringLiteral("Template"));
+    auto text = std::make_shared<TextGraphic>();
+    text->setFontColor(Color::rgb(0, 0, 0));
+    auto filledText = std::make_shared<TextGraphic>();
+    filledText->setFontColor(Color::rgb(0, 1, 0));
+    filledText->setFillColor(Color::rgb(0, 0, 0));
+    auto step = StepGraphic::graphicForStyle(0, Color::rgb(0, 0, 0));
+    ASSERT_TRUE(step);
+    templ.setToolStyles({item(text), item(filledText), item(step)}); // no palette: black is the template colour
+    ToolTheme theme(QStringLiteral("Bright"));
+    theme.setColors({Color::rgb(1, 1, 0)});
+    theme.regenerateStyles(&templ);
+    ASSERT_EQ(theme.toolStyles().size(), 3);
+    const auto& recoloured = static_cast<TextGraphic&>(*theme.toolStyles()[0]->docObject());
+    EXPECT_EQ(*recoloured.fontColor(), Color::rgb(1, 1, 0));
+    EXPECT_EQ(*recoloured.fontStrokeColor(), Color::rgb(0, 0, 0));
+    const auto& keptText = static_cast<TextGraphic&>(*theme.toolStyles()[1]->docObject());
+    EXPECT_EQ(*keptText.fontColor(), Color::rgb(0, 1, 0)) << "a text whose fill is the template colour keeps its text colour";
+    EXPECT_EQ(*keptText.fillColor(), Color::rgb(1, 1, 0));
+    EXPECT_EQ(*theme.toolStyles()[2]->docObject()->fillColor(), Color::rgb(1, 1, 0));
+}
+
+TEST_F(ThemeModel, MergingAddsNoDuplicateAndNoPixelSelection) {
+    ToolTheme theme(QStringLiteral("Merged"));
+    const auto first = item(arrow(Color::rgb(1, 0, 0)));
+    theme.addStyles({first, item(arrow(Color::rgb(1, 0, 0))), item(std::make_shared<SelectionGraphic>()), nullptr,
+                     item(arrow(Color::rgb(0, 1, 0)))});
+    ASSERT_EQ(theme.toolStyles().size(), 2);
+    EXPECT_EQ(theme.toolStyles()[0], first) << "the very item passed, not a copy";
+    const int before = int(theme.toolStyles().size());
+    theme.addStyles(theme.toolStyles());
+    EXPECT_EQ(theme.toolStyles().size(), before);
+}
+
+TEST_F(ThemeModel, ArchivesRoundTripAndGiveTheSameBytesTwice) {
+    ToolTheme theme(QStringLiteral("Bright"));
+    theme.setColors({Color::rgb(1, 0, 0), Color::rgb(0, 0.5, 1, 0.5)});
+    auto favourite = item(arrow(Color::rgb(1, 0, 0)));
+    favourite->setIsFavorite(true);
+    auto own = item(shape(std::nullopt, Color::rgb(0, 0, 1)));
+    own->setIsUserCreated(true);
+    theme.setToolStyles({favourite, own});
+    theme.setBackupFilePath(QStringLiteral("/tmp/Backups/Bright (1)"));
+    const QByteArray bytes = theme.archivedData();
+    ASSERT_FALSE(bytes.isEmpty());
+    EXPECT_EQ(theme.archivedData(), bytes);
+    QString why;
+    const auto read = ToolTheme::unarchiveTheme(bytes, &why);
+    ASSERT_TRUE(read) << why.toStdString();
+    EXPECT_EQ(read->name(), QStringLiteral("Bright"));
+    EXPECT_TRUE(read->editable());
+    EXPECT_EQ(read->colors(), theme.colors());
+    ASSERT_EQ(read->toolStyles().size(), 2);
+    EXPECT_TRUE(read->toolStyles()[0]->isFavorite());
+    EXPECT_TRUE(read->toolStyles()[1]->isUserCreated());
+    EXPECT_TRUE(read->toolStyles()[0]->isEqualToGalleryItem(*favourite));
+    EXPECT_FALSE(read->toolStyles()[1]->docObject()->fillColor()) << "no fill stays no fill";
+    EXPECT_EQ(read->backupFilePath(), theme.backupFilePath());
+    EXPECT_EQ(read->archivedData(), bytes) << "read and written again, the same bytes";
+    // Not a theme: refused, nothing made.
+    EXPECT_FALSE(ToolTheme::unarchiveTheme(QByteArray("bplist00 garbage")));
+    EXPECT_FALSE(ToolTheme::unarchiveTheme(Platform::KeyedArchiver::archivedData(QVariant(QStringLiteral("x")))));
+    // An archive without "Editable" gives a theme that is not editable; copies always are.
+    ToolTheme plain;
+    EXPECT_FALSE(ToolTheme::unarchiveTheme(plain.archivedData())->editable());
+    EXPECT_TRUE(plain.copy()->editable());
+}
+
+TEST_F(ThemeModel, TheDictionaryFormLeavesOutWhatItCannotExpress) {
+    ToolTheme empty(QStringLiteral("Nothing"), false);
+    EXPECT_EQ(QJsonDocument(empty.dictionaryRep()).toJson(QJsonDocument::Compact),
+              QByteArray(R"({"Name":"Nothing","QuickStyles":[],"ThemeColors":[],"Version":"1.0"})"));
+    ToolTheme theme(QStringLiteral("Bright"));
+    theme.setColors({Color::rgb(1, 0, 0)});
+    auto temporary = item(arrow(Color::rgb(0, 1, 0)));
+    temporary->setIsNewGalleryItem(true);
+    theme.setToolStyles({item(arrow(Color::rgb(1, 0, 0))), temporary, item(std::make_shared<FilterGraphic>())});
+    const QJsonObject form = theme.dictionaryRep();
+    EXPECT_EQ(form.value(QStringLiteral("QuickStyles")).toArray().size(), 1);
+    EXPECT_EQ(form.value(QStringLiteral("ThemeColors")).toArray(), QJsonArray{QStringLiteral("#FFFF0000")});
+    // Read back: editable, an unreadable colour dropped, the rest in order.
+    QJsonObject changed = form;
+    changed.insert(QStringLiteral("ThemeColors"), QJsonArray{QStringLiteral("#FF00FF00"), QStringLiteral("zz"), 7, QStringLiteral("#FF0000FF")});
+    changed.insert(QStringLiteral("Version"), QStringLiteral("9.9"));
+    const auto read = ToolTheme::fromDictionary(changed);
+    EXPECT_TRUE(read->editable());
+    EXPECT_EQ(read->colors(), (QList<Color>{Color::rgb(0, 1, 0), Color::rgb(0, 0, 1)}));
+    EXPECT_EQ(read->toolStyles().size(), 1);
+    const auto nothing = ToolTheme::fromDictionary({});
+    EXPECT_EQ(nothing->name(), QString());
+    EXPECT_TRUE(nothing->toolStyles().isEmpty());
+}
+
+TEST_F(ThemeModel, TheBuiltInThemesGiveEachToolItsFirstStyle) {
+    const auto templ = ThemeResources::templateTheme();
+    ASSERT_TRUE(templ) << "the template ships with the editor";
+    const auto basic = ThemeResources::builtInTheme(QString::fromLatin1(ThemeResources::kBasicThemeResource));
+    ASSERT_TRUE(basic);
+    EXPECT_FALSE(basic->editable());
+    ASSERT_FALSE(basic->colors().isEmpty());
+    std::shared_ptr<ShapeGraphic> firstArrow, firstShape;
+    for (const auto& style : basic->toolStyles()) {
+        if (!firstArrow && style->docObject()->className() == QLatin1String("LineGraphic"))
+            firstArrow = style->docObject();
+        if (!firstShape && style->docObject()->className() == QLatin1String("RegularPolygonGraphic"))
+            firstShape = style->docObject();
+    }
+    ASSERT_TRUE(firstArrow && firstShape);
+    EXPECT_NE(static_cast<LineGraphic&>(*firstArrow).secondHeadStyle(), 0) << "the first arrow has its head";
+    EXPECT_EQ(*firstArrow->strokeColor(), basic->colors().first());
+    EXPECT_FALSE(firstShape->fillColor()) << "the first shape is an outline without a fill";
+    EXPECT_EQ(*firstShape->strokeColor(), basic->colors().first());
+}
