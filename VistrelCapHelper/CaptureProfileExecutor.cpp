@@ -241,7 +241,12 @@ void CaptureProfileExecutor::startCaptureForProfile(const CaptureProfile& profil
         DataCollector::sharedDataCollector().incrementKey(QStringLiteral("New Workflow Capture"),
                                                           QStringLiteral("Initiate Capture"));
     if (selectionTypeOf(profile) == SelectionTypeTask::Webpage) {
-        Platform::log(QStringLiteral("The web-page capture window is not in this build"));
+        // No checks and no countdown: the window takes the address and makes the capture.
+        prepareWebPageCapture(profile);
+        if (m_services.showWebPageWindow)
+            m_services.showWebPageWindow();
+        else
+            Platform::log(QStringLiteral("There is no web-page capture window in this program"));
         return;
     }
     if (!canCaptureForType(CaptureProfile::CaptureType(profile.captureType)))
@@ -376,11 +381,22 @@ void CaptureProfileExecutor::startWebcamCapture() {
 
 // --- the web-page window ---------------------------------------------------------------------
 
+void CaptureProfileExecutor::prepareWebPageCapture(const CaptureProfile& profile) {
+    m_webPageProfile = copyOfProfile(profile);
+    if (const auto* repeat = dynamic_cast<const RepeatLastCaptureProfile*>(&profile))
+        m_pendingLastProfile = std::static_pointer_cast<RepeatLastCaptureProfile>(copyOfProfile(*repeat));
+    else
+        m_pendingLastProfile = RepeatLastCaptureProfile::withCaptureProfile(profile);
+}
+
 void CaptureProfileExecutor::willStartWebPageCapture() {
-    auto preset = CaptureProfile::profileWithCaptureType(CaptureProfile::Image);
-    preset->setSelectionTask(SelectionTypeTask::taskWithSelectionType(SelectionTypeTask::Webpage));
-    preset->applyPreferencesFromOldCaptureUI(VistrelSharedUserDefaults::standardUserDefaults());
-    m_webPageProfile = preset;
+    // A window opened without a preset (a dropped address) captures with the older settings.
+    if (!m_webPageProfile) {
+        auto preset = CaptureProfile::profileWithCaptureType(CaptureProfile::Image);
+        preset->setSelectionTask(SelectionTypeTask::taskWithSelectionType(SelectionTypeTask::Webpage));
+        preset->applyPreferencesFromOldCaptureUI(VistrelSharedUserDefaults::standardUserDefaults());
+        m_webPageProfile = preset;
+    }
     if (m_delegate)
         m_delegate->webPageCaptureWillStart(*m_webPageProfile);
 }

@@ -68,6 +68,8 @@ struct CaptureProfileExecutorServices {
     std::function<std::unique_ptr<WebcamCaptureSession>(std::function<void(const Platform::Bitmap&)> picture,
                                                         std::function<void()> cancelled)>
         openWebcamWindow;
+    // Shows the web-page capture window; without it a web-page preset only says so.
+    std::function<void()> showWebPageWindow;
 };
 
 // Every capture of the helper runs through this one object: the start checks, the delay,
@@ -92,6 +94,9 @@ public:
     // The web-page window's capture: it opens (the editor told), its page is finished into a
     // capture as every other one, or it is closed without one.
     void willStartWebPageCapture();
+    // A web-page preset's capture is the window's: the preset is kept for it and remembered
+    // as the one a repeat runs.
+    void prepareWebPageCapture(const CaptureProfile& profile);
     void webPageCaptureFinished(const Platform::Bitmap& bitmap, const QString& webURL);
     void webPageCaptureCancelled();
     void doCaptureForProfile(const CaptureProfile& profile);

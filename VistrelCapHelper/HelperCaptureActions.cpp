@@ -60,7 +60,9 @@ void HelperCaptureActionsStandIn::startPreset(int index) {
         return;
     const CaptureProfile& profile = *presets.at(index);
     if (CaptureProfileExecutor::selectionTypeOf(profile) == SelectionTypeTask::Webpage) {
-        // A web-page preset opens the web-page window and stops there.
+        // A web-page preset opens the web-page window and stops there; the window captures
+        // with the preset's settings.
+        CaptureProfileExecutor::sharedExecutor().prepareWebPageCapture(profile);
         if (m_webPageHandler)
             m_webPageHandler();
         return;

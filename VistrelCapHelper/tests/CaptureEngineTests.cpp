@@ -733,3 +733,32 @@ TEST(CaptureExecutor, AHotKeysCaptureCountsItsStartItsWorkflowAndItsType) {
     f.executor->startCaptureForType(CaptureProfile::Image, SelectionTypeTask::Region);
     EXPECT_TRUE(collector.recordedEvents().isEmpty());
 }
+
+TEST(CaptureExecutor, AWebPagePresetOpensTheWindowCapturesWithItsSettingsAndIsWhatARepeatRuns) {
+    ExecutorFixture f;
+    int windows = 0;
+    auto services = f.executor->services();
+    services.showWebPageWindow = [&] { ++windows; };
+    f.executor->setServices(services);
+    const auto preset = HelperTest::imagePreset(SelectionTypeTask::Webpage);
+    preset->copyToClipboard = true;
+    f.executor->startCaptureForProfile(*preset);
+    EXPECT_EQ(windows, 1);
+    EXPECT_EQ(f.executor->captureController(), nullptr) << "no overlay: the window captures";
+    EXPECT_FALSE(f.executor->inCapture());
+    // The window's page, finished as every capture is.
+    f.executor->willStartWebPageCapture();
+    QImage page(120, 80, QImage::Format_ARGB32_Premultiplied);
+    page.fill(Qt::darkCyan);
+    f.executor->webPageCaptureFinished(Platform::Bitmap(page, QSizeF(120, 80)), QStringLiteral("http://127.0.0.1:1/page.html"));
+    drainMainQueue();
+    ASSERT_EQ(f.written.size(), 1);
+    ASSERT_TRUE(f.written[0]->captureMetadata());
+    EXPECT_EQ(f.written[0]->captureMetadata()->webURL(), QStringLiteral("http://127.0.0.1:1/page.html"));
+    EXPECT_TRUE(f.pasteboard.data(QString::fromLatin1(Platform::Pasteboard::kPng))) << "the preset's clipboard setting";
+    const auto last = CaptureProfileExecutor::lastCaptureProfile();
+    ASSERT_TRUE(last);
+    EXPECT_EQ(CaptureProfileExecutor::selectionTypeOf(*last), SelectionTypeTask::Webpage);
+    f.executor->startLastCaptureProfile();
+    EXPECT_EQ(windows, 2) << "a repeat opens the window again";
+}
