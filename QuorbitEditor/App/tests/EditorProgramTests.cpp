@@ -90,7 +90,8 @@ TEST(EditorProgram, OpensAProjectInOneWindowTitledWithItsNameShowingItsCanvas) {
         found = windows(editor.pid(), "Screenshot 1");
         return !found.isEmpty();
     }));
-    EXPECT_EQ(windows(editor.pid()).size(), 1);
+    // The window may be mapped again while the document comes in: one window once it settles.
+    EXPECT_TRUE(waitFor([&] { return windows(editor.pid()).size() == 1; }));
     // The canvas is painted: its colour fills the middle of the window.
     QImage shot;
     ASSERT_TRUE(waitFor([&] {
