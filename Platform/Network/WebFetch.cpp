@@ -214,10 +214,13 @@ bool WebFetch::isReachableHost(const QUrl& url) {
     if (!hosts)
         return true;
     QString host = url.host().toLower();
+    // An address without a host (data:) reaches no machine at all.
+    if (host.isEmpty())
+        return true;
     // An IPv6 literal is listed without its brackets.
     if (host.startsWith(QLatin1Char('[')) && host.endsWith(QLatin1Char(']')))
         host = host.mid(1, host.size() - 2);
-    return !host.isEmpty() && hosts->contains(host);
+    return hosts->contains(host);
 }
 
 std::unique_ptr<WebFetch> WebFetch::start(const QUrl& url, Options options, Completion done) {

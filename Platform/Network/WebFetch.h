@@ -36,6 +36,7 @@ public:
     // The hosts a process may reach: the environment's VISTREL_REACHABLE_HOSTS, a comma-
     // separated list of host names and addresses, when it is set (the test sandbox sets the
     // loopback ones, so nothing a test starts reaches outside the machine); any host when not.
+    // An address without a host (data:) is always reachable.
     static bool isReachableHost(const QUrl& url);
 
     struct Options {
