@@ -36,6 +36,7 @@ void enterSandbox() {
         ::setenv(f.variable, path.c_str(), 1);
     }
     ::setenv("VISTREL_TEST_SANDBOX", root.c_str(), 1);
+    ::setenv("VISTREL_REACHABLE_HOSTS", "127.0.0.1,localhost,::1", 1);
     if (!std::getenv("QT_QPA_PLATFORM") && !std::getenv("DISPLAY"))
         ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
 }

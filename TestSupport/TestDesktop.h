@@ -50,8 +50,9 @@ private:
 };
 
 // Runs a desktop tool (xdotool, xrandr, xprop) under a time-out, since some of them wait
-// forever when nothing matches. Its standard output; `ok` tells whether it ended with 0.
+// forever when nothing matches. Its standard output; `ok` tells whether it ended with 0. The
+// time-out is generous: on a loaded machine a tool that answers may take seconds to start.
 QByteArray runTool(const QString& program, const QStringList& arguments, bool* ok = nullptr,
-                   std::chrono::milliseconds timeout = std::chrono::seconds(5));
+                   std::chrono::milliseconds timeout = std::chrono::seconds(15));
 
 } // namespace TestSupport

@@ -3,6 +3,7 @@
 #include "Common/CaptureInfo/CaptureArchive.h"
 #include "Common/CapturePresets/CaptureProfile.h"
 #include "Common/VistrelCommon/Files/SharedFolders.h"
+#include "Common/VistrelCommon/Diagnostics/DataCollector.h"
 #include "Common/VistrelCommon/Foundation/Constants.h"
 #include "Common/VistrelCommon/Settings/SharedPreferenceKeys.h"
 #include "Common/VistrelCommon/Settings/VistrelSharedUserDefaults.h"
@@ -43,8 +44,9 @@ void retire(std::unique_ptr<CaptureController> controller) {
     Platform::DispatchQueue::main()->async([held] {});
 }
 
-bool checkHDFreeSpaceForType(qint32 captureType, const std::function<std::optional<qint64>()>& available) {
-    if (captureType != 0 && captureType != 2)
+bool checkHDFreeSpaceForType(CaptureProfile::CaptureType captureType,
+                             const std::function<std::optional<qint64>()>& available) {
+    if (captureType != CaptureProfile::AllInOne && captureType != CaptureProfile::Video)
         return true;
     auto& own = Platform::UserDefaults::standardUserDefaults();
     const qint64 stored = own.integerForKey(QStringLiteral("UserPrefPreflightMinPreRecordSize"));
@@ -116,27 +118,49 @@ std::optional<QColor> CaptureProfileExecutor::colorForPref(const QString& key) {
     return QColor::fromRgbF(c[0], c[1], c[2], c[3]);
 }
 
-CaptureProfileStandIn CaptureProfileExecutor::profileFromPreset(const CaptureProfile& preset) {
-    CaptureProfileStandIn profile;
-    profile.captureType = preset.captureType;
-    const auto selection = preset.selectionTask();
-    profile.selectionType = selection ? selection->selectionType() : SelectionTypeTask::Region;
-    profile.captureDelay = preset.captureDelay;
-    profile.copyToClipboard = preset.copyToClipboard;
-    profile.previewInEditor = preset.previewInEditor;
-    profile.captureCursor = preset.captureCursor;
-    if (const auto* repeat = dynamic_cast<const RepeatLastCaptureProfile*>(&preset)) {
-        profile.isRepeatLast = true;
-        profile.lastRegions = repeat->lastRegions;
-        profile.lastChoice = qint32(repeat->lastChoice);
+CaptureProfileRef CaptureProfileExecutor::copyOfProfile(const CaptureProfile& profile) {
+    if (const auto* repeat = dynamic_cast<const RepeatLastCaptureProfile*>(&profile)) {
+        auto copy = RepeatLastCaptureProfile::withCaptureProfile(*repeat);
+        copy->lastRegions = repeat->lastRegions;
+        copy->lastChoice = repeat->lastChoice;
+        return copy;
     }
-    return profile;
+    return profile.copy();
 }
 
-CaptureOptionsRef CaptureProfileExecutor::captureOptionsForProfile(const CaptureProfileStandIn& profile) {
+SelectionTypeTask::Type CaptureProfileExecutor::selectionTypeOf(const CaptureProfile& profile) {
+    const auto selection = profile.selectionTask();
+    return selection ? SelectionTypeTask::Type(selection->selectionType()) : SelectionTypeTask::Region;
+}
+
+QString CaptureProfileExecutor::unavailableCaptureKind(const CaptureProfile& profile) {
+    if (profile.captureType == CaptureProfile::Video)
+        return localized("Video");
+    switch (selectionTypeOf(profile)) {
+    case SelectionTypeTask::Panoramic:
+        return localized("Panoramic Scrolling");
+    case SelectionTypeTask::GrabTextSelection:
+        return localized("Grab Text");
+    case SelectionTypeTask::Menu:
+        return localized("Menu");
+    case SelectionTypeTask::MissionControl:
+    case SelectionTypeTask::Region:
+    case SelectionTypeTask::Fullscreen:
+    case SelectionTypeTask::Webcam:
+    case SelectionTypeTask::Webpage:
+        break;
+    }
+    return {};
+}
+
+QString CaptureProfileExecutor::notAvailableTitle() {
+    return localized("Capture Not Available");
+}
+
+CaptureOptionsRef CaptureProfileExecutor::captureOptionsForProfile(const CaptureProfile& profile) {
     auto options = std::make_shared<CaptureOptions>();
     const qint32 type = profile.captureType;
-    options->videoMode = type == 2;
+    options->videoMode = type == CaptureProfile::Video;
     options->autoStartVideoRecording =
         VistrelSharedUserDefaults::standardUserDefaults().boolForKey(QLatin1String(keySharedPref_AutoStartVideo));
     options->showScrollButtons = !options->videoMode;
@@ -152,13 +176,13 @@ CaptureOptionsRef CaptureProfileExecutor::captureOptionsForProfile(const Capture
     options->crosshairColor = colorForPref(QStringLiteral("crosshairColor")).value_or(orange);
     options->selectionLineWidth = 2.0f;
     options->magnifierImage = 0;
-    options->allowToggleAspectGuides = type != 1;
+    options->allowToggleAspectGuides = type != CaptureProfile::Image;
     options->postControllerSizeOffset = QSizeF(20, 30);
     options->showAudioStatus = true;
     options->shouldCaptureSurroundingMenus = true;
     options->showDimensionsInPoints = true;
     options->doPostSelection = false;
-    if (profile.selectionType == 2) {
+    if (selectionTypeOf(profile) == SelectionTypeTask::Panoramic) {
         options->showScrollButtons = false;
         options->panoramicMode = true;
         options->showFullScreenButton = false;
@@ -169,20 +193,23 @@ CaptureOptionsRef CaptureProfileExecutor::captureOptionsForProfile(const Capture
 
 // --- starting -----------------------------------------------------------------------------------
 
-void CaptureProfileExecutor::startCaptureForType(qint32 captureType, qint32 selectionType) {
-    Platform::log(QStringLiteral("Capture asked for type %d with selection type %d"), captureType, selectionType);
+void CaptureProfileExecutor::startCaptureForType(CaptureProfile::CaptureType captureType,
+                                                 SelectionTypeTask::Type selectionType) {
+    Platform::log(QStringLiteral("Capture asked for type %d with selection type %d"), qint32(captureType),
+                  qint32(selectionType));
     // The disk check (and its question) comes once, when the preset's capture starts.
     if (m_inCapture || m_controller) {
         canCaptureForType(captureType);
         return;
     }
+    DataCollector::sharedDataCollector().incrementKey(QStringLiteral("Hotkey Start"), QStringLiteral("Initiate Capture"));
     auto preset = CaptureProfile::profileWithCaptureType(captureType);
     preset->setSelectionTask(SelectionTypeTask::taskWithSelectionType(selectionType));
     preset->applyPreferencesFromOldCaptureUI(VistrelSharedUserDefaults::standardUserDefaults());
-    startCaptureForProfile(profileFromPreset(*preset));
+    startCaptureForProfile(*preset);
 }
 
-bool CaptureProfileExecutor::canCaptureForType(qint32 captureType, Platform::Error*) {
+bool CaptureProfileExecutor::canCaptureForType(CaptureProfile::CaptureType captureType, Platform::Error*) {
     if (m_inCapture || m_controller) {
         // A capture key during a capture: a sound, and nothing else.
         Platform::log(QStringLiteral("A capture is in progress; this start is ignored"));
@@ -192,19 +219,42 @@ bool CaptureProfileExecutor::canCaptureForType(qint32 captureType, Platform::Err
     return checkHDFreeSpaceForType(captureType, m_services.availableSpace);
 }
 
-void CaptureProfileExecutor::startCaptureForProfile(const CaptureProfileStandIn& profile) {
+bool CaptureProfileExecutor::endIfNotAvailable(const CaptureProfile& profile) {
+    const QString kind = unavailableCaptureKind(profile);
+    if (kind.isEmpty())
+        return false;
+    Platform::log(QStringLiteral("Capture not available: %@"), kind);
+    // Said plainly and ended: never another kind of capture in its place.
+    captureFailed(Platform::format(localized("%@ capture is not available in this version."), kind),
+                  notAvailableTitle());
+    return true;
+}
+
+void CaptureProfileExecutor::startCaptureForProfile(const CaptureProfile& profile) {
+    // A kind this build cannot make says so before anything of a capture begins; during a
+    // capture the start is refused as every other one.
+    if (!m_inCapture && !m_controller && endIfNotAvailable(profile))
+        return;
     if (m_delegate)
         m_delegate->captureWillStartForProfile(profile);
-    if (profile.selectionType == 6) {
-        Platform::log(QStringLiteral("The web-page capture window is not in this build"));
+    if (profile.captureType == CaptureProfile::AllInOne)
+        DataCollector::sharedDataCollector().incrementKey(QStringLiteral("New Workflow Capture"),
+                                                          QStringLiteral("Initiate Capture"));
+    if (selectionTypeOf(profile) == SelectionTypeTask::Webpage) {
+        // No checks and no countdown: the window takes the address and makes the capture.
+        prepareWebPageCapture(profile);
+        if (m_services.showWebPageWindow)
+            m_services.showWebPageWindow();
+        else
+            Platform::log(QStringLiteral("There is no web-page capture window in this program"));
         return;
     }
-    if (!canCaptureForType(profile.captureType))
+    if (!canCaptureForType(CaptureProfile::CaptureType(profile.captureType)))
         return;
     m_inCapture = true;
-    m_currentProfile = profile;
+    m_currentProfile = copyOfProfile(profile);
     if (m_delegate)
-        m_delegate->captureStartedForProfile(profile);
+        m_delegate->captureStartedForProfile(*m_currentProfile);
     m_countdownInProgress = true;
     m_delayTimeRemaining = qint64(std::trunc(std::max(0.0, profile.captureDelay)));
     delayCaptureCountdown();
@@ -222,67 +272,70 @@ void CaptureProfileExecutor::delayCaptureCountdown() {
     if (m_delayTimeRemaining != 0 || !m_currentProfile)
         return;
     // A moment for what was hidden before the capture to leave the screen.
-    const CaptureProfileStandIn profile = *m_currentProfile;
-    m_timer = clock().schedule(std::chrono::milliseconds(50), [this, profile] { doCaptureForProfile(profile); });
+    const CaptureProfileRef profile = m_currentProfile;
+    m_timer = clock().schedule(std::chrono::milliseconds(50), [this, profile] { doCaptureForProfile(*profile); });
 }
 
-void CaptureProfileExecutor::doCaptureForProfile(const CaptureProfileStandIn& given) {
-    CaptureProfileStandIn profile = given;
+void CaptureProfileExecutor::doCaptureForProfile(const CaptureProfile& given) {
+    given.trackCaptureTypeMetrics();
+    const CaptureProfileRef profile = copyOfProfile(given);
     bool repeatWithRegions = false;
+    QList<QRectF> regions;
     const QList<Platform::ScreenInfo> screens = m_services.controllerEnvironment.screens.isEmpty()
                                                     ? Platform::Screens::all()
                                                     : m_services.controllerEnvironment.screens;
-    if (profile.isRepeatLast) {
-        const QRectF first = profile.lastRegions.isEmpty() ? QRectF() : profile.lastRegions.first();
+    if (const auto* repeat = dynamic_cast<const RepeatLastCaptureProfile*>(&given)) {
+        const QRectF first = repeat->lastRegions.isEmpty() ? QRectF() : repeat->lastRegions.first();
         if (!first.isNull()) {
-            if (profile.lastChoice == 2)
-                profile.captureType = 2;
-            else if (profile.lastChoice == 3)
-                profile.selectionType = 2;
+            if (repeat->lastChoice == RepeatLastCaptureProfile::VideoChoice)
+                profile->captureType = CaptureProfile::Video;
+            else if (repeat->lastChoice == RepeatLastCaptureProfile::PanoramicChoice)
+                profile->setSelectionTask(SelectionTypeTask::taskWithSelectionType(SelectionTypeTask::Panoramic));
             else
-                profile.captureType = 1;
-            profile.lastRegions = ensureRectsAreOnScreen(profile.lastRegions, screens);
+                profile->captureType = CaptureProfile::Image;
+            regions = ensureRectsAreOnScreen(repeat->lastRegions, screens);
             // Regions that are on no screen any more are not captured blind: a new
             // selection takes their place.
-            repeatWithRegions = !profile.lastRegions.isEmpty();
+            repeatWithRegions = !regions.isEmpty();
         }
-        m_pendingLastProfile = given;
+        m_pendingLastProfile = std::static_pointer_cast<RepeatLastCaptureProfile>(copyOfProfile(*repeat));
     } else {
-        CaptureProfileStandIn last = profile;
-        last.isRepeatLast = true;
-        last.lastRegions.clear();
-        m_pendingLastProfile = last;
+        m_pendingLastProfile = RepeatLastCaptureProfile::withCaptureProfile(given);
     }
     m_currentProfile = profile;
-    if (profile.captureType == 2) {
-        Platform::log(QStringLiteral("Video recording is not in this build"));
-        return captureCancelled();
-    }
+    if (endIfNotAvailable(*profile))
+        return;
+    const SelectionTypeTask::Type selection = selectionTypeOf(*profile);
     // The camera's picture needs nothing of the screens.
-    if (profile.selectionType == SelectionTypeTask::Webcam)
+    if (selection == SelectionTypeTask::Webcam)
         return startWebcamCapture();
     if (Platform::Display::DisplayServer::detect() == Platform::Display::DisplayServer::Kind::Wayland)
         return startPortalCapture();
-    m_controller = std::make_unique<CaptureController>(this, captureOptionsForProfile(profile),
+    m_controller = std::make_unique<CaptureController>(this, captureOptionsForProfile(*profile),
                                                        m_services.controllerEnvironment);
-    switch (profile.selectionType) {
-    case 3:
+    switch (selection) {
+    case SelectionTypeTask::Fullscreen:
         if (repeatWithRegions)
-            m_controller->startRepeatCapture(profile.lastRegions);
+            m_controller->startRepeatCapture(regions);
         else
             m_controller->startFullScreenCapture();
         return;
-    case 4:
-        Platform::log(QStringLiteral("Selection type %d is not in this build"), profile.selectionType);
-        return captureCancelled();
-    default:
-        // A window is picked by a click on the region overlay.
-        if (repeatWithRegions)
-            m_controller->startRepeatCapture(profile.lastRegions);
-        else
-            m_controller->startSelectingRegion();
+    case SelectionTypeTask::Webpage:
+        // The web-page window makes its own capture.
         return;
+    case SelectionTypeTask::MissionControl:
+    case SelectionTypeTask::Region:
+    case SelectionTypeTask::Panoramic:
+    case SelectionTypeTask::Menu:
+    case SelectionTypeTask::Webcam:
+    case SelectionTypeTask::GrabTextSelection:
+        break;
     }
+    // A window is picked by a click on the region overlay.
+    if (repeatWithRegions)
+        m_controller->startRepeatCapture(regions);
+    else
+        m_controller->startSelectingRegion();
 }
 
 void CaptureProfileExecutor::startPortalCapture() {
@@ -328,11 +381,22 @@ void CaptureProfileExecutor::startWebcamCapture() {
 
 // --- the web-page window ---------------------------------------------------------------------
 
+void CaptureProfileExecutor::prepareWebPageCapture(const CaptureProfile& profile) {
+    m_webPageProfile = copyOfProfile(profile);
+    if (const auto* repeat = dynamic_cast<const RepeatLastCaptureProfile*>(&profile))
+        m_pendingLastProfile = std::static_pointer_cast<RepeatLastCaptureProfile>(copyOfProfile(*repeat));
+    else
+        m_pendingLastProfile = RepeatLastCaptureProfile::withCaptureProfile(profile);
+}
+
 void CaptureProfileExecutor::willStartWebPageCapture() {
-    auto preset = CaptureProfile::profileWithCaptureType(CaptureProfile::Image);
-    preset->setSelectionTask(SelectionTypeTask::taskWithSelectionType(SelectionTypeTask::Webpage));
-    preset->applyPreferencesFromOldCaptureUI(VistrelSharedUserDefaults::standardUserDefaults());
-    m_webPageProfile = profileFromPreset(*preset);
+    // A window opened without a preset (a dropped address) captures with the older settings.
+    if (!m_webPageProfile) {
+        auto preset = CaptureProfile::profileWithCaptureType(CaptureProfile::Image);
+        preset->setSelectionTask(SelectionTypeTask::taskWithSelectionType(SelectionTypeTask::Webpage));
+        preset->applyPreferencesFromOldCaptureUI(VistrelSharedUserDefaults::standardUserDefaults());
+        m_webPageProfile = preset;
+    }
     if (m_delegate)
         m_delegate->webPageCaptureWillStart(*m_webPageProfile);
 }
@@ -417,8 +481,15 @@ void CaptureProfileExecutor::captureFinished(const std::shared_ptr<VistrelImageC
     }
     const bool copy = m_currentProfile ? m_currentProfile->copyToClipboard
                                        : shared.boolForKey(QStringLiteral("copyCaptureToClipboard"));
-    const bool grabText = m_currentProfile && m_currentProfile->selectionType == 7;
+    const bool grabText = m_currentProfile && m_currentProfile->hasGrabTextSelection();
     bool copied = false;
+    const bool edit = m_currentProfile ? m_currentProfile->previewInEditor
+                                       : shared.boolForKey(QLatin1String(keySharedPref_EditAfterCapture));
+    // The editor runs the preset's effect, share and text tasks on the capture it opens.
+    if (edit && m_currentProfile) {
+        captured->setCaptureEffectTasks(m_currentProfile->captureEffectTasks.value_or(CaptureTaskList()));
+        captured->setCaptureTasks(m_currentProfile->captureTasks.value_or(CaptureTaskList()));
+    }
     const VistrelImageCapture& capture = *captured;
     if (copy && !grabText) {
         copied = copyImageToClipboard(capture);
@@ -446,8 +517,6 @@ void CaptureProfileExecutor::captureFinished(const std::shared_ptr<VistrelImageC
     }
     Platform::log(QStringLiteral("Capture written to %@"), *path);
     processRepeatImageCapture(capture, cursor);
-    const bool edit = m_currentProfile ? m_currentProfile->previewInEditor
-                                       : shared.boolForKey(QLatin1String(keySharedPref_EditAfterCapture));
     if (edit && m_delegate)
         m_delegate->captureFinishedShouldEdit();
     cleanUp();
@@ -461,7 +530,7 @@ void CaptureProfileExecutor::captureFinished(const std::shared_ptr<VistrelImageC
 }
 
 void CaptureProfileExecutor::startLastCaptureProfile() {
-    const std::optional<CaptureProfileStandIn> last = lastCaptureProfile();
+    const std::shared_ptr<RepeatLastCaptureProfile> last = lastCaptureProfile();
     if (!last) {
         Platform::log(QStringLiteral("There is no last capture to repeat"));
         beep();
@@ -470,36 +539,27 @@ void CaptureProfileExecutor::startLastCaptureProfile() {
     startCaptureForProfile(*last);
 }
 
-std::optional<CaptureProfileStandIn> CaptureProfileExecutor::lastCaptureProfile() {
+std::shared_ptr<RepeatLastCaptureProfile> CaptureProfileExecutor::lastCaptureProfile() {
     const QByteArray data =
         Platform::UserDefaults::standardUserDefaults().dataForKey(QLatin1String(kLastCaptureProfileKey));
     if (data.isEmpty())
-        return std::nullopt;
+        return nullptr;
     Platform::KeyedUnarchiver::Options options;
     options.allowedClasses = CaptureProfiles::allowedClasses();
     Platform::Error error;
-    const auto stored = Platform::KeyedUnarchiver::unarchivedObjectAs<RepeatLastCaptureProfile>(data, options, &error);
+    auto stored = Platform::KeyedUnarchiver::unarchivedObjectAs<RepeatLastCaptureProfile>(data, options, &error);
     if (!stored) {
         // Kept as it is, and read as no last capture.
         Platform::log(QStringLiteral("The last capture's preset cannot be read (%@); there is none to repeat"),
                       error.isNull() ? QStringLiteral("not a repeat preset") : error.description());
-        return std::nullopt;
+        return nullptr;
     }
-    return profileFromPreset(*stored);
+    return stored;
 }
 
-void CaptureProfileExecutor::archiveLastCaptureProfile(const CaptureProfileStandIn& profile) {
-    auto preset = CaptureProfile::profileWithCaptureType(profile.captureType);
-    preset->setSelectionTask(SelectionTypeTask::taskWithSelectionType(profile.selectionType));
-    preset->captureDelay = profile.captureDelay;
-    preset->copyToClipboard = profile.copyToClipboard;
-    preset->previewInEditor = profile.previewInEditor;
-    preset->captureCursor = profile.captureCursor;
-    auto repeat = RepeatLastCaptureProfile::withCaptureProfile(*preset);
-    repeat->lastRegions = profile.lastRegions;
-    repeat->lastChoice = profile.lastChoice;
+void CaptureProfileExecutor::archiveLastCaptureProfile(const RepeatLastCaptureProfile& profile) {
     Platform::Error error;
-    const QByteArray data = Platform::KeyedArchiver::archivedData(Platform::toVariant(repeat), &error);
+    const QByteArray data = Platform::KeyedArchiver::archivedData(Platform::toVariant(copyOfProfile(profile)), &error);
     if (data.isEmpty()) {
         Platform::log(QStringLiteral("The last capture's preset could not be archived: %@"), error.description());
         return;
@@ -511,18 +571,19 @@ void CaptureProfileExecutor::processRepeatImageCapture(const VistrelImageCapture
                                                        const CaptureChunkRef& cursor) {
     if (!m_pendingLastProfile)
         return;
-    CaptureProfileStandIn last = *m_pendingLastProfile;
-    last.lastRegions.clear();
+    auto last = std::static_pointer_cast<RepeatLastCaptureProfile>(copyOfProfile(*m_pendingLastProfile));
+    last->lastRegions.clear();
     const QRectF frame = capture.frameRect();
     // Every selected region is remembered; the pointer's chunk is the only one left out.
     if (!capture.capture())
         for (const CaptureChunkRef& chunk : capture.captureImages())
             if (chunk != cursor)
-                last.lastRegions << QRectF(chunk->origin() + frame.topLeft(), chunk->image().size());
-    if (last.lastRegions.isEmpty())
-        last.lastRegions << frame;
-    last.lastChoice = last.selectionType == 2 ? 3 : 1;
-    archiveLastCaptureProfile(last);
+                last->lastRegions << QRectF(chunk->origin() + frame.topLeft(), chunk->image().size());
+    if (last->lastRegions.isEmpty())
+        last->lastRegions << frame;
+    last->lastChoice = selectionTypeOf(*last) == SelectionTypeTask::Panoramic ? RepeatLastCaptureProfile::PanoramicChoice
+                                                                              : RepeatLastCaptureProfile::ImageChoice;
+    archiveLastCaptureProfile(*last);
 }
 
 QList<QRectF> CaptureProfileExecutor::ensureRectsAreOnScreen(const QList<QRectF>& rects,

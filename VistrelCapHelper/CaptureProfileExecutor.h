@@ -2,16 +2,14 @@
 
 #include "Platform/Core/Clock.h"
 #include "Platform/Core/Error.h"
+#include "Common/CapturePresets/CaptureProfile.h"
 #include "VistrelCapHelper/CaptureController.h"
-#include "VistrelCapHelper/CaptureProfileStandIn.h"
 
 #include <QString>
 
 #include <functional>
 #include <memory>
 #include <optional>
-
-class CaptureProfile;
 
 namespace Platform {
 class Bitmap;
@@ -28,9 +26,9 @@ class PortalScreenshot;
 class CaptureProfileExecutorDelegate {
 public:
     virtual ~CaptureProfileExecutorDelegate() = default;
-    virtual void captureWillStartForProfile(const CaptureProfileStandIn& profile) = 0;
+    virtual void captureWillStartForProfile(const CaptureProfile& profile) = 0;
     // Returns once the editor has answered, so nothing of the editor is in the grab.
-    virtual void captureStartedForProfile(const CaptureProfileStandIn& profile) = 0;
+    virtual void captureStartedForProfile(const CaptureProfile& profile) = 0;
     virtual void cleanUp() = 0;
     virtual void captureCancelled() = 0;
     // The archive is written: the editor is told to edit (when it runs).
@@ -38,7 +36,7 @@ public:
     // Opens the archive with the editor, which starts it when it is not running.
     virtual void openCaptureWithEditor(const QString& path) = 0;
     // The web-page window opens: the editor is connected to and told a capture starts.
-    virtual void webPageCaptureWillStart(const CaptureProfileStandIn& profile) { (void)profile; }
+    virtual void webPageCaptureWillStart(const CaptureProfile& profile) { (void)profile; }
 };
 
 // The webcam picture window of one capture; dropping it closes the window without a report.
@@ -70,6 +68,8 @@ struct CaptureProfileExecutorServices {
     std::function<std::unique_ptr<WebcamCaptureSession>(std::function<void(const Platform::Bitmap&)> picture,
                                                         std::function<void()> cancelled)>
         openWebcamWindow;
+    // Shows the web-page capture window; without it a web-page preset only says so.
+    std::function<void()> showWebPageWindow;
 };
 
 // Every capture of the helper runs through this one object: the start checks, the delay,
@@ -87,22 +87,26 @@ public:
     void setServices(Services services);
     const Services& services() const { return m_services; }
 
-    void startCaptureForType(qint32 captureType, qint32 selectionType);
-    void startCaptureForProfile(const CaptureProfileStandIn& profile);
-    bool canCaptureForType(qint32 captureType, Platform::Error* error = nullptr);
+    void startCaptureForType(CaptureProfile::CaptureType captureType, SelectionTypeTask::Type selectionType);
+    // The executor keeps a copy of the preset for the capture; the caller's stays as it is.
+    void startCaptureForProfile(const CaptureProfile& profile);
+    bool canCaptureForType(CaptureProfile::CaptureType captureType, Platform::Error* error = nullptr);
     // The web-page window's capture: it opens (the editor told), its page is finished into a
     // capture as every other one, or it is closed without one.
     void willStartWebPageCapture();
+    // A web-page preset's capture is the window's: the preset is kept for it and remembered
+    // as the one a repeat runs.
+    void prepareWebPageCapture(const CaptureProfile& profile);
     void webPageCaptureFinished(const Platform::Bitmap& bitmap, const QString& webURL);
     void webPageCaptureCancelled();
-    void doCaptureForProfile(const CaptureProfileStandIn& profile);
+    void doCaptureForProfile(const CaptureProfile& profile);
     void cleanUp();
     // Runs the last finished capture again; a sound when there is none.
     void startLastCaptureProfile();
     // The stored "repeat last capture" preset (the helper's own "lastCaptureProfile"); none
     // when there is none or it cannot be read.
-    static std::optional<CaptureProfileStandIn> lastCaptureProfile();
-    static void archiveLastCaptureProfile(const CaptureProfileStandIn& profile);
+    static std::shared_ptr<RepeatLastCaptureProfile> lastCaptureProfile();
+    static void archiveLastCaptureProfile(const RepeatLastCaptureProfile& profile);
     static constexpr const char* kLastCaptureProfileKey = "lastCaptureProfile";
     // Rectangles cut to the screen they lie on; those on no screen are dropped.
     static QList<QRectF> ensureRectsAreOnScreen(const QList<QRectF>& rects,
@@ -112,12 +116,17 @@ public:
     bool modalRunning() const { return m_modalRunning; }
     bool isRecording() const { return false; }
     CaptureController* captureController() const { return m_controller.get(); }
-    const std::optional<CaptureProfileStandIn>& currentProfile() const { return m_currentProfile; }
+    // The copy of the preset being captured; null between captures.
+    const CaptureProfileRef& currentProfile() const { return m_currentProfile; }
 
-    // The settings of a saved preset as this executor reads them.
-    static CaptureProfileStandIn profileFromPreset(const CaptureProfile& preset);
+    // A copy of the preset of the same class: a repeat preset keeps its regions and choice.
+    static CaptureProfileRef copyOfProfile(const CaptureProfile& profile);
+    // The preset's selection type; a preset without a selection task selects a region.
+    static SelectionTypeTask::Type selectionTypeOf(const CaptureProfile& profile);
+    // The name of the preset's kind of capture when this build cannot make it, else empty.
+    static QString unavailableCaptureKind(const CaptureProfile& profile);
     // The options of one capture of this preset.
-    static CaptureOptionsRef captureOptionsForProfile(const CaptureProfileStandIn& profile);
+    static CaptureOptionsRef captureOptionsForProfile(const CaptureProfile& profile);
     // "r-g-b-a" from the helper's own preferences; none for any other form.
     static std::optional<QColor> colorForPref(const QString& key);
 
@@ -129,12 +138,15 @@ public:
     // Puts the capture's PNG on the clipboard; false when it could not.
     bool copyImageToClipboard(const VistrelImageCapture& capture);
     static QString failedUnexpectedlyText();
+    static QString notAvailableTitle();
 
 private:
     void delayCaptureCountdown();
     void processRepeatImageCapture(const VistrelImageCapture& capture, const CaptureChunkRef& cursor);
     void startPortalCapture();
     void startWebcamCapture();
+    // Ends a capture this build cannot make with the message that says so; true when it did.
+    bool endIfNotAvailable(const CaptureProfile& profile);
     Platform::Clock& clock() const;
     void beep() const;
 
@@ -143,11 +155,11 @@ private:
     std::unique_ptr<CaptureController> m_controller;
     std::unique_ptr<Platform::Display::PortalScreenshot> m_portal;
     std::unique_ptr<WebcamCaptureSession> m_webcam;
-    std::optional<CaptureProfileStandIn> m_currentProfile;
+    CaptureProfileRef m_currentProfile;
     // The preset a repeat would run: made when a capture starts, kept once it finished.
-    std::optional<CaptureProfileStandIn> m_pendingLastProfile;
+    std::shared_ptr<RepeatLastCaptureProfile> m_pendingLastProfile;
     // The web-page window's preset while the window is open.
-    std::optional<CaptureProfileStandIn> m_webPageProfile;
+    CaptureProfileRef m_webPageProfile;
     Platform::Timer m_timer;
     qint64 m_delayTimeRemaining = 0;
     bool m_inCapture = false;

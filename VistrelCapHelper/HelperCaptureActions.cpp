@@ -58,9 +58,11 @@ void HelperCaptureActionsStandIn::startPreset(int index) {
     const QList<CaptureProfileRef>& presets = CaptureProfileArchiver::sharedArchiver().captureProfiles();
     if (index < 0 || index >= presets.size())
         return;
-    const CaptureProfileStandIn profile = CaptureProfileExecutor::profileFromPreset(*presets.at(index));
-    if (profile.selectionType == SelectionTypeTask::Webpage) {
-        // A web-page preset opens the web-page window and stops there.
+    const CaptureProfile& profile = *presets.at(index);
+    if (CaptureProfileExecutor::selectionTypeOf(profile) == SelectionTypeTask::Webpage) {
+        // A web-page preset opens the web-page window and stops there; the window captures
+        // with the preset's settings.
+        CaptureProfileExecutor::sharedExecutor().prepareWebPageCapture(profile);
         if (m_webPageHandler)
             m_webPageHandler();
         return;

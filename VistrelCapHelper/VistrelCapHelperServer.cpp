@@ -3,10 +3,12 @@
 #include "Common/CaptureInfo/CaptureArchive.h"
 #include "Common/CapturePresets/CaptureProfile.h"
 #include "Common/CapturePresets/CaptureProfileArchiver.h"
+#include "Common/VistrelCommon/Diagnostics/DataCollector.h"
 #include "Common/VistrelCommon/Events/EventTaskManager.h"
 #include "Common/VistrelCommon/Foundation/Constants.h"
 #include "Common/VistrelCommon/Settings/SharedPreferenceKeys.h"
 #include "Common/VistrelCommon/Settings/VistrelSharedUserDefaults.h"
+#include "Common/VistrelLink/LinkOperations.h"
 #include "Platform/Core/Log.h"
 #include "Platform/Core/TerminationSignal.h"
 #include "Platform/Desktop/Alert.h"
@@ -24,9 +26,6 @@
 #include <QFileInfo>
 #include <QTimer>
 
-using Platform::ArgumentKind;
-using Platform::RemoteOperation;
-
 namespace {
 
 VistrelCapHelperServer* g_shared = nullptr;
@@ -39,14 +38,6 @@ bool keepHelperAlwaysRunning() {
     // change notice still on its way.
     shared.synchronize();
     return shared.boolForKey(QLatin1String(kKeepHelperAlwaysRunning));
-}
-
-RemoteOperation query(const char* selector) {
-    return {QString::fromLatin1(selector), {}, true, false};
-}
-
-RemoteOperation command(const char* selector, QList<ArgumentKind> arguments = {}) {
-    return {QString::fromLatin1(selector), arguments, false, false};
 }
 
 } // namespace
@@ -205,9 +196,9 @@ void VistrelCapHelperServer::applicationWillTerminate() {
     forceKillHelperApps();
     if (!m_terminatedByNotification && m_tellEditorAtQuit) {
         connectToVistrelSilently(true);
-        callEditor(QStringLiteral("helperWillQuit"));
+        callEditor(EditorResponseOperations::helperWillQuit);
         if (m_responseServer)
-            m_responseServer->send(QStringLiteral("quitVistrel"), {});
+            m_responseServer->send(EditorResponseOperations::quitVistrel.selector, {});
     }
     killVistrelConnection();
     killAppleScriptExecutorConnection();
@@ -233,31 +224,25 @@ void VistrelCapHelperServer::addOperations() {
             return std::optional<QVariant>(QVariant());
         };
     };
+    namespace Ops = CaptureHelperOperations;
     auto& server = *m_captureConnection;
     // No per-application accessibility trust exists on this desktop: the helper is trusted.
-    server.addOperation(query("isTrusted"), answer(true));
-    server.addOperation(command("makeProcessTrusted"), answer(QVariant()));
+    server.addOperation(Ops::isTrusted, answer(true));
+    server.addOperation(Ops::makeProcessTrusted, answer(QVariant()));
     // The recorder is not part of this build: nothing records.
-    server.addOperation(query("isRecording"), answer(false));
-    server.addOperation(query("isVideoRecordingActive"), answer(false));
-    server.addOperation(query("isCapturing"), answer(false));
-    server.addOperation(command("stopRecording"), answer(QVariant()));
-    server.addOperation(command("pauseResumeRecording"), answer(QVariant()));
-    server.addOperation(command("cancelRecording"), answer(QVariant()));
-    server.addOperation(command("startRecording"), answer(QVariant()));
-    server.addOperation(command("toggleRecorderHUD"), answer(QVariant()));
-    server.addOperation(command("showVistrelConnectInfo:", {ArgumentKind::Any}),
-                        noteStandIn("showVistrelConnectInfo:"));
-    server.addOperation(command("showHowToCaptureOnboarding"),
-                        noteStandIn("showHowToCaptureOnboarding"));
-    server.addOperation(command("handleURLEvent:", {ArgumentKind::String}),
-                        noteStandIn("handleURLEvent:"));
-    server.addOperation({QStringLiteral("executeApplescript:"), {ArgumentKind::String}, true, false},
-                        answer(QVariant()));
-    server.addOperation(
-        {QStringLiteral("executeApplescript:error:"), {ArgumentKind::String, ArgumentKind::Any},
-         true, false},
-        answer(QVariant()));
+    server.addOperation(Ops::isRecording, answer(false));
+    server.addOperation(Ops::isVideoRecordingActive, answer(false));
+    server.addOperation(Ops::isCapturing, answer(false));
+    server.addOperation(Ops::stopRecording, answer(QVariant()));
+    server.addOperation(Ops::pauseResumeRecording, answer(QVariant()));
+    server.addOperation(Ops::cancelRecording, answer(QVariant()));
+    server.addOperation(Ops::startRecording, answer(QVariant()));
+    server.addOperation(Ops::toggleRecorderHUD, answer(QVariant()));
+    server.addOperation(Ops::showVistrelConnectInfo, noteStandIn("showVistrelConnectInfo:"));
+    server.addOperation(Ops::showHowToCaptureOnboarding, noteStandIn("showHowToCaptureOnboarding"));
+    server.addOperation(Ops::handleURLEvent, noteStandIn("handleURLEvent:"));
+    server.addOperation(Ops::executeApplescript, answer(QVariant()));
+    server.addOperation(Ops::executeApplescriptWithError, answer(QVariant()));
 }
 
 bool VistrelCapHelperServer::startServer() {
@@ -319,12 +304,12 @@ bool VistrelCapHelperServer::isConnectedToEditor() const {
     return m_responseServer && m_responseServer->isValid();
 }
 
-void VistrelCapHelperServer::callEditor(const QString& selector, const QVariantList& arguments) {
+void VistrelCapHelperServer::callEditor(const Platform::RemoteOperation& operation, const QVariantList& arguments) {
     if (!m_responseServer)
         return;
     Platform::Error error;
-    if (!m_responseServer->call(selector, arguments, &error)) {
-        Platform::log(QStringLiteral("The editor did not take %@: %@"), selector, error.message);
+    if (!m_responseServer->call(operation.selector, arguments, &error)) {
+        Platform::log(QStringLiteral("The editor did not take %@: %@"), operation.selector, error.message);
         if (error.code != Platform::IpcError::OperationFailed || !m_responseServer->isValid())
             killVistrelConnection();
     }
@@ -332,21 +317,21 @@ void VistrelCapHelperServer::callEditor(const QString& selector, const QVariantL
 
 void VistrelCapHelperServer::tellEditorToQuit() {
     connectToVistrelSilently(true);
-    callEditor(QStringLiteral("helperWillQuit"));
+    callEditor(EditorResponseOperations::helperWillQuit);
     if (m_responseServer)
-        m_responseServer->send(QStringLiteral("quitVistrel"), {});
+        m_responseServer->send(EditorResponseOperations::quitVistrel.selector, {});
 }
 
 void VistrelCapHelperServer::tellEditorToReconnect() {
     m_terminatedByNotification = false;
     connectToVistrelSilently(true);
-    callEditor(QStringLiteral("connectToCaptureHelper"));
+    callEditor(EditorResponseOperations::connectToCaptureHelper);
 }
 
 void VistrelCapHelperServer::showCapturePreferences() {
     if (m_workspaceMonitor && m_workspaceMonitor->isVistrelRunning()) {
         connectToVistrelSilently(false);
-        callEditor(QStringLiteral("showCapturePreferences"));
+        callEditor(EditorResponseOperations::showCapturePreferences);
     } else {
         WorkspaceMonitor::launchVistrelAndShowCapturePreferences();
     }
@@ -355,7 +340,7 @@ void VistrelCapHelperServer::showCapturePreferences() {
 void VistrelCapHelperServer::showSharingPreferences(const QString& profile) {
     if (m_workspaceMonitor && m_workspaceMonitor->isVistrelRunning()) {
         connectToVistrelSilently(false);
-        callEditor(QStringLiteral("showSharingPreferences:"), {profile});
+        callEditor(EditorResponseOperations::showSharingPreferences, {profile});
     } else {
         WorkspaceMonitor::launchVistrelAndShowSharingPreferences(profile);
     }
@@ -364,7 +349,7 @@ void VistrelCapHelperServer::showSharingPreferences(const QString& profile) {
 void VistrelCapHelperServer::checkForUpdates() {
     if (m_workspaceMonitor && m_workspaceMonitor->isVistrelRunning()) {
         connectToVistrelSilently(false);
-        callEditor(QStringLiteral("checkForUpdates"));
+        callEditor(EditorResponseOperations::checkForUpdates);
     } else {
         WorkspaceMonitor::launchVistrelAndCheckForUpdates();
     }
@@ -415,6 +400,10 @@ void VistrelCapHelperServer::setUpExecutor() {
     };
     executor.setServices(std::move(services));
     executor.setDelegate(this);
+    // A preset's capture counts its type where the helper's other usage counts go.
+    CaptureProfile::setUsageCounter([](const QString& key, const QString& category) {
+        DataCollector::sharedDataCollector().incrementKey(key, category);
+    });
     if (Platform::Display::DisplayServer::detect() != Platform::Display::DisplayServer::Kind::X11)
         return;
     // Window pictures need the windows redirected before they are taken, and the first grab
@@ -431,21 +420,21 @@ void VistrelCapHelperServer::setUpExecutor() {
         }
 }
 
-void VistrelCapHelperServer::captureWillStartForProfile(const CaptureProfileStandIn&) {
+void VistrelCapHelperServer::captureWillStartForProfile(const CaptureProfile&) {
     registerInCaptureHotkeys();
     if (m_workspaceMonitor && m_workspaceMonitor->isVistrelRunning())
         connectToVistrelSilently(false);
 }
 
-void VistrelCapHelperServer::captureStartedForProfile(const CaptureProfileStandIn& profile) {
+void VistrelCapHelperServer::captureStartedForProfile(const CaptureProfile& profile) {
     // The call returns once the editor has answered, its windows hidden when it hides them.
-    callEditor(QStringLiteral("willStartCaptureForType:"), {profile.captureType});
+    callEditor(EditorResponseOperations::willStartCaptureForType, {profile.captureType});
 }
 
-void VistrelCapHelperServer::webPageCaptureWillStart(const CaptureProfileStandIn& profile) {
+void VistrelCapHelperServer::webPageCaptureWillStart(const CaptureProfile& profile) {
     if (m_workspaceMonitor && m_workspaceMonitor->isVistrelRunning())
         connectToVistrelSilently(false);
-    callEditor(QStringLiteral("willStartCaptureForType:"), {profile.captureType});
+    callEditor(EditorResponseOperations::willStartCaptureForType, {profile.captureType});
 }
 
 void VistrelCapHelperServer::cleanUp() {
@@ -456,13 +445,13 @@ void VistrelCapHelperServer::cleanUp() {
 void VistrelCapHelperServer::captureCancelled() {
     Platform::log(QStringLiteral("Capture cancelled"));
     unregisterInCaptureHotkeys();
-    callEditor(QStringLiteral("captureCanceled"));
+    callEditor(EditorResponseOperations::captureCanceled);
 }
 
 void VistrelCapHelperServer::captureFinishedShouldEdit() {
     if (m_workspaceMonitor && m_workspaceMonitor->isVistrelRunning())
         connectToVistrelSilently(false);
-    callEditor(QStringLiteral("captureFinishedShouldEdit:"), {true});
+    callEditor(EditorResponseOperations::captureFinishedShouldEdit, {true});
 }
 
 void VistrelCapHelperServer::openCaptureWithEditor(const QString& path) {

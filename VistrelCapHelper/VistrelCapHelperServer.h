@@ -92,7 +92,7 @@ public:
     void updateProfileHotkeys();
     void registerInCaptureHotkeys();
     void unregisterInCaptureHotkeys();
-    void performHotkeyAction(const QString& action) override;
+    void performHotkeyAction(CaptureModes::Mode mode) override;
     void regionHotkeyPressed();
     void allInOneCaptureHotkeyPressed();
     void imageHotkeyPressed();
@@ -105,13 +105,13 @@ public:
     void webPagePasteHotkeyPressed();
 
     // The executor's delegate: the editor hears of each capture's course.
-    void captureWillStartForProfile(const CaptureProfileStandIn& profile) override;
-    void captureStartedForProfile(const CaptureProfileStandIn& profile) override;
+    void captureWillStartForProfile(const CaptureProfile& profile) override;
+    void captureStartedForProfile(const CaptureProfile& profile) override;
     void cleanUp() override;
     void captureCancelled() override;
     void captureFinishedShouldEdit() override;
     void openCaptureWithEditor(const QString& path) override;
-    void webPageCaptureWillStart(const CaptureProfileStandIn& profile) override;
+    void webPageCaptureWillStart(const CaptureProfile& profile) override;
     // The executor's services in the running helper: the capture file writer, the
     // notification and the desktop.
     void setUpExecutor();
@@ -119,7 +119,7 @@ public:
 private:
     void applicationWillTerminate();
     void addOperations();
-    void callEditor(const QString& selector, const QVariantList& arguments = {});
+    void callEditor(const Platform::RemoteOperation& operation, const QVariantList& arguments = {});
 
     QString m_version;
     std::shared_ptr<BundleWatcher> m_bundleWatcher;

@@ -10,46 +10,52 @@
 #include "Platform/Display/KeyTable.h"
 #include "VistrelCapHelper/CaptureProfileExecutor.h"
 
-#include <QHash>
+#include <QList>
 
 namespace {
 
 using Handler = void (VistrelCapHelperServer::*)();
 
+// Each mode's handler; the name is what the log says of a press.
 struct HandlerRow {
-    quint32 mode;
-    const char* action;
+    CaptureModes::Mode mode;
+    const char* name;
     Handler handler;
 };
 
 const HandlerRow kHandlers[] = {
-    {5, "regionHotkeyPressed", &VistrelCapHelperServer::regionHotkeyPressed},
-    {11, "allInOneCaptureHotkeyPressed", &VistrelCapHelperServer::allInOneCaptureHotkeyPressed},
-    {0, "imageHotkeyPressed", &VistrelCapHelperServer::imageHotkeyPressed},
-    {1, "exposeHotkeyPressed", &VistrelCapHelperServer::exposeHotkeyPressed},
-    {4, "menuHotkeyPressed", &VistrelCapHelperServer::menuHotkeyPressed},
-    {2, "videoHotkeyPressed", &VistrelCapHelperServer::videoHotkeyPressed},
-    {10, "repeatLastCaptureHotkeyPressed", &VistrelCapHelperServer::repeatLastCaptureHotkeyPressed},
-    {1000, "startPauseRecordingHotkeyPressed", &VistrelCapHelperServer::startPauseRecordingHotkeyPressed},
-    {999, "toggleWebcamHotkeyPressed", &VistrelCapHelperServer::toggleWebcamHotkeyPressed},
-    {6, "webPagePasteHotkeyPressed", &VistrelCapHelperServer::webPagePasteHotkeyPressed},
+    {CaptureModes::AllInOne, "regionHotkeyPressed", &VistrelCapHelperServer::regionHotkeyPressed},
+    {CaptureModes::OneClickAllInOne, "allInOneCaptureHotkeyPressed",
+     &VistrelCapHelperServer::allInOneCaptureHotkeyPressed},
+    {CaptureModes::Image, "imageHotkeyPressed", &VistrelCapHelperServer::imageHotkeyPressed},
+    {CaptureModes::Window, "exposeHotkeyPressed", &VistrelCapHelperServer::exposeHotkeyPressed},
+    {CaptureModes::Menu, "menuHotkeyPressed", &VistrelCapHelperServer::menuHotkeyPressed},
+    {CaptureModes::Video, "videoHotkeyPressed", &VistrelCapHelperServer::videoHotkeyPressed},
+    {CaptureModes::RepeatLastCapture, "repeatLastCaptureHotkeyPressed",
+     &VistrelCapHelperServer::repeatLastCaptureHotkeyPressed},
+    {CaptureModes::StartPauseRecording, "startPauseRecordingHotkeyPressed",
+     &VistrelCapHelperServer::startPauseRecordingHotkeyPressed},
+    {CaptureModes::ToggleWebcam, "toggleWebcamHotkeyPressed", &VistrelCapHelperServer::toggleWebcamHotkeyPressed},
+    {CaptureModes::WebPagePaste, "webPagePasteHotkeyPressed", &VistrelCapHelperServer::webPagePasteHotkeyPressed},
 };
 
 // Registered at launch, in this order.
-constexpr quint32 kLaunchModes[] = {5, 0, 1, 4, 2, 10, 11};
+constexpr CaptureModes::Mode kLaunchModes[] = {CaptureModes::AllInOne, CaptureModes::Image,
+                                               CaptureModes::Window,   CaptureModes::Menu,
+                                               CaptureModes::Video,    CaptureModes::RepeatLastCapture,
+                                               CaptureModes::OneClickAllInOne};
 
-constexpr quint32 kToggleWebcamMode = 999;
-constexpr quint32 kStartPauseMode = 1000;
+constexpr CaptureModes::Mode kToggleWebcamMode = CaptureModes::ToggleWebcam;
+constexpr CaptureModes::Mode kStartPauseMode = CaptureModes::StartPauseRecording;
 // W with Control+Shift.
 const KeyCombo kToggleWebcamCombo{13, Platform::Display::CarbonModifier::kControl |
                                           Platform::Display::CarbonModifier::kShift};
 
 // A saved preset's capture, started by its hot key or by the region key.
 void startCaptureForPreset(const CaptureProfile& profile) {
-    const CaptureProfileStandIn preset = CaptureProfileExecutor::profileFromPreset(profile);
-    Platform::log(QStringLiteral("Capture asked for type %d with selection type %d"), preset.captureType,
-                  preset.selectionType);
-    CaptureProfileExecutor::sharedExecutor().startCaptureForProfile(preset);
+    Platform::log(QStringLiteral("Capture asked for type %d with selection type %d"), profile.captureType,
+                  qint32(CaptureProfileExecutor::selectionTypeOf(profile)));
+    CaptureProfileExecutor::sharedExecutor().startCaptureForProfile(profile);
 }
 
 } // namespace
@@ -57,11 +63,11 @@ void startCaptureForPreset(const CaptureProfile& profile) {
 void VistrelCapHelperServer::setupHotkeys() {
     HotkeyManager& manager = HotkeyManager::sharedHotkeyManager();
     manager.setHotkeyTarget(std::shared_ptr<HotkeyTarget>(shared_from_this(), static_cast<HotkeyTarget*>(this)));
-    QMap<quint32, QString> actions;
+    QList<CaptureModes::Mode> modes;
     for (const HandlerRow& row : kHandlers)
-        actions.insert(row.mode, QString::fromLatin1(row.action));
-    manager.setHotkeyActions(actions);
-    for (quint32 mode : kLaunchModes)
+        modes << row.mode;
+    manager.setHotkeyActionModes(modes);
+    for (CaptureModes::Mode mode : kLaunchModes)
         manager.registerHotkey(manager.storedKeyComboForCaptureMode(mode), mode);
     updateProfileHotkeys();
 
@@ -101,15 +107,15 @@ void VistrelCapHelperServer::unregisterInCaptureHotkeys() {
     manager.unregisterHotkeyForCaptureMode(kStartPauseMode);
 }
 
-void VistrelCapHelperServer::performHotkeyAction(const QString& action) {
+void VistrelCapHelperServer::performHotkeyAction(CaptureModes::Mode mode) {
     for (const HandlerRow& row : kHandlers) {
-        if (action == QLatin1String(row.action)) {
-            Platform::log(QStringLiteral("Hot key: %@"), action);
+        if (row.mode == mode) {
+            Platform::log(QStringLiteral("Hot key: %@"), QString::fromLatin1(row.name));
             (this->*row.handler)();
             return;
         }
     }
-    Platform::log(QStringLiteral("No handler for the hot-key action %@"), action);
+    Platform::log(QStringLiteral("No handler for the hot key of capture mode %d"), quint32(mode));
 }
 
 void VistrelCapHelperServer::regionHotkeyPressed() {
@@ -117,30 +123,30 @@ void VistrelCapHelperServer::regionHotkeyPressed() {
     // is not built).
     const CaptureProfileRef current = CaptureProfileArchiver::sharedArchiver().currentCaptureProfile();
     if (!current)
-        return CaptureProfileExecutor::sharedExecutor().startCaptureForType(0, 1);
+        return CaptureProfileExecutor::sharedExecutor().startCaptureForType(CaptureProfile::AllInOne, SelectionTypeTask::Region);
     startCaptureForPreset(*current);
 }
 
 void VistrelCapHelperServer::allInOneCaptureHotkeyPressed() {
-    CaptureProfileExecutor::sharedExecutor().startCaptureForType(0, 1);
+    CaptureProfileExecutor::sharedExecutor().startCaptureForType(CaptureProfile::AllInOne, SelectionTypeTask::Region);
 }
 
 void VistrelCapHelperServer::imageHotkeyPressed() {
-    CaptureProfileExecutor::sharedExecutor().startCaptureForType(1, 1);
+    CaptureProfileExecutor::sharedExecutor().startCaptureForType(CaptureProfile::Image, SelectionTypeTask::Region);
 }
 
 void VistrelCapHelperServer::exposeHotkeyPressed() {
-    CaptureProfileExecutor::sharedExecutor().startCaptureForType(1, 0);
+    CaptureProfileExecutor::sharedExecutor().startCaptureForType(CaptureProfile::Image, SelectionTypeTask::MissionControl);
 }
 
 void VistrelCapHelperServer::menuHotkeyPressed() {
-    CaptureProfileExecutor::sharedExecutor().startCaptureForType(1, 4);
+    CaptureProfileExecutor::sharedExecutor().startCaptureForType(CaptureProfile::Image, SelectionTypeTask::Menu);
 }
 
 void VistrelCapHelperServer::videoHotkeyPressed() {
     auto& executor = CaptureProfileExecutor::sharedExecutor();
     if (!executor.isRecording())
-        executor.startCaptureForType(2, 1);
+        executor.startCaptureForType(CaptureProfile::Video, SelectionTypeTask::Region);
 }
 
 void VistrelCapHelperServer::repeatLastCaptureHotkeyPressed() {

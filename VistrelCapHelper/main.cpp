@@ -37,8 +37,10 @@ int main(int argc, char** argv) {
         return CameraCaptureWindowController::openForCapture(*cameras, Platform::Clock::system(),
                                                              std::move(picture), std::move(cancelled));
     };
-    executor.setServices(std::move(services));
     HelperSurfaces surfaces(arguments);
+    // A web-page preset started by its hot key or a repeat opens the surfaces' window.
+    services.showWebPageWindow = [&surfaces] { surfaces.showWebPageCaptureHUD(); };
+    executor.setServices(std::move(services));
     surfaces.applicationDidFinishLaunching();
     return application.exec();
 }

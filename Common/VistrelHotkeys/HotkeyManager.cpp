@@ -98,14 +98,14 @@ std::shared_ptr<HotkeyTarget> HotkeyManager::hotkeyTarget() const {
     return m_target.lock();
 }
 
-void HotkeyManager::setHotkeyActions(const QMap<quint32, QString>& actions) {
+void HotkeyManager::setHotkeyActionModes(const QList<CaptureModes::Mode>& modes) {
     QMutexLocker lock(&m_mutex);
-    m_actions = actions;
+    m_actionModes = modes;
 }
 
-QMap<quint32, QString> HotkeyManager::hotkeyActions() const {
+bool HotkeyManager::hasHotkeyAction(quint32 mode) const {
     QMutexLocker lock(&m_mutex);
-    return m_actions;
+    return m_actionModes.contains(CaptureModes::Mode(mode));
 }
 
 KeyComboPersistence HotkeyManager::persistenceKeysForCaptureMode(quint32 mode) const {
@@ -185,15 +185,14 @@ bool HotkeyManager::registerHotkey(const KeyCombo& combo, quint32 mode) {
     center.unregisterHotKey(identifier);
     bool registered = true;
     if (combo.isValidHotKey() && !combo.isClear()) {
-        const QString action = hotkeyActions().value(mode);
         const std::shared_ptr<HotkeyTarget> target = hotkeyTarget();
-        if (!action.isEmpty() && target) {
+        if (hasHotkeyAction(mode) && target) {
             Platform::Error error;
             registered = center.registerHotKey(
                 identifier, combo,
-                [this, action] {
+                [this, mode] {
                     if (const auto current = hotkeyTarget())
-                        current->performHotkeyAction(action);
+                        current->performHotkeyAction(CaptureModes::Mode(mode));
                 },
                 &error);
             if (!registered && error.code != Platform::Display::kNoDisplay)

@@ -4,7 +4,7 @@
 #include "Platform/Core/UserDefaults.h"
 #include "Platform/Display/KeyTable.h"
 
-#include <QMap>
+#include <QList>
 #include <QMutex>
 #include <QString>
 #include <QStringList>
@@ -29,11 +29,29 @@ private:
     QString m_codeKey;
 };
 
-// What receives the hot keys' actions: the operation named in the action table.
+// The capture modes: the number under which each global combination is stored in the shared
+// store, named in conflicts and registered with the hot-key centre.
+namespace CaptureModes {
+enum Mode : quint32 {
+    Image = 0,
+    Window = 1,
+    Video = 2,
+    Menu = 4,
+    AllInOne = 5,
+    WebPagePaste = 6,
+    RepeatLastCapture = 10,
+    OneClickAllInOne = 11,
+    ToggleWebcam = 999,
+    StartPauseRecording = 1000,
+};
+} // namespace CaptureModes
+
+// What receives the hot keys: the pressed combination's mode goes straight to the target,
+// which runs that mode's handler.
 class HotkeyTarget {
 public:
     virtual ~HotkeyTarget() = default;
-    virtual void performHotkeyAction(const QString& action) = 0;
+    virtual void performHotkeyAction(CaptureModes::Mode mode) = 0;
 };
 
 // The capture modes' global combinations: stored in the shared store (flags, then key code),
@@ -62,8 +80,9 @@ public:
 
     void setHotkeyTarget(std::shared_ptr<HotkeyTarget> target);
     std::shared_ptr<HotkeyTarget> hotkeyTarget() const;
-    void setHotkeyActions(const QMap<quint32, QString>& actions);
-    QMap<quint32, QString> hotkeyActions() const;
+    // The modes the target has a handler for; only their combinations are registered.
+    void setHotkeyActionModes(const QList<CaptureModes::Mode>& modes);
+    bool hasHotkeyAction(quint32 mode) const;
 
     // Both keys empty for a mode without keys.
     KeyComboPersistence persistenceKeysForCaptureMode(quint32 mode) const;
@@ -91,7 +110,7 @@ private:
     // Not owned: the manager lives until the process's end, its target only as long as its
     // owner keeps it.
     std::weak_ptr<HotkeyTarget> m_target;
-    QMap<quint32, QString> m_actions;
+    QList<CaptureModes::Mode> m_actionModes;
 };
 
 // Tells its block about changes of the capture modes' key-code keys in the shared store.

@@ -12,8 +12,8 @@ std::shared_ptr<ToolController> EditorContext::currentToolController() const {
     return {};
 }
 
-std::shared_ptr<EditorWindowController> EditorContext::windowController() const {
-    return {};
+EditorWindow* EditorContext::currentWindow() const {
+    return nullptr;
 }
 
 std::shared_ptr<ImageDocument> EditorContext::currentDocument() const {

@@ -5,13 +5,13 @@
 // The editor's subsystems, known here only by name.
 class ImageController;
 class ToolController;
-class EditorWindowController;
+class EditorWindow;
 class ImageDocument;
 
 namespace Platform {
 
-// Where code reaches the editor's current canvas controller, tool controller, window
-// controller and document. The editor installs its own context; by default there is no
+// Where code reaches the editor's current canvas controller, tool controller, window and
+// document. The editor installs its own context; by default there is no
 // editor and every answer is empty, so code that asks can be tested on its own, and a test
 // installs a context of fakes.
 class EditorContext {
@@ -23,7 +23,8 @@ public:
 
     virtual std::shared_ptr<ImageController> currentImageController() const;
     virtual std::shared_ptr<ToolController> currentToolController() const;
-    virtual std::shared_ptr<EditorWindowController> windowController() const;
+    // The window owns itself (a top-level widget); null while there is none.
+    virtual EditorWindow* currentWindow() const;
     virtual std::shared_ptr<ImageDocument> currentDocument() const;
 
     // The installed context, or the empty one. Main thread.

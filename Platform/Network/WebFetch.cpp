@@ -13,6 +13,20 @@ namespace {
 
 constexpr int kMaxRedirects = 10;
 
+// None when every host may be reached.
+const std::optional<QStringList>& reachableHosts() {
+    static const std::optional<QStringList> hosts = []() -> std::optional<QStringList> {
+        if (!qEnvironmentVariableIsSet("VISTREL_REACHABLE_HOSTS"))
+            return std::nullopt;
+        QStringList list;
+        for (const QString& host : qEnvironmentVariable("VISTREL_REACHABLE_HOSTS").split(QLatin1Char(',')))
+            if (!host.trimmed().isEmpty())
+                list << host.trimmed().toLower();
+        return list;
+    }();
+    return hosts;
+}
+
 class NetworkFetch final : public WebFetch {
 public:
     NetworkFetch(WebFetch::Options options, WebFetch::Completion done)
@@ -26,6 +40,10 @@ public:
             finishLater(errorFor(SchemeRefused, url));
             return;
         }
+        if (!isReachableHost(url)) {
+            finishLater(errorFor(HostRefused, url));
+            return;
+        }
         m_manager = std::make_unique<QNetworkAccessManager>();
         QNetworkRequest request(url);
         request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
@@ -35,10 +53,12 @@ public:
             request.setRawHeader(name, value);
         m_reply = m_manager->get(request);
         QObject::connect(m_reply, &QNetworkReply::redirected, m_reply, [this](const QUrl& to) {
-            if (schemeAllowed(to))
-                emit m_reply->redirectAllowed();
-            else
+            if (!schemeAllowed(to))
                 finish(std::nullopt, errorFor(SchemeRefused, to));
+            else if (!isReachableHost(to))
+                finish(std::nullopt, errorFor(HostRefused, to));
+            else
+                emit m_reply->redirectAllowed();
         });
         QObject::connect(m_reply, &QNetworkReply::metaDataChanged, m_reply, [this] {
             const QVariant length = m_reply->header(QNetworkRequest::ContentLengthHeader);
@@ -90,6 +110,9 @@ private:
         case NotWanted:
             message =
                 QStringLiteral("The contents of “%1” are not what was asked for").arg(address);
+            break;
+        case HostRefused:
+            message = QStringLiteral("“%1” is on a host this process may not reach").arg(address);
             break;
         }
         return Error{QString::fromLatin1(kWebFetchErrorDomain), code, message, {}, {}};
@@ -185,6 +208,20 @@ private:
 } // namespace
 
 WebFetch::~WebFetch() = default;
+
+bool WebFetch::isReachableHost(const QUrl& url) {
+    const std::optional<QStringList>& hosts = reachableHosts();
+    if (!hosts)
+        return true;
+    QString host = url.host().toLower();
+    // An address without a host (data:) reaches no machine at all.
+    if (host.isEmpty())
+        return true;
+    // An IPv6 literal is listed without its brackets.
+    if (host.startsWith(QLatin1Char('[')) && host.endsWith(QLatin1Char(']')))
+        host = host.mid(1, host.size() - 2);
+    return hosts->contains(host);
+}
 
 std::unique_ptr<WebFetch> WebFetch::start(const QUrl& url, Options options, Completion done) {
     auto fetch = std::make_unique<NetworkFetch>(std::move(options), std::move(done));

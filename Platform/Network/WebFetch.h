@@ -30,7 +30,14 @@ public:
         TimedOut = 3,      // the transfer did not end before the deadline
         NetworkFailed = 4, // the connection or the server failed (HTTP status 400 and up too)
         NotWanted = 5,     // the first bytes were turned down by the caller
+        HostRefused = 6,   // the host is not one this process may reach (also after a redirect)
     };
+
+    // The hosts a process may reach: the environment's VISTREL_REACHABLE_HOSTS, a comma-
+    // separated list of host names and addresses, when it is set (the test sandbox sets the
+    // loopback ones, so nothing a test starts reaches outside the machine); any host when not.
+    // An address without a host (data:) is always reachable.
+    static bool isReachableHost(const QUrl& url);
 
     struct Options {
         QStringList schemes{QStringLiteral("http"), QStringLiteral("https")};

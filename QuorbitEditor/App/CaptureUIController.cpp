@@ -4,6 +4,7 @@
 
 #include "Common/VistrelCommon/Settings/SharedPreferenceKeys.h"
 #include "Common/VistrelCommon/Settings/VistrelSharedUserDefaults.h"
+#include "Common/VistrelLink/LinkOperations.h"
 #include "Common/VistrelLink/VistrelProcesses.h"
 #include "Platform/Core/Log.h"
 #include "Platform/Core/UserDefaults.h"
@@ -22,8 +23,8 @@
 
 #include <thread>
 
-using Platform::ArgumentKind;
-using Platform::RemoteOperation;
+namespace Ops = EditorResponseOperations;
+namespace HelperOps = CaptureHelperOperations;
 
 namespace {
 
@@ -84,14 +85,6 @@ public:
         }
     }
 };
-
-RemoteOperation query(const char* selector, QList<ArgumentKind> arguments = {}) {
-    return {QString::fromLatin1(selector), arguments, true, false};
-}
-
-RemoteOperation command(const char* selector, QList<ArgumentKind> arguments = {}) {
-    return {QString::fromLatin1(selector), arguments, false, false};
-}
 
 bool hideDuringCapture() {
     return VistrelSharedUserDefaults::standardUserDefaults().boolForKey(
@@ -182,48 +175,48 @@ void CaptureUIController::addOperations() {
         };
     };
     auto& server = *m_server;
-    server.addOperation(command("captureFinishedShouldEdit:", {ArgumentKind::Boolean}),
+    server.addOperation(Ops::captureFinishedShouldEdit,
                         run([this](const QVariantList& a) {
                             captureFinishedShouldEdit(a.value(0).toBool());
                         }));
-    server.addOperation(command("captureCanceled"),
+    server.addOperation(Ops::captureCanceled,
                         run([this](const QVariantList&) { captureCanceled(); }));
-    server.addOperation(query("hasModalDialogs"),
+    server.addOperation(Ops::hasModalDialogs,
                         [this](const QVariantList&, Platform::Error*) {
                             return std::optional<QVariant>(hasModalDialogs());
                         });
-    server.addOperation(command("willStartCaptureForType:", {ArgumentKind::Integer}),
+    server.addOperation(Ops::willStartCaptureForType,
                         run([this](const QVariantList& a) {
                             willStartCaptureForType(a.value(0).toInt());
                         }));
-    server.addOperation(command("didStartCaptureForType:", {ArgumentKind::Integer}),
+    server.addOperation(Ops::didStartCaptureForType,
                         run([this](const QVariantList& a) {
                             didStartCaptureForType(a.value(0).toInt());
                         }));
-    server.addOperation(command("showCapturePreferences"), run([](const QVariantList&) {
+    server.addOperation(Ops::showCapturePreferences, run([](const QVariantList&) {
                             PreferencesWindowRequests::showCaptureOptions();
                         }));
-    server.addOperation(command("showSharingPreferences:", {ArgumentKind::String}),
+    server.addOperation(Ops::showSharingPreferences,
                         run([](const QVariantList& a) {
                             PreferencesWindowRequests::showSharingOptions(a.value(0).toString());
                         }));
-    server.addOperation(command("checkForUpdates"), run([this](const QVariantList&) {
+    server.addOperation(Ops::checkForUpdates, run([this](const QVariantList&) {
                             if (m_delegate.checkForUpdates)
                                 m_delegate.checkForUpdates();
                             else
                                 PreferencesWindowRequests::checkForUpdates();
                         }));
-    server.addOperation(command("completeDropboxAuthWithURL:", {ArgumentKind::String}),
+    server.addOperation(Ops::completeDropboxAuthWithURL,
                         run([this](const QVariantList& a) {
                             // Redeemed only when the editor started that sign-in itself.
                             if (m_delegate.completeDropboxAuth)
                                 m_delegate.completeDropboxAuth(a.value(0).toString());
                         }));
-    server.addOperation(command("helperWillQuit"),
+    server.addOperation(Ops::helperWillQuit,
                         run([this](const QVariantList&) { helperWillQuit(); }));
-    server.addOperation({QStringLiteral("quitVistrel"), {}, false, true},
+    server.addOperation(Ops::quitVistrel,
                         run([this](const QVariantList&) { quitVistrel(); }));
-    server.addOperation(query("connectToCaptureHelper"),
+    server.addOperation(Ops::connectToCaptureHelper,
                         [this](const QVariantList&, Platform::Error*) {
                             return std::optional<QVariant>(connectToCaptureHelper());
                         });
@@ -256,14 +249,14 @@ void CaptureUIController::killCaptureHelperConnection() {
     m_captureServer.reset();
 }
 
-std::optional<QVariant> CaptureUIController::callHelper(const QString& selector,
+std::optional<QVariant> CaptureUIController::callHelper(const Platform::RemoteOperation& operation,
                                                         const QVariantList& arguments) {
     if (!m_captureServer)
         return std::nullopt;
     Platform::Error error;
-    std::optional<QVariant> value = m_captureServer->call(selector, arguments, &error);
+    std::optional<QVariant> value = m_captureServer->call(operation.selector, arguments, &error);
     if (!value) {
-        Platform::log(QStringLiteral("Exception in [_captureServer %@] = %@"), selector,
+        Platform::log(QStringLiteral("Exception in [_captureServer %@] = %@"), operation.selector,
                       error.message);
         // A helper that does not answer in time is treated as gone: the next need connects
         // afresh instead of waiting on it again.
@@ -280,37 +273,37 @@ bool CaptureUIController::isCaptureHelperTrusted() {
             m_delegate.launchCaptureHelper();
         return true;
     }
-    const std::optional<QVariant> value = callHelper(QStringLiteral("isTrusted"));
+    const std::optional<QVariant> value = callHelper(HelperOps::isTrusted);
     return value && value->toBool();
 }
 
 void CaptureUIController::makeProcessTrusted() {
     if (connectToCaptureHelper())
-        callHelper(QStringLiteral("makeProcessTrusted"));
+        callHelper(HelperOps::makeProcessTrusted);
 }
 
 bool CaptureUIController::isVideoRecordingActive() {
     if (!m_captureServer || !m_captureServer->isValid())
         return false;
-    const std::optional<QVariant> value = callHelper(QStringLiteral("isVideoRecordingActive"));
+    const std::optional<QVariant> value = callHelper(HelperOps::isVideoRecordingActive);
     return value && value->toBool();
 }
 
 void CaptureUIController::stopRecording() {
-    callHelper(QStringLiteral("stopRecording"));
+    callHelper(HelperOps::stopRecording);
 }
 
 void CaptureUIController::pauseResumeRecording() {
-    callHelper(QStringLiteral("pauseResumeRecording"));
+    callHelper(HelperOps::pauseResumeRecording);
 }
 
 void CaptureUIController::cancelRecording() {
-    callHelper(QStringLiteral("cancelRecording"));
+    callHelper(HelperOps::cancelRecording);
 }
 
 void CaptureUIController::handleURLEvent(const QString& url) {
     if (connectToCaptureHelper())
-        callHelper(QStringLiteral("handleURLEvent:"), {url});
+        callHelper(HelperOps::handleURLEvent, {url});
 }
 
 // --- what the helper calls ----------------------------------------------------------------------

@@ -74,7 +74,7 @@ public:
 
 private:
     void addOperations();
-    std::optional<QVariant> callHelper(const QString& selector, const QVariantList& arguments = {});
+    std::optional<QVariant> callHelper(const Platform::RemoteOperation& operation, const QVariantList& arguments = {});
     void showHiddenWindows();
 
     Delegate m_delegate;

@@ -21,6 +21,7 @@
 #include "QuorbitEditor/App/CaptureUIController.h"
 #include "QuorbitEditor/App/EditorPreferences.h"
 #include "QuorbitEditor/App/EditorWindow.h"
+#include "QuorbitEditor/App/EditorWindowContext.h"
 #include "QuorbitEditor/App/PendingCaptureImporterStandIn.h"
 #include "QuorbitEditor/App/VistrelFontManager.h"
 #include "QuorbitEditor/App/VistrelThemeManager.h"
@@ -183,6 +184,8 @@ void EditorAppDelegate::requestTerminate() {
 }
 
 EditorAppDelegate::~EditorAppDelegate() {
+    if (m_editorContext && &Platform::EditorContext::current() == m_editorContext.get())
+        Platform::EditorContext::install(nullptr);
     if (EditorPreferences::shared() == m_preferences.get())
         EditorPreferences::install(nullptr);
     PaidUpgradeManager::install(nullptr);
@@ -310,6 +313,8 @@ bool EditorAppDelegate::launch(const QStringList& arguments) {
     m_tray = std::make_unique<TrayManagerStandIn>(*m_documents);
     m_window = std::make_unique<EditorWindow>(*m_documents);
     m_documents->setEditorWindow(m_window.get());
+    m_editorContext = std::make_shared<EditorWindowContext>(*m_window);
+    Platform::EditorContext::install(m_editorContext);
     m_fontManager = std::make_unique<VistrelFontManager>(
         [window = m_window.get()] { return window->textModificationsAllowed(); });
     VistrelFontManager::install(m_fontManager.get());

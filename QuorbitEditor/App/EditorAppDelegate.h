@@ -18,6 +18,9 @@ class FeedUpdateClient;
 class VistrelDebugController;
 class EditorDocumentController;
 class EditorWindow;
+namespace Platform {
+class EditorContext;
+}
 class EditorPreferences;
 class VistrelFontManager;
 class TrayManagerStandIn;
@@ -76,6 +79,8 @@ private:
     std::unique_ptr<EditorDocumentController> m_documents;
     std::unique_ptr<TrayManagerStandIn> m_tray;
     std::unique_ptr<EditorWindow> m_window;
+    // What code asks of the editor's current canvas, tools and document: this window's.
+    std::shared_ptr<Platform::EditorContext> m_editorContext;
     std::unique_ptr<VistrelFontManager> m_fontManager;
     SingleInstance m_instance;
     LoggingAssertionHandler m_assertionHandler;

@@ -8,6 +8,7 @@
 #include "Platform/Archive/KeyedUnarchiver.h"
 #include "Platform/Archive/MutableArray.h"
 #include "Platform/Archive/MutableDictionary.h"
+#include "Platform/Core/PropertyTable.h"
 #include "Platform/Core/Format.h"
 #include "Platform/Core/StringTables.h"
 #include "Platform/Core/UserDefaults.h"
@@ -79,6 +80,15 @@ bool failLoad(Platform::Error* error, const QString& message) {
 }
 
 } // namespace
+
+const Platform::PropertyTable& ImageDocumentData::propertyTable() const {
+    static const Platform::PropertyTable table =
+        Platform::PropertyTable(Platform::Object::propertyTable())
+            .addReadOnly(QStringLiteral("canvasSize"), &ImageDocumentData::canvasSize)
+            .addReadOnly(QStringLiteral("scale"), &ImageDocumentData::scale)
+            .addReadOnly(QStringLiteral("backgroundColor"), &ImageDocumentData::backgroundColor);
+    return table;
+}
 
 ImageDocumentData::ImageDocumentData() {
     resetToEmptyDoc();

@@ -41,6 +41,10 @@ public:
 
     ImageDocumentData();
     QString className() const override { return QStringLiteral("ImageDocumentData"); }
+    // What annotation objects read of their document data by key: "canvasSize" (points),
+    // "scale" (pixels per point) and "backgroundColor" (the canvas colour). Read only: the
+    // document changes them through its own setters.
+    const Platform::PropertyTable& propertyTable() const override;
 
     void resetToEmptyDoc();
     bool isDocumentEmpty() const;

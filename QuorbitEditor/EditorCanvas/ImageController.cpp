@@ -18,6 +18,7 @@
 #include "QuorbitEditor/EditorCanvas/CanvasViewProtocol.h"
 #include "QuorbitEditor/EditorCanvas/GraphicsHelpers.h"
 #include "QuorbitEditor/EditorCanvas/SelectionNotifyingArrayController.h"
+#include "QuorbitEditor/Tools/ToolController.h"
 
 #include <algorithm>
 #include <cmath>
@@ -91,13 +92,8 @@ ImageController::create(CanvasViewProtocol* view, std::shared_ptr<EffectsControl
     if (controller->m_effects)
         controller->m_effects->setTarget(controller.get(), {}, {});
     controller->m_view = view;
-    if (toolControllerMaker()) {
-        controller->m_toolController = toolControllerMaker()(*controller);
-    } else {
-        auto standIn = std::make_shared<ToolControllerStandIn>();
-        standIn->setImageController(controller);
-        controller->m_toolController = std::move(standIn);
-    }
+    controller->m_toolController =
+        toolControllerMaker() ? toolControllerMaker()(*controller) : ToolController::create(*controller);
     controller->setDocument(document);
     return controller;
 }

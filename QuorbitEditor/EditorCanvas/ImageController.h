@@ -51,6 +51,7 @@ public:
     CanvasViewProtocol* editorImageView() const { return m_view; }
     void setEditorImageView(CanvasViewProtocol* view) { m_view = view; }
     ToolControllerProtocol& toolController() { return *m_toolController; }
+    const std::shared_ptr<ToolControllerProtocol>& sharedToolController() const { return m_toolController; }
     // What makes each new controller's tool controller: the program installs the real one;
     // without one the controller gets the stand-in. Returns the maker it replaced.
     using ToolControllerMaker =

@@ -1,5 +1,7 @@
 #include "QuorbitEditor/Shell/PaidUpgradeManager.h"
 
+#include "Platform/Core/Log.h"
+
 #include "Platform/Core/NotificationCenter.h"
 #include "Platform/Core/UserDefaults.h"
 #include "QuorbitEditor/Controls/ThemedControls.h"
@@ -62,6 +64,7 @@ void PaidUpgradeManager::performManualUpdateCheck(std::function<void()> completi
     if (url.isEmpty() || m_reading)
         return;
     m_reading = true;
+    Platform::log(QStringLiteral("The upgrade check reads the feed at %@"), url.toString());
     // The feed of an earlier reading is finished; replacing it here never drops it inside
     // its own answer.
     m_feed = AppcastFeed::fetch(
@@ -70,7 +73,11 @@ void PaidUpgradeManager::performManualUpdateCheck(std::function<void()> completi
                                                    const Platform::Error& error) {
             m_reading = false;
             // Unreadable feeds change nothing, and the next launch reads again.
-            if (!error.isNull() || items.empty())
+            if (!error.isNull()) {
+                Platform::log(QStringLiteral("The upgrade check did not read the feed: %@"), error.description());
+                return;
+            }
+            if (items.empty())
                 return;
             processAppcast(items);
             m_defaults.setObject(m_clock.now(), key(kLastCheckDateKey));

@@ -329,9 +329,7 @@ TEST_F(CameraWindowTest, AWebcamSelectionOpensTheWindowAndItsPictureOrItsEndFini
         ServerSide server;
         CaptureProfileExecutor executor(services);
         executor.setDelegate(&server);
-        CaptureProfileStandIn webcam;
-        webcam.selectionType = 5;
-        executor.startCaptureForProfile(webcam);
+        executor.startCaptureForProfile(*HelperTest::imagePreset(SelectionTypeTask::Webcam));
         EXPECT_EQ(shownCameraWindow(), nullptr) << "not before the wait";
         clock.advance(50ms);
         CameraCaptureWindowController* window = shownCameraWindow();

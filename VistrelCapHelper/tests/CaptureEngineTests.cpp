@@ -2,6 +2,7 @@
 // makes: what is grabbed, what is reported, and what reaches the clipboard and the editor.
 #include "Common/CaptureInfo/CaptureArchive.h"
 #include "Common/CapturePresets/CaptureProfile.h"
+#include "Common/VistrelCommon/Diagnostics/DataCollector.h"
 #include "Common/VistrelCommon/Files/SharedFolders.h"
 #include "Libraries/KRVRegionSelection/tests/FakeOverlay.h"
 #include "Platform/Archive/KeyedArchiver.h"
@@ -16,6 +17,9 @@
 #include "TestSupport/TestSupport.h"
 #include "VistrelCapHelper/CaptureController.h"
 #include "VistrelCapHelper/CaptureProfileExecutor.h"
+#include "VistrelCapHelper/VistrelCapHelperServer.h"
+#include "Common/CapturePresets/CaptureProfileArchiver.h"
+#include "Common/VistrelHotkeys/HotkeyManager.h"
 #include "VistrelCapHelper/tests/HelperTestScreens.h"
 #include "VistrelCapHelper/tests/RecordingExecutorDelegate.h"
 
@@ -88,9 +92,9 @@ struct Desk {
 };
 
 CaptureOptionsRef imageOptions(bool cursor = false) {
-    CaptureProfileStandIn profile;
-    profile.captureCursor = cursor;
-    return CaptureProfileExecutor::captureOptionsForProfile(profile);
+    const auto profile = HelperTest::imagePreset();
+    profile->captureCursor = cursor;
+    return CaptureProfileExecutor::captureOptionsForProfile(*profile);
 }
 
 void drainMainQueue() {
@@ -308,8 +312,8 @@ struct ExecutorFixture {
     }
 
     // A region capture up to the open overlay.
-    void startRegion(CaptureProfileStandIn profile = {}) {
-        executor->startCaptureForProfile(profile);
+    void startRegion(const CaptureProfileRef& profile = HelperTest::imagePreset()) {
+        executor->startCaptureForProfile(*profile);
         clock.advance(50ms);
     }
 
@@ -346,8 +350,8 @@ TEST(CaptureExecutor, ARegionCaptureIsWrittenAndHandedToTheEditorAfterTheEditorA
 
 TEST(CaptureExecutor, ACopyToTheClipboardIsThePNGOfTheCaptureAndSaysSo) {
     ExecutorFixture f;
-    CaptureProfileStandIn profile;
-    profile.copyToClipboard = true;
+    const auto profile = HelperTest::imagePreset();
+    profile->copyToClipboard = true;
     f.startRegion(profile);
     f.executor->captureController()->selectionFinished({10, 20, 100, 50});
     const auto png = f.pasteboard.data(QString::fromLatin1(Platform::Pasteboard::kPng));
@@ -381,7 +385,7 @@ TEST(CaptureExecutor, ACaptureKeyDuringACaptureBeepsAndStartsNothing) {
     ExecutorFixture f;
     f.startRegion();
     const int windows = f.desk.host.created.size();
-    f.executor->startCaptureForType(1, 1);
+    f.executor->startCaptureForType(CaptureProfile::Image, SelectionTypeTask::Region);
     f.clock.advance(100ms);
     EXPECT_EQ(f.beeps, 1);
     EXPECT_EQ(f.desk.host.created.size(), windows);
@@ -389,7 +393,7 @@ TEST(CaptureExecutor, ACaptureKeyDuringACaptureBeepsAndStartsNothing) {
     // Escape on the overlay: the capture ends and the next key starts one.
     f.executor->captureController()->selectionCancelled();
     EXPECT_FALSE(f.executor->inCapture());
-    f.executor->startCaptureForType(1, 1);
+    f.executor->startCaptureForType(CaptureProfile::Image, SelectionTypeTask::Region);
     f.clock.advance(50ms);
     EXPECT_EQ(f.delegate.calls.count(QStringLiteral("started 1")), 2);
 }
@@ -414,7 +418,6 @@ TEST(CaptureExecutor, RepeatLastCapturesTheSameRectangleWithoutTheOverlay) {
     // The preset is the helper's own preference, so a new start of the helper repeats it too.
     const auto stored = CaptureProfileExecutor::lastCaptureProfile();
     ASSERT_TRUE(stored);
-    EXPECT_TRUE(stored->isRepeatLast);
     EXPECT_EQ(stored->lastRegions, QList<QRectF>{QRectF(100, 100, 300, 150)});
 }
 
@@ -442,9 +445,9 @@ TEST(CaptureExecutor, ADamagedLastCapturePresetIsNoneToRepeat) {
 
 TEST(CaptureExecutor, ACountdownOf2Point9SecondsWaitsTwoSeconds) {
     ExecutorFixture f;
-    CaptureProfileStandIn profile;
-    profile.captureDelay = 2.9;
-    f.executor->startCaptureForProfile(profile);
+    const auto profile = HelperTest::imagePreset();
+    profile->captureDelay = 2.9;
+    f.executor->startCaptureForProfile(*profile);
     f.clock.advance(1999ms);
     EXPECT_EQ(f.executor->captureController(), nullptr);
     f.clock.advance(51ms);
@@ -510,16 +513,16 @@ TEST(CaptureExecutor, TheArchiveWriterWritesWholeFilesOrNoneAndTwoCapturesInOneM
 TEST(CaptureExecutor, LowDiskAsksBeforeAnAllInOneCaptureAndCancelStartsNothing) {
     struct Case {
         const char* what;
-        qint32 captureType;
+        CaptureProfile::CaptureType captureType;
         qint64 free;
         int answer;
         bool asked;
         bool started;
     } cases[] = {
-        {"plenty of room", 0, 5000000000, Platform::Alert::kFirstButtonReturn, false, true},
-        {"low, Continue", 0, 1000, Platform::Alert::kFirstButtonReturn, true, true},
-        {"low, Cancel", 0, 1000, Platform::Alert::kSecondButtonReturn, true, false},
-        {"low, but an image capture", 1, 1000, Platform::Alert::kSecondButtonReturn, false, true},
+        {"plenty of room", CaptureProfile::AllInOne, 5000000000, Platform::Alert::kFirstButtonReturn, false, true},
+        {"low, Continue", CaptureProfile::AllInOne, 1000, Platform::Alert::kFirstButtonReturn, true, true},
+        {"low, Cancel", CaptureProfile::AllInOne, 1000, Platform::Alert::kSecondButtonReturn, true, false},
+        {"low, but an image capture", CaptureProfile::Image, 1000, Platform::Alert::kSecondButtonReturn, false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -528,7 +531,7 @@ TEST(CaptureExecutor, LowDiskAsksBeforeAnAllInOneCaptureAndCancelStartsNothing) 
         auto services = f.executor->services();
         services.availableSpace = [&] { return std::optional<qint64>(c.free); };
         f.executor->setServices(services);
-        f.executor->startCaptureForType(c.captureType, 1);
+        f.executor->startCaptureForType(c.captureType, SelectionTypeTask::Region);
         f.clock.advance(50ms);
         const QList<Platform::Alert> alerts = Platform::Alert::recordedAlerts();
         ASSERT_EQ(alerts.size(), c.asked ? 1 : 0);
@@ -557,4 +560,205 @@ TEST(CaptureExecutor, UnderWaylandACaptureIsThePortalsAndItsFailureSaysWhatIsMis
     EXPECT_EQ(alert.informativeText, Platform::Display::DisplayServer::waylandLimitationText());
     EXPECT_TRUE(f.written.isEmpty());
     EXPECT_FALSE(f.executor->inCapture());
+}
+
+TEST(CaptureExecutor, ThePresetsEffectAndShareTasksTravelInTheCaptureTheEditorOpens) {
+    struct Case {
+        const char* what;
+        bool previewInEditor;
+        qsizetype tasks;
+    } cases[] = {
+        {"opened in the editor: the editor runs them", true, 1},
+        {"not opened: the helper's own path, nothing for the editor to run", false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ExecutorFixture f;
+        const auto preset = HelperTest::imagePreset();
+        preset->previewInEditor = c.previewInEditor;
+        preset->addCaptureEffectTask(CaptureEffectsTask::taskWithEffect(nullptr));
+        preset->addShareDestinationTask(ShareDestinationTask::taskWithShareGUID(QStringLiteral("out-1"), QStringLiteral("Folder")));
+        f.startRegion(preset);
+        f.executor->captureController()->selectionFinished({10, 20, 100, 50});
+        drainMainQueue();
+        ASSERT_EQ(f.written.size(), 1);
+        ASSERT_TRUE(f.written[0]);
+        const CaptureTaskList effects = f.written[0]->captureEffectTasks();
+        const CaptureTaskList tasks = f.written[0]->captureTasks();
+        ASSERT_EQ(effects.size(), c.tasks);
+        ASSERT_EQ(tasks.size(), c.tasks);
+        if (c.tasks) {
+            EXPECT_EQ(effects[0]->className(), QStringLiteral("CaptureEffectsTask"));
+            ASSERT_TRUE(tasks[0]->shareTask());
+            EXPECT_EQ(tasks[0]->shareTask()->shareGUID(), QStringLiteral("out-1"));
+        }
+        // The executor worked on its own copy: the preset the caller holds is as it was.
+        EXPECT_EQ(preset->captureTasks->size(), 1);
+    }
+}
+
+TEST(CaptureExecutor, AKindThisBuildCannotMakeSaysSoAndWritesNothing) {
+    auto repeatPanoramic = RepeatLastCaptureProfile::withCaptureProfile(*HelperTest::imagePreset());
+    repeatPanoramic->lastRegions = {QRectF(10, 10, 100, 100)};
+    repeatPanoramic->lastChoice = RepeatLastCaptureProfile::PanoramicChoice;
+    auto video = HelperTest::imagePreset();
+    video->captureType = CaptureProfile::Video;
+    struct Case {
+        const char* what;
+        CaptureProfileRef preset;
+        const char* kind;
+    } cases[] = {
+        {"a video recording", video, "Video"},
+        {"a panoramic scrolling capture", HelperTest::imagePreset(SelectionTypeTask::Panoramic), "Panoramic Scrolling"},
+        {"a text grab", HelperTest::imagePreset(SelectionTypeTask::GrabTextSelection), "Grab Text"},
+        {"a menu capture", HelperTest::imagePreset(SelectionTypeTask::Menu), "Menu"},
+        {"a repeat of a panoramic capture, not a region in its place", repeatPanoramic, "Panoramic Scrolling"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ExecutorFixture f;
+        TestSupport::LogCapture log;
+        f.executor->startCaptureForProfile(*c.preset);
+        f.clock.advance(100ms);
+        drainMainQueue();
+        EXPECT_EQ(f.executor->captureController(), nullptr);
+        EXPECT_EQ(f.desk.host.created.size(), 0) << "no overlay";
+        EXPECT_TRUE(f.written.isEmpty());
+        EXPECT_FALSE(f.executor->inCapture());
+        const QList<Platform::Alert> alerts = Platform::Alert::recordedAlerts();
+        ASSERT_EQ(alerts.size(), 1);
+        EXPECT_EQ(alerts[0].messageText, QStringLiteral("Capture Not Available"));
+        EXPECT_EQ(alerts[0].informativeText,
+                  QString::fromLatin1(c.kind) + QStringLiteral(" capture is not available in this version."));
+        EXPECT_TRUE(log.contains(QStringLiteral("Capture not available: ") + QString::fromLatin1(c.kind)))
+            << log.messages().join('\n').toStdString();
+    }
+}
+
+// Each capture mode's hot key, as the hot-key centre hands it to the helper, and the capture it
+// starts in the executor.
+TEST(HelperHotkeys, EachCaptureModeGoesStraightToItsHandlerAndStartsItsKindOfCapture) {
+    CaptureArchive::registerAll();
+    CaptureProfiles::registerAll();
+    Platform::UserDefaults::standardUserDefaults().removeObjectForKey(
+        QLatin1String(CaptureProfileExecutor::kLastCaptureProfileKey));
+    Platform::Alert::setTestScript([](const Platform::Alert&) { return Platform::Alert::Answer{}; });
+    Desk desk;
+    Platform::ManualClock clock;
+    Platform::MemoryPasteboard pasteboard;
+    int beeps = 0;
+    CaptureProfileExecutor::Services services;
+    services.controllerEnvironment = desk.environment;
+    services.clock = &clock;
+    services.pasteboard = &pasteboard;
+    services.beep = [&] { ++beeps; };
+    services.writeCapture = [](const VistrelImageCapture&, Platform::Error*) -> std::optional<QString> {
+        return QStringLiteral("/pending/1.vistrelimagecapture");
+    };
+    auto& executor = CaptureProfileExecutor::sharedExecutor();
+    const auto previousServices = executor.services();
+    executor.setServices(services);
+    HelperTest::RecordingExecutorDelegate delegate;
+    executor.setDelegate(&delegate);
+    const auto server = std::make_shared<VistrelCapHelperServer>();
+    const CaptureProfileRef current = CaptureProfileArchiver::sharedArchiver().currentCaptureProfile();
+    ASSERT_TRUE(current);
+    // The defaults made for it are on disk before the handler reads them again.
+    CaptureProfileArchiver::sharedArchiver().waitForPendingWrites();
+
+    // The capture's kind: "type/selection", "not available: <kind>", "beep" or "nothing".
+    struct Row {
+        CaptureModes::Mode mode;
+        QString handler;
+        QString starts;
+    } rows[] = {
+        {CaptureModes::AllInOne, "regionHotkeyPressed", "the current preset"},
+        {CaptureModes::OneClickAllInOne, "allInOneCaptureHotkeyPressed", "0/1"},
+        {CaptureModes::Image, "imageHotkeyPressed", "1/1"},
+        {CaptureModes::Window, "exposeHotkeyPressed", "1/0"},
+        {CaptureModes::Menu, "menuHotkeyPressed", "not available: Menu"},
+        {CaptureModes::Video, "videoHotkeyPressed", "not available: Video"},
+        {CaptureModes::RepeatLastCapture, "repeatLastCaptureHotkeyPressed", "beep"},
+        {CaptureModes::StartPauseRecording, "startPauseRecordingHotkeyPressed", "nothing"},
+        {CaptureModes::ToggleWebcam, "toggleWebcamHotkeyPressed", "nothing"},
+        {CaptureModes::WebPagePaste, "webPagePasteHotkeyPressed", "nothing"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.handler.toStdString());
+        Platform::Alert::clearRecordedAlerts();
+        beeps = 0;
+        TestSupport::LogCapture log;
+        server->performHotkeyAction(row.mode);
+        EXPECT_TRUE(log.contains(QStringLiteral("Hot key: ") + row.handler)) << log.messages().join('\n').toStdString();
+        clock.advance(100ms);
+        QString started = QStringLiteral("nothing");
+        if (const CaptureProfileRef profile = executor.currentProfile()) {
+            started = profile->identifier == current->identifier
+                          ? QStringLiteral("the current preset")
+                          : QStringLiteral("%1/%2").arg(profile->captureType).arg(
+                                qint32(CaptureProfileExecutor::selectionTypeOf(*profile)));
+            EXPECT_NE(executor.captureController(), nullptr) << "the overlay is open";
+        }
+        drainMainQueue();
+        if (!Platform::Alert::recordedAlerts().isEmpty())
+            started = QStringLiteral("not available: ") +
+                      Platform::Alert::recordedAlerts()[0].informativeText.section(QLatin1Char(' '), 0, 0);
+        if (beeps)
+            started = QStringLiteral("beep");
+        EXPECT_EQ(started, row.starts);
+        executor.cleanUp();
+        drainMainQueue();
+    }
+    executor.setDelegate(nullptr);
+    executor.setServices(previousServices);
+}
+
+TEST(CaptureExecutor, AHotKeysCaptureCountsItsStartItsWorkflowAndItsType) {
+    ExecutorFixture f;
+    DataCollector& collector = DataCollector::sharedDataCollector();
+    collector.clearRecordedEvents();
+    CaptureProfile::setUsageCounter(
+        [&](const QString& key, const QString& category) { collector.incrementKey(key, category); });
+    f.executor->startCaptureForType(CaptureProfile::AllInOne, SelectionTypeTask::Region);
+    f.clock.advance(50ms);
+    ASSERT_NE(f.executor->captureController(), nullptr);
+    CaptureProfile::setUsageCounter({});
+    using Event = DataCollector::Event;
+    EXPECT_EQ(collector.recordedEvents(),
+              (QList<Event>{{QStringLiteral("Hotkey Start"), QStringLiteral("Initiate Capture"), std::nullopt},
+                            {QStringLiteral("New Workflow Capture"), QStringLiteral("Initiate Capture"), std::nullopt},
+                            {QStringLiteral("All-in-one"), QStringLiteral("Capture Type"), std::nullopt}}));
+    // A key during that capture starts nothing and counts nothing.
+    collector.clearRecordedEvents();
+    f.executor->startCaptureForType(CaptureProfile::Image, SelectionTypeTask::Region);
+    EXPECT_TRUE(collector.recordedEvents().isEmpty());
+}
+
+TEST(CaptureExecutor, AWebPagePresetOpensTheWindowCapturesWithItsSettingsAndIsWhatARepeatRuns) {
+    ExecutorFixture f;
+    int windows = 0;
+    auto services = f.executor->services();
+    services.showWebPageWindow = [&] { ++windows; };
+    f.executor->setServices(services);
+    const auto preset = HelperTest::imagePreset(SelectionTypeTask::Webpage);
+    preset->copyToClipboard = true;
+    f.executor->startCaptureForProfile(*preset);
+    EXPECT_EQ(windows, 1);
+    EXPECT_EQ(f.executor->captureController(), nullptr) << "no overlay: the window captures";
+    EXPECT_FALSE(f.executor->inCapture());
+    // The window's page, finished as every capture is.
+    f.executor->willStartWebPageCapture();
+    QImage page(120, 80, QImage::Format_ARGB32_Premultiplied);
+    page.fill(Qt::darkCyan);
+    f.executor->webPageCaptureFinished(Platform::Bitmap(page, QSizeF(120, 80)), QStringLiteral("http://127.0.0.1:1/page.html"));
+    drainMainQueue();
+    ASSERT_EQ(f.written.size(), 1);
+    ASSERT_TRUE(f.written[0]->captureMetadata());
+    EXPECT_EQ(f.written[0]->captureMetadata()->webURL(), QStringLiteral("http://127.0.0.1:1/page.html"));
+    EXPECT_TRUE(f.pasteboard.data(QString::fromLatin1(Platform::Pasteboard::kPng))) << "the preset's clipboard setting";
+    const auto last = CaptureProfileExecutor::lastCaptureProfile();
+    ASSERT_TRUE(last);
+    EXPECT_EQ(CaptureProfileExecutor::selectionTypeOf(*last), SelectionTypeTask::Webpage);
+    f.executor->startLastCaptureProfile();
+    EXPECT_EQ(windows, 2) << "a repeat opens the window again";
 }

@@ -2,6 +2,9 @@
 // desktop, the capture key pressed and a region dragged with xdotool, and what lands in the
 // pending-captures folder, on the clipboard and in the editor.
 #include "Common/CaptureInfo/CaptureArchive.h"
+#include "Common/CapturePresets/CaptureProfile.h"
+#include "Common/CapturePresets/CaptureProfileArchiver.h"
+#include "Platform/Core/UserDefaults.h"
 #include "Common/VistrelCommon/Files/SharedFolders.h"
 #include "Common/VistrelCommon/Settings/VistrelSharedUserDefaults.h"
 #include "Common/VistrelLink/VistrelProcesses.h"
@@ -21,6 +24,9 @@
 #include <QDBusConnection>
 #include <QDir>
 #include <QGuiApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QMimeData>
 #include <QElapsedTimer>
 #include <QProcess>
@@ -28,6 +34,8 @@
 
 #include <functional>
 #include <optional>
+
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -205,6 +213,20 @@ public slots:
     void CloseNotification(quint32) {}
 };
 
+// The editor the helper started for a capture, asked to quit as a person would.
+void quitEditorStartedByTheHelper() {
+    const qint64 editor = ownerPid(VistrelProcesses::kEditor.identifier);
+    ASSERT_GT(editor, 0);
+    for (int attempt = 0; attempt < 10 && ownerPid(VistrelProcesses::kEditor.identifier) > 0; ++attempt) {
+        const QList<quint32> windows = visibleWindowsOf(editor);
+        if (!windows.isEmpty())
+            TestSupport::runTool("xdotool", {"windowactivate", "--sync", QString::number(windows.first())});
+        TestSupport::runTool("xdotool", {"key", "ctrl+q"});
+        TestSupport::waitUntil([] { return ownerPid(VistrelProcesses::kEditor.identifier) == 0; }, 1500ms);
+    }
+    EXPECT_EQ(ownerPid(VistrelProcesses::kEditor.identifier), 0);
+}
+
 // The region dragged in every case: inside the pattern window, in root pixels.
 const QRect kDragged(220, 170, 200, 150);
 
@@ -376,17 +398,78 @@ TEST_F(CaptureProgram, ACopyIsOnTheClipboardWithItsNoticeAndAnEditorNotRunningSt
         },
         20s))
         << helper->log().toStdString();
-    // The editor the helper started is asked to quit as a person would.
-    const qint64 editor = ownerPid(VistrelProcesses::kEditor.identifier);
-    ASSERT_GT(editor, 0);
-    for (int attempt = 0; attempt < 10 && ownerPid(VistrelProcesses::kEditor.identifier) > 0; ++attempt) {
-        const QList<quint32> windows = visibleWindowsOf(editor);
-        if (!windows.isEmpty())
-            TestSupport::runTool("xdotool", {"windowactivate", "--sync", QString::number(windows.first())});
-        TestSupport::runTool("xdotool", {"key", "ctrl+q"});
-        TestSupport::waitUntil([] { return ownerPid(VistrelProcesses::kEditor.identifier) == 0; }, 1500ms);
+    quitEditorStartedByTheHelper();
+}
+
+// A saved preset with an effect and a share task, started by its own hot key: the capture
+// file the helper hands to the editor carries both, read back by the archive dump.
+TEST_F(CaptureProgram, APresetsHotKeyWritesACaptureThatCarriesItsEffectAndShareTasks) {
+    ASSERT_TRUE(scene.shown);
+    CaptureProfiles::registerAll();
+    answerKeepHelperRunningQuestionForTheEditor(true);
+    const QString folder = URLVistrelDirectories::vistrelCaptureProfilesURL();
+    TestSupport::TemporaryFolder scratch;
+    QString identifier;
+    {
+        Platform::UserDefaults scratchDefaults(scratch.file("defaults.plist"));
+        CaptureProfileArchiver archiver(folder + "/" + CaptureProfileArchiver::kSavedFileName,
+                                        folder + "/" + CaptureProfileArchiver::kCurrentFileName, scratchDefaults);
+        auto preset = CaptureProfile::profileWithCaptureType(CaptureProfile::Image);
+        preset->profileName = QStringLiteral("Shared screen");
+        preset->setSelectionTask(SelectionTypeTask::taskWithSelectionType(SelectionTypeTask::Fullscreen));
+        preset->previewInEditor = true;
+        preset->addCaptureEffectTask(CaptureEffectsTask::taskWithEffect(nullptr));
+        preset->addShareDestinationTask(
+            ShareDestinationTask::taskWithShareGUID(QStringLiteral("output-7"), QStringLiteral("Folder")));
+        // Command+Shift+5 (Command is Ctrl here).
+        preset->hotkeyCombo = Platform::Display::KeyCombo{23, 0x300};
+        archiver.archiveCaptureProfile(preset);
+        archiver.waitForPendingWrites();
+        identifier = preset->identifier;
     }
-    EXPECT_EQ(ownerPid(VistrelProcesses::kEditor.identifier), 0);
+    helper.emplace();
+    ASSERT_TRUE(helper->started) << helper->log().toStdString();
+    // Pressed until the helper has the combination (it registers it shortly after its start).
+    const QString pressed = QStringLiteral("Hot key: capture preset ") + identifier;
+    bool fired = false;
+    for (int attempt = 0; attempt < 20 && !fired; ++attempt) {
+        xdotool({QStringLiteral("key"), QStringLiteral("ctrl+shift+5")});
+        fired = TestSupport::waitUntil([&] { return helper->log().contains(pressed); }, 1s);
+    }
+    ASSERT_TRUE(fired) << helper->log().toStdString();
+
+    // The editor the helper starts with the file takes it over: a second name keeps it.
+    const QDir pending(URLVistrelDirectories::vistrelPendingCapturesURL());
+    const QString kept = QDir(pending.filePath(QStringLiteral(".."))).absoluteFilePath(QStringLiteral("kept.vistrelimagecapture"));
+    QFile::remove(kept);
+    ASSERT_TRUE(TestSupport::waitUntil(
+        [&] {
+            const QStringList files = pendingCaptures();
+            return !files.isEmpty() &&
+                   ::link(QFile::encodeName(pending.filePath(files.first())).constData(), QFile::encodeName(kept).constData()) == 0;
+        },
+        10s))
+        << helper->log().toStdString();
+    QProcess dump;
+    dump.start(QStringLiteral(VISTREL_ARCHIVE_DUMP), {kept});
+    ASSERT_TRUE(dump.waitForFinished(20000));
+    ASSERT_EQ(dump.exitCode(), 0) << dump.readAllStandardError().toStdString();
+    const QByteArray dumped = dump.readAllStandardOutput();
+    const QJsonObject root = QJsonDocument::fromJson(dumped).object().value("$top").toObject().value("root").toObject();
+    EXPECT_EQ(root.value("$class").toString(), "VistrelImageCapture");
+    const QJsonArray effects = root.value("captureEffectTasksKey").toObject().value("NS.objects").toArray();
+    ASSERT_EQ(effects.size(), 1) << dumped.toStdString();
+    EXPECT_EQ(effects.at(0).toObject().value("$class").toString(), "CaptureEffectsTask");
+    const QJsonArray tasks = root.value("captureTasksKey").toObject().value("NS.objects").toArray();
+    ASSERT_EQ(tasks.size(), 1) << dumped.toStdString();
+    EXPECT_EQ(tasks.at(0).toObject().value("$class").toString(), "ShareDestinationTask");
+    EXPECT_TRUE(dumped.contains("output-7")) << dumped.toStdString();
+    QFile::remove(kept);
+
+    ASSERT_TRUE(TestSupport::waitUntil([] { return ownerPid(VistrelProcesses::kEditor.identifier) > 0; }, 20s))
+        << helper->log().toStdString();
+    ASSERT_TRUE(TestSupport::waitUntil([] { return pendingCaptures().isEmpty(); }, 20s)) << "the editor took it over";
+    quitEditorStartedByTheHelper();
 }
 
 #include "CaptureProgramTests.moc"

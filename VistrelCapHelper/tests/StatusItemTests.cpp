@@ -122,14 +122,13 @@ TEST_F(StatusItemTest, TheItemsFollowTheRecordingAndThePreferences) {
 
 TEST_F(StatusItemTest, TheStopAndPauseItemsShowTheirCaptureModesCombinations) {
     struct Target : HotkeyTarget {
-        void performHotkeyAction(const QString&) override {}
+        void performHotkeyAction(CaptureModes::Mode) override {}
     };
     HotkeyManager& manager = HotkeyManager::sharedHotkeyManager();
     // The manager holds its target weakly.
     const auto target = std::make_shared<Target>();
     manager.setHotkeyTarget(target);
-    manager.setHotkeyActions({{2, QStringLiteral("videoHotkeyPressed")},
-                              {1000, QStringLiteral("startPauseRecordingHotkeyPressed")}});
+    manager.setHotkeyActionModes({CaptureModes::Video, CaptureModes::StartPauseRecording});
     // Video: Command+Shift+2 (Command is Ctrl here); Start/Pause: Option+Shift+P.
     ASSERT_TRUE(manager.registerHotkey({19, 256 | 512}, 2));
     ASSERT_TRUE(manager.registerHotkey({35, 2048 | 512}, 1000));
@@ -309,7 +308,7 @@ TEST(CapturePresetPopover, ItListsTheSavedPresetsAndStartsTheChosenOneThroughThe
     EXPECT_EQ(webPages, 1);
     EXPECT_TRUE(executor.inCapture());
     ASSERT_TRUE(executor.currentProfile());
-    EXPECT_EQ(executor.currentProfile()->selectionType, SelectionTypeTask::Fullscreen);
+    EXPECT_EQ(CaptureProfileExecutor::selectionTypeOf(*executor.currentProfile()), SelectionTypeTask::Fullscreen);
     EXPECT_EQ(executor.currentProfile()->captureDelay, 3.0);
     EXPECT_TRUE(executor.currentProfile()->copyToClipboard);
     executor.cleanUp();

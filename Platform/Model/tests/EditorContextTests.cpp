@@ -26,7 +26,7 @@ TEST(EditorContext, EmptyByDefaultAndInjectableForAScope) {
     auto& empty = Platform::EditorContext::current();
     EXPECT_EQ(empty.currentImageController(), nullptr);
     EXPECT_EQ(empty.currentToolController(), nullptr);
-    EXPECT_EQ(empty.windowController(), nullptr);
+    EXPECT_EQ(empty.currentWindow(), nullptr);
     EXPECT_EQ(empty.currentDocument(), nullptr);
     {
         auto fake = std::make_shared<FakeEditor>();

@@ -50,6 +50,13 @@ TEST(WebFetch, AnswersTheBodyOrTheReasonItWasRefused) {
                                   -1,
                                   {"Location: " + server.url("/ok").toEncoded()}});
     server.route("/missing-page", {"gone", "text/plain", 404});
+    // Under the test sandbox only this machine's hosts may be reached.
+    server.route("/redirect-outside", {"",
+                                       "text/plain",
+                                       302,
+                                       Kind::Complete,
+                                       -1,
+                                       {"Location: https://www.korvane.com/feed"}});
 
     struct Case {
         const char* name;
@@ -65,6 +72,8 @@ TEST(WebFetch, AnswersTheBodyOrTheReasonItWasRefused) {
         {"a file address", QUrl("file:///etc/passwd"), WebFetch::SchemeRefused},
         {"HTTP error status", server.url("/missing-page"), WebFetch::NetworkFailed},
         {"nobody listening", QUrl("http://127.0.0.1:1/"), WebFetch::NetworkFailed},
+        {"a host outside this machine", QUrl("https://www.korvane.com/feed"), WebFetch::HostRefused},
+        {"redirect to a host outside this machine", server.url("/redirect-outside"), WebFetch::HostRefused},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -82,6 +91,21 @@ TEST(WebFetch, AnswersTheBodyOrTheReasonItWasRefused) {
         }
     }
     EXPECT_EQ(server.requestCount("/ok"), 2) << "the refused redirect was not followed";
+}
+
+TEST(WebFetch, UnderTheSandboxOnlyThisMachinesHostsAreReachable) {
+    ASSERT_EQ(qgetenv("VISTREL_REACHABLE_HOSTS"), QByteArray("127.0.0.1,localhost,::1"));
+    const struct {
+        const char* url;
+        bool reachable;
+    } cases[] = {
+        {"http://127.0.0.1:8080/page.html", true}, {"http://LOCALHOST/feed", true},
+        {"http://[::1]:9/", true},                  {"data:text/plain,hello", true},
+        {"https://www.korvane.com/redirect.asp", false}, {"http://10.0.0.1/", false},
+        {"http://127.0.0.1.example.com/", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(WebFetch::isReachableHost(QUrl(QString::fromLatin1(c.url))), c.reachable) << c.url;
 }
 
 TEST(WebFetch, AStalledServerEndsInTheTimeOutWhileTheEventLoopRuns) {

@@ -6,6 +6,8 @@
 #include "QuorbitEditor/AboutBox/AboutBoxController.h"
 #include "Platform/Core/Log.h"
 #include "QuorbitEditor/App/EditorWindow.h"
+#include "QuorbitEditor/App/EditorWindowContext.h"
+#include "QuorbitEditor/Tools/ToolController.h"
 #include "QuorbitEditor/Document/DocumentRegistration.h"
 #include "Platform/Core/NotificationCenter.h"
 #include "Libraries/KorvaneKit/KRKThemeManager.h"
@@ -199,6 +201,28 @@ TEST(EditorWindowDocuments, RevertRestoresTheSavedStateAndQuitWritesAnEditedProj
     ASSERT_TRUE(read->initWithContentsOfURL(path, DocumentFileTypes::kProjectType, &error))
         << error.message.toStdString();
     EXPECT_EQ(read->objects().size(), 1);
+}
+
+// What code asks of "the current editor" is the window's: its canvas, that canvas's (real)
+// tool controller, and the document it shows, following each switch.
+TEST(EditorWindowDocuments, TheEditorContextAnswersTheShownCanvasToolControllerAndDocument) {
+    QTemporaryDir dir;
+    WindowFixture fixture;
+    Platform::EditorContext::Scope scope(std::make_shared<EditorWindowContext>(*fixture.window));
+    for (const QString& name : {QStringLiteral("A"), QStringLiteral("B")})
+        fixture.open(writeProject(dir.filePath(name + ".vistproj"), Qt::red));
+    for (const int index : {0, 1, 0}) {
+        SCOPED_TRACE(index);
+        ASSERT_TRUE(fixture.window->setDocumentAtIndex(index));
+        auto& context = Platform::EditorContext::current();
+        ASSERT_TRUE(fixture.window->imageController());
+        EXPECT_EQ(context.currentWindow(), fixture.window.get());
+        EXPECT_EQ(context.currentImageController(), fixture.window->imageController());
+        EXPECT_EQ(context.currentDocument(), fixture.window->currentDocument());
+        const std::shared_ptr<ToolController> tools = ToolController::currentToolController();
+        ASSERT_TRUE(tools) << "the canvas's tool controller is the real one";
+        EXPECT_EQ(static_cast<ToolControllerProtocol*>(tools.get()), &fixture.window->imageController()->toolController());
+    }
 }
 
 TEST(EditorWindowDocuments, CommandsAreValidatedByTheHandlerThatTakesThem) {

@@ -16,12 +16,14 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPixmap>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QScreen>
+#include <QSet>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -50,7 +52,7 @@ QByteArray digest(const QString& path) {
 
 // Visible windows of a process whose name is `title` exactly (all when `title` is empty).
 QList<quint32> windows(qint64 pid, const QString& title = QString()) {
-    QStringList arguments = {"search", "--onlyvisible", "--pid", QString::number(pid)};
+    QStringList arguments = {"search", "--all", "--onlyvisible", "--pid", QString::number(pid)};
     if (!title.isEmpty())
         arguments << "--name" << QStringLiteral("^%1$").arg(QRegularExpression::escape(title));
     const QByteArray out = TestSupport::runTool("xdotool", arguments);
@@ -88,7 +90,8 @@ TEST(EditorProgram, OpensAProjectInOneWindowTitledWithItsNameShowingItsCanvas) {
         found = windows(editor.pid(), "Screenshot 1");
         return !found.isEmpty();
     }));
-    EXPECT_EQ(windows(editor.pid()).size(), 1);
+    // The window may be mapped again while the document comes in: one window once it settles.
+    EXPECT_TRUE(waitFor([&] { return windows(editor.pid()).size() == 1; }));
     // The canvas is painted: its colour fills the middle of the window.
     QImage shot;
     ASSERT_TRUE(waitFor([&] {
@@ -253,12 +256,22 @@ TEST(EditorProgram, QuittingWritesAnEditedProjectOfTheAutosaveFolder) {
             found = windows(editor.pid(), "2026-12-19_10-00-00");
             return !found.isEmpty();
         }));
+        // The canvas's share of the window, which the zoom enlarges.
+        const auto canvasPixels = [&] {
+            const QImage shot = QGuiApplication::primaryScreen()->grabWindow(found.first()).toImage();
+            int count = 0;
+            for (int y = 0; y < shot.height(); y += 4)
+                for (int x = 0; x < shot.width(); x += 4)
+                    count += QColor(shot.pixel(x, y)) == kCanvasColour;
+            return count;
+        };
         TestSupport::runTool("xdotool", {"windowactivate", "--sync", QString::number(found.first())});
+        const int fitted = canvasPixels();
         TestSupport::runTool("xdotool", {"key", "ctrl+plus"});
         if (bySignal) {
             // The key is read from the display's connection, the signal from another channel:
-            // the key is given time to be handled first.
-            TestSupport::waitUntil([] { return false; }, std::chrono::seconds(1));
+            // the signal waits until the zoom shows.
+            ASSERT_TRUE(waitFor([&] { return canvasPixels() > fitted; })) << "the zoom never showed";
             ::kill(static_cast<pid_t>(editor.pid()), SIGTERM);
             ASSERT_TRUE(editor.process().waitForFinished(15000));
         } else {
@@ -291,20 +304,26 @@ TEST(EditorProgram, EveryLaunchWindowValueOpensTheEditorWindow) {
         const QString& value = row.value;
         SCOPED_TRACE(value.toStdString());
         Editor editor({QStringLiteral("-launchWindow ") + value});
-        QList<quint32> found;
-        ASSERT_TRUE(waitFor([&] {
-            found = windows(editor.pid(), "Vistrel 2019");
-            return !found.isEmpty();
-        }));
-        // xdotool's search matches the pid or the name: the windows are told apart by name.
+        // The editor's windows told apart by name: its own window (titled by the document it
+        // starts with) and the pane's.
+        const auto nameOf = [](quint32 id) {
+            return QString::fromUtf8(TestSupport::runTool("xdotool", {"getwindowname", QString::number(id)}).trimmed());
+        };
         const auto named = [&](const QString& title) {
             QList<quint32> ids;
             for (quint32 id : windows(editor.pid()))
-                if (TestSupport::runTool("xdotool", {"getwindowname", QString::number(id)}).trimmed() ==
-                    title.toUtf8())
+                if (nameOf(id) == title)
                     ids.append(id);
             return ids;
         };
+        QList<quint32> found;
+        ASSERT_TRUE(waitFor([&] {
+            found.clear();
+            for (quint32 id : windows(editor.pid()))
+                if (row.paneWindow.isEmpty() || nameOf(id) != row.paneWindow)
+                    found.append(id);
+            return !found.isEmpty();
+        }));
         if (!row.paneWindow.isEmpty()) {
             ASSERT_TRUE(waitFor([&] { return !named(row.paneWindow).isEmpty(); }));
             // The preferences window comes up active and closes with Escape, leaving the
@@ -326,8 +345,9 @@ TEST(EditorProgram, EveryLaunchWindowValueOpensTheEditorWindow) {
 TEST(EditorProgram, MinimiseTakesTheWindowAwayAndAnotherStartBringsItBack) {
     Editor editor({});
     QList<quint32> found;
+    // The editor's one window, titled by the document it starts with.
     ASSERT_TRUE(waitFor([&] {
-        found = windows(editor.pid(), "Vistrel 2019");
+        found = windows(editor.pid());
         return !found.isEmpty();
     }));
     TestSupport::runTool("xdotool", {"windowactivate", "--sync", QString::number(found.first())});
@@ -339,8 +359,82 @@ TEST(EditorProgram, MinimiseTakesTheWindowAwayAndAnotherStartBringsItBack) {
     ASSERT_TRUE(later.process().waitForFinished(15000));
     EXPECT_EQ(later.process().exitCode(), 0);
     ASSERT_TRUE(waitFor([&] {
-        found = windows(editor.pid(), "Vistrel 2019");
+        found = windows(editor.pid());
         return !found.isEmpty();
     }));
     ASSERT_TRUE(editor.quit(found.first()));
+}
+
+namespace {
+
+// The remote ends of the process's internet sockets that lead outside this machine, as
+// "tcp 5DB8D822:01BB" (the kernel's own notation); loopback ends and unconnected sockets are
+// left out.
+QStringList outsideRemoteEnds(qint64 pid) {
+    QSet<QString> inodes;
+    const QDir fds(QStringLiteral("/proc/%1/fd").arg(pid));
+    for (const QFileInfo& fd : fds.entryInfoList(QDir::System | QDir::NoDotAndDotDot)) {
+        const QString target = fd.symLinkTarget().isEmpty() ? QFile::symLinkTarget(fd.filePath()) : fd.symLinkTarget();
+        const QString name = QFileInfo(target).fileName();
+        if (name.startsWith(QStringLiteral("socket:[")))
+            inodes << name.mid(8, name.size() - 9);
+    }
+    QStringList outside;
+    for (const char* table : {"tcp", "tcp6", "udp", "udp6"}) {
+        QFile file(QStringLiteral("/proc/%1/net/%2").arg(pid).arg(QLatin1String(table)));
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        const QList<QByteArray> lines = file.readAll().split('\n');
+        for (qsizetype i = 1; i < lines.size(); ++i) {
+            const QList<QByteArray> fields = lines[i].simplified().split(' ');
+            if (fields.size() < 10 || !inodes.contains(QString::fromLatin1(fields[9])))
+                continue;
+            const QByteArray address = fields[2].split(':').value(0);
+            const bool none = address.count('0') == address.size();
+            // IPv4 127/8 in the kernel's byte order, ::1, and 127/8 mapped into IPv6.
+            const bool loopback = (address.size() == 8 && address.endsWith("7F")) ||
+                                  address == "00000000000000000000000001000000" ||
+                                  (address.size() == 32 && address.startsWith("0000000000000000FFFF0000") &&
+                                   address.endsWith("7F"));
+            if (!none && !loopback)
+                outside << QStringLiteral("%1 %2").arg(QLatin1String(table), QString::fromLatin1(fields[2]));
+        }
+    }
+    return outside;
+}
+
+} // namespace
+
+// The editor reads its update feed a second after every start. Under the test sandbox only
+// this machine's addresses may be reached, so that read fails at once, and no socket of the
+// editor leads outside while it starts and reads.
+TEST(EditorProgram, UnderTheTestSandboxTheStartedEditorOpensNoConnectionOutsideThisMachine) {
+    ASSERT_EQ(qgetenv("VISTREL_REACHABLE_HOSTS"), QByteArray("127.0.0.1,localhost,::1"));
+    answerKeepHelperRunningQuestionForTheEditor(true);
+    QProcess editor;
+    editor.setProgram(EditorProcess::path());
+    editor.setProcessChannelMode(QProcess::SeparateChannels);
+    editor.start();
+    ASSERT_TRUE(editor.waitForStarted());
+    QByteArray log;
+    QStringList outside;
+    const bool read = waitFor([&] {
+        log += editor.readAllStandardError();
+        outside += outsideRemoteEnds(editor.processId());
+        return log.contains("The upgrade check did not read the feed");
+    });
+    EXPECT_TRUE(read) << log.toStdString();
+    EXPECT_TRUE(log.contains("The upgrade check reads the feed at https://www.korvane.com/"))
+        << log.toStdString();
+    EXPECT_TRUE(log.contains("is on a host this process may not reach")) << log.toStdString();
+    // Watched a little longer: the result does not hang on how long, only on what is seen.
+    TestSupport::waitUntil(
+        [&] {
+            outside += outsideRemoteEnds(editor.processId());
+            return false;
+        },
+        std::chrono::seconds(2));
+    EXPECT_TRUE(outside.isEmpty()) << outside.join(", ").toStdString();
+    editor.kill();
+    editor.waitForFinished(5000);
 }

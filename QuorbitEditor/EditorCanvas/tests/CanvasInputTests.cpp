@@ -21,6 +21,7 @@
 #include "QuorbitEditor/EditorCanvas/ImageController.h"
 #include "QuorbitEditor/EditorCanvas/PixelInfoController.h"
 #include "QuorbitEditor/EditorCanvas/SelectionNotifyingArrayController.h"
+#include "QuorbitEditor/EditorCanvas/tests/ToolControllerDouble.h"
 
 #include <QImage>
 #include <QKeyEvent>
@@ -31,7 +32,7 @@
 #include <gtest/gtest.h>
 
 using Platform::ObjectRef;
-using Gesture = ToolControllerStandIn::Gesture;
+using Gesture = ToolControllerDouble::Gesture;
 
 namespace {
 
@@ -88,7 +89,7 @@ protected:
         Platform::UserDefaults::standardUserDefaults().removeObjectForKey(
             QString::fromLatin1(ImageController::kAutomaticallyExpandCanvasKey));
         document = whiteCanvasDocument();
-        tools = std::make_shared<ToolControllerStandIn>();
+        tools = std::make_shared<ToolControllerDouble>();
         const auto previousMaker = ImageController::setToolControllerMaker(
             [this](ImageController& canvas) -> std::shared_ptr<ToolControllerProtocol> {
                 tools->setImageController(
@@ -127,7 +128,7 @@ protected:
     RecordingCanvasView view;
     std::shared_ptr<ImageDocument> document;
     std::shared_ptr<ImageController> controller;
-    std::shared_ptr<ToolControllerStandIn> tools;
+    std::shared_ptr<ToolControllerDouble> tools;
     QList<CanvasInputEvent> passedOn;
 };
 
@@ -407,7 +408,7 @@ TEST(ViewEvents, KeysAndModifiersAsTheCanvasReadsThem) {
 TEST(ViewEvents, PressesAndKeysReachTheControllerAtCanvasPoints) {
     QuorbitEditorCanvas::registerAll();
     auto document = whiteCanvasDocument();
-    auto tools = std::make_shared<ToolControllerStandIn>();
+    auto tools = std::make_shared<ToolControllerDouble>();
     const auto previousMaker = ImageController::setToolControllerMaker(
         [tools](ImageController& canvas) -> std::shared_ptr<ToolControllerProtocol> {
             tools->setImageController(
@@ -425,7 +426,7 @@ TEST(ViewEvents, PressesAndKeysReachTheControllerAtCanvasPoints) {
     const QPoint centre = view->widgetPointForViewPoint(QPointF(140, 130)).toPoint();
     EXPECT_EQ(view->pointForEvent(QPointF(centre)), QPointF(140, 130));
     QTest::mouseClick(view, Qt::LeftButton, Qt::NoModifier, centre);
-    EXPECT_EQ(tools->lastGesture(), ToolControllerStandIn::Gesture::Move);
+    EXPECT_EQ(tools->lastGesture(), ToolControllerDouble::Gesture::Move);
     EXPECT_EQ(tools->gesturePoint(), QPointF(140, 130));
     EXPECT_EQ(window.controller().selectedObjects(), QList<ObjectRef>{a});
     EXPECT_FALSE(tools->isTrackingGesture()) << "the release ended the gesture";

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Platform/Core/UserDefaults.h"
+
 #include "QuorbitEditor/Annotations/RegularPolygonGraphic.h"
 #include "Platform/Graphics/Bitmap.h"
 #include "QuorbitEditor/Document/ImageDocument.h"
@@ -13,6 +15,19 @@
 #include <memory>
 
 // A white 400 × 300 canvas at one pixel per point, nothing on it.
+// Pen strokes are drawn into the image while it lives: the pen's "BrushCreateAsVectorKey" is
+// off (the stroke's own flag is not what decides).
+class ScopedBrushAsRaster {
+public:
+    ScopedBrushAsRaster() { Platform::UserDefaults::standardUserDefaults().setBool(false, key()); }
+    ~ScopedBrushAsRaster() { Platform::UserDefaults::standardUserDefaults().removeObjectForKey(key()); }
+    ScopedBrushAsRaster(const ScopedBrushAsRaster&) = delete;
+    ScopedBrushAsRaster& operator=(const ScopedBrushAsRaster&) = delete;
+
+private:
+    static QString key() { return QStringLiteral("BrushCreateAsVectorKey"); }
+};
+
 inline std::shared_ptr<ImageDocument> whiteCanvasDocument() {
     auto document = std::make_shared<ImageDocument>();
     QImage image(400, 300, QImage::Format_ARGB32_Premultiplied);

@@ -482,9 +482,10 @@ TEST_F(CanvasView, OnlyFlatChangesRemakeTheFlatPicture) {
     live->moveBy(QPointF(10, 0));
     settle();
     EXPECT_EQ(view()->flatCacheBuilds(), builds);
+    // A pen stroke drawn into the image: the pen's vector setting is off.
+    const ScopedBrushAsRaster raster;
     auto flat = std::make_shared<BrushGraphic>();
     flat->setPoints({{100, 100}, {180, 150}});
-    flat->setRasterfarian(true);
     controller().addGraphic(flat);
     settle();
     EXPECT_EQ(view()->flatCacheBuilds(), builds + 1);

@@ -6,12 +6,17 @@
 #include "Platform/Core/NotificationCenter.h"
 #include "Platform/Core/UserDefaults.h"
 #include "Platform/Model/UndoManager.h"
+#include "TestSupport/TestSupport.h"
 #include "QuorbitEditor/Annotations/BrushGraphic.h"
 #include "QuorbitEditor/Annotations/FilterGraphic.h"
 #include "QuorbitEditor/Annotations/LineGraphic.h"
+#include "QuorbitEditor/Annotations/MagnifyGraphic.h"
 #include "QuorbitEditor/Annotations/SelectionGraphic.h"
 #include "QuorbitEditor/Annotations/SmartMoveGraphic.h"
+#include "QuorbitEditor/Annotations/TextGraphic.h"
 #include "QuorbitEditor/Document/ImageDocument.h"
+#include "QuorbitEditor/Document/ImageDocumentData.h"
+#include "QuorbitEditor/Document/ImageDocumentRenderer.h"
 #include "QuorbitEditor/EditorCanvas/CanvasStandIns.h"
 #include "QuorbitEditor/EditorCanvas/EditorCanvasRegistration.h"
 #include "QuorbitEditor/EditorCanvas/EditorImageView.h"
@@ -81,9 +86,11 @@ TEST_F(Canvas, AddingAVectorObjectIsUndoneAndRedoneAsNewGraphic) {
 }
 
 TEST_F(Canvas, RasterStrokesGoToTheFlatList) {
+    // A pen stroke is drawn into the image when the pen's vector setting is off (the stroke's
+    // own flag is not asked; the pen tool registers the setting on).
+    const ScopedBrushAsRaster raster;
     auto stroke = std::make_shared<BrushGraphic>();
     stroke->setPoints({{10, 10}, {60, 40}});
-    stroke->setRasterfarian(true);
     step([&] { controller->addGraphic(stroke); });
     EXPECT_TRUE(objects().isEmpty());
     EXPECT_EQ(document->flattenedObjects(), QList<ObjectRef>{stroke});
@@ -433,3 +440,35 @@ TEST(ZoomText, SliderAmountsAndTexts) {
 }
 
 } // namespace
+
+// Objects that read their document by key get the canvas's values: a magnifier shows the
+// canvas colour where its enlarged picture ends, text grows to at most the canvas width, and
+// nothing asks the document for a key it does not have.
+TEST_F(Canvas, AMagnifierOverAColouredCanvasShowsThatColourAndNoObjectAsksForAMissingKey) {
+    TestSupport::LogCapture log;
+    auto coloured = std::make_shared<ImageDocument>();
+    coloured->setCanvasSize({200, 150});
+    coloured->docData()->setBackgroundColor(Platform::Color::rgb(0.2, 0.4, 0.8));
+    controller->setDocument(coloured);
+    auto magnifier = std::make_shared<MagnifyGraphic>();
+    magnifier->updatePointsForRect(QRectF(40, 40, 80, 60));
+    magnifier->setStrokeWidth(0);
+    controller->addGraphic(magnifier);
+    auto text = std::make_shared<TextGraphic>(QPointF(20, 20));
+    controller->addGraphic(text);
+    text->setFontSize(48);
+    EXPECT_EQ(coloured->docData()->valueForKey(QStringLiteral("canvasSize")).toSizeF(), QSizeF(200, 150));
+
+    const Platform::Bitmap rendered =
+        ImageDocumentRenderer::pointsRenderForDocumentData(coloured->docData())->renderWholeDocument();
+    ASSERT_FALSE(rendered.isNull());
+    const QImage pixels = rendered.image();
+    ASSERT_EQ(pixels.size(), QSize(200, 150));
+    // The magnifier's middle, y-up (40 + 30 from the bottom).
+    const QColor middle = pixels.pixelColor(80, 150 - 1 - 70);
+    EXPECT_NEAR(middle.redF(), 0.2, 0.01);
+    EXPECT_NEAR(middle.greenF(), 0.4, 0.01);
+    EXPECT_NEAR(middle.blueF(), 0.8, 0.01);
+    for (const QString& line : log.messages())
+        EXPECT_FALSE(line.contains(QStringLiteral("has no key"))) << line.toStdString();
+}

@@ -53,7 +53,7 @@ bool waitFor(const std::function<bool()>& condition) {
 
 quint32 editorWindow(qint64 pid, const QString& title) {
     const QByteArray out = TestSupport::runTool(
-        "xdotool", {"search", "--onlyvisible", "--pid", QString::number(pid), "--name",
+        "xdotool", {"search", "--all", "--onlyvisible", "--pid", QString::number(pid), "--name",
                     QStringLiteral("^%1$").arg(QRegularExpression::escape(title))});
     return out.split('\n').value(0).trimmed().toUInt();
 }

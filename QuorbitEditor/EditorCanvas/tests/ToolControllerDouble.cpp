@@ -1,4 +1,4 @@
-#include "QuorbitEditor/EditorCanvas/CanvasStandIns.h"
+#include "QuorbitEditor/EditorCanvas/tests/ToolControllerDouble.h"
 
 #include "Platform/Model/UndoManager.h"
 #include "QuorbitEditor/Annotations/ShapeGraphic.h"
@@ -6,25 +6,25 @@
 
 #include <utility>
 
-std::shared_ptr<ToolStandIn> ToolControllerStandIn::tool(int type) {
+std::shared_ptr<ToolDouble> ToolControllerDouble::tool(int type) {
     for (const auto& tool : m_tools)
         if (tool->toolType() == type)
             return tool;
-    m_tools.append(std::make_shared<ToolStandIn>(type));
+    m_tools.append(std::make_shared<ToolDouble>(type));
     return m_tools.last();
 }
 
-std::shared_ptr<ToolProtocol> ToolControllerStandIn::toolForGraphic(const Platform::ObjectRef& object) {
+std::shared_ptr<ToolProtocol> ToolControllerDouble::toolForGraphic(const Platform::ObjectRef& object) {
     const auto shape = std::dynamic_pointer_cast<ShapeGraphic>(object);
     return shape ? tool(int(shape->toolType())) : nullptr;
 }
 
-void ToolControllerStandIn::begin(Gesture gesture, const QPointF& point) {
+void ToolControllerDouble::begin(Gesture gesture, const QPointF& point) {
     m_gesture = m_lastGesture = gesture;
     m_gesturePoint = point;
 }
 
-void ToolControllerStandIn::suspendUndo(const QList<Platform::ObjectRef>& graphics) {
+void ToolControllerDouble::suspendUndo(const QList<Platform::ObjectRef>& graphics) {
     m_knobsBefore.clear();
     for (const auto& object : graphics)
         if (const auto shape = std::dynamic_pointer_cast<ShapeGraphic>(object))
@@ -36,7 +36,7 @@ void ToolControllerStandIn::suspendUndo(const QList<Platform::ObjectRef>& graphi
     }
 }
 
-void ToolControllerStandIn::resumeUndo(bool changed) {
+void ToolControllerDouble::resumeUndo(bool changed) {
     const auto canvas = m_canvas.lock();
     if (std::exchange(m_undoSuspended, false))
         if (Platform::UndoManager* undo = canvas ? canvas->undoManager() : nullptr)
@@ -46,14 +46,14 @@ void ToolControllerStandIn::resumeUndo(bool changed) {
     m_knobsBefore.clear();
 }
 
-void ToolControllerStandIn::createGraphicForActiveToolAtPoint(
+void ToolControllerDouble::createGraphicForActiveToolAtPoint(
     const QPointF& point, bool mustDrag, CreateCompletion done) {
     begin(Gesture::Create, point);
     m_mustDrag = mustDrag;
     m_createDone = std::move(done);
 }
 
-void ToolControllerStandIn::startModifyGraphicLoopAtPoint(const QPointF& point,
+void ToolControllerDouble::startModifyGraphicLoopAtPoint(const QPointF& point,
                                                           const Platform::ObjectRef& graphic,
                                                           bool, LoopCompletion done) {
     begin(Gesture::Modify, point);
@@ -62,7 +62,7 @@ void ToolControllerStandIn::startModifyGraphicLoopAtPoint(const QPointF& point,
     suspendUndo(m_gestureGraphics);
 }
 
-void ToolControllerStandIn::startMoveGraphicLoopAtPoint(const QPointF& point,
+void ToolControllerDouble::startMoveGraphicLoopAtPoint(const QPointF& point,
                                                         const QList<Platform::ObjectRef>& graphics,
                                                         bool, bool mustDrag,
                                                         LoopCompletion done) {
@@ -77,7 +77,7 @@ void ToolControllerStandIn::startMoveGraphicLoopAtPoint(const QPointF& point,
     suspendUndo(m_gestureGraphics);
 }
 
-void ToolControllerStandIn::mouseUp(const CanvasInputEvent&) {
+void ToolControllerDouble::mouseUp(const CanvasInputEvent&) {
     const Gesture ended = m_gesture;
     m_gesture = Gesture::None;
     if (gestureBody)
