@@ -18,6 +18,10 @@ public:
         QList<std::shared_ptr<ShapeGraphic>> toolStyles;
     };
     static ToolThemeManagerStandIn& shared();
+    // The theme the editor starts with: one quick style for each drawing tool whose class's
+    // own values are not what a person expects of it first (the arrow with its head, shapes
+    // drawn as outlines that leave what is beneath them visible).
+    static Theme defaultTheme();
 
     std::optional<Theme>& currentTheme() { return m_currentTheme; }
     void saveCurrentTheme() { ++m_saves; }
@@ -26,6 +30,8 @@ public:
     std::shared_ptr<ShapeGraphic> firstGraphicForGalleryType(const QString& className) const;
 
 private:
+    ToolThemeManagerStandIn();
+
     std::optional<Theme> m_currentTheme;
     int m_saves = 0;
 };

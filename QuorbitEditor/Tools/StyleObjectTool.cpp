@@ -48,8 +48,12 @@ void StyleObjectTool::setStoredObject(const std::shared_ptr<ShapeGraphic>& objec
 }
 
 const std::shared_ptr<ShapeGraphic>& StyleObjectTool::classDefault() const {
-    if (!m_classDefault)
-        m_classDefault = m_description.makeGraphic(QPointF());
+    // Until the user changes it, a tool draws in the current theme's first style of its kind.
+    if (!m_classDefault) {
+        const auto themed =
+            ToolThemeManagerStandIn::shared().firstGraphicForGalleryType(m_description.graphicClass);
+        m_classDefault = themed ? themed->copy() : m_description.makeGraphic(QPointF());
+    }
     return m_classDefault;
 }
 
@@ -135,7 +139,7 @@ std::shared_ptr<ShapeGraphic> StyleObjectTool::readStoredStyle(const QString& ke
 
 std::shared_ptr<ShapeGraphic> StyleObjectTool::createShapeGraphicAtPoint(const QPointF& point) {
     auto object = m_description.makeGraphic(point);
-    const auto& style = m_storedSettings ? m_storedSettings : classDefault();
+    const auto& style = currentStyle();
     if (object && style)
         object->copyToolModifyableKeysFrom(*style);
     return object;

@@ -4,15 +4,41 @@
 
 #include "Platform/Core/NotificationCenter.h"
 #include "Platform/Core/UserDefaults.h"
+#include "QuorbitEditor/Annotations/CalloutGraphic.h"
+#include "QuorbitEditor/Annotations/GraphicFactory.h"
+#include "QuorbitEditor/Annotations/LineGraphic.h"
+#include "QuorbitEditor/Annotations/LineHeadStyle.h"
 #include "QuorbitEditor/Annotations/ShapeGraphic.h"
 #include "QuorbitEditor/EditorCanvas/ImageController.h"
 #include "QuorbitEditor/Tools/GalleryStandIns.h"
 
 using Platform::ObjectRef;
 
+ToolThemeManagerStandIn::ToolThemeManagerStandIn() : m_currentTheme(defaultTheme()) {}
+
 ToolThemeManagerStandIn& ToolThemeManagerStandIn::shared() {
     static ToolThemeManagerStandIn manager;
     return manager;
+}
+
+ToolThemeManagerStandIn::Theme ToolThemeManagerStandIn::defaultTheme() {
+    Theme theme{QStringLiteral("Default"), {}};
+    if (auto arrow = std::dynamic_pointer_cast<LineGraphic>(
+            GraphicFactory::graphicForToolType(ShapeGraphic::ToolArrow, QPointF()))) {
+        // The second head is drawn where the drag that makes the line ends.
+        arrow->setSecondHeadStyle(LineHeadStyle::EquilateralArrow);
+        theme.toolStyles << arrow;
+    }
+    if (auto shape = GraphicFactory::graphicForToolType(ShapeGraphic::ToolShape, QPointF())) {
+        shape->setFillColor(Platform::Color::clear());
+        theme.toolStyles << shape;
+    }
+    if (auto callout = std::dynamic_pointer_cast<CalloutGraphic>(
+            GraphicFactory::graphicForToolType(ShapeGraphic::ToolCallout, QPointF()))) {
+        callout->setTailCount(1);
+        theme.toolStyles << callout;
+    }
+    return theme;
 }
 
 std::shared_ptr<ShapeGraphic> ToolThemeManagerStandIn::firstGraphicForGalleryType(const QString& className) const {
