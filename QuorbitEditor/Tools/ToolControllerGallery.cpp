@@ -33,11 +33,8 @@ ToolThemeManagerStandIn::Theme ToolThemeManagerStandIn::defaultTheme() {
         shape->setFillColor(Platform::Color::clear());
         theme.toolStyles << shape;
     }
-    if (auto callout = std::dynamic_pointer_cast<CalloutGraphic>(
-            GraphicFactory::graphicForToolType(ShapeGraphic::ToolCallout, QPointF()))) {
-        callout->setTailCount(1);
-        theme.toolStyles << callout;
-    }
+    // Made with its tail: a new callout takes the style's tail count.
+    theme.toolStyles << std::make_shared<CalloutGraphic>(QPointF(), true);
     return theme;
 }
 
