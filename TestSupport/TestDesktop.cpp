@@ -3,6 +3,7 @@
 #include "TestSupport/TestSupport.h"
 
 #include <QCoreApplication>
+#include <QRegularExpression>
 
 namespace TestSupport {
 
@@ -58,6 +59,21 @@ QByteArray runTool(const QString& program, const QStringList& arguments, bool* o
     if (ok)
         *ok = finished && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
     return process.readAllStandardOutput();
+}
+
+WindowGeometry windowGeometry(quint32 window) {
+    const QString info = QString::fromLocal8Bit(runTool(QStringLiteral("xwininfo"), {QStringLiteral("-id"), QString::number(window)}));
+    auto number = [&](const char* label) {
+        const QRegularExpression re(QString::fromLatin1(label) + QStringLiteral(":\\s+(-?\\d+)"));
+        return re.match(info).captured(1).toInt();
+    };
+    WindowGeometry g;
+    g.x = number("Absolute upper-left X");
+    g.y = number("Absolute upper-left Y");
+    g.width = number("Width");
+    g.height = number("Height");
+    g.mapped = info.contains(QLatin1String("IsViewable"));
+    return g;
 }
 
 } // namespace TestSupport

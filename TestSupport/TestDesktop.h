@@ -55,4 +55,14 @@ private:
 QByteArray runTool(const QString& program, const QStringList& arguments, bool* ok = nullptr,
                    std::chrono::milliseconds timeout = std::chrono::seconds(15));
 
+// A window's place as xwininfo reads it: its client area in root pixels, and whether it is
+// viewable.
+struct WindowGeometry {
+    int x = 0, y = 0, width = 0, height = 0;
+    bool mapped = false;
+    bool contains(int px, int py) const { return px >= x && py >= y && px < x + width && py < y + height; }
+    bool operator==(const WindowGeometry&) const = default;
+};
+WindowGeometry windowGeometry(quint32 window);
+
 } // namespace TestSupport

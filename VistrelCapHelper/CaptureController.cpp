@@ -130,7 +130,9 @@ void CaptureController::captureCursor() {
     QImage copy = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
     copy.setDevicePixelRatio(1);
     m_cursorImage = Platform::Bitmap(copy, size);
-    m_selection->setCursorImage(image, m_cursorLocation);
+    // The overlay is not given the pointer's picture: the live pointer moves over the frozen
+    // screen, and a second one frozen where the key was pressed reads as a stuck pointer.
+    // The captured pointer still travels with the capture as its own piece.
 }
 
 void CaptureController::addCursorForCaptureRect(const QRectF& rect) {

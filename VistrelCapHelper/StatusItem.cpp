@@ -167,8 +167,8 @@ void StatusItemController::iconActivated(int reason) {
             popUpRecordingMenu();
         return;
     }
-    if (why == QSystemTrayIcon::Trigger)
-        captureStatusItemClicked();
+    // Idle, the item has no menu: either button's click is its one action, the pop-over.
+    captureStatusItemClicked();
 }
 
 // --- the pop-over -------------------------------------------------------------------------------

@@ -63,6 +63,11 @@ bool Pasteboard::writeImage(const QImage& image) {
     return setData(png, QLatin1String(kPng));
 }
 
+QStringList Pasteboard::imageTypes() {
+    return {QLatin1String(kTiff), QLatin1String(kPng), QStringLiteral("image/jpeg"), QStringLiteral("image/bmp"),
+            QStringLiteral("image/gif")};
+}
+
 QImage Pasteboard::image() {
     // Each type is decoded as its own format only: bytes under the PNG type that are
     // something else are refused, not handed to whichever decoder claims them.

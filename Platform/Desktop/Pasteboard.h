@@ -25,6 +25,9 @@ public:
     static constexpr const char* kUrlList = "text/uri-list";
     static constexpr const char* kPng = "image/png";
     static constexpr const char* kTiff = "image/tiff";
+    // The image types other programs put on the clipboard, in the order they are read:
+    // TIFF, PNG (what X programs offer first), JPEG, BMP, GIF.
+    static QStringList imageTypes();
 
     virtual ~Pasteboard();
 

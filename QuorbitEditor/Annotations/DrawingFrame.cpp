@@ -125,8 +125,9 @@ void DrawingFrame::drawObjects(DrawingContext& context, const Objects& objects,
 bool PictureCache::isCurrent(const Entry& entry, const ShapeGraphic& object,
                              const DrawingContext& context) const {
     // The dirty rectangle follows from the points, the rotation and the style, whose changes
-    // are reported.
-    return !*entry.changed && entry.points == object.points() &&
+    // are reported. Text typed into an object being edited changes none of them (a callout
+    // keeps its size): that object is drawn afresh each time.
+    return !object.isBeingEdited() && !*entry.changed && entry.points == object.points() &&
            entry.rotation == object.rotation() && entry.transform == context.worldTransform() &&
            entry.canvasBounds == context.canvasBounds() &&
            entry.beingEdited == object.isBeingEdited() &&

@@ -20,6 +20,7 @@
 #include <QDBusMessage>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QWindow>
 
 #include <thread>
 
@@ -358,6 +359,14 @@ void CaptureUIController::quitVistrel() {
     defaults.setBool(false, QLatin1String(kKeepHelperRunningChanged));
 }
 
+void CaptureUIController::keepPlaceWhileHidden(QWidget* window) {
+    // A window mapped anew is placed by the window manager as it likes, whoever shows it
+    // next, unless it names its place: the place it had is set again as its own (a move to
+    // where Qt believes it is would change nothing), so it comes back there.
+    if (QWindow* handle = window->windowHandle())
+        handle->setFramePosition(window->pos());
+}
+
 void CaptureUIController::hideVistrelBasedOnPref() {
     if (!hideDuringCapture())
         return;
@@ -368,6 +377,7 @@ void CaptureUIController::hideVistrelBasedOnPref() {
             continue;
         m_hiddenWindows << window;
         window->hide();
+        keepPlaceWhileHidden(window);
     }
     if (m_hiddenWindows.isEmpty())
         return;

@@ -76,6 +76,7 @@ private:
     void addOperations();
     std::optional<QVariant> callHelper(const Platform::RemoteOperation& operation, const QVariantList& arguments = {});
     void showHiddenWindows();
+    static void keepPlaceWhileHidden(QWidget* window);
 
     Delegate m_delegate;
     std::unique_ptr<Platform::RemoteObjectServer> m_server;

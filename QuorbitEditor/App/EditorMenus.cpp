@@ -4,6 +4,7 @@
 
 #include <QAction>
 #include <QCoreApplication>
+#include <QHash>
 #include <QMenu>
 #include <QMenuBar>
 
@@ -37,6 +38,8 @@ const QList<EditorMenuItem>& items() {
         {"Edit", "copy:", QT_TRANSLATE_NOOP("EditorMenus", "Copy"), "Ctrl+C"},
         {"Edit", "paste:", QT_TRANSLATE_NOOP("EditorMenus", "Paste"), "Ctrl+V"},
         {"Edit", "duplicate:", QT_TRANSLATE_NOOP("EditorMenus", "Duplicate"), "Ctrl+D"},
+        // The canvas takes Delete and Backspace itself: a key here would take them from it.
+        {"Edit", "delete:", QT_TRANSLATE_NOOP("EditorMenus", "Delete"), ""},
         {"View", "zoomIn:", QT_TRANSLATE_NOOP("EditorMenus", "Zoom In"), "Ctrl++; Ctrl+="},
         {"View", "zoomOut:", QT_TRANSLATE_NOOP("EditorMenus", "Zoom Out"), "Ctrl+-"},
         {"View", "zoomToActualSize:", QT_TRANSLATE_NOOP("EditorMenus", "Actual Size"), "Ctrl+0"},
@@ -68,6 +71,22 @@ const QList<EditorMenuItem>& items() {
          "Ctrl+Shift+O"},
         {"Tools", "setToolTypeWithTaggedSender:8", QT_TRANSLATE_NOOP("EditorMenus", "Step"),
          "Ctrl+Shift+N"},
+        {"Arrange", "moveGraphicToTop:", QT_TRANSLATE_NOOP("EditorMenus", "Bring to Front"), ""},
+        {"Arrange", "moveGraphicUp:", QT_TRANSLATE_NOOP("EditorMenus", "Bring Forward"), ""},
+        {"Arrange", "moveGraphicDown:", QT_TRANSLATE_NOOP("EditorMenus", "Send Backward"), ""},
+        {"Arrange", "moveGraphicToBottom:", QT_TRANSLATE_NOOP("EditorMenus", "Send to Back"), ""},
+        {"Arrange", nullptr, nullptr, nullptr},
+        {"Arrange>Align", "alignHorizontalLeft:", QT_TRANSLATE_NOOP("EditorMenus", "Left"), ""},
+        {"Arrange>Align", "alignHorizontalCenter:", QT_TRANSLATE_NOOP("EditorMenus", "Center"), ""},
+        {"Arrange>Align", "alignHorizontalRight:", QT_TRANSLATE_NOOP("EditorMenus", "Right"), ""},
+        {"Arrange>Align", "alignHorizontalEvenly:", QT_TRANSLATE_NOOP("EditorMenus", "Evenly"), ""},
+        {"Arrange>Align", nullptr, nullptr, nullptr},
+        {"Arrange>Align", "alignVerticalTop:", QT_TRANSLATE_NOOP("EditorMenus", "Top"), ""},
+        {"Arrange>Align", "alignVerticalMiddle:", QT_TRANSLATE_NOOP("EditorMenus", "Middle"), ""},
+        {"Arrange>Align", "alignVerticalBottom:", QT_TRANSLATE_NOOP("EditorMenus", "Bottom"), ""},
+        {"Arrange>Align", "alignVerticalEvenly:", QT_TRANSLATE_NOOP("EditorMenus", "Evenly"), ""},
+        {"Arrange", nullptr, nullptr, nullptr},
+        {"Arrange", "toggleCanvasSnapping:", QT_TRANSLATE_NOOP("EditorMenus", "Canvas Snapping"), ""},
         {"Format", "orderFrontFontPanel:", QT_TRANSLATE_NOOP("EditorMenus", "Show Fonts"), "Ctrl+T"},
         {"Format", nullptr, nullptr, nullptr},
         {"Format", "alignLeft:", QT_TRANSLATE_NOOP("EditorMenus", "Align Left"), ""},
@@ -102,14 +121,16 @@ const QList<EditorMenuItem>& items() {
 }
 
 void build(QMenuBar& bar, Platform::CommandRouter& router) {
-    QMenu* menu = nullptr;
-    QString menuName;
+    QHash<QString, QMenu*> menus;
     for (const EditorMenuItem& item : items()) {
         const QString name = QString::fromLatin1(item.menu);
-        if (!menu || name != menuName) {
-            menuName = name;
-            menu = bar.addMenu(QLatin1Char('&') +
-                               QCoreApplication::translate("EditorMenus", item.menu));
+        QMenu*& menu = menus[name];
+        if (!menu) {
+            // "Parent>Title" is a submenu of a menu made before it.
+            const qsizetype split = name.lastIndexOf(QLatin1Char('>'));
+            const QByteArray title = name.mid(split + 1).toLatin1();
+            const QString shown = QCoreApplication::translate("EditorMenus", title.constData());
+            menu = split < 0 ? bar.addMenu(QLatin1Char('&') + shown) : menus.value(name.left(split))->addMenu(shown);
             menu->setObjectName(name);
             router.attach(menu);
         }

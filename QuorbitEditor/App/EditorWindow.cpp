@@ -9,6 +9,7 @@
 #include "QuorbitEditor/App/ImageEditorViewController.h"
 #include "Platform/Core/NotificationCenter.h"
 #include "Platform/Model/UndoManager.h"
+#include "QuorbitEditor/Canvas/ObjectSnap.h"
 #include "QuorbitEditor/Document/EditorDocumentController.h"
 #include "QuorbitEditor/Document/ImageDocument.h"
 #include "QuorbitEditor/Document/MediaDocument.h"
@@ -20,11 +21,13 @@
 #include "QuorbitEditor/Tools/ToolController.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QCloseEvent>
 #include <QDialog>
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QNativeGestureEvent>
 
 #include <cmath>
@@ -49,6 +52,9 @@ EditorWindow::EditorWindow(EditorDocumentController& documents, Platform::Clock&
     resize(1000, 700);
     buildRouter();
     buildMenus();
+    // What the clipboard holds decides Paste: a picture another program copies enables it
+    // (and its key) at once, not at the next command.
+    connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, this, [this] { m_router.refresh(); });
     m_titleView = new EditorTitleView(this);
     menuBar()->setCornerWidget(m_titleView, Qt::TopRightCorner);
     updateTitle();
@@ -684,7 +690,10 @@ const QStringList kCanvasActions = {"moveGraphicUp:",   "moveGraphicToTop:", "mo
                                     "moveGraphicToBottom:", "delete:",        "cut:",
                                     "copy:",            "paste:",            "flattenAll:",
                                     "clearSelection:",  "undoAll:",          "duplicate:",
-                                    "copyAll:"};
+                                    "copyAll:",         "alignHorizontalLeft:", "alignHorizontalCenter:",
+                                    "alignHorizontalRight:", "alignHorizontalEvenly:", "alignVerticalTop:",
+                                    "alignVerticalMiddle:", "alignVerticalBottom:", "alignVerticalEvenly:",
+                                    "toggleCanvasSnapping:"};
 const QStringList kDocumentActions = {"openDocument:", "saveDocument:", "terminate:"};
 const QStringList kWindowControllerActions = {
     "toggleTray:",           "toggleLibraryEditor:",   "toggleEffects:",
@@ -800,9 +809,16 @@ void EditorWindow::buildRouter() {
                              return imageController() && kCanvasActions.contains(action);
                          },
                          [this](const QString& action) {
-                             imageController()->performClipboardAction(action);
+                             if (!imageController()->performClipboardAction(action))
+                                 imageController()->performObjectCommand(action);
                          },
                          [this](const QString& action) {
+                             if (action == QLatin1String("toggleCanvasSnapping:"))
+                                 return CommandRouter::State{
+                                     true,
+                                     Platform::UserDefaults::standardUserDefaults().boolForKey(
+                                         ObjectSnap::canvasSnappingEnabledKey()),
+                                     {}};
                              return enabledIf(imageController()->validateUserInterfaceItem(action));
                          }});
     m_router.addHandler(

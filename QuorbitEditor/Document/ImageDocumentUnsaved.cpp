@@ -8,6 +8,8 @@
 #include "Platform/Image/ImageCodecs.h"
 #include "QuorbitEditor/Document/AutoSaveDirectoryHelper.h"
 #include "Common/CaptureInfo/VistrelImageCapture.h"
+#include "QuorbitEditor/Annotations/GraphicFactory.h"
+#include "QuorbitEditor/Annotations/ImageGraphic.h"
 #include "QuorbitEditor/Document/CaptureFileInfoStandIn.h"
 #include "QuorbitEditor/Document/DocumentFileTypes.h"
 #include "QuorbitEditor/Document/ImageDocument.h"
@@ -320,6 +322,20 @@ void ImageDocument::readFromCaptureInfo(const VistrelImageCapture& capture) {
         setCanvasSize(background->size());
     } else {
         setCanvasSize(capture.frameRect().size());
+    }
+    // The regions of a multi-region capture and the pointer arrive as pieces placed on the
+    // canvas (lower-left origins, y up): each becomes an image object the user can move,
+    // and, as a copy, one of the objects the capture began with.
+    for (const CaptureChunkRef& chunk : capture.captureImages()) {
+        if (!chunk)
+            continue;
+        const Platform::Bitmap piece = chunk->image();
+        const auto image = AnnotationImage::fromBitmap(piece.image(), piece.size());
+        if (!image)
+            continue;
+        const QSizeF size = piece.size();
+        const QPointF centre = chunk->origin() + QPointF(size.width() / 2, size.height() / 2);
+        addIgnoredObject(GraphicFactory::imageGraphicForImage(*image, centre));
     }
     // An archive without a scale (or a nonsensical one) is a capture of one pixel per point.
     docData()->setScale(capture.effectiveScale());

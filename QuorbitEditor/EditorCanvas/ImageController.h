@@ -282,6 +282,9 @@ public:
     static void setPasteboardForTesting(Platform::Pasteboard* pasteboard);
     // "copy:", "copyAll:", "cut:", "paste:", "duplicate:"; false for another action.
     bool performClipboardAction(const QString& action);
+    // The object commands of the menus and the toolbar: "delete:", the stacking and
+    // alignment actions, "clearSelection:" and "toggleCanvasSnapping:"; false for another.
+    bool performObjectCommand(const QString& action);
     void copy();
     void copyAll();
     void cut();

@@ -116,10 +116,12 @@ void ImageController::writeAllToPasteboard(Pasteboard& pasteboard) {
 
 bool ImageController::itemsExistInPasteboard(Pasteboard& pasteboard) {
     const QStringList types = pasteboard.types();
-    for (const QString& type :
-         {PasteboardManager::objectsType(), PasteboardManager::documentType(), QString::fromLatin1(Pasteboard::kUrlList),
-          QString::fromLatin1(Pasteboard::kString), QString::fromLatin1(Pasteboard::kRtf),
-          QString::fromLatin1(Pasteboard::kTiff), QString::fromLatin1(Pasteboard::kHtml)})
+    // Images come under the type of their own format, as the image reader takes them.
+    QStringList readable{PasteboardManager::objectsType(), PasteboardManager::documentType(),
+                         QString::fromLatin1(Pasteboard::kUrlList), QString::fromLatin1(Pasteboard::kString),
+                         QString::fromLatin1(Pasteboard::kRtf), QString::fromLatin1(Pasteboard::kHtml)};
+    readable << Pasteboard::imageTypes();
+    for (const QString& type : readable)
         if (types.contains(type))
             return true;
     return false;

@@ -12,6 +12,8 @@
 #include "QuorbitEditor/EditorCanvas/SelectionNotifyingArrayController.h"
 #include "QuorbitEditor/EditorCanvas/ToolControllerProtocol.h"
 
+#include <QHash>
+
 #include <algorithm>
 
 using Platform::ObjectRef;
@@ -286,6 +288,31 @@ void ImageController::moveFlatObject(const ObjectRef& object, int position) {
     m_document->setFlattenedObjects(flat);
     syncGraphicsContent();
     registerUndo([object, from](ImageController& c) { c.moveFlatObject(object, int(from)); });
+}
+
+bool ImageController::performObjectCommand(const QString& action) {
+    static const QHash<QString, void (ImageController::*)()> commands = {
+        {QStringLiteral("delete:"), &ImageController::deleteSelection},
+        {QStringLiteral("moveGraphicToTop:"), &ImageController::moveGraphicToTop},
+        {QStringLiteral("moveGraphicUp:"), &ImageController::moveGraphicUp},
+        {QStringLiteral("moveGraphicDown:"), &ImageController::moveGraphicDown},
+        {QStringLiteral("moveGraphicToBottom:"), &ImageController::moveGraphicToBottom},
+        {QStringLiteral("alignHorizontalLeft:"), &ImageController::alignHorizontalLeft},
+        {QStringLiteral("alignHorizontalCenter:"), &ImageController::alignHorizontalCenter},
+        {QStringLiteral("alignHorizontalRight:"), &ImageController::alignHorizontalRight},
+        {QStringLiteral("alignHorizontalEvenly:"), &ImageController::alignHorizontalEvenly},
+        {QStringLiteral("alignVerticalTop:"), &ImageController::alignVerticalTop},
+        {QStringLiteral("alignVerticalMiddle:"), &ImageController::alignVerticalMiddle},
+        {QStringLiteral("alignVerticalBottom:"), &ImageController::alignVerticalBottom},
+        {QStringLiteral("alignVerticalEvenly:"), &ImageController::alignVerticalEvenly},
+        {QStringLiteral("clearSelection:"), &ImageController::clearSelection},
+        {QStringLiteral("toggleCanvasSnapping:"), &ImageController::toggleCanvasSnapping},
+    };
+    const auto command = commands.constFind(action);
+    if (command == commands.cend())
+        return false;
+    (this->*(*command))();
+    return true;
 }
 
 // Alignment.

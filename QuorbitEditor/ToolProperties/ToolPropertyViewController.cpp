@@ -109,8 +109,7 @@ QWidget* ToolPropertyViewController::makeControl(const QString& key) {
         pictures = StyleLists::magnifyShapeItemsBlack();
     else if (key == QLatin1String("bodyStyleNum")) {
         for (const StyleLists::CalloutBodyItem& item : StyleLists::calloutBodyItems()) {
-            pictures.append(QImage(40, 24, QImage::Format_ARGB32_Premultiplied));
-            pictures.last().fill(Qt::transparent);
+            pictures.append(StyleLists::calloutBodyPicture(item));
             values.append(item.bodyStyle);
         }
     } else

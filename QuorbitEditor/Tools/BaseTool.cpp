@@ -4,9 +4,11 @@
 #include "Platform/Archive/KeyedArchiver.h"
 #include "Platform/Core/Log.h"
 #include "Platform/Core/UserDefaults.h"
+#include "Platform/Desktop/PoofAnimation.h"
 #include "Platform/Model/EditorContext.h"
 #include "QuorbitEditor/Annotations/DrawingContext.h"
 #include "QuorbitEditor/Annotations/ShapeGraphic.h"
+#include "QuorbitEditor/EditorCanvas/EditorImageView.h"
 #include "QuorbitEditor/EditorCanvas/ImageController.h"
 #include "QuorbitEditor/EditorCanvas/ToolControllerProtocol.h"
 #include "QuorbitEditor/Tools/ToolController.h"
@@ -161,4 +163,12 @@ void BaseTool::countUseOnce() const {
         return;
     counted.insert(m_nonLocalizedName);
     DataCollector::sharedDataCollector().incrementKey(m_nonLocalizedName, QStringLiteral("Tools"));
+}
+
+void BaseTool::poofWithPoint(const QPointF& canvasPoint) const {
+    auto* view = dynamic_cast<EditorImageView*>(editorImageView());
+    if (!view || !view->isVisible())
+        return;
+    const QPointF at = view->widgetPointForViewPoint(canvasPoint);
+    Platform::PoofAnimation::show(view->mapToGlobal(at.toPoint()));
 }

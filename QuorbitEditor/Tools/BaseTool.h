@@ -68,6 +68,9 @@ public:
     std::shared_ptr<ImageDocument> document() const;
     // The tool controller of that canvas controller; none without one.
     ToolController* toolController() const;
+    // The removal animation where something of an object went, at a point of the canvas;
+    // nothing while the canvas view is not on the screen.
+    void poofWithPoint(const QPointF& canvasPoint) const;
 
     // Stored flags.
     bool isThemeable() const { return m_isThemeable; }

@@ -3,6 +3,7 @@
 #include "Platform/Core/StringTables.h"
 #include "QuorbitEditor/Annotations/CalloutBodyStyle.h"
 #include "QuorbitEditor/Annotations/CalloutGraphic.h"
+#include "QuorbitEditor/Tools/ToolController.h"
 
 namespace {
 
@@ -28,17 +29,17 @@ CalloutTool::CalloutTool()
 }
 
 bool CalloutTool::allowsShape() const {
-    const auto style = std::dynamic_pointer_cast<CalloutGraphic>(storedObject());
+    const auto style = std::dynamic_pointer_cast<CalloutGraphic>(currentStyle());
     return style && style->shouldDrawBody();
 }
 
 bool CalloutTool::allowsOutline() const {
-    const auto style = std::dynamic_pointer_cast<CalloutGraphic>(storedObject());
+    const auto style = std::dynamic_pointer_cast<CalloutGraphic>(currentStyle());
     return style && style->shouldDrawBody() && style->lineStyle() != -1;
 }
 
 std::shared_ptr<ShapeGraphic> CalloutTool::createShapeGraphicAtPoint(const QPointF& point) {
-    const auto style = std::dynamic_pointer_cast<CalloutGraphic>(storedObject());
+    const auto style = std::dynamic_pointer_cast<CalloutGraphic>(currentStyle());
     auto callout = std::make_shared<CalloutGraphic>(point, style ? style->supportsTails() : true);
     if (style)
         callout->copyToolModifyableKeysFrom(*style);
@@ -93,8 +94,8 @@ void CalloutTool::checkDeadTailsForGraphic(CalloutGraphic& callout) {
     const QRectF box = callout.boundingBox();
     if (box.width() < pixelThreshold() && box.height() < pixelThreshold())
         return;
-    // No removal animation: the desktop offers none to play.
-    callout.removeDeadTails();
+    for (const QPointF& removed : callout.removeDeadTails())
+        poofWithPoint(removed);
 }
 
 void CalloutTool::addTailToGraphic(CalloutGraphic& callout) {
@@ -103,15 +104,24 @@ void CalloutTool::addTailToGraphic(CalloutGraphic& callout) {
 }
 
 void CalloutTool::removeTailFromGraphic(CalloutGraphic& callout, qsizetype index) {
-    callout.removeTailAtIndex(index);
+    if (const auto removed = callout.removeTailAtIndex(index))
+        poofWithPoint(*removed);
     rememberTailCount(callout);
 }
 
 void CalloutTool::setSetting(const QVariant& value, const QString& key) {
     TextBaseTool::setSetting(value, key);
-    // Panels read allowsShape and allowsOutline from the tool each time they show it.
     if (key == QLatin1String("bodyStyleNum") && editedGraphic())
         endEditingGraphic(editedGraphic());
+    // A body style or a dash type decides whether a shape and an outline apply: panels bound
+    // to those answers read them again.
+    if (key != QLatin1String("bodyStyleNum") && key != QLatin1String("lineStyle"))
+        return;
+    if (ToolController* tools = toolController())
+        for (const QString& capability : {QStringLiteral("allowsShape"), QStringLiteral("allowsOutline")}) {
+            tools->willChangeValueForKey(capability);
+            tools->didChangeValueForKey(capability);
+        }
 }
 
 QList<BaseTool::ContextMenuEntry> CalloutTool::contextMenuItemsForGraphic(const Platform::ObjectRef& object,

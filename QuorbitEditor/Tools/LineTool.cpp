@@ -40,7 +40,7 @@ LineTool::contextMenuItemsForGraphic(const Platform::ObjectRef& object, const QP
 }
 
 void LineTool::removeKnobFromGraphic(const Platform::ObjectRef& object, qint64 index) {
-    // No removal animation: the desktop offers none to play.
     if (const auto line = std::dynamic_pointer_cast<LineGraphic>(object))
-        line->removeKnobAtIndex(index);
+        if (const auto removed = line->removeKnobAtIndex(index))
+            poofWithPoint(*removed);
 }

@@ -1,6 +1,10 @@
 #include "QuorbitEditor/Tools/StyleLists.h"
 
 #include "Libraries/KorvaneKit/KRKImage.h"
+#include "Platform/Graphics/Color.h"
+#include "QuorbitEditor/Annotations/CalloutGraphic.h"
+#include "QuorbitEditor/Annotations/DrawingContext.h"
+#include "QuorbitEditor/Annotations/LineGraphic.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -8,30 +12,49 @@
 
 namespace {
 
+constexpr int kPictureWidth = 40;
+constexpr int kPictureHeight = 24;
+
+const char* const kArrowStyles[] = {"Line", "Equilateral", "Tapered", "RoundBullet", "Rounded", "RoundEnd", "T"};
+
+// A line end as a line draws it: a short black line with that head at its left start (the
+// tail list) or its right end (the head list), so every picture shows its own head.
+QImage drawnLineEnd(qint64 style, bool atStart) {
+    QImage image(kPictureWidth, kPictureHeight, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    auto line = std::make_shared<LineGraphic>(QPointF(5, kPictureHeight / 2.0));
+    line->setPoints({QPointF(5, kPictureHeight / 2.0), QPointF(kPictureWidth - 5, kPictureHeight / 2.0)});
+    line->setStrokeWidth(3);
+    line->setStrokeColor(Platform::Color::white(0));
+    line->setShadow(std::nullopt);
+    if (atStart)
+        line->setFirstHeadStyle(style);
+    else
+        line->setSecondHeadStyle(style);
+    {
+        DrawingContext context(image);
+        DrawingContext::Scope current(context);
+        line->drawWithContextInfo({});
+    }
+    return image;
+}
+
 // Our own line art for the names no resource provides: the outline, badge or line end the
 // name stands for, black on transparent.
 QImage drawStylePicture(const QString& name) {
+    if (name.startsWith(QLatin1String("ArrowStyle_"))) {
+        const QString style = name.section(QLatin1Char('_'), 1, -2);
+        for (qint64 i = 0; i < qint64(std::size(kArrowStyles)); ++i)
+            if (style == QLatin1String(kArrowStyles[i]))
+                return drawnLineEnd(i, name.endsWith(QLatin1String("_Left")));
+    }
     QImage image(40, 24, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(QPen(Qt::black, 2));
     const QRectF box(8, 4, 24, 16);
-    const bool left = name.endsWith(QLatin1String("_Left"));
-    if (name.startsWith(QLatin1String("ArrowStyle_"))) {
-        const QPointF tip = left ? QPointF(6, 12) : QPointF(34, 12);
-        const QPointF tail = left ? QPointF(36, 12) : QPointF(4, 12);
-        p.drawLine(tail, tip);
-        const double d = left ? 1 : -1;
-        p.setBrush(Qt::black);
-        if (name.contains(QLatin1String("Equilateral")) || name.contains(QLatin1String("Tapered")) ||
-            name.contains(QLatin1String("Rounded_")))
-            p.drawPolygon(QPolygonF({tip, tip + QPointF(8 * d, -5), tip + QPointF(8 * d, 5)}));
-        else if (name.contains(QLatin1String("RoundBullet")) || name.contains(QLatin1String("RoundEnd")))
-            p.drawEllipse(tip, 3.5, 3.5);
-        else if (name.contains(QLatin1String("_T_")))
-            p.drawLine(tip + QPointF(0, -6), tip + QPointF(0, 6));
-    } else if (name == QLatin1String("Callout5Black")) {
+    if (name == QLatin1String("Callout5Black")) {
         p.drawRect(box);
     } else if (name == QLatin1String("Callout4Black")) {
         p.drawRoundedRect(box, 5, 5);
@@ -71,7 +94,7 @@ QList<QImage> picturesNamed(const QStringList& names) {
 
 QStringList arrowStyles(const char* side) {
     QStringList names;
-    for (const char* style : {"Line", "Equilateral", "Tapered", "RoundBullet", "Rounded", "RoundEnd", "T"})
+    for (const char* style : kArrowStyles)
         names << QStringLiteral("ArrowStyle_%1_%2").arg(QLatin1String(style), QLatin1String(side));
     return names;
 }
@@ -149,6 +172,28 @@ QList<CalloutBodyItem> calloutBodyItems() {
     for (const auto& [image, body] : items)
         list.append({QString::fromLatin1(image), body});
     return list;
+}
+
+QImage calloutBodyPicture(const CalloutBodyItem& item) {
+    const QImage themed = KRKImage::themedImageWithName(item.image);
+    if (!themed.isNull())
+        return themed;
+    QImage image(kPictureWidth, kPictureHeight, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    auto callout = std::make_shared<CalloutGraphic>(QPointF(0, 0), true);
+    callout->setPoints({QPointF(0, 0), QPointF(120, 80)});
+    callout->setBodyStyleNum(item.bodyStyle);
+    callout->setStrokeColor(Platform::Color::white(0));
+    callout->setStrokeWidth(2);
+    callout->setFillColor(Platform::Color::clear());
+    callout->setShadow(std::nullopt);
+    // The gallery drawing fits the callout, its tail and its sample letter into the picture.
+    {
+        DrawingContext context(image);
+        DrawingContext::Scope current(context);
+        callout->drawForGalleryInRect(QRectF(0, 0, kPictureWidth, kPictureHeight));
+    }
+    return image;
 }
 
 } // namespace StyleLists

@@ -41,5 +41,8 @@ struct CalloutBodyItem {
     int bodyStyle;
 };
 QList<CalloutBodyItem> calloutBodyItems();
+// The picture of an item: the resource of its name when there is one, else a callout of that
+// body style as the callout's drawer draws it.
+QImage calloutBodyPicture(const CalloutBodyItem& item);
 
 } // namespace StyleLists

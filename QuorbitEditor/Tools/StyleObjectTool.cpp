@@ -143,7 +143,7 @@ std::shared_ptr<ShapeGraphic> StyleObjectTool::readStoredStyle(const QString& ke
 
 std::shared_ptr<ShapeGraphic> StyleObjectTool::createShapeGraphicAtPoint(const QPointF& point) {
     auto object = m_description.makeGraphic(point);
-    const auto& style = m_storedSettings ? m_storedSettings : classDefault();
+    const auto& style = currentStyle();
     if (object && style)
         object->copyToolModifyableKeysFrom(*style);
     if (object)

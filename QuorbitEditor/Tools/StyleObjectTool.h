@@ -66,13 +66,18 @@ public:
 
 protected:
     void setClassName(const QString& name) { m_className = name; }
+    // The style new objects take: the stored one, else the theme's or the class's own.
+    const std::shared_ptr<ShapeGraphic>& currentStyle() const {
+        return m_storedSettings ? m_storedSettings : classDefault();
+    }
     // A style put in place without writing it (a default the next save keeps).
     void setStoredObjectWithoutSaving(std::shared_ptr<ShapeGraphic> object) {
         m_storedSettings = std::move(object);
     }
 
 private:
-    // The class's own style, read while no style is stored.
+    // The theme's first style of the class, else the class's own: read while no style is
+    // stored.
     const std::shared_ptr<ShapeGraphic>& classDefault() const;
     // A copy of the current theme's first style of the class; none without one.
     std::shared_ptr<ShapeGraphic> themeDefault() const;

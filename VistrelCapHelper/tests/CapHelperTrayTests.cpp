@@ -2,6 +2,8 @@
 // tray host, each case on a desktop and session bus of its own.
 #include "Common/VistrelCommon/Settings/VistrelSharedUserDefaults.h"
 #include "Common/VistrelLink/VistrelProcesses.h"
+#include "Platform/Display/ScreenGrabber.h"
+#include "Platform/Display/XConnection.h"
 #include "Platform/Ipc/BusCredentials.h"
 
 #include "TestSupport/TestDesktop.h"
@@ -9,7 +11,6 @@
 
 #include <QCoreApplication>
 #include <QProcess>
-#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
@@ -22,28 +23,10 @@ QString helperPath() {
            QStringLiteral("/../libexec/LoginItems/VistrelHelper2019");
 }
 
-struct Geometry {
-    int x = 0, y = 0, width = 0, height = 0;
-    bool mapped = false;
-    bool contains(int px, int py) const {
-        return px >= x && py >= y && px < x + width && py < y + height;
-    }
-};
+using Geometry = TestSupport::WindowGeometry;
 
 Geometry geometryOf(quint32 window) {
-    const QString info = QString::fromLocal8Bit(
-        TestSupport::runTool("xwininfo", {"-id", QString::number(window)}));
-    auto number = [&](const char* label) {
-        const QRegularExpression re(QString::fromLatin1(label) + QStringLiteral(":\\s+(-?\\d+)"));
-        return re.match(info).captured(1).toInt();
-    };
-    Geometry g;
-    g.x = number("Absolute upper-left X");
-    g.y = number("Absolute upper-left Y");
-    g.width = number("Width");
-    g.height = number("Height");
-    g.mapped = info.contains(QLatin1String("IsViewable"));
-    return g;
+    return TestSupport::windowGeometry(window);
 }
 
 QList<quint32> windowsOf(qint64 pid, bool visibleOnly) {
@@ -123,9 +106,33 @@ private:
     QByteArray m_log;
 };
 
-void clickAt(int x, int y) {
+void clickAt(int x, int y, int button = 1) {
     TestSupport::runTool("xdotool", {"mousemove", QString::number(x), QString::number(y)});
-    TestSupport::runTool("xdotool", {"click", "1"});
+    TestSupport::runTool("xdotool", {"click", QString::number(button)});
+}
+
+// The screen as its pixels are now.
+QImage grabScreen() {
+    const QStringList size = QString::fromLocal8Bit(TestSupport::runTool("xdotool", {"getdisplaygeometry"}))
+                                 .simplified()
+                                 .split(QLatin1Char(' '));
+    Platform::Display::XScreenGrabber grabber(Platform::Display::XConnection::forProcess());
+    grabber.setSharedMemoryAllowed(false);
+    return grabber.grab(QRect(0, 0, size.value(0).toInt(), size.value(1).toInt()))
+        .convertToFormat(QImage::Format_RGB32);
+}
+
+// The share of the pixels inside `area` that differ between two pictures of the screen.
+double changedShare(const QImage& before, const QImage& after, const Geometry& area) {
+    int changed = 0, all = 0;
+    for (int y = area.y; y < area.y + area.height; ++y)
+        for (int x = area.x; x < area.x + area.width; ++x) {
+            if (!before.rect().contains(x, y))
+                continue;
+            ++all;
+            changed += before.pixel(x, y) != after.pixel(x, y);
+        }
+    return all ? double(changed) / all : 0;
 }
 
 } // namespace
@@ -157,6 +164,31 @@ TEST(HelperTray, AClickOnTheIconOpensThePresetPopoverAndAClickElsewhereClosesIt)
     clickAt(icon.x + icon.width / 2, icon.y + icon.height / 2);
     EXPECT_TRUE(TestSupport::waitUntil([&] { return helper.shownWindows().isEmpty(); }, 3s));
     EXPECT_EQ(helper.log().count("The preset pop-over is open"), 2);
+}
+
+TEST(HelperTray, ALeftOrARightClickShowsThePopoverInTheScreensPixelsBesideTheIcon) {
+    Helper helper({"--devices-for-testing", "microphone"});
+    ASSERT_TRUE(helper.started) << helper.log().toStdString();
+    const Geometry icon = helper.trayIcon();
+    ASSERT_GT(icon.width, 0) << "no tray item was docked";
+    const QImage before = grabScreen();
+    int opened = 0;
+    for (int button : {1, 3}) {
+        SCOPED_TRACE(button);
+        clickAt(icon.x + icon.width / 2, icon.y + icon.height / 2, button);
+        ASSERT_TRUE(helper.waitForLog("The preset pop-over is open", ++opened)) << helper.log().toStdString();
+        QList<Geometry> shown;
+        ASSERT_TRUE(TestSupport::waitUntil([&] { return !(shown = helper.shownWindows()).isEmpty(); }, 3s));
+        const Geometry popover = shown.first();
+        // Drawn on the screen, not only mapped: what was there before is covered.
+        double share = 0;
+        EXPECT_TRUE(TestSupport::waitUntil([&] { return (share = changedShare(before, grabScreen(), popover)) > 0.5; }, 3s))
+            << "only " << share * 100 << "% of the pop-over's place shows it";
+        EXPECT_LT(std::abs(popover.x + popover.width / 2 - (icon.x + icon.width / 2)), popover.width);
+        EXPECT_LE(popover.y + popover.height, icon.y + 1);
+        clickAt(20, 20);
+        ASSERT_TRUE(TestSupport::waitUntil([&] { return helper.shownWindows().isEmpty(); }, 3s));
+    }
 }
 
 TEST(HelperTray, DuringARecordingTheItemCarriesTheRecordingMenuWithTheDevicesThereAre) {

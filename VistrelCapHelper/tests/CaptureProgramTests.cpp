@@ -11,6 +11,8 @@
 #include "Platform/Display/ScreenGrabber.h"
 #include "Platform/Display/XConnection.h"
 #include "Platform/Ipc/BusCredentials.h"
+#include "QuorbitEditor/Annotations/AnnotationsRegistration.h"
+#include "QuorbitEditor/Annotations/ImageGraphic.h"
 #include "QuorbitEditor/App/tests/EditorTestSupport.h"
 #include "QuorbitEditor/Document/AutoSaveDirectoryHelper.h"
 #include "QuorbitEditor/Document/DocumentFileTypes.h"
@@ -91,6 +93,28 @@ std::shared_ptr<ImageDocument> projectOfTheCapture(const QString& autosave,
             return read;
     }
     return nullptr;
+}
+
+// The image objects of the first project of the autosave folder that holds at least `count`
+// of them, once no capture is pending any more; with its canvas size.
+QList<std::shared_ptr<ImageGraphic>> imageObjectsOfTheCapture(const QString& autosave, qsizetype count,
+                                                              QSizeF* canvas) {
+    if (!pendingCaptures().isEmpty())
+        return {};
+    for (const QString& project : QDir(autosave).entryList({QStringLiteral("*.vistproj")}, QDir::Files)) {
+        auto read = std::make_shared<ImageDocument>();
+        if (!read->initWithContentsOfURL(QDir(autosave).filePath(project), DocumentFileTypes::kProjectType, nullptr))
+            continue;
+        QList<std::shared_ptr<ImageGraphic>> images;
+        for (const auto& object : read->objects())
+            if (auto image = std::dynamic_pointer_cast<ImageGraphic>(object))
+                images << image;
+        if (images.size() >= count) {
+            *canvas = read->canvasSize();
+            return images;
+        }
+    }
+    return {};
 }
 
 // The windows a process shows.
@@ -357,6 +381,148 @@ TEST_F(CaptureProgram, WithTheEditorRunningTheCaptureOpensAsADocumentOfThatPictu
     EXPECT_EQ(document->backgroundImageRep()->image().convertToFormat(QImage::Format_RGB32), before.copy(kDragged));
     // The window taken off the screen for the capture is back.
     EXPECT_TRUE(TestSupport::waitUntil([&] { return !visibleWindowsOf(editor.pid()).isEmpty(); }, 5s));
+}
+
+TEST_F(CaptureProgram, TwoRegionsTakenWithCtrlHeldOpenAsTheirPicturesPlacedOnOneCanvas) {
+    ASSERT_TRUE(scene.shown);
+    QuorbitDocument::registerAll();
+    QuorbitAnnotations::registerAll();
+    setShared(QStringLiteral("editAfterCapture"), true);
+    const QString autosave = AutoSaveDirectoryHelper::defaultAutoSaveDirectory();
+    QDir(autosave).removeRecursively();
+    EditorProcess editor({});
+    ASSERT_TRUE(TestSupport::waitUntil([] { return ownerPid(VistrelProcesses::kCaptureServer) > 0; }, 20s));
+    QList<quint32> windows;
+    ASSERT_TRUE(TestSupport::waitUntil(
+        [&] {
+            windows = visibleWindowsOf(editor.pid());
+            return !windows.isEmpty();
+        },
+        20s));
+    xdotool({QStringLiteral("windowmove"), QString::number(windows.first()), QStringLiteral("1600"),
+             QStringLiteral("100")});
+    before = grabWithPointerAt({480, 330});
+    ASSERT_TRUE(openOverlay("super+shift+s", before));
+
+    // One region on the pattern window, one on the desktop, Ctrl held over both drags.
+    const QRect second(600, 400, 120, 80);
+    xdotool({QStringLiteral("keydown"), QStringLiteral("ctrl")});
+    drag(kDragged.topLeft(), kDragged.topLeft() + QPoint(kDragged.width(), kDragged.height()));
+    QThread::msleep(300);
+    drag(second.topLeft(), second.topLeft() + QPoint(second.width(), second.height()));
+    QThread::msleep(300);
+    xdotool({QStringLiteral("keyup"), QStringLiteral("ctrl")});
+
+    QList<std::shared_ptr<ImageGraphic>> images;
+    QSizeF canvas;
+    ASSERT_TRUE(TestSupport::waitUntil(
+        [&] {
+            images = imageObjectsOfTheCapture(autosave, 2, &canvas);
+            return !images.isEmpty();
+        },
+        10s));
+    // The canvas is the rectangle enclosing both regions; each region is its own picture
+    // where it lay in that rectangle (canvas points, y up).
+    const QRect enclosing = kDragged.united(second);
+    EXPECT_EQ(canvas, QSizeF(enclosing.size()));
+    // The two regions, and the pointer's picture as a third piece.
+    ASSERT_EQ(images.size(), 3);
+    for (const QRect& region : {kDragged, second}) {
+        SCOPED_TRACE(region.x());
+        const QRectF expected(region.x() - enclosing.x(), enclosing.bottom() - region.bottom(), region.width(),
+                              region.height());
+        std::shared_ptr<ImageGraphic> found;
+        for (const auto& image : images)
+            if (image->boundingBox() == expected)
+                found = image;
+        ASSERT_TRUE(found) << "no picture at " << expected.x() << "," << expected.y();
+        ASSERT_TRUE(found->image());
+        EXPECT_EQ(found->image()->bitmap().convertToFormat(QImage::Format_RGB32), before.copy(region));
+    }
+    // Quit as a person would, so nothing of the editor outlives the test.
+    EXPECT_TRUE(editor.quit(windows.first()));
+}
+
+TEST_F(CaptureProgram, TheEditorWindowHiddenForACaptureComesBackWhereItWasWithItsSize) {
+    ASSERT_TRUE(scene.shown);
+    QuorbitDocument::registerAll();
+    setShared(QStringLiteral("editAfterCapture"), true);
+    const QString autosave = AutoSaveDirectoryHelper::defaultAutoSaveDirectory();
+    QDir(autosave).removeRecursively();
+    EditorProcess editor({});
+    ASSERT_TRUE(TestSupport::waitUntil([] { return ownerPid(VistrelProcesses::kCaptureServer) > 0; }, 20s));
+    QList<quint32> windows;
+    ASSERT_TRUE(TestSupport::waitUntil(
+        [&] {
+            windows = visibleWindowsOf(editor.pid());
+            return !windows.isEmpty();
+        },
+        20s));
+    // Put where the user wants it, on the second monitor, away from the region.
+    const quint32 window = windows.first();
+    xdotool({QStringLiteral("windowsize"), QString::number(window), QStringLiteral("900"), QStringLiteral("700")});
+    xdotool({QStringLiteral("windowmove"), QString::number(window), QStringLiteral("1740"), QStringLiteral("60")});
+    TestSupport::WindowGeometry placed;
+    ASSERT_TRUE(TestSupport::waitUntil(
+        [&] {
+            placed = TestSupport::windowGeometry(window);
+            return placed.width == 900 && placed.height == 700 && placed.x >= 1740 && placed.y >= 60;
+        },
+        5s))
+        << placed.x << "," << placed.y << " " << placed.width << "x" << placed.height;
+
+    before = grabWithPointerAt({480, 330});
+    ASSERT_TRUE(openOverlay("super+shift+s", before));
+    drag(kDragged.topLeft(), kDragged.topLeft() + QPoint(kDragged.width(), kDragged.height()));
+    ASSERT_TRUE(TestSupport::waitUntil(
+        [&] { return projectOfTheCapture(autosave, [](const ImageDocument&) { return true; }) != nullptr; }, 10s));
+    TestSupport::WindowGeometry back;
+    EXPECT_TRUE(TestSupport::waitUntil(
+        [&] {
+            back = TestSupport::windowGeometry(window);
+            return back == placed;
+        },
+        5s))
+        << "back at " << back.x << "," << back.y << " " << back.width << "x" << back.height << ", was at "
+        << placed.x << "," << placed.y << " " << placed.width << "x" << placed.height;
+    EXPECT_TRUE(editor.quit(window));
+}
+
+TEST_F(CaptureProgram, TheOverlayShowsOnlyTheLivePointerNotOneFrozenWhereTheKeyWasPressed) {
+    setShared(QStringLiteral("CaptureMouseCursor"), true);
+    // The pointer rests on the pattern window, which draws its own magenta and cyan pointer.
+    const QPoint pressedAt(260, 210);
+    ASSERT_TRUE(overlayOpenedWithoutEditor(pressedAt));
+    // The pointer moves on, still over the same window, which the overlay shows undimmed.
+    xdotool({QStringLiteral("mousemove"), QStringLiteral("440"), QStringLiteral("320")});
+    const QRect formerPointer(pressedAt.x() - TestSupport::Pattern::kCursorHotX,
+                              pressedAt.y() - TestSupport::Pattern::kCursorHotY, TestSupport::Pattern::kCursorSize,
+                              TestSupport::Pattern::kCursorSize);
+    QImage shown;
+    int pointerPixels = 0;
+    // Wait until the overlay's window highlight is painted, then look where the pointer was.
+    ASSERT_TRUE(TestSupport::waitUntil(
+        [&] {
+            shown = grabRoot();
+            return shown.pixel(480, 200) == before.pixel(480, 200);
+        },
+        3s));
+    for (int y = formerPointer.top(); y <= formerPointer.bottom(); ++y)
+        for (int x = formerPointer.left(); x <= formerPointer.right(); ++x) {
+            const QColor c(shown.pixel(x, y));
+            if (c == TestSupport::Pattern::kCursorTop || c == TestSupport::Pattern::kCursorBottom)
+                ++pointerPixels;
+        }
+    EXPECT_EQ(pointerPixels, 0) << "the pointer's picture is frozen in the overlay";
+
+    // The capture still carries the pointer, as its own piece.
+    drag(kDragged.topLeft(), kDragged.topLeft() + QPoint(kDragged.width(), kDragged.height()));
+    ASSERT_TRUE(onePendingCaptureWithin(3s)) << helper->log().toStdString();
+    Platform::Error error;
+    const auto capture = firstPendingCapture(&error);
+    ASSERT_TRUE(capture) << error.message.toStdString();
+    ASSERT_EQ(capture->captureImages().size(), 1);
+    EXPECT_EQ(capture->captureImages().first()->image().size(), QSizeF(16, 16));
 }
 
 TEST_F(CaptureProgram, ACopyIsOnTheClipboardWithItsNoticeAndAnEditorNotRunningStartsWithTheCapture) {

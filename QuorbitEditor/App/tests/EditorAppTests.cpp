@@ -29,7 +29,6 @@
 #include "TestSupport/QtPrinters.h"
 
 #include <QDir>
-#include <functional>
 #include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
@@ -38,6 +37,7 @@
 #include <QMenu>
 #include <QMenuBar>
 
+#include <functional>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -419,12 +419,20 @@ TEST(EditorMenus, EveryItemHasAHandlerAndAKeyThatCannotTypeText) {
     // The menu bar is the table: its menus, items, titles and keys, in order.
     QStringList shown;
     QStringList table;
-    for (QAction* menuAction : fixture.window->menuBar()->actions()) {
-        QMenu* menu = menuAction->menu();
-        ASSERT_TRUE(menu);
-        for (QAction* action : menu->actions())
+    // A submenu's items stand where the submenu does.
+    std::function<void(QMenu*)> list = [&](QMenu* menu) {
+        for (QAction* action : menu->actions()) {
+            if (action->menu()) {
+                list(action->menu());
+                continue;
+            }
             shown.append(menu->objectName() + "|" + (action->isSeparator() ? "-" : action->text()) +
                          "|" + QKeySequence::listToString(action->shortcuts()));
+        }
+    };
+    for (QAction* menuAction : fixture.window->menuBar()->actions()) {
+        ASSERT_TRUE(menuAction->menu());
+        list(menuAction->menu());
     }
     // An item whose handler titles it by state (Show/Hide) shows that title.
     for (const EditorMenuItem& item : EditorMenus::items()) {

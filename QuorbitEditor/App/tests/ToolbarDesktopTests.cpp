@@ -236,6 +236,51 @@ TEST_F(ToolbarInTheEditor, TheToolbarShowsItsDefaultItemsAndTheArrowButtonMakesT
     EXPECT_TRUE(editor->quit(window));
 }
 
+TEST_F(ToolbarInTheEditor, TheArrangeMenuRestacksTheSelectionAndTheDeleteItemRemovesIt) {
+    // The Delete item put on the toolbar, as the customising sheet would.
+    start(QSize(600, 400), true, [](Platform::UserDefaults& d) {
+        QVariantList items;
+        for (const QString& id : TF::imageEditorDefaultItemIdentifiers())
+            items << id;
+        items.insert(2, QStringLiteral("DeleteItemIdentifier"));
+        d.setObject(QVariantMap{{"TB Item Identifiers", items}}, EditorToolbar::configurationKey(TF::kImageEditorToolbar));
+    });
+    const QRect canvas = actualSizeCanvas(QSize(600, 400));
+    // An arrow over the rectangle: in front of it, and selected with the Move tool.
+    key("ctrl+shift+a");
+    const QPoint from = canvas.topLeft() + QPoint(80, 80), to = canvas.topLeft() + QPoint(300, 340);
+    dragOnScreen(from, to, 12);
+    key("ctrl+shift+m");
+    clickOnScreen(from + (to - from) / 4);
+    const auto order = [](const ImageDocument& d) {
+        QStringList kinds;
+        for (const auto& object : d.objects())
+            kinds << (std::dynamic_pointer_cast<LineGraphic>(object) ? QStringLiteral("arrow") : QStringLiteral("other"));
+        return kinds.join(QLatin1Char(','));
+    };
+    ASSERT_TRUE(saveUntil([&](const ImageDocument& d) { return order(d) == QLatin1String("other,arrow"); }));
+
+    // Arrange: with the front object selected, the first item that acts is Send Backward.
+    key("alt+a");
+    QThread::msleep(300);
+    xdotool({"key", "Return"});
+    EXPECT_TRUE(saveUntil([&](const ImageDocument& d) { return order(d) == QLatin1String("arrow,other"); }))
+        << "Send Backward did not put the arrow behind the rectangle";
+    // Now at the back, the first that acts is Bring to Front.
+    key("alt+a");
+    QThread::msleep(300);
+    xdotool({"key", "Return"});
+    EXPECT_TRUE(saveUntil([&](const ImageDocument& d) { return order(d) == QLatin1String("other,arrow"); }))
+        << "Bring to Front did not put the arrow back in front";
+
+    // The toolbar's Delete removes the selected arrow and nothing else.
+    const QPoint remove = picture("editor-toolbarDeleteObject");
+    ASSERT_FALSE(remove.isNull()) << "no Delete item on the toolbar";
+    clickOnScreen(remove);
+    EXPECT_TRUE(saveUntil([&](const ImageDocument& d) { return order(d) == QLatin1String("other"); }))
+        << "the Delete item left the arrow";
+}
+
 TEST_F(ToolbarInTheEditor, TheZoomPopoversActualSizeGivesOneHundredPercent) {
     start(QSize(600, 400), false);
     actualSizeCanvas(QSize(600, 400));

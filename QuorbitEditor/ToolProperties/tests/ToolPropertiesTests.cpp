@@ -7,6 +7,7 @@
 #include "Platform/Graphics/Color.h"
 #include "QuorbitEditor/Annotations/LineGraphic.h"
 #include "QuorbitEditor/Annotations/RegularPolygonGraphic.h"
+#include "QuorbitEditor/Annotations/AnnotationsRegistration.h"
 #include "QuorbitEditor/ToolProperties/FloatyController.h"
 #include "QuorbitEditor/ToolProperties/PropertyAndStylesView.h"
 #include "QuorbitEditor/ToolProperties/StyleControls.h"
@@ -69,6 +70,24 @@ TEST(StyleLists, KeysAndPicturesAreInTheirFixedOrder) {
     // Every picture exists, one per value.
     for (const QImage& picture : StyleLists::arrowHeadItems())
         EXPECT_FALSE(picture.isNull());
+    // Each line end shows as a line draws it: no two alike, on either side.
+    QuorbitAnnotations::registerAll();
+    const auto inked = [](const QImage& picture) {
+        int ink = 0;
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width(); ++x)
+                ink += qAlpha(picture.pixel(x, y)) > 128;
+        return ink;
+    };
+    for (const QList<QImage>& list : {StyleLists::arrowTailItems(), StyleLists::arrowHeadItems()})
+        for (int i = 0; i < list.size(); ++i) {
+            EXPECT_GT(inked(list[i]), 20) << i;
+            for (int j = i + 1; j < list.size(); ++j)
+                EXPECT_NE(list[i], list[j]) << "line ends " << i << " and " << j << " look alike";
+        }
+    // Every callout body shows.
+    for (const StyleLists::CalloutBodyItem& item : bodies)
+        EXPECT_GT(inked(StyleLists::calloutBodyPicture(item)), 20) << "body " << item.bodyStyle << " is blank";
 }
 
 TEST_F(Panels, APanelBindsTheControlsOfItsLayoutInKeyOrder) {

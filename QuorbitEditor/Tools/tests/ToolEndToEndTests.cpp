@@ -4,6 +4,7 @@
 #include "QuorbitEditor/App/tests/EditorTestSupport.h"
 #include "QuorbitEditor/Annotations/AnnotationsRegistration.h"
 #include "QuorbitEditor/Annotations/CalloutGraphic.h"
+#include "QuorbitEditor/Annotations/ImageGraphic.h"
 #include "QuorbitEditor/Annotations/LineGraphic.h"
 #include "QuorbitEditor/Annotations/StepGraphic.h"
 #include "QuorbitEditor/Annotations/TextGraphic.h"
@@ -16,9 +17,12 @@
 #include "TestSupport/TestDesktop.h"
 #include "TestSupport/TestSupport.h"
 
+#include <QBuffer>
+#include <QClipboard>
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QImage>
+#include <QMimeData>
 #include <QPixmap>
 #include <QProcess>
 #include <QRegularExpression>
@@ -216,6 +220,84 @@ TEST_F(ToolsInTheEditor, RevertToSavedTakesBackWhatWasDrawnSinceTheSave) {
     EXPECT_NE(editorWindow(editor->pid(), "Drawn"), 0u);
 }
 
+namespace {
+
+// How many pixels of a screen column, within `half` pixels of `at` up and down, are not the
+// canvas's colour: the thickness of what is drawn across that column.
+int drawnAcross(const QPoint& at, int half) {
+    const QImage column = QGuiApplication::primaryScreen()->grabWindow(0, at.x(), at.y() - half, 1, 2 * half + 1).toImage();
+    int drawn = 0;
+    for (int y = 0; y < column.height(); ++y)
+        drawn += QColor(column.pixel(0, y)) != kCanvasColour;
+    return drawn;
+}
+
+} // namespace
+
+TEST_F(ToolsInTheEditor, AFirstArrowEndsInAHeadAndAFirstShapeLeavesWhatIsBeneathItSeen) {
+    // The Arrow tool as it comes: the line ends in an arrowhead where the drag ends.
+    key("ctrl+shift+a");
+    const QPoint a = canvas.topLeft() + QPoint(60, 100);
+    const QPoint b = canvas.topLeft() + QPoint(360, 100);
+    dragOnScreen(a, b, 12);
+    const auto lines = saveExpecting(1);
+    ASSERT_EQ(lines.size(), 1);
+    EXPECT_TRUE(lines[0]->firstHeadStyle() != 0 || lines[0]->secondHeadStyle() != 0) << "a plain line";
+    int nearEnd = 0, middle = 0;
+    ASSERT_TRUE(waitFor([&] {
+        // Clear of the knobs at the ends and the middle.
+        middle = drawnAcross(a + (b - a) * 3 / 4, 30);
+        nearEnd = drawnAcross(b - QPoint(12, 0), 30);
+        return middle > 0;
+    }));
+    EXPECT_GE(nearEnd, middle + 5) << "no head at the end: " << nearEnd << " pixels across it, " << middle
+                                   << " across the shaft";
+    EXPECT_LE(drawnAcross(a + QPoint(12, 0), 30), middle + 2) << "a head at the start as well";
+
+    // The Shape tool as it comes: an outline, with the canvas seen inside it.
+    key("ctrl+shift+r");
+    const QPoint c = canvas.topLeft() + QPoint(100, 200);
+    const QPoint d = canvas.topLeft() + QPoint(300, 340);
+    dragOnScreen(c, d, 12);
+    const QPoint inside = (c + d) / 2;
+    ASSERT_TRUE(waitFor([&] { return drawnAcross(QPoint(inside.x(), c.y()), 6) > 0; })) << "no outline is drawn";
+    EXPECT_EQ(screenPixel(inside), kCanvasColour) << "the shape hides the canvas beneath it";
+}
+
+TEST_F(ToolsInTheEditor, AnImageAnotherProgramPutOnTheClipboardPastesAsAnImageObject) {
+    // This test program is the other program: it offers a PNG and nothing else, as an image
+    // viewer or xclip -t image/png does.
+    QImage picture(60, 40, QImage::Format_RGB32);
+    picture.fill(QColor(200, 40, 160));
+    // 72 dots per inch: one pixel per point.
+    picture.setDotsPerMeterX(2835);
+    picture.setDotsPerMeterY(2835);
+    QByteArray png;
+    {
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        ASSERT_TRUE(picture.save(&buffer, "PNG"));
+    }
+    auto* offered = new QMimeData;
+    offered->setData(QStringLiteral("image/png"), png);
+    QGuiApplication::clipboard()->setMimeData(offered);
+    const QPoint at = canvas.center();
+    xdotool({"mousemove", "--sync", QString::number(at.x()), QString::number(at.y())});
+    key("ctrl+v");
+    // Served while waiting: the editor reads the picture from this program.
+    EXPECT_TRUE(waitFor([&] { return screenPixel(at) == QColor(200, 40, 160); })) << "nothing is pasted at the pointer";
+    QList<std::shared_ptr<ImageGraphic>> images;
+    ASSERT_TRUE(waitFor([&] {
+        key("ctrl+s");
+        TestSupport::waitUntil([] { return false; }, std::chrono::milliseconds(300));
+        images = savedObjectsOf<ImageGraphic>(project);
+        return images.size() == 1;
+    }));
+    ASSERT_TRUE(images[0]->image());
+    EXPECT_EQ(images[0]->image()->bitmap().convertToFormat(QImage::Format_RGB32), picture);
+    EXPECT_EQ(images[0]->boundingBox().size(), QSizeF(60, 40));
+}
+
 // Text, callouts and step badges typed in place.
 
 namespace {
@@ -347,6 +429,63 @@ TEST_F(ToolsInTheEditor, ACalloutDrawnAndTypedIntoIsSavedWithItsText) {
         callouts = savedObjectsOf<CalloutGraphic>(project);
         return callouts.size() == 1 && callouts[0]->currentText().string() == QLatin1String("Look here");
     })) << callouts.size();
+}
+
+namespace {
+
+// The pixels of a screen area darker than the canvas, the body or the outline: glyphs.
+int darkPixels(const QRect& area) {
+    const QImage shot = screenArea(area);
+    int dark = 0;
+    for (int y = 0; y < shot.height(); ++y)
+        for (int x = 0; x < shot.width(); ++x)
+            dark += QColor(shot.pixel(x, y)).lightness() < 80;
+    return dark;
+}
+
+} // namespace
+
+TEST_F(ToolsInTheEditor, ACalloutShowsItsTextWhileItIsTypedAtEachZoom) {
+    // Zoomed first: with nothing selected the zoom keys reach the view.
+    qsizetype drawn = 0;
+    for (const int zoomSteps : {5, 0}) {
+        SCOPED_TRACE(zoomSteps);
+        key("ctrl+0");
+        for (int i = 0; i < zoomSteps; ++i)
+            key("ctrl+equal");
+        QRect visible;
+        ASSERT_TRUE(waitFor([&] {
+            visible = canvasOnScreen();
+            return zoomSteps == 0 ? visible.size() == QSize(600, 400)
+                                  : visible.width() > 600 || visible.height() > 400;
+        }));
+        key("ctrl+shift+o");
+        // The zoomed one near the bottom right of what shows of the canvas, the other near
+        // the canvas's top-left corner.
+        const QPoint a = zoomSteps == 0 ? visible.topLeft() + QPoint(40, 40) : visible.bottomRight() - QPoint(260, 150);
+        const QPoint b = a + QPoint(220, 110);
+        const QRect body = QRect(a, b).normalized().adjusted(25, 25, -25, -25);
+        ASSERT_LT(darkPixels(body), 10) << "something dark is there already";
+        dragOnScreen(a, b, 12);
+        typeText("Look here");
+        // Away from the text, so the pointer covers none of it.
+        xdotool({"mousemove", "--sync", QString::number(visible.left() + 5), QString::number(visible.top() + 5)});
+        int shown = 0;
+        EXPECT_TRUE(waitFor([&] { return (shown = darkPixels(body)) > 60; }))
+            << "while typing only " << shown << " dark pixels show in the callout";
+        key("Escape");
+        // Saved with its text.
+        ++drawn;
+        QList<std::shared_ptr<CalloutGraphic>> callouts;
+        ASSERT_TRUE(waitFor([&] {
+            key("ctrl+s");
+            QThread::msleep(300);
+            callouts = savedObjectsOf<CalloutGraphic>(project);
+            return callouts.size() == drawn;
+        })) << callouts.size();
+        for (const auto& callout : callouts)
+            EXPECT_EQ(callout->currentText().string(), QLatin1String("Look here"));
+    }
 }
 
 TEST_F(ToolsInTheEditor, ThreeStepClicksNumberOneTwoThreeAndABadgeRefusesMixedTyping) {

@@ -20,6 +20,9 @@
 #include "QuorbitEditor/Tools/StyleObjectTool.h"
 #include "QuorbitEditor/Tools/ToolConstants.h"
 
+#include <string_view>
+#include <vector>
+
 using Platform::Color;
 using Platform::ObjectRef;
 
@@ -129,6 +132,26 @@ TEST_F(StyleRouting, AWrittenValueReachesTheSelectedObjectsAndTheirToolOnce) {
     EXPECT_EQ(undoAll(), 1);
     EXPECT_NE(a->strokeWidth(), 8.0f);
     EXPECT_NE(b->strokeWidth(), 8.0f);
+}
+
+TEST_F(StyleRouting, TheCalloutToolAnnouncesWhetherShapeAndOutlineApplyWhenItsBodyOrDashChanges) {
+    BaseTool* callout = tool(ShapeGraphic::ToolCallout);
+    ASSERT_TRUE(callout);
+    QStringList heard;
+    std::vector<Platform::ObserverToken> watches;
+    for (const QString& key : {QStringLiteral("allowsShape"), QStringLiteral("allowsOutline")})
+        watches.push_back(tools().observe(key, Platform::KeyValueObservingNew,
+                                          [&heard, key](const Platform::KeyValueChange&) { heard << key; }));
+    for (const char* key : {"bodyStyleNum", "lineStyle", "strokeWidth"}) {
+        SCOPED_TRACE(key);
+        heard.clear();
+        callout->setSetting(QVariant(qint64(2)), QString::fromLatin1(key));
+        EXPECT_EQ(heard, std::string_view(key) == "strokeWidth"
+                             ? QStringList()
+                             : QStringList({QStringLiteral("allowsShape"), QStringLiteral("allowsOutline")}));
+    }
+    Platform::UserDefaults::standardUserDefaults().removeObjectForKey(QStringLiteral("CalloutToolSettingsKey"));
+    callout->loadSettings();
 }
 
 TEST_F(StyleRouting, AnOutlineColourTakesItsWidthToZeroAndBack) {
