@@ -82,24 +82,58 @@ private:
     std::uintmax_t m_length = 0;
 };
 
-// A file stream with a buffer large enough that the 2048-byte copies do not each reach
-// the system.
+// Gathers the 2048-byte copies into large writes: a file stream passes every write of a
+// kilobyte or more straight to the system, which made the append a system call per copy.
+class BlockOutputBuffer : public std::streambuf {
+public:
+    static constexpr std::size_t kBlockSize = 1 << 20;
+    explicit BlockOutputBuffer(std::ostream& target) : m_target(target), m_block(new char[kBlockSize]) {
+        setp(m_block.get(), m_block.get() + kBlockSize);
+    }
+
+protected:
+    int_type overflow(int_type c) override {
+        if (!drain())
+            return traits_type::eof();
+        if (!traits_type::eq_int_type(c, traits_type::eof())) {
+            *pptr() = traits_type::to_char_type(c);
+            pbump(1);
+        }
+        return traits_type::not_eof(c);
+    }
+    int sync() override { return drain() && m_target.flush() ? 0 : -1; }
+
+private:
+    bool drain() {
+        const std::streamsize count = pptr() - pbase();
+        if (count > 0 && !m_target.write(pbase(), count))
+            return false;
+        setp(m_block.get(), m_block.get() + kBlockSize);
+        return true;
+    }
+    std::ostream& m_target;
+    std::unique_ptr<char[]> m_block;
+};
+
+// The output file, written in large blocks.
 struct OutputFile {
-    static constexpr std::size_t kBufferSize = 1 << 18;
-    std::unique_ptr<char[]> buffer{new char[kBufferSize]};
-    std::ofstream stream;
+    std::ofstream file;
+    std::unique_ptr<BlockOutputBuffer> blocks;
+    std::unique_ptr<std::ostream> stream;
 
     explicit OutputFile(const std::string& path) {
-        stream.rdbuf()->pubsetbuf(buffer.get(), kBufferSize);
-        CrossPlatformUtil::fileOpen(stream, path, std::ios::out | std::ios::app | std::ios::binary);
+        file.rdbuf()->pubsetbuf(nullptr, 0);
+        CrossPlatformUtil::fileOpen(file, path, std::ios::out | std::ios::app | std::ios::binary);
+        blocks = std::make_unique<BlockOutputBuffer>(file);
+        stream = std::make_unique<std::ostream>(blocks.get());
     }
-    bool isOpen() const { return stream.is_open() && stream.good(); }
-    // Flushes and closes; false when any write failed.
+    bool isOpen() const { return file.is_open() && file.good(); }
+    // Writes what is gathered and closes; false when any write failed.
     bool finish() {
-        stream.flush();
-        const bool written = stream.good();
-        stream.close();
-        return written && !stream.fail();
+        stream->flush();
+        const bool written = stream->good() && file.good();
+        file.close();
+        return written && !file.fail();
     }
 };
 
@@ -184,7 +218,7 @@ Status MP4MetaData::appendMetaData(const std::string& path, const MetaDataMap& s
         return Status::failure(openFailure(path));
     }
     try {
-        writeMetaDataAtom(out.stream, streams);
+        writeMetaDataAtom(*out.stream, streams);
     } catch (const std::exception& error) {
         out.finish();
         guard.restore();
@@ -226,10 +260,10 @@ Status MP4MetaData::appendMetaDataFiles(const std::string& path, const std::vect
         guard.restore();
         return Status::failure(error.what());
     }
-    writeAtomHeader(out.stream, "KRVM", plan.size);
+    writeAtomHeader(*out.stream, "KRVM", plan.size);
     for (std::size_t i = 0; i < inputs.size(); ++i)
         if (plan.lengths[i])
-            copyDataAtom(out.stream, *inputs[i], plan.lengths[i]);
+            copyDataAtom(*out.stream, *inputs[i], plan.lengths[i]);
     if (!out.finish()) {
         guard.restore();
         return Status::failure(writeFailure(path));
