@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <sstream>
 #include <unistd.h>
@@ -57,7 +58,17 @@ public:
     }
 };
 
+bool readable(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (in)
+        return true;
+    std::cerr << "krvmetadata-tool: cannot open " << path << "\n";
+    return false;
+}
+
 int list(const std::string& path) {
+    if (!readable(path))
+        return 1;
     const auto parser = MetaDataParser::create(path);
     if (parser->getStreamType() == MetaDataParser::None) {
         std::cerr << "krvmetadata-tool: " << path << ": not a kind of file that holds recording metadata\n";
@@ -115,6 +126,8 @@ int dump(const std::string& path, const std::string& text) {
         std::cerr << "krvmetadata-tool: unknown identifier " << id << "\n";
         return 1;
     }
+    if (!readable(path))
+        return 1;
     const auto parser = MetaDataParser::create(path);
     if (parser->fileDataForUUID(id).size == 0) {
         std::cerr << "krvmetadata-tool: " << path << " has no stream " << id << "\n";

@@ -185,5 +185,8 @@ TEST(MetaDataTool, ListsDumpsAndCutsARecordingsStreams) {
     EXPECT_FALSE(std::filesystem::exists(folder.path("no.mp4")));
     EXPECT_EQ(run(tool, {"cut", QString::fromStdString(movie), "1", "-2", QString::fromStdString(folder.path("no.mp4"))}).exitCode, 1);
     EXPECT_EQ(run(tool, {"list"}).exitCode, 2);
+    const ToolRun absent = run(tool, {"list", QString::fromStdString(folder.path("absent.mp4"))});
+    EXPECT_EQ(absent.exitCode, 1);
+    EXPECT_EQ(absent.err, "krvmetadata-tool: cannot open " + folder.path("absent.mp4") + "\n");
     EXPECT_EQ(run(tool, {"dump", QString::fromStdString(movie), "nonsense"}).exitCode, 2);
 }
