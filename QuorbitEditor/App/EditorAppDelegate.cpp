@@ -450,19 +450,20 @@ void EditorAppDelegate::addDebugActions() {
         std::fflush(stdout);
     });
     debug.addTestAction(
-        QStringLiteral("Export Image Doc as PNG"), [this] { exportImageDocAsPNGForTesting(); },
-        [this] { return canExportImageDocAsPNGForTesting(); });
+        QStringLiteral("Export Image Doc as PNG"),
+        [this] { exportImageDocAsPNGForTesting(*m_documents); },
+        [this] { return canExportImageDocAsPNGForTesting(*m_documents); });
     // A crash on purpose, for trying the crash reports.
     debug.addTestAction(QStringLiteral("Crash Now"), [] { std::abort(); });
     debug.addTestAction(QStringLiteral("Convert Video"), [] {});
 }
 
-bool EditorAppDelegate::canExportImageDocAsPNGForTesting() const {
-    return bool(std::dynamic_pointer_cast<ImageDocument>(m_documents->document()));
+bool EditorAppDelegate::canExportImageDocAsPNGForTesting(const EditorDocumentController& documents) {
+    return bool(std::dynamic_pointer_cast<ImageDocument>(documents.document()));
 }
 
-bool EditorAppDelegate::exportImageDocAsPNGForTesting() {
-    const auto document = std::dynamic_pointer_cast<ImageDocument>(m_documents->document());
+bool EditorAppDelegate::exportImageDocAsPNGForTesting(const EditorDocumentController& documents) {
+    const auto document = std::dynamic_pointer_cast<ImageDocument>(documents.document());
     if (!document)
         return false;
     Platform::Error error;

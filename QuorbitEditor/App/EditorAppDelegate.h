@@ -67,8 +67,8 @@ public:
 
     // The debug menu's export: the current image document's PNG written in one step to
     // "VistrelTest.png" on the Desktop; enabled only while an image document is current.
-    bool exportImageDocAsPNGForTesting();
-    bool canExportImageDocAsPNGForTesting() const;
+    static bool exportImageDocAsPNGForTesting(const EditorDocumentController& documents);
+    static bool canExportImageDocAsPNGForTesting(const EditorDocumentController& documents);
 
     EditorWindow& window() const { return *m_window; }
     EditorDocumentController& documents() const { return *m_documents; }
