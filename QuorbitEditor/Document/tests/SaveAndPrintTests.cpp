@@ -8,8 +8,9 @@
 #include "Platform/Desktop/Alert.h"
 #include "Platform/Image/ImageCodecs.h"
 #include "Platform/Model/ValueTransformer.h"
-#include "QuorbitEditor/Annotations/ShapeGraphic.h"
+#include "QuorbitEditor/Annotations/RegularPolygonGraphic.h"
 #include "QuorbitEditor/Document/DocumentFileTypes.h"
+#include "QuorbitEditor/Document/DocumentRegistration.h"
 #include "QuorbitEditor/Document/EditorPrintView.h"
 #include "QuorbitEditor/Document/ImageDocument.h"
 #include "QuorbitEditor/Document/SaveDialogController.h"
@@ -85,14 +86,14 @@ public:
 // A capture of `size` points at `scale` pixels per point: blue, with a red rectangle at
 // (10, 10, 20, 20) y-up.
 std::shared_ptr<ImageDocument> capture(QSize size = QSize(80, 60), double scale = 1) {
-    registerDocumentTestClasses();
+    QuorbitDocument::registerAll();
     auto document = std::make_shared<ImageDocument>();
     QImage image(size * scale, QImage::Format_ARGB32_Premultiplied);
     image.fill(QColor(20, 40, 200));
     document->setBackgroundImageRep(Platform::Bitmap(image, QSizeF(size)));
     document->setCanvasSize(QSizeF(size));
     document->docData()->setScale(scale);
-    auto shape = std::make_shared<ShapeGraphic>();
+    auto shape = std::make_shared<RegularPolygonGraphic>();
     shape->setStrokeWidth(0);
     shape->setFillColor(Platform::Color::fromQColor(QColor(220, 30, 30)));
     shape->updatePointsForRect({10, 10, 20, 20});
