@@ -33,6 +33,8 @@ FileSavePanel::FileSavePanel(QWidget* parent) : m_dialog(new QFileDialog(parent)
     m_dialog->setOption(QFileDialog::DontUseNativeDialog, true);
     m_dialog->setAcceptMode(QFileDialog::AcceptSave);
     m_dialog->setFileMode(QFileDialog::AnyFile);
+    // An existing file is replaced only after the dialog's own question.
+    m_dialog->setOption(QFileDialog::DontConfirmOverwrite, false);
     m_dialog->setWindowTitle(Platform::tr(QStringLiteral("Localizable"), QStringLiteral("Save As")));
     m_dialog->setWindowModality(parent ? Qt::WindowModal : Qt::ApplicationModal);
     m_message = new QLabel(m_dialog);
