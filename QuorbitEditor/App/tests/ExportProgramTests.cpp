@@ -103,7 +103,8 @@ protected:
         xdotool({"windowactivate", "--sync", QString::number(target ? target : window)});
         xdotool({"key", "--clearmodifiers", QString::fromLatin1(keys)});
     }
-    // Opens the save dialog with `keys`, types `name` over the proposed one and confirms.
+    // Opens the save dialog with `keys`, types `name` over the proposed one and confirms; the
+    // caller waits for the file.
     void saveThroughDialog(const char* keys, const QString& name) {
         key(keys);
         quint32 dialog = 0;
@@ -114,7 +115,6 @@ protected:
         key("ctrl+a", dialog);
         xdotool({"type", "--delay", "20", name});
         xdotool({"key", "Return"});
-        ASSERT_TRUE(waitFor([&] { return windowNamed(editor->pid(), QStringLiteral("Save As")) == 0; }));
     }
     void TearDown() override {
         if (editor && window)
@@ -165,8 +165,10 @@ TEST_F(ExportInTheEditor, ExportWritesTheCaptureWithItsArrowAsAJPEGThenSaveAsRet
     EXPECT_EQ(jpegTables(data), jpegTables(qtJPEG(50))) << "not written at the remembered quality";
     // The document is the JPEG now; the project stays in the autosave folder under its name.
     EXPECT_TRUE(waitFor([&] { return windowNamed(editor->pid(), QStringLiteral("Arrow Shot.jpg")) != 0; }));
-    EXPECT_TRUE(QFileInfo::exists(QDir(autosave).filePath(QStringLiteral("Arrow Shot.vistproj"))));
-    EXPECT_FALSE(QFileInfo::exists(project));
+    EXPECT_TRUE(waitFor([&] {
+        return QFileInfo::exists(QDir(autosave).filePath(QStringLiteral("Arrow Shot.vistproj"))) &&
+               !QFileInfo::exists(project);
+    })) << "the project was not renamed after the export: " << QDir(autosave).entryList(QDir::Files).join(", ").toStdString();
 
     // Save As PNG: written, and the window is titled after it.
     saveThroughDialog("ctrl+shift+s", QStringLiteral("Arrow Shot.png"));
