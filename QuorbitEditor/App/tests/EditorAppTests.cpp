@@ -238,7 +238,9 @@ TEST(EditorWindowDocuments, CommandsAreValidatedByTheHandlerThatTakesThem) {
     EXPECT_EQ(router.handlerNames(),
               QStringList({"canvas view", "canvas area", "window", "window controller",
                            "canvas controller", "tool controller", "tool controller text commands",
-                           "document controller"}));
+                           "shown document", "document controller"}));
+    EXPECT_EQ(router.target("saveDocumentAs:"), QStringLiteral("shown document"));
+    EXPECT_EQ(router.target("printDocument:"), QStringLiteral("shown document"));
     // The Tools menu's items check the active tool.
     ASSERT_TRUE(router.perform("setToolTypeWithTaggedSender:9"));
     EXPECT_TRUE(router.validate("setToolTypeWithTaggedSender:9").checked);
