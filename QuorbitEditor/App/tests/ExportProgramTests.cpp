@@ -294,8 +294,14 @@ TEST_F(ExportInTheEditor, PrintSendsATallCaptureToThePrinterAcrossThePagesItsHei
         dialog = windowNamed(editor->pid(), QStringLiteral("Print"));
         return dialog != 0;
     })) << "no print dialog";
-    key("Return", dialog);
-    ASSERT_TRUE(waitFor([&] { return QFileInfo(server.jobFile()).size() > 0; }, 60)) << "no job reached the queue";
+    // Return prints; it is given again while the dialog, just mapped, may not take keys yet.
+    const bool printed = waitFor([&] {
+        if (windowNamed(editor->pid(), QStringLiteral("Print")) != 0)
+            key("Return", dialog);
+        return TestSupport::waitUntil([&] { return QFileInfo(server.jobFile()).size() > 0; },
+                                      std::chrono::seconds(3));
+    }, 90);
+    ASSERT_TRUE(printed) << "no job reached the queue";
     // 600 × 3000 points with the width fitted: four pages on A4 (595 × 842) and on Letter
     // (612 × 792) alike.
     const QByteArray pages = TestSupport::runTool("qpdf", {"--show-npages", server.jobFile()}).trimmed();
