@@ -37,6 +37,12 @@ quint32 windowNamed(qint64 pid, const QString& title) {
     return out.split('\n').value(0).trimmed().toUInt();
 }
 
+// The name of the window that has the keyboard now.
+QString activeWindowName() {
+    return QString::fromUtf8(
+        TestSupport::runTool("xdotool", {"getactivewindow", "getwindowname"}).trimmed());
+}
+
 QRect canvasOnScreen() {
     const QImage shot =
         QGuiApplication::primaryScreen()->grabWindow(0).toImage().convertToFormat(QImage::Format_RGB32);
@@ -103,18 +109,28 @@ protected:
         xdotool({"windowactivate", "--sync", QString::number(target ? target : window)});
         xdotool({"key", "--clearmodifiers", QString::fromLatin1(keys)});
     }
-    // Opens the save dialog with `keys`, types `name` over the proposed one and confirms; the
-    // caller waits for the file.
-    void saveThroughDialog(const char* keys, const QString& name) {
+    // Opens the save dialog with `keys`, types `name` over the proposed one and confirms;
+    // true once `written` holds a picture. The name is typed again while the dialog, just
+    // mapped, may not have had the keys.
+    bool saveThroughDialog(const char* keys, const QString& name, const QString& written) {
         key(keys);
         quint32 dialog = 0;
-        ASSERT_TRUE(waitFor([&] {
-            dialog = windowNamed(editor->pid(), QStringLiteral("Save As"));
-            return dialog != 0;
-        })) << "no save dialog";
-        key("ctrl+a", dialog);
-        xdotool({"type", "--delay", "20", name});
-        xdotool({"key", "Return"});
+        if (!waitFor([&] {
+                dialog = windowNamed(editor->pid(), QStringLiteral("Save As"));
+                return dialog != 0;
+            }))
+            return false;
+        return waitFor([&] {
+            if (windowNamed(editor->pid(), QStringLiteral("Save As")) != 0) {
+                xdotool({"windowactivate", "--sync", QString::number(dialog)});
+                if (!TestSupport::waitUntil([] { return activeWindowName() == QStringLiteral("Save As"); }))
+                    return false;
+                xdotool({"key", "--clearmodifiers", "ctrl+a"});
+                xdotool({"type", "--delay", "20", name});
+                xdotool({"key", "Return"});
+            }
+            return TestSupport::waitUntil([&] { return !QImage(written).isNull(); }, std::chrono::seconds(5));
+        }, 60);
     }
     void TearDown() override {
         if (editor && window)
@@ -145,13 +161,9 @@ TEST_F(ExportInTheEditor, ExportWritesTheCaptureWithItsArrowAsAJPEGThenSaveAsRet
     const QPoint from(100, 100), to(400, 300);
     dragOnScreen(canvas.topLeft() + from, canvas.topLeft() + to, 12);
 
-    saveThroughDialog("ctrl+shift+e", QStringLiteral("Arrow Shot.jpg"));
     const QString jpeg = out.filePath(QStringLiteral("Arrow Shot.jpg"));
-    QByteArray data;
-    ASSERT_TRUE(waitFor([&] {
-        data = TestSupport::readFile(jpeg);
-        return !QImage::fromData(data).isNull();
-    })) << "no JPEG written";
+    ASSERT_TRUE(saveThroughDialog("ctrl+shift+e", QStringLiteral("Arrow Shot.jpg"), jpeg)) << "no JPEG written";
+    const QByteArray data = TestSupport::readFile(jpeg);
     EXPECT_TRUE(data.startsWith("\xFF\xD8"));
     const QImage image = QImage::fromData(data);
     ASSERT_EQ(image.size(), QSize(600, 400));
@@ -171,9 +183,8 @@ TEST_F(ExportInTheEditor, ExportWritesTheCaptureWithItsArrowAsAJPEGThenSaveAsRet
     })) << "the project was not renamed after the export: " << QDir(autosave).entryList(QDir::Files).join(", ").toStdString();
 
     // Save As PNG: written, and the window is titled after it.
-    saveThroughDialog("ctrl+shift+s", QStringLiteral("Arrow Shot.png"));
     const QString png = out.filePath(QStringLiteral("Arrow Shot.png"));
-    ASSERT_TRUE(waitFor([&] { return !QImage(png).isNull(); })) << "no PNG written";
+    ASSERT_TRUE(saveThroughDialog("ctrl+shift+s", QStringLiteral("Arrow Shot.png"), png)) << "no PNG written";
     EXPECT_GT(distance(QImage(png).pixelColor(middle), kCanvasColour) +
                   distance(QImage(png).pixelColor(middle + QPoint(0, 2)), kCanvasColour) +
                   distance(QImage(png).pixelColor(middle - QPoint(0, 2)), kCanvasColour),
