@@ -1,7 +1,7 @@
 #include "QuorbitEditor/App/EditorAppDelegate.h"
 
 #include "Common/VistrelCommon/Diagnostics/DataCollector.h"
-#include "Common/VistrelCommon/Diagnostics/DataCollector.h"
+#include "Common/VistrelCommon/Files/SharedFolders.h"
 #include "Common/VistrelCommon/Events/EventTaskManager.h"
 #include "Common/VistrelCommon/Foundation/Constants.h"
 #include "Common/VistrelCommon/Help/HelpLauncher.h"
@@ -9,6 +9,7 @@
 #include "Common/VistrelCommon/Help/VistrelKRVRedirecter.h"
 #include "Common/VistrelCommon/Settings/FeatureSwitchLoader.h"
 #include "Common/VistrelCommon/Settings/VistrelSharedUserDefaults.h"
+#include "Platform/Core/FileSystem.h"
 #include "Platform/Core/Log.h"
 #include "Platform/Core/Paths.h"
 #include "Platform/Core/TerminationSignal.h"
@@ -27,6 +28,7 @@
 #include "QuorbitEditor/App/VistrelThemeManager.h"
 #include "QuorbitEditor/Debugging/VistrelDebugController.h"
 #include "QuorbitEditor/Document/AutoSaveDirectoryHelper.h"
+#include "QuorbitEditor/Document/DocumentFileTypes.h"
 #include "QuorbitEditor/Document/DocumentRegistration.h"
 #include "QuorbitEditor/Document/EditorDocumentController.h"
 #include "QuorbitEditor/Document/FlatPictureForFills.h"
@@ -48,6 +50,7 @@
 #include "QuorbitEditor/Utilities/VersionCalculator.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QMenuBar>
 #include <QScreen>
@@ -483,9 +486,33 @@ void EditorAppDelegate::addDebugActions() {
         std::fputs("} end responder chain.\n", stdout);
         std::fflush(stdout);
     });
+    debug.addTestAction(
+        QStringLiteral("Export Image Doc as PNG"),
+        [this] { exportImageDocAsPNGForTesting(*m_documents); },
+        [this] { return canExportImageDocAsPNGForTesting(*m_documents); });
     // A crash on purpose, for trying the crash reports.
     debug.addTestAction(QStringLiteral("Crash Now"), [] { std::abort(); });
     debug.addTestAction(QStringLiteral("Convert Video"), [] {});
+}
+
+bool EditorAppDelegate::canExportImageDocAsPNGForTesting(const EditorDocumentController& documents) {
+    return bool(std::dynamic_pointer_cast<ImageDocument>(documents.document()));
+}
+
+bool EditorAppDelegate::exportImageDocAsPNGForTesting(const EditorDocumentController& documents) {
+    const auto document = std::dynamic_pointer_cast<ImageDocument>(documents.document());
+    if (!document)
+        return false;
+    Platform::Error error;
+    const QByteArray png =
+        document->dataOfType(QString::fromLatin1(DocumentFileTypes::kPNGType), &error);
+    const QString path = URLVistrelDirectories::URLToVistrelTestPNG();
+    if (png.isEmpty() || !QDir().mkpath(QFileInfo(path).absolutePath()) ||
+        !Platform::FileSystem::writeFileAtomically(path, png, &error)) {
+        Platform::log("The test PNG %@ was not written: %@", path, error.description());
+        return false;
+    }
+    return true;
 }
 
 void EditorAppDelegate::setUpShellPolicies() {

@@ -68,6 +68,11 @@ public:
     // An ordinary quit, from the main loop (the helper's request, SIGTERM, a failed launch).
     static void requestTerminate();
 
+    // The debug menu's export: the current image document's PNG written in one step to
+    // "VistrelTest.png" on the Desktop; enabled only while an image document is current.
+    static bool exportImageDocAsPNGForTesting(const EditorDocumentController& documents);
+    static bool canExportImageDocAsPNGForTesting(const EditorDocumentController& documents);
+
     EditorWindow& window() const { return *m_window; }
     EditorDocumentController& documents() const { return *m_documents; }
 

@@ -695,6 +695,8 @@ const QStringList kCanvasActions = {"moveGraphicUp:",   "moveGraphicToTop:", "mo
                                     "alignVerticalMiddle:", "alignVerticalBottom:", "alignVerticalEvenly:",
                                     "toggleCanvasSnapping:"};
 const QStringList kDocumentActions = {"openDocument:", "saveDocument:", "terminate:"};
+// Save As and Print of the document shown.
+const QStringList kShownDocumentActions = {"saveDocumentAs:", "printDocument:"};
 const QStringList kWindowControllerActions = {
     "toggleTray:",           "toggleLibraryEditor:",   "toggleEffects:",
     "toggleProperties:",     "toggleSidebar:",         "performCloseDocument:",
@@ -850,6 +852,26 @@ void EditorWindow::buildRouter() {
              const ToolController::ItemState state =
                  tools ? tools->validateUserInterfaceItem(action) : ToolController::ItemState{false, false};
              return CommandRouter::State{state.enabled, state.checked, {}};
+         }});
+    m_router.addHandler(
+        {QStringLiteral("shown document"),
+         [](const QString& action) { return kShownDocumentActions.contains(action); },
+         [this](const QString& action) {
+             const auto document = m_current.lock();
+             if (!document || isLibraryShowing())
+                 return;
+             if (action == QLatin1String("saveDocumentAs:"))
+                 document->saveDocumentAs();
+             else if (auto image = std::dynamic_pointer_cast<ImageDocument>(document))
+                 image->printDocument();
+         },
+         [this](const QString& action) {
+             const auto document = m_current.lock();
+             if (!document || isLibraryShowing() || !isEditorWindowFrontMost())
+                 return enabledIf(false);
+             if (action == QLatin1String("printDocument:"))
+                 return enabledIf(bool(std::dynamic_pointer_cast<ImageDocument>(document)));
+             return enabledIf(document->validateUserInterfaceItem(action));
          }});
     m_router.addHandler({QStringLiteral("document controller"),
                          [](const QString& action) { return kDocumentActions.contains(action); },

@@ -22,7 +22,7 @@ class DocumentCanvasListener;
 class VistrelImageCapture;
 class EditorPrintView;
 class SaveDialogController;
-struct SavePanel;
+class SavePanel;
 class KRKLocalizationData;
 struct KRKLocalizationDataInfo;
 class ShapeGraphic;

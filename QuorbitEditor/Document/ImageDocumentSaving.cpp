@@ -357,6 +357,7 @@ bool ImageDocument::prepareSavePanel(SavePanel& panel) {
     m_saveDialogController = std::make_shared<SaveDialogController>(
         panel, std::static_pointer_cast<ImageDocument>(shared_from_this()));
     panel.accessoryController = m_saveDialogController;
+    panel.setAccessoryView(m_saveDialogController->view());
     panel.delegate = weak_from_this();
     return true;
 }

@@ -5,8 +5,11 @@
 #include "Platform/Core/UserDefaults.h"
 #include "QuorbitEditor/Document/DocumentFileTypes.h"
 #include "QuorbitEditor/Document/SafeUndoManager.h"
+#include "QuorbitEditor/Document/FileSavePanel.h"
 #include "QuorbitEditor/Document/SavePanel.h"
+#include "Platform/Desktop/Alert.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QMenu>
 #include <QFileInfo>
@@ -20,6 +23,7 @@ struct Services {
     QMutex mutex;
     std::function<QString()> autosaveFolder;
     std::function<void()> saveTimerStarter;
+    std::function<std::unique_ptr<SavePanel>()> savePanelMaker;
 };
 
 Services& services() {
@@ -150,13 +154,73 @@ QString MediaDocument::trayBadgeString() const {
 }
 
 bool MediaDocument::prepareSavePanel(SavePanel& panel) {
-    panel.allowedFileTypes = writableTypesForSave();
+    panel.setAllowedFileTypes(writableTypesForSave());
     if (isUnsavedDoc()) {
-        panel.directoryURL = Platform::UserDefaults::standardUserDefaults().stringForKey(
-            key(kPreviousSaveFolderKey));
+        panel.setDirectoryURL(Platform::UserDefaults::standardUserDefaults().stringForKey(
+            key(kPreviousSaveFolderKey)));
         m_ignoreAutosave = true;
+    } else if (!fileURL().isEmpty()) {
+        panel.setDirectoryURL(QFileInfo(fileURL()).absolutePath());
     }
     return true;
+}
+
+void MediaDocument::setSavePanelMaker(std::function<std::unique_ptr<SavePanel>()> maker) {
+    QMutexLocker lock(&services().mutex);
+    services().savePanelMaker = std::move(maker);
+}
+
+std::unique_ptr<SavePanel> MediaDocument::makeSavePanel() {
+    std::function<std::unique_ptr<SavePanel>()> maker;
+    {
+        QMutexLocker lock(&services().mutex);
+        maker = services().savePanelMaker;
+    }
+    if (maker)
+        return maker();
+    return std::make_unique<FileSavePanel>(QApplication::activeWindow());
+}
+
+void MediaDocument::saveDocumentAs() {
+    std::unique_ptr<SavePanel> panel = makeSavePanel();
+    if (!panel)
+        return;
+    prepareSavePanel(*panel);
+    panel->setNameFieldStringValue(QFileInfo(displayName()).completeBaseName());
+    if (!panel->runModal())
+        return;
+    QString path = panel->url();
+    QString type = Platform::TypeIdentifiers::typeForExtension(QFileInfo(path).suffix());
+    const QStringList writable = writableTypesForSave();
+    if (!writable.contains(type)) {
+        // A name whose extension is no format offered gets the chosen format's.
+        type = writable.contains(m_savePanelSaveType) ? m_savePanelSaveType : writable.value(0);
+        const QString extension = Platform::TypeIdentifiers::preferredExtension(type);
+        if (!extension.isEmpty())
+            path += QLatin1Char('.') + extension;
+    }
+    saveToURL(path, type, SaveOperationSaveAs, [](const Platform::Error& error) {
+        if (error.isNull())
+            return;
+        Platform::Alert alert;
+        alert.messageText = error.message;
+        alert.informativeText = error.recoverySuggestion;
+        alert.style = Platform::Alert::Style::Critical;
+        alert.runModal();
+    });
+}
+
+void MediaDocument::panelDidChangeToDirectoryURL(SavePanel& panel, const QString& folder) {
+    Platform::UserDefaults& defaults = Platform::UserDefaults::standardUserDefaults();
+    const QString stored = defaults.stringForKey(key(kPreviousSaveFolderKey));
+    const QString autosave = autosaveFolder();
+    if (isUnsavedDoc() && m_ignoreAutosave && !autosave.isEmpty() && !stored.isEmpty() &&
+        resolved(folder) == resolved(autosave) && resolved(folder) != resolved(stored)) {
+        m_ignoreAutosave = false;
+        panel.setDirectoryURL(stored);
+        return;
+    }
+    defaults.setObject(folder, key(kPreviousSaveFolderKey));
 }
 
 void MediaDocument::markThumbnailDirty() {

@@ -15,7 +15,7 @@
 #include <optional>
 
 class QMenu;
-struct SavePanel;
+class SavePanel;
 
 // The common base of the editor's documents (image, video, animated GIF): the unsaved
 // document (a file kept in the autosave folder, which the editor writes itself), the
@@ -65,14 +65,25 @@ public:
     // The type in which outputs receive the document: the paste and drag type.
     virtual QString sharingUTIType() const;
     virtual QString trayBadgeStringForFileURL(const QString& path) const;
-    // Save As with the save panel, which comes with the document controller; the base does
-    // nothing.
-    virtual void saveDocumentAs() {}
+    // Save As through the save panel, run modally on the editor window: the panel prepared
+    // and given the document's name, then, when confirmed, a save-as to the chosen file in
+    // the type of its extension (a name without a writable extension gets the type chosen
+    // in the panel). A failed save is shown in one alert; the document stays as it was.
+    virtual void saveDocumentAs();
     // The types a save panel offers.
     virtual QStringList writableTypesForSave() const { return {}; }
     // Restricts the panel to the writable types; an unsaved document's panel opens in the
     // folder last used for saving and sets ignoreAutosave. Answers true.
     virtual bool prepareSavePanel(SavePanel& panel);
+    // The panel's delegate: a panel of an unsaved document that lands in the autosave folder
+    // is sent once to the folder last used for saving; every other folder is remembered.
+    void panelDidChangeToDirectoryURL(SavePanel& panel, const QString& folder);
+    // The type chosen in the save panel.
+    QString savePanelSaveType() const { return m_savePanelSaveType; }
+    void setSavePanelSaveType(const QString& type) { m_savePanelSaveType = type; }
+    // Where save panels come from: the editor's file dialog unless a test installs its own.
+    static void setSavePanelMaker(std::function<std::unique_ptr<SavePanel>()> maker);
+    static std::unique_ptr<SavePanel> makeSavePanel();
     // Set while the save panel of an unsaved document has not yet been sent out of the
     // autosave folder once.
     bool ignoreAutosave() const { return m_ignoreAutosave; }
@@ -136,6 +147,7 @@ protected:
 private:
     bool m_editedState = false;
     bool m_ignoreAutosave = false;
+    QString m_savePanelSaveType;
     double m_zoomValue = 0.0; // a slider amount: 0 is 100 %
     QSizeF m_canvasSize;
     QImage m_thumbnail;

@@ -1,5 +1,6 @@
 #include "QuorbitEditor/App/tests/EditorTestSupport.h"
 #include "QuorbitEditor/App/EditorAppDelegate.h"
+#include "Common/VistrelCommon/Files/SharedFolders.h"
 #include "QuorbitEditor/App/EditorPreferences.h"
 #include "QuorbitEditor/App/EditorMenus.h"
 #include "QuorbitEditor/App/LoggingAssertionHandler.h"
@@ -261,7 +262,9 @@ TEST(EditorWindowDocuments, CommandsAreValidatedByTheHandlerThatTakesThem) {
     EXPECT_EQ(router.handlerNames(),
               QStringList({"canvas view", "canvas area", "window", "window controller",
                            "canvas controller", "tool controller", "tool controller text commands",
-                           "document controller"}));
+                           "shown document", "document controller"}));
+    EXPECT_EQ(router.target("saveDocumentAs:"), QStringLiteral("shown document"));
+    EXPECT_EQ(router.target("printDocument:"), QStringLiteral("shown document"));
     // The Tools menu's items check the active tool.
     ASSERT_TRUE(router.perform("setToolTypeWithTaggedSender:9"));
     EXPECT_TRUE(router.validate("setToolTypeWithTaggedSender:9").checked);
@@ -446,6 +449,25 @@ TEST(EditorMenus, EveryItemHasAHandlerAndAKeyThatCannotTypeText) {
                      QKeySequence::listToString(item.shortcuts()));
     }
     EXPECT_EQ(shown, table);
+}
+
+TEST(DebugMenu, ExportImageDocAsPNGWritesTheShownImageDocumentToTheDesktop) {
+    QTemporaryDir dir;
+    WindowFixture fixture;
+    const QString target = URLVistrelDirectories::URLToVistrelTestPNG();
+    QFile::remove(target);
+    EXPECT_FALSE(EditorAppDelegate::canExportImageDocAsPNGForTesting(fixture.documents));
+    EXPECT_FALSE(EditorAppDelegate::exportImageDocAsPNGForTesting(fixture.documents));
+    fixture.open(writeProject(dir.filePath("Shown.vistproj"), Qt::red));
+    ASSERT_TRUE(EditorAppDelegate::canExportImageDocAsPNGForTesting(fixture.documents));
+    ASSERT_TRUE(EditorAppDelegate::exportImageDocAsPNGForTesting(fixture.documents));
+    const QImage written(target);
+    ASSERT_FALSE(written.isNull());
+    EXPECT_EQ(QColor(written.pixel(written.width() / 2, written.height() / 2)), QColor(Qt::red));
+    // Only the PNG is left in the folder: it was written in one step.
+    EXPECT_EQ(QDir(QFileInfo(target).absolutePath()).entryList(QDir::Files | QDir::Hidden),
+              QStringList{QStringLiteral("VistrelTest.png")});
+    QFile::remove(target);
 }
 
 TEST(ApplicationCommands, FullScreenMinimiseAndShowEditorFollowTheWindow) {

@@ -529,8 +529,9 @@ TEST(ImageDocumentSaving, TheSavePanelAccessoryDecidesDownsampling) {
         editor.outside, QString::fromLatin1(MediaDocument::kPreviousSaveFolderKey));
     SavePanel panel;
     EXPECT_TRUE(document->prepareSavePanel(panel));
-    EXPECT_EQ(panel.allowedFileTypes, ImageDocument::writableTypes());
-    EXPECT_EQ(panel.directoryURL, editor.outside);
+    // The accessory narrows the writable types to the remembered format's extensions.
+    EXPECT_EQ(panel.allowedFileTypes(), QStringList{QStringLiteral("png")});
+    EXPECT_EQ(panel.directoryURL(), editor.outside);
     EXPECT_TRUE(document->ignoreAutosave());
     ASSERT_TRUE(panel.accessoryController);
     EXPECT_EQ(panel.accessoryController, document->saveDialogController());
@@ -585,7 +586,7 @@ TEST(ImageDocumentPrinting, PrintsAFlattenedCopyWithoutMargins) {
     EXPECT_EQ(document->objects().size(), 1); // the document itself is untouched
     EXPECT_EQ(printed->frame(), document->canvasRect());
 
-    // Drawn into a PDF printer: one page, the blue capture on it.
+    // Drawn into a PDF printer: one page, the blue capture across its width, centred.
     const QString path = editor.outside + QStringLiteral("/printed.pdf");
     QPrinter printer(QPrinter::HighResolution);
     printer.setOutputFormat(QPrinter::PdfFormat);
@@ -597,9 +598,11 @@ TEST(ImageDocumentPrinting, PrintsAFlattenedCopyWithoutMargins) {
     ASSERT_EQ(pdf.load(path), QPdfDocument::Error::None);
     EXPECT_EQ(pdf.pageCount(), 1);
     const QImage page = pdf.render(0, pdf.pagePointSize(0).toSize());
-    const QColor corner = page.pixelColor(2, 2);
-    EXPECT_GT(corner.blue(), 200);
-    EXPECT_LT(corner.red(), 60);
+    for (const QPoint at : {QPoint(2, page.height() / 2), QPoint(page.width() / 2, page.height() / 2)}) {
+        const QColor shown = page.pixelColor(at);
+        EXPECT_GT(shown.blue(), 200);
+        EXPECT_LT(shown.red(), 60);
+    }
 }
 
 TEST(ImageDocumentPrinting, PageSettingsPersistAcrossDocuments) {

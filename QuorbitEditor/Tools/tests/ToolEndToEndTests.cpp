@@ -198,9 +198,9 @@ TEST_F(ToolsInTheEditor, RevertToSavedTakesBackWhatWasDrawnSinceTheSave) {
     ASSERT_TRUE(waitFor([&] { return screenPixel(second) != kCanvasColour; }))
         << "the second arrow is not drawn";
     ASSERT_NE(screenPixel(first), kCanvasColour) << "the first arrow is not drawn";
-    // File ▸ Revert to Saved from the keyboard: the fourth item of the File menu.
+    // File ▸ Revert to Saved from the keyboard: the fifth item of the File menu.
     key("alt+f");
-    for (int i = 0; i < 3; ++i)
+    for (int i = 0; i < 4; ++i)
         xdotool({"key", "Down"});
     xdotool({"key", "Return"});
     // The window may lay itself out anew (the recent-captures tray opens once): the canvas is
