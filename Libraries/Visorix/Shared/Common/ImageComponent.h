@@ -159,8 +159,12 @@ public:
         // The moved nodes stay in the memory of the other's list.
         _arenas.push_back(other._elements.get_allocator().Arena());
         _arenas.insert(_arenas.end(), other._arenas.begin(), other._arenas.end());
+        const bool hadNone = _elements.empty(), otherHadNone = other._elements.empty();
+        const cv::Rect mine = _boundingBox, theirs = other._boundingBox;
         _elements.splice(_elements.end(), other._elements);
-        CalculateBoundingBox();
+        // The box of the union is the union of the boxes: no element needs visiting again.
+        _boundingBox = hadNone ? theirs : otherHadNone ? mine : (mine | theirs);
+        CheckBoxWithinSource();
     }
 
     PointStack TerminationPoints() const {
@@ -182,11 +186,16 @@ public:
             return;
         }
         _boundingBox = cv::Rect(minX, minY, maxX - minX + 1, maxY - minY + 1);
-        if (_sourceImageSize.width < maxX + 1 || _sourceImageSize.height < maxY + 1)
-            throw std::invalid_argument("'sourceImageSize' is too small to contain 'elements'.");
+        CheckBoxWithinSource();
     }
 
 private:
+    void CheckBoxWithinSource() const {
+        if (_sourceImageSize.width < _boundingBox.br().x ||
+            _sourceImageSize.height < _boundingBox.br().y)
+            throw std::invalid_argument("'sourceImageSize' is too small to contain 'elements'.");
+    }
+
     int _id;
     cv::Size _sourceImageSize;
     ElementList _elements;
