@@ -2,8 +2,8 @@
 
 #include <opencv2/imgproc.hpp>
 
+#include <algorithm>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 #include <stdexcept>
 #include <vector>
@@ -57,24 +57,49 @@ int ConversionFromBGR(ColorSpace space) {
 }
 
 
-// One byte per pixel: set once the pixel has been tested. Zero pages from calloc, so a
-// growth over a small part of a large image touches only the part it reaches.
-class TestedPixels {
+// What a growth needs only while it runs, kept per thread from one growth to the next so that
+// a growth over a large picture neither allocates nor faults in fresh pages each time: a
+// stamp per pixel (the pixel is queued or tested in this growth when it holds this growth's
+// stamp, so the stamps are cleared only once in 255 growths) and the stack of points to visit.
+class GrowthScratch {
 public:
-    TestedPixels(int rows, int cols)
-        : _cols(cols), _bytes(static_cast<uchar*>(std::calloc(std::size_t(rows) * cols, 1))) {
-        if (!_bytes)
-            throw std::bad_alloc();
+    static GrowthScratch& ForThisThread() {
+        thread_local GrowthScratch scratch;
+        return scratch;
     }
-    ~TestedPixels() { std::free(_bytes); }
-    TestedPixels(const TestedPixels&) = delete;
-    TestedPixels& operator=(const TestedPixels&) = delete;
 
-    uchar& operator()(int x, int y) { return _bytes[std::size_t(y) * _cols + x]; }
+    // The stamps for an image of `rows` x `cols`, and the stamp of the growth that begins.
+    uchar* Begin(int rows, int cols, uchar& stamp) {
+        const std::size_t pixels = std::size_t(rows) * std::size_t(cols);
+        if (_stamps.size() < pixels) {
+            _stamps.assign(pixels, 0);
+            _stamp = 0;
+        }
+        if (++_stamp == 0) {
+            std::fill(_stamps.begin(), _stamps.end(), uchar(0));
+            _stamp = 1;
+        }
+        stamp = _stamp;
+        return _stamps.data();
+    }
+    // The stack, lent to the growth for its run.
+    std::vector<cv::Point> TakePending() {
+        std::vector<cv::Point> pending;
+        pending.swap(_pending);
+        pending.clear();
+        return pending;
+    }
+    // A stack this deep is not kept for the next growth.
+    void ReturnPending(std::vector<cv::Point>&& pending) {
+        if (pending.capacity() <= kKeptPendingPoints)
+            _pending.swap(pending);
+    }
 
 private:
-    std::size_t _cols;
-    uchar* _bytes;
+    static constexpr std::size_t kKeptPendingPoints = std::size_t(1) << 20;
+    std::vector<uchar> _stamps;
+    uchar _stamp = 0;
+    std::vector<cv::Point> _pending;
 };
 
 enum class ChannelStatistic { Mean, Deviation };
@@ -104,8 +129,9 @@ void CheckElementAccess(const cv::Mat& image, cv::Point position) {
 }
 
 // The growth of ConnectedComponentFromOrigin after its argument checks. A pixel may be
-// tested when the mask (if any) allows it and it has not been tested yet: the working mask
-// of the description, kept as the caller's mask plus a tested flag so that nothing is copied.
+// tested when the mask (if any) allows it and it has been neither queued nor tested yet: the
+// working mask of the description, kept as the caller's mask plus the growth's stamps so that
+// nothing is copied. A pixel is marked when it is queued, so it is queued once.
 template <typename Predicate>
 ImageComponent<uchar> Grow(const cv::Mat& image, const cv::Mat* mask, cv::Point origin,
                            const Predicate& predicate, PointStack pending,
@@ -116,44 +142,72 @@ ImageComponent<uchar> Grow(const cv::Mat& image, const cv::Mat* mask, cv::Point 
     const int rows = image.rows, cols = image.cols, channels = image.channels();
     const cv::Size size(cols, rows);
 
-    TestedPixels tested(rows, cols);
-    auto allowed = [&](int x, int y) {
-        return !tested(x, y) && (!mask || mask->ptr<uchar>(y)[x] != 0);
+    // The thread's scratch is reached once: held in locals, the loop never asks for the
+    // thread's storage again.
+    GrowthScratch& scratch = GrowthScratch::ForThisThread();
+    uchar stamp = 0;
+    uchar* const stamps = scratch.Begin(rows, cols, stamp);
+    const std::size_t stride = std::size_t(cols);
+    auto open = [&](int x, int y) {
+        return stamps[std::size_t(y) * stride + std::size_t(x)] != stamp &&
+               (!mask || mask->ptr<uchar>(y)[x] != 0);
     };
-
-    ImageComponent<uchar>::ElementList elements;
-    auto terminations = std::make_shared<PointStack>();
+    auto mark = [&](int x, int y) { stamps[std::size_t(y) * stride + std::size_t(x)] = stamp; };
+    std::vector<cv::Point> stack = scratch.TakePending();
+    // Where the growth starts: the origin, or the caller's points, which are tested against
+    // the image like every other; the top of the caller's stack is visited first.
     if (pending.empty())
         pending.push(origin);
-
-    while (!pending.empty()) {
+    std::vector<cv::Point> starts;
+    for (; !pending.empty(); pending.pop()) {
         const cv::Point p = pending.top();
-        pending.pop();
-        // Points handed in by a caller are tested against the image like every other.
-        if (p.x < 0 || p.y < 0 || p.x >= cols || p.y >= rows || !allowed(p.x, p.y))
+        if (p.x < 0 || p.y < 0 || p.x >= cols || p.y >= rows || !open(p.x, p.y))
             continue;
-        tested(p.x, p.y) = 1;
+        mark(p.x, p.y);
+        starts.push_back(p);
+    }
+    stack.assign(starts.rbegin(), starts.rend());
+
+    // Room for every pixel the growth may reach, so the elements are never moved as they
+    // grow; pages nothing is written to cost no memory, and a result much smaller than the
+    // room is moved into an array of its own size at the end.
+    ImageComponent<uchar>::ElementList elements;
+    elements.reserve(mask ? std::size_t(cv::countNonZero(*mask)) : std::size_t(rows) * stride);
+    auto terminations = std::make_shared<PointStack>();
+    auto queue = [&](int x, int y) {
+        if (open(x, y)) {
+            mark(x, y);
+            stack.push_back({x, y});
+        }
+    };
+    while (!stack.empty()) {
+        const cv::Point p = stack.back();
+        stack.pop_back();
         const cv::Scalar_<uchar> colour = ImageUtilities::UncheckedValue(image, channels, p.x, p.y);
         if (!predicate(reference, colour)) {
             terminations->push(p);
             continue;
         }
-        if (p.y > 0 && allowed(p.x, p.y - 1))
-            pending.push({p.x, p.y - 1});
-        if (p.x > 0 && allowed(p.x - 1, p.y))
-            pending.push({p.x - 1, p.y});
-        if (p.x + 1 < cols && allowed(p.x + 1, p.y))
-            pending.push({p.x + 1, p.y});
-        if (p.y + 1 < rows && allowed(p.x, p.y + 1))
-            pending.push({p.x, p.y + 1});
+        if (p.y > 0)
+            queue(p.x, p.y - 1);
+        if (p.x > 0)
+            queue(p.x - 1, p.y);
+        if (p.x + 1 < cols)
+            queue(p.x + 1, p.y);
+        if (p.y + 1 < rows)
+            queue(p.x, p.y + 1);
         elements.emplace_back(p, colour);
         if (token.Cancelled()) {
+            scratch.ReturnPending(std::move(stack));
             progress->OnFinish(FinishState::Cancelled);
             ImageComponent<uchar>::ElementList originOnly;
             originOnly.push_back(originElement);
             return ImageComponent<uchar>(-1, size, std::move(originOnly), terminations);
         }
     }
+    scratch.ReturnPending(std::move(stack));
+    if (elements.size() < elements.capacity() / 2)
+        elements.shrink_to_fit();
     progress->OnFinish(FinishState::Finished);
     return ImageComponent<uchar>(0, size, std::move(elements), terminations);
 }
@@ -350,30 +404,6 @@ ImageComponent<uchar> ImageUtilities::ConnectedComponentFromOrigin(
             "'mask' must be an 8 bit single channel image of the size of 'inputImage'.");
     }
     return GrowWith(image, &mask, origin, predicate, std::move(pendingPoints), progress, token);
-}
-
-} // namespace KRVV::Common
-
-namespace KRVV::Common {
-
-void* ElementArena::AllocateInNewBlock(std::size_t bytes, std::size_t alignment) {
-    const std::size_t size = std::max(_nextBlockBytes, bytes + alignment);
-    _nextBlockBytes = std::min(_nextBlockBytes * 2, kLargestBlockBytes);
-    void* block = std::malloc(size);
-    if (!block)
-        throw std::bad_alloc();
-    _blocks.emplace_back(static_cast<std::byte*>(block));
-    _next = _blocks.back().get();
-    _left = size;
-    return Allocate(bytes, alignment);
-}
-
-} // namespace KRVV::Common
-
-namespace KRVV::Common {
-
-void ElementArena::FreeBlock::operator()(std::byte* block) const noexcept {
-    std::free(block);
 }
 
 } // namespace KRVV::Common
