@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Libraries/Visorix/Shared/Common/ElementAllocator.h"
 #include "Libraries/Visorix/Shared/Common/MathUtilities.h"
 
 #include <opencv2/core.hpp>
@@ -41,14 +42,14 @@ private:
 using PointStack = std::stack<cv::Point>;
 
 // A set of pixels found in an image: its elements in the order the producer added them (one
-// flat array: a growth over a whole screenshot adds millions, which a node per pixel would
-// allocate and fault in one by one), the size of the image, the bounding box and the points
+// flat array, see ElementMemory: a growth over a whole screenshot adds millions, which a node
+// per pixel would allocate and fault in one by one), the size of the image, the bounding box and the points
 // where the growth that made it stopped. Copies share the stack
 // of termination points, which nobody changes after construction.
 template <typename T>
 class ImageComponent {
 public:
-    using ElementList = std::vector<MatElement<T>>;
+    using ElementList = std::vector<MatElement<T>, ElementAllocator<MatElement<T>>>;
     using const_iterator = typename ElementList::const_iterator;
 
     ImageComponent(int id, cv::Size sourceImageSize, ElementList&& elements,
