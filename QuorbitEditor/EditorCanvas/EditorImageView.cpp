@@ -56,6 +56,28 @@ QRectF unite(const QRectF& a, const QRectF& b) {
     return a.united(b);
 }
 
+// The rectangles of a region, neighbours joined where their bounding box adds little: each
+// rectangle is a composition of its own, and a region cut into bands by a guide or by the
+// union of an object's old and new places would compose the same objects many times.
+QList<QRect> coalescedRects(const QRegion& region) {
+    QList<QRect> rects(region.begin(), region.end());
+    const auto area = [](const QRect& r) { return qint64(r.width()) * r.height(); };
+    for (bool joined = true; joined;) {
+        joined = false;
+        for (qsizetype i = 0; i < rects.size() && !joined; ++i)
+            for (qsizetype j = i + 1; j < rects.size() && !joined; ++j) {
+                const QRect both = rects[i] | rects[j];
+                // Rectangles of one region do not overlap: the box adds at most a quarter.
+                if (area(both) * 4 <= (area(rects[i]) + area(rects[j])) * 5) {
+                    rects[i] = both;
+                    rects.removeAt(j);
+                    joined = true;
+                }
+            }
+    }
+    return rects;
+}
+
 // The step, in frame pixels, of the grid the frame's corner is placed on.
 constexpr int kFrameGrid = 256;
 
@@ -693,7 +715,7 @@ void EditorImageView::composeFrame(const QRegion& region, double s, const QPoint
         QRect cleared;
     };
     QList<Piece> pieces;
-    for (const QRect& rect : region) {
+    for (const QRect& rect : coalescedRects(region)) {
         Piece piece{rect, {}, {}, {}};
         if (!framePiece(rect, s, corner, piece.r, piece.area))
             continue;
