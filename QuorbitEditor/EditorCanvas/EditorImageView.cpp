@@ -78,6 +78,26 @@ QList<QRect> coalescedRects(const QRegion& region) {
     return rects;
 }
 
+// Qt's raster engine hands a fill of 96 rows or more over to the global pool when it runs on
+// the main thread; for a tall, thin piece (a guide's strip) the hand-off costs far more than
+// the fill, and more so on a busy machine. Such pieces are painted in bands below that.
+template <typename Paint>
+void paintInBands(QPainter& painter, const QRect& rect, Paint&& paint) {
+    constexpr int kBandRows = 88;
+    constexpr int kThinColumns = 256;
+    if (rect.width() >= kThinColumns || rect.height() <= kBandRows) {
+        paint(rect);
+        return;
+    }
+    for (int top = rect.top(); top <= rect.bottom(); top += kBandRows) {
+        const QRect band(rect.left(), top, rect.width(), std::min(kBandRows, rect.bottom() + 1 - top));
+        painter.save();
+        painter.setClipRect(band, Qt::IntersectClip);
+        paint(band);
+        painter.restore();
+    }
+}
+
 // The step, in frame pixels, of the grid the frame's corner is placed on.
 constexpr int kFrameGrid = 256;
 
@@ -611,7 +631,7 @@ void EditorImageView::paintEvent(QPaintEvent* event) {
     QRegion guidesOnly = region & m_guideDirty;
     m_guideDirty = QRegion();
     for (const QRect& rect : region)
-        paintSurround(painter, rect);
+        paintInBands(painter, rect, [&](const QRect& band) { paintSurround(painter, band); });
     if (!m_controller || !m_controller->document())
         return;
     const double s = backingScaleFactorRelativeToZoom();
@@ -656,13 +676,13 @@ void EditorImageView::paintEvent(QPaintEvent* event) {
 
     // At high zoom the pixels show as hard squares; during a resize, speed comes first.
     painter.setRenderHint(QPainter::SmoothPixmapTransform, m_zoom < 5.0 && !m_inLiveResize);
-    for (const QRect& rect : region) {
-        QRectF r;
-        QRect area;
-        if (!framePiece(rect, s, corner, r, area))
-            continue;
-        painter.drawImage(frameAreaInWidget(area, s, corner), m_frame, QRectF(area));
-    }
+    for (const QRect& rect : region)
+        paintInBands(painter, rect, [&](const QRect& band) {
+            QRectF r;
+            QRect area;
+            if (framePiece(band, s, corner, r, area))
+                painter.drawImage(frameAreaInWidget(area, s, corner), m_frame, QRectF(area));
+        });
     // The guides go over the finished pass, unclipped by the canvas.
     drawSnapLine(painter, m_xSnap);
     drawSnapLine(painter, m_ySnap);
@@ -886,8 +906,13 @@ void EditorImageView::drawSnapLine(QPainter& painter, const std::optional<Object
     painter.setRenderHint(QPainter::Antialiasing, false);
     for (const SnapIndicatorLine& stroke : snap->snapIndicatorPathInRect(unscaledCanvasRect(), m_zoom)) {
         painter.setPen(QPen(color, stroke.width * m_zoom, Qt::SolidLine, Qt::FlatCap));
-        painter.drawLine(QLineF(widgetPointForViewPoint(stroke.line.p1()),
-                                widgetPointForViewPoint(stroke.line.p2())));
+        const QLineF line(widgetPointForViewPoint(stroke.line.p1()),
+                          widgetPointForViewPoint(stroke.line.p2()));
+        const double half = stroke.width * m_zoom / 2;
+        const QRect reach =
+            QRectF(line.p1(), line.p2()).normalized().adjusted(-half, -half, half, half).toAlignedRect();
+        paintInBands(painter, reach.adjusted(-1, -1, 1, 1),
+                     [&](const QRect&) { painter.drawLine(line); });
     }
 }
 
