@@ -437,7 +437,7 @@ void EditorImageView::setNeedsDisplayInRects(const QList<QRectF>& rects) {
         const QRect area = widgetRectForViewRect(rect).toAlignedRect().adjusted(-1, -1, 1, 1) &
                            QRect(QPoint(0, 0), size());
         if (!area.isEmpty()) {
-            m_frameCurrent -= area;
+            m_pendingChanges |= area;
             update(area);
         }
     }
@@ -672,7 +672,9 @@ void EditorImageView::paintEvent(QPaintEvent* event) {
     if (!pixelExact)
         guidesOnly = QRegion();
     guidesOnly &= m_frameCurrent;
+    guidesOnly -= m_pendingChanges;
     composeFrame(region - guidesOnly, s, corner, pixelExact);
+    m_pendingChanges -= region;
 
     // At high zoom the pixels show as hard squares; during a resize, speed comes first.
     painter.setRenderHint(QPainter::SmoothPixmapTransform, m_zoom < 5.0 && !m_inLiveResize);

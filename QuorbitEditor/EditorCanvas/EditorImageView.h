@@ -227,9 +227,11 @@ private:
         bool operator==(const FrameKey&) const = default;
     };
     FrameKey m_frameKey;
-    // Widget pixels under which the frame holds what a composition would give now, and those
-    // asked again only because a snap guide moved.
+    // Widget pixels the frame has been composed under since it was placed as it is, those
+    // whose content changed since they were last composed, and those asked again only because
+    // a snap guide moved. The frame is current where it was composed and nothing changed.
     QRegion m_frameCurrent;
+    QRegion m_pendingChanges;
     QRegion m_guideDirty;
     PictureCache m_pictures;
     AntsDrawer m_ants;
