@@ -96,7 +96,7 @@ BENCHMARK(BM_OpenSavedProject)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // The floor of a save: one PNG encode of the capture's background. A project save (its
 // preview encode beside the background's, or the preview alone once the background's bytes
-// are kept) should take no more than 1.3 times this.
+// are kept) should take no more than 1.15 times this.
 void BM_BackgroundPNGEncode(benchmark::State& state) {
     const auto document = captureDocument();
     const Platform::Bitmap background = *document->backgroundImageRep();
@@ -105,6 +105,31 @@ void BM_BackgroundPNGEncode(benchmark::State& state) {
             Platform::ImageCodecs::write(background, Platform::BitmapFileType::PNG));
 }
 BENCHMARK(BM_BackgroundPNGEncode)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// A save after only an object moved: the background's PNG bytes are kept, so the save is the
+// preview and the archive. Target: ≤ 0.5 × one PNG encode of the background.
+void BM_SaveAfterAnObjectMoved(benchmark::State& state) {
+    const auto document = captureDocument();
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("Capture.vistproj"));
+    auto save = [&] {
+        bool done = false;
+        document->saveToURL(path, kProject, Platform::Document::SaveOperationSave,
+                            [&](const Platform::Error&) { done = true; });
+        waitFor(done);
+    };
+    save();
+    const auto moved = std::dynamic_pointer_cast<ShapeGraphic>(document->objects().value(0));
+    int step = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        if (moved)
+            moved->moveBy(QPointF(step++ % 2 ? -5 : 5, 0));
+        state.ResumeTiming();
+        save();
+    }
+}
+BENCHMARK(BM_SaveAfterAnObjectMoved)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // The first save of a document, whose background has no PNG bytes kept yet.
 void BM_FirstSaveCompletes(benchmark::State& state) {

@@ -1,7 +1,8 @@
 // Frames of the canvas as the editor draws them: every frame is one task on the global pool
 // (DrawingFrame::runOnPool), each beside a baseline measured in the same run.
 //   - 1000 lines and shapes on 2880 × 1800, beside a plain QPainter drawing of the same paths
-//     with no layers or shadows (also on a pool thread). Goal: ≤ 35 ms a frame.
+//     with no layers or shadows (also on a pool thread). Goal, warm: ≤ 30 ms a frame with the
+//     background fill, and ≤ 0.4 × the plain drawing.
 //   - 200 callouts with text. Goal: ≤ 15 ms a frame.
 //   - One object dragged among the 1000: its old and new dirty rectangles redrawn, beside a
 //     plain blit of the canvas bitmap. Goal: ≤ 4 ms a step.
@@ -48,8 +49,13 @@ void drawFrame(QImage& image, const DrawingFrame::Objects& objects, const QRect&
         QRect redraw = area.isEmpty() ? image.rect() : area;
         redraw = DrawingFrame::areaToDraw(objects, redraw, context.painter().worldTransform(), 1);
         {
-            QPainter background(&image);
+            // Through the context's own painter: the image has one already.
+            QPainter& background = context.painter();
+            background.save();
+            background.setWorldTransform(QTransform());
+            background.setCompositionMode(QPainter::CompositionMode_Source);
             background.fillRect(redraw & image.rect(), Qt::white);
+            background.restore();
         }
         context.setRedrawArea(redraw);
         const QVariantMap info = context.contextInfo(QRectF(redraw), QRectF(image.rect()));

@@ -1,7 +1,7 @@
 // The editor window, each figure beside a baseline of the same run:
-//   - open to first paint: a 2880 × 1800 project with 200 objects opened in the editor window
-//     until its canvas has composed a frame, beside reading the same file alone.
-//     Goal: ≤ the read + 300 ms;
+//   - open to first paint: a 2880 × 1800 project with 0, 200, 1000 and 5000 objects opened in
+//     the editor window until its canvas has composed a frame, beside reading the same file
+//     alone. Goal: ≤ the read + 300 ms at 200 objects, ≤ the read + 150 ms at 5000;
 //   - resident memory of the editor window with a 5120 × 2880 capture open, beside the same
 //     window empty. Goal: ≤ 180 MB more.
 // Run under the test display:
@@ -28,6 +28,7 @@
 #include <benchmark/benchmark.h>
 
 #include <fstream>
+#include <map>
 #include <unistd.h>
 
 namespace {
@@ -52,12 +53,18 @@ QString writeDocument(const std::shared_ptr<ImageDocument>& document, const QStr
     return path;
 }
 
-const QString& project200() {
-    static const QString path = [] {
+// The project of `objects` rectangles on the 2880 × 1800 capture, written once per size.
+const QString& project(int objects) {
+    static std::map<int, QString> paths;
+    auto found = paths.find(objects);
+    if (found == paths.end()) {
         ensureApplication();
-        return writeDocument(benchCaptureDocument(200), QStringLiteral("Bench.vistproj"));
-    }();
-    return path;
+        found = paths
+                    .emplace(objects, writeDocument(benchCaptureDocument(objects),
+                                                    QStringLiteral("Bench%1.vistproj").arg(objects)))
+                    .first;
+    }
+    return found->second;
 }
 
 const QString& capture5120() {
@@ -132,8 +139,9 @@ struct Editor {
     std::unique_ptr<EditorWindow> window;
 };
 
-void BM_BaselineReadProject200Objects(benchmark::State& state) {
-    const QString& path = project200();
+// Argument: the number of objects.
+void BM_BaselineReadProject(benchmark::State& state) {
+    const QString& path = project(int(state.range(0)));
     for (auto _ : state) {
         auto document = std::make_shared<ImageDocument>();
         Platform::Error error;
@@ -142,10 +150,11 @@ void BM_BaselineReadProject200Objects(benchmark::State& state) {
         benchmark::DoNotOptimize(document.get());
     }
 }
-BENCHMARK(BM_BaselineReadProject200Objects)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_BaselineReadProject)->Arg(0)->Arg(200)->Arg(1000)->Arg(5000)
+    ->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void BM_OpenToFirstPaint200Objects(benchmark::State& state) {
-    const QString& path = project200();
+void BM_OpenToFirstPaint(benchmark::State& state) {
+    const QString& path = project(int(state.range(0)));
     Editor editor;
     for (auto _ : state) {
         if (!editor.openAndPaint(path)) {
@@ -157,7 +166,8 @@ void BM_OpenToFirstPaint200Objects(benchmark::State& state) {
         state.ResumeTiming();
     }
 }
-BENCHMARK(BM_OpenToFirstPaint200Objects)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_OpenToFirstPaint)->Arg(0)->Arg(200)->Arg(1000)->Arg(5000)
+    ->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_ResidentMemory5120x2880Capture(benchmark::State& state) {
     const QString& path = capture5120();

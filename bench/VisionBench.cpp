@@ -6,7 +6,7 @@
 // - lasso snapping around a window at 2880 x 1800 (< 1 s), beside one cv::Canny of the mask;
 // - content-aware fill of a 500 x 500 hole at 2880 x 1800 (< 100 ms), beside cv::inpaint
 //   (Telea) of the same hole;
-// - Smart Move detection at 1920 x 1080 (< 1 s) and 2880 x 1800 (< 2.5 s, peak memory
+// - Smart Move detection at 1920 x 1080 (<= 0.3 s) and 2880 x 1800 (<= 1 s, peak memory
 //   < 1.2 GB), and its phases, beside cv::connectedComponentsWithStats of the thresholded
 //   picture;
 // - dominant colours of the reduced picture (< 200 ms), beside one cv::kmeans of its samples;

@@ -104,6 +104,8 @@ std::optional<QVariant> KeyedUnarchiver::unarchivedObject(const QByteArray& data
             coder.d->open.push_back(top.toMap());
             if (!coder.containsValueForKey(QStringLiteral("root")))
                 coder.fail(NotAnArchive, QStringLiteral("The keyed archive has no root object"));
+            else if (options.refusesClassesOutsideAllowed)
+                coder.refuseClassesOutsideAllowed();
         }
     }
     QVariant root;
@@ -114,6 +116,27 @@ std::optional<QVariant> KeyedUnarchiver::unarchivedObject(const QByteArray& data
         return std::nullopt;
     }
     return root;
+}
+
+void KeyedUnarchiver::refuseClassesOutsideAllowed() {
+    for (const QVariant& entry : std::as_const(d->objects)) {
+        if (entry.metaType().id() != QMetaType::QVariantMap)
+            continue;
+        const QVariant name = entry.toMap().value(QStringLiteral("$classname"));
+        if (!name.isValid())
+            continue;
+        if (name.metaType().id() != QMetaType::QString) {
+            fail(WrongKind, QStringLiteral("The archive has a class whose name is not a string"));
+            return;
+        }
+        if (!d->options.allowedClasses.contains(
+                ArchiveClassRegistry::mappedClassName(name.toString()))) {
+            fail(ClassNotAllowed,
+                 QStringLiteral("The archive names the class %1, which is not allowed here")
+                     .arg(name.toString()));
+            return;
+        }
+    }
 }
 
 bool KeyedUnarchiver::containsValueForKey(const QString& key) const {

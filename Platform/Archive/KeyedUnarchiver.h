@@ -36,6 +36,12 @@ public:
         // Placeholders keep the whole entry so that they can be archived again unchanged
         // (ArchivePlaceholder); their members are read, and checked, like any other value.
         bool keepsPlaceholderContents = false;
+        // Every class the object table names, whether anything refers to it or not, must be
+        // allowed (after the registry's mappings), else the whole read fails with
+        // ClassNotAllowed: placeholders then stand only for allowed classes this build
+        // cannot read. Checked on the table the read parses anyway, so it costs no second
+        // parse.
+        bool refusesClassesOutsideAllowed = false;
     };
 
     enum ErrorCode {
@@ -102,6 +108,8 @@ public:
 
 private:
     KeyedUnarchiver();
+    // Options::refusesClassesOutsideAllowed over the whole object table.
+    void refuseClassesOutsideAllowed();
     QVariant decodeReference(quint64 uid);
     QVariant decodeEntry(quint64 uid, const QVariantMap& entry);
     QVariant decodePlaceholder(quint64 uid, const QVariantMap& entry, const QString& name,

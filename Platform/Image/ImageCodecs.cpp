@@ -362,6 +362,11 @@ QByteArray ImageCodecs::write(const Bitmap& bitmap, BitmapFileType type,
     QImageWriter writer(&buffer, format);
     if (type == BitmapFileType::JPEG && quality)
         writer.setQuality(qRound(*quality * 100));
+    if (type == BitmapFileType::PNG && properties.contains(kImagePNGCompressionLevel)) {
+        // Qt's PNG writer takes the level as a quality: 100 - 10 × level gives level `level`.
+        const int level = std::clamp(properties.value(kImagePNGCompressionLevel).toInt(), 0, 9);
+        writer.setQuality(100 - 10 * level - 5 * (level > 0));
+    }
     if (!writer.write(image)) {
         failWith(error, EncodingFailed,
                  QStringLiteral("The image could not be encoded: %1").arg(writer.errorString()));

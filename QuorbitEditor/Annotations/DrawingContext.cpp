@@ -466,7 +466,8 @@ void DrawingContext::popLayer() {
         const QImage cast = Platform::ImageFilters::shadowPass(layer->image, source, *layer->shadow,
                                                                layer->deviceScale, &origin);
         if (record)
-            recordPiece(cast, area.topLeft() + origin, p.compositionMode(), p.opacity());
+            recordPiece(cast, cast.rect(), area.topLeft() + origin, p.compositionMode(),
+                        p.opacity());
         else
             p.drawImage(area.topLeft() + origin, cast);
         // The shadow and the layer go down as one: the object over its shadow.
@@ -474,7 +475,7 @@ void DrawingContext::popLayer() {
             p.setCompositionMode(QPainter::CompositionMode_SourceOver);
     }
     if (record)
-        recordPiece(layer->image.copy(source), area.topLeft(), p.compositionMode(), p.opacity());
+        recordPiece(layer->image, source, area.topLeft(), p.compositionMode(), p.opacity());
     else
         p.drawImage(area.topLeft(), layer->image, source);
     p.restore();
@@ -492,12 +493,72 @@ void DrawingContext::popLayer() {
     }
 }
 
-void DrawingContext::recordPiece(const QImage& image, const QPoint& at,
+namespace {
+
+// Whether a source pixel of all zeros leaves the destination as it was under the mode, at any
+// opacity: then such pixels may be left out of a piece.
+bool zeroSourceKeepsDestination(QPainter::CompositionMode mode) {
+    switch (mode) {
+    case QPainter::CompositionMode_SourceOver:
+    case QPainter::CompositionMode_DestinationOver:
+    case QPainter::CompositionMode_SourceAtop:
+    case QPainter::CompositionMode_DestinationOut:
+    case QPainter::CompositionMode_Xor:
+    case QPainter::CompositionMode_Plus:
+    case QPainter::CompositionMode_Multiply:
+    case QPainter::CompositionMode_Screen:
+    case QPainter::CompositionMode_Darken:
+    case QPainter::CompositionMode_Lighten:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The smallest part of `source` (premultiplied ARGB) outside which every pixel is zero; empty
+// when all are.
+QRect paintedBounds(const QImage& image, const QRect& source) {
+    int top = source.bottom() + 1, bottom = source.top() - 1;
+    int left = source.right() + 1, right = source.left() - 1;
+    for (int y = source.top(); y <= source.bottom(); ++y) {
+        const auto* line = reinterpret_cast<const quint32*>(image.constScanLine(y));
+        int first = source.left();
+        while (first <= source.right() && line[first] == 0)
+            ++first;
+        if (first > source.right())
+            continue;
+        int last = source.right();
+        while (line[last] == 0)
+            --last;
+        top = std::min(top, y);
+        bottom = y;
+        left = std::min(left, first);
+        right = std::max(right, last);
+    }
+    if (top > bottom)
+        return QRect();
+    return QRect(QPoint(left, top), QPoint(right, bottom));
+}
+
+} // namespace
+
+void DrawingContext::recordPiece(const QImage& image, const QRect& source, const QPoint& at,
                                  QPainter::CompositionMode mode, double opacity) {
-    if (image.isNull())
+    if (image.isNull() || source.isEmpty())
         return;
-    m_recording->bytes += image.sizeInBytes();
-    m_recording->pieces.push_back({image, at, mode, opacity, state().clips});
+    QRect kept = source;
+    // Only the painted pixels are kept where the others would change nothing: a blend over
+    // empty pixels is time spent for nothing on every frame.
+    if (zeroSourceKeepsDestination(mode) &&
+        image.format() == QImage::Format_ARGB32_Premultiplied) {
+        kept = paintedBounds(image, source);
+        if (kept.isEmpty())
+            return;
+    }
+    const QImage piece = kept == image.rect() ? image : image.copy(kept);
+    m_recording->bytes += piece.sizeInBytes();
+    m_recording->pieces.push_back(
+        {piece, at + (kept.topLeft() - source.topLeft()), mode, opacity, state().clips});
 }
 
 void DrawingContext::beginPicture() {

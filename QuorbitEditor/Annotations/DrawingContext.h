@@ -215,8 +215,9 @@ private:
     QImage layerImage(size_t depth, const QSize& size);
     // The innermost painter, for the context's own use (painter() marks a recording live).
     QPainter& top();
-    void recordPiece(const QImage& image, const QPoint& at, QPainter::CompositionMode mode,
-                     double opacity);
+    // Keeps the `source` part of `image`, which goes down at `at`.
+    void recordPiece(const QImage& image, const QRect& source, const QPoint& at,
+                     QPainter::CompositionMode mode, double opacity);
 
     // The pixel of a recorder.
     QImage m_ownImage;

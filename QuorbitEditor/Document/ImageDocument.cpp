@@ -11,7 +11,6 @@
 #include "Platform/Core/Format.h"
 #include "Platform/Core/Limits.h"
 #include "Platform/Core/Log.h"
-#include "Platform/Core/PropertyList.h"
 #include "Platform/Core/PropertyTable.h"
 #include "Platform/Core/StringTables.h"
 #include "Platform/Core/TypeIdentifiers.h"
@@ -113,47 +112,19 @@ QSet<QString> documentArchiveClasses() {
     return classes;
 }
 
-// Every class an archive names must be one the caller allows. The reader keeps entries of
-// classes it allows but cannot read yet as placeholders; a class outside the set refuses the
-// whole file, wherever in the archive it stands.
-// False, with the reason in `cause`, when the data is no property list or names a class
-// outside `allowed`.
-bool namesOnlyAllowedClasses(const QByteArray& data, const QSet<QString>& allowed,
-                             Platform::Error* cause) {
-    Platform::Error parseError;
-    const auto parsed = Platform::PropertyList::parse(data, &parseError);
-    if (!parsed || parsed->metaType().id() != QMetaType::QVariantMap)
-        return Platform::fail(cause, QString::fromLatin1(Platform::KeyedUnarchiver::kErrorDomain),
-                              Platform::KeyedUnarchiver::NotAnArchive,
-                              parsed ? QStringLiteral("The data is not a keyed archive")
-                                     : parseError.message);
-    for (const QVariant& entry : parsed->toMap().value(QStringLiteral("$objects")).toList()) {
-        if (entry.metaType().id() != QMetaType::QVariantMap)
-            continue;
-        const QVariant name = entry.toMap().value(QStringLiteral("$classname"));
-        if (!name.isValid())
-            continue;
-        if (name.metaType().id() != QMetaType::QString)
-            return Platform::fail(
-                cause, QString::fromLatin1(Platform::KeyedUnarchiver::kErrorDomain),
-                Platform::KeyedUnarchiver::WrongKind,
-                QStringLiteral("The archive has a class whose name is not a string"));
-        if (!allowed.contains(Platform::ArchiveClassRegistry::mappedClassName(name.toString())))
-            return Platform::fail(
-                cause, QString::fromLatin1(Platform::KeyedUnarchiver::kErrorDomain),
-                Platform::KeyedUnarchiver::ClassNotAllowed,
-                QStringLiteral("The archive names the class %1, which a project may not hold")
-                    .arg(name.toString()));
-    }
-    return true;
-}
+// Entries of classes allowed but not built yet are kept as placeholders. Opened, a class
+// outside the set refuses the whole file, wherever in the archive it stands; a preview is
+// read from whatever the file holds.
+enum class ClassCheck { WholeArchive, ObjectsRead };
 
 std::optional<QVariant> unarchive(const QByteArray& data, const QSet<QString>& allowed,
-                                  Platform::Error* error) {
+                                  Platform::Error* error,
+                                  ClassCheck check = ClassCheck::WholeArchive) {
     Platform::KeyedUnarchiver::Options options;
     options.allowedClasses = allowed;
     options.placeholdersForUnknownClasses = true;
     options.preservesMutability = true;
+    options.refusesClassesOutsideAllowed = check == ClassCheck::WholeArchive;
     return Platform::KeyedUnarchiver::unarchivedObject(data, options, error);
 }
 
@@ -335,8 +306,6 @@ void ImageDocument::readOnlyAlertEndedWithCode(int response) {
 bool ImageDocument::readProjectData(const QByteArray& data, Platform::Error* error) {
     resetToEmptyDoc();
     const QSet<QString> allowed = ImageDocumentData::projectFileClasses();
-    if (!namesOnlyAllowedClasses(data, allowed, error))
-        return false;
     const auto root = unarchive(data, allowed, error);
     if (!root)
         return false;
@@ -530,9 +499,8 @@ std::shared_ptr<ImageDocument> ImageDocument::documentFromArchive(const QByteArr
     const QSet<QString> allowed = documentArchiveClasses();
     std::shared_ptr<ImageDocument> document;
     Platform::Error cause;
-    if (namesOnlyAllowedClasses(data, allowed, &cause))
-        if (const auto root = unarchive(data, allowed, &cause))
-            document = Platform::objectFromVariantAs<ImageDocument>(*root);
+    if (const auto root = unarchive(data, allowed, &cause))
+        document = Platform::objectFromVariantAs<ImageDocument>(*root);
     if (!document) {
         Platform::log(QStringLiteral("The document archive was refused: %@"),
                       cause.message.isEmpty() ? QStringLiteral("its root is no document")
@@ -548,7 +516,8 @@ std::optional<QByteArray> ImageDocument::previewDataForDocument(const QString& p
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly) || file.size() > Platform::Limits::kMaxPropertyListBytes)
         return std::nullopt;
-    const auto root = unarchive(file.readAll(), ImageDocumentData::projectFileClasses(), nullptr);
+    const auto root = unarchive(file.readAll(), ImageDocumentData::projectFileClasses(), nullptr,
+                                ClassCheck::ObjectsRead);
     if (!root || !isMap(*root))
         return std::nullopt;
     const QVariant preview = mapItems(*root).value(QStringLiteral("previewImageData"));

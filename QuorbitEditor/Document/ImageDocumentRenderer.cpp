@@ -337,7 +337,9 @@ QByteArray ImageDocumentRenderer::renderPNGData() const {
     const Platform::Bitmap bitmap = renderWholeDocument();
     if (bitmap.isNull())
         return {};
-    return Platform::ImageCodecs::write(bitmap, Platform::BitmapFileType::PNG);
+    // A preview is written on every save and read seldom: the fastest level of compression.
+    const QVariantMap fastest{{QString::fromLatin1(Platform::kImagePNGCompressionLevel), 1}};
+    return Platform::ImageCodecs::write(bitmap, Platform::BitmapFileType::PNG, fastest);
 }
 
 Platform::BitmapFileType ImageDocumentRenderer::fileTypeForType(const QString& typeIdentifier) {

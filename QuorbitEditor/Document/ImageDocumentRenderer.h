@@ -90,7 +90,8 @@ public:
     // A preview fitting the box: the top of a tall canvas, the left of a wide one, never
     // enlarged. Objects being edited are left out.
     Platform::Bitmap thumbnailWithSize(const QSizeF& box);
-    // PNG data of the whole canvas; empty when nothing could be rendered.
+    // PNG data of the whole canvas at the fastest compression (a project's preview); empty
+    // when nothing could be rendered.
     QByteArray renderPNGData() const;
     // The whole canvas encoded as the type (identifiers without their own coder give TIFF),
     // at 72 × desiredScale dots per inch; empty when it cannot be rendered or encoded.

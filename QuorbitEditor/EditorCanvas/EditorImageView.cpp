@@ -56,9 +56,47 @@ QRectF unite(const QRectF& a, const QRectF& b) {
     return a.united(b);
 }
 
-// Repaint regions with more pieces than this are drawn as their bounding rectangle: each
-// piece is a pass of its own.
-constexpr int kMaxPaintRects = 8;
+// The rectangles of a region, neighbours joined where their bounding box adds little: each
+// rectangle is a composition of its own, and a region cut into bands by a guide or by the
+// union of an object's old and new places would compose the same objects many times.
+QList<QRect> coalescedRects(const QRegion& region) {
+    QList<QRect> rects(region.begin(), region.end());
+    const auto area = [](const QRect& r) { return qint64(r.width()) * r.height(); };
+    for (bool joined = true; joined;) {
+        joined = false;
+        for (qsizetype i = 0; i < rects.size() && !joined; ++i)
+            for (qsizetype j = i + 1; j < rects.size() && !joined; ++j) {
+                const QRect both = rects[i] | rects[j];
+                // Rectangles of one region do not overlap: the box adds at most a quarter.
+                if (area(both) * 4 <= (area(rects[i]) + area(rects[j])) * 5) {
+                    rects[i] = both;
+                    rects.removeAt(j);
+                    joined = true;
+                }
+            }
+    }
+    return rects;
+}
+
+// Qt's raster engine hands a fill of 96 rows or more over to the global pool when it runs on
+// the main thread; for a tall, thin piece (a guide's strip) the hand-off costs far more than
+// the fill, and more so on a busy machine. Such pieces are painted in bands below that.
+template <typename Paint>
+void paintInBands(QPainter& painter, const QRect& rect, Paint&& paint) {
+    constexpr int kBandRows = 88;
+    constexpr int kThinColumns = 256;
+    if (rect.width() >= kThinColumns || rect.height() <= kBandRows) {
+        paint(rect);
+        return;
+    }
+    for (int top = rect.top(); top <= rect.bottom(); top += kBandRows) {
+        const QRect band(rect.left(), top, rect.width(), std::min(kBandRows, rect.bottom() + 1 - top));
+        painter.save();
+        painter.setClipRect(band, Qt::IntersectClip);
+        paint(band);
+        painter.restore();
+    }
+}
 
 // The step, in frame pixels, of the grid the frame's corner is placed on.
 constexpr int kFrameGrid = 256;
@@ -255,6 +293,7 @@ void EditorImageView::setMagnification(double zoom, const QPointF& point) {
     m_scrollView->horizontalScrollBar()->setValue(int(std::lround(sx)));
     m_scrollView->verticalScrollBar()->setValue(int(std::lround(sy)));
     m_zooming = false;
+    m_frameCurrent = QRegion();
     update();
 }
 
@@ -397,8 +436,10 @@ void EditorImageView::setNeedsDisplayInRects(const QList<QRectF>& rects) {
         // A pixel more around: antialiased edges reach into the next pixel.
         const QRect area = widgetRectForViewRect(rect).toAlignedRect().adjusted(-1, -1, 1, 1) &
                            QRect(QPoint(0, 0), size());
-        if (!area.isEmpty())
+        if (!area.isEmpty()) {
+            m_pendingChanges |= area;
             update(area);
+        }
     }
 }
 
@@ -447,6 +488,7 @@ void EditorImageView::dirtyCache() {
 void EditorImageView::forceDirtyCache() {
     m_flatCache = QImage();
     m_flatCacheScale = 0;
+    m_frameCurrent = QRegion();
     update();
 }
 
@@ -581,39 +623,17 @@ void EditorImageView::paintEvent(QPaintEvent* event) {
         m_lastBackingScale = backing;
         m_flatCache = QImage();
     }
-    QList<QRect> rects(event->region().begin(), event->region().end());
-    if (rects.size() > kMaxPaintRects)
-        rects = {event->region().boundingRect()};
     if (m_controller)
         updateAnts();
-    for (const QRect& rect : std::as_const(rects))
-        paintRect(painter, rect);
-}
-
-void EditorImageView::paintRect(QPainter& painter, const QRect& rect) {
-    painter.save();
-    painter.setClipRect(rect);
-    painter.fillRect(rect, palette().color(QPalette::Dark));
-    if (!m_controller || !m_controller->document()) {
-        painter.restore();
+    // The region as given, piece by piece: a bounding box of scattered pieces (the guides
+    // span the canvas) would compose every object between them.
+    const QRegion region = event->region();
+    QRegion guidesOnly = region & m_guideDirty;
+    m_guideDirty = QRegion();
+    for (const QRect& rect : region)
+        paintInBands(painter, rect, [&](const QRect& band) { paintSurround(painter, band); });
+    if (!m_controller || !m_controller->document())
         return;
-    }
-    const auto& document = m_controller->document();
-    // The checkerboard and the canvas colour go straight into the widget.
-    const QRectF canvas = widgetRectForViewRect(m_controller->canvasRect());
-    QBrush checker(m_checkerTile);
-    checker.setTransform(QTransform::fromTranslate(canvas.left(), canvas.top()));
-    painter.fillRect(canvas, checker);
-    painter.fillRect(canvas, m_controller->backgroundColor().toQColor());
-
-    QRectF r = viewRectForWidgetRect(QRectF(rect));
-    // A repaint of the whole view is cut down to where there is content.
-    if (sizeEquals(QSizeF(rect.size()), QSizeF(size())))
-        r = r.intersected(resizeDirtyRectToContentSize());
-    if (r.width() <= 0 || r.height() <= 0) {
-        painter.restore();
-        return;
-    }
     const double s = backingScaleFactorRelativeToZoom();
     if (m_flatCache.isNull())
         buildFlatCache(s);
@@ -632,18 +652,107 @@ void EditorImageView::paintRect(QPainter& painter, const QRect& rect) {
         m_frame = QImage(std::max(frameSize.width(), m_frame.width()),
                          std::max(frameSize.height(), m_frame.height()),
                          QImage::Format_ARGB32_Premultiplied);
-    if (m_frame.isNull() || m_flatCache.isNull()) {
-        painter.restore();
+    if (m_frame.isNull() || m_flatCache.isNull())
         return;
+
+    // What the frame holds stays true only for the same placing, scale and flat picture.
+    const QPointF cornerInWidget = widgetPointForViewPoint(corner);
+    const FrameKey key{corner, cornerInWidget, s, m_zoom, m_flatCacheBuilds, m_frame.size()};
+    if (!(key == m_frameKey)) {
+        m_frameKey = key;
+        m_frameCurrent = QRegion();
     }
+    // Under a guide that moved, the widget is given the frame's pixels again, without
+    // composing anything: only where a frame pixel is a device pixel of the widget, so that
+    // no pixel beyond what was composed is read in.
+    const double devicePerFramePixel = m_zoom * backing / s;
+    const bool pixelExact = std::abs(devicePerFramePixel - 1.0) < 1e-9 &&
+                            std::abs(cornerInWidget.x() - std::round(cornerInWidget.x())) < 1e-9 &&
+                            std::abs(cornerInWidget.y() - std::round(cornerInWidget.y())) < 1e-9;
+    if (!pixelExact)
+        guidesOnly = QRegion();
+    guidesOnly &= m_frameCurrent;
+    guidesOnly -= m_pendingChanges;
+    composeFrame(region - guidesOnly, s, corner, pixelExact);
+    m_pendingChanges -= region;
+
+    // At high zoom the pixels show as hard squares; during a resize, speed comes first.
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, m_zoom < 5.0 && !m_inLiveResize);
+    for (const QRect& rect : region)
+        paintInBands(painter, rect, [&](const QRect& band) {
+            QRectF r;
+            QRect area;
+            if (framePiece(band, s, corner, r, area))
+                painter.drawImage(frameAreaInWidget(area, s, corner), m_frame, QRectF(area));
+        });
+    // The guides go over the finished pass, unclipped by the canvas.
+    drawSnapLine(painter, m_xSnap);
+    drawSnapLine(painter, m_ySnap);
+}
+
+void EditorImageView::paintSurround(QPainter& painter, const QRect& rect) {
+    painter.fillRect(rect, palette().color(QPalette::Dark));
+    if (!m_controller || !m_controller->document())
+        return;
+    // The checkerboard and the canvas colour go straight into the widget.
+    painter.save();
+    painter.setClipRect(rect);
+    const QRectF canvas = widgetRectForViewRect(m_controller->canvasRect());
+    QBrush checker(m_checkerTile);
+    checker.setTransform(QTransform::fromTranslate(canvas.left(), canvas.top()));
+    painter.fillRect(canvas & QRectF(rect), checker);
+    painter.fillRect(canvas & QRectF(rect), m_controller->backgroundColor().toQColor());
+    painter.restore();
+}
+
+bool EditorImageView::framePiece(const QRect& rect, double s, const QPointF& corner, QRectF& r,
+                                 QRect& area) const {
+    r = viewRectForWidgetRect(QRectF(rect));
+    // A repaint of the whole view is cut down to where there is content.
+    if (sizeEquals(QSizeF(rect.size()), QSizeF(size())))
+        r = r.intersected(resizeDirtyRectToContentSize());
+    if (r.width() <= 0 || r.height() <= 0)
+        return false;
     const QRectF inFrame((r.left() - corner.x()) * s, (corner.y() - r.bottom()) * s,
                          r.width() * s, r.height() * s);
-    const QRect area = inFrame.toAlignedRect() & m_frame.rect();
-    if (area.isEmpty()) {
-        painter.restore();
-        return;
-    }
+    area = inFrame.toAlignedRect() & m_frame.rect();
+    return !area.isEmpty();
+}
 
+QRectF EditorImageView::frameAreaInWidget(const QRect& area, double s,
+                                          const QPointF& corner) const {
+    return QRectF(
+        widgetPointForViewPoint(QPointF(corner.x() + area.x() / s, corner.y() - area.y() / s)),
+        QSizeF(area.width() / s * m_zoom, area.height() / s * m_zoom));
+}
+
+void EditorImageView::composeFrame(const QRegion& region, double s, const QPointF& corner,
+                                   bool pixelExact) {
+    struct Piece {
+        QRect widget;
+        QRectF r;
+        QRect area;
+        // A repaint of the whole view, cut down to the content: the frame pixels it shows
+        // beyond the content, cleared, so the frame is current under all of it.
+        QRect cleared;
+    };
+    QList<Piece> pieces;
+    for (const QRect& rect : coalescedRects(region)) {
+        Piece piece{rect, {}, {}, {}};
+        if (!framePiece(rect, s, corner, piece.r, piece.area))
+            continue;
+        if (sizeEquals(QSizeF(rect.size()), QSizeF(size()))) {
+            const QRectF whole = viewRectForWidgetRect(QRectF(rect));
+            piece.cleared = QRectF((whole.left() - corner.x()) * s, (corner.y() - whole.bottom()) * s,
+                                   whole.width() * s, whole.height() * s)
+                                .toAlignedRect() &
+                            m_frame.rect();
+        }
+        pieces.append(piece);
+    }
+    if (pieces.isEmpty())
+        return;
+    const auto& document = m_controller->document();
     DrawingFrame::Objects objects;
     for (const auto& object : document->objects())
         if (auto shape = std::dynamic_pointer_cast<ShapeGraphic>(object))
@@ -664,73 +773,86 @@ void EditorImageView::paintRect(QPainter& painter, const QRect& rect) {
 
     ++m_framesComposed;
     DrawingFrame::runOnPool([&] {
-        DrawingContext context(m_frame, s);
-        DrawingContext::Scope current(context);
-        context.translate(-corner.x(), -(corner.y() - m_frame.height() / s));
-        const QRect grown =
-            DrawingFrame::areaToDraw(objects, area, context.worldTransform(), s) & m_frame.rect();
-        {
-            // What lies below the objects: the flat picture (stretched while a zoom goes on).
-            QPainter& p = context.painter();
-            p.save();
-            p.setWorldTransform(QTransform());
-            p.setClipRect(grown);
-            p.setCompositionMode(QPainter::CompositionMode_Source);
-            p.setRenderHint(QPainter::SmoothPixmapTransform, k != 1);
-            p.drawImage(QRectF(grown), m_flatCache,
-                        QRectF(cacheAt.x() + grown.x() / k, cacheAt.y() + grown.y() / k,
-                               grown.width() / k, grown.height() / k));
-            p.restore();
-        }
-        context.setRedrawArea(grown);
-        const QRectF grownInUnits(corner.x() + grown.x() / s,
-                                  corner.y() - (grown.y() + grown.height()) / s,
-                                  grown.width() / s, grown.height() / s);
-        const QVariantMap info = contextInfo(context, grownInUnits, s);
-        DrawingFrame::drawObjects(context, objects, info, &m_pictures);
-        for (const auto& graphic : selections)
-            graphic->drawWithContextInfo(info);
-        // Knobs of the hovered and selected objects.
-        KnobDrawer::setKnobScale(knobScale);
-        if (hover) {
+        QRect drawn;
+        for (const Piece& piece : pieces) {
+            // A context of its own for each piece, so each piece's clip is only its own.
+            DrawingContext context(m_frame, s);
+            DrawingContext::Scope current(context);
+            context.translate(-corner.x(), -(corner.y() - m_frame.height() / s));
+            const QRect grown =
+                DrawingFrame::areaToDraw(objects, piece.area, context.worldTransform(), s) &
+                m_frame.rect();
+            drawn |= grown;
+            if (!piece.cleared.isEmpty()) {
+                // Nothing but the surround shows beyond the content.
+                QPainter& p = context.painter();
+                p.save();
+                p.setWorldTransform(QTransform());
+                p.setCompositionMode(QPainter::CompositionMode_Source);
+                for (const QRect& beyond : QRegion(piece.cleared) - QRegion(grown))
+                    p.fillRect(beyond, Qt::transparent);
+                p.restore();
+            }
+            {
+                // What lies below the objects: the flat picture (stretched while a zoom goes
+                // on).
+                QPainter& p = context.painter();
+                p.save();
+                p.setWorldTransform(QTransform());
+                p.setClipRect(grown);
+                p.setCompositionMode(QPainter::CompositionMode_Source);
+                p.setRenderHint(QPainter::SmoothPixmapTransform, k != 1);
+                p.drawImage(QRectF(grown), m_flatCache,
+                            QRectF(cacheAt.x() + grown.x() / k, cacheAt.y() + grown.y() / k,
+                                   grown.width() / k, grown.height() / k));
+                p.restore();
+            }
+            context.setRedrawArea(grown);
+            const QRectF grownInUnits(corner.x() + grown.x() / s,
+                                      corner.y() - (grown.y() + grown.height()) / s,
+                                      grown.width() / s, grown.height() / s);
+            const QVariantMap info = contextInfo(context, grownInUnits, s);
+            DrawingFrame::drawObjects(context, objects, info, &m_pictures);
+            for (const auto& graphic : selections)
+                graphic->drawWithContextInfo(info);
+            // Knobs of the hovered and selected objects.
+            KnobDrawer::setKnobScale(knobScale);
+            if (hover) {
+                KnobDrawer::setAvoidObjects({});
+                context.saveGState();
+                hover->drawHoveredKnobsInRect(piece.r);
+                context.restoreGState();
+            }
+            for (const auto& graphic : selections) {
+                graphic->drawKnobsInRect(piece.r);
+                graphic->drawSpecialKnobsInRect(piece.r);
+            }
+            for (const auto& object : selected) {
+                QList<std::shared_ptr<ShapeGraphic>> avoid;
+                for (const auto& other : objects)
+                    if (other != object && std::dynamic_pointer_cast<MagnifyGraphic>(other) &&
+                        other->dirtyRect().intersects(object->dirtyRect()) &&
+                        m_controller->shapeGraphicIsBelowGraphic(object, other))
+                        avoid.append(other);
+                KnobDrawer::setAvoidObjects(avoid);
+                context.saveGState();
+                object->drawKnobsInRect(piece.r);
+                object->drawSpecialKnobsInRect(piece.r);
+                context.restoreGState();
+            }
             KnobDrawer::setAvoidObjects({});
-            context.saveGState();
-            hover->drawHoveredKnobsInRect(r);
-            context.restoreGState();
+            if (m_ants.isShowing())
+                m_ants.drawInContext(context);
         }
-        for (const auto& graphic : selections) {
-            graphic->drawKnobsInRect(r);
-            graphic->drawSpecialKnobsInRect(r);
-        }
-        for (const auto& object : selected) {
-            QList<std::shared_ptr<ShapeGraphic>> avoid;
-            for (const auto& other : objects)
-                if (other != object && std::dynamic_pointer_cast<MagnifyGraphic>(other) &&
-                    other->dirtyRect().intersects(object->dirtyRect()) &&
-                    m_controller->shapeGraphicIsBelowGraphic(object, other))
-                    avoid.append(other);
-            KnobDrawer::setAvoidObjects(avoid);
-            context.saveGState();
-            object->drawKnobsInRect(r);
-            object->drawSpecialKnobsInRect(r);
-            context.restoreGState();
-        }
-        KnobDrawer::setAvoidObjects({});
-        if (m_ants.isShowing())
-            m_ants.drawInContext(context);
-        m_pictures.trim(grown);
+        m_pictures.trim(drawn);
     });
-
-    // At high zoom the pixels show as hard squares; during a resize, speed comes first.
-    painter.setRenderHint(QPainter::SmoothPixmapTransform, m_zoom < 5.0 && !m_inLiveResize);
-    const QRectF target(
-        widgetPointForViewPoint(QPointF(corner.x() + area.x() / s, corner.y() - area.y() / s)),
-        QSizeF(area.width() / s * m_zoom, area.height() / s * m_zoom));
-    painter.drawImage(target, m_frame, QRectF(area));
-    // The guides go over the finished pass, unclipped by the canvas.
-    drawSnapLine(painter, m_xSnap);
-    drawSnapLine(painter, m_ySnap);
-    painter.restore();
+    // Where the widget shows exactly what was composed, the frame is current.
+    if (pixelExact)
+        for (const Piece& piece : pieces)
+            m_frameCurrent |= frameAreaInWidget(piece.cleared.isEmpty() ? piece.area : piece.cleared,
+                                                s, corner)
+                                  .toAlignedRect() &
+                              piece.widget;
 }
 
 // Snap guides.
@@ -742,14 +864,20 @@ QRectF EditorImageView::unscaledCanvasRect() const {
 void EditorImageView::setNeedsDisplayForSnap(const std::optional<ObjectSnap>& snap) {
     if (!snap)
         return;
-    QList<QRectF> rects;
+    // The guides are drawn over the frame, not into it: what lies under them need not be
+    // composed again.
     for (const SnapIndicatorLine& stroke : snap->snapIndicatorPathInRect(unscaledCanvasRect(), m_zoom)) {
         const double half = stroke.width / 2;
-        rects.append(QRectF(stroke.line.p1(), stroke.line.p2())
-                         .normalized()
-                         .adjusted(-half, -half, half, half));
+        const QRectF rect = QRectF(stroke.line.p1(), stroke.line.p2())
+                                .normalized()
+                                .adjusted(-half, -half, half, half);
+        const QRect area = widgetRectForViewRect(rect).toAlignedRect().adjusted(-1, -1, 1, 1) &
+                           QRect(QPoint(0, 0), size());
+        if (!area.isEmpty()) {
+            m_guideDirty |= area;
+            update(area);
+        }
     }
-    setNeedsDisplayInRects(rects);
 }
 
 void EditorImageView::showSnap(std::optional<ObjectSnap>& field,
@@ -780,8 +908,13 @@ void EditorImageView::drawSnapLine(QPainter& painter, const std::optional<Object
     painter.setRenderHint(QPainter::Antialiasing, false);
     for (const SnapIndicatorLine& stroke : snap->snapIndicatorPathInRect(unscaledCanvasRect(), m_zoom)) {
         painter.setPen(QPen(color, stroke.width * m_zoom, Qt::SolidLine, Qt::FlatCap));
-        painter.drawLine(QLineF(widgetPointForViewPoint(stroke.line.p1()),
-                                widgetPointForViewPoint(stroke.line.p2())));
+        const QLineF line(widgetPointForViewPoint(stroke.line.p1()),
+                          widgetPointForViewPoint(stroke.line.p2()));
+        const double half = stroke.width * m_zoom / 2;
+        const QRect reach =
+            QRectF(line.p1(), line.p2()).normalized().adjusted(-half, -half, half, half).toAlignedRect();
+        paintInBands(painter, reach.adjusted(-1, -1, 1, 1),
+                     [&](const QRect&) { painter.drawLine(line); });
     }
 }
 

@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QPointF>
 #include <QRectF>
+#include <QRegion>
 #include <QSizeF>
 #include <QWidget>
 
@@ -145,7 +146,7 @@ public:
     bool hasFlatCache() const { return !m_flatCache.isNull(); }
     double flatCacheScale() const { return m_flatCacheScale; }
     int flatCacheBuilds() const { return m_flatCacheBuilds; }
-    // Frames composed so far (one per repainted rectangle with content).
+    // Frames composed so far (one per repaint that composed anything).
     int framesComposed() const { return m_framesComposed; }
 
     const AntsDrawer& selectionAntsDrawer() const { return m_ants; }
@@ -177,7 +178,15 @@ private:
     void magnificationChanged();
     void checkIfZoomedToFit();
     void updateScrollRanges();
-    void paintRect(QPainter& painter, const QRect& rect);
+    // The surround, the checkerboard and the canvas colour of one rectangle of a repaint.
+    void paintSurround(QPainter& painter, const QRect& rect);
+    // The view rectangle a widget rectangle shows and the frame pixels that hold it; false
+    // when it shows no content.
+    bool framePiece(const QRect& rect, double s, const QPointF& corner, QRectF& r,
+                    QRect& area) const;
+    QRectF frameAreaInWidget(const QRect& area, double s, const QPointF& corner) const;
+    // Composes the frame under every rectangle of the region, in one pass on the pool.
+    void composeFrame(const QRegion& region, double s, const QPointF& corner, bool pixelExact);
     void buildFlatCache(double scale);
     QVariantMap contextInfo(DrawingContext& context, const QRectF& dirtyRectInUnits,
                             double scale) const;
@@ -207,6 +216,23 @@ private:
     int m_framesComposed = 0;
     // The frame buffer over the visible area, reused from pass to pass.
     QImage m_frame;
+    // What the frame was composed for; when any of it changes, none of it is current.
+    struct FrameKey {
+        QPointF corner;
+        QPointF cornerInWidget;
+        double scale = 0;
+        double zoom = 0;
+        int flatBuilds = -1;
+        QSize size;
+        bool operator==(const FrameKey&) const = default;
+    };
+    FrameKey m_frameKey;
+    // Widget pixels the frame has been composed under since it was placed as it is, those
+    // whose content changed since they were last composed, and those asked again only because
+    // a snap guide moved. The frame is current where it was composed and nothing changed.
+    QRegion m_frameCurrent;
+    QRegion m_pendingChanges;
+    QRegion m_guideDirty;
     PictureCache m_pictures;
     AntsDrawer m_ants;
     // The ants' outline while they march; only its bounds are repainted as they move.

@@ -450,3 +450,99 @@ TEST(VisionLasso, CancellationAndBadArguments) {
         EXPECT_EQ(recording->finishes, failedIf(c.failedReported));
     }
 }
+
+namespace {
+// The growth pixel by pixel from a stack, as the definition reads: what it accepts and what
+// it tests and rejects, as sets.
+struct GrownSets {
+    std::set<std::pair<int, int>> accepted, rejected;
+};
+
+GrownSets GrowPixelByPixel(const cv::Mat& image, const cv::Mat* mask, cv::Point origin,
+                           const AssociationFunction& predicate, std::vector<cv::Point> starts) {
+    GrownSets sets;
+    cv::Mat tested = cv::Mat::zeros(image.size(), CV_8UC1);
+    const cv::Scalar_<uchar> reference = ImageUtilities::ElementFromMat(image, origin).Value();
+    if (starts.empty())
+        starts.push_back(origin);
+    while (!starts.empty()) {
+        const cv::Point p = starts.back();
+        starts.pop_back();
+        if (!ImageUtilities::PointWithinMat(image, p) || tested.at<uchar>(p) ||
+            (mask && !mask->at<uchar>(p)))
+            continue;
+        tested.at<uchar>(p) = 1;
+        if (!predicate(reference, ImageUtilities::ElementFromMat(image, p).Value())) {
+            sets.rejected.insert({p.x, p.y});
+            continue;
+        }
+        sets.accepted.insert({p.x, p.y});
+        for (const cv::Point d : {cv::Point(0, -1), cv::Point(-1, 0), cv::Point(1, 0), cv::Point(0, 1)})
+            starts.push_back(p + d);
+    }
+    return sets;
+}
+
+GrownSets SetsOf(const ImageComponent<uchar>& component) {
+    GrownSets sets;
+    for (const auto& element : component)
+        sets.accepted.insert({element.Position().x, element.Position().y});
+    for (const cv::Point& p : points(component.TerminationPoints()))
+        sets.rejected.insert({p.x, p.y});
+    return sets;
+}
+} // namespace
+
+// The growth goes run by run along rows; it must accept and reject exactly the pixels a growth
+// pixel by pixel does, with and without a mask and from handed-in points.
+TEST(VisionRegionGrowing, RunByRunEqualsPixelByPixel) {
+    std::mt19937 random(53);
+    const auto blotches = [&](int width, int height, int levels) {
+        cv::Mat image(height, width, CV_8UC1, cv::Scalar(100));
+        for (int i = 0; i < width * height / 40; ++i)
+            cv::circle(image, {int(random() % unsigned(width)), int(random() % unsigned(height))},
+                       1 + int(random() % 4), cv::Scalar(100 + 40 * int(random() % unsigned(levels))),
+                       cv::FILLED);
+        return image;
+    };
+    cv::Mat holes(60, 80, CV_8UC1);
+    for (int y = 0; y < holes.rows; ++y)
+        for (int x = 0; x < holes.cols; ++x)
+            holes.at<uchar>(y, x) = random() % 3 ? 255 : 0;
+    const cv::Mat image = blotches(80, 60, 3), sparse = blotches(80, 60, 2);
+    const struct Case {
+        const char* name;
+        cv::Mat image;
+        const cv::Mat* mask;
+        cv::Point origin;
+        std::vector<cv::Point> starts;
+    } cases[] = {
+        {"blotches", image, nullptr, {0, 0}, {}},
+        {"fewer blotches", sparse, nullptr, {40, 30}, {}},
+        {"through a mask", image, &holes, {1, 1}, {}},
+        {"from handed-in points", image, &holes, {0, 0},
+         {{5, 5}, {70, 50}, {-3, 4}, {79, 59}, {5, 5}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PointStack pending;
+        for (const cv::Point& p : c.starts)
+            pending.push(p);
+        const auto predicate = AssociationFunctionFactory::DeltaE2000(5);
+        const auto grown =
+            c.mask ? ImageUtilities::ConnectedComponentFromOrigin(c.image, *c.mask, c.origin,
+                                                                  predicate, pending, quiet(),
+                                                                  CancellationToken::None())
+                   : ImageUtilities::ConnectedComponentFromOrigin(c.image, c.origin, predicate,
+                                                                  pending, quiet(),
+                                                                  CancellationToken::None());
+        const GrownSets expected = GrowPixelByPixel(c.image, c.mask, c.origin, predicate, c.starts);
+        ASSERT_GT(expected.accepted.size(), 20u);
+        ASSERT_FALSE(expected.rejected.empty());
+        const GrownSets found = SetsOf(grown);
+        EXPECT_EQ(found.accepted, expected.accepted);
+        EXPECT_EQ(found.rejected, expected.rejected);
+        EXPECT_EQ(grown.ElementCount(), expected.accepted.size()) << "each pixel once";
+        EXPECT_EQ(grown.TerminationPoints().size(), expected.rejected.size()) << "each once";
+    }
+}

@@ -6,7 +6,11 @@
 #include <gtest/gtest.h>
 #include <opencv2/imgproc.hpp>
 
+#include <functional>
+#include <ostream>
+#include <random>
 #include <set>
+#include <vector>
 
 using namespace KRVV::Common;
 using namespace KRVV::Common::SmartMove;
@@ -278,5 +282,121 @@ TEST(VisionLabelling, ComponentsRejectedByBoxAreaGiveTheSameResult) {
         EXPECT_EQ(a->Id(), b->Id());
         EXPECT_TRUE(*a == *b);
         EXPECT_EQ(a->TerminationPoints().size(), b->TerminationPoints().size());
+    }
+}
+
+namespace {
+// The merge as the walk over all pairs did it, kept to check the indexed merge against.
+void AllPairsCombine(cv::Size imageSize, int passes, double percent, ComponentList& components) {
+    const double maximumDistance =
+        percent / 100.0 * double((imageSize.width + imageSize.height) / 2);
+    const double maximumArea = double(imageSize.width) * double(imageSize.height) * 0.05;
+    for (int pass = 0; pass < passes; ++pass)
+        for (auto a = components.end(); a != components.begin();) {
+            --a;
+            for (auto b = a; b != components.begin();) {
+                --b;
+                if (IsOverlapingAndWithinDistance(maximumDistance, maximumArea, *a, *b)) {
+                    a->SpliceElementsFromComponent(*b);
+                    b = components.erase(b);
+                }
+            }
+        }
+}
+
+// Seeded boxes of mixed sizes in `size`, many of them overlapping, a few too large to merge.
+ComponentList RandomBoxes(unsigned seed, cv::Size size, int count) {
+    std::mt19937 random(seed);
+    ComponentList boxes;
+    for (int i = 0; i < count; ++i) {
+        const int kind = int(random() % 10);
+        const int w = kind == 0 ? 200 + int(random() % 300) : 2 + int(random() % (kind < 5 ? 15 : 80));
+        const int h = kind == 0 ? 200 + int(random() % 300) : 2 + int(random() % (kind < 5 ? 15 : 60));
+        const int x = int(random() % unsigned(size.width - w)), y = int(random() % unsigned(size.height - h));
+        boxes.push_back(Boxed(i, {x, y, w, h}, size));
+    }
+    return boxes;
+}
+
+// A desktop with a window of text lines, as Smart Move meets it, labelled with the search's
+// own size filter.
+ComponentList LabelledDesktop(unsigned seed) {
+    std::mt19937 random(seed);
+    cv::Mat image(300, 480, CV_8UC4, cv::Scalar(140, 96, 58, 255));
+    cv::rectangle(image, cv::Rect(20, 20, 300, 240), cv::Scalar(250, 250, 250, 255), cv::FILLED);
+    cv::rectangle(image, cv::Rect(20, 20, 300, 22), cv::Scalar(225, 225, 228, 255), cv::FILLED);
+    for (int y = 55; y + 10 < 255; y += 14)
+        for (int x = 30; x + 40 < 315;) {
+            const int letters = 2 + int(random() % 7);
+            for (int i = 0; i < letters; ++i) {
+                const int w = 3 + int(random() % 5), h = 6 + int(random() % 5);
+                cv::rectangle(image, cv::Rect(x, y + 10 - h, w, h), cv::Scalar(30, 30, 30, 255),
+                              cv::FILLED);
+                x += w + 1 + int(random() % 2);
+            }
+            x += 6;
+        }
+    for (int i = 0; i < 40; ++i)
+        cv::circle(image, cv::Point(340 + int(random() % 130), 10 + int(random() % 280)),
+                   3 + int(random() % 12), cv::Scalar(random() % 256, random() % 256, 90, 255),
+                   cv::FILLED);
+    const double area = double(image.rows) * double(image.cols);
+    return ImageUtilities::ConnectedComponents(
+        image, {}, true, true, AssociationFunctionFactory::MemoisedDeltaE2000(10),
+        [&](const ImageComponent<uchar>& c) { return AcceptComponentSize(c, area, 0.001, 1.0, 20, 2); },
+        std::make_shared<NoProgress>(), CancellationToken::None());
+}
+
+struct Merged {
+    int id;
+    cv::Rect box;
+    unsigned elements;
+    bool operator==(const Merged&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Merged& m) {
+    return out << m.id << " " << m.box << " " << m.elements;
+}
+
+std::vector<Merged> Summary(const ComponentList& components) {
+    std::vector<Merged> summary;
+    for (const auto& c : components)
+        summary.push_back({c.Id(), c.BoundingBox(), c.ElementCount()});
+    return summary;
+}
+} // namespace
+
+// The merge finds its pairs through an index over the box centres; the result must be the
+// walk over all pairs', component for component and in the same order.
+TEST(VisionSmartMove, IndexedMergeEqualsTheWalkOverAllPairs) {
+    const cv::Size field(1000, 800), desktop(480, 300);
+    const struct Case {
+        const char* name;
+        std::function<ComponentList()> input;
+        cv::Size size;
+        int passes;
+        double percent;
+    } cases[] = {
+        {"scattered boxes", [&] { return RandomBoxes(1, field, 400); }, field, 5, 5.0},
+        {"denser boxes", [&] { return RandomBoxes(2, field, 1500); }, field, 5, 5.0},
+        {"short distance", [&] { return RandomBoxes(3, field, 1500); }, field, 5, 1.0},
+        {"long distance", [&] { return RandomBoxes(4, field, 600); }, field, 3, 20.0},
+        {"any distance", [&] { return RandomBoxes(5, field, 300); }, field, 2, 100.0},
+        {"centres must meet", [&] { return RandomBoxes(6, field, 300); }, field, 5, 0.0},
+        {"one pass", [&] { return RandomBoxes(7, field, 800); }, field, 1, 5.0},
+        {"labelled desktop", [] { return LabelledDesktop(8); }, desktop, 5, 5.0},
+        {"labelled desktop, far", [] { return LabelledDesktop(9); }, desktop, 5, 12.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ComponentList reference = c.input(), indexed = c.input();
+        ASSERT_GT(reference.size(), 50u);
+        AllPairsCombine(c.size, c.passes, c.percent, reference);
+        CombineComponentsByDistance(c.size, c.passes, c.percent, indexed,
+                                    std::make_shared<NoProgress>());
+        if (c.percent > 0) {
+            EXPECT_LT(reference.size(), c.input().size()) << "the case merges something";
+        }
+        EXPECT_EQ(Summary(indexed), Summary(reference));
     }
 }

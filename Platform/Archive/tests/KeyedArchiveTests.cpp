@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 using namespace Platform;
 using ArchiveTest::classDict;
 using ArchiveTest::handArchive;
@@ -217,6 +219,51 @@ TEST(KeyedArchive, ClassesOutsideTheAllowedSetFailOrBecomePlaceholders) {
         // Never written back with its contents lost.
         EXPECT_TRUE(KeyedArchiver::archivedData(*value, &error).isEmpty());
         EXPECT_TRUE(error.message.contains(placeholder->archivedClassName()));
+    }
+}
+
+// Asked to, a read refuses a class outside the allowed set wherever the table names it, also
+// where nothing refers to it; placeholders still stand for allowed classes it cannot read.
+TEST(KeyedArchive, AClassOutsideTheAllowedSetAnywhereInTheTableCanRefuseTheRead) {
+    auto options = nodeOptions();
+    options.placeholdersForUnknownClasses = true;
+    options.allowedClasses.insert(QStringLiteral("QuorbitMystery"));
+    const QVariantList objects{
+        "$null", QVariantMap{{"$class", uid(2)}, {"NS.objects", QVariantList{uid(3)}}},
+        classDict("NSArray"), QVariantMap{{"$class", uid(4)}, {"secret", 1}},
+        classDict("QuorbitMystery")};
+    QVariantMap badName = classDict("NSTask");
+    badName.insert(QStringLiteral("$classname"), 7);
+    const struct {
+        const char* name;
+        QVariantList extra;
+        bool wholeTable;
+        std::optional<KeyedUnarchiver::ErrorCode> refusal;
+    } cases[] = {
+        {"allowed classes only", {}, true, std::nullopt},
+        {"a stray class, objects read checked", {classDict("NSTask")}, false, std::nullopt},
+        {"a stray class, whole table checked", {classDict("NSTask")}, true,
+         KeyedUnarchiver::ClassNotAllowed},
+        {"a class name that is no string", {badName}, true, KeyedUnarchiver::WrongKind},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto asked = options;
+        asked.refusesClassesOutsideAllowed = c.wholeTable;
+        Error error;
+        const auto value = ArchiveTest::decode(handArchive(objects + c.extra), asked, &error);
+        if (c.refusal) {
+            EXPECT_FALSE(value);
+            EXPECT_EQ(error.code, *c.refusal);
+            if (*c.refusal == KeyedUnarchiver::ClassNotAllowed) {
+                EXPECT_TRUE(error.message.contains("NSTask")) << error.message.toStdString();
+            }
+            continue;
+        }
+        ASSERT_TRUE(value) << error.description().toStdString();
+        const auto placeholder = objectFromVariantAs<ArchivePlaceholder>(value->toList().value(0));
+        ASSERT_TRUE(placeholder);
+        EXPECT_EQ(placeholder->archivedClassName(), "QuorbitMystery");
     }
 }
 

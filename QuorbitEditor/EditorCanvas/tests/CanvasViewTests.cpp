@@ -8,6 +8,7 @@
 #include "QuorbitEditor/Annotations/LineGraphic.h"
 #include "QuorbitEditor/Annotations/SelectionGraphic.h"
 #include "QuorbitEditor/Annotations/SmartMoveGraphic.h"
+#include "QuorbitEditor/Canvas/ObjectSnap.h"
 #include "QuorbitEditor/Document/ImageDocument.h"
 #include "QuorbitEditor/Document/ImageDocumentRenderer.h"
 #include "QuorbitEditor/EditorCanvas/CanvasHostWindow.h"
@@ -16,6 +17,8 @@
 #include "QuorbitEditor/EditorCanvas/EditorScrollView.h"
 #include "QuorbitEditor/EditorCanvas/ImageController.h"
 #include "QuorbitEditor/EditorCanvas/SelectionNotifyingArrayController.h"
+
+#include "Libraries/KorvaneKit/KRKThemeManager.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -217,6 +220,46 @@ TEST_F(CanvasView, PartialRepaintsLeaveTheDocumentAsExported) {
     const Comparison c =
         compareWithExport(screen.copy(QRect(view()->mapTo(host.get(), QPoint(0, 0)), view()->size())),
                           canvas, *document);
+    EXPECT_LE(c.worst, 3) << "at (" << c.worstAt.x() << ", " << c.worstAt.y() << ")";
+}
+
+// Snap guides are drawn over the kept frame: showing, moving and clearing one composes no
+// object again, the guide shows in the accent colour, and once it is gone the display shows
+// the document as exported.
+TEST_F(CanvasView, SnapGuidesGoOverTheFrameWithoutComposingIt) {
+    // A canvas larger than the view: the guides run over content from edge to edge.
+    show(QSize(1000, 800));
+    const QPointF middle = view()->viewPointForWidgetPoint(QPointF(400, 300));
+    const auto a = shadowedRectangle(QRectF(middle.x() - 100, middle.y() - 60, 120, 80));
+    const auto b = shadowedRectangle(QRectF(middle.x() + 10, middle.y() + 20, 60, 50));
+    controller().addGraphic(a);
+    controller().addGraphic(b);
+    settle();
+    const int composed = view()->framesComposed();
+    PaintRecorder recorder(view());
+    for (double dx : {-40.0, -20.0, 30.0}) {
+        view()->setXSnap(ObjectSnap(*b, *a, middle.x() + dx, middle.x() + dx, true));
+        settle();
+    }
+    ASSERT_FALSE(recorder.rects.isEmpty()) << "the guides were painted";
+    EXPECT_EQ(view()->framesComposed(), composed) << "a guide needs no object drawn again";
+    const auto shownView = [&] {
+        const QImage screen = host->screen()->grabWindow(host->winId()).toImage();
+        return screen.copy(QRect(view()->mapTo(host.get(), QPoint(0, 0)), view()->size()));
+    };
+    const QColor accent = KRKThemeManager::sharedInstance().vistrelBlueColor();
+    const QColor seen = shownView().pixelColor(
+        view()->widgetPointForViewPoint(QPointF(middle.x() + 30, middle.y() - 150)).toPoint());
+    EXPECT_LE(std::abs(seen.red() - accent.red()) + std::abs(seen.green() - accent.green()) +
+                  std::abs(seen.blue() - accent.blue()),
+              60)
+        << seen.name().toStdString();
+
+    view()->setXSnap(std::nullopt);
+    settle();
+    EXPECT_EQ(view()->framesComposed(), composed);
+    const QRect canvas = view()->widgetRectForViewRect(controller().canvasRect()).toRect();
+    const Comparison c = compareWithExport(shownView(), canvas, *document);
     EXPECT_LE(c.worst, 3) << "at (" << c.worstAt.x() << ", " << c.worstAt.y() << ")";
 }
 

@@ -41,14 +41,15 @@ private:
 
 using PointStack = std::stack<cv::Point>;
 
-// A set of pixels found in an image: its elements in the order the producer added them (a
-// linked list, so two components merge without copying pixels), the size of the image, the
-// bounding box and the points where the growth that made it stopped. Copies share the stack
+// A set of pixels found in an image: its elements in the order the producer added them (one
+// flat array, see ElementMemory: a growth over a whole screenshot adds millions, which a node
+// per pixel would allocate and fault in one by one), the size of the image, the bounding box and the points
+// where the growth that made it stopped. Copies share the stack
 // of termination points, which nobody changes after construction.
 template <typename T>
 class ImageComponent {
 public:
-    using ElementList = std::list<MatElement<T>, ElementAllocator<MatElement<T>>>;
+    using ElementList = std::vector<MatElement<T>, ElementAllocator<MatElement<T>>>;
     using const_iterator = typename ElementList::const_iterator;
 
     ImageComponent(int id, cv::Size sourceImageSize, ElementList&& elements,
@@ -68,7 +69,6 @@ public:
         CalculateBoundingBox();
     }
 
-    // A copy's elements live in an arena of its own, so it needs none of the other's.
     ImageComponent(const ImageComponent& other)
         : _id(other._id), _sourceImageSize(other._sourceImageSize), _elements(other._elements),
           _boundingBox(other._boundingBox), _meanCached(other._meanCached), _mean(other._mean),
@@ -88,7 +88,7 @@ public:
           _meanCached(other._meanCached), _mean(other._mean),
           _varianceCached(other._varianceCached), _diagonalVariance(other._diagonalVariance),
           _medianCached(other._medianCached), _marginalMedian(other._marginalMedian),
-          _terminationPoints(other._terminationPoints), _arenas(std::move(other._arenas)) {
+          _terminationPoints(other._terminationPoints) {
         other._elements.clear();
     }
 
@@ -107,7 +107,6 @@ public:
         _medianCached = other._medianCached;
         _marginalMedian = other._marginalMedian;
         _terminationPoints = other._terminationPoints;
-        _arenas = std::move(other._arenas);
         return *this;
     }
 
@@ -154,13 +153,18 @@ public:
         return _marginalMedian;
     }
 
-    // Moves every element of the other component to the end of this one (constant time).
+    // Moves every element of the other component to the end of this one, leaving it none.
     void SpliceElementsFromComponent(ImageComponent& other) {
-        // The moved nodes stay in the memory of the other's list.
-        _arenas.push_back(other._elements.get_allocator().Arena());
-        _arenas.insert(_arenas.end(), other._arenas.begin(), other._arenas.end());
-        _elements.splice(_elements.end(), other._elements);
-        CalculateBoundingBox();
+        const bool hadNone = _elements.empty(), otherHadNone = other._elements.empty();
+        const cv::Rect mine = _boundingBox, theirs = other._boundingBox;
+        if (hadNone)
+            _elements.swap(other._elements);
+        else
+            _elements.insert(_elements.end(), other._elements.begin(), other._elements.end());
+        ElementList().swap(other._elements);
+        // The box of the union is the union of the boxes: no element needs visiting again.
+        _boundingBox = hadNone ? theirs : otherHadNone ? mine : (mine | theirs);
+        CheckBoxWithinSource();
     }
 
     PointStack TerminationPoints() const {
@@ -182,11 +186,16 @@ public:
             return;
         }
         _boundingBox = cv::Rect(minX, minY, maxX - minX + 1, maxY - minY + 1);
-        if (_sourceImageSize.width < maxX + 1 || _sourceImageSize.height < maxY + 1)
-            throw std::invalid_argument("'sourceImageSize' is too small to contain 'elements'.");
+        CheckBoxWithinSource();
     }
 
 private:
+    void CheckBoxWithinSource() const {
+        if (_sourceImageSize.width < _boundingBox.br().x ||
+            _sourceImageSize.height < _boundingBox.br().y)
+            throw std::invalid_argument("'sourceImageSize' is too small to contain 'elements'.");
+    }
+
     int _id;
     cv::Size _sourceImageSize;
     ElementList _elements;
@@ -198,8 +207,6 @@ private:
     bool _medianCached = false;
     cv::Scalar _marginalMedian;
     std::shared_ptr<PointStack> _terminationPoints;
-    // Arenas of the lists whose elements were spliced in.
-    std::vector<std::shared_ptr<ElementArena>> _arenas;
 };
 
 } // namespace KRVV::Common

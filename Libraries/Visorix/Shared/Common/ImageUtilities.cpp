@@ -2,9 +2,15 @@
 
 #include <opencv2/imgproc.hpp>
 
+#include <sys/mman.h>
+
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <new>
 #include <stdexcept>
 #include <vector>
 
@@ -57,24 +63,49 @@ int ConversionFromBGR(ColorSpace space) {
 }
 
 
-// One byte per pixel: set once the pixel has been tested. Zero pages from calloc, so a
-// growth over a small part of a large image touches only the part it reaches.
-class TestedPixels {
-public:
-    TestedPixels(int rows, int cols)
-        : _cols(cols), _bytes(static_cast<uchar*>(std::calloc(std::size_t(rows) * cols, 1))) {
-        if (!_bytes)
-            throw std::bad_alloc();
-    }
-    ~TestedPixels() { std::free(_bytes); }
-    TestedPixels(const TestedPixels&) = delete;
-    TestedPixels& operator=(const TestedPixels&) = delete;
+// What a growth needs only while it runs, kept per thread from one growth to the next so that
+// a growth over a large picture neither allocates nor faults in fresh pages each time: a
+// stamp per pixel (the pixel is queued or tested in this growth when it holds this growth's
+// stamp, so the stamps are cleared only once in 255 growths) and the stack of points to visit.
+// A run of accepted pixels on one row, from `left` to `right`.
+struct Span {
+    int left, right, y;
+};
 
-    uchar& operator()(int x, int y) { return _bytes[std::size_t(y) * _cols + x]; }
+class GrowthScratch {
+public:
+    static GrowthScratch& ForThisThread() {
+        thread_local GrowthScratch scratch;
+        return scratch;
+    }
+
+    // The stamps for an image of `rows` x `cols`, and the stamp of the growth that begins.
+    uchar* Begin(int rows, int cols, uchar& stamp) {
+        const std::size_t pixels = std::size_t(rows) * std::size_t(cols);
+        if (_stamps.size() < pixels) {
+            _stamps.assign(pixels, 0);
+            _stamp = 0;
+        }
+        if (++_stamp == 0) {
+            std::fill(_stamps.begin(), _stamps.end(), uchar(0));
+            _stamp = 1;
+        }
+        stamp = _stamp;
+        return _stamps.data();
+    }
+    // The stack of runs, lent to the growth for its run.
+    std::vector<Span> TakeSpans() {
+        std::vector<Span> spans;
+        spans.swap(_spans);
+        spans.clear();
+        return spans;
+    }
+    void ReturnSpans(std::vector<Span>&& spans) { _spans.swap(spans); }
 
 private:
-    std::size_t _cols;
-    uchar* _bytes;
+    std::vector<uchar> _stamps;
+    uchar _stamp = 0;
+    std::vector<Span> _spans;
 };
 
 enum class ChannelStatistic { Mean, Deviation };
@@ -104,8 +135,12 @@ void CheckElementAccess(const cv::Mat& image, cv::Point position) {
 }
 
 // The growth of ConnectedComponentFromOrigin after its argument checks. A pixel may be
-// tested when the mask (if any) allows it and it has not been tested yet: the working mask
-// of the description, kept as the caller's mask plus a tested flag so that nothing is copied.
+// tested when the mask (if any) allows it and it has not been tested yet: the working mask of
+// the description, kept as the caller's mask plus the growth's stamps so that nothing is
+// copied. The growth goes by runs along rows: a run of accepted pixels is widened while the
+// pixels beside it join, then every pixel above and below it is tested, and each run of those
+// that join is grown the same way. Every pixel next to an accepted one is tested once, so the
+// pixels and the rejected ones found are those of a growth pixel by pixel, read row by row.
 template <typename Predicate>
 ImageComponent<uchar> Grow(const cv::Mat& image, const cv::Mat* mask, cv::Point origin,
                            const Predicate& predicate, PointStack pending,
@@ -116,44 +151,82 @@ ImageComponent<uchar> Grow(const cv::Mat& image, const cv::Mat* mask, cv::Point 
     const int rows = image.rows, cols = image.cols, channels = image.channels();
     const cv::Size size(cols, rows);
 
-    TestedPixels tested(rows, cols);
-    auto allowed = [&](int x, int y) {
-        return !tested(x, y) && (!mask || mask->ptr<uchar>(y)[x] != 0);
+    // The thread's scratch is reached once: held in locals, the loop never asks for the
+    // thread's storage again.
+    GrowthScratch& scratch = GrowthScratch::ForThisThread();
+    uchar stamp = 0;
+    uchar* const stamps = scratch.Begin(rows, cols, stamp);
+    const std::size_t stride = std::size_t(cols);
+    auto open = [&](int x, int y) {
+        return stamps[std::size_t(y) * stride + std::size_t(x)] != stamp &&
+               (!mask || mask->ptr<uchar>(y)[x] != 0);
     };
 
+    // Room for every pixel the growth may reach, so the elements are never moved as they
+    // grow; pages nothing is written to cost no memory, and a result much smaller than the
+    // room is moved into an array of its own size at the end.
     ImageComponent<uchar>::ElementList elements;
+    elements.reserve(mask ? std::size_t(cv::countNonZero(*mask)) : std::size_t(rows) * stride);
     auto terminations = std::make_shared<PointStack>();
+    // Tests an open pixel once: an element when it joins, a termination when not.
+    auto joins = [&](int x, int y) {
+        stamps[std::size_t(y) * stride + std::size_t(x)] = stamp;
+        const cv::Scalar_<uchar> colour = ImageUtilities::UncheckedValue(image, channels, x, y);
+        if (!predicate(reference, colour)) {
+            terminations->push({x, y});
+            return false;
+        }
+        elements.emplace_back(cv::Point(x, y), colour);
+        return true;
+    };
+
+    std::vector<Span> spans = scratch.TakeSpans();
+    // Where the growth starts: the origin, or the caller's points, which are tested against
+    // the image like every other; the top of the caller's stack first.
     if (pending.empty())
         pending.push(origin);
-
-    while (!pending.empty()) {
+    for (; !pending.empty(); pending.pop()) {
         const cv::Point p = pending.top();
-        pending.pop();
-        // Points handed in by a caller are tested against the image like every other.
-        if (p.x < 0 || p.y < 0 || p.x >= cols || p.y >= rows || !allowed(p.x, p.y))
+        if (p.x < 0 || p.y < 0 || p.x >= cols || p.y >= rows || !open(p.x, p.y))
             continue;
-        tested(p.x, p.y) = 1;
-        const cv::Scalar_<uchar> colour = ImageUtilities::UncheckedValue(image, channels, p.x, p.y);
-        if (!predicate(reference, colour)) {
-            terminations->push(p);
-            continue;
+        if (joins(p.x, p.y))
+            spans.push_back({p.x, p.x, p.y});
+    }
+    while (!spans.empty()) {
+        const Span span = spans.back();
+        spans.pop_back();
+        int left = span.left, right = span.right;
+        while (left > 0 && open(left - 1, span.y) && joins(left - 1, span.y))
+            --left;
+        while (right + 1 < cols && open(right + 1, span.y) && joins(right + 1, span.y))
+            ++right;
+        for (const int y : {span.y - 1, span.y + 1}) {
+            if (y < 0 || y >= rows)
+                continue;
+            int start = -1;
+            for (int x = left; x <= right; ++x) {
+                if (open(x, y) && joins(x, y)) {
+                    if (start < 0)
+                        start = x;
+                } else if (start >= 0) {
+                    spans.push_back({start, x - 1, y});
+                    start = -1;
+                }
+            }
+            if (start >= 0)
+                spans.push_back({start, right, y});
         }
-        if (p.y > 0 && allowed(p.x, p.y - 1))
-            pending.push({p.x, p.y - 1});
-        if (p.x > 0 && allowed(p.x - 1, p.y))
-            pending.push({p.x - 1, p.y});
-        if (p.x + 1 < cols && allowed(p.x + 1, p.y))
-            pending.push({p.x + 1, p.y});
-        if (p.y + 1 < rows && allowed(p.x, p.y + 1))
-            pending.push({p.x, p.y + 1});
-        elements.emplace_back(p, colour);
         if (token.Cancelled()) {
+            scratch.ReturnSpans(std::move(spans));
             progress->OnFinish(FinishState::Cancelled);
             ImageComponent<uchar>::ElementList originOnly;
             originOnly.push_back(originElement);
             return ImageComponent<uchar>(-1, size, std::move(originOnly), terminations);
         }
     }
+    scratch.ReturnSpans(std::move(spans));
+    if (elements.size() < elements.capacity() / 2)
+        elements.shrink_to_fit();
     progress->OnFinish(FinishState::Finished);
     return ImageComponent<uchar>(0, size, std::move(elements), terminations);
 }
@@ -356,23 +429,78 @@ ImageComponent<uchar> ImageUtilities::ConnectedComponentFromOrigin(
 
 namespace KRVV::Common {
 
-void* ElementArena::AllocateInNewBlock(std::size_t bytes, std::size_t alignment) {
-    const std::size_t size = std::max(_nextBlockBytes, bytes + alignment);
-    _nextBlockBytes = std::min(_nextBlockBytes * 2, kLargestBlockBytes);
-    void* block = std::malloc(size);
-    if (!block)
-        throw std::bad_alloc();
-    _blocks.emplace_back(static_cast<std::byte*>(block));
-    _next = _blocks.back().get();
-    _left = size;
-    return Allocate(bytes, alignment);
+namespace {
+
+// Large blocks carry their size in front, so that a spare bigger than asked for is freed
+// whole.
+constexpr std::size_t kHeaderBytes = alignof(std::max_align_t) > sizeof(std::size_t)
+                                         ? alignof(std::max_align_t)
+                                         : sizeof(std::size_t);
+
+struct Spare {
+    std::mutex lock;
+    std::byte* block = nullptr; // with its header
+    std::size_t bytes = 0;      // usable
+};
+
+Spare& TheSpare() {
+    static Spare spare;
+    return spare;
 }
 
-} // namespace KRVV::Common
+void AdviseHugePages(void* start, std::size_t bytes) {
+    constexpr std::uintptr_t kHuge = std::uintptr_t(2) << 20;
+    const auto begin = (reinterpret_cast<std::uintptr_t>(start) + kHuge - 1) & ~(kHuge - 1);
+    const auto end = (reinterpret_cast<std::uintptr_t>(start) + bytes) & ~(kHuge - 1);
+    if (end > begin)
+        madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+}
 
-namespace KRVV::Common {
+} // namespace
 
-void ElementArena::FreeBlock::operator()(std::byte* block) const noexcept {
+void* ElementMemory::Allocate(std::size_t bytes) {
+    if (bytes < kLargeBytes) {
+        void* block = std::malloc(bytes ? bytes : 1);
+        if (!block)
+            throw std::bad_alloc();
+        return block;
+    }
+    Spare& spare = TheSpare();
+    {
+        std::lock_guard<std::mutex> hold(spare.lock);
+        if (spare.block && spare.bytes >= bytes) {
+            std::byte* block = spare.block;
+            spare.block = nullptr;
+            spare.bytes = 0;
+            return block + kHeaderBytes;
+        }
+    }
+    auto* block = static_cast<std::byte*>(std::malloc(bytes + kHeaderBytes));
+    if (!block)
+        throw std::bad_alloc();
+    std::memcpy(block, &bytes, sizeof(bytes));
+    AdviseHugePages(block + kHeaderBytes, bytes);
+    return block + kHeaderBytes;
+}
+
+void ElementMemory::Free(void* pointer, std::size_t bytes) noexcept {
+    if (!pointer)
+        return;
+    if (bytes < kLargeBytes) {
+        std::free(pointer);
+        return;
+    }
+    std::byte* block = static_cast<std::byte*>(pointer) - kHeaderBytes;
+    std::size_t usable = 0;
+    std::memcpy(&usable, block, sizeof(usable));
+    if (usable <= kKeptBytes) {
+        Spare& spare = TheSpare();
+        std::lock_guard<std::mutex> hold(spare.lock);
+        if (!spare.block || spare.bytes < usable) {
+            std::swap(block, spare.block);
+            spare.bytes = usable;
+        }
+    }
     std::free(block);
 }
 

@@ -3,8 +3,12 @@
 #include "Libraries/Visorix/Shared/Common/Algorithms.h"
 #include "Libraries/Visorix/Shared/Common/Assertion.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <limits>
+#include <unordered_map>
+#include <vector>
 
 namespace KRVV::Common::SmartMove {
 namespace {
@@ -52,6 +56,77 @@ bool IsOverlapingAndWithinDistance(double maximumDistance, double maximumArea,
     return std::hypot(ax - bx, ay - by) < maximumDistance + kEpsilon;
 }
 
+namespace {
+// The centre the pair test measures from (whole pixels, as it computes them).
+cv::Point BoxCentre(const cv::Rect& box) {
+    return {(2 * box.x + box.width) / 2, (2 * box.y + box.height) / 2};
+}
+
+// One pass of the merge. The components are visited as the all-pairs walk did: A from the
+// last to the first, and for each A the Bs before it from the nearest down, A growing by each
+// B it takes in. Two components merge only when their centres lie closer than the distance,
+// so the Bs are looked up in a grid of cells of the distance's size over their centres (the
+// cells around A's) instead of being tested one by one. A B's box does not change until it
+// is an A itself, after which it is never a B again in this pass, so the grid made at the
+// start of the pass stays true.
+void MergePass(ComponentList& components, double maximumDistance, double maximumArea) {
+    std::vector<ComponentList::iterator> order;
+    order.reserve(components.size());
+    for (auto it = components.begin(); it != components.end(); ++it)
+        order.push_back(it);
+    const int count = int(order.size());
+    // Centres are whole pixels: a distance below `reach` is at most floor(reach) per axis.
+    const double reach = maximumDistance + kEpsilon;
+    const double side = std::floor(reach) + 1.0;
+    const int cell = int(std::min(side, double(1 << 30)));
+    auto cellOf = [cell](int v) { return v >= 0 ? v / cell : -((-v + cell - 1) / cell); };
+    auto key = [](int cx, int cy) {
+        return (std::uint64_t(std::uint32_t(cx)) << 32) | std::uint32_t(cy);
+    };
+    std::unordered_map<std::uint64_t, std::vector<int>> grid;
+    std::vector<char> alive(std::size_t(count), 1);
+    for (int i = 0; i < count; ++i) {
+        const cv::Rect box = order[std::size_t(i)]->BoundingBox();
+        // Too large to merge at all: never a B.
+        if (BoxArea(box) > maximumArea)
+            continue;
+        const cv::Point c = BoxCentre(box);
+        grid[key(cellOf(c.x), cellOf(c.y))].push_back(i);
+    }
+    for (int a = count - 1; a >= 0; --a) {
+        if (!alive[std::size_t(a)])
+            continue;
+        ImageComponent<uchar>& grown = *order[std::size_t(a)];
+        int below = a;
+        for (;;) {
+            const cv::Rect box = grown.BoundingBox();
+            if (BoxArea(box) > maximumArea)
+                break;
+            const cv::Point c = BoxCentre(box);
+            const int cx = cellOf(c.x), cy = cellOf(c.y);
+            int nearest = -1;
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx) {
+                    const auto found = grid.find(key(cx + dx, cy + dy));
+                    if (found == grid.end())
+                        continue;
+                    for (const int b : found->second)
+                        if (b < below && b > nearest && alive[std::size_t(b)] &&
+                            IsOverlapingAndWithinDistance(maximumDistance, maximumArea, grown,
+                                                          *order[std::size_t(b)]))
+                            nearest = b;
+                }
+            if (nearest < 0)
+                break;
+            grown.SpliceElementsFromComponent(*order[std::size_t(nearest)]);
+            components.erase(order[std::size_t(nearest)]);
+            alive[std::size_t(nearest)] = 0;
+            below = nearest;
+        }
+    }
+}
+} // namespace
+
 void CombineComponentsByDistance(cv::Size imageSize, int passes, double percent,
                                  ComponentList& components,
                                  const std::shared_ptr<IProgress>& progress) {
@@ -63,17 +138,7 @@ void CombineComponentsByDistance(cv::Size imageSize, int passes, double percent,
     const float perPass = 100.0f / float(passes);
     float reported = 0.0f;
     for (int pass = 0; pass < passes; ++pass) {
-        // A from the last to the first; B from just before A to the first.
-        for (auto a = components.end(); a != components.begin();) {
-            --a;
-            for (auto b = a; b != components.begin();) {
-                --b;
-                if (IsOverlapingAndWithinDistance(maximumDistance, maximumArea, *a, *b)) {
-                    a->SpliceElementsFromComponent(*b);
-                    b = components.erase(b);
-                }
-            }
-        }
+        MergePass(components, maximumDistance, maximumArea);
         progress->OnProgress(progress->CurrentStep(), 1, reported);
         reported = Algorithms::KRVV_CLAMP(reported + perPass, 0.0f, 100.0f);
     }
