@@ -25,6 +25,7 @@ const QList<EditorMenuItem>& items() {
         {"File", "revertDocumentToSaved:", QT_TRANSLATE_NOOP("EditorMenus", "Revert to Saved"), ""},
         {"File", "export:", QT_TRANSLATE_NOOP("EditorMenus", "Export..."), "Ctrl+Shift+E"},
         {"File", nullptr, nullptr, nullptr},
+        {"File", "importToLibrary:", QT_TRANSLATE_NOOP("EditorMenus", "Import..."), ""},
         {"File", "importTranslation:", QT_TRANSLATE_NOOP("EditorMenus", "Import Translation..."), ""},
         {"File", nullptr, nullptr, nullptr},
         {"File", "terminate:", QT_TRANSLATE_NOOP("EditorMenus", "Quit"), "Ctrl+Q"},

@@ -7,6 +7,7 @@
 #include "QuorbitEditor/App/EditorWindowViewController.h"
 #include "QuorbitEditor/App/EditorWindowViews.h"
 #include "QuorbitEditor/App/ImageEditorViewController.h"
+#include "QuorbitEditor/Import/PendingCapturesConverter.h"
 #include "Platform/Core/NotificationCenter.h"
 #include "Platform/Model/UndoManager.h"
 #include "QuorbitEditor/Document/EditorDocumentController.h"
@@ -187,8 +188,8 @@ void EditorWindow::displayEditor() {
 void EditorWindow::displayEditorDuringLaunch() {
     if (isMinimized())
         showNormal();
-    // No capture can be waiting here: captures arrive once the capture helper exists.
-    if (numberOfItemsShownInTray() == 0) {
+    // A capture waiting to be converted will be shown instead of a blank document.
+    if (numberOfItemsShownInTray() == 0 && !PendingCapturesConverter::hasCapturesToProcess()) {
         openUntitledDocument();
         displayEditor();
         return;
@@ -687,7 +688,7 @@ const QStringList kCanvasActions = {"moveGraphicUp:",   "moveGraphicToTop:", "mo
                                     "copy:",            "paste:",            "flattenAll:",
                                     "clearSelection:",  "undoAll:",          "duplicate:",
                                     "copyAll:"};
-const QStringList kDocumentActions = {"openDocument:", "saveDocument:", "terminate:"};
+const QStringList kDocumentActions = {"openDocument:", "importToLibrary:", "saveDocument:", "terminate:"};
 const QStringList kWindowControllerActions = {
     "toggleTray:",           "toggleLibraryEditor:",   "toggleEffects:",
     "toggleProperties:",     "toggleSidebar:",         "performCloseDocument:",
@@ -842,6 +843,8 @@ void EditorWindow::buildRouter() {
                          [this](const QString& action) {
                              if (action == QLatin1String("openDocument:"))
                                  m_documents.openDocument();
+                             else if (action == QLatin1String("importToLibrary:"))
+                                 m_documents.importToLibrary();
                              else if (action == QLatin1String("saveDocument:"))
                                  m_documents.saveAllDocuments();
                              else
