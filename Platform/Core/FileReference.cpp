@@ -136,18 +136,14 @@ bool FileReference::isInTrash(const QString& path) {
         return true;
     // A volume's own trash: <top>/.Trash-<uid>/files (or <top>/.Trash/<uid>/files).
     const QString uid = QString::number(::getuid());
-    const QDir files(folder);
-    if (files.dirName() != QLatin1String("files"))
+    const QFileInfo files(folder);
+    if (files.fileName() != QLatin1String("files"))
         return false;
-    QDir parent(files);
-    if (!parent.cdUp())
-        return false;
-    if (parent.dirName() == QStringLiteral(".Trash-") + uid)
+    const QFileInfo parent(files.path());
+    if (parent.fileName() == QStringLiteral(".Trash-") + uid)
         return true;
-    if (parent.dirName() == uid) {
-        QDir shared(parent);
-        return shared.cdUp() && shared.dirName() == QLatin1String(".Trash");
-    }
+    if (parent.fileName() == uid)
+        return QFileInfo(parent.path()).fileName() == QLatin1String(".Trash");
     return false;
 }
 

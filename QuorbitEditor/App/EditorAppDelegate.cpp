@@ -549,6 +549,9 @@ void EditorAppDelegate::willTerminate() {
         Platform::log("The capture helper's login item was not switched: %@", error.message);
     if (m_documents)
         writeEditedDocuments(*m_documents);
+    // The tray as it is now, without waiting for its timer.
+    if (m_tray)
+        m_tray->writeOutData();
     defaults.setBool(true, kHasLaunchedPreviouslyKey);
     defaults.synchronize();
     if (m_helperLauncher) {

@@ -18,10 +18,6 @@
 
 namespace {
 
-QString tr(const char* text) {
-    return QCoreApplication::translate("TrayCollectionView", text);
-}
-
 template <typename Action> QAction* addItem(QMenu* menu, const QString& title, QObject* context, Action action) {
     QAction* item = menu->addAction(title);
     QObject::connect(item, &QAction::triggered, context, action);

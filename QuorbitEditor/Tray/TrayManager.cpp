@@ -32,10 +32,6 @@
 
 namespace {
 
-QString tr(const char* text) {
-    return QCoreApplication::translate("TrayManager", text);
-}
-
 std::shared_ptr<TrayItem> asItem(const Platform::ObjectRef& object) {
     return std::dynamic_pointer_cast<TrayItem>(object);
 }

@@ -158,7 +158,7 @@ TEST_F(TrayManagerTest, LegacyItemsAndADamagedArchiveRead) {
     auto url = [&](const QString& path) {
         return hand.object(QStringLiteral("NSURL"),
                            {{QStringLiteral("NS.base"), HandArchive::uid(0)},
-                            {QStringLiteral("NS.relative"), hand.string(QUrl::fromLocalFile(path).toString())}});
+                            {QStringLiteral("NS.relative"), hand.string(QString::fromLatin1(QUrl::fromLocalFile(path).toEncoded()))}});
     };
     const QVariant v11 = hand.object(
         QStringLiteral("TrayItem"),

@@ -21,6 +21,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 using namespace std::chrono_literals;
 
 namespace {
@@ -90,6 +92,32 @@ bool showsTheQuadrants(const QImage& band) {
             blue += p == qRgb(0, 0, 255);
         }
     return red > 50 && green > 50 && blue > 50;
+}
+
+// The centre of the pixels of `colour` in the band, in the band's coordinates; none without.
+std::optional<QPoint> centreOf(const QImage& band, QRgb colour) {
+    QRect found;
+    for (int y = 0; y < band.height(); ++y)
+        for (int x = 0; x < band.width(); ++x)
+            if (band.pixel(x, y) == colour)
+                found |= QRect(x, y, 1, 1);
+    if (found.width() * found.height() < 50)
+        return std::nullopt;
+    return found.center();
+}
+
+// A drag between windows as a hand makes it: pressed, moved in steps, released.
+void dragAcross(QPoint from, QPoint to) {
+    xdotool({QStringLiteral("mousemove"), QString::number(from.x()), QString::number(from.y())});
+    QThread::msleep(200);
+    xdotool({QStringLiteral("mousedown"), QStringLiteral("1")});
+    for (int i = 1; i <= 12; ++i) {
+        const QPoint p = from + (to - from) * i / 12;
+        xdotool({QStringLiteral("mousemove"), QString::number(p.x()), QString::number(p.y())});
+        QThread::msleep(60);
+    }
+    QThread::msleep(300);
+    xdotool({QStringLiteral("mouseup"), QStringLiteral("1")});
 }
 
 QRgb darkened(QRgb p) {
@@ -172,5 +200,43 @@ TEST(TrayProgram, ACaptureFromTheHelperAppearsInTheStripAndIsThereAfterARestart)
             return window && showsTheQuadrants(stripBand(window));
         },
         10s));
+
+    // A picture dragged in from another program opens at the front of the strip.
+    const QString orange = QDir(URLVistrelDirectories::vistrelSharedGroupContainerURL()).filePath(QStringLiteral("orange.png"));
+    QImage picture(120, 80, QImage::Format_RGB32);
+    picture.fill(QColor(255, 128, 0));
+    ASSERT_TRUE(picture.save(orange));
+    TestSupport::PatternWindowProcess source(
+        {QStringLiteral("--geometry"), QStringLiteral("200x150+200+600"), QStringLiteral("--drag-file"), orange});
+    ASSERT_TRUE(source.waitUntilShown());
+    const QRect editorPlace = windowGeometry(window);
+    const QRect bandPlace(editorPlace.x(), editorPlace.bottom() - 170, editorPlace.width(), 170);
+    const auto capture = centreOf(stripBand(window), qRgb(255, 0, 0));
+    ASSERT_TRUE(capture.has_value());
+    // Into the strip beside the entries.
+    const QPoint into = bandPlace.topLeft() + QPoint(capture->x() + 400, capture->y());
+    std::optional<QPoint> dropped;
+    for (int attempt = 0; attempt < 3 && !dropped; ++attempt) {
+        dragAcross({300, 675}, into);
+        TestSupport::waitUntil(
+            [&] {
+                dropped = centreOf(stripBand(window), qRgb(255, 128, 0));
+                return dropped.has_value();
+            },
+            5s);
+    }
+    ASSERT_TRUE(dropped.has_value());
+
+    // An entry dragged out to another program delivers its file.
+    TestSupport::PatternWindowProcess target(
+        {QStringLiteral("--geometry"), QStringLiteral("300x200+200+1000"), QStringLiteral("--drop-target")});
+    ASSERT_TRUE(target.waitUntilShown());
+    bool delivered = false;
+    for (int attempt = 0; attempt < 3 && !delivered; ++attempt) {
+        dragAcross(bandPlace.topLeft() + *dropped, {350, 1100});
+        delivered = TestSupport::waitUntil(
+            [&] { return target.output().contains(QByteArray("dropped ") + orange.toLocal8Bit()); }, 5s);
+    }
+    EXPECT_TRUE(delivered) << target.output().toStdString();
     EXPECT_TRUE(again.quit(window));
 }
