@@ -13,6 +13,7 @@ DragDroppableCollectionView::DragDroppableCollectionView(QWidget* parent) : QLis
     setSelectionMode(QAbstractItemView::NoSelection);
     setDragDropMode(QAbstractItemView::DropOnly);
     setAcceptDrops(true);
+    viewport()->setAcceptDrops(true);
     setUniformItemSizes(true);
     setMouseTracking(true);
 }

@@ -170,6 +170,9 @@ void TrayManager::documentAdded(const std::shared_ptr<MediaDocument>& document, 
         return;
     if (index < 0 || index > itemCount())
         index = 0;
+    // The entry shows the document's picture as soon as it is drawn.
+    if (document->thumbnail().isNull())
+        document->markThumbnailDirty();
     std::shared_ptr<TrayItem> item = trayItemForDocument(document);
     if (item) {
         if (!item->editorDocLoaded()) {
@@ -178,9 +181,6 @@ void TrayManager::documentAdded(const std::shared_ptr<MediaDocument>& document, 
         }
     } else {
         item = TrayItem::withDocument(document);
-        // The entry shows the document's picture as soon as it is drawn.
-        if (document->thumbnail().isNull())
-            document->markThumbnailDirty();
         insertItem(item, index);
         fireArchiveTimerAsNeeded();
         ageTrayItemsAndRemoveThem();

@@ -152,7 +152,7 @@ TEST(TrayProgram, ACaptureFromTheHelperAppearsInTheStripAndIsThereAfterARestart)
     TestSupport::PatternWindowProcess pattern({QStringLiteral("--geometry"), QStringLiteral("300x200+200+150")});
     ASSERT_TRUE(pattern.waitUntilShown());
     auto& shared = VistrelSharedUserDefaults::standardUserDefaults();
-    shared.setObject(false, QStringLiteral("editAfterCapture"));
+    shared.setObject(true, QStringLiteral("editAfterCapture"));
     shared.synchronize();
     {
         Platform::UserDefaults editor(Platform::UserDefaults::standardPath());
@@ -200,7 +200,20 @@ TEST(TrayProgram, ACaptureFromTheHelperAppearsInTheStripAndIsThereAfterARestart)
             return window && showsTheQuadrants(stripBand(window));
         },
         10s));
+    EXPECT_TRUE(again.quit(window));
+}
 
+TEST(TrayProgram, APictureDraggedInOpensInFrontAndAnEntryDraggedOutDeliversItsFile) {
+    {
+        Platform::UserDefaults editor(Platform::UserDefaults::standardPath());
+        editor.setBool(true, QStringLiteral("shouldShowRecentTray"));
+        editor.synchronize();
+    }
+    EditorProcess again({});
+    quint32 window = 0;
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return (window = editorWindow(again.pid())) != 0; }, 20s));
+    xdotool({QStringLiteral("windowmove"), QString::number(window), QStringLiteral("1600"), QStringLiteral("100")});
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return windowGeometry(window).x() >= 1440; }, 5s));
     // A picture dragged in from another program opens at the front of the strip.
     const QString orange = QDir(URLVistrelDirectories::vistrelSharedGroupContainerURL()).filePath(QStringLiteral("orange.png"));
     QImage picture(120, 80, QImage::Format_RGB32);
@@ -211,10 +224,9 @@ TEST(TrayProgram, ACaptureFromTheHelperAppearsInTheStripAndIsThereAfterARestart)
     ASSERT_TRUE(source.waitUntilShown());
     const QRect editorPlace = windowGeometry(window);
     const QRect bandPlace(editorPlace.x(), editorPlace.bottom() - 170, editorPlace.width(), 170);
-    const auto capture = centreOf(stripBand(window), qRgb(255, 0, 0));
-    ASSERT_TRUE(capture.has_value());
-    // Into the strip beside the entries.
-    const QPoint into = bandPlace.topLeft() + QPoint(capture->x() + 400, capture->y());
+    // Into the strip, beside the entry of the untitled document the editor starts with.
+    const auto blank = windowGeometry(window);
+    const QPoint into(blank.x() + 500, blank.bottom() - 90);
     std::optional<QPoint> dropped;
     for (int attempt = 0; attempt < 3 && !dropped; ++attempt) {
         dragAcross({300, 675}, into);
