@@ -191,7 +191,7 @@ TEST(TrayProgram, ACaptureFromTheHelperAppearsInTheStripAndIsThereAfterARestart)
     ASSERT_TRUE(TestSupport::waitUntil([] { return ownerPid(VistrelProcesses::kEditor.identifier) == 0; }, 10s));
 
     // Started again, the editor shows the capture in the strip, read from the tray's archive.
-    EditorProcess again({});
+    EditorProcess again({}, true);
     ASSERT_TRUE(TestSupport::waitUntil([&] { return (window = editorWindow(again.pid())) != 0; }, 20s));
     xdotool({QStringLiteral("windowmove"), QString::number(window), QStringLiteral("1600"), QStringLiteral("100")});
     EXPECT_TRUE(TestSupport::waitUntil(
