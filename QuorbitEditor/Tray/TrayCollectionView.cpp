@@ -147,6 +147,8 @@ TrayCollectionView::TrayCollectionView(TrayManager& tray, QWidget* parent)
     setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setFrameShape(QFrame::NoFrame);
+    // Keys stay with the canvas: the strip is worked with the pointer.
+    setFocusPolicy(Qt::NoFocus);
     setDragDelegate(this);
     connect(&tray, &TrayManager::scrollToIndex, this, [this](int row) {
         if (row >= 0 && row < m_items->rowCount())

@@ -447,7 +447,8 @@ void TrayManager::closeAllItemsExcept(const std::shared_ptr<TrayItem>& keep) {
 
 void TrayManager::removeItemIfBlank(const std::shared_ptr<TrayItem>& item) {
     const auto document = item ? item->document() : nullptr;
-    if (!document || !m_controller.isBlankDocument(document) ||
+    // A document with changes not yet written is the user's work, blank or not: it is kept.
+    if (!document || !m_controller.isBlankDocument(document) || document->isDocumentEditedForUnsaved() ||
         !AutoSaveDirectoryHelper::isAutosavedVistProj(document->fileURL()))
         return;
     const QString path = document->fileURL();
