@@ -1,13 +1,22 @@
 // A window of known pixels for tests of the display layer and of capturing.
 //   PatternWindow [--title T] [--geometry WxH+X+Y] [--scroll] [--menu] [--above]
+//                 [--drag-file PATH] [--drop-target]
 // The client area is split into four quadrants: top left red, top right green, bottom left
 // blue, bottom right white; its top-right 16 x 16 corner is fully transparent. Over it the
 // pointer is a 16 x 16 cursor (top half magenta, bottom half cyan) with its hot spot at
 // (3, 4). Once painted it prints "window 0x<id>" on standard output; with --menu it then
-// opens a pop-up menu and prints "menu 0x<id>" once that is shown.
+// opens a pop-up menu and prints "menu 0x<id>" once that is shown. With --drag-file a drag
+// started on the window (a press and a move of 10 pixels) carries the file as a file URL; with
+// --drop-target the window takes drops and prints "dropped <path>" for each file it gets.
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QCursor>
+#include <QDrag>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QUrl>
 #include <QLabel>
 #include <QMenu>
 #include <QPainter>
@@ -38,12 +47,39 @@ QCursor patternCursor() {
 
 class Pattern : public QWidget {
 public:
-    explicit Pattern(bool withMenu) : m_withMenu(withMenu) {
+    explicit Pattern(bool withMenu, const QString& dragFile, bool dropTarget)
+        : m_withMenu(withMenu), m_dragFile(dragFile) {
         setAttribute(Qt::WA_TranslucentBackground);
         setCursor(patternCursor());
+        setAcceptDrops(dropTarget);
     }
 
 protected:
+    void mousePressEvent(QMouseEvent* event) override { m_press = event->position().toPoint(); }
+    void mouseMoveEvent(QMouseEvent* event) override {
+        if (m_dragFile.isEmpty() || !(event->buttons() & Qt::LeftButton) ||
+            (event->position().toPoint() - m_press).manhattanLength() < 10)
+            return;
+        auto* drag = new QDrag(this);
+        auto* data = new QMimeData;
+        data->setUrls({QUrl::fromLocalFile(m_dragFile)});
+        drag->setMimeData(data);
+        drag->exec(Qt::CopyAction);
+    }
+    void dragEnterEvent(QDragEnterEvent* event) override {
+        if (event->mimeData()->hasUrls())
+            event->acceptProposedAction();
+    }
+    void dragMoveEvent(QDragMoveEvent* event) override {
+        if (event->mimeData()->hasUrls())
+            event->acceptProposedAction();
+    }
+    void dropEvent(QDropEvent* event) override {
+        for (const QUrl& url : event->mimeData()->urls())
+            std::printf("dropped %s\n", url.toLocalFile().toLocal8Bit().constData());
+        std::fflush(stdout);
+        event->acceptProposedAction();
+    }
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         painter.setCompositionMode(QPainter::CompositionMode_Source);
@@ -76,6 +112,8 @@ private:
     }
 
     bool m_withMenu;
+    QString m_dragFile;
+    QPoint m_press;
     bool m_announced = false;
 };
 
@@ -92,7 +130,10 @@ int main(int argc, char** argv) {
     const QCommandLineOption scroll(QStringLiteral("scroll"), QStringLiteral("a scroll area below"));
     const QCommandLineOption menu(QStringLiteral("menu"), QStringLiteral("open a pop-up menu"));
     const QCommandLineOption above(QStringLiteral("above"), QStringLiteral("keep above others"));
-    parser.addOptions({title, geometry, scroll, menu, above});
+    const QCommandLineOption dragFile(QStringLiteral("drag-file"), QStringLiteral("a file a drag carries"),
+                                      QStringLiteral("path"));
+    const QCommandLineOption dropTarget(QStringLiteral("drop-target"), QStringLiteral("take drops, print them"));
+    parser.addOptions({title, geometry, scroll, menu, above, dragFile, dropTarget});
     parser.process(app);
 
     const QRegularExpression form(QStringLiteral("^(\\d+)x(\\d+)\\+(-?\\d+)\\+(-?\\d+)$"));
@@ -104,7 +145,7 @@ int main(int argc, char** argv) {
     const QRect rect(match.captured(3).toInt(), match.captured(4).toInt(),
                      match.captured(1).toInt(), match.captured(2).toInt());
 
-    auto* pattern = new Pattern(parser.isSet(menu));
+    auto* pattern = new Pattern(parser.isSet(menu), parser.value(dragFile), parser.isSet(dropTarget));
     QWidget* top = pattern;
     if (parser.isSet(scroll)) {
         // The pattern on top, a scroll area of numbered lines below it.

@@ -35,6 +35,11 @@ bool PatternWindowProcess::waitUntilShown(std::chrono::milliseconds timeout) {
     return waitUntil(done, timeout);
 }
 
+QByteArray PatternWindowProcess::output() {
+    m_output += m_process->readAllStandardOutput();
+    return m_output;
+}
+
 qint64 PatternWindowProcess::pid() const {
     return m_process->processId();
 }

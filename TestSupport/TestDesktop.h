@@ -39,6 +39,8 @@ public:
     quint32 window() const { return m_window; }
     quint32 menu() const { return m_menu; }
     qint64 pid() const;
+    // What the window printed so far ("window 0x…", "dropped <path>", …).
+    QByteArray output();
     void end();
 
 private:

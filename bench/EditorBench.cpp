@@ -14,7 +14,7 @@
 #include "QuorbitEditor/App/EditorWindow.h"
 #include "QuorbitEditor/Document/DocumentFileTypes.h"
 #include "QuorbitEditor/Document/EditorDocumentController.h"
-#include "QuorbitEditor/Document/TrayManagerStandIn.h"
+#include "QuorbitEditor/Document/tests/RecordingTrayManager.h"
 #include "QuorbitEditor/EditorCanvas/EditorCanvasRegistration.h"
 #include "QuorbitEditor/EditorCanvas/EditorImageView.h"
 #include "QuorbitEditor/EditorCanvas/EditorScrollView.h"
@@ -135,7 +135,7 @@ struct Editor {
     }
 
     EditorDocumentController documents;
-    TrayManagerStandIn tray{documents};
+    RecordingTrayManager tray{documents};
     std::unique_ptr<EditorWindow> window;
 };
 

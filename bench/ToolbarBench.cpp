@@ -12,7 +12,7 @@
 #include "QuorbitEditor/Document/DocumentFileTypes.h"
 #include "QuorbitEditor/Document/DocumentRegistration.h"
 #include "QuorbitEditor/Document/EditorDocumentController.h"
-#include "QuorbitEditor/Document/TrayManagerStandIn.h"
+#include "QuorbitEditor/Document/tests/RecordingTrayManager.h"
 #include "QuorbitEditor/EditorCanvas/EditorCanvasRegistration.h"
 #include "QuorbitEditor/Tools/ToolController.h"
 
@@ -30,7 +30,7 @@ namespace {
 struct Editor {
     QTemporaryDir dir;
     EditorDocumentController documents;
-    TrayManagerStandIn tray{documents};
+    RecordingTrayManager tray{documents};
     std::unique_ptr<EditorWindow> window;
 
     Editor() {

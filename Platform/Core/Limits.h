@@ -26,6 +26,9 @@ inline constexpr int kMaxWebPageSide = 16384;                         // pixels,
 inline constexpr std::int64_t kMaxWebPagePixels = 64LL * 1024 * 1024; // 64 Mpx
 // The property-list arguments of one call or notification between processes, together.
 inline constexpr std::int64_t kMaxRemoteMessageBytes = 16LL * 1024 * 1024;  // 16 MiB
+// A capture archive the editor reads from the pending-captures folder; larger ones are refused
+// unread.
+inline constexpr std::int64_t kMaxCaptureArchiveBytes = 1LL * 1024 * 1024 * 1024; // 1 GiB
 // A property list read from a file or another process; larger input is refused unread.
 inline constexpr std::int64_t kMaxPropertyListBytes = 1LL * 1024 * 1024 * 1024;
 // The segments of one patterned edge (wave, teeth, tear) of a shape or an effect, whose length

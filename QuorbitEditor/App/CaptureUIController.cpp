@@ -313,8 +313,12 @@ void CaptureUIController::captureFinishedShouldEdit(bool edit) {
     const bool visible = m_wasEditorVisibleBeforeCapture ||
                          (m_delegate.isEditorWindowVisible && m_delegate.isEditorWindowVisible());
     finalizeCapture();
-    if (!edit && visible)
+    if (!edit && visible) {
         showHiddenWindows();
+        // The capture is not opened by the helper: it waits in the pending folder.
+        if (m_delegate.processPendingCaptures)
+            m_delegate.processPendingCaptures();
+    }
     m_hiddenWindows.clear();
 }
 

@@ -29,6 +29,7 @@ public:
         std::function<void()> stopCheckingForHelper;    // the helper announced its quit
         std::function<void()> launchCaptureHelper;
         std::function<bool()> isEditorWindowVisible;
+        std::function<void()> processPendingCaptures;           // a capture not to be edited
         std::function<void()> checkForUpdates;                     // the helper's menu item
         std::function<void(const QString& url)> completeDropboxAuth; // a redirect it received
     };

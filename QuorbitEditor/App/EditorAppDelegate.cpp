@@ -23,7 +23,6 @@
 #include "QuorbitEditor/App/EditorPreferences.h"
 #include "QuorbitEditor/App/EditorWindow.h"
 #include "QuorbitEditor/App/EditorWindowContext.h"
-#include "QuorbitEditor/App/PendingCaptureImporterStandIn.h"
 #include "QuorbitEditor/App/VistrelFontManager.h"
 #include "QuorbitEditor/App/VistrelThemeManager.h"
 #include "QuorbitEditor/Debugging/VistrelDebugController.h"
@@ -34,7 +33,10 @@
 #include "QuorbitEditor/Document/FlatPictureForFills.h"
 #include "QuorbitEditor/Document/ImageDocument.h"
 #include "QuorbitEditor/Document/MediaDocument.h"
-#include "QuorbitEditor/Document/TrayManagerStandIn.h"
+#include "QuorbitEditor/Document/RawFileToVistProjImporter.h"
+#include "QuorbitEditor/Import/LibraryFileImporter.h"
+#include "QuorbitEditor/Import/PendingCapturesConverter.h"
+#include "QuorbitEditor/Tray/TrayManager.h"
 #include "QuorbitEditor/EditorCanvas/EditorCanvasRegistration.h"
 #include "QuorbitEditor/Shell/CrashReports.h"
 #include "QuorbitEditor/Shell/EditorURLRouter.h"
@@ -233,6 +235,7 @@ bool EditorAppDelegate::launch(const QStringList& arguments) {
             m_helperLauncher->launchVistrelCaptureHelper();
     };
     link.isEditorWindowVisible = [this] { return m_window && m_window->isVisible(); };
+    link.processPendingCaptures = [] { PendingCapturesConverter::processAnyPendingCaptures(); };
     link.checkForUpdates = [this] {
         if (m_updater)
             m_updater->checkForUpdates();
@@ -306,14 +309,19 @@ bool EditorAppDelegate::launch(const QStringList& arguments) {
                 Qt::QueuedConnection);
             return true;
         }
-        if (!PendingCaptureImporterStandIn::isCaptureFile(path))
+        const QString suffix = QFileInfo(path).suffix();
+        if (suffix != QLatin1String(PendingCapturesConverter::kImageCaptureExtension) &&
+            suffix != QLatin1String(PendingCapturesConverter::kVideoCaptureExtension))
             return false;
         // The window was taken off the screen for the capture: the capture brings it back.
-        if (PendingCaptureImporterStandIn::processAnyPendingCaptures(*m_documents) > 0 && m_window)
+        if (m_window)
             m_window->activateEditorWindow();
+        PendingCapturesConverter::processAnyPendingCaptures();
         return true;
     };
-    m_tray = std::make_unique<TrayManagerStandIn>(*m_documents);
+    m_libraryImporter = std::make_unique<LibraryFileImporter>();
+    m_documents->setLibrary(m_libraryImporter.get());
+    m_tray = std::make_unique<TrayManager>(*m_documents);
     m_window = std::make_unique<EditorWindow>(*m_documents);
     m_documents->setEditorWindow(m_window.get());
     m_editorContext = std::make_shared<EditorWindowContext>(*m_window);
@@ -331,6 +339,7 @@ bool EditorAppDelegate::launch(const QStringList& arguments) {
     EditorPreferences::install(m_preferences.get());
     m_window->router().addHandler(m_preferences->commands(*m_window));
     m_preferences->registerOutputHotkeys();
+    setUpLibraryServices();
     m_safeForOpenFileToRun = true;
     // Quitting may be refused: by the question whether the capture helper keeps running, or
     // while a recording runs. A refused quit after the window's close brings the window back.
@@ -391,7 +400,9 @@ bool EditorAppDelegate::handleReopen() {
         return false;
     Platform::Error ignored;
     AutoSaveDirectoryHelper::validateAutoSaveDirectory(&ignored);
-    // The tray keeps its items itself until the real tray comes, so there is nothing to load.
+    // A window that was neither shown nor minimised reads the tray again.
+    if (!m_window->isVisible() && !m_window->isMinimized())
+        m_tray->loadTrayData();
     m_window->displayEditorIfHiddenDuringLaunch();
     // A minimised window counts as shown; asking for the editor brings it back.
     m_window->activateEditorWindow();
@@ -460,6 +471,37 @@ void EditorAppDelegate::openFiles(const QStringList& paths) {
     }
 }
 
+void EditorAppDelegate::setUpLibraryServices() {
+    PendingCapturesConverter::Services converter;
+    converter.openDocForImageCapture = [this](const VistrelImageCapture& capture, bool show) {
+        return m_documents->openDocForImageCapture(capture, show);
+    };
+    converter.dismissAttachedSheet = [this] { m_window->dismissAttachedSheet(); };
+    converter.triggerInAppMessage = [this](const QString& trigger) {
+        if (m_documents->services().triggerInAppMessage)
+            m_documents->services().triggerInAppMessage(trigger);
+    };
+    PendingCapturesConverter::setServices(std::move(converter));
+    RawFileToVistProjImporter::Services raw = RawFileToVistProjImporter::services();
+    raw.processAnyPendingCaptures = [] { PendingCapturesConverter::processAnyPendingCaptures(); };
+    RawFileToVistProjImporter::setServices(std::move(raw));
+    m_tray->services().selectionChanged = [this](qsizetype count) {
+        if (m_window)
+            m_window->traySelectionChangedWithCount(count);
+    };
+    // Each activation first drops the items whose files went, then takes what the helper left.
+    QObject::connect(qApp, &QGuiApplication::applicationStateChanged, m_window.get(),
+                     [this](Qt::ApplicationState state) {
+                         if (state != Qt::ApplicationActive || !m_safeForOpenFileToRun)
+                             return;
+                         m_window->verifyAllTrayDocumentPaths();
+                         PendingCapturesConverter::processAnyPendingCaptures();
+                     });
+    // Captures that arrived before the editor ran.
+    QMetaObject::invokeMethod(
+        m_window.get(), [] { PendingCapturesConverter::processAnyPendingCaptures(); }, Qt::QueuedConnection);
+}
+
 void EditorAppDelegate::addDebugActions() {
     VistrelDebugController& debug = *m_debugController;
     debug.addTestAction(QStringLiteral("Send Test Analytics Event"), [] {
@@ -491,6 +533,9 @@ void EditorAppDelegate::addDebugActions() {
         [this] { exportImageDocAsPNGForTesting(*m_documents); },
         [this] { return canExportImageDocAsPNGForTesting(*m_documents); });
     // A crash on purpose, for trying the crash reports.
+    debug.addTestAction(QStringLiteral("Log Tray Items"), [this] {
+        Platform::log("TrayItems = %@", m_tray->logDescription());
+    });
     debug.addTestAction(QStringLiteral("Crash Now"), [] { std::abort(); });
     debug.addTestAction(QStringLiteral("Convert Video"), [] {});
 }
@@ -568,6 +613,9 @@ void EditorAppDelegate::willTerminate() {
         Platform::log("The capture helper's login item was not switched: %@", error.message);
     if (m_documents)
         writeEditedDocuments(*m_documents);
+    // The tray as it is now, without waiting for its timer.
+    if (m_tray)
+        m_tray->writeOutData();
     defaults.setBool(true, kHasLaunchedPreviouslyKey);
     defaults.synchronize();
     if (m_helperLauncher) {

@@ -23,7 +23,8 @@ class EditorContext;
 }
 class EditorPreferences;
 class VistrelFontManager;
-class TrayManagerStandIn;
+class LibraryFileImporter;
+class TrayManager;
 
 // The editor's start-up and shutdown.
 class EditorAppDelegate {
@@ -80,9 +81,12 @@ private:
     // Address routing, the update client and its policy, the debug menu.
     void setUpShellPolicies();
     void addDebugActions();
+    // Where pending captures, the tray and the library importer reach the editor.
+    void setUpLibraryServices();
 
     std::unique_ptr<EditorDocumentController> m_documents;
-    std::unique_ptr<TrayManagerStandIn> m_tray;
+    std::unique_ptr<LibraryFileImporter> m_libraryImporter;
+    std::unique_ptr<TrayManager> m_tray;
     std::unique_ptr<EditorWindow> m_window;
     // What code asks of the editor's current canvas, tools and document: this window's.
     std::shared_ptr<Platform::EditorContext> m_editorContext;

@@ -7,6 +7,7 @@
 #include "QuorbitEditor/App/EditorWindowViewController.h"
 #include "QuorbitEditor/App/EditorWindowViews.h"
 #include "QuorbitEditor/App/ImageEditorViewController.h"
+#include "QuorbitEditor/Import/PendingCapturesConverter.h"
 #include "Platform/Core/NotificationCenter.h"
 #include "Platform/Model/UndoManager.h"
 #include "QuorbitEditor/Canvas/ObjectSnap.h"
@@ -191,8 +192,8 @@ void EditorWindow::displayEditor() {
 void EditorWindow::displayEditorDuringLaunch() {
     if (isMinimized())
         showNormal();
-    // No capture can be waiting here: captures arrive once the capture helper exists.
-    if (numberOfItemsShownInTray() == 0) {
+    // A capture waiting to be converted will be shown instead of a blank document.
+    if (numberOfItemsShownInTray() == 0 && !PendingCapturesConverter::hasCapturesToProcess()) {
         openUntitledDocument();
         displayEditor();
         return;
@@ -694,7 +695,7 @@ const QStringList kCanvasActions = {"moveGraphicUp:",   "moveGraphicToTop:", "mo
                                     "alignHorizontalRight:", "alignHorizontalEvenly:", "alignVerticalTop:",
                                     "alignVerticalMiddle:", "alignVerticalBottom:", "alignVerticalEvenly:",
                                     "toggleCanvasSnapping:"};
-const QStringList kDocumentActions = {"openDocument:", "saveDocument:", "terminate:"};
+const QStringList kDocumentActions = {"openDocument:", "importToLibrary:", "saveDocument:", "terminate:"};
 // Save As and Print of the document shown.
 const QStringList kShownDocumentActions = {"saveDocumentAs:", "printDocument:"};
 const QStringList kWindowControllerActions = {
@@ -878,6 +879,8 @@ void EditorWindow::buildRouter() {
                          [this](const QString& action) {
                              if (action == QLatin1String("openDocument:"))
                                  m_documents.openDocument();
+                             else if (action == QLatin1String("importToLibrary:"))
+                                 m_documents.importToLibrary();
                              else if (action == QLatin1String("saveDocument:"))
                                  m_documents.saveAllDocuments();
                              else

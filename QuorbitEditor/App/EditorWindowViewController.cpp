@@ -13,6 +13,8 @@
 #include "QuorbitEditor/Document/LibraryStandIn.h"
 #include "QuorbitEditor/Document/MediaDocument.h"
 #include "QuorbitEditor/Document/TrayManagerProtocol.h"
+#include "QuorbitEditor/Tray/TrayCollectionView.h"
+#include "QuorbitEditor/Tray/TrayManager.h"
 #include "QuorbitEditor/EditorCanvas/EditorImageView.h"
 #include "QuorbitEditor/EditorCanvas/EditorScrollView.h"
 #include "QuorbitEditor/EditorCanvas/ImageController.h"
@@ -114,9 +116,12 @@ EditorWindowViewController::EditorWindowViewController(EditorWindow& window)
     m_mainView->setObjectName(QStringLiteral("MainView"));
     m_mainLayout = new QStackedLayout(m_mainView);
     layout->addWidget(m_mainView, 1);
-    m_embeddedTrayView = new QLabel(QObject::tr("Recent Captures"), m_view);
+    // The strip of the recent-captures tray, when the window's tray is the editor's own.
+    if (auto* tray = dynamic_cast<TrayManager*>(window.trayManager()))
+        m_embeddedTrayView = new TrayCollectionView(*tray, m_view);
+    else
+        m_embeddedTrayView = new QWidget(m_view);
     m_embeddedTrayView->setObjectName(QStringLiteral("EmbeddedTrayView"));
-    static_cast<QLabel*>(m_embeddedTrayView)->setAlignment(Qt::AlignCenter);
     layout->addWidget(m_embeddedTrayView);
     m_bottomBar = std::make_unique<BottomBarViewController>(window);
     layout->addWidget(m_bottomBar->view());

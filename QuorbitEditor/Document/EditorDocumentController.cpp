@@ -324,6 +324,9 @@ void EditorDocumentController::importToLibrary() {
         const QStringList imported = m_library->importFileURLsIntoLibraryWithFileURLs(paths);
         if (m_window)
             m_window->revealDocsInLibrary(imported, true);
+        // The imported captures join the front of the tray as captures do, the last shown.
+        if (m_trayManager && !imported.isEmpty())
+            m_trayManager->openFileURLsInTray(imported);
     });
 }
 

@@ -4,6 +4,7 @@
 // the built program started under the test desktop and the pointer driven there, and the
 // answers a user would have given before.
 
+#include "Common/VistrelCommon/Files/SharedFolders.h"
 #include "Common/VistrelCommon/Settings/VistrelSharedUserDefaults.h"
 #include "Platform/Core/UserDefaults.h"
 #include "Platform/Graphics/Bitmap.h"
@@ -17,6 +18,8 @@
 
 #include <QColor>
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QList>
 #include <QPoint>
@@ -115,9 +118,14 @@ public:
     static QString path() {
         return QCoreApplication::applicationDirPath() + QStringLiteral("/../bin/Vistrel2019");
     }
-    explicit EditorProcess(const QStringList& arguments) {
+    // Each start begins with an empty recent-captures tray unless `keepTray`: the files an
+    // earlier test left in it are gone, and their "Missing Captures" alert has its own test.
+    explicit EditorProcess(const QStringList& arguments, bool keepTray = false) {
         // The question at quit whether the capture helper keeps running has its own test.
         answerKeepHelperRunningQuestionForTheEditor(true);
+        if (!keepTray)
+            QFile::remove(QDir(URLVistrelDirectories::vistrelSharedGroupContainerURL())
+                              .filePath(QStringLiteral("TrayContents.bin")));
         m_process.setProgram(path());
         m_process.setArguments(arguments);
         m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);

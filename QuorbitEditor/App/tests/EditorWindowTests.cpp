@@ -16,7 +16,7 @@
 #include "QuorbitEditor/Document/EditorDocumentController.h"
 #include "QuorbitEditor/Document/ImageDocument.h"
 #include "QuorbitEditor/Document/LibraryStandIn.h"
-#include "QuorbitEditor/Document/TrayManagerStandIn.h"
+#include "QuorbitEditor/Document/tests/RecordingTrayManager.h"
 #include "QuorbitEditor/EditorCanvas/EditorImageView.h"
 #include "QuorbitEditor/EditorCanvas/EditorScrollView.h"
 #include "QuorbitEditor/EditorCanvas/ImageController.h"
@@ -157,7 +157,7 @@ struct Fixture {
 
     QTemporaryDir dir;
     EditorDocumentController documents;
-    TrayManagerStandIn tray{documents};
+    RecordingTrayManager tray{documents};
     std::unique_ptr<EditorWindow> window;
     RecordingWatcher watcher;
     QStringList alerts;
@@ -324,7 +324,7 @@ TEST(EditorWindowTray, OpensByItselfOnceWhenItFirstHoldsTwoDocuments) {
     EXPECT_FALSE(content.isRecentsTrayVisible());
     fixture.open("B");
     EXPECT_TRUE(content.isRecentsTrayVisible());
-    EXPECT_EQ(content.embeddedTrayViewHeight(), TrayManagerStandIn::kTrayHeight);
+    EXPECT_EQ(content.embeddedTrayViewHeight(), RecordingTrayManager::kTrayHeight);
     EXPECT_TRUE(defaults().boolForKey(kShowTrayKey));
     EXPECT_TRUE(defaults().boolForKey(kExpandedKey));
     // The user closes it; more documents leave it closed.

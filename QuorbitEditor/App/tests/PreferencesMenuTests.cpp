@@ -4,7 +4,7 @@
 #include "QuorbitEditor/App/EditorWindow.h"
 #include "QuorbitEditor/App/tests/EditorTestSupport.h"
 #include "QuorbitEditor/Document/EditorDocumentController.h"
-#include "QuorbitEditor/Document/TrayManagerStandIn.h"
+#include "QuorbitEditor/Document/tests/RecordingTrayManager.h"
 #include "QuorbitEditor/Preferences/OutputsPrefsController.h"
 #include "QuorbitEditor/Preferences/PreferencesWindowController.h"
 
@@ -40,7 +40,7 @@ struct Fixture {
     QMainWindow* preferencesWindow() const { return preferences->preferenceController()->preferencesWindow(); }
 
     EditorDocumentController documents;
-    TrayManagerStandIn tray{documents};
+    RecordingTrayManager tray{documents};
     std::unique_ptr<EditorWindow> window;
     std::unique_ptr<EditorPreferences> preferences;
 };

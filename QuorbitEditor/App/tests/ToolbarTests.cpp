@@ -11,7 +11,7 @@
 #include "QuorbitEditor/App/ImageEditorViewController.h"
 #include "QuorbitEditor/App/ToolbarItemFactory.h"
 #include "QuorbitEditor/Document/EditorDocumentController.h"
-#include "QuorbitEditor/Document/TrayManagerStandIn.h"
+#include "QuorbitEditor/Document/tests/RecordingTrayManager.h"
 #include "QuorbitEditor/EditorCanvas/EditorImageView.h"
 #include "QuorbitEditor/EditorCanvas/ImageController.h"
 #include "QuorbitEditor/EditorCanvas/ResizeDialogController.h"
@@ -97,7 +97,7 @@ struct Window {
 
     QTemporaryDir dir;
     EditorDocumentController documents;
-    TrayManagerStandIn tray{documents};
+    RecordingTrayManager tray{documents};
     std::unique_ptr<EditorWindow> window;
 };
 

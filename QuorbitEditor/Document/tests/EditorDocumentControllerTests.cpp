@@ -16,7 +16,7 @@
 #include "QuorbitEditor/Document/ImageDocument.h"
 #include "QuorbitEditor/Document/LibraryStandIn.h"
 #include "QuorbitEditor/Document/NewImagePrompt.h"
-#include "QuorbitEditor/Document/TrayManagerStandIn.h"
+#include "QuorbitEditor/Document/tests/RecordingTrayManager.h"
 #include "QuorbitEditor/Document/tests/TestEditorWindow.h"
 #include "QuorbitEditor/Utilities/FileDataHelper.h"
 #include "TestSupport/TestSupport.h"
@@ -130,7 +130,7 @@ protected:
     TestEditorWindow window;
     LibraryStandIn library;
     Platform::MemoryPasteboard pasteboard;
-    TrayManagerStandIn tray{controller};
+    RecordingTrayManager tray{controller};
     std::function<int(const Alert&)> answerFor;
     int beeps = 0;
 };

@@ -8,11 +8,11 @@
 
 class EditorDocumentController;
 
-// Stand-in for the recent-captures tray until the tray exists: a list of items (document
-// and location) that follows the document controller while it listens, a selection, and a
+// A tray for the tests of the controller and the window: a list of items (document and
+// location) that follows the document controller while it listens, a selection, and a
 // record of the calls the tray would act on. At creation it becomes the controller's tray
 // and starts listening.
-class TrayManagerStandIn : public TrayManagerProtocol {
+class RecordingTrayManager : public TrayManagerProtocol {
 public:
     struct Item {
         std::weak_ptr<MediaDocument> document;
@@ -21,8 +21,8 @@ public:
     };
     static constexpr int kTrayHeight = 110;
 
-    explicit TrayManagerStandIn(EditorDocumentController& controller);
-    ~TrayManagerStandIn() override;
+    explicit RecordingTrayManager(EditorDocumentController& controller);
+    ~RecordingTrayManager() override;
 
     void documentAdded(const std::shared_ptr<MediaDocument>& document, bool shouldSelect,
                        qsizetype index) override;

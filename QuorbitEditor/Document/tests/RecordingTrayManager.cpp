@@ -1,4 +1,4 @@
-#include "QuorbitEditor/Document/TrayManagerStandIn.h"
+#include "QuorbitEditor/Document/tests/RecordingTrayManager.h"
 
 #include "Platform/Core/FileSystem.h"
 #include "QuorbitEditor/Document/EditorDocumentController.h"
@@ -6,26 +6,26 @@
 
 #include <QFileInfo>
 
-TrayManagerStandIn::TrayManagerStandIn(EditorDocumentController& controller)
+RecordingTrayManager::RecordingTrayManager(EditorDocumentController& controller)
     : m_controller(controller) {
     m_controller.setTrayManager(this);
     startListeningForDocumentChanges();
 }
 
-TrayManagerStandIn::~TrayManagerStandIn() {
+RecordingTrayManager::~RecordingTrayManager() {
     stopListeningForDocumentChanges();
     if (m_controller.trayManager() == this)
         m_controller.setTrayManager(nullptr);
 }
 
-qsizetype TrayManagerStandIn::indexOf(const std::shared_ptr<MediaDocument>& document) const {
+qsizetype RecordingTrayManager::indexOf(const std::shared_ptr<MediaDocument>& document) const {
     for (qsizetype i = 0; i < m_items.size(); ++i)
         if (m_items[i].document.lock() == document)
             return i;
     return kNotFound;
 }
 
-void TrayManagerStandIn::documentAdded(const std::shared_ptr<MediaDocument>& document,
+void RecordingTrayManager::documentAdded(const std::shared_ptr<MediaDocument>& document,
                                        bool shouldSelect, qsizetype index) {
     if (index < 0 || index > m_items.size())
         index = 0;
@@ -45,28 +45,28 @@ void TrayManagerStandIn::documentAdded(const std::shared_ptr<MediaDocument>& doc
         m_selection = {at};
 }
 
-void TrayManagerStandIn::documentRemoved(const std::shared_ptr<MediaDocument>& document) {
+void RecordingTrayManager::documentRemoved(const std::shared_ptr<MediaDocument>& document) {
     m_events.append(QStringLiteral("removed"));
     removeTrayItemForDocument(document);
 }
 
-void TrayManagerStandIn::startListeningForDocumentChanges() {
+void RecordingTrayManager::startListeningForDocumentChanges() {
     m_listening = true;
     m_controller.addDocumentAddRemoveListener(this);
 }
 
-void TrayManagerStandIn::stopListeningForDocumentChanges() {
+void RecordingTrayManager::stopListeningForDocumentChanges() {
     m_listening = false;
     m_controller.removeDocumentAddRemoveListener(this);
 }
 
-void TrayManagerStandIn::removeTrayItemForDocument(const std::shared_ptr<MediaDocument>& document) {
+void RecordingTrayManager::removeTrayItemForDocument(const std::shared_ptr<MediaDocument>& document) {
     const qsizetype at = indexOf(document);
     if (at >= 0)
         removeItemAt(at);
 }
 
-void TrayManagerStandIn::removeItemAt(qsizetype at) {
+void RecordingTrayManager::removeItemAt(qsizetype at) {
     m_items.removeAt(at);
     m_selection.removeAll(at);
     for (qsizetype& selected : m_selection)
@@ -74,11 +74,11 @@ void TrayManagerStandIn::removeItemAt(qsizetype at) {
             --selected;
 }
 
-void TrayManagerStandIn::writeOutData() {
+void RecordingTrayManager::writeOutData() {
     m_events.append(QStringLiteral("archived"));
 }
 
-void TrayManagerStandIn::updateURLOfTrayItemDocument(const std::shared_ptr<MediaDocument>& document,
+void RecordingTrayManager::updateURLOfTrayItemDocument(const std::shared_ptr<MediaDocument>& document,
                                                      const QString& path) {
     m_events.append(QStringLiteral("url ") + path);
     const qsizetype at = indexOf(document);
@@ -86,26 +86,26 @@ void TrayManagerStandIn::updateURLOfTrayItemDocument(const std::shared_ptr<Media
         m_items[at].path = path;
 }
 
-void TrayManagerStandIn::openFileURLsInTray(const QStringList& paths) {
+void RecordingTrayManager::openFileURLsInTray(const QStringList& paths) {
     for (const QString& path : paths) {
         m_events.append(QStringLiteral("open ") + path);
         m_controller.vistrelOpenDocumentWithContentsOfURL(path, false, {});
     }
 }
 
-void TrayManagerStandIn::moveSelectionToTrash() {
+void RecordingTrayManager::moveSelectionToTrash() {
     for (const qsizetype at : m_selection)
         if (at >= 0 && at < m_items.size())
             m_events.append(QStringLiteral("trash ") + m_items[at].path);
 }
 
-std::shared_ptr<MediaDocument> TrayManagerStandIn::documentAt(qsizetype index) const {
+std::shared_ptr<MediaDocument> RecordingTrayManager::documentAt(qsizetype index) const {
     if (index < 0 || index >= m_items.size())
         return nullptr;
     return m_items[index].document.lock();
 }
 
-bool TrayManagerStandIn::selectTrayItem(qsizetype index, bool shouldDisplay) {
+bool RecordingTrayManager::selectTrayItem(qsizetype index, bool shouldDisplay) {
     const auto document = documentAt(index);
     if (!document)
         return false;
@@ -118,7 +118,7 @@ bool TrayManagerStandIn::selectTrayItem(qsizetype index, bool shouldDisplay) {
     return true;
 }
 
-void TrayManagerStandIn::selectNewDocument(const std::shared_ptr<MediaDocument>& document) {
+void RecordingTrayManager::selectNewDocument(const std::shared_ptr<MediaDocument>& document) {
     const qsizetype at = indexOf(document);
     if (at < 0)
         return;
@@ -126,7 +126,7 @@ void TrayManagerStandIn::selectNewDocument(const std::shared_ptr<MediaDocument>&
     m_selection = {at};
 }
 
-QStringList TrayManagerStandIn::selectedURLs() const {
+QStringList RecordingTrayManager::selectedURLs() const {
     QStringList paths;
     for (const qsizetype at : m_selection)
         if (at >= 0 && at < m_items.size())
@@ -134,19 +134,19 @@ QStringList TrayManagerStandIn::selectedURLs() const {
     return paths;
 }
 
-std::shared_ptr<Platform::Object> TrayManagerStandIn::associatedImageController(qsizetype index) const {
+std::shared_ptr<Platform::Object> RecordingTrayManager::associatedImageController(qsizetype index) const {
     if (index < 0 || index >= m_items.size())
         return nullptr;
     return m_items[index].imageController;
 }
 
-void TrayManagerStandIn::setAssociatedImageController(qsizetype index,
+void RecordingTrayManager::setAssociatedImageController(qsizetype index,
                                                       std::shared_ptr<Platform::Object> controller) {
     if (index >= 0 && index < m_items.size())
         m_items[index].imageController = std::move(controller);
 }
 
-void TrayManagerStandIn::closeSelectedItemsForDocument(const std::shared_ptr<MediaDocument>& document) {
+void RecordingTrayManager::closeSelectedItemsForDocument(const std::shared_ptr<MediaDocument>& document) {
     const qsizetype at = indexOf(document);
     QList<std::shared_ptr<MediaDocument>> closing;
     if (at >= 0 && m_selection.contains(at)) {
@@ -161,11 +161,11 @@ void TrayManagerStandIn::closeSelectedItemsForDocument(const std::shared_ptr<Med
             m_window.closeDocument(each);
 }
 
-void TrayManagerStandIn::removeBlankItems() {
+void RecordingTrayManager::removeBlankItems() {
     m_events.append(QStringLiteral("remove blank"));
 }
 
-void TrayManagerStandIn::verifyAllTrayDocumentPaths() {
+void RecordingTrayManager::verifyAllTrayDocumentPaths() {
     m_events.append(QStringLiteral("verify"));
     for (qsizetype i = m_items.size() - 1; i >= 0; --i) {
         const QString& path = m_items[i].path;

@@ -1,0 +1,70 @@
+#pragma once
+
+#include <QListView>
+#include <QPoint>
+#include <QPointer>
+
+class QMimeData;
+
+// What a collection view asks of its owner: what clicks, right-clicks and drags of its items
+// mean, and whether drops from elsewhere are taken.
+class DragDroppableCollectionViewDelegate {
+public:
+    virtual ~DragDroppableCollectionViewDelegate() = default;
+    // A click released on the item it was pressed on (a double-click is two clicks).
+    virtual void collectionViewClickedItem(int index, Qt::KeyboardModifiers modifiers) = 0;
+    virtual void collectionViewContextMenu(int index, const QPoint& globalPosition) {
+        (void)index;
+        (void)globalPosition;
+    }
+    // What a drag of the item carries; none starts no drag.
+    virtual QMimeData* collectionViewMimeDataForDrag(int index) {
+        (void)index;
+        return nullptr;
+    }
+    // How far the pointer moves, in points, before a press becomes a drag: a move of at least
+    // this far starts it.
+    virtual int dragThreshold() const { return 20; }
+    // Drops of what another view or program drags here (own items never count).
+    virtual bool collectionViewCanDrop(const QMimeData* data) {
+        (void)data;
+        return false;
+    }
+    virtual bool collectionViewDrop(const QMimeData* data) {
+        (void)data;
+        return false;
+    }
+};
+
+// A list view of items laid out in a row or grid (virtualised: only visible items are
+// painted) whose clicks, drags and drops its delegate decides. The selection is the model's,
+// drawn by the item delegate; the view's own selection stays unused.
+class DragDroppableCollectionView : public QListView {
+    Q_OBJECT
+public:
+    explicit DragDroppableCollectionView(QWidget* parent = nullptr);
+
+    void setDragDelegate(DragDroppableCollectionViewDelegate* delegate) { m_delegate = delegate; }
+    DragDroppableCollectionViewDelegate* dragDelegate() const { return m_delegate; }
+    // Whether a move from `from` to `to` starts a drag under the delegate's threshold.
+    static bool movedBeyondThreshold(const QPoint& from, const QPoint& to, int threshold);
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+private:
+    bool acceptsDrop(const QDropEvent* event) const;
+
+    DragDroppableCollectionViewDelegate* m_delegate = nullptr;
+    QPoint m_pressPosition;
+    int m_pressedIndex = -1;
+    bool m_readyForDrag = false;
+    bool m_dragging = false;
+};

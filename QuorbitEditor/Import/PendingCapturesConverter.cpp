@@ -1,0 +1,451 @@
+#include "QuorbitEditor/Import/PendingCapturesConverter.h"
+
+#include "Common/CaptureInfo/CaptureArchive.h"
+#include "Common/VistrelCommon/Files/SharedFolders.h"
+#include "Common/VistrelCommon/Settings/SharedPreferenceKeys.h"
+#include "Common/VistrelCommon/Settings/VistrelSharedUserDefaults.h"
+#include "Platform/Core/Limits.h"
+#include "Platform/Core/Log.h"
+#include "Platform/Core/StringTables.h"
+#include "Platform/Core/UserDefaults.h"
+#include "Platform/Desktop/Alert.h"
+#include "QuorbitEditor/Controls/ProgressWindow.h"
+#include "QuorbitEditor/Document/ImageDocument.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMetaObject>
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <exception>
+
+namespace {
+
+// The run in progress; set from its start to its end, main thread only.
+std::unique_ptr<PendingCapturesConverter> s_running;
+
+PendingCapturesConverter::Services& serviceSlot() {
+    static PendingCapturesConverter::Services services;
+    return services;
+}
+
+QString tr(const char* text) {
+    return QCoreApplication::translate("PendingCapturesConverter", text);
+}
+
+QString pendingFolder() {
+    const auto& services = serviceSlot();
+    return services.pendingFolder ? services.pendingFolder() : URLVistrelDirectories::vistrelPendingCapturesURL();
+}
+
+bool isCaptureArchive(const QString& path) {
+    const QString suffix = QFileInfo(path).suffix();
+    return suffix == QLatin1String(PendingCapturesConverter::kImageCaptureExtension) ||
+           suffix == QLatin1String(PendingCapturesConverter::kVideoCaptureExtension);
+}
+
+bool isVideoArchive(const QString& path) {
+    return QFileInfo(path).suffix() == QLatin1String(PendingCapturesConverter::kVideoCaptureExtension);
+}
+
+Platform::Error converterError(qint64 code, const char* description, const char* reason, const QString& path) {
+    Platform::Error error;
+    error.domain = QString::fromLatin1(PendingCapturesConverter::kErrorDomain);
+    error.code = code;
+    error.message = tr(description);
+    error.recoverySuggestion = tr(reason);
+    error.userInfo.insert(QString::fromLatin1(Platform::kLocalizedFailureReasonErrorKey), error.recoverySuggestion);
+    error.userInfo.insert(QString::fromLatin1(Platform::kFilePathErrorKey), path);
+    return error;
+}
+
+// Renames an archive out of the way without replacing anything, so it is neither lost nor
+// offered again; the name it went to, empty when it stayed.
+QString setAside(const QString& path) {
+    QString aside = path + QLatin1String(PendingCapturesConverter::kUnreadableSuffix);
+    for (int n = 2; QFileInfo::exists(aside) || QFileInfo(aside).isSymLink(); ++n)
+        aside = path + QStringLiteral(" %1").arg(n) + QLatin1String(PendingCapturesConverter::kUnreadableSuffix);
+    if (!QFile::rename(path, aside)) {
+        Platform::log("The unreadable capture %@ could not be set aside", path);
+        return {};
+    }
+    return aside;
+}
+
+// The archive's bytes: a regular file that is no link, no larger than the bound, read whole.
+std::optional<QByteArray> readArchive(const QString& path, QString* why) {
+    struct stat info {};
+    if (::lstat(QFile::encodeName(path).constData(), &info) != 0) {
+        *why = Platform::posixError(errno, path).message;
+        return std::nullopt;
+    }
+    if (!S_ISREG(info.st_mode)) {
+        *why = QStringLiteral("not a regular file");
+        return std::nullopt;
+    }
+    if (info.st_size > Platform::Limits::kMaxCaptureArchiveBytes) {
+        *why = QStringLiteral("larger than %1 bytes").arg(Platform::Limits::kMaxCaptureArchiveBytes);
+        return std::nullopt;
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        *why = file.errorString();
+        return std::nullopt;
+    }
+    QByteArray data = file.read(info.st_size + 1);
+    if (data.size() != info.st_size) {
+        *why = QStringLiteral("the file changed while it was read");
+        return std::nullopt;
+    }
+    return data;
+}
+
+bool editAfterCapture() {
+    const auto& services = serviceSlot();
+    if (services.editAfterCapture)
+        return services.editAfterCapture();
+    auto& shared = VistrelSharedUserDefaults::standardUserDefaults();
+    const QString key = QString::fromLatin1(keySharedPref_EditAfterCapture);
+    return shared.objectForKey(key).isValid() ? shared.boolForKey(key) : true;
+}
+
+} // namespace
+
+void PendingCapturesConverter::setServices(Services services) {
+    serviceSlot() = std::move(services);
+}
+
+PendingCapturesConverter::Services& PendingCapturesConverter::services() {
+    return serviceSlot();
+}
+
+PendingCapturesConverter::PendingCapturesConverter()
+    : m_processingImage(tr("Processing Image...")), m_processingVideo(tr("Processing Video...")) {}
+
+PendingCapturesConverter::~PendingCapturesConverter() = default;
+
+// ---- the errors
+
+Platform::Error PendingCapturesConverter::errorForException(const QString& exception, const QString& path) {
+    Platform::Error error = converterError(1, "Vistrel could not open a pending capture",
+                                           "Exception caught while opening image capture file.", path);
+    error.userInfo.insert(QString::fromLatin1(kExceptionKey), exception);
+    return error;
+}
+
+Platform::Error PendingCapturesConverter::errorImageCaptureContainsNoImages(const QString& path) {
+    return converterError(2, "Vistrel could not open a pending capture",
+                          "The image capture file contains no images.", path);
+}
+
+Platform::Error PendingCapturesConverter::errorUnableToConvertToMP4(const QString& path) {
+    return converterError(3, "Vistrel could not finalize your video capture",
+                          "Error converting from MOV to MP4. Please retry your video capture.", path);
+}
+
+Platform::Error PendingCapturesConverter::errorInvalidVideoURL(const QString& videoPath, const QString& path) {
+    Platform::Error error =
+        converterError(4, "Vistrel could not finalize your video capture",
+                       "The videoURL for the MOV file is invalid. Please retry your video capture.", path);
+    error.userInfo.insert(QString::fromLatin1(kVideoURLKey), videoPath.isEmpty() ? QStringLiteral("<nil>") : videoPath);
+    return error;
+}
+
+Platform::Error PendingCapturesConverter::errorForExceptionDuringMP4Conversion(const QString& exception,
+                                                                               const QString& path) {
+    Platform::Error error = converterError(
+        5, "Vistrel could not finalize your video capture",
+        "Exception caught while converting the video capture to MP4. Please retry your video capture.", path);
+    error.userInfo.insert(QString::fromLatin1(kExceptionKey), exception);
+    return error;
+}
+
+Platform::Error PendingCapturesConverter::errorVideoNotInThisBuild(const QString& path) {
+    Platform::Error error = converterError(
+        6, "Vistrel could not finalize your video capture",
+        "Video captures cannot be opened in this version of Vistrel. The capture was kept in the "
+        "pending captures folder.",
+        path);
+    return error;
+}
+
+// ---- the folder
+
+QStringList PendingCapturesConverter::arrayOfURLsPendingConversion() {
+    const QDir folder(pendingFolder());
+    QStringList paths;
+    if (folder.path().isEmpty() || !folder.exists())
+        return paths;
+    for (const QString& name : folder.entryList(QDir::Files | QDir::NoDotAndDotDot | QDir::System))
+        if (isCaptureArchive(name))
+            paths.append(folder.filePath(name));
+    return paths;
+}
+
+bool PendingCapturesConverter::hasCapturesToProcess() {
+    return !arrayOfURLsPendingConversion().isEmpty();
+}
+
+bool PendingCapturesConverter::isRunning() {
+    return s_running != nullptr;
+}
+
+QStringList PendingCapturesConverter::sortedForConversion(QStringList paths) {
+    struct Entry {
+        QString path;
+        QDateTime written;
+        QString name;
+    };
+    QList<Entry> entries;
+    for (const QString& path : std::as_const(paths)) {
+        const QFileInfo info(path);
+        entries.append({path, info.lastModified().toUTC(), info.fileName()});
+    }
+    std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
+        return a.written != b.written ? a.written < b.written : a.name < b.name;
+    });
+    paths.clear();
+    for (const Entry& entry : std::as_const(entries))
+        paths.append(entry.path);
+    return paths;
+}
+
+qint64 PendingCapturesConverter::converterState() {
+    return Platform::UserDefaults::standardUserDefaults().integerForKey(QString::fromLatin1(kConverterStateKey));
+}
+
+void PendingCapturesConverter::setConverterState(qint64 state) {
+    Platform::UserDefaults::standardUserDefaults().setObject(state, QString::fromLatin1(kConverterStateKey));
+}
+
+QStringList PendingCapturesConverter::prepareForConversion() {
+    QStringList pending = arrayOfURLsPendingConversion();
+    if (pending.isEmpty()) {
+        // A flag left by a run whose last archive was already gone says nothing about the
+        // next capture.
+        if (converterState() != 0)
+            setConverterState(0);
+        return pending;
+    }
+    if (converterState() == 0)
+        return pending;
+    const auto& services = serviceSlot();
+    bool drop = false;
+    if (services.askDeleteDamagedCapture) {
+        drop = services.askDeleteDamagedCapture();
+    } else {
+        Platform::Alert alert;
+        alert.style = Platform::Alert::Style::Critical;
+        alert.messageText = tr("Crash Recovery");
+        alert.informativeText = tr("Vistrel experienced a problem while processing pending captures. Do you want "
+                                   "to delete the damaged or corrupt capture or try again?");
+        alert.buttons = {tr("Delete"), tr("Try Again")};
+        drop = alert.runModal() == Platform::Alert::kFirstButtonReturn;
+    }
+    if (drop) {
+        // The damaged capture goes aside, not away: it may still hold the user's picture.
+        setAside(sortedForConversion(pending).first());
+        pending = arrayOfURLsPendingConversion();
+    }
+    if (pending.isEmpty())
+        setConverterState(0);
+    return pending;
+}
+
+bool PendingCapturesConverter::shouldShowProgress(const QStringList& sortedPaths) {
+    if (sortedPaths.size() != 1)
+        return !sortedPaths.isEmpty();
+    const QString& only = sortedPaths.first();
+    if (isVideoArchive(only))
+        return true;
+    return QFileInfo(only).size() > kProgressSheetByteLimit;
+}
+
+void PendingCapturesConverter::triggerInAppMessages() {
+    auto& shared = VistrelSharedUserDefaults::standardUserDefaults();
+    const QString key = QString::fromLatin1(keySharedPref_InAppMessageTriggerEvents);
+    const QVariantMap triggers = shared.dictionaryForKey(key);
+    if (triggers.isEmpty())
+        return;
+    shared.removeObjectForKey(key);
+    shared.synchronize();
+    const auto& services = serviceSlot();
+    for (auto it = triggers.cbegin(); it != triggers.cend(); ++it) {
+        const qint64 count = it.value().toLongLong();
+        for (qint64 i = 0; i < count && services.triggerInAppMessage; ++i)
+            services.triggerInAppMessage(it.key());
+    }
+}
+
+QString PendingCapturesConverter::videoLengthBucket(qint64 wholeSeconds) {
+    if (wholeSeconds <= 60)
+        return QStringLiteral("Video  0-1 min");
+    if (wholeSeconds <= 180)
+        return QStringLiteral("Video  1-3 min");
+    if (wholeSeconds <= 300)
+        return QStringLiteral("Video  3-5 min");
+    if (wholeSeconds <= 900)
+        return QStringLiteral("Video  5-15 min");
+    return QStringLiteral("Video 15+ min");
+}
+
+// ---- a run
+
+void PendingCapturesConverter::processAnyPendingCaptures() {
+    if (s_running)
+        return;
+    const QStringList files = sortedForConversion(prepareForConversion());
+    if (files.isEmpty())
+        return;
+    const auto& services = serviceSlot();
+    if (services.dismissAttachedSheet)
+        services.dismissAttachedSheet();
+    triggerInAppMessages();
+    const bool progress = shouldShowProgress(files);
+    s_running = std::make_unique<PendingCapturesConverter>();
+    s_running->convertFiles(files, progress);
+}
+
+void PendingCapturesConverter::convertFiles(const QStringList& paths, bool showProgress) {
+    setConverterState(1);
+    const auto& services = serviceSlot();
+    if (showProgress) {
+        if (services.showProgress)
+            m_progressWindow = services.showProgress(tr("Processing files..."));
+        else
+            m_progressWindow = ProgressWindow::showDeterminateWindowWithMessage(tr("Processing files..."), false);
+    }
+    m_filesToConvert = paths;
+    for (const QString& path : paths)
+        m_progressInfo.insert(path, 0.0);
+    beginConversionOfNextFile();
+}
+
+void PendingCapturesConverter::beginConversionOfNextFile() {
+    // Each file in a turn of its own, so the sheet and the window stay live between files.
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [this] {
+            if (s_running.get() == this)
+                convertNextFile();
+        },
+        Qt::QueuedConnection);
+}
+
+void PendingCapturesConverter::convertNextFile() {
+    m_lastError = {};
+    if (m_filesToConvert.isEmpty()) {
+        m_currentURL.clear();
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [this] {
+                if (s_running.get() == this)
+                    conversionOfPendingCapturesComplete();
+            },
+            Qt::QueuedConnection);
+        return;
+    }
+    m_currentURL = m_filesToConvert.takeFirst();
+    reportProgress(0);
+    if (isVideoArchive(m_currentURL)) {
+        if (m_progressWindow)
+            m_progressWindow->setMessage(m_processingVideo);
+        convertVistrelVideoCapture(m_currentURL);
+    } else {
+        if (m_progressWindow)
+            m_progressWindow->setMessage(m_processingImage);
+        convertVistrelImageCapture(m_currentURL);
+    }
+}
+
+void PendingCapturesConverter::convertVistrelImageCapture(const QString& path) {
+    const auto& services = serviceSlot();
+    bool keep = false;
+    try {
+        QString why;
+        std::shared_ptr<VistrelImageCapture> capture;
+        if (const auto data = readArchive(path, &why)) {
+            Platform::Error readError;
+            capture = CaptureArchive::readImageCapture(*data, &readError);
+            if (!capture)
+                why = readError.message;
+        }
+        reportProgress(0.5);
+        if (!capture) {
+            Platform::log("The pending capture %@ could not be read: %@", path, why);
+            m_lastError = errorForException(why, path);
+            const QString aside = setAside(path);
+            if (!aside.isEmpty())
+                m_lastError.recoverySuggestion += QLatin1Char('\n') +
+                                                  tr("The file was kept as \"%1\".").arg(QFileInfo(aside).fileName());
+            keep = true;
+        } else {
+            const bool show = editAfterCapture();
+            const qsizetype count =
+                capture->capture() && !capture->capture()->size().isEmpty() ? 1 : capture->captureImages().size();
+            if (count == 0) {
+                m_lastError = errorImageCaptureContainsNoImages(path);
+            } else if (services.openDocForImageCapture) {
+                const auto document = services.openDocForImageCapture(*capture, show);
+                if (document && services.checkDocumentForText)
+                    services.checkDocumentForText(document);
+                reportProgress(0.9);
+            }
+        }
+    } catch (const std::exception& exception) {
+        m_lastError = errorForException(QString::fromLocal8Bit(exception.what()), path);
+    }
+    finishConversionOfLastFile(keep);
+}
+
+void PendingCapturesConverter::convertVistrelVideoCapture(const QString& path) {
+    // Video documents are not part of this build: the capture is kept aside for a build that
+    // opens it, and the user is told, never left wondering where the recording went.
+    const QString aside = setAside(path);
+    m_lastError = errorVideoNotInThisBuild(aside.isEmpty() ? path : aside);
+    finishConversionOfLastFile(true);
+}
+
+void PendingCapturesConverter::finishConversionOfLastFile(bool keepArchive) {
+    if (!keepArchive && QFileInfo::exists(m_currentURL) && !QFile::remove(m_currentURL))
+        Platform::log("The pending capture %@ could not be deleted", m_currentURL);
+    if (!m_lastError.isNull()) {
+        Platform::log("Error in PendingCapturesConverter:%@", m_lastError.description());
+        const auto& services = serviceSlot();
+        if (services.showError) {
+            services.showError(m_lastError);
+        } else {
+            Platform::Alert alert;
+            alert.messageText = m_lastError.message;
+            alert.informativeText = m_lastError.recoverySuggestion;
+            alert.runModal();
+        }
+    }
+    reportProgress(1);
+    beginConversionOfNextFile();
+}
+
+void PendingCapturesConverter::conversionOfPendingCapturesComplete() {
+    setConverterState(0);
+    if (m_progressWindow)
+        m_progressWindow->closeWindow();
+    // Released last: this object goes with it.
+    std::unique_ptr<PendingCapturesConverter> done = std::move(s_running);
+}
+
+void PendingCapturesConverter::reportProgress(double fraction) {
+    if (!m_currentURL.isEmpty())
+        m_progressInfo.insert(m_currentURL, fraction);
+    if (!m_progressWindow || m_progressInfo.isEmpty())
+        return;
+    double sum = 0;
+    for (const double each : std::as_const(m_progressInfo))
+        sum += each;
+    m_progressWindow->percentageCompleted(float(sum / double(m_progressInfo.size()) * 100.0));
+}

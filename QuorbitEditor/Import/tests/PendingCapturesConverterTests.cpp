@@ -1,0 +1,270 @@
+#include "Common/CaptureInfo/CaptureArchive.h"
+#include "Common/CaptureInfo/VistrelImageCapture.h"
+#include "Common/VistrelCommon/Settings/SharedPreferenceKeys.h"
+#include "Common/VistrelCommon/Settings/VistrelSharedUserDefaults.h"
+#include "Platform/Core/UserDefaults.h"
+#include "QuorbitEditor/Import/PendingCapturesConverter.h"
+#include "TestSupport/TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+
+#include <gtest/gtest.h>
+
+#include <sys/time.h>
+
+#include <memory>
+
+using namespace std::chrono_literals;
+using Converter = PendingCapturesConverter;
+
+namespace {
+
+// A pending image archive of a `width`-pixel wide picture, written at `secondsAfter` past a
+// fixed moment.
+QString writeCapture(const QString& folder, const QString& name, int width, int secondsAfter) {
+    QImage image(width, 10, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::red);
+    const auto capture = VistrelImageCapture::createWithBitmap(Platform::Bitmap(image));
+    const auto path = CaptureArchive::writeCaptureArchive(*capture, folder, name);
+    EXPECT_TRUE(path.has_value());
+    const timeval times[2] = {{1700000000 + secondsAfter, 0}, {1700000000 + secondsAfter, 0}};
+    ::utimes(QFile::encodeName(*path).constData(), times);
+    return *path;
+}
+
+class PendingCapturesConverterTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        CaptureArchive::registerAll();
+        Converter::setConverterState(0);
+        Converter::Services services;
+        services.pendingFolder = [this] { return pending.path(); };
+        services.openDocForImageCapture = [this](const VistrelImageCapture& capture, bool show) {
+            const auto bitmap = capture.capture();
+            opened.append(bitmap ? bitmap->image().width() : -1);
+            shown.append(show);
+            return std::shared_ptr<ImageDocument>();
+        };
+        services.showError = [this](const Platform::Error& error) { errors.append(error); };
+        services.askDeleteDamagedCapture = [this] {
+            ++recoveryQuestions;
+            return deleteOnRecovery;
+        };
+        services.triggerInAppMessage = [this](const QString& trigger) { triggers.append(trigger); };
+        services.showProgress = [this](const QString& message) {
+            progressMessages.append(message);
+            return std::shared_ptr<ProgressWindow>();
+        };
+        services.editAfterCapture = [] { return true; };
+        Converter::setServices(services);
+    }
+    void TearDown() override { Converter::setServices({}); }
+
+    void runAndWait() {
+        Converter::processAnyPendingCaptures();
+        ASSERT_TRUE(TestSupport::waitUntil([] { return !Converter::isRunning(); }, 10s));
+    }
+
+    TestSupport::TemporaryFolder pending;
+    QList<int> opened;
+    QList<bool> shown;
+    QList<Platform::Error> errors;
+    QStringList triggers;
+    QStringList progressMessages;
+    int recoveryQuestions = 0;
+    bool deleteOnRecovery = true;
+};
+
+} // namespace
+
+TEST_F(PendingCapturesConverterTest, ArchivesConvertOldestFirstByTheirTimeOfWritingAndGo) {
+    // Names hold local time, which may run backwards: the time of writing decides, then the name.
+    writeCapture(pending.path(), QStringLiteral("2026-10-25_02-30-00.000"), 11, 1);
+    writeCapture(pending.path(), QStringLiteral("2026-10-25_02-10-00.000"), 12, 2);
+    writeCapture(pending.path(), QStringLiteral("b"), 13, 0);
+    writeCapture(pending.path(), QStringLiteral("a"), 14, 0);
+    TestSupport::writeFile(pending.file(QStringLiteral("notes.txt")), "left alone");
+
+    ASSERT_NO_FATAL_FAILURE(runAndWait());
+    EXPECT_EQ(opened, (QList<int>{14, 13, 11, 12}));
+    EXPECT_EQ(shown, (QList<bool>{true, true, true, true}));
+    EXPECT_TRUE(errors.isEmpty());
+    // Several files show the sheet.
+    EXPECT_EQ(progressMessages, QStringList{QStringLiteral("Processing files...")});
+    EXPECT_EQ(QDir(pending.path()).entryList(QDir::Files), QStringList{QStringLiteral("notes.txt")});
+    EXPECT_EQ(Converter::converterState(), 0);
+
+    // Nothing pending: a request does nothing at all.
+    opened.clear();
+    progressMessages.clear();
+    ASSERT_NO_FATAL_FAILURE(runAndWait());
+    EXPECT_TRUE(opened.isEmpty());
+    EXPECT_TRUE(progressMessages.isEmpty());
+}
+
+TEST_F(PendingCapturesConverterTest, TheProgressSheetRule) {
+    auto sized = [&](const QString& name, qint64 size) {
+        const QString path = pending.file(name);
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.resize(size);
+        return path;
+    };
+    const struct {
+        QStringList files;
+        bool sheet;
+    } cases[] = {
+        {{sized(QStringLiteral("a.vistrelimagecapture"), 5000000)}, false},
+        {{sized(QStringLiteral("b.vistrelimagecapture"), 5000001)}, true},
+        {{sized(QStringLiteral("c.vistrelvideocapture"), 10)}, true},
+        {{sized(QStringLiteral("d.vistrelimagecapture"), 10), sized(QStringLiteral("e.vistrelimagecapture"), 10)},
+         true},
+        {{}, false},
+    };
+    for (const auto& each : cases)
+        EXPECT_EQ(Converter::shouldShowProgress(each.files), each.sheet) << each.files.join(' ').toStdString();
+}
+
+TEST_F(PendingCapturesConverterTest, TheErrorsOfTheDomainCarryTheirTexts) {
+    const QString path = QStringLiteral("/pending/x.vistrelimagecapture");
+    const struct {
+        Platform::Error error;
+        qint64 code;
+        const char* description;
+        const char* reason;
+    } cases[] = {
+        {Converter::errorForException(QStringLiteral("boom"), path), 1, "Vistrel could not open a pending capture",
+         "Exception caught while opening image capture file."},
+        {Converter::errorImageCaptureContainsNoImages(path), 2, "Vistrel could not open a pending capture",
+         "The image capture file contains no images."},
+        {Converter::errorUnableToConvertToMP4(path), 3, "Vistrel could not finalize your video capture",
+         "Error converting from MOV to MP4. Please retry your video capture."},
+        {Converter::errorInvalidVideoURL(QString(), path), 4, "Vistrel could not finalize your video capture",
+         "The videoURL for the MOV file is invalid. Please retry your video capture."},
+        {Converter::errorForExceptionDuringMP4Conversion(QStringLiteral("boom"), path), 5,
+         "Vistrel could not finalize your video capture",
+         "Exception caught while converting the video capture to MP4. Please retry your video capture."},
+    };
+    for (const auto& each : cases) {
+        EXPECT_EQ(each.error.domain, QStringLiteral("PendingCapturesConverter"));
+        EXPECT_EQ(each.error.code, each.code);
+        EXPECT_EQ(each.error.message, QString::fromUtf8(each.description));
+        EXPECT_EQ(each.error.recoverySuggestion, QString::fromUtf8(each.reason));
+        EXPECT_EQ(each.error.userInfo.value(QStringLiteral("NSLocalizedFailureReason")).toString(),
+                  QString::fromUtf8(each.reason));
+        EXPECT_EQ(each.error.userInfo.value(QStringLiteral("NSFilePath")).toString(), path);
+    }
+    EXPECT_EQ(cases[0].error.userInfo.value(QStringLiteral("Exception")).toString(), QStringLiteral("boom"));
+    EXPECT_EQ(cases[3].error.userInfo.value(QStringLiteral("VideoURL")).toString(), QStringLiteral("<nil>"));
+    EXPECT_EQ(Converter::errorInvalidVideoURL(QStringLiteral("/movies/a.mov"), path)
+                  .userInfo.value(QStringLiteral("VideoURL"))
+                  .toString(),
+              QStringLiteral("/movies/a.mov"));
+}
+
+TEST_F(PendingCapturesConverterTest, BadArchivesAreSetAsideNamedInTheAlertAndTheNextOneStillConverts) {
+    TestSupport::writeFile(pending.file(QStringLiteral("1.vistrelimagecapture")), "not a keyed archive");
+    // A link is no archive of the helper's, wherever it points.
+    const QString outside = pending.file(QStringLiteral("outside.png"));
+    TestSupport::writeFile(outside, "secret");
+    ASSERT_TRUE(QFile::link(outside, pending.file(QStringLiteral("2.vistrelimagecapture"))));
+    // An archive of no capture image and no chunks.
+    const auto empty = VistrelImageCapture::create();
+    ASSERT_TRUE(CaptureArchive::writeCaptureArchive(*empty, pending.path(), QStringLiteral("3")).has_value());
+    writeCapture(pending.path(), QStringLiteral("4"), 20, 3);
+    // A video capture this build cannot open waits aside, never dropped.
+    TestSupport::writeFile(pending.file(QStringLiteral("5.vistrelvideocapture")), "video");
+    const timeval late[2] = {{1700000100, 0}, {1700000100, 0}};
+    ::utimes(QFile::encodeName(pending.file(QStringLiteral("5.vistrelvideocapture"))).constData(), late);
+
+    ASSERT_NO_FATAL_FAILURE(runAndWait());
+    EXPECT_EQ(opened, QList<int>{20});
+    ASSERT_EQ(errors.size(), 4);
+    QList<qint64> codes;
+    for (const auto& error : std::as_const(errors))
+        codes.append(error.code);
+    EXPECT_EQ(codes.count(1), 2);
+    EXPECT_EQ(codes.count(2), 1);
+    EXPECT_EQ(codes.count(6), 1);
+    for (const auto& error : std::as_const(errors)) {
+        if (error.code == 1) {
+            EXPECT_TRUE(error.recoverySuggestion.contains(QStringLiteral(".unreadable")))
+                << error.recoverySuggestion.toStdString();
+        }
+    }
+    QStringList left = QDir(pending.path()).entryList(QDir::Files | QDir::System);
+    left.sort();
+    EXPECT_EQ(left, (QStringList{QStringLiteral("1.vistrelimagecapture.unreadable"),
+                                 QStringLiteral("2.vistrelimagecapture.unreadable"),
+                                 QStringLiteral("5.vistrelvideocapture.unreadable"), QStringLiteral("outside.png")}));
+    EXPECT_EQ(TestSupport::readFile(outside), QByteArray("secret"));
+
+    // What was set aside is not offered again.
+    errors.clear();
+    ASSERT_NO_FATAL_FAILURE(runAndWait());
+    EXPECT_TRUE(errors.isEmpty());
+}
+
+TEST_F(PendingCapturesConverterTest, CrashRecoveryDeletesTheOldestOrTriesAgain) {
+    for (const bool drop : {true, false}) {
+        opened.clear();
+        recoveryQuestions = 0;
+        deleteOnRecovery = drop;
+        writeCapture(pending.path(), QStringLiteral("older"), 31, 0);
+        writeCapture(pending.path(), QStringLiteral("newer"), 32, 5);
+        Converter::setConverterState(1);
+        ASSERT_NO_FATAL_FAILURE(runAndWait());
+        EXPECT_EQ(recoveryQuestions, 1);
+        EXPECT_EQ(opened, drop ? QList<int>{32} : (QList<int>{31, 32}));
+        EXPECT_EQ(Converter::converterState(), 0);
+        for (const QString& name : QDir(pending.path()).entryList(QDir::Files))
+            QFile::remove(pending.file(name));
+    }
+    // A flag left with nothing pending is cleared, so the next capture is not taken for damaged.
+    Converter::setConverterState(1);
+    recoveryQuestions = 0;
+    ASSERT_NO_FATAL_FAILURE(runAndWait());
+    EXPECT_EQ(Converter::converterState(), 0);
+    writeCapture(pending.path(), QStringLiteral("healthy"), 33, 0);
+    ASSERT_NO_FATAL_FAILURE(runAndWait());
+    EXPECT_EQ(recoveryQuestions, 0);
+}
+
+TEST_F(PendingCapturesConverterTest, ARequestDuringARunIsIgnoredAndCapturesArrivingWaitForTheNext) {
+    writeCapture(pending.path(), QStringLiteral("first"), 41, 0);
+    Converter::processAnyPendingCaptures();
+    ASSERT_TRUE(Converter::isRunning());
+    writeCapture(pending.path(), QStringLiteral("second"), 42, 1);
+    Converter::processAnyPendingCaptures();
+    ASSERT_TRUE(TestSupport::waitUntil([] { return !Converter::isRunning(); }, 10s));
+    EXPECT_EQ(opened, QList<int>{41});
+    // A single small image shows no sheet.
+    EXPECT_TRUE(progressMessages.isEmpty());
+    ASSERT_NO_FATAL_FAILURE(runAndWait());
+    EXPECT_EQ(opened, (QList<int>{41, 42}));
+}
+
+TEST_F(PendingCapturesConverterTest, TriggersCountedByTheHelperFireOnceEachAndLeaveTheStore) {
+    auto& shared = VistrelSharedUserDefaults::standardUserDefaults();
+    const QString key = QString::fromLatin1(keySharedPref_InAppMessageTriggerEvents);
+    shared.setObject(QVariantMap{{QStringLiteral("Twice"), 2}, {QStringLiteral("Never"), 0}}, key);
+    writeCapture(pending.path(), QStringLiteral("capture"), 50, 0);
+    ASSERT_NO_FATAL_FAILURE(runAndWait());
+    EXPECT_EQ(triggers, (QStringList{QStringLiteral("Twice"), QStringLiteral("Twice")}));
+    EXPECT_FALSE(shared.objectForKey(key).isValid());
+}
+
+TEST(PendingCapturesConverterBuckets, VideoLengthsLandInTheirBuckets) {
+    const struct {
+        qint64 seconds;
+        const char* bucket;
+    } cases[] = {{0, "Video  0-1 min"},   {60, "Video  0-1 min"},   {61, "Video  1-3 min"},
+                 {180, "Video  1-3 min"}, {181, "Video  3-5 min"},  {300, "Video  3-5 min"},
+                 {301, "Video  5-15 min"}, {900, "Video  5-15 min"}, {901, "Video 15+ min"}};
+    for (const auto& each : cases)
+        EXPECT_EQ(PendingCapturesConverter::videoLengthBucket(each.seconds), QString::fromLatin1(each.bucket))
+            << each.seconds;
+}

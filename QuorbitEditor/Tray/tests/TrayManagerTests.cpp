@@ -1,0 +1,358 @@
+#include "Common/CaptureInfo/VistrelImageCapture.h"
+#include "Platform/Archive/KeyedArchiver.h"
+#include "Platform/Archive/MutableArray.h"
+#include "Platform/Core/FileReference.h"
+#include "Platform/Core/FileSystem.h"
+#include "Platform/Core/UserDefaults.h"
+#include "Platform/Desktop/Alert.h"
+#include "QuorbitEditor/Controls/DragDroppableCollectionView.h"
+#include "QuorbitEditor/Document/AutoSaveDirectoryHelper.h"
+#include "QuorbitEditor/Document/DocumentRegistration.h"
+#include "QuorbitEditor/Document/EditorDocumentController.h"
+#include "QuorbitEditor/Document/ImageDocument.h"
+#include "QuorbitEditor/Document/tests/HandArchive.h"
+#include "QuorbitEditor/Document/tests/TestEditorWindow.h"
+#include "QuorbitEditor/Tray/TrayCollectionView.h"
+#include "QuorbitEditor/Tray/TrayItem.h"
+#include "QuorbitEditor/Tray/TrayManager.h"
+#include "TestSupport/TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QMimeData>
+#include <QUrl>
+
+#include <gtest/gtest.h>
+
+using namespace std::chrono_literals;
+using Platform::Alert;
+
+namespace {
+
+QImage picture(int width, int height, QColor colour) {
+    QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
+    image.fill(colour);
+    return image;
+}
+
+class TrayManagerTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { QuorbitDocument::registerAll(); }
+    void SetUp() override {
+        library = libraryParent.file(QStringLiteral("Autosaved Captures.localized"));
+        ASSERT_TRUE(QDir().mkpath(library));
+        ASSERT_TRUE(AutoSaveDirectoryHelper::setAutoSaveDirectory(library));
+        EditorDocumentController::install(&controller);
+        controller.setEditorWindow(&window);
+        archive = archiveFolder.file(QStringLiteral("TrayContents.bin"));
+        Alert::setTestScript([](const Alert&) { return Alert::Answer{Alert::kFirstButtonReturn}; });
+        Alert::clearRecordedAlerts();
+        Platform::UserDefaults::standardUserDefaults().removeObjectForKey(
+            QString::fromLatin1(TrayManager::kSuppressMissingFilesAlertKey));
+    }
+    void TearDown() override {
+        tray.reset();
+        Alert::setTestScript({});
+        EditorDocumentController::install(nullptr);
+    }
+
+    void makeTray() {
+        TrayManager::Services services;
+        services.archivePath = archive;
+        tray = std::make_unique<TrayManager>(controller, clock, services);
+        tray->setWindowHandlers({[this](const std::shared_ptr<MediaDocument>& document) {
+                                     shown.append(QFileInfo(document->fileURL()).fileName());
+                                     window.showDocument(document);
+                                 },
+                                 [this](const std::shared_ptr<MediaDocument>& document) {
+                                     controller.closeDocument(document);
+                                 }});
+    }
+    // A capture opened as the helper's are, its project written.
+    std::shared_ptr<ImageDocument> capture(QColor colour, int width = 40) {
+        const auto info = VistrelImageCapture::createWithBitmap(Platform::Bitmap(picture(width, 30, colour)));
+        auto document = controller.openDocForImageCapture(*info, false);
+        EXPECT_TRUE(TestSupport::waitUntil(
+            [&] { return QFileInfo::exists(document->fileURL()) && !document->isDocumentEditedForUnsaved(); }));
+        document->setThumbnail(picture(width, 30, colour));
+        return document;
+    }
+    QStringList trayFileNames() const {
+        QStringList names;
+        for (const auto& item : tray->arrangedTrayItems())
+            names.append(QFileInfo(item->documentURL()).fileName());
+        return names;
+    }
+
+    TestSupport::TemporaryFolder libraryParent;
+    TestSupport::TemporaryFolder archiveFolder;
+    QString library;
+    QString archive;
+    Platform::ManualClock clock;
+    EditorDocumentController controller{clock};
+    TestEditorWindow window;
+    std::unique_ptr<TrayManager> tray;
+    QStringList shown;
+};
+
+} // namespace
+
+TEST_F(TrayManagerTest, CapturesComeToTheFrontAndComeBackFromTheArchiveUnopened) {
+    makeTray();
+    const auto red = capture(Qt::red);
+    const auto blue = capture(Qt::blue, 60);
+    ASSERT_EQ(tray->itemCount(), 2);
+    EXPECT_EQ(tray->documentAt(0), blue);
+    EXPECT_EQ(tray->selectionIndexes(), QList<int>{0});
+    // The write waits 15 seconds after the last change.
+    EXPECT_TRUE(tray->archiveWriteIsPending());
+    EXPECT_FALSE(QFileInfo::exists(archive));
+    clock.advance(TrayManager::kArchiveDelay);
+    ASSERT_TRUE(QFileInfo::exists(archive));
+    const QStringList before = trayFileNames();
+
+    // The next run: another controller with nothing open reads the same items back.
+    tray.reset();
+    EditorDocumentController::install(nullptr);
+    EditorDocumentController next{clock};
+    EditorDocumentController::install(&next);
+    TrayManager::Services services;
+    services.archivePath = archive;
+    TrayManager again(next, clock, services);
+    ASSERT_EQ(again.itemCount(), 2);
+    QStringList after;
+    for (const auto& item : again.arrangedTrayItems()) {
+        after.append(QFileInfo(item->documentURL()).fileName());
+        EXPECT_FALSE(item->editorDocLoaded());
+        EXPECT_FALSE(item->bookmark().isEmpty());
+    }
+    EXPECT_EQ(after, before);
+    EXPECT_EQ(again.itemAt(0)->documentThumbnail().pixelColor(5, 5), QColor(Qt::blue));
+    EXPECT_EQ(again.itemAt(0)->documentCanvasSize(), QSizeF(60, 30));
+    EXPECT_EQ(again.itemAt(1)->documentThumbnail().pixelColor(5, 5), QColor(Qt::red));
+
+    // A file renamed behind the editor is followed; one moved to the trash is not.
+    const QString renamed = library + QStringLiteral("/renamed.vistproj");
+    ASSERT_TRUE(QFile::rename(again.itemAt(0)->documentURL(), renamed));
+    EXPECT_TRUE(again.itemAt(0)->verifyAndFixDocumentPath());
+    EXPECT_EQ(again.itemAt(0)->documentURL(), renamed);
+    ASSERT_TRUE(Platform::FileSystem::moveToTrash(renamed));
+    again.verifyAllTrayDocumentPaths();
+    EXPECT_EQ(again.itemCount(), 1);
+    ASSERT_EQ(Alert::recordedAlerts().size(), 1);
+    EXPECT_EQ(Alert::recordedAlerts().first().messageText, QStringLiteral("Missing Captures"));
+    EditorDocumentController::install(nullptr);
+    EditorDocumentController::install(&controller);
+    (void)red;
+}
+
+TEST_F(TrayManagerTest, LegacyItemsAndADamagedArchiveRead) {
+    TestSupport::TemporaryFolder elsewhere;
+    const QString oldLibrary = elsewhere.file(QStringLiteral("Autosaved Captures.localized"));
+    ASSERT_TRUE(QDir().mkpath(oldLibrary));
+    TestSupport::writeFile(library + QStringLiteral("/old.vistproj"), "project");
+    TestSupport::writeFile(library + QStringLiteral("/kept.vistproj"), "project");
+    HandArchive hand;
+    auto url = [&](const QString& path) {
+        return hand.object(QStringLiteral("NSURL"),
+                           {{QStringLiteral("NS.base"), HandArchive::uid(0)},
+                            {QStringLiteral("NS.relative"), hand.string(QString::fromLatin1(QUrl::fromLocalFile(path).toEncoded()))}});
+    };
+    const QVariant v11 = hand.object(
+        QStringLiteral("TrayItem"),
+        {{QStringLiteral("trayDocumentVersion"), 1.1},
+         {QStringLiteral("trayDocumentPath"), url(oldLibrary + QStringLiteral("/old.vistproj"))},
+         {QStringLiteral("trayDocumentBadge"), hand.string(QStringLiteral("png"))}});
+    const QVariant v12 = hand.object(
+        QStringLiteral("TrayItem"),
+        {{QStringLiteral("trayDocumentVersion"), 1.2},
+         {QStringLiteral("trayDocumentPath"), url(library + QStringLiteral("/kept.vistproj"))},
+         {QStringLiteral("trayDocumentCanvasSize"), hand.string(QStringLiteral("{640, 480}"))}});
+    TestSupport::writeFile(archive, hand.finish(hand.array({v11, v12})));
+
+    makeTray();
+    ASSERT_EQ(tray->itemCount(), 2);
+    // The item of a library folder that moved finds its file in the library of today.
+    EXPECT_EQ(tray->itemAt(0)->documentURL(), library + QStringLiteral("/old.vistproj"));
+    EXPECT_EQ(tray->itemAt(0)->documentCanvasSize(), QSizeF(0, 0));
+    EXPECT_EQ(tray->itemAt(1)->documentURL(), library + QStringLiteral("/kept.vistproj"));
+    EXPECT_EQ(tray->itemAt(1)->documentCanvasSize(), QSizeF(640, 480));
+    EXPECT_FALSE(tray->itemAt(1)->bookmark().isEmpty());
+    EXPECT_EQ(tray->itemAt(1)->tooltipForItem(), QStringLiteral("kept.vistproj\n640 x 480"));
+
+    // An archive that does not read: the tray starts empty and the file is kept aside.
+    tray.reset();
+    TestSupport::writeFile(archive, "this is no archive");
+    makeTray();
+    EXPECT_EQ(tray->itemCount(), 0);
+    EXPECT_FALSE(QFileInfo::exists(archive));
+    EXPECT_EQ(QDir(archiveFolder.path()).entryList(QDir::Files).size(), 1);
+    tray->writeOutData();
+    EXPECT_TRUE(QFileInfo::exists(archive));
+}
+
+TEST_F(TrayManagerTest, AgingKeepsRecentAndEditedItems) {
+    for (const bool recent : {false, true}) {
+        Platform::MutableArray items;
+        for (int i = 0; i < 25; ++i) {
+            auto item = TrayItem::withDelayedLoading(QString());
+            item->setLoading(false);
+            item->setDocumentBadge(QString::number(i));
+            // The last is the oldest: five hours, or three.
+            item->setDocumentLastSeenDate(QDateTime::currentDateTimeUtc().addSecs(-(recent ? 3 : 5) * 3600 - i));
+            items.items.append(Platform::toVariant(item));
+        }
+        TestSupport::writeFile(archive, Platform::KeyedArchiver::archivedData(QVariant::fromValue(items)));
+        makeTray();
+        // The capture of the first round is still open and comes back with the archive.
+        const qsizetype before = tray->itemCount();
+        ASSERT_GE(before, 25);
+        capture(Qt::green);
+        EXPECT_EQ(tray->itemCount(), recent ? before + 1 : 25);
+        if (!recent) {
+            for (const auto& item : tray->arrangedTrayItems()) {
+                EXPECT_NE(item->storedBadge(), QStringLiteral("24"));
+            }
+        }
+        tray.reset();
+    }
+}
+
+TEST_F(TrayManagerTest, ClicksWhileAnOpenIsUnderWayAreServedInOrder) {
+    makeTray();
+    const auto a = capture(Qt::red);
+    const auto b = capture(Qt::green);
+    const auto c = capture(Qt::blue);
+    ASSERT_EQ(tray->itemCount(), 3);
+    // While the window takes the first document, two more clicks arrive.
+    bool clicked = false;
+    tray->setWindowHandlers({[&](const std::shared_ptr<MediaDocument>& document) {
+                                 shown.append(QFileInfo(document->fileURL()).fileName());
+                                 if (!clicked) {
+                                     clicked = true;
+                                     tray->selectItem(1, {});
+                                     tray->selectItem(0, {});
+                                     EXPECT_EQ(tray->pendingSelectionCount(), 2);
+                                 }
+                             },
+                             {}});
+    shown.clear();
+    tray->selectItem(2, {});
+    EXPECT_EQ(shown, (QStringList{QFileInfo(a->fileURL()).fileName(), QFileInfo(b->fileURL()).fileName(),
+                                  QFileInfo(c->fileURL()).fileName()}));
+    EXPECT_EQ(tray->selectionIndexes(), QList<int>{0});
+    EXPECT_FALSE(tray->selectionInProgress());
+
+    // A click beside the entries changes nothing.
+    tray->selectItem(7, {});
+    EXPECT_EQ(tray->selectionIndexes(), QList<int>{0});
+    // Ctrl adds, Shift extends from the anchor.
+    tray->selectItem(2, Qt::ControlModifier);
+    EXPECT_EQ(tray->selectionIndexes(), (QList<int>{0, 2}));
+    tray->selectItem(1, Qt::ShiftModifier);
+    EXPECT_EQ(tray->selectionIndexes(), (QList<int>{0, 1, 2}));
+    EXPECT_TRUE(tray->hasMultiSelection());
+}
+
+TEST_F(TrayManagerTest, FilesDroppedOpenInFrontAndUnsupportedDropsAreRefused) {
+    makeTray();
+    QStringList paths;
+    for (const char* name : {"A.png", "B.png", "C.png"}) {
+        const QString path = libraryParent.file(QString::fromLatin1(name));
+        ASSERT_TRUE(picture(10, 10, Qt::red).save(path));
+        paths.append(path);
+    }
+    const QString text = libraryParent.file(QStringLiteral("notes.txt"));
+    TestSupport::writeFile(text, "text");
+
+    QMimeData files;
+    QList<QUrl> urls;
+    for (const QString& path : std::as_const(paths))
+        urls.append(QUrl::fromLocalFile(path));
+    files.setUrls(urls);
+    ASSERT_TRUE(tray->canDropStuff(&files));
+    ASSERT_TRUE(tray->dropStuff(&files));
+    EXPECT_EQ(trayFileNames().mid(0, 3), (QStringList{"C.png", "B.png", "A.png"}));
+    EXPECT_EQ(tray->selectionIndexes(), QList<int>{0});
+    ASSERT_TRUE(window.currentDocument());
+    // Dropping A again only selects it.
+    QMimeData again;
+    again.setUrls({QUrl::fromLocalFile(paths[0])});
+    tray->dropStuff(&again);
+    EXPECT_EQ(tray->itemCount(), 3);
+
+    QMimeData unsupported;
+    unsupported.setUrls({QUrl::fromLocalFile(text)});
+    EXPECT_FALSE(tray->canDropStuff(&unsupported));
+    QMimeData ownDocument;
+    ownDocument.setData(QStringLiteral("application/x-vistrel-document"), "doc");
+    ownDocument.setUrls({QUrl::fromLocalFile(paths[1])});
+    EXPECT_FALSE(tray->canDropStuff(&ownDocument));
+    EXPECT_FALSE(tray->dropStuff(&ownDocument));
+}
+
+TEST_F(TrayManagerTest, AMissingCaptureIsAnnouncedOnceAndOpenImagesAreWrittenAgain) {
+    makeTray();
+    const auto open = capture(Qt::red);
+    const auto other = capture(Qt::blue);
+    const QString openPath = open->fileURL();
+    const QString otherPath = other->fileURL();
+    // The open image's file goes: it is written again under its name and keeps its item.
+    ASSERT_TRUE(QFile::remove(openPath));
+    tray->verifyAllTrayDocumentPaths();
+    EXPECT_TRUE(QFileInfo::exists(openPath));
+    EXPECT_EQ(tray->itemCount(), 2);
+    EXPECT_TRUE(Alert::recordedAlerts().isEmpty());
+    tray->writeOutData();
+    tray.reset();
+
+    // In the next run nothing is open: a file gone behind the editor drops its item, once told.
+    EditorDocumentController::install(nullptr);
+    {
+        EditorDocumentController next{clock};
+        EditorDocumentController::install(&next);
+        TrayManager::Services services;
+        services.archivePath = archive;
+        TrayManager again(next, clock, services);
+        ASSERT_EQ(again.itemCount(), 2);
+        ASSERT_TRUE(QFile::remove(otherPath));
+        again.verifyAllTrayDocumentPaths();
+        again.verifyAllTrayDocumentPaths();
+        EXPECT_EQ(again.itemCount(), 1);
+        ASSERT_EQ(Alert::recordedAlerts().size(), 1);
+        EXPECT_EQ(Alert::recordedAlerts().first().messageText, QStringLiteral("Missing Captures"));
+        EXPECT_TRUE(Alert::recordedAlerts().first().showsSuppressionButton);
+        // With the alert suppressed the next one goes silently.
+        Platform::UserDefaults::standardUserDefaults().setBool(
+            true, QString::fromLatin1(TrayManager::kSuppressMissingFilesAlertKey));
+        ASSERT_TRUE(QFile::remove(openPath));
+        again.verifyAllTrayDocumentPaths();
+        EXPECT_EQ(again.itemCount(), 0);
+        EXPECT_EQ(Alert::recordedAlerts().size(), 1);
+        EditorDocumentController::install(nullptr);
+    }
+    EditorDocumentController::install(&controller);
+}
+
+TEST(TrayViews, TheBorderIsAtLeast55PointsAndADragNeeds20) {
+    const QRect bounds(0, 0, 153, 100);
+    const struct {
+        QSize image;
+        QRect picture;
+        QRect border;
+    } cases[] = {
+        {{20, 10}, {66, 45, 20, 10}, {49, 22, 55, 55}},
+        {{133, 80}, {10, 10, 133, 80}, {10, 10, 133, 80}},
+        {{55, 55}, {49, 22, 55, 55}, {49, 22, 55, 55}},
+        {{133, 21}, {10, 39, 133, 21}, {10, 22, 133, 55}},
+    };
+    for (const auto& each : cases) {
+        EXPECT_EQ(TrayItemView::imageRect(bounds, each.image), each.picture);
+        EXPECT_EQ(TrayItemView::minBorderRect(bounds, each.image), each.border);
+    }
+    EXPECT_FALSE(DragDroppableCollectionView::movedBeyondThreshold({10, 10}, {29, 10}, 20));
+    EXPECT_TRUE(DragDroppableCollectionView::movedBeyondThreshold({10, 10}, {30, 10}, 20));
+    EXPECT_FALSE(DragDroppableCollectionView::movedBeyondThreshold({10, 10}, {10, 29}, 20));
+}

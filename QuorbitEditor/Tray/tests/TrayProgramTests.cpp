@@ -1,0 +1,254 @@
+// The recent-captures tray as a person meets it: the built helper and editor on the test
+// desktop, a capture made with the capture key and a drag, the strip under the canvas read
+// from the screen, and the editor started again.
+#include "Common/VistrelCommon/Files/SharedFolders.h"
+#include "Common/VistrelCommon/Settings/VistrelSharedUserDefaults.h"
+#include "Common/VistrelLink/VistrelProcesses.h"
+#include "Platform/Display/ScreenGrabber.h"
+#include "Platform/Display/XConnection.h"
+#include "Platform/Ipc/BusCredentials.h"
+#include "QuorbitEditor/App/tests/EditorTestSupport.h"
+#include "TestSupport/TestDesktop.h"
+#include "TestSupport/TestSupport.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QImage>
+#include <QRegularExpression>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+qint64 ownerPid(const char* name) {
+    return Platform::BusCredentials::session()->processId(QString::fromLatin1(name)).value_or(0);
+}
+
+QImage grabRoot() {
+    Platform::Display::XScreenGrabber grabber(Platform::Display::XConnection::forProcess());
+    grabber.setSharedMemoryAllowed(false);
+    return grabber.grab(QRect(0, 0, 2880, 1800)).convertToFormat(QImage::Format_RGB32);
+}
+
+void xdotool(const QStringList& arguments) {
+    TestSupport::runTool(QStringLiteral("xdotool"), arguments);
+}
+
+QList<quint32> visibleWindowsOf(qint64 pid) {
+    const QByteArray out = TestSupport::runTool(
+        "xdotool", {"search", "--all", "--onlyvisible", "--pid", QString::number(pid), "--name", "."});
+    QList<quint32> windows;
+    for (const QByteArray& line : out.split('\n'))
+        if (!line.trimmed().isEmpty())
+            windows << line.trimmed().toUInt();
+    return windows;
+}
+
+QRect windowGeometry(quint32 window) {
+    const QString out = QString::fromLocal8Bit(TestSupport::runTool("xwininfo", {"-id", QString::number(window)}));
+    const auto number = [&](const char* label) {
+        const QRegularExpression re(QStringLiteral("%1:\\s*(-?\\d+)").arg(QLatin1String(label)));
+        return re.match(out).captured(1).toInt();
+    };
+    return QRect(number("Absolute upper-left X"), number("Absolute upper-left Y"), number("Width"),
+                 number("Height"));
+}
+
+// The editor's largest visible window (its main window, not a menu or a tool tip).
+quint32 editorWindow(qint64 pid) {
+    quint32 best = 0;
+    int area = 0;
+    for (const quint32 window : visibleWindowsOf(pid)) {
+        const QRect geometry = windowGeometry(window);
+        if (geometry.width() * geometry.height() > area) {
+            area = geometry.width() * geometry.height();
+            best = window;
+        }
+    }
+    return best;
+}
+
+// The band along the bottom of the window where the strip lies, under the canvas.
+QImage stripBand(quint32 window) {
+    const QRect geometry = windowGeometry(window);
+    return grabRoot().copy(geometry.x(), geometry.bottom() - 170, geometry.width(), 170);
+}
+
+// Whether the band holds pixels of the pattern window's red, green and blue quadrants.
+bool showsTheQuadrants(const QImage& band) {
+    int red = 0, green = 0, blue = 0;
+    for (int y = 0; y < band.height(); ++y)
+        for (int x = 0; x < band.width(); ++x) {
+            const QRgb p = band.pixel(x, y);
+            red += p == qRgb(255, 0, 0);
+            green += p == qRgb(0, 255, 0);
+            blue += p == qRgb(0, 0, 255);
+        }
+    return red > 50 && green > 50 && blue > 50;
+}
+
+// The centre of the pixels of `colour` in the band, in the band's coordinates; none without.
+std::optional<QPoint> centreOf(const QImage& band, QRgb colour) {
+    QRect found;
+    for (int y = 0; y < band.height(); ++y)
+        for (int x = 0; x < band.width(); ++x)
+            if (band.pixel(x, y) == colour)
+                found |= QRect(x, y, 1, 1);
+    if (found.width() * found.height() < 50)
+        return std::nullopt;
+    return found.center();
+}
+
+// A drag between windows as a hand makes it: pressed, moved in steps, released.
+void dragAcross(QPoint from, QPoint to) {
+    xdotool({QStringLiteral("mousemove"), QString::number(from.x()), QString::number(from.y())});
+    QThread::msleep(200);
+    xdotool({QStringLiteral("mousedown"), QStringLiteral("1")});
+    for (int i = 1; i <= 12; ++i) {
+        const QPoint p = from + (to - from) * i / 12;
+        xdotool({QStringLiteral("mousemove"), QString::number(p.x()), QString::number(p.y())});
+        QThread::msleep(60);
+    }
+    QThread::msleep(300);
+    xdotool({QStringLiteral("mouseup"), QStringLiteral("1")});
+}
+
+QRgb darkened(QRgb p) {
+    const int l = ((qRed(p) * 11 + qGreen(p) * 16 + qBlue(p) * 5) >> 5) >> 1;
+    return qRgb(l, l, l);
+}
+
+bool openOverlay(const QImage& before, QPoint probe) {
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < 5000) {
+        xdotool({QStringLiteral("key"), QStringLiteral("super+shift+s")});
+        if (TestSupport::waitUntil([&] { return grabRoot().pixel(probe) == darkened(before.pixel(probe)); }, 1s))
+            return true;
+    }
+    return false;
+}
+
+void drag(QPoint from, QPoint to) {
+    xdotool({QStringLiteral("mousemove"), QString::number(from.x()), QString::number(from.y()),
+             QStringLiteral("mousedown"), QStringLiteral("1"), QStringLiteral("mousemove"),
+             QString::number((from.x() + to.x()) / 2), QString::number((from.y() + to.y()) / 2),
+             QStringLiteral("mousemove"), QString::number(to.x()), QString::number(to.y())});
+    QThread::msleep(100);
+    xdotool({QStringLiteral("mouseup"), QStringLiteral("1")});
+}
+
+} // namespace
+
+TEST(TrayProgram, ACaptureFromTheHelperAppearsInTheStripAndIsThereAfterARestart) {
+    // The pattern window on the first monitor; the capture takes all four of its quadrants.
+    TestSupport::PatternWindowProcess pattern({QStringLiteral("--geometry"), QStringLiteral("300x200+200+150")});
+    ASSERT_TRUE(pattern.waitUntilShown());
+    auto& shared = VistrelSharedUserDefaults::standardUserDefaults();
+    shared.setObject(true, QStringLiteral("editAfterCapture"));
+    shared.synchronize();
+    {
+        Platform::UserDefaults editor(Platform::UserDefaults::standardPath());
+        editor.setBool(true, QStringLiteral("shouldShowRecentTray"));
+        editor.synchronize();
+    }
+    const QString archive =
+        QDir(URLVistrelDirectories::vistrelSharedGroupContainerURL()).filePath(QStringLiteral("TrayContents.bin"));
+    QFile::remove(archive);
+
+    quint32 window = 0;
+    {
+        EditorProcess editor({});
+        ASSERT_TRUE(TestSupport::waitUntil([] { return ownerPid(VistrelProcesses::kCaptureServer) > 0; }, 20s));
+        ASSERT_TRUE(TestSupport::waitUntil([&] { return (window = editorWindow(editor.pid())) != 0; }, 20s));
+        // The editor goes to the second monitor, away from the region.
+        xdotool({QStringLiteral("windowmove"), QString::number(window), QStringLiteral("1600"), QStringLiteral("100")});
+        ASSERT_TRUE(TestSupport::waitUntil([&] { return windowGeometry(window).x() >= 1440; }, 5s));
+        EXPECT_FALSE(showsTheQuadrants(stripBand(window)));
+
+        xdotool({QStringLiteral("mousemove"), QStringLiteral("480"), QStringLiteral("330")});
+        QThread::msleep(300);
+        const QImage before = grabRoot();
+        ASSERT_TRUE(openOverlay(before, {700, 1500}));
+        drag({190, 140}, {510, 360});
+        // The capture arrives at the front of the strip, as a picture of the four quadrants.
+        EXPECT_TRUE(TestSupport::waitUntil(
+            [&] {
+                window = editorWindow(editor.pid());
+                return window && showsTheQuadrants(stripBand(window));
+            },
+            10s));
+        ASSERT_TRUE(editor.quit(window));
+    }
+    ASSERT_TRUE(QFileInfo::exists(archive));
+    ASSERT_TRUE(TestSupport::waitUntil([] { return ownerPid(VistrelProcesses::kEditor.identifier) == 0; }, 10s));
+
+    // Started again, the editor shows the capture in the strip, read from the tray's archive.
+    EditorProcess again({}, true);
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return (window = editorWindow(again.pid())) != 0; }, 20s));
+    xdotool({QStringLiteral("windowmove"), QString::number(window), QStringLiteral("1600"), QStringLiteral("100")});
+    EXPECT_TRUE(TestSupport::waitUntil(
+        [&] {
+            window = editorWindow(again.pid());
+            return window && showsTheQuadrants(stripBand(window));
+        },
+        10s));
+    EXPECT_TRUE(again.quit(window));
+}
+
+TEST(TrayProgram, APictureDraggedInOpensInFrontAndAnEntryDraggedOutDeliversItsFile) {
+    {
+        Platform::UserDefaults editor(Platform::UserDefaults::standardPath());
+        editor.setBool(true, QStringLiteral("shouldShowRecentTray"));
+        editor.synchronize();
+    }
+    EditorProcess again({});
+    quint32 window = 0;
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return (window = editorWindow(again.pid())) != 0; }, 20s));
+    xdotool({QStringLiteral("windowmove"), QString::number(window), QStringLiteral("1600"), QStringLiteral("100")});
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return windowGeometry(window).x() >= 1440; }, 5s));
+    // A picture dragged in from another program opens at the front of the strip.
+    const QString orange = QDir(URLVistrelDirectories::vistrelSharedGroupContainerURL()).filePath(QStringLiteral("orange.png"));
+    QImage picture(120, 80, QImage::Format_RGB32);
+    picture.fill(QColor(255, 128, 0));
+    ASSERT_TRUE(picture.save(orange));
+    TestSupport::PatternWindowProcess source(
+        {QStringLiteral("--geometry"), QStringLiteral("200x150+200+600"), QStringLiteral("--drag-file"), orange});
+    ASSERT_TRUE(source.waitUntilShown());
+    const QRect editorPlace = windowGeometry(window);
+    const QRect bandPlace(editorPlace.x(), editorPlace.bottom() - 170, editorPlace.width(), 170);
+    // Into the strip, beside the entry of the untitled document the editor starts with.
+    const auto blank = windowGeometry(window);
+    const QPoint into(blank.x() + 500, blank.bottom() - 90);
+    std::optional<QPoint> dropped;
+    for (int attempt = 0; attempt < 3 && !dropped; ++attempt) {
+        dragAcross({300, 675}, into);
+        TestSupport::waitUntil(
+            [&] {
+                dropped = centreOf(stripBand(window), qRgb(255, 128, 0));
+                return dropped.has_value();
+            },
+            5s);
+    }
+    ASSERT_TRUE(dropped.has_value());
+
+    // An entry dragged out to another program delivers its file.
+    TestSupport::PatternWindowProcess target(
+        {QStringLiteral("--geometry"), QStringLiteral("300x200+200+1000"), QStringLiteral("--drop-target")});
+    ASSERT_TRUE(target.waitUntilShown());
+    bool delivered = false;
+    for (int attempt = 0; attempt < 3 && !delivered; ++attempt) {
+        dragAcross(bandPlace.topLeft() + *dropped, {350, 1100});
+        delivered = TestSupport::waitUntil(
+            [&] { return target.output().contains(QByteArray("dropped ") + orange.toLocal8Bit()); }, 5s);
+    }
+    EXPECT_TRUE(delivered) << target.output().toStdString();
+    EXPECT_TRUE(again.quit(window));
+}
