@@ -462,6 +462,11 @@ void TrayManager::removeBlankItems() {
 }
 
 bool TrayManager::isTrayItemMissing(const std::shared_ptr<TrayItem>& item) {
+    // A new document has no file until its first change is written, under a name held for
+    // it: it is not missing, and writing it here would write an untouched document.
+    if (const auto document = item->document();
+        document && AutoSaveDirectoryHelper::isNameHeld(document->fileURL()))
+        return false;
     if (item->verifyAndFixDocumentPath() &&
         (item->documentURL().isEmpty() || QFileInfo::exists(item->documentURL())))
         return false;
