@@ -68,7 +68,13 @@ private:
     void dropTimer() {
         if (m_timer) {
             m_timer->stop();
-            m_timer->deleteLater();
+            // While the application goes away, Qt destroys the jobs still queued while it holds
+            // its posted-event lock; a job that held the timer's last owner would then wait
+            // on that lock for ever in deleteLater. Nothing fires any more: delete it here.
+            if (QCoreApplication::closingDown() || !QCoreApplication::instance())
+                delete m_timer.data();
+            else
+                m_timer->deleteLater();
             m_timer = nullptr;
         }
     }
