@@ -49,20 +49,6 @@ QString helperPath() {
     return QCoreApplication::applicationDirPath() + QStringLiteral("/../libexec/LoginItems/VistrelHelper2019");
 }
 
-qint64 ownerPid(const char* name) {
-    return Platform::BusCredentials::session()->processId(QString::fromLatin1(name)).value_or(0);
-}
-
-QImage grabRoot() {
-    Platform::Display::XScreenGrabber grabber(Platform::Display::XConnection::forProcess());
-    grabber.setSharedMemoryAllowed(false);
-    return grabber.grab(QRect(0, 0, 2880, 1800)).convertToFormat(QImage::Format_RGB32);
-}
-
-void xdotool(const QStringList& arguments) {
-    TestSupport::runTool(QStringLiteral("xdotool"), arguments);
-}
-
 QStringList pendingCaptures() {
     return QDir(URLVistrelDirectories::vistrelPendingCapturesURL())
         .entryList({QStringLiteral("*.vistrelimagecapture")}, QDir::Files);

@@ -7,7 +7,10 @@
 #include "Common/VistrelCommon/Files/SharedFolders.h"
 #include "Common/VistrelCommon/Settings/VistrelSharedUserDefaults.h"
 #include "Platform/Core/UserDefaults.h"
+#include "Platform/Display/ScreenGrabber.h"
+#include "Platform/Display/XConnection.h"
 #include "Platform/Graphics/Bitmap.h"
+#include "Platform/Ipc/BusCredentials.h"
 #include "QuorbitEditor/Annotations/ShapeGraphic.h"
 #include "QuorbitEditor/App/CaptureHelperLauncher.h"
 #include "QuorbitEditor/Document/DocumentFileTypes.h"
@@ -24,6 +27,8 @@
 #include <QList>
 #include <QPoint>
 #include <QProcess>
+#include <QRect>
+#include <QStringList>
 #include <QSize>
 
 #include <memory>
@@ -96,6 +101,22 @@ template <typename Window> void addRectangleAsOneStep(Window& window) {
 }
 
 // A click of the left button at `at`, in screen pixels.
+// The process that owns a name on the session bus, 0 when none does.
+inline qint64 ownerPid(const char* name) {
+    return Platform::BusCredentials::session()->processId(QString::fromLatin1(name)).value_or(0);
+}
+
+// The two-monitor test desktop's pixels, read without shared memory.
+inline QImage grabRoot() {
+    Platform::Display::XScreenGrabber grabber(Platform::Display::XConnection::forProcess());
+    grabber.setSharedMemoryAllowed(false);
+    return grabber.grab(QRect(0, 0, 2880, 1800)).convertToFormat(QImage::Format_RGB32);
+}
+
+inline void xdotool(const QStringList& arguments) {
+    TestSupport::runTool(QStringLiteral("xdotool"), arguments);
+}
+
 inline void clickOnScreen(const QPoint& at) {
     TestSupport::runTool("xdotool", {"mousemove", "--sync", QString::number(at.x()), QString::number(at.y())});
     TestSupport::runTool("xdotool", {"click", "1"});

@@ -4,6 +4,7 @@
 #include "QuorbitEditor/Document/AutoSaveDirectoryHelper.h"
 #include "QuorbitEditor/Document/MediaDocument.h"
 
+#include "TestSupport/JpegQuality.h"
 #include "TestSupport/QtPrinters.h"
 
 #include <QBuffer>
@@ -21,10 +22,6 @@
 namespace {
 
 const QColor kCanvasColour(30, 160, 90);
-
-void xdotool(const QStringList& arguments) {
-    TestSupport::runTool("xdotool", arguments);
-}
 
 bool waitFor(const std::function<bool()>& condition, int seconds = 30) {
     return TestSupport::waitUntil(condition, std::chrono::seconds(seconds));
@@ -52,33 +49,6 @@ QRect canvasOnScreen() {
             if (QColor(shot.pixel(x, y)) == kCanvasColour)
                 box |= QRect(x, y, 1, 1);
     return box;
-}
-
-QByteArray jpegTables(const QByteArray& data) {
-    QByteArray tables;
-    qsizetype at = 2;
-    while (at + 4 <= data.size() && uchar(data[at]) == 0xFF) {
-        const uchar marker = uchar(data[at + 1]);
-        const int length = (uchar(data[at + 2]) << 8) | uchar(data[at + 3]);
-        if (marker == 0xDB)
-            tables += data.mid(at + 4, length - 2);
-        if (marker == 0xDA)
-            break;
-        at += 2 + length;
-    }
-    return tables;
-}
-
-QByteArray qtJPEG(int quality) {
-    QImage image(16, 16, QImage::Format_RGB32);
-    image.fill(Qt::gray);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, "jpeg");
-    writer.setQuality(quality);
-    writer.write(image);
-    return bytes;
 }
 
 int distance(const QColor& a, const QColor& b) {
@@ -174,7 +144,8 @@ TEST_F(ExportInTheEditor, ExportWritesTheCaptureWithItsArrowAsAJPEGThenSaveAsRet
         darkest = std::max(darkest, distance(image.pixelColor(middle + QPoint(0, dy)), kCanvasColour));
     EXPECT_GT(darkest, 120) << "no arrow in the exported picture";
     EXPECT_LT(distance(image.pixelColor(550, 30), kCanvasColour), 24);
-    EXPECT_EQ(jpegTables(data), jpegTables(qtJPEG(50))) << "not written at the remembered quality";
+    EXPECT_EQ(TestSupport::jpegTables(data), TestSupport::jpegTables(TestSupport::qtJPEG(50)))
+        << "not written at the remembered quality";
     // The document is the JPEG now; the project stays in the autosave folder under its name.
     EXPECT_TRUE(waitFor([&] { return windowNamed(editor->pid(), QStringLiteral("Arrow Shot.jpg")) != 0; }));
     EXPECT_TRUE(waitFor([&] {

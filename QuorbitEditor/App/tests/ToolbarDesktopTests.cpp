@@ -33,10 +33,6 @@ namespace {
 
 const QColor kCanvasColour(30, 160, 90);
 
-void xdotool(const QStringList& arguments) {
-    TestSupport::runTool("xdotool", arguments);
-}
-
 bool waitFor(const std::function<bool()>& condition, int seconds = 20) {
     return TestSupport::waitUntil(condition, std::chrono::seconds(seconds));
 }

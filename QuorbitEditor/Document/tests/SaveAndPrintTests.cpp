@@ -17,6 +17,7 @@
 #include "QuorbitEditor/Document/SavePanel.h"
 #include "QuorbitEditor/Document/VistrelPrintOptions.h"
 #include "QuorbitEditor/Document/tests/DocumentTestSupport.h"
+#include "TestSupport/JpegQuality.h"
 #include "TestSupport/QtPrinters.h"
 #include "TestSupport/TestSupport.h"
 
@@ -134,35 +135,6 @@ int tiffCompression(const QByteArray& data) {
             return u16(entry + 8);
     }
     return 0;
-}
-
-// The quantisation tables of a JPEG: equal for two files exactly when they were written at
-// the same quality by the same encoder.
-QByteArray jpegTables(const QByteArray& data) {
-    QByteArray tables;
-    qsizetype at = 2;
-    while (at + 4 <= data.size() && uchar(data[at]) == 0xFF) {
-        const uchar marker = uchar(data[at + 1]);
-        const int length = (uchar(data[at + 2]) << 8) | uchar(data[at + 3]);
-        if (marker == 0xDB)
-            tables += data.mid(at + 4, length - 2);
-        if (marker == 0xDA)
-            break;
-        at += 2 + length;
-    }
-    return tables;
-}
-
-QByteArray qtJPEG(int quality) {
-    QImage image(16, 16, QImage::Format_RGB32);
-    image.fill(Qt::gray);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, "jpeg");
-    writer.setQuality(quality);
-    writer.write(image);
-    return bytes;
 }
 
 int qpdfPages(const QString& path) {
@@ -353,7 +325,8 @@ TEST(SaveAccessory, EveryWritableTypeIsWrittenAndReadsBack) {
             EXPECT_EQ(tiffCompression(data), int(c.compression));
         }
         if (key(c.type) == key(DocumentFileTypes::kJPEGType)) {
-            EXPECT_EQ(jpegTables(data), jpegTables(qtJPEG(int(c.quality * 100))));
+            EXPECT_EQ(TestSupport::jpegTables(data),
+                      TestSupport::jpegTables(TestSupport::qtJPEG(int(c.quality * 100))));
         }
     }
     // PDF: one page of the canvas size.

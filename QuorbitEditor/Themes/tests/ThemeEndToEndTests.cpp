@@ -29,10 +29,6 @@ const QColor kCanvasColour(30, 160, 90);
 const QColor kBasicFirstColour(0xE5, 0x39, 0x35); // the first colour of the Basic palette
 const QColor kFreshColour(0x10, 0x30, 0xF0);
 
-void xdotool(const QStringList& arguments) {
-    TestSupport::runTool("xdotool", arguments);
-}
-
 bool waitFor(const std::function<bool()>& condition) {
     return TestSupport::waitUntil(condition, std::chrono::seconds(30));
 }

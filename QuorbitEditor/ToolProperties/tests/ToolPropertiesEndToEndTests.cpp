@@ -25,10 +25,6 @@ const QColor kCanvasColour(30, 160, 90);
 const QColor kMagenta(255, 0, 255);
 const QColor kCyan(0, 255, 255);
 
-void xdotool(const QStringList& arguments) {
-    TestSupport::runTool("xdotool", arguments);
-}
-
 bool waitFor(const std::function<bool()>& condition) {
     return TestSupport::waitUntil(condition, std::chrono::seconds(20));
 }

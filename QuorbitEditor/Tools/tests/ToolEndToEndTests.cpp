@@ -46,10 +46,6 @@ QList<std::shared_ptr<LineGraphic>> savedLines(const QString& path) {
     return savedObjectsOf<LineGraphic>(path);
 }
 
-void xdotool(const QStringList& arguments) {
-    TestSupport::runTool("xdotool", arguments);
-}
-
 bool waitFor(const std::function<bool()>& condition) {
     return TestSupport::waitUntil(condition, std::chrono::seconds(20));
 }

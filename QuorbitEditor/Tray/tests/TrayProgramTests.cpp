@@ -27,20 +27,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-qint64 ownerPid(const char* name) {
-    return Platform::BusCredentials::session()->processId(QString::fromLatin1(name)).value_or(0);
-}
-
-QImage grabRoot() {
-    Platform::Display::XScreenGrabber grabber(Platform::Display::XConnection::forProcess());
-    grabber.setSharedMemoryAllowed(false);
-    return grabber.grab(QRect(0, 0, 2880, 1800)).convertToFormat(QImage::Format_RGB32);
-}
-
-void xdotool(const QStringList& arguments) {
-    TestSupport::runTool(QStringLiteral("xdotool"), arguments);
-}
-
 QList<quint32> visibleWindowsOf(qint64 pid) {
     const QByteArray out = TestSupport::runTool(
         "xdotool", {"search", "--all", "--onlyvisible", "--pid", QString::number(pid), "--name", "."});
