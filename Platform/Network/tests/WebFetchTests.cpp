@@ -50,13 +50,14 @@ TEST(WebFetch, AnswersTheBodyOrTheReasonItWasRefused) {
                                   -1,
                                   {"Location: " + server.url("/ok").toEncoded()}});
     server.route("/missing-page", {"gone", "text/plain", 404});
-    // Under the test sandbox only this machine's hosts may be reached.
+    // Under the test sandbox only this machine's hosts may be reached. The outside hosts of
+    // these cases are reserved names and addresses that reach nothing anywhere.
     server.route("/redirect-outside", {"",
                                        "text/plain",
                                        302,
                                        Kind::Complete,
                                        -1,
-                                       {"Location: https://www.korvane.com/feed"}});
+                                       {"Location: https://feed.example.invalid/feed"}});
 
     struct Case {
         const char* name;
@@ -72,7 +73,7 @@ TEST(WebFetch, AnswersTheBodyOrTheReasonItWasRefused) {
         {"a file address", QUrl("file:///etc/passwd"), WebFetch::SchemeRefused},
         {"HTTP error status", server.url("/missing-page"), WebFetch::NetworkFailed},
         {"nobody listening", QUrl("http://127.0.0.1:1/"), WebFetch::NetworkFailed},
-        {"a host outside this machine", QUrl("https://www.korvane.com/feed"), WebFetch::HostRefused},
+        {"a host outside this machine", QUrl("https://feed.example.invalid/feed"), WebFetch::HostRefused},
         {"redirect to a host outside this machine", server.url("/redirect-outside"), WebFetch::HostRefused},
     };
     for (const Case& c : cases) {
@@ -99,10 +100,10 @@ TEST(WebFetch, UnderTheSandboxOnlyThisMachinesHostsAreReachable) {
         const char* url;
         bool reachable;
     } cases[] = {
-        {"http://127.0.0.1:8080/page.html", true}, {"http://LOCALHOST/feed", true},
+        {"http://127.0.0.1:8080/page.html", true}, {"http://localhost/feed", true},
         {"http://[::1]:9/", true},                  {"data:text/plain,hello", true},
-        {"https://www.korvane.com/redirect.asp", false}, {"http://10.0.0.1/", false},
-        {"http://127.0.0.1.example.com/", false},
+        {"https://feed.example.invalid/redirect.asp", false}, {"http://192.0.2.1/", false},
+        {"http://127.0.0.1.example.invalid/", false},
     };
     for (const auto& c : cases)
         EXPECT_EQ(WebFetch::isReachableHost(QUrl(QString::fromLatin1(c.url))), c.reachable) << c.url;

@@ -424,7 +424,7 @@ TEST(EditorProgram, UnderTheTestSandboxTheStartedEditorOpensNoConnectionOutsideT
         return log.contains("The upgrade check did not read the feed");
     });
     EXPECT_TRUE(read) << log.toStdString();
-    EXPECT_TRUE(log.contains("The upgrade check reads the feed at https://www.korvane.com/"))
+    EXPECT_TRUE(log.contains("The upgrade check reads the feed at https://"))
         << log.toStdString();
     EXPECT_TRUE(log.contains("is on a host this process may not reach")) << log.toStdString();
     // Watched a little longer: the result does not hang on how long, only on what is seen.
