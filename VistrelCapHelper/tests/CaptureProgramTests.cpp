@@ -392,11 +392,16 @@ TEST_F(CaptureProgram, TwoRegionsTakenWithCtrlHeldOpenAsTheirPicturesPlacedOnOne
 
     // One region on the pattern window, one on the desktop, Ctrl held over both drags.
     const QRect second(600, 400, 120, 80);
+    // Each region is kept when the overlay shows it undarkened.
+    const auto kept = [&](const QRect& region) {
+        const QPoint inside = region.topLeft() + QPoint(region.width() / 4, region.height() / 4);
+        return TestSupport::waitUntil([&] { return grabRoot().pixel(inside) == before.pixel(inside); }, 5s);
+    };
     xdotool({QStringLiteral("keydown"), QStringLiteral("ctrl")});
     drag(kDragged.topLeft(), kDragged.topLeft() + QPoint(kDragged.width(), kDragged.height()));
-    QThread::msleep(300);
+    ASSERT_TRUE(kept(kDragged)) << "the first region does not show on the overlay";
     drag(second.topLeft(), second.topLeft() + QPoint(second.width(), second.height()));
-    QThread::msleep(300);
+    ASSERT_TRUE(kept(second)) << "the second region does not show on the overlay";
     xdotool({QStringLiteral("keyup"), QStringLiteral("ctrl")});
 
     QList<std::shared_ptr<ImageGraphic>> images;

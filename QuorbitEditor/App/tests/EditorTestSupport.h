@@ -21,8 +21,10 @@
 
 #include <QColor>
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QList>
 #include <QPoint>
@@ -31,6 +33,7 @@
 #include <QStringList>
 #include <QSize>
 
+#include <functional>
 #include <memory>
 
 // Programs started by a test read their own preference file in the test's home; a test writes
@@ -115,6 +118,45 @@ inline QImage grabRoot() {
 
 inline void xdotool(const QStringList& arguments) {
     TestSupport::runTool(QStringLiteral("xdotool"), arguments);
+}
+
+// Every visible window of the process, its menus and alerts among them (by class: an alert
+// has no title to search by).
+inline QList<quint32> visibleWindowsOfProcess(qint64 pid) {
+    const QByteArray out = TestSupport::runTool(
+        "xdotool", {"search", "--all", "--onlyvisible", "--pid", QString::number(pid), "--class", "."});
+    QList<quint32> windows;
+    for (const QByteArray& line : out.split('\n'))
+        if (line.trimmed().toUInt() != 0)
+            windows.append(line.trimmed().toUInt());
+    return windows;
+}
+
+// Waits until the process shows a window it did not show before (a menu, a pop-over).
+inline bool waitForAnotherWindow(qint64 pid, const QList<quint32>& before) {
+    return TestSupport::waitUntil(
+        [&] {
+            for (const quint32 window : visibleWindowsOfProcess(pid))
+                if (!before.contains(window))
+                    return true;
+            return false;
+        },
+        std::chrono::seconds(10));
+}
+
+// Presses the save key and waits until the file has been written again; false when no write
+// came within a few seconds (nothing to save yet).
+inline bool saveAndWaitForWrite(const std::function<void()>& pressSave, const QString& path) {
+    const QFileInfo before(path);
+    const QDateTime stamp = before.exists() ? before.fileTime(QFileDevice::FileModificationTime) : QDateTime();
+    const qint64 size = before.exists() ? before.size() : -1;
+    pressSave();
+    return TestSupport::waitUntil(
+        [&] {
+            const QFileInfo now(path);
+            return now.exists() && (now.fileTime(QFileDevice::FileModificationTime) != stamp || now.size() != size);
+        },
+        std::chrono::seconds(3));
 }
 
 inline void clickOnScreen(const QPoint& at) {

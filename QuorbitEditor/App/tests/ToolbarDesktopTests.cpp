@@ -257,14 +257,16 @@ TEST_F(ToolbarInTheEditor, TheArrangeMenuRestacksTheSelectionAndTheDeleteItemRem
     ASSERT_TRUE(saveUntil([&](const ImageDocument& d) { return order(d) == QLatin1String("other,arrow"); }));
 
     // Arrange: with the front object selected, the first item that acts is Send Backward.
+    const QList<quint32> shown = visibleWindowsOfProcess(editor->pid());
     key("alt+a");
-    QThread::msleep(300);
+    ASSERT_TRUE(waitForAnotherWindow(editor->pid(), shown)) << "the Arrange menu did not open";
     xdotool({"key", "Return"});
     EXPECT_TRUE(saveUntil([&](const ImageDocument& d) { return order(d) == QLatin1String("arrow,other"); }))
         << "Send Backward did not put the arrow behind the rectangle";
     // Now at the back, the first that acts is Bring to Front.
+    const QList<quint32> shownAgain = visibleWindowsOfProcess(editor->pid());
     key("alt+a");
-    QThread::msleep(300);
+    ASSERT_TRUE(waitForAnotherWindow(editor->pid(), shownAgain)) << "the Arrange menu did not open again";
     xdotool({"key", "Return"});
     EXPECT_TRUE(saveUntil([&](const ImageDocument& d) { return order(d) == QLatin1String("other,arrow"); }))
         << "Bring to Front did not put the arrow back in front";

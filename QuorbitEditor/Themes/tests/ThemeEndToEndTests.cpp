@@ -118,8 +118,7 @@ protected:
     template <typename T> QList<std::shared_ptr<T>> saveExpecting(qsizetype count) {
         QList<std::shared_ptr<T>> found;
         waitFor([&] {
-            key("ctrl+s");
-            QThread::msleep(200);
+            saveAndWaitForWrite([&] { key("ctrl+s"); }, project);
             found = savedObjectsOf<T>(project);
             return found.size() == count;
         });
@@ -241,7 +240,6 @@ TEST_F(ThemesInTheEditor, AThemeFileOpenedWithTheEditorBecomesCurrentAndABadOneI
         after = visibleWindows(editor->pid());
         return after.size() > before.size();
     })) << "an alert";
-    QThread::msleep(500);
     EXPECT_EQ(visibleWindows(editor->pid()).size(), before.size() + 1) << "one alert";
     EXPECT_EQ(bytesOf(bad), garbage);
     EXPECT_EQ(QDir(themes).entryList(QDir::Files), themesBefore) << "no theme added";

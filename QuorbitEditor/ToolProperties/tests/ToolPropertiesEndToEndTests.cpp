@@ -299,8 +299,9 @@ TEST_F(SidebarInTheEditor, TheFloatingPanelShowsOnTheScreenAndStaysBelowTheColou
     };
     const int shown = magentaIn(screenshot(), well);
     // The well's "Colors..." opens the picker, a dialog of the editor window.
+    const QList<quint32> windowsBefore = visibleWindowsOfProcess(editor->pid());
     click(well.center());
-    QThread::msleep(500);
+    ASSERT_TRUE(waitForAnotherWindow(editor->pid(), windowsBefore)) << "the well's menu did not open";
     xdotool({"key", "space"});
     quint32 picker = 0;
     ASSERT_TRUE(waitFor([&] {

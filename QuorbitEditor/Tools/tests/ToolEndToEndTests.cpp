@@ -474,8 +474,7 @@ TEST_F(ToolsInTheEditor, ACalloutShowsItsTextWhileItIsTypedAtEachZoom) {
         ++drawn;
         QList<std::shared_ptr<CalloutGraphic>> callouts;
         ASSERT_TRUE(waitFor([&] {
-            key("ctrl+s");
-            QThread::msleep(300);
+            saveAndWaitForWrite([&] { key("ctrl+s"); }, project);
             callouts = savedObjectsOf<CalloutGraphic>(project);
             return callouts.size() == drawn;
         })) << callouts.size();

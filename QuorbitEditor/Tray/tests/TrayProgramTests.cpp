@@ -92,17 +92,19 @@ std::optional<QPoint> centreOf(const QImage& band, QRgb colour) {
     return found.center();
 }
 
-// A drag between windows as a hand makes it: pressed, moved in steps, released.
+// A drag between windows as a hand makes it: pressed, moved in steps, released. Each step
+// waits until the pointer is there, and the last is made twice at the target, so the target
+// has heard the drag over it before the release.
 void dragAcross(QPoint from, QPoint to) {
-    xdotool({QStringLiteral("mousemove"), QString::number(from.x()), QString::number(from.y())});
-    QThread::msleep(200);
+    const auto moveTo = [](QPoint p) {
+        xdotool({QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(p.x()), QString::number(p.y())});
+    };
+    moveTo(from);
     xdotool({QStringLiteral("mousedown"), QStringLiteral("1")});
-    for (int i = 1; i <= 12; ++i) {
-        const QPoint p = from + (to - from) * i / 12;
-        xdotool({QStringLiteral("mousemove"), QString::number(p.x()), QString::number(p.y())});
-        QThread::msleep(60);
-    }
-    QThread::msleep(300);
+    for (int i = 1; i <= 12; ++i)
+        moveTo(from + (to - from) * i / 12);
+    moveTo(to + QPoint(1, 1));
+    moveTo(to);
     xdotool({QStringLiteral("mouseup"), QStringLiteral("1")});
 }
 
@@ -122,12 +124,14 @@ bool openOverlay(const QImage& before, QPoint probe) {
     return false;
 }
 
-void drag(QPoint from, QPoint to) {
+// A region dragged on the overlay, released once the overlay shows it undarkened.
+void drag(QPoint from, QPoint to, const QImage& before) {
     xdotool({QStringLiteral("mousemove"), QString::number(from.x()), QString::number(from.y()),
              QStringLiteral("mousedown"), QStringLiteral("1"), QStringLiteral("mousemove"),
              QString::number((from.x() + to.x()) / 2), QString::number((from.y() + to.y()) / 2),
              QStringLiteral("mousemove"), QString::number(to.x()), QString::number(to.y())});
-    QThread::msleep(100);
+    const QPoint inside = from + (to - from) / 4;
+    TestSupport::waitUntil([&] { return grabRoot().pixel(inside) == before.pixel(inside); }, 5s);
     xdotool({QStringLiteral("mouseup"), QStringLiteral("1")});
 }
 
@@ -159,11 +163,10 @@ TEST(TrayProgram, ACaptureFromTheHelperAppearsInTheStripAndIsThereAfterARestart)
         ASSERT_TRUE(TestSupport::waitUntil([&] { return windowGeometry(window).x() >= 1440; }, 5s));
         EXPECT_FALSE(showsTheQuadrants(stripBand(window)));
 
-        xdotool({QStringLiteral("mousemove"), QStringLiteral("480"), QStringLiteral("330")});
-        QThread::msleep(300);
+        xdotool({QStringLiteral("mousemove"), QStringLiteral("--sync"), QStringLiteral("480"), QStringLiteral("330")});
         const QImage before = grabRoot();
         ASSERT_TRUE(openOverlay(before, {700, 1500}));
-        drag({190, 140}, {510, 360});
+        drag({190, 140}, {510, 360}, before);
         // The capture arrives at the front of the strip, as a picture of the four quadrants.
         EXPECT_TRUE(TestSupport::waitUntil(
             [&] {
