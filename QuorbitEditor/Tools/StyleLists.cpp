@@ -18,7 +18,8 @@ constexpr int kPictureHeight = 24;
 const char* const kArrowStyles[] = {"Line", "Equilateral", "Tapered", "RoundBullet", "Rounded", "RoundEnd", "T"};
 
 // A line end as a line draws it: a short black line with that head at its left start (the
-// tail list) or its right end (the head list), so every picture shows its own head.
+// tail list) or its right end (the head list), so every picture shows its own head. A line
+// draws its first head at its last point and its second at its first.
 QImage drawnLineEnd(qint64 style, bool atStart) {
     QImage image(kPictureWidth, kPictureHeight, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
@@ -28,9 +29,9 @@ QImage drawnLineEnd(qint64 style, bool atStart) {
     line->setStrokeColor(Platform::Color::white(0));
     line->setShadow(std::nullopt);
     if (atStart)
-        line->setFirstHeadStyle(style);
-    else
         line->setSecondHeadStyle(style);
+    else
+        line->setFirstHeadStyle(style);
     {
         DrawingContext context(image);
         DrawingContext::Scope current(context);
