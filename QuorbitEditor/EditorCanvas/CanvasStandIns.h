@@ -13,9 +13,9 @@
 class ImageController;
 class ShapeGraphic;
 
-// Stand-ins for the tool controller and the effects panel: the operations the canvas
-// controller calls, with what it relies on, and nothing else. Canvas tests drive them by
-// hand. The effects panel's goes when the effects subsystem brings its controller.
+// Stand-in for the effects panel: the operations the canvas controller calls, with what it
+// relies on, and nothing else; canvas tests drive it by hand. It goes when the effects
+// subsystem brings its controller.
 
 // Stand-in of the effects panel.
 class EffectsControllerStandIn {
