@@ -262,6 +262,13 @@ public:
                                       QDBusConnection::ExportAllSignals) &&
                bus.registerService(QStringLiteral("org.kde.StatusNotifierWatcher"));
     }
+    // The panel ends and starts again, knowing no item.
+    bool restart() {
+        QDBusConnection bus = QDBusConnection::sessionBus();
+        m_items.clear();
+        return bus.unregisterService(QStringLiteral("org.kde.StatusNotifierWatcher")) &&
+               bus.registerService(QStringLiteral("org.kde.StatusNotifierWatcher"));
+    }
     QStringList registeredItems() const { return m_items; }
     bool isHostRegistered() const { return true; }
     int protocolVersion() const { return 0; }
@@ -376,6 +383,11 @@ TEST(HelperPanelItem, TheItemRegistersWithThePanelAndAClickThereShowsThePopoverB
         clickAt(width / 2, height / 2);
         ASSERT_TRUE(TestSupport::waitUntil([&] { return helper.shownWindows().isEmpty(); }, 3s));
     }
+
+    // A panel that restarts gets the item again.
+    ASSERT_TRUE(panel.restart());
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return !panel.registeredItems().isEmpty(); }, 10s))
+        << helper.log().toStdString();
 }
 
 TEST(HelperPanelItem, DuringARecordingEitherClickOnThePanelItemShowsTheRecordingMenuAtThatPlace) {
