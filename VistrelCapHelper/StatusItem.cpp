@@ -10,6 +10,7 @@
 #include "Common/VistrelHotkeys/HotkeyManager.h"
 #include "Platform/Core/Log.h"
 #include "Platform/Core/TypeIdentifiers.h"
+#include "Platform/Desktop/StatusNotifierItem.h"
 #include "Platform/Display/KeyTable.h"
 #include "VistrelCapHelper/CapturePresetPopover.h"
 #include "VistrelCapHelper/HelperCaptureActions.h"
@@ -116,8 +117,21 @@ void StatusItemController::applicationDidFinishLaunching() {
 }
 
 void StatusItemController::createStatusBarItem() {
-    if (m_statusItem)
+    if (hasStatusItem())
         return;
+    // Qt's own item on such a host would not say where it was clicked.
+    if (Platform::StatusNotifierItem::hostAvailable()) {
+        m_notifierItem = std::make_unique<Platform::StatusNotifierItem>(QCoreApplication::applicationName());
+        m_notifierItem->setToolTip(QStringLiteral("Vistrel"));
+        setIcon(iconImage(Icon::Idle, templateColor()));
+        connect(m_notifierItem.get(), &Platform::StatusNotifierItem::activated, this,
+                [this](const QPoint& at) { iconActivated(int(QSystemTrayIcon::Trigger), at); });
+        connect(m_notifierItem.get(), &Platform::StatusNotifierItem::contextMenuRequested, this,
+                [this](const QPoint& at) { iconActivated(int(QSystemTrayIcon::Context), at); });
+        m_notifierItem->show();
+        Platform::log(QStringLiteral("The status item is shown (on the panel's StatusNotifierItem host)"));
+        return;
+    }
     m_statusItem = std::make_unique<QSystemTrayIcon>();
     m_statusItem->setToolTip(QStringLiteral("Vistrel"));
     setIcon(iconImage(Icon::Idle, templateColor()));
@@ -136,25 +150,36 @@ void StatusItemController::insertCaptureMenu() {
 }
 
 void StatusItemController::removeCaptureMenu() {
-    if (!m_statusItem)
+    if (!hasStatusItem())
         return;
     if (m_popover)
         m_popover->hide();
-    m_statusItem->hide();
+    if (m_statusItem)
+        m_statusItem->hide();
     m_statusItem.reset();
+    m_notifierItem.reset();
+    m_lastClick.reset();
 }
 
 void StatusItemController::setIcon(const QImage& image) {
     m_currentImage = image;
     if (m_statusItem)
         m_statusItem->setIcon(QIcon(QPixmap::fromImage(image)));
+    if (m_notifierItem)
+        m_notifierItem->setIcon(image);
 }
 
 QRect StatusItemController::iconGeometry() const {
-    return m_statusItem ? m_statusItem->geometry() : QRect();
+    if (m_statusItem)
+        return m_statusItem->geometry();
+    if (m_notifierItem && m_lastClick)
+        return QRect(*m_lastClick - QPoint(kIconSize / 2, kIconSize / 2), QSize(kIconSize, kIconSize));
+    return QRect();
 }
 
-void StatusItemController::iconActivated(int reason) {
+void StatusItemController::iconActivated(int reason, std::optional<QPoint> at) {
+    if (at)
+        m_lastClick = at;
     auto why = QSystemTrayIcon::ActivationReason(reason);
     // A second click soon after the first arrives as a double click: it is a click all the same.
     if (why == QSystemTrayIcon::DoubleClick)
@@ -162,8 +187,9 @@ void StatusItemController::iconActivated(int reason) {
     if (why != QSystemTrayIcon::Trigger && why != QSystemTrayIcon::Context)
         return;
     if (m_recordingForm) {
-        // The context reason shows the menu by itself.
-        if (why == QSystemTrayIcon::Trigger)
+        // The X tray's context reason shows the menu by itself; a StatusNotifierItem host
+        // asks the item to show it.
+        if (why == QSystemTrayIcon::Trigger || m_notifierItem)
             popUpRecordingMenu();
         return;
     }
@@ -243,6 +269,10 @@ void StatusItemController::buildRecordingMenu() {
 }
 
 void StatusItemController::popUpRecordingMenu() {
+    if (m_notifierItem && m_lastClick) {
+        m_menu->popup(*m_lastClick);
+        return;
+    }
     const QRect geometry = iconGeometry();
     m_menu->popup(geometry.isEmpty() ? QCursor::pos() : geometry.topLeft());
 }
@@ -263,7 +293,8 @@ void StatusItemController::showVideoMenuItems(bool show) {
     m_webcam->setVisible(AVFCameraDeviceListController(&devices()).devicesExist());
     m_micAudio->setVisible(!AVFAudioDeviceListController(&devices()).audioDevices().isEmpty());
     m_recordingForm = true;
-    m_statusItem->setContextMenu(m_menu.get());
+    if (m_statusItem)
+        m_statusItem->setContextMenu(m_menu.get());
     updateRecordingMenu();
 }
 

@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class CapturePresetPopover;
 class DeviceSource;
@@ -19,10 +20,15 @@ class QAction;
 class QMenu;
 class QSystemTrayIcon;
 
+namespace Platform {
+class StatusNotifierItem;
+}
+
 // The helper's tray item. Idle, a click toggles the preset pop-over; from the start of a
 // video capture until it is cleaned up, it carries the recording menu instead. The item
 // exists while the shared "show capture menu" preference is on, or while a recording runs.
-// Main thread only.
+// It goes to a StatusNotifierItem host when the session has one, else to the X tray
+// (XEmbed). Main thread only.
 class StatusItemController : public QObject {
     Q_OBJECT
 public:
@@ -46,8 +52,10 @@ public:
     void createStatusBarItem();
     void insertCaptureMenu();
     void removeCaptureMenu();
-    bool hasStatusItem() const { return m_statusItem != nullptr; }
+    bool hasStatusItem() const { return m_statusItem != nullptr || m_notifierItem != nullptr; }
+    // The X tray's item; none on a StatusNotifierItem host.
     QSystemTrayIcon* statusItem() const { return m_statusItem.get(); }
+    Platform::StatusNotifierItem* notifierItem() const { return m_notifierItem.get(); }
     bool isRecordingForm() const { return m_recordingForm; }
 
     void createCapturePopover();
@@ -95,7 +103,9 @@ public:
     static QImage iconImage(Icon icon, const QColor& templateColor);
     // The image the item shows now.
     QImage currentIconImage() const { return m_currentImage; }
-    // Where the tray shows the item, empty when the tray does not say.
+    // Where the tray shows the item: the X tray says where it is; a StatusNotifierItem host
+    // only where it was clicked, so the place of the last click stands for it there. Empty
+    // when neither is known.
     QRect iconGeometry() const;
 
     // The recording menu's items.
@@ -110,7 +120,8 @@ public:
 private:
     void buildRecordingMenu();
     void setIcon(const QImage& image);
-    void iconActivated(int reason);
+    // `at`: where a StatusNotifierItem host says the click was.
+    void iconActivated(int reason, std::optional<QPoint> at = std::nullopt);
     void popUpRecordingMenu();
     QColor templateColor() const;
     DeviceSource& devices() const;
@@ -118,6 +129,8 @@ private:
     HelperCaptureActions& m_actions;
     DeviceSource* m_devices;
     std::unique_ptr<QSystemTrayIcon> m_statusItem;
+    std::unique_ptr<Platform::StatusNotifierItem> m_notifierItem;
+    std::optional<QPoint> m_lastClick;
     std::unique_ptr<CapturePresetPopover> m_popover;
     std::unique_ptr<QMenu> m_menu;
     QAction* m_stop = nullptr;

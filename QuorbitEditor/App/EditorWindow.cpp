@@ -56,8 +56,10 @@ EditorWindow::EditorWindow(EditorDocumentController& documents, Platform::Clock&
     // What the clipboard holds decides Paste: a picture another program copies enables it
     // (and its key) at once, not at the next command.
     connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, this, [this] { m_router.refresh(); });
+    // The window manager's title bar shows the title; this field keeps it in the theme's
+    // colour for whatever shows it, and is not shown a second time inside the window.
     m_titleView = new EditorTitleView(this);
-    menuBar()->setCornerWidget(m_titleView, Qt::TopRightCorner);
+    m_titleView->hide();
     updateTitle();
     themeDidChange();
     m_themeObservation = Platform::NotificationCenter::defaultCenter().addObserver(

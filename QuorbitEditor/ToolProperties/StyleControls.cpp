@@ -1,5 +1,6 @@
 #include "QuorbitEditor/ToolProperties/StyleControls.h"
 
+#include "Common/VistrelCommon/Imaging/ImageAdditions.h"
 #include "Libraries/KorvaneKit/KRKColorPicker.h"
 #include "Libraries/KorvaneKit/KRKThemeManager.h"
 #include "Platform/Core/NotificationCenter.h"
@@ -7,6 +8,7 @@
 #include "Platform/Model/KeyValueMarker.h"
 #include "QuorbitEditor/Tools/ToolController.h"
 
+#include <QEvent>
 #include <QLineEdit>
 #include <QPainter>
 
@@ -62,9 +64,26 @@ StyleImagePicker::StyleImagePicker(QWidget* parent) : QComboBox(parent) {
 
 void StyleImagePicker::setItems(const QList<QImage>& pictures, const QList<int>& values) {
     clear();
+    m_pictures = pictures;
     m_values = values;
-    for (const QImage& picture : pictures)
-        addItem(QIcon(QPixmap::fromImage(picture)), QString());
+    for (qsizetype i = 0; i < pictures.size(); ++i)
+        addItem(QIcon(), QString());
+    showPicturesInTextColour();
+}
+
+void StyleImagePicker::showPicturesInTextColour() {
+    const QColor ink = palette().color(QPalette::ButtonText);
+    for (int i = 0; i < count() && i < m_pictures.size(); ++i) {
+        const Platform::Image tinted =
+            ImageAdditions::imageWithTintColor(Platform::Image(Platform::Bitmap(m_pictures.at(i))), ink);
+        setItemIcon(i, QIcon(QPixmap::fromImage(tinted.bestRepresentation().image())));
+    }
+}
+
+void StyleImagePicker::changeEvent(QEvent* event) {
+    QComboBox::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange)
+        showPicturesInTextColour();
 }
 
 int StyleImagePicker::styleValue() const {

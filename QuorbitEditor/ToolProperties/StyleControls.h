@@ -46,7 +46,9 @@ private:
     bool m_mixed = false;
 };
 
-// A menu of pictures whose value is the position of the chosen picture.
+// A menu of pictures whose value is the position of the chosen picture. The pictures are
+// black line art, shown as template images in the colour the picker draws its text in, so
+// they read on a dark theme as on a light one.
 class StyleImagePicker : public QComboBox {
     Q_OBJECT
 public:
@@ -60,7 +62,13 @@ public:
 signals:
     void styleValueChanged(int value);
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
+    void showPicturesInTextColour();
+
+    QList<QImage> m_pictures;
     QList<int> m_values;
 };
 

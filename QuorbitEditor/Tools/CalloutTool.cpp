@@ -20,7 +20,10 @@ CalloutTool::CalloutTool()
                     QStringLiteral("HELP_CALLOUT"),
                     QStringLiteral("Add annotations with text to an image."),
                     QStringLiteral("CalloutCursor"), QPointF(9, 9), 20,
-                    [](const QPointF& p) { return std::make_shared<CalloutGraphic>(p); }}) {
+                    // The tool's own first style has one tail: a new callout takes the
+                    // style's tail count, and a style without tails would take the tail away
+                    // from every callout drawn.
+                    [](const QPointF& p) { return std::make_shared<CalloutGraphic>(p, true); }}) {
     setClassName(QStringLiteral("CalloutTool"));
     m_selectOnCreation = true;
     m_allowsFill = true;

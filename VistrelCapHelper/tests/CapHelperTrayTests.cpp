@@ -1,5 +1,6 @@
 // The helper's tray item as a person meets it: the built helper under the test desktop with a
-// tray host, each case on a desktop and session bus of its own.
+// tray host (the X tray, or a panel on the session bus), each case on a desktop and session bus
+// of its own.
 #include "Common/VistrelCommon/Settings/VistrelSharedUserDefaults.h"
 #include "Common/VistrelLink/VistrelProcesses.h"
 #include "Platform/Display/ScreenGrabber.h"
@@ -10,6 +11,10 @@
 #include "TestSupport/TestSupport.h"
 
 #include <QCoreApplication>
+#include <QDBusArgument>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusVariant>
 #include <QProcess>
 
 #include <gtest/gtest.h>
@@ -234,3 +239,180 @@ TEST(HelperTray, DuringARecordingTheItemCarriesTheRecordingMenuWithTheDevicesThe
         EXPECT_TRUE(helper.waitForLog("The preset pop-over is open")) << helper.log().toStdString();
     }
 }
+
+// A desktop whose panel takes StatusNotifierItems (KDE's, GNOME's with the app-indicator
+// extension): no X tray, only the watcher on the session bus.
+
+namespace {
+
+// The panel as the helper meets it on the bus: a StatusNotifierWatcher with a host
+// registered, keeping the items that register with it.
+class PanelStandIn : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.kde.StatusNotifierWatcher")
+    Q_PROPERTY(QStringList RegisteredStatusNotifierItems READ registeredItems)
+    Q_PROPERTY(bool IsStatusNotifierHostRegistered READ isHostRegistered)
+    Q_PROPERTY(int ProtocolVersion READ protocolVersion)
+
+public:
+    bool start() {
+        QDBusConnection bus = QDBusConnection::sessionBus();
+        return bus.registerObject(QStringLiteral("/StatusNotifierWatcher"), this,
+                                  QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllProperties |
+                                      QDBusConnection::ExportAllSignals) &&
+               bus.registerService(QStringLiteral("org.kde.StatusNotifierWatcher"));
+    }
+    // The panel ends and starts again, knowing no item.
+    bool restart() {
+        QDBusConnection bus = QDBusConnection::sessionBus();
+        m_items.clear();
+        return bus.unregisterService(QStringLiteral("org.kde.StatusNotifierWatcher")) &&
+               bus.registerService(QStringLiteral("org.kde.StatusNotifierWatcher"));
+    }
+    QStringList registeredItems() const { return m_items; }
+    bool isHostRegistered() const { return true; }
+    int protocolVersion() const { return 0; }
+
+    // A call on the registered item, as the panel makes it for a click at a place.
+    QDBusMessage callItem(const QString& method, const QVariantList& arguments = {}) const {
+        QDBusMessage call = QDBusMessage::createMethodCall(
+            m_items.value(0), QStringLiteral("/StatusNotifierItem"), QStringLiteral("org.kde.StatusNotifierItem"),
+            method);
+        call.setArguments(arguments);
+        return QDBusConnection::sessionBus().call(call, QDBus::Block, 5000);
+    }
+    QVariant itemProperty(const QString& name) const {
+        QDBusMessage get = QDBusMessage::createMethodCall(m_items.value(0), QStringLiteral("/StatusNotifierItem"),
+                                                          QStringLiteral("org.freedesktop.DBus.Properties"),
+                                                          QStringLiteral("Get"));
+        get << QStringLiteral("org.kde.StatusNotifierItem") << name;
+        const QDBusMessage reply = QDBusConnection::sessionBus().call(get, QDBus::Block, 5000);
+        return reply.arguments().value(0).value<QDBusVariant>().variant();
+    }
+
+public slots:
+    void RegisterStatusNotifierItem(const QString& service) { m_items << service; }
+    void RegisterStatusNotifierHost(const QString&) {}
+
+signals:
+    void StatusNotifierItemRegistered(const QString& service);
+    void StatusNotifierHostRegistered();
+
+private:
+    QStringList m_items;
+};
+
+// The item's first picture: its size and how many of its pixels are not transparent.
+std::pair<QSize, int> iconOf(const QVariant& value) {
+    const QDBusArgument argument = value.value<QDBusArgument>();
+    QSize size;
+    int opaque = 0;
+    argument.beginArray();
+    if (!argument.atEnd()) {
+        int width = 0, height = 0;
+        QByteArray bytes;
+        argument.beginStructure();
+        argument >> width >> height >> bytes;
+        argument.endStructure();
+        size = QSize(width, height);
+        // ARGB, alpha first.
+        for (qsizetype i = 0; i + 3 < bytes.size(); i += 4)
+            opaque += quint8(bytes.at(i)) > 0;
+    }
+    while (!argument.atEnd()) {
+        argument.beginStructure();
+        argument.endStructure();
+    }
+    argument.endArray();
+    return {size, opaque};
+}
+
+} // namespace
+
+TEST(HelperPanelItem, TheItemRegistersWithThePanelAndAClickThereShowsThePopoverBesideThatPlace) {
+    PanelStandIn panel;
+    ASSERT_TRUE(panel.start()) << QDBusConnection::sessionBus().lastError().message().toStdString();
+    Helper helper({"--devices-for-testing", "microphone"});
+    ASSERT_TRUE(helper.started) << helper.log().toStdString();
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return !panel.registeredItems().isEmpty(); }, 10s))
+        << helper.log().toStdString();
+    // One item: the helper's own, not Qt's tray icon beside it.
+    TestSupport::waitUntil([&] { return panel.registeredItems().size() > 1; }, 500ms);
+    EXPECT_EQ(panel.registeredItems().size(), 1) << panel.registeredItems().join(' ').toStdString();
+    const auto [size, opaque] = iconOf(panel.itemProperty(QStringLiteral("IconPixmap")));
+    EXPECT_EQ(size, QSize(22, 22));
+    EXPECT_GT(opaque, 40) << "the item's picture is empty";
+
+    const QStringList screenSize = QString::fromLocal8Bit(TestSupport::runTool("xdotool", {"getdisplaygeometry"}))
+                                       .simplified()
+                                       .split(QLatin1Char(' '));
+    const int width = screenSize.value(0).toInt(), height = screenSize.value(1).toInt();
+    ASSERT_GT(height, 200);
+    struct Case {
+        const char* method; // what the panel calls: a left click, a right click
+        QPoint at;          // where it says the click was
+        bool panelAtTop;
+    };
+    const Case cases[] = {
+        {"Activate", QPoint(width - 300, 12), true},
+        {"ContextMenu", QPoint(300, height - 12), false},
+    };
+    const QImage before = grabScreen();
+    int opened = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.method);
+        const QDBusMessage reply = panel.callItem(QString::fromLatin1(c.method), {c.at.x(), c.at.y()});
+        ASSERT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
+        ASSERT_TRUE(helper.waitForLog("The preset pop-over is open", ++opened)) << helper.log().toStdString();
+        QList<Geometry> shown;
+        ASSERT_TRUE(TestSupport::waitUntil([&] { return !(shown = helper.shownWindows()).isEmpty(); }, 3s));
+        const Geometry popover = shown.first();
+        double share = 0;
+        EXPECT_TRUE(TestSupport::waitUntil([&] { return (share = changedShare(before, grabScreen(), popover)) > 0.5; }, 3s))
+            << "only " << share * 100 << "% of the pop-over's place shows it";
+        // Centred on the place across, beside it up or down: below a panel at the top,
+        // above one at the bottom, not covering the place itself.
+        EXPECT_LT(std::abs(popover.x + popover.width / 2 - c.at.x()), 4) << popover.x << "+" << popover.width;
+        if (c.panelAtTop) {
+            EXPECT_GT(popover.y, c.at.y());
+            EXPECT_LT(popover.y, c.at.y() + 40);
+        } else {
+            EXPECT_LT(popover.y + popover.height, c.at.y());
+            EXPECT_GT(popover.y + popover.height, c.at.y() - 40);
+        }
+        clickAt(width / 2, height / 2);
+        ASSERT_TRUE(TestSupport::waitUntil([&] { return helper.shownWindows().isEmpty(); }, 3s));
+    }
+
+    // A panel that restarts gets the item again.
+    ASSERT_TRUE(panel.restart());
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return !panel.registeredItems().isEmpty(); }, 10s))
+        << helper.log().toStdString();
+}
+
+TEST(HelperPanelItem, DuringARecordingEitherClickOnThePanelItemShowsTheRecordingMenuAtThatPlace) {
+    PanelStandIn panel;
+    ASSERT_TRUE(panel.start());
+    Helper helper({"--devices-for-testing", "microphone", "--recording-for-testing"});
+    ASSERT_TRUE(helper.started) << helper.log().toStdString();
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return !panel.registeredItems().isEmpty(); }, 10s));
+    int shownMenus = 0;
+    for (const char* method : {"Activate", "ContextMenu"}) {
+        SCOPED_TRACE(method);
+        const QPoint at(400 + 200 * shownMenus, 12);
+        const QDBusMessage reply = panel.callItem(QString::fromLatin1(method), {at.x(), at.y()});
+        ASSERT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
+        ASSERT_TRUE(helper.waitForLog("The recording menu shows: Stop Recording", ++shownMenus))
+            << helper.log().toStdString();
+        QList<Geometry> shown;
+        ASSERT_TRUE(TestSupport::waitUntil([&] { return !(shown = helper.shownWindows()).isEmpty(); }, 3s));
+        // The menu opens at the place, as a menu opens at a click.
+        EXPECT_LE(std::abs(shown.first().x - at.x()), 2) << shown.first().x;
+        EXPECT_LE(std::abs(shown.first().y - at.y()), 2) << shown.first().y;
+        TestSupport::runTool("xdotool", {"key", "Escape"});
+        ASSERT_TRUE(TestSupport::waitUntil([&] { return helper.shownWindows().isEmpty(); }, 3s));
+    }
+    EXPECT_FALSE(helper.log().contains("The preset pop-over is open"));
+}
+
+#include "CapHelperTrayTests.moc"

@@ -175,11 +175,27 @@ TEST(AppearanceProgram, InTheDarkThemeNoPartOfTheWindowStaysLightAndTheToolbarSh
         // Kept for a look by eye, beside the other pictures of the build.
         QDir().mkpath(QStringLiteral(VISTREL_SCREENSHOT_DIR));
         shot.save(QStringLiteral(VISTREL_SCREENSHOT_DIR "/editor-window-%1.png").arg(dark ? "dark" : "light"));
+        // The document's name is the window manager's title; the window does not show it again.
+        EXPECT_FALSE(toolbar.contains(QStringLiteral("Large"))) << toolbar.toStdString();
         QStringList labelsRead;
         for (const QString& label : toolLabels)
             if (toolbar.contains(label))
                 labelsRead << label;
         const QList<QRect> light = lightTiles(shot, canvas);
+        // The sidebar right of the canvas and its scroll bar: the line-end pictures of the
+        // pickers are drawn in the text colour, black only on the light theme's pickers.
+        int blackInk = 0, darkInk = 0;
+        for (int y = 0; y < shot.height(); ++y)
+            for (int x = canvas.right() + 30; x < shot.width(); ++x) {
+                const QColor c(shot.pixel(x, y));
+                const int brightest = std::max({c.red(), c.green(), c.blue()});
+                blackInk += brightest < 12;
+                darkInk += brightest < 60;
+            }
+        if (dark)
+            EXPECT_LT(blackInk, 10) << "black pictures on the dark pickers";
+        else
+            EXPECT_GT(darkInk, 40) << "no line-end pictures on the pickers";
         if (!dark) {
             // The reader and the measure see the light theme's labels and fields.
             EXPECT_GE(labelsRead.size(), 4) << toolbar.toStdString();

@@ -429,6 +429,61 @@ TEST_F(ToolsInTheEditor, ACalloutDrawnAndTypedIntoIsSavedWithItsText) {
 
 namespace {
 
+// Whether anything but the canvas shows within two pixels of a screen point.
+bool drawnNear(const QPoint& at) {
+    const QImage area = screenArea(QRect(at - QPoint(2, 2), QSize(5, 5)));
+    for (int y = 0; y < area.height(); ++y)
+        for (int x = 0; x < area.width(); ++x)
+            if (QColor(area.pixel(x, y)) != kCanvasColour)
+                return true;
+    return false;
+}
+
+} // namespace
+
+TEST_F(ToolsInTheEditor, ACalloutDrawnByADragShowsItsTailAndKeepsItAfterSavingAndReopening) {
+    key("ctrl+shift+o");
+    const QPoint a = canvas.topLeft() + QPoint(120, 100);
+    const QPoint b = canvas.topLeft() + QPoint(380, 280);
+    dragOnScreen(a, b, 12);
+    typeText("Here");
+    key("Escape");
+    QList<std::shared_ptr<CalloutGraphic>> callouts;
+    ASSERT_TRUE(waitFor([&] {
+        saveAndWaitForWrite([&] { key("ctrl+s"); }, project);
+        callouts = savedObjectsOf<CalloutGraphic>(project);
+        return callouts.size() == 1 && callouts[0]->currentText().string() == QLatin1String("Here");
+    })) << callouts.size();
+    // The tail points where the drag began; the body lies towards where it ended.
+    ASSERT_EQ(callouts[0]->tailCount(), 1) << "saved without its tail";
+    const QPointF tip = callouts[0]->tailPoints().first();
+    EXPECT_NEAR(tip.x(), canvasPoint(a).x(), 2.0);
+    EXPECT_NEAR(tip.y(), canvasPoint(a).y(), 2.0);
+    // A quarter of the way from the tip to the body's centre: the tail only, outside the body.
+    const QPointF centre = callouts[0]->bodyBox().center();
+    const QPointF onTail = tip + (centre - tip) / 4;
+    ASSERT_FALSE(callouts[0]->bodyBox().contains(onTail));
+    const QPoint fromCorner(qRound(onTail.x()), qRound(canvas.height() - onTail.y()));
+    EXPECT_TRUE(waitFor([&] { return drawnNear(canvas.topLeft() + fromCorner); })) << "no tail shows on the canvas";
+
+    // Opened again from the file, the callout has its tail.
+    ASSERT_TRUE(editor->quit(window));
+    editor = std::make_unique<EditorProcess>(QStringList{project});
+    ASSERT_TRUE(waitFor([&] {
+        window = editorWindow(editor->pid(), "Drawn");
+        return window != 0;
+    }));
+    key("ctrl+0");
+    ASSERT_TRUE(waitFor([&] {
+        canvas = canvasOnScreen();
+        return canvas.width() == 600 && canvas.height() == 400;
+    })) << canvas.width() << "x" << canvas.height();
+    EXPECT_TRUE(waitFor([&] { return drawnNear(canvas.topLeft() + fromCorner); }))
+        << "no tail shows after reopening";
+}
+
+namespace {
+
 // The pixels of a screen area darker than the canvas, the body or the outline: glyphs.
 int darkPixels(const QRect& area) {
     const QImage shot = screenArea(area);
