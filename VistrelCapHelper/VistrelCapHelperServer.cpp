@@ -453,10 +453,10 @@ void VistrelCapHelperServer::captureCancelled() {
     callEditor(EditorResponseOperations::captureCanceled);
 }
 
-void VistrelCapHelperServer::captureFinishedShouldEdit() {
+void VistrelCapHelperServer::captureFinishedShouldEdit(bool edit) {
     if (m_workspaceMonitor && m_workspaceMonitor->isVistrelRunning())
         connectToVistrelSilently(false);
-    callEditor(EditorResponseOperations::captureFinishedShouldEdit, {true});
+    callEditor(EditorResponseOperations::captureFinishedShouldEdit, {edit});
 }
 
 void VistrelCapHelperServer::openCaptureWithEditor(const QString& path) {

@@ -9,6 +9,7 @@
 #include "Platform/Ipc/DistributedNotificationCenter.h"
 #include "Platform/Ipc/IpcError.h"
 #include "Platform/Ipc/RemoteObjectProxy.h"
+#include "QuorbitEditor/App/CaptureHelperLauncher.h"
 #include "QuorbitEditor/App/CaptureUIController.h"
 #include "QuorbitEditor/App/tests/EditorTestSupport.h"
 
@@ -443,6 +444,46 @@ TEST(CaptureHelperProgram, AHelperThatQuitsOnItsOwnTakesTheEditorWithIt) {
     EXPECT_TRUE(TestSupport::waitUntil([&] { return !alive(pair.helper); }, 10s));
     EXPECT_EQ(pair.launched, 1);
     EXPECT_EQ(ownerPid(kHelperName), 0);
+}
+
+// The editor's part played in this process: its link and its supervision of the helper, with
+// the built helper as a child process it holds.
+TEST(CaptureHelperProgram, WhenTheHeldHelperEndsTheLinkIsDroppedAndHoldingNoneEndsTheNextOne) {
+    // Kept running, so a helper without an editor stays until it is ended.
+    setKeepHelperAlwaysRunning(true);
+    CaptureUIController link({});
+    CaptureHelperLauncher launcher(link, {});
+    TestSupport::LogCapture log;
+    const auto startHeld = [&] {
+        auto task = std::make_shared<QProcess>();
+        task->setProgram(helperPath());
+        task->setProcessChannelMode(QProcess::ForwardedChannels);
+        launcher.setVistrelCapHelperTask(task);
+        task->start();
+        EXPECT_TRUE(task->waitForStarted());
+        EXPECT_TRUE(TestSupport::waitUntil([&] { return ownerPid(kHelperServer) == task->processId(); }, 20s));
+        return task;
+    };
+
+    const auto first = startHeld();
+    ASSERT_TRUE(link.isCaptureHelperConnected());
+    // The held helper ends without a word (as in a crash): the link to it goes.
+    ASSERT_EQ(::kill(static_cast<pid_t>(first->processId()), SIGKILL), 0);
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return !link.hasCaptureHelperConnection(); }, 10s));
+    EXPECT_TRUE(log.contains(QStringLiteral("The capture helper %1 the editor holds has ended; its link is dropped")
+                                 .arg(first->processId())));
+
+    // The next need connects to the helper held now (this process is not the editor, so the
+    // helper would refuse its calls: the link itself is what is looked at).
+    const auto second = startHeld();
+    ASSERT_TRUE(link.isCaptureHelperConnected());
+    EXPECT_TRUE(link.hasCaptureHelperConnection());
+
+    // Holding none asks the held helper to end: it quits the ordinary way, not killed.
+    launcher.setVistrelCapHelperTask(nullptr);
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return second->state() == QProcess::NotRunning; }, 10s));
+    EXPECT_EQ(second->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(ownerPid(kHelperServer), 0);
 }
 
 namespace {
