@@ -1,6 +1,7 @@
 // The editor and the capture helper as they run for a person: the built programs under the
 // test desktop, each case on a session bus of its own.
 #include "Common/CapturePresets/CaptureProfileArchiver.h"
+#include "Common/VistrelCommon/Diagnostics/CrashReports.h"
 #include "Common/VistrelCommon/Files/SharedFolders.h"
 #include "Common/VistrelCommon/Settings/VistrelSharedUserDefaults.h"
 #include "Common/VistrelHotkeys/HotkeyManager.h"
@@ -17,6 +18,8 @@
 #include "TestSupport/TestSupport.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
@@ -444,6 +447,31 @@ TEST(CaptureHelperProgram, AHelperThatQuitsOnItsOwnTakesTheEditorWithIt) {
     EXPECT_TRUE(TestSupport::waitUntil([&] { return !alive(pair.helper); }, 10s));
     EXPECT_EQ(pair.launched, 1);
     EXPECT_EQ(ownerPid(kHelperName), 0);
+}
+
+TEST(CaptureHelperProgram, AHelperThatCrashesLeavesItsReportBesideTheEditorsWithoutCountingAsTheEditors) {
+    setKeepHelperAlwaysRunning(true);
+    const QDir reports(CrashReports::folder());
+    const auto helperReports = [&] {
+        return reports.entryList({QStringLiteral("VistrelHelper2019_*.crash")}, QDir::Files);
+    };
+    for (const QString& name : reports.entryList(QDir::Files))
+        QFile::remove(reports.filePath(name));
+    for (int crash = 0; crash < 2; ++crash) {
+        Program helper(helperPath(), {});
+        ASSERT_TRUE(TestSupport::waitUntil([&] { return ownerPid(kHelperServer) == helper.pid(); }, 20s))
+            << helper.log().toStdString();
+        ASSERT_EQ(::kill(static_cast<pid_t>(helper.pid()), SIGSEGV), 0);
+        ASSERT_TRUE(helper.waitForExit());
+        EXPECT_EQ(helper.process().exitStatus(), QProcess::CrashExit);
+        ASSERT_EQ(helperReports().size(), crash + 1) << reports.entryList(QDir::Files).join(", ").toStdString();
+    }
+    const QString report = reports.filePath(helperReports().first());
+    EXPECT_TRUE(TestSupport::readFile(report).startsWith("Process: VistrelHelper2019 [")) << report.toStdString();
+    // Two crashes of the helper within the minute are not two of the editor's.
+    TestSupport::TemporaryFolder folder;
+    Platform::UserDefaults preferences(folder.file("editor.plist"));
+    EXPECT_FALSE(CrashRecovery::evaluate(reports.path(), preferences, QDateTime::currentDateTimeUtc()));
 }
 
 // The editor's part played in this process: its link and its supervision of the helper, with
