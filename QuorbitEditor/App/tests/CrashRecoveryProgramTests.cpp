@@ -68,7 +68,7 @@ int windowsNamed(qint64 pid, const QString& name) {
 // One start of the editor on the project.
 class Start {
 public:
-    explicit Start(const QString& project) : m_project(project), m_editor(QStringList{project}) {
+    explicit Start(const QString& project) : m_editor(QStringList{project}) {
         m_window = waitForWindowNamed(m_editor.pid(), QStringLiteral("Drawn"));
     }
     quint32 window() const { return m_window; }
@@ -100,7 +100,6 @@ public:
     }
 
 private:
-    QString m_project;
     EditorProcess m_editor;
     quint32 m_window = 0;
 };
@@ -121,10 +120,10 @@ TEST(CrashRecoveryProgram, AfterTwoCrashesWithinAMinuteTheNextStartSaysSoOnceAnd
     const QString project = dir.filePath(QStringLiteral("Drawn.vistproj"));
     ASSERT_EQ(writePlainProject(project, QSize(600, 400), kCanvasColour), QString());
 
-    // The first start uses the last tool, the Arrow: a drag makes an arrow, which is saved.
     // A point of the arrow, a quarter along it, from the canvas's top left corner.
     const QPoint arrowFrom(80, 80), arrowTo(300, 220);
     const QPoint arrowGrab = arrowFrom + (arrowTo - arrowFrom) / 4;
+    // The first start uses the last tool, the Arrow: a drag makes an arrow, which is saved.
     {
         Start start(project);
         ASSERT_NE(start.window(), 0u);
