@@ -66,8 +66,7 @@ void CaptureHelperLauncher::setVistrelCapHelperTask(std::shared_ptr<QProcess> ta
 
 void CaptureHelperLauncher::vistrelCapHelperQuit(const QProcess* ended) {
     if (ended && ended == m_helperTask.get()) {
-        Platform::log(QStringLiteral("The capture helper %@ the editor holds has ended; its link is dropped"),
-                      QString::number(ended->processId()));
+        Platform::log(QStringLiteral("The capture helper the editor holds has ended; its link is dropped"));
         m_link.killCaptureHelperConnection();
     }
     for (qsizetype i = 0; i < m_endingTasks.size(); ++i) {

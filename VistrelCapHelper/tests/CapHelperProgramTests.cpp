@@ -498,8 +498,7 @@ TEST(CaptureHelperProgram, WhenTheHeldHelperEndsTheLinkIsDroppedAndHoldingNoneEn
     // The held helper ends without a word (as in a crash): the link to it goes.
     ASSERT_EQ(::kill(static_cast<pid_t>(first->processId()), SIGKILL), 0);
     ASSERT_TRUE(TestSupport::waitUntil([&] { return !link.hasCaptureHelperConnection(); }, 10s));
-    EXPECT_TRUE(log.contains(QStringLiteral("The capture helper %1 the editor holds has ended; its link is dropped")
-                                 .arg(first->processId())));
+    EXPECT_TRUE(log.contains(QStringLiteral("The capture helper the editor holds has ended; its link is dropped")));
 
     // The next need connects to the helper held now (this process is not the editor, so the
     // helper would refuse its calls: the link itself is what is looked at).
