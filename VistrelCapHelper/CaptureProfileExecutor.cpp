@@ -517,8 +517,8 @@ void CaptureProfileExecutor::captureFinished(const std::shared_ptr<VistrelImageC
     }
     Platform::log(QStringLiteral("Capture written to %@"), *path);
     processRepeatImageCapture(capture, cursor);
-    if (edit && m_delegate)
-        m_delegate->captureFinishedShouldEdit();
+    if (m_delegate)
+        m_delegate->captureFinishedShouldEdit(edit);
     cleanUp();
     if (edit) {
         const QString written = *path;

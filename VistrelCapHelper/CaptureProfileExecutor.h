@@ -31,8 +31,9 @@ public:
     virtual void captureStartedForProfile(const CaptureProfile& profile) = 0;
     virtual void cleanUp() = 0;
     virtual void captureCancelled() = 0;
-    // The archive is written: the editor is told to edit (when it runs).
-    virtual void captureFinishedShouldEdit() = 0;
+    // The archive is written: the editor (when it runs) is told whether it opens it, so an
+    // editor hidden for the capture comes back either way.
+    virtual void captureFinishedShouldEdit(bool edit) = 0;
     // Opens the archive with the editor, which starts it when it is not running.
     virtual void openCaptureWithEditor(const QString& path) = 0;
     // The web-page window opens: the editor is connected to and told a capture starts.

@@ -3,12 +3,14 @@
 #include "Common/CaptureInfo/CaptureArchive.h"
 #include "Common/CapturePresets/CaptureProfile.h"
 #include "Common/CapturePresets/CaptureProfileArchiver.h"
+#include "Common/VistrelCommon/Diagnostics/CrashReports.h"
 #include "Common/VistrelCommon/Diagnostics/DataCollector.h"
 #include "Common/VistrelCommon/Events/EventTaskManager.h"
 #include "Common/VistrelCommon/Foundation/Constants.h"
 #include "Common/VistrelCommon/Settings/SharedPreferenceKeys.h"
 #include "Common/VistrelCommon/Settings/VistrelSharedUserDefaults.h"
 #include "Common/VistrelLink/LinkOperations.h"
+#include "Platform/Core/Bundle.h"
 #include "Platform/Core/Log.h"
 #include "Platform/Core/TerminationSignal.h"
 #include "Platform/Desktop/Alert.h"
@@ -102,6 +104,9 @@ bool VistrelCapHelperServer::applicationDidFinishLaunching() {
     CapHelperPrefsHelper::initializePrivatePrefs();
     CapHelperPrefsHelper::migrateCaptureCountPrefToSharedDefaults();
     VistrelSharedUserDefaults::initializeSharedPrefs();
+    // The helper's reports lie beside the editor's; its name keeps them out of the editor's
+    // crash recovery.
+    CrashReports::setupCrashReporting(Platform::Bundle::main().name());
     Platform::TerminationSignal::install([this] { handleTerminationSignal(); });
 
     // Only one helper of this version per session: a second start ends here, before it can
@@ -448,10 +453,10 @@ void VistrelCapHelperServer::captureCancelled() {
     callEditor(EditorResponseOperations::captureCanceled);
 }
 
-void VistrelCapHelperServer::captureFinishedShouldEdit() {
+void VistrelCapHelperServer::captureFinishedShouldEdit(bool edit) {
     if (m_workspaceMonitor && m_workspaceMonitor->isVistrelRunning())
         connectToVistrelSilently(false);
-    callEditor(EditorResponseOperations::captureFinishedShouldEdit, {true});
+    callEditor(EditorResponseOperations::captureFinishedShouldEdit, {edit});
 }
 
 void VistrelCapHelperServer::openCaptureWithEditor(const QString& path) {

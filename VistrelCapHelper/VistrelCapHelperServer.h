@@ -109,7 +109,7 @@ public:
     void captureStartedForProfile(const CaptureProfile& profile) override;
     void cleanUp() override;
     void captureCancelled() override;
-    void captureFinishedShouldEdit() override;
+    void captureFinishedShouldEdit(bool edit) override;
     void openCaptureWithEditor(const QString& path) override;
     void webPageCaptureWillStart(const CaptureProfile& profile) override;
     // The executor's services in the running helper: the capture file writer, the

@@ -14,6 +14,7 @@
 #include <QEventLoop>
 #include <QCoreApplication>
 #include <QProcess>
+#include <QTimer>
 
 namespace {
 
@@ -43,7 +44,39 @@ CaptureHelperLauncher::CaptureHelperLauncher(CaptureUIController& link,
     });
 }
 
-CaptureHelperLauncher::~CaptureHelperLauncher() = default;
+CaptureHelperLauncher::~CaptureHelperLauncher() {
+    for (const QMetaObject::Connection& connection : m_taskConnections)
+        QObject::disconnect(connection);
+}
+
+void CaptureHelperLauncher::setVistrelCapHelperTask(std::shared_ptr<QProcess> task) {
+    if (task == m_helperTask)
+        return;
+    if (m_helperTask && m_helperTask->state() != QProcess::NotRunning) {
+        m_helperTask->terminate();
+        m_endingTasks.append(m_helperTask);
+    }
+    if (task) {
+        const QProcess* watched = task.get();
+        m_taskConnections.append(QObject::connect(
+            task.get(), &QProcess::finished, task.get(), [this, watched] { vistrelCapHelperQuit(watched); }));
+    }
+    m_helperTask = std::move(task);
+}
+
+void CaptureHelperLauncher::vistrelCapHelperQuit(const QProcess* ended) {
+    if (ended && ended == m_helperTask.get()) {
+        Platform::log(QStringLiteral("The capture helper the editor holds has ended; its link is dropped"));
+        m_link.killCaptureHelperConnection();
+    }
+    for (qsizetype i = 0; i < m_endingTasks.size(); ++i) {
+        if (m_endingTasks.at(i).get() != ended)
+            continue;
+        // Released after the process's own signal has returned.
+        QTimer::singleShot(0, [done = m_endingTasks.takeAt(i)] {});
+        break;
+    }
+}
 
 QString CaptureHelperLauncher::helperExecutable() {
     return VistrelProcesses::executable(VistrelProcesses::kCaptureHelper);

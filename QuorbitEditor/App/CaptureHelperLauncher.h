@@ -2,6 +2,8 @@
 
 #include "Common/VistrelCommon/Events/EventTask.h"
 
+#include <QList>
+#include <QMetaObject>
 #include <QStringList>
 
 #include <chrono>
@@ -10,6 +12,7 @@
 
 class CaptureUIController;
 class PeerWatch;
+class QProcess;
 
 // The editor's supervision of the capture helper: it ends left-over helpers before the
 // launch, starts the helper (or checks the version of one that runs), starts it again before
@@ -47,6 +50,13 @@ public:
 
     static QString helperExecutable();
 
+    // A helper started as a child process of the editor (the launch above starts none):
+    // holding another asks the one held before to end, and when the held one ends the link
+    // to it is dropped, so the next need connects afresh. Null holds none.
+    void setVistrelCapHelperTask(std::shared_ptr<QProcess> task);
+    void vistrelCapHelperQuit(const QProcess* ended);
+    const std::shared_ptr<QProcess>& vistrelCapHelperTask() const { return m_helperTask; }
+
 private:
     CaptureUIController& m_link;
     std::function<void()> m_terminateEditor;
@@ -56,6 +66,10 @@ private:
     bool m_alertShown = false;
     // A started helper takes a moment to own its name; no second one is started meanwhile.
     std::chrono::steady_clock::time_point m_launchPendingUntil{};
+    std::shared_ptr<QProcess> m_helperTask;
+    // Held before and asked to end: kept until they have, so none is destroyed running.
+    QList<std::shared_ptr<QProcess>> m_endingTasks;
+    QList<QMetaObject::Connection> m_taskConnections;
 };
 
 // The question at quit whether the helper is to keep running in the background.

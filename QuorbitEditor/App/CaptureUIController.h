@@ -48,6 +48,8 @@ public:
     // The client link.
     bool connectToCaptureHelper();
     bool isCaptureHelperConnected();
+    // Whether a link is held now; none after it was dropped, until the next need makes one.
+    bool hasCaptureHelperConnection() const { return m_captureServer != nullptr; }
     void killCaptureHelperConnection();
     bool isCaptureHelperTrusted();
     void makeProcessTrusted();

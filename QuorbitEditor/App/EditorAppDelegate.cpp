@@ -38,7 +38,7 @@
 #include "QuorbitEditor/Import/PendingCapturesConverter.h"
 #include "QuorbitEditor/Tray/TrayManager.h"
 #include "QuorbitEditor/EditorCanvas/EditorCanvasRegistration.h"
-#include "QuorbitEditor/Shell/CrashReports.h"
+#include "Common/VistrelCommon/Diagnostics/CrashReports.h"
 #include "QuorbitEditor/Shell/EditorURLRouter.h"
 #include "QuorbitEditor/Shell/GroupContainersUpgrader.h"
 #include "QuorbitEditor/Shell/LaunchServicesHelper.h"
@@ -264,9 +264,7 @@ bool EditorAppDelegate::launch(const QStringList& arguments) {
     DataCollector::sharedDataCollector().setUsageDataAllowed(
         VistrelSharedUserDefaults::standardUserDefaults().isTallyfinchEnabled());
     // Crash reports stay on this machine, where the next launch's crash recovery reads them.
-    if (VistrelSharedUserDefaults::standardUserDefaults().boolForKey(QStringLiteral("sendCrashReports")) &&
-        !CrashReports::installHandler(QLatin1String(Constants::VistrelBundleName)))
-        Platform::log("Crash reports cannot be written to %@", CrashReports::folder());
+    CrashReports::setupCrashReporting(QLatin1String(Constants::VistrelBundleName));
 
     if (!CaptureHelperLauncher::killHelperApps()) {
         CaptureHelperLauncher::showUnableToLaunch();

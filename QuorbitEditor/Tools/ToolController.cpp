@@ -1,5 +1,6 @@
 #include "QuorbitEditor/Tools/ToolController.h"
 
+#include "Common/VistrelCommon/Diagnostics/CrashReports.h"
 #include "Platform/Core/NotificationCenter.h"
 #include "Platform/Core/UserDefaults.h"
 #include "Platform/Model/EditorContext.h"
@@ -227,7 +228,9 @@ BaseTool* ToolController::currentBaseTool() {
 
 void ToolController::loadCurrentToolType() {
     qint64 type = defaults().integerForKey(QString::fromLatin1(kLastUsedToolKey));
-    if (crashRecoveryQuery() && crashRecoveryQuery()()) {
+    const bool recovering =
+        crashRecoveryQuery() ? crashRecoveryQuery()() : CrashRecovery::shouldPerformCrashRecovery();
+    if (recovering) {
         type = kMoveTool;
         defaults().setInteger(kMoveTool, QString::fromLatin1(kLastUsedToolKey));
     }

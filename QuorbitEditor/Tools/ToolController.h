@@ -42,7 +42,8 @@ public:
     static const QMap<qint64, std::shared_ptr<BaseTool>>& listOfTools();
     // "lastUsedTool" 2 and "canvasSnappingEnabled" YES, registered once.
     static void registerDefaults();
-    // Whether a new crash report of the editor exists; the start after one uses the Move tool.
+    // The start right after crashes uses the Move tool. Whether this is such a start is
+    // asked of `CrashRecovery` unless a query is set here (empty: `CrashRecovery` again).
     static void setCrashRecoveryQuery(std::function<bool()> query);
     static std::shared_ptr<ToolController> currentToolController();
     // The menu action that chooses a tool ("setToolTypeWithTaggedSender:<type>").

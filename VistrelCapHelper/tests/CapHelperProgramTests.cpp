@@ -1,6 +1,7 @@
 // The editor and the capture helper as they run for a person: the built programs under the
 // test desktop, each case on a session bus of its own.
 #include "Common/CapturePresets/CaptureProfileArchiver.h"
+#include "Common/VistrelCommon/Diagnostics/CrashReports.h"
 #include "Common/VistrelCommon/Files/SharedFolders.h"
 #include "Common/VistrelCommon/Settings/VistrelSharedUserDefaults.h"
 #include "Common/VistrelHotkeys/HotkeyManager.h"
@@ -9,6 +10,7 @@
 #include "Platform/Ipc/DistributedNotificationCenter.h"
 #include "Platform/Ipc/IpcError.h"
 #include "Platform/Ipc/RemoteObjectProxy.h"
+#include "QuorbitEditor/App/CaptureHelperLauncher.h"
 #include "QuorbitEditor/App/CaptureUIController.h"
 #include "QuorbitEditor/App/tests/EditorTestSupport.h"
 
@@ -16,6 +18,8 @@
 #include "TestSupport/TestSupport.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
@@ -443,6 +447,70 @@ TEST(CaptureHelperProgram, AHelperThatQuitsOnItsOwnTakesTheEditorWithIt) {
     EXPECT_TRUE(TestSupport::waitUntil([&] { return !alive(pair.helper); }, 10s));
     EXPECT_EQ(pair.launched, 1);
     EXPECT_EQ(ownerPid(kHelperName), 0);
+}
+
+TEST(CaptureHelperProgram, AHelperThatCrashesLeavesItsReportBesideTheEditorsWithoutCountingAsTheEditors) {
+    setKeepHelperAlwaysRunning(true);
+    const QDir reports(CrashReports::folder());
+    const auto helperReports = [&] {
+        return reports.entryList({QStringLiteral("VistrelHelper2019_*.crash")}, QDir::Files);
+    };
+    for (const QString& name : reports.entryList(QDir::Files))
+        QFile::remove(reports.filePath(name));
+    for (int crash = 0; crash < 2; ++crash) {
+        Program helper(helperPath(), {});
+        ASSERT_TRUE(TestSupport::waitUntil([&] { return ownerPid(kHelperServer) == helper.pid(); }, 20s))
+            << helper.log().toStdString();
+        ASSERT_EQ(::kill(static_cast<pid_t>(helper.pid()), SIGSEGV), 0);
+        ASSERT_TRUE(helper.waitForExit());
+        EXPECT_EQ(helper.process().exitStatus(), QProcess::CrashExit);
+        ASSERT_EQ(helperReports().size(), crash + 1) << reports.entryList(QDir::Files).join(", ").toStdString();
+    }
+    const QString report = reports.filePath(helperReports().first());
+    EXPECT_TRUE(TestSupport::readFile(report).startsWith("Process: VistrelHelper2019 [")) << report.toStdString();
+    // Two crashes of the helper within the minute are not two of the editor's.
+    TestSupport::TemporaryFolder folder;
+    Platform::UserDefaults preferences(folder.file("editor.plist"));
+    EXPECT_FALSE(CrashRecovery::evaluate(reports.path(), preferences, QDateTime::currentDateTimeUtc()));
+}
+
+// The editor's part played in this process: its link and its supervision of the helper, with
+// the built helper as a child process it holds.
+TEST(CaptureHelperProgram, WhenTheHeldHelperEndsTheLinkIsDroppedAndHoldingNoneEndsTheNextOne) {
+    // Kept running, so a helper without an editor stays until it is ended.
+    setKeepHelperAlwaysRunning(true);
+    CaptureUIController link({});
+    CaptureHelperLauncher launcher(link, {});
+    TestSupport::LogCapture log;
+    const auto startHeld = [&] {
+        auto task = std::make_shared<QProcess>();
+        task->setProgram(helperPath());
+        task->setProcessChannelMode(QProcess::ForwardedChannels);
+        launcher.setVistrelCapHelperTask(task);
+        task->start();
+        EXPECT_TRUE(task->waitForStarted());
+        EXPECT_TRUE(TestSupport::waitUntil([&] { return ownerPid(kHelperServer) == task->processId(); }, 20s));
+        return task;
+    };
+
+    const auto first = startHeld();
+    ASSERT_TRUE(link.isCaptureHelperConnected());
+    // The held helper ends without a word (as in a crash): the link to it goes.
+    ASSERT_EQ(::kill(static_cast<pid_t>(first->processId()), SIGKILL), 0);
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return !link.hasCaptureHelperConnection(); }, 10s));
+    EXPECT_TRUE(log.contains(QStringLiteral("The capture helper the editor holds has ended; its link is dropped")));
+
+    // The next need connects to the helper held now (this process is not the editor, so the
+    // helper would refuse its calls: the link itself is what is looked at).
+    const auto second = startHeld();
+    ASSERT_TRUE(link.isCaptureHelperConnected());
+    EXPECT_TRUE(link.hasCaptureHelperConnection());
+
+    // Holding none asks the held helper to end: it quits the ordinary way, not killed.
+    launcher.setVistrelCapHelperTask(nullptr);
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return second->state() == QProcess::NotRunning; }, 10s));
+    EXPECT_EQ(second->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(ownerPid(kHelperServer), 0);
 }
 
 namespace {

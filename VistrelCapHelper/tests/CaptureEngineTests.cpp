@@ -567,9 +567,14 @@ TEST(CaptureExecutor, ThePresetsEffectAndShareTasksTravelInTheCaptureTheEditorOp
         const char* what;
         bool previewInEditor;
         qsizetype tasks;
+        // What the editor is told once the archive is written.
+        QStringList told;
     } cases[] = {
-        {"opened in the editor: the editor runs them", true, 1},
-        {"not opened: the helper's own path, nothing for the editor to run", false, 0},
+        {"opened in the editor: the editor runs them", true, 1,
+         {QStringLiteral("edit"), QStringLiteral("clean up"), QStringLiteral("open /pending/1.vistrelimagecapture")}},
+        // Told all the same, so that an editor hidden for the capture shows again.
+        {"not opened: the helper's own path, nothing for the editor to run", false, 0,
+         {QStringLiteral("finished, not edited"), QStringLiteral("clean up")}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -592,6 +597,7 @@ TEST(CaptureExecutor, ThePresetsEffectAndShareTasksTravelInTheCaptureTheEditorOp
             ASSERT_TRUE(tasks[0]->shareTask());
             EXPECT_EQ(tasks[0]->shareTask()->shareGUID(), QStringLiteral("out-1"));
         }
+        EXPECT_EQ(f.delegate.calls.mid(2), c.told);
         // The executor worked on its own copy: the preset the caller holds is as it was.
         EXPECT_EQ(preset->captureTasks->size(), 1);
     }

@@ -369,6 +369,42 @@ TEST_F(CaptureProgram, WithTheEditorRunningTheCaptureOpensAsADocumentOfThatPictu
     EXPECT_TRUE(TestSupport::waitUntil([&] { return !visibleWindowsOf(editor.pid()).isEmpty(); }, 5s));
 }
 
+TEST_F(CaptureProgram, WithEditAfterCaptureOffTheHiddenEditorComesBackAndTakesInTheCaptureAtOnce) {
+    ASSERT_TRUE(scene.shown);
+    QuorbitDocument::registerAll();
+    setShared(QStringLiteral("editAfterCapture"), false);
+    const QString autosave = AutoSaveDirectoryHelper::defaultAutoSaveDirectory();
+    QDir(autosave).removeRecursively();
+    EditorProcess editor({});
+    ASSERT_TRUE(TestSupport::waitUntil([] { return ownerPid(VistrelProcesses::kCaptureServer) > 0; }, 20s));
+    QList<quint32> windows;
+    ASSERT_TRUE(TestSupport::waitUntil(
+        [&] {
+            windows = visibleWindowsOf(editor.pid());
+            return !windows.isEmpty();
+        },
+        20s));
+    const quint32 window = windows.first();
+    xdotool({QStringLiteral("windowmove"), QString::number(window), QStringLiteral("1600"), QStringLiteral("100")});
+    before = grabWithPointerAt({480, 330});
+    ASSERT_TRUE(openOverlay("super+shift+s", before));
+    drag(kDragged.topLeft(), kDragged.topLeft() + QPoint(kDragged.width(), kDragged.height()));
+
+    // Nobody touches the editor: it comes back by itself, and the capture is taken from the
+    // pending folder into a project of its own at once, not at the editor's next activation.
+    std::shared_ptr<ImageDocument> document;
+    ASSERT_TRUE(TestSupport::waitUntil(
+        [&] {
+            document = projectOfTheCapture(autosave, [](const ImageDocument&) { return true; });
+            return document != nullptr;
+        },
+        10s));
+    EXPECT_EQ(document->backgroundImageRep()->image().convertToFormat(QImage::Format_RGB32), before.copy(kDragged));
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return visibleWindowsOf(editor.pid()).contains(window); }, 5s))
+        << "the editor hidden for the capture did not come back";
+    EXPECT_TRUE(editor.quit(window));
+}
+
 TEST_F(CaptureProgram, TwoRegionsTakenWithCtrlHeldOpenAsTheirPicturesPlacedOnOneCanvas) {
     ASSERT_TRUE(scene.shown);
     QuorbitDocument::registerAll();

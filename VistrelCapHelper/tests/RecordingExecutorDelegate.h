@@ -28,7 +28,9 @@ struct RecordingExecutorDelegate : CaptureProfileExecutorDelegate {
     }
     void cleanUp() override { calls << QStringLiteral("clean up"); }
     void captureCancelled() override { calls << QStringLiteral("cancelled"); }
-    void captureFinishedShouldEdit() override { calls << QStringLiteral("edit"); }
+    void captureFinishedShouldEdit(bool edit) override {
+        calls << (edit ? QStringLiteral("edit") : QStringLiteral("finished, not edited"));
+    }
     void openCaptureWithEditor(const QString& path) override { calls << QStringLiteral("open ") + path; }
     QStringList calls;
 };

@@ -1,9 +1,11 @@
-#include "QuorbitEditor/Shell/CrashReports.h"
+#include "Common/VistrelCommon/Diagnostics/CrashReports.h"
 
 #include "Platform/Core/UserDefaults.h"
 #include "TestSupport/TestSupport.h"
 
 #include <QDir>
+#include <QFile>
+#include <QSysInfo>
 
 #include <gtest/gtest.h>
 
@@ -198,4 +200,47 @@ TEST(CrashRecovery, ACrashWritesAReportThatTheNextLaunchCounts) {
     Platform::UserDefaults preferences(folder.file("prefs/editor.plist"));
     EXPECT_TRUE(
         CrashRecovery::evaluate(reports, preferences, QDateTime::currentDateTimeUtc()));
+}
+
+TEST(CrashRecovery, ACrashInTheSecondOfAnEarlierReportKeepsBothAndBothCount) {
+    TestSupport::TemporaryFolder folder;
+    const QString reports = folder.file("reports");
+    ASSERT_TRUE(QDir().mkpath(reports));
+    // Reports of this second and the next few are there already, as after a crash a moment ago.
+    QString host = QSysInfo::machineHostName();
+    host.replace(QLatin1Char('_'), QLatin1Char('-')).replace(QLatin1Char('/'), QLatin1Char('-'));
+    if (host.isEmpty())
+        host = QStringLiteral("localhost");
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    QStringList earlier;
+    for (int second = 0; second < 5; ++second) {
+        earlier << CrashReports::fileName(QStringLiteral("Vistrel 2019"), now.addSecs(second), host);
+        TestSupport::writeFile(QDir(reports).filePath(earlier.last()), "earlier");
+    }
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (!CrashReports::installHandler(QStringLiteral("Vistrel 2019"), reports))
+            _exit(3);
+        std::raise(SIGSEGV);
+        _exit(4);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status)) << status;
+    QStringList names = QDir(reports).entryList(QDir::Files);
+    for (const QString& name : earlier) {
+        EXPECT_EQ(TestSupport::readFile(QDir(reports).filePath(name)), QByteArray("earlier")) << name.toStdString();
+        names.removeOne(name);
+    }
+    ASSERT_EQ(names.size(), 1) << "the new report was not kept beside the earlier one";
+    const QStringList fields = names.first().split(QLatin1Char('_'));
+    ASSERT_EQ(fields.size(), 3) << names.first().toStdString();
+    EXPECT_TRUE(CrashReports::parseTime(fields.at(1)).isValid());
+    EXPECT_EQ(fields.at(2), host + QStringLiteral("-%1.crash").arg(child));
+    // Only the new one and one earlier one are left: the two still make a recovery.
+    for (const QString& name : earlier.mid(1))
+        QFile::remove(QDir(reports).filePath(name));
+    Platform::UserDefaults preferences(folder.file("prefs/editor.plist"));
+    EXPECT_TRUE(CrashRecovery::evaluate(reports, preferences, QDateTime::currentDateTimeUtc()));
 }

@@ -1,6 +1,7 @@
-#include "QuorbitEditor/Shell/CrashReports.h"
+#include "Common/VistrelCommon/Diagnostics/CrashReports.h"
 
 #include "Common/VistrelCommon/Foundation/Constants.h"
+#include "Common/VistrelCommon/Settings/VistrelSharedUserDefaults.h"
 #include "Platform/Core/DispatchQueue.h"
 #include "Platform/Core/Log.h"
 #include "Platform/Core/Paths.h"
@@ -15,6 +16,7 @@
 #include <QUrl>
 
 #include <atomic>
+#include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <ctime>
@@ -150,8 +152,19 @@ void onFatalSignal(int signalNumber) {
         appendUtcTime(path, length, ::time(nullptr));
         append(path, length, "_");
         append(path, length, g_host);
+        const size_t stem = length;
         append(path, length, ".crash");
-        const int fd = ::open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        int fd = ::open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd < 0 && errno == EEXIST) {
+            // A second crash within the same second: its report is kept beside the first,
+            // the process id added to the host field, so both are counted.
+            length = stem;
+            path[length] = '\0';
+            append(path, length, "-");
+            appendNumber(path, length, static_cast<long>(::getpid()), 1);
+            append(path, length, ".crash");
+            fd = ::open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        }
         if (fd >= 0) {
             char line[kTextSize];
             size_t lineLength = 0;
@@ -215,6 +228,13 @@ bool installHandler(const QString& application, const QString& reportFolder) {
     });
     g_ready.store(true);
     return true;
+}
+
+void setupCrashReporting(const QString& application) {
+    if (!VistrelSharedUserDefaults::standardUserDefaults().boolForKey(QStringLiteral("sendCrashReports")))
+        return;
+    if (!installHandler(application))
+        Platform::log("Crash reports cannot be written to %@", folder());
 }
 
 } // namespace CrashReports

@@ -30,6 +30,11 @@ QString fileName(const QString& application, const QDateTime& time, const QStrin
 // made. Later calls change the folder and name.
 bool installHandler(const QString& application, const QString& reportFolder = {});
 
+// A program's start of its crash reports: the handler under `application` in folder(), when
+// the user allows crash reports (the shared "sendCrashReports"). Not undone in the same run
+// when the setting changes.
+void setupCrashReporting(const QString& application);
+
 } // namespace CrashReports
 
 // Whether this launch follows a crash closely enough that the editor should start plainly

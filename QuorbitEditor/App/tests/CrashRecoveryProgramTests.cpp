@@ -1,0 +1,207 @@
+// The start after two crashes, as a person meets it in the built editor: the editor is made to
+// crash twice by the signal of a bad memory access, the next start tells the user where the
+// interrupted capture went and starts with the Move tool, and the start after that is an
+// ordinary one again.
+#include "Common/VistrelCommon/Diagnostics/CrashReports.h"
+#include "QuorbitEditor/Annotations/AnnotationsRegistration.h"
+#include "QuorbitEditor/Annotations/LineGraphic.h"
+#include "QuorbitEditor/App/tests/EditorDesktopSupport.h"
+#include "QuorbitEditor/Tools/ToolController.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QThread>
+
+#include <cmath>
+#include <iostream>
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+using namespace EditorDesktop;
+
+namespace {
+
+const QColor kCanvasColour(30, 160, 90);
+
+QStringList editorReports() {
+    return QDir(CrashReports::folder())
+        .entryList({QStringLiteral("Vistrel 2019_*.crash")}, QDir::Files, QDir::Name);
+}
+
+Platform::UserDefaults editorPreferences() {
+    return Platform::UserDefaults(Platform::UserDefaults::standardPath());
+}
+
+QRect canvasOnScreen(const QImage& shot) {
+    QRect box;
+    for (int y = 0; y < shot.height(); ++y)
+        for (int x = 0; x < shot.width(); ++x)
+            if (QColor(shot.pixel(x, y)) == kCanvasColour)
+                box |= QRect(x, y, 1, 1);
+    return box;
+}
+
+QList<std::shared_ptr<LineGraphic>> arrowsIn(const QString& project) {
+    return savedObjectsOf<LineGraphic>(project);
+}
+
+// The one saved arrow has moved by about `distance` down the screen (in either direction of
+// the document's axis) and not sideways.
+bool oneArrowMovedFrom(const QString& project, const QPointF& from, double distance) {
+    const auto arrows = arrowsIn(project);
+    if (arrows.size() != 1)
+        return false;
+    const QPointF moved = arrows.first()->centerPoint() - from;
+    return std::abs(std::abs(moved.y()) - distance) < distance / 4 && std::abs(moved.x()) < 5;
+}
+
+// The visible windows of the process named `name` (the alerts once an alert's name is known).
+int windowsNamed(qint64 pid, const QString& name) {
+    int count = 0;
+    for (const quint32 id : visibleWindows(pid))
+        count += windowName(id) == name ? 1 : 0;
+    return count;
+}
+
+// One start of the editor on the project.
+class Start {
+public:
+    explicit Start(const QString& project) : m_editor(QStringList{project}) {
+        m_window = waitForWindowNamed(m_editor.pid(), QStringLiteral("Drawn"));
+    }
+    quint32 window() const { return m_window; }
+    EditorProcess& editor() { return m_editor; }
+
+    // Actual size, then the canvas's place on the screen.
+    QRect canvas() {
+        keyTo(m_window, QStringLiteral("ctrl+0"));
+        QRect found;
+        waitFor([&] {
+            found = canvasOnScreen(screenshot().convertToFormat(QImage::Format_RGB32));
+            return found.size() == QSize(600, 400);
+        });
+        return found;
+    }
+    // Saves until the saved project passes `check`.
+    bool saveUntil(const std::function<bool()>& check) {
+        return waitFor([&] {
+            keyTo(m_window, QStringLiteral("ctrl+s"));
+            QThread::msleep(300);
+            return check();
+        });
+    }
+    // A bad memory access's signal, sent to this editor alone; true once it has ended of it.
+    bool crash() {
+        ::kill(static_cast<pid_t>(m_editor.pid()), SIGSEGV);
+        return m_editor.process().waitForFinished(20000) &&
+               m_editor.process().exitStatus() == QProcess::CrashExit;
+    }
+
+private:
+    EditorProcess m_editor;
+    quint32 m_window = 0;
+};
+
+} // namespace
+
+TEST(CrashRecoveryProgram, AfterTwoCrashesWithinAMinuteTheNextStartSaysSoOnceAndUsesTheMoveTool) {
+    QuorbitAnnotations::registerAll();
+    for (const QString& name : editorReports())
+        QFile::remove(QDir(CrashReports::folder()).filePath(name));
+    {
+        Platform::UserDefaults preferences = editorPreferences();
+        preferences.removeObjectForKey(QLatin1String(CrashRecovery::kLastRecoveryDateKey));
+        preferences.setInteger(ShapeGraphic::ToolArrow, QString::fromLatin1(ToolController::kLastUsedToolKey));
+        ASSERT_TRUE(preferences.synchronize());
+    }
+    QTemporaryDir dir;
+    const QString project = dir.filePath(QStringLiteral("Drawn.vistproj"));
+    ASSERT_EQ(writePlainProject(project, QSize(600, 400), kCanvasColour), QString());
+
+    // A point of the arrow, a quarter along it, from the canvas's top left corner.
+    const QPoint arrowFrom(80, 80), arrowTo(300, 220);
+    const QPoint arrowGrab = arrowFrom + (arrowTo - arrowFrom) / 4;
+    // The first start uses the last tool, the Arrow: a drag makes an arrow, which is saved.
+    {
+        Start start(project);
+        ASSERT_NE(start.window(), 0u);
+        const QRect canvas = start.canvas();
+        ASSERT_EQ(canvas.size(), QSize(600, 400));
+        dragOnScreen(canvas.topLeft() + arrowFrom, canvas.topLeft() + arrowTo, 12);
+        ASSERT_TRUE(start.saveUntil([&] { return arrowsIn(project).size() == 1; }));
+        ASSERT_TRUE(start.crash());
+    }
+    ASSERT_EQ(editorReports().size(), 1) << "the crash left no report where the next start looks";
+    QElapsedTimer sinceFirstCrash;
+    sinceFirstCrash.start();
+    const QPointF savedFrom = arrowsIn(project).first()->centerPoint();
+    {
+        Start start(project);
+        ASSERT_NE(start.window(), 0u);
+        ASSERT_TRUE(start.crash());
+    }
+    ASSERT_EQ(editorReports().size(), 2) << editorReports().join(", ").toStdString();
+
+    // The next start: the alert, once.
+    QString alertName;
+    {
+        Start start(project);
+        ASSERT_NE(start.window(), 0u);
+        quint32 alert = 0;
+        QString text;
+        ASSERT_TRUE(waitFor([&] {
+            for (const quint32 id : visibleWindows(start.editor().pid()))
+                if (id != start.window())
+                    alert = id;
+            if (alert == 0)
+                return false;
+            text = recognisedText(screenshotOf(alert));
+            return text.contains(QStringLiteral("unexpected error"));
+        }, std::chrono::seconds(60))) << "no recovery alert; read: " << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("Recent Captures"))) << text.toStdString();
+        EXPECT_LT(sinceFirstCrash.elapsed(), 60000) << "the machine was too slow for the minute to hold";
+        alertName = windowName(alert);
+        keyTo(alert, QStringLiteral("Return"));
+        ASSERT_TRUE(waitFor([&] { return !visibleWindows(start.editor().pid()).contains(alert); }));
+
+        // The Move tool: the same kind of drag, from the arrow, moves it instead of adding one.
+        const QRect canvas = start.canvas();
+        ASSERT_EQ(canvas.size(), QSize(600, 400));
+        const QPoint grab = canvas.topLeft() + arrowGrab;
+        dragOnScreen(grab, grab + QPoint(0, 100), 12);
+        EXPECT_TRUE(start.saveUntil([&] { return oneArrowMovedFrom(project, savedFrom, 100); }))
+            << "the drag after the recovery start did not move the arrow";
+        EXPECT_EQ(arrowsIn(project).size(), 1);
+        // No second alert came up meanwhile: it would have held the window's keys and clicks.
+        EXPECT_EQ(windowsNamed(start.editor().pid(), alertName), 0);
+        EXPECT_TRUE(start.editor().quit(start.window()));
+    }
+    EXPECT_EQ(editorPreferences().integerForKey(QString::fromLatin1(ToolController::kLastUsedToolKey)),
+              ShapeGraphic::ToolMove)
+        << "the recovery start keeps the Move tool as the last used";
+    const QString recoveredAt =
+        editorPreferences().stringForKey(QLatin1String(CrashRecovery::kLastRecoveryDateKey));
+    EXPECT_TRUE(CrashReports::parseTime(recoveredAt).isValid()) << recoveredAt.toStdString();
+
+    // A start after that, with the same two reports within the minute: an ordinary start, no
+    // alert, and the tool the last start left.
+    {
+        if (sinceFirstCrash.elapsed() > 60000)
+            std::cout << "note: the last start came more than a minute after the first crash\n";
+        Start start(project);
+        ASSERT_NE(start.window(), 0u);
+        const QRect canvas = start.canvas();
+        ASSERT_EQ(canvas.size(), QSize(600, 400));
+        const QPointF before = arrowsIn(project).first()->centerPoint();
+        const QPoint grab = canvas.topLeft() + arrowGrab + QPoint(0, 100);
+        dragOnScreen(grab, grab + QPoint(0, 60), 12);
+        EXPECT_TRUE(start.saveUntil([&] { return oneArrowMovedFrom(project, before, 60); }))
+            << "a modal alert or another tool got in the way";
+        EXPECT_EQ(windowsNamed(start.editor().pid(), alertName), 0);
+        EXPECT_TRUE(start.editor().quit(start.window()));
+    }
+    EXPECT_EQ(editorPreferences().stringForKey(QLatin1String(CrashRecovery::kLastRecoveryDateKey)), recoveredAt);
+    EXPECT_EQ(editorReports().size(), 2) << "an ordinary quit writes no report";
+}
