@@ -311,6 +311,25 @@ TEST(BorderDetection, FixedHeaderFooterAndSidePanelAreTakenOffOnce) {
     EXPECT_EQ(stitched.at<cv::Vec4b>(40 + 340, 590), cv::Vec4b(0, 0, 0, 0));
 }
 
+// The bordered image is checked against the image limits before it is made.
+TEST(BorderDetection, ABorderedResultPastTheLimitsIsRefused) {
+    cv::Mat first = solid(8, 4, 0);
+    cv::Mat second = first.clone();
+    second(cv::Rect(0, 1, 4, 7)).setTo(cv::Scalar(255, 255, 255, 255));
+    BasicImageProvider store;
+    store.Add(first);
+    store.Add(second);
+    BasicBorderDetection borders(nullptr, 0, 2);
+    ASSERT_TRUE(borders.ExtractBorders(store));
+    ASSERT_EQ(borders.GetTopBorder().rows, 1);
+    MessageCapture messages;
+    cv::Mat stitched(65535, 4, CV_8UC4, cv::Scalar::all(1));
+    const cv::Mat before = stitched;
+    EXPECT_FALSE(borders.ApplyBorders(stitched));
+    EXPECT_EQ(stitched.data, before.data);
+    EXPECT_EQ(messages.errors(), std::vector<std::string>{"Error: Insufficient memory to apply borders."});
+}
+
 TEST(BorderDetection, ContentBoxNeedsChangedNeighbours) {
     struct Case {
         const char* name;
