@@ -33,11 +33,14 @@ bool PhaseCorrelationTranslationDetector::PerformDFT(const cv::Mat& grey, cv::Ma
     const int height = cv::getOptimalDFTSize(vertical ? 2 * grey.rows : grey.rows);
     transformSize = cv::Size(width, height);
 
+    // The frame goes into the top-left corner of the zero padding. Both frames of a pair sit at
+    // the same place, so where that is cancels out of the cross-power spectrum; at the top the
+    // transform can skip the rows that are all zero. The spectrum of real input is kept in
+    // OpenCV's packed form: its other half is the conjugate of this one, which the sign-only
+    // normalisation keeps, so the inverse is the surface of the full complex spectrum.
     cv::Mat padded(height, width, CV_32FC1, cv::Scalar(0));
-    const int top = (height - grey.rows) / 2;
-    const int left = (width - grey.cols) / 2;
-    grey.convertTo(padded(cv::Rect(left, top, grey.cols, grey.rows)), CV_32F);
-    cv::dft(padded, padded, cv::DFT_COMPLEX_OUTPUT);
+    grey.convertTo(padded(cv::Rect(0, 0, grey.cols, grey.rows)), CV_32F);
+    cv::dft(padded, padded, 0, grey.rows);
     if (isEmpty(padded)) {
         Messages::error("Error: PerformDFT failed.");
         return false;
@@ -83,9 +86,12 @@ cv::Mat PhaseCorrelationTranslationDetector::CalculateCorrelationMatrix(
     // Each real and imaginary component is divided by its own absolute value, so it keeps only
     // its sign (a zero component stays zero). This is not the complex magnitude; the measured
     // translations depend on it.
-    cv::Mat magnitude = cv::abs(product);
-    cv::divide(product, magnitude, product, 1);
-    magnitude.release();
+    for (int row = 0; row < product.rows; ++row) {
+        float* values = product.ptr<float>(row);
+        const int count = product.cols * product.channels();
+        for (int i = 0; i < count; ++i)
+            values[i] = values[i] > 0.0f ? 1.0f : (values[i] < 0.0f ? -1.0f : 0.0f);
+    }
 
     cv::Mat surface;
     if (!PerformIDFT(product, surface)) {

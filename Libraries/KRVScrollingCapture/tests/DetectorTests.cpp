@@ -88,7 +88,7 @@ TEST(PhaseCorrelation, OrientationDecidesWhichSidesOfTheTransformDouble) {
         cv::Size size;
         ASSERT_TRUE(detector.PerformDFT(grey, spectrum, size));
         EXPECT_EQ(size, c.size) << c.orientation;
-        EXPECT_EQ(spectrum.type(), CV_32FC2);
+        EXPECT_EQ(spectrum.size(), c.size);
     }
 }
 
@@ -110,15 +110,23 @@ TEST(PhaseCorrelation, NormalisationKeepsOnlyTheSignOfEachComponent) {
     const cv::Mat surface = detector.CalculateCorrelationMatrix(first, second, size);
     ASSERT_FALSE(surface.empty());
 
-    // The same surface made by hand from sign-only components.
-    cv::Mat grey1, grey2;
-    cv::cvtColor(first, grey1, cv::COLOR_RGBA2GRAY);
-    cv::cvtColor(second, grey2, cv::COLOR_RGBA2GRAY);
-    cv::Mat s1, s2;
-    detector.PerformDFT(grey1, s1, size);
-    detector.PerformDFT(grey2, s2, size);
+    // The same surface made by hand the plain way: frames centred in the padding, the full
+    // complex spectrum, each component reduced to its sign, the unscaled real inverse.
     cv::Mat product;
-    cv::mulSpectrums(s1, s2, product, 0, true);
+    for (const cv::Mat* frame : {&first, &second}) {
+        cv::Mat grey;
+        cv::cvtColor(*frame, grey, cv::COLOR_RGBA2GRAY);
+        cv::Mat padded(size, CV_32FC1, cv::Scalar(0));
+        grey.convertTo(padded(cv::Rect((size.width - grey.cols) / 2, (size.height - grey.rows) / 2,
+                                       grey.cols, grey.rows)),
+                       CV_32F);
+        cv::Mat spectrum;
+        cv::dft(padded, spectrum, cv::DFT_COMPLEX_OUTPUT);
+        if (product.empty())
+            product = spectrum;
+        else
+            cv::mulSpectrums(product, spectrum, product, 0, true);
+    }
     for (auto it = product.begin<cv::Vec2f>(); it != product.end<cv::Vec2f>(); ++it)
         for (int k = 0; k < 2; ++k)
             (*it)[k] = (*it)[k] > 0 ? 1.0f : ((*it)[k] < 0 ? -1.0f : 0.0f);
