@@ -240,16 +240,18 @@ void SpillStore(benchmark::State& state) {
                     if (store.Count() > 2)
                         benchmark::DoNotOptimize(store.GetImageAt(store.Count() - 2));
             });
-        for (int k = 0; k < 100; ++k) {
-            cv::Mat copy = frame.clone();
-            store.Add(copy);
-        }
+        // One frame's pixels stand for every frame: what is measured is the store's writing.
+        cv::Mat shown = frame;
+        for (int k = 0; k < 100; ++k)
+            store.Add(shown);
         done = true;
         for (std::thread& reader : readers)
             reader.join();
-        bytes += 100.0 * frame.total() * frame.elemSize();
+        for (std::size_t k = 0; k < store.Count(); ++k)
+            if (store.IsMatSaved(k))
+                bytes += static_cast<double>(frame.total() * frame.elemSize());
     }
-    state.counters["MB_per_s_added"] = benchmark::Counter(bytes / 1e6, benchmark::Counter::kIsRate);
+    state.counters["MB_per_s_written"] = benchmark::Counter(bytes / 1e6, benchmark::Counter::kIsRate);
 }
 BENCHMARK(SpillStore)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 
@@ -259,7 +261,6 @@ void SpillStoreBaselineWrite(benchmark::State& state) {
     double bytes = 0;
     const std::size_t length = frame.total() * frame.elemSize();
     for (auto _ : state) {
-        // What the store must write under the limit: all but the frames that fit in it.
         for (int k = 0; k < 100; ++k) {
             const std::string path = (folder.path() + QStringLiteral("/plain-%1").arg(k)).toStdString();
             const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
@@ -270,7 +271,7 @@ void SpillStoreBaselineWrite(benchmark::State& state) {
             ::unlink((folder.path() + QStringLiteral("/plain-%1").arg(k)).toStdString().c_str());
         bytes += 100.0 * static_cast<double>(length);
     }
-    state.counters["MB_per_s_added"] = benchmark::Counter(bytes / 1e6, benchmark::Counter::kIsRate);
+    state.counters["MB_per_s_written"] = benchmark::Counter(bytes / 1e6, benchmark::Counter::kIsRate);
 }
 BENCHMARK(SpillStoreBaselineWrite)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 
