@@ -1,6 +1,10 @@
 // The built editor as a person starts it: under the test desktop, with its own session bus.
 #include "QuorbitEditor/App/tests/EditorTestSupport.h"
 #include "Common/CaptureInfo/CaptureMetadata.h"
+#include "Platform/Core/Bundle.h"
+#include "Platform/Core/Paths.h"
+#include "Platform/Core/PropertyList.h"
+#include "QuorbitEditor/Shell/IdentifierSpellingUpgrader.h"
 #include "QuorbitEditor/Document/AutoSaveDirectoryHelper.h"
 #include "QuorbitEditor/Document/DocumentFileTypes.h"
 #include "QuorbitEditor/Document/DocumentRegistration.h"
@@ -279,6 +283,35 @@ TEST(EditorProgram, AWebAddressOpensThePageAsACaptureAndOneArrivingMeanwhileIsIg
     ASSERT_TRUE(editor.quit(shown.first()));
     QFile::remove(project);
     QFile::remove(captureProjectOf(server.url("/after.html")));
+}
+
+TEST(EditorProgram, AStartMovesWhatTheFormerSpellingOfItsIdentifierLeft) {
+    const QString former = QLatin1String(IdentifierSpellingUpgrader::kFormerIdentifier);
+    const QString current = Platform::Bundle::main().identifier();
+    const QString oldPreferences = Platform::Paths::configHome() + "/" + former + ".plist";
+    const QString oldCaches = Platform::Paths::cacheHome() + "/" + former;
+    TestSupport::writeFile(oldPreferences,
+                           Platform::PropertyList::serialize(QVariantMap{{"formerSpellingProbe", "kept"}},
+                                                             Platform::PropertyListFormat::Xml));
+    ASSERT_TRUE(QDir().mkpath(oldCaches + "/Probe"));
+    TestSupport::writeFile(oldCaches + "/Probe/probe.txt", "probe");
+    QTemporaryDir dir;
+    const QString first = dir.filePath("First.vistproj");
+    writeProject(first);
+    Editor editor({first});
+    QList<quint32> shown;
+    ASSERT_TRUE(waitFor([&] {
+        shown = windows(editor.pid(), "First");
+        return !shown.isEmpty();
+    }));
+    ASSERT_TRUE(editor.quit(shown.first()));
+
+    EXPECT_FALSE(QFileInfo::exists(oldPreferences));
+    EXPECT_FALSE(QFileInfo::exists(oldCaches));
+    Platform::UserDefaults own(Platform::UserDefaults::standardPath());
+    EXPECT_EQ(own.stringForKey("formerSpellingProbe"), "kept");
+    EXPECT_EQ(TestSupport::readFile(Platform::Paths::cacheHome() + "/" + current + "/Probe/probe.txt"),
+              "probe");
 }
 
 TEST(EditorProgram, AProjectThatCannotBeWrittenIsTitledViewOnlyAndLeftAsItIs) {
