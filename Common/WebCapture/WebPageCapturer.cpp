@@ -492,8 +492,8 @@ void WebPageCapturer::captureCancelled() {
         stopTimers();
         m_directFetch.reset();
     }
-    Platform::NotificationCenter::defaultCenter().post(
-        QString::fromLatin1(kCancelledNotification), this);
+    Platform::NotificationCenter::defaultCenter().post(QString::fromLatin1(kCancelledNotification),
+                                                       this);
 }
 
 void WebPageCapturer::alertDidEnd(int returnCode) {

@@ -448,7 +448,8 @@ void CaptureUIController::observeWebPageCaptures() {
 }
 
 void CaptureUIController::startWebPageCapture(const QVariantMap& userInfo) {
-    const QVariant address = userInfo.value(QString::fromLatin1(EditorURLRouter::kWebPageCaptureURLKey));
+    const QVariant address =
+        userInfo.value(QString::fromLatin1(EditorURLRouter::kWebPageCaptureURLKey));
     const QUrl url = address.typeId() == QMetaType::QUrl
                          ? address.toUrl()
                          : QUrl(address.toString(), QUrl::StrictMode);

@@ -26,8 +26,9 @@ bool movePreferences(const QString& former, const QString& current) {
     if (!present(former))
         return true;
     if (!QFileInfo(former).isFile() || QFileInfo(former).isSymLink()) {
-        Platform::log(QStringLiteral("The former preferences %@ are no plain file; left as they are"),
-                      former);
+        Platform::log(
+            QStringLiteral("The former preferences %@ are no plain file; left as they are"),
+            former);
         return false;
     }
     if (!present(current)) {
@@ -47,8 +48,9 @@ bool movePreferences(const QString& former, const QString& current) {
     const auto parsed = Platform::PropertyList::parse(file.readAll(), &error);
     file.close();
     if (!parsed || parsed->metaType().id() != QMetaType::QVariantMap) {
-        Platform::log(QStringLiteral("The former preferences %@ are damaged (%@); left as they are"),
-                      former, parsed ? QStringLiteral("no dictionary at the root") : error.message);
+        Platform::log(
+            QStringLiteral("The former preferences %@ are damaged (%@); left as they are"), former,
+            parsed ? QStringLiteral("no dictionary at the root") : error.message);
         return false;
     }
     Platform::UserDefaults store(current);
@@ -71,14 +73,16 @@ bool moveCaches(const QString& former, const QString& current) {
         return true;
     const QFileInfo info(former);
     if (!info.isDir() || info.isSymLink()) {
-        Platform::log(QStringLiteral("The former caches %@ are no folder; left as they are"), former);
+        Platform::log(QStringLiteral("The former caches %@ are no folder; left as they are"),
+                      former);
         return false;
     }
     QDir folders;
     if (!present(current)) {
         if (folders.rename(former, current))
             return true;
-        Platform::log(QStringLiteral("The former caches %@ could not be moved to %@"), former, current);
+        Platform::log(QStringLiteral("The former caches %@ could not be moved to %@"), former,
+                      current);
         return false;
     }
     const QDir source(former);
@@ -98,7 +102,8 @@ IdentifierSpellingUpgrader::Folders IdentifierSpellingUpgrader::Folders::standar
     return {Platform::Paths::configHome(), Platform::Paths::cacheHome()};
 }
 
-bool IdentifierSpellingUpgrader::moveFormerFiles(const QString& identifier, const Folders& folders) {
+bool IdentifierSpellingUpgrader::moveFormerFiles(const QString& identifier,
+                                                 const Folders& folders) {
     const QString former = QLatin1String(kFormerIdentifier);
     if (identifier == former)
         return true;
@@ -107,9 +112,9 @@ bool IdentifierSpellingUpgrader::moveFormerFiles(const QString& identifier, cons
     bool moved = movePreferences(config.filePath(former + QStringLiteral(".plist")),
                                  config.filePath(identifier + QStringLiteral(".plist")));
     moved = moveCaches(cache.filePath(former), cache.filePath(identifier)) && moved;
-    moved = LaunchServicesHelper::renameDesktopEntry(config.filePath(QStringLiteral("mimeapps.list")),
-                                                     former + QStringLiteral(".desktop"),
-                                                     identifier + QStringLiteral(".desktop")) &&
+    moved = LaunchServicesHelper::renameDesktopEntry(
+                config.filePath(QStringLiteral("mimeapps.list")),
+                former + QStringLiteral(".desktop"), identifier + QStringLiteral(".desktop")) &&
             moved;
     return moved;
 }

@@ -129,7 +129,8 @@ QString LaunchServicesHelper::withDesktopEntryRenamed(const QString& text, const
         const qsizetype equals = line.indexOf(QLatin1Char('='));
         if (equals <= 0 || trimmed.startsWith(QLatin1Char('#')) || isGroupHeader(line))
             continue;
-        const QStringList entries = line.mid(equals + 1).trimmed().split(QLatin1Char(';'), Qt::SkipEmptyParts);
+        const QStringList entries =
+            line.mid(equals + 1).trimmed().split(QLatin1Char(';'), Qt::SkipEmptyParts);
         if (!entries.contains(former))
             continue;
         QStringList renamed;

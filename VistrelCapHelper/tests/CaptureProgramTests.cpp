@@ -384,7 +384,8 @@ TEST_F(CaptureProgram, WithTheEditorRunningTheCaptureOpensAsADocumentOfThatPictu
     // The editor's window goes to the second monitor, away from the region.
     xdotool({QStringLiteral("windowmove"), QString::number(windows.first()), QStringLiteral("1600"),
              QStringLiteral("100")});
-    ASSERT_TRUE(TestSupport::waitUntil([&] { return TestSupport::windowGeometry(windows.first()).x >= 1440; }, 10s));
+    ASSERT_TRUE(TestSupport::waitUntil(
+        [&] { return TestSupport::windowGeometry(windows.first()).x >= 1440; }, 10s));
     before = grabWithPointerAt({480, 330});
     ASSERT_TRUE(openOverlay("super+shift+s", before));
     drag(kDragged.topLeft(), kDragged.topLeft() + QPoint(kDragged.width(), kDragged.height()));
@@ -421,7 +422,8 @@ TEST_F(CaptureProgram, TwoRegionsTakenWithCtrlHeldOpenAsTheirPicturesPlacedOnOne
         20s));
     xdotool({QStringLiteral("windowmove"), QString::number(windows.first()), QStringLiteral("1600"),
              QStringLiteral("100")});
-    ASSERT_TRUE(TestSupport::waitUntil([&] { return TestSupport::windowGeometry(windows.first()).x >= 1440; }, 10s));
+    ASSERT_TRUE(TestSupport::waitUntil(
+        [&] { return TestSupport::windowGeometry(windows.first()).x >= 1440; }, 10s));
     before = grabWithPointerAt({480, 330});
     ASSERT_TRUE(openOverlay("super+shift+s", before));
 

@@ -11,7 +11,8 @@
 // changes run in the background, in the order they were made, as read-modify-writes under a
 // lock that both processes take, so changes made at once, here or in the other process, are
 // all kept; a change waits for a lock the other process holds however long it takes (each
-// long wait is logged), never dropped. The file itself is always replaced whole. A damaged file reads as empty and is moved aside (beside it, as
+// long wait is logged), never dropped. The file itself is always replaced whole. A damaged
+// file reads as empty and is moved aside (beside it, as
 // "LibraryMetadata.plist.corrupt-<UTC time>") before the next write, never written over.
 class LibraryMetadataHelper {
 public:

@@ -167,13 +167,15 @@ TEST(LibraryMetadata, ChangesOutwaitALockHeldPastTheirWaitAndLandInTheirOrder) {
         LibraryMetadataHelper::addTagsToArray({QStringLiteral("b"), QStringLiteral("c")});
         LibraryMetadataHelper::removeTagFromArray(QStringLiteral("first"));
         // Two waits that timed out: the changes were kept past the first.
-        ASSERT_TRUE(TestSupport::waitUntil([&] { return log.contains(QStringLiteral("wait 2)")); }));
+        ASSERT_TRUE(
+            TestSupport::waitUntil([&] { return log.contains(QStringLiteral("wait 2)")); }));
         EXPECT_EQ(LibraryMetadataHelper::tagsArray(), QStringList{QStringLiteral("first")});
     }
     LibraryMetadataHelper::waitForPendingUpdates();
     LibraryMetadataHelper::setLockWaitForTesting(
         std::chrono::milliseconds(Platform::FileLock::kDefaultTimeoutMs));
-    EXPECT_EQ(LibraryMetadataHelper::tagsArray(), (QStringList{QStringLiteral("b"), QStringLiteral("c")}));
+    EXPECT_EQ(LibraryMetadataHelper::tagsArray(),
+              (QStringList{QStringLiteral("b"), QStringLiteral("c")}));
     EXPECT_TRUE(log.contains(QStringLiteral("waits for the other process's lock")));
 }
 

@@ -274,9 +274,12 @@ TEST(EditorProgram, AWebAddressOpensThePageAsACaptureAndOneArrivingMeanwhileIsIg
         return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) +
                    std::abs(a.blue() - b.blue()) <= 12;
     };
-    EXPECT_TRUE(near(shot.pixelColor(100, 50), QColor(0x28, 0x50, 0xc8))) << shot.pixelColor(100, 50).name().toStdString();
-    EXPECT_TRUE(near(shot.pixelColor(600, 300), QColor(0xc8, 0x3c, 0x28))) << shot.pixelColor(600, 300).name().toStdString();
-    EXPECT_TRUE(near(shot.pixelColor(100, 150), QColor(0xc8, 0x3c, 0x28))) << shot.pixelColor(100, 150).name().toStdString();
+    EXPECT_TRUE(near(shot.pixelColor(100, 50), QColor(0x28, 0x50, 0xc8)))
+        << shot.pixelColor(100, 50).name().toStdString();
+    EXPECT_TRUE(near(shot.pixelColor(600, 300), QColor(0xc8, 0x3c, 0x28)))
+        << shot.pixelColor(600, 300).name().toStdString();
+    EXPECT_TRUE(near(shot.pixelColor(100, 150), QColor(0xc8, 0x3c, 0x28)))
+        << shot.pixelColor(100, 150).name().toStdString();
 
     const QList<quint32> shown = windows(editor.pid());
     ASSERT_FALSE(shown.isEmpty());
