@@ -235,20 +235,15 @@ TEST(EditorProgram, AWebAddressOpensThePageAsACaptureAndOneArrivingMeanwhileIsIg
     server.route("/page.html", held);
     server.route("/meanwhile.html", {page});
     server.route("/after.html", {page});
-    QTemporaryDir dir;
-    const QString first = dir.filePath("First.vistproj");
-    writeProject(first);
-    Editor editor({first});
-    ASSERT_TRUE(waitFor([&] { return !windows(editor.pid(), "First").isEmpty(); }));
-    // What the desktop runs for an address the editor opens: the program with the address.
+    // What the desktop runs for an address the editor opens: the program with the address,
+    // which starts the editor or hands the address to the one running.
+    Editor editor({server.url("/page.html").toString()});
+    ASSERT_TRUE(waitFor([&] { return server.requestCount("/page.html") == 1; }));
     const auto handOver = [&](const char* path) {
         Editor later({server.url(QString::fromLatin1(path)).toString()});
         ASSERT_TRUE(later.process().waitForFinished(15000));
         EXPECT_EQ(later.process().exitCode(), 0) << path;
     };
-
-    handOver("/page.html");
-    ASSERT_TRUE(waitFor([&] { return server.requestCount("/page.html") == 1; }));
     handOver("/meanwhile.html");
     server.release("/page.html");
     QString project;
