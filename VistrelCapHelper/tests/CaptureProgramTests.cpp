@@ -167,24 +167,6 @@ bool openOverlay(const char* keys, const QImage& before, QPoint probe = {700, 15
     return false;
 }
 
-// Where the display has the pointer.
-QPoint pointerLocation() {
-    const QByteArray out = TestSupport::runTool("xdotool", {"getmouselocation", "--shell"});
-    QPoint at(-1, -1);
-    for (const QByteArray& line : out.split('\n')) {
-        if (line.startsWith("X="))
-            at.setX(line.mid(2).toInt());
-        else if (line.startsWith("Y="))
-            at.setY(line.mid(2).toInt());
-    }
-    return at;
-}
-
-void movePointerTo(QPoint at) {
-    xdotool({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y())});
-    TestSupport::waitUntil([&] { return pointerLocation() == at; }, 10s);
-}
-
 // The root window's picture once it has settled: two grabs in a row alike.
 QImage settledGrab() {
     QImage last = grabRoot();
@@ -201,14 +183,14 @@ QImage settledGrab() {
 
 // The root window's picture once the pointer rests at `at`.
 QImage grabWithPointerAt(QPoint at) {
-    movePointerTo(at);
+    TestSupport::movePointerTo(at);
     return settledGrab();
 }
 
 // Clicks at `at` once the pointer is there and `ready` holds (what the overlay shows for the
 // place under the pointer).
 void clickAt(QPoint at, const std::function<bool()>& ready = [] { return true; }) {
-    movePointerTo(at);
+    TestSupport::movePointerTo(at);
     TestSupport::waitUntil(ready, 10s);
     xdotool({QStringLiteral("click"), QStringLiteral("1")});
 }
@@ -218,7 +200,7 @@ void drag(QPoint from, QPoint to) {
              QStringLiteral("mousedown"), QStringLiteral("1"), QStringLiteral("mousemove"),
              QString::number((from.x() + to.x()) / 2), QString::number((from.y() + to.y()) / 2),
              QStringLiteral("mousemove"), QString::number(to.x()), QString::number(to.y())});
-    TestSupport::waitUntil([&] { return pointerLocation() == to; }, 10s);
+    TestSupport::waitUntil([&] { return TestSupport::pointerLocation() == to; }, 10s);
     xdotool({QStringLiteral("mouseup"), QStringLiteral("1")});
 }
 
