@@ -82,8 +82,8 @@ WindowGeometry windowGeometry(quint32 window) {
 }
 
 QPoint pointerLocation() {
-    const QByteArray out =
-        runTool(QStringLiteral("xdotool"), {QStringLiteral("getmouselocation"), QStringLiteral("--shell")});
+    const QByteArray out = runTool(QStringLiteral("xdotool"),
+                                   {QStringLiteral("getmouselocation"), QStringLiteral("--shell")});
     QPoint at(-1, -1);
     for (const QByteArray& line : out.split('\n')) {
         if (line.startsWith("X="))

@@ -2,8 +2,8 @@
 
 #include <QByteArray>
 #include <QColor>
-#include <QProcess>
 #include <QPoint>
+#include <QProcess>
 #include <QString>
 #include <QStringList>
 
