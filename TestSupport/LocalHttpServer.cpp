@@ -69,6 +69,27 @@ private:
         }
         if (response.kind == Response::Kind::NeverAnswer)
             return;
+        if (response.kind == Response::Kind::Held) {
+            m_held[path].append(QPointer<QTcpSocket>(socket));
+            return;
+        }
+        respond(socket, response);
+    }
+
+public:
+    void release(const QString& path) {
+        Response response;
+        {
+            std::lock_guard lock(m_owner->m_mutex);
+            response = m_owner->m_routes.value(path);
+        }
+        for (const QPointer<QTcpSocket>& socket : m_held.take(path))
+            if (socket)
+                respond(socket, response);
+    }
+
+private:
+    void respond(QTcpSocket* socket, const Response& response) {
         const qint64 length =
             response.announcedLength >= 0 ? response.announcedLength : response.body.size();
         QByteArray head = "HTTP/1.1 " + QByteArray::number(response.status) +
@@ -92,6 +113,7 @@ private:
 
     LocalHttpServer* m_owner;
     QTcpServer* m_server = nullptr;
+    QHash<QString, QList<QPointer<QTcpSocket>>> m_held;
 };
 
 LocalHttpServer::LocalHttpServer() : m_thread(std::make_unique<QThread>()) {
@@ -118,6 +140,17 @@ LocalHttpServer::~LocalHttpServer() {
 void LocalHttpServer::route(const QString& path, Response response) {
     std::lock_guard lock(m_mutex);
     m_routes.insert(path, std::move(response));
+}
+
+void LocalHttpServer::release(const QString& path) {
+    {
+        std::lock_guard lock(m_mutex);
+        const auto it = m_routes.find(path);
+        if (it != m_routes.end() && it->kind == Response::Kind::Held)
+            it->kind = Response::Kind::Complete;
+    }
+    QMetaObject::invokeMethod(
+        m_worker, [this, path] { m_worker->release(path); }, Qt::BlockingQueuedConnection);
 }
 
 QUrl LocalHttpServer::url(const QString& path) const {

@@ -25,6 +25,7 @@ public:
             Complete,    // status line, headers and the whole body, then the connection closes
             StallBody,   // the headers and the first half of the body, then nothing more
             NeverAnswer, // reads the request and sends nothing
+            Held,        // reads the request and answers it whole once the path is released
         };
         QByteArray body;
         QByteArray contentType = "text/html";
@@ -45,6 +46,9 @@ public:
     void route(const QString& path, Response response);
     QUrl url(const QString& path) const;
     quint16 port() const { return m_port; }
+
+    // Answers the held requests of `path` whole; later requests of it are answered at once.
+    void release(const QString& path);
 
     // The paths requested so far, in order.
     QStringList requests() const;

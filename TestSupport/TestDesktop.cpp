@@ -81,4 +81,23 @@ WindowGeometry windowGeometry(quint32 window) {
     return g;
 }
 
+QPoint pointerLocation() {
+    const QByteArray out = runTool(QStringLiteral("xdotool"),
+                                   {QStringLiteral("getmouselocation"), QStringLiteral("--shell")});
+    QPoint at(-1, -1);
+    for (const QByteArray& line : out.split('\n')) {
+        if (line.startsWith("X="))
+            at.setX(line.mid(2).toInt());
+        else if (line.startsWith("Y="))
+            at.setY(line.mid(2).toInt());
+    }
+    return at;
+}
+
+bool movePointerTo(const QPoint& at) {
+    runTool(QStringLiteral("xdotool"),
+            {QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y())});
+    return waitUntil([&] { return pointerLocation() == at; }, std::chrono::seconds(10));
+}
+
 } // namespace TestSupport

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QColor>
+#include <QPoint>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
@@ -66,5 +67,11 @@ struct WindowGeometry {
     bool operator==(const WindowGeometry&) const = default;
 };
 WindowGeometry windowGeometry(quint32 window);
+
+// Where the display has the pointer, in root pixels; (-1, -1) when it cannot be read.
+QPoint pointerLocation();
+// Moves the pointer to `at` and waits until the display has it there; false when it never
+// arrived.
+bool movePointerTo(const QPoint& at);
 
 } // namespace TestSupport

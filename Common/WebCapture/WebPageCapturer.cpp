@@ -459,7 +459,7 @@ void WebPageCapturer::captureSucceededWithImageRep(const Platform::Bitmap& image
     stopTimers();
     QPointer<WebPageCapturer> self(this);
     Platform::NotificationCenter::defaultCenter().post(
-        QString::fromLatin1(kFinishedNotification), nullptr,
+        QString::fromLatin1(kFinishedNotification), this,
         QVariantMap{{QString::fromLatin1(kImageKey), QVariant::fromValue(imageRep)},
                     {QString::fromLatin1(kURLKey), m_url}});
     if (self && self->m_progressSheet)
@@ -474,7 +474,8 @@ void WebPageCapturer::captureFailed() {
         m_loadWatcher->reset();
     stopTimers();
     QPointer<WebPageCapturer> self(this);
-    Platform::NotificationCenter::defaultCenter().post(QString::fromLatin1(kFailedNotification));
+    Platform::NotificationCenter::defaultCenter().post(QString::fromLatin1(kFailedNotification),
+                                                       this);
     if (!self || !m_progressSheet)
         return;
     m_progressSheet->setMessageText(text("The web page capture failed unexpectedly"));
@@ -491,7 +492,8 @@ void WebPageCapturer::captureCancelled() {
         stopTimers();
         m_directFetch.reset();
     }
-    Platform::NotificationCenter::defaultCenter().post(QString::fromLatin1(kCancelledNotification));
+    Platform::NotificationCenter::defaultCenter().post(QString::fromLatin1(kCancelledNotification),
+                                                       this);
 }
 
 void WebPageCapturer::alertDidEnd(int returnCode) {

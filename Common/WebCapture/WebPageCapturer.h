@@ -24,8 +24,10 @@ class WebFetch;
 // else is loaded into an off-screen web view, which is given the size of the whole page once
 // the page has settled and is then drawn into a bitmap. A progress sheet with a Cancel button
 // sits on the parent window meanwhile. The outcome is told by one of three notifications on
-// the default centre, never returned: the owner listens, and calls stopCapture on failure and
-// cancellation. Main thread only.
+// the default centre, never returned, each with the capturer as its object: the owner
+// listens, tells its own capturer's outcome from another's, and calls stopCapture on failure
+// and cancellation. After a failure the sheet shows the failure until its button is pressed,
+// which is told as a cancellation. Main thread only.
 class WebPageCapturer : public QObject {
 public:
     static constexpr const char* kFinishedNotification =

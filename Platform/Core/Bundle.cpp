@@ -16,7 +16,7 @@ QString runningExecutable() {
 struct MainBundle {
     std::mutex mutex;
     std::unique_ptr<Bundle> bundle;
-    QString identifier = QStringLiteral("com.korvane.Vistrel2019");
+    QString identifier = QStringLiteral("com.Korvane.Vistrel2019");
     QString name = QStringLiteral("Vistrel 2019");
     QString version = QStringLiteral("2019.0");
     QString rootOverride;

@@ -39,7 +39,7 @@ public:
     QString helperExecutable(const QString& name) const;
 
     static constexpr const char* kAppDirectoryName = "Vistrel2019";
-    static constexpr const char* kIconName = "com.korvane.Vistrel2019";
+    static constexpr const char* kIconName = "com.Korvane.Vistrel2019";
 
 private:
     QString m_root;

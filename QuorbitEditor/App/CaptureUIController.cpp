@@ -2,10 +2,13 @@
 #include "QuorbitEditor/App/EditorPreferences.h"
 #include "QuorbitEditor/Shell/UpdateClient.h"
 
+#include "Common/CaptureInfo/VistrelImageCapture.h"
+#include "Common/VistrelCommon/Foundation/VistrelHelpers.h"
 #include "Common/VistrelCommon/Settings/SharedPreferenceKeys.h"
 #include "Common/VistrelCommon/Settings/VistrelSharedUserDefaults.h"
 #include "Common/VistrelLink/LinkOperations.h"
 #include "Common/VistrelLink/VistrelProcesses.h"
+#include "Common/WebCapture/WebPageCapturer.h"
 #include "Platform/Core/Log.h"
 #include "Platform/Core/UserDefaults.h"
 #include "Platform/Desktop/Alert.h"
@@ -13,6 +16,7 @@
 #include "Platform/Ipc/DistributedNotificationCenter.h"
 #include "Platform/Ipc/IpcError.h"
 #include "QuorbitEditor/App/SideBySideCheck.h"
+#include "QuorbitEditor/Shell/EditorURLRouter.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -20,6 +24,7 @@
 #include <QDBusMessage>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QUrl>
 #include <QWindow>
 
 #include <thread>
@@ -116,9 +121,15 @@ void PreferencesWindowRequests::checkForUpdates() {
         Platform::log(QStringLiteral("checkForUpdates: the editor has no update client yet"));
 }
 
-CaptureUIController::CaptureUIController(Delegate delegate) : m_delegate(std::move(delegate)) {}
+CaptureUIController::CaptureUIController(Delegate delegate) : m_delegate(std::move(delegate)) {
+    // Web-page captures are the editor's own and need no server: observed from the start.
+    observeWebPageCaptures();
+}
 
 CaptureUIController::~CaptureUIController() {
+    m_webPageObservers.clear();
+    if (m_webPageCapturer)
+        m_webPageCapturer->stopCapture();
     killCaptureHelperConnection();
     m_server.reset();
     if (g_shared == this)
@@ -415,4 +426,94 @@ void CaptureUIController::finalizeCapture() {
     killCaptureHelperConnection();
     Platform::DistributedNotificationCenter::defaultCenter().post(
         QString::fromLatin1(VistrelProcesses::kCaptureCleanup));
+}
+
+// --- web-page captures inside the editor --------------------------------------------------------
+
+void CaptureUIController::observeWebPageCaptures() {
+    m_webPageObservers.clear();
+    auto& center = Platform::NotificationCenter::defaultCenter();
+    m_webPageObservers.push_back(center.addObserver(
+        QString::fromLatin1(EditorURLRouter::kWebPageCaptureStartNotification), nullptr,
+        [this](const Platform::Notification& note) { startWebPageCapture(note.userInfo); }));
+    m_webPageObservers.push_back(center.addObserver(
+        QString::fromLatin1(WebPageCapturer::kFinishedNotification), nullptr,
+        [this](const Platform::Notification& note) { webPageCaptureFinished(note); }));
+    m_webPageObservers.push_back(center.addObserver(
+        QString::fromLatin1(WebPageCapturer::kFailedNotification), nullptr,
+        [this](const Platform::Notification& note) { webPageCaptureFailed(note); }));
+    m_webPageObservers.push_back(center.addObserver(
+        QString::fromLatin1(WebPageCapturer::kCancelledNotification), nullptr,
+        [this](const Platform::Notification& note) { webPageCaptureCancelled(note); }));
+}
+
+void CaptureUIController::startWebPageCapture(const QVariantMap& userInfo) {
+    const QVariant address =
+        userInfo.value(QString::fromLatin1(EditorURLRouter::kWebPageCaptureURLKey));
+    const QUrl url = address.typeId() == QMetaType::QUrl
+                         ? address.toUrl()
+                         : QUrl(address.toString(), QUrl::StrictMode);
+    if (m_webPageCapturer) {
+        Platform::log(QStringLiteral("A web page is being captured; %@ is ignored"),
+                      url.toString());
+        return;
+    }
+    if (!url.isValid() || url.isRelative()) {
+        Platform::log(QStringLiteral("No web page to capture at \"%@\""), address.toString());
+        return;
+    }
+    QWidget* parent = m_delegate.editorWindow ? m_delegate.editorWindow() : nullptr;
+    m_webPageCapturer = std::make_unique<WebPageCapturer>(url, parent);
+    Platform::log(QStringLiteral("Capturing the web page %@"), url.toString());
+    m_webPageCapturer->startCapture();
+}
+
+void CaptureUIController::webPageCaptureFinished(const Platform::Notification& notification) {
+    if (!m_webPageCapturer || notification.object != m_webPageCapturer.get())
+        return; // another capturer of this process (none today) owns its page
+    const auto bitmap = notification.userInfo.value(QString::fromLatin1(WebPageCapturer::kImageKey))
+                            .value<Platform::Bitmap>();
+    const QUrl url =
+        notification.userInfo.value(QString::fromLatin1(WebPageCapturer::kURLKey)).toUrl();
+    auto capture = VistrelImageCapture::createWithBitmap(bitmap);
+    capture->setWebURL(url.toString(QUrl::FullyEncoded));
+    if (m_delegate.openImageCapture)
+        m_delegate.openImageCapture(*capture);
+    VistrelHelpers::foregroundSelf();
+    cleanupWebPageCapture();
+}
+
+void CaptureUIController::webPageCaptureFailed(const Platform::Notification& notification) {
+    if (!m_webPageCapturer || notification.object != m_webPageCapturer.get())
+        return;
+    // The capturer's sheet tells the failure; the capture is over, and the next may start.
+    m_webPageCapturer->stopCapture();
+    m_failedCapturers.push_back(std::move(m_webPageCapturer));
+}
+
+void CaptureUIController::webPageCaptureCancelled(const Platform::Notification& notification) {
+    if (m_webPageCapturer && notification.object == m_webPageCapturer.get()) {
+        cleanupWebPageCapture();
+        return;
+    }
+    for (auto it = m_failedCapturers.begin(); it != m_failedCapturers.end(); ++it) {
+        if (it->get() == notification.object) {
+            // The failure was read: its sheet goes with the capturer.
+            release(std::move(*it));
+            m_failedCapturers.erase(it);
+            return;
+        }
+    }
+}
+
+void CaptureUIController::cleanupWebPageCapture() {
+    if (!m_webPageCapturer)
+        return;
+    m_webPageCapturer->stopCapture();
+    release(std::move(m_webPageCapturer));
+}
+
+void CaptureUIController::release(std::unique_ptr<WebPageCapturer> capturer) {
+    // The capturer is still inside the call that posted its outcome.
+    capturer.release()->deleteLater();
 }

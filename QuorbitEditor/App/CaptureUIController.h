@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/Core/NotificationCenter.h"
 #include "Platform/Ipc/RemoteObjectProxy.h"
 #include "Platform/Ipc/RemoteObjectServer.h"
 
@@ -10,6 +11,10 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
+
+class VistrelImageCapture;
+class WebPageCapturer;
 
 // What the capture helper asks of the preferences window and the update check: the editor's
 // preferences and update client when its launch made them, else the request is logged.
@@ -32,6 +37,9 @@ public:
         std::function<void()> processPendingCaptures;           // a capture not to be edited
         std::function<void()> checkForUpdates;                     // the helper's menu item
         std::function<void(const QString& url)> completeDropboxAuth; // a redirect it received
+        std::function<QWidget*()> editorWindow; // the parent of a web-page capture's sheet
+        // A finished web-page capture: opened as a document, shown, the editor in front.
+        std::function<void(const VistrelImageCapture& capture)> openImageCapture;
     };
 
     explicit CaptureUIController(Delegate delegate);
@@ -75,15 +83,32 @@ public:
     void finalizeCapture();
     bool wasEditorVisibleBeforeCapture() const { return m_wasEditorVisibleBeforeCapture; }
 
+    // Web-page captures started inside the editor, one at a time: a request while one runs
+    // is ignored. The page opens as an image capture that carries its address.
+    void startWebPageCapture(const QVariantMap& userInfo);
+    void webPageCaptureFinished(const Platform::Notification& notification);
+    void webPageCaptureFailed(const Platform::Notification& notification);
+    void webPageCaptureCancelled(const Platform::Notification& notification);
+    void cleanupWebPageCapture();
+    WebPageCapturer* webPageCapturer() const { return m_webPageCapturer.get(); }
+
 private:
     void addOperations();
     std::optional<QVariant> callHelper(const Platform::RemoteOperation& operation, const QVariantList& arguments = {});
     void showHiddenWindows();
     static void keepPlaceWhileHidden(QWidget* window);
+    void observeWebPageCaptures();
+    // Lets a capturer go after its own notification has been delivered.
+    static void release(std::unique_ptr<WebPageCapturer> capturer);
 
     Delegate m_delegate;
     std::unique_ptr<Platform::RemoteObjectServer> m_server;
     std::shared_ptr<Platform::RemoteObjectProxy> m_captureServer;
     QList<QPointer<QWidget>> m_hiddenWindows;
     bool m_wasEditorVisibleBeforeCapture = false;
+    std::unique_ptr<WebPageCapturer> m_webPageCapturer;
+    // Capturers that failed, kept while their sheet shows the failure: the sheet's button
+    // tells a cancellation, after which they go.
+    std::vector<std::unique_ptr<WebPageCapturer>> m_failedCapturers;
+    std::vector<Platform::ObserverToken> m_webPageObservers;
 };

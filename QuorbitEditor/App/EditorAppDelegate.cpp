@@ -244,6 +244,14 @@ bool EditorAppDelegate::launch(const QStringList& arguments) {
         if (m_urlRouter)
             m_urlRouter->completeDropboxAuthWithURL(QUrl(url));
     };
+    link.editorWindow = [this]() -> QWidget* { return m_window.get(); };
+    link.openImageCapture = [this](const VistrelImageCapture& capture) {
+        if (!m_documents)
+            return;
+        m_documents->openDocForImageCapture(capture, true);
+        if (m_window)
+            m_window->activateEditorWindow();
+    };
     m_captureUI = std::make_unique<CaptureUIController>(std::move(link));
     if (!m_captureUI->setupForLaunch())
         return false;

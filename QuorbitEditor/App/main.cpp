@@ -1,11 +1,20 @@
+#include "Common/VistrelLink/VistrelProcesses.h"
 #include "Platform/Core/Bundle.h"
 #include "Platform/Desktop/Application.h"
 #include "QuorbitEditor/App/EditorAppDelegate.h"
 #include "QuorbitEditor/App/SingleInstance.h"
+#include "QuorbitEditor/Shell/IdentifierSpellingUpgrader.h"
 
 #include <QIcon>
 
 int main(int argc, char** argv) {
+    // The identity table names the editor; its files are named after it, and those of the
+    // former spelling are moved before anything reads them.
+    const QString name = Platform::Bundle::main().name();
+    const QString version = Platform::Bundle::main().version();
+    Platform::Bundle::setMainIdentity(QString::fromLatin1(VistrelProcesses::kEditor.identifier),
+                                      name, version);
+    IdentifierSpellingUpgrader::moveFormerFiles();
     Platform::Application::prepareProcess();
     Platform::Application application(argc, argv);
     // Alerts are windows of their own; closing one must not end the editor. The editor

@@ -121,6 +121,52 @@ QString LaunchServicesHelper::withDefault(const QString& text, const QString& mi
     return lines.join(QLatin1Char('\n')) + QLatin1Char('\n');
 }
 
+QString LaunchServicesHelper::withDesktopEntryRenamed(const QString& text, const QString& former,
+                                                      const QString& current) {
+    QStringList lines = text.split(QLatin1Char('\n'));
+    for (QString& line : lines) {
+        const QString trimmed = line.trimmed();
+        const qsizetype equals = line.indexOf(QLatin1Char('='));
+        if (equals <= 0 || trimmed.startsWith(QLatin1Char('#')) || isGroupHeader(line))
+            continue;
+        const QStringList entries =
+            line.mid(equals + 1).trimmed().split(QLatin1Char(';'), Qt::SkipEmptyParts);
+        if (!entries.contains(former))
+            continue;
+        QStringList renamed;
+        for (const QString& entry : entries) {
+            const QString name = entry == former ? current : entry;
+            if (!renamed.contains(name))
+                renamed.append(name);
+        }
+        line = line.left(equals).trimmed() + QLatin1Char('=') + renamed.join(QLatin1Char(';')) +
+               QLatin1Char(';');
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
+bool LaunchServicesHelper::renameDesktopEntry(const QString& path, const QString& former,
+                                              const QString& current) {
+    QFile file(path);
+    if (!file.exists())
+        return true;
+    if (!file.open(QIODevice::ReadOnly)) {
+        Platform::log(QStringLiteral("%@ cannot be read; %@ is still named there"), path, former);
+        return false;
+    }
+    const QString text = QString::fromUtf8(file.readAll());
+    file.close();
+    const QString renamed = withDesktopEntryRenamed(text, former, current);
+    if (renamed == text)
+        return true;
+    Platform::Error error;
+    if (!Platform::FileSystem::writeFileAtomically(path, renamed.toUtf8(), &error)) {
+        Platform::log(QStringLiteral("%@ still names %@: %@"), path, former, error.message);
+        return false;
+    }
+    return true;
+}
+
 int LaunchServicesHelper::registerDefaultOpenWithAppWithFileExt(const QString& extension,
                                                                 const QString& desktopEntry) {
     if (desktopEntry.isEmpty())

@@ -12,7 +12,7 @@ public:
     LaunchServicesHelper() = delete;
 
     // The editor's desktop entry, as mimeapps.list names it.
-    static constexpr const char* kDesktopEntry = "com.korvane.Vistrel2019.desktop";
+    static constexpr const char* kDesktopEntry = "com.Korvane.Vistrel2019.desktop";
     // The editor's own URL scheme.
     static constexpr const char* kURLScheme = "com.korvane.vistrel2019";
 
@@ -38,4 +38,12 @@ public:
     // front of [Added Associations]; everything else unchanged.
     static QString withDefault(const QString& text, const QString& mimeType,
                                const QString& desktopEntry);
+    // `text` with the desktop entry `former` named `current` in every list of entries, each
+    // entry once in its list; everything else unchanged.
+    static QString withDesktopEntryRenamed(const QString& text, const QString& former,
+                                           const QString& current);
+    // The same for the file at `path`, replaced in one step when it changes; true when there
+    // was nothing to rename or the file was written.
+    static bool renameDesktopEntry(const QString& path, const QString& former,
+                                   const QString& current);
 };

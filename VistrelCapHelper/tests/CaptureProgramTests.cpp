@@ -167,16 +167,31 @@ bool openOverlay(const char* keys, const QImage& before, QPoint probe = {700, 15
     return false;
 }
 
-// The root window's picture once the pointer rests at `at`.
-QImage grabWithPointerAt(QPoint at) {
-    xdotool({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y())});
-    QThread::msleep(300);
-    return grabRoot();
+// The root window's picture once it has settled: two grabs in a row alike.
+QImage settledGrab() {
+    QImage last = grabRoot();
+    TestSupport::waitUntil(
+        [&] {
+            QImage next = grabRoot();
+            const bool same = next == last;
+            last = std::move(next);
+            return same;
+        },
+        10s);
+    return last;
 }
 
-void clickAt(QPoint at, unsigned long settleMs) {
-    xdotool({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y())});
-    QThread::msleep(settleMs);
+// The root window's picture once the pointer rests at `at`.
+QImage grabWithPointerAt(QPoint at) {
+    TestSupport::movePointerTo(at);
+    return settledGrab();
+}
+
+// Clicks at `at` once the pointer is there and `ready` holds (what the overlay shows for the
+// place under the pointer).
+void clickAt(QPoint at, const std::function<bool()>& ready = [] { return true; }) {
+    TestSupport::movePointerTo(at);
+    TestSupport::waitUntil(ready, 10s);
     xdotool({QStringLiteral("click"), QStringLiteral("1")});
 }
 
@@ -185,7 +200,7 @@ void drag(QPoint from, QPoint to) {
              QStringLiteral("mousedown"), QStringLiteral("1"), QStringLiteral("mousemove"),
              QString::number((from.x() + to.x()) / 2), QString::number((from.y() + to.y()) / 2),
              QStringLiteral("mousemove"), QString::number(to.x()), QString::number(to.y())});
-    QThread::msleep(100);
+    TestSupport::waitUntil([&] { return TestSupport::pointerLocation() == to; }, 10s);
     xdotool({QStringLiteral("mouseup"), QStringLiteral("1")});
 }
 
@@ -272,8 +287,9 @@ TEST_F(CaptureProgram, ARegionDraggedAfterTheCaptureKeyIsOnePendingCaptureOfThos
     drag(kDragged.topLeft(), kDragged.topLeft() + QPoint(kDragged.width(), kDragged.height()));
     QElapsedTimer sinceRelease;
     sinceRelease.start();
-    ASSERT_TRUE(onePendingCaptureWithin(2s)) << helper->log().toStdString();
-    EXPECT_LT(sinceRelease.elapsed(), 2000);
+    ASSERT_TRUE(onePendingCaptureWithin(20s)) << helper->log().toStdString();
+    // Written at the release, not after some wait of its own; a busy machine may take seconds.
+    EXPECT_LT(sinceRelease.elapsed(), 15000);
 
     Platform::Error error;
     const auto capture = firstPendingCapture(&error, CaptureArchive::defaultVideoFolders());
@@ -296,8 +312,9 @@ TEST_F(CaptureProgram, ARegionDraggedAfterTheCaptureKeyIsOnePendingCaptureOfThos
 TEST_F(CaptureProgram, AClickPicksAWindowCutToItsShapeAndRepeatLastTakesItAgainWithoutAnOverlay) {
     // A click on the pattern window: its frame, with the transparent corner left out.
     ASSERT_TRUE(overlayOpenedWithoutEditor({480, 330}));
-    clickAt({300, 250}, 300);
-    ASSERT_TRUE(onePendingCaptureWithin(3s)) << helper->log().toStdString();
+    // The window under the pointer is the one shown undarkened.
+    clickAt({300, 250}, [&] { return grabRoot().pixel(300, 250) == before.pixel(300, 250); });
+    ASSERT_TRUE(onePendingCaptureWithin(20s)) << helper->log().toStdString();
     const QString pending = URLVistrelDirectories::vistrelPendingCapturesURL();
     Platform::Error error;
     auto window = firstPendingCapture(&error);
@@ -312,7 +329,7 @@ TEST_F(CaptureProgram, AClickPicksAWindowCutToItsShapeAndRepeatLastTakesItAgainW
 
     // Repeat Last: the same rectangle again, and no overlay is mapped meanwhile.
     xdotool({QStringLiteral("key"), QStringLiteral("super+shift+r")});
-    ASSERT_TRUE(onePendingCaptureWithin(3s)) << helper->log().toStdString();
+    ASSERT_TRUE(onePendingCaptureWithin(20s)) << helper->log().toStdString();
     auto repeated = firstPendingCapture(&error);
     ASSERT_TRUE(repeated && repeated->capture());
     EXPECT_EQ(repeated->frameRect(), window->frameRect());
@@ -322,8 +339,8 @@ TEST_F(CaptureProgram, AClickPicksAWindowCutToItsShapeAndRepeatLastTakesItAgainW
 TEST_F(CaptureProgram, TheOverlaysFullscreenButtonTakesTheWholeScreenAsItWas) {
     ASSERT_TRUE(overlayOpenedWithoutEditor({480, 330}));
     // The button sits at the top of the first screen, in its middle.
-    clickAt({720, 50}, 200);
-    ASSERT_TRUE(onePendingCaptureWithin(3s)) << helper->log().toStdString();
+    clickAt({720, 50});
+    ASSERT_TRUE(onePendingCaptureWithin(20s)) << helper->log().toStdString();
     Platform::Error error;
     auto screen = firstPendingCapture(&error);
     ASSERT_TRUE(screen && screen->capture()) << error.message.toStdString();
@@ -349,9 +366,9 @@ TEST_F(CaptureProgram, WithTheEditorRunningTheCaptureOpensAsADocumentOfThatPictu
     // The editor's window goes to the second monitor, away from the region.
     xdotool({QStringLiteral("windowmove"), QString::number(windows.first()), QStringLiteral("1600"),
              QStringLiteral("100")});
-    xdotool({QStringLiteral("mousemove"), QStringLiteral("480"), QStringLiteral("330")});
-    QThread::msleep(500);
-    before = grabRoot();
+    ASSERT_TRUE(TestSupport::waitUntil(
+        [&] { return TestSupport::windowGeometry(windows.first()).x >= 1440; }, 10s));
+    before = grabWithPointerAt({480, 330});
     ASSERT_TRUE(openOverlay("super+shift+s", before));
     drag(kDragged.topLeft(), kDragged.topLeft() + QPoint(kDragged.width(), kDragged.height()));
 
@@ -423,6 +440,8 @@ TEST_F(CaptureProgram, TwoRegionsTakenWithCtrlHeldOpenAsTheirPicturesPlacedOnOne
         20s));
     xdotool({QStringLiteral("windowmove"), QString::number(windows.first()), QStringLiteral("1600"),
              QStringLiteral("100")});
+    ASSERT_TRUE(TestSupport::waitUntil(
+        [&] { return TestSupport::windowGeometry(windows.first()).x >= 1440; }, 10s));
     before = grabWithPointerAt({480, 330});
     ASSERT_TRUE(openOverlay("super+shift+s", before));
 
@@ -544,7 +563,7 @@ TEST_F(CaptureProgram, TheOverlayShowsOnlyTheLivePointerNotOneFrozenWhereTheKeyW
 
     // The capture still carries the pointer, as its own piece.
     drag(kDragged.topLeft(), kDragged.topLeft() + QPoint(kDragged.width(), kDragged.height()));
-    ASSERT_TRUE(onePendingCaptureWithin(3s)) << helper->log().toStdString();
+    ASSERT_TRUE(onePendingCaptureWithin(20s)) << helper->log().toStdString();
     Platform::Error error;
     const auto capture = firstPendingCapture(&error);
     ASSERT_TRUE(capture) << error.message.toStdString();

@@ -19,10 +19,13 @@
 #include <QImageWriter>
 #include <QSet>
 
+#include <atomic>
 #include <cerrno>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
+#include <optional>
+#include <vector>
 
 namespace {
 
@@ -85,24 +88,40 @@ QString preparedPath() {
     return path;
 }
 
-// The read-modify-write, with the lock of both processes held throughout.
-void changeLocked(const Change& change) {
+// How long one wait for the other process's lock may last before it is logged and begun
+// again; see setLockWaitForTesting.
+std::atomic<int> g_lockWaitMs{Platform::FileLock::kDefaultTimeoutMs};
+
+// The read-modify-write of every change in `batch`, in order, with the lock of both
+// processes held throughout. A lock the other process holds past the wait is waited for
+// again: a change is never dropped for having waited (a stopped peer only delays it, and
+// each wait that timed out is logged).
+void changeLocked(const std::vector<Change>& batch) {
     const QString path = preparedPath();
     if (path.isEmpty()) {
         Platform::log(QStringLiteral("The library metadata is not saved: no app-group container"));
         return;
     }
     Platform::Error error;
-    Platform::FileLock lock(path, &error);
-    if (!lock.isLocked()) {
-        Platform::log(QStringLiteral("The library metadata %@ is not saved: %@"), path,
-                      error.description());
-        return;
+    std::optional<Platform::FileLock> lock;
+    for (int waits = 1;; ++waits) {
+        lock.emplace(path, &error, g_lockWaitMs.load());
+        if (lock->isLocked())
+            break;
+        if (error.code != ETIMEDOUT) {
+            Platform::log(QStringLiteral("The library metadata %@ is not saved (%d changes): %@"),
+                          path, static_cast<int>(batch.size()), error.description());
+            return;
+        }
+        Platform::log(QStringLiteral("The library metadata %@ waits for the other process's "
+                                     "lock (%d changes kept, wait %d): %@"),
+                      path, static_cast<int>(batch.size()), waits, error.description());
     }
     ReadResult read = readRoot(path);
     if (read.damaged && !keepAside(path, read.reason))
         return;
-    change(read.root);
+    for (const Change& change : batch)
+        change(read.root);
     const QByteArray data =
         Platform::PropertyList::serialize(read.root, Platform::PropertyListFormat::Xml, &error);
     if (data.isEmpty() || !Platform::FileSystem::writeFileAtomically(path, data, &error))
@@ -110,10 +129,15 @@ void changeLocked(const Change& change) {
                       error.description());
 }
 
+// The changes of this process wait here in the order they were made; one drain at a time
+// writes all that have gathered under one lock, so the two processes take turns in few
+// writes and a later change is never applied before an earlier one.
 struct PendingUpdates {
     std::mutex mutex;
     std::condition_variable done;
-    int count = 0;
+    std::vector<Change> queued;
+    int count = 0; // queued or being written
+    bool draining = false;
 };
 
 PendingUpdates& pendingUpdates() {
@@ -121,19 +145,38 @@ PendingUpdates& pendingUpdates() {
     return pending;
 }
 
+void drainPendingChanges() {
+    PendingUpdates& pending = pendingUpdates();
+    for (;;) {
+        std::vector<Change> batch;
+        {
+            std::lock_guard lock(pending.mutex);
+            if (pending.queued.empty()) {
+                pending.draining = false;
+                return;
+            }
+            batch.swap(pending.queued);
+        }
+        changeLocked(batch);
+        std::lock_guard lock(pending.mutex);
+        pending.count -= static_cast<int>(batch.size());
+        if (pending.count == 0)
+            pending.done.notify_all();
+    }
+}
+
 void changeInBackground(Change change) {
     PendingUpdates& pending = pendingUpdates();
+    bool startDrain = false;
     {
         std::lock_guard lock(pending.mutex);
+        pending.queued.push_back(std::move(change));
         ++pending.count;
+        startDrain = !pending.draining;
+        pending.draining = true;
     }
-    Platform::DispatchQueue::global()->async([change = std::move(change)] {
-        changeLocked(change);
-        PendingUpdates& updates = pendingUpdates();
-        std::lock_guard lock(updates.mutex);
-        if (--updates.count == 0)
-            updates.done.notify_all();
-    });
+    if (startDrain)
+        Platform::DispatchQueue::global()->async([] { drainPendingChanges(); });
 }
 
 // Each text once, in the order of first appearance.
@@ -282,7 +325,13 @@ void LibraryMetadataHelper::updateApplicationImageDictionary(const QVariantMap& 
 }
 
 void LibraryMetadataHelper::saveLibraryMetadata(const QVariantMap& dictionary) {
-    changeLocked([&dictionary](QVariantMap& root) { root = dictionary; });
+    // After the changes made before it, as one of them.
+    changeInBackground([dictionary](QVariantMap& root) { root = dictionary; });
+    waitForPendingUpdates();
+}
+
+void LibraryMetadataHelper::setLockWaitForTesting(std::chrono::milliseconds wait) {
+    g_lockWaitMs = static_cast<int>(wait.count());
 }
 
 void LibraryMetadataHelper::waitForPendingUpdates() {

@@ -4,11 +4,15 @@
 #include <QStringList>
 #include <QVariantMap>
 
+#include <chrono>
+
 // The library's own data in the shared group folder, "LibraryMetadata.plist": the tags the
-// user made and the icons of captured applications. Both applications write the file. Each
-// change runs in the background as one read-modify-write under a lock that both processes
-// take, so changes made at once, here or in the other process, are all kept; the file itself
-// is always replaced whole. A damaged file reads as empty and is moved aside (beside it, as
+// user made and the icons of captured applications. Both applications write the file. The
+// changes run in the background, in the order they were made, as read-modify-writes under a
+// lock that both processes take, so changes made at once, here or in the other process, are
+// all kept; a change waits for a lock the other process holds however long it takes (each
+// long wait is logged), never dropped. The file itself is always replaced whole. A damaged
+// file reads as empty and is moved aside (beside it, as
 // "LibraryMetadata.plist.corrupt-<UTC time>") before the next write, never written over.
 class LibraryMetadataHelper {
 public:
@@ -35,10 +39,13 @@ public:
     static QVariantMap applicationImageDictionary();
     // In the background: replaces the icons.
     static void updateApplicationImageDictionary(const QVariantMap& dictionary);
-    // Writes `dictionary` as the whole file, atomically; a failure leaves the previous file.
+    // Writes `dictionary` as the whole file, atomically, after the changes made before it, and
+    // returns once it is written; a failure leaves the previous file.
     static void saveLibraryMetadata(const QVariantMap& dictionary);
 
     // Waits until every change this process started has been written (or has failed); the
     // applications call it before they quit, tests before they look at the file.
     static void waitForPendingUpdates();
+    // How long one wait for the lock lasts before it is logged and begun again.
+    static void setLockWaitForTesting(std::chrono::milliseconds wait);
 };

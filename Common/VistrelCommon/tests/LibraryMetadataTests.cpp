@@ -151,6 +151,34 @@ TEST(LibraryMetadata, ChangesMadeTogetherInOneProcessAreAllKept) {
     EXPECT_EQ(LibraryMetadataHelper::tagsArray().size(), kCount);
 }
 
+// The other application holds the lock longer than one wait (it may be stopped, or just
+// slow on a busy machine): the changes made meanwhile wait on, none is dropped, and they
+// land in the order they were made.
+TEST(LibraryMetadata, ChangesOutwaitALockHeldPastTheirWaitAndLandInTheirOrder) {
+    SharedContainerScope container;
+    storeTags({QStringLiteral("first")});
+    LibraryMetadataHelper::setLockWaitForTesting(std::chrono::milliseconds(50));
+    TestSupport::LogCapture log;
+    {
+        Platform::FileLock otherProcess(metadataPath());
+        ASSERT_TRUE(otherProcess.isLocked());
+        LibraryMetadataHelper::addTagsToArray({QStringLiteral("a")});
+        LibraryMetadataHelper::removeTagFromArray(QStringLiteral("a"));
+        LibraryMetadataHelper::addTagsToArray({QStringLiteral("b"), QStringLiteral("c")});
+        LibraryMetadataHelper::removeTagFromArray(QStringLiteral("first"));
+        // Two waits that timed out: the changes were kept past the first.
+        ASSERT_TRUE(
+            TestSupport::waitUntil([&] { return log.contains(QStringLiteral("wait 2)")); }));
+        EXPECT_EQ(LibraryMetadataHelper::tagsArray(), QStringList{QStringLiteral("first")});
+    }
+    LibraryMetadataHelper::waitForPendingUpdates();
+    LibraryMetadataHelper::setLockWaitForTesting(
+        std::chrono::milliseconds(Platform::FileLock::kDefaultTimeoutMs));
+    EXPECT_EQ(LibraryMetadataHelper::tagsArray(),
+              (QStringList{QStringLiteral("b"), QStringLiteral("c")}));
+    EXPECT_TRUE(log.contains(QStringLiteral("waits for the other process's lock")));
+}
+
 TEST(LibraryMetadata, ADamagedFileReadsAsEmptyAndIsKeptAside) {
     struct Row {
         const char* what;

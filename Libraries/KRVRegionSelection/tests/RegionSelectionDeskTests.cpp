@@ -5,6 +5,7 @@
 #include "Platform/Display/ScreenGrabber.h"
 #include "Platform/Display/XConnection.h"
 #include "TestSupport/TestDesktop.h"
+#include "TestSupport/TestSupport.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -125,8 +126,7 @@ protected:
         pattern = std::make_unique<TestSupport::PatternWindowProcess>(
             QStringList{QStringLiteral("--geometry"), QStringLiteral("300x200+200+150")});
         ASSERT_TRUE(pattern->waitUntilShown());
-        xdotool({QStringLiteral("mousemove"), QStringLiteral("1000"), QStringLiteral("1000")});
-        QThread::msleep(200);
+        ASSERT_TRUE(TestSupport::movePointerTo({1000, 1000}));
     }
     std::unique_ptr<TestSupport::PatternWindowProcess> pattern;
 };
@@ -144,24 +144,39 @@ TEST_F(Desk, OverlaysCoverBothMonitorsShowTheDarkenedFrozenScreenAndReportTheDra
     xdotool({QStringLiteral("mousemove"), QStringLiteral("100"), QStringLiteral("100"), QStringLiteral("mousedown"),
              QStringLiteral("1"), QStringLiteral("mousemove"), QStringLiteral("300"), QStringLiteral("250"),
              QStringLiteral("mousemove"), QStringLiteral("500"), QStringLiteral("400")});
-    QThread::msleep(1300); // the magnifier and the tip fade back in once the pointer rests
-    const QImage shown = grabRoot();
     // Inside the selection the frozen screen as it was; outside grey and darkened by half,
-    // away from the border, the crosshair and the magnifier.
-    for (QPoint p : {QPoint(150, 150), QPoint(250, 200), QPoint(300, 350), QPoint(450, 130)})
+    // away from the border, the crosshair and the magnifier: waited for until the overlay
+    // has drawn the drag.
+    const QList<QPoint> inside = {{150, 150}, {250, 200}, {300, 350}, {450, 130}};
+    const QList<QPoint> outside = {{50, 50}, {700, 700}, {1000, 1500}, {2000, 900}, {2800, 1700}};
+    QImage shown;
+    TestSupport::waitUntil(
+        [&] {
+            shown = grabRoot();
+            for (QPoint p : inside)
+                if (shown.pixel(p) != frozen.pixel(p))
+                    return false;
+            for (QPoint p : outside)
+                if (shown.pixel(p) != darkened(frozen.pixel(p)))
+                    return false;
+            return true;
+        },
+        10s);
+    for (QPoint p : inside)
         EXPECT_EQ(shown.pixel(p), frozen.pixel(p)) << p.x() << "," << p.y();
-    for (QPoint p : {QPoint(50, 50), QPoint(700, 700), QPoint(1000, 1500), QPoint(2000, 900), QPoint(2800, 1700)})
+    for (QPoint p : outside)
         EXPECT_EQ(shown.pixel(p), darkened(frozen.pixel(p))) << p.x() << "," << p.y();
 
     // Near 640 x 480 the size guide shows; the screenshot for review is taken there.
     xdotool({QStringLiteral("mousemove"), QStringLiteral("700"), QStringLiteral("540")});
+    // The screenshot shows the magnifier and the tip, which fade back in once the pointer
+    // has rested a while.
     QThread::msleep(1300);
     const QImage withGuide = grabRoot();
     if (const char* dir = std::getenv("VISTREL_SCREENSHOT_DIR"))
         withGuide.copy(0, 0, 960, 720).save(QDir(QString::fromLocal8Bit(dir)).filePath(QStringLiteral("region-selection-overlay.png")));
     EXPECT_NE(withGuide.pixel(300, 582), darkened(frozen.pixel(300, 582))); // the guide's bottom edge
-    xdotool({QStringLiteral("mousemove"), QStringLiteral("500"), QStringLiteral("400")});
-    QThread::msleep(200);
+    ASSERT_TRUE(TestSupport::movePointerTo({500, 400}));
     xdotool({QStringLiteral("mouseup"), QStringLiteral("1")});
     EXPECT_EQ(harness.line(), QStringLiteral("finished 100 1400 400 300"));
     EXPECT_TRUE(harness.waitForExit());
@@ -202,9 +217,14 @@ TEST_F(Desk, EscapeAndAFailureInsideTheSelectorLetTheDesktopGo) {
         xdotool({QStringLiteral("mouseup"), QStringLiteral("1")});
         EXPECT_TRUE(inputIsFree()) << c.expected.toStdString();
         // The pointer is over the pattern window again, so a click lands there.
-        xdotool({QStringLiteral("mousemove"), QStringLiteral("350"), QStringLiteral("250")});
-        QThread::msleep(100);
-        const quint32 under = windowUnderPointer();
+        ASSERT_TRUE(TestSupport::movePointerTo({350, 250}));
+        quint32 under = 0;
+        TestSupport::waitUntil(
+            [&] {
+                under = windowUnderPointer();
+                return under != 0 && !overlays.contains(under);
+            },
+            10s);
         EXPECT_NE(under, 0u);
         EXPECT_FALSE(overlays.contains(under)) << under;
     }

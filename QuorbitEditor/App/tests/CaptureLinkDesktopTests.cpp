@@ -1,12 +1,22 @@
-// Before a capture the editor leaves the screen, and says so only once it has.
+// Before a capture the editor leaves the screen, and says so only once it has; web-page
+// captures of the editor run one at a time and end with their capturer's sheet.
+#include "Common/CaptureInfo/VistrelImageCapture.h"
 #include "Common/VistrelCommon/Settings/SharedPreferenceKeys.h"
 #include "Common/VistrelCommon/Settings/VistrelSharedUserDefaults.h"
+#include "Common/WebCapture/WebPageCaptureSheet.h"
+#include "Common/WebCapture/WebPageCapturer.h"
+#include "Platform/Core/NotificationCenter.h"
 #include "Platform/Display/WindowServer.h"
 #include "QuorbitEditor/App/CaptureUIController.h"
+#include "QuorbitEditor/Shell/EditorURLRouter.h"
 
+#include "TestSupport/LocalHttpServer.h"
 #include "TestSupport/TestSupport.h"
 
 #include <QCoreApplication>
+#include <QPointer>
+#include <QPushButton>
+#include <QUrl>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -21,6 +31,13 @@ bool mappedWindowOfThisProcess() {
         if (window.pid == QCoreApplication::applicationPid())
             return true;
     return false;
+}
+
+// Whether the capturer has been deleted; it goes as a deferred delete, which the event loop
+// of a test without exec() runs only when asked.
+bool gone(const QPointer<WebPageCapturer>& capturer) {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return capturer.isNull();
 }
 
 } // namespace
@@ -81,4 +98,65 @@ TEST(CaptureLink, AFinishedCaptureThatOpensTheEditorLeavesTheWindowsToTheOpenedF
         EXPECT_EQ(window.isVisible(), row.shownAfter);
         window.hide();
     }
+}
+
+// The paths that only end with the sheet: a failure shows the capturer's text until its
+// button is pressed and frees the editor for the next capture at once; that press must not
+// end a capture started meanwhile; a request while one runs starts nothing; Cancel ends it.
+TEST(CaptureLink, WebPageCapturesRunOneAtATimeAndEndWithTheirSheet) {
+    TestSupport::LocalHttpServer server;
+    TestSupport::LocalHttpServer::Response held;
+    held.body = "<html><body>held</body></html>";
+    held.kind = TestSupport::LocalHttpServer::Response::Kind::Held;
+    server.route("/held.html", held);
+    server.route("/later.html", {"<html></html>"});
+    QWidget window;
+    window.setWindowTitle("Editor stand-in");
+    window.resize(400, 300);
+    window.show();
+    int opened = 0;
+    CaptureUIController::Delegate delegate;
+    delegate.editorWindow = [&window]() -> QWidget* { return &window; };
+    delegate.openImageCapture = [&opened](const VistrelImageCapture&) { ++opened; };
+    CaptureUIController link(delegate);
+    // As the address router asks (text) and as a drop on the canvas asks (an address).
+    const auto start = [](const QVariant& address) {
+        Platform::NotificationCenter::defaultCenter().post(
+            QString::fromLatin1(EditorURLRouter::kWebPageCaptureStartNotification), nullptr,
+            {{QString::fromLatin1(EditorURLRouter::kWebPageCaptureURLKey), address}});
+    };
+
+    // A page the capture may not load fails; the capturer's sheet says so.
+    start(QStringLiteral("ftp://127.0.0.1/page.html"));
+    QPointer<WebPageCapturer> failed = link.webPageCapturer();
+    ASSERT_NE(failed, nullptr);
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return link.webPageCapturer() == nullptr; }));
+    ASSERT_NE(failed, nullptr) << "the failed capture's sheet stays until it is read";
+    WebPageCaptureSheet* failure = failed->progressSheet();
+    ASSERT_NE(failure, nullptr);
+    EXPECT_TRUE(failure->isShown());
+    EXPECT_EQ(failure->messageText(), "The web page capture failed unexpectedly");
+
+    // The next capture starts while that sheet still shows.
+    start(server.url("/held.html"));
+    ASSERT_NE(link.webPageCapturer(), nullptr);
+    EXPECT_EQ(link.webPageCapturer()->URL(), server.url("/held.html"));
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return server.requestCount("/held.html") == 1; }));
+    failure->button()->click();
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return gone(failed); }));
+    ASSERT_NE(link.webPageCapturer(), nullptr) << "reading the failure ended the running capture";
+    EXPECT_EQ(link.webPageCapturer()->URL(), server.url("/held.html"));
+
+    // Another address while it runs is dropped, not queued.
+    start(server.url("/later.html").toString());
+    EXPECT_EQ(link.webPageCapturer()->URL(), server.url("/held.html"));
+
+    // Cancel ends the running capture and opens nothing.
+    QPointer<WebPageCapturer> running = link.webPageCapturer();
+    running->progressSheet()->button()->click();
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return link.webPageCapturer() == nullptr; }));
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return gone(running); }));
+    server.release("/held.html");
+    EXPECT_EQ(server.requestCount("/later.html"), 0);
+    EXPECT_EQ(opened, 0);
 }

@@ -1,5 +1,10 @@
 // The built editor as a person starts it: under the test desktop, with its own session bus.
 #include "QuorbitEditor/App/tests/EditorTestSupport.h"
+#include "Common/CaptureInfo/CaptureMetadata.h"
+#include "Platform/Core/Bundle.h"
+#include "Platform/Core/Paths.h"
+#include "Platform/Core/PropertyList.h"
+#include "QuorbitEditor/Shell/IdentifierSpellingUpgrader.h"
 #include "QuorbitEditor/Document/AutoSaveDirectoryHelper.h"
 #include "QuorbitEditor/Document/DocumentFileTypes.h"
 #include "QuorbitEditor/Document/DocumentRegistration.h"
@@ -205,6 +210,106 @@ TEST(EditorProgram, AnImageAddressHandedToTheEditorOpensAsANewDocument) {
                    .hasMatch();
     }));
     ASSERT_TRUE(editor.quit(shown.first()));
+}
+
+// The project of the autosave folder whose capture came from `address`; empty when none.
+static QString captureProjectOf(const QUrl& address) {
+    const QDir autosave(AutoSaveDirectoryHelper::defaultAutoSaveDirectory());
+    for (const QString& name : autosave.entryList({QStringLiteral("*.vistproj")}, QDir::Files)) {
+        const auto metadata = CaptureMetadata::fromFile(autosave.filePath(name));
+        if (metadata && metadata->webURL() == address.toString(QUrl::FullyEncoded))
+            return autosave.filePath(name);
+    }
+    return {};
+}
+
+TEST(EditorProgram, AWebAddressOpensThePageAsACaptureAndOneArrivingMeanwhileIsIgnored) {
+    // A 200 x 100 block at the top left of a page of another colour.
+    const QByteArray page = "<!DOCTYPE html><html><body style=\"margin:0;background:#c83c28\">"
+                            "<div style=\"width:200px;height:100px;background:#2850c8\"></div>"
+                            "</body></html>";
+    TestSupport::LocalHttpServer server;
+    TestSupport::LocalHttpServer::Response held{page};
+    // Held at its first read, so the next address surely arrives while the capture runs.
+    held.kind = TestSupport::LocalHttpServer::Response::Kind::Held;
+    server.route("/page.html", held);
+    server.route("/meanwhile.html", {page});
+    server.route("/after.html", {page});
+    // What the desktop runs for an address the editor opens: the program with the address,
+    // which starts the editor or hands the address to the one running.
+    Editor editor({server.url("/page.html").toString()});
+    ASSERT_TRUE(waitFor([&] { return server.requestCount("/page.html") == 1; }));
+    const auto handOver = [&](const char* path) {
+        Editor later({server.url(QString::fromLatin1(path)).toString()});
+        ASSERT_TRUE(later.process().waitForFinished(15000));
+        EXPECT_EQ(later.process().exitCode(), 0) << path;
+    };
+    handOver("/meanwhile.html");
+    server.release("/page.html");
+    QString project;
+    ASSERT_TRUE(waitFor([&] {
+        project = captureProjectOf(server.url("/page.html"));
+        return !project.isEmpty();
+    })) << "the page never opened as a capture";
+    // One address after it: had the one that came meanwhile been queued, it would run first.
+    handOver("/after.html");
+    ASSERT_TRUE(waitFor([&] { return !captureProjectOf(server.url("/after.html")).isEmpty(); }));
+    EXPECT_EQ(server.requestCount("/meanwhile.html"), 0);
+    EXPECT_EQ(captureProjectOf(server.url("/meanwhile.html")), QString());
+
+    // The capture shows the page: the block over the page's ground, the web view's width.
+    const auto read = readProject(project);
+    ASSERT_NE(read, nullptr);
+    Platform::Error error;
+    const QImage shot = QImage::fromData(
+        read->dataOfType(QString::fromLatin1(DocumentFileTypes::kPNGType), &error));
+    ASSERT_FALSE(shot.isNull()) << error.message.toStdString();
+    EXPECT_EQ(shot.width(), 1024);
+    const auto near = [](QColor a, QColor b) {
+        return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) +
+                   std::abs(a.blue() - b.blue()) <= 12;
+    };
+    EXPECT_TRUE(near(shot.pixelColor(100, 50), QColor(0x28, 0x50, 0xc8)))
+        << shot.pixelColor(100, 50).name().toStdString();
+    EXPECT_TRUE(near(shot.pixelColor(600, 300), QColor(0xc8, 0x3c, 0x28)))
+        << shot.pixelColor(600, 300).name().toStdString();
+    EXPECT_TRUE(near(shot.pixelColor(100, 150), QColor(0xc8, 0x3c, 0x28)))
+        << shot.pixelColor(100, 150).name().toStdString();
+
+    const QList<quint32> shown = windows(editor.pid());
+    ASSERT_FALSE(shown.isEmpty());
+    ASSERT_TRUE(editor.quit(shown.first()));
+    QFile::remove(project);
+    QFile::remove(captureProjectOf(server.url("/after.html")));
+}
+
+TEST(EditorProgram, AStartMovesWhatTheFormerSpellingOfItsIdentifierLeft) {
+    const QString former = QLatin1String(IdentifierSpellingUpgrader::kFormerIdentifier);
+    const QString current = Platform::Bundle::main().identifier();
+    const QString oldPreferences = Platform::Paths::configHome() + "/" + former + ".plist";
+    const QString oldCaches = Platform::Paths::cacheHome() + "/" + former;
+    TestSupport::writeFile(oldPreferences,
+                           Platform::PropertyList::serialize(QVariantMap{{"formerSpellingProbe", "kept"}},
+                                                             Platform::PropertyListFormat::Xml));
+    ASSERT_TRUE(QDir().mkpath(oldCaches + "/Probe"));
+    TestSupport::writeFile(oldCaches + "/Probe/probe.txt", "probe");
+    QTemporaryDir dir;
+    const QString first = dir.filePath("First.vistproj");
+    writeProject(first);
+    Editor editor({first});
+    QList<quint32> shown;
+    ASSERT_TRUE(waitFor([&] {
+        shown = windows(editor.pid(), "First");
+        return !shown.isEmpty();
+    }));
+    ASSERT_TRUE(editor.quit(shown.first()));
+
+    EXPECT_FALSE(QFileInfo::exists(oldPreferences));
+    EXPECT_FALSE(QFileInfo::exists(oldCaches));
+    Platform::UserDefaults own(Platform::UserDefaults::standardPath());
+    EXPECT_EQ(own.stringForKey("formerSpellingProbe"), "kept");
+    EXPECT_EQ(TestSupport::readFile(Platform::Paths::cacheHome() + "/" + current + "/Probe/probe.txt"),
+              "probe");
 }
 
 TEST(EditorProgram, AProjectThatCannotBeWrittenIsTitledViewOnlyAndLeftAsItIs) {

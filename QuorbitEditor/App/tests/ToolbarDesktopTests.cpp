@@ -165,6 +165,16 @@ protected:
         }, 10);
         return at;
     }
+    // Clicks at `at` and waits until the window it opens (a menu, a pop-over) shows.
+    bool clickToOpen(const QPoint& at) {
+        const QList<quint32> before = visibleWindowsOfProcess(editor->pid());
+        clickOnScreen(at);
+        return waitForAnotherWindow(editor->pid(), before);
+    }
+    // Waits until the editor shows no more windows than `count` (a menu or pop-over closed).
+    bool waitForWindowCount(qsizetype count) {
+        return waitFor([&] { return visibleWindowsOfProcess(editor->pid()).size() <= count; });
+    }
     // Saves and waits until the saved project passes `check`.
     bool saveUntil(const std::function<bool(const ImageDocument&)>& check) {
         return waitFor([&] {
@@ -218,12 +228,12 @@ TEST_F(ToolbarInTheEditor, TheToolbarShowsItsDefaultItemsAndTheArrowButtonMakesT
     }
     const QPoint blur = picture("editor-blurTool");
     ASSERT_FALSE(blur.isNull()) << "the More item does not show Blur";
-    clickOnScreen(blur + QPoint(26, 0));
-    QThread::msleep(500);
+    const qsizetype windowsBefore = visibleWindowsOfProcess(editor->pid()).size();
+    ASSERT_TRUE(clickToOpen(blur + QPoint(26, 0))) << "the More item's menu did not open";
     for (int i = 0; i < downs; ++i)
         xdotool({"key", "Down"});
     xdotool({"key", "Return"});
-    QThread::msleep(300);
+    ASSERT_TRUE(waitForWindowCount(windowsBefore)) << "the More item's menu did not close";
     // Magnify, chosen from the menu, is the active tool (its button, now the extra tool, shows
     // pressed) and the next drag makes a magnifier.
     dragOnScreen(canvas.topLeft() + QPoint(400, 100), canvas.topLeft() + QPoint(460, 160), 8);
@@ -289,8 +299,7 @@ TEST_F(ToolbarInTheEditor, TheZoomPopoversActualSizeGivesOneHundredPercent) {
     })) << "Zoom Out did not make the canvas smaller";
     const QPoint zoom = picture("editor-bottomZoom", 16, true);
     ASSERT_FALSE(zoom.isNull()) << "no zoom button in the bottom bar";
-    clickOnScreen(zoom);
-    QThread::msleep(500);
+    ASSERT_TRUE(clickToOpen(zoom)) << "the zoom pop-over did not open";
     // From the zoom field past Fit to Actual Size, which Space presses.
     xdotool({"key", "Tab"});
     xdotool({"key", "Tab"});
@@ -311,8 +320,8 @@ TEST_F(ToolbarInTheEditor, TheResizePopoverHalvesCanvasAndObjectsAndRefusesZeroA
     });
     const QPoint resize = picture("editor-bottomResize", 16, true);
     ASSERT_FALSE(resize.isNull()) << "no resize button in the bottom bar";
-    clickOnScreen(resize);
-    QThread::msleep(500);
+    const qsizetype windowsBefore = visibleWindowsOfProcess(editor->pid()).size();
+    ASSERT_TRUE(clickToOpen(resize)) << "the resize pop-over did not open";
     xdotool({"type", "--delay", "50", "50"});
     xdotool({"key", "Return"});
     EXPECT_TRUE(saveUntil([](const ImageDocument& d) {
@@ -328,15 +337,15 @@ TEST_F(ToolbarInTheEditor, TheResizePopoverHalvesCanvasAndObjectsAndRefusesZeroA
     for (const char* typed : {"0", "20001"}) {
         const QPoint again = picture("editor-bottomResize", 16, true);
         ASSERT_FALSE(again.isNull());
-        clickOnScreen(again);
-        QThread::msleep(500);
+        ASSERT_TRUE(waitForWindowCount(windowsBefore)) << "the resize pop-over stayed";
+        ASSERT_TRUE(clickToOpen(again)) << "the resize pop-over did not open for " << typed;
         xdotool({"type", "--delay", "50", typed});
         xdotool({"key", "Return"});
         xdotool({"key", "Escape"});
-        QThread::msleep(300);
     }
-    key("ctrl+s");
-    QThread::msleep(800);
+    ASSERT_TRUE(waitForWindowCount(windowsBefore)) << "the resize pop-over stayed";
+    // Nothing changed since the last save: a save writes nothing, or the same size.
+    saveAndWaitForWrite([&] { key("ctrl+s"); }, project);
     const auto saved = readProject(project);
     ASSERT_TRUE(saved);
     EXPECT_EQ(saved->canvasSize(), QSizeF(500, 250));
@@ -403,7 +412,8 @@ TEST_F(ToolbarInTheEditor, PenEraserFillStampAndMagnifyFromTheirButtons) {
     dragOnScreen(canvas.topLeft() + QPoint(400, 150), canvas.topLeft() + QPoint(409, 350), 10);
     dragOnScreen(canvas.topLeft() + QPoint(450, 150), canvas.topLeft() + QPoint(460, 160), 5);
     EXPECT_TRUE(saveUntil([](const ImageDocument& d) { return countOf<MagnifyGraphic>(d.objects()) == 1; }));
-    QThread::msleep(500);
+    // And no second one comes later.
+    saveAndWaitForWrite([&] { key("ctrl+s"); }, project);
     const auto saved = readProject(project);
     ASSERT_TRUE(saved);
     EXPECT_EQ(countOf<MagnifyGraphic>(saved->objects()), 1);

@@ -18,7 +18,7 @@ struct ConfigHome {
     QString list() const { return QString::fromUtf8(TestSupport::readFile(folder.file("mimeapps.list"))); }
 };
 
-const char* const kEntry = "com.korvane.Vistrel2019.desktop";
+const char* const kEntry = "com.Korvane.Vistrel2019.desktop";
 
 } // namespace
 
@@ -88,8 +88,8 @@ TEST(DefaultOpener, UnknownTypesAndNoEntryChangeNothing) {
 }
 
 TEST(DefaultOpener, TheDesktopEntryAndThePackageDeclareEveryType) {
-    const QString entry = QString::fromUtf8(TestSupport::readFile(EDITOR_DESKTOP_DIR "/com.korvane.Vistrel2019.desktop"));
-    const QString package = QString::fromUtf8(TestSupport::readFile(EDITOR_DESKTOP_DIR "/com.korvane.Vistrel2019.xml"));
+    const QString entry = QString::fromUtf8(TestSupport::readFile(EDITOR_DESKTOP_DIR "/com.Korvane.Vistrel2019.desktop"));
+    const QString package = QString::fromUtf8(TestSupport::readFile(EDITOR_DESKTOP_DIR "/com.Korvane.Vistrel2019.xml"));
     const QRegularExpression mimeLine(QStringLiteral("^MimeType=(.*)$"),
                                       QRegularExpression::MultilineOption);
     const QStringList declared = mimeLine.match(entry).captured(1).split(';', Qt::SkipEmptyParts);

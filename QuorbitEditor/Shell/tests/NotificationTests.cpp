@@ -84,7 +84,7 @@ TEST(UserNotifications, NotifiesTheServerAndHearsTheChosenActionOnce) {
     QStringList chosen;
     const quint32 id = notifications.deliver(
         {"Upload finished", "Your capture is online.", {{"default", "Open"}, {"copy", "Copy Link"}},
-         "com.korvane.Vistrel2019", 5000},
+         "com.Korvane.Vistrel2019", 5000},
         [&](const QString& key) { chosen << key; });
     ASSERT_EQ(id, 41u);
     const FakeServer::Call call = [&] {
@@ -95,7 +95,7 @@ TEST(UserNotifications, NotifiesTheServerAndHearsTheChosenActionOnce) {
     EXPECT_EQ(call.title, "Upload finished");
     EXPECT_EQ(call.body, "Your capture is online.");
     EXPECT_EQ(call.actions, (QStringList{"default", "Open", "copy", "Copy Link"}));
-    EXPECT_EQ(call.icon, "com.korvane.Vistrel2019");
+    EXPECT_EQ(call.icon, "com.Korvane.Vistrel2019");
     EXPECT_EQ(call.timeout, 5000);
 
     // Another notification's action is not ours; ours arrives once.

@@ -1,6 +1,9 @@
 #include "QuorbitEditor/Shell/GroupContainersUpgrader.h"
+#include "QuorbitEditor/Shell/IdentifierSpellingUpgrader.h"
 #include "QuorbitEditor/Shell/PreferencesUpgrader.h"
 
+#include "Common/VistrelLink/VistrelProcesses.h"
+#include "Platform/Core/Bundle.h"
 #include "Platform/Core/PropertyList.h"
 #include "Platform/Core/UserDefaults.h"
 #include "QuorbitEditor/Annotations/AnnotationsRegistration.h"
@@ -10,6 +13,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QMap>
 
 #include <gtest/gtest.h>
 
@@ -332,4 +336,98 @@ TEST(GroupContainersUpgrader, RunsOnceAndSkipsPreferencesThatAreNoDictionary) {
     QFile::remove(c.path("Vistrel 2019/a"));
     c.upgrade();
     EXPECT_FALSE(QFileInfo::exists(c.path("Vistrel 2019/a")));
+}
+
+// What the former spelling of the editor's identifier left, and what each move makes of it
+// beside what the current names already hold; a second launch finds nothing more to do.
+TEST(IdentifierSpellingUpgrader, MovesWhatTheFormerSpellingLeftAndKeepsWhatTheCurrentNamesHold) {
+    // The editor's files are named after the identity table's one spelling.
+    const QString current = QString::fromLatin1(VistrelProcesses::kEditor.identifier);
+    ASSERT_EQ(Platform::Bundle::main().identifier(), current);
+    const QString former = QLatin1String(IdentifierSpellingUpgrader::kFormerIdentifier);
+    ASSERT_NE(former, current);
+    const QString mimeApps =
+        "[Default Applications]\n"
+        "application/x-vistproj=com.korvane.Vistrel2019.desktop;\n"
+        "image/png=org.gimp.GIMP.desktop;com.korvane.Vistrel2019.desktop;\n"
+        "# com.korvane.Vistrel2019.desktop=kept\n"
+        "\n"
+        "[Added Associations]\n"
+        "application/x-vistproj=com.Korvane.Vistrel2019.desktop;com.korvane.Vistrel2019.desktop;other.desktop;\n";
+    const QString mimeAppsRenamed =
+        "[Default Applications]\n"
+        "application/x-vistproj=com.Korvane.Vistrel2019.desktop;\n"
+        "image/png=org.gimp.GIMP.desktop;com.Korvane.Vistrel2019.desktop;\n"
+        "# com.korvane.Vistrel2019.desktop=kept\n"
+        "\n"
+        "[Added Associations]\n"
+        "application/x-vistproj=com.Korvane.Vistrel2019.desktop;other.desktop;\n";
+    struct Row {
+        const char* what;
+        QMap<QString, QByteArray> before; // relative path → contents
+        QMap<QString, QByteArray> after;  // relative path → contents; empty: the file is gone
+        QVariantMap preferences;          // what the current preferences hold afterwards
+        bool complete;
+    };
+    const QString oldPlist = "config/" + former + ".plist", newPlist = "config/" + current + ".plist";
+    const QString oldCache = "cache/" + former, newCache = "cache/" + current;
+    const Row rows[] = {
+        {"nothing of the former spelling", {{newPlist, plist(QVariantMap{{"a", 1}})}}, {}, {{"a", 1}}, true},
+        {"only the former preferences",
+         {{oldPlist, plist(QVariantMap{{"a", 1}, {"b", "old"}})}},
+         {{oldPlist, {}}},
+         {{"a", 1}, {"b", "old"}},
+         true},
+        {"both preferences: the current values win",
+         {{oldPlist, plist(QVariantMap{{"a", 1}, {"b", "old"}})}, {newPlist, plist(QVariantMap{{"b", "new"}})}},
+         {{oldPlist, {}}},
+         {{"a", 1}, {"b", "new"}},
+         true},
+        {"damaged former preferences beside current ones stay as they are",
+         {{oldPlist, "not a property list"}, {newPlist, plist(QVariantMap{{"b", "new"}})}},
+         {{oldPlist, "not a property list"}},
+         {{"b", "new"}},
+         false},
+        {"only the former caches",
+         {{oldCache + "/ShareHistoryThumbnails/a.png", "a"}},
+         {{oldCache + "/ShareHistoryThumbnails/a.png", {}}, {newCache + "/ShareHistoryThumbnails/a.png", "a"}},
+         {},
+         true},
+        {"both caches: what the current folder lacks moves in",
+         {{oldCache + "/a.png", "a"}, {oldCache + "/kept.png", "old"}, {newCache + "/kept.png", "new"}},
+         {{oldCache + "/a.png", {}}, {newCache + "/a.png", "a"}, {newCache + "/kept.png", "new"}},
+         {},
+         true},
+        {"the desktop's defaults name the current desktop entry",
+         {{"config/mimeapps.list", mimeApps.toUtf8()}},
+         {{"config/mimeapps.list", mimeAppsRenamed.toUtf8()}},
+         {},
+         true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        TestSupport::TemporaryFolder user;
+        const auto write = [&](const QString& relative, const QByteArray& data) {
+            QDir().mkpath(QFileInfo(user.file(relative)).absolutePath());
+            TestSupport::writeFile(user.file(relative), data);
+        };
+        for (auto it = row.before.cbegin(); it != row.before.cend(); ++it)
+            write(it.key(), it.value());
+        const IdentifierSpellingUpgrader::Folders folders{user.file("config"), user.file("cache")};
+        for (const int launch : {1, 2}) {
+            SCOPED_TRACE(launch);
+            EXPECT_EQ(IdentifierSpellingUpgrader::moveFormerFiles(current, folders), row.complete);
+            for (auto it = row.after.cbegin(); it != row.after.cend(); ++it) {
+                if (it.value().isEmpty())
+                    EXPECT_FALSE(QFileInfo::exists(user.file(it.key()))) << it.key().toStdString();
+                else
+                    EXPECT_EQ(TestSupport::readFile(user.file(it.key())), it.value()) << it.key().toStdString();
+            }
+            if (!row.preferences.isEmpty()) {
+                Platform::UserDefaults store(user.file(newPlist));
+                for (auto it = row.preferences.cbegin(); it != row.preferences.cend(); ++it)
+                    EXPECT_EQ(store.objectForKey(it.key()), it.value()) << it.key().toStdString();
+            }
+        }
+    }
 }

@@ -13,6 +13,7 @@
 #include <QPixmap>
 #include <QRegularExpression>
 #include <QScreen>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QWindow>
@@ -196,21 +197,31 @@ TEST_F(SidebarInTheEditor, ColourChangesInOnePickerSessionAreOneUndoStep) {
     click(screenPoint((kA1 + kA2) / 2));
     const QRect well = wellShowing(kMagenta);
     ASSERT_FALSE(well.isEmpty());
+    const QList<quint32> windowsBefore = visibleWindowsOfProcess(editor->pid());
     click(well.center());
-    QThread::msleep(500);
+    ASSERT_TRUE(waitForAnotherWindow(editor->pid(), windowsBefore)) << "the well's menu did not open";
     xdotool({"key", "space"}); // "Colors..." opens the picker
     quint32 picker = 0;
     ASSERT_TRUE(waitFor([&] {
         picker = windowNamed(editor->pid(), "Colors");
         return picker != 0 && isViewable(picker);
     }));
-    QThread::msleep(300);
-    const QRect area = windowGeometry(picker);
     // Ten of the basic colours, none of them the arrow's: the grid's first rows at the left.
-    for (int i = 0; i < 10; ++i) {
-        const QPoint at(area.left() + 24 + (i % 7) * 28, area.top() + 43 + (i % 3) * 24);
-        click(at);
-    }
+    const auto basicColour = [](const QRect& area, int i) {
+        return QPoint(area.left() + 24 + (i % 7) * 28, area.top() + 43 + (i % 3) * 24);
+    };
+    // Clicked once the picker is laid out and drawn: the grid shows its colours there.
+    QRect area;
+    ASSERT_TRUE(waitFor([&] {
+        area = windowGeometry(picker);
+        const QImage shot = screenshot();
+        QSet<QRgb> colours;
+        for (int i = 0; i < 10; ++i)
+            colours.insert(shot.pixel(basicColour(area, i)));
+        return colours.size() >= 5;
+    })) << "the picker's basic colours never showed";
+    for (int i = 0; i < 10; ++i)
+        click(basicColour(area, i));
     xdotool({"windowactivate", "--sync", QString::number(picker)});
     xdotool({"key", "Escape"});
     ASSERT_TRUE(waitFor([&] { return !isViewable(picker); }));
