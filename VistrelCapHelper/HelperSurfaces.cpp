@@ -18,8 +18,15 @@
 #include "VistrelCapHelper/WorkspaceMonitor.h"
 
 #include <QLibrary>
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QOpenGLContext>
 #include <QProcess>
 #include <QTimer>
+
+// Qt's own setter of the context every other one shares with, which the engine sets when it is
+// linked; exported by Qt GUI, declared in no public header.
+Q_GUI_EXPORT void qt_gl_set_global_share_context(QOpenGLContext* context);
 
 namespace {
 
@@ -77,6 +84,17 @@ std::unique_ptr<WebPageCaptureWindow> WebPageCaptureWindow::load() {
         plugIn.setFileName(Platform::Bundle::main().pluginsPath() + QLatin1Char('/') +
                            QLatin1String(kPlugInFileName));
         plugIn.setLoadHints(QLibrary::PreventUnloadHint);
+        // The engine composes its pages in a graphics context it shares with the application,
+        // which it makes itself only when it is linked (before the application exists). Loaded
+        // this late it finds none and draws nothing, so the shared context is made here, at
+        // the first web-page capture, and not at the launch of every helper.
+        if (!QOpenGLContext::globalShareContext()) {
+            auto* shared = new QOpenGLContext(qApp);
+            if (shared->create()) {
+                qt_gl_set_global_share_context(shared);
+                QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+            }
+        }
         if (!plugIn.load()) {
             Platform::log(QStringLiteral("The web-page capture could not be loaded: %@"), plugIn.errorString());
             return nullptr;

@@ -406,18 +406,15 @@ void VistrelCapHelperServer::setUpExecutor() {
     });
     if (Platform::Display::DisplayServer::detect() != Platform::Display::DisplayServer::Kind::X11)
         return;
-    // Window pictures need the windows redirected before they are taken, and the first grab
-    // is as quick as the later ones once its segment exists.
+    // Window pictures need the windows redirected before they are taken.
     if (const auto windows = Platform::Display::WindowServer::current())
         if (auto* x = dynamic_cast<Platform::Display::XWindowServer*>(windows.get()))
             x->startRedirection();
+    // The helper idles for hours between captures: a screen-sized segment is held only while
+    // a capture's pictures live, not kept warm for the next one.
     if (const auto grabber = Platform::Display::ScreenGrabber::current())
-        if (auto* x = dynamic_cast<Platform::Display::XScreenGrabber*>(grabber.get())) {
-            QRect all;
-            for (const Platform::ScreenInfo& screen : Platform::Screens::all())
-                all |= Platform::Screens::toNativePixels(screen.frame);
-            x->prepare(all.size());
-        }
+        if (auto* x = dynamic_cast<Platform::Display::XScreenGrabber*>(grabber.get()))
+            x->setKeepsSpareSegment(false);
 }
 
 void VistrelCapHelperServer::captureWillStartForProfile(const CaptureProfile&) {

@@ -4,7 +4,9 @@
 // Targets: idle at most 60 MB resident and 6 threads; the peak growth of a 2880 x 1800
 // full-screen capture at most 3 x W x H x 4 bytes (three copies of the capture's pixels); after
 // ten such captures, back within 5 MB of the idle figure. The baseline is TrayBaselineProgram
-// (a Qt application and one tray icon). Figures are read from /proc of the program measured.
+// (a Qt application and one tray icon). Figures are read from /proc of the program measured;
+// HELPER_MEMORY_BENCH_IDLE_SMAPS and HELPER_MEMORY_BENCH_AFTER_SMAPS name files that get the
+// helper's /proc/<pid>/smaps when idle and after the ten captures.
 #include "Common/CaptureInfo/CaptureTasks.h"
 #include "Common/CapturePresets/CaptureProfile.h"
 #include "Common/CapturePresets/CaptureProfileArchiver.h"
@@ -104,6 +106,17 @@ void reportIdle(benchmark::State& state, qint64 pid, const char* prefix) {
     state.counters[p + "rss_MB"] = double(rssBytes(pid)) / kMB;
     state.counters[p + "pss_MB"] = double(pssBytes(pid)) / kMB;
     state.counters[p + "threads"] = double(threadsOf(pid));
+}
+
+// For the profile of what stays: /proc/<pid>/smaps copied to the file the variable names.
+void keepMaps(qint64 pid, const char* variable) {
+    const QString path = qEnvironmentVariable(variable);
+    if (path.isEmpty())
+        return;
+    QFile maps(QStringLiteral("/proc/%1/smaps").arg(pid));
+    QFile copy(path);
+    if (maps.open(QIODevice::ReadOnly) && copy.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        copy.write(maps.readAll());
 }
 
 bool onDesktop(benchmark::State& state) {
@@ -213,6 +226,7 @@ void BM_HelperIdleCaptureAndAfterTen(benchmark::State& state) {
         waitUntilSettled(pid);
         const qint64 idle = rssBytes(pid);
         reportIdle(state, pid, "idle_");
+        keepMaps(pid, "HELPER_MEMORY_BENCH_IDLE_SMAPS");
         // The first press may come before its combination is registered, so it is repeated.
         double peakGrowth = 0, wallMs = 0, cpuPerCapture = 0;
         qint64 peak = 0;
@@ -244,6 +258,7 @@ void BM_HelperIdleCaptureAndAfterTen(benchmark::State& state) {
             removePendingCaptures();
         }
         waitUntilSettled(pid);
+        keepMaps(pid, "HELPER_MEMORY_BENCH_AFTER_SMAPS");
         state.counters["capture_peak_MB"] = double(peak) / kMB;
         state.counters["capture_growth_MB"] = peakGrowth / kMB;
         state.counters["capture_pixels_MB"] = double(kWidth) * kHeight * 4 / kMB;

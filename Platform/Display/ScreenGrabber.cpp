@@ -76,6 +76,7 @@ struct XScreenGrabber::Pool {
     std::shared_ptr<XConnection> connection;
     QMutex mutex;
     std::vector<Segment> spare;
+    bool keepsSpare = true;
 
     ~Pool() {
         for (const Segment& segment : spare)
@@ -136,7 +137,7 @@ struct XScreenGrabber::Pool {
 
     void give(const Segment& segment) {
         QMutexLocker lock(&mutex);
-        if (spare.empty()) {
+        if (keepsSpare && spare.empty()) {
             spare.push_back(segment);
             return;
         }
@@ -160,6 +161,18 @@ XScreenGrabber::XScreenGrabber(std::shared_ptr<XConnection> connection)
 }
 
 XScreenGrabber::~XScreenGrabber() = default;
+
+void XScreenGrabber::setKeepsSpareSegment(bool keeps) {
+    std::vector<Pool::Segment> going;
+    {
+        QMutexLocker lock(&m_pool->mutex);
+        m_pool->keepsSpare = keeps;
+        if (!keeps)
+            going.swap(m_pool->spare);
+    }
+    for (const Pool::Segment& segment : going)
+        m_pool->destroy(segment);
+}
 
 void XScreenGrabber::setSharedMemoryAllowed(bool allowed) {
     m_sharedMemoryAllowed = allowed;
