@@ -410,14 +410,10 @@ void VistrelCapHelperServer::setUpExecutor() {
     if (const auto windows = Platform::Display::WindowServer::current())
         if (auto* x = dynamic_cast<Platform::Display::XWindowServer*>(windows.get()))
             x->startRedirection();
-    // The helper idles for hours between captures: a screen-sized segment is held only while
-    // a capture's pictures live, not kept warm for the next one.
-    if (const auto grabber = Platform::Display::ScreenGrabber::current())
-        if (auto* x = dynamic_cast<Platform::Display::XScreenGrabber*>(grabber.get()))
-            x->setKeepsSpareSegment(false);
 }
 
 void VistrelCapHelperServer::captureWillStartForProfile(const CaptureProfile&) {
+    m_captureMemory.captureStarted();
     registerInCaptureHotkeys();
     if (m_workspaceMonitor && m_workspaceMonitor->isVistrelRunning())
         connectToVistrelSilently(false);
@@ -435,6 +431,7 @@ void VistrelCapHelperServer::webPageCaptureWillStart(const CaptureProfile& profi
 }
 
 void VistrelCapHelperServer::cleanUp() {
+    m_captureMemory.captureEnded();
     unregisterInCaptureHotkeys();
     killVistrelConnection();
 }

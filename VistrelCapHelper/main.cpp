@@ -9,14 +9,7 @@
 
 #include <QStringList>
 
-#include <malloc.h>
-
 int main(int argc, char** argv) {
-    // A capture's pictures are tens of megabytes. Left to itself, glibc raises its mapping and
-    // trimming thresholds after the first such block is freed, and the resident helper then
-    // keeps up to twice the last capture's size in its heap; fixed, every large block is
-    // mapped on its own and goes back to the system when it is freed.
-    mallopt(M_MMAP_THRESHOLD, 1024 * 1024);
     Platform::Application::prepareProcess();
     Platform::Application application(argc, argv);
     // The helper lives without windows; closing one of its windows never ends it.

@@ -3,7 +3,8 @@
 //   scripts/test-env --monitors 2880x1800+0+0 --wm --tray --dbus -- build/bench/HelperMemoryBench
 // Targets: idle at most 60 MB resident and 6 threads; the peak growth of a 2880 x 1800
 // full-screen capture at most 3 x W x H x 4 bytes (three copies of the capture's pixels); after
-// ten such captures, back within 5 MB of the idle figure. The baseline is TrayBaselineProgram
+// ten such captures, back within 5 MB of the idle figure once the helper has given the capture
+// memory back (it logs so a few seconds after the last one). The baseline is TrayBaselineProgram
 // (a Qt application and one tray icon). Figures are read from /proc of the program measured;
 // HELPER_MEMORY_BENCH_IDLE_SMAPS and HELPER_MEMORY_BENCH_AFTER_SMAPS name files that get the
 // helper's /proc/<pid>/smaps when idle and after the ten captures.
@@ -192,6 +193,8 @@ bool waitFor(const std::function<bool()>& condition, int ms) {
     while (timer.elapsed() < ms) {
         if (condition())
             return true;
+        // The helper's log reaches its QProcess through the event loop.
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         QThread::msleep(10);
     }
     return condition();
@@ -257,6 +260,14 @@ void BM_HelperIdleCaptureAndAfterTen(benchmark::State& state) {
             }
             removePendingCaptures();
         }
+        // The helper gives a capture's memory back once captures have stopped for a while.
+        const qsizetype logged = log.size();
+        auto givenBack = [&] {
+            readLog();
+            return log.indexOf("Capture memory given back", logged) >= 0;
+        };
+        if (!waitFor(givenBack, 30000))
+            state.SkipWithError(("the helper did not give its capture memory back: " + readLog()).toStdString().c_str());
         waitUntilSettled(pid);
         keepMaps(pid, "HELPER_MEMORY_BENCH_AFTER_SMAPS");
         state.counters["capture_peak_MB"] = double(peak) / kMB;

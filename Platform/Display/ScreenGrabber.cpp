@@ -76,7 +76,6 @@ struct XScreenGrabber::Pool {
     std::shared_ptr<XConnection> connection;
     QMutex mutex;
     std::vector<Segment> spare;
-    bool keepsSpare = true;
 
     ~Pool() {
         for (const Segment& segment : spare)
@@ -137,7 +136,7 @@ struct XScreenGrabber::Pool {
 
     void give(const Segment& segment) {
         QMutexLocker lock(&mutex);
-        if (keepsSpare && spare.empty()) {
+        if (spare.empty()) {
             spare.push_back(segment);
             return;
         }
@@ -162,13 +161,11 @@ XScreenGrabber::XScreenGrabber(std::shared_ptr<XConnection> connection)
 
 XScreenGrabber::~XScreenGrabber() = default;
 
-void XScreenGrabber::setKeepsSpareSegment(bool keeps) {
+void XScreenGrabber::releaseSpareSegments() {
     std::vector<Pool::Segment> going;
     {
         QMutexLocker lock(&m_pool->mutex);
-        m_pool->keepsSpare = keeps;
-        if (!keeps)
-            going.swap(m_pool->spare);
+        going.swap(m_pool->spare);
     }
     for (const Pool::Segment& segment : going)
         m_pool->destroy(segment);

@@ -63,24 +63,28 @@ int attachedSegments() {
     return int(maps.readAll().count("/SYSV"));
 }
 
-TEST(BareDesktop, AGrabberThatKeepsNoSpareLetsGoOfItsSegmentWithTheImage) {
+TEST(BareDesktop, AGrabbersSpareSegmentOutlivesItsImageUntilReleased) {
     auto connection = XConnection::forProcess();
     XScreenGrabber grabber(connection);
     ASSERT_TRUE(grabber.usesSharedMemory());
     const int before = attachedSegments();
-    // Kept by default: the segment outlives its image.
     grabber.prepare(QSize(1920, 1080));
     EXPECT_EQ(attachedSegments(), before + 1);
-    // Turned off, the kept one goes at once, and a grab's own goes with its image.
-    grabber.setKeepsSpareSegment(false);
+    grabber.releaseSpareSegments();
     EXPECT_EQ(attachedSegments(), before);
     Error error;
     {
         const QImage image = grabber.grab(QRect(0, 0, 1920, 1080), &error);
         ASSERT_FALSE(image.isNull()) << error.message.toStdString();
         EXPECT_EQ(attachedSegments(), before + 1);
+        // Released while an image holds its segment: the image keeps it whole.
+        grabber.releaseSpareSegments();
+        EXPECT_EQ(attachedSegments(), before + 1);
         EXPECT_EQ(qAlpha(image.pixel(0, 0)), 255);
     }
+    // Handed back as the spare, then let go.
+    EXPECT_EQ(attachedSegments(), before + 1);
+    grabber.releaseSpareSegments();
     EXPECT_EQ(attachedSegments(), before);
 }
 
