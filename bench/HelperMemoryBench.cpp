@@ -7,7 +7,8 @@
 // memory back (it logs so a few seconds after the last one). The baseline is TrayBaselineProgram
 // (a Qt application and one tray icon). Figures are read from /proc of the program measured;
 // HELPER_MEMORY_BENCH_IDLE_SMAPS and HELPER_MEMORY_BENCH_AFTER_SMAPS name files that get the
-// helper's /proc/<pid>/smaps when idle and after the ten captures.
+// helper's /proc/<pid>/smaps when idle and after the ten captures, HELPER_MEMORY_BENCH_LOG one
+// that gets its log.
 #include "Common/CaptureInfo/CaptureTasks.h"
 #include "Common/CapturePresets/CaptureProfile.h"
 #include "Common/CapturePresets/CaptureProfileArchiver.h"
@@ -270,6 +271,12 @@ void BM_HelperIdleCaptureAndAfterTen(benchmark::State& state) {
             state.SkipWithError(("the helper did not give its capture memory back: " + readLog()).toStdString().c_str());
         waitUntilSettled(pid);
         keepMaps(pid, "HELPER_MEMORY_BENCH_AFTER_SMAPS");
+        if (const QString path = qEnvironmentVariable("HELPER_MEMORY_BENCH_LOG"); !path.isEmpty()) {
+            readLog();
+            QFile copy(path);
+            if (copy.open(QIODevice::WriteOnly | QIODevice::Truncate))
+                copy.write(log);
+        }
         state.counters["capture_peak_MB"] = double(peak) / kMB;
         state.counters["capture_growth_MB"] = peakGrowth / kMB;
         state.counters["capture_pixels_MB"] = double(kWidth) * kHeight * 4 / kMB;

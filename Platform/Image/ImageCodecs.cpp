@@ -346,11 +346,15 @@ QByteArray ImageCodecs::write(const Bitmap& bitmap, BitmapFileType type,
     }
 
     // An opaque PNG goes without its alpha channel: a quarter fewer bytes to compress and
-    // store, and a file that decodes to the same pixels.
+    // store, and a file that decodes to the same pixels. An opaque premultiplied pixel already
+    // is its RGB32 pixel, so the writer reads the same memory under a second header rather
+    // than a copy as large as the screen; it only reads, and `premultiplied` outlives it.
     QImage image =
         type == BitmapFileType::PNG
-            ? (isOpaque(premultiplied) ? premultiplied.convertToFormat(QImage::Format_RGB32)
-                                       : premultiplied)
+            ? (isOpaque(premultiplied)
+                   ? QImage(const_cast<uchar*>(premultiplied.constBits()), premultiplied.width(),
+                            premultiplied.height(), premultiplied.bytesPerLine(), QImage::Format_RGB32)
+                   : premultiplied)
             : flattened(premultiplied, properties.value(kImageFallbackBackgroundColor));
     image.setDotsPerMeterX(qRound(dpiX / kMetresPerInch));
     image.setDotsPerMeterY(qRound(dpiY / kMetresPerInch));
