@@ -17,9 +17,8 @@
 #include "VistrelCapHelper/WebPageCaptureWindow.h"
 #include "VistrelCapHelper/WorkspaceMonitor.h"
 
-#include <QLibrary>
 #include <QCoreApplication>
-#include <QGuiApplication>
+#include <QLibrary>
 #include <QOpenGLContext>
 #include <QProcess>
 #include <QTimer>
