@@ -1,20 +1,31 @@
 #include "VistrelCapHelper/HelperSurfaces.h"
 
+// The capturer's header holds a guarded pointer to its parent window, which needs the class.
+#include <QWidget>
+
 #include "Common/CaptureInfo/CaptureArchive.h"
 #include "Common/VistrelCommon/Devices/DeviceSource.h"
 #include "Common/VistrelCommon/Devices/QtMediaDeviceSource.h"
 #include "Common/WebCapture/WebPageCapturer.h"
+#include "Platform/Core/Bundle.h"
 #include "Platform/Core/Log.h"
 #include "Platform/Core/NotificationCenter.h"
 #include "Platform/Graphics/Bitmap.h"
 #include "VistrelCapHelper/HelperCaptureActions.h"
 #include "VistrelCapHelper/ListedDeviceSource.h"
 #include "VistrelCapHelper/StatusItem.h"
-#include "VistrelCapHelper/WebPageCaptureWindowController.h"
+#include "VistrelCapHelper/WebPageCaptureWindow.h"
 #include "VistrelCapHelper/WorkspaceMonitor.h"
 
+#include <QCoreApplication>
+#include <QLibrary>
+#include <QOpenGLContext>
 #include <QProcess>
 #include <QTimer>
+
+// Qt's own setter of the context every other one shares with, which the engine sets when it is
+// linked; exported by Qt GUI, declared in no public header.
+Q_GUI_EXPORT void qt_gl_set_global_share_context(QOpenGLContext* context);
 
 namespace {
 
@@ -63,6 +74,40 @@ QString argumentAfter(const QStringList& arguments, const QString& name) {
 
 } // namespace
 
+std::unique_ptr<WebPageCaptureWindow> WebPageCaptureWindow::load() {
+    using Factory = WebPageCaptureWindow* (*)();
+    static Factory factory = nullptr;
+    if (!factory) {
+        // Never unloaded: the engine keeps threads and a profile for the process's life.
+        static QLibrary plugIn;
+        plugIn.setFileName(Platform::Bundle::main().pluginsPath() + QLatin1Char('/') +
+                           QLatin1String(kPlugInFileName));
+        plugIn.setLoadHints(QLibrary::PreventUnloadHint);
+        // The engine composes its pages in a graphics context it shares with the application,
+        // which it makes itself only when it is linked (before the application exists). Loaded
+        // this late it finds none and draws nothing, so the shared context is made here, at
+        // the first web-page capture, and not at the launch of every helper.
+        if (!QOpenGLContext::globalShareContext()) {
+            auto* shared = new QOpenGLContext(qApp);
+            if (shared->create()) {
+                qt_gl_set_global_share_context(shared);
+                QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+            }
+        }
+        if (!plugIn.load()) {
+            Platform::log(QStringLiteral("The web-page capture could not be loaded: %@"), plugIn.errorString());
+            return nullptr;
+        }
+        factory = reinterpret_cast<Factory>(plugIn.resolve(kFactorySymbol));
+        if (!factory) {
+            Platform::log(QStringLiteral("The web-page capture plug-in lacks its entry point: %@"),
+                          plugIn.errorString());
+            return nullptr;
+        }
+    }
+    return std::unique_ptr<WebPageCaptureWindow>(factory());
+}
+
 HelperSurfaces::HelperSurfaces(const QStringList& arguments)
     : m_arguments(arguments), m_actions(std::make_unique<HelperCaptureActionsStandIn>()) {
     CaptureArchive::registerAll();
@@ -85,7 +130,7 @@ HelperSurfaces::HelperSurfaces(const QStringList& arguments)
     m_actions->setWebPageHandler([this] { showWebPageCaptureHUD(); });
     m_statusItem->setWebPageHandler([this](const QUrl& url) {
         showWebPageCaptureHUD();
-        if (!m_webPageWindow || !m_webPageWindow->isVisible())
+        if (!m_webPageWindow || !m_webPageWindow->isWindowVisible())
             return;
         m_webPageWindow->updateTextField(url.toString());
         m_webPageWindow->scrollURL();
@@ -119,9 +164,11 @@ void HelperSurfaces::showWebPageCaptureHUD() {
         Platform::log(QStringLiteral("No web-page capture while capturing"));
         return;
     }
-    m_actions->willStartWebPageCapture();
     if (!m_webPageWindow)
-        m_webPageWindow = std::make_unique<WebPageCaptureWindowController>();
+        m_webPageWindow = WebPageCaptureWindow::load();
+    if (!m_webPageWindow)
+        return;
+    m_actions->willStartWebPageCapture();
     m_webPageWindow->showWindow();
 }
 
@@ -140,7 +187,7 @@ void HelperSurfaces::webPageCaptureFinished(const QVariantMap& userInfo) {
 }
 
 void HelperSurfaces::webPageCaptureCancelled() {
-    if (m_webPageWindow && m_webPageWindow->isVisible())
+    if (m_webPageWindow && m_webPageWindow->isWindowVisible())
         return;
     Platform::log(QStringLiteral("The web-page capture was cancelled"));
     m_actions->webPageCaptureCancelled();

@@ -10,10 +10,11 @@
 
 class HelperCaptureActionsStandIn;
 class StatusItemController;
-class WebPageCaptureWindowController;
+class WebPageCaptureWindow;
 
 // What the helper program shows of itself: the tray item with its menu and pop-over, and the
-// web-page capture window it opens from a preset or a dropped address.
+// web-page capture window it opens from a preset or a dropped address (loaded with the browser
+// engine at the first one).
 //
 // Test starts (the tests of the built program use them):
 //   --devices-for-testing LIST   the machine's devices are those named: "microphone",
@@ -33,9 +34,7 @@ public:
 
     StatusItemController& statusItem() { return *m_statusItem; }
     HelperCaptureActionsStandIn& captureActions() { return *m_actions; }
-    WebPageCaptureWindowController* webPageCaptureWindowController() const {
-        return m_webPageWindow.get();
-    }
+    WebPageCaptureWindow* webPageCaptureWindow() const { return m_webPageWindow.get(); }
 
 private:
     void webPageCaptureFinished(const QVariantMap& userInfo);
@@ -44,6 +43,6 @@ private:
     QStringList m_arguments;
     std::unique_ptr<HelperCaptureActionsStandIn> m_actions;
     std::unique_ptr<StatusItemController> m_statusItem;
-    std::unique_ptr<WebPageCaptureWindowController> m_webPageWindow;
+    std::unique_ptr<WebPageCaptureWindow> m_webPageWindow;
     std::vector<Platform::ObserverToken> m_observers;
 };

@@ -14,11 +14,9 @@
 #include "Platform/Core/Log.h"
 #include "Platform/Core/TerminationSignal.h"
 #include "Platform/Desktop/Alert.h"
-#include "Platform/Desktop/Screens.h"
 #include "Platform/Desktop/UserNotifications.h"
 #include "Platform/Desktop/Workspace.h"
 #include "Platform/Display/DisplayServer.h"
-#include "Platform/Display/ScreenGrabber.h"
 #include "Platform/Display/WindowServer.h"
 #include "Platform/Ipc/DistributedNotificationCenter.h"
 #include "Platform/Ipc/IpcError.h"
@@ -411,21 +409,14 @@ void VistrelCapHelperServer::setUpExecutor() {
     });
     if (Platform::Display::DisplayServer::detect() != Platform::Display::DisplayServer::Kind::X11)
         return;
-    // Window pictures need the windows redirected before they are taken, and the first grab
-    // is as quick as the later ones once its segment exists.
+    // Window pictures need the windows redirected before they are taken.
     if (const auto windows = Platform::Display::WindowServer::current())
         if (auto* x = dynamic_cast<Platform::Display::XWindowServer*>(windows.get()))
             x->startRedirection();
-    if (const auto grabber = Platform::Display::ScreenGrabber::current())
-        if (auto* x = dynamic_cast<Platform::Display::XScreenGrabber*>(grabber.get())) {
-            QRect all;
-            for (const Platform::ScreenInfo& screen : Platform::Screens::all())
-                all |= Platform::Screens::toNativePixels(screen.frame);
-            x->prepare(all.size());
-        }
 }
 
 void VistrelCapHelperServer::captureWillStartForProfile(const CaptureProfile&) {
+    m_captureMemory.captureStarted();
     registerInCaptureHotkeys();
     if (m_workspaceMonitor && m_workspaceMonitor->isVistrelRunning())
         connectToVistrelSilently(false);
@@ -443,6 +434,7 @@ void VistrelCapHelperServer::webPageCaptureWillStart(const CaptureProfile& profi
 }
 
 void VistrelCapHelperServer::cleanUp() {
+    m_captureMemory.captureEnded();
     unregisterInCaptureHotkeys();
     killVistrelConnection();
 }

@@ -6,6 +6,7 @@
 #include "Platform/Core/ObserverToken.h"
 #include "Platform/Ipc/RemoteObjectProxy.h"
 #include "Platform/Ipc/RemoteObjectServer.h"
+#include "VistrelCapHelper/CaptureMemoryRelease.h"
 #include "VistrelCapHelper/CaptureProfileExecutor.h"
 
 #include <QString>
@@ -135,4 +136,6 @@ private:
     bool m_terminatedByNotification = false;
     bool m_terminating = false;
     bool m_tellEditorAtQuit = true;
+    // The helper idles for hours between captures.
+    CaptureMemoryRelease m_captureMemory;
 };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Platform/Core/ObserverToken.h"
+#include "VistrelCapHelper/WebPageCaptureWindow.h"
 
 #include <QKeySequence>
 #include <QString>
@@ -22,7 +23,7 @@ class WebPageCapturer;
 //
 // The paste key (capture mode 6) is this window's own shortcut, never a global grab: while
 // the window is open every other program keeps its paste.
-class WebPageCaptureWindowController : public QWidget {
+class WebPageCaptureWindowController : public QWidget, public WebPageCaptureWindow {
     Q_OBJECT
 public:
     WebPageCaptureWindowController();
@@ -30,16 +31,17 @@ public:
 
     // Empties the field, sets the illustration, arms the paste key, centres the window on the
     // main screen and brings it to the front.
-    void showWindow();
+    void showWindow() override;
     // Disarms the paste key, then closes the window.
     void closeController();
     // The close button: closes, then reports a cancelled web-page capture on the main loop.
     void closeWindow();
 
     // The capture button and Return in the field.
-    void scrollURL();
+    void scrollURL() override;
     static QString validateString(const QString& string);
-    void updateTextField(const QString& string);
+    void updateTextField(const QString& string) override;
+    bool isWindowVisible() const override { return isVisible(); }
     bool linkIsScrollable() const;
     // The paste key: the first string on the clipboard becomes the address.
     void pasteAddress();

@@ -212,6 +212,11 @@ Platform::Bitmap VistrelImageCapture::renderImage(bool downsize) const {
     const QList<CaptureChunkRef> chunks = captureImages();
     if (!downsize && bitmap)
         return *bitmap;
+    // A picture of one pixel a point with nothing laid over it is already what the canvas
+    // would hold: a full-screen capture is not copied once more for the clipboard.
+    if (bitmap && chunks.isEmpty() && bitmap->image().format() == QImage::Format_ARGB32_Premultiplied &&
+        bitmap->image().devicePixelRatio() == 1 && QSizeF(bitmap->image().size()) == bitmap->size())
+        return *bitmap;
     const QSizeF size = bitmap ? bitmap->size() : frameRect().size();
     QImage canvas = VistrelHelpers::bitmapContextWithSize(
         QSizeF(std::ceil(size.width()), std::ceil(size.height())),

@@ -161,6 +161,16 @@ XScreenGrabber::XScreenGrabber(std::shared_ptr<XConnection> connection)
 
 XScreenGrabber::~XScreenGrabber() = default;
 
+void XScreenGrabber::releaseSpareSegments() {
+    std::vector<Pool::Segment> going;
+    {
+        QMutexLocker lock(&m_pool->mutex);
+        going.swap(m_pool->spare);
+    }
+    for (const Pool::Segment& segment : going)
+        m_pool->destroy(segment);
+}
+
 void XScreenGrabber::setSharedMemoryAllowed(bool allowed) {
     m_sharedMemoryAllowed = allowed;
 }

@@ -43,6 +43,10 @@ public:
     // Makes and keeps a shared segment for grabs of up to `pixels`, with its pages already
     // written once by the server, so the first real grab is as fast as later ones.
     void prepare(const QSize& pixels);
+    // Lets go of the segment kept for the next grab; the next one kept is the next handed back.
+    // A resident program calls it when it expects no grab for a while: the segment is as
+    // large as the screens.
+    void releaseSpareSegments();
 
     // Off forces GetImage, as on a server that cannot attach our memory.
     void setSharedMemoryAllowed(bool allowed);

@@ -346,12 +346,21 @@ QByteArray ImageCodecs::write(const Bitmap& bitmap, BitmapFileType type,
     }
 
     // An opaque PNG goes without its alpha channel: a quarter fewer bytes to compress and
-    // store, and a file that decodes to the same pixels.
-    QImage image =
-        type == BitmapFileType::PNG
-            ? (isOpaque(premultiplied) ? premultiplied.convertToFormat(QImage::Format_RGB32)
-                                       : premultiplied)
-            : flattened(premultiplied, properties.value(kImageFallbackBackgroundColor));
+    // store, and a file that decodes to the same pixels. An opaque premultiplied pixel already
+    // is its RGB32 pixel, so the writer reads the same memory under a second header rather
+    // than a copy as large as the screen; it only reads, and `premultiplied` outlives it.
+    auto opaqueView = [&] {
+        QImage view(const_cast<uchar*>(premultiplied.constBits()), premultiplied.width(),
+                    premultiplied.height(), premultiplied.bytesPerLine(), QImage::Format_RGB32);
+        // What a conversion would have carried over: the profile and the text chunks.
+        view.setColorSpace(premultiplied.colorSpace());
+        for (const QString& key : premultiplied.textKeys())
+            view.setText(key, premultiplied.text(key));
+        return view;
+    };
+    QImage image = type == BitmapFileType::PNG
+                       ? (isOpaque(premultiplied) ? opaqueView() : premultiplied)
+                       : flattened(premultiplied, properties.value(kImageFallbackBackgroundColor));
     image.setDotsPerMeterX(qRound(dpiX / kMetresPerInch));
     image.setDotsPerMeterY(qRound(dpiY / kMetresPerInch));
     QByteArray out;

@@ -18,6 +18,7 @@
 #include "QuorbitEditor/Document/DocumentFileTypes.h"
 #include "QuorbitEditor/Document/DocumentRegistration.h"
 #include "QuorbitEditor/Document/ImageDocument.h"
+#include "TestSupport/LocalHttpServer.h"
 #include "TestSupport/TestDesktop.h"
 #include "TestSupport/TestSupport.h"
 
@@ -682,6 +683,100 @@ TEST_F(CaptureProgram, APresetsHotKeyWritesACaptureThatCarriesItsEffectAndShareT
         << helper->log().toStdString();
     ASSERT_TRUE(TestSupport::waitUntil([] { return pendingCaptures().isEmpty(); }, 20s)) << "the editor took it over";
     quitEditorStartedByTheHelper();
+}
+
+// What of the browser engine and the graphics driver a process holds: the engine's library and
+// the software renderer's in its map, the renderer's threads.
+struct HeavyParts {
+    bool browserEngine = false;
+    bool graphicsDriver = false;
+    int rendererThreads = 0;
+};
+
+HeavyParts heavyPartsOf(qint64 pid) {
+    HeavyParts parts;
+    QFile maps(QStringLiteral("/proc/%1/maps").arg(pid));
+    if (maps.open(QIODevice::ReadOnly)) {
+        const QByteArray text = maps.readAll();
+        parts.browserEngine = text.contains("libQt6WebEngineCore");
+        parts.graphicsDriver = text.contains("libLLVM") || text.contains("_dri.so") || text.contains("libgallium");
+    }
+    for (const QString& task : QDir(QStringLiteral("/proc/%1/task").arg(pid)).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(QStringLiteral("/proc/%1/task/%2/comm").arg(pid).arg(task));
+        if (comm.open(QIODevice::ReadOnly) && comm.readAll().startsWith("llvmpipe"))
+            ++parts.rendererThreads;
+    }
+    return parts;
+}
+
+// The helper idles without the browser engine or a graphics context; a web-page preset's hot
+// key loads the engine, and the page typed into the window it opens becomes a pending capture.
+TEST_F(CaptureProgram, TheBrowserEngineIsLoadedOnlyForAWebPageCapture) {
+    TestSupport::LocalHttpServer server;
+    server.route("/page.html", {QByteArray("<!DOCTYPE html><html><body style='margin:0;background:#00ff00'>"
+                                           "<div style='height:900px'></div></body></html>")});
+    CaptureProfiles::registerAll();
+    setShared(QStringLiteral("editAfterCapture"), false);
+    const QString folder = URLVistrelDirectories::vistrelCaptureProfilesURL();
+    TestSupport::TemporaryFolder scratch;
+    QString identifier;
+    {
+        Platform::UserDefaults scratchDefaults(scratch.file("defaults.plist"));
+        CaptureProfileArchiver archiver(folder + "/" + CaptureProfileArchiver::kSavedFileName,
+                                        folder + "/" + CaptureProfileArchiver::kCurrentFileName, scratchDefaults);
+        auto preset = CaptureProfile::profileWithCaptureType(CaptureProfile::Image);
+        preset->profileName = QStringLiteral("A page");
+        preset->setSelectionTask(SelectionTypeTask::taskWithSelectionType(SelectionTypeTask::Webpage));
+        preset->previewInEditor = false;
+        // Command+Shift+5 (Command is Ctrl here).
+        preset->hotkeyCombo = Platform::Display::KeyCombo{23, 0x300};
+        archiver.archiveCaptureProfile(preset);
+        archiver.waitForPendingWrites();
+        identifier = preset->identifier;
+    }
+    helper.emplace();
+    ASSERT_TRUE(helper->started) << helper->log().toStdString();
+    const qint64 pid = ownerPid(VistrelProcesses::kCaptureServer);
+    const HeavyParts idle = heavyPartsOf(pid);
+    EXPECT_FALSE(idle.browserEngine);
+    EXPECT_FALSE(idle.graphicsDriver);
+    EXPECT_EQ(idle.rendererThreads, 0);
+
+    const QString pressed = QStringLiteral("Hot key: capture preset ") + identifier;
+    bool fired = false;
+    for (int attempt = 0; attempt < 20 && !fired; ++attempt) {
+        xdotool({QStringLiteral("key"), QStringLiteral("ctrl+shift+5")});
+        fired = TestSupport::waitUntil([&] { return helper->log().contains(pressed); }, 1s);
+    }
+    ASSERT_TRUE(fired) << helper->log().toStdString();
+    QList<quint32> window;
+    ASSERT_TRUE(TestSupport::waitUntil(
+        [&] {
+            const QByteArray out = TestSupport::runTool(
+                "xdotool", {"search", "--all", "--onlyvisible", "--pid", QString::number(pid), "--name", "Web Page Capture"});
+            window.clear();
+            for (const QByteArray& line : out.split('\n'))
+                if (!line.trimmed().isEmpty())
+                    window << line.trimmed().toUInt();
+            return !window.isEmpty();
+        },
+        20s))
+        << helper->log().toStdString();
+    EXPECT_TRUE(heavyPartsOf(pid).browserEngine);
+
+    // Typed into the window's field, without its scheme, and taken with Return.
+    TestSupport::runTool("xdotool", {"windowactivate", "--sync", QString::number(window.first())});
+    const QString address = server.url("/page.html").toString().mid(QStringLiteral("http://").size());
+    xdotool({QStringLiteral("type"), QStringLiteral("--window"), QString::number(window.first()), address});
+    xdotool({QStringLiteral("key"), QStringLiteral("--window"), QString::number(window.first()), QStringLiteral("Return")});
+    ASSERT_TRUE(onePendingCaptureWithin(60s)) << helper->log().toStdString();
+    Platform::Error error;
+    const auto page = firstPendingCapture(&error);
+    ASSERT_TRUE(page && page->capture()) << error.message.toStdString();
+    EXPECT_GE(page->capture()->image().height(), 900);
+    EXPECT_EQ(page->capture()->image().pixelColor(10, 10), QColor(0, 255, 0));
+    ASSERT_TRUE(page->captureMetadata());
+    EXPECT_EQ(page->captureMetadata()->webURL().value_or(QString()), server.url("/page.html").toString());
 }
 
 #include "CaptureProgramTests.moc"

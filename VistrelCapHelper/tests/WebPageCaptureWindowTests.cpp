@@ -56,6 +56,11 @@ struct EditorSide : HelperTest::RecordingExecutorDelegate {
     ~EditorSide() override { CaptureProfileExecutor::sharedExecutor().setDelegate(nullptr); }
 };
 
+// The window the surfaces made through the web-page capture plug-in.
+WebPageCaptureWindowController* windowOf(const HelperSurfaces& surfaces) {
+    return dynamic_cast<WebPageCaptureWindowController*>(surfaces.webPageCaptureWindow());
+}
+
 } // namespace
 
 TEST(WebPageCaptureWindow, AnAddressWithoutASchemeGetsHttpAndBlanksStartNothing) {
@@ -112,7 +117,7 @@ TEST(WebPageCaptureWindow, APageFromALocalServerIsCapturedAndTheWindowCloses) {
     surfaces.applicationDidFinishLaunching();
     surfaces.showWebPageCaptureHUD();
     EXPECT_EQ(editor.calls, QStringList{"willStartCaptureForType: 1 selection 6"}) << "before the window";
-    WebPageCaptureWindowController* window = surfaces.webPageCaptureWindowController();
+    WebPageCaptureWindowController* window = windowOf(surfaces);
     ASSERT_NE(window, nullptr);
     ASSERT_TRUE(window->isVisible());
     // Typed without its scheme.
@@ -160,7 +165,7 @@ TEST(WebPageCaptureWindow, ClosingTheWindowEndsTheCaptureAsCancelledAndAFailedWr
     HelperSurfaces surfaces({"--devices-for-testing", ""});
     surfaces.applicationDidFinishLaunching();
     surfaces.showWebPageCaptureHUD();
-    surfaces.webPageCaptureWindowController()->closeWindow();
+    windowOf(surfaces)->closeWindow();
     EXPECT_TRUE(TestSupport::waitUntil([&] { return editor.calls.contains("cancelled"); }, 2s));
     EXPECT_EQ(editor.calls, (QStringList{"willStartCaptureForType: 1 selection 6", "cancelled", "clean up"}));
 
@@ -207,16 +212,16 @@ TEST(WebPageCaptureWindow, NoWindowWhileARecordingOrCountdownRuns) {
     surfaces.applicationDidFinishLaunching();
     surfaces.captureActions().setCountingDown(true);
     surfaces.showWebPageCaptureHUD();
-    EXPECT_EQ(surfaces.webPageCaptureWindowController(), nullptr);
+    EXPECT_EQ(windowOf(surfaces), nullptr);
     surfaces.captureActions().setCountingDown(false);
     surfaces.captureActions().beginRecording();
     surfaces.showWebPageCaptureHUD();
-    EXPECT_EQ(surfaces.webPageCaptureWindowController(), nullptr);
+    EXPECT_EQ(windowOf(surfaces), nullptr);
     // A dropped address does not open it either.
     EXPECT_TRUE(surfaces.performDrop(QUrl("https://example.com")));
-    EXPECT_EQ(surfaces.webPageCaptureWindowController(), nullptr);
+    EXPECT_EQ(windowOf(surfaces), nullptr);
     surfaces.captureActions().stopRecording();
     surfaces.showWebPageCaptureHUD();
-    ASSERT_NE(surfaces.webPageCaptureWindowController(), nullptr);
-    EXPECT_TRUE(surfaces.webPageCaptureWindowController()->isVisible());
+    ASSERT_NE(windowOf(surfaces), nullptr);
+    EXPECT_TRUE(windowOf(surfaces)->isVisible());
 }

@@ -55,6 +55,39 @@ TEST(BareDesktop, GetImageFallbackEqualsTheSharedMemoryGrab) {
     EXPECT_EQ(small, a.copy(800, 500, 300, 200));
 }
 
+// The shared segments this process has attached, as its map lists them.
+int attachedSegments() {
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    if (!maps.open(QIODevice::ReadOnly))
+        return -1;
+    return int(maps.readAll().count("/SYSV"));
+}
+
+TEST(BareDesktop, AGrabbersSpareSegmentOutlivesItsImageUntilReleased) {
+    auto connection = XConnection::forProcess();
+    XScreenGrabber grabber(connection);
+    ASSERT_TRUE(grabber.usesSharedMemory());
+    const int before = attachedSegments();
+    grabber.prepare(QSize(1920, 1080));
+    EXPECT_EQ(attachedSegments(), before + 1);
+    grabber.releaseSpareSegments();
+    EXPECT_EQ(attachedSegments(), before);
+    Error error;
+    {
+        const QImage image = grabber.grab(QRect(0, 0, 1920, 1080), &error);
+        ASSERT_FALSE(image.isNull()) << error.message.toStdString();
+        EXPECT_EQ(attachedSegments(), before + 1);
+        // Released while an image holds its segment: the image keeps it whole.
+        grabber.releaseSpareSegments();
+        EXPECT_EQ(attachedSegments(), before + 1);
+        EXPECT_EQ(qAlpha(image.pixel(0, 0)), 255);
+    }
+    // Handed back as the spare, then let go.
+    EXPECT_EQ(attachedSegments(), before + 1);
+    grabber.releaseSpareSegments();
+    EXPECT_EQ(attachedSegments(), before);
+}
+
 TEST(BareDesktop, WindowGoneMidWalkIsSkippedAndLoggedWithoutItsTitle) {
     auto connection = XConnection::forProcess();
     XWindowServer server(connection);

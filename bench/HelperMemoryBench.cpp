@@ -1,0 +1,297 @@
+// The resident capture helper's memory and threads, beside a bare tray program in the same run.
+// Needs the built helper on a one-monitor 2880 x 1800 test desktop with a tray and a bus:
+//   scripts/test-env --monitors 2880x1800+0+0 --wm --tray --dbus -- build/bench/HelperMemoryBench
+// Targets: idle at most 60 MB resident and 6 threads; the peak growth of a 2880 x 1800
+// full-screen capture at most 3 x W x H x 4 bytes (three copies of the capture's pixels); after
+// ten such captures, back within 5 MB of the idle figure once the helper has given the capture
+// memory back (it logs so a few seconds after the last one). The baseline is TrayBaselineProgram
+// (a Qt application and one tray icon). Figures are read from /proc of the program measured;
+// HELPER_MEMORY_BENCH_IDLE_SMAPS and HELPER_MEMORY_BENCH_AFTER_SMAPS name files that get the
+// helper's /proc/<pid>/smaps when idle and after the ten captures, HELPER_MEMORY_BENCH_LOG one
+// that gets its log.
+#include "Common/CaptureInfo/CaptureTasks.h"
+#include "Common/CapturePresets/CaptureProfile.h"
+#include "Common/CapturePresets/CaptureProfileArchiver.h"
+#include "Common/VistrelCommon/Files/SharedFolders.h"
+#include "Common/VistrelCommon/Settings/VistrelSharedUserDefaults.h"
+#include "Common/VistrelLink/VistrelProcesses.h"
+#include "Platform/Core/UserDefaults.h"
+#include "Platform/Ipc/BusCredentials.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <benchmark/benchmark.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <functional>
+
+namespace {
+
+constexpr int kWidth = 2880;
+constexpr int kHeight = 1800;
+constexpr double kMB = 1024.0 * 1024.0;
+
+void ensureApplication() {
+    static int argc = 1;
+    static char* argv[] = {const_cast<char*>("HelperMemoryBench"), nullptr};
+    if (!QCoreApplication::instance())
+        new QGuiApplication(argc, argv);
+}
+
+// One line of /proc/<pid>/<file> ("VmRSS:   1234 kB"), its first number.
+qint64 procNumber(qint64 pid, const char* file, const char* key) {
+    QFile status(QStringLiteral("/proc/%1/%2").arg(pid).arg(QLatin1String(file)));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith(key) && line.size() > qsizetype(qstrlen(key)) && line.at(qsizetype(qstrlen(key))) == ':')
+            return line.mid(qsizetype(qstrlen(key)) + 1).trimmed().split(' ').value(0).toLongLong();
+    return 0;
+}
+
+qint64 rssBytes(qint64 pid) { return procNumber(pid, "status", "VmRSS") * 1024; }
+qint64 peakBytes(qint64 pid) { return procNumber(pid, "status", "VmHWM") * 1024; }
+qint64 pssBytes(qint64 pid) { return procNumber(pid, "smaps_rollup", "Pss") * 1024; }
+qint64 threadsOf(qint64 pid) { return procNumber(pid, "status", "Threads"); }
+
+// The process's user and system time so far, in milliseconds.
+double cpuMs(qint64 pid) {
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray text = stat.readAll();
+    // The fields after the command name, which may hold spaces, start past its ')'.
+    const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+    const double ticks = double(fields.value(11).toLongLong() + fields.value(12).toLongLong());
+    return ticks * 1000.0 / double(sysconf(_SC_CLK_TCK));
+}
+
+// Starts the peak ("VmHWM") of `pid` afresh from its resident figure of now.
+void resetPeak(qint64 pid) {
+    QFile file(QStringLiteral("/proc/%1/clear_refs").arg(pid));
+    if (file.open(QIODevice::WriteOnly))
+        file.write("5");
+}
+
+// Waits until the resident size of `pid` stops moving: four readings 250 ms apart within
+// 256 kB of each other, at most 20 s.
+void waitUntilSettled(qint64 pid) {
+    QElapsedTimer timer;
+    timer.start();
+    qint64 low = rssBytes(pid), high = low;
+    int steady = 0;
+    while (timer.elapsed() < 20000 && steady < 4) {
+        QThread::msleep(250);
+        const qint64 now = rssBytes(pid);
+        low = std::min(low, now);
+        high = std::max(high, now);
+        if (high - low <= 256 * 1024) {
+            ++steady;
+        } else {
+            steady = 0;
+            low = high = now;
+        }
+    }
+}
+
+void reportIdle(benchmark::State& state, qint64 pid, const char* prefix) {
+    const std::string p(prefix);
+    state.counters[p + "rss_MB"] = double(rssBytes(pid)) / kMB;
+    state.counters[p + "pss_MB"] = double(pssBytes(pid)) / kMB;
+    state.counters[p + "threads"] = double(threadsOf(pid));
+}
+
+// For the profile of what stays: /proc/<pid>/smaps copied to the file the variable names.
+void keepMaps(qint64 pid, const char* variable) {
+    const QString path = qEnvironmentVariable(variable);
+    if (path.isEmpty())
+        return;
+    QFile maps(QStringLiteral("/proc/%1/smaps").arg(pid));
+    QFile copy(path);
+    if (maps.open(QIODevice::ReadOnly) && copy.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        copy.write(maps.readAll());
+}
+
+bool onDesktop(benchmark::State& state) {
+    ensureApplication();
+    if (QGuiApplication::platformName() == QLatin1String("xcb"))
+        return true;
+    state.SkipWithError("needs the test desktop: run under scripts/test-env --monitors 2880x1800+0+0 --wm --tray --dbus");
+    return false;
+}
+
+QString benchDir() {
+    return QCoreApplication::applicationDirPath();
+}
+
+void BM_Baseline_TrayProgramIdle(benchmark::State& state) {
+    if (!onDesktop(state))
+        return;
+    for (auto _ : state) {
+        QProcess tray;
+        tray.start(benchDir() + QStringLiteral("/TrayBaselineProgram"));
+        if (!tray.waitForStarted(10000) || !tray.waitForReadyRead(20000)) {
+            state.SkipWithError("the tray baseline did not start");
+            return;
+        }
+        waitUntilSettled(tray.processId());
+        reportIdle(state, tray.processId(), "");
+        tray.kill();
+        tray.waitForFinished(5000);
+    }
+}
+
+QStringList pendingCaptures() {
+    return QDir(URLVistrelDirectories::vistrelPendingCapturesURL())
+        .entryList({QStringLiteral("*.vistrelimagecapture")}, QDir::Files);
+}
+
+void removePendingCaptures() {
+    QDir folder(URLVistrelDirectories::vistrelPendingCapturesURL());
+    for (const QString& file : pendingCaptures())
+        folder.remove(file);
+}
+
+// A saved full-screen image preset on Ctrl+Shift+5 whose captures stay pending (no editor).
+void savePreset() {
+    CaptureProfiles::registerAll();
+    auto& shared = VistrelSharedUserDefaults::standardUserDefaults();
+    VistrelSharedUserDefaults::initializeSharedPrefs();
+    shared.setBool(true, QStringLiteral("keepHelperAlwaysRunning"));
+    shared.setBool(false, QStringLiteral("editAfterCapture"));
+    shared.synchronize();
+    const QString folder = URLVistrelDirectories::vistrelCaptureProfilesURL();
+    QTemporaryDir scratch;
+    Platform::UserDefaults scratchDefaults(scratch.filePath(QStringLiteral("defaults.plist")));
+    CaptureProfileArchiver archiver(folder + "/" + CaptureProfileArchiver::kSavedFileName,
+                                    folder + "/" + CaptureProfileArchiver::kCurrentFileName, scratchDefaults);
+    auto preset = CaptureProfile::profileWithCaptureType(CaptureProfile::Image);
+    preset->profileName = QStringLiteral("Whole screen");
+    preset->setSelectionTask(SelectionTypeTask::taskWithSelectionType(SelectionTypeTask::Fullscreen));
+    preset->previewInEditor = false;
+    // Command+Shift+5 (Command is Ctrl here).
+    preset->hotkeyCombo = Platform::Display::KeyCombo{23, 0x300};
+    archiver.archiveCaptureProfile(preset);
+    archiver.waitForPendingWrites();
+}
+
+void pressPresetKey() {
+    QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("ctrl+shift+5")});
+}
+
+bool waitFor(const std::function<bool()>& condition, int ms) {
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < ms) {
+        if (condition())
+            return true;
+        // The helper's log reaches its QProcess through the event loop.
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(10);
+    }
+    return condition();
+}
+
+// Idle, the peak of one 2880 x 1800 full-screen capture, and after ten of them.
+void BM_HelperIdleCaptureAndAfterTen(benchmark::State& state) {
+    if (!onDesktop(state))
+        return;
+    savePreset();
+    removePendingCaptures();
+    for (auto _ : state) {
+        QProcess helper;
+        helper.setProgram(benchDir() + QStringLiteral("/../libexec/LoginItems/VistrelHelper2019"));
+        helper.setProcessChannelMode(QProcess::SeparateChannels);
+        helper.start();
+        QByteArray log;
+        auto readLog = [&] {
+            log += helper.readAllStandardError();
+            return QString::fromLocal8Bit(log.right(4000));
+        };
+        const auto server = [] {
+            return Platform::BusCredentials::session()
+                ->processId(QString::fromLatin1(VistrelProcesses::kCaptureServer))
+                .value_or(0);
+        };
+        if (!helper.waitForStarted(10000) || !waitFor([&] { return server() > 0; }, 20000)) {
+            state.SkipWithError(("the helper did not start: " + readLog()).toStdString().c_str());
+            return;
+        }
+        const qint64 pid = helper.processId();
+        waitUntilSettled(pid);
+        const qint64 idle = rssBytes(pid);
+        reportIdle(state, pid, "idle_");
+        keepMaps(pid, "HELPER_MEMORY_BENCH_IDLE_SMAPS");
+        // The first press may come before its combination is registered, so it is repeated.
+        double peakGrowth = 0, wallMs = 0, cpuPerCapture = 0;
+        qint64 peak = 0;
+        for (int capture = 0; capture < 10; ++capture) {
+            resetPeak(pid);
+            const qint64 before = peakBytes(pid);
+            const double cpuBefore = cpuMs(pid);
+            QElapsedTimer timer;
+            timer.start();
+            bool written = false;
+            for (int attempt = 0; attempt < 20 && !written; ++attempt) {
+                pressPresetKey();
+                written = waitFor([] { return !pendingCaptures().isEmpty(); }, capture == 0 ? 1000 : 10000);
+            }
+            if (!written) {
+                state.SkipWithError(("no capture was written: " + readLog()).toStdString().c_str());
+                helper.kill();
+                helper.waitForFinished(5000);
+                return;
+            }
+            const double ms = double(timer.nsecsElapsed()) / 1e6;
+            const double cpu = cpuMs(pid) - cpuBefore;
+            peakGrowth = std::max(peakGrowth, double(peakBytes(pid) - before));
+            peak = std::max(peak, peakBytes(pid));
+            if (capture == 0) {
+                wallMs = ms;
+                cpuPerCapture = cpu;
+            }
+            removePendingCaptures();
+        }
+        // The helper gives a capture's memory back once captures have stopped for a while.
+        const qsizetype logged = log.size();
+        auto givenBack = [&] {
+            readLog();
+            return log.indexOf("Capture memory given back", logged) >= 0;
+        };
+        if (!waitFor(givenBack, 30000))
+            state.SkipWithError(("the helper did not give its capture memory back: " + readLog()).toStdString().c_str());
+        waitUntilSettled(pid);
+        keepMaps(pid, "HELPER_MEMORY_BENCH_AFTER_SMAPS");
+        if (const QString path = qEnvironmentVariable("HELPER_MEMORY_BENCH_LOG"); !path.isEmpty()) {
+            readLog();
+            QFile copy(path);
+            if (copy.open(QIODevice::WriteOnly | QIODevice::Truncate))
+                copy.write(log);
+        }
+        state.counters["capture_peak_MB"] = double(peak) / kMB;
+        state.counters["capture_growth_MB"] = peakGrowth / kMB;
+        state.counters["capture_pixels_MB"] = double(kWidth) * kHeight * 4 / kMB;
+        state.counters["growth_limit_MB"] = 3.0 * kWidth * kHeight * 4 / kMB;
+        state.counters["first_capture_wall_ms"] = wallMs;
+        state.counters["first_capture_cpu_ms"] = cpuPerCapture;
+        state.counters["after_ten_rss_MB"] = double(rssBytes(pid)) / kMB;
+        state.counters["after_ten_minus_idle_MB"] = double(rssBytes(pid) - idle) / kMB;
+        state.counters["after_ten_threads"] = double(threadsOf(pid));
+        helper.kill();
+        helper.waitForFinished(5000);
+    }
+}
+
+} // namespace
+
+BENCHMARK(BM_Baseline_TrayProgramIdle)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_HelperIdleCaptureAndAfterTen)->Unit(benchmark::kMillisecond)->Iterations(1);
