@@ -7,6 +7,7 @@
 #include "Libraries/Visorix/Shared/Selection/GlobalWandSelector.h"
 #include "Libraries/Visorix/Shared/Selection/LassoSelector.h"
 #include "Libraries/Visorix/Shared/Selection/WandSelector.h"
+#include "Libraries/Visorix/Shared/SmartMove/SmartMoveTolerance.h"
 
 #include "Platform/Core/DispatchQueue.h"
 
@@ -340,9 +341,7 @@ int KRVVision::maxCompID() const {
 double KRVVision::smartMoveAutoToleranceForImage(const Platform::Image& image, double scale) {
     try {
         const cv::Mat colour = VisionImageBridge::cvMat8UC4WithScale(image, scale);
-        const float m = ImageUtilities::CalculateAvgMean(&colour);
-        const float d = ImageUtilities::CalculateColorDeviation(&colour);
-        return double((2.0f + 3.0f * (255.0f - m) / 255.0f) * (1.0f + 14.0f * d / 255.0f));
+        return double(KRVV::Common::SmartMove::GetSmartMoveAutoTolerance(&colour));
     } catch (const std::exception& error) {
         ReportFailure("Smart Move tolerance", error, {}, true);
         return 0.0;
