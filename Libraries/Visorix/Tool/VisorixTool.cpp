@@ -2,10 +2,12 @@
 // the editor's tools call it, and writes the result as a PNG to look at.
 #include "Libraries/Visorix/Shared/Common/ImageUtilities.h"
 #include "Libraries/Visorix/Shared/Inpainting/Lingo6Inpainter.h"
+#include "Libraries/Visorix/Shared/Recognition/StrokeWidthBasedTextDetector.h"
 #include "Libraries/Visorix/Shared/Recognition/TextBlockDetector.h"
 #include "Libraries/Visorix/Shared/Selection/GlobalWandSelector.h"
 #include "Libraries/Visorix/Shared/Selection/LassoSelector.h"
 #include "Libraries/Visorix/Shared/Selection/WandSelector.h"
+#include "Libraries/Visorix/Shared/SmartMove/SmartMoveTolerance.h"
 
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
@@ -25,10 +27,15 @@ const char* const kUsage =
     "       visorix-tool lasso --in picture.png --mask lasso.png [--tol t] --out mask.png\n"
     "       visorix-tool fill --in picture.png --mask area.png --out filled.png\n"
     "       visorix-tool simplify --in picture.png [--detail d]\n"
+    "       visorix-tool text --in page.png [--out blocks.png]\n"
+    "       visorix-tool tolerance --in picture.png\n"
     "The point is in pixels from the top left; the tolerance a colour distance in (0, 100]\n"
     "(10 unless given); masks are gray pictures of the picture's size, nonzero selected.\n"
     "simplify prints the text blocks (pixels from the top left) with their palette index,\n"
-    "the palette and the background colour; the detail is 0 to 10 (5 unless given).\n";
+    "the palette and the background colour; the detail is 0 to 10 (5 unless given).\n"
+    "text prints the box of each line of text found by stroke width (pixels from the top\n"
+    "left) and draws them over the page; tolerance prints the Smart Move tolerance proposed\n"
+    "for the picture.\n";
 
 int fail(const std::string& message) {
     std::fprintf(stderr, "visorix-tool: %s\n", message.c_str());
@@ -132,6 +139,24 @@ void simplify(const cv::Mat& rgba, const std::map<std::string, std::string>& opt
     std::printf("\nbackground: #%02x%02x%02x\n", unsigned(b[2]), unsigned(b[1]), unsigned(b[0]));
 }
 
+// The lines of text the stroke-width detector finds, printed and drawn in red over the page.
+void text(const cv::Mat& rgba, const std::map<std::string, std::string>& options) {
+    cv::Mat gray;
+    cv::cvtColor(rgba, gray, cv::COLOR_RGBA2GRAY);
+    const auto blocks = Recognition::StrokeWidthBasedTextDetector().FindText(
+        gray, std::make_shared<Common::NoProgress>(), Common::CancellationToken::None());
+    std::printf("%zu blocks (x y width height)\n", blocks.size());
+    cv::Mat drawn;
+    cv::cvtColor(gray, drawn, cv::COLOR_GRAY2BGR);
+    for (const auto& block : blocks) {
+        const cv::Rect r = block.BoundingBox();
+        std::printf("%d %d %d %d\n", r.x, r.y, r.width, r.height);
+        cv::rectangle(drawn, r, cv::Scalar(0, 0, 255), 1);
+    }
+    if (const auto out = options.find("--out"); out != options.end())
+        writePicture(out->second, drawn);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -141,7 +166,7 @@ int main(int argc, char** argv) {
     }
     const std::string command = argv[1];
     if (command != "wand" && command != "global" && command != "lasso" && command != "fill" &&
-        command != "simplify") {
+        command != "simplify" && command != "text" && command != "tolerance") {
         std::fputs(kUsage, stderr);
         return 2;
     }
@@ -161,6 +186,14 @@ int main(int argc, char** argv) {
         auto progress = std::make_shared<Common::NoProgress>();
         if (command == "simplify") {
             simplify(rgba, options);
+            return 0;
+        }
+        if (command == "text") {
+            text(rgba, options);
+            return 0;
+        }
+        if (command == "tolerance") {
+            std::printf("%g\n", double(Common::SmartMove::GetSmartMoveAutoTolerance(&rgba)));
             return 0;
         }
         const std::string& out = required(options, "--out");

@@ -270,6 +270,7 @@ TEST(VisionTextBlocks, MaskBoxAndEquality) {
 
     TextBlock copy = one;
     EXPECT_TRUE(copy == one);
+    EXPECT_EQ(copy.Mask().data, one.Mask().data) << "copies share the mask's pixels";
     copy = copy;
     EXPECT_EQ(copy.BoundingBox(), cv::Rect(3, 4, 5, 2));
     TextBlock moved = std::move(copy);

@@ -8,11 +8,18 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <opencv2/imgproc.hpp>
 
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <list>
 #include <random>
+#include <sstream>
 #include <set>
 #include <string>
 #include <vector>
@@ -142,6 +149,30 @@ cv::Mat page(bool darkOnLight, std::vector<DrawnLine>& lines, bool withText = tr
         y += size.height + 50;
     }
     return image;
+}
+
+// A gray picture as a binary PGM, which the tool reads like any other picture file.
+void writePgm(const std::filesystem::path& path, const cv::Mat& gray) {
+    std::ofstream file(path, std::ios::binary);
+    file << "P5\n" << gray.cols << " " << gray.rows << "\n255\n";
+    for (int y = 0; y < gray.rows; ++y)
+        file.write(reinterpret_cast<const char*>(gray.ptr<uchar>(y)), gray.cols);
+}
+
+struct ToolRun {
+    int status;
+    std::string output;
+};
+
+ToolRun runTool(const std::string& arguments) {
+    const std::string command = std::string("'") + VISORIX_TOOL + "' " + arguments + " 2>&1";
+    FILE* pipe = popen(command.c_str(), "r");
+    std::string output;
+    char buffer[256];
+    while (pipe && std::fgets(buffer, sizeof buffer, pipe))
+        output += buffer;
+    const int status = pipe ? pclose(pipe) : -1;
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
 }
 
 } // namespace
@@ -491,4 +522,46 @@ TEST(VisionTextDetector, EmptyBadAndCancelledRuns) {
         ASSERT_FALSE(cancelling->reports.empty()) << step;
         EXPECT_EQ(cancelling->reports.back().step, step) << step;
     }
+}
+
+TEST(VisionTextDetector, TheToolPrintsAndDrawsTheLines) {
+    const auto folder = std::filesystem::temp_directory_path() /
+                        ("visorix-text-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    std::vector<DrawnLine> lines;
+    writePgm(folder / "page.pgm", page(false, lines));
+    const ToolRun run = runTool("text --in '" + (folder / "page.pgm").string() + "' --out '" +
+                                (folder / "blocks.png").string() + "'");
+    ASSERT_EQ(run.status, 0) << run.output;
+    std::istringstream printed(run.output);
+    std::size_t count = 0;
+    std::string rest;
+    printed >> count;
+    std::getline(printed, rest);
+    EXPECT_EQ(rest, " blocks (x y width height)");
+    std::vector<cv::Rect> boxes;
+    cv::Rect r;
+    while (printed >> r.x >> r.y >> r.width >> r.height)
+        boxes.push_back(r);
+    EXPECT_EQ(boxes.size(), count);
+    for (const DrawnLine& line : lines) {
+        bool covered = false;
+        for (const cv::Rect& box : boxes)
+            covered = covered || (box & line.box).area() >= 0.9 * line.box.area();
+        EXPECT_TRUE(covered) << line.text << "\n" << run.output;
+    }
+    std::ifstream drawn(folder / "blocks.png", std::ios::binary);
+    char signature[4] = {};
+    drawn.read(signature, 4);
+    EXPECT_EQ(std::string(signature + 1, 3), "PNG");
+
+    writePgm(folder / "white.pgm", cv::Mat(8, 8, CV_8UC1, cv::Scalar(255)));
+    const ToolRun tolerance = runTool("tolerance --in '" + (folder / "white.pgm").string() + "'");
+    EXPECT_EQ(tolerance.status, 0);
+    EXPECT_EQ(tolerance.output, "2\n");
+
+    const ToolRun missing = runTool("text --in '" + (folder / "none.png").string() + "'");
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_NE(missing.output.find("cannot read the picture"), std::string::npos) << missing.output;
+    std::filesystem::remove_all(folder);
 }

@@ -6,10 +6,12 @@
 #include "Libraries/Visorix/Shared/Common/ImageUtilities.h"
 #include "Libraries/Visorix/Shared/Recognition/StrokeWidthTransformer.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <functional>
 #include <stdexcept>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -61,6 +63,22 @@ bool Pairable(const cv::Rect& a, const cv::Rect& b, double medianA, double media
         return false;
     const float hr = float(a.height) / float(b.height);
     return hr <= 2.1f && hr >= 0.4f;
+}
+
+// Whether two lists sorted by id hold one id in common.
+bool ShareAVertex(const std::list<Vertex>& a, const std::list<Vertex>& b) {
+    if (a.back() < b.front() || b.back() < a.front())
+        return false;
+    auto i = a.begin(), j = b.begin();
+    while (i != a.end() && j != b.end()) {
+        if (*i < *j)
+            ++i;
+        else if (*j < *i)
+            ++j;
+        else
+            return true;
+    }
+    return false;
 }
 
 } // namespace
@@ -164,19 +182,30 @@ void StrokeWidthBasedTextDetector::FilterComponentsForLetterCandidates(
         return;
 
     // Both containment rules judge against the list as the rule found it; a box equal to the
-    // tested one never counts.
+    // tested one never counts. The boxes are sorted by their left edge, so each test looks only
+    // at the boxes whose left edge can fit: the same answers as a look at all of them.
     std::vector<cv::Rect> boxes;
+    int widest = 0;
     auto snapshot = [&] {
         boxes.clear();
-        for (const Component& c : candidates)
+        widest = 0;
+        for (const Component& c : candidates) {
             boxes.push_back(c.BoundingBox());
+            widest = std::max(widest, boxes.back().width);
+        }
+        std::sort(boxes.begin(), boxes.end(),
+                  [](const cv::Rect& a, const cv::Rect& b) { return a.x < b.x; });
+    };
+    auto leftFrom = [&](int x) {
+        return std::lower_bound(boxes.begin(), boxes.end(), x,
+                                [](const cv::Rect& r, int value) { return r.x < value; });
     };
     snapshot();
     Algorithms::Filter_InPlace(candidates, [&](const Component& c) {
         const cv::Rect box = c.BoundingBox();
         int held = 0;
-        for (const cv::Rect& other : boxes)
-            if (other != box && Inside(other, box) && ++held >= 6)
+        for (auto other = leftFrom(box.x); other != boxes.end() && other->x <= box.x + box.width; ++other)
+            if (*other != box && Inside(*other, box) && ++held >= 6)
                 return true;
         return false;
     });
@@ -185,8 +214,8 @@ void StrokeWidthBasedTextDetector::FilterComponentsForLetterCandidates(
     snapshot();
     Algorithms::Filter_InPlace(candidates, [&](const Component& c) {
         const cv::Rect box = c.BoundingBox();
-        for (const cv::Rect& other : boxes)
-            if (other != box && Inside(box, other))
+        for (auto other = leftFrom(box.x + box.width - widest); other != boxes.end() && other->x <= box.x; ++other)
+            if (*other != box && Inside(box, *other))
                 return true;
         return false;
     });
@@ -275,35 +304,63 @@ std::list<TextBlock> StrokeWidthBasedTextDetector::ConstructTextBlocks(
         return {};
 
     // Lines sharing a letter are one line; merged lines meet the others in the next pass.
+    // The pairs are walked as UnorderedPairs lists them and each chain is sorted by id when
+    // first paired, as the union sorts it; only chains that share a letter are united, the
+    // others told apart by a walk over the two sorted lists, without making their union.
+    std::unordered_set<const std::list<Vertex>*> sorted;
+    auto sortOnce = [&](std::list<Vertex>& chain) {
+        if (sorted.insert(&chain).second)
+            chain.sort();
+    };
     for (bool merged = true; merged;) {
         merged = false;
-        for (auto& [first, second] : Algorithms::UnorderedPairs(chains)) {
-            std::list<Vertex>& c1 = first.get();
-            std::list<Vertex>& c2 = second.get();
-            if (c1.empty() || c2.empty())
-                continue;
-            std::list<Vertex> u = Algorithms::Union_InPlace(c1, c2);
-            if (u.size() < c1.size() + c2.size()) {
-                chains.push_back(std::move(u));
+        const std::size_t count = chains.size();
+        std::size_t i = 0;
+        for (auto first = chains.begin(); i < count; ++first, ++i) {
+            std::size_t j = i + 1;
+            for (auto second = std::next(first); j < count; ++second, ++j) {
+                std::list<Vertex>& c1 = *first;
+                std::list<Vertex>& c2 = *second;
+                if (c1.empty() || c2.empty())
+                    continue;
+                sortOnce(c1);
+                sortOnce(c2);
+                if (!ShareAVertex(c1, c2))
+                    continue;
+                chains.push_back(Algorithms::Union_InPlace(c1, c2));
+                sorted.insert(&chains.back());
                 c1.clear();
                 c2.clear();
                 merged = true;
             }
         }
-        Algorithms::Filter_InPlace(chains, [](const std::list<Vertex>& c) { return c.empty(); });
+        for (auto chain = chains.begin(); chain != chains.end();) {
+            if (chain->empty()) {
+                sorted.erase(&*chain);
+                chain = chains.erase(chain);
+            } else {
+                ++chain;
+            }
+        }
     }
     if (reportAndTest(60))
         return {};
 
+    // The first candidate of each id, then the next one of that id once it is taken: what a
+    // search of the list from its start finds, without searching.
+    std::unordered_map<int, std::vector<ComponentList::iterator>> byId;
+    for (auto c = candidates.begin(); c != candidates.end(); ++c)
+        byId[c->Id()].push_back(c);
+    std::unordered_map<int, std::size_t> taken;
     std::list<ComponentList> groups;
     for (const auto& chain : chains) {
         ComponentList group;
         for (const Vertex& vertex : chain) {
-            for (auto c = candidates.begin(); c != candidates.end(); ++c) {
-                if (c->Id() == vertex.Id()) {
-                    group.splice(group.end(), candidates, c);
-                    break;
-                }
+            const auto found = byId.find(vertex.Id());
+            if (found != byId.end()) {
+                std::size_t& next = taken[vertex.Id()];
+                if (next < found->second.size())
+                    group.splice(group.end(), candidates, found->second[next++]);
             }
             if (token.Cancelled()) {
                 progress->OnFinish(FinishState::Cancelled);

@@ -2,49 +2,33 @@
 
 #include "Libraries/Visorix/Shared/Common/ImageUtilities.h"
 
-#include <climits>
 #include <stdexcept>
 
 namespace KRVV::Recognition {
 
 class TextBlockImpl {
 public:
-    explicit TextBlockImpl(cv::Mat mask) : _mask(std::move(mask)) {}
+    TextBlockImpl(cv::Size sourceSize, cv::Rect box, cv::Mat pixels)
+        : _sourceSize(sourceSize), _box(box), _pixels(std::move(pixels)) {}
 
-    const cv::Mat& Mask() const { return _mask; }
-
-    cv::Rect BoundingBox() {
-        if (!_boxKnown) {
-            _box = CalculateBoundingBox();
-            _boxKnown = true;
+    // Made once for the block and all its copies, which then share its pixels.
+    const cv::Mat& Mask() {
+        cv::Mat& mask = *_mask;
+        if (mask.empty() && _sourceSize.area() > 0) {
+            mask = cv::Mat::zeros(_sourceSize.height, _sourceSize.width, CV_8UC1);
+            if (_box.area() > 0)
+                _pixels.copyTo(mask(_box));
         }
-        return _box;
+        return mask;
     }
+
+    cv::Rect BoundingBox() const { return _box; }
 
 private:
-    cv::Rect CalculateBoundingBox() const {
-        if (_mask.empty() || _mask.rows <= 0 || _mask.cols <= 0)
-            return {};
-        int minX = INT_MAX, minY = INT_MAX, maxX = 0, maxY = 0;
-        bool any = false;
-        for (int y = 0; y < _mask.rows; ++y) {
-            const uchar* row = _mask.ptr<uchar>(y);
-            for (int x = 0; x < _mask.cols; ++x) {
-                if (row[x] == 0)
-                    continue;
-                any = true;
-                minX = std::min(minX, x), maxX = std::max(maxX, x);
-                minY = std::min(minY, y), maxY = std::max(maxY, y);
-            }
-        }
-        if (!any)
-            return {};
-        return {minX, minY, maxX - minX + 1, maxY - minY + 1};
-    }
-
-    bool _boxKnown = false;
+    cv::Size _sourceSize;
     cv::Rect _box;
-    cv::Mat _mask;
+    cv::Mat _pixels;
+    std::shared_ptr<cv::Mat> _mask = std::make_shared<cv::Mat>();
 };
 
 cv::Size TextBlock::CommonSourceSize(const std::list<cv::Size>& sizes) {
@@ -56,7 +40,8 @@ cv::Size TextBlock::CommonSourceSize(const std::list<cv::Size>& sizes) {
     return sizes.front();
 }
 
-TextBlock::TextBlock(cv::Mat mask) : _impl(std::make_unique<TextBlockImpl>(std::move(mask))) {}
+TextBlock::TextBlock(cv::Size sourceSize, cv::Rect box, cv::Mat pixels)
+    : _impl(std::make_unique<TextBlockImpl>(sourceSize, box, std::move(pixels))) {}
 
 TextBlock::TextBlock(const TextBlock& other)
     : _impl(std::make_unique<TextBlockImpl>(*other._impl)) {}
@@ -78,6 +63,9 @@ cv::Rect TextBlock::BoundingBox() const {
 }
 
 bool TextBlock::operator==(const TextBlock& other) const {
+    // Different boxes are different pixels; only blocks with one box need their masks.
+    if (_impl->BoundingBox() != other._impl->BoundingBox())
+        return false;
     return Common::ImageUtilities::MatsEqual(_impl->Mask(), other._impl->Mask());
 }
 
