@@ -1,7 +1,9 @@
 // visorix-tool: runs one selection or fill of the vision engine on a picture file, the way
 // the editor's tools call it, and writes the result as a PNG to look at.
 #include "Libraries/Visorix/Shared/Common/ImageUtilities.h"
+#include "Libraries/Visorix/Shared/Inpainting/Dingo7Inpainter.h"
 #include "Libraries/Visorix/Shared/Inpainting/Lingo6Inpainter.h"
+#include "Libraries/Visorix/Shared/Inpainting/NavierStokesInpainter.h"
 #include "Libraries/Visorix/Shared/Recognition/StrokeWidthBasedTextDetector.h"
 #include "Libraries/Visorix/Shared/Recognition/TextBlockDetector.h"
 #include "Libraries/Visorix/Shared/Selection/GlobalWandSelector.h"
@@ -12,6 +14,8 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -29,13 +33,17 @@ const char* const kUsage =
     "       visorix-tool simplify --in picture.png [--detail d]\n"
     "       visorix-tool text --in page.png [--out blocks.png]\n"
     "       visorix-tool tolerance --in picture.png\n"
+    "       visorix-tool inpaint --method dingo7|ns|lingo6 --in picture.png --mask hole.png\n"
+    "                    [--window W] [--radius R] --out filled.png\n"
     "The point is in pixels from the top left; the tolerance a colour distance in (0, 100]\n"
     "(10 unless given); masks are gray pictures of the picture's size, nonzero selected.\n"
     "simplify prints the text blocks (pixels from the top left) with their palette index,\n"
     "the palette and the background colour; the detail is 0 to 10 (5 unless given).\n"
     "text prints the box of each line of text found by stroke width (pixels from the top\n"
     "left) and draws them over the page; tolerance prints the Smart Move tolerance proposed\n"
-    "for the picture.\n";
+    "for the picture. inpaint fills the hole with one inpainter as it stands (the flat colour of\n"
+    "the ring W wide around it, 3 unless given; Navier-Stokes of radius R, 3 unless given, on\n"
+    "the colour without alpha; straight-line spans) and prints the time it took.\n";
 
 int fail(const std::string& message) {
     std::fprintf(stderr, "visorix-tool: %s\n", message.c_str());
@@ -139,6 +147,53 @@ void simplify(const cv::Mat& rgba, const std::map<std::string, std::string>& opt
     std::printf("\nbackground: #%02x%02x%02x\n", unsigned(b[2]), unsigned(b[1]), unsigned(b[0]));
 }
 
+double number(const std::map<std::string, std::string>& options, const std::string& name,
+              double otherwise) {
+    const auto found = options.find(name);
+    if (found == options.end())
+        return otherwise;
+    char* end = nullptr;
+    const double value = std::strtod(found->second.c_str(), &end);
+    if (end == found->second.c_str() || *end != '\0' || !std::isfinite(value))
+        throw std::runtime_error(name + " '" + found->second + "' is not a number");
+    return value;
+}
+
+// One inpainter on the picture as read; the time is that of the fill alone.
+void inpaint(const std::string& in, const std::map<std::string, std::string>& options) {
+    const std::string& method = required(options, "--method");
+    const cv::Mat hole = readPicture(required(options, "--mask"), cv::IMREAD_GRAYSCALE);
+    const std::string& out = required(options, "--out");
+    cv::Mat picture = readPicture(in, cv::IMREAD_UNCHANGED);
+    auto progress = std::make_shared<Common::NoProgress>();
+    const auto token = Common::CancellationToken::None();
+    const auto start = std::chrono::steady_clock::now();
+    cv::Mat filled;
+    if (method == "dingo7") {
+        const double window = number(options, "--window", 3);
+        if (window < 1 || window > 1e6 || window != std::floor(window))
+            throw std::runtime_error("--window must be a whole number of 1 or more");
+        filled = Inpainting::Dingo7Inpainter(int(window)).Inpaint(picture, hole, progress, token);
+    } else if (method == "ns") {
+        if (picture.channels() == 4)
+            cv::cvtColor(picture, picture, cv::COLOR_BGRA2BGR);
+        filled = Inpainting::NavierStokesInpainter(number(options, "--radius", 3))
+                     .Inpaint(picture, hole, progress, token);
+    } else if (method == "lingo6") {
+        const cv::Mat rgba = premultipliedRGBA(picture);
+        cv::Mat straight;
+        cv::cvtColor(Inpainting::Lingo6Inpainter().Inpaint(rgba, hole, progress, token), straight,
+                     cv::COLOR_mRGBA2RGBA);
+        cv::cvtColor(straight, filled, cv::COLOR_RGBA2BGRA);
+    } else {
+        throw std::runtime_error("the method '" + method + "' is not one of dingo7, ns, lingo6");
+    }
+    const double ms =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    writePicture(out, filled);
+    std::printf("%s filled in %.1f ms\n", method.c_str(), ms);
+}
+
 // The lines of text the stroke-width detector finds, printed and drawn in red over the page.
 void text(const cv::Mat& rgba, const std::map<std::string, std::string>& options) {
     cv::Mat gray;
@@ -166,7 +221,8 @@ int main(int argc, char** argv) {
     }
     const std::string command = argv[1];
     if (command != "wand" && command != "global" && command != "lasso" && command != "fill" &&
-        command != "simplify" && command != "text" && command != "tolerance") {
+        command != "simplify" && command != "text" && command != "tolerance" &&
+        command != "inpaint") {
         std::fputs(kUsage, stderr);
         return 2;
     }
@@ -181,6 +237,10 @@ int main(int argc, char** argv) {
     }
 
     try {
+        if (command == "inpaint") {
+            inpaint(required(options, "--in"), options);
+            return 0;
+        }
         const cv::Mat rgba = premultipliedRGBA(readPicture(required(options, "--in"),
                                                            cv::IMREAD_UNCHANGED));
         auto progress = std::make_shared<Common::NoProgress>();

@@ -8,7 +8,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <opencv2/imgproc.hpp>
@@ -29,6 +28,8 @@ using namespace KRVV::Recognition;
 using VisionTest::invalidArgumentText;
 using VisionTest::quiet;
 using VisionTest::RecordingProgress;
+using VisionTest::runTool;
+using VisionTest::writePgm;
 
 namespace {
 
@@ -149,30 +150,6 @@ cv::Mat page(bool darkOnLight, std::vector<DrawnLine>& lines, bool withText = tr
         y += size.height + 50;
     }
     return image;
-}
-
-// A gray picture as a binary PGM, which the tool reads like any other picture file.
-void writePgm(const std::filesystem::path& path, const cv::Mat& gray) {
-    std::ofstream file(path, std::ios::binary);
-    file << "P5\n" << gray.cols << " " << gray.rows << "\n255\n";
-    for (int y = 0; y < gray.rows; ++y)
-        file.write(reinterpret_cast<const char*>(gray.ptr<uchar>(y)), gray.cols);
-}
-
-struct ToolRun {
-    int status;
-    std::string output;
-};
-
-ToolRun runTool(const std::string& arguments) {
-    const std::string command = std::string("'") + VISORIX_TOOL + "' " + arguments + " 2>&1";
-    FILE* pipe = popen(command.c_str(), "r");
-    std::string output;
-    char buffer[256];
-    while (pipe && std::fgets(buffer, sizeof buffer, pipe))
-        output += buffer;
-    const int status = pipe ? pclose(pipe) : -1;
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
 }
 
 } // namespace
@@ -530,7 +507,7 @@ TEST(VisionTextDetector, TheToolPrintsAndDrawsTheLines) {
     std::filesystem::create_directories(folder);
     std::vector<DrawnLine> lines;
     writePgm(folder / "page.pgm", page(false, lines));
-    const ToolRun run = runTool("text --in '" + (folder / "page.pgm").string() + "' --out '" +
+    const auto run = runTool("text --in '" + (folder / "page.pgm").string() + "' --out '" +
                                 (folder / "blocks.png").string() + "'");
     ASSERT_EQ(run.status, 0) << run.output;
     std::istringstream printed(run.output);
@@ -556,11 +533,11 @@ TEST(VisionTextDetector, TheToolPrintsAndDrawsTheLines) {
     EXPECT_EQ(std::string(signature + 1, 3), "PNG");
 
     writePgm(folder / "white.pgm", cv::Mat(8, 8, CV_8UC1, cv::Scalar(255)));
-    const ToolRun tolerance = runTool("tolerance --in '" + (folder / "white.pgm").string() + "'");
+    const auto tolerance = runTool("tolerance --in '" + (folder / "white.pgm").string() + "'");
     EXPECT_EQ(tolerance.status, 0);
     EXPECT_EQ(tolerance.output, "2\n");
 
-    const ToolRun missing = runTool("text --in '" + (folder / "none.png").string() + "'");
+    const auto missing = runTool("text --in '" + (folder / "none.png").string() + "'");
     EXPECT_EQ(missing.status, 1);
     EXPECT_NE(missing.output.find("cannot read the picture"), std::string::npos) << missing.output;
     std::filesystem::remove_all(folder);
