@@ -185,6 +185,33 @@ TEST(VisionExemplar, CandidateConfidencePriorityAndMasks) {
     EXPECT_EQ(FillCandidate(cv::Rect(3, 0, 10, 7)).Origin(), cv::Point(8, 3));
 }
 
+TEST(VisionExemplar, TheClosestMatchCountsMostInTheBlend) {
+    auto weights = [](std::vector<std::int64_t> errors) {
+        std::list<ExemplarCandidate> best;
+        for (std::int64_t error : errors) {
+            best.emplace_back(cv::Rect(0, 0, 3, 3));
+            best.back().SetError(error);
+        }
+        return ExemplarBlendWeights(best);
+    };
+    struct Case {
+        std::vector<std::int64_t> errors;
+        std::vector<double> expected;
+    };
+    const std::vector<Case> cases{
+        {{7}, {1.0}},
+        {{0, 0, 0}, {1.0 / 3, 1.0 / 3, 1.0 / 3}},
+        {{0, 9}, {10.0 / 11, 1.0 / 11}},
+        {{3, 1}, {1.0 / 3, 2.0 / 3}},
+    };
+    for (const Case& c : cases) {
+        const auto w = weights(c.errors);
+        ASSERT_EQ(w.size(), c.expected.size());
+        for (std::size_t i = 0; i < w.size(); ++i)
+            EXPECT_NEAR(w[i], c.expected[i], 1e-12) << c.errors.size() << " errors, entry " << i;
+    }
+}
+
 TEST(VisionExemplar, EndsOfAFill) {
     cv::Mat picture(40, 50, CV_8UC3);
     for (int y = 0; y < 40; ++y)

@@ -65,6 +65,19 @@ cv::Mat FillCandidate::BuildCompareMask(cv::Mat inpaintMask) {
     return compare;
 }
 
+std::vector<double> ExemplarBlendWeights(const std::list<ExemplarCandidate>& best) {
+    // Weights growing with the error would let the worst match dominate the blend.
+    std::vector<double> weights;
+    double total = 0.0;
+    for (const ExemplarCandidate& e : best) {
+        weights.push_back(1.0 / (double(e.GetError()) + 1.0));
+        total += weights.back();
+    }
+    for (double& w : weights)
+        w /= total;
+    return weights;
+}
+
 class ExemplarInpainterImpl {
 public:
     ExemplarInpainterImpl(int patchSize, int maxWindowSize, int minWindowSize, unsigned numNeighbors,
@@ -298,14 +311,10 @@ void ExemplarInpainterImpl::PropagateExemplars(const FillCandidate& target,
     const cv::Mat inpaintMask = target.BuildInpaintMask(_confidence);
     cv::Mat blendedImage = cv::Mat::zeros(imageView.size(), imageView.type());
     cv::Mat blendedStructure = cv::Mat::zeros(structureView.size(), structureView.type());
-    // The closer a source matches the target's known pixels, the more it counts: weights of
-    // 1 / (error + 1), normalised to 1. (Weights growing with the error would let the worst
-    // match dominate the blend.)
-    double total = 0.0;
-    for (const ExemplarCandidate& e : best)
-        total += 1.0 / (double(e.GetError()) + 1.0);
+    const std::vector<double> weights = ExemplarBlendWeights(best);
+    auto weight = weights.begin();
     for (const ExemplarCandidate& e : best) {
-        const double w = (1.0 / (double(e.GetError()) + 1.0)) / total;
+        const double w = *weight++;
         cv::Mat scaled;
         _image(e.Region()).convertTo(scaled, _image.type(), w);
         cv::add(blendedImage, scaled, blendedImage);

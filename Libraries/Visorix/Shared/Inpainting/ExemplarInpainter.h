@@ -3,11 +3,17 @@
 #include "Libraries/Visorix/Shared/Inpainting/ExemplarInpainterParameters.h"
 #include "Libraries/Visorix/Shared/Inpainting/IInpainter.h"
 
+#include <list>
 #include <memory>
+#include <vector>
 
 namespace KRVV::Inpainting {
 
 class ExemplarInpainterImpl;
+
+// How much each of the best source patches counts in the blend, in list order: 1 / (error + 1),
+// normalised to 1, so the closest match counts most.
+std::vector<double> ExemplarBlendWeights(const std::list<ExemplarCandidate>& best);
 
 // Fills a hole patch by patch with patches copied from the rest of the picture: the most
 // promising target on the hole's border goes first, the source patches that best match its
