@@ -2,6 +2,7 @@
 // the editor's tools call it, and writes the result as a PNG to look at.
 #include "Libraries/Visorix/Shared/Common/ImageUtilities.h"
 #include "Libraries/Visorix/Shared/Inpainting/Dingo7Inpainter.h"
+#include "Libraries/Visorix/Shared/Inpainting/ExemplarInpainter.h"
 #include "Libraries/Visorix/Shared/Inpainting/Lingo6Inpainter.h"
 #include "Libraries/Visorix/Shared/Inpainting/NavierStokesInpainter.h"
 #include "Libraries/Visorix/Shared/Recognition/StrokeWidthBasedTextDetector.h"
@@ -14,6 +15,7 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -21,6 +23,7 @@
 #include <exception>
 #include <map>
 #include <string>
+#include <vector>
 
 using namespace KRVV;
 
@@ -33,17 +36,21 @@ const char* const kUsage =
     "       visorix-tool simplify --in picture.png [--detail d]\n"
     "       visorix-tool text --in page.png [--out blocks.png]\n"
     "       visorix-tool tolerance --in picture.png\n"
-    "       visorix-tool inpaint --method dingo7|ns|lingo6 --in picture.png --mask hole.png\n"
-    "                    [--window W] [--radius R] --out filled.png\n"
+    "       visorix-tool inpaint --method exemplar|dingo7|ns|lingo6 --in picture.png\n"
+    "                    --mask hole.png [--detail D --quality Q | --patch P --max-window M\n"
+    "                    --min-window m --neighbours K --dropoff F] [--window W] [--radius R]\n"
+    "                    --out filled.png\n"
     "The point is in pixels from the top left; the tolerance a colour distance in (0, 100]\n"
     "(10 unless given); masks are gray pictures of the picture's size, nonzero selected.\n"
     "simplify prints the text blocks (pixels from the top left) with their palette index,\n"
     "the palette and the background colour; the detail is 0 to 10 (5 unless given).\n"
     "text prints the box of each line of text found by stroke width (pixels from the top\n"
     "left) and draws them over the page; tolerance prints the Smart Move tolerance proposed\n"
-    "for the picture. inpaint fills the hole with one inpainter as it stands (the flat colour of\n"
-    "the ring W wide around it, 3 unless given; Navier-Stokes of radius R, 3 unless given, on\n"
-    "the colour without alpha; straight-line spans) and prints the time it took.\n";
+    "for the picture. inpaint fills the hole with one inpainter as it stands (patches copied\n"
+    "from the picture, by detail and quality in percent, 50 unless given, or the five settings;\n"
+    "the flat colour of the ring W wide around it, 3 unless given; Navier-Stokes of radius R,\n"
+    "3 unless given, on the colour without alpha; straight-line spans) and prints the time it\n"
+    "took, and for patches their number.\n";
 
 int fail(const std::string& message) {
     std::fprintf(stderr, "visorix-tool: %s\n", message.c_str());
@@ -179,6 +186,41 @@ void inpaint(const std::string& in, const std::map<std::string, std::string>& op
             cv::cvtColor(picture, picture, cv::COLOR_BGRA2BGR);
         filled = Inpainting::NavierStokesInpainter(number(options, "--radius", 3))
                      .Inpaint(picture, hole, progress, token);
+    } else if (method == "exemplar") {
+        std::shared_ptr<Inpainting::ExemplarInpainterParameters> parameters;
+        if (options.count("--patch")) {
+            parameters = std::make_shared<Inpainting::ExemplarInpainterParameters>(
+                int(number(options, "--patch", 0)), int(number(options, "--max-window", 0)),
+                int(number(options, "--min-window", 0)),
+                unsigned(std::clamp(number(options, "--neighbours", 0), 0.0, 64.0)),
+                float(number(options, "--dropoff", 0)));
+        } else {
+            parameters = std::make_shared<Inpainting::ExemplarInpainterParameters>(
+                int(std::clamp(number(options, "--detail", 50), -1.0, 101.0)),
+                int(std::clamp(number(options, "--quality", 50), -1.0, 101.0)));
+        }
+        Inpainting::ExemplarInpainter inpainter(parameters);
+        const cv::Mat rgba = premultipliedRGBA(picture);
+        std::vector<cv::Mat> channels;
+        cv::split(rgba, channels);
+        auto counting = std::make_shared<Common::CustomProgress>();
+        int patches = 0;
+        counting->SetOnProgress([&](unsigned, unsigned, float) { ++patches; });
+        const cv::Mat result = inpainter.Inpaint(
+            Common::ImageUtilities::ChangeColorSpace(rgba, Common::ColorSpace::RGBA, Common::ColorSpace::Lab),
+            hole, counting, token);
+        if (result.empty())
+            throw std::runtime_error("no part of the picture fits the hole");
+        std::vector<cv::Mat> filledChannels;
+        cv::split(Common::ImageUtilities::ChangeColorSpace(result, Common::ColorSpace::Lab,
+                                                           Common::ColorSpace::RGBA),
+                  filledChannels);
+        filledChannels[3] = channels[3];
+        cv::Mat merged, straight;
+        cv::merge(filledChannels, merged);
+        cv::cvtColor(merged, straight, cv::COLOR_mRGBA2RGBA);
+        cv::cvtColor(straight, filled, cv::COLOR_RGBA2BGRA);
+        std::printf("%d patches\n", patches);
     } else if (method == "lingo6") {
         const cv::Mat rgba = premultipliedRGBA(picture);
         cv::Mat straight;
@@ -186,7 +228,7 @@ void inpaint(const std::string& in, const std::map<std::string, std::string>& op
                      cv::COLOR_mRGBA2RGBA);
         cv::cvtColor(straight, filled, cv::COLOR_RGBA2BGRA);
     } else {
-        throw std::runtime_error("the method '" + method + "' is not one of dingo7, ns, lingo6");
+        throw std::runtime_error("the method '" + method + "' is not one of exemplar, dingo7, ns, lingo6");
     }
     const double ms =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();

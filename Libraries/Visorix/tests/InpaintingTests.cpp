@@ -202,19 +202,23 @@ TEST(VisionDingo7, TheToolFillsAHoleWithEachInpainter) {
     writePgm(folder / "hole.pgm", hole);
     const std::string files = " --in '" + (folder / "picture.pgm").string() + "' --mask '" +
                               (folder / "hole.pgm").string() + "' --out '" + (folder / "filled.png").string() + "'";
-    for (const char* method : {"dingo7", "ns", "lingo6"}) {
+    for (const char* method : {"exemplar", "dingo7", "ns", "lingo6"}) {
         std::filesystem::remove(folder / "filled.png");
         const auto run = runTool(std::string("inpaint --method ") + method + files);
         EXPECT_EQ(run.status, 0) << method << ": " << run.output;
-        EXPECT_EQ(run.output.rfind(std::string(method) + " filled in ", 0), 0u) << run.output;
+        const std::string exemplar = std::string(method) == "exemplar" ? "patches\n" : "";
+        EXPECT_NE(run.output.find(exemplar + method + " filled in "), std::string::npos) << run.output;
         EXPECT_GT(std::filesystem::file_size(folder / "filled.png"), 0u) << method;
     }
     const auto unknown = runTool("inpaint --method paint" + files);
     EXPECT_EQ(unknown.status, 1);
-    EXPECT_NE(unknown.output.find("is not one of dingo7, ns, lingo6"), std::string::npos) << unknown.output;
+    EXPECT_NE(unknown.output.find("is not one of exemplar, dingo7, ns, lingo6"), std::string::npos) << unknown.output;
     const auto badWindow = runTool("inpaint --method dingo7 --window 0" + files);
     EXPECT_EQ(badWindow.status, 1);
     EXPECT_NE(badWindow.output.find("--window must be a whole number of 1 or more"), std::string::npos)
         << badWindow.output;
+    const auto refused = runTool("inpaint --method exemplar --patch 8 --max-window 31 --min-window 1 --neighbours 1 --dropoff 1" + files);
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_NE(refused.output.find("'patchSize' must be an odd number 3 or greater."), std::string::npos) << refused.output;
     std::filesystem::remove_all(folder);
 }

@@ -145,10 +145,15 @@ void ExemplarInpainterImpl::CalculateStructureTensorsAndKernel(const cv::Mat& pa
                                                                const cv::Mat& paddedMask) {
     const cv::Mat grey = Common::ImageUtilities::ChangeColorSpace(paddedImage, Common::ColorSpace::Lab,
                                                                   Common::ColorSpace::Gray);
+    // Squared in place: a full-size float map less at the peak of a large picture.
     cv::Mat gx, gy;
     cv::Scharr(grey, gx, CV_32F, 1, 0, 1, 0, cv::BORDER_REFLECT_101);
     cv::Scharr(grey, gy, CV_32F, 0, 1, 1, 0, cv::BORDER_REFLECT_101);
-    _structure = gx.mul(gx) + gy.mul(gy);
+    cv::multiply(gx, gx, gx);
+    cv::multiply(gy, gy, gy);
+    cv::add(gx, gy, gx);
+    gy.release();
+    _structure = gx;
     _structure.setTo(0, paddedMask);
     const cv::Mat k = cv::getGaussianKernel(_patchSize, -1, CV_32F);
     _kernel = k * k.t();
