@@ -238,6 +238,16 @@ TEST(VisionExemplar, EndsOfAFill) {
     EXPECT_EQ(one.size(), image.size());
     EXPECT_EQ(cv::countNonZero(cv::Mat(one != image).reshape(1)) <= 3, true) << "only the hole changes";
 
+    // Equal priorities (none of these front pixels has two front neighbours): the later one in
+    // row order goes first, and its patch takes the pair's other pixel with it.
+    progress = std::make_shared<RecordingProgress>();
+    cv::Mat three = holeAt(image.size(), {8, 8, 1, 1});
+    three(cv::Rect(30, 25, 2, 1)).setTo(255);
+    ASSERT_FALSE(inpainter.Inpaint(image, three, progress, CancellationToken::None()).empty());
+    ASSERT_EQ(progress->reports.size(), 2u);
+    EXPECT_NEAR(progress->reports[0].percent, 200.0f / 3.0f, 1e-3);
+    EXPECT_EQ(progress->reports[1].percent, 100.0f);
+
     // Cancelled before the start: one patch is still filled, then nothing comes back.
     progress = std::make_shared<RecordingProgress>();
     EXPECT_TRUE(inpainter.Inpaint(image, holeAt(image.size(), {10, 10, 12, 12}), progress, CancellationToken(true)).empty());
