@@ -2,11 +2,13 @@
 
 #include "Libraries/Visorix/Shared/Common/AssociationFunctions.h"
 #include "Libraries/Visorix/Shared/Common/ImageUtilities.h"
+#include "Libraries/Visorix/Shared/Inpainting/ExemplarInpainter.h"
 #include "Libraries/Visorix/Shared/Inpainting/Lingo6Inpainter.h"
 #include "Libraries/Visorix/Shared/Recognition/DominantColors.h"
 #include "Libraries/Visorix/Shared/Selection/GlobalWandSelector.h"
 #include "Libraries/Visorix/Shared/Selection/LassoSelector.h"
 #include "Libraries/Visorix/Shared/Selection/WandSelector.h"
+#include "Libraries/Visorix/Shared/SmartMove/SmartMoveTolerance.h"
 
 #include "Platform/Core/DispatchQueue.h"
 
@@ -16,6 +18,8 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <stdexcept>
+#include <vector>
 
 using namespace KRVV::Common;
 
@@ -218,6 +222,87 @@ Platform::Image KRVVision::filledImageWithLingo(const Platform::Image& image,
     }
 }
 
+Platform::Image KRVVision::exemplarFill(const Platform::Image& image, const Platform::Image& mask,
+                                        const ParametersMaker& parameters, StartCallback onStart,
+                                        ProgressCallback onProgress, FinishCallback onFinish) {
+    const CancellationToken token = freshToken();
+    auto finished = std::make_shared<bool>(false);
+    const auto progress = progressFor(std::move(onStart), std::move(onProgress), onFinish, finished);
+    try {
+        KRVV::Inpainting::ExemplarInpainter inpainter(parameters());
+        const cv::Mat rgba = VisionImageBridge::cvMat8UC4(image);
+        std::vector<cv::Mat> channels;
+        if (!rgba.empty())
+            cv::split(rgba, channels);
+        const cv::Mat lab = ImageUtilities::ChangeColorSpace(rgba, ColorSpace::RGBA, ColorSpace::Lab);
+        const cv::Mat result = inpainter.Inpaint(lab, grayScaleInMask(mask, 1.0), progress, token);
+        if (result.empty())
+            return Platform::Image();
+        std::vector<cv::Mat> filled;
+        cv::split(ImageUtilities::ChangeColorSpace(result, ColorSpace::Lab, ColorSpace::RGBA), filled);
+        // The picture's own alpha, also inside the hole.
+        filled[3] = channels[3];
+        cv::Mat merged;
+        cv::merge(filled, merged);
+        return VisionImageBridge::imageWithCVMat(merged);
+    } catch (const std::exception& error) {
+        ReportFailure("Exemplar fill", error, onFinish, *finished);
+        return Platform::Image();
+    }
+}
+
+Platform::Image KRVVision::inFilledImageWithComplexForImage(const Platform::Image& image,
+                                                            const Platform::Image& mask,
+                                                            double detailAmount, double qualityAmount,
+                                                            StartCallback onStart,
+                                                            ProgressCallback onProgress,
+                                                            FinishCallback onFinish) {
+    return exemplarFill(
+        image, mask,
+        [&] {
+            // Clamped before the truncation, which is undefined outside the integers.
+            auto percent = [](double amount, const char* message) {
+                if (std::isnan(amount))
+                    throw std::invalid_argument(message);
+                return int(std::clamp(amount, -1.0, 101.0));
+            };
+            return std::make_shared<KRVV::Inpainting::ExemplarInpainterParameters>(
+                percent(detailAmount, "'detailAmount' is not a number."),
+                percent(qualityAmount, "'qualityAmount' is not a number."));
+        },
+        std::move(onStart), std::move(onProgress), std::move(onFinish));
+}
+
+Platform::Image KRVVision::inFilledImageWithComplexForImage(
+    const Platform::Image& image, const Platform::Image& mask, double patchSize,
+    double maxWindowSize, double minWindowSize, double numNeighbors, double confidenceDropOff,
+    StartCallback onStart, ProgressCallback onProgress, FinishCallback onFinish) {
+    return exemplarFill(
+        image, mask,
+        [&] {
+            // Sizes that are not finite, or too large for an integer, say what the inpainter
+            // would say of them; a neighbour count is checked before it is truncated, so that
+            // -1 does not wrap to blending every exemplar there is.
+            auto size = [](double value, const char* message) {
+                if (!std::isfinite(value) || std::fabs(value) > 1e9)
+                    throw std::invalid_argument(message);
+                return int(value);
+            };
+            const int patch = size(patchSize, "'patchSize' must be an odd number 3 or greater.");
+            const int maxWindow =
+                size(maxWindowSize, "'maxWindowSize' must be an odd number greater than 'patchSize'.");
+            const int minWindow =
+                size(minWindowSize, "'minWindowSize' must be an odd number 1 or greater.");
+            if (!(numNeighbors >= 1.0))
+                throw std::invalid_argument("'numNeighbors' must be 1 or greater.");
+            if (numNeighbors > 64.0)
+                throw std::invalid_argument("'numNeighbors' must be at most 64.");
+            return std::make_shared<KRVV::Inpainting::ExemplarInpainterParameters>(
+                patch, maxWindow, minWindow, unsigned(numNeighbors), float(confidenceDropOff));
+        },
+        std::move(onStart), std::move(onProgress), std::move(onFinish));
+}
+
 QImage KRVVision::expandedFillImageRef() const {
     std::lock_guard lock(m_mutex);
     return m_expandedFillImageRef;
@@ -340,9 +425,7 @@ int KRVVision::maxCompID() const {
 double KRVVision::smartMoveAutoToleranceForImage(const Platform::Image& image, double scale) {
     try {
         const cv::Mat colour = VisionImageBridge::cvMat8UC4WithScale(image, scale);
-        const float m = ImageUtilities::CalculateAvgMean(&colour);
-        const float d = ImageUtilities::CalculateColorDeviation(&colour);
-        return double((2.0f + 3.0f * (255.0f - m) / 255.0f) * (1.0f + 14.0f * d / 255.0f));
+        return double(KRVV::Common::SmartMove::GetSmartMoveAutoTolerance(&colour));
     } catch (const std::exception& error) {
         ReportFailure("Smart Move tolerance", error, {}, true);
         return 0.0;

@@ -4,6 +4,7 @@
 #include "Libraries/Visorix/Shared/Common/CancellationToken.h"
 #include "Libraries/Visorix/Shared/Common/ImageComponent.h"
 #include "Libraries/Visorix/Shared/Common/Progress.h"
+#include "Libraries/Visorix/Shared/Inpainting/ExemplarInpainterParameters.h"
 #include "Libraries/Visorix/Shared/SmartMove/SmartMove.h"
 #include "Platform/Graphics/Image.h"
 
@@ -70,6 +71,20 @@ public:
     Platform::Image filledImageWithLingo(const Platform::Image& image,
                                          const Platform::Image& mask, double scale);
     QImage expandedFillImageRef() const;
+    // The hole filled patch by patch from the rest of the picture, its alpha kept; null on
+    // failure or cancellation (cancelKRVVOperation). Detail and quality are percentages
+    // (truncated, clamped to 0..100); or the five settings themselves: the patch side, the
+    // largest and smallest search window, the neighbours blended (1 to 64) and the drop-off.
+    Platform::Image inFilledImageWithComplexForImage(const Platform::Image& image,
+                                                     const Platform::Image& mask,
+                                                     double detailAmount, double qualityAmount,
+                                                     StartCallback onStart = {},
+                                                     ProgressCallback onProgress = {},
+                                                     FinishCallback onFinish = {});
+    Platform::Image inFilledImageWithComplexForImage(
+        const Platform::Image& image, const Platform::Image& mask, double patchSize,
+        double maxWindowSize, double minWindowSize, double numNeighbors, double confidenceDropOff,
+        StartCallback onStart = {}, ProgressCallback onProgress = {}, FinishCallback onFinish = {});
     cv::Mat inPaintWithMat(const cv::Mat& image, const cv::Mat& mask);
     cv::Mat grayScaleInMask(const Platform::Image& mask, double scale);
     // Cancels this facade's newest cancellable operation, once.
@@ -114,6 +129,10 @@ public:
                                            double scale);
 
 private:
+    using ParametersMaker = std::function<std::shared_ptr<KRVV::Inpainting::ExemplarInpainterParameters>()>;
+    Platform::Image exemplarFill(const Platform::Image& image, const Platform::Image& mask,
+                                 const ParametersMaker& parameters, StartCallback onStart,
+                                 ProgressCallback onProgress, FinishCallback onFinish);
     KRVV::Common::CancellationToken freshToken();
     std::shared_ptr<KRVV::Common::IProgress> progressFor(StartCallback onStart,
                                                          ProgressCallback onProgress,

@@ -1,20 +1,29 @@
 // visorix-tool: runs one selection or fill of the vision engine on a picture file, the way
 // the editor's tools call it, and writes the result as a PNG to look at.
 #include "Libraries/Visorix/Shared/Common/ImageUtilities.h"
+#include "Libraries/Visorix/Shared/Inpainting/Dingo7Inpainter.h"
+#include "Libraries/Visorix/Shared/Inpainting/ExemplarInpainter.h"
 #include "Libraries/Visorix/Shared/Inpainting/Lingo6Inpainter.h"
+#include "Libraries/Visorix/Shared/Inpainting/NavierStokesInpainter.h"
+#include "Libraries/Visorix/Shared/Recognition/StrokeWidthBasedTextDetector.h"
 #include "Libraries/Visorix/Shared/Recognition/TextBlockDetector.h"
 #include "Libraries/Visorix/Shared/Selection/GlobalWandSelector.h"
 #include "Libraries/Visorix/Shared/Selection/LassoSelector.h"
 #include "Libraries/Visorix/Shared/Selection/WandSelector.h"
+#include "Libraries/Visorix/Shared/SmartMove/SmartMoveTolerance.h"
 
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include <algorithm>
+#include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <map>
 #include <string>
+#include <vector>
 
 using namespace KRVV;
 
@@ -25,10 +34,23 @@ const char* const kUsage =
     "       visorix-tool lasso --in picture.png --mask lasso.png [--tol t] --out mask.png\n"
     "       visorix-tool fill --in picture.png --mask area.png --out filled.png\n"
     "       visorix-tool simplify --in picture.png [--detail d]\n"
+    "       visorix-tool text --in page.png [--out blocks.png]\n"
+    "       visorix-tool tolerance --in picture.png\n"
+    "       visorix-tool inpaint --method exemplar|dingo7|ns|lingo6 --in picture.png\n"
+    "                    --mask hole.png [--detail D --quality Q | --patch P --max-window M\n"
+    "                    --min-window m --neighbours K --dropoff F] [--window W] [--radius R]\n"
+    "                    --out filled.png\n"
     "The point is in pixels from the top left; the tolerance a colour distance in (0, 100]\n"
     "(10 unless given); masks are gray pictures of the picture's size, nonzero selected.\n"
     "simplify prints the text blocks (pixels from the top left) with their palette index,\n"
-    "the palette and the background colour; the detail is 0 to 10 (5 unless given).\n";
+    "the palette and the background colour; the detail is 0 to 10 (5 unless given).\n"
+    "text prints the box of each line of text found by stroke width (pixels from the top\n"
+    "left) and draws them over the page; tolerance prints the Smart Move tolerance proposed\n"
+    "for the picture. inpaint fills the hole with one inpainter as it stands (patches copied\n"
+    "from the picture, by detail and quality in percent, 50 unless given, or the five settings;\n"
+    "the flat colour of the ring W wide around it, 3 unless given; Navier-Stokes of radius R,\n"
+    "3 unless given, on the colour without alpha; straight-line spans) and prints the time it\n"
+    "took, and for patches their number.\n";
 
 int fail(const std::string& message) {
     std::fprintf(stderr, "visorix-tool: %s\n", message.c_str());
@@ -132,6 +154,106 @@ void simplify(const cv::Mat& rgba, const std::map<std::string, std::string>& opt
     std::printf("\nbackground: #%02x%02x%02x\n", unsigned(b[2]), unsigned(b[1]), unsigned(b[0]));
 }
 
+double number(const std::map<std::string, std::string>& options, const std::string& name,
+              double otherwise) {
+    const auto found = options.find(name);
+    if (found == options.end())
+        return otherwise;
+    char* end = nullptr;
+    const double value = std::strtod(found->second.c_str(), &end);
+    if (end == found->second.c_str() || *end != '\0' || !std::isfinite(value))
+        throw std::runtime_error(name + " '" + found->second + "' is not a number");
+    return value;
+}
+
+// One inpainter on the picture as read; the time is that of the fill alone.
+void inpaint(const std::string& in, const std::map<std::string, std::string>& options) {
+    const std::string& method = required(options, "--method");
+    const cv::Mat hole = readPicture(required(options, "--mask"), cv::IMREAD_GRAYSCALE);
+    const std::string& out = required(options, "--out");
+    cv::Mat picture = readPicture(in, cv::IMREAD_UNCHANGED);
+    auto progress = std::make_shared<Common::NoProgress>();
+    const auto token = Common::CancellationToken::None();
+    const auto start = std::chrono::steady_clock::now();
+    cv::Mat filled;
+    if (method == "dingo7") {
+        const double window = number(options, "--window", 3);
+        if (window < 1 || window > 1e6 || window != std::floor(window))
+            throw std::runtime_error("--window must be a whole number of 1 or more");
+        filled = Inpainting::Dingo7Inpainter(int(window)).Inpaint(picture, hole, progress, token);
+    } else if (method == "ns") {
+        if (picture.channels() == 4)
+            cv::cvtColor(picture, picture, cv::COLOR_BGRA2BGR);
+        filled = Inpainting::NavierStokesInpainter(number(options, "--radius", 3))
+                     .Inpaint(picture, hole, progress, token);
+    } else if (method == "exemplar") {
+        std::shared_ptr<Inpainting::ExemplarInpainterParameters> parameters;
+        if (options.count("--patch")) {
+            parameters = std::make_shared<Inpainting::ExemplarInpainterParameters>(
+                int(number(options, "--patch", 0)), int(number(options, "--max-window", 0)),
+                int(number(options, "--min-window", 0)),
+                unsigned(std::clamp(number(options, "--neighbours", 0), 0.0, 64.0)),
+                float(number(options, "--dropoff", 0)));
+        } else {
+            parameters = std::make_shared<Inpainting::ExemplarInpainterParameters>(
+                int(std::clamp(number(options, "--detail", 50), -1.0, 101.0)),
+                int(std::clamp(number(options, "--quality", 50), -1.0, 101.0)));
+        }
+        Inpainting::ExemplarInpainter inpainter(parameters);
+        const cv::Mat rgba = premultipliedRGBA(picture);
+        std::vector<cv::Mat> channels;
+        cv::split(rgba, channels);
+        auto counting = std::make_shared<Common::CustomProgress>();
+        int patches = 0;
+        counting->SetOnProgress([&](unsigned, unsigned, float) { ++patches; });
+        const cv::Mat result = inpainter.Inpaint(
+            Common::ImageUtilities::ChangeColorSpace(rgba, Common::ColorSpace::RGBA, Common::ColorSpace::Lab),
+            hole, counting, token);
+        if (result.empty())
+            throw std::runtime_error("no part of the picture fits the hole");
+        std::vector<cv::Mat> filledChannels;
+        cv::split(Common::ImageUtilities::ChangeColorSpace(result, Common::ColorSpace::Lab,
+                                                           Common::ColorSpace::RGBA),
+                  filledChannels);
+        filledChannels[3] = channels[3];
+        cv::Mat merged, straight;
+        cv::merge(filledChannels, merged);
+        cv::cvtColor(merged, straight, cv::COLOR_mRGBA2RGBA);
+        cv::cvtColor(straight, filled, cv::COLOR_RGBA2BGRA);
+        std::printf("%d patches\n", patches);
+    } else if (method == "lingo6") {
+        const cv::Mat rgba = premultipliedRGBA(picture);
+        cv::Mat straight;
+        cv::cvtColor(Inpainting::Lingo6Inpainter().Inpaint(rgba, hole, progress, token), straight,
+                     cv::COLOR_mRGBA2RGBA);
+        cv::cvtColor(straight, filled, cv::COLOR_RGBA2BGRA);
+    } else {
+        throw std::runtime_error("the method '" + method + "' is not one of exemplar, dingo7, ns, lingo6");
+    }
+    const double ms =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    writePicture(out, filled);
+    std::printf("%s filled in %.1f ms\n", method.c_str(), ms);
+}
+
+// The lines of text the stroke-width detector finds, printed and drawn in red over the page.
+void text(const cv::Mat& rgba, const std::map<std::string, std::string>& options) {
+    cv::Mat gray;
+    cv::cvtColor(rgba, gray, cv::COLOR_RGBA2GRAY);
+    const auto blocks = Recognition::StrokeWidthBasedTextDetector().FindText(
+        gray, std::make_shared<Common::NoProgress>(), Common::CancellationToken::None());
+    std::printf("%zu blocks (x y width height)\n", blocks.size());
+    cv::Mat drawn;
+    cv::cvtColor(gray, drawn, cv::COLOR_GRAY2BGR);
+    for (const auto& block : blocks) {
+        const cv::Rect r = block.BoundingBox();
+        std::printf("%d %d %d %d\n", r.x, r.y, r.width, r.height);
+        cv::rectangle(drawn, r, cv::Scalar(0, 0, 255), 1);
+    }
+    if (const auto out = options.find("--out"); out != options.end())
+        writePicture(out->second, drawn);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -141,7 +263,8 @@ int main(int argc, char** argv) {
     }
     const std::string command = argv[1];
     if (command != "wand" && command != "global" && command != "lasso" && command != "fill" &&
-        command != "simplify") {
+        command != "simplify" && command != "text" && command != "tolerance" &&
+        command != "inpaint") {
         std::fputs(kUsage, stderr);
         return 2;
     }
@@ -156,11 +279,23 @@ int main(int argc, char** argv) {
     }
 
     try {
+        if (command == "inpaint") {
+            inpaint(required(options, "--in"), options);
+            return 0;
+        }
         const cv::Mat rgba = premultipliedRGBA(readPicture(required(options, "--in"),
                                                            cv::IMREAD_UNCHANGED));
         auto progress = std::make_shared<Common::NoProgress>();
         if (command == "simplify") {
             simplify(rgba, options);
+            return 0;
+        }
+        if (command == "text") {
+            text(rgba, options);
+            return 0;
+        }
+        if (command == "tolerance") {
+            std::printf("%g\n", double(Common::SmartMove::GetSmartMoveAutoTolerance(&rgba)));
             return 0;
         }
         const std::string& out = required(options, "--out");

@@ -319,3 +319,86 @@ TEST(VisionAutoSimplify, ReversedDetailBoundsAndDescription) {
     EXPECT_EQ(KRVVSimplification(QRectF(1, 2, 3, 4), 2).description(),
               QStringLiteral(" bounds:{{1, 2}, {3, 4}} colorIndex:2"));
 }
+
+TEST(VisionFacade, ExemplarFillsTheirSettingsAndAlpha) {
+    // Stripes with a hole, the hole's alpha lower than the rest.
+    QImage pixels(60, 40, QImage::Format_RGBA8888);
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 60; ++x)
+            pixels.setPixelColor(x, y, (x / 4) % 2 ? QColor(30, 90, 200) : QColor(220, 210, 40));
+    QImage hole(60, 40, QImage::Format_RGBA8888);
+    hole.fill(Qt::black);
+    QPainter(&hole).fillRect(24, 14, 10, 10, Qt::white);
+    for (int y = 14; y < 24; ++y)
+        for (int x = 24; x < 34; ++x)
+            pixels.setPixelColor(x, y, QColor(0, 0, 0, 255));
+    pixels.setPixelColor(26, 16, QColor(0, 0, 0, 0));
+    const Platform::Image image = ImageOf(pixels), mask = ImageOf(hole);
+
+    auto fill = [&](double detail, double quality, Events* events = nullptr) {
+        Events quiet;
+        Events& e = events ? *events : quiet;
+        KRVVision vision;
+        return cvMat8UC4WithScale(
+            vision.inFilledImageWithComplexForImage(image, mask, detail, quality, e.start(), e.progress(), e.finish()), 1.0);
+    };
+    auto same = [](const cv::Mat& a, const cv::Mat& b) { return KRVV::Common::ImageUtilities::MatsEqual(a, b); };
+    Events events;
+    const cv::Mat at49 = fill(49, 50, &events);
+    ASSERT_FALSE(at49.empty());
+    EXPECT_EQ(events.starts, 1);
+    EXPECT_FALSE(events.percents.empty());
+    EXPECT_EQ(events.percents.back(), 100.0f);
+    EXPECT_EQ(events.finishes, std::vector<FinishState>{FinishState::Finished});
+    EXPECT_TRUE(same(fill(49.9, 50), at49)) << "49.9 acts as 49";
+    EXPECT_TRUE(same(fill(-5, -1), fill(0, 0)));
+    EXPECT_TRUE(same(fill(250, 300), fill(100, 100)));
+    // The stripes come back inside the hole; the alpha is the picture's own.
+    EXPECT_EQ(at49.at<cv::Vec4b>(18, 28)[3], 255);
+    EXPECT_EQ(at49.at<cv::Vec4b>(16, 26)[3], 0);
+    const cv::Vec4b inside = at49.at<cv::Vec4b>(18, 28);
+    EXPECT_LT(std::abs(inside[0] - 30) + std::abs(inside[1] - 90) + std::abs(inside[2] - 200), 40)
+        << "the stripe's colour, not the hole's black";
+
+    auto five = [&](double patch, double neighbours, Events& e) {
+        KRVVision vision;
+        return cvMat8UC4WithScale(vision.inFilledImageWithComplexForImage(image, mask, patch, 31, 5, neighbours, 1.0,
+                                                                          e.start(), e.progress(), e.finish()),
+                                  1.0);
+    };
+    Events nine, nineSeven;
+    EXPECT_TRUE(same(five(9.7, 1, nineSeven), five(9, 1, nine))) << "9.7 acts as 9";
+    // Unusable settings: refused before the fill starts, told as a failure, no picture.
+    for (const auto& [patch, neighbours] : std::vector<std::pair<double, double>>{
+             {8.0, 1}, {std::nan(""), 1}, {9, 0.5}, {9, -1.0}, {9, 65}, {9, std::nan("")}}) {
+        Events refused;
+        EXPECT_TRUE(five(patch, neighbours, refused).empty()) << patch << ", " << neighbours;
+        EXPECT_EQ(refused.starts, 0);
+        EXPECT_EQ(refused.finishes, std::vector<FinishState>{FinishState::Failed}) << patch << ", " << neighbours;
+    }
+
+    // A black mask fills nothing; a missing picture fails; a cancel lets one patch be filled.
+    Events nothing;
+    KRVVision vision;
+    QImage black(60, 40, QImage::Format_RGBA8888);
+    black.fill(Qt::black);
+    EXPECT_FALSE(vision.inFilledImageWithComplexForImage(image, ImageOf(black), 50, 50, nothing.start(),
+                                                         nothing.progress(), nothing.finish())
+                     .bestRepresentation()
+                     .isNull());
+    EXPECT_TRUE(nothing.percents.empty());
+    EXPECT_EQ(nothing.finishes, std::vector<FinishState>{FinishState::Finished});
+    Events missing;
+    EXPECT_TRUE(cvMat8UC4WithScale(vision.inFilledImageWithComplexForImage(Platform::Image(), mask, 50, 50, missing.start(),
+                                                                           missing.progress(), missing.finish()),
+                                   1.0)
+                    .empty());
+    EXPECT_EQ(missing.finishes, std::vector<FinishState>{FinishState::Failed});
+    Events cancelled;
+    EXPECT_TRUE(cvMat8UC4WithScale(vision.inFilledImageWithComplexForImage(
+                                       image, mask, 50, 50, [&] { vision.cancelKRVVOperation(); },
+                                       cancelled.progress(), cancelled.finish()),
+                                   1.0)
+                    .empty());
+    EXPECT_EQ(cancelled.finishes, std::vector<FinishState>{FinishState::Cancelled});
+}

@@ -1,12 +1,15 @@
 #include "Libraries/Visorix/Shared/Common/AssociationFunctions.h"
 #include "Libraries/Visorix/Shared/Common/ImageUtilities.h"
 #include "Libraries/Visorix/Shared/SmartMove/SmartMove.h"
+#include "Libraries/Visorix/Shared/SmartMove/SmartMoveTolerance.h"
 #include "Libraries/Visorix/tests/VisionTestSupport.h"
 
 #include <gtest/gtest.h>
 #include <opencv2/imgproc.hpp>
 
+#include <cmath>
 #include <functional>
+#include <limits>
 #include <ostream>
 #include <random>
 #include <set>
@@ -399,4 +402,33 @@ TEST(VisionSmartMove, IndexedMergeEqualsTheWalkOverAllPairs) {
         }
         EXPECT_EQ(Summary(indexed), Summary(reference));
     }
+}
+
+TEST(VisionSmartMove, ToleranceRemapAndProposal) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case {
+        float value, fromLow, fromHigh, toLow, toHigh, expected;
+    };
+    const std::vector<Case> cases{
+        {5, 0, 10, 0, 100, 50},
+        {15, 0, 10, 0, 100, 150},
+        {0, 0, 10, 100, 0, 100},
+        {-5, 0, 10, 0, 100, -50},
+        // A source range of one point has no slope: its low end comes back.
+        {7, 3, 3, 0, 100, 3},
+    };
+    for (const Case& c : cases)
+        EXPECT_FLOAT_EQ(CalculateSmartMoveToleranceScaling(c.value, c.fromLow, c.fromHigh, c.toLow, c.toHigh),
+                        c.expected)
+            << c.value << " from " << c.fromLow << ".." << c.fromHigh;
+    EXPECT_TRUE(std::isnan(CalculateSmartMoveToleranceScaling(5, nan, 10, 0, 100)));
+    EXPECT_TRUE(std::isnan(CalculateSmartMoveToleranceScaling(5, 0, nan, 0, 100)));
+
+    const cv::Mat white(8, 8, CV_8UC4, cv::Scalar::all(255)), black(8, 8, CV_8UC4, cv::Scalar::all(0));
+    EXPECT_FLOAT_EQ(GetSmartMoveAutoTolerance(&white), 2.0f);
+    EXPECT_FLOAT_EQ(GetSmartMoveAutoTolerance(&black), 5.0f);
+    // Half black, half white: mean 127.5 and spread 127.5 in every channel.
+    cv::Mat halves = black.clone();
+    halves.rowRange(0, 4).setTo(cv::Scalar::all(255));
+    EXPECT_NEAR(GetSmartMoveAutoTolerance(&halves), 8.0f * 3.5f, 1e-3);
 }

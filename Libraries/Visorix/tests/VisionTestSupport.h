@@ -4,6 +4,11 @@
 
 #include <opencv2/core.hpp>
 
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <random>
@@ -87,5 +92,33 @@ inline cv::Mat patchwork(int width, int height, unsigned seed) {
             image.at<cv::Vec3b>(y, x) = cv::Vec3b(uchar(100 + x % 120), 128, 128);
     return image;
 }
+
+// A gray picture as a binary PGM, which visorix-tool reads like any other picture file.
+inline void writePgm(const std::filesystem::path& path, const cv::Mat& gray) {
+    std::ofstream file(path, std::ios::binary);
+    file << "P5\n" << gray.cols << " " << gray.rows << "\n255\n";
+    for (int y = 0; y < gray.rows; ++y)
+        file.write(reinterpret_cast<const char*>(gray.ptr<uchar>(y)), gray.cols);
+}
+
+struct ToolRun {
+    int status;
+    std::string output;
+};
+
+#ifdef VISORIX_TOOL
+// Runs the built visorix-tool with the arguments (quoted by the caller), stdout and stderr
+// together.
+inline ToolRun runTool(const std::string& arguments) {
+    const std::string command = std::string("'") + VISORIX_TOOL + "' " + arguments + " 2>&1";
+    FILE* pipe = popen(command.c_str(), "r");
+    std::string output;
+    char buffer[256];
+    while (pipe && std::fgets(buffer, sizeof buffer, pipe))
+        output += buffer;
+    const int status = pipe ? pclose(pipe) : -1;
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
+}
+#endif
 
 } // namespace VisionTest

@@ -118,8 +118,11 @@ public:
     const_iterator begin() const { return _elements.cbegin(); }
     const_iterator end() const { return _elements.cend(); }
 
-    std::list<cv::Scalar_<T>> TemporaryElementValueList() const {
-        std::list<cv::Scalar_<T>> values;
+    // One flat array: the statistics of thousands of small components would otherwise
+    // allocate a node per pixel.
+    std::vector<cv::Scalar_<T>> TemporaryElementValueList() const {
+        std::vector<cv::Scalar_<T>> values;
+        values.reserve(_elements.size());
         for (const auto& element : _elements)
             values.push_back(element.Value());
         return values;

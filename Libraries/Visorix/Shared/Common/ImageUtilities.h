@@ -7,6 +7,7 @@
 
 #include <opencv2/core.hpp>
 
+#include <concepts>
 #include <cstdint>
 #include <cstring>
 #include <list>
@@ -45,6 +46,14 @@ public:
             mask.at<uchar>(p.y, p.x) = 255;
         }
         return mask;
+    }
+    // The mask a region (a text block) already holds, sharing its pixels.
+    template <typename Region>
+        requires requires(const Region& region) {
+            { region.Mask() } -> std::convertible_to<cv::Mat>;
+        }
+    static cv::Mat ToMask(Region region) {
+        return region.Mask();
     }
     static cv::Mat ToFilledMask(const ImageComponent<uchar>& component);
 
