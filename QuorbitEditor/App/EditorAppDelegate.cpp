@@ -45,6 +45,7 @@
 #include "QuorbitEditor/Shell/PaidUpgradeManager.h"
 #include "QuorbitEditor/Shell/PreferencesUpgrader.h"
 #include "QuorbitEditor/Shell/UpdateClient.h"
+#include "QuorbitEditor/Themes/GalleryStyleManager.h"
 #include "QuorbitEditor/Themes/ToolThemeFiles.h"
 #include "QuorbitEditor/Themes/ToolThemeManager.h"
 #include "QuorbitEditor/Tools/ToolController.h"
@@ -87,7 +88,6 @@ const QUrl kLiveUpdateFeedURL(QStringLiteral(
 const QString kDropboxAppKeyKey = QStringLiteral("dropboxAppKey");
 const QString kGoogleRedirectSchemeKey = QStringLiteral("googleDriveRedirectScheme");
 
-const QString kLastLaunchedVersionKey = QStringLiteral("lastLaunchedVistrelVersion");
 const QString kHasLaunchedPreviouslyKey = QStringLiteral("hasLaunchedVistrelPreviously");
 
 } // namespace
@@ -292,6 +292,8 @@ bool EditorAppDelegate::launch(const QStringList& arguments) {
     if (m_helperLauncher->launchVistrelCaptureHelper() == CaptureHelperLauncher::Outcome::Incompatible)
         return false;
     VistrelThemeManager::applyCurrentTheme();
+    // Before the theme manager starts: a first run after an old version migrates what is left.
+    GalleryStyleManager::upgradeStyles();
     setUpToolThemes();
 
     m_documents = std::make_unique<EditorDocumentController>();
@@ -604,7 +606,7 @@ void EditorAppDelegate::setUpShellPolicies() {
 void EditorAppDelegate::willTerminate() {
     auto& defaults = Platform::UserDefaults::standardUserDefaults();
     defaults.setObject(QString::fromLatin1(VersionCalculator::kApplicationVersion),
-                       kLastLaunchedVersionKey);
+                       QString::fromLatin1(VersionCalculator::kLastLaunchedVersionKey));
     // The helper starts at login exactly when it is kept running without the editor.
     const bool keep = VistrelSharedUserDefaults::standardUserDefaults().boolForKey(
         QStringLiteral("keepHelperAlwaysRunning"));
