@@ -46,6 +46,7 @@
 #include "QuorbitEditor/Shell/PreferencesUpgrader.h"
 #include "QuorbitEditor/Shell/UpdateClient.h"
 #include "QuorbitEditor/Themes/GalleryStyleManager.h"
+#include "QuorbitEditor/Themes/ToolThemeExporter.h"
 #include "QuorbitEditor/Themes/ToolThemeFiles.h"
 #include "QuorbitEditor/Themes/ToolThemeManager.h"
 #include "QuorbitEditor/Tools/ToolController.h"
@@ -417,7 +418,7 @@ EditorAppDelegate::applicationCommands(EditorWindow& window, std::function<void(
     static const QStringList actions = {
         "showVistrelAboutBox:", "hide:", "showEditor:", "enterFullScreen:", "showHelp:",
         "showHelpForKeyboardShortcuts:", "openFeedbackURL:", "openProductSupportURL:",
-        "openLearningCenterURL:"};
+        "openLearningCenterURL:", "exportTheme:"};
     EditorWindow* editor = &window;
     return {QStringLiteral("application"),
             [](const QString& action) { return actions.contains(action); },
@@ -444,6 +445,10 @@ EditorAppDelegate::applicationCommands(EditorWindow& window, std::function<void(
                 else if (action == QLatin1String("openLearningCenterURL:"))
                     VistrelKRVRedirecter::launchKRVURLRedirectTag(
                         QStringLiteral("vistrelmaclearningcenter"));
+                else if (action == QLatin1String("exportTheme:")) {
+                    if (const auto* themes = ToolThemeManager::current(); themes && themes->currentTheme())
+                        ToolThemeExporter::exportTheme(*themes->currentTheme());
+                }
             },
             [editor](const QString& action) {
                 if (action == QLatin1String("showEditor:"))
@@ -453,6 +458,10 @@ EditorAppDelegate::applicationCommands(EditorWindow& window, std::function<void(
                                  editor->isFullScreen()
                                      ? QCoreApplication::translate("EditorMenus", "Exit Full Screen")
                                      : QCoreApplication::translate("EditorMenus", "Enter Full Screen")};
+                if (action == QLatin1String("exportTheme:")) {
+                    const auto* themes = ToolThemeManager::current();
+                    return State{themes && themes->currentTheme(), false, {}};
+                }
                 return State{true, false, {}};
             }};
 }

@@ -19,8 +19,6 @@
 #include "QuorbitEditor/EditorCanvas/EditorImageView.h"
 #include "QuorbitEditor/EditorCanvas/EditorScrollView.h"
 #include "QuorbitEditor/EditorCanvas/ImageController.h"
-#include "QuorbitEditor/Themes/ToolThemeExporter.h"
-#include "QuorbitEditor/Themes/ToolThemeManager.h"
 #include "QuorbitEditor/Tools/ToolController.h"
 
 #include <QApplication>
@@ -778,17 +776,6 @@ void EditorWindow::buildRouter() {
              if (action == QLatin1String("redo:"))
                  return enabledIf(undo && undo->canRedo());
              return enabledIf(false);
-         }});
-    m_router.addHandler(
-        {QStringLiteral("tool themes"),
-         [](const QString& action) { return action == QLatin1String("exportTheme:"); },
-         [](const QString&) {
-             if (const auto* themes = ToolThemeManager::current(); themes && themes->currentTheme())
-                 ToolThemeExporter::exportTheme(*themes->currentTheme());
-         },
-         [](const QString&) {
-             const auto* themes = ToolThemeManager::current();
-             return enabledIf(themes && themes->currentTheme());
          }});
     m_router.addHandler(
         {QStringLiteral("window controller"),

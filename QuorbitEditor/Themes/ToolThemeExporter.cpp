@@ -2,6 +2,7 @@
 
 #include "Common/VistrelCommon/Diagnostics/DataCollector.h"
 #include "Platform/Core/Log.h"
+#include "Platform/Core/Paths.h"
 #include "Platform/Core/StringTables.h"
 #include "QuorbitEditor/Document/FileSavePanel.h"
 #include "QuorbitEditor/Document/MediaDocument.h"
@@ -32,6 +33,8 @@ QString ToolThemeExporter::exportTheme(const ToolTheme& theme) {
     std::unique_ptr<SavePanel> panel = MediaDocument::makeSavePanel();
     if (!panel)
         return {};
+    // Opened where people keep their files, not where the editor happened to start.
+    panel->setDirectoryURL(Platform::Paths::documents());
     panel->setAllowedFileTypes({QString::fromLatin1(kVistThemeExtention)});
     panel->setMessage(exportPanelMessage());
     // The name as the file will have it, the extension shown.

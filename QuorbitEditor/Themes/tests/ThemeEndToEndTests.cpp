@@ -15,6 +15,9 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QPixmap>
 #include <QRegularExpression>
 #include <QScreen>
@@ -250,6 +253,46 @@ TEST_F(ThemesInTheEditor, AThemeFileOpenedWithTheEditorBecomesCurrentAndABadOneI
     xdotool({"windowactivate", "--sync", QString::number(alert)});
     xdotool({"key", "Return"});
     EXPECT_TRUE(waitFor([&] { return visibleWindows(editor->pid()).size() == before.size(); })) << "OK closes it";
+}
+
+TEST_F(ThemesInTheEditor, ToolsExportThemeWritesTheCurrentThemeWhereThePanelSays) {
+    ASSERT_TRUE(waitFor([&] { return QFile::exists(themes + QStringLiteral("/Basic")); }));
+    const QString title = QStringLiteral("Export Theme");
+    // Tools ▸ Export Theme..., the menu's last item, as the keyboard reaches it.
+    quint32 panel = 0;
+    ASSERT_TRUE(waitFor([&] {
+        key("alt+t");
+        xdotool({"key", "Up", "Return"});
+        return TestSupport::waitUntil([&] {
+            panel = editorWindow(editor->pid(), title);
+            return panel != 0;
+        }, std::chrono::seconds(5));
+    })) << "the export panel";
+    xdotool({"windowactivate", "--sync", QString::number(panel)});
+    QImage shown;
+    ASSERT_TRUE(waitFor([&] {
+        shown = QGuiApplication::primaryScreen()->grabWindow(panel).toImage();
+        return !shown.isNull() && shown.width() > 100;
+    }));
+    if (const QString folder = qEnvironmentVariable("VISTREL_TEST_SCREENSHOTS"); !folder.isEmpty())
+        shown.save(folder + QStringLiteral("/themes-export-panel.png"));
+    // The proposed name typed over with a file of the test's (the panel adds the extension).
+    const QString target = dir.filePath("Exported.visttheme");
+    ASSERT_TRUE(waitFor([&] {
+        if (editorWindow(editor->pid(), title) != 0) {
+            xdotool({"windowactivate", "--sync", QString::number(panel)});
+            xdotool({"key", "--clearmodifiers", "ctrl+a"});
+            xdotool({"type", "--delay", "20", dir.filePath("Exported")});
+            xdotool({"key", "Return"});
+        }
+        return TestSupport::waitUntil([&] { return QFile::exists(target); }, std::chrono::seconds(5));
+    })) << "the theme file is written";
+    const QJsonObject written = QJsonDocument::fromJson(bytesOf(target)).object();
+    EXPECT_EQ(written.value("Name").toString(), QStringLiteral("Basic"));
+    EXPECT_EQ(written.value("Version").toString(), QStringLiteral("1.0"));
+    EXPECT_EQ(written.value("ThemeColors").toArray().first().toString(), QStringLiteral("#FFE53935"));
+    EXPECT_GT(written.value("QuickStyles").toArray().size(), 10);
+    EXPECT_TRUE(waitFor([&] { return editorWindow(editor->pid(), title) == 0; })) << "the panel closes";
 }
 
 } // namespace
