@@ -31,9 +31,28 @@ QString GalleryItem::description() const {
         .arg(int(m_isFavorite));
 }
 
+GalleryItem::~GalleryItem() {
+    if (m_docObject)
+        m_docObject->stopObservingWithObserver(this);
+}
+
+void GalleryItem::setIsDirty(bool on) {
+    if (on == m_dirty)
+        return;
+    changeValueForKey(QStringLiteral("isDirty"), [&] { m_dirty = on; });
+}
+
+QString GalleryItem::tooltipForDocumentObject() const {
+    if (m_suppressTooltip || !m_docObject)
+        return {};
+    return m_docObject->tooltipForObject();
+}
+
 void GalleryItem::setDocObject(std::shared_ptr<ShapeGraphic> object) {
     if (object == m_docObject)
         return;
+    if (m_docObject)
+        m_docObject->stopObservingWithObserver(this);
     m_docObject = std::move(object);
     if (auto* text = dynamic_cast<TextGraphicBase*>(m_docObject.get())) {
         // Every text style shows the same letter, whatever text the style was taken from.
@@ -42,9 +61,15 @@ void GalleryItem::setDocObject(std::shared_ptr<ShapeGraphic> object) {
             sample.runs().isEmpty() ? text->currentTextAttributesFromGraphicProperties() : sample.runs().first().attributes;
         text->setCurrentText(Platform::AttributedString(QCoreApplication::translate("GalleryItem", "A"), attributes));
     }
-    if (m_docObject)
+    if (m_docObject) {
+        // The object outlives no item that watches it: the item stops watching before either goes.
+        m_docObject->startObservingWithObserver(this, [this](const Platform::KeyValueChange& change) {
+            if (!change.isPrior)
+                setIsDirty(true);
+        });
         m_docObject->prepareForGallery();
-    m_dirty = true;
+    }
+    setIsDirty(true);
 }
 
 qint64 GalleryItem::toolType() const {
@@ -78,9 +103,20 @@ QImage GalleryItem::imageRepresentation() {
             m_docObject->drawForGalleryInRect(QRectF(0, 0, kThumbnailSide, kThumbnailSide));
         }
         m_image = image;
-        m_dirty = false;
+        setIsDirty(false);
     }
     return m_image;
+}
+
+QImage GalleryItem::dragImageRepresentation() const {
+    QImage image(kThumbnailSide, kThumbnailSide, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    if (m_docObject) {
+        DrawingContext context(image);
+        DrawingContext::Scope scope(context);
+        m_docObject->drawForDragImageInRect(QRectF(0, 0, kThumbnailSide, kThumbnailSide));
+    }
+    return image;
 }
 
 bool GalleryItem::isEqualToGalleryItem(const GalleryItem& other) const {

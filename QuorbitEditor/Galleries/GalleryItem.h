@@ -23,6 +23,9 @@ public:
     static constexpr int kThumbnailSide = 56;
 
     GalleryItem() = default;
+    ~GalleryItem() override;
+    GalleryItem(const GalleryItem&) = delete;
+    GalleryItem& operator=(const GalleryItem&) = delete;
     static std::shared_ptr<GalleryItem> galleryItemWithGraphic(std::shared_ptr<ShapeGraphic> graphic);
 
     QString className() const override { return QString::fromLatin1(kArchivedClassName); }
@@ -44,12 +47,21 @@ public:
     bool isEffect() const { return m_isEffect; }
     void setIsEffect(bool on) { m_isEffect = on; }
     bool canBeFavorited() const { return !m_isEffect; }
+    // Set by every change the object reports (its points, rotation and tool-modifiable style
+    // keys); observable as "isDirty", for the views to draw the thumbnail and tooltip again.
     bool isDirty() const { return m_dirty; }
-    void setIsDirty(bool on) { m_dirty = on; }
+    void setIsDirty(bool on);
+    // The theme editor's previews show no tooltip.
+    bool suppressTooltip() const { return m_suppressTooltip; }
+    void setSuppressTooltip(bool on) { m_suppressTooltip = on; }
+    // The object's own tooltip, listing its style values; none when suppressed.
+    QString tooltipForDocumentObject() const;
     bool isDraggableToCanvas() const;
 
     // The cached thumbnail, drawn by the object when it is dirty.
     QImage imageRepresentation();
+    // A 56 × 56 picture for a drag, drawn afresh each time; the thumbnail stays as it is.
+    QImage dragImageRepresentation() const;
 
     // Same style of the wrapped objects; the marks take no part.
     bool isEqualToGalleryItem(const GalleryItem& other) const;
@@ -67,6 +79,7 @@ private:
     bool m_isFavorite = false;
     bool m_isEffect = false;
     bool m_isUserCreated = false;
+    bool m_suppressTooltip = false;
 };
 
 using GalleryItemRef = std::shared_ptr<GalleryItem>;

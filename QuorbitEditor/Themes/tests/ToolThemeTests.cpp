@@ -195,3 +195,50 @@ TEST_F(ThemeModel, TheBuiltInThemesGiveEachToolItsFirstStyle) {
     EXPECT_FALSE(firstShape->fillColor()) << "the first shape is an outline without a fill";
     EXPECT_EQ(*firstShape->strokeColor(), basic->colors().first());
 }
+
+class GalleryItems : public ThemeTest {};
+
+TEST_F(GalleryItems, TheThumbnailFollowsItsObjectAndTheDragImageAndTooltipLeaveItAlone) {
+    const auto line = arrow(Color::rgb(1, 0, 0), 4);
+    const auto item = GalleryItem::galleryItemWithGraphic(line);
+    int dirtied = 0;
+    const auto token = item->observe(QStringLiteral("isDirty"), 0, [&](const Platform::KeyValueChange&) {
+        dirtied += item->isDirty();
+    });
+    const auto redIn = [](const QImage& image) {
+        int count = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                count += qRed(image.pixel(x, y)) > 200 && qBlue(image.pixel(x, y)) < 60 && qAlpha(image.pixel(x, y)) > 200;
+        return count;
+    };
+    const QImage first = item->imageRepresentation();
+    EXPECT_FALSE(item->isDirty());
+    EXPECT_EQ(item->imageRepresentation().cacheKey(), first.cacheKey()) << "drawn once without a change";
+    EXPECT_GT(redIn(first), 20);
+
+    // A drag image is drawn afresh and the thumbnail stays as the gallery shows it.
+    const QImage drag = item->dragImageRepresentation();
+    EXPECT_EQ(drag.size(), QSize(GalleryItem::kThumbnailSide, GalleryItem::kThumbnailSide));
+    EXPECT_GT(redIn(drag), 20);
+    EXPECT_FALSE(item->isDirty());
+    EXPECT_EQ(item->imageRepresentation().cacheKey(), first.cacheKey());
+
+    EXPECT_TRUE(item->tooltipForDocumentObject().contains(QStringLiteral("Color: R:255 G:0 B:0")))
+        << item->tooltipForDocumentObject().toStdString();
+    item->setSuppressTooltip(true);
+    EXPECT_TRUE(item->tooltipForDocumentObject().isNull());
+
+    // A change of an observed style key (as the tools and panels make it) is drawn at the next
+    // request, and reported once.
+    ASSERT_TRUE(line->setValue(QVariant(12.0), QStringLiteral("strokeWidth")));
+    EXPECT_TRUE(item->isDirty());
+    EXPECT_EQ(dirtied, 1);
+    EXPECT_GT(redIn(item->imageRepresentation()), redIn(first) * 3 / 2) << "the thumbnail shows the wider line";
+
+    // A replaced object is no longer watched.
+    item->setDocObject(arrow(Color::rgb(0, 1, 0), 4));
+    item->imageRepresentation();
+    ASSERT_TRUE(line->setValue(QVariant(2.0), QStringLiteral("strokeWidth")));
+    EXPECT_FALSE(item->isDirty());
+}
