@@ -32,8 +32,19 @@ QString GalleryItem::description() const {
 }
 
 GalleryItem::~GalleryItem() {
-    if (m_docObject)
+    if (m_docObject && m_watching)
         m_docObject->stopObservingWithObserver(this);
+}
+
+void GalleryItem::watchObject() {
+    if (m_watching || !m_docObject)
+        return;
+    // The object outlives no item that watches it: the item stops watching before either goes.
+    m_docObject->startObservingWithObserver(this, [this](const Platform::KeyValueChange& change) {
+        if (!change.isPrior)
+            setIsDirty(true);
+    });
+    m_watching = true;
 }
 
 void GalleryItem::setIsDirty(bool on) {
@@ -51,8 +62,9 @@ QString GalleryItem::tooltipForDocumentObject() const {
 void GalleryItem::setDocObject(std::shared_ptr<ShapeGraphic> object) {
     if (object == m_docObject)
         return;
-    if (m_docObject)
+    if (m_docObject && m_watching)
         m_docObject->stopObservingWithObserver(this);
+    m_watching = false;
     m_docObject = std::move(object);
     if (auto* text = dynamic_cast<TextGraphicBase*>(m_docObject.get())) {
         // Every text style shows the same letter, whatever text the style was taken from.
@@ -61,14 +73,8 @@ void GalleryItem::setDocObject(std::shared_ptr<ShapeGraphic> object) {
             sample.runs().isEmpty() ? text->currentTextAttributesFromGraphicProperties() : sample.runs().first().attributes;
         text->setCurrentText(Platform::AttributedString(QCoreApplication::translate("GalleryItem", "A"), attributes));
     }
-    if (m_docObject) {
-        // The object outlives no item that watches it: the item stops watching before either goes.
-        m_docObject->startObservingWithObserver(this, [this](const Platform::KeyValueChange& change) {
-            if (!change.isPrior)
-                setIsDirty(true);
-        });
+    if (m_docObject)
         m_docObject->prepareForGallery();
-    }
     setIsDirty(true);
 }
 
@@ -94,6 +100,9 @@ bool GalleryItem::isDraggableToCanvas() const {
 }
 
 QImage GalleryItem::imageRepresentation() {
+    // Until a thumbnail is drawn the item is dirty whatever its object does: it watches the
+    // object from then on, so the many items of a theme read or generated cost nothing to watch.
+    watchObject();
     if (m_dirty) {
         QImage image(kThumbnailSide, kThumbnailSide, QImage::Format_ARGB32_Premultiplied);
         image.fill(Qt::transparent);

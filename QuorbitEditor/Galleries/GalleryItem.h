@@ -72,6 +72,8 @@ public:
     static void registerArchiveClass();
 
 private:
+    void watchObject();
+
     std::shared_ptr<ShapeGraphic> m_docObject;
     QImage m_image;
     bool m_dirty = true;
@@ -80,6 +82,7 @@ private:
     bool m_isEffect = false;
     bool m_isUserCreated = false;
     bool m_suppressTooltip = false;
+    bool m_watching = false;
 };
 
 using GalleryItemRef = std::shared_ptr<GalleryItem>;
