@@ -3,10 +3,12 @@
 #include "Platform/Core/Object.h"
 
 #include <QImage>
+#include <QRectF>
 #include <QString>
 
 #include <memory>
 
+class QPainter;
 class ShapeGraphic;
 
 namespace Platform {
@@ -60,6 +62,10 @@ public:
 
     // The cached thumbnail, drawn by the object when it is dirty.
     QImage imageRepresentation();
+    // The item's cell, drawn from the painter's origin (the rectangle is not consulted): the
+    // selection ring when selected, the mark of a style not yet kept with its thumbnail faded,
+    // and the thumbnail inside the ring, all under a soft shadow in the panels' colour.
+    void drawInRect(QPainter& painter, const QRectF& rect, bool selected);
     // A 56 × 56 picture for a drag, drawn afresh each time; the thumbnail stays as it is.
     QImage dragImageRepresentation() const;
 

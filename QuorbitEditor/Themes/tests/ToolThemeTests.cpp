@@ -3,6 +3,7 @@
 #include "ThemeTestSupport.h"
 
 #include "Platform/Archive/KeyedArchiver.h"
+#include "Libraries/KorvaneKit/KRKThemeManager.h"
 #include "QuorbitEditor/Annotations/CalloutGraphic.h"
 #include "QuorbitEditor/Annotations/FilterGraphic.h"
 #include "QuorbitEditor/Annotations/SelectionGraphic.h"
@@ -12,6 +13,7 @@
 #include "QuorbitEditor/Themes/ToolThemeFiles.h"
 
 #include <QJsonArray>
+#include <QPainter>
 #include <QJsonDocument>
 
 using Platform::Color;
@@ -241,4 +243,43 @@ TEST_F(GalleryItems, TheThumbnailFollowsItsObjectAndTheDragImageAndTooltipLeaveI
     item->imageRepresentation();
     ASSERT_TRUE(line->setValue(QVariant(2.0), QStringLiteral("strokeWidth")));
     EXPECT_FALSE(item->isDirty());
+}
+
+TEST_F(GalleryItems, TheCellShowsTheRingWhenSelectedAndFadesAStyleNotYetKept) {
+    const QColor blue = KRKThemeManager::sharedInstance().vistrelBlueColor();
+    const auto near = [](QRgb pixel, const QColor& colour) {
+        return qAlpha(pixel) > 200 && std::abs(qRed(pixel) - colour.red()) < 40 &&
+               std::abs(qGreen(pixel) - colour.green()) < 40 && std::abs(qBlue(pixel) - colour.blue()) < 40;
+    };
+    const struct {
+        bool selected, temporary;
+    } cases[] = {{false, false}, {true, false}, {false, true}, {true, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "selected " << c.selected << ", temporary " << c.temporary);
+        const auto item = GalleryItem::galleryItemWithGraphic(arrow(Color::rgb(1, 0, 0), 4));
+        item->setIsNewGalleryItem(c.temporary);
+        QImage cell(56, 56, QImage::Format_ARGB32_Premultiplied);
+        cell.fill(Qt::transparent);
+        {
+            QPainter painter(&cell);
+            item->drawInRect(painter, QRectF(100, 100, 10, 10), c.selected); // the rectangle is not used
+        }
+        if (const QString folder = qEnvironmentVariable("VISTREL_TEST_SCREENSHOTS"); !folder.isEmpty())
+            cell.save(folder + QStringLiteral("/gallery-cell-%1%2.png").arg(int(c.selected)).arg(int(c.temporary)));
+        // The ring runs along the cell's right edge, inside its 2-point inset.
+        int ring = 0;
+        for (int y = 20; y < 36; ++y)
+            for (int x = 49; x < 54; ++x)
+                ring += near(cell.pixel(x, y), blue);
+        EXPECT_EQ(ring > 10, c.selected) << ring;
+        // The mark sits in the top-left corner; without it the corner is empty.
+        EXPECT_EQ(qAlpha(cell.pixel(1, 1)) > 200, c.temporary);
+        // The thumbnail lies in (4, 4, 48, 48), faded (over its shadow) for a style not yet kept.
+        int reddest = 0;
+        for (int y = 4; y < 52; ++y)
+            for (int x = 4; x < 52; ++x)
+                reddest = std::max(reddest, qRed(cell.pixel(x, y)) - qGreen(cell.pixel(x, y)));
+        EXPECT_GT(reddest, 100) << "the thumbnail is drawn";
+        EXPECT_EQ(reddest < 200, c.temporary) << reddest;
+    }
 }
