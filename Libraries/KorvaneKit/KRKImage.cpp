@@ -66,6 +66,33 @@ QImage drawCheck() {
     return image;
 }
 
+// The ring round a selected quick style: 56 points, a rounded frame 3 points wide, to be tinted.
+QImage drawQuickStyleSelected() {
+    QImage image = canvas(56);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(Qt::white, 3));
+    painter.drawRoundedRect(QRectF(1.5, 1.5, 53, 53), 6, 6);
+    return image;
+}
+
+// The mark of a style not yet kept: a corner tab with a plus, to be tinted.
+QImage drawQuickStyleCustom() {
+    QImage image = canvas(56);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath tab;
+    tab.moveTo(0, 0);
+    tab.lineTo(18, 0);
+    tab.lineTo(0, 18);
+    tab.closeSubpath();
+    QPainterPath plus;
+    plus.addRect(QRectF(2.5, 5, 7, 2));
+    plus.addRect(QRectF(5, 2.5, 2, 7));
+    painter.fillPath(tab.subtracted(plus), Qt::white);
+    return image;
+}
+
 // The picture the blur and magnifier samples show: a small scene with fine detail (window
 // panes, a line of text-like bars) so that blurring, pixelating and enlarging are visible.
 QImage drawSampleScene() {
@@ -158,6 +185,10 @@ QImage themedImageWithName(const QString& name) {
         return drawHelp(ink);
     if (name == QLatin1String("editor-shadowControlCheck"))
         return drawCheck();
+    if (name == QLatin1String("editor-quickStyleSelected56"))
+        return drawQuickStyleSelected();
+    if (name == QLatin1String("editor-quickStyleCustom56"))
+        return drawQuickStyleCustom();
     if (name == QLatin1String("magnify-background"))
         return drawSampleScene();
     if (name == QLatin1String("editor-paintTool-light"))

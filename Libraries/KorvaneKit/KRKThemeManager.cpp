@@ -77,6 +77,10 @@ bool KRKThemeManager::isDark() const {
     return m_themeKey.toLower() == QLatin1String("dark");
 }
 
+QColor KRKThemeManager::colorInTheme(const QString& name, bool dark) {
+    return (dark ? darkColors() : lightColors()).value(name, QColor(Qt::black));
+}
+
 QColor KRKThemeManager::color(const QString& name) const {
     const Palette& colors = isDark() ? darkColors() : lightColors();
     return colors.value(name, QColor(Qt::black));

@@ -29,6 +29,8 @@ public:
 
     // A colour by its name ("textColor", "controlColor", ...); black for an unknown name.
     QColor color(const QString& name) const;
+    // The colour of that name in the light or the dark theme, whichever is shown.
+    static QColor colorInTheme(const QString& name, bool dark);
 
     QColor textColor() const { return color(QStringLiteral("textColor")); }
     QColor textFadedColor() const { return color(QStringLiteral("textFadedColor")); }

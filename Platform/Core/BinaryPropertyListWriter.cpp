@@ -21,9 +21,12 @@ int bytesFor(quint64 v) {
     return 8;
 }
 
+// One append of the whole number: archives of many objects write millions of them.
 void appendBigEndian(QByteArray& out, quint64 v, int size) {
-    for (int i = size - 1; i >= 0; --i)
-        out.append(static_cast<char>((v >> (8 * i)) & 0xff));
+    char bytes[8] = {};
+    for (int i = 0; i < size; ++i)
+        bytes[i] = static_cast<char>((v >> (8 * (size - 1 - i))) & 0xff);
+    out.append(QByteArrayView(bytes, size));
 }
 
 struct Node {
@@ -50,6 +53,8 @@ public:
         }
         const int refSize = bytesFor(m_nodes.size());
         QByteArray out("bplist00");
+        // Most nodes take a few bytes and their references; growing by doubling copies it all.
+        out.reserve(static_cast<qsizetype>(m_nodes.size()) * (8 + 2 * refSize) + 64);
         std::vector<quint64> offsets;
         offsets.reserve(m_nodes.size());
         for (const Node& node : m_nodes) {

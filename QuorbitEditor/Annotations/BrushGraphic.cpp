@@ -7,7 +7,7 @@
 #include "Platform/Core/Format.h"
 #include "Platform/Core/StringTables.h"
 #include "Platform/Core/UserDefaults.h"
-#include "QuorbitEditor/Annotations/ToolTipHelperStandIn.h"
+#include "QuorbitEditor/StyleToolTips/ToolTipHelper.h"
 
 #include <QPainterPathStroker>
 
@@ -71,7 +71,7 @@ bool BrushGraphic::rasterfarian() const {
 }
 
 QString BrushGraphic::tooltipForObject() const {
-    using Tip = ToolTipHelperStandIn;
+    using Tip = ToolTipHelper;
     return Platform::format(
         Platform::tr(QStringLiteral("Localizable"), QStringLiteral("%@\n%@\n%@\n%@")),
         Tip::colorStringForColor(strokeColor()), Tip::stringForOpacity(opacity()),

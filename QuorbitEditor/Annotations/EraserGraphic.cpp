@@ -2,7 +2,7 @@
 
 #include "Platform/Archive/ArchiveClassRegistry.h"
 #include "Platform/Core/Format.h"
-#include "QuorbitEditor/Annotations/ToolTipHelperStandIn.h"
+#include "QuorbitEditor/StyleToolTips/ToolTipHelper.h"
 
 namespace {
 void setUp(EraserGraphic& g) {
@@ -30,7 +30,7 @@ bool EraserGraphic::isKindOfClass(const QString& name) const {
 
 QString EraserGraphic::tooltipForObject() const {
     return Platform::format(QStringLiteral("%@"),
-                            ToolTipHelperStandIn::stringForSize(strokeWidth()));
+                            ToolTipHelper::stringForSize(strokeWidth()));
 }
 
 Platform::BezierPath EraserGraphic::bezierPath() const {

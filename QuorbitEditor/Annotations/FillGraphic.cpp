@@ -6,7 +6,7 @@
 #include "Platform/Core/Format.h"
 #include "Platform/Core/Log.h"
 #include "Platform/Core/PropertyTable.h"
-#include "QuorbitEditor/Annotations/ToolTipHelperStandIn.h"
+#include "QuorbitEditor/StyleToolTips/ToolTipHelper.h"
 #include "QuorbitEditor/Masks/MaskImages.h"
 #include "QuorbitEditor/Masks/SelectionBuilder.h"
 
@@ -120,8 +120,8 @@ QString FillGraphic::tooltipForObject() const {
                            ? long(whole)
                            : long(std::ceil(percent));
     return Platform::format(QStringLiteral("%@\n%@\n%@"),
-                            ToolTipHelperStandIn::colorStringForColor(colour),
-                            ToolTipHelperStandIn::stringForOpacity(float(alpha)),
+                            ToolTipHelper::colorStringForColor(colour),
+                            ToolTipHelper::stringForOpacity(float(alpha)),
                             Platform::format(QStringLiteral("Tolerance: %d%%"), int(shown)));
 }
 

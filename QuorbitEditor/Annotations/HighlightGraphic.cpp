@@ -5,7 +5,7 @@
 #include "Platform/Archive/KeyedUnarchiver.h"
 #include "Platform/Core/Format.h"
 #include "Platform/Core/StringTables.h"
-#include "QuorbitEditor/Annotations/ToolTipHelperStandIn.h"
+#include "QuorbitEditor/StyleToolTips/ToolTipHelper.h"
 
 namespace {
 const QString kHighlightColorKey = QStringLiteral("highlightColor");
@@ -69,7 +69,7 @@ std::shared_ptr<ShapeGraphic> HighlightGraphic::makeInstance() const {
 }
 
 QString HighlightGraphic::tooltipForObject() const {
-    using Tip = ToolTipHelperStandIn;
+    using Tip = ToolTipHelper;
     return Platform::format(Platform::tr(QStringLiteral("Localizable"), QStringLiteral("%@\n%@")),
                             Tip::colorStringForColor(fillColor()),
                             Tip::stringForOpacity(opacity()));

@@ -10,7 +10,7 @@
 #include "Platform/Core/StringTables.h"
 #include "QuorbitEditor/Annotations/LineHeadStyle.h"
 #include "QuorbitEditor/Annotations/PathGeometry.h"
-#include "QuorbitEditor/Annotations/ToolTipHelperStandIn.h"
+#include "QuorbitEditor/StyleToolTips/ToolTipHelper.h"
 
 #include <QPainterPathStroker>
 
@@ -361,7 +361,7 @@ void LineGraphic::copyValuesInto(ShapeGraphic& copy) const {
 }
 
 QString LineGraphic::tooltipForObject() const {
-    using Tip = ToolTipHelperStandIn;
+    using Tip = ToolTipHelper;
     return Platform::format(
         Platform::tr(QStringLiteral("Localizable"), QStringLiteral("%@\n%@\n%@\n%@")),
         Tip::colorStringForColor(strokeColor()), Tip::stringForOpacity(opacity()),

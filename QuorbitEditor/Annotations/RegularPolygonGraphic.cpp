@@ -8,7 +8,7 @@
 #include "Platform/Core/Format.h"
 #include "Platform/Core/PropertyTable.h"
 #include "Platform/Core/StringTables.h"
-#include "QuorbitEditor/Annotations/ToolTipHelperStandIn.h"
+#include "QuorbitEditor/StyleToolTips/ToolTipHelper.h"
 
 #include <QPainterPathStroker>
 
@@ -218,7 +218,7 @@ QString RegularPolygonGraphic::cursorForHotKnobs() const {
 }
 
 QString RegularPolygonGraphic::tooltipForObject() const {
-    using Tip = ToolTipHelperStandIn;
+    using Tip = ToolTipHelper;
     return Platform::format(
         Platform::tr(QStringLiteral("Localizable"), QStringLiteral("%@\n%@\n%@\n%@\n%@")),
         Tip::outlineStringForColor(strokeColor()), Tip::fillStringForColor(fillColor()),

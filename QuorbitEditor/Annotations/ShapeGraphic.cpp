@@ -15,7 +15,7 @@
 #include "QuorbitEditor/Annotations/AnnotationTheme.h"
 #include "QuorbitEditor/Annotations/GraphicDrawerBase.h"
 #include "QuorbitEditor/Annotations/GraphicDrawerLookup.h"
-#include "QuorbitEditor/Annotations/ToolTipHelperStandIn.h"
+#include "QuorbitEditor/StyleToolTips/ToolTipHelper.h"
 #include "QuorbitEditor/Canvas/CanvasModifierFlags.h"
 #include "QuorbitEditor/Canvas/SinglePrecision.h"
 
@@ -726,7 +726,7 @@ std::shared_ptr<ShapeGraphic> ShapeGraphic::draggableGalleryObject() const {
 }
 
 QString ShapeGraphic::tooltipForObject() const {
-    using Tip = ToolTipHelperStandIn;
+    using Tip = ToolTipHelper;
     return Platform::format(
         Platform::tr(QStringLiteral("Localizable"), QStringLiteral("%@\n%@\n%@\n%@")),
         Tip::outlineStringForColor(strokeColor()), Tip::fillStringForColor(fillColor()),

@@ -3,7 +3,7 @@
 #include "Platform/Archive/ArchiveClassRegistry.h"
 #include "Platform/Core/Format.h"
 #include "Platform/Core/StringTables.h"
-#include "QuorbitEditor/Annotations/ToolTipHelperStandIn.h"
+#include "QuorbitEditor/StyleToolTips/ToolTipHelper.h"
 
 namespace {
 const QString kFlipHorizontalAction = QStringLiteral("flipHorizontal:");
@@ -70,7 +70,7 @@ std::shared_ptr<ShapeGraphic> TextGraphic::makeInstance() const {
 }
 
 QString TextGraphic::tooltipForObject() const {
-    using Tip = ToolTipHelperStandIn;
+    using Tip = ToolTipHelper;
     const QVariantMap attributes = currentTextAttributesFromGraphicProperties();
     return Platform::format(
         Platform::tr(QStringLiteral("Localizable"), QStringLiteral("%@\n%@\n%@\n%@\n%@")),

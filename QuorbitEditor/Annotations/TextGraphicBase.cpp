@@ -14,7 +14,7 @@
 #include "Platform/Core/UserDefaults.h"
 #include "Platform/Desktop/Alert.h"
 #include "Platform/Graphics/ParagraphStyle.h"
-#include "QuorbitEditor/Annotations/ToolTipHelperStandIn.h"
+#include "QuorbitEditor/StyleToolTips/ToolTipHelper.h"
 #include "QuorbitEditor/Canvas/SinglePrecision.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -820,7 +820,7 @@ QString TextGraphicBase::textColorLineForAttributes(const QVariantMap& attribute
         return {};
     return Platform::format(
         Platform::tr(QStringLiteral("Localizable"), QStringLiteral("Text Color: %@")),
-        ToolTipHelperStandIn::rgbStringForColor(value.value<Platform::Color>()));
+        ToolTipHelper::rgbStringForColor(value.value<Platform::Color>()));
 }
 
 QString TextGraphicBase::tooltipForObject() const {

@@ -45,6 +45,8 @@
 #include "QuorbitEditor/Shell/PaidUpgradeManager.h"
 #include "QuorbitEditor/Shell/PreferencesUpgrader.h"
 #include "QuorbitEditor/Shell/UpdateClient.h"
+#include "QuorbitEditor/Themes/GalleryStyleManager.h"
+#include "QuorbitEditor/Themes/ToolThemeExporter.h"
 #include "QuorbitEditor/Themes/ToolThemeFiles.h"
 #include "QuorbitEditor/Themes/ToolThemeManager.h"
 #include "QuorbitEditor/Tools/ToolController.h"
@@ -87,7 +89,6 @@ const QUrl kLiveUpdateFeedURL(QStringLiteral(
 const QString kDropboxAppKeyKey = QStringLiteral("dropboxAppKey");
 const QString kGoogleRedirectSchemeKey = QStringLiteral("googleDriveRedirectScheme");
 
-const QString kLastLaunchedVersionKey = QStringLiteral("lastLaunchedVistrelVersion");
 const QString kHasLaunchedPreviouslyKey = QStringLiteral("hasLaunchedVistrelPreviously");
 
 } // namespace
@@ -298,6 +299,8 @@ bool EditorAppDelegate::launch(const QStringList& arguments) {
     if (m_helperLauncher->launchVistrelCaptureHelper() == CaptureHelperLauncher::Outcome::Incompatible)
         return false;
     VistrelThemeManager::applyCurrentTheme();
+    // Before the theme manager starts: a first run after an old version migrates what is left.
+    GalleryStyleManager::upgradeStyles();
     setUpToolThemes();
 
     m_documents = std::make_unique<EditorDocumentController>();
@@ -421,7 +424,7 @@ EditorAppDelegate::applicationCommands(EditorWindow& window, std::function<void(
     static const QStringList actions = {
         "showVistrelAboutBox:", "hide:", "showEditor:", "enterFullScreen:", "showHelp:",
         "showHelpForKeyboardShortcuts:", "openFeedbackURL:", "openProductSupportURL:",
-        "openLearningCenterURL:"};
+        "openLearningCenterURL:", "exportTheme:"};
     EditorWindow* editor = &window;
     return {QStringLiteral("application"),
             [](const QString& action) { return actions.contains(action); },
@@ -448,6 +451,10 @@ EditorAppDelegate::applicationCommands(EditorWindow& window, std::function<void(
                 else if (action == QLatin1String("openLearningCenterURL:"))
                     VistrelKRVRedirecter::launchKRVURLRedirectTag(
                         QStringLiteral("vistrelmaclearningcenter"));
+                else if (action == QLatin1String("exportTheme:")) {
+                    if (const auto* themes = ToolThemeManager::current(); themes && themes->currentTheme())
+                        ToolThemeExporter::exportTheme(*themes->currentTheme());
+                }
             },
             [editor](const QString& action) {
                 if (action == QLatin1String("showEditor:"))
@@ -457,6 +464,10 @@ EditorAppDelegate::applicationCommands(EditorWindow& window, std::function<void(
                                  editor->isFullScreen()
                                      ? QCoreApplication::translate("EditorMenus", "Exit Full Screen")
                                      : QCoreApplication::translate("EditorMenus", "Enter Full Screen")};
+                if (action == QLatin1String("exportTheme:")) {
+                    const auto* themes = ToolThemeManager::current();
+                    return State{themes && themes->currentTheme(), false, {}};
+                }
                 return State{true, false, {}};
             }};
 }
@@ -610,7 +621,7 @@ void EditorAppDelegate::setUpShellPolicies() {
 void EditorAppDelegate::willTerminate() {
     auto& defaults = Platform::UserDefaults::standardUserDefaults();
     defaults.setObject(QString::fromLatin1(VersionCalculator::kApplicationVersion),
-                       kLastLaunchedVersionKey);
+                       QString::fromLatin1(VersionCalculator::kLastLaunchedVersionKey));
     // The helper starts at login exactly when it is kept running without the editor.
     const bool keep = VistrelSharedUserDefaults::standardUserDefaults().boolForKey(
         QStringLiteral("keepHelperAlwaysRunning"));

@@ -74,6 +74,9 @@ const QList<EditorMenuItem>& items() {
          "Ctrl+Shift+O"},
         {"Tools", "setToolTypeWithTaggedSender:8", QT_TRANSLATE_NOOP("EditorMenus", "Step"),
          "Ctrl+Shift+N"},
+        // The current tool theme, until the theme chooser beside the quick styles holds it.
+        {"Tools", nullptr, nullptr, nullptr},
+        {"Tools", "exportTheme:", QT_TRANSLATE_NOOP("EditorMenus", "Export Theme..."), ""},
         {"Arrange", "moveGraphicToTop:", QT_TRANSLATE_NOOP("EditorMenus", "Bring to Front"), ""},
         {"Arrange", "moveGraphicUp:", QT_TRANSLATE_NOOP("EditorMenus", "Bring Forward"), ""},
         {"Arrange", "moveGraphicDown:", QT_TRANSLATE_NOOP("EditorMenus", "Send Backward"), ""},

@@ -1,5 +1,7 @@
 #include "QuorbitEditor/Galleries/GalleryItem.h"
 
+#include "Libraries/KorvaneKit/KRKImage.h"
+#include "Libraries/KorvaneKit/KRKThemeManager.h"
 #include "Platform/Archive/ArchiveClassRegistry.h"
 #include "Platform/Archive/KeyedArchiver.h"
 #include "Platform/Archive/KeyedUnarchiver.h"
@@ -8,6 +10,9 @@
 #include "QuorbitEditor/Annotations/TextGraphicBase.h"
 
 #include <QCoreApplication>
+#include <QPainter>
+
+#include <cmath>
 
 namespace {
 
@@ -31,9 +36,40 @@ QString GalleryItem::description() const {
         .arg(int(m_isFavorite));
 }
 
+GalleryItem::~GalleryItem() {
+    if (m_docObject && m_watching)
+        m_docObject->stopObservingWithObserver(this);
+}
+
+void GalleryItem::watchObject() {
+    if (m_watching || !m_docObject)
+        return;
+    // The object outlives no item that watches it: the item stops watching before either goes.
+    m_docObject->startObservingWithObserver(this, [this](const Platform::KeyValueChange& change) {
+        if (!change.isPrior)
+            setIsDirty(true);
+    });
+    m_watching = true;
+}
+
+void GalleryItem::setIsDirty(bool on) {
+    if (on == m_dirty)
+        return;
+    changeValueForKey(QStringLiteral("isDirty"), [&] { m_dirty = on; });
+}
+
+QString GalleryItem::tooltipForDocumentObject() const {
+    if (m_suppressTooltip || !m_docObject)
+        return {};
+    return m_docObject->tooltipForObject();
+}
+
 void GalleryItem::setDocObject(std::shared_ptr<ShapeGraphic> object) {
     if (object == m_docObject)
         return;
+    if (m_docObject && m_watching)
+        m_docObject->stopObservingWithObserver(this);
+    m_watching = false;
     m_docObject = std::move(object);
     if (auto* text = dynamic_cast<TextGraphicBase*>(m_docObject.get())) {
         // Every text style shows the same letter, whatever text the style was taken from.
@@ -44,7 +80,7 @@ void GalleryItem::setDocObject(std::shared_ptr<ShapeGraphic> object) {
     }
     if (m_docObject)
         m_docObject->prepareForGallery();
-    m_dirty = true;
+    setIsDirty(true);
 }
 
 qint64 GalleryItem::toolType() const {
@@ -69,6 +105,9 @@ bool GalleryItem::isDraggableToCanvas() const {
 }
 
 QImage GalleryItem::imageRepresentation() {
+    // Until a thumbnail is drawn the item is dirty whatever its object does: it watches the
+    // object from then on, so the many items of a theme read or generated cost nothing to watch.
+    watchObject();
     if (m_dirty) {
         QImage image(kThumbnailSide, kThumbnailSide, QImage::Format_ARGB32_Premultiplied);
         image.fill(Qt::transparent);
@@ -78,9 +117,79 @@ QImage GalleryItem::imageRepresentation() {
             m_docObject->drawForGalleryInRect(QRectF(0, 0, kThumbnailSide, kThumbnailSide));
         }
         m_image = image;
-        m_dirty = false;
+        setIsDirty(false);
     }
     return m_image;
+}
+
+namespace {
+
+// A shadow of blur radius 1 and no offset under what `layer` holds: its shape in `colour`,
+// spread over the neighbouring pixels.
+QImage shadowOf(const QImage& layer, const QColor& colour) {
+    QImage shadow(layer.size(), QImage::Format_ARGB32_Premultiplied);
+    shadow.fill(Qt::transparent);
+    for (int y = 0; y < layer.height(); ++y) {
+        for (int x = 0; x < layer.width(); ++x) {
+            int sum = 0, count = 0;
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx)
+                    if (layer.rect().contains(x + dx, y + dy)) {
+                        sum += qAlpha(layer.pixel(x + dx, y + dy));
+                        ++count;
+                    }
+            const int alpha = sum / count * colour.alpha() / 255;
+            shadow.setPixel(x, y, qPremultiply(qRgba(colour.red(), colour.green(), colour.blue(), alpha)));
+        }
+    }
+    return shadow;
+}
+
+} // namespace
+
+void GalleryItem::drawInRect(QPainter& painter, const QRectF&, bool selected) {
+    const KRKThemeManager& theme = KRKThemeManager::sharedInstance();
+    const QImage ring = KRKImage::imageTintedWithColor(
+        KRKImage::themedImageWithName(QStringLiteral("editor-quickStyleSelected56")), theme.vistrelBlueColor());
+    const QSize side = ring.isNull() ? QSize(kThumbnailSide, kThumbnailSide) : ring.size();
+    QImage layer(side, QImage::Format_ARGB32_Premultiplied);
+    layer.fill(Qt::transparent);
+    {
+        QPainter cell(&layer);
+        cell.setRenderHint(QPainter::SmoothPixmapTransform);
+        if (selected && !ring.isNull())
+            cell.drawImage(QRectF(QPointF(0, 0), QSizeF(side)).adjusted(2, 2, -2, -2), ring);
+        double opacity = 1.0;
+        if (m_isNewGalleryItem) {
+            const QImage badge = KRKImage::imageTintedWithColor(
+                KRKImage::themedImageWithName(QStringLiteral("editor-quickStyleCustom56")), theme.textColor());
+            cell.drawImage(QPointF(0, 0), badge);
+            opacity = 0.6;
+        }
+        const QImage thumbnail = imageRepresentation();
+        const QPointF origin(std::floor((side.width() - thumbnail.width()) * 0.5),
+                             std::floor((side.height() - thumbnail.height()) * 0.5));
+        cell.setOpacity(opacity);
+        cell.drawImage(QRectF(origin, QSizeF(side)).adjusted(4, 4, -4, -4), thumbnail);
+    }
+    // The shadow reads on both looks: halfway between the light and the dark panel colours.
+    const QColor light = KRKThemeManager::colorInTheme(QStringLiteral("mainPanelColor"), false);
+    const QColor dark = KRKThemeManager::colorInTheme(QStringLiteral("mainPanelColor"), true);
+    const QColor blend((light.red() + dark.red()) / 2, (light.green() + dark.green()) / 2,
+                       (light.blue() + dark.blue()) / 2);
+    painter.drawImage(QPointF(0, 0), shadowOf(layer, blend));
+    painter.drawImage(QPointF(0, 0), layer);
+}
+
+QImage GalleryItem::dragImageRepresentation() const {
+    QImage image(kThumbnailSide, kThumbnailSide, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    if (m_docObject) {
+        DrawingContext context(image);
+        DrawingContext::Scope scope(context);
+        m_docObject->drawForDragImageInRect(QRectF(0, 0, kThumbnailSide, kThumbnailSide));
+    }
+    return image;
 }
 
 bool GalleryItem::isEqualToGalleryItem(const GalleryItem& other) const {

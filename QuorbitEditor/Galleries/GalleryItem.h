@@ -3,10 +3,12 @@
 #include "Platform/Core/Object.h"
 
 #include <QImage>
+#include <QRectF>
 #include <QString>
 
 #include <memory>
 
+class QPainter;
 class ShapeGraphic;
 
 namespace Platform {
@@ -23,6 +25,9 @@ public:
     static constexpr int kThumbnailSide = 56;
 
     GalleryItem() = default;
+    ~GalleryItem() override;
+    GalleryItem(const GalleryItem&) = delete;
+    GalleryItem& operator=(const GalleryItem&) = delete;
     static std::shared_ptr<GalleryItem> galleryItemWithGraphic(std::shared_ptr<ShapeGraphic> graphic);
 
     QString className() const override { return QString::fromLatin1(kArchivedClassName); }
@@ -44,12 +49,25 @@ public:
     bool isEffect() const { return m_isEffect; }
     void setIsEffect(bool on) { m_isEffect = on; }
     bool canBeFavorited() const { return !m_isEffect; }
+    // Set by every change the object reports (its points, rotation and tool-modifiable style
+    // keys); observable as "isDirty", for the views to draw the thumbnail and tooltip again.
     bool isDirty() const { return m_dirty; }
-    void setIsDirty(bool on) { m_dirty = on; }
+    void setIsDirty(bool on);
+    // The theme editor's previews show no tooltip.
+    bool suppressTooltip() const { return m_suppressTooltip; }
+    void setSuppressTooltip(bool on) { m_suppressTooltip = on; }
+    // The object's own tooltip, listing its style values; none when suppressed.
+    QString tooltipForDocumentObject() const;
     bool isDraggableToCanvas() const;
 
     // The cached thumbnail, drawn by the object when it is dirty.
     QImage imageRepresentation();
+    // The item's cell, drawn from the painter's origin (the rectangle is not consulted): the
+    // selection ring when selected, the mark of a style not yet kept with its thumbnail faded,
+    // and the thumbnail inside the ring, all under a soft shadow in the panels' colour.
+    void drawInRect(QPainter& painter, const QRectF& rect, bool selected);
+    // A 56 × 56 picture for a drag, drawn afresh each time; the thumbnail stays as it is.
+    QImage dragImageRepresentation() const;
 
     // Same style of the wrapped objects; the marks take no part.
     bool isEqualToGalleryItem(const GalleryItem& other) const;
@@ -60,6 +78,8 @@ public:
     static void registerArchiveClass();
 
 private:
+    void watchObject();
+
     std::shared_ptr<ShapeGraphic> m_docObject;
     QImage m_image;
     bool m_dirty = true;
@@ -67,6 +87,8 @@ private:
     bool m_isFavorite = false;
     bool m_isEffect = false;
     bool m_isUserCreated = false;
+    bool m_suppressTooltip = false;
+    bool m_watching = false;
 };
 
 using GalleryItemRef = std::shared_ptr<GalleryItem>;

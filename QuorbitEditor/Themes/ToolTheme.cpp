@@ -1,5 +1,7 @@
 #include "QuorbitEditor/Themes/ToolTheme.h"
 
+#include "Common/VistrelCommon/Diagnostics/MilestoneStopwatch.h"
+
 #include "Platform/Archive/ArchiveClassRegistry.h"
 #include "Platform/Archive/KeyedArchiver.h"
 #include "Platform/Archive/KeyedUnarchiver.h"
@@ -17,6 +19,7 @@
 #include <QJsonArray>
 #include <QUrl>
 
+#include <algorithm>
 #include <mutex>
 
 namespace {
@@ -354,4 +357,37 @@ ToolThemeRef ToolTheme::unarchiveThemeAtPath(const QString& path, QString* why) 
         return nullptr;
     }
     return unarchiveTheme(file.readAll(), why);
+}
+
+namespace {
+
+ToolTheme::FavoritesSource& favoritesSource() {
+    static ToolTheme::FavoritesSource source;
+    return source;
+}
+
+} // namespace
+
+void ToolTheme::setFavoritesSource(FavoritesSource source) {
+    favoritesSource() = std::move(source);
+}
+
+bool ToolTheme::refreshFavorites(bool force) {
+    if (!favoritesSource())
+        return false;
+    const QString milestone = QStringLiteral("Refresh Favorites");
+    PerformanceTests::sharedTester().startTimer(milestone);
+    const QList<GalleryItemRef> favorites = favoritesSource()();
+    bool changed = false;
+    for (const GalleryItemRef& item : std::as_const(m_toolStyles)) {
+        if (!item || (!force && !item->isFavorite()))
+            continue;
+        const bool favorite = std::any_of(favorites.begin(), favorites.end(), [&](const GalleryItemRef& other) {
+            return other && item->isEqualToGalleryItem(*other);
+        });
+        changed = changed || favorite != item->isFavorite();
+        item->setIsFavorite(favorite);
+    }
+    PerformanceTests::sharedTester().stopTimer(milestone);
+    return changed;
 }

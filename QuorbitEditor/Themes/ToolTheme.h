@@ -9,6 +9,7 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -65,6 +66,15 @@ public:
     static bool isThemeableToolType(qint64 toolType);
     // Black when the colour's luminance is at least one half, else white.
     static Platform::Color contrastingColor(const Platform::Color& color);
+
+    // Favourites. The owner of the favourite quick styles of all tools hands over its list; until
+    // one is installed there is nothing to compare with and every mark stays as it is.
+    using FavoritesSource = std::function<QList<GalleryItemRef>()>;
+    static void setFavoritesSource(FavoritesSource source);
+    // Sets each marked item's mark (each item's with `force`) to whether an equal style is a
+    // favourite, so without `force` only stale marks go. Answers whether a mark changed, for the
+    // caller to save the theme.
+    bool refreshFavorites(bool force);
 
     // Archive: "Name", "QuickStyles", "ThemeColors", "Editable", "BackupFile" (only when set).
     void encodeWithCoder(Platform::KeyedArchiver& coder) const;

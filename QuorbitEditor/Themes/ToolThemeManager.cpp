@@ -14,6 +14,7 @@
 #include "QuorbitEditor/Annotations/ShapeGraphic.h"
 #include "QuorbitEditor/Themes/ThemeResources.h"
 #include "QuorbitEditor/Themes/ToolThemeFiles.h"
+#include "QuorbitEditor/Utilities/VersionCalculator.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -186,6 +187,9 @@ void ToolThemeManager::loadThemeOrDefault() {
             m_currentTheme = loadTheme(names.first());
         }
     }
+    // Marks of styles no longer among the favourites go.
+    if (m_currentTheme && m_currentTheme->refreshFavorites(false))
+        saveTheme(*m_currentTheme);
 }
 
 QStringList ToolThemeManager::allThemes() const {
@@ -275,7 +279,8 @@ void ToolThemeManager::migrateDataFromDefaults() {
     if (!old.isEmpty()) {
         m_currentTheme = ToolTheme::createDefaultTheme();
         m_currentTheme->setName(basicName);
-        if (basic) {
+        // Only an upgrade across major versions brings the built-in styles before the old ones.
+        if (basic && VersionCalculator::firstRunOfNewMajorVersion()) {
             m_currentTheme->setColors(basic->colors());
             addStylesToCurrentTheme(basic->toolStyles(), false);
         }
@@ -453,6 +458,8 @@ void ToolThemeManager::restoreDefaultStyles() {
             return;
     }
     restored->setName(m_currentThemeName);
+    // The restored styles show the favourites as they are now.
+    restored->refreshFavorites(true);
     if (!saveThemeNow(*restored))
         return;
     m_currentTheme = restored;

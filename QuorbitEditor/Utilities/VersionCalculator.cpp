@@ -1,6 +1,7 @@
 #include "QuorbitEditor/Utilities/VersionCalculator.h"
 
 #include "Platform/Core/Format.h"
+#include "Platform/Core/UserDefaults.h"
 #include "QuorbitEditor/Utilities/VersionCompare.h"
 
 #include <QStringList>
@@ -15,4 +16,16 @@ QString VersionCalculator::adjustedVersionForYearBasedVersions(const QString& ve
 
 QString VersionCalculator::currentAdjustedVersion() {
     return adjustedVersionForYearBasedVersions(QLatin1String(kApplicationVersion));
+}
+
+bool VersionCalculator::firstRunOfNewMajorVersion(const QString& lastLaunched) {
+    auto major = [](const QString& version) {
+        return VersionCompare::componentValue(version.section(QLatin1Char('.'), 0, 0));
+    };
+    return major(lastLaunched) != major(QLatin1String(kApplicationVersion));
+}
+
+bool VersionCalculator::firstRunOfNewMajorVersion() {
+    return firstRunOfNewMajorVersion(Platform::UserDefaults::standardUserDefaults().stringForKey(
+        QString::fromLatin1(kLastLaunchedVersionKey)));
 }

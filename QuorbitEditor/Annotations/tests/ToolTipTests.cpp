@@ -7,7 +7,7 @@
 #include "QuorbitEditor/Annotations/RegularPolygonGraphic.h"
 #include "QuorbitEditor/Annotations/TextGraphic.h"
 #include "QuorbitEditor/Annotations/TextGraphicBase.h"
-#include "QuorbitEditor/Annotations/ToolTipHelperStandIn.h"
+#include "QuorbitEditor/StyleToolTips/ToolTipHelper.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +15,7 @@
 
 using Platform::Color;
 using Platform::Shadow;
-using Tip = ToolTipHelperStandIn;
+using Tip = ToolTipHelper;
 
 TEST(ToolTipPhrases, NumbersRoundAsTheGalleriesShowThem) {
     EXPECT_EQ(Tip::rgbStringForColor(Color::rgb(1, 0, 0)), QStringLiteral("R:255 G:0 B:0"));

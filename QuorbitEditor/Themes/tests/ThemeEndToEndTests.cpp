@@ -7,6 +7,9 @@
 #include "QuorbitEditor/Annotations/RegularPolygonGraphic.h"
 #include "QuorbitEditor/App/tests/EditorTestSupport.h"
 #include "QuorbitEditor/Document/DocumentRegistration.h"
+#include "QuorbitEditor/Themes/GalleryStyleManager.h"
+#include "QuorbitEditor/Themes/ToolTheme.h"
+#include "Platform/Archive/KeyedArchiver.h"
 #include "QuorbitEditor/ToolProperties/FloatyController.h"
 
 #include "TestSupport/TestSupport.h"
@@ -15,6 +18,9 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QPixmap>
 #include <QRegularExpression>
 #include <QScreen>
@@ -44,11 +50,18 @@ QList<quint32> visibleWindows(qint64 pid) {
     return windows;
 }
 
-quint32 editorWindow(qint64 pid, const QString& title) {
+
+// A window of the process with exactly that title (--all: xdotool matches either criterion
+// without it).
+quint32 windowTitled(qint64 pid, const QString& title) {
     const QByteArray out = TestSupport::runTool(
-        "xdotool", {"search", "--onlyvisible", "--pid", QString::number(pid), "--name",
+        "xdotool", {"search", "--all", "--onlyvisible", "--pid", QString::number(pid), "--name",
                     QStringLiteral("^%1$").arg(QRegularExpression::escape(title))});
     return out.split('\n').value(0).trimmed().toUInt();
+}
+
+bool activeWindowIs(quint32 window) {
+    return TestSupport::runTool("xdotool", {"getactivewindow"}).trimmed().toUInt() == window;
 }
 
 QImage screenshot() {
@@ -98,10 +111,11 @@ protected:
         defaults.removeObjectForKey(QStringLiteral("currentThemeNameKey"));
         defaults.removeObjectForKey(QStringLiteral("LineToolSettingsKey"));
         defaults.removeObjectForKey(QStringLiteral("RegularPolygonToolSettingsKey"));
+        prepare(defaults);
         defaults.synchronize();
         editor = std::make_unique<EditorProcess>(QStringList{project});
         ASSERT_TRUE(waitFor([&] {
-            window = editorWindow(editor->pid(), "Themed");
+            window = windowTitled(editor->pid(), "Themed");
             return window != 0;
         }));
         key("ctrl+0");
@@ -110,6 +124,9 @@ protected:
             return canvas.width() == 600 && canvas.height() == 400;
         })) << canvas.width() << "x" << canvas.height();
     }
+
+    // What the preferences hold before the editor starts.
+    virtual void prepare(Platform::UserDefaults&) {}
 
     void key(const char* keys) {
         xdotool({"windowactivate", "--sync", QString::number(window)});
@@ -250,6 +267,94 @@ TEST_F(ThemesInTheEditor, AThemeFileOpenedWithTheEditorBecomesCurrentAndABadOneI
     xdotool({"windowactivate", "--sync", QString::number(alert)});
     xdotool({"key", "Return"});
     EXPECT_TRUE(waitFor([&] { return visibleWindows(editor->pid()).size() == before.size(); })) << "OK closes it";
+}
+
+TEST_F(ThemesInTheEditor, ToolsExportThemeWritesTheCurrentThemeWhereThePanelSays) {
+    ASSERT_TRUE(waitFor([&] { return QFile::exists(themes + QStringLiteral("/Basic")); }));
+    const QString title = QStringLiteral("Export Theme");
+    // Tools ▸ Export Theme..., the menu's last item, as the keyboard reaches it; asked again only
+    // when the keys were lost (no menu open and no panel), never while a panel is on its way.
+    quint32 panel = 0;
+    bool asked = false;
+    ASSERT_TRUE(waitFor([&] {
+        if (!asked || activeWindowIs(window)) {
+            asked = true;
+            key("alt+t");
+            xdotool({"key", "Up", "Return"});
+        }
+        return TestSupport::waitUntil([&] {
+            panel = windowTitled(editor->pid(), title);
+            return panel != 0;
+        }, std::chrono::seconds(10));
+    })) << "the export panel";
+    xdotool({"windowactivate", "--sync", QString::number(panel)});
+    QImage shown;
+    ASSERT_TRUE(waitFor([&] {
+        shown = QGuiApplication::primaryScreen()->grabWindow(panel).toImage();
+        return !shown.isNull() && shown.width() > 100;
+    }));
+    if (const QString folder = qEnvironmentVariable("VISTREL_TEST_SCREENSHOTS"); !folder.isEmpty())
+        shown.save(folder + QStringLiteral("/themes-export-panel.png"));
+    // The proposed name typed over with a file of the test's (the panel adds the extension).
+    const QString target = dir.filePath("Exported.visttheme");
+    ASSERT_TRUE(waitFor([&] {
+        if (windowTitled(editor->pid(), title) != 0) {
+            xdotool({"windowactivate", "--sync", QString::number(panel)});
+            xdotool({"key", "--clearmodifiers", "ctrl+a"});
+            xdotool({"type", "--delay", "20", dir.filePath("Exported")});
+            xdotool({"key", "Return"});
+        }
+        return TestSupport::waitUntil([&] { return QFile::exists(target); }, std::chrono::seconds(5));
+    })) << "the theme file is written";
+    const QJsonObject written = QJsonDocument::fromJson(bytesOf(target)).object();
+    EXPECT_EQ(written.value("Name").toString(), QStringLiteral("Basic"));
+    EXPECT_EQ(written.value("Version").toString(), QStringLiteral("1.0"));
+    EXPECT_EQ(written.value("ThemeColors").toArray().first().toString(), QStringLiteral("#FFE53935"));
+    EXPECT_GT(written.value("QuickStyles").toArray().size(), 10);
+    EXPECT_TRUE(waitFor([&] { return windowTitled(editor->pid(), title) == 0; })) << "the panel closes";
+
+}
+
+// The editor started after a run of a version before 3.0.3 that left its sample styles among the
+// stored quick styles, beside one of the user's own.
+class ThemesAfterAnOldVersion : public ThemesInTheEditor {
+protected:
+    void prepare(Platform::UserDefaults& defaults) override {
+        ToolTheme::registerArchiveClass();
+        samples = GalleryStyleManager::oldSampleStyles();
+        own = GalleryItem::galleryItemWithGraphic(std::make_shared<LineGraphic>());
+        own->docObject()->setStrokeColor(Platform::Color::rgb(0.2, 0.4, 0.6));
+        QVariantList blocks;
+        for (const GalleryItemRef& item : {samples.value(0), own}) {
+            const Platform::ObjectRef root = item;
+            blocks.append(Platform::KeyedArchiver::archivedData(Platform::toVariant(root)));
+        }
+        defaults.setObject(blocks, QStringLiteral("GalleryItems4.0"));
+        defaults.setObject(QStringLiteral("3.0.2"), QStringLiteral("lastLaunchedVistrelVersion"));
+    }
+    void TearDown() override {
+        Platform::UserDefaults defaults(Platform::UserDefaults::standardPath());
+        defaults.removeObjectForKey(QStringLiteral("GalleryItems4.0"));
+        defaults.removeObjectForKey(QStringLiteral("lastLaunchedVistrelVersion"));
+        defaults.synchronize();
+    }
+    QList<GalleryItemRef> samples;
+    GalleryItemRef own;
+};
+
+TEST_F(ThemesAfterAnOldVersion, TheOldSamplesAreGoneAndTheUsersOwnStyleIsInTheBasicTheme) {
+    ASSERT_FALSE(samples.isEmpty()) << "the old sample styles ship with the editor";
+    ToolThemeRef basic;
+    ASSERT_TRUE(waitFor([&] {
+        basic = ToolTheme::unarchiveThemeAtPath(themes + QStringLiteral("/Basic"));
+        return basic != nullptr;
+    }));
+    const auto holds = [&](const GalleryItemRef& style) {
+        return std::any_of(basic->toolStyles().begin(), basic->toolStyles().end(),
+                           [&](const GalleryItemRef& item) { return item->isEqualToGalleryItem(*style); });
+    };
+    EXPECT_TRUE(holds(own)) << "the user's own style moved into the theme";
+    EXPECT_FALSE(holds(samples.first())) << "the old sample did not";
 }
 
 } // namespace

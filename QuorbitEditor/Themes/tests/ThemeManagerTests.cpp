@@ -9,6 +9,7 @@
 #include "QuorbitEditor/Themes/ThemeResources.h"
 #include "QuorbitEditor/Themes/ToolThemeFiles.h"
 #include "QuorbitEditor/Themes/ToolThemeManager.h"
+#include "QuorbitEditor/Utilities/VersionCalculator.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -36,7 +37,7 @@ protected:
     void SetUp() override {
         ThemeTest::SetUp();
         for (const char* key : {ToolThemeManager::kCurrentThemeNameKey, ToolThemeManager::kGalleryItemsPref,
-                                ToolThemeManager::kGalleryItemsPrefOriginal})
+                                ToolThemeManager::kGalleryItemsPrefOriginal, VersionCalculator::kLastLaunchedVersionKey})
             defaults().removeObjectForKey(QString::fromLatin1(key));
         folder = newFolder();
         DataCollector::sharedDataCollector().clearRecordedEvents();
@@ -224,6 +225,37 @@ TEST_F(ThemeManager, OldStylesMigrateFromTheNewerKeyOrTheOlderOne) {
     EXPECT_TRUE(found) << "the old style is in the theme";
     EXPECT_TRUE(ToolTheme::unarchiveThemeAtPath(manager->themeFilePath(QStringLiteral("Basic")))) << "saved";
     EXPECT_TRUE(manager->allThemes().contains(QStringLiteral("Urban")));
+}
+
+TEST_F(ThemeManager, OnlyTheFirstRunOfANewMajorVersionPutsTheBuiltInStylesBeforeTheOldOnes) {
+    const auto basic = ThemeResources::builtInTheme(QString::fromLatin1(ThemeResources::kBasicThemeResource));
+    ASSERT_TRUE(basic);
+    const struct {
+        const char* lastLaunched; // null: the editor never ran
+        bool builtInFirst;
+    } cases[] = {{nullptr, true}, {"3.0.2", true}, {"2018.4", true}, {"2019.0.1", false}, {"2019.1.8", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.lastLaunched ? c.lastLaunched : "never ran");
+        folder = newFolder();
+        defaults().removeObjectForKey(QString::fromLatin1(ToolThemeManager::kCurrentThemeNameKey));
+        if (c.lastLaunched)
+            defaults().setObject(QString::fromLatin1(c.lastLaunched), QString::fromLatin1(VersionCalculator::kLastLaunchedVersionKey));
+        else
+            defaults().removeObjectForKey(QString::fromLatin1(VersionCalculator::kLastLaunchedVersionKey));
+        EXPECT_EQ(VersionCalculator::firstRunOfNewMajorVersion(), c.builtInFirst);
+        auto item = GalleryItem::galleryItemWithGraphic(arrow(Color::rgb(0, 1, 0), 4));
+        const Platform::ObjectRef root = item;
+        defaults().setObject(QVariantList{QVariant(Platform::KeyedArchiver::archivedData(Platform::toVariant(root)))},
+                             QString::fromLatin1(ToolThemeManager::kGalleryItemsPref));
+        const auto manager = started();
+        ASSERT_TRUE(manager->currentTheme());
+        const auto styles = manager->currentTheme()->toolStyles();
+        ASSERT_FALSE(styles.isEmpty());
+        EXPECT_EQ(styles.last()->docObject()->strokeColor(), Color::rgb(0, 1, 0)) << "the old style comes last";
+        EXPECT_EQ(styles.size(), c.builtInFirst ? basic->toolStyles().size() + 1 : 1);
+        EXPECT_EQ(manager->currentTheme()->colors().size(), c.builtInFirst ? basic->colors().size() : 0);
+        ToolThemeManager::install(nullptr);
+    }
 }
 
 class ThemeFiles : public ThemeManager {};

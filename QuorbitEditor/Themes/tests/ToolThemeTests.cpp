@@ -3,6 +3,7 @@
 #include "ThemeTestSupport.h"
 
 #include "Platform/Archive/KeyedArchiver.h"
+#include "Libraries/KorvaneKit/KRKThemeManager.h"
 #include "QuorbitEditor/Annotations/CalloutGraphic.h"
 #include "QuorbitEditor/Annotations/FilterGraphic.h"
 #include "QuorbitEditor/Annotations/SelectionGraphic.h"
@@ -12,6 +13,7 @@
 #include "QuorbitEditor/Themes/ToolThemeFiles.h"
 
 #include <QJsonArray>
+#include <QPainter>
 #include <QJsonDocument>
 
 using Platform::Color;
@@ -194,4 +196,90 @@ TEST_F(ThemeModel, TheBuiltInThemesGiveEachToolItsFirstStyle) {
     EXPECT_EQ(*firstArrow->strokeColor(), basic->colors().first());
     EXPECT_FALSE(firstShape->fillColor()) << "the first shape is an outline without a fill";
     EXPECT_EQ(*firstShape->strokeColor(), basic->colors().first());
+}
+
+class GalleryItems : public ThemeTest {};
+
+TEST_F(GalleryItems, TheThumbnailFollowsItsObjectAndTheDragImageAndTooltipLeaveItAlone) {
+    const auto line = arrow(Color::rgb(1, 0, 0), 4);
+    const auto item = GalleryItem::galleryItemWithGraphic(line);
+    int dirtied = 0;
+    const auto token = item->observe(QStringLiteral("isDirty"), 0, [&](const Platform::KeyValueChange&) {
+        dirtied += item->isDirty();
+    });
+    const auto redIn = [](const QImage& image) {
+        int count = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                count += qRed(image.pixel(x, y)) > 200 && qBlue(image.pixel(x, y)) < 60 && qAlpha(image.pixel(x, y)) > 200;
+        return count;
+    };
+    const QImage first = item->imageRepresentation();
+    EXPECT_FALSE(item->isDirty());
+    EXPECT_EQ(item->imageRepresentation().cacheKey(), first.cacheKey()) << "drawn once without a change";
+    EXPECT_GT(redIn(first), 20);
+
+    // A drag image is drawn afresh and the thumbnail stays as the gallery shows it.
+    const QImage drag = item->dragImageRepresentation();
+    EXPECT_EQ(drag.size(), QSize(GalleryItem::kThumbnailSide, GalleryItem::kThumbnailSide));
+    EXPECT_GT(redIn(drag), 20);
+    EXPECT_FALSE(item->isDirty());
+    EXPECT_EQ(item->imageRepresentation().cacheKey(), first.cacheKey());
+
+    EXPECT_TRUE(item->tooltipForDocumentObject().contains(QStringLiteral("Color: R:255 G:0 B:0")))
+        << item->tooltipForDocumentObject().toStdString();
+    item->setSuppressTooltip(true);
+    EXPECT_TRUE(item->tooltipForDocumentObject().isNull());
+
+    // A change of an observed style key (as the tools and panels make it) is drawn at the next
+    // request, and reported once.
+    ASSERT_TRUE(line->setValue(QVariant(12.0), QStringLiteral("strokeWidth")));
+    EXPECT_TRUE(item->isDirty());
+    EXPECT_EQ(dirtied, 1);
+    EXPECT_GT(redIn(item->imageRepresentation()), redIn(first) * 3 / 2) << "the thumbnail shows the wider line";
+
+    // A replaced object is no longer watched.
+    item->setDocObject(arrow(Color::rgb(0, 1, 0), 4));
+    item->imageRepresentation();
+    ASSERT_TRUE(line->setValue(QVariant(2.0), QStringLiteral("strokeWidth")));
+    EXPECT_FALSE(item->isDirty());
+}
+
+TEST_F(GalleryItems, TheCellShowsTheRingWhenSelectedAndFadesAStyleNotYetKept) {
+    const QColor blue = KRKThemeManager::sharedInstance().vistrelBlueColor();
+    const auto near = [](QRgb pixel, const QColor& colour) {
+        return qAlpha(pixel) > 200 && std::abs(qRed(pixel) - colour.red()) < 40 &&
+               std::abs(qGreen(pixel) - colour.green()) < 40 && std::abs(qBlue(pixel) - colour.blue()) < 40;
+    };
+    const struct {
+        bool selected, temporary;
+    } cases[] = {{false, false}, {true, false}, {false, true}, {true, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "selected " << c.selected << ", temporary " << c.temporary);
+        const auto item = GalleryItem::galleryItemWithGraphic(arrow(Color::rgb(1, 0, 0), 4));
+        item->setIsNewGalleryItem(c.temporary);
+        QImage cell(56, 56, QImage::Format_ARGB32_Premultiplied);
+        cell.fill(Qt::transparent);
+        {
+            QPainter painter(&cell);
+            item->drawInRect(painter, QRectF(100, 100, 10, 10), c.selected); // the rectangle is not used
+        }
+        if (const QString folder = qEnvironmentVariable("VISTREL_TEST_SCREENSHOTS"); !folder.isEmpty())
+            cell.save(folder + QStringLiteral("/gallery-cell-%1%2.png").arg(int(c.selected)).arg(int(c.temporary)));
+        // The ring runs along the cell's right edge, inside its 2-point inset.
+        int ring = 0;
+        for (int y = 20; y < 36; ++y)
+            for (int x = 49; x < 54; ++x)
+                ring += near(cell.pixel(x, y), blue);
+        EXPECT_EQ(ring > 10, c.selected) << ring;
+        // The mark sits in the top-left corner; without it the corner is empty.
+        EXPECT_EQ(qAlpha(cell.pixel(1, 1)) > 200, c.temporary);
+        // The thumbnail lies in (4, 4, 48, 48), faded (over its shadow) for a style not yet kept.
+        int reddest = 0;
+        for (int y = 4; y < 52; ++y)
+            for (int x = 4; x < 52; ++x)
+                reddest = std::max(reddest, qRed(cell.pixel(x, y)) - qGreen(cell.pixel(x, y)));
+        EXPECT_GT(reddest, 100) << "the thumbnail is drawn";
+        EXPECT_EQ(reddest < 200, c.temporary) << reddest;
+    }
 }

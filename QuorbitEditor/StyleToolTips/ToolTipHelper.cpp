@@ -1,4 +1,4 @@
-#include "QuorbitEditor/Annotations/ToolTipHelperStandIn.h"
+#include "QuorbitEditor/StyleToolTips/ToolTipHelper.h"
 
 #include "Platform/Core/Format.h"
 #include "Platform/Core/StringTables.h"
@@ -19,7 +19,7 @@ int roundedDown(double value) {
 }
 
 QString phrase(const char* format, const std::optional<Platform::Color>& color) {
-    const QString rgb = ToolTipHelperStandIn::rgbStringForColor(color);
+    const QString rgb = ToolTipHelper::rgbStringForColor(color);
     if (rgb.isNull())
         return {};
     return Platform::format(localized(format), rgb);
@@ -27,7 +27,7 @@ QString phrase(const char* format, const std::optional<Platform::Color>& color) 
 
 } // namespace
 
-QString ToolTipHelperStandIn::rgbStringForColor(const std::optional<Platform::Color>& color) {
+QString ToolTipHelper::rgbStringForColor(const std::optional<Platform::Color>& color) {
     if (!color)
         return {};
     // White and catalogue colours answer their RGB components too.
@@ -40,34 +40,34 @@ QString ToolTipHelperStandIn::rgbStringForColor(const std::optional<Platform::Co
                             localized("G:"), component(g), localized("B:"), component(b));
 }
 
-QString ToolTipHelperStandIn::colorStringForColor(const std::optional<Platform::Color>& color) {
+QString ToolTipHelper::colorStringForColor(const std::optional<Platform::Color>& color) {
     return phrase("Color: %@", color);
 }
 
-QString ToolTipHelperStandIn::outlineStringForColor(const std::optional<Platform::Color>& color) {
+QString ToolTipHelper::outlineStringForColor(const std::optional<Platform::Color>& color) {
     return phrase("Outline Color: %@", color);
 }
 
-QString ToolTipHelperStandIn::fillStringForColor(const std::optional<Platform::Color>& color) {
+QString ToolTipHelper::fillStringForColor(const std::optional<Platform::Color>& color) {
     return phrase("Fill Color: %@", color);
 }
 
-QString ToolTipHelperStandIn::stringForOpacity(float opacity) {
+QString ToolTipHelper::stringForOpacity(float opacity) {
     // In single precision, as the opacity is kept: 0.505 shows 51.
     const float percent = SinglePrecision::toFloat(double(opacity) * 100);
     return Platform::format(localized("Opacity: %d%%"),
                             roundedDown(SinglePrecision::rounded(double(percent) + 0.5)));
 }
 
-QString ToolTipHelperStandIn::stringForStrokeWidth(float width) {
+QString ToolTipHelper::stringForStrokeWidth(float width) {
     return Platform::format(localized("Line Width: %dpt"), roundedDown(double(width) + 0.5));
 }
 
-QString ToolTipHelperStandIn::stringForSize(float size) {
+QString ToolTipHelper::stringForSize(float size) {
     return Platform::format(localized("Size: %dpt"), roundedDown(double(size) + 0.5));
 }
 
-QString ToolTipHelperStandIn::directionForShadow(const std::optional<Platform::Shadow>& shadow) {
+QString ToolTipHelper::directionForShadow(const std::optional<Platform::Shadow>& shadow) {
     if (!shadow)
         return localized("None");
     const float x = float(shadow->offset().x()), y = float(shadow->offset().y());
@@ -93,6 +93,6 @@ QString ToolTipHelperStandIn::directionForShadow(const std::optional<Platform::S
 }
 
 QString
-ToolTipHelperStandIn::directionStringForShadow(const std::optional<Platform::Shadow>& shadow) {
+ToolTipHelper::directionStringForShadow(const std::optional<Platform::Shadow>& shadow) {
     return Platform::format(localized("Shadow: %@"), directionForShadow(shadow));
 }

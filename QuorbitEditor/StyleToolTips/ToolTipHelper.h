@@ -7,12 +7,12 @@
 
 #include <optional>
 
-// Stand-in for the style tool-tip phrases of the tool themes until they are built: the
-// localised texts of one style value each, so every kind of object words colours, opacity,
-// widths, sizes and shadows alike. The colour phrases are a null string for no colour.
-class ToolTipHelperStandIn {
+// The phrases of a quick style's tooltip: the localised texts of one style value each, so every
+// kind of object words colours, opacity, widths, sizes and shadows alike. The colour phrases are a
+// null string for no colour.
+class ToolTipHelper {
 public:
-    ToolTipHelperStandIn() = delete;
+    ToolTipHelper() = delete;
 
     // "R:255 G:128 B:0": each component × 255, an exact half rounded down.
     static QString rgbStringForColor(const std::optional<Platform::Color>& color);
