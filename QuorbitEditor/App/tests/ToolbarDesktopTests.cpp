@@ -165,15 +165,28 @@ protected:
         }, 10);
         return at;
     }
-    // Clicks at `at` and waits until the window it opens (a menu, a pop-over) shows.
-    bool clickToOpen(const QPoint& at) {
+    // A tool tip comes and goes with the pointer's rest; it is no window a click opened.
+    static bool isToolTip(quint32 window) {
+        return TestSupport::runTool("xprop", {"-id", QString::number(window), "_NET_WM_WINDOW_TYPE"})
+            .contains("_NET_WM_WINDOW_TYPE_TOOLTIP");
+    }
+    // Clicks at `at` and waits until the window it opens (a menu, a pop-over) shows; that
+    // window, or 0 when none came.
+    quint32 clickToOpen(const QPoint& at) {
         const QList<quint32> before = visibleWindowsOfProcess(editor->pid());
         clickOnScreen(at);
-        return waitForAnotherWindow(editor->pid(), before);
+        quint32 opened = 0;
+        waitFor([&] {
+            for (const quint32 id : visibleWindowsOfProcess(editor->pid()))
+                if (!before.contains(id) && !isToolTip(id))
+                    opened = id;
+            return opened != 0;
+        }, 10);
+        return opened;
     }
-    // Waits until the editor shows no more windows than `count` (a menu or pop-over closed).
-    bool waitForWindowCount(qsizetype count) {
-        return waitFor([&] { return visibleWindowsOfProcess(editor->pid()).size() <= count; });
+    // Waits until `opened` no longer shows (a tool tip may come and go meanwhile).
+    bool waitForClosed(quint32 opened) {
+        return waitFor([&] { return !visibleWindowsOfProcess(editor->pid()).contains(opened); });
     }
     // Saves and waits until the saved project passes `check`.
     bool saveUntil(const std::function<bool(const ImageDocument&)>& check) {
@@ -228,12 +241,12 @@ TEST_F(ToolbarInTheEditor, TheToolbarShowsItsDefaultItemsAndTheArrowButtonMakesT
     }
     const QPoint blur = picture("editor-blurTool");
     ASSERT_FALSE(blur.isNull()) << "the More item does not show Blur";
-    const qsizetype windowsBefore = visibleWindowsOfProcess(editor->pid()).size();
-    ASSERT_TRUE(clickToOpen(blur + QPoint(26, 0))) << "the More item's menu did not open";
+    const quint32 menu = clickToOpen(blur + QPoint(26, 0));
+    ASSERT_NE(menu, 0u) << "the More item's menu did not open";
     for (int i = 0; i < downs; ++i)
         xdotool({"key", "Down"});
     xdotool({"key", "Return"});
-    ASSERT_TRUE(waitForWindowCount(windowsBefore)) << "the More item's menu did not close";
+    ASSERT_TRUE(waitForClosed(menu)) << "the More item's menu did not close";
     // Magnify, chosen from the menu, is the active tool (its button, now the extra tool, shows
     // pressed) and the next drag makes a magnifier.
     dragOnScreen(canvas.topLeft() + QPoint(400, 100), canvas.topLeft() + QPoint(460, 160), 8);
@@ -299,7 +312,7 @@ TEST_F(ToolbarInTheEditor, TheZoomPopoversActualSizeGivesOneHundredPercent) {
     })) << "Zoom Out did not make the canvas smaller";
     const QPoint zoom = picture("editor-bottomZoom", 16, true);
     ASSERT_FALSE(zoom.isNull()) << "no zoom button in the bottom bar";
-    ASSERT_TRUE(clickToOpen(zoom)) << "the zoom pop-over did not open";
+    ASSERT_NE(clickToOpen(zoom), 0u) << "the zoom pop-over did not open";
     // From the zoom field past Fit to Actual Size, which Space presses.
     xdotool({"key", "Tab"});
     xdotool({"key", "Tab"});
@@ -320,8 +333,8 @@ TEST_F(ToolbarInTheEditor, TheResizePopoverHalvesCanvasAndObjectsAndRefusesZeroA
     });
     const QPoint resize = picture("editor-bottomResize", 16, true);
     ASSERT_FALSE(resize.isNull()) << "no resize button in the bottom bar";
-    const qsizetype windowsBefore = visibleWindowsOfProcess(editor->pid()).size();
-    ASSERT_TRUE(clickToOpen(resize)) << "the resize pop-over did not open";
+    quint32 popover = clickToOpen(resize);
+    ASSERT_NE(popover, 0u) << "the resize pop-over did not open";
     xdotool({"type", "--delay", "50", "50"});
     xdotool({"key", "Return"});
     EXPECT_TRUE(saveUntil([](const ImageDocument& d) {
@@ -337,13 +350,14 @@ TEST_F(ToolbarInTheEditor, TheResizePopoverHalvesCanvasAndObjectsAndRefusesZeroA
     for (const char* typed : {"0", "20001"}) {
         const QPoint again = picture("editor-bottomResize", 16, true);
         ASSERT_FALSE(again.isNull());
-        ASSERT_TRUE(waitForWindowCount(windowsBefore)) << "the resize pop-over stayed";
-        ASSERT_TRUE(clickToOpen(again)) << "the resize pop-over did not open for " << typed;
+        ASSERT_TRUE(waitForClosed(popover)) << "the resize pop-over stayed";
+        popover = clickToOpen(again);
+        ASSERT_NE(popover, 0u) << "the resize pop-over did not open for " << typed;
         xdotool({"type", "--delay", "50", typed});
         xdotool({"key", "Return"});
         xdotool({"key", "Escape"});
     }
-    ASSERT_TRUE(waitForWindowCount(windowsBefore)) << "the resize pop-over stayed";
+    ASSERT_TRUE(waitForClosed(popover)) << "the resize pop-over stayed";
     // Nothing changed since the last save: a save writes nothing, or the same size.
     saveAndWaitForWrite([&] { key("ctrl+s"); }, project);
     const auto saved = readProject(project);
