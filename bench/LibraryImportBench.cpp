@@ -16,7 +16,7 @@
 #include "QuorbitEditor/Import/PendingCapturesConverter.h"
 #include "QuorbitEditor/Tray/TrayItem.h"
 #include "QuorbitEditor/Tray/TrayManager.h"
-#include "bench/BenchApplication.h"
+#include "bench/BenchWidgetApplication.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -47,7 +47,8 @@ QImage largePicture() {
 
 struct Fixture {
     Fixture() {
-        ensureOffscreenGuiApplication();
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        ensureWidgetApplication("LibraryImportBench");
         QuorbitDocument::registerAll();
         CaptureArchive::registerAll();
         library = root.filePath(QStringLiteral("Library"));

@@ -8,6 +8,7 @@
 #include "Platform/Display/XConnection.h"
 #include "Platform/Ipc/BusCredentials.h"
 #include "QuorbitEditor/App/tests/EditorTestSupport.h"
+#include "QuorbitEditor/Document/AutoSaveDirectoryHelper.h"
 #include "TestSupport/TestDesktop.h"
 #include "TestSupport/TestSupport.h"
 
@@ -90,6 +91,23 @@ std::optional<QPoint> centreOf(const QImage& band, QRgb colour) {
     if (found.width() * found.height() < 50)
         return std::nullopt;
     return found.center();
+}
+
+// The pixels of `colour` in the band: how many, and the rectangle around them.
+std::pair<int, QRect> pixelsOf(const QImage& band, QRgb colour) {
+    int count = 0;
+    QRect found;
+    for (int y = 0; y < band.height(); ++y)
+        for (int x = 0; x < band.width(); ++x)
+            if (band.pixel(x, y) == colour) {
+                ++count;
+                found |= QRect(x, y, 1, 1);
+            }
+    return {count, found};
+}
+
+QStringList libraryFiles() {
+    return QDir(AutoSaveDirectoryHelper::autoSaveDirectory()).entryList(QDir::Files);
 }
 
 // A drag between windows as a hand makes it: pressed, moved in steps, released. Each step
@@ -239,5 +257,54 @@ TEST(TrayProgram, APictureDraggedInOpensInFrontAndAnEntryDraggedOutDeliversItsFi
             [&] { return target.output().contains(QByteArray("dropped ") + orange.toLocal8Bit()); }, 5s);
     }
     EXPECT_TRUE(delivered) << target.output().toStdString();
+
+    // The entry's menu: its sixth command imports the picture into the library, which then
+    // shows with the copy; back in the editor the copy's entry stands beside the original.
+    const QStringList before = libraryFiles();
+    const QList<quint32> windowsBefore = visibleWindowsOfProcess(again.pid());
+    const QPoint entry = bandPlace.topLeft() + *dropped;
+    xdotool({QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(entry.x()),
+             QString::number(entry.y())});
+    xdotool({QStringLiteral("click"), QStringLiteral("3")});
+    ASSERT_TRUE(waitForAnotherWindow(again.pid(), windowsBefore));
+    for (int i = 0; i < 6; ++i)
+        xdotool({QStringLiteral("key"), QStringLiteral("Down")});
+    xdotool({QStringLiteral("key"), QStringLiteral("Return")});
+    const int oneEntry = pixelsOf(stripBand(window), qRgb(255, 128, 0)).first;
+    ASSERT_GT(oneEntry, 50);
+    ASSERT_TRUE(TestSupport::waitUntil(
+        [&] {
+            return libraryFiles().size() > before.size() &&
+                   pixelsOf(stripBand(window), qRgb(255, 128, 0)).first == 0;
+        },
+        10s))
+        << libraryFiles().join(QLatin1Char(',')).toStdString();
+    EXPECT_TRUE(libraryFiles().contains(QStringLiteral("orange.vistproj")));
+    // The toolbar's "Editor" button, at the window's top left.
+    const QRect place = windowGeometry(window);
+    xdotool({QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(place.x() + 30),
+             QString::number(place.y() + 45)});
+    xdotool({QStringLiteral("click"), QStringLiteral("1")});
+    ASSERT_TRUE(TestSupport::waitUntil(
+        [&] { return pixelsOf(stripBand(window), qRgb(255, 128, 0)).first > oneEntry * 3 / 2; }, 10s));
+
+    // The entry under the pointer shows its close button on its frame's top-left corner; a
+    // click there takes the entry out of the strip and leaves its file.
+    const QRect both = pixelsOf(stripBand(window), qRgb(255, 128, 0)).second;
+    const QPoint first = bandPlace.topLeft() + both.topLeft();
+    xdotool({QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(first.x() + 30),
+             QString::number(first.y() + 30)});
+    // The button covers the corner of the picture with its dark face.
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return stripBand(window).pixel(both.topLeft() + QPoint(2, 2)) != qRgb(255, 128, 0); }, 5s));
+    xdotool({QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(first.x()),
+             QString::number(first.y())});
+    xdotool({QStringLiteral("click"), QStringLiteral("1")});
+    EXPECT_TRUE(TestSupport::waitUntil(
+        [&] {
+            const int now = pixelsOf(stripBand(window), qRgb(255, 128, 0)).first;
+            return now > 50 && now < oneEntry * 3 / 2;
+        },
+        10s));
+    EXPECT_TRUE(QFileInfo::exists(orange));
     EXPECT_TRUE(again.quit(window));
 }
