@@ -42,10 +42,17 @@ private:
             const qsizetype end = buffer->indexOf("\r\n\r\n");
             if (end < 0)
                 return;
-            const QList<QByteArray> requestLine = buffer->left(buffer->indexOf("\r\n")).split(' ');
+            QList<QByteArray> lines = buffer->left(end).split('\n');
             buffer->clear();
+            for (QByteArray& line : lines)
+                line = line.trimmed();
+            const QList<QByteArray> requestLine = lines.isEmpty() ? QList<QByteArray>() : lines.takeFirst().split(' ');
             const QString path =
                 requestLine.size() > 1 ? QString::fromLatin1(requestLine[1]) : QString();
+            {
+                std::lock_guard lock(m_owner->m_mutex);
+                m_owner->m_requestLog.append({requestLine.value(0), path, lines});
+            }
             answer(socket, path);
         });
     }
@@ -127,6 +134,20 @@ QUrl LocalHttpServer::url(const QString& path) const {
 QStringList LocalHttpServer::requests() const {
     std::lock_guard lock(m_mutex);
     return m_requests;
+}
+
+QList<LocalHttpServer::Request> LocalHttpServer::requestLog() const {
+    std::lock_guard lock(m_mutex);
+    return m_requestLog;
+}
+
+QByteArray LocalHttpServer::Request::header(const QByteArray& name) const {
+    for (const QByteArray& line : headers) {
+        const qsizetype colon = line.indexOf(':');
+        if (colon > 0 && line.left(colon).trimmed().compare(name, Qt::CaseInsensitive) == 0)
+            return line.mid(colon + 1).trimmed();
+    }
+    return {};
 }
 
 int LocalHttpServer::requestCount(const QString& path) const {

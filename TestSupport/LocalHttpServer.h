@@ -46,8 +46,19 @@ public:
     QUrl url(const QString& path) const;
     quint16 port() const { return m_port; }
 
+    // One request as it arrived: its method, its target (path and query) and its header
+    // lines ("Name: value").
+    struct Request {
+        QByteArray method;
+        QString target;
+        QList<QByteArray> headers;
+        // The value of the named header (case-insensitive), empty when absent.
+        QByteArray header(const QByteArray& name) const;
+    };
+
     // The paths requested so far, in order.
     QStringList requests() const;
+    QList<Request> requestLog() const;
     int requestCount(const QString& path) const;
 
 private:
@@ -58,6 +69,7 @@ private:
     mutable std::mutex m_mutex;
     QHash<QString, Response> m_routes;
     QStringList m_requests;
+    QList<Request> m_requestLog;
 
     friend class Worker;
 };

@@ -1,67 +1,24 @@
 // The secret store against a real secret service: gnome-keyring-daemon, started by the test
 // on the test's private session bus with a fresh, unlocked login keyring in the test's HOME.
 #include "Platform/Ipc/SecretStore.h"
+#include "TestSupport/KeyringDaemon.h"
 #include "TestSupport/TestSupport.h"
 
 #include <QDBusConnection>
-#include <QDBusConnectionInterface>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
-#include <QProcess>
 #include <QStandardPaths>
 
 #include <gtest/gtest.h>
 
-#include <csignal>
-
-using namespace std::chrono_literals;
 using Platform::SecretStore;
-
-namespace {
-
-// Our own keyring daemon, ended by its process id when the test is done.
-class KeyringDaemon {
-public:
-    KeyringDaemon() {
-        m_process.setProgram(QStandardPaths::findExecutable(QStringLiteral("gnome-keyring-daemon")));
-        m_process.setArguments({QStringLiteral("--foreground"), QStringLiteral("--unlock"),
-                                QStringLiteral("--components=secrets")});
-        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_process.start();
-        if (m_process.waitForStarted(10000)) {
-            // The login keyring's password, read up to the end of input.
-            m_process.write("test-keyring-password");
-            m_process.closeWriteChannel();
-        }
-    }
-    ~KeyringDaemon() {
-        if (m_process.state() != QProcess::NotRunning) {
-            ::kill(pid_t(m_process.processId()), SIGTERM);
-            if (!m_process.waitForFinished(10000))
-                m_process.kill();
-            m_process.waitForFinished(5000);
-        }
-    }
-    bool started() { return m_process.state() == QProcess::Running; }
-
-private:
-    QProcess m_process;
-};
-
-bool serviceRuns() {
-    QDBusConnectionInterface* bus = QDBusConnection::sessionBus().interface();
-    return bus && bus->isServiceRegistered(QStringLiteral("org.freedesktop.secrets"));
-}
-
-} // namespace
 
 TEST(SecretStore, SecretsAreKeptReplacedAndRemovedByNameAndNeverLogged) {
     ASSERT_FALSE(QStandardPaths::findExecutable(QStringLiteral("gnome-keyring-daemon")).isEmpty());
     ASSERT_TRUE(QDBusConnection::sessionBus().isConnected());
-    KeyringDaemon daemon;
-    ASSERT_TRUE(daemon.started());
-    ASSERT_TRUE(TestSupport::waitUntil(serviceRuns, 20s));
+    TestSupport::KeyringDaemon daemon;
+    ASSERT_TRUE(daemon.waitUntilReady());
     EXPECT_TRUE(SecretStore::isAvailable());
 
     TestSupport::LogCapture log;
