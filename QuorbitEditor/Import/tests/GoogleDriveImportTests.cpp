@@ -2,15 +2,24 @@
 // endpoints and a keyring daemon of the test's own on its private session bus.
 #include "Platform/Core/UserDefaults.h"
 #include "Platform/Ipc/SecretStore.h"
+#include "QuorbitEditor/Import/GoogleDriveSignIn.h"
 #include "QuorbitEditor/Import/GoogleImportBrowserManager.h"
 #include "TestSupport/KeyringDaemon.h"
 #include "TestSupport/LocalHttpServer.h"
 #include "TestSupport/TestSupport.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QSet>
+#include <QUrlQuery>
+
+#include <atomic>
 
 #include <gtest/gtest.h>
 
@@ -179,4 +188,110 @@ TEST(GoogleDriveImport, FilesDownloadAtOnceToFreshNamesAndFailuresEndInOneAlert)
         EXPECT_EQ(request.header("Authorization"), QByteArray("Bearer secret-access-token")) << request.target.toStdString();
     EXPECT_TRUE(log.contains(QStringLiteral("https://drive/c")));
     EXPECT_FALSE(log.contains(QStringLiteral("secret-access-token")));
+}
+
+TEST(GoogleDriveImport, ASignInComesBackToThisComputerAndIsRefusedOnAWrongStateOrAnError) {
+    // The authorization endpoint sends the browser back to the redirect address with a code
+    // (and the state it was given, or another); the token endpoint answers with tokens.
+    TestSupport::LocalHttpServer google;
+    std::atomic<int> mode{0}; // 0 as Google does, 1 another state, 2 a refused token request
+    google.handle(QStringLiteral("/o/oauth2/v2/auth"), [&](const TestSupport::LocalHttpServer::Request& request) {
+        QUrl back(request.queryValue(QStringLiteral("redirect_uri")));
+        QUrlQuery query;
+        query.addQueryItem(QStringLiteral("code"), QStringLiteral("4/code-from-google"));
+        query.addQueryItem(QStringLiteral("state"),
+                           mode == 1 ? QStringLiteral("forged") : request.queryValue(QStringLiteral("state")));
+        back.setQuery(query);
+        TestSupport::LocalHttpServer::Response response;
+        response.status = 302;
+        response.headers = {"Location: " + back.toEncoded()};
+        return response;
+    });
+    const QByteArray payload = QJsonDocument(QJsonObject{{"email", "someone@example.com"}}).toJson(QJsonDocument::Compact);
+    const QByteArray idToken =
+        "e30." + payload.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals) + ".signature";
+    google.handle(QStringLiteral("/token"), [&](const TestSupport::LocalHttpServer::Request&) {
+        TestSupport::LocalHttpServer::Response response;
+        response.contentType = "application/json";
+        if (mode == 2) {
+            response.status = 400;
+            response.body = R"({"error":"invalid_grant"})";
+        } else {
+            response.body = R"({"access_token":"access-now","refresh_token":"refresh-later","expires_in":3600,)"
+                            R"("token_type":"Bearer","id_token":")" + idToken + R"("})";
+        }
+        return response;
+    });
+    defaults().setObject(google.url(QStringLiteral("/o/oauth2/v2/auth")).toString(), key(Manager::kAuthorizationEndpointKey));
+    defaults().setObject(google.url(QStringLiteral("/token")).toString(), key(Manager::kTokenEndpointKey));
+
+    const struct {
+        int mode;
+        bool signedIn;
+        bool failed;
+        int tokenRequests;
+    } cases[] = {{0, true, false, 1}, {1, false, false, 0}, {2, false, true, 1}};
+    for (const auto& each : cases) {
+        mode = each.mode;
+        const qsizetype logBefore = google.requestLog().size();
+        // The browser: follows the authorization page's redirect to this computer.
+        QNetworkAccessManager browser;
+        bool browserDone = false;
+        GoogleDriveSignIn::Services services;
+        services.openBrowser = [&](const QUrl& url) {
+            QNetworkRequest request(url);
+            request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+            QNetworkReply* reply = browser.get(request);
+            QObject::connect(reply, &QNetworkReply::finished, [&browserDone, reply] {
+                browserDone = true;
+                reply->deleteLater();
+            });
+            return true;
+        };
+        GoogleDriveSignIn signIn(services);
+        std::optional<Manager::Account> account;
+        QString accessToken;
+        std::optional<Platform::Error> failure;
+        QObject::connect(&signIn, &GoogleDriveSignIn::signedIn, [&](const Manager::Account& made, const QString& token) {
+            account = made;
+            accessToken = token;
+        });
+        QObject::connect(&signIn, &GoogleDriveSignIn::failed, [&](const Platform::Error& error) { failure = error; });
+        TestSupport::LogCapture log;
+        ASSERT_TRUE(signIn.start());
+        EXPECT_EQ(signIn.redirectUrl().host(), QStringLiteral("127.0.0.1"));
+        ASSERT_TRUE(TestSupport::waitUntil([&] { return browserDone && (each.tokenRequests == 0 || account || failure); }, 20s))
+            << each.mode;
+        QCoreApplication::processEvents();
+        EXPECT_EQ(account.has_value(), each.signedIn) << each.mode;
+        EXPECT_EQ(failure.has_value(), each.failed) << each.mode;
+
+        const auto requests = google.requestLog().mid(logBefore);
+        ASSERT_FALSE(requests.isEmpty());
+        const auto& authorization = requests.first();
+        EXPECT_EQ(authorization.queryValue(QStringLiteral("code_challenge_method")), QStringLiteral("S256"));
+        EXPECT_TRUE(authorization.queryValue(QStringLiteral("scope")).contains(QStringLiteral("drive.readonly")));
+        int tokenRequests = 0;
+        for (const auto& request : requests) {
+            if (request.path() != QStringLiteral("/token"))
+                continue;
+            ++tokenRequests;
+            const QUrlQuery body(QString::fromUtf8(request.body));
+            // The verifier goes only to the token endpoint, and it is the one hashed before.
+            const QByteArray verifier = body.queryItemValue(QStringLiteral("code_verifier"), QUrl::FullyDecoded).toLatin1();
+            EXPECT_GE(verifier.size(), 43);
+            EXPECT_EQ(GoogleDriveSignIn::codeChallenge(verifier),
+                      authorization.queryValue(QStringLiteral("code_challenge")).toLatin1());
+            EXPECT_EQ(body.queryItemValue(QStringLiteral("code"), QUrl::FullyDecoded), QStringLiteral("4/code-from-google"));
+        }
+        EXPECT_EQ(tokenRequests, each.tokenRequests) << each.mode;
+        if (account) {
+            EXPECT_EQ(account->email, QStringLiteral("someone@example.com"));
+            EXPECT_EQ(accessToken, QStringLiteral("access-now"));
+            EXPECT_EQ(QJsonDocument::fromJson(account->authorization).object().value("refresh_token").toString(),
+                      QStringLiteral("refresh-later"));
+        }
+        for (const char* secret : {"access-now", "refresh-later", "code-from-google"})
+            EXPECT_FALSE(log.contains(QString::fromLatin1(secret))) << secret;
+    }
 }
