@@ -6,6 +6,8 @@
 #include "Platform/Desktop/Alert.h"
 #include "Platform/Ipc/SecretStore.h"
 #include "QuorbitEditor/Document/RawFileToVistProjImporter.h"
+#include "QuorbitEditor/Import/GoogleDriveBrowser.h"
+#include "QuorbitEditor/Import/GoogleDriveSignIn.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -16,7 +18,9 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QPointer>
 #include <QRegularExpression>
+#include <QTimer>
 #include <QUrlQuery>
 
 #include <fcntl.h>
@@ -69,6 +73,134 @@ void GoogleImportBrowserManager::registerDefaults() {
         {key(kClientIDKey), QStringLiteral("402719530281-k3mq7wzt0pyc2rjx8vbn4sgl6hdf1eoa.apps.googleusercontent.com")},
         {key(kClientSecretKey), QStringLiteral("Qm7TzRv1XcLp0sHbNd4YgWk8")},
     });
+}
+
+QList<GoogleImportBrowserManager::Account>& GoogleImportBrowserManager::sessionAccounts() {
+    static QList<Account> accounts;
+    return accounts;
+}
+
+QList<GoogleImportBrowserManager::Account> GoogleImportBrowserManager::usableAccounts() const {
+    QList<Account> accounts = getAccountsFromKeychain();
+    for (const Account& held : std::as_const(sessionAccounts())) {
+        bool listed = false;
+        for (const Account& each : std::as_const(accounts))
+            listed = listed || each.email == held.email;
+        if (!listed)
+            accounts.append(held);
+    }
+    return accounts;
+}
+
+void GoogleImportBrowserManager::showAlert(const Platform::Error& error) {
+    if (m_services.showError) {
+        m_services.showError(error);
+        return;
+    }
+    Platform::Alert alert;
+    alert.messageText = error.message;
+    alert.informativeText = error.recoverySuggestion;
+    alert.runModal();
+}
+
+void GoogleImportBrowserManager::runWindow(QWidget* parent) {
+    if (parent)
+        m_parent = parent;
+    const QList<Account> accounts = usableAccounts();
+    if (accounts.isEmpty()) {
+        makeUserLogin();
+        return;
+    }
+    requestAccessToken(accounts.first(), [this, accounts](const QString& token) { showUserFileBrowser(accounts, token); });
+}
+
+void GoogleImportBrowserManager::makeUserLogin() {
+    if (m_signIn)
+        m_signIn->deleteLater();
+    m_signIn = new GoogleDriveSignIn({}, this);
+    connect(m_signIn, &GoogleDriveSignIn::signedIn, this, [this](const Account& account, const QString&) {
+        Platform::Error error;
+        if (!saveTokenToKeychain(account, &error)) {
+            // Without a keyring the sign-in holds for this run only; the user is told.
+            sessionAccounts().removeIf([&](const Account& each) { return each.email == account.email; });
+            sessionAccounts().append(account);
+            showAlert(error);
+        }
+        QTimer::singleShot(0, this, [this] { runWindow(); });
+    });
+    connect(m_signIn, &GoogleDriveSignIn::failed, this, [this](const Platform::Error& error) { showAlert(error); });
+    Platform::Error error;
+    if (!m_signIn->start(&error) && !error.isNull())
+        showAlert(error);
+}
+
+void GoogleImportBrowserManager::requestAccessToken(const Account& account,
+                                                    std::function<void(const QString& token)> completion) {
+    const QString refresh =
+        QJsonDocument::fromJson(account.authorization).object().value(QStringLiteral("refresh_token")).toString();
+    QUrlQuery form;
+    form.addQueryItem(QStringLiteral("grant_type"), QStringLiteral("refresh_token"));
+    form.addQueryItem(QStringLiteral("refresh_token"), refresh);
+    form.addQueryItem(QStringLiteral("client_id"), preference(kClientIDKey));
+    form.addQueryItem(QStringLiteral("client_secret"), preference(kClientSecretKey));
+    QNetworkRequest request{QUrl(preference(kTokenEndpointKey))};
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/x-www-form-urlencoded"));
+    QNetworkReply* reply = m_network->post(request, form.query(QUrl::FullyEncoded).toUtf8());
+    connect(reply, &QNetworkReply::finished, this, [this, reply, completion = std::move(completion)] {
+        reply->deleteLater();
+        const QString token =
+            QJsonDocument::fromJson(reply->readAll()).object().value(QStringLiteral("access_token")).toString();
+        if (reply->error() != QNetworkReply::NoError || token.isEmpty()) {
+            Platform::Error error;
+            error.domain = key(kErrorDomain);
+            error.code = 5;
+            error.message = tr("Google Drive could not be reached.");
+            error.recoverySuggestion = tr("Sign in again with \"Add Account...\" if this goes on.");
+            showAlert(error);
+            return;
+        }
+        completion(token);
+    });
+}
+
+void GoogleImportBrowserManager::showUserFileBrowser(const QList<Account>& accounts, const QString& accessToken) {
+    GoogleDriveBrowser browser(m_parent);
+    // Token answers may come after the browser has closed.
+    QPointer<GoogleDriveBrowser> guarded(&browser);
+    const auto setToken = [guarded](const QString& token) {
+        if (guarded)
+            guarded->setAccessToken(token);
+    };
+    browser.setAccounts(accounts);
+    browser.setAccessToken(accessToken);
+    bool addAccount = false;
+    connect(&browser, &GoogleDriveBrowser::addAccountRequested, &browser, [&] {
+        addAccount = true;
+        browser.reject();
+    });
+    connect(&browser, &GoogleDriveBrowser::signOutRequested, &browser, [&](const QString& email) {
+        didSignOut(email);
+        sessionAccounts().removeIf([&](const Account& each) { return each.email == email; });
+        const QList<Account> left = usableAccounts();
+        if (left.isEmpty()) {
+            browser.reject();
+            return;
+        }
+        browser.setAccounts(left);
+        requestAccessToken(left.first(), setToken);
+    });
+    connect(&browser, &GoogleDriveBrowser::accountChosen, &browser, [&](const QString& email) {
+        for (const Account& each : usableAccounts())
+            if (each.email == email)
+                requestAccessToken(each, setToken);
+    });
+    const bool accepted = browser.exec() == QDialog::Accepted;
+    if (addAccount) {
+        makeUserLogin();
+        return;
+    }
+    if (accepted)
+        downloadFiles(browser.files(), browser.accessToken());
 }
 
 QString GoogleImportBrowserManager::preference(const char* name) {

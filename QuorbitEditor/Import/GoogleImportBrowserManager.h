@@ -12,8 +12,11 @@
 #include <memory>
 #include <optional>
 
+class GoogleDriveBrowser;
+class GoogleDriveSignIn;
 class QNetworkAccessManager;
 class QNetworkReply;
+class QWidget;
 
 // Images and videos from the user's Google Drive into the library: the signed-in accounts
 // (their authorizations in the desktop keyring, their item names in the editor's defaults),
@@ -69,6 +72,13 @@ public:
     explicit GoogleImportBrowserManager(Services services = {}, QObject* parent = nullptr);
     ~GoogleImportBrowserManager() override;
 
+    // The import command: the browser with the usable accounts, or a sign-in first.
+    void runWindow(QWidget* parent = nullptr);
+    // A sign-in in the web browser; on success the account is stored and the browser opens.
+    void makeUserLogin();
+    // Accounts signed in while no keyring runs: kept until the program quits.
+    static QList<Account>& sessionAccounts();
+
     // Google's addresses and the registered client as the preferences' defaults.
     static void registerDefaults();
     static QString preference(const char* key);
@@ -104,6 +114,12 @@ signals:
 
 private:
     struct Download;
+    void showAlert(const Platform::Error& error);
+    // A fresh access token for a stored account (its refresh token at the token endpoint).
+    void requestAccessToken(const Account& account, std::function<void(const QString& token)> completion);
+    void showUserFileBrowser(const QList<Account>& accounts, const QString& accessToken);
+    QList<Account> usableAccounts() const;
+
     void reportProgress();
     // A new, empty file of a name no other download has, created exclusively.
     QString createDestination(const QString& extension, Platform::Error* error);
@@ -116,4 +132,6 @@ private:
     int m_succeeded = 0;
     int m_failed = 0;
     int m_total = 0;
+    QWidget* m_parent = nullptr;
+    GoogleDriveSignIn* m_signIn = nullptr;
 };
