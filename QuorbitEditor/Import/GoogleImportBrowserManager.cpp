@@ -8,6 +8,7 @@
 #include "QuorbitEditor/Document/RawFileToVistProjImporter.h"
 #include "QuorbitEditor/Import/GoogleDriveBrowser.h"
 #include "QuorbitEditor/Import/GoogleDriveSignIn.h"
+#include "QuorbitEditor/Import/PendingCapturesConverter.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -400,7 +401,19 @@ void GoogleImportBrowserManager::finishDownload(const std::shared_ptr<Download>&
             alert.runModal();
         }
     }
+    if (m_succeeded > 0 && !m_services.importFile)
+        convertWhenIdle();
     emit downloadsFinished(m_succeeded, m_failed);
+}
+
+void GoogleImportBrowserManager::convertWhenIdle() {
+    // A run of the converter takes only what was pending when it started: the files that
+    // arrived during it are asked for again once it has ended.
+    if (PendingCapturesConverter::isRunning()) {
+        QTimer::singleShot(50, this, [this] { convertWhenIdle(); });
+        return;
+    }
+    PendingCapturesConverter::processAnyPendingCaptures();
 }
 
 // ---- progress

@@ -124,6 +124,7 @@ private:
     // A new, empty file of a name no other download has, created exclusively.
     QString createDestination(const QString& extension, Platform::Error* error);
     void finishDownload(const std::shared_ptr<Download>& download);
+    void convertWhenIdle();
 
     Services m_services;
     QNetworkAccessManager* m_network = nullptr;

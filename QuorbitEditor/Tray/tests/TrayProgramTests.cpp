@@ -7,8 +7,12 @@
 #include "Platform/Display/ScreenGrabber.h"
 #include "Platform/Display/XConnection.h"
 #include "Platform/Ipc/BusCredentials.h"
+#include "Platform/Ipc/SecretStore.h"
 #include "QuorbitEditor/App/tests/EditorTestSupport.h"
 #include "QuorbitEditor/Document/AutoSaveDirectoryHelper.h"
+#include "QuorbitEditor/Import/GoogleImportBrowserManager.h"
+#include "TestSupport/KeyringDaemon.h"
+#include "TestSupport/LocalHttpServer.h"
 #include "TestSupport/TestDesktop.h"
 #include "TestSupport/TestSupport.h"
 
@@ -16,8 +20,13 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QBuffer>
 #include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QRegularExpression>
+#include <QUrlQuery>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -307,4 +316,129 @@ TEST(TrayProgram, APictureDraggedInOpensInFrontAndAnEntryDraggedOutDeliversItsFi
         10s));
     EXPECT_TRUE(QFileInfo::exists(orange));
     EXPECT_TRUE(again.quit(window));
+}
+
+TEST(TrayProgram, TwoPicturesChosenInGoogleDriveLandInTheStripAfterASignInInTheBrowser) {
+    // Google's endpoints, on this machine: the sign-in page sends the browser straight back
+    // with a code; the token endpoint answers every grant; Drive lists a folder's files.
+    TestSupport::LocalHttpServer google;
+    google.handle(QStringLiteral("/auth"), [](const TestSupport::LocalHttpServer::Request& request) {
+        QUrl back(request.queryValue(QStringLiteral("redirect_uri")));
+        QUrlQuery query;
+        query.addQueryItem(QStringLiteral("code"), QStringLiteral("4/code"));
+        query.addQueryItem(QStringLiteral("state"), request.queryValue(QStringLiteral("state")));
+        back.setQuery(query);
+        TestSupport::LocalHttpServer::Response response;
+        response.status = 302;
+        response.headers = {"Location: " + back.toEncoded()};
+        return response;
+    });
+    const QByteArray claims = QJsonDocument(QJsonObject{{"email", "someone@example.com"}}).toJson(QJsonDocument::Compact);
+    const QByteArray idToken =
+        "e30." + claims.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals) + ".signature";
+    google.handle(QStringLiteral("/token"), [idToken](const TestSupport::LocalHttpServer::Request&) {
+        TestSupport::LocalHttpServer::Response response;
+        response.contentType = "application/json";
+        response.body = R"({"access_token":"access-now","refresh_token":"refresh-later","expires_in":3600,)"
+                        R"("token_type":"Bearer","id_token":")" + idToken + R"("})";
+        return response;
+    });
+    const auto png = [](QColor colour) {
+        QImage picture(120, 80, QImage::Format_RGB32);
+        picture.fill(colour);
+        QByteArray data;
+        QBuffer buffer(&data);
+        buffer.open(QIODevice::WriteOnly);
+        picture.save(&buffer, "PNG");
+        return data;
+    };
+    const QJsonArray files{
+        QJsonObject{{"id", "A"}, {"name", "Orange.png"}, {"mimeType", "image/png"}, {"fileExtension", "png"}},
+        QJsonObject{{"id", "B"}, {"name", "Purple.png"}, {"mimeType", "image/png"}, {"fileExtension", "png"}},
+        QJsonObject{{"id", "P"}, {"name", "Notes.pdf"}, {"mimeType", "application/pdf"}, {"fileExtension", "pdf"}},
+    };
+    google.handle(QStringLiteral("/drive/v3/files"), [files](const TestSupport::LocalHttpServer::Request&) {
+        TestSupport::LocalHttpServer::Response response;
+        response.contentType = "application/json";
+        response.body = QJsonDocument(QJsonObject{{"files", files}}).toJson(QJsonDocument::Compact);
+        return response;
+    });
+    google.route(QStringLiteral("/drive/v3/files/A?alt=media"), {png(QColor(255, 128, 0)), "image/png"});
+    google.route(QStringLiteral("/drive/v3/files/B?alt=media"), {png(QColor(128, 0, 255)), "image/png"});
+    {
+        Platform::UserDefaults editor(Platform::UserDefaults::standardPath());
+        editor.setBool(true, QStringLiteral("shouldShowRecentTray"));
+        editor.setObject(google.url(QStringLiteral("/auth")).toString(),
+                         QString::fromLatin1(GoogleImportBrowserManager::kAuthorizationEndpointKey));
+        editor.setObject(google.url(QStringLiteral("/token")).toString(),
+                         QString::fromLatin1(GoogleImportBrowserManager::kTokenEndpointKey));
+        editor.setObject(google.url(QStringLiteral("/drive/v3")).toString(),
+                         QString::fromLatin1(GoogleImportBrowserManager::kDriveEndpointKey));
+        editor.removeObjectForKey(QString::fromLatin1(GoogleImportBrowserManager::kAccountListKey));
+        editor.synchronize();
+    }
+    // The web browser xdg-open hands the page to: it follows the redirect back to the editor.
+    TestSupport::TemporaryFolder tools;
+    const QString browser = tools.file(QStringLiteral("browser"));
+    TestSupport::writeFile(browser, "#!/bin/sh\nexec curl -s -L -o /dev/null \"$1\"\n");
+    QFile::setPermissions(browser, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    qputenv("BROWSER", browser.toLocal8Bit());
+    TestSupport::KeyringDaemon keyring;
+    ASSERT_TRUE(keyring.waitUntilReady());
+
+    EditorProcess editor({});
+    quint32 window = 0;
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return (window = editorWindow(editor.pid())) != 0; }, 20s));
+    xdotool({QStringLiteral("windowmove"), QString::number(window), QStringLiteral("1600"), QStringLiteral("100")});
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return windowGeometry(window).x() >= 1440; }, 5s));
+    // File ▸ Import from Google Drive...: the last command before Quit.
+    quint32 driveWindow = 0;
+    const auto findDriveWindow = [&] {
+        const QByteArray out = TestSupport::runTool(
+            "xdotool", {"search", "--all", "--onlyvisible", "--pid", QString::number(editor.pid()), "--name",
+                        "Import from Google Drive"});
+        driveWindow = out.trimmed().split('\n').value(0).toUInt();
+        return driveWindow != 0;
+    };
+    for (int attempt = 0; attempt < 3 && !driveWindow; ++attempt) {
+        xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), QString::number(window)});
+        const QList<quint32> before = visibleWindowsOfProcess(editor.pid());
+        xdotool({QStringLiteral("key"), QStringLiteral("alt+f")});
+        if (!waitForAnotherWindow(editor.pid(), before))
+            continue;
+        xdotool({QStringLiteral("key"), QStringLiteral("Up")});
+        xdotool({QStringLiteral("key"), QStringLiteral("Up")});
+        xdotool({QStringLiteral("key"), QStringLiteral("Return")});
+        TestSupport::waitUntil(findDriveWindow, 20s);
+    }
+    ASSERT_NE(driveWindow, 0u) << google.requests().join(QLatin1Char(' ')).toStdString();
+    // The sign-in is kept in the keyring, under the account's name.
+    const auto kept = Platform::SecretStore::load(GoogleImportBrowserManager::keychainItemName(QStringLiteral("someone@example.com")));
+    ASSERT_TRUE(kept.has_value());
+    EXPECT_TRUE(kept->contains("refresh-later"));
+
+    // Both pictures chosen (the PDF is not listed) and imported.
+    const QRect place = windowGeometry(driveWindow);
+    ASSERT_TRUE(TestSupport::waitUntil(
+        [&] { return !google.requests().filter(QStringLiteral("/drive/v3/files?")).isEmpty(); }, 10s));
+    xdotool({QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(place.x() + place.width() / 2),
+             QString::number(place.y() + 80)});
+    xdotool({QStringLiteral("click"), QStringLiteral("1")});
+    xdotool({QStringLiteral("key"), QStringLiteral("ctrl+a")});
+    xdotool({QStringLiteral("key"), QStringLiteral("Return")});
+    EXPECT_TRUE(TestSupport::waitUntil(
+        [&] {
+            const QImage band = stripBand(window);
+            return pixelsOf(band, qRgb(255, 128, 0)).first > 50 && pixelsOf(band, qRgb(128, 0, 255)).first > 50;
+        },
+        20s))
+        << google.requests().join(QLatin1Char(' ')).toStdString();
+    for (const auto& request : google.requestLog()) {
+        if (request.path().startsWith(QLatin1String("/drive/"))) {
+            EXPECT_EQ(request.header("Authorization"), QByteArray("Bearer access-now")) << request.target.toStdString();
+        }
+    }
+    EXPECT_EQ(google.requestCount(QStringLiteral("/drive/v3/files/P?alt=media")), 0);
+    qunsetenv("BROWSER");
+    EXPECT_TRUE(editor.quit(window));
 }
