@@ -112,7 +112,10 @@ void GoogleDriveBrowser::showFolder(const QString& folderID) {
     m_up->setEnabled(m_folderPath.size() > 1);
     m_list->clear();
     m_status->setText(tr("Loading..."));
-    const quint64 listing = ++m_listing;
+    requestPage(folderID, QString(), ++m_listing);
+}
+
+void GoogleDriveBrowser::requestPage(const QString& folderID, const QString& pageToken, quint64 listing) {
     // The folder's id goes into Drive's query as a quoted literal: quotes and backslashes
     // are escaped so it cannot change the query.
     QString quoted = folderID;
@@ -125,6 +128,8 @@ void GoogleDriveBrowser::showFolder(const QString& folderID) {
                        QStringLiteral("nextPageToken,files(id,name,mimeType,fileExtension,webContentLink)"));
     query.addQueryItem(QStringLiteral("pageSize"), QStringLiteral("1000"));
     query.addQueryItem(QStringLiteral("orderBy"), QStringLiteral("folder,name"));
+    if (!pageToken.isEmpty())
+        query.addQueryItem(QStringLiteral("pageToken"), pageToken);
     url.setQuery(query);
     QNetworkRequest request(url);
     request.setRawHeader("Authorization", "Bearer " + m_accessToken.toUtf8());
@@ -138,7 +143,12 @@ void GoogleDriveBrowser::showFolder(const QString& folderID) {
             m_status->setText(tr("Google Drive could not be read (%1).").arg(status ? QString::number(status) : reply->errorString()));
             return;
         }
-        listed(reply->readAll(), folderID);
+        const QByteArray json = reply->readAll();
+        listed(json, folderID);
+        // Further pages of a large folder follow one after another.
+        const QString next = QJsonDocument::fromJson(json).object().value(QStringLiteral("nextPageToken")).toString();
+        if (!next.isEmpty())
+            requestPage(folderID, next, listing);
     });
 }
 
@@ -170,7 +180,7 @@ void GoogleDriveBrowser::listed(const QByteArray& json, const QString&) {
         item->setData(kIsFolderRole, folder);
         ++shown;
     }
-    m_status->setText(shown == 0 ? tr("No images or videos in this folder.") : QString());
+    m_status->setText(shown == 0 && m_list->count() == 0 ? tr("No images or videos in this folder.") : QString());
 }
 
 void GoogleDriveBrowser::itemActivated(QListWidgetItem* item) {

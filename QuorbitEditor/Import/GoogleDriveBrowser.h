@@ -42,6 +42,7 @@ signals:
     void accountChosen(const QString& email);
 
 private:
+    void requestPage(const QString& folderID, const QString& pageToken, quint64 listing);
     void listed(const QByteArray& json, const QString& folderID);
     void itemActivated(QListWidgetItem* item);
     void accept() override;
