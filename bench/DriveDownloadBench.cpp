@@ -74,14 +74,16 @@ void BM_FiveDriveDownloadsOf20MB(benchmark::State& state) {
         return;
     }
     qint64 growth = 0;
+    GoogleImportBrowserManager::Services services;
+    services.downloadFolder = drive.downloads.path();
+    services.importFile = [](const QString& path) { return QFile::remove(path); };
+    services.showError = [&](const Platform::Error&) { state.SkipWithError("a download failed"); };
+    // One manager for every round, as the baselines keep one network access manager.
+    GoogleImportBrowserManager manager(services);
+    bool done = false;
+    QObject::connect(&manager, &GoogleImportBrowserManager::downloadsFinished, [&] { done = true; });
     for (auto _ : state) {
-        GoogleImportBrowserManager::Services services;
-        services.downloadFolder = drive.downloads.path();
-        services.importFile = [](const QString& path) { return QFile::remove(path); };
-        services.showError = [&](const Platform::Error&) { state.SkipWithError("a download failed"); };
-        GoogleImportBrowserManager manager(services);
-        bool done = false;
-        QObject::connect(&manager, &GoogleImportBrowserManager::downloadsFinished, [&] { done = true; });
+        done = false;
         QList<GoogleImportBrowserManager::DriveFile> files;
         for (int i = 0; i < 5; ++i)
             files.append({QStringLiteral("F%1").arg(i), QStringLiteral("F%1.png").arg(i), QStringLiteral("image/png"),
@@ -118,7 +120,38 @@ void BM_BaselineOne100MBDownloadToAFile(benchmark::State& state) {
     }
 }
 
+// The same five files fetched at once with QNetworkAccessManager alone: what the stand-in
+// server gives to parallel downloads, without the import around them.
+void BM_BaselineFivePlainParallelDownloads(benchmark::State& state) {
+    DriveStandIn& drive = standIn();
+    if (drive.port == 0) {
+        state.SkipWithError("the stand-in server did not start");
+        return;
+    }
+    QNetworkAccessManager network;
+    for (auto _ : state) {
+        int running = 5;
+        for (int i = 0; i < 5; ++i) {
+            auto* file = new QFile(QDir(drive.downloads.path()).filePath(QStringLiteral("plain%1").arg(i)));
+            file->open(QIODevice::WriteOnly);
+            QNetworkReply* reply = network.get(
+                QNetworkRequest(QUrl(QStringLiteral("http://127.0.0.1:%1/drive/v3/files/F%2").arg(drive.port).arg(i))));
+            QObject::connect(reply, &QNetworkReply::readyRead, [file, reply] { file->write(reply->readAll()); });
+            QObject::connect(reply, &QNetworkReply::finished, [file, reply, &running] {
+                file->write(reply->readAll());
+                file->remove();
+                delete file;
+                reply->deleteLater();
+                --running;
+            });
+        }
+        while (running > 0)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+}
+
 } // namespace
 
 BENCHMARK(BM_FiveDriveDownloadsOf20MB)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_BaselineOne100MBDownloadToAFile)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_BaselineFivePlainParallelDownloads)->Unit(benchmark::kMillisecond)->Iterations(5);

@@ -29,6 +29,8 @@
 
 namespace {
 
+constexpr qint64 kReadBufferBytes = 1 << 20;
+
 Platform::UserDefaults& editorDefaults() {
     return Platform::UserDefaults::standardUserDefaults();
 }
@@ -334,6 +336,9 @@ void GoogleImportBrowserManager::downloadFiles(const QList<DriveFile>& files, co
         started.append(download);
         updateProgress(0, download->destination);
         download->reply = m_network->get(request);
+        // Held back at the socket beyond this, so a fast connection cannot fill memory faster
+        // than the file takes it.
+        download->reply->setReadBufferSize(kReadBufferBytes);
         std::weak_ptr<Download> weak = download;
         // Streamed to the file as it arrives, never held whole in memory.
         connect(download->reply, &QNetworkReply::readyRead, this, [weak] {
