@@ -89,6 +89,8 @@ QVariant TrayCollectionViewItem::data(const QModelIndex& index, int role) const 
         return item->documentBadge();
     case HoveredRole:
         return index.row() == m_hoveredRow;
+    case VideoRole:
+        return item->isVideo();
     default:
         return {};
     }
@@ -134,6 +136,15 @@ QRect TrayItemView::unsavedBadgeRect(const QRect& bounds, const QSize& image) {
                  kUnsavedBadgeSize.width(), kUnsavedBadgeSize.height());
 }
 
+std::pair<QRect, QRect> TrayItemView::filmEdgeRects(const QRect& bounds, const QSize& image, int stripWidth) {
+    const QRect picture = imageRect(bounds, image);
+    const QRect border = minBorderRect(bounds, image);
+    const bool narrow = picture.width() < 2 * stripWidth;
+    const int left = narrow ? picture.x() - stripWidth : picture.x();
+    const int right = narrow ? picture.x() + picture.width() : picture.x() + picture.width() - stripWidth;
+    return {QRect(left, border.y(), stripWidth, border.height()), QRect(right, border.y(), stripWidth, border.height())};
+}
+
 QSize TrayItemView::thumbnailSize(const QModelIndex& index) {
     const QImage image = index.data(Qt::DecorationRole).value<QImage>();
     return image.isNull() ? QSize(0, 0) : image.size() / std::max(1.0, image.devicePixelRatio());
@@ -168,6 +179,15 @@ void TrayItemView::paint(QPainter* painter, const QStyleOptionViewItem& option, 
                                   ((x - picture.left()) / 4 + (y - picture.top()) / 4) % 2 ? QColor(204, 204, 204)
                                                                                            : Qt::white);
         painter->drawImage(picture, image);
+        if (index.data(TrayCollectionViewItem::VideoRole).toBool()) {
+            // Film-strip edges: dark bands with sprocket holes.
+            const auto [leftEdge, rightEdge] = filmEdgeRects(bounds, imageSize, kFilmEdgeWidth);
+            for (const QRect& edge : {leftEdge, rightEdge}) {
+                painter->fillRect(edge, QColor(20, 20, 20));
+                for (int y = edge.top() + 2; y + 3 <= edge.top() + edge.height(); y += 6)
+                    painter->fillRect(QRect(edge.x() + 2, y, edge.width() - 4, 3), QColor(235, 235, 235));
+            }
+        }
     }
     painter->setClipping(false);
     const QString badge = index.data(TrayCollectionViewItem::BadgeRole).toString();

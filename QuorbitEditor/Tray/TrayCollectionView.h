@@ -8,6 +8,7 @@
 #include <QStyledItemDelegate>
 
 #include <memory>
+#include <utility>
 
 class TrayItem;
 class TrayManager;
@@ -17,7 +18,7 @@ class TrayManager;
 class TrayCollectionViewItem : public QAbstractListModel {
     Q_OBJECT
 public:
-    enum Role { SelectedRole = Qt::UserRole + 1, EditedRole, BadgeRole, HoveredRole };
+    enum Role { SelectedRole = Qt::UserRole + 1, EditedRole, BadgeRole, HoveredRole, VideoRole };
 
     explicit TrayCollectionViewItem(TrayManager& tray, QObject* parent = nullptr);
     int rowCount(const QModelIndex& parent = {}) const override;
@@ -53,6 +54,10 @@ public:
     static QRect closeButtonRect(const QRect& bounds, const QSize& image);
     // The unsaved badge, its centre on the border's right edge, level with the close button.
     static QRect unsavedBadgeRect(const QRect& bounds, const QSize& image);
+    // The two film-strip edges of a video entry, `stripWidth` wide and as tall as the border:
+    // over the picture's edges, or outside them when the picture is narrower than two strips.
+    static std::pair<QRect, QRect> filmEdgeRects(const QRect& bounds, const QSize& image, int stripWidth);
+    static constexpr int kFilmEdgeWidth = 6;
     // The shown thumbnail's size in points.
     static QSize thumbnailSize(const QModelIndex& index);
 

@@ -389,6 +389,18 @@ TEST(TrayViews, TheBorderIsAtLeast55PointsAndADragNeeds20) {
         EXPECT_EQ(TrayItemView::imageRect(bounds, each.image), each.picture);
         EXPECT_EQ(TrayItemView::minBorderRect(bounds, each.image), each.border);
     }
+    // Film edges lie over a wide picture's edges and outside a narrow one's.
+    const struct {
+        QSize image;
+        int left;
+        int right;
+    } edges[] = {{{133, 80}, 10, 137}, {{11, 80}, 65, 82}, {{12, 80}, 70, 76}};
+    for (const auto& each : edges) {
+        const auto [left, right] = TrayItemView::filmEdgeRects(bounds, each.image, 6);
+        EXPECT_EQ(left.x(), each.left) << each.image.width();
+        EXPECT_EQ(right.x(), each.right) << each.image.width();
+        EXPECT_EQ(left.height(), TrayItemView::minBorderRect(bounds, each.image).height());
+    }
     EXPECT_FALSE(DragDroppableCollectionView::movedBeyondThreshold({10, 10}, {29, 10}, 20));
     EXPECT_TRUE(DragDroppableCollectionView::movedBeyondThreshold({10, 10}, {30, 10}, 20));
     EXPECT_FALSE(DragDroppableCollectionView::movedBeyondThreshold({10, 10}, {10, 29}, 20));
