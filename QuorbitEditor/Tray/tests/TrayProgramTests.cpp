@@ -442,3 +442,56 @@ TEST(TrayProgram, TwoPicturesChosenInGoogleDriveLandInTheStripAfterASignInInTheB
     qunsetenv("BROWSER");
     EXPECT_TRUE(editor.quit(window));
 }
+
+TEST(TrayProgram, AnEntrySavedByANewerVersionIsAnsweredWithIncompatibleFileAndOpensAsACopy) {
+    {
+        Platform::UserDefaults editor(Platform::UserDefaults::standardPath());
+        editor.setBool(true, QStringLiteral("shouldShowRecentTray"));
+        editor.synchronize();
+    }
+    // A project whose last writer was a later major version.
+    TestSupport::TemporaryFolder folder;
+    const QString newer = folder.file(QStringLiteral("Newer.vistproj"));
+    ASSERT_EQ(writePlainProject(newer, {120, 80}, QColor(128, 0, 255)), QString());
+    QFile file(newer);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    QByteArray bytes = file.readAll();
+    file.close();
+    ASSERT_EQ(bytes.count("2019.1.8"), 1);
+    bytes.replace("2019.1.8", "2099.1.8");
+    TestSupport::writeFile(newer, bytes);
+    const QString other = folder.file(QStringLiteral("Other.png"));
+    QImage picture(120, 80, QImage::Format_RGB32);
+    picture.fill(QColor(255, 128, 0));
+    ASSERT_TRUE(picture.save(other));
+
+    EditorProcess editor({newer, other});
+    quint32 window = 0;
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return (window = editorWindow(editor.pid())) != 0; }, 20s));
+    // Shown through its entry, the document is answered with the alert.
+    quint32 alert = 0;
+    ASSERT_TRUE(TestSupport::waitUntil(
+        [&] {
+            window = editorWindow(editor.pid());
+            for (const quint32 each : visibleWindowsOfProcess(editor.pid()))
+                if (each != window && windowGeometry(each).width() > 150)
+                    alert = each;
+            return alert != 0;
+        },
+        20s));
+    // "Copy", the first button, takes Return.
+    xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), QString::number(alert)});
+    xdotool({QStringLiteral("key"), QStringLiteral("Return")});
+    // The copy is made beside the original and opened.
+    EXPECT_TRUE(TestSupport::waitUntil(
+        [&] { return QFileInfo::exists(folder.file(QStringLiteral("Newer copy.vistproj"))); }, 10s))
+        << QDir(folder.path()).entryList(QDir::Files).join(QLatin1Char(',')).toStdString();
+    xdotool({QStringLiteral("windowmove"), QString::number(window), QStringLiteral("1600"), QStringLiteral("100")});
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return windowGeometry(window).x() >= 1440; }, 5s));
+    // The copy stands in the strip; the original file is untouched.
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return centreOf(stripBand(window), qRgb(128, 0, 255)).has_value(); }, 10s));
+    QFile again(newer);
+    ASSERT_TRUE(again.open(QIODevice::ReadOnly));
+    EXPECT_EQ(again.readAll(), bytes);
+    EXPECT_TRUE(editor.quit(window));
+}
