@@ -5,6 +5,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QThread>
+#include <QUrlQuery>
 
 namespace TestSupport {
 
@@ -42,17 +43,33 @@ private:
             const qsizetype end = buffer->indexOf("\r\n\r\n");
             if (end < 0)
                 return;
-            const QList<QByteArray> requestLine = buffer->left(buffer->indexOf("\r\n")).split(' ');
+            QList<QByteArray> lines = buffer->left(end).split('\n');
+            for (QByteArray& line : lines)
+                line = line.trimmed();
+            const QList<QByteArray> requestLine = lines.isEmpty() ? QList<QByteArray>() : lines.takeFirst().split(' ');
+            Request request{requestLine.value(0), QString(), lines, {}};
+            // The body, as long as its Content-Length says.
+            const qsizetype length = request.header("Content-Length").toLongLong();
+            if (buffer->size() < end + 4 + length)
+                return;
+            request.body = buffer->mid(end + 4, length);
             buffer->clear();
             const QString path =
                 requestLine.size() > 1 ? QString::fromLatin1(requestLine[1]) : QString();
-            answer(socket, path);
+            request.target = path;
+            {
+                std::lock_guard lock(m_owner->m_mutex);
+                m_owner->m_requestLog.append(request);
+            }
+            answer(socket, request);
         });
     }
 
-    void answer(QTcpSocket* socket, const QString& path) {
+    void answer(QTcpSocket* socket, const Request& request) {
+        const QString& path = request.target;
         Response response;
         bool found = false;
+        std::function<Response(const Request&)> handler;
         {
             std::lock_guard lock(m_owner->m_mutex);
             m_owner->m_requests << path;
@@ -60,7 +77,13 @@ private:
             if (it != m_owner->m_routes.constEnd()) {
                 response = *it;
                 found = true;
+            } else {
+                handler = m_owner->m_handlers.value(request.path());
             }
+        }
+        if (!found && handler) {
+            response = handler(request);
+            found = true;
         }
         if (!found) {
             response.status = 404;
@@ -160,6 +183,33 @@ QUrl LocalHttpServer::url(const QString& path) const {
 QStringList LocalHttpServer::requests() const {
     std::lock_guard lock(m_mutex);
     return m_requests;
+}
+
+void LocalHttpServer::handle(const QString& path, std::function<Response(const Request&)> handler) {
+    std::lock_guard lock(m_mutex);
+    m_handlers.insert(path, std::move(handler));
+}
+
+QString LocalHttpServer::Request::path() const {
+    return target.section(QLatin1Char('?'), 0, 0);
+}
+
+QString LocalHttpServer::Request::queryValue(const QString& name) const {
+    return QUrlQuery(target.section(QLatin1Char('?'), 1)).queryItemValue(name, QUrl::FullyDecoded);
+}
+
+QList<LocalHttpServer::Request> LocalHttpServer::requestLog() const {
+    std::lock_guard lock(m_mutex);
+    return m_requestLog;
+}
+
+QByteArray LocalHttpServer::Request::header(const QByteArray& name) const {
+    for (const QByteArray& line : headers) {
+        const qsizetype colon = line.indexOf(':');
+        if (colon > 0 && line.left(colon).trimmed().compare(name, Qt::CaseInsensitive) == 0)
+            return line.mid(colon + 1).trimmed();
+    }
+    return {};
 }
 
 int LocalHttpServer::requestCount(const QString& path) const {

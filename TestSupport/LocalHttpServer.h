@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <QUrl>
 
+#include <functional>
 #include <memory>
 #include <mutex>
 
@@ -49,9 +50,26 @@ public:
 
     // Answers the held requests of `path` whole; later requests of it are answered at once.
     void release(const QString& path);
+    // One request as it arrived: its method, its target (path and query) and its header
+    // lines ("Name: value").
+    struct Request {
+        QByteArray method;
+        QString target;
+        QList<QByteArray> headers;
+        QByteArray body;
+        // The target's path without its query, and the query's decoded value of `name`.
+        QString path() const;
+        QString queryValue(const QString& name) const;
+        // The value of the named header (case-insensitive), empty when absent.
+        QByteArray header(const QByteArray& name) const;
+    };
 
     // The paths requested so far, in order.
     QStringList requests() const;
+    QList<Request> requestLog() const;
+    // Requests whose path (without the query) is `path` are answered by `handler`, on the
+    // server's thread; a fixed route of the whole target goes first.
+    void handle(const QString& path, std::function<Response(const Request&)> handler);
     int requestCount(const QString& path) const;
 
 private:
@@ -62,6 +80,8 @@ private:
     mutable std::mutex m_mutex;
     QHash<QString, Response> m_routes;
     QStringList m_requests;
+    QList<Request> m_requestLog;
+    QHash<QString, std::function<Response(const Request&)>> m_handlers;
 
     friend class Worker;
 };

@@ -1,5 +1,7 @@
 #include "QuorbitEditor/App/EditorWindow.h"
 
+#include "QuorbitEditor/Import/GoogleImportBrowserManager.h"
+
 #include "Libraries/KorvaneKit/KRKThemeManager.h"
 #include "QuorbitEditor/App/EditorMenus.h"
 #include "Platform/Core/Log.h"
@@ -7,6 +9,7 @@
 #include "QuorbitEditor/App/EditorWindowViewController.h"
 #include "QuorbitEditor/App/EditorWindowViews.h"
 #include "QuorbitEditor/App/ImageEditorViewController.h"
+#include "QuorbitEditor/Import/GoogleImportBrowserManager.h"
 #include "QuorbitEditor/Import/PendingCapturesConverter.h"
 #include "Platform/Core/NotificationCenter.h"
 #include "Platform/Model/UndoManager.h"
@@ -887,6 +890,14 @@ void EditorWindow::buildRouter() {
                                  m_documents.saveAllDocuments();
                              else
                                  requestQuit();
+                         },
+                         {}});
+    // A new import for every use, kept until the next one.
+    m_router.addHandler({QStringLiteral("google drive import"),
+                         [](const QString& action) { return action == QLatin1String("importFromGoogleDrive:"); },
+                         [this](const QString&) {
+                             m_googleImport = std::make_unique<GoogleImportBrowserManager>();
+                             m_googleImport->runWindow(this);
                          },
                          {}});
 }

@@ -14,6 +14,7 @@ class EditorDocumentController;
 class EditorScrollView;
 class EditorTitleView;
 class EditorWindowViewController;
+class GoogleImportBrowserManager;
 class ImageController;
 class ToolController;
 class ImageDocument;
@@ -193,6 +194,7 @@ private:
     EditorDocumentController& m_documents;
     Platform::Clock& m_clock;
     std::unique_ptr<EditorWindowViewController> m_editorViewController;
+    std::unique_ptr<GoogleImportBrowserManager> m_googleImport;
     EditorTitleView* m_titleView = nullptr;
     std::weak_ptr<MediaDocument> m_current;
     qsizetype m_indexOfLastSelectedTrayItem = 0;

@@ -105,7 +105,9 @@ public:
     void setServices(Services services) { m_services = std::move(services); }
     Services& services() { return m_services; }
     void setEditorWindow(EditorWindowProtocol* window) { m_window = window; }
+    EditorWindowProtocol* editorWindow() const { return m_window; }
     void setLibrary(LibraryProtocol* library) { m_library = library; }
+    LibraryProtocol* library() const { return m_library; }
     void setPasteboard(Platform::Pasteboard* pasteboard) { m_pasteboard = pasteboard; }
     Platform::Pasteboard& pasteboard() const;
 

@@ -1,22 +1,44 @@
 #include "QuorbitEditor/Tray/TrayCollectionView.h"
 
 #include "Libraries/KorvaneKit/KRKThemeManager.h"
+#include "QuorbitEditor/Document/AutoSaveDirectoryHelper.h"
+#include "QuorbitEditor/Document/EditorDocumentController.h"
+#include "QuorbitEditor/Document/EditorWindowProtocol.h"
+#include "QuorbitEditor/Document/LibraryProtocol.h"
+#include "QuorbitEditor/Document/MediaDocument.h"
 #include "QuorbitEditor/Tray/TrayActionStandIns.h"
 #include "QuorbitEditor/Tray/TrayItem.h"
 #include "QuorbitEditor/Tray/TrayManager.h"
 
 #include <QCoreApplication>
-#include <QDesktopServices>
 #include <QFileInfo>
+#include <QHelpEvent>
 #include <QMenu>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QTimer>
+#include <QToolTip>
 #include <QUrl>
 
 #include <cmath>
 
 namespace {
+
+// Whether the file lies directly in the library (autosave) folder.
+bool isInLibraryFolder(const QString& path) {
+    if (path.isEmpty())
+        return false;
+    const QString folder = AutoSaveDirectoryHelper::autoSaveDirectory();
+    if (folder.isEmpty())
+        return false;
+    const auto resolved = [](const QString& each) {
+        const QString canonical = QFileInfo(each).canonicalFilePath();
+        return canonical.isEmpty() ? QFileInfo(each).absoluteFilePath() : canonical;
+    };
+    return resolved(QFileInfo(path).absolutePath()) == resolved(folder);
+}
 
 template <typename Action> QAction* addItem(QMenu* menu, const QString& title, QObject* context, Action action) {
     QAction* item = menu->addAction(title);
@@ -65,9 +87,23 @@ QVariant TrayCollectionViewItem::data(const QModelIndex& index, int role) const 
         return item->documentEdited();
     case BadgeRole:
         return item->documentBadge();
+    case HoveredRole:
+        return index.row() == m_hoveredRow;
+    case VideoRole:
+        return item->isVideo();
     default:
         return {};
     }
+}
+
+void TrayCollectionViewItem::setHoveredRow(int row) {
+    if (row == m_hoveredRow)
+        return;
+    const int previous = m_hoveredRow;
+    m_hoveredRow = row;
+    for (const int each : {previous, row})
+        if (each >= 0 && each < rowCount())
+            emit dataChanged(index(each), index(each), {HoveredRole});
 }
 
 // ---- one entry
@@ -82,6 +118,36 @@ QRect TrayItemView::minBorderRect(const QRect& bounds, const QSize& image) {
     const int height = std::max(image.height(), kMinimumBorder);
     return QRect(bounds.x() + int(std::floor((bounds.width() - width) * 0.5)),
                  bounds.y() + int(std::floor((bounds.height() - height) * 0.5)), width, height);
+}
+
+QRect TrayItemView::closeButtonRect(const QRect& bounds, const QSize& image) {
+    const QRect border = minBorderRect(bounds, image);
+    return QRect(int(std::round(float(border.x()) - float(kCloseButtonSize.width()) * 0.5f)),
+                 int(std::round(float(border.y()) - float(kCloseButtonSize.height()) * 0.5f)),
+                 kCloseButtonSize.width(), kCloseButtonSize.height());
+}
+
+QRect TrayItemView::unsavedBadgeRect(const QRect& bounds, const QSize& image) {
+    const QRect border = minBorderRect(bounds, image);
+    const QRect close = closeButtonRect(bounds, image);
+    // Level with the close button, one point lower (y grows downwards here).
+    const int y = close.y() + (close.height() - kUnsavedBadgeSize.height()) / 2 + 1;
+    return QRect(int(std::round(float(border.x() + border.width()) - float(kUnsavedBadgeSize.width()) * 0.5f)), y,
+                 kUnsavedBadgeSize.width(), kUnsavedBadgeSize.height());
+}
+
+std::pair<QRect, QRect> TrayItemView::filmEdgeRects(const QRect& bounds, const QSize& image, int stripWidth) {
+    const QRect picture = imageRect(bounds, image);
+    const QRect border = minBorderRect(bounds, image);
+    const bool narrow = picture.width() < 2 * stripWidth;
+    const int left = narrow ? picture.x() - stripWidth : picture.x();
+    const int right = narrow ? picture.x() + picture.width() : picture.x() + picture.width() - stripWidth;
+    return {QRect(left, border.y(), stripWidth, border.height()), QRect(right, border.y(), stripWidth, border.height())};
+}
+
+QSize TrayItemView::thumbnailSize(const QModelIndex& index) {
+    const QImage image = index.data(Qt::DecorationRole).value<QImage>();
+    return image.isNull() ? QSize(0, 0) : image.size() / std::max(1.0, image.devicePixelRatio());
 }
 
 QSize TrayItemView::sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const {
@@ -113,6 +179,15 @@ void TrayItemView::paint(QPainter* painter, const QStyleOptionViewItem& option, 
                                   ((x - picture.left()) / 4 + (y - picture.top()) / 4) % 2 ? QColor(204, 204, 204)
                                                                                            : Qt::white);
         painter->drawImage(picture, image);
+        if (index.data(TrayCollectionViewItem::VideoRole).toBool()) {
+            // Film-strip edges: dark bands with sprocket holes.
+            const auto [leftEdge, rightEdge] = filmEdgeRects(bounds, imageSize, kFilmEdgeWidth);
+            for (const QRect& edge : {leftEdge, rightEdge}) {
+                painter->fillRect(edge, QColor(20, 20, 20));
+                for (int y = edge.top() + 2; y + 3 <= edge.top() + edge.height(); y += 6)
+                    painter->fillRect(QRect(edge.x() + 2, y, edge.width() - 4, 3), QColor(235, 235, 235));
+            }
+        }
     }
     painter->setClipping(false);
     const QString badge = index.data(TrayCollectionViewItem::BadgeRole).toString();
@@ -130,7 +205,17 @@ void TrayItemView::paint(QPainter* painter, const QStyleOptionViewItem& option, 
     if (index.data(TrayCollectionViewItem::EditedRole).toBool()) {
         painter->setPen(Qt::NoPen);
         painter->setBrush(theme.color(QStringLiteral("vistrelBlueColor")));
-        painter->drawEllipse(QPointF(border.right() + 1, border.top()), 4, 4);
+        painter->drawEllipse(unsavedBadgeRect(bounds, imageSize));
+    }
+    if (index.data(TrayCollectionViewItem::HoveredRole).toBool()) {
+        // The close button shows on the entry under the pointer.
+        const QRectF button = QRectF(closeButtonRect(bounds, imageSize)).adjusted(1, 1, -1, -1);
+        painter->setPen(QPen(Qt::white, 1.5));
+        painter->setBrush(QColor(40, 40, 40));
+        painter->drawEllipse(button);
+        const QRectF cross = button.adjusted(5, 5, -5, -5);
+        painter->drawLine(cross.topLeft(), cross.bottomRight());
+        painter->drawLine(cross.topRight(), cross.bottomLeft());
     }
     painter->restore();
 }
@@ -149,10 +234,19 @@ TrayCollectionView::TrayCollectionView(TrayManager& tray, QWidget* parent)
     setFrameShape(QFrame::NoFrame);
     // Keys stay with the canvas: the strip is worked with the pointer.
     setFocusPolicy(Qt::NoFocus);
+    setMouseTracking(true);
+    viewport()->setMouseTracking(true);
     setDragDelegate(this);
     connect(&tray, &TrayManager::scrollToIndex, this, [this](int row) {
         if (row >= 0 && row < m_items->rowCount())
             scrollTo(m_items->index(row));
+    });
+    connect(&tray, &TrayManager::hoverCleared, this, [this] { m_items->setHoveredRow(-1); });
+    // The rows move when items come and go: find the hovered one again under the pointer.
+    connect(&tray, &TrayManager::itemsChanged, this, [this] {
+        m_items->setHoveredRow(-1);
+        if (m_pointerInside)
+            updateHoverItem(m_lastPointerPosition);
     });
 }
 
@@ -185,20 +279,65 @@ QMenu* TrayCollectionView::contextMenuForRow(int row) {
         if (const auto each = weak.lock())
             tray->trashItem(each);
     });
-    menu->addSeparator();
     if (multi) {
-        QAction* combine = addItem(menu, tr("Combine Images..."), this, [] { CombineImagesStandIn::combine(); });
-        combine->setEnabled(m_tray.shouldEnableCombineImages());
-        QAction* exportItems =
+        // Each command shows only when the selection allows it, after its own separator.
+        if (m_tray.shouldEnableBatchExport()) {
+            menu->addSeparator();
             addItem(menu, tr("Export Items..."), this, [] { BatchExporterStandIn::exportItems(); });
-        exportItems->setEnabled(m_tray.shouldEnableBatchExport());
-    } else {
-        const QString path = item->documentURL();
-        QAction* reveal = addItem(menu, tr("Reveal in Finder"), this, [path] {
-            QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(path).absolutePath()));
-        });
-        reveal->setEnabled(!path.isEmpty());
+        }
+        if (m_tray.shouldEnableCombineImages()) {
+            menu->addSeparator();
+            addItem(menu, tr("Combine Images..."), this, [] { CombineImagesStandIn::combine(); });
+        }
+        return menu;
     }
+    menu->addSeparator();
+    const std::shared_ptr<MediaDocument> document = item->document();
+    std::weak_ptr<MediaDocument> weakDocument = document;
+    addItem(menu, tr("Get Info..."), this, [weakDocument] {
+        if (const auto each = weakDocument.lock())
+            GetInfoStandIn::showInfo(*each);
+        else
+            GetInfoStandIn::showInfo();
+    });
+    if (document) {
+        // The document's own entries; the only one so far duplicates it.
+        if (const std::unique_ptr<QMenu> own = document->trayMenu()) {
+            for (QAction* entry : own->actions()) {
+                if (entry->data().toString() != QLatin1String("duplicateDocument"))
+                    continue;
+                addItem(menu, entry->text(), this, [weakDocument] {
+                    if (const auto each = weakDocument.lock())
+                        each->duplicate();
+                });
+            }
+        }
+    }
+    menu->addSeparator();
+    const QString path = item->documentURL();
+    EditorDocumentController& controller = m_tray.documentController();
+    if (isInLibraryFolder(path)) {
+        addItem(menu, tr("Reveal in Library"), this, [&controller, path] {
+            if (EditorWindowProtocol* window = controller.editorWindow())
+                window->revealDocsInLibrary({path}, false);
+        });
+    } else {
+        QAction* import = addItem(menu, tr("Import to Library"), this, [tray, &controller, weakDocument, path] {
+            if (const auto each = weakDocument.lock()) {
+                each->importToLibrary();
+            } else if (LibraryProtocol* library = controller.library()) {
+                const QStringList imported = library->importFileURLsIntoLibraryWithFileURLs({path});
+                if (!imported.isEmpty())
+                    tray->openFileURLsInTray(imported);
+            }
+        });
+        import->setEnabled(document || (!path.isEmpty() && controller.library()));
+    }
+    QAction* reveal = addItem(menu, tr("Reveal in Finder"), this, [&controller, path] {
+        if (EditorWindowProtocol* window = controller.editorWindow())
+            window->revealInFileManager(path);
+    });
+    reveal->setEnabled(!path.isEmpty());
     return menu;
 }
 
@@ -233,4 +372,92 @@ bool TrayCollectionView::collectionViewCanDrop(const QMimeData* data) {
 
 bool TrayCollectionView::collectionViewDrop(const QMimeData* data) {
     return m_tray.dropStuff(data);
+}
+
+// ---- hover and the close button
+
+int TrayCollectionView::closeButtonRowAt(const QPoint& position) const {
+    const int row = m_items->hoveredRow();
+    if (row < 0 || row >= m_items->rowCount())
+        return -1;
+    const QModelIndex index = m_items->index(row);
+    const QRect button = TrayItemView::closeButtonRect(visualRect(index), TrayItemView::thumbnailSize(index));
+    return button.contains(position) ? row : -1;
+}
+
+void TrayCollectionView::updateHoverItem(const QPoint& position) {
+    m_lastPointerPosition = position;
+    const QModelIndex index = indexAt(position);
+    // Between entries the hover stays; it goes when the pointer leaves the strip.
+    if (index.isValid())
+        m_items->setHoveredRow(index.row());
+}
+
+void TrayCollectionView::closeItem(int row) {
+    if (const auto item = m_items->itemAt(row))
+        m_tray.closeTrayItem(item);
+    QTimer::singleShot(250, this, [this] {
+        if (m_pointerInside)
+            updateHoverItem(m_lastPointerPosition);
+    });
+}
+
+void TrayCollectionView::mousePressEvent(QMouseEvent* event) {
+    m_closePressRow = event->button() == Qt::LeftButton ? closeButtonRowAt(event->position().toPoint()) : -1;
+    if (m_closePressRow >= 0) {
+        event->accept();
+        return;
+    }
+    DragDroppableCollectionView::mousePressEvent(event);
+}
+
+void TrayCollectionView::mouseMoveEvent(QMouseEvent* event) {
+    m_pointerInside = true;
+    updateHoverItem(event->position().toPoint());
+    if (m_closePressRow >= 0)
+        return;
+    DragDroppableCollectionView::mouseMoveEvent(event);
+}
+
+void TrayCollectionView::mouseReleaseEvent(QMouseEvent* event) {
+    const int pressed = m_closePressRow;
+    m_closePressRow = -1;
+    if (pressed >= 0) {
+        if (event->button() == Qt::LeftButton && closeButtonRowAt(event->position().toPoint()) == pressed)
+            closeItem(pressed);
+        event->accept();
+        return;
+    }
+    DragDroppableCollectionView::mouseReleaseEvent(event);
+}
+
+void TrayCollectionView::leaveEvent(QEvent* event) {
+    m_pointerInside = false;
+    m_items->setHoveredRow(-1);
+    DragDroppableCollectionView::leaveEvent(event);
+}
+
+bool TrayCollectionView::viewportEvent(QEvent* event) {
+    if (event->type() == QEvent::Leave) {
+        m_pointerInside = false;
+        m_items->setHoveredRow(-1);
+    } else if (event->type() == QEvent::ToolTip) {
+        const auto* help = static_cast<QHelpEvent*>(event);
+        const QModelIndex index = indexAt(help->pos());
+        if (index.isValid()) {
+            const QRect bounds = visualRect(index);
+            const QSize image = TrayItemView::thumbnailSize(index);
+            QString text;
+            if (closeButtonRowAt(help->pos()) == index.row())
+                text = tr("Close the capture in the tray. Does not delete file from the Library.");
+            else if (index.data(TrayCollectionViewItem::EditedRole).toBool() &&
+                     TrayItemView::unsavedBadgeRect(bounds, image).adjusted(-3, -3, 3, 3).contains(help->pos()))
+                text = tr("Unsaved File");
+            if (!text.isEmpty()) {
+                QToolTip::showText(help->globalPos(), text, viewport());
+                return true;
+            }
+        }
+    }
+    return DragDroppableCollectionView::viewportEvent(event);
 }

@@ -8,6 +8,7 @@
 #include <QStyledItemDelegate>
 
 #include <memory>
+#include <utility>
 
 class TrayItem;
 class TrayManager;
@@ -17,15 +18,19 @@ class TrayManager;
 class TrayCollectionViewItem : public QAbstractListModel {
     Q_OBJECT
 public:
-    enum Role { SelectedRole = Qt::UserRole + 1, EditedRole, BadgeRole };
+    enum Role { SelectedRole = Qt::UserRole + 1, EditedRole, BadgeRole, HoveredRole, VideoRole };
 
     explicit TrayCollectionViewItem(TrayManager& tray, QObject* parent = nullptr);
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
     std::shared_ptr<TrayItem> itemAt(int row) const;
+    // The entry under the pointer (-1 for none): at most one, the one showing its close button.
+    int hoveredRow() const { return m_hoveredRow; }
+    void setHoveredRow(int row);
 
 private:
     TrayManager& m_tray;
+    int m_hoveredRow = -1;
 };
 
 // Draws one tray entry: the thumbnail at its own size, centred on whole points, inside a
@@ -37,12 +42,24 @@ class TrayItemView : public QStyledItemDelegate {
 public:
     static constexpr int kMinimumBorder = 55;
     static constexpr QSize kItemSize{153, 100};
+    static constexpr QSize kCloseButtonSize{18, 18};
+    static constexpr QSize kUnsavedBadgeSize{8, 8};
 
     using QStyledItemDelegate::QStyledItemDelegate;
     // The thumbnail's rectangle in an entry of `bounds`.
     static QRect imageRect(const QRect& bounds, const QSize& image);
     // The border: the thumbnail's rectangle grown to at least 55 × 55, centred.
     static QRect minBorderRect(const QRect& bounds, const QSize& image);
+    // The close button, its centre on the border's top-left corner.
+    static QRect closeButtonRect(const QRect& bounds, const QSize& image);
+    // The unsaved badge, its centre on the border's right edge, level with the close button.
+    static QRect unsavedBadgeRect(const QRect& bounds, const QSize& image);
+    // The two film-strip edges of a video entry, `stripWidth` wide and as tall as the border:
+    // over the picture's edges, or outside them when the picture is narrower than two strips.
+    static std::pair<QRect, QRect> filmEdgeRects(const QRect& bounds, const QSize& image, int stripWidth);
+    static constexpr int kFilmEdgeWidth = 6;
+    // The shown thumbnail's size in points.
+    static QSize thumbnailSize(const QModelIndex& index);
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
@@ -59,8 +76,23 @@ public:
     TrayCollectionViewItem& items() const { return *m_items; }
     // The menu of a right-click on the item at `row` (caller owns it).
     QMenu* contextMenuForRow(int row);
+    // Closes the entry (its file stays), then lets the entry that slides under the pointer
+    // become the hovered one.
+    void closeItem(int row);
+    int hoveredRow() const { return m_items->hoveredRow(); }
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    bool viewportEvent(QEvent* event) override;
 
 private:
+    void updateHoverItem(const QPoint& position);
+    // The row whose close button lies under `position` (viewport coordinates), or -1.
+    int closeButtonRowAt(const QPoint& position) const;
+
     void collectionViewClickedItem(int index, Qt::KeyboardModifiers modifiers) override;
     void collectionViewContextMenu(int index, const QPoint& globalPosition) override;
     QMimeData* collectionViewMimeDataForDrag(int index) override;
@@ -69,4 +101,7 @@ private:
 
     TrayManager& m_tray;
     TrayCollectionViewItem* m_items = nullptr;
+    QPoint m_lastPointerPosition;
+    bool m_pointerInside = false;
+    int m_closePressRow = -1;
 };

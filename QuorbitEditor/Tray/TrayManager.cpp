@@ -18,6 +18,7 @@
 #include "QuorbitEditor/Document/EditorDocumentController.h"
 #include "QuorbitEditor/Document/ImageDocument.h"
 #include "QuorbitEditor/Document/MediaDocument.h"
+#include "QuorbitEditor/Document/ShareMenuProvider.h"
 #include "QuorbitEditor/Tray/DeleteWarningDialog.h"
 #include "QuorbitEditor/Tray/TrayItem.h"
 
@@ -385,6 +386,8 @@ void TrayManager::updateURLOfTrayItemDocument(const std::shared_ptr<MediaDocumen
         emit itemsChanged();
         writeOutData();
     }
+    if (!path.isEmpty())
+        ShareMenuProvider::shared().configureForDocumentURL(path);
 }
 
 void TrayManager::removeTrayItemForDocument(const std::shared_ptr<MediaDocument>& document) {
@@ -697,6 +700,7 @@ void TrayManager::finishSelection(const std::shared_ptr<TrayItem>& item, const s
     if (item && document) {
         m_mostRecentCommandItems.removeAll(item);
         m_mostRecentCommandItems.prepend(item);
+        validateDocument(document, item);
         selectNewDocument(document);
         if (m_window.setDocument)
             m_window.setDocument(document);
@@ -748,6 +752,49 @@ void TrayManager::selectNewDocument(const std::shared_ptr<MediaDocument>& docume
 void TrayManager::notifySelectionChanged() {
     if (m_services.selectionChanged)
         m_services.selectionChanged(selectionCount());
+    ShareMenuProvider& share = ShareMenuProvider::shared();
+    if (selectionCount() > 1) {
+        share.configureForMultiSelection();
+    } else {
+        const auto selected = selectedItems();
+        const QString path = selected.isEmpty() ? QString() : selected.first()->documentURL();
+        if (path.isEmpty())
+            share.configureForEmptySelection();
+        else
+            share.configureForDocumentURL(path);
+    }
+}
+
+void TrayManager::validateDocument(const std::shared_ptr<MediaDocument>& document,
+                                   const std::shared_ptr<TrayItem>& item) {
+    if (!document->wasEditedByNewerVersion())
+        return;
+    // Asked a moment later, once the document is on screen; the original is never edited
+    // here, so its entry goes whatever the answer and only a copy stays open.
+    std::weak_ptr<bool> alive = m_alive;
+    std::weak_ptr<MediaDocument> weakDocument = document;
+    std::weak_ptr<TrayItem> weakItem = item;
+    m_incompatibleTimers.push_back(m_clock.schedule(kIncompatibleAlertDelay, [this, alive, weakDocument, weakItem] {
+        if (alive.expired())
+            return;
+        bool copy = false;
+        if (m_services.confirmIncompatibleCopy) {
+            copy = m_services.confirmIncompatibleCopy();
+        } else {
+            Platform::Alert alert;
+            alert.messageText = tr("Incompatible File");
+            alert.informativeText =
+                tr("You're attempting to open a document created by a newer version of Vistrel. We are opening a "
+                   "copy of your original. Some elements may not be supported in your current version of Vistrel");
+            alert.buttons = {tr("Copy"), tr("Cancel")};
+            copy = alert.runModal() == Platform::Alert::kFirstButtonReturn;
+        }
+        const auto original = weakDocument.lock();
+        if (const auto entry = weakItem.lock(); entry && indexOfItem(entry) != kNotFound)
+            closeTrayItem(entry);
+        if (copy && original)
+            original->duplicate();
+    }));
 }
 
 void TrayManager::combineSelectedImages() {

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class EditorDocumentController;
 class QMimeData;
@@ -36,6 +37,7 @@ public:
     static constexpr std::chrono::seconds kAgingInterval{4 * 60 * 60};
     static constexpr std::chrono::seconds kArchiveDelay{15};
     static constexpr std::chrono::seconds kOpenTimeout{30};
+    static constexpr std::chrono::milliseconds kIncompatibleAlertDelay{100};
     static constexpr const char* kSuppressMissingFilesAlertKey = "SuppressMissingFilesAlertKey";
     static constexpr const char* kArchiveFileName = "TrayContents.bin";
     static constexpr int kTrayHeight = 110;
@@ -54,6 +56,8 @@ public:
         std::function<void(qsizetype count)> selectionChanged;
         // A web address dropped on the tray.
         std::function<void(const QString& url)> processURL;
+        // "Incompatible File" for a document saved by a newer version: true to open a copy.
+        std::function<bool()> confirmIncompatibleCopy;
         std::function<void()> combineImages;
         std::function<void()> batchExport;
     };
@@ -63,6 +67,7 @@ public:
     ~TrayManager() override;
 
     Services& services() { return m_services; }
+    EditorDocumentController& documentController() const { return m_controller; }
     static void registerArchiveClasses();
     QString archivePath() const;
 
@@ -164,6 +169,7 @@ private:
                          const Platform::Error& error, bool timedOut);
     void serveNextPendingSelection();
     void notifySelectionChanged();
+    void validateDocument(const std::shared_ptr<MediaDocument>& document, const std::shared_ptr<TrayItem>& item);
     void refreshLoadedItems();
 
     EditorDocumentController& m_controller;
@@ -175,6 +181,7 @@ private:
     Platform::Timer m_archiveTimer;
     Platform::Timer m_openTimer;
     Platform::Timer m_refreshTimer;
+    std::vector<Platform::Timer> m_incompatibleTimers;
     bool m_listening = false;
     int m_selectDepth = 0;
     // Bumped by every open, so a late answer to an open that timed out changes nothing.

@@ -262,8 +262,10 @@ TEST(EditorWindowDocuments, CommandsAreValidatedByTheHandlerThatTakesThem) {
     EXPECT_EQ(router.handlerNames(),
               QStringList({"canvas view", "canvas area", "window", "window controller",
                            "canvas controller", "tool controller", "tool controller text commands",
-                           "shown document", "document controller"}));
+                           "shown document", "document controller", "google drive import"}));
     EXPECT_EQ(router.target("saveDocumentAs:"), QStringLiteral("shown document"));
+    EXPECT_EQ(router.target("importFromGoogleDrive:"), QStringLiteral("google drive import"));
+    EXPECT_TRUE(router.validate("importFromGoogleDrive:").enabled);
     EXPECT_EQ(router.target("printDocument:"), QStringLiteral("shown document"));
     // The Tools menu's items check the active tool.
     ASSERT_TRUE(router.perform("setToolTypeWithTaggedSender:9"));

@@ -533,7 +533,7 @@ TEST(EditorWindowValidation, ZOrderIsOffWithOneObjectAndTheChainKeepsItsOrder) {
     EXPECT_EQ(router.handlerNames(),
               QStringList({"canvas view", "canvas area", "window", "window controller",
                            "canvas controller", "tool controller", "tool controller text commands",
-                           "shown document", "document controller"}));
+                           "shown document", "document controller", "google drive import"}));
 }
 
 TEST(EditorWindowViews, TheToolbarMenuOffersNeitherHidingNorTextOnly) {

@@ -10,6 +10,8 @@
 #include "QuorbitEditor/Document/DocumentRegistration.h"
 #include "QuorbitEditor/Document/EditorDocumentController.h"
 #include "QuorbitEditor/Document/ImageDocument.h"
+#include "QuorbitEditor/Document/ImageDocumentData.h"
+#include "QuorbitEditor/Document/ShareMenuProvider.h"
 #include "QuorbitEditor/Document/tests/HandArchive.h"
 #include "QuorbitEditor/Document/tests/TestEditorWindow.h"
 #include "QuorbitEditor/Tray/TrayCollectionView.h"
@@ -21,7 +23,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QAction>
+#include <QApplication>
+#include <QMenu>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QUrl>
 
 #include <gtest/gtest.h>
@@ -96,6 +102,37 @@ protected:
     std::unique_ptr<TrayManager> tray;
     QStringList shown;
 };
+
+// The entries of a menu, separators as "-".
+QStringList titlesOf(const QMenu& menu) {
+    QStringList titles;
+    for (const QAction* action : menu.actions())
+        titles.append(action->isSeparator() ? QStringLiteral("-") : action->text());
+    return titles;
+}
+
+QAction* entryTitled(const QMenu& menu, const QString& title) {
+    for (QAction* action : menu.actions())
+        if (action->text() == title)
+            return action;
+    return nullptr;
+}
+
+class RecordingShareMenuProvider : public ShareMenuProvider {
+public:
+    void configureForDocumentURL(const QString& path) override { calls.append(QFileInfo(path).fileName()); }
+    void configureForMultiSelection() override { calls.append(QStringLiteral("several")); }
+    void configureForEmptySelection() override { calls.append(QStringLiteral("none")); }
+    QStringList calls;
+};
+
+void moveMouse(QWidget* viewport, QPoint position, QEvent::Type type = QEvent::MouseMove,
+               Qt::MouseButton button = Qt::NoButton) {
+    QMouseEvent event(type, QPointF(position), QPointF(viewport->mapToGlobal(position)), button,
+                      type == QEvent::MouseButtonPress ? Qt::MouseButtons(button) : Qt::MouseButtons(Qt::NoButton),
+                      Qt::NoModifier);
+    QApplication::sendEvent(viewport, &event);
+}
 
 } // namespace
 
@@ -352,7 +389,178 @@ TEST(TrayViews, TheBorderIsAtLeast55PointsAndADragNeeds20) {
         EXPECT_EQ(TrayItemView::imageRect(bounds, each.image), each.picture);
         EXPECT_EQ(TrayItemView::minBorderRect(bounds, each.image), each.border);
     }
+    // Film edges lie over a wide picture's edges and outside a narrow one's.
+    const struct {
+        QSize image;
+        int left;
+        int right;
+    } edges[] = {{{133, 80}, 10, 137}, {{11, 80}, 65, 82}, {{12, 80}, 70, 76}};
+    for (const auto& each : edges) {
+        const auto [left, right] = TrayItemView::filmEdgeRects(bounds, each.image, 6);
+        EXPECT_EQ(left.x(), each.left) << each.image.width();
+        EXPECT_EQ(right.x(), each.right) << each.image.width();
+        EXPECT_EQ(left.height(), TrayItemView::minBorderRect(bounds, each.image).height());
+    }
     EXPECT_FALSE(DragDroppableCollectionView::movedBeyondThreshold({10, 10}, {29, 10}, 20));
     EXPECT_TRUE(DragDroppableCollectionView::movedBeyondThreshold({10, 10}, {30, 10}, 20));
     EXPECT_FALSE(DragDroppableCollectionView::movedBeyondThreshold({10, 10}, {10, 29}, 20));
+}
+
+TEST_F(TrayManagerTest, TheMenusFollowTheSelectionAndWhereTheFileLies) {
+    makeTray();
+    const auto inLibrary = capture(Qt::red);
+    const QString outside = libraryParent.file(QStringLiteral("Outside.png"));
+    ASSERT_TRUE(picture(30, 20, Qt::green).save(outside));
+    tray->openFileURLsInTray({outside});
+    ASSERT_EQ(tray->itemCount(), 2);
+    ASSERT_EQ(QFileInfo(tray->itemAt(0)->documentURL()).fileName(), QStringLiteral("Outside.png"));
+    TrayCollectionView view(*tray);
+
+    const QStringList single{"Close", "Close Other Captures", "-", "Move to Trash", "-", "Get Info...",
+                             "Duplicate", "-"};
+    const struct {
+        int row;
+        QStringList selection;
+        QStringList entries;
+    } menus[] = {
+        // A capture in the library, then a picture from elsewhere.
+        {1, {}, single + QStringList{"Reveal in Library", "Reveal in Finder"}},
+        {0, {}, single + QStringList{"Import to Library", "Reveal in Finder"}},
+        // Two selected: the selected entry has the menu of several, each command that the
+        // selection allows after its own separator.
+        {0, {"Ctrl"}, {"Close Selected", "Close Other Captures", "-", "Move to Trash", "-", "Export Items...", "-",
+                       "Combine Images..."}},
+    };
+    for (const auto& each : menus) {
+        tray->selectItem(1, {});
+        if (!each.selection.isEmpty())
+            tray->selectItem(0, Qt::ControlModifier);
+        std::unique_ptr<QMenu> menu(view.contextMenuForRow(each.row));
+        ASSERT_TRUE(menu);
+        EXPECT_EQ(titlesOf(*menu), each.entries) << each.row;
+    }
+
+    // The entries act: revealed in the library and in the file manager, duplicated.
+    tray->selectItem(1, {});
+    {
+        std::unique_ptr<QMenu> menu(view.contextMenuForRow(1));
+        entryTitled(*menu, QStringLiteral("Reveal in Library"))->trigger();
+        entryTitled(*menu, QStringLiteral("Reveal in Finder"))->trigger();
+        EXPECT_TRUE(window.events().contains(QStringLiteral("reveal ") + inLibrary->fileURL()));
+        EXPECT_TRUE(window.events().contains(QStringLiteral("file manager ") + inLibrary->fileURL()));
+        const qsizetype before = tray->itemCount();
+        entryTitled(*menu, QStringLiteral("Duplicate"))->trigger();
+        EXPECT_TRUE(TestSupport::waitUntil([&] { return tray->itemCount() == before + 1; }));
+    }
+    // Get Info says it is not there yet, and nothing else happens.
+    Alert::clearRecordedAlerts();
+    {
+        std::unique_ptr<QMenu> menu(view.contextMenuForRow(0));
+        entryTitled(*menu, QStringLiteral("Get Info..."))->trigger();
+    }
+    ASSERT_EQ(Alert::recordedAlerts().size(), 1);
+    EXPECT_EQ(Alert::recordedAlerts().first().messageText, QStringLiteral("Get Info"));
+}
+
+TEST_F(TrayManagerTest, TheShareMenuFollowsTheSelectionAndTheFile) {
+    auto share = std::make_shared<RecordingShareMenuProvider>();
+    ShareMenuProvider::setShared(share);
+    makeTray();
+    const auto a = capture(Qt::red);
+    const auto b = capture(Qt::green);
+    share->calls.clear();
+    tray->selectItem(1, {});
+    tray->selectItem(0, Qt::ControlModifier);
+    tray->selectItem(0, Qt::ControlModifier);
+    ASSERT_GE(share->calls.size(), 3);
+    EXPECT_EQ(share->calls.mid(share->calls.size() - 3),
+              (QStringList{QFileInfo(a->fileURL()).fileName(), "several", QFileInfo(a->fileURL()).fileName()}));
+    // A file that moved rebuilds the menu for its new place.
+    share->calls.clear();
+    const QString moved = libraryParent.file(QStringLiteral("Moved.vistproj"));
+    ASSERT_TRUE(QFile::rename(b->fileURL(), moved));
+    tray->updateURLOfTrayItemDocument(b, moved);
+    EXPECT_EQ(share->calls, QStringList{"Moved.vistproj"});
+    ShareMenuProvider::setShared(nullptr);
+}
+
+TEST_F(TrayManagerTest, ADocumentFromANewerVersionIsClosedAndOnlyACopyStaysOpen) {
+    makeTray();
+    const auto older = capture(Qt::blue);
+    const struct {
+        int answer;
+        qsizetype itemsGained;
+    } answers[] = {{Alert::kFirstButtonReturn, 0}, {Alert::kFirstButtonReturn + 1, -1}};
+    for (const auto& each : answers) {
+        const auto newer = capture(Qt::red);
+        newer->docData()->setPreviouslyEditedVistrelVersion(QStringLiteral("2099.0"));
+        const qsizetype before = tray->itemCount();
+        Alert::setTestScript([&](const Alert&) { return Alert::Answer{each.answer}; });
+        Alert::clearRecordedAlerts();
+        tray->selectItem(tray->indexOf(older), {});
+        tray->selectItem(tray->indexOf(newer), {});
+        // Asked a moment later, once the document shows.
+        EXPECT_TRUE(Alert::recordedAlerts().isEmpty());
+        clock.advance(TrayManager::kIncompatibleAlertDelay);
+        ASSERT_TRUE(TestSupport::waitUntil([] { return !Alert::recordedAlerts().isEmpty(); }));
+        const Alert shown = Alert::recordedAlerts().first();
+        EXPECT_EQ(shown.messageText, QStringLiteral("Incompatible File"));
+        EXPECT_EQ(shown.informativeText,
+                  QStringLiteral("You're attempting to open a document created by a newer version of Vistrel. We are "
+                                 "opening a copy of your original. Some elements may not be supported in your "
+                                 "current version of Vistrel"));
+        EXPECT_EQ(shown.buttons, (QStringList{"Copy", "Cancel"}));
+        // Whatever the answer the original's entry goes; "Copy" opens a copy in its place.
+        EXPECT_EQ(tray->indexOf(newer), TrayManager::kNotFound);
+        EXPECT_TRUE(TestSupport::waitUntil([&] { return tray->itemCount() == before + each.itemsGained; }))
+            << tray->logDescription().toStdString();
+    }
+    // A document of this version opens without a question.
+    Alert::clearRecordedAlerts();
+    tray->selectItem(tray->indexOf(older), {});
+    clock.advance(TrayManager::kIncompatibleAlertDelay * 2);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(Alert::recordedAlerts().isEmpty());
+    EXPECT_NE(tray->indexOf(older), TrayManager::kNotFound);
+}
+
+TEST_F(TrayManagerTest, TheEntryUnderThePointerShowsACloseButtonThatClosesOnlyTheEntry) {
+    makeTray();
+    const auto a = capture(Qt::red);
+    const auto b = capture(Qt::green);
+    TrayCollectionView view(*tray);
+    view.resize(600, TrayManager::kTrayHeight);
+    view.show();
+    view.doItemsLayout();
+    QWidget* viewport = view.viewport();
+    const QRect first = view.visualRect(view.items().index(0));
+    const QRect second = view.visualRect(view.items().index(1));
+    ASSERT_TRUE(first.isValid() && second.isValid());
+    EXPECT_EQ(view.hoveredRow(), -1);
+    moveMouse(viewport, second.center());
+    EXPECT_EQ(view.hoveredRow(), 1);
+    // Between entries the hover stays; at most one entry is hovered.
+    moveMouse(viewport, first.center());
+    EXPECT_EQ(view.hoveredRow(), 0);
+    EXPECT_FALSE(view.items().data(view.items().index(1), TrayCollectionViewItem::HoveredRole).toBool());
+
+    const QRect button = TrayItemView::closeButtonRect(first, TrayItemView::thumbnailSize(view.items().index(0)));
+    const QRect border = TrayItemView::minBorderRect(first, TrayItemView::thumbnailSize(view.items().index(0)));
+    EXPECT_EQ(button.center() + QPoint(1, 1), border.topLeft());
+    const QString path = b->fileURL();
+    moveMouse(viewport, button.center());
+    moveMouse(viewport, button.center(), QEvent::MouseButtonPress, Qt::LeftButton);
+    moveMouse(viewport, button.center(), QEvent::MouseButtonRelease, Qt::LeftButton);
+    ASSERT_EQ(tray->itemCount(), 1);
+    EXPECT_EQ(tray->itemAt(0)->documentURL(), a->fileURL());
+    EXPECT_TRUE(QFileInfo::exists(path));
+    // The entry that slid under the pointer becomes the hovered one.
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return view.hoveredRow() == 0; }));
+    // A press on the close button of an entry the pointer has left does nothing.
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(viewport, &leave);
+    EXPECT_EQ(view.hoveredRow(), -1);
+    moveMouse(viewport, button.center(), QEvent::MouseButtonPress, Qt::LeftButton);
+    moveMouse(viewport, button.center(), QEvent::MouseButtonRelease, Qt::LeftButton);
+    EXPECT_EQ(tray->itemCount(), 1);
 }

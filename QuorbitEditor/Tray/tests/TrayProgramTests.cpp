@@ -7,7 +7,12 @@
 #include "Platform/Display/ScreenGrabber.h"
 #include "Platform/Display/XConnection.h"
 #include "Platform/Ipc/BusCredentials.h"
+#include "Platform/Ipc/SecretStore.h"
 #include "QuorbitEditor/App/tests/EditorTestSupport.h"
+#include "QuorbitEditor/Document/AutoSaveDirectoryHelper.h"
+#include "QuorbitEditor/Import/GoogleImportBrowserManager.h"
+#include "TestSupport/KeyringDaemon.h"
+#include "TestSupport/LocalHttpServer.h"
 #include "TestSupport/TestDesktop.h"
 #include "TestSupport/TestSupport.h"
 
@@ -15,8 +20,13 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QBuffer>
 #include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QRegularExpression>
+#include <QUrlQuery>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -90,6 +100,23 @@ std::optional<QPoint> centreOf(const QImage& band, QRgb colour) {
     if (found.width() * found.height() < 50)
         return std::nullopt;
     return found.center();
+}
+
+// The pixels of `colour` in the band: how many, and the rectangle around them.
+std::pair<int, QRect> pixelsOf(const QImage& band, QRgb colour) {
+    int count = 0;
+    QRect found;
+    for (int y = 0; y < band.height(); ++y)
+        for (int x = 0; x < band.width(); ++x)
+            if (band.pixel(x, y) == colour) {
+                ++count;
+                found |= QRect(x, y, 1, 1);
+            }
+    return {count, found};
+}
+
+QStringList libraryFiles() {
+    return QDir(AutoSaveDirectoryHelper::autoSaveDirectory()).entryList(QDir::Files);
 }
 
 // A drag between windows as a hand makes it: pressed, moved in steps, released. Each step
@@ -239,5 +266,232 @@ TEST(TrayProgram, APictureDraggedInOpensInFrontAndAnEntryDraggedOutDeliversItsFi
             [&] { return target.output().contains(QByteArray("dropped ") + orange.toLocal8Bit()); }, 5s);
     }
     EXPECT_TRUE(delivered) << target.output().toStdString();
+
+    // The entry's menu: its sixth command imports the picture into the library, which then
+    // shows with the copy; back in the editor the copy's entry stands beside the original.
+    const QStringList before = libraryFiles();
+    const QList<quint32> windowsBefore = visibleWindowsOfProcess(again.pid());
+    const QPoint entry = bandPlace.topLeft() + *dropped;
+    xdotool({QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(entry.x()),
+             QString::number(entry.y())});
+    xdotool({QStringLiteral("click"), QStringLiteral("3")});
+    ASSERT_TRUE(waitForAnotherWindow(again.pid(), windowsBefore));
+    for (int i = 0; i < 6; ++i)
+        xdotool({QStringLiteral("key"), QStringLiteral("Down")});
+    xdotool({QStringLiteral("key"), QStringLiteral("Return")});
+    const int oneEntry = pixelsOf(stripBand(window), qRgb(255, 128, 0)).first;
+    ASSERT_GT(oneEntry, 50);
+    ASSERT_TRUE(TestSupport::waitUntil(
+        [&] {
+            return libraryFiles().size() > before.size() &&
+                   pixelsOf(stripBand(window), qRgb(255, 128, 0)).first == 0;
+        },
+        10s))
+        << libraryFiles().join(QLatin1Char(',')).toStdString();
+    EXPECT_TRUE(libraryFiles().contains(QStringLiteral("orange.vistproj")));
+    // The toolbar's "Editor" button, at the window's top left.
+    const QRect place = windowGeometry(window);
+    xdotool({QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(place.x() + 30),
+             QString::number(place.y() + 45)});
+    xdotool({QStringLiteral("click"), QStringLiteral("1")});
+    ASSERT_TRUE(TestSupport::waitUntil(
+        [&] { return pixelsOf(stripBand(window), qRgb(255, 128, 0)).first > oneEntry * 3 / 2; }, 10s));
+
+    // The entry under the pointer shows its close button on its frame's top-left corner; a
+    // click there takes the entry out of the strip and leaves its file.
+    const QRect both = pixelsOf(stripBand(window), qRgb(255, 128, 0)).second;
+    const QPoint first = bandPlace.topLeft() + both.topLeft();
+    xdotool({QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(first.x() + 30),
+             QString::number(first.y() + 30)});
+    // The button covers the corner of the picture with its dark face.
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return stripBand(window).pixel(both.topLeft() + QPoint(2, 2)) != qRgb(255, 128, 0); }, 5s));
+    xdotool({QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(first.x()),
+             QString::number(first.y())});
+    xdotool({QStringLiteral("click"), QStringLiteral("1")});
+    EXPECT_TRUE(TestSupport::waitUntil(
+        [&] {
+            const int now = pixelsOf(stripBand(window), qRgb(255, 128, 0)).first;
+            return now > 50 && now < oneEntry * 3 / 2;
+        },
+        10s));
+    EXPECT_TRUE(QFileInfo::exists(orange));
     EXPECT_TRUE(again.quit(window));
+}
+
+TEST(TrayProgram, TwoPicturesChosenInGoogleDriveLandInTheStripAfterASignInInTheBrowser) {
+    // Google's endpoints, on this machine: the sign-in page sends the browser straight back
+    // with a code; the token endpoint answers every grant; Drive lists a folder's files.
+    TestSupport::LocalHttpServer google;
+    google.handle(QStringLiteral("/auth"), [](const TestSupport::LocalHttpServer::Request& request) {
+        QUrl back(request.queryValue(QStringLiteral("redirect_uri")));
+        QUrlQuery query;
+        query.addQueryItem(QStringLiteral("code"), QStringLiteral("4/code"));
+        query.addQueryItem(QStringLiteral("state"), request.queryValue(QStringLiteral("state")));
+        back.setQuery(query);
+        TestSupport::LocalHttpServer::Response response;
+        response.status = 302;
+        response.headers = {"Location: " + back.toEncoded()};
+        return response;
+    });
+    const QByteArray claims = QJsonDocument(QJsonObject{{"email", "someone@example.com"}}).toJson(QJsonDocument::Compact);
+    const QByteArray idToken =
+        "e30." + claims.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals) + ".signature";
+    google.handle(QStringLiteral("/token"), [idToken](const TestSupport::LocalHttpServer::Request&) {
+        TestSupport::LocalHttpServer::Response response;
+        response.contentType = "application/json";
+        response.body = R"({"access_token":"access-now","refresh_token":"refresh-later","expires_in":3600,)"
+                        R"("token_type":"Bearer","id_token":")" + idToken + R"("})";
+        return response;
+    });
+    const auto png = [](QColor colour) {
+        QImage picture(120, 80, QImage::Format_RGB32);
+        picture.fill(colour);
+        QByteArray data;
+        QBuffer buffer(&data);
+        buffer.open(QIODevice::WriteOnly);
+        picture.save(&buffer, "PNG");
+        return data;
+    };
+    const QJsonArray files{
+        QJsonObject{{"id", "A"}, {"name", "Orange.png"}, {"mimeType", "image/png"}, {"fileExtension", "png"}},
+        QJsonObject{{"id", "B"}, {"name", "Purple.png"}, {"mimeType", "image/png"}, {"fileExtension", "png"}},
+        QJsonObject{{"id", "P"}, {"name", "Notes.pdf"}, {"mimeType", "application/pdf"}, {"fileExtension", "pdf"}},
+    };
+    google.handle(QStringLiteral("/drive/v3/files"), [files](const TestSupport::LocalHttpServer::Request&) {
+        TestSupport::LocalHttpServer::Response response;
+        response.contentType = "application/json";
+        response.body = QJsonDocument(QJsonObject{{"files", files}}).toJson(QJsonDocument::Compact);
+        return response;
+    });
+    google.route(QStringLiteral("/drive/v3/files/A?alt=media"), {png(QColor(255, 128, 0)), "image/png"});
+    google.route(QStringLiteral("/drive/v3/files/B?alt=media"), {png(QColor(128, 0, 255)), "image/png"});
+    {
+        Platform::UserDefaults editor(Platform::UserDefaults::standardPath());
+        editor.setBool(true, QStringLiteral("shouldShowRecentTray"));
+        editor.setObject(google.url(QStringLiteral("/auth")).toString(),
+                         QString::fromLatin1(GoogleImportBrowserManager::kAuthorizationEndpointKey));
+        editor.setObject(google.url(QStringLiteral("/token")).toString(),
+                         QString::fromLatin1(GoogleImportBrowserManager::kTokenEndpointKey));
+        editor.setObject(google.url(QStringLiteral("/drive/v3")).toString(),
+                         QString::fromLatin1(GoogleImportBrowserManager::kDriveEndpointKey));
+        editor.removeObjectForKey(QString::fromLatin1(GoogleImportBrowserManager::kAccountListKey));
+        editor.synchronize();
+    }
+    // The web browser xdg-open hands the page to: it follows the redirect back to the editor.
+    TestSupport::TemporaryFolder tools;
+    const QString browser = tools.file(QStringLiteral("browser"));
+    TestSupport::writeFile(browser, "#!/bin/sh\nexec curl -s -L -o /dev/null \"$1\"\n");
+    QFile::setPermissions(browser, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    qputenv("BROWSER", browser.toLocal8Bit());
+    TestSupport::KeyringDaemon keyring;
+    ASSERT_TRUE(keyring.waitUntilReady());
+
+    EditorProcess editor({});
+    quint32 window = 0;
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return (window = editorWindow(editor.pid())) != 0; }, 20s));
+    xdotool({QStringLiteral("windowmove"), QString::number(window), QStringLiteral("1600"), QStringLiteral("100")});
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return windowGeometry(window).x() >= 1440; }, 5s));
+    // File ▸ Import from Google Drive...: the last command before Quit.
+    quint32 driveWindow = 0;
+    const auto findDriveWindow = [&] {
+        const QByteArray out = TestSupport::runTool(
+            "xdotool", {"search", "--all", "--onlyvisible", "--pid", QString::number(editor.pid()), "--name",
+                        "Import from Google Drive"});
+        driveWindow = out.trimmed().split('\n').value(0).toUInt();
+        return driveWindow != 0;
+    };
+    for (int attempt = 0; attempt < 3 && !driveWindow; ++attempt) {
+        xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), QString::number(window)});
+        const QList<quint32> before = visibleWindowsOfProcess(editor.pid());
+        xdotool({QStringLiteral("key"), QStringLiteral("alt+f")});
+        if (!waitForAnotherWindow(editor.pid(), before))
+            continue;
+        xdotool({QStringLiteral("key"), QStringLiteral("Up")});
+        xdotool({QStringLiteral("key"), QStringLiteral("Up")});
+        xdotool({QStringLiteral("key"), QStringLiteral("Return")});
+        TestSupport::waitUntil(findDriveWindow, 20s);
+    }
+    ASSERT_NE(driveWindow, 0u) << google.requests().join(QLatin1Char(' ')).toStdString();
+    // The sign-in is kept in the keyring, under the account's name.
+    const auto kept = Platform::SecretStore::load(GoogleImportBrowserManager::keychainItemName(QStringLiteral("someone@example.com")));
+    ASSERT_TRUE(kept.has_value());
+    EXPECT_TRUE(kept->contains("refresh-later"));
+
+    // Both pictures chosen (the PDF is not listed) and imported.
+    const QRect place = windowGeometry(driveWindow);
+    ASSERT_TRUE(TestSupport::waitUntil(
+        [&] { return !google.requests().filter(QStringLiteral("/drive/v3/files?")).isEmpty(); }, 10s));
+    xdotool({QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(place.x() + place.width() / 2),
+             QString::number(place.y() + 80)});
+    xdotool({QStringLiteral("click"), QStringLiteral("1")});
+    xdotool({QStringLiteral("key"), QStringLiteral("ctrl+a")});
+    xdotool({QStringLiteral("key"), QStringLiteral("Return")});
+    EXPECT_TRUE(TestSupport::waitUntil(
+        [&] {
+            const QImage band = stripBand(window);
+            return pixelsOf(band, qRgb(255, 128, 0)).first > 50 && pixelsOf(band, qRgb(128, 0, 255)).first > 50;
+        },
+        20s))
+        << google.requests().join(QLatin1Char(' ')).toStdString();
+    for (const auto& request : google.requestLog()) {
+        if (request.path().startsWith(QLatin1String("/drive/"))) {
+            EXPECT_EQ(request.header("Authorization"), QByteArray("Bearer access-now")) << request.target.toStdString();
+        }
+    }
+    EXPECT_EQ(google.requestCount(QStringLiteral("/drive/v3/files/P?alt=media")), 0);
+    qunsetenv("BROWSER");
+    EXPECT_TRUE(editor.quit(window));
+}
+
+TEST(TrayProgram, AnEntrySavedByANewerVersionIsAnsweredWithIncompatibleFileAndOpensAsACopy) {
+    {
+        Platform::UserDefaults editor(Platform::UserDefaults::standardPath());
+        editor.setBool(true, QStringLiteral("shouldShowRecentTray"));
+        editor.synchronize();
+    }
+    // A project whose last writer was a later major version.
+    TestSupport::TemporaryFolder folder;
+    const QString newer = folder.file(QStringLiteral("Newer.vistproj"));
+    ASSERT_EQ(writePlainProject(newer, {120, 80}, QColor(128, 0, 255)), QString());
+    QFile file(newer);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    QByteArray bytes = file.readAll();
+    file.close();
+    ASSERT_EQ(bytes.count("2019.1.8"), 1);
+    bytes.replace("2019.1.8", "2099.1.8");
+    TestSupport::writeFile(newer, bytes);
+    const QString other = folder.file(QStringLiteral("Other.png"));
+    QImage picture(120, 80, QImage::Format_RGB32);
+    picture.fill(QColor(255, 128, 0));
+    ASSERT_TRUE(picture.save(other));
+
+    EditorProcess editor({newer, other});
+    quint32 window = 0;
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return (window = editorWindow(editor.pid())) != 0; }, 20s));
+    // Shown through its entry, the document is answered with the alert.
+    quint32 alert = 0;
+    ASSERT_TRUE(TestSupport::waitUntil(
+        [&] {
+            window = editorWindow(editor.pid());
+            for (const quint32 each : visibleWindowsOfProcess(editor.pid()))
+                if (each != window && windowGeometry(each).width() > 150)
+                    alert = each;
+            return alert != 0;
+        },
+        20s));
+    // "Copy", the first button, takes Return.
+    xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), QString::number(alert)});
+    xdotool({QStringLiteral("key"), QStringLiteral("Return")});
+    // The copy is made beside the original and opened.
+    EXPECT_TRUE(TestSupport::waitUntil(
+        [&] { return QFileInfo::exists(folder.file(QStringLiteral("Newer copy.vistproj"))); }, 10s))
+        << QDir(folder.path()).entryList(QDir::Files).join(QLatin1Char(',')).toStdString();
+    xdotool({QStringLiteral("windowmove"), QString::number(window), QStringLiteral("1600"), QStringLiteral("100")});
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return windowGeometry(window).x() >= 1440; }, 5s));
+    // The copy stands in the strip; the original file is untouched.
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return centreOf(stripBand(window), qRgb(128, 0, 255)).has_value(); }, 10s));
+    QFile again(newer);
+    ASSERT_TRUE(again.open(QIODevice::ReadOnly));
+    EXPECT_EQ(again.readAll(), bytes);
+    EXPECT_TRUE(editor.quit(window));
 }

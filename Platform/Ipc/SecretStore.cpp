@@ -1,0 +1,102 @@
+#include "Platform/Ipc/SecretStore.h"
+
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusReply>
+
+// GLib names a struct member "signals", which Qt defines as a keyword.
+#pragma push_macro("signals")
+#undef signals
+#include <libsecret/secret.h>
+#pragma pop_macro("signals")
+
+namespace Platform {
+
+namespace {
+
+constexpr const char* kServiceName = "org.freedesktop.secrets";
+constexpr const char* kNameAttribute = "name";
+
+const SecretSchema* schema() {
+    static const SecretSchema kSchema = {"org.vistrel.Secret",
+                                         SECRET_SCHEMA_NONE,
+                                         {{kNameAttribute, SECRET_SCHEMA_ATTRIBUTE_STRING}, {nullptr, SecretSchemaAttributeType(0)}},
+                                         0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+    return &kSchema;
+}
+
+bool unavailable(Error* error) {
+    return fail(error, QString::fromLatin1(SecretStore::kErrorDomain), SecretStore::kUnavailable,
+                QCoreApplication::translate("SecretStore", "No keyring is running, so the sign-in is kept only "
+                                                           "until Vistrel quits."));
+}
+
+// The service's own words; they never hold the secret.
+bool failed(Error* error, GError* cause) {
+    const QString detail = cause ? QString::fromUtf8(cause->message) : QString();
+    if (cause)
+        g_error_free(cause);
+    return fail(error, QString::fromLatin1(SecretStore::kErrorDomain), SecretStore::kFailed,
+                QCoreApplication::translate("SecretStore", "The keyring could not be used."), detail);
+}
+
+} // namespace
+
+bool SecretStore::isAvailable() {
+    QDBusConnectionInterface* bus = QDBusConnection::sessionBus().interface();
+    if (!bus)
+        return false;
+    const QString name = QString::fromLatin1(kServiceName);
+    if (bus->isServiceRegistered(name))
+        return true;
+    const QDBusReply<QStringList> activatable = bus->call(QStringLiteral("ListActivatableNames"));
+    return activatable.isValid() && activatable.value().contains(name);
+}
+
+bool SecretStore::store(const QString& name, const QByteArray& secret, const QString& label, Error* error) {
+    if (!isAvailable())
+        return unavailable(error);
+    SecretValue* value = secret_value_new(secret.constData(), secret.size(), "application/octet-stream");
+    GError* cause = nullptr;
+    const QByteArray key = name.toUtf8();
+    const QByteArray shown = (label.isEmpty() ? name : label).toUtf8();
+    const gboolean stored = secret_password_store_binary_sync(schema(), SECRET_COLLECTION_DEFAULT, shown.constData(),
+                                                              value, nullptr, &cause, kNameAttribute, key.constData(),
+                                                              nullptr);
+    secret_value_unref(value);
+    return stored ? true : failed(error, cause);
+}
+
+std::optional<QByteArray> SecretStore::load(const QString& name, Error* error) {
+    if (!isAvailable()) {
+        unavailable(error);
+        return std::nullopt;
+    }
+    GError* cause = nullptr;
+    const QByteArray key = name.toUtf8();
+    SecretValue* value =
+        secret_password_lookup_binary_sync(schema(), nullptr, &cause, kNameAttribute, key.constData(), nullptr);
+    if (cause) {
+        failed(error, cause);
+        return std::nullopt;
+    }
+    if (!value)
+        return std::nullopt;
+    gsize length = 0;
+    const gchar* bytes = secret_value_get(value, &length);
+    QByteArray secret(bytes, qsizetype(length));
+    secret_value_unref(value);
+    return secret;
+}
+
+bool SecretStore::remove(const QString& name, Error* error) {
+    if (!isAvailable())
+        return unavailable(error);
+    GError* cause = nullptr;
+    const QByteArray key = name.toUtf8();
+    secret_password_clear_sync(schema(), nullptr, &cause, kNameAttribute, key.constData(), nullptr);
+    return cause ? failed(error, cause) : true;
+}
+
+} // namespace Platform

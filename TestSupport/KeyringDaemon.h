@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QProcess>
+
+namespace TestSupport {
+
+// A secret service of the test's own: gnome-keyring-daemon on the test's private session
+// bus, with a fresh login keyring in the test's HOME, unlocked. Ended by its process id when
+// it goes out of scope.
+class KeyringDaemon {
+public:
+    KeyringDaemon();
+    ~KeyringDaemon();
+    KeyringDaemon(const KeyringDaemon&) = delete;
+    KeyringDaemon& operator=(const KeyringDaemon&) = delete;
+
+    // Whether it started and answers on the bus as org.freedesktop.secrets.
+    bool waitUntilReady();
+
+private:
+    QProcess m_process;
+};
+
+} // namespace TestSupport
