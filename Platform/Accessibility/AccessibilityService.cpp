@@ -16,6 +16,7 @@ QString roleName(Role role) {
     case Role::Ruler: return QStringLiteral("ruler");
     case Role::ColumnHeader: return QStringLiteral("column header");
     case Role::Table: return QStringLiteral("table");
+    case Role::Tree: return QStringLiteral("tree");
     case Role::Menu: return QStringLiteral("menu");
     case Role::MenuBar: return QStringLiteral("menu bar");
     case Role::MenuItem: return QStringLiteral("menu item");

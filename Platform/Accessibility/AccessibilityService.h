@@ -47,6 +47,7 @@ enum class Role {
     Ruler,
     ColumnHeader,
     Table,
+    Tree, // also a tree table: an outline
     Menu,
     MenuBar,
     MenuItem,

@@ -54,6 +54,8 @@ Role roleFrom(AtspiRole role) {
     case ATSPI_ROLE_COLUMN_HEADER:
     case ATSPI_ROLE_TABLE_COLUMN_HEADER: return Role::ColumnHeader;
     case ATSPI_ROLE_TABLE: return Role::Table;
+    case ATSPI_ROLE_TREE:
+    case ATSPI_ROLE_TREE_TABLE: return Role::Tree;
     case ATSPI_ROLE_MENU: return Role::Menu;
     case ATSPI_ROLE_MENU_BAR: return Role::MenuBar;
     case ATSPI_ROLE_MENU_ITEM:
