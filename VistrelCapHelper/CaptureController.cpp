@@ -6,6 +6,7 @@
 #include "Libraries/KRVRegionSelection/StaticScreenCapture.h"
 #include "Libraries/KRVRegionSelection/WindowInfo.h"
 #include "Libraries/KRVRegionSelection/WindowLevelHelpers.h"
+#include "Platform/Accessibility/AtspiAccessibilityService.h"
 #include "Platform/Core/Log.h"
 #include "Platform/Core/StringTables.h"
 
@@ -55,6 +56,8 @@ CaptureController::CaptureController(CaptureStatusListener* listener, CaptureOpt
     overlay.host = m_environment.host ? m_environment.host : m_ownHost.get();
     overlay.screens = m_screens;
     overlay.useSystemScreens = false;
+    overlay.accessibility = m_environment.accessibility ? m_environment.accessibility
+                                                        : &Platform::Accessibility::AtspiAccessibilityService::shared();
     m_selection = std::make_unique<RegionSelectorController>(this, m_options, overlay, m_environment.sources);
 }
 

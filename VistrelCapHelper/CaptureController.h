@@ -40,6 +40,8 @@ struct CaptureControllerEnvironment {
     std::function<QPointF()> pointerLocation;
     // The pointer's picture and its hot spot in points; the desktop's when null.
     std::function<QImage(QPointF* hotSpot)> cursorImage;
+    // Other programs' accessibility trees, for scrolling areas; the desktop's when null.
+    Platform::Accessibility::AccessibilityService* accessibility = nullptr;
 };
 
 // Runs one capture: opens the selection overlay in the wanted mode (or takes the full

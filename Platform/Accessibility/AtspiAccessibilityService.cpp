@@ -3,6 +3,7 @@
 #include "Platform/Core/Log.h"
 
 #include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QDBusMessage>
 
 // glib's headers name struct fields "signals", which Qt defines as a keyword.
@@ -30,7 +31,11 @@ constexpr int kMaxDepth = 64;
 
 bool accessibilityBusRuns() {
     QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected())
+    if (!bus.isConnected() || !bus.interface())
+        return false;
+    // Asked without starting it: programs expose their trees only once it runs, so a bus
+    // nobody started has nothing to tell.
+    if (!bus.interface()->isServiceRegistered(QStringLiteral("org.a11y.Bus")).value())
         return false;
     const QDBusMessage call = QDBusMessage::createMethodCall(
         QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"),
