@@ -56,6 +56,11 @@ public:
 
     // Each answers false when nothing could be opened; the listener has then been told.
     bool startSelectingRegion();
+    // Takes the menus open now: each menu window's own picture where it is, back-most first,
+    // with the menu-bar item or button that opened them, on transparency.
+    void startMenuCapture();
+    static QString menuFailedTitle();
+    static QString noMenusText();
     bool startFullScreenCapture();
     bool startRepeatCapture(const QList<QRectF>& rects);
     void cleanUp();

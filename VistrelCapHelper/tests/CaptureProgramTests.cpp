@@ -866,4 +866,85 @@ TEST_F(CaptureProgram, AStoppedProgramCostsEachPollAtMostHalfASecondAndItsWindow
     EXPECT_GE(count, 1) << log.toStdString();
 }
 
+// ---- menus -------------------------------------------------------------------------------
+
+namespace {
+
+// The ids of the menus a --menubar PatternWindow has printed so far.
+QList<quint32> shownMenus(TestSupport::PatternWindowProcess& window) {
+    QList<quint32> menus;
+    for (const QByteArray& line : window.output().split('\n'))
+        if (line.startsWith("menu 0x"))
+            menus << line.mid(7).trimmed().toUInt(nullptr, 16);
+    return menus;
+}
+
+} // namespace
+
+TEST_F(CaptureProgram, TheMenuKeyCountsDownAndTakesTheOpenMenusWithTheirOpener) {
+    setShared(QStringLiteral("delayCaptureTime"), 3);
+    setShared(QStringLiteral("editAfterCapture"), false);
+    TestSupport::PatternWindowProcess window({QStringLiteral("--menubar"), QStringLiteral("--geometry"),
+                                              QStringLiteral("300x300+700+150")});
+    ASSERT_TRUE(window.waitUntilShown());
+    helper.emplace();
+    ASSERT_TRUE(helper->started) << helper->log().toStdString();
+    const TestSupport::WindowGeometry client = TestSupport::windowGeometry(window.window());
+    TestSupport::movePointerTo({client.x + 150, client.y + 150});
+
+    // The panel shows and counts; meanwhile the person opens File, then its submenu.
+    xdotool({QStringLiteral("key"), QStringLiteral("super+shift+e")});
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return helper->log().contains("Menu capture in 3 seconds"); }, 10s))
+        << helper->log().toStdString();
+    const QPoint file(client.x + 15, client.y + 9);
+    TestSupport::movePointerTo(file);
+    xdotool({QStringLiteral("click"), QStringLiteral("1")});
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return shownMenus(window).size() >= 1; }, 5s));
+    const TestSupport::WindowGeometry menu = TestSupport::windowGeometry(shownMenus(window).first());
+    // "Recent" is the second item.
+    TestSupport::movePointerTo({menu.x + 30, menu.y + menu.height * 3 / 4});
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return shownMenus(window).size() >= 2; }, 5s));
+    const TestSupport::WindowGeometry submenu = TestSupport::windowGeometry(shownMenus(window).at(1));
+    const QImage screen = settledGrab();
+
+    ASSERT_TRUE(onePendingCaptureWithin(20s)) << helper->log().toStdString();
+    Platform::Error error;
+    const auto capture = firstPendingCapture(&error);
+    ASSERT_TRUE(capture) << error.message.toStdString();
+    const QList<CaptureChunkRef> chunks = capture->captureImages();
+    // The "File" item, the menu and the submenu, each at its place on transparency.
+    ASSERT_EQ(chunks.size(), 3) << helper->log().toStdString();
+    const QRectF frame = capture->frameRect();
+    const auto rootRect = [&](const CaptureChunkRef& chunk) {
+        const QSizeF size = chunk->image().size();
+        const QPointF origin = chunk->origin() + frame.topLeft();
+        return QRect(int(origin.x()), int(1800 - origin.y() - size.height()), int(size.width()), int(size.height()));
+    };
+    EXPECT_TRUE(rootRect(chunks.at(0)).contains(file)) << "the opener";
+    EXPECT_EQ(rootRect(chunks.at(1)), QRect(menu.x, menu.y, menu.width, menu.height));
+    EXPECT_EQ(rootRect(chunks.at(2)), QRect(submenu.x, submenu.y, submenu.width, submenu.height));
+    // Each menu's own picture: the submenu as on the screen, the menu where the submenu does
+    // not cover it on the screen.
+    const QRect subAt = rootRect(chunks.at(2));
+    EXPECT_EQ(chunks.at(2)->image().image().convertToFormat(QImage::Format_RGB32), screen.copy(subAt));
+    const QRect menuAt = rootRect(chunks.at(1));
+    const QRect uncovered(0, 0, std::min(menuAt.width(), subAt.x() - menuAt.x()), menuAt.height());
+    ASSERT_GT(uncovered.width(), 0);
+    EXPECT_EQ(chunks.at(1)->image().image().convertToFormat(QImage::Format_RGB32).copy(uncovered),
+              screen.copy(uncovered.translated(menuAt.topLeft())));
+    const QImage whole = capture->renderImage().image();
+    EXPECT_EQ(qAlpha(whole.pixel(whole.width() - 1, 0)), 0) << "around the menus is transparent";
+}
+
+TEST_F(CaptureProgram, TheMenuKeyWithNoMenuOpenSaysSo) {
+    setShared(QStringLiteral("delayCaptureTime"), 3);
+    helper.emplace();
+    ASSERT_TRUE(helper->started) << helper->log().toStdString();
+    xdotool({QStringLiteral("key"), QStringLiteral("super+shift+e")});
+    EXPECT_TRUE(TestSupport::waitUntil(
+        [&] { return helper->log().contains("Menu Capture Failed No menus were found to capture."); }, 20s))
+        << helper->log().toStdString();
+    EXPECT_TRUE(pendingCaptures().isEmpty());
+}
+
 #include "CaptureProgramTests.moc"
