@@ -144,10 +144,6 @@ QString CaptureProfileExecutor::unavailableCaptureKind(const CaptureProfile& pro
     case SelectionTypeTask::GrabTextSelection:
         return localized("Grab Text");
     case SelectionTypeTask::Menu:
-        // Menus are pictures; a recording of them is not made.
-        if (profile.captureType == CaptureProfile::Video)
-            return localized("Menu");
-        break;
     case SelectionTypeTask::MissionControl:
     case SelectionTypeTask::Region:
     case SelectionTypeTask::Fullscreen:

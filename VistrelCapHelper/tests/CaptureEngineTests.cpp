@@ -609,6 +609,9 @@ TEST(CaptureExecutor, AKindThisBuildCannotMakeSaysSoAndWritesNothing) {
     repeatPanoramic->lastChoice = RepeatLastCaptureProfile::PanoramicChoice;
     auto video = HelperTest::imagePreset();
     video->captureType = CaptureProfile::Video;
+    // Menus are taken as pictures; a recording of them is not made.
+    auto menuRecording = HelperTest::imagePreset(SelectionTypeTask::Menu);
+    menuRecording->captureType = CaptureProfile::Video;
     struct Case {
         const char* what;
         CaptureProfileRef preset;
@@ -617,7 +620,7 @@ TEST(CaptureExecutor, AKindThisBuildCannotMakeSaysSoAndWritesNothing) {
         {"a video recording", video, "Video"},
         {"a panoramic scrolling capture", HelperTest::imagePreset(SelectionTypeTask::Panoramic), "Panoramic Scrolling"},
         {"a text grab", HelperTest::imagePreset(SelectionTypeTask::GrabTextSelection), "Grab Text"},
-        {"a menu capture", HelperTest::imagePreset(SelectionTypeTask::Menu), "Menu"},
+        {"a menu recording", menuRecording, "Video"},
         {"a repeat of a panoramic capture, not a region in its place", repeatPanoramic, "Panoramic Scrolling"},
     };
     for (const Case& c : cases) {
