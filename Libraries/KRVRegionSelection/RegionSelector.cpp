@@ -761,9 +761,11 @@ void RegionSelector::keyDown(const SelectorEvent& event) {
     } else if (c == QLatin1String("f")) {
         fullScreen();
     } else if (c == QLatin1String("s")) {
-        // Accessibility is not offered on this desktop yet: ask for it instead.
-        cancelSelection();
-        m_parent->showAccessibilityPrompt();
+        // Scrolling areas need the desktop's accessibility: while it is off, ask for it.
+        if (!m_probe) {
+            cancelSelection();
+            m_parent->showAccessibilityPrompt();
+        }
     }
 }
 

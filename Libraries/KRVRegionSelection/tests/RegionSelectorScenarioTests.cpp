@@ -467,6 +467,15 @@ TEST_F(Scenario, LetterKeys) {
     open();
     sink()->overlayKeyDown(key(-1, QStringLiteral("S")));
     EXPECT_EQ(parent.reports, (QList<Report>{{QStringLiteral("cancelled")}, {QStringLiteral("accessibility")}}));
+
+    // With accessibility on there is nothing to ask for: the selection goes on.
+    Platform::Accessibility::FakeAccessibilityTree tree;
+    accessibility = &tree;
+    parent.reports.clear();
+    open();
+    sink()->overlayKeyDown(key(-1, QStringLiteral("s")));
+    EXPECT_TRUE(parent.reports.isEmpty());
+    EXPECT_EQ(host.openWindows, 2);
 }
 
 class FakeHelpWindow : public RegionSelectionHelpWindow {
