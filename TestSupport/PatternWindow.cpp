@@ -1,11 +1,13 @@
 // A window of known pixels for tests of the display layer and of capturing.
-//   PatternWindow [--title T] [--geometry WxH+X+Y] [--scroll] [--menu] [--above]
+//   PatternWindow [--title T] [--geometry WxH+X+Y] [--scroll] [--menu] [--menubar] [--above]
 //                 [--drag-file PATH] [--drop-target]
 // The client area is split into four quadrants: top left red, top right green, bottom left
 // blue, bottom right white; its top-right 16 x 16 corner is fully transparent. Over it the
 // pointer is a 16 x 16 cursor (top half magenta, bottom half cyan) with its hot spot at
 // (3, 4). Once painted it prints "window 0x<id>" on standard output; with --menu it then
-// opens a pop-up menu and prints "menu 0x<id>" once that is shown. With --drag-file a drag
+// opens a pop-up menu and prints "menu 0x<id>" once that is shown. --menubar puts a menu bar
+// over the window whose "File" menu ("Open", "Recent" ▸ "One", "Two") prints "menu 0x<id>"
+// each time one of its menus is shown. With --drag-file a drag
 // started on the window (a press and a move of 10 pixels) carries the file as a file URL; with
 // --drop-target the window takes drops and prints "dropped <path>" for each file it gets.
 #include <QApplication>
@@ -19,6 +21,7 @@
 #include <QUrl>
 #include <QLabel>
 #include <QMenu>
+#include <QMenuBar>
 #include <QPainter>
 #include <QRegularExpression>
 #include <QScrollArea>
@@ -133,7 +136,8 @@ int main(int argc, char** argv) {
     const QCommandLineOption dragFile(QStringLiteral("drag-file"), QStringLiteral("a file a drag carries"),
                                       QStringLiteral("path"));
     const QCommandLineOption dropTarget(QStringLiteral("drop-target"), QStringLiteral("take drops, print them"));
-    parser.addOptions({title, geometry, scroll, menu, above, dragFile, dropTarget});
+    const QCommandLineOption menubar(QStringLiteral("menubar"), QStringLiteral("a menu bar with File"));
+    parser.addOptions({title, geometry, scroll, menu, menubar, above, dragFile, dropTarget});
     parser.process(app);
 
     const QRegularExpression form(QStringLiteral("^(\\d+)x(\\d+)\\+(-?\\d+)\\+(-?\\d+)$"));
@@ -163,6 +167,26 @@ int main(int argc, char** argv) {
         lines->setText(text);
         area->setWidget(lines);
         layout->addWidget(area, 1);
+    }
+    if (parser.isSet(menubar)) {
+        auto* frame = new QWidget;
+        frame->setAttribute(Qt::WA_TranslucentBackground);
+        auto* layout = new QVBoxLayout(frame);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(0);
+        auto* bar = new QMenuBar(frame);
+        QMenu* file = bar->addMenu(QStringLiteral("File"));
+        file->addAction(QStringLiteral("Open"));
+        QMenu* recent = file->addMenu(QStringLiteral("Recent"));
+        recent->addAction(QStringLiteral("One"));
+        recent->addAction(QStringLiteral("Two"));
+        for (QMenu* shown : {file, recent})
+            QObject::connect(shown, &QMenu::aboutToShow, shown, [shown] {
+                QTimer::singleShot(100, shown, [shown] { announce("menu", shown); });
+            });
+        layout->setMenuBar(bar);
+        layout->addWidget(top, 1);
+        top = frame;
     }
     top->setWindowTitle(parser.value(title));
     if (parser.isSet(above))

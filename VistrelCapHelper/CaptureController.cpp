@@ -3,9 +3,11 @@
 #include "Common/VistrelCommon/Settings/VistrelSharedUserDefaults.h"
 #include "Libraries/KRVRegionSelection/DesktopOverlayHost.h"
 #include "Libraries/KRVRegionSelection/NSScreenHelper.h"
+#include "Libraries/KRVRegionSelection/RectHelpers.h"
 #include "Libraries/KRVRegionSelection/StaticScreenCapture.h"
 #include "Libraries/KRVRegionSelection/WindowInfo.h"
 #include "Libraries/KRVRegionSelection/WindowLevelHelpers.h"
+#include "Platform/Accessibility/AtspiAccessibilityService.h"
 #include "Platform/Core/Log.h"
 #include "Platform/Core/StringTables.h"
 
@@ -55,10 +57,98 @@ CaptureController::CaptureController(CaptureStatusListener* listener, CaptureOpt
     overlay.host = m_environment.host ? m_environment.host : m_ownHost.get();
     overlay.screens = m_screens;
     overlay.useSystemScreens = false;
+    overlay.accessibility = m_environment.accessibility ? m_environment.accessibility
+                                                        : &Platform::Accessibility::AtspiAccessibilityService::shared();
     m_selection = std::make_unique<RegionSelectorController>(this, m_options, overlay, m_environment.sources);
 }
 
 CaptureController::~CaptureController() = default;
+
+QString CaptureController::menuFailedTitle() {
+    return localized("Menu Capture Failed");
+}
+
+QString CaptureController::noMenusText() {
+    return localized("No menus were found to capture.");
+}
+
+namespace {
+
+// The menu-bar item or button that opened the menu at `topLeft` (top-left pixels): the
+// element just inside the menu, then up at most four parents. Toolkits hang their pop-up
+// menus off the item in the tree but answer a point with the window below it, so the point
+// just above the menu's top edge, where the opener sits, is asked as well.
+QRectF openerOfMenu(Platform::Accessibility::AccessibilityService& service, qint64 pid, QPoint topLeft) {
+    using Platform::Accessibility::Role;
+    for (const QPoint offset : {QPoint(2, 2), QPoint(2, -3)}) {
+        Platform::Accessibility::Element element = service.elementAtPoint(pid, topLeft + offset);
+        for (int step = 0; element && step <= 4; ++step) {
+            const Role role = service.role(element);
+            const Platform::Accessibility::Element parent = service.parent(element);
+            if (role == Role::PushButton || role == Role::ToggleButton ||
+                (parent && service.role(parent) == Role::MenuBar))
+                return QRectF(service.extents(element));
+            element = parent;
+        }
+    }
+    return {};
+}
+
+} // namespace
+
+void CaptureController::startMenuCapture() {
+    Platform::Error error;
+    QList<WindowInfoRef> windows = WindowLevelHelpers::windowInfos(m_environment.sources.windowServer, &error);
+    QList<WindowInfoRef> menus;
+    // Back-most first, so that a submenu lies over the menu it came from.
+    for (auto it = windows.crbegin(); it != windows.crend(); ++it)
+        if ((*it)->isMenu() && !(*it)->isOwnedByCurrentProcess())
+            menus << *it;
+    if (menus.isEmpty()) {
+        Platform::log(QStringLiteral("Menu capture: no menu windows among %d windows"), qint32(windows.size()));
+        return fail(noMenusText(), menuFailedTitle());
+    }
+    WindowLevelHelpers::fillInImageForWindowInfos(menus, m_environment.sources.windowServer);
+    QList<CaptureChunkRef> chunks;
+    QRectF unionRect;
+    // The opener, from the screen as it is; its menu is the first one of its program.
+    Platform::Accessibility::AccessibilityService& service =
+        m_environment.accessibility ? *m_environment.accessibility : Platform::Accessibility::AtspiAccessibilityService::shared();
+    const WindowInfoRef root = menus.first();
+    if (service.isAvailable()) {
+        const QRectF top = RectHelpers::flippedRect(root->frame(), m_screens);
+        const QRectF opener = openerOfMenu(service, root->ownerPID(), top.topLeft().toPoint());
+        if (!opener.isEmpty()) {
+            const QRectF rect = RectHelpers::flippedRect(opener, m_screens);
+            const Platform::Bitmap picture = imageFromScreensRect(rect);
+            if (!picture.isNull()) {
+                chunks << VistrelImageCaptureChunk::chunk(picture, rect.topLeft());
+                unionRect = rect;
+            }
+        } else {
+            Platform::log(QStringLiteral("Menu capture: the menu's opener was not found"));
+        }
+    }
+    for (const WindowInfoRef& menu : menus) {
+        const QRectF frame = menu->frame();
+        const QImage image = menu->image();
+        // A menu whose own picture cannot be read is taken from the screen.
+        const Platform::Bitmap picture = image.isNull() ? imageFromScreensRect(frame) : Platform::Bitmap(image, frame.size());
+        if (picture.isNull())
+            continue;
+        chunks << VistrelImageCaptureChunk::chunk(picture, frame.topLeft());
+        unionRect = unionRect.isEmpty() ? frame : unionRect.united(frame);
+    }
+    if (chunks.isEmpty())
+        return fail(noMenusText(), menuFailedTitle());
+    for (const CaptureChunkRef& chunk : chunks)
+        chunk->setOrigin(chunk->origin() - unionRect.topLeft());
+    m_current->setCaptureImages(chunks);
+    m_current->setScale(scaleForRect(unionRect));
+    m_current->setFrameRect(unionRect);
+    recordMetadataFromWindow(root.get());
+    finish();
+}
 
 void CaptureController::cleanUp() {
     // Nothing of a recording or a scrolling capture is open in an image capture: the overlay

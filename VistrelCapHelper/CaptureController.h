@@ -40,6 +40,8 @@ struct CaptureControllerEnvironment {
     std::function<QPointF()> pointerLocation;
     // The pointer's picture and its hot spot in points; the desktop's when null.
     std::function<QImage(QPointF* hotSpot)> cursorImage;
+    // Other programs' accessibility trees, for scrolling areas; the desktop's when null.
+    Platform::Accessibility::AccessibilityService* accessibility = nullptr;
 };
 
 // Runs one capture: opens the selection overlay in the wanted mode (or takes the full
@@ -54,6 +56,11 @@ public:
 
     // Each answers false when nothing could be opened; the listener has then been told.
     bool startSelectingRegion();
+    // Takes the menus open now: each menu window's own picture where it is, back-most first,
+    // with the menu-bar item or button that opened them, on transparency.
+    void startMenuCapture();
+    static QString menuFailedTitle();
+    static QString noMenusText();
     bool startFullScreenCapture();
     bool startRepeatCapture(const QList<QRectF>& rects);
     void cleanUp();

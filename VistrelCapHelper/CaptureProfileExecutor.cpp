@@ -1,5 +1,7 @@
 #include "VistrelCapHelper/CaptureProfileExecutor.h"
 
+#include "VistrelCapHelper/MenuCaptureWindowController.h"
+
 #include "Common/CaptureInfo/CaptureArchive.h"
 #include "Common/CapturePresets/CaptureProfile.h"
 #include "Common/VistrelCommon/Files/SharedFolders.h"
@@ -142,7 +144,6 @@ QString CaptureProfileExecutor::unavailableCaptureKind(const CaptureProfile& pro
     case SelectionTypeTask::GrabTextSelection:
         return localized("Grab Text");
     case SelectionTypeTask::Menu:
-        return localized("Menu");
     case SelectionTypeTask::MissionControl:
     case SelectionTypeTask::Region:
     case SelectionTypeTask::Fullscreen:
@@ -257,10 +258,25 @@ void CaptureProfileExecutor::startCaptureForProfile(const CaptureProfile& profil
         m_delegate->captureStartedForProfile(*m_currentProfile);
     m_countdownInProgress = true;
     m_delayTimeRemaining = qint64(std::trunc(std::max(0.0, profile.captureDelay)));
+    if (selectionTypeOf(profile) == SelectionTypeTask::Menu) {
+        // No key reaches the helper while a menu is open: the capture is timed, with a panel
+        // that counts down while the person opens the menu.
+        if (m_delayTimeRemaining <= 0)
+            m_delayTimeRemaining = MenuCaptureWindowController::countdownSeconds();
+        if (!m_menuPanel)
+            m_menuPanel = std::make_unique<MenuCaptureWindowController>();
+        Platform::log(QStringLiteral("Menu capture in %d seconds"), qint32(m_delayTimeRemaining));
+    }
     delayCaptureCountdown();
 }
 
 void CaptureProfileExecutor::delayCaptureCountdown() {
+    if (m_menuPanel) {
+        if (m_delayTimeRemaining > 0)
+            m_menuPanel->showWithSeconds(m_delayTimeRemaining);
+        else
+            m_menuPanel->close();
+    }
     if (m_delayTimeRemaining > 0) {
         m_timer = clock().schedule(std::chrono::seconds(1), [this] {
             --m_delayTimeRemaining;
@@ -314,6 +330,10 @@ void CaptureProfileExecutor::doCaptureForProfile(const CaptureProfile& given) {
     m_controller = std::make_unique<CaptureController>(this, captureOptionsForProfile(*profile),
                                                        m_services.controllerEnvironment);
     switch (selection) {
+    case SelectionTypeTask::Menu:
+        if (!repeatWithRegions)
+            return m_controller->startMenuCapture();
+        break;
     case SelectionTypeTask::Fullscreen:
         if (repeatWithRegions)
             m_controller->startRepeatCapture(regions);
@@ -326,7 +346,6 @@ void CaptureProfileExecutor::doCaptureForProfile(const CaptureProfile& given) {
     case SelectionTypeTask::MissionControl:
     case SelectionTypeTask::Region:
     case SelectionTypeTask::Panoramic:
-    case SelectionTypeTask::Menu:
     case SelectionTypeTask::Webcam:
     case SelectionTypeTask::GrabTextSelection:
         break;
@@ -613,6 +632,8 @@ void CaptureProfileExecutor::cleanUp() {
     m_delayTimeRemaining = -1;
     m_countdownInProgress = false;
     m_inCapture = false;
+    if (m_menuPanel)
+        m_menuPanel->close();
     if (m_controller)
         m_controller->cleanUp();
     retire(std::move(m_controller));

@@ -23,6 +23,8 @@ class PortalScreenshot;
 } // namespace Platform
 
 // What the executor tells the helper server about a capture's course.
+class MenuCaptureWindowController;
+
 class CaptureProfileExecutorDelegate {
 public:
     virtual ~CaptureProfileExecutorDelegate() = default;
@@ -163,6 +165,7 @@ private:
     CaptureProfileRef m_webPageProfile;
     Platform::Timer m_timer;
     qint64 m_delayTimeRemaining = 0;
+    std::unique_ptr<MenuCaptureWindowController> m_menuPanel;
     bool m_inCapture = false;
     bool m_modalRunning = false;
     bool m_countdownInProgress = false;

@@ -10,6 +10,7 @@
 #include "Common/VistrelCommon/Settings/SharedPreferenceKeys.h"
 #include "Common/VistrelCommon/Settings/VistrelSharedUserDefaults.h"
 #include "Common/VistrelLink/LinkOperations.h"
+#include "Platform/Accessibility/AccessibilityStatus.h"
 #include "Platform/Core/Bundle.h"
 #include "Platform/Core/Log.h"
 #include "Platform/Core/TerminationSignal.h"
@@ -229,9 +230,16 @@ void VistrelCapHelperServer::addOperations() {
     };
     namespace Ops = CaptureHelperOperations;
     auto& server = *m_captureConnection;
-    // No per-application accessibility trust exists on this desktop: the helper is trusted.
-    server.addOperation(Ops::isTrusted, answer(true));
-    server.addOperation(Ops::makeProcessTrusted, answer(QVariant()));
+    // No per-application trust exists on this desktop: the helper may read other programs'
+    // trees whenever the desktop's accessibility switch is on, and asking switches it on.
+    server.addOperation(Ops::isTrusted, [](const QVariantList&, Platform::Error*) {
+        return std::optional<QVariant>(Platform::Accessibility::isAccessibilityEnabled());
+    });
+    server.addOperation(Ops::makeProcessTrusted, [](const QVariantList&, Platform::Error*) {
+        if (!Platform::Accessibility::enableAccessibility())
+            Platform::log(QStringLiteral("The desktop's accessibility could not be switched on"));
+        return std::optional<QVariant>(QVariant());
+    });
     // The recorder is not part of this build: nothing records.
     server.addOperation(Ops::isRecording, answer(false));
     server.addOperation(Ops::isVideoRecordingActive, answer(false));

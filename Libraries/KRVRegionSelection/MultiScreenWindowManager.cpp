@@ -29,6 +29,7 @@ bool CursorHider::isHidden() { return g_pointerHidden; }
 MultiScreenWindowManager::MultiScreenWindowManager(CaptureOptionsRef options, const Environment& environment)
     : m_clock(environment.clock ? *environment.clock : Platform::Clock::system()),
       m_host(*environment.host),
+      m_accessibility(environment.accessibility),
       m_options(options ? std::move(options) : std::make_shared<CaptureOptions>()),
       m_screens(environment.screens) {
     if (m_screens.isEmpty() && environment.useSystemScreens)

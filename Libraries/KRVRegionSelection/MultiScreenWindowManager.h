@@ -2,6 +2,7 @@
 
 #include "Libraries/KRVRegionSelection/CGRegionSelectorView.h"
 #include "Libraries/KRVRegionSelection/SelectorEvent.h"
+#include "Platform/Accessibility/AccessibilityService.h"
 #include "Platform/Core/Clock.h"
 #include "Platform/Core/Error.h"
 #include "Platform/Desktop/Screens.h"
@@ -76,6 +77,8 @@ public:
         OverlayHost* host = nullptr;               // required
         QList<Platform::ScreenInfo> screens;       // Screens::all() when empty and useSystemScreens
         bool useSystemScreens = true;
+        // Other programs' trees, for scrolling areas under the pointer; none finds none.
+        Platform::Accessibility::AccessibilityService* accessibility = nullptr;
     };
 
     MultiScreenWindowManager(CaptureOptionsRef options, const Environment& environment);
@@ -114,6 +117,7 @@ protected:
 
     Platform::Clock& m_clock;
     OverlayHost& m_host;
+    Platform::Accessibility::AccessibilityService* m_accessibility = nullptr;
     CaptureOptionsRef m_options;
     QList<Platform::ScreenInfo> m_screens;
     std::vector<std::unique_ptr<OverlayWindow>> m_windows;

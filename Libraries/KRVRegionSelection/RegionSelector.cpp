@@ -3,6 +3,7 @@
 #include "Libraries/KRVRegionSelection/NSScreenHelper.h"
 #include "Libraries/KRVRegionSelection/RectHelpers.h"
 #include "Libraries/KRVRegionSelection/VideoHelpers.h"
+#include "Platform/Accessibility/AccessibilityProbe.h"
 #include "Platform/Core/Log.h"
 #include "Platform/Core/UserDefaults.h"
 #include "Platform/Display/KeyCodes.h"
@@ -123,6 +124,10 @@ RegionSelector::RegionSelector(SelectionProtocol* parent, const QList<QImage>& i
     m_strategy = std::make_unique<SingleRegionSelectionCompletion>(this, m_parent);
     if (m_options->postController)
         m_options->postController->setDelegate(this);
+    if (m_accessibility && m_accessibility->isAvailable()) {
+        m_ax = std::make_unique<AXUIHelper>(*m_accessibility);
+        m_probe = std::make_unique<Platform::Accessibility::AccessibilityProbe>(*m_accessibility);
+    }
 }
 
 RegionSelector::~RegionSelector() {
@@ -233,6 +238,8 @@ void RegionSelector::polledMouseLocationChangedWithPoint(const QPointF& p) {
     m_dxDy = p - m_currentScreenLocation;
     m_currentScreenLocation = p;
     updateSelectionRect();
+    if (m_windowSelectionMode && !m_mouseDown && !m_options->disableSubWindowSelection)
+        updateRectsAndScrollingForPoint(p);
     setViewCursorLocations();
     fadeAccessoriesCheck();
     if (m_windowSelectionMode || m_mouseDown) {
@@ -285,6 +292,103 @@ WindowInfoRef RegionSelector::getWindowInfoForPoint(const QPointF& p) const {
         return info;
     }
     return nullptr;
+}
+
+void RegionSelector::updateRectsAndScrollingForPoint(const QPointF& p) {
+    if (!checkForNextAvailableElement(p)) {
+        m_currentUIElement.reset();
+        m_possibleScrollDirection = 0;
+        updateSelectionRect();
+        checkForSpecialCaseSelection();
+    }
+    if (m_possibleScrollDirection != 0) {
+        const WindowInfoRef w = getWindowInfoForPoint(m_currentScreenLocation);
+        m_avoidRectsForScrolling = listOfRectsInFrontOfWindow(w ? w->windowID() : 0);
+    } else {
+        m_avoidRectsForScrolling.clear();
+    }
+}
+
+bool RegionSelector::checkForNextAvailableElement(const QPointF& p) {
+    if (!m_windowSelectionMode || !m_probe)
+        return false;
+    const WindowInfoRef w = getWindowInfoForPoint(p);
+    if (!w || w->isDesktop() || w->ownerPID() <= 0)
+        return false;
+    // The search runs where the accessibility calls are made; what it finds beside the
+    // element travels in its own slot, read only when the search finished in time.
+    struct Found {
+        qint32 direction = 0;
+        QRectF rect;
+    };
+    auto found = std::make_shared<Found>();
+    const AXUIHelper ax = *m_ax;
+    const QPointF point = RectHelpers::flippedPoint(p, m_screens);
+    const qint64 pid = w->ownerPID();
+    const auto outcome = m_probe->run([ax, w, point, pid, found](const std::function<bool()>& cancelled) {
+        const Platform::Accessibility::Element hover = ax.copyElementAtPoint(point, pid);
+        if (!hover || cancelled())
+            return Platform::Accessibility::Element{};
+        Platform::Accessibility::Element area = ax.getCurrentScrollableUIElementForWindowInfo(w.get(), hover, cancelled);
+        if (!area || cancelled())
+            return Platform::Accessibility::Element{};
+        found->direction = ScrollDirectionHelpers::possibleScrollDirectionOfScrollArea(ax, area);
+        found->rect = ax.getRectOfAXUIElement(area, false);
+        return area;
+    });
+    if (!outcome.finished) {
+        Platform::log(QStringLiteral("RegionSelector: abandoned the scroll-area probe after %1 ms")
+                          .arg(qint64(outcome.waited.count())));
+        return false;
+    }
+    if (!outcome.element || found->rect.isEmpty())
+        return false;
+    updateWithScrollingElement(outcome.element, found->direction, RectHelpers::flippedRect(found->rect, m_screens));
+    return true;
+}
+
+void RegionSelector::updateWithScrollingElement(const Platform::Accessibility::Element& element, qint32 direction,
+                                                const QRectF& rect) {
+    if (m_currentUIElement && m_currentUIElement->element() == element) {
+        m_currentSelectionRect = m_currentScrollAreaRect;
+        return;
+    }
+    m_currentUIElement = std::make_shared<AccessibilityElement>(element);
+    m_possibleScrollDirection = direction;
+    m_currentScrollAreaRect =
+        trimRectToCurrentWindow(rect).intersected(NSScreenHelper::screenRectForPoint(currentMouseLocation(), m_screens));
+    m_currentSelectionRect = m_currentScrollAreaRect;
+}
+
+QRectF RegionSelector::trimRectToCurrentWindow(const QRectF& rect) const {
+    const WindowInfoRef w = getWindowInfoForPoint(m_currentScreenLocation);
+    return w && !w->isDesktop() ? rect.intersected(w->frame()) : rect;
+}
+
+QList<QRectF> RegionSelector::listOfRectsInFrontOfWindow(qint32 windowID) const {
+    QList<QRectF> rects;
+    QList<QRectF> all;
+    bool found = false;
+    for (const WindowInfoRef& info : m_windowInfos) {
+        if (info->windowID() == windowID) {
+            found = true;
+            break;
+        }
+        if (!info->isFullyTransparent())
+            rects.append(info->frame());
+    }
+    if (found)
+        return rects;
+    for (const WindowInfoRef& info : m_windowInfos)
+        if (!info->isFullyTransparent())
+            all.append(info->frame());
+    return all;
+}
+
+void RegionSelector::checkForSpecialCaseSelection() {
+    const WindowInfoRef w = getWindowInfoForPoint(m_currentScreenLocation);
+    if (w && !w->isMenu() && w->appName() == QLatin1String("Firefox"))
+        m_possibleScrollDirection = 4;
 }
 
 void RegionSelector::updateSelectionRect() {
@@ -657,9 +761,11 @@ void RegionSelector::keyDown(const SelectorEvent& event) {
     } else if (c == QLatin1String("f")) {
         fullScreen();
     } else if (c == QLatin1String("s")) {
-        // Accessibility is not offered on this desktop yet: ask for it instead.
-        cancelSelection();
-        m_parent->showAccessibilityPrompt();
+        // Scrolling areas need the desktop's accessibility: while it is off, ask for it.
+        if (!m_probe) {
+            cancelSelection();
+            m_parent->showAccessibilityPrompt();
+        }
     }
 }
 

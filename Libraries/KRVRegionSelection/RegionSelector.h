@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Libraries/KRVRegionSelection/AXUIHelper.h"
 #include "Libraries/KRVRegionSelection/MultiScreenWindowManager.h"
 #include "Libraries/KRVRegionSelection/SelectionProtocols.h"
 #include "Libraries/KRVRegionSelection/WindowInfo.h"
@@ -7,6 +8,12 @@
 #include <QImage>
 #include <QPainterPath>
 #include <QStringList>
+
+#include <memory>
+
+namespace Platform::Accessibility {
+class AccessibilityProbe;
+}
 
 class RegionSelector;
 
@@ -161,6 +168,21 @@ private:
     void endRegionSelection(const SelectorEvent& event);
     void selectionFinishedWithRect(const QRectF& rect, const QPointF& mousePoint);
     void updateSelectionRect();
+    // The scrolling area under the pointer, asked of the accessibility tree on every poll with
+    // movement in window-detection mode; the overlay waits for the answer at most 0.5 s.
+    void updateRectsAndScrollingForPoint(const QPointF& p);
+    bool checkForNextAvailableElement(const QPointF& p);
+    void updateWithScrollingElement(const Platform::Accessibility::Element& element, qint32 direction,
+                                    const QRectF& rect);
+    QRectF trimRectToCurrentWindow(const QRectF& rect) const;
+    void checkForSpecialCaseSelection();
+
+public:
+    QList<QRectF> listOfRectsInFrontOfWindow(qint32 windowID) const;
+    qint32 possibleScrollDirection() const { return m_possibleScrollDirection; }
+    AccessibilityElementRef currentUIElement() const { return m_currentUIElement; }
+
+private:
     QRectF createRectAndAccountForAspectRatio(const QPointF& anchor, const QPointF& mouse, qint32 index);
     QRectF offsetRectStayInView(const QRectF& rect, qreal dx, qreal dy) const;
     qint32 findMouseCursorRectTargetWithPt(const QPointF& p);
@@ -201,6 +223,9 @@ private:
     bool m_windowSelectionMode = true;
     qint32 m_possibleScrollDirection = 0;
     AccessibilityElementRef m_currentUIElement;
+    QRectF m_currentScrollAreaRect;
+    std::unique_ptr<AXUIHelper> m_ax;
+    std::unique_ptr<Platform::Accessibility::AccessibilityProbe> m_probe;
     bool m_lastHideCrosshairsState = false;
     bool m_doPostStep = false;
     bool m_showPostController = false;

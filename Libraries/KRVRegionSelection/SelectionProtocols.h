@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/Accessibility/AccessibilityService.h"
 #include "Platform/Core/Error.h"
 
 #include <QList>
@@ -9,11 +10,16 @@
 
 class WindowInfo;
 
-// An element of the accessibility tree (a scrolling area). The lookups that find one come
-// later; until then nothing finds any, so this stays a token.
+// An element of the accessibility tree (a scrolling area) as a selection hands it on.
 class AccessibilityElement {
 public:
+    AccessibilityElement() = default;
+    explicit AccessibilityElement(Platform::Accessibility::Element element) : m_element(std::move(element)) {}
     virtual ~AccessibilityElement() = default;
+    const Platform::Accessibility::Element& element() const { return m_element; }
+
+private:
+    Platform::Accessibility::Element m_element;
 };
 using AccessibilityElementRef = std::shared_ptr<AccessibilityElement>;
 

@@ -2,6 +2,7 @@
 
 #include "Common/VistrelCommon/Devices/AurixAudioInstaller.h"
 #include "Common/VistrelCommon/Files/SharedFolders.h"
+#include "Platform/Accessibility/AccessibilityStatus.h"
 #include "Platform/Core/Paths.h"
 #include "Platform/Core/StringTables.h"
 #include "Platform/Core/UserDefaults.h"
@@ -26,39 +27,6 @@ namespace {
 
 QString text(const char* key) {
     return Platform::tr(QStringLiteral("Localizable"), QString::fromUtf8(key));
-}
-
-// The accessibility bus's switch: org.a11y.Bus, property IsEnabled of org.a11y.Status.
-constexpr const char* kA11yService = "org.a11y.Bus";
-constexpr const char* kA11yPath = "/org/a11y/bus";
-constexpr const char* kA11yStatus = "org.a11y.Status";
-
-QDBusMessage a11yProperty(const char* method) {
-    return QDBusMessage::createMethodCall(QLatin1String(kA11yService), QLatin1String(kA11yPath),
-                                          QStringLiteral("org.freedesktop.DBus.Properties"),
-                                          QLatin1String(method));
-}
-
-bool readAccessibilityEnabled() {
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected())
-        return false;
-    QDBusMessage call = a11yProperty("Get");
-    call << QLatin1String(kA11yStatus) << QStringLiteral("IsEnabled");
-    const QDBusMessage reply = bus.call(call, QDBus::Block, 2000);
-    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
-        return false;
-    return qvariant_cast<QDBusVariant>(reply.arguments().constFirst()).variant().toBool();
-}
-
-bool requestAccessibility() {
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected())
-        return false;
-    QDBusMessage call = a11yProperty("Set");
-    call << QLatin1String(kA11yStatus) << QStringLiteral("IsEnabled")
-         << QVariant::fromValue(QDBusVariant(true));
-    return bus.call(call, QDBus::Block, 2000).type() == QDBusMessage::ReplyMessage;
 }
 
 bool portalAvailable() {
@@ -287,8 +255,8 @@ PermissionSystem PermissionSystem::current() {
     system.systemAudioAvailable = [] { return AurixAudioInstaller::systemAudioInstalled(); };
     system.documentsFolder = [] { return Platform::Paths::documents(); };
     system.desktopFolder = [] { return URLVistrelDirectories::URLToDesktop(); };
-    system.accessibilityEnabled = readAccessibilityEnabled;
-    system.enableAccessibility = requestAccessibility;
+    system.accessibilityEnabled = Platform::Accessibility::isAccessibilityEnabled;
+    system.enableAccessibility = Platform::Accessibility::enableAccessibility;
     system.systemVersion = [] { return VistrelPermissions::majorMinor(QSysInfo::productVersion()); };
     return system;
 }

@@ -527,6 +527,18 @@ struct HelperAlone {
     }
     // Presses the keys until the handler's line is logged once more, for at most `timeout`;
     // the capture it started is then ended with Escape, so the next keys reach the helper.
+    // The keys are pressed until `line` is logged once more; nothing is cancelled after.
+    bool starts(const QString& line, const char* keys, std::chrono::milliseconds timeout) {
+        const qsizetype before = helper->log().count(line);
+        QElapsedTimer timer;
+        timer.start();
+        while (timer.elapsed() < timeout.count()) {
+            TestSupport::runTool("xdotool", {"key", keys});
+            if (TestSupport::waitUntil([&] { return helper->log().count(line) > before; }, 100ms))
+                return true;
+        }
+        return false;
+    }
     bool fires(const QString& line, const char* keys, std::chrono::milliseconds timeout) {
         const qsizetype before = helper->log().count(line);
         const qsizetype cancelled = helper->log().count(kCaptureCancelled);
@@ -618,7 +630,8 @@ TEST(CaptureHelperProgram, ACombinationTheWindowManagerHoldsIsReportedAndTheHelp
     HotkeyManager editorSide(shared);
     ASSERT_TRUE(editorSide.storeAndNotifyHotKey({14, 4608}, 4));
     ASSERT_TRUE(shared.synchronize());
-    EXPECT_TRUE(pair.fires(QStringLiteral("Capture asked for type 1 with selection type 4"), "super+shift+e", 3s))
+    // The menu key starts its timed capture (no overlay to cancel).
+    EXPECT_TRUE(pair.starts(QStringLiteral("Capture asked for type 1 with selection type 4"), "super+shift+e", 3s))
         << pair.helper->log().toStdString();
 }
 

@@ -609,6 +609,9 @@ TEST(CaptureExecutor, AKindThisBuildCannotMakeSaysSoAndWritesNothing) {
     repeatPanoramic->lastChoice = RepeatLastCaptureProfile::PanoramicChoice;
     auto video = HelperTest::imagePreset();
     video->captureType = CaptureProfile::Video;
+    // Menus are taken as pictures; a recording of them is not made.
+    auto menuRecording = HelperTest::imagePreset(SelectionTypeTask::Menu);
+    menuRecording->captureType = CaptureProfile::Video;
     struct Case {
         const char* what;
         CaptureProfileRef preset;
@@ -617,7 +620,7 @@ TEST(CaptureExecutor, AKindThisBuildCannotMakeSaysSoAndWritesNothing) {
         {"a video recording", video, "Video"},
         {"a panoramic scrolling capture", HelperTest::imagePreset(SelectionTypeTask::Panoramic), "Panoramic Scrolling"},
         {"a text grab", HelperTest::imagePreset(SelectionTypeTask::GrabTextSelection), "Grab Text"},
-        {"a menu capture", HelperTest::imagePreset(SelectionTypeTask::Menu), "Menu"},
+        {"a menu recording", menuRecording, "Video"},
         {"a repeat of a panoramic capture, not a region in its place", repeatPanoramic, "Panoramic Scrolling"},
     };
     for (const Case& c : cases) {
@@ -677,12 +680,14 @@ TEST(HelperHotkeys, EachCaptureModeGoesStraightToItsHandlerAndStartsItsKindOfCap
         CaptureModes::Mode mode;
         QString handler;
         QString starts;
+        // The menu capture counts down first: no overlay, the menus are taken at zero.
+        bool opensAtOnce = true;
     } rows[] = {
         {CaptureModes::AllInOne, "regionHotkeyPressed", "the current preset"},
         {CaptureModes::OneClickAllInOne, "allInOneCaptureHotkeyPressed", "0/1"},
         {CaptureModes::Image, "imageHotkeyPressed", "1/1"},
         {CaptureModes::Window, "exposeHotkeyPressed", "1/0"},
-        {CaptureModes::Menu, "menuHotkeyPressed", "not available: Menu"},
+        {CaptureModes::Menu, "menuHotkeyPressed", "1/4", false},
         {CaptureModes::Video, "videoHotkeyPressed", "not available: Video"},
         {CaptureModes::RepeatLastCapture, "repeatLastCaptureHotkeyPressed", "beep"},
         {CaptureModes::StartPauseRecording, "startPauseRecordingHotkeyPressed", "nothing"},
@@ -703,7 +708,7 @@ TEST(HelperHotkeys, EachCaptureModeGoesStraightToItsHandlerAndStartsItsKindOfCap
                           ? QStringLiteral("the current preset")
                           : QStringLiteral("%1/%2").arg(profile->captureType).arg(
                                 qint32(CaptureProfileExecutor::selectionTypeOf(*profile)));
-            EXPECT_NE(executor.captureController(), nullptr) << "the overlay is open";
+            EXPECT_EQ(executor.captureController() != nullptr, row.opensAtOnce) << "the overlay is open";
         }
         drainMainQueue();
         if (!Platform::Alert::recordedAlerts().isEmpty())

@@ -33,11 +33,13 @@
 #include <QMimeData>
 #include <QElapsedTimer>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QThread>
 
 #include <functional>
 #include <optional>
 
+#include <csignal>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -777,6 +779,172 @@ TEST_F(CaptureProgram, TheBrowserEngineIsLoadedOnlyForAWebPageCapture) {
     EXPECT_EQ(page->capture()->image().pixelColor(10, 10), QColor(0, 255, 0));
     ASSERT_TRUE(page->captureMetadata());
     EXPECT_EQ(page->captureMetadata()->webURL().value_or(QString()), server.url("/page.html").toString());
+}
+
+// ---- scrolling areas ------------------------------------------------------------------------
+
+namespace {
+
+// A PatternWindow with a scroll area in its lower half, right of the scene's window; the
+// scroll area and the pattern above it in root pixels.
+struct ScrollScene {
+    TestSupport::PatternWindowProcess window{{QStringLiteral("--scroll"), QStringLiteral("--geometry"),
+                                              QStringLiteral("300x400+700+150")}};
+    bool shown = window.waitUntilShown();
+    TestSupport::WindowGeometry client = TestSupport::windowGeometry(window.window());
+    QRect area() const { return {client.x, client.y + client.height / 2, client.width, client.height / 2}; }
+    QPoint inArea() const { return area().center(); }
+    QPoint inPattern() const { return {client.x + client.width / 4, client.y + client.height / 4}; }
+    // Away from the pointer, where the overlay draws its crosshair and magnifier.
+    QPoint areaCorner() const { return area().bottomLeft() + QPoint(10, -10); }
+    QPoint outside() const { return {client.x - 20, client.y + client.height - 10}; }
+};
+
+// Hovers over the scroll area until the overlay shows `lit` undarkened and `dark` darkened,
+// then clicks; the pending capture it makes.
+std::shared_ptr<VistrelImageCapture> hoverAndClick(const ScrollScene& scroll, const QImage& before, QPoint lit,
+                                                   QPoint dark, bool* shown) {
+    const auto ready = [&] {
+        const QImage now = grabRoot();
+        return now.pixel(lit) == before.pixel(lit) && now.pixel(dark) == darkened(before.pixel(dark));
+    };
+    TestSupport::movePointerTo(scroll.inArea() + QPoint(-20, 0));
+    TestSupport::movePointerTo(scroll.inArea());
+    *shown = TestSupport::waitUntil(ready, 10s);
+    xdotool({QStringLiteral("click"), QStringLiteral("1")});
+    if (!onePendingCaptureWithin(20s))
+        return nullptr;
+    Platform::Error error;
+    return firstPendingCapture(&error);
+}
+
+} // namespace
+
+TEST_F(CaptureProgram, OverAScrollAreaTheOverlayOffersItAndAClickTakesExactlyItsPixels) {
+    ScrollScene scroll;
+    ASSERT_TRUE(scroll.shown);
+    ASSERT_TRUE(overlayOpenedWithoutEditor({480, 330}));
+    bool shown = false;
+    // The scroll area is lit, the pattern above it in the same window darkened.
+    const auto capture = hoverAndClick(scroll, before, scroll.areaCorner(), scroll.inPattern(), &shown);
+    EXPECT_TRUE(shown) << "the overlay did not offer the scroll area";
+    ASSERT_TRUE(capture && capture->capture()) << helper->log().toStdString();
+    const QRect area = scroll.area();
+    EXPECT_EQ(capture->frameRect(), QRectF(area.x(), 1800 - area.y() - area.height(), area.width(), area.height()));
+    EXPECT_EQ(capture->capture()->image().convertToFormat(QImage::Format_RGB32), before.copy(area));
+}
+
+TEST_F(CaptureProgram, WithoutAccessibilityAClickOverAScrollAreaTakesTheWholeWindow) {
+    ScrollScene scroll;
+    ASSERT_TRUE(scroll.shown);
+    ASSERT_TRUE(overlayOpenedWithoutEditor({480, 330}));
+    bool shown = false;
+    const auto capture = hoverAndClick(scroll, before, scroll.areaCorner(), scroll.outside(), &shown);
+    EXPECT_TRUE(shown);
+    ASSERT_TRUE(capture && capture->capture()) << helper->log().toStdString();
+    EXPECT_EQ(capture->frameRect().size(), QSizeF(scroll.client.width, scroll.client.height));
+}
+
+TEST_F(CaptureProgram, AStoppedProgramCostsEachPollAtMostHalfASecondAndItsWindowIsTaken) {
+    ScrollScene scroll;
+    ASSERT_TRUE(scroll.shown);
+    ASSERT_TRUE(overlayOpenedWithoutEditor({480, 330}));
+    ASSERT_EQ(::kill(pid_t(scroll.window.pid()), SIGSTOP), 0);
+    bool shown = false;
+    // The whole window is lit: the pattern as well as the area.
+    const auto capture = hoverAndClick(scroll, before, scroll.inPattern(), scroll.outside(), &shown);
+    ::kill(pid_t(scroll.window.pid()), SIGCONT);
+    EXPECT_TRUE(shown);
+    ASSERT_TRUE(capture && capture->capture()) << helper->log().toStdString();
+    EXPECT_EQ(capture->frameRect().size(), QSizeF(scroll.client.width, scroll.client.height));
+    // Every abandoned probe is logged with its wait, none of which passed the bound by much.
+    const QString log = helper->log();
+    const QRegularExpression abandoned(QStringLiteral("abandoned the scroll-area probe after (\\d+) ms"));
+    int count = 0;
+    for (auto it = abandoned.globalMatch(log); it.hasNext(); ++count)
+        EXPECT_LE(it.next().captured(1).toInt(), 600);
+    EXPECT_GE(count, 1) << log.toStdString();
+}
+
+// ---- menus -------------------------------------------------------------------------------
+
+namespace {
+
+// The ids of the menus a --menubar PatternWindow has printed so far.
+QList<quint32> shownMenus(TestSupport::PatternWindowProcess& window) {
+    QList<quint32> menus;
+    for (const QByteArray& line : window.output().split('\n'))
+        if (line.startsWith("menu 0x"))
+            menus << line.mid(7).trimmed().toUInt(nullptr, 16);
+    return menus;
+}
+
+} // namespace
+
+TEST_F(CaptureProgram, TheMenuKeyCountsDownAndTakesTheOpenMenusWithTheirOpener) {
+    setShared(QStringLiteral("delayCaptureTime"), 3);
+    setShared(QStringLiteral("editAfterCapture"), false);
+    TestSupport::PatternWindowProcess window({QStringLiteral("--menubar"), QStringLiteral("--geometry"),
+                                              QStringLiteral("300x300+700+150")});
+    ASSERT_TRUE(window.waitUntilShown());
+    helper.emplace();
+    ASSERT_TRUE(helper->started) << helper->log().toStdString();
+    const TestSupport::WindowGeometry client = TestSupport::windowGeometry(window.window());
+    TestSupport::movePointerTo({client.x + 150, client.y + 150});
+
+    // The panel shows and counts; meanwhile the person opens File, then its submenu.
+    xdotool({QStringLiteral("key"), QStringLiteral("super+shift+e")});
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return helper->log().contains("Menu capture in 3 seconds"); }, 10s))
+        << helper->log().toStdString();
+    const QPoint file(client.x + 15, client.y + 9);
+    TestSupport::movePointerTo(file);
+    xdotool({QStringLiteral("click"), QStringLiteral("1")});
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return shownMenus(window).size() >= 1; }, 5s));
+    const TestSupport::WindowGeometry menu = TestSupport::windowGeometry(shownMenus(window).first());
+    // "Recent" is the second item.
+    TestSupport::movePointerTo({menu.x + 30, menu.y + menu.height * 3 / 4});
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return shownMenus(window).size() >= 2; }, 5s));
+    const TestSupport::WindowGeometry submenu = TestSupport::windowGeometry(shownMenus(window).at(1));
+    const QImage screen = settledGrab();
+
+    ASSERT_TRUE(onePendingCaptureWithin(20s)) << helper->log().toStdString();
+    Platform::Error error;
+    const auto capture = firstPendingCapture(&error);
+    ASSERT_TRUE(capture) << error.message.toStdString();
+    const QList<CaptureChunkRef> chunks = capture->captureImages();
+    // The "File" item, the menu and the submenu, each at its place on transparency.
+    ASSERT_EQ(chunks.size(), 3) << helper->log().toStdString();
+    const QRectF frame = capture->frameRect();
+    const auto rootRect = [&](const CaptureChunkRef& chunk) {
+        const QSizeF size = chunk->image().size();
+        const QPointF origin = chunk->origin() + frame.topLeft();
+        return QRect(int(origin.x()), int(1800 - origin.y() - size.height()), int(size.width()), int(size.height()));
+    };
+    EXPECT_TRUE(rootRect(chunks.at(0)).contains(file)) << "the opener";
+    EXPECT_EQ(rootRect(chunks.at(1)), QRect(menu.x, menu.y, menu.width, menu.height));
+    EXPECT_EQ(rootRect(chunks.at(2)), QRect(submenu.x, submenu.y, submenu.width, submenu.height));
+    // Each menu's own picture: the submenu as on the screen, the menu where the submenu does
+    // not cover it on the screen.
+    const QRect subAt = rootRect(chunks.at(2));
+    EXPECT_EQ(chunks.at(2)->image().image().convertToFormat(QImage::Format_RGB32), screen.copy(subAt));
+    const QRect menuAt = rootRect(chunks.at(1));
+    const QRect uncovered(0, 0, std::min(menuAt.width(), subAt.x() - menuAt.x()), menuAt.height());
+    ASSERT_GT(uncovered.width(), 0);
+    EXPECT_EQ(chunks.at(1)->image().image().convertToFormat(QImage::Format_RGB32).copy(uncovered),
+              screen.copy(uncovered.translated(menuAt.topLeft())));
+    const QImage whole = capture->renderImage().image();
+    EXPECT_EQ(qAlpha(whole.pixel(whole.width() - 1, 0)), 0) << "around the menus is transparent";
+}
+
+TEST_F(CaptureProgram, TheMenuKeyWithNoMenuOpenSaysSo) {
+    setShared(QStringLiteral("delayCaptureTime"), 3);
+    helper.emplace();
+    ASSERT_TRUE(helper->started) << helper->log().toStdString();
+    xdotool({QStringLiteral("key"), QStringLiteral("super+shift+e")});
+    EXPECT_TRUE(TestSupport::waitUntil(
+        [&] { return helper->log().contains("Menu Capture Failed No menus were found to capture."); }, 20s))
+        << helper->log().toStdString();
+    EXPECT_TRUE(pendingCaptures().isEmpty());
 }
 
 #include "CaptureProgramTests.moc"

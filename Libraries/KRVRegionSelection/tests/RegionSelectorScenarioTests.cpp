@@ -3,6 +3,7 @@
 #include "Libraries/KRVRegionSelection/RectHelpers.h"
 #include "Libraries/KRVRegionSelection/RegionSelectorController.h"
 #include "Libraries/KRVRegionSelection/tests/FakeOverlay.h"
+#include "Platform/Accessibility/tests/FakeAccessibilityTree.h"
 #include "Platform/Core/NotificationCenter.h"
 #include "Platform/Core/UserDefaults.h"
 #include "Platform/Display/FakeDisplay.h"
@@ -108,6 +109,7 @@ protected:
         env.host = &host;
         env.screens = screens;
         env.useSystemScreens = false;
+        env.accessibility = accessibility;
         QImage image(1440, 1800, QImage::Format_ARGB32_Premultiplied);
         image.fill(QColor(200, 100, 50));
         selector = RegionSelector::create(&parent, {image, image}, windows, options, env);
@@ -162,6 +164,7 @@ protected:
     QList<Platform::ScreenInfo> screens;
     QList<WindowInfoRef> windows;
     std::unique_ptr<RegionSelector> selector;
+    Platform::Accessibility::AccessibilityService* accessibility = nullptr;
 };
 
 // ---- pointer: clicks, drags, handles, screens ---------------------------------------------
@@ -464,6 +467,15 @@ TEST_F(Scenario, LetterKeys) {
     open();
     sink()->overlayKeyDown(key(-1, QStringLiteral("S")));
     EXPECT_EQ(parent.reports, (QList<Report>{{QStringLiteral("cancelled")}, {QStringLiteral("accessibility")}}));
+
+    // With accessibility on there is nothing to ask for: the selection goes on.
+    Platform::Accessibility::FakeAccessibilityTree tree;
+    accessibility = &tree;
+    parent.reports.clear();
+    open();
+    sink()->overlayKeyDown(key(-1, QStringLiteral("s")));
+    EXPECT_TRUE(parent.reports.isEmpty());
+    EXPECT_EQ(host.openWindows, 2);
 }
 
 class FakeHelpWindow : public RegionSelectionHelpWindow {
@@ -957,3 +969,92 @@ TEST(GreyCopy, IsGreyAndDarkenedByHalf) {
 }
 
 } // namespace
+
+// ---- scrolling areas under the pointer -----------------------------------------------------
+
+TEST_F(Scenario, ScrollAreaUnderThePointerIsSelectedWithItsDirection) {
+    using namespace Platform::Accessibility;
+    // Window 11 (y-up 100,1000 400x300) is at 100,500 in the tree's top-left pixels; its
+    // scroll pane fills the lower two thirds and scrolls vertically.
+    FakeAccessibilityTree tree;
+    const Element app = tree.addApplication(QStringLiteral("Viewer"), 77);
+    const Element frame = tree.add(app, {Role::Frame, {}, QRect(100, 500, 400, 300)});
+    const Element pane = tree.add(frame, {Role::ScrollPane, {}, QRect(100, 600, 400, 200)});
+    tree.add(pane, {Role::Label, {}, QRect(100, 600, 380, 2000)});
+    tree.add(pane, {Role::ScrollBar, {}, QRect(486, 600, 14, 200), Showing | Vertical, ValueRange{0, 90, 0}});
+    windows[0]->setOwnerPID(77);
+
+    struct Case {
+        const char* what;
+        bool withTree;
+        QPointF point;
+        QRectF rect;
+        qint32 direction;
+    } cases[] = {
+        {"over the pane", true, QPointF(200, 1100), QRectF(100, 1000, 400, 200), 1},
+        {"above the pane", true, QPointF(200, 1250), QRectF(100, 1000, 400, 300), 0},
+        {"no accessibility", false, QPointF(200, 1100), QRectF(100, 1000, 400, 300), 0},
+    };
+    for (const Case& c : cases) {
+        parent.reports.clear();
+        accessibility = c.withTree ? &tree : nullptr;
+        open();
+        moveTo(c.point);
+        EXPECT_EQ(selector->currentSelectionRect(), c.rect) << c.what;
+        EXPECT_EQ(selector->possibleScrollDirection(), c.direction) << c.what;
+        EXPECT_EQ(bool(selector->currentUIElement()), c.direction != 0) << c.what;
+        // A click takes exactly the rectangle shown.
+        press(c.point);
+        release(c.point);
+        ASSERT_EQ(parent.reports.size(), 1) << c.what;
+        const Report expected = c.direction ? Report{QStringLiteral("rect"), c.rect} : Report{QStringLiteral("window"), {}, 11};
+        EXPECT_EQ(parent.reports.first(), expected) << c.what;
+    }
+}
+
+TEST_F(Scenario, ProgramThatDoesNotAnswerCostsAtMostHalfASecondAndTheWindowIsSelected) {
+    using namespace Platform::Accessibility;
+    FakeAccessibilityTree tree;
+    const Element app = tree.addApplication(QStringLiteral("Viewer"), 77);
+    const Element frame = tree.add(app, {Role::Frame, {}, QRect(100, 500, 400, 300)});
+    const Element pane = tree.add(frame, {Role::ScrollPane, {}, QRect(100, 600, 400, 200)});
+    tree.add(pane, {Role::ScrollBar, {}, QRect(486, 600, 14, 200), Showing | Vertical, ValueRange{0, 90, 0}});
+    windows[0]->setOwnerPID(77);
+    std::atomic<bool> stalled{true};
+    tree.setBeforeLookup([&stalled] {
+        while (stalled.load())
+            std::this_thread::sleep_for(1ms);
+    });
+    accessibility = &tree;
+    open();
+    const auto start = std::chrono::steady_clock::now();
+    moveTo(QPointF(200, 1100));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 700ms);
+    EXPECT_EQ(selector->currentSelectionRect(), QRectF(100, 1000, 400, 300));
+    EXPECT_EQ(selector->possibleScrollDirection(), 0);
+    // The program answers again: the late answer is not taken, the next poll's is.
+    stalled = false;
+    tree.drain();
+    EXPECT_EQ(selector->possibleScrollDirection(), 0);
+    moveTo(QPointF(201, 1100));
+    EXPECT_EQ(selector->currentSelectionRect(), QRectF(100, 1000, 400, 200));
+    EXPECT_EQ(selector->possibleScrollDirection(), 1);
+}
+
+TEST_F(Scenario, WindowsInFrontOfAScrollAreaAndFirefox) {
+    open();
+    // Window 12 lies behind 11: only 11 is in front of it; an unknown id gives every window
+    // with pixels (the desktops have none).
+    EXPECT_EQ(selector->listOfRectsInFrontOfWindow(12), QList<QRectF>{QRectF(100, 1000, 400, 300)});
+    EXPECT_TRUE(selector->listOfRectsInFrontOfWindow(11).isEmpty());
+    EXPECT_EQ(selector->listOfRectsInFrontOfWindow(999),
+              (QList<QRectF>{QRectF(100, 1000, 400, 300), QRectF(50, 950, 600, 500)}));
+
+    for (const bool menu : {false, true}) {
+        windows[0]->setAppName(QStringLiteral("Firefox"));
+        windows[0]->setWindowLevel(menu ? WindowInfo::kMenuLevel : 0);
+        open();
+        moveTo(QPointF(200, 1100));
+        EXPECT_EQ(selector->possibleScrollDirection(), menu ? 0 : 4) << menu;
+    }
+}

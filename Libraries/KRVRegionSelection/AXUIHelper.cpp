@@ -1,0 +1,425 @@
+#include "Libraries/KRVRegionSelection/AXUIHelper.h"
+
+#include "Libraries/KRVRegionSelection/RectHelpers.h"
+#include "Libraries/KRVRegionSelection/WindowInfo.h"
+
+#include <algorithm>
+
+using Platform::Accessibility::Element;
+using Platform::Accessibility::Role;
+
+namespace {
+
+// Walks up through parents; a tree deeper than this is a loop.
+constexpr int kMaxAncestors = 64;
+
+bool sameName(const QString& name, const char* wanted) {
+    return name.compare(QLatin1String(wanted), Qt::CaseInsensitive) == 0;
+}
+
+} // namespace
+
+Role AXUIHelper::roleForElement(const Element& element) const {
+    return element ? m_service.role(element) : Role::Unknown;
+}
+
+QString AXUIHelper::titleForElement(const Element& element) const {
+    return element ? m_service.name(element) : QString();
+}
+
+QSizeF AXUIHelper::sizeOfElement(const Element& element) const {
+    if (!element)
+        return {};
+    const QRect extents = m_service.extents(element);
+    return extents.isNull() ? QSizeF() : QSizeF(extents.size());
+}
+
+QRectF AXUIHelper::getRectOfAXUIElement(const Element& element, bool inNSCoordinates) const {
+    if (!element)
+        return {};
+    const QRect extents = m_service.extents(element);
+    const QRectF rect = extents.isNull() ? QRectF() : QRectF(extents);
+    return inNSCoordinates ? RectHelpers::flippedRect(rect) : rect;
+}
+
+bool AXUIHelper::isElementEnabled(const Element& element) const {
+    return element && (m_service.states(element) & Platform::Accessibility::Enabled);
+}
+
+bool AXUIHelper::childrenAvailableForElement(const Element& element) const {
+    return element && !m_service.children(element).empty();
+}
+
+QString AXUIHelper::urlForWebAreaElement(const Element& element) const {
+    if (roleForElement(element) != Role::DocumentWeb)
+        return {};
+    const QString url = m_service.documentUrl(element);
+    return url.isEmpty() ? QString() : url;
+}
+
+float AXUIHelper::positionOfScrollbar(const Element& scrollBar) const {
+    if (!scrollBar)
+        return 0;
+    const auto value = m_service.value(scrollBar);
+    return value ? float(value->current) : 0.0f;
+}
+
+Element AXUIHelper::copyElementAtPoint(const QPointF& point, qint64 pid) const {
+    if (pid <= 0)
+        return {};
+    return m_service.elementAtPoint(pid, QPoint(int(float(point.x())), int(float(point.y()))));
+}
+
+bool AXUIHelper::isWindowElement(const Element& element) const {
+    switch (roleForElement(element)) {
+    case Role::Frame:
+    case Role::Window:
+    case Role::Dialog: return true;
+    case Role::Unknown:
+    case Role::Application: return false;
+    default:
+        // Qt names a plain top-level widget a filler; what hangs off the program is a window.
+        return roleForElement(m_service.parent(element)) == Role::Application;
+    }
+}
+
+Element AXUIHelper::parentWindowForElement(const Element& element) const {
+    Element current = element;
+    for (int depth = 0; current && depth < kMaxAncestors; ++depth) {
+        const Element up = m_service.parent(current);
+        if (!up || up == current)
+            return {};
+        if (isWindowElement(up))
+            return up;
+        current = up;
+    }
+    return {};
+}
+
+bool AXUIHelper::elementHasParentWindow(const Element& element) const {
+    return !parentWindowForElement(element).isNull();
+}
+
+std::vector<Element> AXUIHelper::scrollBarsOf(const Element& area) const {
+    // GTK hangs scroll bars off the scroll pane; Qt puts them in a container beside the
+    // viewport.
+    std::vector<Element> bars;
+    for (const Element& child : m_service.children(area)) {
+        const Role role = m_service.role(child);
+        if (role == Role::ScrollBar) {
+            bars.push_back(child);
+            continue;
+        }
+        if (role == Role::Viewport || role == Role::DocumentWeb)
+            continue;
+        // Only a container of nothing but scroll bars counts, not any panel holding one.
+        const std::vector<Element> inside = m_service.children(child);
+        const bool onlyBars = !inside.empty() && std::all_of(inside.begin(), inside.end(), [this](const Element& e) {
+            return m_service.role(e) == Role::ScrollBar;
+        });
+        if (onlyBars)
+            bars.insert(bars.end(), inside.begin(), inside.end());
+    }
+    return bars;
+}
+
+bool AXUIHelper::isVertical(const Element& scrollBar) const {
+    const std::uint32_t states = m_service.states(scrollBar);
+    if (states & Platform::Accessibility::Vertical)
+        return true;
+    if (states & Platform::Accessibility::Horizontal)
+        return false;
+    // Qt's bridge states no orientation: the bar's shape tells it.
+    const QRect extents = m_service.extents(scrollBar);
+    return extents.height() > extents.width();
+}
+
+bool AXUIHelper::isElementScrollArea(const Element& element) const {
+    const Role role = roleForElement(element);
+    if (role == Role::ScrollPane)
+        return elementHasParentWindow(element);
+    if (role == Role::Unknown || role == Role::ScrollBar || role == Role::Application)
+        return false;
+    // Qt's scroll areas are fillers holding their scroll bars; the container of the bars
+    // alone is no bigger than a bar.
+    const std::vector<Element> bars = scrollBarsOf(element);
+    if (bars.empty())
+        return false;
+    const QRect extents = m_service.extents(element);
+    for (const Element& bar : bars) {
+        const QRect barExtents = m_service.extents(bar);
+        if (extents.width() > barExtents.width() && extents.height() > barExtents.height())
+            return elementHasParentWindow(element);
+    }
+    return false;
+}
+
+Element AXUIHelper::copyAXScrollAreaParentInAXWindow(const Element& element) const {
+    Element current = element;
+    for (int depth = 0; current && depth < kMaxAncestors; ++depth) {
+        if (isElementScrollArea(current))
+            return current;
+        const Element up = m_service.parent(current);
+        if (up == current)
+            break;
+        current = up;
+    }
+    return {};
+}
+
+Element AXUIHelper::copyHighestScrollAreaForScrollArea(const Element& element) const {
+    if (!element)
+        return {};
+    Element highest = element;
+    Element current = m_service.parent(element);
+    for (int depth = 0; current && depth < kMaxAncestors; ++depth) {
+        if (isElementScrollArea(current))
+            highest = current;
+        const Element up = m_service.parent(current);
+        if (up == current)
+            break;
+        current = up;
+    }
+    return highest;
+}
+
+Element AXUIHelper::getChildNamed(Role role, const Element& parent) const {
+    if (!parent)
+        return {};
+    for (const Element& child : m_service.children(parent))
+        if (m_service.role(child) == role)
+            return child;
+    return {};
+}
+
+Element AXUIHelper::childForElement(const Element& element, Role role, const QString& titleContains) const {
+    if (!element || titleContains.isEmpty())
+        return {};
+    for (const Element& child : m_service.children(element))
+        if (m_service.role(child) == role &&
+            m_service.name(child).toLower().contains(titleContains.toLower()))
+            return child;
+    return {};
+}
+
+Element AXUIHelper::copyScrollbarOfArea(const Element& area, bool wantsVertical) const {
+    if (!area)
+        return {};
+    for (const Element& bar : scrollBarsOf(area))
+        if (isVertical(bar) == wantsVertical)
+            return bar;
+    return {};
+}
+
+Element AXUIHelper::copyScrollbarOfWordArea(const Element& area, bool wantsVertical) const {
+    const Element parent = area ? m_service.parent(area) : Element{};
+    return parent ? copyScrollbarOfArea(parent, wantsVertical) : Element{};
+}
+
+bool AXUIHelper::canScrollForScrollBarElement(const Element& scrollBar) const {
+    // The accessibility bus has no value indicator; a bar scrolls when its range is not empty.
+    if (!scrollBar)
+        return false;
+    const auto value = m_service.value(scrollBar);
+    return value && value->maximum > value->minimum;
+}
+
+QRectF AXUIHelper::cropScrollbarsFromRect(const QRectF& rect, const Element& area) const {
+    QRectF result = rect;
+    if (const Element vertical = copyScrollbarOfArea(area, true))
+        result.setWidth(result.width() - sizeOfElement(vertical).width());
+    if (const Element horizontal = copyScrollbarOfArea(area, false))
+        result.setHeight(result.height() - sizeOfElement(horizontal).height());
+    return result;
+}
+
+QRectF AXUIHelper::cropHeadersAndFootersFromRect(const QRectF& rect, const Element& area) const {
+    QRectF r = rect;
+    // The contents' column header, then a ruler of the area.
+    Element contents;
+    for (const Element& child : m_service.children(area))
+        if (m_service.role(child) != Role::ScrollBar && m_service.role(child) != Role::Ruler) {
+            contents = child;
+            break;
+        }
+    if (const Element header = getChildNamed(Role::ColumnHeader, contents)) {
+        const QRectF headerRect = getRectOfAXUIElement(header, false);
+        if (headerRect != r) {
+            const QRectF cut = headerRect.intersected(r);
+            if (!cut.isEmpty()) {
+                r.setTop(r.top() + cut.height());
+            }
+        }
+    }
+    if (const Element ruler = getChildNamed(Role::Ruler, area)) {
+        const QRectF cut = getRectOfAXUIElement(ruler, false).intersected(r);
+        if (!cut.isEmpty()) {
+            if (isVertical(ruler))
+                r.setLeft(r.left() + cut.width());
+            else
+                r.setTop(r.top() + cut.height());
+        }
+    }
+    return r;
+}
+
+QString AXUIHelper::applicationNameForElement(const Element& element) const {
+    return element ? m_service.applicationName(element) : QString();
+}
+
+bool AXUIHelper::isSpecialCaseApp(const QString& applicationName, const Element& element) const {
+    if (!sameName(applicationName, "Safari"))
+        return false;
+    Element bar = copyScrollbarOfArea(element, false);
+    if (!bar)
+        bar = copyScrollbarOfArea(element, true);
+    return bar && !childrenAvailableForElement(bar);
+}
+
+SpecialCaseApp AXUIHelper::specialCaseForElement(const Element& element) const {
+    const QString name = applicationNameForElement(element);
+    if (sameName(name, "Excel"))
+        return SpecialCaseApp::Excel;
+    if (sameName(name, "Word"))
+        return SpecialCaseApp::Word;
+    if (sameName(name, "Mail"))
+        return SpecialCaseApp::Mail;
+    if (isSpecialCaseApp(name, element))
+        return SpecialCaseApp::SafariNoScrollBarInfo;
+    // Linux names the browser by its build.
+    if (sameName(name, "Chrome") || sameName(name, "Google Chrome") || sameName(name, "Chromium"))
+        return SpecialCaseApp::Chrome;
+    if (sameName(name, "iTunes"))
+        return SpecialCaseApp::ITunes;
+    if (sameName(name, "Xcode"))
+        return SpecialCaseApp::Xcode;
+    return SpecialCaseApp::None;
+}
+
+Element AXUIHelper::getCurrentScrollableUIElementForWindowInfo(const WindowInfo* window, const Element& hover,
+                                                               const Cancelled& cancelled) const {
+    const auto isCancelled = [&cancelled] { return cancelled && cancelled(); };
+    if (!hover)
+        return {};
+    if (isCancelled() || (window && window->isMenu()))
+        return {};
+    const QString name = applicationNameForElement(hover);
+    Element candidate = sameName(name, "Safari") ? copyHighestScrollAreaForScrollArea(hover)
+                                                 : copyAXScrollAreaParentInAXWindow(hover);
+    const SpecialCaseApp code = specialCaseForElement(hover);
+    if (!candidate) {
+        if (isCancelled())
+            return {};
+        switch (code) {
+        case SpecialCaseApp::Xcode: return scrollAreaForXcodeWithElement(hover);
+        case SpecialCaseApp::Word: return scrollAreaForWordWithElement(hover);
+        case SpecialCaseApp::Excel: return scrollAreaForExcelWithElement(hover);
+        default: return {};
+        }
+    }
+    if (code == SpecialCaseApp::Mail && !isCancelled()) {
+        if (Element mail = scrollAreaForMailWithElement(candidate))
+            return mail;
+    }
+    return candidate;
+}
+
+Element AXUIHelper::scrollAreaForMailWithElement(const Element& candidate) const {
+    const Element parent = candidate ? m_service.parent(candidate) : Element{};
+    if (parent && isElementScrollArea(parent))
+        return parent;
+    return candidate;
+}
+
+Element AXUIHelper::scrollAreaForExcelWithElement(const Element& element) const {
+    Element current = element;
+    for (int depth = 0; current && depth < kMaxAncestors; ++depth) {
+        if (titleForElement(current) == QLatin1String("Content Area"))
+            return current;
+        const Element up = m_service.parent(current);
+        if (up == current)
+            break;
+        current = up;
+    }
+    return {};
+}
+
+Element AXUIHelper::scrollAreaForWordWithElement(const Element& element) const {
+    Element current = element;
+    for (int depth = 0; current && depth < kMaxAncestors; ++depth) {
+        const Element parent = m_service.parent(current);
+        if (!parent)
+            return {};
+        const Element bar = copyScrollbarOfArea(parent, true);
+        if (!bar) {
+            current = parent;
+            continue;
+        }
+        const QRectF barRect = getRectOfAXUIElement(bar, false);
+        const QRectF rect = getRectOfAXUIElement(current, false);
+        if (std::abs(barRect.left() - rect.right()) < 2 && rect.height() > 0.8 * barRect.height())
+            return current;
+        return {};
+    }
+    return {};
+}
+
+Element AXUIHelper::scrollAreaForXcodeWithElement(const Element& element) const {
+    const Element parent = element ? m_service.parent(element) : Element{};
+    if (parent && (copyScrollbarOfArea(parent, true) || copyScrollbarOfArea(parent, false)))
+        return parent;
+    return {};
+}
+
+// ---- scroll directions ---------------------------------------------------------------------
+
+qint32 ScrollDirectionHelpers::possibleScrollDirectionOfScrollArea(const AXUIHelper& ax, const Element& area) {
+    switch (ax.specialCaseForElement(area)) {
+    case SpecialCaseApp::Excel: return 3;
+    case SpecialCaseApp::Word: return possibleWordSpecialCaseDirectionOfScrollArea(ax, area);
+    case SpecialCaseApp::SafariNoScrollBarInfo:
+        return possibleScrollDirectionSpecialCaseNoScrollbarInfoForScrollArea(ax, area, Role::DocumentWeb);
+    case SpecialCaseApp::Chrome: return 4;
+    case SpecialCaseApp::ITunes:
+        if (qint32 direction = possibleScrollDirectionSpecialCaseNoScrollbarInfoForScrollArea(ax, area, Role::Tree))
+            return direction;
+        return possibleScrollDirectionSpecialCaseNoScrollbarInfoForScrollArea(ax, area, Role::DocumentWeb);
+    default: return possibleNoSpecialCaseScrollDirectionOfScrollArea(ax, area);
+    }
+}
+
+namespace {
+
+qint32 directionOf(bool vertical, bool horizontal) {
+    return vertical && horizontal ? 3 : vertical ? 1 : horizontal ? 2 : 0;
+}
+
+} // namespace
+
+qint32 ScrollDirectionHelpers::possibleNoSpecialCaseScrollDirectionOfScrollArea(const AXUIHelper& ax,
+                                                                                const Element& area) {
+    const Element vertical = ax.copyScrollbarOfArea(area, true);
+    const Element horizontal = ax.copyScrollbarOfArea(area, false);
+    return directionOf(vertical && ax.canScrollForScrollBarElement(vertical),
+                       horizontal && ax.canScrollForScrollBarElement(horizontal));
+}
+
+qint32 ScrollDirectionHelpers::possibleWordSpecialCaseDirectionOfScrollArea(const AXUIHelper& ax,
+                                                                            const Element& area) {
+    const Element vertical = ax.copyScrollbarOfWordArea(area, true);
+    const Element horizontal = ax.copyScrollbarOfWordArea(area, false);
+    return directionOf(vertical && ax.canScrollForScrollBarElement(vertical),
+                       horizontal && ax.canScrollForScrollBarElement(horizontal));
+}
+
+qint32 ScrollDirectionHelpers::possibleScrollDirectionSpecialCaseNoScrollbarInfoForScrollArea(
+    const AXUIHelper& ax, const Element& area, Role childRole) {
+    const Element child = ax.getChildNamed(childRole, area);
+    if (!child)
+        return 0;
+    const QSizeF areaSize = ax.sizeOfElement(area);
+    const QSizeF childSize = ax.sizeOfElement(child);
+    if (areaSize.width() >= childSize.width() && areaSize.height() >= childSize.height())
+        return 0;
+    return directionOf(!ax.copyScrollbarOfArea(area, true).isNull(), !ax.copyScrollbarOfArea(area, false).isNull());
+}

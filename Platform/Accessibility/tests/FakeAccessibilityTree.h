@@ -1,0 +1,74 @@
+#pragma once
+
+// An accessibility tree built by a test: programs, their elements with role, name, states,
+// extents, values and document address. Lookups count themselves, and a hook run before each
+// lets a test stall them as a program that does not answer would.
+
+#include "Platform/Accessibility/AccessibilityService.h"
+
+#include <atomic>
+#include <mutex>
+#include <thread>
+
+namespace Platform::Accessibility {
+
+class FakeAccessibilityTree final : public AccessibilityService {
+public:
+    struct Node {
+        Role role = Role::Other;
+        QString name;
+        QRect extents;
+        std::uint32_t states = Showing | Visible | Enabled;
+        std::optional<ValueRange> value;
+        QString documentUrl;
+    };
+
+    FakeAccessibilityTree() = default;
+    ~FakeAccessibilityTree() override;
+
+    Element addApplication(const QString& name, qint64 pid);
+    Element add(const Element& parent, Node node);
+    // Cuts an element off its parent (a program that dropped it); lookups of it then fail.
+    void remove(const Element& element);
+    void setAvailable(bool available) { m_available = available; }
+    // Runs before every lookup, on the thread making it.
+    void setBeforeLookup(std::function<void()> hook) { m_beforeLookup = std::move(hook); }
+    int lookups() const { return m_lookups.load(); }
+    // Waits for every posted task to end.
+    void drain();
+
+    bool isAvailable() const override { return m_available; }
+    Element elementAtPoint(qint64 pid, QPoint point) override;
+    Element parent(const Element& element) override;
+    std::vector<Element> children(const Element& element) override;
+    Role role(const Element& element) override;
+    QString name(const Element& element) override;
+    std::uint32_t states(const Element& element) override;
+    QRect extents(const Element& element) override;
+    std::optional<ValueRange> value(const Element& element) override;
+    QString documentUrl(const Element& element) override;
+    QString applicationName(const Element& element) override;
+    qint64 processId(const Element& element) override;
+    void post(std::function<void()> task) override;
+
+private:
+    struct Entry {
+        Node node;
+        Element parent;
+        std::vector<Element> children;
+        Element application;
+        qint64 pid = -1;
+    };
+    std::optional<Entry> lookup(const Element& element);
+
+    std::mutex m_mutex;
+    QHash<Element, Entry> m_entries;
+    std::vector<Element> m_applications;
+    int m_next = 0;
+    bool m_available = true;
+    std::function<void()> m_beforeLookup;
+    std::atomic<int> m_lookups{0};
+    std::vector<std::thread> m_tasks;
+};
+
+} // namespace Platform::Accessibility
