@@ -35,12 +35,7 @@ Platform::UserDefaults editorPreferences() {
 }
 
 QRect canvasOnScreen(const QImage& shot) {
-    QRect box;
-    for (int y = 0; y < shot.height(); ++y)
-        for (int x = 0; x < shot.width(); ++x)
-            if (QColor(shot.pixel(x, y)) == kCanvasColour)
-                box |= QRect(x, y, 1, 1);
-    return box;
+    return boxOfColour(shot, kCanvasColour);
 }
 
 QList<std::shared_ptr<LineGraphic>> arrowsIn(const QString& project) {

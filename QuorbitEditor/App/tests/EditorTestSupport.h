@@ -104,6 +104,17 @@ template <typename Window> void addRectangleAsOneStep(Window& window) {
 }
 
 // A click of the left button at `at`, in screen pixels.
+// The box a colour covers in a screenshot: where a plain project's canvas shows, its colour
+// picked to stand out from everything else on the test desktop.
+inline QRect boxOfColour(const QImage& shot, const QColor& colour) {
+    QRect box;
+    for (int y = 0; y < shot.height(); ++y)
+        for (int x = 0; x < shot.width(); ++x)
+            if (QColor(shot.pixel(x, y)) == colour)
+                box |= QRect(x, y, 1, 1);
+    return box;
+}
+
 // The process that owns a name on the session bus, 0 when none does.
 inline qint64 ownerPid(const char* name) {
     return Platform::BusCredentials::session()->processId(QString::fromLatin1(name)).value_or(0);

@@ -43,12 +43,7 @@ QString activeWindowName() {
 QRect canvasOnScreen() {
     const QImage shot =
         QGuiApplication::primaryScreen()->grabWindow(0).toImage().convertToFormat(QImage::Format_RGB32);
-    QRect box;
-    for (int y = 0; y < shot.height(); ++y)
-        for (int x = 0; x < shot.width(); ++x)
-            if (QColor(shot.pixel(x, y)) == kCanvasColour)
-                box |= QRect(x, y, 1, 1);
-    return box;
+    return boxOfColour(shot, kCanvasColour);
 }
 
 int distance(const QColor& a, const QColor& b) {

@@ -61,12 +61,7 @@ quint32 editorWindow(qint64 pid, const QString& title) {
 // The canvas on the screen: the box of the canvas colour in a screenshot of the screen.
 QRect canvasOnScreen() {
     const QImage shot = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
-    QRect box;
-    for (int y = 0; y < shot.height(); y += 1)
-        for (int x = 0; x < shot.width(); x += 1)
-            if (QColor(shot.pixel(x, y)) == kCanvasColour)
-                box |= QRect(x, y, 1, 1);
-    return box;
+    return boxOfColour(shot, kCanvasColour);
 }
 
 class ToolsInTheEditor : public ::testing::Test {
