@@ -29,6 +29,7 @@
 #include "QuorbitEditor/Document/AutoSaveDirectoryHelper.h"
 #include "QuorbitEditor/Document/DocumentFileTypes.h"
 #include "QuorbitEditor/Document/DocumentRegistration.h"
+#include "QuorbitEditor/Effects/EffectPasses.h"
 #include "QuorbitEditor/Document/EditorDocumentController.h"
 #include "QuorbitEditor/Document/FlatPictureForFills.h"
 #include "QuorbitEditor/Document/ImageDocument.h"
@@ -259,6 +260,7 @@ bool EditorAppDelegate::launch(const QStringList& arguments) {
     QuorbitAnnotations::registerAll();
     QuorbitDocument::registerAll();
     QuorbitEditorCanvas::registerAll();
+    EffectPasses::registerAll();
     ToolController::install();
     // The Fill tool grows its region over a flat picture of the document.
     FlatPictureForFills::install();

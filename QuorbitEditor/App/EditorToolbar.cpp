@@ -310,8 +310,7 @@ ImageEffectToolbarButton::ImageEffectToolbarButton(const QString& effectClass, E
 }
 
 void ImageEffectToolbarButton::effectSelected() {
-    m_window.editorViewController().imageEditor().effectsController().toggleEffect(m_effectClass);
-    center().post(QString::fromLatin1(kEffectStateChangeNotification));
+    m_window.editorViewController().imageEditor().toggleEffectOfClass(m_effectClass);
 }
 
 void ImageEffectToolbarButton::effectStateChanged() {

@@ -71,11 +71,6 @@ QWidget* EffectsPanelStandIn::view() {
     return m_view;
 }
 
-void EffectsPanelStandIn::toggleEffect(const QString& effectClass) {
-    if (!m_selected.remove(effectClass))
-        m_selected.insert(effectClass);
-    effectsPropertyChanged();
-}
 
 // The canvas area.
 
@@ -87,6 +82,8 @@ ImageEditorViewController::ImageEditorViewController(EditorWindow& window)
 }
 
 ImageEditorViewController::~ImageEditorViewController() {
+    // The settings last used are kept for the next start.
+    m_effectsController->writeOutDefaultEffects();
     ToolController::setEffectsViewVisibleQuery({});
     unbindCanvas();
     m_floaty.reset();
@@ -171,6 +168,7 @@ void ImageEditorViewController::displayCurrentImageDocument() {
             tray->setAssociatedImageController(tray->selectionIndex(), controller);
     }
     m_imageController = controller;
+    m_effectsController->bindTarget(controller);
     m_scrollView->imageView()->setImageController(controller);
     m_scrollView->imageView()->zoomFitAndAdjustFrame();
     bindPanels();
@@ -316,7 +314,10 @@ QString ImageEditorViewController::effectClassForAction(const QString& action) {
 }
 
 void ImageEditorViewController::toggleEffect(const QString& action) {
-    const QString effectClass = effectClassForAction(action);
+    toggleEffectOfClass(effectClassForAction(action));
+}
+
+void ImageEditorViewController::toggleEffectOfClass(const QString& effectClass) {
     if (effectClass.isEmpty())
         return;
     m_effectsController->toggleEffect(effectClass);
