@@ -1,5 +1,8 @@
 #include "QuorbitEditor/Effects/EffectRenderer.h"
 
+#include "Common/Effects/BorderEffect.h"
+#include "Common/Effects/ShadowEffect.h"
+
 #include "Platform/Archive/ArchiveClassRegistry.h"
 #include "Platform/Archive/KeyedArchiver.h"
 #include "Platform/Archive/KeyedUnarchiver.h"
@@ -36,8 +39,9 @@ int drawingRank(quint32 type) {
 
 EffectRenderer::~EffectRenderer() {
     for (const auto& effect : m_effects)
-        for (const QString& key : effect->effectModifiableKeys())
-            effect->safeRemoveObserver(this, key);
+        if (m_observed.contains(effect.get()))
+            for (const QString& key : effect->effectModifiableKeys())
+                effect->safeRemoveObserver(this, key);
 }
 
 void EffectRenderer::registerPass(const QString& effectClass, Pass pass) {
@@ -108,6 +112,7 @@ QList<Platform::ObjectRef> EffectRenderer::appliedEffects() const {
 }
 
 void EffectRenderer::observeEffect(const EffectRef& effect) {
+    m_observed.insert(effect.get());
     for (const QString& key : effect->effectModifiableKeys())
         effect->addObserver(this, key, Platform::KeyValueObservingOld | Platform::KeyValueObservingPrior,
                             [this](const Platform::KeyValueChange& change) { effectChanged(change); });
@@ -156,8 +161,9 @@ void EffectRenderer::removeEffect(const Platform::ObjectRef& object) {
     const EffectRef effect = effectFromObject(object);
     if (!effect || !m_effects.contains(effect))
         return;
-    for (const QString& key : effect->effectModifiableKeys())
-        effect->safeRemoveObserver(this, key);
+    if (m_observed.remove(effect.get()))
+        for (const QString& key : effect->effectModifiableKeys())
+            effect->safeRemoveObserver(this, key);
     changeValueForKey(changedKey(), [&] { m_effects.removeAll(effect); });
 }
 
@@ -183,9 +189,24 @@ void EffectRenderer::scaleByXbyY(float x, float y) {
 }
 
 QList<QRectF> EffectRenderer::dirtyRects() const {
+    // An effect not bound to a canvas yet (read from a project) still covers its content
+    // and the margin it added around it.
+    QRectF reach;
+    for (const auto& effect : m_effects) {
+        QRectF r = effect->targetRect();
+        if (const auto* border = dynamic_cast<const BorderEffect*>(effect.get()))
+            r = border->insetRect(r, true);
+        else if (const auto* shadow = dynamic_cast<const ShadowEffect*>(effect.get()))
+            r = ShadowEffect::shadowRect(r, std::nullopt, shadow->shadow());
+        reach |= r;
+    }
     QList<QRectF> rects;
     for (const auto& effect : m_effects)
-        rects += effect->dirtyRects();
+        for (const QRectF& r : effect->dirtyRects())
+            if (!r.isEmpty())
+                rects.append(r);
+    if (!reach.isEmpty())
+        rects.append(reach);
     return rects;
 }
 

@@ -5,6 +5,7 @@
 
 #include <QHash>
 #include <QList>
+#include <QSet>
 
 #include <functional>
 
@@ -48,4 +49,7 @@ private:
     QVariantList effectsValue() const;
 
     QList<EffectRef> m_effects;
+    // The effects this renderer observes: a snapshot's copy shares the effects, not the
+    // observation.
+    QSet<const BaseEffect*> m_observed;
 };

@@ -94,6 +94,11 @@ void EffectsController::writeOutDefaultEffects() const {
 
 void EffectsController::bindTarget(const std::shared_ptr<EffectTargetProtocol>& target) {
     m_target = target;
+    // The shown document's effects (read from its project, say) act on this canvas.
+    if (target)
+        for (const auto& applied : target->appliedEffects())
+            if (const EffectRef effect = effectFromObject(applied))
+                effect->setTarget(target);
     postStateChange(nullptr);
 }
 
