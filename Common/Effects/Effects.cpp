@@ -3,6 +3,7 @@
 #include "Common/Effects/BorderEffect.h"
 #include "Common/Effects/ShadowEffect.h"
 
+#include "Common/CaptureInfo/CaptureArchive.h"
 #include "Platform/Archive/KeyedUnarchiver.h"
 
 namespace Effects {
@@ -10,6 +11,8 @@ namespace Effects {
 void registerAll() {
     BorderEffect::registerArchiveClass();
     ShadowEffect::registerArchiveClass();
+    // Captures and presets carry effects in their effect tasks.
+    CaptureArchive::addAllowedClasses(allowedClassNames());
 }
 
 const QStringList& allowedClassNames() {

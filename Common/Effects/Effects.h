@@ -5,7 +5,8 @@
 
 namespace Effects {
 
-// Registers the archive classes of every effect kind this build has.
+// Registers the archive classes of every effect kind this build has, and allows them in
+// capture and preset archives.
 void registerAll();
 // The archived class names of the effect kinds: what effect archives allow besides the
 // platform value classes.

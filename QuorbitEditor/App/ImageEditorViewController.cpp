@@ -1,6 +1,7 @@
 #include "QuorbitEditor/App/ImageEditorViewController.h"
 
 #include "Platform/Core/UserDefaults.h"
+#include "Platform/Model/UndoManager.h"
 #include "QuorbitEditor/App/EditorWindow.h"
 #include "QuorbitEditor/App/EditorWindowViews.h"
 #include "QuorbitEditor/Document/EditorDocumentController.h"
@@ -324,4 +325,30 @@ void ImageEditorViewController::toggleEffectOfClass(const QString& effectClass) 
     // Applying an effect shows what was applied.
     if (m_propertiesPanelIsVisible)
         m_window.showEffectsView();
+}
+
+void ImageEditorViewController::applyEffectsToNewDocument(const std::shared_ptr<ImageDocument>& document,
+                                                          const QVariantList& effects) {
+    QList<EffectRef> list;
+    for (const QVariant& value : effects)
+        if (const EffectRef effect = effectFromObject(Platform::objectFromVariant(value)))
+            list.append(effect);
+    if (list.isEmpty() || !document)
+        return;
+    view();
+    // A canvas of its own for the document until the window shows it; the effects are
+    // bound again to the shown canvas then.
+    const auto canvas = ImageController::create(nullptr, m_effectsController, document);
+    const auto shown = m_effectsController->effectTarget();
+    Platform::UndoManager* undo = document->undoManager();
+    if (undo)
+        undo->disableUndoRegistration();
+    m_effectsController->bindTarget(canvas);
+    m_effectsController->setSuppressFlattenWarning(true);
+    m_effectsController->setAppliedEffects(list);
+    if (undo)
+        undo->enableUndoRegistration();
+    m_effectsController->bindTarget(shown);
+    // The document differs from the file first written for it: written again at quit.
+    document->updateChangeCount(Platform::Document::ChangeDone);
 }

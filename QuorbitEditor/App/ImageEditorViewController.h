@@ -15,6 +15,7 @@
 class EditorScrollView;
 class EditorWindow;
 class ImageController;
+class ImageDocument;
 class FloatyController;
 class ImageEditorView;
 class PropertyAndStylesView;
@@ -86,6 +87,10 @@ public:
     static QString effectClassForAction(const QString& action);
     void toggleEffect(const QString& action);
     void toggleEffectOfClass(const QString& effectClass);
+    // The effects of a new capture's preset, applied without the flatten question and
+    // without an undo step (the capture arrives with them).
+    void applyEffectsToNewDocument(const std::shared_ptr<ImageDocument>& document,
+                                   const QVariantList& effects);
 
 private:
     void loadView();
