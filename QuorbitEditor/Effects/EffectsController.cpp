@@ -3,6 +3,7 @@
 #include "Common/Effects/BorderEffect.h"
 #include "Common/Effects/Effects.h"
 #include "Common/Effects/ShadowEffect.h"
+#include "Common/VistrelCommon/Diagnostics/DataCollector.h"
 #include "Common/VistrelCommon/Files/SharedFolders.h"
 #include "Platform/Archive/KeyedArchiver.h"
 #include "Platform/Archive/KeyedUnarchiver.h"
@@ -145,6 +146,9 @@ void EffectsController::applyEffect(const EffectRef& documentEffect, const Effec
         });
         undo->setActionName(documentEffect->humanReadableName());
     }
+    // Counted once per application the person asked for, not again when undo brings it back.
+    if (!target->undoManager() || !target->undoManager()->isUndoing())
+        DataCollector::sharedDataCollector().incrementKey(documentEffect->pemoTag(), QStringLiteral("Effects"));
     effectsPropertyChanged();
     postStateChange(documentEffect);
 }

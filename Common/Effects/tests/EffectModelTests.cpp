@@ -2,6 +2,7 @@
 #include "Common/Effects/Effects.h"
 #include "Common/Effects/ShadowEffect.h"
 
+#include "Platform/Archive/ArchiveClassRegistry.h"
 #include "Platform/Archive/KeyedArchiver.h"
 #include "Platform/Archive/KeyedUnarchiver.h"
 #include "Platform/Model/UndoManager.h"
@@ -179,4 +180,63 @@ TEST_F(EffectModel, ArchivesRoundTripAndRefuseWhatDoesNotFit) {
     }
     // The abstract kind and unknown kinds are not effects an archive may hold.
     EXPECT_FALSE(Effects::allowedArchiveClasses().contains(QStringLiteral("BaseEffect")));
+}
+
+TEST_F(EffectModel, AnArchivedBorderOrShadowOutOfRangeIsRefusedAndTheAbstractKindIsNoEffect) {
+    const double bad[] = {std::nan(""), INFINITY, -5, 1e9};
+    for (const char* name : {BorderEffect::kClassName, ShadowEffect::kClassName}) {
+        const Platform::ArchiveClass real = *Platform::ArchiveClassRegistry::lookup(QString::fromLatin1(name));
+        for (double value : bad) {
+            // A writer of the same class that puts the value where the setters never would.
+            Platform::ArchiveClass forged = real;
+            const bool border = QLatin1String(name) == QLatin1String(BorderEffect::kClassName);
+            forged.encode = [border, value](const Platform::Object&, Platform::KeyedArchiver& coder) {
+                coder.encodeRect(QRectF(0, 0, value, 10), QStringLiteral("_targetRect"));
+                coder.encodeObject(QVariant::fromValue(Platform::Color::white(0)), QStringLiteral("_effectColor"));
+                if (border) {
+                    coder.encodeFloat(2, QStringLiteral("_borderWidth"));
+                } else {
+                    coder.encodeInt(5, QStringLiteral("_shadowEffectOffsetMultiplierFloat"));
+                    coder.encodeSize(QSizeF(1, -1), QStringLiteral("_shadowEffectOffset"));
+                    coder.encodeFloat(5, QStringLiteral("_shadowEffectBlurRadius"));
+                }
+            };
+            Platform::ArchiveClassRegistry::registerClass(forged);
+            const QByteArray data = Platform::KeyedArchiver::archivedData(Platform::toVariant(
+                Platform::ObjectRef(QLatin1String(name) == QLatin1String(BorderEffect::kClassName)
+                                        ? EffectRef(std::make_shared<BorderEffect>())
+                                        : EffectRef(std::make_shared<ShadowEffect>()))));
+            Platform::ArchiveClassRegistry::registerClass(real);
+            Platform::KeyedUnarchiver::Options options;
+            options.allowedClasses = Effects::allowedArchiveClasses();
+            Platform::Error error;
+            const auto read = Platform::KeyedUnarchiver::unarchivedObject(data, options, &error);
+            const EffectRef effect = read ? effectFromObject(Platform::objectFromVariant(*read)) : nullptr;
+            if (std::isfinite(value)) {
+                EXPECT_FALSE(effect) << name << " " << value;
+            } else if (effect) {
+                // The archive's own reader reads no non-finite number: what comes is in range.
+                EXPECT_TRUE(BaseEffect::isAcceptableRect(effect->targetRect())) << name << " " << value;
+            }
+        }
+    }
+    // An archive naming a class outside the allow-list is refused with its name.
+    Platform::ArchiveClass abstract;
+    abstract.name = QStringLiteral("BaseEffect");
+    abstract.make = [] { return std::make_shared<BorderEffect>(); };
+    abstract.encode = [](const Platform::Object&, Platform::KeyedArchiver&) {};
+    abstract.decode = [](Platform::Object&, Platform::KeyedUnarchiver&) { return true; };
+    Platform::ArchiveClassRegistry::registerClass(abstract);
+    class Abstract : public BorderEffect {
+    public:
+        QString className() const override { return QStringLiteral("BaseEffect"); }
+    };
+    const QByteArray data =
+        Platform::KeyedArchiver::archivedData(Platform::toVariant(Platform::ObjectRef(std::make_shared<Abstract>())));
+    Platform::KeyedUnarchiver::Options options;
+    options.allowedClasses = Effects::allowedArchiveClasses();
+    Platform::Error error;
+    const auto read = Platform::KeyedUnarchiver::unarchivedObject(data, options, &error);
+    EXPECT_FALSE(read && effectFromObject(Platform::objectFromVariant(*read)));
+    EXPECT_TRUE(error.description().contains(QStringLiteral("BaseEffect"))) << error.description().toStdString();
 }
