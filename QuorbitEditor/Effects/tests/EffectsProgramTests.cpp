@@ -172,7 +172,7 @@ protected:
 
 } // namespace
 
-TEST_F(EffectsInTheEditor, TheBorderButtonFramesTheCaptureUndoTakesItOffRedoAndReopeningBringItBack) {
+TEST_F(EffectsInTheEditor, TheBorderButtonFramesTheCaptureUndoRedoAndReopeningKeepItAndTheShadowFallsBesideIt) {
     start();
     ASSERT_TRUE(waitForScreen([](const QImage& shot, const QRect& c) { return !hasBand(shot, c, 2); }));
     QPoint border;
@@ -210,4 +210,24 @@ TEST_F(EffectsInTheEditor, TheBorderButtonFramesTheCaptureUndoTakesItOffRedoAndR
         << "the reopened project shows no border";
     EXPECT_TRUE(waitFor([&] { return findPicture(screenshot(), "editor-effectBorder").isNull(); }))
         << "the reopened project's Border button is not checked";
+
+    // Shadow: dark to the right of the framed capture, nothing on its left; Ctrl+Z takes it off.
+    const auto dark = [](QRgb p) { return qRed(p) < 150 && qGreen(p) < 150 && qBlue(p) < 150; };
+    const auto shadowed = [&](const QImage& shot, const QRect& c) {
+        const int y = c.center().y();
+        return hasBand(shot, c, 2) && dark(shot.pixel(c.right() + 6, y)) && !dark(shot.pixel(c.left() - 6, y));
+    };
+    QPoint shadow;
+    ASSERT_TRUE(waitFor([&] { return !(shadow = findPicture(screenshot(), "editor-effectShadow")).isNull(); }))
+        << "no Shadow button on the toolbar";
+    clickOnScreen(shadow);
+    EXPECT_TRUE(waitForScreen(shadowed)) << "no shadow to the right of the capture";
+    EXPECT_TRUE(saveUntil([&] {
+        const auto document = readProject(project);
+        return document && document->appliedEffects().size() == 2 && document->canvasSize() == QSizeF(414, 314);
+    }));
+    key("ctrl+z");
+    EXPECT_TRUE(waitForScreen([&](const QImage& shot, const QRect& c) {
+        return hasBand(shot, c, 2) && !dark(shot.pixel(c.right() + 6, c.center().y()));
+    })) << "undo left the shadow";
 }
