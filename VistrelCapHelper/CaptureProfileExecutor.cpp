@@ -502,8 +502,11 @@ void CaptureProfileExecutor::captureFinished(const std::shared_ptr<VistrelImageC
                                        : shared.boolForKey(QStringLiteral("copyCaptureToClipboard"));
     const bool grabText = m_currentProfile && m_currentProfile->hasGrabTextSelection();
     bool copied = false;
-    const bool edit = m_currentProfile ? m_currentProfile->previewInEditor
-                                       : shared.boolForKey(QLatin1String(keySharedPref_EditAfterCapture));
+    // Only the editor applies effects: a preset with effect tasks always opens its captures there.
+    const bool hasEffects = m_currentProfile && m_currentProfile->captureEffectTasks &&
+                            !m_currentProfile->captureEffectTasks->isEmpty();
+    const bool edit = hasEffects || (m_currentProfile ? m_currentProfile->previewInEditor
+                                                      : shared.boolForKey(QLatin1String(keySharedPref_EditAfterCapture)));
     // The editor runs the preset's effect, share and text tasks on the capture it opens.
     if (edit && m_currentProfile) {
         captured->setCaptureEffectTasks(m_currentProfile->captureEffectTasks.value_or(CaptureTaskList()));

@@ -1,6 +1,7 @@
 #include "VistrelCapHelper/VistrelCapHelperServer.h"
 
 #include "Common/CaptureInfo/CaptureArchive.h"
+#include "Common/Effects/Effects.h"
 #include "Common/CapturePresets/CaptureProfile.h"
 #include "Common/CapturePresets/CaptureProfileArchiver.h"
 #include "Common/VistrelCommon/Diagnostics/CrashReports.h"
@@ -100,6 +101,8 @@ VistrelCapHelperServer* VistrelCapHelperServer::sharedInstance() {
 bool VistrelCapHelperServer::applicationDidFinishLaunching() {
     CaptureArchive::registerAll();
     CaptureProfiles::registerAll();
+    // Presets carry effects for the editor to apply; the helper only reads and hands them on.
+    Effects::registerAll();
     CapHelperPrefsHelper::initializePrivatePrefs();
     CapHelperPrefsHelper::migrateCaptureCountPrefToSharedDefaults();
     VistrelSharedUserDefaults::initializeSharedPrefs();

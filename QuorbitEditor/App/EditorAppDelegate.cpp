@@ -23,12 +23,15 @@
 #include "QuorbitEditor/App/EditorPreferences.h"
 #include "QuorbitEditor/App/EditorWindow.h"
 #include "QuorbitEditor/App/EditorWindowContext.h"
+#include "QuorbitEditor/App/EditorWindowViewController.h"
+#include "QuorbitEditor/App/ImageEditorViewController.h"
 #include "QuorbitEditor/App/VistrelFontManager.h"
 #include "QuorbitEditor/App/VistrelThemeManager.h"
 #include "QuorbitEditor/Debugging/VistrelDebugController.h"
 #include "QuorbitEditor/Document/AutoSaveDirectoryHelper.h"
 #include "QuorbitEditor/Document/DocumentFileTypes.h"
 #include "QuorbitEditor/Document/DocumentRegistration.h"
+#include "QuorbitEditor/Effects/EffectPasses.h"
 #include "QuorbitEditor/Document/EditorDocumentController.h"
 #include "QuorbitEditor/Document/FlatPictureForFills.h"
 #include "QuorbitEditor/Document/ImageDocument.h"
@@ -259,6 +262,7 @@ bool EditorAppDelegate::launch(const QStringList& arguments) {
     QuorbitAnnotations::registerAll();
     QuorbitDocument::registerAll();
     QuorbitEditorCanvas::registerAll();
+    EffectPasses::registerAll();
     ToolController::install();
     // The Fill tool grows its region over a flat picture of the document.
     FlatPictureForFills::install();
@@ -333,6 +337,12 @@ bool EditorAppDelegate::launch(const QStringList& arguments) {
     m_tray = std::make_unique<TrayManager>(*m_documents);
     m_window = std::make_unique<EditorWindow>(*m_documents);
     m_documents->setEditorWindow(m_window.get());
+    // A preset's effects reach a new capture's document before its window shows it.
+    m_documents->services().setAppliedEffects = [this](const std::shared_ptr<ImageDocument>& document,
+                                                       const QVariantList& effects) {
+        if (m_window && document)
+            m_window->editorViewController().imageEditor().applyEffectsToNewDocument(document, effects);
+    };
     m_editorContext = std::make_shared<EditorWindowContext>(*m_window);
     Platform::EditorContext::install(m_editorContext);
     m_fontManager = std::make_unique<VistrelFontManager>(

@@ -310,8 +310,7 @@ ImageEffectToolbarButton::ImageEffectToolbarButton(const QString& effectClass, E
 }
 
 void ImageEffectToolbarButton::effectSelected() {
-    m_window.editorViewController().imageEditor().effectsController().toggleEffect(m_effectClass);
-    center().post(QString::fromLatin1(kEffectStateChangeNotification));
+    m_window.editorViewController().imageEditor().toggleEffectOfClass(m_effectClass);
 }
 
 void ImageEffectToolbarButton::effectStateChanged() {
@@ -852,11 +851,21 @@ std::optional<EditorToolbarItem> ToolbarManager::itemForIdentifier(const QString
         return std::nullopt;
     if (TF::isEffectIdentifier(identifier)) {
         const QString effectClass = TF::effectClassForIdentifier(identifier);
-        item.label = localized(effectClass);
+        // The effect's own name, picture and description; a kind not built yet keeps its
+        // class name and stays disabled.
+        const EffectRef effect =
+            m_window.editorViewController().imageEditor().effectsController().panelEffectOfClass(effectClass);
+        item.label = effect ? effect->humanReadableName() : localized(effectClass);
         auto* button = new ImageEffectToolbarButton(effectClass, m_window);
         button->setObjectName(identifier);
         button->setText(item.label);
-        button->setToolTip(item.label);
+        button->setToolTip(effect ? effect->descriptionTooltip() : item.label);
+        if (effect) {
+            button->setIconSize(QSize(kImageSize, kImageSize));
+            button->setIcon(toggleIcon(intoToolbar ? effect->previewIconName() : effect->lightSheetIconName(),
+                                       intoToolbar));
+        }
+        button->setEnabled(effect != nullptr);
         item.view = button;
         return item;
     }

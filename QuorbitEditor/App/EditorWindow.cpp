@@ -745,10 +745,12 @@ void EditorWindow::buildRouter() {
          [this](const QString& action) {
              const ImageEditorViewController& area = m_editorViewController->imageEditor();
              const auto& controller = area.imageController();
+             const QString effectClass = ImageEditorViewController::effectClassForAction(action);
+             // Kinds this build does not have stay disabled.
              return CommandRouter::State{
-                 !controller || !controller->isCropping(),
-                 area.effectsController().effectOfClassSelected(
-                     ImageEditorViewController::effectClassForAction(action)),
+                 (!controller || !controller->isCropping()) &&
+                     area.effectsController().panelEffectOfClass(effectClass) != nullptr,
+                 area.effectsController().effectOfClassSelected(effectClass),
                  {}};
          }});
     m_router.addHandler(

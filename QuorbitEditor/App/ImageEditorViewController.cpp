@@ -1,6 +1,7 @@
 #include "QuorbitEditor/App/ImageEditorViewController.h"
 
 #include "Platform/Core/UserDefaults.h"
+#include "Platform/Model/UndoManager.h"
 #include "QuorbitEditor/App/EditorWindow.h"
 #include "QuorbitEditor/App/EditorWindowViews.h"
 #include "QuorbitEditor/Document/EditorDocumentController.h"
@@ -71,11 +72,6 @@ QWidget* EffectsPanelStandIn::view() {
     return m_view;
 }
 
-void EffectsPanelStandIn::toggleEffect(const QString& effectClass) {
-    if (!m_selected.remove(effectClass))
-        m_selected.insert(effectClass);
-    effectsPropertyChanged();
-}
 
 // The canvas area.
 
@@ -87,6 +83,8 @@ ImageEditorViewController::ImageEditorViewController(EditorWindow& window)
 }
 
 ImageEditorViewController::~ImageEditorViewController() {
+    // The settings last used are kept for the next start.
+    m_effectsController->writeOutDefaultEffects();
     ToolController::setEffectsViewVisibleQuery({});
     unbindCanvas();
     m_floaty.reset();
@@ -171,6 +169,7 @@ void ImageEditorViewController::displayCurrentImageDocument() {
             tray->setAssociatedImageController(tray->selectionIndex(), controller);
     }
     m_imageController = controller;
+    m_effectsController->bindTarget(controller);
     m_scrollView->imageView()->setImageController(controller);
     m_scrollView->imageView()->zoomFitAndAdjustFrame();
     bindPanels();
@@ -316,11 +315,40 @@ QString ImageEditorViewController::effectClassForAction(const QString& action) {
 }
 
 void ImageEditorViewController::toggleEffect(const QString& action) {
-    const QString effectClass = effectClassForAction(action);
+    toggleEffectOfClass(effectClassForAction(action));
+}
+
+void ImageEditorViewController::toggleEffectOfClass(const QString& effectClass) {
     if (effectClass.isEmpty())
         return;
     m_effectsController->toggleEffect(effectClass);
     // Applying an effect shows what was applied.
     if (m_propertiesPanelIsVisible)
         m_window.showEffectsView();
+}
+
+void ImageEditorViewController::applyEffectsToNewDocument(const std::shared_ptr<ImageDocument>& document,
+                                                          const QVariantList& effects) {
+    QList<EffectRef> list;
+    for (const QVariant& value : effects)
+        if (const EffectRef effect = effectFromObject(Platform::objectFromVariant(value)))
+            list.append(effect);
+    if (list.isEmpty() || !document)
+        return;
+    view();
+    // A canvas of its own for the document until the window shows it; the effects are
+    // bound again to the shown canvas then.
+    const auto canvas = ImageController::create(nullptr, m_effectsController, document);
+    const auto shown = m_effectsController->effectTarget();
+    Platform::UndoManager* undo = document->undoManager();
+    if (undo)
+        undo->disableUndoRegistration();
+    m_effectsController->bindTarget(canvas);
+    m_effectsController->setSuppressFlattenWarning(true);
+    m_effectsController->setAppliedEffects(list);
+    if (undo)
+        undo->enableUndoRegistration();
+    m_effectsController->bindTarget(shown);
+    // The document differs from the file first written for it: written again at quit.
+    document->updateChangeCount(Platform::Document::ChangeDone);
 }

@@ -2,7 +2,7 @@
 
 #include "Platform/Core/ObserverToken.h"
 #include "QuorbitEditor/App/EditorSubViewController.h"
-#include "QuorbitEditor/EditorCanvas/CanvasStandIns.h"
+#include "QuorbitEditor/Effects/EffectsController.h"
 
 #include <QPointer>
 #include <QSet>
@@ -15,29 +15,27 @@
 class EditorScrollView;
 class EditorWindow;
 class ImageController;
+class ImageDocument;
 class FloatyController;
 class ImageEditorView;
 class PropertyAndStylesView;
 
-// Stand-in for the effects panel until the effects subsystem exists: the canvas controllers'
-// effects controller, a page in the sidebar, and which effect classes are applied.
-class EffectsPanelStandIn : public EffectsControllerStandIn {
+// The effects controller with a plain page in the sidebar, until the panel's views (the
+// quick effects gallery and the property panels) replace the page.
+class EffectsPanelStandIn : public EffectsController {
 public:
     // The effect classes of the effect toggle commands, in menu order.
     static const QStringList& effectClasses();
 
     QWidget* view();
-    // Applies an effect of the class, or removes the one applied.
-    void toggleEffect(const QString& effectClass);
-    bool effectOfClassSelected(const QString& effectClass) const {
-        return m_selected.contains(effectClass);
-    }
     // The previous document's effects are let go before the next one's are bound.
-    void unbindDocumentEffects() { setTarget(nullptr, {}, {}); }
+    void unbindDocumentEffects() {
+        setTarget(nullptr, {}, {});
+        bindTarget(nullptr);
+    }
 
 private:
     QPointer<QWidget> m_view;
-    QSet<QString> m_selected;
 };
 
 // The canvas area of the editor window: the canvas view of the current image document and
@@ -88,6 +86,11 @@ public:
     // The effect toggle commands ("toggleShadowEffect:" ...) and their effect classes.
     static QString effectClassForAction(const QString& action);
     void toggleEffect(const QString& action);
+    void toggleEffectOfClass(const QString& effectClass);
+    // The effects of a new capture's preset, applied without the flatten question and
+    // without an undo step (the capture arrives with them).
+    void applyEffectsToNewDocument(const std::shared_ptr<ImageDocument>& document,
+                                   const QVariantList& effects);
 
 private:
     void loadView();

@@ -163,6 +163,11 @@ public:
     void insertObject(const Platform::ObjectRef& object, qsizetype index);
     void removeObject(const Platform::ObjectRef& object);
     void addFlatGraphic(const Platform::ObjectRef& object);
+    // The applied effects live in the renderer among the flattened objects: made (by the
+    // class registered as "EffectRenderer") with the first effect, dropped with the last.
+    void addEffect(const Platform::ObjectRef& effect);
+    void removeEffect(const Platform::ObjectRef& effect);
+    QList<Platform::ObjectRef> appliedEffects() const;
     void insertFlatGraphic(const Platform::ObjectRef& object, qsizetype index);
     void removeFlatGraphic(const Platform::ObjectRef& object);
     void prepareForAddingWithGraphic(const Platform::ObjectRef& object);

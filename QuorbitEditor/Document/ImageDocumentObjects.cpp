@@ -4,6 +4,7 @@
 #include "Common/VistrelCommon/Settings/OnboardingConstants.h"
 #include "Libraries/KorvaneKit/KRKIssueList.h"
 #include "Libraries/KorvaneKit/KRKLocalizationData.h"
+#include "Platform/Archive/ArchiveClassRegistry.h"
 #include "Platform/Core/StringTables.h"
 #include "Platform/Core/UserDefaults.h"
 #include "Platform/Model/UndoManager.h"
@@ -12,6 +13,7 @@
 #include "QuorbitEditor/Annotations/TextGraphicBase.h"
 #include "QuorbitEditor/Document/DocumentCanvasListener.h"
 #include "QuorbitEditor/Document/DocumentFileTypes.h"
+#include "QuorbitEditor/Document/EffectRendererProtocol.h"
 #include "QuorbitEditor/Document/ImageDocument.h"
 
 #include <QLocale>
@@ -101,6 +103,46 @@ void ImageDocument::insertFlatGraphic(const Platform::ObjectRef& object, qsizety
     m_data->setFlattenedGraphics(list);
     if (const auto shape = std::dynamic_pointer_cast<ShapeGraphic>(object))
         shape->setDocumentData(m_data);
+}
+
+void ImageDocument::addEffect(const Platform::ObjectRef& effect) {
+    if (!effect)
+        return;
+    auto renderer = m_data->effectRenderer();
+    if (!renderer) {
+        const auto made = Platform::ArchiveClassRegistry::lookup(
+            QString::fromLatin1(EffectRendererProtocol::kArchivedClassName));
+        if (!made || !made->make)
+            return;
+        renderer = std::dynamic_pointer_cast<EffectRendererProtocol>(made->make());
+        if (!renderer)
+            return;
+        m_data->setEffectRenderer(renderer);
+        // Redrawn on every change; undo of a setting is the renderer's own.
+        renderer->startObservingWithObserver(this, [this](const Platform::KeyValueChange& change) {
+            if (change.isPrior)
+                return;
+            if (const auto canvas = controller())
+                canvas->objectChanged(change.object ? change.object->shared_from_this() : nullptr);
+        });
+    }
+    renderer->addEffect(effect);
+}
+
+void ImageDocument::removeEffect(const Platform::ObjectRef& effect) {
+    const auto renderer = m_data->effectRenderer();
+    if (!renderer)
+        return;
+    renderer->removeEffect(effect);
+    if (renderer->appliedEffects().isEmpty()) {
+        renderer->stopObservingWithObserver(this);
+        m_data->setEffectRenderer(nullptr);
+    }
+}
+
+QList<Platform::ObjectRef> ImageDocument::appliedEffects() const {
+    const auto renderer = m_data->effectRenderer();
+    return renderer ? renderer->appliedEffects() : QList<Platform::ObjectRef>();
 }
 
 void ImageDocument::removeFlatGraphic(const Platform::ObjectRef& object) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Common/Effects/EffectTargetProtocol.h"
 #include "Platform/Core/Clock.h"
 #include "Platform/Core/Object.h"
 #include "Platform/Core/ObserverToken.h"
@@ -36,8 +37,21 @@ class UndoManager;
 // document's lists here, each change registering its inverse with the document's undo
 // manager, and every observed change of an object is turned into redrawing here. Main
 // thread only. Made with create() (the document holds it weakly).
-class ImageController : public Platform::Object, public DocumentCanvasListener {
+class ImageController : public Platform::Object, public DocumentCanvasListener,
+                        public EffectTargetProtocol {
 public:
+    // The canvas as the target of the document's effects: they join the document's
+    // renderer, and their canvas moves go through setCanvasRect.
+    void addEffect(const Platform::ObjectRef& effect) override;
+    void removeEffect(const Platform::ObjectRef& effect) override;
+    void adjustCanvasRect(const QRectF& rect) override;
+    Platform::ObjectRef findEffectMatching(const Platform::ObjectRef& effect) const override;
+    QList<Platform::ObjectRef> appliedEffects() const override;
+    QRectF currentTargetRect() const override;
+    void setShadow(const std::optional<Platform::Shadow>& shadow) override;
+    void flattenAll() override;
+    bool isReal() const override { return true; }
+
     static std::shared_ptr<ImageController>
     create(CanvasViewProtocol* view, std::shared_ptr<EffectsControllerStandIn> effects,
            std::shared_ptr<ImageDocument> document);
@@ -61,7 +75,7 @@ public:
     SelectionNotifyingArrayController& graphicsArrayController() { return *m_graphics; }
     Platform::ArrayController& flatGraphicsArrayController() { return *m_flatGraphics; }
     const QList<Platform::ObjectRef>& selectionsArray() const { return m_selections; }
-    Platform::UndoManager* undoManager() const;
+    Platform::UndoManager* undoManager() const override;
 
     // Queries.
     QRectF canvasRect() const;

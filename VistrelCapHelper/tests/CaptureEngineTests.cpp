@@ -566,14 +566,18 @@ TEST(CaptureExecutor, ThePresetsEffectAndShareTasksTravelInTheCaptureTheEditorOp
     struct Case {
         const char* what;
         bool previewInEditor;
+        bool withEffect;
         qsizetype tasks;
         // What the editor is told once the archive is written.
         QStringList told;
     } cases[] = {
-        {"opened in the editor: the editor runs them", true, 1,
+        {"opened in the editor: the editor runs them", true, true, 1,
+         {QStringLiteral("edit"), QStringLiteral("clean up"), QStringLiteral("open /pending/1.vistrelimagecapture")}},
+        // Only the editor applies effects: their preset opens its captures there all the same.
+        {"effects with the editor switch off: opened all the same", false, true, 1,
          {QStringLiteral("edit"), QStringLiteral("clean up"), QStringLiteral("open /pending/1.vistrelimagecapture")}},
         // Told all the same, so that an editor hidden for the capture shows again.
-        {"not opened: the helper's own path, nothing for the editor to run", false, 0,
+        {"not opened: the helper's own path, nothing for the editor to run", false, false, 0,
          {QStringLiteral("finished, not edited"), QStringLiteral("clean up")}},
     };
     for (const Case& c : cases) {
@@ -581,7 +585,8 @@ TEST(CaptureExecutor, ThePresetsEffectAndShareTasksTravelInTheCaptureTheEditorOp
         ExecutorFixture f;
         const auto preset = HelperTest::imagePreset();
         preset->previewInEditor = c.previewInEditor;
-        preset->addCaptureEffectTask(CaptureEffectsTask::taskWithEffect(nullptr));
+        if (c.withEffect)
+            preset->addCaptureEffectTask(CaptureEffectsTask::taskWithEffect(nullptr));
         preset->addShareDestinationTask(ShareDestinationTask::taskWithShareGUID(QStringLiteral("out-1"), QStringLiteral("Folder")));
         f.startRegion(preset);
         f.executor->captureController()->selectionFinished({10, 20, 100, 50});

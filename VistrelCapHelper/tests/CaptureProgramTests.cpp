@@ -4,6 +4,8 @@
 #include "Common/CaptureInfo/CaptureArchive.h"
 #include "Common/CapturePresets/CaptureProfile.h"
 #include "Common/CapturePresets/CaptureProfileArchiver.h"
+#include "Common/Effects/BorderEffect.h"
+#include "Common/Effects/ShadowEffect.h"
 #include "Platform/Core/UserDefaults.h"
 #include "Common/VistrelCommon/Files/SharedFolders.h"
 #include "Common/VistrelCommon/Settings/VistrelSharedUserDefaults.h"
@@ -18,6 +20,8 @@
 #include "QuorbitEditor/Document/DocumentFileTypes.h"
 #include "QuorbitEditor/Document/DocumentRegistration.h"
 #include "QuorbitEditor/Document/ImageDocument.h"
+#include "QuorbitEditor/Effects/EffectPasses.h"
+#include "QuorbitEditor/Effects/EffectsController.h"
 #include "TestSupport/LocalHttpServer.h"
 #include "TestSupport/TestDesktop.h"
 #include "TestSupport/TestSupport.h"
@@ -685,6 +689,78 @@ TEST_F(CaptureProgram, APresetsHotKeyWritesACaptureThatCarriesItsEffectAndShareT
         << helper->log().toStdString();
     ASSERT_TRUE(TestSupport::waitUntil([] { return pendingCaptures().isEmpty(); }, 20s)) << "the editor took it over";
     quitEditorStartedByTheHelper();
+}
+
+// A preset carrying a red 10-point border and a shadow, with its editor switch off: its hot key
+// still opens the capture in the editor, with both effects applied and no question asked, and
+// the editor keeps that border as the settings last used.
+TEST_F(CaptureProgram, APresetsEffectsReachTheEditorWhichAppliesThemToTheCapture) {
+    ASSERT_TRUE(scene.shown);
+    CaptureProfiles::registerAll();
+    QuorbitDocument::registerAll();
+    EffectPasses::registerAll();
+    answerKeepHelperRunningQuestionForTheEditor(true);
+    const QString folder = URLVistrelDirectories::vistrelCaptureProfilesURL();
+    TestSupport::TemporaryFolder scratch;
+    QString identifier;
+    {
+        Platform::UserDefaults scratchDefaults(scratch.file("defaults.plist"));
+        CaptureProfileArchiver archiver(folder + "/" + CaptureProfileArchiver::kSavedFileName,
+                                        folder + "/" + CaptureProfileArchiver::kCurrentFileName, scratchDefaults);
+        auto preset = CaptureProfile::profileWithCaptureType(CaptureProfile::Image);
+        preset->profileName = QStringLiteral("Framed screen");
+        preset->setSelectionTask(SelectionTypeTask::taskWithSelectionType(SelectionTypeTask::Fullscreen));
+        preset->previewInEditor = false;
+        auto border = std::make_shared<BorderEffect>();
+        border->setBorderWidth(10);
+        border->setEffectColor(Platform::Color::rgb(1, 0, 0));
+        preset->addCaptureEffectTask(CaptureEffectsTask::taskWithEffect(border));
+        preset->addCaptureEffectTask(CaptureEffectsTask::taskWithEffect(std::make_shared<ShadowEffect>()));
+        preset->hotkeyCombo = Platform::Display::KeyCombo{23, 0x300};
+        archiver.archiveCaptureProfile(preset);
+        archiver.waitForPendingWrites();
+        identifier = preset->identifier;
+    }
+    helper.emplace();
+    ASSERT_TRUE(helper->started) << helper->log().toStdString();
+    const QString pressed = QStringLiteral("Hot key: capture preset ") + identifier;
+    bool fired = false;
+    for (int attempt = 0; attempt < 20 && !fired; ++attempt) {
+        xdotool({QStringLiteral("key"), QStringLiteral("ctrl+shift+5")});
+        fired = TestSupport::waitUntil([&] { return helper->log().contains(pressed); }, 1s);
+    }
+    ASSERT_TRUE(fired) << helper->log().toStdString();
+    ASSERT_TRUE(TestSupport::waitUntil([] { return ownerPid(VistrelProcesses::kEditor.identifier) > 0; }, 20s))
+        << helper->log().toStdString();
+    ASSERT_TRUE(TestSupport::waitUntil([] { return pendingCaptures().isEmpty(); }, 20s)) << "the editor took it over";
+    // The editor window shows the capture: no flatten question stands in its way.
+    const qint64 editor = ownerPid(VistrelProcesses::kEditor.identifier);
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return visibleWindowsOf(editor).size() == 1; }, 20s));
+    quitEditorStartedByTheHelper();
+
+    std::shared_ptr<ImageDocument> captured;
+    const QDir autosave(AutoSaveDirectoryHelper::defaultAutoSaveDirectory());
+    for (const QString& project : autosave.entryList({QStringLiteral("*.vistproj")}, QDir::Files)) {
+        auto read = std::make_shared<ImageDocument>();
+        if (read->initWithContentsOfURL(autosave.filePath(project), DocumentFileTypes::kProjectType, nullptr) &&
+            !read->appliedEffects().isEmpty())
+            captured = read;
+    }
+    ASSERT_TRUE(captured) << "no project of the capture holds effects";
+    const auto effects = captured->appliedEffects();
+    ASSERT_EQ(effects.size(), 2);
+    const auto border = std::dynamic_pointer_cast<BorderEffect>(effects[0]);
+    ASSERT_TRUE(border);
+    EXPECT_EQ(border->borderWidth(), 10.0f);
+    EXPECT_EQ(border->effectColor(), Platform::Color::rgb(1, 0, 0));
+    EXPECT_TRUE(std::dynamic_pointer_cast<ShadowEffect>(effects[1]));
+    // The border's 10 on every side, and the default shadow's 10 to the right and below.
+    EXPECT_EQ(captured->canvasSize(), captured->docData()->backgroundSize() + QSizeF(30, 30));
+
+    EffectsController remembered;
+    const auto kept = std::dynamic_pointer_cast<BorderEffect>(remembered.panelEffectOfClass("BorderEffect"));
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->borderWidth(), 10.0f) << "the editor did not keep the preset's border";
 }
 
 // What of the browser engine and the graphics driver a process holds: the engine's library and

@@ -1,0 +1,37 @@
+#include "Common/Effects/Effects.h"
+
+#include "Common/Effects/BorderEffect.h"
+#include "Common/Effects/ShadowEffect.h"
+
+#include "Common/CaptureInfo/CaptureArchive.h"
+#include "Platform/Archive/KeyedUnarchiver.h"
+
+namespace Effects {
+
+void registerAll() {
+    BorderEffect::registerArchiveClass();
+    ShadowEffect::registerArchiveClass();
+    // Captures and presets carry effects in their effect tasks.
+    CaptureArchive::addAllowedClasses(allowedClassNames());
+}
+
+const QStringList& allowedClassNames() {
+    static const QStringList names = {QString::fromLatin1(BorderEffect::kClassName),
+                                      QString::fromLatin1(ShadowEffect::kClassName)};
+    return names;
+}
+
+QSet<QString> allowedArchiveClasses() {
+    QSet<QString> names = Platform::KeyedUnarchiver::platformValueClasses();
+    for (const QString& name : allowedClassNames())
+        names.insert(name);
+    return names;
+}
+
+const QStringList& defaultOrder() {
+    // Edge, border, capture information, shadow, perspective, reflection, filter, fade: the
+    // kinds not built yet join at their place.
+    return allowedClassNames();
+}
+
+} // namespace Effects

@@ -1,0 +1,78 @@
+#include "QuorbitEditor/EditorCanvas/ImageController.h"
+
+#include "Common/Effects/BaseEffect.h"
+#include "Platform/Core/Log.h"
+#include "Platform/Core/Limits.h"
+#include "QuorbitEditor/Document/ImageDocument.h"
+#include "QuorbitEditor/EditorCanvas/CanvasViewProtocol.h"
+
+void ImageController::addEffect(const Platform::ObjectRef& effect) {
+    if (!m_document || !effect)
+        return;
+    m_document->addEffect(effect);
+    m_document->markThumbnailDirty();
+    if (m_view)
+        m_view->dirtyCache();
+}
+
+void ImageController::removeEffect(const Platform::ObjectRef& effect) {
+    if (!m_document || !effect)
+        return;
+    m_document->removeEffect(effect);
+    m_document->markThumbnailDirty();
+    if (m_view)
+        m_view->dirtyCache();
+}
+
+void ImageController::adjustCanvasRect(const QRectF& rect) {
+    // Refused before anything is sized for it.
+    if (!BaseEffect::isAcceptableRect(rect) ||
+        !Platform::Limits::imageSizeAllowed(std::max<qint64>(1, qint64(rect.width())),
+                                            std::max<qint64>(1, qint64(rect.height())))) {
+        Platform::log("Refused the effect's canvas (%.1f, %.1f, %.1f, %.1f)", rect.x(), rect.y(),
+                      rect.width(), rect.height());
+        return;
+    }
+    setCanvasRect(rect);
+}
+
+Platform::ObjectRef ImageController::findEffectMatching(const Platform::ObjectRef& object) const {
+    const EffectRef wanted = effectFromObject(object);
+    if (!wanted)
+        return nullptr;
+    for (const auto& applied : appliedEffects())
+        if (const EffectRef effect = effectFromObject(applied);
+            effect && effect->effectType() == wanted->effectType())
+            return applied;
+    return nullptr;
+}
+
+QList<Platform::ObjectRef> ImageController::appliedEffects() const {
+    return m_document ? m_document->appliedEffects() : QList<Platform::ObjectRef>();
+}
+
+QRectF ImageController::currentTargetRect() const {
+    return m_document ? QRectF(QPointF(), m_document->canvasSize()) : QRectF();
+}
+
+void ImageController::setShadow(const std::optional<Platform::Shadow>& shadow) {
+    if (!m_document)
+        return;
+    m_document->docData()->setShadow(shadow);
+    m_document->markThumbnailDirty();
+    if (m_view)
+        m_view->dirtyCache();
+}
+
+void ImageController::flattenAll() {
+    if (!m_document)
+        return;
+    clearSelection();
+    const auto objects = m_document->objects();
+    for (const auto& object : objects) {
+        m_document->removeObject(object);
+        m_document->addFlatGraphic(object);
+    }
+    if (m_view)
+        m_view->dirtyCache();
+}

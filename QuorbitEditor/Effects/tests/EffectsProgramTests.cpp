@@ -1,0 +1,233 @@
+// Border and shadow as a person meets them in the built editor: under the test desktop with a
+// window manager, the effect's toolbar button found by its picture in a screenshot, clicked
+// with xdotool, the canvas checked in the screen's pixels and in the saved project.
+#include "QuorbitEditor/App/tests/EditorTestSupport.h"
+
+#include "Common/Effects/BorderEffect.h"
+#include "Libraries/KorvaneKit/KRKThemeManager.h"
+#include "QuorbitEditor/Annotations/AnnotationsRegistration.h"
+#include "QuorbitEditor/App/EditorToolbar.h"
+#include "QuorbitEditor/App/ImageEditorViewController.h"
+#include "QuorbitEditor/App/ToolbarArtwork.h"
+#include "QuorbitEditor/App/ToolbarItemFactory.h"
+#include "QuorbitEditor/Effects/EffectPasses.h"
+
+#include <QGuiApplication>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+namespace TF = ToolbarItemFactory;
+
+namespace {
+
+const QColor kCanvasColour(30, 160, 90);
+const QSize kCapture(400, 300);
+
+bool waitFor(const std::function<bool()>& condition, int seconds = 20) {
+    return TestSupport::waitUntil(condition, std::chrono::seconds(seconds));
+}
+
+QImage screenshot() {
+    return QGuiApplication::primaryScreen()->grabWindow(0).toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+quint32 editorWindow(qint64 pid, const QString& title) {
+    const QByteArray out = TestSupport::runTool(
+        "xdotool", {"search", "--all", "--onlyvisible", "--pid", QString::number(pid), "--name",
+                    QStringLiteral("^%1$").arg(QRegularExpression::escape(title))});
+    return out.split('\n').value(0).trimmed().toUInt();
+}
+
+QRect canvasOnScreen(const QImage& shot) {
+    QRect box;
+    for (int y = 0; y < shot.height(); ++y)
+        for (int x = 0; x < shot.width(); ++x)
+            if (QColor(shot.pixel(x, y)) == kCanvasColour)
+                box |= QRect(x, y, 1, 1);
+    return box;
+}
+
+bool near(QRgb a, QRgb b, int tolerance) {
+    return std::abs(qRed(a) - qRed(b)) <= tolerance && std::abs(qGreen(a) - qGreen(b)) <= tolerance &&
+           std::abs(qBlue(a) - qBlue(b)) <= tolerance;
+}
+
+// Where the toolbar picture `name` shows in its plain (unchecked) ink; a null point if not.
+QPoint findPicture(const QImage& shot, const QString& name) {
+    const int size = 24;
+    const QColor ink = KRKThemeManager::sharedInstance().textColor();
+    const QImage icon = ToolbarArtwork::imageNamed(name, size, ink).convertToFormat(QImage::Format_ARGB32);
+    QList<QPoint> opaque, empty;
+    for (int y = 0; y < icon.height(); ++y)
+        for (int x = 0; x < icon.width(); ++x) {
+            const int alpha = qAlpha(icon.pixel(x, y));
+            if (alpha >= 250)
+                opaque << QPoint(x, y);
+            else if (alpha == 0)
+                empty << QPoint(x, y);
+        }
+    const QRect within = QRect(0, 0, shot.width(), shot.height() / 2).intersected(shot.rect());
+    for (int y = within.top(); y + size <= within.bottom(); ++y)
+        for (int x = within.left(); x + size <= within.right(); ++x) {
+            const auto all = [&](const QList<QPoint>& points, bool inked) {
+                for (const QPoint& p : points)
+                    if (near(shot.pixel(x + p.x(), y + p.y()), ink.rgb(), 40) != inked)
+                        return false;
+                return true;
+            };
+            if (all(opaque, true) && all(empty, false))
+                return QPoint(x + size / 2, y + size / 2);
+        }
+    return {};
+}
+
+// A black band `width` pixels wide just outside `content` on all four sides, and no band
+// beyond it.
+bool hasBand(const QImage& shot, const QRect& content, int width) {
+    const auto black = [&](QPoint p) { return near(shot.pixel(p), qRgb(0, 0, 0), 24); };
+    const QPoint mids[] = {{content.center().x(), content.top()}, {content.center().x(), content.bottom()},
+                           {content.left(), content.center().y()}, {content.right(), content.center().y()}};
+    const QPoint outward[] = {{0, -1}, {0, 1}, {-1, 0}, {1, 0}};
+    for (int side = 0; side < 4; ++side) {
+        for (int i = 1; i <= width; ++i)
+            if (!black(mids[side] + outward[side] * i))
+                return false;
+        if (black(mids[side] + outward[side] * (width + 1)))
+            return false;
+    }
+    return true;
+}
+
+class EffectsInTheEditor : public ::testing::Test {
+protected:
+    void SetUp() override {
+        QuorbitAnnotations::registerAll();
+        QuorbitDocument::registerAll();
+        EffectPasses::registerAll();
+        project = dir.filePath("Captured.vistproj");
+        ASSERT_EQ(writePlainProject(project, kCapture, kCanvasColour), QString());
+        Platform::UserDefaults d(Platform::UserDefaults::standardPath());
+        QVariantList items;
+        for (const QString& id : TF::imageEditorDefaultItemIdentifiers())
+            items << id;
+        items << QStringLiteral("BorderEffectIdentifier") << QStringLiteral("ShadowEffectIdentifier");
+        d.setObject(QVariantMap{{"TB Item Identifiers", items}}, EditorToolbar::configurationKey(TF::kImageEditorToolbar));
+        // The properties page shows: an applied effect switches the sidebar to the effects page.
+        d.setInteger(ImageEditorViewController::PropertiesShown,
+                     QString::fromLatin1(ImageEditorViewController::kEditorSidebarStateKey));
+        d.synchronize();
+    }
+    void start() {
+        editor = std::make_unique<EditorProcess>(QStringList{project});
+        ASSERT_TRUE(waitFor([&] {
+            window = editorWindow(editor->pid(), "Captured");
+            return window != 0;
+        }));
+        xdotool({"windowactivate", "--sync", QString::number(window)});
+    }
+    void key(const char* keys) {
+        xdotool({"windowactivate", "--sync", QString::number(window)});
+        xdotool({"key", "--clearmodifiers", QString::fromLatin1(keys)});
+    }
+    // At actual size, the captured pixels' place on the screen once `condition` holds of it.
+    bool waitForScreen(const std::function<bool(const QImage&, const QRect&)>& condition) {
+        return waitFor([&] {
+            key("ctrl+0");
+            const QImage shot = screenshot();
+            const QRect canvas = canvasOnScreen(shot);
+            return canvas.size() == kCapture && condition(shot, canvas);
+        });
+    }
+    int savedBorders() {
+        const auto document = readProject(project);
+        int n = 0;
+        if (document)
+            for (const auto& effect : document->appliedEffects())
+                if (const auto border = std::dynamic_pointer_cast<BorderEffect>(effect);
+                    border && border->borderWidth() == 2)
+                    ++n;
+        return n;
+    }
+    QSizeF savedCanvasSize() {
+        const auto document = readProject(project);
+        return document ? document->canvasSize() : QSizeF();
+    }
+    bool saveUntil(const std::function<bool()>& check) {
+        return waitFor([&] {
+            key("ctrl+s");
+            QThread::msleep(300);
+            return check();
+        });
+    }
+
+    QTemporaryDir dir;
+    QString project;
+    std::unique_ptr<EditorProcess> editor;
+    quint32 window = 0;
+};
+
+} // namespace
+
+TEST_F(EffectsInTheEditor, TheBorderButtonFramesTheCaptureUndoRedoAndReopeningKeepItAndTheShadowFallsBesideIt) {
+    start();
+    ASSERT_TRUE(waitForScreen([](const QImage& shot, const QRect& c) { return !hasBand(shot, c, 2); }));
+    QPoint border;
+    ASSERT_TRUE(waitFor([&] { return !(border = findPicture(screenshot(), "editor-effectBorder")).isNull(); }))
+        << "no Border button on the toolbar";
+
+    clickOnScreen(border);
+    EXPECT_TRUE(waitForScreen([](const QImage& shot, const QRect& c) { return hasBand(shot, c, 2); }))
+        << "no 2-point black band around the capture";
+    // A checked button draws its picture in the brand colour, not the plain ink.
+    EXPECT_TRUE(waitFor([&] { return findPicture(screenshot(), "editor-effectBorder").isNull(); }))
+        << "the Border button is not checked";
+    EXPECT_TRUE(saveUntil([&] { return savedCanvasSize() == QSizeF(404, 304) && savedBorders() == 1; }))
+        << "the saved canvas is " << savedCanvasSize().width() << " x " << savedCanvasSize().height();
+
+    key("ctrl+z");
+    EXPECT_TRUE(waitForScreen([](const QImage& shot, const QRect& c) { return !hasBand(shot, c, 2); }))
+        << "undo left the band";
+    EXPECT_TRUE(saveUntil([&] { return savedCanvasSize() == QSizeF(kCapture) && savedBorders() == 0; }));
+
+    key("ctrl+shift+z");
+    EXPECT_TRUE(waitForScreen([](const QImage& shot, const QRect& c) { return hasBand(shot, c, 2); }))
+        << "redo did not bring the band back";
+    EXPECT_TRUE(saveUntil([&] { return savedCanvasSize() == QSizeF(404, 304) && savedBorders() == 1; }));
+    ASSERT_TRUE(editor->quit(window));
+
+    // The applied effect switched the sidebar from the properties to the effects page.
+    Platform::UserDefaults d(Platform::UserDefaults::standardPath());
+    EXPECT_EQ(d.integerForKey(QString::fromLatin1(ImageEditorViewController::kEditorSidebarStateKey)),
+              ImageEditorViewController::EffectsShown);
+
+    // The saved project draws the same border when it is opened again.
+    start();
+    EXPECT_TRUE(waitForScreen([](const QImage& shot, const QRect& c) { return hasBand(shot, c, 2); }))
+        << "the reopened project shows no border";
+    EXPECT_TRUE(waitFor([&] { return findPicture(screenshot(), "editor-effectBorder").isNull(); }))
+        << "the reopened project's Border button is not checked";
+
+    // Shadow: dark to the right of the framed capture, nothing on its left; Ctrl+Z takes it off.
+    const auto dark = [](QRgb p) { return qRed(p) < 150 && qGreen(p) < 150 && qBlue(p) < 150; };
+    const auto shadowed = [&](const QImage& shot, const QRect& c) {
+        const int y = c.center().y();
+        return hasBand(shot, c, 2) && dark(shot.pixel(c.right() + 6, y)) && !dark(shot.pixel(c.left() - 6, y));
+    };
+    QPoint shadow;
+    ASSERT_TRUE(waitFor([&] { return !(shadow = findPicture(screenshot(), "editor-effectShadow")).isNull(); }))
+        << "no Shadow button on the toolbar";
+    clickOnScreen(shadow);
+    EXPECT_TRUE(waitForScreen(shadowed)) << "no shadow to the right of the capture";
+    EXPECT_TRUE(saveUntil([&] {
+        const auto document = readProject(project);
+        return document && document->appliedEffects().size() == 2 && document->canvasSize() == QSizeF(414, 314);
+    }));
+    key("ctrl+z");
+    EXPECT_TRUE(waitForScreen([&](const QImage& shot, const QRect& c) {
+        return hasBand(shot, c, 2) && !dark(shot.pixel(c.right() + 6, c.center().y()));
+    })) << "undo left the shadow";
+}
