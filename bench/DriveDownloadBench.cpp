@@ -1,7 +1,9 @@
 // Google Drive downloads from a stand-in on this machine (Python's http.server, in its own
 // process so its buffers are not counted here): five 20 MB files through the import, beside
-// one 100 MB download to a file with QNetworkAccessManager alone. Targets: the five ≤ 1.2 ×
-// the one; the peak resident growth of the import ≤ 32 MB.
+// one 100 MB download to a file with QNetworkAccessManager alone, and the five fetched at once
+// without the import, with and without a limit on what each reply holds. Targets: the five ≤
+// 1.2 × the one; the peak resident growth of the import ≤ 32 MB. The files are deleted
+// outside the timing.
 #include "Platform/Core/UserDefaults.h"
 #include "QuorbitEditor/Import/GoogleImportBrowserManager.h"
 #include "bench/BenchMemory.h"
@@ -76,7 +78,14 @@ void BM_FiveDriveDownloadsOf20MB(benchmark::State& state) {
     qint64 growth = 0;
     GoogleImportBrowserManager::Services services;
     services.downloadFolder = drive.downloads.path();
-    services.importFile = [](const QString& path) { return QFile::remove(path); };
+    // The importer takes each file; they are deleted after the round, outside the timing,
+    // as in the baselines: on a file system mounted with "discard" an unlink of a file just
+    // written waits for its blocks to be discarded and for its pages' write-back.
+    QStringList arrived;
+    services.importFile = [&](const QString& path) {
+        arrived.append(path);
+        return true;
+    };
     services.showError = [&](const Platform::Error&) { state.SkipWithError("a download failed"); };
     // One manager for every round, as the baselines keep one network access manager.
     GoogleImportBrowserManager manager(services);
@@ -94,6 +103,11 @@ void BM_FiveDriveDownloadsOf20MB(benchmark::State& state) {
         while (!done)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         growth = std::max(growth, statusBytes("VmHWM") - before);
+        state.PauseTiming();
+        for (const QString& path : std::as_const(arrived))
+            QFile::remove(path);
+        arrived.clear();
+        state.ResumeTiming();
     }
     state.counters["peak_growth_MB"] = double(growth) / double(1 << 20);
 }
@@ -116,12 +130,15 @@ void BM_BaselineOne100MBDownloadToAFile(benchmark::State& state) {
         file.write(reply->readAll());
         file.close();
         reply->deleteLater();
+        state.PauseTiming();
         QFile::remove(file.fileName());
+        state.ResumeTiming();
     }
 }
 
 // The same five files fetched at once with QNetworkAccessManager alone: what the stand-in
 // server gives to parallel downloads, without the import around them.
+// state.range(0): the bytes each reply may hold before the socket is left unread (0: no limit).
 void BM_BaselineFivePlainParallelDownloads(benchmark::State& state) {
     DriveStandIn& drive = standIn();
     if (drive.port == 0) {
@@ -129,17 +146,22 @@ void BM_BaselineFivePlainParallelDownloads(benchmark::State& state) {
         return;
     }
     QNetworkAccessManager network;
+    qint64 growth = 0;
     for (auto _ : state) {
+        const qint64 before = statusBytes("VmRSS");
+        resetPeak();
         int running = 5;
+        QStringList arrived;
         for (int i = 0; i < 5; ++i) {
             auto* file = new QFile(QDir(drive.downloads.path()).filePath(QStringLiteral("plain%1").arg(i)));
             file->open(QIODevice::WriteOnly);
             QNetworkReply* reply = network.get(
                 QNetworkRequest(QUrl(QStringLiteral("http://127.0.0.1:%1/drive/v3/files/F%2").arg(drive.port).arg(i))));
+            reply->setReadBufferSize(state.range(0));
             QObject::connect(reply, &QNetworkReply::readyRead, [file, reply] { file->write(reply->readAll()); });
-            QObject::connect(reply, &QNetworkReply::finished, [file, reply, &running] {
+            QObject::connect(reply, &QNetworkReply::finished, [file, reply, &running, &arrived] {
                 file->write(reply->readAll());
-                file->remove();
+                arrived.append(file->fileName());
                 delete file;
                 reply->deleteLater();
                 --running;
@@ -147,11 +169,17 @@ void BM_BaselineFivePlainParallelDownloads(benchmark::State& state) {
         }
         while (running > 0)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        growth = std::max(growth, statusBytes("VmHWM") - before);
+        state.PauseTiming();
+        for (const QString& path : std::as_const(arrived))
+            QFile::remove(path);
+        state.ResumeTiming();
     }
+    state.counters["peak_growth_MB"] = double(growth) / double(1 << 20);
 }
 
 } // namespace
 
 BENCHMARK(BM_FiveDriveDownloadsOf20MB)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_BaselineOne100MBDownloadToAFile)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_BaselineFivePlainParallelDownloads)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_BaselineFivePlainParallelDownloads)->Arg(0)->Arg(1 << 20)->Arg(4 << 20)->Unit(benchmark::kMillisecond)->Iterations(5);

@@ -13,6 +13,7 @@
 #include "QuorbitEditor/EditorCanvas/ImageController.h"
 #include "QuorbitEditor/EditorCanvas/ResizeDialogController.h"
 #include "QuorbitEditor/EditorCanvas/ZoomViewController.h"
+#include "QuorbitEditor/Tray/TrayButtonBarView.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -103,14 +104,32 @@ BottomBarViewController::BottomBarViewController(EditorWindow& window) : m_windo
         [this](const Platform::Notification&) { updateUI(); });
     m_propertiesButton = barButton(m_view, "PropertiesButton", localized(QStringLiteral("Properties")), true);
     m_effectsButton = barButton(m_view, "EffectsButton", localized(QStringLiteral("Effects")), true);
-    layout->addWidget(m_recentButton);
-    layout->addWidget(m_tagButton);
-    layout->addStretch();
-    layout->addWidget(m_zoomButton);
-    layout->addWidget(m_scaleButton);
-    layout->addStretch();
-    layout->addWidget(m_propertiesButton);
-    layout->addWidget(m_effectsButton);
+    // The tray's buttons at the left edge, the panels' at the right, the canvas's zoom and
+    // size in the dark bar between them, centred under the window's middle.
+    m_leftGroup = new QWidget(m_view);
+    auto* left = new QHBoxLayout(m_leftGroup);
+    left->setContentsMargins(0, 0, 0, 0);
+    left->addWidget(m_recentButton);
+    left->addWidget(m_tagButton);
+    left->addStretch();
+    m_rightGroup = new QWidget(m_view);
+    auto* right = new QHBoxLayout(m_rightGroup);
+    right->setContentsMargins(0, 0, 0, 0);
+    right->addStretch();
+    right->addWidget(m_propertiesButton);
+    right->addWidget(m_effectsButton);
+    auto* centred = new QWidget;
+    centred->setObjectName(QStringLiteral("CanvasButtons"));
+    auto* middle = new QHBoxLayout(centred);
+    middle->setContentsMargins(0, 0, 0, 0);
+    middle->setSpacing(8);
+    middle->addWidget(m_zoomButton);
+    middle->addWidget(m_scaleButton);
+    m_buttonBar = new TrayButtonBarView(m_view);
+    m_buttonBar->setCenteredView(centred);
+    layout->addWidget(m_leftGroup);
+    layout->addWidget(m_buttonBar, 1);
+    layout->addWidget(m_rightGroup);
 
     QObject::connect(m_zoomButton, &QToolButton::clicked, m_view, [this] { zoomButtonPressed(); });
     QObject::connect(m_scaleButton, &QToolButton::clicked, m_view, [this] { scaleButtonPressed(); });
@@ -126,11 +145,25 @@ BottomBarViewController::BottomBarViewController(EditorWindow& window) : m_windo
 BottomBarViewController::~BottomBarViewController() = default;
 
 void BottomBarViewController::updateUI() {
-    // The two canvas buttons carry a picture beside their title, in the theme's text colour.
+    // The two canvas buttons carry a picture beside their title, in the colour of the titles
+    // on the dark bar they sit in.
     for (const auto& [button, image] : {std::pair{m_zoomButton, "editor-bottomZoom"},
                                         std::pair{m_scaleButton, "editor-bottomResize"}})
-        button->setIcon(QIcon(QPixmap::fromImage(
-            ToolbarArtwork::imageNamed(QString::fromLatin1(image), 16, theme().textColor()))));
+        button->setIcon(QIcon(QPixmap::fromImage(ToolbarArtwork::imageNamed(
+            QString::fromLatin1(image), 16, TrayButtonBarView::kTitleColour))));
+}
+
+void BottomBarViewController::balanceSides() {
+    // Both side groups as wide as the wider one: the dark bar between them, and the buttons
+    // centred in it, then lie under the middle of the window.
+    int widest = 0;
+    for (QWidget* group : {m_leftGroup, m_rightGroup}) {
+        group->layout()->invalidate();
+        group->setMinimumWidth(0);
+        widest = std::max(widest, group->sizeHint().width());
+    }
+    for (QWidget* group : {m_leftGroup, m_rightGroup})
+        group->setMinimumWidth(widest);
 }
 
 void BottomBarViewController::setSidebarButtonStates() {
@@ -156,6 +189,9 @@ void BottomBarViewController::configureBaseUILibraryVisible(bool library) {
     m_recentButton->setVisible(!library);
     m_effectsButton->setVisible(!library);
     m_propertiesButton->setVisible(!library);
+    // The library has no canvas: nothing to hold in the middle.
+    m_buttonBar->setVisible(!library);
+    balanceSides();
 }
 
 void BottomBarViewController::updateTitles() {
@@ -249,6 +285,7 @@ void BottomBarViewController::didSwitchToEditorForDocument(const std::shared_ptr
     m_scaleButton->setToolTip(localized(image ? QStringLiteral("Resize image") : QStringLiteral("Video Dimensions")));
     if (image)
         setSidebarButtonStates();
+    balanceSides();
     setRecentButtonState(m_window.editorViewController().isRecentsTrayVisible());
     bindTitles(document);
 }

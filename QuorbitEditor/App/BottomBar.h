@@ -10,6 +10,7 @@
 #include <QWidget>
 
 class EditorWindow;
+class TrayButtonBarView;
 
 // The theme's text and control colours on a bar's buttons.
 void applyThemeColours(QWidget* widget);
@@ -41,6 +42,7 @@ public:
     QToolButton* tagButton() const { return m_tagButton; }
     QToolButton* effectsButton() const { return m_effectsButton; }
     QToolButton* propertiesButton() const { return m_propertiesButton; }
+    TrayButtonBarView* buttonBar() const { return m_buttonBar; }
     ZoomViewController* zoomViewController() const { return m_zoomVC; }
     ResizeDialogController* resizeDialog() const { return m_resizeDialog; }
 
@@ -63,6 +65,7 @@ public:
 private:
     void configureBaseUILibraryVisible(bool library);
     void bindTitles(const std::shared_ptr<MediaDocument>& document);
+    void balanceSides();
 
     EditorWindow& m_window;
     QPointer<BottomBarView> m_view;
@@ -72,6 +75,9 @@ private:
     QToolButton* m_scaleButton = nullptr;
     QToolButton* m_effectsButton = nullptr;
     QToolButton* m_propertiesButton = nullptr;
+    QWidget* m_leftGroup = nullptr;
+    QWidget* m_rightGroup = nullptr;
+    TrayButtonBarView* m_buttonBar = nullptr;
     QPointer<ZoomViewController> m_zoomVC;
     QPointer<ResizeDialogController> m_resizeDialog;
     Platform::ObserverToken m_zoomObservation;

@@ -15,6 +15,7 @@
 #include "QuorbitEditor/App/ToolbarItemFactory.h"
 #include "QuorbitEditor/Tools/StampTool.h"
 #include "QuorbitEditor/Tools/ToolController.h"
+#include "QuorbitEditor/Tray/TrayButtonBarView.h"
 
 #include "TestSupport/QtPrinters.h"
 
@@ -59,8 +60,7 @@ bool near(QRgb a, QRgb b, int tolerance) {
 
 // Where a picture of the toolbar's art shows on the screen: every opaque pixel of it in its
 // colour and every empty one in another. The centre, or a null point.
-QPoint findPicture(const QImage& shot, const QString& name, int size, const QRect& area) {
-    const QColor ink = KRKThemeManager::sharedInstance().textColor();
+QPoint findPicture(const QImage& shot, const QString& name, int size, const QRect& area, const QColor& ink) {
     const QImage icon = ToolbarArtwork::imageNamed(name, size, ink).convertToFormat(QImage::Format_ARGB32);
     QList<QPoint> opaque;
     QList<QPoint> empty;
@@ -155,7 +155,9 @@ protected:
             const QImage shot = screenshot();
             const QRect area = bottom ? QRect(0, shot.height() / 2, shot.width(), shot.height() / 2)
                                       : QRect(0, 0, shot.width(), shot.height() / 2);
-            at = findPicture(shot, name, size, area);
+            // The bottom bar's canvas buttons sit on its dark bar, in that bar's title colour.
+            const QColor ink = bottom ? TrayButtonBarView::kTitleColour : KRKThemeManager::sharedInstance().textColor();
+            at = findPicture(shot, name, size, area, ink);
             return !at.isNull();
         }, 10);
         return at;
@@ -212,7 +214,7 @@ TEST_F(ToolbarInTheEditor, TheToolbarShowsItsDefaultItemsAndTheArrowButtonMakesT
         EXPECT_FALSE(picture(QString::fromLatin1(name)).isNull()) << name << " is not on the toolbar";
     // Tools of the More menu are not.
     const QImage shot = screenshot();
-    EXPECT_TRUE(findPicture(shot, "editor-magnifyTool", 24, shot.rect()).isNull());
+    EXPECT_TRUE(findPicture(shot, "editor-magnifyTool", 24, shot.rect(), KRKThemeManager::sharedInstance().textColor()).isNull());
 
     const QPoint arrow = picture("editor-arrowTool");
     ASSERT_FALSE(arrow.isNull());

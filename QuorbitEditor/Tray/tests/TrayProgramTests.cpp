@@ -495,3 +495,110 @@ TEST(TrayProgram, AnEntrySavedByANewerVersionIsAnsweredWithIncompatibleFileAndOp
     EXPECT_EQ(again.readAll(), bytes);
     EXPECT_TRUE(editor.quit(window));
 }
+
+namespace {
+
+// The dark bar of the bottom bar as the screen shows it: its outer and inner lines, its
+// fill, and the extent of what is drawn on the fill (the buttons' pictures and titles).
+struct ButtonBarOnScreen {
+    QRect bar;      // from the top line to the bottom line, in the picture's coordinates
+    bool greysRight = false;
+    QRect ink;      // what differs from the fill inside the bar
+};
+
+std::optional<ButtonBarOnScreen> buttonBarIn(const QImage& band) {
+    const QRgb outer = qRgb(13, 13, 13), inner = qRgb(53, 53, 53), fill = qRgb(43, 43, 43);
+    // The top line: the longest run of the outer grey in a row.
+    int bestRow = -1, bestStart = 0, bestLength = 0;
+    for (int y = 0; y < band.height(); ++y)
+        for (int x = 0; x < band.width();) {
+            int end = x;
+            while (end < band.width() && band.pixel(end, y) == outer)
+                ++end;
+            if (end - x > bestLength) {
+                bestRow = y;
+                bestStart = x;
+                bestLength = end - x;
+            }
+            x = std::max(end, x + 1);
+        }
+    if (bestLength < 100)
+        return std::nullopt;
+    ButtonBarOnScreen found;
+    const int left = bestStart, right = bestStart + bestLength - 1;
+    int bottom = -1;
+    for (int y = bestRow + 4; y < band.height() && bottom < 0; ++y)
+        if (band.pixel(left, y) == outer && band.pixel(right, y) == outer && band.pixel((left + right) / 2, y) == outer)
+            bottom = y;
+    if (bottom < 0)
+        return std::nullopt;
+    found.bar = QRect(QPoint(left, bestRow), QPoint(right, bottom));
+    bool lines = true;
+    const auto rowIs = [&](int y, QRgb colour) {
+        for (int x = left; x <= right; ++x)
+            if (band.pixel(x, y) != colour)
+                return false;
+        return true;
+    };
+    // Inner lines under the top line and over the bottom line, and down both sides.
+    lines = lines && rowIs(bestRow, outer) && rowIs(bestRow + 1, inner) && rowIs(bottom - 1, inner) && rowIs(bottom, outer);
+    for (int y = bestRow + 1; y < bottom; ++y)
+        lines = lines && band.pixel(left, y) == inner && band.pixel(right, y) == inner;
+    int fillCount = 0, inside = 0;
+    for (int y = bestRow + 2; y <= bottom - 2; ++y)
+        for (int x = left + 2; x <= right - 2; ++x) {
+            ++inside;
+            if (band.pixel(x, y) == fill)
+                ++fillCount;
+            else
+                found.ink |= QRect(x, y, 1, 1);
+        }
+    // The fill is the ground; the buttons cover only a small part of it.
+    found.greysRight = lines && fillCount > inside * 3 / 5;
+    return found;
+}
+
+} // namespace
+
+TEST(TrayProgram, TheCanvasButtonsStayCentredInTheDarkBarAsTheWindowIsResized) {
+    TestSupport::TemporaryFolder folder;
+    const QString project = folder.file(QStringLiteral("Plain.vistproj"));
+    ASSERT_EQ(writePlainProject(project, {120, 80}, QColor(0, 128, 64)), QString());
+    EditorProcess editor({project});
+    quint32 window = 0;
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return (window = editorWindow(editor.pid())) != 0; }, 20s));
+    // The pointer away from the buttons, so none is drawn raised under it.
+    xdotool({QStringLiteral("mousemove"), QStringLiteral("--sync"), QStringLiteral("2870"), QStringLiteral("1790")});
+    const auto band = [&] {
+        const QRect geometry = windowGeometry(window);
+        return grabRoot().copy(geometry.x(), geometry.bottom() - 60, geometry.width(), 61);
+    };
+    std::optional<double> firstOffset;
+    for (const int width : {1300, 900, 1181}) {
+        xdotool({QStringLiteral("windowsize"), QString::number(window), QString::number(width), QStringLiteral("800")});
+        std::optional<ButtonBarOnScreen> seen;
+        // Once the window has its new width and the bar shows both buttons' titles.
+        ASSERT_TRUE(TestSupport::waitUntil(
+            [&] {
+                if (windowGeometry(window).width() != width)
+                    return false;
+                seen = buttonBarIn(band());
+                // Until the window has painted at its new width, the bar of the old one shows.
+                return seen && seen->greysRight && seen->ink.width() > 60 &&
+                       std::abs((seen->bar.left() + seen->bar.right()) / 2.0 - (width - 1) / 2.0) <= 2.0;
+            },
+            20s))
+            << "at width " << width;
+        const double barCentre = (seen->bar.left() + seen->bar.right()) / 2.0;
+        const double inkCentre = (seen->ink.left() + seen->ink.right()) / 2.0;
+        // The bar lies under the window's middle (above), the buttons in the bar's middle:
+        // what they draw sits a few pixels off their own middle (the glyphs' bearings), the
+        // same few pixels at every width.
+        EXPECT_LE(std::abs(inkCentre - barCentre), 8.0) << "at width " << width;
+        if (!firstOffset)
+            firstOffset = inkCentre - barCentre;
+        EXPECT_LE(std::abs(inkCentre - barCentre - *firstOffset), 1.0) << "at width " << width;
+        EXPECT_GT(seen->bar.width(), seen->ink.width() + 40) << "at width " << width;
+    }
+    EXPECT_TRUE(editor.quit(window));
+}
