@@ -64,7 +64,7 @@ public:
 };
 
 // Mixes every input into one stream: each is converted to float stereo at 44.1 kHz, the
-// inputs are summed and clipped. Inputs are added before audio flows; the buffers are made
+// inputs are summed and clipped; the first input added keeps the time. Inputs are added before audio flows; the buffers are made
 // then, so the audio path allocates nothing.
 class AudioInputMixer {
 public:

@@ -184,6 +184,11 @@ bool AudioInputMixer::addInput(AudioInput* input, const AudioStreamDescription& 
                                            sampleFormat, int(format.sampleRate), 0, nullptr);
     av_channel_layout_uninit(&in);
     av_channel_layout_uninit(&out);
+    // A mono microphone is heard at full level on both sides, not 3 dB down.
+    if (result >= 0 && format.channelsPerFrame == 1) {
+        const double both[2] = {1.0, 1.0};
+        swr_set_matrix(lane->converter, both, 1);
+    }
     if (result < 0 || swr_init(lane->converter) < 0)
         return Platform::fail(error, kDomain, 3, QStringLiteral("No audio converter"));
     lane->converted.resize(2 * (kMaxFramesPerBuffer + 256));
@@ -230,14 +235,20 @@ bool AudioInputMixer::receiveAudioSamples(AudioInput* input, const SampleBuffer&
 void AudioInputMixer::emitReady() {
     if (m_lanes.empty() || !m_output)
         return;
-    std::size_t least = SIZE_MAX, most = 0;
-    for (const auto& lane : m_lanes) {
-        least = std::min(least, lane->count);
-        most = std::max(most, lane->count);
+    // The first input (the microphone when there is one) keeps the time: whatever it has is
+    // written at once, with what the others have by then; an input that is late or silent
+    // counts as silence, and one that runs ahead loses its oldest audio beyond a quarter second.
+    Lane& clock = *m_lanes.front();
+    for (std::size_t i = 1; i < m_lanes.size(); ++i) {
+        Lane& lane = *m_lanes[i];
+        const std::size_t keep = clock.count + std::size_t(kSampleRate / 4);
+        if (lane.count > keep) {
+            const std::size_t capacity = lane.queue.size() / 2;
+            lane.head = (lane.head + lane.count - keep) % capacity;
+            lane.count = keep;
+        }
     }
-    // An input that has stopped delivering counts as silence once the others are half a
-    // second ahead of it.
-    std::size_t ready = most > std::size_t(kSampleRate / 2) ? most : least;
+    std::size_t ready = clock.count;
     while (ready > 0) {
         const std::size_t n = std::min<std::size_t>(ready, kMaxFramesPerBuffer);
         std::fill(m_mix.begin(), m_mix.begin() + 2 * n, 0.0f);

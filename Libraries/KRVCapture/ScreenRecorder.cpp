@@ -1,5 +1,6 @@
 #include "Libraries/KRVCapture/ScreenRecorder.h"
 
+#include "Platform/Core/Log.h"
 #include "Platform/Display/ScreenGrabber.h"
 #include "Platform/Display/WindowServer.h"
 #include "Platform/Display/XConnection.h"
@@ -17,7 +18,8 @@ namespace KRVCapture {
 
 namespace {
 constexpr const char* kDomain = "KRVCapture";
-constexpr int kAudioChunkFrames = 441; // 10 ms at 44.1 kHz
+constexpr int kAudioChunkFrames = 441;       // 10 ms at 44.1 kHz
+constexpr int kMonitorFragmentFrames = 8820; // 200 ms
 } // namespace
 
 // One source of the sound server, read in 10 ms pieces.
@@ -30,14 +32,17 @@ public:
             pa_simple_free(m_stream);
     }
 
-    bool open(const std::string& device, Platform::Error* error) {
+    // `fragmentFrames`: how much the server gathers before it sends. A sink's monitor needs a
+    // long one: PulseAudio's null sink delivers almost nothing to a monitor read below ~200 ms
+    // (measured with parec: 20 ms gave 7 KB in two seconds, 200 ms all of it).
+    bool open(const std::string& device, int fragmentFrames, Platform::Error* error) {
         pa_sample_spec spec{};
         spec.format = m_format.isFloat ? PA_SAMPLE_FLOAT32LE : PA_SAMPLE_S16LE;
         spec.rate = uint32_t(m_format.sampleRate);
         spec.channels = uint8_t(m_format.channelsPerFrame);
         pa_buffer_attr attributes{};
         attributes.maxlength = uint32_t(-1);
-        attributes.fragsize = uint32_t(kAudioChunkFrames * m_format.bytesPerFrame);
+        attributes.fragsize = uint32_t(fragmentFrames) * m_format.bytesPerFrame;
         int code = 0;
         m_stream = pa_simple_new(nullptr, "VistrelRecorder", PA_STREAM_RECORD, device.c_str(),
                                  m_input->name().c_str(), &spec, nullptr, &attributes, &code);
@@ -117,7 +122,7 @@ bool ScreenRecorder::prepareRecording(Platform::Error* error) {
         mic.isFloat = false;
         mic.bytesPerFrame = 2 * mic.channelsPerFrame;
         auto input = std::make_unique<PulseInput>(std::make_unique<AudioInput>("Microphone"), mic);
-        if (!input->open(m_options.audioDeviceUniqueID, error))
+        if (!input->open(m_options.audioDeviceUniqueID, kAudioChunkFrames, error))
             return false;
         m_inputs.push_back(std::move(input));
     }
@@ -128,7 +133,7 @@ bool ScreenRecorder::prepareRecording(Platform::Error* error) {
         system.isFloat = true;
         system.bytesPerFrame = 8;
         auto input = std::make_unique<PulseInput>(std::make_unique<AurixSystemAudioInput>("System Audio"), system);
-        if (!input->open("@DEFAULT_MONITOR@", error))
+        if (!input->open("@DEFAULT_MONITOR@", kMonitorFragmentFrames, error))
             return false;
         m_inputs.push_back(std::move(input));
     }
@@ -139,6 +144,9 @@ bool ScreenRecorder::prepareRecording(Platform::Error* error) {
     }
     if (!m_handler->openMovie(m_grabRect.size(), m_options.frameRate, !m_inputs.empty(), error))
         return false;
+    Platform::log("Recording %d x %d pixels of the screen at %d frames per second with %d audio inputs",
+                  m_handler->pixelSize().width(), m_handler->pixelSize().height(), m_options.frameRate,
+                  int(m_inputs.size()));
     m_prepared = true;
     return true;
 }

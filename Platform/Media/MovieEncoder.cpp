@@ -134,8 +134,9 @@ bool MovieEncoder::open(const QString& path, const MovieSettings& settings, Erro
     state->video->pix_fmt = AV_PIX_FMT_YUV420P;
     state->video->time_base = AVRational{1, settings.frameRate};
     state->video->framerate = AVRational{settings.frameRate, 1};
-    // A key frame every two seconds bounds what a fragment holds.
-    state->video->gop_size = settings.frameRate * 2;
+    // A key frame every second starts a fragment: a killed recording loses at most the
+    // second or two the encoder and the muxer still held.
+    state->video->gop_size = settings.frameRate;
     state->video->codec_tag = MKTAG('a', 'v', 'c', '1');
     if (state->format->oformat->flags & AVFMT_GLOBALHEADER)
         state->video->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
@@ -207,7 +208,7 @@ bool MovieEncoder::open(const QString& path, const MovieSettings& settings, Erro
     AVDictionary* muxOptions = nullptr;
     if (settings.fragmented) {
         av_dict_set(&muxOptions, "movflags", "frag_keyframe+empty_moov+default_base_moof", 0);
-        av_dict_set_int(&muxOptions, "frag_duration", 2000000, 0);
+        av_dict_set_int(&muxOptions, "frag_duration", 1000000, 0);
     } else {
         av_dict_set(&muxOptions, "movflags", "+faststart", 0);
     }

@@ -19,7 +19,7 @@ struct MovieSettings {
     bool audio = false;
     QString preset = QStringLiteral("veryfast");
     int crf = 23;
-    // Written as fragmented MPEG-4 while encoding (a fragment at least every two seconds), so
+    // Written as fragmented MPEG-4 while encoding (a fragment every second), so
     // a process killed part-way leaves a file that plays up to its last fragment; finish()
     // rewrites it once with the index first.
     bool fragmented = true;
