@@ -207,6 +207,8 @@ bool MovieEncoder::open(const QString& path, const MovieSettings& settings, Erro
                       QStringLiteral("The movie \"%1\" could not be created").arg(state->writingPath));
     AVDictionary* muxOptions = nullptr;
     if (settings.fragmented) {
+        // Each fragment goes to the file as it is cut, not when the write buffer fills.
+        state->format->flags |= AVFMT_FLAG_FLUSH_PACKETS;
         av_dict_set(&muxOptions, "movflags", "frag_keyframe+empty_moov+default_base_moof", 0);
         av_dict_set_int(&muxOptions, "frag_duration", 1000000, 0);
     } else {
