@@ -4,8 +4,15 @@
 #include "Platform/Core/UserDefaults.h"
 #include "Platform/Ipc/DistributedNotificationCenter.h"
 
+#include "Platform/Core/Log.h"
+#include "Platform/Core/Paths.h"
+
+#include <QCheckBox>
 #include <QCoreApplication>
+#include <QDesktopServices>
+#include <QLineEdit>
 #include <QTimer>
+#include <QUrl>
 
 std::optional<VistrelRecorderAppDelegate::Fault> VistrelRecorderAppDelegate::faultNamed(const QString& name) {
     if (name == QLatin1String("never-announce"))
@@ -51,4 +58,63 @@ bool VistrelRecorderAppDelegate::applicationDidFinishLaunching(std::optional<qin
         poll->start(10);
     }
     return true;
+}
+
+namespace {
+QRectF withComponent(QRectF rect, int component, double value) {
+    switch (component) {
+    case 0: rect.moveLeft(value); break;
+    case 1: rect.moveTop(value); break;
+    case 2: rect.setWidth(value); break;
+    default: rect.setHeight(value); break;
+    }
+    return rect;
+}
+} // namespace
+
+void VistrelRecorderAppDelegate::setCaptureOriginX(double value) {
+    _recorderController->setCaptureRect(withComponent(_recorderController->captureRect(), 0, value));
+}
+void VistrelRecorderAppDelegate::setCaptureOriginY(double value) {
+    _recorderController->setCaptureRect(withComponent(_recorderController->captureRect(), 1, value));
+}
+void VistrelRecorderAppDelegate::setCaptureWidth(double value) {
+    _recorderController->setCaptureRect(withComponent(_recorderController->captureRect(), 2, value));
+}
+void VistrelRecorderAppDelegate::setCaptureHeight(double value) {
+    _recorderController->setCaptureRect(withComponent(_recorderController->captureRect(), 3, value));
+}
+
+void VistrelRecorderAppDelegate::setDebugControls(QLineEdit* scaleTextField, QCheckBox* systemAudioCheckBoxButton) {
+    _scaleTextField = scaleTextField;
+    _systemAudioCheckBoxButton = systemAudioCheckBoxButton;
+}
+
+void VistrelRecorderAppDelegate::startRecording() {
+    RealTimeRecorder& recorder = _recorderController->realTimeRecorder();
+    const bool systemAudio = _systemAudioCheckBoxButton && _systemAudioCheckBoxButton->isChecked();
+    const double scale = _scaleTextField ? _scaleTextField->text().toDouble() : 1.0;
+    Platform::Error error;
+    if (!recorder.prepareRecording(recorder.captureRect(), scale, recorder.audioDeviceID(), true, false, systemAudio,
+                                   systemAudio, &error)
+        || !recorder.startRecording(&error))
+        Platform::log("The recording could not start: %@", error.message);
+}
+
+void VistrelRecorderAppDelegate::stopRecording() {
+    Platform::Error error;
+    if (!_recorderController->realTimeRecorder().stopRecording(&error))
+        Platform::log("The recording could not be finished: %@", error.message);
+    else
+        Platform::log("Recorded %@", _recorderController->realTimeRecorder().videoURL());
+}
+
+void VistrelRecorderAppDelegate::pauseRecording() { _recorderController->realTimeRecorder().pauseRecording(); }
+void VistrelRecorderAppDelegate::resumeRecording() { _recorderController->realTimeRecorder().resumeRecording(); }
+void VistrelRecorderAppDelegate::toggleMute() { _recorderController->realTimeRecorder().toggleMute(); }
+void VistrelRecorderAppDelegate::toggleEnableSystemAudio() {
+    _recorderController->realTimeRecorder().toggleEnableSystemAudio();
+}
+void VistrelRecorderAppDelegate::openOutputFolder() {
+    QDesktopServices::openUrl(QUrl::fromLocalFile(Platform::Paths::temporaryDirectory()));
 }

@@ -4,6 +4,9 @@
 
 #include <QString>
 
+class QCheckBox;
+class QLineEdit;
+
 #include <memory>
 #include <optional>
 
@@ -27,8 +30,26 @@ public:
     double captureOriginY() const { return _recorderController->captureRect().y(); }
     double captureWidth() const { return _recorderController->captureRect().width(); }
     double captureHeight() const { return _recorderController->captureRect().height(); }
+    // Each replaces its one component of the recorder's rectangle.
+    void setCaptureOriginX(double value);
+    void setCaptureOriginY(double value);
+    void setCaptureWidth(double value);
+    void setCaptureHeight(double value);
+
+    // The debug window's actions. Start prepares with the recorder's rectangle, the scale
+    // field, its microphone, the cursor, unmuted, system audio as the check box says.
+    void startRecording();
+    void stopRecording();
+    void pauseRecording();
+    void resumeRecording();
+    void toggleMute();
+    void toggleEnableSystemAudio();
+    void openOutputFolder();
+    void setDebugControls(QLineEdit* scaleTextField, QCheckBox* systemAudioCheckBoxButton);
 
 private:
+    QLineEdit* _scaleTextField = nullptr;
+    QCheckBox* _systemAudioCheckBoxButton = nullptr;
     Fault m_fault;
     std::unique_ptr<RecorderController> _recorderController;
 };

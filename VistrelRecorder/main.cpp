@@ -8,11 +8,15 @@
 #include "Platform/Desktop/SleepWakeSource.h"
 #include "VistrelRecorder/VistrelRecorderAppDelegate.h"
 
+#include "VistrelRecorder/RecorderDebugWindow.h"
+
+#include <QApplication>
 #include <QGuiApplication>
 #include <QStringList>
 
 #include <csignal>
 #include <cstdio>
+#include <memory>
 #include <sys/prctl.h>
 #include <unistd.h>
 
@@ -21,18 +25,28 @@ int main(int argc, char** argv) {
     ::prctl(PR_SET_PDEATHSIG, SIGTERM);
     const qint64 parent = ::getppid();
     Platform::Application::prepareProcess();
-    QGuiApplication application(argc, argv);
-    Platform::Bundle::setMainIdentity(QString::fromLatin1(VistrelProcesses::kRecorder.identifier),
-                                      QStringLiteral("VistrelRecorder2019"),
-                                      QString::fromLatin1(VistrelProcesses::kVersion));
-
-    const QStringList arguments = QCoreApplication::arguments().mid(1);
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments.append(QString::fromLocal8Bit(argv[i]));
     Platform::Error error;
     const auto domain = Platform::UserDefaults::parseArguments(arguments, &error);
     if (!domain) {
         std::fprintf(stderr, "VistrelRecorder2019: %s\n", qPrintable(error.message));
         return 2;
     }
+    // A background program on the screens and the X connection; widgets only for the debug
+    // window, which the command line asks for.
+    const QString showDebug = domain->value(QStringLiteral("ShowDebugUI")).toString();
+    const bool debugWindow = showDebug.startsWith(QLatin1Char('Y'), Qt::CaseInsensitive)
+        || showDebug.startsWith(QLatin1Char('t'), Qt::CaseInsensitive) || showDebug == QLatin1String("1");
+    std::unique_ptr<QGuiApplication> application;
+    if (debugWindow)
+        application = std::make_unique<QApplication>(argc, argv);
+    else
+        application = std::make_unique<QGuiApplication>(argc, argv);
+    Platform::Bundle::setMainIdentity(QString::fromLatin1(VistrelProcesses::kRecorder.identifier),
+                                      QStringLiteral("VistrelRecorder2019"),
+                                      QString::fromLatin1(VistrelProcesses::kVersion));
     VistrelRecorderAppDelegate::Fault fault = VistrelRecorderAppDelegate::Fault::None;
     const qsizetype at = arguments.indexOf(QStringLiteral("--fault-for-testing"));
     if (at >= 0) {
@@ -59,7 +73,16 @@ int main(int argc, char** argv) {
     }
     auto sleepWake = Platform::SleepWakeSource::system();
     controller.observeSleepWake(*sleepWake);
-    const int result = application.exec();
+    std::unique_ptr<RecorderDebugWindow> window;
+    if (debugWindow) {
+        window = std::make_unique<RecorderDebugWindow>(delegate);
+        // Above other windows, as the main menu is.
+        window->setWindowFlag(Qt::WindowStaysOnTopHint);
+        window->show();
+        window->raise();
+        window->activateWindow();
+    }
+    const int result = application->exec();
     controller.finishForExit();
     return result;
 }

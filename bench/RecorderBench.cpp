@@ -122,8 +122,8 @@ void Baseline(benchmark::State& state) {
         ffmpeg.waitForFinished(120000);
         state.SetIterationTime(double(wall.elapsed()) / 1000);
         const QString log = QString::fromLocal8Bit(ffmpeg.readAll());
-        const auto last = [&](const QString& pattern) {
-            QRegularExpressionMatchIterator it = QRegularExpression(pattern).globalMatch(log);
+        const auto last = [&](const QString& expression) {
+            QRegularExpressionMatchIterator it = QRegularExpression(expression).globalMatch(log);
             double value = 0;
             while (it.hasNext())
                 value = it.next().captured(1).toDouble();

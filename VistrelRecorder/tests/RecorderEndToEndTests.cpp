@@ -346,3 +346,32 @@ TEST_F(RecorderEndToEnd, ARecorderKilledMidwayLeavesAMovieThatPlaysUpToItsLastFr
 }
 
 } // namespace
+
+namespace {
+
+quint32 windowOf(RecorderProcess& recorder) {
+    bool ok = false;
+    const QByteArray found = TestSupport::runTool(
+        QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--all"), QStringLiteral("--onlyvisible"),
+                                    QStringLiteral("--pid"), QString::number(recorder.process().processId()),
+                                    QStringLiteral("--name"), QStringLiteral("Vistrel Recorder")},
+        &ok);
+    return ok ? found.trimmed().split('\n').value(0).toUInt() : 0;
+}
+
+TEST(RecorderDebugWindow, ShowsOnlyWhenTheCommandLineAsksForIt) {
+    RecorderProcess plain;
+    plain.start({QStringLiteral("-recorderServerConnectionName"), QStringLiteral("com.korvane.vistrel.plain")});
+    ASSERT_TRUE(plain.waitForLaunch()) << plain.log().toStdString();
+    RecorderProcess debug;
+    debug.start({QStringLiteral("-recorderServerConnectionName"), QStringLiteral("com.korvane.vistrel.debug"),
+                 QStringLiteral("-ShowDebugUI"), QStringLiteral("YES")});
+    ASSERT_TRUE(debug.waitForLaunch()) << debug.log().toStdString();
+    quint32 window = 0;
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return (window = windowOf(debug)) != 0; }, 20s)) << debug.log().toStdString();
+    EXPECT_TRUE(TestSupport::windowGeometry(window).mapped);
+    // The plain one, up just as long, has shown nothing.
+    EXPECT_EQ(windowOf(plain), 0u);
+}
+
+} // namespace
