@@ -1,6 +1,6 @@
 // A window of known pixels for tests of the display layer and of capturing.
 //   PatternWindow [--title T] [--geometry WxH+X+Y] [--scroll] [--menu] [--menubar] [--above]
-//                 [--drag-file PATH] [--drop-target]
+//                 [--drag-file PATH] [--drop-target] [--moving]
 // The client area is split into four quadrants: top left red, top right green, bottom left
 // blue, bottom right white; its top-right 16 x 16 corner is fully transparent. Over it the
 // pointer is a 16 x 16 cursor (top half magenta, bottom half cyan) with its hot spot at
@@ -9,11 +9,15 @@
 // over the window whose "File" menu ("Open", "Recent" ▸ "One", "Two") prints "menu 0x<id>"
 // each time one of its menus is shown. With --drag-file a drag
 // started on the window (a press and a move of 10 pixels) carries the file as a file URL; with
-// --drop-target the window takes drops and prints "dropped <path>" for each file it gets.
+// --drop-target the window takes drops and prints "dropped <path>" for each file it gets. With
+// --moving the pattern counts 60 Hz ticks from its start: a black 32 x 32 block moves 4 pixels
+// per tick along the middle row, and the bottom row holds 16 cells of 16 x 16, cell i black
+// when bit i of the tick is set, else white, so a frame of a recording tells which tick it shows.
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QCursor>
 #include <QDrag>
+#include <QElapsedTimer>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QMimeData>
@@ -29,6 +33,7 @@
 #include <QVBoxLayout>
 #include <QWidget>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -93,6 +98,13 @@ protected:
         painter.fillRect(0, h, w, height() - h, QColor(0, 0, 255));
         painter.fillRect(w, h, width() - w, height() - h, QColor(255, 255, 255));
         painter.fillRect(width() - kCorner, 0, kCorner, kCorner, Qt::transparent);
+        if (m_moving) {
+            const qint64 tick = m_clock.elapsed() * 60 / 1000;
+            const int span = std::max(1, width() - 32);
+            painter.fillRect(int((tick * 4) % span), height() / 2 - 16, 32, 32, Qt::black);
+            for (int bit = 0; bit < 16; ++bit)
+                painter.fillRect(bit * 16, height() - 16, 16, 16, (tick >> bit) & 1 ? Qt::black : Qt::white);
+        }
         if (!m_announced) {
             m_announced = true;
             // After this paint has reached the server.
@@ -114,6 +126,19 @@ private:
         QTimer::singleShot(100, menu, [menu] { announce("menu", menu); });
     }
 
+public:
+    void startMoving() {
+        m_moving = true;
+        m_clock.start();
+        auto* timer = new QTimer(this);
+        timer->setTimerType(Qt::PreciseTimer);
+        connect(timer, &QTimer::timeout, this, [this] { update(); });
+        timer->start(1000 / 120);
+    }
+
+private:
+    bool m_moving = false;
+    QElapsedTimer m_clock;
     bool m_withMenu;
     QString m_dragFile;
     QPoint m_press;
@@ -137,7 +162,8 @@ int main(int argc, char** argv) {
                                       QStringLiteral("path"));
     const QCommandLineOption dropTarget(QStringLiteral("drop-target"), QStringLiteral("take drops, print them"));
     const QCommandLineOption menubar(QStringLiteral("menubar"), QStringLiteral("a menu bar with File"));
-    parser.addOptions({title, geometry, scroll, menu, menubar, above, dragFile, dropTarget});
+    const QCommandLineOption moving(QStringLiteral("moving"), QStringLiteral("a moving block and tick cells"));
+    parser.addOptions({title, geometry, scroll, menu, menubar, above, dragFile, dropTarget, moving});
     parser.process(app);
 
     const QRegularExpression form(QStringLiteral("^(\\d+)x(\\d+)\\+(-?\\d+)\\+(-?\\d+)$"));
@@ -150,6 +176,8 @@ int main(int argc, char** argv) {
                      match.captured(1).toInt(), match.captured(2).toInt());
 
     auto* pattern = new Pattern(parser.isSet(menu), parser.value(dragFile), parser.isSet(dropTarget));
+    if (parser.isSet(moving))
+        pattern->startMoving();
     QWidget* top = pattern;
     if (parser.isSet(scroll)) {
         // The pattern on top, a scroll area of numbered lines below it.

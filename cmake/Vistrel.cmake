@@ -33,7 +33,7 @@ function(vistrel_library name)
     target_link_libraries(${name} PUBLIC ${ARG_PUBLIC_LIBS} PRIVATE ${ARG_PRIVATE_LIBS})
 endfunction()
 
-# vistrel_test(<name> LABEL <module> SOURCES ... LIBS ... [GUI] [DISPLAY] [DBUS] [A11Y] [WM] [TRAY]
+# vistrel_test(<name> LABEL <module> SOURCES ... LIBS ... [GUI] [DISPLAY] [DBUS] [A11Y] [WM] [TRAY] [SOUND]
 #              [MONITORS "WxH+X+Y,..."] [WITHOUT_EXTENSIONS name...] [TIMEOUT s]
 #              [CASES Suite.Case...])
 # One GoogleTest executable registered as one CTest test carrying its module label.
@@ -41,11 +41,11 @@ endfunction()
 # its own Xvfb; DBUS runs it under its own session bus, A11Y (implies DBUS) with the
 # accessibility bus started and switched on in it. WM adds the test window manager,
 # TRAY a tray host, MONITORS a RandR monitor layout and WITHOUT_EXTENSIONS an X server
-# lacking those extensions; each of them implies DISPLAY. CASES registers one CTest test per
+# lacking those extensions; each of them implies DISPLAY. SOUND starts a private sound server. CASES registers one CTest test per
 # GoogleTest case instead (<name>.<Suite.Case>), each under its own test desktop and bus.
 # LABEL takes the module first and may name more (LABEL helper shell gui).
 function(vistrel_test name)
-    cmake_parse_arguments(ARG "DISPLAY;DBUS;A11Y;GUI;WM;TRAY" "TIMEOUT;MONITORS" "LABEL;SOURCES;LIBS;WITHOUT_EXTENSIONS;CASES" ${ARGN})
+    cmake_parse_arguments(ARG "DISPLAY;DBUS;A11Y;GUI;WM;TRAY;SOUND" "TIMEOUT;MONITORS" "LABEL;SOURCES;LIBS;WITHOUT_EXTENSIONS;CASES" ${ARGN})
     if(ARG_WM OR ARG_TRAY OR ARG_MONITORS OR ARG_WITHOUT_EXTENSIONS)
         set(ARG_DISPLAY ON)
     endif()
@@ -83,6 +83,9 @@ function(vistrel_test name)
         list(APPEND flags --a11y)
     elseif(ARG_DBUS)
         list(APPEND flags --dbus)
+    endif()
+    if(ARG_SOUND)
+        list(APPEND flags --sound)
     endif()
     if(NOT ARG_TIMEOUT)
         set(ARG_TIMEOUT 300)

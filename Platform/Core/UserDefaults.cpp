@@ -139,6 +139,7 @@ struct UserDefaults::State : std::enable_shared_from_this<State> {
     };
 
     UserDefaults* owner = nullptr;
+    QVariantMap arguments; // the argument domain, above every other layer
     QString path;
     Sharing sharing = Sharing::Private;
     Clock* clock = nullptr;
@@ -162,6 +163,9 @@ struct UserDefaults::State : std::enable_shared_from_this<State> {
     QPointer<QFileSystemWatcher> watcher;
 
     QVariant lookupLocked(const QString& key) const {
+        const auto a = arguments.constFind(key);
+        if (a != arguments.constEnd())
+            return *a;
         const auto p = pending.constFind(key);
         if (p != pending.constEnd())
             return p->removed ? registered.value(key) : p->value;
@@ -573,6 +577,27 @@ QVariantMap UserDefaults::dictionaryForKey(const QString& key) const {
 QByteArray UserDefaults::dataForKey(const QString& key) const {
     const QVariant value = objectForKey(key);
     return value.metaType().id() == QMetaType::QByteArray ? value.toByteArray() : QByteArray();
+}
+
+void UserDefaults::setArgumentDomain(const QVariantMap& values) {
+    std::lock_guard lock(m_state->mutex);
+    m_state->arguments = values;
+}
+
+std::optional<QVariantMap> UserDefaults::parseArguments(const QStringList& arguments, Error* error) {
+    QVariantMap values;
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const QString& argument = arguments[i];
+        if (argument.size() < 2 || !argument.startsWith(QLatin1Char('-')) || argument.startsWith(QStringLiteral("--")))
+            continue;
+        if (i + 1 >= arguments.size()) {
+            fail(error, QStringLiteral("Platform.UserDefaults"), 1,
+                 QStringLiteral("The argument %1 needs a value").arg(argument));
+            return std::nullopt;
+        }
+        values.insert(argument.mid(1), arguments[++i]);
+    }
+    return values;
 }
 
 QVariantMap UserDefaults::dictionaryRepresentation() const {

@@ -13,6 +13,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace Platform {
 
@@ -77,6 +78,13 @@ public:
     // Replaces the registered defaults of the given keys; other keys keep theirs.
     void registerDefaults(const QVariantMap& defaults);
     QVariantMap registeredDefaults() const;
+
+    // Values the command line gave as "-key value" (the argument domain): above every other
+    // layer, never written, gone with the process.
+    void setArgumentDomain(const QVariantMap& values);
+    // The "-key value" pairs of a command line, as texts ("--" options are not keys); a key
+    // without its value is an error.
+    static std::optional<QVariantMap> parseArguments(const QStringList& arguments, Error* error = nullptr);
 
     // The value, or an invalid QVariant when the key has none in any layer.
     QVariant objectForKey(const QString& key) const;

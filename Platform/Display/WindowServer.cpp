@@ -402,6 +402,7 @@ std::optional<CursorImage> XWindowServer::cursorImage(Error* error) {
         std::memcpy(cursor.image.scanLine(y), pixels + y * reply->width, size_t(reply->width) * 4);
     cursor.hotSpot = QPoint(reply->xhot, reply->yhot);
     cursor.serial = reply->cursor_serial;
+    cursor.position = QPoint(reply->x, reply->y);
     std::free(reply);
     return cursor;
 }

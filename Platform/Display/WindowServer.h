@@ -66,6 +66,7 @@ struct CursorImage {
     QImage image; // premultiplied ARGB32
     QPoint hotSpot;
     quint32 serial = 0;
+    QPoint position; // the pointer's place on the root, native pixels (its hot spot)
 };
 
 // The window list, window images, the pointer's picture and activation.

@@ -1,5 +1,7 @@
 #include "Common/VistrelCommon/Devices/QtMediaDeviceSource.h"
 
+#include "Libraries/KRVCapture/SoundServer.h"
+
 #include <QAudioDevice>
 #include <QAudioSource>
 #include <QCameraDevice>
@@ -113,7 +115,8 @@ bool QtMediaDeviceSource::hasMonitorSource() const {
     for (const QAudioDevice& device : QMediaDevices::audioInputs())
         if (device.id().endsWith(".monitor"))
             return true;
-    return false;
+    // Qt lists no monitor sources of a PulseAudio server; the server itself knows.
+    return KRVCapture::SoundServer::hasMonitorSource();
 }
 
 QVector<float>

@@ -63,6 +63,29 @@ TEST(UserDefaults, PendingChangeThenFileThenRegisteredDefault) {
     EXPECT_TRUE(TestSupport::readFile(path).startsWith("<?xml"));
 }
 
+TEST(UserDefaults, TheArgumentDomainIsAboveEveryLayerAndIsNeverWritten) {
+    TestSupport::TemporaryFolder folder;
+    const QString path = folder.file(QStringLiteral("com.example.plist"));
+    UserDefaults defaults(path);
+    defaults.registerDefaults({{QStringLiteral("name"), QStringLiteral("registered")}});
+    defaults.setObject(QStringLiteral("stored"), QStringLiteral("name"));
+    const auto arguments = UserDefaults::parseArguments(
+        {QStringLiteral("-name"), QStringLiteral("given"), QStringLiteral("--flag"), QStringLiteral("plain"),
+         QStringLiteral("-ShowDebugUI"), QStringLiteral("YES")});
+    ASSERT_TRUE(arguments);
+    EXPECT_EQ(arguments->size(), 2);
+    defaults.setArgumentDomain(*arguments);
+    EXPECT_EQ(defaults.stringForKey(QStringLiteral("name")), QStringLiteral("given"));
+    EXPECT_TRUE(defaults.boolForKey(QStringLiteral("ShowDebugUI")));
+    ASSERT_TRUE(defaults.synchronize());
+    EXPECT_EQ(fileContents(path).value(QStringLiteral("name")), QVariant(QStringLiteral("stored")));
+    EXPECT_FALSE(fileContents(path).contains(QStringLiteral("ShowDebugUI")));
+
+    Platform::Error error;
+    EXPECT_FALSE(UserDefaults::parseArguments({QStringLiteral("-name")}, &error));
+    EXPECT_EQ(error.message, QStringLiteral("The argument -name needs a value"));
+}
+
 TEST(UserDefaults, TypedGettersConvertAsThePlatformDoes) {
     TestSupport::TemporaryFolder folder;
     UserDefaults defaults(folder.file(QStringLiteral("typed.plist")));

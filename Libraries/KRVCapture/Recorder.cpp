@@ -1,0 +1,333 @@
+#include "Libraries/KRVCapture/Recorder.h"
+
+#include "Libraries/KRVCapture/CaptureHandlers.h"
+#include "Libraries/KRVCapture/ScreenRecorder.h"
+#include "Libraries/KRVMetaData/MP4MetaData.h"
+#include "Libraries/KRVMetaData/MetaDataWriter.h"
+#include "Libraries/KRVMetaData/Uuid.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <sstream>
+
+extern "C" {
+#include <libavutil/channel_layout.h>
+#include <libavutil/opt.h>
+#include <libswresample/swresample.h>
+}
+
+namespace KRVCapture {
+
+namespace {
+constexpr const char* kDomain = "KRVCapture";
+
+std::mutex& makerMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+Recorder::Maker& installedMaker() {
+    static Recorder::Maker maker;
+    return maker;
+}
+} // namespace
+
+// Recorder
+
+std::shared_ptr<Recorder> Recorder::create() {
+    {
+        std::lock_guard lock(makerMutex());
+        if (installedMaker())
+            return installedMaker()();
+    }
+    return std::make_shared<ScreenRecorder>();
+}
+
+void Recorder::installMaker(Maker maker) {
+    std::lock_guard lock(makerMutex());
+    installedMaker() = std::move(maker);
+}
+
+Recorder::~Recorder() = default;
+
+void Recorder::attachObserver(std::weak_ptr<Observer> observer) {
+    std::lock_guard lock(m_mutex);
+    m_observers.push_back(std::move(observer));
+}
+
+void Recorder::setState(int state) {
+    m_state.store(state, std::memory_order_release);
+    std::vector<std::shared_ptr<Observer>> live;
+    {
+        std::lock_guard lock(m_mutex);
+        for (auto it = m_observers.begin(); it != m_observers.end();) {
+            if (auto observer = it->lock()) {
+                live.push_back(std::move(observer));
+                ++it;
+            } else {
+                it = m_observers.erase(it);
+            }
+        }
+    }
+    for (const auto& observer : live)
+        observer->observerUpdate();
+}
+
+Platform::Error Recorder::failure() const {
+    std::lock_guard lock(m_mutex);
+    return m_failure;
+}
+
+void Recorder::setFailure(const Platform::Error& error) {
+    std::lock_guard lock(m_mutex);
+    if (m_failure.isNull())
+        m_failure = error;
+}
+
+// CaptureOptions
+
+QRect CaptureOptions::screenRectInPoints() const {
+    if (!nativeRect.isEmpty())
+        return nativeRect;
+    const double s = screenScale > 0 ? screenScale : 1.0;
+    return QRect(int(std::floor(regionOriginX * s)), int(std::floor(regionOriginY * s)),
+                 int(std::floor(regionWidth * s)), int(std::floor(regionHeight * s)));
+}
+
+QSize CaptureOptions::screenRectInPixels() const {
+    const double s = (screenScale > 0 ? screenScale : 1.0) * double(scale);
+    const auto even = [](double value) {
+        const qint64 whole = qint64(std::floor(value));
+        return int(std::clamp<qint64>(whole - whole % 2, 0, 1 << 16));
+    };
+    return QSize(even(regionWidth * s), even(regionHeight * s));
+}
+
+// RecorderBuilder
+
+bool RecorderBuilder::build(const std::shared_ptr<Recorder>& recorder, const CaptureOptions& options,
+                            std::shared_ptr<CaptureHandlerFactory> factory, Platform::Error* error) {
+    if (!recorder || !factory)
+        return Platform::fail(error, kDomain, 1, QStringLiteral("No recorder or handler factory to build"));
+    return recorder->configure(options, std::move(factory), error);
+}
+
+// SampleBuffer
+
+std::size_t SampleBuffer::totalSize() const {
+    std::size_t total = 0;
+    for (const auto& piece : pieces)
+        total += piece.size();
+    return total;
+}
+
+// AudioInputMixer
+
+struct AudioInputMixer::Lane {
+    AudioInput* input = nullptr;
+    AudioStreamDescription format;
+    SwrContext* converter = nullptr;
+    std::vector<float> converted; // one buffer's worth, stereo
+    std::vector<float> queue;     // ring of stereo frames
+    std::size_t head = 0;         // first queued frame
+    std::size_t count = 0;        // queued frames
+
+    ~Lane() { swr_free(&converter); }
+
+    void push(const float* frames, std::size_t n) {
+        const std::size_t capacity = queue.size() / 2;
+        if (n > capacity) {
+            frames += 2 * (n - capacity);
+            n = capacity;
+        }
+        // A lane that runs a second ahead loses its oldest audio, never the newest.
+        if (count + n > capacity) {
+            const std::size_t drop = count + n - capacity;
+            head = (head + drop) % capacity;
+            count -= drop;
+        }
+        std::size_t tail = (head + count) % capacity;
+        for (std::size_t i = 0; i < n; ++i) {
+            queue[2 * tail] = frames[2 * i];
+            queue[2 * tail + 1] = frames[2 * i + 1];
+            tail = (tail + 1) % capacity;
+        }
+        count += n;
+    }
+};
+
+AudioInputMixer::AudioInputMixer(std::shared_ptr<AudioOutputHandler> output)
+    : m_output(std::move(output)), m_mix(2 * kMaxFramesPerBuffer) {}
+
+AudioInputMixer::~AudioInputMixer() = default;
+
+bool AudioInputMixer::addInput(AudioInput* input, const AudioStreamDescription& format, Platform::Error* error) {
+    AVSampleFormat sampleFormat = AV_SAMPLE_FMT_NONE;
+    if (format.isFloat && format.bitsPerChannel == 32)
+        sampleFormat = AV_SAMPLE_FMT_FLT;
+    else if (!format.isFloat && format.bitsPerChannel == 16)
+        sampleFormat = AV_SAMPLE_FMT_S16;
+    else if (!format.isFloat && format.bitsPerChannel == 32)
+        sampleFormat = AV_SAMPLE_FMT_S32;
+    if (sampleFormat == AV_SAMPLE_FMT_NONE || format.channelsPerFrame < 1 || format.channelsPerFrame > 8
+        || format.sampleRate < 8000 || format.sampleRate > 192000)
+        return Platform::fail(error, kDomain, 2, QStringLiteral("The audio format of \"%1\" cannot be mixed")
+                                                     .arg(QString::fromStdString(input ? input->name() : "")));
+    auto lane = std::make_unique<Lane>();
+    lane->input = input;
+    lane->format = format;
+    AVChannelLayout in{};
+    av_channel_layout_default(&in, int(format.channelsPerFrame));
+    AVChannelLayout out{};
+    av_channel_layout_default(&out, 2);
+    const int result = swr_alloc_set_opts2(&lane->converter, &out, AV_SAMPLE_FMT_FLT, kSampleRate, &in,
+                                           sampleFormat, int(format.sampleRate), 0, nullptr);
+    av_channel_layout_uninit(&in);
+    av_channel_layout_uninit(&out);
+    // A mono microphone is heard at full level on both sides, not 3 dB down.
+    if (result >= 0 && format.channelsPerFrame == 1) {
+        const double both[2] = {1.0, 1.0};
+        swr_set_matrix(lane->converter, both, 1);
+    }
+    if (result < 0 || swr_init(lane->converter) < 0)
+        return Platform::fail(error, kDomain, 3, QStringLiteral("No audio converter"));
+    lane->converted.resize(2 * (kMaxFramesPerBuffer + 256));
+    lane->queue.resize(2 * kQueueFrames);
+    std::lock_guard lock(m_mutex);
+    m_lanes.push_back(std::move(lane));
+    return true;
+}
+
+int AudioInputMixer::inputCount() const { return int(m_lanes.size()); }
+
+void AudioInputMixer::receiveAudioSamples(AudioInput* input, const void* data, std::size_t length,
+                                          const AudioStreamDescription& format) {
+    if (!data || length == 0 || format.bytesPerFrame == 0)
+        return;
+    std::lock_guard lock(m_mutex);
+    for (auto& lane : m_lanes) {
+        if (lane->input != input)
+            continue;
+        std::size_t frames = length / format.bytesPerFrame;
+        const auto* bytes = static_cast<const uint8_t*>(data);
+        while (frames > 0) {
+            const int take = int(std::min<std::size_t>(frames, kMaxFramesPerBuffer / 2));
+            uint8_t* outPlanes[] = {reinterpret_cast<uint8_t*>(lane->converted.data())};
+            const uint8_t* inPlanes[] = {bytes};
+            const int made = swr_convert(lane->converter, outPlanes, int(lane->converted.size() / 2),
+                                         inPlanes, take);
+            if (made > 0)
+                lane->push(lane->converted.data(), std::size_t(made));
+            bytes += std::size_t(take) * format.bytesPerFrame;
+            frames -= std::size_t(take);
+        }
+        break;
+    }
+    emitReady();
+}
+
+bool AudioInputMixer::receiveAudioSamples(AudioInput* input, const SampleBuffer& buffer) {
+    for (const auto& piece : buffer.pieces)
+        receiveAudioSamples(input, piece.data(), piece.size(), buffer.format);
+    return true;
+}
+
+void AudioInputMixer::emitReady() {
+    if (m_lanes.empty() || !m_output)
+        return;
+    // The first input (the microphone when there is one) keeps the time: whatever it has is
+    // written at once, with what the others have by then; an input that is late or silent
+    // counts as silence, and one that runs ahead loses its oldest audio beyond a quarter second.
+    Lane& clock = *m_lanes.front();
+    for (std::size_t i = 1; i < m_lanes.size(); ++i) {
+        Lane& lane = *m_lanes[i];
+        const std::size_t keep = clock.count + std::size_t(kSampleRate / 4);
+        if (lane.count > keep) {
+            const std::size_t capacity = lane.queue.size() / 2;
+            lane.head = (lane.head + lane.count - keep) % capacity;
+            lane.count = keep;
+        }
+    }
+    std::size_t ready = clock.count;
+    while (ready > 0) {
+        const std::size_t n = std::min<std::size_t>(ready, kMaxFramesPerBuffer);
+        std::fill(m_mix.begin(), m_mix.begin() + 2 * n, 0.0f);
+        for (auto& lane : m_lanes) {
+            const std::size_t capacity = lane->queue.size() / 2;
+            const std::size_t have = std::min(n, lane->count);
+            for (std::size_t i = 0; i < have; ++i) {
+                const std::size_t at = (lane->head + i) % capacity;
+                m_mix[2 * i] += lane->queue[2 * at];
+                m_mix[2 * i + 1] += lane->queue[2 * at + 1];
+            }
+            lane->head = (lane->head + have) % capacity;
+            lane->count -= have;
+        }
+        for (std::size_t i = 0; i < 2 * n; ++i)
+            m_mix[i] = std::clamp(m_mix[i], -1.0f, 1.0f);
+        m_output->writeMixedAudio(m_mix.data(), int(n));
+        ready -= n;
+    }
+}
+
+// AVFoundationCaptureHandler
+
+AVFoundationCaptureHandler::AVFoundationCaptureHandler(std::string outputPath, std::string tempFolderPath,
+                                                       QSize pixelSize, std::uint32_t handlerValue, float scale,
+                                                       std::uint32_t audioFormatId)
+    : m_outputPath(std::move(outputPath)), m_tempFolderPath(std::move(tempFolderPath)), m_pixelSize(pixelSize),
+      m_handlerValue(handlerValue), m_scale(scale), m_audioFormatId(audioFormatId) {}
+
+AVFoundationCaptureHandler::~AVFoundationCaptureHandler() = default;
+
+bool AVFoundationCaptureHandler::openMovie(const QSize& sourceSize, int frameRate, bool withAudio,
+                                           Platform::Error* error) {
+    Platform::Media::MovieSettings settings;
+    settings.videoSize = m_pixelSize;
+    settings.sourceSize = sourceSize;
+    settings.frameRate = frameRate;
+    settings.audio = withAudio;
+    return m_writer.open(QString::fromStdString(m_outputPath), settings, error);
+}
+
+bool AVFoundationCaptureHandler::writeVideoFrame(const uchar* bgra, qsizetype bytesPerLine, std::int64_t frameIndex,
+                                                 Platform::Error* error) {
+    return m_writer.writeVideoFrame(bgra, bytesPerLine, frameIndex, error);
+}
+
+bool AVFoundationCaptureHandler::finishMovie(Platform::Error* error) {
+    if (!m_writer.isOpen())
+        return true;
+    return m_writer.finish(error);
+}
+
+void AVFoundationCaptureHandler::addInput(AudioInput*, const AudioStreamDescription&) {}
+void AVFoundationCaptureHandler::audioEvent(AudioInput*, void*, std::size_t, const AudioStreamDescription&) {}
+bool AVFoundationCaptureHandler::retainedAudioEvent(AudioInput*, SampleBuffer&) { return true; }
+
+void AVFAudioInputMixerOutputHandler::writeMixedAudio(const float* samples, int frames) {
+    if (!m_handler.writer().isOpen() || m_failed.load(std::memory_order_relaxed))
+        return;
+    if (!m_handler.writer().writeAudio(samples, frames))
+        m_failed.store(true, std::memory_order_relaxed);
+}
+
+// CaptureHandlerFactory
+
+bool CaptureHandlerFactory::createRecordingScaleFactorFile(const std::string& moviePath, double scale,
+                                                           Platform::Error* error) {
+    std::ostringstream stream;
+    {
+        KRVMetaData::MetaDataStreamWriter<double> writer(stream);
+        const KRVMetaData::uuid id = KRVMetaData::recordingScaleUUID();
+        writer.init(id, KRVMetaData::currentVersionForUUID(id));
+        writer.write(0.0, scale, true);
+    }
+    const KRVMetaData::Status status =
+        KRVMetaData::MP4MetaData::appendMetaData(moviePath, {{KRVMetaData::recordingScaleUUID(), stream.str()}});
+    if (!status.ok())
+        return Platform::fail(error, kDomain, 4, QString::fromStdString(status.message()));
+    return true;
+}
+
+} // namespace KRVCapture

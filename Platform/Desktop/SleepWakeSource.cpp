@@ -1,0 +1,87 @@
+#include "Platform/Desktop/SleepWakeSource.h"
+
+#include "Platform/Core/Log.h"
+
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusReply>
+#include <QDBusUnixFileDescriptor>
+#include <QObject>
+
+#include <map>
+
+namespace Platform {
+
+namespace {
+
+constexpr const char* kService = "org.freedesktop.login1";
+constexpr const char* kPath = "/org/freedesktop/login1";
+constexpr const char* kManager = "org.freedesktop.login1.Manager";
+
+class LogindSleepWakeSource : public QObject, public SleepWakeSource {
+    Q_OBJECT
+public:
+    LogindSleepWakeSource() {
+        QDBusConnection bus = QDBusConnection::systemBus();
+        if (!bus.isConnected() || !bus.interface()
+            || !bus.interface()->isServiceRegistered(QString::fromLatin1(kService)).value()) {
+            log("No logind on the system bus: recordings are not paused for sleep");
+            return;
+        }
+        m_available = bus.connect(QString::fromLatin1(kService), QString::fromLatin1(kPath),
+                                  QString::fromLatin1(kManager), QStringLiteral("PrepareForSleep"), this,
+                                  SLOT(prepareForSleep(bool)));
+        if (m_available)
+            takeInhibitor();
+    }
+
+    ObserverToken observe(Handler handler) override {
+        const int id = ++m_next;
+        m_handlers.emplace(id, std::move(handler));
+        return ObserverToken([this, id] { m_handlers.erase(id); });
+    }
+
+public slots:
+    void prepareForSleep(bool goingToSleep) {
+        for (auto& [id, handler] : std::map<int, Handler>(m_handlers))
+            handler(goingToSleep);
+        // Letting go of the lock lets the sleep go on; a new one is taken for the next.
+        if (goingToSleep)
+            m_inhibitor = QDBusUnixFileDescriptor();
+        else
+            takeInhibitor();
+    }
+
+private:
+    void takeInhibitor() {
+        QDBusMessage call = QDBusMessage::createMethodCall(QString::fromLatin1(kService), QString::fromLatin1(kPath),
+                                                           QString::fromLatin1(kManager), QStringLiteral("Inhibit"));
+        call << QStringLiteral("sleep") << QStringLiteral("Vistrel Recorder")
+             << QStringLiteral("Pausing the recording") << QStringLiteral("delay");
+        QDBusReply<QDBusUnixFileDescriptor> reply = QDBusConnection::systemBus().call(call);
+        if (reply.isValid())
+            m_inhibitor = reply.value();
+    }
+
+    bool m_available = false;
+    int m_next = 0;
+    std::map<int, Handler> m_handlers;
+    QDBusUnixFileDescriptor m_inhibitor;
+};
+
+} // namespace
+
+std::shared_ptr<SleepWakeSource> SleepWakeSource::system() {
+    static std::weak_ptr<SleepWakeSource> shared;
+    auto source = shared.lock();
+    if (!source) {
+        source = std::make_shared<LogindSleepWakeSource>();
+        shared = source;
+    }
+    return source;
+}
+
+} // namespace Platform
+
+#include "SleepWakeSource.moc"

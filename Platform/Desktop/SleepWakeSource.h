@@ -1,0 +1,24 @@
+#pragma once
+
+#include "Platform/Core/ObserverToken.h"
+
+#include <functional>
+#include <memory>
+
+namespace Platform {
+
+// Tells when the computer is about to sleep and when it has woken. The system's source is
+// logind's PrepareForSleep on the system bus; while something observes it, it holds a delay
+// inhibitor, so the observers run before the machine sleeps. Observers run on the main queue.
+class SleepWakeSource {
+public:
+    using Handler = std::function<void(bool goingToSleep)>;
+    virtual ~SleepWakeSource() = default;
+    virtual ObserverToken observe(Handler handler) = 0;
+
+    // logind's; without a system bus or logind (containers, CI) it says so once in the log
+    // and never fires.
+    static std::shared_ptr<SleepWakeSource> system();
+};
+
+} // namespace Platform

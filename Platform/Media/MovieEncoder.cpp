@@ -1,0 +1,382 @@
+#include "Platform/Media/MovieEncoder.h"
+
+#include <QByteArray>
+#include <QFile>
+#include <QFileInfo>
+
+#include <mutex>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/channel_layout.h>
+#include <libavutil/error.h>
+#include <libavutil/imgutils.h>
+#include <libavutil/opt.h>
+#include <libswscale/swscale.h>
+}
+
+namespace Platform::Media {
+
+namespace {
+
+constexpr const char* kDomain = "Platform.Media";
+
+QString ffmpegText(int code) {
+    char text[AV_ERROR_MAX_STRING_SIZE] = {};
+    av_strerror(code, text, sizeof text);
+    return QString::fromUtf8(text);
+}
+
+bool ffFail(Error* error, int code, const QString& what) {
+    return fail(error, kDomain, code, what + QStringLiteral(": ") + ffmpegText(code));
+}
+
+} // namespace
+
+struct MovieEncoder::State {
+    MovieSettings settings;
+    QString path;
+    QString writingPath; // the fragmented file while encoding
+    AVFormatContext* format = nullptr;
+    AVCodecContext* video = nullptr;
+    AVCodecContext* audio = nullptr;
+    AVStream* videoStream = nullptr;
+    AVStream* audioStream = nullptr;
+    SwsContext* scaler = nullptr;
+    AVFrame* videoFrame = nullptr;
+    AVFrame* audioFrame = nullptr;
+    AVPacket* videoPacket = nullptr;
+    AVPacket* audioPacket = nullptr;
+    int audioFilled = 0; // samples of audioFrame filled so far
+    std::int64_t audioPts = 0;
+    std::int64_t framesWritten = 0;
+    std::mutex muxing; // packets of both encoders meet in the muxer
+    bool failed = false;
+    bool headerWritten = false;
+
+    ~State() { release(); }
+
+    void release() {
+        if (format && headerWritten && !failed)
+            av_write_trailer(format);
+        headerWritten = false;
+        if (format && format->pb)
+            avio_closep(&format->pb);
+        avformat_free_context(format);
+        format = nullptr;
+        avcodec_free_context(&video);
+        avcodec_free_context(&audio);
+        sws_freeContext(scaler);
+        scaler = nullptr;
+        av_frame_free(&videoFrame);
+        av_frame_free(&audioFrame);
+        av_packet_free(&videoPacket);
+        av_packet_free(&audioPacket);
+    }
+
+    // Sends one frame (null to flush) and writes the packets it gives.
+    bool encode(AVCodecContext* codec, AVStream* stream, AVPacket* packet, AVFrame* frame,
+                Error* error) {
+        int result = avcodec_send_frame(codec, frame);
+        if (result < 0 && !(frame == nullptr && result == AVERROR_EOF))
+            return ffFail(error, result, QStringLiteral("The encoder refused a frame"));
+        for (;;) {
+            result = avcodec_receive_packet(codec, packet);
+            if (result == AVERROR(EAGAIN) || result == AVERROR_EOF)
+                return true;
+            if (result < 0)
+                return ffFail(error, result, QStringLiteral("The encoder failed"));
+            av_packet_rescale_ts(packet, codec->time_base, stream->time_base);
+            packet->stream_index = stream->index;
+            std::lock_guard lock(muxing);
+            result = av_interleaved_write_frame(format, packet);
+            if (result < 0) {
+                failed = true;
+                return ffFail(error, result, QStringLiteral("The movie could not be written"));
+            }
+        }
+    }
+};
+
+MovieEncoder::MovieEncoder() = default;
+MovieEncoder::~MovieEncoder() = default;
+
+bool MovieEncoder::open(const QString& path, const MovieSettings& settings, Error* error) {
+    if (m_state)
+        return fail(error, kDomain, 1, QStringLiteral("The movie is already open"));
+    const QSize size = settings.videoSize;
+    if (size.width() < 2 || size.height() < 2 || size.width() % 2 || size.height() % 2
+        || size.width() > 16384 || size.height() > 16384)
+        return fail(error, kDomain, 2,
+                    QStringLiteral("The video size %1 x %2 is not an even size a movie can have")
+                        .arg(size.width())
+                        .arg(size.height()));
+    if (settings.frameRate < 1 || settings.frameRate > 240)
+        return fail(error, kDomain, 3,
+                    QStringLiteral("The frame rate %1 is out of range").arg(settings.frameRate));
+
+    auto state = std::make_unique<State>();
+    state->settings = settings;
+    state->path = path;
+    state->writingPath = settings.fragmented ? path : path + QStringLiteral(".writing");
+    const QByteArray file = QFile::encodeName(state->writingPath);
+    int result = avformat_alloc_output_context2(&state->format, nullptr, "mp4", file.constData());
+    if (result < 0)
+        return ffFail(error, result, QStringLiteral("No MPEG-4 writer"));
+
+    const AVCodec* h264 = avcodec_find_encoder_by_name("libx264");
+    if (!h264)
+        return fail(error, kDomain, 4, QStringLiteral("No H.264 encoder (libx264) in libavcodec"));
+    state->video = avcodec_alloc_context3(h264);
+    state->video->width = size.width();
+    state->video->height = size.height();
+    state->video->pix_fmt = AV_PIX_FMT_YUV420P;
+    state->video->time_base = AVRational{1, settings.frameRate};
+    state->video->framerate = AVRational{settings.frameRate, 1};
+    // A key frame every second starts a fragment: a killed recording loses at most the
+    // second or two the encoder and the muxer still held.
+    state->video->gop_size = settings.frameRate;
+    state->video->codec_tag = MKTAG('a', 'v', 'c', '1');
+    if (state->format->oformat->flags & AVFMT_GLOBALHEADER)
+        state->video->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    AVDictionary* videoOptions = nullptr;
+    av_dict_set(&videoOptions, "preset", settings.preset.toUtf8().constData(), 0);
+    av_dict_set_int(&videoOptions, "crf", settings.crf, 0);
+    result = avcodec_open2(state->video, h264, &videoOptions);
+    av_dict_free(&videoOptions);
+    if (result < 0)
+        return ffFail(error, result, QStringLiteral("The H.264 encoder did not open"));
+    state->videoStream = avformat_new_stream(state->format, nullptr);
+    avcodec_parameters_from_context(state->videoStream->codecpar, state->video);
+    state->videoStream->time_base = state->video->time_base;
+    state->videoStream->avg_frame_rate = state->video->framerate;
+
+    if (settings.audio) {
+        const AVCodec* aac = avcodec_find_encoder(AV_CODEC_ID_AAC);
+        if (!aac)
+            return fail(error, kDomain, 5, QStringLiteral("No AAC encoder in libavcodec"));
+        state->audio = avcodec_alloc_context3(aac);
+        state->audio->sample_fmt = AV_SAMPLE_FMT_FLTP;
+        state->audio->sample_rate = kAudioSampleRate;
+        av_channel_layout_default(&state->audio->ch_layout, kAudioChannels);
+        state->audio->bit_rate = kAudioBitRate;
+        state->audio->time_base = AVRational{1, kAudioSampleRate};
+        if (state->format->oformat->flags & AVFMT_GLOBALHEADER)
+            state->audio->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+        result = avcodec_open2(state->audio, aac, nullptr);
+        if (result < 0)
+            return ffFail(error, result, QStringLiteral("The AAC encoder did not open"));
+        state->audioStream = avformat_new_stream(state->format, nullptr);
+        avcodec_parameters_from_context(state->audioStream->codecpar, state->audio);
+        state->audioStream->time_base = state->audio->time_base;
+        state->audioFrame = av_frame_alloc();
+        state->audioFrame->format = AV_SAMPLE_FMT_FLTP;
+        state->audioFrame->sample_rate = kAudioSampleRate;
+        state->audioFrame->nb_samples = state->audio->frame_size;
+        av_channel_layout_copy(&state->audioFrame->ch_layout, &state->audio->ch_layout);
+        if ((result = av_frame_get_buffer(state->audioFrame, 0)) < 0)
+            return ffFail(error, result, QStringLiteral("No memory for audio"));
+        state->audioPacket = av_packet_alloc();
+    }
+
+    state->videoFrame = av_frame_alloc();
+    state->videoFrame->format = AV_PIX_FMT_YUV420P;
+    state->videoFrame->width = size.width();
+    state->videoFrame->height = size.height();
+    if ((result = av_frame_get_buffer(state->videoFrame, 0)) < 0)
+        return ffFail(error, result, QStringLiteral("No memory for video"));
+    state->videoPacket = av_packet_alloc();
+
+    state->scaler = sws_alloc_context();
+    const QSize source = settings.sourceSize.isEmpty() ? size : settings.sourceSize;
+    state->settings.sourceSize = source;
+    av_opt_set_int(state->scaler, "srcw", source.width(), 0);
+    av_opt_set_int(state->scaler, "srch", source.height(), 0);
+    av_opt_set_int(state->scaler, "src_format", AV_PIX_FMT_BGRA, 0);
+    av_opt_set_int(state->scaler, "dstw", size.width(), 0);
+    av_opt_set_int(state->scaler, "dsth", size.height(), 0);
+    av_opt_set_int(state->scaler, "dst_format", AV_PIX_FMT_YUV420P, 0);
+    av_opt_set_int(state->scaler, "sws_flags", source == size ? SWS_POINT : SWS_BILINEAR, 0);
+    av_opt_set_int(state->scaler, "threads", std::max(1, settings.conversionThreads), 0);
+    if ((result = sws_init_context(state->scaler, nullptr, nullptr)) < 0)
+        return ffFail(error, result, QStringLiteral("No BGRA conversion"));
+
+    if ((result = avio_open(&state->format->pb, file.constData(), AVIO_FLAG_WRITE)) < 0)
+        return ffFail(error, result,
+                      QStringLiteral("The movie \"%1\" could not be created").arg(state->writingPath));
+    AVDictionary* muxOptions = nullptr;
+    if (settings.fragmented) {
+        // Each fragment goes to the file as it is cut, not when the write buffer fills.
+        state->format->flags |= AVFMT_FLAG_FLUSH_PACKETS;
+        av_dict_set(&muxOptions, "movflags", "frag_keyframe+empty_moov+default_base_moof", 0);
+        av_dict_set_int(&muxOptions, "frag_duration", 1000000, 0);
+    } else {
+        av_dict_set(&muxOptions, "movflags", "+faststart", 0);
+    }
+    result = avformat_write_header(state->format, &muxOptions);
+    av_dict_free(&muxOptions);
+    if (result < 0) {
+        state->release();
+        QFile::remove(state->writingPath);
+        return ffFail(error, result, QStringLiteral("The movie header could not be written"));
+    }
+    state->headerWritten = true;
+    m_state = std::move(state);
+    return true;
+}
+
+bool MovieEncoder::writeVideoFrame(const uchar* bgra, qsizetype bytesPerLine, std::int64_t frameIndex,
+                                   Error* error) {
+    if (!m_state || m_state->failed)
+        return fail(error, kDomain, 6, QStringLiteral("The movie is not open for writing"));
+    State& s = *m_state;
+    int result = av_frame_make_writable(s.videoFrame);
+    if (result < 0)
+        return ffFail(error, result, QStringLiteral("No frame to write into"));
+    const uint8_t* const planes[] = {bgra};
+    const int strides[] = {int(bytesPerLine)};
+    sws_scale(s.scaler, planes, strides, 0, s.settings.sourceSize.height(), s.videoFrame->data,
+              s.videoFrame->linesize);
+    s.videoFrame->pts = frameIndex;
+    if (!s.encode(s.video, s.videoStream, s.videoPacket, s.videoFrame, error))
+        return false;
+    ++s.framesWritten;
+    return true;
+}
+
+bool MovieEncoder::writeAudio(const float* samples, int frames, Error* error) {
+    if (!m_state || m_state->failed || !m_state->audio)
+        return fail(error, kDomain, 6, QStringLiteral("The movie is not open for audio"));
+    State& s = *m_state;
+    const int frameSize = s.audio->frame_size;
+    while (frames > 0) {
+        if (s.audioFilled == 0) {
+            int result = av_frame_make_writable(s.audioFrame);
+            if (result < 0)
+                return ffFail(error, result, QStringLiteral("No audio frame to write into"));
+        }
+        const int take = std::min(frames, frameSize - s.audioFilled);
+        auto* left = reinterpret_cast<float*>(s.audioFrame->data[0]) + s.audioFilled;
+        auto* right = reinterpret_cast<float*>(s.audioFrame->data[1]) + s.audioFilled;
+        for (int i = 0; i < take; ++i) {
+            left[i] = samples[2 * i];
+            right[i] = samples[2 * i + 1];
+        }
+        samples += 2 * take;
+        frames -= take;
+        s.audioFilled += take;
+        if (s.audioFilled == frameSize) {
+            s.audioFrame->pts = s.audioPts;
+            s.audioPts += frameSize;
+            s.audioFilled = 0;
+            if (!s.encode(s.audio, s.audioStream, s.audioPacket, s.audioFrame, error))
+                return false;
+        }
+    }
+    return true;
+}
+
+bool MovieEncoder::finish(Error* error) {
+    if (!m_state)
+        return fail(error, kDomain, 6, QStringLiteral("The movie is not open"));
+    State& s = *m_state;
+    bool ok = !s.failed;
+    if (ok && s.audio && s.audioFilled > 0) {
+        s.audioFrame->nb_samples = s.audioFilled;
+        s.audioFrame->pts = s.audioPts;
+        ok = s.encode(s.audio, s.audioStream, s.audioPacket, s.audioFrame, error);
+    }
+    if (ok)
+        ok = s.encode(s.video, s.videoStream, s.videoPacket, nullptr, error);
+    if (ok && s.audio)
+        ok = s.encode(s.audio, s.audioStream, s.audioPacket, nullptr, error);
+    int result = 0;
+    if (ok && (result = av_write_trailer(s.format)) < 0)
+        ok = ffFail(error, result, QStringLiteral("The movie could not be finished"));
+    s.headerWritten = false;
+    if (ok && (result = avio_closep(&s.format->pb)) < 0)
+        ok = ffFail(error, result, QStringLiteral("The movie could not be closed"));
+    const QString path = s.path;
+    const bool fragmented = s.settings.fragmented;
+    m_state.reset();
+    if (!ok || !fragmented)
+        return ok;
+    // The fragmented file stays where it is until the rewrite is whole.
+    const QString rewritten = path + QStringLiteral(".faststart.mp4");
+    if (!remuxWithIndexFirst(path, rewritten, error)) {
+        QFile::remove(rewritten);
+        return false;
+    }
+    if (::rename(QFile::encodeName(rewritten).constData(), QFile::encodeName(path).constData()) != 0) {
+        const int code = errno;
+        QFile::remove(rewritten);
+        return fail(error, posixError(code, QStringLiteral("rename ") + rewritten));
+    }
+    return true;
+}
+
+bool MovieEncoder::isOpen() const { return bool(m_state); }
+QString MovieEncoder::path() const { return m_state ? m_state->path : QString(); }
+std::int64_t MovieEncoder::videoFramesWritten() const {
+    return m_state ? m_state->framesWritten : 0;
+}
+
+bool remuxWithIndexFirst(const QString& source, const QString& destination, Error* error) {
+    AVFormatContext* input = nullptr;
+    const QByteArray in = QFile::encodeName(source);
+    const QByteArray out = QFile::encodeName(destination);
+    const AVInputFormat* mp4 = av_find_input_format("mp4");
+    int result = avformat_open_input(&input, in.constData(), mp4, nullptr);
+    if (result < 0)
+        return ffFail(error, result, QStringLiteral("The movie \"%1\" could not be read").arg(source));
+    struct Closer {
+        AVFormatContext*& in;
+        AVFormatContext* out = nullptr;
+        ~Closer() {
+            avformat_close_input(&in);
+            if (out && out->pb)
+                avio_closep(&out->pb);
+            avformat_free_context(out);
+        }
+    } closer{input};
+    if ((result = avformat_find_stream_info(input, nullptr)) < 0)
+        return ffFail(error, result, QStringLiteral("The movie \"%1\" has no streams").arg(source));
+    if ((result = avformat_alloc_output_context2(&closer.out, nullptr, "mp4", out.constData())) < 0)
+        return ffFail(error, result, QStringLiteral("No MPEG-4 writer"));
+    for (unsigned i = 0; i < input->nb_streams; ++i) {
+        AVStream* stream = avformat_new_stream(closer.out, nullptr);
+        avcodec_parameters_copy(stream->codecpar, input->streams[i]->codecpar);
+        stream->codecpar->codec_tag = 0;
+        stream->time_base = input->streams[i]->time_base;
+        stream->avg_frame_rate = input->streams[i]->avg_frame_rate;
+    }
+    if ((result = avio_open(&closer.out->pb, out.constData(), AVIO_FLAG_WRITE)) < 0)
+        return ffFail(error, result, QStringLiteral("The movie \"%1\" could not be created").arg(destination));
+    AVDictionary* options = nullptr;
+    av_dict_set(&options, "movflags", "+faststart", 0);
+    result = avformat_write_header(closer.out, &options);
+    av_dict_free(&options);
+    if (result < 0)
+        return ffFail(error, result, QStringLiteral("The movie header could not be written"));
+    AVPacket* packet = av_packet_alloc();
+    while ((result = av_read_frame(input, packet)) >= 0) {
+        AVStream* from = input->streams[packet->stream_index];
+        AVStream* to = closer.out->streams[packet->stream_index];
+        av_packet_rescale_ts(packet, from->time_base, to->time_base);
+        packet->pos = -1;
+        result = av_interleaved_write_frame(closer.out, packet);
+        if (result < 0)
+            break;
+    }
+    av_packet_free(&packet);
+    if (result < 0 && result != AVERROR_EOF)
+        return ffFail(error, result, QStringLiteral("The movie could not be copied"));
+    if ((result = av_write_trailer(closer.out)) < 0)
+        return ffFail(error, result, QStringLiteral("The movie could not be finished"));
+    if ((result = avio_closep(&closer.out->pb)) < 0)
+        return ffFail(error, result, QStringLiteral("The movie could not be closed"));
+    return true;
+}
+
+} // namespace Platform::Media

@@ -1,0 +1,67 @@
+#pragma once
+
+#include "Platform/Core/Error.h"
+
+#include <QSize>
+#include <QString>
+
+#include <cstdint>
+#include <memory>
+
+namespace Platform::Media {
+
+// What a movie holds: H.264 video ("avc1", yuv420p) at one frame rate and, when asked, one
+// AAC track (128 kbit/s, 44.1 kHz, stereo), in an MPEG-4 file.
+struct MovieSettings {
+    QSize videoSize;      // even width and height
+    QSize sourceSize;     // the frames handed in, scaled to videoSize; videoSize when empty
+    int frameRate = 30;   // the video's time base is 1 / frameRate
+    bool audio = false;
+    QString preset = QStringLiteral("veryfast");
+    int crf = 23;
+    // Written as fragmented MPEG-4 while encoding (a fragment every second), so
+    // a process killed part-way leaves a file that plays up to its last fragment; finish()
+    // rewrites it once with the index first.
+    bool fragmented = true;
+    // Threads of the BGRA to yuv420p conversion, which a large screen at 60 frames per
+    // second cannot afford on one.
+    int conversionThreads = 4;
+};
+
+// Encodes and writes one movie. Video frames and audio may come from two threads; each kind
+// from one thread at a time.
+class MovieEncoder {
+public:
+    static constexpr int kAudioSampleRate = 44100;
+    static constexpr int kAudioChannels = 2;
+    static constexpr int kAudioBitRate = 128000;
+
+    MovieEncoder();
+    ~MovieEncoder(); // aborts an unfinished movie, leaving what is written so far
+    MovieEncoder(const MovieEncoder&) = delete;
+    MovieEncoder& operator=(const MovieEncoder&) = delete;
+
+    bool open(const QString& path, const MovieSettings& settings, Error* error = nullptr);
+    // One frame of premultiplied BGRA (QImage::Format_ARGB32_Premultiplied) of the source
+    // size, shown at frameIndex / frameRate seconds; indexes rise, gaps are frames not shown.
+    bool writeVideoFrame(const uchar* bgra, qsizetype bytesPerLine, std::int64_t frameIndex,
+                         Error* error = nullptr);
+    // Interleaved float stereo at 44.1 kHz, following the samples written before.
+    bool writeAudio(const float* samples, int frames, Error* error = nullptr);
+    // Flushes the encoders, ends the file and (fragmented) rewrites it with the index first,
+    // replacing the file only once the rewrite is complete.
+    bool finish(Error* error = nullptr);
+    bool isOpen() const;
+    QString path() const;
+    std::int64_t videoFramesWritten() const;
+
+private:
+    struct State;
+    std::unique_ptr<State> m_state;
+};
+
+// Copies the streams of `source` into `destination` with the index ("moov") before the
+// media data; nothing is re-encoded.
+bool remuxWithIndexFirst(const QString& source, const QString& destination, Error* error = nullptr);
+
+} // namespace Platform::Media

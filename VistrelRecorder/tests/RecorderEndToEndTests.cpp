@@ -1,0 +1,377 @@
+// The built recorder over a moving pattern on the test desktop, with a private sound server:
+// a 440 Hz microphone and a 1000 Hz tone playing into the null sink whose monitor is the
+// system audio.
+#include "Libraries/KRVMetaData/MP4MetaData.h"
+#include "Platform/Archive/BraceStrings.h"
+#include "Platform/Desktop/Screens.h"
+#include "TestSupport/TestDesktop.h"
+#include "TestSupport/TestSupport.h"
+#include "VistrelRecorder/RecorderProtocol.h"
+#include "VistrelRecorder/tests/RecorderTestSupport.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <csignal>
+#include <vector>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr int kWidth = 640;
+constexpr int kHeight = 360;
+
+QJsonObject probe(const QString& path) {
+    bool ok = false;
+    const QByteArray json = TestSupport::runTool(
+        QStringLiteral("ffprobe"),
+        {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-print_format"), QStringLiteral("json"),
+         QStringLiteral("-show_streams"), QStringLiteral("-show_format"), QStringLiteral("-count_frames"), path},
+        &ok, 60s);
+    return ok ? QJsonDocument::fromJson(json).object() : QJsonObject();
+}
+
+QJsonObject streamOfType(const QJsonObject& info, const QString& type, int* count) {
+    QJsonObject found;
+    *count = 0;
+    for (const QJsonValue& stream : info.value(QStringLiteral("streams")).toArray()) {
+        if (stream.toObject().value(QStringLiteral("codec_type")).toString() == type) {
+            found = stream.toObject();
+            ++*count;
+        }
+    }
+    return found;
+}
+
+// Every decoded frame as RGB24.
+QByteArray decodedFrames(const QString& path) {
+    QProcess ffmpeg;
+    ffmpeg.start(QStringLiteral("ffmpeg"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"), path,
+                                            QStringLiteral("-f"), QStringLiteral("rawvideo"), QStringLiteral("-pix_fmt"),
+                                            QStringLiteral("rgb24"), QStringLiteral("-")});
+    ffmpeg.waitForFinished(120000);
+    return ffmpeg.readAllStandardOutput();
+}
+
+// The audio mixed down to mono floats at 44.1 kHz.
+std::vector<float> decodedAudio(const QString& path) {
+    QProcess ffmpeg;
+    ffmpeg.start(QStringLiteral("ffmpeg"),
+                 {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"), path, QStringLiteral("-vn"),
+                  QStringLiteral("-ac"), QStringLiteral("1"), QStringLiteral("-ar"), QStringLiteral("44100"),
+                  QStringLiteral("-f"), QStringLiteral("f32le"), QStringLiteral("-")});
+    ffmpeg.waitForFinished(120000);
+    const QByteArray bytes = ffmpeg.readAllStandardOutput();
+    std::vector<float> samples(std::size_t(bytes.size()) / sizeof(float));
+    std::memcpy(samples.data(), bytes.constData(), samples.size() * sizeof(float));
+    return samples;
+}
+
+// The strength of one frequency in a run of samples (Goertzel), relative to the run's energy.
+double toneShare(const std::vector<float>& samples, std::size_t from, std::size_t count, double frequency) {
+    const double w = 2 * M_PI * frequency / 44100.0;
+    const double coefficient = 2 * std::cos(w);
+    double s1 = 0, s2 = 0, energy = 0;
+    for (std::size_t i = from; i < from + count && i < samples.size(); ++i) {
+        const double s0 = samples[i] + coefficient * s1 - s2;
+        s2 = s1;
+        s1 = s0;
+        energy += double(samples[i]) * samples[i];
+    }
+    const double power = s1 * s1 + s2 * s2 - coefficient * s1 * s2;
+    return energy > 0 ? power / (energy * double(count) / 2) : 0;
+}
+
+struct Rgb {
+    int r, g, b;
+};
+Rgb pixelAt(const QByteArray& frames, int frame, int x, int y) {
+    const qsizetype at = (qsizetype(frame) * kWidth * kHeight + qsizetype(y) * kWidth + x) * 3;
+    return {uchar(frames[at]), uchar(frames[at + 1]), uchar(frames[at + 2])};
+}
+bool near(Rgb pixel, Rgb expected, int tolerance = 40) {
+    return std::abs(pixel.r - expected.r) <= tolerance && std::abs(pixel.g - expected.g) <= tolerance
+        && std::abs(pixel.b - expected.b) <= tolerance;
+}
+int tickOf(const QByteArray& frames, int frame) {
+    int tick = 0;
+    for (int bit = 0; bit < 16; ++bit) {
+        const Rgb cell = pixelAt(frames, frame, bit * 16 + 8, kHeight - 8);
+        if (cell.r + cell.g + cell.b < 3 * 128)
+            tick |= 1 << bit;
+    }
+    return tick;
+}
+
+class RecorderEndToEnd : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(pattern.waitUntilShown(20s)) << pattern.output().constData();
+        geometry = TestSupport::windowGeometry(pattern.window());
+        ASSERT_EQ(geometry.width, kWidth);
+        recorder.start({QStringLiteral("-recorderServerConnectionName"), QStringLiteral("com.korvane.vistrel.recorderServer")});
+        ASSERT_TRUE(recorder.waitForLaunch()) << recorder.log().toStdString();
+        Platform::Error error;
+        proxy = recorder.connect(QStringLiteral("com.korvane.vistrel.recorderServer"), &error);
+        ASSERT_TRUE(proxy) << error.message.toStdString();
+        ASSERT_TRUE(call("setDirectoryURL:", {folder.path()}));
+    }
+
+    std::optional<QVariant> call(const char* selector, const QVariantList& arguments = {}, Platform::Error* error = nullptr) {
+        Platform::Error own;
+        auto value = proxy->call(QString::fromLatin1(selector), arguments, error ? error : &own);
+        if (!value && !error)
+            ADD_FAILURE() << selector << ": " << own.message.toStdString() << "\n" << recorder.log().toStdString();
+        return value;
+    }
+    QString rectText() const {
+        return Platform::BraceStrings::fromRect(Platform::Screens::fromNativePixels(
+            QRect(geometry.x, geometry.y, geometry.width, geometry.height)));
+    }
+    QVariantList prepareArguments(const QString& rect, const QVariant& scale, const QString& microphone) const {
+        return {rect, scale, microphone, true, false, true, true};
+    }
+    bool recordFor(double seconds) {
+        return TestSupport::waitUntil([&] { return call("duration").value_or(0).toDouble() >= seconds; }, 30s);
+    }
+
+    TestSupport::PatternWindowProcess pattern{
+        {QStringLiteral("--moving"), QStringLiteral("--geometry"), QStringLiteral("640x360+100+100")}};
+    TestSupport::WindowGeometry geometry;
+    RecorderProcess recorder;
+    TestSupport::TemporaryFolder folder;
+    std::shared_ptr<Platform::RemoteObjectProxy> proxy;
+};
+
+TEST_F(RecorderEndToEnd, ARecordingWithPauseAndMuteIsAPlayableMovieOfTheScreenAndBothSounds) {
+    // The 1000 Hz tone plays into the default sink, whose monitor is the system audio.
+    bool ok = false;
+    const QByteArray module = TestSupport::runTool(
+        QStringLiteral("pactl"), {QStringLiteral("load-module"), QStringLiteral("module-sine"),
+                                  QStringLiteral("sink=vistrel_out"), QStringLiteral("frequency=1000")}, &ok);
+    ASSERT_TRUE(ok);
+    const QPoint pointer(geometry.x + 100, geometry.y + 260);
+    ASSERT_TRUE(TestSupport::movePointerTo(pointer));
+
+    ASSERT_TRUE(call(RecorderProtocol::kPrepare, prepareArguments(rectText(), 1.0, QStringLiteral("vistrel_mic"))));
+    ASSERT_TRUE(call("startRecording"));
+    EXPECT_TRUE(call("isRecording").value_or(false).toBool());
+    ASSERT_TRUE(recordFor(1.5));
+    // The microphone's level is live before the mute.
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return call("peakAudioLevel").value_or(-1e9).toDouble() > -20; }, 10s));
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return call("peakSystemAudioLevel").value_or(-1e9).toDouble() > -20; }, 10s))
+        << call("peakSystemAudioLevel").value_or(0).toDouble();
+    ASSERT_TRUE(call("pauseRecording").value_or(false).toBool());
+    EXPECT_EQ(call("peakAudioLevel").value_or(0).toDouble(), -100000000.0);
+    const double pausedAt = call("duration").value_or(0).toDouble();
+    // The clock stands still while paused: a second of the bus's own time later.
+    QElapsedTimer pause;
+    pause.start();
+    TestSupport::waitUntil([&] { return pause.elapsed() >= 1000; }, 5s);
+    EXPECT_DOUBLE_EQ(call("duration").value_or(0).toDouble(), pausedAt);
+    ASSERT_TRUE(call("resumeRecording"));
+    ASSERT_TRUE(call("setMuted:", {true}));
+    EXPECT_TRUE(TestSupport::waitUntil(
+        [&] { return std::isinf(call("peakAudioLevel").value_or(0).toDouble()); }, 10s));
+    ASSERT_TRUE(recordFor(3.0));
+    ASSERT_TRUE(call("stopRecording"));
+    const QString path = call("videoURL").value_or(QString()).toString();
+    TestSupport::runTool(QStringLiteral("pactl"), {QStringLiteral("unload-module"), QString::fromLatin1(module.trimmed())});
+
+    // The dated name, in the folder given.
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d{4}-\\d\\d-\\d\\d_\\d\\d-\\d\\d-\\d\\d\\.mp4$"))
+                    .match(QFileInfo(path).fileName()).hasMatch()) << path.toStdString();
+    EXPECT_EQ(QFileInfo(path).absolutePath(), QDir(folder.path()).absolutePath());
+    ASSERT_TRUE(QFileInfo::exists(path));
+
+    const QJsonObject info = probe(path);
+    int videoStreams = 0, audioStreams = 0;
+    const QJsonObject video = streamOfType(info, QStringLiteral("video"), &videoStreams);
+    const QJsonObject audio = streamOfType(info, QStringLiteral("audio"), &audioStreams);
+    ASSERT_EQ(videoStreams, 1);
+    ASSERT_EQ(audioStreams, 1);
+    EXPECT_EQ(video.value(QStringLiteral("codec_name")).toString(), QStringLiteral("h264"));
+    EXPECT_EQ(video.value(QStringLiteral("codec_tag_string")).toString(), QStringLiteral("avc1"));
+    EXPECT_EQ(video.value(QStringLiteral("pix_fmt")).toString(), QStringLiteral("yuv420p"));
+    EXPECT_EQ(video.value(QStringLiteral("width")).toInt(), kWidth);
+    EXPECT_EQ(video.value(QStringLiteral("height")).toInt(), kHeight);
+    EXPECT_EQ(audio.value(QStringLiteral("codec_name")).toString(), QStringLiteral("aac"));
+    EXPECT_EQ(audio.value(QStringLiteral("sample_rate")).toString(), QStringLiteral("44100"));
+    EXPECT_EQ(audio.value(QStringLiteral("channels")).toInt(), 2);
+    const double duration = video.value(QStringLiteral("duration")).toString().toDouble();
+    EXPECT_NEAR(duration, 3.0, 0.15);
+    const int frameCount = video.value(QStringLiteral("nb_read_frames")).toString().toInt();
+    EXPECT_NEAR(frameCount, 90, 6);
+
+    // The index comes before the media data.
+    const QByteArray head = TestSupport::readFile(path).left(1 << 16);
+    const qsizetype moov = head.indexOf("moov");
+    const qsizetype mdat = head.indexOf("mdat");
+    EXPECT_GE(moov, 0);
+    EXPECT_TRUE(mdat < 0 || moov < mdat);
+
+    // The frames show the screen: the quadrants, the pattern's cursor at the pointer and the
+    // pattern's ticks rising.
+    const QByteArray frames = decodedFrames(path);
+    const int decoded = int(frames.size() / (kWidth * kHeight * 3));
+    ASSERT_GE(decoded, 80);
+    int previousTick = -1, rises = 0;
+    for (int f = 0; f < decoded; f += 5) {
+        SCOPED_TRACE(f);
+        EXPECT_TRUE(near(pixelAt(frames, f, 80, 40), {255, 0, 0}));
+        EXPECT_TRUE(near(pixelAt(frames, f, 400, 40), {0, 255, 0}));
+        EXPECT_TRUE(near(pixelAt(frames, f, 200, 300), {0, 0, 255}));
+        EXPECT_TRUE(near(pixelAt(frames, f, 500, 300), {255, 255, 255}));
+        EXPECT_TRUE(near(pixelAt(frames, f, 100 - 3 + 8, 260 - 4 + 3), {255, 0, 255}, 60));
+        EXPECT_TRUE(near(pixelAt(frames, f, 100 - 3 + 8, 260 - 4 + 12), {0, 255, 255}, 60));
+        const int tick = tickOf(frames, f);
+        EXPECT_GE(tick, previousTick);
+        rises += tick > previousTick;
+        previousTick = tick;
+    }
+    EXPECT_GE(rises, decoded / 5 - 2);
+
+    // Both tones before the mute, only the system's after it.
+    const std::vector<float> samples = decodedAudio(path);
+    ASSERT_GE(samples.size(), std::size_t(44100 * 2.5));
+    const std::size_t half = 22050;
+    for (std::size_t from : {std::size_t(22050), std::size_t(44100)}) {
+        SCOPED_TRACE(from);
+        EXPECT_GT(toneShare(samples, from, half, 440), 0.05);
+    }
+    const std::size_t late = samples.size() - 2 * half;
+    EXPECT_LT(toneShare(samples, late, half, 440), 0.01);
+    // The system audio reaches the mix. The test's null sink hands its monitor audio over in
+    // blocks of up to two seconds, so where in the track it lands is not checked here.
+    double loudest = 0;
+    for (std::size_t at = 0; at + 11025 <= samples.size(); at += 11025)
+        loudest = std::max(loudest, toneShare(samples, at, 11025, 1000));
+    EXPECT_GT(loudest, 0.3);
+
+    EXPECT_DOUBLE_EQ(KRVMetaData::Util::recordingScaleForMP4AtPath(path.toStdString()), 1.0);
+}
+
+TEST_F(RecorderEndToEnd, ACancelledRecordingLeavesNoFileAndAScaledOneHasTheScaledSize) {
+    ASSERT_TRUE(call(RecorderProtocol::kPrepare, prepareArguments(rectText(), 0.5, QString())));
+    ASSERT_TRUE(call("startRecording"));
+    ASSERT_TRUE(recordFor(0.5));
+    const QString cancelled = call("videoURL").value_or(QString()).toString();
+    ASSERT_TRUE(call("cancelRecording"));
+    EXPECT_FALSE(QFileInfo::exists(cancelled));
+
+    // A scale of a half: the movie is half the area's pixels, and says so in its metadata.
+    ASSERT_TRUE(call("setDirectoryURL:", {folder.path()}));
+    ASSERT_TRUE(call(RecorderProtocol::kPrepare, prepareArguments(rectText(), 0.5, QString())));
+    ASSERT_TRUE(call("startRecording"));
+    ASSERT_TRUE(recordFor(0.5));
+    ASSERT_TRUE(call("stopRecording"));
+    const QString path = call("videoURL").value_or(QString()).toString();
+    int videoStreams = 0, audioStreams = 0;
+    const QJsonObject info = probe(path);
+    const QJsonObject video = streamOfType(info, QStringLiteral("video"), &videoStreams);
+    streamOfType(info, QStringLiteral("audio"), &audioStreams);
+    EXPECT_EQ(videoStreams, 1);
+    // System audio is available, so the movie has its track even without a microphone.
+    EXPECT_EQ(audioStreams, 1) << recorder.log().toStdString();
+    EXPECT_EQ(video.value(QStringLiteral("width")).toInt(), kWidth / 2);
+    EXPECT_EQ(video.value(QStringLiteral("height")).toInt(), kHeight / 2);
+    EXPECT_DOUBLE_EQ(KRVMetaData::Util::recordingScaleForMP4AtPath(path.toStdString()), 0.5);
+}
+
+TEST_F(RecorderEndToEnd, BadInputIsAnErrorReplyAndRecordsNothing) {
+    const QString good = rectText();
+    const struct {
+        const char* name;
+        QString rect;
+        QVariant scale;
+        QString microphone;
+        QString expected;
+    } rows[] = {
+        {"no width", QStringLiteral("{{100, 100}, {0, 50}}"), 1.0, QString(), QStringLiteral("has no size")},
+        {"negative height", QStringLiteral("{{100, 100}, {50, -5}}"), 1.0, QString(), QStringLiteral("has no size")},
+        {"NaN width", QStringLiteral("{{100, 100}, {nan, 50}}"), 1.0, QString(), QStringLiteral("")},
+        {"zero scale", good, 0.0, QString(), QStringLiteral("not a positive number")},
+        {"NaN scale", good, std::nan(""), QString(), QStringLiteral("not a positive number")},
+        {"off every screen", QStringLiteral("{{50000, 50000}, {100, 100}}"), 1.0, QString(),
+         QStringLiteral("lies on no screen")},
+        {"not a rectangle", QStringLiteral("garbage"), 1.0, QString(), QStringLiteral("is not a rectangle")},
+        {"unknown microphone", good, 1.0, QStringLiteral("no-such-source"), QStringLiteral("could not be opened")},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        Platform::Error error;
+        EXPECT_FALSE(call(RecorderProtocol::kPrepare, prepareArguments(row.rect, row.scale, row.microphone), &error));
+        EXPECT_TRUE(error.message.contains(row.expected)) << error.message.toStdString();
+        EXPECT_FALSE(call("isRecording").value_or(true).toBool());
+    }
+    const struct {
+        const char* name;
+        QString folder;
+        QString expected;
+    } folders[] = {
+        {"missing", folder.path() + QStringLiteral("/missing"), QStringLiteral("does not exist")},
+        {"a file", RecorderProcess::program(),
+         QStringLiteral("does not exist")},
+    };
+    for (const auto& row : folders) {
+        SCOPED_TRACE(row.name);
+        Platform::Error error;
+        EXPECT_FALSE(call("setDirectoryURL:", {row.folder}, &error));
+        EXPECT_TRUE(error.message.contains(row.expected)) << error.message.toStdString();
+    }
+    EXPECT_TRUE(QDir(folder.path()).entryList(QDir::Files).isEmpty());
+}
+
+TEST_F(RecorderEndToEnd, ARecorderKilledMidwayLeavesAMovieThatPlaysUpToItsLastFragment) {
+    ASSERT_TRUE(call(RecorderProtocol::kPrepare, prepareArguments(rectText(), 1.0, QStringLiteral("vistrel_mic"))));
+    ASSERT_TRUE(call("startRecording"));
+    ASSERT_TRUE(recordFor(2.0));
+    const QString path = call("videoURL").value_or(QString()).toString();
+    ::kill(pid_t(recorder.process().processId()), SIGKILL);
+    ASSERT_TRUE(recorder.waitForExit());
+    ASSERT_TRUE(QFileInfo::exists(path));
+    int videoStreams = 0;
+    const QJsonObject video = streamOfType(probe(path), QStringLiteral("video"), &videoStreams);
+    ASSERT_EQ(videoStreams, 1);
+    EXPECT_GE(video.value(QStringLiteral("nb_read_frames")).toString().toInt(), 30);
+}
+
+} // namespace
+
+namespace {
+
+quint32 windowOf(RecorderProcess& recorder) {
+    bool ok = false;
+    const QByteArray found = TestSupport::runTool(
+        QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--all"), QStringLiteral("--onlyvisible"),
+                                    QStringLiteral("--pid"), QString::number(recorder.process().processId()),
+                                    QStringLiteral("--name"), QStringLiteral("Vistrel Recorder")},
+        &ok);
+    return ok ? found.trimmed().split('\n').value(0).toUInt() : 0;
+}
+
+TEST(RecorderDebugWindow, ShowsOnlyWhenTheCommandLineAsksForIt) {
+    RecorderProcess plain;
+    plain.start({QStringLiteral("-recorderServerConnectionName"), QStringLiteral("com.korvane.vistrel.plain")});
+    ASSERT_TRUE(plain.waitForLaunch()) << plain.log().toStdString();
+    RecorderProcess debug;
+    debug.start({QStringLiteral("-recorderServerConnectionName"), QStringLiteral("com.korvane.vistrel.debug"),
+                 QStringLiteral("-ShowDebugUI"), QStringLiteral("YES")});
+    ASSERT_TRUE(debug.waitForLaunch()) << debug.log().toStdString();
+    quint32 window = 0;
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return (window = windowOf(debug)) != 0; }, 20s)) << debug.log().toStdString();
+    EXPECT_TRUE(TestSupport::windowGeometry(window).mapped);
+    // The plain one, up just as long, has shown nothing.
+    EXPECT_EQ(windowOf(plain), 0u);
+}
+
+} // namespace

@@ -1,0 +1,71 @@
+#pragma once
+
+#include "Platform/Ipc/DistributedNotificationCenter.h"
+#include "Platform/Ipc/RemoteObjectProxy.h"
+#include "TestSupport/TestSupport.h"
+
+#include <QCoreApplication>
+#include <QProcess>
+#include <QStringList>
+
+#include <chrono>
+#include <memory>
+
+// The built recorder as the capture helper runs it: a child process of the test, announced
+// by its launch notification and driven through its bus name.
+class RecorderProcess {
+public:
+    static QString program() {
+        return QCoreApplication::applicationDirPath() + QStringLiteral("/../libexec/VistrelRecorder2019");
+    }
+
+    RecorderProcess() {
+        m_launched = Platform::DistributedNotificationCenter::defaultCenter().addObserver(
+            QStringLiteral("com.korvane.vistrel.recorderHelperLaunched"),
+            [this](const Platform::DistributedNotification&) { ++m_launches; });
+        m_process.setProcessChannelMode(QProcess::SeparateChannels);
+        QObject::connect(&m_process, &QProcess::readyReadStandardError,
+                         [this] { m_log += m_process.readAllStandardError(); });
+    }
+    ~RecorderProcess() { end(); }
+
+    void start(const QStringList& arguments) {
+        m_process.setProgram(program());
+        m_process.setArguments(arguments);
+        m_process.start();
+        m_process.waitForStarted();
+    }
+    bool waitForLaunch(std::chrono::milliseconds timeout = std::chrono::seconds(20)) {
+        return TestSupport::waitUntil([this] { return m_launches > 0; }, timeout);
+    }
+    bool waitForExit(std::chrono::milliseconds timeout = std::chrono::seconds(20)) {
+        return TestSupport::waitUntil([this] { return m_process.state() == QProcess::NotRunning; }, timeout);
+    }
+    std::shared_ptr<Platform::RemoteObjectProxy> connect(const QString& name, Platform::Error* error = nullptr) {
+        Platform::RemoteObjectProxy::Options options;
+        options.timeout = std::chrono::seconds(60);
+        options.expectedProcessId = m_process.processId();
+        return Platform::RemoteObjectProxy::connect(name, QStringLiteral("RecorderProtocol"), options, error);
+    }
+    void end() {
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.terminate();
+            if (!m_process.waitForFinished(20000)) {
+                m_process.kill();
+                m_process.waitForFinished(5000);
+            }
+        }
+    }
+    QProcess& process() { return m_process; }
+    int launches() const { return m_launches; }
+    QString log() {
+        m_log += m_process.readAllStandardError();
+        return QString::fromLocal8Bit(m_log);
+    }
+
+private:
+    QProcess m_process;
+    QByteArray m_log;
+    int m_launches = 0;
+    Platform::ObserverToken m_launched;
+};

@@ -1,0 +1,187 @@
+// The recording engine against ffmpeg's own x11grab with the same preset and CRF, both over
+// the same moving pattern in the same run: missed frames, CPU seconds, peak memory; and the
+// audio path's peak-and-mute step beside a memcpy of the same buffer.
+//   scripts/test-env --monitors 2880x1800+0+0 --sound -- build/bench/RecorderBench
+#include "Libraries/KRVCapture/CaptureOptions.h"
+#include "Libraries/KRVCapture/ScreenRecorder.h"
+#include "VistrelRecorder/VistrelRecorderBuilder.h"
+#include "bench/BenchMemory.h"
+
+#include <QFileInfo>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <sys/resource.h>
+#include <thread>
+#include <vector>
+
+namespace {
+
+std::atomic<long> g_allocations{0};
+
+double cpuSeconds(int who) {
+    rusage usage{};
+    getrusage(who, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
+        + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+QString benchDir() {
+    return QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath().section(QLatin1Char('/'), 0, -2);
+}
+
+// The moving pattern over the whole area being recorded.
+class Pattern {
+public:
+    Pattern(int width, int height) {
+        m_process.start(QDir(benchDir()).filePath(QStringLiteral("../tests/PatternWindow")),
+                        {QStringLiteral("--moving"), QStringLiteral("--geometry"),
+                         QStringLiteral("%1x%2+0+0").arg(width).arg(height)});
+        m_process.waitForStarted();
+        m_process.waitForReadyRead(20000); // "window 0x…" once painted
+    }
+    ~Pattern() {
+        m_process.kill();
+        m_process.waitForFinished(5000);
+    }
+
+private:
+    QProcess m_process;
+};
+
+constexpr int kSeconds = 10;
+
+void Ours(benchmark::State& state) {
+    const int width = int(state.range(0)), height = int(state.range(1)), fps = int(state.range(2));
+    Pattern pattern(width, height);
+    QTemporaryDir folder;
+    for (auto _ : state) {
+        KRVCapture::CaptureOptions options;
+        options.regionWidth = width;
+        options.regionHeight = height;
+        options.frameRate = fps;
+        options.cursorCaptureMode = 1;
+        options.audioCaptureMode = 0;
+        options.outputPath = folder.filePath(QStringLiteral("ours.mp4")).toStdString();
+        options.tempFolderPath = folder.path().toStdString();
+        auto factory = std::make_shared<AVFoundationCaptureHandlerFactory>(options);
+        auto recorder = std::make_shared<KRVCapture::ScreenRecorder>();
+        Platform::Error error;
+        if (!KRVCapture::RecorderBuilder::build(recorder, options, factory, &error) || !recorder->prepareRecording(&error)) {
+            state.SkipWithError(error.message.toUtf8().constData());
+            return;
+        }
+        resetPeak();
+        const double cpu = cpuSeconds(RUSAGE_SELF);
+        QElapsedTimer wall;
+        wall.start();
+        recorder->startRecording();
+        while (recorder->elapsedTime() < kSeconds)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        QElapsedTimer stop;
+        stop.start();
+        recorder->stopRecording(&error);
+        state.SetIterationTime(double(wall.elapsed()) / 1000);
+        const double frames = double(recorder->framesRecorded() + recorder->framesMissed());
+        state.counters["missed"] = double(recorder->framesMissed());
+        state.counters["missed_pct"] = frames > 0 ? 100.0 * double(recorder->framesMissed()) / frames : 0;
+        state.counters["cpu_s"] = cpuSeconds(RUSAGE_SELF) - cpu;
+        state.counters["peak_MB"] = double(statusBytes("VmHWM")) / 1e6;
+        state.counters["stop_ms"] = double(stop.elapsed());
+    }
+}
+
+void Baseline(benchmark::State& state) {
+    const int width = int(state.range(0)), height = int(state.range(1)), fps = int(state.range(2));
+    Pattern pattern(width, height);
+    QTemporaryDir folder;
+    for (auto _ : state) {
+        const double cpu = cpuSeconds(RUSAGE_CHILDREN);
+        QProcess ffmpeg;
+        ffmpeg.setProcessChannelMode(QProcess::MergedChannels);
+        QElapsedTimer wall;
+        wall.start();
+        ffmpeg.start(QStringLiteral("/usr/bin/time"),
+                     {QStringLiteral("-f"), QStringLiteral("peak_kb %M"), QStringLiteral("ffmpeg"), QStringLiteral("-y"),
+                      QStringLiteral("-f"), QStringLiteral("x11grab"), QStringLiteral("-framerate"), QString::number(fps),
+                      QStringLiteral("-video_size"), QStringLiteral("%1x%2").arg(width).arg(height),
+                      QStringLiteral("-draw_mouse"), QStringLiteral("1"), QStringLiteral("-i"),
+                      QString::fromLocal8Bit(qgetenv("DISPLAY")), QStringLiteral("-t"), QString::number(kSeconds),
+                      QStringLiteral("-c:v"), QStringLiteral("libx264"), QStringLiteral("-preset"), QStringLiteral("veryfast"),
+                      QStringLiteral("-crf"), QStringLiteral("23"), QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p"),
+                      folder.filePath(QStringLiteral("baseline.mp4"))});
+        ffmpeg.waitForFinished(120000);
+        state.SetIterationTime(double(wall.elapsed()) / 1000);
+        const QString log = QString::fromLocal8Bit(ffmpeg.readAll());
+        const auto last = [&](const QString& expression) {
+            QRegularExpressionMatchIterator it = QRegularExpression(expression).globalMatch(log);
+            double value = 0;
+            while (it.hasNext())
+                value = it.next().captured(1).toDouble();
+            return value;
+        };
+        const double dup = last(QStringLiteral("dup=(\\d+)"));
+        state.counters["missed"] = dup;
+        state.counters["missed_pct"] = 100.0 * dup / (kSeconds * fps);
+        state.counters["cpu_s"] = cpuSeconds(RUSAGE_CHILDREN) - cpu;
+        state.counters["peak_MB"] = last(QStringLiteral("peak_kb (\\d+)")) * 1024 / 1e6;
+    }
+}
+
+void Sizes(benchmark::internal::Benchmark* b) {
+    for (const auto& size : {std::pair{1920, 1080}, std::pair{2880, 1800}})
+        for (int fps : {30, 60})
+            b->Args({size.first, size.second, fps});
+    b->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+}
+
+BENCHMARK(Ours)->Apply(Sizes);
+BENCHMARK(Baseline)->Apply(Sizes);
+
+// The audio path: one 10 ms buffer of the microphone, muted, through the handler's peak and
+// the mixer, beside a memcpy of it.
+void PeakAndMute(benchmark::State& state) {
+    VistrelVideoCaptureHandler handler("/nonexistent/movie.mp4", "/tmp", QSize(64, 64), 0, 1.0f,
+                                       VistrelVideoCaptureHandler::kMPEG4AACFormat);
+    KRVCapture::AudioInput microphone("Microphone");
+    const KRVCapture::AudioStreamDescription format{44100, 2, 8, 32, true};
+    handler.addInput(&microphone, format);
+    handler.setMute(true);
+    std::vector<float> buffer(441 * 2, 0.5f);
+    const long before = g_allocations.load();
+    for (auto _ : state) {
+        handler.audioEvent(&microphone, buffer.data(), buffer.size() * sizeof(float), format);
+        benchmark::DoNotOptimize(buffer.data());
+    }
+    state.counters["allocations"] = double(g_allocations.load() - before);
+}
+BENCHMARK(PeakAndMute);
+
+void MemcpyOfTheSameBuffer(benchmark::State& state) {
+    std::vector<float> source(441 * 2, 0.5f), target(441 * 2);
+    for (auto _ : state) {
+        std::memcpy(target.data(), source.data(), source.size() * sizeof(float));
+        benchmark::DoNotOptimize(target.data());
+    }
+}
+BENCHMARK(MemcpyOfTheSameBuffer);
+
+} // namespace
+
+void* operator new(std::size_t size) {
+    g_allocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(size ? size : 1))
+        return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
