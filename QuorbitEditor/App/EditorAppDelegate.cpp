@@ -1,5 +1,6 @@
 #include "QuorbitEditor/App/EditorAppDelegate.h"
 
+#include "Common/Sharing/OutputManager.h"
 #include "Common/VistrelCommon/Diagnostics/DataCollector.h"
 #include "Common/VistrelCommon/Files/SharedFolders.h"
 #include "Common/VistrelCommon/Events/EventTaskManager.h"
@@ -259,6 +260,8 @@ bool EditorAppDelegate::launch(const QStringList& arguments) {
     QuorbitAnnotations::registerAll();
     QuorbitDocument::registerAll();
     QuorbitEditorCanvas::registerAll();
+    // The outputs are ready before the first Share menu: the defaults on a first start.
+    OutputManager::sharedOutputManager().setupOutputPlugins();
     ToolController::install();
     // The Fill tool grows its region over a flat picture of the document.
     FlatPictureForFills::install();
