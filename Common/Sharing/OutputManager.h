@@ -22,6 +22,9 @@ public:
     static constexpr const char* kButtonFileName = "ShareButtonInfo";
     static constexpr const char* kProfilesFolderName = "PlugInProfiles";
     static constexpr const char* kPluginPrefix = "com.korvane.shareplugin.";
+    // The video platform's output: one at most, set up through its account.
+    static constexpr const char* kDrovelPluginIdentifier = "com.korvane.shareplugin.MelvaroDrovel";
+    static bool isDrovelPlugin(const QString& identifier) { return identifier == QLatin1String(kDrovelPluginIdentifier); }
 
     struct Options {
         QString groupFolder;   // holds ShareButtonInfo and PlugInProfiles/

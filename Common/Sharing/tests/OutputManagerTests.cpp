@@ -25,7 +25,8 @@ TEST(OutputManager, FirstStartMakesTheDefaultOutputsOfLoadedPluginsInTableOrder)
         QStringList expected;
     };
     const Case cases[] = {
-        {"all", {}, QStringLiteral("en"), {"Slow Test", "Handlerless Test", "Failing Test", "File", "Mail Test"}},
+        {"all", {}, QStringLiteral("en"),
+         {"Slow Test", "Drovel Test", "Handlerless Test", "Failing Test", "File", "Mail Test"}},
         {"restricted", {pluginId("Dropbox"), pluginId("FileSystem")}, QStringLiteral("de"),
          {"Slow Test", "Handlerless Test", "Mail Test"}},
     };

@@ -39,7 +39,7 @@ TEST(KRVSharingPluginManager, LoadsOnlyFromAFolderAndFilesNoOneElseMayChange) {
         int loaded;
     };
     const Case cases[] = {
-        {"owner-only folder and files", 0755, 0644, 4},
+        {"owner-only folder and files", 0755, 0644, 5},
         {"folder writable by the group", 0775, 0644, 0},
         {"folder writable by others", 0757, 0644, 0},
         {"files writable by others", 0755, 0646, 0},
