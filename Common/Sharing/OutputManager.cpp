@@ -8,10 +8,13 @@
 #include "Platform/Core/FileSystem.h"
 #include "Platform/Core/Log.h"
 #include "Platform/Core/NotificationCenter.h"
+#include "Platform/Core/PropertyList.h"
 #include "Platform/Core/TypeIdentifiers.h"
 #include "Platform/Core/UserDefaults.h"
 
+#include <QDateTime>
 #include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QLocale>
 #include <QSaveFile>
@@ -67,10 +70,62 @@ QStringList OutputManager::defaultPluginsOrdered(const QString& localisation, co
 }
 
 OutputManager::OutputManager(Options options) : m_options(std::move(options)), m_plugins(m_options.pluginsFolder) {
+    const bool convert = QFileInfo(profilesFolder()).isFile();
+    QByteArray earlier;
+    if (QFile file(profilesFolder()); convert && file.open(QIODevice::ReadOnly))
+        earlier = file.readAll();
+    if (convert && !setAsideEarlierList())
+        Platform::log(QStringLiteral("The earlier output list %@ stays in the way; no outputs are kept"), profilesFolder());
     QDir().mkpath(profilesFolder());
     m_profiles.setSettingsPathOnDisk(profilesFolder());
     m_plugins.loadAllBundles();
+    if (convert && QFileInfo(profilesFolder()).isDir())
+        convertEarlierList(earlier);
     loadProfileNames();
+}
+
+bool OutputManager::setAsideEarlierList() {
+    const QString stamp = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'"));
+    QString aside = profilesFolder() + QStringLiteral(".standin-") + stamp;
+    for (int n = 2; QFileInfo::exists(aside); ++n)
+        aside = profilesFolder() + QStringLiteral(".standin-") + stamp + QStringLiteral("-%1").arg(n);
+    return QFile::rename(profilesFolder(), aside);
+}
+
+void OutputManager::convertEarlierList(const QByteArray& data) {
+    // The list the outputs were kept in before the plug-in host: one property list of
+    // buttons, each with its plug-in and settings. Read once into profiles and buttons.
+    const auto value = Platform::PropertyList::parse(data);
+    if (!value || value->typeId() != QMetaType::QVariantList) {
+        Platform::log(QStringLiteral("The earlier output list cannot be read; it is kept aside"));
+        return;
+    }
+    QList<ProfileButtonModel> buttons;
+    for (const QVariant& entry : value->toList()) {
+        const QVariantMap map = entry.toMap();
+        KRVSharingProfile profile;
+        profile.guid = map.value(QStringLiteral("profileGuid")).toString();
+        const QString identifier = map.value(QStringLiteral("pluginIdentifier")).toString();
+        if (profile.guid.isEmpty() || identifier.isEmpty())
+            continue;
+        profile.settings = map.value(QStringLiteral("profile")).toMap();
+        profile.settings.remove(QStringLiteral("pluginIdentifier"));
+        const KRVSharingPlugin* plugin = m_plugins.pluginForIdentifier(identifier);
+        m_profiles.setProfile(profile, identifier, plugin ? plugin->secretSettingKeys() : QStringList());
+        ProfileButtonModel button;
+        button.buttonName = map.value(QStringLiteral("buttonName")).toString();
+        button.profileGuid = profile.guid;
+        if (map.contains(QStringLiteral("hotkeyCode")))
+            button.hotkeyCombo = Platform::Display::KeyCombo{map.value(QStringLiteral("hotkeyCode")).toLongLong(),
+                                                             map.value(QStringLiteral("hotkeyFlags")).toULongLong()};
+        buttons << button;
+    }
+    m_profiles.saveProfiles();
+    QMutexLocker lock(&m_mutex);
+    if (QFileInfo::exists(buttonFilePath()))
+        return;
+    m_buttons = buttons;
+    saveLocked();
 }
 
 QString OutputManager::buttonFilePath() const {

@@ -82,6 +82,8 @@ public:
     KRVSharingProfileManager& profileManager() { return m_profiles; }
 
 private:
+    bool setAsideEarlierList();
+    void convertEarlierList(const QByteArray& data);
     bool saveLocked();
     QString addOutputLocked(const QString& name, const QString& pluginIdentifier, bool addToEnd);
 

@@ -2,6 +2,8 @@
 // dead buttons, restricted plug-ins, moves and icons.
 #include "Common/Sharing/tests/SharingTestSupport.h"
 
+#include "Platform/Core/PropertyList.h"
+
 #include <QFileInfo>
 
 #include <gtest/gtest.h>
@@ -132,4 +134,42 @@ TEST(OutputManager, ButtonArchiveKeepsNamesOrderAndCombinationsAndADamagedFileIs
     outputs.addOutputWithName(QStringLiteral("New"), pluginId("Email"));
     OutputManager again(folders.options());
     EXPECT_EQ(names(again), QStringList{QStringLiteral("New")});
+}
+
+TEST(OutputManager, TheEarlierSingleListIsReadOnceIntoProfilesAndButtonsAndSetAside) {
+    SharingFixtureFolders folders;
+    const QString earlier = QDir(folders.group).filePath(QStringLiteral("PlugInProfiles"));
+    const QVariantList list{
+        QVariantMap{{"buttonName", "Team folder"},
+                    {"profileGuid", "AAAA0000-0000-4000-8000-000000000001"},
+                    {"pluginIdentifier", pluginId("FileSystem")},
+                    {"hotkeyCode", 35},
+                    {"hotkeyFlags", 768},
+                    {"profile", QVariantMap{{"pluginIdentifier", pluginId("FileSystem")}, {"folder", "/srv/team"}}}},
+        QVariantMap{{"buttonName", "Mail"},
+                    {"profileGuid", "AAAA0000-0000-4000-8000-000000000002"},
+                    {"pluginIdentifier", pluginId("Email")},
+                    {"profile", QVariantMap{{"pluginIdentifier", pluginId("Email")}}}},
+    };
+    {
+        QFile out(earlier);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(Platform::PropertyList::serialize(list, Platform::PropertyListFormat::Xml));
+    }
+    {
+        OutputManager outputs(folders.options());
+        outputs.setupOutputPlugins();
+        EXPECT_EQ(names(outputs), (QStringList{"Team folder", "Mail"}));
+        ASSERT_TRUE(outputs.allButtons().first().hotkeyCombo);
+        EXPECT_EQ(*outputs.allButtons().first().hotkeyCombo, (Platform::Display::KeyCombo{35, 768}));
+        EXPECT_FALSE(outputs.allButtons().last().hotkeyCombo);
+        const auto profile = outputs.profileManager().profileForGuid(QStringLiteral("AAAA0000-0000-4000-8000-000000000001"));
+        ASSERT_TRUE(profile);
+        EXPECT_EQ(profile->settings, (QVariantMap{{"folder", "/srv/team"}}));
+    }
+    EXPECT_TRUE(QFileInfo(earlier).isDir());
+    EXPECT_EQ(QDir(folders.group).entryList({QStringLiteral("PlugInProfiles.standin-*")}).size(), 1);
+    // Once only: a second start reads the new form and the set-aside list stays as it is.
+    OutputManager again(folders.options());
+    EXPECT_EQ(names(again), (QStringList{"Team folder", "Mail"}));
 }
