@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <sys/stat.h>
@@ -18,14 +19,17 @@ struct SharingFixtureFolders {
     SharingFixtureFolders() {
         QDir().mkpath(group);
         QDir().mkpath(plugins);
-        for (const char* source : {TEST_SHARE_PLUGINS, DEFAULT_PLUGINS}) {
-            const QDir from(QString::fromUtf8(source));
-            for (const QString& name : from.entryList({QStringLiteral("*.so")})) {
-                const QString copy = QDir(plugins).filePath(name);
-                QFile::copy(from.filePath(name), copy);
-                ::chmod(QFile::encodeName(copy).constData(), 0755);
-            }
-        }
+        // The test plug-ins and the build's File output; the build's others would take the
+        // identifiers the test plug-ins stand in for.
+        const auto copy = [&](const QString& from) {
+            const QString to = QDir(plugins).filePath(QFileInfo(from).fileName());
+            QFile::copy(from, to);
+            ::chmod(QFile::encodeName(to).constData(), 0755);
+        };
+        const QDir tests(QString::fromUtf8(TEST_SHARE_PLUGINS));
+        for (const QString& name : tests.entryList({QStringLiteral("*.so")}))
+            copy(tests.filePath(name));
+        copy(QDir(QString::fromUtf8(DEFAULT_PLUGINS)).filePath(QStringLiteral("FileSystem.so")));
         ::chmod(QFile::encodeName(plugins).constData(), 0755);
     }
     OutputManager::Options options(QStringList restrictedOwn = {}, QStringList restrictedShared = {},

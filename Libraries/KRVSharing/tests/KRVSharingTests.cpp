@@ -5,9 +5,14 @@
 
 #include "Platform/Ipc/SecretStore.h"
 #include "TestSupport/KeyringDaemon.h"
+#include "TestSupport/TestSupport.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QStandardPaths>
+#include <QUrl>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -134,4 +139,88 @@ TEST(KRVSharingProfileManager, SetsDamagedAndMisnamedFilesAsideAndKeepsTheRest) 
     EXPECT_EQ(again.allProfiles().first()->guid, good);
     const QStringList left = QDir(folder.path()).entryList(QDir::Files);
     EXPECT_EQ(left.filter(QStringLiteral(".corrupt-")).size(), 3) << left.join(", ").toStdString();
+}
+
+namespace {
+
+// What a share reported, for handlers run directly.
+class RecordingDelegate : public KRVSharingProgressDelegate {
+public:
+    bool shareUpdateProgress(float, const KRVSharingProfileRef&, const KRVSharingCaptureInfoRef&, qint64, qint64) override {
+        return true;
+    }
+    void shareCompletedSuccessfully(const KRVSharingProfileRef&, const KRVSharingCaptureInfoRef&,
+                                    const std::optional<QString>& message) override {
+        result = QStringLiteral("done: ") + message.value_or(QString());
+    }
+    void shareFailed(const KRVSharingProfileRef&, const KRVSharingCaptureInfoRef&, const KRVSharingError& error) override {
+        result = QStringLiteral("failed: ") + error.failureReason;
+    }
+    void shareCancelled(const KRVSharingProfileRef&, const KRVSharingCaptureInfoRef&) override { result = "cancelled"; }
+    QString result;
+};
+
+void writeExecutable(const QString& path, const QByteArray& script) {
+    QFile out(path);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(script);
+    out.close();
+    ::chmod(QFile::encodeName(path).constData(), 0755);
+}
+
+} // namespace
+
+TEST(EmailOutput, TheMailProgramGetsAKeptCopyAsAttachmentAndAFailedStartIsToldWithItsMeaning) {
+    KRVSharingPluginManager installed(QStringLiteral(DEFAULT_PLUGINS));
+    installed.loadAllBundles();
+    const QString email = QStringLiteral("com.korvane.shareplugin.Email");
+    ASSERT_EQ(installed.pluginNameForIdentifier(email), QStringLiteral("Email"));
+    QTemporaryDir work;
+    const QString picture = work.filePath(QStringLiteral("shot.png"));
+    QImage(4, 4, QImage::Format_RGB32).save(picture);
+
+    // The test's mail program: a desktop entry for mailto addresses that writes what it got;
+    // xdg-open hands addresses to such entries on a display.
+    const QString got = work.filePath(QStringLiteral("mailto.txt"));
+    const QString handler = work.filePath(QStringLiteral("test-mail"));
+    writeExecutable(handler, "#!/bin/sh\nprintf '%s' \"$1\" > '" + got.toUtf8() + "'\n");
+    const QString applications = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + "/applications";
+    QDir().mkpath(applications);
+    {
+        QFile entry(applications + "/test-mail.desktop");
+        ASSERT_TRUE(entry.open(QIODevice::WriteOnly));
+        entry.write("[Desktop Entry]\nType=Application\nName=Test Mail\nExec=" + handler.toUtf8() +
+                    " %u\nMimeType=x-scheme-handler/mailto;\n");
+        QFile list(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + "/mimeapps.list");
+        QDir().mkpath(QFileInfo(list).path());
+        ASSERT_TRUE(list.open(QIODevice::WriteOnly));
+        list.write("[Default Applications]\nx-scheme-handler/mailto=test-mail.desktop\n");
+    }
+    auto profile = std::make_shared<KRVSharingProfile>(KRVSharingProfile{"G", email, {{"recipient", "ada@example.invalid"}}, {}});
+    auto info = std::make_shared<KRVSharingCaptureInfo>();
+    info->fileURL = picture;
+    info->title = QStringLiteral("Weekly Report");
+    RecordingDelegate delegate;
+    installed.shareHandlerForIdentifier(email)->shareCapture(info, &delegate, profile);
+    ASSERT_TRUE(delegate.result.startsWith("done: ")) << delegate.result.toStdString();
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return QFileInfo(got).size() > 0; }, std::chrono::seconds(20)));
+    QFile mailto(got);
+    ASSERT_TRUE(mailto.open(QIODevice::ReadOnly));
+    const QString address = QUrl::fromPercentEncoding(mailto.readAll());
+    const QString kept = QDir(QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation))
+                             .filePath(QStringLiteral("com.Korvane.Vistrel2019/Outgoing/Weekly Report.png"));
+    EXPECT_TRUE(address.startsWith("mailto:ada@example.invalid")) << address.toStdString();
+    EXPECT_TRUE(address.contains(kept)) << address.toStdString();
+    EXPECT_TRUE(QFileInfo(kept).isFile()) << "the attachment must outlive the share";
+
+    // An xdg-email that finds no mail program: the share fails with what that means.
+    const QString bin = work.filePath(QStringLiteral("bin"));
+    QDir().mkpath(bin);
+    writeExecutable(bin + "/xdg-email", "#!/bin/sh\nexit 3\n");
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", bin.toUtf8() + ":" + path);
+    installed.shareHandlerForIdentifier(email)->shareCapture(info, &delegate, profile);
+    qputenv("PATH", path);
+    EXPECT_EQ(delegate.result, QStringLiteral("failed: No mail program is set up on this computer."));
+    EXPECT_FALSE(QFileInfo::exists(kept.chopped(4) + " (2).png")) << "no copy is left for a failed share";
 }
