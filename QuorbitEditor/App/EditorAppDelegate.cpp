@@ -37,6 +37,7 @@
 #include "QuorbitEditor/Document/RawFileToVistProjImporter.h"
 #include "QuorbitEditor/Import/LibraryFileImporter.h"
 #include "QuorbitEditor/Import/PendingCapturesConverter.h"
+#include "QuorbitEditor/Sharing/SharingManagerEditor.h"
 #include "QuorbitEditor/Tray/TrayManager.h"
 #include "QuorbitEditor/EditorCanvas/EditorCanvasRegistration.h"
 #include "Common/VistrelCommon/Diagnostics/CrashReports.h"
@@ -404,6 +405,19 @@ bool EditorAppDelegate::launch(const QStringList& arguments) {
 }
 
 bool EditorAppDelegate::applicationShouldTerminate() {
+    if (SharingManagerEditor::sharedMangerEditor().isSharing()) {
+        Platform::Alert alert;
+        alert.messageText = QCoreApplication::translate("EditorAppDelegate", "Sharing in Progress");
+        alert.informativeText =
+            QCoreApplication::translate("EditorAppDelegate", "Some of your captures are still in the process of being shared.");
+        alert.buttons = QStringList{QCoreApplication::translate("EditorAppDelegate", "Quit Anyway"),
+                                    QCoreApplication::translate("EditorAppDelegate", "Cancel")};
+        if (alert.runModal() != Platform::Alert::kFirstButtonReturn) {
+            if (m_window)
+                m_window->displayEditor();
+            return false;
+        }
+    }
     return !m_helperLauncher || m_helperLauncher->shouldTerminate(false);
 }
 
