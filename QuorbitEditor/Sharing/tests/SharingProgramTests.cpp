@@ -154,6 +154,33 @@ TEST(SharingProgram, ShareMenuFileOutputWritesTheShownCaptureIntoItsFolderAndNot
 
 }
 
+TEST(SharingProgram, AnOutputsKeySharesTheShownCapture) {
+    removeOutputs();
+    QTemporaryDir target;
+    const QString guid = addFileOutput(QStringLiteral("Keyed"), target.path());
+    ASSERT_FALSE(guid.isEmpty());
+    {
+        OutputManager::Options options;
+        options.groupFolder = URLVistrelDirectories::vistrelSharedGroupContainerURL();
+        options.pluginsFolder = OutputManager::pluginInstallPath();
+        OutputManager outputs(options);
+        // Ctrl+Shift+P: key code 35 with the command and shift bits.
+        ASSERT_TRUE(outputs.setHotkey(guid, Platform::Display::KeyCombo{35, 256 | 512}));
+        ASSERT_TRUE(outputs.saveProfileNames());
+    }
+    const QString name = QStringLiteral("2026-12-27_12-15-00");
+    EditorOnCapture shown(name);
+    ASSERT_NE(shown.window, 0u);
+    ASSERT_TRUE(TestSupport::waitUntil([&] {
+        xdotool({"windowactivate", "--sync", QString::number(shown.window)});
+        xdotool({"key", "--clearmodifiers", "ctrl+shift+p"});
+        return TestSupport::waitUntil([&] { return !picturesIn(target.path()).isEmpty(); }, std::chrono::seconds(3));
+    }, std::chrono::seconds(40)));
+    EXPECT_EQ(picturesIn(target.path()).first(), name + QStringLiteral(".png"));
+    EXPECT_EQ(QImage(QDir(target.path()).filePath(picturesIn(target.path()).first())).pixelColor(10, 10).rgb(),
+              kCanvasColour.rgb());
+}
+
 TEST(SharingProgram, QuittingWhileAShareRunsAsksFirstAndCancelKeepsTheEditor) {
     // A mail program that takes its time: xdg-email waits until the test lets it go.
     QTemporaryDir bin;
