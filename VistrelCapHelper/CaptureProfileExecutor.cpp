@@ -4,6 +4,7 @@
 
 #include "Common/CaptureInfo/CaptureArchive.h"
 #include "Common/CapturePresets/CaptureProfile.h"
+#include "Common/Sharing/SharingManager.h"
 #include "Common/VistrelCommon/Files/SharedFolders.h"
 #include "Common/VistrelCommon/Diagnostics/DataCollector.h"
 #include "Common/VistrelCommon/Foundation/Constants.h"
@@ -25,6 +26,9 @@
 #include "Platform/Image/ImageCodecs.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QSaveFile>
 
 #include <cmath>
 
@@ -541,13 +545,49 @@ void CaptureProfileExecutor::captureFinished(const std::shared_ptr<VistrelImageC
     processRepeatImageCapture(capture, cursor);
     if (m_delegate)
         m_delegate->captureFinishedShouldEdit(edit);
+    const CaptureTaskList tasks =
+        m_currentProfile ? m_currentProfile->captureTasks.value_or(CaptureTaskList()) : CaptureTaskList();
     cleanUp();
+    // No editor opens this capture: its preset's outputs get it from here, a moment later.
+    if (!edit && !tasks.isEmpty()) {
+        const QString written = *path;
+        Platform::after(std::chrono::milliseconds(500), Platform::DispatchQueue::main(),
+                        [captured, tasks, written] { executeCaptureTasks(written, *captured, tasks); });
+    }
     if (edit) {
         const QString written = *path;
         Platform::DispatchQueue::main()->async([this, alive = std::weak_ptr<bool>(m_alive), written] {
             if (!alive.expired() && m_delegate)
                 m_delegate->openCaptureWithEditor(written);
         });
+    }
+}
+
+QString CaptureProfileExecutor::temporaryShareFilePath(const QString& archivePath) {
+    return QDir(URLVistrelDirectories::vistrelSharedTemporaryURL())
+        .filePath(QFileInfo(archivePath).completeBaseName() + QStringLiteral(".png"));
+}
+
+void CaptureProfileExecutor::executeCaptureTasks(const QString& archivePath, const VistrelImageCapture& capture,
+                                                 const CaptureTaskList& tasks) {
+    const QString png = temporaryShareFilePath(archivePath);
+    for (const CaptureTaskRef& task : tasks) {
+        const auto share = task ? task->shareTask() : nullptr;
+        if (!share)
+            continue;
+        if (!QFileInfo::exists(png)) {
+            QDir().mkpath(QFileInfo(png).path());
+            const QByteArray data = Platform::ImageCodecs::write(capture.renderImage(), Platform::BitmapFileType::PNG);
+            QSaveFile out(png);
+            if (data.isEmpty() || !out.open(QIODevice::WriteOnly) || out.write(data) != data.size() || !out.commit()) {
+                Platform::log(QStringLiteral("The capture could not be written for sharing to %@"), png);
+                return;
+            }
+        }
+        if (share->isSystemShare())
+            SharingManager::sharedManager().shareToServiceTitle(share->shareServiceTitle(), png);
+        else if (const auto guid = share->shareGUID(); guid && !guid->isEmpty())
+            SharingManager::sharedManager().shareToShareGuid(*guid, png, capture.frameRect());
     }
 }
 

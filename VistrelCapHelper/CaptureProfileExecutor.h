@@ -141,6 +141,12 @@ public:
     // Puts the capture's PNG on the clipboard; false when it could not.
     bool copyImageToClipboard(const VistrelImageCapture& capture);
     static QString failedUnexpectedlyText();
+    // The PNG a capture is shared as when no editor opens it: in the temporary folder, named
+    // after its archive.
+    static QString temporaryShareFilePath(const QString& archivePath);
+    // Runs the share tasks of a preset on a capture written to `archivePath`.
+    static void executeCaptureTasks(const QString& archivePath, const VistrelImageCapture& capture,
+                                    const CaptureTaskList& tasks);
     static QString notAvailableTitle();
 
 private:

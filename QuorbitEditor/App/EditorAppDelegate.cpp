@@ -1,5 +1,6 @@
 #include "QuorbitEditor/App/EditorAppDelegate.h"
 
+#include "Common/Sharing/OutputManager.h"
 #include "Common/VistrelCommon/Diagnostics/DataCollector.h"
 #include "Common/VistrelCommon/Files/SharedFolders.h"
 #include "Common/VistrelCommon/Events/EventTaskManager.h"
@@ -39,6 +40,7 @@
 #include "QuorbitEditor/Document/RawFileToVistProjImporter.h"
 #include "QuorbitEditor/Import/LibraryFileImporter.h"
 #include "QuorbitEditor/Import/PendingCapturesConverter.h"
+#include "QuorbitEditor/Sharing/SharingManagerEditor.h"
 #include "QuorbitEditor/Tray/TrayManager.h"
 #include "QuorbitEditor/EditorCanvas/EditorCanvasRegistration.h"
 #include "Common/VistrelCommon/Diagnostics/CrashReports.h"
@@ -263,6 +265,8 @@ bool EditorAppDelegate::launch(const QStringList& arguments) {
     QuorbitDocument::registerAll();
     QuorbitEditorCanvas::registerAll();
     EffectPasses::registerAll();
+    // The outputs are ready before the first Share menu: the defaults on a first start.
+    OutputManager::sharedOutputManager().setupOutputPlugins();
     ToolController::install();
     // The Fill tool grows its region over a flat picture of the document.
     FlatPictureForFills::install();
@@ -411,6 +415,19 @@ bool EditorAppDelegate::launch(const QStringList& arguments) {
 }
 
 bool EditorAppDelegate::applicationShouldTerminate() {
+    if (SharingManagerEditor::sharedMangerEditor().isSharing()) {
+        Platform::Alert alert;
+        alert.messageText = QCoreApplication::translate("EditorAppDelegate", "Sharing in Progress");
+        alert.informativeText =
+            QCoreApplication::translate("EditorAppDelegate", "Some of your captures are still in the process of being shared.");
+        alert.buttons = QStringList{QCoreApplication::translate("EditorAppDelegate", "Quit Anyway"),
+                                    QCoreApplication::translate("EditorAppDelegate", "Cancel")};
+        if (alert.runModal() != Platform::Alert::kFirstButtonReturn) {
+            if (m_window)
+                m_window->displayEditor();
+            return false;
+        }
+    }
     return !m_helperLauncher || m_helperLauncher->shouldTerminate(false);
 }
 

@@ -19,6 +19,7 @@
 #include "QuorbitEditor/Preferences/GeneralPrefController.h"
 #include "QuorbitEditor/Preferences/KeyboardPrefPane.h"
 #include "QuorbitEditor/Preferences/OutputsPrefsController.h"
+#include "QuorbitEditor/Sharing/SharingManagerEditor.h"
 #include "QuorbitEditor/Preferences/PreferencesWindowController.h"
 #include "QuorbitEditor/Shell/UpdateClient.h"
 
@@ -29,15 +30,15 @@ namespace {
 
 EditorPreferences* s_shared = nullptr;
 
-// What the output combinations need of the editor: the stored outputs, the window, its tray.
-// Sharing itself comes with the outputs; until then the hand-over is logged.
+// What the output combinations need of the editor: the stored outputs, the window, its tray,
+// and the editor's sharing manager.
 class EditorOutputHotkeyEnvironment : public OutputHotkeyEnvironment {
 public:
     explicit EditorOutputHotkeyEnvironment(EditorWindow* window) : m_window(window) {}
 
     std::optional<QList<OutputHotkeyButton>> allButtons() override {
         QList<OutputHotkeyButton> buttons;
-        for (const ProfileButtonModel& button : OutputManagerStandIn::sharedOutputManager().allButtons())
+        for (const ProfileButtonModel& button : OutputManager::sharedOutputManager().allButtons())
             buttons.append({button.profileGuid, button.hotkeyCombo});
         return buttons;
     }
@@ -51,11 +52,11 @@ public:
         TrayManagerProtocol* tray = m_window ? m_window->trayManager() : nullptr;
         return tray ? int(tray->selectionCount()) : 0;
     }
-    bool profileSupportsType(const QString& profileGuid, const QString&) override {
-        return !OutputManagerStandIn::sharedOutputManager().identifierForProfileGuid(profileGuid).isEmpty();
+    bool profileSupportsType(const QString& profileGuid, const QString& type) override {
+        return OutputManager::sharedOutputManager().profileGuidSupportsUTIType(profileGuid, type);
     }
     void share(const QString& profileGuid, const QString& filePath) override {
-        Platform::log("Share %@ to the output %@: outputs are not built yet", filePath, profileGuid);
+        SharingManagerEditor::sharedMangerEditor().shareToShareGuid(profileGuid, filePath);
     }
 
 private:
@@ -115,7 +116,12 @@ void EditorPreferences::createPreferencesController() {
     advanced.own = &own;
     advanced.moveAutosavedDocsTo = m_services.moveAutosavedDocsTo;
 
-    m_outputs = std::make_shared<OutputsPrefsController>(OutputManagerStandIn::sharedOutputManager(), &own);
+    m_outputs = std::make_shared<OutputsPrefsController>(OutputManager::sharedOutputManager(), &own);
+    // A share chosen while an output is being edited uses what the pane shows.
+    SharingManagerEditor::sharedMangerEditor().setSaveCurrentSharingProfile([outputs = std::weak_ptr(m_outputs)] {
+        if (const auto pane = outputs.lock())
+            pane->saveCurrentProfile();
+    });
     const QList<SS_PrefsController::Pane> panes = {
         std::make_shared<GeneralPrefController>(std::move(general)),
         std::make_shared<CapturePrefController>(std::move(capture)),

@@ -4,6 +4,7 @@
 
 #include "Libraries/KorvaneKit/KRKThemeManager.h"
 #include "QuorbitEditor/App/EditorMenus.h"
+#include "QuorbitEditor/App/MenuManager.h"
 #include "Platform/Core/Log.h"
 #include "Platform/Core/UserDefaults.h"
 #include "QuorbitEditor/App/EditorWindowViewController.h"
@@ -97,6 +98,8 @@ EditorWindow::EditorWindow(EditorDocumentController& documents, Platform::Clock&
 }
 
 EditorWindow::~EditorWindow() {
+    // The Share menu goes with the window; the tray must not reach it afterwards.
+    ShareMenuProvider::setShared(nullptr);
     ImageDocument::EditorHooks hooks = ImageDocument::editorHooks();
     hooks.thumbnailRefreshed = {};
     hooks.updateEditorWindowTitle = {};
@@ -911,4 +914,6 @@ ToolController* EditorWindow::textCommandTarget() const {
 
 void EditorWindow::buildMenus() {
     EditorMenus::build(*menuBar(), m_router);
+    m_menuManager = std::make_shared<MenuManager>(*menuBar(), *this);
+    ShareMenuProvider::setShared(m_menuManager);
 }

@@ -16,6 +16,7 @@ class EditorTitleView;
 class EditorWindowViewController;
 class GoogleImportBrowserManager;
 class ImageController;
+class MenuManager;
 class ToolController;
 class ImageDocument;
 class TrayManagerProtocol;
@@ -190,6 +191,7 @@ private:
     void themeDidChange();
 
     Platform::CommandRouter m_router;
+    std::shared_ptr<MenuManager> m_menuManager;
 
     EditorDocumentController& m_documents;
     Platform::Clock& m_clock;

@@ -48,7 +48,7 @@ OutputHotkeyButton hotkeyButton(const ProfileButtonModel& button) {
 
 } // namespace
 
-OutputListModel::OutputListModel(OutputManagerStandIn& manager, QObject* parent)
+OutputListModel::OutputListModel(OutputManager& manager, QObject* parent)
     : QAbstractListModel(parent), m_manager(manager) {}
 
 int OutputListModel::rowCount(const QModelIndex& parent) const {
@@ -58,7 +58,7 @@ int OutputListModel::rowCount(const QModelIndex& parent) const {
 QVariant OutputListModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= rowCount())
         return {};
-    const ProfileButtonModel& button = m_manager.allButtons().at(index.row());
+    const ProfileButtonModel button = m_manager.allButtons().at(index.row());
     if (role == Qt::DisplayRole || role == Qt::ToolTipRole)
         return button.buttonName;
     if (role == Qt::DecorationRole)
@@ -124,7 +124,7 @@ void OutputListModel::reload() {
     endResetModel();
 }
 
-OutputsPrefsController::OutputsPrefsController(OutputManagerStandIn& manager, Platform::UserDefaults* own)
+OutputsPrefsController::OutputsPrefsController(OutputManager& manager, Platform::UserDefaults* own)
     : m_manager(manager), m_own(own ? own : &Platform::UserDefaults::standardUserDefaults()) {}
 
 OutputsPrefsController::~OutputsPrefsController() {
@@ -146,7 +146,7 @@ int OutputsPrefsController::selectedRow() const {
     return rows.isEmpty() ? -1 : rows.first().row();
 }
 
-ProfileButtonModel* OutputsPrefsController::currentSelectedItem() const {
+std::optional<ProfileButtonModel> OutputsPrefsController::currentSelectedItem() const {
     return m_manager.getLegacyButtonArrayObjectAtIndex(selectedRow());
 }
 
@@ -200,7 +200,7 @@ QWidget* OutputsPrefsController::paneView() {
     list->setIconSize(QSize(16, 16));
     m_model->rowMoved = [this](int row) { selectRow(row); };
     QObject::connect(list->selectionModel(), &QItemSelectionModel::selectionChanged, view, [this] {
-        const ProfileButtonModel* item = currentSelectedItem();
+        const std::optional<ProfileButtonModel> item = currentSelectedItem();
         swapViewToProfile(item ? item->profileGuid : QString());
         refresh();
     });
@@ -285,7 +285,7 @@ void OutputsPrefsController::paneDidShow() {
 }
 
 void OutputsPrefsController::refresh() {
-    const ProfileButtonModel* item = currentSelectedItem();
+    const std::optional<ProfileButtonModel> item = currentSelectedItem();
     if (!item)
         return;
     setOutputButtonName(item->buttonName);
@@ -298,20 +298,20 @@ void OutputsPrefsController::refresh() {
 }
 
 QString OutputsPrefsController::outputButtonName() const {
-    const ProfileButtonModel* item = currentSelectedItem();
+    const std::optional<ProfileButtonModel> item = currentSelectedItem();
     return item ? item->buttonName : QString();
 }
 
 void OutputsPrefsController::setOutputButtonName(const QString& name) {
-    ProfileButtonModel* item = currentSelectedItem();
+    const std::optional<ProfileButtonModel> item = currentSelectedItem();
     if (!item)
         return;
     QString chosen = name;
     if (chosen.trimmed().isEmpty())
         chosen = item->profileGuid.isEmpty()
                      ? QString()
-                     : OutputManagerStandIn::pluginNameForIdentifier(m_manager.identifierForProfileGuid(item->profileGuid));
-    item->buttonName = chosen;
+                     : m_manager.pluginNameForIdentifier(m_manager.identifierForProfileGuid(item->profileGuid));
+    m_manager.setButtonName(item->profileGuid, chosen);
     if (m_nameField && m_nameField->text() != chosen)
         m_nameField->setText(chosen);
     if (m_model) {
@@ -325,30 +325,32 @@ void OutputsPrefsController::setOutputButtonName(const QString& name) {
 }
 
 void OutputsPrefsController::hotkeyRecorded() {
-    ProfileButtonModel* item = currentSelectedItem();
+    const std::optional<ProfileButtonModel> item = currentSelectedItem();
     if (!item || !m_hotkeyRecorder)
         return;
-    item->hotkeyCombo = m_hotkeyRecorder->keyCode() < 0
-                            ? KeyCombo::clear()
-                            : KeyCombo{m_hotkeyRecorder->keyCode(), carbonFlagsFromCocoa(m_hotkeyRecorder->modifierFlags())};
-    OutputHotkeyManager::shared().registerHotkeyForProfile(hotkeyButton(*item));
+    ProfileButtonModel changed = *item;
+    changed.hotkeyCombo = m_hotkeyRecorder->keyCode() < 0
+                              ? KeyCombo::clear()
+                              : KeyCombo{m_hotkeyRecorder->keyCode(), carbonFlagsFromCocoa(m_hotkeyRecorder->modifierFlags())};
+    m_manager.setHotkey(changed.profileGuid, changed.hotkeyCombo);
+    OutputHotkeyManager::shared().registerHotkeyForProfile(hotkeyButton(changed));
 }
 
 QMenu* OutputsPrefsController::newOutputMenu() {
     const QStringList restricted = m_own->stringArrayForKey(QStringLiteral("RestrictedOutputs"));
     QStringList identifiers;
-    for (const QString& identifier : OutputManagerStandIn::allPluginIdentifiers())
+    for (const QString& identifier : m_manager.allPluginIdentifiers())
         if (!restricted.contains(identifier))
             identifiers.append(identifier);
-    std::sort(identifiers.begin(), identifiers.end(), [](const QString& a, const QString& b) {
-        return OutputManagerStandIn::pluginNameForIdentifier(a).compare(
-                   OutputManagerStandIn::pluginNameForIdentifier(b), Qt::CaseInsensitive) < 0;
+    std::sort(identifiers.begin(), identifiers.end(), [this](const QString& a, const QString& b) {
+        return m_manager.pluginNameForIdentifier(a).compare(
+                   m_manager.pluginNameForIdentifier(b), Qt::CaseInsensitive) < 0;
     });
     auto* menu = new QMenu(m_view);
     menu->setObjectName(QStringLiteral("newOutputMenu"));
     for (const QString& identifier : identifiers) {
         QAction* action = menu->addAction(PreferenceImages::icon(QStringLiteral("OutputPreferences")),
-                                          OutputManagerStandIn::pluginNameForIdentifier(identifier));
+                                          m_manager.pluginNameForIdentifier(identifier));
         action->setData(identifier);
         QObject::connect(action, &QAction::triggered, menu, [this, identifier] { addNewOutputProfile(identifier); });
     }
@@ -356,7 +358,7 @@ QMenu* OutputsPrefsController::newOutputMenu() {
 }
 
 void OutputsPrefsController::showNewOutputMenuAtCursor() {
-    if (OutputManagerStandIn::allPluginIdentifiers().isEmpty()) {
+    if (m_manager.allPluginIdentifiers().isEmpty()) {
         ControlFormatterErrorHandler::beep();
         return;
     }
@@ -371,10 +373,11 @@ void OutputsPrefsController::showNewOutputMenuAtCursor() {
 
 void OutputsPrefsController::addNewOutputProfile(const QString& pluginIdentifier) {
     // At most one output of the video platform.
-    if (OutputManagerStandIn::isDrovelPlugin(pluginIdentifier) && m_manager.profilesForIdentifier(pluginIdentifier) > 0)
+    if (OutputManager::isDrovelPlugin(pluginIdentifier) &&
+        !m_manager.profileManager().profilesForIdentifier(pluginIdentifier).isEmpty())
         return;
-    if (!m_manager.addOutputWithName(OutputManagerStandIn::pluginNameForIdentifier(pluginIdentifier),
-                                     pluginIdentifier, false))
+    if (m_manager.addOutputWithName(m_manager.pluginNameForIdentifier(pluginIdentifier), pluginIdentifier, false)
+            .isEmpty())
         return;
     if (m_model)
         m_model->reload();
@@ -382,7 +385,7 @@ void OutputsPrefsController::addNewOutputProfile(const QString& pluginIdentifier
 }
 
 void OutputsPrefsController::removeOutput() {
-    if (const ProfileButtonModel* item = currentSelectedItem()) {
+    if (const std::optional<ProfileButtonModel> item = currentSelectedItem()) {
         const ProfileButtonModel removed = *item;
         OutputHotkeyManager::shared().unregisterHotkeyForProfile(hotkeyButton(removed));
         saveSettingsView();
@@ -390,7 +393,7 @@ void OutputsPrefsController::removeOutput() {
             m_settingsView->deleteLater();
             m_settingsView = nullptr;
         }
-        m_settingsProfile.clear();
+        m_settingsProfile.reset();
         m_manager.removeProfileWithGuid(removed.profileGuid);
     }
     paneDidShow();
@@ -399,7 +402,7 @@ void OutputsPrefsController::removeOutput() {
 void OutputsPrefsController::switchToProfile(const QString& profileGuid) {
     if (m_pendingListSetUps > 0)
         m_profileToSelect = profileGuid;
-    const QList<ProfileButtonModel>& buttons = m_manager.allButtons();
+    const QList<ProfileButtonModel> buttons = m_manager.allButtons();
     for (int row = 0; row < buttons.size(); ++row)
         if (buttons.at(row).profileGuid == profileGuid) {
             selectRow(row);
@@ -408,12 +411,13 @@ void OutputsPrefsController::switchToProfile(const QString& profileGuid) {
 }
 
 void OutputsPrefsController::saveSettingsView() {
-    if (!m_settingsView || m_settingsProfile.isEmpty())
+    if (!m_settingsView || !m_settingsProfile)
         return;
-    QVariantMap profile = m_manager.profileForGuid(m_settingsProfile);
-    if (auto* destination = m_settingsView->findChild<QLineEdit*>(QStringLiteral("destination")))
-        profile.insert(QStringLiteral("destination"), destination->text());
-    m_manager.updateProfile(m_settingsProfile, profile);
+    KRVSharingProfileManager& profiles = m_manager.profileManager();
+    const KRVSharingPlugin* plugin = m_manager.pluginManager().pluginForIdentifier(m_settingsProfile->pluginIdentifier);
+    profiles.setProfile(*m_settingsProfile, m_settingsProfile->pluginIdentifier,
+                        plugin ? plugin->secretSettingKeys() : QStringList());
+    profiles.saveProfiles();
 }
 
 void OutputsPrefsController::swapViewToProfile(const QString& profileGuid) {
@@ -422,29 +426,30 @@ void OutputsPrefsController::swapViewToProfile(const QString& profileGuid) {
         m_settingsView->deleteLater();
         m_settingsView = nullptr;
     }
-    m_settingsProfile.clear();
+    m_settingsProfile.reset();
     const QString plugin = m_manager.identifierForProfileGuid(profileGuid);
     setAnOutputIsSelected(!plugin.isEmpty());
-    if (plugin.isEmpty() || OutputManagerStandIn::isDrovelPlugin(plugin) || !m_container)
+    KRVSharingPlugin* shared = m_manager.pluginManager().pluginForIdentifier(plugin);
+    if (!shared || OutputManager::isDrovelPlugin(plugin) || !m_container)
         return;
-    // The plug-in's own settings view belongs to the share plug-ins; until they exist each
-    // output keeps where it sends to.
+    KRVSharingProfileRef profile = m_manager.profileManager().profileForGuid(profileGuid);
+    if (!profile)
+        return;
     auto* settings = new QWidget(m_container);
     settings->setObjectName(QStringLiteral("pluginSettingsView"));
-    auto* form = new QFormLayout(settings);
-    auto* title = new QLabel(Platform::format(text("%@ settings"), OutputManagerStandIn::pluginNameForIdentifier(plugin)),
-                             settings);
+    auto* form = new QVBoxLayout(settings);
+    auto* title = new QLabel(Platform::format(text("%@ settings"), m_manager.pluginNameForIdentifier(plugin)), settings);
     QFont bold = title->font();
     bold.setBold(true);
     title->setFont(bold);
-    form->addRow(title);
-    auto* destination = new QLineEdit(settings);
-    destination->setObjectName(QStringLiteral("destination"));
-    destination->setText(m_manager.profileForGuid(profileGuid).value(QStringLiteral("destination")).toString());
-    form->addRow(text("Destination:"), destination);
+    form->addWidget(title);
+    // The plug-in's own view edits the profile in place; it is stored when the pane leaves it.
+    if (QWidget* own = shared->createSettingsView(profile, settings))
+        form->addWidget(own);
+    form->addStretch();
     m_container->layout()->addWidget(settings);
     m_settingsView = settings;
-    m_settingsProfile = profileGuid;
+    m_settingsProfile = profile;
 }
 
 void OutputsPrefsController::saveCurrentProfile() {
@@ -458,7 +463,7 @@ void OutputsPrefsController::preferencesBeingClosed() {
         m_settingsView->deleteLater();
         m_settingsView = nullptr;
     }
-    m_settingsProfile.clear();
+    m_settingsProfile.reset();
     m_closedToken = {};
     m_switchToken = {};
 }

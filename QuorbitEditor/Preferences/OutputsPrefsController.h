@@ -1,7 +1,7 @@
 #pragma once
 
+#include "Common/Sharing/OutputManager.h"
 #include "Platform/Core/ObserverToken.h"
-#include "QuorbitEditor/Preferences/OutputManagerStandIn.h"
 #include "QuorbitEditor/Preferences/PreferencePane.h"
 
 #include <QAbstractListModel>
@@ -30,7 +30,7 @@ class OutputListModel : public QAbstractListModel {
 public:
     static constexpr const char* kRowMimeType = "application/x-vistrel-output-row";
 
-    explicit OutputListModel(OutputManagerStandIn& manager, QObject* parent = nullptr);
+    explicit OutputListModel(OutputManager& manager, QObject* parent = nullptr);
 
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
@@ -49,7 +49,7 @@ public:
 
 private:
     std::optional<int> draggedRow(const QMimeData* data) const;
-    OutputManagerStandIn& m_manager;
+    OutputManager& m_manager;
 };
 
 // The Outputs pane: the list of outputs with add, remove, reorder and rename, the selected
@@ -59,7 +59,7 @@ public:
     static constexpr const char* kIdentifier = "prefPaneOutputs";
     static constexpr const char* kProfileRenamedNotification = "outputProfileRenamedNotification";
 
-    explicit OutputsPrefsController(OutputManagerStandIn& manager, Platform::UserDefaults* own = nullptr);
+    explicit OutputsPrefsController(OutputManager& manager, Platform::UserDefaults* own = nullptr);
     ~OutputsPrefsController() override;
 
     QWidget* paneView() override;
@@ -82,7 +82,7 @@ public:
     QString outputButtonName() const;
     void hotkeyRecorded();
     // Null when no row, or a row outside the list, is selected.
-    ProfileButtonModel* currentSelectedItem() const;
+    std::optional<ProfileButtonModel> currentSelectedItem() const;
     int selectedRow() const;
     void selectRow(int row);
     bool anOutputIsSelected() const { return m_anOutputIsSelected; }
@@ -99,7 +99,7 @@ private:
     void selectFirstItemInList();
     void saveSettingsView();
 
-    OutputManagerStandIn& m_manager;
+    OutputManager& m_manager;
     Platform::UserDefaults* m_own;
     QPointer<QWidget> m_view;
     QPointer<QListView> m_list;
@@ -109,7 +109,7 @@ private:
     QPointer<QToolButton> m_removeButton;
     QPointer<QWidget> m_container;
     QPointer<QWidget> m_settingsView;
-    QString m_settingsProfile;
+    KRVSharingProfileRef m_settingsProfile;
     bool m_anOutputIsSelected = false;
     // Between showing the pane and its queued list set-up: the output asked for meanwhile.
     int m_pendingListSetUps = 0;

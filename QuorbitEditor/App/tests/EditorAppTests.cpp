@@ -435,9 +435,15 @@ TEST(EditorMenus, EveryItemHasAHandlerAndAKeyThatCannotTypeText) {
                          "|" + QKeySequence::listToString(action->shortcuts()));
         }
     };
-    for (QAction* menuAction : fixture.window->menuBar()->actions()) {
+    // The Share menu is built from the outputs, right after File; the rest is the table.
+    const QList<QAction*> menus = fixture.window->menuBar()->actions();
+    ASSERT_GT(menus.size(), 1);
+    ASSERT_TRUE(menus.at(1)->menu());
+    EXPECT_EQ(menus.at(1)->menu()->objectName(), QStringLiteral("Share"));
+    for (QAction* menuAction : menus) {
         ASSERT_TRUE(menuAction->menu());
-        list(menuAction->menu());
+        if (menuAction->menu()->objectName() != QLatin1String("Share"))
+            list(menuAction->menu());
     }
     // An item whose handler titles it by state (Show/Hide) shows that title.
     for (const EditorMenuItem& item : EditorMenus::items()) {

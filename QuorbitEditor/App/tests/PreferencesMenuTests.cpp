@@ -115,12 +115,13 @@ TEST(PreferencesMenus, ACaptureKeepsTheOutputBeingEditedWhileThePreferencesShow)
     fixture.preferences->showOutputsOptions();
     OutputsPrefsController* outputs = fixture.preferences->theOutputPrefController();
     ASSERT_TRUE(outputs);
-    outputs->addNewOutputProfile(QStringLiteral("com.korvane.shareplugin.FTP"));
+    outputs->addNewOutputProfile(QStringLiteral("com.korvane.shareplugin.FileSystem"));
     outputs->setOutputButtonName(QStringLiteral("Uploads"));
-    const QString file = OutputManagerStandIn::sharedOutputManager().filePath();
     const auto storedNames = [&] {
-        OutputManagerStandIn stored(file);
-        stored.load();
+        OutputManager::Options options;
+        options.groupFolder = URLVistrelDirectories::vistrelSharedGroupContainerURL();
+        options.pluginsFolder = OutputManager::pluginInstallPath();
+        OutputManager stored(options);
         QStringList names;
         for (const ProfileButtonModel& button : stored.allButtons())
             names.append(button.buttonName);
@@ -142,9 +143,10 @@ TEST(PreferencesMenus, TheSharingPreferencesOfAProfileShowThatOutput) {
     Fixture fixture;
     fixture.preferences->showOutputsOptions();
     OutputsPrefsController* outputs = fixture.preferences->theOutputPrefController();
-    outputs->addNewOutputProfile(QStringLiteral("com.korvane.shareplugin.Email"));
-    outputs->addNewOutputProfile(QStringLiteral("com.korvane.shareplugin.Dropbox"));
-    const QString email = OutputManagerStandIn::sharedOutputManager().allButtons().at(1).profileGuid;
+    outputs->addNewOutputProfile(QStringLiteral("com.korvane.shareplugin.FileSystem"));
+    outputs->setOutputButtonName(QStringLiteral("Email"));
+    outputs->addNewOutputProfile(QStringLiteral("com.korvane.shareplugin.FileSystem"));
+    const QString email = OutputManager::sharedOutputManager().allButtons().at(1).profileGuid;
     fixture.preferencesWindow()->close();
     // Opened anew: the pane sets its list up after the current event, and the profile asked
     // for is still the one selected afterwards.

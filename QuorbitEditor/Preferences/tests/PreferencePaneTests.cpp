@@ -1,4 +1,5 @@
 // The five panes as a person uses them, over stores and folders of the test's own.
+#include "Common/Sharing/tests/SharingTestSupport.h"
 #include "Common/VistrelCommon/Controls/ControlFormatterErrorHandler.h"
 #include "Common/VistrelCommon/Controls/NumberField.h"
 #include "Common/VistrelCommon/Settings/VistrelSharedUserDefaults.h"
@@ -543,14 +544,13 @@ class OutputsPane : public PaneTest {
 protected:
     void SetUp() override {
         PaneTest::SetUp();
-        file = folder.file(QStringLiteral("PlugInProfiles"));
-        manager = std::make_unique<OutputManagerStandIn>(file);
+        manager = std::make_unique<OutputManager>(folders.options());
         pane = std::make_unique<OutputsPrefsController>(*manager, own.get());
         ASSERT_TRUE(pane->paneView());
         pane->paneDidShow();
         QCoreApplication::processEvents();
     }
-    QStringList names(const OutputManagerStandIn& outputs) const {
+    QStringList names(const OutputManager& outputs) const {
         QStringList list;
         for (const ProfileButtonModel& button : outputs.allButtons())
             list.append(button.buttonName);
@@ -560,20 +560,20 @@ protected:
         return pane->model()->mimeData({pane->model()->index(row)});
     }
 
-    QString file;
-    std::unique_ptr<OutputManagerStandIn> manager;
+    SharingFixtureFolders folders;
+    std::unique_ptr<OutputManager> manager;
     std::unique_ptr<OutputsPrefsController> pane;
 };
 
 TEST_F(OutputsPane, AddRemoveRenameAndReorderPersistAcrossARestart) {
     for (const char* plugin : {"com.korvane.shareplugin.FileSystem", "com.korvane.shareplugin.Email",
-                               "com.korvane.shareplugin.FTP", "com.korvane.shareplugin.Dropbox"}) {
+                               "com.korvane.shareplugin.Plendor", "com.korvane.shareplugin.Dropbox"}) {
         pane->addNewOutputProfile(QString::fromLatin1(plugin));
         // A new output comes first, selected, named after its plug-in.
         EXPECT_EQ(pane->selectedRow(), 0);
     }
-    EXPECT_EQ(names(*manager), (QStringList{"Dropbox", "FTP", "Email", "File"}));
-    EXPECT_EQ(pane->nameField()->text(), QStringLiteral("Dropbox"));
+    EXPECT_EQ(names(*manager), (QStringList{"Failing Test", "Slow Test", "Mail Test", "File"}));
+    EXPECT_EQ(pane->nameField()->text(), QStringLiteral("Failing Test"));
 
     pane->selectRow(2);
     pane->nameField()->setText(QStringLiteral("Team mail"));
@@ -581,7 +581,7 @@ TEST_F(OutputsPane, AddRemoveRenameAndReorderPersistAcrossARestart) {
     // A cleared name is the plug-in's again.
     pane->selectRow(1);
     pane->setOutputButtonName(QString());
-    EXPECT_EQ(pane->outputButtonName(), QStringLiteral("FTP"));
+    EXPECT_EQ(pane->outputButtonName(), QStringLiteral("Slow Test"));
     // The last output dragged to the top.
     std::unique_ptr<QMimeData> drag(dragOfRow(3));
     ASSERT_TRUE(pane->model()->canDropMimeData(drag.get(), Qt::MoveAction, 0, 0, {}));
@@ -591,9 +591,8 @@ TEST_F(OutputsPane, AddRemoveRenameAndReorderPersistAcrossARestart) {
     pane->removeOutput();
     pane->preferencesBeingClosed();
 
-    OutputManagerStandIn restarted(file);
-    ASSERT_TRUE(restarted.load());
-    EXPECT_EQ(names(restarted), (QStringList{"File", "Dropbox", "Team mail"}));
+    OutputManager restarted(folders.options());
+    EXPECT_EQ(names(restarted), (QStringList{"File", "Failing Test", "Team mail"}));
     EXPECT_EQ(names(restarted), names(*manager));
 }
 
@@ -618,31 +617,39 @@ TEST_F(OutputsPane, DropsAcceptOnlyRowsOfThisListBetweenRows) {
     EXPECT_FALSE(model->canDropMimeData(own.get(), Qt::MoveAction, -1, 0, {}));
     EXPECT_FALSE(model->canDropMimeData(own.get(), Qt::MoveAction, -1, 0, model->index(1)));
     EXPECT_TRUE(model->canDropMimeData(own.get(), Qt::MoveAction, 2, 0, {}));
-    EXPECT_EQ(names(*manager), (QStringList{"Email", "File"}));
+    EXPECT_EQ(names(*manager), (QStringList{"Mail Test", "File"}));
 }
 
 TEST_F(OutputsPane, TheVideoPlatformHasOneOutputWithoutSettingsAndRestrictedPluginsAreNotOffered) {
-    const QString drovel = QString::fromLatin1(OutputManagerStandIn::kDrovelPluginIdentifier);
+    const QString drovel = QString::fromLatin1(OutputManager::kDrovelPluginIdentifier);
     pane->addNewOutputProfile(drovel);
     pane->addNewOutputProfile(drovel);
     EXPECT_EQ(manager->allButtons().size(), 1);
     EXPECT_EQ(pane->currentSettingsView(), nullptr);
     EXPECT_TRUE(pane->anOutputIsSelected());
-    pane->addNewOutputProfile(QStringLiteral("com.korvane.shareplugin.FTP"));
+    pane->addNewOutputProfile(QStringLiteral("com.korvane.shareplugin.FileSystem"));
     EXPECT_NE(pane->currentSettingsView(), nullptr);
+    // The File plug-in's own view edits where it writes.
+    auto* folderField = pane->currentSettingsView()->findChild<QLineEdit*>(QStringLiteral("folder"));
+    ASSERT_TRUE(folderField);
+    folderField->setText(QStringLiteral("/srv/shots"));
 
     // An identifier no output has leaves the selection.
     pane->switchToProfile(QStringLiteral("no-such-profile"));
-    EXPECT_EQ(pane->outputButtonName(), QStringLiteral("FTP"));
+    EXPECT_EQ(pane->outputButtonName(), QStringLiteral("File"));
+    const QString file = manager->allButtons().at(0).profileGuid;
     pane->switchToProfile(manager->allButtons().at(1).profileGuid);
-    EXPECT_EQ(pane->outputButtonName(), QStringLiteral("Drovel"));
+    EXPECT_EQ(pane->outputButtonName(), QStringLiteral("Drovel Test"));
+    // Leaving the File output stored what its view showed.
+    EXPECT_EQ(manager->profileManager().profileForGuid(file)->settings.value(QStringLiteral("folder")),
+              QStringLiteral("/srv/shots"));
 
     own->setObject(QStringList{QStringLiteral("com.korvane.shareplugin.Email"), drovel}, QStringLiteral("RestrictedOutputs"));
     std::unique_ptr<QMenu> menu(pane->newOutputMenu());
     QStringList titles;
     for (QAction* action : menu->actions())
         titles.append(action->text());
-    EXPECT_EQ(titles, (QStringList{"Dropbox", "File", "FTP", "Google Drive", "Slidewell"}));
+    EXPECT_EQ(titles, (QStringList{"Failing Test", "File", "Handlerless Test", "Slow Test"}));
 }
 
 TEST_F(OutputsPane, AnOutputsShortcutIsStoredWithItsOutput) {
@@ -651,8 +658,7 @@ TEST_F(OutputsPane, AnOutputsShortcutIsStoredWithItsOutput) {
     ASSERT_TRUE(manager->allButtons().first().hotkeyCombo.has_value());
     EXPECT_EQ(*manager->allButtons().first().hotkeyCombo, (KeyCombo{35, 256 | 512}));
     pane->saveCurrentProfile();
-    OutputManagerStandIn restarted(file);
-    ASSERT_TRUE(restarted.load());
+    OutputManager restarted(folders.options());
     EXPECT_EQ(restarted.allButtons().first().hotkeyCombo, (KeyCombo{35, 256 | 512}));
     QTest::keyClick(pane->hotkeyRecorder(), Qt::Key_Backspace);
     EXPECT_EQ(manager->allButtons().first().hotkeyCombo, KeyCombo::clear());

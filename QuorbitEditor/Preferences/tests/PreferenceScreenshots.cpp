@@ -1,4 +1,5 @@
 // Pictures of every pane of the preferences window, light and dark, for a person to judge.
+#include "Common/Sharing/tests/SharingTestSupport.h"
 #include "Common/VistrelCommon/Settings/VistrelSharedUserDefaults.h"
 #include "Common/VistrelHotkeys/HotkeyManager.h"
 #include "Libraries/KorvaneKit/KRKThemeManager.h"
@@ -38,7 +39,8 @@ TEST(PreferenceScreenshots, EveryPaneInBothThemes) {
     VistrelSharedUserDefaults::initializeSharedPrefs(shared);
     Platform::UserDefaults own(folder.file(QStringLiteral("editor.plist")));
     HotkeyManager hotkeys(shared);
-    OutputManagerStandIn outputs(folder.file(QStringLiteral("PlugInProfiles")));
+    SharingFixtureFolders outputFolders;
+    OutputManager outputs(outputFolders.options());
 
     GeneralPrefController::Services general;
     general.shared = &shared;

@@ -1,4 +1,5 @@
 // The shortcut field on the test desktop, typed into with xdotool: keys are taken by position.
+#include "Common/Sharing/tests/SharingTestSupport.h"
 #include "Common/VistrelCommon/Controls/ControlFormatterErrorHandler.h"
 #include "Common/VistrelHotkeys/ShortcutRecorder.h"
 #include "Platform/Core/UserDefaults.h"
@@ -66,7 +67,8 @@ TEST(ShortcutFieldDesktop, TypedCombinationsAreStoredByKeyPositionWithEveryModif
 TEST(ShortcutFieldDesktop, AnOutputsShortcutIsGrabbedAtOnceAndLetGoWhenItsOutputGoes) {
     TestSupport::TemporaryFolder folder;
     Platform::UserDefaults own(folder.file(QStringLiteral("editor.plist")));
-    OutputManagerStandIn outputs(folder.file(QStringLiteral("PlugInProfiles")));
+    SharingFixtureFolders outputFolders;
+    OutputManager outputs(outputFolders.options());
     OutputsPrefsController pane(outputs, &own);
     QWidget* view = pane.paneView();
     view->show();

@@ -1,0 +1,238 @@
+// The sharing manager with the test plug-ins: shares in progress and cancel, failure texts,
+// the notifications of the capture helper, and the Share menu as data.
+#include "Common/Sharing/SharingManager.h"
+#include "Common/Sharing/tests/SharingTestSupport.h"
+
+#include "TestSupport/TestSupport.h"
+
+#include <QDBusConnection>
+#include <QImage>
+#include <QImageWriter>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+// A notification server of the test's own, on the test's private bus.
+class FakeNotifications : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
+public:
+    bool start() {
+        auto bus = QDBusConnection::sessionBus();
+        return bus.registerObject(QStringLiteral("/org/freedesktop/Notifications"), this,
+                                  QDBusConnection::ExportAllSlots) &&
+               bus.registerService(QStringLiteral("org.freedesktop.Notifications"));
+    }
+    ~FakeNotifications() override {
+        QDBusConnection::sessionBus().unregisterService(QStringLiteral("org.freedesktop.Notifications"));
+        QDBusConnection::sessionBus().unregisterObject(QStringLiteral("/org/freedesktop/Notifications"));
+    }
+    QStringList shown;
+
+public slots:
+    quint32 Notify(const QString&, quint32, const QString&, const QString& title, const QString& body,
+                   const QStringList&, const QVariantMap&, int) {
+        shown << title + QStringLiteral(" | ") + body;
+        return quint32(shown.size());
+    }
+    void CloseNotification(quint32) {}
+};
+
+// Records what would reach the person.
+class RecordingSharingManager : public SharingManager {
+public:
+    using SharingManager::SharingManager;
+    QStringList failures;
+    int saved = 0;
+
+protected:
+    void announceFailureMessage(const QString& message, const QString& title, const QString& redirect,
+                                const KRVSharingProfileRef&) override {
+        QMutexLocker lock(&m_lock);
+        failures << title + QStringLiteral(" | ") + message + QStringLiteral(" | ") + redirect;
+    }
+    void saveCurrentSharingProfile() override { ++saved; }
+
+public:
+    QStringList failuresSoFar() {
+        QMutexLocker lock(&m_lock);
+        return failures;
+    }
+
+private:
+    QMutex m_lock;
+};
+
+class FakeServices : public SystemShareServices {
+public:
+    QList<SystemShareService> servicesForFile(const QString&) const override {
+        return {{QStringLiteral("Mail"), {}, {}}, {QStringLiteral("Facebook"), {}, {}}, {QStringLiteral("Notes"), {}, {}}};
+    }
+};
+
+QString writePicture(const QString& path, int frames) {
+    QImage image(8, 8, QImage::Format_RGB32);
+    image.fill(Qt::blue);
+    if (frames == 1) {
+        image.save(path);
+        return path;
+    }
+    // Two frames of one pixel, written by hand: Qt writes no GIF.
+    const QByteArray frame = QByteArray::fromHex("21f90400000000002c0000000001000100000202440100");
+    const QByteArray gif = QByteArray::fromHex("47494638396101000100800000000000ffffff"
+                                               "21ff0b4e45545343415045322e300301000000") +
+                           frame + frame + QByteArray::fromHex("3b");
+    QFile out(path);
+    out.open(QIODevice::WriteOnly);
+    out.write(gif);
+    return path;
+}
+
+class SharingManagerTest : public ::testing::Test {
+protected:
+    SharingFixtureFolders folders;
+    OutputManager outputs{folders.options()};
+    RecordingSharingManager sharing{outputs};
+    QString picture = writePicture(folders.root.filePath(QStringLiteral("Shot.png")), 1);
+};
+
+} // namespace
+
+TEST_F(SharingManagerTest, SharesInProgressEndOneByOneAndCancelReachesTheShareItWasAskedFor) {
+    const QString slow = outputs.addOutputWithName(QStringLiteral("Slow"), pluginId("Plendor"));
+    const QString first = sharing.shareToShareGuid(slow, picture);
+    const QString second = sharing.shareToShareGuid(slow, picture);
+    ASSERT_FALSE(first.isEmpty());
+    ASSERT_NE(first, second);
+    EXPECT_TRUE(sharing.isSharing());
+    EXPECT_EQ(sharing.currentShareGuid(), second);
+    EXPECT_TRUE(sharing.canCancelShare(first));
+
+    sharing.cancelShare(first);
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return !sharing.canCancelShare(first); }, 10s));
+    EXPECT_TRUE(sharing.isSharing()) << "the second share still runs";
+    // The share started last stays the one an unspecified cancel reaches.
+    EXPECT_TRUE(sharing.canCancelShare());
+    sharing.cancelShare();
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return !sharing.isSharing(); }, 10s));
+    EXPECT_TRUE(sharing.failuresSoFar().isEmpty()) << "a cancel is no failure";
+}
+
+TEST_F(SharingManagerTest, FailuresAreToldWithTheirFallbacksAndAPluginWithoutHandlerFailsAtOnce) {
+    struct Case {
+        QString description, reason, error;
+        QString expected;
+    };
+    const Case cases[] = {
+        {"Server refused", "Login incorrect", "530", "Server refused | Login incorrect | ftp-help"},
+        {"", "", "530 Login incorrect", "Unable to share | 530 Login incorrect | ftp-help"},
+        {"", "", "", "Unable to share | An unknown error occurred. | ftp-help"},
+    };
+    for (const Case& c : cases) {
+        const QString guid = outputs.addOutputWithName(QStringLiteral("Failing"), pluginId("Dropbox"));
+        auto profile = outputs.profileManager().profileForGuid(guid);
+        profile->settings = {{"description", c.description}, {"reason", c.reason}, {"error", c.error}};
+        outputs.profileManager().setProfile(*profile, pluginId("Dropbox"));
+        outputs.profileManager().saveProfiles();
+        sharing.failures.clear();
+        ASSERT_FALSE(sharing.shareToShareGuid(guid, picture).isEmpty());
+        ASSERT_TRUE(TestSupport::waitUntil([&] { return !sharing.failuresSoFar().isEmpty(); }, 10s));
+        EXPECT_EQ(sharing.failuresSoFar(), QStringList{c.expected});
+        EXPECT_FALSE(sharing.isSharing());
+    }
+
+    sharing.failures.clear();
+    const QString handlerless = outputs.addOutputWithName(QStringLiteral("None"), pluginId("GoogleDrive"));
+    ASSERT_FALSE(sharing.shareToShareGuid(handlerless, picture).isEmpty());
+    EXPECT_FALSE(sharing.isSharing()) << "a share nothing would end must not stay in progress";
+    EXPECT_EQ(sharing.failuresSoFar(), QStringList{QStringLiteral("Unable to share | An unknown error occurred. | ")});
+
+    // Unknown outputs and missing files start nothing.
+    EXPECT_TRUE(sharing.shareToShareGuid(QStringLiteral("NO-SUCH-GUID"), picture).isEmpty());
+    EXPECT_TRUE(sharing.shareToShareGuid(handlerless, QString()).isEmpty());
+    EXPECT_FALSE(sharing.isSharing());
+}
+
+TEST_F(SharingManagerTest, TheHelpersManagerNotifiesSuccessesWithTheirMessageAndFailuresWithTheirTitle) {
+    FakeNotifications server;
+    ASSERT_TRUE(server.start());
+    SharingManager helper(outputs);
+    const QString mail = outputs.addOutputWithName(QStringLiteral("Mail"), pluginId("Email"));
+    helper.shareToShareGuid(mail, picture);
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return !server.shown.isEmpty(); }, 10s));
+    EXPECT_EQ(server.shown, QStringList{QStringLiteral("Mail Test | Shared")});
+    EXPECT_FALSE(helper.isSharing());
+
+    // Without a message: the plug-in's name only.
+    auto profile = outputs.profileManager().profileForGuid(mail);
+    profile->settings.clear();
+    outputs.profileManager().setProfile(*profile, pluginId("Email"));
+    outputs.profileManager().saveProfiles();
+    helper.shareToShareGuid(mail, picture);
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return server.shown.size() == 2; }, 10s));
+    EXPECT_EQ(server.shown.last(), QStringLiteral("Mail Test | "));
+}
+
+TEST_F(SharingManagerTest, MenuListsOutputsTakingTheTypeInOrderThenServicesWithoutStaticOnlyOnesForAnimatedGIF) {
+    outputs.addOutputWithName(QStringLiteral("Images Only"), pluginId("Email"));
+    outputs.addOutputWithName(QStringLiteral("Anything"), pluginId("FileSystem"));
+    const QString restricted = outputs.addOutputWithName(QStringLiteral("Hidden"), pluginId("Dropbox"));
+    OutputManager limited(folders.options({pluginId("Dropbox")}));
+    SharingManager menuOwner(limited);
+    menuOwner.setSystemShareServices(std::make_shared<FakeServices>());
+    const auto titles = [](const QList<ShareMenuEntry>& menu) {
+        QStringList list;
+        for (const ShareMenuEntry& entry : menu)
+            list << (entry.kind == ShareMenuEntry::Kind::Separator ? QStringLiteral("-") : entry.title);
+        return list;
+    };
+    EXPECT_EQ(titles(menuOwner.shareMenuForItemWithFileURL(picture)),
+              (QStringList{"Images Only", "Anything", "More Vistrel Outputs...", "-", "Mail", "Facebook", "Notes",
+                           "More...", "-", "Share History..."}));
+    const QString text = folders.root.filePath(QStringLiteral("notes.txt"));
+    EXPECT_EQ(titles(menuOwner.shareMenuForItemWithFileURL(text)).mid(0, 2),
+              (QStringList{"Anything", "More Vistrel Outputs..."}));
+    const QString gif = writePicture(folders.root.filePath(QStringLiteral("moving.gif")), 2);
+    ASSERT_TRUE(SharingManager::isAnimatedGIF(gif));
+    EXPECT_FALSE(SharingManager::isAnimatedGIF(picture));
+    EXPECT_EQ(titles(menuOwner.shareMenuForItemWithFileURL(gif)).mid(4, 2), (QStringList{"Mail", "More..."}));
+    const auto empty = menuOwner.shareMenuForEmptySelection();
+    EXPECT_EQ(titles(empty), (QStringList{"Please select an item to share", "-", "Share History..."}));
+    EXPECT_FALSE(empty.first().enabled);
+    EXPECT_FALSE(empty.last().enabled);
+    EXPECT_EQ(titles(menuOwner.shareMenuForMultiSelection()).first(), QStringLiteral("Not available for multiple selections"));
+    (void)restricted;
+}
+
+TEST_F(SharingManagerTest, ChoosingAnOutputSavesTheEditedProfileFirstAndOnlySafeAddressesOpen) {
+    const QString mail = outputs.addOutputWithName(QStringLiteral("Mail"), pluginId("Email"));
+    const auto menu = sharing.shareMenuForItemWithFileURL(picture);
+    ASSERT_EQ(menu.first().profileGuid, mail);
+    sharing.performShareMenuEntry(menu.first());
+    EXPECT_EQ(sharing.saved, 1);
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return !sharing.isSharing(); }, 10s));
+
+    struct Case {
+        QString address;
+        bool safe;
+    };
+    const Case cases[] = {
+        {"https://example.invalid/shot", true},
+        {"http://example.invalid/shot", true},
+        {QUrl::fromLocalFile(picture).toString(), true},
+        {QUrl::fromLocalFile(picture + ".gone").toString(), false},
+        {"file:///etc/../nonexistent", false},
+        {"javascript:alert(1)", false},
+        {"smb://server/share", false},
+        {"https://", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(SharingManager::isSafeToOpen(c.address), c.safe) << c.address.toStdString();
+}
+
+#include "SharingManagerTests.moc"

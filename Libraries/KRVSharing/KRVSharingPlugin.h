@@ -1,0 +1,92 @@
+#pragma once
+
+#include "Libraries/KRVSharing/KRVSharingCaptureInfo.h"
+
+#include <QImage>
+#include <QString>
+#include <QStringList>
+#include <QVariantMap>
+#include <QtPlugin>
+
+#include <memory>
+#include <optional>
+
+class QWidget;
+
+// One saved output's settings for its plug-in. Secrets are never among `settings`: the
+// profile manager keeps them in the keyring under the profile's guid, and hands them to a
+// share in `secrets` only.
+struct KRVSharingProfile {
+    QString guid;
+    QString pluginIdentifier;
+    QVariantMap settings;
+    QVariantMap secrets;
+};
+using KRVSharingProfileRef = std::shared_ptr<KRVSharingProfile>;
+
+// How a share failed, as the plug-in tells it: `description` becomes the alert's title,
+// `failureReason` (or `errorText`) its message, `redirect` a help page's tag.
+struct KRVSharingError {
+    QString description;
+    QString failureReason;
+    QString errorText;
+    QString redirect;
+};
+
+// What a share handler reports, from any thread: progress any number of times, then exactly
+// one of the three ends.
+class KRVSharingProgressDelegate {
+public:
+    virtual ~KRVSharingProgressDelegate() = default;
+    virtual bool shareUpdateProgress(float progress, const KRVSharingProfileRef& profile,
+                                     const KRVSharingCaptureInfoRef& captureInfo, qint64 bytesSent,
+                                     qint64 totalSize) = 0;
+    // `message` is what to tell the user; none for a quiet success.
+    virtual void shareCompletedSuccessfully(const KRVSharingProfileRef& profile,
+                                            const KRVSharingCaptureInfoRef& captureInfo,
+                                            const std::optional<QString>& message) = 0;
+    virtual void shareFailed(const KRVSharingProfileRef& profile, const KRVSharingCaptureInfoRef& captureInfo,
+                             const KRVSharingError& error) = 0;
+    virtual void shareCancelled(const KRVSharingProfileRef& profile,
+                                const KRVSharingCaptureInfoRef& captureInfo) = 0;
+};
+
+// Runs one share of a plug-in. `shareCapture` may return at once and report later from a
+// thread of its own; it is called on a worker thread.
+class KRVSharingShareHandler {
+public:
+    virtual ~KRVSharingShareHandler() = default;
+    virtual void shareCapture(const KRVSharingCaptureInfoRef& captureInfo, KRVSharingProgressDelegate* delegate,
+                              const KRVSharingProfileRef& profile) = 0;
+    virtual bool canCancelShare() const { return false; }
+    // Cancels the share of that capture, when it still runs.
+    virtual void cancelShare(const QString& captureGuid) { (void)captureGuid; }
+};
+
+// A share plug-in: a shared object in the install tree's DefaultPlugins folder whose root
+// object answers this interface.
+class KRVSharingPlugin {
+public:
+    virtual ~KRVSharingPlugin() = default;
+    virtual QString identifier() const = 0;
+    virtual QString pluginName() const = 0;
+    virtual QString humanReadableDescription() const = 0;
+    // Type identifiers a file must conform to one of.
+    virtual QStringList supportedUTITypes() const = 0;
+    virtual QImage icon() const { return {}; }
+    virtual QVariantMap defaultSettings() const { return {}; }
+    // Keys of values the user types that are secrets (passwords, tokens).
+    virtual QStringList secretSettingKeys() const { return {}; }
+    // Null when the plug-in cannot share.
+    virtual std::shared_ptr<KRVSharingShareHandler> createShareHandler() = 0;
+    // The settings view of one profile; it writes into `profile` as the user edits. Null when
+    // the plug-in has nothing to set.
+    virtual QWidget* createSettingsView(const KRVSharingProfileRef& profile, QWidget* parent) {
+        (void)profile;
+        (void)parent;
+        return nullptr;
+    }
+};
+
+#define KRVSharingPlugin_iid "com.korvane.KRVSharing.Plugin/1.0"
+Q_DECLARE_INTERFACE(KRVSharingPlugin, KRVSharingPlugin_iid)

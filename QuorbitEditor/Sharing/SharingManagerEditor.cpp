@@ -1,0 +1,89 @@
+#include "QuorbitEditor/Sharing/SharingManagerEditor.h"
+
+#include "QuorbitEditor/Document/DocumentFileTypes.h"
+#include "QuorbitEditor/Document/EditorDocumentController.h"
+#include "QuorbitEditor/Document/EditorWindowProtocol.h"
+#include "QuorbitEditor/Document/MediaDocument.h"
+#include "QuorbitEditor/Sharing/OutputProgressNotifier.h"
+
+#include <QCoreApplication>
+#include <QMetaObject>
+
+namespace {
+
+// The document of `path`: the one the window shows when it is that file, else one read for
+// the occasion.
+std::shared_ptr<MediaDocument> documentFor(const QString& path) {
+    if (auto* controller = EditorDocumentController::shared())
+        if (auto* window = controller->editorWindow())
+            if (auto shown = window->currentDocument(); shown && shown->fileURL() == path)
+                return shown;
+    return DocumentFileTypes::documentInstanceForURL(path);
+}
+
+} // namespace
+
+SharingManagerEditor& SharingManagerEditor::sharedMangerEditor() {
+    static SharingManagerEditor* manager = new SharingManagerEditor(OutputManager::sharedOutputManager());
+    return *manager;
+}
+
+SharingManagerEditor::SharingManagerEditor(OutputManager& outputs) : SharingManager(outputs) {}
+
+std::optional<KRVSharingCaptureInfo> SharingManagerEditor::captureInfoForSharing(const QString& path) {
+    const auto document = documentFor(path);
+    if (!document)
+        return std::nullopt;
+    auto info = document->captureInfoForSharing();
+    if (info)
+        info->document = document.get();
+    return info;
+}
+
+QString SharingManagerEditor::processedFileURL(const QString& path) {
+    const auto info = captureInfoForSharing(path);
+    return info ? info->fileURL : QString();
+}
+
+void SharingManagerEditor::share(const std::shared_ptr<Share>& share) {
+    SharingManager::share(share);
+    OutputProgressNotifier::announceProgress(0);
+}
+
+void SharingManagerEditor::finishShare(const QString& captureGuid) {
+    SharingManager::finishShare(captureGuid);
+    QMetaObject::invokeMethod(QCoreApplication::instance(), [] {
+        if (auto* controller = EditorDocumentController::shared())
+            if (auto* window = controller->editorWindow(); window && window->isWindowVisible())
+                window->activateEditorWindow();
+    }, Qt::QueuedConnection);
+}
+
+void SharingManagerEditor::announceProgress(float progress, const KRVSharingProfileRef&) {
+    OutputProgressNotifier::announceProgress(progress);
+}
+
+void SharingManagerEditor::announceCancelForProfile(const KRVSharingProfileRef&) {
+    OutputProgressNotifier::announceCancel();
+}
+
+void SharingManagerEditor::announceCompletionMessage(const std::optional<QString>& message, const QString& profileTitle,
+                                                     const QString&, const KRVSharingCaptureInfoRef& captureInfo) {
+    OutputProgressNotifier::announceCompletionMessage(message.value_or(QString()), profileTitle,
+                                                      captureInfo ? captureInfo->uploadURL : QString());
+}
+
+void SharingManagerEditor::announceFailureMessage(const QString& message, const QString& title, const QString& redirect,
+                                                  const KRVSharingProfileRef&) {
+    OutputProgressNotifier::announceFailureMessage(message, title, redirect);
+}
+
+void SharingManagerEditor::openVistrelMoreButton() {
+    if (m_showOutputs)
+        m_showOutputs();
+}
+
+void SharingManagerEditor::saveCurrentSharingProfile() {
+    if (m_saveCurrent)
+        m_saveCurrent();
+}

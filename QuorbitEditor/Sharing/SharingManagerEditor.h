@@ -1,0 +1,39 @@
+#pragma once
+
+#include "Common/Sharing/SharingManager.h"
+
+#include <functional>
+
+// The editor's sharing manager: the file of a share comes from the editor's documents (an
+// image is written in its sharing type first), and what happens is told in the editor's
+// windows and notifications.
+class SharingManagerEditor : public SharingManager {
+public:
+    static SharingManagerEditor& sharedMangerEditor();
+    explicit SharingManagerEditor(OutputManager& outputs);
+
+    // Set by the application: the Outputs pane's "save the profile being edited" and
+    // "show the Outputs pane".
+    void setSaveCurrentSharingProfile(std::function<void()> save) { m_saveCurrent = std::move(save); }
+    void setShowOutputsOptions(std::function<void()> show) { m_showOutputs = std::move(show); }
+
+protected:
+    std::optional<KRVSharingCaptureInfo> captureInfoForSharing(const QString& path) override;
+    QString processedFileURL(const QString& path) override;
+    void finishShare(const QString& captureGuid) override;
+    void announceProgress(float progress, const KRVSharingProfileRef& profile) override;
+    void announceCancelForProfile(const KRVSharingProfileRef& profile) override;
+    void announceCompletionMessage(const std::optional<QString>& message, const QString& profileTitle,
+                                   const QString& profileGuid, const KRVSharingCaptureInfoRef& captureInfo) override;
+    void announceFailureMessage(const QString& message, const QString& title, const QString& redirect,
+                                const KRVSharingProfileRef& profile) override;
+    void openVistrelMoreButton() override;
+    void saveCurrentSharingProfile() override;
+
+public:
+    void share(const std::shared_ptr<Share>& share) override;
+
+private:
+    std::function<void()> m_saveCurrent;
+    std::function<void()> m_showOutputs;
+};

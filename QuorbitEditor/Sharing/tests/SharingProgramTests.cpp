@@ -1,0 +1,221 @@
+// Sharing as a person meets it in the built editor: an output chosen in the Share menu
+// writes the shown capture where the output says, and the desktop hears of it.
+#include "Common/Sharing/OutputManager.h"
+#include "QuorbitEditor/App/tests/EditorTestSupport.h"
+#include "QuorbitEditor/Document/AutoSaveDirectoryHelper.h"
+
+#include "Platform/Core/Bundle.h"
+
+#include <QDBusConnection>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const QColor kCanvasColour(200, 60, 40);
+const QString kFilePlugin = QStringLiteral("com.korvane.shareplugin.FileSystem");
+
+// A notification server of the test's own, on the test's private bus.
+class FakeNotifications : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
+public:
+    bool start() {
+        auto bus = QDBusConnection::sessionBus();
+        return bus.registerObject(QStringLiteral("/org/freedesktop/Notifications"), this,
+                                  QDBusConnection::ExportAllSlots) &&
+               bus.registerService(QStringLiteral("org.freedesktop.Notifications"));
+    }
+    QStringList shown;
+
+public slots:
+    quint32 Notify(const QString&, quint32, const QString&, const QString& title, const QString& body,
+                   const QStringList&, const QVariantMap&, int) {
+        shown << title + QStringLiteral(" | ") + body;
+        return quint32(shown.size());
+    }
+    void CloseNotification(quint32) {}
+};
+
+quint32 windowNamed(qint64 pid, const QString& title) {
+    const QByteArray out = TestSupport::runTool(
+        "xdotool", {"search", "--onlyvisible", "--pid", QString::number(pid), "--name",
+                    QStringLiteral("^%1$").arg(QRegularExpression::escape(title))});
+    return out.split('\n').value(0).trimmed().toUInt();
+}
+
+// An output as the Outputs pane leaves it, with `settings` over the plug-in's defaults.
+QString addOutput(const QString& name, const QString& plugin, const QVariantMap& settings) {
+    OutputManager::Options options;
+    options.groupFolder = URLVistrelDirectories::vistrelSharedGroupContainerURL();
+    options.pluginsFolder = OutputManager::pluginInstallPath();
+    OutputManager outputs(options);
+    const QString guid = outputs.addOutputWithName(name, plugin);
+    if (guid.isEmpty())
+        return {};
+    KRVSharingProfileRef profile = outputs.profileManager().profileForGuid(guid);
+    profile->settings.insert(settings);
+    outputs.profileManager().setProfile(*profile, plugin);
+    outputs.profileManager().saveProfiles();
+    return guid;
+}
+
+// Each test starts with no outputs: the programs of one test binary share one home.
+void removeOutputs() {
+    const QDir group(URLVistrelDirectories::vistrelSharedGroupContainerURL());
+    QFile::remove(group.filePath(QStringLiteral("ShareButtonInfo")));
+    QDir(group.filePath(QStringLiteral("PlugInProfiles"))).removeRecursively();
+}
+
+QString addFileOutput(const QString& name, const QString& folder) {
+    return addOutput(name, kFilePlugin, {{QStringLiteral("folder"), folder}});
+}
+
+// The editor on a plain capture of its autosave folder.
+struct EditorOnCapture {
+    explicit EditorOnCapture(const QString& name) : name(name) {
+        QuorbitDocument::registerAll();
+        autosave = AutoSaveDirectoryHelper::defaultAutoSaveDirectory();
+        QDir().mkpath(autosave);
+        project = QDir(autosave).filePath(name + QStringLiteral(".vistproj"));
+        written = writePlainProject(project, QSize(320, 200), kCanvasColour).isEmpty();
+        editor = std::make_unique<EditorProcess>(QStringList{project});
+        TestSupport::waitUntil([&] {
+            window = windowNamed(editor->pid(), name);
+            return window != 0;
+        }, std::chrono::seconds(30));
+    }
+    ~EditorOnCapture() {
+        if (editor && window)
+            editor->quit(window);
+        QDir(autosave).removeRecursively();
+    }
+    // Share ▸ the first output: the menu opens on its first item.
+    bool shareToFirstOutput() {
+        const QList<quint32> before = visibleWindowsOfProcess(editor->pid());
+        xdotool({"windowactivate", "--sync", QString::number(window)});
+        xdotool({"key", "--clearmodifiers", "alt+s"});
+        if (!waitForAnotherWindow(editor->pid(), before))
+            return false;
+        xdotool({"key", "Return"});
+        return true;
+    }
+    QString name, autosave, project;
+    bool written = false;
+    std::unique_ptr<EditorProcess> editor;
+    quint32 window = 0;
+};
+
+QString EmailOutgoing() {
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation))
+        .filePath(QStringLiteral("com.Korvane.Vistrel2019/Outgoing"));
+}
+
+QStringList picturesIn(const QString& folder) {
+    return QDir(folder).entryList({QStringLiteral("*.png")}, QDir::Files, QDir::Name);
+}
+
+} // namespace
+
+TEST(SharingProgram, ShareMenuFileOutputWritesTheShownCaptureIntoItsFolderAndNotifies) {
+    removeOutputs();
+    FakeNotifications notifications;
+    ASSERT_TRUE(notifications.start());
+    QTemporaryDir target;
+    ASSERT_FALSE(addFileOutput(QStringLiteral("Shots Folder"), target.path()).isEmpty())
+        << "the File plug-in is not in " << OutputManager::pluginInstallPath().toStdString();
+
+    const QString name = QStringLiteral("2026-12-27_12-00-00");
+    EditorOnCapture shown(name);
+    ASSERT_TRUE(shown.written);
+    ASSERT_NE(shown.window, 0u);
+    const auto shareOnce = [&] { return shown.shareToFirstOutput(); };
+    ASSERT_TRUE(shareOnce()) << "the Share menu did not open";
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return picturesIn(target.path()).size() == 1; }, std::chrono::seconds(30)))
+        << picturesIn(target.path()).join(", ").toStdString();
+    const QString written = QDir(target.path()).filePath(picturesIn(target.path()).first());
+    EXPECT_EQ(QFileInfo(written).fileName(), name + QStringLiteral(".png"));
+    const QImage image(written);
+    ASSERT_EQ(image.size(), QSize(320, 200));
+    for (const QPoint at : {QPoint(0, 0), QPoint(160, 100), QPoint(319, 199)})
+        EXPECT_EQ(image.pixelColor(at).rgb(), kCanvasColour.rgb()) << at.x() << "," << at.y();
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return !notifications.shown.isEmpty(); }, std::chrono::seconds(10)));
+    EXPECT_TRUE(notifications.shown.first().startsWith(QStringLiteral("File | "))) << notifications.shown.first().toStdString();
+    EXPECT_TRUE(notifications.shown.first().contains(name + QStringLiteral(".png")));
+
+    // A second share never replaces the first file.
+    ASSERT_TRUE(shareOnce());
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return picturesIn(target.path()).size() == 2; }, std::chrono::seconds(30)));
+    EXPECT_EQ(picturesIn(target.path()), (QStringList{name + QStringLiteral(" (2).png"), name + QStringLiteral(".png")}));
+    EXPECT_EQ(QImage(written).size(), QSize(320, 200));
+
+}
+
+TEST(SharingProgram, AnOutputsKeySharesTheShownCapture) {
+    removeOutputs();
+    QTemporaryDir target;
+    const QString guid = addFileOutput(QStringLiteral("Keyed"), target.path());
+    ASSERT_FALSE(guid.isEmpty());
+    {
+        OutputManager::Options options;
+        options.groupFolder = URLVistrelDirectories::vistrelSharedGroupContainerURL();
+        options.pluginsFolder = OutputManager::pluginInstallPath();
+        OutputManager outputs(options);
+        // Ctrl+Shift+P: key code 35 with the command and shift bits.
+        ASSERT_TRUE(outputs.setHotkey(guid, Platform::Display::KeyCombo{35, 256 | 512}));
+        ASSERT_TRUE(outputs.saveProfileNames());
+    }
+    const QString name = QStringLiteral("2026-12-27_12-15-00");
+    EditorOnCapture shown(name);
+    ASSERT_NE(shown.window, 0u);
+    ASSERT_TRUE(TestSupport::waitUntil([&] {
+        xdotool({"windowactivate", "--sync", QString::number(shown.window)});
+        xdotool({"key", "--clearmodifiers", "ctrl+shift+p"});
+        return TestSupport::waitUntil([&] { return !picturesIn(target.path()).isEmpty(); }, std::chrono::seconds(3));
+    }, std::chrono::seconds(40)));
+    EXPECT_EQ(picturesIn(target.path()).first(), name + QStringLiteral(".png"));
+    EXPECT_EQ(QImage(QDir(target.path()).filePath(picturesIn(target.path()).first())).pixelColor(10, 10).rgb(),
+              kCanvasColour.rgb());
+}
+
+TEST(SharingProgram, QuittingWhileAShareRunsAsksFirstAndCancelKeepsTheEditor) {
+    // A mail program that takes its time: xdg-email waits until the test lets it go.
+    QTemporaryDir bin;
+    const QString release = bin.filePath(QStringLiteral("release"));
+    {
+        QFile script(bin.filePath(QStringLiteral("xdg-email")));
+        ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+        script.write("#!/bin/sh\nwhile [ ! -e '" + release.toUtf8() + "' ]; do sleep 0.05; done\n");
+        script.setPermissions(script.permissions() | QFileDevice::ExeOwner);
+    }
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", bin.path().toUtf8() + ":" + path);
+    removeOutputs();
+    ASSERT_FALSE(addOutput(QStringLiteral("Mail"), QStringLiteral("com.korvane.shareplugin.Email"), {}).isEmpty());
+    EditorOnCapture shown(QStringLiteral("2026-12-27_12-30-00"));
+    qputenv("PATH", path);
+    ASSERT_NE(shown.window, 0u);
+    ASSERT_TRUE(shown.shareToFirstOutput());
+    ASSERT_TRUE(TestSupport::waitUntil([&] {
+        return !QDir(EmailOutgoing()).entryList({QStringLiteral("*.png")}).isEmpty();
+    }, std::chrono::seconds(30))) << "the share did not start";
+
+    // Quit: the question shows, and Cancel keeps the editor running.
+    const QList<quint32> before = visibleWindowsOfProcess(shown.editor->pid());
+    xdotool({"windowactivate", "--sync", QString::number(shown.window)});
+    xdotool({"key", "--clearmodifiers", "ctrl+q"});
+    ASSERT_TRUE(waitForAnotherWindow(shown.editor->pid(), before)) << "no question before quitting";
+    xdotool({"key", "Escape"});
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return visibleWindowsOfProcess(shown.editor->pid()).size() == before.size(); },
+                                       std::chrono::seconds(10)));
+    EXPECT_EQ(shown.editor->process().state(), QProcess::Running);
+
+    // Once the share is over, Quit quits at once.
+    QFile(release).open(QIODevice::WriteOnly);
+    EXPECT_TRUE(shown.editor->quit(shown.window));
+}
+
+#include "SharingProgramTests.moc"
