@@ -8,8 +8,10 @@
 #include "Platform/Archive/KeyedArchiver.h"
 #include "Platform/Archive/KeyedUnarchiver.h"
 #include "Platform/Core/FileSystem.h"
+#include "Platform/Core/Limits.h"
 #include "Platform/Core/Log.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -171,13 +173,15 @@ QStringList defaultVideoFolders() {
 }
 
 CaptureRef readFile(const QString& path, const QStringList& videoFolders, Platform::Error* error) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    Platform::Error readError;
+    const auto read =
+        Platform::FileSystem::readRegularFile(path, Platform::Limits::kMaxCaptureArchiveBytes, &readError);
+    if (!read) {
         fail(error, NotACapture,
-             QStringLiteral("The capture archive %1 cannot be opened: %2").arg(path, file.errorString()));
+             QStringLiteral("The capture archive %1 cannot be opened: %2").arg(path, readError.message));
         return nullptr;
     }
-    const QByteArray data = file.readAll();
+    const QByteArray& data = *read;
     const QString extension = QFileInfo(path).suffix().toLower();
     if (extension == QLatin1String(VistrelVideoCapture::kArchiveExtension))
         return readVideoCapture(data, videoFolders, error);

@@ -29,6 +29,9 @@ inline constexpr std::int64_t kMaxRemoteMessageBytes = 16LL * 1024 * 1024;  // 1
 // A capture archive the editor reads from the pending-captures folder; larger ones are refused
 // unread.
 inline constexpr std::int64_t kMaxCaptureArchiveBytes = 1LL * 1024 * 1024 * 1024; // 1 GiB
+// An image file read to be decoded; larger ones are refused unread. A 400 Mpx screen image
+// compresses to far less.
+inline constexpr std::int64_t kMaxImageFileBytes = 512LL * 1024 * 1024; // 512 MiB
 // A property list read from a file or another process; larger input is refused unread.
 inline constexpr std::int64_t kMaxPropertyListBytes = 1LL * 1024 * 1024 * 1024;
 // The segments of one patterned edge (wave, teeth, tear) of a shape or an effect, whose length

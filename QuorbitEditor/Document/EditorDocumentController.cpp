@@ -584,10 +584,11 @@ bool EditorDocumentController::newDocumentFromURL(const QString& path) {
                 addDocument(document);
         return true;
     }
-    QFile file(path);
-    if (file.size() > Platform::Limits::kMaxPropertyListBytes || !file.open(QIODevice::ReadOnly))
+    const auto data =
+        Platform::FileSystem::readRegularFile(path, Platform::Limits::kMaxPropertyListBytes);
+    if (!data)
         return false;
-    return ImageDocument::createAndAddDocumentFromData(file.readAll(), type, true);
+    return ImageDocument::createAndAddDocumentFromData(*data, type, true);
 }
 
 void EditorDocumentController::newGIFDocumentFromURL(const QString& path) {

@@ -37,6 +37,7 @@
 #include <memory>
 
 #include <signal.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -49,6 +50,10 @@ void writeProject(const QString& path, bool autoZoomToFit = false) {
 }
 
 QByteArray digest(const QString& path) {
+    // Reading a FIFO or a device would never end.
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode))
+        return {};
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return {};
@@ -131,11 +136,18 @@ TEST(EditorProgram, AFileThatCannotBeReadShowsItsErrorAndWritesNothing) {
         bytes.replace(real(2.3), real(2.4));
         TestSupport::writeFile(tooNew, bytes);
     }
+    // Files no reader may wait on or read to the end: a FIFO without a writer, and a link to
+    // an endless device.
+    const QString fifo = dir.filePath("shot.png");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString endless = dir.filePath("zero.png");
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), endless));
     struct Row {
         const char* name;
         QString path;
     };
-    for (const Row& row : {Row{"damaged", damaged}, Row{"missing", missing}, Row{"too new", tooNew}}) {
+    for (const Row& row : {Row{"damaged", damaged}, Row{"missing", missing}, Row{"too new", tooNew},
+                           Row{"FIFO", fifo}, Row{"link to a device", endless}}) {
         SCOPED_TRACE(row.name);
         const QByteArray before = digest(row.path);
         const QStringList entriesBefore = QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
