@@ -110,8 +110,8 @@ bool VistrelCapHelperServer::applicationDidFinishLaunching() {
     // Only one helper of this version per session: a second start ends here, before it can
     // disturb the editor or the running helper.
     Platform::Error error;
-    if (!m_presence.start(VistrelProcesses::kCaptureHelper, m_version, [this] { terminate(); },
-                          &error)) {
+    if (!m_presence.start(VistrelProcesses::kCaptureHelper, VistrelProcesses::kEditor, m_version,
+                          [this] { terminate(); }, &error)) {
         Platform::log(QStringLiteral("Another capture helper runs (%@); this one ends"),
                       error.message);
         return false;

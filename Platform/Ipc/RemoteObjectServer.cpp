@@ -71,6 +71,12 @@ public:
             m_allowedExecutable = executable; // a program not there: nobody matches
         m_callers.clear();
     }
+    void setAllowedExecutable(const QString& selector, const QString& executable) {
+        QString canonical = QFileInfo(executable).canonicalFilePath();
+        m_operationExecutables.insert(RemoteOperation::memberName(selector),
+                                      canonical.isEmpty() ? executable : canonical);
+        m_callers.clear();
+    }
     void setCredentials(std::shared_ptr<BusCredentials> credentials) {
         m_credentials = credentials ? std::move(credentials) : BusCredentials::session();
         m_callers.clear();
@@ -137,6 +143,15 @@ private:
         if (entry == m_operations.cend()) {
             fail(error, IpcError::make(IpcError::UnknownOperation,
                                        QStringLiteral("No operation %1.").arg(message.member())));
+            return std::nullopt;
+        }
+        if (const auto only = m_operationExecutables.constFind(message.member());
+            only != m_operationExecutables.cend() &&
+            m_callers.value(message.service()).executable != *only) {
+            log(QStringLiteral("Refused %@ from %@: not the expected program"), message.member(),
+                message.service());
+            fail(error, IpcError::make(IpcError::AccessDenied,
+                                       QStringLiteral("The caller may not use this operation.")));
             return std::nullopt;
         }
         const RemoteOperation& operation = entry->operation;
@@ -211,9 +226,11 @@ private:
                 m_callers.clear();
             CallerIdentity identity;
             identity.uid = m_credentials->unixUser(sender);
-            if (m_allowedProcess || !m_allowedExecutable.isEmpty())
+            const bool byProgram =
+                !m_allowedExecutable.isEmpty() || !m_operationExecutables.isEmpty();
+            if (m_allowedProcess || byProgram)
                 identity.pid = m_credentials->processId(sender);
-            if (!m_allowedExecutable.isEmpty() && identity.pid)
+            if (byProgram && identity.pid)
                 identity.executable = executableOfProcess(*identity.pid);
             known = m_callers.insert(sender, identity);
         }
@@ -236,6 +253,7 @@ private:
     QHash<QString, Entry> m_operations;
     std::optional<qint64> m_allowedProcess;
     QString m_allowedExecutable;
+    QHash<QString, QString> m_operationExecutables; // member -> the one program that may call
     std::shared_ptr<BusCredentials> m_credentials;
     QHash<QString, CallerIdentity> m_callers;
 };
@@ -257,6 +275,11 @@ void RemoteObjectServer::setAllowedCallerProcess(qint64 processId) {
 
 void RemoteObjectServer::setAllowedCallerExecutable(const QString& executable) {
     m_object->setAllowedExecutable(executable);
+}
+
+void RemoteObjectServer::setAllowedCallerExecutable(const QString& selector,
+                                                    const QString& executable) {
+    m_object->setAllowedExecutable(selector, executable);
 }
 
 void RemoteObjectServer::setCredentials(std::shared_ptr<BusCredentials> credentials) {

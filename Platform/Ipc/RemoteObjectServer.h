@@ -38,6 +38,8 @@ public:
     // Only processes running this executable may call: the peer program, whichever process
     // of it runs now. Compared with the caller's /proc/<pid>/exe, canonical paths.
     void setAllowedCallerExecutable(const QString& executable);
+    // The same for one operation alone: the others stay open to every process of the user.
+    void setAllowedCallerExecutable(const QString& selector, const QString& executable);
     // Replaces the bus daemon's answers about callers; for tests.
     void setCredentials(std::shared_ptr<BusCredentials> credentials);
 

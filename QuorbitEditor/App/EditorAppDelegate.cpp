@@ -215,7 +215,8 @@ bool EditorAppDelegate::launch(const QStringList& arguments) {
     FeatureSwitchLoader::loadFeatureSwitches();
     // Owned before anything else: the helper started below quits when it sees no editor.
     Platform::Error presenceError;
-    if (!m_presence.start(VistrelProcesses::kEditor, QString::fromLatin1(VistrelProcesses::kVersion),
+    if (!m_presence.start(VistrelProcesses::kEditor, VistrelProcesses::kCaptureHelper,
+                          QString::fromLatin1(VistrelProcesses::kVersion),
                           &EditorAppDelegate::requestTerminate, &presenceError))
         Platform::log("The editor's presence is not announced: %@", presenceError.message);
     Platform::TerminationSignal::install(&EditorAppDelegate::requestTerminate);

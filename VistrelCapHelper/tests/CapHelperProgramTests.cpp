@@ -179,6 +179,19 @@ TEST(CaptureHelperProgram, TheEditorStartsItsHelperWhichRefusesStrangersAndEndsW
     EXPECT_FALSE(editorProxy->call(QStringLiteral("helperWillQuit"), {}, &error));
     EXPECT_EQ(error.code, Platform::IpcError::AccessDenied);
     editorProxy->send(QStringLiteral("quitVistrel"), {});
+    // Nor may it end either program through the presence each shows the session. What they
+    // tell anyone they still tell, asked after the refused request on the same connection.
+    for (const char* identifier :
+         {VistrelProcesses::kCaptureHelper.identifier, VistrelProcesses::kEditor.identifier}) {
+        SCOPED_TRACE(identifier);
+        auto presence = Platform::RemoteObjectProxy::connect(
+            QString::fromLatin1(identifier), QString::fromLatin1(ProcessPresence::kProtocol), &error);
+        ASSERT_TRUE(presence) << error.message.toStdString();
+        EXPECT_TRUE(presence->send(QStringLiteral("terminate"), {}));
+        const auto version = presence->call(QStringLiteral("versionNumber"), {}, &error);
+        ASSERT_TRUE(version) << error.message.toStdString();
+        EXPECT_EQ(version->toString(), QString::fromLatin1(VistrelProcesses::kVersion));
+    }
     Platform::DistributedNotificationCenter::defaultCenter().post(
         QString::fromLatin1(VistrelProcesses::kCaptureHelperTerminate));
     ASSERT_TRUE(TestSupport::waitUntil(
