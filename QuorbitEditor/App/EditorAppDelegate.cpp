@@ -481,12 +481,14 @@ void EditorAppDelegate::openFiles(const QStringList& paths) {
         }
         return;
     }
+    QStringList files;
     for (const QString& path : paths) {
         if (isAddressArgument(path))
             m_urlRouter->handleGetURLEvent(path);
         else
-            m_documents->openDocumentWithContentsOfURL(path, true, {});
+            files << path;
     }
+    m_documents->openDocumentsWithContentsOfURLs(files, true);
 }
 
 void EditorAppDelegate::setUpLibraryServices() {
