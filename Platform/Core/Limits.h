@@ -43,6 +43,10 @@ inline constexpr std::int64_t kMaxThemeFileBytes = 16LL * 1024 * 1024; // 16 MiB
 inline constexpr int kMaxThemeEntries = 100000; // quick styles or colours of one file
 inline constexpr int kMaxThemeJsonNesting = 16;  // a theme file is three levels deep
 
+// Pixels per point of a screen: desktops scale by 1 to 4; captures claiming more came from
+// no screen.
+inline constexpr double kMaxScreenScale = 8;
+
 inline constexpr bool imageSizeAllowed(std::int64_t width, std::int64_t height) {
     return width > 0 && height > 0 && width <= kMaxImageSide && height <= kMaxImageSide &&
            width * height <= kMaxImagePixels;

@@ -223,6 +223,45 @@ TEST_F(PendingCapturesConverterTest, BadArchivesAreSetAsideNamedInTheAlertAndThe
     EXPECT_TRUE(errors.isEmpty());
 }
 
+TEST_F(PendingCapturesConverterTest, ACaptureOfGeometryNoScreenHasIsSetAsideUnopened) {
+    QImage image(4, 3, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::red);
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    struct Row {
+        const char* name;
+        QSizeF points; // of the bitmap; empty: its pixels
+        QRectF frame;
+        double scale;
+    };
+    const Row rows[] = {
+        {"huge point size", QSizeF(1e9, 1e9), QRectF(0, 0, 4, 3), 1},
+        {"huge frame", QSizeF(), QRectF(0, 0, 1e12, 1e12), 1},
+        {"negative frame", QSizeF(), QRectF(0, 0, -4, -3), 1},
+        {"frame far away", QSizeF(), QRectF(1e12, 0, 4, 3), 1},
+        {"frame not a number", QSizeF(), QRectF(nan, 0, 4, 3), 1},
+        {"huge scale", QSizeF(), QRectF(0, 0, 4, 3), 1e30},
+        {"negative scale", QSizeF(), QRectF(0, 0, 4, 3), -2},
+    };
+    int n = 0;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const auto capture = VistrelImageCapture::createWithBitmap(Platform::Bitmap(image, row.points));
+        capture->setFrameRect(row.frame);
+        capture->setScale(row.scale);
+        ASSERT_TRUE(CaptureArchive::writeCaptureArchive(*capture, pending.path(),
+                                                        QString::number(++n)).has_value());
+    }
+    // A capture a screen makes still opens.
+    writeCapture(pending.path(), QStringLiteral("good"), 30, 5);
+    ASSERT_NO_FATAL_FAILURE(runAndWait());
+    EXPECT_EQ(opened, QList<int>{30});
+    ASSERT_EQ(errors.size(), qsizetype(std::size(rows)));
+    for (const auto& error : std::as_const(errors))
+        EXPECT_EQ(error.code, 1) << error.recoverySuggestion.toStdString();
+    EXPECT_EQ(QDir(pending.path()).entryList({QStringLiteral("*.unreadable")}, QDir::Files).size(),
+              qsizetype(std::size(rows)));
+}
+
 TEST_F(PendingCapturesConverterTest, CrashRecoveryDeletesTheOldestOrTriesAgain) {
     for (const bool drop : {true, false}) {
         opened.clear();
