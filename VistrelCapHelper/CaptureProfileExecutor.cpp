@@ -256,7 +256,7 @@ void CaptureProfileExecutor::startCaptureForProfile(const CaptureProfile& profil
     if (m_delegate)
         m_delegate->captureStartedForProfile(*m_currentProfile);
     m_countdownInProgress = true;
-    m_delayTimeRemaining = qint64(std::trunc(std::max(0.0, profile.captureDelay)));
+    m_delayTimeRemaining = qint64(std::trunc(CaptureProfile::boundedDelay(profile.captureDelay)));
     delayCaptureCountdown();
 }
 

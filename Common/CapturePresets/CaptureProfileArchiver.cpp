@@ -177,7 +177,8 @@ CaptureProfileArchiver::CaptureProfileArchiver(const QString& archivePath, const
     const ListFile current = readListFile(m_currentPath);
     m_current = current.profiles;
     m_currentArchive = current.data;
-    setupDefaults(saved.existed);
+    // A list that could not be read is no list the user made: the built-in presets return.
+    setupDefaults(saved.existed && !saved.damaged);
     createDefaultCaptureProfiles();
 }
 
