@@ -6,6 +6,7 @@
 #include "Common/VistrelCommon/Diagnostics/CrashReports.h"
 #include "Common/VistrelCommon/Diagnostics/DataCollector.h"
 #include "Common/VistrelCommon/Events/EventTaskManager.h"
+#include "Common/VistrelCommon/Files/SharedFolders.h"
 #include "Common/VistrelCommon/Foundation/Constants.h"
 #include "Common/VistrelCommon/Settings/SharedPreferenceKeys.h"
 #include "Common/VistrelCommon/Settings/VistrelSharedUserDefaults.h"
@@ -116,6 +117,11 @@ bool VistrelCapHelperServer::applicationDidFinishLaunching() {
                       error.message);
         return false;
     }
+    // Captures a helper killed while writing them left half-made; none of them can be opened.
+    if (const int removed = CaptureArchive::removeAbandonedArchives(
+            URLVistrelDirectories::vistrelPendingCapturesURL()))
+        Platform::log(QStringLiteral("Removed %@ unfinished captures from the pending folder"),
+                      QString::number(removed));
     m_bundleWatcher = std::make_shared<BundleWatcher>();
     EventTaskManager::sharedEventTaskManager().addTask(m_bundleWatcher);
     m_workspaceMonitor = new WorkspaceMonitor(QCoreApplication::instance());

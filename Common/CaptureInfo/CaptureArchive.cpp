@@ -238,6 +238,24 @@ std::optional<QString> writeCaptureArchive(const VistrelCapture& capture, const 
     return std::nullopt;
 }
 
+int removeAbandonedArchives(const QString& folder) {
+    int removed = Platform::FileSystem::removeAbandonedTemporaryFiles(folder);
+    const auto now = QDateTime::currentDateTimeUtc();
+    const QFileInfoList entries = QDir(folder).entryInfoList(
+        {QStringLiteral(".*.partial")}, QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks);
+    for (const QFileInfo& entry : entries) {
+        if (entry.lastModified().secsTo(now) < Platform::FileSystem::kAbandonedTemporaryAge.count())
+            continue;
+        Platform::Error error;
+        if (Platform::FileSystem::removeFile(entry.absoluteFilePath(), &error))
+            ++removed;
+        else
+            Platform::log(QStringLiteral("The abandoned capture %@ could not be removed: %@"),
+                          entry.absoluteFilePath(), error.description());
+    }
+    return removed;
+}
+
 std::optional<QString> writePendingCapture(const VistrelCapture& capture, Platform::Error* error) {
     return writeCaptureArchive(capture, URLVistrelDirectories::vistrelPendingCapturesURL(), {},
                                error);

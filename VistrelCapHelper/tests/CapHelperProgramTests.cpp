@@ -28,6 +28,7 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/time.h>
 
 using namespace std::chrono_literals;
 
@@ -282,6 +283,35 @@ TEST(CaptureHelperProgram, ASecondHelperStartedByHandEndsAtOnce) {
     EXPECT_EQ(ownerPid(kHelperServer), pair.helper);
     EXPECT_TRUE(pair.editor->running());
     EXPECT_EQ(pair.launched, 1);
+}
+
+TEST(CaptureHelperProgram, AStartRemovesTheUnfinishedCapturesAKilledHelperLeftAndNothingElse) {
+    setKeepHelperAlwaysRunning(false);
+    const QDir pending(URLVistrelDirectories::vistrelPendingCapturesURL());
+    ASSERT_TRUE(QDir().mkpath(pending.path()));
+    // Left by a helper killed after writing an archive aside, and by one killed inside the
+    // write; both long unchanged.
+    const QStringList abandoned = {QStringLiteral(".2026-01-02_03-04-05.678-0f1e.partial"),
+                                   QStringLiteral("..2026-01-02_03-04-06.000-2a3b.partial.Ab12Cd")};
+    // Being written by a live writer, and a finished capture.
+    const QStringList kept = {QStringLiteral(".2026-01-02_03-04-07.000-4c5d.partial"),
+                              QStringLiteral("2026-01-02_03-04-08.000.vistrelimagecapture")};
+    for (const QString& name : abandoned + kept)
+        TestSupport::writeFile(pending.filePath(name), "bytes");
+    const timeval old[2] = {{1700000000, 0}, {1700000000, 0}};
+    for (const QString& name : abandoned)
+        ASSERT_EQ(::utimes(QFile::encodeName(pending.filePath(name)).constData(), old), 0);
+
+    // Started without an editor and not kept running, the helper ends after its start.
+    Program helper(helperPath(), {});
+    ASSERT_TRUE(helper.waitForExit()) << helper.log().toStdString();
+    QStringList left = pending.entryList(QDir::Files | QDir::Hidden);
+    left.sort();
+    QStringList expected = kept;
+    expected.sort();
+    EXPECT_EQ(left, expected) << helper.log().toStdString();
+    for (const QString& name : kept)
+        QFile::remove(pending.filePath(name));
 }
 
 TEST(CaptureHelperProgram, AKeptHelperOutlivesTheEditorAndStartsAtLogin) {
