@@ -86,8 +86,13 @@ std::optional<QByteArray> FileSystem::readRegularFile(const QString& path, qint6
         return refuse(errno);
     if (S_ISDIR(st.st_mode))
         return refuse(EISDIR);
-    if (!S_ISREG(st.st_mode))
-        return refuse(ENODEV);
+    if (!S_ISREG(st.st_mode)) {
+        ::close(fd);
+        Error refused = posixError(ENODEV, path);
+        refused.message = QStringLiteral("%1 is not a regular file").arg(path);
+        fail(error, refused);
+        return std::nullopt;
+    }
     if (st.st_size > maxBytes)
         return refuse(EFBIG);
     QByteArray data;

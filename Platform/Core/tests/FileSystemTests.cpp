@@ -187,6 +187,10 @@ TEST(FileSystem, ReadingAnOutsideFileRefusesWhatIsNoRegularFileOrTooLargeUnread)
         } else {
             EXPECT_FALSE(data);
             EXPECT_EQ(error.code, row.expectedErrno);
+            if (row.expectedErrno == ENODEV) {
+                EXPECT_TRUE(error.message.endsWith(QStringLiteral("is not a regular file")))
+                    << error.message.toStdString();
+            }
         }
     }
 }
