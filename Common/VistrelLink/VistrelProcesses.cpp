@@ -107,8 +107,10 @@ bool ProcessPresence::start(const ProcessIdentity& identity, const ProcessIdenti
                                    terminate();
                                return std::optional<QVariant>(QVariant());
                            });
-    m_server->setAllowedCallerExecutable(kTerminateOperation.selector,
-                                         VistrelProcesses::executable(peer));
+    // The peer, and the other programs of this installation (its tools, its tests).
+    m_server->setAllowedCallerExecutables(
+        kTerminateOperation.selector,
+        {VistrelProcesses::executable(peer), Platform::Bundle::main().rootPath() + QLatin1Char('/')});
     if (!m_server->registerName(QString::fromLatin1(identity.identifier), error)) {
         m_server.reset();
         return false;

@@ -5,6 +5,7 @@
 #include "Platform/Ipc/IpcError.h"
 #include "Platform/Ipc/WireFormat.h"
 
+#include <algorithm>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusVirtualObject>
@@ -71,10 +72,15 @@ public:
             m_allowedExecutable = executable; // a program not there: nobody matches
         m_callers.clear();
     }
-    void setAllowedExecutable(const QString& selector, const QString& executable) {
-        QString canonical = QFileInfo(executable).canonicalFilePath();
-        m_operationExecutables.insert(RemoteOperation::memberName(selector),
-                                      canonical.isEmpty() ? executable : canonical);
+    void setAllowedExecutables(const QString& selector, const QStringList& executables) {
+        QStringList canonical;
+        for (const QString& path : executables) {
+            const QString found = QFileInfo(path).canonicalFilePath();
+            // A program not there: nobody matches.
+            canonical << (found.isEmpty() ? path
+                                          : found + (path.endsWith(QLatin1Char('/')) ? "/" : ""));
+        }
+        m_operationExecutables.insert(RemoteOperation::memberName(selector), canonical);
         m_callers.clear();
     }
     void setCredentials(std::shared_ptr<BusCredentials> credentials) {
@@ -147,7 +153,12 @@ private:
         }
         if (const auto only = m_operationExecutables.constFind(message.member());
             only != m_operationExecutables.cend() &&
-            m_callers.value(message.service()).executable != *only) {
+            !std::any_of(only->cbegin(), only->cend(), [&](const QString& allowed) {
+                const QString caller = m_callers.value(message.service()).executable;
+                return !caller.isEmpty() && (allowed.endsWith(QLatin1Char('/'))
+                                                 ? caller.startsWith(allowed)
+                                                 : caller == allowed);
+            })) {
             log(QStringLiteral("Refused %@ from %@: not the expected program"), message.member(),
                 message.service());
             fail(error, IpcError::make(IpcError::AccessDenied,
@@ -253,7 +264,7 @@ private:
     QHash<QString, Entry> m_operations;
     std::optional<qint64> m_allowedProcess;
     QString m_allowedExecutable;
-    QHash<QString, QString> m_operationExecutables; // member -> the one program that may call
+    QHash<QString, QStringList> m_operationExecutables; // member -> the programs that may call
     std::shared_ptr<BusCredentials> m_credentials;
     QHash<QString, CallerIdentity> m_callers;
 };
@@ -277,9 +288,9 @@ void RemoteObjectServer::setAllowedCallerExecutable(const QString& executable) {
     m_object->setAllowedExecutable(executable);
 }
 
-void RemoteObjectServer::setAllowedCallerExecutable(const QString& selector,
-                                                    const QString& executable) {
-    m_object->setAllowedExecutable(selector, executable);
+void RemoteObjectServer::setAllowedCallerExecutables(const QString& selector,
+                                                     const QStringList& executables) {
+    m_object->setAllowedExecutables(selector, executables);
 }
 
 void RemoteObjectServer::setCredentials(std::shared_ptr<BusCredentials> credentials) {

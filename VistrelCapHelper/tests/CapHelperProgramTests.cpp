@@ -180,19 +180,24 @@ TEST(CaptureHelperProgram, TheEditorStartsItsHelperWhichRefusesStrangersAndEndsW
     EXPECT_FALSE(editorProxy->call(QStringLiteral("helperWillQuit"), {}, &error));
     EXPECT_EQ(error.code, Platform::IpcError::AccessDenied);
     editorProxy->send(QStringLiteral("quitVistrel"), {});
-    // Nor may it end either program through the presence each shows the session. What they
-    // tell anyone they still tell, asked after the refused request on the same connection.
+    // Nor may a program from outside the bundle end either of them through the presence each
+    // shows the session (it waits for the answer, so the refusal is of its program, not of a
+    // caller already gone); what they tell anyone they still tell.
     for (const char* identifier :
          {VistrelProcesses::kCaptureHelper.identifier, VistrelProcesses::kEditor.identifier}) {
         SCOPED_TRACE(identifier);
-        auto presence = Platform::RemoteObjectProxy::connect(
-            QString::fromLatin1(identifier), QString::fromLatin1(ProcessPresence::kProtocol), &error);
-        ASSERT_TRUE(presence) << error.message.toStdString();
-        EXPECT_TRUE(presence->send(QStringLiteral("terminate"), {}));
-        const auto version = presence->call(QStringLiteral("versionNumber"), {}, &error);
-        ASSERT_TRUE(version) << error.message.toStdString();
-        EXPECT_EQ(version->toString(), QString::fromLatin1(VistrelProcesses::kVersion));
+        TestSupport::runTool(
+            "dbus-send",
+            {"--session", "--print-reply", "--type=method_call",
+             QStringLiteral("--dest=%1").arg(identifier), "/",
+             Platform::RemoteOperation::interfaceName(QString::fromLatin1(ProcessPresence::kProtocol)) +
+                 QStringLiteral(".terminate")});
+        EXPECT_EQ(ProcessPresence::versionOf(QString::fromLatin1(identifier)),
+                  QString::fromLatin1(VistrelProcesses::kVersion));
     }
+    ASSERT_TRUE(TestSupport::waitUntil(
+        [&] { return pair.editor->log().count("Refused terminate from") == 2; }, 5s))
+        << pair.editor->log().toStdString();
     Platform::DistributedNotificationCenter::defaultCenter().post(
         QString::fromLatin1(VistrelProcesses::kCaptureHelperTerminate));
     ASSERT_TRUE(TestSupport::waitUntil(
