@@ -261,7 +261,7 @@ void CaptureProfileExecutor::startCaptureForProfile(const CaptureProfile& profil
     if (m_delegate)
         m_delegate->captureStartedForProfile(*m_currentProfile);
     m_countdownInProgress = true;
-    m_delayTimeRemaining = qint64(std::trunc(std::max(0.0, profile.captureDelay)));
+    m_delayTimeRemaining = qint64(std::trunc(CaptureProfile::boundedDelay(profile.captureDelay)));
     if (selectionTypeOf(profile) == SelectionTypeTask::Menu) {
         // No key reaches the helper while a menu is open: the capture is timed, with a panel
         // that counts down while the person opens the menu.

@@ -7,6 +7,7 @@
 #include "Common/VistrelCommon/Diagnostics/CrashReports.h"
 #include "Common/VistrelCommon/Diagnostics/DataCollector.h"
 #include "Common/VistrelCommon/Events/EventTaskManager.h"
+#include "Common/VistrelCommon/Files/SharedFolders.h"
 #include "Common/VistrelCommon/Foundation/Constants.h"
 #include "Common/VistrelCommon/Settings/SharedPreferenceKeys.h"
 #include "Common/VistrelCommon/Settings/VistrelSharedUserDefaults.h"
@@ -114,12 +115,17 @@ bool VistrelCapHelperServer::applicationDidFinishLaunching() {
     // Only one helper of this version per session: a second start ends here, before it can
     // disturb the editor or the running helper.
     Platform::Error error;
-    if (!m_presence.start(VistrelProcesses::kCaptureHelper, m_version, [this] { terminate(); },
-                          &error)) {
+    if (!m_presence.start(VistrelProcesses::kCaptureHelper, VistrelProcesses::kEditor, m_version,
+                          [this] { terminate(); }, &error)) {
         Platform::log(QStringLiteral("Another capture helper runs (%@); this one ends"),
                       error.message);
         return false;
     }
+    // Captures a helper killed while writing them left half-made; none of them can be opened.
+    if (const int removed = CaptureArchive::removeAbandonedArchives(
+            URLVistrelDirectories::vistrelPendingCapturesURL()))
+        Platform::log(QStringLiteral("Removed %@ unfinished captures from the pending folder"),
+                      QString::number(removed));
     m_bundleWatcher = std::make_shared<BundleWatcher>();
     EventTaskManager::sharedEventTaskManager().addTask(m_bundleWatcher);
     m_workspaceMonitor = new WorkspaceMonitor(QCoreApplication::instance());

@@ -14,6 +14,7 @@
 #include "VistrelCapHelper/VistrelCapHelperServer.h"
 #include "bench/BenchPlatformApplication.h"
 
+#include <signal.h>
 #include <QElapsedTimer>
 #include <QMouseEvent>
 #include <QProcess>
@@ -60,7 +61,7 @@ void BM_MoveThroughBothProgramsTasks(benchmark::State& state) {
     static std::unique_ptr<CaptureUIController> link;
     static std::shared_ptr<CaptureHelperLauncher> launcher;
     if (!helper) {
-        editor.start(VistrelProcesses::kEditor, QStringLiteral("2019.1.8"), {});
+        editor.start(VistrelProcesses::kEditor, VistrelProcesses::kCaptureHelper, QStringLiteral("2019.1.8"), {});
         helper = std::make_shared<VistrelCapHelperServer>();
         if (!helper->applicationDidFinishLaunching()) {
             state.SkipWithError("the helper's names are taken");
@@ -119,9 +120,9 @@ void measureLaunch(benchmark::State& state, const QString& program, bool keep) {
             return;
         }
         state.SetIterationTime(timer.nsecsElapsed() / 1e9);
-        // Ended the ordinary way: the program that was started is asked to quit.
-        ProcessPresence::requestTerminate(QString::fromLatin1(
-            keep ? VistrelProcesses::kCaptureHelper.identifier : VistrelProcesses::kEditor.identifier));
+        // Ended the ordinary way: the program that was started is asked to quit by the signal
+        // a logout sends (its presence takes that request from its peer program alone).
+        ::kill(static_cast<pid_t>(process.processId()), SIGTERM);
         process.waitForFinished(10000);
         waitFor([&] { return !helper.isRunning() && !editor.isRunning(); });
     }

@@ -8,8 +8,10 @@
 #include "Platform/Archive/KeyedArchiver.h"
 #include "Platform/Archive/KeyedUnarchiver.h"
 #include "Platform/Core/FileSystem.h"
+#include "Platform/Core/Limits.h"
 #include "Platform/Core/Log.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -171,13 +173,15 @@ QStringList defaultVideoFolders() {
 }
 
 CaptureRef readFile(const QString& path, const QStringList& videoFolders, Platform::Error* error) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    Platform::Error readError;
+    const auto read =
+        Platform::FileSystem::readRegularFile(path, Platform::Limits::kMaxCaptureArchiveBytes, &readError);
+    if (!read) {
         fail(error, NotACapture,
-             QStringLiteral("The capture archive %1 cannot be opened: %2").arg(path, file.errorString()));
+             QStringLiteral("The capture archive %1 cannot be opened: %2").arg(path, readError.message));
         return nullptr;
     }
-    const QByteArray data = file.readAll();
+    const QByteArray& data = *read;
     const QString extension = QFileInfo(path).suffix().toLower();
     if (extension == QLatin1String(VistrelVideoCapture::kArchiveExtension))
         return readVideoCapture(data, videoFolders, error);
@@ -232,6 +236,24 @@ std::optional<QString> writeCaptureArchive(const VistrelCapture& capture, const 
     Platform::FileSystem::removeFile(aside);
     fail(error, WriteFailed, QStringLiteral("No free name for the capture archive in %1").arg(folder));
     return std::nullopt;
+}
+
+int removeAbandonedArchives(const QString& folder) {
+    int removed = Platform::FileSystem::removeAbandonedTemporaryFiles(folder);
+    const auto now = QDateTime::currentDateTimeUtc();
+    const QFileInfoList entries = QDir(folder).entryInfoList(
+        {QStringLiteral(".*.partial")}, QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks);
+    for (const QFileInfo& entry : entries) {
+        if (entry.lastModified().secsTo(now) < Platform::FileSystem::kAbandonedTemporaryAge.count())
+            continue;
+        Platform::Error error;
+        if (Platform::FileSystem::removeFile(entry.absoluteFilePath(), &error))
+            ++removed;
+        else
+            Platform::log(QStringLiteral("The abandoned capture %@ could not be removed: %@"),
+                          entry.absoluteFilePath(), error.description());
+    }
+    return removed;
 }
 
 std::optional<QString> writePendingCapture(const VistrelCapture& capture, Platform::Error* error) {

@@ -64,5 +64,10 @@ std::optional<QString> writeCaptureArchive(const VistrelCapture& capture, const 
 // writeCaptureArchive into the shared pending-captures folder, named by the time stamp.
 std::optional<QString> writePendingCapture(const VistrelCapture& capture,
                                            Platform::Error* error = nullptr);
+// Removes what writers that died left in `folder`: archives written aside and never moved to
+// their names, and interrupted atomic writes, once unchanged for
+// FileSystem::kAbandonedTemporaryAge (a live writer moves its archive within moments).
+// Answers how many were removed.
+int removeAbandonedArchives(const QString& folder);
 
 } // namespace CaptureArchive

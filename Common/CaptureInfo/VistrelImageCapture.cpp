@@ -8,6 +8,7 @@
 #include "Platform/Archive/BraceStrings.h"
 #include "Platform/Archive/KeyedArchiver.h"
 #include "Platform/Archive/KeyedUnarchiver.h"
+#include "Platform/Core/Limits.h"
 
 #include <QPainter>
 
@@ -38,6 +39,42 @@ std::optional<Platform::Bitmap> decodeBitmap(U& coder, const QString& key, bool*
         return std::nullopt;
     }
     return value.value<Platform::Bitmap>();
+}
+
+// A size in points an image could have: finite, positive, within the image limits.
+bool pointSizeAllowed(double width, double height) {
+    using namespace Platform::Limits;
+    if (!(width > 0 && height > 0 && width <= kMaxImageSide && height <= kMaxImageSide))
+        return false;
+    return imageSizeAllowed(std::int64_t(std::ceil(width)), std::int64_t(std::ceil(height)));
+}
+
+// A place on the desktop: finite and within the coordinates a display can have.
+bool placeAllowed(const QPointF& point) {
+    const double bound = Platform::Limits::kMaxImageSide;
+    return std::abs(point.x()) <= bound && std::abs(point.y()) <= bound;
+}
+
+// What of a capture's geometry no screen could have made; empty when it could.
+QString geometryFault(const std::optional<Platform::Bitmap>& bitmap, const QRectF& frame,
+                      double scale, const QList<CaptureChunkRef>& chunks) {
+    if (bitmap && !bitmap->isNull() &&
+        !pointSizeAllowed(bitmap->size().width(), bitmap->size().height()))
+        return QStringLiteral("the bitmap's size in points is beyond the image limits");
+    // A frame of no size is one the capture never had.
+    const bool noFrame = frame.width() == 0 && frame.height() == 0;
+    if (!placeAllowed(frame.topLeft()) || (!noFrame && !pointSizeAllowed(frame.width(), frame.height())))
+        return QStringLiteral("the frame is beyond the desktop's limits");
+    // No scale (0) reads as one pixel a point.
+    if (scale != 0 && !(scale > 0 && scale <= Platform::Limits::kMaxScreenScale))
+        return QStringLiteral("the scale is beyond what a screen has");
+    for (const auto& chunk : chunks) {
+        const Platform::Bitmap image = chunk->image();
+        if (!placeAllowed(chunk->origin()) ||
+            (!image.isNull() && !pointSizeAllowed(image.size().width(), image.size().height())))
+            return QStringLiteral("a region is beyond the image limits");
+    }
+    return {};
 }
 
 } // namespace
@@ -294,6 +331,10 @@ bool VistrelImageCapture::decode(U& coder) {
         if (!coder.hasFailed())
             coder.fail(U::WrongKind,
                        QStringLiteral("An image capture holds values of the wrong kind"));
+        return false;
+    }
+    if (const QString fault = geometryFault(bitmap, frame, scale, chunks); !fault.isEmpty()) {
+        coder.fail(U::ImageTooLarge, QStringLiteral("The image capture cannot be opened: ") + fault);
         return false;
     }
     m_capture = bitmap;

@@ -10,6 +10,7 @@
 #include "Platform/Archive/KeyedUnarchiver.h"
 #include "Platform/Core/Format.h"
 
+#include <algorithm>
 #include <QMutex>
 #include <QUuid>
 
@@ -196,6 +197,11 @@ void CaptureDevicePermissions::setAnswers(std::function<bool()> microphone, std:
 
 CaptureProfile::CaptureProfile() : identifier(newIdentifier()) {
     resetProperties();
+}
+
+double CaptureProfile::boundedDelay(double seconds) {
+    // Not a number, or negative: no delay.
+    return seconds > 0 ? std::min(seconds, kMaxCaptureDelay) : 0;
 }
 
 std::shared_ptr<CaptureProfile> CaptureProfile::profileWithCaptureType(qint32 type) {

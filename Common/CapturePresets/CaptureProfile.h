@@ -86,6 +86,10 @@ public:
     bool isDefault = false;
     qint32 captureType = AllInOne;
     double captureDelay = 0;
+    // The longest delay a capture waits, in seconds, whatever a preset from a file or the
+    // shared preferences says: the delay pane's own range.
+    static constexpr double kMaxCaptureDelay = 60;
+    static double boundedDelay(double seconds);
     QRectF captureRect{0, 0, 0, 0};
     bool copyToClipboard = false;
     bool captureCursor = true;

@@ -6,6 +6,7 @@
 #include "Platform/Archive/KeyedUnarchiver.h"
 #include "Platform/Core/DispatchQueue.h"
 #include "Platform/Core/FileSystem.h"
+#include "Platform/Core/Limits.h"
 #include "Platform/Core/Log.h"
 #include "Platform/Core/StringTables.h"
 #include "Platform/Core/UserDefaults.h"
@@ -73,11 +74,13 @@ ListFile readListFile(const QString& path) {
         return result;
     QString reason;
     std::optional<QList<CaptureProfileRef>> profiles;
-    if (file.open(QIODevice::ReadOnly)) {
-        result.data = file.readAll();
+    Platform::Error readError;
+    if (auto data = Platform::FileSystem::readRegularFile(path, Platform::Limits::kMaxPropertyListBytes,
+                                                          &readError)) {
+        result.data = std::move(*data);
         profiles = profilesOf(result.data, &reason);
     } else {
-        reason = file.errorString();
+        reason = readError.message;
     }
     if (profiles) {
         result.profiles = *profiles;
@@ -174,7 +177,8 @@ CaptureProfileArchiver::CaptureProfileArchiver(const QString& archivePath, const
     const ListFile current = readListFile(m_currentPath);
     m_current = current.profiles;
     m_currentArchive = current.data;
-    setupDefaults(saved.existed);
+    // A list that could not be read is no list the user made: the built-in presets return.
+    setupDefaults(saved.existed && !saved.damaged);
     createDefaultCaptureProfiles();
 }
 

@@ -90,8 +90,9 @@ QDBusMessage daemonCall(const QString& method) {
 
 } // namespace
 
-bool ProcessPresence::start(const ProcessIdentity& identity, const QString& version,
-                            std::function<void()> terminate, Platform::Error* error) {
+bool ProcessPresence::start(const ProcessIdentity& identity, const ProcessIdentity& peer,
+                            const QString& version, std::function<void()> terminate,
+                            Platform::Error* error) {
     m_server = std::make_unique<Platform::RemoteObjectServer>(QString::fromLatin1(kProtocol));
     m_server->addOperation(kVersionOperation, [version](const QVariantList&, Platform::Error*) {
         return std::optional<QVariant>(version);
@@ -106,6 +107,10 @@ bool ProcessPresence::start(const ProcessIdentity& identity, const QString& vers
                                    terminate();
                                return std::optional<QVariant>(QVariant());
                            });
+    // The peer, and the other programs of this installation (its tools, its tests).
+    m_server->setAllowedCallerExecutables(
+        kTerminateOperation.selector,
+        {VistrelProcesses::executable(peer), Platform::Bundle::main().rootPath() + QLatin1Char('/')});
     if (!m_server->registerName(QString::fromLatin1(identity.identifier), error)) {
         m_server.reset();
         return false;

@@ -72,8 +72,10 @@ class ProcessPresence {
 public:
     static constexpr const char* kProtocol = "VistrelRunningApplication";
 
-    // Owns identity's identifier; false when another process owns it.
-    bool start(const ProcessIdentity& identity, const QString& version,
+    // Owns identity's identifier; false when another process owns it. Anyone of the user may
+    // ask the version and name; only `peer` and the other programs of this bundle may ask it
+    // to quit.
+    bool start(const ProcessIdentity& identity, const ProcessIdentity& peer, const QString& version,
                std::function<void()> terminate, Platform::Error* error = nullptr);
     void stop();
 

@@ -11,6 +11,7 @@
 #include "Libraries/Visorix/Shared/SmartMove/SmartMoveTolerance.h"
 
 #include "Platform/Core/DispatchQueue.h"
+#include "Platform/Core/Limits.h"
 
 #include <QDebug>
 #include <QPainter>
@@ -33,6 +34,10 @@ cv::Mat cvMat8UC4WithScale(const Platform::Image& image, double scale) {
     const double w = points.width() * scale, h = points.height() * scale;
     if (!(w >= 1.0) || !(h >= 1.0))
         return cv::Mat(0, 0, CV_8UC4);
+    // The scale comes from the caller: a small image at a large scale would ask for gigabytes.
+    if (!(w <= Platform::Limits::kMaxImageSide && h <= Platform::Limits::kMaxImageSide) ||
+        !Platform::Limits::imageSizeAllowed(std::int64_t(w), std::int64_t(h)))
+        throw std::length_error("the image at this scale is beyond the image limits");
     const int columns = int(unsigned(w)), rows = int(unsigned(h));
     cv::Mat matrix(rows, columns, CV_8UC4);
     // Drawn straight into the matrix's memory; the source mode writes transparent pixels too.

@@ -30,6 +30,8 @@ using EFinishState = KRVV::Common::FinishState;
 // 8-bit RGBA, premultiplied, top row first; masks 8-bit single channel.
 namespace VisionImageBridge {
 // The image drawn at its point size times the scale (sizes truncated); empty for a null image.
+// A size beyond Platform::Limits throws std::length_error, which every facade entry reports
+// as its failure.
 cv::Mat cvMat8UC4WithScale(const Platform::Image& image, double scale);
 cv::Mat cvMat8UC4(const Platform::Image& image);
 // A copy of the matrix: gray for one channel, premultiplied RGBA for four; null for an

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 namespace Platform::BinaryPropertyListReader {
@@ -144,9 +145,13 @@ private:
             const std::uint64_t size = 1ull << low;
             if (size > 16 || !fits(pos + 1, size, 1))
                 break;
-            // Sixteen-byte integers keep their low half, as other readers do.
+            // Sixteen-byte integers keep their low half, as other readers do; with the high
+            // half zero they are how writers store unsigned values above the signed range.
             const std::uint64_t v =
                 bigEndian(m_bytes + pos + 1 + (size == 16 ? 8 : 0), size == 16 ? 8 : size);
+            if (size == 16 && bigEndian(m_bytes + pos + 1, 8) == 0 &&
+                v > std::uint64_t(std::numeric_limits<qlonglong>::max()))
+                return QVariant(static_cast<qulonglong>(v));
             return QVariant(static_cast<qlonglong>(v));
         }
         case 0x2:

@@ -5,6 +5,7 @@
 #include <QHash>
 
 #include <cstring>
+#include <limits>
 #include <vector>
 
 namespace Platform::BinaryPropertyListWriter {
@@ -195,6 +196,15 @@ private:
             const int size = bytesFor(uid);
             out.append(static_cast<char>(0x80 | (size - 1)));
             appendBigEndian(out, uid, size);
+            return;
+        }
+        // Unsigned values above the signed range take sixteen bytes, the high half zero, so
+        // they do not read back as negative.
+        if ((v.typeId() == QMetaType::ULongLong || v.typeId() == QMetaType::ULong) &&
+            v.toULongLong() > quint64(std::numeric_limits<qlonglong>::max())) {
+            out.append(static_cast<char>(0x14));
+            appendBigEndian(out, 0, 8);
+            appendBigEndian(out, v.toULongLong(), 8);
             return;
         }
         // Integers: negative ones take eight bytes, as the format reads them signed.

@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
@@ -64,6 +65,60 @@ int writeAll(int fd, const char* bytes, qint64 size, const QString& path) {
 }
 
 } // namespace
+
+std::optional<QByteArray> FileSystem::readRegularFile(const QString& path, qint64 maxBytes,
+                                                      Error* error, bool followLinks) {
+    const QByteArray native = QFile::encodeName(path);
+    // Without O_NONBLOCK the open of a FIFO waits for a writer that may never come.
+    const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK |
+                                                  (followLinks ? 0 : O_NOFOLLOW));
+    if (fd < 0) {
+        fail(error, posixError(errno, path));
+        return std::nullopt;
+    }
+    auto refuse = [&](int code) -> std::optional<QByteArray> {
+        ::close(fd);
+        fail(error, posixError(code, path));
+        return std::nullopt;
+    };
+    struct stat st {};
+    if (::fstat(fd, &st) != 0)
+        return refuse(errno);
+    if (S_ISDIR(st.st_mode))
+        return refuse(EISDIR);
+    if (!S_ISREG(st.st_mode)) {
+        ::close(fd);
+        Error refused = posixError(ENODEV, path);
+        refused.message = QStringLiteral("%1 is not a regular file").arg(path);
+        fail(error, refused);
+        return std::nullopt;
+    }
+    if (st.st_size > maxBytes)
+        return refuse(EFBIG);
+    QByteArray data;
+    data.resize(static_cast<qsizetype>(st.st_size));
+    qint64 have = 0;
+    // A file that grows while it is read is read up to one byte past the bound, enough to
+    // tell that it no longer fits.
+    for (;;) {
+        if (have == data.size()) {
+            if (have > maxBytes)
+                return refuse(EFBIG);
+            data.resize(static_cast<qsizetype>(std::min<qint64>(maxBytes + 1, have + 65536)));
+        }
+        const ssize_t got = ::read(fd, data.data() + have, static_cast<size_t>(data.size() - have));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return refuse(errno);
+        if (got == 0)
+            break;
+        have += got;
+    }
+    ::close(fd);
+    data.truncate(static_cast<qsizetype>(have));
+    return data;
+}
 
 bool FileSystem::writeFileAtomically(const QString& path, const QByteArray& data, Error* error,
                                      int mode) {

@@ -15,6 +15,15 @@ namespace Platform {
 // through FileFaults, so tests can make it fail like a full or read-only disk.
 class FileSystem {
 public:
+    // Reads a file from outside whole, refusing what is not a regular file (a FIFO, a device,
+    // a folder: reading those could block or never end) and what is larger than `maxBytes`,
+    // before reading a byte of it. The kind and size are those of the opened file, so a link
+    // swapped between a check and the open cannot slip past. Links are followed unless
+    // `followLinks` is false, which refuses them with ELOOP.
+    static std::optional<QByteArray> readRegularFile(const QString& path, qint64 maxBytes,
+                                                     Error* error = nullptr,
+                                                     bool followLinks = true);
+
     // Replaces `path` with `data` as one step: the data goes to a new file beside it, is
     // flushed, and is renamed over the old one. On failure the old file is untouched and no
     // partial file is left. A new file gets `mode`; a replaced one keeps its own mode.

@@ -29,6 +29,9 @@ inline constexpr std::int64_t kMaxRemoteMessageBytes = 16LL * 1024 * 1024;  // 1
 // A capture archive the editor reads from the pending-captures folder; larger ones are refused
 // unread.
 inline constexpr std::int64_t kMaxCaptureArchiveBytes = 1LL * 1024 * 1024 * 1024; // 1 GiB
+// An image file read to be decoded; larger ones are refused unread. A 400 Mpx screen image
+// compresses to far less.
+inline constexpr std::int64_t kMaxImageFileBytes = 512LL * 1024 * 1024; // 512 MiB
 // A property list read from a file or another process; larger input is refused unread.
 inline constexpr std::int64_t kMaxPropertyListBytes = 1LL * 1024 * 1024 * 1024;
 // The segments of one patterned edge (wave, teeth, tear) of a shape or an effect, whose length
@@ -39,6 +42,10 @@ inline constexpr std::int64_t kMaxEdgeSegments = 1LL << 20;
 inline constexpr std::int64_t kMaxThemeFileBytes = 16LL * 1024 * 1024; // 16 MiB
 inline constexpr int kMaxThemeEntries = 100000; // quick styles or colours of one file
 inline constexpr int kMaxThemeJsonNesting = 16;  // a theme file is three levels deep
+
+// Pixels per point of a screen: desktops scale by 1 to 4; captures claiming more came from
+// no screen.
+inline constexpr double kMaxScreenScale = 8;
 
 inline constexpr bool imageSizeAllowed(std::int64_t width, std::int64_t height) {
     return width > 0 && height > 0 && width <= kMaxImageSide && height <= kMaxImageSide &&

@@ -228,16 +228,28 @@ private:
         return refuse(QStringLiteral("the property list holds an unknown element <%1>").arg(name));
     }
 
+    // Decimal or, after "0x", hexadecimal, with an optional sign, as writers put them.
+    // Values above the signed range stay unsigned.
     std::optional<QVariant> integer(const QString& text) {
-        bool ok = false;
-        const qlonglong v = text.toLongLong(&ok, 10);
-        if (ok)
-            return QVariant(v);
-        // Unsigned values above the signed range travel as their two's complement.
-        const qulonglong u = text.toULongLong(&ok, 10);
-        if (ok)
-            return QVariant(static_cast<qlonglong>(u));
-        return refuse(QStringLiteral("an integer of the property list is damaged"));
+        QStringView digits(text);
+        const bool negative = digits.startsWith(QLatin1Char('-'));
+        if (negative || digits.startsWith(QLatin1Char('+')))
+            digits = digits.mid(1);
+        int base = 10;
+        if (digits.startsWith(QLatin1String("0x"), Qt::CaseInsensitive)) {
+            base = 16;
+            digits = digits.mid(2);
+        }
+        bool ok = !digits.isEmpty() && digits.front().isLetterOrNumber();
+        const qulonglong magnitude = ok ? digits.toULongLong(&ok, base) : 0;
+        constexpr qulonglong kSignedMax = qulonglong(std::numeric_limits<qlonglong>::max());
+        if (!ok || (negative && magnitude > kSignedMax + 1))
+            return refuse(QStringLiteral("an integer of the property list is damaged"));
+        if (negative)
+            return QVariant(static_cast<qlonglong>(0 - magnitude));
+        if (magnitude > kSignedMax)
+            return QVariant(magnitude);
+        return QVariant(static_cast<qlonglong>(magnitude));
     }
 
     std::optional<QVariant> real(const QString& text) {

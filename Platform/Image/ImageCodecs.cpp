@@ -287,12 +287,10 @@ std::optional<ImageCodecs::Decoded> ImageCodecs::read(const QByteArray& data, Er
 }
 
 std::optional<ImageCodecs::Decoded> ImageCodecs::readFile(const QString& path, Error* error) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        fail(error, posixError(errno ? errno : ENOENT, path));
+    const auto data = FileSystem::readRegularFile(path, Limits::kMaxImageFileBytes, error);
+    if (!data)
         return std::nullopt;
-    }
-    return read(file.readAll(), error);
+    return read(*data, error);
 }
 
 QByteArray ImageCodecs::write(const Bitmap& bitmap, BitmapFileType type,

@@ -5,6 +5,7 @@
 #include "Platform/Ipc/IpcError.h"
 #include "Platform/Ipc/WireFormat.h"
 
+#include <algorithm>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusVirtualObject>
@@ -69,6 +70,17 @@ public:
         m_allowedExecutable = QFileInfo(executable).canonicalFilePath();
         if (m_allowedExecutable.isEmpty())
             m_allowedExecutable = executable; // a program not there: nobody matches
+        m_callers.clear();
+    }
+    void setAllowedExecutables(const QString& selector, const QStringList& executables) {
+        QStringList canonical;
+        for (const QString& path : executables) {
+            const QString found = QFileInfo(path).canonicalFilePath();
+            // A program not there: nobody matches.
+            canonical << (found.isEmpty() ? path
+                                          : found + (path.endsWith(QLatin1Char('/')) ? "/" : ""));
+        }
+        m_operationExecutables.insert(RemoteOperation::memberName(selector), canonical);
         m_callers.clear();
     }
     void setCredentials(std::shared_ptr<BusCredentials> credentials) {
@@ -137,6 +149,20 @@ private:
         if (entry == m_operations.cend()) {
             fail(error, IpcError::make(IpcError::UnknownOperation,
                                        QStringLiteral("No operation %1.").arg(message.member())));
+            return std::nullopt;
+        }
+        if (const auto only = m_operationExecutables.constFind(message.member());
+            only != m_operationExecutables.cend() &&
+            !std::any_of(only->cbegin(), only->cend(), [&](const QString& allowed) {
+                const QString caller = m_callers.value(message.service()).executable;
+                return !caller.isEmpty() && (allowed.endsWith(QLatin1Char('/'))
+                                                 ? caller.startsWith(allowed)
+                                                 : caller == allowed);
+            })) {
+            log(QStringLiteral("Refused %@ from %@: not the expected program"), message.member(),
+                message.service());
+            fail(error, IpcError::make(IpcError::AccessDenied,
+                                       QStringLiteral("The caller may not use this operation.")));
             return std::nullopt;
         }
         const RemoteOperation& operation = entry->operation;
@@ -211,9 +237,11 @@ private:
                 m_callers.clear();
             CallerIdentity identity;
             identity.uid = m_credentials->unixUser(sender);
-            if (m_allowedProcess || !m_allowedExecutable.isEmpty())
+            const bool byProgram =
+                !m_allowedExecutable.isEmpty() || !m_operationExecutables.isEmpty();
+            if (m_allowedProcess || byProgram)
                 identity.pid = m_credentials->processId(sender);
-            if (!m_allowedExecutable.isEmpty() && identity.pid)
+            if (byProgram && identity.pid)
                 identity.executable = executableOfProcess(*identity.pid);
             known = m_callers.insert(sender, identity);
         }
@@ -236,6 +264,7 @@ private:
     QHash<QString, Entry> m_operations;
     std::optional<qint64> m_allowedProcess;
     QString m_allowedExecutable;
+    QHash<QString, QStringList> m_operationExecutables; // member -> the programs that may call
     std::shared_ptr<BusCredentials> m_credentials;
     QHash<QString, CallerIdentity> m_callers;
 };
@@ -257,6 +286,11 @@ void RemoteObjectServer::setAllowedCallerProcess(qint64 processId) {
 
 void RemoteObjectServer::setAllowedCallerExecutable(const QString& executable) {
     m_object->setAllowedExecutable(executable);
+}
+
+void RemoteObjectServer::setAllowedCallerExecutables(const QString& selector,
+                                                     const QStringList& executables) {
+    m_object->setAllowedExecutables(selector, executables);
 }
 
 void RemoteObjectServer::setCredentials(std::shared_ptr<BusCredentials> credentials) {

@@ -38,6 +38,10 @@ public:
     // Only processes running this executable may call: the peer program, whichever process
     // of it runs now. Compared with the caller's /proc/<pid>/exe, canonical paths.
     void setAllowedCallerExecutable(const QString& executable);
+    // The same for one operation alone, for any of these programs; a path ending in '/'
+    // allows every program under that folder. The other operations stay open to every
+    // process of the user.
+    void setAllowedCallerExecutables(const QString& selector, const QStringList& executables);
     // Replaces the bus daemon's answers about callers; for tests.
     void setCredentials(std::shared_ptr<BusCredentials> credentials);
 

@@ -127,15 +127,10 @@ bool Document::readFromData(const QByteArray&, const QString& type, Error* error
 }
 
 bool Document::readFromURL(const QString& path, const QString& type, Error* error) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return fail(error, posixError(QFileInfo::exists(path) ? EACCES : ENOENT, path));
-    if (file.size() > Limits::kMaxPropertyListBytes)
-        return fail(error, posixError(EFBIG, path));
-    const QByteArray data = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return fail(error, posixError(EIO, path));
-    return readFromData(data, type, error);
+    const auto data = FileSystem::readRegularFile(path, Limits::kMaxPropertyListBytes, error);
+    if (!data)
+        return false;
+    return readFromData(*data, type, error);
 }
 
 bool Document::initWithContentsOfURL(const QString& path, const QString& type, Error* error) {

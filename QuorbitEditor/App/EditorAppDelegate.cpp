@@ -220,7 +220,8 @@ bool EditorAppDelegate::launch(const QStringList& arguments) {
     FeatureSwitchLoader::loadFeatureSwitches();
     // Owned before anything else: the helper started below quits when it sees no editor.
     Platform::Error presenceError;
-    if (!m_presence.start(VistrelProcesses::kEditor, QString::fromLatin1(VistrelProcesses::kVersion),
+    if (!m_presence.start(VistrelProcesses::kEditor, VistrelProcesses::kCaptureHelper,
+                          QString::fromLatin1(VistrelProcesses::kVersion),
                           &EditorAppDelegate::requestTerminate, &presenceError))
         Platform::log("The editor's presence is not announced: %@", presenceError.message);
     Platform::TerminationSignal::install(&EditorAppDelegate::requestTerminate);
@@ -507,12 +508,14 @@ void EditorAppDelegate::openFiles(const QStringList& paths) {
         }
         return;
     }
+    QStringList files;
     for (const QString& path : paths) {
         if (isAddressArgument(path))
             m_urlRouter->handleGetURLEvent(path);
         else
-            m_documents->openDocumentWithContentsOfURL(path, true, {});
+            files << path;
     }
+    m_documents->openDocumentsWithContentsOfURLs(files, true);
 }
 
 void EditorAppDelegate::setUpLibraryServices() {

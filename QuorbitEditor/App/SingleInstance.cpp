@@ -1,5 +1,6 @@
 #include "QuorbitEditor/App/SingleInstance.h"
 
+#include "Common/VistrelLink/VistrelProcesses.h"
 #include "Platform/Core/Log.h"
 #include "Platform/Ipc/RemoteObjectProxy.h"
 
@@ -20,6 +21,12 @@ bool SingleInstance::handOver(const QStringList& paths) {
         QString::fromLatin1(kBusName), QString::fromLatin1(kProtocol), &error);
     if (!proxy)
         return false;
+    // Whoever owns the name gets the paths: only an editor of this bundle and this user may.
+    if (!VistrelProcesses::isPeerSender(proxy->uniqueName(), VistrelProcesses::kEditor)) {
+        Platform::log("The owner of %@ is no editor of this user; the files stay here",
+                      QString::fromLatin1(kBusName));
+        return false;
+    }
     QVariantList list;
     for (const QString& path : paths)
         list.append(path);

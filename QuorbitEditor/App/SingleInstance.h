@@ -16,7 +16,8 @@ public:
     static constexpr const char* kProtocol = "VistrelEditorInstance";
     static constexpr const char* kOpenFilesSelector = "openFiles:";
 
-    // True when a running editor took `paths` (this process should end).
+    // True when a running editor took `paths` (this process should end). The name's owner
+    // must run the editor's executable as this user, else the files are kept.
     static bool handOver(const QStringList& paths);
 
     // Serves the bus name; `open` receives every hand-over. False when there is no session

@@ -387,12 +387,54 @@ void EditorDocumentController::openDocumentWithContentsOfURL(const QString& path
     finishOpen(path, display, document, error, completion, !fromWithin);
 }
 
-void EditorDocumentController::finishOpen(const QString&, bool, const DocumentRef& document,
+void EditorDocumentController::openDocumentsWithContentsOfURLs(const QStringList& paths,
+                                                               bool display) {
+    if (paths.size() < 2) {
+        for (const QString& path : paths)
+            openDocumentWithContentsOfURL(path, display, {});
+        return;
+    }
+    m_failedOpens.emplace();
+    for (const QString& path : paths)
+        openDocumentWithContentsOfURL(path, display, {});
+    const auto failed = std::move(*m_failedOpens);
+    m_failedOpens.reset();
+    if (failed.isEmpty())
+        return;
+    if (failed.size() == 1) {
+        finishOpen(failed.first().first, display, nullptr, failed.first().second, {}, true);
+        return;
+    }
+    // A few names tell which; a list of hundreds would not fit on the screen.
+    constexpr qsizetype kNamesShown = 10;
+    QStringList names;
+    for (qsizetype i = 0; i < std::min(failed.size(), kNamesShown); ++i)
+        names << QFileInfo(failed.at(i).first).fileName();
+    QString list = names.join(QLatin1Char('\n'));
+    if (failed.size() > kNamesShown)
+        list += QLatin1Char('\n') + localized("and %1 more").arg(failed.size() - kNamesShown);
+    Platform::Alert alert;
+    alert.messageText = localized("%1 files could not be opened.").arg(failed.size());
+    alert.informativeText = list;
+    alert.buttons = {localized("OK")};
+    if (m_window)
+        m_window->showAlert(alert, {});
+    else
+        alert.runModal();
+}
+
+void EditorDocumentController::finishOpen(const QString& path, bool, const DocumentRef& document,
                                           const Platform::Error& error,
                                           const OpenCompletion& completion, bool wrapped) {
     if (!wrapped || document || error.isNull() || isUserCancelledError(error)) {
         if (completion)
             completion(document, false, document ? Platform::Error() : error);
+        return;
+    }
+    if (m_failedOpens) {
+        m_failedOpens->append({path, error});
+        if (completion)
+            completion(nullptr, false, userCancelledError());
         return;
     }
     // Shown here once; the caller hears an error that says so, carrying the real one.
@@ -584,10 +626,11 @@ bool EditorDocumentController::newDocumentFromURL(const QString& path) {
                 addDocument(document);
         return true;
     }
-    QFile file(path);
-    if (file.size() > Platform::Limits::kMaxPropertyListBytes || !file.open(QIODevice::ReadOnly))
+    const auto data =
+        Platform::FileSystem::readRegularFile(path, Platform::Limits::kMaxPropertyListBytes);
+    if (!data)
         return false;
-    return ImageDocument::createAndAddDocumentFromData(file.readAll(), type, true);
+    return ImageDocument::createAndAddDocumentFromData(*data, type, true);
 }
 
 void EditorDocumentController::newGIFDocumentFromURL(const QString& path) {

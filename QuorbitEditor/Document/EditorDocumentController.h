@@ -16,6 +16,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 class DocumentAddRemoveListener;
@@ -139,6 +140,9 @@ public:
     // passes no error; an open the user cancelled passes the cancellation as it came.
     void openDocumentWithContentsOfURL(const QString& path, bool display,
                                        OpenCompletion completion);
+    // Each file as openDocumentWithContentsOfURL opens it, but the failures of several are
+    // shown together: one alert naming the files, not one alert each.
+    void openDocumentsWithContentsOfURLs(const QStringList& paths, bool display);
     // The platform's save completion: a saved file is opened again from within, displayed.
     void documentDidSave(const DocumentRef& document, bool didSave);
     DocumentRef makeDocumentWithContentsOfURL(const QString& path, const QString& type,
@@ -283,4 +287,6 @@ private:
     bool m_writesPaused = false;
 
     std::shared_ptr<bool> m_alive;
+    // While several files open together: those that failed and why, shown at the end.
+    std::optional<QList<std::pair<QString, Platform::Error>>> m_failedOpens;
 };

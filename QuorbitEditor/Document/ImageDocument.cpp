@@ -8,6 +8,7 @@
 #include "Platform/Archive/MutableArray.h"
 #include "Platform/Archive/MutableDictionary.h"
 #include "Platform/Core/DispatchQueue.h"
+#include "Platform/Core/FileSystem.h"
 #include "Platform/Core/Format.h"
 #include "Platform/Core/Limits.h"
 #include "Platform/Core/Log.h"
@@ -513,10 +514,11 @@ std::shared_ptr<ImageDocument> ImageDocument::documentFromArchive(const QByteArr
 // Previews.
 
 std::optional<QByteArray> ImageDocument::previewDataForDocument(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly) || file.size() > Platform::Limits::kMaxPropertyListBytes)
+    const auto data =
+        Platform::FileSystem::readRegularFile(path, Platform::Limits::kMaxPropertyListBytes);
+    if (!data)
         return std::nullopt;
-    const auto root = unarchive(file.readAll(), ImageDocumentData::projectFileClasses(), nullptr,
+    const auto root = unarchive(*data, ImageDocumentData::projectFileClasses(), nullptr,
                                 ClassCheck::ObjectsRead);
     if (!root || !isMap(*root))
         return std::nullopt;

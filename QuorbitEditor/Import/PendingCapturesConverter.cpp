@@ -4,6 +4,7 @@
 #include "Common/VistrelCommon/Files/SharedFolders.h"
 #include "Common/VistrelCommon/Settings/SharedPreferenceKeys.h"
 #include "Common/VistrelCommon/Settings/VistrelSharedUserDefaults.h"
+#include "Platform/Core/FileSystem.h"
 #include "Platform/Core/Limits.h"
 #include "Platform/Core/Log.h"
 #include "Platform/Core/StringTables.h"
@@ -80,29 +81,13 @@ QString setAside(const QString& path) {
 
 // The archive's bytes: a regular file that is no link, no larger than the bound, read whole.
 std::optional<QByteArray> readArchive(const QString& path, QString* why) {
-    struct stat info {};
-    if (::lstat(QFile::encodeName(path).constData(), &info) != 0) {
-        *why = Platform::posixError(errno, path).message;
-        return std::nullopt;
-    }
-    if (!S_ISREG(info.st_mode)) {
-        *why = QStringLiteral("not a regular file");
-        return std::nullopt;
-    }
-    if (info.st_size > Platform::Limits::kMaxCaptureArchiveBytes) {
-        *why = QStringLiteral("larger than %1 bytes").arg(Platform::Limits::kMaxCaptureArchiveBytes);
-        return std::nullopt;
-    }
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        *why = file.errorString();
-        return std::nullopt;
-    }
-    QByteArray data = file.read(info.st_size + 1);
-    if (data.size() != info.st_size) {
-        *why = QStringLiteral("the file changed while it was read");
-        return std::nullopt;
-    }
+    Platform::Error error;
+    auto data = Platform::FileSystem::readRegularFile(
+        path, Platform::Limits::kMaxCaptureArchiveBytes, &error, false);
+    if (!data)
+        *why = error.code == EFBIG ? QStringLiteral("larger than %1 bytes")
+                                         .arg(Platform::Limits::kMaxCaptureArchiveBytes)
+                                   : error.message;
     return data;
 }
 

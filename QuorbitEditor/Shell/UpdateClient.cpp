@@ -1,5 +1,6 @@
 #include "QuorbitEditor/Shell/UpdateClient.h"
 
+#include "Platform/Core/DispatchQueue.h"
 #include "Platform/Core/Log.h"
 #include "Platform/Core/NotificationCenter.h"
 #include "Platform/Core/UserDefaults.h"
@@ -9,6 +10,7 @@
 #include "QuorbitEditor/Utilities/VersionCompare.h"
 
 #include <QCoreApplication>
+#include <QHostAddress>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -67,6 +69,21 @@ std::unique_ptr<AppcastFeed> AppcastFeed::fetch(const QUrl& url, const QByteArra
                                                 const QList<QPair<QByteArray, QByteArray>>& headers,
                                                 Completion done) {
     std::unique_ptr<AppcastFeed> feed(new AppcastFeed);
+    const bool loopback = url.scheme() == QLatin1String("http") &&
+                          (url.host() == QLatin1String("localhost") ||
+                           QHostAddress(url.host()).isLoopback());
+    if (url.scheme() != QLatin1String("https") && !loopback) {
+        Platform::log("The update feed %@ is not read: only https feeds are", url.toString());
+        const Platform::Error error{QString::fromLatin1(kFeedErrorDomain), 2,
+                                    QStringLiteral("The update feed's address is not https."),
+                                    {}, {}};
+        std::weak_ptr<bool> alive = feed->m_alive;
+        Platform::DispatchQueue::main()->async([alive, done = std::move(done), error] {
+            if (alive.lock())
+                done({}, error);
+        });
+        return feed;
+    }
     Platform::WebFetch::Options options;
     options.maxBytes = kMaxFeedBytes;
     if (!userAgent.isEmpty())
@@ -113,13 +130,26 @@ FeedUpdateClient::FeedUpdateClient(Platform::UserDefaults& defaults, QString cur
                    "with your system's software tools.").arg(shown);
             alert.buttons = {tr("Open Download Page"), tr("Skip This Version"), tr("Later")};
             const int answer = alert.runModal();
-            const QUrl page = item.infoURL.isEmpty() ? item.fileURL : item.infoURL;
-            if (answer == Platform::Alert::kFirstButtonReturn && !page.isEmpty())
-                Platform::Workspace::shared().openUrl(page);
-            else if (answer == Platform::Alert::kSecondButtonReturn)
+            if (answer == Platform::Alert::kFirstButtonReturn) {
+                if (const std::optional<QUrl> page = addressToOpen(item))
+                    Platform::Workspace::shared().openUrl(*page);
+            } else if (answer == Platform::Alert::kSecondButtonReturn) {
                 setSkippedVersion(item.versionString);
+            }
         };
     }
+}
+
+std::optional<QUrl> FeedUpdateClient::addressToOpen(const AppcastItem& item) {
+    for (const QUrl& address : {item.infoURL, item.fileURL}) {
+        if (address.isEmpty())
+            continue;
+        if (address.scheme() == QLatin1String("https") && !address.host().isEmpty())
+            return address;
+        Platform::log("The update feed's address %@ is refused: only https addresses are opened",
+                      address.toString());
+    }
+    return std::nullopt;
 }
 
 FeedUpdateClient::~FeedUpdateClient() {

@@ -41,7 +41,8 @@ public:
     static std::optional<Items> parse(const QByteArray& data, Platform::Error* error);
 
     // Reads the feed at `url` with the client's user agent and header fields; `done` runs
-    // once, later, on the calling thread, unless the returned feed is dropped first.
+    // once, later, on the calling thread, unless the returned feed is dropped first. Only an
+    // https feed is read (http only from this machine's loopback); any other is an error.
     static std::unique_ptr<AppcastFeed> fetch(const QUrl& url, const QByteArray& userAgent,
                                               const QList<QPair<QByteArray, QByteArray>>& headers,
                                               Completion done);
@@ -50,6 +51,7 @@ public:
 private:
     AppcastFeed() = default;
     std::unique_ptr<Platform::WebFetch> m_fetch;
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 
 // What the editor's update policy needs of its update client. The client never installs
@@ -121,6 +123,10 @@ public:
     // The release a run offers from these items: the newest one newer than the running
     // version and not the skipped one.
     std::optional<AppcastItem> itemToOffer(const AppcastFeed::Items& items) const;
+    // The address an offer may hand the browser: the release's page, else its download, and
+    // only an https one, as the feed's maker could write anything there (a local file, a
+    // script). Refused addresses are logged; none when nothing may be opened.
+    static std::optional<QUrl> addressToOpen(const AppcastItem& item);
 
 private:
     Platform::UserDefaults& m_defaults;

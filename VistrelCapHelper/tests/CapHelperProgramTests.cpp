@@ -28,6 +28,7 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/time.h>
 
 using namespace std::chrono_literals;
 
@@ -179,6 +180,24 @@ TEST(CaptureHelperProgram, TheEditorStartsItsHelperWhichRefusesStrangersAndEndsW
     EXPECT_FALSE(editorProxy->call(QStringLiteral("helperWillQuit"), {}, &error));
     EXPECT_EQ(error.code, Platform::IpcError::AccessDenied);
     editorProxy->send(QStringLiteral("quitVistrel"), {});
+    // Nor may a program from outside the bundle end either of them through the presence each
+    // shows the session (it waits for the answer, so the refusal is of its program, not of a
+    // caller already gone); what they tell anyone they still tell.
+    for (const char* identifier :
+         {VistrelProcesses::kCaptureHelper.identifier, VistrelProcesses::kEditor.identifier}) {
+        SCOPED_TRACE(identifier);
+        TestSupport::runTool(
+            "dbus-send",
+            {"--session", "--print-reply", "--type=method_call",
+             QStringLiteral("--dest=%1").arg(identifier), "/",
+             Platform::RemoteOperation::interfaceName(QString::fromLatin1(ProcessPresence::kProtocol)) +
+                 QStringLiteral(".terminate")});
+        EXPECT_EQ(ProcessPresence::versionOf(QString::fromLatin1(identifier)),
+                  QString::fromLatin1(VistrelProcesses::kVersion));
+    }
+    ASSERT_TRUE(TestSupport::waitUntil(
+        [&] { return pair.editor->log().count("Refused terminate from") == 2; }, 5s))
+        << pair.editor->log().toStdString();
     Platform::DistributedNotificationCenter::defaultCenter().post(
         QString::fromLatin1(VistrelProcesses::kCaptureHelperTerminate));
     ASSERT_TRUE(TestSupport::waitUntil(
@@ -269,6 +288,35 @@ TEST(CaptureHelperProgram, ASecondHelperStartedByHandEndsAtOnce) {
     EXPECT_EQ(ownerPid(kHelperServer), pair.helper);
     EXPECT_TRUE(pair.editor->running());
     EXPECT_EQ(pair.launched, 1);
+}
+
+TEST(CaptureHelperProgram, AStartRemovesTheUnfinishedCapturesAKilledHelperLeftAndNothingElse) {
+    setKeepHelperAlwaysRunning(false);
+    const QDir pending(URLVistrelDirectories::vistrelPendingCapturesURL());
+    ASSERT_TRUE(QDir().mkpath(pending.path()));
+    // Left by a helper killed after writing an archive aside, and by one killed inside the
+    // write; both long unchanged.
+    const QStringList abandoned = {QStringLiteral(".2026-01-02_03-04-05.678-0f1e.partial"),
+                                   QStringLiteral("..2026-01-02_03-04-06.000-2a3b.partial.Ab12Cd")};
+    // Being written by a live writer, and a finished capture.
+    const QStringList kept = {QStringLiteral(".2026-01-02_03-04-07.000-4c5d.partial"),
+                              QStringLiteral("2026-01-02_03-04-08.000.vistrelimagecapture")};
+    for (const QString& name : abandoned + kept)
+        TestSupport::writeFile(pending.filePath(name), "bytes");
+    const timeval old[2] = {{1700000000, 0}, {1700000000, 0}};
+    for (const QString& name : abandoned)
+        ASSERT_EQ(::utimes(QFile::encodeName(pending.filePath(name)).constData(), old), 0);
+
+    // Started without an editor and not kept running, the helper ends after its start.
+    Program helper(helperPath(), {});
+    ASSERT_TRUE(helper.waitForExit()) << helper.log().toStdString();
+    QStringList left = pending.entryList(QDir::Files | QDir::Hidden);
+    left.sort();
+    QStringList expected = kept;
+    expected.sort();
+    EXPECT_EQ(left, expected) << helper.log().toStdString();
+    for (const QString& name : kept)
+        QFile::remove(pending.filePath(name));
 }
 
 TEST(CaptureHelperProgram, AKeptHelperOutlivesTheEditorAndStartsAtLogin) {

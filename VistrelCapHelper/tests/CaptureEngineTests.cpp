@@ -29,6 +29,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 using namespace std::chrono_literals;
 using Platform::ScreenInfo;
 
@@ -452,6 +454,31 @@ TEST(CaptureExecutor, ACountdownOf2Point9SecondsWaitsTwoSeconds) {
     EXPECT_EQ(f.executor->captureController(), nullptr);
     f.clock.advance(51ms);
     EXPECT_NE(f.executor->captureController(), nullptr);
+}
+
+TEST(CaptureExecutor, ADelayFromAFileIsCutToTheLongestAPresetCanBeGiven) {
+    // A delay no one could wait out would leave the helper in its capture for ever, every
+    // later start beeping.
+    struct Row {
+        double delay;
+        std::chrono::milliseconds waited;
+    };
+    for (const Row& row : {Row{1e19, 60000ms}, Row{std::numeric_limits<double>::infinity(), 60000ms},
+                           Row{-5, 0ms}, Row{std::numeric_limits<double>::quiet_NaN(), 0ms}}) {
+        SCOPED_TRACE(row.delay);
+        ExecutorFixture f;
+        const auto profile = HelperTest::imagePreset();
+        profile->captureDelay = row.delay;
+        f.executor->startCaptureForProfile(*profile);
+        if (row.waited > 0ms) {
+            f.clock.advance(row.waited - 1ms);
+            EXPECT_EQ(f.executor->captureController(), nullptr);
+        }
+        f.clock.advance(51ms);
+        ASSERT_NE(f.executor->captureController(), nullptr);
+        f.executor->captureController()->selectionCancelled();
+        EXPECT_FALSE(f.executor->inCapture());
+    }
 }
 
 TEST(CaptureExecutor, TheArchiveWriterWritesWholeFilesOrNoneAndTwoCapturesInOneMomentGiveTwoFiles) {

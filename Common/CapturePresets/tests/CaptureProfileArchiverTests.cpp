@@ -174,8 +174,8 @@ TEST_F(CaptureProfileArchiverTest, ADamagedListIsKeptAsideAndNeverWrittenOver) {
     TestSupport::LogCapture log;
     {
         const auto archiver = start();
-        // The file existed: the built-in presets are not made again.
-        EXPECT_TRUE(archiver->captureProfiles().isEmpty());
+        // Nothing of the list could be read: the built-in presets come back, as on a first run.
+        EXPECT_EQ(names(archiver->captureProfiles()), (QStringList{"Grab Text", "Panoramic Scrolling"}));
         auto mine = CaptureProfile::profileWithCaptureType(1);
         mine->profileName = QStringLiteral("Mine");
         archiver->archiveCaptureProfile(mine);
@@ -185,7 +185,8 @@ TEST_F(CaptureProfileArchiverTest, ADamagedListIsKeptAsideAndNeverWrittenOver) {
     ASSERT_EQ(aside.size(), 1);
     EXPECT_EQ(TestSupport::readFile(folder.file(aside[0])), QByteArray("bplist00 damaged by a crash"));
     EXPECT_TRUE(log.contains("kept aside as"));
-    EXPECT_EQ(names(start()->captureProfiles()), QStringList{"Mine"});
+    EXPECT_EQ(names(start()->captureProfiles()),
+              (QStringList{"Mine", "Grab Text", "Panoramic Scrolling"}));
 }
 
 TEST_F(CaptureProfileArchiverTest, AThousandRapidSavesEndWithTheLastOnDiskAndInEveryRead) {

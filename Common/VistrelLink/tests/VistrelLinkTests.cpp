@@ -92,7 +92,8 @@ TEST(PeerWatch, FollowsTheNamesOwnerWithoutAsking) {
     QObject::connect(&watch, &PeerWatch::runningChanged, [&changes] { ++changes; });
     {
         ProcessPresence presence;
-        ASSERT_TRUE(presence.start(VistrelProcesses::kCaptureHelper, QStringLiteral("2018.0.0"), {}));
+        ASSERT_TRUE(presence.start(VistrelProcesses::kCaptureHelper, VistrelProcesses::kEditor,
+                                   QStringLiteral("2018.0.0"), {}));
         ASSERT_TRUE(TestSupport::waitUntil([&] { return watch.isRunning(); }));
         // What versionOf and nameOf ask, asked without blocking this thread, which serves.
         auto proxy = Platform::RemoteObjectProxy::connect(
@@ -107,7 +108,8 @@ TEST(PeerWatch, FollowsTheNamesOwnerWithoutAsking) {
         // A second owner of the same identity is refused: one helper per session.
         ProcessPresence second;
         Platform::Error error;
-        EXPECT_FALSE(second.start(VistrelProcesses::kCaptureHelper, QStringLiteral("2019.1.8"), {},
+        EXPECT_FALSE(second.start(VistrelProcesses::kCaptureHelper, VistrelProcesses::kEditor,
+                                  QStringLiteral("2019.1.8"), {},
                                   &error));
         EXPECT_EQ(error.code, Platform::IpcError::NameTaken);
     }
@@ -119,7 +121,7 @@ TEST(PeerWatch, FollowsTheNamesOwnerWithoutAsking) {
 
 TEST(RunningApplications, ListsEveryVersionOfTheFamiliesAndNothingElse) {
     ProcessPresence ours;
-    ASSERT_TRUE(ours.start(VistrelProcesses::kRecorder, QStringLiteral("2019.1.8"), {}));
+    ASSERT_TRUE(ours.start(VistrelProcesses::kRecorder, VistrelProcesses::kEditor, QStringLiteral("2019.1.8"), {}));
     Platform::RemoteObjectServer other(QStringLiteral("VistrelRunningApplication"));
     ASSERT_TRUE(other.registerName(QStringLiteral("com.korvane.vistrel.capturehelper2018")));
     Platform::RemoteObjectServer stranger(QStringLiteral("VistrelRunningApplication"));

@@ -11,6 +11,7 @@
 #include <QThread>
 
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -162,6 +163,28 @@ TEST(VisionFacade, ErrorsAreReportedAsFailedAndGiveEmptyResults) {
     EXPECT_TRUE(vision.filledImageWithExpandedLingo(screen, ImageOf(smallMask), 1)
                     .representations()
                     .isEmpty());
+}
+
+TEST(VisionFacade, AScaleThatWouldMakeTheImageLargerThanTheLimitsFailsBeforeAnyMatrixIsMade) {
+    // 100 x 100 at 300 is 30,000 x 30,000 pixels: 3.6 GB of matrix.
+    KRVVision vision;
+    QImage pixels(100, 100, QImage::Format_RGBA8888);
+    pixels.fill(Qt::white);
+    const Platform::Image image = ImageOf(pixels);
+    EXPECT_THROW(cvMat8UC4WithScale(image, 300), std::length_error);
+    EXPECT_TRUE(vision.selectionMaskForLocalColorAtPoint({5, 5}, image, 300, 5).isNull());
+    EXPECT_TRUE(vision.selectionMaskForGlobalColorAtPoint({5, 5}, image, 300, 5).isNull());
+    EXPECT_TRUE(vision.filledImageWithLingo(image, image, 300).representations().isEmpty());
+    EXPECT_TRUE(vision.filledImageWithExpandedLingo(image, image, 300).representations().isEmpty());
+    EXPECT_EQ(vision.smartMoveAutoToleranceForImage(image, 1e6), 0.0);
+    Events moves;
+    EXPECT_TRUE(vision
+                    .generateEUIObjectsFromImage(image, 300, {}, 5, moves.start(), moves.progress(),
+                                                 moves.finish())
+                    .isEmpty());
+    EXPECT_EQ(moves.finishes, std::vector<FinishState>{FinishState::Failed});
+    // The facade still answers at a scale within the limits.
+    EXPECT_FALSE(vision.selectionMaskForLocalColorAtPoint({5, 5}, image, 2, 5).isNull());
 }
 
 TEST(VisionFacade, MasksFillsAndToleranceProposals) {

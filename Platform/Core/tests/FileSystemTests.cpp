@@ -152,3 +152,45 @@ TEST(FileSystem, TrashFollowsTheFreedesktopLayout) {
     EXPECT_FALSE(FileSystem::moveToTrash(path, nullptr, &error));
     EXPECT_EQ(error.code, ENOENT);
 }
+
+TEST(FileSystem, ReadingAnOutsideFileRefusesWhatIsNoRegularFileOrTooLargeUnread) {
+    TestSupport::TemporaryFolder folder;
+    const QString plain = folder.file(QStringLiteral("plain.png"));
+    TestSupport::writeFile(plain, "twelve bytes");
+    const QString fifo = folder.file(QStringLiteral("shot.png"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString zero = folder.file(QStringLiteral("zero.png"));
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), zero));
+    const QString link = folder.file(QStringLiteral("link.png"));
+    ASSERT_TRUE(QFile::link(plain, link));
+    struct Row {
+        const char* name;
+        QString path;
+        qint64 bound;
+        bool followLinks;
+        int expectedErrno; // 0: read
+    };
+    for (const Row& row : {Row{"regular", plain, 12, true, 0},
+                           Row{"one byte over the bound", plain, 11, true, EFBIG},
+                           Row{"FIFO without a writer", fifo, 1 << 20, true, ENODEV},
+                           Row{"link to a device", zero, 1 << 20, true, ENODEV},
+                           Row{"folder", folder.path(), 1 << 20, true, EISDIR},
+                           Row{"link followed", link, 12, true, 0},
+                           Row{"link refused", link, 12, false, ELOOP},
+                           Row{"missing", folder.file(QStringLiteral("none")), 12, true, ENOENT}}) {
+        SCOPED_TRACE(row.name);
+        Platform::Error error;
+        const auto data = FileSystem::readRegularFile(row.path, row.bound, &error, row.followLinks);
+        if (row.expectedErrno == 0) {
+            ASSERT_TRUE(data) << error.description().toStdString();
+            EXPECT_EQ(*data, QByteArray("twelve bytes"));
+        } else {
+            EXPECT_FALSE(data);
+            EXPECT_EQ(error.code, row.expectedErrno);
+            if (row.expectedErrno == ENODEV) {
+                EXPECT_TRUE(error.message.endsWith(QStringLiteral("is not a regular file")))
+                    << error.message.toStdString();
+            }
+        }
+    }
+}

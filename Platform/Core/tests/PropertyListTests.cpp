@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 using Platform::PropertyList;
 using Platform::PropertyListFormat;
@@ -154,7 +155,7 @@ TEST(PropertyList, XmlReadsAsTheFormatDefinesIt) {
 <dict>
 	<key>text</key><string><![CDATA[a <b> & c]]> &amp; d</string>
 	<key>empty</key><string/>
-	<key>numbers</key><array><integer>-3</integer><integer>18446744073709551615</integer><real>2.5</real><real>nan</real></array>
+	<key>numbers</key><array><integer>-3</integer><integer>18446744073709551615</integer><real>2.5</real><real>nan</real><integer>0x1F</integer><integer>+7</integer><integer>-0X10</integer><integer>-9223372036854775808</integer></array>
 	<key>data</key><data>
 	AAH/
 	</data>
@@ -173,11 +174,25 @@ TEST(PropertyList, XmlReadsAsTheFormatDefinesIt) {
     EXPECT_EQ(map.value("text").toString(), QStringLiteral("a <b> & c & d"));
     EXPECT_EQ(map.value("empty"), QVariant(QString()));
     const QVariantList numbers = map.value("numbers").toList();
-    ASSERT_EQ(numbers.size(), 4);
+    ASSERT_EQ(numbers.size(), 8);
     EXPECT_EQ(numbers[0], QVariant(qlonglong(-3)));
-    EXPECT_EQ(numbers[1], QVariant(qlonglong(-1))); // two's complement, as written
+    EXPECT_EQ(numbers[1], QVariant(qulonglong(18446744073709551615ULL))); // unsigned, as written
     EXPECT_EQ(numbers[2], QVariant(2.5));
     EXPECT_TRUE(std::isnan(numbers[3].toDouble()));
+    // Hexadecimal and signed integers, as other writers put them.
+    EXPECT_EQ(numbers[4], QVariant(qlonglong(31)));
+    EXPECT_EQ(numbers[5], QVariant(qlonglong(7)));
+    EXPECT_EQ(numbers[6], QVariant(qlonglong(-16)));
+    EXPECT_EQ(numbers[7], QVariant(std::numeric_limits<qlonglong>::min()));
+    // The largest unsigned value keeps its value through both forms.
+    for (const PropertyListFormat written : {PropertyListFormat::Binary, PropertyListFormat::Xml}) {
+        const QVariant largest = QVariantList{qulonglong(18446744073709551615ULL), qlonglong(-1)};
+        const auto again =
+            PropertyList::parse(PropertyList::serialize(largest, written, &error), &error);
+        ASSERT_TRUE(again) << error.description().toStdString();
+        EXPECT_EQ(again->toList().value(0).toULongLong(), 18446744073709551615ULL);
+        EXPECT_EQ(again->toList().value(1), QVariant(qlonglong(-1)));
+    }
     EXPECT_EQ(map.value("data"), QVariant(QByteArray("\x00\x01\xff", 3)));
     EXPECT_EQ(map.value("date").toDateTime(),
               QDateTime(QDate(2019, 5, 4), QTime(10, 20, 30), Qt::UTC));
@@ -208,6 +223,9 @@ TEST(PropertyList, XmlReadsAsTheFormatDefinesIt) {
         {"unknown element", "<plist><thing/></plist>"},
         {"element inside a string", "<plist><string>a<b/></string></plist>"},
         {"bad integer", "<plist><integer>12abc</integer></plist>"},
+        {"two signs", "<plist><integer>+-5</integer></plist>"},
+        {"below the signed range", "<plist><integer>-9223372036854775809</integer></plist>"},
+        {"sign alone", "<plist><integer>-</integer></plist>"},
         {"bad base64", "<plist><data>!!!!</data></plist>"},
         {"bad date", "<plist><date>yesterday</date></plist>"},
         {"not a plist", "<html><body/></html>"},

@@ -4,7 +4,9 @@
 #include "Platform/Core/Bundle.h"
 #include "Platform/Core/Paths.h"
 #include "Platform/Core/PropertyList.h"
+#include "QuorbitEditor/App/SingleInstance.h"
 #include "QuorbitEditor/Shell/IdentifierSpellingUpgrader.h"
+#include "Platform/Ipc/RemoteObjectServer.h"
 #include "QuorbitEditor/Document/AutoSaveDirectoryHelper.h"
 #include "QuorbitEditor/Document/DocumentFileTypes.h"
 #include "QuorbitEditor/Document/DocumentRegistration.h"
@@ -37,6 +39,7 @@
 #include <memory>
 
 #include <signal.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -49,6 +52,10 @@ void writeProject(const QString& path, bool autoZoomToFit = false) {
 }
 
 QByteArray digest(const QString& path) {
+    // Reading a FIFO or a device would never end.
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode))
+        return {};
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return {};
@@ -131,11 +138,18 @@ TEST(EditorProgram, AFileThatCannotBeReadShowsItsErrorAndWritesNothing) {
         bytes.replace(real(2.3), real(2.4));
         TestSupport::writeFile(tooNew, bytes);
     }
+    // Files no reader may wait on or read to the end: a FIFO without a writer, and a link to
+    // an endless device.
+    const QString fifo = dir.filePath("shot.png");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString endless = dir.filePath("zero.png");
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), endless));
     struct Row {
         const char* name;
         QString path;
     };
-    for (const Row& row : {Row{"damaged", damaged}, Row{"missing", missing}, Row{"too new", tooNew}}) {
+    for (const Row& row : {Row{"damaged", damaged}, Row{"missing", missing}, Row{"too new", tooNew},
+                           Row{"FIFO", fifo}, Row{"link to a device", endless}}) {
         SCOPED_TRACE(row.name);
         const QByteArray before = digest(row.path);
         const QStringList entriesBefore = QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
@@ -173,6 +187,58 @@ TEST(EditorProgram, ASecondStartHandsItsFileToTheRunningEditor) {
         return !shown.isEmpty();
     }));
     EXPECT_EQ(windows(editor.pid()).size(), 1);
+    ASSERT_TRUE(editor.quit(shown.first()));
+}
+
+TEST(EditorProgram, AHandOverOfManyUnreadableFilesShowsOneAlertAndTheEditorStillAnswers) {
+    QTemporaryDir dir;
+    const QString first = dir.filePath("First.vistproj");
+    writeProject(first);
+    Editor editor({first});
+    QList<quint32> main;
+    ASSERT_TRUE(waitFor([&] {
+        main = windows(editor.pid(), "First");
+        return !main.isEmpty();
+    }));
+    QStringList damaged;
+    for (int i = 0; i < 200; ++i) {
+        damaged << dir.filePath(QStringLiteral("Damaged %1.vistproj").arg(i));
+        TestSupport::writeFile(damaged.last(), QByteArray("bplist00 not really a project"));
+    }
+    Editor later(damaged);
+    ASSERT_TRUE(later.process().waitForFinished(15000));
+    EXPECT_EQ(later.process().exitCode(), 0);
+    ASSERT_TRUE(waitFor([&] { return windows(editor.pid()).size() == 2; })) << "the alert";
+    TestSupport::runTool("xdotool", {"key", "Return"});
+    ASSERT_TRUE(waitFor([&] { return windows(editor.pid()).size() == 1; }));
+    // No alert waits behind the one answered: the window takes the quit key at once.
+    ASSERT_TRUE(editor.quit(main.first()));
+    EXPECT_EQ(editor.process().exitCode(), 0);
+}
+
+TEST(EditorProgram, AStrangerOwningTheHandOverNameGetsNoFilesAndTheStartOpensThemItself) {
+    // This test program takes the editor's hand-over name and would take the files.
+    QStringList received;
+    Platform::RemoteObjectServer impostor(QString::fromLatin1(SingleInstance::kProtocol));
+    impostor.addOperation({QString::fromLatin1(SingleInstance::kOpenFilesSelector),
+                           {Platform::ArgumentKind::Array}, false, false},
+                          [&received](const QVariantList& arguments, Platform::Error*) {
+                              for (const QVariant& value : arguments.value(0).toList())
+                                  received << value.toString();
+                              return std::optional<QVariant>(QVariant());
+                          });
+    ASSERT_TRUE(impostor.registerName(QString::fromLatin1(SingleInstance::kBusName)));
+    QTemporaryDir dir;
+    const QString project = dir.filePath("Mine.vistproj");
+    writeProject(project);
+    Editor editor({project});
+    QList<quint32> shown;
+    ASSERT_TRUE(waitFor([&] {
+        shown = windows(editor.pid(), "Mine");
+        return !shown.isEmpty() || editor.process().state() != QProcess::Running;
+    }));
+    ASSERT_FALSE(shown.isEmpty()) << "the start handed its file over and ended";
+    EXPECT_EQ(received, QStringList());
     ASSERT_TRUE(editor.quit(shown.first()));
 }
 

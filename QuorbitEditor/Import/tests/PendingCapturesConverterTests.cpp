@@ -2,6 +2,7 @@
 #include "Common/CaptureInfo/VistrelImageCapture.h"
 #include "Common/VistrelCommon/Settings/SharedPreferenceKeys.h"
 #include "Common/VistrelCommon/Settings/VistrelSharedUserDefaults.h"
+#include "Platform/Core/Limits.h"
 #include "Platform/Core/UserDefaults.h"
 #include "QuorbitEditor/Import/PendingCapturesConverter.h"
 #include "TestSupport/TestSupport.h"
@@ -13,8 +14,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <sys/time.h>
 
+#include <iterator>
+#include <limits>
 #include <memory>
 
 using namespace std::chrono_literals;
@@ -171,6 +175,15 @@ TEST_F(PendingCapturesConverterTest, BadArchivesAreSetAsideNamedInTheAlertAndThe
     const QString outside = pending.file(QStringLiteral("outside.png"));
     TestSupport::writeFile(outside, "secret");
     ASSERT_TRUE(QFile::link(outside, pending.file(QStringLiteral("2.vistrelimagecapture"))));
+    // Larger than any capture the editor takes: refused unread (the file is sparse, so it
+    // costs no disk), where reading it whole would take the editor's memory.
+    {
+        QFile huge(pending.file(QStringLiteral("6.vistrelimagecapture")));
+        ASSERT_TRUE(huge.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(huge.resize(Platform::Limits::kMaxCaptureArchiveBytes + 1));
+    }
+    // A FIFO would block the reader for ever.
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pending.file(QStringLiteral("7.vistrelimagecapture"))).constData(), 0600), 0);
     // An archive of no capture image and no chunks.
     const auto empty = VistrelImageCapture::create();
     ASSERT_TRUE(CaptureArchive::writeCaptureArchive(*empty, pending.path(), QStringLiteral("3")).has_value());
@@ -182,11 +195,11 @@ TEST_F(PendingCapturesConverterTest, BadArchivesAreSetAsideNamedInTheAlertAndThe
 
     ASSERT_NO_FATAL_FAILURE(runAndWait());
     EXPECT_EQ(opened, QList<int>{20});
-    ASSERT_EQ(errors.size(), 4);
+    ASSERT_EQ(errors.size(), 6);
     QList<qint64> codes;
     for (const auto& error : std::as_const(errors))
         codes.append(error.code);
-    EXPECT_EQ(codes.count(1), 2);
+    EXPECT_EQ(codes.count(1), 4);
     EXPECT_EQ(codes.count(2), 1);
     EXPECT_EQ(codes.count(6), 1);
     for (const auto& error : std::as_const(errors)) {
@@ -199,13 +212,54 @@ TEST_F(PendingCapturesConverterTest, BadArchivesAreSetAsideNamedInTheAlertAndThe
     left.sort();
     EXPECT_EQ(left, (QStringList{QStringLiteral("1.vistrelimagecapture.unreadable"),
                                  QStringLiteral("2.vistrelimagecapture.unreadable"),
-                                 QStringLiteral("5.vistrelvideocapture.unreadable"), QStringLiteral("outside.png")}));
+                                 QStringLiteral("5.vistrelvideocapture.unreadable"),
+                                 QStringLiteral("6.vistrelimagecapture.unreadable"),
+                                 QStringLiteral("7.vistrelimagecapture.unreadable"), QStringLiteral("outside.png")}));
     EXPECT_EQ(TestSupport::readFile(outside), QByteArray("secret"));
 
     // What was set aside is not offered again.
     errors.clear();
     ASSERT_NO_FATAL_FAILURE(runAndWait());
     EXPECT_TRUE(errors.isEmpty());
+}
+
+TEST_F(PendingCapturesConverterTest, ACaptureOfGeometryNoScreenHasIsSetAsideUnopened) {
+    QImage image(4, 3, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::red);
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    struct Row {
+        const char* name;
+        QSizeF points; // of the bitmap; empty: its pixels
+        QRectF frame;
+        double scale;
+    };
+    const Row rows[] = {
+        {"huge point size", QSizeF(1e9, 1e9), QRectF(0, 0, 4, 3), 1},
+        {"huge frame", QSizeF(), QRectF(0, 0, 1e12, 1e12), 1},
+        {"negative frame", QSizeF(), QRectF(0, 0, -4, -3), 1},
+        {"frame far away", QSizeF(), QRectF(1e12, 0, 4, 3), 1},
+        {"frame not a number", QSizeF(), QRectF(nan, 0, 4, 3), 1},
+        {"huge scale", QSizeF(), QRectF(0, 0, 4, 3), 1e30},
+        {"negative scale", QSizeF(), QRectF(0, 0, 4, 3), -2},
+    };
+    int n = 0;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const auto capture = VistrelImageCapture::createWithBitmap(Platform::Bitmap(image, row.points));
+        capture->setFrameRect(row.frame);
+        capture->setScale(row.scale);
+        ASSERT_TRUE(CaptureArchive::writeCaptureArchive(*capture, pending.path(),
+                                                        QString::number(++n)).has_value());
+    }
+    // A capture a screen makes still opens.
+    writeCapture(pending.path(), QStringLiteral("good"), 30, 5);
+    ASSERT_NO_FATAL_FAILURE(runAndWait());
+    EXPECT_EQ(opened, QList<int>{30});
+    ASSERT_EQ(errors.size(), qsizetype(std::size(rows)));
+    for (const auto& error : std::as_const(errors))
+        EXPECT_EQ(error.code, 1) << error.recoverySuggestion.toStdString();
+    EXPECT_EQ(QDir(pending.path()).entryList({QStringLiteral("*.unreadable")}, QDir::Files).size(),
+              qsizetype(std::size(rows)));
 }
 
 TEST_F(PendingCapturesConverterTest, CrashRecoveryDeletesTheOldestOrTriesAgain) {

@@ -3,6 +3,8 @@
 
 #include "Platform/Core/NotificationCenter.h"
 #include "Platform/Core/UserDefaults.h"
+#include "Platform/Desktop/Alert.h"
+#include "Platform/Desktop/Workspace.h"
 #include "TestSupport/LocalHttpServer.h"
 #include "TestSupport/TestSupport.h"
 
@@ -305,6 +307,79 @@ TEST(FeedUpdateClient, OffersTheNewestReleaseNotSkippedAndInstallsNothing) {
     client.checkForUpdates();
     ASSERT_TRUE(TestSupport::waitUntil([&] { return runs == 4; }));
     EXPECT_EQ(offered.size(), 3);
+}
+
+// The desktop as the default offer meets it: the addresses handed to the browser.
+struct OpenedAddresses : Platform::Workspace {
+    QList<QUrl> opened;
+    std::optional<qint64> launch(const QString&, const QStringList&, Platform::Error*) override {
+        return std::nullopt;
+    }
+    QList<Platform::RunningProcess> runningProcesses(const QStringList&) override { return {}; }
+    bool endProcess(qint64, const QString&, std::chrono::milliseconds, Platform::Error*) override {
+        return false;
+    }
+    bool openUrl(const QUrl& url) override {
+        opened << url;
+        return true;
+    }
+    void revealFile(const QString&) override {}
+};
+
+TEST(FeedUpdateClient, OnlyHttpsAddressesOfAnHttpsFeedReachTheDesktop) {
+    auto desktop = std::make_shared<OpenedAddresses>();
+    Platform::Workspace::setShared(desktop);
+    Platform::Alert::setTestScript([](const Platform::Alert&) { return Platform::Alert::Answer{}; });
+    TestSupport::TemporaryFolder folder;
+    Platform::UserDefaults defaults(folder.file("editor.plist"));
+    LocalHttpServer server;
+    struct Row {
+        const char* infoURL;
+        const char* fileURL;
+        const char* opened; // none when empty
+    };
+    const Row rows[] = {
+        {"file:///etc/passwd", "", ""},
+        {"javascript:alert(1)", "javascript:alert(2)", ""},
+        {"", "file:///home/user/Downloads/Vistrel.desktop", ""},
+        {"http://example.invalid/notes.html", "https://example.invalid/Vistrel.tar.xz",
+         "https://example.invalid/Vistrel.tar.xz"},
+        {"https://example.invalid/notes.html", "file:///tmp/x", "https://example.invalid/notes.html"},
+    };
+    FeedUpdateClient client(defaults, "2019.1.0", server.url("/feed.json"));
+    int runs = 0;
+    const auto observer = Platform::NotificationCenter::defaultCenter().addObserver(
+        QString::fromLatin1(UpdateClient::kUpdateRunFinishedNotification), &client,
+        [&](const Platform::Notification&) { ++runs; });
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.infoURL);
+        QJsonObject item{{"version", "2020.0.0"}};
+        if (*row.infoURL)
+            item.insert("infoURL", row.infoURL);
+        if (*row.fileURL)
+            item.insert("fileURL", row.fileURL);
+        server.route("/feed.json",
+                     {QJsonDocument(QJsonObject{{"items", QJsonArray{item}}}).toJson(), "application/json"});
+        desktop->opened.clear();
+        const int before = runs;
+        client.checkForUpdates();
+        ASSERT_TRUE(TestSupport::waitUntil([&] { return runs == before + 1; }));
+        EXPECT_EQ(desktop->opened, *row.opened ? QList<QUrl>{QUrl(row.opened)} : QList<QUrl>());
+    }
+
+    // The feed itself is read over https alone; plain http only from this machine.
+    for (const char* feed : {"http://example.invalid/feed.json", "file:///etc/passwd",
+                             "ftp://example.invalid/feed.json"}) {
+        SCOPED_TRACE(feed);
+        client.setFeedURL(QUrl(feed));
+        const int before = runs;
+        Platform::Alert::clearRecordedAlerts();
+        client.checkForUpdates();
+        ASSERT_TRUE(TestSupport::waitUntil([&] { return runs == before + 1; }));
+        EXPECT_TRUE(Platform::Alert::recordedAlerts().isEmpty());
+    }
+    Platform::Alert::setTestScript({});
+    Platform::Workspace::setShared(nullptr);
 }
 
 } // namespace
