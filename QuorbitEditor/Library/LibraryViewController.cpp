@@ -33,6 +33,8 @@ LibraryViewController::LibraryViewController(const QString& folder, QWidget* par
       m_browser(Platform::Clock::system()),
       m_coordinator(std::make_unique<LibraryDataCoordinator>()) {
     setObjectName(QStringLiteral("LibraryView"));
+    // The page covers the main area, whose own background must not show between controls.
+    setAutoFillBackground(true);
     m_filters = new QListWidget;
     m_filters->setObjectName(QStringLiteral("LibraryFilterList"));
     m_filters->setFixedWidth(200);
@@ -162,8 +164,13 @@ void LibraryViewController::rebuildFilterColumn() {
         auto* row = new QListWidgetItem(title, m_filters);
         row->setData(kFilterRole, filter);
         row->setData(kValueRole, value);
-        if (filter < 0)
+        if (filter < 0) {
+            // A section title: bold, not selectable.
             row->setFlags(Qt::ItemIsEnabled);
+            QFont font = row->font();
+            font.setBold(true);
+            row->setFont(font);
+        }
     };
     add(tr("All Files"), CaptureBrowserController::AllFiles);
     add(tr("Images"), CaptureBrowserController::Images);
