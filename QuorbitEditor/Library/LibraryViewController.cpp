@@ -5,6 +5,7 @@
 #include "QuorbitEditor/Document/AutoSaveDirectoryHelper.h"
 #include "QuorbitEditor/Library/LibraryDataCoordinator.h"
 #include "QuorbitEditor/Library/LibraryGridModel.h"
+#include "QuorbitEditor/Library/RenameViewController.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -14,6 +15,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QUrl>
@@ -283,6 +285,31 @@ void LibraryViewController::collectionViewClickedItem(int index, Qt::KeyboardMod
     }
     m_model->selectionChanged();
     emit selectionCountChanged(m_selection.size());
+}
+
+void LibraryViewController::collectionViewContextMenu(int index, const QPoint& globalPosition) {
+    const auto item = m_model->itemAt(index);
+    if (!item)
+        return;
+    if (!m_selection.contains(item->fileURL()))
+        collectionViewClickedItem(index, Qt::NoModifier);
+    QMenu menu(this);
+    menu.setObjectName(QStringLiteral("LibraryContextMenu"));
+    menu.addAction(tr("Open in Editor"), this, &LibraryViewController::openSelection);
+    QAction* rename = menu.addAction(tr("Rename..."), this, &LibraryViewController::renameSelection);
+    rename->setEnabled(m_selection.size() == 1);
+    menu.addAction(tr("Copy"), this, &LibraryViewController::copy);
+    menu.exec(globalPosition);
+}
+
+void LibraryViewController::renameSelection() {
+    const QStringList paths = selectedPaths();
+    if (paths.size() != 1)
+        return;
+    RenameViewController sheet(paths.first(), this);
+    if (sheet.exec() == QDialog::Accepted && sheet.renamedPath() != paths.first())
+        // The watcher's rename event follows; the item moves now so the sheet's result shows.
+        itemRenamed(paths.first(), sheet.renamedPath());
 }
 
 void LibraryViewController::openSelection() {

@@ -59,6 +59,9 @@ public:
 
     // DragDroppableCollectionViewDelegate
     void collectionViewClickedItem(int index, Qt::KeyboardModifiers modifiers) override;
+    void collectionViewContextMenu(int index, const QPoint& globalPosition) override;
+    // The rename sheet for the one selected item.
+    void renameSelection();
 
 signals:
     void libraryDidLoad();
