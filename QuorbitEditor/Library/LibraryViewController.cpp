@@ -6,6 +6,8 @@
 #include "QuorbitEditor/Library/LibraryDataCoordinator.h"
 #include "QuorbitEditor/Library/LibraryGridModel.h"
 #include "QuorbitEditor/Library/RenameViewController.h"
+#include "QuorbitEditor/Tray/DeleteWarningDialog.h"
+#include "Platform/Core/FileSystem.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -299,7 +301,26 @@ void LibraryViewController::collectionViewContextMenu(int index, const QPoint& g
     QAction* rename = menu.addAction(tr("Rename..."), this, &LibraryViewController::renameSelection);
     rename->setEnabled(m_selection.size() == 1);
     menu.addAction(tr("Copy"), this, &LibraryViewController::copy);
+    menu.addSeparator();
+    menu.addAction(tr("Move to Trash"), this, &LibraryViewController::moveSelectionToTrash);
     menu.exec(globalPosition);
+}
+
+void LibraryViewController::moveSelectionToTrash() {
+    const QStringList paths = selectedPaths();
+    if (paths.isEmpty())
+        return;
+    if (QApplication::activeModalWidget()) {
+        QApplication::beep();
+        return;
+    }
+    if (!DeleteWarningDialog(paths.size(), false).runModal())
+        return;
+    for (const QString& path : paths)
+        if (Platform::FileSystem::moveToTrash(path))
+            m_selection.remove(path);
+    // The watcher's removals reload the library.
+    emit selectionCountChanged(m_selection.size());
 }
 
 void LibraryViewController::renameSelection() {
@@ -347,6 +368,8 @@ bool LibraryViewController::eventFilter(QObject* watched, QEvent* event) {
         switch (key->key()) {
         case Qt::Key_Return:
         case Qt::Key_Enter: openSelection(); return true;
+        case Qt::Key_Delete:
+        case Qt::Key_Backspace: moveSelectionToTrash(); return true;
         case Qt::Key_Left: moveSelection(-1); return true;
         case Qt::Key_Right: moveSelection(1); return true;
         default: break;

@@ -62,6 +62,8 @@ public:
     void collectionViewContextMenu(int index, const QPoint& globalPosition) override;
     // The rename sheet for the one selected item.
     void renameSelection();
+    // After the delete warning, the selected files go to the trash; with a sheet open, a beep.
+    void moveSelectionToTrash();
 
 signals:
     void libraryDidLoad();

@@ -2,6 +2,7 @@
 // library folder, a search narrowing it, a file copied in from outside appearing, and a
 // double click opening a capture.
 #include "QuorbitEditor/App/tests/EditorDesktopSupport.h"
+#include "Platform/Core/FileSystem.h"
 #include "QuorbitEditor/Document/AutoSaveDirectoryHelper.h"
 
 #include "TestSupport/TestSupport.h"
@@ -89,6 +90,23 @@ TEST(LibraryProgram, ShowsTheFolderSearchesFollowsTheFolderAndOpensACapture) {
     writePicture(green, kGreen);
     ASSERT_TRUE(QFile::copy(green, library.filePath(QStringLiteral("Green field.png"))));
     ASSERT_TRUE(waitFor([] { return shows(kGreen); })) << "the new file's cell";
+
+    // Delete, answered "Delete" (the default button): the file goes to the trash.
+    const Patch red = patchOf(screenshot(), kRed);
+    clickOnScreen(red.centre);
+    TestSupport::runTool("xdotool", {"key", "Delete"});
+    quint32 alert = 0;
+    ASSERT_TRUE(waitFor([&] {
+        for (quint32 id : visibleWindows(editor.pid()))
+            if (id != window)
+                alert = id;
+        return alert != 0;
+    })) << "the delete warning";
+    keyTo(alert, QStringLiteral("Return"));
+    const QString trashed = QDir(Platform::FileSystem::trashFilesFolder()).filePath(QStringLiteral("Red sunset.png"));
+    ASSERT_TRUE(waitFor([&] { return QFile::exists(trashed); })) << trashed.toStdString();
+    EXPECT_FALSE(QFile::exists(library.filePath(QStringLiteral("Red sunset.png"))));
+    ASSERT_TRUE(waitFor([] { return !shows(kRed) && shows(kBlue) && shows(kGreen); }));
 
     // A double click opens the capture in the editor.
     const Patch blue = patchOf(screenshot(), kBlue);
