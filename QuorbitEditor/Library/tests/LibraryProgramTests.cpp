@@ -91,6 +91,17 @@ TEST(LibraryProgram, ShowsTheFolderSearchesFollowsTheFolderAndOpensACapture) {
     ASSERT_TRUE(QFile::copy(green, library.filePath(QStringLiteral("Green field.png"))));
     ASSERT_TRUE(waitFor([] { return shows(kGreen); })) << "the new file's cell";
 
+    // Renamed from outside (mv): the cell takes the new name.
+    ASSERT_TRUE(QFile::rename(library.filePath(QStringLiteral("Green field.png")),
+                              library.filePath(QStringLiteral("Meadow.png"))));
+    ASSERT_TRUE(waitFor([] {
+        const QImage shot = screenshot();
+        const Patch cell = patchOf(shot, kGreen);
+        // The title is written under the thumbnail.
+        const QRect title(cell.centre.x() - 90, cell.centre.y() + 82, 180, 36);
+        return cell.count > 2000 && recognisedText(shot.copy(title)).contains(QStringLiteral("Meadow"));
+    })) << "the renamed cell";
+
     // Delete, answered "Delete" (the default button): the file goes to the trash.
     const Patch red = patchOf(screenshot(), kRed);
     clickOnScreen(red.centre);
