@@ -10,7 +10,7 @@
 #include "QuorbitEditor/Document/AutoSaveDirectoryHelper.h"
 #include "QuorbitEditor/Document/EditorDocumentController.h"
 #include "QuorbitEditor/Document/ImageDocument.h"
-#include "QuorbitEditor/Document/LibraryStandIn.h"
+#include "QuorbitEditor/Library/LibraryViewController.h"
 #include "QuorbitEditor/Document/MediaDocument.h"
 #include "QuorbitEditor/Document/TrayManagerProtocol.h"
 #include "QuorbitEditor/Tray/TrayCollectionView.h"
@@ -72,14 +72,14 @@ void EditorWindowViewStateWatcherList::tellWatchersTraySelectionStateDidChangeWi
 // The library in the main area.
 class EditorWindowViewController::LibraryPage : public EditorSubViewController {
 public:
-    explicit LibraryPage(LibraryStandIn& library) : m_library(library) {}
+    explicit LibraryPage(LibraryViewController& library) : m_library(library) {}
     QWidget* view() override { return m_library.view(); }
     void share() override { m_library.share(); }
     void copy() override { m_library.copy(); }
     void copyAll() override { m_library.copyAll(); }
 
 private:
-    LibraryStandIn& m_library;
+    LibraryViewController& m_library;
 };
 
 // The page of a document other than an image document, until its own editor exists.
@@ -137,6 +137,8 @@ EditorWindowViewController::EditorWindowViewController(EditorWindow& window)
 }
 
 EditorWindowViewController::~EditorWindowViewController() {
+    // The page is the window's child once shown; whichever goes first takes it along.
+    delete m_library.data();
     m_watchers.removeWatcher(m_toolbarManager.get());
     m_watchers.removeWatcher(m_bottomBar.get());
 }
@@ -213,7 +215,13 @@ void EditorWindowViewController::switchToEditorForDocument(
 
 void EditorWindowViewController::switchToLibrary() {
     if (!m_library) {
-        m_library = std::make_unique<LibraryStandIn>();
+        m_library = new LibraryViewController;
+        m_library->setOpenHandler([this](const QStringList& paths) {
+            for (const QString& path : paths)
+                m_window.documents().openDocumentWithContentsOfURL(path, true, {});
+        });
+        QObject::connect(m_library, &LibraryViewController::selectionCountChanged, m_library,
+                         [this](qsizetype count) { librarySelectionChangedToCount(count); });
         m_libraryPage = std::make_unique<LibraryPage>(*m_library);
     }
     showRecentTray(false);
@@ -272,7 +280,7 @@ void EditorWindowViewController::refreshLibraryLocation() {
     if (isLibraryVisible())
         installSubViewController(nullptr);
     m_libraryPage.reset();
-    m_library.reset();
+    delete m_library.data();
 }
 
 void EditorWindowViewController::librarySelectionChangedToCount(qsizetype count) {

@@ -1,8 +1,10 @@
 #pragma once
 
 #include "QuorbitEditor/App/EditorSubViewController.h"
+#include "QuorbitEditor/Library/LibraryViewController.h"
 
 #include <QList>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 
@@ -12,7 +14,6 @@ class BottomBarViewController;
 class EditorWindow;
 class EditorWindowView;
 class ImageEditorViewController;
-class LibraryStandIn;
 class MediaDocument;
 class QStackedLayout;
 class QWidget;
@@ -65,7 +66,7 @@ public:
     EditorWindowViewStateWatcherList& stateWatchers() { return m_watchers; }
     ImageEditorViewController& imageEditor() const { return *m_imageEditor; }
     // The library while one exists (from the first switch to it until it is dropped).
-    LibraryStandIn* library() const { return m_library.get(); }
+    LibraryViewController* library() const { return m_library.data(); }
     EditorSubViewController* subViewController() const { return m_subViewController; }
     BottomBarViewController& bottomBar() const { return *m_bottomBar; }
     ToolbarManager& toolbarManager() const { return *m_toolbarManager; }
@@ -120,7 +121,7 @@ private:
     EditorWindowViewStateWatcherList m_watchers;
     std::unique_ptr<ImageEditorViewController> m_imageEditor;
     std::unique_ptr<DocumentPage> m_documentPage;
-    std::unique_ptr<LibraryStandIn> m_library;
+    QPointer<LibraryViewController> m_library;
     std::unique_ptr<LibraryPage> m_libraryPage;
     EditorSubViewController* m_subViewController = nullptr;
     // Watchers of the switches, in this order: the bottom bar, then the toolbars.

@@ -15,7 +15,7 @@
 #include "QuorbitEditor/Document/DocumentRegistration.h"
 #include "QuorbitEditor/Document/EditorDocumentController.h"
 #include "QuorbitEditor/Document/ImageDocument.h"
-#include "QuorbitEditor/Document/LibraryStandIn.h"
+#include "QuorbitEditor/Library/LibraryViewController.h"
 #include "QuorbitEditor/Document/tests/RecordingTrayManager.h"
 #include "QuorbitEditor/EditorCanvas/EditorImageView.h"
 #include "QuorbitEditor/EditorCanvas/EditorScrollView.h"
@@ -379,7 +379,7 @@ TEST(EditorWindowLibrary, TheSwitchHidesTheTrayAndComingBackRestoresIt) {
     fixture.window->revealDocsInLibrary({"/x/one.png"}, true);
     EXPECT_TRUE(fixture.window->isLibraryShowing());
     EXPECT_FALSE(content.library()->libraryHasLoaded());
-    EXPECT_EQ(content.library()->events().last(), "select /x/one.png");
+    EXPECT_EQ(content.library()->pendingSelection(), QStringList({"/x/one.png"}));
     // A moved library folder: back to the editor, and a new library next time.
     fixture.window->refreshLibraryLocation();
     EXPECT_FALSE(fixture.window->isLibraryShowing());

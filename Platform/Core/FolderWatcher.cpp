@@ -1,0 +1,136 @@
+#include "Platform/Core/FolderWatcher.h"
+
+
+#include <QFile>
+#include <QHash>
+#include <QList>
+#include <QMetaObject>
+#include <QPointer>
+
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/inotify.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace Platform {
+
+FolderWatcher::FolderWatcher(QObject* parent) : QObject(parent) {}
+
+FolderWatcher::~FolderWatcher() {
+    stop();
+}
+
+bool FolderWatcher::watch(const QString& folder) {
+    stop();
+    const int inotifyFd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (inotifyFd < 0)
+        return false;
+    const QByteArray native = QFile::encodeName(folder);
+    const uint32_t mask = IN_CREATE | IN_CLOSE_WRITE | IN_ATTRIB | IN_MOVED_FROM | IN_MOVED_TO |
+                          IN_DELETE | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
+    if (::inotify_add_watch(inotifyFd, native.constData(), mask) < 0) {
+        ::close(inotifyFd);
+        return false;
+    }
+    const int stopFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (stopFd < 0) {
+        ::close(inotifyFd);
+        return false;
+    }
+    m_folder = folder;
+    m_inotifyFd = inotifyFd;
+    m_stopFd = stopFd;
+    m_thread = std::thread([this, inotifyFd, stopFd, folder] { run(inotifyFd, stopFd, folder); });
+    return true;
+}
+
+void FolderWatcher::stop() {
+    if (m_thread.joinable()) {
+        const uint64_t one = 1;
+        (void)!::write(m_stopFd, &one, sizeof one);
+        m_thread.join();
+    }
+    if (m_inotifyFd >= 0)
+        ::close(m_inotifyFd);
+    if (m_stopFd >= 0)
+        ::close(m_stopFd);
+    m_inotifyFd = m_stopFd = -1;
+    m_folder.clear();
+}
+
+void FolderWatcher::run(int inotifyFd, int stopFd, const QString& folder) {
+    struct Pending {
+        Change change;
+        QString path;
+        QString newPath;
+    };
+    // Queued to this object: deleting the watcher joins this thread first, and Qt drops
+    // calls queued to a deleted object.
+    const auto deliver = [this](const QList<Pending>& batch) {
+        QMetaObject::invokeMethod(
+            this,
+            [this, batch] {
+                for (const Pending& p : batch)
+                    emit changed(p.change, p.path, p.newPath);
+            },
+            Qt::QueuedConnection);
+    };
+    alignas(struct inotify_event) char buffer[16384];
+    pollfd fds[2] = {{inotifyFd, POLLIN, 0}, {stopFd, POLLIN, 0}};
+    for (;;) {
+        if (::poll(fds, 2, -1) < 0) {
+            if (errno == EINTR)
+                continue;
+            return;
+        }
+        if (fds[1].revents)
+            return;
+        const ssize_t length = ::read(inotifyFd, buffer, sizeof buffer);
+        if (length <= 0)
+            continue;
+        QList<Pending> batch;
+        // The halves of one rename come in one read; a half without its partner is a move
+        // into or out of the folder.
+        QHash<uint32_t, qsizetype> movedFrom;
+        for (ssize_t offset = 0; offset < length;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(buffer + offset);
+            offset += ssize_t(sizeof(inotify_event)) + event->len;
+            const QString name = event->len ? QFile::decodeName(event->name) : QString();
+            const QString path = name.isEmpty() ? folder : folder + QLatin1Char('/') + name;
+            if (event->mask & IN_Q_OVERFLOW) {
+                batch.append({Change::Overflow, {}, {}});
+            } else if (event->mask & IN_MOVED_FROM) {
+                movedFrom.insert(event->cookie, batch.size());
+                batch.append({Change::Removed, path, {}});
+            } else if (event->mask & IN_MOVED_TO) {
+                const auto from = movedFrom.constFind(event->cookie);
+                if (from != movedFrom.constEnd()) {
+                    Pending& rename = batch[*from];
+                    rename.change = Change::Renamed;
+                    rename.newPath = path;
+                    movedFrom.erase(from);
+                } else {
+                    batch.append({Change::Created, path, {}});
+                }
+            } else if (event->mask & IN_CREATE) {
+                batch.append({Change::Created, path, {}});
+            } else if (event->mask & IN_CLOSE_WRITE) {
+                batch.append({Change::Written, path, {}});
+            } else if (event->mask & IN_ATTRIB) {
+                if (!name.isEmpty())
+                    batch.append({Change::AttributesChanged, path, {}});
+            } else if (event->mask & IN_DELETE) {
+                batch.append({Change::Removed, path, {}});
+            } else if (event->mask & (IN_DELETE_SELF | IN_MOVE_SELF)) {
+                batch.append({Change::Overflow, {}, {}});
+            }
+        }
+        if (!batch.isEmpty())
+            deliver(batch);
+    }
+}
+
+} // namespace Platform

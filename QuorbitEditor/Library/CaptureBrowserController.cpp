@@ -1,0 +1,284 @@
+#include "QuorbitEditor/Library/CaptureBrowserController.h"
+
+#include "Platform/Core/Clock.h"
+
+#include <QLocale>
+#include <QObject>
+
+#include <algorithm>
+
+// An item with what the conditions and sorts read, taken from the file once per pass.
+struct CaptureBrowserController::Decorated {
+    ItemRef item;
+    QString title;
+    QString foldedTitle;
+    QString foldedSubtitle;
+    QString foldedApplication;
+    QString foldedWebURL;
+    QString foldedOcrText;
+    QStringList foldedTags;
+    QDateTime date;
+    qint64 size = 0;
+};
+
+CaptureBrowserController::CaptureBrowserController(const Platform::Clock& clock)
+    : m_clock(clock) {}
+
+QString CaptureBrowserController::noTagsTag() {
+    return QObject::tr("Untagged");
+}
+
+QString CaptureBrowserController::safeTagFilter(QString tag) {
+    while (tag.endsWith(QLatin1Char('\\')))
+        tag.chop(1);
+    return tag;
+}
+
+QString CaptureBrowserController::fold(const QString& text) {
+    const QString decomposed = text.normalized(QString::NormalizationForm_D);
+    QString result;
+    result.reserve(decomposed.size());
+    for (const QChar c : decomposed)
+        if (c.category() != QChar::Mark_NonSpacing)
+            result.append(c);
+    return result.toCaseFolded();
+}
+
+bool CaptureBrowserController::like(const QString& value, const QString& pattern) {
+    // Iterative wildcard match with one backtrack point: linear for the patterns people type.
+    qsizetype v = 0, p = 0, starP = -1, starV = 0;
+    while (v < value.size()) {
+        if (p < pattern.size() && (pattern[p] == QLatin1Char('?') || pattern[p] == value[v])) {
+            ++v;
+            ++p;
+        } else if (p < pattern.size() && pattern[p] == QLatin1Char('*')) {
+            starP = p++;
+            starV = v;
+        } else if (starP >= 0) {
+            p = starP + 1;
+            v = ++starV;
+        } else {
+            return false;
+        }
+    }
+    while (p < pattern.size() && pattern[p] == QLatin1Char('*'))
+        ++p;
+    return p == pattern.size();
+}
+
+bool CaptureBrowserController::setSearchFilterText(const QString& text) {
+    QString clean = text;
+    clean.remove(QLatin1Char('\\'));
+    if (clean == m_searchFilter)
+        return false;
+    m_searchFilter = clean;
+    filterLibrary();
+    return true;
+}
+
+CaptureBrowserController::Condition CaptureBrowserController::conditionForTag(const QString& tag) {
+    const QString clean = safeTagFilter(tag);
+    if (clean == noTagsTag())
+        return [](const Decorated& d) { return d.foldedTags.isEmpty(); };
+    const QString folded = fold(clean);
+    return [folded](const Decorated& d) {
+        return std::any_of(d.foldedTags.begin(), d.foldedTags.end(),
+                           [&](const QString& t) { return like(t, folded); });
+    };
+}
+
+std::optional<CaptureBrowserController::Condition>
+CaptureBrowserController::conditionForFilter(quint32 filter) const {
+    const auto type = [](quint32 category) {
+        return [category](const Decorated& d) { return d.item->typeCategory() == category; };
+    };
+    switch (filter) {
+    case Images: return type(CaptureBrowserItem::Image);
+    case Videos: return type(CaptureBrowserItem::Video);
+    case AnimatedGIFs: return type(CaptureBrowserItem::AnimatedGIF);
+    case Favorites: {
+        const QString favourites = fold(QObject::tr(CaptureBrowserItem::kFavoritesTag));
+        return [favourites](const Decorated& d) {
+            return std::any_of(d.foldedTags.begin(), d.foldedTags.end(),
+                               [&](const QString& t) { return t.contains(favourites); });
+        };
+    }
+    case Tags: {
+        if (currentTagSet.isEmpty())
+            return std::nullopt;
+        QList<Condition> all;
+        for (const QString& tag : currentTagSet)
+            all.append(conditionForTag(tag));
+        return [all](const Decorated& d) {
+            return std::all_of(all.begin(), all.end(), [&](const Condition& c) { return c(d); });
+        };
+    }
+    case Application: {
+        const QString application = fold(currentApplication);
+        return [application](const Decorated& d) {
+            return d.foldedApplication.contains(application);
+        };
+    }
+    default: return std::nullopt;
+    }
+}
+
+std::optional<CaptureBrowserController::Condition> CaptureBrowserController::searchCondition() const {
+    if (m_searchFilter.isEmpty())
+        return std::nullopt;
+    const QString text = fold(m_searchFilter);
+    const Condition tag = conditionForTag(m_searchFilter);
+    return [text, tag](const Decorated& d) {
+        return d.foldedTitle.contains(text) || tag(d) || d.foldedApplication.contains(text) ||
+               d.foldedWebURL.contains(text) || d.foldedOcrText.contains(text) ||
+               like(d.foldedSubtitle, text);
+    };
+}
+
+void CaptureBrowserController::filterLibrary() {
+    const auto filter = conditionForFilter(currentFilter);
+    const auto search = searchCondition();
+    const bool byCreation = m_sortGroup == DateCreated || m_sortGroup == Language;
+    QList<Decorated> passed;
+    for (const ItemRef& item : loadedFiles) {
+        Decorated d;
+        d.item = item;
+        d.title = item->imageTitle();
+        d.foldedTitle = fold(d.title);
+        d.foldedSubtitle = fold(item->imageSubtitle());
+        d.foldedApplication = fold(item->application());
+        d.foldedWebURL = fold(item->webURL());
+        d.foldedOcrText = fold(item->ocrText());
+        for (const QString& t : item->tags())
+            d.foldedTags.append(fold(t));
+        if ((filter && !(*filter)(d)) || (search && !(*search)(d)))
+            continue;
+        d.date = byCreation ? item->createdDate() : item->modifiedDate();
+        d.size = item->fileSize();
+        passed.append(std::move(d));
+    }
+    sortAndGroup(passed);
+}
+
+void CaptureBrowserController::sortItemsBy(quint32 group, qint64 direction) {
+    m_sortGroup = group;
+    m_sortDirection = direction < 0 ? -1 : 1;
+    filterLibrary();
+}
+
+void CaptureBrowserController::sortAndGroup(QList<Decorated>& items) {
+    const qint64 dir = m_sortDirection;
+    // Ascending comparison of a and b: negative, zero or positive.
+    std::function<int(const Decorated&, const Decorated&)> compare;
+    std::function<QString(const Decorated&)> title;
+    switch (m_sortGroup) {
+    case DateModified:
+    case DateCreated:
+        compare = [](const Decorated& a, const Decorated& b) {
+            return a.date < b.date ? -1 : (b.date < a.date ? 1 : 0);
+        };
+        title = [this](const Decorated& d) { return groupTitleForDate(d.date); };
+        break;
+    case Name:
+        compare = [](const Decorated& a, const Decorated& b) {
+            return a.title.compare(b.title, Qt::CaseInsensitive);
+        };
+        title = [](const Decorated& d) { return groupTitleForName(d.title); };
+        break;
+    case Size:
+        compare = [](const Decorated& a, const Decorated& b) {
+            return a.size < b.size ? -1 : (b.size < a.size ? 1 : 0);
+        };
+        title = [](const Decorated& d) { return groupTitleForSize(d.size); };
+        break;
+    case Language:
+        compare = [](const Decorated& a, const Decorated& b) {
+            const bool ha = !a.item->languageCode().isEmpty();
+            const bool hb = !b.item->languageCode().isEmpty();
+            // Items without a language come first newest-first and last oldest-first.
+            if (ha != hb)
+                return ha ? -1 : 1;
+            const int byName = groupTitleForLanguage(a.item->languageCode())
+                                   .compare(groupTitleForLanguage(b.item->languageCode()),
+                                            Qt::CaseInsensitive);
+            if (byName != 0)
+                return byName;
+            return a.date < b.date ? -1 : (b.date < a.date ? 1 : 0);
+        };
+        title = [](const Decorated& d) { return groupTitleForLanguage(d.item->languageCode()); };
+        break;
+    default:
+        break;
+    }
+    if (compare)
+        std::stable_sort(items.begin(), items.end(), [&](const Decorated& a, const Decorated& b) {
+            return -compare(a, b) * dir < 0;
+        });
+    m_currentFiles.clear();
+    m_groups.clear();
+    QString previous;
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        m_currentFiles.append(items[i].item);
+        const QString t = title ? title(items[i]) : QString();
+        if (t.isEmpty())
+            continue;
+        if (m_groups.isEmpty() || t != previous)
+            m_groups.append({t, i + 1});
+        else
+            m_groups.last().end = i + 1;
+        previous = t;
+    }
+}
+
+QString CaptureBrowserController::groupTitleForDate(const QDateTime& date) const {
+    // Calendar days: "Today" starts at this local midnight and "Yesterday" at the one
+    // before, whatever the length of the days between (a daylight-saving change).
+    const QDateTime now = m_clock.now().toLocalTime();
+    const QDateTime today = now.date().startOfDay();
+    const QDateTime yesterday = now.date().addDays(-1).startOfDay();
+    const qint64 age = date.secsTo(now);
+    if (age < 3600)
+        return QObject::tr("Past Hour");
+    if (date >= today)
+        return QObject::tr("Today");
+    if (date >= yesterday)
+        return QObject::tr("Yesterday");
+    if (age < 604800)
+        return QObject::tr("Past 7 Days");
+    return QObject::tr("Older");
+}
+
+QString CaptureBrowserController::groupTitleForName(const QString& title) {
+    const QString upper = title.toUpper();
+    if (upper.isEmpty())
+        return QObject::tr("Other");
+    const QChar first = upper.front();
+    if (first >= QLatin1Char('0') && first <= QLatin1Char('9'))
+        return QStringLiteral("#");
+    if (first >= QLatin1Char('A') && first <= QLatin1Char('Z'))
+        return QString(first);
+    return QObject::tr("Other");
+}
+
+QString CaptureBrowserController::groupTitleForSize(qint64 size) {
+    if (size <= 1048575)
+        return QObject::tr("< 1 MB");
+    if (size <= 3145727)
+        return QObject::tr("< 3 MB");
+    if (size <= 10485759)
+        return QObject::tr("< 10 MB");
+    if (size <= 26214399)
+        return QObject::tr("< 25 MB");
+    return QObject::tr("Large Files");
+}
+
+QString CaptureBrowserController::groupTitleForLanguage(const QString& code) {
+    // Language names through Qt's locale data until the ICU titles are wired in.
+    if (code.isEmpty())
+        return QObject::tr("(Unknown)");
+    const QLocale locale(code);
+    if (locale.language() == QLocale::C)
+        return QObject::tr("(Unknown)");
+    const QString name = QLocale::languageToString(locale.language());
+    return name.isEmpty() ? QObject::tr("(Unknown)") : name;
+}

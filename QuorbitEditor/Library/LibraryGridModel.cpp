@@ -1,0 +1,173 @@
+#include "QuorbitEditor/Library/LibraryGridModel.h"
+
+#include "Platform/Core/DispatchQueue.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QImageReader>
+#include <QPainter>
+#include <QPalette>
+
+LibraryGridModel::LibraryGridModel(QObject* parent) : QAbstractListModel(parent) {
+    // Costs in kilobytes, so the bound fits an int.
+    m_thumbnails.setMaxCost(int(kThumbnailCacheBytes / 1024));
+}
+
+LibraryGridModel::~LibraryGridModel() = default;
+
+void LibraryGridModel::setContents(const QList<CaptureBrowserController::ItemRef>& items,
+                                   const QList<CaptureBrowserController::Group>& groups) {
+    beginResetModel();
+    m_rows.clear();
+    qsizetype group = 0;
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        const qsizetype start = group == 0 ? 0 : groups[group - 1].end;
+        if (group < groups.size() && i == start)
+            m_rows.append({groups[group].title, nullptr});
+        m_rows.append({QString(), items[i]});
+        if (group < groups.size() && i + 1 == groups[group].end)
+            ++group;
+    }
+    endResetModel();
+}
+
+int LibraryGridModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : int(m_rows.size());
+}
+
+bool LibraryGridModel::isHeader(int row) const {
+    return row >= 0 && row < m_rows.size() && !m_rows[row].item;
+}
+
+CaptureBrowserController::ItemRef LibraryGridModel::itemAt(int row) const {
+    return row >= 0 && row < m_rows.size() ? m_rows[row].item : nullptr;
+}
+
+int LibraryGridModel::rowOfPath(const QString& path) const {
+    for (int row = 0; row < m_rows.size(); ++row)
+        if (m_rows[row].item && m_rows[row].item->fileURL() == path)
+            return row;
+    return -1;
+}
+
+Qt::ItemFlags LibraryGridModel::flags(const QModelIndex& index) const {
+    if (isHeader(index.row()))
+        return Qt::ItemIsEnabled;
+    return QAbstractListModel::flags(index);
+}
+
+QVariant LibraryGridModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.row() >= m_rows.size())
+        return {};
+    const Row& row = m_rows[index.row()];
+    if (!row.item) {
+        if (role == Qt::DisplayRole)
+            return row.header;
+        if (role == HeaderRole)
+            return true;
+        return {};
+    }
+    switch (role) {
+    case Qt::DisplayRole: return row.item->imageTitle();
+    case PathRole: return row.item->fileURL();
+    case HeaderRole: return false;
+    case SelectedRole: return m_selection && m_selection->contains(row.item->fileURL());
+    case Qt::DecorationRole: {
+        const QString path = row.item->fileURL();
+        const QString key = path + QLatin1Char('\n') + QString::number(row.item->imageVersion());
+        if (const QImage* image = m_thumbnails.object(key))
+            return *image;
+        requestThumbnail(key, path);
+        return {};
+    }
+    default: return {};
+    }
+}
+
+void LibraryGridModel::requestThumbnail(const QString& key, const QString& path) const {
+    if (m_loading.contains(key))
+        return;
+    m_loading.insert(key);
+    std::weak_ptr<int> alive = m_alive;
+    auto* self = const_cast<LibraryGridModel*>(this);
+    // Decoded at the cell's pixel size on a worker, so the grid never waits on a file.
+    Platform::DispatchQueue::global()->async([self, alive, key, path] {
+        QImageReader reader(path);
+        reader.setAutoTransform(true);
+        const QSize full = reader.size();
+        if (full.isValid())
+            reader.setScaledSize(full.scaled(kThumbnailSide, kThumbnailSide, Qt::KeepAspectRatio));
+        QImage image = reader.read();
+        Platform::DispatchQueue::main()->async([self, alive, key, path, image] {
+            if (!alive.lock())
+                return;
+            self->m_loading.remove(key);
+            // An undecodable file keeps an empty picture, so it is not decoded again.
+            const qsizetype bytes = image.isNull() ? 1 : image.sizeInBytes();
+            self->m_thumbnails.insert(key, new QImage(image), int(qMax<qsizetype>(1, bytes / 1024)));
+            const int row = self->rowOfPath(path);
+            if (row >= 0)
+                emit self->dataChanged(self->index(row), self->index(row), {Qt::DecorationRole});
+        });
+    });
+}
+
+void LibraryGridModel::itemChanged(const QString& path) {
+    const int row = rowOfPath(path);
+    if (row >= 0)
+        emit dataChanged(index(row), index(row));
+}
+
+void LibraryGridModel::selectionChanged() {
+    if (!m_rows.isEmpty())
+        emit dataChanged(index(0), index(int(m_rows.size()) - 1), {SelectedRole});
+}
+
+QSize LibraryCellDelegate::sizeHint(const QStyleOptionViewItem& option,
+                                    const QModelIndex& index) const {
+    if (index.data(LibraryGridModel::HeaderRole).toBool()) {
+        const auto* view = qobject_cast<const QAbstractItemView*>(option.widget);
+        const int width = view ? view->viewport()->width() - 4 : 400;
+        return {qMax(width, cellSize().width()), kHeaderHeight};
+    }
+    return cellSize();
+}
+
+void LibraryCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                                const QModelIndex& index) const {
+    painter->save();
+    const QPalette& palette = option.palette;
+    const QRect bounds = option.rect;
+    if (index.data(LibraryGridModel::HeaderRole).toBool()) {
+        QFont font = option.font;
+        font.setBold(true);
+        painter->setFont(font);
+        painter->setPen(palette.color(QPalette::WindowText));
+        painter->drawText(bounds.adjusted(8, 0, -8, 0), Qt::AlignLeft | Qt::AlignVCenter,
+                          index.data(Qt::DisplayRole).toString());
+        painter->setPen(palette.color(QPalette::Mid));
+        painter->drawLine(bounds.bottomLeft(), bounds.bottomRight());
+        painter->restore();
+        return;
+    }
+    const int side = LibraryGridModel::kThumbnailSide;
+    const QRect square(bounds.left() + (bounds.width() - side) / 2, bounds.top() + 8, side, side);
+    if (index.data(LibraryGridModel::SelectedRole).toBool()) {
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(palette.color(QPalette::Highlight));
+        painter->drawRoundedRect(square.adjusted(-4, -4, 4, 4), 6, 6);
+    }
+    const QImage image = index.data(Qt::DecorationRole).value<QImage>();
+    if (!image.isNull()) {
+        const QSize fitted = image.size().scaled(square.size(), Qt::KeepAspectRatio);
+        const QRect target(square.left() + (side - fitted.width()) / 2,
+                           square.top() + (side - fitted.height()) / 2, fitted.width(), fitted.height());
+        painter->drawImage(target, image);
+    }
+    painter->setPen(palette.color(QPalette::Text));
+    const QRect titleRect(bounds.left() + 2, square.bottom() + 6, bounds.width() - 4, 24);
+    painter->drawText(titleRect, Qt::AlignHCenter | Qt::AlignTop,
+                      option.fontMetrics.elidedText(index.data(Qt::DisplayRole).toString(),
+                                                    Qt::ElideRight, titleRect.width()));
+    painter->restore();
+}

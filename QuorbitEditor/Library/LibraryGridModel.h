@@ -1,0 +1,64 @@
+#pragma once
+
+#include "QuorbitEditor/Library/CaptureBrowserController.h"
+
+#include <QAbstractListModel>
+#include <QCache>
+#include <QImage>
+#include <QSet>
+#include <QStyledItemDelegate>
+
+#include <memory>
+
+// The grid's rows: a header row before each group and one row per item. Header rows span
+// the grid's width (their size hint), since an icon-mode list has no section headers.
+class LibraryGridModel : public QAbstractListModel {
+    Q_OBJECT
+public:
+    enum Role { PathRole = Qt::UserRole + 1, HeaderRole, SelectedRole };
+    static constexpr qint64 kThumbnailCacheBytes = 256LL * 1024 * 1024;
+    static constexpr int kThumbnailSide = 160;
+
+    explicit LibraryGridModel(QObject* parent = nullptr);
+    ~LibraryGridModel() override;
+
+    void setContents(const QList<CaptureBrowserController::ItemRef>& items,
+                     const QList<CaptureBrowserController::Group>& groups);
+    void setSelection(const QSet<QString>* selection) { m_selection = selection; }
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+
+    bool isHeader(int row) const;
+    CaptureBrowserController::ItemRef itemAt(int row) const;
+    int rowOfPath(const QString& path) const;
+    // Redraws one item: its thumbnail is decoded again.
+    void itemChanged(const QString& path);
+    void selectionChanged();
+
+private:
+    struct Row {
+        QString header;
+        CaptureBrowserController::ItemRef item;
+    };
+    void requestThumbnail(const QString& key, const QString& path) const;
+
+    QList<Row> m_rows;
+    const QSet<QString>* m_selection = nullptr;
+    // Decoded thumbnails by path and version, bounded by their bytes.
+    mutable QCache<QString, QImage> m_thumbnails;
+    mutable QSet<QString> m_loading;
+    std::shared_ptr<int> m_alive = std::make_shared<int>(0);
+};
+
+// Draws a header across the grid or a cell: the thumbnail fitted into its square, the
+// selection halo and the title below.
+class LibraryCellDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    static constexpr int kHeaderHeight = 30;
+    static QSize cellSize() { return {LibraryGridModel::kThumbnailSide + 24, LibraryGridModel::kThumbnailSide + 44}; }
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+};

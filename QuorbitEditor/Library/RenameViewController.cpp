@@ -1,0 +1,89 @@
+#include "QuorbitEditor/Library/RenameViewController.h"
+
+#include "Platform/Core/FileSystem.h"
+
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+RenameViewController::RenameViewController(const QString& path, QWidget* parent)
+    : QDialog(parent), m_path(path) {
+    setObjectName(QStringLiteral("RenameSheet"));
+    setWindowTitle(tr("Rename"));
+    m_name = new QLineEdit(QFileInfo(path).completeBaseName());
+    m_name->setObjectName(QStringLiteral("RenameField"));
+    m_name->selectAll();
+    m_message = new QLabel;
+    m_message->setObjectName(QStringLiteral("RenameMessage"));
+    m_message->hide();
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Cancel);
+    buttons->addButton(tr("Rename"), QDialogButtonBox::AcceptRole)->setDefault(true);
+    connect(buttons, &QDialogButtonBox::accepted, this, &RenameViewController::attempt);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(m_name);
+    layout->addWidget(m_message);
+    layout->addWidget(buttons);
+}
+
+void RenameViewController::attempt() {
+    const QString error = renameItem(m_path, m_name->text(), &m_renamedPath);
+    if (error.isEmpty()) {
+        accept();
+        return;
+    }
+    m_message->setText(error);
+    m_message->show();
+}
+
+bool RenameViewController::isLocked(const QString& path) {
+    const QByteArray native = QFile::encodeName(path);
+    const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd >= 0) {
+        int flags = 0;
+        const bool immutable = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 && (flags & FS_IMMUTABLE_FL);
+        ::close(fd);
+        if (immutable)
+            return true;
+    }
+    const QByteArray folder = QFile::encodeName(QFileInfo(path).absolutePath());
+    return ::access(native.constData(), W_OK) != 0 || ::access(folder.constData(), W_OK) != 0;
+}
+
+QString RenameViewController::renameItem(const QString& path, const QString& newName, QString* newPath) {
+    const QString name = newName.trimmed();
+    if (name.isEmpty())
+        return tr("Enter a name.");
+    if (name.contains(QLatin1Char('/')) || name.contains(QChar(0)))
+        return tr("A name cannot contain “/”.");
+    if (name.startsWith(QLatin1Char('.')))
+        return tr("A name cannot begin with “.”.");
+    const QFileInfo info(path);
+    const QString suffix = info.suffix();
+    const QString target = info.dir().filePath(suffix.isEmpty() ? name : name + QLatin1Char('.') + suffix);
+    if (target == path) {
+        if (newPath)
+            *newPath = path;
+        return {};
+    }
+    if (isLocked(path))
+        return tr("The file is locked.");
+    Platform::Error error;
+    if (!Platform::FileSystem::renameNoReplace(path, target, &error))
+        return error.code == EEXIST ? tr("Name already exists") : error.message;
+    if (newPath)
+        *newPath = target;
+    return {};
+}

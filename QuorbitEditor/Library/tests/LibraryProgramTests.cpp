@@ -1,0 +1,133 @@
+// The library in the built editor under the test desktop: what Ctrl+L shows of a seeded
+// library folder, a search narrowing it, a file copied in from outside appearing, and a
+// double click opening a capture.
+#include "QuorbitEditor/App/tests/EditorDesktopSupport.h"
+#include "Platform/Core/FileSystem.h"
+#include "QuorbitEditor/Document/AutoSaveDirectoryHelper.h"
+
+#include "TestSupport/TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace EditorDesktop;
+
+const QColor kRed(210, 40, 40);
+const QColor kBlue(40, 70, 210);
+const QColor kGreen(40, 170, 60);
+
+void writePicture(const QString& path, const QColor& colour) {
+    QImage image(300, 200, QImage::Format_RGB32);
+    image.fill(colour);
+    ASSERT_TRUE(image.save(path));
+}
+
+bool near(QRgb pixel, const QColor& colour) {
+    return std::abs(qRed(pixel) - colour.red()) < 8 && std::abs(qGreen(pixel) - colour.green()) < 8 &&
+           std::abs(qBlue(pixel) - colour.blue()) < 8;
+}
+
+// Where a colour shows in a picture: how many pixels and their centre.
+struct Patch {
+    int count = 0;
+    QPoint centre;
+};
+
+Patch patchOf(const QImage& picture, const QColor& colour) {
+    Patch patch;
+    qint64 x = 0, y = 0;
+    for (int row = 0; row < picture.height(); ++row)
+        for (int column = 0; column < picture.width(); ++column)
+            if (near(picture.pixel(column, row), colour)) {
+                ++patch.count;
+                x += column;
+                y += row;
+            }
+    if (patch.count)
+        patch.centre = QPoint(int(x / patch.count), int(y / patch.count));
+    return patch;
+}
+
+// A thumbnail of a cell is a few thousand pixels of its capture's colour.
+bool shows(const QColor& colour) {
+    return patchOf(screenshot(), colour).count > 2000;
+}
+
+TEST(LibraryProgram, ShowsTheFolderSearchesFollowsTheFolderAndOpensACapture) {
+    ASSERT_TRUE(AutoSaveDirectoryHelper::createAutoSaveDirectory());
+    const QDir library(AutoSaveDirectoryHelper::autoSaveDirectory());
+    writePicture(library.filePath(QStringLiteral("Red sunset.png")), kRed);
+    writePicture(library.filePath(QStringLiteral("Blue ocean.png")), kBlue);
+    QTemporaryDir outside;
+    const QString start = outside.filePath(QStringLiteral("Start.vistproj"));
+    ASSERT_EQ(writePlainProject(start, QSize(400, 300), QColor(250, 250, 250)), QString());
+
+    EditorProcess editor({start});
+    const quint32 window = waitForWindowNamed(editor.pid(), QStringLiteral("Start"));
+    ASSERT_NE(window, 0u);
+    keyTo(window, QStringLiteral("ctrl+l"));
+    ASSERT_TRUE(waitFor([&] { return windowName(window) == QStringLiteral("Vistrel Library"); }));
+    ASSERT_TRUE(waitFor([] { return shows(kRed) && shows(kBlue); })) << "both captures in the grid";
+    QDir().mkpath(QStringLiteral(VISTREL_SCREENSHOT_DIR));
+    screenshotOf(window).save(QStringLiteral(VISTREL_SCREENSHOT_DIR "/library-light.png"));
+
+    // Search: the field takes the text typed after Ctrl+F.
+    keyTo(window, QStringLiteral("ctrl+f"));
+    TestSupport::runTool("xdotool", {"type", "--delay", "40", "ocean"});
+    ASSERT_TRUE(waitFor([] { return !shows(kRed) && shows(kBlue); })) << "the search leaves the ocean";
+    TestSupport::runTool("xdotool", {"key", "--delay", "40", "BackSpace", "BackSpace", "BackSpace",
+                                     "BackSpace", "BackSpace"});
+    ASSERT_TRUE(waitFor([] { return shows(kRed) && shows(kBlue); })) << "an empty search shows all";
+
+    // A file copied in from outside appears without any action in the editor.
+    const QString green = outside.filePath(QStringLiteral("Green field.png"));
+    writePicture(green, kGreen);
+    ASSERT_TRUE(QFile::copy(green, library.filePath(QStringLiteral("Green field.png"))));
+    ASSERT_TRUE(waitFor([] { return shows(kGreen); })) << "the new file's cell";
+
+    // Renamed from outside (mv): the cell takes the new name.
+    ASSERT_TRUE(QFile::rename(library.filePath(QStringLiteral("Green field.png")),
+                              library.filePath(QStringLiteral("Meadow.png"))));
+    ASSERT_TRUE(waitFor([] {
+        const QImage shot = screenshot();
+        const Patch cell = patchOf(shot, kGreen);
+        // The title is written under the thumbnail.
+        const QRect title(cell.centre.x() - 90, cell.centre.y() + 82, 180, 36);
+        return cell.count > 2000 && recognisedText(shot.copy(title)).contains(QStringLiteral("Meadow"));
+    })) << "the renamed cell";
+
+    // Delete, answered "Delete" (the default button): the file goes to the trash.
+    const Patch red = patchOf(screenshot(), kRed);
+    clickOnScreen(red.centre);
+    TestSupport::runTool("xdotool", {"key", "Delete"});
+    quint32 alert = 0;
+    ASSERT_TRUE(waitFor([&] {
+        for (quint32 id : visibleWindows(editor.pid()))
+            if (id != window)
+                alert = id;
+        return alert != 0;
+    })) << "the delete warning";
+    keyTo(alert, QStringLiteral("Return"));
+    const QString trashed = QDir(Platform::FileSystem::trashFilesFolder()).filePath(QStringLiteral("Red sunset.png"));
+    ASSERT_TRUE(waitFor([&] { return QFile::exists(trashed); })) << trashed.toStdString();
+    EXPECT_FALSE(QFile::exists(library.filePath(QStringLiteral("Red sunset.png"))));
+    ASSERT_TRUE(waitFor([] { return !shows(kRed) && shows(kBlue) && shows(kGreen); }));
+
+    // A double click opens the capture in the editor.
+    const Patch blue = patchOf(screenshot(), kBlue);
+    ASSERT_GT(blue.count, 2000);
+    TestSupport::runTool("xdotool", {"mousemove", "--sync", QString::number(blue.centre.x()),
+                                     QString::number(blue.centre.y())});
+    TestSupport::runTool("xdotool", {"click", "--repeat", "2", "--delay", "60", "1"});
+    ASSERT_TRUE(waitFor([&] { return windowName(window).contains(QStringLiteral("Blue ocean")); }))
+        << windowName(window).toStdString();
+    EXPECT_TRUE(editor.quit(window));
+}
+
+} // namespace
