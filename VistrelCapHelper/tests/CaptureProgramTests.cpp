@@ -22,13 +22,13 @@
 #include "QuorbitEditor/Document/ImageDocument.h"
 #include "QuorbitEditor/Effects/EffectPasses.h"
 #include "QuorbitEditor/Effects/EffectsController.h"
+#include "TestSupport/FakeNotifications.h"
 #include "TestSupport/LocalHttpServer.h"
 #include "TestSupport/TestDesktop.h"
 #include "TestSupport/TestSupport.h"
 
 #include <QClipboard>
 #include <QCoreApplication>
-#include <QDBusConnection>
 #include <QDir>
 #include <QGuiApplication>
 #include <QJsonArray>
@@ -221,28 +221,6 @@ struct Scene {
     }
     std::unique_ptr<TestSupport::PatternWindowProcess> pattern;
     bool shown = false;
-};
-
-// A notification server of the test's own, on the test's private bus.
-class FakeNotifications : public QObject {
-    Q_OBJECT
-    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
-public:
-    bool start() {
-        auto bus = QDBusConnection::sessionBus();
-        return bus.registerObject(QStringLiteral("/org/freedesktop/Notifications"), this,
-                                  QDBusConnection::ExportAllSlots) &&
-               bus.registerService(QStringLiteral("org.freedesktop.Notifications"));
-    }
-    QStringList shown;
-
-public slots:
-    quint32 Notify(const QString&, quint32, const QString&, const QString& title, const QString& body,
-                   const QStringList&, const QVariantMap&, int) {
-        shown << title + QStringLiteral(" | ") + body;
-        return quint32(shown.size());
-    }
-    void CloseNotification(quint32) {}
 };
 
 // The editor the helper started for a capture, asked to quit as a person would.
@@ -581,7 +559,7 @@ TEST_F(CaptureProgram, TheOverlayShowsOnlyTheLivePointerNotOneFrozenWhereTheKeyW
 TEST_F(CaptureProgram, ACopyIsOnTheClipboardWithItsNoticeAndAnEditorNotRunningStartsWithTheCapture) {
     ASSERT_TRUE(scene.shown);
     QuorbitDocument::registerAll();
-    FakeNotifications notifications;
+    TestSupport::FakeNotifications notifications;
     ASSERT_TRUE(notifications.start());
     setShared(QStringLiteral("editAfterCapture"), true);
     setShared(QStringLiteral("copyCaptureToClipboard"), true);
@@ -1023,4 +1001,3 @@ TEST_F(CaptureProgram, TheMenuKeyWithNoMenuOpenSaysSo) {
     EXPECT_TRUE(pendingCaptures().isEmpty());
 }
 
-#include "CaptureProgramTests.moc"

@@ -3,9 +3,9 @@
 #include "Common/Sharing/SharingManager.h"
 #include "Common/Sharing/tests/SharingTestSupport.h"
 
+#include "TestSupport/FakeNotifications.h"
 #include "TestSupport/TestSupport.h"
 
-#include <QDBusConnection>
 #include <QImage>
 #include <QImageWriter>
 
@@ -16,32 +16,6 @@
 using namespace std::chrono_literals;
 
 namespace {
-
-// A notification server of the test's own, on the test's private bus.
-class FakeNotifications : public QObject {
-    Q_OBJECT
-    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
-public:
-    bool start() {
-        auto bus = QDBusConnection::sessionBus();
-        return bus.registerObject(QStringLiteral("/org/freedesktop/Notifications"), this,
-                                  QDBusConnection::ExportAllSlots) &&
-               bus.registerService(QStringLiteral("org.freedesktop.Notifications"));
-    }
-    ~FakeNotifications() override {
-        QDBusConnection::sessionBus().unregisterService(QStringLiteral("org.freedesktop.Notifications"));
-        QDBusConnection::sessionBus().unregisterObject(QStringLiteral("/org/freedesktop/Notifications"));
-    }
-    QStringList shown;
-
-public slots:
-    quint32 Notify(const QString&, quint32, const QString&, const QString& title, const QString& body,
-                   const QStringList&, const QVariantMap&, int) {
-        shown << title + QStringLiteral(" | ") + body;
-        return quint32(shown.size());
-    }
-    void CloseNotification(quint32) {}
-};
 
 // Records what would reach the person.
 class RecordingSharingManager : public SharingManager {
@@ -159,7 +133,7 @@ TEST_F(SharingManagerTest, FailuresAreToldWithTheirFallbacksAndAPluginWithoutHan
 }
 
 TEST_F(SharingManagerTest, TheHelpersManagerNotifiesSuccessesWithTheirMessageAndFailuresWithTheirTitle) {
-    FakeNotifications server;
+    TestSupport::FakeNotifications server;
     ASSERT_TRUE(server.start());
     SharingManager helper(outputs);
     const QString mail = outputs.addOutputWithName(QStringLiteral("Mail"), pluginId("Email"));
@@ -235,4 +209,3 @@ TEST_F(SharingManagerTest, ChoosingAnOutputSavesTheEditedProfileFirstAndOnlySafe
         EXPECT_EQ(SharingManager::isSafeToOpen(c.address), c.safe) << c.address.toStdString();
 }
 
-#include "SharingManagerTests.moc"

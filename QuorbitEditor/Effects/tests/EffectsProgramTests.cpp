@@ -43,12 +43,7 @@ quint32 editorWindow(qint64 pid, const QString& title) {
 }
 
 QRect canvasOnScreen(const QImage& shot) {
-    QRect box;
-    for (int y = 0; y < shot.height(); ++y)
-        for (int x = 0; x < shot.width(); ++x)
-            if (QColor(shot.pixel(x, y)) == kCanvasColour)
-                box |= QRect(x, y, 1, 1);
-    return box;
+    return boxOfColour(shot, kCanvasColour);
 }
 
 bool near(QRgb a, QRgb b, int tolerance) {

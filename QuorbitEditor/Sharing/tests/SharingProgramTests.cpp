@@ -3,10 +3,10 @@
 #include "Common/Sharing/OutputManager.h"
 #include "QuorbitEditor/App/tests/EditorTestSupport.h"
 #include "QuorbitEditor/Document/AutoSaveDirectoryHelper.h"
+#include "TestSupport/FakeNotifications.h"
 
 #include "Platform/Core/Bundle.h"
 
-#include <QDBusConnection>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -17,28 +17,6 @@ namespace {
 
 const QColor kCanvasColour(200, 60, 40);
 const QString kFilePlugin = QStringLiteral("com.korvane.shareplugin.FileSystem");
-
-// A notification server of the test's own, on the test's private bus.
-class FakeNotifications : public QObject {
-    Q_OBJECT
-    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
-public:
-    bool start() {
-        auto bus = QDBusConnection::sessionBus();
-        return bus.registerObject(QStringLiteral("/org/freedesktop/Notifications"), this,
-                                  QDBusConnection::ExportAllSlots) &&
-               bus.registerService(QStringLiteral("org.freedesktop.Notifications"));
-    }
-    QStringList shown;
-
-public slots:
-    quint32 Notify(const QString&, quint32, const QString&, const QString& title, const QString& body,
-                   const QStringList&, const QVariantMap&, int) {
-        shown << title + QStringLiteral(" | ") + body;
-        return quint32(shown.size());
-    }
-    void CloseNotification(quint32) {}
-};
 
 quint32 windowNamed(qint64 pid, const QString& title) {
     const QByteArray out = TestSupport::runTool(
@@ -122,7 +100,7 @@ QStringList picturesIn(const QString& folder) {
 
 TEST(SharingProgram, ShareMenuFileOutputWritesTheShownCaptureIntoItsFolderAndNotifies) {
     removeOutputs();
-    FakeNotifications notifications;
+    TestSupport::FakeNotifications notifications;
     ASSERT_TRUE(notifications.start());
     QTemporaryDir target;
     ASSERT_FALSE(addFileOutput(QStringLiteral("Shots Folder"), target.path()).isEmpty())
@@ -218,4 +196,3 @@ TEST(SharingProgram, QuittingWhileAShareRunsAsksFirstAndCancelKeepsTheEditor) {
     EXPECT_TRUE(shown.editor->quit(shown.window));
 }
 
-#include "SharingProgramTests.moc"

@@ -1,0 +1,30 @@
+#include "TestSupport/FakeNotifications.h"
+
+#include <QDBusConnection>
+
+namespace TestSupport {
+
+namespace {
+const QString kService = QStringLiteral("org.freedesktop.Notifications");
+const QString kPath = QStringLiteral("/org/freedesktop/Notifications");
+} // namespace
+
+FakeNotifications::~FakeNotifications() {
+    QDBusConnection::sessionBus().unregisterService(kService);
+    QDBusConnection::sessionBus().unregisterObject(kPath);
+}
+
+bool FakeNotifications::start() {
+    auto bus = QDBusConnection::sessionBus();
+    return bus.registerObject(kPath, this, QDBusConnection::ExportAllSlots) && bus.registerService(kService);
+}
+
+quint32 FakeNotifications::Notify(const QString&, quint32, const QString&, const QString& title,
+                                  const QString& body, const QStringList&, const QVariantMap&, int) {
+    shown << title + QStringLiteral(" | ") + body;
+    return quint32(shown.size());
+}
+
+void FakeNotifications::CloseNotification(quint32) {}
+
+} // namespace TestSupport
