@@ -10,6 +10,7 @@
 #include <pulse/error.h>
 #include <pulse/simple.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -161,6 +162,7 @@ bool ScreenRecorder::startRecording(Platform::Error* error) {
         m_earlierSeconds = 0;
         m_segmentStart = Clock::now();
     }
+    m_timeKeepingFrames.store(0);
     setState(Recording);
     m_grabThread = std::thread([this] { grabLoop(); });
     m_encodeThread = std::thread([this] { encodeLoop(); });
@@ -280,8 +282,11 @@ void ScreenRecorder::audioLoop(PulseInput* input) {
             return;
         }
         // Paused audio is dropped, so the track resumes where it stopped.
-        if (state() == Recording && !m_stopping.load())
+        if (state() == Recording && !m_stopping.load()) {
             handler->audioEvent(input->input(), buffer.data(), buffer.size(), format);
+            if (input == m_inputs.front().get())
+                m_timeKeepingFrames.fetch_add(std::int64_t(buffer.size() / format.bytesPerFrame));
+        }
     }
 }
 
@@ -311,6 +316,31 @@ bool ScreenRecorder::stopRecording(Platform::Error* error) {
         std::lock_guard lock(m_timeMutex);
         if (state() == Recording)
             m_earlierSeconds += std::chrono::duration<double>(Clock::now() - m_segmentStart).count();
+    }
+    // A loaded machine's sound server can deliver less than the time recorded, and the chunk
+    // read while stopping is dropped: the track is filled with silence to the picture's length
+    // so that the movie's sound does not end before its picture.
+    if (wasRunning && m_prepared && !m_inputs.empty()) {
+        PulseInput* timeKeeper = m_inputs.front().get();
+        const AudioStreamDescription format = timeKeeper->format();
+        AVFoundationCaptureHandler* handler =
+            dynamic_cast<AurixSystemAudioInput*>(timeKeeper->input()) ? m_systemAudioHandler : m_handler;
+        double recorded = 0;
+        {
+            std::lock_guard lock(m_timeMutex);
+            recorded = m_earlierSeconds;
+        }
+        std::int64_t missing = std::llround(recorded * format.sampleRate) - m_timeKeepingFrames.load();
+        if (handler && missing > 0) {
+            std::vector<std::byte> silence(std::size_t(kAudioChunkFrames) * format.bytesPerFrame);
+            while (missing > 0) {
+                const std::int64_t frames = std::min<std::int64_t>(missing, kAudioChunkFrames);
+                std::fill(silence.begin(), silence.end(), std::byte{0});
+                handler->audioEvent(timeKeeper->input(), silence.data(), std::size_t(frames) * format.bytesPerFrame,
+                                    format);
+                missing -= frames;
+            }
+        }
     }
     bool ok = true;
     if (m_handler && m_prepared) {

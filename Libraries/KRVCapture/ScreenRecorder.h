@@ -7,7 +7,9 @@
 #include <QImage>
 #include <QRect>
 
+#include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <condition_variable>
 #include <deque>
 #include <memory>
@@ -67,6 +69,9 @@ private:
     std::shared_ptr<Platform::Display::XWindowServer> m_cursorSource;
     QRect m_grabRect;
     std::vector<std::unique_ptr<PulseInput>> m_inputs;
+    // Frames of the time-keeping input (the first) handed on while recording, so that stopping
+    // can make the sound as long as the picture when the sound server fell behind.
+    std::atomic<std::int64_t> m_timeKeepingFrames{0};
     bool m_prepared = false;
 
     mutable std::mutex m_timeMutex;
