@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <future>
 #include <stdexcept>
 
 using namespace std::chrono_literals;
@@ -1020,11 +1021,10 @@ TEST_F(Scenario, ProgramThatDoesNotAnswerCostsAtMostHalfASecondAndTheWindowIsSel
     const Element pane = tree.add(frame, {Role::ScrollPane, {}, QRect(100, 600, 400, 200)});
     tree.add(pane, {Role::ScrollBar, {}, QRect(486, 600, 14, 200), Showing | Vertical, ValueRange{0, 90, 0}});
     windows[0]->setOwnerPID(77);
-    std::atomic<bool> stalled{true};
-    tree.setBeforeLookup([&stalled] {
-        while (stalled.load())
-            std::this_thread::sleep_for(1ms);
-    });
+    // The program hangs until it answers again: every lookup blocks on that moment.
+    std::promise<void> answers;
+    const std::shared_future<void> answering = answers.get_future().share();
+    tree.setBeforeLookup([answering] { answering.wait(); });
     accessibility = &tree;
     open();
     const auto start = std::chrono::steady_clock::now();
@@ -1033,7 +1033,7 @@ TEST_F(Scenario, ProgramThatDoesNotAnswerCostsAtMostHalfASecondAndTheWindowIsSel
     EXPECT_EQ(selector->currentSelectionRect(), QRectF(100, 1000, 400, 300));
     EXPECT_EQ(selector->possibleScrollDirection(), 0);
     // The program answers again: the late answer is not taken, the next poll's is.
-    stalled = false;
+    answers.set_value();
     tree.drain();
     EXPECT_EQ(selector->possibleScrollDirection(), 0);
     moveTo(QPointF(201, 1100));

@@ -7,8 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <mutex>
-#include <thread>
 
 #include <sstream>
 #include <stdexcept>
@@ -146,13 +146,22 @@ public:
     int running = 0;
     int mostRunning = 0;
     bool throwOnSecond = false;
+    // When set, the first workers are held until this many run side by side, so that one
+    // worker too many would be seen running with them.
+    int holdUntilRunning = 0;
+    std::condition_variable runningChanged;
+    bool heldEnough = false;
 
     Translation answer(const cv::Mat& second, Translation* alternative) {
         {
-            std::lock_guard<std::mutex> lock(mutex);
+            std::unique_lock<std::mutex> lock(mutex);
             mostRunning = std::max(mostRunning, ++running);
+            heldEnough = heldEnough || running >= holdUntilRunning;
+            runningChanged.notify_all();
+            // A pool that never fills goes on after a long deadline; the test then still checks
+            // that it never overfilled.
+            runningChanged.wait_for(lock, std::chrono::seconds(30), [this] { return heldEnough; });
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
         const auto k = static_cast<std::size_t>(second.at<cv::Vec4b>(0, 0)[0]) - 1;
         {
             std::lock_guard<std::mutex> lock(mutex);
@@ -292,6 +301,7 @@ TEST(PhaseCorrelation, WorkersNeverOutnumberTheThreadCount) {
     for (unsigned int threads : {0u, 1u, 3u}) {
         ScriptedDetector detector(Both, false, threads);
         detector.answers.assign(12, {Translation(-1, 0), Translation()});
+        detector.holdUntilRunning = static_cast<int>(std::max(threads, 1u));
         BasicImageProvider store = numberedFrames(12);
         EXPECT_EQ(detector.DetectTranslation(store, nullptr, 0, 90).size(), 11u);
         EXPECT_LE(detector.mostRunning, static_cast<int>(std::max(threads, 1u))) << threads;

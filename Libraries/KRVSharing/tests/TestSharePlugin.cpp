@@ -3,9 +3,8 @@
 #include "Libraries/KRVSharing/KRVSharingPlugin.h"
 
 #include <QObject>
-#include <QThread>
 
-#include <atomic>
+#include <condition_variable>
 #include <mutex>
 #include <set>
 
@@ -26,13 +25,9 @@ public:
         }
         if (TEST_SHARE_KIND == Slow) {
             // Runs until its own capture is cancelled.
-            for (;;) {
-                {
-                    std::lock_guard lock(m_mutex);
-                    if (m_cancelled.count(info->guid))
-                        break;
-                }
-                QThread::msleep(5);
+            {
+                std::unique_lock lock(m_mutex);
+                m_cancelledChanged.wait(lock, [&] { return m_cancelled.count(info->guid) > 0; });
             }
             delegate->shareCancelled(profile, info);
             return;
@@ -45,12 +40,16 @@ public:
     }
     bool canCancelShare() const override { return TEST_SHARE_KIND == Slow; }
     void cancelShare(const QString& captureGuid) override {
-        std::lock_guard lock(m_mutex);
-        m_cancelled.insert(captureGuid);
+        {
+            std::lock_guard lock(m_mutex);
+            m_cancelled.insert(captureGuid);
+        }
+        m_cancelledChanged.notify_all();
     }
 
 private:
     std::mutex m_mutex;
+    std::condition_variable m_cancelledChanged;
     std::set<QString> m_cancelled;
 };
 

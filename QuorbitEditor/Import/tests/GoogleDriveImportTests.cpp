@@ -157,10 +157,13 @@ TEST(GoogleDriveImport, FilesDownloadAtOnceToFreshNamesAndFailuresEndInOneAlert)
         EXPECT_EQ(failed, 2);
     });
     TestSupport::LogCapture log;
-    manager.downloadFiles({{"A", "Photo.png", "image/png", "png", "https://drive/a", {}},
+    // The files' own links name the stand-in server too; the downloads go through its files
+    // endpoint.
+    const auto link = [&](const char* id) { return drive.url(QStringLiteral("/file/%1").arg(QLatin1String(id))).toString(); };
+    manager.downloadFiles({{"A", "Photo.png", "image/png", "png", link("a"), {}},
                            {"B", "Drawing", "application/vnd.google-apps.drawing", "", {}, "image/jpeg"},
-                           {"C", "Broken.png", "image/png", "png", "https://drive/c", {}},
-                           {"D", "Denied.png", "image/png", "png", "https://drive/d", {}}},
+                           {"C", "Broken.png", "image/png", "png", link("c"), {}},
+                           {"D", "Denied.png", "image/png", "png", link("d"), {}}},
                           QStringLiteral("secret-access-token"));
     EXPECT_TRUE(windowShown);
     // All four are asked for before any has ended.
@@ -186,7 +189,7 @@ TEST(GoogleDriveImport, FilesDownloadAtOnceToFreshNamesAndFailuresEndInOneAlert)
     ASSERT_EQ(requests.size(), 4);
     for (const auto& request : requests)
         EXPECT_EQ(request.header("Authorization"), QByteArray("Bearer secret-access-token")) << request.target.toStdString();
-    EXPECT_TRUE(log.contains(QStringLiteral("https://drive/c")));
+    EXPECT_TRUE(log.contains(link("c")));
     EXPECT_FALSE(log.contains(QStringLiteral("secret-access-token")));
 }
 
