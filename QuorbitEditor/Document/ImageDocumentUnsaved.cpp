@@ -1,18 +1,18 @@
 // The unsaved side of the image document: its file in the autosave folder, copies beside
 // it, and documents made from captures and outside data.
 
+#include "Common/CaptureInfo/VistrelImageCapture.h"
 #include "Platform/Core/DispatchQueue.h"
 #include "Platform/Core/FileSystem.h"
 #include "Platform/Core/Log.h"
 #include "Platform/Core/TypeIdentifiers.h"
 #include "Platform/Image/ImageCodecs.h"
-#include "QuorbitEditor/Document/AutoSaveDirectoryHelper.h"
-#include "Common/CaptureInfo/VistrelImageCapture.h"
 #include "QuorbitEditor/Annotations/GraphicFactory.h"
 #include "QuorbitEditor/Annotations/ImageGraphic.h"
-#include "QuorbitEditor/Document/CaptureFileInfoStandIn.h"
+#include "QuorbitEditor/Document/AutoSaveDirectoryHelper.h"
 #include "QuorbitEditor/Document/DocumentFileTypes.h"
 #include "QuorbitEditor/Document/ImageDocument.h"
+#include "QuorbitEditor/Document/URLTagging.h"
 
 #include <QFileInfo>
 #include <QMutex>
@@ -253,7 +253,7 @@ std::shared_ptr<ImageDocument> ImageDocument::createDocumentFromURL(const QStrin
                                          std::max(points.height(), double(pixels.height()))));
     const auto document = createDocumentFromImageRep(bitmap);
     document->setupUnsavedDocumentWithFileName(QFileInfo(path).completeBaseName());
-    CaptureFileInfoStandIn::addTags(document->fileURL(), CaptureFileInfoStandIn::tags(path));
+    URLTagging::addTags(document->fileURL(), URLTagging::tags(path));
     return document;
 }
 
@@ -274,7 +274,7 @@ void ImageDocument::importToLibrary() {
     }
     if (!source.isEmpty())
         CaptureMetadata::fromFile(source)->writeMetadataToURL(target);
-    CaptureFileInfoStandIn::addTags(target, CaptureFileInfoStandIn::tags(source));
+    URLTagging::addTags(target, URLTagging::tags(source));
     addToEditor(copy, EditorPlacement::BeforeSelected, true);
     Platform::DispatchQueue::main()->async([target] {
         if (const auto reveal = ImageDocument::editorHooks().revealDocsInLibrary)

@@ -3,7 +3,7 @@
 #include "Common/CaptureInfo/CaptureMetadata.h"
 #include "Platform/Core/TypeIdentifiers.h"
 #include "QuorbitEditor/Document/DocumentFileTypes.h"
-#include "QuorbitEditor/Library/URLTagging.h"
+#include "QuorbitEditor/Document/URLTagging.h"
 
 #include <QFileInfo>
 

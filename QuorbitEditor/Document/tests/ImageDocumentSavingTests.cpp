@@ -6,12 +6,12 @@
 #include "Platform/Core/UserDefaults.h"
 #include "Platform/Image/ImageCodecs.h"
 #include "QuorbitEditor/Annotations/ShapeGraphic.h"
-#include "QuorbitEditor/Document/CaptureFileInfoStandIn.h"
 #include "QuorbitEditor/Document/DocumentFileTypes.h"
 #include "QuorbitEditor/Document/EditorPrintView.h"
 #include "QuorbitEditor/Document/ImageDocument.h"
 #include "QuorbitEditor/Document/SaveDialogController.h"
 #include "QuorbitEditor/Document/SavePanel.h"
+#include "QuorbitEditor/Document/URLTagging.h"
 #include "QuorbitEditor/Document/tests/DocumentTestSupport.h"
 #include "TestSupport/TestSupport.h"
 
@@ -345,7 +345,7 @@ TEST(ImageDocumentLibrary, ImportMakesAnUnsavedCopyWithItsMetadataAndTagsAndReve
     source->setFileType(kPNG);
     Platform::ExtendedAttributes::setString(path, CaptureMetadata::kApplicationNameAttribute,
                                             QStringLiteral("Browser"));
-    CaptureFileInfoStandIn::addTags(path, {QStringLiteral("trip"), QStringLiteral("sea")});
+    URLTagging::addTags(path, {QStringLiteral("trip"), QStringLiteral("sea")});
 
     source->importToLibrary();
     ASSERT_EQ(added.documents.size(), 1);
@@ -366,7 +366,7 @@ TEST(ImageDocumentLibrary, ImportMakesAnUnsavedCopyWithItsMetadataAndTagsAndReve
     EXPECT_EQ(Platform::ExtendedAttributes::string(copy->fileURL(),
                                                    CaptureMetadata::kApplicationNameAttribute),
               QStringLiteral("Browser"));
-    EXPECT_EQ(CaptureFileInfoStandIn::tags(copy->fileURL()),
+    EXPECT_EQ(URLTagging::tags(copy->fileURL()),
               (QStringList{QStringLiteral("trip"), QStringLiteral("sea")}));
     EXPECT_EQ(source->fileURL(), path) << "the source stays as it is";
 
@@ -411,7 +411,7 @@ TEST(ImageDocumentCreation, ImageFilesAndBitmapsBecomeUnsavedDocuments) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const QString path = write(QString::fromLatin1(c.name), c.data);
-        CaptureFileInfoStandIn::addTags(path, {QStringLiteral("work")});
+        URLTagging::addTags(path, {QStringLiteral("work")});
         const auto document = ImageDocument::createDocumentFromURL(path);
         ASSERT_EQ(bool(document), c.made);
         if (!document)
@@ -421,7 +421,7 @@ TEST(ImageDocumentCreation, ImageFilesAndBitmapsBecomeUnsavedDocuments) {
         EXPECT_EQ(QFileInfo(document->fileURL()).fileName(),
                   QFileInfo(path).completeBaseName() + QStringLiteral(".vistproj"));
         EXPECT_TRUE(QFileInfo::exists(document->fileURL()));
-        EXPECT_EQ(CaptureFileInfoStandIn::tags(document->fileURL()),
+        EXPECT_EQ(URLTagging::tags(document->fileURL()),
                   QStringList{QStringLiteral("work")});
     }
     EXPECT_TRUE(added.documents.isEmpty()) << "a document made from a file joins no editor";

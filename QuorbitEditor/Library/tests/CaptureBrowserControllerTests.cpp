@@ -1,6 +1,6 @@
 // The library's model: search, filters, tags, sorts and groups over real files in a folder.
 #include "QuorbitEditor/Library/CaptureBrowserController.h"
-#include "QuorbitEditor/Library/URLTagging.h"
+#include "QuorbitEditor/Document/URLTagging.h"
 
 #include "Platform/Core/Clock.h"
 #include "TestSupport/QtPrinters.h"

@@ -2,7 +2,7 @@
 // shows, and a write over a shown item (an autosave) redrawing that item without a reload.
 #include "QuorbitEditor/Library/LibraryViewController.h"
 #include "QuorbitEditor/Library/LibraryGridModel.h"
-#include "QuorbitEditor/Library/URLTagging.h"
+#include "QuorbitEditor/Document/URLTagging.h"
 
 #include "Common/CaptureInfo/CaptureMetadata.h"
 #include "Common/VistrelCommon/Files/FileTextAttributes.h"

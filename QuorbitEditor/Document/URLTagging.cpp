@@ -1,4 +1,4 @@
-#include "QuorbitEditor/Library/URLTagging.h"
+#include "QuorbitEditor/Document/URLTagging.h"
 
 #include "Platform/Core/ExtendedAttributes.h"
 
