@@ -3,7 +3,7 @@
 namespace {
 
 std::shared_ptr<ShareMenuProvider>& installed() {
-    static std::shared_ptr<ShareMenuProvider> provider = std::make_shared<ShareMenuProviderStandIn>();
+    static std::shared_ptr<ShareMenuProvider> provider = std::make_shared<NoShareMenuProvider>();
     return provider;
 }
 
@@ -14,5 +14,5 @@ ShareMenuProvider& ShareMenuProvider::shared() {
 }
 
 void ShareMenuProvider::setShared(std::shared_ptr<ShareMenuProvider> provider) {
-    installed() = provider ? std::move(provider) : std::make_shared<ShareMenuProviderStandIn>();
+    installed() = provider ? std::move(provider) : std::make_shared<NoShareMenuProvider>();
 }

@@ -14,15 +14,15 @@ public:
     virtual void configureForMultiSelection() = 0;
     virtual void configureForEmptySelection() = 0;
 
-    // The installed provider; the stand-in until one is installed. Installing none puts the
-    // stand-in back.
+    // The installed provider; one that rebuilds nothing until a Share menu installs itself.
+    // Installing none puts that one back.
     static ShareMenuProvider& shared();
     static void setShared(std::shared_ptr<ShareMenuProvider> provider);
 };
 
-// Stand-in until the sharing manager builds the Share menu of output profiles: there is no
-// menu to rebuild, so every call does nothing.
-class ShareMenuProviderStandIn : public ShareMenuProvider {
+// Where no Share menu exists (before the editor's menus are made, in tests of the tray and the
+// library), there is no menu to rebuild: every call does nothing.
+class NoShareMenuProvider : public ShareMenuProvider {
 public:
     void configureForDocumentURL(const QString&) override {}
     void configureForMultiSelection() override {}
