@@ -14,7 +14,7 @@
 #include "QuorbitEditor/Document/AutoSaveDirectoryHelper.h"
 #include "QuorbitEditor/Document/EditorDocumentController.h"
 #include "QuorbitEditor/Document/ImageDocument.h"
-#include "QuorbitEditor/Document/LibraryStandIn.h"
+#include "QuorbitEditor/Document/tests/FakeLibrary.h"
 #include "QuorbitEditor/Document/NewImagePrompt.h"
 #include "QuorbitEditor/Document/tests/RecordingTrayManager.h"
 #include "QuorbitEditor/Document/tests/TestEditorWindow.h"
@@ -128,7 +128,7 @@ protected:
     Platform::ManualClock clock;
     EditorDocumentController controller{clock};
     TestEditorWindow window;
-    LibraryStandIn library;
+    FakeLibrary library;
     Platform::MemoryPasteboard pasteboard;
     RecordingTrayManager tray{controller};
     std::function<int(const Alert&)> answerFor;

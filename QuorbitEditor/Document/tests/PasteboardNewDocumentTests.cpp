@@ -8,7 +8,7 @@
 #include "QuorbitEditor/Document/EditorDocumentController.h"
 #include "QuorbitEditor/Document/tests/TestEditorWindow.h"
 #include "QuorbitEditor/Document/ImageDocument.h"
-#include "QuorbitEditor/Document/LibraryStandIn.h"
+#include "QuorbitEditor/Document/tests/FakeLibrary.h"
 #include "TestSupport/LocalHttpServer.h"
 #include "TestSupport/TestSupport.h"
 
@@ -30,7 +30,7 @@ TEST(PasteboardNewDocumentTest, HTMLOnThePasteboardBecomesADocumentOfItsImage) {
     Platform::ManualClock clock;
     EditorDocumentController controller{clock};
     TestEditorWindow window;
-    LibraryStandIn library;
+    FakeLibrary library;
     Platform::MemoryPasteboard pasteboard;
     EditorDocumentController::install(&controller);
     controller.setEditorWindow(&window);

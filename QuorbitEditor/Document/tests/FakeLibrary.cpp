@@ -1,4 +1,4 @@
-#include "QuorbitEditor/Document/LibraryStandIn.h"
+#include "QuorbitEditor/Document/tests/FakeLibrary.h"
 
 #include "Platform/Core/FileSystem.h"
 #include "QuorbitEditor/Document/AutoSaveDirectoryHelper.h"
@@ -6,7 +6,7 @@
 #include <QFileInfo>
 #include <QLabel>
 
-QString LibraryStandIn::copyURLIntoLibraryWithFileURL(const QString& path) {
+QString FakeLibrary::copyURLIntoLibraryWithFileURL(const QString& path) {
     const QFileInfo info(path);
     const QString target =
         AutoSaveDirectoryHelper::autosaveURLWithFilename(info.completeBaseName(), info.suffix());
@@ -15,7 +15,7 @@ QString LibraryStandIn::copyURLIntoLibraryWithFileURL(const QString& path) {
     return target;
 }
 
-QStringList LibraryStandIn::importFileURLsIntoLibraryWithFileURLs(const QStringList& paths) {
+QStringList FakeLibrary::importFileURLsIntoLibraryWithFileURLs(const QStringList& paths) {
     QStringList imported;
     for (const QString& path : paths) {
         const QString copy = copyURLIntoLibraryWithFileURL(path);
@@ -25,11 +25,11 @@ QStringList LibraryStandIn::importFileURLsIntoLibraryWithFileURLs(const QStringL
     return imported;
 }
 
-LibraryStandIn::~LibraryStandIn() {
+FakeLibrary::~FakeLibrary() {
     delete m_view.data();
 }
 
-QWidget* LibraryStandIn::view() {
+QWidget* FakeLibrary::view() {
     if (!m_view) {
         auto* page = new QLabel(QObject::tr("Vistrel Library"));
         page->setObjectName(QStringLiteral("LibraryView"));
@@ -39,31 +39,31 @@ QWidget* LibraryStandIn::view() {
     return m_view;
 }
 
-void LibraryStandIn::openLibrary() {
+void FakeLibrary::openLibrary() {
     m_events.append(QStringLiteral("open"));
     m_loaded = true;
 }
 
-void LibraryStandIn::selectItemWithURLs(const QStringList& paths) {
+void FakeLibrary::selectItemWithURLs(const QStringList& paths) {
     m_events.append(QStringLiteral("select ") + paths.join(QLatin1Char('|')));
 }
 
-void LibraryStandIn::activateSearchField() {
+void FakeLibrary::activateSearchField() {
     m_events.append(QStringLiteral("search"));
 }
 
-void LibraryStandIn::importTranslation() {
+void FakeLibrary::importTranslation() {
     m_events.append(QStringLiteral("import translation"));
 }
 
-void LibraryStandIn::copy() {
+void FakeLibrary::copy() {
     m_events.append(QStringLiteral("copy"));
 }
 
-void LibraryStandIn::copyAll() {
+void FakeLibrary::copyAll() {
     m_events.append(QStringLiteral("copy all"));
 }
 
-void LibraryStandIn::share() {
+void FakeLibrary::share() {
     m_events.append(QStringLiteral("share"));
 }

@@ -7,16 +7,17 @@
 
 class QWidget;
 
-// Stand-in for the library until the library exists. As the file importer it copies files
+// The library for the document controller's tests (the real importer lives above this
+// folder). As the file importer it copies files
 // into the autosave folder under free names (importing is copying; project files for plain
 // images are the library's own work). As the library's view in the editor window it is a
 // labelled page that records what the window asks of it.
-class LibraryStandIn : public LibraryProtocol {
+class FakeLibrary : public LibraryProtocol {
 public:
-    LibraryStandIn() = default;
-    ~LibraryStandIn() override;
-    LibraryStandIn(const LibraryStandIn&) = delete;
-    LibraryStandIn& operator=(const LibraryStandIn&) = delete;
+    FakeLibrary() = default;
+    ~FakeLibrary() override;
+    FakeLibrary(const FakeLibrary&) = delete;
+    FakeLibrary& operator=(const FakeLibrary&) = delete;
 
     QString copyURLIntoLibraryWithFileURL(const QString& path) override;
     QStringList importFileURLsIntoLibraryWithFileURLs(const QStringList& paths) override;
