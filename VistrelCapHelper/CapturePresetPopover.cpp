@@ -51,6 +51,19 @@ void CapturePresetPopover::reloadPresets() {
         delete item->widget();
         delete item;
     }
+    if (m_actions.isCountingDown()) {
+        // No preset can start while a capture counts down; the one thing to do is stop it.
+        auto* stop = new QPushButton(QStringLiteral("Stop Countdown"), this);
+        stop->setObjectName(QStringLiteral("stopCountdown"));
+        connect(stop, &QPushButton::clicked, this, [this] {
+            Platform::log(QStringLiteral("The pop-over stops the countdown"));
+            hide();
+            m_actions.stopCountdown();
+        });
+        m_list->addWidget(stop);
+        adjustSize();
+        return;
+    }
     m_list->addWidget(makeCaptureProfilesViewStandIn(m_actions, this, [this](int index) {
         Platform::log(QStringLiteral("The pop-over starts the preset %@"),
                       m_actions.presetTitles().value(index));

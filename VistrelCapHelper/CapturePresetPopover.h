@@ -10,7 +10,7 @@ class QVBoxLayout;
 
 // The preset pop-over of the tray item: a pop-up window (it closes at the first press or key
 // outside it, and that press reaches nothing else) listing the presets; choosing one closes
-// it and starts that preset.
+// it and starts that preset. While a capture counts down it offers only to stop the countdown.
 class CapturePresetPopover : public QWidget {
     Q_OBJECT
 public:

@@ -22,6 +22,8 @@
 #include "Platform/Desktop/Pasteboard.h"
 #include "Platform/Desktop/Screens.h"
 #include "Platform/Display/DisplayServer.h"
+#include "Platform/Display/HotKeyCenter.h"
+#include "Platform/Display/KeyCodes.h"
 #include "Platform/Display/PortalScreenshot.h"
 #include "Platform/Image/ImageCodecs.h"
 
@@ -271,7 +273,39 @@ void CaptureProfileExecutor::startCaptureForProfile(const CaptureProfile& profil
             m_menuPanel = std::make_unique<MenuCaptureWindowController>();
         Platform::log(QStringLiteral("Menu capture in %d seconds"), qint32(m_delayTimeRemaining));
     }
+    if (m_delayTimeRemaining > 0)
+        m_escapeHold = watchEscape([this, alive = std::weak_ptr<bool>(m_alive)] {
+            if (!alive.expired())
+                stopCountdown();
+        });
     delayCaptureCountdown();
+}
+
+std::shared_ptr<void> CaptureProfileExecutor::watchEscape(std::function<void()> pressed) {
+    if (m_services.watchEscape)
+        return m_services.watchEscape(std::move(pressed));
+    static const QString identifier = QStringLiteral("com.korvane.vistrel.countdown-escape");
+    auto& keys = Platform::Display::HotKeyCenter::shared();
+    Platform::Error error;
+    if (!keys.registerKeyAlone(identifier, KeyCodes::kESCKeyCode, std::move(pressed), &error)) {
+        Platform::log(QStringLiteral("Escape cannot stop this countdown: %@"), error.message);
+        return nullptr;
+    }
+    return std::shared_ptr<void>(nullptr, [](void*) {
+        Platform::Display::HotKeyCenter::shared().unregisterHotKey(identifier);
+    });
+}
+
+void CaptureProfileExecutor::stopCountdown() {
+    if (!isCountingDown())
+        return;
+    Platform::log(QStringLiteral("The countdown was stopped with %d seconds left"), qint32(m_delayTimeRemaining));
+    m_delayTimeRemaining = -1;
+    m_timer.cancel();
+    m_escapeHold.reset();
+    if (m_menuPanel)
+        m_menuPanel->close();
+    captureCancelled();
 }
 
 void CaptureProfileExecutor::delayCaptureCountdown() {
@@ -289,6 +323,8 @@ void CaptureProfileExecutor::delayCaptureCountdown() {
         return;
     }
     m_countdownInProgress = false;
+    // The selection that follows takes Escape itself.
+    m_escapeHold.reset();
     if (m_delayTimeRemaining != 0 || !m_currentProfile)
         return;
     // A moment for what was hidden before the capture to leave the screen.
@@ -674,6 +710,7 @@ void CaptureProfileExecutor::cleanUp() {
     m_timer.cancel();
     m_delayTimeRemaining = -1;
     m_countdownInProgress = false;
+    m_escapeHold.reset();
     m_inCapture = false;
     if (m_menuPanel)
         m_menuPanel->close();

@@ -73,6 +73,9 @@ struct CaptureProfileExecutorServices {
         openWebcamWindow;
     // Shows the web-page capture window; without it a web-page preset only says so.
     std::function<void()> showWebPageWindow;
+    // Watches for Escape while a countdown runs: `pressed` runs at each press until the
+    // returned hold is dropped. The key on the whole desktop (HotKeyCenter) when null.
+    std::function<std::shared_ptr<void>(std::function<void()> pressed)> watchEscape;
 };
 
 // Every capture of the helper runs through this one object: the start checks, the delay,
@@ -116,6 +119,11 @@ public:
                                                 const QList<Platform::ScreenInfo>& screens);
 
     bool inCapture() const { return m_inCapture; }
+    // Seconds of a capture's delay are being counted down.
+    bool isCountingDown() const { return m_countdownInProgress && m_delayTimeRemaining > 0; }
+    // The way out of a countdown (Escape, the tray's stop): only while it counts, it ends
+    // the capture as cancelled; nothing is captured.
+    void stopCountdown();
     bool modalRunning() const { return m_modalRunning; }
     bool isRecording() const { return false; }
     CaptureController* captureController() const { return m_controller.get(); }
@@ -151,6 +159,7 @@ public:
 
 private:
     void delayCaptureCountdown();
+    std::shared_ptr<void> watchEscape(std::function<void()> pressed);
     void processRepeatImageCapture(const VistrelImageCapture& capture, const CaptureChunkRef& cursor);
     void startPortalCapture();
     void startWebcamCapture();
@@ -172,6 +181,8 @@ private:
     Platform::Timer m_timer;
     qint64 m_delayTimeRemaining = 0;
     std::unique_ptr<MenuCaptureWindowController> m_menuPanel;
+    // Held while a countdown runs, so Escape reaches the executor.
+    std::shared_ptr<void> m_escapeHold;
     bool m_inCapture = false;
     bool m_modalRunning = false;
     bool m_countdownInProgress = false;

@@ -9,6 +9,15 @@
 
 HelperCaptureActions::~HelperCaptureActions() = default;
 
+bool HelperCaptureActionsStandIn::isCountingDown() const {
+    return m_countingDown || CaptureProfileExecutor::sharedExecutor().isCountingDown();
+}
+
+void HelperCaptureActionsStandIn::stopCountdown() {
+    m_countingDown = false;
+    CaptureProfileExecutor::sharedExecutor().stopCountdown();
+}
+
 void HelperCaptureActionsStandIn::stopRecording() {
     if (m_state == RecordingState::None)
         return;

@@ -24,6 +24,8 @@ public:
     virtual bool isCountingDown() const = 0;
     // A video recording is active or a countdown is in progress.
     bool isCapturing() const { return recordingState() != RecordingState::None || isCountingDown(); }
+    // Ends a running countdown with no capture.
+    virtual void stopCountdown() = 0;
 
     virtual void stopRecording() = 0;
     virtual void pauseResumeRecording() = 0;
@@ -51,7 +53,9 @@ public:
 class HelperCaptureActionsStandIn : public HelperCaptureActions {
 public:
     RecordingState recordingState() const override { return m_state; }
-    bool isCountingDown() const override { return m_countingDown; }
+    // The executor's countdown, or the stand-in's own.
+    bool isCountingDown() const override;
+    void stopCountdown() override;
     void stopRecording() override;
     void pauseResumeRecording() override;
     void cancelRecording() override;

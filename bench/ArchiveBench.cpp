@@ -174,3 +174,50 @@ static void PropertyListLayerOfTheArchive(benchmark::State& state) {
     }
 }
 BENCHMARK(PropertyListLayerOfTheArchive)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+namespace {
+
+// Lists that each hold the list below them twice, `levels` deep, over one string: small in
+// memory, 2^(levels + 1) - 1 values once every place is counted. `shared` false builds the
+// same value with every list its own, as large in memory as it stands for.
+QVariant nestedPairs(int levels, bool shared) {
+    if (levels == 0)
+        return QStringLiteral("x");
+    if (shared) {
+        QVariant below = QStringLiteral("x");
+        for (int i = 0; i < levels; ++i)
+            below = QVariantList{below, below};
+        return below;
+    }
+    return QVariantList{nestedPairs(levels - 1, false), nestedPairs(levels - 1, false)};
+}
+
+} // namespace
+
+// Writing a shared value costs what it holds: the binary form of a 4-million-value shared
+// value (Arg 1) beside a plain list of the 22 lists and the string it holds (Arg 0); the XML
+// form of a shared value (Arg 3) beside the same value unshared (Arg 2), both 131,071 values
+// of text.
+static void WritingSharedValues(benchmark::State& state) {
+    const int kind = int(state.range(0));
+    QVariant value;
+    if (kind == 0) {
+        QVariantList plain;
+        for (int i = 0; i < 22; ++i)
+            plain << QVariantList{QStringLiteral("x"), QStringLiteral("y")};
+        value = plain;
+    } else if (kind == 1) {
+        value = nestedPairs(21, true);
+    } else {
+        value = nestedPairs(16, kind == 3);
+    }
+    const PropertyListFormat format = kind < 2 ? PropertyListFormat::Binary : PropertyListFormat::Xml;
+    qint64 bytes = 0;
+    for (auto _ : state) {
+        const QByteArray written = PropertyList::serialize(value, format);
+        bytes = written.size();
+        benchmark::DoNotOptimize(written);
+    }
+    state.counters["bytes"] = double(bytes);
+}
+BENCHMARK(WritingSharedValues)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);

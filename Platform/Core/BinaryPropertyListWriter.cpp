@@ -2,10 +2,14 @@
 
 #include "Platform/Core/PropertyList.h"
 
+#include <QDateTime>
 #include <QHash>
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
+#include <optional>
+#include <type_traits>
 #include <vector>
 
 namespace Platform::BinaryPropertyListWriter {
@@ -39,7 +43,8 @@ struct Node {
 class Writer {
 public:
     QByteArray run(const QVariant& root, QString* problem) {
-        // Flattening writes a shared list once per place, so the value is weighed first.
+        // Weighed first: the readers refuse what stands for more values than their budget,
+        // so nothing is written that would not read back.
         Error refused;
         if (!PropertyList::isPropertyListValue(root, &refused)) {
             if (problem)
@@ -81,17 +86,98 @@ private:
         return m_nodes.size() - 1;
     }
 
-    quint64 flatten(const QVariant& v) {
-        switch (v.metaType().id()) {
-        case QMetaType::QString: {
-            const QString s = v.toString();
-            const auto it = m_strings.constFind(s);
-            if (it != m_strings.cend())
-                return *it;
-            const quint64 index = add(Node{v, {}, 's'});
+    // A list or dictionary shared by several places of the value is one object of the table,
+    // referred to from each: written per place, a list nested in itself twice per level is
+    // small in memory and vast on disk. Its storage names it while the value lives.
+    struct SharedKey {
+        const void* storage;
+        qsizetype size;
+        char kind;
+        bool operator==(const SharedKey&) const = default;
+    };
+    friend size_t qHash(const SharedKey& key, size_t seed) {
+        return qHashMulti(seed, key.storage, key.size, key.kind);
+    }
+
+    template <typename Container> static SharedKey keyOf(const Container& items, char kind) {
+        return SharedKey{items.isEmpty() ? nullptr : &*items.cbegin(), items.size(), kind};
+    }
+
+    std::optional<quint64> known(const SharedKey& key) const {
+        if (!key.storage)
+            return std::nullopt;
+        const auto it = m_shared.constFind(key);
+        if (it == m_shared.cend())
+            return std::nullopt;
+        return *it;
+    }
+
+    quint64 flattenString(const QString& s) {
+        // Copies of one string share their characters: those are looked up without hashing
+        // the text again.
+        const SharedKey key{s.constData(), s.size(), 's'};
+        if (const auto index = known(key))
+            return *index;
+        quint64 index;
+        const auto it = m_strings.constFind(s);
+        if (it != m_strings.cend()) {
+            index = *it;
+        } else {
+            index = add(Node{s, {}, 's'});
             m_strings.insert(s, index);
-            return index;
         }
+        if (!s.isEmpty())
+            m_shared.insert(key, index);
+        return index;
+    }
+
+    template <typename List> quint64 flattenList(const List& list) {
+        const SharedKey key = keyOf(list, 'a');
+        if (const auto index = known(key))
+            return *index;
+        const quint64 index = add(Node{{}, {}, 'a'});
+        std::vector<quint64> refs;
+        refs.reserve(static_cast<std::size_t>(list.size()));
+        for (const auto& item : list) {
+            if constexpr (std::is_same_v<std::decay_t<decltype(item)>, QVariant>)
+                refs.push_back(flatten(item));
+            else
+                refs.push_back(flattenString(item));
+        }
+        m_nodes[index].refs = std::move(refs);
+        if (key.storage)
+            m_shared.insert(key, index);
+        return index;
+    }
+
+    template <typename Map> quint64 flattenMap(const Map& map, char kind) {
+        const SharedKey key = keyOf(map, kind);
+        if (const auto index = known(key))
+            return *index;
+        const quint64 index = add(Node{{}, {}, 'd'});
+        // A hash has no order of its own: its keys are written sorted, as a map's are.
+        QList<QString> keys = map.keys();
+        if (kind == 'h')
+            std::sort(keys.begin(), keys.end());
+        const auto n = static_cast<std::size_t>(keys.size());
+        std::vector<quint64> refs(n * 2);
+        for (std::size_t i = 0; i < n; ++i) {
+            const QString& name = keys.at(static_cast<qsizetype>(i));
+            refs[i] = flattenString(name);
+            refs[i + n] = flatten(*map.constFind(name));
+        }
+        m_nodes[index].refs = std::move(refs);
+        if (key.storage)
+            m_shared.insert(key, index);
+        return index;
+    }
+
+    quint64 flatten(const QVariant& v) {
+        if (v.metaType() == QMetaType::fromType<PropertyListUid>())
+            return add(Node{v, {}, 's'});
+        switch (v.metaType().id()) {
+        case QMetaType::QString:
+            return flattenString(*static_cast<const QString*>(v.constData()));
         case QMetaType::QByteArray:
         case QMetaType::Bool:
         case QMetaType::Double:
@@ -102,33 +188,22 @@ private:
         case QMetaType::ULongLong:
         case QMetaType::Long:
         case QMetaType::ULong:
+        case QMetaType::Short:
+        case QMetaType::UShort:
+        case QMetaType::Char:
+        case QMetaType::SChar:
+        case QMetaType::UChar:
+        case QMetaType::QDateTime:
             return add(Node{v, {}, 's'});
         case QMetaType::QVariantList:
-        case QMetaType::QStringList: {
-            const quint64 index = add(Node{{}, {}, 'a'});
-            const QVariantList list = v.toList();
-            std::vector<quint64> refs;
-            refs.reserve(static_cast<std::size_t>(list.size()));
-            for (const QVariant& item : list)
-                refs.push_back(flatten(item));
-            m_nodes[index].refs = std::move(refs);
-            return index;
-        }
-        case QMetaType::QVariantMap: {
-            const quint64 index = add(Node{{}, {}, 'd'});
-            const QVariantMap map = v.toMap();
-            std::vector<quint64> refs(static_cast<std::size_t>(map.size()) * 2);
-            std::size_t i = 0;
-            for (auto it = map.cbegin(); it != map.cend(); ++it, ++i) {
-                refs[i] = flatten(it.key());
-                refs[i + static_cast<std::size_t>(map.size())] = flatten(it.value());
-            }
-            m_nodes[index].refs = std::move(refs);
-            return index;
-        }
+            return flattenList(*static_cast<const QVariantList*>(v.constData()));
+        case QMetaType::QStringList:
+            return flattenList(*static_cast<const QStringList*>(v.constData()));
+        case QMetaType::QVariantMap:
+            return flattenMap(*static_cast<const QVariantMap*>(v.constData()), 'd');
+        case QMetaType::QVariantHash:
+            return flattenMap(*static_cast<const QVariantHash*>(v.constData()), 'h');
         default:
-            if (v.metaType() == QMetaType::fromType<PropertyListUid>())
-                return add(Node{v, {}, 's'});
             m_problem = QStringLiteral("A value of type %1 cannot be stored in a property list")
                             .arg(QString::fromLatin1(v.typeName()));
             return 0;
@@ -165,6 +240,16 @@ private:
             quint64 bits;
             std::memcpy(&bits, &d, 8);
             out.append('\x23');
+            appendBigEndian(out, bits, 8);
+            return;
+        }
+        case QMetaType::QDateTime: {
+            // Seconds from 2001-01-01 00:00:00 UTC, as a real.
+            static const QDateTime reference(QDate(2001, 1, 1), QTime(0, 0), Qt::UTC);
+            const double d = static_cast<double>(reference.msecsTo(v.toDateTime())) / 1000.0;
+            quint64 bits;
+            std::memcpy(&bits, &d, 8);
+            out.append('\x33');
             appendBigEndian(out, bits, 8);
             return;
         }
@@ -216,6 +301,7 @@ private:
 
     std::vector<Node> m_nodes;
     QHash<QString, quint64> m_strings;
+    QHash<SharedKey, quint64> m_shared;
     QString m_problem;
 };
 

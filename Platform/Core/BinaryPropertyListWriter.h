@@ -1,9 +1,11 @@
 #pragma once
 
-// Writes the object table of a keyed archive as a binary property list. libplist 2.2's
-// writer took three quarters of the time of archiving a project of 1,000 objects; this one
-// writes each distinct string once and uses the narrowest integers, references and offsets
-// that fit, as the format allows.
+// Writes property lists in the binary form: the object tables of keyed archives and every
+// binary PropertyList::serialize. libplist 2.2's writer took three quarters of the time of
+// archiving a project of 1,000 objects and expanded shared lists into one tree; this one
+// writes each distinct string once, each shared list or dictionary once (referred to from
+// every place it appears), and uses the narrowest integers, references and offsets that fit,
+// as the format allows.
 
 #include <QByteArray>
 #include <QString>
@@ -11,8 +13,9 @@
 
 namespace Platform::BinaryPropertyListWriter {
 
-// Takes QVariantMap, QVariantList, QStringList, QString, QByteArray, bool, integers,
-// doubles and PropertyListUid; empty with `problem` set for anything else.
+// Takes QVariantMap, QVariantHash, QVariantList, QStringList, QString, QByteArray, bool,
+// integers, doubles, QDateTime and PropertyListUid; empty with `problem` set for anything
+// else or for a value PropertyList::isPropertyListValue refuses.
 QByteArray write(const QVariant& root, QString* problem);
 
 } // namespace Platform::BinaryPropertyListWriter

@@ -1,13 +1,13 @@
 #include "Platform/Core/PropertyList.h"
 
 #include "Platform/Core/BinaryPropertyListReader.h"
+#include "Platform/Core/BinaryPropertyListWriter.h"
 #include "Platform/Core/Limits.h"
 #include "Platform/Core/XmlPropertyListReader.h"
+#include "Platform/Core/XmlPropertyListWriter.h"
 
 #include <QDateTime>
 #include <QHash>
-
-#include <plist/plist.h>
 
 #include <algorithm>
 #include <cmath>
@@ -17,17 +17,6 @@
 namespace Platform {
 
 namespace {
-
-// Property-list dates count seconds from 2001-01-01 00:00:00 UTC.
-const QDateTime& referenceDate() {
-    static const QDateTime date(QDate(2001, 1, 1), QTime(0, 0), Qt::UTC);
-    return date;
-}
-
-struct PlistDeleter {
-    void operator()(plist_t node) const { plist_free(node); }
-};
-using PlistPtr = std::unique_ptr<void, PlistDeleter>;
 
 Error plistError(int code, const QString& message) {
     return Error{QString::fromLatin1(PropertyList::kErrorDomain), code, message, {}, {}};
@@ -161,111 +150,25 @@ private:
     Error m_problem;
 };
 
-plist_t toNode(const QVariant& value, int depth, Error* error) {
-    if (depth > Limits::kMaxPropertyListNesting) {
-        fail(error,
-             plistError(PropertyList::TooDeep, QStringLiteral("Property list nested too deeply")));
-        return nullptr;
-    }
-    const int type = value.metaType().id();
-    if (value.metaType() == QMetaType::fromType<PropertyListUid>())
-        return plist_new_uid(value.value<PropertyListUid>().value);
-    switch (type) {
-    case QMetaType::QVariantMap: {
-        PlistPtr dict(plist_new_dict());
-        const QVariantMap map = value.toMap();
-        for (auto it = map.cbegin(); it != map.cend(); ++it) {
-            plist_t child = toNode(it.value(), depth + 1, error);
-            if (!child)
-                return nullptr;
-            plist_dict_set_item(dict.get(), it.key().toUtf8().constData(), child);
-        }
-        return dict.release();
-    }
-    case QMetaType::QVariantHash: {
-        QVariantMap map;
-        const QVariantHash hash = value.toHash();
-        for (auto it = hash.cbegin(); it != hash.cend(); ++it)
-            map.insert(it.key(), it.value());
-        return toNode(map, depth, error);
-    }
-    case QMetaType::QVariantList:
-    case QMetaType::QStringList: {
-        PlistPtr array(plist_new_array());
-        for (const QVariant& item : value.toList()) {
-            plist_t child = toNode(item, depth + 1, error);
-            if (!child)
-                return nullptr;
-            plist_array_append_item(array.get(), child);
-        }
-        return array.release();
-    }
-    case QMetaType::QString:
-        return plist_new_string(value.toString().toUtf8().constData());
-    case QMetaType::QByteArray: {
-        const QByteArray bytes = value.toByteArray();
-        return plist_new_data(bytes.constData(), static_cast<uint64_t>(bytes.size()));
-    }
-    case QMetaType::Bool:
-        return plist_new_bool(value.toBool() ? 1 : 0);
-    case QMetaType::Int:
-    case QMetaType::Long:
-    case QMetaType::LongLong:
-    case QMetaType::Short:
-    case QMetaType::Char:
-    case QMetaType::SChar:
-        // Negative numbers travel as their two's complement, which readers take as signed.
-        return plist_new_uint(static_cast<uint64_t>(value.toLongLong()));
-    case QMetaType::UInt:
-    case QMetaType::ULong:
-    case QMetaType::ULongLong:
-    case QMetaType::UShort:
-    case QMetaType::UChar:
-        return plist_new_uint(value.toULongLong());
-    case QMetaType::Double:
-    case QMetaType::Float:
-        return plist_new_real(value.toDouble());
-    case QMetaType::QDateTime: {
-        const qint64 ms = referenceDate().msecsTo(value.toDateTime());
-        const qint64 seconds = static_cast<qint64>(std::floor(static_cast<double>(ms) / 1000.0));
-        const qint64 micro = (ms - seconds * 1000) * 1000;
-        return plist_new_date(static_cast<int32_t>(seconds), static_cast<int32_t>(micro));
-    }
-    default:
-        break;
-    }
-    fail(error, plistError(PropertyList::InvalidValue,
-                           QStringLiteral("A value of type %1 cannot be stored in a property list")
-                               .arg(QString::fromLatin1(value.typeName()))));
-    return nullptr;
-}
-
 } // namespace
 
 QByteArray PropertyList::serialize(const QVariant& value, PropertyListFormat format, Error* error) {
-    // Weighed first, so a value that shares its containers is refused before anything is
-    // made of it.
+    // Weighed first, so a value that shares its containers far beyond what a reader takes is
+    // refused before anything is made of it. Both writers keep the cost of the rest to the
+    // size of what they write: the binary form writes each shared list once, the XML form
+    // measures its text before writing it.
     if (!Weigher().accepts(value, error))
         return {};
-    PlistPtr root(toNode(value, 0, error));
-    if (!root)
-        return {};
-    char* out = nullptr;
-    uint32_t length = 0;
-    if (format == PropertyListFormat::Binary) {
-        plist_to_bin(root.get(), &out, &length);
-    } else {
-        plist_to_xml(root.get(), &out, &length);
-    }
-    if (!out) {
-        fail(error, plistError(InvalidValue, QStringLiteral("Could not write the property list")));
-        return {};
-    }
-    QByteArray result(out, static_cast<qsizetype>(length));
-    if (format == PropertyListFormat::Binary)
-        plist_to_bin_free(out);
-    else
-        plist_to_xml_free(out);
+    QString problem;
+    bool tooLarge = false;
+    QByteArray result = format == PropertyListFormat::Binary
+                            ? BinaryPropertyListWriter::write(value, &problem)
+                            : XmlPropertyListWriter::write(value, Limits::kMaxPropertyListBytes,
+                                                           &problem, &tooLarge);
+    if (result.isEmpty())
+        fail(error, plistError(tooLarge ? TooLarge : InvalidValue,
+                               problem.isEmpty() ? QStringLiteral("Could not write the property list")
+                                                 : problem));
     return result;
 }
 

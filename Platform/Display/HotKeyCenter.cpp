@@ -90,13 +90,23 @@ bool HotKeyCenter::connect(Error* error) {
 
 bool HotKeyCenter::registerHotKey(const QString& identifier, const KeyCombo& combo, Handler handler,
                                   Error* error) {
+    return registerCombo(identifier, combo, std::move(handler), false, error);
+}
+
+bool HotKeyCenter::registerKeyAlone(const QString& identifier, qint64 keyCode, Handler handler,
+                                    Error* error) {
+    return registerCombo(identifier, KeyCombo{keyCode, 0}, std::move(handler), true, error);
+}
+
+bool HotKeyCenter::registerCombo(const QString& identifier, const KeyCombo& combo, Handler handler,
+                                 bool alone, Error* error) {
     if (!onMainThread()) {
         log(QStringLiteral("Refused to register the hot key %@ off the main thread"), identifier);
         return fail(error, kDisplayErrorDomain, kWrongThread,
                     QStringLiteral("Hot keys are registered on the main thread only."));
     }
     unregisterHotKey(identifier);
-    if (!combo.isValidHotKey() || !(combo.flags & CarbonModifier::kAll)) {
+    if (alone ? combo.keyCode < 0 : (!combo.isValidHotKey() || !(combo.flags & CarbonModifier::kAll))) {
         return fail(error, kDisplayErrorDomain, kInvalidHotKey,
                     QStringLiteral("The key combination (%1, %2) has no key or no modifier.")
                         .arg(combo.keyCode)

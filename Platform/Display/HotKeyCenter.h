@@ -43,6 +43,11 @@ public:
     // registered under several identifiers of this process; each handler runs.
     bool registerHotKey(const QString& identifier, const KeyCombo& combo, Handler handler,
                         Error* error = nullptr);
+    // A key without modifiers (Escape during a capture's countdown), refused and registered
+    // as registerHotKey does. It takes the key from every other program: hold it only for
+    // a moment that belongs to this process.
+    bool registerKeyAlone(const QString& identifier, qint64 keyCode, Handler handler,
+                          Error* error = nullptr);
     // Does nothing for an identifier with nothing registered.
     void unregisterHotKey(const QString& identifier);
     std::optional<KeyCombo> hotKeyCombo(const QString& identifier) const;
@@ -64,6 +69,8 @@ private:
     friend class EventFilter;
 
     bool connect(Error* error);
+    bool registerCombo(const QString& identifier, const KeyCombo& combo, Handler handler, bool alone,
+                       Error* error);
     // X's error code, 0 when all four variants were grabbed.
     int grab(const Grab& grab);
     void ungrab(const Grab& grab);

@@ -377,6 +377,10 @@ void EditorDocumentController::openDocumentWithContentsOfURL(const QString& path
             completion(open, true, {});
         return;
     }
+    if (const QString type = typeReadInBackground(path); !type.isEmpty()) {
+        openInBackground(path, type, display, std::move(completion), !fromWithin);
+        return;
+    }
     Platform::Error error;
     const auto document = makeDocumentWithContentsOfURL(path, QString(), &error);
     if (document) {
@@ -387,6 +391,77 @@ void EditorDocumentController::openDocumentWithContentsOfURL(const QString& path
     finishOpen(path, display, document, error, completion, !fromWithin);
 }
 
+struct EditorDocumentController::OpenBatch {
+    QList<std::pair<QString, Platform::Error>> failed;
+    bool display = true;
+    // Reads still on a worker, and whether every file of the batch has been asked for.
+    int pending = 0;
+    bool closed = false;
+};
+
+QString EditorDocumentController::typeReadInBackground(const QString& path) {
+    const QFileInfo info(path);
+    if (!info.isFile() || info.size() <= kLargestFileReadInPlace)
+        return {};
+    const QString type = Platform::TypeIdentifiers::typeOfFile(path, nullptr);
+    // GIFs may be animated, which another maker opens from the path; videos likewise.
+    if (DocumentFileTypes::isSupportedGIFUTType(type) || DocumentFileTypes::isSupportedVideoUTType(type))
+        return {};
+    if (!DocumentFileTypes::isSupportedImageUTType(type) &&
+        type != QLatin1String(DocumentFileTypes::kProjectType))
+        return {};
+    return type;
+}
+
+void EditorDocumentController::openInBackground(const QString& path, const QString& type,
+                                                bool display, OpenCompletion completion,
+                                                bool wrapped) {
+    std::shared_ptr<OpenBatch> batch = m_openBatch;
+    if (batch)
+        ++batch->pending;
+    Platform::log(QStringLiteral("Reading %@ in the background"), path);
+    auto done = [this, alive = std::weak_ptr<bool>(m_alive), path, type, display,
+                 completion = std::move(completion), wrapped,
+                 batch](std::optional<QByteArray> contents, Platform::Error error) {
+        if (alive.expired())
+            return;
+        DocumentRef document;
+        if (const auto open = documentForURL(path)) {
+            // Opened meanwhile by another way in: that one is the document.
+            m_openDocumentsFromWithinVistrel.remove(path);
+            if (display && m_window)
+                m_window->showDocument(open);
+            if (completion)
+                completion(open, true, {});
+        } else {
+            if (contents) {
+                auto made = std::make_shared<ImageDocument>();
+                if (made->initWithContentsRead(path, type, *contents, &error))
+                    document = made;
+            }
+            if (document) {
+                addDocument(document);
+                if (display && m_window)
+                    m_window->showDocument(document);
+            }
+            const std::shared_ptr<OpenBatch> outer = std::exchange(m_openBatch, batch);
+            finishOpen(path, display, document, error, completion, wrapped);
+            m_openBatch = outer;
+        }
+        if (batch && --batch->pending == 0 && batch->closed)
+            showFailedOpens(*batch);
+    };
+    Platform::DispatchQueue::global()->async([path, done = std::move(done)]() mutable {
+        Platform::Error error;
+        auto contents =
+            Platform::FileSystem::readRegularFile(path, Platform::Limits::kMaxPropertyListBytes, &error);
+        Platform::DispatchQueue::main()->async(
+            [done = std::move(done), contents = std::move(contents), error]() mutable {
+                done(std::move(contents), error);
+            });
+    });
+}
+
 void EditorDocumentController::openDocumentsWithContentsOfURLs(const QStringList& paths,
                                                                bool display) {
     if (paths.size() < 2) {
@@ -394,15 +469,23 @@ void EditorDocumentController::openDocumentsWithContentsOfURLs(const QStringList
             openDocumentWithContentsOfURL(path, display, {});
         return;
     }
-    m_failedOpens.emplace();
+    auto batch = std::make_shared<OpenBatch>();
+    batch->display = display;
+    m_openBatch = batch;
     for (const QString& path : paths)
         openDocumentWithContentsOfURL(path, display, {});
-    const auto failed = std::move(*m_failedOpens);
-    m_failedOpens.reset();
+    m_openBatch.reset();
+    batch->closed = true;
+    if (batch->pending == 0)
+        showFailedOpens(*batch);
+}
+
+void EditorDocumentController::showFailedOpens(const OpenBatch& batch) {
+    const auto& failed = batch.failed;
     if (failed.isEmpty())
         return;
     if (failed.size() == 1) {
-        finishOpen(failed.first().first, display, nullptr, failed.first().second, {}, true);
+        finishOpen(failed.first().first, batch.display, nullptr, failed.first().second, {}, true);
         return;
     }
     // A few names tell which; a list of hundreds would not fit on the screen.
@@ -431,8 +514,8 @@ void EditorDocumentController::finishOpen(const QString& path, bool, const Docum
             completion(document, false, document ? Platform::Error() : error);
         return;
     }
-    if (m_failedOpens) {
-        m_failedOpens->append({path, error});
+    if (m_openBatch) {
+        m_openBatch->failed.append({path, error});
         if (completion)
             completion(nullptr, false, userCancelledError());
         return;

@@ -140,8 +140,13 @@ public:
     // passes no error; an open the user cancelled passes the cancellation as it came.
     void openDocumentWithContentsOfURL(const QString& path, bool display,
                                        OpenCompletion completion);
+    // A file larger than this is read on a worker, the document made of it on the main
+    // thread when it is in: a slow disk or a large file never holds the window. The
+    // completion then comes later.
+    static constexpr qint64 kLargestFileReadInPlace = 1024 * 1024;
     // Each file as openDocumentWithContentsOfURL opens it, but the failures of several are
-    // shown together: one alert naming the files, not one alert each.
+    // shown together: one alert naming the files, not one alert each (once the last of
+    // those read in the background is in).
     void openDocumentsWithContentsOfURLs(const QStringList& paths, bool display);
     // The platform's save completion: a saved file is opened again from within, displayed.
     void documentDidSave(const DocumentRef& document, bool didSave);
@@ -239,6 +244,13 @@ private:
     void removeFromList(const DocumentRef& document);
     void finishOpen(const QString& path, bool display, const DocumentRef& document,
                     const Platform::Error& error, const OpenCompletion& completion, bool wrapped);
+    struct OpenBatch;
+    // The type of a file openDocumentWithContentsOfURL reads on a worker; empty for one it
+    // reads in place (small, not a regular file, or made into a document by another maker).
+    static QString typeReadInBackground(const QString& path);
+    void openInBackground(const QString& path, const QString& type, bool display,
+                          OpenCompletion completion, bool wrapped);
+    void showFailedOpens(const OpenBatch& batch);
     void performCloseOnDocument(const DocumentRef& document);
     void documentShouldClose(const DocumentRef& document, bool shouldClose);
     // Closes every document, then runs `then`.
@@ -288,5 +300,5 @@ private:
 
     std::shared_ptr<bool> m_alive;
     // While several files open together: those that failed and why, shown at the end.
-    std::optional<QList<std::pair<QString, Platform::Error>>> m_failedOpens;
+    std::shared_ptr<OpenBatch> m_openBatch;
 };

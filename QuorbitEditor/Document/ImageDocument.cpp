@@ -271,6 +271,17 @@ bool ImageDocument::readFromURL(const QString& path, const QString& type, Platfo
     return true;
 }
 
+bool ImageDocument::initWithContentsRead(const QString& path, const QString& type,
+                                         const QByteArray& contents, Platform::Error* error) {
+    setFileURL(path);
+    setFileType(type);
+    if (!readFromData(contents, type, error))
+        return false;
+    notifyUserIfInViewingMode();
+    updateChangeCount(ChangeCleared);
+    return true;
+}
+
 void ImageDocument::notifyUserIfInViewingMode() {
     if (!isInViewingMode() || !fileTypeIsReadOnly())
         return;

@@ -87,6 +87,9 @@ public:
     bool readFromData(const QByteArray& data, const QString& type, Platform::Error* error) override;
     // Reads the file, then tells the user when it can only be viewed.
     bool readFromURL(const QString& path, const QString& type, Platform::Error* error) override;
+    // As initWithContentsOfURL, with the file's contents read elsewhere (off the main thread).
+    bool initWithContentsRead(const QString& path, const QString& type, const QByteArray& contents,
+                              Platform::Error* error);
     // For a read-only file: the view-only alert, shown later on the main queue.
     void notifyUserIfInViewingMode();
     void showReadOnlyFileAlert();

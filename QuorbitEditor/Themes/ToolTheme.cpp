@@ -6,6 +6,7 @@
 #include "Platform/Archive/KeyedArchiver.h"
 #include "Platform/Archive/KeyedUnarchiver.h"
 #include "Platform/Archive/MutableArray.h"
+#include "Platform/Core/FileSystem.h"
 #include "Platform/Core/Limits.h"
 #include "Libraries/KorvaneKit/KRKColorText.h"
 #include "QuorbitEditor/Annotations/CalloutGraphic.h"
@@ -20,6 +21,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <cerrno>
 #include <mutex>
 
 namespace {
@@ -345,18 +347,18 @@ ToolThemeRef ToolTheme::unarchiveTheme(const QByteArray& data, QString* why) {
 }
 
 ToolThemeRef ToolTheme::unarchiveThemeAtPath(const QString& path, QString* why) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    // Only a regular file is read, and only up to a theme's size: a FIFO would hold the
+    // caller for ever.
+    Platform::Error error;
+    const auto data =
+        Platform::FileSystem::readRegularFile(path, Platform::Limits::kMaxThemeFileBytes, &error);
+    if (!data) {
         if (why)
-            *why = file.errorString();
+            *why = error.code == EFBIG ? QStringLiteral("the file is larger than a theme can be")
+                                       : error.message;
         return nullptr;
     }
-    if (file.size() > Platform::Limits::kMaxThemeFileBytes) {
-        if (why)
-            *why = QStringLiteral("the file is larger than a theme can be");
-        return nullptr;
-    }
-    return unarchiveTheme(file.readAll(), why);
+    return unarchiveTheme(*data, why);
 }
 
 namespace {

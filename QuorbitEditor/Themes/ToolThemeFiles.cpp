@@ -19,6 +19,8 @@
 #include <QJsonDocument>
 #include <QJsonParseError>
 
+#include <cerrno>
+
 namespace {
 
 QString tr(const char* text) {
@@ -46,20 +48,13 @@ int depthOf(const QJsonValue& value, int limit) {
 }
 
 std::optional<QByteArray> readCapped(const QString& path, QString* why) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        *why = file.errorString();
-        return std::nullopt;
-    }
-    if (!file.isSequential() && file.size() > Platform::Limits::kMaxThemeFileBytes) {
-        *why = QStringLiteral("the file is larger than a theme file can be");
-        return std::nullopt;
-    }
-    QByteArray data = file.read(Platform::Limits::kMaxThemeFileBytes + 1);
-    if (data.size() > Platform::Limits::kMaxThemeFileBytes) {
-        *why = QStringLiteral("the file is larger than a theme file can be");
-        return std::nullopt;
-    }
+    // A FIFO or a device under a theme's name is refused unread: opening it would wait for a
+    // writer, reading it might never end.
+    Platform::Error error;
+    auto data = Platform::FileSystem::readRegularFile(path, Platform::Limits::kMaxThemeFileBytes, &error);
+    if (!data)
+        *why = error.code == EFBIG ? QStringLiteral("the file is larger than a theme file can be")
+                                   : error.message;
     return data;
 }
 

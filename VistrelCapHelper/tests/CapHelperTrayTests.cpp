@@ -1,6 +1,7 @@
 // The helper's tray item as a person meets it: the built helper under the test desktop with a
 // tray host (the X tray, or a panel on the session bus), each case on a desktop and session bus
 // of its own.
+#include "Common/VistrelCommon/Files/SharedFolders.h"
 #include "Common/VistrelCommon/Settings/VistrelSharedUserDefaults.h"
 #include "Common/VistrelLink/VistrelProcesses.h"
 #include "Platform/Display/ScreenGrabber.h"
@@ -15,6 +16,7 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusVariant>
+#include <QDir>
 #include <QProcess>
 
 #include <gtest/gtest.h>
@@ -194,6 +196,66 @@ TEST(HelperTray, ALeftOrARightClickShowsThePopoverInTheScreensPixelsBesideTheIco
         clickAt(20, 20);
         ASSERT_TRUE(TestSupport::waitUntil([&] { return helper.shownWindows().isEmpty(); }, 3s));
     }
+}
+
+TEST(HelperTray, EscapeOrTheTraysStopEndsACountdownAndNothingIsCaptured) {
+    // A countdown long enough that only a way out ends it within the test.
+    auto& shared = VistrelSharedUserDefaults::standardUserDefaults();
+    shared.setObject(30, QStringLiteral("delayCaptureTime"));
+    ASSERT_TRUE(shared.synchronize());
+    const QString pending = URLVistrelDirectories::vistrelPendingCapturesURL();
+    QDir(pending).removeRecursively();
+    Helper helper({"--devices-for-testing", "microphone"});
+    ASSERT_TRUE(helper.started) << helper.log().toStdString();
+    const Geometry icon = helper.trayIcon();
+    ASSERT_GT(icon.width, 0) << "no tray item was docked";
+    // The menu key counts down with its panel on the screen.
+    const auto startCountdown = [&](int count) {
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            if (helper.log().count("Menu capture in 30 seconds") >= count)
+                break;
+            TestSupport::runTool("xdotool", {"key", "super+shift+e"});
+            helper.waitForLog("Menu capture in 30 seconds", count, 3s);
+        }
+        return helper.log().count("Menu capture in 30 seconds") == count &&
+               TestSupport::waitUntil([&] { return helper.shownWindows().size() == 1; }, 5s);
+    };
+
+    ASSERT_TRUE(startCountdown(1)) << helper.log().toStdString();
+    const Geometry panel = helper.shownWindows().first();
+    TestSupport::runTool("xdotool", {"key", "Escape"});
+    ASSERT_TRUE(helper.waitForLog("The countdown was stopped")) << helper.log().toStdString();
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return helper.shownWindows().isEmpty(); }, 3s));
+
+    // The helper is idle again: the next start counts down, and the tray item offers the stop.
+    ASSERT_TRUE(startCountdown(2)) << helper.log().toStdString();
+    clickAt(icon.x + icon.width / 2, icon.y + icon.height / 2);
+    ASSERT_TRUE(helper.waitForLog("The preset pop-over is open")) << helper.log().toStdString();
+    Geometry popover;
+    ASSERT_TRUE(TestSupport::waitUntil(
+        [&] {
+            for (const Geometry& g : helper.shownWindows())
+                if (g.x != panel.x || g.y != panel.y) {
+                    popover = g;
+                    return true;
+                }
+            return false;
+        },
+        3s));
+    // Its one button, below its title.
+    clickAt(popover.x + popover.width / 2, popover.y + popover.height * 3 / 4);
+    ASSERT_TRUE(helper.waitForLog("The pop-over stops the countdown")) << helper.log().toStdString();
+    EXPECT_TRUE(helper.waitForLog("The countdown was stopped", 2)) << helper.log().toStdString();
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return helper.shownWindows().isEmpty(); }, 3s));
+
+    // Idle, the pop-over lists the presets again; no capture was made or tried.
+    clickAt(icon.x + icon.width / 2, icon.y + icon.height / 2);
+    ASSERT_TRUE(helper.waitForLog("The preset pop-over is open", 2));
+    clickAt(20, 20);
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return helper.shownWindows().isEmpty(); }, 3s));
+    EXPECT_FALSE(helper.log().contains("Menu Capture Failed")) << helper.log().toStdString();
+    EXPECT_FALSE(helper.log().contains("A capture is in progress")) << helper.log().toStdString();
+    EXPECT_TRUE(QDir(pending).entryList(QDir::Files | QDir::NoDotAndDotDot).isEmpty());
 }
 
 TEST(HelperTray, DuringARecordingTheItemCarriesTheRecordingMenuWithTheDevicesThereAre) {

@@ -302,6 +302,12 @@ struct ExecutorFixture {
             }
             return QStringLiteral("/pending/%1.vistrelimagecapture").arg(written.size());
         };
+        services.watchEscape = [this](std::function<void()> pressed) -> std::shared_ptr<void> {
+            escape = std::move(pressed);
+            auto hold = std::make_shared<int>(0);
+            escapeHeld = hold;
+            return hold;
+        };
         executor = std::make_unique<CaptureProfileExecutor>(services);
         executor->setDelegate(&delegate);
     }
@@ -328,6 +334,9 @@ struct ExecutorFixture {
     QStringList notices;
     int beeps = 0;
     bool failWrites = false;
+    // Escape as the executor watches it during a countdown.
+    std::function<void()> escape;
+    std::weak_ptr<int> escapeHeld;
 };
 
 } // namespace
@@ -476,6 +485,44 @@ TEST(CaptureExecutor, ADelayFromAFileIsCutToTheLongestAPresetCanBeGiven) {
         }
         f.clock.advance(51ms);
         ASSERT_NE(f.executor->captureController(), nullptr);
+        f.executor->captureController()->selectionCancelled();
+        EXPECT_FALSE(f.executor->inCapture());
+    }
+}
+
+TEST(CaptureExecutor, EscapeOrTheTraysStopEndsACountdownWithNoCaptureAndOnlyWhileItCounts) {
+    for (const char* way : {"Escape", "the tray's stop"}) {
+        SCOPED_TRACE(way);
+        ExecutorFixture f;
+        const auto profile = HelperTest::imagePreset();
+        profile->captureDelay = 5;
+        f.executor->startCaptureForProfile(*profile);
+        f.clock.advance(4000ms);
+        ASSERT_TRUE(f.executor->isCountingDown());
+        ASSERT_FALSE(f.escapeHeld.expired()) << "Escape is watched while the countdown runs";
+        if (std::string(way) == "Escape")
+            f.escape();
+        else
+            f.executor->stopCountdown();
+        EXPECT_FALSE(f.executor->inCapture());
+        EXPECT_FALSE(f.executor->isCountingDown());
+        EXPECT_TRUE(f.delegate.calls.contains(QStringLiteral("cancelled")));
+        EXPECT_TRUE(f.escapeHeld.expired()) << "and let go once it ended";
+        f.clock.advance(10s);
+        EXPECT_EQ(f.executor->captureController(), nullptr) << "nothing is captured";
+        EXPECT_TRUE(f.written.isEmpty());
+        EXPECT_EQ(f.beeps, 0);
+
+        // The next start counts down again; once the selection opens, a stop does nothing
+        // and Escape is the selection's own.
+        f.executor->startCaptureForProfile(*profile);
+        EXPECT_TRUE(f.executor->isCountingDown());
+        f.clock.advance(5050ms);
+        ASSERT_NE(f.executor->captureController(), nullptr);
+        EXPECT_TRUE(f.escapeHeld.expired());
+        f.executor->stopCountdown();
+        EXPECT_NE(f.executor->captureController(), nullptr);
+        EXPECT_TRUE(f.executor->inCapture());
         f.executor->captureController()->selectionCancelled();
         EXPECT_FALSE(f.executor->inCapture());
     }

@@ -272,6 +272,44 @@ TEST(PropertyList, SharedObjectsCountInEveryPlaceTheyAppear) {
     EXPECT_TRUE(PropertyList::isPropertyListValue(sharedInMemory(10)));
 }
 
+TEST(PropertyList, WritingASharedValueCostsWhatItHoldsNotWhatItStandsFor) {
+    // Read from a few hundred bytes: over four million values once every place is counted,
+    // within the readers' budget. Written through one expanded tree, such a value took
+    // minutes and megabytes.
+    const QByteArray hostile = TestSupport::sharedArraysPropertyList(21);
+    ASSERT_LT(hostile.size(), 400);
+    Platform::Error error;
+    const auto value = PropertyList::parse(hostile, &error);
+    ASSERT_TRUE(value) << error.description().toStdString();
+    const QByteArray binary = PropertyList::serialize(*value, PropertyListFormat::Binary, &error);
+    ASSERT_FALSE(binary.isEmpty()) << error.description().toStdString();
+    EXPECT_LT(binary.size(), 2 * hostile.size()) << "each shared list is written once";
+    const auto back = PropertyList::parse(binary, &error);
+    ASSERT_TRUE(back) << error.description().toStdString();
+    EXPECT_EQ(PropertyList::serialize(*back, PropertyListFormat::Binary), binary);
+
+    // XML writes every place: a smaller one is written whole and reads back as it was.
+    const QVariant smaller = sharedInMemory(12);
+    const QByteArray xml = PropertyList::serialize(smaller, PropertyListFormat::Xml, &error);
+    ASSERT_FALSE(xml.isEmpty()) << error.description().toStdString();
+    EXPECT_EQ(xml.count("<string>x</string>"), 4096);
+    const auto xmlBack = PropertyList::parse(xml, &error);
+    ASSERT_TRUE(xmlBack) << error.description().toStdString();
+    EXPECT_EQ(*xmlBack, smaller);
+
+    // A megabyte string in 4,096 places: 8,191 values, four gigabytes of XML. It is refused
+    // before anything is written; the binary form holds the string once.
+    QVariant big = QString(1 << 20, QLatin1Char('m'));
+    for (int i = 0; i < 12; ++i)
+        big = QVariantList{big, big};
+    Platform::Error xmlError;
+    EXPECT_TRUE(PropertyList::serialize(big, PropertyListFormat::Xml, &xmlError).isEmpty());
+    EXPECT_EQ(xmlError.code, PropertyList::TooLarge) << xmlError.description().toStdString();
+    const QByteArray bigBinary = PropertyList::serialize(big, PropertyListFormat::Binary, &error);
+    EXPECT_GT(bigBinary.size(), 1 << 20);
+    EXPECT_LT(bigBinary.size(), (1 << 20) + 1000);
+}
+
 // The committed fuzzing corpus and the inputs of past findings, replayed on every run.
 TEST(PropertyList, FuzzCorpusReplaysWithoutCrashing) {
     int inputs = 0;

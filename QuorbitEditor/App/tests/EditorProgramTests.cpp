@@ -9,6 +9,7 @@
 #include "Platform/Ipc/RemoteObjectServer.h"
 #include "QuorbitEditor/Document/AutoSaveDirectoryHelper.h"
 #include "QuorbitEditor/Document/DocumentFileTypes.h"
+#include "QuorbitEditor/Document/EditorDocumentController.h"
 #include "QuorbitEditor/Document/DocumentRegistration.h"
 #include "QuorbitEditor/Document/ImageDocument.h"
 #include "Platform/Graphics/Bitmap.h"
@@ -28,6 +29,7 @@
 #include <QImage>
 #include <QPixmap>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QScreen>
 #include <QSet>
@@ -144,12 +146,18 @@ TEST(EditorProgram, AFileThatCannotBeReadShowsItsErrorAndWritesNothing) {
     ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
     const QString endless = dir.filePath("zero.png");
     ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), endless));
+    // The same under the names of a theme and of styles, which the themes import.
+    const QString fifoTheme = dir.filePath("Mine.visttheme");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifoTheme).constData(), 0600), 0);
+    const QString fifoStyles = dir.filePath("Mine.vistrelstyles");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifoStyles).constData(), 0600), 0);
     struct Row {
         const char* name;
         QString path;
     };
     for (const Row& row : {Row{"damaged", damaged}, Row{"missing", missing}, Row{"too new", tooNew},
-                           Row{"FIFO", fifo}, Row{"link to a device", endless}}) {
+                           Row{"FIFO", fifo}, Row{"link to a device", endless},
+                           Row{"FIFO theme", fifoTheme}, Row{"FIFO styles", fifoStyles}}) {
         SCOPED_TRACE(row.name);
         const QByteArray before = digest(row.path);
         const QStringList entriesBefore = QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
@@ -212,6 +220,65 @@ TEST(EditorProgram, AHandOverOfManyUnreadableFilesShowsOneAlertAndTheEditorStill
     TestSupport::runTool("xdotool", {"key", "Return"});
     ASSERT_TRUE(waitFor([&] { return windows(editor.pid()).size() == 1; }));
     // No alert waits behind the one answered: the window takes the quit key at once.
+    ASSERT_TRUE(editor.quit(main.first()));
+    EXPECT_EQ(editor.process().exitCode(), 0);
+}
+
+TEST(EditorProgram, LargeFilesAreReadOffTheWindowsThreadWhichAnswersWhileTheDiskIsSlow) {
+    QTemporaryDir dir;
+    const QString first = dir.filePath("First.vistproj");
+    const QString second = dir.filePath("Second.vistproj");
+    writeProject(first);
+    writeProject(second);
+    // Noise does not compress: a picture of a few megabytes, and a damaged file as large.
+    QImage noise(900, 900, QImage::Format_RGB32);
+    QRandomGenerator random(54);
+    for (int y = 0; y < noise.height(); ++y)
+        for (int x = 0; x < noise.width(); ++x)
+            noise.setPixel(x, y, random.generate() | 0xff000000u);
+    const QString large = dir.filePath("Large.slow.png");
+    ASSERT_TRUE(noise.save(large, "PNG"));
+    const QString damaged = dir.filePath("Damaged.slow.png");
+    TestSupport::writeFile(damaged, QByteArray(3 * 1024 * 1024, 'x'));
+    const QString smallDamaged = dir.filePath("Small Damaged.vistproj");
+    TestSupport::writeFile(smallDamaged, QByteArray("bplist00 not really a project"));
+    for (const QString& path : {large, damaged})
+        ASSERT_GT(QFileInfo(path).size(), EditorDocumentController::kLargestFileReadInPlace);
+
+    // Reads of the two large files wait, as on a stalled disk, until the test lets them go.
+    qputenv("LD_PRELOAD", SLOW_READS_LIBRARY);
+    Editor editor({first});
+    qunsetenv("LD_PRELOAD");
+    QList<quint32> main;
+    ASSERT_TRUE(waitFor([&] {
+        main = windows(editor.pid(), "First");
+        return !main.isEmpty();
+    }));
+    Editor later({large, damaged, smallDamaged});
+    ASSERT_TRUE(later.process().waitForFinished(15000));
+    EXPECT_EQ(later.process().exitCode(), 0);
+    ASSERT_TRUE(waitFor([&] {
+        return QFile::exists(large + ".waiting") && QFile::exists(damaged + ".waiting");
+    })) << "both reads began";
+
+    // Meanwhile the window answers: a file handed over now opens and shows at once, and the
+    // small damaged file's alert waits for the others of its hand-over.
+    Editor third({second});
+    ASSERT_TRUE(third.process().waitForFinished(15000));
+    ASSERT_TRUE(waitFor([&] { return !windows(editor.pid(), "Second").isEmpty(); }));
+    EXPECT_EQ(windows(editor.pid()).size(), 1);
+    EXPECT_FALSE(QFile::exists(large + ".main")) << "read on the main thread";
+    EXPECT_FALSE(QFile::exists(damaged + ".main")) << "read on the main thread";
+
+    // Once in, the picture opens and one alert names the two damaged files.
+    TestSupport::writeFile(large + ".go", {});
+    TestSupport::writeFile(damaged + ".go", {});
+    ASSERT_TRUE(waitFor([&] { return !windows(editor.pid(), "Large.slow.png").isEmpty(); }));
+    ASSERT_TRUE(waitFor([&] { return windows(editor.pid()).size() == 2; })) << "the alert";
+    TestSupport::runTool("xdotool", {"key", "Return"});
+    ASSERT_TRUE(waitFor([&] { return windows(editor.pid()).size() == 1; }));
+    main = windows(editor.pid(), "Large.slow.png");
+    ASSERT_FALSE(main.isEmpty());
     ASSERT_TRUE(editor.quit(main.first()));
     EXPECT_EQ(editor.process().exitCode(), 0);
 }
