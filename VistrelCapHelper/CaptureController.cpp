@@ -192,6 +192,11 @@ bool CaptureController::startSelectingRegion() {
     return m_selection->startSelectingRegion();
 }
 
+bool CaptureController::startSelectingExpose() {
+    captureCursor();
+    return m_selection->startSelectingExpose();
+}
+
 bool CaptureController::startFullScreenCapture() {
     return m_selection->startFullScreenCapture();
 }
@@ -385,11 +390,14 @@ void CaptureController::captureWindowId(qint32 windowID) {
     const QRectF frame = found->frame();
     if (NSScreenHelper::screensIntersectingRect(frame, false, m_screens).isEmpty())
         return fail(noScreenText(), failedTitle());
-    Platform::Bitmap grabbed = imageFromScreensRect(frame);
     if (found->image().isNull() && !found->imageUnavailable())
         WindowLevelHelpers::fillInImageForWindowInfos({found}, m_environment.sources.windowServer);
     const QImage shape = found->image();
-    if (!grabbed.isNull() && !shape.isNull()) {
+    // Picked among all windows, the window may be covered: its own picture is the capture.
+    const bool picked = m_selection->currentSelectionMode() == 2 && !shape.isNull();
+    Platform::Bitmap grabbed = picked ? Platform::Bitmap(shape.convertToFormat(QImage::Format_ARGB32_Premultiplied), frame.size())
+                                      : imageFromScreensRect(frame);
+    if (!picked && !grabbed.isNull() && !shape.isNull()) {
         // Only what lies inside the window's shape: its own picture's alpha is the mask.
         QImage cut = grabbed.image();
         QPainter painter(&cut);

@@ -348,6 +348,11 @@ void CaptureProfileExecutor::doCaptureForProfile(const CaptureProfile& given) {
         // The web-page window makes its own capture.
         return;
     case SelectionTypeTask::MissionControl:
+        if (!repeatWithRegions) {
+            m_controller->startSelectingExpose();
+            return;
+        }
+        break;
     case SelectionTypeTask::Region:
     case SelectionTypeTask::Panoramic:
     case SelectionTypeTask::Webcam:

@@ -36,7 +36,7 @@ QImage screenPicture(int w, int h) {
 class PaintingHost : public OverlayHost {
 public:
     struct Window : OverlayWindow {
-        Window(const QRectF& f, CGRegionSelectorView* v) : frame_(f), view(v), backing(f.size().toSize(), QImage::Format_RGB32) {
+        Window(const QRectF& f, OverlayView* v) : frame_(f), view(v), backing(f.size().toSize(), QImage::Format_RGB32) {
             v->setChangeHandler([this](const QRegion& r) { dirty += r; });
         }
         QRectF frame() const override { return frame_; }
@@ -56,11 +56,11 @@ public:
         }
         QRegion dirty;
         QRectF frame_;
-        CGRegionSelectorView* view;
+        OverlayView* view;
         QImage backing;
         bool visible = false;
     };
-    std::unique_ptr<OverlayWindow> createWindow(const QRectF& frame, CGRegionSelectorView* view, OverlayEventSink*) override {
+    std::unique_ptr<OverlayWindow> createWindow(const QRectF& frame, OverlayView* view, OverlayEventSink*) override {
         auto w = std::make_unique<Window>(frame, view);
         windows.push_back(w.get());
         return w;
