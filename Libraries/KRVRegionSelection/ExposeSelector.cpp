@@ -1,5 +1,6 @@
 #include "Libraries/KRVRegionSelection/ExposeSelector.h"
 
+#include "Libraries/KRVRegionSelection/RectHelpers.h"
 #include "Platform/Core/Log.h"
 
 std::unique_ptr<ExposeSelector> ExposeSelector::create(SelectionProtocol* parent, const QList<QImage>& screenImages,
@@ -72,9 +73,19 @@ bool ExposeSelector::startSelecting(Platform::Error* error) {
             *error = grabError;
         return false;
     }
-    for (ExposeSelectorView* view : exposeViews()) {
-        view->setParentSelector(this);
-        view->animateOut();
+    const QList<ExposeSelectorView*> views = exposeViews();
+    for (int i = 0; i < views.size(); ++i) {
+        views.at(i)->setParentSelector(this);
+        views.at(i)->animateOut();
+        // Where each thumbnail goes, in the screen's top-left pixels (numbers only: titles
+        // of other programs stay out of the log).
+        const QList<QRectF> places = views.at(i)->calculateNewRects2();
+        for (int k = 0; k < places.size(); ++k) {
+            const QRect at = RectHelpers::flippedRect(places.at(k).translated(m_viewFrames.at(i).topLeft()), m_screens)
+                                 .toAlignedRect();
+            Platform::log(QStringLiteral("Window picker: thumbnail of window %d at %d,%d %dx%d"),
+                          views.at(i)->windowInfos().at(k)->windowID(), at.x(), at.y(), at.width(), at.height());
+        }
     }
     CursorHider::unhide(m_host);
     return true;
@@ -134,10 +145,13 @@ void ExposeSelector::animationComplete() {
         return;
     m_reported = true;
     tearDown();
-    if (m_windowIDToCapture == -1)
+    if (m_windowIDToCapture == -1) {
+        Platform::log(QStringLiteral("Window picker: cancelled"));
         m_parent->selectionCancelled();
-    else
+    } else {
+        Platform::log(QStringLiteral("Window picker: window %d chosen"), qint32(m_windowIDToCapture));
         m_parent->selectWindowId(qint32(m_windowIDToCapture));
+    }
 }
 
 void ExposeSelector::handleInternalFailure(const QString& what) {
