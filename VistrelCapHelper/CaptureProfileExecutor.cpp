@@ -16,6 +16,7 @@
 #include "Platform/Core/DispatchQueue.h"
 #include "Platform/Core/FileSystem.h"
 #include "Platform/Core/Log.h"
+#include "Platform/Core/NotificationCenter.h"
 #include "Platform/Core/StringTables.h"
 #include "Platform/Core/UserDefaults.h"
 #include "Platform/Desktop/Alert.h"
@@ -267,8 +268,14 @@ void CaptureProfileExecutor::startCaptureForProfile(const CaptureProfile& profil
         // that counts down while the person opens the menu.
         if (m_delayTimeRemaining <= 0)
             m_delayTimeRemaining = MenuCaptureWindowController::countdownSeconds();
-        if (!m_menuPanel)
-            m_menuPanel = std::make_unique<MenuCaptureWindowController>();
+        if (!m_menuPanel) {
+            m_menuPanel = std::make_unique<MenuCaptureWindowController>(&clock());
+            m_menuCancelled = Platform::NotificationCenter::defaultCenter().addObserver(
+                MenuCaptureWindowController::cancelledNotificationName(), nullptr, [this](const auto&) {
+                    if (m_countdownInProgress)
+                        captureCancelled();
+                });
+        }
         Platform::log(QStringLiteral("Menu capture in %d seconds"), qint32(m_delayTimeRemaining));
     }
     delayCaptureCountdown();

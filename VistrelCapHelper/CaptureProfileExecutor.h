@@ -2,6 +2,7 @@
 
 #include "Platform/Core/Clock.h"
 #include "Platform/Core/Error.h"
+#include "Platform/Core/ObserverToken.h"
 #include "Common/CapturePresets/CaptureProfile.h"
 #include "VistrelCapHelper/CaptureController.h"
 
@@ -172,6 +173,7 @@ private:
     Platform::Timer m_timer;
     qint64 m_delayTimeRemaining = 0;
     std::unique_ptr<MenuCaptureWindowController> m_menuPanel;
+    Platform::ObserverToken m_menuCancelled;
     bool m_inCapture = false;
     bool m_modalRunning = false;
     bool m_countdownInProgress = false;
