@@ -66,10 +66,7 @@ void MenuCaptureWindowController::showWithSeconds(qint64 seconds) {
     if (!m_window->isVisible()) {
         const QRectF main = mainScreenFrame();
         const QSizeF size = m_window->size();
-        m_window->move(Platform::Screens::toQt(makeWindowFrameAtPoint(
-                           QPointF(main.center().x() - size.width() / 2, main.center().y() - size.height() / 2)))
-                           .topLeft()
-                           .toPoint());
+        moveTo(makeWindowFrameAtPoint(QPointF(main.center().x() - size.width() / 2, main.center().y() - size.height() / 2)));
         m_window->show();
         scheduleMoveMenuWindowTimer();
     }
@@ -92,9 +89,13 @@ QRectF MenuCaptureWindowController::mainScreenFrame() const {
 }
 
 QRectF MenuCaptureWindowController::frame() const {
-    if (!m_window)
-        return {};
-    return Platform::Screens::fromQt(QRectF(m_window->geometry()));
+    return m_window ? QRectF(m_frame.topLeft(), QSizeF(m_window->size())) : QRectF();
+}
+
+void MenuCaptureWindowController::moveTo(const QRectF& frame) {
+    // Kept as asked: a managed window's own geometry lags behind the window manager's move.
+    m_frame = frame;
+    m_window->move(Platform::Screens::toQt(frame).topLeft().toPoint());
 }
 
 QRectF MenuCaptureWindowController::makeWindowFrameAtPoint(const QPointF& origin) const {
@@ -133,7 +134,7 @@ void MenuCaptureWindowController::moveMenuCaptureWindowTimerFired() {
     if (covered) {
         const QRectF next = nextMenuCaptureWindowFrame(menus, panel.size(), mainScreenFrame());
         Platform::log(QStringLiteral("Menu capture panel moves out of the menus' way"));
-        m_window->move(Platform::Screens::toQt(next).topLeft().toPoint());
+        moveTo(next);
     }
     scheduleMoveMenuWindowTimer();
 }

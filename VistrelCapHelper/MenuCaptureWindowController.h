@@ -52,6 +52,7 @@ public:
 
 private:
     void scheduleMoveMenuWindowTimer();
+    void moveTo(const QRectF& frame);
     QRectF mainScreenFrame() const;
 
     Platform::Clock& m_clock;
@@ -59,4 +60,5 @@ private:
     Platform::Timer m_moveMenuCaptureWindowTimer;
     std::unique_ptr<QWidget> m_window;
     QLabel* m_label = nullptr;
+    QRectF m_frame;
 };

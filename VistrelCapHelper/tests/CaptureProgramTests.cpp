@@ -1132,3 +1132,57 @@ TEST_F(CaptureProgram, WithoutCompositeTheWindowKeySaysWhyNoWindowCanBePicked) {
     EXPECT_FALSE(helper->log().contains("Window picker: cancelled"));
     EXPECT_TRUE(pendingCaptures().isEmpty());
 }
+
+TEST_F(CaptureProgram, TheMenuPanelMovesOutOfTheWayOfAnOpenMenuAndCancelEndsTheCapture) {
+    setShared(QStringLiteral("delayCaptureTime"), 8);
+    helper.emplace();
+    ASSERT_TRUE(helper->started) << helper->log().toStdString();
+    xdotool({QStringLiteral("key"), QStringLiteral("super+shift+e")});
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return helper->log().contains("Menu capture in 8 seconds"); }, 10s))
+        << helper->log().toStdString();
+    quint32 panelWindow = 0;
+    TestSupport::WindowGeometry panel;
+    ASSERT_TRUE(TestSupport::waitUntil(
+        [&] {
+            const QByteArray out = TestSupport::runTool(
+                "xdotool", {"search", "--onlyvisible", "--name", "^Menu Capture$"});
+            panelWindow = out.split('\n').first().trimmed().toUInt();
+            if (panelWindow)
+                panel = TestSupport::windowGeometry(panelWindow);
+            return panelWindow != 0 && panel.mapped;
+        },
+        10s));
+    // In the middle of the first screen.
+    EXPECT_NEAR(panel.x + panel.width / 2, 720, 2);
+    EXPECT_NEAR(panel.y + panel.height / 2, 900, 2);
+
+    // A window whose File menu opens over the panel.
+    TestSupport::PatternWindowProcess window({QStringLiteral("--menubar"), QStringLiteral("--geometry"),
+                                              QStringLiteral("300x300+%1+%2").arg(panel.x + 40).arg(panel.y - 70)});
+    ASSERT_TRUE(window.waitUntilShown());
+    const TestSupport::WindowGeometry client = TestSupport::windowGeometry(window.window());
+    ASSERT_LT(client.y + 9, panel.y) << "the menu bar lies under the panel";
+    TestSupport::movePointerTo({client.x + 15, client.y + 9});
+    xdotool({QStringLiteral("click"), QStringLiteral("1")});
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return shownMenus(window).size() >= 1; }, 5s));
+    const TestSupport::WindowGeometry menu = TestSupport::windowGeometry(shownMenus(window).first());
+    ASSERT_TRUE(QRect(menu.x, menu.y, menu.width, menu.height).intersects(QRect(panel.x, panel.y, panel.width, panel.height)));
+    // To the lower-left corner of the first screen.
+    EXPECT_TRUE(TestSupport::waitUntil(
+        [&] {
+            panel = TestSupport::windowGeometry(panelWindow);
+            return panel.x == 0 && panel.y + panel.height == 1800;
+        },
+        5s))
+        << panel.x << "," << panel.y << " " << helper->log().toStdString();
+
+    // The menu goes; the person cancels on the panel: nothing is captured.
+    xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
+    TestSupport::movePointerTo({panel.x + panel.width - 30, panel.y + panel.height / 2});
+    xdotool({QStringLiteral("click"), QStringLiteral("1")});
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return helper->log().contains("Menu capture cancelled"); }, 10s))
+        << helper->log().toStdString();
+    EXPECT_FALSE(TestSupport::waitUntil(
+        [&] { return !pendingCaptures().isEmpty() || helper->log().contains("Menu Capture Failed"); }, 10s))
+        << helper->log().toStdString();
+}
