@@ -91,6 +91,7 @@ public:
     bool selectScreen(quint64 index) override;
     bool showAccessibilityPrompt() override;
     bool selectRects(const QList<QRectF>& rects) override;
+    bool selectMenus(const QList<MenuRef>& menus) override;
 
     static QString zeroSizeText();
     static QString noScreenText();
@@ -101,6 +102,7 @@ private:
     void captureWindowId(qint32 windowID);
     void captureScreen(quint64 index);
     void captureRects(const QList<QRectF>& rects);
+    void captureMenus(const QList<MenuRef>& menus);
     void addCursorForCaptureRect(const QRectF& rect);
     void recordMetadataFromRect(const QRectF& rect);
     void recordMetadataFromWindow(const WindowInfo* window);

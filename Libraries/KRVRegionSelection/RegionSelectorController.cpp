@@ -73,6 +73,17 @@ void RegionSelectorController::removeTransparentWindows() {
     m_windowInfos = kept;
 }
 
+QPainterPath RegionSelectorController::createPathFromMenus(const QList<MenuRef>& menus) {
+    QPainterPath path;
+    path.setFillRule(Qt::WindingFill);
+    for (const MenuRef& menu : menus) {
+        path.addRect(menu->frame());
+        if (menu->isRoot())
+            path.addRect(menu->sourceFrame());
+    }
+    return path.simplified();
+}
+
 QString RegionSelectorController::noWindowPicturesText() {
     return Platform::tr(kTable, QStringLiteral("The pictures of the windows cannot be taken."));
 }
@@ -148,6 +159,16 @@ bool RegionSelectorController::prepRegion() {
     if (!m_selector)
         return openFailed(error);
     m_currentSelectionMode = 1;
+    m_menus.clear();
+    if (m_options->shouldCaptureSurroundingMenus) {
+        MenuCreator::Sources menuSources;
+        menuSources.windowServer = m_sources.windowServer;
+        menuSources.accessibility = m_environment.accessibility;
+        menuSources.screens = m_screens;
+        menuSources.screenPicture = m_sources.screenImage;
+        m_menus = MenuCreator::menusFromWindowInfos(m_windowInfos, menuSources);
+        m_selector->setMenuPath(createPathFromMenus(m_menus));
+    }
     m_selector->setCursorImage(m_cursorImage);
     m_selector->setCursorPosition(m_cursorPosition);
     return true;

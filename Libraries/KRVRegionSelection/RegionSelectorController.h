@@ -45,6 +45,9 @@ public:
 
     const QList<QImage>& screenImages() const { return m_screenImages; }
     const QList<WindowInfoRef>& windowInfos() const { return m_windowInfos; }
+    const QList<MenuRef>& menus() const { return m_menus; }
+    // The outline of the menus: each menu's frame and the root's opener, y-up points.
+    static QPainterPath createPathFromMenus(const QList<MenuRef>& menus);
     RegionSelector* selector() const { return m_selector.get(); }
     ExposeSelector* exposeSelector() const { return m_expose.get(); }
     qint32 currentSelectionMode() const { return m_currentSelectionMode; }
@@ -77,7 +80,7 @@ private:
     QList<Platform::ScreenInfo> m_screens;
     QList<QImage> m_screenImages;
     QList<WindowInfoRef> m_windowInfos;
-    QList<Menu> m_menus;
+    QList<MenuRef> m_menus;
     std::unique_ptr<RegionSelector> m_selector;
     std::unique_ptr<RegionSelector> m_retired; // the previous selector, gone at the next entry
     std::unique_ptr<ExposeSelector> m_expose;

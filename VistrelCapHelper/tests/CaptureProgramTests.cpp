@@ -966,8 +966,9 @@ TEST_F(CaptureProgram, TheMenuKeyCountsDownAndTakesTheOpenMenusWithTheirOpener) 
     const auto capture = firstPendingCapture(&error);
     ASSERT_TRUE(capture) << error.message.toStdString();
     const QList<CaptureChunkRef> chunks = capture->captureImages();
-    // The "File" item, the menu and the submenu, each at its place on transparency.
-    ASSERT_EQ(chunks.size(), 3) << helper->log().toStdString();
+    // The "File" item, the menu and the submenu, each at its place on transparency, and the
+    // pointer last.
+    ASSERT_EQ(chunks.size(), 4) << helper->log().toStdString();
     const QRectF frame = capture->frameRect();
     const auto rootRect = [&](const CaptureChunkRef& chunk) {
         const QSizeF size = chunk->image().size();
