@@ -15,6 +15,8 @@
 #include "Platform/Archive/KeyedUnarchiver.h"
 #include "Platform/Core/DispatchQueue.h"
 #include "Platform/Core/FileSystem.h"
+#include "Common/VistrelCommon/Windows/ScrollingCaptureOnboardingWindowController.h"
+#include "Platform/Accessibility/AccessibilityStatus.h"
 #include "Platform/Core/Log.h"
 #include "Platform/Core/NotificationCenter.h"
 #include "Platform/Core/StringTables.h"
@@ -470,6 +472,29 @@ void CaptureProfileExecutor::captureCancelled() {
     if (m_delegate)
         m_delegate->captureCancelled();
     cleanUp();
+}
+
+namespace {
+
+class SwitchAccessibilityOn : public FixScrollingDelegate {
+public:
+    void fixScrollingCapturePermissions() override {
+        if (Platform::Accessibility::enableAccessibility())
+            Platform::log(QStringLiteral("Accessibility switched on"));
+        else
+            Platform::log(QStringLiteral("The desktop's accessibility could not be switched on"));
+    }
+};
+
+} // namespace
+
+void CaptureProfileExecutor::showAccessibilityPrompt() {
+    Platform::log(QStringLiteral("Scrolling areas need accessibility: the prompt shows"));
+    if (!m_accessibilityPrompt) {
+        m_accessibilityPrompt = std::make_unique<ScrollingCaptureOnboardingWindowController>();
+        m_accessibilityPrompt->setDelegate(std::make_shared<SwitchAccessibilityOn>());
+    }
+    m_accessibilityPrompt->showWindow();
 }
 
 void CaptureProfileExecutor::captureFailed(const QString& reason, const QString& title) {

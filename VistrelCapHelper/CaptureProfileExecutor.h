@@ -79,6 +79,8 @@ struct CaptureProfileExecutorServices {
 // Every capture of the helper runs through this one object: the start checks, the delay,
 // the capture controller, then the clipboard copy and the capture file handed to the
 // editor. Main thread.
+class ScrollingCaptureOnboardingWindowController;
+
 class CaptureProfileExecutor : public CaptureStatusListener {
 public:
     using Services = CaptureProfileExecutorServices;
@@ -136,6 +138,8 @@ public:
 
     // CaptureStatusListener
     void captureCancelled() override;
+    // Scrolling areas need the desktop's accessibility: the window that switches it on.
+    void showAccessibilityPrompt() override;
     void captureFinished(const std::shared_ptr<VistrelImageCapture>& capture, const CaptureChunkRef& cursor) override;
     void captureFailed(const QString& reason, const QString& title) override;
 
@@ -173,6 +177,7 @@ private:
     Platform::Timer m_timer;
     qint64 m_delayTimeRemaining = 0;
     std::unique_ptr<MenuCaptureWindowController> m_menuPanel;
+    std::unique_ptr<ScrollingCaptureOnboardingWindowController> m_accessibilityPrompt;
     Platform::ObserverToken m_menuCancelled;
     bool m_inCapture = false;
     bool m_modalRunning = false;

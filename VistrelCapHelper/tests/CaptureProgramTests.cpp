@@ -1187,3 +1187,24 @@ TEST_F(CaptureProgram, TheMenuPanelMovesOutOfTheWayOfAnOpenMenuAndCancelEndsTheC
         [&] { return !pendingCaptures().isEmpty() || helper->log().contains("Menu Capture Failed"); }, 10s))
         << helper->log().toStdString();
 }
+
+TEST_F(CaptureProgram, TheScrollKeyWithoutAccessibilityEndsTheOverlayAndShowsThePromptThatSwitchesItOn) {
+    ASSERT_TRUE(overlayOpenedWithoutEditor({480, 330}));
+    xdotool({QStringLiteral("key"), QStringLiteral("s")});
+    quint32 prompt = 0;
+    EXPECT_TRUE(TestSupport::waitUntil(
+        [&] {
+            const QByteArray out =
+                TestSupport::runTool("xdotool", {"search", "--onlyvisible", "--name", "^Enable Scrolling Capture$"});
+            prompt = out.split('\n').first().trimmed().toUInt();
+            return prompt != 0;
+        },
+        10s))
+        << helper->log().toStdString();
+    EXPECT_TRUE(helper->log().contains("Scrolling areas need accessibility: the prompt shows"));
+    // The overlay has gone: the screen is as it was, but for the prompt.
+    const TestSupport::WindowGeometry shown = TestSupport::windowGeometry(prompt);
+    const QPoint away = shown.contains(700, 1500) ? QPoint(1300, 1700) : QPoint(700, 1500);
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return grabRoot().pixel(away) == before.pixel(away); }, 10s));
+    EXPECT_TRUE(pendingCaptures().isEmpty());
+}
