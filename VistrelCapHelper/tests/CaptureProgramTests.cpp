@@ -1201,7 +1201,8 @@ TEST_F(CaptureProgram, TheScrollKeyWithoutAccessibilityEndsTheOverlayAndShowsThe
         },
         10s))
         << helper->log().toStdString();
-    EXPECT_TRUE(helper->log().contains("Scrolling areas need accessibility: the prompt shows"));
+    EXPECT_TRUE(TestSupport::waitUntil(
+        [&] { return helper->log().contains("Scrolling areas need accessibility: the prompt shows"); }, 10s));
     // The overlay has gone: the screen is as it was, but for the prompt.
     const TestSupport::WindowGeometry shown = TestSupport::windowGeometry(prompt);
     const QPoint away = shown.contains(700, 1500) ? QPoint(1300, 1700) : QPoint(700, 1500);
