@@ -1091,7 +1091,8 @@ TEST_F(CaptureProgram, TheWindowKeySpreadsTheWindowsAndAClickTakesTheChosenOnesO
 
     xdotool({QStringLiteral("click"), QStringLiteral("1")});
     ASSERT_TRUE(onePendingCaptureWithin(20s)) << helper->log().toStdString();
-    EXPECT_TRUE(helper->log().contains(QStringLiteral("Window picker: window %1 chosen").arg(back)));
+    EXPECT_TRUE(TestSupport::waitUntil(
+        [&] { return helper->log().contains(QStringLiteral("Window picker: window %1 chosen").arg(back)); }, 10s));
     Platform::Error error;
     const auto capture = firstPendingCapture(&error);
     ASSERT_TRUE(capture && capture->capture()) << error.message.toStdString();
