@@ -4,9 +4,11 @@
 #include "Platform/Core/Limits.h"
 #include "Platform/Graphics/Color.h"
 #include "Platform/Image/GifWriter.h"
+#include "Platform/Image/UncompressedTiff.h"
 #include "TestSupport/TestSupport.h"
 
 #include <QBuffer>
+#include <QColorSpace>
 #include <QDir>
 #include <QImageReader>
 #include <QImageWriter>
@@ -17,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <random>
@@ -527,4 +530,68 @@ TEST(ImageCodecs, RandomDamageNeverCrashes) {
             }
         }
     }
+}
+
+// Capture archives hold the uncompressed TIFF Qt's writer makes; the writer of rows from the
+// picture itself makes the same file to the byte, whatever the format, the strips, the
+// resolution and the colour profile, and says its size before it writes.
+TEST(UncompressedTiff, IsTheFileQtsWriterMakesByteForByte) {
+    struct Case {
+        const char* name;
+        QImage::Format format;
+        QSize size;
+        int dotsPerMeter; // 0: as made
+        QColorSpace colorSpace;
+    };
+    const Case cases[] = {
+        {"RGB, odd byte count", QImage::Format_RGB32, {5, 3}, 0, {}},
+        {"straight alpha", QImage::Format_ARGB32, {7, 5}, 0, {}},
+        {"premultiplied, sRGB", QImage::Format_ARGB32_Premultiplied, {9, 4}, 0, QColorSpace::SRgb},
+        {"RGB in two strips, 144 dpi", QImage::Format_RGB32, {1001, 1500}, 5669, {}},
+        {"premultiplied in three strips, dots per centimetre, Display P3",
+         QImage::Format_ARGB32_Premultiplied, {1200, 2300}, 10000, QColorSpace::DisplayP3},
+        {"RGB, one row per strip", QImage::Format_RGB32, {1500000, 1}, 0, {}},
+    };
+    std::mt19937 random(7);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QImage image(c.size, c.format);
+        for (int y = 0; y < image.height(); ++y) {
+            auto* line = reinterpret_cast<quint32*>(image.scanLine(y));
+            for (int x = 0; x < image.width(); ++x) {
+                const quint32 a = c.format == QImage::Format_RGB32 ? 0xff : random() & 0xff;
+                const auto channel = [&] {
+                    const quint32 v = random() & 0xff;
+                    return c.format == QImage::Format_ARGB32_Premultiplied ? v * a / 255 : v;
+                };
+                line[x] = a << 24 | channel() << 16 | channel() << 8 | channel();
+            }
+        }
+        if (c.dotsPerMeter) {
+            image.setDotsPerMeterX(c.dotsPerMeter);
+            image.setDotsPerMeterY(c.dotsPerMeter);
+        }
+        if (c.colorSpace.isValid())
+            image.setColorSpace(c.colorSpace);
+
+        QByteArray expected;
+        QBuffer qtOut(&expected);
+        qtOut.open(QIODevice::WriteOnly);
+        QImageWriter writer(&qtOut, "tiff");
+        writer.setCompression(0);
+        ASSERT_TRUE(writer.write(image));
+
+        ASSERT_TRUE(Platform::UncompressedTiff::handles(image));
+        QByteArray written;
+        QBuffer out(&written);
+        out.open(QIODevice::WriteOnly);
+        ASSERT_TRUE(Platform::UncompressedTiff::write(image, out));
+        EXPECT_EQ(Platform::UncompressedTiff::encodedSize(image), expected.size());
+        ASSERT_EQ(written.size(), expected.size());
+        EXPECT_TRUE(written == expected) << "first difference at byte "
+                                         << std::mismatch(written.begin(), written.end(),
+                                                          expected.begin()).first - written.begin();
+    }
+    EXPECT_FALSE(Platform::UncompressedTiff::handles(QImage(4, 4, QImage::Format_RGB888)));
+    EXPECT_FALSE(Platform::UncompressedTiff::handles(QImage()));
 }
