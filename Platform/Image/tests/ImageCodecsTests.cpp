@@ -172,6 +172,12 @@ struct Format {
 std::vector<Format> exportFormats() {
     return {
         {"PNG", BitmapFileType::PNG, {}, "public.png", 0, true},
+        {"PNG at the fastest level",
+         BitmapFileType::PNG,
+         {{Platform::kImagePNGCompressionLevel, 1}},
+         "public.png",
+         0,
+         true},
         {"JPEG",
          BitmapFileType::JPEG,
          {{Platform::kImageCompressionFactor, 0.9}},
@@ -283,6 +289,7 @@ TEST(ImageCodecs, TransparencyIsKeptOrLaidOnTheFallbackColour) {
     };
     const Case cases[] = {
         {BitmapFileType::PNG, white, qRgba(0, 0, 0, 0)},
+        {BitmapFileType::PNG, {{Platform::kImagePNGCompressionLevel, 1}}, qRgba(0, 0, 0, 0)},
         {BitmapFileType::TIFF, {}, qRgba(0, 0, 0, 0)},
         {BitmapFileType::JPEG2000, {}, qRgba(0, 0, 0, 0)},
         {BitmapFileType::GIF, {}, qRgba(0, 0, 0, 0)},
@@ -594,4 +601,30 @@ TEST(UncompressedTiff, IsTheFileQtsWriterMakesByteForByte) {
     }
     EXPECT_FALSE(Platform::UncompressedTiff::handles(QImage(4, 4, QImage::Format_RGB888)));
     EXPECT_FALSE(Platform::UncompressedTiff::handles(QImage()));
+}
+
+// The fastest level (a preview's) takes its own writer; what it writes reads back as what Qt's
+// writer makes of the same picture: the pixels, the colour profile and the texts.
+TEST(ImageCodecs, TheFastestPngReadsBackAsTheDefaultOne) {
+    std::mt19937 random(3);
+    for (const bool translucent : {false, true}) {
+        SCOPED_TRACE(translucent ? "translucent" : "opaque");
+        QImage picture(97, 61, QImage::Format_ARGB32_Premultiplied);
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width(); ++x)
+                picture.setPixelColor(x, y, QColor(x * 2, y * 4, int(random() % 256),
+                                                   translucent ? (x * 3 + y) % 256 : 255));
+        picture.setColorSpace(QColorSpace::DisplayP3);
+        picture.setText(QStringLiteral("Comment"), QStringLiteral("préversion"));
+        const Platform::Bitmap bitmap(picture, QSizeF(48.5, 30.5));
+        const auto fastest = ImageCodecs::read(
+            ImageCodecs::write(bitmap, BitmapFileType::PNG, {{Platform::kImagePNGCompressionLevel, 1}}));
+        const auto usual = ImageCodecs::read(ImageCodecs::write(bitmap, BitmapFileType::PNG));
+        ASSERT_TRUE(fastest && usual);
+        const QImage a = fastest->bitmap.image(), b = usual->bitmap.image();
+        EXPECT_EQ(a.convertToFormat(QImage::Format_ARGB32), b.convertToFormat(QImage::Format_ARGB32));
+        EXPECT_EQ(a.colorSpace(), QColorSpace(QColorSpace::DisplayP3));
+        EXPECT_EQ(a.text(QStringLiteral("Comment")), QStringLiteral("préversion"));
+        EXPECT_EQ(fastest->bitmap.size(), usual->bitmap.size());
+    }
 }
