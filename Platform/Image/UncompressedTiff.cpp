@@ -195,7 +195,9 @@ bool handles(const QImage& image) {
     case QImage::Format_RGB32:
     case QImage::Format_ARGB32:
     case QImage::Format_ARGB32_Premultiplied:
-        return true;
+        // Classic TIFF's offsets are 32 bits; a larger picture goes to Qt's writer, which
+        // refuses it as well.
+        return qint64(image.width()) * image.height() * 4 < (qint64(1) << 32) - (qint64(1) << 24);
     default:
         return false;
     }
