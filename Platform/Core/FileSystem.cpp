@@ -120,8 +120,48 @@ std::optional<QByteArray> FileSystem::readRegularFile(const QString& path, qint6
     return data;
 }
 
+namespace {
+
+// The new file's descriptor as a device: every write goes through writeAll, so the injected
+// faults and the interrupted calls are met as with bytes written at once.
+class DescriptorDevice : public QIODevice {
+public:
+    DescriptorDevice(int fd, const QString& path) : m_fd(fd), m_path(path) {
+        open(QIODevice::WriteOnly | QIODevice::Unbuffered);
+    }
+    int failure() const { return m_failure; }
+    bool isSequential() const override { return true; }
+
+protected:
+    qint64 readData(char*, qint64) override { return -1; }
+    qint64 writeData(const char* bytes, qint64 size) override {
+        if (m_failure)
+            return -1;
+        m_failure = writeAll(m_fd, bytes, size, m_path);
+        if (m_failure) {
+            setErrorString(qt_error_string(m_failure));
+            return -1;
+        }
+        return size;
+    }
+
+private:
+    int m_fd;
+    QString m_path;
+    int m_failure = 0;
+};
+
+} // namespace
+
 bool FileSystem::writeFileAtomically(const QString& path, const QByteArray& data, Error* error,
                                      int mode) {
+    return writeFileAtomically(
+        path, [&](QIODevice& out, Error*) { return out.write(data) == data.size(); }, error,
+        mode);
+}
+
+bool FileSystem::writeFileAtomically(const QString& path, const ContentWriter& write,
+                                     Error* error, int mode) {
     const QString target = writeTarget(path);
     const QString folder = QFileInfo(target).absolutePath();
     const QByteArray nativeTarget = QFile::encodeName(target);
@@ -155,9 +195,19 @@ bool FileSystem::writeFileAtomically(const QString& path, const QByteArray& data
     if (::fchmod(fd, wanted) != 0)
         return abandon(errno);
 
-    err = writeAll(fd, data.constData(), data.size(), target);
-    if (err)
-        return abandon(err);
+    {
+        DescriptorDevice device(fd, target);
+        Error writeError;
+        if (!write(device, &writeError) || device.failure()) {
+            if (device.failure())
+                return abandon(device.failure());
+            ::close(fd);
+            ::unlink(temporary.constData());
+            return fail(error, writeError.isNull()
+                                   ? posixError(EIO, QStringLiteral("Could not write ") + target)
+                                   : writeError);
+        }
+    }
 
     // The rename puts a new inode in place of the old one, and the old one's attributes
     // (capture metadata, the language code) would go with it. Values the file system takes
