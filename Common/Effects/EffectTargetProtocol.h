@@ -32,6 +32,8 @@ public:
     virtual void setShadow(const std::optional<Platform::Shadow>& shadow) = 0;
     // Merges every annotation object into the image.
     virtual void flattenAll() = 0;
+    // How many annotation objects flattening would merge (what the flatten question counts).
+    virtual qint64 annotationObjectCount() const { return 0; }
     // A document's canvas, not a preview.
     virtual bool isReal() const = 0;
     virtual QString fileURL() const { return {}; }

@@ -63,16 +63,3 @@ void ImageController::setShadow(const std::optional<Platform::Shadow>& shadow) {
     if (m_view)
         m_view->dirtyCache();
 }
-
-void ImageController::flattenAll() {
-    if (!m_document)
-        return;
-    clearSelection();
-    const auto objects = m_document->objects();
-    for (const auto& object : objects) {
-        m_document->removeObject(object);
-        m_document->addFlatGraphic(object);
-    }
-    if (m_view)
-        m_view->dirtyCache();
-}

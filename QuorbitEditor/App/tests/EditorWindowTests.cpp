@@ -290,8 +290,8 @@ TEST(EditorWindowDocuments, SwitchingBackFindsTheDocumentsOwnCanvasController) {
     EXPECT_EQ(fixture.window->imageController(), first);
     EXPECT_EQ(fixture.window->scrollView()->imageView()->imageController(), first);
     // The effects panel follows the canvas shown.
-    EXPECT_EQ(fixture.window->editorViewController().imageEditor().effectsController().target(),
-              first.get());
+    EXPECT_EQ(fixture.window->editorViewController().imageEditor().effectsController().effectTarget().get(),
+              static_cast<EffectTargetProtocol*>(first.get()));
 }
 
 TEST(EditorWindowLaunch, AnEmptyTrayOpensAnUntitledDocumentElseTheLastOneShows) {
@@ -459,7 +459,7 @@ TEST(EditorWindowSidebar, EffectCommandsCheckTheAppliedEffectsAndShowThePanel) {
     EXPECT_TRUE(area.effectsPanelIsVisible()) << "applying an effect shows the effects panel";
     EXPECT_FALSE(area.propertiesPanelIsVisible());
     EXPECT_EQ(ImageEditorViewController::currentSidebarState(), 1);
-    EXPECT_EQ(EffectsPanelStandIn::effectClasses().size(), 8);
+    EXPECT_EQ(ImageEditorViewController::effectClasses().size(), 8);
 }
 
 TEST(EditorWindowValidation, WindowCommandsTable) {

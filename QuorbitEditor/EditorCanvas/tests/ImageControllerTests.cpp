@@ -17,7 +17,7 @@
 #include "QuorbitEditor/Document/ImageDocument.h"
 #include "QuorbitEditor/Document/ImageDocumentData.h"
 #include "QuorbitEditor/Document/ImageDocumentRenderer.h"
-#include "QuorbitEditor/EditorCanvas/CanvasStandIns.h"
+#include "QuorbitEditor/EditorCanvas/EffectsControllerProtocol.h"
 #include "QuorbitEditor/EditorCanvas/EditorCanvasRegistration.h"
 #include "QuorbitEditor/EditorCanvas/EditorImageView.h"
 #include "QuorbitEditor/EditorCanvas/GraphicsHelpers.h"
@@ -42,7 +42,7 @@ protected:
         Platform::UserDefaults::standardUserDefaults().removeObjectForKey(
             QString::fromLatin1(ImageController::kAutomaticallyExpandCanvasKey));
         document = whiteCanvasDocument();
-        controller = ImageController::create(&view, std::make_shared<EffectsControllerStandIn>(),
+        controller = ImageController::create(&view, nullptr,
                                              document);
         undo().setGroupsByEvent(false);
     }

@@ -89,7 +89,7 @@ TEST_F(EffectsControllerTest, TheFirstStartWritesTheKindsInOrderAndAPartialOrDam
 TEST_F(EffectsControllerTest, ToggleUndoAndRedoMoveTheSameBorderAndASettingChangeIsOneStep) {
     EffectsController controller;
     auto canvas = std::make_shared<CanvasDouble>();
-    controller.bindTarget(canvas);
+    controller.setTarget(canvas, canvas->appliedEffects(), {});
     step(canvas->undo, [&] { controller.toggleEffect("BorderEffect"); });
     ASSERT_EQ(canvas->effects.size(), 1);
     const auto applied = canvas->effects.first();
@@ -132,7 +132,7 @@ TEST_F(EffectsControllerTest, ToggleUndoAndRedoMoveTheSameBorderAndASettingChang
 TEST_F(EffectsControllerTest, SetAppliedEffectsUpdatesInPlaceRemovesTheRestAndSkipsEmptyTasks) {
     EffectsController controller;
     auto canvas = std::make_shared<CanvasDouble>();
-    controller.bindTarget(canvas);
+    controller.setTarget(canvas, canvas->appliedEffects(), {});
     auto ten = std::make_shared<BorderEffect>();
     ten->setBorderWidth(10);
     controller.setAppliedEffects({ten, std::make_shared<ShadowEffect>(), nullptr});
