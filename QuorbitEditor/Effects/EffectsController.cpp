@@ -35,8 +35,8 @@ EffectsController::EffectsController() {
 }
 
 EffectsController::~EffectsController() {
-    const auto bound = m_boundDocumentEffects.values();
-    for (const auto& documentEffect : bound)
+    const auto bindings = m_bindings;
+    for (const auto& [panel, documentEffect] : bindings)
         unbindDocumentEffect(documentEffect);
 }
 
@@ -135,20 +135,16 @@ void EffectsController::unbindDocumentEffects(const QList<Platform::ObjectRef>& 
 void EffectsController::unbindDocumentEffect(const EffectRef& documentEffect) {
     if (!documentEffect)
         return;
-    for (auto it = m_boundDocumentEffects.begin(); it != m_boundDocumentEffects.end();) {
-        if (it.value() != documentEffect) {
-            ++it;
+    const auto bindings = m_bindings;
+    for (const auto& [panel, bound] : bindings) {
+        if (bound != documentEffect)
             continue;
-        }
-        const auto panel = std::find_if(m_allEffects.cbegin(), m_allEffects.cend(),
-                                        [&](const EffectRef& e) { return e.get() == it.key(); });
         for (const QString& key : documentEffect->effectModifiableKeys()) {
             documentEffect->removeObserver(this, key);
-            if (panel != m_allEffects.cend())
-                (*panel)->removeObserver(this, key);
+            panel->removeObserver(this, key);
         }
-        it = m_boundDocumentEffects.erase(it);
     }
+    m_bindings.removeIf([&](const auto& binding) { return binding.second == documentEffect; });
 }
 
 void EffectsController::copyAndBindEffectsControllerEffect(const EffectRef& panelEffect,
@@ -156,7 +152,7 @@ void EffectsController::copyAndBindEffectsControllerEffect(const EffectRef& pane
     if (!panelEffect || !documentEffect)
         return;
     // A panel effect follows one document effect at a time.
-    if (const EffectRef previous = m_boundDocumentEffects.value(panelEffect.get()))
+    if (const EffectRef previous = boundDocumentEffect(panelEffect))
         unbindDocumentEffect(previous);
     const std::weak_ptr<BaseEffect> weakPanel = panelEffect;
     const std::weak_ptr<BaseEffect> weakDocument = documentEffect;
@@ -176,14 +172,21 @@ void EffectsController::copyAndBindEffectsControllerEffect(const EffectRef& pane
                                             documentEffectChanged(document, change.keyPath, change.newValue);
                                     });
     }
-    m_boundDocumentEffects.insert(panelEffect.get(), documentEffect);
+    m_bindings.append({panelEffect, documentEffect});
+}
+
+EffectRef EffectsController::boundDocumentEffect(const EffectRef& panelEffect) const {
+    for (const auto& [panel, documentEffect] : m_bindings)
+        if (panel == panelEffect)
+            return documentEffect;
+    return nullptr;
 }
 
 void EffectsController::panelEffectChanged(const EffectRef& panelEffect, const QString& key,
                                            const QVariant& value) {
     if (m_handingOver)
         return;
-    const EffectRef documentEffect = m_boundDocumentEffects.value(panelEffect.get());
+    const EffectRef documentEffect = boundDocumentEffect(panelEffect);
     if (!documentEffect)
         return;
     const QScopedValueRollback<bool> guard(m_handingOver, true);

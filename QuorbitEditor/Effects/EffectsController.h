@@ -3,7 +3,6 @@
 #include "Common/Effects/BaseEffect.h"
 #include "QuorbitEditor/EditorCanvas/EffectsControllerProtocol.h"
 
-#include <QHash>
 #include <QList>
 #include <QString>
 
@@ -74,6 +73,7 @@ public:
 
 private:
     void postStateChange(const EffectRef& effect) const;
+    EffectRef boundDocumentEffect(const EffectRef& panelEffect) const;
     void select(const EffectRef& panelEffect);
     void deselect(const EffectRef& panelEffect);
     void documentEffectChanged(const EffectRef& documentEffect, const QString& key, const QVariant& value);
@@ -82,8 +82,8 @@ private:
     std::weak_ptr<EffectTargetProtocol> m_target;
     QList<EffectRef> m_allEffects;
     QList<EffectRef> m_selected;
-    // For each bound panel effect, the document effect it hands its settings to.
-    QHash<const BaseEffect*, EffectRef> m_boundDocumentEffects;
+    // Each bound panel effect with the document effect it hands its settings to.
+    QList<std::pair<EffectRef, EffectRef>> m_bindings;
     QList<std::pair<const void*, PropertyChangeObserver>> m_propertyChangeObservers;
     bool m_ignoreEffectChanges = false;
     bool m_suppressFlattenWarning = false;

@@ -472,3 +472,57 @@ TEST_F(Canvas, AMagnifierOverAColouredCanvasShowsThatColourAndNoObjectAsksForAMi
     for (const QString& line : log.messages())
         EXPECT_FALSE(line.contains(QStringLiteral("has no key"))) << line.toStdString();
 }
+
+TEST_F(Canvas, FlatteningMovesObjectsIntoTheFlatListAsOneStepThatUndoPutsBack) {
+    QList<ObjectRef> list;
+    step([&] { list = fiveObjects(*controller, this); });
+    const QList<ObjectRef> three = {list[0], list[1], list[2]};
+    step([&] { controller->removeGraphics({list[3], list[4]}); });
+    // Indexes 0 and 2 of three, given out of order: they stack in the flat list as they did.
+    controller->graphicsArrayController().setSelectedObjects({list[2], list[0]});
+    step([&] { controller->flatten(); });
+    EXPECT_EQ(objects(), QList<ObjectRef>{list[1]});
+    EXPECT_EQ(document->flattenedObjects(), (QList<ObjectRef>{list[0], list[2]}));
+    EXPECT_GT(view.cacheDrops, 0);
+    undo().undo();
+    EXPECT_EQ(objects(), three);
+    EXPECT_TRUE(document->flattenedObjects().isEmpty());
+    undo().redo();
+    EXPECT_EQ(document->flattenedObjects(), (QList<ObjectRef>{list[0], list[2]}));
+    undo().undo();
+
+    // A selection marquee is only removed; nothing of it joins the picture.
+    auto area = std::make_shared<SelectionGraphic>();
+    area->updatePointsForRect(QRectF(20, 20, 100, 80));
+    controller->addSelectionGraphic(area);
+    step([&] { controller->flattenObjects({area}); });
+    EXPECT_TRUE(controller->selectionsArray().isEmpty());
+    EXPECT_TRUE(document->flattenedObjects().isEmpty());
+
+    // Nothing to flatten changes nothing.
+    const int steps = undo().undoCount();
+    step([&] { controller->flattenObjects({}); });
+    EXPECT_EQ(undo().undoCount(), steps);
+}
+
+TEST_F(Canvas, FlattenAllIsOfferedOnlyForObjectsOnTheCanvasButAnEffectFlattensEveryObject) {
+    EXPECT_FALSE(controller->validateUserInterfaceItem(QStringLiteral("flattenAll:"))) << "no objects";
+    const auto outside = rectangleAt(QRectF(500, 400, 20, 20));
+    controller->setIgnoreAutoExpandCanvas(true);
+    step([&] { controller->addGraphic(outside); });
+    controller->setIgnoreAutoExpandCanvas(false);
+    ASSERT_EQ(controller->canvasSize(), QSizeF(400, 300));
+    EXPECT_FALSE(controller->canFlattenAll());
+    EXPECT_FALSE(controller->validateUserInterfaceItem(QStringLiteral("flattenAll:")));
+    const auto inside = rectangleAt(QRectF(10, 10, 20, 20));
+    step([&] { controller->addGraphic(inside); });
+    EXPECT_TRUE(controller->validateUserInterfaceItem(QStringLiteral("flattenAll:")));
+    EXPECT_EQ(controller->annotationObjectCount(), 2);
+    controller->graphicsArrayController().setSelectedObjects({inside});
+    step([&] { EXPECT_TRUE(controller->performObjectCommand(QStringLiteral("flattenAll:"))); });
+    EXPECT_TRUE(objects().isEmpty());
+    EXPECT_TRUE(controller->selectedObjects().isEmpty());
+    EXPECT_EQ(document->flattenedObjects(), (QList<ObjectRef>{outside, inside}));
+    undo().undo();
+    EXPECT_EQ(objects(), (QList<ObjectRef>{outside, inside}));
+}
