@@ -101,7 +101,7 @@ ImageController::create(CanvasViewProtocol* view, std::shared_ptr<EffectsControl
             QString::fromLatin1(EffectsControllerProtocol::kEffectStateChangeNotification),
             controller->m_effects.get(), [weak](const Platform::Notification&) {
                 if (const auto self = weak.lock(); self && self->m_view)
-                    self->m_view->zoomToFitIfNecessary();
+                    self->m_view->zoomFitAndAdjustFrame();
             });
         controller->m_effects->setTarget(controller, controller->appliedEffects(), {});
     }

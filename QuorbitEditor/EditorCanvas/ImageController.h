@@ -51,6 +51,8 @@ public:
     void setShadow(const std::optional<Platform::Shadow>& shadow) override;
     void flattenAll() override;
     qint64 annotationObjectCount() const override;
+    void addProxy(const Platform::ObjectRef& proxy) override;
+    void removeProxy(const Platform::ObjectRef& proxy) override;
     bool isReal() const override { return true; }
 
     static std::shared_ptr<ImageController>

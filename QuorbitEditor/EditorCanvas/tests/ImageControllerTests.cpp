@@ -14,6 +14,7 @@
 #include "QuorbitEditor/Annotations/SelectionGraphic.h"
 #include "QuorbitEditor/Annotations/SmartMoveGraphic.h"
 #include "QuorbitEditor/Annotations/TextGraphic.h"
+#include "QuorbitEditor/Document/EffectProxy.h"
 #include "QuorbitEditor/Document/ImageDocument.h"
 #include "QuorbitEditor/Document/ImageDocumentData.h"
 #include "QuorbitEditor/Document/ImageDocumentRenderer.h"
@@ -525,4 +526,58 @@ TEST_F(Canvas, FlattenAllIsOfferedOnlyForObjectsOnTheCanvasButAnEffectFlattensEv
     EXPECT_EQ(document->flattenedObjects(), (QList<ObjectRef>{outside, inside}));
     undo().undo();
     EXPECT_EQ(objects(), (QList<ObjectRef>{outside, inside}));
+}
+
+namespace {
+
+class ProxyDouble : public Platform::Object, public EffectProxy {
+public:
+    QString className() const override { return QStringLiteral("ReflectionProxy"); }
+    void setRenderer(const std::shared_ptr<EffectRendererProtocol>& r) override { renderer = r; }
+    std::shared_ptr<EffectRendererProtocol> renderer;
+};
+
+// The panel as the canvas sees it: what it was told, and a way to post its notification.
+class PanelDouble : public EffectsControllerProtocol {
+public:
+    void setTarget(const std::shared_ptr<EffectTargetProtocol>& t, const QList<ObjectRef>&,
+                   const QList<ObjectRef>&) override {
+        target = t;
+    }
+    void effectsPropertyChanged() override {}
+    void post() {
+        Platform::NotificationCenter::defaultCenter().post(QString::fromLatin1(kEffectStateChangeNotification),
+                                                           static_cast<const void*>(this));
+    }
+    std::weak_ptr<EffectTargetProtocol> target;
+};
+
+} // namespace
+
+TEST_F(Canvas, OneProxyOfAClassIsKeptAndCountedAndThePanelsStateChangeFitsTheCanvas) {
+    const auto first = std::make_shared<ProxyDouble>();
+    const auto second = std::make_shared<ProxyDouble>();
+    controller->addProxy(first);
+    const auto stroke = rectangleAt(QRectF(10, 10, 20, 20));
+    controller->addFlatGraphic(stroke);
+    // The second effect needing the proxy moves the kept one above what was flattened since.
+    controller->addProxy(second);
+    EXPECT_EQ(document->flattenedObjects(), (QList<ObjectRef>{stroke, first}));
+    EXPECT_EQ(first->referenceCount(), 2);
+    controller->removeProxy(second);
+    EXPECT_EQ(document->flattenedObjects(), (QList<ObjectRef>{stroke, first}));
+    controller->removeProxy(second);
+    EXPECT_EQ(document->flattenedObjects(), QList<ObjectRef>{stroke});
+
+    // The panel is bound to the canvas it was made with; its state changes fit that canvas.
+    const auto panel = std::make_shared<PanelDouble>();
+    RecordingCanvasView other;
+    const auto bound = ImageController::create(&other, panel, document);
+    EXPECT_EQ(panel->target.lock(), std::static_pointer_cast<EffectTargetProtocol>(bound));
+    const int fits = other.fits;
+    panel->post();
+    EXPECT_EQ(other.fits, fits + 1);
+    PanelDouble stranger;
+    stranger.post();
+    EXPECT_EQ(other.fits, fits + 1) << "another panel's notification";
 }
