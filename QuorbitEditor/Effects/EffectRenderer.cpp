@@ -244,22 +244,35 @@ void EffectRenderer::blankOutFlatStuffOutsideRect(const QRectF& rect, const QVar
     DrawingContext* context = DrawingContext::fromContextInfo(contextInfo);
     if (rect.isNull() || !context)
         return;
-    // A missing or zero true scale factor counts as 1: dividing by it would lose the inner
-    // rectangle and clear the whole picture.
+    // A missing or zero true scale factor counts as 1: scaled by 0, the rectangle to keep would
+    // collapse and the whole picture be cleared.
     bool ok = false;
     double t = contextInfo.value(QString::fromLatin1(Constants::kContextInfoTrueScaleFactor)).toDouble(&ok);
     if (!ok || !(t > 0) || !std::isfinite(t))
         t = 1;
     const QRectF bounds = DrawingContext::rectFromContextInfo(contextInfo, Constants::kContextInfoBounds);
+    // Between the outer rectangle (the rectangle joined with the bounds, scaled by t) and the
+    // rectangle itself, as four bands: an even-odd path of the two would be rasterized
+    // across the whole picture for what is only its margin.
+    const QRectF united = rect.united(bounds);
+    const QRectF outer(united.topLeft() * t, united.size() * t);
+    const QRectF inner = rect.normalized();
+    const QRectF bands[] = {
+        QRectF(QPointF(outer.left(), outer.top()), QPointF(outer.right(), inner.top())),
+        QRectF(QPointF(outer.left(), inner.bottom()), QPointF(outer.right(), outer.bottom())),
+        QRectF(QPointF(outer.left(), inner.top()), QPointF(inner.left(), inner.bottom())),
+        QRectF(QPointF(inner.right(), inner.top()), QPointF(outer.right(), inner.bottom())),
+    };
     context->saveGState();
     // The rectangles are in device pixels: drawn without the model transform.
     context->concat(context->worldTransform().inverted());
-    context->scale(t, t);
-    context->setCompositeOperation(DrawingContext::CompositeOperation::Clear);
-    Platform::BezierPath path = Platform::BezierPath::withRect(rect.united(bounds));
-    path.appendRect(QRectF(rect.topLeft() / t, rect.size() / t));
-    path.setWindingRule(Platform::BezierPath::WindingRule::EvenOdd);
-    context->fillPath(path);
+    // Copying transparency clears exactly as the clearing operation does (coverage c keeps
+    // 1 − c of what was there) and takes the painter's fast path, which clearing does not.
+    context->setCompositeOperation(DrawingContext::CompositeOperation::Copy);
+    context->setFillColor(Platform::Color::white(0, 0));
+    for (const QRectF& band : bands)
+        if (band.width() > 0 && band.height() > 0)
+            context->fillRect(band);
     context->restoreGState();
 }
 
@@ -313,6 +326,17 @@ void EffectRenderer::drawWithContextInfo(const QVariantMap& contextInfo) {
     QRectF framed;
     for (const auto& effect : snapshot)
         framed |= effect->targetRect();
+    // A border alone copies over its whole band: clearing that band first would be work
+    // thrown away, so only what lies beyond the band is cleared.
+    const auto border = std::dynamic_pointer_cast<BorderEffect>(effectOfType(BaseEffect::Border));
+    const bool borderAlone = border && border->borderWidth() > 0 &&
+                             std::none_of(std::begin(kDrawingOrder), std::end(kDrawingOrder), [&](quint32 type) {
+                                 return type != BaseEffect::Border && effectOfType(type);
+                             });
+    if (borderAlone && !framed.isEmpty()) {
+        const double half = border->borderWidth() / 2.0;
+        framed |= border->outlineRect().adjusted(-half, -half, half, half);
+    }
     if (context && !framed.isEmpty())
         blankOutFlatStuffOutsideRect(context->worldTransform().mapRect(framed), contextInfo);
     for (const quint32 type : kDrawingOrder) {
