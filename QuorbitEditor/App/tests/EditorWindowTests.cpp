@@ -21,6 +21,7 @@
 #include "QuorbitEditor/EditorCanvas/EditorScrollView.h"
 #include "QuorbitEditor/EditorCanvas/ImageController.h"
 #include "QuorbitEditor/EditorCanvas/SelectionNotifyingArrayController.h"
+#include "QuorbitEditor/Effects/EffectPasses.h"
 
 #include "TestSupport/QtPrinters.h"
 
@@ -445,6 +446,8 @@ TEST(EditorWindowSidebar, StatesTable) {
 }
 
 TEST(EditorWindowSidebar, EffectCommandsCheckTheAppliedEffectsAndShowThePanel) {
+    // The effects' renderer and passes, as the editor registers them at start-up.
+    EffectPasses::registerAll();
     Fixture fixture;
     fixture.window->show();
     fixture.open("A");
