@@ -1,6 +1,7 @@
 #include "QuorbitEditor/Galleries/GalleryCollectionView.h"
 
 #include "Libraries/KorvaneKit/KRKThemeManager.h"
+#include "Platform/Core/NotificationCenter.h"
 #include "Platform/Core/StringTables.h"
 #include "QuorbitEditor/Annotations/ShapeGraphic.h"
 #include "QuorbitEditor/Galleries/GalleryManager.h"
@@ -165,9 +166,17 @@ GalleryCollectionView::GalleryCollectionView(QWidget* parent) : DragDroppableCol
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setItemDelegate(new GalleryItemDelegate(this));
     setDragDelegate(this);
+    themeDidChange();
+    m_themeObservation = Platform::NotificationCenter::defaultCenter().addObserver(
+        QString::fromLatin1(KRKThemeDidChangeNotification), nullptr,
+        [this](const Platform::Notification&) { themeDidChange(); });
+}
+
+void GalleryCollectionView::themeDidChange() {
     QPalette colours = palette();
     colours.setColor(QPalette::Base, KRKThemeManager::sharedInstance().mainPanelColor());
     setPalette(colours);
+    viewport()->update();
 }
 
 GalleryCollectionView::~GalleryCollectionView() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/Core/ObserverToken.h"
 #include "QuorbitEditor/Controls/DragDroppableCollectionView.h"
 #include "QuorbitEditor/Galleries/GalleryItem.h"
 
@@ -94,8 +95,11 @@ private:
     bool ownDrop(const QDropEvent* event) const;
     void showMenu(const QList<GalleryCollectionViewItem::MenuEntry>& entries, const QPoint& globalPosition);
 
+    void themeDidChange();
+
     GalleryManager* m_manager = nullptr;
     GalleryListModel* m_model = nullptr;
+    Platform::ObserverToken m_themeObservation;
 };
 
 // Draws one cell: the item's own drawing, then the star of a favourite.

@@ -111,6 +111,12 @@ void GalleryViewController::setToolController(GalleryManagerDelegate* toolContro
     search();
 }
 
+void GalleryViewController::forgetToolController() {
+    m_toolController = nullptr;
+    if (m_manager)
+        m_manager->setDelegate(nullptr);
+}
+
 void GalleryViewController::clearSearchField() {
     if (!m_searchField)
         return;

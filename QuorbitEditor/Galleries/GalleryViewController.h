@@ -33,6 +33,8 @@ public:
     GalleryCollectionView* collectionView() const { return m_collectionView; }
     GalleryManagerDelegate* toolController() const { return m_toolController; }
     void setToolController(GalleryManagerDelegate* toolController);
+    // The tool controller went first: nothing is told on the way out.
+    void forgetToolController();
 
     QLineEdit* searchField() const { return m_searchField; }
     QWidget* noSearchResultsView() const { return m_noSearchResultsView; }
