@@ -109,6 +109,7 @@ void ThemeImportWindowController::show() {
     QDialog::show();
     raise();
     activateWindow();
+    m_importButton->setFocus();
 }
 
 void ThemeImportWindowController::chooseTheme(const QString& name) {
