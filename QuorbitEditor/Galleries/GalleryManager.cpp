@@ -231,7 +231,8 @@ void GalleryManager::propertyChanged() {
         used->setDocObject(candidate->copy());
         used->setIsDirty(true);
         scroll = true;
-        match = indexOfDocumentObject(*used->docObject());
+        // No other shown item had this style, so the first equal one is the temporary item.
+        match = int(currentObjects().indexOf(used));
     }
     setSelectionIndex(match);
     if (scroll && m_collectionView && match >= 0) {
