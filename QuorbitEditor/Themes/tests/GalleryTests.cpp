@@ -6,7 +6,9 @@
 #include "Platform/Core/UserDefaults.h"
 #include "QuorbitEditor/Annotations/LineGraphic.h"
 #include "QuorbitEditor/Annotations/TextGraphic.h"
+#include "Platform/Desktop/MemoryPasteboard.h"
 #include "QuorbitEditor/Document/PasteboardManager.h"
+#include "QuorbitEditor/Document/QuorbitPboardReader.h"
 #include "QuorbitEditor/Galleries/GalleryCollectionView.h"
 #include "QuorbitEditor/Galleries/GalleryManager.h"
 #include "QuorbitEditor/Galleries/GalleryViewController.h"
@@ -228,6 +230,15 @@ TEST_F(GalleryTest, DragsCarryTheGallerysOwnIdAndCanvasObjectsOnlyForDraggableSt
     const auto objects = PasteboardManager::objectsFromArchive(arrowDrag->data(PasteboardManager::objectsType()));
     ASSERT_TRUE(objects && objects->size() == 1);
     EXPECT_EQ((*objects)[0]->className(), QStringLiteral("LineGraphic"));
+    // The canvas reads them as it reads copied objects; data that no longer decodes places nothing.
+    Platform::MemoryPasteboard dropped;
+    dropped.declareTypes({PasteboardManager::objectsType()}, {});
+    dropped.setData(arrowDrag->data(PasteboardManager::objectsType()), PasteboardManager::objectsType());
+    QuorbitPboardReader reader;
+    const auto read = reader.objectsFromPasteboard(dropped);
+    ASSERT_TRUE(read && read->size() == 1);
+    dropped.setData(arrowDrag->data(PasteboardManager::objectsType()).left(40), PasteboardManager::objectsType());
+    EXPECT_FALSE(reader.objectsFromPasteboard(dropped));
     // Drops: only this gallery's drags with an id it gave out.
     EXPECT_EQ(manager.itemForDrop(arrowDrag.get(), true), red);
     EXPECT_FALSE(manager.itemForDrop(arrowDrag.get(), false)) << "the same data from another program";
