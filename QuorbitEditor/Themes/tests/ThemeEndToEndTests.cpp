@@ -459,6 +459,27 @@ TEST_F(ThemesInTheEditor, SwitchingToUrbanChangesTheQuickStylesThumbnails) {
         defaults.synchronize();
         return defaults.stringForKey(QStringLiteral("currentThemeNameKey")) == QLatin1String("Urban");
     }));
+    // The gear at the strip's right end opens the theme actions; Duplicate makes a copy current.
+    const QByteArray geometry = TestSupport::runTool("xdotool", {"getwindowgeometry", "--shell", QString::number(window)});
+    int right = 0;
+    for (const QByteArray& line : geometry.split('\n')) {
+        if (line.startsWith("X="))
+            right += line.mid(2).toInt();
+        if (line.startsWith("WIDTH="))
+            right += line.mid(6).toInt();
+    }
+    ASSERT_GT(right, canvas.right());
+    const QList<quint32> before = visibleWindows(editor->pid());
+    clickOnScreen(QPoint(right - 10 - 13, popUp.y()));
+    ASSERT_TRUE(waitFor([&] { return visibleWindows(editor->pid()).size() > before.size(); })) << "the actions menu";
+    for (int i = 0; i < 3; ++i)
+        xdotool({"key", "Down"});
+    xdotool({"key", "Return"});
+    EXPECT_TRUE(waitFor([&] {
+        defaults.synchronize();
+        const QString current = defaults.stringForKey(QStringLiteral("currentThemeNameKey"));
+        return current.startsWith(QLatin1String("Urban")) && current != QLatin1String("Urban");
+    })) << "a duplicate of Urban is current";
 }
 
 TEST_F(ThemesInTheEditor, AStylesFileOpenedWithTheEditorShowsTheImportWindow) {
