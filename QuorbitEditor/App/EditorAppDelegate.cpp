@@ -53,6 +53,7 @@
 #include "QuorbitEditor/Themes/GalleryStyleManager.h"
 #include "QuorbitEditor/Themes/ToolThemeExporter.h"
 #include "QuorbitEditor/Themes/ToolThemeFiles.h"
+#include "QuorbitEditor/Themes/ThemeImportWindowController.h"
 #include "QuorbitEditor/Themes/ToolThemeManager.h"
 #include "QuorbitEditor/Tools/ToolController.h"
 #include "QuorbitEditor/Tools/ToolThemeHookup.h"
@@ -175,7 +176,7 @@ void setUpToolThemes() {
         static Platform::UserNotifications notifications(QLatin1String(Constants::VistrelBundleName));
         notifications.deliver(Platform::UserNotifications::Notification{QString(), message, {}, {}, -1});
     });
-    ThemeImportWindowStandIn::install();
+    ThemeImportWindowController::install();
     // A theme save handed to the writer is on disk before the editor ends.
     QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, [] {
         if (auto* manager = ToolThemeManager::current())
