@@ -27,7 +27,8 @@ class PulseInput;
 // The engine on X11: the screen through MIT-SHM on its own thread, frames due on a monotonic
 // clock at the frame rate (a grab that is late skips its slot, which counts as missed, so
 // timing stays true), converted and encoded on another thread behind a bounded queue; the
-// microphone and the system audio through the sound server, each on a thread of its own.
+// microphone and the system audio through the sound server, each on a main-loop thread of its
+// own, stamped with the time they were heard.
 class ScreenRecorder : public Recorder {
 public:
     // Frames waiting for the encoder; a full queue drops the newest grab as missed.
@@ -56,10 +57,13 @@ private:
     };
     void grabLoop();
     void encodeLoop();
-    void audioLoop(PulseInput* input);
+    AVFoundationCaptureHandler* handlerFor(const PulseInput& input) const;
     void blendCursor(QImage& image);
     void failWith(const Platform::Error& error);
     double activeSeconds(Clock::time_point now) const;
+    void closeSegment(Clock::time_point now);
+    // The recording's time of a moment; false when it fell in a pause or after the end.
+    bool recordingTimeOf(Clock::time_point moment, double* seconds) const;
 
     CaptureOptions m_options;
     std::shared_ptr<CaptureHandlerFactory> m_factory;
@@ -69,14 +73,22 @@ private:
     std::shared_ptr<Platform::Display::XWindowServer> m_cursorSource;
     QRect m_grabRect;
     std::vector<std::unique_ptr<PulseInput>> m_inputs;
-    // Frames of the time-keeping input (the first) handed on while recording, so that stopping
-    // can make the sound as long as the picture when the sound server fell behind.
-    std::atomic<std::int64_t> m_timeKeepingFrames{0};
     bool m_prepared = false;
 
     mutable std::mutex m_timeMutex;
     double m_earlierSeconds = 0;
     Clock::time_point m_segmentStart;
+    bool m_segmentOpen = false;
+    // The stretches recorded so far: when each began and ended, and the recording's time at
+    // its start.
+    struct Segment {
+        Clock::time_point start, end;
+        double recordingStart = 0;
+    };
+    std::vector<Segment> m_segments;
+    std::atomic<bool> m_audioOpen{false};
+    std::mutex m_audioMutex;
+    std::condition_variable m_audioArrived;
 
     std::mutex m_queueMutex;
     std::condition_variable m_queueChanged;
@@ -87,7 +99,6 @@ private:
     std::atomic<std::int64_t> m_framesMissed{0};
     std::thread m_grabThread;
     std::thread m_encodeThread;
-    std::vector<std::thread> m_audioThreads;
 };
 
 } // namespace KRVCapture

@@ -90,7 +90,11 @@ struct MovieEncoder::State {
             av_packet_rescale_ts(packet, codec->time_base, stream->time_base);
             packet->stream_index = stream->index;
             std::lock_guard lock(muxing);
-            result = av_interleaved_write_frame(format, packet);
+            // A fragmented movie takes each track as it comes: the sound may run seconds
+            // behind the picture (a source that hands over long blocks), and waiting to
+            // interleave would hold the picture's fragments back by as much. The rewrite at
+            // the end interleaves them.
+            result = settings.fragmented ? av_write_frame(format, packet) : av_interleaved_write_frame(format, packet);
             if (result < 0) {
                 failed = true;
                 return ffFail(error, result, QStringLiteral("The movie could not be written"));

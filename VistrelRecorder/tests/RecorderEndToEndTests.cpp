@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <iostream>
 #include <csignal>
 #include <vector>
 
@@ -258,6 +259,89 @@ TEST_F(RecorderEndToEnd, ARecordingWithPauseAndMuteIsAPlayableMovieOfTheScreenAn
     EXPECT_GT(loudest, 0.3);
 
     EXPECT_DOUBLE_EQ(KRVMetaData::Util::recordingScaleForMP4AtPath(path.toStdString()), 1.0);
+}
+
+// Where a tone sounds in the track: the first and last of the runs of 50 ms in which it
+// dominates, in seconds; -1 when it never does.
+std::pair<double, double> toneSpan(const std::vector<float>& samples, double frequency) {
+    constexpr std::size_t run = 2205;
+    double first = -1, last = -1;
+    for (std::size_t at = 0; at + run <= samples.size(); at += run) {
+        if (toneShare(samples, at, run, frequency) > 0.25) {
+            if (first < 0)
+                first = double(at) / 44100;
+            last = double(at + run) / 44100;
+        }
+    }
+    return {first, last};
+}
+
+TEST_F(RecorderEndToEnd, TheSystemsSoundLandsInTheTrackWhenItPlayed) {
+    // The null sink hands its monitor over in blocks of up to two seconds: a tone that starts
+    // and stops while recording is heard in the movie where it played, not a block later.
+    ASSERT_TRUE(call(RecorderProtocol::kPrepare, prepareArguments(rectText(), 1.0, QStringLiteral("vistrel_mic"))));
+    ASSERT_TRUE(call("startRecording"));
+    ASSERT_TRUE(recordFor(1.0));
+    bool ok = false;
+    const double beforeOn = call("duration").value_or(0).toDouble();
+    const QByteArray module = TestSupport::runTool(
+        QStringLiteral("pactl"), {QStringLiteral("load-module"), QStringLiteral("module-sine"),
+                                  QStringLiteral("sink=vistrel_out"), QStringLiteral("frequency=1000")}, &ok);
+    const double afterOn = call("duration").value_or(0).toDouble();
+    ASSERT_TRUE(ok);
+    ASSERT_TRUE(recordFor(afterOn + 1.5));
+    const double beforeOff = call("duration").value_or(0).toDouble();
+    TestSupport::runTool(QStringLiteral("pactl"), {QStringLiteral("unload-module"), QString::fromLatin1(module.trimmed())});
+    const double afterOff = call("duration").value_or(0).toDouble();
+    ASSERT_TRUE(recordFor(afterOff + 1.5));
+    ASSERT_TRUE(call("stopRecording"));
+    const double recorded = call("duration").value_or(0).toDouble();
+    const QString path = call("videoURL").value_or(QString()).toString();
+
+    const std::vector<float> samples = decodedAudio(path);
+    // As long as the picture, the microphone throughout.
+    EXPECT_NEAR(double(samples.size()) / 44100, recorded, 0.1);
+    const auto [micFrom, micTo] = toneSpan(samples, 440);
+    EXPECT_LT(micFrom, 0.3);
+    EXPECT_GT(micTo, double(samples.size()) / 44100 - 0.3);
+    const auto [from, to] = toneSpan(samples, 1000);
+    constexpr double kSlack = 0.25; // the sound server's own start-up and the timing's jitter
+    EXPECT_GT(from, beforeOn - kSlack) << from << " " << beforeOn << " " << afterOn;
+    EXPECT_LT(from, afterOn + kSlack) << from << " " << beforeOn << " " << afterOn;
+    EXPECT_GT(to, beforeOff - kSlack) << to << " " << beforeOff << " " << afterOff;
+    EXPECT_LT(to, afterOff + kSlack) << to << " " << beforeOff << " " << afterOff;
+    if (qEnvironmentVariableIsSet("VISTREL_AUDIO_TRACE")) std::cerr << recorder.log().toStdString();
+}
+
+TEST_F(RecorderEndToEnd, ASystemAudioThatDeliversNothingGivesASilentTrackAsLongAsThePicture) {
+    // A suspended sink's monitor hands nothing over; it is the recording's only sound.
+    bool ok = false;
+    TestSupport::runTool(QStringLiteral("pactl"),
+                         {QStringLiteral("suspend-sink"), QStringLiteral("vistrel_out"), QStringLiteral("1")}, &ok);
+    ASSERT_TRUE(ok);
+    ASSERT_TRUE(call(RecorderProtocol::kPrepare, prepareArguments(rectText(), 1.0, QString())));
+    ASSERT_TRUE(call("startRecording"));
+    ASSERT_TRUE(recordFor(1.5));
+    ASSERT_TRUE(call("stopRecording"));
+    const QString path = call("videoURL").value_or(QString()).toString();
+    TestSupport::runTool(QStringLiteral("pactl"),
+                         {QStringLiteral("suspend-sink"), QStringLiteral("vistrel_out"), QStringLiteral("0")});
+
+    const QJsonObject info = probe(path);
+    int videoStreams = 0, audioStreams = 0;
+    const QJsonObject video = streamOfType(info, QStringLiteral("video"), &videoStreams);
+    const QJsonObject audio = streamOfType(info, QStringLiteral("audio"), &audioStreams);
+    ASSERT_EQ(videoStreams, 1);
+    ASSERT_EQ(audioStreams, 1) << recorder.log().toStdString();
+    const double videoSeconds = video.value(QStringLiteral("duration")).toString().toDouble();
+    EXPECT_NEAR(videoSeconds, 1.5, 0.15);
+    EXPECT_NEAR(audio.value(QStringLiteral("duration")).toString().toDouble(), videoSeconds, 0.1);
+    const std::vector<float> samples = decodedAudio(path);
+    ASSERT_GE(samples.size(), std::size_t(44100));
+    float loudest = 0;
+    for (float sample : samples)
+        loudest = std::max(loudest, std::abs(sample));
+    EXPECT_LT(loudest, 0.001f);
 }
 
 TEST_F(RecorderEndToEnd, ACancelledRecordingLeavesNoFileAndAScaledOneHasTheScaledSize) {
