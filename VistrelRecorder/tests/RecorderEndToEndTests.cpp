@@ -10,6 +10,7 @@
 #include "VistrelRecorder/tests/RecorderTestSupport.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -456,6 +457,78 @@ TEST(RecorderDebugWindow, ShowsOnlyWhenTheCommandLineAsksForIt) {
     EXPECT_TRUE(TestSupport::windowGeometry(window).mapped);
     // The plain one, up just as long, has shown nothing.
     EXPECT_EQ(windowOf(plain), 0u);
+}
+
+} // namespace
+
+namespace {
+
+// The movie the recorder is writing under the runtime folder, once at least one fragment of
+// it is on disk.
+QString movieBeingWritten() {
+    QDirIterator it(qEnvironmentVariable("XDG_RUNTIME_DIR"), {QStringLiteral("*.mp4")}, QDir::Files,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QFileInfo file(it.next());
+        if (file.size() > 20000)
+            return file.filePath();
+    }
+    return {};
+}
+
+TEST(RecorderDebugWindow, ItsButtonsRecordTheScreenByHand) {
+    RecorderProcess debug;
+    debug.start({QStringLiteral("-recorderServerConnectionName"), QStringLiteral("com.korvane.vistrel.debug"),
+                 QStringLiteral("-ShowDebugUI"), QStringLiteral("YES")});
+    ASSERT_TRUE(debug.waitForLaunch()) << debug.log().toStdString();
+    quint32 window = 0;
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return (window = windowOf(debug)) != 0; }, 20s)) << debug.log().toStdString();
+    TestSupport::runTool(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), QStringLiteral("--sync"),
+                                                     QString::number(window)});
+    ASSERT_TRUE(TestSupport::waitUntil(
+        [&] {
+            return TestSupport::runTool(QStringLiteral("xdotool"), {QStringLiteral("getactivewindow")}).trimmed().toUInt()
+                == window;
+        },
+        20s));
+    // A click in the first field (its row is the window's top one, its box on the right), then
+    // on as a keyboard user goes: past the area and the scale to the system-audio switch,
+    // which it turns on, then to Start.
+    const TestSupport::WindowGeometry shown = TestSupport::windowGeometry(window);
+    ASSERT_TRUE(TestSupport::movePointerTo(QPoint(shown.x + shown.width * 3 / 4, shown.y + 20)));
+    TestSupport::runTool(QStringLiteral("xdotool"), {QStringLiteral("click"), QStringLiteral("1")});
+    const auto keys = [](const QStringList& names) {
+        for (const QString& name : names)
+            TestSupport::runTool(QStringLiteral("xdotool"), {QStringLiteral("key"), name});
+    };
+    keys({"Tab", "Tab", "Tab", "Tab", "Tab", "space", "Tab", "space"});
+    QString writing;
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return !(writing = movieBeingWritten()).isEmpty(); }, 30s))
+        << debug.log().toStdString();
+    // Stop is next to Start.
+    keys({"Tab", "space"});
+    const QRegularExpression recorded(QStringLiteral("Recorded (\\S+\\.mp4)"));
+    QString path;
+    ASSERT_TRUE(TestSupport::waitUntil(
+        [&] {
+            const auto match = recorded.match(debug.log());
+            path = match.hasMatch() ? match.captured(1) : QString();
+            return !path.isEmpty();
+        },
+        30s))
+        << debug.log().toStdString();
+    EXPECT_EQ(path, writing);
+
+    const QJsonObject info = probe(path);
+    int videoStreams = 0, audioStreams = 0;
+    const QJsonObject video = streamOfType(info, QStringLiteral("video"), &videoStreams);
+    streamOfType(info, QStringLiteral("audio"), &audioStreams);
+    ASSERT_EQ(videoStreams, 1);
+    EXPECT_EQ(audioStreams, 1);
+    // The window's area: 1024 x 768 at the origin.
+    EXPECT_EQ(video.value(QStringLiteral("width")).toInt(), 1024);
+    EXPECT_EQ(video.value(QStringLiteral("height")).toInt(), 768);
+    EXPECT_GT(video.value(QStringLiteral("duration")).toString().toDouble(), 0.5);
 }
 
 } // namespace
