@@ -248,6 +248,10 @@ bool ScreenRecorder::prepareRecording(Platform::Error* error) {
     const QImage probe = m_grabber->grab(m_grabRect, error);
     if (probe.isNull())
         return false;
+    // Every queued frame holds a segment, and the encoder reads no alpha.
+    m_queueLimit = queueLimit(m_grabRect.size());
+    m_grabber->setSpareSegments(int(m_queueLimit) + 2);
+    m_grabber->setOpaqueAlpha(false);
     m_grabber->prepare(m_grabRect.size());
 
     if (!m_options.audioDeviceUniqueID.empty()) {
@@ -282,6 +286,11 @@ bool ScreenRecorder::prepareRecording(Platform::Error* error) {
                   int(m_inputs.size()));
     m_prepared = true;
     return true;
+}
+
+std::size_t ScreenRecorder::queueLimit(QSize framePixels) {
+    const std::size_t frameBytes = std::size_t(std::max(framePixels.width(), 1)) * std::size_t(std::max(framePixels.height(), 1)) * 4;
+    return std::clamp<std::size_t>(kQueuedBytes / frameBytes, 2, kQueuedFrames);
 }
 
 bool ScreenRecorder::startRecording(Platform::Error* error) {
@@ -414,8 +423,9 @@ void ScreenRecorder::grabLoop() {
         if (m_cursorSource)
             blendCursor(image);
         std::lock_guard lock(m_queueMutex);
-        if (m_queue.size() >= kQueuedFrames) {
+        if (m_queue.size() >= m_queueLimit) {
             m_framesMissed.fetch_add(1);
+            m_framesDroppedAtQueue.fetch_add(1);
             continue;
         }
         m_queue.push_back(Frame{std::move(image), due});

@@ -31,8 +31,12 @@ class PulseInput;
 // own, stamped with the time they were heard.
 class ScreenRecorder : public Recorder {
 public:
-    // Frames waiting for the encoder; a full queue drops the newest grab as missed.
+    // Frames waiting for the encoder, at most this many and this many bytes (but two): a
+    // full queue drops the newest grab as missed. Each one holds a shared-memory segment of
+    // the grabber's, so a large screen's queue is counted in bytes.
     static constexpr std::size_t kQueuedFrames = 6;
+    static constexpr std::size_t kQueuedBytes = std::size_t(64) << 20;
+    static std::size_t queueLimit(QSize framePixels);
 
     ScreenRecorder();
     ~ScreenRecorder() override;
@@ -48,6 +52,8 @@ public:
 
     std::int64_t framesRecorded() const { return m_framesRecorded.load(); }
     std::int64_t framesMissed() const { return m_framesMissed.load(); }
+    // Of the missed frames, those grabbed in time that found the queue full.
+    std::int64_t framesDroppedAtQueue() const { return m_framesDroppedAtQueue.load(); }
 
 private:
     using Clock = std::chrono::steady_clock;
@@ -93,10 +99,12 @@ private:
     std::mutex m_queueMutex;
     std::condition_variable m_queueChanged;
     std::deque<Frame> m_queue;
+    std::size_t m_queueLimit = kQueuedFrames;
     std::atomic<bool> m_stopping{false};
     std::atomic<bool> m_grabDone{false};
     std::atomic<std::int64_t> m_framesRecorded{0};
     std::atomic<std::int64_t> m_framesMissed{0};
+    std::atomic<std::int64_t> m_framesDroppedAtQueue{0};
     std::thread m_grabThread;
     std::thread m_encodeThread;
 };

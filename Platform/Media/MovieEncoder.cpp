@@ -147,6 +147,12 @@ bool MovieEncoder::open(const QString& path, const MovieSettings& settings, Erro
     AVDictionary* videoOptions = nullptr;
     av_dict_set(&videoOptions, "preset", settings.preset.toUtf8().constData(), 0);
     av_dict_set_int(&videoOptions, "crf", settings.crf, 0);
+    if (settings.encoderThreads > 0)
+        state->video->thread_count = settings.encoderThreads;
+    if (settings.lookaheadFrames >= 0) {
+        const QByteArray parameters = "rc-lookahead=" + QByteArray::number(settings.lookaheadFrames);
+        av_dict_set(&videoOptions, "x264-params", parameters.constData(), 0);
+    }
     result = avcodec_open2(state->video, h264, &videoOptions);
     av_dict_free(&videoOptions);
     if (result < 0)

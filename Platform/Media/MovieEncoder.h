@@ -23,6 +23,10 @@ struct MovieSettings {
     // a process killed part-way leaves a file that plays up to its last fragment; finish()
     // rewrites it once with the index first.
     bool fragmented = true;
+    // libx264's threads (0: its own choice, one and a half per core, each frame thread holding
+    // frames of its own) and its lookahead (-1: the preset's); both cost memory per frame.
+    int encoderThreads = 0;
+    int lookaheadFrames = -1;
     // Threads of the BGRA to yuv420p conversion, which a large screen at 60 frames per
     // second cannot afford on one.
     int conversionThreads = 4;

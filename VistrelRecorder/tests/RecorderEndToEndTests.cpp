@@ -21,7 +21,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <iostream>
 #include <csignal>
 #include <vector>
 
@@ -306,12 +305,14 @@ TEST_F(RecorderEndToEnd, TheSystemsSoundLandsInTheTrackWhenItPlayed) {
     EXPECT_LT(micFrom, 0.3);
     EXPECT_GT(micTo, double(samples.size()) / 44100 - 0.3);
     const auto [from, to] = toneSpan(samples, 1000);
-    constexpr double kSlack = 0.25; // the sound server's own start-up and the timing's jitter
+    // The sound server's own start-up, and the step its reported latency takes when a stream
+    // joins or leaves the null sink (up to 0.3 s, measured): well under the two-second
+    // block a late mix would be off by.
+    constexpr double kSlack = 0.4;
     EXPECT_GT(from, beforeOn - kSlack) << from << " " << beforeOn << " " << afterOn;
     EXPECT_LT(from, afterOn + kSlack) << from << " " << beforeOn << " " << afterOn;
     EXPECT_GT(to, beforeOff - kSlack) << to << " " << beforeOff << " " << afterOff;
     EXPECT_LT(to, afterOff + kSlack) << to << " " << beforeOff << " " << afterOff;
-    if (qEnvironmentVariableIsSet("VISTREL_AUDIO_TRACE")) std::cerr << recorder.log().toStdString();
 }
 
 TEST_F(RecorderEndToEnd, ASystemAudioThatDeliversNothingGivesASilentTrackAsLongAsThePicture) {
