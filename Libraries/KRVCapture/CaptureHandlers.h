@@ -129,6 +129,10 @@ public:
     bool openMovie(const QSize& sourceSize, int frameRate, bool withAudio, Platform::Error* error);
     bool writeVideoFrame(const uchar* bgra, qsizetype bytesPerLine, std::int64_t frameIndex,
                          Platform::Error* error);
+    // The two halves of writeVideoFrame, for a conversion thread apart from the encoder's.
+    bool convertVideoFrame(const uchar* bgra, qsizetype bytesPerLine, Platform::Media::MoviePicture& picture,
+                           Platform::Error* error);
+    bool writeVideoPicture(Platform::Media::MoviePicture& picture, std::int64_t frameIndex, Platform::Error* error);
     bool finishMovie(Platform::Error* error);
     Platform::Media::MovieEncoder& writer() { return m_writer; }
 

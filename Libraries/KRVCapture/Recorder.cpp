@@ -332,6 +332,16 @@ bool AVFoundationCaptureHandler::writeVideoFrame(const uchar* bgra, qsizetype by
     return m_writer.writeVideoFrame(bgra, bytesPerLine, frameIndex, error);
 }
 
+bool AVFoundationCaptureHandler::convertVideoFrame(const uchar* bgra, qsizetype bytesPerLine,
+                                                   Platform::Media::MoviePicture& picture, Platform::Error* error) {
+    return m_writer.convertVideoFrame(bgra, bytesPerLine, picture, error);
+}
+
+bool AVFoundationCaptureHandler::writeVideoPicture(Platform::Media::MoviePicture& picture, std::int64_t frameIndex,
+                                                   Platform::Error* error) {
+    return m_writer.writeVideoPicture(picture, frameIndex, error);
+}
+
 bool AVFoundationCaptureHandler::finishMovie(Platform::Error* error) {
     if (!m_writer.isOpen())
         return true;

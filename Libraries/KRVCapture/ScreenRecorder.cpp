@@ -308,6 +308,15 @@ bool ScreenRecorder::startRecording(Platform::Error* error) {
     }
     setState(Recording);
     m_grabThread = std::thread([this] { grabLoop(); });
+    {
+        std::lock_guard lock(m_queueMutex);
+        m_converted.clear();
+        m_freePictures.clear();
+        for (int i = 0; i < kPictures; ++i)
+            m_freePictures.emplace_back();
+        m_convertDone = m_encodeDone = false;
+    }
+    m_convertThread = std::thread([this] { convertLoop(); });
     m_encodeThread = std::thread([this] { encodeLoop(); });
     m_audioOpen.store(true);
     for (const auto& input : m_inputs) {
@@ -429,7 +438,7 @@ void ScreenRecorder::grabLoop() {
             continue;
         }
         m_queue.push_back(Frame{std::move(image), due});
-        m_queueChanged.notify_one();
+        m_queueChanged.notify_all();
     }
     m_grabDone.store(true);
     m_queueChanged.notify_all();
@@ -446,24 +455,62 @@ void ScreenRecorder::blendCursor(QImage& image) {
     painter.drawImage(at, cursor->image);
 }
 
-void ScreenRecorder::encodeLoop() {
+void ScreenRecorder::convertLoop() {
     for (;;) {
         Frame frame;
+        Platform::Media::MoviePicture picture;
         {
             std::unique_lock lock(m_queueMutex);
             m_queueChanged.wait(lock, [this] { return !m_queue.empty() || m_grabDone.load(); });
             if (m_queue.empty())
-                return;
+                break;
             frame = std::move(m_queue.front());
             m_queue.pop_front();
+            m_queueChanged.wait(lock, [this] { return !m_freePictures.empty() || m_encodeDone; });
+            if (m_encodeDone)
+                break;
+            picture = std::move(m_freePictures.front());
+            m_freePictures.pop_front();
         }
         Platform::Error error;
-        if (!m_handler->writeVideoFrame(frame.image.constBits(), frame.image.bytesPerLine(), frame.index, &error)) {
+        if (!m_handler->convertVideoFrame(frame.image.constBits(), frame.image.bytesPerLine(), picture, &error)) {
             failWith(error);
-            return;
+            break;
+        }
+        frame.image = QImage(); // its segment goes back to the grabber now
+        std::lock_guard lock(m_queueMutex);
+        m_converted.push_back(Converted{std::move(picture), frame.index});
+        m_queueChanged.notify_all();
+    }
+    std::lock_guard lock(m_queueMutex);
+    m_convertDone = true;
+    m_queueChanged.notify_all();
+}
+
+void ScreenRecorder::encodeLoop() {
+    for (;;) {
+        Converted item;
+        {
+            std::unique_lock lock(m_queueMutex);
+            m_queueChanged.wait(lock, [this] { return !m_converted.empty() || m_convertDone; });
+            if (m_converted.empty())
+                break;
+            item = std::move(m_converted.front());
+            m_converted.pop_front();
+        }
+        Platform::Error error;
+        if (!m_handler->writeVideoPicture(item.picture, item.index, &error)) {
+            failWith(error);
+            break;
         }
         m_framesRecorded.fetch_add(1);
+        std::lock_guard lock(m_queueMutex);
+        m_freePictures.push_back(std::move(item.picture));
+        m_queueChanged.notify_all();
     }
+    std::lock_guard lock(m_queueMutex);
+    m_encodeDone = true;
+    m_queueChanged.notify_all();
 }
 
 AVFoundationCaptureHandler* ScreenRecorder::handlerFor(const PulseInput& input) const {
@@ -494,6 +541,8 @@ bool ScreenRecorder::stopRecording(Platform::Error* error) {
         m_grabThread.join();
     m_grabDone.store(true);
     m_queueChanged.notify_all();
+    if (m_convertThread.joinable())
+        m_convertThread.join();
     if (m_encodeThread.joinable())
         m_encodeThread.join();
     double recorded = 0;

@@ -26,7 +26,8 @@ class PulseInput;
 
 // The engine on X11: the screen through MIT-SHM on its own thread, frames due on a monotonic
 // clock at the frame rate (a grab that is late skips its slot, which counts as missed, so
-// timing stays true), converted and encoded on another thread behind a bounded queue; the
+// timing stays true), converted on a second thread behind a bounded queue and encoded on a
+// third; the
 // microphone and the system audio through the sound server, each on a main-loop thread of its
 // own, stamped with the time they were heard.
 class ScreenRecorder : public Recorder {
@@ -62,6 +63,7 @@ private:
         std::int64_t index = 0;
     };
     void grabLoop();
+    void convertLoop();
     void encodeLoop();
     AVFoundationCaptureHandler* handlerFor(const PulseInput& input) const;
     void blendCursor(QImage& image);
@@ -102,10 +104,22 @@ private:
     std::size_t m_queueLimit = kQueuedFrames;
     std::atomic<bool> m_stopping{false};
     std::atomic<bool> m_grabDone{false};
+    // Pictures converted for the encoder, and the ones free to convert into: a few, made
+    // once, so the conversion never waits on memory and the encoder's queue stays short.
+    static constexpr int kPictures = 3;
+    struct Converted {
+        Platform::Media::MoviePicture picture;
+        std::int64_t index = 0;
+    };
+    std::deque<Converted> m_converted;
+    std::deque<Platform::Media::MoviePicture> m_freePictures;
+    bool m_convertDone = false;
+    bool m_encodeDone = false;
     std::atomic<std::int64_t> m_framesRecorded{0};
     std::atomic<std::int64_t> m_framesMissed{0};
     std::atomic<std::int64_t> m_framesDroppedAtQueue{0};
     std::thread m_grabThread;
+    std::thread m_convertThread;
     std::thread m_encodeThread;
 };
 

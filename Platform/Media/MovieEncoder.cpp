@@ -103,6 +103,17 @@ struct MovieEncoder::State {
     }
 };
 
+MoviePicture::~MoviePicture() { av_frame_free(&m_frame); }
+MoviePicture::MoviePicture(MoviePicture&& other) noexcept : m_frame(other.m_frame) { other.m_frame = nullptr; }
+MoviePicture& MoviePicture::operator=(MoviePicture&& other) noexcept {
+    if (this != &other) {
+        av_frame_free(&m_frame);
+        m_frame = other.m_frame;
+        other.m_frame = nullptr;
+    }
+    return *this;
+}
+
 MovieEncoder::MovieEncoder() = default;
 MovieEncoder::~MovieEncoder() = default;
 
@@ -250,6 +261,44 @@ bool MovieEncoder::writeVideoFrame(const uchar* bgra, qsizetype bytesPerLine, st
               s.videoFrame->linesize);
     s.videoFrame->pts = frameIndex;
     if (!s.encode(s.video, s.videoStream, s.videoPacket, s.videoFrame, error))
+        return false;
+    ++s.framesWritten;
+    return true;
+}
+
+bool MovieEncoder::convertVideoFrame(const uchar* bgra, qsizetype bytesPerLine, MoviePicture& picture,
+                                     Error* error) {
+    if (!m_state || m_state->failed)
+        return fail(error, kDomain, 6, QStringLiteral("The movie is not open for writing"));
+    State& s = *m_state;
+    if (!picture.m_frame) {
+        picture.m_frame = av_frame_alloc();
+        if (!picture.m_frame)
+            return fail(error, kDomain, 7, QStringLiteral("No memory for video"));
+        picture.m_frame->format = AV_PIX_FMT_YUV420P;
+        picture.m_frame->width = s.videoFrame->width;
+        picture.m_frame->height = s.videoFrame->height;
+        if (const int result = av_frame_get_buffer(picture.m_frame, 0); result < 0) {
+            av_frame_free(&picture.m_frame);
+            return ffFail(error, result, QStringLiteral("No memory for video"));
+        }
+    } else if (const int result = av_frame_make_writable(picture.m_frame); result < 0) {
+        // Still referenced by the encoder only if it kept the frame: then a copy is made.
+        return ffFail(error, result, QStringLiteral("No frame to write into"));
+    }
+    const uint8_t* const planes[] = {bgra};
+    const int strides[] = {int(bytesPerLine)};
+    sws_scale(s.scaler, planes, strides, 0, s.settings.sourceSize.height(), picture.m_frame->data,
+              picture.m_frame->linesize);
+    return true;
+}
+
+bool MovieEncoder::writeVideoPicture(MoviePicture& picture, std::int64_t frameIndex, Error* error) {
+    if (!m_state || m_state->failed || !picture.m_frame)
+        return fail(error, kDomain, 6, QStringLiteral("The movie is not open for writing"));
+    State& s = *m_state;
+    picture.m_frame->pts = frameIndex;
+    if (!s.encode(s.video, s.videoStream, s.videoPacket, picture.m_frame, error))
         return false;
     ++s.framesWritten;
     return true;
