@@ -27,12 +27,11 @@ class PulseInput;
 // The engine on X11: the screen through MIT-SHM on its own thread, frames due on a monotonic
 // clock at the frame rate (a grab that is late skips its slot, which counts as missed, so
 // timing stays true), converted on a second thread behind a bounded queue and encoded on a
-// third; the
-// microphone and the system audio through the sound server, each on a main-loop thread of its
-// own, stamped with the time they were heard.
+// third; the microphone and the system audio through the sound server, each on a main-loop
+// thread of its own, stamped with the time they were heard.
 class ScreenRecorder : public Recorder {
 public:
-    // Frames waiting for the encoder, at most this many and this many bytes (but two): a
+    // Frames waiting for conversion, at most this many and this many bytes (but two): a
     // full queue drops the newest grab as missed. Each one holds a shared-memory segment of
     // the grabber's, so a large screen's queue is counted in bytes.
     static constexpr std::size_t kQueuedFrames = 6;
