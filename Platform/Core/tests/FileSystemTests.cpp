@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cerrno>
+#include <thread>
 #include <sys/stat.h>
 
 using Platform::FileFaults;
@@ -174,6 +176,33 @@ TEST(FileSystem, FailedCopyLeavesNothingBehind) {
     EXPECT_FALSE(FileSystem::copyFile(from, folder.file(QStringLiteral("b")), &error));
     EXPECT_EQ(error.code, ENOSPC);
     EXPECT_EQ(entries(folder.path()), QStringList{QStringLiteral("a")});
+}
+
+TEST(FileSystem, ACopyAppearsUnderItsNameOnlyWhole) {
+    // A watched folder (the library, a sync client) must never see a part of a copy under
+    // the name it was given, nor a crash leave one there.
+    TestSupport::TemporaryFolder folder;
+    const QString from = folder.file(QStringLiteral("a"));
+    const qint64 size = 48 * 1024 * 1024;
+    TestSupport::writeFile(from, QByteArray(size, 'a'));
+    const QString to = folder.file(QStringLiteral("b.png"));
+    std::atomic<bool> done{false};
+    bool copied = false;
+    std::thread copier([&] {
+        copied = FileSystem::copyFile(from, to);
+        done = true;
+    });
+    qint64 smallestSeen = size;
+    while (!done) {
+        const QFileInfo seen(to);
+        if (seen.exists())
+            smallestSeen = std::min(smallestSeen, seen.size());
+    }
+    copier.join();
+    EXPECT_TRUE(copied);
+    EXPECT_EQ(smallestSeen, size);
+    EXPECT_EQ(QFileInfo(to).size(), size);
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden).size(), 2);
 }
 
 TEST(FileSystem, TrashFollowsTheFreedesktopLayout) {
