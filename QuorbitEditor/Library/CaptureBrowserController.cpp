@@ -87,6 +87,20 @@ CaptureBrowserController::Condition CaptureBrowserController::conditionForTag(co
     };
 }
 
+QList<CaptureBrowserController::ItemRef> CaptureBrowserController::arrayOfFilesWithTag(const QString& tag) const {
+    const Condition condition = conditionForTag(tag);
+    QList<ItemRef> found;
+    for (const ItemRef& item : loadedFiles) {
+        Decorated decorated;
+        decorated.item = item;
+        for (const QString& each : item->tags())
+            decorated.foldedTags.append(fold(each));
+        if (condition(decorated))
+            found.append(item);
+    }
+    return found;
+}
+
 std::optional<CaptureBrowserController::Condition>
 CaptureBrowserController::conditionForFilter(quint32 filter) const {
     const auto type = [](quint32 category) {

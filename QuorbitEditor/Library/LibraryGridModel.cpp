@@ -1,5 +1,12 @@
 #include "QuorbitEditor/Library/LibraryGridModel.h"
 
+#include "QuorbitEditor/Document/QuicklookHelper.h"
+
+#include <QBuffer>
+#include <QStyle>
+#include <algorithm>
+#include <cmath>
+
 #include "Platform/Core/DispatchQueue.h"
 
 #include <QAbstractItemView>
@@ -72,9 +79,11 @@ QVariant LibraryGridModel::data(const QModelIndex& index, int role) const {
     case PathRole: return row.item->fileURL();
     case HeaderRole: return false;
     case SelectedRole: return m_selection && m_selection->contains(row.item->fileURL());
+    case FavoriteRole: return row.item->favorited();
     case Qt::DecorationRole: {
         const QString path = row.item->fileURL();
-        const QString key = path + QLatin1Char('\n') + QString::number(row.item->imageVersion());
+        const QString key = path + QLatin1Char('\n') + QString::number(row.item->imageVersion()) +
+                            QLatin1Char('@') + QString::number(m_side);
         if (const QImage* image = m_thumbnails.object(key))
             return *image;
         requestThumbnail(key, path);
@@ -90,13 +99,24 @@ void LibraryGridModel::requestThumbnail(const QString& key, const QString& path)
     m_loading.insert(key);
     std::weak_ptr<int> alive = m_alive;
     auto* self = const_cast<LibraryGridModel*>(this);
+    const int side = m_side;
     // Decoded at the cell's pixel size on a worker, so the grid never waits on a file.
-    Platform::DispatchQueue::global()->async([self, alive, key, path] {
-        QImageReader reader(path);
+    Platform::DispatchQueue::global()->async([self, alive, key, path, side] {
+        // A project shows the preview it stores; building its document would take far longer.
+        QBuffer preview;
+        if (path.endsWith(QStringLiteral(".vistproj"), Qt::CaseInsensitive)) {
+            preview.setData(QuicklookHelper::previewImageDataForFileAtURL(path).value_or(QByteArray()));
+            preview.open(QIODevice::ReadOnly);
+        }
+        QImageReader reader;
+        if (preview.isOpen())
+            reader.setDevice(&preview);
+        else
+            reader.setFileName(path);
         reader.setAutoTransform(true);
         const QSize full = reader.size();
         if (full.isValid())
-            reader.setScaledSize(full.scaled(kThumbnailSide, kThumbnailSide, Qt::KeepAspectRatio));
+            reader.setScaledSize(full.scaled(side, side, Qt::KeepAspectRatio));
         QImage image = reader.read();
         Platform::DispatchQueue::main()->async([self, alive, key, path, image] {
             if (!alive.lock())
@@ -118,19 +138,41 @@ void LibraryGridModel::itemChanged(const QString& path) {
         emit dataChanged(index(row), index(row));
 }
 
+void LibraryGridModel::setThumbnailSide(int side) {
+    side = std::clamp(side, kSmallestThumbnailSide, kLargestThumbnailSide);
+    if (side == m_side)
+        return;
+    m_side = side;
+    // New sizes for every cell: the view lays the grid out again.
+    beginResetModel();
+    endResetModel();
+}
+
 void LibraryGridModel::selectionChanged() {
     if (!m_rows.isEmpty())
         emit dataChanged(index(0), index(int(m_rows.size()) - 1), {SelectedRole});
 }
+
+namespace {
+int sideOf(const QModelIndex& index) {
+    const auto* model = qobject_cast<const LibraryGridModel*>(index.model());
+    return model ? model->thumbnailSide() : LibraryGridModel::kThumbnailSide;
+}
+} // namespace
 
 QSize LibraryCellDelegate::sizeHint(const QStyleOptionViewItem& option,
                                     const QModelIndex& index) const {
     if (index.data(LibraryGridModel::HeaderRole).toBool()) {
         const auto* view = qobject_cast<const QAbstractItemView*>(option.widget);
         const int width = view ? view->viewport()->width() - 4 : 400;
-        return {qMax(width, cellSize().width()), kHeaderHeight};
+        return {qMax(width, cellSize(sideOf(index)).width()), kHeaderHeight};
     }
-    return cellSize();
+    return cellSize(sideOf(index));
+}
+
+QRect LibraryCellDelegate::starRect(const QRect& cellRect, int side) {
+    const int right = cellRect.left() + (cellRect.width() - side) / 2 + side;
+    return {right - 22, cellRect.top() + 10, 20, 20};
 }
 
 void LibraryCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
@@ -150,7 +192,7 @@ void LibraryCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
         painter->restore();
         return;
     }
-    const int side = LibraryGridModel::kThumbnailSide;
+    const int side = sideOf(index);
     const QRect square(bounds.left() + (bounds.width() - side) / 2, bounds.top() + 8, side, side);
     if (index.data(LibraryGridModel::SelectedRole).toBool()) {
         painter->setPen(Qt::NoPen);
@@ -163,6 +205,20 @@ void LibraryCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
         const QRect target(square.left() + (side - fitted.width()) / 2,
                            square.top() + (side - fitted.height()) / 2, fitted.width(), fitted.height());
         painter->drawImage(target, image);
+    }
+    const bool favourite = index.data(LibraryGridModel::FavoriteRole).toBool();
+    if (favourite || (option.state & QStyle::State_MouseOver)) {
+        const QRectF star = starRect(bounds, side);
+        QPolygonF points;
+        for (int i = 0; i < 10; ++i) {
+            const double radius = (i % 2 ? 0.4 : 1.0) * star.width() / 2;
+            const double angle = -M_PI / 2 + i * M_PI / 5;
+            points << star.center() + QPointF(radius * std::cos(angle), radius * std::sin(angle));
+        }
+        painter->setRenderHint(QPainter::Antialiasing);
+        painter->setPen(QPen(favourite ? QColor(196, 140, 0) : palette.color(QPalette::Mid), 1.2));
+        painter->setBrush(favourite ? QColor(255, 196, 0) : palette.color(QPalette::Base));
+        painter->drawPolygon(points);
     }
     painter->setPen(palette.color(QPalette::Text));
     const QRect titleRect(bounds.left() + 2, square.bottom() + 6, bounds.width() - 4, 24);

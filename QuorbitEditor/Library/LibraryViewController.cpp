@@ -6,12 +6,23 @@
 #include "QuorbitEditor/Library/LibraryDataCoordinator.h"
 #include "QuorbitEditor/Library/LibraryGridModel.h"
 #include "QuorbitEditor/Library/RenameViewController.h"
+#include "QuorbitEditor/Library/GetInfoViewController.h"
+#include "QuorbitEditor/Library/TagViewController.h"
+#include "QuorbitEditor/Document/AutoSaveDirectoryHelper.h"
+#include "QuorbitEditor/Document/ShareMenuProvider.h"
+#include "QuorbitEditor/Document/URLTagging.h"
+#include "QuorbitEditor/Import/LibraryFileImporter.h"
 #include "QuorbitEditor/Tray/DeleteWarningDialog.h"
+#include "QuorbitEditor/Tray/TrayActionStandIns.h"
+#include "Common/VistrelCommon/Files/LibraryMetadataHelper.h"
 #include "Platform/Core/FileSystem.h"
+#include "Platform/Desktop/Alert.h"
+#include "Platform/Desktop/Workspace.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -29,7 +40,16 @@ namespace {
 // What a filter column row selects.
 constexpr int kFilterRole = Qt::UserRole + 1;
 constexpr int kValueRole = Qt::UserRole + 2;
+
+LibraryViewController::ShareMenuBuilder& shareMenuBuilder() {
+    static LibraryViewController::ShareMenuBuilder builder;
+    return builder;
+}
 } // namespace
+
+void LibraryViewController::setShareMenuBuilder(ShareMenuBuilder builder) {
+    shareMenuBuilder() = std::move(builder);
+}
 
 LibraryViewController::LibraryViewController(const QString& folder, QWidget* parent)
     : QWidget(parent),
@@ -89,6 +109,20 @@ LibraryViewController::LibraryViewController(const QString& folder, QWidget* par
         refilter();
     });
     connect(m_filters, &QListWidget::currentRowChanged, this, [this] { filterRowChosen(); });
+    m_filters->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_filters, &QListWidget::customContextMenuRequested, this, [this](const QPoint& where) {
+        const QListWidgetItem* row = m_filters->itemAt(where);
+        if (!row || row->data(kFilterRole).toInt() != int(CaptureBrowserController::Tags) ||
+            row->data(kValueRole).toString() == CaptureBrowserController::noTagsTag())
+            return;
+        QMenu menu(this);
+        menu.setObjectName(QStringLiteral("LibraryTagRowMenu"));
+        const int index = m_filters->row(row);
+        menu.addAction(tr("Remove"), this, [this, index] { removeTags(tagsToRemoveForRow(index)); });
+        menu.exec(m_filters->viewport()->mapToGlobal(where));
+    });
+    m_grid->setMouseTracking(true);
+    m_grid->viewport()->setAttribute(Qt::WA_Hover);
 
     m_coordinator->setKnownItemQuery([this](const QString& path) {
         return std::any_of(m_browser.loadedFiles.begin(), m_browser.loadedFiles.end(),
@@ -196,6 +230,16 @@ void LibraryViewController::rebuildFilterColumn() {
         if (!item->application().isEmpty())
             ++applications[item->application()];
     }
+    {
+        // Tags no capture carries any longer drop out of the suggestions.
+        QStringList allTags;
+        for (const auto& item : m_browser.loadedFiles)
+            for (const QString& tag : item->tags())
+                if (!allTags.contains(tag))
+                    allTags.append(tag);
+        if (m_loadCount > 0)
+            LibraryMetadataHelper::updateTagsArray(allTags);
+    }
     if (!m_browser.loadedFiles.isEmpty()) {
         add(tr("Tags"), -1);
         if (untagged)
@@ -285,25 +329,312 @@ void LibraryViewController::collectionViewClickedItem(int index, Qt::KeyboardMod
         m_selection = {path};
         m_anchor = index;
     }
+    selectionDidChange();
+}
+
+void LibraryViewController::selectionDidChange() {
     m_model->selectionChanged();
+    const QStringList paths = selectedPaths();
+    if (paths.isEmpty())
+        ShareMenuProvider::shared().configureForEmptySelection();
+    else if (paths.size() > 1)
+        ShareMenuProvider::shared().configureForMultiSelection();
+    else
+        ShareMenuProvider::shared().configureForDocumentURL(paths.first());
     emit selectionCountChanged(m_selection.size());
 }
 
 void LibraryViewController::collectionViewContextMenu(int index, const QPoint& globalPosition) {
+    const std::unique_ptr<QMenu> menu(contextMenuForItem(index));
+    if (menu)
+        menu->exec(globalPosition);
+}
+
+QMenu* LibraryViewController::contextMenuForItem(int index) {
     const auto item = m_model->itemAt(index);
     if (!item)
+        return nullptr;
+    // A click on an item outside a multiple selection makes it the selection; inside one it
+    // joins it.
+    if (m_selection.size() > 1) {
+        m_selection.insert(item->fileURL());
+        selectionDidChange();
+    } else
+        collectionViewClickedItem(index, Qt::NoModifier);
+    const QStringList paths = selectedPaths();
+    const qsizetype count = paths.size();
+    const bool hasImage = std::any_of(m_browser.currentFiles().begin(), m_browser.currentFiles().end(), [&](const auto& each) {
+        return m_selection.contains(each->fileURL()) && each->typeCategory() == CaptureBrowserItem::Image;
+    });
+    auto* menu = new QMenu(this);
+    menu->setObjectName(QStringLiteral("LibraryContextMenu"));
+    menu->addAction(count == 1 ? tr("Edit Item...") : tr("Edit Items..."), this, &LibraryViewController::openSelection);
+    menu->addSeparator();
+    menu->addAction(tr("Move to Trash"), this, &LibraryViewController::moveSelectionToTrash);
+    menu->addSeparator();
+    const QString path = item->fileURL();
+    menu->addAction(tr("Get Info..."), this, [this, path] {
+        selectItemWithURLs({path});
+        showGetInfoForSelection();
+    });
+    menu->addAction(tr("Rename..."), this, [this, path] {
+        selectItemWithURLs({path});
+        renameSelection();
+    });
+    menu->addAction(tr("Duplicate"), this, &LibraryViewController::duplicateItems);
+    if (count == 1 && shareMenuBuilder()) {
+        QMenu* share = menu->addMenu(tr("Share"));
+        share->setObjectName(QStringLiteral("LibraryShareMenu"));
+        shareMenuBuilder()(*share, paths.first());
+    }
+    if (hasImage) {
+        menu->addSeparator();
+        menu->addAction(count == 1 ? tr("Export...") : tr("Export Items..."), this,
+                        &LibraryViewController::exportSelectedURLs);
+    }
+    menu->addSeparator();
+    menu->addAction(tr("Reveal in Finder"), this, &LibraryViewController::revealInFinder);
+    menu->addSeparator();
+    if (count == 1)
+        menu->addAction(tr("Copy"), this, &LibraryViewController::copy);
+    else if (hasImage)
+        menu->addAction(tr("Combine Images..."), this, &LibraryViewController::combineImages);
+    menu->addSeparator();
+    menu->addAction(tr("Tags..."), this, [this, path] {
+        showTaggingPopupWithRect(frameForItem(path), m_grid->viewport(), KRKPopover::Edge::MaxY);
+    });
+    return menu;
+}
+
+QRect LibraryViewController::frameForItem(const QString& path) const {
+    const int row = m_model->rowOfPath(path);
+    return row >= 0 ? m_grid->visualRect(m_model->index(row)) : QRect();
+}
+
+void LibraryViewController::showPopover(QWidget* content, const QRect& rect, QWidget* view, KRKPopover::Edge edge,
+                                        std::function<void()> closed) {
+    if (m_popover)
+        m_popover->close();
+    m_popover = KRKPopover::popoverForViewController(content);
+    m_popover->setDidClose(std::move(closed));
+    m_popover->showRelativeToRect(rect, view, edge);
+    content->setFocus(Qt::PopupFocusReason);
+}
+
+void LibraryViewController::showTaggingPopupOnBottomBar(QWidget* button) {
+    if (m_selection.isEmpty() || !button)
         return;
+    showTaggingPopupWithRect(button->rect(), button, KRKPopover::Edge::MinY);
+}
+
+void LibraryViewController::showTaggingPopupWithRect(const QRect& rect, QWidget* view, KRKPopover::Edge edge) {
+    saveTags();
+    // The favourites tag is the star's, never offered or changed here.
+    m_tagViewController = TagViewController::tagViewControllerForURLs(
+        selectedPaths(), {QObject::tr(CaptureBrowserItem::kFavoritesTag)});
+    showPopover(m_tagViewController, rect, view, edge, [this] {
+        saveTags();
+        rebuildFilterColumn();
+        refilter();
+    });
+}
+
+void LibraryViewController::saveTags() {
+    if (!m_tagViewController)
+        return;
+    m_tagViewController->saveTagsToDisk();
+    m_tagViewController->applyTagsToFiles();
+    m_tagViewController.clear();
+}
+
+QStringList LibraryViewController::tagsToRemoveForRow(int row) const {
+    // The filter column selects one row at a time: the selected tag row when the menu is on
+    // it, else the row the menu was opened on.
+    const QListWidgetItem* clicked = m_filters->item(row);
+    if (!clicked || clicked->data(kFilterRole).toInt() != int(CaptureBrowserController::Tags))
+        return {};
+    const QString tag = clicked->data(kValueRole).toString();
+    return tag == CaptureBrowserController::noTagsTag() ? QStringList() : QStringList{tag};
+}
+
+void LibraryViewController::removeTags(const QStringList& tags) {
+    if (tags.isEmpty())
+        return;
+    auto alert = std::make_shared<Platform::Alert>();
+    alert->messageText = tags.size() == 1 ? tr("Do you want to delete the tag \"%1\"?").arg(tags.first())
+                                          : tr("Do you want to delete the selected tags?");
+    alert->informativeText = tr("You can't undo this action.");
+    alert->buttons = {tr("Delete Tag"), tr("Cancel")};
+    std::weak_ptr<int> alive = m_alive;
+    alert->beginSheet(window(), [this, alive, alert, tags](int response, bool) {
+        if (!alive.lock() || response != Platform::Alert::kFirstButtonReturn)
+            return;
+        for (const QString& tag : tags) {
+            for (const auto& item : m_browser.arrayOfFilesWithTag(tag))
+                URLTagging::removeTags(item->fileURL(), {tag});
+            LibraryMetadataHelper::removeTagFromArray(tag);
+            m_browser.currentTagSet.remove(tag);
+        }
+        m_browser.currentFilter = CaptureBrowserController::AllFiles;
+        rebuildFilterColumn();
+        m_filters->setCurrentRow(0);
+        refilter();
+    });
+}
+
+QString LibraryViewController::getFavoriteTag(const QStringList& tags) {
+    const QString favourites = QObject::tr(CaptureBrowserItem::kFavoritesTag);
+    for (const QString& tag : tags)
+        if (tag.compare(favourites, Qt::CaseInsensitive) == 0)
+            return tag;
+    return {};
+}
+
+void LibraryViewController::setFavorite(bool on, const QString& path) {
+    QStringList tags = URLTagging::tags(path);
+    const QString present = getFavoriteTag(tags);
+    if (on && present.isEmpty())
+        tags.append(QObject::tr(CaptureBrowserItem::kFavoritesTag));
+    else if (!on && !present.isEmpty())
+        tags.removeAll(present);
+    else
+        return;
+    URLTagging::setTags(path, tags);
+}
+
+bool LibraryViewController::toggleFavoriteForItemURL(const QString& path) {
+    const bool on = getFavoriteTag(URLTagging::tags(path)).isEmpty();
+    // A star of a selected item speaks for the whole selection.
+    const QStringList paths = m_selection.contains(path) ? selectedPaths() : QStringList{path};
+    for (const QString& each : paths) {
+        setFavorite(on, each);
+        m_model->itemChanged(each);
+    }
+    rebuildFilterColumn();
+    if (m_browser.currentFilter == CaptureBrowserController::Favorites)
+        refilter();
+    return on;
+}
+
+void LibraryViewController::zoomBrowserItemsByPercentage(double fraction) {
+    fraction = std::clamp(fraction, 0.0, 1.0);
+    const int side = LibraryGridModel::kSmallestThumbnailSide +
+                     int(std::lround(fraction * (LibraryGridModel::kLargestThumbnailSide - LibraryGridModel::kSmallestThumbnailSide)));
+    m_model->setThumbnailSide(side);
+}
+
+int LibraryViewController::thumbnailSide() const {
+    return m_model->thumbnailSide();
+}
+
+void LibraryViewController::duplicateItems() {
+    const QStringList paths = selectedPaths();
+    std::weak_ptr<int> alive = m_alive;
+    for (const QString& path : paths) {
+        Platform::DispatchQueue::global()->async([this, alive, path] {
+            const QString copy = AutoSaveDirectoryHelper::urlForCopiedFile(path);
+            Platform::Error error;
+            const bool copied = Platform::FileSystem::copyFile(path, copy, &error);
+            Platform::DispatchQueue::main()->async([this, alive, copy, copied, error] {
+                if (!alive.lock())
+                    return;
+                if (!copied) {
+                    Platform::Alert alert;
+                    alert.messageText = tr("The file could not be duplicated.");
+                    alert.informativeText = error.message;
+                    alert.runModal();
+                    return;
+                }
+                const bool known = std::any_of(m_browser.loadedFiles.begin(), m_browser.loadedFiles.end(),
+                                               [&](const auto& item) { return item->fileURL() == copy; });
+                if (!known) {
+                    m_browser.loadedFiles.prepend(std::make_shared<CaptureBrowserItem>(copy));
+                    rebuildFilterColumn();
+                    refilter();
+                }
+            });
+        });
+    }
+}
+
+void LibraryViewController::revealInFinder() {
+    for (const QString& path : selectedPaths())
+        Platform::Workspace::shared().revealFile(path);
+}
+
+void LibraryViewController::showGetInfoForSelection() {
+    const QStringList paths = selectedPaths();
+    if (paths.isEmpty())
+        return;
+    const QString path = paths.first();
+    auto* info = new GetInfoViewController(path, [this](const QString& renamed, bool canceled) {
+        if (m_popover)
+            m_popover->close();
+        if (!canceled && !renamed.isEmpty()) {
+            for (const auto& item : m_browser.loadedFiles)
+                if (m_selection.contains(item->fileURL()) && item->fileURL() != renamed) {
+                    itemRenamed(item->fileURL(), renamed);
+                    break;
+                }
+            selectItemWithURLs({renamed});
+        }
+    });
+    showPopover(info, frameForItem(path), m_grid->viewport(), KRKPopover::Edge::MaxY, {});
+}
+
+void LibraryViewController::exportSelectedURLs() {
+    BatchExporterStandIn::exportItems();
+}
+
+void LibraryViewController::combineImages() {
+    CombineImagesStandIn::combine();
+}
+
+void LibraryViewController::share(QWidget* sender) {
+    const QStringList paths = selectedPaths();
+    if (paths.isEmpty() || !shareMenuBuilder())
+        return;
+    QMenu menu(this);
+    menu.setObjectName(QStringLiteral("LibraryShareMenu"));
+    shareMenuBuilder()(menu, paths.first());
+    QWidget* anchor = sender ? sender : m_grid->viewport();
+    menu.exec(anchor->mapToGlobal(QPoint(0, anchor->height())));
+}
+
+QMimeData* LibraryViewController::collectionViewMimeDataForDrag(int index) {
+    const auto item = m_model->itemAt(index);
+    if (!item)
+        return nullptr;
     if (!m_selection.contains(item->fileURL()))
         collectionViewClickedItem(index, Qt::NoModifier);
-    QMenu menu(this);
-    menu.setObjectName(QStringLiteral("LibraryContextMenu"));
-    menu.addAction(tr("Open in Editor"), this, &LibraryViewController::openSelection);
-    QAction* rename = menu.addAction(tr("Rename..."), this, &LibraryViewController::renameSelection);
-    rename->setEnabled(m_selection.size() == 1);
-    menu.addAction(tr("Copy"), this, &LibraryViewController::copy);
-    menu.addSeparator();
-    menu.addAction(tr("Move to Trash"), this, &LibraryViewController::moveSelectionToTrash);
-    menu.exec(globalPosition);
+    QMimeData* data = new QMimeData;
+    QList<QUrl> urls;
+    for (const QString& path : selectedPaths())
+        urls.append(QUrl::fromLocalFile(path));
+    data->setUrls(urls);
+    return data;
+}
+
+bool LibraryViewController::collectionViewCanDrop(const QMimeData* data) {
+    return data && data->hasUrls() &&
+           std::any_of(data->urls().begin(), data->urls().end(), [](const QUrl& url) { return url.isLocalFile(); });
+}
+
+bool LibraryViewController::collectionViewDrop(const QMimeData* data) {
+    if (!collectionViewCanDrop(data))
+        return false;
+    QStringList paths;
+    for (const QUrl& url : data->urls())
+        if (url.isLocalFile() && QFileInfo(url.toLocalFile()).isFile())
+            paths.append(url.toLocalFile());
+    LibraryFileImporter importer;
+    const QStringList imported = importer.importFileURLsIntoLibraryWithFileURLs(paths);
+    if (imported.isEmpty())
+        return false;
+    // The watcher's reload brings them in; they are selected once it has.
+    m_loaded = false;
+    m_pendingSelection = imported;
+    return true;
 }
 
 void LibraryViewController::moveSelectionToTrash() {
@@ -354,6 +685,16 @@ void LibraryViewController::moveSelection(int rowStep) {
 }
 
 bool LibraryViewController::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_grid->viewport() && event->type() == QEvent::MouseButtonPress) {
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        const QPoint where = mouse->position().toPoint();
+        const QModelIndex index = m_grid->indexAt(where);
+        if (mouse->button() == Qt::LeftButton && m_model->itemAt(index.row()) &&
+            LibraryCellDelegate::starRect(m_grid->visualRect(index), m_model->thumbnailSide()).contains(where)) {
+            toggleFavoriteForItemURL(m_model->itemAt(index.row())->fileURL());
+            return true;
+        }
+    }
     if (watched == m_grid->viewport() && event->type() == QEvent::MouseButtonDblClick) {
         const auto* mouse = static_cast<QMouseEvent*>(event);
         const QModelIndex index = m_grid->indexAt(mouse->position().toPoint());
@@ -372,6 +713,12 @@ bool LibraryViewController::eventFilter(QObject* watched, QEvent* event) {
         case Qt::Key_Backspace: moveSelectionToTrash(); return true;
         case Qt::Key_Left: moveSelection(-1); return true;
         case Qt::Key_Right: moveSelection(1); return true;
+        case Qt::Key_I:
+            if (key->modifiers() & Qt::ControlModifier) {
+                showGetInfoForSelection();
+                return true;
+            }
+            break;
         default: break;
         }
     }

@@ -3,8 +3,12 @@
 #include "QuorbitEditor/Controls/DragDroppableCollectionView.h"
 #include "QuorbitEditor/Library/CaptureBrowserController.h"
 
+#include "Libraries/KorvaneKit/KRKPopover.h"
+#include "QuorbitEditor/Library/TagViewController.h"
+
 #include <QCache>
 #include <QImage>
+#include <QPointer>
 #include <QSet>
 #include <QStringList>
 #include <QWidget>
@@ -13,6 +17,7 @@
 #include <memory>
 
 class LibraryDataCoordinator;
+class QMenu;
 class LibraryGridModel;
 class QComboBox;
 class QLineEdit;
@@ -53,13 +58,50 @@ public:
     // The selection's files (or all files) on the clipboard as file addresses.
     void copy();
     void copyAll();
-    // Sharing waits on the share menu's provider.
-    void share() {}
     void openSelection();
+
+    // The Share submenu of one file; the editor installs the one its Share menu is made by.
+    // Without it the context menu has no "Share" row.
+    using ShareMenuBuilder = std::function<void(QMenu& menu, const QString& path)>;
+    static void setShareMenuBuilder(ShareMenuBuilder builder);
+    // The Share menu of the first selected file, popped up over `sender`.
+    void share(QWidget* sender = nullptr);
+
+    // The context menu of the item at `index` for the current selection (caller owns it).
+    QMenu* contextMenuForItem(int index);
+    // Thumbnail size from the bottom bar's slider, as a fraction of its range (0.5 the usual).
+    void zoomBrowserItemsByPercentage(double fraction);
+    int thumbnailSide() const;
+    void duplicateItems();
+    void revealInFinder();
+    void showGetInfoForSelection();
+    void exportSelectedURLs();
+    void combineImages();
+
+    // The tagging pop-over for the selection, from the bottom bar's button or an item; its
+    // tags are written when it closes.
+    void showTaggingPopupOnBottomBar(QWidget* button);
+    void showTaggingPopupWithRect(const QRect& rect, QWidget* view, KRKPopover::Edge edge);
+    void saveTags();
+    TagViewController* tagViewController() const { return m_tagViewController; }
+    KRKPopover* popover() const { return m_popover; }
+    // Asks on a sheet, then takes the tags off every library file the tag filter finds.
+    void removeTags(const QStringList& tags);
+    // The filter column's tag rows to delete from its menu on `row`.
+    QStringList tagsToRemoveForRow(int row) const;
+
+    static QString getFavoriteTag(const QStringList& tags);
+    static void setFavorite(bool on, const QString& path);
+    // Flips the file's favourite state (and every selected file's, when it is selected);
+    // returns the new state.
+    bool toggleFavoriteForItemURL(const QString& path);
 
     // DragDroppableCollectionViewDelegate
     void collectionViewClickedItem(int index, Qt::KeyboardModifiers modifiers) override;
     void collectionViewContextMenu(int index, const QPoint& globalPosition) override;
+    QMimeData* collectionViewMimeDataForDrag(int index) override;
+    bool collectionViewCanDrop(const QMimeData* data) override;
+    bool collectionViewDrop(const QMimeData* data) override;
     // The rename sheet for the one selected item.
     void renameSelection();
     // After the delete warning, the selected files go to the trash; with a sheet open, a beep.
@@ -81,6 +123,10 @@ private:
     void itemRenamed(const QString& from, const QString& to);
     void itemChanged(const QString& path);
     void moveSelection(int rowStep);
+    void selectionDidChange();
+    void showPopover(QWidget* content, const QRect& rect, QWidget* view, KRKPopover::Edge edge,
+                     std::function<void()> closed);
+    QRect frameForItem(const QString& path) const;
 
     QString m_folder;
     CaptureBrowserController m_browser;
@@ -99,5 +145,7 @@ private:
     bool m_loading = false;
     bool m_reloadAgain = false;
     int m_loadCount = 0;
+    QPointer<KRKPopover> m_popover;
+    QPointer<TagViewController> m_tagViewController;
     std::shared_ptr<int> m_alive = std::make_shared<int>(0);
 };
