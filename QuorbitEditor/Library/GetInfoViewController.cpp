@@ -1,5 +1,6 @@
 #include "QuorbitEditor/Library/GetInfoViewController.h"
 
+#include "Common/VistrelCommon/Imaging/ImageAdditions.h"
 #include "Common/VistrelCommon/Foundation/VistrelHelpers.h"
 #include "QuorbitEditor/Document/DocumentFileTypes.h"
 #include "QuorbitEditor/Document/ImageDocument.h"
@@ -91,7 +92,13 @@ void GetInfoViewController::build(const std::shared_ptr<MediaDocument>& given) {
     addRow(tr("Modified:"), dateText(info.lastModified()), QStringLiteral("GetInfoModified"));
 
     const std::shared_ptr<MediaDocument> document = given ? given : DocumentFileTypes::documentInstanceForURL(m_path);
-    const QSizeF canvas = document ? document->canvasSize() : QSizeF();
+    QSizeF canvas = document ? document->canvasSize() : QSizeF();
+    if (!canvas.isValid()) {
+        // Without a document (a movie while no video editor reads it) the first frame tells
+        // the size; a file nothing reads is 0 by 0.
+        const auto frame = ImageAdditions::thumbnailForURL(m_path);
+        canvas = frame ? frame->size() : QSizeF(0, 0);
+    }
     addRow(tr("Dimensions:"), tr("%1 x %2").arg(int(canvas.width())).arg(int(canvas.height())),
            QStringLiteral("GetInfoDimensions"));
     const QString extension = info.suffix().toLower();

@@ -7,6 +7,9 @@
 #include "Common/CaptureInfo/CaptureMetadata.h"
 #include "Common/VistrelCommon/Files/FileTextAttributes.h"
 #include "Platform/Core/FileSystem.h"
+#include "Platform/Desktop/Alert.h"
+#include "QuorbitEditor/Library/TagViewController.h"
+#include "QuorbitEditor/Library/AutoSizingTokenField.h"
 #include "TestSupport/QtPrinters.h"
 #include "TestSupport/TestSupport.h"
 
@@ -14,6 +17,9 @@
 #include <QFile>
 #include <QImage>
 #include <QListWidget>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QApplication>
 #include <QBuffer>
 #include <QTemporaryDir>
 
@@ -124,6 +130,158 @@ TEST(LibraryViewController, AnAutosaveRedrawsItsItemAndANewFileReloadsOnce) {
     ASSERT_TRUE(loaded(library, 2));
     EXPECT_EQ(library.loadCount(), 2);
     EXPECT_EQ(shownTitles(library), QStringList({"new", "other", "shot"}));
+}
+
+QStringList menuTitles(const QMenu& menu) {
+    QStringList titles;
+    for (const QAction* action : menu.actions())
+        titles << (action->isSeparator() ? QStringLiteral("-") : action->text());
+    return titles;
+}
+
+TEST(LibraryViewController, TheItemMenuFollowsTheSelection) {
+    QTemporaryDir dir;
+    const QDir folder(dir.path());
+    const QString a = picture(folder, QStringLiteral("a.png"), {}, {});
+    const QString b = picture(folder, QStringLiteral("b.png"), {}, {});
+    LibraryViewController library(dir.path());
+    library.openLibrary();
+    ASSERT_TRUE(loaded(library, 1));
+    auto* model = qobject_cast<LibraryGridModel*>(library.grid()->model());
+    // Without the editor's Share menu there is no Share row.
+    {
+        std::unique_ptr<QMenu> menu(library.contextMenuForItem(model->rowOfPath(a)));
+        EXPECT_EQ(menuTitles(*menu), QStringList({"Edit Item...", "-", "Move to Trash", "-", "Get Info...", "Rename...",
+                                                  "Duplicate", "-", "Export...", "-", "Reveal in Finder", "-", "Copy",
+                                                  "-", "Tags..."}));
+        EXPECT_EQ(library.selectedPaths(), QStringList({a}));
+    }
+    // A right click inside a multiple selection keeps it: no Copy, no Share, Combine instead.
+    QStringList shared;
+    LibraryViewController::setShareMenuBuilder([&](QMenu& menu, const QString& path) {
+        shared << path;
+        menu.addAction(QStringLiteral("Output"));
+    });
+    library.selectItemWithURLs({a, b});
+    {
+        std::unique_ptr<QMenu> menu(library.contextMenuForItem(model->rowOfPath(b)));
+        const QStringList titles = menuTitles(*menu);
+        EXPECT_TRUE(titles.contains("Edit Items...") && titles.contains("Export Items...") &&
+                    titles.contains("Combine Images..."));
+        EXPECT_FALSE(titles.contains("Copy") || titles.contains("Share"));
+        EXPECT_EQ(library.selectedPaths().size(), 2);
+    }
+    library.selectItemWithURLs({b});
+    {
+        std::unique_ptr<QMenu> menu(library.contextMenuForItem(model->rowOfPath(b)));
+        EXPECT_TRUE(menuTitles(*menu).contains("Share"));
+        EXPECT_EQ(shared, QStringList({b}));
+    }
+    LibraryViewController::setShareMenuBuilder({});
+
+    // Duplicate: a " copy" beside the original, listed at once.
+    library.duplicateItems();
+    const QString copy = folder.filePath(QStringLiteral("b copy.png"));
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return shownTitles(library).contains(QStringLiteral("b copy")); }, 20s));
+    EXPECT_TRUE(QFile::exists(copy));
+    EXPECT_TRUE(QFile::exists(b));
+}
+
+TEST(LibraryViewController, OneStarOfASelectionSetsAllAndTurnsOffWhateverTheCase) {
+    QTemporaryDir dir;
+    const QDir folder(dir.path());
+    QStringList paths;
+    for (int i = 0; i < 5; ++i)
+        paths << picture(folder, QStringLiteral("shot %1.png").arg(i), {}, {});
+    const QString other = picture(folder, QStringLiteral("other.png"), {"vistrel favorites", "Keep"}, {});
+    LibraryViewController library(dir.path());
+    library.resize(1000, 700);
+    library.show();
+    library.openLibrary();
+    ASSERT_TRUE(loaded(library, 1));
+    library.selectItemWithURLs(paths);
+    QApplication::processEvents();
+    // A click on the star of one selected cell.
+    auto* model = qobject_cast<LibraryGridModel*>(library.grid()->model());
+    const QModelIndex index = model->index(model->rowOfPath(paths[2]));
+    const QPoint star = LibraryCellDelegate::starRect(library.grid()->visualRect(index), model->thumbnailSide()).center();
+    QMouseEvent press(QEvent::MouseButtonPress, star, library.grid()->viewport()->mapToGlobal(star), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(library.grid()->viewport(), &press);
+    for (const QString& path : paths)
+        EXPECT_EQ(URLTagging::tags(path), QStringList({"Vistrel Favorites"})) << path.toStdString();
+    EXPECT_TRUE(rows(library).contains(QStringLiteral("Favorites")));
+    // Off: the favourites tag goes in the letter case it has, other tags stay.
+    EXPECT_FALSE(library.toggleFavoriteForItemURL(other));
+    EXPECT_EQ(URLTagging::tags(other), QStringList({"Keep"}));
+}
+
+TEST(LibraryViewController, DeletingATagTakesThatNameOffEveryFileAfterTheSheet) {
+    QTemporaryDir dir;
+    const QDir folder(dir.path());
+    const QString one = picture(folder, QStringLiteral("one.png"), {"Receipts", "Work"}, {});
+    const QString two = picture(folder, QStringLiteral("two.png"), {"Receipts"}, {});
+    // Found by the tag's filter (case ignored), but only the exact name is taken off.
+    const QString three = picture(folder, QStringLiteral("three.png"), {"receipts"}, {});
+    LibraryViewController library(dir.path());
+    library.openLibrary();
+    ASSERT_TRUE(loaded(library, 1));
+    auto* list = library.findChild<QListWidget*>(QStringLiteral("LibraryFilterList"));
+    const int row = int(rows(library).indexOf(QStringLiteral("Receipts (2)")));
+    ASSERT_GE(row, 0) << rows(library).join(", ").toStdString();
+    EXPECT_TRUE(library.tagsToRemoveForRow(int(rows(library).indexOf(QStringLiteral("Untagged (1)")))).isEmpty());
+    EXPECT_EQ(library.tagsToRemoveForRow(row), QStringList({"Receipts"}));
+
+    for (const int answer : {Platform::Alert::kSecondButtonReturn, Platform::Alert::kFirstButtonReturn}) {
+        Platform::Alert::clearRecordedAlerts();
+        Platform::Alert::setTestScript([answer](const Platform::Alert&) { return Platform::Alert::Answer{answer, false}; });
+        list->setCurrentRow(row);
+        library.removeTags(library.tagsToRemoveForRow(row));
+        Platform::Alert::setTestScript({});
+        ASSERT_EQ(Platform::Alert::recordedAlerts().size(), 1);
+        const Platform::Alert sheet = Platform::Alert::recordedAlerts().first();
+        EXPECT_EQ(sheet.messageText, QStringLiteral("Do you want to delete the tag \"Receipts\"?"));
+        EXPECT_EQ(sheet.informativeText, QStringLiteral("You can't undo this action."));
+        EXPECT_EQ(sheet.buttons, QStringList({"Delete Tag", "Cancel"}));
+        if (answer == Platform::Alert::kSecondButtonReturn) {
+            EXPECT_EQ(URLTagging::tags(one), QStringList({"Receipts", "Work"})) << "Cancel changes nothing";
+            continue;
+        }
+        EXPECT_EQ(URLTagging::tags(one), QStringList({"Work"}));
+        EXPECT_TRUE(URLTagging::tags(two).isEmpty());
+        EXPECT_EQ(URLTagging::tags(three), QStringList({"receipts"}));
+        EXPECT_EQ(list->currentRow(), 0) << "All Files";
+        EXPECT_EQ(shownTitles(library).size(), 3);
+    }
+}
+
+TEST(LibraryViewController, TheTagPopoverWritesWhatItHoldsWhenItCloses) {
+    QTemporaryDir dir;
+    const QDir folder(dir.path());
+    const QString a = picture(folder, QStringLiteral("a.png"), {"Vistrel Favorites"}, {});
+    const QString b = picture(folder, QStringLiteral("b.png"), {}, {});
+    LibraryViewController library(dir.path());
+    library.resize(900, 600);
+    library.show();
+    library.openLibrary();
+    ASSERT_TRUE(loaded(library, 1));
+    library.selectItemWithURLs({a, b});
+    QWidget button(&library);
+    library.showTaggingPopupOnBottomBar(&button);
+    ASSERT_TRUE(library.tagViewController());
+    EXPECT_EQ(library.tagViewController()->title(), QStringLiteral("Assigning tags to 2 items"));
+    EXPECT_TRUE(library.tagViewController()->tokenField()->tokens().isEmpty()) << "favourites never show";
+    // Typed, not yet ended with Return, when the pop-over closes.
+    library.tagViewController()->tokenField()->setEditingText(QStringLiteral("Receipts"));
+    library.popover()->close();
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return !library.tagViewController(); }, 20s));
+    EXPECT_EQ(URLTagging::tags(a), QStringList({"Vistrel Favorites", "Receipts"}));
+    EXPECT_EQ(URLTagging::tags(b), QStringList({"Receipts"}));
+    EXPECT_TRUE(rows(library).contains(QStringLiteral("Receipts (2)"))) << rows(library).join(", ").toStdString();
+    // Nothing selected: the bottom bar's button opens nothing.
+    library.selectItemWithURLs({});
+    library.showTaggingPopupOnBottomBar(&button);
+    EXPECT_FALSE(library.tagViewController());
 }
 
 } // namespace
