@@ -4,6 +4,7 @@
 #include "QuorbitEditor/App/tests/EditorDesktopSupport.h"
 #include "Platform/Core/FileSystem.h"
 #include "QuorbitEditor/Document/AutoSaveDirectoryHelper.h"
+#include "QuorbitEditor/Document/URLTagging.h"
 
 #include "TestSupport/TestSupport.h"
 
@@ -127,6 +128,93 @@ TEST(LibraryProgram, ShowsTheFolderSearchesFollowsTheFolderAndOpensACapture) {
     TestSupport::runTool("xdotool", {"click", "--repeat", "2", "--delay", "60", "1"});
     ASSERT_TRUE(waitFor([&] { return windowName(window).contains(QStringLiteral("Blue ocean")); }))
         << windowName(window).toStdString();
+    EXPECT_TRUE(editor.quit(window));
+}
+
+void clickAt(const QPoint& place, int button = 1) {
+    TestSupport::runTool("xdotool", {"mousemove", "--sync", QString::number(place.x()), QString::number(place.y())});
+    TestSupport::runTool("xdotool", {"click", QString::number(button)});
+}
+
+// A window of the editor other than `main` (a pop-over or an alert), or 0.
+quint32 otherWindow(qint64 pid, quint32 main) {
+    for (quint32 id : visibleWindows(pid))
+        if (id != main)
+            return id;
+    return 0;
+}
+
+TEST(LibraryProgram, TagsFromTheBottomBarFilterTheLibraryAndStarsMarkFavourites) {
+    ASSERT_TRUE(AutoSaveDirectoryHelper::createAutoSaveDirectory());
+    const QDir library(AutoSaveDirectoryHelper::autoSaveDirectory());
+    const QString receipt = library.filePath(QStringLiteral("Receipt.png"));
+    const QString ocean = library.filePath(QStringLiteral("Blue ocean.png"));
+    writePicture(receipt, kRed);
+    writePicture(ocean, kBlue);
+    QTemporaryDir outside;
+    const QString start = outside.filePath(QStringLiteral("Start.vistproj"));
+    ASSERT_EQ(writePlainProject(start, QSize(400, 300), QColor(250, 250, 250)), QString());
+
+    EditorProcess editor({start});
+    const quint32 window = waitForWindowNamed(editor.pid(), QStringLiteral("Start"));
+    ASSERT_NE(window, 0u);
+    keyTo(window, QStringLiteral("ctrl+l"));
+    ASSERT_TRUE(waitFor([] { return shows(kRed) && shows(kBlue); }));
+
+    // The receipt selected, then the bottom bar's Tags: a pop-over to type a name into.
+    clickOnScreen(patchOf(screenshot(), kRed).centre);
+    const QRect frame = windowGeometry(window);
+    const QRect bar(frame.left(), frame.bottom() - 40, frame.width() / 3, 41);
+    std::optional<QPoint> tags;
+    ASSERT_TRUE(waitFor([&] { return (tags = placeOfWord(screenshot().copy(bar), QStringLiteral("Tags"))).has_value(); }))
+        << "the bottom bar's Tags button";
+    clickAt(bar.topLeft() + *tags);
+    quint32 popover = 0;
+    ASSERT_TRUE(waitFor([&] { return (popover = otherWindow(editor.pid(), window)) != 0; })) << "the tag pop-over";
+    TestSupport::runTool("xdotool", {"type", "--delay", "40", "Receipts"});
+    // Closing it (Escape) applies what it holds.
+    TestSupport::runTool("xdotool", {"key", "Escape"});
+    ASSERT_TRUE(waitFor([&] { return URLTagging::tags(receipt) == QStringList{QStringLiteral("Receipts")}; }))
+        << URLTagging::tags(receipt).join(QLatin1Char(',')).toStdString();
+    EXPECT_TRUE(URLTagging::tags(ocean).isEmpty());
+
+    // The Tags section lists it with its count; choosing the row leaves the one cell.
+    const QRect column(frame.left(), frame.top(), 210, frame.height());
+    std::optional<QPoint> row;
+    ASSERT_TRUE(waitFor([&] {
+        const QImage shot = screenshot().copy(column);
+        return recognisedText(shot).contains(QStringLiteral("Receipts (1)")) &&
+               (row = placeOfWord(shot, QStringLiteral("Receipts"))).has_value();
+    })) << recognisedText(screenshot().copy(column)).toStdString();
+    clickAt(column.topLeft() + *row);
+    ASSERT_TRUE(waitFor([] { return shows(kRed) && !shows(kBlue); })) << "only the tagged capture";
+
+    // Back to all files; the star of the ocean's cell, under the pointer, makes it a favourite.
+    std::optional<QPoint> all;
+    ASSERT_TRUE(waitFor([&] { return (all = placeOfWord(screenshot().copy(column), QStringLiteral("All"))).has_value(); }));
+    clickAt(column.topLeft() + *all);
+    ASSERT_TRUE(waitFor([] { return shows(kRed) && shows(kBlue); }));
+    const QImage shot = screenshot();
+    const Patch blue = patchOf(shot, kBlue);
+    // The thumbnail of a 300 x 200 picture fills its square's width; the star sits in the
+    // square's top-right corner, above the picture.
+    const int side = 160;
+    const QPoint star(blue.centre.x() + side / 2 - 12, blue.centre.y() - side / 2 + 12);
+    TestSupport::runTool("xdotool", {"mousemove", "--sync", QString::number(star.x() - 30), QString::number(star.y() + 30)});
+    clickAt(star);
+    ASSERT_TRUE(waitFor([&] { return URLTagging::tags(ocean) == QStringList{QStringLiteral("Vistrel Favorites")}; }))
+        << URLTagging::tags(ocean).join(QLatin1Char(',')).toStdString();
+
+    // Get Info (Ctrl+I) of the selected capture shows its kind and byte count.
+    clickOnScreen(patchOf(screenshot(), kRed).centre);
+    keyTo(window, QStringLiteral("ctrl+i"));
+    quint32 info = 0;
+    ASSERT_TRUE(waitFor([&] { return (info = otherWindow(editor.pid(), window)) != 0; })) << "the Get Info pop-over";
+    ASSERT_TRUE(waitFor([&] {
+        const QString text = recognisedText(screenshotOf(info));
+        return text.contains(QStringLiteral("bytes")) && text.contains(QStringLiteral("Receipt.png"));
+    })) << recognisedText(screenshotOf(info)).toStdString();
+    TestSupport::runTool("xdotool", {"key", "Escape"});
     EXPECT_TRUE(editor.quit(window));
 }
 
