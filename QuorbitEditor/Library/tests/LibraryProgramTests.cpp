@@ -3,6 +3,7 @@
 // double click opening a capture.
 #include "QuorbitEditor/App/tests/EditorDesktopSupport.h"
 #include "Platform/Core/FileSystem.h"
+#include "Platform/Core/UserDefaults.h"
 #include "QuorbitEditor/Document/AutoSaveDirectoryHelper.h"
 #include "QuorbitEditor/Document/URLTagging.h"
 
@@ -154,6 +155,12 @@ TEST(LibraryProgram, TagsFromTheBottomBarFilterTheLibraryAndStarsMarkFavourites)
     QTemporaryDir outside;
     const QString start = outside.filePath(QStringLiteral("Start.vistproj"));
     ASSERT_EQ(writePlainProject(start, QSize(400, 300), QColor(250, 250, 250)), QString());
+    // In the dark theme: every part of the library follows it.
+    {
+        Platform::UserDefaults defaults(Platform::UserDefaults::standardPath());
+        defaults.setInteger(1, QStringLiteral("editorThemeMode402"));
+        defaults.synchronize();
+    }
 
     EditorProcess editor({start});
     const quint32 window = waitForWindowNamed(editor.pid(), QStringLiteral("Start"));
@@ -190,9 +197,8 @@ TEST(LibraryProgram, TagsFromTheBottomBarFilterTheLibraryAndStarsMarkFavourites)
     ASSERT_TRUE(waitFor([] { return shows(kRed) && !shows(kBlue); })) << "only the tagged capture";
 
     // Back to all files; the star of the ocean's cell, under the pointer, makes it a favourite.
-    std::optional<QPoint> all;
-    ASSERT_TRUE(waitFor([&] { return (all = placeOfWord(screenshot().copy(column), QStringLiteral("All"))).has_value(); }));
-    clickAt(column.topLeft() + *all);
+    // The filter column has the keyboard after the click: Home is its first row, All Files.
+    TestSupport::runTool("xdotool", {"key", "Home"});
     ASSERT_TRUE(waitFor([] { return shows(kRed) && shows(kBlue); }));
     const QImage shot = screenshot();
     const Patch blue = patchOf(shot, kBlue);
@@ -206,6 +212,18 @@ TEST(LibraryProgram, TagsFromTheBottomBarFilterTheLibraryAndStarsMarkFavourites)
         << URLTagging::tags(ocean).join(QLatin1Char(',')).toStdString();
 
     // Get Info (Ctrl+I) of the selected capture shows its kind and byte count.
+    QDir().mkpath(QStringLiteral(VISTREL_SCREENSHOT_DIR));
+    {
+        // Dark: the filter column, the grid and the bottom bar have no light ground left.
+        const QImage dark = screenshotOf(window);
+        dark.save(QStringLiteral(VISTREL_SCREENSHOT_DIR "/library-dark.png"));
+        int light = 0;
+        for (const QPoint& p : {QPoint(100, dark.height() / 2), QPoint(dark.width() / 2, dark.height() - 60),
+                                QPoint(dark.width() - 40, dark.height() / 2), QPoint(dark.width() / 2, dark.height() - 8)})
+            light += qGray(dark.pixel(p)) > 160;
+        EXPECT_EQ(light, 0) << "a light ground in the dark theme";
+    }
+
     clickOnScreen(patchOf(screenshot(), kRed).centre);
     keyTo(window, QStringLiteral("ctrl+i"));
     quint32 info = 0;
