@@ -16,6 +16,7 @@
 #include "QuorbitEditor/Tray/TrayActionStandIns.h"
 #include "Common/VistrelCommon/Files/LibraryMetadataHelper.h"
 #include "Platform/Core/FileSystem.h"
+#include "Platform/Core/UserDefaults.h"
 #include "Platform/Desktop/Alert.h"
 #include "Platform/Desktop/Workspace.h"
 
@@ -40,6 +41,20 @@ namespace {
 // What a filter column row selects.
 constexpr int kFilterRole = Qt::UserRole + 1;
 constexpr int kValueRole = Qt::UserRole + 2;
+
+constexpr const char* kLastUsedFilterKey = "LibraryLastUsedFilterKey";
+constexpr const char* kLastSortKey = "LibraryLastSortKey";
+constexpr const char* kLastSortDirectionKey = "LibraryLastSortDirectionKey";
+constexpr const char* kTagArrayKey = "LibraryTagArrayKey";
+constexpr const char* kApplicationStringKey = "LibraryApplicationStringKey";
+
+Platform::UserDefaults& defaults() {
+    return Platform::UserDefaults::standardUserDefaults();
+}
+
+QString key(const char* name) {
+    return QString::fromLatin1(name);
+}
 
 LibraryViewController::ShareMenuBuilder& shareMenuBuilder() {
     static LibraryViewController::ShareMenuBuilder builder;
@@ -106,6 +121,8 @@ LibraryViewController::LibraryViewController(const QString& folder, QWidget* par
     connect(m_search, &QLineEdit::textChanged, this, [this](const QString& text) { setSearchText(text); });
     connect(m_sort, &QComboBox::activated, this, [this](int kind) {
         m_browser.sortItemsBy(quint32(kind), kind <= int(CaptureBrowserController::DateCreated) ? 1 : -1);
+        defaults().setInteger(kind, key(kLastSortKey));
+        defaults().setInteger(m_browser.sortDirection(), key(kLastSortDirectionKey));
         refilter();
     });
     connect(m_filters, &QListWidget::currentRowChanged, this, [this] { filterRowChosen(); });
@@ -134,9 +151,44 @@ LibraryViewController::LibraryViewController(const QString& folder, QWidget* par
     connect(m_coordinator.get(), &LibraryDataCoordinator::itemChanged, this,
             &LibraryViewController::itemChanged);
     rebuildFilterColumn();
+    restoreLibraryState();
 }
 
-LibraryViewController::~LibraryViewController() = default;
+LibraryViewController::~LibraryViewController() {
+    saveTags();
+}
+
+void LibraryViewController::forgetSavedState() {
+    defaults().setInteger(0, key(kLastUsedFilterKey));
+    defaults().setInteger(0, key(kLastSortKey));
+    defaults().setInteger(1, key(kLastSortDirectionKey));
+    defaults().setObject(QStringList(), key(kTagArrayKey));
+    defaults().setObject(QString(), key(kApplicationStringKey));
+}
+
+void LibraryViewController::restoreLibraryState() {
+    const qint64 sort = defaults().integerForKey(key(kLastSortKey));
+    const QVariant direction = defaults().objectForKey(key(kLastSortDirectionKey));
+    if (sort >= 0 && sort <= CaptureBrowserController::Language) {
+        m_sort->setCurrentIndex(int(sort));
+        m_browser.sortItemsBy(quint32(sort), direction.isValid() && direction.toInt() == -1 ? -1 : 1);
+    }
+    const qint64 filter = defaults().integerForKey(key(kLastUsedFilterKey));
+    m_browser.currentFilter = filter >= 0 && filter <= CaptureBrowserController::Application ? quint32(filter) : 0;
+    const QStringList tags = defaults().stringArrayForKey(key(kTagArrayKey));
+    m_browser.currentTagSet = QSet<QString>(tags.begin(), tags.end());
+    m_browser.currentApplication = defaults().stringForKey(key(kApplicationStringKey));
+    // The filter column shows the restored choice once rows for it exist (after a load).
+    rebuildFilterColumn();
+    refilter();
+}
+
+void LibraryViewController::saveFilterState() const {
+    defaults().setInteger(m_browser.currentFilter, key(kLastUsedFilterKey));
+    const QStringList tags(m_browser.currentTagSet.begin(), m_browser.currentTagSet.end());
+    defaults().setObject(tags, key(kTagArrayKey));
+    defaults().setObject(m_browser.currentApplication, key(kApplicationStringKey));
+}
 
 void LibraryViewController::openLibrary() {
     if (m_coordinator->folder() != m_folder)
@@ -196,7 +248,6 @@ void LibraryViewController::refilter() {
 
 void LibraryViewController::rebuildFilterColumn() {
     const QSignalBlocker block(m_filters);
-    const int previous = m_filters->currentRow();
     m_filters->clear();
     const auto add = [this](const QString& title, int filter, const QString& value = QString()) {
         auto* row = new QListWidgetItem(title, m_filters);
@@ -254,7 +305,25 @@ void LibraryViewController::rebuildFilterColumn() {
             add(QStringLiteral("%1 (%2)").arg(application).arg(count),
                 CaptureBrowserController::Application, application);
     }
-    m_filters->setCurrentRow(previous >= 0 && previous < m_filters->count() ? previous : 0);
+    // The row of the filter in force: a type, the one chosen tag or the application.
+    int current = -1;
+    for (int row = 0; row < m_filters->count() && current < 0; ++row) {
+        const QListWidgetItem* item = m_filters->item(row);
+        const auto filter = quint32(item->data(kFilterRole).toInt());
+        const QString value = item->data(kValueRole).toString();
+        if (filter != m_browser.currentFilter || item->data(kFilterRole).toInt() < 0)
+            continue;
+        if ((filter == CaptureBrowserController::Tags && !m_browser.currentTagSet.contains(value)) ||
+            (filter == CaptureBrowserController::Application && m_browser.currentApplication != value))
+            continue;
+        current = row;
+    }
+    if (current < 0 && m_loadCount > 0 && m_browser.currentFilter >= CaptureBrowserController::Tags) {
+        // The tag or application is gone from the library: all files again.
+        m_browser.currentFilter = CaptureBrowserController::AllFiles;
+        current = 0;
+    }
+    m_filters->setCurrentRow(current < 0 ? 0 : current);
 }
 
 void LibraryViewController::filterRowChosen() {
@@ -268,6 +337,7 @@ void LibraryViewController::filterRowChosen() {
         m_browser.currentTagSet = {value};
     if (filter == CaptureBrowserController::Application)
         m_browser.currentApplication = value;
+    saveFilterState();
     refilter();
 }
 
@@ -476,6 +546,7 @@ void LibraryViewController::removeTags(const QStringList& tags) {
             m_browser.currentTagSet.remove(tag);
         }
         m_browser.currentFilter = CaptureBrowserController::AllFiles;
+        saveFilterState();
         rebuildFilterColumn();
         m_filters->setCurrentRow(0);
         refilter();

@@ -90,6 +90,11 @@ public:
     // The filter column's tag rows to delete from its menu on `row`.
     QStringList tagsToRemoveForRow(int row) const;
 
+    // The stored filter, tags, application and sort, which a library made later in the same
+    // session restores; reset when the editor quits.
+    static void forgetSavedState();
+    void restoreLibraryState();
+
     static QString getFavoriteTag(const QStringList& tags);
     static void setFavorite(bool on, const QString& path);
     // Flips the file's favourite state (and every selected file's, when it is selected);
@@ -120,6 +125,7 @@ private:
     void refilter();
     void rebuildFilterColumn();
     void filterRowChosen();
+    void saveFilterState() const;
     void itemRenamed(const QString& from, const QString& to);
     void itemChanged(const QString& path);
     void moveSelection(int rowStep);

@@ -16,6 +16,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QComboBox>
 #include <QListWidget>
 #include <QMenu>
 #include <QMouseEvent>
@@ -282,6 +283,41 @@ TEST(LibraryViewController, TheTagPopoverWritesWhatItHoldsWhenItCloses) {
     library.selectItemWithURLs({});
     library.showTaggingPopupOnBottomBar(&button);
     EXPECT_FALSE(library.tagViewController());
+}
+
+} // namespace
+
+namespace {
+
+TEST(LibraryViewController, ALaterLibraryOfTheSessionRestoresFilterAndSortUntilTheStateIsForgotten) {
+    QTemporaryDir dir;
+    const QDir folder(dir.path());
+    picture(folder, QStringLiteral("b.png"), {"Receipts"}, {});
+    picture(folder, QStringLiteral("a.png"), {}, {});
+    LibraryViewController::forgetSavedState();
+    {
+        LibraryViewController library(dir.path());
+        library.openLibrary();
+        ASSERT_TRUE(loaded(library, 1));
+        auto* list = library.findChild<QListWidget*>(QStringLiteral("LibraryFilterList"));
+        list->setCurrentRow(int(rows(library).indexOf(QStringLiteral("Receipts (1)"))));
+        auto* sort = library.findChild<QComboBox*>(QStringLiteral("LibrarySortControl"));
+        sort->setCurrentIndex(CaptureBrowserController::Name);
+        emit sort->activated(CaptureBrowserController::Name);
+        EXPECT_EQ(shownTitles(library), QStringList({"b"}));
+    }
+    const auto state = [&] {
+        LibraryViewController library(dir.path());
+        library.openLibrary();
+        EXPECT_TRUE(loaded(library, 1));
+        auto* list = library.findChild<QListWidget*>(QStringLiteral("LibraryFilterList"));
+        return std::tuple(library.browser().sortGroup(), list->currentItem()->text(), shownTitles(library));
+    };
+    EXPECT_EQ(state(), std::tuple(quint32(CaptureBrowserController::Name), QStringLiteral("Receipts (1)"), QStringList({"b"})));
+    // What the editor does when it quits: the next library shows all files by date.
+    LibraryViewController::forgetSavedState();
+    EXPECT_EQ(state(), std::tuple(quint32(CaptureBrowserController::DateModified), QStringLiteral("All Files"),
+                                  QStringList({"a", "b"})));
 }
 
 } // namespace
