@@ -1,5 +1,6 @@
 #include "QuorbitEditor/Library/LibraryGridModel.h"
 
+#include "Platform/Desktop/ThumbnailCache.h"
 #include "QuorbitEditor/Document/QuicklookHelper.h"
 
 #include <QBuffer>
@@ -102,22 +103,19 @@ void LibraryGridModel::requestThumbnail(const QString& key, const QString& path)
     const int side = m_side;
     // Decoded at the cell's pixel size on a worker, so the grid never waits on a file.
     Platform::DispatchQueue::global()->async([self, alive, key, path, side] {
-        // A project shows the preview it stores; building its document would take far longer.
-        QBuffer preview;
+        QImage image;
         if (path.endsWith(QStringLiteral(".vistproj"), Qt::CaseInsensitive)) {
-            preview.setData(QuicklookHelper::previewImageDataForFileAtURL(path).value_or(QByteArray()));
-            preview.open(QIODevice::ReadOnly);
+            // A project shows the preview it stores; building its document would take far longer.
+            image = QImage::fromData(QuicklookHelper::previewImageDataForFileAtURL(path).value_or(QByteArray()));
+        } else {
+            // From the desktop's thumbnail cache, made there on a miss, so a restart (and other
+            // programs) read a small picture instead of the capture.
+            using Platform::ThumbnailCache;
+            image = ThumbnailCache::thumbnail(path, ThumbnailCache::sizeForSide(side), QStringLiteral("vistrel-2019"))
+                        .value_or(QImage());
         }
-        QImageReader reader;
-        if (preview.isOpen())
-            reader.setDevice(&preview);
-        else
-            reader.setFileName(path);
-        reader.setAutoTransform(true);
-        const QSize full = reader.size();
-        if (full.isValid())
-            reader.setScaledSize(full.scaled(side, side, Qt::KeepAspectRatio));
-        QImage image = reader.read();
+        if (!image.isNull() && (image.width() > side || image.height() > side))
+            image = image.scaled(QSize(side, side), Qt::KeepAspectRatio, Qt::SmoothTransformation);
         Platform::DispatchQueue::main()->async([self, alive, key, path, image] {
             if (!alive.lock())
                 return;

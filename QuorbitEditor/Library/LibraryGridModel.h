@@ -40,6 +40,8 @@ public:
     // The side of a cell's thumbnail square; thumbnails are decoded at this size.
     int thumbnailSide() const { return m_side; }
     void setThumbnailSide(int side);
+    // What the decoded thumbnails held in memory take.
+    qint64 thumbnailBytes() const { return qint64(m_thumbnails.totalCost()) * 1024; }
 
 private:
     struct Row {

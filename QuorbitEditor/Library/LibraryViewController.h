@@ -94,6 +94,8 @@ public:
     // session restores; reset when the editor quits.
     static void forgetSavedState();
     void restoreLibraryState();
+    // The filter column's rows and counts from the loaded items.
+    void rebuildFilterColumn();
 
     static QString getFavoriteTag(const QStringList& tags);
     static void setFavorite(bool on, const QString& path);
@@ -123,7 +125,6 @@ private:
     void load();
     void finishLoad(QList<CaptureBrowserController::ItemRef> items);
     void refilter();
-    void rebuildFilterColumn();
     void filterRowChosen();
     void saveFilterState() const;
     void itemRenamed(const QString& from, const QString& to);
