@@ -266,30 +266,33 @@ void LibraryViewController::rebuildFilterColumn() {
     add(tr("Videos"), CaptureBrowserController::Videos);
     add(tr("Animated GIFs"), CaptureBrowserController::AnimatedGIFs);
     add(tr("Favorites"), CaptureBrowserController::Favorites);
-    // Tags and applications with their counts, by name; favourites have their own row.
+    // Tags and applications with their counts, by name; favourites have their own row. Each
+    // item's tags are read once.
     std::map<QString, int> tags;
     std::map<QString, int> applications;
     int untagged = 0;
     const QString favourites = QObject::tr(CaptureBrowserItem::kFavoritesTag);
+    QStringList allTags;
+    QSet<QString> seen;
     for (const auto& item : m_browser.loadedFiles) {
         const QStringList itemTags = item->tags();
         if (itemTags.isEmpty())
             ++untagged;
-        for (const QString& tag : itemTags)
+        for (const QString& tag : itemTags) {
             if (tag.compare(favourites, Qt::CaseInsensitive) != 0)
                 ++tags[tag];
+            if (!seen.contains(tag)) {
+                seen.insert(tag);
+                allTags.append(tag);
+            }
+        }
         if (!item->application().isEmpty())
             ++applications[item->application()];
     }
-    {
-        // Tags no capture carries any longer drop out of the suggestions.
-        QStringList allTags;
-        for (const auto& item : m_browser.loadedFiles)
-            for (const QString& tag : item->tags())
-                if (!allTags.contains(tag))
-                    allTags.append(tag);
-        if (m_loadCount > 0)
-            LibraryMetadataHelper::updateTagsArray(allTags);
+    // Tags no capture carries any longer drop out of the suggestions.
+    if (m_loadCount > 0 && allTags != m_storedTags) {
+        m_storedTags = allTags;
+        LibraryMetadataHelper::updateTagsArray(allTags);
     }
     if (!m_browser.loadedFiles.isEmpty()) {
         add(tr("Tags"), -1);

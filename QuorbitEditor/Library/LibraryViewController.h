@@ -152,6 +152,7 @@ private:
     bool m_loading = false;
     bool m_reloadAgain = false;
     int m_loadCount = 0;
+    QStringList m_storedTags;
     QPointer<KRKPopover> m_popover;
     QPointer<TagViewController> m_tagViewController;
     std::shared_ptr<int> m_alive = std::make_shared<int>(0);
