@@ -7,6 +7,7 @@
 #include "QuorbitEditor/Library/LibraryGridModel.h"
 #include "QuorbitEditor/Library/RenameViewController.h"
 #include "QuorbitEditor/Library/GetInfoViewController.h"
+#include "QuorbitEditor/Library/LibraryPreviewPanel.h"
 #include "QuorbitEditor/Library/TagViewController.h"
 #include "QuorbitEditor/Document/AutoSaveDirectoryHelper.h"
 #include "QuorbitEditor/Document/ShareMenuProvider.h"
@@ -367,13 +368,14 @@ void LibraryViewController::selectItemWithURLs(const QStringList& paths) {
     for (const QString& path : paths)
         if (m_model->rowOfPath(path) >= 0)
             m_selection.insert(path);
-    m_model->selectionChanged();
     if (!paths.isEmpty()) {
         const int row = m_model->rowOfPath(paths.first());
-        if (row >= 0)
+        if (row >= 0) {
+            m_anchor = row;
             m_grid->scrollTo(m_model->index(row));
+        }
     }
-    emit selectionCountChanged(m_selection.size());
+    selectionDidChange();
 }
 
 QStringList LibraryViewController::selectedPaths() const {
@@ -414,6 +416,8 @@ void LibraryViewController::selectionDidChange() {
         ShareMenuProvider::shared().configureForMultiSelection();
     else
         ShareMenuProvider::shared().configureForDocumentURL(paths.first());
+    if (m_preview && m_preview->isVisible() && m_preview->shownPath() != paths.value(0))
+        m_preview->showFile(paths.value(0));
     emit selectionCountChanged(m_selection.size());
 }
 
@@ -656,6 +660,20 @@ void LibraryViewController::showGetInfoForSelection() {
     showPopover(info, frameForItem(path), m_grid->viewport(), KRKPopover::Edge::MaxY, {});
 }
 
+void LibraryViewController::togglePreviewPanel() {
+    if (m_preview && m_preview->isVisible()) {
+        m_preview->hide();
+        return;
+    }
+    if (!m_preview)
+        m_preview = new LibraryPreviewPanel(this);
+    m_preview->showFile(selectedPaths().value(0));
+    m_preview->show();
+    m_preview->raise();
+    // The grid keeps the keyboard: arrows move the selection the panel follows.
+    m_grid->setFocus();
+}
+
 void LibraryViewController::exportSelectedURLs() {
     BatchExporterStandIn::exportItems();
 }
@@ -758,6 +776,28 @@ void LibraryViewController::moveSelection(int rowStep) {
     m_grid->scrollTo(m_model->index(row));
 }
 
+void LibraryViewController::moveSelectionVertically(int direction) {
+    const QModelIndex from = m_model->index(m_anchor);
+    if (!from.isValid() || !m_model->itemAt(m_anchor)) {
+        QApplication::beep();
+        return;
+    }
+    // The cell straight above or below, past a group's header when one lies between: with the
+    // current cell centred, its neighbours are on screen.
+    m_grid->scrollTo(from, QAbstractItemView::PositionAtCenter);
+    const QRect rect = m_grid->visualRect(from);
+    const int stride = rect.height() / 2 + LibraryCellDelegate::kHeaderHeight / 2 + 4;
+    for (int step = 1; step <= 3; ++step) {
+        const QModelIndex at = m_grid->indexAt(rect.center() + QPoint(0, direction * step * stride));
+        if (at.isValid() && at.row() != m_anchor && m_model->itemAt(at.row())) {
+            collectionViewClickedItem(at.row(), Qt::NoModifier);
+            m_grid->scrollTo(at);
+            return;
+        }
+    }
+    QApplication::beep();
+}
+
 bool LibraryViewController::eventFilter(QObject* watched, QEvent* event) {
     if (watched == m_grid->viewport() && event->type() == QEvent::MouseButtonPress) {
         const auto* mouse = static_cast<QMouseEvent*>(event);
@@ -786,7 +826,16 @@ bool LibraryViewController::eventFilter(QObject* watched, QEvent* event) {
         case Qt::Key_Delete:
         case Qt::Key_Backspace: moveSelectionToTrash(); return true;
         case Qt::Key_Left: moveSelection(-1); return true;
+        case Qt::Key_Up: moveSelectionVertically(-1); return true;
+        case Qt::Key_Down: moveSelectionVertically(1); return true;
         case Qt::Key_Right: moveSelection(1); return true;
+        case Qt::Key_Space: togglePreviewPanel(); return true;
+        case Qt::Key_Escape:
+            if (m_preview && m_preview->isVisible()) {
+                m_preview->hide();
+                return true;
+            }
+            break;
         case Qt::Key_I:
             if (key->modifiers() & Qt::ControlModifier) {
                 showGetInfoForSelection();

@@ -4,6 +4,7 @@
 #include "QuorbitEditor/Library/CaptureBrowserController.h"
 
 #include "Libraries/KorvaneKit/KRKPopover.h"
+#include "QuorbitEditor/Library/LibraryPreviewPanel.h"
 #include "QuorbitEditor/Library/TagViewController.h"
 
 #include <QCache>
@@ -75,6 +76,9 @@ public:
     void duplicateItems();
     void revealInFinder();
     void showGetInfoForSelection();
+    // The preview window of the first selected item; it follows the selection while open.
+    void togglePreviewPanel();
+    LibraryPreviewPanel* previewPanel() const { return m_preview; }
     void exportSelectedURLs();
     void combineImages();
 
@@ -130,6 +134,7 @@ private:
     void itemRenamed(const QString& from, const QString& to);
     void itemChanged(const QString& path);
     void moveSelection(int rowStep);
+    void moveSelectionVertically(int direction);
     void selectionDidChange();
     void showPopover(QWidget* content, const QRect& rect, QWidget* view, KRKPopover::Edge edge,
                      std::function<void()> closed);
@@ -153,6 +158,7 @@ private:
     bool m_reloadAgain = false;
     int m_loadCount = 0;
     QStringList m_storedTags;
+    QPointer<LibraryPreviewPanel> m_preview;
     QPointer<KRKPopover> m_popover;
     QPointer<TagViewController> m_tagViewController;
     std::shared_ptr<int> m_alive = std::make_shared<int>(0);

@@ -233,6 +233,18 @@ TEST(LibraryProgram, TagsFromTheBottomBarFilterTheLibraryAndStarsMarkFavourites)
         return text.contains(QStringLiteral("bytes")) && text.contains(QStringLiteral("Receipt.png"));
     })) << recognisedText(screenshotOf(info)).toStdString();
     TestSupport::runTool("xdotool", {"key", "Escape"});
+    ASSERT_TRUE(waitFor([&] { return otherWindow(editor.pid(), window) == 0; })) << "Get Info closed";
+
+    // Space: the preview window shows the selected capture, larger than its cell.
+    const int cellPixels = patchOf(screenshot(), kRed).count;
+    keyTo(window, QStringLiteral("space"));
+    quint32 preview = 0;
+    ASSERT_TRUE(waitFor([&] {
+        preview = otherWindow(editor.pid(), window);
+        return preview != 0 && patchOf(screenshotOf(preview), kRed).count > cellPixels;
+    })) << "the preview window";
+    keyTo(window, QStringLiteral("space"));
+    ASSERT_TRUE(waitFor([&] { return otherWindow(editor.pid(), window) == 0; })) << "the preview closed";
     EXPECT_TRUE(editor.quit(window));
 }
 

@@ -10,6 +10,7 @@
 #include "Platform/Desktop/Alert.h"
 #include "QuorbitEditor/Library/TagViewController.h"
 #include "QuorbitEditor/Library/AutoSizingTokenField.h"
+#include "QuorbitEditor/Library/LibraryPreviewPanel.h"
 #include "TestSupport/QtPrinters.h"
 #include "TestSupport/TestSupport.h"
 
@@ -18,6 +19,7 @@
 #include <QImage>
 #include <QComboBox>
 #include <QListWidget>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QApplication>
@@ -201,6 +203,7 @@ TEST(LibraryViewController, OneStarOfASelectionSetsAllAndTurnsOffWhateverTheCase
     library.openLibrary();
     ASSERT_TRUE(loaded(library, 1));
     library.selectItemWithURLs(paths);
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return library.selectedPaths().size() == 5; }, 20s));
     QApplication::processEvents();
     // A click on the star of one selected cell.
     auto* model = qobject_cast<LibraryGridModel*>(library.grid()->model());
@@ -267,6 +270,8 @@ TEST(LibraryViewController, TheTagPopoverWritesWhatItHoldsWhenItCloses) {
     library.openLibrary();
     ASSERT_TRUE(loaded(library, 1));
     library.selectItemWithURLs({a, b});
+    // A reload the watcher started may hold the selection until it ends.
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return library.selectedPaths().size() == 2; }, 20s));
     QWidget button(&library);
     library.showTaggingPopupOnBottomBar(&button);
     ASSERT_TRUE(library.tagViewController());
@@ -318,6 +323,43 @@ TEST(LibraryViewController, ALaterLibraryOfTheSessionRestoresFilterAndSortUntilT
     LibraryViewController::forgetSavedState();
     EXPECT_EQ(state(), std::tuple(quint32(CaptureBrowserController::DateModified), QStringLiteral("All Files"),
                                   QStringList({"a", "b"})));
+}
+
+} // namespace
+
+namespace {
+
+TEST(LibraryViewController, SpacePreviewsTheSelectionAndFollowsItWhileOpen) {
+    QTemporaryDir dir;
+    const QDir folder(dir.path());
+    const QString a = picture(folder, QStringLiteral("a.png"), {}, {});
+    const QString b = folder.filePath(QStringLiteral("b.png"));
+    QImage large(1600, 900, QImage::Format_RGB32);
+    large.fill(Qt::magenta);
+    ASSERT_TRUE(large.save(b));
+    LibraryViewController library(dir.path());
+    library.resize(900, 600);
+    library.show();
+    library.openLibrary();
+    ASSERT_TRUE(loaded(library, 1));
+    library.selectItemWithURLs({b});
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return library.selectedPaths() == QStringList{b}; }, 20s));
+    const auto press = [&](int key) {
+        QKeyEvent event(QEvent::KeyPress, key, Qt::NoModifier, key == Qt::Key_Space ? QStringLiteral(" ") : QString());
+        QApplication::sendEvent(library.grid(), &event);
+    };
+    press(Qt::Key_Space);
+    ASSERT_TRUE(library.previewPanel());
+    EXPECT_TRUE(library.previewPanel()->isVisible());
+    EXPECT_EQ(library.previewPanel()->shownPath(), b);
+    // Fitted into the window, the picture's shape kept.
+    EXPECT_EQ(library.previewPanel()->pictureSize(), QSize(720, 405));
+    EXPECT_EQ(library.previewPanel()->caption(), QStringLiteral("b.png"));
+    library.selectItemWithURLs({a});
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return library.selectedPaths() == QStringList{a}; }, 20s));
+    EXPECT_EQ(library.previewPanel()->shownPath(), a) << "follows the selection";
+    press(Qt::Key_Space);
+    EXPECT_FALSE(library.previewPanel()->isVisible());
 }
 
 } // namespace
