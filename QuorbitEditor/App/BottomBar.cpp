@@ -1,6 +1,8 @@
 #include "QuorbitEditor/App/BottomBar.h"
 
 #include "Common/VistrelCommon/Diagnostics/DataCollector.h"
+#include "Common/VistrelCommon/Settings/FeatureSwitches.h"
+#include "Common/VistrelCommon/Settings/VistrelSharedUserDefaults.h"
 #include "Libraries/KorvaneKit/KRKThemeManager.h"
 #include "Platform/Core/NotificationCenter.h"
 #include "Platform/Core/StringTables.h"
@@ -327,7 +329,10 @@ void BottomBarViewController::didSwitchToLibraryFromDocument(const std::shared_p
     const QVariant stored =
         Platform::UserDefaults::standardUserDefaults().objectForKey(QString::fromLatin1(kLibraryZoomLevelPreferenceKey));
     const QSignalBlocker quiet(m_libraryZoomSlider);
-    m_libraryZoomSlider->setValue(stored.isValid() ? int(stored.toDouble()) : 50);
+    // Without a stored value: the middle, or a quarter for the list behind the library switch.
+    const bool list = VistrelSharedUserDefaults::standardUserDefaults().isFeatureEnabled(
+        QString::fromLatin1(KRVFeatureSwitchingMojaveLibraryKey));
+    m_libraryZoomSlider->setValue(stored.isValid() ? int(stored.toDouble()) : (list ? 25 : 50));
     if (LibraryViewController* library = m_window.editorViewController().library())
         library->zoomBrowserItemsByPercentage(double(m_libraryZoomSlider->value()) / m_libraryZoomSlider->maximum());
 }

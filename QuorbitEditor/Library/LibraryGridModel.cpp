@@ -152,6 +152,11 @@ void LibraryGridModel::selectionChanged() {
 }
 
 namespace {
+bool listOf(const QModelIndex& index) {
+    const auto* model = qobject_cast<const LibraryGridModel*>(index.model());
+    return model && model->listMode();
+}
+
 int sideOf(const QModelIndex& index) {
     const auto* model = qobject_cast<const LibraryGridModel*>(index.model());
     return model ? model->thumbnailSide() : LibraryGridModel::kThumbnailSide;
@@ -164,6 +169,10 @@ QSize LibraryCellDelegate::sizeHint(const QStyleOptionViewItem& option,
         const auto* view = qobject_cast<const QAbstractItemView*>(option.widget);
         const int width = view ? view->viewport()->width() - 4 : 400;
         return {qMax(width, cellSize(sideOf(index)).width()), kHeaderHeight};
+    }
+    if (listOf(index)) {
+        const auto* view = qobject_cast<const QAbstractItemView*>(option.widget);
+        return {view ? view->viewport()->width() - 4 : 400, kListRowHeight};
     }
     return cellSize(sideOf(index));
 }
@@ -187,6 +196,29 @@ void LibraryCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
                           index.data(Qt::DisplayRole).toString());
         painter->setPen(palette.color(QPalette::Mid));
         painter->drawLine(bounds.bottomLeft(), bounds.bottomRight());
+        painter->restore();
+        return;
+    }
+    if (listOf(index)) {
+        if (index.data(LibraryGridModel::SelectedRole).toBool())
+            painter->fillRect(bounds, palette.color(QPalette::Highlight));
+        const QRect square(bounds.left() + 8, bounds.top() + 4, kListRowHeight - 8, kListRowHeight - 8);
+        const QImage image = index.data(Qt::DecorationRole).value<QImage>();
+        if (!image.isNull()) {
+            const QSize fitted = image.size().scaled(square.size(), Qt::KeepAspectRatio);
+            painter->drawImage(QRect(square.left() + (square.width() - fitted.width()) / 2,
+                                     square.top() + (square.height() - fitted.height()) / 2, fitted.width(),
+                                     fitted.height()),
+                               image);
+        }
+        const bool selected = index.data(LibraryGridModel::SelectedRole).toBool();
+        painter->setPen(palette.color(selected ? QPalette::HighlightedText : QPalette::Text));
+        const QRect text(square.right() + 12, bounds.top(), bounds.width() - square.width() - 24, bounds.height());
+        QString title = index.data(Qt::DisplayRole).toString();
+        if (index.data(LibraryGridModel::FavoriteRole).toBool())
+            title = QStringLiteral("★ ") + title;
+        painter->drawText(text, Qt::AlignLeft | Qt::AlignVCenter,
+                          option.fontMetrics.elidedText(title, Qt::ElideRight, text.width()));
         painter->restore();
         return;
     }

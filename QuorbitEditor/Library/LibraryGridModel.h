@@ -40,6 +40,10 @@ public:
     // The side of a cell's thumbnail square; thumbnails are decoded at this size.
     int thumbnailSide() const { return m_side; }
     void setThumbnailSide(int side);
+    // The list under the library feature switch: one row per item, a small picture beside
+    // the title, size and date.
+    bool listMode() const { return m_listMode; }
+    void setListMode(bool list) { m_listMode = list; }
     // What the decoded thumbnails held in memory take.
     qint64 thumbnailBytes() const { return qint64(m_thumbnails.totalCost()) * 1024; }
 
@@ -52,6 +56,7 @@ private:
 
     QList<Row> m_rows;
     int m_side = kThumbnailSide;
+    bool m_listMode = false;
     const QSet<QString>* m_selection = nullptr;
     // Decoded thumbnails by path and version, bounded by their bytes.
     mutable QCache<QString, QImage> m_thumbnails;
@@ -66,6 +71,7 @@ public:
     using QStyledItemDelegate::QStyledItemDelegate;
     static constexpr int kHeaderHeight = 30;
     static QSize cellSize(int side = LibraryGridModel::kThumbnailSide) { return {side + 24, side + 44}; }
+    static constexpr int kListRowHeight = 56;
     // The favourite star of a cell in `cellRect`: drawn on a favourite always, on others
     // while the pointer is over the cell; a click on it toggles the favourite.
     static QRect starRect(const QRect& cellRect, int side);

@@ -16,6 +16,8 @@
 #include "QuorbitEditor/Tray/DeleteWarningDialog.h"
 #include "QuorbitEditor/Tray/TrayActionStandIns.h"
 #include "Common/VistrelCommon/Files/LibraryMetadataHelper.h"
+#include "Common/VistrelCommon/Settings/FeatureSwitches.h"
+#include "Common/VistrelCommon/Settings/VistrelSharedUserDefaults.h"
 #include "Platform/Core/FileSystem.h"
 #include "Platform/Core/UserDefaults.h"
 #include "Platform/Desktop/Alert.h"
@@ -96,6 +98,14 @@ LibraryViewController::LibraryViewController(const QString& folder, QWidget* par
     m_grid->setMovement(QListView::Static);
     m_grid->setUniformItemSizes(false);
     m_grid->setSpacing(4);
+    // Behind the library feature switch the items are a list instead of the grid.
+    if (VistrelSharedUserDefaults::standardUserDefaults().isFeatureEnabled(
+            QString::fromLatin1(KRVFeatureSwitchingMojaveLibraryKey))) {
+        m_model->setListMode(true);
+        m_grid->setViewMode(QListView::ListMode);
+        m_grid->setFlow(QListView::TopToBottom);
+        m_grid->setWrapping(false);
+    }
     m_grid->setModel(m_model);
     m_grid->setItemDelegate(new LibraryCellDelegate(m_grid));
     m_grid->setDragDelegate(this);
@@ -804,6 +814,7 @@ bool LibraryViewController::eventFilter(QObject* watched, QEvent* event) {
         const QPoint where = mouse->position().toPoint();
         const QModelIndex index = m_grid->indexAt(where);
         if (mouse->button() == Qt::LeftButton && m_model->itemAt(index.row()) &&
+            !m_model->listMode() &&
             LibraryCellDelegate::starRect(m_grid->visualRect(index), m_model->thumbnailSide()).contains(where)) {
             toggleFavoriteForItemURL(m_model->itemAt(index.row())->fileURL());
             return true;

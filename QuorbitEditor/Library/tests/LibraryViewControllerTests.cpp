@@ -8,6 +8,8 @@
 #include "Common/VistrelCommon/Files/FileTextAttributes.h"
 #include "Platform/Core/FileSystem.h"
 #include "Platform/Desktop/Alert.h"
+#include "Common/VistrelCommon/Settings/FeatureSwitches.h"
+#include "Common/VistrelCommon/Settings/VistrelSharedUserDefaults.h"
 #include "QuorbitEditor/Library/TagViewController.h"
 #include "QuorbitEditor/Library/AutoSizingTokenField.h"
 #include "QuorbitEditor/Library/LibraryPreviewPanel.h"
@@ -360,6 +362,45 @@ TEST(LibraryViewController, SpacePreviewsTheSelectionAndFollowsItWhileOpen) {
     EXPECT_EQ(library.previewPanel()->shownPath(), a) << "follows the selection";
     press(Qt::Key_Space);
     EXPECT_FALSE(library.previewPanel()->isVisible());
+}
+
+} // namespace
+
+namespace {
+
+TEST(LibraryViewController, BehindTheLibrarySwitchTheItemsAreAListTheArrowsWalk) {
+    QTemporaryDir dir;
+    const QDir folder(dir.path());
+    picture(folder, QStringLiteral("a.png"), {}, {});
+    picture(folder, QStringLiteral("b.png"), {}, {});
+    picture(folder, QStringLiteral("c.png"), {}, {});
+    auto& shared = VistrelSharedUserDefaults::standardUserDefaults();
+    shared.setValue(true, QString::fromLatin1(KRVFeatureSwitchingMojaveLibraryKey));
+    LibraryViewController library(dir.path());
+    shared.removeFeatureSwitchOverrides();
+    library.resize(900, 600);
+    library.show();
+    library.openLibrary();
+    ASSERT_TRUE(loaded(library, 1));
+    EXPECT_EQ(library.grid()->viewMode(), QListView::ListMode);
+    auto* model = qobject_cast<LibraryGridModel*>(library.grid()->model());
+    ASSERT_TRUE(model->listMode());
+    const QString first = model->itemAt(1)->fileURL();
+    library.selectItemWithURLs({first});
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return library.selectedPaths() == QStringList{first}; }, 20s));
+    QApplication::processEvents();
+    const QRect row = library.grid()->visualRect(model->index(1));
+    EXPECT_EQ(row.height(), LibraryCellDelegate::kListRowHeight);
+    EXPECT_GT(row.width(), 600) << "a row spans the list";
+    QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
+    QApplication::sendEvent(library.grid(), &down);
+    EXPECT_EQ(library.selectedPaths(), QStringList{model->itemAt(2)->fileURL()});
+    QKeyEvent up(QEvent::KeyPress, Qt::Key_Up, Qt::NoModifier);
+    QApplication::sendEvent(library.grid(), &up);
+    EXPECT_EQ(library.selectedPaths(), QStringList{first});
+    // And the switch off: the grid.
+    LibraryViewController grid(dir.path());
+    EXPECT_EQ(grid.grid()->viewMode(), QListView::IconMode);
 }
 
 } // namespace
