@@ -718,8 +718,10 @@ QMimeData* LibraryViewController::collectionViewMimeDataForDrag(int index) {
 }
 
 bool LibraryViewController::collectionViewCanDrop(const QMimeData* data) {
-    return data && data->hasUrls() &&
-           std::any_of(data->urls().begin(), data->urls().end(), [](const QUrl& url) { return url.isLocalFile(); });
+    if (!data || !data->hasUrls())
+        return false;
+    const QList<QUrl> urls = data->urls();
+    return std::any_of(urls.begin(), urls.end(), [](const QUrl& url) { return url.isLocalFile(); });
 }
 
 bool LibraryViewController::collectionViewDrop(const QMimeData* data) {

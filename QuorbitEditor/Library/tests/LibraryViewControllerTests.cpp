@@ -7,6 +7,7 @@
 #include "Common/CaptureInfo/CaptureMetadata.h"
 #include "Common/VistrelCommon/Files/FileTextAttributes.h"
 #include "Platform/Core/FileSystem.h"
+#include "QuorbitEditor/Document/AutoSaveDirectoryHelper.h"
 #include "Platform/Desktop/Alert.h"
 #include "Common/VistrelCommon/Settings/FeatureSwitches.h"
 #include "Common/VistrelCommon/Settings/VistrelSharedUserDefaults.h"
@@ -22,7 +23,10 @@
 #include <QComboBox>
 #include <QListWidget>
 #include <QKeyEvent>
+#include <QFileInfo>
 #include <QMenu>
+#include <QMimeData>
+#include <QUrl>
 #include <QMouseEvent>
 #include <QApplication>
 #include <QBuffer>
@@ -401,6 +405,32 @@ TEST(LibraryViewController, BehindTheLibrarySwitchTheItemsAreAListTheArrowsWalk)
     // And the switch off: the grid.
     LibraryViewController grid(dir.path());
     EXPECT_EQ(grid.grid()->viewMode(), QListView::IconMode);
+}
+
+} // namespace
+
+namespace {
+
+TEST(LibraryViewController, FilesDroppedInAreImportedAndSelectedOnceTheyAreListed) {
+    QTemporaryDir library;
+    QTemporaryDir outside;
+    ASSERT_TRUE(AutoSaveDirectoryHelper::setAutoSaveDirectory(library.path()));
+    const QString dropped = picture(QDir(outside.path()), QStringLiteral("From elsewhere.png"), {}, {});
+    LibraryViewController view(library.path());
+    view.openLibrary();
+    ASSERT_TRUE(loaded(view, 1));
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(dropped), QUrl(QStringLiteral("https://example.test/picture.png"))});
+    ASSERT_TRUE(view.collectionViewCanDrop(&data));
+    ASSERT_TRUE(view.collectionViewDrop(&data));
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return view.selectedPaths().size() == 1; }, 20s));
+    const QString imported = view.selectedPaths().first();
+    EXPECT_EQ(QFileInfo(imported).path(), QFileInfo(library.path()).absoluteFilePath());
+    EXPECT_TRUE(QFile::exists(dropped)) << "the original stays where it was";
+    // Only addresses, none of them a file: nothing to take.
+    QMimeData remote;
+    remote.setUrls({QUrl(QStringLiteral("https://example.test/picture.png"))});
+    EXPECT_FALSE(view.collectionViewCanDrop(&remote));
 }
 
 } // namespace
