@@ -29,6 +29,7 @@
 #include <QStandardItemModel>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QWindow>
 
 #include <benchmark/benchmark.h>
 
@@ -181,6 +182,7 @@ void BM_FilterColumnRebuild(benchmark::State& state) {
 // The grid on screen with every visible cell's thumbnail decoded.
 void warmUp(LibraryViewController& library) {
     library.show();
+    spin([&] { return library.windowHandle() && library.windowHandle()->isExposed(); });
     auto* model = qobject_cast<LibraryGridModel*>(library.grid()->model());
     spin([&] {
         const QRect visible = library.grid()->viewport()->rect();
@@ -221,7 +223,8 @@ struct PlainGrid {
         view.setModel(&model);
         view.resize(1080, 760);
         view.show();
-        spin([&] { return view.isVisible(); });
+        // Painting counts only once the window is on screen.
+        spin([&] { return view.windowHandle() && view.windowHandle()->isExposed(); });
     }
 };
 

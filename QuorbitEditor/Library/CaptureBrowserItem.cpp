@@ -79,6 +79,10 @@ const CaptureBrowserItem::Facts& CaptureBrowserItem::facts() const {
     return m_facts;
 }
 
+const CaptureBrowserItem::Facts& CaptureBrowserItem::knownFacts() const {
+    return m_factsChange < 0 ? facts() : m_facts;
+}
+
 QString CaptureBrowserItem::imageTitle() const {
     return QFileInfo(m_fileURL).completeBaseName();
 }
@@ -107,8 +111,16 @@ QStringList CaptureBrowserItem::tags() const {
 }
 
 bool CaptureBrowserItem::favorited() const {
+    return isFavorite(tags());
+}
+
+bool CaptureBrowserItem::knownFavorited() const {
+    return isFavorite(knownFacts().tags);
+}
+
+bool CaptureBrowserItem::isFavorite(const QStringList& tags) {
     const QString favourites = QObject::tr(kFavoritesTag);
-    for (const QString& tag : tags())
+    for (const QString& tag : tags)
         if (tag.compare(favourites, Qt::CaseInsensitive) == 0)
             return true;
     return false;

@@ -49,6 +49,10 @@ public:
         QStringList foldedTags; // with the folder set
     };
     const Facts& facts() const;
+    // The facts as last read, without asking the file (read once when never read): what a
+    // redraw uses, since the folder coordinator reports each change.
+    const Facts& knownFacts() const;
+    int knownVersion() const { return m_version; }
     // The case- and diacritic-folded forms the search compares, made once.
     QString foldedTitle() const;
     QString foldedApplication() const { return m_foldedApplication; }
@@ -65,6 +69,9 @@ public:
     qint64 fileSize() const;
     QStringList tags() const;
     bool favorited() const;
+    // From the known facts, for redraws.
+    bool knownFavorited() const;
+    static bool isFavorite(const QStringList& tags);
     // Bumped whenever the file's attribute-change time differs from the one last seen, so a
     // grid knows to draw the cell again.
     int imageVersion();

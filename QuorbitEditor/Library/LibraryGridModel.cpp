@@ -80,10 +80,10 @@ QVariant LibraryGridModel::data(const QModelIndex& index, int role) const {
     case PathRole: return row.item->fileURL();
     case HeaderRole: return false;
     case SelectedRole: return m_selection && m_selection->contains(row.item->fileURL());
-    case FavoriteRole: return row.item->favorited();
+    case FavoriteRole: return row.item->knownFavorited();
     case Qt::DecorationRole: {
         const QString path = row.item->fileURL();
-        const QString key = path + QLatin1Char('\n') + QString::number(row.item->imageVersion()) +
+        const QString key = path + QLatin1Char('\n') + QString::number(row.item->knownVersion()) +
                             QLatin1Char('@') + QString::number(m_side);
         if (const QImage* image = m_thumbnails.object(key))
             return *image;
@@ -132,8 +132,13 @@ void LibraryGridModel::requestThumbnail(const QString& key, const QString& path)
 
 void LibraryGridModel::itemChanged(const QString& path) {
     const int row = rowOfPath(path);
-    if (row >= 0)
-        emit dataChanged(index(row), index(row));
+    if (row < 0)
+        return;
+    // Painting never asks the file: the change is read here, once, and the thumbnail of the
+    // new version is decoded.
+    m_rows[row].item->imageVersion();
+    m_rows[row].item->facts();
+    emit dataChanged(index(row), index(row));
 }
 
 void LibraryGridModel::setThumbnailSide(int side) {
