@@ -221,8 +221,14 @@ void LibraryViewController::load() {
     // thread, handed back as whole items.
     Platform::DispatchQueue::global()->async([this, alive, folder] {
         QList<CaptureBrowserController::ItemRef> items;
-        for (const QString& path : LibraryDataCoordinator::libraryFilesInFolder(folder))
-            items.append(std::make_shared<CaptureBrowserItem>(path));
+        for (const QString& path : LibraryDataCoordinator::libraryFilesInFolder(folder)) {
+            auto item = std::make_shared<CaptureBrowserItem>(path);
+            // Folded texts, dates and tags read here too, so the first pass and the filter
+            // column on the main thread find them read.
+            item->setFolder(&CaptureBrowserController::fold);
+            item->facts();
+            items.append(std::move(item));
+        }
         Platform::DispatchQueue::main()->async([this, alive, items] {
             if (alive.lock())
                 finishLoad(items);
@@ -286,7 +292,8 @@ void LibraryViewController::rebuildFilterColumn() {
     QStringList allTags;
     QSet<QString> seen;
     for (const auto& item : m_browser.loadedFiles) {
-        const QStringList itemTags = item->tags();
+        // Current: a tag change reaches the item through the coordinator before a rebuild.
+        const QStringList itemTags = item->knownFacts().tags;
         if (itemTags.isEmpty())
             ++untagged;
         for (const QString& tag : itemTags) {
@@ -531,7 +538,17 @@ void LibraryViewController::saveTags() {
         return;
     m_tagViewController->saveTagsToDisk();
     m_tagViewController->applyTagsToFiles();
+    tagsChanged(m_tagViewController->urlArray());
     m_tagViewController.clear();
+}
+
+void LibraryViewController::tagsChanged(const QStringList& paths) {
+    const QSet<QString> changed(paths.begin(), paths.end());
+    for (const auto& item : m_browser.loadedFiles)
+        if (changed.contains(item->fileURL())) {
+            item->facts();
+            m_model->itemChanged(item->fileURL());
+        }
 }
 
 QStringList LibraryViewController::tagsToRemoveForRow(int row) const {
@@ -557,8 +574,12 @@ void LibraryViewController::removeTags(const QStringList& tags) {
         if (!alive.lock() || response != Platform::Alert::kFirstButtonReturn)
             return;
         for (const QString& tag : tags) {
-            for (const auto& item : m_browser.arrayOfFilesWithTag(tag))
+            QStringList touched;
+            for (const auto& item : m_browser.arrayOfFilesWithTag(tag)) {
                 URLTagging::removeTags(item->fileURL(), {tag});
+                touched.append(item->fileURL());
+            }
+            tagsChanged(touched);
             LibraryMetadataHelper::removeTagFromArray(tag);
             m_browser.currentTagSet.remove(tag);
         }
@@ -594,10 +615,9 @@ bool LibraryViewController::toggleFavoriteForItemURL(const QString& path) {
     const bool on = getFavoriteTag(URLTagging::tags(path)).isEmpty();
     // A star of a selected item speaks for the whole selection.
     const QStringList paths = m_selection.contains(path) ? selectedPaths() : QStringList{path};
-    for (const QString& each : paths) {
+    for (const QString& each : paths)
         setFavorite(on, each);
-        m_model->itemChanged(each);
-    }
+    tagsChanged(paths);
     rebuildFilterColumn();
     if (m_browser.currentFilter == CaptureBrowserController::Favorites)
         refilter();

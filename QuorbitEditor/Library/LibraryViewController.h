@@ -131,6 +131,8 @@ private:
     void refilter();
     void filterRowChosen();
     void saveFilterState() const;
+    // The items of these files read their tags again (after a write of ours).
+    void tagsChanged(const QStringList& paths);
     void itemRenamed(const QString& from, const QString& to);
     void itemChanged(const QString& path);
     void moveSelection(int rowStep);
