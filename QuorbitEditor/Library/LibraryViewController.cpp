@@ -13,6 +13,9 @@
 #include "QuorbitEditor/Document/ShareMenuProvider.h"
 #include "QuorbitEditor/Document/URLTagging.h"
 #include "QuorbitEditor/Import/LibraryFileImporter.h"
+#include "QuorbitEditor/Document/DocumentFileTypes.h"
+#include "QuorbitEditor/Sharing/BatchExporter.h"
+#include "Platform/Core/Log.h"
 #include "QuorbitEditor/Tray/DeleteWarningDialog.h"
 #include "QuorbitEditor/Tray/TrayActionStandIns.h"
 #include "Common/VistrelCommon/Files/LibraryMetadataHelper.h"
@@ -26,7 +29,9 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QDir>
 #include <QFileInfo>
+#include <QTemporaryDir>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -64,6 +69,8 @@ LibraryViewController::ShareMenuBuilder& shareMenuBuilder() {
     return builder;
 }
 } // namespace
+
+QMimeData* fileAddresses(const QStringList& paths);
 
 void LibraryViewController::setShareMenuBuilder(ShareMenuBuilder builder) {
     shareMenuBuilder() = std::move(builder);
@@ -729,12 +736,58 @@ QMimeData* LibraryViewController::collectionViewMimeDataForDrag(int index) {
         return nullptr;
     if (!m_selection.contains(item->fileURL()))
         collectionViewClickedItem(index, Qt::NoModifier);
-    QMimeData* data = new QMimeData;
-    QList<QUrl> urls;
-    for (const QString& path : selectedPaths())
-        urls.append(QUrl::fromLocalFile(path));
-    data->setUrls(urls);
-    return data;
+    const std::optional<QStringList> files = filesForPasteboard();
+    if (!files) {
+        QApplication::beep();
+        return nullptr;
+    }
+    return fileAddresses(*files);
+}
+
+std::optional<QStringList> LibraryViewController::filesForPasteboard() const {
+    const QStringList paths = selectedPaths();
+    if (paths.size() > kMostRenderedProjects)
+        return paths;
+    std::optional<QTemporaryDir> folder;
+    QStringList files;
+    for (const QString& path : paths) {
+        const QFileInfo info(path);
+        const bool project = info.suffix().compare(QStringLiteral("vistproj"), Qt::CaseInsensitive) == 0;
+        const auto item = std::find_if(m_browser.loadedFiles.begin(), m_browser.loadedFiles.end(),
+                                       [&](const auto& each) { return each->fileURL() == path; });
+        const bool movie = item != m_browser.loadedFiles.end() &&
+                           ((*item)->typeCategory() == CaptureBrowserItem::Video ||
+                            (*item)->typeCategory() == CaptureBrowserItem::AnimatedGIF);
+        if (!project && !movie) {
+            files.append(path);
+            continue;
+        }
+        if (!folder) {
+            // One fresh folder of this user's per operation: nothing of an earlier drag is offered.
+            folder.emplace(QDir::temp().filePath(QStringLiteral("vistrel-library-XXXXXX")));
+            if (!folder->isValid())
+                return std::nullopt;
+            folder->setAutoRemove(false);
+        }
+        Platform::Error error;
+        if (project) {
+            const QString target = QDir(folder->path()).filePath(
+                info.completeBaseName() + QLatin1Char('.') + DocumentFileTypes::defaultPasteDragExtension());
+            if (!BatchExporter::exportFrom(path, target, &error)) {
+                Platform::log("The project %@ was not rendered for the pasteboard: %@", path, error.description());
+                return std::nullopt;
+            }
+            files.append(target);
+        } else {
+            const QString target = QDir(folder->path()).filePath(info.fileName());
+            if (!Platform::FileSystem::copyFile(path, target, &error)) {
+                Platform::log("%@ was not copied for the pasteboard: %@", path, error.description());
+                return std::nullopt;
+            }
+            files.append(target);
+        }
+    }
+    return files;
 }
 
 bool LibraryViewController::collectionViewCanDrop(const QMimeData* data) {
@@ -894,7 +947,7 @@ void LibraryViewController::itemChanged(const QString& path) {
     m_model->itemChanged(path);
 }
 
-static QMimeData* fileAddresses(const QStringList& paths) {
+QMimeData* fileAddresses(const QStringList& paths) {
     auto* data = new QMimeData;
     QList<QUrl> urls;
     for (const QString& path : paths)
@@ -905,8 +958,14 @@ static QMimeData* fileAddresses(const QStringList& paths) {
 
 void LibraryViewController::copy() {
     const QStringList paths = selectedPaths();
-    if (!paths.isEmpty())
-        QApplication::clipboard()->setMimeData(fileAddresses(paths));
+    if (paths.isEmpty())
+        return;
+    const std::optional<QStringList> files = filesForPasteboard();
+    if (!files) {
+        QApplication::beep();
+        return;
+    }
+    QApplication::clipboard()->setMimeData(fileAddresses(*files));
 }
 
 void LibraryViewController::copyAll() {

@@ -15,6 +15,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 #include <memory>
 
 class LibraryDataCoordinator;
@@ -100,6 +101,12 @@ public:
     void restoreLibraryState();
     // The filter column's rows and counts from the loaded items.
     void rebuildFilterColumn();
+
+    // The files a drag or copy of the selection offers: with at most 24 items, projects
+    // rendered into images of the paste/drag type, and movies and GIFs copied, all into one
+    // new private folder; the items' own files otherwise. None when a render or copy failed.
+    static constexpr int kMostRenderedProjects = 24;
+    std::optional<QStringList> filesForPasteboard() const;
 
     static QString getFavoriteTag(const QStringList& tags);
     static void setFavorite(bool on, const QString& path);

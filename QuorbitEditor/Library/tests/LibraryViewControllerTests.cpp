@@ -7,6 +7,9 @@
 #include "Common/CaptureInfo/CaptureMetadata.h"
 #include "Common/VistrelCommon/Files/FileTextAttributes.h"
 #include "Platform/Core/FileSystem.h"
+#include "QuorbitEditor/Document/DocumentFileTypes.h"
+#include "QuorbitEditor/Document/DocumentRegistration.h"
+#include "QuorbitEditor/Document/ImageDocument.h"
 #include "QuorbitEditor/Document/AutoSaveDirectoryHelper.h"
 #include "Platform/Desktop/Alert.h"
 #include "Common/VistrelCommon/Settings/FeatureSwitches.h"
@@ -431,6 +434,66 @@ TEST(LibraryViewController, FilesDroppedInAreImportedAndSelectedOnceTheyAreListe
     QMimeData remote;
     remote.setUrls({QUrl(QStringLiteral("https://example.test/picture.png"))});
     EXPECT_FALSE(view.collectionViewCanDrop(&remote));
+}
+
+} // namespace
+
+namespace {
+
+// A project of one colour; false when it was not written.
+bool writeProject(const QString& path, const QColor& colour) {
+    auto document = std::make_shared<ImageDocument>();
+    QImage image(40, 30, QImage::Format_ARGB32_Premultiplied);
+    image.fill(colour);
+    document->setBackgroundImageRep(Platform::Bitmap(image, QSizeF(40, 30)));
+    document->setCanvasSize(QSizeF(40, 30));
+    Platform::Error error;
+    return document->writeToURL(path, DocumentFileTypes::kProjectType, &error);
+}
+
+TEST(LibraryViewController, DragsOfUpTo24ProjectsOfferRenderedImagesMoreOfferTheProjects) {
+    QuorbitDocument::registerAll();
+    QTemporaryDir dir;
+    const QDir folder(dir.path());
+    QStringList projects;
+    for (int i = 0; i < 25; ++i) {
+        projects << folder.filePath(QStringLiteral("board %1.vistproj").arg(i, 2, 10, QLatin1Char('0')));
+        ASSERT_TRUE(writeProject(projects.last(), QColor::fromHsv(i * 14, 200, 220)));
+    }
+    LibraryViewController library(dir.path());
+    library.openLibrary();
+    ASSERT_TRUE(loaded(library, 1));
+    const QStringList twentyFour = projects.mid(0, 24);
+    library.selectItemWithURLs(twentyFour);
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return library.selectedPaths().size() == 24; }, 20s));
+    const auto rendered = library.filesForPasteboard();
+    ASSERT_TRUE(rendered);
+    ASSERT_EQ(rendered->size(), 24);
+    QSet<QString> folders;
+    for (const QString& file : *rendered) {
+        folders.insert(QFileInfo(file).path());
+        EXPECT_TRUE(file.endsWith(QStringLiteral(".png"))) << file.toStdString();
+        EXPECT_EQ(QImage(file).size(), QSize(40, 30)) << file.toStdString();
+        EXPECT_FALSE(file.startsWith(dir.path()));
+    }
+    EXPECT_EQ(folders.size(), 1) << "one folder per drag";
+    // A second drag gets a folder of its own.
+    EXPECT_NE(QFileInfo(library.filesForPasteboard()->first()).path(), *folders.begin());
+
+    library.selectItemWithURLs(projects);
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return library.selectedPaths().size() == 25; }, 20s));
+    const auto asIs = library.filesForPasteboard();
+    ASSERT_TRUE(asIs);
+    EXPECT_EQ(QSet<QString>(asIs->begin(), asIs->end()), QSet<QString>(projects.begin(), projects.end()));
+
+    // A project that does not read: no drag, never a stale file.
+    QFile broken(projects.first());
+    ASSERT_TRUE(broken.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    broken.write("not a project");
+    broken.close();
+    library.selectItemWithURLs({projects.first()});
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return library.selectedPaths().size() == 1; }, 20s));
+    EXPECT_FALSE(library.filesForPasteboard());
 }
 
 } // namespace
