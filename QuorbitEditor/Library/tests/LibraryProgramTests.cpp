@@ -7,6 +7,7 @@
 #include "QuorbitEditor/Document/AutoSaveDirectoryHelper.h"
 #include "QuorbitEditor/Document/URLTagging.h"
 
+#include "TestSupport/TestDesktop.h"
 #include "TestSupport/TestSupport.h"
 
 #include <QDir>
@@ -245,6 +246,53 @@ TEST(LibraryProgram, TagsFromTheBottomBarFilterTheLibraryAndStarsMarkFavourites)
     })) << "the preview window";
     keyTo(window, QStringLiteral("space"));
     ASSERT_TRUE(waitFor([&] { return otherWindow(editor.pid(), window) == 0; })) << "the preview closed";
+    EXPECT_TRUE(editor.quit(window));
+}
+
+// A press, a walk in steps and a release, as a person drags.
+void dragAcross(QPoint from, QPoint to) {
+    const auto moveTo = [](QPoint p) {
+        TestSupport::runTool("xdotool", {"mousemove", "--sync", QString::number(p.x()), QString::number(p.y())});
+    };
+    moveTo(from);
+    TestSupport::runTool("xdotool", {"mousedown", "1"});
+    for (int i = 1; i <= 12; ++i)
+        moveTo(from + (to - from) * i / 12);
+    moveTo(to + QPoint(1, 1));
+    moveTo(to);
+    TestSupport::runTool("xdotool", {"mouseup", "1"});
+}
+
+TEST(LibraryProgram, ACellDraggedOutDeliversItsFile) {
+    ASSERT_TRUE(AutoSaveDirectoryHelper::createAutoSaveDirectory());
+    const QDir library(AutoSaveDirectoryHelper::autoSaveDirectory());
+    for (const QString& name : library.entryList(QDir::Files))
+        QFile::remove(library.filePath(name));
+    const QString green = library.filePath(QStringLiteral("Green field.png"));
+    writePicture(green, kGreen);
+    QTemporaryDir outside;
+    const QString start = outside.filePath(QStringLiteral("Start.vistproj"));
+    ASSERT_EQ(writePlainProject(start, QSize(400, 300), QColor(250, 250, 250)), QString());
+
+    EditorProcess editor({start});
+    const quint32 window = waitForWindowNamed(editor.pid(), QStringLiteral("Start"));
+    ASSERT_NE(window, 0u);
+    TestSupport::runTool("xdotool", {"windowmove", QString::number(window), "0", "0"});
+    keyTo(window, QStringLiteral("ctrl+l"));
+    ASSERT_TRUE(waitFor([] { return shows(kGreen); }));
+
+    // A cell dragged out to another program delivers its file.
+    TestSupport::PatternWindowProcess target(
+        {QStringLiteral("--geometry"), QStringLiteral("300x200+1400+600"), QStringLiteral("--drop-target")});
+    ASSERT_TRUE(target.waitUntilShown());
+    bool delivered = false;
+    for (int attempt = 0; attempt < 3 && !delivered; ++attempt) {
+        dragAcross(patchOf(screenshot(), kGreen).centre, {1550, 700});
+        delivered = TestSupport::waitUntil(
+            [&] { return target.output().contains(QByteArray("dropped ") + green.toLocal8Bit()); },
+            std::chrono::seconds(5));
+    }
+    EXPECT_TRUE(delivered) << target.output().toStdString();
     EXPECT_TRUE(editor.quit(window));
 }
 
