@@ -113,6 +113,8 @@ LibraryViewController::LibraryViewController(const QString& folder, QWidget* par
         m_grid->setFlow(QListView::TopToBottom);
         m_grid->setWrapping(false);
     }
+    // A static list view turns drops off; the library takes files dropped from elsewhere.
+    m_grid->viewport()->setAcceptDrops(true);
     m_grid->setModel(m_model);
     m_grid->setItemDelegate(new LibraryCellDelegate(m_grid));
     m_grid->setDragDelegate(this);
@@ -806,8 +808,10 @@ bool LibraryViewController::collectionViewDrop(const QMimeData* data) {
             paths.append(url.toLocalFile());
     LibraryFileImporter importer;
     const QStringList imported = importer.importFileURLsIntoLibraryWithFileURLs(paths);
-    if (imported.isEmpty())
+    if (imported.isEmpty()) {
+        Platform::log("Nothing of the %@ dropped files could be imported into the library", QString::number(paths.size()));
         return false;
+    }
     // The watcher's reload brings them in; they are selected once it has.
     m_loaded = false;
     m_pendingSelection = imported;

@@ -263,7 +263,7 @@ void dragAcross(QPoint from, QPoint to) {
     TestSupport::runTool("xdotool", {"mouseup", "1"});
 }
 
-TEST(LibraryProgram, ACellDraggedOutDeliversItsFile) {
+TEST(LibraryProgram, APictureDraggedInBecomesAProjectAndACellDraggedOutDeliversItsFile) {
     ASSERT_TRUE(AutoSaveDirectoryHelper::createAutoSaveDirectory());
     const QDir library(AutoSaveDirectoryHelper::autoSaveDirectory());
     for (const QString& name : library.entryList(QDir::Files))
@@ -273,6 +273,9 @@ TEST(LibraryProgram, ACellDraggedOutDeliversItsFile) {
     QTemporaryDir outside;
     const QString start = outside.filePath(QStringLiteral("Start.vistproj"));
     ASSERT_EQ(writePlainProject(start, QSize(400, 300), QColor(250, 250, 250)), QString());
+    const QString orangePath = outside.filePath(QStringLiteral("Orange.png"));
+    const QColor orange(255, 128, 0);
+    writePicture(orangePath, orange);
 
     EditorProcess editor({start});
     const quint32 window = waitForWindowNamed(editor.pid(), QStringLiteral("Start"));
@@ -280,6 +283,22 @@ TEST(LibraryProgram, ACellDraggedOutDeliversItsFile) {
     TestSupport::runTool("xdotool", {"windowmove", QString::number(window), "0", "0"});
     keyTo(window, QStringLiteral("ctrl+l"));
     ASSERT_TRUE(waitFor([] { return shows(kGreen); }));
+    const QRect frame = windowGeometry(window);
+
+    // From another program onto the grid: the picture joins the library as a project, and
+    // its cell shows.
+    TestSupport::PatternWindowProcess source(
+        {QStringLiteral("--geometry"), QStringLiteral("200x150+1400+100"), QStringLiteral("--drag-file"), orangePath});
+    ASSERT_TRUE(source.waitUntilShown());
+    const QString project = library.filePath(QStringLiteral("Orange.vistproj"));
+    bool arrived = false;
+    for (int attempt = 0; attempt < 3 && !arrived; ++attempt) {
+        dragAcross({1500, 175}, frame.center());
+        arrived = TestSupport::waitUntil([&] { return QFile::exists(project); }, std::chrono::seconds(5));
+    }
+    ASSERT_TRUE(arrived) << library.entryList(QDir::Files).join(", ").toStdString();
+    EXPECT_TRUE(QFile::exists(orangePath)) << "the dragged file stays where it was";
+    ASSERT_TRUE(waitFor([&] { return patchOf(screenshotOf(window), orange).count > 2000; })) << "its cell";
 
     // A cell dragged out to another program delivers its file.
     TestSupport::PatternWindowProcess target(

@@ -422,6 +422,8 @@ TEST(LibraryViewController, FilesDroppedInAreImportedAndSelectedOnceTheyAreListe
     LibraryViewController view(library.path());
     view.openLibrary();
     ASSERT_TRUE(loaded(view, 1));
+    // The grid takes drops at all (a static list view turns them off).
+    EXPECT_TRUE(view.grid()->viewport()->acceptDrops());
     QMimeData data;
     data.setUrls({QUrl::fromLocalFile(dropped), QUrl(QStringLiteral("https://example.test/picture.png"))});
     ASSERT_TRUE(view.collectionViewCanDrop(&data));
