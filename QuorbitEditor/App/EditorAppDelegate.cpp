@@ -1,3 +1,4 @@
+#include "QuorbitEditor/Library/LibraryViewController.h"
 #include "QuorbitEditor/App/EditorAppDelegate.h"
 
 #include "Common/Sharing/OutputManager.h"
@@ -664,6 +665,8 @@ void EditorAppDelegate::willTerminate() {
     // The tray as it is now, without waiting for its timer.
     if (m_tray)
         m_tray->writeOutData();
+    // The library opens with all files, newest first, at the next start.
+    LibraryViewController::forgetSavedState();
     defaults.setBool(true, kHasLaunchedPreviouslyKey);
     defaults.synchronize();
     if (m_helperLauncher) {
