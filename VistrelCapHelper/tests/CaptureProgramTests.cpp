@@ -741,11 +741,12 @@ TEST_F(CaptureProgram, APresetsEffectsReachTheEditorWhichAppliesThemToTheCapture
     EXPECT_EQ(kept->borderWidth(), 10.0f) << "the editor did not keep the preset's border";
 }
 
-// What of the browser engine and the graphics driver a process holds: the engine's library and
-// the software renderer's in its map, the renderer's threads.
+// What of the browser engine, the graphics driver and the movie codecs a process holds: the
+// engine's library, the software renderer's and FFmpeg's in its map, the renderer's threads.
 struct HeavyParts {
     bool browserEngine = false;
     bool graphicsDriver = false;
+    bool movieCodecs = false;
     int rendererThreads = 0;
 };
 
@@ -756,6 +757,7 @@ HeavyParts heavyPartsOf(qint64 pid) {
         const QByteArray text = maps.readAll();
         parts.browserEngine = text.contains("libQt6WebEngineCore");
         parts.graphicsDriver = text.contains("libLLVM") || text.contains("_dri.so") || text.contains("libgallium");
+        parts.movieCodecs = text.contains("libavcodec") || text.contains("libavformat");
     }
     for (const QString& task : QDir(QStringLiteral("/proc/%1/task").arg(pid)).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
         QFile comm(QStringLiteral("/proc/%1/task/%2/comm").arg(pid).arg(task));
@@ -765,8 +767,8 @@ HeavyParts heavyPartsOf(qint64 pid) {
     return parts;
 }
 
-// The helper idles without the browser engine or a graphics context; a web-page preset's hot
-// key loads the engine, and the page typed into the window it opens becomes a pending capture.
+// The helper idles without the browser engine, a graphics context or the movie codecs (with
+// the libraries they bring); a web-page preset's hot key loads the engine, and the page typed into the window it opens becomes a pending capture.
 TEST_F(CaptureProgram, TheBrowserEngineIsLoadedOnlyForAWebPageCapture) {
     TestSupport::LocalHttpServer server;
     server.route("/page.html", {QByteArray("<!DOCTYPE html><html><body style='margin:0;background:#00ff00'>"
@@ -796,6 +798,7 @@ TEST_F(CaptureProgram, TheBrowserEngineIsLoadedOnlyForAWebPageCapture) {
     const HeavyParts idle = heavyPartsOf(pid);
     EXPECT_FALSE(idle.browserEngine);
     EXPECT_FALSE(idle.graphicsDriver);
+    EXPECT_FALSE(idle.movieCodecs);
     EXPECT_EQ(idle.rendererThreads, 0);
 
     const QString pressed = QStringLiteral("Hot key: capture preset ") + identifier;
