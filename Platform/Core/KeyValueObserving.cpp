@@ -1,6 +1,6 @@
 // Key-value coding and observation of Platform::Object.
 
-#include "Platform/Core/ChangeCount.h"
+#include "Platform/Core/KeyChangeCount.h"
 #include "Platform/Core/Log.h"
 #include "Platform/Core/Object.h"
 #include "Platform/Core/PropertyTable.h"
@@ -60,7 +60,7 @@ struct Object::Observation {
     // Notices being delivered, and registrations removed meanwhile.
     int delivering = 0;
     std::vector<RegistrationRef> graveyard;
-    // Every did-change, observed or not (countChanges).
+    // Every did-change, observed or not (countKeyChanges).
     quint64 changes = 0;
 
     bool observesKey(const QString& key) const {
@@ -81,7 +81,7 @@ struct KeyValueAccess {
         return *owner.m_observation;
     }
 
-    static quint64 changeCount(const Object& owner) {
+    static quint64 keyChangeCount(const Object& owner) {
         return owner.m_observation ? owner.m_observation->changes : 0;
     }
 
@@ -517,12 +517,12 @@ void Object::safeRemoveObserver(const void* observer, const QString& keyPath) {
             description(), pointerText(observer), keyPath);
 }
 
-quint64 countChanges(Object& object) {
+quint64 countKeyChanges(Object& object) {
     return KeyValueAccess::observation(object).changes;
 }
 
-quint64 changeCount(const Object& object) {
-    return KeyValueAccess::changeCount(object);
+quint64 keyChangeCount(const Object& object) {
+    return KeyValueAccess::keyChangeCount(object);
 }
 
 int Object::observationCount() const {

@@ -1,6 +1,6 @@
 #include "QuorbitEditor/Annotations/DrawingFrame.h"
 
-#include "Platform/Core/ChangeCount.h"
+#include "Platform/Core/KeyChangeCount.h"
 #include "Platform/Image/ImageFilters.h"
 #include "QuorbitEditor/Annotations/DrawingContext.h"
 #include "QuorbitEditor/Annotations/FilterGraphic.h"
@@ -127,7 +127,7 @@ bool PictureCache::isCurrent(const Entry& entry, const ShapeGraphic& object,
     // The dirty rectangle follows from the points, the rotation and the style, whose changes
     // are reported. Text typed into an object being edited changes none of them (a callout
     // keeps its size): that object is drawn afresh each time.
-    return !object.isBeingEdited() && entry.changes == Platform::changeCount(object) &&
+    return !object.isBeingEdited() && entry.changes == Platform::keyChangeCount(object) &&
            entry.points == object.points() && entry.rotation == object.rotation() &&
            entry.transform == context.worldTransform() &&
            entry.canvasBounds == context.canvasBounds() &&
@@ -156,7 +156,7 @@ PictureCache::Entry& PictureCache::freshEntry(const DrawingContext& context,
     entry.object = object;
     // A change of any key the object reports makes the picture stale. One count per object
     // rather than an observer on each key: opening a large project makes thousands of these.
-    entry.changes = Platform::countChanges(*object);
+    entry.changes = Platform::countKeyChanges(*object);
     entry.points = object->points();
     entry.rotation = object->rotation();
     entry.dirtyRect = object->dirtyRect();

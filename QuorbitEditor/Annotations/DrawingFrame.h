@@ -17,7 +17,7 @@ class ShapeGraphic;
 
 // The pictures of a canvas's objects between frames (DrawingContext::Picture): what each
 // object put down, at the frame's scale and transform, kept until the object reports a
-// change (Platform::changeCount: any key a key-value observer would hear of) or its geometry,
+// change (Platform::keyChangeCount: any key a key-value observer would hear of) or its geometry,
 // the scale or the canvas changes.
 // Objects that read the pixels below them, or draw straight on the image, are drawn live.
 // Memory is bounded; the pictures of objects farthest from the area being drawn go first.
