@@ -1,5 +1,6 @@
 // Key-value coding and observation of Platform::Object.
 
+#include "Platform/Core/KeyChangeCount.h"
 #include "Platform/Core/Log.h"
 #include "Platform/Core/Object.h"
 #include "Platform/Core/PropertyTable.h"
@@ -59,6 +60,8 @@ struct Object::Observation {
     // Notices being delivered, and registrations removed meanwhile.
     int delivering = 0;
     std::vector<RegistrationRef> graveyard;
+    // Every did-change, observed or not (countKeyChanges).
+    quint64 changes = 0;
 
     bool observesKey(const QString& key) const {
         for (const auto& r : registrations)
@@ -70,6 +73,18 @@ struct Object::Observation {
 
 // The observation machinery's access to an object's private state.
 struct KeyValueAccess {
+    static Object::Observation& observation(Object& owner) {
+        if (!owner.m_observation) {
+            owner.m_observation = std::make_shared<Object::Observation>();
+            owner.m_observation->owner = &owner;
+        }
+        return *owner.m_observation;
+    }
+
+    static quint64 keyChangeCount(const Object& owner) {
+        return owner.m_observation ? owner.m_observation->changes : 0;
+    }
+
     static void attachInner(Object& owner, Registration& r) {
         r.inner.remove();
         if (r.rest.isEmpty())
@@ -94,10 +109,7 @@ struct KeyValueAccess {
 
     static RegistrationRef add(Object& owner, const void* observer, const QString& keyPath,
                                KeyValueObservingOptions options, KeyValueObserver handler) {
-        if (!owner.m_observation) {
-            owner.m_observation = std::make_shared<Object::Observation>();
-            owner.m_observation->owner = &owner;
-        }
+        observation(owner);
         auto r = std::make_shared<Registration>();
         r->observer = observer;
         r->keyPath = keyPath;
@@ -337,6 +349,8 @@ bool Object::setValue(const QVariant& value, const QString& key, Error* error) {
     if (observed)
         KeyValueAccess::willChange(*this, property->key, property->affected);
     property->set(*this, accepted);
+    if (m_observation)
+        ++m_observation->changes;
     if (observed || (m_observation && !m_observation->pending.empty()))
         KeyValueAccess::didChange(*this, property->key, property->affected);
     return true;
@@ -455,7 +469,10 @@ void Object::willChangeValueForKey(const QString& key) {
 }
 
 void Object::didChangeValueForKey(const QString& key) {
-    if (!m_observation || (m_observation->registrations.empty() && m_observation->pending.empty()))
+    if (!m_observation)
+        return;
+    ++m_observation->changes;
+    if (m_observation->registrations.empty() && m_observation->pending.empty())
         return;
     KeyValueAccess::didChange(*this, key, propertyTable().keysAffectedBy(key));
 }
@@ -498,6 +515,14 @@ void Object::safeRemoveObserver(const void* observer, const QString& keyPath) {
         log(QStringLiteral("*** safeRemoveObserver exception ***  - tried to remove observer, "
                            "self = %@, object = %@, keypath = %@"),
             description(), pointerText(observer), keyPath);
+}
+
+quint64 countKeyChanges(Object& object) {
+    return KeyValueAccess::observation(object).changes;
+}
+
+quint64 keyChangeCount(const Object& object) {
+    return KeyValueAccess::keyChangeCount(object);
 }
 
 int Object::observationCount() const {

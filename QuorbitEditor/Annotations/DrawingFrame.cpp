@@ -1,6 +1,6 @@
 #include "QuorbitEditor/Annotations/DrawingFrame.h"
 
-#include "Platform/Core/PropertyTable.h"
+#include "Platform/Core/KeyChangeCount.h"
 #include "Platform/Image/ImageFilters.h"
 #include "QuorbitEditor/Annotations/DrawingContext.h"
 #include "QuorbitEditor/Annotations/FilterGraphic.h"
@@ -127,8 +127,9 @@ bool PictureCache::isCurrent(const Entry& entry, const ShapeGraphic& object,
     // The dirty rectangle follows from the points, the rotation and the style, whose changes
     // are reported. Text typed into an object being edited changes none of them (a callout
     // keeps its size): that object is drawn afresh each time.
-    return !object.isBeingEdited() && !*entry.changed && entry.points == object.points() &&
-           entry.rotation == object.rotation() && entry.transform == context.worldTransform() &&
+    return !object.isBeingEdited() && entry.changes == Platform::keyChangeCount(object) &&
+           entry.points == object.points() && entry.rotation == object.rotation() &&
+           entry.transform == context.worldTransform() &&
            entry.canvasBounds == context.canvasBounds() &&
            entry.beingEdited == object.isBeingEdited() &&
            entry.beingMoved == object.isBeingMovedOrResized();
@@ -153,14 +154,9 @@ PictureCache::Entry& PictureCache::freshEntry(const DrawingContext& context,
     }
     Entry entry;
     entry.object = object;
-    entry.changed = std::make_shared<bool>(false);
-    // Every key the object reports changes of; a change makes the picture stale.
-    const std::weak_ptr<bool> flag = entry.changed;
-    for (const QString& key : object->propertyTable().keys())
-        entry.observations.push_back(object->observe(key, 0, [flag](const auto&) {
-            if (const auto changed = flag.lock())
-                *changed = true;
-        }));
+    // A change of any key the object reports makes the picture stale. One count per object
+    // rather than an observer on each key: opening a large project makes thousands of these.
+    entry.changes = Platform::countKeyChanges(*object);
     entry.points = object->points();
     entry.rotation = object->rotation();
     entry.dirtyRect = object->dirtyRect();

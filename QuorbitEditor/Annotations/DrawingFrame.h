@@ -5,7 +5,6 @@
 #include <QTransform>
 #include <QVariantMap>
 
-#include "Platform/Core/ObserverToken.h"
 #include "QuorbitEditor/Annotations/DrawingContext.h"
 
 #include <functional>
@@ -18,7 +17,8 @@ class ShapeGraphic;
 
 // The pictures of a canvas's objects between frames (DrawingContext::Picture): what each
 // object put down, at the frame's scale and transform, kept until the object reports a
-// change through key-value observation or its geometry, the scale or the canvas changes.
+// change (Platform::keyChangeCount: any key a key-value observer would hear of) or its geometry,
+// the scale or the canvas changes.
 // Objects that read the pixels below them, or draw straight on the image, are drawn live.
 // Memory is bounded; the pictures of objects farthest from the area being drawn go first.
 // Used by one frame at a time, on the thread the frame runs on.
@@ -50,8 +50,8 @@ public:
 private:
     struct Entry {
         std::weak_ptr<ShapeGraphic> object;
-        std::shared_ptr<bool> changed;
-        std::vector<Platform::ObserverToken> observations;
+        // The object's change count the picture was made at.
+        quint64 changes = 0;
         // What the picture was made for.
         QList<QPointF> points;
         float rotation = 0;

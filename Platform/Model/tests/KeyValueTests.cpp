@@ -1,3 +1,4 @@
+#include "Platform/Core/KeyChangeCount.h"
 #include "Platform/Model/tests/TestShape.h"
 #include "TestSupport/QtPrinters.h"
 #include "TestSupport/TestSupport.h"
@@ -274,4 +275,73 @@ TEST(KeyValueObservation, RegistrationsOutliveNeitherSide) {
     EXPECT_EQ(child->observationCount(), 0);
     direct.remove();
     child->setValue(3, QStringLiteral("rotation"));
+}
+
+// The change count moves once for each change an observer of some key would hear of, observed
+// or not, and for nothing else; counting leaves observation as it was.
+TEST(KeyValueObservation, KeyChangeCountsFollowReportedChangesOnly) {
+    auto shape = makeShape();
+    shape->setValue(2, QStringLiteral("strokeWidth"));
+    EXPECT_EQ(keyChangeCount(*shape), 0u) << "counted before anybody asked";
+    EXPECT_EQ(countKeyChanges(*shape), 0u);
+    EXPECT_EQ(shape->observationCount(), 0);
+    struct Case {
+        const char* name;
+        std::function<void(TestShape&)> change;
+        quint64 counted;
+    };
+    const std::vector<Case> cases = {
+        {"setValue", [](TestShape& s) { s.setValue(4, QStringLiteral("strokeWidth")); }, 1},
+        {"setValue of the same value",
+         [](TestShape& s) { s.setValue(4, QStringLiteral("strokeWidth")); }, 1},
+        {"a bracketed change with a dependent key", [](TestShape& s) { s.moveBy(QPointF(1, 1)); },
+         1},
+        {"nested brackets",
+         [](TestShape& s) {
+             s.changeValueForKey(QStringLiteral("rotation"), [&] {
+                 s.setRotation(1);
+                 s.changeValueForKey(QStringLiteral("rotation"), [&] { s.setRotation(2); });
+             });
+         },
+         2},
+        {"a key path into a dictionary",
+         [](TestShape& s) { s.setValueForKeyPath(3, QStringLiteral("toolData.3.width")); }, 1},
+        {"a plain setter", [](TestShape& s) { s.setRotation(40); }, 0},
+        {"a read-only key",
+         [](TestShape& s) {
+             Error error;
+             s.setValue(QRectF(0, 0, 1, 1), QStringLiteral("bounds"), &error);
+         },
+         0},
+        {"a value of the wrong kind",
+         [](TestShape& s) {
+             Error error;
+             s.setValue(QStringLiteral("wide"), QStringLiteral("points"), &error);
+         },
+         0},
+        {"an unknown key",
+         [](TestShape& s) {
+             Error error;
+             s.setValue(1, QStringLiteral("colour"), &error);
+         },
+         0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const quint64 start = keyChangeCount(*shape);
+        c.change(*shape);
+        EXPECT_EQ(keyChangeCount(*shape) - start, c.counted);
+    }
+    // Observers hear of changes as before, and counting starts nothing a second time.
+    QStringList seen;
+    auto token = shape->observe(QStringLiteral("rotation"), KeyValueObservingNew,
+                                [&](const KeyValueChange& change) { seen << describe(change); });
+    const quint64 start = countKeyChanges(*shape);
+    shape->setValue(7, QStringLiteral("rotation"));
+    EXPECT_EQ(seen, QStringList{"after rotation -->7"});
+    EXPECT_EQ(keyChangeCount(*shape), start + 1);
+    token.remove();
+    EXPECT_EQ(shape->observationCount(), 0);
+    shape->setValue(8, QStringLiteral("rotation"));
+    EXPECT_EQ(keyChangeCount(*shape), start + 2);
 }

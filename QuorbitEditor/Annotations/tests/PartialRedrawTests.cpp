@@ -365,6 +365,53 @@ TEST_F(PartialRedraw, PicturesFollowChangesAndTheirBound) {
     EXPECT_EQ(dropping.bytes(), 0);
 }
 
+// Every way a change reaches key-value observers makes the changed object's picture stale,
+// whether anybody observes the object or not: the cache counts changes rather than observing.
+TEST_F(PartialRedraw, EveryReportedChangeMakesThePictureStale) {
+    struct Case {
+        const char* name;
+        std::function<void(LineGraphic&, CalloutGraphic&)> change;
+    };
+    const std::vector<Case> cases = {
+        {"a setter that reports itself, through key-value coding (the callout's tail)",
+         [](LineGraphic&, CalloutGraphic& callout) {
+             ASSERT_TRUE(callout.setValue(QVariant::fromValue(QList<QPointF>{QPointF(30, 160)}),
+                                          QStringLiteral("tailPoints")));
+         }},
+        {"a plain setter inside will/did brackets",
+         [](LineGraphic& line, CalloutGraphic&) {
+             line.changeValueForKey(QStringLiteral("strokeColor"),
+                                    [&] { line.setStrokeColor(Color::rgb(0.1, 0.7, 0.3)); });
+         }},
+        {"setValue of a key another observer watches too",
+         [](LineGraphic& line, CalloutGraphic&) {
+             int heard = 0;
+             const Platform::ObserverToken token =
+                 line.observe(QStringLiteral("strokeWidth"), 0,
+                              [&](const Platform::KeyValueChange&) { ++heard; });
+             ASSERT_TRUE(line.setValue(11.0, QStringLiteral("strokeWidth")));
+             EXPECT_EQ(heard, 1);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto line = std::static_pointer_cast<LineGraphic>(kinds()[0].make());
+        const auto callout = std::static_pointer_cast<CalloutGraphic>(kinds()[7].make());
+        const DrawingFrame::Objects objects{line, callout};
+        PictureCache cache;
+        QImage before = staleCanvas(1);
+        drawFrame(before, objects, before.rect(), 1, &cache);
+        ASSERT_EQ(cache.pictureCount(), 2);
+        c.change(*line, *callout);
+        QImage after = staleCanvas(1);
+        drawFrame(after, objects, after.rect(), 1, &cache);
+        QImage live = staleCanvas(1);
+        drawFrame(live, objects, live.rect(), 1);
+        EXPECT_FALSE(sameInside(live, before, live.rect())) << "the change draws nothing new";
+        EXPECT_TRUE(sameInside(after, live, after.rect()));
+    }
+}
+
 TEST_F(PartialRedraw, PicturesMadeSideBySideMatchTheLiveFrame) {
     // Enough missing pictures for the pool's threads to share the work: every kind many times
     // over, scattered and overlapping, shadowed and not.
