@@ -75,6 +75,7 @@ public:
     QString pluginNameForIdentifier(const QString& identifier) const;
     QStringList restrictedOwn() const { return m_options.restrictedOwn; }
 
+    QString groupFolder() const { return m_options.groupFolder; }
     QString buttonFilePath() const;
     QString profilesFolder() const;
     KRVSharingPluginManager& pluginManager() { return m_plugins; }

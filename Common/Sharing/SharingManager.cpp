@@ -154,10 +154,24 @@ void SharingManager::shareCompletedSuccessfully(const KRVSharingProfileRef& prof
     counted.remove(QLatin1String(OutputManager::kPluginPrefix));
     DataCollector::sharedDataCollector().incrementKey(counted, QStringLiteral("Sharing"));
     DataCollector::sharedDataCollector().incrementKey(QStringLiteral("Share Count"), QStringLiteral("Engagement Metric"));
-    ended(profile, captureInfo);
-    announceCompletionMessage(message, name, profile->guid, captureInfo);
+    // The record and the profile are written before the share counts as ended, so that a
+    // quit waiting for the shares in progress cannot cut them off.
+    ShareHistoryItemModel item = historyItemWithProfile(profile, captureInfo);
+    ShareHistoryArchiver archiver = historyArchiver();
+    ShareHistoryThumbnailManager(archiver.folder()).snapshotThumbnailForItemModel(item);
+    if (!archiver.archiveShareHistoryItemModel(item))
+        Platform::log(QStringLiteral("The share to %@ could not be added to the history"), profile->guid);
     if (m_outputs.profileManager().updateProfile(*profile))
         m_outputs.profileManager().saveProfiles();
+    ended(profile, captureInfo);
+    announceCompletionMessage(message, name, profile->guid, captureInfo);
+}
+
+ShareHistoryItemModel SharingManager::historyItemWithProfile(const KRVSharingProfileRef& profile,
+                                                            const KRVSharingCaptureInfoRef& captureInfo) {
+    return ShareHistoryItemModel::itemWithShareDestinationName(
+        m_outputs.nameForProfile(profile->guid), QUrl::fromLocalFile(captureInfo->fileURL).toString(),
+        captureInfo->uploadURL, QDateTime::currentDateTimeUtc(), captureInfo->guid, m_outputs.iconForProfile(profile->guid));
 }
 
 QString SharingManager::failureMessage(const KRVSharingError& error) {
@@ -174,18 +188,18 @@ QString SharingManager::failureTitle(const KRVSharingError& error) {
 
 void SharingManager::shareFailed(const KRVSharingProfileRef& profile, const KRVSharingCaptureInfoRef& captureInfo,
                                  const KRVSharingError& error) {
+    if (m_outputs.profileManager().updateProfile(*profile))
+        m_outputs.profileManager().saveProfiles();
     ended(profile, captureInfo);
     Platform::log(QStringLiteral("A share to %@ failed: %@ (%@)"), profile->guid, failureTitle(error), failureMessage(error));
     announceFailureMessage(failureMessage(error), failureTitle(error), error.redirect, profile);
-    if (m_outputs.profileManager().updateProfile(*profile))
-        m_outputs.profileManager().saveProfiles();
 }
 
 void SharingManager::shareCancelled(const KRVSharingProfileRef& profile, const KRVSharingCaptureInfoRef& captureInfo) {
-    ended(profile, captureInfo);
-    announceCancelForProfile(profile);
     if (m_outputs.profileManager().updateProfile(*profile))
         m_outputs.profileManager().saveProfiles();
+    ended(profile, captureInfo);
+    announceCancelForProfile(profile);
 }
 
 void SharingManager::announceProgress(float, const KRVSharingProfileRef&) {}

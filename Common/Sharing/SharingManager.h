@@ -2,6 +2,7 @@
 
 #include "Common/Sharing/OutputManager.h"
 #include "Common/Sharing/Share.h"
+#include "Libraries/KRVSharing/ShareHistory.h"
 
 #include <QHash>
 #include <QImage>
@@ -105,6 +106,11 @@ public:
     void shareCancelled(const KRVSharingProfileRef& profile, const KRVSharingCaptureInfoRef& captureInfo) override;
 
     OutputManager& outputs() { return m_outputs; }
+    // The history record of a share that ended well: the output's name and icon, the file,
+    // the address, now.
+    ShareHistoryItemModel historyItemWithProfile(const KRVSharingProfileRef& profile,
+                                                 const KRVSharingCaptureInfoRef& captureInfo);
+    ShareHistoryArchiver historyArchiver() const { return ShareHistoryArchiver::archiverWithUrl(m_outputs.groupFolder()); }
 
 protected:
     // The capture a file stands for; none shares the file as it is.
