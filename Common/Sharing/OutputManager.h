@@ -19,6 +19,8 @@
 class OutputManager {
 public:
     static constexpr const char* kProfileRemovedNotification = "outputProfileRemovedNotification";
+    // Posted after an output was added (user info "profileGuid"), for the menus to list it.
+    static constexpr const char* kProfileAddedNotification = "outputProfileAddedNotification";
     static constexpr const char* kButtonFileName = "ShareButtonInfo";
     static constexpr const char* kProfilesFolderName = "PlugInProfiles";
     static constexpr const char* kPluginPrefix = "com.korvane.shareplugin.";
