@@ -125,6 +125,17 @@ void SharingManager::cancelShare(const QString& captureGuid) {
         share->shareHandler->cancelShare(share->captureInfo->guid);
 }
 
+void SharingManager::cancelAllShares() {
+    QList<std::shared_ptr<Share>> shares;
+    {
+        QMutexLocker lock(&m_mutex);
+        shares = m_uploadsInProgress.values();
+    }
+    for (const auto& share : shares)
+        if (share->shareHandler && share->shareHandler->canCancelShare())
+            share->shareHandler->cancelShare(share->captureInfo->guid);
+}
+
 void SharingManager::ended(const KRVSharingProfileRef&, const KRVSharingCaptureInfoRef& captureInfo) {
     {
         QMutexLocker lock(&m_mutex);

@@ -68,6 +68,8 @@ public:
     // Cancels the share of that capture (the one started last when empty).
     void cancelShare(const QString& captureGuid = {});
     QString currentShareGuid() const;
+    // Cancels every share that can be cancelled: a quit that does not wait for them.
+    void cancelAllShares();
 
     QList<ShareMenuEntry> shareMenuForItemWithFileURL(const QString& path, QString type = {}) const;
     QList<ShareMenuEntry> shareMenuForEmptySelection() const;

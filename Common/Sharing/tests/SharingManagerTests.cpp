@@ -268,3 +268,13 @@ TEST(ShareHistoryArchiver, WritersOfBothProgramsLoseNoRecordAndADamagedHistoryIs
     ASSERT_TRUE(archiver.deleteAllShareHistoryItems());
     EXPECT_TRUE(archiver.shareHistoryItems().isEmpty());
 }
+
+TEST_F(SharingManagerTest, AQuitAnywayCancelsEveryShareStillRunning) {
+    const QString slow = outputs.addOutputWithName(QStringLiteral("Slow"), pluginId("Plendor"));
+    sharing.shareToShareGuid(slow, picture);
+    sharing.shareToShareGuid(slow, picture);
+    ASSERT_TRUE(sharing.isSharing());
+    sharing.cancelAllShares();
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return !sharing.isSharing(); }, 10s));
+    EXPECT_TRUE(sharing.failuresSoFar().isEmpty());
+}
