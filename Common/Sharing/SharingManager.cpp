@@ -11,6 +11,8 @@
 #include <QFileInfo>
 #include <QImageReader>
 #include <QMetaObject>
+#include <QDeadlineTimer>
+#include <QThread>
 #include <QThreadPool>
 #include <QUrl>
 
@@ -25,6 +27,12 @@ QString text(const char* source) {
 SharingManager::SharingManager(OutputManager& outputs) : m_outputs(outputs) {}
 
 SharingManager::~SharingManager() {
+    // A handler's report must not reach a manager that is gone: the shares still running are
+    // stopped and awaited.
+    cancelAllShares();
+    QDeadlineTimer deadline(30000);
+    while (m_inFlight.load() > 0 && !deadline.hasExpired())
+        QThread::msleep(1);
     delete m_notifications;
 }
 
@@ -83,8 +91,10 @@ void SharingManager::share(const std::shared_ptr<Share>& share) {
         shareFailed(share->profile, share->captureInfo, {text("Unable to share"), QString(), QString(), QString()});
         return;
     }
+    ++m_inFlight;
     QThreadPool::globalInstance()->start([this, share] {
         share->shareHandler->shareCapture(share->captureInfo, this, share->profile);
+        --m_inFlight;
     });
 }
 
@@ -165,8 +175,10 @@ void SharingManager::shareCompletedSuccessfully(const KRVSharingProfileRef& prof
     counted.remove(QLatin1String(OutputManager::kPluginPrefix));
     DataCollector::sharedDataCollector().incrementKey(counted, QStringLiteral("Sharing"));
     DataCollector::sharedDataCollector().incrementKey(QStringLiteral("Share Count"), QStringLiteral("Engagement Metric"));
-    // The record and the profile are written before the share counts as ended, so that a
-    // quit waiting for the shares in progress cannot cut them off.
+    // The person hears of it at once; the record (whose thumbnail decodes the file) and the
+    // profile are written before the share counts as ended, so that a quit waiting for the
+    // shares in progress cannot cut them off.
+    announceCompletionMessage(message, name, profile->guid, captureInfo);
     ShareHistoryItemModel item = historyItemWithProfile(profile, captureInfo);
     ShareHistoryArchiver archiver = historyArchiver();
     ShareHistoryThumbnailManager(archiver.folder()).snapshotThumbnailForItemModel(item);
@@ -175,7 +187,6 @@ void SharingManager::shareCompletedSuccessfully(const KRVSharingProfileRef& prof
     if (m_outputs.profileManager().updateProfile(*profile))
         m_outputs.profileManager().saveProfiles();
     ended(profile, captureInfo);
-    announceCompletionMessage(message, name, profile->guid, captureInfo);
 }
 
 ShareHistoryItemModel SharingManager::historyItemWithProfile(const KRVSharingProfileRef& profile,
@@ -229,7 +240,9 @@ void SharingManager::announceFailureMessage(const QString& message, const QStrin
 
 void SharingManager::deliverNotification(const QString& title, const QString& body, const QString& address) {
     // The notification server is reached from the main thread, where its replies arrive.
-    QMetaObject::invokeMethod(QCoreApplication::instance(), [this, title, body, address] {
+    QMetaObject::invokeMethod(QCoreApplication::instance(), [this, alive = std::weak_ptr<int>(m_alive), title, body, address] {
+        if (alive.expired())
+            return;
         if (!m_notifications)
             m_notifications = new Platform::UserNotifications(Platform::Bundle::main().name());
         Platform::UserNotifications::Notification notification;

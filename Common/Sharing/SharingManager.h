@@ -10,6 +10,7 @@
 #include <QMutex>
 #include <QRectF>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -141,4 +142,7 @@ private:
     QHash<QString, std::shared_ptr<Share>> m_uploadsInProgress;
     QString m_current;
     Platform::UserNotifications* m_notifications = nullptr;
+    std::atomic_int m_inFlight{0};
+    // Work queued to the main thread holds it weakly: none runs on a manager that is gone.
+    std::shared_ptr<int> m_alive = std::make_shared<int>(0);
 };

@@ -143,7 +143,8 @@ TEST_F(SharingManagerTest, TheHelpersManagerNotifiesSuccessesWithTheirMessageAnd
     helper.shareToShareGuid(mail, picture);
     ASSERT_TRUE(TestSupport::waitUntil([&] { return !server.shown.isEmpty(); }, 10s));
     EXPECT_EQ(server.shown, QStringList{QStringLiteral("Mail Test | Shared")});
-    EXPECT_FALSE(helper.isSharing());
+    // Told at once; the share ends once its history record is written.
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return !helper.isSharing(); }, 10s));
 
     // Without a message: the plug-in's name only.
     auto profile = outputs.profileManager().profileForGuid(mail);
@@ -153,6 +154,7 @@ TEST_F(SharingManagerTest, TheHelpersManagerNotifiesSuccessesWithTheirMessageAnd
     helper.shareToShareGuid(mail, picture);
     ASSERT_TRUE(TestSupport::waitUntil([&] { return server.shown.size() == 2; }, 10s));
     EXPECT_EQ(server.shown.last(), QStringLiteral("Mail Test | "));
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return !helper.isSharing(); }, 10s));
 }
 
 TEST_F(SharingManagerTest, MenuListsOutputsTakingTheTypeInOrderThenServicesWithoutStaticOnlyOnesForAnimatedGIF) {

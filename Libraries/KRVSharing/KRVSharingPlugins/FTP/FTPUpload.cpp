@@ -320,7 +320,6 @@ FTPUpload::Result FTPUpload::upload(const QString& file, const QString& remoteBa
     curl_easy_setopt(handle, CURLOPT_DIRLISTONLY, 0L);
     curl_easy_setopt(handle, CURLOPT_URL, target.toUtf8().constData());
     curl_easy_setopt(handle, CURLOPT_UPLOAD, 1L);
-    curl_easy_setopt(handle, CURLOPT_UPLOAD_BUFFERSIZE, 1L << 20);
     curl_easy_setopt(handle, CURLOPT_READFUNCTION, readFile);
     curl_easy_setopt(handle, CURLOPT_READDATA, &transfer);
     curl_easy_setopt(handle, CURLOPT_INFILESIZE_LARGE, curl_off_t(info.size()));
