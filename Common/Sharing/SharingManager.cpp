@@ -93,7 +93,7 @@ void SharingManager::share(const std::shared_ptr<Share>& share) {
     }
     ++m_inFlight;
     QThreadPool::globalInstance()->start([this, share] {
-        share->shareHandler->shareCapture(share->captureInfo, this, share->profile);
+        share->shareHandler->shareCaptureWithAuthDelegate(share->captureInfo, this, m_authDelegate.load(), share->profile);
         --m_inFlight;
     });
 }

@@ -58,6 +58,9 @@ public:
     static SharingManager& sharedManager();
 
     void setSystemShareServices(std::shared_ptr<SystemShareServices> services);
+    // The application's sign-in side, handed to every share; none leaves sign-ins unanswered.
+    void setAuthDelegate(KRVSharingAuthDelegate* delegate) { m_authDelegate = delegate; }
+    KRVSharingAuthDelegate* authDelegate() const { return m_authDelegate; }
 
     // Starts a share of `path` to the output; returns at once. The capture's guid, empty
     // when nothing was started (no file, unknown output).
@@ -138,6 +141,7 @@ private:
 
     OutputManager& m_outputs;
     std::shared_ptr<SystemShareServices> m_services;
+    std::atomic<KRVSharingAuthDelegate*> m_authDelegate{nullptr};
     mutable QMutex m_mutex;
     QHash<QString, std::shared_ptr<Share>> m_uploadsInProgress;
     QString m_current;
