@@ -11,6 +11,7 @@
 #include "Common/VistrelCommon/Foundation/Constants.h"
 #include "Common/VistrelCommon/Settings/SharedPreferenceKeys.h"
 #include "Common/VistrelCommon/Settings/VistrelSharedUserDefaults.h"
+#include "Common/Sharing/SharingManager.h"
 #include "Common/VistrelLink/LinkOperations.h"
 #include "Platform/Accessibility/AccessibilityStatus.h"
 #include "Platform/Core/Bundle.h"
@@ -169,14 +170,41 @@ bool VistrelCapHelperServer::applicationDidFinishLaunching() {
 void VistrelCapHelperServer::performEventTask() {
     if (m_terminating || !m_workspaceMonitor)
         return;
-    if (!m_workspaceMonitor->isVistrelRunning() && !keepHelperAlwaysRunning()) {
+    if (!m_workspaceMonitor->isVistrelRunning() && !keepHelperAlwaysRunning() && applicationShouldTerminate(false)) {
         Platform::log(QStringLiteral("No editor runs; the capture helper quits"));
         terminate();
     }
 }
 
+bool VistrelCapHelperServer::applicationShouldTerminate(bool askAgain) {
+    if (m_asking)
+        return false;
+    if (!SharingManager::sharedManager().isSharing()) {
+        m_quitDeclined = false;
+        return true;
+    }
+    // The quit rule runs before every event: once declined, it waits for the shares to end
+    // instead of asking again and again.
+    if (m_quitDeclined && !askAgain)
+        return false;
+    // One question at a time: events and notifications go on while it is shown.
+    m_asking = true;
+    Platform::Alert alert;
+    alert.messageText = QCoreApplication::translate("VistrelCapHelperServer", "Sharing in Progress");
+    alert.informativeText = QCoreApplication::translate("VistrelCapHelperServer",
+                                                        "Some of your captures are still in the process of being shared.");
+    alert.buttons = QStringList{QCoreApplication::translate("VistrelCapHelperServer", "Quit Anyway"),
+                                QCoreApplication::translate("VistrelCapHelperServer", "Cancel")};
+    const bool quit = alert.runModal() == Platform::Alert::kFirstButtonReturn;
+    m_asking = false;
+    m_quitDeclined = !quit;
+    if (!quit)
+        Platform::log(QStringLiteral("The capture helper stays while its shares run"));
+    return quit;
+}
+
 void VistrelCapHelperServer::terminateNotification() {
-    if (m_terminating)
+    if (m_terminating || !applicationShouldTerminate(true))
         return;
     Platform::log(QStringLiteral("The editor asked the capture helper to quit"));
     m_terminatedByNotification = true;
@@ -204,6 +232,8 @@ void VistrelCapHelperServer::terminate() {
 
 void VistrelCapHelperServer::applicationWillTerminate() {
     EventTaskManager::sharedEventTaskManager().removeTask(this);
+    // The user chose to quit anyway: the shares still running stop rather than hold the exit.
+    SharingManager::sharedManager().cancelAllShares();
     // Presets changed just before the quit reach their files.
     CaptureProfileArchiver::sharedArchiver().waitForPendingWrites();
     forceKillHelperApps();

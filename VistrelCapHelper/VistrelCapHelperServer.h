@@ -63,6 +63,9 @@ public:
     // event, when the editor's bus name changes hands and before every call of the editor.
     void performEventTask() override;
     void terminateNotification();
+    // Asks, while shares run, whether to quit anyway; true to quit. A declined quit is asked
+    // again only when `askAgain`.
+    bool applicationShouldTerminate(bool askAgain);
     // Asks the helper to quit; the quit runs once, later requests are ignored.
     void terminate();
     bool isTerminating() const { return m_terminating; }
@@ -136,6 +139,8 @@ private:
     bool m_terminatedByNotification = false;
     bool m_terminating = false;
     bool m_tellEditorAtQuit = true;
+    bool m_asking = false;
+    bool m_quitDeclined = false;
     // The helper idles for hours between captures.
     CaptureMemoryRelease m_captureMemory;
 };

@@ -242,8 +242,15 @@ bool OutputManager::moveLegacyButtonArrayObjectFromIndex(int from, int to) {
 }
 
 QString OutputManager::addOutputWithName(const QString& name, const QString& pluginIdentifier, bool addToEnd) {
-    QMutexLocker lock(&m_mutex);
-    return addOutputLocked(name, pluginIdentifier, addToEnd);
+    QString guid;
+    {
+        QMutexLocker lock(&m_mutex);
+        guid = addOutputLocked(name, pluginIdentifier, addToEnd);
+    }
+    if (!guid.isEmpty())
+        Platform::NotificationCenter::defaultCenter().post(QString::fromLatin1(kProfileAddedNotification), nullptr,
+                                                           {{QStringLiteral("profileGuid"), guid}});
+    return guid;
 }
 
 QString OutputManager::addOutputLocked(const QString& name, const QString& pluginIdentifier, bool addToEnd) {

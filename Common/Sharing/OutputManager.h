@@ -19,6 +19,8 @@
 class OutputManager {
 public:
     static constexpr const char* kProfileRemovedNotification = "outputProfileRemovedNotification";
+    // Posted after an output was added (user info "profileGuid"), for the menus to list it.
+    static constexpr const char* kProfileAddedNotification = "outputProfileAddedNotification";
     static constexpr const char* kButtonFileName = "ShareButtonInfo";
     static constexpr const char* kProfilesFolderName = "PlugInProfiles";
     static constexpr const char* kPluginPrefix = "com.korvane.shareplugin.";
@@ -75,6 +77,7 @@ public:
     QString pluginNameForIdentifier(const QString& identifier) const;
     QStringList restrictedOwn() const { return m_options.restrictedOwn; }
 
+    QString groupFolder() const { return m_options.groupFolder; }
     QString buttonFilePath() const;
     QString profilesFolder() const;
     KRVSharingPluginManager& pluginManager() { return m_plugins; }

@@ -11,6 +11,8 @@
 #include <QFileInfo>
 #include <QImageReader>
 #include <QMetaObject>
+#include <QDeadlineTimer>
+#include <QThread>
 #include <QThreadPool>
 #include <QUrl>
 
@@ -25,6 +27,12 @@ QString text(const char* source) {
 SharingManager::SharingManager(OutputManager& outputs) : m_outputs(outputs) {}
 
 SharingManager::~SharingManager() {
+    // A handler's report must not reach a manager that is gone: the shares still running are
+    // stopped and awaited.
+    cancelAllShares();
+    QDeadlineTimer deadline(30000);
+    while (m_inFlight.load() > 0 && !deadline.hasExpired())
+        QThread::msleep(1);
     delete m_notifications;
 }
 
@@ -83,8 +91,10 @@ void SharingManager::share(const std::shared_ptr<Share>& share) {
         shareFailed(share->profile, share->captureInfo, {text("Unable to share"), QString(), QString(), QString()});
         return;
     }
+    ++m_inFlight;
     QThreadPool::globalInstance()->start([this, share] {
-        share->shareHandler->shareCapture(share->captureInfo, this, share->profile);
+        share->shareHandler->shareCaptureWithAuthDelegate(share->captureInfo, this, m_authDelegate.load(), share->profile);
+        --m_inFlight;
     });
 }
 
@@ -125,6 +135,17 @@ void SharingManager::cancelShare(const QString& captureGuid) {
         share->shareHandler->cancelShare(share->captureInfo->guid);
 }
 
+void SharingManager::cancelAllShares() {
+    QList<std::shared_ptr<Share>> shares;
+    {
+        QMutexLocker lock(&m_mutex);
+        shares = m_uploadsInProgress.values();
+    }
+    for (const auto& share : shares)
+        if (share->shareHandler && share->shareHandler->canCancelShare())
+            share->shareHandler->cancelShare(share->captureInfo->guid);
+}
+
 void SharingManager::ended(const KRVSharingProfileRef&, const KRVSharingCaptureInfoRef& captureInfo) {
     {
         QMutexLocker lock(&m_mutex);
@@ -154,10 +175,25 @@ void SharingManager::shareCompletedSuccessfully(const KRVSharingProfileRef& prof
     counted.remove(QLatin1String(OutputManager::kPluginPrefix));
     DataCollector::sharedDataCollector().incrementKey(counted, QStringLiteral("Sharing"));
     DataCollector::sharedDataCollector().incrementKey(QStringLiteral("Share Count"), QStringLiteral("Engagement Metric"));
-    ended(profile, captureInfo);
+    // The person hears of it at once; the record (whose thumbnail decodes the file) and the
+    // profile are written before the share counts as ended, so that a quit waiting for the
+    // shares in progress cannot cut them off.
     announceCompletionMessage(message, name, profile->guid, captureInfo);
+    ShareHistoryItemModel item = historyItemWithProfile(profile, captureInfo);
+    ShareHistoryArchiver archiver = historyArchiver();
+    ShareHistoryThumbnailManager(archiver.folder()).snapshotThumbnailForItemModel(item);
+    if (!archiver.archiveShareHistoryItemModel(item))
+        Platform::log(QStringLiteral("The share to %@ could not be added to the history"), profile->guid);
     if (m_outputs.profileManager().updateProfile(*profile))
         m_outputs.profileManager().saveProfiles();
+    ended(profile, captureInfo);
+}
+
+ShareHistoryItemModel SharingManager::historyItemWithProfile(const KRVSharingProfileRef& profile,
+                                                            const KRVSharingCaptureInfoRef& captureInfo) {
+    return ShareHistoryItemModel::itemWithShareDestinationName(
+        m_outputs.nameForProfile(profile->guid), QUrl::fromLocalFile(captureInfo->fileURL).toString(),
+        captureInfo->uploadURL, QDateTime::currentDateTimeUtc(), captureInfo->guid, m_outputs.iconForProfile(profile->guid));
 }
 
 QString SharingManager::failureMessage(const KRVSharingError& error) {
@@ -174,18 +210,18 @@ QString SharingManager::failureTitle(const KRVSharingError& error) {
 
 void SharingManager::shareFailed(const KRVSharingProfileRef& profile, const KRVSharingCaptureInfoRef& captureInfo,
                                  const KRVSharingError& error) {
+    if (m_outputs.profileManager().updateProfile(*profile))
+        m_outputs.profileManager().saveProfiles();
     ended(profile, captureInfo);
     Platform::log(QStringLiteral("A share to %@ failed: %@ (%@)"), profile->guid, failureTitle(error), failureMessage(error));
     announceFailureMessage(failureMessage(error), failureTitle(error), error.redirect, profile);
-    if (m_outputs.profileManager().updateProfile(*profile))
-        m_outputs.profileManager().saveProfiles();
 }
 
 void SharingManager::shareCancelled(const KRVSharingProfileRef& profile, const KRVSharingCaptureInfoRef& captureInfo) {
-    ended(profile, captureInfo);
-    announceCancelForProfile(profile);
     if (m_outputs.profileManager().updateProfile(*profile))
         m_outputs.profileManager().saveProfiles();
+    ended(profile, captureInfo);
+    announceCancelForProfile(profile);
 }
 
 void SharingManager::announceProgress(float, const KRVSharingProfileRef&) {}
@@ -204,7 +240,9 @@ void SharingManager::announceFailureMessage(const QString& message, const QStrin
 
 void SharingManager::deliverNotification(const QString& title, const QString& body, const QString& address) {
     // The notification server is reached from the main thread, where its replies arrive.
-    QMetaObject::invokeMethod(QCoreApplication::instance(), [this, title, body, address] {
+    QMetaObject::invokeMethod(QCoreApplication::instance(), [this, alive = std::weak_ptr<int>(m_alive), title, body, address] {
+        if (alive.expired())
+            return;
         if (!m_notifications)
             m_notifications = new Platform::UserNotifications(Platform::Bundle::main().name());
         Platform::UserNotifications::Notification notification;

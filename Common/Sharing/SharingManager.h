@@ -2,6 +2,7 @@
 
 #include "Common/Sharing/OutputManager.h"
 #include "Common/Sharing/Share.h"
+#include "Libraries/KRVSharing/ShareHistory.h"
 
 #include <QHash>
 #include <QImage>
@@ -9,6 +10,7 @@
 #include <QMutex>
 #include <QRectF>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -56,6 +58,9 @@ public:
     static SharingManager& sharedManager();
 
     void setSystemShareServices(std::shared_ptr<SystemShareServices> services);
+    // The application's sign-in side, handed to every share; none leaves sign-ins unanswered.
+    void setAuthDelegate(KRVSharingAuthDelegate* delegate) { m_authDelegate = delegate; }
+    KRVSharingAuthDelegate* authDelegate() const { return m_authDelegate; }
 
     // Starts a share of `path` to the output; returns at once. The capture's guid, empty
     // when nothing was started (no file, unknown output).
@@ -67,6 +72,8 @@ public:
     // Cancels the share of that capture (the one started last when empty).
     void cancelShare(const QString& captureGuid = {});
     QString currentShareGuid() const;
+    // Cancels every share that can be cancelled: a quit that does not wait for them.
+    void cancelAllShares();
 
     QList<ShareMenuEntry> shareMenuForItemWithFileURL(const QString& path, QString type = {}) const;
     QList<ShareMenuEntry> shareMenuForEmptySelection() const;
@@ -105,6 +112,11 @@ public:
     void shareCancelled(const KRVSharingProfileRef& profile, const KRVSharingCaptureInfoRef& captureInfo) override;
 
     OutputManager& outputs() { return m_outputs; }
+    // The history record of a share that ended well: the output's name and icon, the file,
+    // the address, now.
+    ShareHistoryItemModel historyItemWithProfile(const KRVSharingProfileRef& profile,
+                                                 const KRVSharingCaptureInfoRef& captureInfo);
+    ShareHistoryArchiver historyArchiver() const { return ShareHistoryArchiver::archiverWithUrl(m_outputs.groupFolder()); }
 
 protected:
     // The capture a file stands for; none shares the file as it is.
@@ -129,8 +141,12 @@ private:
 
     OutputManager& m_outputs;
     std::shared_ptr<SystemShareServices> m_services;
+    std::atomic<KRVSharingAuthDelegate*> m_authDelegate{nullptr};
     mutable QMutex m_mutex;
     QHash<QString, std::shared_ptr<Share>> m_uploadsInProgress;
     QString m_current;
     Platform::UserNotifications* m_notifications = nullptr;
+    std::atomic_int m_inFlight{0};
+    // Work queued to the main thread holds it weakly: none runs on a manager that is gone.
+    std::shared_ptr<int> m_alive = std::make_shared<int>(0);
 };

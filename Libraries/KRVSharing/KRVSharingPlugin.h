@@ -5,9 +5,11 @@
 #include <QImage>
 #include <QString>
 #include <QStringList>
+#include <QUrl>
 #include <QVariantMap>
 #include <QtPlugin>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -31,6 +33,10 @@ struct KRVSharingError {
     QString failureReason;
     QString errorText;
     QString redirect;
+    // Where the error comes from, for callers that tell errors apart ("Vistrel" -3: the
+    // person cancelled a sign-in).
+    QString domain;
+    int code = 0;
 };
 
 // What a share handler reports, from any thread: progress any number of times, then exactly
@@ -51,6 +57,29 @@ public:
                                 const KRVSharingCaptureInfoRef& captureInfo) = 0;
 };
 
+// A sign-in a plug-in's profile carries out in the browser. The application hands it the
+// address the browser sends back, or cancels it.
+class KRVSharingAuthFlow {
+public:
+    virtual ~KRVSharingAuthFlow() = default;
+    virtual void cancel() = 0;
+    virtual void resumeAuthorizationFlowWithURL(const QUrl& url) = 0;
+};
+// How a sign-in ended, for the plug-in that asked: the account's data, or an error.
+using KRVSharingAuthCompletion = std::function<void(const QVariantMap& result, const std::optional<KRVSharingError>& error)>;
+
+// The application's side of a sign-in a share needs. Plug-ins call it from any thread: it
+// asks the person (on the main thread) and starts the profile's flow with `callback`; the
+// plug-in then says how the flow ended, which closes what the application showed.
+class KRVSharingAuthDelegate {
+public:
+    virtual ~KRVSharingAuthDelegate() = default;
+    virtual void authenticationRequiredForProfile(const KRVSharingProfileRef& profile,
+                                                  KRVSharingAuthCompletion callback) = 0;
+    virtual void authenticationSucceededForProfileDict(const QVariantMap& profileDict) = 0;
+    virtual void authenticationFailedForProfile(const KRVSharingProfileRef& profile, const KRVSharingError& error) = 0;
+};
+
 // Runs one share of a plug-in. `shareCapture` may return at once and report later from a
 // thread of its own; it is called on a worker thread.
 class KRVSharingShareHandler {
@@ -58,6 +87,14 @@ public:
     virtual ~KRVSharingShareHandler() = default;
     virtual void shareCapture(const KRVSharingCaptureInfoRef& captureInfo, KRVSharingProgressDelegate* delegate,
                               const KRVSharingProfileRef& profile) = 0;
+    // What the sharing manager calls; a handler whose shares may need a sign-in answers it
+    // and asks `authDelegate` (none where the program has no sign-in).
+    virtual void shareCaptureWithAuthDelegate(const KRVSharingCaptureInfoRef& captureInfo,
+                                              KRVSharingProgressDelegate* delegate, KRVSharingAuthDelegate* authDelegate,
+                                              const KRVSharingProfileRef& profile) {
+        (void)authDelegate;
+        shareCapture(captureInfo, delegate, profile);
+    }
     virtual bool canCancelShare() const { return false; }
     // Cancels the share of that capture, when it still runs.
     virtual void cancelShare(const QString& captureGuid) { (void)captureGuid; }
@@ -77,6 +114,14 @@ public:
     virtual QVariantMap defaultSettings() const { return {}; }
     // Keys of values the user types that are secrets (passwords, tokens).
     virtual QStringList secretSettingKeys() const { return {}; }
+    // The sign-in flow of a profile, started with the plug-in's completion; null when its
+    // outputs need none.
+    virtual std::shared_ptr<KRVSharingAuthFlow> authFlowWithCompletionHandler(const KRVSharingProfileRef& profile,
+                                                                              KRVSharingAuthCompletion completion) {
+        (void)profile;
+        (void)completion;
+        return nullptr;
+    }
     // Null when the plug-in cannot share.
     virtual std::shared_ptr<KRVSharingShareHandler> createShareHandler() = 0;
     // The settings view of one profile; it writes into `profile` as the user edits. Null when

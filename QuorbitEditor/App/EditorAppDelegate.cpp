@@ -430,6 +430,8 @@ bool EditorAppDelegate::applicationShouldTerminate() {
                 m_window->displayEditor();
             return false;
         }
+        // Quit anyway: the shares still running stop rather than hold the exit.
+        SharingManagerEditor::sharedMangerEditor().cancelAllShares();
     }
     return !m_helperLauncher || m_helperLauncher->shouldTerminate(false);
 }

@@ -280,6 +280,12 @@ void EditorWindow::showDocument(const std::shared_ptr<MediaDocument>& document) 
     autoExpandTray();
     // Keys act without their menu being opened: their items follow the document shown.
     m_router.refresh();
+    if (m_menuManager) {
+        if (document)
+            m_menuManager->configureForDocumentURL(document->fileURL(), false, document->sharingUTIType());
+        else
+            m_menuManager->configureForEmptySelection();
+    }
 }
 
 void EditorWindow::setDocumentNoKVO(const std::shared_ptr<MediaDocument>& document) {

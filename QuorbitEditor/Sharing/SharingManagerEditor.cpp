@@ -1,5 +1,7 @@
 #include "QuorbitEditor/Sharing/SharingManagerEditor.h"
 
+#include "QuorbitEditor/Sharing/AuthenticationFlow.h"
+
 #include "QuorbitEditor/Document/DocumentFileTypes.h"
 #include "QuorbitEditor/Document/EditorDocumentController.h"
 #include "QuorbitEditor/Document/EditorWindowProtocol.h"
@@ -28,7 +30,10 @@ SharingManagerEditor& SharingManagerEditor::sharedMangerEditor() {
     return *manager;
 }
 
-SharingManagerEditor::SharingManagerEditor(OutputManager& outputs) : SharingManager(outputs) {}
+SharingManagerEditor::SharingManagerEditor(OutputManager& outputs) : SharingManager(outputs) {
+    // Plug-ins that need a sign-in ask the editor for it.
+    setAuthDelegate(&AuthenticationFlow::shared());
+}
 
 std::optional<KRVSharingCaptureInfo> SharingManagerEditor::captureInfoForSharing(const QString& path) {
     const auto document = documentFor(path);

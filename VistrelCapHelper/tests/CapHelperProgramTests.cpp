@@ -1,6 +1,9 @@
 // The editor and the capture helper as they run for a person: the built programs under the
 // test desktop, each case on a session bus of its own.
 #include "Common/CapturePresets/CaptureProfileArchiver.h"
+#include "Common/CaptureInfo/CaptureTasks.h"
+#include "Common/Sharing/OutputManager.h"
+#include "Libraries/KRVSharing/ShareHistory.h"
 #include "Common/VistrelCommon/Diagnostics/CrashReports.h"
 #include "Common/VistrelCommon/Files/SharedFolders.h"
 #include "Common/VistrelCommon/Settings/VistrelSharedUserDefaults.h"
@@ -14,6 +17,7 @@
 #include "QuorbitEditor/App/CaptureUIController.h"
 #include "QuorbitEditor/App/tests/EditorTestSupport.h"
 
+#include "TestSupport/FakeNotifications.h"
 #include "TestSupport/TestDesktop.h"
 #include "TestSupport/TestSupport.h"
 
@@ -24,6 +28,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -713,4 +718,67 @@ TEST(CaptureHelperProgram, ASavedPresetsHotKeyStartsItsCaptureInTheHelper) {
         << pair.helper->log().toStdString();
     EXPECT_FALSE(pair.fires("Hot key: capture preset " + taken, "super+e", 500ms));
     EXPECT_TRUE(pair.helper->running());
+}
+
+TEST(CaptureHelperProgram, APresetsShareRunsFromItsHotKeyWithoutTheEditorNotifiesAndJoinsTheHistory) {
+    TestSupport::FakeNotifications notifications;
+    ASSERT_TRUE(notifications.start());
+    // The output the helper will find: a File output into `target`.
+    QTemporaryDir target;
+    OutputManager::Options options;
+    options.groupFolder = URLVistrelDirectories::vistrelSharedGroupContainerURL();
+    options.pluginsFolder = OutputManager::pluginInstallPath();
+    QString fileOutput;
+    {
+        OutputManager outputs(options);
+        fileOutput = outputs.addOutputWithName(QStringLiteral("Shots"), QStringLiteral("com.korvane.shareplugin.FileSystem"));
+        ASSERT_FALSE(fileOutput.isEmpty());
+        auto file = outputs.profileManager().profileForGuid(fileOutput);
+        file->settings.insert(QStringLiteral("folder"), target.path());
+        outputs.profileManager().setProfile(*file, file->pluginIdentifier);
+        ASSERT_TRUE(outputs.profileManager().saveProfiles());
+    }
+    // A preset on Ctrl+Shift+5 that captures the whole screen and shares it without the editor.
+    const QString folder = URLVistrelDirectories::vistrelCaptureProfilesURL();
+    TestSupport::TemporaryFolder scratch;
+    Platform::UserDefaults scratchDefaults(scratch.file("defaults.plist"));
+    QString toFolder;
+    {
+        CaptureProfileArchiver archiver(folder + "/" + CaptureProfileArchiver::kSavedFileName,
+                                        folder + "/" + CaptureProfileArchiver::kCurrentFileName, scratchDefaults);
+        const auto preset = [&](const QString& output, int keyCode) {
+            auto made = CaptureProfile::profileWithCaptureType(CaptureProfile::Image);
+            made->setSelectionTask(SelectionTypeTask::taskWithSelectionType(SelectionTypeTask::Fullscreen));
+            made->previewInEditor = false;
+            made->addShareDestinationTask(ShareDestinationTask::taskWithShareGUID(output, QString()));
+            made->hotkeyCombo = Platform::Display::KeyCombo{keyCode, 0x300};
+            archiver.archiveCaptureProfile(made);
+            return made->identifier;
+        };
+        toFolder = preset(fileOutput, 23);
+    }
+    // A window of known pixels on the screen the preset captures.
+    TestSupport::PatternWindowProcess pattern;
+    ASSERT_TRUE(pattern.waitUntilShown());
+    const TestSupport::WindowGeometry placed = TestSupport::windowGeometry(pattern.window());
+
+    HelperAlone pair;
+    ASSERT_TRUE(pair.started) << pair.helper->log().toStdString();
+    ASSERT_TRUE(pair.starts("Hot key: capture preset " + toFolder, "ctrl+shift+5", 5s)) << pair.helper->log().toStdString();
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return !QDir(target.path()).entryList({"*.png"}, QDir::Files).isEmpty(); }, 30s))
+        << pair.helper->log().toStdString();
+    const QString written = QDir(target.path()).filePath(QDir(target.path()).entryList({"*.png"}, QDir::Files).first());
+    const QImage shot(written);
+    ASSERT_FALSE(shot.isNull());
+    EXPECT_EQ(shot.pixelColor(placed.x + placed.width / 4, placed.y + placed.height / 4).rgb(),
+              TestSupport::Pattern::kTopLeft.rgb());
+    EXPECT_EQ(shot.pixelColor(placed.x + placed.width * 3 / 4, placed.y + placed.height * 3 / 4).rgb(),
+              TestSupport::Pattern::kBottomRight.rgb());
+    EXPECT_TRUE(visibleWindows(pair.helper->pid()).isEmpty()) << "no editor, no window of the helper's";
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return !notifications.shown.isEmpty(); }, 10s));
+    EXPECT_TRUE(notifications.shown.first().startsWith(QStringLiteral("File | "))) << notifications.shown.first().toStdString();
+    const QList<ShareHistoryItemModel> history =
+        ShareHistoryArchiver::archiverWithUrl(options.groupFolder).shareHistoryItems();
+    ASSERT_EQ(history.size(), 1);
+    EXPECT_EQ(history.first().shareDestinationName, QStringLiteral("Shots"));
 }

@@ -1,14 +1,19 @@
 // The capture helper's own shares: a capture no editor opens goes to its preset's outputs as
-// a PNG of the capture's pixels, and the desktop hears how it went.
+// a PNG of the capture's pixels, and the desktop hears how it went; a quit while one runs asks.
 #include "Common/CaptureInfo/CaptureTasks.h"
 #include "Common/CaptureInfo/VistrelImageCapture.h"
 #include "Common/Sharing/OutputManager.h"
+#include "Common/Sharing/SharingManager.h"
+#include "Platform/Desktop/Alert.h"
 #include "Common/VistrelCommon/Files/SharedFolders.h"
 #include "TestSupport/TestSupport.h"
 #include "VistrelCapHelper/CaptureProfileExecutor.h"
+#include "VistrelCapHelper/VistrelCapHelperServer.h"
 
 #include <QDir>
 #include <QImage>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -43,4 +48,52 @@ TEST(HelperShares, APresetsShareTasksWriteThePNGOfTheCaptureToEachOutputAndSkipO
     EXPECT_EQ(written, QStringList{QStringLiteral("2026-12-27_13-00-00.123.png")});
     EXPECT_EQ(QImage(QDir(target.path()).filePath(written.first())).convertToFormat(QImage::Format_RGB32), pixels);
     EXPECT_TRUE(QFileInfo::exists(CaptureProfileExecutor::temporaryShareFilePath(archive)));
+}
+
+TEST(HelperShares, QuittingWhileASharesRunsAsksOnceAndAQuitAnywayStopsTheShare) {
+    // An FTP output to a server that takes the connection and never says a word: its share
+    // runs on until it is stopped.
+    QTcpServer silent;
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost, 0));
+    QList<QTcpSocket*> held;
+    QObject::connect(&silent, &QTcpServer::newConnection, [&] { held << silent.nextPendingConnection(); });
+    OutputManager& outputs = OutputManager::sharedOutputManager();
+    const QString stalled = outputs.addOutputWithName(QStringLiteral("Stalled"), QStringLiteral("com.korvane.shareplugin.FTP"));
+    ASSERT_FALSE(stalled.isEmpty());
+    auto profile = outputs.profileManager().profileForGuid(stalled);
+    profile->settings.insert(QStringLiteral("host"), QStringLiteral("127.0.0.1"));
+    profile->settings.insert(QStringLiteral("port"), silent.serverPort());
+    outputs.profileManager().setProfile(*profile, profile->pluginIdentifier, {QStringLiteral("password")});
+    outputs.profileManager().saveProfiles();
+    QTemporaryDir work;
+    const QString picture = QDir(work.path()).filePath(QStringLiteral("shot.png"));
+    QImage(8, 8, QImage::Format_RGB32).save(picture);
+    SharingManager& sharing = SharingManager::sharedManager();
+    ASSERT_FALSE(sharing.shareToShareGuid(stalled, picture).isEmpty());
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return !held.isEmpty(); }, std::chrono::seconds(20)));
+
+    int answer = Platform::Alert::kSecondButtonReturn;
+    Platform::Alert::setTestScript([&](const Platform::Alert&) { return Platform::Alert::Answer{answer, false}; });
+    Platform::Alert::clearRecordedAlerts();
+    VistrelCapHelperServer helper;
+    EXPECT_FALSE(helper.applicationShouldTerminate(false)) << "Cancel keeps the helper";
+    ASSERT_EQ(Platform::Alert::recordedAlerts().size(), 1);
+    EXPECT_EQ(Platform::Alert::recordedAlerts().first().messageText, QStringLiteral("Sharing in Progress"));
+    EXPECT_EQ(Platform::Alert::recordedAlerts().first().buttons, (QStringList{"Quit Anyway", "Cancel"}));
+    // The quit rule runs before every event: declined, it does not ask again.
+    EXPECT_FALSE(helper.applicationShouldTerminate(false));
+    EXPECT_EQ(Platform::Alert::recordedAlerts().size(), 1);
+    // A new request to quit asks again; Quit Anyway stops the share at once.
+    answer = Platform::Alert::kFirstButtonReturn;
+    EXPECT_TRUE(helper.applicationShouldTerminate(true));
+    EXPECT_EQ(Platform::Alert::recordedAlerts().size(), 2);
+    EXPECT_TRUE(sharing.isSharing());
+    sharing.cancelAllShares();
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return !sharing.isSharing(); }, std::chrono::seconds(10)))
+        << "the stopped share must not hold the exit";
+    // Nothing runs: quitting asks nothing.
+    EXPECT_TRUE(helper.applicationShouldTerminate(false));
+    EXPECT_EQ(Platform::Alert::recordedAlerts().size(), 2);
+    Platform::Alert::setTestScript({});
+    qDeleteAll(held);
 }

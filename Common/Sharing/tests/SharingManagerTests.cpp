@@ -3,6 +3,7 @@
 #include "Common/Sharing/SharingManager.h"
 #include "Common/Sharing/tests/SharingTestSupport.h"
 
+#include "Platform/Ipc/DistributedNotificationCenter.h"
 #include "TestSupport/FakeNotifications.h"
 #include "TestSupport/TestSupport.h"
 
@@ -12,6 +13,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
+#include <thread>
 
 using namespace std::chrono_literals;
 
@@ -140,7 +143,8 @@ TEST_F(SharingManagerTest, TheHelpersManagerNotifiesSuccessesWithTheirMessageAnd
     helper.shareToShareGuid(mail, picture);
     ASSERT_TRUE(TestSupport::waitUntil([&] { return !server.shown.isEmpty(); }, 10s));
     EXPECT_EQ(server.shown, QStringList{QStringLiteral("Mail Test | Shared")});
-    EXPECT_FALSE(helper.isSharing());
+    // Told at once; the share ends once its history record is written.
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return !helper.isSharing(); }, 10s));
 
     // Without a message: the plug-in's name only.
     auto profile = outputs.profileManager().profileForGuid(mail);
@@ -150,6 +154,7 @@ TEST_F(SharingManagerTest, TheHelpersManagerNotifiesSuccessesWithTheirMessageAnd
     helper.shareToShareGuid(mail, picture);
     ASSERT_TRUE(TestSupport::waitUntil([&] { return server.shown.size() == 2; }, 10s));
     EXPECT_EQ(server.shown.last(), QStringLiteral("Mail Test | "));
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return !helper.isSharing(); }, 10s));
 }
 
 TEST_F(SharingManagerTest, MenuListsOutputsTakingTheTypeInOrderThenServicesWithoutStaticOnlyOnesForAnimatedGIF) {
@@ -209,3 +214,69 @@ TEST_F(SharingManagerTest, ChoosingAnOutputSavesTheEditedProfileFirstAndOnlySafe
         EXPECT_EQ(SharingManager::isSafeToOpen(c.address), c.safe) << c.address.toStdString();
 }
 
+
+TEST_F(SharingManagerTest, OnlySuccessesJoinTheHistoryWhichTheOtherProgramHearsOf) {
+    QStringList heard;
+    const Platform::ObserverToken token = Platform::DistributedNotificationCenter::defaultCenter().addObserver(
+        QString::fromLatin1(kShareHistoryItemAdded),
+        [&](const Platform::DistributedNotification& note) { heard << note.userInfo.value("guid").toString(); });
+    QImage(640, 320, QImage::Format_RGB32).save(picture);
+    const QString mail = outputs.addOutputWithName(QStringLiteral("Team Mail"), pluginId("Email"));
+    const QString failing = outputs.addOutputWithName(QStringLiteral("Failing"), pluginId("Dropbox"));
+    const QString shared = sharing.shareToShareGuid(mail, picture);
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return heard.size() == 1; }, 10s));
+    sharing.shareToShareGuid(failing, picture);
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return !sharing.failuresSoFar().isEmpty(); }, 10s));
+    EXPECT_EQ(heard, QStringList{shared});
+
+    const QList<ShareHistoryItemModel> items = sharing.historyArchiver().shareHistoryItems();
+    ASSERT_EQ(items.size(), 1) << "a failure leaves no record";
+    const ShareHistoryItemModel& item = items.first();
+    EXPECT_EQ(item.guid, shared);
+    EXPECT_EQ(item.shareDestinationName, QStringLiteral("Team Mail"));
+    EXPECT_EQ(item.filename(), QStringLiteral("Shot.png"));
+    EXPECT_EQ(item.uploadURL, QStringLiteral("https://example.invalid/Shot"));
+    EXPECT_LE(std::abs(item.shareDate.secsTo(QDateTime::currentDateTimeUtc())), 60);
+    EXPECT_FALSE(item.profileIcon.isNull());
+    EXPECT_EQ(item.thumbnailImageWithSize({100, 100}).size(), QSize(100, 50));
+    EXPECT_EQ(QImage(item.thumbnailPath).width(), ShareHistoryThumbnailManager::kThumbnailSide);
+}
+
+TEST(ShareHistoryArchiver, WritersOfBothProgramsLoseNoRecordAndADamagedHistoryIsSetAside) {
+    QTemporaryDir group;
+    // Two archivers over one folder, as the editor and the capture helper hold them.
+    const auto write = [&](int from) {
+        ShareHistoryArchiver archiver = ShareHistoryArchiver::archiverWithUrl(group.path());
+        for (int n = from; n < from + 20; ++n)
+            archiver.archiveShareHistoryItemModel(ShareHistoryItemModel::itemWithShareDestinationName(
+                QStringLiteral("Out"), QStringLiteral("file:///tmp/%1.png").arg(n), {}, QDateTime::currentDateTimeUtc(),
+                QStringLiteral("G%1").arg(n), {}));
+    };
+    std::thread editor(write, 0);
+    std::thread helper(write, 100);
+    editor.join();
+    helper.join();
+    ShareHistoryArchiver archiver = ShareHistoryArchiver::archiverWithUrl(group.path());
+    EXPECT_EQ(archiver.shareHistoryItems().size(), 40);
+    ASSERT_TRUE(archiver.deleteShareHistoryItem(QStringLiteral("G3")));
+    EXPECT_EQ(archiver.shareHistoryItems().size(), 39);
+
+    TestSupport::writeFile(archiver.historyFilePath(), "[{\"guid\": \"G1\", trailing");
+    EXPECT_TRUE(archiver.shareHistoryItems().isEmpty());
+    EXPECT_EQ(QDir(archiver.folder()).entryList({QStringLiteral("History.json.corrupt-*")}).size(), 1)
+        << "the damaged file is kept aside, never overwritten";
+    write(200);
+    EXPECT_EQ(archiver.shareHistoryItems().size(), 20);
+    ASSERT_TRUE(archiver.deleteAllShareHistoryItems());
+    EXPECT_TRUE(archiver.shareHistoryItems().isEmpty());
+}
+
+TEST_F(SharingManagerTest, AQuitAnywayCancelsEveryShareStillRunning) {
+    const QString slow = outputs.addOutputWithName(QStringLiteral("Slow"), pluginId("Plendor"));
+    sharing.shareToShareGuid(slow, picture);
+    sharing.shareToShareGuid(slow, picture);
+    ASSERT_TRUE(sharing.isSharing());
+    sharing.cancelAllShares();
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return !sharing.isSharing(); }, 10s));
+    EXPECT_TRUE(sharing.failuresSoFar().isEmpty());
+}

@@ -1,0 +1,218 @@
+#include "Libraries/KRVSharing/ShareHistory.h"
+
+#include "Platform/Core/FileLock.h"
+#include "Platform/Core/FileSystem.h"
+#include "Platform/Core/Log.h"
+#include "Platform/Ipc/DistributedNotificationCenter.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLocale>
+#include <QUrl>
+
+#include <functional>
+
+namespace {
+
+constexpr qint64 kLargestHistory = 64 * 1024 * 1024;
+constexpr int kLargestRecordCount = 5000;
+
+QString thumbnailsFolder(const QString& historyFolder) {
+    return QDir(historyFolder).filePath(QStringLiteral("Thumbnails"));
+}
+
+QJsonObject toJson(const ShareHistoryItemModel& item) {
+    QJsonObject object{{QStringLiteral("destination"), item.shareDestinationName},
+                       {QStringLiteral("file"), item.fileURL},
+                       {QStringLiteral("upload"), item.uploadURL},
+                       {QStringLiteral("date"), item.shareDate.toUTC().toString(Qt::ISODateWithMs)},
+                       {QStringLiteral("guid"), item.guid}};
+    if (!item.profileIcon.isNull()) {
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        item.profileIcon.save(&buffer, "PNG");
+        object.insert(QStringLiteral("icon"), QString::fromLatin1(png.toBase64()));
+    }
+    if (!item.thumbnailPath.isEmpty())
+        object.insert(QStringLiteral("thumbnail"), QFileInfo(item.thumbnailPath).fileName());
+    return object;
+}
+
+ShareHistoryItemModel fromJson(const QJsonObject& object, const QString& folder) {
+    ShareHistoryItemModel item;
+    item.shareDestinationName = object.value(QStringLiteral("destination")).toString();
+    item.fileURL = object.value(QStringLiteral("file")).toString();
+    item.uploadURL = object.value(QStringLiteral("upload")).toString();
+    item.shareDate = QDateTime::fromString(object.value(QStringLiteral("date")).toString(), Qt::ISODateWithMs);
+    item.guid = object.value(QStringLiteral("guid")).toString();
+    item.profileIcon = QImage::fromData(QByteArray::fromBase64(object.value(QStringLiteral("icon")).toString().toLatin1()), "PNG");
+    // Only a plain name inside the thumbnails folder: a record never points elsewhere.
+    const QString thumbnail = object.value(QStringLiteral("thumbnail")).toString();
+    if (!thumbnail.isEmpty() && QFileInfo(thumbnail).fileName() == thumbnail && !thumbnail.startsWith(QLatin1Char('.')))
+        item.thumbnailPath = QDir(thumbnailsFolder(folder)).filePath(thumbnail);
+    return item;
+}
+
+// Reads the records; `damaged` tells a file that is there but unreadable.
+QList<ShareHistoryItemModel> readItems(const QString& path, const QString& folder, bool* damaged) {
+    *damaged = false;
+    if (!QFileInfo::exists(path))
+        return {};
+    const std::optional<QByteArray> data = Platform::FileSystem::readRegularFile(path, kLargestHistory);
+    QJsonParseError parse{};
+    const QJsonDocument document = data ? QJsonDocument::fromJson(*data, &parse) : QJsonDocument();
+    if (!data || parse.error != QJsonParseError::NoError || !document.isArray()) {
+        *damaged = true;
+        return {};
+    }
+    QList<ShareHistoryItemModel> items;
+    for (const QJsonValue& value : document.array())
+        if (value.isObject() && !value.toObject().value(QStringLiteral("guid")).toString().isEmpty())
+            items << fromJson(value.toObject(), folder);
+    return items;
+}
+
+// A read-modify-write of the history under its lock.
+bool change(const QString& folder, const QString& path, const std::function<void(QList<ShareHistoryItemModel>&)>& edit) {
+    if (!QDir().mkpath(folder))
+        return false;
+    Platform::Error error;
+    Platform::FileLock lock(path, &error);
+    if (!lock.isLocked()) {
+        Platform::log(QStringLiteral("The share history could not be locked: %@"), error.description());
+        return false;
+    }
+    bool damaged = false;
+    QList<ShareHistoryItemModel> items = readItems(path, folder, &damaged);
+    if (damaged)
+        Platform::FileSystem::moveAsideDamaged(path);
+    edit(items);
+    while (items.size() > kLargestRecordCount)
+        items.removeFirst();
+    QJsonArray array;
+    for (const ShareHistoryItemModel& item : items)
+        array.append(toJson(item));
+    if (!Platform::FileSystem::writeFileAtomically(path, QJsonDocument(array).toJson(QJsonDocument::Compact), &error, 0600)) {
+        Platform::log(QStringLiteral("The share history could not be written: %@"), error.description());
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+ShareHistoryItemModel ShareHistoryItemModel::itemWithShareDestinationName(const QString& name, const QString& fileURL,
+                                                                          const QString& uploadURL,
+                                                                          const QDateTime& shareDate, const QString& guid,
+                                                                          const QImage& profileIcon) {
+    ShareHistoryItemModel item;
+    item.shareDestinationName = name;
+    item.fileURL = fileURL;
+    item.uploadURL = uploadURL;
+    item.shareDate = shareDate;
+    item.guid = guid;
+    item.profileIcon = profileIcon;
+    return item;
+}
+
+QString ShareHistoryItemModel::filename() const {
+    const QUrl url(fileURL);
+    return QFileInfo(url.isLocalFile() ? url.toLocalFile() : fileURL).fileName();
+}
+
+QString ShareHistoryItemModel::shareDateString() const {
+    return QLocale().toString(shareDate.toLocalTime(), QLocale::ShortFormat);
+}
+
+QImage ShareHistoryItemModel::thumbnailImageWithSize(const QSize& size) const {
+    if (thumbnailPath.isEmpty() || size.isEmpty())
+        return {};
+    QImageReader reader(thumbnailPath, "png");
+    const QImage thumbnail = reader.read();
+    return thumbnail.isNull() ? QImage() : thumbnail.scaled(size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+}
+
+ShareHistoryThumbnailManager::ShareHistoryThumbnailManager(const QString& historyFolder) : m_folder(historyFolder) {}
+
+bool ShareHistoryThumbnailManager::snapshotThumbnailForItemModel(ShareHistoryItemModel& item) const {
+    const QUrl url(item.fileURL);
+    QImageReader reader(url.isLocalFile() ? url.toLocalFile() : item.fileURL);
+    const QSize full = reader.size();
+    if (full.isValid() && (full.width() > kThumbnailSide || full.height() > kThumbnailSide))
+        reader.setScaledSize(full.scaled(kThumbnailSide, kThumbnailSide, Qt::KeepAspectRatio));
+    const QImage thumbnail = reader.read();
+    if (thumbnail.isNull() || item.guid.isEmpty() || item.guid.contains(QLatin1Char('/')))
+        return false;
+    const QString folder = thumbnailsFolder(m_folder);
+    QDir().mkpath(folder);
+    const QString path = QDir(folder).filePath(item.guid + QStringLiteral(".png"));
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    if (!thumbnail.save(&buffer, "PNG") || !Platform::FileSystem::writeFileAtomically(path, png, nullptr, 0600))
+        return false;
+    item.thumbnailPath = path;
+    return true;
+}
+
+ShareHistoryArchiver ShareHistoryArchiver::archiverWithUrl(const QString& groupFolder) {
+    return ShareHistoryArchiver(QDir(groupFolder).filePath(QString::fromLatin1(kFolderName)));
+}
+
+QString ShareHistoryArchiver::historyFilePath() const {
+    return QDir(m_folder).filePath(QString::fromLatin1(kFileName));
+}
+
+bool ShareHistoryArchiver::archiveShareHistoryItemModel(const ShareHistoryItemModel& item) {
+    if (item.guid.isEmpty())
+        return false;
+    const bool written = change(m_folder, historyFilePath(), [&](QList<ShareHistoryItemModel>& items) {
+        items.removeIf([&](const ShareHistoryItemModel& kept) { return kept.guid == item.guid; });
+        items << item;
+    });
+    if (written)
+        Platform::DistributedNotificationCenter::defaultCenter().post(QString::fromLatin1(kShareHistoryItemAdded),
+                                                                     {{QStringLiteral("guid"), item.guid}});
+    return written;
+}
+
+QList<ShareHistoryItemModel> ShareHistoryArchiver::shareHistoryItems() const {
+    bool damaged = false;
+    QList<ShareHistoryItemModel> items = readItems(historyFilePath(), m_folder, &damaged);
+    if (damaged) {
+        Platform::FileLock lock(historyFilePath());
+        if (lock.isLocked()) {
+            // Another writer may have mended it meanwhile.
+            items = readItems(historyFilePath(), m_folder, &damaged);
+            if (damaged)
+                Platform::FileSystem::moveAsideDamaged(historyFilePath());
+        }
+    }
+    return items;
+}
+
+bool ShareHistoryArchiver::deleteShareHistoryItem(const QString& guid) {
+    QString thumbnail;
+    const bool written = change(m_folder, historyFilePath(), [&](QList<ShareHistoryItemModel>& items) {
+        for (const ShareHistoryItemModel& item : items)
+            if (item.guid == guid)
+                thumbnail = item.thumbnailPath;
+        items.removeIf([&](const ShareHistoryItemModel& item) { return item.guid == guid; });
+    });
+    if (written && !thumbnail.isEmpty())
+        QFile::remove(thumbnail);
+    return written;
+}
+
+bool ShareHistoryArchiver::deleteAllShareHistoryItems() {
+    const bool written = change(m_folder, historyFilePath(), [](QList<ShareHistoryItemModel>& items) { items.clear(); });
+    if (written)
+        QDir(thumbnailsFolder(m_folder)).removeRecursively();
+    return written;
+}
