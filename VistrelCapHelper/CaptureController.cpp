@@ -2,6 +2,7 @@
 
 #include "Common/VistrelCommon/Settings/VistrelSharedUserDefaults.h"
 #include "Libraries/KRVRegionSelection/DesktopOverlayHost.h"
+#include "Libraries/KRVRegionSelection/MenuCreator.h"
 #include "Libraries/KRVRegionSelection/NSScreenHelper.h"
 #include "Libraries/KRVRegionSelection/RectHelpers.h"
 #include "Libraries/KRVRegionSelection/StaticScreenCapture.h"
@@ -72,81 +73,70 @@ QString CaptureController::noMenusText() {
     return localized("No menus were found to capture.");
 }
 
-namespace {
-
-// The menu-bar item or button that opened the menu at `topLeft` (top-left pixels): the
-// element just inside the menu, then up at most four parents. Toolkits hang their pop-up
-// menus off the item in the tree but answer a point with the window below it, so the point
-// just above the menu's top edge, where the opener sits, is asked as well.
-QRectF openerOfMenu(Platform::Accessibility::AccessibilityService& service, qint64 pid, QPoint topLeft) {
-    using Platform::Accessibility::Role;
-    for (const QPoint offset : {QPoint(2, 2), QPoint(2, -3)}) {
-        Platform::Accessibility::Element element = service.elementAtPoint(pid, topLeft + offset);
-        for (int step = 0; element && step <= 4; ++step) {
-            const Role role = service.role(element);
-            const Platform::Accessibility::Element parent = service.parent(element);
-            if (role == Role::PushButton || role == Role::ToggleButton ||
-                (parent && service.role(parent) == Role::MenuBar))
-                return QRectF(service.extents(element));
-            element = parent;
-        }
-    }
-    return {};
-}
-
-} // namespace
-
 void CaptureController::startMenuCapture() {
-    Platform::Error error;
-    QList<WindowInfoRef> windows = WindowLevelHelpers::windowInfos(m_environment.sources.windowServer, &error);
-    QList<WindowInfoRef> menus;
-    // Back-most first, so that a submenu lies over the menu it came from.
-    for (auto it = windows.crbegin(); it != windows.crend(); ++it)
-        if ((*it)->isMenu() && !(*it)->isOwnedByCurrentProcess())
-            menus << *it;
+    MenuCreator::Sources sources;
+    sources.windowServer = m_environment.sources.windowServer;
+    sources.accessibility = m_environment.accessibility ? m_environment.accessibility
+                                                        : &Platform::Accessibility::AtspiAccessibilityService::shared();
+    sources.screens = m_screens;
+    sources.screenPicture = [this](const QRectF& rect) { return imageFromScreensRect(rect).image(); };
+    const QList<MenuRef> menus = MenuCreator::getAllVisibleSystemMenus(sources);
     if (menus.isEmpty()) {
-        Platform::log(QStringLiteral("Menu capture: no menu windows among %d windows"), qint32(windows.size()));
+        Platform::log(QStringLiteral("Menu capture: no menu windows"));
         return fail(noMenusText(), menuFailedTitle());
     }
-    WindowLevelHelpers::fillInImageForWindowInfos(menus, m_environment.sources.windowServer);
+    captureMenus(menus);
+}
+
+bool CaptureController::selectMenus(const QList<MenuRef>& menus) {
+    if (menus.isEmpty())
+        fail(noMenusText(), menuFailedTitle());
+    else
+        captureMenus(menus);
+    return true;
+}
+
+void CaptureController::captureMenus(const QList<MenuRef>& menus) {
+    // Each piece where it lies, y-up points: the root's opener first, then every menu in
+    // order, so that a submenu lies over the menu it came from.
+    const auto toPoints = [this](const QRectF& pixels, const QRectF& frame) {
+        qreal scale = 1;
+        for (const Platform::ScreenInfo& screen : m_screens)
+            if (screen.frame.contains(frame))
+                scale = screen.backingScale;
+        const QRectF topLeft(pixels.x() / scale, pixels.y() / scale, pixels.width() / scale, pixels.height() / scale);
+        return RectHelpers::flippedRect(topLeft, m_screens);
+    };
     QList<CaptureChunkRef> chunks;
     QRectF unionRect;
-    // The opener, from the screen as it is; its menu is the first one of its program.
-    Platform::Accessibility::AccessibilityService& service =
-        m_environment.accessibility ? *m_environment.accessibility : Platform::Accessibility::AtspiAccessibilityService::shared();
-    const WindowInfoRef root = menus.first();
-    if (service.isAvailable()) {
-        const QRectF top = RectHelpers::flippedRect(root->frame(), m_screens);
-        const QRectF opener = openerOfMenu(service, root->ownerPID(), top.topLeft().toPoint());
-        if (!opener.isEmpty()) {
-            const QRectF rect = RectHelpers::flippedRect(opener, m_screens);
-            const Platform::Bitmap picture = imageFromScreensRect(rect);
-            if (!picture.isNull()) {
-                chunks << VistrelImageCaptureChunk::chunk(picture, rect.topLeft());
-                unionRect = rect;
-            }
-        } else {
-            Platform::log(QStringLiteral("Menu capture: the menu's opener was not found"));
-        }
-    }
-    for (const WindowInfoRef& menu : menus) {
-        const QRectF frame = menu->frame();
-        const QImage image = menu->image();
-        // A menu whose own picture cannot be read is taken from the screen.
-        const Platform::Bitmap picture = image.isNull() ? imageFromScreensRect(frame) : Platform::Bitmap(image, frame.size());
-        if (picture.isNull())
-            continue;
-        chunks << VistrelImageCaptureChunk::chunk(picture, frame.topLeft());
-        unionRect = unionRect.isEmpty() ? frame : unionRect.united(frame);
+    const auto take = [&](const QImage& image, const QRectF& rect) {
+        if (image.isNull() || rect.isEmpty())
+            return;
+        QImage copy = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        copy.setDevicePixelRatio(1);
+        chunks << VistrelImageCaptureChunk::chunk(Platform::Bitmap(copy, rect.size()), rect.topLeft());
+        unionRect = unionRect.isEmpty() ? rect : unionRect.united(rect);
+    };
+    for (const MenuRef& menu : menus) {
+        if (menu->isRoot())
+            take(menu->sourceImageWithShadow(), toPoints(menu->sourceFrameWithShadow(), menu->frame()));
+        take(menu->imageWithShadow(), toPoints(menu->frameWithShadow(), menu->frame()));
     }
     if (chunks.isEmpty())
         return fail(noMenusText(), menuFailedTitle());
     for (const CaptureChunkRef& chunk : chunks)
         chunk->setOrigin(chunk->origin() - unionRect.topLeft());
     m_current->setCaptureImages(chunks);
+    // The pointer travels with the menus wherever it is, 10 points up as it sits in a menu.
+    captureCursor();
+    if (m_cursorImage) {
+        m_cursorChunk = VistrelImageCaptureChunk::chunk(*m_cursorImage,
+                                                        m_cursorLocation - unionRect.topLeft() + QPointF(0, 10));
+        m_current->addCaptureImage(m_cursorChunk);
+    }
     m_current->setScale(scaleForRect(unionRect));
     m_current->setFrameRect(unionRect);
-    recordMetadataFromWindow(root.get());
+    recordMetadataFromWindow(menus.first()->windowInfo().get());
     finish();
 }
 
@@ -190,6 +180,11 @@ bool CaptureController::startSelectingRegion() {
     shared.setInteger(shared.integerForKey(QStringLiteral("captureLaunchCount")) + 1,
                       QStringLiteral("captureLaunchCount"));
     return m_selection->startSelectingRegion();
+}
+
+bool CaptureController::startSelectingExpose() {
+    captureCursor();
+    return m_selection->startSelectingExpose();
 }
 
 bool CaptureController::startFullScreenCapture() {
@@ -385,11 +380,14 @@ void CaptureController::captureWindowId(qint32 windowID) {
     const QRectF frame = found->frame();
     if (NSScreenHelper::screensIntersectingRect(frame, false, m_screens).isEmpty())
         return fail(noScreenText(), failedTitle());
-    Platform::Bitmap grabbed = imageFromScreensRect(frame);
     if (found->image().isNull() && !found->imageUnavailable())
         WindowLevelHelpers::fillInImageForWindowInfos({found}, m_environment.sources.windowServer);
     const QImage shape = found->image();
-    if (!grabbed.isNull() && !shape.isNull()) {
+    // Picked among all windows, the window may be covered: its own picture is the capture.
+    const bool picked = m_selection->currentSelectionMode() == 2 && !shape.isNull();
+    Platform::Bitmap grabbed = picked ? Platform::Bitmap(shape.convertToFormat(QImage::Format_ARGB32_Premultiplied), frame.size())
+                                      : imageFromScreensRect(frame);
+    if (!picked && !grabbed.isNull() && !shape.isNull()) {
         // Only what lies inside the window's shape: its own picture's alpha is the mask.
         QImage cut = grabbed.image();
         QPainter painter(&cut);

@@ -56,6 +56,8 @@ public:
 
     // Each answers false when nothing could be opened; the listener has then been told.
     bool startSelectingRegion();
+    // The window picker; the chosen window's own picture becomes the capture.
+    bool startSelectingExpose();
     // Takes the menus open now: each menu window's own picture where it is, back-most first,
     // with the menu-bar item or button that opened them, on transparency.
     void startMenuCapture();
@@ -89,6 +91,7 @@ public:
     bool selectScreen(quint64 index) override;
     bool showAccessibilityPrompt() override;
     bool selectRects(const QList<QRectF>& rects) override;
+    bool selectMenus(const QList<MenuRef>& menus) override;
 
     static QString zeroSizeText();
     static QString noScreenText();
@@ -99,6 +102,7 @@ private:
     void captureWindowId(qint32 windowID);
     void captureScreen(quint64 index);
     void captureRects(const QList<QRectF>& rects);
+    void captureMenus(const QList<MenuRef>& menus);
     void addCursorForCaptureRect(const QRectF& rect);
     void recordMetadataFromRect(const QRectF& rect);
     void recordMetadataFromWindow(const WindowInfo* window);

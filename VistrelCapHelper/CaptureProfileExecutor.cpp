@@ -16,7 +16,10 @@
 #include "Platform/Archive/KeyedUnarchiver.h"
 #include "Platform/Core/DispatchQueue.h"
 #include "Platform/Core/FileSystem.h"
+#include "Common/VistrelCommon/Windows/ScrollingCaptureOnboardingWindowController.h"
+#include "Platform/Accessibility/AccessibilityStatus.h"
 #include "Platform/Core/Log.h"
+#include "Platform/Core/NotificationCenter.h"
 #include "Platform/Core/StringTables.h"
 #include "Platform/Core/UserDefaults.h"
 #include "Platform/Desktop/Alert.h"
@@ -271,8 +274,14 @@ void CaptureProfileExecutor::startCaptureForProfile(const CaptureProfile& profil
         // that counts down while the person opens the menu.
         if (m_delayTimeRemaining <= 0)
             m_delayTimeRemaining = MenuCaptureWindowController::countdownSeconds();
-        if (!m_menuPanel)
-            m_menuPanel = std::make_unique<MenuCaptureWindowController>();
+        if (!m_menuPanel) {
+            m_menuPanel = std::make_unique<MenuCaptureWindowController>(&clock());
+            m_menuCancelled = Platform::NotificationCenter::defaultCenter().addObserver(
+                MenuCaptureWindowController::cancelledNotificationName(), nullptr, [this](const auto&) {
+                    if (m_countdownInProgress)
+                        captureCancelled();
+                });
+        }
         Platform::log(QStringLiteral("Menu capture in %d seconds"), qint32(m_delayTimeRemaining));
     }
     if (m_delayTimeRemaining > 0)
@@ -399,6 +408,11 @@ void CaptureProfileExecutor::doCaptureForProfile(const CaptureProfile& given) {
         // The web-page window makes its own capture.
         return;
     case SelectionTypeTask::MissionControl:
+        if (!repeatWithRegions) {
+            m_controller->startSelectingExpose();
+            return;
+        }
+        break;
     case SelectionTypeTask::Region:
     case SelectionTypeTask::Panoramic:
     case SelectionTypeTask::Webcam:
@@ -509,6 +523,29 @@ void CaptureProfileExecutor::captureCancelled() {
     if (m_delegate)
         m_delegate->captureCancelled();
     cleanUp();
+}
+
+namespace {
+
+class SwitchAccessibilityOn : public FixScrollingDelegate {
+public:
+    void fixScrollingCapturePermissions() override {
+        if (Platform::Accessibility::enableAccessibility())
+            Platform::log(QStringLiteral("Accessibility switched on"));
+        else
+            Platform::log(QStringLiteral("The desktop's accessibility could not be switched on"));
+    }
+};
+
+} // namespace
+
+void CaptureProfileExecutor::showAccessibilityPrompt() {
+    Platform::log(QStringLiteral("Scrolling areas need accessibility: the prompt shows"));
+    if (!m_accessibilityPrompt) {
+        m_accessibilityPrompt = std::make_unique<ScrollingCaptureOnboardingWindowController>();
+        m_accessibilityPrompt->setDelegate(std::make_shared<SwitchAccessibilityOn>());
+    }
+    m_accessibilityPrompt->showWindow();
 }
 
 void CaptureProfileExecutor::captureFailed(const QString& reason, const QString& title) {

@@ -2,6 +2,7 @@
 
 #include "Platform/Core/Clock.h"
 #include "Platform/Core/Error.h"
+#include "Platform/Core/ObserverToken.h"
 #include "Common/CapturePresets/CaptureProfile.h"
 #include "VistrelCapHelper/CaptureController.h"
 
@@ -82,6 +83,8 @@ struct CaptureProfileExecutorServices {
 // Every capture of the helper runs through this one object: the start checks, the delay,
 // the capture controller, then the clipboard copy and the capture file handed to the
 // editor. Main thread.
+class ScrollingCaptureOnboardingWindowController;
+
 class CaptureProfileExecutor : public CaptureStatusListener {
 public:
     using Services = CaptureProfileExecutorServices;
@@ -144,6 +147,8 @@ public:
 
     // CaptureStatusListener
     void captureCancelled() override;
+    // Scrolling areas need the desktop's accessibility: the window that switches it on.
+    void showAccessibilityPrompt() override;
     void captureFinished(const std::shared_ptr<VistrelImageCapture>& capture, const CaptureChunkRef& cursor) override;
     void captureFailed(const QString& reason, const QString& title) override;
 
@@ -188,6 +193,8 @@ private:
     bool m_menuCountdown = false;
     // Held while a countdown runs, so Escape reaches the executor.
     std::shared_ptr<void> m_escapeHold;
+    std::unique_ptr<ScrollingCaptureOnboardingWindowController> m_accessibilityPrompt;
+    Platform::ObserverToken m_menuCancelled;
     bool m_inCapture = false;
     bool m_modalRunning = false;
     bool m_countdownInProgress = false;

@@ -7,9 +7,9 @@
 #include "Common/VistrelCommon/Devices/DeviceSource.h"
 #include "Common/VistrelCommon/Devices/QtMediaDeviceSource.h"
 #include "Common/WebCapture/WebPageCapturer.h"
-#include "Platform/Core/Bundle.h"
 #include "Platform/Core/Log.h"
 #include "Platform/Core/NotificationCenter.h"
+#include "Platform/Core/PlugIns.h"
 #include "Platform/Graphics/Bitmap.h"
 #include "VistrelCapHelper/HelperCaptureActions.h"
 #include "VistrelCapHelper/ListedDeviceSource.h"
@@ -18,7 +18,6 @@
 #include "VistrelCapHelper/WorkspaceMonitor.h"
 
 #include <QCoreApplication>
-#include <QLibrary>
 #include <QOpenGLContext>
 #include <QProcess>
 #include <QTimer>
@@ -78,11 +77,6 @@ std::unique_ptr<WebPageCaptureWindow> WebPageCaptureWindow::load() {
     using Factory = WebPageCaptureWindow* (*)();
     static Factory factory = nullptr;
     if (!factory) {
-        // Never unloaded: the engine keeps threads and a profile for the process's life.
-        static QLibrary plugIn;
-        plugIn.setFileName(Platform::Bundle::main().pluginsPath() + QLatin1Char('/') +
-                           QLatin1String(kPlugInFileName));
-        plugIn.setLoadHints(QLibrary::PreventUnloadHint);
         // The engine composes its pages in a graphics context it shares with the application,
         // which it makes itself only when it is linked (before the application exists). Loaded
         // this late it finds none and draws nothing, so the shared context is made here, at
@@ -94,16 +88,10 @@ std::unique_ptr<WebPageCaptureWindow> WebPageCaptureWindow::load() {
                 QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
             }
         }
-        if (!plugIn.load()) {
-            Platform::log(QStringLiteral("The web-page capture could not be loaded: %@"), plugIn.errorString());
+        factory = reinterpret_cast<Factory>(
+            Platform::PlugIns::resolve(QLatin1String(kPlugInFileName), kFactorySymbol));
+        if (!factory)
             return nullptr;
-        }
-        factory = reinterpret_cast<Factory>(plugIn.resolve(kFactorySymbol));
-        if (!factory) {
-            Platform::log(QStringLiteral("The web-page capture plug-in lacks its entry point: %@"),
-                          plugIn.errorString());
-            return nullptr;
-        }
     }
     return std::unique_ptr<WebPageCaptureWindow>(factory());
 }

@@ -46,11 +46,27 @@ void VistrelVideoCaptureHandler::audioEvent(KRVCapture::AudioInput* input, void*
                                             const KRVCapture::AudioStreamDescription& format) {
     if (length == 0)
         return;
+    notePeakAfterMute(input, data, length, format);
+    m_impl->mixer->receiveAudioSamples(input, data, length, format);
+}
+
+void VistrelVideoCaptureHandler::timedAudioEvent(KRVCapture::AudioInput* input, void* data, std::size_t length,
+                                                 const KRVCapture::AudioStreamDescription& format,
+                                                 double startSeconds) {
+    if (length == 0)
+        return;
+    notePeakAfterMute(input, data, length, format);
+    m_impl->mixer->receiveAudioSamples(input, data, length, format, startSeconds);
+}
+
+void VistrelVideoCaptureHandler::finishAudio(double seconds) { m_impl->mixer->finish(seconds); }
+
+void VistrelVideoCaptureHandler::notePeakAfterMute(KRVCapture::AudioInput* input, void* data, std::size_t length,
+                                                   const KRVCapture::AudioStreamDescription& format) {
     if (shouldMuteAudioForInput(input) && data)
         VistrelAudioUtil::zeroOutBuffer(data, length);
     const float peak = VistrelAudioUtil::calculatePeaksForSample(data, length, format);
     (isSystemAudio(input) ? m_impl->systemAudioPeak : m_impl->audioPeak).store(peak, std::memory_order_relaxed);
-    m_impl->mixer->receiveAudioSamples(input, data, length, format);
 }
 
 bool VistrelVideoCaptureHandler::retainedAudioEvent(KRVCapture::AudioInput* input, KRVCapture::SampleBuffer& buffer) {

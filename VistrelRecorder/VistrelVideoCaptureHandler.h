@@ -35,6 +35,9 @@ public:
     void audioEvent(KRVCapture::AudioInput* input, void* data, std::size_t length,
                     const KRVCapture::AudioStreamDescription& format) override;
     bool retainedAudioEvent(KRVCapture::AudioInput* input, KRVCapture::SampleBuffer& buffer) override;
+    void timedAudioEvent(KRVCapture::AudioInput* input, void* data, std::size_t length,
+                         const KRVCapture::AudioStreamDescription& format, double startSeconds) override;
+    void finishAudio(double seconds) override;
 
     virtual void setMute(bool muted);
     virtual bool isMuted() const;
@@ -46,5 +49,7 @@ public:
     bool shouldMuteAudioForInput(const KRVCapture::AudioInput* input) const;
 
 private:
+    void notePeakAfterMute(KRVCapture::AudioInput* input, void* data, std::size_t length,
+                           const KRVCapture::AudioStreamDescription& format);
     std::unique_ptr<VistrelVideoCaptureHandlerImpl> m_impl;
 };

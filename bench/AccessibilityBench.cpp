@@ -14,6 +14,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <atomic>
 #include <csignal>
 #include <memory>
 
@@ -56,6 +57,52 @@ Target* target() {
     return shared;
 }
 
+// The service with every lookup counted and timed by kind, to tell where a probe's time goes.
+class CountingService final : public AccessibilityService {
+public:
+    explicit CountingService(AccessibilityService& inner) : m_inner(inner) {}
+    struct Kind {
+        std::atomic<int> calls{0};
+        std::atomic<qint64> micros{0};
+    };
+    enum { AtPoint, Parent, Children, RoleOf, Name, States, Extents, Value, Url, AppName, Pid, Kinds };
+    static const char* kindName(int k) {
+        static const char* names[] = {"at_point", "parent", "children", "role", "name", "states",
+                                      "extents", "value", "doc_url", "app_name", "pid"};
+        return names[k];
+    }
+    Kind kinds[Kinds];
+    void reset() {
+        for (Kind& k : kinds) {
+            k.calls = 0;
+            k.micros = 0;
+        }
+    }
+    bool isAvailable() const override { return m_inner.isAvailable(); }
+    Element elementAtPoint(qint64 pid, QPoint p) override { return timed(AtPoint, [&] { return m_inner.elementAtPoint(pid, p); }); }
+    Element parent(const Element& e) override { return timed(Parent, [&] { return m_inner.parent(e); }); }
+    std::vector<Element> children(const Element& e) override { return timed(Children, [&] { return m_inner.children(e); }); }
+    Role role(const Element& e) override { return timed(RoleOf, [&] { return m_inner.role(e); }); }
+    QString name(const Element& e) override { return timed(Name, [&] { return m_inner.name(e); }); }
+    std::uint32_t states(const Element& e) override { return timed(States, [&] { return m_inner.states(e); }); }
+    QRect extents(const Element& e) override { return timed(Extents, [&] { return m_inner.extents(e); }); }
+    std::optional<ValueRange> value(const Element& e) override { return timed(Value, [&] { return m_inner.value(e); }); }
+    QString documentUrl(const Element& e) override { return timed(Url, [&] { return m_inner.documentUrl(e); }); }
+    QString applicationName(const Element& e) override { return timed(AppName, [&] { return m_inner.applicationName(e); }); }
+    qint64 processId(const Element& e) override { return timed(Pid, [&] { return m_inner.processId(e); }); }
+    void post(std::function<void()> task) override { m_inner.post(std::move(task)); }
+
+private:
+    template <typename F> auto timed(int kind, F f) -> decltype(f()) {
+        const auto start = std::chrono::steady_clock::now();
+        auto result = f();
+        kinds[kind].calls += 1;
+        kinds[kind].micros += std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start).count();
+        return result;
+    }
+    AccessibilityService& m_inner;
+};
+
 Element probeOnce(const AXUIHelper& ax, qint64 pid, QPoint point, const std::function<bool()>& cancelled) {
     const Element hover = ax.copyElementAtPoint(point, pid);
     Element area = ax.getCurrentScrollableUIElementForWindowInfo(nullptr, hover, cancelled);
@@ -93,6 +140,35 @@ void BM_ScrollAreaProbe(benchmark::State& state) {
     state.counters["polls_over_100ms"] = over100;
 }
 BENCHMARK(BM_ScrollAreaProbe)->Iterations(200)->Unit(benchmark::kMillisecond);
+
+// The same probe with its lookups counted: calls per probe and milliseconds per probe by kind.
+void BM_ScrollAreaProbeLookups(benchmark::State& state) {
+    Target* t = target();
+    if (!t->area) {
+        state.SkipWithError("no scroll area found: run under scripts/test-env --wm --a11y");
+        return;
+    }
+    CountingService counting(AtspiAccessibilityService::shared());
+    AXUIHelper ax(counting);
+    AccessibilityProbe probe(counting);
+    const qint64 pid = t->process->processId();
+    int probes = 0;
+    for (auto _ : state) {
+        probe.run([&](const auto& cancelled) { return probeOnce(ax, pid, t->point, cancelled); });
+        ++probes;
+    }
+    int total = 0;
+    for (int k = 0; k < CountingService::Kinds; ++k) {
+        const auto& kind = counting.kinds[k];
+        total += kind.calls;
+        if (kind.calls == 0)
+            continue;
+        state.counters[std::string(CountingService::kindName(k)) + "_calls"] = double(kind.calls) / probes;
+        state.counters[std::string(CountingService::kindName(k)) + "_ms"] = double(kind.micros) / 1000.0 / probes;
+    }
+    state.counters["lookups_per_probe"] = double(total) / probes;
+}
+BENCHMARK(BM_ScrollAreaProbeLookups)->Iterations(50)->Unit(benchmark::kMillisecond);
 
 void BM_PingBaseline(benchmark::State& state) {
     Target* t = target();

@@ -9,7 +9,7 @@
 #include "QuorbitEditor/Annotations/ShapeGraphic.h"
 #include "QuorbitEditor/Canvas/DragSnapping.h"
 #include "QuorbitEditor/Document/ImageDocument.h"
-#include "QuorbitEditor/EditorCanvas/CanvasStandIns.h"
+#include "QuorbitEditor/EditorCanvas/EffectsControllerProtocol.h"
 #include "QuorbitEditor/EditorCanvas/CanvasViewProtocol.h"
 #include "QuorbitEditor/EditorCanvas/EditorCanvasRegistration.h"
 #include "QuorbitEditor/EditorCanvas/ImageController.h"
@@ -117,7 +117,7 @@ struct HitFixture {
         image.fill(Qt::white);
         document->setBackgroundImageRep(Platform::Bitmap(image, QSizeF(2880, 1800)));
         document->setCanvasSize({2880, 1800});
-        controller = ImageController::create(&view, std::make_shared<EffectsControllerStandIn>(),
+        controller = ImageController::create(&view, nullptr,
                                              document);
         document->undoManager()->disableUndoRegistration();
         for (const auto& shape : shapes(500, 99)) {

@@ -5,7 +5,8 @@
 //     Goal: ≤ 8 ms and at least the baseline's frames per second;
 //   - a move drag with the Move tool driven through the view's mouse events over the same
 //     200 objects, every paint of the view timed inside the program. Goal: p95 ≤ 16 ms;
-//   - a full repaint of the same view, warm (same zoom) and as a zoom step. Goal: ≤ 50 ms warm;
+//   - a full repaint of the same view, warm (same zoom) and as a zoom step. Goal: ≤ 50 ms warm,
+//     ≤ 35 ms a zoom step (the kept frame shown again);
 //   - the flat picture of a 5120 × 2880 background made again, beside a plain copy of the
 //     bitmap. Goal: ≤ 150 ms;
 //   - resident memory after showing a 5120 × 2880 document over an empty view. Goal: ≤ 180 MB.

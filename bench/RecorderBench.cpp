@@ -2,6 +2,7 @@
 // the same moving pattern in the same run: missed frames, CPU seconds, peak memory; and the
 // audio path's peak-and-mute step beside a memcpy of the same buffer.
 //   scripts/test-env --monitors 2880x1800+0+0 --sound -- build/bench/RecorderBench
+//   (RECORDER_BENCH_LONG=1 adds the 60-second memory run and the ten-minute stop time)
 #include "Libraries/KRVCapture/CaptureOptions.h"
 #include "Libraries/KRVCapture/ScreenRecorder.h"
 #include "VistrelRecorder/VistrelRecorderBuilder.h"
@@ -16,6 +17,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
@@ -60,8 +62,10 @@ private:
 
 constexpr int kSeconds = 10;
 
-void Ours(benchmark::State& state) {
-    const int width = int(state.range(0)), height = int(state.range(1)), fps = int(state.range(2));
+// One recording of `seconds` by the engine, its figures as the state's counters. With
+// `flatness`, the resident size is read each second: its rise from the tenth second to the
+// end tells whether memory stays flat over a long recording.
+void record(benchmark::State& state, int width, int height, int fps, int seconds, bool flatness) {
     Pattern pattern(width, height);
     QTemporaryDir folder;
     for (auto _ : state) {
@@ -85,8 +89,19 @@ void Ours(benchmark::State& state) {
         QElapsedTimer wall;
         wall.start();
         recorder->startRecording();
-        while (recorder->elapsedTime() < kSeconds)
+        double residentAt10 = 0, residentMax = 0;
+        int nextSample = 1;
+        while (recorder->elapsedTime() < seconds) {
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            if (flatness && recorder->elapsedTime() >= nextSample) {
+                const double resident = double(statusBytes("VmRSS")) / 1e6;
+                if (nextSample == 10)
+                    residentAt10 = resident;
+                if (nextSample >= 10)
+                    residentMax = std::max(residentMax, resident);
+                ++nextSample;
+            }
+        }
         QElapsedTimer stop;
         stop.start();
         recorder->stopRecording(&error);
@@ -94,11 +109,34 @@ void Ours(benchmark::State& state) {
         const double frames = double(recorder->framesRecorded() + recorder->framesMissed());
         state.counters["missed"] = double(recorder->framesMissed());
         state.counters["missed_pct"] = frames > 0 ? 100.0 * double(recorder->framesMissed()) / frames : 0;
+        state.counters["queue_full"] = double(recorder->framesDroppedAtQueue());
         state.counters["cpu_s"] = cpuSeconds(RUSAGE_SELF) - cpu;
         state.counters["peak_MB"] = double(statusBytes("VmHWM")) / 1e6;
         state.counters["stop_ms"] = double(stop.elapsed());
+        if (flatness) {
+            state.counters["rss_at_10s_MB"] = residentAt10;
+            state.counters["rss_rise_after_10s_MB"] = residentMax - residentAt10;
+        }
     }
 }
+
+void Ours(benchmark::State& state) {
+    record(state, int(state.range(0)), int(state.range(1)), int(state.range(2)), kSeconds, false);
+}
+
+// Long runs at 1080p30, behind RECORDER_BENCH_LONG=1 (eleven minutes): memory over 60 s, and
+// the stop time of a ten-minute recording (finishing and the rewrite with the index first).
+void OursFlatOver60s(benchmark::State& state) { record(state, 1920, 1080, 30, 60, true); }
+void OursStopAfter10min(benchmark::State& state) { record(state, 1920, 1080, 30, 600, false); }
+const bool kLongRuns = [] {
+    if (qEnvironmentVariableIntValue("RECORDER_BENCH_LONG") != 1)
+        return false;
+    benchmark::RegisterBenchmark("OursFlatOver60s", OursFlatOver60s)
+        ->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+    benchmark::RegisterBenchmark("OursStopAfter10min", OursStopAfter10min)
+        ->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+    return true;
+}();
 
 void Baseline(benchmark::State& state) {
     const int width = int(state.range(0)), height = int(state.range(1)), fps = int(state.range(2));

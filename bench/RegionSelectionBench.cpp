@@ -4,6 +4,7 @@
 //   scripts/test-env --monitors 1440x1800+0+0,1440x1800+1440+0 --wm -- build/bench/RegionSelectionBench
 #include "BenchWidgetApplication.h"
 #include "Libraries/KRVRegionSelection/DesktopOverlayHost.h"
+#include "Libraries/KRVRegionSelection/ExposeSelectorView.h"
 #include "Libraries/KRVRegionSelection/RegionSelectorController.h"
 
 #include <QApplication>
@@ -36,7 +37,7 @@ QImage screenPicture(int w, int h) {
 class PaintingHost : public OverlayHost {
 public:
     struct Window : OverlayWindow {
-        Window(const QRectF& f, CGRegionSelectorView* v) : frame_(f), view(v), backing(f.size().toSize(), QImage::Format_RGB32) {
+        Window(const QRectF& f, OverlayView* v) : frame_(f), view(v), backing(f.size().toSize(), QImage::Format_RGB32) {
             v->setChangeHandler([this](const QRegion& r) { dirty += r; });
         }
         QRectF frame() const override { return frame_; }
@@ -56,11 +57,11 @@ public:
         }
         QRegion dirty;
         QRectF frame_;
-        CGRegionSelectorView* view;
+        OverlayView* view;
         QImage backing;
         bool visible = false;
     };
-    std::unique_ptr<OverlayWindow> createWindow(const QRectF& frame, CGRegionSelectorView* view, OverlayEventSink*) override {
+    std::unique_ptr<OverlayWindow> createWindow(const QRectF& frame, OverlayView* view, OverlayEventSink*) override {
         auto w = std::make_unique<Window>(frame, view);
         windows.push_back(w.get());
         return w;
@@ -253,6 +254,32 @@ void BM_Baseline_TwoPlainFullScreenWindows(benchmark::State& state) {
 
 } // namespace
 
+// The window picker's spread layout of 50 windows: tiny 3 x 3 ones piled beside a full-screen
+// one, beside one all-pairs overlap pass over the same boxes (goal: the layout within 50 ms).
+static QList<QRectF> spreadBoxes() {
+    QList<QRectF> boxes{QRectF(0, 0, 1440, 900)};
+    for (int i = 0; i < 49; ++i)
+        boxes << QRectF(700 + (i % 7), 400 + (i / 7), 3, 3);
+    return boxes;
+}
+
+static void BM_SpreadLayout_50Windows(benchmark::State& state) {
+    const QList<QRectF> boxes = spreadBoxes();
+    int steps = 0;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(ExposeSelectorView::spreadLayout(boxes, QSizeF(1440, 900), &steps).size());
+    state.counters["steps"] = steps;
+}
+
+// Over the spread boxes, where no pair overlaps: every pair is tested.
+static void BM_Baseline_OneOverlapPass_50Windows(benchmark::State& state) {
+    const QList<QRectF> boxes = ExposeSelectorView::spreadLayout(spreadBoxes(), QSizeF(1440, 900));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(ExposeSelectorView::anyBoxesOverlap(boxes));
+}
+
+BENCHMARK(BM_SpreadLayout_50Windows)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Baseline_OneOverlapPass_50Windows)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PollUpdate_Layers)->Iterations(400)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PollUpdate_LayersAndRepaint)->Iterations(200)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Baseline_OneFillOfBothOverlays)->Unit(benchmark::kMillisecond);

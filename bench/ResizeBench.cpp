@@ -10,7 +10,7 @@
 #include "QuorbitEditor/Annotations/RegularPolygonGraphic.h"
 #include "QuorbitEditor/Document/ImageDocument.h"
 #include "QuorbitEditor/Document/ImageDocumentRenderer.h"
-#include "QuorbitEditor/EditorCanvas/CanvasStandIns.h"
+#include "QuorbitEditor/EditorCanvas/EffectsControllerProtocol.h"
 #include "QuorbitEditor/EditorCanvas/EditorCanvasRegistration.h"
 #include "QuorbitEditor/EditorCanvas/ImageController.h"
 #include "QuorbitEditor/Tools/ToolController.h"
@@ -44,7 +44,7 @@ struct Scene {
         document = std::make_shared<ImageDocument>();
         document->setBackgroundImageRep(Platform::Bitmap(pixels, QSizeF(2880, 1800)));
         document->setCanvasSize({2880, 1800});
-        canvas = ImageController::create(&view, std::make_shared<EffectsControllerStandIn>(), document);
+        canvas = ImageController::create(&view, nullptr, document);
         document->undoManager()->setGroupsByEvent(false);
         document->undoManager()->beginUndoGrouping();
         for (int i = 0; i < 200; ++i) {

@@ -9,7 +9,7 @@
 #include "Platform/Model/UndoManager.h"
 #include "QuorbitEditor/Annotations/LineGraphic.h"
 #include "QuorbitEditor/Document/ImageDocument.h"
-#include "QuorbitEditor/EditorCanvas/CanvasStandIns.h"
+#include "QuorbitEditor/EditorCanvas/EffectsControllerProtocol.h"
 #include "QuorbitEditor/EditorCanvas/EditorCanvasRegistration.h"
 #include "QuorbitEditor/EditorCanvas/ImageController.h"
 #include "QuorbitEditor/EditorCanvas/SelectionNotifyingArrayController.h"
@@ -37,7 +37,7 @@ struct Scene {
         image.fill(Qt::white);
         document->setBackgroundImageRep(Platform::Bitmap(image, QSizeF(1440, 900)));
         document->setCanvasSize({1440, 900});
-        canvas = ImageController::create(&view, std::make_shared<EffectsControllerStandIn>(), document);
+        canvas = ImageController::create(&view, nullptr, document);
         // Undo is recorded as in the editor: every change of every arrow.
         document->undoManager()->setGroupsByEvent(false);
         document->undoManager()->beginUndoGrouping();

@@ -10,7 +10,7 @@
 #include "QuorbitEditor/Annotations/DrawingContext.h"
 #include "QuorbitEditor/Controls/StrokedTextView.h"
 #include "QuorbitEditor/Document/ImageDocument.h"
-#include "QuorbitEditor/EditorCanvas/CanvasStandIns.h"
+#include "QuorbitEditor/EditorCanvas/EffectsControllerProtocol.h"
 #include "QuorbitEditor/EditorCanvas/EditorCanvasRegistration.h"
 #include "QuorbitEditor/EditorCanvas/ImageController.h"
 #include "QuorbitEditor/Tools/CalloutTool.h"
@@ -51,7 +51,7 @@ struct CalloutEdit {
         image.fill(Qt::white);
         document->setBackgroundImageRep(Platform::Bitmap(image, QSizeF(1600, 1200)));
         document->setCanvasSize({1600, 1200});
-        canvas = ImageController::create(&view, std::make_shared<EffectsControllerStandIn>(), document);
+        canvas = ImageController::create(&view, nullptr, document);
         document->undoManager()->setGroupsByEvent(false);
         callout = std::make_shared<CalloutGraphic>(QPointF(100, 100));
         callout->updatePointsForRect(QRectF(100, 100, 600, 400));

@@ -10,7 +10,7 @@
 #include "QuorbitEditor/Annotations/RegularPolygonGraphic.h"
 #include "QuorbitEditor/Canvas/ObjectSnap.h"
 #include "QuorbitEditor/Document/ImageDocument.h"
-#include "QuorbitEditor/EditorCanvas/CanvasStandIns.h"
+#include "QuorbitEditor/EditorCanvas/EffectsControllerProtocol.h"
 #include "QuorbitEditor/EditorCanvas/CanvasViewProtocol.h"
 #include "QuorbitEditor/EditorCanvas/EditorCanvasRegistration.h"
 #include "QuorbitEditor/EditorCanvas/ImageController.h"
@@ -51,7 +51,7 @@ struct Scene {
         image.fill(Qt::white);
         document->setBackgroundImageRep(Platform::Bitmap(image, QSizeF(2880, 1800)));
         document->setCanvasSize({2880, 1800});
-        canvas = ImageController::create(&view, std::make_shared<EffectsControllerStandIn>(), document);
+        canvas = ImageController::create(&view, nullptr, document);
         document->undoManager()->disableUndoRegistration();
         std::uint32_t state = 12345;
         const auto next = [&state](double range) {

@@ -193,9 +193,7 @@ CaptureRef readFile(const QString& path, const QStringList& videoFolders, Platfo
 
 std::optional<QString> writeCaptureArchive(const VistrelCapture& capture, const QString& folder,
                                            const QString& baseName, Platform::Error* error) {
-    const QByteArray data = archivedData(capture, error);
-    if (data.isEmpty())
-        return std::nullopt;
+    registerAll();
     const QString name = baseName.isEmpty() ? Utils::currentDateString() : baseName;
     if (name.contains(QLatin1Char('/')) || name.startsWith(QLatin1Char('.'))) {
         fail(error, WriteFailed, QStringLiteral("%1 is not a file name").arg(name));
@@ -209,8 +207,27 @@ std::optional<QString> writeCaptureArchive(const VistrelCapture& capture, const 
     // part of an archive and two writers of one moment never share a file.
     const QString aside = QDir(folder).filePath(
         QStringLiteral(".%1-%2.partial").arg(name, QUuid::createUuid().toString(QUuid::Id128)));
+    // The archive goes into the file as it is made: a screen's uncompressed rows are written
+    // from the capture's own picture, never copied whole into memory first.
+    auto root = std::const_pointer_cast<Platform::Object>(capture.shared_from_this());
+    bool archived = true;
     Platform::Error writeError;
-    if (!Platform::FileSystem::writeFileAtomically(aside, data, &writeError)) {
+    const bool written = Platform::FileSystem::writeFileAtomically(
+        aside,
+        [&](QIODevice& out, Platform::Error* archiveError) {
+            archived = Platform::KeyedArchiver::writeArchive(
+                Platform::toVariant(root), Platform::KeyedArchiver::BitmapEncoding::UncompressedTiff,
+                out, archiveError);
+            return archived;
+        },
+        &writeError);
+    if (!written && !archived) {
+        fail(error, WriteFailed,
+             QStringLiteral("The capture could not be archived: %1").arg(writeError.message),
+             &writeError);
+        return std::nullopt;
+    }
+    if (!written) {
         fail(error, WriteFailed,
              QStringLiteral("The capture archive could not be written: %1").arg(writeError.message),
              &writeError);

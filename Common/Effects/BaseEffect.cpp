@@ -10,7 +10,9 @@
 const Platform::PropertyTable& BaseEffect::propertyTable() const {
     static const Platform::PropertyTable table =
         Platform::PropertyTable(Object::propertyTable())
-            .add(QStringLiteral("targetRect"), &BaseEffect::targetRect, &BaseEffect::setTargetRect);
+            .add(QStringLiteral("targetRect"), &BaseEffect::targetRect, &BaseEffect::setTargetRect)
+            // What a capture preset's effect task shows as its title.
+            .addReadOnly(QStringLiteral("humanReadableName"), &BaseEffect::humanReadableName);
     return table;
 }
 

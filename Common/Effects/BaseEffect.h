@@ -9,7 +9,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
+#include <optional>
 
 // What every effect has in common. An effect is a whole-image treatment: at most one of each
 // kind is applied to a document, its settings are the keys of effectModifiableKeys on the
@@ -48,6 +50,14 @@ public:
 
     virtual void applyEffectToTarget(const std::shared_ptr<EffectTargetProtocol>& target);
     virtual void unApplyEffectToTarget(const std::shared_ptr<EffectTargetProtocol>& target);
+
+    // Kinds that draw beyond the canvas (reflection, perspective) place their target by the
+    // padding the effects applied before them added; none for the others.
+    virtual std::optional<QRectF> targetRectAccountingForPadding(const QRectF& padding) const {
+        (void)padding;
+        return std::nullopt;
+    }
+    virtual void setInitialAppliedPadding(const QRectF& padding) { (void)padding; }
 
     // A full copy of the settings and the target rectangle; never the target.
     virtual std::shared_ptr<BaseEffect> copyEffect() const = 0;

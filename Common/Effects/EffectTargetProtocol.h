@@ -32,6 +32,12 @@ public:
     virtual void setShadow(const std::optional<Platform::Shadow>& shadow) = 0;
     // Merges every annotation object into the image.
     virtual void flattenAll() = 0;
+    // The proxy an effect draws through at its own place among the flattened objects (the
+    // reflection's): one of each class, counted by the effects that use it.
+    virtual void addProxy(const Platform::ObjectRef& proxy) { (void)proxy; }
+    virtual void removeProxy(const Platform::ObjectRef& proxy) { (void)proxy; }
+    // How many annotation objects flattening would merge (what the flatten question counts).
+    virtual qint64 annotationObjectCount() const { return 0; }
     // A document's canvas, not a preview.
     virtual bool isReal() const = 0;
     virtual QString fileURL() const { return {}; }

@@ -63,14 +63,24 @@ public:
     virtual void writeMixedAudio(const float* samples, int frames) = 0;
 };
 
-// Mixes every input into one stream: each is converted to float stereo at 44.1 kHz, the
-// inputs are summed and clipped; the first input added keeps the time. Inputs are added before audio flows; the buffers are made
-// then, so the audio path allocates nothing.
+// Mixes every input into one stream: each is converted to float stereo at 44.1 kHz and laid
+// on the recording's timeline where its audio was heard, the inputs are summed and clipped.
+// Inputs are added before audio flows; the buffers are made then, so the audio path allocates
+// nothing.
+//
+// A run of audio stamped with its time lands there; one without a time follows that input's
+// previous audio. The mix is written once every input has covered it, or at the latest
+// `kWaitFrames` behind the input that is furthest on: a sound server hands a sink's monitor
+// over in blocks of up to two seconds, and an input that delivers nothing (a suspended sink)
+// counts as silence from then on. Audio that comes later than that is dropped.
 class AudioInputMixer {
 public:
     static constexpr int kSampleRate = 44100;
     static constexpr int kMaxFramesPerBuffer = 16384;
-    static constexpr int kQueueFrames = kSampleRate; // a second per input at most
+    static constexpr int kWaitFrames = kSampleRate * 5 / 2;
+    // Time past which an input's audio is taken to have jumped (frames lost or repeated), and
+    // is laid at its stamp rather than after its previous audio.
+    static constexpr int kResyncFrames = kSampleRate / 10;
 
     explicit AudioInputMixer(std::shared_ptr<AudioOutputHandler> output);
     ~AudioInputMixer();
@@ -81,16 +91,31 @@ public:
     bool addInput(AudioInput* input, const AudioStreamDescription& format, Platform::Error* error = nullptr);
     void receiveAudioSamples(AudioInput* input, const void* data, std::size_t length,
                              const AudioStreamDescription& format);
+    // `startSeconds`: the recording's time of the first frame.
+    void receiveAudioSamples(AudioInput* input, const void* data, std::size_t length,
+                             const AudioStreamDescription& format, double startSeconds);
     bool receiveAudioSamples(AudioInput* input, const SampleBuffer& buffer);
+    // Writes the rest of the mix up to `seconds` of the recording, silence where no input
+    // covered it, and drops whatever comes after.
+    void finish(double seconds);
     int inputCount() const;
+    // Frames written so far.
+    std::int64_t framesWritten() const;
 
 private:
     struct Lane;
-    void emitReady();
+    void receive(Lane& lane, const void* data, std::size_t length, const AudioStreamDescription& format,
+                 std::int64_t start, bool stamped);
+    void place(Lane& lane, const float* frames, std::size_t count);
+    std::int64_t finalEnd() const;
+    void emitUpTo(std::int64_t end);
     std::shared_ptr<AudioOutputHandler> m_output;
     std::vector<std::unique_ptr<Lane>> m_lanes;
-    std::vector<float> m_mix;
-    std::mutex m_mutex;
+    std::vector<float> m_ring; // stereo frames from m_written on, summed as they come
+    std::int64_t m_written = 0;
+    std::int64_t m_furthest = 0; // the end of the input that is furthest on
+    bool m_finished = false;
+    mutable std::mutex m_mutex;
 };
 
 // The handler the engine hands frames and audio to: writes them into one MPEG-4 movie.
@@ -104,6 +129,10 @@ public:
     bool openMovie(const QSize& sourceSize, int frameRate, bool withAudio, Platform::Error* error);
     bool writeVideoFrame(const uchar* bgra, qsizetype bytesPerLine, std::int64_t frameIndex,
                          Platform::Error* error);
+    // The two halves of writeVideoFrame, for a conversion thread apart from the encoder's.
+    bool convertVideoFrame(const uchar* bgra, qsizetype bytesPerLine, Platform::Media::MoviePicture& picture,
+                           Platform::Error* error);
+    bool writeVideoPicture(Platform::Media::MoviePicture& picture, std::int64_t frameIndex, Platform::Error* error);
     bool finishMovie(Platform::Error* error);
     Platform::Media::MovieEncoder& writer() { return m_writer; }
 
@@ -111,6 +140,11 @@ public:
     virtual void audioEvent(AudioInput* input, void* data, std::size_t length,
                             const AudioStreamDescription& format);
     virtual bool retainedAudioEvent(AudioInput* input, SampleBuffer& buffer);
+    // Audio of an input stamped with the recording's time of its first frame.
+    virtual void timedAudioEvent(AudioInput* input, void* data, std::size_t length,
+                                 const AudioStreamDescription& format, double startSeconds);
+    // The recording ends at `seconds`: the audio track is made exactly as long.
+    virtual void finishAudio(double seconds);
 
     const std::string& name() const { return m_name; }
     void setName(std::string name) { m_name = std::move(name); }

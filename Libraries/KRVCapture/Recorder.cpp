@@ -128,36 +128,14 @@ struct AudioInputMixer::Lane {
     AudioStreamDescription format;
     SwrContext* converter = nullptr;
     std::vector<float> converted; // one buffer's worth, stereo
-    std::vector<float> queue;     // ring of stereo frames
-    std::size_t head = 0;         // first queued frame
-    std::size_t count = 0;        // queued frames
+    std::int64_t next = 0;        // where the input's next frame goes
+    bool started = false;
 
     ~Lane() { swr_free(&converter); }
-
-    void push(const float* frames, std::size_t n) {
-        const std::size_t capacity = queue.size() / 2;
-        if (n > capacity) {
-            frames += 2 * (n - capacity);
-            n = capacity;
-        }
-        // A lane that runs a second ahead loses its oldest audio, never the newest.
-        if (count + n > capacity) {
-            const std::size_t drop = count + n - capacity;
-            head = (head + drop) % capacity;
-            count -= drop;
-        }
-        std::size_t tail = (head + count) % capacity;
-        for (std::size_t i = 0; i < n; ++i) {
-            queue[2 * tail] = frames[2 * i];
-            queue[2 * tail + 1] = frames[2 * i + 1];
-            tail = (tail + 1) % capacity;
-        }
-        count += n;
-    }
 };
 
 AudioInputMixer::AudioInputMixer(std::shared_ptr<AudioOutputHandler> output)
-    : m_output(std::move(output)), m_mix(2 * kMaxFramesPerBuffer) {}
+    : m_output(std::move(output)), m_ring(2 * std::size_t(kWaitFrames + 2 * kMaxFramesPerBuffer), 0.0f) {}
 
 AudioInputMixer::~AudioInputMixer() = default;
 
@@ -192,38 +170,43 @@ bool AudioInputMixer::addInput(AudioInput* input, const AudioStreamDescription& 
     if (result < 0 || swr_init(lane->converter) < 0)
         return Platform::fail(error, kDomain, 3, QStringLiteral("No audio converter"));
     lane->converted.resize(2 * (kMaxFramesPerBuffer + 256));
-    lane->queue.resize(2 * kQueueFrames);
     std::lock_guard lock(m_mutex);
     m_lanes.push_back(std::move(lane));
     return true;
 }
 
-int AudioInputMixer::inputCount() const { return int(m_lanes.size()); }
+int AudioInputMixer::inputCount() const {
+    std::lock_guard lock(m_mutex);
+    return int(m_lanes.size());
+}
+
+std::int64_t AudioInputMixer::framesWritten() const {
+    std::lock_guard lock(m_mutex);
+    return m_written;
+}
 
 void AudioInputMixer::receiveAudioSamples(AudioInput* input, const void* data, std::size_t length,
                                           const AudioStreamDescription& format) {
-    if (!data || length == 0 || format.bytesPerFrame == 0)
-        return;
     std::lock_guard lock(m_mutex);
     for (auto& lane : m_lanes) {
-        if (lane->input != input)
-            continue;
-        std::size_t frames = length / format.bytesPerFrame;
-        const auto* bytes = static_cast<const uint8_t*>(data);
-        while (frames > 0) {
-            const int take = int(std::min<std::size_t>(frames, kMaxFramesPerBuffer / 2));
-            uint8_t* outPlanes[] = {reinterpret_cast<uint8_t*>(lane->converted.data())};
-            const uint8_t* inPlanes[] = {bytes};
-            const int made = swr_convert(lane->converter, outPlanes, int(lane->converted.size() / 2),
-                                         inPlanes, take);
-            if (made > 0)
-                lane->push(lane->converted.data(), std::size_t(made));
-            bytes += std::size_t(take) * format.bytesPerFrame;
-            frames -= std::size_t(take);
+        if (lane->input == input) {
+            receive(*lane, data, length, format, lane->next, false);
+            return;
         }
-        break;
     }
-    emitReady();
+}
+
+void AudioInputMixer::receiveAudioSamples(AudioInput* input, const void* data, std::size_t length,
+                                          const AudioStreamDescription& format, double startSeconds) {
+    if (!std::isfinite(startSeconds))
+        return receiveAudioSamples(input, data, length, format);
+    std::lock_guard lock(m_mutex);
+    for (auto& lane : m_lanes) {
+        if (lane->input == input) {
+            receive(*lane, data, length, format, std::llround(startSeconds * kSampleRate), true);
+            return;
+        }
+    }
 }
 
 bool AudioInputMixer::receiveAudioSamples(AudioInput* input, const SampleBuffer& buffer) {
@@ -232,42 +215,89 @@ bool AudioInputMixer::receiveAudioSamples(AudioInput* input, const SampleBuffer&
     return true;
 }
 
-void AudioInputMixer::emitReady() {
-    if (m_lanes.empty() || !m_output)
+void AudioInputMixer::receive(Lane& lane, const void* data, std::size_t length, const AudioStreamDescription& format,
+                              std::int64_t start, bool stamped) {
+    if (!data || length == 0 || format.bytesPerFrame == 0 || m_finished)
         return;
-    // The first input (the microphone when there is one) keeps the time: whatever it has is
-    // written at once, with what the others have by then; an input that is late or silent
-    // counts as silence, and one that runs ahead loses its oldest audio beyond a quarter second.
-    Lane& clock = *m_lanes.front();
-    for (std::size_t i = 1; i < m_lanes.size(); ++i) {
-        Lane& lane = *m_lanes[i];
-        const std::size_t keep = clock.count + std::size_t(kSampleRate / 4);
-        if (lane.count > keep) {
-            const std::size_t capacity = lane.queue.size() / 2;
-            lane.head = (lane.head + lane.count - keep) % capacity;
-            lane.count = keep;
+    // A stamped run follows the input's previous audio unless the two disagree by more than
+    // the timing's jitter: then frames were lost (or the stamp jumped), and the stamp holds.
+    if (stamped && lane.started && std::llabs(start - lane.next) <= kResyncFrames)
+        start = lane.next;
+    else if (stamped && lane.started && start < lane.next)
+        start = lane.next; // never over audio of its own already laid down
+    lane.next = start;
+    lane.started = true;
+    std::size_t frames = length / format.bytesPerFrame;
+    const auto* bytes = static_cast<const uint8_t*>(data);
+    while (frames > 0) {
+        const int take = int(std::min<std::size_t>(frames, kMaxFramesPerBuffer / 2));
+        uint8_t* outPlanes[] = {reinterpret_cast<uint8_t*>(lane.converted.data())};
+        const uint8_t* inPlanes[] = {bytes};
+        const int made =
+            swr_convert(lane.converter, outPlanes, int(lane.converted.size() / 2), inPlanes, take);
+        if (made > 0)
+            place(lane, lane.converted.data(), std::size_t(made));
+        bytes += std::size_t(take) * format.bytesPerFrame;
+        frames -= std::size_t(take);
+    }
+}
+
+std::int64_t AudioInputMixer::finalEnd() const {
+    // Everything every input has covered is final, and so is what lies the wait behind the
+    // furthest input.
+    std::int64_t covered = m_furthest;
+    for (const auto& lane : m_lanes)
+        covered = std::min(covered, lane->next);
+    return std::max(covered, m_furthest - kWaitFrames);
+}
+
+void AudioInputMixer::place(Lane& lane, const float* frames, std::size_t count) {
+    std::int64_t at = lane.next;
+    const std::int64_t end = at + std::int64_t(count);
+    m_furthest = std::max(m_furthest, end);
+    // Makes room for this run: afterwards it lies within the wait of what is written.
+    emitUpTo(finalEnd());
+    if (end > m_written) {
+        if (at < m_written) { // the part that comes too late is dropped
+            frames += 2 * (m_written - at);
+            at = m_written;
+        }
+        const std::size_t capacity = m_ring.size() / 2;
+        std::size_t slot = std::size_t(at % std::int64_t(capacity));
+        for (std::int64_t i = at; i < end; ++i) {
+            m_ring[2 * slot] += frames[0];
+            m_ring[2 * slot + 1] += frames[1];
+            frames += 2;
+            if (++slot == capacity)
+                slot = 0;
         }
     }
-    std::size_t ready = clock.count;
-    while (ready > 0) {
-        const std::size_t n = std::min<std::size_t>(ready, kMaxFramesPerBuffer);
-        std::fill(m_mix.begin(), m_mix.begin() + 2 * n, 0.0f);
-        for (auto& lane : m_lanes) {
-            const std::size_t capacity = lane->queue.size() / 2;
-            const std::size_t have = std::min(n, lane->count);
-            for (std::size_t i = 0; i < have; ++i) {
-                const std::size_t at = (lane->head + i) % capacity;
-                m_mix[2 * i] += lane->queue[2 * at];
-                m_mix[2 * i + 1] += lane->queue[2 * at + 1];
-            }
-            lane->head = (lane->head + have) % capacity;
-            lane->count -= have;
-        }
+    lane.next = end;
+    emitUpTo(finalEnd());
+}
+
+void AudioInputMixer::emitUpTo(std::int64_t end) {
+    const std::size_t capacity = m_ring.size() / 2;
+    while (m_written < end) {
+        const std::size_t slot = std::size_t(m_written % std::int64_t(capacity));
+        const std::size_t n = std::size_t(std::min<std::int64_t>(
+            {end - m_written, std::int64_t(capacity - slot), std::int64_t(kMaxFramesPerBuffer)}));
+        float* run = m_ring.data() + 2 * slot;
         for (std::size_t i = 0; i < 2 * n; ++i)
-            m_mix[i] = std::clamp(m_mix[i], -1.0f, 1.0f);
-        m_output->writeMixedAudio(m_mix.data(), int(n));
-        ready -= n;
+            run[i] = std::clamp(run[i], -1.0f, 1.0f);
+        if (m_output)
+            m_output->writeMixedAudio(run, int(n));
+        std::fill(run, run + 2 * n, 0.0f);
+        m_written += std::int64_t(n);
     }
+}
+
+void AudioInputMixer::finish(double seconds) {
+    std::lock_guard lock(m_mutex);
+    if (m_finished)
+        return;
+    emitUpTo(std::llround(std::max(0.0, seconds) * kSampleRate));
+    m_finished = true;
 }
 
 // AVFoundationCaptureHandler
@@ -287,12 +317,29 @@ bool AVFoundationCaptureHandler::openMovie(const QSize& sourceSize, int frameRat
     settings.sourceSize = sourceSize;
     settings.frameRate = frameRate;
     settings.audio = withAudio;
+    // Measured against ffmpeg's x11grab: libx264's own choice of threads (one and a half per
+    // core) holds ~730 MB at 1080p30 and ~1.6 GB at 2880 x 1800; four threads and a lookahead
+    // of five frames keep 1080p30 under 300 MB without missing frames, and the threads grow
+    // with the pixels per second so that 2880 x 1800 at 60 keeps up.
+    const double pixelsPerSecond = double(m_pixelSize.width()) * m_pixelSize.height() * std::max(frameRate, 1);
+    settings.encoderThreads = std::clamp(int(std::lround(pixelsPerSecond / 25e6)), 4, 16);
+    settings.lookaheadFrames = 5;
     return m_writer.open(QString::fromStdString(m_outputPath), settings, error);
 }
 
 bool AVFoundationCaptureHandler::writeVideoFrame(const uchar* bgra, qsizetype bytesPerLine, std::int64_t frameIndex,
                                                  Platform::Error* error) {
     return m_writer.writeVideoFrame(bgra, bytesPerLine, frameIndex, error);
+}
+
+bool AVFoundationCaptureHandler::convertVideoFrame(const uchar* bgra, qsizetype bytesPerLine,
+                                                   Platform::Media::MoviePicture& picture, Platform::Error* error) {
+    return m_writer.convertVideoFrame(bgra, bytesPerLine, picture, error);
+}
+
+bool AVFoundationCaptureHandler::writeVideoPicture(Platform::Media::MoviePicture& picture, std::int64_t frameIndex,
+                                                   Platform::Error* error) {
+    return m_writer.writeVideoPicture(picture, frameIndex, error);
 }
 
 bool AVFoundationCaptureHandler::finishMovie(Platform::Error* error) {
@@ -304,6 +351,11 @@ bool AVFoundationCaptureHandler::finishMovie(Platform::Error* error) {
 void AVFoundationCaptureHandler::addInput(AudioInput*, const AudioStreamDescription&) {}
 void AVFoundationCaptureHandler::audioEvent(AudioInput*, void*, std::size_t, const AudioStreamDescription&) {}
 bool AVFoundationCaptureHandler::retainedAudioEvent(AudioInput*, SampleBuffer&) { return true; }
+void AVFoundationCaptureHandler::timedAudioEvent(AudioInput* input, void* data, std::size_t length,
+                                                 const AudioStreamDescription& format, double) {
+    audioEvent(input, data, length, format);
+}
+void AVFoundationCaptureHandler::finishAudio(double) {}
 
 void AVFAudioInputMixerOutputHandler::writeMixedAudio(const float* samples, int frames) {
     if (!m_handler.writer().isOpen() || m_failed.load(std::memory_order_relaxed))

@@ -8,11 +8,12 @@
 #include <QPainter>
 
 #include <pulse/error.h>
-#include <pulse/simple.h>
+#include <pulse/pulseaudio.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <vector>
 
 namespace KRVCapture {
@@ -21,50 +22,184 @@ namespace {
 constexpr const char* kDomain = "KRVCapture";
 constexpr int kAudioChunkFrames = 441;       // 10 ms at 44.1 kHz
 constexpr int kMonitorFragmentFrames = 8820; // 200 ms
+constexpr std::size_t kDeliveryFrames = 4096; // the most handed on at once
 } // namespace
 
-// One source of the sound server, read in 10 ms pieces.
+// One source of the sound server, read on the threaded main loop of its own connection. Each
+// run it delivers is stamped with the latency the server reports for its first frame, which
+// is negative for a sink's monitor when the sink has rendered its sound ahead of playing it.
 class PulseInput {
 public:
+    // The run's frames, and how long before now its first frame was heard.
+    using Delivery = std::function<void(void* data, std::size_t length, double secondsAgo)>;
+
     PulseInput(std::unique_ptr<AudioInput> input, AudioStreamDescription format)
-        : m_input(std::move(input)), m_format(format) {}
-    ~PulseInput() {
-        if (m_stream)
-            pa_simple_free(m_stream);
-    }
+        : m_input(std::move(input)), m_format(format),
+          m_buffer(kDeliveryFrames * std::size_t(std::max<std::uint32_t>(format.bytesPerFrame, 1))) {}
+    ~PulseInput() { close(); }
 
     // `fragmentFrames`: how much the server gathers before it sends. A sink's monitor needs a
     // long one: PulseAudio's null sink delivers almost nothing to a monitor read below ~200 ms
     // (measured with parec: 20 ms gave 7 KB in two seconds, 200 ms all of it).
     bool open(const std::string& device, int fragmentFrames, Platform::Error* error) {
+        const auto failed = [&](const char*) {
+            const QString reason = QString::fromUtf8(pa_strerror(m_context ? pa_context_errno(m_context) : PA_ERR_UNKNOWN));
+            close();
+            return Platform::fail(error, kDomain, 20,
+                                  QStringLiteral("The audio input \"%1\" could not be opened: %2")
+                                      .arg(QString::fromStdString(device), reason));
+        };
+        m_loop = pa_threaded_mainloop_new();
+        if (!m_loop)
+            return failed("no main loop");
+        m_context = pa_context_new(pa_threaded_mainloop_get_api(m_loop), "VistrelRecorder");
+        if (!m_context)
+            return failed("no context");
+        pa_context_set_state_callback(m_context, &PulseInput::contextChanged, this);
+        if (pa_context_connect(m_context, nullptr, PA_CONTEXT_NOFLAGS, nullptr) < 0)
+            return failed("no connection");
+        pa_threaded_mainloop_lock(m_loop);
+        if (pa_threaded_mainloop_start(m_loop) < 0) {
+            pa_threaded_mainloop_unlock(m_loop);
+            return failed("no thread");
+        }
+        for (;;) {
+            const pa_context_state_t state = pa_context_get_state(m_context);
+            if (state == PA_CONTEXT_READY)
+                break;
+            if (!PA_CONTEXT_IS_GOOD(state)) {
+                pa_threaded_mainloop_unlock(m_loop);
+                return failed("no connection");
+            }
+            pa_threaded_mainloop_wait(m_loop);
+        }
         pa_sample_spec spec{};
         spec.format = m_format.isFloat ? PA_SAMPLE_FLOAT32LE : PA_SAMPLE_S16LE;
         spec.rate = uint32_t(m_format.sampleRate);
         spec.channels = uint8_t(m_format.channelsPerFrame);
+        m_stream = pa_stream_new(m_context, m_input->name().c_str(), &spec, nullptr);
+        if (!m_stream) {
+            pa_threaded_mainloop_unlock(m_loop);
+            return failed("no stream");
+        }
+        pa_stream_set_state_callback(m_stream, &PulseInput::streamChanged, this);
+        pa_stream_set_read_callback(m_stream, &PulseInput::readable, this);
         pa_buffer_attr attributes{};
         attributes.maxlength = uint32_t(-1);
         attributes.fragsize = uint32_t(fragmentFrames) * m_format.bytesPerFrame;
-        int code = 0;
-        m_stream = pa_simple_new(nullptr, "VistrelRecorder", PA_STREAM_RECORD, device.c_str(),
-                                 m_input->name().c_str(), &spec, nullptr, &attributes, &code);
-        if (!m_stream)
-            return Platform::fail(error, kDomain, 20,
-                                  QStringLiteral("The audio input \"%1\" could not be opened: %2")
-                                      .arg(QString::fromStdString(device), QString::fromUtf8(pa_strerror(code))));
+        const auto flags = pa_stream_flags_t(PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_AUTO_TIMING_UPDATE
+                                             | PA_STREAM_ADJUST_LATENCY);
+        if (pa_stream_connect_record(m_stream, device.c_str(), &attributes, flags) < 0) {
+            pa_threaded_mainloop_unlock(m_loop);
+            return failed("no record stream");
+        }
+        for (;;) {
+            const pa_stream_state_t state = pa_stream_get_state(m_stream);
+            if (state == PA_STREAM_READY)
+                break;
+            if (!PA_STREAM_IS_GOOD(state)) {
+                pa_threaded_mainloop_unlock(m_loop);
+                return failed("no record stream");
+            }
+            pa_threaded_mainloop_wait(m_loop);
+        }
+        pa_threaded_mainloop_unlock(m_loop);
         return true;
     }
-    // Blocks for one piece; false when the stream failed.
-    bool read(std::vector<std::byte>& buffer) {
-        int code = 0;
-        return pa_simple_read(m_stream, buffer.data(), buffer.size(), &code) >= 0;
+
+    // Audio flows to `delivery` on the main loop's thread; `lost` is told once when the
+    // stream fails.
+    void start(Delivery delivery, std::function<void()> lost) {
+        pa_threaded_mainloop_lock(m_loop);
+        m_delivery = std::move(delivery);
+        m_lost = std::move(lost);
+        pa_threaded_mainloop_unlock(m_loop);
+    }
+    // Nothing is delivered once this returns.
+    void stop() {
+        if (!m_loop)
+            return;
+        pa_threaded_mainloop_lock(m_loop);
+        m_delivery = nullptr;
+        m_lost = nullptr;
+        pa_threaded_mainloop_unlock(m_loop);
+    }
+    void close() {
+        if (m_loop)
+            pa_threaded_mainloop_stop(m_loop);
+        if (m_stream) {
+            pa_stream_disconnect(m_stream);
+            pa_stream_unref(m_stream);
+            m_stream = nullptr;
+        }
+        if (m_context) {
+            pa_context_disconnect(m_context);
+            pa_context_unref(m_context);
+            m_context = nullptr;
+        }
+        if (m_loop) {
+            pa_threaded_mainloop_free(m_loop);
+            m_loop = nullptr;
+        }
     }
     AudioInput* input() const { return m_input.get(); }
     const AudioStreamDescription& format() const { return m_format; }
+    // The recording's time up to which this input has delivered; negative before it has.
+    double covered() const { return m_covered.load(); }
+    void noteCovered(double seconds) { m_covered.store(std::max(m_covered.load(), seconds)); }
 
 private:
+    static void contextChanged(pa_context*, void* self) {
+        pa_threaded_mainloop_signal(static_cast<PulseInput*>(self)->m_loop, 0);
+    }
+    static void streamChanged(pa_stream* stream, void* me) {
+        auto* self = static_cast<PulseInput*>(me);
+        if (pa_stream_get_state(stream) == PA_STREAM_FAILED && self->m_lost) {
+            auto lost = std::move(self->m_lost);
+            self->m_lost = nullptr;
+            lost();
+        }
+        pa_threaded_mainloop_signal(self->m_loop, 0);
+    }
+    static void readable(pa_stream* stream, std::size_t, void* me) {
+        auto* self = static_cast<PulseInput*>(me);
+        const std::size_t frameBytes = std::max<std::uint32_t>(self->m_format.bytesPerFrame, 1);
+        const double rate = self->m_format.sampleRate;
+        while (pa_stream_readable_size(stream) > 0) {
+            const void* data = nullptr;
+            std::size_t length = 0;
+            if (pa_stream_peek(stream, &data, &length) < 0 || length == 0)
+                return;
+            // The latency is that of the first frame not yet read: the one peeked at.
+            pa_usec_t latency = 0;
+            int negative = 0;
+            double ago = 0;
+            if (pa_stream_get_latency(stream, &latency, &negative) >= 0)
+                ago = (negative ? -1.0 : 1.0) * double(latency) / 1e6;
+            // A hole (no data) is skipped: the stamps of what follows place it.
+            if (data && self->m_delivery) {
+                const auto* bytes = static_cast<const std::byte*>(data);
+                for (std::size_t done = 0; done + frameBytes <= length;) {
+                    const std::size_t n = std::min(self->m_buffer.size(), (length - done) / frameBytes * frameBytes);
+                    // A copy, since a muted input is zeroed in place and the server's block is shared.
+                    std::memcpy(self->m_buffer.data(), bytes + done, n);
+                    self->m_delivery(self->m_buffer.data(), n, ago - double(done / frameBytes) / rate);
+                    done += n;
+                }
+            }
+            pa_stream_drop(stream);
+        }
+    }
+
     std::unique_ptr<AudioInput> m_input;
     AudioStreamDescription m_format;
-    pa_simple* m_stream = nullptr;
+    std::vector<std::byte> m_buffer;
+    pa_threaded_mainloop* m_loop = nullptr;
+    pa_context* m_context = nullptr;
+    pa_stream* m_stream = nullptr;
+    Delivery m_delivery;
+    std::function<void()> m_lost;
+    std::atomic<double> m_covered{-1};
 };
 
 ScreenRecorder::ScreenRecorder() = default;
@@ -113,6 +248,10 @@ bool ScreenRecorder::prepareRecording(Platform::Error* error) {
     const QImage probe = m_grabber->grab(m_grabRect, error);
     if (probe.isNull())
         return false;
+    // Every queued frame holds a segment, and the encoder reads no alpha.
+    m_queueLimit = queueLimit(m_grabRect.size());
+    m_grabber->setSpareSegments(int(m_queueLimit) + 2);
+    m_grabber->setOpaqueAlpha(false);
     m_grabber->prepare(m_grabRect.size());
 
     if (!m_options.audioDeviceUniqueID.empty()) {
@@ -138,11 +277,8 @@ bool ScreenRecorder::prepareRecording(Platform::Error* error) {
             return false;
         m_inputs.push_back(std::move(input));
     }
-    for (const auto& input : m_inputs) {
-        AVFoundationCaptureHandler* handler =
-            dynamic_cast<AurixSystemAudioInput*>(input->input()) ? m_systemAudioHandler : m_handler;
-        handler->addInput(input->input(), input->format());
-    }
+    for (const auto& input : m_inputs)
+        handlerFor(*input)->addInput(input->input(), input->format());
     if (!m_handler->openMovie(m_grabRect.size(), m_options.frameRate, !m_inputs.empty(), error))
         return false;
     Platform::log("Recording %d x %d pixels of the screen at %d frames per second with %d audio inputs",
@@ -150,6 +286,11 @@ bool ScreenRecorder::prepareRecording(Platform::Error* error) {
                   int(m_inputs.size()));
     m_prepared = true;
     return true;
+}
+
+std::size_t ScreenRecorder::queueLimit(QSize framePixels) {
+    const std::size_t frameBytes = std::size_t(std::max(framePixels.width(), 1)) * std::size_t(std::max(framePixels.height(), 1)) * 4;
+    return std::clamp<std::size_t>(kQueuedBytes / frameBytes, 2, kQueuedFrames);
 }
 
 bool ScreenRecorder::startRecording(Platform::Error* error) {
@@ -161,23 +302,54 @@ bool ScreenRecorder::startRecording(Platform::Error* error) {
         std::lock_guard lock(m_timeMutex);
         m_earlierSeconds = 0;
         m_segmentStart = Clock::now();
+        m_segmentOpen = true;
+        m_segments.clear();
+        m_segments.push_back({m_segmentStart, Clock::time_point::max(), 0.0});
     }
-    m_timeKeepingFrames.store(0);
     setState(Recording);
     m_grabThread = std::thread([this] { grabLoop(); });
+    {
+        std::lock_guard lock(m_queueMutex);
+        m_converted.clear();
+        m_freePictures.clear();
+        for (int i = 0; i < kPictures; ++i)
+            m_freePictures.emplace_back();
+        m_convertDone = m_encodeDone = false;
+    }
+    m_convertThread = std::thread([this] { convertLoop(); });
     m_encodeThread = std::thread([this] { encodeLoop(); });
-    for (const auto& input : m_inputs)
-        m_audioThreads.emplace_back([this, in = input.get()] { audioLoop(in); });
+    m_audioOpen.store(true);
+    for (const auto& input : m_inputs) {
+        AVFoundationCaptureHandler* handler = handlerFor(*input);
+        PulseInput* in = input.get();
+        in->start(
+            [this, in, handler](void* data, std::size_t length, double secondsAgo) {
+                if (!m_audioOpen.load())
+                    return;
+                // Placed by when it was heard, which for a source that hands over long blocks
+                // is well before now; audio heard while paused is dropped, so the track
+                // resumes where it stopped.
+                const auto heard = Clock::now() - std::chrono::duration_cast<Clock::duration>(
+                                                      std::chrono::duration<double>(secondsAgo));
+                double at = 0;
+                if (!recordingTimeOf(heard, &at))
+                    return;
+                handler->timedAudioEvent(in->input(), data, length, in->format(), at);
+                {
+                    std::lock_guard lock(m_audioMutex); // so that stopping does not miss it
+                    in->noteCovered(at + double(length / in->format().bytesPerFrame) / in->format().sampleRate);
+                }
+                m_audioArrived.notify_all();
+            },
+            [this] { failWith(Platform::Error{kDomain, 21, QStringLiteral("The sound server stopped delivering audio")}); });
+    }
     return true;
 }
 
 void ScreenRecorder::pauseRecording() {
     if (state() != Recording)
         return;
-    {
-        std::lock_guard lock(m_timeMutex);
-        m_earlierSeconds += std::chrono::duration<double>(Clock::now() - m_segmentStart).count();
-    }
+    closeSegment(Clock::now());
     setState(Paused);
 }
 
@@ -187,14 +359,45 @@ void ScreenRecorder::unpauseRecording() {
     {
         std::lock_guard lock(m_timeMutex);
         m_segmentStart = Clock::now();
+        m_segmentOpen = true;
+        m_segments.push_back({m_segmentStart, Clock::time_point::max(), m_earlierSeconds});
     }
     setState(Recording);
+}
+
+void ScreenRecorder::closeSegment(Clock::time_point now) {
+    std::lock_guard lock(m_timeMutex);
+    if (!m_segmentOpen)
+        return;
+    m_earlierSeconds += std::chrono::duration<double>(now - m_segmentStart).count();
+    m_segmentOpen = false;
+    if (!m_segments.empty())
+        m_segments.back().end = now;
+}
+
+bool ScreenRecorder::recordingTimeOf(Clock::time_point moment, double* seconds) const {
+    std::lock_guard lock(m_timeMutex);
+    if (m_segments.empty())
+        return false;
+    if (moment < m_segments.front().start) { // before the start: the mixer drops it
+        *seconds = std::chrono::duration<double>(moment - m_segments.front().start).count();
+        return true;
+    }
+    for (auto it = m_segments.rbegin(); it != m_segments.rend(); ++it) {
+        if (moment >= it->start) {
+            if (moment >= it->end)
+                return false; // paused or stopped
+            *seconds = it->recordingStart + std::chrono::duration<double>(moment - it->start).count();
+            return true;
+        }
+    }
+    return false;
 }
 
 double ScreenRecorder::activeSeconds(Clock::time_point now) const {
     std::lock_guard lock(m_timeMutex);
     double seconds = m_earlierSeconds;
-    if (state() == Recording)
+    if (m_segmentOpen)
         seconds += std::chrono::duration<double>(now - m_segmentStart).count();
     return seconds;
 }
@@ -229,12 +432,13 @@ void ScreenRecorder::grabLoop() {
         if (m_cursorSource)
             blendCursor(image);
         std::lock_guard lock(m_queueMutex);
-        if (m_queue.size() >= kQueuedFrames) {
+        if (m_queue.size() >= m_queueLimit) {
             m_framesMissed.fetch_add(1);
+            m_framesDroppedAtQueue.fetch_add(1);
             continue;
         }
         m_queue.push_back(Frame{std::move(image), due});
-        m_queueChanged.notify_one();
+        m_queueChanged.notify_all();
     }
     m_grabDone.store(true);
     m_queueChanged.notify_all();
@@ -251,49 +455,77 @@ void ScreenRecorder::blendCursor(QImage& image) {
     painter.drawImage(at, cursor->image);
 }
 
-void ScreenRecorder::encodeLoop() {
+void ScreenRecorder::convertLoop() {
     for (;;) {
         Frame frame;
+        Platform::Media::MoviePicture picture;
         {
             std::unique_lock lock(m_queueMutex);
             m_queueChanged.wait(lock, [this] { return !m_queue.empty() || m_grabDone.load(); });
             if (m_queue.empty())
-                return;
+                break;
             frame = std::move(m_queue.front());
             m_queue.pop_front();
+            m_queueChanged.wait(lock, [this] { return !m_freePictures.empty() || m_encodeDone; });
+            if (m_encodeDone)
+                break;
+            picture = std::move(m_freePictures.front());
+            m_freePictures.pop_front();
         }
         Platform::Error error;
-        if (!m_handler->writeVideoFrame(frame.image.constBits(), frame.image.bytesPerLine(), frame.index, &error)) {
+        if (!m_handler->convertVideoFrame(frame.image.constBits(), frame.image.bytesPerLine(), picture, &error)) {
             failWith(error);
-            return;
+            break;
         }
-        m_framesRecorded.fetch_add(1);
+        frame.image = QImage(); // its segment goes back to the grabber now
+        std::lock_guard lock(m_queueMutex);
+        m_converted.push_back(Converted{std::move(picture), frame.index});
+        m_queueChanged.notify_all();
     }
+    std::lock_guard lock(m_queueMutex);
+    m_convertDone = true;
+    m_queueChanged.notify_all();
 }
 
-void ScreenRecorder::audioLoop(PulseInput* input) {
-    const AudioStreamDescription format = input->format();
-    std::vector<std::byte> buffer(std::size_t(kAudioChunkFrames) * format.bytesPerFrame);
-    AVFoundationCaptureHandler* handler =
-        dynamic_cast<AurixSystemAudioInput*>(input->input()) ? m_systemAudioHandler : m_handler;
-    while (!m_stopping.load()) {
-        if (!input->read(buffer)) {
-            failWith(Platform::Error{kDomain, 21, QStringLiteral("The sound server stopped delivering audio")});
-            return;
+void ScreenRecorder::encodeLoop() {
+    for (;;) {
+        Converted item;
+        {
+            std::unique_lock lock(m_queueMutex);
+            m_queueChanged.wait(lock, [this] { return !m_converted.empty() || m_convertDone; });
+            if (m_converted.empty())
+                break;
+            item = std::move(m_converted.front());
+            m_converted.pop_front();
         }
-        // Paused audio is dropped, so the track resumes where it stopped.
-        if (state() == Recording && !m_stopping.load()) {
-            handler->audioEvent(input->input(), buffer.data(), buffer.size(), format);
-            if (input == m_inputs.front().get())
-                m_timeKeepingFrames.fetch_add(std::int64_t(buffer.size() / format.bytesPerFrame));
+        Platform::Error error;
+        if (!m_handler->writeVideoPicture(item.picture, item.index, &error)) {
+            failWith(error);
+            break;
         }
+        m_framesRecorded.fetch_add(1);
+        std::lock_guard lock(m_queueMutex);
+        m_freePictures.push_back(std::move(item.picture));
+        m_queueChanged.notify_all();
     }
+    std::lock_guard lock(m_queueMutex);
+    m_encodeDone = true;
+    m_queueChanged.notify_all();
+}
+
+AVFoundationCaptureHandler* ScreenRecorder::handlerFor(const PulseInput& input) const {
+    return dynamic_cast<AurixSystemAudioInput*>(input.input()) ? m_systemAudioHandler : m_handler;
 }
 
 void ScreenRecorder::failWith(const Platform::Error& error) {
     setFailure(error);
+    closeSegment(Clock::now());
     m_stopping.store(true);
     m_queueChanged.notify_all();
+    {
+        std::lock_guard lock(m_audioMutex);
+    }
+    m_audioArrived.notify_all();
     // The recording stops where it failed; stopRecording finishes what was written.
     if (state() == Recording || state() == Paused)
         setState(Stopped);
@@ -301,46 +533,46 @@ void ScreenRecorder::failWith(const Platform::Error& error) {
 
 bool ScreenRecorder::stopRecording(Platform::Error* error) {
     const bool wasRunning = m_grabThread.joinable();
+    // The recording ends now; the picture's last frame and the sound's end are of this moment.
+    closeSegment(Clock::now());
     m_stopping.store(true);
     m_queueChanged.notify_all();
     if (m_grabThread.joinable())
         m_grabThread.join();
     m_grabDone.store(true);
     m_queueChanged.notify_all();
+    if (m_convertThread.joinable())
+        m_convertThread.join();
     if (m_encodeThread.joinable())
         m_encodeThread.join();
-    for (auto& thread : m_audioThreads)
-        thread.join();
-    m_audioThreads.clear();
-    if (state() == Recording || state() == Paused) {
+    double recorded = 0;
+    {
         std::lock_guard lock(m_timeMutex);
-        if (state() == Recording)
-            m_earlierSeconds += std::chrono::duration<double>(Clock::now() - m_segmentStart).count();
+        recorded = m_earlierSeconds;
     }
-    // A loaded machine's sound server can deliver less than the time recorded, and the chunk
-    // read while stopping is dropped: the track is filled with silence to the picture's length
-    // so that the movie's sound does not end before its picture.
+    // A source that hands its sound over in long blocks still holds the recording's last
+    // moments: it is given the wait of the mix to deliver them. One that never delivered
+    // (a suspended sink) is not waited for.
+    if (wasRunning && m_audioOpen.load()) {
+        const auto deadline = Clock::now() + std::chrono::milliseconds(AudioInputMixer::kWaitFrames * 1000LL
+                                                                       / AudioInputMixer::kSampleRate);
+        std::unique_lock lock(m_audioMutex);
+        m_audioArrived.wait_until(lock, deadline, [&] {
+            return std::all_of(m_inputs.begin(), m_inputs.end(), [&](const auto& input) {
+                const double covered = input->covered();
+                return covered < 0 || covered >= recorded || !failure().isNull();
+            });
+        });
+    }
+    m_audioOpen.store(false);
+    for (const auto& input : m_inputs)
+        input->stop();
+    // The sound is made as long as the picture: where the sound server delivered less than
+    // the time recorded (a loaded machine, a suspended sink), the track ends in silence.
     if (wasRunning && m_prepared && !m_inputs.empty()) {
-        PulseInput* timeKeeper = m_inputs.front().get();
-        const AudioStreamDescription format = timeKeeper->format();
-        AVFoundationCaptureHandler* handler =
-            dynamic_cast<AurixSystemAudioInput*>(timeKeeper->input()) ? m_systemAudioHandler : m_handler;
-        double recorded = 0;
-        {
-            std::lock_guard lock(m_timeMutex);
-            recorded = m_earlierSeconds;
-        }
-        std::int64_t missing = std::llround(recorded * format.sampleRate) - m_timeKeepingFrames.load();
-        if (handler && missing > 0) {
-            std::vector<std::byte> silence(std::size_t(kAudioChunkFrames) * format.bytesPerFrame);
-            while (missing > 0) {
-                const std::int64_t frames = std::min<std::int64_t>(missing, kAudioChunkFrames);
-                std::fill(silence.begin(), silence.end(), std::byte{0});
-                handler->audioEvent(timeKeeper->input(), silence.data(), std::size_t(frames) * format.bytesPerFrame,
-                                    format);
-                missing -= frames;
-            }
-        }
+        m_handler->finishAudio(recorded);
+        if (m_systemAudioHandler && m_systemAudioHandler != m_handler)
+            m_systemAudioHandler->finishAudio(recorded);
     }
     bool ok = true;
     if (m_handler && m_prepared) {

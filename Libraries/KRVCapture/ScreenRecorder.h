@@ -26,12 +26,17 @@ class PulseInput;
 
 // The engine on X11: the screen through MIT-SHM on its own thread, frames due on a monotonic
 // clock at the frame rate (a grab that is late skips its slot, which counts as missed, so
-// timing stays true), converted and encoded on another thread behind a bounded queue; the
-// microphone and the system audio through the sound server, each on a thread of its own.
+// timing stays true), converted on a second thread behind a bounded queue and encoded on a
+// third; the microphone and the system audio through the sound server, each on a main-loop
+// thread of its own, stamped with the time they were heard.
 class ScreenRecorder : public Recorder {
 public:
-    // Frames waiting for the encoder; a full queue drops the newest grab as missed.
+    // Frames waiting for conversion, at most this many and this many bytes (but two): a
+    // full queue drops the newest grab as missed. Each one holds a shared-memory segment of
+    // the grabber's, so a large screen's queue is counted in bytes.
     static constexpr std::size_t kQueuedFrames = 6;
+    static constexpr std::size_t kQueuedBytes = std::size_t(64) << 20;
+    static std::size_t queueLimit(QSize framePixels);
 
     ScreenRecorder();
     ~ScreenRecorder() override;
@@ -47,6 +52,8 @@ public:
 
     std::int64_t framesRecorded() const { return m_framesRecorded.load(); }
     std::int64_t framesMissed() const { return m_framesMissed.load(); }
+    // Of the missed frames, those grabbed in time that found the queue full.
+    std::int64_t framesDroppedAtQueue() const { return m_framesDroppedAtQueue.load(); }
 
 private:
     using Clock = std::chrono::steady_clock;
@@ -55,11 +62,15 @@ private:
         std::int64_t index = 0;
     };
     void grabLoop();
+    void convertLoop();
     void encodeLoop();
-    void audioLoop(PulseInput* input);
+    AVFoundationCaptureHandler* handlerFor(const PulseInput& input) const;
     void blendCursor(QImage& image);
     void failWith(const Platform::Error& error);
     double activeSeconds(Clock::time_point now) const;
+    void closeSegment(Clock::time_point now);
+    // The recording's time of a moment; false when it fell in a pause or after the end.
+    bool recordingTimeOf(Clock::time_point moment, double* seconds) const;
 
     CaptureOptions m_options;
     std::shared_ptr<CaptureHandlerFactory> m_factory;
@@ -69,25 +80,46 @@ private:
     std::shared_ptr<Platform::Display::XWindowServer> m_cursorSource;
     QRect m_grabRect;
     std::vector<std::unique_ptr<PulseInput>> m_inputs;
-    // Frames of the time-keeping input (the first) handed on while recording, so that stopping
-    // can make the sound as long as the picture when the sound server fell behind.
-    std::atomic<std::int64_t> m_timeKeepingFrames{0};
     bool m_prepared = false;
 
     mutable std::mutex m_timeMutex;
     double m_earlierSeconds = 0;
     Clock::time_point m_segmentStart;
+    bool m_segmentOpen = false;
+    // The stretches recorded so far: when each began and ended, and the recording's time at
+    // its start.
+    struct Segment {
+        Clock::time_point start, end;
+        double recordingStart = 0;
+    };
+    std::vector<Segment> m_segments;
+    std::atomic<bool> m_audioOpen{false};
+    std::mutex m_audioMutex;
+    std::condition_variable m_audioArrived;
 
     std::mutex m_queueMutex;
     std::condition_variable m_queueChanged;
     std::deque<Frame> m_queue;
+    std::size_t m_queueLimit = kQueuedFrames;
     std::atomic<bool> m_stopping{false};
     std::atomic<bool> m_grabDone{false};
+    // Pictures converted for the encoder, and the ones free to convert into: a few, made
+    // once, so the conversion never waits on memory and the encoder's queue stays short.
+    static constexpr int kPictures = 3;
+    struct Converted {
+        Platform::Media::MoviePicture picture;
+        std::int64_t index = 0;
+    };
+    std::deque<Converted> m_converted;
+    std::deque<Platform::Media::MoviePicture> m_freePictures;
+    bool m_convertDone = false;
+    bool m_encodeDone = false;
     std::atomic<std::int64_t> m_framesRecorded{0};
     std::atomic<std::int64_t> m_framesMissed{0};
+    std::atomic<std::int64_t> m_framesDroppedAtQueue{0};
     std::thread m_grabThread;
+    std::thread m_convertThread;
     std::thread m_encodeThread;
-    std::vector<std::thread> m_audioThreads;
 };
 
 } // namespace KRVCapture

@@ -2,6 +2,7 @@
 
 #include "Libraries/KRVRegionSelection/RectHelpers.h"
 #include "Libraries/KRVRegionSelection/WindowInfo.h"
+#include "Platform/Display/WindowServer.h"
 
 #include <algorithm>
 
@@ -261,6 +262,63 @@ QRectF AXUIHelper::cropHeadersAndFootersFromRect(const QRectF& rect, const Eleme
         }
     }
     return r;
+}
+
+AXUIHelper::Element AXUIHelper::scrollButtonNamed(const QString& name, const Element& scrollBar) const {
+    if (!scrollBar)
+        return {};
+    for (const Element& child : m_service.children(scrollBar))
+        if (m_service.role(child) == Platform::Accessibility::Role::PushButton && m_service.name(child) == name)
+            return child;
+    return {};
+}
+
+AXUIHelper::Element AXUIHelper::incrementPageButtonForScrollbar(const Element& scrollBar) const {
+    return scrollButtonNamed(isVertical(scrollBar) ? QStringLiteral("Page down") : QStringLiteral("Page right"), scrollBar);
+}
+
+AXUIHelper::Element AXUIHelper::scrollDecrementButtonForScrollbar(const Element& scrollBar) const {
+    return scrollButtonNamed(isVertical(scrollBar) ? QStringLiteral("Line up") : QStringLiteral("Line left"), scrollBar);
+}
+
+namespace {
+
+// The X window showing `extents` (screen pixels) among the windows of process `pid`.
+quint32 windowOfProcess(Platform::Display::WindowServer& server, qint64 pid, const QRect& extents) {
+    quint32 best = 0;
+    qint64 bestArea = -1;
+    for (const Platform::Display::WindowRecord& record : server.windowList()) {
+        if (record.pid != pid)
+            continue;
+        if (!extents.isEmpty() && record.frame == extents)
+            return record.id;
+        const QRect common = record.frame.intersected(extents);
+        const qint64 area = extents.isEmpty() ? 0 : qint64(common.width()) * common.height();
+        if (area > bestArea) {
+            best = record.id;
+            bestArea = area;
+        }
+    }
+    return best;
+}
+
+} // namespace
+
+qint32 AXUIHelper::activateApplicationForElement(const Element& element, Platform::Display::WindowServer* server) const {
+    if (!element || !server)
+        return -1;
+    const qint64 pid = m_service.processId(element);
+    if (pid <= 0)
+        return -1;
+    const Element window = parentWindowForElement(element);
+    const quint32 id = windowOfProcess(*server, pid, window ? m_service.extents(window) : QRect());
+    if (!id)
+        return -1;
+    return server->activate(id) ? 0 : -1;
+}
+
+bool AXUIHelper::raiseWindowForElement(const Element& element, Platform::Display::WindowServer* server) const {
+    return activateApplicationForElement(element, server) == 0;
 }
 
 QString AXUIHelper::applicationNameForElement(const Element& element) const {

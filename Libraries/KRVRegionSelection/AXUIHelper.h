@@ -17,6 +17,10 @@
 
 class WindowInfo;
 
+namespace Platform::Display {
+class WindowServer;
+}
+
 // Programs whose trees need their own rules, as the lookups classify them.
 enum class SpecialCaseApp : qint32 {
     None = 0,
@@ -65,6 +69,17 @@ public:
     Element copyScrollbarOfArea(const Element& area, bool wantsVertical) const;
     Element copyScrollbarOfWordArea(const Element& area, bool wantsVertical) const;
     bool canScrollForScrollBarElement(const Element& scrollBar) const;
+    // A scroll bar's buttons. AT-SPI has no subroles: a button is known by its name.
+    Element scrollButtonNamed(const QString& name, const Element& scrollBar) const;
+    // "Page down" (or "Page right" on a horizontal bar) and "Line up" (or "Line left").
+    Element incrementPageButtonForScrollbar(const Element& scrollBar) const;
+    Element scrollDecrementButtonForScrollbar(const Element& scrollBar) const;
+
+    // To the front through the window manager: the program's X window that shows the
+    // element's window (same process, the window's extents, else the one it overlaps most).
+    // 0 when asked, -1 when no window of the program is found.
+    qint32 activateApplicationForElement(const Element& element, Platform::Display::WindowServer* server) const;
+    bool raiseWindowForElement(const Element& element, Platform::Display::WindowServer* server) const;
 
     // Crops, in accessibility coordinates.
     QRectF cropScrollbarsFromRect(const QRectF& rect, const Element& area) const;

@@ -2,6 +2,7 @@
 
 #include "Libraries/KRVRegionSelection/CaptureOptions.h"
 #include "Libraries/KRVRegionSelection/LayerTree.h"
+#include "Libraries/KRVRegionSelection/OverlayView.h"
 #include "Platform/Core/ObserverToken.h"
 
 #include <QImage>
@@ -26,10 +27,10 @@ public:
 // Everything one overlay shows on its screen, as a layer tree in the view's own y-up points
 // (origin at the screen's bottom-left corner). It has no widget: the overlay window paints
 // `rootLayer()`, and tests read the layers.
-class CGRegionSelectorView {
+class CGRegionSelectorView : public OverlayView {
 public:
     CGRegionSelectorView(const QRectF& frame, CaptureOptionsRef options, Platform::Clock& clock);
-    ~CGRegionSelectorView();
+    ~CGRegionSelectorView() override;
 
     static constexpr qreal kHandleSize = 14;
     static constexpr qreal kMagnifierWidth = 104;
@@ -39,7 +40,7 @@ public:
     // paint is a plain copy.
     static QImage grayDarkenedCopy(const QImage& screen);
 
-    Layer* rootLayer() { return &m_root; }
+    Layer* rootLayer() override { return &m_root; }
     qreal windowScale() const { return m_scale; }
     QRectF bounds() const { return m_root.frame; }
     void setDelegate(ScrollButtonHandlerProtocol* delegate) { m_delegate = delegate; }
@@ -48,7 +49,7 @@ public:
     // Called after every change with the part of the view to repaint, in the window's y-down
     // pixels: the old and the new place of every layer that changed, so a pointer move
     // repaints two thin crosshair strips and the magnifier, not the whole screen.
-    void setChangeHandler(std::function<void(const QRegion&)> handler) { m_changed = std::move(handler); }
+    void setChangeHandler(std::function<void(const QRegion&)> handler) override { m_changed = std::move(handler); }
 
     void setFullScreenImage(const QImage& image, qreal scale = 1);
     void setCursor(const QImage& cursor, const QPointF& location);
@@ -77,7 +78,7 @@ public:
     void stopAnimations();
     void showAndPlaceFullScreenButton();
     // A click on a visible button runs its action on the delegate; true when one took it.
-    bool pressButtonAtPoint(const QPointF& viewPoint);
+    bool pressButtonAtPoint(const QPointF& viewPoint) override;
     // The width a button needs for `title` drawn indented at `scale`.
     static qreal indentedTitleWidth(const QString& title, qreal scale);
     static bool shouldOccludeButtonWithRect(const QRectF& button, const QList<QRectF>& occlusions);

@@ -51,7 +51,7 @@ DesktopOverlayHost::DesktopOverlayHost(std::chrono::milliseconds watchdog) : m_w
 
 DesktopOverlayHost::~DesktopOverlayHost() { releaseInput(); }
 
-std::unique_ptr<OverlayWindow> DesktopOverlayHost::createWindow(const QRectF& frame, CGRegionSelectorView* view,
+std::unique_ptr<OverlayWindow> DesktopOverlayHost::createWindow(const QRectF& frame, OverlayView* view,
                                                                 OverlayEventSink* sink) {
     auto* widget = new OverlayWidget(this, frame, view, sink);
     return std::make_unique<WidgetOverlayWindow>(widget, frame);
@@ -106,7 +106,7 @@ QList<quint32> DesktopOverlayHost::windowIds() const {
     return ids;
 }
 
-OverlayWidget::OverlayWidget(DesktopOverlayHost* host, const QRectF& frame, CGRegionSelectorView* view,
+OverlayWidget::OverlayWidget(DesktopOverlayHost* host, const QRectF& frame, OverlayView* view,
                              OverlayEventSink* sink)
     : QWidget(nullptr, Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint | Qt::WindowStaysOnTopHint | Qt::Tool),
       m_host(host),

@@ -14,7 +14,7 @@ public:
     explicit DesktopOverlayHost(std::chrono::milliseconds watchdog = Platform::Display::InputGrab::kDefaultWatchdog);
     ~DesktopOverlayHost() override;
 
-    std::unique_ptr<OverlayWindow> createWindow(const QRectF& frame, CGRegionSelectorView* view,
+    std::unique_ptr<OverlayWindow> createWindow(const QRectF& frame, OverlayView* view,
                                                 OverlayEventSink* sink) override;
     QPointF pointerLocation() const override;
     void warpPointer(const QPointF& location) override;
@@ -37,7 +37,7 @@ private:
 
 class OverlayWidget : public QWidget {
 public:
-    OverlayWidget(DesktopOverlayHost* host, const QRectF& frame, CGRegionSelectorView* view, OverlayEventSink* sink);
+    OverlayWidget(DesktopOverlayHost* host, const QRectF& frame, OverlayView* view, OverlayEventSink* sink);
     ~OverlayWidget() override;
 
 protected:
@@ -51,7 +51,7 @@ protected:
 private:
     SelectorEvent mouseEvent(QMouseEvent* event) const;
     DesktopOverlayHost* m_host;
-    CGRegionSelectorView* m_view;
+    OverlayView* m_view;
     OverlayEventSink* m_sink;
     bool m_buttonPressed = false;
 };

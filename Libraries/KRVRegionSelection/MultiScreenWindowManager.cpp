@@ -26,7 +26,8 @@ void CursorHider::unhide(OverlayHost& host) {
 
 bool CursorHider::isHidden() { return g_pointerHidden; }
 
-MultiScreenWindowManager::MultiScreenWindowManager(CaptureOptionsRef options, const Environment& environment)
+MultiScreenWindowManager::MultiScreenWindowManager(CaptureOptionsRef options, const Environment& environment,
+                                                   const ViewFactory& viewFactory)
     : m_clock(environment.clock ? *environment.clock : Platform::Clock::system()),
       m_host(*environment.host),
       m_accessibility(environment.accessibility),
@@ -39,12 +40,12 @@ MultiScreenWindowManager::MultiScreenWindowManager(CaptureOptionsRef options, co
     const int value = mode.toInt(&ok);
     if (mode.isValid() && ok)
         m_displayDebugMode = value;
-    findWindows();
+    findWindows(viewFactory);
 }
 
 MultiScreenWindowManager::~MultiScreenWindowManager() { tearDown(); }
 
-void MultiScreenWindowManager::findWindows() {
+void MultiScreenWindowManager::findWindows(const ViewFactory& viewFactory) {
     QList<QRectF> frames;
     const int count = int(m_screens.size());
     for (int i = 0; i < count; ++i) {
@@ -66,6 +67,16 @@ void MultiScreenWindowManager::findWindows() {
             frames << screen.frame;
     }
     for (const QRectF& frame : frames) {
+        if (viewFactory) {
+            std::unique_ptr<OverlayView> view = viewFactory(frame);
+            auto window = view ? m_host.createWindow(frame, view.get(), this) : nullptr;
+            if (!window)
+                continue;
+            m_viewFrames << frame;
+            m_overlayViews.push_back(std::move(view));
+            m_windows.push_back(std::move(window));
+            continue;
+        }
         auto view = std::make_unique<CGRegionSelectorView>(frame, m_options, m_clock);
         auto window = m_host.createWindow(frame, view.get(), this);
         if (!window)

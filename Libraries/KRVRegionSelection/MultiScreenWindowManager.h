@@ -46,7 +46,7 @@ enum class PointerShape { Arrow, PointingHand, OpenHand, ClosedHand, Hidden };
 class OverlayHost {
 public:
     virtual ~OverlayHost() = default;
-    virtual std::unique_ptr<OverlayWindow> createWindow(const QRectF& frame, CGRegionSelectorView* view,
+    virtual std::unique_ptr<OverlayWindow> createWindow(const QRectF& frame, OverlayView* view,
                                                         OverlayEventSink* sink) = 0;
     virtual QPointF pointerLocation() const = 0; // y-up global points
     virtual void warpPointer(const QPointF& location) = 0;
@@ -81,13 +81,20 @@ public:
         Platform::Accessibility::AccessibilityService* accessibility = nullptr;
     };
 
-    MultiScreenWindowManager(CaptureOptionsRef options, const Environment& environment);
+    // Makes the view of one screen's window from that screen's frame (y-up global points).
+    using ViewFactory = std::function<std::unique_ptr<OverlayView>(const QRectF& frame)>;
+
+    // With no factory every window shows a region selector view (`views()`); with one, the
+    // factory's views (`overlayViews()`).
+    MultiScreenWindowManager(CaptureOptionsRef options, const Environment& environment,
+                             const ViewFactory& viewFactory = {});
     ~MultiScreenWindowManager() override;
 
     static constexpr std::chrono::milliseconds kPollInterval{50};
 
     const std::vector<std::unique_ptr<OverlayWindow>>& windows() const { return m_windows; }
     const std::vector<std::unique_ptr<CGRegionSelectorView>>& views() const { return m_views; }
+    const std::vector<std::unique_ptr<OverlayView>>& overlayViews() const { return m_overlayViews; }
     const QList<Platform::ScreenInfo>& screens() const { return m_screens; }
     qint32 displayDebugMode() const { return m_displayDebugMode; }
 
@@ -122,13 +129,14 @@ protected:
     QList<Platform::ScreenInfo> m_screens;
     std::vector<std::unique_ptr<OverlayWindow>> m_windows;
     std::vector<std::unique_ptr<CGRegionSelectorView>> m_views;
+    std::vector<std::unique_ptr<OverlayView>> m_overlayViews;
     QList<QRectF> m_viewFrames; // the frames of the windows, kept after they close
     QPointF m_ptLastMouseLocation;
     QPointF m_ptCurrentMouseLocation;
     qint32 m_displayDebugMode = 0;
 
 private:
-    void findWindows();
+    void findWindows(const ViewFactory& viewFactory);
     Platform::Timer m_pollTimer;
     std::function<void()> m_drill;
     bool m_inFailure = false;

@@ -131,6 +131,7 @@ RegionSelector::RegionSelector(SelectionProtocol* parent, const QList<QImage>& i
 }
 
 RegionSelector::~RegionSelector() {
+    m_menuExpandTimer.cancel();
     m_fadeTimer.cancel();
     m_endTimer.cancel();
     tearDown();
@@ -242,9 +243,19 @@ void RegionSelector::polledMouseLocationChangedWithPoint(const QPointF& p) {
         updateRectsAndScrollingForPoint(p);
     setViewCursorLocations();
     fadeAccessoriesCheck();
+    // Every poll with movement restarts the growth: it comes once the pointer has rested.
+    m_menuExpandTimer.cancel();
     if (m_windowSelectionMode || m_mouseDown) {
-        m_currentMenuInfo.reset();
-        setViewSelectionRects();
+        const WindowInfoRef w = getWindowInfoForPoint(m_currentScreenLocation);
+        if (m_mouseDown || !m_currentMenuInfo || w != m_currentMenuInfo) {
+            m_currentMenuInfo.reset();
+            setViewSelectionRects();
+        }
+        if (!m_mouseDown && m_options->shouldCaptureSurroundingMenus && w && w->isMenu()) {
+            m_currentMenuInfo = w;
+            m_menuExpandTimer =
+                m_clock.schedule(kMenuExpandDelay, [this] { guarded([this] { expandSelectionForMenus(); }); });
+        }
     } else if (findMouseCursorRectTargetWithPt(p) == -1) {
         m_host.setPointerShape(PointerShape::Arrow);
     }
@@ -383,6 +394,19 @@ QList<QRectF> RegionSelector::listOfRectsInFrontOfWindow(qint32 windowID) const 
         if (!info->isFullyTransparent())
             all.append(info->frame());
     return all;
+}
+
+void RegionSelector::expandSelectionForMenus() {
+    const QRectF bounds = m_menuPath.boundingRect();
+    if (m_menuPath.isEmpty() || bounds == m_currentSelectionRect)
+        return;
+    m_currentSelectionRect = bounds;
+    for (size_t i = 0; i < m_views.size(); ++i) {
+        const QPointF origin = m_viewFrames.at(int(i)).topLeft();
+        m_views[i]->setSelectionRect(bounds.translated(-origin), !m_mouseDown, m_possibleScrollDirection,
+                                     RectHelpers::rectsCorrectedForView(m_avoidRectsForScrolling, origin),
+                                     m_aspectMode == 1);
+    }
 }
 
 void RegionSelector::checkForSpecialCaseSelection() {

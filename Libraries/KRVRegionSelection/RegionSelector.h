@@ -128,6 +128,10 @@ public:
     // The window whose visible pixels lie under a point, front to back; desktop entries
     // stand for their screens. A transparent pixel lets the window behind answer.
     WindowInfoRef getWindowInfoForPoint(const QPointF& p) const;
+    // After the pointer has rested over a menu: the selection becomes the open menus' bounds.
+    void expandSelectionForMenus();
+    static constexpr std::chrono::milliseconds kMenuExpandDelay{1000};
+    const WindowInfoRef& currentMenuInfo() const { return m_currentMenuInfo; }
 
     // The lock the post controller sets; Shift inverts it while held.
     void setLockAspectRatio(bool lock, qreal ratio) {
@@ -249,6 +253,7 @@ private:
     QPointF m_cursorPosition;
     QRectF m_currentSelectionRect;
     Platform::Timer m_fadeTimer;
+    Platform::Timer m_menuExpandTimer;
     bool m_fadeTimerArmed = false;
     Platform::Timer m_endTimer;
     bool m_ended = false;

@@ -51,14 +51,94 @@ void RegionSelectorController::captureWindowRects() {
         Platform::log(QStringLiteral("No window list: %@"), error.description());
 }
 
-void RegionSelectorController::captureDesktopAndSystem() {
-    for (const auto& screen : m_screens) {
+void RegionSelectorController::captureDesktopAndSystem(bool withImages) {
+    for (int i = 0; i < m_screens.size(); ++i) {
         auto desktop = std::make_shared<WindowInfo>();
         desktop->setWindowID(0);
         desktop->setWindowLevel(WindowInfo::kDesktopLevel);
-        desktop->setFrame(screen.frame);
+        desktop->setFrame(m_screens.at(i).frame);
+        // X11 keeps no picture of the desktop apart from the windows on it: the screen as it
+        // was stands in, dimmed beneath the thumbnails.
+        if (withImages && i < m_screenImages.size())
+            desktop->setImage(m_screenImages.at(i));
         m_windowInfos << desktop;
     }
+}
+
+void RegionSelectorController::removeTransparentWindows() {
+    QList<WindowInfoRef> kept;
+    for (const WindowInfoRef& info : m_windowInfos)
+        if (info->isDesktop() || !info->isFullyTransparent())
+            kept << info;
+    m_windowInfos = kept;
+}
+
+QPainterPath RegionSelectorController::createPathFromMenus(const QList<MenuRef>& menus) {
+    QPainterPath path;
+    path.setFillRule(Qt::WindingFill);
+    for (const MenuRef& menu : menus) {
+        path.addRect(menu->frame());
+        if (menu->isRoot())
+            path.addRect(menu->sourceFrame());
+    }
+    return path.simplified();
+}
+
+QString RegionSelectorController::noWindowPicturesText() {
+    return Platform::tr(kTable, QStringLiteral("The pictures of the windows cannot be taken."));
+}
+
+bool RegionSelectorController::startSelectingExpose() {
+    prepScreensAndWindows();
+    Platform::Error error;
+    error.domain = kTable;
+    error.code = -2;
+    error.message = noWindowPicturesText();
+    // Without them the picker would show no window and read as cancelled: say why instead.
+    std::shared_ptr<Platform::Display::WindowServer> current;
+    Platform::Display::WindowServer* server = m_sources.windowServer;
+    if (!server) {
+        current = Platform::Display::WindowServer::current();
+        server = current.get();
+    }
+    if (!server || !server->hasCoveredWindowImages()) {
+        error.recoverySuggestion = Platform::tr(
+            kTable, QStringLiteral("The X server does not offer the Composite extension, which keeps the pictures of "
+                                   "covered windows. Start it with Composite to pick windows."));
+        return openFailed(error);
+    }
+    WindowLevelHelpers::fillInImageForWindowInfos(m_windowInfos, server);
+    QList<WindowInfoRef> shown;
+    int unavailable = 0;
+    for (const WindowInfoRef& info : m_windowInfos) {
+        if (info->imageUnavailable()) {
+            ++unavailable;
+            Platform::log(QStringLiteral("Window %d has no picture; the picker leaves it out"), info->windowID());
+            continue;
+        }
+        shown << info;
+    }
+    if (unavailable > 0 && shown.isEmpty()) {
+        error.recoverySuggestion =
+            Platform::tr(kTable, QStringLiteral("None of the %1 windows on the screen gave its picture.")).arg(unavailable);
+        return openFailed(error);
+    }
+    m_windowInfos = shown;
+    captureDesktopAndSystem(true);
+    removeTransparentWindows();
+    if (m_expose)
+        m_retiredExpose = std::move(m_expose);
+    auto environment = m_environment;
+    environment.screens = m_screens;
+    environment.useSystemScreens = false;
+    Platform::Error openError;
+    m_expose = ExposeSelector::create(this, m_screenImages, m_windowInfos, m_options, environment, &openError);
+    if (!m_expose)
+        return openFailed(openError);
+    m_currentSelectionMode = 2;
+    if (!m_expose->startSelecting(&openError))
+        return openFailed(openError);
+    return true;
 }
 
 void RegionSelectorController::prepScreensAndWindows() {
@@ -79,6 +159,16 @@ bool RegionSelectorController::prepRegion() {
     if (!m_selector)
         return openFailed(error);
     m_currentSelectionMode = 1;
+    m_menus.clear();
+    if (m_options->shouldCaptureSurroundingMenus) {
+        MenuCreator::Sources menuSources;
+        menuSources.windowServer = m_sources.windowServer;
+        menuSources.accessibility = m_environment.accessibility;
+        menuSources.screens = m_screens;
+        menuSources.screenPicture = m_sources.screenImage;
+        m_menus = MenuCreator::menusFromWindowInfos(m_windowInfos, menuSources);
+        m_selector->setMenuPath(createPathFromMenus(m_menus));
+    }
     m_selector->setCursorImage(m_cursorImage);
     m_selector->setCursorPosition(m_cursorPosition);
     return true;

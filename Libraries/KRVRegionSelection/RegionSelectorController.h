@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Libraries/KRVRegionSelection/ExposeSelector.h"
 #include "Libraries/KRVRegionSelection/RegionSelector.h"
 #include "Platform/Display/WindowServer.h"
 
@@ -31,16 +32,24 @@ public:
     bool startModifyRegion(const QRectF& rect);
     bool startRepeatCapture(const QList<QRectF>& rects);
     bool startFullScreenCapture();
+    // The window picker over every window's own picture.
+    bool startSelectingExpose();
+    static QString noWindowPicturesText();
 
     void prepScreensAndWindows();
     bool prepRegion();
     void captureScreenImages();
     void captureWindowRects();
-    void captureDesktopAndSystem();
+    void captureDesktopAndSystem(bool withImages = false);
+    void removeTransparentWindows();
 
     const QList<QImage>& screenImages() const { return m_screenImages; }
     const QList<WindowInfoRef>& windowInfos() const { return m_windowInfos; }
+    const QList<MenuRef>& menus() const { return m_menus; }
+    // The outline of the menus: each menu's frame and the root's opener, y-up points.
+    static QPainterPath createPathFromMenus(const QList<MenuRef>& menus);
     RegionSelector* selector() const { return m_selector.get(); }
+    ExposeSelector* exposeSelector() const { return m_expose.get(); }
     qint32 currentSelectionMode() const { return m_currentSelectionMode; }
     CaptureOptionsRef captureOptions() const { return m_options; }
     void setCursorImage(const QImage& image, const QPointF& position) {
@@ -71,9 +80,11 @@ private:
     QList<Platform::ScreenInfo> m_screens;
     QList<QImage> m_screenImages;
     QList<WindowInfoRef> m_windowInfos;
-    QList<Menu> m_menus;
+    QList<MenuRef> m_menus;
     std::unique_ptr<RegionSelector> m_selector;
     std::unique_ptr<RegionSelector> m_retired; // the previous selector, gone at the next entry
+    std::unique_ptr<ExposeSelector> m_expose;
+    std::unique_ptr<ExposeSelector> m_retiredExpose;
     QImage m_cursorImage;
     QPointF m_cursorPosition;
     qint32 m_currentSelectionMode = 0;

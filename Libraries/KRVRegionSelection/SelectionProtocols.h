@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Libraries/KRVRegionSelection/MenuCreator.h"
 #include "Platform/Accessibility/AccessibilityService.h"
 #include "Platform/Core/Error.h"
 
@@ -22,13 +23,6 @@ private:
     Platform::Accessibility::Element m_element;
 };
 using AccessibilityElementRef = std::shared_ptr<AccessibilityElement>;
-
-// One open menu as the menu capture sees it; a stand-in until menu capture exists.
-struct Menu {
-    QRectF frame;
-    QRectF sourceFrame;
-    bool isRoot = false;
-};
 
 // What a selector reports to its parent (the selection controller). Optional operations
 // answer false when the receiver does not take them.
@@ -59,7 +53,7 @@ public:
     virtual bool selectScreen(quint64) { return false; }
     virtual bool showAccessibilityPrompt() { return false; }
     virtual bool selectScrollingWindowId(qint32, const AccessibilityElementRef&, qint32) { return false; }
-    virtual bool selectMenus(const QList<Menu>&) { return false; }
+    virtual bool selectMenus(const QList<MenuRef>&) { return false; }
     virtual bool selectRects(const QList<QRectF>&) { return false; }
 };
 

@@ -105,6 +105,10 @@ struct AtspiAccessibilityService::Worker {
     GMainContext* context = nullptr;
     bool initialised = false;
     QHash<Element, AtspiAccessible*> known;
+    // A program's name by its unique bus name: asked once per program, since reaching the
+    // application object costs a walk of round trips and a unique name is never reused on
+    // the bus. Only names read are kept.
+    QHash<QString, QString> applicationNames;
 
     Worker() {
         available = accessibilityBusRuns();
@@ -479,6 +483,9 @@ QString AtspiAccessibilityService::documentUrl(const Element& element) {
 
 QString AtspiAccessibilityService::applicationName(const Element& element) {
     return m_worker->run<QString>([this, element] {
+        const auto cached = m_worker->applicationNames.constFind(element.busName);
+        if (cached != m_worker->applicationNames.cend())
+            return *cached;
         AtspiAccessible* object = m_worker->find(element);
         if (!object)
             return QString();
@@ -488,8 +495,11 @@ QString AtspiAccessibilityService::applicationName(const Element& element) {
         if (!app)
             return QString();
         QString result = takeString(atspi_accessible_get_name(app, &error));
+        const bool answered = !error;
         clear(error);
         g_object_unref(app);
+        if (answered && !result.isEmpty())
+            m_worker->applicationNames.insert(element.busName, result);
         return result;
     });
 }

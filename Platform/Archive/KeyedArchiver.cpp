@@ -30,6 +30,7 @@ struct KeyedArchiver::Impl {
     bool failed = false;
 
     QVariantMap& current() { return open.empty() ? top : open.back(); }
+    QVariantMap archive() const;
 
     quint64 append(const QVariant& value) {
         objects.append(value);
@@ -97,6 +98,14 @@ QByteArray KeyedArchiver::archivedData(const QVariant& root, BitmapEncoding bitm
     archiver.setBitmapEncoding(bitmaps);
     archiver.encodeObject(root, QStringLiteral("root"));
     return archiver.finishEncoding(error);
+}
+
+bool KeyedArchiver::writeArchive(const QVariant& root, BitmapEncoding bitmaps, QIODevice& device,
+                                 Error* error) {
+    KeyedArchiver archiver;
+    archiver.setBitmapEncoding(bitmaps);
+    archiver.encodeObject(root, QStringLiteral("root"));
+    return archiver.finishEncoding(device, error);
 }
 
 void KeyedArchiver::setBitmapEncoding(BitmapEncoding encoding) {
@@ -239,6 +248,11 @@ void KeyedArchiver::encodeData(const QByteArray& value, const QString& key) {
     d->current().insert(key, value);
 }
 
+void KeyedArchiver::encodeStreamedData(qint64 size, std::function<bool(QIODevice&)> write,
+                                       const QString& key) {
+    d->current().insert(key, QVariant::fromValue(PropertyListStreamedData{size, std::move(write)}));
+}
+
 void KeyedArchiver::encodeString(const QString& value, const QString& key) {
     encodeObject(value, key);
 }
@@ -271,21 +285,34 @@ bool KeyedArchiver::hasFailed() const {
     return d->failed;
 }
 
+QVariantMap KeyedArchiver::Impl::archive() const {
+    QVariantMap archive;
+    archive.insert(QStringLiteral("$archiver"), QStringLiteral("NSKeyedArchiver"));
+    archive.insert(QStringLiteral("$version"), QVariant::fromValue<qlonglong>(100000));
+    archive.insert(QStringLiteral("$top"), top);
+    archive.insert(QStringLiteral("$objects"), objects);
+    return archive;
+}
+
 QByteArray KeyedArchiver::finishEncoding(Error* error) {
     if (d->failed) {
         fail(error, d->error);
         return {};
     }
-    QVariantMap archive;
-    archive.insert(QStringLiteral("$archiver"), QStringLiteral("NSKeyedArchiver"));
-    archive.insert(QStringLiteral("$version"), QVariant::fromValue<qlonglong>(100000));
-    archive.insert(QStringLiteral("$top"), d->top);
-    archive.insert(QStringLiteral("$objects"), d->objects);
     QString problem;
-    QByteArray data = BinaryPropertyListWriter::write(archive, &problem);
+    QByteArray data = BinaryPropertyListWriter::write(d->archive(), &problem);
     if (data.isEmpty())
         fail(error, archiveError(1, problem));
     return data;
+}
+
+bool KeyedArchiver::finishEncoding(QIODevice& device, Error* error) {
+    if (d->failed)
+        return fail(error, d->error);
+    QString problem;
+    if (!BinaryPropertyListWriter::write(d->archive(), device, &problem))
+        return fail(error, archiveError(1, problem));
+    return true;
 }
 
 } // namespace Platform

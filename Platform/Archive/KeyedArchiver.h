@@ -3,12 +3,14 @@
 #include "Platform/Core/Error.h"
 
 #include <QByteArray>
+#include <QIODevice>
 #include <QPointF>
 #include <QRectF>
 #include <QSizeF>
 #include <QString>
 #include <QVariant>
 
+#include <functional>
 #include <memory>
 
 namespace Platform {
@@ -42,6 +44,11 @@ public:
     // The whole archive of `root` under the key "root".
     static QByteArray archivedData(const QVariant& root, Error* error = nullptr);
     static QByteArray archivedData(const QVariant& root, BitmapEncoding bitmaps, Error* error = nullptr);
+    // The same archive written into `device` as it is made: bytes a coder streams (a
+    // bitmap's uncompressed rows) go from their picture to the device without a copy in
+    // memory. False with `error` set on failure; what was written by then stays in `device`.
+    static bool writeArchive(const QVariant& root, BitmapEncoding bitmaps, QIODevice& device,
+                             Error* error = nullptr);
 
     void setBitmapEncoding(BitmapEncoding encoding);
     BitmapEncoding bitmapEncoding() const;
@@ -53,6 +60,9 @@ public:
     void encodeFloat(float value, const QString& key);
     void encodeDouble(double value, const QString& key);
     void encodeData(const QByteArray& value, const QString& key); // inline bytes
+    // Inline bytes written by `write` (exactly `size` of them) only when the archive is.
+    void encodeStreamedData(qint64 size, std::function<bool(QIODevice&)> write,
+                            const QString& key);
     void encodeString(const QString& value, const QString& key);  // a string object
     void encodePoint(const QPointF& value, const QString& key);   // brace strings
     void encodeSize(const QSizeF& value, const QString& key);
@@ -66,6 +76,7 @@ public:
 
     // The archive of everything encoded so far; empty with `error` set after a failure.
     QByteArray finishEncoding(Error* error = nullptr);
+    bool finishEncoding(QIODevice& device, Error* error = nullptr);
 
     static constexpr const char* kErrorDomain = "com.korvane.platform.archive";
 

@@ -16,6 +16,7 @@
 #include "Platform/Graphics/ParagraphStyle.h"
 #include "Platform/Graphics/Shadow.h"
 #include "Platform/Image/ImageCodecs.h"
+#include "Platform/Image/UncompressedTiff.h"
 
 #include <QBuffer>
 #include <QDateTime>
@@ -504,6 +505,16 @@ QVariant decodeBezierPath(KeyedUnarchiver& coder) {
 
 void encodeBitmap(const Bitmap& bitmap, KeyedArchiver& coder) {
     const bool tiff = coder.bitmapEncoding() == KeyedArchiver::BitmapEncoding::UncompressedTiff;
+    // The same file Qt's writer makes, its rows written from the picture when the archive
+    // is: a screen-sized capture then never holds its encoded copy as well.
+    if (tiff && UncompressedTiff::handles(bitmap.image())) {
+        const QImage image = bitmap.image();
+        coder.encodeStreamedData(UncompressedTiff::encodedSize(image),
+                                 [image](QIODevice& out) { return UncompressedTiff::write(image, out); },
+                                 QStringLiteral("NSTIFFRepresentation"));
+        coder.encodeSize(bitmap.size(), QStringLiteral("NSSize"));
+        return;
+    }
     QByteArray encoded;
     // Uncompressed, the size is known: one allocation instead of a buffer that doubles.
     if (tiff)

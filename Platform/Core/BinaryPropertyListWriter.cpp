@@ -2,6 +2,7 @@
 
 #include "Platform/Core/PropertyList.h"
 
+#include <QBuffer>
 #include <QDateTime>
 #include <QHash>
 
@@ -40,44 +41,125 @@ struct Node {
     char kind = 0;             // 'a' array, 'd' dictionary, 's' scalar
 };
 
+// Where the bytes go: a buffer handed back whole, or a device it is emptied into a few hundred
+// kilobytes at a time, streamed data going straight to the device.
+class Output {
+public:
+    explicit Output(QIODevice* device) : m_device(device) {}
+
+    QByteArray& bytes() { return m_bytes; }
+    quint64 position() const { return static_cast<quint64>(m_flushed + m_bytes.size()); }
+
+    bool settle() {
+        return !m_device || m_bytes.size() < kFlushBytes || flush();
+    }
+
+    bool streamed(const PropertyListStreamedData& data) {
+        if (!data.write)
+            return fail(QStringLiteral("A streamed value has nothing to write"));
+        if (!m_device) {
+            QBuffer buffer(&m_bytes);
+            buffer.open(QIODevice::WriteOnly | QIODevice::Append);
+            const qsizetype before = m_bytes.size();
+            if (!data.write(buffer) || m_bytes.size() - before != data.size)
+                return fail(QStringLiteral("A streamed value did not write the bytes it promised"));
+            return true;
+        }
+        if (!flush())
+            return false;
+        const qint64 before = m_device->pos();
+        if (!data.write(*m_device))
+            return fail(QStringLiteral("A streamed value could not be written: %1")
+                            .arg(m_device->errorString()));
+        if (!m_device->isSequential() && m_device->pos() - before != data.size)
+            return fail(QStringLiteral("A streamed value did not write the bytes it promised"));
+        m_flushed += data.size;
+        return true;
+    }
+
+    bool flush() {
+        if (!m_device || m_bytes.isEmpty())
+            return true;
+        if (m_device->write(m_bytes) != m_bytes.size())
+            return fail(QStringLiteral("The property list could not be written: %1")
+                            .arg(m_device->errorString()));
+        m_flushed += m_bytes.size();
+        m_bytes.resize(0);
+        return true;
+    }
+
+    const QString& problem() const { return m_problem; }
+
+private:
+    static constexpr qsizetype kFlushBytes = 256 * 1024;
+
+    bool fail(const QString& problem) {
+        if (m_problem.isEmpty())
+            m_problem = problem;
+        return false;
+    }
+
+    QIODevice* m_device;
+    QByteArray m_bytes;
+    qint64 m_flushed = 0;
+    QString m_problem;
+};
+
 class Writer {
 public:
-    QByteArray run(const QVariant& root, QString* problem) {
+    bool run(const QVariant& root, Output& out, QString* problem) {
+        auto refuse = [&](const QString& why) {
+            if (problem)
+                *problem = why;
+            return false;
+        };
         // Weighed first: the readers refuse what stands for more values than their budget,
         // so nothing is written that would not read back.
         Error refused;
-        if (!PropertyList::isPropertyListValue(root, &refused)) {
-            if (problem)
-                *problem = refused.message;
-            return {};
-        }
+        if (!PropertyList::isPropertyListValue(root, &refused))
+            return refuse(refused.message);
         flatten(root);
-        if (!m_problem.isEmpty()) {
-            if (problem)
-                *problem = m_problem;
-            return {};
-        }
+        if (!m_problem.isEmpty())
+            return refuse(m_problem);
         const int refSize = bytesFor(m_nodes.size());
-        QByteArray out("bplist00");
+        out.bytes().append("bplist00");
         // Most nodes take a few bytes and their references; growing by doubling copies it all.
-        out.reserve(static_cast<qsizetype>(m_nodes.size()) * (8 + 2 * refSize) + 64);
+        // Streamed values go past the buffer when there is a device, into it when not.
+        out.bytes().reserve(static_cast<qsizetype>(m_nodes.size()) * (8 + 2 * refSize) + 64 +
+                            m_inlineBytes);
         std::vector<quint64> offsets;
         offsets.reserve(m_nodes.size());
         for (const Node& node : m_nodes) {
-            offsets.push_back(static_cast<quint64>(out.size()));
-            writeNode(out, node, refSize);
+            offsets.push_back(out.position());
+            if (node.kind == 's' && node.value.metaType() ==
+                                        QMetaType::fromType<PropertyListStreamedData>()) {
+                const auto data = node.value.value<PropertyListStreamedData>();
+                marker(out.bytes(), 0x4, static_cast<quint64>(data.size));
+                if (!out.streamed(data))
+                    return refuse(out.problem());
+                continue;
+            }
+            writeNode(out.bytes(), node, refSize);
+            if (!out.settle())
+                return refuse(out.problem());
         }
-        const auto table = static_cast<quint64>(out.size());
+        const quint64 table = out.position();
         const int offsetSize = bytesFor(table);
-        for (quint64 offset : offsets)
-            appendBigEndian(out, offset, offsetSize);
-        out.append(QByteArray(6, '\0'));
-        out.append(static_cast<char>(offsetSize));
-        out.append(static_cast<char>(refSize));
-        appendBigEndian(out, m_nodes.size(), 8);
-        appendBigEndian(out, 0, 8);
-        appendBigEndian(out, table, 8);
-        return out;
+        for (quint64 offset : offsets) {
+            appendBigEndian(out.bytes(), offset, offsetSize);
+            if (!out.settle())
+                return refuse(out.problem());
+        }
+        QByteArray& bytes = out.bytes();
+        bytes.append(QByteArray(6, '\0'));
+        bytes.append(static_cast<char>(offsetSize));
+        bytes.append(static_cast<char>(refSize));
+        appendBigEndian(bytes, m_nodes.size(), 8);
+        appendBigEndian(bytes, 0, 8);
+        appendBigEndian(bytes, table, 8);
+        if (!out.flush())
+            return refuse(out.problem());
+        return true;
     }
 
 private:
@@ -175,6 +257,10 @@ private:
     quint64 flatten(const QVariant& v) {
         if (v.metaType() == QMetaType::fromType<PropertyListUid>())
             return add(Node{v, {}, 's'});
+        if (v.metaType() == QMetaType::fromType<PropertyListStreamedData>()) {
+            m_inlineBytes += v.value<PropertyListStreamedData>().size;
+            return add(Node{v, {}, 's'});
+        }
         switch (v.metaType().id()) {
         case QMetaType::QString:
             return flattenString(*static_cast<const QString*>(v.constData()));
@@ -302,13 +388,22 @@ private:
     std::vector<Node> m_nodes;
     QHash<QString, quint64> m_strings;
     QHash<SharedKey, quint64> m_shared;
+    qint64 m_inlineBytes = 0; // streamed bytes, held in the buffer when there is no device
     QString m_problem;
 };
 
 } // namespace
 
 QByteArray write(const QVariant& root, QString* problem) {
-    return Writer().run(root, problem);
+    Output out(nullptr);
+    if (!Writer().run(root, out, problem))
+        return {};
+    return std::move(out.bytes());
+}
+
+bool write(const QVariant& root, QIODevice& device, QString* problem) {
+    Output out(&device);
+    return Writer().run(root, out, problem);
 }
 
 } // namespace Platform::BinaryPropertyListWriter

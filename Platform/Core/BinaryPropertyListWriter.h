@@ -8,14 +8,20 @@
 // as the format allows.
 
 #include <QByteArray>
+#include <QIODevice>
 #include <QString>
 #include <QVariant>
 
 namespace Platform::BinaryPropertyListWriter {
 
 // Takes QVariantMap, QVariantHash, QVariantList, QStringList, QString, QByteArray, bool,
-// integers, doubles, QDateTime and PropertyListUid; empty with `problem` set for anything
-// else or for a value PropertyList::isPropertyListValue refuses.
+// integers, doubles, QDateTime, PropertyListUid and PropertyListStreamedData; empty with
+// `problem` set for anything else or for a value PropertyList::isPropertyListValue refuses.
 QByteArray write(const QVariant& root, QString* problem);
+
+// The same bytes into `device`, a few hundred kilobytes at a time and streamed data straight
+// from its writer; false with `problem` set when the value is refused or the device fails
+// (what was written by then stays written: callers write into a file of their own).
+bool write(const QVariant& root, QIODevice& device, QString* problem);
 
 } // namespace Platform::BinaryPropertyListWriter

@@ -12,6 +12,7 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
@@ -120,8 +121,48 @@ std::optional<QByteArray> FileSystem::readRegularFile(const QString& path, qint6
     return data;
 }
 
+namespace {
+
+// The new file's descriptor as a device: every write goes through writeAll, so the injected
+// faults and the interrupted calls are met as with bytes written at once.
+class DescriptorDevice : public QIODevice {
+public:
+    DescriptorDevice(int fd, const QString& path) : m_fd(fd), m_path(path) {
+        open(QIODevice::WriteOnly | QIODevice::Unbuffered);
+    }
+    int failure() const { return m_failure; }
+    bool isSequential() const override { return true; }
+
+protected:
+    qint64 readData(char*, qint64) override { return -1; }
+    qint64 writeData(const char* bytes, qint64 size) override {
+        if (m_failure)
+            return -1;
+        m_failure = writeAll(m_fd, bytes, size, m_path);
+        if (m_failure) {
+            setErrorString(qt_error_string(m_failure));
+            return -1;
+        }
+        return size;
+    }
+
+private:
+    int m_fd;
+    QString m_path;
+    int m_failure = 0;
+};
+
+} // namespace
+
 bool FileSystem::writeFileAtomically(const QString& path, const QByteArray& data, Error* error,
                                      int mode) {
+    return writeFileAtomically(
+        path, [&](QIODevice& out, Error*) { return out.write(data) == data.size(); }, error,
+        mode);
+}
+
+bool FileSystem::writeFileAtomically(const QString& path, const ContentWriter& write,
+                                     Error* error, int mode) {
     const QString target = writeTarget(path);
     const QString folder = QFileInfo(target).absolutePath();
     const QByteArray nativeTarget = QFile::encodeName(target);
@@ -155,9 +196,19 @@ bool FileSystem::writeFileAtomically(const QString& path, const QByteArray& data
     if (::fchmod(fd, wanted) != 0)
         return abandon(errno);
 
-    err = writeAll(fd, data.constData(), data.size(), target);
-    if (err)
-        return abandon(err);
+    {
+        DescriptorDevice device(fd, target);
+        Error writeError;
+        if (!write(device, &writeError) || device.failure()) {
+            if (device.failure())
+                return abandon(device.failure());
+            ::close(fd);
+            ::unlink(temporary.constData());
+            return fail(error, writeError.isNull()
+                                   ? posixError(EIO, QStringLiteral("Could not write ") + target)
+                                   : writeError);
+        }
+    }
 
     // The rename puts a new inode in place of the old one, and the old one's attributes
     // (capture metadata, the language code) would go with it. Values the file system takes
@@ -272,29 +323,37 @@ bool FileSystem::removeFile(const QString& path, Error* error) {
     return true;
 }
 
+namespace {
+
+// False with errno set; never replaces what `target` names.
+bool renameWithoutReplacing(const QByteArray& source, const QByteArray& target) {
+    if (::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(),
+                    RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS)
+        return false;
+    // File systems without the flag: a hard link fails just as atomically when the name
+    // is taken. Folders cannot be linked, so they are refused rather than risked.
+    struct stat st {};
+    if (::lstat(source.constData(), &st) != 0)
+        return false;
+    if (S_ISDIR(st.st_mode)) {
+        errno = EINVAL;
+        return false;
+    }
+    if (::link(source.constData(), target.constData()) != 0)
+        return false;
+    ::unlink(source.constData());
+    return true;
+}
+
+} // namespace
+
 bool FileSystem::renameNoReplace(const QString& from, const QString& to, Error* error) {
     const QByteArray source = QFile::encodeName(from);
     const QByteArray target = QFile::encodeName(to);
-    const int err = attempt(FileOperation::Rename, to, [&] {
-        if (::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(),
-                        RENAME_NOREPLACE) == 0)
-            return true;
-        if (errno != EINVAL && errno != ENOSYS)
-            return false;
-        // File systems without the flag: a hard link fails just as atomically when the name
-        // is taken. Folders cannot be linked, so they are refused rather than risked.
-        struct stat st {};
-        if (::lstat(source.constData(), &st) != 0)
-            return false;
-        if (S_ISDIR(st.st_mode)) {
-            errno = EINVAL;
-            return false;
-        }
-        if (::link(source.constData(), target.constData()) != 0)
-            return false;
-        ::unlink(source.constData());
-        return true;
-    });
+    const int err = attempt(FileOperation::Rename, to,
+                            [&] { return renameWithoutReplacing(source, target); });
     if (err)
         return fail(error,
                     posixError(err, QStringLiteral("Could not move %1 to %2").arg(from, to)));
@@ -337,9 +396,24 @@ bool FileSystem::copyFile(const QString& from, const QString& to, Error* error) 
         ::close(in);
         return failed(code);
     }
+    // The copy is made under a hidden name beside the target and renamed into place whole:
+    // a folder being watched, or a copy cut short by a crash, never shows a part of the file
+    // under the name it was given.
+    struct stat existing {};
+    if (::lstat(target.constData(), &existing) == 0) {
+        ::close(in);
+        return failed(EEXIST);
+    }
+    const QFileInfo targetInfo(to);
+    static std::atomic<unsigned> copies{0};
+    const QByteArray partial = QFile::encodeName(
+        targetInfo.dir().filePath(QStringLiteral(".%1.copying-%2-%3")
+                                      .arg(targetInfo.fileName())
+                                      .arg(::getpid())
+                                      .arg(copies.fetch_add(1))));
     int out = -1;
     int err = attempt(FileOperation::Create, to, [&] {
-        out = ::open(target.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW,
+        out = ::open(partial.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW,
                      st.st_mode & 0777);
         return out >= 0;
     });
@@ -351,7 +425,7 @@ bool FileSystem::copyFile(const QString& from, const QString& to, Error* error) 
         ::close(in);
         if (out >= 0)
             ::close(out);
-        ::unlink(target.constData());
+        ::unlink(partial.constData());
         return failed(code);
     };
     char buffer[64 * 1024];
@@ -375,13 +449,21 @@ bool FileSystem::copyFile(const QString& from, const QString& to, Error* error) 
     out = -1;
     if (closed != 0) {
         const int code = errno;
-        ::unlink(target.constData());
+        ::unlink(partial.constData());
         return failed(code);
     }
+    const QString partialPath = QFile::decodeName(partial);
     Error attributeError;
-    if (!ExtendedAttributes::copyAll(from, to, &attributeError)) {
-        ::unlink(target.constData());
+    if (!ExtendedAttributes::copyAll(from, partialPath, &attributeError)) {
+        ExtendedAttributes::forgetFallback(partialPath);
+        ::unlink(partial.constData());
         return fail(error, attributeError);
+    }
+    if (!renameWithoutReplacing(partial, target)) {
+        const int code = errno;
+        ExtendedAttributes::forgetFallback(partialPath);
+        ::unlink(partial.constData());
+        return failed(code);
     }
     return true;
 }

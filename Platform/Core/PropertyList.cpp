@@ -102,7 +102,8 @@ private:
     }
 
     std::optional<Weight> weigh(const QVariant& value, int depth) {
-        if (value.metaType() == QMetaType::fromType<PropertyListUid>())
+        if (value.metaType() == QMetaType::fromType<PropertyListUid>() ||
+            value.metaType() == QMetaType::fromType<PropertyListStreamedData>())
             return Weight{};
         switch (value.metaType().id()) {
         case QMetaType::QVariantList:

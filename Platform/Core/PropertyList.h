@@ -3,9 +3,11 @@
 #include "Platform/Core/Error.h"
 
 #include <QByteArray>
+#include <QIODevice>
 #include <QMetaType>
 #include <QVariant>
 
+#include <functional>
 #include <optional>
 
 namespace Platform {
@@ -14,6 +16,15 @@ namespace Platform {
 struct PropertyListUid {
     quint64 value = 0;
     bool operator==(const PropertyListUid&) const = default;
+};
+
+// Bytes the binary writer asks for only when it reaches them, straight into its output, so a
+// large block (a picture's uncompressed rows) never has an encoded copy in memory. `write`
+// puts exactly `size` bytes into the device and answers false when it cannot. Only the
+// binary writer takes it; it is written as the data it stands for.
+struct PropertyListStreamedData {
+    qint64 size = 0;
+    std::function<bool(QIODevice&)> write;
 };
 
 enum class PropertyListFormat { Xml, Binary };
@@ -42,3 +53,4 @@ public:
 } // namespace Platform
 
 Q_DECLARE_METATYPE(Platform::PropertyListUid)
+Q_DECLARE_METATYPE(Platform::PropertyListStreamedData)

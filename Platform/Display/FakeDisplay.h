@@ -33,7 +33,7 @@ public:
     WindowImage windowImage(const WindowRecord& window) override {
         return images.value(window.id, WindowImage{WindowImage::Status::Vanished, {}});
     }
-    bool hasCoveredWindowImages() const override { return true; }
+    bool hasCoveredWindowImages() const override { return coveredImages; }
     std::optional<CursorImage> cursorImage(Error* = nullptr) override { return cursor; }
     quint32 activeWindow() override { return active; }
     bool activate(quint32 window, Error* = nullptr) override {
@@ -44,6 +44,7 @@ public:
 
     QList<WindowRecord> windows;
     QHash<quint32, WindowImage> images;
+    bool coveredImages = true; // false: as without the Composite extension
     std::optional<CursorImage> cursor;
     quint32 active = 0;
     QList<quint32> activations;

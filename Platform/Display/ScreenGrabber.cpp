@@ -12,6 +12,7 @@
 #include <sys/ipc.h>
 #include <sys/shm.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -76,6 +77,7 @@ struct XScreenGrabber::Pool {
     std::shared_ptr<XConnection> connection;
     QMutex mutex;
     std::vector<Segment> spare;
+    std::size_t keep = 1;
 
     ~Pool() {
         for (const Segment& segment : spare)
@@ -136,7 +138,7 @@ struct XScreenGrabber::Pool {
 
     void give(const Segment& segment) {
         QMutexLocker lock(&mutex);
-        if (spare.empty()) {
+        if (spare.size() < keep) {
             spare.push_back(segment);
             return;
         }
@@ -169,6 +171,11 @@ void XScreenGrabber::releaseSpareSegments() {
     }
     for (const Pool::Segment& segment : going)
         m_pool->destroy(segment);
+}
+
+void XScreenGrabber::setSpareSegments(int count) {
+    QMutexLocker lock(&m_pool->mutex);
+    m_pool->keep = std::size_t(std::max(count, 0));
 }
 
 void XScreenGrabber::setSharedMemoryAllowed(bool allowed) {
@@ -271,12 +278,13 @@ QImage XScreenGrabber::grabDrawable(quint32 drawable, const QRect& pixels, quint
                 return noImage(error, format(QStringLiteral("The X server gave no image (error %d)."), code), code);
             }
             auto* bits = static_cast<uchar*>(segment->address);
-            if (depth == 24)
+            const bool padded = depth == 24 && !m_opaqueAlpha;
+            if (depth == 24 && m_opaqueAlpha)
                 makeOpaque(bits, pixelCount);
             auto* release = new SegmentRelease{m_pool, *segment};
             return QImage(
                 bits, pixels.width(), pixels.height(), pixels.width() * 4,
-                QImage::Format_ARGB32_Premultiplied,
+                padded ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied,
                 [](void* info) {
                     auto* r = static_cast<SegmentRelease*>(info);
                     r->pool->give(r->segment);

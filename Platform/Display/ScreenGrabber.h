@@ -48,6 +48,14 @@ public:
     // large as the screens.
     void releaseSpareSegments();
 
+    // How many segments handed back are kept for later grabs (one unless told). A pipeline
+    // that holds several grabs at once keeps as many, or each grab makes and attaches a
+    // screen-sized segment afresh.
+    void setSpareSegments(int count);
+    // Off: a depth-24 screen's grab comes as Format_RGB32 with its pad byte as the server left
+    // it, sparing a pass over every pixel, for readers that ignore alpha (a video encoder).
+    void setOpaqueAlpha(bool opaque) { m_opaqueAlpha = opaque; }
+
     // Off forces GetImage, as on a server that cannot attach our memory.
     void setSharedMemoryAllowed(bool allowed);
     bool usesSharedMemory() const;
@@ -64,6 +72,7 @@ private:
     bool m_sharedMemoryAllowed = true;
     bool m_sharedMemoryFailed = false;
     bool m_formatChecked = false;
+    bool m_opaqueAlpha = true;
 };
 
 } // namespace Platform::Display

@@ -7,6 +7,7 @@
 #include "Platform/Image/GifWriter.h"
 #include "Platform/Image/HeifReader.h"
 #include "Platform/Image/Jpeg2000Codec.h"
+#include "Platform/Image/QuickPng.h"
 #include "Platform/Image/TiffCodec.h"
 
 #include <QBuffer>
@@ -361,6 +362,21 @@ QByteArray ImageCodecs::write(const Bitmap& bitmap, BitmapFileType type,
                        : flattened(premultiplied, properties.value(kImageFallbackBackgroundColor));
     image.setDotsPerMeterX(qRound(dpiX / kMetresPerInch));
     image.setDotsPerMeterY(qRound(dpiY / kMetresPerInch));
+    // The fastest level asks for speed first: one cheap filter a row instead of Qt's five.
+    if (type == BitmapFileType::PNG && properties.contains(kImagePNGCompressionLevel) &&
+        properties.value(kImagePNGCompressionLevel).toInt() == 1) {
+        QImage rows = image.format() == QImage::Format_RGB32
+                          ? image
+                          : image.convertToFormat(QImage::Format_RGBA8888);
+        rows.setDotsPerMeterX(image.dotsPerMeterX());
+        rows.setDotsPerMeterY(image.dotsPerMeterY());
+        QString problem;
+        QByteArray out = QuickPng::write(rows, &problem);
+        if (out.isEmpty())
+            failWith(error, EncodingFailed,
+                     QStringLiteral("The image could not be encoded: %1").arg(problem));
+        return out;
+    }
     QByteArray out;
     QBuffer buffer(&out);
     buffer.open(QIODevice::WriteOnly);

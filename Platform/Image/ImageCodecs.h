@@ -23,7 +23,8 @@ inline constexpr const char* kImageCompressionMethod = "NSImageCompressionMethod
 // A Color or QColor that transparent pixels are laid on for types without transparency.
 inline constexpr const char* kImageFallbackBackgroundColor = "NSImageFallbackBackgroundColor";
 // A whole number from 0 (stored) to 9 (smallest): the zlib level of a PNG, Qt's default when
-// absent. A low level suits pictures written often and read seldom, such as a preview.
+// absent. A low level suits pictures written often and read seldom, such as a preview; at 1
+// every row also takes one cheap filter instead of the best of five.
 inline constexpr const char* kImagePNGCompressionLevel = "VistrelPNGCompressionLevel";
 // A bool: GIF renders partly transparent pixels as a dither of clear and opaque ones.
 inline constexpr const char* kImageDitherTransparency = "NSImageDitherTransparency";

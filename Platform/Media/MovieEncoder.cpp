@@ -90,7 +90,11 @@ struct MovieEncoder::State {
             av_packet_rescale_ts(packet, codec->time_base, stream->time_base);
             packet->stream_index = stream->index;
             std::lock_guard lock(muxing);
-            result = av_interleaved_write_frame(format, packet);
+            // A fragmented movie takes each track as it comes: the sound may run seconds
+            // behind the picture (a source that hands over long blocks), and waiting to
+            // interleave would hold the picture's fragments back by as much. The rewrite at
+            // the end interleaves them.
+            result = settings.fragmented ? av_write_frame(format, packet) : av_interleaved_write_frame(format, packet);
             if (result < 0) {
                 failed = true;
                 return ffFail(error, result, QStringLiteral("The movie could not be written"));
@@ -98,6 +102,17 @@ struct MovieEncoder::State {
         }
     }
 };
+
+MoviePicture::~MoviePicture() { av_frame_free(&m_frame); }
+MoviePicture::MoviePicture(MoviePicture&& other) noexcept : m_frame(other.m_frame) { other.m_frame = nullptr; }
+MoviePicture& MoviePicture::operator=(MoviePicture&& other) noexcept {
+    if (this != &other) {
+        av_frame_free(&m_frame);
+        m_frame = other.m_frame;
+        other.m_frame = nullptr;
+    }
+    return *this;
+}
 
 MovieEncoder::MovieEncoder() = default;
 MovieEncoder::~MovieEncoder() = default;
@@ -143,6 +158,12 @@ bool MovieEncoder::open(const QString& path, const MovieSettings& settings, Erro
     AVDictionary* videoOptions = nullptr;
     av_dict_set(&videoOptions, "preset", settings.preset.toUtf8().constData(), 0);
     av_dict_set_int(&videoOptions, "crf", settings.crf, 0);
+    if (settings.encoderThreads > 0)
+        state->video->thread_count = settings.encoderThreads;
+    if (settings.lookaheadFrames >= 0) {
+        const QByteArray parameters = "rc-lookahead=" + QByteArray::number(settings.lookaheadFrames);
+        av_dict_set(&videoOptions, "x264-params", parameters.constData(), 0);
+    }
     result = avcodec_open2(state->video, h264, &videoOptions);
     av_dict_free(&videoOptions);
     if (result < 0)
@@ -240,6 +261,44 @@ bool MovieEncoder::writeVideoFrame(const uchar* bgra, qsizetype bytesPerLine, st
               s.videoFrame->linesize);
     s.videoFrame->pts = frameIndex;
     if (!s.encode(s.video, s.videoStream, s.videoPacket, s.videoFrame, error))
+        return false;
+    ++s.framesWritten;
+    return true;
+}
+
+bool MovieEncoder::convertVideoFrame(const uchar* bgra, qsizetype bytesPerLine, MoviePicture& picture,
+                                     Error* error) {
+    if (!m_state || m_state->failed)
+        return fail(error, kDomain, 6, QStringLiteral("The movie is not open for writing"));
+    State& s = *m_state;
+    if (!picture.m_frame) {
+        picture.m_frame = av_frame_alloc();
+        if (!picture.m_frame)
+            return fail(error, kDomain, 7, QStringLiteral("No memory for video"));
+        picture.m_frame->format = AV_PIX_FMT_YUV420P;
+        picture.m_frame->width = s.videoFrame->width;
+        picture.m_frame->height = s.videoFrame->height;
+        if (const int result = av_frame_get_buffer(picture.m_frame, 0); result < 0) {
+            av_frame_free(&picture.m_frame);
+            return ffFail(error, result, QStringLiteral("No memory for video"));
+        }
+    } else if (const int result = av_frame_make_writable(picture.m_frame); result < 0) {
+        // Still referenced by the encoder only if it kept the frame: then a copy is made.
+        return ffFail(error, result, QStringLiteral("No frame to write into"));
+    }
+    const uint8_t* const planes[] = {bgra};
+    const int strides[] = {int(bytesPerLine)};
+    sws_scale(s.scaler, planes, strides, 0, s.settings.sourceSize.height(), picture.m_frame->data,
+              picture.m_frame->linesize);
+    return true;
+}
+
+bool MovieEncoder::writeVideoPicture(MoviePicture& picture, std::int64_t frameIndex, Error* error) {
+    if (!m_state || m_state->failed || !picture.m_frame)
+        return fail(error, kDomain, 6, QStringLiteral("The movie is not open for writing"));
+    State& s = *m_state;
+    picture.m_frame->pts = frameIndex;
+    if (!s.encode(s.video, s.videoStream, s.videoPacket, picture.m_frame, error))
         return false;
     ++s.framesWritten;
     return true;

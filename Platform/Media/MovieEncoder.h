@@ -8,7 +8,26 @@
 #include <cstdint>
 #include <memory>
 
+struct AVFrame;
+
 namespace Platform::Media {
+
+// A frame in a movie's own picture format (yuv420p of its video size), converted from BGRA
+// apart from the encoding so that the two can run on threads of their own. Its memory is
+// made at the first conversion and reused by later ones.
+class MoviePicture {
+public:
+    MoviePicture() = default;
+    ~MoviePicture();
+    MoviePicture(MoviePicture&& other) noexcept;
+    MoviePicture& operator=(MoviePicture&& other) noexcept;
+    MoviePicture(const MoviePicture&) = delete;
+    MoviePicture& operator=(const MoviePicture&) = delete;
+
+private:
+    friend class MovieEncoder;
+    AVFrame* m_frame = nullptr;
+};
 
 // What a movie holds: H.264 video ("avc1", yuv420p) at one frame rate and, when asked, one
 // AAC track (128 kbit/s, 44.1 kHz, stereo), in an MPEG-4 file.
@@ -23,6 +42,10 @@ struct MovieSettings {
     // a process killed part-way leaves a file that plays up to its last fragment; finish()
     // rewrites it once with the index first.
     bool fragmented = true;
+    // libx264's threads (0: its own choice, one and a half per core, each frame thread holding
+    // frames of its own) and its lookahead (-1: the preset's); both cost memory per frame.
+    int encoderThreads = 0;
+    int lookaheadFrames = -1;
     // Threads of the BGRA to yuv420p conversion, which a large screen at 60 frames per
     // second cannot afford on one.
     int conversionThreads = 4;
@@ -46,6 +69,11 @@ public:
     // size, shown at frameIndex / frameRate seconds; indexes rise, gaps are frames not shown.
     bool writeVideoFrame(const uchar* bgra, qsizetype bytesPerLine, std::int64_t frameIndex,
                          Error* error = nullptr);
+    // The two halves of writeVideoFrame: the conversion (from one thread at a time) and the
+    // encoding of a converted picture, which may be converted into again once this returns.
+    bool convertVideoFrame(const uchar* bgra, qsizetype bytesPerLine, MoviePicture& picture,
+                           Error* error = nullptr);
+    bool writeVideoPicture(MoviePicture& picture, std::int64_t frameIndex, Error* error = nullptr);
     // Interleaved float stereo at 44.1 kHz, following the samples written before.
     bool writeAudio(const float* samples, int frames, Error* error = nullptr);
     // Flushes the encoders, ends the file and (fragmented) rewrites it with the index first,

@@ -1,6 +1,8 @@
 #include "QuorbitEditor/App/BottomBar.h"
 
 #include "Common/VistrelCommon/Diagnostics/DataCollector.h"
+#include "Common/VistrelCommon/Settings/FeatureSwitches.h"
+#include "Common/VistrelCommon/Settings/VistrelSharedUserDefaults.h"
 #include "Libraries/KorvaneKit/KRKThemeManager.h"
 #include "Platform/Core/NotificationCenter.h"
 #include "Platform/Core/StringTables.h"
@@ -14,6 +16,13 @@
 #include "QuorbitEditor/EditorCanvas/ResizeDialogController.h"
 #include "QuorbitEditor/EditorCanvas/ZoomViewController.h"
 #include "QuorbitEditor/Tray/TrayButtonBarView.h"
+#include "QuorbitEditor/App/EditorWindowViewController.h"
+#include "QuorbitEditor/Library/CaptureBrowserController.h"
+#include "QuorbitEditor/Library/LibraryViewController.h"
+#include "QuorbitEditor/Library/TagViewController.h"
+#include "Libraries/KorvaneKit/KRKPopover.h"
+
+#include <QSlider>
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -21,6 +30,10 @@
 #include <QTimer>
 
 namespace {
+
+// The slider's value is kept as it stands; the library takes it as a fraction of the maximum.
+constexpr const char* kLibraryZoomLevelPreferenceKey = "kLibraryZoomLevelPreferenceKey";
+constexpr int kLibraryZoomMaximum = 100;
 
 QString localized(const QString& text) {
     return Platform::tr(QStringLiteral("Localizable"), text);
@@ -104,6 +117,12 @@ BottomBarViewController::BottomBarViewController(EditorWindow& window) : m_windo
         [this](const Platform::Notification&) { updateUI(); });
     m_propertiesButton = barButton(m_view, "PropertiesButton", localized(QStringLiteral("Properties")), true);
     m_effectsButton = barButton(m_view, "EffectsButton", localized(QStringLiteral("Effects")), true);
+    m_exportButton = barButton(m_view, "ExportButton", localized(QStringLiteral("Export")), false);
+    m_libraryZoomSlider = new QSlider(Qt::Horizontal, m_view);
+    m_libraryZoomSlider->setObjectName(QStringLiteral("LibraryZoomSlider"));
+    m_libraryZoomSlider->setRange(0, kLibraryZoomMaximum);
+    m_libraryZoomSlider->setFixedWidth(120);
+    m_libraryZoomSlider->setToolTip(localized(QStringLiteral("Thumbnail size")));
     // The tray's buttons at the left edge, the panels' at the right, the canvas's zoom and
     // size in the dark bar between them, centred under the window's middle.
     m_leftGroup = new QWidget(m_view);
@@ -116,6 +135,8 @@ BottomBarViewController::BottomBarViewController(EditorWindow& window) : m_windo
     auto* right = new QHBoxLayout(m_rightGroup);
     right->setContentsMargins(0, 0, 0, 0);
     right->addStretch();
+    right->addWidget(m_exportButton);
+    right->addWidget(m_libraryZoomSlider);
     right->addWidget(m_propertiesButton);
     right->addWidget(m_effectsButton);
     auto* centred = new QWidget;
@@ -136,8 +157,13 @@ BottomBarViewController::BottomBarViewController(EditorWindow& window) : m_windo
     QObject::connect(m_recentButton, &QToolButton::clicked, m_view, [this] { recentTrayPressed(); });
     QObject::connect(m_effectsButton, &QToolButton::clicked, m_view, [this] { toggleEffects(); });
     QObject::connect(m_propertiesButton, &QToolButton::clicked, m_view, [this] { toggleProperties(); });
-    // With nothing selected in the tray the tag button only turns itself off.
-    QObject::connect(m_tagButton, &QToolButton::clicked, m_view, [this] { m_tagButton->setChecked(false); });
+    QObject::connect(m_tagButton, &QToolButton::clicked, m_view, [this] { manageTags(); });
+    QObject::connect(m_exportButton, &QToolButton::clicked, m_view, [this] {
+        if (LibraryViewController* library = m_window.editorViewController().library();
+            library && m_window.editorViewController().isLibraryVisible())
+            library->exportSelectedURLs();
+    });
+    QObject::connect(m_libraryZoomSlider, &QSlider::valueChanged, m_view, [this] { zoomSliderChanged(); });
     setSidebarButtonStates();
     configureBaseUILibraryVisible(false);
 }
@@ -187,6 +213,8 @@ void BottomBarViewController::configureBaseUILibraryVisible(bool library) {
     m_zoomButton->setVisible(!library);
     m_scaleButton->setVisible(!library);
     m_recentButton->setVisible(!library);
+    m_exportButton->setVisible(library);
+    m_libraryZoomSlider->setVisible(library);
     m_effectsButton->setVisible(!library);
     m_propertiesButton->setVisible(!library);
     // The library has no canvas: nothing to hold in the middle.
@@ -296,4 +324,59 @@ void BottomBarViewController::willSwitchToLibraryFromDocument(const std::shared_
 
 void BottomBarViewController::didSwitchToLibraryFromDocument(const std::shared_ptr<MediaDocument>&) {
     configureBaseUILibraryVisible(true);
+    m_effectsButton->setVisible(false);
+    m_propertiesButton->setVisible(false);
+    const QVariant stored =
+        Platform::UserDefaults::standardUserDefaults().objectForKey(QString::fromLatin1(kLibraryZoomLevelPreferenceKey));
+    const QSignalBlocker quiet(m_libraryZoomSlider);
+    // Without a stored value: the middle, or a quarter for the list behind the library switch.
+    const bool list = VistrelSharedUserDefaults::standardUserDefaults().isFeatureEnabled(
+        QString::fromLatin1(KRVFeatureSwitchingMojaveLibraryKey));
+    m_libraryZoomSlider->setValue(stored.isValid() ? int(stored.toDouble()) : (list ? 25 : 50));
+    if (LibraryViewController* library = m_window.editorViewController().library())
+        library->zoomBrowserItemsByPercentage(double(m_libraryZoomSlider->value()) / m_libraryZoomSlider->maximum());
+}
+
+void BottomBarViewController::zoomSliderChanged() {
+    LibraryViewController* library = m_window.editorViewController().library();
+    if (!library || !m_window.editorViewController().isLibraryVisible())
+        return;
+    library->zoomBrowserItemsByPercentage(double(m_libraryZoomSlider->value()) / m_libraryZoomSlider->maximum());
+    Platform::UserDefaults::standardUserDefaults().setObject(double(m_libraryZoomSlider->value()),
+                                                             QString::fromLatin1(kLibraryZoomLevelPreferenceKey));
+}
+
+void BottomBarViewController::librarySelectionStateDidChangeWithCount(qsizetype count) {
+    const bool library = m_window.editorViewController().isLibraryVisible();
+    m_tagButton->setEnabled(!library || count > 0);
+    m_exportButton->setEnabled(count > 0);
+}
+
+void BottomBarViewController::manageTags() {
+    m_tagButton->setChecked(false);
+    EditorWindowViewController& controller = m_window.editorViewController();
+    if (controller.isLibraryVisible() && controller.library()) {
+        controller.library()->showTaggingPopupOnBottomBar(m_tagButton);
+        return;
+    }
+    if (m_tagPopover) {
+        // The button toggles the pop-over; what it holds is written once it has closed.
+        m_tagPopover->close();
+        return;
+    }
+    m_urlsToTag = m_window.selectedURLs();
+    if (m_urlsToTag.isEmpty())
+        return;
+    m_tagViewController = new TagViewController(
+        m_urlsToTag, {QObject::tr(CaptureBrowserItem::kFavoritesTag), CaptureBrowserController::noTagsTag()});
+    m_tagPopover = KRKPopover::popoverForViewController(m_tagViewController);
+    m_tagPopover->setDidClose([this] {
+        if (m_tagViewController && !m_urlsToTag.isEmpty()) {
+            m_tagViewController->saveTagsToDisk();
+            m_tagViewController->applyTagsToFiles();
+        }
+        m_urlsToTag.clear();
+    });
+    m_tagPopover->showRelativeToRect(m_tagButton->rect(), m_tagButton, KRKPopover::Edge::MinY);
+    m_tagViewController->setFocus(Qt::PopupFocusReason);
 }

@@ -10,6 +10,9 @@
 #include <QWidget>
 
 class EditorWindow;
+class KRKPopover;
+class QSlider;
+class TagViewController;
 class TrayButtonBarView;
 
 // The theme's text and control colours on a bar's buttons.
@@ -29,7 +32,7 @@ private:
 
 // The bottom bar's controls: in the image editor the tray toggle, tags, the zoom (opening the
 // zoom pop-over), the canvas size (opening the resize pop-over) and the side panels' toggles;
-// in the library tags only (its own export, translate and size controls wait for the library).
+// in the library tags, export and the thumbnail size slider.
 class BottomBarViewController : public EditorWindowViewStateWatcher {
 public:
     explicit BottomBarViewController(EditorWindow& window);
@@ -49,6 +52,12 @@ public:
     void zoomButtonPressed();
     void scaleButtonPressed();
     void recentTrayPressed();
+    // The tag pop-over: the library's own for its selection, else the bar's for the tray's.
+    void manageTags();
+    TagViewController* tagViewController() const { return m_tagViewController; }
+    QToolButton* exportButton() const { return m_exportButton; }
+    QSlider* libraryZoomSlider() const { return m_libraryZoomSlider; }
+    void zoomSliderChanged();
     void toggleEffects();
     void toggleProperties();
     void setRecentButtonState(bool visible);
@@ -61,6 +70,7 @@ public:
     void didSwitchToEditorForDocument(const std::shared_ptr<MediaDocument>& document) override;
     void willSwitchToLibraryFromDocument(const std::shared_ptr<MediaDocument>& document) override;
     void didSwitchToLibraryFromDocument(const std::shared_ptr<MediaDocument>& document) override;
+    void librarySelectionStateDidChangeWithCount(qsizetype count) override;
 
 private:
     void configureBaseUILibraryVisible(bool library);
@@ -75,6 +85,11 @@ private:
     QToolButton* m_scaleButton = nullptr;
     QToolButton* m_effectsButton = nullptr;
     QToolButton* m_propertiesButton = nullptr;
+    QToolButton* m_exportButton = nullptr;
+    QSlider* m_libraryZoomSlider = nullptr;
+    QPointer<KRKPopover> m_tagPopover;
+    QPointer<TagViewController> m_tagViewController;
+    QStringList m_urlsToTag;
     QWidget* m_leftGroup = nullptr;
     QWidget* m_rightGroup = nullptr;
     TrayButtonBarView* m_buttonBar = nullptr;

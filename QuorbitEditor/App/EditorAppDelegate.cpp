@@ -1,3 +1,4 @@
+#include "QuorbitEditor/Library/LibraryViewController.h"
 #include "QuorbitEditor/App/EditorAppDelegate.h"
 
 #include "Common/Sharing/OutputManager.h"
@@ -53,6 +54,7 @@
 #include "QuorbitEditor/Themes/GalleryStyleManager.h"
 #include "QuorbitEditor/Themes/ToolThemeExporter.h"
 #include "QuorbitEditor/Themes/ToolThemeFiles.h"
+#include "QuorbitEditor/Themes/ThemeImportWindowController.h"
 #include "QuorbitEditor/Themes/ToolThemeManager.h"
 #include "QuorbitEditor/Tools/ToolController.h"
 #include "QuorbitEditor/Tools/ToolThemeHookup.h"
@@ -175,7 +177,7 @@ void setUpToolThemes() {
         static Platform::UserNotifications notifications(QLatin1String(Constants::VistrelBundleName));
         notifications.deliver(Platform::UserNotifications::Notification{QString(), message, {}, {}, -1});
     });
-    ThemeImportWindowStandIn::install();
+    ThemeImportWindowController::install();
     // A theme save handed to the writer is on disk before the editor ends.
     QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, [] {
         if (auto* manager = ToolThemeManager::current())
@@ -663,6 +665,8 @@ void EditorAppDelegate::willTerminate() {
     // The tray as it is now, without waiting for its timer.
     if (m_tray)
         m_tray->writeOutData();
+    // The library opens with all files, newest first, at the next start.
+    LibraryViewController::forgetSavedState();
     defaults.setBool(true, kHasLaunchedPreviouslyKey);
     defaults.synchronize();
     if (m_helperLauncher) {

@@ -75,7 +75,7 @@ const QList<EditorMenuItem>& items() {
          "Ctrl+Shift+O"},
         {"Tools", "setToolTypeWithTaggedSender:8", QT_TRANSLATE_NOOP("EditorMenus", "Step"),
          "Ctrl+Shift+N"},
-        // The current tool theme, until the theme chooser beside the quick styles holds it.
+        // The current tool theme's file, as the theme chooser's gear also offers it.
         {"Tools", nullptr, nullptr, nullptr},
         {"Tools", "exportTheme:", QT_TRANSLATE_NOOP("EditorMenus", "Export Theme..."), ""},
         {"Arrange", "moveGraphicToTop:", QT_TRANSLATE_NOOP("EditorMenus", "Bring to Front"), ""},

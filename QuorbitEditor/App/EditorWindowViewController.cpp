@@ -11,6 +11,8 @@
 #include "QuorbitEditor/Document/EditorDocumentController.h"
 #include "QuorbitEditor/Document/ImageDocument.h"
 #include "QuorbitEditor/Library/LibraryViewController.h"
+#include "QuorbitEditor/Library/GetInfoViewController.h"
+#include "Libraries/KorvaneKit/KRKPopover.h"
 #include "QuorbitEditor/Document/MediaDocument.h"
 #include "QuorbitEditor/Document/TrayManagerProtocol.h"
 #include "QuorbitEditor/Tray/TrayCollectionView.h"
@@ -117,9 +119,21 @@ EditorWindowViewController::EditorWindowViewController(EditorWindow& window)
     m_mainLayout = new QStackedLayout(m_mainView);
     layout->addWidget(m_mainView, 1);
     // The strip of the recent-captures tray, when the window's tray is the editor's own.
-    if (auto* tray = dynamic_cast<TrayManager*>(window.trayManager()))
+    if (auto* tray = dynamic_cast<TrayManager*>(window.trayManager())) {
         m_embeddedTrayView = new TrayCollectionView(*tray, m_view);
-    else
+        // The tray's Get Info: the panel of the entry's open document, without renaming.
+        TrayCollectionView::setGetInfoPresenter(
+            [](const std::shared_ptr<MediaDocument>& document, const QRect& rect, QWidget* view) {
+                auto* info = new GetInfoViewController(document, {});
+                KRKPopover* popover = KRKPopover::popoverForViewController(info);
+                QPointer<KRKPopover> guard = popover;
+                info->setClosedHandler([guard] {
+                    if (guard)
+                        guard->close();
+                });
+                popover->showRelativeToRect(rect, view, KRKPopover::Edge::MaxY);
+            });
+    } else
         m_embeddedTrayView = new QWidget(m_view);
     m_embeddedTrayView->setObjectName(QStringLiteral("EmbeddedTrayView"));
     layout->addWidget(m_embeddedTrayView);

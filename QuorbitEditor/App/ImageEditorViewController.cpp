@@ -56,7 +56,7 @@ const QList<std::pair<QString, QString>>& effectActions() {
 
 // Effects panel.
 
-const QStringList& EffectsPanelStandIn::effectClasses() {
+const QStringList& ImageEditorViewController::effectClasses() {
     static const QStringList classes = [] {
         QStringList names;
         for (const auto& [action, effectClass] : effectActions())
@@ -66,7 +66,7 @@ const QStringList& EffectsPanelStandIn::effectClasses() {
     return classes;
 }
 
-QWidget* EffectsPanelStandIn::view() {
+QWidget* EffectsPanelViewStandIn::view() {
     if (!m_view)
         m_view = panelPage(QObject::tr("Effects"), QStringLiteral("EffectsView"));
     return m_view;
@@ -76,7 +76,7 @@ QWidget* EffectsPanelStandIn::view() {
 // The canvas area.
 
 ImageEditorViewController::ImageEditorViewController(EditorWindow& window)
-    : m_window(window), m_effectsController(std::make_shared<EffectsPanelStandIn>()),
+    : m_window(window), m_effectsController(std::make_shared<EffectsController>()),
       m_propertyAndStyles(std::make_unique<PropertyAndStylesView>()) {
     // A colour change with the effects panel shown is undoable without a selection.
     ToolController::setEffectsViewVisibleQuery([this] { return m_effectsPanelIsVisible; });
@@ -113,8 +113,8 @@ void ImageEditorViewController::loadView() {
     m_propertiesView = m_propertyAndStyles->view();
     m_propertiesView->setParent(m_sidebar);
     m_propertiesView->hide();
-    m_effectsController->view()->setParent(m_sidebar);
-    m_effectsController->view()->hide();
+    m_effectsView.view()->setParent(m_sidebar);
+    m_effectsView.view()->hide();
     switch (currentSidebarState()) {
     case EffectsShown:
         setupEffectsView();
@@ -130,7 +130,8 @@ void ImageEditorViewController::loadView() {
 
 void ImageEditorViewController::unbindCanvas() {
     if (m_imageController) {
-        m_effectsController->unbindDocumentEffects();
+        // The previous document's effects are let go before the next one's are bound.
+        m_effectsController->setTarget(nullptr, {}, m_imageController->appliedEffects());
         m_imageController->setEditorImageView(nullptr);
     }
     m_propertyAndStyles->setToolController(nullptr);
@@ -157,7 +158,7 @@ void ImageEditorViewController::displayCurrentImageDocument() {
             auto kept = std::dynamic_pointer_cast<ImageController>(tray->associatedImageController(i));
             if (kept && kept->document() == document) {
                 controller = kept;
-                m_effectsController->setTarget(controller.get(), {}, {});
+                m_effectsController->setTarget(controller, controller->appliedEffects(), {});
             }
         }
     }
@@ -169,7 +170,6 @@ void ImageEditorViewController::displayCurrentImageDocument() {
             tray->setAssociatedImageController(tray->selectionIndex(), controller);
     }
     m_imageController = controller;
-    m_effectsController->bindTarget(controller);
     m_scrollView->imageView()->setImageController(controller);
     m_scrollView->imageView()->zoomFitAndAdjustFrame();
     bindPanels();
@@ -221,7 +221,7 @@ void ImageEditorViewController::setupEffectsView() {
     view();
     if (m_effectsPanelIsVisible)
         return;
-    QWidget* effects = m_effectsController->view();
+    QWidget* effects = m_effectsView.view();
     m_sidebar->layout()->addWidget(effects);
     effects->show();
     removePropertiesView();
@@ -230,7 +230,7 @@ void ImageEditorViewController::setupEffectsView() {
 }
 
 void ImageEditorViewController::removeEffectsView() {
-    QWidget* effects = m_effectsController->view();
+    QWidget* effects = m_effectsView.view();
     m_sidebar->layout()->removeWidget(effects);
     effects->hide();
     m_effectsPanelIsVisible = false;
@@ -338,17 +338,17 @@ void ImageEditorViewController::applyEffectsToNewDocument(const std::shared_ptr<
     view();
     // A canvas of its own for the document until the window shows it; the effects are
     // bound again to the shown canvas then.
-    const auto canvas = ImageController::create(nullptr, m_effectsController, document);
     const auto shown = m_effectsController->effectTarget();
+    const auto canvas = ImageController::create(nullptr, m_effectsController, document);
     Platform::UndoManager* undo = document->undoManager();
     if (undo)
         undo->disableUndoRegistration();
-    m_effectsController->bindTarget(canvas);
     m_effectsController->setSuppressFlattenWarning(true);
     m_effectsController->setAppliedEffects(list);
     if (undo)
         undo->enableUndoRegistration();
-    m_effectsController->bindTarget(shown);
+    m_effectsController->setTarget(shown, shown ? shown->appliedEffects() : QList<Platform::ObjectRef>(),
+                                   canvas->appliedEffects());
     // The document differs from the file first written for it: written again at quit.
     document->updateChangeCount(Platform::Document::ChangeDone);
 }

@@ -20,19 +20,11 @@ class FloatyController;
 class ImageEditorView;
 class PropertyAndStylesView;
 
-// The effects controller with a plain page in the sidebar, until the panel's views (the
-// quick effects gallery and the property panels) replace the page.
-class EffectsPanelStandIn : public EffectsController {
+// Stand-in for the effects panel's views: a plain page in the sidebar until the quick
+// effects gallery and the effects' property panels take its place.
+class EffectsPanelViewStandIn {
 public:
-    // The effect classes of the effect toggle commands, in menu order.
-    static const QStringList& effectClasses();
-
     QWidget* view();
-    // The previous document's effects are let go before the next one's are bound.
-    void unbindDocumentEffects() {
-        setTarget(nullptr, {}, {});
-        bindTarget(nullptr);
-    }
 
 private:
     QPointer<QWidget> m_view;
@@ -63,7 +55,7 @@ public:
     // Lets the current document go (it closed): the canvas shows nothing.
     void unbindCanvas();
     const std::shared_ptr<ImageController>& imageController() const { return m_imageController; }
-    EffectsPanelStandIn& effectsController() const { return *m_effectsController; }
+    EffectsController& effectsController() const { return *m_effectsController; }
     FloatyController* floaty() const { return m_floaty.get(); }
     PropertyAndStylesView& propertyAndStylesView() const { return *m_propertyAndStyles; }
 
@@ -83,8 +75,10 @@ public:
     void removeEffectsView();
     void setSidebarConstraint(int trailing);
 
-    // The effect toggle commands ("toggleShadowEffect:" ...) and their effect classes.
+    // The effect toggle commands ("toggleShadowEffect:" ...) and their effect classes, the
+    // classes in menu order.
     static QString effectClassForAction(const QString& action);
+    static const QStringList& effectClasses();
     void toggleEffect(const QString& action);
     void toggleEffectOfClass(const QString& effectClass);
     // The effects of a new capture's preset, applied without the flatten question and
@@ -106,7 +100,8 @@ private:
     bool m_propertiesPanelIsVisible = false;
     int m_sidebarTrailing = 0;
     std::shared_ptr<ImageController> m_imageController;
-    std::shared_ptr<EffectsPanelStandIn> m_effectsController;
+    std::shared_ptr<EffectsController> m_effectsController;
+    EffectsPanelViewStandIn m_effectsView;
     std::unique_ptr<FloatyController> m_floaty;
     std::unique_ptr<PropertyAndStylesView> m_propertyAndStyles;
 };

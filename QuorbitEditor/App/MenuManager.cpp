@@ -2,6 +2,7 @@
 
 #include "QuorbitEditor/Document/EditorWindowProtocol.h"
 #include "QuorbitEditor/Document/MediaDocument.h"
+#include "QuorbitEditor/Library/LibraryViewController.h"
 #include "QuorbitEditor/Sharing/OutputMessageManager.h"
 #include "QuorbitEditor/Sharing/SharingManagerEditor.h"
 
@@ -29,9 +30,14 @@ MenuManager::MenuManager(QMenuBar& bar, EditorWindowProtocol& window) : m_window
     OutputMessageManager::sharedOutputMessageManager().setAlertPresenter(
         [this](const Platform::Alert& alert, std::function<void(int)> done) { m_window.showAlert(alert, std::move(done)); });
     refreshShareList();
+    // The library's context menu has the same entries for its one selected file.
+    LibraryViewController::setShareMenuBuilder([](QMenu& menu, const QString& path) {
+        fillShareMenu(menu, SharingManagerEditor::sharedMangerEditor().shareMenuForItemWithFileURL(path));
+    });
 }
 
 MenuManager::~MenuManager() {
+    LibraryViewController::setShareMenuBuilder({});
     OutputMessageManager::sharedOutputMessageManager().setAlertPresenter({});
 }
 
@@ -68,21 +74,24 @@ void MenuManager::refreshShareList() {
 }
 
 void MenuManager::fill(const QList<ShareMenuEntry>& entries) {
-    if (!m_menu)
-        return;
-    m_menu->clear();
+    if (m_menu)
+        fillShareMenu(*m_menu, entries);
+}
+
+void MenuManager::fillShareMenu(QMenu& menu, const QList<ShareMenuEntry>& entries) {
+    menu.clear();
     for (const ShareMenuEntry& entry : entries) {
         if (entry.kind == ShareMenuEntry::Kind::Separator) {
-            m_menu->addSeparator();
+            menu.addSeparator();
             continue;
         }
-        QAction* action = m_menu->addAction(entry.title);
+        QAction* action = menu.addAction(entry.title);
         if (!entry.image.isNull())
             action->setIcon(QPixmap::fromImage(entry.image));
         action->setEnabled(entry.enabled);
         if (entry.kind == ShareMenuEntry::Kind::History)
             action->setShortcut(QKeySequence(QStringLiteral("Ctrl+Shift+Alt+S")));
-        QObject::connect(action, &QAction::triggered, m_menu, [entry] {
+        QObject::connect(action, &QAction::triggered, &menu, [entry] {
             SharingManagerEditor::sharedMangerEditor().performShareMenuEntry(entry);
         });
     }

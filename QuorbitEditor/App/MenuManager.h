@@ -25,6 +25,8 @@ public:
     void refreshShareList();
 
     QMenu* shareMenu() const { return m_menu; }
+    // Fills a menu with Share entries that run when chosen.
+    static void fillShareMenu(QMenu& menu, const QList<ShareMenuEntry>& entries);
 
 private:
     enum class Selection { Document, Multiple, Empty };

@@ -28,6 +28,7 @@ public:
     void setUserDefaultsKey(const QString& key) { m_userDefaultsKey = key; }
     HelpButton* helpButton() const { return m_helpButton; }
     double lastPosition() const { return m_lastPosition; }
+    void setLastPosition(double position) { m_lastPosition = position; }
 
     virtual double dividerThickness() const { return 33.0; }
     virtual double textOffsetFromTop() const { return 7.0; }
@@ -40,7 +41,7 @@ public:
     // The divider position the layout asks for in a view of this height.
     int positionForHeight(double height) const;
     // A drag to `proposed`: stored and answered, raised to the minimum with a gallery.
-    double constrainSplitPosition(double proposed);
+    virtual double constrainSplitPosition(double proposed);
     double constrainMinCoordinate(double proposedMinimum) const;
 
     // Draws the divider into `rect` of the handle; the top strip is drawn by the view.

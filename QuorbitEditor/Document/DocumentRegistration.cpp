@@ -2,14 +2,12 @@
 
 #include "Common/CaptureInfo/CaptureArchive.h"
 #include "QuorbitEditor/Annotations/AnnotationsRegistration.h"
-#include "QuorbitEditor/Document/EffectRendererStandIn.h"
 #include "QuorbitEditor/Document/ImageDocument.h"
 #include "QuorbitEditor/Document/SaveDialogController.h"
 
 void QuorbitDocument::registerAll() {
     QuorbitAnnotations::registerAll();
     CaptureArchive::registerAll();
-    EffectRendererStandIn::registerArchiveClass();
     ImageDocument::registerArchiveClass();
     SaveDialogController::registerValueTransformers();
 }

@@ -11,4 +11,16 @@ class EffectProxy {
 public:
     virtual ~EffectProxy() = default;
     virtual void setRenderer(const std::shared_ptr<EffectRendererProtocol>& renderer) = 0;
+
+    // How many applied effects draw through this proxy: the canvas keeps one proxy of each
+    // class and drops it with the last effect that needs it.
+    void incrementRefCount() { ++m_referenceCount; }
+    void decrementRefCount() {
+        if (m_referenceCount > 0)
+            --m_referenceCount;
+    }
+    int referenceCount() const { return m_referenceCount; }
+
+private:
+    int m_referenceCount = 1;
 };

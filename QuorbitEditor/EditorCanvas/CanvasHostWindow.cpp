@@ -1,7 +1,7 @@
 #include "QuorbitEditor/EditorCanvas/CanvasHostWindow.h"
 
 #include "QuorbitEditor/Document/ImageDocument.h"
-#include "QuorbitEditor/EditorCanvas/CanvasStandIns.h"
+#include "QuorbitEditor/EditorCanvas/EffectsControllerProtocol.h"
 #include "QuorbitEditor/EditorCanvas/EditorImageView.h"
 #include "QuorbitEditor/EditorCanvas/EditorScrollView.h"
 #include "QuorbitEditor/EditorCanvas/ImageController.h"
@@ -16,7 +16,7 @@ CanvasHostWindow::CanvasHostWindow(std::shared_ptr<ImageDocument> document, cons
     layout->addWidget(m_scrollView);
     resize(areaSize);
     m_controller = ImageController::create(m_scrollView->imageView(),
-                                           std::make_shared<EffectsControllerStandIn>(), m_document);
+                                           nullptr, m_document);
     m_scrollView->imageView()->setImageController(m_controller);
 }
 

@@ -293,7 +293,9 @@ void EditorImageView::setMagnification(double zoom, const QPointF& point) {
     m_scrollView->horizontalScrollBar()->setValue(int(std::lround(sx)));
     m_scrollView->verticalScrollBar()->setValue(int(std::lround(sy)));
     m_zooming = false;
-    m_frameCurrent = QRegion();
+    // The frame keeps what it holds in its own coordinates: the new zoom only shows it
+    // again, composing what was not in it.
+    m_showAgain |= rect();
     update();
 }
 
@@ -325,7 +327,13 @@ void EditorImageView::magnifyWithEvent(double magnification, const QPointF& loca
 
 void EditorImageView::setInLiveZoom(bool live) {
     m_inLiveZoom = live;
-    dirtyCache();
+    if (live)
+        return;
+    // At its end the flat picture is made again where it was stretched or something asked
+    // for it meanwhile; a zoom step at the same render scale keeps it and the frame.
+    if (m_flatDirtyInLiveZoom || m_flatCacheScale != backingScaleFactorRelativeToZoom())
+        dirtyCache();
+    m_flatDirtyInLiveZoom = false;
 }
 
 // Frame and coordinates.
@@ -347,6 +355,16 @@ void EditorImageView::adjustFrameAndOrigin() {
     m_boundsOrigin = QPointF(-qint32(fw * 0.5 - canvas.width() * 0.5),
                              -qint32(fh * 0.5 - canvas.height() * 0.5));
     updateScrollRanges();
+    // A zoom step that keeps the render scale, over bounds the flat picture already covers
+    // (a step back in), keeps the flat picture, and with it the frame composed over it.
+    if (m_zooming && !m_flatCache.isNull() && m_flatCacheScale == backingScaleFactorRelativeToZoom()) {
+        const QRectF covered(m_flatCacheTopLeft.x(),
+                             m_flatCacheTopLeft.y() - m_flatCache.height() / m_flatCacheScale,
+                             m_flatCache.width() / m_flatCacheScale,
+                             m_flatCache.height() / m_flatCacheScale);
+        if (covered.contains(QRectF(m_boundsOrigin, m_frameSize)))
+            return;
+    }
     if (!m_inLiveResize)
         dirtyCache();
 }
@@ -434,12 +452,16 @@ void EditorImageView::setNeedsDisplayInRects(const QList<QRectF>& rects) {
         if (rect.isEmpty() && rect.width() <= 0 && rect.height() <= 0)
             continue;
         // A pixel more around: antialiased edges reach into the next pixel.
-        const QRect area = widgetRectForViewRect(rect).toAlignedRect().adjusted(-1, -1, 1, 1) &
-                           QRect(QPoint(0, 0), size());
+        const QRect around = widgetRectForViewRect(rect).toAlignedRect().adjusted(-1, -1, 1, 1);
+        const QRect area = around & QRect(QPoint(0, 0), size());
         if (!area.isEmpty()) {
             m_pendingChanges |= area;
             update(area);
         }
+        // The frame reaches beyond the widget: what it holds there is no longer current either.
+        if (m_frameKey.scale > 0)
+            m_frameCurrent -= frameAreaForViewRect(viewRectForWidgetRect(QRectF(around)),
+                                                   m_frameKey.scale, m_frameKey.corner);
     }
 }
 
@@ -481,6 +503,7 @@ bool EditorImageView::validateZoomAction(const QString& action) const {
 }
 
 void EditorImageView::dirtyCache() {
+    m_flatDirtyInLiveZoom |= m_inLiveZoom;
     if (editorWindowIsFrontmost() && !m_inLiveZoom)
         forceDirtyCache();
 }
@@ -628,8 +651,8 @@ void EditorImageView::paintEvent(QPaintEvent* event) {
     // The region as given, piece by piece: a bounding box of scattered pieces (the guides
     // span the canvas) would compose every object between them.
     const QRegion region = event->region();
-    QRegion guidesOnly = region & m_guideDirty;
-    m_guideDirty = QRegion();
+    QRegion showAgain = region & m_showAgain;
+    m_showAgain = QRegion();
     for (const QRect& rect : region)
         paintInBands(painter, rect, [&](const QRect& band) { paintSurround(painter, band); });
     if (!m_controller || !m_controller->document())
@@ -642,8 +665,9 @@ void EditorImageView::paintEvent(QPaintEvent* event) {
     // canvas points, so small zoom steps and scrolls leave its transform, and with it the
     // objects' pictures, as they were.
     const QPointF topLeft = viewPointForWidgetPoint(QPointF(0, 0));
-    const QPointF corner(std::floor(topLeft.x() * s / kFrameGrid) * kFrameGrid / s,
-                         std::ceil(topLeft.y() * s / kFrameGrid) * kFrameGrid / s);
+    const QPointF bottomRight = viewPointForWidgetPoint(QPointF(width(), height()));
+    QPointF corner(std::floor(topLeft.x() * s / kFrameGrid) * kFrameGrid / s,
+                   std::ceil(topLeft.y() * s / kFrameGrid) * kFrameGrid / s);
     const QSize frameSize(std::max(1, int(std::ceil(width() / m_zoom * s)) + kFrameGrid),
                           std::max(1, int(std::ceil(height() / m_zoom * s)) + kFrameGrid));
     // Kept at the largest size asked for: zoom steps alternate between sizes, and a fresh
@@ -654,26 +678,45 @@ void EditorImageView::paintEvent(QPaintEvent* event) {
                          QImage::Format_ARGB32_Premultiplied);
     if (m_frame.isNull() || m_flatCache.isNull())
         return;
+    // Where the frame as placed still covers the visible area, it stays where it is: what it
+    // holds is then current for a zoom step back and forth as well.
+    if (m_frameKey.scale == s && m_frameKey.flatBuilds == m_flatCacheBuilds &&
+        m_frameKey.size == m_frame.size()) {
+        const QPointF& old = m_frameKey.corner;
+        if ((topLeft.x() - old.x()) * s >= 0 && (old.y() - topLeft.y()) * s >= 0 &&
+            (bottomRight.x() - old.x()) * s <= m_frame.width() &&
+            (old.y() - bottomRight.y()) * s <= m_frame.height())
+            corner = old;
+    }
 
     // What the frame holds stays true only for the same placing, scale and flat picture.
-    const QPointF cornerInWidget = widgetPointForViewPoint(corner);
-    const FrameKey key{corner, cornerInWidget, s, m_zoom, m_flatCacheBuilds, m_frame.size()};
+    const FrameKey key{corner, s, m_flatCacheBuilds, m_frame.size()};
     if (!(key == m_frameKey)) {
         m_frameKey = key;
         m_frameCurrent = QRegion();
     }
-    // Under a guide that moved, the widget is given the frame's pixels again, without
-    // composing anything: only where a frame pixel is a device pixel of the widget, so that
-    // no pixel beyond what was composed is read in.
+    if (m_zoom != m_frameKnobZoom) {
+        dropKnobsDrawnAtAnotherZoom();
+        m_frameKnobZoom = m_zoom;
+    }
+    // Where the widget is only to show the frame again, the frame pixels that are current are
+    // used as they are and only the rest is composed; where a frame pixel is not exactly a
+    // device pixel, the smoothing reads one more around.
+    const QPointF cornerInWidget = widgetPointForViewPoint(corner);
     const double devicePerFramePixel = m_zoom * backing / s;
     const bool pixelExact = std::abs(devicePerFramePixel - 1.0) < 1e-9 &&
                             std::abs(cornerInWidget.x() - std::round(cornerInWidget.x())) < 1e-9 &&
                             std::abs(cornerInWidget.y() - std::round(cornerInWidget.y())) < 1e-9;
-    if (!pixelExact)
-        guidesOnly = QRegion();
-    guidesOnly &= m_frameCurrent;
-    guidesOnly -= m_pendingChanges;
-    composeFrame(region - guidesOnly, s, corner, pixelExact);
+    showAgain -= m_pendingChanges;
+    const int margin = pixelExact ? 0 : 1;
+    QRegion shownAgain;
+    for (const QRect& rect : showAgain)
+        shownAgain |= frameAreaForViewRect(viewRectForWidgetRect(QRectF(rect)), s, corner)
+                          .adjusted(-margin, -margin, margin, margin) &
+                      m_frame.rect();
+    QList<FramePiece> pieces = widgetPieces(region - showAgain, s, corner);
+    pieces += missingPieces(shownAgain - m_frameCurrent, s, corner);
+    composeFrame(pieces, s, corner);
     m_pendingChanges -= region;
 
     // At high zoom the pixels show as hard squares; during a resize, speed comes first.
@@ -705,6 +748,12 @@ void EditorImageView::paintSurround(QPainter& painter, const QRect& rect) {
     painter.restore();
 }
 
+QRect EditorImageView::frameAreaForViewRect(const QRectF& r, double s, const QPointF& corner) const {
+    return QRectF((r.left() - corner.x()) * s, (corner.y() - r.bottom()) * s, r.width() * s,
+                  r.height() * s)
+        .toAlignedRect();
+}
+
 bool EditorImageView::framePiece(const QRect& rect, double s, const QPointF& corner, QRectF& r,
                                  QRect& area) const {
     r = viewRectForWidgetRect(QRectF(rect));
@@ -713,9 +762,7 @@ bool EditorImageView::framePiece(const QRect& rect, double s, const QPointF& cor
         r = r.intersected(resizeDirtyRectToContentSize());
     if (r.width() <= 0 || r.height() <= 0)
         return false;
-    const QRectF inFrame((r.left() - corner.x()) * s, (corner.y() - r.bottom()) * s,
-                         r.width() * s, r.height() * s);
-    area = inFrame.toAlignedRect() & m_frame.rect();
+    area = frameAreaForViewRect(r, s, corner) & m_frame.rect();
     return !area.isEmpty();
 }
 
@@ -726,30 +773,62 @@ QRectF EditorImageView::frameAreaInWidget(const QRect& area, double s,
         QSizeF(area.width() / s * m_zoom, area.height() / s * m_zoom));
 }
 
-void EditorImageView::composeFrame(const QRegion& region, double s, const QPointF& corner,
-                                   bool pixelExact) {
-    struct Piece {
-        QRect widget;
-        QRectF r;
-        QRect area;
-        // A repaint of the whole view, cut down to the content: the frame pixels it shows
-        // beyond the content, cleared, so the frame is current under all of it.
-        QRect cleared;
-    };
-    QList<Piece> pieces;
+QList<EditorImageView::FramePiece> EditorImageView::widgetPieces(const QRegion& region, double s,
+                                                                 const QPointF& corner) const {
+    QList<FramePiece> pieces;
     for (const QRect& rect : coalescedRects(region)) {
-        Piece piece{rect, {}, {}, {}};
+        FramePiece piece;
         if (!framePiece(rect, s, corner, piece.r, piece.area))
             continue;
-        if (sizeEquals(QSizeF(rect.size()), QSizeF(size()))) {
-            const QRectF whole = viewRectForWidgetRect(QRectF(rect));
-            piece.cleared = QRectF((whole.left() - corner.x()) * s, (corner.y() - whole.bottom()) * s,
-                                   whole.width() * s, whole.height() * s)
-                                .toAlignedRect() &
-                            m_frame.rect();
-        }
+        if (sizeEquals(QSizeF(rect.size()), QSizeF(size())))
+            piece.cleared =
+                frameAreaForViewRect(viewRectForWidgetRect(QRectF(rect)), s, corner) & m_frame.rect();
         pieces.append(piece);
     }
+    return pieces;
+}
+
+QList<EditorImageView::FramePiece> EditorImageView::missingPieces(const QRegion& inFrame, double s,
+                                                                  const QPointF& corner) const {
+    // Beyond the content the frame holds nothing: those pixels are cleared, not composed.
+    const QRect content = frameAreaForViewRect(resizeDirtyRectToContentSize(), s, corner);
+    QList<FramePiece> pieces;
+    for (const QRect& rect : coalescedRects(inFrame)) {
+        FramePiece piece;
+        piece.cleared = rect & m_frame.rect();
+        piece.area = piece.cleared & content;
+        piece.r = QRectF(corner.x() + piece.area.x() / s,
+                         corner.y() - (piece.area.y() + piece.area.height()) / s,
+                         piece.area.width() / s, piece.area.height() / s);
+        if (!piece.cleared.isEmpty())
+            pieces.append(piece);
+    }
+    return pieces;
+}
+
+void EditorImageView::dropKnobsDrawnAtAnotherZoom() {
+    if (m_frameCurrent.isEmpty() || !m_controller)
+        return;
+    if (m_ants.isShowing()) {
+        m_frameCurrent = QRegion();
+        return;
+    }
+    // Knobs keep their size on the screen: around each object that shows them, as far as the
+    // largest knob reaches at the smaller of the two zooms.
+    const double reach = 24 / std::max(1e-3, std::min(m_zoom, m_frameKnobZoom));
+    QList<std::shared_ptr<Platform::Object>> shown = m_controller->selectionsArray();
+    shown += m_controller->selectedObjects();
+    if (const auto hover = m_controller->hoverObject())
+        shown.append(hover);
+    for (const auto& object : shown)
+        if (auto shape = std::dynamic_pointer_cast<ShapeGraphic>(object))
+            m_frameCurrent -= frameAreaForViewRect(
+                shape->dirtyRect().adjusted(-reach, -reach, reach, reach), m_frameKey.scale,
+                m_frameKey.corner);
+}
+
+void EditorImageView::composeFrame(const QList<FramePiece>& pieces, double s,
+                                   const QPointF& corner) {
     if (pieces.isEmpty())
         return;
     const auto& document = m_controller->document();
@@ -774,7 +853,14 @@ void EditorImageView::composeFrame(const QRegion& region, double s, const QPoint
     ++m_framesComposed;
     DrawingFrame::runOnPool([&] {
         QRect drawn;
-        for (const Piece& piece : pieces) {
+        for (const FramePiece& piece : pieces) {
+            if (piece.area.isEmpty()) {
+                // Only what lies beyond the content: nothing to compose.
+                QPainter p(&m_frame);
+                p.setCompositionMode(QPainter::CompositionMode_Source);
+                p.fillRect(piece.cleared, Qt::transparent);
+                continue;
+            }
             // A context of its own for each piece, so each piece's clip is only its own.
             DrawingContext context(m_frame, s);
             DrawingContext::Scope current(context);
@@ -846,13 +932,8 @@ void EditorImageView::composeFrame(const QRegion& region, double s, const QPoint
         }
         m_pictures.trim(drawn);
     });
-    // Where the widget shows exactly what was composed, the frame is current.
-    if (pixelExact)
-        for (const Piece& piece : pieces)
-            m_frameCurrent |= frameAreaInWidget(piece.cleared.isEmpty() ? piece.area : piece.cleared,
-                                                s, corner)
-                                  .toAlignedRect() &
-                              piece.widget;
+    for (const FramePiece& piece : pieces)
+        m_frameCurrent |= piece.cleared.isEmpty() ? piece.area : piece.cleared;
 }
 
 // Snap guides.
@@ -874,7 +955,7 @@ void EditorImageView::setNeedsDisplayForSnap(const std::optional<ObjectSnap>& sn
         const QRect area = widgetRectForViewRect(rect).toAlignedRect().adjusted(-1, -1, 1, 1) &
                            QRect(QPoint(0, 0), size());
         if (!area.isEmpty()) {
-            m_guideDirty |= area;
+            m_showAgain |= area;
             update(area);
         }
     }

@@ -185,8 +185,23 @@ private:
     bool framePiece(const QRect& rect, double s, const QPointF& corner, QRectF& r,
                     QRect& area) const;
     QRectF frameAreaInWidget(const QRect& area, double s, const QPointF& corner) const;
-    // Composes the frame under every rectangle of the region, in one pass on the pool.
-    void composeFrame(const QRegion& region, double s, const QPointF& corner, bool pixelExact);
+    // A piece of the frame to compose: the view rectangle, the frame pixels, and (for a whole
+    // view cut down to the content, or frame pixels beyond it) the frame pixels cleared
+    // around what is composed, so that all of them are current.
+    struct FramePiece {
+        QRectF r;
+        QRect area;
+        QRect cleared;
+    };
+    // The frame pixels that hold a view rectangle, from the frame's corner at scale s.
+    QRect frameAreaForViewRect(const QRectF& r, double s, const QPointF& corner) const;
+    // Pieces for the rectangles of a widget region, and for frame pixels not yet current.
+    QList<FramePiece> widgetPieces(const QRegion& region, double s, const QPointF& corner) const;
+    QList<FramePiece> missingPieces(const QRegion& inFrame, double s, const QPointF& corner) const;
+    // Composes the pieces in one pass on the pool; they are current afterwards.
+    void composeFrame(const QList<FramePiece>& pieces, double s, const QPointF& corner);
+    // Frame pixels that hold knobs or ants drawn at another zoom are no longer current.
+    void dropKnobsDrawnAtAnotherZoom();
     void buildFlatCache(double scale);
     QVariantMap contextInfo(DrawingContext& context, const QRectF& dirtyRectInUnits,
                             double scale) const;
@@ -205,6 +220,8 @@ private:
     double m_zoomSliderValue = 0.0;
     bool m_isZoomedToFit = false;
     bool m_inLiveZoom = false;
+    // The flat picture was asked to be made again while a live zoom went on.
+    bool m_flatDirtyInLiveZoom = false;
     bool m_zooming = false;
     QSizeF m_frameSize;
     QPointF m_boundsOrigin;
@@ -216,23 +233,26 @@ private:
     int m_framesComposed = 0;
     // The frame buffer over the visible area, reused from pass to pass.
     QImage m_frame;
-    // What the frame was composed for; when any of it changes, none of it is current.
+    // What the frame was composed for, in its own coordinates: its corner in the view, its
+    // scale, the flat picture under it. When any of it changes, none of it is current; the
+    // zoom and the scrolling only change how it is shown.
     struct FrameKey {
         QPointF corner;
-        QPointF cornerInWidget;
         double scale = 0;
-        double zoom = 0;
         int flatBuilds = -1;
         QSize size;
         bool operator==(const FrameKey&) const = default;
     };
     FrameKey m_frameKey;
-    // Widget pixels the frame has been composed under since it was placed as it is, those
-    // whose content changed since they were last composed, and those asked again only because
-    // a snap guide moved. The frame is current where it was composed and nothing changed.
+    // The zoom the frame's knobs and ants were drawn at: they keep their size on the screen.
+    double m_frameKnobZoom = 0;
+    // Frame pixels composed since the frame was placed as it is and unchanged since (frame
+    // coordinates), widget pixels whose content changed since they were last composed, and
+    // widget pixels asked again only to be shown again: a snap guide moved or the zoom
+    // changed. There the current frame pixels are shown as they are.
     QRegion m_frameCurrent;
     QRegion m_pendingChanges;
-    QRegion m_guideDirty;
+    QRegion m_showAgain;
     PictureCache m_pictures;
     AntsDrawer m_ants;
     // The ants' outline while they march; only its bounds are repainted as they move.

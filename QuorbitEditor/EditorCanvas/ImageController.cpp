@@ -14,7 +14,8 @@
 #include "QuorbitEditor/Annotations/SmartMoveGraphic.h"
 #include "QuorbitEditor/Document/EffectRendererProtocol.h"
 #include "QuorbitEditor/Document/ImageDocument.h"
-#include "QuorbitEditor/EditorCanvas/CanvasStandIns.h"
+#include "Platform/Core/NotificationCenter.h"
+#include "QuorbitEditor/EditorCanvas/EffectsControllerProtocol.h"
 #include "QuorbitEditor/EditorCanvas/CanvasViewProtocol.h"
 #include "QuorbitEditor/EditorCanvas/GraphicsHelpers.h"
 #include "QuorbitEditor/EditorCanvas/SelectionNotifyingArrayController.h"
@@ -85,16 +86,25 @@ ImageController::ToolControllerMaker& toolControllerMaker() {
 } // namespace
 
 std::shared_ptr<ImageController>
-ImageController::create(CanvasViewProtocol* view, std::shared_ptr<EffectsControllerStandIn> effects,
+ImageController::create(CanvasViewProtocol* view, std::shared_ptr<EffectsControllerProtocol> effects,
                         std::shared_ptr<ImageDocument> document) {
     std::shared_ptr<ImageController> controller(new ImageController());
     controller->m_effects = std::move(effects);
-    if (controller->m_effects)
-        controller->m_effects->setTarget(controller.get(), {}, {});
     controller->m_view = view;
     controller->m_toolController =
         toolControllerMaker() ? toolControllerMaker()(*controller) : ToolController::create(*controller);
     controller->setDocument(document);
+    if (controller->m_effects) {
+        // Applying or taking off an effect may have grown or shrunk the canvas.
+        const std::weak_ptr<ImageController> weak = controller;
+        controller->m_effectStateObservation = Platform::NotificationCenter::defaultCenter().addObserver(
+            QString::fromLatin1(EffectsControllerProtocol::kEffectStateChangeNotification),
+            controller->m_effects.get(), [weak](const Platform::Notification&) {
+                if (const auto self = weak.lock(); self && self->m_view)
+                    self->m_view->zoomFitAndAdjustFrame();
+            });
+        controller->m_effects->setTarget(controller, controller->appliedEffects(), {});
+    }
     return controller;
 }
 
@@ -346,7 +356,9 @@ bool ImageController::validateUserInterfaceItem(const QString& action) const {
         return itemsExistInPasteboard(Platform::Pasteboard::general());
     if (action == QLatin1String("duplicate:"))
         return !selectedObjectsAndSelectionGraphics().isEmpty();
-    if (action == QLatin1String("flattenAll:") || action == QLatin1String("undoAll:"))
+    if (action == QLatin1String("flattenAll:"))
+        return canFlattenAll();
+    if (action == QLatin1String("undoAll:"))
         return false;
     return true;
 }

@@ -21,7 +21,7 @@
 #include <utility>
 
 class CanvasViewProtocol;
-class EffectsControllerStandIn;
+class EffectsControllerProtocol;
 class ImageDocument;
 class SelectionNotifyingArrayController;
 class ShapeGraphic;
@@ -50,10 +50,13 @@ public:
     QRectF currentTargetRect() const override;
     void setShadow(const std::optional<Platform::Shadow>& shadow) override;
     void flattenAll() override;
+    qint64 annotationObjectCount() const override;
+    void addProxy(const Platform::ObjectRef& proxy) override;
+    void removeProxy(const Platform::ObjectRef& proxy) override;
     bool isReal() const override { return true; }
 
     static std::shared_ptr<ImageController>
-    create(CanvasViewProtocol* view, std::shared_ptr<EffectsControllerStandIn> effects,
+    create(CanvasViewProtocol* view, std::shared_ptr<EffectsControllerProtocol> effects,
            std::shared_ptr<ImageDocument> document);
     ~ImageController() override;
 
@@ -71,7 +74,7 @@ public:
     using ToolControllerMaker =
         std::function<std::shared_ptr<ToolControllerProtocol>(ImageController&)>;
     static ToolControllerMaker setToolControllerMaker(ToolControllerMaker maker);
-    EffectsControllerStandIn* effectsController() const { return m_effects.get(); }
+    EffectsControllerProtocol* effectsController() const { return m_effects.get(); }
     SelectionNotifyingArrayController& graphicsArrayController() { return *m_graphics; }
     Platform::ArrayController& flatGraphicsArrayController() { return *m_flatGraphics; }
     const QList<Platform::ObjectRef>& selectionsArray() const { return m_selections; }
@@ -108,7 +111,7 @@ public:
     bool selectedObjectsSupportAction(const QString& action) const;
     bool canInvertSelection() const;
     // Whether the command named by its action ("delete:", "moveGraphicUp:", …) is enabled.
-    // Commands of parts of the canvas not built yet (flatten, paste, undo all) are disabled.
+    // Commands of parts of the canvas not built yet (undo all) are disabled.
     bool validateUserInterfaceItem(const QString& action) const;
 
     // Selection. The object selection is always in list order (back to front).
@@ -254,6 +257,13 @@ public:
     void removeGraphics(const QList<Platform::ObjectRef>& objects);
     void removeGraphics(const QList<Platform::ObjectRef>& objects, bool empty);
 
+    // Flattening: the objects move from the object list to the end of the flat list, in list
+    // order, as one undo step; selection marquees are only removed.
+    void flattenObjects(const QList<Platform::ObjectRef>& objects);
+    void flatten();
+    // Whether an object meets the canvas (what "Flatten All" offers; an effect flattens all).
+    bool canFlattenAll() const;
+
     // Flat list.
     void addFlatGraphic(const Platform::ObjectRef& object);
     void insertFlatGraphic(const Platform::ObjectRef& object, int index);
@@ -348,7 +358,7 @@ private:
 
     std::shared_ptr<ImageDocument> m_document;
     CanvasViewProtocol* m_view = nullptr;
-    std::shared_ptr<EffectsControllerStandIn> m_effects;
+    std::shared_ptr<EffectsControllerProtocol> m_effects;
     std::shared_ptr<ToolControllerProtocol> m_toolController;
     std::shared_ptr<SelectionNotifyingArrayController> m_graphics;
     std::shared_ptr<Platform::ArrayController> m_flatGraphics;
@@ -371,6 +381,7 @@ private:
     Platform::ObjectRef m_lastGraphicHit;
     std::function<void(const CanvasInputEvent&)> m_nextResponder;
     Platform::ObserverToken m_selectionObservation;
+    Platform::ObserverToken m_effectStateObservation;
     // Pastes and drops in the order they came, the first still waiting for its objects.
     QList<std::shared_ptr<PendingInsert>> m_pendingInserts;
 };

@@ -3,7 +3,10 @@
 #include "Common/Effects/BaseEffect.h"
 #include "Platform/Core/Log.h"
 #include "Platform/Core/Limits.h"
+#include "QuorbitEditor/Document/EffectProxy.h"
+#include "QuorbitEditor/Document/EffectRendererProtocol.h"
 #include "QuorbitEditor/Document/ImageDocument.h"
+#include "QuorbitEditor/Document/ImageDocumentData.h"
 #include "QuorbitEditor/EditorCanvas/CanvasViewProtocol.h"
 
 void ImageController::addEffect(const Platform::ObjectRef& effect) {
@@ -64,14 +67,37 @@ void ImageController::setShadow(const std::optional<Platform::Shadow>& shadow) {
         m_view->dirtyCache();
 }
 
-void ImageController::flattenAll() {
-    if (!m_document)
+void ImageController::addProxy(const Platform::ObjectRef& proxy) {
+    if (!m_document || !dynamic_cast<EffectProxy*>(proxy.get()))
         return;
-    clearSelection();
-    const auto objects = m_document->objects();
-    for (const auto& object : objects) {
-        m_document->removeObject(object);
-        m_document->addFlatGraphic(object);
+    const auto flat = m_document->flattenedObjects();
+    for (qsizetype i = 0; i < flat.size(); ++i) {
+        if (!flat[i] || flat[i]->className() != proxy->className())
+            continue;
+        // The one proxy of the class draws above everything flattened since.
+        if (auto* kept = dynamic_cast<EffectProxy*>(flat[i].get()))
+            kept->incrementRefCount();
+        moveFlatObject(flat[i], int(flat.size() - 1));
+        return;
+    }
+    if (auto* fresh = dynamic_cast<EffectProxy*>(proxy.get()))
+        fresh->setRenderer(m_document->docData()->effectRenderer());
+    m_document->addFlatGraphic(proxy);
+    if (m_view)
+        m_view->dirtyCache();
+}
+
+void ImageController::removeProxy(const Platform::ObjectRef& proxy) {
+    if (!m_document || !proxy)
+        return;
+    const auto flat = m_document->flattenedObjects();
+    for (const auto& object : flat) {
+        auto* kept = object ? dynamic_cast<EffectProxy*>(object.get()) : nullptr;
+        if (!kept || object->className() != proxy->className())
+            continue;
+        kept->decrementRefCount();
+        if (kept->referenceCount() == 0)
+            m_document->removeFlatGraphic(object);
     }
     if (m_view)
         m_view->dirtyCache();

@@ -307,6 +307,7 @@ bool ImageController::performObjectCommand(const QString& action) {
         {QStringLiteral("alignVerticalEvenly:"), &ImageController::alignVerticalEvenly},
         {QStringLiteral("clearSelection:"), &ImageController::clearSelection},
         {QStringLiteral("toggleCanvasSnapping:"), &ImageController::toggleCanvasSnapping},
+        {QStringLiteral("flattenAll:"), &ImageController::flattenAll},
     };
     const auto command = commands.constFind(action);
     if (command == commands.cend())

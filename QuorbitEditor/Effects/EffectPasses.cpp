@@ -16,12 +16,24 @@ void drawBorder(const BaseEffect& effect, const QVariantMap& contextInfo) {
     const auto& border = static_cast<const BorderEffect&>(effect);
     if (border.borderWidth() <= 0)
         return;
-    Platform::BezierPath outline = Platform::BezierPath::withRect(border.outlineRect());
-    outline.setLineWidth(border.borderWidth());
+    // The stroke of the outline rectangle with mitred corners is the band between the
+    // rectangle grown and shrunk by half the width: four rectangles, filled as such (a stroked
+    // outline is filled as a path spanning the whole picture).
+    const QRectF outline = border.outlineRect();
+    const double half = border.borderWidth() / 2.0;
+    const QRectF outer = outline.adjusted(-half, -half, half, half);
+    const QRectF inner = outline.adjusted(half, half, -half, -half);
     context->saveGState();
     context->setCompositeOperation(DrawingContext::CompositeOperation::Copy);
-    context->setStrokeColor(border.effectColor());
-    context->strokePath(outline);
+    context->setFillColor(border.effectColor());
+    if (inner.width() <= 0 || inner.height() <= 0) {
+        context->fillRect(outer);
+    } else {
+        context->fillRect(QRectF(outer.topLeft(), QPointF(outer.right(), inner.top())));
+        context->fillRect(QRectF(QPointF(outer.left(), inner.bottom()), outer.bottomRight()));
+        context->fillRect(QRectF(QPointF(outer.left(), inner.top()), inner.bottomLeft()));
+        context->fillRect(QRectF(inner.topRight(), QPointF(outer.right(), inner.bottom())));
+    }
     context->restoreGState();
 }
 

@@ -2,6 +2,8 @@
 
 #include "Common/Effects/BorderEffect.h"
 #include "Common/Effects/ShadowEffect.h"
+#include "Common/VistrelCommon/Foundation/Constants.h"
+#include "QuorbitEditor/Annotations/DrawingContext.h"
 
 #include "Platform/Archive/ArchiveClassRegistry.h"
 #include "Platform/Archive/KeyedArchiver.h"
@@ -11,6 +13,7 @@
 #include "Platform/Model/UndoManager.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -25,15 +28,11 @@ QHash<QString, EffectRenderer::Pass>& passes() {
     return table;
 }
 
-// The order the kinds draw in: edge, border, reflection, perspective, filter, shadow,
-// capture information, fade.
-int drawingRank(quint32 type) {
-    static const quint32 order[] = {BaseEffect::Edge,   BaseEffect::Border,      BaseEffect::Reflection,
-                                    BaseEffect::Perspective, BaseEffect::Filter, BaseEffect::Shadow,
-                                    BaseEffect::CaptureInfo, BaseEffect::Fade};
-    const auto* at = std::find(std::begin(order), std::end(order), type);
-    return int(at - std::begin(order));
-}
+// The kinds the pass at the renderer's place draws, in drawing order whatever the order
+// they were applied in; reflection and perspective draw at their proxy's place, and the
+// shadow draws nothing (the document casts it).
+const quint32 kDrawingOrder[] = {BaseEffect::Filter, BaseEffect::CaptureInfo, BaseEffect::Edge,
+                                 BaseEffect::Border, BaseEffect::Fade};
 
 } // namespace
 
@@ -74,8 +73,7 @@ void EffectRenderer::registerArchiveClass() {
                                            [&](const EffectRef& e) { return e->effectType() == effect->effectType(); });
             if (taken)
                 continue;
-            renderer.m_effects.append(effect);
-            renderer.observeEffect(effect);
+            renderer.loadEffect(effect);
         }
         return !coder.hasFailed();
     };
@@ -138,22 +136,72 @@ void EffectRenderer::effectChanged(const Platform::KeyValueChange& change) {
     didChangeValueForKey(changedKey());
 }
 
+QList<quint32> EffectRenderer::effectTypesForEffectToCoalesceWith(quint32 type) {
+    using E = BaseEffect;
+    switch (type) {
+    case E::Edge:
+        return {E::Border, E::CaptureInfo, E::Shadow, E::Perspective, E::Reflection};
+    case E::Border:
+        return {E::CaptureInfo, E::Shadow, E::Edge, E::Perspective, E::Reflection};
+    case E::Reflection:
+        return {E::Perspective};
+    case E::Perspective:
+        return {E::Reflection};
+    case E::Shadow:
+        return {E::Border, E::CaptureInfo, E::Edge, E::Perspective, E::Reflection};
+    case E::Filter:
+        return {E::Border, E::CaptureInfo, E::Shadow, E::Edge, E::Perspective, E::Reflection};
+    case E::Fade:
+        return {E::Filter, E::Border, E::CaptureInfo, E::Shadow, E::Edge, E::Perspective, E::Reflection};
+    case E::CaptureInfo:
+        return {E::Border, E::Shadow, E::Edge, E::Perspective, E::Reflection};
+    default:
+        return {};
+    }
+}
+
+EffectRef EffectRenderer::effectOfType(quint32 type) const {
+    for (const auto& effect : m_effects)
+        if (effect->effectType() == type)
+            return effect;
+    return nullptr;
+}
+
+bool EffectRenderer::matchTargetRectOfEffect(const EffectRef& effect, quint32 type) const {
+    const EffectRef existing = effectOfType(type);
+    if (!existing || !effect)
+        return false;
+    effect->setTargetRect(existing->targetRectAccountingForPadding(currentPad()).value_or(existing->targetRect()));
+    return true;
+}
+
+bool EffectRenderer::adjustShadowTargetRectToEffect(const EffectRef& effect) const {
+    const EffectRef shadow = effectOfType(BaseEffect::Shadow);
+    if (!shadow || !effect)
+        return false;
+    shadow->setTargetRect(effect->targetRect());
+    return true;
+}
+
 void EffectRenderer::addEffect(const Platform::ObjectRef& object) {
     const EffectRef effect = effectFromObject(object);
+    if (!effect || m_effects.contains(effect) || effectOfType(effect->effectType()))
+        return; // one of each kind
+    const Platform::UndoManager* undo = effect->undoManager();
+    if (!undo || !undo->isUndoing())
+        for (const quint32 type : effectTypesForEffectToCoalesceWith(effect->effectType()))
+            if (matchTargetRectOfEffect(effect, type))
+                break;
+    loadEffect(effect);
+}
+
+void EffectRenderer::loadEffect(const EffectRef& effect) {
     if (!effect || m_effects.contains(effect))
         return;
-    for (const auto& applied : m_effects)
-        if (applied->effectType() == effect->effectType())
-            return; // one of each kind
-    // Lines up with what is already applied: the content rectangle is the same for all.
-    if (!m_effects.isEmpty())
-        effect->setTargetRect(m_effects.first()->targetRect());
-    changeValueForKey(changedKey(), [&] {
-        m_effects.append(effect);
-        std::stable_sort(m_effects.begin(), m_effects.end(), [](const EffectRef& a, const EffectRef& b) {
-            return drawingRank(a->effectType()) < drawingRank(b->effectType());
-        });
-    });
+    const Platform::UndoManager* undo = effect->undoManager();
+    if (!undo || !undo->isUndoing())
+        effect->setInitialAppliedPadding(currentPad());
+    changeValueForKey(changedKey(), [&] { m_effects.append(effect); });
     observeEffect(effect);
 }
 
@@ -161,10 +209,71 @@ void EffectRenderer::removeEffect(const Platform::ObjectRef& object) {
     const EffectRef effect = effectFromObject(object);
     if (!effect || !m_effects.contains(effect))
         return;
+    // What the removed effect framed is what the remaining ones frame.
+    if (effect->effectType() == BaseEffect::Border)
+        adjustShadowTargetRectToEffect(effect);
     if (m_observed.remove(effect.get()))
         for (const QString& key : effect->effectModifiableKeys())
             effect->safeRemoveObserver(this, key);
     changeValueForKey(changedKey(), [&] { m_effects.removeAll(effect); });
+}
+
+QRectF EffectRenderer::currentPad() const {
+    if (m_effects.isEmpty())
+        return {};
+    double b = 0;
+    if (const auto border = std::dynamic_pointer_cast<BorderEffect>(effectOfType(BaseEffect::Border)))
+        b = border->borderWidth();
+    // The capture information band joins here (its height and width change) with its kind.
+    const double h = 0;
+    const double w = 0;
+    double r = 0;
+    double ox = 0;
+    double oy = 0;
+    if (const auto shadow = std::dynamic_pointer_cast<ShadowEffect>(effectOfType(BaseEffect::Shadow))) {
+        const Platform::Shadow cast = shadow->shadow();
+        r = float(cast.blurRadius());
+        ox = cast.offset().x();
+        oy = cast.offset().y();
+    }
+    return QRectF(b + w * 0.5 + (ox - r <= 0 ? r - ox : 0), b + h + (oy - r <= 0 ? r - oy : 0),
+                  -(2 * b + w + std::abs(ox) + r), -(2 * b + h + std::abs(oy) + r));
+}
+
+void EffectRenderer::blankOutFlatStuffOutsideRect(const QRectF& rect, const QVariantMap& contextInfo) {
+    DrawingContext* context = DrawingContext::fromContextInfo(contextInfo);
+    if (rect.isNull() || !context)
+        return;
+    // A missing or zero true scale factor counts as 1: scaled by 0, the rectangle to keep would
+    // collapse and the whole picture be cleared.
+    bool ok = false;
+    double t = contextInfo.value(QString::fromLatin1(Constants::kContextInfoTrueScaleFactor)).toDouble(&ok);
+    if (!ok || !(t > 0) || !std::isfinite(t))
+        t = 1;
+    const QRectF bounds = DrawingContext::rectFromContextInfo(contextInfo, Constants::kContextInfoBounds);
+    // Between the outer rectangle (the rectangle joined with the bounds, scaled by t) and the
+    // rectangle itself, as four bands: an even-odd path of the two would be rasterized
+    // across the whole picture for what is only its margin.
+    const QRectF united = rect.united(bounds);
+    const QRectF outer(united.topLeft() * t, united.size() * t);
+    const QRectF inner = rect.normalized();
+    const QRectF bands[] = {
+        QRectF(QPointF(outer.left(), outer.top()), QPointF(outer.right(), inner.top())),
+        QRectF(QPointF(outer.left(), inner.bottom()), QPointF(outer.right(), outer.bottom())),
+        QRectF(QPointF(outer.left(), inner.top()), QPointF(inner.left(), inner.bottom())),
+        QRectF(QPointF(inner.right(), inner.top()), QPointF(outer.right(), inner.bottom())),
+    };
+    context->saveGState();
+    // The rectangles are in device pixels: drawn without the model transform.
+    context->concat(context->worldTransform().inverted());
+    // Copying transparency clears exactly as the clearing operation does (coverage c keeps
+    // 1 − c of what was there) and takes the painter's fast path, which clearing does not.
+    context->setCompositeOperation(DrawingContext::CompositeOperation::Copy);
+    context->setFillColor(Platform::Color::white(0, 0));
+    for (const QRectF& band : bands)
+        if (band.width() > 0 && band.height() > 0)
+            context->fillRect(band);
+    context->restoreGState();
 }
 
 Platform::ObjectRef EffectRenderer::copyRenderer() const {
@@ -211,8 +320,29 @@ QList<QRectF> EffectRenderer::dirtyRects() const {
 }
 
 void EffectRenderer::drawWithContextInfo(const QVariantMap& contextInfo) {
+    DrawingContext* context = DrawingContext::fromContextInfo(contextInfo);
     const QList<EffectRef> snapshot = m_effects;
-    for (const auto& effect : snapshot) {
+    // Flat content outside what the effects frame gives way to them.
+    QRectF framed;
+    for (const auto& effect : snapshot)
+        framed |= effect->targetRect();
+    // A border alone copies over its whole band: clearing that band first would be work
+    // thrown away, so only what lies beyond the band is cleared.
+    const auto border = std::dynamic_pointer_cast<BorderEffect>(effectOfType(BaseEffect::Border));
+    const bool borderAlone = border && border->borderWidth() > 0 &&
+                             std::none_of(std::begin(kDrawingOrder), std::end(kDrawingOrder), [&](quint32 type) {
+                                 return type != BaseEffect::Border && effectOfType(type);
+                             });
+    if (borderAlone && !framed.isEmpty()) {
+        const double half = border->borderWidth() / 2.0;
+        framed |= border->outlineRect().adjusted(-half, -half, half, half);
+    }
+    if (context && !framed.isEmpty())
+        blankOutFlatStuffOutsideRect(context->worldTransform().mapRect(framed), contextInfo);
+    for (const quint32 type : kDrawingOrder) {
+        const EffectRef effect = effectOfType(type);
+        if (!effect)
+            continue;
         const auto pass = passes().constFind(effect->className());
         if (pass != passes().constEnd())
             (*pass)(*effect, contextInfo);

@@ -25,9 +25,23 @@ public:
     QString className() const override;
     const Platform::PropertyTable& propertyTable() const override;
 
+    // With coalescing: the new effect takes over the target rectangle of the first applied
+    // kind its list names (an effect brought back by undo keeps its own).
     void addEffect(const Platform::ObjectRef& effect) override;
+    // Without coalescing (reading a project).
+    void loadEffect(const EffectRef& effect);
+    // A removed border hands its rectangle to the shadow.
     void removeEffect(const Platform::ObjectRef& effect) override;
     QList<Platform::ObjectRef> appliedEffects() const override;
+    EffectRef effectOfType(quint32 type) const;
+    // The applied kinds whose target rectangle an effect of `type` takes over, in order.
+    static QList<quint32> effectTypesForEffectToCoalesceWith(quint32 type);
+    bool matchTargetRectOfEffect(const EffectRef& effect, quint32 type) const;
+    bool adjustShadowTargetRectToEffect(const EffectRef& effect) const;
+    // Where the image's lower-left corner lies in the grown canvas, and minus the growth.
+    QRectF currentPad() const;
+    // Clears what the flat pass drew outside `rect` (device pixels).
+    static void blankOutFlatStuffOutsideRect(const QRectF& rect, const QVariantMap& contextInfo);
     QRectF ciEffectedRect() const override { return {}; }
     Platform::ObjectRef copyRenderer() const override;
 

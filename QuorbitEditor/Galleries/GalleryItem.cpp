@@ -127,19 +127,24 @@ namespace {
 // A shadow of blur radius 1 and no offset under what `layer` holds: its shape in `colour`,
 // spread over the neighbouring pixels.
 QImage shadowOf(const QImage& layer, const QColor& colour) {
-    QImage shadow(layer.size(), QImage::Format_ARGB32_Premultiplied);
-    shadow.fill(Qt::transparent);
-    for (int y = 0; y < layer.height(); ++y) {
-        for (int x = 0; x < layer.width(); ++x) {
-            int sum = 0, count = 0;
-            for (int dy = -1; dy <= 1; ++dy)
-                for (int dx = -1; dx <= 1; ++dx)
-                    if (layer.rect().contains(x + dx, y + dy)) {
-                        sum += qAlpha(layer.pixel(x + dx, y + dy));
-                        ++count;
-                    }
+    // Read and written by scan line: the cells of a whole gallery are drawn at every reload.
+    const QImage source = layer.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const int w = source.width(), h = source.height();
+    QImage shadow(source.size(), QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < h; ++y) {
+        auto* out = reinterpret_cast<QRgb*>(shadow.scanLine(y));
+        const int y0 = std::max(0, y - 1), y1 = std::min(h - 1, y + 1);
+        for (int x = 0; x < w; ++x) {
+            const int x0 = std::max(0, x - 1), x1 = std::min(w - 1, x + 1);
+            int sum = 0;
+            for (int yy = y0; yy <= y1; ++yy) {
+                const auto* in = reinterpret_cast<const QRgb*>(source.constScanLine(yy));
+                for (int xx = x0; xx <= x1; ++xx)
+                    sum += qAlpha(in[xx]);
+            }
+            const int count = (y1 - y0 + 1) * (x1 - x0 + 1);
             const int alpha = sum / count * colour.alpha() / 255;
-            shadow.setPixel(x, y, qPremultiply(qRgba(colour.red(), colour.green(), colour.blue(), alpha)));
+            out[x] = qPremultiply(qRgba(colour.red(), colour.green(), colour.blue(), alpha));
         }
     }
     return shadow;

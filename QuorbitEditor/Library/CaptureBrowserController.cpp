@@ -87,6 +87,20 @@ CaptureBrowserController::Condition CaptureBrowserController::conditionForTag(co
     };
 }
 
+QList<CaptureBrowserController::ItemRef> CaptureBrowserController::arrayOfFilesWithTag(const QString& tag) const {
+    const Condition condition = conditionForTag(tag);
+    QList<ItemRef> found;
+    for (const ItemRef& item : loadedFiles) {
+        Decorated decorated;
+        decorated.item = item;
+        for (const QString& each : item->tags())
+            decorated.foldedTags.append(fold(each));
+        if (condition(decorated))
+            found.append(item);
+    }
+    return found;
+}
+
 std::optional<CaptureBrowserController::Condition>
 CaptureBrowserController::conditionForFilter(quint32 filter) const {
     const auto type = [](quint32 category) {
@@ -143,18 +157,20 @@ void CaptureBrowserController::filterLibrary() {
     for (const ItemRef& item : loadedFiles) {
         Decorated d;
         d.item = item;
+        if (!item->hasFolder())
+            item->setFolder(&CaptureBrowserController::fold);
+        const CaptureBrowserItem::Facts& facts = item->facts();
         d.title = item->imageTitle();
-        d.foldedTitle = fold(d.title);
+        d.foldedTitle = item->foldedTitle();
         d.foldedSubtitle = fold(item->imageSubtitle());
-        d.foldedApplication = fold(item->application());
-        d.foldedWebURL = fold(item->webURL());
-        d.foldedOcrText = fold(item->ocrText());
-        for (const QString& t : item->tags())
-            d.foldedTags.append(fold(t));
+        d.foldedApplication = item->foldedApplication();
+        d.foldedWebURL = item->foldedWebURL();
+        d.foldedOcrText = item->foldedOcrText();
+        d.foldedTags = facts.foldedTags;
         if ((filter && !(*filter)(d)) || (search && !(*search)(d)))
             continue;
-        d.date = byCreation ? item->createdDate() : item->modifiedDate();
-        d.size = item->fileSize();
+        d.date = byCreation ? facts.created : facts.modified;
+        d.size = facts.size;
         passed.append(std::move(d));
     }
     sortAndGroup(passed);

@@ -49,6 +49,9 @@ public:
     // The library has items but none passes: the grid gives way to the no-results view.
     bool showsNoResults() const { return m_currentFiles.isEmpty() && !loadedFiles.isEmpty(); }
 
+    // The loaded items the tag's filter condition takes (letter case and diacritics ignored).
+    QList<ItemRef> arrayOfFilesWithTag(const QString& tag) const;
+
     static QString noTagsTag();
     static QString safeTagFilter(QString tag);
     // Case- and diacritic-folded text, the form every comparison uses.

@@ -1,12 +1,15 @@
 #include "QuorbitEditor/Library/CaptureBrowserItem.h"
 
 #include "Common/CaptureInfo/CaptureMetadata.h"
+#include "Common/VistrelCommon/Files/FileTextAttributes.h"
+#include "Platform/Core/ExtendedAttributes.h"
 #include "Platform/Core/TypeIdentifiers.h"
 #include "QuorbitEditor/Document/DocumentFileTypes.h"
 #include "QuorbitEditor/Document/URLTagging.h"
 
 #include <QFileInfo>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 CaptureBrowserItem::CaptureBrowserItem(const QString& fileURL) : m_fileURL(fileURL) {
@@ -20,12 +23,64 @@ CaptureBrowserItem::CaptureBrowserItem(const QString& fileURL) : m_fileURL(fileU
         m_typeCategory = AnimatedGIF;
     else
         m_typeCategory = Image;
-    if (const auto metadata = CaptureMetadata::fromFile(fileURL)) {
-        m_application = metadata->appName().value_or(QString());
-        m_webURL = metadata->webURL().value_or(QString());
-        m_ocrText = metadata->ocrText().value_or(QString());
-        m_languageCode = metadata->languageCode().value_or(QString());
+    // Only the attributes the file carries are read: asking for each missing one costs a
+    // look-up of its own, which over a large library is most of the first load.
+    const QStringList present = Platform::ExtendedAttributes::names(fileURL);
+    const auto read = [&](const char* key) {
+        const QString name = QString::fromLatin1(key);
+        return present.contains(name) ? URLVistrelCommon1::metadataStringValueForKey(fileURL, name).value_or(QString())
+                                      : QString();
+    };
+    m_application = read(CaptureMetadata::kApplicationNameAttribute);
+    m_webURL = read(CaptureMetadata::kWebURLAttribute);
+    m_ocrText = read(CaptureMetadata::kOcrTextAttribute);
+    m_languageCode = read(CaptureMetadata::kLanguageCodeAttribute);
+}
+
+void CaptureBrowserItem::setFolder(std::function<QString(const QString&)> fold) {
+    m_fold = std::move(fold);
+    m_foldedApplication = m_fold(m_application);
+    m_foldedWebURL = m_fold(m_webURL);
+    m_foldedOcrText = m_fold(m_ocrText);
+    m_foldedTitleOf.clear();
+    m_factsChange = -1;
+}
+
+QString CaptureBrowserItem::foldedTitle() const {
+    if (m_foldedTitleOf != m_fileURL || m_foldedTitleOf.isEmpty()) {
+        m_foldedTitle = m_fold ? m_fold(imageTitle()) : imageTitle();
+        m_foldedTitleOf = m_fileURL;
     }
+    return m_foldedTitle;
+}
+
+const CaptureBrowserItem::Facts& CaptureBrowserItem::facts() const {
+    struct statx info {};
+    const QByteArray path = QFile::encodeName(m_fileURL);
+    if (::statx(AT_FDCWD, path.constData(), 0, STATX_BASIC_STATS | STATX_BTIME, &info) != 0) {
+        m_facts = Facts{QDateTime::currentDateTime(), QDateTime::currentDateTime(), 0, {}};
+        m_factsChange = -1;
+        return m_facts;
+    }
+    const auto time = [](const struct statx_timestamp& t) {
+        return QDateTime::fromMSecsSinceEpoch(qint64(t.tv_sec) * 1000 + t.tv_nsec / 1000000);
+    };
+    const qint64 change = qint64(info.stx_ctime.tv_sec) * 1'000'000'000 + info.stx_ctime.tv_nsec;
+    m_facts.modified = time(info.stx_mtime);
+    m_facts.created = (info.stx_mask & STATX_BTIME) ? time(info.stx_btime) : QDateTime::currentDateTime();
+    m_facts.size = qint64(info.stx_size);
+    if (change != m_factsChange || m_factsChange < 0) {
+        m_facts.tags = URLTagging::tags(m_fileURL);
+        m_facts.foldedTags.clear();
+        for (const QString& tag : m_facts.tags)
+            m_facts.foldedTags.append(m_fold ? m_fold(tag) : tag);
+        m_factsChange = change;
+    }
+    return m_facts;
+}
+
+const CaptureBrowserItem::Facts& CaptureBrowserItem::knownFacts() const {
+    return m_factsChange < 0 ? facts() : m_facts;
 }
 
 QString CaptureBrowserItem::imageTitle() const {
@@ -52,12 +107,20 @@ qint64 CaptureBrowserItem::fileSize() const {
 }
 
 QStringList CaptureBrowserItem::tags() const {
-    return URLTagging::tags(m_fileURL);
+    return facts().tags;
 }
 
 bool CaptureBrowserItem::favorited() const {
+    return isFavorite(tags());
+}
+
+bool CaptureBrowserItem::knownFavorited() const {
+    return isFavorite(knownFacts().tags);
+}
+
+bool CaptureBrowserItem::isFavorite(const QStringList& tags) {
     const QString favourites = QObject::tr(kFavoritesTag);
-    for (const QString& tag : tags())
+    for (const QString& tag : tags)
         if (tag.compare(favourites, Qt::CaseInsensitive) == 0)
             return true;
     return false;

@@ -1,5 +1,13 @@
 #include "QuorbitEditor/Library/LibraryGridModel.h"
 
+#include "Platform/Desktop/ThumbnailCache.h"
+#include "QuorbitEditor/Document/QuicklookHelper.h"
+
+#include <QBuffer>
+#include <QStyle>
+#include <algorithm>
+#include <cmath>
+
 #include "Platform/Core/DispatchQueue.h"
 
 #include <QAbstractItemView>
@@ -72,9 +80,11 @@ QVariant LibraryGridModel::data(const QModelIndex& index, int role) const {
     case PathRole: return row.item->fileURL();
     case HeaderRole: return false;
     case SelectedRole: return m_selection && m_selection->contains(row.item->fileURL());
+    case FavoriteRole: return row.item->knownFavorited();
     case Qt::DecorationRole: {
         const QString path = row.item->fileURL();
-        const QString key = path + QLatin1Char('\n') + QString::number(row.item->imageVersion());
+        const QString key = path + QLatin1Char('\n') + QString::number(row.item->knownVersion()) +
+                            QLatin1Char('@') + QString::number(m_side);
         if (const QImage* image = m_thumbnails.object(key))
             return *image;
         requestThumbnail(key, path);
@@ -90,14 +100,22 @@ void LibraryGridModel::requestThumbnail(const QString& key, const QString& path)
     m_loading.insert(key);
     std::weak_ptr<int> alive = m_alive;
     auto* self = const_cast<LibraryGridModel*>(this);
+    const int side = m_side;
     // Decoded at the cell's pixel size on a worker, so the grid never waits on a file.
-    Platform::DispatchQueue::global()->async([self, alive, key, path] {
-        QImageReader reader(path);
-        reader.setAutoTransform(true);
-        const QSize full = reader.size();
-        if (full.isValid())
-            reader.setScaledSize(full.scaled(kThumbnailSide, kThumbnailSide, Qt::KeepAspectRatio));
-        QImage image = reader.read();
+    Platform::DispatchQueue::global()->async([self, alive, key, path, side] {
+        QImage image;
+        if (path.endsWith(QStringLiteral(".vistproj"), Qt::CaseInsensitive)) {
+            // A project shows the preview it stores; building its document would take far longer.
+            image = QImage::fromData(QuicklookHelper::previewImageDataForFileAtURL(path).value_or(QByteArray()));
+        } else {
+            // From the desktop's thumbnail cache, made there on a miss, so a restart (and other
+            // programs) read a small picture instead of the capture.
+            using Platform::ThumbnailCache;
+            image = ThumbnailCache::thumbnail(path, ThumbnailCache::sizeForSide(side), QStringLiteral("vistrel-2019"))
+                        .value_or(QImage());
+        }
+        if (!image.isNull() && (image.width() > side || image.height() > side))
+            image = image.scaled(QSize(side, side), Qt::KeepAspectRatio, Qt::SmoothTransformation);
         Platform::DispatchQueue::main()->async([self, alive, key, path, image] {
             if (!alive.lock())
                 return;
@@ -114,8 +132,23 @@ void LibraryGridModel::requestThumbnail(const QString& key, const QString& path)
 
 void LibraryGridModel::itemChanged(const QString& path) {
     const int row = rowOfPath(path);
-    if (row >= 0)
-        emit dataChanged(index(row), index(row));
+    if (row < 0)
+        return;
+    // Painting never asks the file: the change is read here, once, and the thumbnail of the
+    // new version is decoded.
+    m_rows[row].item->imageVersion();
+    m_rows[row].item->facts();
+    emit dataChanged(index(row), index(row));
+}
+
+void LibraryGridModel::setThumbnailSide(int side) {
+    side = std::clamp(side, kSmallestThumbnailSide, kLargestThumbnailSide);
+    if (side == m_side)
+        return;
+    m_side = side;
+    // New sizes for every cell: the view lays the grid out again.
+    beginResetModel();
+    endResetModel();
 }
 
 void LibraryGridModel::selectionChanged() {
@@ -123,14 +156,35 @@ void LibraryGridModel::selectionChanged() {
         emit dataChanged(index(0), index(int(m_rows.size()) - 1), {SelectedRole});
 }
 
+namespace {
+bool listOf(const QModelIndex& index) {
+    const auto* model = qobject_cast<const LibraryGridModel*>(index.model());
+    return model && model->listMode();
+}
+
+int sideOf(const QModelIndex& index) {
+    const auto* model = qobject_cast<const LibraryGridModel*>(index.model());
+    return model ? model->thumbnailSide() : LibraryGridModel::kThumbnailSide;
+}
+} // namespace
+
 QSize LibraryCellDelegate::sizeHint(const QStyleOptionViewItem& option,
                                     const QModelIndex& index) const {
     if (index.data(LibraryGridModel::HeaderRole).toBool()) {
         const auto* view = qobject_cast<const QAbstractItemView*>(option.widget);
         const int width = view ? view->viewport()->width() - 4 : 400;
-        return {qMax(width, cellSize().width()), kHeaderHeight};
+        return {qMax(width, cellSize(sideOf(index)).width()), kHeaderHeight};
     }
-    return cellSize();
+    if (listOf(index)) {
+        const auto* view = qobject_cast<const QAbstractItemView*>(option.widget);
+        return {view ? view->viewport()->width() - 4 : 400, kListRowHeight};
+    }
+    return cellSize(sideOf(index));
+}
+
+QRect LibraryCellDelegate::starRect(const QRect& cellRect, int side) {
+    const int right = cellRect.left() + (cellRect.width() - side) / 2 + side;
+    return {right - 22, cellRect.top() + 10, 20, 20};
 }
 
 void LibraryCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
@@ -150,7 +204,30 @@ void LibraryCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
         painter->restore();
         return;
     }
-    const int side = LibraryGridModel::kThumbnailSide;
+    if (listOf(index)) {
+        if (index.data(LibraryGridModel::SelectedRole).toBool())
+            painter->fillRect(bounds, palette.color(QPalette::Highlight));
+        const QRect square(bounds.left() + 8, bounds.top() + 4, kListRowHeight - 8, kListRowHeight - 8);
+        const QImage image = index.data(Qt::DecorationRole).value<QImage>();
+        if (!image.isNull()) {
+            const QSize fitted = image.size().scaled(square.size(), Qt::KeepAspectRatio);
+            painter->drawImage(QRect(square.left() + (square.width() - fitted.width()) / 2,
+                                     square.top() + (square.height() - fitted.height()) / 2, fitted.width(),
+                                     fitted.height()),
+                               image);
+        }
+        const bool selected = index.data(LibraryGridModel::SelectedRole).toBool();
+        painter->setPen(palette.color(selected ? QPalette::HighlightedText : QPalette::Text));
+        const QRect text(square.right() + 12, bounds.top(), bounds.width() - square.width() - 24, bounds.height());
+        QString title = index.data(Qt::DisplayRole).toString();
+        if (index.data(LibraryGridModel::FavoriteRole).toBool())
+            title = QStringLiteral("★ ") + title;
+        painter->drawText(text, Qt::AlignLeft | Qt::AlignVCenter,
+                          option.fontMetrics.elidedText(title, Qt::ElideRight, text.width()));
+        painter->restore();
+        return;
+    }
+    const int side = sideOf(index);
     const QRect square(bounds.left() + (bounds.width() - side) / 2, bounds.top() + 8, side, side);
     if (index.data(LibraryGridModel::SelectedRole).toBool()) {
         painter->setPen(Qt::NoPen);
@@ -163,6 +240,20 @@ void LibraryCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
         const QRect target(square.left() + (side - fitted.width()) / 2,
                            square.top() + (side - fitted.height()) / 2, fitted.width(), fitted.height());
         painter->drawImage(target, image);
+    }
+    const bool favourite = index.data(LibraryGridModel::FavoriteRole).toBool();
+    if (favourite || (option.state & QStyle::State_MouseOver)) {
+        const QRectF star = starRect(bounds, side);
+        QPolygonF points;
+        for (int i = 0; i < 10; ++i) {
+            const double radius = (i % 2 ? 0.4 : 1.0) * star.width() / 2;
+            const double angle = -M_PI / 2 + i * M_PI / 5;
+            points << star.center() + QPointF(radius * std::cos(angle), radius * std::sin(angle));
+        }
+        painter->setRenderHint(QPainter::Antialiasing);
+        painter->setPen(QPen(favourite ? QColor(196, 140, 0) : palette.color(QPalette::Mid), 1.2));
+        painter->setBrush(favourite ? QColor(255, 196, 0) : palette.color(QPalette::Base));
+        painter->drawPolygon(points);
     }
     painter->setPen(palette.color(QPalette::Text));
     const QRect titleRect(bounds.left() + 2, square.bottom() + 6, bounds.width() - 4, 24);

@@ -15,9 +15,11 @@
 class LibraryGridModel : public QAbstractListModel {
     Q_OBJECT
 public:
-    enum Role { PathRole = Qt::UserRole + 1, HeaderRole, SelectedRole };
+    enum Role { PathRole = Qt::UserRole + 1, HeaderRole, SelectedRole, FavoriteRole };
     static constexpr qint64 kThumbnailCacheBytes = 256LL * 1024 * 1024;
     static constexpr int kThumbnailSide = 160;
+    static constexpr int kSmallestThumbnailSide = 64;
+    static constexpr int kLargestThumbnailSide = 256;
 
     explicit LibraryGridModel(QObject* parent = nullptr);
     ~LibraryGridModel() override;
@@ -35,6 +37,15 @@ public:
     // Redraws one item: its thumbnail is decoded again.
     void itemChanged(const QString& path);
     void selectionChanged();
+    // The side of a cell's thumbnail square; thumbnails are decoded at this size.
+    int thumbnailSide() const { return m_side; }
+    void setThumbnailSide(int side);
+    // The list under the library feature switch: one row per item, a small picture beside
+    // the title, size and date.
+    bool listMode() const { return m_listMode; }
+    void setListMode(bool list) { m_listMode = list; }
+    // What the decoded thumbnails held in memory take.
+    qint64 thumbnailBytes() const { return qint64(m_thumbnails.totalCost()) * 1024; }
 
 private:
     struct Row {
@@ -44,6 +55,8 @@ private:
     void requestThumbnail(const QString& key, const QString& path) const;
 
     QList<Row> m_rows;
+    int m_side = kThumbnailSide;
+    bool m_listMode = false;
     const QSet<QString>* m_selection = nullptr;
     // Decoded thumbnails by path and version, bounded by their bytes.
     mutable QCache<QString, QImage> m_thumbnails;
@@ -57,7 +70,11 @@ class LibraryCellDelegate : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
     static constexpr int kHeaderHeight = 30;
-    static QSize cellSize() { return {LibraryGridModel::kThumbnailSide + 24, LibraryGridModel::kThumbnailSide + 44}; }
+    static QSize cellSize(int side = LibraryGridModel::kThumbnailSide) { return {side + 24, side + 44}; }
+    static constexpr int kListRowHeight = 56;
+    // The favourite star of a cell in `cellRect`: drawn on a favourite always, on others
+    // while the pointer is over the cell; a click on it toggles the favourite.
+    static QRect starRect(const QRect& cellRect, int side);
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;

@@ -6,12 +6,32 @@
 #include "QuorbitEditor/Library/LibraryDataCoordinator.h"
 #include "QuorbitEditor/Library/LibraryGridModel.h"
 #include "QuorbitEditor/Library/RenameViewController.h"
+#include "QuorbitEditor/Library/GetInfoViewController.h"
+#include "QuorbitEditor/Library/LibraryPreviewPanel.h"
+#include "QuorbitEditor/Library/TagViewController.h"
+#include "QuorbitEditor/Document/AutoSaveDirectoryHelper.h"
+#include "QuorbitEditor/Document/ShareMenuProvider.h"
+#include "QuorbitEditor/Document/URLTagging.h"
+#include "QuorbitEditor/Import/LibraryFileImporter.h"
+#include "QuorbitEditor/Document/DocumentFileTypes.h"
+#include "QuorbitEditor/Sharing/BatchExporter.h"
+#include "Platform/Core/Log.h"
 #include "QuorbitEditor/Tray/DeleteWarningDialog.h"
+#include "QuorbitEditor/Tray/TrayActionStandIns.h"
+#include "Common/VistrelCommon/Files/LibraryMetadataHelper.h"
+#include "Common/VistrelCommon/Settings/FeatureSwitches.h"
+#include "Common/VistrelCommon/Settings/VistrelSharedUserDefaults.h"
 #include "Platform/Core/FileSystem.h"
+#include "Platform/Core/UserDefaults.h"
+#include "Platform/Desktop/Alert.h"
+#include "Platform/Desktop/Workspace.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -29,7 +49,32 @@ namespace {
 // What a filter column row selects.
 constexpr int kFilterRole = Qt::UserRole + 1;
 constexpr int kValueRole = Qt::UserRole + 2;
+
+constexpr const char* kLastUsedFilterKey = "LibraryLastUsedFilterKey";
+constexpr const char* kLastSortKey = "LibraryLastSortKey";
+constexpr const char* kLastSortDirectionKey = "LibraryLastSortDirectionKey";
+constexpr const char* kTagArrayKey = "LibraryTagArrayKey";
+constexpr const char* kApplicationStringKey = "LibraryApplicationStringKey";
+
+Platform::UserDefaults& defaults() {
+    return Platform::UserDefaults::standardUserDefaults();
+}
+
+QString key(const char* name) {
+    return QString::fromLatin1(name);
+}
+
+LibraryViewController::ShareMenuBuilder& shareMenuBuilder() {
+    static LibraryViewController::ShareMenuBuilder builder;
+    return builder;
+}
 } // namespace
+
+QMimeData* fileAddresses(const QStringList& paths);
+
+void LibraryViewController::setShareMenuBuilder(ShareMenuBuilder builder) {
+    shareMenuBuilder() = std::move(builder);
+}
 
 LibraryViewController::LibraryViewController(const QString& folder, QWidget* parent)
     : QWidget(parent),
@@ -60,6 +105,16 @@ LibraryViewController::LibraryViewController(const QString& folder, QWidget* par
     m_grid->setMovement(QListView::Static);
     m_grid->setUniformItemSizes(false);
     m_grid->setSpacing(4);
+    // Behind the library feature switch the items are a list instead of the grid.
+    if (VistrelSharedUserDefaults::standardUserDefaults().isFeatureEnabled(
+            QString::fromLatin1(KRVFeatureSwitchingMojaveLibraryKey))) {
+        m_model->setListMode(true);
+        m_grid->setViewMode(QListView::ListMode);
+        m_grid->setFlow(QListView::TopToBottom);
+        m_grid->setWrapping(false);
+    }
+    // A static list view turns drops off; the library takes files dropped from elsewhere.
+    m_grid->viewport()->setAcceptDrops(true);
     m_grid->setModel(m_model);
     m_grid->setItemDelegate(new LibraryCellDelegate(m_grid));
     m_grid->setDragDelegate(this);
@@ -86,9 +141,25 @@ LibraryViewController::LibraryViewController(const QString& folder, QWidget* par
     connect(m_search, &QLineEdit::textChanged, this, [this](const QString& text) { setSearchText(text); });
     connect(m_sort, &QComboBox::activated, this, [this](int kind) {
         m_browser.sortItemsBy(quint32(kind), kind <= int(CaptureBrowserController::DateCreated) ? 1 : -1);
+        defaults().setInteger(kind, key(kLastSortKey));
+        defaults().setInteger(m_browser.sortDirection(), key(kLastSortDirectionKey));
         refilter();
     });
     connect(m_filters, &QListWidget::currentRowChanged, this, [this] { filterRowChosen(); });
+    m_filters->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_filters, &QListWidget::customContextMenuRequested, this, [this](const QPoint& where) {
+        const QListWidgetItem* row = m_filters->itemAt(where);
+        if (!row || row->data(kFilterRole).toInt() != int(CaptureBrowserController::Tags) ||
+            row->data(kValueRole).toString() == CaptureBrowserController::noTagsTag())
+            return;
+        QMenu menu(this);
+        menu.setObjectName(QStringLiteral("LibraryTagRowMenu"));
+        const int index = m_filters->row(row);
+        menu.addAction(tr("Remove"), this, [this, index] { removeTags(tagsToRemoveForRow(index)); });
+        menu.exec(m_filters->viewport()->mapToGlobal(where));
+    });
+    m_grid->setMouseTracking(true);
+    m_grid->viewport()->setAttribute(Qt::WA_Hover);
 
     m_coordinator->setKnownItemQuery([this](const QString& path) {
         return std::any_of(m_browser.loadedFiles.begin(), m_browser.loadedFiles.end(),
@@ -100,9 +171,44 @@ LibraryViewController::LibraryViewController(const QString& folder, QWidget* par
     connect(m_coordinator.get(), &LibraryDataCoordinator::itemChanged, this,
             &LibraryViewController::itemChanged);
     rebuildFilterColumn();
+    restoreLibraryState();
 }
 
-LibraryViewController::~LibraryViewController() = default;
+LibraryViewController::~LibraryViewController() {
+    saveTags();
+}
+
+void LibraryViewController::forgetSavedState() {
+    defaults().setInteger(0, key(kLastUsedFilterKey));
+    defaults().setInteger(0, key(kLastSortKey));
+    defaults().setInteger(1, key(kLastSortDirectionKey));
+    defaults().setObject(QStringList(), key(kTagArrayKey));
+    defaults().setObject(QString(), key(kApplicationStringKey));
+}
+
+void LibraryViewController::restoreLibraryState() {
+    const qint64 sort = defaults().integerForKey(key(kLastSortKey));
+    const QVariant direction = defaults().objectForKey(key(kLastSortDirectionKey));
+    if (sort >= 0 && sort <= CaptureBrowserController::Language) {
+        m_sort->setCurrentIndex(int(sort));
+        m_browser.sortItemsBy(quint32(sort), direction.isValid() && direction.toInt() == -1 ? -1 : 1);
+    }
+    const qint64 filter = defaults().integerForKey(key(kLastUsedFilterKey));
+    m_browser.currentFilter = filter >= 0 && filter <= CaptureBrowserController::Application ? quint32(filter) : 0;
+    const QStringList tags = defaults().stringArrayForKey(key(kTagArrayKey));
+    m_browser.currentTagSet = QSet<QString>(tags.begin(), tags.end());
+    m_browser.currentApplication = defaults().stringForKey(key(kApplicationStringKey));
+    // The filter column shows the restored choice once rows for it exist (after a load).
+    rebuildFilterColumn();
+    refilter();
+}
+
+void LibraryViewController::saveFilterState() const {
+    defaults().setInteger(m_browser.currentFilter, key(kLastUsedFilterKey));
+    const QStringList tags(m_browser.currentTagSet.begin(), m_browser.currentTagSet.end());
+    defaults().setObject(tags, key(kTagArrayKey));
+    defaults().setObject(m_browser.currentApplication, key(kApplicationStringKey));
+}
 
 void LibraryViewController::openLibrary() {
     if (m_coordinator->folder() != m_folder)
@@ -124,8 +230,14 @@ void LibraryViewController::load() {
     // thread, handed back as whole items.
     Platform::DispatchQueue::global()->async([this, alive, folder] {
         QList<CaptureBrowserController::ItemRef> items;
-        for (const QString& path : LibraryDataCoordinator::libraryFilesInFolder(folder))
-            items.append(std::make_shared<CaptureBrowserItem>(path));
+        for (const QString& path : LibraryDataCoordinator::libraryFilesInFolder(folder)) {
+            auto item = std::make_shared<CaptureBrowserItem>(path);
+            // Folded texts, dates and tags read here too, so the first pass and the filter
+            // column on the main thread find them read.
+            item->setFolder(&CaptureBrowserController::fold);
+            item->facts();
+            items.append(std::move(item));
+        }
         Platform::DispatchQueue::main()->async([this, alive, items] {
             if (alive.lock())
                 finishLoad(items);
@@ -162,7 +274,6 @@ void LibraryViewController::refilter() {
 
 void LibraryViewController::rebuildFilterColumn() {
     const QSignalBlocker block(m_filters);
-    const int previous = m_filters->currentRow();
     m_filters->clear();
     const auto add = [this](const QString& title, int filter, const QString& value = QString()) {
         auto* row = new QListWidgetItem(title, m_filters);
@@ -181,20 +292,34 @@ void LibraryViewController::rebuildFilterColumn() {
     add(tr("Videos"), CaptureBrowserController::Videos);
     add(tr("Animated GIFs"), CaptureBrowserController::AnimatedGIFs);
     add(tr("Favorites"), CaptureBrowserController::Favorites);
-    // Tags and applications with their counts, by name; favourites have their own row.
+    // Tags and applications with their counts, by name; favourites have their own row. Each
+    // item's tags are read once.
     std::map<QString, int> tags;
     std::map<QString, int> applications;
     int untagged = 0;
     const QString favourites = QObject::tr(CaptureBrowserItem::kFavoritesTag);
+    QStringList allTags;
+    QSet<QString> seen;
     for (const auto& item : m_browser.loadedFiles) {
-        const QStringList itemTags = item->tags();
+        // Current: a tag change reaches the item through the coordinator before a rebuild.
+        const QStringList itemTags = item->knownFacts().tags;
         if (itemTags.isEmpty())
             ++untagged;
-        for (const QString& tag : itemTags)
+        for (const QString& tag : itemTags) {
             if (tag.compare(favourites, Qt::CaseInsensitive) != 0)
                 ++tags[tag];
+            if (!seen.contains(tag)) {
+                seen.insert(tag);
+                allTags.append(tag);
+            }
+        }
         if (!item->application().isEmpty())
             ++applications[item->application()];
+    }
+    // Tags no capture carries any longer drop out of the suggestions.
+    if (m_loadCount > 0 && allTags != m_storedTags) {
+        m_storedTags = allTags;
+        LibraryMetadataHelper::updateTagsArray(allTags);
     }
     if (!m_browser.loadedFiles.isEmpty()) {
         add(tr("Tags"), -1);
@@ -210,7 +335,25 @@ void LibraryViewController::rebuildFilterColumn() {
             add(QStringLiteral("%1 (%2)").arg(application).arg(count),
                 CaptureBrowserController::Application, application);
     }
-    m_filters->setCurrentRow(previous >= 0 && previous < m_filters->count() ? previous : 0);
+    // The row of the filter in force: a type, the one chosen tag or the application.
+    int current = -1;
+    for (int row = 0; row < m_filters->count() && current < 0; ++row) {
+        const QListWidgetItem* item = m_filters->item(row);
+        const auto filter = quint32(item->data(kFilterRole).toInt());
+        const QString value = item->data(kValueRole).toString();
+        if (filter != m_browser.currentFilter || item->data(kFilterRole).toInt() < 0)
+            continue;
+        if ((filter == CaptureBrowserController::Tags && !m_browser.currentTagSet.contains(value)) ||
+            (filter == CaptureBrowserController::Application && m_browser.currentApplication != value))
+            continue;
+        current = row;
+    }
+    if (current < 0 && m_loadCount > 0 && m_browser.currentFilter >= CaptureBrowserController::Tags) {
+        // The tag or application is gone from the library: all files again.
+        m_browser.currentFilter = CaptureBrowserController::AllFiles;
+        current = 0;
+    }
+    m_filters->setCurrentRow(current < 0 ? 0 : current);
 }
 
 void LibraryViewController::filterRowChosen() {
@@ -224,6 +367,7 @@ void LibraryViewController::filterRowChosen() {
         m_browser.currentTagSet = {value};
     if (filter == CaptureBrowserController::Application)
         m_browser.currentApplication = value;
+    saveFilterState();
     refilter();
 }
 
@@ -250,13 +394,14 @@ void LibraryViewController::selectItemWithURLs(const QStringList& paths) {
     for (const QString& path : paths)
         if (m_model->rowOfPath(path) >= 0)
             m_selection.insert(path);
-    m_model->selectionChanged();
     if (!paths.isEmpty()) {
         const int row = m_model->rowOfPath(paths.first());
-        if (row >= 0)
+        if (row >= 0) {
+            m_anchor = row;
             m_grid->scrollTo(m_model->index(row));
+        }
     }
-    emit selectionCountChanged(m_selection.size());
+    selectionDidChange();
 }
 
 QStringList LibraryViewController::selectedPaths() const {
@@ -285,25 +430,392 @@ void LibraryViewController::collectionViewClickedItem(int index, Qt::KeyboardMod
         m_selection = {path};
         m_anchor = index;
     }
+    selectionDidChange();
+}
+
+void LibraryViewController::selectionDidChange() {
     m_model->selectionChanged();
+    const QStringList paths = selectedPaths();
+    if (paths.isEmpty())
+        ShareMenuProvider::shared().configureForEmptySelection();
+    else if (paths.size() > 1)
+        ShareMenuProvider::shared().configureForMultiSelection();
+    else
+        ShareMenuProvider::shared().configureForDocumentURL(paths.first());
+    if (m_preview && m_preview->isVisible() && m_preview->shownPath() != paths.value(0))
+        m_preview->showFile(paths.value(0));
     emit selectionCountChanged(m_selection.size());
 }
 
 void LibraryViewController::collectionViewContextMenu(int index, const QPoint& globalPosition) {
+    const std::unique_ptr<QMenu> menu(contextMenuForItem(index));
+    if (menu)
+        menu->exec(globalPosition);
+}
+
+QMenu* LibraryViewController::contextMenuForItem(int index) {
     const auto item = m_model->itemAt(index);
     if (!item)
+        return nullptr;
+    // A click on an item outside a multiple selection makes it the selection; inside one it
+    // joins it.
+    if (m_selection.size() > 1) {
+        m_selection.insert(item->fileURL());
+        selectionDidChange();
+    } else
+        collectionViewClickedItem(index, Qt::NoModifier);
+    const QStringList paths = selectedPaths();
+    const qsizetype count = paths.size();
+    const bool hasImage = std::any_of(m_browser.currentFiles().begin(), m_browser.currentFiles().end(), [&](const auto& each) {
+        return m_selection.contains(each->fileURL()) && each->typeCategory() == CaptureBrowserItem::Image;
+    });
+    auto* menu = new QMenu(this);
+    menu->setObjectName(QStringLiteral("LibraryContextMenu"));
+    menu->addAction(count == 1 ? tr("Edit Item...") : tr("Edit Items..."), this, &LibraryViewController::openSelection);
+    menu->addSeparator();
+    menu->addAction(tr("Move to Trash"), this, &LibraryViewController::moveSelectionToTrash);
+    menu->addSeparator();
+    const QString path = item->fileURL();
+    menu->addAction(tr("Get Info..."), this, [this, path] {
+        selectItemWithURLs({path});
+        showGetInfoForSelection();
+    });
+    menu->addAction(tr("Rename..."), this, [this, path] {
+        selectItemWithURLs({path});
+        renameSelection();
+    });
+    menu->addAction(tr("Duplicate"), this, &LibraryViewController::duplicateItems);
+    if (count == 1 && shareMenuBuilder()) {
+        QMenu* share = menu->addMenu(tr("Share"));
+        share->setObjectName(QStringLiteral("LibraryShareMenu"));
+        shareMenuBuilder()(*share, paths.first());
+    }
+    if (hasImage) {
+        menu->addSeparator();
+        menu->addAction(count == 1 ? tr("Export...") : tr("Export Items..."), this,
+                        &LibraryViewController::exportSelectedURLs);
+    }
+    menu->addSeparator();
+    menu->addAction(tr("Reveal in Finder"), this, &LibraryViewController::revealInFinder);
+    menu->addSeparator();
+    if (count == 1)
+        menu->addAction(tr("Copy"), this, &LibraryViewController::copy);
+    else if (hasImage)
+        menu->addAction(tr("Combine Images..."), this, &LibraryViewController::combineImages);
+    menu->addSeparator();
+    menu->addAction(tr("Tags..."), this, [this, path] {
+        showTaggingPopupWithRect(frameForItem(path), m_grid->viewport(), KRKPopover::Edge::MaxY);
+    });
+    return menu;
+}
+
+QRect LibraryViewController::frameForItem(const QString& path) const {
+    const int row = m_model->rowOfPath(path);
+    return row >= 0 ? m_grid->visualRect(m_model->index(row)) : QRect();
+}
+
+void LibraryViewController::showPopover(QWidget* content, const QRect& rect, QWidget* view, KRKPopover::Edge edge,
+                                        std::function<void()> closed) {
+    if (m_popover)
+        m_popover->close();
+    m_popover = KRKPopover::popoverForViewController(content);
+    m_popover->setDidClose(std::move(closed));
+    m_popover->showRelativeToRect(rect, view, edge);
+    content->setFocus(Qt::PopupFocusReason);
+}
+
+void LibraryViewController::showTaggingPopupOnBottomBar(QWidget* button) {
+    if (m_selection.isEmpty() || !button)
         return;
+    showTaggingPopupWithRect(button->rect(), button, KRKPopover::Edge::MinY);
+}
+
+void LibraryViewController::showTaggingPopupWithRect(const QRect& rect, QWidget* view, KRKPopover::Edge edge) {
+    saveTags();
+    // The favourites tag is the star's, never offered or changed here.
+    m_tagViewController = TagViewController::tagViewControllerForURLs(
+        selectedPaths(), {QObject::tr(CaptureBrowserItem::kFavoritesTag)});
+    showPopover(m_tagViewController, rect, view, edge, [this] {
+        saveTags();
+        rebuildFilterColumn();
+        refilter();
+    });
+}
+
+void LibraryViewController::saveTags() {
+    if (!m_tagViewController)
+        return;
+    m_tagViewController->saveTagsToDisk();
+    m_tagViewController->applyTagsToFiles();
+    tagsChanged(m_tagViewController->urlArray());
+    m_tagViewController.clear();
+}
+
+void LibraryViewController::tagsChanged(const QStringList& paths) {
+    const QSet<QString> changed(paths.begin(), paths.end());
+    for (const auto& item : m_browser.loadedFiles)
+        if (changed.contains(item->fileURL())) {
+            item->facts();
+            m_model->itemChanged(item->fileURL());
+        }
+}
+
+QStringList LibraryViewController::tagsToRemoveForRow(int row) const {
+    // The filter column selects one row at a time: the selected tag row when the menu is on
+    // it, else the row the menu was opened on.
+    const QListWidgetItem* clicked = m_filters->item(row);
+    if (!clicked || clicked->data(kFilterRole).toInt() != int(CaptureBrowserController::Tags))
+        return {};
+    const QString tag = clicked->data(kValueRole).toString();
+    return tag == CaptureBrowserController::noTagsTag() ? QStringList() : QStringList{tag};
+}
+
+void LibraryViewController::removeTags(const QStringList& tags) {
+    if (tags.isEmpty())
+        return;
+    auto alert = std::make_shared<Platform::Alert>();
+    alert->messageText = tags.size() == 1 ? tr("Do you want to delete the tag \"%1\"?").arg(tags.first())
+                                          : tr("Do you want to delete the selected tags?");
+    alert->informativeText = tr("You can't undo this action.");
+    alert->buttons = {tr("Delete Tag"), tr("Cancel")};
+    std::weak_ptr<int> alive = m_alive;
+    alert->beginSheet(window(), [this, alive, alert, tags](int response, bool) {
+        if (!alive.lock() || response != Platform::Alert::kFirstButtonReturn)
+            return;
+        for (const QString& tag : tags) {
+            QStringList touched;
+            for (const auto& item : m_browser.arrayOfFilesWithTag(tag)) {
+                URLTagging::removeTags(item->fileURL(), {tag});
+                touched.append(item->fileURL());
+            }
+            tagsChanged(touched);
+            LibraryMetadataHelper::removeTagFromArray(tag);
+            m_browser.currentTagSet.remove(tag);
+        }
+        m_browser.currentFilter = CaptureBrowserController::AllFiles;
+        saveFilterState();
+        rebuildFilterColumn();
+        m_filters->setCurrentRow(0);
+        refilter();
+    });
+}
+
+QString LibraryViewController::getFavoriteTag(const QStringList& tags) {
+    const QString favourites = QObject::tr(CaptureBrowserItem::kFavoritesTag);
+    for (const QString& tag : tags)
+        if (tag.compare(favourites, Qt::CaseInsensitive) == 0)
+            return tag;
+    return {};
+}
+
+void LibraryViewController::setFavorite(bool on, const QString& path) {
+    QStringList tags = URLTagging::tags(path);
+    const QString present = getFavoriteTag(tags);
+    if (on && present.isEmpty())
+        tags.append(QObject::tr(CaptureBrowserItem::kFavoritesTag));
+    else if (!on && !present.isEmpty())
+        tags.removeAll(present);
+    else
+        return;
+    URLTagging::setTags(path, tags);
+}
+
+bool LibraryViewController::toggleFavoriteForItemURL(const QString& path) {
+    const bool on = getFavoriteTag(URLTagging::tags(path)).isEmpty();
+    // A star of a selected item speaks for the whole selection.
+    const QStringList paths = m_selection.contains(path) ? selectedPaths() : QStringList{path};
+    for (const QString& each : paths)
+        setFavorite(on, each);
+    tagsChanged(paths);
+    rebuildFilterColumn();
+    if (m_browser.currentFilter == CaptureBrowserController::Favorites)
+        refilter();
+    return on;
+}
+
+void LibraryViewController::zoomBrowserItemsByPercentage(double fraction) {
+    fraction = std::clamp(fraction, 0.0, 1.0);
+    const int side = LibraryGridModel::kSmallestThumbnailSide +
+                     int(std::lround(fraction * (LibraryGridModel::kLargestThumbnailSide - LibraryGridModel::kSmallestThumbnailSide)));
+    m_model->setThumbnailSide(side);
+}
+
+int LibraryViewController::thumbnailSide() const {
+    return m_model->thumbnailSide();
+}
+
+void LibraryViewController::duplicateItems() {
+    const QStringList paths = selectedPaths();
+    std::weak_ptr<int> alive = m_alive;
+    for (const QString& path : paths) {
+        Platform::DispatchQueue::global()->async([this, alive, path] {
+            const QString copy = AutoSaveDirectoryHelper::urlForCopiedFile(path);
+            Platform::Error error;
+            const bool copied = Platform::FileSystem::copyFile(path, copy, &error);
+            Platform::DispatchQueue::main()->async([this, alive, copy, copied, error] {
+                if (!alive.lock())
+                    return;
+                if (!copied) {
+                    Platform::Alert alert;
+                    alert.messageText = tr("The file could not be duplicated.");
+                    alert.informativeText = error.message;
+                    alert.runModal();
+                    return;
+                }
+                const bool known = std::any_of(m_browser.loadedFiles.begin(), m_browser.loadedFiles.end(),
+                                               [&](const auto& item) { return item->fileURL() == copy; });
+                if (!known) {
+                    m_browser.loadedFiles.prepend(std::make_shared<CaptureBrowserItem>(copy));
+                    rebuildFilterColumn();
+                    refilter();
+                }
+            });
+        });
+    }
+}
+
+void LibraryViewController::revealInFinder() {
+    for (const QString& path : selectedPaths())
+        Platform::Workspace::shared().revealFile(path);
+}
+
+void LibraryViewController::showGetInfoForSelection() {
+    const QStringList paths = selectedPaths();
+    if (paths.isEmpty())
+        return;
+    const QString path = paths.first();
+    auto* info = new GetInfoViewController(path, [this](const QString& renamed, bool canceled) {
+        if (m_popover)
+            m_popover->close();
+        if (!canceled && !renamed.isEmpty()) {
+            for (const auto& item : m_browser.loadedFiles)
+                if (m_selection.contains(item->fileURL()) && item->fileURL() != renamed) {
+                    itemRenamed(item->fileURL(), renamed);
+                    break;
+                }
+            selectItemWithURLs({renamed});
+        }
+    });
+    showPopover(info, frameForItem(path), m_grid->viewport(), KRKPopover::Edge::MaxY, {});
+}
+
+void LibraryViewController::togglePreviewPanel() {
+    if (m_preview && m_preview->isVisible()) {
+        m_preview->hide();
+        return;
+    }
+    if (!m_preview)
+        m_preview = new LibraryPreviewPanel(this);
+    m_preview->showFile(selectedPaths().value(0));
+    m_preview->show();
+    m_preview->raise();
+    // The grid keeps the keyboard: arrows move the selection the panel follows.
+    m_grid->setFocus();
+}
+
+void LibraryViewController::exportSelectedURLs() {
+    BatchExporterStandIn::exportItems();
+}
+
+void LibraryViewController::combineImages() {
+    CombineImagesStandIn::combine();
+}
+
+void LibraryViewController::share(QWidget* sender) {
+    const QStringList paths = selectedPaths();
+    if (paths.isEmpty() || !shareMenuBuilder())
+        return;
+    QMenu menu(this);
+    menu.setObjectName(QStringLiteral("LibraryShareMenu"));
+    shareMenuBuilder()(menu, paths.first());
+    QWidget* anchor = sender ? sender : m_grid->viewport();
+    menu.exec(anchor->mapToGlobal(QPoint(0, anchor->height())));
+}
+
+QMimeData* LibraryViewController::collectionViewMimeDataForDrag(int index) {
+    const auto item = m_model->itemAt(index);
+    if (!item)
+        return nullptr;
     if (!m_selection.contains(item->fileURL()))
         collectionViewClickedItem(index, Qt::NoModifier);
-    QMenu menu(this);
-    menu.setObjectName(QStringLiteral("LibraryContextMenu"));
-    menu.addAction(tr("Open in Editor"), this, &LibraryViewController::openSelection);
-    QAction* rename = menu.addAction(tr("Rename..."), this, &LibraryViewController::renameSelection);
-    rename->setEnabled(m_selection.size() == 1);
-    menu.addAction(tr("Copy"), this, &LibraryViewController::copy);
-    menu.addSeparator();
-    menu.addAction(tr("Move to Trash"), this, &LibraryViewController::moveSelectionToTrash);
-    menu.exec(globalPosition);
+    const std::optional<QStringList> files = filesForPasteboard();
+    if (!files) {
+        QApplication::beep();
+        return nullptr;
+    }
+    return fileAddresses(*files);
+}
+
+std::optional<QStringList> LibraryViewController::filesForPasteboard() const {
+    const QStringList paths = selectedPaths();
+    if (paths.size() > kMostRenderedProjects)
+        return paths;
+    std::optional<QTemporaryDir> folder;
+    QStringList files;
+    for (const QString& path : paths) {
+        const QFileInfo info(path);
+        const bool project = info.suffix().compare(QStringLiteral("vistproj"), Qt::CaseInsensitive) == 0;
+        const auto item = std::find_if(m_browser.loadedFiles.begin(), m_browser.loadedFiles.end(),
+                                       [&](const auto& each) { return each->fileURL() == path; });
+        const bool movie = item != m_browser.loadedFiles.end() &&
+                           ((*item)->typeCategory() == CaptureBrowserItem::Video ||
+                            (*item)->typeCategory() == CaptureBrowserItem::AnimatedGIF);
+        if (!project && !movie) {
+            files.append(path);
+            continue;
+        }
+        if (!folder) {
+            // One fresh folder of this user's per operation: nothing of an earlier drag is offered.
+            folder.emplace(QDir::temp().filePath(QStringLiteral("vistrel-library-XXXXXX")));
+            if (!folder->isValid())
+                return std::nullopt;
+            folder->setAutoRemove(false);
+        }
+        Platform::Error error;
+        if (project) {
+            const QString target = QDir(folder->path()).filePath(
+                info.completeBaseName() + QLatin1Char('.') + DocumentFileTypes::defaultPasteDragExtension());
+            if (!BatchExporter::exportFrom(path, target, &error)) {
+                Platform::log("The project %@ was not rendered for the pasteboard: %@", path, error.description());
+                return std::nullopt;
+            }
+            files.append(target);
+        } else {
+            const QString target = QDir(folder->path()).filePath(info.fileName());
+            if (!Platform::FileSystem::copyFile(path, target, &error)) {
+                Platform::log("%@ was not copied for the pasteboard: %@", path, error.description());
+                return std::nullopt;
+            }
+            files.append(target);
+        }
+    }
+    return files;
+}
+
+bool LibraryViewController::collectionViewCanDrop(const QMimeData* data) {
+    if (!data || !data->hasUrls())
+        return false;
+    const QList<QUrl> urls = data->urls();
+    return std::any_of(urls.begin(), urls.end(), [](const QUrl& url) { return url.isLocalFile(); });
+}
+
+bool LibraryViewController::collectionViewDrop(const QMimeData* data) {
+    if (!collectionViewCanDrop(data))
+        return false;
+    QStringList paths;
+    for (const QUrl& url : data->urls())
+        if (url.isLocalFile() && QFileInfo(url.toLocalFile()).isFile())
+            paths.append(url.toLocalFile());
+    LibraryFileImporter importer;
+    const QStringList imported = importer.importFileURLsIntoLibraryWithFileURLs(paths);
+    if (imported.isEmpty()) {
+        Platform::log("Nothing of the %@ dropped files could be imported into the library", QString::number(paths.size()));
+        return false;
+    }
+    // The watcher's reload brings them in; they are selected once it has.
+    m_loaded = false;
+    m_pendingSelection = imported;
+    return true;
 }
 
 void LibraryViewController::moveSelectionToTrash() {
@@ -353,7 +865,40 @@ void LibraryViewController::moveSelection(int rowStep) {
     m_grid->scrollTo(m_model->index(row));
 }
 
+void LibraryViewController::moveSelectionVertically(int direction) {
+    const QModelIndex from = m_model->index(m_anchor);
+    if (!from.isValid() || !m_model->itemAt(m_anchor)) {
+        QApplication::beep();
+        return;
+    }
+    // The cell straight above or below, past a group's header when one lies between: with the
+    // current cell centred, its neighbours are on screen.
+    m_grid->scrollTo(from, QAbstractItemView::PositionAtCenter);
+    const QRect rect = m_grid->visualRect(from);
+    const int stride = rect.height() / 2 + LibraryCellDelegate::kHeaderHeight / 2 + 4;
+    for (int step = 1; step <= 3; ++step) {
+        const QModelIndex at = m_grid->indexAt(rect.center() + QPoint(0, direction * step * stride));
+        if (at.isValid() && at.row() != m_anchor && m_model->itemAt(at.row())) {
+            collectionViewClickedItem(at.row(), Qt::NoModifier);
+            m_grid->scrollTo(at);
+            return;
+        }
+    }
+    QApplication::beep();
+}
+
 bool LibraryViewController::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_grid->viewport() && event->type() == QEvent::MouseButtonPress) {
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        const QPoint where = mouse->position().toPoint();
+        const QModelIndex index = m_grid->indexAt(where);
+        if (mouse->button() == Qt::LeftButton && m_model->itemAt(index.row()) &&
+            !m_model->listMode() &&
+            LibraryCellDelegate::starRect(m_grid->visualRect(index), m_model->thumbnailSide()).contains(where)) {
+            toggleFavoriteForItemURL(m_model->itemAt(index.row())->fileURL());
+            return true;
+        }
+    }
     if (watched == m_grid->viewport() && event->type() == QEvent::MouseButtonDblClick) {
         const auto* mouse = static_cast<QMouseEvent*>(event);
         const QModelIndex index = m_grid->indexAt(mouse->position().toPoint());
@@ -371,7 +916,22 @@ bool LibraryViewController::eventFilter(QObject* watched, QEvent* event) {
         case Qt::Key_Delete:
         case Qt::Key_Backspace: moveSelectionToTrash(); return true;
         case Qt::Key_Left: moveSelection(-1); return true;
+        case Qt::Key_Up: moveSelectionVertically(-1); return true;
+        case Qt::Key_Down: moveSelectionVertically(1); return true;
         case Qt::Key_Right: moveSelection(1); return true;
+        case Qt::Key_Space: togglePreviewPanel(); return true;
+        case Qt::Key_Escape:
+            if (m_preview && m_preview->isVisible()) {
+                m_preview->hide();
+                return true;
+            }
+            break;
+        case Qt::Key_I:
+            if (key->modifiers() & Qt::ControlModifier) {
+                showGetInfoForSelection();
+                return true;
+            }
+            break;
         default: break;
         }
     }
@@ -391,7 +951,7 @@ void LibraryViewController::itemChanged(const QString& path) {
     m_model->itemChanged(path);
 }
 
-static QMimeData* fileAddresses(const QStringList& paths) {
+QMimeData* fileAddresses(const QStringList& paths) {
     auto* data = new QMimeData;
     QList<QUrl> urls;
     for (const QString& path : paths)
@@ -402,8 +962,14 @@ static QMimeData* fileAddresses(const QStringList& paths) {
 
 void LibraryViewController::copy() {
     const QStringList paths = selectedPaths();
-    if (!paths.isEmpty())
-        QApplication::clipboard()->setMimeData(fileAddresses(paths));
+    if (paths.isEmpty())
+        return;
+    const std::optional<QStringList> files = filesForPasteboard();
+    if (!files) {
+        QApplication::beep();
+        return;
+    }
+    QApplication::clipboard()->setMimeData(fileAddresses(*files));
 }
 
 void LibraryViewController::copyAll() {

@@ -3,16 +3,23 @@
 #include "QuorbitEditor/Controls/DragDroppableCollectionView.h"
 #include "QuorbitEditor/Library/CaptureBrowserController.h"
 
+#include "Libraries/KorvaneKit/KRKPopover.h"
+#include "QuorbitEditor/Library/LibraryPreviewPanel.h"
+#include "QuorbitEditor/Library/TagViewController.h"
+
 #include <QCache>
 #include <QImage>
+#include <QPointer>
 #include <QSet>
 #include <QStringList>
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 #include <memory>
 
 class LibraryDataCoordinator;
+class QMenu;
 class LibraryGridModel;
 class QComboBox;
 class QLineEdit;
@@ -53,13 +60,66 @@ public:
     // The selection's files (or all files) on the clipboard as file addresses.
     void copy();
     void copyAll();
-    // Sharing waits on the share menu's provider.
-    void share() {}
     void openSelection();
+
+    // The Share submenu of one file; the editor installs the one its Share menu is made by.
+    // Without it the context menu has no "Share" row.
+    using ShareMenuBuilder = std::function<void(QMenu& menu, const QString& path)>;
+    static void setShareMenuBuilder(ShareMenuBuilder builder);
+    // The Share menu of the first selected file, popped up over `sender`.
+    void share(QWidget* sender = nullptr);
+
+    // The context menu of the item at `index` for the current selection (caller owns it).
+    QMenu* contextMenuForItem(int index);
+    // Thumbnail size from the bottom bar's slider, as a fraction of its range (0.5 the usual).
+    void zoomBrowserItemsByPercentage(double fraction);
+    int thumbnailSide() const;
+    void duplicateItems();
+    void revealInFinder();
+    void showGetInfoForSelection();
+    // The preview window of the first selected item; it follows the selection while open.
+    void togglePreviewPanel();
+    LibraryPreviewPanel* previewPanel() const { return m_preview; }
+    void exportSelectedURLs();
+    void combineImages();
+
+    // The tagging pop-over for the selection, from the bottom bar's button or an item; its
+    // tags are written when it closes.
+    void showTaggingPopupOnBottomBar(QWidget* button);
+    void showTaggingPopupWithRect(const QRect& rect, QWidget* view, KRKPopover::Edge edge);
+    void saveTags();
+    TagViewController* tagViewController() const { return m_tagViewController; }
+    KRKPopover* popover() const { return m_popover; }
+    // Asks on a sheet, then takes the tags off every library file the tag filter finds.
+    void removeTags(const QStringList& tags);
+    // The filter column's tag rows to delete from its menu on `row`.
+    QStringList tagsToRemoveForRow(int row) const;
+
+    // The stored filter, tags, application and sort, which a library made later in the same
+    // session restores; reset when the editor quits.
+    static void forgetSavedState();
+    void restoreLibraryState();
+    // The filter column's rows and counts from the loaded items.
+    void rebuildFilterColumn();
+
+    // The files a drag or copy of the selection offers: with at most 24 items, projects
+    // rendered into images of the paste/drag type, and movies and GIFs copied, all into one
+    // new private folder; the items' own files otherwise. None when a render or copy failed.
+    static constexpr int kMostRenderedProjects = 24;
+    std::optional<QStringList> filesForPasteboard() const;
+
+    static QString getFavoriteTag(const QStringList& tags);
+    static void setFavorite(bool on, const QString& path);
+    // Flips the file's favourite state (and every selected file's, when it is selected);
+    // returns the new state.
+    bool toggleFavoriteForItemURL(const QString& path);
 
     // DragDroppableCollectionViewDelegate
     void collectionViewClickedItem(int index, Qt::KeyboardModifiers modifiers) override;
     void collectionViewContextMenu(int index, const QPoint& globalPosition) override;
+    QMimeData* collectionViewMimeDataForDrag(int index) override;
+    bool collectionViewCanDrop(const QMimeData* data) override;
+    bool collectionViewDrop(const QMimeData* data) override;
     // The rename sheet for the one selected item.
     void renameSelection();
     // After the delete warning, the selected files go to the trash; with a sheet open, a beep.
@@ -76,11 +136,18 @@ private:
     void load();
     void finishLoad(QList<CaptureBrowserController::ItemRef> items);
     void refilter();
-    void rebuildFilterColumn();
     void filterRowChosen();
+    void saveFilterState() const;
+    // The items of these files read their tags again (after a write of ours).
+    void tagsChanged(const QStringList& paths);
     void itemRenamed(const QString& from, const QString& to);
     void itemChanged(const QString& path);
     void moveSelection(int rowStep);
+    void moveSelectionVertically(int direction);
+    void selectionDidChange();
+    void showPopover(QWidget* content, const QRect& rect, QWidget* view, KRKPopover::Edge edge,
+                     std::function<void()> closed);
+    QRect frameForItem(const QString& path) const;
 
     QString m_folder;
     CaptureBrowserController m_browser;
@@ -99,5 +166,9 @@ private:
     bool m_loading = false;
     bool m_reloadAgain = false;
     int m_loadCount = 0;
+    QStringList m_storedTags;
+    QPointer<LibraryPreviewPanel> m_preview;
+    QPointer<KRKPopover> m_popover;
+    QPointer<TagViewController> m_tagViewController;
     std::shared_ptr<int> m_alive = std::make_shared<int>(0);
 };

@@ -160,7 +160,7 @@ bool writeThemeFile(const ToolTheme& theme, const QString& path, QString* why) {
     return false;
 }
 
-QString fileSafeThemeName(const QString& name) {
+QString strippedThemeName(const QString& name) {
     static const QString forbidden = QStringLiteral("./\\:*?\"<>|");
     QString safe;
     for (const QChar c : name) {
@@ -175,7 +175,11 @@ QString fileSafeThemeName(const QString& name) {
         if (!safe.isEmpty() && safe.back().isHighSurrogate())
             safe.chop(1);
     }
-    safe = safe.trimmed();
+    return safe;
+}
+
+QString fileSafeThemeName(const QString& name) {
+    QString safe = strippedThemeName(name).trimmed();
     if (safe.isEmpty())
         safe = QCoreApplication::translate("ToolThemeImporter", "Imported Theme");
     return safe;
@@ -316,11 +320,4 @@ void ToolThemeImporter::importArchivedStyles(const QString& path) {
     }
     if (stylesSink())
         stylesSink()(*items);
-}
-
-void ThemeImportWindowStandIn::install() {
-    ToolThemeImporter::setStylesSink([](const QList<GalleryItemRef>& styles) {
-        if (auto* manager = ToolThemeManager::current())
-            manager->addStylesToCurrentTheme(styles, true);
-    });
 }

@@ -41,6 +41,9 @@ bool writeThemeFile(const ToolTheme& theme, const QString& path, QString* why = 
 // A theme name that can be a file name: without `./\:*?"<>|`, NUL and control characters, at most
 // 255 bytes, never empty.
 QString fileSafeThemeName(const QString& name);
+// The name as a person may type it into a name field: without those characters and at most 255
+// bytes, but neither trimmed nor filled in when empty.
+QString strippedThemeName(const QString& name);
 
 } // namespace ToolThemeFiles
 
@@ -53,7 +56,7 @@ public:
     static bool importStyles(const QString& path);
     static bool isStylesFile(const QString& path);
 
-    // Where imported quick styles go, until a window lets the user choose.
+    // Where imported quick styles go: the import window, where the user chooses their theme.
     using StylesSink = std::function<void(const QList<GalleryItemRef>& styles)>;
     static void setStylesSink(StylesSink sink);
 
@@ -70,11 +73,4 @@ private:
     static bool checkForMissingFonts();
     static void duplicateNameCheck(const std::shared_ptr<ToolTheme>& theme);
     static void showInvalidFileAlert(const QString& path);
-};
-
-// Imported styles join the current theme by the manager's rule until the import window exists
-// (the window that shows imported styles and lets the user pick a theme for them).
-class ThemeImportWindowStandIn {
-public:
-    static void install();
 };

@@ -5,19 +5,68 @@
 #include "QuorbitEditor/Annotations/ShapeGraphic.h"
 #include "QuorbitEditor/EditorCanvas/ImageController.h"
 #include "QuorbitEditor/EditorCanvas/SelectionNotifyingArrayController.h"
+#include "QuorbitEditor/Galleries/GalleryManager.h"
+#include "QuorbitEditor/Galleries/GalleryViewController.h"
+#include "QuorbitEditor/Themes/FavoriteStyles.h"
+#include "QuorbitEditor/Themes/PropertyAndStylesSplitView.h"
+#include "QuorbitEditor/Themes/ThemeChooserViewController.h"
 #include "QuorbitEditor/ToolProperties/ToolPropertyViewController.h"
 #include "QuorbitEditor/Tools/ToolController.h"
 
-#include <QLabel>
 #include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
 
-PropertyAndStylesView::PropertyAndStylesView(QObject* parent) : QObject(parent) {}
+namespace {
+
+void pin(QWidget* child, QWidget* container) {
+    auto* layout = container->layout();
+    if (!layout) {
+        layout = new QVBoxLayout(container);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(0);
+    }
+    layout->addWidget(child);
+}
+
+// The gallery panel a tool asks for: the favourites for the Favorites tool, the quick styles for
+// every tool that keeps them. The stamp, Simplify and cut-out galleries are not built yet, and
+// their tools show no gallery.
+std::unique_ptr<GalleryViewController> galleryForTool(const BaseTool* tool, ToolController* tools) {
+    if (!tool || !tools)
+        return nullptr;
+    if (tool->toolType() == ShapeGraphic::ToolFavorites)
+        return std::make_unique<GalleryViewController>(tools, std::make_unique<FavoritesGalleryManager>(),
+                                                       GalleryViewController::Layout::Favorites);
+    if (!tool->canAddGalleryItem())
+        return nullptr;
+    return std::make_unique<GalleryViewController>(tools, std::make_unique<GalleryManager>());
+}
+
+} // namespace
+
+PropertyAndStylesView::PropertyAndStylesView(QObject* parent) : QObject(parent) {
+    m_refreshPanelObservation = Platform::NotificationCenter::defaultCenter().addObserver(
+        QStringLiteral("refreshPropertiesPanel"), nullptr, [this](const Platform::Notification&) {
+            if (m_view && m_toolController.lock())
+                refreshPropertiesPanel();
+        });
+}
 
 PropertyAndStylesView::~PropertyAndStylesView() {
     m_panel.reset();
+    dropGalleryPanel();
+    m_themeChooser.reset();
     delete m_view.data();
+}
+
+void PropertyAndStylesView::dropGalleryPanel() {
+    if (!m_galleryPanel)
+        return;
+    // A tool controller that has gone is not told of the panel's end.
+    if (m_toolController.expired())
+        m_galleryPanel->forgetToolController();
+    m_galleryPanel.reset();
 }
 
 QWidget* PropertyAndStylesView::view() {
@@ -28,35 +77,47 @@ QWidget* PropertyAndStylesView::view() {
     auto* layout = new QVBoxLayout(m_view);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    m_themeChooser = new QLabel(tr("Theme"), m_view);
-    m_themeChooser->setObjectName(QStringLiteral("ThemeChooser"));
-    m_themeChooser->setMargin(8);
-    m_themeChooser->setFixedHeight(0);
-    layout->addWidget(m_themeChooser);
-    m_gallery = new QLabel(tr("Quick Styles"), m_view);
-    m_gallery->setObjectName(QStringLiteral("GalleryPanel"));
-    m_gallery->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    m_gallery->setMargin(8);
-    layout->addWidget(m_gallery);
-    auto* title = new QLabel(tr("Tool Properties"), m_view);
-    title->setMargin(8);
-    layout->addWidget(title);
-    m_propertiesScrollView = new QScrollArea(m_view);
+    m_splitView = new PropertyAndStylesSplitView(m_view);
+    auto* stylesPane = new QWidget(m_splitView);
+    stylesPane->setMinimumHeight(0);
+    auto* styles = new QVBoxLayout(stylesPane);
+    styles->setContentsMargins(0, int(m_splitView->dividerThickness()), 0, 0);
+    styles->setSpacing(0);
+    m_themeChooserContainer = new QWidget(stylesPane);
+    m_themeChooserContainer->setObjectName(QStringLiteral("ThemeChooserContainer"));
+    m_themeChooserContainer->setFixedHeight(0);
+    styles->addWidget(m_themeChooserContainer);
+    m_galleryContainer = new QWidget(stylesPane);
+    m_galleryContainer->setObjectName(QStringLiteral("GalleryContainer"));
+    styles->addWidget(m_galleryContainer, 1);
+    m_propertiesScrollView = new QScrollArea(m_splitView);
     m_propertiesScrollView->setFrameShape(QFrame::NoFrame);
     m_propertiesScrollView->setWidgetResizable(true);
     m_propertiesScrollView->setAlignment(Qt::AlignTop | Qt::AlignLeft);
-    layout->addWidget(m_propertiesScrollView, 1);
+    m_splitView->addWidget(stylesPane);
+    m_splitView->addWidget(m_propertiesScrollView);
+    m_splitView->setCollapsible(0, true);
+    m_splitView->setHasGallery(true);
+    m_splitView->awakeFromNib();
+    m_splitView->setHelpTargetQuery([this]() -> QString {
+        const auto tools = m_toolController.lock();
+        BaseTool* tool = tools ? tools->currentBaseTool() : nullptr;
+        return tool ? tool->helpRedirectTarget() : QString();
+    });
+    layout->addWidget(m_splitView, 1);
     return m_view;
 }
 
 void PropertyAndStylesView::setToolController(const std::shared_ptr<ToolController>& toolController) {
     m_toolTypeObservation = {};
     m_selectionObservation = {};
+    m_panel.reset();
+    dropGalleryPanel();
     m_toolController = toolController;
-    if (!toolController) {
-        m_panel.reset();
+    m_toolForSelectedItems = nullptr;
+    m_previousToolType = 0;
+    if (!toolController)
         return;
-    }
     auto& center = Platform::NotificationCenter::defaultCenter();
     m_toolTypeObservation = center.addObserver(
         QString::fromLatin1(ToolController::kToolTypeChangedNotification), toolController.get(),
@@ -66,7 +127,6 @@ void PropertyAndStylesView::setToolController(const std::shared_ptr<ToolControll
         QString::fromLatin1(SelectionNotifyingArrayController::kDidChangeNotification),
         canvas ? &canvas->graphicsArrayController() : nullptr,
         [this](const Platform::Notification&) { scheduleRefresh(); });
-    m_toolForSelectedItems = nullptr;
     refreshViewControllersForCurrentTool();
 }
 
@@ -107,34 +167,71 @@ void PropertyAndStylesView::refreshViewControllersForCurrentTool() {
     view();
     BaseTool* tool = determineCurrentTool();
     if (tool && tool->hasOptions()) {
-        m_toolForSelectedItems = tool;
-        refreshPropertiesPanel();
+        updatePropertiesAndGalleryWithTool(tool);
     } else if (tools->imageController()->selectedObjects().isEmpty()) {
+        refreshGalleryPanel();
         m_propertiesScrollView->takeWidget();
         m_panel.reset();
         m_toolForSelectedItems = tool;
     } else if (tool && tool->toolType() == ShapeGraphic::ToolMove) {
-        m_toolForSelectedItems = tool;
-        refreshPropertiesPanel();
+        updatePropertiesAndGalleryWithTool(tool);
     }
-    // The gallery pane at its stored height, the chooser strip for themeable tools.
-    auto& defaults = Platform::UserDefaults::standardUserDefaults();
-    defaults.registerDefaults({{QString::fromLatin1(kToolStylesExpandedSizeKey), 275.0}});
-    const bool gallery = hasGalleryPane(m_toolForSelectedItems);
-    m_gallery->setFixedHeight(gallery ? int(defaults.floatForKey(QString::fromLatin1(kToolStylesExpandedSizeKey))) : 0);
-    m_gallery->setVisible(gallery);
+}
+
+void PropertyAndStylesView::updatePropertiesAndGalleryWithTool(BaseTool* tool) {
+    const qint64 shownType = m_toolForSelectedItems ? m_toolForSelectedItems->toolType() : 0;
+    if (tool->toolType() == shownType && m_toolForSelectedItems && m_galleryPanel) {
+        m_galleryPanel->setToolController(m_toolController.lock().get());
+    } else {
+        m_toolForSelectedItems = tool;
+        refreshGalleryPanel();
+    }
+    m_toolForSelectedItems = tool;
+    // The strip follows the active tool also while the gallery stays (Move over an arrow).
+    updateThemeChooser();
+    refreshPropertiesPanel();
+}
+
+void PropertyAndStylesView::refreshGalleryPanel() {
+    const auto tools = m_toolController.lock();
+    if (!tools)
+        return;
+    if (tools->isOnFavoritesTool() && m_previousToolType == ShapeGraphic::ToolFavorites && m_galleryPanel)
+        return;
+    dropGalleryPanel();
     BaseTool* current = tools->currentBaseTool();
+    updateThemeChooser();
+    const bool gallery = hasGalleryPane(m_toolForSelectedItems);
+    m_splitView->updateSplitViewPosition(gallery);
+    BaseTool* galleryTool = tools->isOnFavoritesTool() ? current : m_toolForSelectedItems;
+    if (gallery) {
+        m_galleryPanel = galleryForTool(galleryTool, tools.get());
+        if (m_galleryPanel)
+            pin(m_galleryPanel->view(), m_galleryContainer);
+    }
+    m_previousToolType = galleryTool ? galleryTool->toolType() : 0;
+}
+
+void PropertyAndStylesView::updateThemeChooser() {
+    const auto tools = m_toolController.lock();
+    BaseTool* current = tools ? tools->currentBaseTool() : nullptr;
     const bool themeable = current && current->isThemeable();
-    m_themeChooser->setFixedHeight(themeable ? kThemeChooserHeight : 0);
-    m_themeChooser->setVisible(themeable);
+    if (!m_themeChooser && themeable) {
+        m_themeChooser = std::make_unique<ThemeChooserViewController>();
+        pin(m_themeChooser->view(), m_themeChooserContainer);
+    }
+    m_themeChooserContainer->setFixedHeight(themeable ? kThemeChooserHeight : 0);
+    m_themeChooserContainer->setVisible(themeable);
 }
 
 int PropertyAndStylesView::galleryPaneHeight() const {
-    return m_gallery && m_gallery->isVisibleTo(m_view) ? m_gallery->maximumHeight() : 0;
+    return m_splitView && m_splitView->hasGallery() ? int(m_splitView->lastPosition()) : 0;
 }
 
 int PropertyAndStylesView::themeChooserHeight() const {
-    return m_themeChooser && m_themeChooser->isVisibleTo(m_view) ? m_themeChooser->maximumHeight() : 0;
+    return m_themeChooserContainer && m_themeChooserContainer->isVisibleTo(m_view)
+               ? m_themeChooserContainer->maximumHeight()
+               : 0;
 }
 
 void PropertyAndStylesView::refreshPropertiesPanel() {

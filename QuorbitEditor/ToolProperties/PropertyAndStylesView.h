@@ -9,15 +9,17 @@
 #include <memory>
 
 class BaseTool;
-class QLabel;
+class GalleryViewController;
+class PropertyAndStylesSplitView;
 class QScrollArea;
+class ThemeChooserViewController;
 class ToolController;
 class ToolPropertyViewController;
 
-// The properties sidebar: the quick styles of the tool in use and, below them, that tool's
-// property panel. It follows one tool controller: when its tool, its selection or its canvas
-// changes, it decides which tool the sidebar is about and puts a new panel of that tool in
-// place. The quick-style gallery and the theme chooser are stand-ins until tool themes exist.
+// The properties sidebar: the theme chooser strip and the quick styles of the tool in use and,
+// below them, that tool's property panel. It follows one tool controller: when its tool, its
+// selection or its canvas changes, it decides which tool the sidebar is about and puts that
+// tool's gallery panel and a new property panel in place.
 class PropertyAndStylesView : public QObject {
     Q_OBJECT
 public:
@@ -32,6 +34,9 @@ public:
     BaseTool* determineCurrentTool();
     void refreshViewControllersForCurrentTool();
     ToolPropertyViewController* currentToolPropertyView() const { return m_panel.get(); }
+    GalleryViewController* galleryViewController() const { return m_galleryPanel.get(); }
+    ThemeChooserViewController* themeChooserViewController() const { return m_themeChooser.get(); }
+    PropertyAndStylesSplitView* splitView() const { return m_splitView; }
     BaseTool* toolForSelectedItems() const { return m_toolForSelectedItems; }
     // Pixel selections while the Favorites tool is active: no panel.
     bool selectionFavorites() const { return m_selectionFavorites; }
@@ -47,17 +52,26 @@ public:
 
 private:
     void scheduleRefresh();
+    void updatePropertiesAndGalleryWithTool(BaseTool* tool);
+    void refreshGalleryPanel();
+    void updateThemeChooser();
     void refreshPropertiesPanel();
+    void dropGalleryPanel();
 
     std::weak_ptr<ToolController> m_toolController;
     QPointer<QWidget> m_view;
-    QLabel* m_gallery = nullptr;
-    QLabel* m_themeChooser = nullptr;
+    PropertyAndStylesSplitView* m_splitView = nullptr;
+    QWidget* m_themeChooserContainer = nullptr;
+    QWidget* m_galleryContainer = nullptr;
     QScrollArea* m_propertiesScrollView = nullptr;
     std::unique_ptr<ToolPropertyViewController> m_panel;
+    std::unique_ptr<GalleryViewController> m_galleryPanel;
+    std::unique_ptr<ThemeChooserViewController> m_themeChooser;
     BaseTool* m_toolForSelectedItems = nullptr;
+    qint64 m_previousToolType = 0;
     bool m_selectionFavorites = false;
     bool m_refreshScheduled = false;
     Platform::ObserverToken m_toolTypeObservation;
     Platform::ObserverToken m_selectionObservation;
+    Platform::ObserverToken m_refreshPanelObservation;
 };

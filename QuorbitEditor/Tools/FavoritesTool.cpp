@@ -3,7 +3,7 @@
 #include "Common/VistrelCommon/Diagnostics/DataCollector.h"
 #include "Platform/Core/StringTables.h"
 #include "QuorbitEditor/Annotations/ShapeGraphic.h"
-#include "QuorbitEditor/Tools/GalleryStandIns.h"
+#include "QuorbitEditor/Themes/FavoriteStyles.h"
 #include "QuorbitEditor/Tools/ToolController.h"
 #include "QuorbitEditor/Tools/ToolCursors.h"
 
@@ -32,7 +32,8 @@ QImage FavoritesTool::toolImageWithSize(const QSizeF& size) const {
 }
 
 std::shared_ptr<ShapeGraphic> FavoritesTool::storedObject() const {
-    const auto favourite = FavoriteStylesManagerStandIn::shared().selectedItemObject();
+    const GalleryItemRef chosen = FavoriteStylesManager::shared().selectedItem();
+    const auto favourite = chosen ? chosen->docObject() : nullptr;
     if (m_storedSettings && favourite && m_storedSettings->toolType() == favourite->toolType())
         return m_storedSettings;
     m_storedSettings = favourite ? favourite->copy() : nullptr;

@@ -4,6 +4,7 @@
 #include "QuorbitEditor/Canvas/DragSnapping.h"
 #include "QuorbitEditor/Canvas/ObjectSnap.h"
 #include "QuorbitEditor/EditorCanvas/ToolControllerProtocol.h"
+#include "QuorbitEditor/Galleries/GalleryManager.h"
 #include "QuorbitEditor/Tools/BaseTool.h"
 
 #include <QMap>
@@ -18,7 +19,6 @@ class CanvasViewProtocol;
 class ImageController;
 class ShapeGraphic;
 class ToolGesture;
-class GalleryManagerStandIn;
 class ImageDocument;
 
 // The owner of the editing tools for one canvas: the shared tool table, the active tool and its
@@ -26,7 +26,7 @@ class ImageDocument;
 // the tools' context-menu items. Made by the canvas controller and kept for its lifetime; it
 // holds the canvas controller and its view weakly. Observers hear of "toolType",
 // "currentShapeGraphic", "tempGraphicDrawer", "xSnap" and "ySnap". Main thread only.
-class ToolController : public Platform::Object, public ToolControllerProtocol {
+class ToolController : public Platform::Object, public ToolControllerProtocol, public GalleryManagerDelegate {
 public:
     static constexpr const char* kToolTypeChangedNotification = "toolTypeChangedNotification";
     static constexpr const char* kLastUsedToolKey = "lastUsedTool";
@@ -224,18 +224,26 @@ public:
     // The quick-style gallery's data source (ToolControllerGallery.cpp).
     static constexpr const char* kToolStyleChangedNotification = "toolStyleChangedNotification";
     static constexpr const char* kGalleryItemVersionKey = "galleryItemVersionKey";
-    void setGalleryManager(GalleryManagerStandIn* manager);
-    GalleryManagerStandIn* galleryManager() const { return m_galleryManager; }
-    QList<std::shared_ptr<ShapeGraphic>> loadGallery();
-    void saveGallery(const QList<std::shared_ptr<ShapeGraphic>>& styles);
-    std::shared_ptr<ShapeGraphic> newItemForGallery();
-    std::shared_ptr<ShapeGraphic> currentObject();
+    void setGalleryManager(GalleryManager* manager) override;
+    GalleryManager* galleryManager() const { return m_galleryManager; }
+    // The current theme's quick styles (none while the Stamp tool is in use).
+    QList<GalleryItemRef> loadGallery() override;
+    void saveGallery(const QList<GalleryItemRef>& items) override;
+    std::shared_ptr<ShapeGraphic> newItemForGallery() override;
+    std::shared_ptr<ShapeGraphic> currentObject() override;
     // A clicked quick style: the selected objects of its class and the active tool take it.
-    void syncPropertiesToObject(const std::shared_ptr<ShapeGraphic>& style);
+    void syncPropertiesToObject(const std::shared_ptr<ShapeGraphic>& style) override;
     std::shared_ptr<ShapeGraphic> objectForMatchingToolWithObject(const ShapeGraphic& object);
     // The gallery's filter: "TRUEPREDICATE" under Favorites, else one tool's styles.
-    QString predicate();
+    QString predicate() override;
     static QSet<QString> keysForGalleryToObserve() { return {QStringLiteral("toolType")}; }
+    Platform::ObserverToken observeGalleryKeys(std::function<void()> changed) override;
+    std::optional<bool> determineIfDocumentIsCurrentlyUndoing() override;
+    bool allowsQuickStyleReset() const override;
+    bool currentToolCanBeFavorited() const override;
+    QString toolNameForObject(const ShapeGraphic& object) override;
+    void restoreDefaultGallery() override;
+    void clearCanvasSelection() override;
 
 protected:
     QVariant valueForUndefinedKey(const QString& key, Platform::Error* error) const override;
@@ -273,7 +281,7 @@ private:
     std::weak_ptr<ImageDocument> m_colorChangeDocument;
     bool m_colorChangeGroupedByEvent = true;
     std::function<void()> m_galleryPropertyChanged;
-    GalleryManagerStandIn* m_galleryManager = nullptr;
+    GalleryManager* m_galleryManager = nullptr;
 
     static constexpr qint64 ShapeGraphic_ToolArrow = 2;
 };

@@ -7,56 +7,78 @@
 #include "QuorbitEditor/Annotations/ShapeGraphic.h"
 #include "QuorbitEditor/EditorCanvas/ImageController.h"
 #include "QuorbitEditor/Themes/ToolThemeManager.h"
-#include "QuorbitEditor/Tools/GalleryStandIns.h"
+#include "Platform/Model/UndoManager.h"
 
 using Platform::ObjectRef;
 
-FavoriteStylesManagerStandIn& FavoriteStylesManagerStandIn::shared() {
-    static FavoriteStylesManagerStandIn manager;
-    return manager;
-}
-
-void ToolController::setGalleryManager(GalleryManagerStandIn* manager) {
+void ToolController::setGalleryManager(GalleryManager* manager) {
     m_galleryManager = manager;
     m_galleryPropertyChanged = manager ? std::function<void()>([manager] { manager->propertyChanged(); })
                                        : std::function<void()>();
 }
 
-QList<std::shared_ptr<ShapeGraphic>> ToolController::loadGallery() {
+QList<GalleryItemRef> ToolController::loadGallery() {
     auto* themes = ToolThemeManager::current();
     if (currentToolTypeIncludingSelection() == ShapeGraphic::ToolStamp || !themes || !themes->currentTheme())
         return {};
-    QList<std::shared_ptr<ShapeGraphic>> styles;
-    for (const GalleryItemRef& item : themes->currentTheme()->toolStyles())
-        if (item && item->docObject())
-            styles.append(item->docObject());
-    return styles;
+    return themes->currentTheme()->toolStyles();
 }
 
-void ToolController::saveGallery(const QList<std::shared_ptr<ShapeGraphic>>& styles) {
+void ToolController::saveGallery(const QList<GalleryItemRef>& items) {
     auto* themes = ToolThemeManager::current();
     if (currentToolTypeIncludingSelection() == ShapeGraphic::ToolStamp || !themes || !themes->currentTheme())
         return;
     Platform::UserDefaults::standardUserDefaults().setObject(QVariant(float(1.2)),
                                                              QString::fromLatin1(kGalleryItemVersionKey));
-    // An object the theme holds keeps its item and the item's marks; a new one is the user's own.
-    const ToolThemeRef& theme = themes->currentTheme();
-    QList<GalleryItemRef> items;
-    for (const auto& style : styles) {
-        if (!style)
-            continue;
-        GalleryItemRef kept;
-        for (const GalleryItemRef& item : theme->toolStyles())
-            if (item && item->docObject() == style)
-                kept = item;
-        if (!kept) {
-            kept = GalleryItem::galleryItemWithGraphic(style);
-            kept->setIsUserCreated(true);
-        }
-        items.append(kept);
-    }
-    theme->setToolStyles(items);
+    QList<GalleryItemRef> kept;
+    for (const GalleryItemRef& item : items)
+        if (item && item->docObject())
+            kept.append(item);
+    themes->currentTheme()->setToolStyles(kept);
     themes->saveCurrentTheme();
+}
+
+Platform::ObserverToken ToolController::observeGalleryKeys(std::function<void()> changed) {
+    return observe(QStringLiteral("toolType"), Platform::KeyValueObservingNew,
+                   [changed](const Platform::KeyValueChange& change) {
+                       if (!change.isPrior)
+                           changed();
+                   });
+}
+
+std::optional<bool> ToolController::determineIfDocumentIsCurrentlyUndoing() {
+    const auto canvas = imageController();
+    Platform::UndoManager* undo = canvas ? canvas->undoManager() : nullptr;
+    return undo && (undo->isUndoing() || undo->isRedoing());
+}
+
+bool ToolController::allowsQuickStyleReset() const {
+    const BaseTool* tool = const_cast<ToolController*>(this)->currentBaseTool();
+    return !tool || tool->allowsQuickStyleReset();
+}
+
+bool ToolController::currentToolCanBeFavorited() const {
+    auto* self = const_cast<ToolController*>(this);
+    BaseTool* tool = self->currentBaseTool();
+    if (tool && tool->toolType() == ShapeGraphic::ToolMove)
+        if (BaseTool* selected = self->baseToolForCurrentSelection())
+            tool = selected;
+    return !tool || tool->canBeFavorited();
+}
+
+QString ToolController::toolNameForObject(const ShapeGraphic& object) {
+    const auto it = m_tools.constFind(object.toolType());
+    return it == m_tools.constEnd() ? QString() : (*it)->fullName();
+}
+
+void ToolController::restoreDefaultGallery() {
+    if (auto* themes = ToolThemeManager::current())
+        themes->restoreDefaultStyles();
+}
+
+void ToolController::clearCanvasSelection() {
+    if (const auto canvas = imageController())
+        canvas->clearSelection();
 }
 
 std::shared_ptr<ShapeGraphic> ToolController::currentObject() {

@@ -4,8 +4,6 @@
 
 #include <QCoreApplication>
 
-class MediaDocument;
-
 // Stand-in for combining the selected captures into one image (replaced by the Combine
 // Images window): says the command is not available.
 class CombineImagesStandIn {
@@ -26,15 +24,5 @@ class BatchExporterStandIn {
 public:
     static void exportItems() {
         CombineImagesStandIn::notAvailable(QCoreApplication::translate("TrayCollectionView", "Export Items"));
-    }
-};
-
-// Stand-in for the information popover of a capture (its file, size, tags and text; replaced
-// by the Get Info view): says the command is not available, with or without an open document.
-class GetInfoStandIn {
-public:
-    static void showInfo(const MediaDocument&) { showInfo(); }
-    static void showInfo() {
-        CombineImagesStandIn::notAvailable(QCoreApplication::translate("TrayCollectionView", "Get Info"));
     }
 };

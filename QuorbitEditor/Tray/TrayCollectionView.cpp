@@ -258,6 +258,17 @@ void TrayCollectionView::collectionViewClickedItem(int index, Qt::KeyboardModifi
     m_tray.selectItem(index, modifiers);
 }
 
+namespace {
+TrayCollectionView::GetInfoPresenter& getInfoPresenter() {
+    static TrayCollectionView::GetInfoPresenter presenter;
+    return presenter;
+}
+} // namespace
+
+void TrayCollectionView::setGetInfoPresenter(GetInfoPresenter presenter) {
+    getInfoPresenter() = std::move(presenter);
+}
+
 QMenu* TrayCollectionView::contextMenuForRow(int row) {
     const auto item = m_items->itemAt(row);
     if (!item)
@@ -294,11 +305,10 @@ QMenu* TrayCollectionView::contextMenuForRow(int row) {
     menu->addSeparator();
     const std::shared_ptr<MediaDocument> document = item->document();
     std::weak_ptr<MediaDocument> weakDocument = document;
-    addItem(menu, tr("Get Info..."), this, [weakDocument] {
-        if (const auto each = weakDocument.lock())
-            GetInfoStandIn::showInfo(*each);
-        else
-            GetInfoStandIn::showInfo();
+    addItem(menu, tr("Get Info..."), this, [this, weakDocument, row] {
+        const auto each = weakDocument.lock();
+        if (each && getInfoPresenter())
+            getInfoPresenter()(each, visualRect(items().index(row)), viewport());
     });
     if (document) {
         // The document's own entries; the only one so far duplicates it.

@@ -7,8 +7,11 @@
 #include <QSize>
 #include <QStyledItemDelegate>
 
+#include <functional>
 #include <memory>
 #include <utility>
+
+class MediaDocument;
 
 class TrayItem;
 class TrayManager;
@@ -76,6 +79,11 @@ public:
     TrayCollectionViewItem& items() const { return *m_items; }
     // The menu of a right-click on the item at `row` (caller owns it).
     QMenu* contextMenuForRow(int row);
+    // What "Get Info..." opens for an entry's open document, next to the entry's rectangle in
+    // the view; the editor installs the Get Info panel.
+    using GetInfoPresenter =
+        std::function<void(const std::shared_ptr<MediaDocument>& document, const QRect& rect, QWidget* view)>;
+    static void setGetInfoPresenter(GetInfoPresenter presenter);
     // Closes the entry (its file stays), then lets the entry that slides under the pointer
     // become the hovered one.
     void closeItem(int row);

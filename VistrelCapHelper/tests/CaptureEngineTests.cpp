@@ -17,6 +17,9 @@
 #include "TestSupport/TestSupport.h"
 #include "VistrelCapHelper/CaptureController.h"
 #include "VistrelCapHelper/CaptureProfileExecutor.h"
+#include "VistrelCapHelper/MenuCaptureWindowController.h"
+#include "Platform/Core/NotificationCenter.h"
+#include "Platform/Desktop/Screens.h"
 #include "VistrelCapHelper/VistrelCapHelperServer.h"
 #include "Common/CapturePresets/CaptureProfileArchiver.h"
 #include "Common/VistrelHotkeys/HotkeyManager.h"
@@ -851,4 +854,63 @@ TEST(CaptureExecutor, AWebPagePresetOpensTheWindowCapturesWithItsSettingsAndIsWh
     EXPECT_EQ(CaptureProfileExecutor::selectionTypeOf(*last), SelectionTypeTask::Webpage);
     f.executor->startLastCaptureProfile();
     EXPECT_EQ(windows, 2) << "a repeat opens the window again";
+}
+
+// ---- the menu capture panel ------------------------------------------------------------------
+
+TEST(MenuCapturePanel, GoesToTheLowerLeftWhenMenusCoverTheCentreAndToTheTopRightWhenThatIsCoveredToo) {
+    const QRectF main(0, 0, 1440, 900);
+    const QSizeF panel(300, 40);
+    struct Case {
+        const char* what;
+        QRectF menus;
+        QPointF origin;
+    } cases[] = {
+        {"menus over the centre: the lower-left corner", QRectF(650, 400, 200, 300), QPointF(0, 0)},
+        {"menus over the lower-left corner: the top-right one", QRectF(0, 0, 400, 300), QPointF(1140, 860)},
+        {"menus over both: the top-right corner", QRectF(0, 0, 900, 700), QPointF(1140, 860)},
+        {"menus elsewhere: the centre", QRectF(1200, 100, 100, 100), QPointF(570, 430)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(MenuCaptureWindowController::nextMenuCaptureWindowFrame(c.menus, panel, main),
+                  QRectF(c.origin, panel));
+    }
+}
+
+TEST(MenuCapturePanel, EveryHalfSecondItMovesAwayFromAnOpenMenuAndCancelTellsTheProcess) {
+    Platform::ManualClock clock;
+    Platform::Display::FakeWindowServer server;
+    MenuCaptureWindowController panel(&clock, &server);
+    panel.showWithSeconds(5);
+    ASSERT_TRUE(panel.isShown());
+    const QRectF centred = panel.frame();
+    const QRectF main = Platform::Screens::main().frame;
+    EXPECT_NEAR(centred.center().x(), main.center().x(), 1);
+    EXPECT_NEAR(centred.center().y(), main.center().y(), 1);
+
+    // A menu opens over the panel: at the next check the panel goes to the lower left.
+    Platform::Display::WindowRecord menu;
+    menu.id = 77;
+    menu.level = Platform::Display::WindowLevels::kPopUpMenu;
+    menu.frame = Platform::Screens::toQt(centred.adjusted(-20, -20, 20, 20)).toAlignedRect();
+    server.windows = {menu};
+    clock.advance(400ms);
+    EXPECT_EQ(panel.frame(), centred);
+    clock.advance(100ms);
+    EXPECT_EQ(panel.frame().topLeft(), main.topLeft());
+    // It keeps checking while open.
+    server.windows.clear();
+    clock.advance(2s);
+    EXPECT_EQ(panel.frame().topLeft(), main.topLeft());
+
+    int cancelled = 0;
+    auto token = Platform::NotificationCenter::defaultCenter().addObserver(
+        MenuCaptureWindowController::cancelledNotificationName(), nullptr, [&](const auto&) { ++cancelled; });
+    panel.cancelMenuCapture();
+    EXPECT_EQ(cancelled, 1);
+    EXPECT_FALSE(panel.isShown());
+    server.windows = {menu};
+    clock.advance(2s); // closed: no more checks
+    EXPECT_EQ(panel.frame().topLeft(), main.topLeft());
 }

@@ -777,11 +777,12 @@ TEST_F(CaptureProgram, APresetsEffectsReachTheEditorWhichAppliesThemToTheCapture
     EXPECT_EQ(kept->borderWidth(), 10.0f) << "the editor did not keep the preset's border";
 }
 
-// What of the browser engine and the graphics driver a process holds: the engine's library and
-// the software renderer's in its map, the renderer's threads.
+// What of the browser engine, the graphics driver and the movie codecs a process holds: the
+// engine's library, the software renderer's and FFmpeg's in its map, the renderer's threads.
 struct HeavyParts {
     bool browserEngine = false;
     bool graphicsDriver = false;
+    bool movieCodecs = false;
     int rendererThreads = 0;
 };
 
@@ -792,6 +793,7 @@ HeavyParts heavyPartsOf(qint64 pid) {
         const QByteArray text = maps.readAll();
         parts.browserEngine = text.contains("libQt6WebEngineCore");
         parts.graphicsDriver = text.contains("libLLVM") || text.contains("_dri.so") || text.contains("libgallium");
+        parts.movieCodecs = text.contains("libavcodec") || text.contains("libavformat");
     }
     for (const QString& task : QDir(QStringLiteral("/proc/%1/task").arg(pid)).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
         QFile comm(QStringLiteral("/proc/%1/task/%2/comm").arg(pid).arg(task));
@@ -801,8 +803,8 @@ HeavyParts heavyPartsOf(qint64 pid) {
     return parts;
 }
 
-// The helper idles without the browser engine or a graphics context; a web-page preset's hot
-// key loads the engine, and the page typed into the window it opens becomes a pending capture.
+// The helper idles without the browser engine, a graphics context or the movie codecs (with
+// the libraries they bring); a web-page preset's hot key loads the engine, and the page typed into the window it opens becomes a pending capture.
 TEST_F(CaptureProgram, TheBrowserEngineIsLoadedOnlyForAWebPageCapture) {
     TestSupport::LocalHttpServer server;
     server.route("/page.html", {QByteArray("<!DOCTYPE html><html><body style='margin:0;background:#00ff00'>"
@@ -832,6 +834,7 @@ TEST_F(CaptureProgram, TheBrowserEngineIsLoadedOnlyForAWebPageCapture) {
     const HeavyParts idle = heavyPartsOf(pid);
     EXPECT_FALSE(idle.browserEngine);
     EXPECT_FALSE(idle.graphicsDriver);
+    EXPECT_FALSE(idle.movieCodecs);
     EXPECT_EQ(idle.rendererThreads, 0);
 
     const QString pressed = QStringLiteral("Hot key: capture preset ") + identifier;
@@ -1002,8 +1005,9 @@ TEST_F(CaptureProgram, TheMenuKeyCountsDownAndTakesTheOpenMenusWithTheirOpener) 
     const auto capture = firstPendingCapture(&error);
     ASSERT_TRUE(capture) << error.message.toStdString();
     const QList<CaptureChunkRef> chunks = capture->captureImages();
-    // The "File" item, the menu and the submenu, each at its place on transparency.
-    ASSERT_EQ(chunks.size(), 3) << helper->log().toStdString();
+    // The "File" item, the menu and the submenu, each at its place on transparency, and the
+    // pointer last.
+    ASSERT_EQ(chunks.size(), 4) << helper->log().toStdString();
     const QRectF frame = capture->frameRect();
     const auto rootRect = [&](const CaptureChunkRef& chunk) {
         const QSizeF size = chunk->image().size();
@@ -1037,3 +1041,211 @@ TEST_F(CaptureProgram, TheMenuKeyWithNoMenuOpenSaysSo) {
     EXPECT_TRUE(pendingCaptures().isEmpty());
 }
 
+
+// ---- the window picker ---------------------------------------------------------------------
+
+namespace {
+
+// Where the picker said the thumbnail of `window` goes, in root pixels; empty until it has.
+QRect thumbnailOf(const QString& log, quint32 window) {
+    const QRegularExpression place(QStringLiteral("thumbnail of window (\\d+) at (-?\\d+),(-?\\d+) (\\d+)x(\\d+)"));
+    QRect found;
+    for (auto it = place.globalMatch(log); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        if (m.captured(1).toUInt() == window)
+            found = QRect(m.captured(2).toInt(), m.captured(3).toInt(), m.captured(4).toInt(), m.captured(5).toInt());
+    }
+    return found;
+}
+
+// Three windows stacked so that each covers part of the one behind it: the scene's window
+// at the back, its bottom-right corner under the second one.
+struct StackedScene {
+    TestSupport::PatternWindowProcess second{
+        {QStringLiteral("--title"), QStringLiteral("Second"), QStringLiteral("--geometry"), QStringLiteral("300x200+350+250")}};
+    bool secondShown = second.waitUntilShown();
+    TestSupport::PatternWindowProcess third{
+        {QStringLiteral("--title"), QStringLiteral("Third"), QStringLiteral("--geometry"), QStringLiteral("300x200+500+350")}};
+    bool shown = secondShown && third.waitUntilShown();
+};
+
+// A place on the first screen away from every window: the desktop.
+const QPoint kOnTheDesktop(1200, 1600);
+
+// The picker is open once the desktop has dimmed and the thumbnails' places are known.
+::testing::AssertionResult pickerOpened(const QImage& before, const std::function<QString()>& log, quint32 window) {
+    xdotool({QStringLiteral("key"), QStringLiteral("super+shift+m")});
+    if (!TestSupport::waitUntil([&] { return !thumbnailOf(log(), window).isEmpty(); }, 20s))
+        return ::testing::AssertionFailure() << "no thumbnails: " << log().toStdString();
+    const QRgb desktop = before.pixel(kOnTheDesktop);
+    const bool dimmed = TestSupport::waitUntil(
+        [&] {
+            const QRgb now = grabRoot().pixel(kOnTheDesktop);
+            return qRed(now) <= qRed(desktop) / 4 + 2 && qGreen(now) <= qGreen(desktop) / 4 + 2 &&
+                   qBlue(now) <= qBlue(desktop) / 4 + 2;
+        },
+        10s);
+    if (!dimmed)
+        return ::testing::AssertionFailure() << "the desktop did not dim";
+    return ::testing::AssertionSuccess();
+}
+
+} // namespace
+
+TEST_F(CaptureProgram, TheWindowKeySpreadsTheWindowsAndAClickTakesTheChosenOnesOwnPixels) {
+    ASSERT_TRUE(scene.shown);
+    StackedScene stacked;
+    ASSERT_TRUE(stacked.shown);
+    setShared(QStringLiteral("editAfterCapture"), false);
+    helper.emplace();
+    ASSERT_TRUE(helper->started) << helper->log().toStdString();
+    before = grabWithPointerAt(kOnTheDesktop);
+    const quint32 back = scene.pattern->window();
+    ASSERT_TRUE(pickerOpened(before, [&] { return helper->log(); }, back));
+
+    // Spread apart: no two thumbnails overlap any more (places are whole pixels that may
+    // round a shared edge by one).
+    const QString log = helper->log();
+    const QList<QRect> places{thumbnailOf(log, back), thumbnailOf(log, stacked.second.window()),
+                              thumbnailOf(log, stacked.third.window())};
+    for (int i = 0; i < places.size(); ++i) {
+        ASSERT_FALSE(places[i].isEmpty()) << log.toStdString();
+        for (int j = i + 1; j < places.size(); ++j)
+            EXPECT_FALSE(places[i].adjusted(1, 1, -1, -1).intersects(places[j].adjusted(1, 1, -1, -1)))
+                << log.toStdString();
+    }
+
+    // Hovering the back window's thumbnail tints it and shows its name in a dark bubble.
+    const QRect thumbnail = places.first();
+    const QPoint inBubble = thumbnail.center() + QPoint(0, 11);
+    const QRgb plain = settledGrab().pixel(inBubble);
+    TestSupport::movePointerTo(thumbnail.center());
+    const bool hovered = TestSupport::waitUntil(
+        [&] {
+            const QRgb now = grabRoot().pixel(inBubble);
+            return now != plain && qRed(now) < 90 && qGreen(now) < 90 && qBlue(now) < 90;
+        },
+        10s);
+    EXPECT_TRUE(hovered) << "no name bubble over the hovered thumbnail";
+
+    xdotool({QStringLiteral("click"), QStringLiteral("1")});
+    ASSERT_TRUE(onePendingCaptureWithin(20s)) << helper->log().toStdString();
+    EXPECT_TRUE(TestSupport::waitUntil(
+        [&] { return helper->log().contains(QStringLiteral("Window picker: window %1 chosen").arg(back)); }, 10s));
+    Platform::Error error;
+    const auto capture = firstPendingCapture(&error);
+    ASSERT_TRUE(capture && capture->capture()) << error.message.toStdString();
+    EXPECT_EQ(capture->frameRect().size(), QSizeF(300, 200));
+    const QImage picked = capture->capture()->image();
+    EXPECT_EQ(QColor(picked.pixel(10, 10)), TestSupport::Pattern::kTopLeft);
+    // The corner the second window covers on the screen: the window's own pixels.
+    EXPECT_EQ(QColor(picked.pixel(290, 190)), TestSupport::Pattern::kBottomRight);
+}
+
+TEST_F(CaptureProgram, EscapeInTheWindowPickerCancelsOnceAndLeavesTheScreenAsItWas) {
+    ASSERT_TRUE(scene.shown);
+    setShared(QStringLiteral("editAfterCapture"), false);
+    helper.emplace();
+    ASSERT_TRUE(helper->started) << helper->log().toStdString();
+    before = grabWithPointerAt(kOnTheDesktop);
+    ASSERT_TRUE(pickerOpened(before, [&] { return helper->log(); }, scene.pattern->window()));
+    xdotool({QStringLiteral("key"), QStringLiteral("Escape"), QStringLiteral("Escape")});
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return helper->log().contains("Window picker: cancelled"); }, 20s))
+        << helper->log().toStdString();
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return grabRoot() == before; }, 10s)) << "the overlay stayed";
+    EXPECT_EQ(helper->log().count(QStringLiteral("Window picker: cancelled")), 1);
+    EXPECT_TRUE(pendingCaptures().isEmpty());
+}
+
+TEST_F(CaptureProgram, WithoutCompositeTheWindowKeySaysWhyNoWindowCanBePicked) {
+    ASSERT_TRUE(scene.shown);
+    helper.emplace();
+    ASSERT_TRUE(helper->started) << helper->log().toStdString();
+    xdotool({QStringLiteral("key"), QStringLiteral("super+shift+m")});
+    EXPECT_TRUE(TestSupport::waitUntil(
+        [&] {
+            const QString log = helper->log();
+            return log.contains("Capture failed: The pictures of the windows cannot be taken.") &&
+                   log.contains("Composite extension");
+        },
+        20s))
+        << helper->log().toStdString();
+    EXPECT_FALSE(helper->log().contains("Window picker: cancelled"));
+    EXPECT_TRUE(pendingCaptures().isEmpty());
+}
+
+TEST_F(CaptureProgram, TheMenuPanelMovesOutOfTheWayOfAnOpenMenuAndCancelEndsTheCapture) {
+    setShared(QStringLiteral("delayCaptureTime"), 8);
+    helper.emplace();
+    ASSERT_TRUE(helper->started) << helper->log().toStdString();
+    xdotool({QStringLiteral("key"), QStringLiteral("super+shift+e")});
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return helper->log().contains("Menu capture in 8 seconds"); }, 10s))
+        << helper->log().toStdString();
+    quint32 panelWindow = 0;
+    TestSupport::WindowGeometry panel;
+    ASSERT_TRUE(TestSupport::waitUntil(
+        [&] {
+            const QByteArray out = TestSupport::runTool(
+                "xdotool", {"search", "--onlyvisible", "--name", "^Menu Capture$"});
+            panelWindow = out.split('\n').first().trimmed().toUInt();
+            if (panelWindow)
+                panel = TestSupport::windowGeometry(panelWindow);
+            return panelWindow != 0 && panel.mapped;
+        },
+        10s));
+    // In the middle of the first screen.
+    EXPECT_NEAR(panel.x + panel.width / 2, 720, 2);
+    EXPECT_NEAR(panel.y + panel.height / 2, 900, 2);
+
+    // A window whose File menu opens over the panel.
+    TestSupport::PatternWindowProcess window({QStringLiteral("--menubar"), QStringLiteral("--geometry"),
+                                              QStringLiteral("300x300+%1+%2").arg(panel.x + 40).arg(panel.y - 70)});
+    ASSERT_TRUE(window.waitUntilShown());
+    const TestSupport::WindowGeometry client = TestSupport::windowGeometry(window.window());
+    ASSERT_LT(client.y + 9, panel.y) << "the menu bar lies under the panel";
+    TestSupport::movePointerTo({client.x + 15, client.y + 9});
+    xdotool({QStringLiteral("click"), QStringLiteral("1")});
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return shownMenus(window).size() >= 1; }, 5s));
+    const TestSupport::WindowGeometry menu = TestSupport::windowGeometry(shownMenus(window).first());
+    ASSERT_TRUE(QRect(menu.x, menu.y, menu.width, menu.height).intersects(QRect(panel.x, panel.y, panel.width, panel.height)));
+    // To the lower-left corner of the first screen.
+    EXPECT_TRUE(TestSupport::waitUntil(
+        [&] {
+            panel = TestSupport::windowGeometry(panelWindow);
+            return panel.x == 0 && panel.y + panel.height == 1800;
+        },
+        5s))
+        << panel.x << "," << panel.y << " " << helper->log().toStdString();
+
+    // The menu goes; the person cancels on the panel: nothing is captured.
+    xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
+    TestSupport::movePointerTo({panel.x + panel.width - 30, panel.y + panel.height / 2});
+    xdotool({QStringLiteral("click"), QStringLiteral("1")});
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return helper->log().contains("Menu capture cancelled"); }, 10s))
+        << helper->log().toStdString();
+    EXPECT_FALSE(TestSupport::waitUntil(
+        [&] { return !pendingCaptures().isEmpty() || helper->log().contains("Menu Capture Failed"); }, 10s))
+        << helper->log().toStdString();
+}
+
+TEST_F(CaptureProgram, TheScrollKeyWithoutAccessibilityEndsTheOverlayAndShowsThePromptThatSwitchesItOn) {
+    ASSERT_TRUE(overlayOpenedWithoutEditor({480, 330}));
+    xdotool({QStringLiteral("key"), QStringLiteral("s")});
+    quint32 prompt = 0;
+    EXPECT_TRUE(TestSupport::waitUntil(
+        [&] {
+            const QByteArray out =
+                TestSupport::runTool("xdotool", {"search", "--onlyvisible", "--name", "^Enable Scrolling Capture$"});
+            prompt = out.split('\n').first().trimmed().toUInt();
+            return prompt != 0;
+        },
+        10s))
+        << helper->log().toStdString();
+    EXPECT_TRUE(TestSupport::waitUntil(
+        [&] { return helper->log().contains("Scrolling areas need accessibility: the prompt shows"); }, 10s));
+    // The overlay has gone: the screen is as it was, but for the prompt.
+    const TestSupport::WindowGeometry shown = TestSupport::windowGeometry(prompt);
+    const QPoint away = shown.contains(700, 1500) ? QPoint(1300, 1700) : QPoint(700, 1500);
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return grabRoot().pixel(away) == before.pixel(away); }, 10s));
+    EXPECT_TRUE(pendingCaptures().isEmpty());
+}

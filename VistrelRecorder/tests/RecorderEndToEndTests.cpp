@@ -10,6 +10,7 @@
 #include "VistrelRecorder/tests/RecorderTestSupport.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -260,6 +261,91 @@ TEST_F(RecorderEndToEnd, ARecordingWithPauseAndMuteIsAPlayableMovieOfTheScreenAn
     EXPECT_DOUBLE_EQ(KRVMetaData::Util::recordingScaleForMP4AtPath(path.toStdString()), 1.0);
 }
 
+// Where a tone sounds in the track: the first and last of the runs of 50 ms in which it
+// dominates, in seconds; -1 when it never does.
+std::pair<double, double> toneSpan(const std::vector<float>& samples, double frequency) {
+    constexpr std::size_t run = 2205;
+    double first = -1, last = -1;
+    for (std::size_t at = 0; at + run <= samples.size(); at += run) {
+        if (toneShare(samples, at, run, frequency) > 0.25) {
+            if (first < 0)
+                first = double(at) / 44100;
+            last = double(at + run) / 44100;
+        }
+    }
+    return {first, last};
+}
+
+TEST_F(RecorderEndToEnd, TheSystemsSoundLandsInTheTrackWhenItPlayed) {
+    // The null sink hands its monitor over in blocks of up to two seconds: a tone that starts
+    // and stops while recording is heard in the movie where it played, not a block later.
+    ASSERT_TRUE(call(RecorderProtocol::kPrepare, prepareArguments(rectText(), 1.0, QStringLiteral("vistrel_mic"))));
+    ASSERT_TRUE(call("startRecording"));
+    ASSERT_TRUE(recordFor(1.0));
+    bool ok = false;
+    const double beforeOn = call("duration").value_or(0).toDouble();
+    const QByteArray module = TestSupport::runTool(
+        QStringLiteral("pactl"), {QStringLiteral("load-module"), QStringLiteral("module-sine"),
+                                  QStringLiteral("sink=vistrel_out"), QStringLiteral("frequency=1000")}, &ok);
+    const double afterOn = call("duration").value_or(0).toDouble();
+    ASSERT_TRUE(ok);
+    ASSERT_TRUE(recordFor(afterOn + 1.5));
+    const double beforeOff = call("duration").value_or(0).toDouble();
+    TestSupport::runTool(QStringLiteral("pactl"), {QStringLiteral("unload-module"), QString::fromLatin1(module.trimmed())});
+    const double afterOff = call("duration").value_or(0).toDouble();
+    ASSERT_TRUE(recordFor(afterOff + 1.5));
+    ASSERT_TRUE(call("stopRecording"));
+    const double recorded = call("duration").value_or(0).toDouble();
+    const QString path = call("videoURL").value_or(QString()).toString();
+
+    const std::vector<float> samples = decodedAudio(path);
+    // As long as the picture, the microphone throughout.
+    EXPECT_NEAR(double(samples.size()) / 44100, recorded, 0.1);
+    const auto [micFrom, micTo] = toneSpan(samples, 440);
+    EXPECT_LT(micFrom, 0.3);
+    EXPECT_GT(micTo, double(samples.size()) / 44100 - 0.3);
+    const auto [from, to] = toneSpan(samples, 1000);
+    // The sound server's own start-up, and the step its reported latency takes when a stream
+    // joins or leaves the null sink (up to 0.3 s, measured): well under the two-second
+    // block a late mix would be off by.
+    constexpr double kSlack = 0.4;
+    EXPECT_GT(from, beforeOn - kSlack) << from << " " << beforeOn << " " << afterOn;
+    EXPECT_LT(from, afterOn + kSlack) << from << " " << beforeOn << " " << afterOn;
+    EXPECT_GT(to, beforeOff - kSlack) << to << " " << beforeOff << " " << afterOff;
+    EXPECT_LT(to, afterOff + kSlack) << to << " " << beforeOff << " " << afterOff;
+}
+
+TEST_F(RecorderEndToEnd, ASystemAudioThatDeliversNothingGivesASilentTrackAsLongAsThePicture) {
+    // A suspended sink's monitor hands nothing over; it is the recording's only sound.
+    bool ok = false;
+    TestSupport::runTool(QStringLiteral("pactl"),
+                         {QStringLiteral("suspend-sink"), QStringLiteral("vistrel_out"), QStringLiteral("1")}, &ok);
+    ASSERT_TRUE(ok);
+    ASSERT_TRUE(call(RecorderProtocol::kPrepare, prepareArguments(rectText(), 1.0, QString())));
+    ASSERT_TRUE(call("startRecording"));
+    ASSERT_TRUE(recordFor(1.5));
+    ASSERT_TRUE(call("stopRecording"));
+    const QString path = call("videoURL").value_or(QString()).toString();
+    TestSupport::runTool(QStringLiteral("pactl"),
+                         {QStringLiteral("suspend-sink"), QStringLiteral("vistrel_out"), QStringLiteral("0")});
+
+    const QJsonObject info = probe(path);
+    int videoStreams = 0, audioStreams = 0;
+    const QJsonObject video = streamOfType(info, QStringLiteral("video"), &videoStreams);
+    const QJsonObject audio = streamOfType(info, QStringLiteral("audio"), &audioStreams);
+    ASSERT_EQ(videoStreams, 1);
+    ASSERT_EQ(audioStreams, 1) << recorder.log().toStdString();
+    const double videoSeconds = video.value(QStringLiteral("duration")).toString().toDouble();
+    EXPECT_NEAR(videoSeconds, 1.5, 0.15);
+    EXPECT_NEAR(audio.value(QStringLiteral("duration")).toString().toDouble(), videoSeconds, 0.1);
+    const std::vector<float> samples = decodedAudio(path);
+    ASSERT_GE(samples.size(), std::size_t(44100));
+    float loudest = 0;
+    for (float sample : samples)
+        loudest = std::max(loudest, std::abs(sample));
+    EXPECT_LT(loudest, 0.001f);
+}
+
 TEST_F(RecorderEndToEnd, ACancelledRecordingLeavesNoFileAndAScaledOneHasTheScaledSize) {
     ASSERT_TRUE(call(RecorderProtocol::kPrepare, prepareArguments(rectText(), 0.5, QString())));
     ASSERT_TRUE(call("startRecording"));
@@ -372,6 +458,78 @@ TEST(RecorderDebugWindow, ShowsOnlyWhenTheCommandLineAsksForIt) {
     EXPECT_TRUE(TestSupport::windowGeometry(window).mapped);
     // The plain one, up just as long, has shown nothing.
     EXPECT_EQ(windowOf(plain), 0u);
+}
+
+} // namespace
+
+namespace {
+
+// The movie the recorder is writing under the runtime folder, once at least one fragment of
+// it is on disk.
+QString movieBeingWritten() {
+    QDirIterator it(qEnvironmentVariable("XDG_RUNTIME_DIR"), {QStringLiteral("*.mp4")}, QDir::Files,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QFileInfo file(it.next());
+        if (file.size() > 20000)
+            return file.filePath();
+    }
+    return {};
+}
+
+TEST(RecorderDebugWindow, ItsButtonsRecordTheScreenByHand) {
+    RecorderProcess debug;
+    debug.start({QStringLiteral("-recorderServerConnectionName"), QStringLiteral("com.korvane.vistrel.debug"),
+                 QStringLiteral("-ShowDebugUI"), QStringLiteral("YES")});
+    ASSERT_TRUE(debug.waitForLaunch()) << debug.log().toStdString();
+    quint32 window = 0;
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return (window = windowOf(debug)) != 0; }, 20s)) << debug.log().toStdString();
+    TestSupport::runTool(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), QStringLiteral("--sync"),
+                                                     QString::number(window)});
+    ASSERT_TRUE(TestSupport::waitUntil(
+        [&] {
+            return TestSupport::runTool(QStringLiteral("xdotool"), {QStringLiteral("getactivewindow")}).trimmed().toUInt()
+                == window;
+        },
+        20s));
+    // A click in the first field (its row is the window's top one, its box on the right), then
+    // on as a keyboard user goes: past the area and the scale to the system-audio switch,
+    // which it turns on, then to Start.
+    const TestSupport::WindowGeometry shown = TestSupport::windowGeometry(window);
+    ASSERT_TRUE(TestSupport::movePointerTo(QPoint(shown.x + shown.width * 3 / 4, shown.y + 20)));
+    TestSupport::runTool(QStringLiteral("xdotool"), {QStringLiteral("click"), QStringLiteral("1")});
+    const auto keys = [](const QStringList& names) {
+        for (const QString& name : names)
+            TestSupport::runTool(QStringLiteral("xdotool"), {QStringLiteral("key"), name});
+    };
+    keys({"Tab", "Tab", "Tab", "Tab", "Tab", "space", "Tab", "space"});
+    QString writing;
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return !(writing = movieBeingWritten()).isEmpty(); }, 30s))
+        << debug.log().toStdString();
+    // Stop is next to Start.
+    keys({"Tab", "space"});
+    const QRegularExpression recorded(QStringLiteral("Recorded (\\S+\\.mp4)"));
+    QString path;
+    ASSERT_TRUE(TestSupport::waitUntil(
+        [&] {
+            const auto match = recorded.match(debug.log());
+            path = match.hasMatch() ? match.captured(1) : QString();
+            return !path.isEmpty();
+        },
+        30s))
+        << debug.log().toStdString();
+    EXPECT_EQ(path, writing);
+
+    const QJsonObject info = probe(path);
+    int videoStreams = 0, audioStreams = 0;
+    const QJsonObject video = streamOfType(info, QStringLiteral("video"), &videoStreams);
+    streamOfType(info, QStringLiteral("audio"), &audioStreams);
+    ASSERT_EQ(videoStreams, 1);
+    EXPECT_EQ(audioStreams, 1);
+    // The window's area: 1024 x 768 at the origin.
+    EXPECT_EQ(video.value(QStringLiteral("width")).toInt(), 1024);
+    EXPECT_EQ(video.value(QStringLiteral("height")).toInt(), 768);
+    EXPECT_GT(video.value(QStringLiteral("duration")).toString().toDouble(), 0.5);
 }
 
 } // namespace

@@ -120,6 +120,29 @@ TEST_F(CaptureArchiveTest, TheWriterTakesAFreeNameAndNeverReplacesAFile) {
         << video->toStdString();
 }
 
+// The archive goes into its file as it is made, its picture's rows straight from the picture:
+// the file holds the very bytes of the archive made in memory, and reads back to its pixels.
+TEST_F(CaptureArchiveTest, TheFileHoldsTheArchiveMadeInMemory) {
+    for (const QImage::Format format :
+         {QImage::Format_ARGB32_Premultiplied, QImage::Format_RGB32, QImage::Format_RGB888}) {
+        SCOPED_TRACE(format);
+        QImage pixels(301, 170, format);
+        for (int y = 0; y < pixels.height(); ++y)
+            for (int x = 0; x < pixels.width(); ++x)
+                pixels.setPixel(x, y, qRgb(x % 256, (y * 3) % 256, (x ^ y) % 256));
+        const auto capture = VistrelImageCapture::createWithBitmap(Platform::Bitmap(pixels));
+        Platform::Error error;
+        const auto path = CaptureArchive::writeCaptureArchive(*capture, folder.path(), {}, &error);
+        ASSERT_TRUE(path) << error.description().toStdString();
+        EXPECT_TRUE(TestSupport::readFile(*path) == CaptureArchive::archivedData(*capture));
+        const auto read = std::dynamic_pointer_cast<VistrelImageCapture>(CaptureArchive::readFile(*path, {}));
+        ASSERT_TRUE(read);
+        EXPECT_EQ(read->capture()->image().convertToFormat(QImage::Format_RGB32),
+                  pixels.convertToFormat(QImage::Format_RGB32));
+        QFile::remove(*path);
+    }
+}
+
 TEST_F(CaptureArchiveTest, AFailedWriteReportsItselfAndLeavesNothing) {
     const struct {
         Platform::FileOperation operation;

@@ -6,10 +6,16 @@
 #include <optional>
 
 // Movie files read through FFmpeg: the first frame and the duration. Damaged or hostile
-// files give nothing, never a crash; frames beyond the image limits are refused.
+// files give nothing, never a crash; frames beyond the image limits are refused. FFmpeg is
+// reached through a plug-in of the bundle, loaded at the first read: a program that reads no
+// movie (the resident capture helper) never maps the codecs. Without the plug-in every read
+// gives nothing.
 class MovieFrameReader {
 public:
     MovieFrameReader() = delete;
+
+    // The plug-in's file under the bundle's plug-ins folder.
+    static constexpr const char* kPlugInFileName = "VistrelMovieFrames.so";
 
     // The first decoded frame of the first video track at its natural size (the track's
     // rotation is not applied); null without a video track or a decodable frame.

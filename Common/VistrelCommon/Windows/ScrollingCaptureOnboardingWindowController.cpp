@@ -36,6 +36,11 @@ ScrollingCaptureOnboardingWindowController::ScrollingCaptureOnboardingWindowCont
     m_step4->setObjectName(QStringLiteral("step4"));
     m_step4->setWordWrap(true);
     layout->addWidget(m_step4);
+    // Programs read the desktop's switch when they start.
+    auto* restart = new QLabel(restartNoteText(), window);
+    restart->setObjectName(QStringLiteral("restartNote"));
+    restart->setWordWrap(true);
+    layout->addWidget(restart);
     auto* buttons = new QHBoxLayout;
     auto* help = new QPushButton(commonText("Help"), window);
     auto* enable = new QPushButton(commonText("Enable Scrolling Capture"), window);
@@ -79,6 +84,11 @@ QString ScrollingCaptureOnboardingWindowController::fourthStepText() {
     return Platform::format(commonText("4. Under \"Allow the apps below to control your "
                                        "computer,\" enable %@ and %@ (if listed)."),
                             QStringLiteral("Vistrel 2019"), QStringLiteral("VistrelHelper2019"));
+}
+
+QString ScrollingCaptureOnboardingWindowController::restartNoteText() {
+    return commonText("Programs that were already running must be restarted before their scrolling areas "
+                      "can be found.");
 }
 
 QString ScrollingCaptureOnboardingWindowController::step4Text() const {

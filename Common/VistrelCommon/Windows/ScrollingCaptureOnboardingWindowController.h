@@ -31,6 +31,8 @@ public:
     // The fourth step: the privacy list's names of the editor and the capture helper.
     static QString fourthStepText();
     QString step4Text() const;
+    // Programs started before accessibility was on keep their contents to themselves.
+    static QString restartNoteText();
 
     // Actions of the window's buttons.
     void launchScrollingCaptureHelp();

@@ -3,6 +3,7 @@
 #include "Libraries/KRVRegionSelection/AXUIHelper.h"
 #include "Libraries/KRVRegionSelection/WindowInfo.h"
 #include "Platform/Accessibility/tests/FakeAccessibilityTree.h"
+#include "Platform/Display/FakeDisplay.h"
 
 #include <gtest/gtest.h>
 
@@ -277,4 +278,60 @@ TEST(AXUIHelper, CropsAndAttributes) {
         EXPECT_TRUE(ax.getCurrentScrollableUIElementForWindowInfo(nullptr, nothing).isNull());
         EXPECT_TRUE(ax.urlForWebAreaElement(nothing).isEmpty());
     }
+}
+
+TEST(AXUIHelper, ScrollBarButtonsAreKnownByNameAndOrientation) {
+    Program p(QStringLiteral("Notes"));
+    const Element down = p.tree.add(p.vertical, {Role::PushButton, QStringLiteral("Page down"), QRect(496, 380, 14, 14)});
+    const Element up = p.tree.add(p.vertical, {Role::PushButton, QStringLiteral("Line up"), QRect(496, 20, 14, 14)});
+    p.tree.add(p.vertical, {Role::Label, QStringLiteral("Page right"), QRect(496, 200, 14, 14)});
+    const Element left = p.tree.add(p.horizontal, {Role::PushButton, QStringLiteral("Line left"), QRect(10, 406, 14, 14)});
+    AXUIHelper ax(p.tree);
+    EXPECT_EQ(ax.incrementPageButtonForScrollbar(p.vertical), down);
+    EXPECT_EQ(ax.scrollDecrementButtonForScrollbar(p.vertical), up);
+    EXPECT_EQ(ax.scrollDecrementButtonForScrollbar(p.horizontal), left);
+    // Only buttons count, and a bar without them has none.
+    EXPECT_FALSE(ax.incrementPageButtonForScrollbar(p.horizontal));
+    EXPECT_FALSE(ax.scrollButtonNamed(QStringLiteral("Page right"), p.vertical));
+    EXPECT_FALSE(ax.incrementPageButtonForScrollbar({}));
+}
+
+TEST(AXUIHelper, ActivationAsksTheWindowManagerForTheProgramsWindowThatShowsTheElement) {
+    Program p(QStringLiteral("Notes"));
+    Platform::Display::FakeWindowServer server;
+    const auto record = [](quint32 id, qint64 pid, QRect frame) {
+        Platform::Display::WindowRecord r;
+        r.id = id;
+        r.pid = pid;
+        r.frame = frame;
+        return r;
+    };
+    AXUIHelper ax(p.tree);
+    struct Case {
+        const char* what;
+        QList<Platform::Display::WindowRecord> windows;
+        quint32 activated; // 0: none
+    } cases[] = {
+        {"the window with the element's window's extents",
+         {record(5, 999, QRect(0, 0, 800, 600)), record(6, kPid, QRect(900, 0, 100, 100)), record(7, kPid, QRect(0, 0, 800, 600))},
+         7},
+        {"else the program's window it overlaps most",
+         {record(6, kPid, QRect(700, 500, 300, 300)), record(8, kPid, QRect(5, 5, 400, 400))},
+         8},
+        {"no window of the program", {record(5, 999, QRect(0, 0, 800, 600))}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        server.windows = c.windows;
+        server.activations.clear();
+        const qint32 status = ax.activateApplicationForElement(p.cell, &server);
+        if (c.activated) {
+            EXPECT_EQ(status, 0);
+            EXPECT_EQ(server.activations, QList<quint32>{c.activated});
+        } else {
+            EXPECT_EQ(status, -1);
+            EXPECT_TRUE(server.activations.isEmpty());
+        }
+    }
+    EXPECT_FALSE(ax.raiseWindowForElement({}, &server));
 }

@@ -32,7 +32,7 @@ private:
 
 class FakeOverlayHost : public OverlayHost {
 public:
-    std::unique_ptr<OverlayWindow> createWindow(const QRectF& frame, CGRegionSelectorView*, OverlayEventSink*) override {
+    std::unique_ptr<OverlayWindow> createWindow(const QRectF& frame, OverlayView*, OverlayEventSink*) override {
         if (refuseWindows)
             return nullptr;
         created << frame;

@@ -1058,3 +1058,58 @@ TEST_F(Scenario, WindowsInFrontOfAScrollAreaAndFirefox) {
         EXPECT_EQ(selector->possibleScrollDirection(), menu ? 0 : 4) << menu;
     }
 }
+
+TEST_F(Scenario, RestingOverAnOpenMenuGrowsTheSelectionToAllOpenMenusAndAClickTakesThem) {
+    options->shouldCaptureSurroundingMenus = true;
+    WindowInfoRef submenu = window(21, QRectF(820, 1150, 120, 150));
+    WindowInfoRef menu = window(20, QRectF(700, 1200, 120, 200));
+    for (const WindowInfoRef& m : {submenu, menu})
+        m->setWindowLevel(WindowInfo::kMenuLevel);
+    windows.prepend(menu);
+    windows.prepend(submenu);
+    open();
+    QPainterPath outline;
+    outline.addRect(menu->frame());
+    outline.addRect(submenu->frame());
+    outline.addRect(QRectF(700, 1400, 40, 20)); // the opener above the menu
+    selector->setMenuPath(outline);
+    const QRectF all = outline.boundingRect();
+
+    moveTo(QPointF(750, 1300));
+    EXPECT_EQ(selector->currentSelectionRect(), menu->frame());
+    EXPECT_EQ(selector->currentMenuInfo(), menu);
+    clock.advance(900ms);
+    EXPECT_EQ(selector->currentSelectionRect(), menu->frame()) << "not before a second of rest";
+    clock.advance(100ms);
+    EXPECT_EQ(selector->currentSelectionRect(), all);
+    EXPECT_EQ(view()->selectionRect(), all.translated(-screens[0].frame.topLeft()));
+    // Moving within the same menu keeps the grown rectangle; leaving it gives it up.
+    moveTo(QPointF(760, 1250));
+    EXPECT_EQ(selector->currentSelectionRect(), all);
+    moveTo(QPointF(300, 1100));
+    EXPECT_EQ(selector->currentSelectionRect(), QRectF(100, 1000, 400, 300));
+    EXPECT_FALSE(selector->currentMenuInfo());
+    // Back over the menu and resting again: a click takes the open menus.
+    moveTo(QPointF(750, 1300));
+    clock.advance(1s);
+    ASSERT_EQ(selector->currentSelectionRect(), all);
+    press(QPointF(750, 1300));
+    release(QPointF(750, 1300));
+    clock.advance(5ms);
+    ASSERT_FALSE(parent.reports.isEmpty());
+    EXPECT_EQ(parent.reports.last(), (Report{QStringLiteral("rect"), all}));
+}
+
+TEST_F(Scenario, WithoutSurroundingMenusAMenuIsAWindowLikeAnyOther) {
+    WindowInfoRef menu = window(20, QRectF(700, 1200, 120, 200));
+    menu->setWindowLevel(WindowInfo::kMenuLevel);
+    windows.prepend(menu);
+    open();
+    QPainterPath outline;
+    outline.addRect(QRectF(600, 1100, 400, 400));
+    selector->setMenuPath(outline);
+    moveTo(QPointF(750, 1300));
+    clock.advance(2s);
+    EXPECT_EQ(selector->currentSelectionRect(), menu->frame());
+    EXPECT_FALSE(selector->currentMenuInfo());
+}

@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cerrno>
+#include <thread>
 #include <sys/stat.h>
 
 using Platform::FileFaults;
@@ -62,6 +64,49 @@ TEST(FileSystem, FailedWriteLeavesTheOldFileAndNoPartialFile) {
         EXPECT_EQ(entries(folder.path()), QStringList{QStringLiteral("project.vistproj")})
             << "errno " << c.errnoValue;
     }
+}
+
+// Contents made while they are written: the pieces land in order, and a writer that gives up,
+// or a write that fails between pieces, leaves the old file and no partial one.
+TEST(FileSystem, AStreamedWriteLandsWholeOrNotAtAll) {
+    TestSupport::TemporaryFolder folder;
+    const QString path = folder.file(QStringLiteral("capture.vistcap"));
+    TestSupport::writeFile(path, "good contents");
+    auto pieces = [](int giveUpAfter) {
+        return [giveUpAfter](QIODevice& out, Platform::Error* error) {
+            for (int i = 0; i < 3; ++i) {
+                if (i == giveUpAfter) {
+                    *error = Platform::Error{QStringLiteral("test"), 7, QStringLiteral("gave up"), {}, {}};
+                    return false;
+                }
+                if (out.write(QByteArray(100000, char('a' + i))) != 100000)
+                    return false;
+            }
+            return true;
+        };
+    };
+
+    Platform::Error error;
+    EXPECT_FALSE(FileSystem::writeFileAtomically(path, pieces(2), &error));
+    EXPECT_EQ(error.code, 7) << "the writer's own error is the one reported";
+    EXPECT_EQ(TestSupport::readFile(path), QByteArray("good contents"));
+    EXPECT_EQ(entries(folder.path()), QStringList{QStringLiteral("capture.vistcap")});
+
+    {
+        Platform::ScopedFileFaults faults;
+        FileFaults::inject(FileOperation::Write, ENOSPC, folder.path());
+        error = {};
+        EXPECT_FALSE(FileSystem::writeFileAtomically(path, pieces(-1), &error));
+        EXPECT_EQ(error.code, ENOSPC);
+        EXPECT_TRUE(error.message.contains(path)) << error.message.toStdString();
+        EXPECT_EQ(TestSupport::readFile(path), QByteArray("good contents"));
+        EXPECT_EQ(entries(folder.path()), QStringList{QStringLiteral("capture.vistcap")});
+    }
+
+    ASSERT_TRUE(FileSystem::writeFileAtomically(path, pieces(-1), &error))
+        << error.description().toStdString();
+    EXPECT_EQ(TestSupport::readFile(path),
+              QByteArray(100000, 'a') + QByteArray(100000, 'b') + QByteArray(100000, 'c'));
 }
 
 TEST(FileSystem, FaultsApplyOnlyUnderTheirPrefixAndForTheirCount) {
@@ -131,6 +176,33 @@ TEST(FileSystem, FailedCopyLeavesNothingBehind) {
     EXPECT_FALSE(FileSystem::copyFile(from, folder.file(QStringLiteral("b")), &error));
     EXPECT_EQ(error.code, ENOSPC);
     EXPECT_EQ(entries(folder.path()), QStringList{QStringLiteral("a")});
+}
+
+TEST(FileSystem, ACopyAppearsUnderItsNameOnlyWhole) {
+    // A watched folder (the library, a sync client) must never see a part of a copy under
+    // the name it was given, nor a crash leave one there.
+    TestSupport::TemporaryFolder folder;
+    const QString from = folder.file(QStringLiteral("a"));
+    const qint64 size = 48 * 1024 * 1024;
+    TestSupport::writeFile(from, QByteArray(size, 'a'));
+    const QString to = folder.file(QStringLiteral("b.png"));
+    std::atomic<bool> done{false};
+    bool copied = false;
+    std::thread copier([&] {
+        copied = FileSystem::copyFile(from, to);
+        done = true;
+    });
+    qint64 smallestSeen = size;
+    while (!done) {
+        const QFileInfo seen(to);
+        if (seen.exists())
+            smallestSeen = std::min(smallestSeen, seen.size());
+    }
+    copier.join();
+    EXPECT_TRUE(copied);
+    EXPECT_EQ(smallestSeen, size);
+    EXPECT_EQ(QFileInfo(to).size(), size);
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden).size(), 2);
 }
 
 TEST(FileSystem, TrashFollowsTheFreedesktopLayout) {

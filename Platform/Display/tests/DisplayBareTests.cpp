@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <vector>
 
 using namespace Platform;
 using namespace Platform::Display;
@@ -86,6 +87,43 @@ TEST(BareDesktop, AGrabbersSpareSegmentOutlivesItsImageUntilReleased) {
     EXPECT_EQ(attachedSegments(), before + 1);
     grabber.releaseSpareSegments();
     EXPECT_EQ(attachedSegments(), before);
+}
+
+TEST(BareDesktop, APipelineKeepsAsManySpareSegmentsAsItHoldsGrabsAndMaySkipTheAlphaPass) {
+    TestSupport::PatternWindowProcess window({QStringLiteral("--geometry"), QStringLiteral("300x200+800+500")});
+    ASSERT_TRUE(window.waitUntilShown());
+    auto connection = XConnection::forProcess();
+    XScreenGrabber grabber(connection);
+    ASSERT_TRUE(grabber.usesSharedMemory());
+    grabber.setSpareSegments(3);
+    grabber.setOpaqueAlpha(false);
+    const int before = attachedSegments();
+    Error error;
+    {
+        // Three grabs held at once, as a queue to an encoder holds them: all three are kept
+        // when handed back, and grabs after them attach nothing new.
+        std::vector<QImage> held;
+        for (int i = 0; i < 3; ++i)
+            held.push_back(grabber.grab(QRect(0, 0, 1920, 1080), &error));
+        EXPECT_EQ(attachedSegments(), before + 3);
+        // The pad byte is left as the server wrote it; the colours are the screen's.
+        EXPECT_EQ(held.front().format(), QImage::Format_RGB32);
+        EXPECT_EQ(pixel(held.front(), 805, 505), Pattern::kTopLeft);
+    }
+    EXPECT_EQ(attachedSegments(), before + 3);
+    for (int i = 0; i < 5; ++i) {
+        std::vector<QImage> held{grabber.grab(QRect(0, 0, 1920, 1080), &error),
+                                 grabber.grab(QRect(0, 0, 1920, 1080), &error)};
+        EXPECT_EQ(attachedSegments(), before + 3);
+    }
+    // The usual grabber keeps one, with opaque alpha.
+    XScreenGrabber usual(connection);
+    {
+        std::vector<QImage> held{usual.grab(QRect(0, 0, 1920, 1080), &error), usual.grab(QRect(0, 0, 1920, 1080), &error)};
+        EXPECT_EQ(held.front().format(), QImage::Format_ARGB32_Premultiplied);
+        EXPECT_EQ(qAlpha(held.front().pixel(0, 0)), 255);
+    }
+    EXPECT_EQ(attachedSegments(), before + 4);
 }
 
 TEST(BareDesktop, WindowGoneMidWalkIsSkippedAndLoggedWithoutItsTitle) {

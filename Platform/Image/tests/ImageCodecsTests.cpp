@@ -4,9 +4,11 @@
 #include "Platform/Core/Limits.h"
 #include "Platform/Graphics/Color.h"
 #include "Platform/Image/GifWriter.h"
+#include "Platform/Image/UncompressedTiff.h"
 #include "TestSupport/TestSupport.h"
 
 #include <QBuffer>
+#include <QColorSpace>
 #include <QDir>
 #include <QImageReader>
 #include <QImageWriter>
@@ -17,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <random>
@@ -169,6 +172,12 @@ struct Format {
 std::vector<Format> exportFormats() {
     return {
         {"PNG", BitmapFileType::PNG, {}, "public.png", 0, true},
+        {"PNG at the fastest level",
+         BitmapFileType::PNG,
+         {{Platform::kImagePNGCompressionLevel, 1}},
+         "public.png",
+         0,
+         true},
         {"JPEG",
          BitmapFileType::JPEG,
          {{Platform::kImageCompressionFactor, 0.9}},
@@ -280,6 +289,7 @@ TEST(ImageCodecs, TransparencyIsKeptOrLaidOnTheFallbackColour) {
     };
     const Case cases[] = {
         {BitmapFileType::PNG, white, qRgba(0, 0, 0, 0)},
+        {BitmapFileType::PNG, {{Platform::kImagePNGCompressionLevel, 1}}, qRgba(0, 0, 0, 0)},
         {BitmapFileType::TIFF, {}, qRgba(0, 0, 0, 0)},
         {BitmapFileType::JPEG2000, {}, qRgba(0, 0, 0, 0)},
         {BitmapFileType::GIF, {}, qRgba(0, 0, 0, 0)},
@@ -526,5 +536,95 @@ TEST(ImageCodecs, RandomDamageNeverCrashes) {
                 EXPECT_FALSE(error.isNull());
             }
         }
+    }
+}
+
+// Capture archives hold the uncompressed TIFF Qt's writer makes; the writer of rows from the
+// picture itself makes the same file to the byte, whatever the format, the strips, the
+// resolution and the colour profile, and says its size before it writes.
+TEST(UncompressedTiff, IsTheFileQtsWriterMakesByteForByte) {
+    struct Case {
+        const char* name;
+        QImage::Format format;
+        QSize size;
+        int dotsPerMeter; // 0: as made
+        QColorSpace colorSpace;
+    };
+    const Case cases[] = {
+        {"RGB, odd byte count", QImage::Format_RGB32, {5, 3}, 0, {}},
+        {"straight alpha", QImage::Format_ARGB32, {7, 5}, 0, {}},
+        {"premultiplied, sRGB", QImage::Format_ARGB32_Premultiplied, {9, 4}, 0, QColorSpace::SRgb},
+        {"RGB in two strips, 144 dpi", QImage::Format_RGB32, {1001, 1500}, 5669, {}},
+        {"premultiplied in three strips, dots per centimetre, Display P3",
+         QImage::Format_ARGB32_Premultiplied, {1200, 2300}, 10000, QColorSpace::DisplayP3},
+        {"RGB, one row per strip", QImage::Format_RGB32, {1500000, 1}, 0, {}},
+    };
+    std::mt19937 random(7);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QImage image(c.size, c.format);
+        for (int y = 0; y < image.height(); ++y) {
+            auto* line = reinterpret_cast<quint32*>(image.scanLine(y));
+            for (int x = 0; x < image.width(); ++x) {
+                const quint32 a = c.format == QImage::Format_RGB32 ? 0xff : random() & 0xff;
+                const auto channel = [&] {
+                    const quint32 v = random() & 0xff;
+                    return c.format == QImage::Format_ARGB32_Premultiplied ? v * a / 255 : v;
+                };
+                line[x] = a << 24 | channel() << 16 | channel() << 8 | channel();
+            }
+        }
+        if (c.dotsPerMeter) {
+            image.setDotsPerMeterX(c.dotsPerMeter);
+            image.setDotsPerMeterY(c.dotsPerMeter);
+        }
+        if (c.colorSpace.isValid())
+            image.setColorSpace(c.colorSpace);
+
+        QByteArray expected;
+        QBuffer qtOut(&expected);
+        qtOut.open(QIODevice::WriteOnly);
+        QImageWriter writer(&qtOut, "tiff");
+        writer.setCompression(0);
+        ASSERT_TRUE(writer.write(image));
+
+        ASSERT_TRUE(Platform::UncompressedTiff::handles(image));
+        QByteArray written;
+        QBuffer out(&written);
+        out.open(QIODevice::WriteOnly);
+        ASSERT_TRUE(Platform::UncompressedTiff::write(image, out));
+        EXPECT_EQ(Platform::UncompressedTiff::encodedSize(image), expected.size());
+        ASSERT_EQ(written.size(), expected.size());
+        EXPECT_TRUE(written == expected) << "first difference at byte "
+                                         << std::mismatch(written.begin(), written.end(),
+                                                          expected.begin()).first - written.begin();
+    }
+    EXPECT_FALSE(Platform::UncompressedTiff::handles(QImage(4, 4, QImage::Format_RGB888)));
+    EXPECT_FALSE(Platform::UncompressedTiff::handles(QImage()));
+}
+
+// The fastest level (a preview's) takes its own writer; what it writes reads back as what Qt's
+// writer makes of the same picture: the pixels, the colour profile and the texts.
+TEST(ImageCodecs, TheFastestPngReadsBackAsTheDefaultOne) {
+    std::mt19937 random(3);
+    for (const bool translucent : {false, true}) {
+        SCOPED_TRACE(translucent ? "translucent" : "opaque");
+        QImage picture(97, 61, QImage::Format_ARGB32_Premultiplied);
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width(); ++x)
+                picture.setPixelColor(x, y, QColor(x * 2, y * 4, int(random() % 256),
+                                                   translucent ? (x * 3 + y) % 256 : 255));
+        picture.setColorSpace(QColorSpace::DisplayP3);
+        picture.setText(QStringLiteral("Comment"), QStringLiteral("préversion"));
+        const Platform::Bitmap bitmap(picture, QSizeF(48.5, 30.5));
+        const auto fastest = ImageCodecs::read(
+            ImageCodecs::write(bitmap, BitmapFileType::PNG, {{Platform::kImagePNGCompressionLevel, 1}}));
+        const auto usual = ImageCodecs::read(ImageCodecs::write(bitmap, BitmapFileType::PNG));
+        ASSERT_TRUE(fastest && usual);
+        const QImage a = fastest->bitmap.image(), b = usual->bitmap.image();
+        EXPECT_EQ(a.convertToFormat(QImage::Format_ARGB32), b.convertToFormat(QImage::Format_ARGB32));
+        EXPECT_EQ(a.colorSpace(), QColorSpace(QColorSpace::DisplayP3));
+        EXPECT_EQ(a.text(QStringLiteral("Comment")), QStringLiteral("préversion"));
+        EXPECT_EQ(fastest->bitmap.size(), usual->bitmap.size());
     }
 }

@@ -181,12 +181,18 @@ TEST(AppearanceProgram, InTheDarkThemeNoPartOfTheWindowStaysLightAndTheToolbarSh
         for (const QString& label : toolLabels)
             if (toolbar.contains(label))
                 labelsRead << label;
-        const QList<QRect> light = lightTiles(shot, canvas);
+        // The quick styles above the tool's properties show the theme's colours, white and black
+        // among them, whatever the look: their pane is left out.
+        const QRect quickStyles(canvas.right() + 1, canvas.top() - 20, shot.width(), 285);
+        QList<QRect> light = lightTiles(shot, canvas);
+        light.removeIf([&](const QRect& tile) { return quickStyles.intersects(tile); });
         // The sidebar right of the canvas and its scroll bar: the line-end pictures of the
         // pickers are drawn in the text colour, black only on the light theme's pickers.
         int blackInk = 0, darkInk = 0;
         for (int y = 0; y < shot.height(); ++y)
             for (int x = canvas.right() + 30; x < shot.width(); ++x) {
+                if (quickStyles.contains(x, y))
+                    continue;
                 const QColor c(shot.pixel(x, y));
                 const int brightest = std::max({c.red(), c.green(), c.blue()});
                 blackInk += brightest < 12;

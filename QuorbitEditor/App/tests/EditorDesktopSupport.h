@@ -12,6 +12,8 @@
 #include <QScreen>
 #include <QTemporaryDir>
 
+#include <optional>
+
 #include <chrono>
 #include <functional>
 
@@ -108,6 +110,34 @@ inline QString recognisedText(const QImage& picture) {
     const QByteArray out =
         TestSupport::runTool("tesseract", {path, "stdout", "--psm", "11"}, nullptr, std::chrono::seconds(60));
     return QString::fromUtf8(out).simplified();
+}
+
+// Where the text reader finds a word in a picture (the centre of its box, in the picture's
+// coordinates); none when it finds no such word.
+inline std::optional<QPoint> placeOfWord(const QImage& picture, const QString& word) {
+    QImage page = picture.convertToFormat(QImage::Format_Grayscale8);
+    qint64 sum = 0;
+    for (int y = 0; y < page.height(); ++y)
+        for (int x = 0; x < page.width(); ++x)
+            sum += qGray(page.pixel(x, y));
+    if (page.width() * page.height() > 0 && sum / (page.width() * page.height()) < 128)
+        page.invertPixels();
+    constexpr int kScale = 3;
+    page = page.scaled(page.size() * kScale, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("page.png"));
+    page.save(path);
+    const QByteArray out =
+        TestSupport::runTool("tesseract", {path, "stdout", "--psm", "11", "tsv"}, nullptr, std::chrono::seconds(60));
+    // Columns: level, page, block, paragraph, line, word, left, top, width, height, confidence, text.
+    for (const QByteArray& line : out.split('\n')) {
+        const QList<QByteArray> fields = line.split('\t');
+        if (fields.size() < 12 || QString::fromUtf8(fields[11]).trimmed() != word)
+            continue;
+        const int left = fields[6].toInt(), top = fields[7].toInt(), width = fields[8].toInt(), height = fields[9].toInt();
+        return QPoint((left + width / 2) / kScale, (top + height / 2) / kScale);
+    }
+    return std::nullopt;
 }
 
 } // namespace EditorDesktop

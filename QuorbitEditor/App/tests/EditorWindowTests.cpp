@@ -21,6 +21,7 @@
 #include "QuorbitEditor/EditorCanvas/EditorScrollView.h"
 #include "QuorbitEditor/EditorCanvas/ImageController.h"
 #include "QuorbitEditor/EditorCanvas/SelectionNotifyingArrayController.h"
+#include "QuorbitEditor/Effects/EffectPasses.h"
 
 #include "TestSupport/QtPrinters.h"
 
@@ -290,8 +291,8 @@ TEST(EditorWindowDocuments, SwitchingBackFindsTheDocumentsOwnCanvasController) {
     EXPECT_EQ(fixture.window->imageController(), first);
     EXPECT_EQ(fixture.window->scrollView()->imageView()->imageController(), first);
     // The effects panel follows the canvas shown.
-    EXPECT_EQ(fixture.window->editorViewController().imageEditor().effectsController().target(),
-              first.get());
+    EXPECT_EQ(fixture.window->editorViewController().imageEditor().effectsController().effectTarget().get(),
+              static_cast<EffectTargetProtocol*>(first.get()));
 }
 
 TEST(EditorWindowLaunch, AnEmptyTrayOpensAnUntitledDocumentElseTheLastOneShows) {
@@ -445,6 +446,8 @@ TEST(EditorWindowSidebar, StatesTable) {
 }
 
 TEST(EditorWindowSidebar, EffectCommandsCheckTheAppliedEffectsAndShowThePanel) {
+    // The effects' renderer and passes, as the editor registers them at start-up.
+    EffectPasses::registerAll();
     Fixture fixture;
     fixture.window->show();
     fixture.open("A");
@@ -459,7 +462,7 @@ TEST(EditorWindowSidebar, EffectCommandsCheckTheAppliedEffectsAndShowThePanel) {
     EXPECT_TRUE(area.effectsPanelIsVisible()) << "applying an effect shows the effects panel";
     EXPECT_FALSE(area.propertiesPanelIsVisible());
     EXPECT_EQ(ImageEditorViewController::currentSidebarState(), 1);
-    EXPECT_EQ(EffectsPanelStandIn::effectClasses().size(), 8);
+    EXPECT_EQ(ImageEditorViewController::effectClasses().size(), 8);
 }
 
 TEST(EditorWindowValidation, WindowCommandsTable) {

@@ -17,6 +17,7 @@
 #include "QuorbitEditor/EditorCanvas/ResizeDialogController.h"
 #include "QuorbitEditor/EditorCanvas/ZoomViewController.h"
 #include "QuorbitEditor/Tools/ToolController.h"
+#include "QuorbitEditor/Effects/EffectPasses.h"
 
 #include "TestSupport/QtPrinters.h"
 
@@ -269,6 +270,8 @@ TEST(EditorToolbars, ToolButtonsFollowTheActiveTool) {
 }
 
 TEST(EditorToolbars, AnEffectButtonAppliesItsEffectAndShowsWhetherItIsOn) {
+    // The effects' renderer and passes, as the editor registers them at start-up.
+    EffectPasses::registerAll();
     Window w;
     w.toolbar()->insertItemWithItemIdentifier("ShadowEffectIdentifier", 3);
     w.toolbar()->insertItemWithItemIdentifier("ColorFilterEffectIdentifier", 4);

@@ -1,5 +1,5 @@
 #include "QuorbitEditor/Document/EffectProxy.h"
-#include "QuorbitEditor/Document/EffectRendererStandIn.h"
+#include "EffectRendererDouble.h"
 #include "QuorbitEditor/Document/ImageDocumentData.h"
 
 #include "Platform/Archive/ArchiveClassRegistry.h"
@@ -27,14 +27,14 @@ using ArchiveTest::uid;
 void registerClasses() {
     static const bool done = [] {
         ShapeGraphic::registerArchiveClass();
-        EffectRendererStandIn::registerArchiveClass();
+        EffectRendererDouble::registerArchiveClass();
         return true;
     }();
     (void)done;
 }
 
 // A renderer of another class: the document looks for exactly "EffectRenderer".
-class DerivedRenderer : public EffectRendererStandIn {
+class DerivedRenderer : public EffectRendererDouble {
 public:
     QString className() const override { return QStringLiteral("DerivedEffectRenderer"); }
 };
@@ -129,16 +129,16 @@ TEST(DocumentEffectsTest, RendererIsFoundReplacedAndKeptOnce) {
     ImageDocumentData data;
     auto shape = std::make_shared<ShapeGraphic>();
     auto derived = std::make_shared<DerivedRenderer>();
-    auto loaded = std::make_shared<EffectRendererStandIn>();
+    auto loaded = std::make_shared<EffectRendererDouble>();
     data.setFlattenedGraphics({derived, shape, loaded});
     // Only the exact class counts; the one in a loaded list is found without being set.
     EXPECT_EQ(data.effectRenderer(), loaded);
 
-    auto renderer = std::make_shared<EffectRendererStandIn>();
+    auto renderer = std::make_shared<EffectRendererDouble>();
     data.setEffectRenderer(renderer);
     data.setEffectRenderer(renderer);
     EXPECT_EQ(data.flattenedGraphics(), (ImageDocumentData::ObjectList{derived, shape, renderer}));
-    auto replacement = std::make_shared<EffectRendererStandIn>();
+    auto replacement = std::make_shared<EffectRendererDouble>();
     data.setFlattenedGraphics({renderer, shape});
     data.setEffectRenderer(replacement);
     EXPECT_EQ(data.flattenedGraphics(), (ImageDocumentData::ObjectList{shape, replacement}));
@@ -165,7 +165,7 @@ TEST(DocumentEffectsTest, RendererIsFoundReplacedAndKeptOnce) {
 }
 
 TEST(DocumentEffectsTest, StandInReportsChangesAndCopiesIndependently) {
-    EffectRendererStandIn renderer;
+    EffectRendererDouble renderer;
     EXPECT_FALSE(renderer.isVector());
     EXPECT_TRUE(renderer.isValid());
     int priors = 0, changes = 0;
@@ -177,7 +177,7 @@ TEST(DocumentEffectsTest, StandInReportsChangesAndCopiesIndependently) {
     renderer.addEffect(effect);
     renderer.addEffect(effect); // already applied: no change
     EXPECT_EQ(renderer.appliedEffects(), (QList<Platform::ObjectRef>{effect}));
-    const auto copy = std::dynamic_pointer_cast<EffectRendererStandIn>(renderer.copyRenderer());
+    const auto copy = std::dynamic_pointer_cast<EffectRendererDouble>(renderer.copyRenderer());
     renderer.removeEffect(effect);
     EXPECT_EQ(priors, 2);
     EXPECT_EQ(changes, 2);
@@ -318,7 +318,7 @@ TEST(DocumentEffectsTest, PlistutilDumpShowsEveryRootKey) {
     data.setCanvasSize({10, 10});
     data.setGraphics({std::make_shared<ShapeGraphic>()});
     data.setShadow(Platform::Shadow({2, -2}, 3, Platform::Color::rgb(0, 0, 0, 0.5)));
-    data.setEffectRenderer(std::make_shared<EffectRendererStandIn>());
+    data.setEffectRenderer(std::make_shared<EffectRendererDouble>());
     data.toolData().insert(QStringLiteral("Simplify"), QVariantMap{{"simplifyOpacity", 0.5}});
     QVariantMap root = data.dictionaryRep();
     root.insert(QStringLiteral("previewImageData"), QByteArray("png"));

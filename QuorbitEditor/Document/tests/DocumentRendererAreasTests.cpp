@@ -1,6 +1,6 @@
 #include "QuorbitEditor/Annotations/SelectionGraphic.h"
 #include "QuorbitEditor/Annotations/SelectionObjectProtocol.h"
-#include "QuorbitEditor/Document/EffectRendererStandIn.h"
+#include "EffectRendererDouble.h"
 #include "QuorbitEditor/Document/ImageDocumentRenderer.h"
 
 #include "Common/VistrelCommon/Foundation/Constants.h"
@@ -35,7 +35,7 @@ private:
 };
 
 // An effect renderer whose effects reach beyond the canvas.
-class WideEffects : public EffectRendererStandIn {
+class WideEffects : public EffectRendererDouble {
 public:
     QRectF ciEffectedRect() const override { return {-10, -5, 60, 30}; }
     void drawWithContextInfo(const QVariantMap& info) override { passes.append(info); }
@@ -219,7 +219,7 @@ TEST(DocumentRendererAreasTest, EffectsPassAndStandIn) {
     const QImage plain = ImageDocumentRenderer::pixelRenderForDocumentData(data, false)
                              ->renderWholeDocument()
                              .image();
-    auto standIn = std::make_shared<EffectRendererStandIn>();
+    auto standIn = std::make_shared<EffectRendererDouble>();
     standIn->addEffect(std::make_shared<Platform::Object>());
     data->setEffectRenderer(standIn);
     EXPECT_EQ(ImageDocumentRenderer::pixelRenderForDocumentData(data, false)

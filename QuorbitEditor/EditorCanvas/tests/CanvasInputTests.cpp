@@ -14,7 +14,7 @@
 #include "QuorbitEditor/Canvas/ObjectSnap.h"
 #include "QuorbitEditor/Document/ImageDocument.h"
 #include "QuorbitEditor/EditorCanvas/CanvasHostWindow.h"
-#include "QuorbitEditor/EditorCanvas/CanvasStandIns.h"
+#include "QuorbitEditor/EditorCanvas/EffectsControllerProtocol.h"
 #include "QuorbitEditor/EditorCanvas/EditorCanvasRegistration.h"
 #include "QuorbitEditor/EditorCanvas/EditorImageView.h"
 #include "QuorbitEditor/EditorCanvas/EditorScrollView.h"
@@ -96,7 +96,7 @@ protected:
                     std::static_pointer_cast<ImageController>(canvas.shared_from_this()));
                 return tools;
             });
-        controller = ImageController::create(&view, std::make_shared<EffectsControllerStandIn>(),
+        controller = ImageController::create(&view, nullptr,
                                              document);
         ImageController::setToolControllerMaker(previousMaker);
         controller->setClock(&clock);

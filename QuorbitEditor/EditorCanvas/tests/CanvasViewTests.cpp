@@ -351,6 +351,71 @@ TEST_F(CanvasView, ScrollingPaintsOnlyTheExposedStrip) {
         EXPECT_LE(rect.width(), 40) << "more than the new strip was painted";
 }
 
+// A zoom step shows the frame kept in its own coordinates again: stepping back and forth
+// composes nothing more, an object changed out of view shows changed once the zoom brings it
+// in, knobs keep their size on the screen, and what shows is what a view composed afresh
+// shows, at either zoom.
+TEST_F(CanvasView, AZoomStepShowsTheKeptFrameAgain) {
+    show(QSize(1000, 800));
+    const QPointF middle = view()->viewPointForWidgetPoint(QPointF(400, 300));
+    const auto a = shadowedRectangle(QRectF(middle.x() - 100, middle.y() - 60, 120, 80));
+    // Just beyond the view's right edge at full size, in view at 80 %.
+    const QPointF beyond = view()->viewPointForWidgetPoint(QPointF(view()->width() + 20, 300));
+    const auto b = shadowedRectangle(QRectF(beyond.x(), beyond.y() - 40, 30, 40));
+    controller().addGraphic(a);
+    controller().addGraphic(b);
+    settle();
+    const auto shownView = [&] {
+        settle();
+        const QImage screen = host->screen()->grabWindow(host->winId()).toImage();
+        return screen.copy(QRect(view()->mapTo(host.get(), QPoint(0, 0)), view()->size()))
+            .convertToFormat(QImage::Format_ARGB32);
+    };
+    const auto worstDifference = [](const QImage& x, const QImage& y) {
+        int worst = x.size() == y.size() ? 0 : 256;
+        for (int row = 0; worst < 256 && row < x.height(); ++row)
+            for (int column = 0; column < x.width(); ++column) {
+                const QRgb p = x.pixel(column, row), q = y.pixel(column, row);
+                worst = std::max({worst, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                                  std::abs(qBlue(p) - qBlue(q))});
+            }
+        return worst;
+    };
+    const auto afresh = [&] {
+        view()->forceDirtyCache();
+        return shownView();
+    };
+
+    for (double zoom : {0.8, 1.0}) {
+        view()->zoomViewToAbsoluteScale(zoom);
+        settle();
+    }
+    const int composed = view()->framesComposed();
+    for (double zoom : {0.8, 1.0, 0.8, 1.0}) {
+        view()->zoomViewToAbsoluteScale(zoom);
+        settle();
+    }
+    EXPECT_EQ(view()->framesComposed(), composed) << "the frame held both zooms already";
+    const QRect canvas = view()->widgetRectForViewRect(controller().canvasRect()).toRect();
+    Comparison c = compareWithExport(shownView(), canvas, *document);
+    EXPECT_LE(c.worst, 3) << "at (" << c.worstAt.x() << ", " << c.worstAt.y() << ")";
+
+    b->moveBy(QPointF(0, 60));
+    settle();
+    view()->zoomViewToAbsoluteScale(0.8);
+    const QImage kept = shownView();
+    EXPECT_GT(view()->framesComposed(), composed) << "what changed out of view is composed";
+    EXPECT_LE(worstDifference(kept, afresh()), 3) << "the moved object shows where it is now";
+
+    controller().graphicsArrayController().setSelectedObjects({a});
+    settle();
+    view()->zoomViewToAbsoluteScale(1.0);
+    settle();
+    view()->zoomViewToAbsoluteScale(0.8);
+    const QImage withKnobs = shownView();
+    EXPECT_LE(worstDifference(withKnobs, afresh()), 3) << "knobs drawn at this zoom";
+}
+
 TEST_F(CanvasView, ZoomStepsAndLimits) {
     show(QSize(300, 200));
     struct Step {

@@ -14,10 +14,11 @@
 #include "QuorbitEditor/Annotations/SelectionGraphic.h"
 #include "QuorbitEditor/Annotations/SmartMoveGraphic.h"
 #include "QuorbitEditor/Annotations/TextGraphic.h"
+#include "QuorbitEditor/Document/EffectProxy.h"
 #include "QuorbitEditor/Document/ImageDocument.h"
 #include "QuorbitEditor/Document/ImageDocumentData.h"
 #include "QuorbitEditor/Document/ImageDocumentRenderer.h"
-#include "QuorbitEditor/EditorCanvas/CanvasStandIns.h"
+#include "QuorbitEditor/EditorCanvas/EffectsControllerProtocol.h"
 #include "QuorbitEditor/EditorCanvas/EditorCanvasRegistration.h"
 #include "QuorbitEditor/EditorCanvas/EditorImageView.h"
 #include "QuorbitEditor/EditorCanvas/GraphicsHelpers.h"
@@ -42,7 +43,7 @@ protected:
         Platform::UserDefaults::standardUserDefaults().removeObjectForKey(
             QString::fromLatin1(ImageController::kAutomaticallyExpandCanvasKey));
         document = whiteCanvasDocument();
-        controller = ImageController::create(&view, std::make_shared<EffectsControllerStandIn>(),
+        controller = ImageController::create(&view, nullptr,
                                              document);
         undo().setGroupsByEvent(false);
     }
@@ -471,4 +472,112 @@ TEST_F(Canvas, AMagnifierOverAColouredCanvasShowsThatColourAndNoObjectAsksForAMi
     EXPECT_NEAR(middle.blueF(), 0.8, 0.01);
     for (const QString& line : log.messages())
         EXPECT_FALSE(line.contains(QStringLiteral("has no key"))) << line.toStdString();
+}
+
+TEST_F(Canvas, FlatteningMovesObjectsIntoTheFlatListAsOneStepThatUndoPutsBack) {
+    QList<ObjectRef> list;
+    step([&] { list = fiveObjects(*controller, this); });
+    const QList<ObjectRef> three = {list[0], list[1], list[2]};
+    step([&] { controller->removeGraphics({list[3], list[4]}); });
+    // Indexes 0 and 2 of three, given out of order: they stack in the flat list as they did.
+    controller->graphicsArrayController().setSelectedObjects({list[2], list[0]});
+    step([&] { controller->flatten(); });
+    EXPECT_EQ(objects(), QList<ObjectRef>{list[1]});
+    EXPECT_EQ(document->flattenedObjects(), (QList<ObjectRef>{list[0], list[2]}));
+    EXPECT_GT(view.cacheDrops, 0);
+    undo().undo();
+    EXPECT_EQ(objects(), three);
+    EXPECT_TRUE(document->flattenedObjects().isEmpty());
+    undo().redo();
+    EXPECT_EQ(document->flattenedObjects(), (QList<ObjectRef>{list[0], list[2]}));
+    undo().undo();
+
+    // A selection marquee is only removed; nothing of it joins the picture.
+    auto area = std::make_shared<SelectionGraphic>();
+    area->updatePointsForRect(QRectF(20, 20, 100, 80));
+    controller->addSelectionGraphic(area);
+    step([&] { controller->flattenObjects({area}); });
+    EXPECT_TRUE(controller->selectionsArray().isEmpty());
+    EXPECT_TRUE(document->flattenedObjects().isEmpty());
+
+    // Nothing to flatten changes nothing.
+    const int steps = undo().undoCount();
+    step([&] { controller->flattenObjects({}); });
+    EXPECT_EQ(undo().undoCount(), steps);
+}
+
+TEST_F(Canvas, FlattenAllIsOfferedOnlyForObjectsOnTheCanvasButAnEffectFlattensEveryObject) {
+    EXPECT_FALSE(controller->validateUserInterfaceItem(QStringLiteral("flattenAll:"))) << "no objects";
+    const auto outside = rectangleAt(QRectF(500, 400, 20, 20));
+    controller->setIgnoreAutoExpandCanvas(true);
+    step([&] { controller->addGraphic(outside); });
+    controller->setIgnoreAutoExpandCanvas(false);
+    ASSERT_EQ(controller->canvasSize(), QSizeF(400, 300));
+    EXPECT_FALSE(controller->canFlattenAll());
+    EXPECT_FALSE(controller->validateUserInterfaceItem(QStringLiteral("flattenAll:")));
+    const auto inside = rectangleAt(QRectF(10, 10, 20, 20));
+    step([&] { controller->addGraphic(inside); });
+    EXPECT_TRUE(controller->validateUserInterfaceItem(QStringLiteral("flattenAll:")));
+    EXPECT_EQ(controller->annotationObjectCount(), 2);
+    controller->graphicsArrayController().setSelectedObjects({inside});
+    step([&] { EXPECT_TRUE(controller->performObjectCommand(QStringLiteral("flattenAll:"))); });
+    EXPECT_TRUE(objects().isEmpty());
+    EXPECT_TRUE(controller->selectedObjects().isEmpty());
+    EXPECT_EQ(document->flattenedObjects(), (QList<ObjectRef>{outside, inside}));
+    undo().undo();
+    EXPECT_EQ(objects(), (QList<ObjectRef>{outside, inside}));
+}
+
+namespace {
+
+class ProxyDouble : public Platform::Object, public EffectProxy {
+public:
+    QString className() const override { return QStringLiteral("ReflectionProxy"); }
+    void setRenderer(const std::shared_ptr<EffectRendererProtocol>& r) override { renderer = r; }
+    std::shared_ptr<EffectRendererProtocol> renderer;
+};
+
+// The panel as the canvas sees it: what it was told, and a way to post its notification.
+class PanelDouble : public EffectsControllerProtocol {
+public:
+    void setTarget(const std::shared_ptr<EffectTargetProtocol>& t, const QList<ObjectRef>&,
+                   const QList<ObjectRef>&) override {
+        target = t;
+    }
+    void effectsPropertyChanged() override {}
+    void post() {
+        Platform::NotificationCenter::defaultCenter().post(QString::fromLatin1(kEffectStateChangeNotification),
+                                                           static_cast<const void*>(this));
+    }
+    std::weak_ptr<EffectTargetProtocol> target;
+};
+
+} // namespace
+
+TEST_F(Canvas, OneProxyOfAClassIsKeptAndCountedAndThePanelsStateChangeFitsTheCanvas) {
+    const auto first = std::make_shared<ProxyDouble>();
+    const auto second = std::make_shared<ProxyDouble>();
+    controller->addProxy(first);
+    const auto stroke = rectangleAt(QRectF(10, 10, 20, 20));
+    controller->addFlatGraphic(stroke);
+    // The second effect needing the proxy moves the kept one above what was flattened since.
+    controller->addProxy(second);
+    EXPECT_EQ(document->flattenedObjects(), (QList<ObjectRef>{stroke, first}));
+    EXPECT_EQ(first->referenceCount(), 2);
+    controller->removeProxy(second);
+    EXPECT_EQ(document->flattenedObjects(), (QList<ObjectRef>{stroke, first}));
+    controller->removeProxy(second);
+    EXPECT_EQ(document->flattenedObjects(), QList<ObjectRef>{stroke});
+
+    // The panel is bound to the canvas it was made with; its state changes fit that canvas.
+    const auto panel = std::make_shared<PanelDouble>();
+    RecordingCanvasView other;
+    const auto bound = ImageController::create(&other, panel, document);
+    EXPECT_EQ(panel->target.lock(), std::static_pointer_cast<EffectTargetProtocol>(bound));
+    const int fits = other.fits;
+    panel->post();
+    EXPECT_EQ(other.fits, fits + 1);
+    PanelDouble stranger;
+    stranger.post();
+    EXPECT_EQ(other.fits, fits + 1) << "another panel's notification";
 }

@@ -1,10 +1,13 @@
 #include "Common/Effects/BorderEffect.h"
 #include "Common/Effects/ShadowEffect.h"
 #include "Platform/Core/FileSystem.h"
+#include "Platform/Core/UserDefaults.h"
+#include "Platform/Desktop/Alert.h"
 #include "Platform/Model/UndoManager.h"
 #include "QuorbitEditor/Document/DocumentRegistration.h"
 #include "QuorbitEditor/Effects/EffectPasses.h"
 #include "QuorbitEditor/Effects/EffectRenderer.h"
+#include "QuorbitEditor/EditorCanvas/FlattenWarningDialog.h"
 #include "QuorbitEditor/Effects/EffectsController.h"
 
 #include <QDir>
@@ -18,8 +21,14 @@ namespace {
 // A canvas holding applied effects in a list, its size following adjustCanvasRect.
 class CanvasDouble : public EffectTargetProtocol {
 public:
-    void addEffect(const Platform::ObjectRef& effect) override { effects.append(effect); }
-    void removeEffect(const Platform::ObjectRef& effect) override { effects.removeAll(effect); }
+    void addEffect(const Platform::ObjectRef& effect) override {
+        effects.append(effect);
+        renderer.addEffect(effect);
+    }
+    void removeEffect(const Platform::ObjectRef& effect) override {
+        effects.removeAll(effect);
+        renderer.removeEffect(effect);
+    }
     void adjustCanvasRect(const QRectF& rect) override { size = rect.size(); }
     Platform::ObjectRef findEffectMatching(const Platform::ObjectRef& object) const override {
         const EffectRef wanted = effectFromObject(object);
@@ -32,12 +41,29 @@ public:
     QList<Platform::ObjectRef> appliedEffects() const override { return effects; }
     QRectF currentTargetRect() const override { return QRectF(QPointF(), size); }
     void setShadow(const std::optional<Platform::Shadow>&) override {}
-    void flattenAll() override {}
+    void flattenAll() override { ++flattened; }
+    qint64 annotationObjectCount() const override { return objects; }
     bool isReal() const override { return true; }
 
     QSizeF size{100, 80};
+    qint64 objects = 0;
+    int flattened = 0;
+    // Registers an undo step for each setting change of an applied effect.
+    EffectRenderer renderer;
     QList<Platform::ObjectRef> effects;
     mutable Platform::UndoManager undo;
+};
+
+// A border that, like the perspective, paints the objects into the image when applied.
+class FlatteningBorder : public BorderEffect {
+public:
+    QString className() const override { return QStringLiteral("FlatteningBorder"); }
+    bool requiresFlatten() const override { return true; }
+    void applyEffectToTarget(const std::shared_ptr<EffectTargetProtocol>& target) override {
+        target->flattenAll();
+        BorderEffect::applyEffectToTarget(target);
+    }
+    std::shared_ptr<BaseEffect> copyEffect() const override { return std::make_shared<FlatteningBorder>(); }
 };
 
 class EffectsControllerTest : public ::testing::Test {
@@ -89,7 +115,7 @@ TEST_F(EffectsControllerTest, TheFirstStartWritesTheKindsInOrderAndAPartialOrDam
 TEST_F(EffectsControllerTest, ToggleUndoAndRedoMoveTheSameBorderAndASettingChangeIsOneStep) {
     EffectsController controller;
     auto canvas = std::make_shared<CanvasDouble>();
-    controller.bindTarget(canvas);
+    controller.setTarget(canvas, canvas->appliedEffects(), {});
     step(canvas->undo, [&] { controller.toggleEffect("BorderEffect"); });
     ASSERT_EQ(canvas->effects.size(), 1);
     const auto applied = canvas->effects.first();
@@ -132,7 +158,7 @@ TEST_F(EffectsControllerTest, ToggleUndoAndRedoMoveTheSameBorderAndASettingChang
 TEST_F(EffectsControllerTest, SetAppliedEffectsUpdatesInPlaceRemovesTheRestAndSkipsEmptyTasks) {
     EffectsController controller;
     auto canvas = std::make_shared<CanvasDouble>();
-    controller.bindTarget(canvas);
+    controller.setTarget(canvas, canvas->appliedEffects(), {});
     auto ten = std::make_shared<BorderEffect>();
     ten->setBorderWidth(10);
     controller.setAppliedEffects({ten, std::make_shared<ShadowEffect>(), nullptr});
@@ -148,4 +174,75 @@ TEST_F(EffectsControllerTest, SetAppliedEffectsUpdatesInPlaceRemovesTheRestAndSk
     ASSERT_EQ(canvas->effects.size(), 1);
     EXPECT_EQ(canvas->effects.first(), border) << "the border was taken off and applied again";
     EXPECT_EQ(border->borderWidth(), 5.0f);
+}
+
+TEST_F(EffectsControllerTest, ThePanelEffectAndTheAppliedOneFollowEachOtherThroughUndo) {
+    EffectsController controller;
+    auto canvas = std::make_shared<CanvasDouble>();
+    controller.setTarget(canvas, {}, {});
+    step(canvas->undo, [&] { controller.toggleEffect("BorderEffect"); });
+    const auto panel = std::static_pointer_cast<BorderEffect>(controller.panelEffectOfClass("BorderEffect"));
+    const auto applied = std::static_pointer_cast<BorderEffect>(canvas->effects.first());
+    ASSERT_NE(panel, applied);
+    // The panel's setting reaches the document; its undo comes back to the panel.
+    step(canvas->undo, [&] { panel->setBorderWidth(7); });
+    EXPECT_EQ(applied->borderWidth(), 7.0f);
+    EXPECT_EQ(canvas->size, QSizeF(114, 94));
+    canvas->undo.undo();
+    EXPECT_EQ(applied->borderWidth(), 2.0f);
+    EXPECT_EQ(panel->borderWidth(), 2.0f);
+    canvas->undo.redo();
+    EXPECT_EQ(panel->borderWidth(), 7.0f);
+
+    // Another document shown: the panel lets the first one's border go and follows the new one.
+    auto other = std::make_shared<CanvasDouble>();
+    auto framed = std::make_shared<BorderEffect>();
+    framed->setBorderWidth(12);
+    other->effects.append(framed);
+    int refreshed = 0;
+    controller.addPropertyChangeObserver(this, [&] { ++refreshed; });
+    controller.setTarget(other, other->appliedEffects(), canvas->appliedEffects());
+    EXPECT_GT(refreshed, 0) << "the gallery is told";
+    EXPECT_EQ(panel->borderWidth(), 12.0f);
+    EXPECT_TRUE(controller.effectOfClassSelected("BorderEffect"));
+    EXPECT_EQ(framed->target(), std::static_pointer_cast<EffectTargetProtocol>(other));
+    panel->setBorderWidth(4);
+    EXPECT_EQ(framed->borderWidth(), 4.0f);
+    EXPECT_EQ(applied->borderWidth(), 7.0f) << "still bound to the document no longer shown";
+    controller.removePropertyChangeObserver(this);
+
+    // Without effects the selection is empty again.
+    controller.setTarget(canvas, {}, other->appliedEffects());
+    EXPECT_FALSE(controller.effectOfClassSelected("BorderEffect"));
+    controller.syncSelectedEffectsToStyleEffects(canvas->appliedEffects());
+    EXPECT_TRUE(controller.effectOfClassSelected("BorderEffect"));
+}
+
+TEST_F(EffectsControllerTest, AnEffectThatFlattensAsksFirstWhenThereAreObjects) {
+    auto& defaults = Platform::UserDefaults::standardUserDefaults();
+    defaults.removeObjectForKey(FlattenWarningDialog::suppressInfoFlattenWarningKey());
+    Platform::Alert::Answer answer;
+    Platform::Alert::setTestScript([&](const Platform::Alert&) { return answer; });
+    const auto flattening = std::make_shared<FlatteningBorder>();
+    const struct { qint64 objects; bool suppressed; int button; bool asked; bool applied; } rows[] = {
+        {3, false, Platform::Alert::kSecondButtonReturn, true, false},
+        {3, false, Platform::Alert::kFirstButtonReturn, true, true},
+        {3, true, Platform::Alert::kSecondButtonReturn, false, true},
+        {0, false, Platform::Alert::kSecondButtonReturn, false, true},
+    };
+    for (const auto& row : rows) {
+        EffectsController controller;
+        auto canvas = std::make_shared<CanvasDouble>();
+        canvas->objects = row.objects;
+        controller.setTarget(canvas, {}, {});
+        Platform::Alert::clearRecordedAlerts();
+        answer = {row.button, false};
+        controller.setSuppressFlattenWarning(row.suppressed);
+        controller.applyEffect(flattening);
+        const std::string label = std::to_string(row.objects) + (row.suppressed ? " suppressed" : "");
+        EXPECT_EQ(Platform::Alert::recordedAlerts().size(), row.asked ? 1 : 0) << label;
+        EXPECT_EQ(canvas->effects.size(), row.applied ? 1 : 0) << label;
+        EXPECT_EQ(canvas->flattened, row.applied ? 1 : 0) << label;
+    }
+    Platform::Alert::setTestScript({});
 }

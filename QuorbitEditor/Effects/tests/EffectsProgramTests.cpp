@@ -6,6 +6,7 @@
 #include "Common/Effects/BorderEffect.h"
 #include "Libraries/KorvaneKit/KRKThemeManager.h"
 #include "QuorbitEditor/Annotations/AnnotationsRegistration.h"
+#include "QuorbitEditor/Annotations/RegularPolygonGraphic.h"
 #include "QuorbitEditor/App/EditorToolbar.h"
 #include "QuorbitEditor/App/ImageEditorViewController.h"
 #include "QuorbitEditor/App/ToolbarArtwork.h"
@@ -225,4 +226,60 @@ TEST_F(EffectsInTheEditor, TheBorderButtonFramesTheCaptureUndoRedoAndReopeningKe
     EXPECT_TRUE(waitForScreen([&](const QImage& shot, const QRect& c) {
         return hasBand(shot, c, 2) && !dark(shot.pixel(c.right() + 6, c.center().y()));
     })) << "undo left the shadow";
+}
+
+TEST_F(EffectsInTheEditor, FlattenAllOnTheToolbarPaintsTheObjectsIntoTheImageAndUndoBringsThemBack) {
+    // A capture with one blue rectangle on it.
+    {
+        const auto document = readProject(project);
+        ASSERT_TRUE(document);
+        auto shape = std::make_shared<RegularPolygonGraphic>();
+        shape->setStrokeWidth(0);
+        shape->setFillColor(Platform::Color::rgb(0, 0, 1, 1));
+        shape->updatePointsForRect(QRectF(100, 100, 80, 60));
+        document->addObject(shape);
+        Platform::Error error;
+        ASSERT_TRUE(document->writeToURL(project, DocumentFileTypes::kProjectType, &error));
+    }
+    Platform::UserDefaults d(Platform::UserDefaults::standardPath());
+    QVariantList items;
+    for (const QString& id : TF::imageEditorDefaultItemIdentifiers())
+        items << id;
+    // Beside the Border button, whose picture finds it: its own picture is a thin text glyph.
+    items << QStringLiteral("BorderEffectIdentifier") << QStringLiteral("FlattenAllItemIdentifier");
+    d.setObject(QVariantMap{{"TB Item Identifiers", items}}, EditorToolbar::configurationKey(TF::kImageEditorToolbar));
+    d.synchronize();
+    const auto counts = [&](qsizetype objects, qsizetype flat) {
+        const auto document = readProject(project);
+        return document && document->objects().size() == objects &&
+               std::count_if(document->flattenedObjects().cbegin(), document->flattenedObjects().cend(),
+                             [](const Platform::ObjectRef& o) { return bool(std::dynamic_pointer_cast<RegularPolygonGraphic>(o)); }) == flat;
+    };
+    const auto blueAt = [](const QImage& shot, const QRect& c) {
+        return near(shot.pixel(c.left() + 140, c.top() + 150), qRgb(0, 0, 255), 30);
+    };
+    start();
+    ASSERT_TRUE(waitForScreen(blueAt)) << "the rectangle does not show";
+    // The next picture to the right of the Border button's, on the same row.
+    const auto nextButton = [](const QImage& shot) {
+        const QPoint border = findPicture(shot, "editor-effectBorder");
+        if (border.isNull())
+            return QPoint();
+        const QColor ink = KRKThemeManager::sharedInstance().textColor();
+        for (int x = border.x() + 16; x < std::min(shot.width(), border.x() + 200); ++x)
+            for (int dy = -3; dy <= 3; ++dy)
+                if (near(shot.pixel(x, border.y() + dy), ink.rgb(), 60))
+                    return QPoint(x + 2, border.y());
+        return QPoint();
+    };
+    QPoint flatten;
+    ASSERT_TRUE(waitFor([&] { return !(flatten = nextButton(screenshot())).isNull(); }))
+        << "no Flatten All button on the toolbar";
+    clickOnScreen(flatten);
+    EXPECT_TRUE(saveUntil([&] { return counts(0, 1); })) << "the rectangle did not join the image";
+    EXPECT_TRUE(waitForScreen(blueAt)) << "the flattened rectangle no longer shows";
+    key("ctrl+z");
+    EXPECT_TRUE(saveUntil([&] { return counts(1, 0); })) << "undo did not bring the rectangle back";
+    EXPECT_TRUE(waitForScreen(blueAt));
+    ASSERT_TRUE(editor->quit(window));
 }

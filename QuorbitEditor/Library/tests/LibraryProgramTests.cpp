@@ -3,8 +3,11 @@
 // double click opening a capture.
 #include "QuorbitEditor/App/tests/EditorDesktopSupport.h"
 #include "Platform/Core/FileSystem.h"
+#include "Platform/Core/UserDefaults.h"
 #include "QuorbitEditor/Document/AutoSaveDirectoryHelper.h"
+#include "QuorbitEditor/Document/URLTagging.h"
 
+#include "TestSupport/TestDesktop.h"
 #include "TestSupport/TestSupport.h"
 
 #include <QDir>
@@ -127,6 +130,188 @@ TEST(LibraryProgram, ShowsTheFolderSearchesFollowsTheFolderAndOpensACapture) {
     TestSupport::runTool("xdotool", {"click", "--repeat", "2", "--delay", "60", "1"});
     ASSERT_TRUE(waitFor([&] { return windowName(window).contains(QStringLiteral("Blue ocean")); }))
         << windowName(window).toStdString();
+    EXPECT_TRUE(editor.quit(window));
+}
+
+void clickAt(const QPoint& place, int button = 1) {
+    TestSupport::runTool("xdotool", {"mousemove", "--sync", QString::number(place.x()), QString::number(place.y())});
+    TestSupport::runTool("xdotool", {"click", QString::number(button)});
+}
+
+// A window of the editor other than `main` (a pop-over or an alert), or 0.
+quint32 otherWindow(qint64 pid, quint32 main) {
+    for (quint32 id : visibleWindows(pid))
+        if (id != main)
+            return id;
+    return 0;
+}
+
+TEST(LibraryProgram, TagsFromTheBottomBarFilterTheLibraryAndStarsMarkFavourites) {
+    ASSERT_TRUE(AutoSaveDirectoryHelper::createAutoSaveDirectory());
+    const QDir library(AutoSaveDirectoryHelper::autoSaveDirectory());
+    const QString receipt = library.filePath(QStringLiteral("Receipt.png"));
+    const QString ocean = library.filePath(QStringLiteral("Blue ocean.png"));
+    writePicture(receipt, kRed);
+    writePicture(ocean, kBlue);
+    QTemporaryDir outside;
+    const QString start = outside.filePath(QStringLiteral("Start.vistproj"));
+    ASSERT_EQ(writePlainProject(start, QSize(400, 300), QColor(250, 250, 250)), QString());
+    // In the dark theme: every part of the library follows it.
+    {
+        Platform::UserDefaults defaults(Platform::UserDefaults::standardPath());
+        defaults.setInteger(1, QStringLiteral("editorThemeMode402"));
+        defaults.synchronize();
+    }
+
+    EditorProcess editor({start});
+    const quint32 window = waitForWindowNamed(editor.pid(), QStringLiteral("Start"));
+    ASSERT_NE(window, 0u);
+    keyTo(window, QStringLiteral("ctrl+l"));
+    ASSERT_TRUE(waitFor([] { return shows(kRed) && shows(kBlue); }));
+
+    // The receipt selected, then the bottom bar's Tags: a pop-over to type a name into.
+    clickOnScreen(patchOf(screenshot(), kRed).centre);
+    const QRect frame = windowGeometry(window);
+    const QRect bar(frame.left(), frame.bottom() - 40, frame.width() / 3, 41);
+    std::optional<QPoint> tags;
+    ASSERT_TRUE(waitFor([&] { return (tags = placeOfWord(screenshot().copy(bar), QStringLiteral("Tags"))).has_value(); }))
+        << "the bottom bar's Tags button";
+    clickAt(bar.topLeft() + *tags);
+    quint32 popover = 0;
+    ASSERT_TRUE(waitFor([&] { return (popover = otherWindow(editor.pid(), window)) != 0; })) << "the tag pop-over";
+    TestSupport::runTool("xdotool", {"type", "--delay", "40", "Receipts"});
+    // Closing it (Escape) applies what it holds.
+    TestSupport::runTool("xdotool", {"key", "Escape"});
+    ASSERT_TRUE(waitFor([&] { return URLTagging::tags(receipt) == QStringList{QStringLiteral("Receipts")}; }))
+        << URLTagging::tags(receipt).join(QLatin1Char(',')).toStdString();
+    EXPECT_TRUE(URLTagging::tags(ocean).isEmpty());
+
+    // The Tags section lists it with its count; choosing the row leaves the one cell.
+    const QRect column(frame.left(), frame.top(), 210, frame.height());
+    std::optional<QPoint> row;
+    ASSERT_TRUE(waitFor([&] {
+        const QImage shot = screenshot().copy(column);
+        return recognisedText(shot).contains(QStringLiteral("Receipts (1)")) &&
+               (row = placeOfWord(shot, QStringLiteral("Receipts"))).has_value();
+    })) << recognisedText(screenshot().copy(column)).toStdString();
+    clickAt(column.topLeft() + *row);
+    ASSERT_TRUE(waitFor([] { return shows(kRed) && !shows(kBlue); })) << "only the tagged capture";
+
+    // Back to all files; the star of the ocean's cell, under the pointer, makes it a favourite.
+    // The filter column has the keyboard after the click: Home is its first row, All Files.
+    TestSupport::runTool("xdotool", {"key", "Home"});
+    ASSERT_TRUE(waitFor([] { return shows(kRed) && shows(kBlue); }));
+    const QImage shot = screenshot();
+    const Patch blue = patchOf(shot, kBlue);
+    // The thumbnail of a 300 x 200 picture fills its square's width; the star sits in the
+    // square's top-right corner, above the picture.
+    const int side = 160;
+    const QPoint star(blue.centre.x() + side / 2 - 12, blue.centre.y() - side / 2 + 12);
+    TestSupport::runTool("xdotool", {"mousemove", "--sync", QString::number(star.x() - 30), QString::number(star.y() + 30)});
+    clickAt(star);
+    ASSERT_TRUE(waitFor([&] { return URLTagging::tags(ocean) == QStringList{QStringLiteral("Vistrel Favorites")}; }))
+        << URLTagging::tags(ocean).join(QLatin1Char(',')).toStdString();
+
+    // Get Info (Ctrl+I) of the selected capture shows its kind and byte count.
+    QDir().mkpath(QStringLiteral(VISTREL_SCREENSHOT_DIR));
+    {
+        // Dark: the filter column, the grid and the bottom bar have no light ground left.
+        const QImage dark = screenshotOf(window);
+        dark.save(QStringLiteral(VISTREL_SCREENSHOT_DIR "/library-dark.png"));
+        int light = 0;
+        for (const QPoint& p : {QPoint(100, dark.height() / 2), QPoint(dark.width() / 2, dark.height() - 60),
+                                QPoint(dark.width() - 40, dark.height() / 2), QPoint(dark.width() / 2, dark.height() - 8)})
+            light += qGray(dark.pixel(p)) > 160;
+        EXPECT_EQ(light, 0) << "a light ground in the dark theme";
+    }
+
+    clickOnScreen(patchOf(screenshot(), kRed).centre);
+    keyTo(window, QStringLiteral("ctrl+i"));
+    quint32 info = 0;
+    ASSERT_TRUE(waitFor([&] { return (info = otherWindow(editor.pid(), window)) != 0; })) << "the Get Info pop-over";
+    ASSERT_TRUE(waitFor([&] {
+        const QString text = recognisedText(screenshotOf(info));
+        return text.contains(QStringLiteral("bytes")) && text.contains(QStringLiteral("Receipt.png"));
+    })) << recognisedText(screenshotOf(info)).toStdString();
+    TestSupport::runTool("xdotool", {"key", "Escape"});
+    ASSERT_TRUE(waitFor([&] { return otherWindow(editor.pid(), window) == 0; })) << "Get Info closed";
+
+    // Space: the preview window shows the selected capture, larger than its cell.
+    const int cellPixels = patchOf(screenshot(), kRed).count;
+    keyTo(window, QStringLiteral("space"));
+    quint32 preview = 0;
+    ASSERT_TRUE(waitFor([&] {
+        preview = otherWindow(editor.pid(), window);
+        return preview != 0 && patchOf(screenshotOf(preview), kRed).count > cellPixels;
+    })) << "the preview window";
+    keyTo(window, QStringLiteral("space"));
+    ASSERT_TRUE(waitFor([&] { return otherWindow(editor.pid(), window) == 0; })) << "the preview closed";
+    EXPECT_TRUE(editor.quit(window));
+}
+
+// A press, a walk in steps and a release, as a person drags.
+void dragAcross(QPoint from, QPoint to) {
+    const auto moveTo = [](QPoint p) {
+        TestSupport::runTool("xdotool", {"mousemove", "--sync", QString::number(p.x()), QString::number(p.y())});
+    };
+    moveTo(from);
+    TestSupport::runTool("xdotool", {"mousedown", "1"});
+    for (int i = 1; i <= 12; ++i)
+        moveTo(from + (to - from) * i / 12);
+    moveTo(to + QPoint(1, 1));
+    moveTo(to);
+    TestSupport::runTool("xdotool", {"mouseup", "1"});
+}
+
+TEST(LibraryProgram, APictureDraggedInBecomesAProjectAndACellDraggedOutDeliversItsFile) {
+    ASSERT_TRUE(AutoSaveDirectoryHelper::createAutoSaveDirectory());
+    const QDir library(AutoSaveDirectoryHelper::autoSaveDirectory());
+    for (const QString& name : library.entryList(QDir::Files))
+        QFile::remove(library.filePath(name));
+    const QString green = library.filePath(QStringLiteral("Green field.png"));
+    writePicture(green, kGreen);
+    QTemporaryDir outside;
+    const QString start = outside.filePath(QStringLiteral("Start.vistproj"));
+    ASSERT_EQ(writePlainProject(start, QSize(400, 300), QColor(250, 250, 250)), QString());
+    const QString orangePath = outside.filePath(QStringLiteral("Orange.png"));
+    const QColor orange(255, 128, 0);
+    writePicture(orangePath, orange);
+
+    EditorProcess editor({start});
+    const quint32 window = waitForWindowNamed(editor.pid(), QStringLiteral("Start"));
+    ASSERT_NE(window, 0u);
+    TestSupport::runTool("xdotool", {"windowmove", QString::number(window), "0", "0"});
+    keyTo(window, QStringLiteral("ctrl+l"));
+    ASSERT_TRUE(waitFor([] { return shows(kGreen); }));
+    const QRect frame = windowGeometry(window);
+
+    // From another program onto the grid: the picture joins the library as a project, and
+    // its cell shows.
+    TestSupport::PatternWindowProcess source(
+        {QStringLiteral("--geometry"), QStringLiteral("200x150+1400+100"), QStringLiteral("--drag-file"), orangePath});
+    ASSERT_TRUE(source.waitUntilShown());
+    const QString project = library.filePath(QStringLiteral("Orange.vistproj"));
+    bool arrived = false;
+    for (int attempt = 0; attempt < 3 && !arrived; ++attempt) {
+        dragAcross({1500, 175}, frame.center());
+        arrived = TestSupport::waitUntil([&] { return QFile::exists(project); }, std::chrono::seconds(5));
+    }
+    ASSERT_TRUE(arrived) << library.entryList(QDir::Files).join(", ").toStdString();
+    EXPECT_TRUE(QFile::exists(orangePath)) << "the dragged file stays where it was";
+    ASSERT_TRUE(waitFor([&] { return patchOf(screenshotOf(window), orange).count > 2000; })) << "its cell";
+
+    // A cell dragged out to another program delivers its file.
+    TestSupport::PatternWindowProcess target(
+        {QStringLiteral("--geometry"), QStringLiteral("300x200+1400+600"), QStringLiteral("--drop-target")});
+    ASSERT_TRUE(target.waitUntilShown());
+    bool delivered = false;
+    for (int attempt = 0; attempt < 3 && !delivered; ++attempt) {
+        dragAcross(patchOf(screenshot(), kGreen).centre, {1550, 700});
+        delivered = TestSupport::waitUntil(
+            [&] { return target.output().contains(QByteArray("dropped ") + green.toLocal8Bit()); },
+            std::chrono::seconds(5));
+    }
+    EXPECT_TRUE(delivered) << target.output().toStdString();
     EXPECT_TRUE(editor.quit(window));
 }
 

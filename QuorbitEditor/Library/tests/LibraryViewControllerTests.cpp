@@ -7,13 +7,31 @@
 #include "Common/CaptureInfo/CaptureMetadata.h"
 #include "Common/VistrelCommon/Files/FileTextAttributes.h"
 #include "Platform/Core/FileSystem.h"
+#include "QuorbitEditor/Document/DocumentFileTypes.h"
+#include "QuorbitEditor/Document/DocumentRegistration.h"
+#include "QuorbitEditor/Document/ImageDocument.h"
+#include "QuorbitEditor/Document/AutoSaveDirectoryHelper.h"
+#include "Platform/Desktop/Alert.h"
+#include "Common/VistrelCommon/Settings/FeatureSwitches.h"
+#include "Common/VistrelCommon/Settings/VistrelSharedUserDefaults.h"
+#include "QuorbitEditor/Library/TagViewController.h"
+#include "QuorbitEditor/Library/AutoSizingTokenField.h"
+#include "QuorbitEditor/Library/LibraryPreviewPanel.h"
 #include "TestSupport/QtPrinters.h"
 #include "TestSupport/TestSupport.h"
 
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QComboBox>
 #include <QListWidget>
+#include <QKeyEvent>
+#include <QFileInfo>
+#include <QMenu>
+#include <QMimeData>
+#include <QUrl>
+#include <QMouseEvent>
+#include <QApplication>
 #include <QBuffer>
 #include <QTemporaryDir>
 
@@ -124,6 +142,360 @@ TEST(LibraryViewController, AnAutosaveRedrawsItsItemAndANewFileReloadsOnce) {
     ASSERT_TRUE(loaded(library, 2));
     EXPECT_EQ(library.loadCount(), 2);
     EXPECT_EQ(shownTitles(library), QStringList({"new", "other", "shot"}));
+}
+
+QStringList menuTitles(const QMenu& menu) {
+    QStringList titles;
+    for (const QAction* action : menu.actions())
+        titles << (action->isSeparator() ? QStringLiteral("-") : action->text());
+    return titles;
+}
+
+TEST(LibraryViewController, TheItemMenuFollowsTheSelection) {
+    QTemporaryDir dir;
+    const QDir folder(dir.path());
+    const QString a = picture(folder, QStringLiteral("a.png"), {}, {});
+    const QString b = picture(folder, QStringLiteral("b.png"), {}, {});
+    LibraryViewController library(dir.path());
+    library.openLibrary();
+    ASSERT_TRUE(loaded(library, 1));
+    auto* model = qobject_cast<LibraryGridModel*>(library.grid()->model());
+    // Without the editor's Share menu there is no Share row.
+    {
+        std::unique_ptr<QMenu> menu(library.contextMenuForItem(model->rowOfPath(a)));
+        EXPECT_EQ(menuTitles(*menu), QStringList({"Edit Item...", "-", "Move to Trash", "-", "Get Info...", "Rename...",
+                                                  "Duplicate", "-", "Export...", "-", "Reveal in Finder", "-", "Copy",
+                                                  "-", "Tags..."}));
+        EXPECT_EQ(library.selectedPaths(), QStringList({a}));
+    }
+    // A right click inside a multiple selection keeps it: no Copy, no Share, Combine instead.
+    QStringList shared;
+    LibraryViewController::setShareMenuBuilder([&](QMenu& menu, const QString& path) {
+        shared << path;
+        menu.addAction(QStringLiteral("Output"));
+    });
+    library.selectItemWithURLs({a, b});
+    {
+        std::unique_ptr<QMenu> menu(library.contextMenuForItem(model->rowOfPath(b)));
+        const QStringList titles = menuTitles(*menu);
+        EXPECT_TRUE(titles.contains("Edit Items...") && titles.contains("Export Items...") &&
+                    titles.contains("Combine Images..."));
+        EXPECT_FALSE(titles.contains("Copy") || titles.contains("Share"));
+        EXPECT_EQ(library.selectedPaths().size(), 2);
+    }
+    library.selectItemWithURLs({b});
+    {
+        std::unique_ptr<QMenu> menu(library.contextMenuForItem(model->rowOfPath(b)));
+        EXPECT_TRUE(menuTitles(*menu).contains("Share"));
+        EXPECT_EQ(shared, QStringList({b}));
+    }
+    LibraryViewController::setShareMenuBuilder({});
+
+    // Duplicate: a " copy" beside the original, listed at once.
+    library.duplicateItems();
+    const QString copy = folder.filePath(QStringLiteral("b copy.png"));
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return shownTitles(library).contains(QStringLiteral("b copy")); }, 20s));
+    EXPECT_TRUE(QFile::exists(copy));
+    EXPECT_TRUE(QFile::exists(b));
+}
+
+TEST(LibraryViewController, OneStarOfASelectionSetsAllAndTurnsOffWhateverTheCase) {
+    QTemporaryDir dir;
+    const QDir folder(dir.path());
+    QStringList paths;
+    for (int i = 0; i < 5; ++i)
+        paths << picture(folder, QStringLiteral("shot %1.png").arg(i), {}, {});
+    const QString other = picture(folder, QStringLiteral("other.png"), {"vistrel favorites", "Keep"}, {});
+    LibraryViewController library(dir.path());
+    library.resize(1000, 700);
+    library.show();
+    library.openLibrary();
+    ASSERT_TRUE(loaded(library, 1));
+    library.selectItemWithURLs(paths);
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return library.selectedPaths().size() == 5; }, 20s));
+    QApplication::processEvents();
+    // A click on the star of one selected cell.
+    auto* model = qobject_cast<LibraryGridModel*>(library.grid()->model());
+    const QModelIndex index = model->index(model->rowOfPath(paths[2]));
+    const QPoint star = LibraryCellDelegate::starRect(library.grid()->visualRect(index), model->thumbnailSide()).center();
+    QMouseEvent press(QEvent::MouseButtonPress, star, library.grid()->viewport()->mapToGlobal(star), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(library.grid()->viewport(), &press);
+    for (const QString& path : paths)
+        EXPECT_EQ(URLTagging::tags(path), QStringList({"Vistrel Favorites"})) << path.toStdString();
+    EXPECT_TRUE(rows(library).contains(QStringLiteral("Favorites")));
+    // Off: the favourites tag goes in the letter case it has, other tags stay.
+    EXPECT_FALSE(library.toggleFavoriteForItemURL(other));
+    EXPECT_EQ(URLTagging::tags(other), QStringList({"Keep"}));
+}
+
+TEST(LibraryViewController, DeletingATagTakesThatNameOffEveryFileAfterTheSheet) {
+    QTemporaryDir dir;
+    const QDir folder(dir.path());
+    const QString one = picture(folder, QStringLiteral("one.png"), {"Receipts", "Work"}, {});
+    const QString two = picture(folder, QStringLiteral("two.png"), {"Receipts"}, {});
+    // Found by the tag's filter (case ignored), but only the exact name is taken off.
+    const QString three = picture(folder, QStringLiteral("three.png"), {"receipts"}, {});
+    LibraryViewController library(dir.path());
+    library.openLibrary();
+    ASSERT_TRUE(loaded(library, 1));
+    auto* list = library.findChild<QListWidget*>(QStringLiteral("LibraryFilterList"));
+    const int row = int(rows(library).indexOf(QStringLiteral("Receipts (2)")));
+    ASSERT_GE(row, 0) << rows(library).join(", ").toStdString();
+    EXPECT_TRUE(library.tagsToRemoveForRow(int(rows(library).indexOf(QStringLiteral("Untagged (1)")))).isEmpty());
+    EXPECT_EQ(library.tagsToRemoveForRow(row), QStringList({"Receipts"}));
+
+    for (const int answer : {Platform::Alert::kSecondButtonReturn, Platform::Alert::kFirstButtonReturn}) {
+        Platform::Alert::clearRecordedAlerts();
+        Platform::Alert::setTestScript([answer](const Platform::Alert&) { return Platform::Alert::Answer{answer, false}; });
+        list->setCurrentRow(row);
+        library.removeTags(library.tagsToRemoveForRow(row));
+        Platform::Alert::setTestScript({});
+        ASSERT_EQ(Platform::Alert::recordedAlerts().size(), 1);
+        const Platform::Alert sheet = Platform::Alert::recordedAlerts().first();
+        EXPECT_EQ(sheet.messageText, QStringLiteral("Do you want to delete the tag \"Receipts\"?"));
+        EXPECT_EQ(sheet.informativeText, QStringLiteral("You can't undo this action."));
+        EXPECT_EQ(sheet.buttons, QStringList({"Delete Tag", "Cancel"}));
+        if (answer == Platform::Alert::kSecondButtonReturn) {
+            EXPECT_EQ(URLTagging::tags(one), QStringList({"Receipts", "Work"})) << "Cancel changes nothing";
+            continue;
+        }
+        EXPECT_EQ(URLTagging::tags(one), QStringList({"Work"}));
+        EXPECT_TRUE(URLTagging::tags(two).isEmpty());
+        EXPECT_EQ(URLTagging::tags(three), QStringList({"receipts"}));
+        EXPECT_EQ(list->currentRow(), 0) << "All Files";
+        EXPECT_EQ(shownTitles(library).size(), 3);
+    }
+}
+
+TEST(LibraryViewController, TheTagPopoverWritesWhatItHoldsWhenItCloses) {
+    QTemporaryDir dir;
+    const QDir folder(dir.path());
+    const QString a = picture(folder, QStringLiteral("a.png"), {"Vistrel Favorites"}, {});
+    const QString b = picture(folder, QStringLiteral("b.png"), {}, {});
+    LibraryViewController library(dir.path());
+    library.resize(900, 600);
+    library.show();
+    library.openLibrary();
+    ASSERT_TRUE(loaded(library, 1));
+    library.selectItemWithURLs({a, b});
+    // A reload the watcher started may hold the selection until it ends.
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return library.selectedPaths().size() == 2; }, 20s));
+    QWidget button(&library);
+    library.showTaggingPopupOnBottomBar(&button);
+    ASSERT_TRUE(library.tagViewController());
+    EXPECT_EQ(library.tagViewController()->title(), QStringLiteral("Assigning tags to 2 items"));
+    EXPECT_TRUE(library.tagViewController()->tokenField()->tokens().isEmpty()) << "favourites never show";
+    // Typed, not yet ended with Return, when the pop-over closes.
+    library.tagViewController()->tokenField()->setEditingText(QStringLiteral("Receipts"));
+    library.popover()->close();
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return !library.tagViewController(); }, 20s));
+    EXPECT_EQ(URLTagging::tags(a), QStringList({"Vistrel Favorites", "Receipts"}));
+    EXPECT_EQ(URLTagging::tags(b), QStringList({"Receipts"}));
+    EXPECT_TRUE(rows(library).contains(QStringLiteral("Receipts (2)"))) << rows(library).join(", ").toStdString();
+    // Nothing selected: the bottom bar's button opens nothing.
+    library.selectItemWithURLs({});
+    library.showTaggingPopupOnBottomBar(&button);
+    EXPECT_FALSE(library.tagViewController());
+}
+
+} // namespace
+
+namespace {
+
+TEST(LibraryViewController, ALaterLibraryOfTheSessionRestoresFilterAndSortUntilTheStateIsForgotten) {
+    QTemporaryDir dir;
+    const QDir folder(dir.path());
+    picture(folder, QStringLiteral("b.png"), {"Receipts"}, {});
+    picture(folder, QStringLiteral("a.png"), {}, {});
+    LibraryViewController::forgetSavedState();
+    {
+        LibraryViewController library(dir.path());
+        library.openLibrary();
+        ASSERT_TRUE(loaded(library, 1));
+        auto* list = library.findChild<QListWidget*>(QStringLiteral("LibraryFilterList"));
+        list->setCurrentRow(int(rows(library).indexOf(QStringLiteral("Receipts (1)"))));
+        auto* sort = library.findChild<QComboBox*>(QStringLiteral("LibrarySortControl"));
+        sort->setCurrentIndex(CaptureBrowserController::Name);
+        emit sort->activated(CaptureBrowserController::Name);
+        EXPECT_EQ(shownTitles(library), QStringList({"b"}));
+    }
+    const auto state = [&] {
+        LibraryViewController library(dir.path());
+        library.openLibrary();
+        EXPECT_TRUE(loaded(library, 1));
+        auto* list = library.findChild<QListWidget*>(QStringLiteral("LibraryFilterList"));
+        return std::tuple(library.browser().sortGroup(), list->currentItem()->text(), shownTitles(library));
+    };
+    EXPECT_EQ(state(), std::tuple(quint32(CaptureBrowserController::Name), QStringLiteral("Receipts (1)"), QStringList({"b"})));
+    // What the editor does when it quits: the next library shows all files by date.
+    LibraryViewController::forgetSavedState();
+    EXPECT_EQ(state(), std::tuple(quint32(CaptureBrowserController::DateModified), QStringLiteral("All Files"),
+                                  QStringList({"a", "b"})));
+}
+
+} // namespace
+
+namespace {
+
+TEST(LibraryViewController, SpacePreviewsTheSelectionAndFollowsItWhileOpen) {
+    QTemporaryDir dir;
+    const QDir folder(dir.path());
+    const QString a = picture(folder, QStringLiteral("a.png"), {}, {});
+    const QString b = folder.filePath(QStringLiteral("b.png"));
+    QImage large(1600, 900, QImage::Format_RGB32);
+    large.fill(Qt::magenta);
+    ASSERT_TRUE(large.save(b));
+    LibraryViewController library(dir.path());
+    library.resize(900, 600);
+    library.show();
+    library.openLibrary();
+    ASSERT_TRUE(loaded(library, 1));
+    library.selectItemWithURLs({b});
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return library.selectedPaths() == QStringList{b}; }, 20s));
+    const auto press = [&](int key) {
+        QKeyEvent event(QEvent::KeyPress, key, Qt::NoModifier, key == Qt::Key_Space ? QStringLiteral(" ") : QString());
+        QApplication::sendEvent(library.grid(), &event);
+    };
+    press(Qt::Key_Space);
+    ASSERT_TRUE(library.previewPanel());
+    EXPECT_TRUE(library.previewPanel()->isVisible());
+    EXPECT_EQ(library.previewPanel()->shownPath(), b);
+    // Fitted into the window, the picture's shape kept.
+    EXPECT_EQ(library.previewPanel()->pictureSize(), QSize(720, 405));
+    EXPECT_EQ(library.previewPanel()->caption(), QStringLiteral("b.png"));
+    library.selectItemWithURLs({a});
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return library.selectedPaths() == QStringList{a}; }, 20s));
+    EXPECT_EQ(library.previewPanel()->shownPath(), a) << "follows the selection";
+    press(Qt::Key_Space);
+    EXPECT_FALSE(library.previewPanel()->isVisible());
+}
+
+} // namespace
+
+namespace {
+
+TEST(LibraryViewController, BehindTheLibrarySwitchTheItemsAreAListTheArrowsWalk) {
+    QTemporaryDir dir;
+    const QDir folder(dir.path());
+    picture(folder, QStringLiteral("a.png"), {}, {});
+    picture(folder, QStringLiteral("b.png"), {}, {});
+    picture(folder, QStringLiteral("c.png"), {}, {});
+    auto& shared = VistrelSharedUserDefaults::standardUserDefaults();
+    shared.setValue(true, QString::fromLatin1(KRVFeatureSwitchingMojaveLibraryKey));
+    LibraryViewController library(dir.path());
+    shared.removeFeatureSwitchOverrides();
+    library.resize(900, 600);
+    library.show();
+    library.openLibrary();
+    ASSERT_TRUE(loaded(library, 1));
+    EXPECT_EQ(library.grid()->viewMode(), QListView::ListMode);
+    auto* model = qobject_cast<LibraryGridModel*>(library.grid()->model());
+    ASSERT_TRUE(model->listMode());
+    const QString first = model->itemAt(1)->fileURL();
+    library.selectItemWithURLs({first});
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return library.selectedPaths() == QStringList{first}; }, 20s));
+    QApplication::processEvents();
+    const QRect row = library.grid()->visualRect(model->index(1));
+    EXPECT_EQ(row.height(), LibraryCellDelegate::kListRowHeight);
+    EXPECT_GT(row.width(), 600) << "a row spans the list";
+    QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
+    QApplication::sendEvent(library.grid(), &down);
+    EXPECT_EQ(library.selectedPaths(), QStringList{model->itemAt(2)->fileURL()});
+    QKeyEvent up(QEvent::KeyPress, Qt::Key_Up, Qt::NoModifier);
+    QApplication::sendEvent(library.grid(), &up);
+    EXPECT_EQ(library.selectedPaths(), QStringList{first});
+    // And the switch off: the grid.
+    LibraryViewController grid(dir.path());
+    EXPECT_EQ(grid.grid()->viewMode(), QListView::IconMode);
+}
+
+} // namespace
+
+namespace {
+
+TEST(LibraryViewController, FilesDroppedInAreImportedAndSelectedOnceTheyAreListed) {
+    QTemporaryDir library;
+    QTemporaryDir outside;
+    ASSERT_TRUE(AutoSaveDirectoryHelper::setAutoSaveDirectory(library.path()));
+    const QString dropped = picture(QDir(outside.path()), QStringLiteral("From elsewhere.png"), {}, {});
+    LibraryViewController view(library.path());
+    view.openLibrary();
+    ASSERT_TRUE(loaded(view, 1));
+    // The grid takes drops at all (a static list view turns them off).
+    EXPECT_TRUE(view.grid()->viewport()->acceptDrops());
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(dropped), QUrl(QStringLiteral("https://example.test/picture.png"))});
+    ASSERT_TRUE(view.collectionViewCanDrop(&data));
+    ASSERT_TRUE(view.collectionViewDrop(&data));
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return view.selectedPaths().size() == 1; }, 20s));
+    const QString imported = view.selectedPaths().first();
+    EXPECT_EQ(QFileInfo(imported).path(), QFileInfo(library.path()).absoluteFilePath());
+    EXPECT_TRUE(QFile::exists(dropped)) << "the original stays where it was";
+    // Only addresses, none of them a file: nothing to take.
+    QMimeData remote;
+    remote.setUrls({QUrl(QStringLiteral("https://example.test/picture.png"))});
+    EXPECT_FALSE(view.collectionViewCanDrop(&remote));
+}
+
+} // namespace
+
+namespace {
+
+// A project of one colour; false when it was not written.
+bool writeProject(const QString& path, const QColor& colour) {
+    auto document = std::make_shared<ImageDocument>();
+    QImage image(40, 30, QImage::Format_ARGB32_Premultiplied);
+    image.fill(colour);
+    document->setBackgroundImageRep(Platform::Bitmap(image, QSizeF(40, 30)));
+    document->setCanvasSize(QSizeF(40, 30));
+    Platform::Error error;
+    return document->writeToURL(path, DocumentFileTypes::kProjectType, &error);
+}
+
+TEST(LibraryViewController, DragsOfUpTo24ProjectsOfferRenderedImagesMoreOfferTheProjects) {
+    QuorbitDocument::registerAll();
+    QTemporaryDir dir;
+    const QDir folder(dir.path());
+    QStringList projects;
+    for (int i = 0; i < 25; ++i) {
+        projects << folder.filePath(QStringLiteral("board %1.vistproj").arg(i, 2, 10, QLatin1Char('0')));
+        ASSERT_TRUE(writeProject(projects.last(), QColor::fromHsv(i * 14, 200, 220)));
+    }
+    LibraryViewController library(dir.path());
+    library.openLibrary();
+    ASSERT_TRUE(loaded(library, 1));
+    const QStringList twentyFour = projects.mid(0, 24);
+    library.selectItemWithURLs(twentyFour);
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return library.selectedPaths().size() == 24; }, 20s));
+    const auto rendered = library.filesForPasteboard();
+    ASSERT_TRUE(rendered);
+    ASSERT_EQ(rendered->size(), 24);
+    QSet<QString> folders;
+    for (const QString& file : *rendered) {
+        folders.insert(QFileInfo(file).path());
+        EXPECT_TRUE(file.endsWith(QStringLiteral(".png"))) << file.toStdString();
+        EXPECT_EQ(QImage(file).size(), QSize(40, 30)) << file.toStdString();
+        EXPECT_FALSE(file.startsWith(dir.path()));
+    }
+    EXPECT_EQ(folders.size(), 1) << "one folder per drag";
+    // A second drag gets a folder of its own.
+    EXPECT_NE(QFileInfo(library.filesForPasteboard()->first()).path(), *folders.begin());
+
+    library.selectItemWithURLs(projects);
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return library.selectedPaths().size() == 25; }, 20s));
+    const auto asIs = library.filesForPasteboard();
+    ASSERT_TRUE(asIs);
+    EXPECT_EQ(QSet<QString>(asIs->begin(), asIs->end()), QSet<QString>(projects.begin(), projects.end()));
+
+    // A project that does not read: no drag, never a stale file.
+    QFile broken(projects.first());
+    ASSERT_TRUE(broken.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    broken.write("not a project");
+    broken.close();
+    library.selectItemWithURLs({projects.first()});
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return library.selectedPaths().size() == 1; }, 20s));
+    EXPECT_FALSE(library.filesForPasteboard());
 }
 
 } // namespace

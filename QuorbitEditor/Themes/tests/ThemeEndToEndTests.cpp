@@ -155,6 +155,15 @@ protected:
         std::printf("screenshot: %s\n", qPrintable(path));
     }
 
+    void keepWholeScreenshot(const QImage& shot, const char* name) {
+        const QString folder = qEnvironmentVariable("VISTREL_TEST_SCREENSHOTS");
+        if (folder.isEmpty())
+            return;
+        const QString path = folder + QLatin1Char('/') + QString::fromLatin1(name);
+        shot.copy(canvas.adjusted(-10, -80, 300, 10)).save(path);
+        std::printf("screenshot: %s\n", qPrintable(path));
+    }
+
     QTemporaryDir dir;
     QString themes;
     QString project;
@@ -350,6 +359,155 @@ TEST_F(ThemesAfterAnOldVersion, TheOldSamplesAreGoneAndTheUsersOwnStyleIsInTheBa
     };
     EXPECT_TRUE(holds(own)) << "the user's own style moved into the theme";
     EXPECT_FALSE(holds(samples.first())) << "the old sample did not";
+}
+
+
+// The quick styles in the sidebar, as a person uses them.
+
+// Where a colour shows in the sidebar's quick styles (right of the canvas, above its properties).
+// The first (topmost) cell showing it.
+QRect styleOnScreen(const QImage& shot, const QRect& canvas, const QColor& colour) {
+    QRect box;
+    for (int y = std::max(0, canvas.top() - 40); y < std::min(shot.height(), canvas.top() + 260); ++y)
+        for (int x = canvas.right() + 12; x < shot.width(); ++x)
+            if (near(QColor(shot.pixel(x, y)), colour, 12) && (box.isNull() || y < box.top() + 45))
+                box |= QRect(x, y, 1, 1);
+    return box;
+}
+
+const QColor kBasicThirdColour(0xFD, 0xD8, 0x35);
+const QColor kUrbanFourthColour(0xF6, 0xAE, 0x2D);
+
+TEST_F(ThemesInTheEditor, AClickedQuickStyleRestylesTheSelectedArrowAndTheNextOne) {
+    key("ctrl+shift+a");
+    QImage shot;
+    QRect third;
+    ASSERT_TRUE(waitFor([&] {
+        shot = screenshot();
+        third = styleOnScreen(shot, canvas, kBasicThirdColour);
+        return third.width() > 10 && third.height() > 10;
+    })) << "the Basic theme's third arrow style in the sidebar";
+    keepWholeScreenshot(shot, "gallery-basic.png");
+    // An arrow, selected by a click on it; the third style restyles it.
+    const int axis = canvas.top() + 150;
+    dragOnScreen(QPoint(canvas.left() + 100, axis), QPoint(canvas.left() + 400, axis), 12);
+    ASSERT_EQ(saveExpecting<LineGraphic>(1).size(), 1);
+    clickOnScreen(QPoint(canvas.left() + 250, axis));
+    clickOnScreen(third.center());
+    QList<std::shared_ptr<LineGraphic>> lines;
+    ASSERT_TRUE(waitFor([&] {
+        lines = saveExpecting<LineGraphic>(1);
+        return lines.size() == 1 && lines[0]->strokeColor() &&
+               near(lines[0]->strokeColor()->toQColor(), kBasicThirdColour, 2);
+    })) << "the selected arrow takes the style";
+    ASSERT_TRUE(waitFor([&] {
+        shot = screenshot();
+        // Off the middle, where the selection has a knob.
+        return near(QColor(shot.pixel(canvas.left() + 200, axis)), kBasicThirdColour);
+    })) << "drawn in the style's colour";
+    keepWholeScreenshot(shot, "gallery-restyled-selection.png");
+    // One undo puts the first style back.
+    key("ctrl+z");
+    ASSERT_TRUE(waitFor([&] {
+        lines = saveExpecting<LineGraphic>(1);
+        return lines.size() == 1 && lines[0]->strokeColor() &&
+               near(lines[0]->strokeColor()->toQColor(), kBasicFirstColour, 2);
+    })) << "one Ctrl+Z undoes the restyle";
+    // With nothing selected a click restyles the tool: the next arrow is drawn in that style.
+    key("Escape");
+    clickOnScreen(third.center());
+    const int second = canvas.top() + 300;
+    dragOnScreen(QPoint(canvas.left() + 100, second), QPoint(canvas.left() + 400, second), 12);
+    ASSERT_TRUE(waitFor([&] {
+        lines = saveExpecting<LineGraphic>(2);
+        return lines.size() == 2;
+    }));
+    const int restyled = int(std::count_if(lines.begin(), lines.end(), [](const auto& l) {
+        return l->strokeColor() && near(l->strokeColor()->toQColor(), kBasicThirdColour, 2);
+    }));
+    EXPECT_EQ(restyled, 1) << "the new arrow in the clicked style, the first one as it was";
+    ASSERT_TRUE(waitFor([&] {
+        shot = screenshot();
+        return near(QColor(shot.pixel(canvas.left() + 200, second)), kBasicThirdColour);
+    }));
+    keepWholeScreenshot(shot, "gallery-restyled.png");
+}
+
+TEST_F(ThemesInTheEditor, SwitchingToUrbanChangesTheQuickStylesThumbnails) {
+    key("ctrl+shift+a");
+    QImage shot;
+    ASSERT_TRUE(waitFor([&] {
+        shot = screenshot();
+        return styleOnScreen(shot, canvas, kBasicThirdColour).width() > 10;
+    }));
+    // The pop-up of the theme strip: its menu, Urban below Basic.
+    const QRect basicArea = styleOnScreen(shot, canvas, kBasicFirstColour);
+    ASSERT_TRUE(basicArea.isValid());
+    const QPoint popUp(canvas.right() + 150, basicArea.top() - 22);
+    clickOnScreen(popUp);
+    xdotool({"key", "Down"});
+    xdotool({"key", "Down"});
+    xdotool({"key", "Return"});
+    ASSERT_TRUE(waitFor([&] {
+        shot = screenshot();
+        return styleOnScreen(shot, canvas, kUrbanFourthColour).width() > 10 &&
+               !styleOnScreen(shot, canvas, kBasicThirdColour).isValid();
+    })) << "the Urban arrows in place of the Basic ones";
+    keepWholeScreenshot(shot, "gallery-urban.png");
+    Platform::UserDefaults defaults(Platform::UserDefaults::standardPath());
+    EXPECT_TRUE(waitFor([&] {
+        defaults.synchronize();
+        return defaults.stringForKey(QStringLiteral("currentThemeNameKey")) == QLatin1String("Urban");
+    }));
+    // The gear at the strip's right end opens the theme actions; Duplicate makes a copy current.
+    const QByteArray geometry = TestSupport::runTool("xdotool", {"getwindowgeometry", "--shell", QString::number(window)});
+    int right = 0;
+    for (const QByteArray& line : geometry.split('\n')) {
+        if (line.startsWith("X="))
+            right += line.mid(2).toInt();
+        if (line.startsWith("WIDTH="))
+            right += line.mid(6).toInt();
+    }
+    ASSERT_GT(right, canvas.right());
+    const QList<quint32> before = visibleWindows(editor->pid());
+    clickOnScreen(QPoint(right - 10 - 13, popUp.y()));
+    ASSERT_TRUE(waitFor([&] { return visibleWindows(editor->pid()).size() > before.size(); })) << "the actions menu";
+    for (int i = 0; i < 3; ++i)
+        xdotool({"key", "Down"});
+    xdotool({"key", "Return"});
+    EXPECT_TRUE(waitFor([&] {
+        defaults.synchronize();
+        const QString current = defaults.stringForKey(QStringLiteral("currentThemeNameKey"));
+        return current.startsWith(QLatin1String("Urban")) && current != QLatin1String("Urban");
+    })) << "a duplicate of Urban is current";
+}
+
+TEST_F(ThemesInTheEditor, AStylesFileOpenedWithTheEditorShowsTheImportWindow) {
+    ASSERT_TRUE(waitFor([&] { return QFile::exists(themes + QStringLiteral("/Basic")); }));
+    const QString styles = dir.filePath("mine.vistrelstyles");
+    {
+        QFile file(styles);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(R"({"Name": "", "Version": "1.0", "ThemeColors": [], "QuickStyles": [
+            {"ToolMode": "Arrow", "ArrowStart": "Flat", "ArrowEnd": "TArrow", "ForegroundColor": "#FF1030F0",
+             "Opacity": 100, "StrokeWidth": 7, "DropShadowEnabled": "false"}]})");
+    }
+    openWithEditor(styles);
+    quint32 importWindow = 0;
+    ASSERT_TRUE(waitFor([&] {
+        importWindow = windowTitled(editor->pid(), "Import Quick Styles");
+        return importWindow != 0;
+    })) << "the import window";
+    // Import into the current theme: the style joins Basic.
+    xdotool({"windowactivate", "--sync", QString::number(importWindow)});
+    xdotool({"key", "Return"});
+    ASSERT_TRUE(waitFor([&] {
+        const auto basic = ToolTheme::unarchiveThemeAtPath(themes + QStringLiteral("/Basic"));
+        return basic && std::any_of(basic->toolStyles().begin(), basic->toolStyles().end(), [](const GalleryItemRef& item) {
+                   return item->docObject() && item->docObject()->strokeColor() &&
+                          near(item->docObject()->strokeColor()->toQColor(), kFreshColour, 2);
+               });
+    })) << "the style is in the Basic theme";
 }
 
 } // namespace

@@ -370,7 +370,10 @@ TEST_F(ThemeFiles, MissingFontsAreNamedOnceAndCancelAddsNothing) {
 
 TEST_F(ThemeFiles, StyleFilesJoinTheCurrentThemeWithoutDuplicates) {
     const auto manager = started();
-    ThemeImportWindowStandIn::install();
+    // The import window's choice of the current theme.
+    ToolThemeImporter::setStylesSink([&](const QList<GalleryItemRef>& styles) {
+        manager->addStylesToCurrentTheme(styles, true);
+    });
     const QString path = newFolder() + QStringLiteral("/Mine.vistrelstyles");
     ASSERT_TRUE(write(path, QByteArray(R"({"Name": "ignored", "ThemeColors": ["#FF123456"], "QuickStyles": [
         {"ToolMode": "Arrow", "ArrowEnd": "TArrow", "ForegroundColor": "#FF00FF00", "Opacity": 100, "StrokeWidth": 9},

@@ -16,7 +16,7 @@
 #include "QuorbitEditor/Controls/ThemedColorWell.h"
 #include "QuorbitEditor/Themes/ToolThemeManager.h"
 #include "QuorbitEditor/Tools/ToolThemeHookup.h"
-#include "QuorbitEditor/Tools/GalleryStandIns.h"
+#include "QuorbitEditor/Themes/FavoriteStyles.h"
 #include "QuorbitEditor/Tools/StyleObjectTool.h"
 #include "QuorbitEditor/Tools/ToolConstants.h"
 
@@ -270,7 +270,10 @@ TEST_F(StyleRouting, TheGalleryShowsOneToolsStylesAndAClickedStyleRestylesTheSel
     arrowStyle->setStrokeWidth(11);
     InstalledThemes installed(QStringLiteral("Basic"), {arrowStyle, shape(Color::rgb(0, 0, 1))});
     auto& themes = installed.manager;
-    GalleryManagerStandIn gallery;
+    struct CountingGallery : GalleryManager {
+        void propertyChanged() override { ++changes; }
+        int changes = 0;
+    } gallery;
     tools().setGalleryManager(&gallery);
     EXPECT_EQ(tools().loadGallery().size(), 2);
     EXPECT_EQ(tools().predicate(), QStringLiteral("(graphic.toolType == 2) "));
@@ -299,10 +302,13 @@ TEST_F(StyleRouting, TheGalleryShowsOneToolsStylesAndAClickedStyleRestylesTheSel
     ASSERT_TRUE(item);
     EXPECT_NE(item.get(), tool(ShapeGraphic::ToolArrow)->storedObject().get());
     const QString file = themes.themeFilePath(QStringLiteral("Basic"));
-    tools().saveGallery({arrowStyle, item});
+    const GalleryItemRef themeItem = themes.currentTheme()->toolStyles()[0];
+    auto added = GalleryItem::galleryItemWithGraphic(item);
+    added->setIsUserCreated(true);
+    tools().saveGallery({themeItem, added});
     themes.waitUntilSaved();
     ASSERT_EQ(themes.currentTheme()->toolStyles().size(), 2);
-    EXPECT_FALSE(themes.currentTheme()->toolStyles()[0]->isUserCreated()) << "the theme's item is kept";
+    EXPECT_EQ(themes.currentTheme()->toolStyles()[0], themeItem) << "the theme's item is kept";
     EXPECT_TRUE(themes.currentTheme()->toolStyles()[1]->isUserCreated()) << "an added style is the user's own";
     const auto saved = ToolTheme::unarchiveThemeAtPath(file);
     ASSERT_TRUE(saved) << "writing the list saves the theme";
@@ -311,15 +317,27 @@ TEST_F(StyleRouting, TheGalleryShowsOneToolsStylesAndAClickedStyleRestylesTheSel
     tools().setToolType(ShapeGraphic::ToolFavorites);
     EXPECT_EQ(tools().predicate(), QStringLiteral("TRUEPREDICATE"));
     // A style change through the panels tells the gallery.
-    const int changes = gallery.propertyChanges();
+    const int changes = gallery.changes;
     tools().setToolType(ShapeGraphic::ToolArrow);
     tools().setValue(QVariant(float(3)), kStrokeWidth);
-    EXPECT_GT(gallery.propertyChanges(), changes);
+    EXPECT_GT(gallery.changes, changes);
     tools().setGalleryManager(nullptr);
 }
 
 TEST_F(StyleRouting, TheFavoritesToolDrawsWithTheChosenFavouriteThroughItsOwningTool) {
-    auto& favourites = FavoriteStylesManagerStandIn::shared();
+    auto& store = FavoriteStylesManager::shared();
+    // The chosen favourite, as the Favorites gallery leaves it: the only entry, selected.
+    struct Chooser {
+        FavoriteStylesManager& store;
+        void setSelectedItemObject(const std::shared_ptr<ShapeGraphic>& graphic) {
+            while (!store.favoriteStyles().isEmpty())
+                store.toggleFavoriteStyle(store.favoriteStyles().first());
+            if (!graphic)
+                return;
+            store.toggleFavoriteStyle(GalleryItem::galleryItemWithGraphic(graphic));
+            store.setSelectedItemIndex(0);
+        }
+    } favourites{store};
     auto* favoritesTool = static_cast<FavoritesTool*>(tool(ShapeGraphic::ToolFavorites));
     ASSERT_TRUE(favoritesTool);
     favourites.setSelectedItemObject(nullptr);

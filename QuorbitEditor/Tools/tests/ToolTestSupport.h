@@ -5,7 +5,7 @@
 #include "Platform/Model/UndoManager.h"
 #include "QuorbitEditor/Annotations/ShapeGraphic.h"
 #include "QuorbitEditor/Document/ImageDocument.h"
-#include "QuorbitEditor/EditorCanvas/CanvasStandIns.h"
+#include "QuorbitEditor/EditorCanvas/EffectsControllerProtocol.h"
 #include "QuorbitEditor/EditorCanvas/CanvasViewProtocol.h"
 #include "QuorbitEditor/EditorCanvas/EditorCanvasRegistration.h"
 #include "QuorbitEditor/EditorCanvas/ImageController.h"
@@ -53,7 +53,7 @@ protected:
                 return ToolController::create(canvas);
             });
         document = whiteCanvasDocument();
-        canvas = ImageController::create(&view, std::make_shared<EffectsControllerStandIn>(), document);
+        canvas = ImageController::create(&view, nullptr, document);
         undo().setGroupsByEvent(false);
     }
     void TearDown() override {

@@ -452,14 +452,24 @@ TEST_F(TrayManagerTest, TheMenusFollowTheSelectionAndWhereTheFileLies) {
         entryTitled(*menu, QStringLiteral("Duplicate"))->trigger();
         EXPECT_TRUE(TestSupport::waitUntil([&] { return tray->itemCount() == before + 1; }));
     }
-    // Get Info says it is not there yet, and nothing else happens.
+    // Get Info hands the entry's own document to the panel, next to the entry; no alert.
     Alert::clearRecordedAlerts();
+    std::shared_ptr<MediaDocument> shown;
+    QRect shownAt;
+    TrayCollectionView::setGetInfoPresenter(
+        [&](const std::shared_ptr<MediaDocument>& document, const QRect& rect, QWidget*) {
+            shown = document;
+            shownAt = rect;
+        });
     {
         std::unique_ptr<QMenu> menu(view.contextMenuForRow(0));
         entryTitled(*menu, QStringLiteral("Get Info..."))->trigger();
     }
-    ASSERT_EQ(Alert::recordedAlerts().size(), 1);
-    EXPECT_EQ(Alert::recordedAlerts().first().messageText, QStringLiteral("Get Info"));
+    TrayCollectionView::setGetInfoPresenter({});
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown, tray->itemAt(0)->document());
+    EXPECT_EQ(shownAt, view.visualRect(view.items().index(0)));
+    EXPECT_TRUE(Alert::recordedAlerts().isEmpty());
 }
 
 TEST_F(TrayManagerTest, TheShareMenuFollowsTheSelectionAndTheFile) {

@@ -4,12 +4,12 @@
 
 #include <QList>
 
-// Holds a document's applied effects until the effects subsystem provides the real renderer:
-// it keeps and archives the effect list (under "AppliedEffectList", as the real renderer
+// The document tests' renderer (the document library does not link the effects): it keeps
+// and archives the effect list (under "AppliedEffectList", as the real renderer
 // does) so that projects with effects load and save without loss, and draws nothing, so the
 // picture comes out as if no effect were applied. Registered for the archived name
 // "EffectRenderer" by registerArchiveClass(); the real renderer's registration replaces it.
-class EffectRendererStandIn : public Platform::Object, public EffectRendererProtocol {
+class EffectRendererDouble : public Platform::Object, public EffectRendererProtocol {
 public:
     static void registerArchiveClass();
 

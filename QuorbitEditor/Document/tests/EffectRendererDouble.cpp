@@ -1,4 +1,4 @@
-#include "QuorbitEditor/Document/EffectRendererStandIn.h"
+#include "EffectRendererDouble.h"
 
 #include "Platform/Archive/ArchiveClassRegistry.h"
 #include "Platform/Archive/KeyedArchiver.h"
@@ -16,12 +16,12 @@ QString changedKey() {
 
 } // namespace
 
-void EffectRendererStandIn::registerArchiveClass() {
+void EffectRendererDouble::registerArchiveClass() {
     Platform::ArchiveClass archiveClass;
     archiveClass.name = QString::fromLatin1(kArchivedClassName);
-    archiveClass.make = [] { return std::make_shared<EffectRendererStandIn>(); };
+    archiveClass.make = [] { return std::make_shared<EffectRendererDouble>(); };
     archiveClass.decode = [](Platform::Object& object, Platform::KeyedUnarchiver& coder) {
-        auto& renderer = static_cast<EffectRendererStandIn&>(object);
+        auto& renderer = static_cast<EffectRendererDouble&>(object);
         const QVariant list = coder.decodeObject(kListKey);
         QVariantList items;
         if (list.metaType() == QMetaType::fromType<Platform::MutableArray>()) {
@@ -40,7 +40,7 @@ void EffectRendererStandIn::registerArchiveClass() {
         return !coder.hasFailed();
     };
     archiveClass.encode = [](const Platform::Object& object, Platform::KeyedArchiver& coder) {
-        const auto& renderer = static_cast<const EffectRendererStandIn&>(object);
+        const auto& renderer = static_cast<const EffectRendererDouble&>(object);
         const QVariantList items = renderer.effectsValue();
         coder.encodeObject(renderer.m_mutableList
                                ? QVariant::fromValue(Platform::MutableArray{items})
@@ -50,49 +50,49 @@ void EffectRendererStandIn::registerArchiveClass() {
     Platform::ArchiveClassRegistry::registerClass(archiveClass);
 }
 
-QString EffectRendererStandIn::className() const {
+QString EffectRendererDouble::className() const {
     return QString::fromLatin1(kArchivedClassName);
 }
 
-const Platform::PropertyTable& EffectRendererStandIn::propertyTable() const {
+const Platform::PropertyTable& EffectRendererDouble::propertyTable() const {
     static const Platform::PropertyTable table =
         Platform::PropertyTable(Object::propertyTable())
-            .addReadOnly(QStringLiteral("appliedEffects"), &EffectRendererStandIn::effectsValue);
+            .addReadOnly(QStringLiteral("appliedEffects"), &EffectRendererDouble::effectsValue);
     return table;
 }
 
-QVariantList EffectRendererStandIn::effectsValue() const {
+QVariantList EffectRendererDouble::effectsValue() const {
     QVariantList items;
     for (const auto& effect : m_effects)
         items.append(Platform::toVariant(effect));
     return items;
 }
 
-void EffectRendererStandIn::addEffect(const Platform::ObjectRef& effect) {
+void EffectRendererDouble::addEffect(const Platform::ObjectRef& effect) {
     if (!effect || m_effects.contains(effect))
         return;
     changeValueForKey(changedKey(), [&] { m_effects.append(effect); });
 }
 
-void EffectRendererStandIn::removeEffect(const Platform::ObjectRef& effect) {
+void EffectRendererDouble::removeEffect(const Platform::ObjectRef& effect) {
     if (!m_effects.contains(effect))
         return;
     changeValueForKey(changedKey(), [&] { m_effects.removeAll(effect); });
 }
 
-Platform::ObjectRef EffectRendererStandIn::copyRenderer() const {
-    auto copy = std::make_shared<EffectRendererStandIn>();
+Platform::ObjectRef EffectRendererDouble::copyRenderer() const {
+    auto copy = std::make_shared<EffectRendererDouble>();
     copy->m_effects = m_effects;
     copy->m_mutableList = m_mutableList;
     return copy;
 }
 
-void EffectRendererStandIn::startObservingWithObserver(const void* observer,
+void EffectRendererDouble::startObservingWithObserver(const void* observer,
                                                        const Platform::KeyValueObserver& handler) {
     addObserver(observer, changedKey(),
                 Platform::KeyValueObservingOld | Platform::KeyValueObservingPrior, handler);
 }
 
-void EffectRendererStandIn::stopObservingWithObserver(const void* observer) {
+void EffectRendererDouble::stopObservingWithObserver(const void* observer) {
     safeRemoveObserver(observer, changedKey());
 }

@@ -1,0 +1,175 @@
+#pragma once
+
+#include "Platform/Core/ObserverToken.h"
+#include "QuorbitEditor/Galleries/GalleryItem.h"
+
+#include <QHash>
+#include <QList>
+#include <QSet>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QMimeData;
+class ShapeGraphic;
+class GalleryCollectionView;
+class GalleryManager;
+
+// Which items a gallery shows: every one ("TRUEPREDICATE") or those of one tool type
+// ("(graphic.toolType == %ld) ", with its trailing space). A text of any other form shows
+// nothing.
+struct GalleryPredicate {
+    static GalleryPredicate fromFormat(const QString& format);
+    static QString formatForToolType(qint64 toolType);
+    static QString truePredicate() { return QStringLiteral("TRUEPREDICATE"); }
+    bool matches(const GalleryItem& item) const;
+
+    enum class Kind { All, ToolType, Nothing } kind = Kind::All;
+    qint64 toolType = 0;
+};
+
+// What a gallery asks of its owner (the tool controller for the quick styles): where its items
+// are kept, which style is current, what a clicked style does, and what the views show of the
+// tool in use.
+class GalleryManagerDelegate {
+public:
+    virtual ~GalleryManagerDelegate() = default;
+    virtual QList<GalleryItemRef> loadGallery() = 0;
+    virtual void saveGallery(const QList<GalleryItemRef>& items) = 0;
+    // A new object carrying the current style; none when that style may not become an item.
+    virtual std::shared_ptr<ShapeGraphic> newItemForGallery() = 0;
+    virtual std::shared_ptr<ShapeGraphic> currentObject() = 0;
+    virtual void syncPropertiesToObject(const std::shared_ptr<ShapeGraphic>& object) = 0;
+    virtual bool objectIsDraggableToCanvas(const GalleryItem& item) { return item.isDraggableToCanvas(); }
+    virtual QString predicate() = 0;
+    // Told whenever one of the delegate's gallery-relevant values changes (the tool type).
+    virtual Platform::ObserverToken observeGalleryKeys(std::function<void()> changed) {
+        (void)changed;
+        return {};
+    }
+    // None: the delegate cannot tell, and then no temporary item is ever made.
+    virtual std::optional<bool> determineIfDocumentIsCurrentlyUndoing() { return std::nullopt; }
+
+    // For the views.
+    virtual bool isOnFavoritesTool() const { return false; }
+    virtual bool allowsQuickStyleReset() const { return true; }
+    virtual bool currentToolCanBeFavorited() const { return true; }
+    // The full name of the tool that handles the object, for a favourite's tooltip.
+    virtual QString toolNameForObject(const ShapeGraphic& object) {
+        (void)object;
+        return {};
+    }
+    // "Reset Default Quick Styles".
+    virtual void restoreDefaultGallery() {}
+    virtual void clearCanvasSelection() {}
+    // The gallery panel bound its manager to the delegate (none when the panel goes).
+    virtual void setGalleryManager(GalleryManager* manager) { (void)manager; }
+};
+
+// The model and controller of one gallery of quick styles: all its items, the part of them the
+// view shows (by the delegate's predicate, in list order), the one selected, the temporary item
+// that mirrors a style not kept yet, clicks, reordering and drags of a style onto the canvas.
+// Main thread only.
+class GalleryManager {
+public:
+    static constexpr const char* kRedrawSplitViewNotification = "kRedrawSplitViewNotification";
+    static constexpr const char* kToolSearchResultsNotification = "toolSearchResultsChangedNotification";
+    static constexpr const char* kToolSearchResultsCountKey = "toolSearchResultsCount";
+    static constexpr const char* kRearrangedForStepToolKey = "RearrangedForStepTool";
+    static constexpr const char* kDragType = "CollectionViewDrag";
+    static constexpr int kDragThreshold = 5;
+
+    GalleryManager();
+    virtual ~GalleryManager();
+    GalleryManager(const GalleryManager&) = delete;
+    GalleryManager& operator=(const GalleryManager&) = delete;
+
+    // Reads the list at once when bound (and again on every change of delegate and on the theme
+    // manager's "kReloadGalleryItems").
+    void setDelegate(GalleryManagerDelegate* delegate);
+    GalleryManagerDelegate* delegate() const { return m_delegate; }
+    void setCollectionView(GalleryCollectionView* view) { m_collectionView = view; }
+    GalleryCollectionView* collectionView() const { return m_collectionView; }
+
+    const QList<GalleryItemRef>& content() const { return m_content; }
+    virtual QList<GalleryItemRef> arrangedObjects();
+    int selectionIndex() const { return m_selection; }
+    void setSelectionIndex(int index);
+    GalleryItemRef currentItem();
+    const QList<GalleryItemRef>& tempGalleryItems() const { return m_tempGalleryItems; }
+    bool galleryHasLoaded() const { return m_galleryHasLoaded; }
+
+    virtual void readGalleryFromDisk();
+    void refresh();
+    void disableUpdates() { m_shouldUpdate = false; }
+    void enableUpdates();
+    // The arranged position of the first item whose style equals the object's; -1 for none.
+    int indexOfDocumentObject(const ShapeGraphic& object);
+    virtual QList<GalleryItemRef> currentObjects();
+    virtual QString predicate();
+
+    // The temporary item follows an unmatched current style; run after every style change.
+    virtual void propertyChanged();
+    virtual bool supportsGhosty() const { return true; }
+    virtual QList<GalleryItemRef> listOfGhosties();
+
+    void addGalleryItem(const GalleryItemRef& item);
+    void newItem();
+    void lockInItem(const GalleryItemRef& item);
+    void lockInCurrentTempItem();
+    void resetDefaultGalleryItems(const QList<GalleryItemRef>& items);
+    virtual void removeItem(const GalleryItemRef& item);
+    virtual void saveGallery();
+
+    virtual void itemClicked(const GalleryItemRef& item);
+    void selectGalleryItem(const GalleryItemRef& item);
+    void selectItem(const GalleryItemRef& item);
+    // A drop inside the gallery before the arranged index (the count: after the last).
+    virtual void moveObjectToArrangedObjectIndex(const GalleryItemRef& item, int index);
+    virtual void unfavoriteItemMatching(const GalleryItemRef& item);
+    // Star and menu: flips the mark, tells the favourite store, and saves.
+    void toggleFavorite(const GalleryItemRef& item);
+
+    // Dragging: the data of a drag of the arranged item (the gallery's own id and, for styles
+    // that may go onto the canvas, the objects the canvas takes); none for no item.
+    QMimeData* mimeDataForDrag(int arrangedIndex);
+    // The item a drop inside this gallery carries: only a drag that started in this gallery
+    // (`fromThisGallery`) with an id this manager gave out and whose item still exists.
+    GalleryItemRef itemForDrop(const QMimeData* data, bool fromThisGallery) const;
+    static QString dragMimeType();
+
+    bool refreshOnSelection() const { return true; }
+
+    // Where favourites are kept: adds the item, or removes its equal; answers whether it was
+    // added. Installed by the owner of the favourites.
+    using FavoriteToggle = std::function<bool(const GalleryItemRef& item)>;
+    static void setFavoriteToggle(FavoriteToggle toggle);
+
+protected:
+    virtual void addObject(const GalleryItemRef& item);
+    virtual GalleryItemRef createGalleryItemWithGraphic(const std::shared_ptr<ShapeGraphic>& object);
+    void rearrange();
+    void reloadView();
+    void postRedraw();
+    void runStepToolUpgrade();
+
+    QList<GalleryItemRef> m_content;
+    QList<GalleryItemRef> m_arranged;
+    QList<GalleryItemRef> m_tempGalleryItems;
+    int m_selection = -1;
+    GalleryManagerDelegate* m_delegate = nullptr;
+    GalleryCollectionView* m_collectionView = nullptr;
+    GalleryPredicate m_predicate;
+    bool m_galleryHasLoaded = false;
+    bool m_shouldUpdate = true;
+    bool m_shouldScrollToTemp = false;
+
+private:
+    Platform::ObserverToken m_keysObservation;
+    Platform::ObserverToken m_reloadObservation;
+    // Drag ids: a counter, each id naming its item weakly.
+    mutable QHash<quint64, std::weak_ptr<GalleryItem>> m_dragRegistry;
+    quint64 m_nextDragId = 1;
+};

@@ -1,0 +1,78 @@
+#pragma once
+
+#include "Platform/Graphics/Color.h"
+#include "QuorbitEditor/Galleries/GalleryItem.h"
+
+#include <QDialog>
+#include <QList>
+
+#include <functional>
+#include <memory>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QVBoxLayout;
+class ToolTheme;
+
+// The window that makes a new tool theme or changes the current one: a name and up to eight
+// colours, each previewed on four callouts. Saving regenerates the quick styles from the colours
+// (after a warning when an existing theme's colours changed); a rename alone only renames.
+class ThemeEditorWindowController : public QDialog {
+    Q_OBJECT
+public:
+    static constexpr const char* kSuppressWarningKey = "suppressEditThemeWarning";
+    static constexpr int kMaximumColors = 8;
+
+    explicit ThemeEditorWindowController(QWidget* parent = nullptr);
+    ~ThemeEditorWindowController() override;
+
+    // A new theme without one; else a copy of the theme to edit.
+    void showWithTheme(const std::shared_ptr<ToolTheme>& theme);
+    const std::shared_ptr<ToolTheme>& currentTheme() const { return m_currentTheme; }
+    bool newThemeMode() const { return m_newThemeMode; }
+    bool colorsChanged() const { return m_colorsChanged; }
+    QLineEdit* nameField() const { return m_nameField; }
+    QPushButton* createButton() const { return m_createButton; }
+
+    // The table: one row per colour, and an add row while there are fewer than eight.
+    int numberOfRows() const;
+    bool rowIsAddRow(int row) const;
+    bool rowShowsDeleteButton(int row) const;
+    // A row's colour picked in its well: taken when no other colour of the theme is the same,
+    // else refused with "This color is already in use. Please select another color.".
+    bool commitColor(int row, const Platform::Color& color);
+    void addColor();
+    void deleteColor(int row);
+    // The four preview callouts of a colour.
+    static QList<GalleryItemRef> previewItems(const Platform::Color& color);
+
+    // The name check, as on every edit of the name field: stripped of `./\:*?"<>|`, red and
+    // the create button off when the name is taken (or empty).
+    void validateName();
+    bool nameIsDuplicate() const;
+    // Create or Save; false when the warning was declined and the window stays open.
+    bool create();
+    void cancel();
+
+    using DidChangeTheme = std::function<void(const QString& name)>;
+    void setDidChangeTheme(DidChangeTheme callback) { m_didChangeTheme = std::move(callback); }
+    static QString duplicateColorMessage();
+
+private:
+    void reloadTable();
+    void updateForThemeItemChanged();
+    bool shouldOverwriteStyles();
+    QString themesDirectory() const;
+
+    std::shared_ptr<ToolTheme> m_currentTheme;
+    std::shared_ptr<ToolTheme> m_oldTheme;
+    bool m_newThemeMode = true;
+    bool m_colorsChanged = false;
+    QLineEdit* m_nameField = nullptr;
+    QPushButton* m_createButton = nullptr;
+    QPushButton* m_cancelButton = nullptr;
+    QWidget* m_rows = nullptr;
+    QVBoxLayout* m_rowsLayout = nullptr;
+    DidChangeTheme m_didChangeTheme;
+};
