@@ -1,5 +1,6 @@
 #include "VistrelCapHelper/CaptureProfileExecutor.h"
 
+#include "VistrelCapHelper/DelayCountdownWindowController.h"
 #include "VistrelCapHelper/MenuCaptureWindowController.h"
 
 #include "Common/CaptureInfo/CaptureArchive.h"
@@ -267,7 +268,8 @@ void CaptureProfileExecutor::startCaptureForProfile(const CaptureProfile& profil
         m_delegate->captureStartedForProfile(*m_currentProfile);
     m_countdownInProgress = true;
     m_delayTimeRemaining = qint64(std::trunc(CaptureProfile::boundedDelay(profile.captureDelay)));
-    if (selectionTypeOf(profile) == SelectionTypeTask::Menu) {
+    m_menuCountdown = selectionTypeOf(profile) == SelectionTypeTask::Menu;
+    if (m_menuCountdown) {
         // No key reaches the helper while a menu is open: the capture is timed, with a panel
         // that counts down while the person opens the menu.
         if (m_delayTimeRemaining <= 0)
@@ -314,15 +316,28 @@ void CaptureProfileExecutor::stopCountdown() {
     m_escapeHold.reset();
     if (m_menuPanel)
         m_menuPanel->close();
+    if (m_delayWindow)
+        m_delayWindow->close();
     captureCancelled();
 }
 
 void CaptureProfileExecutor::delayCaptureCountdown() {
-    if (m_menuPanel) {
+    if (m_menuCountdown && m_menuPanel) {
         if (m_delayTimeRemaining > 0)
             m_menuPanel->showWithSeconds(m_delayTimeRemaining);
         else
             m_menuPanel->close();
+    } else if (m_delayTimeRemaining > 0) {
+        if (!m_delayWindow)
+            m_delayWindow = std::make_unique<DelayCountdownWindowController>(
+                [this, alive = std::weak_ptr<bool>(m_alive)] {
+                    if (!alive.expired())
+                        stopCountdown();
+                });
+        m_delayWindow->showWithSeconds(m_delayTimeRemaining);
+    } else if (m_delayWindow) {
+        // Gone before the grab, so that it is in no picture.
+        m_delayWindow->close();
     }
     if (m_delayTimeRemaining > 0) {
         m_timer = clock().schedule(std::chrono::seconds(1), [this] {
@@ -751,6 +766,8 @@ void CaptureProfileExecutor::cleanUp() {
     m_inCapture = false;
     if (m_menuPanel)
         m_menuPanel->close();
+    if (m_delayWindow)
+        m_delayWindow->close();
     if (m_controller)
         m_controller->cleanUp();
     retire(std::move(m_controller));

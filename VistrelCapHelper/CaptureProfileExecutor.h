@@ -24,6 +24,7 @@ class PortalScreenshot;
 } // namespace Platform
 
 // What the executor tells the helper server about a capture's course.
+class DelayCountdownWindowController;
 class MenuCaptureWindowController;
 
 class CaptureProfileExecutorDelegate {
@@ -186,6 +187,10 @@ private:
     Platform::Timer m_timer;
     qint64 m_delayTimeRemaining = 0;
     std::unique_ptr<MenuCaptureWindowController> m_menuPanel;
+    // The countdown window of every other delayed capture.
+    std::unique_ptr<DelayCountdownWindowController> m_delayWindow;
+    // The running countdown is a menu capture's, shown by its panel.
+    bool m_menuCountdown = false;
     // Held while a countdown runs, so Escape reaches the executor.
     std::shared_ptr<void> m_escapeHold;
     std::unique_ptr<ScrollingCaptureOnboardingWindowController> m_accessibilityPrompt;

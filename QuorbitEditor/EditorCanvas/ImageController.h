@@ -326,13 +326,22 @@ public:
     void placeObjects(const QList<Platform::ObjectRef>& objects, const QPointF& point, bool forceSelect);
     // A dropped address that starts a web-page capture: http or https, not an image.
     static bool isWebPageAddress(const QUrl& url);
-    // A drop at the canvas point: true when it was taken.
+    // A drop at the canvas point: true when it was taken (also when its objects come later).
+    // A paste's or a drop's objects that come later (a large file read on a worker, a web
+    // image) are placed when they come, in the order of the pastes and drops.
     bool dropStuff(Platform::Pasteboard& pasteboard, const QPointF& location);
     // Whether a drag of these types is offered the copy operation.
     static bool acceptsDrag(Platform::Pasteboard& pasteboard, bool fromThisView, bool fromThisApplication);
 
 private:
     ImageController() = default;
+    struct PendingInsert;
+    enum class InsertAnswer { Nothing, Objects, Later };
+    // Asks the pasteboard's readers for the objects to place around `point`; they are placed
+    // after those of every earlier paste or drop still waiting for its answer.
+    InsertAnswer insertFromPasteboard(Platform::Pasteboard& pasteboard, const QPointF& point,
+                                      bool drop);
+    void placeAnsweredInserts();
     std::shared_ptr<ImageController> self();
     std::weak_ptr<ImageController> weakSelf();
     void syncGraphicsContent();
@@ -373,4 +382,6 @@ private:
     std::function<void(const CanvasInputEvent&)> m_nextResponder;
     Platform::ObserverToken m_selectionObservation;
     Platform::ObserverToken m_effectStateObservation;
+    // Pastes and drops in the order they came, the first still waiting for its objects.
+    QList<std::shared_ptr<PendingInsert>> m_pendingInserts;
 };

@@ -47,23 +47,49 @@ bool holdsPrivateTypes(Pasteboard& pasteboard) {
            pasteboard.hasType(PasteboardManager::documentType());
 }
 
-// Objects the pasteboard's first reader gives; none when no reader has any. Only the HTML
-// reader answers later, and it answers nothing without a network image.
-QList<ObjectRef> objectsFromPasteboard(Pasteboard& pasteboard) {
-    // An answer that comes after the paste (a network image) is let go.
-    auto objects = std::make_shared<QList<ObjectRef>>();
-    auto answered = std::make_shared<bool>(false);
-    PasteboardReaders::objectsFromPasteboard(pasteboard, [objects, answered](PasteboardReaderProtocol::Objects found) {
-        if (!*answered && found)
-            *objects = *found;
-        *answered = true;
-    });
-    const QList<ObjectRef> now = *objects;
-    *answered = true;
-    return now;
+} // namespace
+
+struct ImageController::PendingInsert {
+    QPointF point;
+    bool drop = false;
+    bool answered = false;
+    QList<ObjectRef> objects;
+};
+
+ImageController::InsertAnswer ImageController::insertFromPasteboard(Pasteboard& pasteboard,
+                                                                    const QPointF& point, bool drop) {
+    auto insert = std::make_shared<PendingInsert>();
+    insert->point = point;
+    insert->drop = drop;
+    m_pendingInserts.append(insert);
+    PasteboardReaders::objectsFromPasteboard(
+        pasteboard, [weak = weakSelf(), insert](PasteboardReaderProtocol::Objects found) {
+            if (insert->answered)
+                return;
+            insert->answered = true;
+            if (found)
+                insert->objects = *found;
+            if (const auto controller = weak.lock())
+                controller->placeAnsweredInserts();
+        });
+    if (!insert->answered)
+        return InsertAnswer::Later;
+    return insert->objects.isEmpty() ? InsertAnswer::Nothing : InsertAnswer::Objects;
 }
 
-} // namespace
+void ImageController::placeAnsweredInserts() {
+    while (!m_pendingInserts.isEmpty() && m_pendingInserts.first()->answered) {
+        const std::shared_ptr<PendingInsert> insert = m_pendingInserts.takeFirst();
+        const QList<ObjectRef>& objects = insert->objects;
+        if (objects.isEmpty())
+            continue;
+        placeObjects(objects, insert->point, !insert->drop);
+        if (insert->drop && objects.size() == 1 && m_toolController)
+            if (const auto shape = std::dynamic_pointer_cast<ShapeGraphic>(objects.first());
+                shape && shape->allowsTextModifications())
+                m_toolController->beginEditingGraphic(objects.first());
+    }
+}
 
 void ImageController::setPasteboardForTesting(Pasteboard* pasteboard) {
     testPasteboard() = pasteboard;
@@ -139,11 +165,10 @@ QPointF ImageController::pastePoint(const std::optional<QPointF>& mouse, const Q
 void ImageController::paste() {
     Pasteboard& pasteboard = generalPasteboard();
     clearSelection();
-    const QList<ObjectRef> objects = objectsFromPasteboard(pasteboard);
-    if (!objects.isEmpty() && m_view)
-        placeObjects(objects, pastePoint(m_view->mouseLocationInView(), m_view->visibleRect()), true);
-    else if (!objects.isEmpty())
-        placeObjects(objects, pastePoint(std::nullopt, canvasRect()), true);
+    // The place is the pointer's at the paste, also for objects that come later.
+    const QPointF point = m_view ? pastePoint(m_view->mouseLocationInView(), m_view->visibleRect())
+                                 : pastePoint(std::nullopt, canvasRect());
+    insertFromPasteboard(pasteboard, point, false);
     count("Pasted In Document");
     if (holdsPrivateTypes(pasteboard))
         count("Internal Paste");
@@ -233,13 +258,7 @@ bool ImageController::isWebPageAddress(const QUrl& url) {
 }
 
 bool ImageController::dropStuff(Pasteboard& pasteboard, const QPointF& location) {
-    const QList<ObjectRef> objects = objectsFromPasteboard(pasteboard);
-    if (!objects.isEmpty()) {
-        placeObjects(objects, location, false);
-        if (objects.size() == 1 && std::dynamic_pointer_cast<ShapeGraphic>(objects.first()) &&
-            std::dynamic_pointer_cast<ShapeGraphic>(objects.first())->allowsTextModifications() &&
-            m_toolController)
-            m_toolController->beginEditingGraphic(objects.first());
+    if (insertFromPasteboard(pasteboard, location, true) != InsertAnswer::Nothing) {
         count("Manually Combined Images");
         return true;
     }

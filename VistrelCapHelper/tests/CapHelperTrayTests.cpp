@@ -17,7 +17,10 @@
 #include <QDBusMessage>
 #include <QDBusVariant>
 #include <QDir>
+#include <QGuiApplication>
 #include <QProcess>
+#include <QRect>
+#include <QScreen>
 
 #include <gtest/gtest.h>
 
@@ -254,6 +257,48 @@ TEST(HelperTray, EscapeOrTheTraysStopEndsACountdownAndNothingIsCaptured) {
     clickAt(20, 20);
     EXPECT_TRUE(TestSupport::waitUntil([&] { return helper.shownWindows().isEmpty(); }, 3s));
     EXPECT_FALSE(helper.log().contains("Menu Capture Failed")) << helper.log().toStdString();
+    EXPECT_FALSE(helper.log().contains("A capture is in progress")) << helper.log().toStdString();
+    EXPECT_TRUE(QDir(pending).entryList(QDir::Files | QDir::NoDotAndDotDot).isEmpty());
+}
+
+TEST(HelperTray, APlainDelayCountsDownInTheLowerRightCornerWhereItsOwnStopEndsIt) {
+    auto& shared = VistrelSharedUserDefaults::standardUserDefaults();
+    VistrelSharedUserDefaults::initializeSharedPrefs();
+    shared.setBool(true, QStringLiteral("useDelayCapture"));
+    shared.setObject(30, QStringLiteral("delayCaptureTime"));
+    // The image capture's key: Super+Shift+S.
+    shared.setInteger(4608, QStringLiteral("imageHotkeyFlag"));
+    shared.setInteger(1, QStringLiteral("imageHotkeyCode"));
+    ASSERT_TRUE(shared.synchronize());
+    const QString pending = URLVistrelDirectories::vistrelPendingCapturesURL();
+    QDir(pending).removeRecursively();
+    Helper helper({});
+    ASSERT_TRUE(helper.started) << helper.log().toStdString();
+    const QString started = QStringLiteral("Capture asked for type 1 with selection type 1");
+    for (int attempt = 0; attempt < 5 && !helper.log().contains(started); ++attempt) {
+        TestSupport::runTool("xdotool", {"key", "super+shift+s"});
+        helper.waitForLog(started, 1, 3s);
+    }
+    ASSERT_TRUE(helper.log().contains(started)) << helper.log().toStdString();
+
+    // The window shows in the first screen's lower right corner, 10 pixels in from its edges.
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return helper.shownWindows().size() == 1; }, 5s))
+        << helper.log().toStdString();
+    const Geometry window = helper.shownWindows().first();
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_NEAR(window.x + window.width, area.right() + 1 - 10, 2);
+    EXPECT_NEAR(window.y + window.height, area.bottom() + 1 - 10, 2);
+    // The seconds count down: the window's picture changes where it stands.
+    const QRect box(window.x, window.y, window.width, window.height);
+    const QImage first = grabScreen().copy(box);
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return grabScreen().copy(box) != first; }, 3s));
+    EXPECT_EQ(helper.shownWindows().size(), 1);
+
+    // Its button, below the seconds, ends the countdown: the window goes, nothing is captured.
+    clickAt(window.x + window.width / 2, window.y + window.height - 22);
+    ASSERT_TRUE(helper.waitForLog("The countdown window stops the countdown")) << helper.log().toStdString();
+    EXPECT_TRUE(helper.waitForLog("The countdown was stopped")) << helper.log().toStdString();
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return helper.shownWindows().isEmpty(); }, 3s));
     EXPECT_FALSE(helper.log().contains("A capture is in progress")) << helper.log().toStdString();
     EXPECT_TRUE(QDir(pending).entryList(QDir::Files | QDir::NoDotAndDotDot).isEmpty());
 }

@@ -333,6 +333,42 @@ TEST_F(CaptureProgram, TheOverlaysFullscreenButtonTakesTheWholeScreenAsItWas) {
     EXPECT_EQ(screen->capture()->image().convertToFormat(QImage::Format_RGB32), before.copy(0, 0, 1440, 1800));
 }
 
+TEST_F(CaptureProgram, ADelayCountsDownInTheScreensCornerAndTheScreenIsTakenWithoutItsWindow) {
+    ASSERT_TRUE(scene.shown);
+    setShared(QStringLiteral("editAfterCapture"), false);
+    setShared(QStringLiteral("useDelayCapture"), true);
+    setShared(QStringLiteral("delayCaptureTime"), 1);
+    helper.emplace();
+    ASSERT_TRUE(helper->started) << helper->log().toStdString();
+    before = grabWithPointerAt({480, 330});
+    // The countdown's window covers the first screen's lower right corner while it counts.
+    const QPoint corner(1440 - 10 - 20, 1800 - 10 - 20);
+    const QPoint probe(700, 1500);
+    bool counted = false;
+    for (int attempt = 0; attempt < 5 && !counted; ++attempt) {
+        xdotool({QStringLiteral("key"), QStringLiteral("super+shift+s")});
+        counted = TestSupport::waitUntil(
+            [&] {
+                const QImage now = grabRoot();
+                // Not yet the overlay, which darkens everything.
+                return now.pixel(corner) != before.pixel(corner) && now.pixel(probe) == before.pixel(probe);
+            },
+            1s);
+    }
+    ASSERT_TRUE(counted) << helper->log().toStdString();
+    // The overlay follows, with the window gone from the picture it freezes.
+    ASSERT_TRUE(TestSupport::waitUntil(
+        [&] { return grabRoot().pixel(probe) == darkened(before.pixel(probe)); }, 10s))
+        << helper->log().toStdString();
+    clickAt({720, 50});
+    ASSERT_TRUE(onePendingCaptureWithin(20s)) << helper->log().toStdString();
+    Platform::Error error;
+    auto screen = firstPendingCapture(&error);
+    ASSERT_TRUE(screen && screen->capture()) << error.message.toStdString();
+    EXPECT_EQ(screen->capture()->image().convertToFormat(QImage::Format_RGB32), before.copy(0, 0, 1440, 1800))
+        << "the countdown window is in the picture";
+}
+
 TEST_F(CaptureProgram, WithTheEditorRunningTheCaptureOpensAsADocumentOfThatPicture) {
     ASSERT_TRUE(scene.shown);
     QuorbitDocument::registerAll();

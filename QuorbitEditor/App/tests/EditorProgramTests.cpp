@@ -13,6 +13,7 @@
 #include "QuorbitEditor/Document/DocumentRegistration.h"
 #include "QuorbitEditor/Document/ImageDocument.h"
 #include "Platform/Graphics/Bitmap.h"
+#include "QuorbitEditor/Annotations/ImageGraphic.h"
 
 #include "TestSupport/LocalHttpServer.h"
 #include "TestSupport/QtPrinters.h"
@@ -20,6 +21,7 @@
 #include "TestSupport/TestSupport.h"
 
 #include <QBuffer>
+#include <QClipboard>
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
@@ -27,6 +29,8 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
+#include <QImageWriter>
+#include <QMimeData>
 #include <QPixmap>
 #include <QProcess>
 #include <QRandomGenerator>
@@ -34,6 +38,7 @@
 #include <QScreen>
 #include <QSet>
 #include <QTemporaryDir>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -280,6 +285,134 @@ TEST(EditorProgram, LargeFilesAreReadOffTheWindowsThreadWhichAnswersWhileTheDisk
     main = windows(editor.pid(), "Large.slow.png");
     ASSERT_FALSE(main.isEmpty());
     ASSERT_TRUE(editor.quit(main.first()));
+    EXPECT_EQ(editor.process().exitCode(), 0);
+}
+
+namespace {
+
+// Puts the file on the clipboard as a file manager copies it; this process serves it.
+void copyFile(const QString& path) {
+    auto* mime = new QMimeData;
+    mime->setUrls({QUrl::fromLocalFile(path)});
+    QGuiApplication::clipboard()->setMimeData(mime);
+}
+
+// A picture of one colour that its PNG does not compress: the file is as large as its pixels.
+void writeUncompressedPicture(const QString& path, QSize size, const QColor& colour) {
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(colour);
+    QImageWriter writer(path, "png");
+    writer.setQuality(100);
+    ASSERT_TRUE(writer.write(image)) << writer.errorString().toStdString();
+}
+
+// Where the window shows the colour, give or take the rounding of a blend.
+QRect boxNear(const QImage& shot, const QColor& colour) {
+    QRect box;
+    for (int y = 0; y < shot.height(); ++y)
+        for (int x = 0; x < shot.width(); ++x) {
+            const QColor c(shot.pixel(x, y));
+            if (std::abs(c.red() - colour.red()) <= 2 && std::abs(c.green() - colour.green()) <= 2 &&
+                std::abs(c.blue() - colour.blue()) <= 2)
+                box |= QRect(x, y, 1, 1);
+        }
+    return box;
+}
+
+} // namespace
+
+TEST(EditorProgram, ALargePictureFilePastedIsReadOffTheWindowsThreadAndLandsInTheOrderOfThePastes) {
+    const QColor large(200, 40, 160);
+    const QColor small(240, 200, 20);
+    QTemporaryDir dir;
+    const QString project = dir.filePath("Pasted Into.vistproj");
+    writeProject(project);
+    const QString largePicture = dir.filePath("Large.slow.png");
+    writeUncompressedPicture(largePicture, QSize(800, 600), large);
+    const QString smallPicture = dir.filePath("Small.png");
+    writeUncompressedPicture(smallPicture, QSize(100, 80), small);
+    const QString broken = dir.filePath("Broken.slow.png");
+    TestSupport::writeFile(broken, QByteArray(3 * 1024 * 1024, 'x'));
+    for (const QString& path : {largePicture, broken})
+        ASSERT_GT(QFileInfo(path).size(), EditorDocumentController::kLargestFileReadInPlace);
+
+    qputenv("LD_PRELOAD", SLOW_READS_LIBRARY);
+    Editor editor({project});
+    qunsetenv("LD_PRELOAD");
+    QList<quint32> found;
+    ASSERT_TRUE(waitFor([&] {
+        found = windows(editor.pid(), "Pasted Into");
+        return !found.isEmpty();
+    }));
+    const quint32 window = found.first();
+    auto shot = [&] { return QGuiApplication::primaryScreen()->grabWindow(window).toImage(); };
+    QImage before;
+    ASSERT_TRUE(waitFor([&] {
+        before = shot();
+        return !before.isNull() &&
+               QColor(before.pixel(before.width() / 2, before.height() / 2)) == kCanvasColour;
+    }));
+    const QPoint centre(before.width() / 2, before.height() / 2);
+    // A paste lands where the pointer is.
+    xdotool({"windowactivate", "--sync", QString::number(window)});
+    xdotool({"mousemove", "--window", QString::number(window), "--sync", QString::number(centre.x()),
+             QString::number(centre.y())});
+    auto pasteFile = [&](const QString& path) {
+        copyFile(path);
+        xdotool({"windowactivate", "--sync", QString::number(window)});
+        xdotool({"key", "ctrl+v"});
+    };
+
+    // The large picture's read waits, as on a stalled disk; a small one pasted after it waits
+    // its turn, and meanwhile the window answers its keys.
+    pasteFile(largePicture);
+    ASSERT_TRUE(waitFor([&] { return QFile::exists(largePicture + ".waiting"); }));
+    pasteFile(smallPicture);
+    const QList<quint32> alone = windows(editor.pid());
+    xdotool({"key", "ctrl+comma"});
+    ASSERT_TRUE(waitFor([&] { return !windows(editor.pid(), "General").isEmpty(); }))
+        << "the preferences did not open while the read waited";
+    xdotool({"key", "Escape"});
+    ASSERT_TRUE(waitFor([&] { return windows(editor.pid(), "General").isEmpty(); }));
+    EXPECT_FALSE(QFile::exists(largePicture + ".main")) << "read on the main thread";
+    EXPECT_EQ(QColor(shot().pixel(centre)), kCanvasColour) << "the small picture went first";
+
+    // Once in, the large picture lands, the small one on top of it, both around the pointer.
+    TestSupport::writeFile(largePicture + ".go", {});
+    QImage after;
+    ASSERT_TRUE(waitFor([&] {
+        after = shot();
+        return boxNear(after, small).contains(centre) && !boxNear(after, large).isEmpty();
+    })) << "centre " << QColor(after.pixel(centre)).name().toStdString();
+    const QRect largeBox = boxNear(after, large);
+    EXPECT_TRUE(largeBox.contains(boxNear(after, small))) << "the small picture is not on top";
+
+    // A read the disk fails shows its error and places nothing.
+    pasteFile(broken);
+    ASSERT_TRUE(waitFor([&] { return QFile::exists(broken + ".waiting"); }));
+    TestSupport::writeFile(broken + ".fail", {});
+    ASSERT_TRUE(waitFor([&] { return windows(editor.pid()).size() > alone.size(); })) << "the alert";
+    xdotool({"key", "Return"});
+    ASSERT_TRUE(waitFor([&] { return windows(editor.pid()).size() == alone.size(); }));
+    const QImage last = shot();
+    EXPECT_EQ(boxNear(last, large), largeBox);
+    EXPECT_TRUE(boxNear(last, small).contains(centre));
+
+    // Saved, the project holds the two pictures in the order of the pastes.
+    QList<std::shared_ptr<ImageGraphic>> images;
+    ASSERT_TRUE(waitFor([&] {
+        saveAndWaitForWrite(
+            [&] {
+                xdotool({"windowactivate", "--sync", QString::number(window)});
+                xdotool({"key", "ctrl+s"});
+            },
+            project);
+        images = savedObjectsOf<ImageGraphic>(project);
+        return images.size() == 2;
+    })) << images.size();
+    EXPECT_GT(images[0]->rotatedBoundingBox().width(), images[1]->rotatedBoundingBox().width())
+        << "the small picture was placed first";
+    ASSERT_TRUE(editor.quit(window));
     EXPECT_EQ(editor.process().exitCode(), 0);
 }
 

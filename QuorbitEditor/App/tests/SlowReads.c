@@ -1,10 +1,12 @@
 /* A slow disk for the program tests, loaded into the built editor with LD_PRELOAD: a read of a
  * file whose name ends in ".slow.png" waits until a file of the same name with ".go" after it
  * exists. While it waits, a file with ".waiting" after the name says so, and one with ".main"
- * after it tells that the waiting read was on the program's main thread. Every other read is
- * passed on unchanged. */
+ * after it tells that the waiting read was on the program's main thread. A file with ".fail"
+ * after the name instead ends the wait as a failing disk would: the read fails with EIO. Every
+ * other read is passed on unchanged. */
 #define _GNU_SOURCE
 #include <dlfcn.h>
+#include <errno.h>
 #include <fcntl.h>
 #include <stdio.h>
 #include <string.h>
@@ -21,7 +23,8 @@ static void touch(const char* path, const char* suffix) {
         close(fd);
 }
 
-static void waitIfSlow(int fd) {
+/* Whether the read may go on: 0 when it is to fail. */
+static int waitIfSlow(int fd) {
     static const char kMark[] = ".slow.png";
     const size_t markLength = sizeof kMark - 1;
     char link[64];
@@ -29,23 +32,32 @@ static void waitIfSlow(int fd) {
     snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
     const ssize_t length = readlink(link, target, sizeof target - 1);
     if (length < (ssize_t)markLength || memcmp(target + length - markLength, kMark, markLength) != 0)
-        return;
+        return 1;
     target[length] = '\0';
     if (syscall(SYS_gettid) == getpid())
         touch(target, ".main");
     touch(target, ".waiting");
     char go[4200];
+    char fail[4200];
     snprintf(go, sizeof go, "%s.go", target);
+    snprintf(fail, sizeof fail, "%s.fail", target);
     struct stat st;
     const struct timespec pause = {0, 10 * 1000 * 1000};
-    while (stat(go, &st) != 0)
+    while (stat(go, &st) != 0) {
+        if (stat(fail, &st) == 0)
+            return 0;
         nanosleep(&pause, NULL);
+    }
+    return 1;
 }
 
 ssize_t read(int fd, void* buffer, size_t count) {
     static ssize_t (*next)(int, void*, size_t);
     if (!next)
         next = (ssize_t(*)(int, void*, size_t))dlsym(RTLD_NEXT, "read");
-    waitIfSlow(fd);
+    if (!waitIfSlow(fd)) {
+        errno = EIO;
+        return -1;
+    }
     return next(fd, buffer, count);
 }

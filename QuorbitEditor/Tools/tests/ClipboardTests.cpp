@@ -7,12 +7,18 @@
 #include "Platform/Core/NotificationCenter.h"
 #include "Platform/Desktop/MemoryPasteboard.h"
 #include "Platform/Graphics/Color.h"
+#include "QuorbitEditor/Annotations/ImageGraphic.h"
 #include "QuorbitEditor/Annotations/LineGraphic.h"
 #include "QuorbitEditor/Annotations/TextGraphic.h"
+#include "QuorbitEditor/Document/EditorDocumentController.h"
 #include "QuorbitEditor/Document/PasteboardManager.h"
 #include "QuorbitEditor/EditorCanvas/GraphicsHelpers.h"
 #include "QuorbitEditor/EditorCanvas/SelectionNotifyingArrayController.h"
 
+#include "TestSupport/TestSupport.h"
+
+#include <QFileInfo>
+#include <QImageWriter>
 #include <QUrl>
 
 using Platform::ObjectRef;
@@ -212,6 +218,45 @@ TEST_F(Clipboard, DroppedObjectsAreCentredOnTheDropAndADragOfThisViewIsRefused) 
     const QRectF box = GraphicsHelpers::boundingBoxOfObjects(canvas->selectedObjects());
     EXPECT_EQ(QPointF(qint32(box.center().x()), qint32(box.center().y())), QPointF(300, 200));
     EXPECT_TRUE(counted().contains(QStringLiteral("Manually Combined Images")));
+}
+
+TEST_F(Clipboard, ADroppedLargePictureFileIsTakenAtOnceAndPlacedWhenReadBeforeADropAfterIt) {
+    TestSupport::TemporaryFolder folder;
+    auto picture = [&](const char* name, QSize size) {
+        const QString path = folder.file(QString::fromLatin1(name));
+        QImage image(size, QImage::Format_RGB32);
+        image.fill(Qt::darkCyan);
+        QImageWriter writer(path, "png");
+        writer.setQuality(100); // stored, not compressed: the file is as large as its pixels
+        EXPECT_TRUE(writer.write(image));
+        return path;
+    };
+    const QString large = picture("large.png", QSize(800, 600));
+    const QString small = picture("small.png", QSize(40, 30));
+    ASSERT_GT(QFileInfo(large).size(), EditorDocumentController::kLargestFileReadInPlace);
+    auto drop = [&](const QString& path, const QPointF& at) {
+        Platform::MemoryPasteboard drag;
+        const QString type = QString::fromLatin1(Platform::Pasteboard::kUrlList);
+        drag.declareTypes({type}, {});
+        drag.setData(Platform::Pasteboard::encodeUrlList({QUrl::fromLocalFile(path)}), type);
+        EXPECT_TRUE(ImageController::acceptsDrag(drag, false, false));
+        // The drag's data goes when the drop has been handled.
+        return canvas->dropStuff(drag, at);
+    };
+    EXPECT_TRUE(drop(large, QPointF(100, 100)));
+    EXPECT_TRUE(drop(small, QPointF(300, 200)));
+    EXPECT_TRUE(document->objects().isEmpty()) << "the small picture did not wait its turn";
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return document->objects().size() == 2; },
+                                       std::chrono::seconds(20)));
+    const auto first = std::dynamic_pointer_cast<ImageGraphic>(document->objects()[0]);
+    const auto second = std::dynamic_pointer_cast<ImageGraphic>(document->objects()[1]);
+    ASSERT_TRUE(first && second);
+    EXPECT_GT(first->rotatedBoundingBox().width(), second->rotatedBoundingBox().width());
+    for (const auto& [image, at] : {std::pair{first, QPointF(100, 100)}, std::pair{second, QPointF(300, 200)}}) {
+        const QPointF centre = GraphicsHelpers::boundingBoxOfObjects({image}).center();
+        EXPECT_NEAR(centre.x(), at.x(), 1.0);
+        EXPECT_NEAR(centre.y(), at.y(), 1.0);
+    }
 }
 
 } // namespace
