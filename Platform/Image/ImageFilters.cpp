@@ -321,31 +321,21 @@ VISTREL_ROW_LOOP void tintRow(const std::uint32_t* __restrict sums, QRgb* __rest
         line[x] = tint[(sums[x] + 0x8000u) >> 16];
 }
 
-// The narrow blur of the object's alpha, tinted, straight into `result` (the object's size
-// grown by `margin`, the kernel's radius, on every side). Separable in OpenCV's fixed point
+// The narrow blur, tinted: separable in OpenCV's fixed point
 // (8-bit × 8.8 taps horizontally, 8.8 × 8.8 taps vertically, rounded once at the end), so it
 // equals what `gaussianBlur` does, done on raw rows, over only the parts of each row that
 // the object reaches, and with the few rows the vertical pass needs kept in a ring.
-void castNarrowShadow(const QImage& source, double sigma, int margin,
-                      const std::array<QRgb, 256>& tint, QImage& result) {
+// Canvas rows [top, bottom) of the narrow shadow; each band of rows works out the
+// horizontal passes it reads itself, so bands may run side by side.
+void castNarrowShadowRows(const QImage& source, double sigma, int margin,
+                          const std::array<QRgb, 256>& tint, uchar* out, qsizetype outStride,
+                          int top, int bottom) {
     // Looked up once: in a shared library each use of a thread-local costs a call.
     thread_local ShadowScratch threadScratch;
     ShadowScratch& scratch = threadScratch;
     const int w = source.width(), h = source.height();
     const int r = margin, taps = 2 * r + 1;
     const int canvasWidth = w + 2 * r;
-    auto* out = result.bits();
-    const qsizetype outStride = result.bytesPerLine();
-
-    if (sigma == 0.0) { // no blur: the alpha as it stands
-        for (int y = 0; y < h; ++y) {
-            const auto* in = reinterpret_cast<const QRgb*>(source.constScanLine(y));
-            auto* line = reinterpret_cast<QRgb*>(out + y * outStride);
-            for (int x = 0; x < w; ++x)
-                line[x] = tint[qAlpha(in[x])];
-        }
-        return;
-    }
 
     if (scratch.sigma != sigma) {
         scratch.kernel = fixedGaussianKernel(r, sigma);
@@ -386,7 +376,10 @@ void castNarrowShadow(const QImage& source, double sigma, int margin,
         std::fill(a + first, a + last + 1, std::uint8_t(0));
     };
 
-    for (int y = 0; y < h + 2 * r; ++y) {
+    // The rows before the band that its first output rows gather.
+    for (int y = std::max(0, top - 2 * r); y < std::min(top, h); ++y)
+        horizontal(y);
+    for (int y = top; y < bottom; ++y) {
         // Canvas row y gathers the object's rows y - 2r .. y, kernel tap y' - (y - 2r).
         if (y < h)
             horizontal(y);
@@ -422,6 +415,45 @@ void castNarrowShadow(const QImage& source, double sigma, int margin,
 
     if (scratch.rows.capacity() > kScratchKeep)
         scratch = ShadowScratch();
+}
+
+// The narrow blur of the object's alpha, tinted, straight into `result` (the object's size
+// grown by `margin`, the kernel's radius, on every side). A canvas-sized shadow is cast in
+// bands on OpenCV's threads; every band computes the same sums, so the pixels do not depend
+// on how many there are.
+void castNarrowShadow(const QImage& source, double sigma, int margin,
+                      const std::array<QRgb, 256>& tint, QImage& result) {
+    const int w = source.width(), h = source.height();
+    auto* out = result.bits();
+    const qsizetype outStride = result.bytesPerLine();
+
+    if (sigma == 0.0) { // no blur: the alpha as it stands
+        for (int y = 0; y < h; ++y) {
+            const auto* in = reinterpret_cast<const QRgb*>(source.constScanLine(y));
+            auto* line = reinterpret_cast<QRgb*>(out + y * outStride);
+            for (int x = 0; x < w; ++x)
+                line[x] = tint[qAlpha(in[x])];
+        }
+        return;
+    }
+    const int rows = result.height();
+    // A band redoes the 2 × margin rows before it; bands are kept many times taller, and a
+    // small shadow (one object's) stays on the calling thread.
+    constexpr qint64 kBandPixels = qint64(1) << 18;
+    const int minBand = std::max(64, 8 * margin);
+    const qint64 pixels = qint64(result.width()) * rows;
+    const int bands = int(std::clamp<qint64>(
+        std::min<qint64>(pixels / kBandPixels, rows / minBand), 1, 4 * cv::getNumThreads()));
+    if (bands <= 1) {
+        castNarrowShadowRows(source, sigma, margin, tint, out, outStride, 0, rows);
+        return;
+    }
+    cv::parallel_for_(cv::Range(0, bands), [&](const cv::Range& range) {
+        for (int band = range.start; band < range.end; ++band)
+            castNarrowShadowRows(source, sigma, margin, tint, out, outStride,
+                                 int(qint64(rows) * band / bands),
+                                 int(qint64(rows) * (band + 1) / bands));
+    });
 }
 
 // A wide blur: the alpha on the grown canvas through the reduced blur, then tinted.
