@@ -349,11 +349,30 @@ TEST(ShadowPass, BlursTheAlphaAsTheGaussianBlurDoes) {
     opaque.fill(qRgb(10, 20, 30));
     QImage dot = transparentImage(1, 1);
     dot.setPixel(0, 0, qRgba(0, 0, 0, 201));
+    // Large enough to be cast in bands side by side: a band's first rows must gather the
+    // rows before it as one pass over the whole image does.
+    QImage large = transparentImage(900, 900);
+    {
+        QPainter painter(&large);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setBrush(QColor(0, 0, 0, 180));
+        painter.setPen(Qt::NoPen);
+        painter.drawEllipse(QRectF(100.5, 40.25, 700, 820));
+        painter.setPen(QPen(Qt::black, 1.5));
+        for (int i = 0; i < 30; ++i)
+            painter.drawLine(QPointF(0, 7.3 + 31 * i), QPointF(899, 899 - 29.9 * i));
+        for (int y = 0; y < 900; y += 3)
+            for (int x = (y * 13) % 7; x < 900; x += 41) {
+                state = state * 1103515245u + 12345u;
+                large.setPixel(x, y, qRgba(0, 0, 0, int(state >> 24)));
+            }
+    }
     const std::pair<const char*, QImage> objects[] = {{"speckled", speckled},
                                                       {"stroke", stroke},
                                                       {"scattered", scattered},
                                                       {"opaque", opaque},
-                                                      {"dot", dot}};
+                                                      {"dot", dot},
+                                                      {"large", large}};
     const Shadow white(QPointF(3, -3), 0, Color::rgb(1, 1, 1)); // the mask itself
     for (const auto& [name, object] : objects)
         for (double sigma : {0.0, 0.3, 1.0, 2.0, 2.75, 5.9, 6.0, 12.5}) {
