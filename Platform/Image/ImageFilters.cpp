@@ -644,6 +644,117 @@ void compositeSourceAtop(QImage& destination, const QImage& source, const QPoint
     }
 }
 
+namespace {
+
+// QPainter's source-over of premultiplied pixels: source plus the destination scaled by what
+// the source leaves through, each channel rounded as the raster engine rounds. Without its
+// branches for opaque and clear sources, which give the same: a factor of 0 scales to 0 and
+// one of 255 leaves the channel as it was.
+inline QRgb sourceOver(QRgb s, QRgb d) {
+    const std::uint32_t a = 255u - (s >> 24);
+    std::uint32_t t = (d & 0xff00ffu) * a;
+    t = ((t + ((t >> 8) & 0xff00ffu) + 0x800080u) >> 8) & 0xff00ffu;
+    std::uint32_t u = ((d >> 8) & 0xff00ffu) * a;
+    u = (u + ((u >> 8) & 0xff00ffu) + 0x800080u) & 0xff00ff00u;
+    return s + (u | t);
+}
+
+VISTREL_ROW_LOOP void overRow(const QRgb* __restrict source, QRgb* __restrict line, int count) {
+    for (int x = 0; x < count; ++x)
+        line[x] = sourceOver(source[x], line[x]);
+}
+
+// The layer over the shadow over the line where both lie, in one walk.
+VISTREL_ROW_LOOP void overTwiceRow(const QRgb* __restrict shadow, const QRgb* __restrict layer,
+                                   QRgb* __restrict line, int count) {
+    for (int x = 0; x < count; ++x)
+        line[x] = sourceOver(layer[x], sourceOver(shadow[x], line[x]));
+}
+
+} // namespace
+
+void compositeOverShadow(QImage& destination, const QImage& shadow, const QPoint& shadowOrigin,
+                         const QImage& layer, const QRect& source, const QPoint& layerOrigin) {
+    if (destination.isNull() || destination.format() != kFormat)
+        return;
+    const QRect bounds = destination.rect();
+    // Both pieces in destination pixels, cut to the destination; `from` is where each part
+    // starts in its own image.
+    const QRect shadowArea =
+        shadow.isNull() || shadow.format() != kFormat
+            ? QRect()
+            : QRect(shadowOrigin, shadow.size()) & bounds;
+    const QRect layerSource = layer.isNull() || layer.format() != kFormat
+                                  ? QRect()
+                                  : source & layer.rect();
+    const QRect layerArea =
+        QRect(layerOrigin + (layerSource.topLeft() - source.topLeft()), layerSource.size()) &
+        bounds;
+    const QRect area = shadowArea | layerArea;
+    if (area.isEmpty())
+        return;
+    uchar* bits = destination.bits();
+    const qsizetype stride = destination.bytesPerLine();
+    const QPoint layerShift = source.topLeft() - layerOrigin; // destination → layer pixels
+    auto rowsOf = [&](int top, int bottom) {
+        for (int y = top; y < bottom; ++y) {
+            auto* line = reinterpret_cast<QRgb*>(bits + y * stride);
+            const bool inShadow = y >= shadowArea.top() && y <= shadowArea.bottom();
+            const bool inLayer = y >= layerArea.top() && y <= layerArea.bottom();
+            // Destination column x reads shadow column x + sx and layer column x + lx.
+            const QRgb* s = inShadow ? reinterpret_cast<const QRgb*>(
+                                           shadow.constScanLine(y - shadowOrigin.y())) -
+                                           shadowOrigin.x()
+                                     : nullptr;
+            const QRgb* l = inLayer ? reinterpret_cast<const QRgb*>(
+                                          layer.constScanLine(y + layerShift.y())) +
+                                          layerShift.x()
+                                    : nullptr;
+            if (!inLayer) {
+                if (inShadow)
+                    overRow(s + shadowArea.left(), line + shadowArea.left(), shadowArea.width());
+                continue;
+            }
+            if (!inShadow) {
+                overRow(l + layerArea.left(), line + layerArea.left(), layerArea.width());
+                continue;
+            }
+            // The shadow alone left of where both lie, both, then what is left of each.
+            const int bothLeft = std::max(shadowArea.left(), layerArea.left());
+            const int bothRight = std::min(shadowArea.right(), layerArea.right());
+            if (bothLeft > bothRight) {
+                overRow(s + shadowArea.left(), line + shadowArea.left(), shadowArea.width());
+                overRow(l + layerArea.left(), line + layerArea.left(), layerArea.width());
+                continue;
+            }
+            if (shadowArea.left() < bothLeft)
+                overRow(s + shadowArea.left(), line + shadowArea.left(),
+                        bothLeft - shadowArea.left());
+            if (layerArea.left() < bothLeft)
+                overRow(l + layerArea.left(), line + layerArea.left(),
+                        bothLeft - layerArea.left());
+            overTwiceRow(s + bothLeft, l + bothLeft, line + bothLeft, bothRight - bothLeft + 1);
+            if (shadowArea.right() > bothRight)
+                overRow(s + bothRight + 1, line + bothRight + 1, shadowArea.right() - bothRight);
+            if (layerArea.right() > bothRight)
+                overRow(l + bothRight + 1, line + bothRight + 1, layerArea.right() - bothRight);
+        }
+    };
+    constexpr qint64 kBandPixels = qint64(1) << 18;
+    const int bands = int(std::clamp<qint64>(
+        std::min<qint64>(qint64(area.width()) * area.height() / kBandPixels, area.height() / 16),
+        1, 4 * cv::getNumThreads()));
+    if (bands <= 1) {
+        rowsOf(area.top(), area.bottom() + 1);
+        return;
+    }
+    cv::parallel_for_(cv::Range(0, bands), [&](const cv::Range& range) {
+        for (int band = range.start; band < range.end; ++band)
+            rowsOf(area.top() + int(qint64(area.height()) * band / bands),
+                   area.top() + int(qint64(area.height()) * (band + 1) / bands));
+    });
+}
+
 QImage shadowPass(const QImage& object, const Shadow& shadow, double scale, QPoint* origin) {
     if (origin)
         *origin = QPoint();
