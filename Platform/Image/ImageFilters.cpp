@@ -673,6 +673,33 @@ VISTREL_ROW_LOOP void overTwiceRow(const QRgb* __restrict shadow, const QRgb* __
 
 } // namespace
 
+QImage transparentImage(const QSize& size) {
+    if (size.isEmpty())
+        return QImage();
+    QImage image(size, kFormat);
+    if (image.isNull())
+        return QImage();
+    uchar* bits = image.bits();
+    const qsizetype stride = image.bytesPerLine();
+    const int rows = size.height();
+    constexpr qint64 kBandPixels = qint64(1) << 18;
+    const int bands = int(std::clamp<qint64>(
+        std::min<qint64>(qint64(size.width()) * rows / kBandPixels, rows / 16), 1,
+        4 * cv::getNumThreads()));
+    auto clear = [&](int top, int bottom) {
+        std::memset(bits + top * stride, 0, size_t(bottom - top) * size_t(stride));
+    };
+    if (bands <= 1) {
+        clear(0, rows);
+        return image;
+    }
+    cv::parallel_for_(cv::Range(0, bands), [&](const cv::Range& range) {
+        for (int band = range.start; band < range.end; ++band)
+            clear(int(qint64(rows) * band / bands), int(qint64(rows) * (band + 1) / bands));
+    });
+    return image;
+}
+
 void compositeOverShadow(QImage& destination, const QImage& shadow, const QPoint& shadowOrigin,
                          const QImage& layer, const QRect& source, const QPoint& layerOrigin) {
     if (destination.isNull() || destination.format() != kFormat)

@@ -52,6 +52,10 @@ QImage pixellate(const QImage& image, double scale, const QPointF& center);
 // alpha + destination × (1 − source alpha). A destination of another format is converted.
 void compositeSourceAtop(QImage& destination, const QImage& source, const QPoint& origin);
 
+// A premultiplied ARGB image of `size`, all transparent; a picture-sized one is cleared in
+// bands on OpenCV's threads. Null when it cannot be had.
+QImage transparentImage(const QSize& size);
+
 // Draws `shadow` at `shadowOrigin` and then the part `source` of `layer` at `layerOrigin`
 // over `destination` (all premultiplied ARGB; destination pixels outside either are left
 // alone), both source-over: the pixels QPainter gives drawing the two in turn at full

@@ -350,11 +350,8 @@ QImage DrawingContext::layerImage(size_t depth, const QSize& size) {
     constexpr QImage::Format format = QImage::Format_ARGB32_Premultiplied;
     // A layer as large as a picture is rare: its memory is not kept.
     constexpr qint64 kKeptPixels = qint64(1) << 20;
-    if (qint64(size.width()) * size.height() > kKeptPixels) {
-        QImage image(size, format);
-        image.fill(Qt::transparent);
-        return image;
-    }
+    if (qint64(size.width()) * size.height() > kKeptPixels)
+        return Platform::ImageFilters::transparentImage(size);
     if (m_layerBuffers.size() <= depth)
         m_layerBuffers.resize(depth + 1);
     QImage& buffer = m_layerBuffers[depth];
