@@ -321,6 +321,25 @@ VISTREL_ROW_LOOP void tintRow(const std::uint32_t* __restrict sums, QRgb* __rest
         line[x] = tint[(sums[x] + 0x8000u) >> 16];
 }
 
+// Runs `rows(top, bottom)` over rows [0, count) of `width` pixels: in bands on OpenCV's
+// threads for a picture-sized image, on the calling thread for a small one, whose hand-off
+// would cost more than the work.
+template <typename Rows>
+void inBands(int count, int width, const Rows& rows) {
+    constexpr qint64 kBandPixels = qint64(1) << 18;
+    const int bands = int(std::clamp<qint64>(
+        std::min<qint64>(qint64(width) * count / kBandPixels, count / 16), 1,
+        4 * cv::getNumThreads()));
+    if (bands <= 1) {
+        rows(0, count);
+        return;
+    }
+    cv::parallel_for_(cv::Range(0, bands), [&](const cv::Range& range) {
+        for (int band = range.start; band < range.end; ++band)
+            rows(int(qint64(count) * band / bands), int(qint64(count) * (band + 1) / bands));
+    });
+}
+
 // The narrow blur, tinted: separable in OpenCV's fixed point
 // (8-bit × 8.8 taps horizontally, 8.8 × 8.8 taps vertically, rounded once at the end), so it
 // equals what `gaussianBlur` does, done on raw rows, over only the parts of each row that
@@ -460,21 +479,23 @@ void castNarrowShadow(const QImage& source, double sigma, int margin,
 void castWideShadow(const QImage& source, double sigma, int margin,
                     const std::array<QRgb, 256>& tint, QImage& result) {
     cv::Mat mask(result.height(), result.width(), CV_8UC1, cv::Scalar(0));
-    for (int y = 0; y < source.height(); ++y) {
-        const auto* in = reinterpret_cast<const QRgb*>(source.constScanLine(y));
-        auto* line = mask.ptr<uchar>(y + margin) + margin;
-        for (int x = 0, w = source.width(); x < w; ++x)
-            line[x] = uchar(qAlpha(in[x]));
-    }
+    const int w = source.width();
+    inBands(source.height(), w, [&](int top, int bottom) {
+        for (int y = top; y < bottom; ++y)
+            extractAlpha(reinterpret_cast<const QRgb*>(source.constScanLine(y)),
+                         mask.ptr<uchar>(y + margin) + margin, w);
+    });
     blurMat(mask, mask, sigma);
     auto* out = result.bits();
     const qsizetype outStride = result.bytesPerLine();
-    for (int y = 0, h = result.height(), w = result.width(); y < h; ++y) {
-        const auto* in = mask.ptr<uchar>(y);
-        auto* line = reinterpret_cast<QRgb*>(out + y * outStride);
-        for (int x = 0; x < w; ++x)
-            line[x] = tint[in[x]];
-    }
+    inBands(result.height(), result.width(), [&](int top, int bottom) {
+        for (int y = top; y < bottom; ++y) {
+            const auto* in = mask.ptr<uchar>(y);
+            auto* line = reinterpret_cast<QRgb*>(out + y * outStride);
+            for (int x = 0, cw = result.width(); x < cw; ++x)
+                line[x] = tint[in[x]];
+        }
+    });
 }
 
 } // namespace
