@@ -321,31 +321,40 @@ VISTREL_ROW_LOOP void tintRow(const std::uint32_t* __restrict sums, QRgb* __rest
         line[x] = tint[(sums[x] + 0x8000u) >> 16];
 }
 
-// The narrow blur of the object's alpha, tinted, straight into `result` (the object's size
-// grown by `margin`, the kernel's radius, on every side). Separable in OpenCV's fixed point
+// Runs `rows(top, bottom)` over rows [0, count) of `width` pixels: in bands on OpenCV's
+// threads for a picture-sized image, on the calling thread for a small one, whose hand-off
+// would cost more than the work.
+template <typename Rows>
+void inBands(int count, int width, const Rows& rows) {
+    constexpr qint64 kBandPixels = qint64(1) << 18;
+    const int bands = int(std::clamp<qint64>(
+        std::min<qint64>(qint64(width) * count / kBandPixels, count / 16), 1,
+        4 * cv::getNumThreads()));
+    if (bands <= 1) {
+        rows(0, count);
+        return;
+    }
+    cv::parallel_for_(cv::Range(0, bands), [&](const cv::Range& range) {
+        for (int band = range.start; band < range.end; ++band)
+            rows(int(qint64(count) * band / bands), int(qint64(count) * (band + 1) / bands));
+    });
+}
+
+// The narrow blur, tinted: separable in OpenCV's fixed point
 // (8-bit × 8.8 taps horizontally, 8.8 × 8.8 taps vertically, rounded once at the end), so it
 // equals what `gaussianBlur` does, done on raw rows, over only the parts of each row that
 // the object reaches, and with the few rows the vertical pass needs kept in a ring.
-void castNarrowShadow(const QImage& source, double sigma, int margin,
-                      const std::array<QRgb, 256>& tint, QImage& result) {
+// Canvas rows [top, bottom) of the narrow shadow; each band of rows works out the
+// horizontal passes it reads itself, so bands may run side by side.
+void castNarrowShadowRows(const QImage& source, double sigma, int margin,
+                          const std::array<QRgb, 256>& tint, uchar* out, qsizetype outStride,
+                          int top, int bottom) {
     // Looked up once: in a shared library each use of a thread-local costs a call.
     thread_local ShadowScratch threadScratch;
     ShadowScratch& scratch = threadScratch;
     const int w = source.width(), h = source.height();
     const int r = margin, taps = 2 * r + 1;
     const int canvasWidth = w + 2 * r;
-    auto* out = result.bits();
-    const qsizetype outStride = result.bytesPerLine();
-
-    if (sigma == 0.0) { // no blur: the alpha as it stands
-        for (int y = 0; y < h; ++y) {
-            const auto* in = reinterpret_cast<const QRgb*>(source.constScanLine(y));
-            auto* line = reinterpret_cast<QRgb*>(out + y * outStride);
-            for (int x = 0; x < w; ++x)
-                line[x] = tint[qAlpha(in[x])];
-        }
-        return;
-    }
 
     if (scratch.sigma != sigma) {
         scratch.kernel = fixedGaussianKernel(r, sigma);
@@ -386,7 +395,10 @@ void castNarrowShadow(const QImage& source, double sigma, int margin,
         std::fill(a + first, a + last + 1, std::uint8_t(0));
     };
 
-    for (int y = 0; y < h + 2 * r; ++y) {
+    // The rows before the band that its first output rows gather.
+    for (int y = std::max(0, top - 2 * r); y < std::min(top, h); ++y)
+        horizontal(y);
+    for (int y = top; y < bottom; ++y) {
         // Canvas row y gathers the object's rows y - 2r .. y, kernel tap y' - (y - 2r).
         if (y < h)
             horizontal(y);
@@ -424,25 +436,66 @@ void castNarrowShadow(const QImage& source, double sigma, int margin,
         scratch = ShadowScratch();
 }
 
+// The narrow blur of the object's alpha, tinted, straight into `result` (the object's size
+// grown by `margin`, the kernel's radius, on every side). A canvas-sized shadow is cast in
+// bands on OpenCV's threads; every band computes the same sums, so the pixels do not depend
+// on how many there are.
+void castNarrowShadow(const QImage& source, double sigma, int margin,
+                      const std::array<QRgb, 256>& tint, QImage& result) {
+    const int w = source.width(), h = source.height();
+    auto* out = result.bits();
+    const qsizetype outStride = result.bytesPerLine();
+
+    if (sigma == 0.0) { // no blur: the alpha as it stands
+        for (int y = 0; y < h; ++y) {
+            const auto* in = reinterpret_cast<const QRgb*>(source.constScanLine(y));
+            auto* line = reinterpret_cast<QRgb*>(out + y * outStride);
+            for (int x = 0; x < w; ++x)
+                line[x] = tint[qAlpha(in[x])];
+        }
+        return;
+    }
+    const int rows = result.height();
+    // A band redoes the 2 × margin rows before it; bands are kept many times taller, and a
+    // small shadow (one object's) stays on the calling thread.
+    constexpr qint64 kBandPixels = qint64(1) << 18;
+    const int minBand = std::max(64, 8 * margin);
+    const qint64 pixels = qint64(result.width()) * rows;
+    const int bands = int(std::clamp<qint64>(
+        std::min<qint64>(pixels / kBandPixels, rows / minBand), 1, 4 * cv::getNumThreads()));
+    if (bands <= 1) {
+        castNarrowShadowRows(source, sigma, margin, tint, out, outStride, 0, rows);
+        return;
+    }
+    cv::parallel_for_(cv::Range(0, bands), [&](const cv::Range& range) {
+        for (int band = range.start; band < range.end; ++band)
+            castNarrowShadowRows(source, sigma, margin, tint, out, outStride,
+                                 int(qint64(rows) * band / bands),
+                                 int(qint64(rows) * (band + 1) / bands));
+    });
+}
+
 // A wide blur: the alpha on the grown canvas through the reduced blur, then tinted.
 void castWideShadow(const QImage& source, double sigma, int margin,
                     const std::array<QRgb, 256>& tint, QImage& result) {
     cv::Mat mask(result.height(), result.width(), CV_8UC1, cv::Scalar(0));
-    for (int y = 0; y < source.height(); ++y) {
-        const auto* in = reinterpret_cast<const QRgb*>(source.constScanLine(y));
-        auto* line = mask.ptr<uchar>(y + margin) + margin;
-        for (int x = 0, w = source.width(); x < w; ++x)
-            line[x] = uchar(qAlpha(in[x]));
-    }
+    const int w = source.width();
+    inBands(source.height(), w, [&](int top, int bottom) {
+        for (int y = top; y < bottom; ++y)
+            extractAlpha(reinterpret_cast<const QRgb*>(source.constScanLine(y)),
+                         mask.ptr<uchar>(y + margin) + margin, w);
+    });
     blurMat(mask, mask, sigma);
     auto* out = result.bits();
     const qsizetype outStride = result.bytesPerLine();
-    for (int y = 0, h = result.height(), w = result.width(); y < h; ++y) {
-        const auto* in = mask.ptr<uchar>(y);
-        auto* line = reinterpret_cast<QRgb*>(out + y * outStride);
-        for (int x = 0; x < w; ++x)
-            line[x] = tint[in[x]];
-    }
+    inBands(result.height(), result.width(), [&](int top, int bottom) {
+        for (int y = top; y < bottom; ++y) {
+            const auto* in = mask.ptr<uchar>(y);
+            auto* line = reinterpret_cast<QRgb*>(out + y * outStride);
+            for (int x = 0, cw = result.width(); x < cw; ++x)
+                line[x] = tint[in[x]];
+        }
+    });
 }
 
 } // namespace
@@ -610,6 +663,144 @@ void compositeSourceAtop(QImage& destination, const QImage& source, const QPoint
                          channel(qBlue(sp), qBlue(dp)), da);
         }
     }
+}
+
+namespace {
+
+// QPainter's source-over of premultiplied pixels: source plus the destination scaled by what
+// the source leaves through, each channel rounded as the raster engine rounds. Without its
+// branches for opaque and clear sources, which give the same: a factor of 0 scales to 0 and
+// one of 255 leaves the channel as it was.
+inline QRgb sourceOver(QRgb s, QRgb d) {
+    const std::uint32_t a = 255u - (s >> 24);
+    std::uint32_t t = (d & 0xff00ffu) * a;
+    t = ((t + ((t >> 8) & 0xff00ffu) + 0x800080u) >> 8) & 0xff00ffu;
+    std::uint32_t u = ((d >> 8) & 0xff00ffu) * a;
+    u = (u + ((u >> 8) & 0xff00ffu) + 0x800080u) & 0xff00ff00u;
+    return s + (u | t);
+}
+
+VISTREL_ROW_LOOP void overRow(const QRgb* __restrict source, QRgb* __restrict line, int count) {
+    for (int x = 0; x < count; ++x)
+        line[x] = sourceOver(source[x], line[x]);
+}
+
+// The layer over the shadow over the line where both lie, in one walk.
+VISTREL_ROW_LOOP void overTwiceRow(const QRgb* __restrict shadow, const QRgb* __restrict layer,
+                                   QRgb* __restrict line, int count) {
+    for (int x = 0; x < count; ++x)
+        line[x] = sourceOver(layer[x], sourceOver(shadow[x], line[x]));
+}
+
+} // namespace
+
+QImage transparentImage(const QSize& size) {
+    if (size.isEmpty())
+        return QImage();
+    QImage image(size, kFormat);
+    if (image.isNull())
+        return QImage();
+    uchar* bits = image.bits();
+    const qsizetype stride = image.bytesPerLine();
+    const int rows = size.height();
+    constexpr qint64 kBandPixels = qint64(1) << 18;
+    const int bands = int(std::clamp<qint64>(
+        std::min<qint64>(qint64(size.width()) * rows / kBandPixels, rows / 16), 1,
+        4 * cv::getNumThreads()));
+    auto clear = [&](int top, int bottom) {
+        std::memset(bits + top * stride, 0, size_t(bottom - top) * size_t(stride));
+    };
+    if (bands <= 1) {
+        clear(0, rows);
+        return image;
+    }
+    cv::parallel_for_(cv::Range(0, bands), [&](const cv::Range& range) {
+        for (int band = range.start; band < range.end; ++band)
+            clear(int(qint64(rows) * band / bands), int(qint64(rows) * (band + 1) / bands));
+    });
+    return image;
+}
+
+void compositeOverShadow(QImage& destination, const QImage& shadow, const QPoint& shadowOrigin,
+                         const QImage& layer, const QRect& source, const QPoint& layerOrigin) {
+    if (destination.isNull() || destination.format() != kFormat)
+        return;
+    const QRect bounds = destination.rect();
+    // Both pieces in destination pixels, cut to the destination; `from` is where each part
+    // starts in its own image.
+    const QRect shadowArea =
+        shadow.isNull() || shadow.format() != kFormat
+            ? QRect()
+            : QRect(shadowOrigin, shadow.size()) & bounds;
+    const QRect layerSource = layer.isNull() || layer.format() != kFormat
+                                  ? QRect()
+                                  : source & layer.rect();
+    const QRect layerArea =
+        QRect(layerOrigin + (layerSource.topLeft() - source.topLeft()), layerSource.size()) &
+        bounds;
+    const QRect area = shadowArea | layerArea;
+    if (area.isEmpty())
+        return;
+    uchar* bits = destination.bits();
+    const qsizetype stride = destination.bytesPerLine();
+    const QPoint layerShift = source.topLeft() - layerOrigin; // destination → layer pixels
+    auto rowsOf = [&](int top, int bottom) {
+        for (int y = top; y < bottom; ++y) {
+            auto* line = reinterpret_cast<QRgb*>(bits + y * stride);
+            const bool inShadow = y >= shadowArea.top() && y <= shadowArea.bottom();
+            const bool inLayer = y >= layerArea.top() && y <= layerArea.bottom();
+            // Destination column x reads shadow column x + sx and layer column x + lx.
+            const QRgb* s = inShadow ? reinterpret_cast<const QRgb*>(
+                                           shadow.constScanLine(y - shadowOrigin.y())) -
+                                           shadowOrigin.x()
+                                     : nullptr;
+            const QRgb* l = inLayer ? reinterpret_cast<const QRgb*>(
+                                          layer.constScanLine(y + layerShift.y())) +
+                                          layerShift.x()
+                                    : nullptr;
+            if (!inLayer) {
+                if (inShadow)
+                    overRow(s + shadowArea.left(), line + shadowArea.left(), shadowArea.width());
+                continue;
+            }
+            if (!inShadow) {
+                overRow(l + layerArea.left(), line + layerArea.left(), layerArea.width());
+                continue;
+            }
+            // The shadow alone left of where both lie, both, then what is left of each.
+            const int bothLeft = std::max(shadowArea.left(), layerArea.left());
+            const int bothRight = std::min(shadowArea.right(), layerArea.right());
+            if (bothLeft > bothRight) {
+                overRow(s + shadowArea.left(), line + shadowArea.left(), shadowArea.width());
+                overRow(l + layerArea.left(), line + layerArea.left(), layerArea.width());
+                continue;
+            }
+            if (shadowArea.left() < bothLeft)
+                overRow(s + shadowArea.left(), line + shadowArea.left(),
+                        bothLeft - shadowArea.left());
+            if (layerArea.left() < bothLeft)
+                overRow(l + layerArea.left(), line + layerArea.left(),
+                        bothLeft - layerArea.left());
+            overTwiceRow(s + bothLeft, l + bothLeft, line + bothLeft, bothRight - bothLeft + 1);
+            if (shadowArea.right() > bothRight)
+                overRow(s + bothRight + 1, line + bothRight + 1, shadowArea.right() - bothRight);
+            if (layerArea.right() > bothRight)
+                overRow(l + bothRight + 1, line + bothRight + 1, layerArea.right() - bothRight);
+        }
+    };
+    constexpr qint64 kBandPixels = qint64(1) << 18;
+    const int bands = int(std::clamp<qint64>(
+        std::min<qint64>(qint64(area.width()) * area.height() / kBandPixels, area.height() / 16),
+        1, 4 * cv::getNumThreads()));
+    if (bands <= 1) {
+        rowsOf(area.top(), area.bottom() + 1);
+        return;
+    }
+    cv::parallel_for_(cv::Range(0, bands), [&](const cv::Range& range) {
+        for (int band = range.start; band < range.end; ++band)
+            rowsOf(area.top() + int(qint64(area.height()) * band / bands),
+                   area.top() + int(qint64(area.height()) * (band + 1) / bands));
+    });
 }
 
 QImage shadowPass(const QImage& object, const Shadow& shadow, double scale, QPoint* origin) {

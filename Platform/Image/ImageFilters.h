@@ -52,6 +52,17 @@ QImage pixellate(const QImage& image, double scale, const QPointF& center);
 // alpha + destination × (1 − source alpha). A destination of another format is converted.
 void compositeSourceAtop(QImage& destination, const QImage& source, const QPoint& origin);
 
+// A premultiplied ARGB image of `size`, all transparent; a picture-sized one is cleared in
+// bands on OpenCV's threads. Null when it cannot be had.
+QImage transparentImage(const QSize& size);
+
+// Draws `shadow` at `shadowOrigin` and then the part `source` of `layer` at `layerOrigin`
+// over `destination` (all premultiplied ARGB; destination pixels outside either are left
+// alone), both source-over: the pixels QPainter gives drawing the two in turn at full
+// opacity without a clip, in one walk over the destination, on OpenCV's threads when large.
+void compositeOverShadow(QImage& destination, const QImage& shadow, const QPoint& shadowOrigin,
+                         const QImage& layer, const QRect& source, const QPoint& layerOrigin);
+
 // The shadow an image casts: its alpha mask filled with the shadow colour and blurred by the
 // shadow's blur radius, on a canvas grown by `blurMargin` on every side to hold the blur.
 // Offset and blur radius are in points and both apply at `scale` device pixels per point,

@@ -350,11 +350,8 @@ QImage DrawingContext::layerImage(size_t depth, const QSize& size) {
     constexpr QImage::Format format = QImage::Format_ARGB32_Premultiplied;
     // A layer as large as a picture is rare: its memory is not kept.
     constexpr qint64 kKeptPixels = qint64(1) << 20;
-    if (qint64(size.width()) * size.height() > kKeptPixels) {
-        QImage image(size, format);
-        image.fill(Qt::transparent);
-        return image;
-    }
+    if (qint64(size.width()) * size.height() > kKeptPixels)
+        return Platform::ImageFilters::transparentImage(size);
     if (m_layerBuffers.size() <= depth)
         m_layerBuffers.resize(depth + 1);
     QImage& buffer = m_layerBuffers[depth];
@@ -465,6 +462,20 @@ void DrawingContext::popLayer() {
         QPoint origin;
         const QImage cast = Platform::ImageFilters::shadowPass(layer->image, source, *layer->shadow,
                                                                layer->deviceScale, &origin);
+        // Straight onto the context's image, the shadow and the layer in one walk: what the
+        // painter would put down in two, which for a whole picture cost as much as the blur.
+        const bool plainOver = layer->composite == CompositeOperation::SourceOver &&
+                               p.compositionMode() == QPainter::CompositionMode_SourceOver &&
+                               p.opacity() == 1.0 && !p.hasClipping();
+        if (!record && plainOver && m_layers.size() == 1 && !cast.isNull()) {
+            // The very rows the painter draws into, whatever else shares the image.
+            QImage target(const_cast<uchar*>(m_image.constBits()), m_image.width(),
+                          m_image.height(), m_image.bytesPerLine(), m_image.format());
+            Platform::ImageFilters::compositeOverShadow(target, cast, area.topLeft() + origin,
+                                                        layer->image, source, area.topLeft());
+            p.restore();
+            return;
+        }
         if (record)
             recordPiece(cast, cast.rect(), area.topLeft() + origin, p.compositionMode(),
                         p.opacity());

@@ -247,6 +247,65 @@ TEST(CompositeSourceAtop, PaintsOnlyOverPaintedPixelsKeepingAlpha) {
     EXPECT_EQ(pixel(destination, 3, 0), qRgba(128, 127, 0, 255));
 }
 
+// Random premultiplied pixels, with clear and opaque ones frequent as in drawn layers.
+QImage randomPremultiplied(int width, int height, std::uint32_t seed) {
+    QImage image(width, height, kFormat);
+    std::uint32_t state = seed;
+    auto next = [&state](int below) {
+        state = state * 1103515245u + 12345u;
+        return int((state >> 16) % std::uint32_t(below));
+    };
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const int pick = next(4);
+            const int a = pick == 0 ? 0 : pick == 1 ? 255 : next(256);
+            image.setPixel(x, y, qRgba(next(a + 1), next(a + 1), next(a + 1), a));
+        }
+    return image;
+}
+
+// The shadow and the layer put down in one walk must give, bit for bit, what the painter
+// gives drawing them in turn: partly outside the destination, on rows of one alone, side by
+// side, and large enough to be split across threads.
+TEST(CompositeOverShadow, GivesWhatThePainterGivesDrawingBothInTurn) {
+    const QImage destination = randomPremultiplied(1100, 520, 7u);
+    const QImage shadow = randomPremultiplied(900, 480, 11u);
+    const QImage layer = randomPremultiplied(880, 470, 13u);
+    struct Case {
+        const char* name;
+        QPoint shadowOrigin;
+        QRect source;
+        QPoint layerOrigin;
+    };
+    const Case cases[] = {
+        {"over each other", {12, 9}, layer.rect(), {20, 30}},
+        {"beyond the edges", {-40, -25}, layer.rect(), {300, 120}},
+        {"a part of the layer", {100, 50}, QRect(33, 41, 500, 300), {90, 61}},
+        {"side by side", {0, 0}, QRect(0, 0, 150, 470), {905, 30}},
+        {"the layer above", {150, 200}, QRect(0, 0, 880, 100), {10, 5}},
+        {"far outside", {5000, 5000}, layer.rect(), {-5000, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QImage expected = destination.copy();
+        {
+            QPainter painter(&expected);
+            painter.drawImage(c.shadowOrigin, shadow);
+            painter.drawImage(c.layerOrigin, layer, c.source);
+        }
+        QImage composed = destination.copy();
+        compositeOverShadow(composed, shadow, c.shadowOrigin, layer, c.source, c.layerOrigin);
+        int differing = 0;
+        for (int y = 0; y < composed.height(); ++y) {
+            const auto* a = reinterpret_cast<const QRgb*>(composed.constScanLine(y));
+            const auto* b = reinterpret_cast<const QRgb*>(expected.constScanLine(y));
+            for (int x = 0; x < composed.width(); ++x)
+                differing += a[x] != b[x];
+        }
+        EXPECT_EQ(differing, 0);
+    }
+}
+
 TEST(CompositeSourceAtop, ClipsToTheDestination) {
     QImage destination(3, 3, kFormat);
     destination.fill(qRgb(0, 0, 0));
@@ -349,11 +408,30 @@ TEST(ShadowPass, BlursTheAlphaAsTheGaussianBlurDoes) {
     opaque.fill(qRgb(10, 20, 30));
     QImage dot = transparentImage(1, 1);
     dot.setPixel(0, 0, qRgba(0, 0, 0, 201));
+    // Large enough to be cast in bands side by side: a band's first rows must gather the
+    // rows before it as one pass over the whole image does.
+    QImage large = transparentImage(900, 900);
+    {
+        QPainter painter(&large);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setBrush(QColor(0, 0, 0, 180));
+        painter.setPen(Qt::NoPen);
+        painter.drawEllipse(QRectF(100.5, 40.25, 700, 820));
+        painter.setPen(QPen(Qt::black, 1.5));
+        for (int i = 0; i < 30; ++i)
+            painter.drawLine(QPointF(0, 7.3 + 31 * i), QPointF(899, 899 - 29.9 * i));
+        for (int y = 0; y < 900; y += 3)
+            for (int x = (y * 13) % 7; x < 900; x += 41) {
+                state = state * 1103515245u + 12345u;
+                large.setPixel(x, y, qRgba(0, 0, 0, int(state >> 24)));
+            }
+    }
     const std::pair<const char*, QImage> objects[] = {{"speckled", speckled},
                                                       {"stroke", stroke},
                                                       {"scattered", scattered},
                                                       {"opaque", opaque},
-                                                      {"dot", dot}};
+                                                      {"dot", dot},
+                                                      {"large", large}};
     const Shadow white(QPointF(3, -3), 0, Color::rgb(1, 1, 1)); // the mask itself
     for (const auto& [name, object] : objects)
         for (double sigma : {0.0, 0.3, 1.0, 2.0, 2.75, 5.9, 6.0, 12.5}) {
