@@ -70,6 +70,13 @@ TEST(LibraryProgram, ShowsTheFolderSearchesFollowsTheFolderAndOpensACapture) {
     QTemporaryDir outside;
     const QString start = outside.filePath(QStringLiteral("Start.vistproj"));
     ASSERT_EQ(writePlainProject(start, QSize(400, 300), QColor(250, 250, 250)), QString());
+    // The web browser xdg-open hands pages to: it notes what it was given.
+    TestSupport::TemporaryFolder tools;
+    const QString browser = tools.file(QStringLiteral("browser"));
+    const QString opened = tools.file(QStringLiteral("opened"));
+    TestSupport::writeFile(browser, QStringLiteral("#!/bin/sh\necho \"$1\" >> '%1'\n").arg(opened).toLocal8Bit());
+    QFile::setPermissions(browser, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    qputenv("BROWSER", browser.toLocal8Bit());
 
     EditorProcess editor({start});
     const quint32 window = waitForWindowNamed(editor.pid(), QStringLiteral("Start"));
@@ -79,6 +86,20 @@ TEST(LibraryProgram, ShowsTheFolderSearchesFollowsTheFolderAndOpensACapture) {
     ASSERT_TRUE(waitFor([] { return shows(kRed) && shows(kBlue); })) << "both captures in the grid";
     QDir().mkpath(QStringLiteral(VISTREL_SCREENSHOT_DIR));
     screenshotOf(window).save(QStringLiteral(VISTREL_SCREENSHOT_DIR "/library-light.png"));
+
+    // The bottom bar's help button, 12 from the bar's left end and 18 wide, opens the help:
+    // online through the redirect service, offline the help document.
+    {
+        const QRect frame = windowGeometry(window);
+        clickOnScreen(QPoint(frame.left() + 8 + 12 + 9, frame.bottom() - 15));
+        QString page;
+        ASSERT_TRUE(waitFor([&] {
+            QFile log(opened);
+            return log.open(QIODevice::ReadOnly) && !(page = QString::fromUtf8(log.readAll()).trimmed()).isEmpty();
+        })) << "no page opened";
+        EXPECT_TRUE(page.contains(QStringLiteral("HELP_VISTRELMAIN")) || page.contains(QStringLiteral("VistrelHelpOffline.pdf")))
+            << page.toStdString();
+    }
 
     // Search: the field takes the text typed after Ctrl+F.
     keyTo(window, QStringLiteral("ctrl+f"));
