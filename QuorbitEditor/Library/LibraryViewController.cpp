@@ -400,10 +400,9 @@ void LibraryViewController::rebuildFilterColumn() {
     m_tagsHeader->addChild(filterRow(noTags, int(CaptureBrowserController::Tags), noTags, count(untagged, true)));
     for (const auto& [tag, number] : byName(tags))
         m_tagsHeader->addChild(filterRow(tag, int(CaptureBrowserController::Tags), tag, count(number, true)));
-    const QVariant tagsOpen = defaults().objectForKey(key(kTagExpandStateKey));
-    const QVariant applicationsOpen = defaults().objectForKey(key(kApplicationExpandStateKey));
-    m_applicationsHeader->setExpanded(!applicationsOpen.isValid() || applicationsOpen.toBool());
-    m_tagsHeader->setExpanded(!tagsOpen.isValid() || tagsOpen.toBool());
+    // Both sections start closed until a person opens them; each remembers its state.
+    m_applicationsHeader->setExpanded(defaults().boolForKey(key(kApplicationExpandStateKey)));
+    m_tagsHeader->setExpanded(defaults().boolForKey(key(kTagExpandStateKey)));
 
     if (m_loadCount > 0 && m_browser.currentFilter >= CaptureBrowserController::Tags) {
         // A tag or application gone from the library leaves the filter; with none left, all files.

@@ -209,7 +209,12 @@ TEST(LibraryProgram, TagsFromTheBottomBarFilterTheLibraryAndStarsMarkFavourites)
     EXPECT_EQ(URLTagging::tags(ocean), QStringList{QStringLiteral("Sea")});
 
     // The Tags section lists it; choosing the row leaves the one cell.
-    const QRect column(frame.left(), frame.top(), 210, frame.height());
+    const QRect column(frame.left(), frame.top(), 210, frame.height() - 40);
+    // The Tags section starts closed: a click on its title opens it.
+    std::optional<QPoint> section;
+    ASSERT_TRUE(waitFor([&] { return (section = placeOfWord(screenshot().copy(column), QStringLiteral("Tags"))).has_value(); }))
+        << recognisedText(screenshot().copy(column)).toStdString();
+    clickAt(column.topLeft() + *section);
     std::optional<QPoint> row;
     std::optional<QPoint> sea;
     ASSERT_TRUE(waitFor([&] {

@@ -163,16 +163,21 @@ TEST(LibraryViewController, ASectionTitleOpensOrClosesItsSectionAndKeepsTheChose
     picture(folder, QStringLiteral("one.png"), {"A", "B"}, QStringLiteral("Firefox"));
     picture(folder, QStringLiteral("two.png"), {"A"}, {});
     LibraryViewController::forgetSavedState();
+    Platform::UserDefaults::standardUserDefaults().removeObjectForKey(QStringLiteral("LibraryTagExpandStateKey"));
     LibraryViewController library(dir.path());
     library.resize(900, 600);
     library.show();
     library.openLibrary();
     ASSERT_TRUE(loaded(library, 1));
+    // Closed at first; a click on its title opens it.
+    QTreeWidgetItem* tags = outline(library)->topLevelItem(1);
+    ASSERT_EQ(tags->text(0), QStringLiteral("Tags"));
+    EXPECT_FALSE(tags->isExpanded());
+    clickAt(outline(library)->viewport(), outline(library)->visualItemRect(tags).center());
+    ASSERT_TRUE(tags->isExpanded());
     clickRow(outline(library), outlineRow(library, QStringLiteral("A")));
     clickRow(outline(library), outlineRow(library, QStringLiteral("B")), true);
     ASSERT_EQ(shownTitles(library), QStringList({"one"}));
-    QTreeWidgetItem* tags = outline(library)->topLevelItem(1);
-    ASSERT_EQ(tags->text(0), QStringLiteral("Tags"));
     // A real click on the section's title: it closes, and the two tags still filter.
     const QRect title = outline(library)->visualItemRect(tags);
     clickAt(outline(library)->viewport(), title.center());
@@ -190,7 +195,7 @@ TEST(LibraryViewController, ASectionTitleOpensOrClosesItsSectionAndKeepsTheChose
     clickAt(outline(library)->viewport(), outline(library)->visualItemRect(tags).center());
     EXPECT_TRUE(tags->isExpanded());
     LibraryViewController::forgetSavedState();
-    Platform::UserDefaults::standardUserDefaults().setBool(true, QStringLiteral("LibraryTagExpandStateKey"));
+    Platform::UserDefaults::standardUserDefaults().removeObjectForKey(QStringLiteral("LibraryTagExpandStateKey"));
 }
 
 TEST(LibraryViewController, AnEmptyLibraryHasOnlyTheFixedRows) {
@@ -427,7 +432,8 @@ TEST(LibraryViewController, ALaterLibraryOfTheSessionRestoresFilterAndSortUntilT
         return std::tuple(library.browser().sortGroup(), chosen.size() == 1 ? chosen.first()->text(0) : QString(),
                           shownTitles(library));
     };
-    EXPECT_EQ(state(), std::tuple(quint32(CaptureBrowserController::Name), QStringLiteral("Receipts"), QStringList({"b"})));
+    // The Tags section is closed: no row shows the restored tag, which still filters.
+    EXPECT_EQ(state(), std::tuple(quint32(CaptureBrowserController::Name), QString(), QStringList({"b"})));
     // What the editor does when it quits: the next library shows all files by date.
     LibraryViewController::forgetSavedState();
     EXPECT_EQ(state(), std::tuple(quint32(CaptureBrowserController::DateModified), QStringLiteral("All Files"),
