@@ -1,6 +1,8 @@
 #include "QuorbitEditor/App/BottomBar.h"
 
 #include "Common/VistrelCommon/Diagnostics/DataCollector.h"
+#include "Common/VistrelCommon/Help/HelpRedirects.h"
+#include "QuorbitEditor/Controls/HelpButton.h"
 #include "Common/VistrelCommon/Settings/FeatureSwitches.h"
 #include "Common/VistrelCommon/Settings/VistrelSharedUserDefaults.h"
 #include "Libraries/KorvaneKit/KRKThemeManager.h"
@@ -123,11 +125,22 @@ BottomBarViewController::BottomBarViewController(EditorWindow& window) : m_windo
     m_libraryZoomSlider->setRange(0, kLibraryZoomMaximum);
     m_libraryZoomSlider->setFixedWidth(120);
     m_libraryZoomSlider->setToolTip(localized(QStringLiteral("Thumbnail size")));
+    // The library's help opens the main help: no topic of its own.
+    m_helpButton = HelpButton::fromLayout(m_view);
+    m_helpButton->setObjectName(QStringLiteral("LibraryHelpButton"));
+    m_helpButton->setFixedSize(18, 18);
+    m_helpButton->setRedirectTarget(QString::fromLatin1(kHelpRedirect_Help_Main));
+    m_helpButton->setToolTip(localized(QStringLiteral("Help")));
     // The tray's buttons at the left edge, the panels' at the right, the canvas's zoom and
     // size in the dark bar between them, centred under the window's middle.
     m_leftGroup = new QWidget(m_view);
     auto* left = new QHBoxLayout(m_leftGroup);
     left->setContentsMargins(0, 0, 0, 0);
+    m_helpLeftSpacing = new QSpacerItem(0, 0);
+    m_helpRightSpacing = new QSpacerItem(0, 0);
+    left->addItem(m_helpLeftSpacing);
+    left->addWidget(m_helpButton);
+    left->addItem(m_helpRightSpacing);
     left->addWidget(m_recentButton);
     left->addWidget(m_tagButton);
     left->addStretch();
@@ -215,6 +228,11 @@ void BottomBarViewController::configureBaseUILibraryVisible(bool library) {
     m_recentButton->setVisible(!library);
     m_exportButton->setVisible(library);
     m_libraryZoomSlider->setVisible(library);
+    // Help only in the library: 18 wide, 12 from the edge, then 12 to the tray button or 5
+    // to the tags when that is hidden.
+    m_helpButton->setVisible(library);
+    m_helpLeftSpacing->changeSize(library ? 12 : 0, 0);
+    m_helpRightSpacing->changeSize(library ? (m_recentButton->isVisibleTo(m_view) ? 12 : 5) : 0, 0);
     m_effectsButton->setVisible(!library);
     m_propertiesButton->setVisible(!library);
     // The library has no canvas: nothing to hold in the middle.

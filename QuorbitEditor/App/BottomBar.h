@@ -12,6 +12,8 @@
 class EditorWindow;
 class KRKPopover;
 class QSlider;
+class QSpacerItem;
+class HelpButton;
 class TagViewController;
 class TrayButtonBarView;
 
@@ -32,7 +34,7 @@ private:
 
 // The bottom bar's controls: in the image editor the tray toggle, tags, the zoom (opening the
 // zoom pop-over), the canvas size (opening the resize pop-over) and the side panels' toggles;
-// in the library tags, export and the thumbnail size slider.
+// in the library help, tags, export and the thumbnail size slider.
 class BottomBarViewController : public EditorWindowViewStateWatcher {
 public:
     explicit BottomBarViewController(EditorWindow& window);
@@ -57,6 +59,7 @@ public:
     TagViewController* tagViewController() const { return m_tagViewController; }
     QToolButton* exportButton() const { return m_exportButton; }
     QSlider* libraryZoomSlider() const { return m_libraryZoomSlider; }
+    HelpButton* helpButton() const { return m_helpButton; }
     void zoomSliderChanged();
     void toggleEffects();
     void toggleProperties();
@@ -87,6 +90,9 @@ private:
     QToolButton* m_propertiesButton = nullptr;
     QToolButton* m_exportButton = nullptr;
     QSlider* m_libraryZoomSlider = nullptr;
+    HelpButton* m_helpButton = nullptr;
+    QSpacerItem* m_helpLeftSpacing = nullptr;
+    QSpacerItem* m_helpRightSpacing = nullptr;
     QPointer<KRKPopover> m_tagPopover;
     QPointer<TagViewController> m_tagViewController;
     QStringList m_urlsToTag;

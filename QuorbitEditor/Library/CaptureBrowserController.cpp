@@ -101,6 +101,25 @@ QList<CaptureBrowserController::ItemRef> CaptureBrowserController::arrayOfFilesW
     return found;
 }
 
+qsizetype CaptureBrowserController::fileCountForFilter(quint32 filter) const {
+    if (filter == AllFiles)
+        return loadedFiles.size();
+    if ((filter == Tags && currentTagSet.isEmpty()) || (filter == Application && currentApplication.isEmpty()))
+        return 0;
+    const auto condition = conditionForFilter(filter);
+    if (!condition)
+        return 0;
+    return std::count_if(loadedFiles.begin(), loadedFiles.end(), [&](const ItemRef& item) {
+        if (!item->hasFolder())
+            item->setFolder(&CaptureBrowserController::fold);
+        Decorated d;
+        d.item = item;
+        d.foldedTags = item->facts().foldedTags;
+        d.foldedApplication = item->foldedApplication();
+        return (*condition)(d);
+    });
+}
+
 std::optional<CaptureBrowserController::Condition>
 CaptureBrowserController::conditionForFilter(quint32 filter) const {
     const auto type = [](quint32 category) {

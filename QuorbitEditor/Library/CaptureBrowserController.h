@@ -49,6 +49,9 @@ public:
     // The library has items but none passes: the grid gives way to the no-results view.
     bool showsNoResults() const { return m_currentFiles.isEmpty() && !loadedFiles.isEmpty(); }
 
+    // How many loaded items a type filter (0 to 4) takes; 0 for the tag and application
+    // filters while they have nothing chosen.
+    qsizetype fileCountForFilter(quint32 filter) const;
     // The loaded items the tag's filter condition takes (letter case and diacritics ignored).
     QList<ItemRef> arrayOfFilesWithTag(const QString& tag) const;
 

@@ -160,8 +160,11 @@ void GetInfoViewController::renameFile() {
     if (m_canceled || !m_renameField)
         return;
     QString renamed;
-    const QString error = RenameViewController::renameItem(m_path, m_renameField->text(), &renamed);
+    bool reset = false;
+    const QString error = RenameViewController::renameItem(m_path, m_renameField->text(), &renamed, &reset);
     if (!error.isEmpty()) {
+        if (reset)
+            m_renameField->setText(QFileInfo(m_path).completeBaseName());
         m_locked->setText(error);
         m_locked->show();
         return;

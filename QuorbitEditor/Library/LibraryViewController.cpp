@@ -36,7 +36,8 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QTreeWidget>
+#include <QHeaderView>
 #include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -55,6 +56,30 @@ constexpr const char* kLastSortKey = "LibraryLastSortKey";
 constexpr const char* kLastSortDirectionKey = "LibraryLastSortDirectionKey";
 constexpr const char* kTagArrayKey = "LibraryTagArrayKey";
 constexpr const char* kApplicationStringKey = "LibraryApplicationStringKey";
+constexpr const char* kTagExpandStateKey = "LibraryTagExpandStateKey";
+constexpr const char* kApplicationExpandStateKey = "LibraryApplicationExpandStateKey";
+
+// One list of the filter column: a title and, right-aligned beside it, the count.
+QTreeWidget* filterList(const QString& name) {
+    auto* list = new QTreeWidget;
+    list->setObjectName(name);
+    list->setColumnCount(2);
+    list->setHeaderHidden(true);
+    list->header()->setStretchLastSection(false);
+    list->header()->setSectionResizeMode(0, QHeaderView::Stretch);
+    list->header()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
+    list->setFrameShape(QFrame::NoFrame);
+    list->setIndentation(0);
+    return list;
+}
+
+QTreeWidgetItem* filterRow(const QString& title, int filter, const QString& value, const QString& count) {
+    auto* row = new QTreeWidgetItem({title, count});
+    row->setData(0, kFilterRole, filter);
+    row->setData(0, kValueRole, value);
+    row->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
+    return row;
+}
 
 Platform::UserDefaults& defaults() {
     return Platform::UserDefaults::standardUserDefaults();
@@ -84,9 +109,20 @@ LibraryViewController::LibraryViewController(const QString& folder, QWidget* par
     setObjectName(QStringLiteral("LibraryView"));
     // The page covers the main area, whose own background must not show between controls.
     setAutoFillBackground(true);
-    m_filters = new QListWidget;
-    m_filters->setObjectName(QStringLiteral("LibraryFilterList"));
-    m_filters->setFixedWidth(200);
+    m_types = filterList(QStringLiteral("LibraryTypeFilterList"));
+    m_types->setRootIsDecorated(false);
+    m_types->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_types->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_outline = filterList(QStringLiteral("LibraryOutlineFilterList"));
+    m_outline->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    auto* column = new QWidget;
+    column->setObjectName(QStringLiteral("LibraryFilterColumn"));
+    column->setFixedWidth(200);
+    auto* columnLayout = new QVBoxLayout(column);
+    columnLayout->setContentsMargins(0, 0, 0, 0);
+    columnLayout->setSpacing(0);
+    columnLayout->addWidget(m_types);
+    columnLayout->addWidget(m_outline, 1);
     m_sort = new QComboBox;
     m_sort->setObjectName(QStringLiteral("LibrarySortControl"));
     m_sort->addItems({tr("Date Modified"), tr("Date Created"), tr("Name"), tr("Size"), tr("Language")});
@@ -135,7 +171,7 @@ LibraryViewController::LibraryViewController(const QString& folder, QWidget* par
     right->addWidget(m_noResults, 1);
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(m_filters);
+    layout->addWidget(column);
     layout->addLayout(right, 1);
 
     connect(m_search, &QLineEdit::textChanged, this, [this](const QString& text) { setSearchText(text); });
@@ -145,18 +181,31 @@ LibraryViewController::LibraryViewController(const QString& folder, QWidget* par
         defaults().setInteger(m_browser.sortDirection(), key(kLastSortDirectionKey));
         refilter();
     });
-    connect(m_filters, &QListWidget::currentRowChanged, this, [this] { filterRowChosen(); });
-    m_filters->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(m_filters, &QListWidget::customContextMenuRequested, this, [this](const QPoint& where) {
-        const QListWidgetItem* row = m_filters->itemAt(where);
-        if (!row || row->data(kFilterRole).toInt() != int(CaptureBrowserController::Tags) ||
-            row->data(kValueRole).toString() == CaptureBrowserController::noTagsTag())
+    connect(m_types, &QTreeWidget::itemSelectionChanged, this, [this] { typeRowChosen(); });
+    connect(m_outline, &QTreeWidget::itemSelectionChanged, this, [this] { outlineSelectionChanged(); });
+    // A section title is never chosen: a click opens or closes its section (eventFilter).
+    m_outline->viewport()->installEventFilter(this);
+    const auto rememberExpansion = [this](QTreeWidgetItem* row) {
+        if (row == m_tagsHeader || row == m_applicationsHeader)
+            defaults().setBool(row->isExpanded(),
+                               key(row == m_tagsHeader ? kTagExpandStateKey : kApplicationExpandStateKey));
+    };
+    connect(m_outline, &QTreeWidget::itemExpanded, this, rememberExpansion);
+    connect(m_outline, &QTreeWidget::itemCollapsed, this, rememberExpansion);
+    m_outline->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_outline, &QTreeWidget::customContextMenuRequested, this, [this](const QPoint& where) {
+        QTreeWidgetItem* row = m_outline->itemAt(where);
+        if (!row || row->parent() != m_tagsHeader ||
+            row->data(0, kValueRole).toString() == CaptureBrowserController::noTagsTag())
             return;
+        // The clicked row alone is chosen first, so the filter follows it and "Remove" acts on it.
+        m_outline->setCurrentItem(row, 0, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
         QMenu menu(this);
         menu.setObjectName(QStringLiteral("LibraryTagRowMenu"));
-        const int index = m_filters->row(row);
-        menu.addAction(tr("Remove"), this, [this, index] { removeTags(tagsToRemoveForRow(index)); });
-        menu.exec(m_filters->viewport()->mapToGlobal(where));
+        menu.setTitle(tr("Contextual Menu"));
+        const QString clicked = row->data(0, kValueRole).toString();
+        menu.addAction(tr("Remove"), this, [this, clicked] { removeTags(tagsToRemove(clicked)); });
+        menu.exec(m_outline->viewport()->mapToGlobal(where));
     });
     m_grid->setMouseTracking(true);
     m_grid->viewport()->setAttribute(Qt::WA_Hover);
@@ -273,31 +322,26 @@ void LibraryViewController::refilter() {
 }
 
 void LibraryViewController::rebuildFilterColumn() {
-    const QSignalBlocker block(m_filters);
-    m_filters->clear();
-    const auto add = [this](const QString& title, int filter, const QString& value = QString()) {
-        auto* row = new QListWidgetItem(title, m_filters);
-        row->setData(kFilterRole, filter);
-        row->setData(kValueRole, value);
-        if (filter < 0) {
-            // A section title: bold, not selectable.
-            row->setFlags(Qt::ItemIsEnabled);
-            QFont font = row->font();
-            font.setBold(true);
-            row->setFont(font);
-        }
+    const QSignalBlocker blockTypes(m_types);
+    const QSignalBlocker blockOutline(m_outline);
+    const bool empty = m_browser.loadedFiles.isEmpty();
+    const auto count = [empty](qsizetype number, bool blankZero = false) {
+        return empty || (blankZero && number == 0) ? QString() : QString::number(number);
     };
-    add(tr("All Files"), CaptureBrowserController::AllFiles);
-    add(tr("Images"), CaptureBrowserController::Images);
-    add(tr("Videos"), CaptureBrowserController::Videos);
-    add(tr("Animated GIFs"), CaptureBrowserController::AnimatedGIFs);
-    add(tr("Favorites"), CaptureBrowserController::Favorites);
+    m_types->clear();
+    const QString types[] = {tr("All Files"), tr("Images"), tr("Videos"), tr("Animated GIFs"), tr("Favorites")};
+    for (quint32 type = CaptureBrowserController::AllFiles; type <= CaptureBrowserController::Favorites; ++type)
+        m_types->addTopLevelItem(filterRow(types[type], int(type), QString(), count(m_browser.fileCountForFilter(type))));
+    // The five rows take their own height; the outline below has the rest of the column.
+    m_types->setFixedHeight(m_types->sizeHintForRow(0) * m_types->topLevelItemCount() + 2 * m_types->frameWidth() + 8);
+
     // Tags and applications with their counts, by name; favourites have their own row. Each
     // item's tags are read once.
     std::map<QString, int> tags;
     std::map<QString, int> applications;
     int untagged = 0;
     const QString favourites = QObject::tr(CaptureBrowserItem::kFavoritesTag);
+    const QString noTags = CaptureBrowserController::noTagsTag();
     QStringList allTags;
     QSet<QString> seen;
     for (const auto& item : m_browser.loadedFiles) {
@@ -306,69 +350,143 @@ void LibraryViewController::rebuildFilterColumn() {
         if (itemTags.isEmpty())
             ++untagged;
         for (const QString& tag : itemTags) {
-            if (tag.compare(favourites, Qt::CaseInsensitive) != 0)
-                ++tags[tag];
             if (!seen.contains(tag)) {
                 seen.insert(tag);
                 allTags.append(tag);
             }
+            if (tag.compare(favourites, Qt::CaseInsensitive) != 0 && tag.compare(noTags, Qt::CaseInsensitive) != 0)
+                tags.emplace(tag, 0);
         }
         if (!item->application().isEmpty())
-            ++applications[item->application()];
+            applications.emplace(item->application(), 0);
     }
     // Tags no capture carries any longer drop out of the suggestions.
     if (m_loadCount > 0 && allTags != m_storedTags) {
         m_storedTags = allTags;
         LibraryMetadataHelper::updateTagsArray(allTags);
     }
-    if (!m_browser.loadedFiles.isEmpty()) {
-        add(tr("Tags"), -1);
-        if (untagged)
-            add(QStringLiteral("%1 (%2)").arg(CaptureBrowserController::noTagsTag()).arg(untagged),
-                CaptureBrowserController::Tags, CaptureBrowserController::noTagsTag());
-        for (const auto& [tag, count] : tags)
-            add(QStringLiteral("%1 (%2)").arg(tag).arg(count), CaptureBrowserController::Tags, tag);
+    // A row counts what choosing it shows: the tag's condition (letter case ignored), the
+    // application's substring.
+    for (auto& [tag, number] : tags)
+        number = int(m_browser.arrayOfFilesWithTag(tag).size());
+    for (auto& [application, number] : applications) {
+        const QString folded = CaptureBrowserController::fold(application);
+        number = int(std::count_if(m_browser.loadedFiles.begin(), m_browser.loadedFiles.end(), [&](const auto& item) {
+            return CaptureBrowserController::fold(item->application()).contains(folded);
+        }));
     }
-    if (!applications.empty()) {
-        add(tr("Applications"), -1);
-        for (const auto& [application, count] : applications)
-            add(QStringLiteral("%1 (%2)").arg(application).arg(count),
-                CaptureBrowserController::Application, application);
+    const auto byName = [](const auto& rows) {
+        QList<std::pair<QString, int>> sorted(rows.begin(), rows.end());
+        std::sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) {
+            return QString::localeAwareCompare(a.first.toCaseFolded(), b.first.toCaseFolded()) < 0;
+        });
+        return sorted;
+    };
+
+    m_outline->clear();
+    m_applicationsHeader = filterRow(tr("Applications"), int(CaptureBrowserController::Application), QString(), QString());
+    m_tagsHeader = filterRow(tr("Tags"), int(CaptureBrowserController::Tags), QString(), QString());
+    for (QTreeWidgetItem* header : {m_applicationsHeader, m_tagsHeader}) {
+        header->setFlags(Qt::ItemIsEnabled);
+        QFont font = header->font(0);
+        font.setBold(true);
+        header->setFont(0, font);
+        header->setChildIndicatorPolicy(QTreeWidgetItem::ShowIndicator);
+        m_outline->addTopLevelItem(header);
     }
-    // The row of the filter in force: a type, the one chosen tag or the application.
-    int current = -1;
-    for (int row = 0; row < m_filters->count() && current < 0; ++row) {
-        const QListWidgetItem* item = m_filters->item(row);
-        const auto filter = quint32(item->data(kFilterRole).toInt());
-        const QString value = item->data(kValueRole).toString();
-        if (filter != m_browser.currentFilter || item->data(kFilterRole).toInt() < 0)
-            continue;
-        if ((filter == CaptureBrowserController::Tags && !m_browser.currentTagSet.contains(value)) ||
-            (filter == CaptureBrowserController::Application && m_browser.currentApplication != value))
-            continue;
-        current = row;
+    for (const auto& [application, number] : byName(applications))
+        m_applicationsHeader->addChild(filterRow(application, int(CaptureBrowserController::Application), application,
+                                                 count(number, true)));
+    m_tagsHeader->addChild(filterRow(noTags, int(CaptureBrowserController::Tags), noTags, count(untagged, true)));
+    for (const auto& [tag, number] : byName(tags))
+        m_tagsHeader->addChild(filterRow(tag, int(CaptureBrowserController::Tags), tag, count(number, true)));
+    // Both sections start closed until a person opens them; each remembers its state.
+    m_applicationsHeader->setExpanded(defaults().boolForKey(key(kApplicationExpandStateKey)));
+    m_tagsHeader->setExpanded(defaults().boolForKey(key(kTagExpandStateKey)));
+
+    if (m_loadCount > 0 && m_browser.currentFilter >= CaptureBrowserController::Tags) {
+        // A tag or application gone from the library leaves the filter; with none left, all files.
+        const auto present = [](QTreeWidgetItem* header, const QString& value) {
+            for (int i = 0; i < header->childCount(); ++i)
+                if (header->child(i)->data(0, kValueRole).toString() == value)
+                    return true;
+            return false;
+        };
+        for (auto tag = m_browser.currentTagSet.begin(); tag != m_browser.currentTagSet.end();)
+            tag = present(m_tagsHeader, *tag) ? std::next(tag) : m_browser.currentTagSet.erase(tag);
+        if ((m_browser.currentFilter == CaptureBrowserController::Tags && m_browser.currentTagSet.isEmpty()) ||
+            (m_browser.currentFilter == CaptureBrowserController::Application &&
+             !present(m_applicationsHeader, m_browser.currentApplication)))
+            m_browser.currentFilter = CaptureBrowserController::AllFiles;
     }
-    if (current < 0 && m_loadCount > 0 && m_browser.currentFilter >= CaptureBrowserController::Tags) {
-        // The tag or application is gone from the library: all files again.
-        m_browser.currentFilter = CaptureBrowserController::AllFiles;
-        current = 0;
-    }
-    m_filters->setCurrentRow(current < 0 ? 0 : current);
+    if (m_browser.currentFilter < CaptureBrowserController::Tags)
+        m_types->topLevelItem(int(m_browser.currentFilter))->setSelected(true);
+    else
+        selectOutlineRowsForFilter();
 }
 
-void LibraryViewController::filterRowChosen() {
-    const QListWidgetItem* row = m_filters->currentItem();
-    if (!row || row->data(kFilterRole).toInt() < 0)
+void LibraryViewController::selectOutlineRowsForFilter() {
+    const QSignalBlocker block(m_outline);
+    m_outline->clearSelection();
+    const bool tags = m_browser.currentFilter == CaptureBrowserController::Tags;
+    QTreeWidgetItem* header = tags ? m_tagsHeader : m_applicationsHeader;
+    // A closed section shows no chosen row, though its filter still holds.
+    if (!header || !header->isExpanded())
         return;
-    const auto filter = quint32(row->data(kFilterRole).toInt());
-    const QString value = row->data(kValueRole).toString();
+    for (int i = 0; i < header->childCount(); ++i) {
+        QTreeWidgetItem* row = header->child(i);
+        const QString value = row->data(0, kValueRole).toString();
+        if (tags ? m_browser.currentTagSet.contains(value) : value == m_browser.currentApplication) {
+            row->setSelected(true);
+            if (!tags)
+                break;
+        }
+    }
+}
+
+void LibraryViewController::typeRowChosen() {
+    const QList<QTreeWidgetItem*> chosen = m_types->selectedItems();
+    if (chosen.isEmpty())
+        return;
+    {
+        const QSignalBlocker block(m_outline);
+        m_outline->clearSelection();
+    }
+    m_browser.currentTagSet.clear();
+    const auto filter = quint32(chosen.first()->data(0, kFilterRole).toInt());
+    if (filter == m_browser.currentFilter && m_browser.currentTagSet.isEmpty())
+        return saveFilterState();
     m_browser.currentFilter = filter;
-    if (filter == CaptureBrowserController::Tags)
-        m_browser.currentTagSet = {value};
-    if (filter == CaptureBrowserController::Application)
-        m_browser.currentApplication = value;
     saveFilterState();
     refilter();
+    m_grid->scrollToTop();
+}
+
+void LibraryViewController::outlineSelectionChanged() {
+    // In row order: an application sets the application filter and drops the tags; each tag
+    // row chosen joins the tag filter, which shows the items carrying all of them.
+    QList<QTreeWidgetItem*> chosen;
+    for (QTreeWidgetItem* header : {m_applicationsHeader, m_tagsHeader})
+        for (int i = 0; header && i < header->childCount(); ++i)
+            if (header->child(i)->isSelected())
+                chosen.append(header->child(i));
+    if (chosen.isEmpty())
+        return;
+    m_browser.currentTagSet.clear();
+    for (const QTreeWidgetItem* row : chosen) {
+        m_browser.currentFilter = quint32(row->data(0, kFilterRole).toInt());
+        if (m_browser.currentFilter == CaptureBrowserController::Application)
+            m_browser.currentApplication = row->data(0, kValueRole).toString();
+        else
+            m_browser.currentTagSet.insert(row->data(0, kValueRole).toString());
+    }
+    {
+        const QSignalBlocker block(m_types);
+        m_types->clearSelection();
+    }
+    saveFilterState();
+    refilter();
+    m_grid->scrollToTop();
 }
 
 void LibraryViewController::setSearchText(const QString& text) {
@@ -560,14 +678,17 @@ void LibraryViewController::tagsChanged(const QStringList& paths) {
         }
 }
 
-QStringList LibraryViewController::tagsToRemoveForRow(int row) const {
-    // The filter column selects one row at a time: the selected tag row when the menu is on
-    // it, else the row the menu was opened on.
-    const QListWidgetItem* clicked = m_filters->item(row);
-    if (!clicked || clicked->data(kFilterRole).toInt() != int(CaptureBrowserController::Tags))
-        return {};
-    const QString tag = clicked->data(kValueRole).toString();
-    return tag == CaptureBrowserController::noTagsTag() ? QStringList() : QStringList{tag};
+QStringList LibraryViewController::tagsToRemove(const QString& clicked) const {
+    QStringList names;
+    for (int i = 0; m_tagsHeader && i < m_tagsHeader->childCount(); ++i) {
+        const QTreeWidgetItem* row = m_tagsHeader->child(i);
+        const QString name = row->data(0, kValueRole).toString();
+        if (row->isSelected() && name != CaptureBrowserController::noTagsTag())
+            names.append(name);
+    }
+    if (names.isEmpty() && !clicked.isEmpty() && clicked != CaptureBrowserController::noTagsTag())
+        names.append(clicked);
+    return names;
 }
 
 void LibraryViewController::removeTags(const QStringList& tags) {
@@ -595,7 +716,6 @@ void LibraryViewController::removeTags(const QStringList& tags) {
         m_browser.currentFilter = CaptureBrowserController::AllFiles;
         saveFilterState();
         rebuildFilterColumn();
-        m_filters->setCurrentRow(0);
         refilter();
     });
 }
@@ -888,6 +1008,16 @@ void LibraryViewController::moveSelectionVertically(int direction) {
 }
 
 bool LibraryViewController::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_outline->viewport() &&
+        (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick)) {
+        QTreeWidgetItem* row = m_outline->itemAt(static_cast<QMouseEvent*>(event)->position().toPoint());
+        if (row && (row == m_applicationsHeader || row == m_tagsHeader)) {
+            // Taken here: the list would clear the chosen rows on a click of a row it cannot choose.
+            if (event->type() == QEvent::MouseButtonPress)
+                row->setExpanded(!row->isExpanded());
+            return true;
+        }
+    }
     if (watched == m_grid->viewport() && event->type() == QEvent::MouseButtonPress) {
         const auto* mouse = static_cast<QMouseEvent*>(event);
         const QPoint where = mouse->position().toPoint();

@@ -23,7 +23,8 @@ class QMenu;
 class LibraryGridModel;
 class QComboBox;
 class QLineEdit;
-class QListWidget;
+class QTreeWidget;
+class QTreeWidgetItem;
 class QLabel;
 
 // The library page of the editor window: the filter column, the sort control, the search
@@ -92,8 +93,9 @@ public:
     KRKPopover* popover() const { return m_popover; }
     // Asks on a sheet, then takes the tags off every library file the tag filter finds.
     void removeTags(const QStringList& tags);
-    // The filter column's tag rows to delete from its menu on `row`.
-    QStringList tagsToRemoveForRow(int row) const;
+    // The tags to delete from the filter column's menu on the row of `clicked`: the selected
+    // tag rows, else the clicked one; never "Untagged".
+    QStringList tagsToRemove(const QString& clicked) const;
 
     // The stored filter, tags, application and sort, which a library made later in the same
     // session restores; reset when the editor quits.
@@ -136,7 +138,10 @@ private:
     void load();
     void finishLoad(QList<CaptureBrowserController::ItemRef> items);
     void refilter();
-    void filterRowChosen();
+    void typeRowChosen();
+    void outlineSelectionChanged();
+    // Selects the outline rows of the tag or application filter in force.
+    void selectOutlineRowsForFilter();
     void saveFilterState() const;
     // The items of these files read their tags again (after a write of ours).
     void tagsChanged(const QStringList& paths);
@@ -154,7 +159,12 @@ private:
     std::unique_ptr<LibraryDataCoordinator> m_coordinator;
     LibraryGridModel* m_model = nullptr;
     DragDroppableCollectionView* m_grid = nullptr;
-    QListWidget* m_filters = nullptr;
+    // The filter column: the five type rows, and the outline of applications and tags in
+    // which several tags can be chosen at once.
+    QTreeWidget* m_types = nullptr;
+    QTreeWidget* m_outline = nullptr;
+    QTreeWidgetItem* m_applicationsHeader = nullptr;
+    QTreeWidgetItem* m_tagsHeader = nullptr;
     QComboBox* m_sort = nullptr;
     QLineEdit* m_search = nullptr;
     QLabel* m_noResults = nullptr;

@@ -39,11 +39,14 @@ RenameViewController::RenameViewController(const QString& path, QWidget* parent)
 }
 
 void RenameViewController::attempt() {
-    const QString error = renameItem(m_path, m_name->text(), &m_renamedPath);
+    bool reset = false;
+    const QString error = renameItem(m_path, m_name->text(), &m_renamedPath, &reset);
     if (error.isEmpty()) {
         accept();
         return;
     }
+    if (reset)
+        m_name->setText(QFileInfo(m_path).completeBaseName());
     m_message->setText(error);
     m_message->show();
 }
@@ -62,14 +65,26 @@ bool RenameViewController::isLocked(const QString& path) {
     return ::access(native.constData(), W_OK) != 0 || ::access(folder.constData(), W_OK) != 0;
 }
 
-QString RenameViewController::renameItem(const QString& path, const QString& newName, QString* newPath) {
+QString RenameViewController::renameItem(const QString& path, const QString& newName, QString* newPath,
+                                         bool* resetName) {
+    if (resetName)
+        *resetName = false;
+    const auto refuse = [resetName](const QString& message, bool reset) {
+        if (resetName)
+            *resetName = reset;
+        return message;
+    };
+    if (isLocked(path))
+        return refuse(tr("File is Locked"), true);
     const QString name = newName.trimmed();
+    // The extension is the file's own and stays; a slash would leave the folder.
+    if (name.contains(QLatin1Char('.')) || name.contains(QLatin1Char('/')) || name.contains(QChar(0)))
+        return refuse(tr("Name cannot contain . or /"), true);
+    // Files with this in their path are the editor's autosaves, which the library hides.
+    if (name.contains(tr("(Autosaved)")))
+        return refuse(tr("Name cannot contain (Autosaved)"), false);
     if (name.isEmpty())
-        return tr("Enter a name.");
-    if (name.contains(QLatin1Char('/')) || name.contains(QChar(0)))
-        return tr("A name cannot contain “/”.");
-    if (name.startsWith(QLatin1Char('.')))
-        return tr("A name cannot begin with “.”.");
+        return refuse(tr("Name cannot be empty"), false);
     const QFileInfo info(path);
     const QString suffix = info.suffix();
     const QString target = info.dir().filePath(suffix.isEmpty() ? name : name + QLatin1Char('.') + suffix);
@@ -78,8 +93,6 @@ QString RenameViewController::renameItem(const QString& path, const QString& new
             *newPath = path;
         return {};
     }
-    if (isLocked(path))
-        return tr("The file is locked.");
     Platform::Error error;
     if (!Platform::FileSystem::renameNoReplace(path, target, &error))
         return error.code == EEXIST ? tr("Name already exists") : error.message;

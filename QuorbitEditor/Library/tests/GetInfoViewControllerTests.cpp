@@ -114,6 +114,12 @@ TEST(GetInfoViewController, RenamesFromItsFieldAndEscapeCancels) {
     EXPECT_EQ(panel.lockedMessage(), QStringLiteral("Name already exists"));
     EXPECT_TRUE(QFileInfo::exists(path));
     EXPECT_TRUE(calls.isEmpty());
+    // A full stop: refused, and the field shows the present name again.
+    panel.renameField()->setText(QStringLiteral("capture.final"));
+    keyClick(panel.renameField(), Qt::Key_Return);
+    EXPECT_EQ(panel.lockedMessage(), QStringLiteral("Name cannot contain . or /"));
+    EXPECT_EQ(panel.renameField()->text(), QStringLiteral("capture"));
+    EXPECT_TRUE(calls.isEmpty());
     panel.renameField()->setText(QStringLiteral("Meeting notes"));
     keyClick(panel.renameField(), Qt::Key_Return);
     const QString renamed = folder.filePath(QStringLiteral("Meeting notes.png"));

@@ -70,6 +70,13 @@ TEST(LibraryProgram, ShowsTheFolderSearchesFollowsTheFolderAndOpensACapture) {
     QTemporaryDir outside;
     const QString start = outside.filePath(QStringLiteral("Start.vistproj"));
     ASSERT_EQ(writePlainProject(start, QSize(400, 300), QColor(250, 250, 250)), QString());
+    // The web browser xdg-open hands pages to: it notes what it was given.
+    TestSupport::TemporaryFolder tools;
+    const QString browser = tools.file(QStringLiteral("browser"));
+    const QString opened = tools.file(QStringLiteral("opened"));
+    TestSupport::writeFile(browser, QStringLiteral("#!/bin/sh\necho \"$1\" >> '%1'\n").arg(opened).toLocal8Bit());
+    QFile::setPermissions(browser, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    qputenv("BROWSER", browser.toLocal8Bit());
 
     EditorProcess editor({start});
     const quint32 window = waitForWindowNamed(editor.pid(), QStringLiteral("Start"));
@@ -79,6 +86,20 @@ TEST(LibraryProgram, ShowsTheFolderSearchesFollowsTheFolderAndOpensACapture) {
     ASSERT_TRUE(waitFor([] { return shows(kRed) && shows(kBlue); })) << "both captures in the grid";
     QDir().mkpath(QStringLiteral(VISTREL_SCREENSHOT_DIR));
     screenshotOf(window).save(QStringLiteral(VISTREL_SCREENSHOT_DIR "/library-light.png"));
+
+    // The bottom bar's help button, 12 from the bar's left end and 18 wide, opens the help:
+    // online through the redirect service, offline the help document.
+    {
+        const QRect frame = windowGeometry(window);
+        clickOnScreen(QPoint(frame.left() + 8 + 12 + 9, frame.bottom() - 15));
+        QString page;
+        ASSERT_TRUE(waitFor([&] {
+            QFile log(opened);
+            return log.open(QIODevice::ReadOnly) && !(page = QString::fromUtf8(log.readAll()).trimmed()).isEmpty();
+        })) << "no page opened";
+        EXPECT_TRUE(page.contains(QStringLiteral("HELP_VISTRELMAIN")) || page.contains(QStringLiteral("VistrelHelpOffline.pdf")))
+            << page.toStdString();
+    }
 
     // Search: the field takes the text typed after Ctrl+F.
     keyTo(window, QStringLiteral("ctrl+f"));
@@ -153,6 +174,7 @@ TEST(LibraryProgram, TagsFromTheBottomBarFilterTheLibraryAndStarsMarkFavourites)
     const QString ocean = library.filePath(QStringLiteral("Blue ocean.png"));
     writePicture(receipt, kRed);
     writePicture(ocean, kBlue);
+    ASSERT_TRUE(URLTagging::setTags(ocean, {QStringLiteral("Sea")}));
     QTemporaryDir outside;
     const QString start = outside.filePath(QStringLiteral("Start.vistproj"));
     ASSERT_EQ(writePlainProject(start, QSize(400, 300), QColor(250, 250, 250)), QString());
@@ -184,22 +206,37 @@ TEST(LibraryProgram, TagsFromTheBottomBarFilterTheLibraryAndStarsMarkFavourites)
     TestSupport::runTool("xdotool", {"key", "Escape"});
     ASSERT_TRUE(waitFor([&] { return URLTagging::tags(receipt) == QStringList{QStringLiteral("Receipts")}; }))
         << URLTagging::tags(receipt).join(QLatin1Char(',')).toStdString();
-    EXPECT_TRUE(URLTagging::tags(ocean).isEmpty());
+    EXPECT_EQ(URLTagging::tags(ocean), QStringList{QStringLiteral("Sea")});
 
-    // The Tags section lists it with its count; choosing the row leaves the one cell.
-    const QRect column(frame.left(), frame.top(), 210, frame.height());
+    // The Tags section lists it; choosing the row leaves the one cell.
+    const QRect column(frame.left(), frame.top(), 210, frame.height() - 40);
+    // The Tags section starts closed: a click on its title opens it.
+    std::optional<QPoint> section;
+    ASSERT_TRUE(waitFor([&] { return (section = placeOfWord(screenshot().copy(column), QStringLiteral("Tags"))).has_value(); }))
+        << recognisedText(screenshot().copy(column)).toStdString();
+    clickAt(column.topLeft() + *section);
     std::optional<QPoint> row;
+    std::optional<QPoint> sea;
     ASSERT_TRUE(waitFor([&] {
         const QImage shot = screenshot().copy(column);
-        return recognisedText(shot).contains(QStringLiteral("Receipts (1)")) &&
-               (row = placeOfWord(shot, QStringLiteral("Receipts"))).has_value();
+        return (row = placeOfWord(shot, QStringLiteral("Receipts"))).has_value() &&
+               (sea = placeOfWord(shot, QStringLiteral("Sea"))).has_value();
     })) << recognisedText(screenshot().copy(column)).toStdString();
     clickAt(column.topLeft() + *row);
     ASSERT_TRUE(waitFor([] { return shows(kRed) && !shows(kBlue); })) << "only the tagged capture";
+    // Ctrl adds a second tag to the filter: no capture carries both.
+    TestSupport::runTool("xdotool", {"keydown", "ctrl"});
+    clickAt(column.topLeft() + *sea);
+    TestSupport::runTool("xdotool", {"keyup", "ctrl"});
+    ASSERT_TRUE(waitFor([] { return !shows(kRed) && !shows(kBlue); })) << "the captures carrying both tags: none";
+    // A plain click chooses the one tag again.
+    clickAt(column.topLeft() + *sea);
+    ASSERT_TRUE(waitFor([] { return !shows(kRed) && shows(kBlue); })) << "only the capture tagged Sea";
 
     // Back to all files; the star of the ocean's cell, under the pointer, makes it a favourite.
-    // The filter column has the keyboard after the click: Home is its first row, All Files.
-    TestSupport::runTool("xdotool", {"key", "Home"});
+    std::optional<QPoint> allFiles;
+    ASSERT_TRUE(waitFor([&] { return (allFiles = placeOfWord(screenshot().copy(column), QStringLiteral("Files"))).has_value(); }));
+    clickAt(column.topLeft() + *allFiles);
     ASSERT_TRUE(waitFor([] { return shows(kRed) && shows(kBlue); }));
     const QImage shot = screenshot();
     const Patch blue = patchOf(shot, kBlue);
@@ -209,7 +246,7 @@ TEST(LibraryProgram, TagsFromTheBottomBarFilterTheLibraryAndStarsMarkFavourites)
     const QPoint star(blue.centre.x() + side / 2 - 12, blue.centre.y() - side / 2 + 12);
     TestSupport::runTool("xdotool", {"mousemove", "--sync", QString::number(star.x() - 30), QString::number(star.y() + 30)});
     clickAt(star);
-    ASSERT_TRUE(waitFor([&] { return URLTagging::tags(ocean) == QStringList{QStringLiteral("Vistrel Favorites")}; }))
+    ASSERT_TRUE(waitFor([&] { return URLTagging::tags(ocean) == QStringList({"Sea", "Vistrel Favorites"}); }))
         << URLTagging::tags(ocean).join(QLatin1Char(',')).toStdString();
 
     // Get Info (Ctrl+I) of the selected capture shows its kind and byte count.

@@ -14,6 +14,7 @@
 #include "Platform/Desktop/Alert.h"
 #include "Common/VistrelCommon/Settings/FeatureSwitches.h"
 #include "Common/VistrelCommon/Settings/VistrelSharedUserDefaults.h"
+#include "Platform/Core/UserDefaults.h"
 #include "QuorbitEditor/Library/TagViewController.h"
 #include "QuorbitEditor/Library/AutoSizingTokenField.h"
 #include "QuorbitEditor/Library/LibraryPreviewPanel.h"
@@ -24,7 +25,7 @@
 #include <QFile>
 #include <QImage>
 #include <QComboBox>
-#include <QListWidget>
+#include <QTreeWidget>
 #include <QKeyEvent>
 #include <QFileInfo>
 #include <QMenu>
@@ -55,12 +56,52 @@ QString picture(const QDir& dir, const QString& name, const QStringList& tags, c
     return path;
 }
 
+// The filter column's rows, "title (count)" or the bare title where the count is blank;
+// the type rows, then the outline's sections and their rows.
 QStringList rows(const LibraryViewController& library) {
     QStringList titles;
-    const auto* list = library.findChild<QListWidget*>(QStringLiteral("LibraryFilterList"));
-    for (int row = 0; list && row < list->count(); ++row)
-        titles << list->item(row)->text();
+    const auto add = [&](const QTreeWidgetItem* row) {
+        titles << (row->text(1).isEmpty() ? row->text(0) : QStringLiteral("%1 (%2)").arg(row->text(0), row->text(1)));
+    };
+    for (const char* name : {"LibraryTypeFilterList", "LibraryOutlineFilterList"}) {
+        const auto* list = library.findChild<QTreeWidget*>(QString::fromLatin1(name));
+        for (int top = 0; list && top < list->topLevelItemCount(); ++top) {
+            add(list->topLevelItem(top));
+            for (int child = 0; child < list->topLevelItem(top)->childCount(); ++child)
+                add(list->topLevelItem(top)->child(child));
+        }
+    }
     return titles;
+}
+
+QTreeWidget* typeList(LibraryViewController& library) {
+    return library.findChild<QTreeWidget*>(QStringLiteral("LibraryTypeFilterList"));
+}
+
+QTreeWidget* outline(LibraryViewController& library) {
+    return library.findChild<QTreeWidget*>(QStringLiteral("LibraryOutlineFilterList"));
+}
+
+// The outline's row of a tag or application, by title.
+QTreeWidgetItem* outlineRow(LibraryViewController& library, const QString& title) {
+    const auto found = outline(library)->findItems(title, Qt::MatchExactly | Qt::MatchRecursive);
+    return found.isEmpty() ? nullptr : found.first();
+}
+
+void clickAt(QWidget* widget, const QPoint& where) {
+    for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+        QMouseEvent event(type, where, widget->mapToGlobal(where), Qt::LeftButton,
+                          type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(widget, &event);
+    }
+}
+
+// What a click on the row does, with Ctrl held to add it to the chosen rows.
+void clickRow(QTreeWidget* list, QTreeWidgetItem* row, bool adding = false) {
+    ASSERT_TRUE(row);
+    list->setCurrentItem(row, 0,
+                         adding ? QItemSelectionModel::Select | QItemSelectionModel::Rows
+                                : QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
 }
 
 QStringList shownTitles(LibraryViewController& library) {
@@ -85,21 +126,76 @@ TEST(LibraryViewController, FilterRowsCountTagsAndApplicationsAndChooseWhatShows
     LibraryViewController library(dir.path());
     library.openLibrary();
     ASSERT_TRUE(loaded(library, 1));
-    // Favourites have their own row, never a tag row.
-    EXPECT_EQ(rows(library), QStringList({"All Files", "Images", "Videos", "Animated GIFs", "Favorites", "Tags",
-                                          "Untagged (1)", "A (3)", "B (1)", "Applications", "Firefox (4)"}));
-    auto* list = library.findChild<QListWidget*>(QStringLiteral("LibraryFilterList"));
+    // Favourites have their own row, never a tag row; nor has "untagged" in other letters.
+    EXPECT_EQ(rows(library), QStringList({"All Files (4)", "Images (4)", "Videos (0)", "Animated GIFs (0)",
+                                          "Favorites (1)", "Applications", "Firefox (4)", "Tags", "Untagged (1)",
+                                          "A (3)", "B (1)"}));
+    // Each step: the row clicked (Ctrl adds it to the chosen tags), what the grid shows.
     const struct {
-        int row;
+        const char* list;
+        QString row;
+        bool adding;
         QStringList shown;
     } cases[] = {
-        {6, {"four"}}, {7, {"one", "three", "two"}}, {8, {"one"}}, {4, {"two"}},
-        {10, {"four", "one", "three", "two"}}, {0, {"four", "one", "three", "two"}},
+        {"outline", "Untagged", false, {"four"}},
+        {"outline", "A", false, {"one", "three", "two"}},
+        {"outline", "B", true, {"one"}},              // A and B: the items carrying both
+        {"types", "Favorites", false, {"two"}},
+        {"outline", "B", false, {"one"}},
+        {"outline", "Firefox", false, {"four", "one", "three", "two"}}, // the tags are dropped
+        {"types", "All Files", false, {"four", "one", "three", "two"}},
     };
     for (const auto& c : cases) {
-        list->setCurrentRow(c.row);
-        EXPECT_EQ(shownTitles(library), c.shown) << c.row;
+        const bool inOutline = QByteArray(c.list) == "outline";
+        QTreeWidget* list = inOutline ? outline(library) : typeList(library);
+        clickRow(list, list->findItems(c.row, Qt::MatchExactly | Qt::MatchRecursive).value(0), c.adding);
+        EXPECT_EQ(shownTitles(library), c.shown) << c.row.toStdString();
+        // One list holds the choice at a time.
+        EXPECT_TRUE((inOutline ? typeList(library) : outline(library))->selectedItems().isEmpty()) << c.row.toStdString();
     }
+    EXPECT_TRUE(library.browser().currentTagSet.isEmpty());
+    EXPECT_EQ(library.browser().currentApplication, QStringLiteral("Firefox"));
+}
+
+TEST(LibraryViewController, ASectionTitleOpensOrClosesItsSectionAndKeepsTheChosenTags) {
+    QTemporaryDir dir;
+    const QDir folder(dir.path());
+    picture(folder, QStringLiteral("one.png"), {"A", "B"}, QStringLiteral("Firefox"));
+    picture(folder, QStringLiteral("two.png"), {"A"}, {});
+    LibraryViewController::forgetSavedState();
+    Platform::UserDefaults::standardUserDefaults().removeObjectForKey(QStringLiteral("LibraryTagExpandStateKey"));
+    LibraryViewController library(dir.path());
+    library.resize(900, 600);
+    library.show();
+    library.openLibrary();
+    ASSERT_TRUE(loaded(library, 1));
+    // Closed at first; a click on its title opens it.
+    QTreeWidgetItem* tags = outline(library)->topLevelItem(1);
+    ASSERT_EQ(tags->text(0), QStringLiteral("Tags"));
+    EXPECT_FALSE(tags->isExpanded());
+    clickAt(outline(library)->viewport(), outline(library)->visualItemRect(tags).center());
+    ASSERT_TRUE(tags->isExpanded());
+    clickRow(outline(library), outlineRow(library, QStringLiteral("A")));
+    clickRow(outline(library), outlineRow(library, QStringLiteral("B")), true);
+    ASSERT_EQ(shownTitles(library), QStringList({"one"}));
+    // A real click on the section's title: it closes, and the two tags still filter.
+    const QRect title = outline(library)->visualItemRect(tags);
+    clickAt(outline(library)->viewport(), title.center());
+    EXPECT_FALSE(tags->isExpanded());
+    EXPECT_FALSE(tags->isSelected());
+    EXPECT_EQ(library.browser().currentTagSet, QSet<QString>({"A", "B"}));
+    EXPECT_EQ(shownTitles(library), QStringList({"one"}));
+    // The closed section is remembered: a rebuild keeps it closed, its rows unchosen, the
+    // filter in force.
+    library.rebuildFilterColumn();
+    tags = outline(library)->topLevelItem(1);
+    EXPECT_FALSE(tags->isExpanded());
+    EXPECT_TRUE(outline(library)->selectedItems().isEmpty());
+    EXPECT_EQ(shownTitles(library), QStringList({"one"}));
+    clickAt(outline(library)->viewport(), outline(library)->visualItemRect(tags).center());
+    EXPECT_TRUE(tags->isExpanded());
+    LibraryViewController::forgetSavedState();
+    Platform::UserDefaults::standardUserDefaults().removeObjectForKey(QStringLiteral("LibraryTagExpandStateKey"));
 }
 
 TEST(LibraryViewController, AnEmptyLibraryHasOnlyTheFixedRows) {
@@ -107,7 +203,9 @@ TEST(LibraryViewController, AnEmptyLibraryHasOnlyTheFixedRows) {
     LibraryViewController library(dir.path());
     library.openLibrary();
     ASSERT_TRUE(loaded(library, 1));
-    EXPECT_EQ(rows(library), QStringList({"All Files", "Images", "Videos", "Animated GIFs", "Favorites"}));
+    // Blank counts, and of the outline only its two sections and "Untagged".
+    EXPECT_EQ(rows(library), QStringList({"All Files", "Images", "Videos", "Animated GIFs", "Favorites",
+                                          "Applications", "Tags", "Untagged"}));
     EXPECT_TRUE(library.browser().currentFiles().isEmpty());
     EXPECT_FALSE(library.browser().showsNoResults());
 }
@@ -223,10 +321,12 @@ TEST(LibraryViewController, OneStarOfASelectionSetsAllAndTurnsOffWhateverTheCase
     QApplication::sendEvent(library.grid()->viewport(), &press);
     for (const QString& path : paths)
         EXPECT_EQ(URLTagging::tags(path), QStringList({"Vistrel Favorites"})) << path.toStdString();
-    EXPECT_TRUE(rows(library).contains(QStringLiteral("Favorites")));
+    // The type row counts the favourites at once, "vistrel favorites" among them.
+    EXPECT_TRUE(rows(library).contains(QStringLiteral("Favorites (6)"))) << rows(library).join(", ").toStdString();
     // Off: the favourites tag goes in the letter case it has, other tags stay.
     EXPECT_FALSE(library.toggleFavoriteForItemURL(other));
     EXPECT_EQ(URLTagging::tags(other), QStringList({"Keep"}));
+    EXPECT_TRUE(rows(library).contains(QStringLiteral("Favorites (5)"))) << rows(library).join(", ").toStdString();
 }
 
 TEST(LibraryViewController, DeletingATagTakesThatNameOffEveryFileAfterTheSheet) {
@@ -239,17 +339,21 @@ TEST(LibraryViewController, DeletingATagTakesThatNameOffEveryFileAfterTheSheet) 
     LibraryViewController library(dir.path());
     library.openLibrary();
     ASSERT_TRUE(loaded(library, 1));
-    auto* list = library.findChild<QListWidget*>(QStringLiteral("LibraryFilterList"));
-    const int row = int(rows(library).indexOf(QStringLiteral("Receipts (2)")));
-    ASSERT_GE(row, 0) << rows(library).join(", ").toStdString();
-    EXPECT_TRUE(library.tagsToRemoveForRow(int(rows(library).indexOf(QStringLiteral("Untagged (1)")))).isEmpty());
-    EXPECT_EQ(library.tagsToRemoveForRow(row), QStringList({"Receipts"}));
+    // A tag row counts what choosing it shows: letter case ignored.
+    ASSERT_TRUE(rows(library).contains(QStringLiteral("Receipts (3)"))) << rows(library).join(", ").toStdString();
+    EXPECT_TRUE(library.tagsToRemove(QStringLiteral("Untagged")).isEmpty());
+    EXPECT_EQ(library.tagsToRemove(QStringLiteral("Receipts")), QStringList({"Receipts"}));
+    // Several chosen tag rows are all removed ("Untagged" among them is not a tag).
+    clickRow(outline(library), outlineRow(library, QStringLiteral("Receipts")));
+    clickRow(outline(library), outlineRow(library, QStringLiteral("Work")), true);
+    clickRow(outline(library), outlineRow(library, QStringLiteral("Untagged")), true);
+    EXPECT_EQ(library.tagsToRemove(QStringLiteral("Work")), QStringList({"Receipts", "Work"}));
 
     for (const int answer : {Platform::Alert::kSecondButtonReturn, Platform::Alert::kFirstButtonReturn}) {
         Platform::Alert::clearRecordedAlerts();
         Platform::Alert::setTestScript([answer](const Platform::Alert&) { return Platform::Alert::Answer{answer, false}; });
-        list->setCurrentRow(row);
-        library.removeTags(library.tagsToRemoveForRow(row));
+        clickRow(outline(library), outlineRow(library, QStringLiteral("Receipts")));
+        library.removeTags(library.tagsToRemove(QStringLiteral("Receipts")));
         Platform::Alert::setTestScript({});
         ASSERT_EQ(Platform::Alert::recordedAlerts().size(), 1);
         const Platform::Alert sheet = Platform::Alert::recordedAlerts().first();
@@ -263,7 +367,8 @@ TEST(LibraryViewController, DeletingATagTakesThatNameOffEveryFileAfterTheSheet) 
         EXPECT_EQ(URLTagging::tags(one), QStringList({"Work"}));
         EXPECT_TRUE(URLTagging::tags(two).isEmpty());
         EXPECT_EQ(URLTagging::tags(three), QStringList({"receipts"}));
-        EXPECT_EQ(list->currentRow(), 0) << "All Files";
+        ASSERT_EQ(typeList(library)->selectedItems().size(), 1);
+        EXPECT_EQ(typeList(library)->selectedItems().first()->text(0), QStringLiteral("All Files"));
         EXPECT_EQ(shownTitles(library).size(), 3);
     }
 }
@@ -313,8 +418,7 @@ TEST(LibraryViewController, ALaterLibraryOfTheSessionRestoresFilterAndSortUntilT
         LibraryViewController library(dir.path());
         library.openLibrary();
         ASSERT_TRUE(loaded(library, 1));
-        auto* list = library.findChild<QListWidget*>(QStringLiteral("LibraryFilterList"));
-        list->setCurrentRow(int(rows(library).indexOf(QStringLiteral("Receipts (1)"))));
+        clickRow(outline(library), outlineRow(library, QStringLiteral("Receipts")));
         auto* sort = library.findChild<QComboBox*>(QStringLiteral("LibrarySortControl"));
         sort->setCurrentIndex(CaptureBrowserController::Name);
         emit sort->activated(CaptureBrowserController::Name);
@@ -324,10 +428,12 @@ TEST(LibraryViewController, ALaterLibraryOfTheSessionRestoresFilterAndSortUntilT
         LibraryViewController library(dir.path());
         library.openLibrary();
         EXPECT_TRUE(loaded(library, 1));
-        auto* list = library.findChild<QListWidget*>(QStringLiteral("LibraryFilterList"));
-        return std::tuple(library.browser().sortGroup(), list->currentItem()->text(), shownTitles(library));
+        const QList<QTreeWidgetItem*> chosen = typeList(library)->selectedItems() + outline(library)->selectedItems();
+        return std::tuple(library.browser().sortGroup(), chosen.size() == 1 ? chosen.first()->text(0) : QString(),
+                          shownTitles(library));
     };
-    EXPECT_EQ(state(), std::tuple(quint32(CaptureBrowserController::Name), QStringLiteral("Receipts (1)"), QStringList({"b"})));
+    // The Tags section is closed: no row shows the restored tag, which still filters.
+    EXPECT_EQ(state(), std::tuple(quint32(CaptureBrowserController::Name), QString(), QStringList({"b"})));
     // What the editor does when it quits: the next library shows all files by date.
     LibraryViewController::forgetSavedState();
     EXPECT_EQ(state(), std::tuple(quint32(CaptureBrowserController::DateModified), QStringLiteral("All Files"),

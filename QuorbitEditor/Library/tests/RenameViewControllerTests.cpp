@@ -8,6 +8,8 @@
 #include <QFile>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QLabel>
+#include <QPushButton>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -30,27 +32,53 @@ TEST(RenameViewController, NamesTakenNamesAndRejectedNames) {
         const char* name;
         const char* error;   // empty: renamed
         const char* result;  // the file's name afterwards
+        bool reset;          // the field gives way to the present name
     } cases[] = {
-        {"shot.final", "", "shot.final.png"},         // the extension stays
-        {"Meeting notes", "", "Meeting notes.png"},
-        {"  padded  ", "", "padded.png"},
-        {"shot", "", "shot.png"},                     // unchanged
-        {"taken", "Name already exists", "shot.png"},
-        {"", "Enter a name.", "shot.png"},
-        {"a/b", "A name cannot contain “/”.", "shot.png"},
-        {".hidden", "A name cannot begin with “.”.", "shot.png"},
+        {"Meeting notes", "", "Meeting notes.png", false}, // the extension stays
+        {"  padded  ", "", "padded.png", false},
+        {"shot", "", "shot.png", false},                   // unchanged
+        {"taken", "Name already exists", "shot.png", false},
+        {"", "Name cannot be empty", "shot.png", false},
+        {"   ", "Name cannot be empty", "shot.png", false},
+        {"shot.final", "Name cannot contain . or /", "shot.png", true},
+        {".hidden", "Name cannot contain . or /", "shot.png", true},
+        {"a/b", "Name cannot contain . or /", "shot.png", true},
+        {"../up", "Name cannot contain . or /", "shot.png", true},
+        {"Notes (Autosaved)", "Name cannot contain (Autosaved)", "shot.png", false},
     };
     for (const auto& c : cases) {
         QTemporaryDir dir;
         const QString shot = touch(dir.filePath(QStringLiteral("shot.png")), "mine");
         const QString taken = touch(dir.filePath(QStringLiteral("taken.png")), "other");
         QString renamed;
-        EXPECT_EQ(RenameViewController::renameItem(shot, QString::fromUtf8(c.name), &renamed),
+        bool reset = !c.reset;
+        EXPECT_EQ(RenameViewController::renameItem(shot, QString::fromUtf8(c.name), &renamed, &reset),
                   QString::fromUtf8(c.error)) << c.name;
+        EXPECT_EQ(reset, c.reset) << c.name;
         EXPECT_TRUE(QFile::exists(dir.filePath(QString::fromUtf8(c.result)))) << c.name;
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 2) << c.name;
         QFile other(taken);
         ASSERT_TRUE(other.open(QIODevice::ReadOnly));
         EXPECT_EQ(other.readAll(), "other") << "the other file is never touched";
+    }
+}
+
+TEST(RenameViewController, ARefusedNameWithADotGivesWayToThePresentNameOnTheSheet) {
+    QTemporaryDir dir;
+    const QString shot = touch(dir.filePath(QStringLiteral("shot.png")));
+    RenameViewController sheet(shot);
+    sheet.show();
+    const auto message = [&] { return sheet.findChild<QLabel*>(QStringLiteral("RenameMessage")); };
+    for (const auto& [typed, shown, left] : {std::tuple("shot.final", "Name cannot contain . or /", "shot"),
+                                             std::tuple("", "Name cannot be empty", "")}) {
+        sheet.nameField()->setText(QString::fromUtf8(typed));
+        for (QPushButton* button : sheet.findChildren<QPushButton*>())
+            if (button->text() == QStringLiteral("Rename"))
+                button->click();
+        EXPECT_EQ(message()->text(), QString::fromUtf8(shown));
+        EXPECT_FALSE(message()->isHidden());
+        EXPECT_EQ(sheet.nameField()->text(), QString::fromUtf8(left));
+        EXPECT_TRUE(QFile::exists(shot));
     }
 }
 
@@ -62,7 +90,7 @@ TEST(RenameViewController, LockedFilesAreRefused) {
     const bool immutable = chattr.waitForFinished(10000) && chattr.exitCode() == 0;
     if (immutable) {
         EXPECT_TRUE(RenameViewController::isLocked(shot));
-        EXPECT_EQ(RenameViewController::renameItem(shot, QStringLiteral("other")), "The file is locked.");
+        EXPECT_EQ(RenameViewController::renameItem(shot, QStringLiteral("other")), "File is Locked");
         QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("-i"), shot});
     }
     EXPECT_FALSE(RenameViewController::isLocked(shot));
@@ -70,7 +98,7 @@ TEST(RenameViewController, LockedFilesAreRefused) {
     if (::geteuid() == 0)
         return;
     ASSERT_TRUE(QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner));
-    EXPECT_EQ(RenameViewController::renameItem(shot, QStringLiteral("other")), "The file is locked.");
+    EXPECT_EQ(RenameViewController::renameItem(shot, QStringLiteral("other")), "File is Locked");
     EXPECT_TRUE(QFile::exists(shot));
     QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 }
