@@ -21,6 +21,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 QString localized(const char* text) {
@@ -99,6 +101,9 @@ void ThemeEditorWindowController::showWithTheme(const std::shared_ptr<ToolTheme>
     m_createButton->setEnabled(true);
     show();
     raise();
+    // The name is what a new theme needs first.
+    m_nameField->setFocus(Qt::OtherFocusReason);
+    m_nameField->selectAll();
 }
 
 int ThemeEditorWindowController::numberOfRows() const {
@@ -129,6 +134,7 @@ bool ThemeEditorWindowController::commitColor(int row, const Platform::Color& co
         }
     colours[row] = color;
     m_currentTheme->setColors(colours);
+    m_focusRow = row;
     updateForThemeItemChanged();
     return true;
 }
@@ -137,6 +143,7 @@ void ThemeEditorWindowController::addColor() {
     QList<Platform::Color> colours = m_currentTheme->colors();
     colours.append(grey());
     m_currentTheme->setColors(colours);
+    m_focusRow = int(colours.size()) - 1;
     updateForThemeItemChanged();
 }
 
@@ -148,6 +155,7 @@ void ThemeEditorWindowController::deleteColor(int row) {
     if (colours.isEmpty())
         colours.append(grey());
     m_currentTheme->setColors(colours);
+    m_focusRow = std::min(row, int(colours.size()) - 1);
     updateForThemeItemChanged();
 }
 
@@ -191,6 +199,14 @@ void ThemeEditorWindowController::reloadTable() {
     }
     if (!m_currentTheme)
         return;
+    // The rows are made anew: the keys go from the name through the rows to the buttons, and
+    // the well just added or changed keeps the focus the rebuild took from it.
+    QWidget* previous = m_nameField;
+    const auto chain = [&previous](QWidget* next) {
+        setTabOrder(previous, next);
+        previous = next;
+    };
+    QWidget* focus = nullptr;
     for (int row = 0; row < numberOfRows(); ++row) {
         auto* cell = new QWidget(m_rows);
         auto* line = new QHBoxLayout(cell);
@@ -200,6 +216,7 @@ void ThemeEditorWindowController::reloadTable() {
             add->setObjectName(QStringLiteral("ThemeAddColorButton"));
             connect(add, &QPushButton::clicked, this, [this] { addColor(); });
             line->addWidget(add);
+            chain(add);
             line->addStretch(1);
         } else {
             const Platform::Color colour = m_currentTheme->colors()[row];
@@ -213,6 +230,9 @@ void ThemeEditorWindowController::reloadTable() {
                     commitColor(row, Platform::Color::fromQColor(picked));
             });
             line->addWidget(well);
+            chain(well);
+            if (row == m_focusRow)
+                focus = well;
             for (const GalleryItemRef& item : previewItems(colour)) {
                 auto* preview = new QLabel(cell);
                 preview->setPixmap(QPixmap::fromImage(item->imageRepresentation()));
@@ -223,10 +243,16 @@ void ThemeEditorWindowController::reloadTable() {
                 auto* remove = new QPushButton(QStringLiteral("−"), cell);
                 connect(remove, &QPushButton::clicked, this, [this, row] { deleteColor(row); });
                 line->addWidget(remove);
+                chain(remove);
             }
         }
         m_rowsLayout->addWidget(cell);
     }
+    chain(m_cancelButton);
+    chain(m_createButton);
+    m_focusRow = -1;
+    if (focus)
+        focus->setFocus(Qt::OtherFocusReason);
 }
 
 bool ThemeEditorWindowController::nameIsDuplicate() const {

@@ -74,5 +74,8 @@ private:
     QPushButton* m_cancelButton = nullptr;
     QWidget* m_rows = nullptr;
     QVBoxLayout* m_rowsLayout = nullptr;
+    // The row whose colour well takes the keyboard focus once the table is rebuilt (the row just
+    // added or changed), or -1.
+    int m_focusRow = -1;
     DidChangeTheme m_didChangeTheme;
 };

@@ -11,7 +11,7 @@
 #include "QuorbitEditor/Annotations/BrushGraphic.h"
 #include "QuorbitEditor/Annotations/StampImageGraphic.h"
 #include "QuorbitEditor/App/EditorToolbar.h"
-#include "QuorbitEditor/App/ToolbarArtwork.h"
+#include "QuorbitEditor/App/tests/ToolbarPictures.h"
 #include "QuorbitEditor/App/ToolbarItemFactory.h"
 #include "QuorbitEditor/Tools/StampTool.h"
 #include "QuorbitEditor/Tools/ToolController.h"
@@ -51,47 +51,6 @@ quint32 editorWindow(qint64 pid, const QString& title) {
 
 QRect canvasOnScreen(const QImage& shot) {
     return boxOfColour(shot, kCanvasColour);
-}
-
-bool near(QRgb a, QRgb b, int tolerance) {
-    return std::abs(qRed(a) - qRed(b)) <= tolerance && std::abs(qGreen(a) - qGreen(b)) <= tolerance &&
-           std::abs(qBlue(a) - qBlue(b)) <= tolerance;
-}
-
-// Where a picture of the toolbar's art shows on the screen: every opaque pixel of it in its
-// colour and every empty one in another. The centre, or a null point.
-QPoint findPicture(const QImage& shot, const QString& name, int size, const QRect& area, const QColor& ink) {
-    const QImage icon = ToolbarArtwork::imageNamed(name, size, ink).convertToFormat(QImage::Format_ARGB32);
-    QList<QPoint> opaque;
-    QList<QPoint> empty;
-    for (int y = 0; y < icon.height(); ++y)
-        for (int x = 0; x < icon.width(); ++x) {
-            const int alpha = qAlpha(icon.pixel(x, y));
-            if (alpha >= 250)
-                opaque << QPoint(x, y);
-            else if (alpha == 0)
-                empty << QPoint(x, y);
-        }
-    const QRect within = area.intersected(shot.rect());
-    for (int y = within.top(); y + size <= within.bottom(); ++y)
-        for (int x = within.left(); x + size <= within.right(); ++x) {
-            bool match = true;
-            for (const QPoint& p : opaque)
-                if (!near(shot.pixel(x + p.x(), y + p.y()), ink.rgb(), 40)) {
-                    match = false;
-                    break;
-                }
-            if (!match)
-                continue;
-            for (const QPoint& p : empty)
-                if (near(shot.pixel(x + p.x(), y + p.y()), ink.rgb(), 40)) {
-                    match = false;
-                    break;
-                }
-            if (match)
-                return QPoint(x + size / 2, y + size / 2);
-        }
-    return {};
 }
 
 template <typename T> int countOf(const ImageDocumentData::ObjectList& list) {

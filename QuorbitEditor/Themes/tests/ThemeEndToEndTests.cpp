@@ -164,6 +164,20 @@ protected:
         std::printf("screenshot: %s\n", qPrintable(path));
     }
 
+    // The theme strip's gear, at its right end, level with its pop-up at `y`.
+    QPoint gearOnScreen(int y) {
+        const QByteArray geometry = TestSupport::runTool("xdotool", {"getwindowgeometry", "--shell", QString::number(window)});
+        int right = 0;
+        for (const QByteArray& line : geometry.split('\n')) {
+            if (line.startsWith("X="))
+                right += line.mid(2).toInt();
+            if (line.startsWith("WIDTH="))
+                right += line.mid(6).toInt();
+        }
+        EXPECT_GT(right, canvas.right());
+        return QPoint(right - 10 - 13, y);
+    }
+
     QTemporaryDir dir;
     QString themes;
     QString project;
@@ -460,17 +474,8 @@ TEST_F(ThemesInTheEditor, SwitchingToUrbanChangesTheQuickStylesThumbnails) {
         return defaults.stringForKey(QStringLiteral("currentThemeNameKey")) == QLatin1String("Urban");
     }));
     // The gear at the strip's right end opens the theme actions; Duplicate makes a copy current.
-    const QByteArray geometry = TestSupport::runTool("xdotool", {"getwindowgeometry", "--shell", QString::number(window)});
-    int right = 0;
-    for (const QByteArray& line : geometry.split('\n')) {
-        if (line.startsWith("X="))
-            right += line.mid(2).toInt();
-        if (line.startsWith("WIDTH="))
-            right += line.mid(6).toInt();
-    }
-    ASSERT_GT(right, canvas.right());
     const QList<quint32> before = visibleWindows(editor->pid());
-    clickOnScreen(QPoint(right - 10 - 13, popUp.y()));
+    clickOnScreen(gearOnScreen(popUp.y()));
     ASSERT_TRUE(waitFor([&] { return visibleWindows(editor->pid()).size() > before.size(); })) << "the actions menu";
     for (int i = 0; i < 3; ++i)
         xdotool({"key", "Down"});
@@ -508,6 +513,90 @@ TEST_F(ThemesInTheEditor, AStylesFileOpenedWithTheEditorShowsTheImportWindow) {
                           near(item->docObject()->strokeColor()->toQColor(), kFreshColour, 2);
                });
     })) << "the style is in the Basic theme";
+}
+
+
+TEST_F(ThemesInTheEditor, NewThemeWithThreeColoursMakesACurrentThemeWhoseArrowsComeInThem) {
+    key("ctrl+shift+a");
+    QImage shot;
+    QRect first;
+    ASSERT_TRUE(waitFor([&] {
+        shot = screenshot();
+        first = styleOnScreen(shot, canvas, kBasicFirstColour);
+        return first.width() > 10;
+    }));
+    const QList<quint32> before = visibleWindows(editor->pid());
+    clickOnScreen(gearOnScreen(first.top() - 22));
+    ASSERT_TRUE(waitFor([&] { return visibleWindows(editor->pid()).size() > before.size(); })) << "the actions menu";
+    xdotool({"key", "Down", "Return"}); // New Theme..., the first item
+    quint32 editorWindow = 0;
+    ASSERT_TRUE(waitFor([&] {
+        editorWindow = windowTitled(editor->pid(), "New Theme");
+        return editorWindow != 0;
+    })) << "the New Theme window";
+    xdotool({"windowactivate", "--sync", QString::number(editorWindow)});
+    xdotool({"key", "--clearmodifiers", "ctrl+a"});
+    xdotool({"type", "--delay", "20", "Trio"});
+
+    // Each colour through its well's colour dialog, typed into its HTML field; the keys go from
+    // the name to the first well, and a well added or changed keeps the focus.
+    const QList<QColor> colours{QColor(0xD8, 0x1B, 0x60), QColor(0x43, 0xA0, 0x47), QColor(0x1E, 0x88, 0xE5)};
+    const auto pickInDialog = [&](const QColor& colour) {
+        const QList<quint32> shown = visibleWindows(editor->pid());
+        xdotool({"key", "space"});
+        quint32 dialog = 0;
+        ASSERT_TRUE(waitFor([&] {
+            for (quint32 w : visibleWindows(editor->pid()))
+                if (!shown.contains(w))
+                    dialog = w;
+            return dialog != 0;
+        })) << "the colour dialog";
+        xdotool({"windowactivate", "--sync", QString::number(dialog)});
+        xdotool({"key", "--clearmodifiers", "alt+h"});
+        xdotool({"key", "--clearmodifiers", "ctrl+a"});
+        xdotool({"type", "--delay", "20", colour.name()});
+        xdotool({"key", "Return"});
+        ASSERT_TRUE(waitFor([&] { return !visibleWindows(editor->pid()).contains(dialog); })) << "the dialog closes";
+        xdotool({"windowactivate", "--sync", QString::number(editorWindow)});
+    };
+    xdotool({"key", "Tab"}); // the first well
+    pickInDialog(colours[0]);
+    xdotool({"key", "Tab", "space"}); // the add row (one colour: no delete button)
+    pickInDialog(colours[1]);
+    xdotool({"key", "Tab", "Tab", "space"}); // past the second row's delete button to the add row
+    pickInDialog(colours[2]);
+    if (const QString folder = qEnvironmentVariable("VISTREL_TEST_SCREENSHOTS"); !folder.isEmpty())
+        QGuiApplication::primaryScreen()->grabWindow(editorWindow).toImage().save(folder + QStringLiteral("/theme-new-three-colours.png"));
+    xdotool({"key", "Tab", "Tab", "Tab", "Tab", "space"}); // delete, add, Cancel, then Create
+
+    ToolThemeRef trio;
+    ASSERT_TRUE(waitFor([&] {
+        trio = ToolTheme::unarchiveThemeAtPath(themes + QStringLiteral("/Trio"));
+        return trio != nullptr;
+    })) << "the theme is saved";
+    ASSERT_EQ(trio->colors().size(), 3);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE(near(trio->colors()[i].toQColor(), colours[i], 2)) << i << ": " << qPrintable(trio->colors()[i].toQColor().name());
+    int arrows = 0;
+    for (const GalleryItemRef& item : trio->toolStyles()) {
+        const auto line = std::dynamic_pointer_cast<LineGraphic>(item->docObject());
+        if (!line || !line->strokeColor())
+            continue;
+        ++arrows;
+        EXPECT_TRUE(std::any_of(colours.begin(), colours.end(), [&](const QColor& c) { return near(line->strokeColor()->toQColor(), c, 2); }))
+            << "an arrow style in " << qPrintable(line->strokeColor()->toQColor().name());
+    }
+    EXPECT_GT(arrows, 2) << "arrow styles made for the new theme";
+    Platform::UserDefaults defaults(Platform::UserDefaults::standardPath());
+    EXPECT_TRUE(waitFor([&] {
+        defaults.synchronize();
+        return defaults.stringForKey(QStringLiteral("currentThemeNameKey")) == QLatin1String("Trio");
+    })) << "the new theme is current";
+    ASSERT_TRUE(waitFor([&] {
+        shot = screenshot();
+        return styleOnScreen(shot, canvas, colours[0]).width() > 10 && !styleOnScreen(shot, canvas, kBasicFirstColour).isValid();
+    })) << "the sidebar shows the new theme's arrows";
+    keepWholeScreenshot(shot, "gallery-new-theme.png");
 }
 
 } // namespace
