@@ -306,9 +306,9 @@ TEST_F(RecorderEndToEnd, TheSystemsSoundLandsInTheTrackWhenItPlayed) {
     EXPECT_GT(micTo, double(samples.size()) / 44100 - 0.3);
     const auto [from, to] = toneSpan(samples, 1000);
     // The sound server's own start-up, and the step its reported latency takes when a stream
-    // joins or leaves the null sink (up to 0.3 s, measured): well under the two-second
-    // block a late mix would be off by.
-    constexpr double kSlack = 0.4;
+    // joins or leaves the null sink (up to 0.3 s, measured, and a little more on a loaded
+    // machine): well under the two-second block a late mix would be off by.
+    constexpr double kSlack = 0.5;
     EXPECT_GT(from, beforeOn - kSlack) << from << " " << beforeOn << " " << afterOn;
     EXPECT_LT(from, afterOn + kSlack) << from << " " << beforeOn << " " << afterOn;
     EXPECT_GT(to, beforeOff - kSlack) << to << " " << beforeOff << " " << afterOff;

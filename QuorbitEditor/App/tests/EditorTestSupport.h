@@ -6,6 +6,7 @@
 
 #include "Common/VistrelCommon/Files/SharedFolders.h"
 #include "Common/VistrelCommon/Settings/VistrelSharedUserDefaults.h"
+#include "Common/VistrelLink/VistrelProcesses.h"
 #include "Platform/Core/UserDefaults.h"
 #include "Platform/Display/ScreenGrabber.h"
 #include "Platform/Display/XConnection.h"
@@ -211,6 +212,7 @@ public:
             m_process.kill();
             m_process.waitForFinished(5000);
         }
+        waitForTheHelperToLeave();
     }
     EditorProcess(const EditorProcess&) = delete;
     EditorProcess& operator=(const EditorProcess&) = delete;
@@ -225,10 +227,20 @@ public:
             TestSupport::runTool("xdotool", {"key", "ctrl+q"});
             m_process.waitForFinished(1500);
         }
-        return m_process.state() == QProcess::NotRunning &&
-               m_process.exitStatus() == QProcess::NormalExit;
+        const bool quitted = m_process.state() == QProcess::NotRunning &&
+                             m_process.exitStatus() == QProcess::NormalExit;
+        if (quitted)
+            waitForTheHelperToLeave();
+        return quitted;
     }
 
 private:
+    // The capture helper the editor started quits after it; the next test's editor would
+    // otherwise find the quitting one still holding its name and wait on it.
+    static void waitForTheHelperToLeave() {
+        TestSupport::waitUntil([] { return ownerPid(VistrelProcesses::kCaptureHelper.identifier) == 0; },
+                               std::chrono::seconds(10));
+    }
+
     QProcess m_process;
 };
