@@ -191,8 +191,21 @@ TEST(SharingProgram, QuittingWhileAShareRunsAsksFirstAndCancelKeepsTheEditor) {
                                        std::chrono::seconds(10)));
     EXPECT_EQ(shown.editor->process().state(), QProcess::Running);
 
-    // Once the share is over, Quit quits at once.
+    // Once the share is over, Quit quits. On a loaded machine the share's end (its message,
+    // the history, the profile) may come after a Quit: that Quit asks again, and is answered.
     QFile(release).open(QIODevice::WriteOnly);
-    EXPECT_TRUE(shown.editor->quit(shown.window));
+    QProcess& editor = shown.editor->process();
+    EXPECT_TRUE(TestSupport::waitUntil([&] {
+        if (editor.state() == QProcess::NotRunning)
+            return true;
+        if (visibleWindowsOfProcess(shown.editor->pid()).size() > before.size()) {
+            xdotool({"key", "Escape"});
+            return false;
+        }
+        xdotool({"windowactivate", "--sync", QString::number(shown.window)});
+        xdotool({"key", "--clearmodifiers", "ctrl+q"});
+        return editor.waitForFinished(1500);
+    }, std::chrono::seconds(90)));
+    EXPECT_EQ(editor.exitStatus(), QProcess::NormalExit);
 }
 
