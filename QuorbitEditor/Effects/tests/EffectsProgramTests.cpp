@@ -11,6 +11,7 @@
 #include "QuorbitEditor/App/ImageEditorViewController.h"
 #include "QuorbitEditor/App/ToolbarArtwork.h"
 #include "QuorbitEditor/App/ToolbarItemFactory.h"
+#include "QuorbitEditor/App/tests/ToolbarPictures.h"
 #include "QuorbitEditor/Effects/EffectPasses.h"
 
 #include <QGuiApplication>
@@ -54,31 +55,8 @@ bool near(QRgb a, QRgb b, int tolerance) {
 
 // Where the toolbar picture `name` shows in its plain (unchecked) ink; a null point if not.
 QPoint findPicture(const QImage& shot, const QString& name) {
-    const int size = 24;
-    const QColor ink = KRKThemeManager::sharedInstance().textColor();
-    const QImage icon = ToolbarArtwork::imageNamed(name, size, ink).convertToFormat(QImage::Format_ARGB32);
-    QList<QPoint> opaque, empty;
-    for (int y = 0; y < icon.height(); ++y)
-        for (int x = 0; x < icon.width(); ++x) {
-            const int alpha = qAlpha(icon.pixel(x, y));
-            if (alpha >= 250)
-                opaque << QPoint(x, y);
-            else if (alpha == 0)
-                empty << QPoint(x, y);
-        }
-    const QRect within = QRect(0, 0, shot.width(), shot.height() / 2).intersected(shot.rect());
-    for (int y = within.top(); y + size <= within.bottom(); ++y)
-        for (int x = within.left(); x + size <= within.right(); ++x) {
-            const auto all = [&](const QList<QPoint>& points, bool inked) {
-                for (const QPoint& p : points)
-                    if (near(shot.pixel(x + p.x(), y + p.y()), ink.rgb(), 40) != inked)
-                        return false;
-                return true;
-            };
-            if (all(opaque, true) && all(empty, false))
-                return QPoint(x + size / 2, y + size / 2);
-        }
-    return {};
+    return ::findPicture(shot, name, 24, QRect(0, 0, shot.width(), shot.height() / 2),
+                         KRKThemeManager::sharedInstance().textColor());
 }
 
 // A black band `width` pixels wide just outside `content` on all four sides, and no band
