@@ -697,12 +697,17 @@ TEST(EditorProgram, EveryLaunchWindowValueOpensTheEditorWindow) {
         }));
         if (!row.paneWindow.isEmpty()) {
             ASSERT_TRUE(waitFor([&] { return !named(row.paneWindow).isEmpty(); }));
-            // The preferences window comes up active and closes with Escape, leaving the
-            // editor's window alone.
-            TestSupport::runTool("xdotool", {"key", "Escape"});
+            // The preferences window closes with Escape, leaving the editor's window alone. On
+            // a loaded machine the key may come before the window manager made the pane
+            // active, so it is given to the pane until the pane goes.
             // A search that meets a window while it is being destroyed can come back empty,
             // so the editor's own window must be seen again before the pane counts as gone.
             EXPECT_TRUE(waitFor([&] {
+                const QList<quint32> pane = named(row.paneWindow);
+                if (!pane.isEmpty()) {
+                    TestSupport::runTool("xdotool", {"windowactivate", "--sync", QString::number(pane.first())});
+                    TestSupport::runTool("xdotool", {"key", "Escape"});
+                }
                 found = windows(editor.pid());
                 return found.size() == 1 && named(row.paneWindow).isEmpty();
             }));

@@ -235,11 +235,23 @@ public:
     }
 
 private:
-    // The capture helper the editor started quits after it; the next test's editor would
-    // otherwise find the quitting one still holding its name and wait on it.
+    // The capture helper the editor started quits on its next event once no editor runs. Left
+    // alone it would quit only when the next test's editor calls it, and that editor would
+    // wait on a helper that never answers; a question now is such an event.
     static void waitForTheHelperToLeave() {
-        TestSupport::waitUntil([] { return ownerPid(VistrelProcesses::kCaptureHelper.identifier) == 0; },
-                               std::chrono::seconds(10));
+        auto& shared = VistrelSharedUserDefaults::standardUserDefaults();
+        shared.synchronize();
+        if (shared.boolForKey(QStringLiteral("keepHelperAlwaysRunning")))
+            return;
+        const QString helper = QString::fromLatin1(VistrelProcesses::kCaptureHelper.identifier);
+        TestSupport::waitUntil(
+            [&] {
+                if (ownerPid(VistrelProcesses::kCaptureHelper.identifier) == 0)
+                    return true;
+                ProcessPresence::versionOf(helper);
+                return false;
+            },
+            std::chrono::seconds(10));
     }
 
     QProcess m_process;
