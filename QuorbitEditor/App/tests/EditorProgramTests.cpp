@@ -458,6 +458,11 @@ TEST(EditorProgram, AnImageAddressHandedToTheEditorOpensAsANewDocument) {
     writeProject(first);
     Editor editor({first});
     ASSERT_TRUE(waitFor([&] { return !windows(editor.pid(), "First").isEmpty(); }));
+    // The running editor answers its bus before the second start hands the address over: a
+    // launch still busy with its helper would let the hand-over's wait run out.
+    ASSERT_TRUE(waitFor([] {
+        return !ProcessPresence::versionOf(QString::fromLatin1(VistrelProcesses::kEditor.identifier)).isEmpty();
+    }));
     // What the desktop runs for an address the editor opens: the program with the address.
     Editor later({server.url("/Shot.png").toString()});
     ASSERT_TRUE(later.process().waitForFinished(15000));
