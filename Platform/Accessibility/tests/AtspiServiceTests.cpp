@@ -5,10 +5,10 @@
 #include "Platform/Accessibility/AccessibilityStatus.h"
 #include "Platform/Accessibility/AtspiAccessibilityService.h"
 #include "TestSupport/TestDesktop.h"
+#include "TestSupport/TestSupport.h"
 
 #include <gtest/gtest.h>
 
-#include <QThread>
 
 #include <csignal>
 
@@ -33,10 +33,7 @@ struct AtspiFixture : ::testing::Test {
         ASSERT_TRUE(service.isAvailable());
         client = TestSupport::windowGeometry(window.window());
         // The program registers its tree on the bus shortly after its window shows.
-        const auto until = std::chrono::steady_clock::now() + 10s;
-        while (service.elementAtPoint(window.pid(), scrollPoint()).isNull() &&
-               std::chrono::steady_clock::now() < until)
-            QThread::msleep(20);
+        TestSupport::waitUntil([&] { return !service.elementAtPoint(window.pid(), scrollPoint()).isNull(); }, 10s);
     }
 
     QPoint scrollPoint() const { return {client.x + 150, client.y + client.height * 3 / 4}; }

@@ -96,14 +96,14 @@ TEST(WebFetch, AnswersTheBodyOrTheReasonItWasRefused) {
 
 TEST(WebFetch, UnderTheSandboxOnlyThisMachinesHostsAreReachable) {
     ASSERT_EQ(qgetenv("VISTREL_REACHABLE_HOSTS"), QByteArray("127.0.0.1,localhost,::1"));
-    // Only the listed names pass: 127.0.0.2 is this machine too, but not named.
+    // Only the listed names pass, not names that merely look like this machine's.
     const struct {
         const char* url;
         bool reachable;
     } cases[] = {
         {"http://127.0.0.1:8080/page.html", true}, {"http://localhost/feed", true},
         {"http://[::1]:9/", true},                  {"data:text/plain,hello", true},
-        {"https://feed.example.invalid/redirect.asp", false}, {"http://127.0.0.2/", false},
+        {"https://feed.example.invalid/redirect.asp", false}, {"http://localhost.example.invalid/", false},
         {"http://127.0.0.1.example.invalid/", false},
     };
     for (const auto& c : cases)

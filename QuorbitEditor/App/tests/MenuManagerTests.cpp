@@ -20,19 +20,36 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 namespace {
 
-// 50 outputs whose type checks take 2 ms each, named after the file they were built for.
+// 50 outputs named after the file they were built for. A test may hold the builds, as slow
+// type checks would, so that configurations arrive while one is still being built.
 class SlowOutputs {
 public:
+    void hold() {
+        std::lock_guard lock(m_gateMutex);
+        m_held = true;
+    }
+    void release() {
+        {
+            std::lock_guard lock(m_gateMutex);
+            m_held = false;
+        }
+        m_gate.notify_all();
+    }
     MenuManager::MenuBuilder builder() {
         return [this](const std::optional<QString>& path, bool isMultiSelect, const QString&) {
+            {
+                std::unique_lock lock(m_gateMutex);
+                m_gate.wait(lock, [this] { return !m_held; });
+            }
             QList<ShareMenuEntry> menu;
             const QString what = isMultiSelect ? QStringLiteral("several") : path.value_or(QStringLiteral("nothing"));
             for (int n = 0; n < 50; ++n) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(2));
                 ShareMenuEntry entry;
                 entry.kind = ShareMenuEntry::Kind::Output;
                 entry.title = QStringLiteral("%1 #%2").arg(what).arg(n);
@@ -62,6 +79,9 @@ private:
     QMutex m_mutex;
     QStringList m_built;
     bool m_offMainThread = true;
+    std::mutex m_gateMutex;
+    std::condition_variable m_gate;
+    bool m_held = false;
 };
 
 class MenuManagerTest : public ::testing::Test {
@@ -84,9 +104,11 @@ protected:
 
 TEST_F(MenuManagerTest, TheLastConfigurationsMenuIsTheOneInstalledAndNoneIsBuiltOnTheMainThread) {
     ASSERT_TRUE(TestSupport::waitUntil([&] { return installed("nothing"); }));
+    outputs.hold();
     manager.configureForDocumentURL(QStringLiteral("/captures/a.png"));
     manager.configureForDocumentURL(QStringLiteral("/captures/b.png"));
     manager.configureForMultiSelection();
+    outputs.release();
     ASSERT_TRUE(TestSupport::waitUntil([&] { return outputs.built().size() == 4; }, std::chrono::seconds(20)));
     ASSERT_TRUE(TestSupport::waitUntil([&] { return installed("several"); }));
     EXPECT_EQ(outputs.built(), (QStringList{"nothing", "/captures/a.png", "/captures/b.png", "several"}))

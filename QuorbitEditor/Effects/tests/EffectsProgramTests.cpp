@@ -18,7 +18,6 @@
 #include <QRegularExpression>
 #include <QScreen>
 #include <QTemporaryDir>
-#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -132,8 +131,7 @@ protected:
     }
     bool saveUntil(const std::function<bool()>& check) {
         return waitFor([&] {
-            key("ctrl+s");
-            QThread::msleep(300);
+            saveAndWaitForWrite([&] { key("ctrl+s"); }, project);
             return check();
         });
     }
