@@ -29,8 +29,6 @@ void OutputHotkeyManager::setEnvironment(std::shared_ptr<OutputHotkeyEnvironment
 }
 
 std::shared_ptr<OutputHotkeyEnvironment> OutputHotkeyManager::environment() {
-    if (!m_environment)
-        m_environment = std::make_shared<OutputHotkeyEnvironmentStandIn>();
     return m_environment;
 }
 
@@ -41,7 +39,9 @@ void OutputHotkeyManager::registerAllHotkeys() {
         Platform::DispatchQueue::main()->async([this] { registerAllHotkeys(); });
         return;
     }
-    const auto buttons = environment()->allButtons();
+    // Until the editor installs its window, tray and outputs there is nothing to register.
+    const auto env = environment();
+    const auto buttons = env ? env->allButtons() : std::nullopt;
     if (!buttons)
         return;
     for (const OutputHotkeyButton& button : *buttons)
@@ -66,7 +66,7 @@ void OutputHotkeyManager::unregisterHotkeyForProfile(const OutputHotkeyButton& b
 
 void OutputHotkeyManager::executeHotkey(const QString& profileGuid) {
     const auto env = environment();
-    if (!env->editorWindowIsKey() || !env->documentIsMedia() || env->selectedTrayItemCount() != 1)
+    if (!env || !env->editorWindowIsKey() || !env->documentIsMedia() || env->selectedTrayItemCount() != 1)
         return;
     const QString path = env->documentFilePath();
     const QString type = path.isEmpty() ? QString()

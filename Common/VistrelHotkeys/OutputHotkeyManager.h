@@ -32,18 +32,6 @@ public:
     virtual void share(const QString& profileGuid, const QString& filePath) = 0;
 };
 
-// Until the editor window, the tray and the outputs are built: no buttons, no window.
-class OutputHotkeyEnvironmentStandIn : public OutputHotkeyEnvironment {
-public:
-    std::optional<QList<OutputHotkeyButton>> allButtons() override { return QList<OutputHotkeyButton>(); }
-    bool editorWindowIsKey() override { return false; }
-    bool documentIsMedia() override { return false; }
-    QString documentFilePath() override { return {}; }
-    int selectedTrayItemCount() override { return 0; }
-    bool profileSupportsType(const QString&, const QString&) override { return false; }
-    void share(const QString&, const QString&) override {}
-};
-
 // The editor's global combinations of its outputs, registered under each button's profile
 // identifier. No conflict check: two outputs, or an output and a capture mode, may share one.
 class OutputHotkeyManager {
