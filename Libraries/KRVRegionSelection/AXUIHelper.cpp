@@ -155,10 +155,11 @@ bool AXUIHelper::isElementScrollArea(const Element& element) const {
     return false;
 }
 
-Element AXUIHelper::copyAXScrollAreaParentInAXWindow(const Element& element) const {
+Element AXUIHelper::selfOrAncestorWhere(const Element& element,
+                                        const std::function<bool(const Element&)>& matches) const {
     Element current = element;
     for (int depth = 0; current && depth < kMaxAncestors; ++depth) {
-        if (isElementScrollArea(current))
+        if (matches(current))
             return current;
         const Element up = m_service.parent(current);
         if (up == current)
@@ -166,6 +167,10 @@ Element AXUIHelper::copyAXScrollAreaParentInAXWindow(const Element& element) con
         current = up;
     }
     return {};
+}
+
+Element AXUIHelper::copyAXScrollAreaParentInAXWindow(const Element& element) const {
+    return selfOrAncestorWhere(element, [this](const Element& e) { return isElementScrollArea(e); });
 }
 
 Element AXUIHelper::copyHighestScrollAreaForScrollArea(const Element& element) const {
@@ -390,16 +395,8 @@ Element AXUIHelper::scrollAreaForMailWithElement(const Element& candidate) const
 }
 
 Element AXUIHelper::scrollAreaForExcelWithElement(const Element& element) const {
-    Element current = element;
-    for (int depth = 0; current && depth < kMaxAncestors; ++depth) {
-        if (titleForElement(current) == QLatin1String("Content Area"))
-            return current;
-        const Element up = m_service.parent(current);
-        if (up == current)
-            break;
-        current = up;
-    }
-    return {};
+    return selfOrAncestorWhere(element,
+                               [this](const Element& e) { return titleForElement(e) == QLatin1String("Content Area"); });
 }
 
 Element AXUIHelper::scrollAreaForWordWithElement(const Element& element) const {

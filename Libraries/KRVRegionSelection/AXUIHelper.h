@@ -101,6 +101,9 @@ public:
     Element scrollAreaForXcodeWithElement(const Element& element) const;
 
 private:
+    // The element itself or the nearest of its ancestors that `matches`; none beyond the
+    // depth a tree may reasonably have, or where a parent loops back.
+    Element selfOrAncestorWhere(const Element& element, const std::function<bool(const Element&)>& matches) const;
     std::vector<Element> scrollBarsOf(const Element& area) const;
     bool isVertical(const Element& scrollBar) const;
 
