@@ -694,6 +694,76 @@ VISTREL_ROW_LOOP void overTwiceRow(const QRgb* __restrict shadow, const QRgb* __
 
 } // namespace
 
+void compositeOverInOrder(QImage& destination, const std::vector<OverPiece>& pieces,
+                          const QRect& clip) {
+    if (destination.isNull() || destination.format() != kFormat)
+        return;
+    const QRect bounds = clip & destination.rect();
+    if (bounds.isEmpty())
+        return;
+    // Each piece's part that can change something, in destination pixels.
+    struct Part {
+        const OverPiece* piece;
+        QRect area;
+    };
+    std::vector<Part> parts;
+    parts.reserve(pieces.size());
+    qint64 pixels = 0;
+    for (const OverPiece& piece : pieces) {
+        if (!piece.image || piece.image->isNull() || piece.image->format() != kFormat ||
+            piece.at.x() > bounds.right() || piece.at.y() > bounds.bottom())
+            continue;
+        const QRect area = QRect(piece.at, piece.image->size()) & bounds;
+        if (area.isEmpty())
+            continue;
+        parts.push_back({&piece, area});
+        pixels += qint64(area.width()) * area.height();
+    }
+    if (parts.empty())
+        return;
+    // Pointer arithmetic on the rows the destination's painter draws into, without a detach.
+    uchar* bits = const_cast<uchar*>(destination.constBits());
+    const qsizetype stride = destination.bytesPerLine();
+    auto rowsOf = [&](int top, int bottom) {
+        for (const Part& part : parts) {
+            const int from = std::max(top, part.area.top());
+            const int to = std::min(bottom, part.area.bottom() + 1);
+            if (from >= to)
+                continue;
+            const OverPiece& piece = *part.piece;
+            const bool spans =
+                piece.rowSpans && qsizetype(piece.rowSpans->size()) == piece.image->height();
+            for (int y = from; y < to; ++y) {
+                const int row = y - piece.at.y();
+                int left = part.area.left(), right = part.area.right();
+                if (spans) {
+                    const auto [first, last] = (*piece.rowSpans)[size_t(row)];
+                    left = std::max(left, piece.at.x() + first);
+                    right = std::min(right, piece.at.x() + last);
+                    if (left > right)
+                        continue;
+                }
+                const auto* source =
+                    reinterpret_cast<const QRgb*>(piece.image->constScanLine(row)) - piece.at.x();
+                auto* line = reinterpret_cast<QRgb*>(bits + y * stride);
+                overRow(source + left, line + left, right - left + 1);
+            }
+        }
+    };
+    constexpr qint64 kBandPixels = qint64(1) << 17;
+    const int bands = int(std::clamp<qint64>(
+        std::min<qint64>(pixels / kBandPixels, bounds.height() / 16), 1, 4 * cv::getNumThreads()));
+    if (bands <= 1) {
+        rowsOf(bounds.top(), bounds.bottom() + 1);
+        return;
+    }
+    cv::parallel_for_(cv::Range(0, bands), [&](const cv::Range& range) {
+        for (int band = range.start; band < range.end; ++band)
+            rowsOf(bounds.top() + int(qint64(bounds.height()) * band / bands),
+                   bounds.top() + int(qint64(bounds.height()) * (band + 1) / bands));
+    });
+}
+
 QImage transparentImage(const QSize& size) {
     if (size.isEmpty())
         return QImage();

@@ -7,6 +7,9 @@
 #include <QPointF>
 #include <QRect>
 
+#include <utility>
+#include <vector>
+
 namespace Platform {
 
 // The image filters the drawers and effects use in place of the platform's. Every filter
@@ -62,6 +65,24 @@ QImage transparentImage(const QSize& size);
 // opacity without a clip, in one walk over the destination, on OpenCV's threads when large.
 void compositeOverShadow(QImage& destination, const QImage& shadow, const QPoint& shadowOrigin,
                          const QImage& layer, const QRect& source, const QPoint& layerOrigin);
+
+// One premultiplied ARGB picture for compositeOverInOrder, its top-left at `at`. `rowSpans`,
+// when not empty, holds for each of the image's rows the first and the last column that may
+// hold a pixel other than zero (first above last for a clear row): the rest of the row is
+// left out, as a zero pixel leaves the destination as it was.
+struct OverPiece {
+    const QImage* image = nullptr;
+    QPoint at;
+    const std::vector<std::pair<int, int>>* rowSpans = nullptr;
+};
+
+// Draws `pieces` over `destination` (premultiplied ARGB) one after another, source-over at
+// full opacity, changing only pixels within `clip`: the pixels QPainter gives drawing each in
+// turn. Large work is shared out on OpenCV's threads by bands of rows, each band putting every
+// piece down in order, so each pixel meets the pieces in the same order. Pieces of another
+// format are left out.
+void compositeOverInOrder(QImage& destination, const std::vector<OverPiece>& pieces,
+                          const QRect& clip);
 
 // The shadow an image casts: its alpha mask filled with the shadow colour and blurred by the
 // shadow's blur radius, on a canvas grown by `blurMargin` on every side to hold the blur.

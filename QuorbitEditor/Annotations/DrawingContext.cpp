@@ -5,6 +5,8 @@
 
 #include <QColorSpace>
 #include <QFontMetricsF>
+#include <QPaintEngine>
+#include <QRegion>
 
 #include <algorithm>
 #include <cstring>
@@ -527,10 +529,13 @@ bool zeroSourceKeepsDestination(QPainter::CompositionMode mode) {
 }
 
 // The smallest part of `source` (premultiplied ARGB) outside which every pixel is zero; empty
-// when all are.
-QRect paintedBounds(const QImage& image, const QRect& source) {
+// when all are. `spans` receives, for each row of `source`, the first and the last column
+// holding a pixel other than zero (first above last for a clear row).
+QRect paintedBounds(const QImage& image, const QRect& source,
+                    std::vector<std::pair<int, int>>& spans) {
     int top = source.bottom() + 1, bottom = source.top() - 1;
     int left = source.right() + 1, right = source.left() - 1;
+    spans.assign(size_t(source.height()), {0, -1});
     for (int y = source.top(); y <= source.bottom(); ++y) {
         const auto* line = reinterpret_cast<const quint32*>(image.constScanLine(y));
         int first = source.left();
@@ -541,6 +546,7 @@ QRect paintedBounds(const QImage& image, const QRect& source) {
         int last = source.right();
         while (line[last] == 0)
             --last;
+        spans[size_t(y - source.top())] = {first, last};
         top = std::min(top, y);
         bottom = y;
         left = std::min(left, first);
@@ -557,19 +563,57 @@ void DrawingContext::recordPiece(const QImage& image, const QRect& source, const
                                  QPainter::CompositionMode mode, double opacity) {
     if (image.isNull() || source.isEmpty())
         return;
-    QRect kept = source;
+    const QImage* from = &image;
+    QRect part = source;
+    std::vector<Clip> clips = state().clips;
+    // A rectangle clip under a transform that does not turn keeps or drops whole pixels (the
+    // raster engine softens only the edges of clip paths), so the piece is cut by it once
+    // here, by the painter itself, instead of on every put down: it then goes down unclipped,
+    // and what the clip drops is no longer kept.
+    QImage cut;
+    const bool hardClips = std::all_of(clips.cbegin(), clips.cend(), [](const Clip& clip) {
+        return clip.rect && clip.transform.type() <= QTransform::TxScale;
+    });
+    if (!clips.empty() && hardClips && image.format() == QImage::Format_ARGB32_Premultiplied) {
+        cut = QImage(source.size(), QImage::Format_ARGB32_Premultiplied);
+        cut.fill(Qt::transparent);
+        QPainter q(&cut);
+        q.setRenderHints(m_layers.front()->painter->renderHints());
+        // Device pixels of the context's image, the piece's top-left at the cut's origin.
+        q.setWindow(QRect(QPoint(0, 0), source.size()));
+        q.setViewport(QRect(-at, source.size()));
+        for (const Clip& clip : clips)
+            clip.applyTo(q);
+        q.setCompositionMode(QPainter::CompositionMode_Source);
+        q.drawImage(at, image, source);
+        q.end();
+        from = &cut;
+        part = cut.rect();
+        clips.clear();
+    }
+    QRect kept = part;
+    std::vector<std::pair<int, int>> rowSpans;
     // Only the painted pixels are kept where the others would change nothing: a blend over
-    // empty pixels is time spent for nothing on every frame.
+    // empty pixels is time spent for nothing on every frame. A stroke's rows are mostly
+    // clear even within its bounds, so each row's painted stretch is kept too.
     if (zeroSourceKeepsDestination(mode) &&
         image.format() == QImage::Format_ARGB32_Premultiplied) {
-        kept = paintedBounds(image, source);
+        std::vector<std::pair<int, int>> spans;
+        kept = paintedBounds(*from, part, spans);
         if (kept.isEmpty())
             return;
+        rowSpans.reserve(size_t(kept.height()));
+        for (int y = kept.top(); y <= kept.bottom(); ++y) {
+            const auto [first, last] = spans[size_t(y - part.top())];
+            rowSpans.push_back(first > last ? std::pair(0, -1)
+                                            : std::pair(first - kept.left(), last - kept.left()));
+        }
     }
-    const QImage piece = kept == image.rect() ? image : image.copy(kept);
-    m_recording->bytes += piece.sizeInBytes();
-    m_recording->pieces.push_back(
-        {piece, at + (kept.topLeft() - source.topLeft()), mode, opacity, state().clips});
+    const QImage piece = kept == from->rect() ? *from : from->copy(kept);
+    m_recording->bytes +=
+        piece.sizeInBytes() + qint64(rowSpans.size() * sizeof(std::pair<int, int>));
+    m_recording->pieces.push_back({piece, at + (kept.topLeft() - part.topLeft()), mode, opacity,
+                                   std::move(clips), std::move(rowSpans)});
 }
 
 void DrawingContext::beginPicture() {
@@ -590,19 +634,64 @@ std::optional<DrawingContext::Picture> DrawingContext::endPicture() {
     return std::move(*picture);
 }
 
+namespace {
+void drawPiece(QPainter& p, const DrawingContext::Picture::Piece& piece) {
+    p.save();
+    // The clips in force when the piece was made, set as they were then.
+    for (const DrawingContext::Clip& clip : piece.clips)
+        clip.applyTo(p);
+    p.setWorldTransform(QTransform());
+    p.setCompositionMode(piece.mode);
+    p.setOpacity(p.opacity() * piece.opacity);
+    p.drawImage(piece.at, piece.image);
+    p.restore();
+}
+} // namespace
+
 void DrawingContext::drawPicture(const Picture& picture) {
-    QPainter& p = top();
-    for (const Picture::Piece& piece : picture.pieces) {
-        p.save();
-        // The clips in force when the piece was made, set as they were then.
-        for (const Clip& clip : piece.clips)
-            clip.applyTo(p);
-        p.setWorldTransform(QTransform());
-        p.setCompositionMode(piece.mode);
-        p.setOpacity(p.opacity() * piece.opacity);
-        p.drawImage(piece.at, piece.image);
-        p.restore();
-    }
+    drawPictures({&picture});
+}
+
+std::optional<QRect> DrawingContext::directCompositionClip() {
+    if (m_layers.size() != 1 || m_image.format() != QImage::Format_ARGB32_Premultiplied)
+        return std::nullopt;
+    QPainter& p = *m_layers.front()->painter;
+    if (!p.isActive() || p.compositionMode() != QPainter::CompositionMode_SourceOver ||
+        p.opacity() != 1.0 || p.paintEngine()->type() != QPaintEngine::Raster)
+        return std::nullopt;
+    if (!p.hasClipping())
+        return m_image.rect();
+    p.save();
+    p.setWorldTransform(QTransform());
+    const QRegion clip = p.clipRegion();
+    p.restore();
+    if (clip.rectCount() > 1)
+        return std::nullopt;
+    return clip.boundingRect();
+}
+
+void DrawingContext::drawPictures(const std::vector<const Picture*>& pictures) {
+    const std::optional<QRect> clip = directCompositionClip();
+    // A piece QPainter would put down with its integer-aligned blit at full opacity: the
+    // composition reproduces it pixel for pixel.
+    std::vector<Platform::ImageFilters::OverPiece> run;
+    const auto flush = [&] {
+        if (!run.empty())
+            Platform::ImageFilters::compositeOverInOrder(m_image, run, *clip);
+        run.clear();
+    };
+    for (const Picture* picture : pictures)
+        for (const Picture::Piece& piece : picture->pieces) {
+            if (clip && piece.mode == QPainter::CompositionMode_SourceOver &&
+                piece.opacity == 1.0 && piece.clips.empty() &&
+                piece.image.format() == QImage::Format_ARGB32_Premultiplied) {
+                run.push_back({&piece.image, piece.at, &piece.rowSpans});
+                continue;
+            }
+            flush();
+            drawPiece(top(), piece);
+        }
+    flush();
 }
 
 std::unique_ptr<DrawingContext> DrawingContext::recorderFor(const DrawingContext& frame) {

@@ -16,6 +16,7 @@
 
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 // The graphics context every drawer draws into: a QPainter on a QImage in device pixels,
@@ -171,6 +172,10 @@ public:
             QPainter::CompositionMode mode = QPainter::CompositionMode_SourceOver;
             double opacity = 1.0;
             std::vector<Clip> clips;
+            // Under a mode a clear pixel changes nothing in: for each row of the image, the
+            // first and the last column that are not clear (first above last for a clear
+            // row), so that putting it down walks only those.
+            std::vector<std::pair<int, int>> rowSpans;
         };
         std::vector<Piece> pieces;
         qint64 bytes = 0;
@@ -183,6 +188,10 @@ public:
     std::optional<Picture> endPicture();
     // Puts a picture down on the image, within the redraw area.
     void drawPicture(const Picture& picture);
+    // Puts pictures down one after another, as drawPicture would each in turn. Pieces that go
+    // down plainly on the image (source-over at full opacity, within at most one rectangle of
+    // clip) are composed together without the painter, on several threads when large.
+    void drawPictures(const std::vector<const Picture*>& pictures);
     // A context that only records pictures for `frame`: the same scale, transform and canvas
     // bounds, over a pixel of its own, so nothing it draws reaches the frame's image.
     static std::unique_ptr<DrawingContext> recorderFor(const DrawingContext& frame);
@@ -216,6 +225,9 @@ private:
     // The innermost painter, for the context's own use (painter() marks a recording live).
     QPainter& top();
     // Keeps the `source` part of `image`, which goes down at `at`.
+    // The clip rectangle drawing on the image comes through when pieces may be composed on
+    // its pixels directly (see drawPictures); none when the painter would change them.
+    std::optional<QRect> directCompositionClip();
     void recordPiece(const QImage& image, const QRect& source, const QPoint& at,
                      QPainter::CompositionMode mode, double opacity);
 

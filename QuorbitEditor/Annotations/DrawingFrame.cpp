@@ -110,14 +110,27 @@ void DrawingFrame::drawObjects(DrawingContext& context, const Objects& objects,
     }
     if (cache)
         cache->prepare(context, snapshot, contextInfo);
+    // Pictures in a row go down together, so their plain pieces are composed in one walk.
+    std::vector<const DrawingContext::Picture*> pictures;
+    const auto putDown = [&] {
+        if (!pictures.empty())
+            context.drawPictures(pictures);
+        pictures.clear();
+    };
     for (const auto& object : snapshot) {
+        if (cache) {
+            if (const DrawingContext::Picture* picture =
+                    cache->picture(context, object, contextInfo)) {
+                pictures.push_back(picture);
+                continue;
+            }
+            putDown();
+        }
         context.saveGState();
-        if (cache)
-            cache->draw(context, object, contextInfo);
-        else
-            object->drawWithContextInfo(contextInfo);
+        object->drawWithContextInfo(contextInfo);
         context.restoreGState();
     }
+    putDown();
     if (cache)
         cache->trim(redraw);
 }
@@ -221,23 +234,19 @@ void PictureCache::prepare(const DrawingContext& context, const DrawingFrame::Ob
             m_bytes += entry->picture->bytes;
 }
 
-void PictureCache::draw(DrawingContext& context, const std::shared_ptr<ShapeGraphic>& object,
-                        const QVariantMap& contextInfo) {
+const DrawingContext::Picture* PictureCache::picture(const DrawingContext& context,
+                                                     const std::shared_ptr<ShapeGraphic>& object,
+                                                     const QVariantMap& contextInfo) {
     // Readers of the pixels below are drawn live, after what lies below them.
-    if (readsBelow(*object)) {
-        object->drawWithContextInfo(contextInfo);
-        return;
-    }
+    if (readsBelow(*object))
+        return nullptr;
     Entry& entry = freshEntry(context, object);
     if (entry.pending) {
         record(context, entry, contextInfo);
         if (entry.picture)
             m_bytes += entry.picture->bytes;
     }
-    if (entry.live)
-        object->drawWithContextInfo(contextInfo);
-    else
-        context.drawPicture(*entry.picture);
+    return entry.live ? nullptr : &*entry.picture;
 }
 
 void PictureCache::trim(const QRect& area) {

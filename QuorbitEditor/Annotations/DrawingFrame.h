@@ -31,9 +31,11 @@ public:
     // side on the global pool's free threads.
     void prepare(const DrawingContext& context, const QList<std::shared_ptr<ShapeGraphic>>& objects,
                  const QVariantMap& contextInfo);
-    // Puts the object down from its picture, made first when missing or stale.
-    void draw(DrawingContext& context, const std::shared_ptr<ShapeGraphic>& object,
-              const QVariantMap& contextInfo);
+    // The object's picture, made first when missing or stale; none for an object drawn live.
+    // Valid until the next call for the same object or the next trim.
+    const DrawingContext::Picture* picture(const DrawingContext& context,
+                                           const std::shared_ptr<ShapeGraphic>& object,
+                                           const QVariantMap& contextInfo);
     // Drops pictures beyond the bound, farthest from `area` (device pixels) first, and those
     // of objects that no longer exist.
     void trim(const QRect& area);

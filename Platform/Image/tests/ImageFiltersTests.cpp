@@ -9,6 +9,9 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <tuple>
+#include <utility>
+#include <vector>
 
 using namespace Platform;
 using namespace Platform::ImageFilters;
@@ -295,6 +298,90 @@ TEST(CompositeOverShadow, GivesWhatThePainterGivesDrawingBothInTurn) {
         }
         QImage composed = destination.copy();
         compositeOverShadow(composed, shadow, c.shadowOrigin, layer, c.source, c.layerOrigin);
+        int differing = 0;
+        for (int y = 0; y < composed.height(); ++y) {
+            const auto* a = reinterpret_cast<const QRgb*>(composed.constScanLine(y));
+            const auto* b = reinterpret_cast<const QRgb*>(expected.constScanLine(y));
+            for (int x = 0; x < composed.width(); ++x)
+                differing += a[x] != b[x];
+        }
+        EXPECT_EQ(differing, 0);
+    }
+}
+
+// Pieces put down one after another must give, bit for bit, what the painter gives drawing
+// each in turn under a clip rectangle: overlapping, beyond the edges and the clip, with rows
+// of which only a stretch is painted, and enough of them to be split across threads.
+TEST(CompositeOverInOrder, GivesWhatThePainterGivesDrawingEachInTurn) {
+    const QImage destination = randomPremultiplied(1200, 700, 3u);
+    struct Piece {
+        QImage image;
+        QPoint at;
+        std::vector<std::pair<int, int>> spans;
+    };
+    std::vector<Piece> pieces;
+    std::uint32_t state = 5u;
+    auto next = [&state](int below) {
+        state = state * 1103515245u + 12345u;
+        return int((state >> 16) % std::uint32_t(below));
+    };
+    for (int i = 0; i < 160; ++i) {
+        const int w = 20 + next(300), h = 10 + next(260);
+        Piece piece{randomPremultiplied(w, h, 100u + unsigned(i)),
+                    QPoint(next(1400) - 150, next(900) - 150),
+                    {}};
+        // Every other piece with its painted stretch per row, clear beyond it; some rows
+        // clear, some painted from edge to edge.
+        if (i % 2 == 0) {
+            for (int y = 0; y < h; ++y) {
+                const int kind = next(6);
+                int first = kind == 0 ? 0 : next(w), last = kind == 0 ? w - 1 : next(w);
+                if (kind == 1)
+                    std::tie(first, last) = std::pair(0, -1);
+                else if (first > last)
+                    std::swap(first, last);
+                auto* line = reinterpret_cast<QRgb*>(piece.image.scanLine(y));
+                for (int x = 0; x < w; ++x)
+                    if (x < first || x > last)
+                        line[x] = 0;
+                piece.spans.push_back({first, last});
+            }
+        }
+        pieces.push_back(std::move(piece));
+    }
+    std::vector<OverPiece> over;
+    for (const Piece& piece : pieces)
+        over.push_back({&piece.image, piece.at, &piece.spans});
+    // Pieces that change nothing: of another format, and one far beyond every edge.
+    const QImage other = randomPremultiplied(40, 40, 9u).convertToFormat(QImage::Format_RGB32);
+    over.insert(over.begin() + 7, {&other, QPoint(10, 10), nullptr});
+    const int far = std::numeric_limits<int>::max() - 1;
+    over.push_back({&pieces.front().image, QPoint(far, far), nullptr});
+    struct Case {
+        const char* name;
+        QRect clip;
+        size_t count;
+    };
+    const Case cases[] = {
+        {"the whole destination, split across threads", destination.rect(), over.size()},
+        {"a clip cutting through pieces", QRect(217, 95, 603, 411), over.size()},
+        {"a thin strip", QRect(0, 301, 1200, 3), over.size()},
+        {"beyond the destination", QRect(-50, -50, 400, 5000), over.size()},
+        {"a few pieces, on one thread", QRect(100, 100, 300, 200), 6},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<OverPiece> some(over.begin(), over.begin() + qsizetype(c.count));
+        QImage expected = destination.copy();
+        {
+            QPainter painter(&expected);
+            painter.setClipRect(c.clip);
+            for (const OverPiece& piece : some)
+                if (piece.image->format() == kFormat && piece.at.x() < destination.width())
+                    painter.drawImage(piece.at, *piece.image);
+        }
+        QImage composed = destination.copy();
+        compositeOverInOrder(composed, some, c.clip);
         int differing = 0;
         for (int y = 0; y < composed.height(); ++y) {
             const auto* a = reinterpret_cast<const QRgb*>(composed.constScanLine(y));

@@ -319,6 +319,132 @@ TEST_F(PartialRedraw, EqualsTheWholeRedrawForEveryKindShadowAndTurn) {
     }
 }
 
+// A picture keeps only the painted part of each layer and, row by row, its painted stretch;
+// put down, it must give exactly the pixels its whole layers give through the painter, and
+// the frame drawn live. Objects reach past the canvas's edges, strokes and shadows are cut
+// by them and by the redraw area, at zooms that put edges on fractions of pixels.
+TEST_F(PartialRedraw, TrimmedPicturesPutDownWhatTheirWholeLayersWould) {
+    const auto shadowed = [](std::shared_ptr<ShapeGraphic> g, const Shadow& shadow) {
+        g->setShadow(shadow);
+        return g;
+    };
+    const Shadow near(QPointF(6, -6), 8, Color::rgb(0, 0, 0, 0.7));
+    const Shadow wide(QPointF(-12, 10), 34, Color::rgb(0.2, 0, 0.4, 0.9));
+    const auto makeObjects = [&] {
+        auto offLeft = std::make_shared<LineGraphic>();
+        offLeft->setPoints({{-30, 40}, {100, 150}});
+        offLeft->setFirstHeadStyle(2);
+        offLeft->setStrokeWidth(6);
+        offLeft->setStrokeColor(Color::rgb(0.8, 0.1, 0.1));
+        auto corner = std::make_shared<RegularPolygonGraphic>();
+        corner->updatePointsForRect(QRectF(185, -25, 90, 60));
+        corner->setStrokeWidth(9);
+        corner->setStrokeColor(Color::rgb(0.1, 0.2, 0.8));
+        corner->setFillColor(Color::rgb(1, 0.9, 0.2, 0.5));
+        auto top = std::make_shared<RegularPolygonGraphic>();
+        top->updatePointsForRect(QRectF(60, 150, 110, 50));
+        top->setStyle(2);
+        top->setStrokeWidth(3);
+        top->setStrokeColor(Color::rgb(0.1, 0.5, 0.2));
+        auto turned = std::make_shared<RegularPolygonGraphic>();
+        turned->updatePointsForRect(QRectF(110, 40, 70, 50));
+        turned->setStrokeWidth(5);
+        turned->setStrokeColor(Color::rgb(0.6, 0.1, 0.6));
+        turned->setRotation(25);
+        return DrawingFrame::Objects{
+            shadowed(offLeft, near),
+            shadowed(corner, wide),
+            shadowed(top, wide),
+            turned,
+            kinds()[4].make(),                 // a pen stroke
+            shadowed(kinds()[6].make(), wide), // text
+            shadowed(kinds()[7].make(), near), // a callout with text
+        };
+    };
+    for (const double zoom : {0.5, 1.0, 1.5, 2.0, 3.0}) {
+        SCOPED_TRACE(::testing::Message() << "zoom " << zoom);
+        const DrawingFrame::Objects objects = makeObjects();
+        QImage live = staleCanvas(zoom);
+        drawFrame(live, objects, live.rect(), zoom);
+        PictureCache cache;
+        QImage warm = staleCanvas(zoom);
+        drawFrame(warm, objects, warm.rect(), zoom, &cache);
+        drawFrame(warm, objects, warm.rect(), zoom, &cache);
+        EXPECT_TRUE(sameInside(warm, live, live.rect()));
+
+        // The same pictures with every piece widened to the whole canvas and no stretches.
+        std::vector<DrawingContext::Picture> pictures;
+        std::vector<QImage> widened;
+        QTransform toDevice;
+        int cutRows = 0;
+        DrawingFrame::runOnPool([&] {
+            QImage scratch = staleCanvas(zoom);
+            DrawingContext context(scratch, zoom);
+            DrawingContext::Scope current(context);
+            toDevice = context.worldTransform();
+            const QVariantMap info =
+                context.contextInfo(QRectF(scratch.rect()), QRectF(scratch.rect()));
+            for (const auto& object : objects) {
+                const DrawingContext::Picture* picture = cache.picture(context, object, info);
+                EXPECT_TRUE(picture) << "object " << pictures.size() << " is drawn live";
+                if (picture)
+                    pictures.push_back(*picture);
+            }
+        });
+        ASSERT_EQ(pictures.size(), objects.size());
+        for (size_t i = 0; i < pictures.size(); ++i)
+            for (const DrawingContext::Picture::Piece& piece : pictures[i].pieces) {
+                QImage whole(live.size(), QImage::Format_ARGB32_Premultiplied);
+                whole.fill(Qt::transparent);
+                QPainter(&whole).drawImage(piece.at, piece.image);
+                widened.push_back(whole);
+                // The drawers' rectangle clips are cut into the pieces.
+                EXPECT_TRUE(piece.clips.empty()) << "object " << i;
+                for (const auto& [first, last] : piece.rowSpans)
+                    cutRows += first > 0 || last < piece.image.width() - 1;
+            }
+        EXPECT_GT(cutRows, 0) << "no row of any piece was cut to its painted stretch";
+
+        QList<QRect> areas = cuttingRects(live.rect());
+        areas.prepend(live.rect());
+        for (const QRect& area : areas) {
+            SCOPED_TRACE(::testing::Message() << "area " << area.x() << ", " << area.y() << ", "
+                                              << area.width() << " × " << area.height());
+            QImage untrimmed = staleCanvas(zoom);
+            paintBackground(untrimmed, untrimmed.rect());
+            {
+                QPainter p(&untrimmed);
+                p.setClipRect(area);
+                size_t next = 0;
+                for (const DrawingContext::Picture& picture : pictures)
+                    for (const DrawingContext::Picture::Piece& piece : picture.pieces) {
+                        p.save();
+                        p.setWorldTransform(toDevice);
+                        for (const DrawingContext::Clip& clip : piece.clips)
+                            clip.applyTo(p);
+                        p.setWorldTransform(QTransform());
+                        p.setCompositionMode(piece.mode);
+                        p.setOpacity(piece.opacity);
+                        p.drawImage(0, 0, widened[next++]);
+                        p.restore();
+                    }
+            }
+            QImage trimmed = staleCanvas(zoom);
+            paintBackground(trimmed, trimmed.rect());
+            DrawingFrame::runOnPool([&] {
+                DrawingContext context(trimmed, zoom);
+                context.setRedrawArea(area);
+                std::vector<const DrawingContext::Picture*> all;
+                for (const DrawingContext::Picture& picture : pictures)
+                    all.push_back(&picture);
+                context.drawPictures(all);
+            });
+            EXPECT_TRUE(sameInside(trimmed, untrimmed, live.rect()));
+            EXPECT_TRUE(sameInside(trimmed, live, area & live.rect()));
+        }
+    }
+}
+
 TEST_F(PartialRedraw, PicturesFollowChangesAndTheirBound) {
     auto shape = kinds()[1].make();
     auto line = kinds()[0].make();
