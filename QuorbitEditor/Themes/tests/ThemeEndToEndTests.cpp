@@ -389,6 +389,16 @@ QRect styleOnScreen(const QImage& shot, const QRect& canvas, const QColor& colou
     return box;
 }
 
+// The box of the canvas' pixels in a colour.
+QRect styleOnCanvas(const QImage& shot, const QRect& canvas, const QColor& colour) {
+    QRect box;
+    for (int y = canvas.top(); y <= canvas.bottom(); ++y)
+        for (int x = canvas.left(); x <= canvas.right(); ++x)
+            if (near(QColor(shot.pixel(x, y)), colour, 12))
+                box |= QRect(x, y, 1, 1);
+    return box;
+}
+
 const QColor kBasicThirdColour(0xFD, 0xD8, 0x35);
 const QColor kUrbanFourthColour(0xF6, 0xAE, 0x2D);
 
@@ -445,6 +455,31 @@ TEST_F(ThemesInTheEditor, AClickedQuickStyleRestylesTheSelectedArrowAndTheNextOn
         return near(QColor(shot.pixel(canvas.left() + 200, second)), kBasicThirdColour);
     }));
     keepWholeScreenshot(shot, "gallery-restyled.png");
+}
+
+TEST_F(ThemesInTheEditor, AQuickStyleDraggedOntoTheCanvasDrawsAnArrowThere) {
+    key("ctrl+shift+a");
+    QImage shot;
+    QRect third;
+    ASSERT_TRUE(waitFor([&] {
+        shot = screenshot();
+        third = styleOnScreen(shot, canvas, kBasicThirdColour);
+        return third.width() > 10 && third.height() > 10;
+    })) << "the Basic theme's third arrow style in the sidebar";
+    const QPoint target(canvas.left() + 300, canvas.top() + 200);
+    dragOnScreen(third.center(), target, 24);
+    QList<std::shared_ptr<LineGraphic>> lines;
+    ASSERT_TRUE(waitFor([&] {
+        lines = saveExpecting<LineGraphic>(1);
+        return lines.size() == 1;
+    })) << "one arrow dropped";
+    ASSERT_TRUE(lines[0]->strokeColor());
+    EXPECT_TRUE(near(lines[0]->strokeColor()->toQColor(), kBasicThirdColour, 2)) << "in the dragged style";
+    ASSERT_TRUE(waitFor([&] {
+        shot = screenshot();
+        return styleOnCanvas(shot, canvas, kBasicThirdColour).contains(target);
+    })) << "drawn on the canvas around the drop";
+    keepWholeScreenshot(shot, "gallery-dragged-onto-canvas.png");
 }
 
 TEST_F(ThemesInTheEditor, SwitchingToUrbanChangesTheQuickStylesThumbnails) {
