@@ -6,6 +6,9 @@
 #include "QuorbitEditor/Annotations/LineGraphic.h"
 #include "QuorbitEditor/Annotations/RegularPolygonGraphic.h"
 #include "QuorbitEditor/App/tests/EditorTestSupport.h"
+#include "QuorbitEditor/App/tests/ToolbarPictures.h"
+#include "QuorbitEditor/Themes/FavoriteStyles.h"
+#include "Libraries/KorvaneKit/KRKThemeManager.h"
 #include "QuorbitEditor/Document/DocumentRegistration.h"
 #include "QuorbitEditor/Themes/GalleryStyleManager.h"
 #include "QuorbitEditor/Themes/ToolTheme.h"
@@ -108,6 +111,10 @@ protected:
         defaults.removeObjectForKey(QStringLiteral("RegularPolygonToolSettingsKey"));
         prepare(defaults);
         defaults.synchronize();
+        startEditor();
+    }
+
+    void startEditor() {
         editor = std::make_unique<EditorProcess>(QStringList{project});
         ASSERT_TRUE(waitFor([&] {
             window = windowTitled(editor->pid(), "Themed");
@@ -480,6 +487,91 @@ TEST_F(ThemesInTheEditor, AQuickStyleDraggedOntoTheCanvasDrawsAnArrowThere) {
         return styleOnCanvas(shot, canvas, kBasicThirdColour).contains(target);
     })) << "drawn on the canvas around the drop";
     keepWholeScreenshot(shot, "gallery-dragged-onto-canvas.png");
+}
+
+// The editor started with no favourite styles.
+class FavoritesInTheEditor : public ThemesInTheEditor {
+protected:
+    void prepare(Platform::UserDefaults& defaults) override {
+        QFile::remove(favoritesFile());
+        defaults.removeObjectForKey(QString::fromLatin1(FavoriteStylesManager::kLastSelectedStyleKey));
+    }
+    static QString favoritesFile() {
+        return QDir(URLVistrelDirectories::vistrelSharedGroupContainerURL())
+            .filePath(QString::fromLatin1(FavoriteStylesManager::kFileName));
+    }
+    // The colours of the stored favourites.
+    static QList<QColor> storedFavourites() {
+        QList<QColor> colours;
+        if (const auto theme = ToolTheme::unarchiveThemeAtPath(favoritesFile()))
+            for (const GalleryItemRef& item : theme->toolStyles())
+                if (item->docObject() && item->docObject()->strokeColor())
+                    colours.append(item->docObject()->strokeColor()->toQColor());
+        return colours;
+    }
+    // The Favorites button of the toolbar, found by its picture.
+    void chooseFavoritesTool() {
+        QPoint button;
+        ASSERT_TRUE(waitFor([&] {
+            const QImage shot = screenshot();
+            button = findPicture(shot, QStringLiteral("editor-favoritesTool"), 24,
+                                 QRect(0, 0, shot.width(), canvas.top()), KRKThemeManager::sharedInstance().textColor());
+            return !button.isNull();
+        })) << "the Favorites button on the toolbar";
+        clickOnScreen(button);
+    }
+};
+
+TEST_F(FavoritesInTheEditor, AStarredStyleShowsUnderFavoritesDrawsAndIsStillThereAfterARestart) {
+    key("ctrl+shift+a");
+    QImage shot;
+    QRect third;
+    ASSERT_TRUE(waitFor([&] {
+        shot = screenshot();
+        third = styleOnScreen(shot, canvas, kBasicThirdColour);
+        return third.width() > 10 && third.height() > 10;
+    })) << "the Basic theme's third arrow style in the sidebar";
+    // Its menu's "Add to Favorites", after "Reset Default Quick Styles" and a separator.
+    const QList<quint32> before = visibleWindows(editor->pid());
+    TestSupport::runTool("xdotool", {"mousemove", "--sync", QString::number(third.center().x()), QString::number(third.center().y())});
+    TestSupport::runTool("xdotool", {"click", "3"});
+    ASSERT_TRUE(waitFor([&] { return visibleWindows(editor->pid()).size() > before.size(); })) << "the style's menu";
+    xdotool({"key", "Down", "Down", "Return"});
+    ASSERT_TRUE(waitFor([&] {
+        const QList<QColor> stored = storedFavourites();
+        return stored.size() == 1 && near(stored[0], kBasicThirdColour, 2);
+    })) << "the style is stored among the favourites";
+
+    // Under the Favorites tool the gallery holds that style alone; chosen, it draws.
+    chooseFavoritesTool();
+    QRect favourite;
+    ASSERT_TRUE(waitFor([&] {
+        shot = screenshot();
+        favourite = styleOnScreen(shot, canvas, kBasicThirdColour);
+        return favourite.width() > 10 && !styleOnScreen(shot, canvas, kBasicFirstColour).isValid();
+    })) << "the favourite in the Favorites gallery, the other arrows gone";
+    keepWholeScreenshot(shot, "gallery-favorites.png");
+    clickOnScreen(favourite.center());
+    const int axis = canvas.top() + 200;
+    dragOnScreen(QPoint(canvas.left() + 100, axis), QPoint(canvas.left() + 400, axis), 12);
+    QList<std::shared_ptr<LineGraphic>> lines;
+    ASSERT_TRUE(waitFor([&] {
+        lines = saveExpecting<LineGraphic>(1);
+        return lines.size() == 1;
+    })) << "an arrow drawn with the Favorites tool";
+    ASSERT_TRUE(lines[0]->strokeColor());
+    EXPECT_TRUE(near(lines[0]->strokeColor()->toQColor(), kBasicThirdColour, 2)) << "in the favourite's style";
+
+    // A new start: the favourite is still in the Favorites gallery.
+    ASSERT_TRUE(editor->quit(window));
+    startEditor();
+    key("ctrl+shift+a"); // from the Arrow tool, whichever tool the editor came back with
+    chooseFavoritesTool();
+    EXPECT_TRUE(waitFor([&] {
+        shot = screenshot();
+        return styleOnScreen(shot, canvas, kBasicThirdColour).width() > 10 &&
+               !styleOnScreen(shot, canvas, kBasicFirstColour).isValid();
+    })) << "the favourite after a restart";
 }
 
 TEST_F(ThemesInTheEditor, SwitchingToUrbanChangesTheQuickStylesThumbnails) {
