@@ -665,26 +665,38 @@ TEST_F(ThemesInTheEditor, NewThemeWithThreeColoursMakesACurrentThemeWhoseArrowsC
     xdotool({"key", "--clearmodifiers", "ctrl+a"});
     xdotool({"type", "--delay", "20", "Trio"});
 
-    // Each colour through its well's colour dialog, typed into its HTML field; the keys go from
-    // the name to the first well, and a well added or changed keeps the focus.
+    // Each colour through its well: Space opens the well's pop-up of presets, Space on its
+    // "Colors..." button the shared colour picker, where the colour is typed into the HTML
+    // field; Escape closes the picker and the row takes the colour (its previews show it). The
+    // keys go from the name to the first well, and a well added or changed keeps the focus.
     const QList<QColor> colours{QColor(0xD8, 0x1B, 0x60), QColor(0x43, 0xA0, 0x47), QColor(0x1E, 0x88, 0xE5)};
+    const auto shownInEditor = [&](const QColor& colour) {
+        const QImage shown = QGuiApplication::primaryScreen()->grabWindow(editorWindow).toImage();
+        int count = 0;
+        for (int y = 0; y < shown.height(); ++y)
+            for (int x = 0; x < shown.width(); ++x)
+                count += near(QColor(shown.pixel(x, y)), colour, 6) ? 1 : 0;
+        return count;
+    };
     const auto pickInDialog = [&](const QColor& colour) {
         const QList<quint32> shown = visibleWindows(editor->pid());
         xdotool({"key", "space"});
-        quint32 dialog = 0;
+        ASSERT_TRUE(waitFor([&] { return visibleWindows(editor->pid()).size() > shown.size(); })) << "the well's pop-up";
+        xdotool({"key", "space"});
+        quint32 picker = 0;
         ASSERT_TRUE(waitFor([&] {
-            for (quint32 w : visibleWindows(editor->pid()))
-                if (!shown.contains(w))
-                    dialog = w;
-            return dialog != 0;
-        })) << "the colour dialog";
-        xdotool({"windowactivate", "--sync", QString::number(dialog)});
+            picker = windowTitled(editor->pid(), "Colors");
+            return picker != 0;
+        })) << "the colour picker";
+        xdotool({"windowactivate", "--sync", QString::number(picker)});
         xdotool({"key", "--clearmodifiers", "alt+h"});
         xdotool({"key", "--clearmodifiers", "ctrl+a"});
         xdotool({"type", "--delay", "20", colour.name()});
-        xdotool({"key", "Return"});
-        ASSERT_TRUE(waitFor([&] { return !visibleWindows(editor->pid()).contains(dialog); })) << "the dialog closes";
+        xdotool({"key", "Escape"});
+        ASSERT_TRUE(waitFor([&] { return windowTitled(editor->pid(), "Colors") == 0; })) << "the picker closes";
         xdotool({"windowactivate", "--sync", QString::number(editorWindow)});
+        // The well alone is some 700 pixels; the previews of a taken colour many more.
+        ASSERT_TRUE(waitFor([&] { return shownInEditor(colour) > 1500; })) << "the row takes " << qPrintable(colour.name());
     };
     xdotool({"key", "Tab"}); // the first well
     pickInDialog(colours[0]);
