@@ -5,6 +5,7 @@
 #include "Platform/Core/NotificationCenter.h"
 
 #include <QGridLayout>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -140,10 +141,24 @@ void KRKColorWell::paintEvent(QPaintEvent*) {
     }
     if (!isEnabled())
         painter.fillPath(outline, QColor(128, 128, 128, 90));
+    if (hasFocus()) {
+        painter.setPen(QPen(theme.vistrelBlueColor(), 2));
+        painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 3, 3);
+    }
 }
 
 void KRKColorWell::mousePressEvent(QMouseEvent* event) {
     if (!isEnabled() || event->button() != Qt::LeftButton)
         return;
     showPopup();
+}
+
+void KRKColorWell::keyPressEvent(QKeyEvent* event) {
+    const int key = event->key();
+    if (isEnabled() && event->modifiers() == Qt::NoModifier &&
+        (key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter)) {
+        showPopup();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }

@@ -51,6 +51,8 @@ protected:
     void setColorDirectly(const QColor& color);
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    // Space or Return opens the pop-up, when the well takes the keyboard focus at all.
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     QColor m_color = Qt::white;

@@ -19,9 +19,11 @@
 #include "QuorbitEditor/Canvas/CanvasModifierFlags.h"
 #include "QuorbitEditor/Canvas/SinglePrecision.h"
 
+#include <QHash>
 #include <QUuid>
 
 #include <cmath>
+#include <typeindex>
 
 namespace {
 
@@ -459,8 +461,14 @@ bool ShapeGraphic::isPropertyEqual(const QVariant& a, const QVariant& b, const Q
 bool ShapeGraphic::isEqualTo(const ShapeGraphic& other) const {
     if (toolType() != other.toolType())
         return false;
-    const QSet<QString> keys = setOfToolModifyableKeys() - setOfIgnoredToolModifyableKeys();
-    for (const QString& key : keys) {
+    // The compared keys are the class's own: made once per class (per thread), since making the
+    // two sets cost more than the comparison itself when a style is matched against a gallery.
+    thread_local QHash<std::type_index, QList<QString>> comparedKeys;
+    auto found = comparedKeys.find(std::type_index(typeid(*this)));
+    if (found == comparedKeys.end())
+        found = comparedKeys.insert(std::type_index(typeid(*this)),
+                                    (setOfToolModifyableKeys() - setOfIgnoredToolModifyableKeys()).values());
+    for (const QString& key : std::as_const(*found)) {
         if (key == kControlPoint) {
             if (controlPoint() != other.controlPoint())
                 return false;

@@ -18,13 +18,18 @@ EditorScrollView::EditorScrollView(QWidget* parent) : QAbstractScrollArea(parent
 }
 
 bool EditorScrollView::viewportEvent(QEvent* event) {
-    // The view paints itself and takes the mouse; the area only scrolls it.
+    // The view paints itself and takes the mouse and drops; the area only scrolls it. (The
+    // area's own handlers would swallow a drag: it takes none.)
     switch (event->type()) {
     case QEvent::Paint:
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonRelease:
     case QEvent::MouseButtonDblClick:
     case QEvent::MouseMove:
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+    case QEvent::DragLeave:
+    case QEvent::Drop:
         return false;
     default:
         break;

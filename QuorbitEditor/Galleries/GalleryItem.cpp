@@ -12,6 +12,8 @@
 #include <QCoreApplication>
 #include <QPainter>
 
+#include <vector>
+
 #include <cmath>
 
 namespace {
@@ -124,38 +126,71 @@ QImage GalleryItem::imageRepresentation() {
 
 namespace {
 
-// A shadow of blur radius 1 and no offset under what `layer` holds: its shape in `colour`,
-// spread over the neighbouring pixels.
-QImage shadowOf(const QImage& layer, const QColor& colour) {
-    // Read and written by scan line: the cells of a whole gallery are drawn at every reload.
-    const QImage source = layer.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    const int w = source.width(), h = source.height();
-    QImage shadow(source.size(), QImage::Format_ARGB32_Premultiplied);
-    for (int y = 0; y < h; ++y) {
-        auto* out = reinterpret_cast<QRgb*>(shadow.scanLine(y));
-        const int y0 = std::max(0, y - 1), y1 = std::min(h - 1, y + 1);
-        for (int x = 0; x < w; ++x) {
-            const int x0 = std::max(0, x - 1), x1 = std::min(w - 1, x + 1);
-            int sum = 0;
-            for (int yy = y0; yy <= y1; ++yy) {
-                const auto* in = reinterpret_cast<const QRgb*>(source.constScanLine(yy));
-                for (int xx = x0; xx <= x1; ++xx)
-                    sum += qAlpha(in[xx]);
-            }
-            const int count = (y1 - y0 + 1) * (x1 - x0 + 1);
-            const int alpha = sum / count * colour.alpha() / 255;
-            out[x] = qPremultiply(qRgba(colour.red(), colour.green(), colour.blue(), alpha));
-        }
-    }
-    return shadow;
+// A picture of the kit tinted in a colour, made once for each colour.
+QImage tintedOnce(const char* name, const QColor& colour) {
+    thread_local QHash<QPair<QString, QRgb>, QImage> made;
+    const QString key = QString::fromLatin1(name);
+    const auto found = made.constFind({key, colour.rgba()});
+    if (found != made.cend())
+        return *found;
+    const QImage image = KRKImage::imageTintedWithColor(KRKImage::themedImageWithName(key), colour);
+    made.insert({key, colour.rgba()}, image);
+    return image;
 }
 
 } // namespace
 
+// A 3 × 3 box over the alpha alone, as a row pass and a column pass, composed under the layer in
+// the same pass: every visible cell of a gallery is drawn anew at each reload.
+QImage GalleryItem::withShadow(const QImage& layer, const QColor& colour) {
+    const int w = layer.width(), h = layer.height();
+    if (w == 0 || h == 0)
+        return layer;
+    // Sums of three along each row, then of three such sums down each column.
+    std::vector<quint16> rows(size_t(w) * size_t(h));
+    for (int y = 0; y < h; ++y) {
+        const auto* in = reinterpret_cast<const QRgb*>(layer.constScanLine(y));
+        quint16* out = rows.data() + size_t(y) * size_t(w);
+        for (int x = 0; x < w; ++x)
+            out[x] = quint16(qAlpha(in[x]) + (x > 0 ? qAlpha(in[x - 1]) : 0) + (x + 1 < w ? qAlpha(in[x + 1]) : 0));
+    }
+    const int red = colour.red(), green = colour.green(), blue = colour.blue();
+    // The shadow's alpha for a sum over 4, 6 or 9 pixels, times the colour's opacity: a
+    // multiplication and a shift in place of divisions at every pixel.
+    int scale[10] = {};
+    for (const int count : {4, 6, 9})
+        scale[count] = int(65536.0 * colour.alpha() / (255.0 * count) + 0.5);
+    const auto div255 = [](int v) { return (v + 1 + (v >> 8)) >> 8; };
+    QImage result(layer.size(), QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < h; ++y) {
+        const quint16* above = y > 0 ? rows.data() + size_t(y - 1) * size_t(w) : nullptr;
+        const quint16* here = rows.data() + size_t(y) * size_t(w);
+        const quint16* below = y + 1 < h ? rows.data() + size_t(y + 1) * size_t(w) : nullptr;
+        const int spanY = (above ? 1 : 0) + 1 + (below ? 1 : 0);
+        const auto* in = reinterpret_cast<const QRgb*>(layer.constScanLine(y));
+        auto* out = reinterpret_cast<QRgb*>(result.scanLine(y));
+        for (int x = 0; x < w; ++x) {
+            const QRgb top = in[x];
+            const int cover = 255 - qAlpha(top);
+            const int sum = (above ? above[x] : 0) + here[x] + (below ? below[x] : 0);
+            if (cover == 0 || sum == 0) {
+                out[x] = top; // opaque, or nothing around to cast a shadow
+                continue;
+            }
+            const int spanX = (x > 0 ? 1 : 0) + 1 + (x + 1 < w ? 1 : 0);
+            const int shade = (sum * scale[spanX * spanY]) >> 16;
+            // Premultiplied "over": the layer's pixel, then what of the shadow shows through.
+            const int a = div255(shade * cover);
+            out[x] = qRgba(qRed(top) + div255(red * a), qGreen(top) + div255(green * a), qBlue(top) + div255(blue * a),
+                           qAlpha(top) + a);
+        }
+    }
+    return result;
+}
+
 void GalleryItem::drawInRect(QPainter& painter, const QRectF&, bool selected) {
     const KRKThemeManager& theme = KRKThemeManager::sharedInstance();
-    const QImage ring = KRKImage::imageTintedWithColor(
-        KRKImage::themedImageWithName(QStringLiteral("editor-quickStyleSelected56")), theme.vistrelBlueColor());
+    const QImage ring = tintedOnce("editor-quickStyleSelected56", theme.vistrelBlueColor());
     const QSize side = ring.isNull() ? QSize(kThumbnailSide, kThumbnailSide) : ring.size();
     QImage layer(side, QImage::Format_ARGB32_Premultiplied);
     layer.fill(Qt::transparent);
@@ -166,9 +201,7 @@ void GalleryItem::drawInRect(QPainter& painter, const QRectF&, bool selected) {
             cell.drawImage(QRectF(QPointF(0, 0), QSizeF(side)).adjusted(2, 2, -2, -2), ring);
         double opacity = 1.0;
         if (m_isNewGalleryItem) {
-            const QImage badge = KRKImage::imageTintedWithColor(
-                KRKImage::themedImageWithName(QStringLiteral("editor-quickStyleCustom56")), theme.textColor());
-            cell.drawImage(QPointF(0, 0), badge);
+            cell.drawImage(QPointF(0, 0), tintedOnce("editor-quickStyleCustom56", theme.textColor()));
             opacity = 0.6;
         }
         const QImage thumbnail = imageRepresentation();
@@ -182,8 +215,7 @@ void GalleryItem::drawInRect(QPainter& painter, const QRectF&, bool selected) {
     const QColor dark = KRKThemeManager::colorInTheme(QStringLiteral("mainPanelColor"), true);
     const QColor blend((light.red() + dark.red()) / 2, (light.green() + dark.green()) / 2,
                        (light.blue() + dark.blue()) / 2);
-    painter.drawImage(QPointF(0, 0), shadowOf(layer, blend));
-    painter.drawImage(QPointF(0, 0), layer);
+    painter.drawImage(QPointF(0, 0), withShadow(layer, blend));
 }
 
 QImage GalleryItem::dragImageRepresentation() const {

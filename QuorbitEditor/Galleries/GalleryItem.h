@@ -66,6 +66,9 @@ public:
     // selection ring when selected, the mark of a style not yet kept with its thumbnail faded,
     // and the thumbnail inside the ring, all under a soft shadow in the panels' colour.
     void drawInRect(QPainter& painter, const QRectF& rect, bool selected);
+    // A cell's picture over its shadow: blur radius 1 (the mean alpha of the 3 × 3 around each
+    // pixel, fewer at the edges), no offset, in `colour`; premultiplied.
+    static QImage withShadow(const QImage& layer, const QColor& colour);
     // A 56 × 56 picture for a drag, drawn afresh each time; the thumbnail stays as it is.
     QImage dragImageRepresentation() const;
 

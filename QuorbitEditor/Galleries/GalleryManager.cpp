@@ -225,7 +225,11 @@ void GalleryManager::propertyChanged() {
         } else {
             used = createGalleryItemWithGraphic(candidate);
             used->setIsNewGalleryItem(true);
-            addGalleryItem(used);
+            // Added as addGalleryItem does, but without its search for the selection: the
+            // selection is set below, and a second walk over the styles doubled the cost.
+            addObject(used);
+            reloadView();
+            saveGallery();
             m_tempGalleryItems.append(used);
         }
         used->setDocObject(candidate->copy());

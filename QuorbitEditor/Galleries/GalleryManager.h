@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 
+class CutoutStyle;
 class QMimeData;
 class ShapeGraphic;
 class GalleryCollectionView;
@@ -66,6 +67,9 @@ public:
     virtual void clearCanvasSelection() {}
     // The gallery panel bound its manager to the delegate (none when the panel goes).
     virtual void setGalleryManager(GalleryManager* manager) { (void)manager; }
+    // The Cut Out tool's panel chose one of the built-in styles: the tool takes it and the
+    // canvas starts a cut in its direction.
+    virtual void cutoutStyleSelected(const std::shared_ptr<CutoutStyle>& style) { (void)style; }
 };
 
 // The model and controller of one gallery of quick styles: all its items, the part of them the

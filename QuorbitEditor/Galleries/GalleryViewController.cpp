@@ -84,6 +84,11 @@ GalleryViewController::GalleryViewController(GalleryManagerDelegate* toolControl
     viewWillAppear();
 }
 
+GalleryViewController::GalleryViewController(GalleryManagerDelegate* toolController, OwnLayout, QObject* parent)
+    : QObject(parent), m_toolController(toolController), m_layout(Layout::QuickStyles) {
+    m_view = new QWidget;
+}
+
 GalleryViewController::~GalleryViewController() {
     m_searchObservation = {};
     if (m_toolController)
@@ -141,7 +146,8 @@ void GalleryViewController::viewWillAppear() {
 
 void GalleryViewController::updateUIColors() {
     const KRKThemeManager& theme = KRKThemeManager::sharedInstance();
-    m_bottomView->setBackgroundColor(theme.mainPanelColor());
+    if (m_bottomView)
+        m_bottomView->setBackgroundColor(theme.mainPanelColor());
     if (m_favoritesText) {
         QPalette colours = m_favoritesText->palette();
         colours.setColor(QPalette::WindowText, theme.textFadedColor());

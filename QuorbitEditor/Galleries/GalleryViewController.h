@@ -46,6 +46,12 @@ public:
     // while it has no item, letting the hint show through.
     void viewWillAppear();
 
+protected:
+    // A panel that lays out its own view: the tool controller alone, with no gallery, search
+    // or bottom bar.
+    struct OwnLayout {};
+    GalleryViewController(GalleryManagerDelegate* toolController, OwnLayout, QObject* parent = nullptr);
+
 private:
     void updateUIColors();
 

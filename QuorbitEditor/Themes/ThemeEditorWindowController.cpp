@@ -2,23 +2,27 @@
 
 #include "Common/VistrelCommon/Files/FileNameIncrementor.h"
 #include "Common/VistrelCommon/Settings/OnboardingConstants.h"
+#include "Libraries/KorvaneKit/KRKColorPicker.h"
 #include "Libraries/KorvaneKit/KRKThemeManager.h"
+#include "Platform/Core/NotificationCenter.h"
 #include "Platform/Core/StringTables.h"
 #include "Platform/Core/UserDefaults.h"
 #include "Platform/Desktop/Alert.h"
 #include "QuorbitEditor/Annotations/CalloutGraphic.h"
 #include "QuorbitEditor/Annotations/ShapeGraphic.h"
+#include "QuorbitEditor/Controls/ThemedColorWell.h"
 #include "QuorbitEditor/Themes/ToolTheme.h"
 #include "QuorbitEditor/Themes/ToolThemeFiles.h"
 #include "QuorbitEditor/Themes/ToolThemeManager.h"
 
-#include <QColorDialog>
 #include <QDir>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -61,6 +65,14 @@ ThemeEditorWindowController::ThemeEditorWindowController(QWidget* parent) : QDia
     connect(m_nameField, &QLineEdit::textEdited, this, [this] { validateName(); });
     connect(m_cancelButton, &QPushButton::clicked, this, [this] { cancel(); });
     connect(m_createButton, &QPushButton::clicked, this, [this] { create(); });
+    m_pickerClosedObservation = Platform::NotificationCenter::defaultCenter().addObserver(
+        QString::fromLatin1(kKRKColorPickerPopupDidCloseNotification), nullptr, [this](const Platform::Notification&) {
+            // Once the pop-up that closed is gone: a commit makes the rows, and their wells, anew.
+            QTimer::singleShot(0, this, [this] {
+                if (isVisible())
+                    commitWells();
+            });
+        });
 }
 
 ThemeEditorWindowController::~ThemeEditorWindowController() = default;
@@ -139,7 +151,30 @@ bool ThemeEditorWindowController::commitColor(int row, const Platform::Color& co
     return true;
 }
 
+ThemedColorWell* ThemeEditorWindowController::colorWell(int row) const {
+    return row >= 0 && row < m_wells.size() ? m_wells[row].data() : nullptr;
+}
+
+void ThemeEditorWindowController::commitWells() {
+    if (!m_currentTheme)
+        return;
+    // Read first: each commit makes the wells anew. A well still showing the colour its row
+    // was made with has nothing to commit.
+    QList<std::pair<int, QColor>> picked;
+    for (int row = 0; row < m_wells.size(); ++row)
+        if (m_wells[row] && m_wells[row]->color().rgba64() != m_cellColours.value(row).rgba64())
+            picked.append({row, m_wells[row]->color()});
+    for (const auto& [row, colour] : picked) {
+        if (rowIsAddRow(row))
+            continue;
+        if (!commitColor(row, Platform::Color::fromQColor(colour)))
+            if (ThemedColorWell* well = colorWell(row))
+                well->setColor(m_cellColours.value(row));
+    }
+}
+
 void ThemeEditorWindowController::addColor() {
+    commitWells();
     QList<Platform::Color> colours = m_currentTheme->colors();
     colours.append(grey());
     m_currentTheme->setColors(colours);
@@ -193,12 +228,27 @@ QList<GalleryItemRef> ThemeEditorWindowController::previewItems(const Platform::
 }
 
 void ThemeEditorWindowController::reloadTable() {
+    // The old rows go once the new ones hold the focus (hidden before, the focused well would
+    // hand it on to the buttons), and later: a row's button may still be handling its click.
+    QList<QWidget*> oldCells;
     while (QLayoutItem* old = m_rowsLayout->takeAt(0)) {
-        delete old->widget();
+        if (QWidget* cell = old->widget())
+            oldCells.append(cell);
         delete old;
     }
+    const auto dropOldCells = qScopeGuard([&oldCells] {
+        for (QWidget* cell : std::as_const(oldCells)) {
+            cell->hide();
+            cell->deleteLater();
+        }
+    });
+    m_wells.clear();
+    m_cellColours.clear();
     if (!m_currentTheme)
         return;
+    QList<QColor> themeColours;
+    for (const Platform::Color& colour : m_currentTheme->colors())
+        themeColours.append(colour.toQColor());
     // The rows are made anew: the keys go from the name through the rows to the buttons, and
     // the well just added or changed keeps the focus the rebuild took from it.
     QWidget* previous = m_nameField;
@@ -212,6 +262,8 @@ void ThemeEditorWindowController::reloadTable() {
         auto* line = new QHBoxLayout(cell);
         line->setContentsMargins(4, 2, 4, 2);
         if (rowIsAddRow(row)) {
+            m_wells.append(nullptr);
+            m_cellColours.append(QColor());
             auto* add = new QPushButton(QStringLiteral("+"), cell);
             add->setObjectName(QStringLiteral("ThemeAddColorButton"));
             connect(add, &QPushButton::clicked, this, [this] { addColor(); });
@@ -220,15 +272,16 @@ void ThemeEditorWindowController::reloadTable() {
             line->addStretch(1);
         } else {
             const Platform::Color colour = m_currentTheme->colors()[row];
-            auto* well = new QPushButton(cell);
+            auto* well = new ThemedColorWell(cell);
             well->setObjectName(QStringLiteral("ThemeColorWell%1").arg(row));
             well->setFixedSize(44, 28);
-            well->setStyleSheet(QStringLiteral("background-color: %1;").arg(colour.toQColor().name()));
-            connect(well, &QPushButton::clicked, this, [this, row, colour] {
-                const QColor picked = QColorDialog::getColor(colour.toQColor(), this);
-                if (picked.isValid())
-                    commitColor(row, Platform::Color::fromQColor(picked));
-            });
+            well->setDrawingStyle(4);
+            well->setFocusPolicy(Qt::StrongFocus);
+            well->setColor(colour.toQColor());
+            // The theme's colours among the presets of its pop-up.
+            well->setSpecialCaseColors(themeColours);
+            m_wells.append(well);
+            m_cellColours.append(colour.toQColor());
             line->addWidget(well);
             chain(well);
             if (row == m_focusRow)
@@ -247,6 +300,7 @@ void ThemeEditorWindowController::reloadTable() {
             }
         }
         m_rowsLayout->addWidget(cell);
+        cell->show(); // now, so that its well can take the focus below
     }
     chain(m_cancelButton);
     chain(m_createButton);
@@ -299,6 +353,7 @@ bool ThemeEditorWindowController::shouldOverwriteStyles() {
 bool ThemeEditorWindowController::create() {
     if (!m_currentTheme || nameIsDuplicate())
         return false;
+    commitWells();
     m_currentTheme->setName(ToolThemeFiles::strippedThemeName(m_nameField->text()).trimmed());
     if (!m_newThemeMode && m_colorsChanged && !shouldOverwriteStyles())
         return false;

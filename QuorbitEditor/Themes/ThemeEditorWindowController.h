@@ -1,10 +1,12 @@
 #pragma once
 
+#include "Platform/Core/ObserverToken.h"
 #include "Platform/Graphics/Color.h"
 #include "QuorbitEditor/Galleries/GalleryItem.h"
 
 #include <QDialog>
 #include <QList>
+#include <QPointer>
 
 #include <functional>
 #include <memory>
@@ -13,10 +15,12 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QVBoxLayout;
+class ThemedColorWell;
 class ToolTheme;
 
 // The window that makes a new tool theme or changes the current one: a name and up to eight
-// colours, each previewed on four callouts. Saving regenerates the quick styles from the colours
+// colours, each in a colour well and previewed on four callouts. A well's colour is taken when
+// its pop-up or the shared colour picker closes, and before an add or a save. Saving regenerates the quick styles from the colours
 // (after a warning when an existing theme's colours changed); a rename alone only renames.
 class ThemeEditorWindowController : public QDialog {
     Q_OBJECT
@@ -42,6 +46,10 @@ public:
     // A row's colour picked in its well: taken when no other colour of the theme is the same,
     // else refused with "This color is already in use. Please select another color.".
     bool commitColor(int row, const Platform::Color& color);
+    // Every row's well colour committed as above; a refused one goes back to its row's colour.
+    void commitWells();
+    // The row's well; none for the add row.
+    ThemedColorWell* colorWell(int row) const;
     void addColor();
     void deleteColor(int row);
     // The four preview callouts of a colour.
@@ -77,5 +85,9 @@ private:
     // The row whose colour well takes the keyboard focus once the table is rebuilt (the row just
     // added or changed), or -1.
     int m_focusRow = -1;
+    // Per row: its well and the colour it was made with (what a commit compares with).
+    QList<QPointer<ThemedColorWell>> m_wells;
+    QList<QColor> m_cellColours;
+    Platform::ObserverToken m_pickerClosedObservation;
     DidChangeTheme m_didChangeTheme;
 };

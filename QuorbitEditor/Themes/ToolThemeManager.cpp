@@ -12,6 +12,7 @@
 #include "Platform/Core/UserDefaults.h"
 #include "Platform/Desktop/Alert.h"
 #include "QuorbitEditor/Annotations/ShapeGraphic.h"
+#include "QuorbitEditor/Themes/FavoriteStyles.h"
 #include "QuorbitEditor/Themes/ThemeResources.h"
 #include "QuorbitEditor/Themes/ToolThemeFiles.h"
 #include "QuorbitEditor/Utilities/VersionCalculator.h"
@@ -92,6 +93,9 @@ ToolThemeManager* s_current = nullptr;
 
 ToolThemeManager& ToolThemeManager::shared() {
     static ToolThemeManager* manager = [] {
+        // The favourites first: a theme marks its favourite styles as it loads, and a star
+        // given before the Favorites tool was ever chosen must reach their store.
+        FavoriteStylesManager::shared();
         auto* created = new ToolThemeManager(URLVistrelDirectories::directoryInShareGroupContainerNamed(QStringLiteral("Themes")));
         install(created);
         created->start();

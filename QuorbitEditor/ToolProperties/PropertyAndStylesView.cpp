@@ -5,6 +5,7 @@
 #include "QuorbitEditor/Annotations/ShapeGraphic.h"
 #include "QuorbitEditor/EditorCanvas/ImageController.h"
 #include "QuorbitEditor/EditorCanvas/SelectionNotifyingArrayController.h"
+#include "QuorbitEditor/Galleries/CutoutGalleryViewController.h"
 #include "QuorbitEditor/Galleries/GalleryManager.h"
 #include "QuorbitEditor/Galleries/GalleryViewController.h"
 #include "QuorbitEditor/Themes/FavoriteStyles.h"
@@ -29,15 +30,17 @@ void pin(QWidget* child, QWidget* container) {
     layout->addWidget(child);
 }
 
-// The gallery panel a tool asks for: the favourites for the Favorites tool, the quick styles for
-// every tool that keeps them. The stamp, Simplify and cut-out galleries are not built yet, and
-// their tools show no gallery.
+// The gallery panel a tool asks for: the favourites for the Favorites tool, the buttons of the
+// cut-out styles for the Cut Out tool, the quick styles for every tool that keeps them. The stamp
+// and Simplify galleries are not built yet, and their tools show no gallery.
 std::unique_ptr<GalleryViewController> galleryForTool(const BaseTool* tool, ToolController* tools) {
     if (!tool || !tools)
         return nullptr;
     if (tool->toolType() == ShapeGraphic::ToolFavorites)
         return std::make_unique<GalleryViewController>(tools, std::make_unique<FavoritesGalleryManager>(),
                                                        GalleryViewController::Layout::Favorites);
+    if (tool->toolType() == ShapeGraphic::ToolCutOut)
+        return std::make_unique<CutoutGalleryViewController>(tools);
     if (!tool->canAddGalleryItem())
         return nullptr;
     return std::make_unique<GalleryViewController>(tools, std::make_unique<GalleryManager>());

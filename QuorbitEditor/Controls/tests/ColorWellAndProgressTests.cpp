@@ -7,6 +7,7 @@
 #include "QuorbitEditor/Controls/ThemedColorWell.h"
 #include "TestSupport/TestSupport.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QLabel>
 #include <QProgressBar>
@@ -103,6 +104,27 @@ QSpinBox* pickerSpinBox(KRKColorPicker* picker, const QString& label) {
 
 // One session of the picker, driven by real key events each of which would close an undo
 // group of its own, is one undo step on the document where it began.
+TEST(ThemedColorWell, AWellThatTakesTheFocusOpensItsPopUpWithSpaceOrReturnAndOtherKeysPass) {
+    QWidget window;
+    auto* well = new ThemedColorWell(&window);
+    well->setFocusPolicy(Qt::StrongFocus);
+    window.show();
+    for (const Qt::Key key : {Qt::Key_Space, Qt::Key_Return, Qt::Key_Enter}) {
+        QTest::keyClick(well, key);
+        QWidget* popup = QApplication::activePopupWidget();
+        ASSERT_NE(popup, nullptr) << key;
+        EXPECT_EQ(popup->parentWidget(), well) << key;
+        popup->close();
+        drain();
+        EXPECT_EQ(QApplication::activePopupWidget(), nullptr) << key;
+    }
+    QTest::keyClick(well, Qt::Key_A);
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr) << "a letter opens nothing";
+    well->setEnabled(false);
+    QTest::keyClick(well, Qt::Key_Space);
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr) << "a disabled well stays shut";
+}
+
 TEST(ThemedColorWell, PickerSessionIsOneUndoStepOnTheDocumentWhereItBegan) {
     auto first = std::make_shared<Platform::UndoManager>();
     auto second = std::make_shared<Platform::UndoManager>();

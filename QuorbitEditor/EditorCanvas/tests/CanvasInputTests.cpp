@@ -13,6 +13,8 @@
 #include "QuorbitEditor/Annotations/SelectionGraphic.h"
 #include "QuorbitEditor/Canvas/ObjectSnap.h"
 #include "QuorbitEditor/Document/ImageDocument.h"
+#include "QuorbitEditor/Document/PasteboardManager.h"
+#include "QuorbitEditor/EditorCanvas/GraphicsHelpers.h"
 #include "QuorbitEditor/EditorCanvas/CanvasHostWindow.h"
 #include "QuorbitEditor/EditorCanvas/EffectsControllerProtocol.h"
 #include "QuorbitEditor/EditorCanvas/EditorCanvasRegistration.h"
@@ -23,7 +25,10 @@
 #include "QuorbitEditor/EditorCanvas/SelectionNotifyingArrayController.h"
 #include "QuorbitEditor/EditorCanvas/tests/ToolControllerDouble.h"
 
+#include <QApplication>
+#include <QDragEnterEvent>
 #include <QImage>
+#include <QMimeData>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QTest>
@@ -436,6 +441,36 @@ TEST(ViewEvents, PressesAndKeysReachTheControllerAtCanvasPoints) {
     // Escape with nothing selected switches to the Move tool.
     QTest::keyClick(window.scrollView(), Qt::Key_Escape);
     EXPECT_EQ(tools->toolType(), kMoveTool);
+}
+
+TEST(ViewEvents, ADragOfObjectsReachesTheViewThroughTheScrollAreaAndDropsWhereReleased) {
+    QuorbitEditorCanvas::registerAll();
+    auto document = whiteCanvasDocument();
+    CanvasHostWindow window(document, QSize(700, 500));
+    window.show();
+    EditorImageView* view = window.view();
+    view->zoomToActualSize();
+    QMimeData data;
+    data.setData(PasteboardManager::objectsType(),
+                 PasteboardManager::archivedObjects({objectOfTool(QRectF(10, 10, 40, 30), kShapeTool)}));
+    const QPoint at = view->widgetPointForViewPoint(QPointF(300, 200)).toPoint();
+    // As the window delivers them: to the widget under the pointer, the view.
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    enter.ignore();
+    QApplication::sendEvent(view, &enter);
+    EXPECT_TRUE(enter.isAccepted()) << "the view takes copied objects";
+    QDragMoveEvent move(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    move.ignore();
+    QApplication::sendEvent(view, &move);
+    EXPECT_TRUE(move.isAccepted());
+    QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    drop.ignore();
+    QApplication::sendEvent(view, &drop);
+    EXPECT_TRUE(drop.isAccepted());
+    ASSERT_EQ(document->objects().size(), 1) << "the dropped object is placed";
+    const QRectF box = GraphicsHelpers::boundingBoxOfObjects(document->objects());
+    EXPECT_NEAR(box.center().x(), 300, 1);
+    EXPECT_NEAR(box.center().y(), 200, 1);
 }
 
 TEST(ViewEvents, TheGuideLineIsDrawnAcrossTheCanvasInTheAccentColour) {

@@ -9,6 +9,8 @@
 #include "Platform/Desktop/MemoryPasteboard.h"
 #include "QuorbitEditor/Document/PasteboardManager.h"
 #include "QuorbitEditor/Document/QuorbitPboardReader.h"
+#include "QuorbitEditor/Annotations/CutoutStyle.h"
+#include "QuorbitEditor/Galleries/CutoutGalleryViewController.h"
 #include "QuorbitEditor/Galleries/GalleryCollectionView.h"
 #include "QuorbitEditor/Galleries/GalleryManager.h"
 #include "QuorbitEditor/Galleries/GalleryViewController.h"
@@ -19,6 +21,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QMimeData>
+#include <QToolButton>
 
 using Platform::Color;
 
@@ -490,3 +493,77 @@ TEST_F(GalleryTest, ThePanelBindsItsManagerAndTheMessagePanelKeepsItsPadding) {
     EXPECT_EQ(message.messageLabel()->text(), QStringLiteral("Another"));
     EXPECT_EQ(message.padding(), QMargins(10, 10, 10, 10));
 }
+
+namespace {
+
+TEST_F(GalleryTest, TheCutOutPanelsEightButtonsChooseTheirStylesAndShowTheTools) {
+    struct Recording : FakeDelegate {
+        void cutoutStyleSelected(const std::shared_ptr<CutoutStyle>& style) override { chosen.append(style); }
+        QList<std::shared_ptr<CutoutStyle>> chosen;
+    } owner;
+    CutoutGalleryViewController panel(&owner);
+    ASSERT_EQ(panel.cutoutButtons().size(), 8);
+    EXPECT_EQ(panel.galleryManager(), nullptr) << "no gallery";
+    const auto onButtons = [&] {
+        QStringList on;
+        for (const QAbstractButton* button : panel.cutoutButtons())
+            if (button->isChecked())
+                on << button->objectName();
+        return on;
+    };
+    EXPECT_TRUE(onButtons().isEmpty());
+    struct Case {
+        const char* button;
+        quint64 direction;
+        quint64 edge;
+        qint64 gap;
+    };
+    const Case cases[] = {
+        {"hNoGap", CutoutStyle::Horizontal, CutoutStyle::NoEdge, 0},
+        {"hTornGap", CutoutStyle::Horizontal, CutoutStyle::TornPaper, 20},
+        {"hSawGap", CutoutStyle::Horizontal, CutoutStyle::Shark, 20},
+        {"hSineGap", CutoutStyle::Horizontal, CutoutStyle::Wave, 20},
+        {"vNoGap", CutoutStyle::Vertical, CutoutStyle::NoEdge, 0},
+        {"vTornGap", CutoutStyle::Vertical, CutoutStyle::TornPaper, 20},
+        {"vSawGap", CutoutStyle::Vertical, CutoutStyle::Shark, 20},
+        {"vSineGap", CutoutStyle::Vertical, CutoutStyle::Wave, 20},
+    };
+    // A click on each: that button alone is on, and the tool controller gets its style.
+    for (int tag = 0; tag < 8; ++tag) {
+        QAbstractButton* button = panel.cutoutButtons()[tag];
+        EXPECT_EQ(button->objectName(), QString::fromLatin1(cases[tag].button));
+        EXPECT_EQ(button->property(CutoutGalleryViewController::kTagProperty).toInt(), tag);
+        button->click();
+        EXPECT_EQ(onButtons(), QStringList{QString::fromLatin1(cases[tag].button)});
+        ASSERT_EQ(owner.chosen.size(), tag + 1);
+        EXPECT_EQ(owner.chosen.last()->direction(), cases[tag].direction) << cases[tag].button;
+        EXPECT_EQ(owner.chosen.last()->effectStyle(), cases[tag].edge) << cases[tag].button;
+        EXPECT_EQ(owner.chosen.last()->cutoutGap(), cases[tag].gap) << cases[tag].button;
+    }
+    panel.cutoutButtons()[7]->click();
+    EXPECT_EQ(onButtons(), QStringList{QStringLiteral("vSineGap")}) << "a click on the button that is on keeps it on";
+    EXPECT_EQ(owner.chosen.size(), 9);
+
+    // The tool's style shows: the pattern size is not compared.
+    CutoutStyle verticalSaw(CutoutStyle::Vertical, CutoutStyle::Shark, 20);
+    verticalSaw.setSize(30);
+    panel.updateForCutoutStyle(&verticalSaw);
+    EXPECT_EQ(onButtons(), QStringList{QStringLiteral("vSawGap")});
+    const CutoutStyle own(CutoutStyle::Horizontal, CutoutStyle::Wave, 7);
+    panel.updateForCutoutStyle(&own);
+    panel.updateForCutoutStyle(nullptr);
+    EXPECT_EQ(onButtons(), QStringList{QStringLiteral("vSawGap")}) << "a style of none of the buttons changes nothing";
+
+    // Anything but one of the buttons, or no tool controller, chooses nothing.
+    QObject stranger;
+    panel.cutoutStyleSelected(&stranger);
+    QToolButton stray;
+    stray.setProperty(CutoutGalleryViewController::kTagProperty, 9);
+    panel.cutoutStyleSelected(&stray);
+    panel.setToolController(nullptr);
+    panel.cutoutButtons()[1]->click();
+    EXPECT_EQ(onButtons(), QStringList{QStringLiteral("vSawGap")}) << "the clicked button's toggle is undone";
+    EXPECT_EQ(owner.chosen.size(), 9);
+}
+
+} // namespace

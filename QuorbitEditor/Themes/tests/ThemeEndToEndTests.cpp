@@ -6,6 +6,9 @@
 #include "QuorbitEditor/Annotations/LineGraphic.h"
 #include "QuorbitEditor/Annotations/RegularPolygonGraphic.h"
 #include "QuorbitEditor/App/tests/EditorTestSupport.h"
+#include "QuorbitEditor/App/tests/ToolbarPictures.h"
+#include "QuorbitEditor/Themes/FavoriteStyles.h"
+#include "Libraries/KorvaneKit/KRKThemeManager.h"
 #include "QuorbitEditor/Document/DocumentRegistration.h"
 #include "QuorbitEditor/Themes/GalleryStyleManager.h"
 #include "QuorbitEditor/Themes/ToolTheme.h"
@@ -108,6 +111,10 @@ protected:
         defaults.removeObjectForKey(QStringLiteral("RegularPolygonToolSettingsKey"));
         prepare(defaults);
         defaults.synchronize();
+        startEditor();
+    }
+
+    void startEditor() {
         editor = std::make_unique<EditorProcess>(QStringList{project});
         ASSERT_TRUE(waitFor([&] {
             window = windowTitled(editor->pid(), "Themed");
@@ -389,6 +396,16 @@ QRect styleOnScreen(const QImage& shot, const QRect& canvas, const QColor& colou
     return box;
 }
 
+// The box of the canvas' pixels in a colour.
+QRect styleOnCanvas(const QImage& shot, const QRect& canvas, const QColor& colour) {
+    QRect box;
+    for (int y = canvas.top(); y <= canvas.bottom(); ++y)
+        for (int x = canvas.left(); x <= canvas.right(); ++x)
+            if (near(QColor(shot.pixel(x, y)), colour, 12))
+                box |= QRect(x, y, 1, 1);
+    return box;
+}
+
 const QColor kBasicThirdColour(0xFD, 0xD8, 0x35);
 const QColor kUrbanFourthColour(0xF6, 0xAE, 0x2D);
 
@@ -445,6 +462,116 @@ TEST_F(ThemesInTheEditor, AClickedQuickStyleRestylesTheSelectedArrowAndTheNextOn
         return near(QColor(shot.pixel(canvas.left() + 200, second)), kBasicThirdColour);
     }));
     keepWholeScreenshot(shot, "gallery-restyled.png");
+}
+
+TEST_F(ThemesInTheEditor, AQuickStyleDraggedOntoTheCanvasDrawsAnArrowThere) {
+    key("ctrl+shift+a");
+    QImage shot;
+    QRect third;
+    ASSERT_TRUE(waitFor([&] {
+        shot = screenshot();
+        third = styleOnScreen(shot, canvas, kBasicThirdColour);
+        return third.width() > 10 && third.height() > 10;
+    })) << "the Basic theme's third arrow style in the sidebar";
+    const QPoint target(canvas.left() + 300, canvas.top() + 200);
+    dragOnScreen(third.center(), target, 24);
+    QList<std::shared_ptr<LineGraphic>> lines;
+    ASSERT_TRUE(waitFor([&] {
+        lines = saveExpecting<LineGraphic>(1);
+        return lines.size() == 1;
+    })) << "one arrow dropped";
+    ASSERT_TRUE(lines[0]->strokeColor());
+    EXPECT_TRUE(near(lines[0]->strokeColor()->toQColor(), kBasicThirdColour, 2)) << "in the dragged style";
+    ASSERT_TRUE(waitFor([&] {
+        shot = screenshot();
+        return styleOnCanvas(shot, canvas, kBasicThirdColour).contains(target);
+    })) << "drawn on the canvas around the drop";
+    keepWholeScreenshot(shot, "gallery-dragged-onto-canvas.png");
+}
+
+// The editor started with no favourite styles.
+class FavoritesInTheEditor : public ThemesInTheEditor {
+protected:
+    void prepare(Platform::UserDefaults& defaults) override {
+        QFile::remove(favoritesFile());
+        defaults.removeObjectForKey(QString::fromLatin1(FavoriteStylesManager::kLastSelectedStyleKey));
+    }
+    static QString favoritesFile() {
+        return QDir(URLVistrelDirectories::vistrelSharedGroupContainerURL())
+            .filePath(QString::fromLatin1(FavoriteStylesManager::kFileName));
+    }
+    // The colours of the stored favourites.
+    static QList<QColor> storedFavourites() {
+        QList<QColor> colours;
+        if (const auto theme = ToolTheme::unarchiveThemeAtPath(favoritesFile()))
+            for (const GalleryItemRef& item : theme->toolStyles())
+                if (item->docObject() && item->docObject()->strokeColor())
+                    colours.append(item->docObject()->strokeColor()->toQColor());
+        return colours;
+    }
+    // The Favorites button of the toolbar, found by its picture.
+    void chooseFavoritesTool() {
+        QPoint button;
+        ASSERT_TRUE(waitFor([&] {
+            const QImage shot = screenshot();
+            button = findPicture(shot, QStringLiteral("editor-favoritesTool"), 24,
+                                 QRect(0, 0, shot.width(), canvas.top()), KRKThemeManager::sharedInstance().textColor());
+            return !button.isNull();
+        })) << "the Favorites button on the toolbar";
+        clickOnScreen(button);
+    }
+};
+
+TEST_F(FavoritesInTheEditor, AStarredStyleShowsUnderFavoritesDrawsAndIsStillThereAfterARestart) {
+    key("ctrl+shift+a");
+    QImage shot;
+    QRect third;
+    ASSERT_TRUE(waitFor([&] {
+        shot = screenshot();
+        third = styleOnScreen(shot, canvas, kBasicThirdColour);
+        return third.width() > 10 && third.height() > 10;
+    })) << "the Basic theme's third arrow style in the sidebar";
+    // Its menu's "Add to Favorites", after "Reset Default Quick Styles" and a separator.
+    const QList<quint32> before = visibleWindows(editor->pid());
+    TestSupport::runTool("xdotool", {"mousemove", "--sync", QString::number(third.center().x()), QString::number(third.center().y())});
+    TestSupport::runTool("xdotool", {"click", "3"});
+    ASSERT_TRUE(waitFor([&] { return visibleWindows(editor->pid()).size() > before.size(); })) << "the style's menu";
+    xdotool({"key", "Down", "Down", "Return"});
+    ASSERT_TRUE(waitFor([&] {
+        const QList<QColor> stored = storedFavourites();
+        return stored.size() == 1 && near(stored[0], kBasicThirdColour, 2);
+    })) << "the style is stored among the favourites";
+
+    // Under the Favorites tool the gallery holds that style alone; chosen, it draws.
+    chooseFavoritesTool();
+    QRect favourite;
+    ASSERT_TRUE(waitFor([&] {
+        shot = screenshot();
+        favourite = styleOnScreen(shot, canvas, kBasicThirdColour);
+        return favourite.width() > 10 && !styleOnScreen(shot, canvas, kBasicFirstColour).isValid();
+    })) << "the favourite in the Favorites gallery, the other arrows gone";
+    keepWholeScreenshot(shot, "gallery-favorites.png");
+    clickOnScreen(favourite.center());
+    const int axis = canvas.top() + 200;
+    dragOnScreen(QPoint(canvas.left() + 100, axis), QPoint(canvas.left() + 400, axis), 12);
+    QList<std::shared_ptr<LineGraphic>> lines;
+    ASSERT_TRUE(waitFor([&] {
+        lines = saveExpecting<LineGraphic>(1);
+        return lines.size() == 1;
+    })) << "an arrow drawn with the Favorites tool";
+    ASSERT_TRUE(lines[0]->strokeColor());
+    EXPECT_TRUE(near(lines[0]->strokeColor()->toQColor(), kBasicThirdColour, 2)) << "in the favourite's style";
+
+    // A new start: the favourite is still in the Favorites gallery.
+    ASSERT_TRUE(editor->quit(window));
+    startEditor();
+    key("ctrl+shift+a"); // from the Arrow tool, whichever tool the editor came back with
+    chooseFavoritesTool();
+    EXPECT_TRUE(waitFor([&] {
+        shot = screenshot();
+        return styleOnScreen(shot, canvas, kBasicThirdColour).width() > 10 &&
+               !styleOnScreen(shot, canvas, kBasicFirstColour).isValid();
+    })) << "the favourite after a restart";
 }
 
 TEST_F(ThemesInTheEditor, SwitchingToUrbanChangesTheQuickStylesThumbnails) {
@@ -538,26 +665,38 @@ TEST_F(ThemesInTheEditor, NewThemeWithThreeColoursMakesACurrentThemeWhoseArrowsC
     xdotool({"key", "--clearmodifiers", "ctrl+a"});
     xdotool({"type", "--delay", "20", "Trio"});
 
-    // Each colour through its well's colour dialog, typed into its HTML field; the keys go from
-    // the name to the first well, and a well added or changed keeps the focus.
+    // Each colour through its well: Space opens the well's pop-up of presets, Space on its
+    // "Colors..." button the shared colour picker, where the colour is typed into the HTML
+    // field; Escape closes the picker and the row takes the colour (its previews show it). The
+    // keys go from the name to the first well, and a well added or changed keeps the focus.
     const QList<QColor> colours{QColor(0xD8, 0x1B, 0x60), QColor(0x43, 0xA0, 0x47), QColor(0x1E, 0x88, 0xE5)};
+    const auto shownInEditor = [&](const QColor& colour) {
+        const QImage shown = QGuiApplication::primaryScreen()->grabWindow(editorWindow).toImage();
+        int count = 0;
+        for (int y = 0; y < shown.height(); ++y)
+            for (int x = 0; x < shown.width(); ++x)
+                count += near(QColor(shown.pixel(x, y)), colour, 6) ? 1 : 0;
+        return count;
+    };
     const auto pickInDialog = [&](const QColor& colour) {
         const QList<quint32> shown = visibleWindows(editor->pid());
         xdotool({"key", "space"});
-        quint32 dialog = 0;
+        ASSERT_TRUE(waitFor([&] { return visibleWindows(editor->pid()).size() > shown.size(); })) << "the well's pop-up";
+        xdotool({"key", "space"});
+        quint32 picker = 0;
         ASSERT_TRUE(waitFor([&] {
-            for (quint32 w : visibleWindows(editor->pid()))
-                if (!shown.contains(w))
-                    dialog = w;
-            return dialog != 0;
-        })) << "the colour dialog";
-        xdotool({"windowactivate", "--sync", QString::number(dialog)});
+            picker = windowTitled(editor->pid(), "Colors");
+            return picker != 0;
+        })) << "the colour picker";
+        xdotool({"windowactivate", "--sync", QString::number(picker)});
         xdotool({"key", "--clearmodifiers", "alt+h"});
         xdotool({"key", "--clearmodifiers", "ctrl+a"});
         xdotool({"type", "--delay", "20", colour.name()});
-        xdotool({"key", "Return"});
-        ASSERT_TRUE(waitFor([&] { return !visibleWindows(editor->pid()).contains(dialog); })) << "the dialog closes";
+        xdotool({"key", "Escape"});
+        ASSERT_TRUE(waitFor([&] { return windowTitled(editor->pid(), "Colors") == 0; })) << "the picker closes";
         xdotool({"windowactivate", "--sync", QString::number(editorWindow)});
+        // The well alone is some 700 pixels; the previews of a taken colour many more.
+        ASSERT_TRUE(waitFor([&] { return shownInEditor(colour) > 1500; })) << "the row takes " << qPrintable(colour.name());
     };
     xdotool({"key", "Tab"}); // the first well
     pickInDialog(colours[0]);

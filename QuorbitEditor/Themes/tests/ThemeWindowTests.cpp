@@ -5,7 +5,10 @@
 
 #include "Common/VistrelCommon/Controls/StackablePopUpButton.h"
 #include "Common/VistrelCommon/Controls/StackablePopUpMenuItem.h"
+#include "Libraries/KorvaneKit/KRKColorPicker.h"
+#include "Platform/Core/NotificationCenter.h"
 #include "Platform/Core/UserDefaults.h"
+#include "QuorbitEditor/Controls/ThemedColorWell.h"
 #include "QuorbitEditor/Themes/PropertyAndStylesSplitView.h"
 #include "QuorbitEditor/Themes/QuickStyleExportSheet.h"
 #include "QuorbitEditor/Themes/ThemeChooserViewController.h"
@@ -14,6 +17,7 @@
 #include "QuorbitEditor/Themes/ToolThemeManager.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
@@ -210,6 +214,54 @@ TEST_F(ThemeWindows, TheEditorsRowsAddRowAndColours) {
     EXPECT_EQ(editor.currentTheme()->colors().size(), 4);
     editor.deleteColor(7);
     EXPECT_EQ(editor.currentTheme()->colors().size(), 4) << "a row outside the list";
+}
+
+TEST_F(ThemeWindows, EachColourIsAWellWhoseChoiceIsTakenWhenItsPopUpClosesOrBeforeASave) {
+    ThemeEditorWindowController editor;
+    editor.showWithTheme(nullptr);
+    editor.currentTheme()->setColors({Color::rgb(1, 0, 0), Color::rgb(0, 0, 1)});
+    editor.addColor(); // a grey third row
+    ASSERT_EQ(editor.numberOfRows(), 4);
+    ASSERT_TRUE(editor.colorWell(0) && editor.colorWell(1) && editor.colorWell(2));
+    EXPECT_EQ(editor.colorWell(3), nullptr) << "the add row has no well";
+    EXPECT_EQ(editor.colorWell(1)->color(), QColor(0, 0, 255));
+    EXPECT_EQ(editor.colorWell(1)->specialCaseColors()->size(), 3) << "the theme's colours among the presets";
+    EXPECT_EQ(editor.colorWell(1)->focusPolicy(), Qt::StrongFocus) << "reached from the keyboard";
+    const auto closePopUp = [] {
+        Platform::NotificationCenter::defaultCenter().post(QString::fromLatin1(kKRKColorPickerPopupDidCloseNotification));
+        QCoreApplication::processEvents(); // the commit waits for the pop-up to be gone
+    };
+
+    // A pick in the well is the row's colour only once the pop-up (or the picker) closes.
+    editor.colorWell(1)->setColor(QColor(0, 255, 0));
+    EXPECT_EQ(editor.currentTheme()->colors()[1], Color::rgb(0, 0, 1));
+    closePopUp();
+    EXPECT_EQ(editor.currentTheme()->colors()[1].toQColor(), QColor(0, 255, 0));
+    EXPECT_TRUE(editor.colorsChanged());
+    ASSERT_TRUE(editor.colorWell(1));
+    EXPECT_EQ(editor.colorWell(1)->color(), QColor(0, 255, 0)) << "the rebuilt row shows it";
+
+    // A colour another row has is refused with the alert, and the well goes back.
+    editor.colorWell(2)->setColor(QColor(255, 0, 0));
+    closePopUp();
+    ASSERT_EQ(Alert::recordedAlerts().size(), 1);
+    EXPECT_EQ(Alert::recordedAlerts().first().messageText, ThemeEditorWindowController::duplicateColorMessage());
+    EXPECT_EQ(editor.currentTheme()->colors()[2], Color::rgb(0.5, 0.5, 0.5));
+    EXPECT_EQ(editor.colorWell(2)->color(), Color::rgb(0.5, 0.5, 0.5).toQColor());
+
+    // Add and Create take what the wells show first, with no pop-up closed.
+    editor.colorWell(2)->setColor(QColor(255, 255, 0));
+    editor.addColor();
+    EXPECT_EQ(editor.currentTheme()->colors()[2].toQColor(), QColor(255, 255, 0));
+    EXPECT_EQ(editor.currentTheme()->colors().size(), 4);
+    editor.colorWell(3)->setColor(QColor(0, 255, 255));
+    editor.nameField()->setText(QStringLiteral("Wells"));
+    ASSERT_TRUE(editor.create());
+    manager->waitUntilSaved();
+    const auto saved = ToolTheme::unarchiveThemeAtPath(manager->themeFilePath(QStringLiteral("Wells")));
+    ASSERT_TRUE(saved);
+    ASSERT_EQ(saved->colors().size(), 4);
+    EXPECT_EQ(saved->colors()[3].toQColor(), QColor(0, 255, 255));
 }
 
 TEST_F(ThemeWindows, ANewThemeGetsAFreeNameAndItsColoursStyles) {

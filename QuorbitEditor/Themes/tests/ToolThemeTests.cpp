@@ -245,6 +245,37 @@ TEST_F(GalleryItems, TheThumbnailFollowsItsObjectAndTheDragImageAndTooltipLeaveI
     EXPECT_FALSE(item->isDirty());
 }
 
+TEST(GalleryCellShadow, EachPixelIsTheLayerOverTheMeanAlphaAroundIt) {
+    // Opaque white in a corner, at an edge and inside, one half-transparent red pixel, on a
+    // transparent 6 × 5 layer; the shadow in a grey at 80% opacity.
+    QImage layer(6, 5, QImage::Format_ARGB32_Premultiplied);
+    layer.fill(Qt::transparent);
+    layer.setPixel(0, 0, qRgba(255, 255, 255, 255));
+    layer.setPixel(5, 2, qRgba(255, 255, 255, 255));
+    layer.setPixel(2, 2, qRgba(255, 255, 255, 255));
+    layer.setPixel(3, 3, qPremultiply(qRgba(255, 0, 0, 128)));
+    const QColor grey(100, 100, 100, 204);
+    const QImage shown = GalleryItem::withShadow(layer, grey);
+    ASSERT_EQ(shown.size(), layer.size());
+    for (int y = 0; y < 5; ++y)
+        for (int x = 0; x < 6; ++x) {
+            int sum = 0, count = 0;
+            for (int yy = std::max(0, y - 1); yy <= std::min(4, y + 1); ++yy)
+                for (int xx = std::max(0, x - 1); xx <= std::min(5, x + 1); ++xx) {
+                    sum += qAlpha(layer.pixel(xx, yy));
+                    ++count;
+                }
+            const double shade = double(sum) / count * grey.alpha() / 255;
+            const QRgb top = layer.pixel(x, y);
+            const double through = shade * (255 - qAlpha(top)) / 255;
+            const QRgb seen = shown.pixel(x, y);
+            SCOPED_TRACE(testing::Message() << "at " << x << ", " << y);
+            EXPECT_NEAR(qAlpha(seen), qAlpha(top) + through, 1.5);
+            EXPECT_NEAR(qRed(seen), qRed(top) + grey.red() * through / 255, 1.5);
+            EXPECT_NEAR(qBlue(seen), qBlue(top) + grey.blue() * through / 255, 1.5);
+        }
+}
+
 TEST_F(GalleryItems, TheCellShowsTheRingWhenSelectedAndFadesAStyleNotYetKept) {
     const QColor blue = KRKThemeManager::sharedInstance().vistrelBlueColor();
     const auto near = [](QRgb pixel, const QColor& colour) {
