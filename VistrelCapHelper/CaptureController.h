@@ -4,6 +4,7 @@
 #include "Libraries/KRVRegionSelection/RegionSelectorController.h"
 #include "Platform/Desktop/Screens.h"
 #include "Platform/Graphics/Bitmap.h"
+#include "VistrelCapHelper/WheelScrollingCapturer.h"
 
 #include <QDateTime>
 #include <QImage>
@@ -17,6 +18,7 @@
 #include <optional>
 
 class OverlayHost;
+class BaseScrollingCaptureCreator;
 
 // What a capture reports back, once.
 class CaptureStatusListener {
@@ -42,6 +44,8 @@ struct CaptureControllerEnvironment {
     std::function<QImage(QPointF* hotSpot)> cursorImage;
     // Other programs' accessibility trees, for scrolling areas; the desktop's when null.
     Platform::Accessibility::AccessibilityService* accessibility = nullptr;
+    // What scrolling captures scroll and grab with; the desktop's where unset.
+    WheelScrollingCapturer::Environment scrolling;
 };
 
 // Runs one capture: opens the selection overlay in the wanted mode (or takes the full
@@ -92,6 +96,10 @@ public:
     bool showAccessibilityPrompt() override;
     bool selectRects(const QList<QRectF>& rects) override;
     bool selectMenus(const QList<MenuRef>& menus) override;
+    bool selectScrollingWindowId(qint32 windowID, const AccessibilityElementRef& area, qint32 direction) override;
+
+    // The scrolling capture running now, for its stop and cancel; null when none runs.
+    BaseScrollingCaptureCreator* currentScrollingCapture() const { return m_scrollingCreator.get(); }
 
     static QString zeroSizeText();
     static QString noScreenText();
@@ -103,6 +111,8 @@ private:
     void captureScreen(quint64 index);
     void captureRects(const QList<QRectF>& rects);
     void captureMenus(const QList<MenuRef>& menus);
+    void captureScrolling(qint32 windowID, const AccessibilityElementRef& area, qint32 direction);
+    void finishScrolling(const Platform::Bitmap& image, const WindowInfoRef& window, const QRectF& area);
     void addCursorForCaptureRect(const QRectF& rect);
     void recordMetadataFromRect(const QRectF& rect);
     void recordMetadataFromWindow(const WindowInfo* window);
@@ -124,4 +134,5 @@ private:
     std::optional<Platform::Bitmap> m_cursorImage;
     QPointF m_cursorLocation;
     bool m_reported = false;
+    std::shared_ptr<BaseScrollingCaptureCreator> m_scrollingCreator;
 };

@@ -38,6 +38,7 @@
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QThread>
 
 #include <functional>
@@ -1248,4 +1249,75 @@ TEST_F(CaptureProgram, TheScrollKeyWithoutAccessibilityEndsTheOverlayAndShowsThe
     const QPoint away = shown.contains(700, 1500) ? QPoint(1300, 1700) : QPoint(700, 1500);
     EXPECT_TRUE(TestSupport::waitUntil([&] { return grabRoot().pixel(away) == before.pixel(away); }, 10s));
     EXPECT_TRUE(pendingCaptures().isEmpty());
+}
+
+namespace {
+
+// A document of 800 × 6000 pixels scrolled in an 800 × 600 viewport under a fixed bar of 48,
+// its rendering written where the test can read it; in root pixels.
+struct DocumentScene {
+    explicit DocumentScene(const QString& folder)
+        : path(QDir(folder).filePath(QStringLiteral("doc.png"))),
+          window({QStringLiteral("--document"), QStringLiteral("800x6000"), QStringLiteral("--seed"),
+                  QStringLiteral("7"), QStringLiteral("--header"), QString::number(kBar),
+                  QStringLiteral("--write-document"), path, QStringLiteral("--geometry"),
+                  QStringLiteral("816x648+540+300")}) {
+        shown = window.waitUntilShown(10s);
+        client = TestSupport::windowGeometry(window.window());
+        document = QImage(path).convertToFormat(QImage::Format_RGB32);
+    }
+    QPoint inDocument() const { return {client.x + 400, client.y + kBar + 300}; }
+    // The viewport as the window shows it now.
+    QImage viewport() const {
+        return grabRoot().copy(client.x, client.y + kBar, 800, client.height - kBar);
+    }
+
+    static constexpr int kBar = 48;
+    QString path;
+    TestSupport::PatternWindowProcess window;
+    bool shown = false;
+    TestSupport::WindowGeometry client;
+    QImage document;
+};
+
+// Rows of `image` from `top` on against the document, columns 0 to 799: the count of pixels
+// that differ by more than 2 in a channel.
+qsizetype differingFromDocument(const QImage& image, int top, const QImage& document) {
+    qsizetype differing = 0;
+    for (int y = 0; y < document.height(); ++y) {
+        if (top + y >= image.height())
+            return differing + qsizetype(document.height() - y) * document.width();
+        for (int x = 0; x < document.width(); ++x) {
+            const QRgb a = image.pixel(x, top + y), b = document.pixel(x, y);
+            if (std::abs(qRed(a) - qRed(b)) > 2 || std::abs(qGreen(a) - qGreen(b)) > 2 ||
+                std::abs(qBlue(a) - qBlue(b)) > 2)
+                ++differing;
+        }
+    }
+    return differing;
+}
+
+} // namespace
+
+TEST_F(CaptureProgram, TheScrollKeyOverAWindowTakesItsWholeDocumentByTheWheelAndScrollsItBack) {
+    QTemporaryDir folder;
+    DocumentScene doc(folder.path());
+    ASSERT_TRUE(doc.shown);
+    ASSERT_EQ(doc.document.size(), QSize(800, 6000));
+    const QImage top = doc.viewport();
+    ASSERT_TRUE(overlayOpenedWithoutEditor(doc.inDocument()));
+    xdotool({QStringLiteral("key"), QStringLiteral("d")});
+    ASSERT_TRUE(onePendingCaptureWithin(60s)) << helper->log().toStdString();
+    Platform::Error error;
+    const auto capture = firstPendingCapture(&error);
+    ASSERT_TRUE(capture && capture->capture()) << error.message.toStdString();
+    const QImage image = capture->capture()->image().convertToFormat(QImage::Format_RGB32);
+    // The bar once on top, then the document whole: the scroll bar's strip on the right moves.
+    EXPECT_EQ(image.size(), QSize(doc.client.width, DocumentScene::kBar + 6000)) << helper->log().toStdString();
+    EXPECT_EQ(QColor(image.pixel(400, DocumentScene::kBar / 2)), QColor(40, 40, 90));
+    EXPECT_EQ(differingFromDocument(image, DocumentScene::kBar, doc.document), 0);
+    EXPECT_EQ(capture->captureMetadata() ? capture->captureMetadata()->appName() : QString(),
+              QStringLiteral("PatternWindow"));
+    // The clicks the other way put the document back where it was.
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return doc.viewport() == top; }, 10s));
 }
