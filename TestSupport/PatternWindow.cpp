@@ -37,6 +37,7 @@
 #include <QRandomGenerator>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStyle>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWidget>
@@ -276,7 +277,11 @@ int main(int argc, char** argv) {
         area->setWidget(new Document(picture));
         layout->addWidget(area, 1);
         top->setWindowTitle(parser.value(title));
-        const int width = picture.width() + area->verticalScrollBar()->sizeHint().width();
+        // The bar takes the style's extent, not its size hint: the viewport is then exactly
+        // as wide as the document.
+        const int width = picture.width() +
+                          area->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, area->verticalScrollBar());
+        top->setFixedWidth(width);
         top->setGeometry(QRect(rect.topLeft(), QSize(width, rect.height())));
         top->show();
         return app.exec();

@@ -512,6 +512,9 @@ void CaptureController::captureScrolling(qint32 windowID, const AccessibilityEle
         Platform::log(QStringLiteral("Scrolling capture: the window %d is not in the window list"), windowID);
         return failWith(ScrollingCaptureErrors::cannotScroll());
     }
+    Platform::Accessibility::AccessibilityService& service =
+        m_environment.accessibility ? *m_environment.accessibility
+                                    : Platform::Accessibility::AtspiAccessibilityService::shared();
     // The area and the wheel point, y-up points.
     QRectF areaRect;
     QPointF pointer;
@@ -519,10 +522,10 @@ void CaptureController::captureScrolling(qint32 windowID, const AccessibilityEle
         areaRect = target->rect();
         pointer = target->pointer();
     } else if (area) {
-        Platform::Accessibility::AccessibilityService& service =
-            m_environment.accessibility ? *m_environment.accessibility
-                                        : Platform::Accessibility::AtspiAccessibilityService::shared();
-        areaRect = AXUIHelper(service).getRectOfAXUIElement(area->element(), true).intersected(found->frame());
+        // The area without its bars: they move along as it scrolls.
+        const AXUIHelper ax(service);
+        const QRectF topLeft = ax.viewportOfScrollArea(area->element());
+        areaRect = RectHelpers::flippedRect(topLeft, m_screens).intersected(found->frame());
         pointer = areaRect.center();
     }
     if (areaRect.isEmpty())
@@ -564,10 +567,13 @@ void CaptureController::captureScrolling(qint32 windowID, const AccessibilityEle
     description.viewport = areaPixels.translated(-description.window.frame.topLeft())
                                .intersected(QRect(QPoint(0, 0), description.window.frame.size()));
     description.wheelPoint = wheel;
-    Platform::log(QStringLiteral("Scrolling capture of window %d: %d × %d pixels by the wheel"), windowID,
+    Platform::log(QStringLiteral("Scrolling capture of window %d: %d × %d pixels"), windowID,
                   description.viewport.width(), description.viewport.height());
 
-    m_scrollingCreator = ScrollingCaptureFactory::creatorForDescription(description, std::move(environment));
+    GenericScrollingCapturer::Environment accessible;
+    accessible.accessibility = &service;
+    accessible.windows = environment.windows;
+    m_scrollingCreator = ScrollingCaptureFactory::creatorForDescription(description, accessible, std::move(environment));
     const std::weak_ptr<BaseScrollingCaptureCreator> running = m_scrollingCreator;
     const auto current = [this, running] { return running.lock() && running.lock() == m_scrollingCreator; };
     m_scrollingCreator->captureCancelledBlock = [this, current] {

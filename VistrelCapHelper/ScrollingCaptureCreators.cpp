@@ -16,13 +16,13 @@ QString localized(const char* text) {
 // The stitch asks the capture whether to go on.
 class CreatorProgress : public ScrollingProgressDelegate {
 public:
-    explicit CreatorProgress(const WheelScrollingCaptureCreator* creator) : m_creator(creator) {}
+    explicit CreatorProgress(const GenericScrollingCaptureCreator* creator) : m_creator(creator) {}
     bool continueScrolling() const override { return m_creator->continueScrolling(); }
     std::optional<bool> continueStitching() const override { return m_creator->continueStitching(); }
     void setCurrentProgress(int percent) override { m_progress = percent; }
 
 private:
-    const WheelScrollingCaptureCreator* m_creator;
+    const GenericScrollingCaptureCreator* m_creator;
     std::atomic<int> m_progress{0};
 };
 
@@ -58,27 +58,50 @@ QString alertTextFor(const Platform::Error& error) {
 
 } // namespace ScrollingCaptureErrors
 
-WheelScrollingCaptureCreator::WheelScrollingCaptureCreator(ScrollingCaptureDescription description,
-                                                           WheelScrollingCapturer::Environment environment)
-    : BaseScrollingCaptureCreator(description), m_capturer(std::move(description), std::move(environment)) {}
+GenericScrollingCaptureCreator::GenericScrollingCaptureCreator(ScrollingCaptureDescription description)
+    : BaseScrollingCaptureCreator(std::move(description)) {}
 
-void WheelScrollingCaptureCreator::cancelCapture() {
+GenericScrollingCaptureCreator::GenericScrollingCaptureCreator(ScrollingCaptureDescription description,
+                                                               GenericScrollingCapturer::Environment environment)
+    : BaseScrollingCaptureCreator(description),
+      m_capturer(std::make_unique<GenericScrollingCapturer>(std::move(description), std::move(environment))) {}
+
+void GenericScrollingCaptureCreator::cancelCapture() {
     m_cancelled = true;
-    m_capturer.cancel();
+    cancelCapturer();
 }
 
-void WheelScrollingCaptureCreator::stopCapture() {
+void GenericScrollingCaptureCreator::stopCapture() {
     m_stopped = true;
-    m_capturer.stop();
+    stopCapturer();
 }
 
-Platform::Bitmap WheelScrollingCaptureCreator::doScrollingCaptureWithError(Platform::Error* error) {
-    // Consistent translations: every burst moves the content by about the same distance.
-    const auto stitch = KRVScrollingCapture::create(true, 4);
+void GenericScrollingCaptureCreator::cancelCapturer() {
+    if (m_capturer)
+        m_capturer->cancel();
+}
+
+void GenericScrollingCaptureCreator::stopCapturer() {
+    if (m_capturer)
+        m_capturer->stop();
+}
+
+bool GenericScrollingCaptureCreator::createImages(const std::function<void(const QImage&)>& frame,
+                                                  Platform::Error* error) {
+    if (!m_capturer)
+        return false;
+    return m_capturer->createImages([&](int, const QImage& image) { frame(image); }, error);
+}
+
+Platform::Bitmap GenericScrollingCaptureCreator::doScrollingCaptureWithError(Platform::Error* error) {
+    const auto stitch = KRVScrollingCapture::create(m_consistentTranslations, 4);
     const auto progress = std::make_shared<CreatorProgress>(this);
     stitch->setProgressDelegate(progress);
-    const bool scrolled = m_capturer.createImages(
-        [&](const QImage& frame) { stitch->addImageToAdapter(Platform::Image(Platform::Bitmap(frame, frame.size()))); },
+    const bool scrolled = createImages(
+        [&](const QImage& frame) {
+            ++m_framesTaken;
+            stitch->addImageToAdapter(Platform::Image(Platform::Bitmap(frame, frame.size())));
+        },
         error);
     if (m_cancelled || !scrolled)
         return {};
@@ -92,8 +115,8 @@ Platform::Bitmap WheelScrollingCaptureCreator::doScrollingCaptureWithError(Platf
     return result;
 }
 
-void WheelScrollingCaptureCreator::startWithCompletionBlock(Completion completion, Failure failure) {
-    auto self = std::static_pointer_cast<WheelScrollingCaptureCreator>(shared_from_this());
+void GenericScrollingCaptureCreator::startWithCompletionBlock(Completion completion, Failure failure) {
+    auto self = std::static_pointer_cast<GenericScrollingCaptureCreator>(shared_from_this());
     Platform::DispatchQueue::global()->async([self, completion, failure] {
         Platform::Error error;
         const Platform::Bitmap image = self->doScrollingCaptureWithError(&error);
@@ -107,11 +130,32 @@ void WheelScrollingCaptureCreator::startWithCompletionBlock(Completion completio
     });
 }
 
+WheelScrollingCaptureCreator::WheelScrollingCaptureCreator(ScrollingCaptureDescription description,
+                                                           WheelScrollingCapturer::Environment environment)
+    : GenericScrollingCaptureCreator(description), m_wheel(std::move(description), std::move(environment)) {
+    m_consistentTranslations = true;
+}
+
+bool WheelScrollingCaptureCreator::createImages(const std::function<void(const QImage&)>& frame,
+                                                Platform::Error* error) {
+    return m_wheel.createImages(frame, error);
+}
+
 namespace ScrollingCaptureFactory {
 
 std::shared_ptr<BaseScrollingCaptureCreator> creatorForDescription(const ScrollingCaptureDescription& description,
-                                                                   WheelScrollingCapturer::Environment environment) {
-    return std::make_shared<WheelScrollingCaptureCreator>(description, std::move(environment));
+                                                                   GenericScrollingCapturer::Environment accessible,
+                                                                   WheelScrollingCapturer::Environment wheel) {
+    if (description.targetScrollArea && !std::dynamic_pointer_cast<WindowScrollTarget>(description.targetScrollArea) &&
+        accessible.accessibility) {
+        auto generic = std::make_shared<GenericScrollingCaptureCreator>(description, std::move(accessible));
+        if (generic->canScroll()) {
+            Platform::log(QStringLiteral("Scrolling capture through the accessibility interface"));
+            return generic;
+        }
+    }
+    Platform::log(QStringLiteral("Scrolling capture by the wheel"));
+    return std::make_shared<WheelScrollingCaptureCreator>(description, std::move(wheel));
 }
 
 } // namespace ScrollingCaptureFactory

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "VistrelCapHelper/ScrollingCaptureDescription.h"
+#include "VistrelCapHelper/GenericScrollingCapturer.h"
 #include "VistrelCapHelper/WheelScrollingCapturer.h"
 
 #include "Platform/Graphics/Bitmap.h"
@@ -36,11 +37,12 @@ protected:
     ScrollingCaptureDescription m_captureDescription;
 };
 
-// Scrolls by the wheel on a worker and lets the stitching framework join the frames (no
-// hints: the frames' own pixels place them).
-class WheelScrollingCaptureCreator : public BaseScrollingCaptureCreator {
+// Drives an accessible capturer on a worker and lets the stitching framework join the
+// frames: the frames' own pixels place them.
+class GenericScrollingCaptureCreator : public BaseScrollingCaptureCreator {
 public:
-    WheelScrollingCaptureCreator(ScrollingCaptureDescription description, WheelScrollingCapturer::Environment environment);
+    GenericScrollingCaptureCreator(ScrollingCaptureDescription description,
+                                   GenericScrollingCapturer::Environment environment);
 
     bool cancellable() const override { return true; }
     void cancelCapture() override;
@@ -51,17 +53,44 @@ public:
     bool continueStitching() const { return !m_cancelled; }
     // Runs capturer and stitcher on the calling thread; a null bitmap on failure or cancel.
     Platform::Bitmap doScrollingCaptureWithError(Platform::Error* error);
-    int framesTaken() const { return m_capturer.framesTaken(); }
+    int framesTaken() const { return m_framesTaken; }
+    // Whether the accessible capturer can scroll the description's area that way.
+    bool canScroll() const { return m_capturer && m_capturer->canScroll(); }
+
+protected:
+    explicit GenericScrollingCaptureCreator(ScrollingCaptureDescription description);
+    virtual bool createImages(const std::function<void(const QImage&)>& frame, Platform::Error* error);
+    virtual void cancelCapturer();
+    virtual void stopCapturer();
+    // Every step moves the content by about the same distance.
+    bool m_consistentTranslations = false;
 
 private:
-    WheelScrollingCapturer m_capturer;
+    std::unique_ptr<GenericScrollingCapturer> m_capturer;
     std::atomic<bool> m_cancelled{false};
     std::atomic<bool> m_stopped{false};
+    std::atomic<int> m_framesTaken{0};
 };
 
-// Picks the creator for a description: the wheel for a window without an accessible
-// scrolling area, and for any area whose program is not in the special-case table.
+// Scrolls by the wheel (no hints: the framework places the frames, whose steps are alike).
+class WheelScrollingCaptureCreator : public GenericScrollingCaptureCreator {
+public:
+    WheelScrollingCaptureCreator(ScrollingCaptureDescription description, WheelScrollingCapturer::Environment environment);
+
+protected:
+    bool createImages(const std::function<void(const QImage&)>& frame, Platform::Error* error) override;
+    void cancelCapturer() override { m_wheel.cancel(); }
+    void stopCapturer() override { m_wheel.stop(); }
+
+private:
+    WheelScrollingCapturer m_wheel;
+};
+
+// Picks the creator for a description: the accessible bars' values where the area has bars
+// whose values can be set, the wheel everywhere else (a window without an accessible
+// scrolling area, browsers, programs that expose nothing).
 namespace ScrollingCaptureFactory {
 std::shared_ptr<BaseScrollingCaptureCreator> creatorForDescription(const ScrollingCaptureDescription& description,
-                                                                   WheelScrollingCapturer::Environment environment);
+                                                                   GenericScrollingCapturer::Environment accessible,
+                                                                   WheelScrollingCapturer::Environment wheel);
 }

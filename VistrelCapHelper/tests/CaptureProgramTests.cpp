@@ -1321,3 +1321,34 @@ TEST_F(CaptureProgram, TheScrollKeyOverAWindowTakesItsWholeDocumentByTheWheelAnd
     // The clicks the other way put the document back where it was.
     EXPECT_TRUE(TestSupport::waitUntil([&] { return doc.viewport() == top; }, 10s));
 }
+
+TEST_F(CaptureProgram, TheScrollKeyOverAnAccessibleAreaTakesItsDocumentThroughItsScrollBar) {
+    QTemporaryDir folder;
+    DocumentScene doc(folder.path());
+    ASSERT_TRUE(doc.shown);
+    const QImage top = doc.viewport();
+    ASSERT_TRUE(overlayOpenedWithoutEditor(doc.inDocument() + QPoint(-20, 0)));
+    // The overlay offers the scrolling area: lit, while the bar above it in the same window is
+    // darkened (both away from the crosshair through the pointer).
+    const QPoint inBar(doc.client.x + 200, doc.client.y + DocumentScene::kBar / 2);
+    const QPoint inArea(doc.client.x + 200, doc.client.y + DocumentScene::kBar + 100);
+    TestSupport::movePointerTo(doc.inDocument());
+    ASSERT_TRUE(TestSupport::waitUntil(
+        [&] {
+            const QImage now = grabRoot();
+            return now.pixel(inArea) == before.pixel(inArea) && now.pixel(inBar) == darkened(before.pixel(inBar));
+        },
+        10s))
+        << helper->log().toStdString();
+    xdotool({QStringLiteral("key"), QStringLiteral("d")});
+    ASSERT_TRUE(onePendingCaptureWithin(60s)) << helper->log().toStdString();
+    EXPECT_TRUE(helper->log().contains("Scrolling capture through the accessibility interface")) << helper->log().toStdString();
+    Platform::Error error;
+    const auto capture = firstPendingCapture(&error);
+    ASSERT_TRUE(capture && capture->capture()) << error.message.toStdString();
+    const QImage image = capture->capture()->image().convertToFormat(QImage::Format_RGB32);
+    // The area without its bar: the document alone.
+    EXPECT_EQ(image.size(), QSize(800, 6000)) << helper->log().toStdString();
+    EXPECT_EQ(differingFromDocument(image, 0, doc.document), 0);
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return doc.viewport() == top; }, 10s));
+}
