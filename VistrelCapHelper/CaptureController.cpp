@@ -13,7 +13,10 @@
 #include "Platform/Core/Log.h"
 #include "Platform/Core/StringTables.h"
 #include "Platform/Display/InputSynthesizer.h"
+#include "Common/VistrelCommon/Settings/OnboardingConstants.h"
+#include "Platform/Core/NotificationCenter.h"
 #include "VistrelCapHelper/ScrollingCaptureCreators.h"
+#include "VistrelCapHelper/ScrollingProgressWindows.h"
 
 #include <QPainter>
 
@@ -70,6 +73,7 @@ CaptureController::~CaptureController() {
     // A scrolling capture still running delivers to nobody.
     if (m_scrollingCreator)
         m_scrollingCreator->cancelCapture();
+    hideProgressWindow();
 }
 
 QString CaptureController::menuFailedTitle() {
@@ -580,21 +584,96 @@ void CaptureController::captureScrolling(qint32 windowID, const AccessibilityEle
         if (!current())
             return;
         m_scrollingCreator.reset();
+        hideProgressWindow();
+        Platform::log(QStringLiteral("Scrolling capture cancelled"));
         selectionCancelled();
     };
+    m_scrollingCreator->processingStartedBlock = [this, current] {
+        if (current())
+            updateToProcessingStatus();
+    };
+    showProgressWindowForTargetFrame(found->frame(), QPointF(wheel) / scale);
+    auto& center = Platform::NotificationCenter::defaultCenter();
+    m_scrollingObservers.push_back(center.addObserverOnMainQueue(
+        QString::fromLatin1(ScrollingCaptureNotifications::kCancelled), nullptr,
+        [this](const Platform::Notification&) { scrollingCancelled(); }));
+    m_scrollingObservers.push_back(center.addObserverOnMainQueue(
+        QString::fromLatin1(ScrollingCaptureNotifications::kStopped), nullptr,
+        [this](const Platform::Notification&) { scrollingStopped(); }));
     m_scrollingCreator->startWithCompletionBlock(
         [this, current, found, areaRect](const Platform::Bitmap& image, const Platform::Error&) {
             if (!current())
                 return;
             m_scrollingCreator.reset();
+            hideProgressWindow();
+            VistrelSharedUserDefaults::standardUserDefaults().setBool(
+                true, QString::fromLatin1(OnboardingConstants::onboardingTookScrollingPanoCapturePref));
             finishScrolling(image, found, areaRect);
         },
         [this, current, failWith](const Platform::Error& failure) {
             if (!current())
                 return;
             m_scrollingCreator.reset();
+            hideProgressWindow();
             failWith(failure);
         });
+}
+
+void CaptureController::showProgressWindowForTargetFrame(const QRectF& frame, const QPointF& wheelPoint) {
+    hideProgressWindow();
+    m_progress = std::make_unique<ScrollingProgressWindowController>();
+    m_progress->setShouldShowCancelButton(m_scrollingCreator && m_scrollingCreator->cancellable());
+    // The shields show the screens as they were, over which the window scrolls in its hole.
+    QList<ClickStopperWindows::Screen> shields;
+    const QList<QImage>& frozen = frozenImages();
+    for (int i = 0; i < m_screens.size(); ++i)
+        shields << ClickStopperWindows::Screen{RectHelpers::flippedRect(m_screens.at(i).frame, m_screens).toRect(),
+                                               i < frozen.size() ? frozen.at(i) : QImage()};
+    const QRect target = RectHelpers::flippedRect(frame, m_screens).toRect();
+    m_shields = std::make_unique<ClickStopperWindows>();
+    m_shields->show(shields, target);
+    m_progress->setTopMessage(localized("Capturing the content."));
+    m_progress->setBottomMessage(localized("Please wait for Vistrel to finish scrolling."));
+    m_progress->showCenteredOn(target, wheelPoint.toPoint());
+}
+
+void CaptureController::hideProgressWindow() {
+    if (m_shields)
+        m_shields->hide();
+    m_shields.reset();
+    if (m_progress)
+        m_progress->close();
+    m_progress.reset();
+    m_scrollingObservers.clear();
+}
+
+void CaptureController::updateToProcessingStatus() {
+    if (!m_progress)
+        return;
+    m_progress->setTopMessage(localized("Finishing up the capture."));
+    m_progress->setBottomMessage(localized("Please wait."));
+    m_progress->setWindowLevelToNormal();
+    m_progress->hideStopButton();
+    if (m_shields)
+        m_shields->hide();
+}
+
+void CaptureController::scrollingCancelled() {
+    if (m_progress) {
+        m_progress->setTopMessage(localized("Canceling..."));
+        m_progress->setBottomMessage(localized("Please wait."));
+    }
+    if (m_scrollingCreator)
+        m_scrollingCreator->cancelCapture();
+}
+
+void CaptureController::scrollingStopped() {
+    if (m_progress) {
+        m_progress->setTopMessage(localized("Stopping..."));
+        m_progress->setBottomMessage(localized("Please wait."));
+    }
+    if (m_scrollingCreator)
+        m_scrollingCreator->stopCapture();
 }
 
 void CaptureController::finishScrolling(const Platform::Bitmap& image, const WindowInfoRef& window,

@@ -3,6 +3,7 @@
 #include "Common/CaptureInfo/VistrelImageCapture.h"
 #include "Libraries/KRVRegionSelection/RegionSelectorController.h"
 #include "Platform/Desktop/Screens.h"
+#include "Platform/Core/ObserverToken.h"
 #include "Platform/Graphics/Bitmap.h"
 #include "VistrelCapHelper/WheelScrollingCapturer.h"
 
@@ -19,6 +20,8 @@
 
 class OverlayHost;
 class BaseScrollingCaptureCreator;
+class ScrollingProgressWindowController;
+class ClickStopperWindows;
 
 // What a capture reports back, once.
 class CaptureStatusListener {
@@ -100,6 +103,7 @@ public:
 
     // The scrolling capture running now, for its stop and cancel; null when none runs.
     BaseScrollingCaptureCreator* currentScrollingCapture() const { return m_scrollingCreator.get(); }
+    ScrollingProgressWindowController* scrollingProgressWindowController() const { return m_progress.get(); }
 
     static QString zeroSizeText();
     static QString noScreenText();
@@ -113,6 +117,12 @@ private:
     void captureMenus(const QList<MenuRef>& menus);
     void captureScrolling(qint32 windowID, const AccessibilityElementRef& area, qint32 direction);
     void finishScrolling(const Platform::Bitmap& image, const WindowInfoRef& window, const QRectF& area);
+    // `wheelPoint` in Qt's coordinates: the window stays off it.
+    void showProgressWindowForTargetFrame(const QRectF& frame, const QPointF& wheelPoint);
+    void hideProgressWindow();
+    void updateToProcessingStatus();
+    void scrollingCancelled();
+    void scrollingStopped();
     void addCursorForCaptureRect(const QRectF& rect);
     void recordMetadataFromRect(const QRectF& rect);
     void recordMetadataFromWindow(const WindowInfo* window);
@@ -135,4 +145,7 @@ private:
     QPointF m_cursorLocation;
     bool m_reported = false;
     std::shared_ptr<BaseScrollingCaptureCreator> m_scrollingCreator;
+    std::unique_ptr<ScrollingProgressWindowController> m_progress;
+    std::unique_ptr<ClickStopperWindows> m_shields;
+    std::vector<Platform::ObserverToken> m_scrollingObservers;
 };

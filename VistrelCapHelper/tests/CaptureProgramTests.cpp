@@ -1352,3 +1352,57 @@ TEST_F(CaptureProgram, TheScrollKeyOverAnAccessibleAreaTakesItsDocumentThroughIt
     EXPECT_EQ(differingFromDocument(image, 0, doc.document), 0);
     EXPECT_TRUE(TestSupport::waitUntil([&] { return doc.viewport() == top; }, 10s));
 }
+
+namespace {
+
+// The progress window of a running scrolling capture; 0 until it shows.
+quint32 scrollingProgressWindow() {
+    const QByteArray out = TestSupport::runTool("xdotool", {"search", "--onlyvisible", "--name", "^Scrolling Capture$"});
+    return out.split('\n').first().trimmed().toUInt();
+}
+
+} // namespace
+
+// While the window scrolls, the shields take the clicks meant for other windows; Escape ends
+// the capture with no file and no alert, and the document goes back to where it was.
+TEST_F(CaptureProgram, DuringAScrollingCaptureClicksElsewhereGoNowhereAndEscapeCancelsIt) {
+    QTemporaryDir folder;
+    DocumentScene doc(folder.path());
+    ASSERT_TRUE(doc.shown);
+    TestSupport::PatternWindowProcess other{{QStringLiteral("--clicks"), QStringLiteral("--geometry"),
+                                             QStringLiteral("200x150+100+1200")}};
+    ASSERT_TRUE(other.waitUntilShown());
+    const QImage top = doc.viewport();
+    ASSERT_TRUE(overlayOpenedWithoutEditor(doc.inDocument()));
+    xdotool({QStringLiteral("key"), QStringLiteral("d")});
+    ASSERT_TRUE(TestSupport::waitUntil([] { return scrollingProgressWindow() != 0; }, 20s)) << helper->log().toStdString();
+    // A click on the other window lands on its shield. The pointer comes back by itself.
+    xdotool({QStringLiteral("mousemove"), QStringLiteral("200"), QStringLiteral("1275"), QStringLiteral("click"),
+             QStringLiteral("1")});
+    xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return helper->log().contains("Scrolling capture cancelled"); }, 30s))
+        << helper->log().toStdString();
+    EXPECT_FALSE(other.output().contains("click")) << other.output().toStdString();
+    EXPECT_TRUE(TestSupport::waitUntil([] { return scrollingProgressWindow() == 0; }, 10s));
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return doc.viewport() == top; }, 10s));
+    EXPECT_TRUE(pendingCaptures().isEmpty());
+    EXPECT_FALSE(helper->log().contains("Capture failed")) << helper->log().toStdString();
+    // The other window takes clicks again once the shields have gone.
+    xdotool({QStringLiteral("mousemove"), QStringLiteral("200"), QStringLiteral("1275"), QStringLiteral("click"),
+             QStringLiteral("1")});
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return other.output().contains("click"); }, 10s));
+}
+
+// A window whose content does not move under the wheel: the alert says so and nothing is
+// written.
+TEST_F(CaptureProgram, TheScrollKeyOverAWindowThatDoesNotScrollSaysSoAndWritesNothing) {
+    ASSERT_TRUE(overlayOpenedWithoutEditor({260, 210}));
+    xdotool({QStringLiteral("key"), QStringLiteral("d")});
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return helper->log().contains("Capture failed"); }, 30s))
+        << helper->log().toStdString();
+    EXPECT_TRUE(helper->log().contains(
+        "Capture failed: Scrolling Capture Failed Unable to capture full scrollable area. Try capturing the area "
+        "using the Panoramic Scrolling Capture preset."))
+        << helper->log().toStdString();
+    EXPECT_TRUE(pendingCaptures().isEmpty());
+}
