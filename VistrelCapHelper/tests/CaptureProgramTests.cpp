@@ -1406,3 +1406,30 @@ TEST_F(CaptureProgram, TheScrollKeyOverAWindowThatDoesNotScrollSaysSoAndWritesNo
         << helper->log().toStdString();
     EXPECT_TRUE(pendingCaptures().isEmpty());
 }
+
+// Stop keeps what was taken: a capture of the document's top part, shorter than the whole.
+TEST_F(CaptureProgram, StopInTheProgressWindowGivesTheDocumentsTopAsFarAsItWasScrolled) {
+    QTemporaryDir folder;
+    DocumentScene doc(folder.path());
+    ASSERT_TRUE(doc.shown);
+    ASSERT_TRUE(overlayOpenedWithoutEditor(doc.inDocument()));
+    xdotool({QStringLiteral("key"), QStringLiteral("d")});
+    quint32 progress = 0;
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return (progress = scrollingProgressWindow()) != 0; }, 20s))
+        << helper->log().toStdString();
+    // Stop sits right of the window's middle in the row of buttons at its bottom.
+    const TestSupport::WindowGeometry shown = TestSupport::windowGeometry(progress);
+    xdotool({QStringLiteral("mousemove"), QString::number(shown.x + shown.width / 2 + 40),
+             QString::number(shown.y + shown.height - 29), QStringLiteral("click"), QStringLiteral("1")});
+    ASSERT_TRUE(onePendingCaptureWithin(60s)) << helper->log().toStdString();
+    EXPECT_TRUE(helper->log().contains("Scrolling capture: stop asked")) << helper->log().toStdString();
+    Platform::Error error;
+    const auto capture = firstPendingCapture(&error);
+    ASSERT_TRUE(capture && capture->capture()) << error.message.toStdString();
+    const QImage image = capture->capture()->image().convertToFormat(QImage::Format_RGB32);
+    ASSERT_GT(image.height(), doc.client.height);
+    EXPECT_LT(image.height(), DocumentScene::kBar + 6000);
+    // What it has is the document from its top.
+    const int rows = image.height() - DocumentScene::kBar;
+    EXPECT_EQ(differingFromDocument(image, DocumentScene::kBar, doc.document.copy(0, 0, 800, rows)), 0);
+}
