@@ -4,6 +4,8 @@
 #include "VistrelCapHelper/ScrollingCaptureCreators.h"
 #include "VistrelCapHelper/WheelScrollingCapturer.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QRandomGenerator>
 
 #include <gtest/gtest.h>
@@ -333,4 +335,90 @@ TEST(WheelScrollingCreator, TheStitchedPictureIsTheDocument) {
     ASSERT_FALSE(image.isNull()) << error.message.toStdString();
     EXPECT_GE(creator.framesTaken(), 4);
     EXPECT_EQ(image.image().convertToFormat(QImage::Format_RGB32), desk.document.convertToFormat(QImage::Format_RGB32));
+}
+
+namespace {
+
+// Runs a creator to its end on the main queue; what it reported.
+struct Outcome {
+    bool completed = false, failed = false, cancelled = false, processing = false;
+    QImage image;
+    Platform::Error error;
+};
+
+Outcome runToTheEnd(const std::shared_ptr<WheelScrollingCaptureCreator>& creator) {
+    Outcome outcome;
+    bool ended = false;
+    creator->processingStartedBlock = [&] { outcome.processing = true; };
+    creator->captureCancelledBlock = [&] {
+        outcome.cancelled = true;
+        ended = true;
+    };
+    creator->startWithCompletionBlock(
+        [&](const Platform::Bitmap& image, const Platform::Error&) {
+            outcome.completed = true;
+            outcome.image = image.image().convertToFormat(QImage::Format_RGB32);
+            ended = true;
+        },
+        [&](const Platform::Error& error) {
+            outcome.failed = true;
+            outcome.error = error;
+            ended = true;
+        });
+    QElapsedTimer timer;
+    timer.start();
+    while (!ended && timer.elapsed() < 30000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    QCoreApplication::processEvents();
+    return outcome;
+}
+
+} // namespace
+
+// What reaches the caller on the main queue: the stitched frames when stopped, nothing but
+// the cancel block when cancelled, the capturer's error without a stitch.
+TEST(WheelScrollingCreator, StopDeliversTheFramesSoFarCancelOnlyItsBlockAndAnErrorSkipsTheStitch) {
+    {
+        ScrollingDesk desk(3000, 20, 300, 240);
+        std::shared_ptr<WheelScrollingCaptureCreator> creator;
+        auto e = live(desk);
+        // Stop comes while the third frame is measured, as from the Stop button.
+        int measured = 0;
+        e.measure = [&](const QImage& a, const QImage& b, bool vertical) {
+            if (++measured == 2)
+                creator->stopCapture();
+            return WheelScrollingCapturer::phaseCorrelationShift(a, b, vertical);
+        };
+        creator = std::make_shared<WheelScrollingCaptureCreator>(desk.description(), e);
+        const Outcome outcome = runToTheEnd(creator);
+        ASSERT_TRUE(outcome.completed) << outcome.error.message.toStdString();
+        EXPECT_TRUE(outcome.processing);
+        EXPECT_EQ(creator->framesTaken(), 3);
+        // The first frame, then two bursts of 9 clicks of 20 rows.
+        EXPECT_EQ(outcome.image, desk.document.copy(0, 0, 240, outcome.image.height()).convertToFormat(QImage::Format_RGB32));
+        EXPECT_EQ(outcome.image.height(), 300 + 20 + 9 * 20);
+    }
+    {
+        ScrollingDesk desk(3000, 20, 300, 240);
+        std::shared_ptr<WheelScrollingCaptureCreator> creator;
+        auto e = live(desk);
+        e.measure = [&](const QImage& a, const QImage& b, bool vertical) {
+            creator->cancelCapture();
+            return WheelScrollingCapturer::phaseCorrelationShift(a, b, vertical);
+        };
+        creator = std::make_shared<WheelScrollingCaptureCreator>(desk.description(), e);
+        const Outcome outcome = runToTheEnd(creator);
+        EXPECT_TRUE(outcome.cancelled);
+        EXPECT_FALSE(outcome.completed || outcome.failed || outcome.processing);
+    }
+    {
+        ScrollingDesk desk(3000, 20, 300, 240);
+        desk.underPointer = kPopUp;
+        auto creator = std::make_shared<WheelScrollingCaptureCreator>(desk.description(), live(desk));
+        const Outcome outcome = runToTheEnd(creator);
+        ASSERT_TRUE(outcome.failed);
+        EXPECT_FALSE(outcome.processing);
+        EXPECT_EQ(outcome.error.code, 1);
+        EXPECT_EQ(outcome.error.message, QStringLiteral("Scrolling Capture Failed"));
+    }
 }
