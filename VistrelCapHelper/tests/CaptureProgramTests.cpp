@@ -150,6 +150,11 @@ public:
         m_log += m_process.readAllStandardError();
         return QString::fromLocal8Bit(m_log);
     }
+    // Quits as the session's end asks it to.
+    bool terminate() {
+        m_process.terminate();
+        return m_process.waitForFinished(20000);
+    }
     bool started = false;
 
 private:
@@ -1432,4 +1437,36 @@ TEST_F(CaptureProgram, StopInTheProgressWindowGivesTheDocumentsTopAsFarAsItWasSc
     // What it has is the document from its top.
     const int rows = image.height() - DocumentScene::kBar;
     EXPECT_EQ(differingFromDocument(image, DocumentScene::kBar, doc.document.copy(0, 0, 800, rows)), 0);
+}
+
+namespace {
+
+qint64 scriptExecutorOwner() {
+    return ownerPid("com.korvane.vistrel.AppleScriptExecutor");
+}
+
+} // namespace
+
+// The helper starts the script executor and links to it; an executor that ends is started
+// again at the next capture, and the helper ends it when it quits.
+TEST_F(CaptureProgram, TheHelperKeepsItsScriptExecutorRunningAndEndsItAtQuit) {
+    ASSERT_TRUE(overlayOpenedWithoutEditor({480, 330}));
+    xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
+    qint64 first = 0;
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return (first = scriptExecutorOwner()) > 0; }, 10s))
+        << helper->log().toStdString();
+    // The executor of the helper this test started, by its id.
+    ASSERT_EQ(::kill(pid_t(first), SIGKILL), 0);
+    EXPECT_TRUE(TestSupport::waitUntil(
+        [&] { return helper->log().contains("The script executor ended; its link is dropped"); }, 10s))
+        << helper->log().toStdString();
+    ASSERT_TRUE(TestSupport::waitUntil([] { return scriptExecutorOwner() == 0; }, 10s));
+    ASSERT_TRUE(openOverlay("super+shift+s", before));
+    xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
+    qint64 second = 0;
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return (second = scriptExecutorOwner()) > 0; }, 10s))
+        << helper->log().toStdString();
+    EXPECT_NE(second, first);
+    ASSERT_TRUE(helper->terminate());
+    EXPECT_TRUE(TestSupport::waitUntil([] { return scriptExecutorOwner() == 0; }, 10s));
 }
