@@ -17,6 +17,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <thread>
@@ -103,10 +104,17 @@ void BM_WheelCaptureOfThePatternDocument(benchmark::State& state) {
         state.SkipWithError("no XTEST");
         return;
     }
+    // The pauses of settling: grabs 50 ms apart until two agree.
+    double pausedMs = 0;
+    environment.sleep = [&](std::chrono::milliseconds pause) {
+        pausedMs += double(pause.count());
+        std::this_thread::sleep_for(pause);
+    };
     for (auto _ : state) {
         QElapsedTimer timer;
         timer.start();
         int frames = 0;
+        pausedMs = 0;
         WheelScrollingCapturer capturer(desk().description(), environment);
         capturer.createImages([&](const QImage&) { ++frames; }, &error);
         const double seconds = timer.nsecsElapsed() / 1e9;
@@ -116,6 +124,11 @@ void BM_WheelCaptureOfThePatternDocument(benchmark::State& state) {
         state.counters["s_per_screen"] = seconds / screens;
         state.counters["budget_s_per_screen"] = 0.4 / 0.6;
         state.counters["clicks"] = capturer.clicksSent();
+        // Settling per step that moved, beside the 400 ms budget of a step; the two still
+        // steps that end the capture wait out the settling limit.
+        const int moving = std::max(1, frames - 1);
+        state.counters["settle_ms_per_moving_step"] = (pausedMs - 2 * 1000.0) / moving;
+        state.counters["ms_per_moving_step"] = (seconds * 1000 - 2 * 1000.0) / moving;
     }
 }
 BENCHMARK(BM_WheelCaptureOfThePatternDocument)->Unit(benchmark::kMillisecond)->Iterations(1);
