@@ -1,6 +1,7 @@
 // A window of known pixels for tests of the display layer and of capturing.
 //   PatternWindow [--title T] [--geometry WxH+X+Y] [--scroll] [--menu] [--menubar] [--above]
 //                 [--drag-file PATH] [--drop-target] [--moving]
+//                 [--document WxH [--seed N] [--header H] [--write-document PATH]] [--clicks]
 // The client area is split into four quadrants: top left red, top right green, bottom left
 // blue, bottom right white; its top-right 16 x 16 corner is fully transparent. Over it the
 // pointer is a 16 x 16 cursor (top half magenta, bottom half cyan) with its hot spot at
@@ -13,6 +14,11 @@
 // --moving the pattern counts 60 Hz ticks from its start: a black 32 x 32 block moves 4 pixels
 // per tick along the middle row, and the bottom row holds 16 cells of 16 x 16, cell i black
 // when bit i of the tick is set, else white, so a frame of a recording tells which tick it shows.
+// --document shows instead a document of W x H pixels (8 x 8 cells of colours drawn from the
+// seed, so no two stretches of rows look alike) in a frameless scroll area whose vertical bar
+// is always shown, under a fixed bar of H pixels (--header, 0 unless told); the window is as
+// wide as document and bar, as high as --geometry says. --write-document writes the document
+// as PNG. With --clicks every button press on the window prints "click <x> <y>" (window pixels).
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QCursor>
@@ -28,7 +34,10 @@
 #include <QMenuBar>
 #include <QPainter>
 #include <QRegularExpression>
+#include <QRandomGenerator>
 #include <QScrollArea>
+#include <QScrollBar>
+#include <QStyle>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWidget>
@@ -145,6 +154,55 @@ private:
     bool m_announced = false;
 };
 
+// The document: its picture painted as it is, once painted telling its window.
+class Document : public QWidget {
+public:
+    explicit Document(QImage picture) : m_picture(std::move(picture)) { setFixedSize(m_picture.size()); }
+
+protected:
+    void paintEvent(QPaintEvent* event) override {
+        QPainter painter(this);
+        painter.drawImage(event->rect(), m_picture, event->rect());
+        if (!m_announced) {
+            m_announced = true;
+            QTimer::singleShot(50, this, [this] { announce("window", window()); });
+        }
+    }
+
+private:
+    QImage m_picture;
+    bool m_announced = false;
+};
+
+QImage documentPicture(QSize size, quint32 seed) {
+    QImage picture(size, QImage::Format_RGB32);
+    QRandomGenerator random(seed);
+    constexpr int kCell = 8;
+    for (int y = 0; y < size.height(); y += kCell)
+        for (int x = 0; x < size.width(); x += kCell) {
+            const QRgb colour = 0xff000000u | (random.generate() & 0xffffffu);
+            for (int yy = y; yy < std::min(y + kCell, size.height()); ++yy) {
+                auto* row = reinterpret_cast<QRgb*>(picture.scanLine(yy));
+                std::fill(row + x, row + std::min(x + kCell, size.width()), colour);
+            }
+        }
+    return picture;
+}
+
+// Prints every press on a window of this program.
+class ClickPrinter : public QObject {
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        // Once per press: as the window system hands it to the window, before any widget.
+        if (event->type() == QEvent::MouseButtonPress && watched->isWindowType()) {
+            const QPoint at = static_cast<QMouseEvent*>(event)->position().toPoint();
+            std::printf("click %d %d\n", at.x(), at.y());
+            std::fflush(stdout);
+        }
+        return false;
+    }
+};
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -163,7 +221,17 @@ int main(int argc, char** argv) {
     const QCommandLineOption dropTarget(QStringLiteral("drop-target"), QStringLiteral("take drops, print them"));
     const QCommandLineOption menubar(QStringLiteral("menubar"), QStringLiteral("a menu bar with File"));
     const QCommandLineOption moving(QStringLiteral("moving"), QStringLiteral("a moving block and tick cells"));
-    parser.addOptions({title, geometry, scroll, menu, menubar, above, dragFile, dropTarget, moving});
+    const QCommandLineOption document(QStringLiteral("document"), QStringLiteral("a scrolled document of WxH"),
+                                      QStringLiteral("size"));
+    const QCommandLineOption seed(QStringLiteral("seed"), QStringLiteral("the document's colours"),
+                                  QStringLiteral("number"), QStringLiteral("1"));
+    const QCommandLineOption header(QStringLiteral("header"), QStringLiteral("a fixed bar above the document"),
+                                    QStringLiteral("pixels"), QStringLiteral("0"));
+    const QCommandLineOption writeDocument(QStringLiteral("write-document"),
+                                           QStringLiteral("write the document as PNG"), QStringLiteral("path"));
+    const QCommandLineOption clicks(QStringLiteral("clicks"), QStringLiteral("print each press"));
+    parser.addOptions({title, geometry, scroll, menu, menubar, above, dragFile, dropTarget, moving, document, seed,
+                       header, writeDocument, clicks});
     parser.process(app);
 
     const QRegularExpression form(QStringLiteral("^(\\d+)x(\\d+)\\+(-?\\d+)\\+(-?\\d+)$"));
@@ -174,6 +242,50 @@ int main(int argc, char** argv) {
     }
     const QRect rect(match.captured(3).toInt(), match.captured(4).toInt(),
                      match.captured(1).toInt(), match.captured(2).toInt());
+
+    ClickPrinter printer;
+    if (parser.isSet(clicks))
+        app.installEventFilter(&printer);
+    if (parser.isSet(document)) {
+        const QRegularExpressionMatch size =
+            QRegularExpression(QStringLiteral("^(\\d+)x(\\d+)$")).match(parser.value(document));
+        if (!size.hasMatch()) {
+            std::fprintf(stderr, "PatternWindow: --document wants WxH\n");
+            return 2;
+        }
+        const QImage picture =
+            documentPicture(QSize(size.captured(1).toInt(), size.captured(2).toInt()), parser.value(seed).toUInt());
+        if (parser.isSet(writeDocument) && !picture.save(parser.value(writeDocument), "PNG")) {
+            std::fprintf(stderr, "PatternWindow: the document could not be written\n");
+            return 2;
+        }
+        auto* top = new QWidget;
+        auto* layout = new QVBoxLayout(top);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(0);
+        auto* bar = new QWidget;
+        bar->setFixedHeight(parser.value(header).toInt());
+        bar->setAutoFillBackground(true);
+        QPalette barColours = bar->palette();
+        barColours.setColor(QPalette::Window, QColor(40, 40, 90));
+        bar->setPalette(barColours);
+        layout->addWidget(bar);
+        auto* area = new QScrollArea;
+        area->setFrameShape(QFrame::NoFrame);
+        area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        area->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        area->setWidget(new Document(picture));
+        layout->addWidget(area, 1);
+        top->setWindowTitle(parser.value(title));
+        // The bar takes the style's extent, not its size hint: the viewport is then exactly
+        // as wide as the document.
+        const int width = picture.width() +
+                          area->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, area->verticalScrollBar());
+        top->setFixedWidth(width);
+        top->setGeometry(QRect(rect.topLeft(), QSize(width, rect.height())));
+        top->show();
+        return app.exec();
+    }
 
     auto* pattern = new Pattern(parser.isSet(menu), parser.value(dragFile), parser.isSet(dropTarget));
     if (parser.isSet(moving))

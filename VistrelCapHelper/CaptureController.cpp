@@ -1,6 +1,7 @@
 #include "VistrelCapHelper/CaptureController.h"
 
 #include "Common/VistrelCommon/Settings/VistrelSharedUserDefaults.h"
+#include "Libraries/KRVRegionSelection/AXUIHelper.h"
 #include "Libraries/KRVRegionSelection/DesktopOverlayHost.h"
 #include "Libraries/KRVRegionSelection/MenuCreator.h"
 #include "Libraries/KRVRegionSelection/NSScreenHelper.h"
@@ -11,6 +12,11 @@
 #include "Platform/Accessibility/AtspiAccessibilityService.h"
 #include "Platform/Core/Log.h"
 #include "Platform/Core/StringTables.h"
+#include "Platform/Display/InputSynthesizer.h"
+#include "Common/VistrelCommon/Settings/OnboardingConstants.h"
+#include "Platform/Core/NotificationCenter.h"
+#include "VistrelCapHelper/ScrollingCaptureCreators.h"
+#include "VistrelCapHelper/ScrollingProgressWindows.h"
 
 #include <QPainter>
 
@@ -63,7 +69,12 @@ CaptureController::CaptureController(CaptureStatusListener* listener, CaptureOpt
     m_selection = std::make_unique<RegionSelectorController>(this, m_options, overlay, m_environment.sources);
 }
 
-CaptureController::~CaptureController() = default;
+CaptureController::~CaptureController() {
+    // A scrolling capture still running delivers to nobody.
+    if (m_scrollingCreator)
+        m_scrollingCreator->cancelCapture();
+    hideProgressWindow();
+}
 
 QString CaptureController::menuFailedTitle() {
     return localized("Menu Capture Failed");
@@ -483,4 +494,198 @@ void CaptureController::fail(const QString& reason, const QString& title) {
     m_reported = true;
     if (m_listener)
         m_listener->captureFailed(reason, title);
+}
+
+// --- scrolling ----------------------------------------------------------------------------------
+
+bool CaptureController::selectScrollingWindowId(qint32 windowID, const AccessibilityElementRef& area,
+                                                qint32 direction) {
+    captureScrolling(windowID, area, direction);
+    return true;
+}
+
+void CaptureController::captureScrolling(qint32 windowID, const AccessibilityElementRef& area, qint32 direction) {
+    const auto failWith = [this](const Platform::Error& error) {
+        fail(ScrollingCaptureErrors::alertTextFor(error), ScrollingCaptureErrors::alertTitleFor(error));
+    };
+    WindowInfoRef found;
+    for (const WindowInfoRef& window : m_selection->windowInfos())
+        if (window->windowID() == windowID && !window->isDesktop())
+            found = window;
+    if (!found) {
+        Platform::log(QStringLiteral("Scrolling capture: the window %d is not in the window list"), windowID);
+        return failWith(ScrollingCaptureErrors::cannotScroll());
+    }
+    Platform::Accessibility::AccessibilityService& service =
+        m_environment.accessibility ? *m_environment.accessibility
+                                    : Platform::Accessibility::AtspiAccessibilityService::shared();
+    // The area and the wheel point, y-up points.
+    QRectF areaRect;
+    QPointF pointer;
+    if (const auto target = std::dynamic_pointer_cast<WindowScrollTarget>(area)) {
+        areaRect = target->rect();
+        pointer = target->pointer();
+    } else if (area) {
+        // The area without its bars: they move along as it scrolls.
+        const AXUIHelper ax(service);
+        const QRectF topLeft = ax.viewportOfScrollArea(area->element());
+        areaRect = RectHelpers::flippedRect(topLeft, m_screens).intersected(found->frame());
+        pointer = areaRect.center();
+    }
+    if (areaRect.isEmpty())
+        return failWith(ScrollingCaptureErrors::cannotScroll());
+    const double scale = scaleForRect(areaRect);
+    const QRectF topLeft = RectHelpers::flippedRect(areaRect, m_screens);
+    const QRect areaPixels(qRound(topLeft.x() * scale), qRound(topLeft.y() * scale), qRound(topLeft.width() * scale),
+                           qRound(topLeft.height() * scale));
+    QPoint wheel = (RectHelpers::flippedPoint(pointer, m_screens) * scale).toPoint();
+    if (!areaPixels.contains(wheel))
+        wheel = areaPixels.center();
+
+    WheelScrollingCapturer::Environment environment = m_environment.scrolling;
+    Platform::Error error;
+    if (!environment.windows) {
+        if (m_environment.sources.windowServer)
+            environment.windows = std::shared_ptr<Platform::Display::WindowServer>(
+                std::shared_ptr<void>(), m_environment.sources.windowServer);
+        else
+            environment.windows = Platform::Display::WindowServer::current(&error);
+    }
+    if (!environment.input)
+        environment.input = Platform::Display::InputSynthesizer::current(&error);
+    if (!environment.windows || !environment.input) {
+        Platform::log(QStringLiteral("Scrolling capture: %@"), error.description());
+        const QString text = error.recoverySuggestion.isEmpty() ? error.message : error.recoverySuggestion;
+        return failWith(ScrollingCaptureErrors::scrollingErrorWithTitle(
+            QString(), text.isEmpty() ? QString() : text + QLatin1Char('.'), 1));
+    }
+    ScrollingCaptureDescription description;
+    description.windowToCapture = found;
+    description.targetScrollArea = area;
+    description.direction = direction;
+    for (const Platform::Display::WindowRecord& record : environment.windows->windowList())
+        if (record.id == quint32(windowID))
+            description.window = record;
+    if (description.window.id == 0)
+        return failWith(ScrollingCaptureErrors::cannotScroll());
+    description.viewport = areaPixels.translated(-description.window.frame.topLeft())
+                               .intersected(QRect(QPoint(0, 0), description.window.frame.size()));
+    description.wheelPoint = wheel;
+    Platform::log(QStringLiteral("Scrolling capture of window %d: %d × %d pixels"), windowID,
+                  description.viewport.width(), description.viewport.height());
+
+    GenericScrollingCapturer::Environment accessible;
+    accessible.accessibility = &service;
+    accessible.windows = environment.windows;
+    m_scrollingCreator = ScrollingCaptureFactory::creatorForDescription(description, accessible, std::move(environment));
+    const std::weak_ptr<BaseScrollingCaptureCreator> running = m_scrollingCreator;
+    const auto current = [this, running] { return running.lock() && running.lock() == m_scrollingCreator; };
+    m_scrollingCreator->captureCancelledBlock = [this, current] {
+        if (!current())
+            return;
+        m_scrollingCreator.reset();
+        hideProgressWindow();
+        Platform::log(QStringLiteral("Scrolling capture cancelled"));
+        selectionCancelled();
+    };
+    m_scrollingCreator->processingStartedBlock = [this, current] {
+        if (current())
+            updateToProcessingStatus();
+    };
+    showProgressWindowForTargetFrame(found->frame(), QPointF(wheel) / scale);
+    auto& center = Platform::NotificationCenter::defaultCenter();
+    m_scrollingObservers.push_back(center.addObserverOnMainQueue(
+        QString::fromLatin1(ScrollingCaptureNotifications::kCancelled), nullptr,
+        [this](const Platform::Notification&) { scrollingCancelled(); }));
+    m_scrollingObservers.push_back(center.addObserverOnMainQueue(
+        QString::fromLatin1(ScrollingCaptureNotifications::kStopped), nullptr,
+        [this](const Platform::Notification&) { scrollingStopped(); }));
+    m_scrollingCreator->startWithCompletionBlock(
+        [this, current, found, areaRect](const Platform::Bitmap& image, const Platform::Error&) {
+            if (!current())
+                return;
+            m_scrollingCreator.reset();
+            hideProgressWindow();
+            VistrelSharedUserDefaults::standardUserDefaults().setBool(
+                true, QString::fromLatin1(OnboardingConstants::onboardingTookScrollingPanoCapturePref));
+            finishScrolling(image, found, areaRect);
+        },
+        [this, current, failWith](const Platform::Error& failure) {
+            if (!current())
+                return;
+            m_scrollingCreator.reset();
+            hideProgressWindow();
+            failWith(failure);
+        });
+}
+
+void CaptureController::showProgressWindowForTargetFrame(const QRectF& frame, const QPointF& wheelPoint) {
+    hideProgressWindow();
+    m_progress = std::make_unique<ScrollingProgressWindowController>();
+    m_progress->setShouldShowCancelButton(m_scrollingCreator && m_scrollingCreator->cancellable());
+    // The shields show the screens as they were, over which the window scrolls in its hole.
+    QList<ClickStopperWindows::Screen> shields;
+    const QList<QImage>& frozen = frozenImages();
+    for (int i = 0; i < m_screens.size(); ++i)
+        shields << ClickStopperWindows::Screen{RectHelpers::flippedRect(m_screens.at(i).frame, m_screens).toRect(),
+                                               i < frozen.size() ? frozen.at(i) : QImage()};
+    const QRect target = RectHelpers::flippedRect(frame, m_screens).toRect();
+    m_shields = std::make_unique<ClickStopperWindows>();
+    m_shields->show(shields, target);
+    m_progress->setTopMessage(localized("Capturing the content."));
+    m_progress->setBottomMessage(localized("Please wait for Vistrel to finish scrolling."));
+    m_progress->showCenteredOn(target, wheelPoint.toPoint());
+}
+
+void CaptureController::hideProgressWindow() {
+    if (m_shields)
+        m_shields->hide();
+    m_shields.reset();
+    if (m_progress)
+        m_progress->close();
+    m_progress.reset();
+    m_scrollingObservers.clear();
+}
+
+void CaptureController::updateToProcessingStatus() {
+    if (!m_progress)
+        return;
+    m_progress->setTopMessage(localized("Finishing up the capture."));
+    m_progress->setBottomMessage(localized("Please wait."));
+    m_progress->setWindowLevelToNormal();
+    m_progress->hideStopButton();
+    if (m_shields)
+        m_shields->hide();
+}
+
+void CaptureController::scrollingCancelled() {
+    if (m_progress) {
+        m_progress->setTopMessage(localized("Canceling..."));
+        m_progress->setBottomMessage(localized("Please wait."));
+    }
+    if (m_scrollingCreator)
+        m_scrollingCreator->cancelCapture();
+}
+
+void CaptureController::scrollingStopped() {
+    if (m_progress) {
+        m_progress->setTopMessage(localized("Stopping..."));
+        m_progress->setBottomMessage(localized("Please wait."));
+    }
+    if (m_scrollingCreator)
+        m_scrollingCreator->stopCapture();
+}
+
+void CaptureController::finishScrolling(const Platform::Bitmap& image, const WindowInfoRef& window,
+                                        const QRectF& area) {
+    const double scale = scaleForRect(area);
+    const QSizeF points(image.image().width() / scale, image.image().height() / scale);
+    QImage pixels = image.image();
+    pixels.setDevicePixelRatio(1);
+    m_current->setCapture(Platform::Bitmap(pixels, points));
+    recordMetadataFromWindow(window.get());
+    m_current->setScale(scale);
+    // The stitched picture hangs down from the area's top edge.
+    m_current->setFrameRect(QRectF(area.x(), area.bottom() - points.height(), points.width(), points.height()));
+    finish();
 }

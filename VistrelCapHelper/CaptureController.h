@@ -3,7 +3,9 @@
 #include "Common/CaptureInfo/VistrelImageCapture.h"
 #include "Libraries/KRVRegionSelection/RegionSelectorController.h"
 #include "Platform/Desktop/Screens.h"
+#include "Platform/Core/ObserverToken.h"
 #include "Platform/Graphics/Bitmap.h"
+#include "VistrelCapHelper/WheelScrollingCapturer.h"
 
 #include <QDateTime>
 #include <QImage>
@@ -17,6 +19,9 @@
 #include <optional>
 
 class OverlayHost;
+class BaseScrollingCaptureCreator;
+class ScrollingProgressWindowController;
+class ClickStopperWindows;
 
 // What a capture reports back, once.
 class CaptureStatusListener {
@@ -42,6 +47,8 @@ struct CaptureControllerEnvironment {
     std::function<QImage(QPointF* hotSpot)> cursorImage;
     // Other programs' accessibility trees, for scrolling areas; the desktop's when null.
     Platform::Accessibility::AccessibilityService* accessibility = nullptr;
+    // What scrolling captures scroll and grab with; the desktop's where unset.
+    WheelScrollingCapturer::Environment scrolling;
 };
 
 // Runs one capture: opens the selection overlay in the wanted mode (or takes the full
@@ -92,6 +99,11 @@ public:
     bool showAccessibilityPrompt() override;
     bool selectRects(const QList<QRectF>& rects) override;
     bool selectMenus(const QList<MenuRef>& menus) override;
+    bool selectScrollingWindowId(qint32 windowID, const AccessibilityElementRef& area, qint32 direction) override;
+
+    // The scrolling capture running now, for its stop and cancel; null when none runs.
+    BaseScrollingCaptureCreator* currentScrollingCapture() const { return m_scrollingCreator.get(); }
+    ScrollingProgressWindowController* scrollingProgressWindowController() const { return m_progress.get(); }
 
     static QString zeroSizeText();
     static QString noScreenText();
@@ -103,6 +115,14 @@ private:
     void captureScreen(quint64 index);
     void captureRects(const QList<QRectF>& rects);
     void captureMenus(const QList<MenuRef>& menus);
+    void captureScrolling(qint32 windowID, const AccessibilityElementRef& area, qint32 direction);
+    void finishScrolling(const Platform::Bitmap& image, const WindowInfoRef& window, const QRectF& area);
+    // `wheelPoint` in Qt's coordinates: the window stays off it.
+    void showProgressWindowForTargetFrame(const QRectF& frame, const QPointF& wheelPoint);
+    void hideProgressWindow();
+    void updateToProcessingStatus();
+    void scrollingCancelled();
+    void scrollingStopped();
     void addCursorForCaptureRect(const QRectF& rect);
     void recordMetadataFromRect(const QRectF& rect);
     void recordMetadataFromWindow(const WindowInfo* window);
@@ -124,4 +144,8 @@ private:
     std::optional<Platform::Bitmap> m_cursorImage;
     QPointF m_cursorLocation;
     bool m_reported = false;
+    std::shared_ptr<BaseScrollingCaptureCreator> m_scrollingCreator;
+    std::unique_ptr<ScrollingProgressWindowController> m_progress;
+    std::unique_ptr<ClickStopperWindows> m_shields;
+    std::vector<Platform::ObserverToken> m_scrollingObservers;
 };

@@ -141,9 +141,7 @@ bool VistrelCapHelperServer::applicationDidFinishLaunching() {
     forceKillHelperApps();
     if (!startServer())
         return true; // terminating
-    m_appleScriptExecutorTask = AppleScriptExecutorStandIn::launchAppleScriptExecutor();
-    if (m_appleScriptExecutorTask)
-        QTimer::singleShot(1000, m_workspaceMonitor, [this] { connectToAppleScriptExecutor(); });
+    launchAppleScriptExecutor();
 
     m_terminateObserver = Platform::DistributedNotificationCenter::defaultCenter().addObserver(
         QString::fromLatin1(VistrelProcesses::kCaptureHelperTerminate),
@@ -411,13 +409,47 @@ void VistrelCapHelperServer::showEditor() {
 
 // --- the script executor ------------------------------------------------------------------------
 
+void VistrelCapHelperServer::launchAppleScriptExecutor() {
+    if (m_appleScriptExecutorTask && m_appleScriptExecutorTask->state() != QProcess::NotRunning)
+        return;
+    // Our child, so that it can tell us from any other caller and ends with us.
+    auto task = std::make_unique<QProcess>();
+    task->setProgram(VistrelProcesses::executable(VistrelProcesses::kScriptExecutor));
+    task->setArguments({});
+    // Its lines would read as the helper's own.
+    task->setStandardOutputFile(QProcess::nullDevice());
+    task->setStandardErrorFile(QProcess::nullDevice());
+    QProcess* started = task.get();
+    QObject::connect(started, &QProcess::finished, started, [this, started](int, QProcess::ExitStatus) {
+        if (m_appleScriptExecutorTask.get() != started)
+            return;
+        Platform::log(QStringLiteral("The script executor ended; its link is dropped"));
+        m_appleScriptExecutor.reset();
+        // Not deleted inside its own signal.
+        m_appleScriptExecutorTask.release()->deleteLater();
+    });
+    task->start();
+    if (!task->waitForStarted(2000)) {
+        Platform::log(QStringLiteral("The script executor could not be started"));
+        return;
+    }
+    m_appleScriptExecutorTask = std::move(task);
+    QTimer::singleShot(1000, m_workspaceMonitor, [this] { connectToAppleScriptExecutor(); });
+}
+
 bool VistrelCapHelperServer::connectToAppleScriptExecutor() {
     if (m_appleScriptExecutor && m_appleScriptExecutor->isValid())
         return true;
+    if (!m_appleScriptExecutorTask)
+        return false;
     Platform::Error error;
+    Platform::RemoteObjectProxy::Options options;
+    // A script call never holds the helper for long.
+    options.timeout = std::chrono::seconds(2);
+    options.expectedProcessId = m_appleScriptExecutorTask->processId();
     auto proxy = Platform::RemoteObjectProxy::connect(
         QString::fromLatin1(Platform::ServerNames::kScriptExecutor),
-        QStringLiteral("AppleScriptExecutionerProtocol"), &error);
+        QStringLiteral("AppleScriptExecutionerProtocol"), options, &error);
     if (proxy &&
         !VistrelProcesses::isPeerSender(proxy->uniqueName(), VistrelProcesses::kScriptExecutor))
         proxy.reset();
@@ -427,7 +459,15 @@ bool VistrelCapHelperServer::connectToAppleScriptExecutor() {
 
 void VistrelCapHelperServer::killAppleScriptExecutorConnection() {
     m_appleScriptExecutor.reset();
-    m_appleScriptExecutorTask.reset();
+    if (m_appleScriptExecutorTask) {
+        QProcess* task = m_appleScriptExecutorTask.get();
+        QObject::disconnect(task, nullptr, nullptr, nullptr);
+        task->terminate(); // our own child, by its id
+        if (!task->waitForFinished(2000))
+            task->kill();
+        task->waitForFinished(1000);
+        m_appleScriptExecutorTask.reset();
+    }
 }
 
 void VistrelCapHelperServer::forceKillHelperApps() {
@@ -464,6 +504,9 @@ void VistrelCapHelperServer::setUpExecutor() {
 
 void VistrelCapHelperServer::captureWillStartForProfile(const CaptureProfile&) {
     m_captureMemory.captureStarted();
+    // A capture finds the executor linked, or it is started again for the next.
+    if (!m_appleScriptExecutor || !m_appleScriptExecutor->isValid())
+        launchAppleScriptExecutor();
     registerInCaptureHotkeys();
     if (m_workspaceMonitor && m_workspaceMonitor->isVistrelRunning())
         connectToVistrelSilently(false);

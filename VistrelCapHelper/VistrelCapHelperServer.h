@@ -9,6 +9,7 @@
 #include "VistrelCapHelper/CaptureMemoryRelease.h"
 #include "VistrelCapHelper/CaptureProfileExecutor.h"
 
+#include <QProcess>
 #include <QString>
 
 #include <chrono>
@@ -86,6 +87,10 @@ public:
 
     bool connectToAppleScriptExecutor();
     void killAppleScriptExecutorConnection();
+    // Starts the executor as our child and links to it a second later. Its end drops the link.
+    void launchAppleScriptExecutor();
+    // The link to the executor; null while there is none.
+    std::shared_ptr<Platform::RemoteObjectProxy> appleScriptExecutor() const { return m_appleScriptExecutor; }
     static void forceKillHelperApps();
 
     bool terminatedByNotification() const { return m_terminatedByNotification; }
@@ -132,7 +137,7 @@ private:
     std::unique_ptr<Platform::RemoteObjectServer> m_captureConnection;
     std::shared_ptr<Platform::RemoteObjectProxy> m_responseServer;
     std::shared_ptr<Platform::RemoteObjectProxy> m_appleScriptExecutor;
-    std::optional<qint64> m_appleScriptExecutorTask;
+    std::unique_ptr<QProcess> m_appleScriptExecutorTask;
     Platform::ObserverToken m_terminateObserver;
     std::unique_ptr<HotkeyObserver> m_hotkeyObserver;
     std::unique_ptr<Platform::UserNotifications> m_notifications;

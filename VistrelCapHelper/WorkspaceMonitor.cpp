@@ -52,7 +52,3 @@ bool WorkspaceMonitor::launchVistrelAndCheckForUpdates() {
                                      QStringLiteral("CheckForUpdates"));
 }
 
-std::optional<qint64> AppleScriptExecutorStandIn::launchAppleScriptExecutor() {
-    Platform::log(QStringLiteral("No script executor is started: scripts have no counterpart here"));
-    return std::nullopt;
-}

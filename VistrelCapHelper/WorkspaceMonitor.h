@@ -44,9 +44,3 @@ private:
     PeerWatch* m_editor = nullptr;
 };
 
-// The script executor (AppleScript has no counterpart here): nothing is started and no link
-// is made, so the captures that would need a script go without it.
-struct AppleScriptExecutorStandIn {
-    // The started process; none, since there is no executor program.
-    static std::optional<qint64> launchAppleScriptExecutor();
-};

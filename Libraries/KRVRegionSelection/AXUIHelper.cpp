@@ -142,14 +142,19 @@ bool AXUIHelper::isElementScrollArea(const Element& element) const {
     if (role == Role::Unknown || role == Role::ScrollBar || role == Role::Application)
         return false;
     // Qt's scroll areas are fillers holding their scroll bars; the container of the bars
-    // alone is no bigger than a bar.
+    // alone is no bigger than a bar. A frameless Qt area is as high as its vertical bar (as
+    // wide as its horizontal one), which sits in a container beside the viewport: there,
+    // larger one way is enough.
     const std::vector<Element> bars = scrollBarsOf(element);
     if (bars.empty())
         return false;
     const QRect extents = m_service.extents(element);
     for (const Element& bar : bars) {
         const QRect barExtents = m_service.extents(bar);
-        if (extents.width() > barExtents.width() && extents.height() > barExtents.height())
+        const bool wider = extents.width() > barExtents.width();
+        const bool higher = extents.height() > barExtents.height();
+        const bool inContainer = m_service.parent(bar) != element;
+        if ((wider && higher) || (inContainer && (wider || higher)))
             return elementHasParentWindow(element);
     }
     return false;
@@ -228,6 +233,22 @@ bool AXUIHelper::canScrollForScrollBarElement(const Element& scrollBar) const {
         return false;
     const auto value = m_service.value(scrollBar);
     return value && value->maximum > value->minimum;
+}
+
+QRectF AXUIHelper::viewportOfScrollArea(const Element& area) const {
+    for (const Element& child : m_service.children(area)) {
+        const Role role = m_service.role(child);
+        if (role == Role::ScrollBar)
+            continue;
+        const std::vector<Element> inside = m_service.children(child);
+        const bool onlyBars = !inside.empty() && std::all_of(inside.begin(), inside.end(), [this](const Element& e) {
+            return m_service.role(e) == Role::ScrollBar;
+        });
+        const QRectF rect = getRectOfAXUIElement(child, false).intersected(getRectOfAXUIElement(area, false));
+        if (!onlyBars && !rect.isEmpty())
+            return rect;
+    }
+    return cropScrollbarsFromRect(getRectOfAXUIElement(area, false), area);
 }
 
 QRectF AXUIHelper::cropScrollbarsFromRect(const QRectF& rect, const Element& area) const {

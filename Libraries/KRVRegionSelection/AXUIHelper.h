@@ -82,6 +82,9 @@ public:
     bool raiseWindowForElement(const Element& element, Platform::Display::WindowServer* server) const;
 
     // Crops, in accessibility coordinates.
+    // What the area shows of its contents: its child beside the bars (the viewport), else the
+    // area without its bars.
+    QRectF viewportOfScrollArea(const Element& area) const;
     QRectF cropScrollbarsFromRect(const QRectF& rect, const Element& area) const;
     QRectF cropHeadersAndFootersFromRect(const QRectF& rect, const Element& area) const;
 

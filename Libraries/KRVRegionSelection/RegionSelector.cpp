@@ -6,6 +6,7 @@
 #include "Platform/Accessibility/AccessibilityProbe.h"
 #include "Platform/Core/Log.h"
 #include "Platform/Core/UserDefaults.h"
+#include "Platform/Display/DisplayServer.h"
 #include "Platform/Display/KeyCodes.h"
 
 #include <cmath>
@@ -779,6 +780,8 @@ void RegionSelector::keyDown(const SelectorEvent& event) {
     } else if (c == QLatin1String("d")) {
         if (scrollKeysAllowed && m_currentUIElement && (m_possibleScrollDirection == 1 || m_possibleScrollDirection == 3))
             scrollVertical();
+        else if (scrollKeysAllowed && !m_currentUIElement)
+            scrollWindowUnderPointer();
     } else if (c == QLatin1String("x")) {
         if (scrollKeysAllowed && m_currentUIElement && m_possibleScrollDirection == 3)
             scrollBoth();
@@ -855,6 +858,18 @@ void RegionSelector::scrollVertical() {
         return;
     const WindowInfoRef w = getWindowInfoForPoint(m_currentScreenLocation);
     m_strategy->scrollingAreaSelected(w ? w->windowID() : 0, m_currentUIElement, 1);
+}
+
+void RegionSelector::scrollWindowUnderPointer() {
+    // Wayland shows the X root only in part: no window there can be scrolled from here.
+    if (!m_windowSelectionMode || m_doMultipleSelection ||
+        Platform::Display::DisplayServer::detect() == Platform::Display::DisplayServer::Kind::Wayland)
+        return;
+    const WindowInfoRef w = getWindowInfoForPoint(m_currentScreenLocation);
+    if (!w || w->isDesktop() || w->isMenu() || w->frame().isEmpty())
+        return;
+    m_strategy->scrollingAreaSelected(
+        w->windowID(), std::make_shared<WindowScrollTarget>(w->windowID(), w->frame(), m_currentScreenLocation), 1);
 }
 
 void RegionSelector::scrollHorizontal() {

@@ -107,6 +107,8 @@ public:
     void scrollVertical() override;
     void scrollHorizontal() override;
     void scrollBoth() override;
+    // D over a window whose tree offers no scrolling area: its client area, by the wheel.
+    void scrollWindowUnderPointer();
     void fullScreen() override;
     void showFullScreenSelector() override;
 

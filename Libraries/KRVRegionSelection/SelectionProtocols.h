@@ -24,6 +24,23 @@ private:
 };
 using AccessibilityElementRef = std::shared_ptr<AccessibilityElement>;
 
+// What a scroll key over a window without an accessible scrolling area hands on: the
+// window's client area, scrolled by the wheel from where the pointer was. Rectangle and
+// pointer in y-up points, as the selection has them.
+class WindowScrollTarget : public AccessibilityElement {
+public:
+    WindowScrollTarget(qint32 windowID, const QRectF& rect, const QPointF& pointer)
+        : m_windowID(windowID), m_rect(rect), m_pointer(pointer) {}
+    qint32 windowID() const { return m_windowID; }
+    const QRectF& rect() const { return m_rect; }
+    const QPointF& pointer() const { return m_pointer; }
+
+private:
+    qint32 m_windowID;
+    QRectF m_rect;
+    QPointF m_pointer;
+};
+
 // What a selector reports to its parent (the selection controller). Optional operations
 // answer false when the receiver does not take them.
 class SelectionProtocol {

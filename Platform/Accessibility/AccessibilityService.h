@@ -94,6 +94,13 @@ public:
     // Screen pixels, top-left origin; a null rectangle when unknown.
     virtual QRect extents(const Element& element) = 0;
     virtual std::optional<ValueRange> value(const Element& element) = 0;
+    // Sets the Value interface's current value (a scroll bar moves its area); false when the
+    // element has none, refuses it, or is gone.
+    virtual bool setCurrentValue(const Element& element, double value) {
+        (void)element;
+        (void)value;
+        return false;
+    }
     // The document's "DocURL" attribute; empty when it has none.
     virtual QString documentUrl(const Element& element) = 0;
     // The owning program's name and process id (-1 when unknown).

@@ -466,6 +466,21 @@ std::optional<ValueRange> AtspiAccessibilityService::value(const Element& elemen
         });
 }
 
+bool AtspiAccessibilityService::setCurrentValue(const Element& element, double wanted) {
+    return m_worker->run<bool>([this, element, wanted] {
+        AtspiAccessible* object = m_worker->find(element);
+        AtspiValue* value = object ? atspi_accessible_get_value_iface(object) : nullptr;
+        if (!value)
+            return false;
+        GError* error = nullptr;
+        const gboolean set = atspi_value_set_current_value(value, wanted, &error);
+        const bool ok = set && !error;
+        clear(error);
+        g_object_unref(value);
+        return ok;
+    });
+}
+
 QString AtspiAccessibilityService::documentUrl(const Element& element) {
     return m_worker->run<QString>([this, element] {
         AtspiAccessible* object = m_worker->find(element);

@@ -34,6 +34,7 @@ public:
     std::uint32_t states(const Element& element) override;
     QRect extents(const Element& element) override;
     std::optional<ValueRange> value(const Element& element) override;
+    bool setCurrentValue(const Element& element, double value) override;
     QString documentUrl(const Element& element) override;
     QString applicationName(const Element& element) override;
     qint64 processId(const Element& element) override;

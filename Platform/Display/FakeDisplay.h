@@ -3,10 +3,13 @@
 // Stand-ins for the display server in tests: a window list, images and a pointer set by the
 // test, and a grabber that records what it was asked for.
 
+#include "Platform/Display/InputSynthesizer.h"
 #include "Platform/Display/ScreenGrabber.h"
 #include "Platform/Display/WindowServer.h"
 
 #include <QHash>
+
+#include <functional>
 
 namespace Platform::Display {
 
@@ -48,6 +51,27 @@ public:
     std::optional<CursorImage> cursor;
     quint32 active = 0;
     QList<quint32> activations;
+};
+
+// Records the pointer's moves and the wheel clicks; `onWheel` lets a test move its content.
+class FakeInputSynthesizer : public InputSynthesizer {
+public:
+    bool warpPointer(const QPoint& rootPixels, Error* = nullptr) override {
+        warps << rootPixels;
+        return true;
+    }
+    bool wheel(Wheel direction, int clicks, Error* = nullptr) override {
+        bursts << std::make_pair(direction, clicks);
+        if (onWheel)
+            onWheel(direction, clicks);
+        return true;
+    }
+    quint32 topLevelUnderPointer(Error* = nullptr) override { return topLevel ? topLevel() : 0; }
+
+    QList<QPoint> warps;
+    QList<std::pair<Wheel, int>> bursts;
+    std::function<void(Wheel, int)> onWheel;
+    std::function<quint32()> topLevel;
 };
 
 } // namespace Platform::Display

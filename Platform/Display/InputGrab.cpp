@@ -31,6 +31,17 @@ QString statusText(uint8_t status) {
 
 std::unique_ptr<InputGrab> InputGrab::acquire(quint32 window, Error* error, std::chrono::milliseconds watchdog,
                                               std::chrono::milliseconds patience) {
+    return acquireDevices(window, true, error, watchdog, patience);
+}
+
+std::unique_ptr<InputGrab> InputGrab::acquireKeyboard(quint32 window, Error* error, std::chrono::milliseconds watchdog,
+                                                      std::chrono::milliseconds patience) {
+    return acquireDevices(window, false, error, watchdog, patience);
+}
+
+std::unique_ptr<InputGrab> InputGrab::acquireDevices(quint32 window, bool pointer, Error* error,
+                                                     std::chrono::milliseconds watchdog,
+                                                     std::chrono::milliseconds patience) {
     auto connection = XConnection::forProcess(error);
     if (!connection)
         return nullptr;
@@ -40,7 +51,7 @@ std::unique_ptr<InputGrab> InputGrab::acquire(quint32 window, Error* error, std:
         return nullptr;
     }
     const qint64 deadline = nowMs() + patience.count();
-    uint8_t pointerStatus = 0xff, keyboardStatus = 0xff;
+    uint8_t pointerStatus = pointer ? 0xff : XCB_GRAB_STATUS_SUCCESS, keyboardStatus = 0xff;
     for (;;) {
         if (pointerStatus != XCB_GRAB_STATUS_SUCCESS) {
             const uint16_t mask = XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE |
@@ -71,7 +82,7 @@ std::unique_ptr<InputGrab> InputGrab::acquire(quint32 window, Error* error, std:
     }
     if (pointerStatus != XCB_GRAB_STATUS_SUCCESS || keyboardStatus != XCB_GRAB_STATUS_SUCCESS) {
         // Never keep half a grab.
-        if (pointerStatus == XCB_GRAB_STATUS_SUCCESS)
+        if (pointer && pointerStatus == XCB_GRAB_STATUS_SUCCESS)
             xcb_ungrab_pointer(c, XCB_CURRENT_TIME);
         if (keyboardStatus == XCB_GRAB_STATUS_SUCCESS)
             xcb_ungrab_keyboard(c, XCB_CURRENT_TIME);
@@ -86,6 +97,7 @@ std::unique_ptr<InputGrab> InputGrab::acquire(quint32 window, Error* error, std:
     std::unique_ptr<InputGrab> grab(new InputGrab);
     grab->m_connection = std::move(connection);
     grab->m_window = window;
+    grab->m_pointer = pointer;
     grab->m_watchdog = watchdog;
     grab->m_held = true;
     grab->m_lastBeat = nowMs();
@@ -106,7 +118,8 @@ void InputGrab::ungrab() {
     xcb_connection_t* c = m_connection ? m_connection->connection() : nullptr;
     if (!c)
         return;
-    xcb_ungrab_pointer(c, XCB_CURRENT_TIME);
+    if (m_pointer)
+        xcb_ungrab_pointer(c, XCB_CURRENT_TIME);
     xcb_ungrab_keyboard(c, XCB_CURRENT_TIME);
     // A round trip, so the server has let go before anyone is told the selection ended.
     free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));

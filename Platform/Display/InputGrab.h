@@ -28,6 +28,11 @@ public:
     static std::unique_ptr<InputGrab> acquire(quint32 window, Error* error = nullptr,
                                               std::chrono::milliseconds watchdog = kDefaultWatchdog,
                                               std::chrono::milliseconds patience = std::chrono::milliseconds(500));
+    // The keyboard alone: clicks, and wheel events made for another window, go where the
+    // pointer is.
+    static std::unique_ptr<InputGrab> acquireKeyboard(quint32 window, Error* error = nullptr,
+                                                      std::chrono::milliseconds watchdog = kDefaultWatchdog,
+                                                      std::chrono::milliseconds patience = std::chrono::milliseconds(500));
     ~InputGrab();
     InputGrab(const InputGrab&) = delete;
     InputGrab& operator=(const InputGrab&) = delete;
@@ -40,11 +45,15 @@ public:
 
 private:
     InputGrab() = default;
+    static std::unique_ptr<InputGrab> acquireDevices(quint32 window, bool pointer, Error* error,
+                                                     std::chrono::milliseconds watchdog,
+                                                     std::chrono::milliseconds patience);
     void watch();
     void ungrab();
 
     std::shared_ptr<XConnection> m_connection;
     quint32 m_window = 0;
+    bool m_pointer = true;
     std::chrono::milliseconds m_watchdog{0};
     std::atomic<bool> m_held{false};
     std::atomic<bool> m_byWatchdog{false};

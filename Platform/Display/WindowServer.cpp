@@ -343,7 +343,22 @@ QList<WindowRecord> XWindowServer::windowList(Error* error) {
     return records;
 }
 
+WindowImage WindowServer::windowImagePart(const WindowRecord& window, const QRect& part) {
+    WindowImage whole = windowImage(window);
+    if (!whole.hasImage())
+        return whole;
+    const QRect cut = part.intersected(whole.image.rect());
+    if (cut.isEmpty())
+        return WindowImage{WindowImage::Status::Unavailable, {}};
+    whole.image = whole.image.copy(cut);
+    return whole;
+}
+
 WindowImage XWindowServer::windowImage(const WindowRecord& window) {
+    return windowImagePart(window, QRect());
+}
+
+WindowImage XWindowServer::windowImagePart(const WindowRecord& window, const QRect& part) {
     xcb_connection_t* c = m_connection->connection();
     WindowImage result;
     if (!c)
@@ -358,9 +373,12 @@ WindowImage XWindowServer::windowImage(const WindowRecord& window) {
         std::free(problem);
         return result;
     }
-    const QRect area(0, 0, geometry->width, geometry->height);
+    const QRect whole(0, 0, geometry->width, geometry->height);
+    const QRect area = part.isNull() ? whole : part.intersected(whole);
     const quint8 depth = geometry->depth;
     std::free(geometry);
+    if (area.isEmpty())
+        return result;
     if (!XScreenGrabber::checkFormat(*m_connection, depth))
         return result;
     Error error;

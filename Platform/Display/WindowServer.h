@@ -78,6 +78,9 @@ public:
     // left out (and logged by number only: titles of other programs stay out of logs).
     virtual QList<WindowRecord> windowList(Error* error = nullptr) = 0;
     virtual WindowImage windowImage(const WindowRecord& window) = 0;
+    // Only `part` of the window (its own pixels, the window's coordinates): the whole image
+    // cut, unless the server can read the part alone.
+    virtual WindowImage windowImagePart(const WindowRecord& window, const QRect& part);
     // False when window images show only the visible parts of windows (no Composite).
     virtual bool hasCoveredWindowImages() const = 0;
     virtual std::optional<CursorImage> cursorImage(Error* error = nullptr) = 0;
@@ -103,6 +106,7 @@ public:
 
     QList<WindowRecord> windowList(Error* error = nullptr) override;
     WindowImage windowImage(const WindowRecord& window) override;
+    WindowImage windowImagePart(const WindowRecord& window, const QRect& part) override;
     bool hasCoveredWindowImages() const override;
     std::optional<CursorImage> cursorImage(Error* error = nullptr) override;
     quint32 activeWindow() override;

@@ -12,6 +12,7 @@
 #include <xcb/shm.h>
 #include <xcb/xcb.h>
 #include <xcb/xfixes.h>
+#include <xcb/xtest.h>
 
 #include <cstdlib>
 
@@ -37,12 +38,13 @@ const xcb_extension_t* extensionId(Extension extension) {
     case Extension::Composite: return &xcb_composite_id;
     case Extension::XFixes: return &xcb_xfixes_id;
     case Extension::Res: return &xcb_res_id;
+    case Extension::XTest: return &xcb_test_id;
     }
     return nullptr;
 }
 
 constexpr Extension kAllExtensions[] = {Extension::RandR, Extension::Shm, Extension::Composite,
-                                        Extension::XFixes, Extension::Res};
+                                        Extension::XFixes, Extension::Res, Extension::XTest};
 
 } // namespace
 
@@ -58,6 +60,7 @@ QString XConnection::extensionName(Extension extension) {
     case Extension::Composite: return QStringLiteral("Composite");
     case Extension::XFixes: return QStringLiteral("XFIXES");
     case Extension::Res: return QStringLiteral("X-Resource");
+    case Extension::XTest: return QStringLiteral("XTEST");
     }
     return {};
 }

@@ -16,7 +16,7 @@ struct xcb_connection_t;
 namespace Platform::Display {
 
 // The X extensions this layer uses; each is looked up once per connection.
-enum class Extension { RandR, Shm, Composite, XFixes, Res };
+enum class Extension { RandR, Shm, Composite, XFixes, Res, XTest };
 
 // One connection to the X server. In a GUI process on the xcb platform it is Qt's own
 // connection (so window ids and timestamps agree with Qt's); tools and tests open their own

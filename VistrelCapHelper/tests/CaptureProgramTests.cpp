@@ -38,6 +38,7 @@
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QThread>
 
 #include <functional>
@@ -148,6 +149,11 @@ public:
     QString log() {
         m_log += m_process.readAllStandardError();
         return QString::fromLocal8Bit(m_log);
+    }
+    // Quits as the session's end asks it to.
+    bool terminate() {
+        m_process.terminate();
+        return m_process.waitForFinished(20000);
     }
     bool started = false;
 
@@ -1248,4 +1254,219 @@ TEST_F(CaptureProgram, TheScrollKeyWithoutAccessibilityEndsTheOverlayAndShowsThe
     const QPoint away = shown.contains(700, 1500) ? QPoint(1300, 1700) : QPoint(700, 1500);
     EXPECT_TRUE(TestSupport::waitUntil([&] { return grabRoot().pixel(away) == before.pixel(away); }, 10s));
     EXPECT_TRUE(pendingCaptures().isEmpty());
+}
+
+namespace {
+
+// A document of 800 × 6000 pixels scrolled in an 800 × 600 viewport under a fixed bar of 48,
+// its rendering written where the test can read it; in root pixels.
+struct DocumentScene {
+    explicit DocumentScene(const QString& folder)
+        : path(QDir(folder).filePath(QStringLiteral("doc.png"))),
+          window({QStringLiteral("--document"), QStringLiteral("800x6000"), QStringLiteral("--seed"),
+                  QStringLiteral("7"), QStringLiteral("--header"), QString::number(kBar),
+                  QStringLiteral("--write-document"), path, QStringLiteral("--geometry"),
+                  QStringLiteral("816x648+540+300")}) {
+        shown = window.waitUntilShown(10s);
+        client = TestSupport::windowGeometry(window.window());
+        document = QImage(path).convertToFormat(QImage::Format_RGB32);
+    }
+    QPoint inDocument() const { return {client.x + 400, client.y + kBar + 300}; }
+    // The viewport as the window shows it now.
+    QImage viewport() const {
+        return grabRoot().copy(client.x, client.y + kBar, 800, client.height - kBar);
+    }
+
+    static constexpr int kBar = 48;
+    QString path;
+    TestSupport::PatternWindowProcess window;
+    bool shown = false;
+    TestSupport::WindowGeometry client;
+    QImage document;
+};
+
+// Rows of `image` from `top` on against the document, columns 0 to 799: the count of pixels
+// that differ by more than 2 in a channel.
+qsizetype differingFromDocument(const QImage& image, int top, const QImage& document) {
+    qsizetype differing = 0;
+    for (int y = 0; y < document.height(); ++y) {
+        if (top + y >= image.height())
+            return differing + qsizetype(document.height() - y) * document.width();
+        for (int x = 0; x < document.width(); ++x) {
+            const QRgb a = image.pixel(x, top + y), b = document.pixel(x, y);
+            if (std::abs(qRed(a) - qRed(b)) > 2 || std::abs(qGreen(a) - qGreen(b)) > 2 ||
+                std::abs(qBlue(a) - qBlue(b)) > 2)
+                ++differing;
+        }
+    }
+    return differing;
+}
+
+} // namespace
+
+TEST_F(CaptureProgram, TheScrollKeyOverAWindowTakesItsWholeDocumentByTheWheelAndScrollsItBack) {
+    QTemporaryDir folder;
+    DocumentScene doc(folder.path());
+    ASSERT_TRUE(doc.shown);
+    ASSERT_EQ(doc.document.size(), QSize(800, 6000));
+    const QImage top = doc.viewport();
+    ASSERT_TRUE(overlayOpenedWithoutEditor(doc.inDocument()));
+    xdotool({QStringLiteral("key"), QStringLiteral("d")});
+    ASSERT_TRUE(onePendingCaptureWithin(60s)) << helper->log().toStdString();
+    Platform::Error error;
+    const auto capture = firstPendingCapture(&error);
+    ASSERT_TRUE(capture && capture->capture()) << error.message.toStdString();
+    const QImage image = capture->capture()->image().convertToFormat(QImage::Format_RGB32);
+    // The bar once on top, then the document whole: the scroll bar's strip on the right moves.
+    EXPECT_EQ(image.size(), QSize(doc.client.width, DocumentScene::kBar + 6000)) << helper->log().toStdString();
+    EXPECT_EQ(QColor(image.pixel(400, DocumentScene::kBar / 2)), QColor(40, 40, 90));
+    EXPECT_EQ(differingFromDocument(image, DocumentScene::kBar, doc.document), 0);
+    EXPECT_EQ(capture->captureMetadata() ? capture->captureMetadata()->appName() : QString(),
+              QStringLiteral("PatternWindow"));
+    // The clicks the other way put the document back where it was.
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return doc.viewport() == top; }, 10s));
+}
+
+TEST_F(CaptureProgram, TheScrollKeyOverAnAccessibleAreaTakesItsDocumentThroughItsScrollBar) {
+    QTemporaryDir folder;
+    DocumentScene doc(folder.path());
+    ASSERT_TRUE(doc.shown);
+    const QImage top = doc.viewport();
+    ASSERT_TRUE(overlayOpenedWithoutEditor(doc.inDocument() + QPoint(-20, 0)));
+    // The overlay offers the scrolling area: lit, while the bar above it in the same window is
+    // darkened (both away from the crosshair through the pointer).
+    const QPoint inBar(doc.client.x + 200, doc.client.y + DocumentScene::kBar / 2);
+    const QPoint inArea(doc.client.x + 200, doc.client.y + DocumentScene::kBar + 100);
+    TestSupport::movePointerTo(doc.inDocument());
+    ASSERT_TRUE(TestSupport::waitUntil(
+        [&] {
+            const QImage now = grabRoot();
+            return now.pixel(inArea) == before.pixel(inArea) && now.pixel(inBar) == darkened(before.pixel(inBar));
+        },
+        10s))
+        << helper->log().toStdString();
+    xdotool({QStringLiteral("key"), QStringLiteral("d")});
+    ASSERT_TRUE(onePendingCaptureWithin(60s)) << helper->log().toStdString();
+    EXPECT_TRUE(helper->log().contains("Scrolling capture through the accessibility interface")) << helper->log().toStdString();
+    Platform::Error error;
+    const auto capture = firstPendingCapture(&error);
+    ASSERT_TRUE(capture && capture->capture()) << error.message.toStdString();
+    const QImage image = capture->capture()->image().convertToFormat(QImage::Format_RGB32);
+    // The area without its bar: the document alone.
+    EXPECT_EQ(image.size(), QSize(800, 6000)) << helper->log().toStdString();
+    EXPECT_EQ(differingFromDocument(image, 0, doc.document), 0);
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return doc.viewport() == top; }, 10s));
+}
+
+namespace {
+
+// The progress window of a running scrolling capture; 0 until it shows.
+quint32 scrollingProgressWindow() {
+    const QByteArray out = TestSupport::runTool("xdotool", {"search", "--onlyvisible", "--name", "^Scrolling Capture$"});
+    return out.split('\n').first().trimmed().toUInt();
+}
+
+} // namespace
+
+// While the window scrolls, the shields take the clicks meant for other windows; Escape ends
+// the capture with no file and no alert, and the document goes back to where it was.
+TEST_F(CaptureProgram, DuringAScrollingCaptureClicksElsewhereGoNowhereAndEscapeCancelsIt) {
+    QTemporaryDir folder;
+    DocumentScene doc(folder.path());
+    ASSERT_TRUE(doc.shown);
+    TestSupport::PatternWindowProcess other{{QStringLiteral("--clicks"), QStringLiteral("--geometry"),
+                                             QStringLiteral("200x150+100+1200")}};
+    ASSERT_TRUE(other.waitUntilShown());
+    const QImage top = doc.viewport();
+    ASSERT_TRUE(overlayOpenedWithoutEditor(doc.inDocument()));
+    xdotool({QStringLiteral("key"), QStringLiteral("d")});
+    ASSERT_TRUE(TestSupport::waitUntil([] { return scrollingProgressWindow() != 0; }, 20s)) << helper->log().toStdString();
+    // A click on the other window lands on its shield. The pointer comes back by itself.
+    xdotool({QStringLiteral("mousemove"), QStringLiteral("200"), QStringLiteral("1275"), QStringLiteral("click"),
+             QStringLiteral("1")});
+    xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return helper->log().contains("Scrolling capture cancelled"); }, 30s))
+        << helper->log().toStdString();
+    EXPECT_FALSE(other.output().contains("click")) << other.output().toStdString();
+    EXPECT_TRUE(TestSupport::waitUntil([] { return scrollingProgressWindow() == 0; }, 10s));
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return doc.viewport() == top; }, 10s));
+    EXPECT_TRUE(pendingCaptures().isEmpty());
+    EXPECT_FALSE(helper->log().contains("Capture failed")) << helper->log().toStdString();
+    // The other window takes clicks again once the shields have gone.
+    xdotool({QStringLiteral("mousemove"), QStringLiteral("200"), QStringLiteral("1275"), QStringLiteral("click"),
+             QStringLiteral("1")});
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return other.output().contains("click"); }, 10s));
+}
+
+// A window whose content does not move under the wheel: the alert says so and nothing is
+// written.
+TEST_F(CaptureProgram, TheScrollKeyOverAWindowThatDoesNotScrollSaysSoAndWritesNothing) {
+    ASSERT_TRUE(overlayOpenedWithoutEditor({260, 210}));
+    xdotool({QStringLiteral("key"), QStringLiteral("d")});
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return helper->log().contains("Capture failed"); }, 30s))
+        << helper->log().toStdString();
+    EXPECT_TRUE(helper->log().contains(
+        "Capture failed: Scrolling Capture Failed Unable to capture full scrollable area. Try capturing the area "
+        "using the Panoramic Scrolling Capture preset."))
+        << helper->log().toStdString();
+    EXPECT_TRUE(pendingCaptures().isEmpty());
+}
+
+// Stop keeps what was taken: a capture of the document's top part, shorter than the whole.
+TEST_F(CaptureProgram, StopInTheProgressWindowGivesTheDocumentsTopAsFarAsItWasScrolled) {
+    QTemporaryDir folder;
+    DocumentScene doc(folder.path());
+    ASSERT_TRUE(doc.shown);
+    ASSERT_TRUE(overlayOpenedWithoutEditor(doc.inDocument()));
+    xdotool({QStringLiteral("key"), QStringLiteral("d")});
+    quint32 progress = 0;
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return (progress = scrollingProgressWindow()) != 0; }, 20s))
+        << helper->log().toStdString();
+    // Stop sits right of the window's middle in the row of buttons at its bottom.
+    const TestSupport::WindowGeometry shown = TestSupport::windowGeometry(progress);
+    xdotool({QStringLiteral("mousemove"), QString::number(shown.x + shown.width / 2 + 40),
+             QString::number(shown.y + shown.height - 29), QStringLiteral("click"), QStringLiteral("1")});
+    ASSERT_TRUE(onePendingCaptureWithin(60s)) << helper->log().toStdString();
+    EXPECT_TRUE(helper->log().contains("Scrolling capture: stop asked")) << helper->log().toStdString();
+    Platform::Error error;
+    const auto capture = firstPendingCapture(&error);
+    ASSERT_TRUE(capture && capture->capture()) << error.message.toStdString();
+    const QImage image = capture->capture()->image().convertToFormat(QImage::Format_RGB32);
+    ASSERT_GT(image.height(), doc.client.height);
+    EXPECT_LT(image.height(), DocumentScene::kBar + 6000);
+    // What it has is the document from its top.
+    const int rows = image.height() - DocumentScene::kBar;
+    EXPECT_EQ(differingFromDocument(image, DocumentScene::kBar, doc.document.copy(0, 0, 800, rows)), 0);
+}
+
+namespace {
+
+qint64 scriptExecutorOwner() {
+    return ownerPid("com.korvane.vistrel.AppleScriptExecutor");
+}
+
+} // namespace
+
+// The helper starts the script executor and links to it; an executor that ends is started
+// again at the next capture, and the helper ends it when it quits.
+TEST_F(CaptureProgram, TheHelperKeepsItsScriptExecutorRunningAndEndsItAtQuit) {
+    ASSERT_TRUE(overlayOpenedWithoutEditor({480, 330}));
+    xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
+    qint64 first = 0;
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return (first = scriptExecutorOwner()) > 0; }, 10s))
+        << helper->log().toStdString();
+    // The executor of the helper this test started, by its id.
+    ASSERT_EQ(::kill(pid_t(first), SIGKILL), 0);
+    EXPECT_TRUE(TestSupport::waitUntil(
+        [&] { return helper->log().contains("The script executor ended; its link is dropped"); }, 10s))
+        << helper->log().toStdString();
+    ASSERT_TRUE(TestSupport::waitUntil([] { return scriptExecutorOwner() == 0; }, 10s));
+    ASSERT_TRUE(openOverlay("super+shift+s", before));
+    xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
+    qint64 second = 0;
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return (second = scriptExecutorOwner()) > 0; }, 10s))
+        << helper->log().toStdString();
+    EXPECT_NE(second, first);
+    ASSERT_TRUE(helper->terminate());
+    EXPECT_TRUE(TestSupport::waitUntil([] { return scriptExecutorOwner() == 0; }, 10s));
 }

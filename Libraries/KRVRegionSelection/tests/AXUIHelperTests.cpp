@@ -240,6 +240,18 @@ TEST(AXUIHelper, QtScrollAreaIsAFillerHoldingItsBarsInAContainer) {
     EXPECT_EQ(ax.copyScrollbarOfArea(area, true), bar);
     EXPECT_TRUE(ax.copyScrollbarOfArea(area, false).isNull());
     EXPECT_EQ(ScrollDirectionHelpers::possibleScrollDirectionOfScrollArea(ax, area), 1);
+
+    // A frameless area: its bar as high as the area itself, its container the bar's size.
+    const Element frameless = tree.add(window, {Role::Filler, {}, QRect(100, 100, 300, 200)});
+    const Element inside = tree.add(frameless, {Role::Filler, {}, QRect(100, 100, 285, 200)});
+    const Element page = tree.add(inside, {Role::Filler, {}, QRect(100, 100, 285, 3000)});
+    const Element holder = tree.add(frameless, {Role::Filler, {}, QRect(385, 100, 15, 200)});
+    tree.add(holder, {Role::ScrollBar, {}, QRect(385, 100, 15, 200), Showing, scrolls()});
+    EXPECT_EQ(ax.getCurrentScrollableUIElementForWindowInfo(nullptr, page), frameless);
+    EXPECT_FALSE(ax.isElementScrollArea(holder));
+    // What it shows is its viewport, within the area; an area of bars alone loses their room.
+    EXPECT_EQ(ax.viewportOfScrollArea(frameless), QRectF(100, 100, 285, 200));
+    EXPECT_EQ(ax.viewportOfScrollArea(area), QRectF(101, 301, 284, 198));
 }
 
 TEST(AXUIHelper, CropsAndAttributes) {

@@ -49,7 +49,9 @@ public:
     void selectScreen(quint64 i) override { reports << Report{QStringLiteral("screen"), {}, qint64(i)}; }
     void selectRect(const QRectF& r) override { reports << Report{QStringLiteral("rect"), r}; }
     void showAccessibilityPrompt() override { reports << Report{QStringLiteral("accessibility")}; }
-    void selectScrollingWindowId(qint32 id, const AccessibilityElementRef&, qint32 d) override {
+    AccessibilityElementRef lastArea;
+    void selectScrollingWindowId(qint32 id, const AccessibilityElementRef& area, qint32 d) override {
+        lastArea = area;
         reports << Report{QStringLiteral("scroll"), {}, id * 10 + d};
     }
     bool selectRects(const QList<QRectF>& rects) override {
@@ -1112,4 +1114,34 @@ TEST_F(Scenario, WithoutSurroundingMenusAMenuIsAWindowLikeAnyOther) {
     clock.advance(2s);
     EXPECT_EQ(selector->currentSelectionRect(), menu->frame());
     EXPECT_FALSE(selector->currentMenuInfo());
+}
+
+// Over a window whose tree offers no scrolling area, D still offers the window: its client
+// area, scrolled by the wheel from where the pointer rests; R and X need an accessible area.
+TEST_F(Scenario, TheScrollKeyOverAWindowWithoutAScrollingAreaOffersItsClientAreaAtThePointer) {
+    struct Case {
+        const char* letter;
+        QList<Report> expected;
+    } cases[] = {
+        {"d", {Report{QStringLiteral("scroll"), {}, 111}}},
+        {"r", {}},
+        {"x", {}},
+    };
+    for (const Case& c : cases) {
+        parent.reports.clear();
+        parent.lastArea.reset();
+        open();
+        moveTo(QPointF(210, 1120));
+        sink()->overlayKeyDown(key(-1, QString::fromLatin1(c.letter)));
+        EXPECT_EQ(parent.reports, c.expected) << c.letter;
+    }
+    // What D handed on: the window, its frame and the pointer, in y-up points.
+    open();
+    moveTo(QPointF(210, 1120));
+    sink()->overlayKeyDown(key(-1, QStringLiteral("d")));
+    const auto target = std::dynamic_pointer_cast<WindowScrollTarget>(parent.lastArea);
+    ASSERT_TRUE(target);
+    EXPECT_EQ(target->windowID(), 11);
+    EXPECT_EQ(target->rect(), QRectF(100, 1000, 400, 300));
+    EXPECT_EQ(target->pointer(), QPointF(210, 1120));
 }

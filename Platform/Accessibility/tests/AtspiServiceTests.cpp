@@ -4,8 +4,13 @@
 #include "Platform/Accessibility/AccessibilityProbe.h"
 #include "Platform/Accessibility/AccessibilityStatus.h"
 #include "Platform/Accessibility/AtspiAccessibilityService.h"
+#include "Platform/Display/ScreenGrabber.h"
+#include "Platform/Display/XConnection.h"
 #include "TestSupport/TestDesktop.h"
 #include "TestSupport/TestSupport.h"
+
+#include <QDir>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -135,4 +140,47 @@ TEST_F(AtspiFixture, StoppedProgramCostsABoundedWaitAndAnswersAgainWhenContinued
         again = probe.run([&](const auto&) { return service.elementAtPoint(pid, point); }).element;
     EXPECT_FALSE(again.isNull());
     EXPECT_GE(probe.droppedAnswers(), 1u);
+}
+
+// A scrolled document: its bar's value is set through the bus and the area shows the rows
+// from there.
+TEST(AtspiValues, SettingTheBarsValueScrollsItsArea) {
+    QTemporaryDir folder;
+    const QString path = QDir(folder.path()).filePath(QStringLiteral("doc.png"));
+    TestSupport::PatternWindowProcess window{{QStringLiteral("--document"), QStringLiteral("400x3000"),
+                                              QStringLiteral("--header"), QStringLiteral("30"),
+                                              QStringLiteral("--write-document"), path, QStringLiteral("--geometry"),
+                                              QStringLiteral("416x330+100+100")}};
+    AtspiAccessibilityService service;
+    ASSERT_TRUE(window.waitUntilShown());
+    const QImage document = QImage(path).convertToFormat(QImage::Format_RGB32);
+    const TestSupport::WindowGeometry client = TestSupport::windowGeometry(window.window());
+    const QPoint inDocument(client.x + 200, client.y + 130);
+    Element hit;
+    TestSupport::waitUntil([&] { return !(hit = service.elementAtPoint(window.pid(), inDocument)).isNull(); }, 10s);
+    ASSERT_FALSE(hit.isNull());
+    // The area is the document's grandparent (document, viewport, area); its bar sits in a
+    // container beside the viewport.
+    const Element area = service.parent(service.parent(hit));
+    Element bar;
+    for (const Element& child : service.children(area))
+        for (const Element& inside : service.children(child))
+            if (service.role(inside) == Role::ScrollBar)
+                bar = inside;
+    ASSERT_FALSE(bar.isNull());
+    const auto range = service.value(bar);
+    ASSERT_TRUE(range);
+    EXPECT_EQ(range->maximum, 3000 - 300);
+    ASSERT_TRUE(service.setCurrentValue(bar, 500));
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return service.value(bar) && service.value(bar)->current == 500; }, 5s));
+    const auto viewportShows = [&](int row) {
+        Platform::Display::XScreenGrabber grabber(Platform::Display::XConnection::forProcess());
+        const QImage shown =
+            grabber.grab(QRect(client.x, client.y + 30, 400, 300)).convertToFormat(QImage::Format_RGB32);
+        return shown == document.copy(0, row, 400, 300);
+    };
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return viewportShows(500); }, 5s));
+    // A value beyond the range is refused or kept within it, never taken as it is.
+    service.setCurrentValue(bar, 1e9);
+    EXPECT_LE(service.value(bar)->current, range->maximum);
 }

@@ -1,5 +1,7 @@
 #include "Platform/Accessibility/tests/FakeAccessibilityTree.h"
 
+#include <algorithm>
+
 namespace Platform::Accessibility {
 
 FakeAccessibilityTree::~FakeAccessibilityTree() {
@@ -133,6 +135,21 @@ QRect FakeAccessibilityTree::extents(const Element& element) {
 std::optional<ValueRange> FakeAccessibilityTree::value(const Element& element) {
     const std::optional<Entry> entry = lookup(element);
     return entry ? entry->node.value : std::nullopt;
+}
+
+bool FakeAccessibilityTree::setCurrentValue(const Element& element, double wanted) {
+    const std::optional<Entry> entry = lookup(element);
+    if (!entry || !entry->node.value || m_readOnly)
+        return false;
+    double kept = std::clamp(wanted, entry->node.value->minimum, entry->node.value->maximum);
+    if (m_onValueSet)
+        kept = m_onValueSet(element, kept);
+    std::lock_guard<std::mutex> lock(m_mutex);
+    const auto it = m_entries.find(element);
+    if (it == m_entries.end() || !it->node.value)
+        return false;
+    it->node.value->current = kept;
+    return true;
 }
 
 QString FakeAccessibilityTree::documentUrl(const Element& element) {

@@ -46,6 +46,12 @@ public:
     std::uint32_t states(const Element& element) override;
     QRect extents(const Element& element) override;
     std::optional<ValueRange> value(const Element& element) override;
+    // Keeps the value within its range, or what the hook answers for it (a program moving its
+    // content, which may keep another value).
+    bool setCurrentValue(const Element& element, double value) override;
+    void setOnValueSet(std::function<double(const Element&, double)> hook) { m_onValueSet = std::move(hook); }
+    // Values set refuse to change, as a read-only bar's.
+    void setValuesReadOnly(bool readOnly) { m_readOnly = readOnly; }
     QString documentUrl(const Element& element) override;
     QString applicationName(const Element& element) override;
     qint64 processId(const Element& element) override;
@@ -67,6 +73,8 @@ private:
     int m_next = 0;
     bool m_available = true;
     std::function<void()> m_beforeLookup;
+    std::function<double(const Element&, double)> m_onValueSet;
+    bool m_readOnly = false;
     std::atomic<int> m_lookups{0};
     std::vector<std::thread> m_tasks;
 };

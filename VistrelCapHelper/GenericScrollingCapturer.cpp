@@ -1,0 +1,220 @@
+#include "VistrelCapHelper/GenericScrollingCapturer.h"
+
+#include "Libraries/KRVRegionSelection/AXUIHelper.h"
+#include "Platform/Core/Log.h"
+
+#include <algorithm>
+#include <thread>
+
+using Platform::Accessibility::Element;
+
+// --- steppers -----------------------------------------------------------------------------------
+
+Stepper::Stepper(Platform::Accessibility::AccessibilityService& service, Element bar, Sleep sleep)
+    : m_service(service), m_bar(std::move(bar)), m_sleep(std::move(sleep)) {}
+
+float Stepper::currentValueOfScrollbar() {
+    const auto range = m_service.value(m_bar);
+    if (!range || range->maximum <= range->minimum)
+        return 1;
+    return float((range->current - range->minimum) / (range->maximum - range->minimum));
+}
+
+bool Stepper::setNormalisedValue(float value) {
+    const auto range = m_service.value(m_bar);
+    if (!range)
+        return false;
+    const double v = std::clamp(double(value), 0.0, 1.0);
+    return m_service.setCurrentValue(m_bar, range->minimum + v * (range->maximum - range->minimum));
+}
+
+void Stepper::stepToZero() {
+    setNormalisedValue(0);
+    m_sleep(sleepTime());
+}
+
+void Stepper::resetCounts() {
+    m_hitEdgeCount = 0;
+    m_positionRepeatCount = 0;
+    m_done = false;
+}
+
+bool Stepper::repeatRuleAllows(float value) {
+    if (value != position)
+        return true;
+    const int before = m_positionRepeatCount++;
+    if (before >= 2) {
+        m_done = true;
+        return false;
+    }
+    return true;
+}
+
+FixedStepSizeStepper::FixedStepSizeStepper(Platform::Accessibility::AccessibilityService& service, Element bar,
+                                           Sleep sleep, float stepSize)
+    : Stepper(service, std::move(bar), std::move(sleep)), m_stepSize(stepSize) {}
+
+void FixedStepSizeStepper::adjustPosition() {
+    if (direction != 1 && direction != -1)
+        direction = 1;
+    setNormalisedValue(position + direction * m_stepSize);
+    m_sleep(sleepTime());
+}
+
+void FixedStepSizeStepper::resetCounts() {
+    Stepper::resetCounts();
+    m_stepsTaken = 0;
+}
+
+bool FixedStepSizeStepper::step() {
+    adjustPosition();
+    const float v = currentValueOfScrollbar();
+    const bool edge = willHitEdgeWithPosition(v);
+    if (m_hitEdgeCount == 1) {
+        m_done = true;
+        return true;
+    }
+    if (edge)
+        ++m_hitEdgeCount;
+    const bool goOn = repeatRuleAllows(v);
+    position = v;
+    if (double(m_stepsTaken) > 1.0 / double(m_stepSize))
+        m_done = true;
+    else
+        ++m_stepsTaken;
+    return goOn;
+}
+
+// --- the capturer -------------------------------------------------------------------------------
+
+GenericScrollingCapturer::GenericScrollingCapturer(ScrollingCaptureDescription description, Environment environment)
+    : m_description(std::move(description)), m_environment(std::move(environment)) {
+    if (!m_environment.sleep)
+        m_environment.sleep = [](std::chrono::microseconds pause) { std::this_thread::sleep_for(pause); };
+    if (!m_environment.accessibility || !m_description.targetScrollArea ||
+        std::dynamic_pointer_cast<WindowScrollTarget>(m_description.targetScrollArea))
+        return;
+    AXUIHelper ax(*m_environment.accessibility);
+    const Element area = m_description.targetScrollArea->element();
+    // A bar that is neither enabled nor able to scroll is of no use.
+    for (const bool vertical : {true, false}) {
+        Element bar = ax.copyScrollbarOfArea(area, vertical);
+        if (bar && !ax.isElementEnabled(bar) && !ax.canScrollForScrollBarElement(bar))
+            bar = {};
+        (vertical ? m_vertical : m_horizontal) = bar;
+        if (bar)
+            (vertical ? m_verticalRange : m_horizontalRange) = m_environment.accessibility->value(bar);
+    }
+}
+
+bool GenericScrollingCapturer::barCanScroll(const Element& bar) const {
+    if (!bar || !m_environment.accessibility)
+        return false;
+    AXUIHelper ax(*m_environment.accessibility);
+    if (!ax.canScrollForScrollBarElement(bar))
+        return false;
+    // Settable: the value set to itself is taken.
+    const auto range = m_environment.accessibility->value(bar);
+    return range && m_environment.accessibility->setCurrentValue(bar, range->current);
+}
+
+bool GenericScrollingCapturer::canScroll() const {
+    const bool vertical = barCanScroll(m_vertical);
+    const bool horizontal = barCanScroll(m_horizontal);
+    switch (m_description.direction) {
+    case 1: return vertical;
+    case 2: return horizontal;
+    case 3: return vertical && horizontal;
+    default: return false;
+    }
+}
+
+std::unique_ptr<FixedStepSizeStepper> GenericScrollingCapturer::stepperFor(const Element& bar, bool vertical) const {
+    const auto& range = vertical ? m_verticalRange : m_horizontalRange;
+    const double span = range ? range->maximum - range->minimum : 0;
+    const double visible = vertical ? m_description.viewport.height() : m_description.viewport.width();
+    // The visible fraction measured at set-up, less the share neighbouring frames keep.
+    const float stepSize = span > 0 ? float(std::min(1.0, kStepShare * visible / span)) : 1.0f;
+    return std::make_unique<FixedStepSizeStepper>(*m_environment.accessibility, bar, m_environment.sleep, stepSize);
+}
+
+QImage GenericScrollingCapturer::copyImageOfViewport() {
+    QImage image;
+    if (m_environment.windows) {
+        const Platform::Display::WindowImage grabbed =
+            m_environment.windows->windowImagePart(m_description.window, m_description.viewport);
+        if (grabbed.hasImage() && grabbed.image.size() == m_description.viewport.size())
+            image = grabbed.image;
+    }
+    m_environment.sleep(std::chrono::microseconds(150000));
+    return image;
+}
+
+bool GenericScrollingCapturer::captureColumn(int column, Stepper* stepper,
+                                             const std::function<void(int, const QImage&)>& frame) {
+    bool goOn = true;
+    int taken = 0;
+    while (!m_cancelled && !m_stopped && goOn && !(stepper && stepper->done())) {
+        const QImage image = copyImageOfViewport();
+        if (!image.isNull()) {
+            frame(column, image);
+            ++taken;
+        }
+        if (!stepper || !isScrollingVertically())
+            break;
+        goOn = stepper->step();
+        if (m_cancelled)
+            return false;
+    }
+    return !m_cancelled && taken > 0;
+}
+
+bool GenericScrollingCapturer::createImages(const std::function<void(int column, const QImage&)>& frame,
+                                            Platform::Error* error) {
+    if (!canScroll())
+        return Platform::fail(error, ScrollingCaptureErrors::cannotScroll());
+    auto& service = *m_environment.accessibility;
+    const auto saved = [&](const Element& bar) { return bar ? service.value(bar) : std::nullopt; };
+    const auto savedVertical = saved(m_vertical);
+    const auto savedHorizontal = saved(m_horizontal);
+
+    std::unique_ptr<FixedStepSizeStepper> horizontal;
+    if (m_horizontal)
+        horizontal = stepperFor(m_horizontal, false);
+    if (horizontal && isScrollingHorizontally()) {
+        horizontal->position = 0;
+        horizontal->stepToZero();
+    }
+    std::unique_ptr<FixedStepSizeStepper> vertical;
+    if (m_vertical) {
+        vertical = stepperFor(m_vertical, true);
+        vertical->stepToZero();
+    }
+    // Without vertical scrolling a column is one frame.
+    float direction = 1;
+    int column = 0;
+    bool goOn = true;
+    while (!m_cancelled && goOn) {
+        if (m_stopped || (horizontal && horizontal->done()))
+            break;
+        if (vertical)
+            vertical->direction = direction;
+        captureColumn(column, vertical.get(), frame);
+        if (m_cancelled || !isScrollingHorizontally())
+            break;
+        direction = -direction;
+        if (vertical)
+            vertical->resetCounts();
+        goOn = horizontal->step();
+        ++column;
+    }
+    // Where the person left it.
+    if (savedVertical && isScrollingVertically())
+        service.setCurrentValue(m_vertical, savedVertical->current);
+    if (savedHorizontal && isScrollingHorizontally())
+        service.setCurrentValue(m_horizontal, savedHorizontal->current);
+    Platform::log(QStringLiteral("Accessible scrolling ended after %d columns: %@"), column + 1,
+                  m_cancelled ? QStringLiteral("cancelled") : m_stopped ? QStringLiteral("stopped")
+                                                                        : QStringLiteral("the end of the content"));
+    return !m_cancelled;
+}

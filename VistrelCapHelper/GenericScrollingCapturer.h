@@ -1,0 +1,108 @@
+#pragma once
+
+#include "VistrelCapHelper/ScrollingCaptureDescription.h"
+
+#include "Platform/Accessibility/AccessibilityService.h"
+
+#include <QImage>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <memory>
+
+// Moves one scroll bar through its accessible Value. Bars on the accessibility bus have no
+// page or arrow parts, so a step sets the value forward by a fixed fraction of the range;
+// values are read and set normalised to 0…1.
+class Stepper {
+public:
+    using Sleep = std::function<void(std::chrono::microseconds)>;
+    Stepper(Platform::Accessibility::AccessibilityService& service, Platform::Accessibility::Element bar, Sleep sleep);
+    virtual ~Stepper() = default;
+
+    // The bar's value, 0…1; 1 when it cannot be read.
+    virtual float currentValueOfScrollbar();
+    virtual void adjustPosition() = 0;
+    virtual void nudge() {}
+    virtual bool willHitEdgeWithPosition(float value) const = 0;
+    virtual void stepToZero();
+    // Whether to go on; `done` tells that the bar has reached its end.
+    virtual bool step() = 0;
+    virtual void resetCounts();
+    bool setNormalisedValue(float value);
+
+    std::chrono::microseconds sleepTime() const { return std::chrono::microseconds(250000); }
+    bool done() const { return m_done; }
+    float position = 0;
+    float direction = 1;
+
+protected:
+    // The repeat rule: the third reading of an unchanged value ends the bar.
+    bool repeatRuleAllows(float value);
+
+    Platform::Accessibility::AccessibilityService& m_service;
+    Platform::Accessibility::Element m_bar;
+    Sleep m_sleep;
+    int m_hitEdgeCount = 0;
+    int m_positionRepeatCount = 0;
+    bool m_done = false;
+};
+
+// Sets the value by `stepSize` of the range per step.
+class FixedStepSizeStepper : public Stepper {
+public:
+    FixedStepSizeStepper(Platform::Accessibility::AccessibilityService& service, Platform::Accessibility::Element bar,
+                         Sleep sleep, float stepSize);
+    void adjustPosition() override;
+    bool willHitEdgeWithPosition(float value) const override { return value >= 1 || value <= 0; }
+    bool step() override;
+    void resetCounts() override;
+    float stepSize() const { return m_stepSize; }
+    int stepsTaken() const { return m_stepsTaken; }
+
+private:
+    float m_stepSize;
+    int m_stepsTaken = 0;
+};
+
+// Scrolls an accessible scrolling area by setting its bars' values and hands on the
+// viewport's pixels after every step: the area's columns from left to right, the first
+// downwards, the next upwards, and so on. The positions are put back at the end.
+class GenericScrollingCapturer {
+public:
+    struct Environment {
+        Platform::Accessibility::AccessibilityService* accessibility = nullptr;
+        std::shared_ptr<Platform::Display::WindowServer> windows;
+        // A thread sleep when unset.
+        Stepper::Sleep sleep;
+    };
+
+    GenericScrollingCapturer(ScrollingCaptureDescription description, Environment environment);
+
+    // The share of the viewport a step moves: neighbouring frames share the rest.
+    static constexpr float kStepShare = 0.6f;
+
+    bool canScroll() const;
+    bool isScrollingVertically() const { return bool(m_vertical) && (m_description.direction & 1); }
+    bool isScrollingHorizontally() const { return bool(m_horizontal) && (m_description.direction & 2); }
+    // Frames by columns through `frame(column, image)`. False with code 1 when the area cannot
+    // scroll that way; false without an error when cancelled.
+    bool createImages(const std::function<void(int column, const QImage&)>& frame, Platform::Error* error);
+    void cancel() { m_cancelled = true; }
+    void stop() { m_stopped = true; }
+
+private:
+    bool barCanScroll(const Platform::Accessibility::Element& bar) const;
+    std::unique_ptr<FixedStepSizeStepper> stepperFor(const Platform::Accessibility::Element& bar, bool vertical) const;
+    bool captureColumn(int column, Stepper* stepper, const std::function<void(int, const QImage&)>& frame);
+    QImage copyImageOfViewport();
+
+    ScrollingCaptureDescription m_description;
+    Environment m_environment;
+    Platform::Accessibility::Element m_vertical;
+    Platform::Accessibility::Element m_horizontal;
+    std::optional<Platform::Accessibility::ValueRange> m_verticalRange;
+    std::optional<Platform::Accessibility::ValueRange> m_horizontalRange;
+    std::atomic<bool> m_cancelled{false};
+    std::atomic<bool> m_stopped{false};
+};

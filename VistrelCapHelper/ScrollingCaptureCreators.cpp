@@ -1,0 +1,161 @@
+#include "VistrelCapHelper/ScrollingCaptureCreators.h"
+
+#include "Libraries/KRVScrollingCapture/KRVScrollingCapture.h"
+#include "Platform/Core/DispatchQueue.h"
+#include "Platform/Core/Log.h"
+#include "Platform/Core/StringTables.h"
+
+namespace {
+
+const QString kTable = QStringLiteral("VistrelHelper");
+
+QString localized(const char* text) {
+    return Platform::tr(kTable, QString::fromUtf8(text));
+}
+
+// The stitch asks the capture whether to go on.
+class CreatorProgress : public ScrollingProgressDelegate {
+public:
+    explicit CreatorProgress(const GenericScrollingCaptureCreator* creator) : m_creator(creator) {}
+    bool continueScrolling() const override { return m_creator->continueScrolling(); }
+    std::optional<bool> continueStitching() const override { return m_creator->continueStitching(); }
+    void setCurrentProgress(int percent) override { m_progress = percent; }
+
+private:
+    const GenericScrollingCaptureCreator* m_creator;
+    std::atomic<int> m_progress{0};
+};
+
+} // namespace
+
+namespace ScrollingCaptureErrors {
+
+Platform::Error scrollingErrorWithTitle(const QString& title, const QString& description, qint64 code) {
+    return Platform::Error{QString::fromLatin1(kDomain), code, title, description, {}};
+}
+
+Platform::Error cannotScroll() {
+    return scrollingErrorWithTitle(localized("Scrolling Capture Failed"),
+                                   localized("Unable to capture full scrollable area."), 1);
+}
+
+Platform::Error stitchingFailed() {
+    return scrollingErrorWithTitle(
+        localized("Scrolling Capture failed"),
+        localized("Unable to capture scrolling area. The page was too long for Vistrel to capture."), 2);
+}
+
+QString alertTitleFor(const Platform::Error& error) {
+    return error.message.isEmpty() ? localized("Scrolling Capture Failed") : error.message;
+}
+
+QString alertTextFor(const Platform::Error& error) {
+    const QString description = error.recoverySuggestion.isEmpty()
+                                    ? localized("Vistrel was unable to capture the scrolling area for this window.")
+                                    : error.recoverySuggestion;
+    return description + localized(" Try capturing the area using the Panoramic Scrolling Capture preset.");
+}
+
+} // namespace ScrollingCaptureErrors
+
+GenericScrollingCaptureCreator::GenericScrollingCaptureCreator(ScrollingCaptureDescription description)
+    : BaseScrollingCaptureCreator(std::move(description)) {}
+
+GenericScrollingCaptureCreator::GenericScrollingCaptureCreator(ScrollingCaptureDescription description,
+                                                               GenericScrollingCapturer::Environment environment)
+    : BaseScrollingCaptureCreator(description),
+      m_capturer(std::make_unique<GenericScrollingCapturer>(std::move(description), std::move(environment))) {}
+
+void GenericScrollingCaptureCreator::cancelCapture() {
+    m_cancelled = true;
+    cancelCapturer();
+}
+
+void GenericScrollingCaptureCreator::stopCapture() {
+    m_stopped = true;
+    stopCapturer();
+}
+
+void GenericScrollingCaptureCreator::cancelCapturer() {
+    if (m_capturer)
+        m_capturer->cancel();
+}
+
+void GenericScrollingCaptureCreator::stopCapturer() {
+    if (m_capturer)
+        m_capturer->stop();
+}
+
+bool GenericScrollingCaptureCreator::createImages(const std::function<void(const QImage&)>& frame,
+                                                  Platform::Error* error) {
+    if (!m_capturer)
+        return false;
+    return m_capturer->createImages([&](int, const QImage& image) { frame(image); }, error);
+}
+
+Platform::Bitmap GenericScrollingCaptureCreator::doScrollingCaptureWithError(Platform::Error* error) {
+    const auto stitch = KRVScrollingCapture::create(m_consistentTranslations, 4);
+    const auto progress = std::make_shared<CreatorProgress>(this);
+    stitch->setProgressDelegate(progress);
+    const bool scrolled = createImages(
+        [&](const QImage& frame) {
+            ++m_framesTaken;
+            stitch->addImageToAdapter(Platform::Image(Platform::Bitmap(frame, frame.size())));
+        },
+        error);
+    if (m_cancelled || !scrolled)
+        return {};
+    if (processingStartedBlock)
+        Platform::DispatchQueue::main()->async(processingStartedBlock);
+    Platform::Bitmap result = stitch->stitchAndReturnFinalImage();
+    if (m_cancelled)
+        return {};
+    if (result.isNull())
+        Platform::fail(error, ScrollingCaptureErrors::stitchingFailed());
+    return result;
+}
+
+void GenericScrollingCaptureCreator::startWithCompletionBlock(Completion completion, Failure failure) {
+    auto self = std::static_pointer_cast<GenericScrollingCaptureCreator>(shared_from_this());
+    Platform::DispatchQueue::global()->async([self, completion, failure] {
+        Platform::Error error;
+        const Platform::Bitmap image = self->doScrollingCaptureWithError(&error);
+        if (!image.isNull()) {
+            Platform::DispatchQueue::main()->async([self, completion, image, error] { completion(image, error); });
+        } else if (self->m_cancelled && self->captureCancelledBlock) {
+            Platform::DispatchQueue::main()->async([self] { self->captureCancelledBlock(); });
+        } else {
+            Platform::DispatchQueue::main()->async([self, failure, error] { failure(error); });
+        }
+    });
+}
+
+WheelScrollingCaptureCreator::WheelScrollingCaptureCreator(ScrollingCaptureDescription description,
+                                                           WheelScrollingCapturer::Environment environment)
+    : GenericScrollingCaptureCreator(description), m_wheel(std::move(description), std::move(environment)) {
+    m_consistentTranslations = true;
+}
+
+bool WheelScrollingCaptureCreator::createImages(const std::function<void(const QImage&)>& frame,
+                                                Platform::Error* error) {
+    return m_wheel.createImages(frame, error);
+}
+
+namespace ScrollingCaptureFactory {
+
+std::shared_ptr<BaseScrollingCaptureCreator> creatorForDescription(const ScrollingCaptureDescription& description,
+                                                                   GenericScrollingCapturer::Environment accessible,
+                                                                   WheelScrollingCapturer::Environment wheel) {
+    if (description.targetScrollArea && !std::dynamic_pointer_cast<WindowScrollTarget>(description.targetScrollArea) &&
+        accessible.accessibility) {
+        auto generic = std::make_shared<GenericScrollingCaptureCreator>(description, std::move(accessible));
+        if (generic->canScroll()) {
+            Platform::log(QStringLiteral("Scrolling capture through the accessibility interface"));
+            return generic;
+        }
+    }
+    Platform::log(QStringLiteral("Scrolling capture by the wheel"));
+    return std::make_shared<WheelScrollingCaptureCreator>(description, std::move(wheel));
+}
+
+} // namespace ScrollingCaptureFactory

@@ -1,0 +1,63 @@
+#pragma once
+
+#include "VistrelCapHelper/ScrollingCaptureDescription.h"
+
+#include "Platform/Display/InputSynthesizer.h"
+
+#include <QImage>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <memory>
+
+// Scrolls a window by wheel clicks sent where the pointer rests and hands on the viewport's
+// pixels after every step, for windows whose tree offers no scroll bar to set. One click
+// first measures how far a click moves the content; then each burst moves about 60 % of the
+// viewport, so neighbouring frames share at least 30 %. After a burst the viewport is grabbed
+// until two grabs 50 ms apart are equal (smooth scrolling), at most 1 s. Two steps in a row
+// that move nothing end it; as many clicks the other way then put the position back.
+class WheelScrollingCapturer {
+public:
+    struct Environment {
+        std::shared_ptr<Platform::Display::InputSynthesizer> input;
+        std::shared_ptr<Platform::Display::WindowServer> windows;
+        // Monotonic milliseconds and a pause; the steady clock and a thread sleep when unset.
+        std::function<qint64()> now;
+        std::function<void(std::chrono::milliseconds)> sleep;
+        // How far content moved between two frames along the scrolling axis, in pixels
+        // (positive forwards); phase correlation when unset.
+        std::function<int(const QImage& before, const QImage& after, bool vertical)> measure;
+    };
+
+    WheelScrollingCapturer(ScrollingCaptureDescription description, Environment environment);
+
+    // Runs the capture on the calling thread; `frame` gets each new viewport picture. False
+    // with code 1 when the area cannot be scrolled this way, or the first step moved nothing,
+    // or no frame could be taken; false without an error when cancelled. Stopped, it answers
+    // true with the frames so far.
+    bool createImages(const std::function<void(const QImage&)>& frame, Platform::Error* error);
+
+    void cancel() { m_cancelled = true; }
+    void stop() { m_stopped = true; }
+    int framesTaken() const { return m_frames; }
+    int clicksSent() const { return m_clicks; }
+    // Why the scrolling ended, for the log.
+    QString endReason() const { return m_endReason; }
+
+    static int phaseCorrelationShift(const QImage& before, const QImage& after, bool vertical);
+
+private:
+    bool pointerOnTarget();
+    // The viewport's pixels; null when the window has gone or gives none.
+    QImage grab();
+    QImage settledAfter(const QImage& before);
+
+    ScrollingCaptureDescription m_description;
+    Environment m_environment;
+    std::atomic<bool> m_cancelled{false};
+    std::atomic<bool> m_stopped{false};
+    int m_frames = 0;
+    int m_clicks = 0;
+    QString m_endReason;
+};
