@@ -25,10 +25,11 @@
 #include "Platform/Core/UserDefaults.h"
 #include "Platform/Desktop/Alert.h"
 #include "Platform/Desktop/Workspace.h"
+#include "Libraries/KorvaneKit/KRKSegmentedControl.h"
+#include "Libraries/KorvaneKit/KRKThemeManager.h"
 
 #include <QApplication>
 #include <QClipboard>
-#include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -123,9 +124,18 @@ LibraryViewController::LibraryViewController(const QString& folder, QWidget* par
     columnLayout->setSpacing(0);
     columnLayout->addWidget(m_types);
     columnLayout->addWidget(m_outline, 1);
-    m_sort = new QComboBox;
+    defaults().registerDefaults({{key(kCaptureDateSortControlPref), true},
+                                 {key(kNameSortControlPref), true},
+                                 {key(kSizeSortControlPref), true},
+                                 {key(kLanguageSortControlPref), false}});
+    m_sort = new KRKSegmentedControl;
     m_sort->setObjectName(QStringLiteral("LibrarySortControl"));
-    m_sort->addItems({tr("Date Modified"), tr("Date Created"), tr("Name"), tr("Size"), tr("Language")});
+    m_sort->setAllButtonsOrdered({tr("Date Modified"), tr("Date Created"), tr("Name"), tr("Size"), tr("Language")});
+    m_sort->setConfigurationMenuItems({{tr("Date Created"), key(kCaptureDateSortControlPref)},
+                                       {tr("Name"), key(kNameSortControlPref)},
+                                       {tr("Size"), key(kSizeSortControlPref)},
+                                       {tr("Language"), key(kLanguageSortControlPref)}});
+    refreshSortControl();
     m_search = new QLineEdit;
     m_search->setObjectName(QStringLiteral("LibrarySearchField"));
     m_search->setPlaceholderText(tr("Search"));
@@ -175,12 +185,10 @@ LibraryViewController::LibraryViewController(const QString& folder, QWidget* par
     layout->addLayout(right, 1);
 
     connect(m_search, &QLineEdit::textChanged, this, [this](const QString& text) { setSearchText(text); });
-    connect(m_sort, &QComboBox::activated, this, [this](int kind) {
-        m_browser.sortItemsBy(quint32(kind), kind <= int(CaptureBrowserController::DateCreated) ? 1 : -1);
-        defaults().setInteger(kind, key(kLastSortKey));
-        defaults().setInteger(m_browser.sortDirection(), key(kLastSortDirectionKey));
-        refilter();
-    });
+    connect(m_sort, &KRKSegmentedControl::segmentSwitch, this, [this] { segmentSwitch(); });
+    connect(m_sort, &KRKSegmentedControl::configurationChanged, this, [this] { refreshSortControl(); });
+    connect(&KRKThemeManager::sharedInstance(), &KRKThemeManager::themeDidChange, this, [this] { updateUI(); });
+    updateUI();
     connect(m_types, &QTreeWidget::itemSelectionChanged, this, [this] { typeRowChosen(); });
     connect(m_outline, &QTreeWidget::itemSelectionChanged, this, [this] { outlineSelectionChanged(); });
     // A section title is never chosen: a click opens or closes its section (eventFilter).
@@ -239,8 +247,15 @@ void LibraryViewController::restoreLibraryState() {
     const qint64 sort = defaults().integerForKey(key(kLastSortKey));
     const QVariant direction = defaults().objectForKey(key(kLastSortDirectionKey));
     if (sort >= 0 && sort <= CaptureBrowserController::Language) {
-        m_sort->setCurrentIndex(int(sort));
-        m_browser.sortItemsBy(quint32(sort), direction.isValid() && direction.toInt() == -1 ? -1 : 1);
+        const int lastDirection = direction.isValid() && direction.toInt() == -1 ? -1 : 1;
+        m_browser.sortItemsBy(quint32(sort), lastDirection);
+        m_sort->setSelectedSegment(int(sort));
+        m_currentFilterValues = {{1, 1, -1, -1, -1}};
+        m_currentFilterValues[size_t(sort)] = lastDirection;
+        m_lastGroupSelected = quint32(sort);
+        m_lastDirectionSelected = lastDirection;
+        updateSortArrow();
+        refreshSortControl();
     }
     const qint64 filter = defaults().integerForKey(key(kLastUsedFilterKey));
     m_browser.currentFilter = filter >= 0 && filter <= CaptureBrowserController::Application ? quint32(filter) : 0;
@@ -250,6 +265,63 @@ void LibraryViewController::restoreLibraryState() {
     // The filter column shows the restored choice once rows for it exist (after a load).
     rebuildFilterColumn();
     refilter();
+}
+
+void LibraryViewController::refreshSortControl() {
+    m_sort->setLabel(tr("Date Modified"), 0);
+    const std::pair<const char*, QString> optional[] = {{kCaptureDateSortControlPref, tr("Date Created")},
+                                                        {kNameSortControlPref, tr("Name")},
+                                                        {kSizeSortControlPref, tr("Size")},
+                                                        {kLanguageSortControlPref, tr("Language")}};
+    for (int i = 0; i < 4; ++i)
+        m_sort->setLabel(defaults().boolForKey(key(optional[i].first)) ? optional[i].second : QString(), i + 1);
+    // A hidden button sorts no more: the order goes back to the first button's.
+    if (!m_sort->isSegmentShown(int(m_lastGroupSelected)))
+        manuallySortBy(CaptureBrowserController::DateModified, m_currentFilterValues[0]);
+}
+
+void LibraryViewController::segmentSwitch() {
+    m_sort->segmentSelected();
+    const int group = m_sort->adjustedSelectedSegment();
+    if (group < 0 || group >= int(m_currentFilterValues.size()))
+        return;
+    if (quint32(group) == m_lastGroupSelected)
+        m_currentFilterValues[size_t(group)] = -m_currentFilterValues[size_t(group)];
+    m_lastGroupSelected = quint32(group);
+    m_lastDirectionSelected = m_currentFilterValues[size_t(group)];
+    updateSortArrow();
+    sortAndStore();
+}
+
+void LibraryViewController::manuallySortBy(quint32 group, int direction) {
+    if (group >= m_currentFilterValues.size())
+        return;
+    m_currentFilterValues[group] = direction == -1 ? -1 : 1;
+    m_lastGroupSelected = group;
+    m_lastDirectionSelected = m_currentFilterValues[group];
+    m_sort->setSelectedSegment(int(group));
+    updateSortArrow();
+    sortAndStore();
+}
+
+void LibraryViewController::updateSortArrow() {
+    m_sort->setSortArrowState(m_lastDirectionSelected != -1);
+}
+
+void LibraryViewController::sortAndStore() {
+    m_browser.sortItemsBy(m_lastGroupSelected, m_lastDirectionSelected);
+    defaults().setInteger(m_lastGroupSelected, key(kLastSortKey));
+    defaults().setInteger(m_lastDirectionSelected, key(kLastSortDirectionKey));
+    refilter();
+}
+
+void LibraryViewController::updateUI() {
+    const KRKThemeManager& theme = KRKThemeManager::sharedInstance();
+    m_sort->setTextColorWhenSelected(Qt::white);
+    m_sort->setTextColorWhenUnSelected(theme.textColor());
+    m_sort->setBackgroundColorWhenSelected(theme.vistrelBlueColor());
+    m_sort->setBackgroundColorWhenUnSelected(theme.controlColor());
+    m_sort->setBorderColor(theme.controlOutlineColor());
 }
 
 void LibraryViewController::saveFilterState() const {

@@ -10,10 +10,13 @@
 #include "TestSupport/TestDesktop.h"
 #include "TestSupport/TestSupport.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
+
+#include <optional>
 
 #include <gtest/gtest.h>
 
@@ -349,6 +352,64 @@ TEST(LibraryProgram, APictureDraggedInBecomesAProjectAndACellDraggedOutDeliversI
             std::chrono::seconds(5));
     }
     EXPECT_TRUE(delivered) << target.output().toStdString();
+    EXPECT_TRUE(editor.quit(window));
+}
+
+// The sort control's buttons: a click on "Name" puts A first, a second click Z first, and the
+// control's menu takes a button away.
+TEST(LibraryProgram, TheSortButtonsOrderTheGridAndTheirMenuHidesOne) {
+    ASSERT_TRUE(AutoSaveDirectoryHelper::createAutoSaveDirectory());
+    const QDir library(AutoSaveDirectoryHelper::autoSaveDirectory());
+    for (const QString& name : library.entryList(QDir::Files))
+        QFile::remove(library.filePath(name));
+    writePicture(library.filePath(QStringLiteral("Alpha.png")), kBlue);
+    writePicture(library.filePath(QStringLiteral("Zulu.png")), kRed);
+    {
+        // Alpha is the older: by date the red Zulu comes first.
+        QFile alpha(library.filePath(QStringLiteral("Alpha.png")));
+        ASSERT_TRUE(alpha.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(alpha.setFileTime(QDateTime::currentDateTime().addSecs(-600), QFileDevice::FileModificationTime));
+    }
+    QTemporaryDir outside;
+    const QString start = outside.filePath(QStringLiteral("Start.vistproj"));
+    ASSERT_EQ(writePlainProject(start, QSize(400, 300), QColor(250, 250, 250)), QString());
+
+    EditorProcess editor({start});
+    const quint32 window = waitForWindowNamed(editor.pid(), QStringLiteral("Start"));
+    ASSERT_NE(window, 0u);
+    keyTo(window, QStringLiteral("ctrl+l"));
+    const auto redFirst = [] {
+        const QImage shot = screenshot();
+        const Patch red = patchOf(shot, kRed), blue = patchOf(shot, kBlue);
+        // In reading order: groups by name put each cell on a row of its own.
+        const auto before = [](QPoint a, QPoint b) { return a.y() < b.y() - 20 || (std::abs(a.y() - b.y()) <= 20 && a.x() < b.x()); };
+        return red.count > 2000 && blue.count > 2000 ? std::optional<bool>(before(red.centre, blue.centre))
+                                                     : std::nullopt;
+    };
+    ASSERT_TRUE(waitFor([&] { return redFirst() == true; })) << "newest first by date";
+    const QRect frame = windowGeometry(window);
+    std::optional<QPoint> name;
+    ASSERT_TRUE(waitFor([&] { return (name = placeOfWord(screenshotOf(window), QStringLiteral("Name"))).has_value(); }))
+        << "the Name button";
+    ASSERT_TRUE(placeOfWord(screenshotOf(window), QStringLiteral("Size"))) << "the Size button";
+    clickOnScreen(frame.topLeft() + *name);
+    ASSERT_TRUE(waitFor([&] { return redFirst() == false; })) << "A to Z";
+    clickOnScreen(frame.topLeft() + *name);
+    ASSERT_TRUE(waitFor([&] { return redFirst() == true; })) << "a second click turns the order";
+
+    // The control's own menu: "Size" switched off leaves the control without it.
+    TestSupport::runTool("xdotool", {"mousemove", "--sync", QString::number(frame.left() + name->x()),
+                                     QString::number(frame.top() + name->y())});
+    TestSupport::runTool("xdotool", {"click", "3"});
+    quint32 menu = 0;
+    ASSERT_TRUE(waitFor([&] { return (menu = otherWindow(editor.pid(), window)) != 0; })) << "the control's menu";
+    std::optional<QPoint> size;
+    ASSERT_TRUE(waitFor([&] { return (size = placeOfWord(screenshotOf(menu), QStringLiteral("Size"))).has_value(); }));
+    clickOnScreen(windowGeometry(menu).topLeft() + *size);
+    ASSERT_TRUE(waitFor([&] {
+        return otherWindow(editor.pid(), window) == 0 && !placeOfWord(screenshotOf(window), QStringLiteral("Size")) &&
+               placeOfWord(screenshotOf(window), QStringLiteral("Modified"));
+    })) << "the Size button is gone";
     EXPECT_TRUE(editor.quit(window));
 }
 
