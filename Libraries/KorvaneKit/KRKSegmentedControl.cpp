@@ -1,5 +1,6 @@
 #include "Libraries/KorvaneKit/KRKSegmentedControl.h"
 
+#include "Libraries/KorvaneKit/KRKColor.h"
 #include "Platform/Core/UserDefaults.h"
 
 #include <QAbstractButton>
@@ -167,26 +168,36 @@ void KRKSegmentedControl::setShowsSortArrow(bool shows) {
 }
 
 void KRKSegmentedControl::setTextColorWhenSelected(const QColor& color) {
+    if (KRKColor::isEqualToColor(m_selectedText, color))
+        return;
     m_selectedText = color;
     restyle();
 }
 
 void KRKSegmentedControl::setTextColorWhenUnSelected(const QColor& color) {
+    if (KRKColor::isEqualToColor(m_unselectedText, color))
+        return;
     m_unselectedText = color;
     restyle();
 }
 
 void KRKSegmentedControl::setBackgroundColorWhenSelected(const QColor& color) {
+    if (KRKColor::isEqualToColor(m_selectedBackground, color))
+        return;
     m_selectedBackground = color;
     restyle();
 }
 
 void KRKSegmentedControl::setBackgroundColorWhenUnSelected(const QColor& color) {
+    if (KRKColor::isEqualToColor(m_unselectedBackground, color))
+        return;
     m_unselectedBackground = color;
     restyle();
 }
 
 void KRKSegmentedControl::setBorderColor(const QColor& color) {
+    if (KRKColor::isEqualToColor(m_border, color))
+        return;
     m_border = color;
     restyle();
 }

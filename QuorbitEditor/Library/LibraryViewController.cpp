@@ -888,7 +888,7 @@ void LibraryViewController::showGetInfoForSelection() {
             selectItemWithURLs({renamed});
         }
     });
-    showPopover(info, frameForItem(path), m_grid->viewport(), KRKPopover::Edge::MaxY, {});
+    showPopover(info, frameForItem(path), m_grid->viewport(), KRKPopover::Edge::MaxX, {});
 }
 
 void LibraryViewController::togglePreviewPanel() {

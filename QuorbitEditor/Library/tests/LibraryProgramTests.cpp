@@ -265,10 +265,17 @@ TEST(LibraryProgram, TagsFromTheBottomBarFilterTheLibraryAndStarsMarkFavourites)
         EXPECT_EQ(light, 0) << "a light ground in the dark theme";
     }
 
-    clickOnScreen(patchOf(screenshot(), kRed).centre);
+    const Patch cell = patchOf(screenshot(), kRed);
+    clickOnScreen(cell.centre);
     keyTo(window, QStringLiteral("ctrl+i"));
     quint32 info = 0;
     ASSERT_TRUE(waitFor([&] { return (info = otherWindow(editor.pid(), window)) != 0; })) << "the Get Info pop-over";
+    {
+        // Beside the cell's right side, not over it.
+        const QRect beside = windowGeometry(info);
+        EXPECT_GT(beside.left(), cell.centre.x() + 50) << beside.left() << " " << cell.centre.x();
+        EXPECT_TRUE(beside.top() < cell.centre.y() && cell.centre.y() < beside.bottom());
+    }
     ASSERT_TRUE(waitFor([&] {
         const QString text = recognisedText(screenshotOf(info));
         return text.contains(QStringLiteral("bytes")) && text.contains(QStringLiteral("Receipt.png"));
