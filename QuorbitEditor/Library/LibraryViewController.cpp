@@ -27,6 +27,7 @@
 #include "Platform/Desktop/Workspace.h"
 #include "Libraries/KorvaneKit/KRKSegmentedControl.h"
 #include "Libraries/KorvaneKit/KRKThemeManager.h"
+#include "Libraries/KorvaneKit/KRKImage.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -39,6 +40,11 @@
 #include <QLineEdit>
 #include <QTreeWidget>
 #include <QHeaderView>
+#include <QIcon>
+#include <QPainter>
+#include <QPixmap>
+#include <QStyledItemDelegate>
+#include <QTreeWidgetItemIterator>
 #include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -51,6 +57,65 @@ namespace {
 // What a filter column row selects.
 constexpr int kFilterRole = Qt::UserRole + 1;
 constexpr int kValueRole = Qt::UserRole + 2;
+// The named mark a row shows tinted (type rows, section rows); application rows hold their
+// own icon in colour instead.
+constexpr int kImageNameRole = Qt::UserRole + 3;
+
+// The filter rows' count, drawn as a badge at the right end of the row: a rounded rectangle
+// in the text colour at half opacity under white figures; no badge without a count.
+class LibraryFilterCountDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        if (index.column() != 1) {
+            QStyledItemDelegate::paint(painter, option, index);
+            return;
+        }
+        // The row's own background and selection, without its text: the badge draws the figures.
+        QStyleOptionViewItem background = option;
+        initStyleOption(&background, index);
+        background.text.clear();
+        const QWidget* view = option.widget;
+        (view ? view->style() : QApplication::style())->drawControl(QStyle::CE_ItemViewItem, &background, painter, view);
+        const QString text = index.data().toString();
+        if (text.isEmpty())
+            return;
+        const QFontMetrics metrics(option.font);
+        const QSize fit(metrics.horizontalAdvance(text) + 10, metrics.height() + 1);
+        const QRect badge(option.rect.right() - 4 - fit.width(), option.rect.center().y() - fit.height() / 2 + 1,
+                          fit.width(), fit.height());
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing);
+        QColor fill = KRKThemeManager::sharedInstance().textColor();
+        fill.setAlphaF(0.5f);
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(fill);
+        painter->drawRoundedRect(badge, 3, 3);
+        painter->setPen(Qt::white);
+        painter->drawText(badge, Qt::AlignCenter, text);
+        painter->restore();
+    }
+
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        QSize size = QStyledItemDelegate::sizeHint(option, index);
+        if (index.column() == 1 && !index.data().toString().isEmpty())
+            size.setWidth(QFontMetrics(option.font).horizontalAdvance(index.data().toString()) + 18);
+        return size;
+    }
+};
+
+// A mark in the text colour, white on a chosen row.
+QIcon tintedMark(const QString& name) {
+    const QImage mark = KRKImage::themedImageWithName(name);
+    if (mark.isNull())
+        return {};
+    QIcon icon;
+    icon.addPixmap(QPixmap::fromImage(KRKImage::imageTintedWithColor(mark, KRKThemeManager::sharedInstance().textColor())),
+                   QIcon::Normal);
+    icon.addPixmap(QPixmap::fromImage(KRKImage::imageTintedWithColor(mark, Qt::white)), QIcon::Selected);
+    return icon;
+}
 
 constexpr const char* kLastUsedFilterKey = "LibraryLastUsedFilterKey";
 constexpr const char* kLastSortKey = "LibraryLastSortKey";
@@ -71,6 +136,8 @@ QTreeWidget* filterList(const QString& name) {
     list->header()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
     list->setFrameShape(QFrame::NoFrame);
     list->setIndentation(0);
+    list->setIconSize(QSize(16, 16));
+    list->setItemDelegate(new LibraryFilterCountDelegate(list));
     return list;
 }
 
@@ -317,6 +384,7 @@ void LibraryViewController::sortAndStore() {
 
 void LibraryViewController::updateUI() {
     const KRKThemeManager& theme = KRKThemeManager::sharedInstance();
+    tintFilterMarks();
     m_sort->setTextColorWhenSelected(Qt::white);
     m_sort->setTextColorWhenUnSelected(theme.textColor());
     m_sort->setBackgroundColorWhenSelected(theme.vistrelBlueColor());
@@ -402,10 +470,13 @@ void LibraryViewController::rebuildFilterColumn() {
     };
     m_types->clear();
     const QString types[] = {tr("All Files"), tr("Images"), tr("Videos"), tr("Animated GIFs"), tr("Favorites")};
-    for (quint32 type = CaptureBrowserController::AllFiles; type <= CaptureBrowserController::Favorites; ++type)
-        m_types->addTopLevelItem(filterRow(types[type], int(type), QString(), count(m_browser.fileCountForFilter(type))));
-    // The five rows take their own height; the outline below has the rest of the column.
-    m_types->setFixedHeight(m_types->sizeHintForRow(0) * m_types->topLevelItemCount() + 2 * m_types->frameWidth() + 8);
+    const char* marks[] = {"library-allFilesSort", "library-imageSort", "library-videoSort", "library-gifSort",
+                           "library-favoritesSort"};
+    for (quint32 type = CaptureBrowserController::AllFiles; type <= CaptureBrowserController::Favorites; ++type) {
+        QTreeWidgetItem* row = filterRow(types[type], int(type), QString(), count(m_browser.fileCountForFilter(type)));
+        row->setData(0, kImageNameRole, QString::fromLatin1(marks[type]));
+        m_types->addTopLevelItem(row);
+    }
 
     // Tags and applications with their counts, by name; favourites have their own row. Each
     // item's tags are read once.
@@ -458,6 +529,8 @@ void LibraryViewController::rebuildFilterColumn() {
     m_outline->clear();
     m_applicationsHeader = filterRow(tr("Applications"), int(CaptureBrowserController::Application), QString(), QString());
     m_tagsHeader = filterRow(tr("Tags"), int(CaptureBrowserController::Tags), QString(), QString());
+    m_applicationsHeader->setData(0, kImageNameRole, QStringLiteral("library-applications-light"));
+    m_tagsHeader->setData(0, kImageNameRole, QStringLiteral("tag-small-icon"));
     for (QTreeWidgetItem* header : {m_applicationsHeader, m_tagsHeader}) {
         header->setFlags(Qt::ItemIsEnabled);
         QFont font = header->font(0);
@@ -466,12 +539,22 @@ void LibraryViewController::rebuildFilterColumn() {
         header->setChildIndicatorPolicy(QTreeWidgetItem::ShowIndicator);
         m_outline->addTopLevelItem(header);
     }
-    for (const auto& [application, number] : byName(applications))
-        m_applicationsHeader->addChild(filterRow(application, int(CaptureBrowserController::Application), application,
-                                                 count(number, true)));
+    // Application rows show the application's own icon in its colours, where the shared table has one.
+    const QVariantMap applicationIcons = applications.empty() ? QVariantMap() : LibraryMetadataHelper::applicationImageDictionary();
+    for (const auto& [application, number] : byName(applications)) {
+        QTreeWidgetItem* row = filterRow(application, int(CaptureBrowserController::Application), application,
+                                         count(number, true));
+        const QImage icon = QImage::fromData(applicationIcons.value(application).toByteArray());
+        if (!icon.isNull())
+            row->setIcon(0, QIcon(QPixmap::fromImage(icon)));
+        m_applicationsHeader->addChild(row);
+    }
     m_tagsHeader->addChild(filterRow(noTags, int(CaptureBrowserController::Tags), noTags, count(untagged, true)));
     for (const auto& [tag, number] : byName(tags))
         m_tagsHeader->addChild(filterRow(tag, int(CaptureBrowserController::Tags), tag, count(number, true)));
+    tintFilterMarks();
+    // The five rows take their own height; the outline below has the rest of the column.
+    m_types->setFixedHeight(m_types->sizeHintForRow(0) * m_types->topLevelItemCount() + 2 * m_types->frameWidth() + 8);
     // Both sections start closed until a person opens them; each remembers its state.
     m_applicationsHeader->setExpanded(defaults().boolForKey(key(kApplicationExpandStateKey)));
     m_tagsHeader->setExpanded(defaults().boolForKey(key(kTagExpandStateKey)));
@@ -495,6 +578,15 @@ void LibraryViewController::rebuildFilterColumn() {
         m_types->topLevelItem(int(m_browser.currentFilter))->setSelected(true);
     else
         selectOutlineRowsForFilter();
+}
+
+void LibraryViewController::tintFilterMarks() {
+    for (QTreeWidget* list : {m_types, m_outline})
+        for (QTreeWidgetItemIterator row(list); *row; ++row) {
+            const QString mark = (*row)->data(0, kImageNameRole).toString();
+            if (!mark.isEmpty())
+                (*row)->setIcon(0, tintedMark(mark));
+        }
 }
 
 void LibraryViewController::selectOutlineRowsForFilter() {

@@ -159,6 +159,8 @@ private:
     void updateSortArrow();
     void sortAndStore();
     void updateUI();
+    // The type and section rows' marks in the theme's text colour.
+    void tintFilterMarks();
     // The items of these files read their tags again (after a write of ours).
     void tagsChanged(const QStringList& paths);
     void itemRenamed(const QString& from, const QString& to);

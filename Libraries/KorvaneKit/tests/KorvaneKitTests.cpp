@@ -50,6 +50,16 @@ TEST(KRKImage, TintingKeepsTheShapeAndTheKnownNamesHaveArtwork) {
     const QImage gear = KRKImage::themedImageWithName(QStringLiteral("settings.gear"));
     ASSERT_FALSE(gear.isNull());
     EXPECT_TRUE(KRKImage::themedImageWithName(QStringLiteral("no-such-image")).isNull());
+    for (const char* name : {"library-allFilesSort", "library-imageSort", "library-videoSort", "library-gifSort",
+                             "library-favoritesSort", "library-applications-light", "tag-small-icon"}) {
+        const QImage mark = KRKImage::themedImageWithName(QString::fromLatin1(name));
+        ASSERT_EQ(mark.size(), QSize(16, 16)) << name;
+        int ink = 0;
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 16; ++x)
+                ink += qAlpha(mark.pixel(x, y)) > 128;
+        EXPECT_GT(ink, 10) << name;
+    }
     const QImage red = KRKImage::imageTintedWithColor(gear, Qt::red);
     for (int y = 0; y < gear.height(); ++y)
         for (int x = 0; x < gear.width(); ++x) {

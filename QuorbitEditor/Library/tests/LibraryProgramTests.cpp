@@ -89,6 +89,20 @@ TEST(LibraryProgram, ShowsTheFolderSearchesFollowsTheFolderAndOpensACapture) {
     ASSERT_TRUE(waitFor([] { return shows(kRed) && shows(kBlue); })) << "both captures in the grid";
     QDir().mkpath(QStringLiteral(VISTREL_SCREENSHOT_DIR));
     screenshotOf(window).save(QStringLiteral(VISTREL_SCREENSHOT_DIR "/library-light.png"));
+    {
+        // The type rows' counts sit on badges: patches of the text colour at half opacity at
+        // the right end of the filter column (the first 200 pixels of the page).
+        const QImage page = screenshotOf(window);
+        const QColor ground = page.pixelColor(100, 400);
+        const QColor ink(38, 41, 46);
+        const QColor badge((ink.red() + ground.red()) / 2, (ink.green() + ground.green()) / 2,
+                           (ink.blue() + ground.blue()) / 2);
+        int badgePixels = 0;
+        for (int y = 40; y < 260; ++y)
+            for (int x = 140; x < 200; ++x)
+                badgePixels += near(page.pixel(x, y), badge);
+        EXPECT_GT(badgePixels, 300) << "the count badges";
+    }
 
     // The bottom bar's help button, 12 from the bar's left end and 18 wide, opens the help:
     // online through the redirect service, offline the help document.

@@ -19,6 +19,8 @@
 #include "QuorbitEditor/Library/AutoSizingTokenField.h"
 #include "QuorbitEditor/Library/LibraryPreviewPanel.h"
 #include "Libraries/KorvaneKit/KRKSegmentedControl.h"
+#include "Libraries/KorvaneKit/KRKThemeManager.h"
+#include "Common/VistrelCommon/Files/LibraryMetadataHelper.h"
 #include "TestSupport/QtPrinters.h"
 #include "TestSupport/TestSupport.h"
 
@@ -28,6 +30,7 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QTreeWidget>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QFileInfo>
 #include <QMenu>
@@ -708,6 +711,79 @@ TEST(LibraryViewController, SortButtonsKeepADirectionEachAndShowWhatTheirPrefere
     EXPECT_EQ(sortButtons(later), QStringList({"Date Modified", "Date Created", "Name", "Language"}));
     for (const char* name : {LibraryViewController::kSizeSortControlPref, LibraryViewController::kLanguageSortControlPref})
         prefs.removeObjectForKey(QString::fromLatin1(name));
+}
+
+} // namespace
+
+namespace {
+
+// Pixels of `image` within `rect` near `colour`.
+int pixelsNear(const QImage& image, const QRect& rect, const QColor& colour, int tolerance = 14) {
+    int count = 0;
+    for (int y = rect.top(); y <= rect.bottom(); ++y)
+        for (int x = rect.left(); x <= rect.right(); ++x) {
+            const QColor p = image.pixelColor(x, y);
+            count += std::abs(p.red() - colour.red()) <= tolerance && std::abs(p.green() - colour.green()) <= tolerance &&
+                     std::abs(p.blue() - colour.blue()) <= tolerance;
+        }
+    return count;
+}
+
+TEST(LibraryViewController, FilterRowsShowTintedMarksApplicationIconsAndCountBadges) {
+    QTemporaryDir dir;
+    const QDir folder(dir.path());
+    picture(folder, QStringLiteral("one.png"), {}, QStringLiteral("Firefox"));
+    picture(folder, QStringLiteral("two.png"), {}, QStringLiteral("Mailer"));
+    {
+        // The shared table holds an icon for Firefox only.
+        QImage red(32, 32, QImage::Format_ARGB32);
+        red.fill(QColor(220, 30, 30));
+        QByteArray tiff;
+        QBuffer buffer(&tiff);
+        buffer.open(QIODevice::WriteOnly);
+        ASSERT_TRUE(red.save(&buffer, "TIFF"));
+        QVariantMap root = LibraryMetadataHelper::libraryRootDictionary();
+        root.insert(QString::fromLatin1(LibraryMetadataHelper::kApplicationImageDictionaryKey),
+                    QVariantMap{{QStringLiteral("Firefox"), tiff}});
+        LibraryMetadataHelper::saveLibraryMetadata(root);
+    }
+    Platform::UserDefaults::standardUserDefaults().setBool(true, QStringLiteral("LibraryApplicationExpandStateKey"));
+    LibraryViewController library(dir.path());
+    library.resize(900, 600);
+    library.openLibrary();
+    ASSERT_TRUE(loaded(library, 1));
+    const QColor ink = KRKThemeManager::sharedInstance().textColor();
+    // Every type row and both section rows: the mark in the text colour, white when chosen.
+    QList<QTreeWidgetItem*> marked;
+    for (int i = 0; i < typeList(library)->topLevelItemCount(); ++i)
+        marked << typeList(library)->topLevelItem(i);
+    marked << outline(library)->topLevelItem(0) << outline(library)->topLevelItem(1);
+    for (QTreeWidgetItem* row : marked) {
+        const QIcon icon = row->icon(0);
+        ASSERT_FALSE(icon.isNull()) << row->text(0).toStdString();
+        const QImage normal = icon.pixmap(QSize(16, 16), QIcon::Normal).toImage();
+        const QImage chosen = icon.pixmap(QSize(16, 16), QIcon::Selected).toImage();
+        EXPECT_GT(pixelsNear(normal, normal.rect(), ink, 40), 5) << row->text(0).toStdString();
+        EXPECT_GT(pixelsNear(chosen, chosen.rect(), Qt::white, 40), 5) << row->text(0).toStdString();
+    }
+    // Application rows: the stored icon in its own colours, none without one.
+    const QImage firefox = outlineRow(library, QStringLiteral("Firefox"))->icon(0).pixmap(QSize(16, 16)).toImage();
+    EXPECT_GT(pixelsNear(firefox, firefox.rect(), QColor(220, 30, 30)), 100);
+    EXPECT_TRUE(outlineRow(library, QStringLiteral("Mailer"))->icon(0).isNull());
+
+    // The counts are badges: a rounded patch of the half-opaque text colour under each figure;
+    // "Videos" (0) has one too, an empty count none.
+    library.show();
+    QTreeWidget* types = typeList(library);
+    const QImage drawn = types->viewport()->grab().toImage();
+    const QColor base = types->palette().color(QPalette::Base);
+    const QColor badge((ink.red() + base.red()) / 2, (ink.green() + base.green()) / 2, (ink.blue() + base.blue()) / 2);
+    const QRect images = types->visualItemRect(types->topLevelItem(CaptureBrowserController::Images));
+    const QRect countColumn(types->header()->sectionPosition(1), images.top(), types->header()->sectionSize(1), images.height());
+    EXPECT_GT(pixelsNear(drawn, countColumn, badge), 60) << "the Images badge";
+    EXPECT_EQ(types->topLevelItem(CaptureBrowserController::Images)->text(1), QStringLiteral("2"));
+    Platform::UserDefaults::standardUserDefaults().removeObjectForKey(QStringLiteral("LibraryApplicationExpandStateKey"));
+    LibraryMetadataHelper::saveLibraryMetadata({});
 }
 
 } // namespace
