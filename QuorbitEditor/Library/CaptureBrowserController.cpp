@@ -3,6 +3,10 @@
 #include "Platform/Core/Clock.h"
 
 #include <QLocale>
+
+#include <unicode/locid.h>
+#include <unicode/uchar.h>
+#include <unicode/unistr.h>
 #include <QObject>
 
 #include <algorithm>
@@ -307,13 +311,24 @@ QString CaptureBrowserController::groupTitleForSize(qint64 size) {
     return QObject::tr("Large Files");
 }
 
-QString CaptureBrowserController::groupTitleForLanguage(const QString& code) {
-    // Language names through Qt's locale data until the ICU titles are wired in.
-    if (code.isEmpty())
-        return QObject::tr("(Unknown)");
-    const QLocale locale(code);
-    if (locale.language() == QLocale::C)
-        return QObject::tr("(Unknown)");
-    const QString name = QLocale::languageToString(locale.language());
-    return name.isEmpty() ? QObject::tr("(Unknown)") : name;
+QString CaptureBrowserController::groupTitleForLanguage(const QString& code, const QLocale& displayIn) {
+    const QString unknown = QObject::tr("(Unknown)");
+    if (code.trimmed().isEmpty())
+        return unknown;
+    UErrorCode status = U_ZERO_ERROR;
+    // Both "de-CH" (a language tag) and "de_CH" (a locale name) are accepted.
+    QByteArray tag = code.trimmed().toLatin1();
+    tag.replace('_', '-');
+    const icu::Locale locale = icu::Locale::forLanguageTag(icu::StringPiece(tag.constData(), int(tag.size())), status);
+    if (U_FAILURE(status) || locale.isBogus() || !*locale.getLanguage())
+        return unknown;
+    const icu::Locale display(displayIn.name().toLatin1().constData());
+    icu::UnicodeString language;
+    locale.getDisplayLanguage(display, language);
+    // A language ICU has no name for comes back as its code.
+    if (language.isEmpty() || language.caseCompare(icu::UnicodeString(locale.getLanguage()), U_FOLD_CASE_DEFAULT) == 0)
+        return unknown;
+    icu::UnicodeString name;
+    locale.getDisplayName(display, name);
+    return QString(reinterpret_cast<const QChar*>(name.getBuffer()), name.length());
 }

@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QSet>
+#include <QLocale>
 #include <QString>
 
 #include <functional>
@@ -65,7 +66,10 @@ public:
     QString groupTitleForDate(const QDateTime& date) const;
     static QString groupTitleForName(const QString& title);
     static QString groupTitleForSize(qint64 size);
-    static QString groupTitleForLanguage(const QString& code);
+    // The language's name in the display language (the user's by default): "German" for
+    // "de" in English, "Deutsch" in German, "German (Switzerland)" for "de-CH"; "(Unknown)"
+    // for no code or one without a name.
+    static QString groupTitleForLanguage(const QString& code, const QLocale& displayIn = QLocale());
 
 private:
     struct Decorated;

@@ -6,6 +6,8 @@
 #include "Platform/Core/UserDefaults.h"
 #include "QuorbitEditor/Document/AutoSaveDirectoryHelper.h"
 #include "QuorbitEditor/Document/URLTagging.h"
+#include "Common/CaptureInfo/CaptureMetadata.h"
+#include "Common/VistrelCommon/Files/FileTextAttributes.h"
 
 #include "TestSupport/TestDesktop.h"
 #include "TestSupport/TestSupport.h"
@@ -391,6 +393,9 @@ TEST(LibraryProgram, TheSortButtonsOrderTheGridAndTheirMenuHidesOne) {
         ASSERT_TRUE(alpha.open(QIODevice::ReadWrite));
         ASSERT_TRUE(alpha.setFileTime(QDateTime::currentDateTime().addSecs(-600), QFileDevice::FileModificationTime));
     }
+    // Alpha's text is German; Zulu's language is not known.
+    URLVistrelCommon1::setMetadataStringValue(library.filePath(QStringLiteral("Alpha.png")), QStringLiteral("de"),
+                                              QString::fromLatin1(CaptureMetadata::kLanguageCodeAttribute));
     QTemporaryDir outside;
     const QString start = outside.filePath(QStringLiteral("Start.vistproj"));
     ASSERT_EQ(writePlainProject(start, QSize(400, 300), QColor(250, 250, 250)), QString());
@@ -431,6 +436,22 @@ TEST(LibraryProgram, TheSortButtonsOrderTheGridAndTheirMenuHidesOne) {
         return otherWindow(editor.pid(), window) == 0 && !placeOfWord(screenshotOf(window), QStringLiteral("Size")) &&
                placeOfWord(screenshotOf(window), QStringLiteral("Modified"));
     })) << "the Size button is gone";
+
+    // "Language" switched on through the same menu groups the captures under language names.
+    TestSupport::runTool("xdotool", {"mousemove", "--sync", QString::number(frame.left() + name->x()),
+                                     QString::number(frame.top() + name->y())});
+    TestSupport::runTool("xdotool", {"click", "3"});
+    ASSERT_TRUE(waitFor([&] { return (menu = otherWindow(editor.pid(), window)) != 0; })) << "the control's menu";
+    std::optional<QPoint> language;
+    ASSERT_TRUE(waitFor([&] { return (language = placeOfWord(screenshotOf(menu), QStringLiteral("Language"))).has_value(); }));
+    clickOnScreen(windowGeometry(menu).topLeft() + *language);
+    ASSERT_TRUE(waitFor([&] {
+        return otherWindow(editor.pid(), window) == 0 &&
+               (language = placeOfWord(screenshotOf(window), QStringLiteral("Language"))).has_value();
+    })) << "the Language button";
+    clickOnScreen(frame.topLeft() + *language);
+    ASSERT_TRUE(waitFor([&] { return placeOfWord(screenshotOf(window), QStringLiteral("German")).has_value(); }))
+        << recognisedText(screenshotOf(window)).toStdString();
     EXPECT_TRUE(editor.quit(window));
 }
 
