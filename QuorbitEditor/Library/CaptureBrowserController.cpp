@@ -105,6 +105,39 @@ QList<CaptureBrowserController::ItemRef> CaptureBrowserController::arrayOfFilesW
     return found;
 }
 
+QHash<QString, qsizetype> CaptureBrowserController::fileCountsForTags(const QStringList& tags) const {
+    // The items under each distinct tag value; a tag row's condition then looks at the values
+    // (about as many as there are tags) instead of every item.
+    QHash<QString, QList<int>> itemsByTag;
+    for (int i = 0; i < loadedFiles.size(); ++i) {
+        const CaptureBrowserItem& item = *loadedFiles[i];
+        const CaptureBrowserItem::Facts& facts = item.knownFacts();
+        QSet<QString> seen;
+        for (const QString& value : item.hasFolder() ? facts.foldedTags : facts.tags) {
+            const QString key = item.hasFolder() ? value : fold(value);
+            if (!seen.contains(key)) {
+                seen.insert(key);
+                itemsByTag[key].append(i);
+            }
+        }
+    }
+    QHash<QString, qsizetype> counts;
+    for (const QString& tag : tags) {
+        const QString pattern = fold(safeTagFilter(tag));
+        if (!pattern.contains(QLatin1Char('*')) && !pattern.contains(QLatin1Char('?'))) {
+            counts.insert(tag, itemsByTag.value(pattern).size());
+            continue;
+        }
+        QSet<int> matching;
+        for (auto it = itemsByTag.cbegin(); it != itemsByTag.cend(); ++it)
+            if (like(it.key(), pattern))
+                for (int index : it.value())
+                    matching.insert(index);
+        counts.insert(tag, matching.size());
+    }
+    return counts;
+}
+
 qsizetype CaptureBrowserController::fileCountForFilter(quint32 filter) const {
     if (filter == AllFiles)
         return loadedFiles.size();
@@ -116,9 +149,11 @@ qsizetype CaptureBrowserController::fileCountForFilter(quint32 filter) const {
     return std::count_if(loadedFiles.begin(), loadedFiles.end(), [&](const ItemRef& item) {
         if (!item->hasFolder())
             item->setFolder(&CaptureBrowserController::fold);
+        // The tags as last read: a change reaches the item through the folder watcher, so a
+        // count over the whole library need not ask every file again.
         Decorated d;
         d.item = item;
-        d.foldedTags = item->facts().foldedTags;
+        d.foldedTags = item->knownFacts().foldedTags;
         d.foldedApplication = item->foldedApplication();
         return (*condition)(d);
     });
@@ -216,7 +251,12 @@ void CaptureBrowserController::sortAndGroup(QList<Decorated>& items) {
         compare = [](const Decorated& a, const Decorated& b) {
             return a.date < b.date ? -1 : (b.date < a.date ? 1 : 0);
         };
-        title = [this](const Decorated& d) { return groupTitleForDate(d.date); };
+        {
+            // The pass's now and its local midnights, found once, as plain instants: each item
+            // then costs comparisons, not a time-zone look-up.
+            const DateBounds bounds = dateBounds();
+            title = [bounds](const Decorated& d) { return groupTitleForDate(d.date, bounds); };
+        }
         break;
     case Name:
         compare = [](const Decorated& a, const Decorated& b) {
@@ -269,20 +309,27 @@ void CaptureBrowserController::sortAndGroup(QList<Decorated>& items) {
     }
 }
 
-QString CaptureBrowserController::groupTitleForDate(const QDateTime& date) const {
+CaptureBrowserController::DateBounds CaptureBrowserController::dateBounds() const {
     // Calendar days: "Today" starts at this local midnight and "Yesterday" at the one
     // before, whatever the length of the days between (a daylight-saving change).
     const QDateTime now = m_clock.now().toLocalTime();
-    const QDateTime today = now.date().startOfDay();
-    const QDateTime yesterday = now.date().addDays(-1).startOfDay();
-    const qint64 age = date.secsTo(now);
-    if (age < 3600)
+    return {now.toMSecsSinceEpoch(), now.date().startOfDay().toMSecsSinceEpoch(),
+            now.date().addDays(-1).startOfDay().toMSecsSinceEpoch()};
+}
+
+QString CaptureBrowserController::groupTitleForDate(const QDateTime& date) const {
+    return groupTitleForDate(date, dateBounds());
+}
+
+QString CaptureBrowserController::groupTitleForDate(const QDateTime& date, const DateBounds& bounds) {
+    const qint64 at = date.toMSecsSinceEpoch();
+    if (bounds.now - at < 3'600'000)
         return QObject::tr("Past Hour");
-    if (date >= today)
+    if (at >= bounds.today)
         return QObject::tr("Today");
-    if (date >= yesterday)
+    if (at >= bounds.yesterday)
         return QObject::tr("Yesterday");
-    if (age < 604800)
+    if (bounds.now - at < 604'800'000)
         return QObject::tr("Past 7 Days");
     return QObject::tr("Older");
 }

@@ -2,6 +2,7 @@
 
 #include "QuorbitEditor/Library/CaptureBrowserItem.h"
 
+#include <QHash>
 #include <QList>
 #include <QSet>
 #include <QLocale>
@@ -55,6 +56,9 @@ public:
     qsizetype fileCountForFilter(quint32 filter) const;
     // The loaded items the tag's filter condition takes (letter case and diacritics ignored).
     QList<ItemRef> arrayOfFilesWithTag(const QString& tag) const;
+    // What arrayOfFilesWithTag(tag).size() gives for each of these tags, from the tags the items
+    // were last read with, in one pass over the items.
+    QHash<QString, qsizetype> fileCountsForTags(const QStringList& tags) const;
 
     static QString noTagsTag();
     static QString safeTagFilter(QString tag);
@@ -64,6 +68,14 @@ public:
     static bool like(const QString& value, const QString& pattern);
 
     QString groupTitleForDate(const QDateTime& date) const;
+    // Now, today's and yesterday's local midnights, in milliseconds since the epoch.
+    struct DateBounds {
+        qint64 now = 0;
+        qint64 today = 0;
+        qint64 yesterday = 0;
+    };
+    DateBounds dateBounds() const;
+    static QString groupTitleForDate(const QDateTime& date, const DateBounds& bounds);
     static QString groupTitleForName(const QString& title);
     static QString groupTitleForSize(qint64 size);
     // The language's name in the display language (the user's by default): "German" for

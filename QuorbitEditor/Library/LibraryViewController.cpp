@@ -420,11 +420,10 @@ void LibraryViewController::load() {
     Platform::DispatchQueue::global()->async([this, alive, folder] {
         QList<CaptureBrowserController::ItemRef> items;
         for (const QString& path : LibraryDataCoordinator::libraryFilesInFolder(folder)) {
+            // The item reads its dates and tags as it is made; its folded texts are made here
+            // too, so the first pass and the filter column on the main thread find them.
             auto item = std::make_shared<CaptureBrowserItem>(path);
-            // Folded texts, dates and tags read here too, so the first pass and the filter
-            // column on the main thread find them read.
             item->setFolder(&CaptureBrowserController::fold);
-            item->facts();
             items.append(std::move(item));
         }
         Platform::DispatchQueue::main()->async([this, alive, items] {
@@ -510,13 +509,23 @@ void LibraryViewController::rebuildFilterColumn() {
     }
     // A row counts what choosing it shows: the tag's condition (letter case ignored), the
     // application's substring.
+    QStringList tagNames;
+    for (const auto& entry : tags)
+        tagNames.append(entry.first);
+    const QHash<QString, qsizetype> tagCounts = m_browser.fileCountsForTags(tagNames);
     for (auto& [tag, number] : tags)
-        number = int(m_browser.arrayOfFilesWithTag(tag).size());
+        number = int(tagCounts.value(tag));
+    // The applications' folded names are counted once each, not once per application row.
+    QHash<QString, int> byFoldedApplication;
+    for (const auto& item : m_browser.loadedFiles)
+        ++byFoldedApplication[item->hasFolder() ? item->foldedApplication()
+                                                : CaptureBrowserController::fold(item->application())];
     for (auto& [application, number] : applications) {
         const QString folded = CaptureBrowserController::fold(application);
-        number = int(std::count_if(m_browser.loadedFiles.begin(), m_browser.loadedFiles.end(), [&](const auto& item) {
-            return CaptureBrowserController::fold(item->application()).contains(folded);
-        }));
+        number = 0;
+        for (auto it = byFoldedApplication.cbegin(); it != byFoldedApplication.cend(); ++it)
+            if (it.key().contains(folded))
+                number += it.value();
     }
     const auto byName = [](const auto& rows) {
         QList<std::pair<QString, int>> sorted(rows.begin(), rows.end());
