@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <mutex>
+#include <optional>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 
@@ -337,6 +338,20 @@ std::optional<ExtendedAttributes::Placement> ExtendedAttributes::setString(const
     return setValue(path, name, value.toUtf8(), error);
 }
 
+namespace {
+thread_local int bulkReads = 0;
+thread_local std::optional<bool> bulkStoreHasEntries;
+} // namespace
+
+ExtendedAttributes::BulkRead::BulkRead() {
+    ++bulkReads;
+}
+
+ExtendedAttributes::BulkRead::~BulkRead() {
+    if (--bulkReads == 0)
+        bulkStoreHasEntries.reset();
+}
+
 QMap<QString, QByteArray> ExtendedAttributes::values(const QString& path) {
     QMap<QString, QByteArray> result;
     const QByteArray native = QFile::encodeName(path);
@@ -369,7 +384,15 @@ QMap<QString, QByteArray> ExtendedAttributes::values(const QString& path) {
     }
     // The fallback store is asked only when it holds anything: the file's identity costs a
     // look-up of its own.
-    if (fallback().hasEntries()) {
+    bool storeHasEntries = false;
+    if (bulkReads > 0) {
+        if (!bulkStoreHasEntries)
+            bulkStoreHasEntries = fallback().hasEntries();
+        storeHasEntries = *bulkStoreHasEntries;
+    } else {
+        storeHasEntries = fallback().hasEntries();
+    }
+    if (storeHasEntries) {
         const QString identity = fileIdentity(path);
         if (!identity.isEmpty()) {
             const QVariantMap attributes = fallback().entryFor(identity, path).value(kAttributesKey).toMap();

@@ -35,6 +35,15 @@ public:
     // gives for each of names(), with one listing and one read per attribute. For reading
     // many files' attributes (a folder's listing); empty for a file without any.
     static QMap<QString, QByteArray> values(const QString& path);
+    // While one lives on a thread, values() there asks the fallback store once, not once per
+    // file: for one listing's worth of files read in a row.
+    class BulkRead {
+    public:
+        BulkRead();
+        ~BulkRead();
+        BulkRead(const BulkRead&) = delete;
+        BulkRead& operator=(const BulkRead&) = delete;
+    };
     // A value as string() decodes it: UTF-8, none when it is not.
     static std::optional<QString> decodeString(const QByteArray& bytes);
 

@@ -208,6 +208,8 @@ std::optional<CaptureBrowserController::Condition> CaptureBrowserController::sea
 }
 
 void CaptureBrowserController::filterLibrary() {
+    // Items read moments ago by a load are not asked again; later passes see each change.
+    const bool justRead = std::exchange(m_itemsJustRead, false);
     const auto filter = conditionForFilter(currentFilter);
     const auto search = searchCondition();
     const bool byCreation = m_sortGroup == DateCreated || m_sortGroup == Language;
@@ -217,7 +219,7 @@ void CaptureBrowserController::filterLibrary() {
         d.item = item;
         if (!item->hasFolder())
             item->setFolder(&CaptureBrowserController::fold);
-        const CaptureBrowserItem::Facts& facts = item->facts();
+        const CaptureBrowserItem::Facts& facts = justRead ? item->knownFacts() : item->facts();
         d.title = item->imageTitle();
         d.foldedTitle = item->foldedTitle();
         d.foldedSubtitle = fold(item->imageSubtitle());

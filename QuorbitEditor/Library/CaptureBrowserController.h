@@ -47,6 +47,8 @@ public:
     quint32 sortGroup() const { return m_sortGroup; }
     qint64 sortDirection() const { return m_sortDirection; }
     void filterLibrary();
+    // The loaded items were read just now: the next pass takes their facts as read.
+    void setItemsJustRead() { m_itemsJustRead = true; }
     void sortItemsBy(quint32 group, qint64 direction);
     // The library has items but none passes: the grid gives way to the no-results view.
     bool showsNoResults() const { return m_currentFiles.isEmpty() && !loadedFiles.isEmpty(); }
@@ -84,6 +86,7 @@ public:
     static QString groupTitleForLanguage(const QString& code, const QLocale& displayIn = QLocale());
 
 private:
+    bool m_itemsJustRead = false;
     struct Decorated;
     using Condition = std::function<bool(const Decorated&)>;
     std::optional<Condition> conditionForFilter(quint32 filter) const;

@@ -21,6 +21,7 @@
 #include "Common/VistrelCommon/Files/LibraryMetadataHelper.h"
 #include "Common/VistrelCommon/Settings/FeatureSwitches.h"
 #include "Common/VistrelCommon/Settings/VistrelSharedUserDefaults.h"
+#include "Platform/Core/ExtendedAttributes.h"
 #include "Platform/Core/FileSystem.h"
 #include "Platform/Core/UserDefaults.h"
 #include "Platform/Desktop/Alert.h"
@@ -52,6 +53,8 @@
 #include <QVBoxLayout>
 
 #include <map>
+#include <thread>
+#include <vector>
 
 namespace {
 // What a filter column row selects.
@@ -418,14 +421,29 @@ void LibraryViewController::load() {
     // Reading every file's type and metadata takes long for a large library: off the main
     // thread, handed back as whole items.
     Platform::DispatchQueue::global()->async([this, alive, folder] {
-        QList<CaptureBrowserController::ItemRef> items;
-        for (const QString& path : LibraryDataCoordinator::libraryFilesInFolder(folder)) {
-            // The item reads its dates and tags as it is made; its folded texts are made here
-            // too, so the first pass and the filter column on the main thread find them.
-            auto item = std::make_shared<CaptureBrowserItem>(path);
-            item->setFolder(&CaptureBrowserController::fold);
-            items.append(std::move(item));
-        }
+        // Most of the time goes to a few system calls per file, which wait on the kernel
+        // rather than on one another: a few threads share the files, each a run of its own.
+        const QStringList paths = LibraryDataCoordinator::libraryFilesInFolder(folder);
+        std::vector<CaptureBrowserController::ItemRef> read(size_t(paths.size()));
+        const auto readRun = [&](qsizetype from, qsizetype to) {
+            const Platform::ExtendedAttributes::BulkRead bulk;
+            for (qsizetype i = from; i < to; ++i) {
+                // The item reads its dates and tags as it is made; its folded texts are made
+                // here too, so the first pass and the filter column find them.
+                auto item = std::make_shared<CaptureBrowserItem>(paths[i]);
+                item->setFolder(&CaptureBrowserController::fold);
+                read[size_t(i)] = std::move(item);
+            }
+        };
+        const qsizetype runs = paths.size() < 200 ? 1 : std::clamp<qsizetype>(std::thread::hardware_concurrency(), 1, 8);
+        std::vector<std::thread> helpers;
+        const qsizetype step = (paths.size() + runs - 1) / runs;
+        for (qsizetype run = 1; run < runs; ++run)
+            helpers.emplace_back(readRun, run * step, std::min(paths.size(), (run + 1) * step));
+        readRun(0, std::min(paths.size(), step));
+        for (std::thread& helper : helpers)
+            helper.join();
+        const QList<CaptureBrowserController::ItemRef> items(read.begin(), read.end());
         Platform::DispatchQueue::main()->async([this, alive, items] {
             if (alive.lock())
                 finishLoad(items);
@@ -442,6 +460,7 @@ void LibraryViewController::finishLoad(QList<CaptureBrowserController::ItemRef> 
         present.insert(item->fileURL());
     m_selection.intersect(present);
     rebuildFilterColumn();
+    m_browser.setItemsJustRead();
     refilter();
     if (!m_pendingSelection.isEmpty()) {
         const QStringList paths = std::exchange(m_pendingSelection, {});
