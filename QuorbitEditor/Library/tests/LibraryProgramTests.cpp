@@ -455,4 +455,75 @@ TEST(LibraryProgram, TheSortButtonsOrderTheGridAndTheirMenuHidesOne) {
     EXPECT_TRUE(editor.quit(window));
 }
 
+// The library folder moved through Preferences ▸ Advanced ▸ Change...: the captures go to the
+// chosen folder, and the library shows and follows them there.
+TEST(LibraryProgram, TheLibraryFollowsItsFolderMovedFromThePreferences) {
+    ASSERT_TRUE(AutoSaveDirectoryHelper::createAutoSaveDirectory());
+    const QDir library(AutoSaveDirectoryHelper::autoSaveDirectory());
+    for (const QString& name : library.entryList(QDir::Files))
+        QFile::remove(library.filePath(name));
+    writePicture(library.filePath(QStringLiteral("Red sunset.png")), kRed);
+    QTemporaryDir outside;
+    const QString start = outside.filePath(QStringLiteral("Start.vistproj"));
+    ASSERT_EQ(writePlainProject(start, QSize(400, 300), QColor(250, 250, 250)), QString());
+    const QString destination = outside.filePath(QStringLiteral("Elsewhere"));
+    ASSERT_TRUE(QDir().mkpath(destination));
+    const QString moved = QDir(destination).filePath(library.dirName());
+
+    EditorProcess editor({start});
+    const quint32 window = waitForWindowNamed(editor.pid(), QStringLiteral("Start"));
+    ASSERT_NE(window, 0u);
+    keyTo(window, QStringLiteral("ctrl+l"));
+    ASSERT_TRUE(waitFor([] { return shows(kRed); })) << "the capture in its first folder";
+
+    keyTo(window, QStringLiteral("ctrl+comma"));
+    quint32 preferences = 0;
+    ASSERT_TRUE(waitFor([&] { return (preferences = otherWindow(editor.pid(), window)) != 0; })) << "the preferences";
+    std::optional<QPoint> advanced;
+    ASSERT_TRUE(waitFor([&] { return (advanced = placeOfWord(screenshotOf(preferences), QStringLiteral("Advanced"))).has_value(); }));
+    clickOnScreen(windowGeometry(preferences).topLeft() + *advanced);
+    ASSERT_TRUE(waitFor([&] { return windowName(preferences) == QStringLiteral("Advanced"); })) << windowName(preferences).toStdString();
+    std::optional<QPoint> change;
+    ASSERT_TRUE(waitFor([&] { return (change = placeOfWord(screenshotOf(preferences), QStringLiteral("Change..."))).has_value(); }))
+        << recognisedText(screenshotOf(preferences)).toStdString();
+    clickOnScreen(windowGeometry(preferences).topLeft() + *change);
+    // First the question whether to change the path ("Change Path" is the default), then the chooser.
+    const auto newWindow = [&](const QList<quint32>& known) {
+        quint32 found = 0;
+        waitFor([&] {
+            for (quint32 id : visibleWindows(editor.pid()))
+                if (!known.contains(id))
+                    found = id;
+            return found != 0;
+        });
+        return found;
+    };
+    const quint32 question = newWindow({window, preferences});
+    ASSERT_NE(question, 0u) << "the question before the change";
+    keyTo(question, QStringLiteral("Return"));
+    const quint32 chooser = newWindow({window, preferences, question});
+    ASSERT_NE(chooser, 0u) << "the folder chooser";
+    // The chooser's name field takes the folder typed into it.
+    TestSupport::runTool("xdotool", {"windowactivate", "--sync", QString::number(chooser)});
+    TestSupport::runTool("xdotool", {"key", "ctrl+a"});
+    TestSupport::runTool("xdotool", {"type", "--delay", "20", destination});
+    TestSupport::runTool("xdotool", {"key", "Return"});
+    ASSERT_TRUE(waitFor([&] { return QFile::exists(QDir(moved).filePath(QStringLiteral("Red sunset.png"))); }))
+        << "the capture moved to " << moved.toStdString();
+    EXPECT_FALSE(QFile::exists(library.filePath(QStringLiteral("Red sunset.png"))));
+    keyTo(preferences, QStringLiteral("Escape"));
+
+    // The library again: it shows the folder's new place and follows it.
+    ASSERT_TRUE(waitFor([&] { return otherWindow(editor.pid(), window) == 0; })) << "the preferences closed";
+    if (windowName(window) == QStringLiteral("Vistrel Library"))
+        keyTo(window, QStringLiteral("ctrl+l"));
+    ASSERT_TRUE(waitFor([&] { return windowName(window) != QStringLiteral("Vistrel Library"); }));
+    keyTo(window, QStringLiteral("ctrl+l"));
+    ASSERT_TRUE(waitFor([&] { return windowName(window) == QStringLiteral("Vistrel Library"); }));
+    ASSERT_TRUE(waitFor([] { return shows(kRed); })) << "the moved capture";
+    writePicture(QDir(moved).filePath(QStringLiteral("Green field.png")), kGreen);
+    ASSERT_TRUE(waitFor([] { return shows(kGreen); })) << "a file arriving in the new place";
+    EXPECT_TRUE(editor.quit(window));
+}
+
 } // namespace
