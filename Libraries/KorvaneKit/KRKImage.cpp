@@ -160,6 +160,74 @@ QImage drawPaintBucket() {
     return image;
 }
 
+// The library's filter-column marks: black shapes on 16 x 16, tinted by their users.
+QImage drawLibraryMark(const QString& name) {
+    QImage image = canvas(16);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QColor ink = Qt::black;
+    painter.setPen(QPen(ink, 1.3, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    painter.setBrush(Qt::NoBrush);
+    if (name == QLatin1String("library-allFilesSort")) {
+        for (const QPointF& at : {QPointF(2, 2), QPointF(9, 2), QPointF(2, 9), QPointF(9, 9)})
+            painter.fillRect(QRectF(at, QSizeF(5, 5)), ink);
+    } else if (name == QLatin1String("library-imageSort")) {
+        painter.drawRoundedRect(QRectF(1.5, 2.5, 13, 11), 1.5, 1.5);
+        QPainterPath hills;
+        hills.moveTo(3, 12);
+        hills.lineTo(6.5, 7.5);
+        hills.lineTo(9, 10);
+        hills.lineTo(10.5, 8.5);
+        hills.lineTo(13, 12);
+        hills.closeSubpath();
+        painter.fillPath(hills, ink);
+        painter.setBrush(ink);
+        painter.drawEllipse(QPointF(11, 5.5), 1.1, 1.1);
+    } else if (name == QLatin1String("library-videoSort")) {
+        painter.drawRoundedRect(QRectF(1.5, 3.5, 13, 9), 1.5, 1.5);
+        QPainterPath play;
+        play.moveTo(6.5, 5.5);
+        play.lineTo(10.5, 8);
+        play.lineTo(6.5, 10.5);
+        play.closeSubpath();
+        painter.fillPath(play, ink);
+    } else if (name == QLatin1String("library-gifSort")) {
+        painter.drawRoundedRect(QRectF(0.5, 3.5, 15, 9), 1.5, 1.5);
+        QFont font = painter.font();
+        font.setPixelSize(7);
+        font.setBold(true);
+        painter.setFont(font);
+        painter.drawText(QRectF(0.5, 3.5, 15, 9), Qt::AlignCenter, QStringLiteral("GIF"));
+    } else if (name == QLatin1String("library-favoritesSort")) {
+        QPainterPath star;
+        for (int i = 0; i < 10; ++i) {
+            const double radius = i % 2 ? 3.0 : 7.0;
+            const double angle = -M_PI / 2 + i * M_PI / 5;
+            const QPointF point(8 + radius * std::cos(angle), 8.5 + radius * std::sin(angle));
+            i ? star.lineTo(point) : star.moveTo(point);
+        }
+        star.closeSubpath();
+        painter.drawPath(star);
+    } else if (name == QLatin1String("library-applications-light")) {
+        painter.drawRoundedRect(QRectF(1.5, 2.5, 13, 11), 1.5, 1.5);
+        painter.fillRect(QRectF(1.5, 2.5, 13, 3), ink);
+    } else if (name == QLatin1String("tag-small-icon")) {
+        QPainterPath tag;
+        tag.moveTo(1.5, 3);
+        tag.lineTo(8, 3);
+        tag.lineTo(14.5, 8);
+        tag.lineTo(8, 13);
+        tag.lineTo(1.5, 13);
+        tag.closeSubpath();
+        painter.drawPath(tag);
+        painter.setBrush(ink);
+        painter.drawEllipse(QPointF(5, 8), 1.2, 1.2);
+    } else {
+        return {};
+    }
+    return image;
+}
+
 } // namespace
 
 namespace KRKImage {
@@ -193,6 +261,8 @@ QImage themedImageWithName(const QString& name) {
         return drawSampleScene();
     if (name == QLatin1String("editor-paintTool-light"))
         return drawPaintBucket();
+    if (name.startsWith(QLatin1String("library-")) || name == QLatin1String("tag-small-icon"))
+        return drawLibraryMark(name);
     return {};
 }
 

@@ -10,7 +10,10 @@ namespace KRKImage {
 // The named image as the current theme shows it: "<name>-dark.png" or "<name>.png" among
 // the bundle's resources, else the kit's own drawing for the names it knows ("settings.gear",
 // "editor-helpIcon", "editor-shadowControlCheck", the quick-style cell's
-// "editor-quickStyleSelected56" and "editor-quickStyleCustom56"); a null image for anything else.
+// "editor-quickStyleSelected56" and "editor-quickStyleCustom56", the library's filter marks
+// "library-allFilesSort", "library-imageSort", "library-videoSort", "library-gifSort",
+// "library-favoritesSort", "library-applications-light" and "tag-small-icon"); a null image for
+// anything else.
 QImage themedImageWithName(const QString& name);
 
 // A copy whose opaque shape is filled with `color` (keeping the image's alpha).

@@ -40,9 +40,17 @@ void KRKPopover::showRelativeToRect(const QRect& rect, QWidget* ofView, Edge pre
     if (ofView && window)
         anchor = QRect(ofView->mapTo(window, rect.topLeft()), rect.size());
     const int windowHeight = window ? window->height() : 0;
-    const bool roomBelow = anchor.bottom() + 4 + height() <= windowHeight;
-    const bool below = preferredEdge == Edge::MinY ? roomBelow : anchor.top() - 4 - height() < 0;
-    QPoint at(anchor.center().x() - width() / 2, below ? anchor.bottom() + 4 : anchor.top() - 4 - height());
+    QPoint at;
+    if (preferredEdge == Edge::MaxX) {
+        const bool roomRight = !window || anchor.right() + 4 + width() <= window->width();
+        at = QPoint(roomRight ? anchor.right() + 4 : anchor.left() - 4 - width(), anchor.center().y() - height() / 2);
+        if (window)
+            at.setY(std::clamp(at.y(), 0, std::max(0, windowHeight - height())));
+    } else {
+        const bool roomBelow = anchor.bottom() + 4 + height() <= windowHeight;
+        const bool below = preferredEdge == Edge::MinY ? roomBelow : anchor.top() - 4 - height() < 0;
+        at = QPoint(anchor.center().x() - width() / 2, below ? anchor.bottom() + 4 : anchor.top() - 4 - height());
+    }
     if (window) {
         at.setX(std::clamp(at.x(), 0, std::max(0, window->width() - width())));
         at = window->mapToGlobal(at);

@@ -13,7 +13,7 @@
 class KRKPopover : public QFrame {
 public:
     enum class Behavior { Transient, ApplicationDefined };
-    enum class Edge { MinY, MaxY };
+    enum class Edge { MinY, MaxY, MaxX };
 
     // The pop-over of a content view, owned by the pop-over from now on.
     static KRKPopover* popoverForViewController(QWidget* content,
@@ -23,7 +23,8 @@ public:
     Behavior behavior() const { return m_behavior; }
     // Below the view's rectangle (MinY, the edge nearest the bottom of a y-up view: the
     // pop-over opens under a control at the top and above one at the bottom of the window,
-    // whichever has room) or above it (MaxY).
+    // whichever has room), above it (MaxY), or beside its right side (MaxX, the left side
+    // when the window has no room on the right), level with its middle.
     void showRelativeToRect(const QRect& rect, QWidget* ofView, Edge preferredEdge = Edge::MinY);
     bool isShown() const { return isVisible(); }
     // Closes and deletes the pop-over later; the delegate hears willClose / didClose once.

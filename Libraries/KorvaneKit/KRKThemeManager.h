@@ -41,6 +41,8 @@ public:
     QColor controlBackgroundColor() const {
         return color(QStringLiteral("controlBackgroundColor"));
     }
+    QColor controlDarkColor() const { return color(QStringLiteral("controlDarkColor")); }
+    QColor inputPrimaryColor() const { return color(QStringLiteral("inputPrimaryColor")); }
     QColor inputSecondaryColor() const { return color(QStringLiteral("inputSecondaryColor")); }
     QColor canvasBackgroundColor() const { return color(QStringLiteral("canvasBackgroundColor")); }
     QColor vistrelBlueColor() const { return color(QStringLiteral("vistrelBlueColor")); }

@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <mutex>
+#include <optional>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 
@@ -68,6 +69,13 @@ public:
         std::lock_guard lock(m_mutex);
         refresh();
         return matching(identity, path);
+    }
+
+    // Whether the store holds any file's attributes (most systems keep them on the files).
+    bool hasEntries() {
+        std::lock_guard lock(m_mutex);
+        refresh();
+        return !m_contents.isEmpty();
     }
 
     // Runs `change` on the entry under the cross-process lock and writes the store back.
@@ -330,16 +338,86 @@ std::optional<ExtendedAttributes::Placement> ExtendedAttributes::setString(const
     return setValue(path, name, value.toUtf8(), error);
 }
 
+namespace {
+thread_local int bulkReads = 0;
+thread_local std::optional<bool> bulkStoreHasEntries;
+} // namespace
+
+ExtendedAttributes::BulkRead::BulkRead() {
+    ++bulkReads;
+}
+
+ExtendedAttributes::BulkRead::~BulkRead() {
+    if (--bulkReads == 0)
+        bulkStoreHasEntries.reset();
+}
+
+QMap<QString, QByteArray> ExtendedAttributes::values(const QString& path) {
+    QMap<QString, QByteArray> result;
+    const QByteArray native = QFile::encodeName(path);
+    // Most files carry a short list: one call with room for it, a second only when it is longer.
+    QByteArray list(4096, Qt::Uninitialized);
+    ssize_t got = ::listxattr(native.constData(), list.data(), size_t(list.size()));
+    if (got < 0 && errno == ERANGE) {
+        const ssize_t size = ::listxattr(native.constData(), nullptr, 0);
+        if (size > 0) {
+            list.resize(size);
+            got = ::listxattr(native.constData(), list.data(), size_t(list.size()));
+        }
+    }
+    if (got > 0) {
+        list.truncate(got);
+        QByteArray buffer(4096, Qt::Uninitialized);
+        for (const QByteArray& entry : list.split('\0')) {
+            if (!entry.startsWith("user.") || entry.size() <= 5)
+                continue;
+            const ssize_t length = ::getxattr(native.constData(), entry.constData(), buffer.data(), size_t(buffer.size()));
+            if (length >= 0) {
+                result.insert(QString::fromUtf8(entry.mid(5)), buffer.left(length));
+                continue;
+            }
+            int err = 0;
+            if (errno == ERANGE)
+                if (auto whole = readFromFile(native, entry, &err))
+                    result.insert(QString::fromUtf8(entry.mid(5)), *whole);
+        }
+    }
+    // The fallback store is asked only when it holds anything: the file's identity costs a
+    // look-up of its own.
+    bool storeHasEntries = false;
+    if (bulkReads > 0) {
+        if (!bulkStoreHasEntries)
+            bulkStoreHasEntries = fallback().hasEntries();
+        storeHasEntries = *bulkStoreHasEntries;
+    } else {
+        storeHasEntries = fallback().hasEntries();
+    }
+    if (storeHasEntries) {
+        const QString identity = fileIdentity(path);
+        if (!identity.isEmpty()) {
+            const QVariantMap attributes = fallback().entryFor(identity, path).value(kAttributesKey).toMap();
+            for (auto it = attributes.cbegin(); it != attributes.cend(); ++it)
+                if (!result.contains(it.key()))
+                    result.insert(it.key(), it->toByteArray());
+        }
+    }
+    return result;
+}
+
+std::optional<QString> ExtendedAttributes::decodeString(const QByteArray& bytes) {
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless |
+                                                     QStringDecoder::Flag::ConvertInitialBom);
+    QString text = decoder.decode(bytes);
+    if (decoder.hasError())
+        return std::nullopt;
+    return text;
+}
+
 std::optional<QString> ExtendedAttributes::string(const QString& path, const QString& name) {
     const auto bytes = value(path, name);
     if (!bytes)
         return std::nullopt;
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless |
-                                                     QStringDecoder::Flag::ConvertInitialBom);
-    QString text = decoder.decode(*bytes);
-    if (decoder.hasError())
-        return std::nullopt;
-    return text;
+    return decodeString(*bytes);
 }
 
 bool ExtendedAttributes::copyAll(const QString& from, const QString& to, Error* error) {

@@ -3,6 +3,7 @@
 #include "Platform/Core/Error.h"
 
 #include <QByteArray>
+#include <QMap>
 #include <QString>
 #include <QStringList>
 
@@ -30,6 +31,21 @@ public:
     static bool removeValue(const QString& path, const QString& name, Error* error = nullptr);
     // The names the file carries, on the file and in the fallback store, without "user.".
     static QStringList names(const QString& path);
+    // Every value the file carries, by name without "user.", read in one pass: what value()
+    // gives for each of names(), with one listing and one read per attribute. For reading
+    // many files' attributes (a folder's listing); empty for a file without any.
+    static QMap<QString, QByteArray> values(const QString& path);
+    // While one lives on a thread, values() there asks the fallback store once, not once per
+    // file: for one listing's worth of files read in a row.
+    class BulkRead {
+    public:
+        BulkRead();
+        ~BulkRead();
+        BulkRead(const BulkRead&) = delete;
+        BulkRead& operator=(const BulkRead&) = delete;
+    };
+    // A value as string() decodes it: UTF-8, none when it is not.
+    static std::optional<QString> decodeString(const QByteArray& bytes);
 
     // Text values are their UTF-8 bytes, with no terminating zero and no length prefix.
     static std::optional<Placement> setString(const QString& path, const QString& name,

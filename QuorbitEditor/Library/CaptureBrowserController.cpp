@@ -3,6 +3,10 @@
 #include "Platform/Core/Clock.h"
 
 #include <QLocale>
+
+#include <unicode/locid.h>
+#include <unicode/uchar.h>
+#include <unicode/unistr.h>
 #include <QObject>
 
 #include <algorithm>
@@ -101,6 +105,39 @@ QList<CaptureBrowserController::ItemRef> CaptureBrowserController::arrayOfFilesW
     return found;
 }
 
+QHash<QString, qsizetype> CaptureBrowserController::fileCountsForTags(const QStringList& tags) const {
+    // The items under each distinct tag value; a tag row's condition then looks at the values
+    // (about as many as there are tags) instead of every item.
+    QHash<QString, QList<int>> itemsByTag;
+    for (int i = 0; i < loadedFiles.size(); ++i) {
+        const CaptureBrowserItem& item = *loadedFiles[i];
+        const CaptureBrowserItem::Facts& facts = item.knownFacts();
+        QSet<QString> seen;
+        for (const QString& value : item.hasFolder() ? facts.foldedTags : facts.tags) {
+            const QString key = item.hasFolder() ? value : fold(value);
+            if (!seen.contains(key)) {
+                seen.insert(key);
+                itemsByTag[key].append(i);
+            }
+        }
+    }
+    QHash<QString, qsizetype> counts;
+    for (const QString& tag : tags) {
+        const QString pattern = fold(safeTagFilter(tag));
+        if (!pattern.contains(QLatin1Char('*')) && !pattern.contains(QLatin1Char('?'))) {
+            counts.insert(tag, itemsByTag.value(pattern).size());
+            continue;
+        }
+        QSet<int> matching;
+        for (auto it = itemsByTag.cbegin(); it != itemsByTag.cend(); ++it)
+            if (like(it.key(), pattern))
+                for (int index : it.value())
+                    matching.insert(index);
+        counts.insert(tag, matching.size());
+    }
+    return counts;
+}
+
 qsizetype CaptureBrowserController::fileCountForFilter(quint32 filter) const {
     if (filter == AllFiles)
         return loadedFiles.size();
@@ -112,9 +149,11 @@ qsizetype CaptureBrowserController::fileCountForFilter(quint32 filter) const {
     return std::count_if(loadedFiles.begin(), loadedFiles.end(), [&](const ItemRef& item) {
         if (!item->hasFolder())
             item->setFolder(&CaptureBrowserController::fold);
+        // The tags as last read: a change reaches the item through the folder watcher, so a
+        // count over the whole library need not ask every file again.
         Decorated d;
         d.item = item;
-        d.foldedTags = item->facts().foldedTags;
+        d.foldedTags = item->knownFacts().foldedTags;
         d.foldedApplication = item->foldedApplication();
         return (*condition)(d);
     });
@@ -169,6 +208,8 @@ std::optional<CaptureBrowserController::Condition> CaptureBrowserController::sea
 }
 
 void CaptureBrowserController::filterLibrary() {
+    // Items read moments ago by a load are not asked again; later passes see each change.
+    const bool justRead = std::exchange(m_itemsJustRead, false);
     const auto filter = conditionForFilter(currentFilter);
     const auto search = searchCondition();
     const bool byCreation = m_sortGroup == DateCreated || m_sortGroup == Language;
@@ -178,7 +219,7 @@ void CaptureBrowserController::filterLibrary() {
         d.item = item;
         if (!item->hasFolder())
             item->setFolder(&CaptureBrowserController::fold);
-        const CaptureBrowserItem::Facts& facts = item->facts();
+        const CaptureBrowserItem::Facts& facts = justRead ? item->knownFacts() : item->facts();
         d.title = item->imageTitle();
         d.foldedTitle = item->foldedTitle();
         d.foldedSubtitle = fold(item->imageSubtitle());
@@ -212,7 +253,12 @@ void CaptureBrowserController::sortAndGroup(QList<Decorated>& items) {
         compare = [](const Decorated& a, const Decorated& b) {
             return a.date < b.date ? -1 : (b.date < a.date ? 1 : 0);
         };
-        title = [this](const Decorated& d) { return groupTitleForDate(d.date); };
+        {
+            // The pass's now and its local midnights, found once, as plain instants: each item
+            // then costs comparisons, not a time-zone look-up.
+            const DateBounds bounds = dateBounds();
+            title = [bounds](const Decorated& d) { return groupTitleForDate(d.date, bounds); };
+        }
         break;
     case Name:
         compare = [](const Decorated& a, const Decorated& b) {
@@ -265,20 +311,27 @@ void CaptureBrowserController::sortAndGroup(QList<Decorated>& items) {
     }
 }
 
-QString CaptureBrowserController::groupTitleForDate(const QDateTime& date) const {
+CaptureBrowserController::DateBounds CaptureBrowserController::dateBounds() const {
     // Calendar days: "Today" starts at this local midnight and "Yesterday" at the one
     // before, whatever the length of the days between (a daylight-saving change).
     const QDateTime now = m_clock.now().toLocalTime();
-    const QDateTime today = now.date().startOfDay();
-    const QDateTime yesterday = now.date().addDays(-1).startOfDay();
-    const qint64 age = date.secsTo(now);
-    if (age < 3600)
+    return {now.toMSecsSinceEpoch(), now.date().startOfDay().toMSecsSinceEpoch(),
+            now.date().addDays(-1).startOfDay().toMSecsSinceEpoch()};
+}
+
+QString CaptureBrowserController::groupTitleForDate(const QDateTime& date) const {
+    return groupTitleForDate(date, dateBounds());
+}
+
+QString CaptureBrowserController::groupTitleForDate(const QDateTime& date, const DateBounds& bounds) {
+    const qint64 at = date.toMSecsSinceEpoch();
+    if (bounds.now - at < 3'600'000)
         return QObject::tr("Past Hour");
-    if (date >= today)
+    if (at >= bounds.today)
         return QObject::tr("Today");
-    if (date >= yesterday)
+    if (at >= bounds.yesterday)
         return QObject::tr("Yesterday");
-    if (age < 604800)
+    if (bounds.now - at < 604'800'000)
         return QObject::tr("Past 7 Days");
     return QObject::tr("Older");
 }
@@ -307,13 +360,24 @@ QString CaptureBrowserController::groupTitleForSize(qint64 size) {
     return QObject::tr("Large Files");
 }
 
-QString CaptureBrowserController::groupTitleForLanguage(const QString& code) {
-    // Language names through Qt's locale data until the ICU titles are wired in.
-    if (code.isEmpty())
-        return QObject::tr("(Unknown)");
-    const QLocale locale(code);
-    if (locale.language() == QLocale::C)
-        return QObject::tr("(Unknown)");
-    const QString name = QLocale::languageToString(locale.language());
-    return name.isEmpty() ? QObject::tr("(Unknown)") : name;
+QString CaptureBrowserController::groupTitleForLanguage(const QString& code, const QLocale& displayIn) {
+    const QString unknown = QObject::tr("(Unknown)");
+    if (code.trimmed().isEmpty())
+        return unknown;
+    UErrorCode status = U_ZERO_ERROR;
+    // Both "de-CH" (a language tag) and "de_CH" (a locale name) are accepted.
+    QByteArray tag = code.trimmed().toLatin1();
+    tag.replace('_', '-');
+    const icu::Locale locale = icu::Locale::forLanguageTag(icu::StringPiece(tag.constData(), int(tag.size())), status);
+    if (U_FAILURE(status) || locale.isBogus() || !*locale.getLanguage())
+        return unknown;
+    const icu::Locale display(displayIn.name().toLatin1().constData());
+    icu::UnicodeString language;
+    locale.getDisplayLanguage(display, language);
+    // A language ICU has no name for comes back as its code.
+    if (language.isEmpty() || language.caseCompare(icu::UnicodeString(locale.getLanguage()), U_FOLD_CASE_DEFAULT) == 0)
+        return unknown;
+    icu::UnicodeString name;
+    locale.getDisplayName(display, name);
+    return QString(reinterpret_cast<const QChar*>(name.getBuffer()), name.length());
 }

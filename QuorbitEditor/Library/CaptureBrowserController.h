@@ -2,8 +2,10 @@
 
 #include "QuorbitEditor/Library/CaptureBrowserItem.h"
 
+#include <QHash>
 #include <QList>
 #include <QSet>
+#include <QLocale>
 #include <QString>
 
 #include <functional>
@@ -45,6 +47,8 @@ public:
     quint32 sortGroup() const { return m_sortGroup; }
     qint64 sortDirection() const { return m_sortDirection; }
     void filterLibrary();
+    // The loaded items were read just now: the next pass takes their facts as read.
+    void setItemsJustRead() { m_itemsJustRead = true; }
     void sortItemsBy(quint32 group, qint64 direction);
     // The library has items but none passes: the grid gives way to the no-results view.
     bool showsNoResults() const { return m_currentFiles.isEmpty() && !loadedFiles.isEmpty(); }
@@ -54,6 +58,9 @@ public:
     qsizetype fileCountForFilter(quint32 filter) const;
     // The loaded items the tag's filter condition takes (letter case and diacritics ignored).
     QList<ItemRef> arrayOfFilesWithTag(const QString& tag) const;
+    // What arrayOfFilesWithTag(tag).size() gives for each of these tags, from the tags the items
+    // were last read with, in one pass over the items.
+    QHash<QString, qsizetype> fileCountsForTags(const QStringList& tags) const;
 
     static QString noTagsTag();
     static QString safeTagFilter(QString tag);
@@ -63,11 +70,23 @@ public:
     static bool like(const QString& value, const QString& pattern);
 
     QString groupTitleForDate(const QDateTime& date) const;
+    // Now, today's and yesterday's local midnights, in milliseconds since the epoch.
+    struct DateBounds {
+        qint64 now = 0;
+        qint64 today = 0;
+        qint64 yesterday = 0;
+    };
+    DateBounds dateBounds() const;
+    static QString groupTitleForDate(const QDateTime& date, const DateBounds& bounds);
     static QString groupTitleForName(const QString& title);
     static QString groupTitleForSize(qint64 size);
-    static QString groupTitleForLanguage(const QString& code);
+    // The language's name in the display language (the user's by default): "German" for
+    // "de" in English, "Deutsch" in German, "German (Switzerland)" for "de-CH"; "(Unknown)"
+    // for no code or one without a name.
+    static QString groupTitleForLanguage(const QString& code, const QLocale& displayIn = QLocale());
 
 private:
+    bool m_itemsJustRead = false;
     struct Decorated;
     using Condition = std::function<bool(const Decorated&)>;
     std::optional<Condition> conditionForFilter(quint32 filter) const;

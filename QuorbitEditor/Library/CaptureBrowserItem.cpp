@@ -4,6 +4,7 @@
 #include "Common/VistrelCommon/Files/FileTextAttributes.h"
 #include "Platform/Core/ExtendedAttributes.h"
 #include "Platform/Core/TypeIdentifiers.h"
+#include "Platform/Core/ExtendedAttributes.h"
 #include "QuorbitEditor/Document/DocumentFileTypes.h"
 #include "QuorbitEditor/Document/URLTagging.h"
 
@@ -13,8 +14,9 @@
 #include <sys/stat.h>
 
 CaptureBrowserItem::CaptureBrowserItem(const QString& fileURL) : m_fileURL(fileURL) {
-    m_lastAttributeModified = readAttributeChange();
-    const QString type = Platform::TypeIdentifiers::typeOfFile(fileURL);
+    // The type from the name: a library item is a file, so there is nothing to ask the disk.
+    const QString suffix = QFileInfo(fileURL).suffix();
+    const QString type = suffix.isEmpty() ? QString() : Platform::TypeIdentifiers::typeForExtension(suffix);
     if (DocumentFileTypes::isSupportedImageUTType(type))
         m_typeCategory = Image;
     else if (DocumentFileTypes::isSupportedVideoUTType(type))
@@ -23,18 +25,45 @@ CaptureBrowserItem::CaptureBrowserItem(const QString& fileURL) : m_fileURL(fileU
         m_typeCategory = AnimatedGIF;
     else
         m_typeCategory = Image;
-    // Only the attributes the file carries are read: asking for each missing one costs a
-    // look-up of its own, which over a large library is most of the first load.
-    const QStringList present = Platform::ExtendedAttributes::names(fileURL);
+    // Each file is read once: one statx for its dates, size and attribute-change time, then
+    // its attributes in one pass (a large library's first load is mostly these calls). The
+    // change time comes first, so a tag written in between is read again by facts().
+    statFile();
+    m_lastAttributeModified = m_factsChange < 0 ? std::nullopt
+                                                : std::optional<QDateTime>(QDateTime::fromMSecsSinceEpoch(
+                                                      m_factsChange / 1'000'000, Qt::UTC));
+    const QMap<QString, QByteArray> attributes = Platform::ExtendedAttributes::values(fileURL);
     const auto read = [&](const char* key) {
-        const QString name = QString::fromLatin1(key);
-        return present.contains(name) ? URLVistrelCommon1::metadataStringValueForKey(fileURL, name).value_or(QString())
-                                      : QString();
+        const auto it = attributes.constFind(QString::fromLatin1(key));
+        return it == attributes.constEnd() ? QString()
+                                           : Platform::ExtendedAttributes::decodeString(*it).value_or(QString());
     };
     m_application = read(CaptureMetadata::kApplicationNameAttribute);
     m_webURL = read(CaptureMetadata::kWebURLAttribute);
     m_ocrText = read(CaptureMetadata::kOcrTextAttribute);
     m_languageCode = read(CaptureMetadata::kLanguageCodeAttribute);
+    const QString tags = read(URLTagging::kTagsAttribute);
+    m_facts.tags = tags.isEmpty() ? QStringList() : URLTagging::cleanTags({tags});
+    m_facts.foldedTags = m_facts.tags;
+}
+
+bool CaptureBrowserItem::statFile() const {
+    struct statx info {};
+    const QByteArray path = QFile::encodeName(m_fileURL);
+    if (::statx(AT_FDCWD, path.constData(), 0, STATX_BASIC_STATS | STATX_BTIME, &info) != 0) {
+        m_facts = Facts{QDateTime::currentDateTime(), QDateTime::currentDateTime(), 0, {}, {}};
+        m_factsChange = -1;
+        return false;
+    }
+    // In UTC: a conversion to local time per file would read the time zone each time.
+    const auto time = [](const struct statx_timestamp& t) {
+        return QDateTime::fromMSecsSinceEpoch(qint64(t.tv_sec) * 1000 + t.tv_nsec / 1000000, Qt::UTC);
+    };
+    m_facts.modified = time(info.stx_mtime);
+    m_facts.created = (info.stx_mask & STATX_BTIME) ? time(info.stx_btime) : QDateTime::currentDateTime();
+    m_facts.size = qint64(info.stx_size);
+    m_factsChange = qint64(info.stx_ctime.tv_sec) * 1'000'000'000 + info.stx_ctime.tv_nsec;
+    return true;
 }
 
 void CaptureBrowserItem::setFolder(std::function<QString(const QString&)> fold) {
@@ -43,7 +72,7 @@ void CaptureBrowserItem::setFolder(std::function<QString(const QString&)> fold) 
     m_foldedWebURL = m_fold(m_webURL);
     m_foldedOcrText = m_fold(m_ocrText);
     m_foldedTitleOf.clear();
-    m_factsChange = -1;
+    refoldTags();
 }
 
 QString CaptureBrowserItem::foldedTitle() const {
@@ -55,28 +84,20 @@ QString CaptureBrowserItem::foldedTitle() const {
 }
 
 const CaptureBrowserItem::Facts& CaptureBrowserItem::facts() const {
-    struct statx info {};
-    const QByteArray path = QFile::encodeName(m_fileURL);
-    if (::statx(AT_FDCWD, path.constData(), 0, STATX_BASIC_STATS | STATX_BTIME, &info) != 0) {
-        m_facts = Facts{QDateTime::currentDateTime(), QDateTime::currentDateTime(), 0, {}};
-        m_factsChange = -1;
+    const qint64 before = m_factsChange;
+    if (!statFile())
         return m_facts;
-    }
-    const auto time = [](const struct statx_timestamp& t) {
-        return QDateTime::fromMSecsSinceEpoch(qint64(t.tv_sec) * 1000 + t.tv_nsec / 1000000);
-    };
-    const qint64 change = qint64(info.stx_ctime.tv_sec) * 1'000'000'000 + info.stx_ctime.tv_nsec;
-    m_facts.modified = time(info.stx_mtime);
-    m_facts.created = (info.stx_mask & STATX_BTIME) ? time(info.stx_btime) : QDateTime::currentDateTime();
-    m_facts.size = qint64(info.stx_size);
-    if (change != m_factsChange || m_factsChange < 0) {
+    if (m_factsChange != before || before < 0) {
         m_facts.tags = URLTagging::tags(m_fileURL);
-        m_facts.foldedTags.clear();
-        for (const QString& tag : m_facts.tags)
-            m_facts.foldedTags.append(m_fold ? m_fold(tag) : tag);
-        m_factsChange = change;
+        refoldTags();
     }
     return m_facts;
+}
+
+void CaptureBrowserItem::refoldTags() const {
+    m_facts.foldedTags.clear();
+    for (const QString& tag : m_facts.tags)
+        m_facts.foldedTags.append(m_fold ? m_fold(tag) : tag);
 }
 
 const CaptureBrowserItem::Facts& CaptureBrowserItem::knownFacts() const {

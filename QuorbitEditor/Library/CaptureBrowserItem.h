@@ -78,6 +78,9 @@ public:
 
 private:
     std::optional<QDateTime> readAttributeChange() const;
+    // Dates, size and the attribute-change time from one statx; false when the file is gone.
+    bool statFile() const;
+    void refoldTags() const;
 
     QString m_fileURL;
     quint32 m_typeCategory = Unclassified;

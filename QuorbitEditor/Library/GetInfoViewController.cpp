@@ -118,19 +118,13 @@ void GetInfoViewController::build(const std::shared_ptr<MediaDocument>& given) {
     const QUrl address(item.webURL());
     const bool link = !item.webURL().isEmpty() && address.isValid() &&
                       (address.scheme() == QStringLiteral("http") || address.scheme() == QStringLiteral("https"));
-    m_webAddress = new QLabel;
+    m_webAddress = new HyperlinkTextField;
     m_webAddress->setObjectName(QStringLiteral("GetInfoWebAddress"));
-    m_webAddress->setWordWrap(true);
-    if (link) {
-        m_webAddress->setTextFormat(Qt::RichText);
-        m_webAddress->setText(QStringLiteral("<a href=\"%1\">%2</a>")
-                                  .arg(QString::fromUtf8(address.toEncoded()).toHtmlEscaped(),
-                                       item.webURL().toHtmlEscaped()));
-        m_webAddress->setOpenExternalLinks(true);
-    } else {
-        m_webAddress->setTextFormat(Qt::PlainText);
-        m_webAddress->setText(item.webURL().isEmpty() ? tr("Not Applicable") : item.webURL());
-    }
+    if (link)
+        m_webAddress->setHyperlinkString(HyperlinkTextField::createHyperlinkStringWithFirstString(
+            QString(), item.webURL(), address, QString()));
+    else
+        m_webAddress->setPlainString(item.webURL().isEmpty() ? tr("Not Applicable") : item.webURL());
     m_rows->addRow(tr("Web Address:"), m_webAddress);
 }
 
@@ -149,7 +143,7 @@ QString GetInfoViewController::valueOf(const QString& label) const {
 }
 
 bool GetInfoViewController::webAddressIsLink() const {
-    return m_webAddress && m_webAddress->textFormat() == Qt::RichText;
+    return m_webAddress && m_webAddress->showsLink();
 }
 
 QString GetInfoViewController::lockedMessage() const {

@@ -3,6 +3,8 @@
 #include <QString>
 #include <QWidget>
 
+#include "Libraries/KorvaneKit/HyperlinkTextField.h"
+
 #include <functional>
 #include <memory>
 
@@ -54,6 +56,6 @@ private:
     bool m_canceled = false;
     QLineEdit* m_renameField = nullptr;
     QLabel* m_locked = nullptr;
-    QLabel* m_webAddress = nullptr;
+    HyperlinkTextField* m_webAddress = nullptr;
     QFormLayout* m_rows = nullptr;
 };

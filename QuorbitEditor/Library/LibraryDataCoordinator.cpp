@@ -40,10 +40,15 @@ QStringList LibraryDataCoordinator::libraryFilesInFolder(const QString& folder) 
         Platform::Log::write(QStringLiteral("The library folder cannot be listed: ") + folder);
         return {};
     }
+    // The listing already tells files from folders (without a stat per entry); the rest of
+    // isLibraryFile's test is the name's.
     QStringList files;
-    for (const QFileInfo& info : dir.entryInfoList(QDir::Files | QDir::NoDotAndDotDot))
-        if (isLibraryFile(info.filePath()))
-            files.append(info.filePath());
+    for (const QString& name : dir.entryList(QDir::Files | QDir::NoDotAndDotDot)) {
+        const QString suffix = QFileInfo(name).suffix();
+        if (!name.startsWith(QLatin1Char('.')) &&
+            DocumentFileTypes::isSupportedUTType(Platform::TypeIdentifiers::typeForExtension(suffix)))
+            files.append(dir.filePath(name));
+    }
     return files;
 }
 

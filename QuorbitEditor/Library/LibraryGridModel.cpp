@@ -187,6 +187,26 @@ QRect LibraryCellDelegate::starRect(const QRect& cellRect, int side) {
     return {right - 22, cellRect.top() + 10, 20, 20};
 }
 
+QPixmap LibraryCellDelegate::fitted(const QImage& image, const QSize& size) const {
+    const QString key = QStringLiteral("%1:%2x%3").arg(image.cacheKey()).arg(size.width()).arg(size.height());
+    if (const QPixmap* made = m_fitted.object(key))
+        return *made;
+    const QImage scaled = image.size() == size ? image : image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    auto* made = new QPixmap(QPixmap::fromImage(scaled));
+    const QPixmap result = *made;
+    m_fitted.insert(key, made, std::max<qsizetype>(1, qsizetype(made->width()) * made->height() * 4 / 1024));
+    return result;
+}
+
+QString LibraryCellDelegate::elided(const QString& title, const QFontMetrics& metrics, int width) const {
+    const QString key = QStringLiteral("%1:%2:").arg(width).arg(metrics.height()) + title;
+    if (const QString* made = m_elided.object(key))
+        return *made;
+    const QString text = metrics.elidedText(title, Qt::ElideRight, width);
+    m_elided.insert(key, new QString(text));
+    return text;
+}
+
 void LibraryCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
                                 const QModelIndex& index) const {
     painter->save();
@@ -239,7 +259,7 @@ void LibraryCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
         const QSize fitted = image.size().scaled(square.size(), Qt::KeepAspectRatio);
         const QRect target(square.left() + (side - fitted.width()) / 2,
                            square.top() + (side - fitted.height()) / 2, fitted.width(), fitted.height());
-        painter->drawImage(target, image);
+        painter->drawPixmap(target.topLeft(), this->fitted(image, target.size()));
     }
     const bool favourite = index.data(LibraryGridModel::FavoriteRole).toBool();
     if (favourite || (option.state & QStyle::State_MouseOver)) {
@@ -258,7 +278,6 @@ void LibraryCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
     painter->setPen(palette.color(QPalette::Text));
     const QRect titleRect(bounds.left() + 2, square.bottom() + 6, bounds.width() - 4, 24);
     painter->drawText(titleRect, Qt::AlignHCenter | Qt::AlignTop,
-                      option.fontMetrics.elidedText(index.data(Qt::DisplayRole).toString(),
-                                                    Qt::ElideRight, titleRect.width()));
+                      elided(index.data(Qt::DisplayRole).toString(), option.fontMetrics, titleRect.width()));
     painter->restore();
 }

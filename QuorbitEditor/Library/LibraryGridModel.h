@@ -5,6 +5,7 @@
 #include <QAbstractListModel>
 #include <QCache>
 #include <QImage>
+#include <QPixmap>
 #include <QSet>
 #include <QStyledItemDelegate>
 
@@ -78,4 +79,13 @@ public:
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+
+private:
+    // A thumbnail at the size it is drawn, in the screen's fastest format, and the elided
+    // titles: made once, not on every paint of the cell.
+    QPixmap fitted(const QImage& image, const QSize& size) const;
+    QString elided(const QString& title, const QFontMetrics& metrics, int width) const;
+    // Bounded in kilobytes: a few screens of cells.
+    mutable QCache<QString, QPixmap> m_fitted{24 * 1024};
+    mutable QCache<QString, QString> m_elided{4096};
 };

@@ -21,14 +21,17 @@
 #include "Common/VistrelCommon/Files/LibraryMetadataHelper.h"
 #include "Common/VistrelCommon/Settings/FeatureSwitches.h"
 #include "Common/VistrelCommon/Settings/VistrelSharedUserDefaults.h"
+#include "Platform/Core/ExtendedAttributes.h"
 #include "Platform/Core/FileSystem.h"
 #include "Platform/Core/UserDefaults.h"
 #include "Platform/Desktop/Alert.h"
 #include "Platform/Desktop/Workspace.h"
+#include "Libraries/KorvaneKit/KRKSegmentedControl.h"
+#include "Libraries/KorvaneKit/KRKThemeManager.h"
+#include "Libraries/KorvaneKit/KRKImage.h"
 
 #include <QApplication>
 #include <QClipboard>
-#include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -38,6 +41,11 @@
 #include <QLineEdit>
 #include <QTreeWidget>
 #include <QHeaderView>
+#include <QIcon>
+#include <QPainter>
+#include <QPixmap>
+#include <QStyledItemDelegate>
+#include <QTreeWidgetItemIterator>
 #include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -45,11 +53,72 @@
 #include <QVBoxLayout>
 
 #include <map>
+#include <thread>
+#include <vector>
 
 namespace {
 // What a filter column row selects.
 constexpr int kFilterRole = Qt::UserRole + 1;
 constexpr int kValueRole = Qt::UserRole + 2;
+// The named mark a row shows tinted (type rows, section rows); application rows hold their
+// own icon in colour instead.
+constexpr int kImageNameRole = Qt::UserRole + 3;
+
+// The filter rows' count, drawn as a badge at the right end of the row: a rounded rectangle
+// in the text colour at half opacity under white figures; no badge without a count.
+class LibraryFilterCountDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        if (index.column() != 1) {
+            QStyledItemDelegate::paint(painter, option, index);
+            return;
+        }
+        // The row's own background and selection, without its text: the badge draws the figures.
+        QStyleOptionViewItem background = option;
+        initStyleOption(&background, index);
+        background.text.clear();
+        const QWidget* view = option.widget;
+        (view ? view->style() : QApplication::style())->drawControl(QStyle::CE_ItemViewItem, &background, painter, view);
+        const QString text = index.data().toString();
+        if (text.isEmpty())
+            return;
+        const QFontMetrics metrics(option.font);
+        const QSize fit(metrics.horizontalAdvance(text) + 10, metrics.height() + 1);
+        const QRect badge(option.rect.right() - 4 - fit.width(), option.rect.center().y() - fit.height() / 2 + 1,
+                          fit.width(), fit.height());
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing);
+        QColor fill = KRKThemeManager::sharedInstance().textColor();
+        fill.setAlphaF(0.5f);
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(fill);
+        painter->drawRoundedRect(badge, 3, 3);
+        painter->setPen(Qt::white);
+        painter->drawText(badge, Qt::AlignCenter, text);
+        painter->restore();
+    }
+
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        QSize size = QStyledItemDelegate::sizeHint(option, index);
+        if (index.column() == 1 && !index.data().toString().isEmpty())
+            size.setWidth(QFontMetrics(option.font).horizontalAdvance(index.data().toString()) + 18);
+        return size;
+    }
+};
+
+// A mark in the text colour, white on a chosen row.
+QIcon tintedMark(const QString& name) {
+    const QImage mark = KRKImage::themedImageWithName(name);
+    if (mark.isNull())
+        return {};
+    QIcon icon;
+    icon.addPixmap(QPixmap::fromImage(KRKImage::imageTintedWithColor(mark, KRKThemeManager::sharedInstance().textColor())),
+                   QIcon::Normal);
+    icon.addPixmap(QPixmap::fromImage(KRKImage::imageTintedWithColor(mark, Qt::white)), QIcon::Selected);
+    return icon;
+}
 
 constexpr const char* kLastUsedFilterKey = "LibraryLastUsedFilterKey";
 constexpr const char* kLastSortKey = "LibraryLastSortKey";
@@ -70,6 +139,8 @@ QTreeWidget* filterList(const QString& name) {
     list->header()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
     list->setFrameShape(QFrame::NoFrame);
     list->setIndentation(0);
+    list->setIconSize(QSize(16, 16));
+    list->setItemDelegate(new LibraryFilterCountDelegate(list));
     return list;
 }
 
@@ -123,9 +194,18 @@ LibraryViewController::LibraryViewController(const QString& folder, QWidget* par
     columnLayout->setSpacing(0);
     columnLayout->addWidget(m_types);
     columnLayout->addWidget(m_outline, 1);
-    m_sort = new QComboBox;
+    defaults().registerDefaults({{key(kCaptureDateSortControlPref), true},
+                                 {key(kNameSortControlPref), true},
+                                 {key(kSizeSortControlPref), true},
+                                 {key(kLanguageSortControlPref), false}});
+    m_sort = new KRKSegmentedControl;
     m_sort->setObjectName(QStringLiteral("LibrarySortControl"));
-    m_sort->addItems({tr("Date Modified"), tr("Date Created"), tr("Name"), tr("Size"), tr("Language")});
+    m_sort->setAllButtonsOrdered({tr("Date Modified"), tr("Date Created"), tr("Name"), tr("Size"), tr("Language")});
+    m_sort->setConfigurationMenuItems({{tr("Date Created"), key(kCaptureDateSortControlPref)},
+                                       {tr("Name"), key(kNameSortControlPref)},
+                                       {tr("Size"), key(kSizeSortControlPref)},
+                                       {tr("Language"), key(kLanguageSortControlPref)}});
+    refreshSortControl();
     m_search = new QLineEdit;
     m_search->setObjectName(QStringLiteral("LibrarySearchField"));
     m_search->setPlaceholderText(tr("Search"));
@@ -175,12 +255,10 @@ LibraryViewController::LibraryViewController(const QString& folder, QWidget* par
     layout->addLayout(right, 1);
 
     connect(m_search, &QLineEdit::textChanged, this, [this](const QString& text) { setSearchText(text); });
-    connect(m_sort, &QComboBox::activated, this, [this](int kind) {
-        m_browser.sortItemsBy(quint32(kind), kind <= int(CaptureBrowserController::DateCreated) ? 1 : -1);
-        defaults().setInteger(kind, key(kLastSortKey));
-        defaults().setInteger(m_browser.sortDirection(), key(kLastSortDirectionKey));
-        refilter();
-    });
+    connect(m_sort, &KRKSegmentedControl::segmentSwitch, this, [this] { segmentSwitch(); });
+    connect(m_sort, &KRKSegmentedControl::configurationChanged, this, [this] { refreshSortControl(); });
+    connect(&KRKThemeManager::sharedInstance(), &KRKThemeManager::themeDidChange, this, [this] { updateUI(); });
+    updateUI();
     connect(m_types, &QTreeWidget::itemSelectionChanged, this, [this] { typeRowChosen(); });
     connect(m_outline, &QTreeWidget::itemSelectionChanged, this, [this] { outlineSelectionChanged(); });
     // A section title is never chosen: a click opens or closes its section (eventFilter).
@@ -239,8 +317,15 @@ void LibraryViewController::restoreLibraryState() {
     const qint64 sort = defaults().integerForKey(key(kLastSortKey));
     const QVariant direction = defaults().objectForKey(key(kLastSortDirectionKey));
     if (sort >= 0 && sort <= CaptureBrowserController::Language) {
-        m_sort->setCurrentIndex(int(sort));
-        m_browser.sortItemsBy(quint32(sort), direction.isValid() && direction.toInt() == -1 ? -1 : 1);
+        const int lastDirection = direction.isValid() && direction.toInt() == -1 ? -1 : 1;
+        m_browser.sortItemsBy(quint32(sort), lastDirection);
+        m_sort->setSelectedSegment(int(sort));
+        m_currentFilterValues = {{1, 1, -1, -1, -1}};
+        m_currentFilterValues[size_t(sort)] = lastDirection;
+        m_lastGroupSelected = quint32(sort);
+        m_lastDirectionSelected = lastDirection;
+        updateSortArrow();
+        refreshSortControl();
     }
     const qint64 filter = defaults().integerForKey(key(kLastUsedFilterKey));
     m_browser.currentFilter = filter >= 0 && filter <= CaptureBrowserController::Application ? quint32(filter) : 0;
@@ -250,6 +335,64 @@ void LibraryViewController::restoreLibraryState() {
     // The filter column shows the restored choice once rows for it exist (after a load).
     rebuildFilterColumn();
     refilter();
+}
+
+void LibraryViewController::refreshSortControl() {
+    m_sort->setLabel(tr("Date Modified"), 0);
+    const std::pair<const char*, QString> optional[] = {{kCaptureDateSortControlPref, tr("Date Created")},
+                                                        {kNameSortControlPref, tr("Name")},
+                                                        {kSizeSortControlPref, tr("Size")},
+                                                        {kLanguageSortControlPref, tr("Language")}};
+    for (int i = 0; i < 4; ++i)
+        m_sort->setLabel(defaults().boolForKey(key(optional[i].first)) ? optional[i].second : QString(), i + 1);
+    // A hidden button sorts no more: the order goes back to the first button's.
+    if (!m_sort->isSegmentShown(int(m_lastGroupSelected)))
+        manuallySortBy(CaptureBrowserController::DateModified, m_currentFilterValues[0]);
+}
+
+void LibraryViewController::segmentSwitch() {
+    m_sort->segmentSelected();
+    const int group = m_sort->adjustedSelectedSegment();
+    if (group < 0 || group >= int(m_currentFilterValues.size()))
+        return;
+    if (quint32(group) == m_lastGroupSelected)
+        m_currentFilterValues[size_t(group)] = -m_currentFilterValues[size_t(group)];
+    m_lastGroupSelected = quint32(group);
+    m_lastDirectionSelected = m_currentFilterValues[size_t(group)];
+    updateSortArrow();
+    sortAndStore();
+}
+
+void LibraryViewController::manuallySortBy(quint32 group, int direction) {
+    if (group >= m_currentFilterValues.size())
+        return;
+    m_currentFilterValues[group] = direction == -1 ? -1 : 1;
+    m_lastGroupSelected = group;
+    m_lastDirectionSelected = m_currentFilterValues[group];
+    m_sort->setSelectedSegment(int(group));
+    updateSortArrow();
+    sortAndStore();
+}
+
+void LibraryViewController::updateSortArrow() {
+    m_sort->setSortArrowState(m_lastDirectionSelected != -1);
+}
+
+void LibraryViewController::sortAndStore() {
+    m_browser.sortItemsBy(m_lastGroupSelected, m_lastDirectionSelected);
+    defaults().setInteger(m_lastGroupSelected, key(kLastSortKey));
+    defaults().setInteger(m_lastDirectionSelected, key(kLastSortDirectionKey));
+    refilter();
+}
+
+void LibraryViewController::updateUI() {
+    const KRKThemeManager& theme = KRKThemeManager::sharedInstance();
+    tintFilterMarks();
+    m_sort->setTextColorWhenSelected(Qt::white);
+    m_sort->setTextColorWhenUnSelected(theme.textColor());
+    m_sort->setBackgroundColorWhenSelected(theme.vistrelBlueColor());
+    m_sort->setBackgroundColorWhenUnSelected(theme.controlColor());
+    m_sort->setBorderColor(theme.controlOutlineColor());
 }
 
 void LibraryViewController::saveFilterState() const {
@@ -278,15 +421,29 @@ void LibraryViewController::load() {
     // Reading every file's type and metadata takes long for a large library: off the main
     // thread, handed back as whole items.
     Platform::DispatchQueue::global()->async([this, alive, folder] {
-        QList<CaptureBrowserController::ItemRef> items;
-        for (const QString& path : LibraryDataCoordinator::libraryFilesInFolder(folder)) {
-            auto item = std::make_shared<CaptureBrowserItem>(path);
-            // Folded texts, dates and tags read here too, so the first pass and the filter
-            // column on the main thread find them read.
-            item->setFolder(&CaptureBrowserController::fold);
-            item->facts();
-            items.append(std::move(item));
-        }
+        // Most of the time goes to a few system calls per file, which wait on the kernel
+        // rather than on one another: a few threads share the files, each a run of its own.
+        const QStringList paths = LibraryDataCoordinator::libraryFilesInFolder(folder);
+        std::vector<CaptureBrowserController::ItemRef> read(size_t(paths.size()));
+        const auto readRun = [&](qsizetype from, qsizetype to) {
+            const Platform::ExtendedAttributes::BulkRead bulk;
+            for (qsizetype i = from; i < to; ++i) {
+                // The item reads its dates and tags as it is made; its folded texts are made
+                // here too, so the first pass and the filter column find them.
+                auto item = std::make_shared<CaptureBrowserItem>(paths[i]);
+                item->setFolder(&CaptureBrowserController::fold);
+                read[size_t(i)] = std::move(item);
+            }
+        };
+        const qsizetype runs = paths.size() < 200 ? 1 : std::clamp<qsizetype>(std::thread::hardware_concurrency(), 1, 8);
+        std::vector<std::thread> helpers;
+        const qsizetype step = (paths.size() + runs - 1) / runs;
+        for (qsizetype run = 1; run < runs; ++run)
+            helpers.emplace_back(readRun, run * step, std::min(paths.size(), (run + 1) * step));
+        readRun(0, std::min(paths.size(), step));
+        for (std::thread& helper : helpers)
+            helper.join();
+        const QList<CaptureBrowserController::ItemRef> items(read.begin(), read.end());
         Platform::DispatchQueue::main()->async([this, alive, items] {
             if (alive.lock())
                 finishLoad(items);
@@ -303,6 +460,7 @@ void LibraryViewController::finishLoad(QList<CaptureBrowserController::ItemRef> 
         present.insert(item->fileURL());
     m_selection.intersect(present);
     rebuildFilterColumn();
+    m_browser.setItemsJustRead();
     refilter();
     if (!m_pendingSelection.isEmpty()) {
         const QStringList paths = std::exchange(m_pendingSelection, {});
@@ -330,10 +488,13 @@ void LibraryViewController::rebuildFilterColumn() {
     };
     m_types->clear();
     const QString types[] = {tr("All Files"), tr("Images"), tr("Videos"), tr("Animated GIFs"), tr("Favorites")};
-    for (quint32 type = CaptureBrowserController::AllFiles; type <= CaptureBrowserController::Favorites; ++type)
-        m_types->addTopLevelItem(filterRow(types[type], int(type), QString(), count(m_browser.fileCountForFilter(type))));
-    // The five rows take their own height; the outline below has the rest of the column.
-    m_types->setFixedHeight(m_types->sizeHintForRow(0) * m_types->topLevelItemCount() + 2 * m_types->frameWidth() + 8);
+    const char* marks[] = {"library-allFilesSort", "library-imageSort", "library-videoSort", "library-gifSort",
+                           "library-favoritesSort"};
+    for (quint32 type = CaptureBrowserController::AllFiles; type <= CaptureBrowserController::Favorites; ++type) {
+        QTreeWidgetItem* row = filterRow(types[type], int(type), QString(), count(m_browser.fileCountForFilter(type)));
+        row->setData(0, kImageNameRole, QString::fromLatin1(marks[type]));
+        m_types->addTopLevelItem(row);
+    }
 
     // Tags and applications with their counts, by name; favourites have their own row. Each
     // item's tags are read once.
@@ -367,13 +528,23 @@ void LibraryViewController::rebuildFilterColumn() {
     }
     // A row counts what choosing it shows: the tag's condition (letter case ignored), the
     // application's substring.
+    QStringList tagNames;
+    for (const auto& entry : tags)
+        tagNames.append(entry.first);
+    const QHash<QString, qsizetype> tagCounts = m_browser.fileCountsForTags(tagNames);
     for (auto& [tag, number] : tags)
-        number = int(m_browser.arrayOfFilesWithTag(tag).size());
+        number = int(tagCounts.value(tag));
+    // The applications' folded names are counted once each, not once per application row.
+    QHash<QString, int> byFoldedApplication;
+    for (const auto& item : m_browser.loadedFiles)
+        ++byFoldedApplication[item->hasFolder() ? item->foldedApplication()
+                                                : CaptureBrowserController::fold(item->application())];
     for (auto& [application, number] : applications) {
         const QString folded = CaptureBrowserController::fold(application);
-        number = int(std::count_if(m_browser.loadedFiles.begin(), m_browser.loadedFiles.end(), [&](const auto& item) {
-            return CaptureBrowserController::fold(item->application()).contains(folded);
-        }));
+        number = 0;
+        for (auto it = byFoldedApplication.cbegin(); it != byFoldedApplication.cend(); ++it)
+            if (it.key().contains(folded))
+                number += it.value();
     }
     const auto byName = [](const auto& rows) {
         QList<std::pair<QString, int>> sorted(rows.begin(), rows.end());
@@ -386,6 +557,8 @@ void LibraryViewController::rebuildFilterColumn() {
     m_outline->clear();
     m_applicationsHeader = filterRow(tr("Applications"), int(CaptureBrowserController::Application), QString(), QString());
     m_tagsHeader = filterRow(tr("Tags"), int(CaptureBrowserController::Tags), QString(), QString());
+    m_applicationsHeader->setData(0, kImageNameRole, QStringLiteral("library-applications-light"));
+    m_tagsHeader->setData(0, kImageNameRole, QStringLiteral("tag-small-icon"));
     for (QTreeWidgetItem* header : {m_applicationsHeader, m_tagsHeader}) {
         header->setFlags(Qt::ItemIsEnabled);
         QFont font = header->font(0);
@@ -394,12 +567,22 @@ void LibraryViewController::rebuildFilterColumn() {
         header->setChildIndicatorPolicy(QTreeWidgetItem::ShowIndicator);
         m_outline->addTopLevelItem(header);
     }
-    for (const auto& [application, number] : byName(applications))
-        m_applicationsHeader->addChild(filterRow(application, int(CaptureBrowserController::Application), application,
-                                                 count(number, true)));
+    // Application rows show the application's own icon in its colours, where the shared table has one.
+    const QVariantMap applicationIcons = applications.empty() ? QVariantMap() : LibraryMetadataHelper::applicationImageDictionary();
+    for (const auto& [application, number] : byName(applications)) {
+        QTreeWidgetItem* row = filterRow(application, int(CaptureBrowserController::Application), application,
+                                         count(number, true));
+        const QImage icon = QImage::fromData(applicationIcons.value(application).toByteArray());
+        if (!icon.isNull())
+            row->setIcon(0, QIcon(QPixmap::fromImage(icon)));
+        m_applicationsHeader->addChild(row);
+    }
     m_tagsHeader->addChild(filterRow(noTags, int(CaptureBrowserController::Tags), noTags, count(untagged, true)));
     for (const auto& [tag, number] : byName(tags))
         m_tagsHeader->addChild(filterRow(tag, int(CaptureBrowserController::Tags), tag, count(number, true)));
+    tintFilterMarks();
+    // The five rows take their own height; the outline below has the rest of the column.
+    m_types->setFixedHeight(m_types->sizeHintForRow(0) * m_types->topLevelItemCount() + 2 * m_types->frameWidth() + 8);
     // Both sections start closed until a person opens them; each remembers its state.
     m_applicationsHeader->setExpanded(defaults().boolForKey(key(kApplicationExpandStateKey)));
     m_tagsHeader->setExpanded(defaults().boolForKey(key(kTagExpandStateKey)));
@@ -423,6 +606,15 @@ void LibraryViewController::rebuildFilterColumn() {
         m_types->topLevelItem(int(m_browser.currentFilter))->setSelected(true);
     else
         selectOutlineRowsForFilter();
+}
+
+void LibraryViewController::tintFilterMarks() {
+    for (QTreeWidget* list : {m_types, m_outline})
+        for (QTreeWidgetItemIterator row(list); *row; ++row) {
+            const QString mark = (*row)->data(0, kImageNameRole).toString();
+            if (!mark.isEmpty())
+                (*row)->setIcon(0, tintedMark(mark));
+        }
 }
 
 void LibraryViewController::selectOutlineRowsForFilter() {
@@ -816,7 +1008,7 @@ void LibraryViewController::showGetInfoForSelection() {
             selectItemWithURLs({renamed});
         }
     });
-    showPopover(info, frameForItem(path), m_grid->viewport(), KRKPopover::Edge::MaxY, {});
+    showPopover(info, frameForItem(path), m_grid->viewport(), KRKPopover::Edge::MaxX, {});
 }
 
 void LibraryViewController::togglePreviewPanel() {

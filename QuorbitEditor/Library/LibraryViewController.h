@@ -14,6 +14,7 @@
 #include <QStringList>
 #include <QWidget>
 
+#include <array>
 #include <functional>
 #include <optional>
 #include <memory>
@@ -21,7 +22,7 @@
 class LibraryDataCoordinator;
 class QMenu;
 class LibraryGridModel;
-class QComboBox;
+class KRKSegmentedControl;
 class QLineEdit;
 class QTreeWidget;
 class QTreeWidgetItem;
@@ -100,6 +101,16 @@ public:
     // The stored filter, tags, application and sort, which a library made later in the same
     // session restores; reset when the editor quits.
     static void forgetSavedState();
+    // The sort control: "Date Modified" always, the other buttons while their preference is on.
+    KRKSegmentedControl* sortControl() const { return m_sort; }
+    void refreshSortControl();
+    // Sorts as if the group's button had been given that direction.
+    void manuallySortBy(quint32 group, int direction);
+    // Preferences showing the sort buttons after "Date Modified".
+    static constexpr const char* kCaptureDateSortControlPref = "kCaptureDateSortControlPref";
+    static constexpr const char* kNameSortControlPref = "kNameSortControlPref";
+    static constexpr const char* kSizeSortControlPref = "kSizeSortControlPref";
+    static constexpr const char* kLanguageSortControlPref = "kLanguageSortControlPref";
     void restoreLibraryState();
     // The filter column's rows and counts from the loaded items.
     void rebuildFilterColumn();
@@ -143,6 +154,13 @@ private:
     // Selects the outline rows of the tag or application filter in force.
     void selectOutlineRowsForFilter();
     void saveFilterState() const;
+    // The sort control's click: a second click on the chosen button turns its direction.
+    void segmentSwitch();
+    void updateSortArrow();
+    void sortAndStore();
+    void updateUI();
+    // The type and section rows' marks in the theme's text colour.
+    void tintFilterMarks();
     // The items of these files read their tags again (after a write of ours).
     void tagsChanged(const QStringList& paths);
     void itemRenamed(const QString& from, const QString& to);
@@ -165,7 +183,11 @@ private:
     QTreeWidget* m_outline = nullptr;
     QTreeWidgetItem* m_applicationsHeader = nullptr;
     QTreeWidgetItem* m_tagsHeader = nullptr;
-    QComboBox* m_sort = nullptr;
+    KRKSegmentedControl* m_sort = nullptr;
+    // The direction each sort group was last given, and the group and direction in force.
+    std::array<int, 5> m_currentFilterValues{{1, 1, -1, -1, -1}};
+    quint32 m_lastGroupSelected = 0;
+    int m_lastDirectionSelected = 1;
     QLineEdit* m_search = nullptr;
     QLabel* m_noResults = nullptr;
     OpenHandler m_open;

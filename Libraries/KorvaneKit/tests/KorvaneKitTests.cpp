@@ -1,8 +1,17 @@
+#include "Libraries/KorvaneKit/HyperlinkTextField.h"
+#include "Libraries/KorvaneKit/KRKColor.h"
 #include "Libraries/KorvaneKit/KRKImage.h"
+#include "Libraries/KorvaneKit/KRKPopover.h"
+#include "Libraries/KorvaneKit/KRKSegmentedControl.h"
+#include "Platform/Core/UserDefaults.h"
 #include "Libraries/KorvaneKit/KRKThemeManager.h"
 #include "Platform/Core/NotificationCenter.h"
 
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
 #include <QMenu>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -41,6 +50,16 @@ TEST(KRKImage, TintingKeepsTheShapeAndTheKnownNamesHaveArtwork) {
     const QImage gear = KRKImage::themedImageWithName(QStringLiteral("settings.gear"));
     ASSERT_FALSE(gear.isNull());
     EXPECT_TRUE(KRKImage::themedImageWithName(QStringLiteral("no-such-image")).isNull());
+    for (const char* name : {"library-allFilesSort", "library-imageSort", "library-videoSort", "library-gifSort",
+                             "library-favoritesSort", "library-applications-light", "tag-small-icon"}) {
+        const QImage mark = KRKImage::themedImageWithName(QString::fromLatin1(name));
+        ASSERT_EQ(mark.size(), QSize(16, 16)) << name;
+        int ink = 0;
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 16; ++x)
+                ink += qAlpha(mark.pixel(x, y)) > 128;
+        EXPECT_GT(ink, 10) << name;
+    }
     const QImage red = KRKImage::imageTintedWithColor(gear, Qt::red);
     for (int y = 0; y < gear.height(); ++y)
         for (int x = 0; x < gear.width(); ++x) {
@@ -88,4 +107,109 @@ TEST(KRKThemeManager, DarkMenusDrawDisabledEntriesDimmed) {
     const int disabledLevel = brightest(picture, menu.actionGeometry(disabled));
     EXPECT_GE(enabledLevel, 180) << "the enabled entry's light text is drawn";
     EXPECT_LE(disabledLevel, enabledLevel - 50) << enabledLevel << " " << disabledLevel;
+}
+
+TEST(KRKSegmentedControl, HiddenSegmentsKeepTheirIndexesAndAClickIsTakenWhenAsked) {
+    KRKSegmentedControl control;
+    control.setAllButtonsOrdered({"One", "Two", "Three"});
+    control.setLabel(QString(), 1);
+    EXPECT_FALSE(control.isSegmentShown(1));
+    auto* third = control.findChild<QAbstractButton*>(QStringLiteral("KRKSegment2"));
+    ASSERT_TRUE(third);
+    QList<int> clicked;
+    QObject::connect(&control, &KRKSegmentedControl::segmentSwitch, [&](int segment) { clicked << segment; });
+    third->click();
+    EXPECT_EQ(clicked, QList<int>({2}));
+    EXPECT_EQ(control.selectedSegment(), 0) << "not before the receiver takes it";
+    control.segmentSelected();
+    EXPECT_EQ(control.selectedSegment(), 2);
+    EXPECT_EQ(control.adjustedSelectedSegment(), 2);
+    // The two-segment form.
+    KRKSegmentedControl two;
+    two.setButtontitle1(QStringLiteral("Colors"));
+    two.setButtontitle2(QStringLiteral("Styles"));
+    EXPECT_EQ(two.segmentCount(), 2);
+    EXPECT_EQ(two.labelForSegment(1), QStringLiteral("Styles"));
+
+    // A configurable segment follows its preference, and its menu entry writes it.
+    const QString key = QStringLiteral("KRKSegmentedControlTestShowsTwo");
+    Platform::UserDefaults& prefs = Platform::UserDefaults::standardUserDefaults();
+    prefs.setBool(false, key);
+    control.setAllButtonsOrdered({"One", "Two", "Three"});
+    control.setConfigurationMenuItems({{QStringLiteral("Two"), key}});
+    EXPECT_FALSE(control.isSegmentShown(1));
+    int changed = 0;
+    QObject::connect(&control, &KRKSegmentedControl::configurationChanged, [&] { ++changed; });
+    QObject owner;
+    const QList<QAction*> entries = control.configurationActions(&owner);
+    ASSERT_EQ(entries.size(), 1);
+    EXPECT_FALSE(entries.first()->isChecked());
+    entries.first()->trigger();
+    EXPECT_TRUE(prefs.boolForKey(key));
+    EXPECT_TRUE(control.isSegmentShown(1));
+    EXPECT_EQ(changed, 1);
+    prefs.removeObjectForKey(key);
+}
+
+TEST(HyperlinkTextField, TheLinkSitsBetweenEscapedTextsAndOnlyWebAddressesOpen) {
+    const QString text = HyperlinkTextField::createHyperlinkStringWithFirstString(
+        QStringLiteral("See <b>"), QStringLiteral("a&b"), QUrl(QStringLiteral("https://example.org/?q=\"x\"&y=1")),
+        QStringLiteral(" now"));
+    EXPECT_EQ(text, QStringLiteral("See &lt;b&gt;<a href=\"https://example.org/?q=%22x%22&amp;y=1\">a&amp;b</a> now"));
+    HyperlinkTextField field;
+    field.setHyperlinkString(text);
+    EXPECT_TRUE(field.showsLink());
+    EXPECT_EQ(field.linkAddress(), QStringLiteral("https://example.org/?q=%22x%22&y=1"));
+    int opened = 0;
+    QObject::connect(&field, &HyperlinkTextField::linkOpened, [&] { ++opened; });
+    emit field.linkActivated(QStringLiteral("file:///etc/passwd"));
+    EXPECT_EQ(opened, 0);
+    field.setPlainString(QStringLiteral("<a href=\"https://x\">x</a>"));
+    EXPECT_FALSE(field.showsLink());
+    EXPECT_TRUE(field.linkAddress().isEmpty());
+}
+
+TEST(KRKColor, ColoursCompareByWhatTheyShowInSRGB) {
+    struct Case {
+        QColor a, b;
+        bool equal;
+    };
+    const Case cases[] = {
+        {QColor(10, 20, 30), QColor(10, 20, 30), true},
+        {QColor(10, 20, 30), QColor(10, 20, 31), false},
+        {QColor(255, 0, 0), QColor::fromHsv(0, 255, 255), true},
+        {QColor::fromRgbF(0.5f, 0.5f, 0.5f), QColor::fromRgbF(0.5009f, 0.5f, 0.5f), true},
+        {QColor(10, 20, 30, 255), QColor(10, 20, 30, 128), false},
+        {QColor(), QColor(), true},
+        {QColor(), QColor(0, 0, 0), false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(KRKColor::isEqualToColor(c.a, c.b), c.equal) << c.a.name().toStdString() << " " << c.b.name().toStdString();
+    const QColor converted = KRKColor::convertToSRGBColorSpace(QColor::fromCmyk(0, 255, 255, 0));
+    EXPECT_EQ(converted.spec(), QColor::Rgb);
+    EXPECT_EQ(converted, QColor(255, 0, 0));
+}
+
+TEST(KRKPopover, TheMaxXEdgeOpensBesideTheRightSideOrTheLeftWithoutRoom) {
+    QWidget window;
+    window.resize(800, 600);
+    window.show();
+    struct Case {
+        QRect anchor;
+        bool right;
+    };
+    for (const Case& c : {Case{QRect(100, 250, 100, 100), true}, Case{QRect(650, 250, 100, 100), false}}) {
+        auto* content = new QWidget;
+        content->setFixedSize(200, 120);
+        KRKPopover* popover = KRKPopover::popoverForViewController(content);
+        popover->showRelativeToRect(c.anchor, &window, KRKPopover::Edge::MaxX);
+        const QRect placed(window.mapFromGlobal(popover->pos()), popover->size());
+        if (c.right)
+            EXPECT_GE(placed.left(), c.anchor.right()) << placed.left();
+        else
+            EXPECT_LE(placed.right(), c.anchor.left()) << placed.right();
+        EXPECT_NEAR(placed.center().y(), c.anchor.center().y(), 1);
+        popover->close();
+        QApplication::processEvents();
+    }
 }

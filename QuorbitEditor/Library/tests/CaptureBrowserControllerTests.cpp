@@ -157,6 +157,29 @@ TEST(CaptureBrowserSort, LanguagesComeByNameThenWithoutOne) {
     EXPECT_EQ(library.shown().first(), "none.png");
 }
 
+TEST(CaptureBrowserSort, LanguageTitlesAreNamesInTheDisplayLanguage) {
+    struct Case {
+        const char* code;
+        const char* display;
+        const char* title;
+    };
+    const Case cases[] = {
+        {"de", "en_US", "German"},
+        {"de", "de_DE", "Deutsch"},
+        {"fr", "de_DE", "Französisch"},
+        {"de-CH", "en_US", "German (Switzerland)"},
+        {"pt_BR", "en_US", "Portuguese (Brazil)"},
+        {"ja", "fr_FR", "japonais"},
+        {"xx", "en_US", "(Unknown)"},
+        {"not a code", "en_US", "(Unknown)"},
+        {"", "en_US", "(Unknown)"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(CaptureBrowserController::groupTitleForLanguage(QString::fromUtf8(c.code), QLocale(QString::fromLatin1(c.display))),
+                  QString::fromUtf8(c.title))
+            << c.code << " in " << c.display;
+}
+
 TEST(CaptureBrowserDates, GroupsStartAtLocalMidnightsAcrossADaylightSavingChange) {
     const QByteArray savedZone = qgetenv("TZ");
     qputenv("TZ", "Europe/Berlin");

@@ -6,14 +6,19 @@
 #include "Platform/Core/UserDefaults.h"
 #include "QuorbitEditor/Document/AutoSaveDirectoryHelper.h"
 #include "QuorbitEditor/Document/URLTagging.h"
+#include "Common/CaptureInfo/CaptureMetadata.h"
+#include "Common/VistrelCommon/Files/FileTextAttributes.h"
 
 #include "TestSupport/TestDesktop.h"
 #include "TestSupport/TestSupport.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
+
+#include <optional>
 
 #include <gtest/gtest.h>
 
@@ -86,6 +91,20 @@ TEST(LibraryProgram, ShowsTheFolderSearchesFollowsTheFolderAndOpensACapture) {
     ASSERT_TRUE(waitFor([] { return shows(kRed) && shows(kBlue); })) << "both captures in the grid";
     QDir().mkpath(QStringLiteral(VISTREL_SCREENSHOT_DIR));
     screenshotOf(window).save(QStringLiteral(VISTREL_SCREENSHOT_DIR "/library-light.png"));
+    {
+        // The type rows' counts sit on badges: patches of the text colour at half opacity at
+        // the right end of the filter column (the first 200 pixels of the page).
+        const QImage page = screenshotOf(window);
+        const QColor ground = page.pixelColor(100, 400);
+        const QColor ink(38, 41, 46);
+        const QColor badge((ink.red() + ground.red()) / 2, (ink.green() + ground.green()) / 2,
+                           (ink.blue() + ground.blue()) / 2);
+        int badgePixels = 0;
+        for (int y = 40; y < 260; ++y)
+            for (int x = 140; x < 200; ++x)
+                badgePixels += near(page.pixel(x, y), badge);
+        EXPECT_GT(badgePixels, 300) << "the count badges";
+    }
 
     // The bottom bar's help button, 12 from the bar's left end and 18 wide, opens the help:
     // online through the redirect service, offline the help document.
@@ -262,10 +281,17 @@ TEST(LibraryProgram, TagsFromTheBottomBarFilterTheLibraryAndStarsMarkFavourites)
         EXPECT_EQ(light, 0) << "a light ground in the dark theme";
     }
 
-    clickOnScreen(patchOf(screenshot(), kRed).centre);
+    const Patch cell = patchOf(screenshot(), kRed);
+    clickOnScreen(cell.centre);
     keyTo(window, QStringLiteral("ctrl+i"));
     quint32 info = 0;
     ASSERT_TRUE(waitFor([&] { return (info = otherWindow(editor.pid(), window)) != 0; })) << "the Get Info pop-over";
+    {
+        // Beside the cell's right side, not over it.
+        const QRect beside = windowGeometry(info);
+        EXPECT_GT(beside.left(), cell.centre.x() + 50) << beside.left() << " " << cell.centre.x();
+        EXPECT_TRUE(beside.top() < cell.centre.y() && cell.centre.y() < beside.bottom());
+    }
     ASSERT_TRUE(waitFor([&] {
         const QString text = recognisedText(screenshotOf(info));
         return text.contains(QStringLiteral("bytes")) && text.contains(QStringLiteral("Receipt.png"));
@@ -349,6 +375,154 @@ TEST(LibraryProgram, APictureDraggedInBecomesAProjectAndACellDraggedOutDeliversI
             std::chrono::seconds(5));
     }
     EXPECT_TRUE(delivered) << target.output().toStdString();
+    EXPECT_TRUE(editor.quit(window));
+}
+
+// The sort control's buttons: a click on "Name" puts A first, a second click Z first, and the
+// control's menu takes a button away.
+TEST(LibraryProgram, TheSortButtonsOrderTheGridAndTheirMenuHidesOne) {
+    ASSERT_TRUE(AutoSaveDirectoryHelper::createAutoSaveDirectory());
+    const QDir library(AutoSaveDirectoryHelper::autoSaveDirectory());
+    for (const QString& name : library.entryList(QDir::Files))
+        QFile::remove(library.filePath(name));
+    writePicture(library.filePath(QStringLiteral("Alpha.png")), kBlue);
+    writePicture(library.filePath(QStringLiteral("Zulu.png")), kRed);
+    {
+        // Alpha is the older: by date the red Zulu comes first.
+        QFile alpha(library.filePath(QStringLiteral("Alpha.png")));
+        ASSERT_TRUE(alpha.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(alpha.setFileTime(QDateTime::currentDateTime().addSecs(-600), QFileDevice::FileModificationTime));
+    }
+    // Alpha's text is German; Zulu's language is not known.
+    URLVistrelCommon1::setMetadataStringValue(library.filePath(QStringLiteral("Alpha.png")), QStringLiteral("de"),
+                                              QString::fromLatin1(CaptureMetadata::kLanguageCodeAttribute));
+    QTemporaryDir outside;
+    const QString start = outside.filePath(QStringLiteral("Start.vistproj"));
+    ASSERT_EQ(writePlainProject(start, QSize(400, 300), QColor(250, 250, 250)), QString());
+
+    EditorProcess editor({start});
+    const quint32 window = waitForWindowNamed(editor.pid(), QStringLiteral("Start"));
+    ASSERT_NE(window, 0u);
+    keyTo(window, QStringLiteral("ctrl+l"));
+    const auto redFirst = [] {
+        const QImage shot = screenshot();
+        const Patch red = patchOf(shot, kRed), blue = patchOf(shot, kBlue);
+        // In reading order: groups by name put each cell on a row of its own.
+        const auto before = [](QPoint a, QPoint b) { return a.y() < b.y() - 20 || (std::abs(a.y() - b.y()) <= 20 && a.x() < b.x()); };
+        return red.count > 2000 && blue.count > 2000 ? std::optional<bool>(before(red.centre, blue.centre))
+                                                     : std::nullopt;
+    };
+    ASSERT_TRUE(waitFor([&] { return redFirst() == true; })) << "newest first by date";
+    const QRect frame = windowGeometry(window);
+    std::optional<QPoint> name;
+    ASSERT_TRUE(waitFor([&] { return (name = placeOfWord(screenshotOf(window), QStringLiteral("Name"))).has_value(); }))
+        << "the Name button";
+    ASSERT_TRUE(placeOfWord(screenshotOf(window), QStringLiteral("Size"))) << "the Size button";
+    clickOnScreen(frame.topLeft() + *name);
+    ASSERT_TRUE(waitFor([&] { return redFirst() == false; })) << "A to Z";
+    clickOnScreen(frame.topLeft() + *name);
+    ASSERT_TRUE(waitFor([&] { return redFirst() == true; })) << "a second click turns the order";
+
+    // The control's own menu: "Size" switched off leaves the control without it.
+    TestSupport::runTool("xdotool", {"mousemove", "--sync", QString::number(frame.left() + name->x()),
+                                     QString::number(frame.top() + name->y())});
+    TestSupport::runTool("xdotool", {"click", "3"});
+    quint32 menu = 0;
+    ASSERT_TRUE(waitFor([&] { return (menu = otherWindow(editor.pid(), window)) != 0; })) << "the control's menu";
+    std::optional<QPoint> size;
+    ASSERT_TRUE(waitFor([&] { return (size = placeOfWord(screenshotOf(menu), QStringLiteral("Size"))).has_value(); }));
+    clickOnScreen(windowGeometry(menu).topLeft() + *size);
+    ASSERT_TRUE(waitFor([&] {
+        return otherWindow(editor.pid(), window) == 0 && !placeOfWord(screenshotOf(window), QStringLiteral("Size")) &&
+               placeOfWord(screenshotOf(window), QStringLiteral("Modified"));
+    })) << "the Size button is gone";
+
+    // "Language" switched on through the same menu groups the captures under language names.
+    TestSupport::runTool("xdotool", {"mousemove", "--sync", QString::number(frame.left() + name->x()),
+                                     QString::number(frame.top() + name->y())});
+    TestSupport::runTool("xdotool", {"click", "3"});
+    ASSERT_TRUE(waitFor([&] { return (menu = otherWindow(editor.pid(), window)) != 0; })) << "the control's menu";
+    std::optional<QPoint> language;
+    ASSERT_TRUE(waitFor([&] { return (language = placeOfWord(screenshotOf(menu), QStringLiteral("Language"))).has_value(); }));
+    clickOnScreen(windowGeometry(menu).topLeft() + *language);
+    ASSERT_TRUE(waitFor([&] {
+        return otherWindow(editor.pid(), window) == 0 &&
+               (language = placeOfWord(screenshotOf(window), QStringLiteral("Language"))).has_value();
+    })) << "the Language button";
+    clickOnScreen(frame.topLeft() + *language);
+    ASSERT_TRUE(waitFor([&] { return placeOfWord(screenshotOf(window), QStringLiteral("German")).has_value(); }))
+        << recognisedText(screenshotOf(window)).toStdString();
+    EXPECT_TRUE(editor.quit(window));
+}
+
+// The library folder moved through Preferences ▸ Advanced ▸ Change...: the captures go to the
+// chosen folder, and the library shows and follows them there.
+TEST(LibraryProgram, TheLibraryFollowsItsFolderMovedFromThePreferences) {
+    ASSERT_TRUE(AutoSaveDirectoryHelper::createAutoSaveDirectory());
+    const QDir library(AutoSaveDirectoryHelper::autoSaveDirectory());
+    for (const QString& name : library.entryList(QDir::Files))
+        QFile::remove(library.filePath(name));
+    writePicture(library.filePath(QStringLiteral("Red sunset.png")), kRed);
+    QTemporaryDir outside;
+    const QString start = outside.filePath(QStringLiteral("Start.vistproj"));
+    ASSERT_EQ(writePlainProject(start, QSize(400, 300), QColor(250, 250, 250)), QString());
+    const QString destination = outside.filePath(QStringLiteral("Elsewhere"));
+    ASSERT_TRUE(QDir().mkpath(destination));
+    const QString moved = QDir(destination).filePath(library.dirName());
+
+    EditorProcess editor({start});
+    const quint32 window = waitForWindowNamed(editor.pid(), QStringLiteral("Start"));
+    ASSERT_NE(window, 0u);
+    keyTo(window, QStringLiteral("ctrl+l"));
+    ASSERT_TRUE(waitFor([] { return shows(kRed); })) << "the capture in its first folder";
+
+    keyTo(window, QStringLiteral("ctrl+comma"));
+    quint32 preferences = 0;
+    ASSERT_TRUE(waitFor([&] { return (preferences = otherWindow(editor.pid(), window)) != 0; })) << "the preferences";
+    std::optional<QPoint> advanced;
+    ASSERT_TRUE(waitFor([&] { return (advanced = placeOfWord(screenshotOf(preferences), QStringLiteral("Advanced"))).has_value(); }));
+    clickOnScreen(windowGeometry(preferences).topLeft() + *advanced);
+    ASSERT_TRUE(waitFor([&] { return windowName(preferences) == QStringLiteral("Advanced"); })) << windowName(preferences).toStdString();
+    std::optional<QPoint> change;
+    ASSERT_TRUE(waitFor([&] { return (change = placeOfWord(screenshotOf(preferences), QStringLiteral("Change..."))).has_value(); }))
+        << recognisedText(screenshotOf(preferences)).toStdString();
+    clickOnScreen(windowGeometry(preferences).topLeft() + *change);
+    // First the question whether to change the path ("Change Path" is the default), then the chooser.
+    const auto newWindow = [&](const QList<quint32>& known) {
+        quint32 found = 0;
+        waitFor([&] {
+            for (quint32 id : visibleWindows(editor.pid()))
+                if (!known.contains(id))
+                    found = id;
+            return found != 0;
+        });
+        return found;
+    };
+    const quint32 question = newWindow({window, preferences});
+    ASSERT_NE(question, 0u) << "the question before the change";
+    keyTo(question, QStringLiteral("Return"));
+    const quint32 chooser = newWindow({window, preferences, question});
+    ASSERT_NE(chooser, 0u) << "the folder chooser";
+    // The chooser's name field takes the folder typed into it.
+    TestSupport::runTool("xdotool", {"windowactivate", "--sync", QString::number(chooser)});
+    TestSupport::runTool("xdotool", {"key", "ctrl+a"});
+    TestSupport::runTool("xdotool", {"type", "--delay", "20", destination});
+    TestSupport::runTool("xdotool", {"key", "Return"});
+    ASSERT_TRUE(waitFor([&] { return QFile::exists(QDir(moved).filePath(QStringLiteral("Red sunset.png"))); }))
+        << "the capture moved to " << moved.toStdString();
+    EXPECT_FALSE(QFile::exists(library.filePath(QStringLiteral("Red sunset.png"))));
+    keyTo(preferences, QStringLiteral("Escape"));
+
+    // The library again: it shows the folder's new place and follows it.
+    ASSERT_TRUE(waitFor([&] { return otherWindow(editor.pid(), window) == 0; })) << "the preferences closed";
+    if (windowName(window) == QStringLiteral("Vistrel Library"))
+        keyTo(window, QStringLiteral("ctrl+l"));
+    ASSERT_TRUE(waitFor([&] { return windowName(window) != QStringLiteral("Vistrel Library"); }));
+    keyTo(window, QStringLiteral("ctrl+l"));
+    ASSERT_TRUE(waitFor([&] { return windowName(window) == QStringLiteral("Vistrel Library"); }));
+    ASSERT_TRUE(waitFor([] { return shows(kRed); })) << "the moved capture";
+    writePicture(QDir(moved).filePath(QStringLiteral("Green field.png")), kGreen);
+    ASSERT_TRUE(waitFor([] { return shows(kGreen); })) << "a file arriving in the new place";
     EXPECT_TRUE(editor.quit(window));
 }
 

@@ -18,14 +18,19 @@
 #include "QuorbitEditor/Library/TagViewController.h"
 #include "QuorbitEditor/Library/AutoSizingTokenField.h"
 #include "QuorbitEditor/Library/LibraryPreviewPanel.h"
+#include "Libraries/KorvaneKit/KRKSegmentedControl.h"
+#include "Libraries/KorvaneKit/KRKThemeManager.h"
+#include "Common/VistrelCommon/Files/LibraryMetadataHelper.h"
 #include "TestSupport/QtPrinters.h"
 #include "TestSupport/TestSupport.h"
 
 #include <QDir>
 #include <QFile>
 #include <QImage>
-#include <QComboBox>
+#include <QAbstractButton>
+#include <QAction>
 #include <QTreeWidget>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QFileInfo>
 #include <QMenu>
@@ -114,6 +119,30 @@ QStringList shownTitles(LibraryViewController& library) {
 
 bool loaded(LibraryViewController& library, int count) {
     return TestSupport::waitUntil([&] { return library.loadCount() >= count; }, 20s);
+}
+
+// The sort control's button of a sort group, clicked as a person does.
+void clickSortButton(LibraryViewController& library, int group) {
+    auto* button = library.sortControl()->findChild<QAbstractButton*>(QStringLiteral("KRKSegment%1").arg(group));
+    ASSERT_TRUE(button && button->isVisibleTo(library.sortControl())) << group;
+    button->click();
+}
+
+// The sort buttons shown, in order.
+QStringList sortButtons(LibraryViewController& library) {
+    QStringList titles;
+    for (int i = 0; i < library.sortControl()->segmentCount(); ++i)
+        if (library.sortControl()->isSegmentShown(i))
+            titles << library.sortControl()->labelForSegment(i);
+    return titles;
+}
+
+// Titles of the shown items in the grid's order.
+QStringList orderedTitles(LibraryViewController& library) {
+    QStringList titles;
+    for (const auto& item : library.browser().currentFiles())
+        titles << item->imageTitle();
+    return titles;
 }
 
 TEST(LibraryViewController, FilterRowsCountTagsAndApplicationsAndChooseWhatShows) {
@@ -419,9 +448,7 @@ TEST(LibraryViewController, ALaterLibraryOfTheSessionRestoresFilterAndSortUntilT
         library.openLibrary();
         ASSERT_TRUE(loaded(library, 1));
         clickRow(outline(library), outlineRow(library, QStringLiteral("Receipts")));
-        auto* sort = library.findChild<QComboBox*>(QStringLiteral("LibrarySortControl"));
-        sort->setCurrentIndex(CaptureBrowserController::Name);
-        emit sort->activated(CaptureBrowserController::Name);
+        clickSortButton(library, CaptureBrowserController::Name);
         EXPECT_EQ(shownTitles(library), QStringList({"b"}));
     }
     const auto state = [&] {
@@ -602,6 +629,161 @@ TEST(LibraryViewController, DragsOfUpTo24ProjectsOfferRenderedImagesMoreOfferThe
     library.selectItemWithURLs({projects.first()});
     ASSERT_TRUE(TestSupport::waitUntil([&] { return library.selectedPaths().size() == 1; }, 20s));
     EXPECT_FALSE(library.filesForPasteboard());
+}
+
+} // namespace
+
+namespace {
+
+TEST(LibraryViewController, SortButtonsKeepADirectionEachAndShowWhatTheirPreferencesSay) {
+    QTemporaryDir dir;
+    const QDir folder(dir.path());
+    // Sizes a < c < b; b is the newest and a the oldest.
+    const auto noisy = [&](const char* name, int side) {
+        QImage image(side, side, QImage::Format_RGB32);
+        for (int y = 0; y < side; ++y)
+            for (int x = 0; x < side; ++x)
+                image.setPixel(x, y, qRgb(x * 7 % 256, y * 13 % 256, (x * y) % 256));
+        ASSERT_TRUE(image.save(folder.filePath(QString::fromLatin1(name))));
+    };
+    noisy("a.png", 20);
+    noisy("c.png", 80);
+    noisy("b.png", 300);
+    const QDateTime now = QDateTime::currentDateTime();
+    const std::pair<const char*, int> ages[] = {{"a.png", 300}, {"c.png", 200}, {"b.png", 100}};
+    for (const auto& [name, seconds] : ages) {
+        QFile file(folder.filePath(QString::fromLatin1(name)));
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.setFileTime(now.addSecs(-seconds), QFileDevice::FileModificationTime));
+    }
+    LibraryViewController::forgetSavedState();
+    Platform::UserDefaults& prefs = Platform::UserDefaults::standardUserDefaults();
+    for (const char* name : {LibraryViewController::kCaptureDateSortControlPref, LibraryViewController::kNameSortControlPref,
+                             LibraryViewController::kSizeSortControlPref, LibraryViewController::kLanguageSortControlPref})
+        prefs.removeObjectForKey(QString::fromLatin1(name));
+    LibraryViewController library(dir.path());
+    library.openLibrary();
+    ASSERT_TRUE(loaded(library, 1));
+    EXPECT_EQ(sortButtons(library), QStringList({"Date Modified", "Date Created", "Name", "Size"}));
+    EXPECT_EQ(orderedTitles(library), QStringList({"b", "c", "a"}));
+    EXPECT_TRUE(library.sortControl()->sortArrowState());
+
+    // Each click: the group the control chose, the order and the arrow it shows.
+    struct Step {
+        int group;
+        QStringList order;
+        bool arrowDown;
+    };
+    const Step steps[] = {
+        {CaptureBrowserController::Name, {"a", "b", "c"}, false},   // a new button starts A to Z
+        {CaptureBrowserController::Name, {"c", "b", "a"}, true},    // a second click turns it
+        {CaptureBrowserController::Size, {"a", "c", "b"}, false},   // smallest first
+        {CaptureBrowserController::Name, {"c", "b", "a"}, true},    // Name kept its direction
+        {CaptureBrowserController::DateModified, {"b", "c", "a"}, true},
+        {CaptureBrowserController::DateModified, {"a", "c", "b"}, false},
+    };
+    for (const Step& step : steps) {
+        clickSortButton(library, step.group);
+        EXPECT_EQ(library.sortControl()->selectedSegment(), step.group);
+        EXPECT_EQ(library.browser().sortGroup(), quint32(step.group));
+        EXPECT_EQ(orderedTitles(library), step.order) << step.group;
+        EXPECT_EQ(library.sortControl()->sortArrowState(), step.arrowDown) << step.group;
+    }
+
+    // The control's menu switches a button off through its preference; the button the grid
+    // was sorted by going away sorts by the first button again.
+    clickSortButton(library, CaptureBrowserController::Size);
+    QObject owner;
+    const QList<QAction*> menu = library.sortControl()->configurationActions(&owner);
+    QStringList entries;
+    for (QAction* action : menu)
+        entries << QStringLiteral("%1%2").arg(action->text(), action->isChecked() ? QStringLiteral(" on") : QString());
+    EXPECT_EQ(entries, QStringList({"Date Created on", "Name on", "Size on", "Language"}));
+    menu[2]->trigger();
+    EXPECT_FALSE(prefs.boolForKey(QString::fromLatin1(LibraryViewController::kSizeSortControlPref)));
+    EXPECT_EQ(sortButtons(library), QStringList({"Date Modified", "Date Created", "Name"}));
+    EXPECT_EQ(library.browser().sortGroup(), quint32(CaptureBrowserController::DateModified));
+    EXPECT_EQ(library.sortControl()->selectedSegment(), 0);
+    menu[3]->trigger();
+    EXPECT_EQ(sortButtons(library), QStringList({"Date Modified", "Date Created", "Name", "Language"}));
+    // A library made later shows the same buttons.
+    LibraryViewController later(dir.path());
+    EXPECT_EQ(sortButtons(later), QStringList({"Date Modified", "Date Created", "Name", "Language"}));
+    for (const char* name : {LibraryViewController::kSizeSortControlPref, LibraryViewController::kLanguageSortControlPref})
+        prefs.removeObjectForKey(QString::fromLatin1(name));
+}
+
+} // namespace
+
+namespace {
+
+// Pixels of `image` within `rect` near `colour`.
+int pixelsNear(const QImage& image, const QRect& rect, const QColor& colour, int tolerance = 14) {
+    int count = 0;
+    for (int y = rect.top(); y <= rect.bottom(); ++y)
+        for (int x = rect.left(); x <= rect.right(); ++x) {
+            const QColor p = image.pixelColor(x, y);
+            count += std::abs(p.red() - colour.red()) <= tolerance && std::abs(p.green() - colour.green()) <= tolerance &&
+                     std::abs(p.blue() - colour.blue()) <= tolerance;
+        }
+    return count;
+}
+
+TEST(LibraryViewController, FilterRowsShowTintedMarksApplicationIconsAndCountBadges) {
+    QTemporaryDir dir;
+    const QDir folder(dir.path());
+    picture(folder, QStringLiteral("one.png"), {}, QStringLiteral("Firefox"));
+    picture(folder, QStringLiteral("two.png"), {}, QStringLiteral("Mailer"));
+    {
+        // The shared table holds an icon for Firefox only.
+        QImage red(32, 32, QImage::Format_ARGB32);
+        red.fill(QColor(220, 30, 30));
+        QByteArray tiff;
+        QBuffer buffer(&tiff);
+        buffer.open(QIODevice::WriteOnly);
+        ASSERT_TRUE(red.save(&buffer, "TIFF"));
+        QVariantMap root = LibraryMetadataHelper::libraryRootDictionary();
+        root.insert(QString::fromLatin1(LibraryMetadataHelper::kApplicationImageDictionaryKey),
+                    QVariantMap{{QStringLiteral("Firefox"), tiff}});
+        LibraryMetadataHelper::saveLibraryMetadata(root);
+    }
+    Platform::UserDefaults::standardUserDefaults().setBool(true, QStringLiteral("LibraryApplicationExpandStateKey"));
+    LibraryViewController library(dir.path());
+    library.resize(900, 600);
+    library.openLibrary();
+    ASSERT_TRUE(loaded(library, 1));
+    const QColor ink = KRKThemeManager::sharedInstance().textColor();
+    // Every type row and both section rows: the mark in the text colour, white when chosen.
+    QList<QTreeWidgetItem*> marked;
+    for (int i = 0; i < typeList(library)->topLevelItemCount(); ++i)
+        marked << typeList(library)->topLevelItem(i);
+    marked << outline(library)->topLevelItem(0) << outline(library)->topLevelItem(1);
+    for (QTreeWidgetItem* row : marked) {
+        const QIcon icon = row->icon(0);
+        ASSERT_FALSE(icon.isNull()) << row->text(0).toStdString();
+        const QImage normal = icon.pixmap(QSize(16, 16), QIcon::Normal).toImage();
+        const QImage chosen = icon.pixmap(QSize(16, 16), QIcon::Selected).toImage();
+        EXPECT_GT(pixelsNear(normal, normal.rect(), ink, 40), 5) << row->text(0).toStdString();
+        EXPECT_GT(pixelsNear(chosen, chosen.rect(), Qt::white, 40), 5) << row->text(0).toStdString();
+    }
+    // Application rows: the stored icon in its own colours, none without one.
+    const QImage firefox = outlineRow(library, QStringLiteral("Firefox"))->icon(0).pixmap(QSize(16, 16)).toImage();
+    EXPECT_GT(pixelsNear(firefox, firefox.rect(), QColor(220, 30, 30)), 100);
+    EXPECT_TRUE(outlineRow(library, QStringLiteral("Mailer"))->icon(0).isNull());
+
+    // The counts are badges: a rounded patch of the half-opaque text colour under each figure;
+    // "Videos" (0) has one too, an empty count none.
+    library.show();
+    QTreeWidget* types = typeList(library);
+    const QImage drawn = types->viewport()->grab().toImage();
+    const QColor base = types->palette().color(QPalette::Base);
+    const QColor badge((ink.red() + base.red()) / 2, (ink.green() + base.green()) / 2, (ink.blue() + base.blue()) / 2);
+    const QRect images = types->visualItemRect(types->topLevelItem(CaptureBrowserController::Images));
+    const QRect countColumn(types->header()->sectionPosition(1), images.top(), types->header()->sectionSize(1), images.height());
+    EXPECT_GT(pixelsNear(drawn, countColumn, badge), 60) << "the Images badge";
+    EXPECT_EQ(types->topLevelItem(CaptureBrowserController::Images)->text(1), QStringLiteral("2"));
+    Platform::UserDefaults::standardUserDefaults().removeObjectForKey(QStringLiteral("LibraryApplicationExpandStateKey"));
+    LibraryMetadataHelper::saveLibraryMetadata({});
 }
 
 } // namespace
