@@ -777,8 +777,12 @@ TEST(CaptureHelperProgram, APresetsShareRunsFromItsHotKeyWithoutTheEditorNotifie
     EXPECT_TRUE(visibleWindows(pair.helper->pid()).isEmpty()) << "no editor, no window of the helper's";
     ASSERT_TRUE(TestSupport::waitUntil([&] { return !notifications.shown.isEmpty(); }, 10s));
     EXPECT_TRUE(notifications.shown.first().startsWith(QStringLiteral("File | "))) << notifications.shown.first().toStdString();
-    const QList<ShareHistoryItemModel> history =
-        ShareHistoryArchiver::archiverWithUrl(options.groupFolder).shareHistoryItems();
+    // The notification goes out before the share is written into the history.
+    QList<ShareHistoryItemModel> history;
+    ASSERT_TRUE(TestSupport::waitUntil([&] {
+        history = ShareHistoryArchiver::archiverWithUrl(options.groupFolder).shareHistoryItems();
+        return !history.isEmpty();
+    }, 10s));
     ASSERT_EQ(history.size(), 1);
     EXPECT_EQ(history.first().shareDestinationName, QStringLiteral("Shots"));
 }
