@@ -110,9 +110,11 @@ struct Monitor : tesseract::ETEXT_DESC {
     static bool onCancel(void* self, int) { return static_cast<Monitor*>(self)->page->cancelled; }
 };
 
-// Engines reading bands side by side are threads enough: Tesseract's own OpenMP teams
+// Engines reading pieces side by side are threads enough: Tesseract's own OpenMP teams
 // inside each of them only contend for the cores (a 1280 × 12000 page took 65 s with them
-// and 25 s without). Recognitions never overlap, so the setting is ours while one runs.
+// and 25 s without; a dense 1920 × 1080 page on six engines 8 s with them, 2.7 s without).
+// Whether teams may start is a setting of each thread, so every reading thread turns it off for
+// itself; the caller's thread gets its own back afterwards.
 class OpenMpTeamsOff {
 public:
     explicit OpenMpTeamsOff(bool off) : m_previous(omp_get_max_active_levels()), m_off(off) {
@@ -241,6 +243,7 @@ public:
         std::vector<std::thread> helpers;
         for (int worker = 1; worker < workers; ++worker)
             helpers.emplace_back([&, worker] {
+                omp_set_max_active_levels(0); // this thread's teams; it ends with the page
                 if (tesseract::TessBaseAPI* api = engine(worker, settings))
                     work(api);
             });

@@ -54,9 +54,12 @@ QTextCharFormat formatOf(const QVariantMap& attributes) {
 
 QVariantMap attributesOf(const QTextCharFormat& format) {
     QVariantMap attributes;
-    const QFont font = format.font();
-    attributes.insert(OCRAttributes::kFont,
-                      QVariant::fromValue(Platform::FontDescriptor(font.family(), font.pointSizeF())));
+    // Text typed or shown plain has the view's own font: no font of its own.
+    if (format.hasProperty(QTextFormat::FontPointSize)) {
+        const QFont font = format.font();
+        attributes.insert(OCRAttributes::kFont,
+                          QVariant::fromValue(Platform::FontDescriptor(font.family(), font.pointSizeF())));
+    }
     if (format.foreground().style() != Qt::NoBrush)
         attributes.insert(OCRAttributes::kForegroundColor,
                           QVariant::fromValue(Platform::Color::fromQColor(format.foreground().color())));
