@@ -163,6 +163,36 @@ void recogniseProgressively(benchmark::State& state, const QImage& image) {
     state.counters["peak_MB"] = peakMemoryMB();
 }
 
+// The first grab after launch: the engines are loaded while the page is read (the engine is
+// stopped first, as at quit, so nothing is loaded).
+void BM_FirstGrabDense1080p(benchmark::State& state) {
+    const QImage& image = pages().dense;
+    double firstMs = 0;
+    int words = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        OCREngine::releaseSDK();
+        resetPeak();
+        state.ResumeTiming();
+        QElapsedTimer clock;
+        clock.start();
+        std::atomic<qint64> first{-1};
+        const auto text = OCREngine::processImageProgressively(image, {}, [&](const Platform::AttributedString&) {
+            qint64 none = -1;
+            first.compare_exchange_strong(none, clock.elapsed());
+        });
+        if (!text) {
+            state.SkipWithError("recognition failed");
+            return;
+        }
+        words = wordCount(text->string());
+        firstMs = double(first.load());
+    }
+    state.counters["first_text_ms"] = firstMs;
+    state.counters["words"] = words;
+    state.counters["peak_MB"] = peakMemoryMB();
+}
+
 // The command on the same file and languages; its own peak memory from wait4.
 void recogniseWithCommand(benchmark::State& state, const QString& path) {
     const QByteArray file = path.toLocal8Bit();
@@ -206,6 +236,7 @@ void BM_CommandTall12000(benchmark::State& state) { recogniseWithCommand(state, 
 
 } // namespace
 
+BENCHMARK(BM_FirstGrabDense1080p)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(2);
 BENCHMARK(BM_ProgressiveDense1080p)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
 BENCHMARK(BM_OneEngineDense1080p)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(1);
 BENCHMARK(BM_FacadeDense1080p)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
