@@ -845,20 +845,23 @@ void EditorWindow::buildRouter() {
     m_router.addHandler(
         {QStringLiteral("canvas controller text recognition"),
          [this](const QString& action) {
-             return imageController() && imageController()->ocrCommands() &&
+             return imageController() &&
                     (action == QLatin1String("grabText:") || action == QLatin1String("editText:"));
          },
          [this](const QString& action) {
              OCRCommandsProtocol* commands = imageController()->ocrCommands();
+             if (!commands)
+                 return;
              if (action == QLatin1String("grabText:") && commands->canGrabText())
                  commands->grabText();
              else if (action == QLatin1String("editText:") && commands->canEditText())
                  commands->editText();
          },
          [this](const QString& action) {
+             // A canvas without the commands (no recognition installed) keeps them disabled.
              const OCRCommandsProtocol* commands = imageController()->ocrCommands();
-             return enabledIf(action == QLatin1String("grabText:") ? commands->canGrabText()
-                                                                    : commands->canEditText());
+             return enabledIf(commands && (action == QLatin1String("grabText:") ? commands->canGrabText()
+                                                                                 : commands->canEditText()));
          }});
     m_router.addHandler(
         {QStringLiteral("tool controller"),
