@@ -22,6 +22,7 @@
 #include <atomic>
 #include <cstdio>
 #include <random>
+#include <thread>
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -193,6 +194,26 @@ void BM_FirstGrabDense1080p(benchmark::State& state) {
     state.counters["peak_MB"] = peakMemoryMB();
 }
 
+// Memory before a grab, at its peak, and 125 s after it, once the idle pool let all engines
+// but one go: the last within 100 MB of the first.
+void BM_PoolReleaseAfterIdle(benchmark::State& state) {
+    OCREngine::initializeSDK();
+    OCREngine::processImage(pages().dense.copy(0, 0, 1920, 200)); // one engine, loaded
+    double before = 0, after = 0;
+    for (auto _ : state) {
+        before = double(statusBytes("VmRSS")) / (1024.0 * 1024.0);
+        resetPeak();
+        OCREngine::processImageProgressively(pages().dense, {}, [](const Platform::AttributedString&) {});
+        state.PauseTiming();
+        std::this_thread::sleep_for(std::chrono::seconds(125));
+        after = double(statusBytes("VmRSS")) / (1024.0 * 1024.0);
+        state.ResumeTiming();
+    }
+    state.counters["rss_before_MB"] = before;
+    state.counters["peak_MB"] = peakMemoryMB();
+    state.counters["rss_after_idle_MB"] = after;
+}
+
 // The command on the same file and languages; its own peak memory from wait4.
 void recogniseWithCommand(benchmark::State& state, const QString& path) {
     const QByteArray file = path.toLocal8Bit();
@@ -236,6 +257,7 @@ void BM_CommandTall12000(benchmark::State& state) { recogniseWithCommand(state, 
 
 } // namespace
 
+BENCHMARK(BM_PoolReleaseAfterIdle)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_FirstGrabDense1080p)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(2);
 BENCHMARK(BM_ProgressiveDense1080p)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
 BENCHMARK(BM_OneEngineDense1080p)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(1);
