@@ -1,8 +1,9 @@
 // Text recognition through the facade, measured beside the `tesseract` command on the same
 // image with the same languages in the same run:
 //   build/bench/OcrBench
-// Targets: a dense 1920 × 1080 page in under 4 s and 400 MB; a 1280 × 12000 page in under
-// 30 s. Peak memory of the facade is the process's high-water mark, reset before each run;
+// Targets: a dense 1920 × 1080 page on the warm pool, first text within 1.5 s, all within
+// 3.5 s and 0.3 × the command, peak 650 MB; a 1280 × 12000 page within 20 s and 0.05 × the
+// command, first text within 2 s, peak 700 MB. Peak memory of the facade is the process's high-water mark, reset before each run;
 // of the command, its own.
 #include "BenchApplication.h"
 #include "BenchMemory.h"
@@ -10,6 +11,7 @@
 #include "Libraries/TextRecognition/OCREngine.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QPainter>
 #include <QRegularExpression>
@@ -17,8 +19,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include <atomic>
 #include <cstdio>
 #include <random>
+#include <thread>
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -114,6 +118,102 @@ void recogniseThroughFacade(benchmark::State& state, const QImage& image) {
     state.counters["peak_MB"] = peakMemoryMB();
 }
 
+// The same page on one engine: the pool's gain is measured against it.
+void recogniseOnOneEngine(benchmark::State& state, const QImage& image) {
+    OCREngine::initializeSDK();
+    resetPeak();
+    int words = 0;
+    for (auto _ : state) {
+        const auto text = OCREngine::processImageOnOneEngine(image);
+        if (!text) {
+            state.SkipWithError("recognition failed");
+            return;
+        }
+        words = wordCount(text->string());
+    }
+    state.counters["words"] = words;
+    state.counters["peak_MB"] = peakMemoryMB();
+}
+
+// As Grab Text reads: in pieces, the first text shown when it arrives. `warm` recognises
+// once before, so the pool's engines are loaded; otherwise the engines load during the run
+// (the first grab after launch: the bench is to run this case first, alone, for that).
+void recogniseProgressively(benchmark::State& state, const QImage& image) {
+    OCREngine::initializeSDK();
+    OCREngine::processImage(image.copy(0, 0, image.width(), std::min(image.height(), 400)));
+    resetPeak();
+    int words = 0;
+    double firstMs = 0;
+    for (auto _ : state) {
+        QElapsedTimer clock;
+        clock.start();
+        std::atomic<qint64> first{-1};
+        const auto text = OCREngine::processImageProgressively(image, {}, [&](const Platform::AttributedString&) {
+            qint64 none = -1;
+            first.compare_exchange_strong(none, clock.elapsed());
+        });
+        if (!text) {
+            state.SkipWithError("recognition failed");
+            return;
+        }
+        words = wordCount(text->string());
+        firstMs = double(first.load());
+    }
+    state.counters["first_text_ms"] = firstMs;
+    state.counters["words"] = words;
+    state.counters["peak_MB"] = peakMemoryMB();
+}
+
+// The first grab after launch: the engines are loaded while the page is read (the engine is
+// stopped first, as at quit, so nothing is loaded).
+void BM_FirstGrabDense1080p(benchmark::State& state) {
+    const QImage& image = pages().dense;
+    double firstMs = 0;
+    int words = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        OCREngine::releaseSDK();
+        resetPeak();
+        state.ResumeTiming();
+        QElapsedTimer clock;
+        clock.start();
+        std::atomic<qint64> first{-1};
+        const auto text = OCREngine::processImageProgressively(image, {}, [&](const Platform::AttributedString&) {
+            qint64 none = -1;
+            first.compare_exchange_strong(none, clock.elapsed());
+        });
+        if (!text) {
+            state.SkipWithError("recognition failed");
+            return;
+        }
+        words = wordCount(text->string());
+        firstMs = double(first.load());
+    }
+    state.counters["first_text_ms"] = firstMs;
+    state.counters["words"] = words;
+    state.counters["peak_MB"] = peakMemoryMB();
+}
+
+// Memory before a grab, at its peak, and 125 s after it, once the idle pool let all engines
+// but one go: the last within 100 MB of the first.
+void BM_PoolReleaseAfterIdle(benchmark::State& state) {
+    OCREngine::initializeSDK();
+    OCREngine::processImage(pages().dense.copy(0, 0, 1920, 200)); // one engine, loaded
+    double before = 0, after = 0;
+    for (auto _ : state) {
+        before = double(statusBytes("VmRSS")) / (1024.0 * 1024.0);
+        resetPeak();
+        OCREngine::processImageProgressively(pages().dense, {}, [](const Platform::AttributedString&) {});
+        state.PauseTiming();
+        std::this_thread::sleep_for(std::chrono::seconds(125));
+        after = double(statusBytes("VmRSS")) / (1024.0 * 1024.0);
+        state.ResumeTiming();
+    }
+    state.counters["rss_before_MB"] = before;
+    state.counters["peak_MB"] = peakMemoryMB();
+    state.counters["rss_after_idle_MB"] = after;
+}
+
 // The command on the same file and languages; its own peak memory from wait4.
 void recogniseWithCommand(benchmark::State& state, const QString& path) {
     const QByteArray file = path.toLocal8Bit();
@@ -149,14 +249,20 @@ void recogniseWithCommand(benchmark::State& state, const QString& path) {
 }
 
 void BM_FacadeDense1080p(benchmark::State& state) { recogniseThroughFacade(state, pages().dense); }
+void BM_ProgressiveDense1080p(benchmark::State& state) { recogniseProgressively(state, pages().dense); }
+void BM_OneEngineDense1080p(benchmark::State& state) { recogniseOnOneEngine(state, pages().dense); }
+void BM_ProgressiveTall12000(benchmark::State& state) { recogniseProgressively(state, pages().tall); }
 void BM_CommandDense1080p(benchmark::State& state) { recogniseWithCommand(state, pages().densePath); }
-void BM_FacadeTall12000(benchmark::State& state) { recogniseThroughFacade(state, pages().tall); }
 void BM_CommandTall12000(benchmark::State& state) { recogniseWithCommand(state, pages().tallPath); }
 
 } // namespace
 
+BENCHMARK(BM_PoolReleaseAfterIdle)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_FirstGrabDense1080p)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(2);
+BENCHMARK(BM_ProgressiveDense1080p)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
+BENCHMARK(BM_OneEngineDense1080p)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(1);
 BENCHMARK(BM_FacadeDense1080p)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
 BENCHMARK(BM_CommandDense1080p)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
-BENCHMARK(BM_FacadeTall12000)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(2);
+BENCHMARK(BM_ProgressiveTall12000)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(1);
 // The command reads the tall page whole, which takes minutes; once is enough.
 BENCHMARK(BM_CommandTall12000)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(1);

@@ -18,8 +18,8 @@ using Platform::AttributedString;
 // ---- ABBYYProgress
 
 ABBYYProgress::ABBYYProgress(const CSafePtr<IFRDocument>& document,
-                             std::weak_ptr<OCRProgressProtocol> listener)
-    : m_document(document), m_listener(std::move(listener)) {
+                             std::weak_ptr<OCRProgressProtocol> listener, PartialText partial)
+    : m_document(document), m_listener(std::move(listener)), m_partial(std::move(partial)) {
     m_adviseResult = AdviseFREngineObject(m_document.get(), this, &m_cookie);
 }
 
@@ -73,10 +73,24 @@ HRESULT ABBYYProgress::OnPageProcessed(IFRDocument* document, int pageIndex, int
     return S_OK;
 }
 
+HRESULT ABBYYProgress::OnPagePart(IFRDocument* document, int pageIndex, IFRPage* part) {
+    (void)document;
+    if (!m_partial || pageIndex != 0)
+        return S_OK;
+    try {
+        if (const auto page = CPage::initWithFRPage(CSafePtr<IFRPage>(part)))
+            m_partial(page->attributedString());
+    } catch (const std::exception&) {
+        Platform::log(QStringLiteral("Error %@"), CEngine::errorMessage());
+    }
+    return S_OK;
+}
+
 // ---- CDocument
 
 std::unique_ptr<CDocument> CDocument::initWithImage(const QImage& image,
-                                                    std::shared_ptr<OCRProgressProtocol> listener) {
+                                                    std::shared_ptr<OCRProgressProtocol> listener,
+                                                    ABBYYProgress::PartialText partial) {
     const std::shared_ptr<CEngine> holder = CEngine::sharedEngine();
     IEngine* engine = holder->object();
     if (!engine)
@@ -87,8 +101,9 @@ std::unique_ptr<CDocument> CDocument::initWithImage(const QImage& image,
                        "Error in LoadPredefinedProfile()");
         const HRESULT created = engine->CreateFRDocument(&document->frDocument);
         throwIfFailure(created, document->frDocument, "Error in CreateFRDocument()");
-        if (listener)
-            document->m_sink = std::make_unique<ABBYYProgress>(document->frDocument, listener);
+        if (listener || partial)
+            document->m_sink =
+                std::make_unique<ABBYYProgress>(document->frDocument, listener, std::move(partial));
         CSafePtr<IPrepareImageMode> mode;
         engine->CreatePrepareImageMode(&mode);
         if (!mode.IsNull())
@@ -122,6 +137,8 @@ bool CDocument::processForTextRegions() {
         CSafePtr<IDocumentProcessingParams> params;
         HRESULT result = engine->CreateDocumentProcessingParams(&params);
         throwIfFailure(result, params, "Error in engine->CreateDocumentProcessingParams()");
+        if (!m_sideBySide)
+            throwIfFailure(params->put_ReadSideBySide(VARIANT_FALSE), "Error in params->put_ReadSideBySide()");
         CSafePtr<ILanguageDatabase> languageDB;
         result = engine->CreateLanguageDatabase(&languageDB);
         throwIfFailure(result, languageDB, "Error in engine->CreateLanguageDatabase()");

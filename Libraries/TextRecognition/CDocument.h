@@ -7,6 +7,7 @@
 #include <QVariantMap>
 #include <QVector>
 
+#include <functional>
 #include <memory>
 
 class CBlock;
@@ -21,8 +22,11 @@ class TextRegion;
 // cancel has the engine stop.
 class ABBYYProgress final : public OcrKit::IFRDocumentEvents {
 public:
+    // The text of each run of a page read in pieces, in order, on the recognising threads.
+    using PartialText = std::function<void(const Platform::AttributedString& text)>;
+
     ABBYYProgress(const CSafePtr<OcrKit::IFRDocument>& document,
-                  std::weak_ptr<OCRProgressProtocol> listener);
+                  std::weak_ptr<OCRProgressProtocol> listener, PartialText partial = {});
     ABBYYProgress(const ABBYYProgress&) = delete;
     ABBYYProgress& operator=(const ABBYYProgress&) = delete;
     virtual ~ABBYYProgress();
@@ -36,6 +40,8 @@ public:
     OcrKit::HRESULT OnWarning(OcrKit::IFRDocument* document, int index, const OcrKit::WChar* text,
                               OcrKit::VARIANT_BOOL* cancel) override;
     OcrKit::HRESULT OnPageProcessed(OcrKit::IFRDocument* document, int pageIndex, int stage) override;
+    OcrKit::HRESULT OnPagePart(OcrKit::IFRDocument* document, int pageIndex,
+                               OcrKit::IFRPage* part) override;
 
     OcrKit::HRESULT adviseResult() const { return m_adviseResult; }
 
@@ -47,6 +53,7 @@ private:
     int m_lastPercentage = 0;
     int m_stage = 0;
     std::weak_ptr<OCRProgressProtocol> m_listener;
+    PartialText m_partial;
 };
 
 // One recognition of one image, used on the thread that made it.
@@ -54,12 +61,15 @@ class CDocument {
 public:
     // Null when the engine did not start or the image could not be added.
     static std::unique_ptr<CDocument> initWithImage(const QImage& image,
-                                                    std::shared_ptr<OCRProgressProtocol> listener = {});
+                                                    std::shared_ptr<OCRProgressProtocol> listener = {},
+                                                    ABBYYProgress::PartialText partial = {});
     CDocument(const CDocument&) = delete;
     CDocument& operator=(const CDocument&) = delete;
     ~CDocument();
 
     bool processForTextRegions();
+    // On one engine instead of the pool (true by default).
+    void setReadsSideBySide(bool sideBySide) { m_sideBySide = sideBySide; }
     QVector<std::shared_ptr<CPage>> pages();
     bool hasEventSink() const { return m_sink != nullptr; }
 
@@ -68,6 +78,7 @@ private:
 
     CSafePtr<OcrKit::IFRDocument> frDocument;
     std::unique_ptr<ABBYYProgress> m_sink;
+    bool m_sideBySide = true;
 };
 
 class CPage {

@@ -30,15 +30,19 @@ bool imageAcceptable(const QImage& image) {
 // Creates, recognises and hands the first page to `read`, on the recognition queue.
 template <typename Result, typename Read>
 std::optional<Result> recognise(const QImage& image, std::shared_ptr<OCRProgressProtocol> listener,
-                                Read read) {
+                                Read read, ABBYYProgress::PartialText partial = {},
+                                bool sideBySide = true) {
     if (!imageAcceptable(image))
         return std::nullopt;
     std::optional<Result> result;
     OCREngine::recognitionQueue()->sync([&] {
         if (!OCREngine::initializeSDK())
             return;
-        std::unique_ptr<CDocument> document = CDocument::initWithImage(image, listener);
-        if (!document || !document->processForTextRegions())
+        std::unique_ptr<CDocument> document = CDocument::initWithImage(image, listener, std::move(partial));
+        if (!document)
+            return;
+        document->setReadsSideBySide(sideBySide);
+        if (!document->processForTextRegions())
             return;
         const auto pages = document->pages();
         if (pages.isEmpty())
@@ -76,6 +80,19 @@ std::optional<Platform::AttributedString>
 OCREngine::processImage(const QImage& image, std::shared_ptr<OCRProgressProtocol> listener) {
     return recognise<Platform::AttributedString>(image, std::move(listener),
                                                  [](CPage& page) { return page.attributedString(); });
+}
+
+std::optional<Platform::AttributedString> OCREngine::processImageProgressively(
+    const QImage& image, std::shared_ptr<OCRProgressProtocol> listener,
+    std::function<void(const Platform::AttributedString& text)> onPartial) {
+    return recognise<Platform::AttributedString>(
+        image, std::move(listener), [](CPage& page) { return page.attributedString(); },
+        std::move(onPartial));
+}
+
+std::optional<Platform::AttributedString> OCREngine::processImageOnOneEngine(const QImage& image) {
+    return recognise<Platform::AttributedString>(
+        image, {}, [](CPage& page) { return page.attributedString(); }, {}, false);
 }
 
 std::optional<Platform::AttributedString>

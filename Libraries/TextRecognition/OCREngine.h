@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QVector>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -34,6 +35,15 @@ public:
     processImage(const QImage& image, std::shared_ptr<OCRProgressProtocol> listener = {});
     static std::optional<Platform::AttributedString>
     processImage(const Platform::Image& image, std::shared_ptr<OCRProgressProtocol> listener = {});
+    // The same text, read in pieces side by side: `onPartial` receives, in order and on the
+    // recognising threads, the text of each run of pieces read from the start of the page;
+    // the answer is those texts joined. Cancelling through the listener stops the pieces
+    // not started and the running ones.
+    static std::optional<Platform::AttributedString>
+    processImageProgressively(const QImage& image, std::shared_ptr<OCRProgressProtocol> listener,
+                              std::function<void(const Platform::AttributedString& text)> onPartial);
+    // The text on one engine, leaving the rest of the pool free (background work).
+    static std::optional<Platform::AttributedString> processImageOnOneEngine(const QImage& image);
     // The first page's paragraphs, under the same conditions.
     static std::optional<QVector<std::shared_ptr<TextRegion>>>
     textRegionsInImage(const QImage& image, std::shared_ptr<OCRProgressProtocol> listener = {});

@@ -291,7 +291,13 @@ public:
         KIT_CALL("IDocumentProcessingParams::put_PageProcessingParams")
         return adopt(page, params);
     }
+    HRESULT put_ReadSideBySide(VARIANT_BOOL value) override {
+        KIT_CALL("IDocumentProcessingParams::put_ReadSideBySide")
+        sideBySide = value != VARIANT_FALSE;
+        return S_OK;
+    }
     Ref<PageProcessingParams> page;
+    bool sideBySide = true;
 };
 
 class PrepareImageMode final : public KitObject<IPrepareImageMode> {
@@ -640,6 +646,7 @@ public:
         if (auto* ours = dynamic_cast<DocumentProcessingParams*>(params)) {
             settings.languages = ours->page->recognizer->codes;
             settings.detectTables = ours->page->analysis->detectTables;
+            settings.sideBySide = ours->sideBySide;
         }
         if (settings.languages.isEmpty()) {
             QString error;
@@ -674,6 +681,15 @@ public:
             };
             auto data = std::make_shared<PageData>();
             data->image = m_images[index];
+            settings.onLeadingPieces = [&](const RecognisedPage& run) {
+                auto part = std::make_shared<PageData>();
+                part->image = data->image;
+                part->page = run;
+                auto* page = new FRPage(m_context, std::move(part));
+                for (auto& advised : m_sinks)
+                    advised.second->OnPagePart(this, static_cast<int>(index), page);
+                page->Release();
+            };
             QString error;
             const HRESULT result =
                 m_context->backend->recognise(data->image, settings, progress, &data->page, &error);

@@ -129,6 +129,12 @@ class IDocumentProcessingParams : public IUnknown {
 public:
     virtual HRESULT get_PageProcessingParams(IPageProcessingParams** params) = 0;
     virtual HRESULT put_PageProcessingParams(IPageProcessingParams* params) = 0;
+    // Whether a page may be read in pieces on several engines at once (the default) or on
+    // one engine, leaving the others to whoever waits.
+    virtual HRESULT put_ReadSideBySide(VARIANT_BOOL value) {
+        (void)value;
+        return E_NOTIMPL;
+    }
 
 protected:
     ~IDocumentProcessingParams() = default;
@@ -308,6 +314,15 @@ public:
     virtual HRESULT OnWarning(IFRDocument* document, int index, const WChar* text,
                               VARIANT_BOOL* cancel) = 0;
     virtual HRESULT OnPageProcessed(IFRDocument* document, int pageIndex, int stage) = 0;
+    // A page read in pieces: the next run of its blocks in reading order, as a page of its
+    // own, once every piece before it is read. The runs in order make the whole page.
+    // Comes on the recognising threads, one call at a time.
+    virtual HRESULT OnPagePart(IFRDocument* document, int pageIndex, IFRPage* part) {
+        (void)document;
+        (void)pageIndex;
+        (void)part;
+        return S_OK;
+    }
 
 protected:
     ~IFRDocumentEvents() = default;

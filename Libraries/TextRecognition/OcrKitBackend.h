@@ -15,10 +15,17 @@
 // veto any named kit call (the scripted fake does, to reach the wrapper's error paths).
 namespace OcrKit {
 
+struct RecognisedPage;
+
 struct RecognitionSettings {
     QStringList languages; // the backend's own codes, in the order given
     bool detectTables = true;
     bool overwriteResolution = false;
+    bool sideBySide = true; // false: one engine reads the page
+    // A backend that reads a page in pieces hands over, in reading order, the blocks of each
+    // run of pieces that became complete from the start of the page; the runs joined are
+    // the page. Called on the backend's threads, one call at a time.
+    std::function<void(const RecognisedPage& run)> onLeadingPieces;
 };
 
 struct RecognisedParagraph {

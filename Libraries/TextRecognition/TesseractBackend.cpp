@@ -1,5 +1,5 @@
 #include "Libraries/TextRecognition/OcrKitBackend.h"
-#include "Libraries/TextRecognition/TileRows.h"
+#include "Libraries/TextRecognition/PageRegions.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -12,8 +12,12 @@
 
 #include <omp.h>
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cmath>
 #include <memory>
 #include <mutex>
@@ -106,9 +110,11 @@ struct Monitor : tesseract::ETEXT_DESC {
     static bool onCancel(void* self, int) { return static_cast<Monitor*>(self)->page->cancelled; }
 };
 
-// Engines reading bands side by side are threads enough: Tesseract's own OpenMP teams
+// Engines reading pieces side by side are threads enough: Tesseract's own OpenMP teams
 // inside each of them only contend for the cores (a 1280 × 12000 page took 65 s with them
-// and 25 s without). Recognitions never overlap, so the setting is ours while one runs.
+// and 25 s without; a dense 1920 × 1080 page on six engines 8 s with them, 2.7 s without).
+// Whether teams may start is a setting of each thread, so every reading thread turns it off for
+// itself; the caller's thread gets its own back afterwards.
 class OpenMpTeamsOff {
 public:
     explicit OpenMpTeamsOff(bool off) : m_previous(omp_get_max_active_levels()), m_off(off) {
@@ -158,6 +164,8 @@ public:
 
     HRESULT stop(QString* error) override {
         (void)error;
+        stopReaper();
+        std::lock_guard lock(m_poolMutex);
         for (auto& api : m_engines)
             api->End();
         m_engines.clear();
@@ -182,64 +190,117 @@ public:
         return {};
     }
 
+    ~TesseractBackend() override { stopReaper(); }
+
     HRESULT recognise(const QImage& source, const RecognitionSettings& settings,
                       const ProgressCallback& progress, RecognisedPage* page, QString* error) override {
         const QImage image = source.format() == QImage::Format_RGB32
                                  ? source
                                  : source.convertToFormat(QImage::Format_RGB32);
-        const QVector<int> cuts = TileRows::cuts(image);
-        const int bands = static_cast<int>(cuts.size()) - 1;
-        if (!prepare(settings, std::min(bands, kMaxEngines), error))
+        const PageRegions::Layout layout = PageRegions::regions(image);
+        const QVector<QRect>& pieces = layout.regions;
+        const int count = static_cast<int>(pieces.size());
+        const Busy busy(*this);
+        if (!prepare(settings, error))
             return E_FAIL;
-        const int workers = std::min(bands, static_cast<int>(m_engines.size()));
+        const int workers = settings.sideBySide ? std::max(1, std::min(count, poolSize())) : 1;
 
-        PageProgress pageProgress(progress, bands);
+        PageProgress pageProgress(progress, std::max(count, 1));
         if (!pageProgress.report(-1, 0, PPS_Analysis))
             return E_ABORT;
 
-        // Bands go to the engines in turn; each engine reads one band at a time.
-        std::vector<RecognisedPage> bandPages(static_cast<size_t>(bands));
-        std::vector<HRESULT> results(static_cast<size_t>(bands), S_OK);
-        std::vector<QString> errors(static_cast<size_t>(bands));
-        std::atomic<int> nextBand{0};
+        // Pieces go to the engines in turn; each engine reads one piece at a time. Engines
+        // beyond the first are made by their own thread while the first already reads.
+        std::vector<RecognisedPage> piecePages(static_cast<size_t>(count));
+        std::vector<HRESULT> results(static_cast<size_t>(count), S_OK);
+        std::vector<QString> errors(static_cast<size_t>(count));
+        std::vector<char> done(static_cast<size_t>(count), 0);
+        std::mutex deliveryMutex;
+        int delivered = 0;
+        std::atomic<int> nextPiece{0};
+        const auto deliver = [&](int piece) {
+            std::lock_guard lock(deliveryMutex);
+            done[static_cast<size_t>(piece)] = 1;
+            RecognisedPage run;
+            while (delivered < count && done[static_cast<size_t>(delivered)]) {
+                run.blocks += piecePages[static_cast<size_t>(delivered)].blocks;
+                ++delivered;
+            }
+            if (!run.blocks.isEmpty() && settings.onLeadingPieces && !pageProgress.cancelled)
+                settings.onLeadingPieces(run);
+        };
         const auto work = [&](tesseract::TessBaseAPI* api) {
-            for (int band = nextBand++; band < bands && !pageProgress.cancelled; band = nextBand++) {
-                const auto at = static_cast<size_t>(band);
-                results[at] = recogniseBand(*api, image, cuts[band], cuts[band + 1], settings,
-                                            pageProgress, band, &bandPages[at], &errors[at]);
+            for (int piece = nextPiece++; piece < count && !pageProgress.cancelled; piece = nextPiece++) {
+                const auto at = static_cast<size_t>(piece);
+                results[at] = recognisePiece(*api, image, pieces[piece], layout.background, settings,
+                                             pageProgress, piece, &piecePages[at], &errors[at]);
                 if (FAILED(results[at]))
                     break;
+                deliver(piece);
             }
         };
         const OpenMpTeamsOff teams(workers > 1);
         std::vector<std::thread> helpers;
         for (int worker = 1; worker < workers; ++worker)
-            helpers.emplace_back(work, m_engines[static_cast<size_t>(worker)].get());
-        work(m_engines.front().get());
+            helpers.emplace_back([&, worker] {
+                omp_set_max_active_levels(0); // this thread's teams; it ends with the page
+                if (tesseract::TessBaseAPI* api = engine(worker, settings))
+                    work(api);
+            });
+        work(engine(0, settings));
         for (std::thread& helper : helpers)
             helper.join();
 
         if (pageProgress.cancelled)
             return E_ABORT;
-        for (size_t band = 0; band < bandPages.size(); ++band) {
-            if (FAILED(results[band])) {
-                *error = errors[band];
-                return results[band];
+        for (size_t piece = 0; piece < piecePages.size(); ++piece) {
+            if (FAILED(results[piece])) {
+                *error = errors[piece];
+                return results[piece];
             }
-            page->blocks += bandPages[band].blocks;
+            page->blocks += piecePages[piece].blocks;
         }
-        pageProgress.report(-1, 100, PPS_Finished); // every band is at 100 by now
+        pageProgress.report(-1, 100, PPS_Finished); // every piece is at 100 by now
         return S_OK;
     }
 
-private:
-    // Engines that read bands side by side: each holds its own models, about 100 MB.
-    static constexpr int kMaxEngines = 3;
+    // How many engines read side by side: one core stays for the rest of the program, and
+    // past six the engines' memory (about 90 MB each) outweighs what they gain.
+    static int poolSize() {
+        return std::clamp(static_cast<int>(std::thread::hardware_concurrency()) - 1, 1, kMaxEngines);
+    }
 
-    static HRESULT recogniseBand(tesseract::TessBaseAPI& api, const QImage& image, int top, int bottom,
-                                 const RecognitionSettings& settings, PageProgress& pageProgress,
-                                 int band, RecognisedPage* page, QString* error) {
-        PixPtr pix = pixFromRows(image, top, bottom);
+private:
+    static constexpr int kMaxEngines = 6;
+    // Engines beyond the first are let go after this long without a recognition.
+    static constexpr std::chrono::seconds kIdleRelease{120};
+
+    // Marks the pool in use, so the idle release waits for the recognition to end.
+    struct Busy {
+        explicit Busy(TesseractBackend& backend) : backend(backend) {
+            std::lock_guard lock(backend.m_poolMutex);
+            ++backend.m_busy;
+        }
+        ~Busy() {
+            {
+                std::lock_guard lock(backend.m_poolMutex);
+                --backend.m_busy;
+                backend.m_lastUse = std::chrono::steady_clock::now();
+            }
+            backend.startReaper();
+            backend.m_wake.notify_all();
+        }
+        TesseractBackend& backend;
+    };
+
+    static HRESULT recognisePiece(tesseract::TessBaseAPI& api, const QImage& image, const QRect& region,
+                                  QRgb background, const RecognitionSettings& settings,
+                                  PageProgress& pageProgress, int piece, RecognisedPage* page,
+                                  QString* error) {
+        // Each piece in its own image: read as a rectangle of the whole page, the line
+        // nearest the rectangle's edge was lost.
+        PixPtr pix = pixFromRows(PageRegions::clip(image, region, background), 0,
+                                 region.height() + 2 * PageRegions::kBorder);
         if (!pix) {
             *error = QStringLiteral("There is not enough memory for the image.");
             return E_OUTOFMEMORY;
@@ -250,7 +311,7 @@ private:
         api.SetSourceResolution(settings.overwriteResolution ? kScreenResolution : kUnknownResolution);
         Monitor monitor;
         monitor.page = &pageProgress;
-        monitor.band = band;
+        monitor.band = piece;
         monitor.progress_callback2 = &Monitor::onProgress;
         monitor.cancel = &Monitor::onCancel;
         monitor.cancel_this = &monitor;
@@ -262,38 +323,101 @@ private:
             *error = QStringLiteral("Tesseract could not recognise the image.");
             result = E_FAIL;
         } else {
-            collect(api, top, page);
-            // Tesseract's own figures stop short of the end of a band.
-            pageProgress.report(band, 100, PPS_Recognition);
+            collect(api, region.left() - PageRegions::kBorder, region.top() - PageRegions::kBorder, page);
+            // Tesseract's own figures stop short of the end of a piece.
+            pageProgress.report(piece, 100, PPS_Recognition);
         }
         api.Clear();
         return result;
     }
 
-    bool prepare(const RecognitionSettings& settings, int engines, QString* error) {
+    std::unique_ptr<tesseract::TessBaseAPI> makeEngine(const QString& languages) const {
+        auto api = std::make_unique<tesseract::TessBaseAPI>();
+        if (api->Init(m_folder.toLocal8Bit().constData(), languages.toLatin1().constData(),
+                      tesseract::OEM_LSTM_ONLY) != 0)
+            return {};
+        api->SetVariable("debug_file", "/dev/null");
+        return api;
+    }
+
+    // The first engine is made before the page is read, so languages that cannot load fail
+    // the recognition at once.
+    bool prepare(const RecognitionSettings& settings, QString* error) {
         const QString languages = settings.languages.join(QLatin1Char('+'));
+        std::lock_guard lock(m_poolMutex);
         if (languages != m_languages) {
             for (auto& api : m_engines)
                 api->End();
             m_engines.clear();
             m_languages = languages;
         }
-        while (static_cast<int>(m_engines.size()) < engines) {
-            auto api = std::make_unique<tesseract::TessBaseAPI>();
-            if (api->Init(m_folder.toLocal8Bit().constData(), languages.toLatin1().constData(),
-                          tesseract::OEM_LSTM_ONLY) != 0) {
+        if (m_engines.empty()) {
+            auto api = makeEngine(languages);
+            if (!api) {
                 *error = QStringLiteral("Tesseract could not load the languages %1 from %2.")
                              .arg(languages, m_folder);
-                // With one engine at least the bands are read one after the other.
-                return !m_engines.empty();
+                return false;
             }
-            api->SetVariable("debug_file", "/dev/null");
             m_engines.push_back(std::move(api));
         }
         return true;
     }
 
-    static void collect(tesseract::TessBaseAPI& api, int top, RecognisedPage* page) {
+    // The pool's engine `index`, made now when the pool is smaller; null when it cannot be.
+    tesseract::TessBaseAPI* engine(int index, const RecognitionSettings& settings) {
+        {
+            std::lock_guard lock(m_poolMutex);
+            if (index < static_cast<int>(m_engines.size()))
+                return m_engines[static_cast<size_t>(index)].get();
+        }
+        auto api = makeEngine(settings.languages.join(QLatin1Char('+')));
+        if (!api)
+            return nullptr;
+        std::lock_guard lock(m_poolMutex);
+        m_engines.push_back(std::move(api));
+        return m_engines.back().get();
+    }
+
+    void startReaper() {
+        std::lock_guard lock(m_poolMutex);
+        if (m_reaper.joinable() || m_stopping)
+            return;
+        m_reaper = std::thread([this] { reap(); });
+    }
+
+    void stopReaper() {
+        {
+            std::lock_guard lock(m_poolMutex);
+            m_stopping = true;
+        }
+        m_wake.notify_all();
+        if (m_reaper.joinable())
+            m_reaper.join();
+        m_stopping = false;
+    }
+
+    // Lets all engines but the first go once the pool has been idle for kIdleRelease.
+    void reap() {
+        std::unique_lock lock(m_poolMutex);
+        while (!m_stopping) {
+            if (m_engines.size() <= 1 || m_busy > 0) {
+                m_wake.wait(lock);
+                continue;
+            }
+            const auto due = m_lastUse + kIdleRelease;
+            if (std::chrono::steady_clock::now() < due) {
+                m_wake.wait_until(lock, due);
+                continue;
+            }
+            while (m_engines.size() > 1) {
+                m_engines.back()->End();
+                m_engines.pop_back();
+            }
+            malloc_trim(0); // the models' pages go back to the system, not to the heap
+        }
+    }
+
+    static void collect(tesseract::TessBaseAPI& api, int left, int top, RecognisedPage* page) {
         std::unique_ptr<tesseract::ResultIterator> it(api.GetIterator());
         if (!it)
             return;
@@ -305,6 +429,8 @@ private:
                 block.isText = PTIsTextType(it->BlockType());
                 it->BoundingBox(tesseract::RIL_BLOCK, &block.left, &block.top, &block.right,
                                 &block.bottom);
+                block.left += left;
+                block.right += left;
                 block.top += top;
                 block.bottom += top;
                 page->blocks.append(block);
@@ -318,6 +444,8 @@ private:
                 continue;
             it->BoundingBox(tesseract::RIL_PARA, &paragraph.left, &paragraph.top, &paragraph.right,
                             &paragraph.bottom);
+            paragraph.left += left;
+            paragraph.right += left;
             paragraph.top += top;
             paragraph.bottom += top;
             bool bold, italic, underlined, monospace, serif, smallCaps;
@@ -340,8 +468,14 @@ private:
     }
 
     QString m_folder;
+    std::mutex m_poolMutex; // the pool, its languages and the idle bookkeeping
+    std::condition_variable m_wake;
     std::vector<std::unique_ptr<tesseract::TessBaseAPI>> m_engines;
     QString m_languages;
+    int m_busy = 0;
+    std::chrono::steady_clock::time_point m_lastUse = std::chrono::steady_clock::now();
+    std::thread m_reaper;
+    bool m_stopping = false;
 };
 
 } // namespace

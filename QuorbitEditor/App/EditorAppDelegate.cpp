@@ -1,3 +1,7 @@
+#include "QuorbitEditor/TextRecognition/ImageControllerOCR.h"
+#include "QuorbitEditor/EditorCanvas/ImageController.h"
+#include "QuorbitEditor/EditorCanvas/OCRCommandsProtocol.h"
+#include "Libraries/TextRecognition/OCREngine.h"
 #include "QuorbitEditor/Library/LibraryViewController.h"
 #include "QuorbitEditor/App/EditorAppDelegate.h"
 
@@ -12,6 +16,7 @@
 #include "Common/VistrelCommon/Settings/FeatureSwitchLoader.h"
 #include "Common/VistrelCommon/Settings/VistrelSharedUserDefaults.h"
 #include "Platform/Core/FileSystem.h"
+#include "Platform/Core/DispatchQueue.h"
 #include "Platform/Core/Log.h"
 #include "Platform/Core/Paths.h"
 #include "Platform/Core/TerminationSignal.h"
@@ -350,6 +355,30 @@ bool EditorAppDelegate::launch(const QStringList& arguments) {
         if (m_window && document)
             m_window->editorViewController().imageEditor().applyEffectsToNewDocument(document, effects);
     };
+    // Grab Text and Edit Text of every canvas act in this window.
+    ImageControllerOCR::install(
+        {[window = m_window.get()](const Platform::Alert& alert, std::function<void(int)> done) {
+             window->showAlert(alert, std::move(done));
+         },
+         [window = m_window.get()] { window->dismissAttachedSheet(); }});
+    ImageControllerOCR::setTriggerInAppMessage([this](const QString& trigger) {
+        if (m_documents->services().triggerInAppMessage)
+            m_documents->services().triggerInAppMessage(trigger);
+    });
+    // A preset's Grab Text: once the new document's canvas shows.
+    m_documents->services().grabText = [this](const std::shared_ptr<ImageDocument>& document, bool copy) {
+        const std::weak_ptr<ImageDocument> weak = document;
+        Platform::DispatchQueue::main()->async([this, weak, copy] {
+            const auto shown = weak.lock();
+            const auto& canvas = m_window ? m_window->imageController() : nullptr;
+            if (!shown || !canvas || canvas->document() != shown) {
+                Platform::log("Grab Text of a capture whose document does not show was dropped");
+                return;
+            }
+            if (OCRCommandsProtocol* commands = canvas->ocrCommands())
+                commands->grabTextFromPath(std::nullopt, copy);
+        });
+    };
     m_editorContext = std::make_shared<EditorWindowContext>(*m_window);
     Platform::EditorContext::install(m_editorContext);
     m_fontManager = std::make_unique<VistrelFontManager>(
@@ -671,6 +700,8 @@ void EditorAppDelegate::willTerminate() {
     LibraryViewController::forgetSavedState();
     defaults.setBool(true, kHasLaunchedPreviouslyKey);
     defaults.synchronize();
+    // Recognition stops after the background queue is saved; the engines' memory goes.
+    OCREngine::releaseSDK();
     if (m_helperLauncher) {
         m_helperLauncher->setStartHelperIfNotRunning(false);
         EventTaskManager::sharedEventTaskManager().removeTask(m_helperLauncher.get());

@@ -75,6 +75,8 @@ const QList<EditorMenuItem>& items() {
          "Ctrl+Shift+O"},
         {"Tools", "setToolTypeWithTaggedSender:8", QT_TRANSLATE_NOOP("EditorMenus", "Step"),
          "Ctrl+Shift+N"},
+        {"Tools", nullptr, nullptr, nullptr},
+        {"Tools", "grabText:", QT_TRANSLATE_NOOP("EditorMenus", "Grab Text..."), ""},
         // The current tool theme's file, as the theme chooser's gear also offers it.
         {"Tools", nullptr, nullptr, nullptr},
         {"Tools", "exportTheme:", QT_TRANSLATE_NOOP("EditorMenus", "Export Theme..."), ""},

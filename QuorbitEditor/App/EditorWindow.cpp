@@ -1,3 +1,4 @@
+#include "QuorbitEditor/EditorCanvas/OCRCommandsProtocol.h"
 #include "QuorbitEditor/App/EditorWindow.h"
 
 #include "QuorbitEditor/Import/GoogleImportBrowserManager.h"
@@ -840,6 +841,28 @@ void EditorWindow::buildRouter() {
                                      {}};
                              return enabledIf(imageController()->validateUserInterfaceItem(action));
                          }});
+    // Grab Text and Edit Text, while a canvas with recognition commands shows.
+    m_router.addHandler(
+        {QStringLiteral("canvas controller text recognition"),
+         [this](const QString& action) {
+             return imageController() &&
+                    (action == QLatin1String("grabText:") || action == QLatin1String("editText:"));
+         },
+         [this](const QString& action) {
+             OCRCommandsProtocol* commands = imageController()->ocrCommands();
+             if (!commands)
+                 return;
+             if (action == QLatin1String("grabText:") && commands->canGrabText())
+                 commands->grabText();
+             else if (action == QLatin1String("editText:") && commands->canEditText())
+                 commands->editText();
+         },
+         [this](const QString& action) {
+             // A canvas without the commands (no recognition installed) keeps them disabled.
+             const OCRCommandsProtocol* commands = imageController()->ocrCommands();
+             return enabledIf(commands && (action == QLatin1String("grabText:") ? commands->canGrabText()
+                                                                                 : commands->canEditText()));
+         }});
     m_router.addHandler(
         {QStringLiteral("tool controller"),
          [this](const QString& action) {

@@ -1,5 +1,7 @@
 #include "QuorbitEditor/Controls/ProgressWindow.h"
 
+#include <QCoreApplication>
+
 #include "Libraries/KorvaneKit/KRKThemeManager.h"
 #include "Platform/Core/Clock.h"
 #include "Platform/Core/DispatchQueue.h"
@@ -77,6 +79,11 @@ void ProgressWindow::applyTheme() {
 }
 
 ProgressWindow::~ProgressWindow() {
+    // While the application ends, the last reference may go with a still-queued update that
+    // Qt destroys under its posted-event lock: posting a deletion then would wait on that
+    // lock for ever. The ending application takes the window with it.
+    if (QCoreApplication::closingDown())
+        return;
     // The cancel action may drop the last reference from inside the window's own signal.
     if (m_window)
         m_window->deleteLater();

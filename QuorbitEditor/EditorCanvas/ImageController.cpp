@@ -1,5 +1,7 @@
 #include "QuorbitEditor/EditorCanvas/ImageController.h"
 
+#include "QuorbitEditor/EditorCanvas/OCRCommandsProtocol.h"
+
 #include "Platform/Desktop/Pasteboard.h"
 
 #include "Common/VistrelCommon/Foundation/VistrelHelpers.h"
@@ -111,6 +113,25 @@ ImageController::create(CanvasViewProtocol* view, std::shared_ptr<EffectsControl
 ImageController::ToolControllerMaker
 ImageController::setToolControllerMaker(ToolControllerMaker maker) {
     return std::exchange(toolControllerMaker(), std::move(maker));
+}
+
+namespace {
+
+ImageController::OCRCommandsMaker& ocrCommandsMaker() {
+    static ImageController::OCRCommandsMaker maker;
+    return maker;
+}
+
+} // namespace
+
+ImageController::OCRCommandsMaker ImageController::setOCRCommandsMaker(OCRCommandsMaker maker) {
+    return std::exchange(ocrCommandsMaker(), std::move(maker));
+}
+
+OCRCommandsProtocol* ImageController::ocrCommands() {
+    if (!m_ocrCommands && ocrCommandsMaker())
+        m_ocrCommands = ocrCommandsMaker()(*this);
+    return m_ocrCommands.get();
 }
 
 ImageController::~ImageController() = default;

@@ -23,6 +23,7 @@
 class CanvasViewProtocol;
 class EffectsControllerProtocol;
 class ImageDocument;
+class OCRCommandsProtocol;
 class SelectionNotifyingArrayController;
 class ShapeGraphic;
 class ToolControllerProtocol;
@@ -74,6 +75,11 @@ public:
     using ToolControllerMaker =
         std::function<std::shared_ptr<ToolControllerProtocol>(ImageController&)>;
     static ToolControllerMaker setToolControllerMaker(ToolControllerMaker maker);
+    // The text-recognition commands, made on first use by the installed maker; null when
+    // the program installed none. Returns the maker it replaced.
+    using OCRCommandsMaker = std::function<std::shared_ptr<OCRCommandsProtocol>(ImageController&)>;
+    static OCRCommandsMaker setOCRCommandsMaker(OCRCommandsMaker maker);
+    OCRCommandsProtocol* ocrCommands();
     EffectsControllerProtocol* effectsController() const { return m_effects.get(); }
     SelectionNotifyingArrayController& graphicsArrayController() { return *m_graphics; }
     Platform::ArrayController& flatGraphicsArrayController() { return *m_flatGraphics; }
@@ -360,6 +366,7 @@ private:
     CanvasViewProtocol* m_view = nullptr;
     std::shared_ptr<EffectsControllerProtocol> m_effects;
     std::shared_ptr<ToolControllerProtocol> m_toolController;
+    std::shared_ptr<OCRCommandsProtocol> m_ocrCommands;
     std::shared_ptr<SelectionNotifyingArrayController> m_graphics;
     std::shared_ptr<Platform::ArrayController> m_flatGraphics;
     QList<Platform::ObjectRef> m_selections;

@@ -38,7 +38,6 @@ public:
     }
     HRESULT recognise(const QImage& image, const RecognitionSettings& settings,
                       const ProgressCallback& progress, RecognisedPage* page, QString* error) override {
-        (void)image;
         if (m_script->running.fetch_add(1) > 0)
             m_script->overlapped = true;
         QThread::msleep(2);
@@ -46,6 +45,7 @@ public:
             std::lock_guard lock(m_script->mutex);
             ++m_script->recognitions;
             m_script->languagesSeen = settings.languages;
+            m_script->lastImageSize = image.size();
         }
         HRESULT result = m_script->recogniseResult;
         for (const auto& [percentage, stage] : m_script->progress) {
@@ -54,6 +54,9 @@ public:
                 break;
             }
         }
+        if (SUCCEEDED(result) && m_script->blocksAsPieces && settings.onLeadingPieces)
+            for (const RecognisedBlock& block : m_script->page.blocks)
+                settings.onLeadingPieces(RecognisedPage{{block}});
         if (SUCCEEDED(result))
             *page = m_script->page;
         else

@@ -4,6 +4,7 @@
 
 #include <QMap>
 #include <QPair>
+#include <QSize>
 #include <QString>
 #include <QVector>
 
@@ -28,6 +29,8 @@ struct FakeOcrScript {
     OcrKit::HRESULT recogniseResult = OcrKit::S_OK;
     QStringList missingLanguages; // names such as "German"
     QVector<Fault> faults;
+    // Hands each block over on its own as it would a piece read, before the page is done.
+    bool blocksAsPieces = false;
 
     // What happened.
     std::mutex mutex;
@@ -36,6 +39,7 @@ struct FakeOcrScript {
     int stops = 0;
     int recognitions = 0;
     QStringList languagesSeen;
+    QSize lastImageSize;
     std::atomic<int> running{0};
     std::atomic<bool> overlapped{false};
 

@@ -10,8 +10,14 @@
 #include <QFile>
 #include <QFontDatabase>
 #include <QPainter>
+#include <QRegularExpression>
+
+#include <atomic>
+#include <mutex>
 
 #include <gtest/gtest.h>
+
+using Platform::AttributedString;
 
 namespace {
 
@@ -182,4 +188,95 @@ TEST(TesseractRecognitionTest, ATallImageReadInBandsKeepsEveryLineAtItsPlace) {
         EXPECT_GE(region.pixelBounds().bottom(), baselines[i]);
         EXPECT_LT(region.pixelBounds().height(), 45);
     }
+}
+
+namespace {
+
+const char* const kPageWords[] = {"capture", "window", "region", "scrolling", "annotation", "callout",
+                                  "arrow",   "shape",  "library", "search",   "editor",     "preset",
+                                  "export",  "image",  "Fenster", "Bereich",  "texte",      "2019"};
+
+// A page of lines of words in a fixed order, in two columns when asked; the words as drawn,
+// in reading order.
+QImage renderWordPage(int width, int height, bool twoColumns, QStringList* words) {
+    QImage page(width, height, QImage::Format_RGB32);
+    page.fill(Qt::white);
+    QPainter painter(&page);
+    QFont font = fixtureFont();
+    font.setPixelSize(16);
+    painter.setFont(font);
+    painter.setPen(Qt::black);
+    const QFontMetrics metrics(font);
+    const int columnWidth = twoColumns ? (width - 100) / 2 : width - 40;
+    unsigned next = 7;
+    for (int column = 0; column < (twoColumns ? 2 : 1); ++column) {
+        const int left = 20 + column * (columnWidth + 60);
+        for (int y = 20 + metrics.ascent(); y < height - 20; y += metrics.lineSpacing() + 4) {
+            QStringList line;
+            for (;;) {
+                next = next * 1103515245u + 12345u;
+                const QString word = QString::fromUtf8(kPageWords[(next >> 8) % std::size(kPageWords)]);
+                if (metrics.horizontalAdvance((line + QStringList{word}).join(QLatin1Char(' '))) > columnWidth)
+                    break;
+                line.append(word);
+            }
+            painter.drawText(left, y, line.join(QLatin1Char(' ')));
+            *words += line;
+        }
+    }
+    return page;
+}
+
+QStringList wordsOf(const QString& text) {
+    return text.split(QRegularExpression(QStringLiteral("[\\s\\x{2028}]+")), Qt::SkipEmptyParts);
+}
+
+// Keeps the partial texts; cancels once the first arrived, when asked to.
+class PartialListener final : public OCRProgressProtocol {
+public:
+    void progressReport(int) override {}
+    bool shouldCancelRecognition() const override { return cancelAfterFirst && arrived > 0; }
+    void add(const QString& part) {
+        std::lock_guard lock(mutex);
+        partials.append(part);
+        ++arrived;
+    }
+    QStringList partials;
+    std::atomic<int> arrived{0};
+    bool cancelAfterFirst = false;
+    std::mutex mutex;
+};
+
+} // namespace
+
+TEST(TesseractRecognitionTest, APageReadInPiecesGivesItsWordsInColumnOrderAndPartialsJoinToTheWhole) {
+    QStringList drawn;
+    const QImage page = renderWordPage(1100, 700, true, &drawn);
+    auto listener = std::make_shared<PartialListener>();
+    const auto text = OCREngine::processImageProgressively(page, listener, [&](const AttributedString& part) { listener->add(part.string()); });
+    ASSERT_TRUE(text);
+    EXPECT_GE(listener->partials.size(), 2);
+    EXPECT_EQ(listener->partials.join(QString()), text->string());
+    // Word by word in reading order: at most 1 % read differently.
+    const QStringList read = wordsOf(text->string());
+    ASSERT_GT(drawn.size(), 300);
+    int differ = std::abs(static_cast<int>(read.size() - drawn.size()));
+    for (qsizetype i = 0; i < std::min(read.size(), drawn.size()); ++i)
+        differ += read[i] == drawn[i] ? 0 : 1;
+    EXPECT_LE(differ, drawn.size() / 100) << qPrintable(text->string().left(400));
+    // The plain reading answers the same text.
+    const auto plain = OCREngine::processImage(page);
+    ASSERT_TRUE(plain);
+    EXPECT_EQ(wordsOf(plain->string()), read);
+}
+
+TEST(TesseractRecognitionTest, CancellingAfterTheFirstPartialStopsThePiecesAndAnswersNothing) {
+    QStringList drawn;
+    const QImage page = renderWordPage(900, 1600, false, &drawn);
+    auto listener = std::make_shared<PartialListener>();
+    listener->cancelAfterFirst = true;
+    const auto text = OCREngine::processImageProgressively(page, listener, [&](const AttributedString& part) { listener->add(part.string()); });
+    EXPECT_FALSE(text);
+    // The pieces not started when the cancel came are never read.
+    EXPECT_LT(wordsOf(listener->partials.join(QString())).size(), drawn.size() / 2);
 }

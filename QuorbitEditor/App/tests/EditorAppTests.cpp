@@ -243,6 +243,9 @@ TEST(EditorWindowDocuments, CommandsAreValidatedByTheHandlerThatTakesThem) {
         {"moveGraphicUp:", "canvas controller", false}, // one object: no z-order
         {"moveGraphicToBottom:", "canvas controller", false},
         {"paste:", "canvas controller", false},
+        // No recognition installed in this window: answered, and disabled.
+        {"grabText:", "canvas controller text recognition", false},
+        {"editText:", "canvas controller text recognition", false},
         {"revertDocumentToSaved:", "window", true},
         {"nextDocument:", "window", false}, // one document
         {"undo:", "window", true},
@@ -261,7 +264,7 @@ TEST(EditorWindowDocuments, CommandsAreValidatedByTheHandlerThatTakesThem) {
     }
     EXPECT_EQ(router.handlerNames(),
               QStringList({"canvas view", "canvas area", "window", "window controller",
-                           "canvas controller", "tool controller", "tool controller text commands",
+                           "canvas controller", "canvas controller text recognition", "tool controller", "tool controller text commands",
                            "shown document", "document controller", "google drive import"}));
     EXPECT_EQ(router.target("saveDocumentAs:"), QStringLiteral("shown document"));
     EXPECT_EQ(router.target("importFromGoogleDrive:"), QStringLiteral("google drive import"));

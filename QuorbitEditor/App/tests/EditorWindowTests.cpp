@@ -535,7 +535,7 @@ TEST(EditorWindowValidation, ZOrderIsOffWithOneObjectAndTheChainKeepsItsOrder) {
     EXPECT_FALSE(router.validate("moveGraphicToTop:").enabled);
     EXPECT_EQ(router.handlerNames(),
               QStringList({"canvas view", "canvas area", "window", "window controller",
-                           "canvas controller", "tool controller", "tool controller text commands",
+                           "canvas controller", "canvas controller text recognition", "tool controller", "tool controller text commands",
                            "shown document", "document controller", "google drive import"}));
 }
 
