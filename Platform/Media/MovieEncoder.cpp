@@ -357,10 +357,23 @@ bool MovieEncoder::finish(Error* error) {
     if (ok && (result = avio_closep(&s.format->pb)) < 0)
         ok = ffFail(error, result, QStringLiteral("The movie could not be closed"));
     const QString path = s.path;
+    const QString writingPath = s.writingPath;
     const bool fragmented = s.settings.fragmented;
     m_state.reset();
-    if (!ok || !fragmented)
-        return ok;
+    if (!ok) {
+        if (!fragmented)
+            QFile::remove(writingPath);
+        return false;
+    }
+    if (!fragmented) {
+        // The whole movie, index first, is in place only once it is complete.
+        if (::rename(QFile::encodeName(writingPath).constData(), QFile::encodeName(path).constData()) != 0) {
+            const int code = errno;
+            QFile::remove(writingPath);
+            return fail(error, posixError(code, QStringLiteral("rename ") + writingPath));
+        }
+        return true;
+    }
     // The fragmented file stays where it is until the rewrite is whole.
     const QString rewritten = path + QStringLiteral(".faststart.mp4");
     if (!remuxWithIndexFirst(path, rewritten, error)) {
