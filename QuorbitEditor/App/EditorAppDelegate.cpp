@@ -1,5 +1,6 @@
 #include "QuorbitEditor/Library/LibraryViewController.h"
 #include "QuorbitEditor/App/EditorAppDelegate.h"
+#include "QuorbitEditor/Video/VideoRegistration.h"
 
 #include "Common/Sharing/OutputManager.h"
 #include "Common/VistrelCommon/Diagnostics/DataCollector.h"
@@ -317,6 +318,7 @@ bool EditorAppDelegate::launch(const QStringList& arguments) {
     m_documents = std::make_unique<EditorDocumentController>();
     EditorDocumentController::install(m_documents.get());
     m_documents->setUp();
+    QuorbitVideo::registerAll(*m_documents);
     // A capture file handed over (by the helper or a start with it) converts every pending
     // capture, oldest first.
     m_documents->services().applicationOpenFile = [this](const QString& path) {

@@ -114,6 +114,8 @@ bool VideoDocument::loadMovie(const QString& path, Platform::Error* error) {
         if (end.isNumeric())
             composition->removeTimeRange(MediaTimeRange::fromStartEnd(end, composition->duration()));
         m_composition = std::make_shared<Composition>(std::move(*composition));
+        // What the player stores once the movie is ready: its length.
+        m_trayBadgeString = AssetAdditions::durationAsString(*m_composition);
     } else {
         m_composition.reset();
     }
@@ -306,8 +308,10 @@ QString VideoDocument::videoTrayBadgeString() {
 
 QString VideoDocument::trayBadgeStringForFileURL(const QString& path) const {
     QString badge = m_trayBadgeString;
-    const QString extension = QFileInfo(path).suffix();
-    if (!AutoSaveDirectoryHelper::isAutosavedVistProj(fileURL()) && !path.isEmpty() && !badge.contains(extension))
+    // The tray asks without a file: the document's own.
+    const QString file = path.isEmpty() ? fileURL() : path;
+    const QString extension = QFileInfo(file).suffix();
+    if (!AutoSaveDirectoryHelper::isAutosavedVistProj(fileURL()) && !file.isEmpty() && !badge.contains(extension))
         badge += QStringLiteral(" %1").arg(extension);
     return badge;
 }
