@@ -1,5 +1,6 @@
 #include "QuorbitEditor/Library/LibraryViewController.h"
 #include "QuorbitEditor/App/EditorAppDelegate.h"
+#include "QuorbitEditor/Video/VideoConverter.h"
 #include "QuorbitEditor/Video/VideoRegistration.h"
 
 #include "Common/Sharing/OutputManager.h"
@@ -526,6 +527,10 @@ void EditorAppDelegate::openFiles(const QStringList& paths) {
 
 void EditorAppDelegate::setUpLibraryServices() {
     PendingCapturesConverter::Services converter;
+    converter.prepareMovie = &VideoConverter::prepareRecording;
+    converter.openDocForVideoCapture = [this](const QString& path, bool show) {
+        m_documents->openDocForVideoCaptureWithURL(path, show);
+    };
     converter.openDocForImageCapture = [this](const VistrelImageCapture& capture, bool show) {
         return m_documents->openDocForImageCapture(capture, show);
     };
