@@ -195,7 +195,10 @@ void VideoDocument::writeToURL(const QString& path, WriteDone done) {
     DataCollector::sharedDataCollector().incrementKey(QStringLiteral("Video Edit Used"),
                                                       QStringLiteral("Engagement Metric"), cuts > 0 ? 1.0 : 0.0);
     m_isSaving = true;
-    m_progressWindow = ProgressWindow::showDeterminateWindowWithMessage(m_operationString, true);
+    // Shown only when the write takes more than a second: a quick copy flashes no sheet.
+    m_progressWindow = ProgressWindow::progressWindowWithMessage(m_operationString, true);
+    if (m_progressWindow)
+        m_progressWindow->afterDelayOfShowProgressIfValueLessThan(1, 100.0);
     std::weak_ptr<bool> alive = m_alive;
     if (m_progressWindow)
         m_progressWindow->setOnCancelAction([this, alive] {

@@ -1,6 +1,10 @@
 // A movie as a person meets it in the built editor: opened from the command line, shown,
 // copied to the clipboard, duplicated and saved as a copy.
+#include "Common/CaptureInfo/CaptureArchive.h"
+#include "Common/CaptureInfo/VistrelVideoCapture.h"
+#include "Common/VistrelCommon/Files/SharedFolders.h"
 #include "Platform/Core/ExtendedAttributes.h"
+#include "QuorbitEditor/Document/AutoSaveDirectoryHelper.h"
 #include "QuorbitEditor/App/tests/EditorTestSupport.h"
 #include "QuorbitEditor/Video/tests/VideoTestSupport.h"
 
@@ -119,13 +123,16 @@ TEST(VideoInTheEditor, AMovieOpensShowsItsFrameAndCopiesDuplicatesAndSavesAsACop
     // File ▸ Save As...: a copy under a new name, with the original's capture metadata.
     const QString saved = folder.filePath("Saved Movie.mp4");
     window = windowTitled(editor.pid(), QStringLiteral("clip copy"));
-    xdotool({"windowactivate", "--sync", QString::number(window)});
-    xdotool({"key", "--clearmodifiers", "ctrl+shift+s"});
     quint32 dialog = 0;
+    // The keys again while the window, just retitled, may not have had them.
     ASSERT_TRUE(waitUntil([&] {
-        dialog = windowTitled(editor.pid(), QStringLiteral("^Save As$"));
-        return dialog != 0;
-    }));
+        xdotool({"windowactivate", "--sync", QString::number(window)});
+        xdotool({"key", "--clearmodifiers", "ctrl+shift+s"});
+        return TestSupport::waitUntil([&] {
+            dialog = windowTitled(editor.pid(), QStringLiteral("^Save As$"));
+            return dialog != 0;
+        }, std::chrono::seconds(5));
+    }, 60)) << "no Save As dialog";
     ASSERT_TRUE(waitUntil([&] {
         if (windowTitled(editor.pid(), QStringLiteral("^Save As$")) != 0) {
             xdotool({"windowactivate", "--sync", QString::number(dialog)});
@@ -141,6 +148,41 @@ TEST(VideoInTheEditor, AMovieOpensShowsItsFrameAndCopiesDuplicatesAndSavesAsACop
     EXPECT_EQ(Platform::ExtendedAttributes::string(saved, "com.Vistrel.metaData.applicationName"), "Recorder");
 
     window = windowTitled(editor.pid(), QStringLiteral("."));
+    EXPECT_TRUE(editor.quit(window));
+}
+
+TEST(VideoInTheEditor, AQuickTimeRecordingWaitingInThePendingCapturesOpensConvertedWithItsSoundMixed) {
+    const QString pending = URLVistrelDirectories::vistrelPendingCapturesURL();
+    ASSERT_TRUE(QDir().mkpath(pending));
+    QTemporaryDir scratch;
+    const QString coded = scratch.filePath("coded.mp4");
+    ASSERT_TRUE(MovieFixtures::writeCodedMovie(coded, 90, 30, true));
+    const QString mov = QDir(pending).filePath("Recording 1.mov");
+    ASSERT_TRUE(MovieFixtures::ffmpeg({"-i", coded, "-f", "lavfi", "-i", "sine=frequency=1000:duration=3", "-map",
+                                       "0:v", "-map", "0:a", "-map", "1:a", "-c:v", "copy", "-c:a", "aac",
+                                       "-metadata:s:v:0", "rotate=90", mov}));
+    Platform::Error error;
+    ASSERT_TRUE(CaptureArchive::writePendingCapture(*VistrelVideoCapture::create(mov), &error))
+        << error.message.toStdString();
+
+    EditorProcess editor({});
+    quint32 window = 0;
+    ASSERT_TRUE(waitUntil([&] {
+        window = windowTitled(editor.pid(), QStringLiteral("Recording 1"));
+        return window != 0;
+    }, 60)) << "the recording did not open";
+    const QString library = AutoSaveDirectoryHelper::defaultAutoSaveDirectory();
+    QString converted;
+    ASSERT_TRUE(waitUntil([&] {
+        const QStringList found = QDir(library).entryList({"Recording 1*.mp4"}, QDir::Files);
+        converted = found.isEmpty() ? QString() : QDir(library).filePath(found.first());
+        return !converted.isEmpty();
+    }));
+    EXPECT_FALSE(QFile::exists(mov)) << "the QuickTime movie stayed";
+    // One sound track, the two mixed; every picture there.
+    EXPECT_EQ(MovieFixtures::probe(converted, "stream=codec_name", "a"), "aac");
+    EXPECT_EQ(frameCodesOfFile(converted).size(), 90u);
+    EXPECT_TRUE(QDir(pending).entryList({"*.vistrelvideocapture"}, QDir::Files).isEmpty());
     EXPECT_TRUE(editor.quit(window));
 }
 
