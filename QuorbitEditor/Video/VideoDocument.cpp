@@ -16,6 +16,10 @@
 #include "QuorbitEditor/Document/URLTagging.h"
 #include "QuorbitEditor/Video/AssetAdditions.h"
 #include "QuorbitEditor/Video/MP4Writer.h"
+#include "QuorbitEditor/Video/VideoConverter.h"
+#include "Common/VistrelCommon/Settings/VistrelSharedUserDefaults.h"
+#include "QuorbitEditor/Document/EditorDocumentController.h"
+#include "QuorbitEditor/Document/TrayManagerProtocol.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -331,4 +335,120 @@ QString VideoDocument::canvasSizeAsString() const {
 bool VideoDocument::validatesUserInterfaceItem(const QString& action) {
     return action != QLatin1String("printDocument:") && action != QLatin1String("revertDocumentToSaved:") &&
            action != QLatin1String("runPageLayout:");
+}
+
+// Conversion of a QuickTime movie.
+
+namespace {
+
+// Hands a converter's reports to the document while it lives.
+class DocumentConversion : public ConverterProgressDelegateProtocol {
+public:
+    DocumentConversion(VideoDocument* document, std::weak_ptr<bool> alive, std::weak_ptr<ProgressWindow> progress,
+                       bool deleteSource)
+        : m_document(document), m_alive(std::move(alive)), m_progress(std::move(progress)),
+          m_deleteSource(deleteSource) {}
+    void percentageCompleted(float fraction) override {
+        if (const auto progress = m_progress.lock())
+            progress->percentageCompleted(fraction * 100);
+    }
+    void convertedMP4FilePath(const QString& path, bool success, const Platform::Error& error) override {
+        if (!m_alive.expired())
+            m_document->convertedMP4FilePath(path, success, error);
+    }
+    bool shouldDeleteSourceOnCompletion() override { return m_deleteSource; }
+
+private:
+    VideoDocument* m_document;
+    std::weak_ptr<bool> m_alive;
+    std::weak_ptr<ProgressWindow> m_progress;
+    bool m_deleteSource;
+};
+
+void closeTrayItemFor(const VideoDocument* document) {
+    EditorDocumentController* controller = EditorDocumentController::shared();
+    if (!controller)
+        return;
+    for (const auto& open : controller->documents())
+        if (open.get() == document) {
+            if (TrayManagerProtocol* tray = controller->trayManager())
+                tray->removeTrayItemForDocument(open);
+            controller->closeDocument(open);
+            return;
+        }
+}
+
+} // namespace
+
+bool VideoDocument::isSystemRecording() const {
+    return Platform::ExtendedAttributes::string(fileURL(), QString::fromLatin1(kSystemRecordingAttribute)).value_or(QString()) ==
+           QLatin1String("1");
+}
+
+void VideoDocument::convertVideoIfNeeded(const QString& path) {
+    const QString type = Platform::TypeIdentifiers::typeForExtension(QFileInfo(path).suffix());
+    if (Platform::TypeIdentifiers::conformsTo(type, QString::fromLatin1(DocumentFileTypes::kQuickTimeType)))
+        convertVideo(path);
+}
+
+void VideoDocument::convertVideo(const QString& path) {
+    std::weak_ptr<bool> alive = m_alive;
+    Platform::after(std::chrono::milliseconds(500), Platform::DispatchQueue::main(), [this, alive, path] {
+        if (alive.expired() || m_converter)
+            return;
+        if (!isSystemRecording()) {
+            Platform::Alert alert;
+            alert.messageText = tr("Do you want to convert the video to .mp4?");
+            alert.informativeText =
+                tr("Vistrel only supports .mp4 video file format. This creates a .mp4 copy of the original video.");
+            alert.buttons = {tr("Convert"), tr("Cancel")};
+            if (alert.runModal() != Platform::Alert::kFirstButtonReturn) {
+                closeTrayItemFor(this);
+                return;
+            }
+        }
+        m_converter = VideoConverter::converterForVideo(path);
+        m_progressWindow = ProgressWindow::showDeterminateWindowWithMessage(tr("Converting Movie..."), true);
+        if (m_progressWindow)
+            m_progressWindow->setOnCancelAction([this, alive] {
+                if (alive.expired() || !m_converter)
+                    return;
+                m_converter->cancelConversion();
+            });
+        // A system recording's original goes only when the shared preference does not keep it.
+        const bool deleteSource =
+            isSystemRecording() &&
+            VistrelSharedUserDefaults::standardUserDefaults().integerForKey(QStringLiteral("keySharedPref_KeepOriginalSystemCapture")) == 0;
+        m_conversionDelegate = std::make_shared<DocumentConversion>(this, alive, m_progressWindow, deleteSource);
+        m_converter->convertAsynchronouslyToMPEG4WithFileURL(path, m_conversionDelegate);
+    });
+}
+
+void VideoDocument::convertedMP4FilePath(const QString& path, bool success, const Platform::Error& error) {
+    const bool cancelled = m_progressWindow && m_progressWindow->wasCancelled();
+    if (m_progressWindow) {
+        m_progressWindow->closeWindow();
+        m_progressWindow.reset();
+    }
+    m_converter.reset();
+    m_conversionDelegate.reset();
+    if (!success) {
+        if (cancelled) {
+            closeTrayItemFor(this);
+            return;
+        }
+        Platform::Alert alert;
+        alert.messageText = tr("The video could not be converted to .mp4.");
+        alert.informativeText = error.recoverySuggestion.isEmpty() ? error.message : error.recoverySuggestion;
+        alert.style = Platform::Alert::Style::Critical;
+        alert.runModal();
+        return;
+    }
+    setFileType(QString::fromLatin1(DocumentFileTypes::kMPEG4Type));
+    setFileURL(path);
+    if (EditorDocumentController* controller = EditorDocumentController::shared())
+        if (TrayManagerProtocol* tray = controller->trayManager())
+            for (const auto& open : controller->documents())
+                if (open.get() == this)
+                    tray->updateURLOfTrayItemDocument(open, path);
 }

@@ -41,6 +41,17 @@ public:
     // scale; "Vistrel could not open the movie." when the file gives no picture or no tracks.
     bool loadMovie(const QString& path, Platform::Error* error);
     void reloadVideo();
+    // A QuickTime movie (by the extension's type) is converted, after the question unless it
+    // is a system recording: "Converting Movie..." with Cancel, then the document moves to
+    // the MPEG-4 file. A failed conversion alerts with its reason and keeps the source.
+    void convertVideoIfNeeded(const QString& path);
+    void convertVideo(const QString& path);
+    // Marked explicitly when the system's own recording is imported, never guessed by path.
+    bool isSystemRecording() const;
+    static constexpr const char* kSystemRecordingAttribute = "com.Vistrel.metaData.systemRecording";
+    // The conversion's end, on the main thread.
+    void convertedMP4FilePath(const QString& path, bool success, const Platform::Error& error);
+    bool isConverting() const { return bool(m_converter); }
 
     // Editing. A cut is refused (false, nothing changed) when its times are not numbers,
     // its start is not before its end, it reaches outside the timeline or takes all of it.
@@ -144,5 +155,7 @@ private:
     std::shared_ptr<MP4Writer> m_writer;
     std::shared_ptr<ProgressWindow> m_progressWindow;
     std::function<void(bool written)> m_afterWrite; // a close waiting for a copy's write
+    std::shared_ptr<class VideoConverter> m_converter;
+    std::shared_ptr<class ConverterProgressDelegateProtocol> m_conversionDelegate;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };

@@ -11,7 +11,10 @@ namespace {
 // A document only for a movie that loaded: an unreadable file gets none.
 std::shared_ptr<VideoDocument> openedDocument(const QString& path) {
     auto document = VideoDocument::newDocumentWithURL(path);
-    return document->composition() && !document->thumbnail().isNull() ? document : nullptr;
+    if (!document->composition() || document->thumbnail().isNull())
+        return nullptr;
+    document->convertVideoIfNeeded(path);
+    return document;
 }
 
 } // namespace

@@ -277,4 +277,31 @@ TEST_F(VideoDocumentTest, ClosingAnEditedVideoAsksFourWays) {
     EXPECT_FALSE(clean->canCloseDocumentInteractively([](bool) {}));
 }
 
+TEST_F(VideoDocumentTest, AQuickTimeMovieIsConvertedOnlyWhenTheUserSaysSoWithItsSoundMixed) {
+    const QString mov = folder->filePath("turned.mov");
+    ASSERT_TRUE(MovieFixtures::ffmpeg({"-i", folder->filePath("clip.mp4"), "-f", "lavfi", "-i",
+                                       "sine=frequency=1000:duration=3", "-map", "0:v", "-map", "0:a", "-map", "1:a",
+                                       "-c:v", "copy", "-c:a", "aac", "-metadata:s:v:0", "rotate=90", mov}));
+    for (const int answer : {Platform::Alert::kSecondButtonReturn, Platform::Alert::kFirstButtonReturn}) {
+        Platform::Alert::clearRecordedAlerts();
+        Platform::Alert::setTestScript([&](const Platform::Alert&) { return Platform::Alert::Answer{answer, false}; });
+        const auto document = VideoDocument::newDocumentWithURL(mov);
+        ASSERT_TRUE(document->hasMultipleAudioTracks());
+        document->convertVideoIfNeeded(mov);
+        ASSERT_TRUE(waitFor([&] { return !Platform::Alert::recordedAlerts().isEmpty(); }));
+        EXPECT_EQ(Platform::Alert::recordedAlerts()[0].messageText, "Do you want to convert the video to .mp4?");
+        EXPECT_EQ(Platform::Alert::recordedAlerts()[0].buttons, QStringList({"Convert", "Cancel"}));
+        if (answer == Platform::Alert::kSecondButtonReturn) {
+            EXPECT_FALSE(document->isConverting());
+            EXPECT_EQ(document->fileURL(), mov);
+            continue;
+        }
+        ASSERT_TRUE(waitFor([&] { return document->fileURL().endsWith(".mp4"); }));
+        EXPECT_EQ(document->fileURL(), folder->filePath("turned.mp4"));
+        EXPECT_FALSE(document->hasMultipleAudioTracks()); // both mixed into one
+        EXPECT_EQ(timelineCodes(*document->composition()).size(), 90u);
+        EXPECT_TRUE(QFile::exists(mov)); // a movie the user opened stays
+    }
+}
+
 } // namespace
