@@ -21,6 +21,7 @@ namespace {
 
 // Packets read in search of one frame before the file is taken as damaged.
 constexpr int kMaxPacketsPerFrame = 4096;
+constexpr int kDecoderThreads = 4;
 
 MediaTime streamTime(std::int64_t value, AVRational base) {
     return MediaTime::make(value * base.num, base.den);
@@ -53,7 +54,9 @@ public:
         if (!m_codec || avcodec_parameters_to_context(m_codec, stream->codecpar) < 0)
             return fail(error, Asset::kErrorDomain, 6, QStringLiteral("The movie's track has no decoder"));
         m_codec->pkt_timebase = stream->time_base;
-        m_codec->thread_count = 0;
+        // A few threads: FFmpeg's own choice (one per core) keeps frames in flight per thread,
+        // which costs hundreds of megabytes at 1080p for little speed beside the encoder.
+        m_codec->thread_count = kDecoderThreads;
         if (const int result = avcodec_open2(m_codec, decoder, nullptr); result < 0)
             return fail(error, Asset::kErrorDomain, 6,
                         QStringLiteral("The movie's decoder did not open: %1").arg(Internal::ffmpegText(result)));

@@ -20,6 +20,7 @@ namespace {
 QString tr(const char* text) { return QCoreApplication::translate("MP4Writer", text); }
 
 constexpr int kAudioChunkFrames = 4096;
+constexpr int kEncoderThreads = 6;
 
 } // namespace
 
@@ -136,6 +137,9 @@ bool MP4Writer::write(const Composition& composition, const QString& temporary, 
     settings.sourceSize = source->naturalSize;
     settings.frameRate = source->nominalFrameRate > 0 ? std::clamp(int(std::lround(source->nominalFrameRate)), 1, 240) : 30;
     settings.fragmented = false;
+    // libx264's own choice at 1080p (one and a half frame threads per core, each with its
+    // frames) took 900 MB on 15 cores; a save does not need the last few per cent of speed.
+    settings.encoderThreads = kEncoderThreads;
     std::vector<const CompositionTrack*> sound;
     if (!audioTracks.empty()) {
         if (m_mixAudioTracks)

@@ -11,21 +11,24 @@
 #include <QString>
 #include <QStringList>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
 namespace MovieFixtures {
 
-constexpr int kCells = 10;
+constexpr int kCells = 10; // at the small size; wider pictures code up to 16 bits
 constexpr int kCellSide = 16;
 constexpr int kWidth = kCells * kCellSide; // 160
 constexpr int kHeight = 96;
+
+inline int cellsFor(int width) { return std::min(16, width / kCellSide); }
 
 inline QImage codedFrame(int index, QSize size = {kWidth, kHeight}) {
     QImage image(size, QImage::Format_ARGB32_Premultiplied);
     image.fill(QColor(90, 90, 90));
     QPainter painter(&image);
-    for (int bit = 0; bit < kCells; ++bit)
+    for (int bit = 0; bit < cellsFor(size.width()); ++bit)
         painter.fillRect(bit * kCellSide, 0, kCellSide, kCellSide, (index >> bit) & 1 ? Qt::white : Qt::black);
     return image;
 }
@@ -35,7 +38,7 @@ inline int decodeFrame(const QImage& image) {
     if (image.width() < kWidth || image.height() < kCellSide)
         return -1;
     int index = 0;
-    for (int bit = 0; bit < kCells; ++bit) {
+    for (int bit = 0; bit < cellsFor(image.width()); ++bit) {
         const int grey = qGray(image.pixel(bit * kCellSide + kCellSide / 2, kCellSide / 2));
         if (grey > 160)
             index |= 1 << bit;
