@@ -98,9 +98,17 @@ EditorWindow::EditorWindow(EditorDocumentController& documents, Platform::Clock&
         setWindowTitle(titleForDocument(&document));
     };
     ImageDocument::setEditorHooks(hooks);
+    VideoDocument::setTitleUpdater([this, alive = std::weak_ptr<bool>(m_alive)](MediaDocument& document) {
+        const auto current = m_current.lock();
+        if (alive.expired() || current.get() != &document || isLibraryShowing())
+            return;
+        setWindowFilePath(document.fileURL());
+        setWindowTitle(titleForDocument(&document));
+    });
 }
 
 EditorWindow::~EditorWindow() {
+    VideoDocument::setTitleUpdater({});
     // The Share menu goes with the window; the tray must not reach it afterwards.
     ShareMenuProvider::setShared(nullptr);
     ImageDocument::EditorHooks hooks = ImageDocument::editorHooks();

@@ -55,6 +55,15 @@ Platform::Error cutError(const QString& reason) {
 } // namespace
 
 void VideoDocument::setDocumentAdder(DocumentAdder adder) { documentAdder() = std::move(adder); }
+
+namespace {
+VideoDocument::TitleUpdater& titleUpdater() {
+    static VideoDocument::TitleUpdater updater;
+    return updater;
+}
+} // namespace
+
+void VideoDocument::setTitleUpdater(TitleUpdater updater) { titleUpdater() = std::move(updater); }
 const VideoDocument::DocumentAdder& VideoDocument::documentAdderForVideo() { return documentAdder(); }
 
 VideoDocument::VideoDocument() { setCanvasSize({0, 0}); }
@@ -84,6 +93,8 @@ void VideoDocument::setFileURL(const QString& path) {
         return;
     MediaDocument::setFileURL(path);
     reloadVideo();
+    if (const TitleUpdater& update = titleUpdater())
+        update(*this);
 }
 
 bool VideoDocument::readFromURL(const QString& path, const QString& type, Platform::Error* error) {

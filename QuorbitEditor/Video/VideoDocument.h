@@ -131,6 +131,10 @@ public:
     // document controller unless a test installs another.
     using DocumentAdder = std::function<void(const std::shared_ptr<MediaDocument>& document, bool before, bool shouldSwitch)>;
     static void setDocumentAdder(DocumentAdder adder);
+    // Retitles the window that shows a document whose file changed (a conversion, Save As);
+    // the editor window installs it.
+    using TitleUpdater = std::function<void(MediaDocument& document)>;
+    static void setTitleUpdater(TitleUpdater updater);
 
 protected:
     VideoDocument();

@@ -186,4 +186,36 @@ TEST(VideoInTheEditor, AQuickTimeRecordingWaitingInThePendingCapturesOpensConver
     EXPECT_TRUE(editor.quit(window));
 }
 
+TEST(VideoInTheEditor, AQuickTimeMovieOpenedFromTheCommandLineIsConvertedAfterTheQuestion) {
+    QTemporaryDir folder;
+    const QString coded = folder.filePath("coded.mp4");
+    ASSERT_TRUE(MovieFixtures::writeCodedMovie(coded, 90, 30, true));
+    const QString mov = folder.filePath("clip.mov");
+    ASSERT_TRUE(MovieFixtures::ffmpeg({"-i", coded, "-f", "lavfi", "-i", "sine=frequency=1000:duration=3", "-map",
+                                       "0:v", "-map", "0:a", "-map", "1:a", "-c:v", "copy", "-c:a", "aac",
+                                       "-metadata:s:v:0", "rotate=90", mov}));
+    EditorProcess editor({mov});
+    quint32 window = 0;
+    ASSERT_TRUE(waitUntil([&] {
+        window = windowTitled(editor.pid(), QStringLiteral("clip"));
+        return window != 0;
+    })) << "no window shows the movie";
+    // The question comes as a window of its own; Return takes its first button, "Convert".
+    const QString mp4 = folder.filePath("clip.mp4");
+    ASSERT_TRUE(waitUntil([&] {
+        const QList<quint32> windows = visibleWindowsOfProcess(editor.pid());
+        for (const quint32 shown : windows)
+            if (shown != window && !QFileInfo::exists(mp4)) {
+                xdotool({"windowactivate", "--sync", QString::number(shown)});
+                xdotool({"key", "Return"});
+            }
+        return TestSupport::waitUntil([&] { return frameCodesOfFile(mp4).size() == 90; }, std::chrono::seconds(3));
+    }, 90)) << "the movie was not converted";
+    EXPECT_EQ(MovieFixtures::probe(mp4, "stream=codec_name", "a"), "aac"); // one track: both mixed
+    EXPECT_TRUE(QFileInfo::exists(mov)) << "the user's movie stays";
+    EXPECT_TRUE(waitUntil([&] { return windowTitled(editor.pid(), QStringLiteral("clip\\.mp4")) != 0; }))
+        << "the document did not move to the MPEG-4 file";
+    EXPECT_TRUE(editor.quit(window));
+}
+
 } // namespace
