@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <deque>
 
 extern "C" {
@@ -148,6 +149,7 @@ struct VideoTrackReader::State {
     SwsContext* scaler = nullptr;
     Error error;
     std::deque<VideoSample> queued; // read ahead by a seek
+    bool planarAllowed = false;
     // Where the decoder starts in the current segment's source: its range's start, or the
     // time a seek goes to (frames before it are still decoded, from the key frame on).
     std::optional<MediaTime> seekTarget;
@@ -214,12 +216,31 @@ struct VideoTrackReader::State {
                 segmentStarted = false;
                 continue;
             }
+            const MediaTime at = current.start + (time - current.sourceRange.start);
+            if (planarAllowed && (frame->format == AV_PIX_FMT_YUV420P || frame->format == AV_PIX_FMT_YUVJ420P) &&
+                QSize(frame->width, frame->height) == outputSize) {
+                VideoSample sample;
+                sample.time = at;
+                for (int plane = 0; plane < 3; ++plane) {
+                    const int rows = plane == 0 ? frame->height : (frame->height + 1) / 2;
+                    const int width = plane == 0 ? frame->width : (frame->width + 1) / 2;
+                    sample.strides[plane] = width;
+                    sample.planes[plane].resize(size_t(width) * rows);
+                    for (int row = 0; row < rows; ++row)
+                        std::memcpy(sample.planes[plane].data() + size_t(row) * width,
+                                    frame->data[plane] + std::ptrdiff_t(row) * frame->linesize[plane], size_t(width));
+                }
+                return sample;
+            }
             QImage image = convert(frame);
             if (image.isNull()) {
                 error = {Asset::kErrorDomain, 8, QStringLiteral("No memory for a movie frame"), {}, {}};
                 return std::nullopt;
             }
-            return VideoSample{std::move(image), current.start + (time - current.sourceRange.start)};
+            VideoSample sample;
+            sample.image = std::move(image);
+            sample.time = at;
+            return sample;
         }
         return std::nullopt;
     }
@@ -285,6 +306,7 @@ bool VideoTrackReader::seek(const MediaTime& time) {
 }
 
 const Error& VideoTrackReader::error() const { return m_state->error; }
+void VideoTrackReader::setPlanarOutputAllowed(bool allowed) { m_state->planarAllowed = allowed; }
 QSize VideoTrackReader::outputSize() const { return m_state->outputSize; }
 
 

@@ -15,6 +15,11 @@ namespace Platform::Media {
 struct VideoSample {
     QImage image; // premultiplied BGRA (QImage::Format_ARGB32_Premultiplied)
     MediaTime time;
+    // With planar output, a yuv420p picture of the output size comes as its three planes
+    // instead (the image is then null).
+    std::vector<uint8_t> planes[3];
+    int strides[3] = {0, 0, 0};
+    bool isPlanar() const { return image.isNull() && !planes[0].empty(); }
 };
 
 // The pictures of one composition track in timeline order, segment by segment: a segment
@@ -35,6 +40,9 @@ public:
     bool seek(const MediaTime& time);
     const Error& error() const;
     QSize outputSize() const;
+    // Hands yuv420p pictures that need no scaling over as planes, for a writer that keeps
+    // that format: no colour conversion there and back.
+    void setPlanarOutputAllowed(bool allowed);
 
 private:
     struct State;

@@ -156,6 +156,8 @@ bool MP4Writer::write(const Composition& composition, const QString& temporary, 
 
     const double total = composition.duration().seconds();
     VideoTrackReader pictures(*video, source->naturalSize);
+    // A picture of the movie's own size and format goes to the encoder as it was decoded.
+    pictures.setPlanarOutputAllowed(settings.videoSize == source->naturalSize);
     AudioMixReader mix(sound);
     auto writeSoundUpTo = [&](std::int64_t frame) {
         while (mix.position() < std::min(frame, mix.totalFrames())) {
@@ -178,7 +180,14 @@ bool MP4Writer::write(const Composition& composition, const QString& temporary, 
         if (index <= lastIndex)
             continue; // two pictures for one frame time: the first one counts
         lastIndex = index;
-        if (!encoder.writeVideoFrame(sample->image.constBits(), sample->image.bytesPerLine(), index, &encoderError))
+        bool written = false;
+        if (sample->isPlanar()) {
+            const uint8_t* const planes[3] = {sample->planes[0].data(), sample->planes[1].data(), sample->planes[2].data()};
+            written = encoder.writeVideoPlanes(planes, sample->strides, index, &encoderError);
+        } else {
+            written = encoder.writeVideoFrame(sample->image.constBits(), sample->image.bytesPerLine(), index, &encoderError);
+        }
+        if (!written)
             return Platform::fail(error, kErrorDomain, 4, tr("Could not create video"), encoderError.message);
         if (!writeSoundUpTo(std::llround((seconds + 1.0 / settings.frameRate) * AudioMixReader::kSampleRate)))
             return Platform::fail(error, kErrorDomain, 5, tr("Could not create video"),
