@@ -17,6 +17,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <malloc.h>
+
 using namespace Platform::Media;
 
 namespace {
@@ -80,8 +82,11 @@ void BM_MP4WriterTwoCuts(benchmark::State& state) {
     const auto shared = std::make_shared<const Composition>(composition);
     const QString out = folder().filePath("ours.mp4");
     qint64 peak = 0;
+    qint64 before = 0;
     for (auto _ : state) {
+        malloc_trim(0); // what the fixture's encoder freed goes back first
         resetPeak();
+        before = statusBytes("VmRSS");
         MP4Writer writer;
         writer.setMixAudioTracks(true);
         writer.writeAsset(shared, out, {});
@@ -91,6 +96,7 @@ void BM_MP4WriterTwoCuts(benchmark::State& state) {
             state.SkipWithError(writer.error().recoverySuggestion.toUtf8().constData());
     }
     state.counters["peakMB"] = double(peak) / 1e6;
+    state.counters["residentBeforeMB"] = double(before) / 1e6;
     state.counters["frameExact"] = frameExact(out) ? 1 : 0;
 }
 

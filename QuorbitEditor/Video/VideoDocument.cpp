@@ -27,6 +27,8 @@
 #include <QMenu>
 
 #include <cmath>
+
+#include <sys/stat.h>
 #include <exception>
 
 using namespace Platform::Media;
@@ -102,8 +104,26 @@ bool VideoDocument::readFromURL(const QString& path, const QString& type, Platfo
     return loadMovie(path, error);
 }
 
+QByteArray VideoDocument::fileStamp(const QString& path) {
+    struct stat status {};
+    if (::stat(QFile::encodeName(path).constData(), &status) != 0)
+        return {};
+    return QByteArray::number(qulonglong(status.st_dev)) + ':' + QByteArray::number(qulonglong(status.st_ino)) + ':' +
+           QByteArray::number(qlonglong(status.st_size)) + ':' + QByteArray::number(qlonglong(status.st_ctim.tv_sec)) +
+           '.' + QByteArray::number(qlonglong(status.st_ctim.tv_nsec));
+}
+
+std::shared_ptr<const Asset> VideoDocument::currentAsset() const {
+    const QByteArray stamp = fileStamp(fileURL());
+    if (!m_asset || stamp.isEmpty() || stamp != m_assetStamp || m_asset->path() != QFileInfo(fileURL()).absoluteFilePath()) {
+        m_asset = Asset::open(fileURL());
+        m_assetStamp = stamp;
+    }
+    return m_asset;
+}
+
 std::optional<Composition> VideoDocument::freshComposition() const {
-    const auto asset = Asset::open(fileURL());
+    const auto asset = currentAsset();
     if (!asset)
         return std::nullopt;
     return CompositionAdditions::mutableCompostionFromURLAsset(asset);
@@ -111,7 +131,12 @@ std::optional<Composition> VideoDocument::freshComposition() const {
 
 bool VideoDocument::loadMovie(const QString& path, Platform::Error* error) {
     Platform::Error openFailure;
+    const QByteArray stamp = fileStamp(path);
     const auto asset = Asset::open(path, &openFailure);
+    if (asset && path == fileURL()) {
+        m_asset = asset;
+        m_assetStamp = stamp;
+    }
     if (!asset) {
         Platform::log(QStringLiteral("VideoDocument could not open %@: %@"), path, openFailure.message);
         return Platform::fail(error, openError());

@@ -142,6 +142,12 @@ protected:
 private:
     static const DocumentAdder& documentAdderForVideo();
     std::optional<Platform::Media::Composition> freshComposition() const;
+    // The file's tracks as last read, and the file's identity then (device, inode, size,
+    // change time): a rebuild reads the file again only when it changed.
+    std::shared_ptr<const Platform::Media::Asset> currentAsset() const;
+    static QByteArray fileStamp(const QString& path);
+    mutable std::shared_ptr<const Platform::Media::Asset> m_asset;
+    mutable QByteArray m_assetStamp;
     void showComposition(const QVariantMap& scrubberState);
     void finishWrite(const QString& path, const Platform::Error& error, WriteDone done);
     void addNewDocumentWithURL(const QString& path);
