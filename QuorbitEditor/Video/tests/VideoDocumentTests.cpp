@@ -6,6 +6,7 @@
 #include "Platform/Desktop/Alert.h"
 #include "Platform/Model/UndoManager.h"
 
+#include <QDir>
 #include <QFile>
 #include <QMenu>
 #include <QTemporaryDir>
@@ -302,6 +303,22 @@ TEST_F(VideoDocumentTest, AQuickTimeMovieIsConvertedOnlyWhenTheUserSaysSoWithIts
         EXPECT_EQ(timelineCodes(*document->composition()).size(), 90u);
         EXPECT_TRUE(QFile::exists(mov)); // a movie the user opened stays
     }
+
+    // A system recording is marked so when imported and converts without the question; a
+    // folder's name means nothing.
+    ASSERT_TRUE(QDir(folder->path()).mkpath("Screen Recordings"));
+    const QString named = folder->filePath("Screen Recordings/named.mov");
+    ASSERT_TRUE(QFile::copy(mov, named));
+    const QString marked = folder->filePath("marked.mov");
+    ASSERT_TRUE(QFile::copy(mov, marked));
+    Platform::ExtendedAttributes::setString(marked, VideoDocument::kSystemRecordingAttribute, "1");
+    EXPECT_FALSE(VideoDocument::newDocumentWithURL(named)->isSystemRecording());
+    Platform::Alert::clearRecordedAlerts();
+    const auto system = VideoDocument::newDocumentWithURL(marked);
+    EXPECT_TRUE(system->isSystemRecording());
+    system->convertVideoIfNeeded(marked);
+    ASSERT_TRUE(waitFor([&] { return system->fileURL().endsWith(".mp4"); }));
+    EXPECT_TRUE(Platform::Alert::recordedAlerts().isEmpty());
 }
 
 } // namespace
