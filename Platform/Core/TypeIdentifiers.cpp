@@ -57,6 +57,7 @@ const std::vector<TypeDeclaration>& builtInTypes() {
         declare("public.mpeg-4", {"public.movie"}, {"mp4", "mpeg4"}, {"video/mp4"}, "MPEG-4 movie"),
         declare("com.apple.quicktime-movie", {"public.movie"}, {"mov", "qt"}, {"video/quicktime"},
                 "QuickTime movie"),
+        declare("com.apple.m4v-video", {"public.mpeg-4"}, {"m4v"}, {"video/x-m4v"}, "MPEG-4 video"),
         // Documents and text.
         declare("com.adobe.pdf", {"public.data", "public.composite-content"}, {"pdf"},
                 {"application/pdf"}, "PDF document"),

@@ -266,6 +266,22 @@ bool MovieEncoder::writeVideoFrame(const uchar* bgra, qsizetype bytesPerLine, st
     return true;
 }
 
+bool MovieEncoder::writeVideoPlanes(const uint8_t* const planes[3], const int strides[3], std::int64_t frameIndex,
+                                    Error* error) {
+    if (!m_state || m_state->failed)
+        return fail(error, kDomain, 6, QStringLiteral("The movie is not open for writing"));
+    State& s = *m_state;
+    if (const int result = av_frame_make_writable(s.videoFrame); result < 0)
+        return ffFail(error, result, QStringLiteral("No frame to write into"));
+    av_image_copy(s.videoFrame->data, s.videoFrame->linesize, const_cast<const uint8_t**>(planes), strides,
+                  AV_PIX_FMT_YUV420P, s.videoFrame->width, s.videoFrame->height);
+    s.videoFrame->pts = frameIndex;
+    if (!s.encode(s.video, s.videoStream, s.videoPacket, s.videoFrame, error))
+        return false;
+    ++s.framesWritten;
+    return true;
+}
+
 bool MovieEncoder::convertVideoFrame(const uchar* bgra, qsizetype bytesPerLine, MoviePicture& picture,
                                      Error* error) {
     if (!m_state || m_state->failed)
@@ -357,10 +373,23 @@ bool MovieEncoder::finish(Error* error) {
     if (ok && (result = avio_closep(&s.format->pb)) < 0)
         ok = ffFail(error, result, QStringLiteral("The movie could not be closed"));
     const QString path = s.path;
+    const QString writingPath = s.writingPath;
     const bool fragmented = s.settings.fragmented;
     m_state.reset();
-    if (!ok || !fragmented)
-        return ok;
+    if (!ok) {
+        if (!fragmented)
+            QFile::remove(writingPath);
+        return false;
+    }
+    if (!fragmented) {
+        // The whole movie, index first, is in place only once it is complete.
+        if (::rename(QFile::encodeName(writingPath).constData(), QFile::encodeName(path).constData()) != 0) {
+            const int code = errno;
+            QFile::remove(writingPath);
+            return fail(error, posixError(code, QStringLiteral("rename ") + writingPath));
+        }
+        return true;
+    }
     // The fragmented file stays where it is until the rewrite is whole.
     const QString rewritten = path + QStringLiteral(".faststart.mp4");
     if (!remuxWithIndexFirst(path, rewritten, error)) {

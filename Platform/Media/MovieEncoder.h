@@ -74,6 +74,10 @@ public:
     bool convertVideoFrame(const uchar* bgra, qsizetype bytesPerLine, MoviePicture& picture,
                            Error* error = nullptr);
     bool writeVideoPicture(MoviePicture& picture, std::int64_t frameIndex, Error* error = nullptr);
+    // A frame already in the movie's own picture format (the three planes of yuv420p of the
+    // video size), as a decoder gives it: no colour conversion.
+    bool writeVideoPlanes(const uint8_t* const planes[3], const int strides[3], std::int64_t frameIndex,
+                          Error* error = nullptr);
     // Interleaved float stereo at 44.1 kHz, following the samples written before.
     bool writeAudio(const float* samples, int frames, Error* error = nullptr);
     // Flushes the encoders, ends the file and (fragmented) rewrites it with the index first,

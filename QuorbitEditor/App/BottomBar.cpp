@@ -23,6 +23,7 @@
 #include "QuorbitEditor/Library/LibraryViewController.h"
 #include "QuorbitEditor/Library/TagViewController.h"
 #include "Libraries/KorvaneKit/KRKPopover.h"
+#include "QuorbitEditor/Video/VideoDocument.h"
 
 #include <QSlider>
 
@@ -331,6 +332,8 @@ void BottomBarViewController::didSwitchToEditorForDocument(const std::shared_ptr
     m_scaleButton->setToolTip(localized(image ? QStringLiteral("Resize image") : QStringLiteral("Video Dimensions")));
     if (image)
         setSidebarButtonStates();
+    else if (const auto video = std::dynamic_pointer_cast<VideoDocument>(document))
+        m_scaleButton->setText(video->canvasSizeAsString());
     balanceSides();
     setRecentButtonState(m_window.editorViewController().isRecentsTrayVisible());
     bindTitles(document);

@@ -4,6 +4,8 @@
 #include "Libraries/TextRecognition/OCREngine.h"
 #include "QuorbitEditor/Library/LibraryViewController.h"
 #include "QuorbitEditor/App/EditorAppDelegate.h"
+#include "QuorbitEditor/Video/VideoConverter.h"
+#include "QuorbitEditor/Video/VideoRegistration.h"
 
 #include "Common/Sharing/OutputManager.h"
 #include "Common/VistrelCommon/Diagnostics/DataCollector.h"
@@ -322,6 +324,7 @@ bool EditorAppDelegate::launch(const QStringList& arguments) {
     m_documents = std::make_unique<EditorDocumentController>();
     EditorDocumentController::install(m_documents.get());
     m_documents->setUp();
+    QuorbitVideo::registerAll(*m_documents);
     // A capture file handed over (by the helper or a start with it) converts every pending
     // capture, oldest first.
     m_documents->services().applicationOpenFile = [this](const QString& path) {
@@ -553,6 +556,10 @@ void EditorAppDelegate::openFiles(const QStringList& paths) {
 
 void EditorAppDelegate::setUpLibraryServices() {
     PendingCapturesConverter::Services converter;
+    converter.prepareMovie = &VideoConverter::prepareRecording;
+    converter.openDocForVideoCapture = [this](const QString& path, bool show) {
+        m_documents->openDocForVideoCaptureWithURL(path, show);
+    };
     converter.openDocForImageCapture = [this](const VistrelImageCapture& capture, bool show) {
         return m_documents->openDocForImageCapture(capture, show);
     };

@@ -25,6 +25,9 @@
 #include "QuorbitEditor/EditorCanvas/EditorScrollView.h"
 #include "QuorbitEditor/EditorCanvas/ImageController.h"
 #include "QuorbitEditor/Tools/ToolController.h"
+#include "QuorbitEditor/Video/VideoDocument.h"
+#include "QuorbitEditor/Document/PasteboardManager.h"
+#include "Platform/Desktop/Pasteboard.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -96,9 +99,17 @@ EditorWindow::EditorWindow(EditorDocumentController& documents, Platform::Clock&
         setWindowTitle(titleForDocument(&document));
     };
     ImageDocument::setEditorHooks(hooks);
+    VideoDocument::setTitleUpdater([this, alive = std::weak_ptr<bool>(m_alive)](MediaDocument& document) {
+        const auto current = m_current.lock();
+        if (alive.expired() || current.get() != &document || isLibraryShowing())
+            return;
+        setWindowFilePath(document.fileURL());
+        setWindowTitle(titleForDocument(&document));
+    });
 }
 
 EditorWindow::~EditorWindow() {
+    VideoDocument::setTitleUpdater({});
     // The Share menu goes with the window; the tray must not reach it afterwards.
     ShareMenuProvider::setShared(nullptr);
     ImageDocument::EditorHooks hooks = ImageDocument::editorHooks();
@@ -725,6 +736,26 @@ CommandRouter::State enabledIf(bool enabled) {
 } // namespace
 
 void EditorWindow::buildRouter() {
+    // A movie shown: Copy puts its file on the clipboard, Duplicate writes a copy beside it.
+    m_router.addHandler({QStringLiteral("video document"),
+                         [this](const QString& action) {
+                             return (action == QLatin1String("copy:") || action == QLatin1String("duplicate:")) &&
+                                    !isLibraryShowing() &&
+                                    std::dynamic_pointer_cast<VideoDocument>(m_current.lock()) != nullptr;
+                         },
+                         [this](const QString& action) {
+                             const auto video = std::dynamic_pointer_cast<VideoDocument>(m_current.lock());
+                             if (!video)
+                                 return;
+                             if (action == QLatin1String("copy:"))
+                                 PasteboardManager::sharedPasteboardManager().registerDocument(video, Platform::Pasteboard::general());
+                             else
+                                 video->duplicate();
+                         },
+                         [this](const QString&) {
+                             const auto video = std::dynamic_pointer_cast<VideoDocument>(m_current.lock());
+                             return enabledIf(video && !video->isSavingMovie());
+                         }});
     m_router.addHandler({QStringLiteral("canvas view"),
                          [this](const QString& action) {
                              return imageController() && kViewActions.contains(action);

@@ -20,6 +20,8 @@
 #include "QuorbitEditor/EditorCanvas/EditorImageView.h"
 #include "QuorbitEditor/EditorCanvas/EditorScrollView.h"
 #include "QuorbitEditor/EditorCanvas/ImageController.h"
+#include "QuorbitEditor/Video/AssetAdditions.h"
+#include "QuorbitEditor/Video/VideoDocument.h"
 
 #include <QFileInfo>
 #include <QLabel>
@@ -96,8 +98,19 @@ public:
         }
         return m_view;
     }
+    // Until the player replaces it, a movie shows its first frame here, fitted.
+    void showDocument(const std::shared_ptr<MediaDocument>& document) {
+        auto* page = static_cast<QLabel*>(view());
+        const auto video = std::dynamic_pointer_cast<VideoDocument>(document);
+        QImage frame;
+        if (video && video->composition())
+            frame = AssetAdditions::imageAtTime(*video->composition(), Platform::Media::MediaTime::zero(),
+                                                QSizeF(kMaxFrameSide, kMaxFrameSide));
+        page->setPixmap(frame.isNull() ? QPixmap() : QPixmap::fromImage(frame));
+    }
 
 private:
+    static constexpr int kMaxFrameSide = 640;
     QPointer<QWidget> m_view;
 };
 
@@ -217,8 +230,10 @@ void EditorWindowViewController::switchToEditorForDocument(
     m_watchers.tellWatchersWillSwitchToEditorForDocument(document);
     if (std::dynamic_pointer_cast<ImageDocument>(document))
         installSubViewController(m_imageEditor.get());
-    else
+    else {
+        m_documentPage->showDocument(document);
         installSubViewController(m_documentPage.get());
+    }
     m_watchers.tellWatchersDidSwitchToEditorForDocument(document);
     initializeRecentTrayState();
     if (TrayManagerProtocol* tray = m_window.trayManager())

@@ -42,7 +42,7 @@ bool DocumentFileTypes::isSupportedImageUTType(const QString& type) {
 }
 
 bool DocumentFileTypes::isSupportedVideoUTType(const QString& type) {
-    return is(type, kMPEG4Type) || is(type, kQuickTimeType);
+    return is(type, kMPEG4Type) || is(type, kM4VType) || is(type, kQuickTimeType);
 }
 
 bool DocumentFileTypes::isSupportedGIFUTType(const QString& type) {

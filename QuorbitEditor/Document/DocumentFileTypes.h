@@ -25,6 +25,7 @@ public:
     static constexpr const char* kGIFType = "com.compuserve.gif";
     static constexpr const char* kMPEG4Type = "public.mpeg-4";
     static constexpr const char* kQuickTimeType = "com.apple.quicktime-movie";
+    static constexpr const char* kM4VType = "com.apple.m4v-video";
     // The editor's own default: the type identifier copied and dragged documents take.
     static constexpr const char* kPasteDragFileTypeKey = "pasteDragFileType";
 

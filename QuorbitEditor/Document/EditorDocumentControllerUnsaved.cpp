@@ -195,7 +195,7 @@ void EditorDocumentController::saveAllDocuments() {
             Platform::Error error;
             if (document->isDocumentEditedForUnsaved() && !document->writeUnsavedFile(&error))
                 presentError(error);
-        } else if (document->isDocumentEdited()) {
+        } else if (document->isDocumentEdited() && !document->saveDocumentInteractively()) {
             Platform::Error error;
             if (!saveDocument(document, &error))
                 presentError(error);
@@ -265,6 +265,8 @@ void EditorDocumentController::canCloseDocument(const DocumentRef& document,
         completion(true);
         return;
     }
+    if (document->canCloseDocumentInteractively(completion))
+        return;
     Platform::Alert alert;
     alert.messageText =
         Platform::format(localized("Do you want to save the changes made to the document “%@”?"),

@@ -53,6 +53,15 @@ public:
             done(true, {});
     }
     virtual void duplicate() {}
+    // The Save command of a document that asks first and writes on its own (a movie); true
+    // when it took the save in hand, false (the base) for the controller's plain save.
+    virtual bool saveDocumentInteractively() { return false; }
+    // The close check of an edited document that asks its own question (a movie's four
+    // answers); true when it took the check and will call `decided` with whether to close.
+    virtual bool canCloseDocumentInteractively(std::function<void(bool shouldClose)> decided) {
+        (void)decided;
+        return false;
+    }
     virtual void importToLibrary() {}
     // The extra menu of the document's tray item; none in the base. Each item carries its
     // action name as its data and no handler: the tray item answers it. The menu's items are

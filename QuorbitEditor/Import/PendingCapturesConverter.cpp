@@ -12,6 +12,7 @@
 #include "Platform/Desktop/Alert.h"
 #include "QuorbitEditor/Controls/ProgressWindow.h"
 #include "QuorbitEditor/Document/ImageDocument.h"
+#include "QuorbitEditor/Import/LibraryFileImporter.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -390,11 +391,59 @@ void PendingCapturesConverter::convertVistrelImageCapture(const QString& path) {
 }
 
 void PendingCapturesConverter::convertVistrelVideoCapture(const QString& path) {
-    // Video documents are not part of this build: the capture is kept aside for a build that
-    // opens it, and the user is told, never left wondering where the recording went.
-    const QString aside = setAside(path);
-    m_lastError = errorVideoNotInThisBuild(aside.isEmpty() ? path : aside);
-    finishConversionOfLastFile(true);
+    const auto& services = serviceSlot();
+    if (!services.prepareMovie || !services.openDocForVideoCapture) {
+        // Without video documents the capture is kept aside for an editor that opens it, and
+        // the user is told, never left wondering where the recording went.
+        const QString aside = setAside(path);
+        m_lastError = errorVideoNotInThisBuild(aside.isEmpty() ? path : aside);
+        finishConversionOfLastFile(true);
+        return;
+    }
+    QString why;
+    std::shared_ptr<VistrelVideoCapture> capture;
+    if (const auto data = readArchive(path, &why)) {
+        Platform::Error readError;
+        capture = CaptureArchive::readVideoCapture(*data, CaptureArchive::defaultVideoFolders(), &readError);
+        if (!capture)
+            why = readError.message;
+    }
+    if (!capture || capture->videoPath().isEmpty()) {
+        Platform::log("The pending video capture %@ could not be read: %@", path, why);
+        const QString aside = setAside(path);
+        m_lastError = errorInvalidVideoURL(capture ? capture->videoPath() : QString(), aside.isEmpty() ? path : aside);
+        finishConversionOfLastFile(true);
+        return;
+    }
+    reportProgress(0.3);
+    const QString movie = capture->videoPath();
+    const bool share = capture->willShare();
+    const bool show = editAfterCapture();
+    services.prepareMovie(movie, [this, path, share, show](const QString& mpeg4, const Platform::Error& error) {
+        if (s_running.get() != this)
+            return;
+        const auto& ready = serviceSlot();
+        if (!error.isNull() || mpeg4.isEmpty()) {
+            // The recording stays where it is, and so does its archive, set aside.
+            Platform::log("The pending video capture %@ could not be converted: %@", path, error.description());
+            m_lastError = errorUnableToConvertToMP4(path);
+            setAside(path);
+            finishConversionOfLastFile(true);
+            return;
+        }
+        // A shared recording stays where the share reads it; the library gets a copy.
+        const QString inLibrary = share ? LibraryFileImporter::copyIntoLibrary(mpeg4)
+                                        : LibraryFileImporter::moveURLIntoLibraryWithFileURL(mpeg4);
+        if (inLibrary.isEmpty()) {
+            m_lastError = errorInvalidVideoURL(mpeg4, path);
+            setAside(path);
+            finishConversionOfLastFile(true);
+            return;
+        }
+        reportProgress(0.9);
+        ready.openDocForVideoCapture(inLibrary, show);
+        finishConversionOfLastFile(false);
+    });
 }
 
 void PendingCapturesConverter::finishConversionOfLastFile(bool keepArchive) {

@@ -51,6 +51,14 @@ public:
         std::function<std::shared_ptr<ProgressWindow>(const QString& message)> showProgress;
         // Background text recognition of a new document.
         std::function<void(const std::shared_ptr<ImageDocument>& document)> checkDocumentForText;
+        // A recording made ready for the video documents: a QuickTime movie, or one with
+        // several audio tracks, converted into an MPEG-4 file beside it (its sound mixed);
+        // other movies as they are. `done` gets the MPEG-4 file, or the error that kept it
+        // from being made (the source then stays). Without it, video captures are kept aside.
+        using MovieDone = std::function<void(const QString& mpeg4, const Platform::Error& error)>;
+        std::function<void(const QString& movie, MovieDone done)> prepareMovie;
+        // Opens an MPEG-4 file of the library as a video document, shown when asked.
+        std::function<void(const QString& path, bool show)> openDocForVideoCapture;
         // Whether new captures are shown (the shared "editAfterCapture"), when empty read there.
         std::function<bool()> editAfterCapture;
     };

@@ -1,0 +1,123 @@
+#include "QuorbitEditor/Video/AssetAdditions.h"
+
+#include "Common/VistrelCommon/Foundation/VistrelHelpers.h"
+#include "Platform/Core/Log.h"
+#include "Platform/Media/AssetReader.h"
+
+#include <QCoreApplication>
+
+#include <cmath>
+
+using namespace Platform::Media;
+
+class VideoTrackReaderHolder {
+public:
+    explicit VideoTrackReaderHolder(const CompositionTrack& track) : reader(track) {}
+    VideoTrackReader reader;
+};
+
+namespace FrameGeneratorUtil {
+
+QSize scaleSizeToFit(const QSize& size, const QSizeF& maxSize) {
+    if (size.isEmpty() || maxSize.isEmpty())
+        return size;
+    const double factor = std::min(maxSize.width() / size.width(), maxSize.height() / size.height());
+    return QSize(std::max(1, int(std::lround(size.width() * factor))),
+                 std::max(1, int(std::lround(size.height() * factor))));
+}
+
+} // namespace FrameGeneratorUtil
+
+AVFrameGenerator::AVFrameGenerator(const Composition& composition) : m_composition(composition) {}
+AVFrameGenerator::~AVFrameGenerator() = default;
+
+bool AVFrameGenerator::needToResetReader(const MediaTime& time) const {
+    return !m_reader || !m_lastReadTime || time < *m_lastReadTime;
+}
+
+bool AVFrameGenerator::resetReaderAtTime(const MediaTime& time) {
+    m_reader.reset();
+    m_current.reset();
+    m_ahead.reset();
+    m_lastReadTime.reset();
+    const auto video = m_composition.tracksWithMediaType(MediaType::Video);
+    if (video.empty())
+        return false;
+    m_reader = std::make_unique<VideoTrackReaderHolder>(*video.front());
+    ++m_resets;
+    if (!m_reader->reader.seek(time))
+        return false;
+    m_lastReadTime = time;
+    return true;
+}
+
+QImage AVFrameGenerator::generateFrameWithTime(const MediaTime& time, const QSizeF& maxSize) {
+    if (!time.isNumeric())
+        return {};
+    if (needToResetReader(time) && !resetReaderAtTime(time))
+        return {};
+    // Forward: the last frame not after the time.
+    for (;;) {
+        if (!m_ahead)
+            m_ahead = m_reader->reader.next();
+        if (!m_ahead || m_ahead->time > time)
+            break;
+        m_current = std::move(m_ahead);
+        m_ahead.reset();
+    }
+    m_lastReadTime = time;
+    if (!m_current)
+        return {};
+    const QImage& frame = m_current->image;
+    const QSize fitted = FrameGeneratorUtil::scaleSizeToFit(frame.size(), maxSize);
+    return fitted == frame.size() ? frame
+                                  : frame.scaled(fitted, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}
+
+namespace AssetAdditions {
+
+MediaTime minimumTrackEndTime(const Composition& composition) { return composition.minimumTrackEndTime(); }
+
+QImage imageAtTime(const Composition& composition, const MediaTime& time, const QSizeF& maxSize) {
+    const auto generator = createFrameGeneratorWithVideoComposition(composition);
+    return generator ? generator->generateFrameWithTime(time, maxSize) : QImage();
+}
+
+QSizeF effectiveSize(const Composition& composition) {
+    for (const CompositionTrack* track : composition.tracksWithMediaType(MediaType::Video))
+        if (const AssetTrack* source = track->sourceTrack())
+            return QSizeF(source->naturalSize);
+    return {0, 0};
+}
+
+QString durationAsString(const MediaTime& duration) {
+    if (!duration.isValid() || duration.timescale <= 0)
+        return QCoreApplication::translate("AssetAdditions", "--:--");
+    return VistrelHelpers::getDurationStringFromSeconds(double(duration.value / duration.timescale));
+}
+
+QString durationAsString(const Composition& composition) { return durationAsString(composition.duration()); }
+
+std::unique_ptr<FrameGenerator> createFrameGeneratorWithVideoComposition(const Composition& composition) {
+    return std::make_unique<AVFrameGenerator>(composition);
+}
+
+} // namespace AssetAdditions
+
+namespace CompositionAdditions {
+
+std::optional<Composition> mutableCompostionFromURLAsset(const std::shared_ptr<const Asset>& asset) {
+    if (!asset) {
+        Platform::log(QStringLiteral("mutableCompostionFromURLAsset error = %@"), QStringLiteral("no asset"));
+        return std::nullopt;
+    }
+    Composition composition = Composition::fromAsset(asset);
+    if (composition.tracks().size() != asset->tracks().size()) {
+        Platform::log(QStringLiteral("mutableCompostionFromURLAsset error = %@"),
+                      QStringLiteral("a track could not be added"));
+        return std::nullopt;
+    }
+    return composition;
+}
+
+} // namespace CompositionAdditions

@@ -1,0 +1,31 @@
+#include "QuorbitEditor/Video/VideoRegistration.h"
+
+#include "QuorbitEditor/Document/DocumentFileTypes.h"
+#include "QuorbitEditor/Document/EditorDocumentController.h"
+#include "QuorbitEditor/Video/VideoDocument.h"
+
+namespace QuorbitVideo {
+
+namespace {
+
+// A document only for a movie that loaded: an unreadable file gets none.
+std::shared_ptr<VideoDocument> openedDocument(const QString& path) {
+    auto document = VideoDocument::newDocumentWithURL(path);
+    if (!document->composition() || document->thumbnail().isNull())
+        return nullptr;
+    document->convertVideoIfNeeded(path);
+    return document;
+}
+
+} // namespace
+
+void registerAll(EditorDocumentController& controller) {
+    DocumentFileTypes::registerDocumentMaker(
+        DocumentFileTypes::DocumentKind::Video,
+        [](const QString& path, const QString&) -> std::shared_ptr<MediaDocument> { return openedDocument(path); });
+    controller.services().newVideoDocumentWithURL = [](const QString& path) -> std::shared_ptr<MediaDocument> {
+        return openedDocument(path);
+    };
+}
+
+} // namespace QuorbitVideo

@@ -1,0 +1,324 @@
+#include "QuorbitEditor/Video/VideoDocument.h"
+#include "QuorbitEditor/Video/tests/VideoTestSupport.h"
+
+#include "Platform/Core/ExtendedAttributes.h"
+#include "Platform/Media/AssetReader.h"
+#include "Platform/Desktop/Alert.h"
+#include "Platform/Model/UndoManager.h"
+
+#include <QDir>
+#include <QFile>
+#include <QMenu>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace Platform::Media;
+
+namespace {
+
+std::vector<int> framesExcept(int count, std::initializer_list<std::pair<int, int>> removed) {
+    std::vector<int> kept;
+    for (int i = 0; i < count; ++i) {
+        bool cut = false;
+        for (const auto& [from, to] : removed)
+            cut = cut || (i >= from && i < to);
+        if (!cut)
+            kept.push_back(i);
+    }
+    return kept;
+}
+
+std::vector<int> timelineCodes(const Composition& composition) {
+    VideoTrackReader reader(*composition.tracksWithMediaType(MediaType::Video).front());
+    std::vector<int> codes;
+    while (auto sample = reader.next())
+        codes.push_back(MovieFixtures::decodeFrame(sample->image));
+    return codes;
+}
+
+CutAction cut(double start, double end) {
+    CutAction action;
+    action.startTime = start;
+    action.endTime = end;
+    action.preScrubberState = {{"before", start}};
+    action.postScrubberState = {{"after", end}};
+    return action;
+}
+
+class VideoDocumentTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        folder = new QTemporaryDir;
+        ASSERT_TRUE(MovieFixtures::writeCodedMovie(folder->filePath("clip.mp4"), 90, 30, true));
+    }
+    static void TearDownTestSuite() {
+        delete folder;
+        folder = nullptr;
+    }
+    void TearDown() override { Platform::Alert::setTestScript({}); }
+
+    // A fresh copy of the fixture, so each test may write over it.
+    static QString freshClip(const QString& name) {
+        const QString path = folder->filePath(name);
+        QFile::remove(path);
+        EXPECT_TRUE(QFile::copy(folder->filePath("clip.mp4"), path));
+        return path;
+    }
+    static bool cutAsUser(VideoDocument& document, const CutAction& action) {
+        document.undoManager()->beginUndoGrouping();
+        const bool done = document.cutWithParameters(action);
+        document.undoManager()->endUndoGrouping();
+        return done;
+    }
+    static bool write(VideoDocument& document, const QString& path, Platform::Error* failure = nullptr) {
+        bool finished = false;
+        Platform::Error result;
+        document.writeToURL(path, [&](const Platform::Error& error) {
+            result = error;
+            finished = true;
+        });
+        EXPECT_TRUE(waitFor([&] { return finished; }));
+        if (failure)
+            *failure = result;
+        return finished && result.isNull();
+    }
+    static inline QTemporaryDir* folder = nullptr;
+};
+
+TEST_F(VideoDocumentTest, OpensAMovieUneditedWithItsThumbnailSizeAndBadge) {
+    const auto document = VideoDocument::newDocumentWithURL(freshClip("open.mp4"));
+    ASSERT_TRUE(document->composition());
+    EXPECT_FALSE(document->isDocumentEdited());
+    EXPECT_EQ(document->thumbnail().size(), QSize(133, 80));
+    EXPECT_EQ(document->canvasSize(), QSizeF(160, 96));
+    EXPECT_EQ(document->canvasSizeAsString(), "160 x 96");
+    EXPECT_FLOAT_EQ(document->frameRate(), 30.0f);
+    EXPECT_FALSE(document->hasMultipleAudioTracks());
+    EXPECT_EQ(document->sharingUTIType(), "public.mpeg-4");
+    EXPECT_EQ(document->writableTypesForSave(), QStringList({"public.mpeg-4", "com.compuserve.gif"}));
+    document->setTrayBadgeString("01:05");
+    EXPECT_EQ(document->videoTrayBadgeString(), "01:05");
+    EXPECT_EQ(document->trayBadgeStringForFileURL(document->fileURL()), "01:05 mp4");
+    const auto menu = document->trayMenu();
+    ASSERT_EQ(menu->actions().size(), 1);
+    EXPECT_EQ(menu->actions()[0]->text(), "Duplicate");
+    EXPECT_FALSE(VideoDocument::validatesUserInterfaceItem("printDocument:"));
+    EXPECT_TRUE(VideoDocument::validatesUserInterfaceItem("copy:"));
+
+    // A file that is no movie: the one message, nothing made.
+    QFile junk(folder->filePath("junk.mp4"));
+    ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
+    junk.write(QByteArray(4096, 'x'));
+    junk.close();
+    Platform::Error error;
+    EXPECT_FALSE(document->loadMovie(junk.fileName(), &error));
+    EXPECT_EQ(error.message, "Vistrel could not open the movie.");
+    EXPECT_EQ(error.recoverySuggestion, "The file is corrupted or damaged.");
+    EXPECT_EQ(error.code, -1);
+    EXPECT_TRUE(document->composition()); // the earlier movie stays
+}
+
+TEST_F(VideoDocumentTest, CutsReplayOnTheTimelineTheEarlierCutsLeftAndUndoAndRedo) {
+    const auto document = VideoDocument::newDocumentWithURL(freshClip("cuts.mp4"));
+    auto controller = std::make_shared<RecordingVideoController>();
+    document->setVideoController(controller);
+    ASSERT_EQ(controller->loads.size(), 1u);
+    const std::vector<int> original = timelineCodes(*document->composition());
+    ASSERT_EQ(original, framesExcept(90, {}));
+
+    ASSERT_TRUE(cutAsUser(*document, cut(1.0, 2.0)));                // frames 30–59
+    ASSERT_TRUE(cutAsUser(*document, cut(0.5, 1.0)));                // then 15–29
+    EXPECT_TRUE(document->isDocumentEdited());
+    EXPECT_TRUE(document->editedState());
+    EXPECT_EQ(timelineCodes(*document->composition()), framesExcept(90, {{15, 60}}));
+    EXPECT_EQ(controller->loads.back().scrubberState, cut(0.5, 1.0).postScrubberState);
+    EXPECT_EQ(document->undoManager()->undoActionName(), "Cut Video");
+
+    document->undoManager()->undo();
+    EXPECT_EQ(timelineCodes(*document->composition()), framesExcept(90, {{30, 60}}));
+    EXPECT_EQ(controller->loads.back().scrubberState, cut(0.5, 1.0).preScrubberState);
+    document->undoManager()->undo();
+    EXPECT_EQ(timelineCodes(*document->composition()), original);
+    EXPECT_FALSE(document->isDocumentEdited());
+    document->undoManager()->redo();
+    EXPECT_EQ(timelineCodes(*document->composition()), framesExcept(90, {{30, 60}}));
+    EXPECT_EQ(document->actions().size(), 1u);
+
+    // Selection as its own composition: 0.5–1.5 s of the edited timeline.
+    const auto selection = document->createCompositionFromCutParameters(cut(0.5, 1.5));
+    ASSERT_TRUE(selection);
+    EXPECT_EQ(timelineCodes(*selection), std::vector<int>({15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28,
+                                                           29, 60, 61, 62, 63, 64, 65, 66, 67, 68, 69, 70, 71, 72,
+                                                           73, 74}));
+    EXPECT_EQ(document->actions().size(), 1u);
+
+    // An undo with nothing left in the list changes nothing.
+    document->discardChanges();
+    EXPECT_FALSE(document->isDocumentEdited());
+    const auto before = document->composition();
+    document->undoLastAction();
+    EXPECT_EQ(document->composition(), before);
+}
+
+TEST_F(VideoDocumentTest, RefusesCutsOutsideTheVideoOrOfAllOfIt) {
+    const auto document = VideoDocument::newDocumentWithURL(freshClip("bad.mp4"));
+    const double nan = std::nan("");
+    const CutAction refused[] = {cut(1.0, 1.0), cut(2.0, 1.0), cut(nan, 1.0), cut(0.0, nan),
+                                 cut(-0.5, 1.0), cut(2.0, 3.5), cut(0.0, 3.0), cut(0.0, INFINITY)};
+    for (const CutAction& action : refused) {
+        Platform::Error error;
+        EXPECT_FALSE(document->cutWithParameters(action, &error)) << action.startTime << "–" << action.endTime;
+        EXPECT_FALSE(error.isNull());
+    }
+    EXPECT_TRUE(document->actions().empty());
+    EXPECT_FALSE(document->undoManager()->canUndo());
+    EXPECT_EQ(timelineCodes(*document->composition()).size(), 90u);
+}
+
+TEST_F(VideoDocumentTest, ALongerSoundIsTrimmedOnOpeningButNotAfterAnUndo) {
+    const QString longer = folder->filePath("longer.mp4");
+    ASSERT_TRUE(MovieFixtures::ffmpeg({"-i", folder->filePath("clip.mp4"), "-f", "lavfi", "-i",
+                                       "sine=duration=5", "-map", "0:v", "-map", "1:a", "-c:v", "copy", "-c:a",
+                                       "aac", longer}));
+    const auto document = VideoDocument::newDocumentWithURL(longer);
+    ASSERT_TRUE(document->composition());
+    EXPECT_NEAR(document->composition()->duration().seconds(), 3.0, 1e-6);
+    ASSERT_TRUE(cutAsUser(*document, cut(0.0, 1.0)));
+    document->undoManager()->undo();
+    EXPECT_NEAR(document->composition()->duration().seconds(), 5.0, 0.05);
+}
+
+TEST_F(VideoDocumentTest, AnUneditedCopyIsTheFileWithItsAttributesAnEditedOneIsTheCutMovie) {
+    const QString source = freshClip("save-source.mp4");
+    Platform::ExtendedAttributes::setString(source, "com.Vistrel.metaData.title", "Recorded");
+    const auto document = VideoDocument::newDocumentWithURL(source);
+    const QString copy = folder->filePath("save-copy.mp4");
+    ASSERT_TRUE(write(*document, copy));
+    QFile a(source), b(copy);
+    ASSERT_TRUE(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly));
+    EXPECT_EQ(a.readAll(), b.readAll());
+    EXPECT_EQ(Platform::ExtendedAttributes::string(copy, "com.Vistrel.metaData.title"), "Recorded");
+
+    ASSERT_TRUE(cutAsUser(*document, cut(1.0, 2.0)));
+    const QString edited = folder->filePath("save-edited.mp4");
+    ASSERT_TRUE(write(*document, edited));
+    EXPECT_EQ(frameCodesOfFile(edited), framesExcept(90, {{30, 60}}));
+    EXPECT_EQ(Platform::ExtendedAttributes::string(edited, "com.Vistrel.metaData.title"), "Recorded");
+    EXPECT_EQ(MovieFixtures::probe(edited, "stream=codec_name", "a"), "aac");
+
+    // A second write while one runs is refused at once.
+    ASSERT_TRUE(cutAsUser(*document, cut(0.0, 0.5)));
+    bool first = false, second = false;
+    Platform::Error secondError;
+    document->writeToURL(folder->filePath("busy-1.mp4"), [&](const Platform::Error&) { first = true; });
+    document->writeToURL(folder->filePath("busy-2.mp4"), [&](const Platform::Error& error) {
+        secondError = error;
+        second = true;
+    });
+    EXPECT_TRUE(second);
+    EXPECT_FALSE(secondError.isNull());
+    EXPECT_FALSE(document->cutWithParameters(cut(0.0, 0.2)));
+    EXPECT_TRUE(waitFor([&] { return first; }));
+}
+
+TEST_F(VideoDocumentTest, ReplaceWritesInPlaceAndDuplicateLeavesTheCutsAlone) {
+    const QString source = freshClip("replace.mp4");
+    const auto document = VideoDocument::newDocumentWithURL(source);
+    std::vector<std::shared_ptr<MediaDocument>> added;
+    VideoDocument::setDocumentAdder([&](const std::shared_ptr<MediaDocument>& made, bool, bool) { added.push_back(made); });
+    ASSERT_TRUE(cutAsUser(*document, cut(2.0, 3.0)));
+
+    document->duplicate();
+    ASSERT_TRUE(waitFor([&] { return !added.empty(); }));
+    EXPECT_EQ(added.front()->fileURL(), folder->filePath("replace copy.mp4"));
+    EXPECT_EQ(frameCodesOfFile(added.front()->fileURL()), framesExcept(90, {{60, 90}}));
+    EXPECT_EQ(document->actions().size(), 1u); // the source keeps its cut and its undo
+    EXPECT_TRUE(document->undoManager()->canUndo());
+
+    bool saved = false;
+    document->reallySaveDocument([&](bool ok) { saved = ok; });
+    ASSERT_TRUE(waitFor([&] { return saved; }));
+    EXPECT_FALSE(document->isDocumentEdited());
+    EXPECT_EQ(frameCodesOfFile(source), framesExcept(90, {{60, 90}}));
+    EXPECT_NEAR(document->composition()->duration().seconds(), 2.0, 0.05);
+    VideoDocument::setDocumentAdder({});
+}
+
+TEST_F(VideoDocumentTest, ClosingAnEditedVideoAsksFourWays) {
+    struct Case {
+        int response;
+        bool closes;
+        bool editedAfter;
+    };
+    const Case cases[] = {
+        {Platform::Alert::kThirdButtonReturn, false, true},     // Cancel
+        {Platform::Alert::kThirdButtonReturn + 1, true, false}, // Don't Save
+        {Platform::Alert::kSecondButtonReturn, true, false},    // Replace
+    };
+    for (const Case& c : cases) {
+        const auto document = VideoDocument::newDocumentWithURL(freshClip("close.mp4"));
+        ASSERT_TRUE(cutAsUser(*document, cut(0.0, 1.0)));
+        Platform::Alert::clearRecordedAlerts();
+        Platform::Alert::setTestScript([&](const Platform::Alert&) { return Platform::Alert::Answer{c.response, false}; });
+        std::optional<bool> decided;
+        EXPECT_TRUE(document->canCloseDocumentInteractively([&](bool close) { decided = close; }));
+        ASSERT_TRUE(waitFor([&] { return decided.has_value(); }));
+        EXPECT_EQ(*decided, c.closes) << c.response;
+        EXPECT_EQ(document->isDocumentEdited(), c.editedAfter) << c.response;
+        const auto alerts = Platform::Alert::recordedAlerts();
+        ASSERT_EQ(alerts.size(), 1);
+        EXPECT_EQ(alerts[0].messageText, "Do you want to save your changes to the video?");
+        EXPECT_EQ(alerts[0].buttons, QStringList({"Save a Copy", "Replace", "Cancel", "Don't Save"}));
+    }
+    // Unedited: no question.
+    const auto clean = VideoDocument::newDocumentWithURL(freshClip("close.mp4"));
+    EXPECT_FALSE(clean->canCloseDocumentInteractively([](bool) {}));
+}
+
+TEST_F(VideoDocumentTest, AQuickTimeMovieIsConvertedOnlyWhenTheUserSaysSoWithItsSoundMixed) {
+    const QString mov = folder->filePath("turned.mov");
+    ASSERT_TRUE(MovieFixtures::ffmpeg({"-i", folder->filePath("clip.mp4"), "-f", "lavfi", "-i",
+                                       "sine=frequency=1000:duration=3", "-map", "0:v", "-map", "0:a", "-map", "1:a",
+                                       "-c:v", "copy", "-c:a", "aac", "-metadata:s:v:0", "rotate=90", mov}));
+    for (const int answer : {Platform::Alert::kSecondButtonReturn, Platform::Alert::kFirstButtonReturn}) {
+        Platform::Alert::clearRecordedAlerts();
+        Platform::Alert::setTestScript([&](const Platform::Alert&) { return Platform::Alert::Answer{answer, false}; });
+        const auto document = VideoDocument::newDocumentWithURL(mov);
+        ASSERT_TRUE(document->hasMultipleAudioTracks());
+        document->convertVideoIfNeeded(mov);
+        ASSERT_TRUE(waitFor([&] { return !Platform::Alert::recordedAlerts().isEmpty(); }));
+        EXPECT_EQ(Platform::Alert::recordedAlerts()[0].messageText, "Do you want to convert the video to .mp4?");
+        EXPECT_EQ(Platform::Alert::recordedAlerts()[0].buttons, QStringList({"Convert", "Cancel"}));
+        if (answer == Platform::Alert::kSecondButtonReturn) {
+            EXPECT_FALSE(document->isConverting());
+            EXPECT_EQ(document->fileURL(), mov);
+            continue;
+        }
+        ASSERT_TRUE(waitFor([&] { return document->fileURL().endsWith(".mp4"); }));
+        EXPECT_EQ(document->fileURL(), folder->filePath("turned.mp4"));
+        EXPECT_FALSE(document->hasMultipleAudioTracks()); // both mixed into one
+        EXPECT_EQ(timelineCodes(*document->composition()).size(), 90u);
+        EXPECT_TRUE(QFile::exists(mov)); // a movie the user opened stays
+    }
+
+    // A system recording is marked so when imported and converts without the question; a
+    // folder's name means nothing.
+    ASSERT_TRUE(QDir(folder->path()).mkpath("Screen Recordings"));
+    const QString named = folder->filePath("Screen Recordings/named.mov");
+    ASSERT_TRUE(QFile::copy(mov, named));
+    const QString marked = folder->filePath("marked.mov");
+    ASSERT_TRUE(QFile::copy(mov, marked));
+    Platform::ExtendedAttributes::setString(marked, VideoDocument::kSystemRecordingAttribute, "1");
+    EXPECT_FALSE(VideoDocument::newDocumentWithURL(named)->isSystemRecording());
+    Platform::Alert::clearRecordedAlerts();
+    const auto system = VideoDocument::newDocumentWithURL(marked);
+    EXPECT_TRUE(system->isSystemRecording());
+    system->convertVideoIfNeeded(marked);
+    ASSERT_TRUE(waitFor([&] { return system->fileURL().endsWith(".mp4"); }));
+    EXPECT_TRUE(Platform::Alert::recordedAlerts().isEmpty());
+}
+
+} // namespace

@@ -1,0 +1,221 @@
+// A movie as a person meets it in the built editor: opened from the command line, shown,
+// copied to the clipboard, duplicated and saved as a copy.
+#include "Common/CaptureInfo/CaptureArchive.h"
+#include "Common/CaptureInfo/VistrelVideoCapture.h"
+#include "Common/VistrelCommon/Files/SharedFolders.h"
+#include "Platform/Core/ExtendedAttributes.h"
+#include "QuorbitEditor/Document/AutoSaveDirectoryHelper.h"
+#include "QuorbitEditor/App/tests/EditorTestSupport.h"
+#include "QuorbitEditor/Video/tests/VideoTestSupport.h"
+
+#include <QClipboard>
+#include <QDir>
+#include <QGuiApplication>
+#include <QHash>
+#include <QMimeData>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+
+
+namespace {
+
+bool waitUntil(const std::function<bool()>& condition, int seconds = 30) {
+    return TestSupport::waitUntil(condition, std::chrono::seconds(seconds));
+}
+
+quint32 windowTitled(qint64 pid, const QString& pattern) {
+    const QByteArray out = TestSupport::runTool(
+        "xdotool", {"search", "--all", "--onlyvisible", "--pid", QString::number(pid), "--name", pattern});
+    return out.split('\n').value(0).trimmed().toUInt();
+}
+
+QString activeWindowName() {
+    return QString::fromUtf8(TestSupport::runTool("xdotool", {"getactivewindow", "getwindowname"}).trimmed());
+}
+
+// The box of the fixture's grey (within a few levels): the rows whose longest grey run is
+// the one most rows share, so that grey lines of the window frame do not count.
+QRect boxOfGrey(const QImage& shot) {
+    auto grey = [&](int x, int y) {
+        const QColor c(shot.pixel(x, y));
+        return std::abs(c.red() - 90) <= 3 && std::abs(c.green() - 90) <= 3 && std::abs(c.blue() - 90) <= 3;
+    };
+    QHash<QPair<int, int>, QPair<int, QRect>> runs; // (start, length) -> how many rows, their box
+    for (int y = 0; y < shot.height(); ++y) {
+        int runStart = 0, bestStart = 0, best = 0;
+        for (int x = 0; x <= shot.width(); ++x) {
+            if (x < shot.width() && grey(x, y))
+                continue;
+            if (x - runStart > best) {
+                best = x - runStart;
+                bestStart = runStart;
+            }
+            runStart = x + 1;
+        }
+        if (best >= 100) {
+            auto& rows = runs[{bestStart, best}];
+            ++rows.first;
+            rows.second |= QRect(bestStart, y, best, 1);
+        }
+    }
+    QPair<int, QRect> most{0, {}};
+    for (const auto& rows : runs)
+        if (rows.first > most.first)
+            most = rows;
+    return most.second;
+}
+
+QByteArray bytesOf(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+TEST(VideoInTheEditor, AMovieOpensShowsItsFrameAndCopiesDuplicatesAndSavesAsACopy) {
+    QTemporaryDir folder;
+    const QString clip = folder.filePath("clip.mp4");
+    ASSERT_TRUE(MovieFixtures::writeCodedMovie(clip, 90, 30, true));
+    Platform::ExtendedAttributes::setString(clip, "com.Vistrel.metaData.applicationName", "Recorder");
+    Platform::UserDefaults editorDefaults(Platform::UserDefaults::standardPath());
+    editorDefaults.setObject(folder.path(), QString::fromLatin1(MediaDocument::kPreviousSaveFolderKey));
+    editorDefaults.synchronize();
+
+    EditorProcess editor({clip});
+    quint32 window = 0;
+    ASSERT_TRUE(waitUntil([&] {
+        window = windowTitled(editor.pid(), QStringLiteral("clip"));
+        return window != 0;
+    })) << "no window shows the movie";
+
+    // The main area shows the first frame (all cells black on grey), fitted 4:1 into 640 × 640.
+    QRect grey;
+    QImage shot;
+    ASSERT_TRUE(waitUntil([&] {
+        shot = grabRoot();
+        grey = boxOfGrey(shot);
+        // 640 × 384 with the cells' 64 rows above the grey.
+        return std::abs(grey.width() - 640) <= 4 && std::abs(grey.height() - 320) <= 4;
+    })) << grey.width() << " x " << grey.height() << " at " << grey.x() << "," << grey.y();
+    shot.copy(grey.adjusted(-40, -104, 40, 40)).save(QStringLiteral(VIDEO_SCREENSHOT_DIR "/video-document.png"));
+    // The cells sit above the grey, along the frame's top.
+    const QColor cell(shot.pixel(grey.left() + 20, grey.top() - 20));
+    EXPECT_LT(cell.value(), 40) << "the first frame's cells are black";
+
+    // Edit ▸ Copy: the movie's file on the clipboard.
+    xdotool({"windowactivate", "--sync", QString::number(window)});
+    xdotool({"key", "--clearmodifiers", "ctrl+c"});
+    EXPECT_TRUE(waitUntil([&] {
+        const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+        return data && data->urls().value(0) == QUrl::fromLocalFile(clip);
+    })) << "the clipboard does not hold the movie";
+
+    // Edit ▸ Duplicate: "clip copy.mp4" beside it, the same movie with its attributes.
+    xdotool({"windowactivate", "--sync", QString::number(window)});
+    xdotool({"key", "--clearmodifiers", "ctrl+d"});
+    const QString copy = folder.filePath("clip copy.mp4");
+    ASSERT_TRUE(waitUntil([&] { return bytesOf(copy) == bytesOf(clip); })) << "no duplicate";
+    EXPECT_EQ(Platform::ExtendedAttributes::string(copy, "com.Vistrel.metaData.applicationName"), "Recorder");
+    ASSERT_TRUE(waitUntil([&] { return windowTitled(editor.pid(), QStringLiteral("clip copy")) != 0; }))
+        << "the duplicate is not shown";
+
+    // File ▸ Save As...: a copy under a new name, with the original's capture metadata.
+    const QString saved = folder.filePath("Saved Movie.mp4");
+    window = windowTitled(editor.pid(), QStringLiteral("clip copy"));
+    quint32 dialog = 0;
+    // The keys again while the window, just retitled, may not have had them.
+    ASSERT_TRUE(waitUntil([&] {
+        xdotool({"windowactivate", "--sync", QString::number(window)});
+        xdotool({"key", "--clearmodifiers", "ctrl+shift+s"});
+        return TestSupport::waitUntil([&] {
+            dialog = windowTitled(editor.pid(), QStringLiteral("^Save As$"));
+            return dialog != 0;
+        }, std::chrono::seconds(5));
+    }, 60)) << "no Save As dialog";
+    ASSERT_TRUE(waitUntil([&] {
+        if (windowTitled(editor.pid(), QStringLiteral("^Save As$")) != 0) {
+            xdotool({"windowactivate", "--sync", QString::number(dialog)});
+            if (!TestSupport::waitUntil([] { return activeWindowName() == QStringLiteral("Save As"); }))
+                return false;
+            xdotool({"key", "--clearmodifiers", "ctrl+a"});
+            xdotool({"type", "--delay", "20", "Saved Movie.mp4"});
+            xdotool({"key", "Return"});
+        }
+        return TestSupport::waitUntil([&] { return QFileInfo(saved).size() > 0; }, std::chrono::seconds(5));
+    }, 60)) << "Save As wrote nothing";
+    EXPECT_TRUE(waitUntil([&] { return frameCodesOfFile(saved).size() == 90; }));
+    EXPECT_EQ(Platform::ExtendedAttributes::string(saved, "com.Vistrel.metaData.applicationName"), "Recorder");
+
+    window = windowTitled(editor.pid(), QStringLiteral("."));
+    EXPECT_TRUE(editor.quit(window));
+}
+
+TEST(VideoInTheEditor, AQuickTimeRecordingWaitingInThePendingCapturesOpensConvertedWithItsSoundMixed) {
+    const QString pending = URLVistrelDirectories::vistrelPendingCapturesURL();
+    ASSERT_TRUE(QDir().mkpath(pending));
+    QTemporaryDir scratch;
+    const QString coded = scratch.filePath("coded.mp4");
+    ASSERT_TRUE(MovieFixtures::writeCodedMovie(coded, 90, 30, true));
+    const QString mov = QDir(pending).filePath("Recording 1.mov");
+    ASSERT_TRUE(MovieFixtures::ffmpeg({"-i", coded, "-f", "lavfi", "-i", "sine=frequency=1000:duration=3", "-map",
+                                       "0:v", "-map", "0:a", "-map", "1:a", "-c:v", "copy", "-c:a", "aac",
+                                       "-metadata:s:v:0", "rotate=90", mov}));
+    Platform::Error error;
+    ASSERT_TRUE(CaptureArchive::writePendingCapture(*VistrelVideoCapture::create(mov), &error))
+        << error.message.toStdString();
+
+    EditorProcess editor({});
+    quint32 window = 0;
+    ASSERT_TRUE(waitUntil([&] {
+        window = windowTitled(editor.pid(), QStringLiteral("Recording 1"));
+        return window != 0;
+    }, 60)) << "the recording did not open";
+    const QString library = AutoSaveDirectoryHelper::defaultAutoSaveDirectory();
+    QString converted;
+    ASSERT_TRUE(waitUntil([&] {
+        const QStringList found = QDir(library).entryList({"Recording 1*.mp4"}, QDir::Files);
+        converted = found.isEmpty() ? QString() : QDir(library).filePath(found.first());
+        return !converted.isEmpty();
+    }));
+    EXPECT_FALSE(QFile::exists(mov)) << "the QuickTime movie stayed";
+    // One sound track, the two mixed; every picture there.
+    EXPECT_EQ(MovieFixtures::probe(converted, "stream=codec_name", "a"), "aac");
+    EXPECT_EQ(frameCodesOfFile(converted).size(), 90u);
+    EXPECT_TRUE(QDir(pending).entryList({"*.vistrelvideocapture"}, QDir::Files).isEmpty());
+    EXPECT_TRUE(editor.quit(window));
+}
+
+TEST(VideoInTheEditor, AQuickTimeMovieOpenedFromTheCommandLineIsConvertedAfterTheQuestion) {
+    QTemporaryDir folder;
+    const QString coded = folder.filePath("coded.mp4");
+    ASSERT_TRUE(MovieFixtures::writeCodedMovie(coded, 90, 30, true));
+    const QString mov = folder.filePath("clip.mov");
+    ASSERT_TRUE(MovieFixtures::ffmpeg({"-i", coded, "-f", "lavfi", "-i", "sine=frequency=1000:duration=3", "-map",
+                                       "0:v", "-map", "0:a", "-map", "1:a", "-c:v", "copy", "-c:a", "aac",
+                                       "-metadata:s:v:0", "rotate=90", mov}));
+    EditorProcess editor({mov});
+    quint32 window = 0;
+    ASSERT_TRUE(waitUntil([&] {
+        window = windowTitled(editor.pid(), QStringLiteral("clip"));
+        return window != 0;
+    })) << "no window shows the movie";
+    // The question comes as a window of its own; Return takes its first button, "Convert".
+    const QString mp4 = folder.filePath("clip.mp4");
+    ASSERT_TRUE(waitUntil([&] {
+        const QList<quint32> windows = visibleWindowsOfProcess(editor.pid());
+        for (const quint32 shown : windows)
+            if (shown != window && !QFileInfo::exists(mp4)) {
+                xdotool({"windowactivate", "--sync", QString::number(shown)});
+                xdotool({"key", "Return"});
+            }
+        return TestSupport::waitUntil([&] { return frameCodesOfFile(mp4).size() == 90; }, std::chrono::seconds(3));
+    }, 90)) << "the movie was not converted";
+    EXPECT_EQ(MovieFixtures::probe(mp4, "stream=codec_name", "a"), "aac"); // one track: both mixed
+    EXPECT_TRUE(QFileInfo::exists(mov)) << "the user's movie stays";
+    EXPECT_TRUE(waitUntil([&] { return windowTitled(editor.pid(), QStringLiteral("clip\\.mp4")) != 0; }))
+        << "the document did not move to the MPEG-4 file";
+    EXPECT_TRUE(editor.quit(window));
+}
+
+} // namespace
