@@ -1,6 +1,7 @@
 #include "Common/Effects/Effects.h"
 
 #include "Common/Effects/BorderEffect.h"
+#include "Common/Effects/EdgeEffect.h"
 #include "Common/Effects/ShadowEffect.h"
 
 #include "Common/CaptureInfo/CaptureArchive.h"
@@ -9,6 +10,7 @@
 namespace Effects {
 
 void registerAll() {
+    EdgeEffect::registerArchiveClass();
     BorderEffect::registerArchiveClass();
     ShadowEffect::registerArchiveClass();
     // Captures and presets carry effects in their effect tasks.
@@ -16,7 +18,8 @@ void registerAll() {
 }
 
 const QStringList& allowedClassNames() {
-    static const QStringList names = {QString::fromLatin1(BorderEffect::kClassName),
+    static const QStringList names = {QString::fromLatin1(EdgeEffect::kClassName),
+                                      QString::fromLatin1(BorderEffect::kClassName),
                                       QString::fromLatin1(ShadowEffect::kClassName)};
     return names;
 }

@@ -30,6 +30,8 @@ const QHash<QString, Art>& artTable() {
         {QStringLiteral("editor-toolbarDeleteObject"), {Glyph::Text, QStringLiteral("×")}},
         {QStringLiteral("editor-effectBorder"), {Glyph::Text, QStringLiteral("▣")}},
         {QStringLiteral("editor-effectBorder-light"), {Glyph::Text, QStringLiteral("▣")}},
+        {QStringLiteral("editor-effectEdges"), {Glyph::Text, QStringLiteral("≈")}},
+        {QStringLiteral("editor-effectEdges-light"), {Glyph::Text, QStringLiteral("≈")}},
         {QStringLiteral("editor-effectShadow"), {Glyph::Text, QStringLiteral("◪")}},
         {QStringLiteral("editor-effectShadow-light"), {Glyph::Text, QStringLiteral("◪")}},
         {QStringLiteral("editor-toolbarDuplicate"), {Glyph::Text, QStringLiteral("⧉")}},

@@ -1,6 +1,7 @@
 #include "QuorbitEditor/Effects/EffectPasses.h"
 
 #include "Common/Effects/BorderEffect.h"
+#include "Common/Effects/EdgeEffect.h"
 #include "Common/Effects/Effects.h"
 #include "QuorbitEditor/Annotations/DrawingContext.h"
 #include "QuorbitEditor/Effects/EffectRenderer.h"
@@ -16,6 +17,19 @@ void drawBorder(const BaseEffect& effect, const QVariantMap& contextInfo) {
     const auto& border = static_cast<const BorderEffect&>(effect);
     if (border.borderWidth() <= 0)
         return;
+    // Another effect's outline (a torn edge): the border follows it, w / 2 outside it.
+    const QVariant coalesce = contextInfo.value(QString::fromLatin1(EffectPasses::kCoalescePathKey));
+    if (coalesce.metaType() == QMetaType::fromType<Platform::BezierPath>()) {
+        const double w = border.borderWidth();
+        Platform::BezierPath outline = EffectPasses::grownAboutCentre(coalesce.value<Platform::BezierPath>(), w);
+        outline.setLineWidth(w);
+        context->saveGState();
+        context->setCompositeOperation(DrawingContext::CompositeOperation::Copy);
+        context->setStrokeColor(border.effectColor());
+        context->strokePath(outline);
+        context->restoreGState();
+        return;
+    }
     // The stroke of the outline rectangle with mitred corners is the band between the
     // rectangle grown and shrunk by half the width: four rectangles, filled as such (a stroked
     // outline is filled as a path spanning the whole picture).
@@ -37,13 +51,58 @@ void drawBorder(const BaseEffect& effect, const QVariantMap& contextInfo) {
     context->restoreGState();
 }
 
+// What lies between the target rectangle and the outline becomes transparent, and so does the
+// thin band outside the rectangle inside the outline grown under a border: an even-odd fill
+// of the two is that set whichever way either runs.
+void drawEdge(const BaseEffect& effect, const QVariantMap& contextInfo) {
+    DrawingContext* context = DrawingContext::fromContextInfo(contextInfo);
+    if (!context)
+        return;
+    auto& edge = const_cast<EdgeEffect&>(static_cast<const EdgeEffect&>(effect));
+    const QVariant coalesce = contextInfo.value(QString::fromLatin1(EffectPasses::kCoalescePathKey));
+    std::optional<QRectF> bounds;
+    if (coalesce.metaType() == QMetaType::fromType<Platform::BezierPath>())
+        bounds = coalesce.value<Platform::BezierPath>().bounds();
+    const QRectF rect = edge.targetRect();
+    if (rect.isEmpty() && !bounds)
+        return;
+    Platform::BezierPath outline = edge.edgeEffectPath(bounds);
+    const double x = contextInfo.value(QString::fromLatin1(EffectPasses::kExpansionWidthKey)).toDouble();
+    if (x > 0 && std::isfinite(x))
+        outline = EffectPasses::grownAboutCentre(outline, 2 * x);
+    Platform::BezierPath erase = Platform::BezierPath::withRect(edge.targetRect());
+    erase.appendPath(outline);
+    erase.setWindingRule(Platform::BezierPath::WindingRule::EvenOdd);
+    context->saveGState();
+    // Copying transparency clears as the clearing operation does, on the painter's fast path.
+    context->setCompositeOperation(DrawingContext::CompositeOperation::Copy);
+    context->setFillColor(Platform::Color::white(0, 0));
+    context->fillPath(erase);
+    context->restoreGState();
+}
+
 } // namespace
 
 namespace EffectPasses {
 
+Platform::BezierPath grownAboutCentre(const Platform::BezierPath& path, double amount) {
+    const QRectF b = path.bounds();
+    if (!(b.width() > 0) || !(b.height() > 0) || !std::isfinite(amount))
+        return path;
+    const float fx = float((b.width() + amount) / b.width());
+    const float fy = float((b.height() + amount) / b.height());
+    const QPointF c = b.center();
+    QTransform t;
+    t.translate(c.x(), c.y());
+    t.scale(fx, fy);
+    t.translate(-c.x(), -c.y());
+    return path.transformed(t);
+}
+
 void registerAll() {
     Effects::registerAll();
     EffectRenderer::registerArchiveClass();
+    EffectRenderer::registerPass(QString::fromLatin1(EdgeEffect::kClassName), drawEdge);
     EffectRenderer::registerPass(QString::fromLatin1(BorderEffect::kClassName), drawBorder);
     // The shadow draws nothing itself: the document casts its shadow from the flat picture.
 }

@@ -1,9 +1,11 @@
 #include "QuorbitEditor/Effects/EffectRenderer.h"
 
 #include "Common/Effects/BorderEffect.h"
+#include "Common/Effects/EdgeEffect.h"
 #include "Common/Effects/ShadowEffect.h"
 #include "Common/VistrelCommon/Foundation/Constants.h"
 #include "QuorbitEditor/Annotations/DrawingContext.h"
+#include "QuorbitEditor/Effects/EffectPasses.h"
 
 #include "Platform/Archive/ArchiveClassRegistry.h"
 #include "Platform/Archive/KeyedArchiver.h"
@@ -339,13 +341,20 @@ void EffectRenderer::drawWithContextInfo(const QVariantMap& contextInfo) {
     }
     if (context && !framed.isEmpty())
         blankOutFlatStuffOutsideRect(context->worldTransform().mapRect(framed), contextInfo);
+    // Each pass sees the outline the ones before it drew: the border follows a torn edge.
+    QVariantMap info = contextInfo;
+    if (border)
+        info.insert(QString::fromLatin1(EffectPasses::kExpansionWidthKey), border->borderWidth() / 2.0);
     for (const quint32 type : kDrawingOrder) {
         const EffectRef effect = effectOfType(type);
         if (!effect)
             continue;
         const auto pass = passes().constFind(effect->className());
         if (pass != passes().constEnd())
-            (*pass)(*effect, contextInfo);
+            (*pass)(*effect, info);
+        if (const auto edge = std::dynamic_pointer_cast<EdgeEffect>(effect))
+            info.insert(QString::fromLatin1(EffectPasses::kCoalescePathKey),
+                        QVariant::fromValue(edge->edgeEffectPath()));
     }
 }
 

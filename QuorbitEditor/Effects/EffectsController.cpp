@@ -1,6 +1,7 @@
 #include "QuorbitEditor/Effects/EffectsController.h"
 
 #include "Common/Effects/BorderEffect.h"
+#include "Common/Effects/EdgeEffect.h"
 #include "Common/Effects/Effects.h"
 #include "Common/Effects/ShadowEffect.h"
 #include "Common/VistrelCommon/Diagnostics/DataCollector.h"
@@ -21,6 +22,8 @@
 namespace {
 
 EffectRef makeDefault(const QString& effectClass) {
+    if (effectClass == QLatin1String(EdgeEffect::kClassName))
+        return std::make_shared<EdgeEffect>();
     if (effectClass == QLatin1String(BorderEffect::kClassName))
         return std::make_shared<BorderEffect>();
     if (effectClass == QLatin1String(ShadowEffect::kClassName))

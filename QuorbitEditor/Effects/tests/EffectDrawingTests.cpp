@@ -1,0 +1,257 @@
+// The effects that draw pixels, on small rendered captures: what each one leaves on the
+// picture, what it keeps of its settings through a project file, and the input it refuses.
+#include "Common/Effects/EdgeEffect.h"
+#include "Common/Effects/BorderEffect.h"
+#include "Common/Effects/Effects.h"
+#include "Platform/Archive/KeyedArchiver.h"
+#include "Platform/Archive/KeyedUnarchiver.h"
+#include "QuorbitEditor/Document/DocumentFileTypes.h"
+#include "QuorbitEditor/Document/DocumentRegistration.h"
+#include "QuorbitEditor/Document/ImageDocument.h"
+#include "QuorbitEditor/Document/ImageDocumentRenderer.h"
+#include "QuorbitEditor/Effects/EffectPasses.h"
+#include "TestSupport/TestSupport.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const QSize kCapture(100, 80);
+const QRgb kCaptureColour = qRgba(40, 120, 200, 255);
+
+class EffectDrawing : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        QuorbitDocument::registerAll();
+        EffectPasses::registerAll();
+    }
+    // A 100 × 80 capture of one colour with `effect` applied over the whole of it.
+    static std::shared_ptr<ImageDocument> captureWith(const EffectRef& effect, QSize size = kCapture) {
+        auto document = std::make_shared<ImageDocument>();
+        QImage image(size, QImage::Format_ARGB32_Premultiplied);
+        image.fill(QColor::fromRgba(kCaptureColour));
+        document->setBackgroundImageRep(Platform::Bitmap(image, QSizeF(size)));
+        document->setCanvasSize(QSizeF(size));
+        if (effect) {
+            if (effect->targetRect().isEmpty())
+                effect->setTargetRect(QRectF(QPointF(), QSizeF(size)));
+            document->addEffect(effect);
+        }
+        return document;
+    }
+    static QImage render(const std::shared_ptr<ImageDocument>& document, double scale = 1) {
+        auto renderer = ImageDocumentRenderer::pixelRenderForDocumentData(document->docData(), false);
+        renderer->setDesiredScale(scale);
+        return renderer->renderWholeDocument().image().convertToFormat(QImage::Format_ARGB32);
+    }
+    static std::shared_ptr<ImageDocument> reopened(const std::shared_ptr<ImageDocument>& document) {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("Effects.vistproj");
+        Platform::Error error;
+        EXPECT_TRUE(document->writeToURL(path, DocumentFileTypes::kProjectType, &error))
+            << error.description().toStdString();
+        auto read = std::make_shared<ImageDocument>();
+        EXPECT_TRUE(read->readFromURL(path, DocumentFileTypes::kProjectType, &error))
+            << error.description().toStdString();
+        return read;
+    }
+    static Platform::ObjectRef archiveRoundTrip(const Platform::ObjectRef& effect, QString* error = nullptr) {
+        const QByteArray data = Platform::KeyedArchiver::archivedData(Platform::toVariant(effect));
+        Platform::KeyedUnarchiver::Options options;
+        options.allowedClasses = Effects::allowedArchiveClasses();
+        Platform::Error failure;
+        const auto root = Platform::KeyedUnarchiver::unarchivedObject(data, options, &failure);
+        if (error)
+            *error = failure.description();
+        return root ? Platform::objectFromVariant(*root) : nullptr;
+    }
+};
+
+// The number of transparent pixels in the strip `depth` pixels deep along one side of the
+// picture (y down; "bottom" is the picture's last rows), leaving out `corner` pixels at each
+// end, where the neighbouring side cuts.
+struct Strip {
+    int transparent = 0;
+    int translucent = 0;
+};
+enum class Side { Left, Right, Top, Bottom };
+Strip strip(const QImage& image, Side side, int depth, int corner) {
+    Strip s;
+    const int w = image.width(), h = image.height();
+    for (int d = 0; d < depth; ++d) {
+        const bool vertical = side == Side::Left || side == Side::Right;
+        const int length = vertical ? h : w;
+        for (int i = corner; i < length - corner; ++i) {
+            QPoint p;
+            switch (side) {
+            case Side::Left: p = {d, i}; break;
+            case Side::Right: p = {w - 1 - d, i}; break;
+            case Side::Top: p = {i, d}; break;
+            case Side::Bottom: p = {i, h - 1 - d}; break;
+            }
+            const int a = qAlpha(image.pixel(p));
+            if (a == 0)
+                ++s.transparent;
+            else if (a < 255)
+                ++s.translucent;
+        }
+    }
+    return s;
+}
+
+std::shared_ptr<EdgeEffect> edge(quint32 sides, quint32 style, float size = 12) {
+    auto effect = std::make_shared<EdgeEffect>();
+    effect->setEdgeEffectSides(sides);
+    effect->setEdgeEffectStyle(style);
+    effect->setEdgeEffectSize(size);
+    return effect;
+}
+
+} // namespace
+
+TEST_F(EffectDrawing, EdgeDepthCornersAndNames) {
+    const struct { QSizeF size; float edgeSize; float depth; } depths[] = {
+        {{100, 24}, 12, 8}, {{100, 24}, 4, 4}, {{100, 80}, 12, 12}, {{30, 80}, 12, 10}};
+    for (const auto& row : depths) {
+        auto effect = edge(10, EdgeEffect::Torn, row.edgeSize);
+        effect->setTargetRect(QRectF(QPointF(), row.size));
+        EXPECT_FLOAT_EQ(effect->effectiveEffectSize(), row.depth) << row.size.width() << "x" << row.size.height();
+    }
+    // Each edged side's base line lies half the depth inside (y up).
+    auto all = edge(15, EdgeEffect::Torn);
+    all->setTargetRect(QRectF(0, 0, 100, 80));
+    all->createEdgeEffectPoints();
+    EXPECT_EQ(all->lowerLeftPoint(), QPointF(6, 6));
+    EXPECT_EQ(all->upperLeftPoint(), QPointF(6, 74));
+    EXPECT_EQ(all->upperRightPoint(), QPointF(94, 74));
+    EXPECT_EQ(all->lowerRightPoint(), QPointF(94, 6));
+
+    const struct { quint32 sides; QString text; } names[] = {
+        {0, "No Sides"}, {10, "( ➞ ↓ )"}, {15, "( ← ➞ ↑ ↓ )"}, {1, "( ← )"}, {4, "( ↑ )"}};
+    for (const auto& row : names)
+        EXPECT_EQ(edge(row.sides, EdgeEffect::Torn)->humanReadableSides(), row.text) << row.sides;
+    EXPECT_EQ(edge(10, EdgeEffect::Wave)->quickStyleTooltip(), "Wave - ( ➞ ↓ )");
+    EXPECT_EQ(edge(10, 7)->humanReadableStyle(), "Edges");
+    const auto plain = std::make_shared<EdgeEffect>();
+    EXPECT_EQ(plain->edgeEffectSides(), 10u);
+    EXPECT_EQ(plain->edgeEffectStyle(), 2u);
+    EXPECT_EQ(plain->effectModifiableKeys(), QStringList({"edgeEffectSides", "edgeEffectStyle", "edgeEffectSize"}));
+    EXPECT_EQ(plain->pemoTag(), "Edges");
+    EXPECT_EQ(plain->effectType(), 1u);
+}
+
+TEST_F(EffectDrawing, AnEdgeErasesOnlyOnItsSidesAndTheSameOnEveryRepaint) {
+    const struct { quint32 sides; quint32 style; } rows[] = {
+        {10, EdgeEffect::Torn}, {5, EdgeEffect::Torn}, {15, EdgeEffect::Wave}, {3, EdgeEffect::Shark},
+        {0, EdgeEffect::Torn}, {8, EdgeEffect::Shark}};
+    const int depth = 12;
+    for (const double scale : {1.0, 2.0}) {
+        for (const auto& row : rows) {
+            const auto document = captureWith(edge(row.sides, row.style));
+            const QImage image = render(document, scale);
+            const std::string label = std::to_string(row.sides) + "/" + std::to_string(row.style) + " at " +
+                                      std::to_string(scale);
+            ASSERT_EQ(image.size(), kCapture * scale) << label;
+            const int d = int(depth * scale);
+            const struct { Side side; quint32 bit; } sides[] = {
+                {Side::Left, 1}, {Side::Right, 2}, {Side::Top, 4}, {Side::Bottom, 8}};
+            for (const auto& s : sides) {
+                const Strip outer = strip(image, s.side, d, d);
+                if (row.sides & s.bit) {
+                    EXPECT_GT(outer.transparent, 0) << label << " side " << s.bit;
+                } else {
+                    EXPECT_EQ(outer.transparent + outer.translucent, 0) << label << " side " << s.bit;
+                }
+            }
+            // Beyond the depth on every side the capture is untouched.
+            for (int y = d + 1; y < image.height() - d - 1; y += 3)
+                for (int x = d + 1; x < image.width() - d - 1; x += 3)
+                    ASSERT_EQ(image.pixel(x, y), kCaptureColour) << label << " at " << x << "," << y;
+            EXPECT_EQ(render(document, scale), image) << label;
+        }
+    }
+}
+
+TEST_F(EffectDrawing, AnUnknownEdgeStyleCutsStraightAndSaysSo) {
+    for (const double scale : {1.0, 2.0}) {
+        TestSupport::LogCapture log;
+        const QImage image = render(captureWith(edge(2, 5)), scale);
+        EXPECT_TRUE(log.contains("EdgeEffect - createEdgeEffectPath called with undefined style = 5"));
+        // Straight at half the depth: 6 points in from the right, in device pixels.
+        const int cut = int(6 * scale);
+        for (int y = 0; y < image.height(); y += 7) {
+            EXPECT_EQ(qAlpha(image.pixel(image.width() - cut, y)), 0) << scale << " row " << y;
+            EXPECT_EQ(image.pixel(image.width() - cut - 1, y), kCaptureColour) << scale << " row " << y;
+        }
+    }
+}
+
+TEST_F(EffectDrawing, TheOutlineIsKeptUntilASettingOrTheRectangleChanges) {
+    auto effect = edge(10, EdgeEffect::Torn);
+    effect->setTargetRect(QRectF(0, 0, 100, 80));
+    const Platform::BezierPath first = effect->edgeEffectPath();
+    // The same values again keep it; the process-wide generator plays no part.
+    effect->setEdgeEffectSides(10);
+    effect->setEdgeEffectStyle(EdgeEffect::Torn);
+    effect->setEdgeEffectSize(12);
+    std::srand(1);
+    EXPECT_TRUE(effect->hasCachedPath());
+    EXPECT_EQ(effect->edgeEffectPath(), first);
+    // A new value builds it again, from the same seed.
+    effect->setEdgeEffectSize(10);
+    EXPECT_FALSE(effect->hasCachedPath());
+    effect->setEdgeEffectSize(12);
+    EXPECT_EQ(effect->edgeEffectPath(), first);
+    // Moved and scaled, the outline follows without tearing anew.
+    effect->moveBy(QPointF(5, 3));
+    EXPECT_TRUE(effect->hasCachedPath());
+    EXPECT_EQ(effect->edgeEffectPath().bounds(), first.bounds().translated(5, 3));
+    effect->scaleByXbyY(2, 2);
+    EXPECT_FLOAT_EQ(effect->edgeEffectSize(), 24);
+    EXPECT_EQ(effect->targetRect(), QRectF(10, 6, 200, 160));
+    // Other rectangles (the bounds of what came before) tear against that rectangle.
+    effect->setEdgeEffectSize(12);
+    EXPECT_EQ(effect->edgeEffectPath(QRectF(0, 0, 100, 80)), first);
+    // Two new effects tear differently; a copy tears as its source.
+    auto other = edge(10, EdgeEffect::Torn);
+    other->setTargetRect(QRectF(0, 0, 100, 80));
+    EXPECT_NE(other->edgeEffectPath(), first);
+    const auto copy = std::static_pointer_cast<EdgeEffect>(other->copyEffect());
+    EXPECT_EQ(copy->seed(), other->seed());
+    EXPECT_EQ(render(captureWith(copy)), render(captureWith(other)));
+}
+
+TEST_F(EffectDrawing, AnEdgeOfAProjectDrawsTheSameAfterReopeningAndBadArchivesAreRefused) {
+    for (const quint32 style : {quint32(EdgeEffect::Torn), quint32(EdgeEffect::Wave)}) {
+        auto document = captureWith(edge(15, style, 9));
+        const QImage before = render(document, 2);
+        const auto read = reopened(document);
+        ASSERT_EQ(read->appliedEffects().size(), 1);
+        const auto again = std::dynamic_pointer_cast<EdgeEffect>(read->appliedEffects()[0]);
+        ASSERT_TRUE(again);
+        EXPECT_EQ(again->edgeEffectSides(), 15u);
+        EXPECT_EQ(again->edgeEffectStyle(), style);
+        EXPECT_FLOAT_EQ(again->edgeEffectSize(), 9);
+        EXPECT_EQ(render(read, 2), before) << style;
+    }
+    // Out of range: refused when read.
+    for (const QRectF& rect : {QRectF(0, 0, -5, 10), QRectF(0, 0, 1e9, 10)}) {
+        auto bad = edge(10, EdgeEffect::Torn);
+        bad->setTargetRect(QRectF(0, 0, 10, 10));
+        const QByteArray data = Platform::KeyedArchiver::archivedData(Platform::toVariant(bad));
+        QByteArray broken = data;
+        // Rewrite the archived rectangle in place.
+        const QByteArray stored = "{{0, 0}, {10, 10}}";
+        ASSERT_TRUE(broken.contains(stored));
+        broken.replace(stored, QStringLiteral("{{%1, %2}, {%3, %4}}")
+                                   .arg(rect.x()).arg(rect.y()).arg(rect.width(), 0, 'f', 0).arg(rect.height())
+                                   .toLatin1());
+        Platform::KeyedUnarchiver::Options options;
+        options.allowedClasses = Effects::allowedArchiveClasses();
+        Platform::Error failure;
+        const auto root = Platform::KeyedUnarchiver::unarchivedObject(broken, options, &failure);
+        EXPECT_FALSE(root && Platform::objectFromVariant(*root)) << rect.width();
+    }
+}
