@@ -4,6 +4,8 @@
 #include "QuorbitEditor/App/tests/EditorTestSupport.h"
 
 #include "Common/Effects/BorderEffect.h"
+#include "Common/Effects/EdgeEffect.h"
+#include "QuorbitEditor/Document/ImageDocumentRenderer.h"
 #include "Libraries/KorvaneKit/KRKThemeManager.h"
 #include "QuorbitEditor/Annotations/AnnotationsRegistration.h"
 #include "QuorbitEditor/Annotations/RegularPolygonGraphic.h"
@@ -87,7 +89,8 @@ protected:
         QVariantList items;
         for (const QString& id : TF::imageEditorDefaultItemIdentifiers())
             items << id;
-        items << QStringLiteral("BorderEffectIdentifier") << QStringLiteral("ShadowEffectIdentifier");
+        items << QStringLiteral("BorderEffectIdentifier") << QStringLiteral("ShadowEffectIdentifier")
+              << QStringLiteral("EdgeEffectIdentifier");
         d.setObject(QVariantMap{{"TB Item Identifiers", items}}, EditorToolbar::configurationKey(TF::kImageEditorToolbar));
         // The properties page shows: an applied effect switches the sidebar to the effects page.
         d.setInteger(ImageEditorViewController::PropertiesShown,
@@ -257,5 +260,82 @@ TEST_F(EffectsInTheEditor, FlattenAllOnTheToolbarPaintsTheObjectsIntoTheImageAnd
     key("ctrl+z");
     EXPECT_TRUE(saveUntil([&] { return counts(1, 0); })) << "undo did not bring the rectangle back";
     EXPECT_TRUE(waitForScreen(blueAt));
+    ASSERT_TRUE(editor->quit(window));
+}
+
+namespace {
+
+// How many of the screen's pixels along one side of `canvas`, `depth` deep, are not the
+// capture's colour (the cut away part shows what lies behind the canvas).
+int cutAlong(const QImage& shot, const QRect& canvas, int side, int depth) {
+    int cut = 0;
+    const int margin = 14; // where the neighbouring side cuts
+    for (int d = 0; d < depth; ++d)
+        for (int i = margin; i < (side < 2 ? canvas.height() : canvas.width()) - margin; ++i) {
+            const QPoint p = side == 0   ? QPoint(canvas.left() + d, canvas.top() + i)
+                             : side == 1 ? QPoint(canvas.right() - d, canvas.top() + i)
+                             : side == 2 ? QPoint(canvas.left() + i, canvas.top() + d)
+                                         : QPoint(canvas.left() + i, canvas.bottom() - d);
+            if (!near(shot.pixel(p), kCanvasColour.rgb(), 12))
+                ++cut;
+        }
+    return cut;
+}
+
+QImage renderedProject(const QString& path) {
+    const auto document = readProject(path);
+    if (!document)
+        return {};
+    auto renderer = ImageDocumentRenderer::pixelRenderForDocumentData(document->docData(), false);
+    return renderer->renderWholeDocument().image().convertToFormat(QImage::Format_ARGB32);
+}
+
+} // namespace
+
+TEST_F(EffectsInTheEditor, TheEdgesButtonTearsTheRightAndBottomEdgesAndUndoMendsThem) {
+    start();
+    QRect canvas;
+    ASSERT_TRUE(waitForScreen([&](const QImage&, const QRect& c) {
+        canvas = c;
+        return true;
+    }));
+    QPoint edges;
+    ASSERT_TRUE(waitFor([&] { return !(edges = findPicture(screenshot(), "editor-effectEdges")).isNull(); }))
+        << "no Edges button on the toolbar";
+    clickOnScreen(edges);
+    // Torn on the right and at the bottom; the left and top edges stay straight and whole.
+    const auto torn = [&] {
+        key("ctrl+0");
+        const QImage shot = screenshot();
+        return cutAlong(shot, canvas, 1, 12) > 100 && cutAlong(shot, canvas, 3, 12) > 100 &&
+               cutAlong(shot, canvas, 0, 3) == 0 && cutAlong(shot, canvas, 2, 3) == 0;
+    };
+    EXPECT_TRUE(waitFor(torn)) << "the right and bottom edges are not torn";
+    // The saved project's picture is transparent there, and only there.
+    const auto clearIn = [](const QImage& image, const QRect& line) {
+        int n = 0;
+        for (int y = line.top(); y <= line.bottom(); ++y)
+            for (int x = line.left(); x <= line.right(); ++x)
+                n += qAlpha(image.pixel(x, y)) == 0;
+        return n;
+    };
+    QImage saved;
+    EXPECT_TRUE(saveUntil([&] {
+        saved = renderedProject(project);
+        return saved.size() == kCapture && clearIn(saved, QRect(399, 20, 1, 260)) > 100;
+    })) << "the saved project is not torn";
+    if (saved.size() == kCapture) {
+        EXPECT_GT(clearIn(saved, QRect(20, 299, 360, 1)), 100);
+        EXPECT_EQ(clearIn(saved, QRect(0, 0, 1, 280)), 0);
+        EXPECT_EQ(clearIn(saved, QRect(0, 0, 380, 1)), 0);
+    }
+    key("ctrl+z");
+    EXPECT_TRUE(waitForScreen([&](const QImage& shot, const QRect& c) {
+        return cutAlong(shot, c, 1, 12) == 0 && cutAlong(shot, c, 3, 12) == 0;
+    })) << "undo left the torn edges";
+    EXPECT_TRUE(saveUntil([&] {
+        const QImage plain = renderedProject(project);
+        return plain.size() == kCapture && clearIn(plain, QRect(399, 20, 1, 260)) == 0;
+    }));
     ASSERT_TRUE(editor->quit(window));
 }
