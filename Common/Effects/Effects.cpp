@@ -2,6 +2,7 @@
 
 #include "Common/Effects/BorderEffect.h"
 #include "Common/Effects/EdgeEffect.h"
+#include "Common/Effects/FilterEffect.h"
 #include "Common/Effects/ShadowEffect.h"
 
 #include "Common/CaptureInfo/CaptureArchive.h"
@@ -13,6 +14,7 @@ void registerAll() {
     EdgeEffect::registerArchiveClass();
     BorderEffect::registerArchiveClass();
     ShadowEffect::registerArchiveClass();
+    FilterEffect::registerArchiveClass();
     // Captures and presets carry effects in their effect tasks.
     CaptureArchive::addAllowedClasses(allowedClassNames());
 }
@@ -20,7 +22,8 @@ void registerAll() {
 const QStringList& allowedClassNames() {
     static const QStringList names = {QString::fromLatin1(EdgeEffect::kClassName),
                                       QString::fromLatin1(BorderEffect::kClassName),
-                                      QString::fromLatin1(ShadowEffect::kClassName)};
+                                      QString::fromLatin1(ShadowEffect::kClassName),
+                                      QString::fromLatin1(FilterEffect::kClassName)};
     return names;
 }
 

@@ -32,6 +32,8 @@ const QHash<QString, Art>& artTable() {
         {QStringLiteral("editor-effectBorder-light"), {Glyph::Text, QStringLiteral("▣")}},
         {QStringLiteral("editor-effectEdges"), {Glyph::Text, QStringLiteral("▚")}},
         {QStringLiteral("editor-effectEdges-light"), {Glyph::Text, QStringLiteral("▚")}},
+        {QStringLiteral("editor-effectFilters"), {Glyph::Text, QStringLiteral("◑")}},
+        {QStringLiteral("editor-effectFilters-light"), {Glyph::Text, QStringLiteral("◑")}},
         {QStringLiteral("editor-effectShadow"), {Glyph::Text, QStringLiteral("◪")}},
         {QStringLiteral("editor-effectShadow-light"), {Glyph::Text, QStringLiteral("◪")}},
         {QStringLiteral("editor-toolbarDuplicate"), {Glyph::Text, QStringLiteral("⧉")}},

@@ -2,8 +2,10 @@
 
 #include "Common/Effects/BorderEffect.h"
 #include "Common/Effects/EdgeEffect.h"
+#include "Common/Effects/FilterEffect.h"
 #include "Common/Effects/Effects.h"
 #include "QuorbitEditor/Annotations/DrawingContext.h"
+#include "QuorbitEditor/Effects/EffectImageOps.h"
 #include "QuorbitEditor/Effects/EffectRenderer.h"
 
 namespace {
@@ -81,6 +83,36 @@ void drawEdge(const BaseEffect& effect, const QVariantMap& contextInfo) {
     context->restoreGState();
 }
 
+// The device pixels of the picture that `rect` (model points) covers.
+QRect deviceArea(DrawingContext& context, const QRectF& rect) {
+    return context.worldTransform().mapRect(rect).toAlignedRect().intersected(context.image().rect());
+}
+
+// Puts `pixels` back where they were read, replacing what is there, alpha included.
+void putBack(DrawingContext& context, const QImage& pixels, const QRect& device) {
+    const QRectF model = context.worldTransform().inverted().mapRect(QRectF(device));
+    context.saveGState();
+    context.setCompositeOperation(DrawingContext::CompositeOperation::Copy);
+    context.drawImage(pixels, model);
+    context.restoreGState();
+}
+
+void drawFilter(const BaseEffect& effect, const QVariantMap& contextInfo) {
+    DrawingContext* context = DrawingContext::fromContextInfo(contextInfo);
+    if (!context)
+        return;
+    const auto& filter = static_cast<const FilterEffect&>(effect);
+    if (filter.filterEffectType() > FilterEffect::Sharpen)
+        return;
+    const QRect device = deviceArea(*context, filter.targetRect());
+    if (device.isEmpty())
+        return;
+    const QImage filtered = EffectImageOps::colourFiltered(context->readBack(device), int(filter.filterEffectType()),
+                                                           filter.filterIntensity() / 100.0);
+    if (!filtered.isNull())
+        putBack(*context, filtered, device);
+}
+
 } // namespace
 
 namespace EffectPasses {
@@ -104,6 +136,7 @@ void registerAll() {
     EffectRenderer::registerArchiveClass();
     EffectRenderer::registerPass(QString::fromLatin1(EdgeEffect::kClassName), drawEdge);
     EffectRenderer::registerPass(QString::fromLatin1(BorderEffect::kClassName), drawBorder);
+    EffectRenderer::registerPass(QString::fromLatin1(FilterEffect::kClassName), drawFilter);
     // The shadow draws nothing itself: the document casts its shadow from the flat picture.
 }
 

@@ -2,6 +2,7 @@
 
 #include "Common/Effects/BorderEffect.h"
 #include "Common/Effects/EdgeEffect.h"
+#include "Common/Effects/FilterEffect.h"
 #include "Common/Effects/Effects.h"
 #include "Common/Effects/ShadowEffect.h"
 #include "Common/VistrelCommon/Diagnostics/DataCollector.h"
@@ -24,6 +25,8 @@ namespace {
 EffectRef makeDefault(const QString& effectClass) {
     if (effectClass == QLatin1String(EdgeEffect::kClassName))
         return std::make_shared<EdgeEffect>();
+    if (effectClass == QLatin1String(FilterEffect::kClassName))
+        return std::make_shared<FilterEffect>();
     if (effectClass == QLatin1String(BorderEffect::kClassName))
         return std::make_shared<BorderEffect>();
     if (effectClass == QLatin1String(ShadowEffect::kClassName))

@@ -3,6 +3,8 @@
 #include "Common/Effects/EdgeEffect.h"
 #include "Common/Effects/BorderEffect.h"
 #include "Common/Effects/Effects.h"
+#include "Common/Effects/FilterEffect.h"
+#include "QuorbitEditor/Effects/EffectImageOps.h"
 #include "Platform/Archive/KeyedArchiver.h"
 #include "Platform/Archive/KeyedUnarchiver.h"
 #include "QuorbitEditor/Document/DocumentFileTypes.h"
@@ -29,9 +31,13 @@ protected:
     }
     // A 100 × 80 capture of one colour with `effect` applied over the whole of it.
     static std::shared_ptr<ImageDocument> captureWith(const EffectRef& effect, QSize size = kCapture) {
-        auto document = std::make_shared<ImageDocument>();
         QImage image(size, QImage::Format_ARGB32_Premultiplied);
         image.fill(QColor::fromRgba(kCaptureColour));
+        return captureWith(effect, image);
+    }
+    static std::shared_ptr<ImageDocument> captureWith(const EffectRef& effect, const QImage& image) {
+        const QSize size = image.size();
+        auto document = std::make_shared<ImageDocument>();
         document->setBackgroundImageRep(Platform::Bitmap(image, QSizeF(size)));
         document->setCanvasSize(QSizeF(size));
         if (effect) {
@@ -253,5 +259,115 @@ TEST_F(EffectDrawing, AnEdgeOfAProjectDrawsTheSameAfterReopeningAndBadArchivesAr
         Platform::Error failure;
         const auto root = Platform::KeyedUnarchiver::unarchivedObject(broken, options, &failure);
         EXPECT_FALSE(root && Platform::objectFromVariant(*root)) << rect.width();
+    }
+}
+
+namespace {
+
+// Four colour bands side by side, top to bottom: the filter fixtures.
+const QRgb kBands[] = {qRgba(200, 40, 40, 255), qRgba(30, 180, 60, 255), qRgba(128, 128, 128, 255),
+                       qRgba(250, 250, 250, 255)};
+QImage bands() {
+    QImage image(kCapture, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            image.setPixel(x, y, kBands[x * 4 / image.width()]);
+    return image;
+}
+// The middle of band `b`, in device pixels at `scale`.
+QPoint bandMiddle(int b, double scale) {
+    return QPoint(int((b * 25 + 12) * scale), int(40 * scale));
+}
+
+std::shared_ptr<FilterEffect> filter(quint64 kind, float intensity) {
+    auto effect = std::make_shared<FilterEffect>();
+    effect->setFilterEffectType(kind);
+    effect->setFilterIntensity(intensity);
+    return effect;
+}
+
+int luminance(QRgb c) {
+    return int(std::lround(0.299 * qRed(c) + 0.587 * qGreen(c) + 0.114 * qBlue(c)));
+}
+
+} // namespace
+
+TEST_F(EffectDrawing, FilterSettingsRoundAndTellWhetherTheyUseTheIntensity) {
+    const struct { float in; float stored; } rounding[] = {{37.5f, 38}, {37.4f, 37}, {0.5f, 1}, {100, 100}};
+    for (const auto& row : rounding)
+        EXPECT_FLOAT_EQ(filter(0, row.in)->filterIntensity(), row.stored) << row.in;
+    auto effect = filter(0, 50);
+    EXPECT_TRUE(effect->usesIntensity());
+    int told = 0;
+    effect->addObserver(this, "usesIntensity", Platform::KeyValueObservingNew,
+                        [&](const Platform::KeyValueChange&) { ++told; });
+    effect->setFilterEffectType(FilterEffect::Invert);
+    EXPECT_GE(told, 1);
+    EXPECT_FALSE(effect->usesIntensity());
+    EXPECT_EQ(effect->valueForKey("usesIntensity").toBool(), false);
+    effect->removeObserver(this, "usesIntensity");
+    EXPECT_TRUE(filter(7, 50)->usesIntensity());
+
+    effect->setTargetRect(QRectF(1, 2, 30, 40));
+    const auto copy = std::static_pointer_cast<FilterEffect>(effect->copyEffect());
+    EXPECT_EQ(copy->filterEffectType(), 2u);
+    EXPECT_FLOAT_EQ(copy->filterIntensity(), 50);
+    EXPECT_EQ(copy->targetRect(), QRectF(1, 2, 30, 40));
+    EXPECT_TRUE(copy->isEqualTo(*effect));
+    effect->scaleByXbyY(2, 2);
+    EXPECT_EQ(effect->targetRect(), QRectF(2, 4, 60, 80));
+    EXPECT_FLOAT_EQ(effect->filterIntensity(), 50);
+    const auto read = std::dynamic_pointer_cast<FilterEffect>(archiveRoundTrip(copy));
+    ASSERT_TRUE(read);
+    EXPECT_TRUE(read->isEqualTo(*copy));
+    EXPECT_EQ(read->targetRect(), copy->targetRect());
+    EXPECT_EQ(effect->pemoTag(), "Color Filters");
+    EXPECT_EQ(effect->effectType(), 6u);
+}
+
+TEST_F(EffectDrawing, EachFilterKindRecoloursThePictureAsItsMatrixSays) {
+    for (const double scale : {1.0, 2.0}) {
+        const QImage plain = render(captureWith(nullptr, bands()), scale);
+        const auto at = [&](const QImage& image, int b) { return image.pixel(bandMiddle(b, scale)); };
+        // Monochrome at 100 %: neutral grey of the pixel's own luminance.
+        const QImage grey = render(captureWith(filter(0, 100), bands()), scale);
+        for (int b = 0; b < 4; ++b) {
+            const QRgb p = at(grey, b);
+            EXPECT_NEAR(qRed(p), qGreen(p), 1) << b;
+            EXPECT_NEAR(qGreen(p), qBlue(p), 1) << b;
+            EXPECT_NEAR(qRed(p), luminance(kBands[b]), 2) << b;
+            EXPECT_EQ(qAlpha(p), 255);
+        }
+        // At 0 % nothing changes; at 50 % halfway between.
+        EXPECT_EQ(render(captureWith(filter(0, 0), bands()), scale), plain) << scale;
+        const QRgb half = at(render(captureWith(filter(0, 50), bands()), scale), 0);
+        EXPECT_NEAR(qRed(half), (200 + luminance(kBands[0])) / 2, 2);
+        // Sepia: the sepia matrix of each colour, saturated.
+        const QImage sepia = render(captureWith(filter(1, 100), bands()), scale);
+        for (int b = 0; b < 4; ++b) {
+            const QRgb in = kBands[b];
+            const auto m = EffectImageOps::colourMatrix(EffectImageOps::ColourFilter::Sepia, 1);
+            for (int c = 0; c < 3; ++c) {
+                const double v = m[size_t(c * 3)] * qRed(in) + m[size_t(c * 3 + 1)] * qGreen(in) + m[size_t(c * 3 + 2)] * qBlue(in);
+                const int got = c == 0 ? qRed(at(sepia, b)) : c == 1 ? qGreen(at(sepia, b)) : qBlue(at(sepia, b));
+                EXPECT_NEAR(got, std::min(255.0, v), 2) << "band " << b << " channel " << c;
+            }
+        }
+        EXPECT_NEAR(EffectImageOps::colourMatrix(EffectImageOps::ColourFilter::Sepia, 1)[0], 0.393, 1e-6);
+        // Invert: 1 − c whatever the intensity, and twice is the picture itself.
+        const QImage inverted = render(captureWith(filter(2, 10), bands()), scale);
+        for (int b = 0; b < 4; ++b)
+            EXPECT_EQ(at(inverted, b), qRgba(255 - qRed(kBands[b]), 255 - qGreen(kBands[b]), 255 - qBlue(kBands[b]), 255));
+        const QImage once = render(captureWith(filter(2, 100), bands()), 1).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        EXPECT_EQ(render(captureWith(filter(2, 100), once), 1), render(captureWith(nullptr, bands()), 1));
+        // Sharpen: flat areas keep their colour, the step between bands grows.
+        const QImage sharp = render(captureWith(filter(3, 100), bands()), scale);
+        for (int b = 0; b < 4; ++b)
+            EXPECT_EQ(at(sharp, b), kBands[b]) << b;
+        const int step = int(25 * scale);
+        EXPECT_GT(qRed(sharp.pixel(step - 2, 10)), 220) << scale; // red side brighter
+        EXPECT_LT(qRed(sharp.pixel(step + 1, 10)), 10) << scale;  // green side darker in red
+        // An unknown kind draws nothing.
+        EXPECT_EQ(render(captureWith(filter(4, 100), bands()), scale), plain) << scale;
     }
 }

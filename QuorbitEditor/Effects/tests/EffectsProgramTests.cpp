@@ -90,7 +90,7 @@ protected:
         for (const QString& id : TF::imageEditorDefaultItemIdentifiers())
             items << id;
         items << QStringLiteral("BorderEffectIdentifier") << QStringLiteral("ShadowEffectIdentifier")
-              << QStringLiteral("EdgeEffectIdentifier");
+              << QStringLiteral("EdgeEffectIdentifier") << QStringLiteral("ColorFilterEffectIdentifier");
         d.setObject(QVariantMap{{"TB Item Identifiers", items}}, EditorToolbar::configurationKey(TF::kImageEditorToolbar));
         // The properties page shows: an applied effect switches the sidebar to the effects page.
         d.setInteger(ImageEditorViewController::PropertiesShown,
@@ -337,5 +337,66 @@ TEST_F(EffectsInTheEditor, TheEdgesButtonTearsTheRightAndBottomEdgesAndUndoMends
         const QImage plain = renderedProject(project);
         return plain.size() == kCapture && clearIn(plain, QRect(399, 20, 1, 260)) == 0;
     }));
+    ASSERT_TRUE(editor->quit(window));
+}
+
+namespace {
+
+// An effect as its toolbar button applies it: what the screen shows of the canvas (found at
+// its place before) and what the saved project's picture holds.
+struct EffectRow {
+    const char* picture;
+    const char* effectClass;
+    std::function<bool(const QImage& shot, const QRect& before)> shows;
+    std::function<bool(const QImage& saved)> saved;
+};
+
+bool greyNear(QRgb p, int level, int tolerance) {
+    return std::abs(qRed(p) - qGreen(p)) <= 3 && std::abs(qGreen(p) - qBlue(p)) <= 3 &&
+           std::abs(qGreen(p) - level) <= tolerance;
+}
+
+} // namespace
+
+TEST_F(EffectsInTheEditor, EachEffectButtonChangesThePictureAsItsEffectSaysAndUndoTakesItOff) {
+    const int grey = int(std::lround(0.299 * kCanvasColour.red() + 0.587 * kCanvasColour.green() +
+                                     0.114 * kCanvasColour.blue()));
+    const EffectRow rows[] = {
+        {"editor-effectFilters", "FilterEffect",
+         [&](const QImage& shot, const QRect& c) { return greyNear(shot.pixel(c.center()), grey, 6); },
+         [&](const QImage& saved) { return greyNear(saved.pixel(200, 150), grey, 4); }},
+    };
+    start();
+    QRect canvas;
+    ASSERT_TRUE(waitForScreen([&](const QImage&, const QRect& c) {
+        canvas = c;
+        return true;
+    }));
+    for (const EffectRow& row : rows) {
+        QPoint button;
+        ASSERT_TRUE(waitFor([&] { return !(button = findPicture(screenshot(), row.picture)).isNull(); }))
+            << "no button " << row.picture;
+        clickOnScreen(button);
+        EXPECT_TRUE(waitFor([&] {
+            key("ctrl+0");
+            return row.shows(screenshot(), canvas);
+        })) << row.picture << " does not show on the canvas";
+        EXPECT_TRUE(saveUntil([&] {
+            const auto document = readProject(project);
+            if (!document || document->appliedEffects().size() != 1 ||
+                document->appliedEffects()[0]->className() != QLatin1String(row.effectClass))
+                return false;
+            const QImage saved = renderedProject(project);
+            return !saved.isNull() && row.saved(saved);
+        })) << row.picture << " is not in the saved project's picture";
+        key("ctrl+z");
+        EXPECT_TRUE(waitForScreen([&](const QImage& shot, const QRect& c) {
+            return near(shot.pixel(c.center()), kCanvasColour.rgb(), 6);
+        })) << "undo did not take " << row.picture << " off";
+        EXPECT_TRUE(saveUntil([&] {
+            const auto document = readProject(project);
+            return document && document->appliedEffects().isEmpty();
+        }));
+    }
     ASSERT_TRUE(editor->quit(window));
 }

@@ -1,0 +1,91 @@
+#include "QuorbitEditor/Effects/EffectImageOps.h"
+
+#include "Platform/Core/Limits.h"
+
+#include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include <algorithm>
+#include <cmath>
+
+namespace EffectImageOps {
+
+namespace {
+
+QImage premultiplied(const QImage& image) {
+    return image.format() == QImage::Format_ARGB32_Premultiplied
+               ? image
+               : image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+}
+
+// The image's pixels as OpenCV sees them: blue, green, red, alpha per pixel.
+cv::Mat matOf(QImage& image) {
+    return cv::Mat(image.height(), image.width(), CV_8UC4, image.bits(), size_t(image.bytesPerLine()));
+}
+
+// Keeps premultiplied colour within its alpha after an operation that may overshoot it.
+void clampToAlpha(QImage& image) {
+    for (int y = 0; y < image.height(); ++y) {
+        auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            const int a = qAlpha(row[x]);
+            if (a == 255)
+                continue;
+            row[x] = qRgba(std::min(qRed(row[x]), a), std::min(qGreen(row[x]), a), std::min(qBlue(row[x]), a), a);
+        }
+    }
+}
+
+} // namespace
+
+std::array<float, 9> colourMatrix(ColourFilter kind, double intensity) {
+    const float i = float(std::clamp(intensity, 0.0, 1.0));
+    // Rec. 601 luminance; monochrome in mid grey keeps each pixel's own brightness.
+    const float luminance[9] = {0.299f, 0.587f, 0.114f, 0.299f, 0.587f, 0.114f, 0.299f, 0.587f, 0.114f};
+    const float sepia[9] = {0.393f, 0.769f, 0.189f, 0.349f, 0.686f, 0.168f, 0.272f, 0.534f, 0.131f};
+    const float* target = kind == ColourFilter::Sepia ? sepia : luminance;
+    std::array<float, 9> m{};
+    for (int k = 0; k < 9; ++k)
+        m[k] = (1 - i) * (k % 4 == 0 ? 1.0f : 0.0f) + i * target[k];
+    return m;
+}
+
+QImage colourFiltered(const QImage& source, int kind, double intensity) {
+    if (source.isNull() || kind < 0 || kind > 3 || !std::isfinite(intensity))
+        return {};
+    const double i = std::clamp(intensity, 0.0, 10.0);
+    if (kind == int(ColourFilter::Sharpen)) {
+        QImage out = premultiplied(source).copy();
+        cv::Mat in = matOf(out);
+        cv::Mat blurred;
+        cv::GaussianBlur(in, blurred, cv::Size(0, 0), 2.5, 2.5, cv::BORDER_REPLICATE);
+        cv::Mat alpha;
+        cv::extractChannel(in, alpha, 3);
+        // in + i (in − blur), saturated, alpha kept.
+        cv::addWeighted(in, 1 + i, blurred, -i, 0, in);
+        cv::insertChannel(alpha, in, 3);
+        clampToAlpha(out);
+        return out;
+    }
+    // Colour work on unpremultiplied values, alpha kept.
+    QImage out = source.convertToFormat(QImage::Format_ARGB32);
+    cv::Mat bgra = matOf(out);
+    cv::Matx<float, 4, 5> m = cv::Matx<float, 4, 5>::zeros();
+    m(3, 3) = 1;
+    if (kind == int(ColourFilter::Invert)) {
+        for (int c = 0; c < 3; ++c) {
+            m(c, c) = -1;
+            m(c, 4) = 255;
+        }
+    } else {
+        const auto rgb = colourMatrix(ColourFilter(kind), i);
+        // Rows and columns in OpenCV's blue, green, red order.
+        for (int r = 0; r < 3; ++r)
+            for (int c = 0; c < 3; ++c)
+                m(2 - r, 2 - c) = rgb[size_t(r * 3 + c)];
+    }
+    cv::transform(bgra, bgra, m);
+    return out.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+}
+
+} // namespace EffectImageOps

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QImage>
+#include <QPointF>
+#include <QRectF>
+
+#include <array>
+
+// The pixel operations behind the effects that recolour, fade, mirror and tilt the picture.
+// Every operation takes and answers QImage::Format_ARGB32_Premultiplied in device pixels with
+// the top row first (the picture as it shows); images of other formats are converted first.
+// A null image comes back for a null input or an argument out of range.
+namespace EffectImageOps {
+
+enum class ColourFilter { Monochrome = 0, Sepia = 1, Invert = 2, Sharpen = 3 };
+
+// The filter of `kind` at `intensity` (0 to 1) over the whole image, alpha kept: monochrome
+// mixes each pixel towards its luminance, sepia towards the usual sepia matrix, invert takes
+// 1 − c, sharpen adds `intensity` times the difference from a Gaussian blur of sigma 2.5. A
+// kind outside the four answers a null image.
+QImage colourFiltered(const QImage& image, int kind, double intensity);
+
+// The 3 × 3 matrix (rows red, green, blue out of red, green, blue in) monochrome and sepia
+// apply at `intensity`.
+std::array<float, 9> colourMatrix(ColourFilter kind, double intensity);
+
+} // namespace EffectImageOps
