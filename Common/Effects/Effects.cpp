@@ -2,6 +2,7 @@
 
 #include "Common/Effects/BorderEffect.h"
 #include "Common/Effects/EdgeEffect.h"
+#include "Common/Effects/FadeEffect.h"
 #include "Common/Effects/FilterEffect.h"
 #include "Common/Effects/ShadowEffect.h"
 
@@ -15,6 +16,7 @@ void registerAll() {
     BorderEffect::registerArchiveClass();
     ShadowEffect::registerArchiveClass();
     FilterEffect::registerArchiveClass();
+    FadeEffect::registerArchiveClass();
     // Captures and presets carry effects in their effect tasks.
     CaptureArchive::addAllowedClasses(allowedClassNames());
 }
@@ -23,7 +25,8 @@ const QStringList& allowedClassNames() {
     static const QStringList names = {QString::fromLatin1(EdgeEffect::kClassName),
                                       QString::fromLatin1(BorderEffect::kClassName),
                                       QString::fromLatin1(ShadowEffect::kClassName),
-                                      QString::fromLatin1(FilterEffect::kClassName)};
+                                      QString::fromLatin1(FilterEffect::kClassName),
+                                      QString::fromLatin1(FadeEffect::kClassName)};
     return names;
 }
 

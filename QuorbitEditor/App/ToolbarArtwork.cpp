@@ -34,6 +34,8 @@ const QHash<QString, Art>& artTable() {
         {QStringLiteral("editor-effectEdges-light"), {Glyph::Text, QStringLiteral("▚")}},
         {QStringLiteral("editor-effectFilters"), {Glyph::Text, QStringLiteral("◑")}},
         {QStringLiteral("editor-effectFilters-light"), {Glyph::Text, QStringLiteral("◑")}},
+        {QStringLiteral("editor-effectFade"), {Glyph::Text, QStringLiteral("◧")}},
+        {QStringLiteral("editor-effectFade-light"), {Glyph::Text, QStringLiteral("◧")}},
         {QStringLiteral("editor-effectShadow"), {Glyph::Text, QStringLiteral("◪")}},
         {QStringLiteral("editor-effectShadow-light"), {Glyph::Text, QStringLiteral("◪")}},
         {QStringLiteral("editor-toolbarDuplicate"), {Glyph::Text, QStringLiteral("⧉")}},

@@ -2,6 +2,9 @@
 
 #include "Platform/Core/Limits.h"
 
+#include <QLinearGradient>
+#include <QPainter>
+
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 
@@ -86,6 +89,34 @@ QImage colourFiltered(const QImage& source, int kind, double intensity) {
     }
     cv::transform(bgra, bgra, m);
     return out.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+}
+
+void fadeSides(QImage& image, quint32 sides, double band, double amount) {
+    if (image.isNull() || !(band > 0) || !std::isfinite(band) || !std::isfinite(amount) || amount <= 0)
+        return;
+    if (image.format() != QImage::Format_ARGB32_Premultiplied)
+        image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const double w = image.width(), h = image.height();
+    const QColor outer = QColor::fromRgbF(1, 1, 1, float(std::clamp(amount, 0.0, 1.0)));
+    const QColor inner = QColor::fromRgbF(1, 1, 1, 0);
+    const struct { quint32 bit; QRectF rect; QPointF from, to; } bands[] = {
+        {1, QRectF(0, 0, band, h), QPointF(0, 0), QPointF(band, 0)},
+        {2, QRectF(w - band, 0, band, h), QPointF(w, 0), QPointF(w - band, 0)},
+        {4, QRectF(0, 0, w, band), QPointF(0, 0), QPointF(0, band)},
+        {8, QRectF(0, h - band, w, band), QPointF(0, h), QPointF(0, h - band)},
+    };
+    QPainter painter(&image);
+    painter.setCompositionMode(QPainter::CompositionMode_DestinationOut);
+    for (const auto& b : bands) {
+        if (!(sides & b.bit))
+            continue;
+        QLinearGradient gradient(b.from, b.to);
+        gradient.setColorAt(0, outer);
+        gradient.setColorAt(1, inner);
+        // Twice: the mask lands on itself once more, a + a(1 − a).
+        painter.fillRect(b.rect, gradient);
+        painter.fillRect(b.rect, gradient);
+    }
 }
 
 } // namespace EffectImageOps

@@ -24,4 +24,10 @@ QImage colourFiltered(const QImage& image, int kind, double intensity);
 // apply at `intensity`.
 std::array<float, 9> colourMatrix(ColourFilter kind, double intensity);
 
+// Fades `image` towards the sides whose bits (1 left, 2 right, 4 top, 8 bottom, as the picture
+// shows) are set, over `band` pixels, taking `amount` (0 to 1) of the opacity at the outer
+// edge: each band's gradient is taken out twice, so a pixel keeps (1 − a(1 − t))² of its
+// opacity, and where bands overlap their shares multiply.
+void fadeSides(QImage& image, quint32 sides, double band, double amount);
+
 } // namespace EffectImageOps

@@ -2,6 +2,7 @@
 
 #include "Common/Effects/BorderEffect.h"
 #include "Common/Effects/EdgeEffect.h"
+#include "Common/Effects/FadeEffect.h"
 #include "Common/Effects/FilterEffect.h"
 #include "Common/Effects/Effects.h"
 #include "QuorbitEditor/Annotations/DrawingContext.h"
@@ -113,6 +114,35 @@ void drawFilter(const BaseEffect& effect, const QVariantMap& contextInfo) {
         putBack(*context, filtered, device);
 }
 
+// The device picture is y down: the model's top side is the picture's top rows.
+void drawFade(const BaseEffect& effect, const QVariantMap& contextInfo) {
+    DrawingContext* context = DrawingContext::fromContextInfo(contextInfo);
+    if (!context)
+        return;
+    const auto& fade = static_cast<const FadeEffect&>(effect);
+    const double s = DrawingContext::scaleFactorFromContextInfo(contextInfo);
+    const double band = fade.fadeEffectSize() * s;
+    const double amount = fade.fadeEffectIntensity() / 100.0;
+    if (fade.fadeEffectSides() == 0 || !(band > 0) || !(amount > 0))
+        return;
+    const QRect device = deviceArea(*context, fade.targetRect());
+    if (device.isEmpty())
+        return;
+    // The bands run from the edges of the whole target, even when only part of it is drawn.
+    const QRect whole = context->worldTransform().mapRect(fade.targetRect()).toAlignedRect();
+    QImage pixels = context->readBack(whole.intersected(device));
+    if (whole != device) {
+        QImage full(whole.size(), QImage::Format_ARGB32_Premultiplied);
+        full.fill(Qt::transparent);
+        QPainter(&full).drawImage(device.topLeft() - whole.topLeft(), pixels);
+        EffectImageOps::fadeSides(full, fade.fadeEffectSides(), band, amount);
+        pixels = full.copy(QRect(device.topLeft() - whole.topLeft(), device.size()));
+    } else {
+        EffectImageOps::fadeSides(pixels, fade.fadeEffectSides(), band, amount);
+    }
+    putBack(*context, pixels, device);
+}
+
 } // namespace
 
 namespace EffectPasses {
@@ -137,6 +167,7 @@ void registerAll() {
     EffectRenderer::registerPass(QString::fromLatin1(EdgeEffect::kClassName), drawEdge);
     EffectRenderer::registerPass(QString::fromLatin1(BorderEffect::kClassName), drawBorder);
     EffectRenderer::registerPass(QString::fromLatin1(FilterEffect::kClassName), drawFilter);
+    EffectRenderer::registerPass(QString::fromLatin1(FadeEffect::kClassName), drawFade);
     // The shadow draws nothing itself: the document casts its shadow from the flat picture.
 }
 

@@ -2,6 +2,7 @@
 
 #include "Common/Effects/BorderEffect.h"
 #include "Common/Effects/EdgeEffect.h"
+#include "Common/Effects/FadeEffect.h"
 #include "Common/Effects/FilterEffect.h"
 #include "Common/Effects/Effects.h"
 #include "Common/Effects/ShadowEffect.h"
@@ -25,6 +26,8 @@ namespace {
 EffectRef makeDefault(const QString& effectClass) {
     if (effectClass == QLatin1String(EdgeEffect::kClassName))
         return std::make_shared<EdgeEffect>();
+    if (effectClass == QLatin1String(FadeEffect::kClassName))
+        return std::make_shared<FadeEffect>();
     if (effectClass == QLatin1String(FilterEffect::kClassName))
         return std::make_shared<FilterEffect>();
     if (effectClass == QLatin1String(BorderEffect::kClassName))

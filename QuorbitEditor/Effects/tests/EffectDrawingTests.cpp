@@ -3,6 +3,8 @@
 #include "Common/Effects/EdgeEffect.h"
 #include "Common/Effects/BorderEffect.h"
 #include "Common/Effects/Effects.h"
+#include "Common/Effects/FadeEffect.h"
+#include "Platform/Archive/ArchiveClassRegistry.h"
 #include "Common/Effects/FilterEffect.h"
 #include "QuorbitEditor/Effects/EffectImageOps.h"
 #include "Platform/Archive/KeyedArchiver.h"
@@ -370,4 +372,117 @@ TEST_F(EffectDrawing, EachFilterKindRecoloursThePictureAsItsMatrixSays) {
         // An unknown kind draws nothing.
         EXPECT_EQ(render(captureWith(filter(4, 100), bands()), scale), plain) << scale;
     }
+}
+
+namespace {
+
+// An archive under an effect's class name holding only the target rectangle, as an older or
+// foreign writer may leave it.
+class BareEffectArchive : public Platform::Object {
+public:
+    explicit BareEffectArchive(QString name) : m_name(std::move(name)) {}
+    QString className() const override { return QStringLiteral("Bare") + m_name; }
+    static void registerFor(const QString& effectClass) {
+        Platform::ArchiveClass archiveClass;
+        archiveClass.name = QStringLiteral("Bare") + effectClass;
+        archiveClass.classes = {effectClass, QStringLiteral("BaseEffect"), QStringLiteral("NSObject")};
+        archiveClass.make = [effectClass] { return std::make_shared<BareEffectArchive>(effectClass); };
+        archiveClass.encode = [](const Platform::Object&, Platform::KeyedArchiver& coder) {
+            coder.encodeRect(QRectF(0, 0, 100, 80), QStringLiteral("_targetRect"));
+        };
+        Platform::ArchiveClassRegistry::registerClass(archiveClass);
+    }
+
+private:
+    QString m_name;
+};
+
+std::shared_ptr<FadeEffect> fade(quint32 sides, float size, float intensity) {
+    auto effect = std::make_shared<FadeEffect>();
+    effect->setFadeEffectSides(sides);
+    effect->setFadeEffectSize(size);
+    effect->setFadeEffectIntensity(intensity);
+    return effect;
+}
+
+// The alpha the fade leaves a pixel `d` device pixels from the outer edge of a band `band`
+// pixels wide, at the pixel's centre.
+int fadedAlpha(int d, double band, double amount) {
+    const double t = std::min(1.0, (d + 0.5) / band);
+    const double keep = (1 - amount * (1 - t)) * (1 - amount * (1 - t));
+    return int(std::lround(255 * keep));
+}
+
+} // namespace
+
+TEST_F(EffectDrawing, TheFadeTakesOpacityTowardsItsSidesTwiceOver) {
+    for (const double scale : {1.0, 2.0}) {
+        const QImage image = render(captureWith(fade(10, 12, 80)), scale);
+        const double band = 12 * scale;
+        const int y = int(40 * scale), w = image.width(), h = image.height();
+        int previous = -1;
+        for (int d = 0; d < int(band) + 3; ++d) {
+            const int alpha = qAlpha(image.pixel(w - 1 - d, y));
+            EXPECT_NEAR(alpha, fadedAlpha(d, band, 0.8), 3) << scale << " right, " << d << " in";
+            EXPECT_GE(alpha, previous) << scale << " right, " << d << " in";
+            previous = alpha;
+            EXPECT_NEAR(qAlpha(image.pixel(int(50 * scale), h - 1 - d)), fadedAlpha(d, band, 0.8), 3) << scale;
+            EXPECT_EQ(qAlpha(image.pixel(d, y)), 255) << scale << " left side untouched";
+            EXPECT_EQ(qAlpha(image.pixel(int(50 * scale), d)), 255) << scale << " top side untouched";
+        }
+        // The outermost pixels keep about 4 %, halfway about 36 %.
+        EXPECT_NEAR(qAlpha(image.pixel(w - 1, y)) / 255.0, 0.04, 0.02) << scale;
+        // (halfway lies between the two pixels either side of the band's middle)
+        const int half = int(band / 2);
+        EXPECT_NEAR((qAlpha(image.pixel(w - half, y)) + qAlpha(image.pixel(w - 1 - half, y))) / 510.0, 0.36, 0.02)
+            << scale;
+        // Colour stays the capture's where it is faded.
+        const QRgb faded = image.pixel(w - 1 - half, y);
+        EXPECT_NEAR(qRed(faded), qRed(kCaptureColour), 4);
+        EXPECT_NEAR(qBlue(faded), qBlue(kCaptureColour), 4);
+
+        EXPECT_EQ(qAlpha(render(captureWith(fade(10, 12, 100)), scale).pixel(w - 1, y)), 0) << scale;
+        const QImage plain = render(captureWith(nullptr), scale);
+        EXPECT_EQ(render(captureWith(fade(10, 12, 0)), scale), plain) << scale;
+        EXPECT_EQ(render(captureWith(fade(0, 12, 80)), scale), plain) << scale;
+        // All four sides, and the corners fade further.
+        const QImage all = render(captureWith(fade(15, 12, 80)), scale);
+        EXPECT_LT(qAlpha(all.pixel(0, y)), 40);
+        EXPECT_LT(qAlpha(all.pixel(int(50 * scale), 0)), 40);
+        EXPECT_LT(qAlpha(all.pixel(1, 1)), qAlpha(all.pixel(1, y)));
+    }
+}
+
+TEST_F(EffectDrawing, FadeSettingsScaleCopyAndReadBackAndMissingKeysFadeNothing) {
+    auto effect = fade(5, 12, 60);
+    effect->scaleByXbyY(2, 2);
+    EXPECT_FLOAT_EQ(effect->fadeEffectSize(), 24);
+    effect->scaleByXbyY(3, 1);
+    EXPECT_FLOAT_EQ(effect->fadeEffectSize(), 48);
+    effect->setTargetRect(QRectF(3, 4, 50, 60));
+    const auto copy = std::static_pointer_cast<FadeEffect>(effect->copyEffect());
+    EXPECT_EQ(copy->fadeEffectSides(), 5u);
+    EXPECT_FLOAT_EQ(copy->fadeEffectIntensity(), 60);
+    EXPECT_EQ(copy->targetRect(), effect->targetRect());
+    const auto read = std::dynamic_pointer_cast<FadeEffect>(archiveRoundTrip(copy));
+    ASSERT_TRUE(read);
+    EXPECT_TRUE(read->isEqualTo(*copy));
+    EXPECT_EQ(read->effectModifiableKeys(), QStringList({"fadeEffectSides", "fadeEffectSize", "fadeEffectIntensity"}));
+
+    // Archives holding only the rectangle: no sides, no width, intensity 0; filter kind 0 at 0.
+    BareEffectArchive::registerFor("FadeEffect");
+    BareEffectArchive::registerFor("FilterEffect");
+    const auto bareFade = std::dynamic_pointer_cast<FadeEffect>(
+        archiveRoundTrip(std::make_shared<BareEffectArchive>("FadeEffect")));
+    ASSERT_TRUE(bareFade);
+    EXPECT_EQ(bareFade->fadeEffectSides(), 0u);
+    EXPECT_FLOAT_EQ(bareFade->fadeEffectSize(), 0);
+    EXPECT_FLOAT_EQ(bareFade->fadeEffectIntensity(), 0);
+    EXPECT_EQ(render(captureWith(bareFade)), render(captureWith(nullptr)));
+    const auto bareFilter = std::dynamic_pointer_cast<FilterEffect>(
+        archiveRoundTrip(std::make_shared<BareEffectArchive>("FilterEffect")));
+    ASSERT_TRUE(bareFilter);
+    EXPECT_EQ(bareFilter->filterEffectType(), 0u);
+    EXPECT_FLOAT_EQ(bareFilter->filterIntensity(), 0);
+    EXPECT_EQ(render(captureWith(bareFilter)), render(captureWith(nullptr)));
 }

@@ -144,8 +144,8 @@ TEST_F(EffectsControllerTest, ToggleUndoAndRedoMoveTheSameBorderAndASettingChang
     step(canvas->undo, [&] { controller.toggleEffect("BorderEffect"); });
     EXPECT_TRUE(canvas->effects.isEmpty());
     EXPECT_FALSE(controller.effectOfClassSelected("BorderEffect"));
-    // Kinds this build does not have apply nothing.
-    controller.toggleEffect("FadeEffect");
+    // A class that is no effect kind applies nothing.
+    controller.toggleEffect("NoSuchEffect");
     EXPECT_TRUE(canvas->effects.isEmpty());
 
     // Held by a renderer, a setting change is one undo step holding the value it replaced,

@@ -90,7 +90,8 @@ protected:
         for (const QString& id : TF::imageEditorDefaultItemIdentifiers())
             items << id;
         items << QStringLiteral("BorderEffectIdentifier") << QStringLiteral("ShadowEffectIdentifier")
-              << QStringLiteral("EdgeEffectIdentifier") << QStringLiteral("ColorFilterEffectIdentifier");
+              << QStringLiteral("EdgeEffectIdentifier") << QStringLiteral("ColorFilterEffectIdentifier")
+              << QStringLiteral("FadeEffectIdentifier");
         d.setObject(QVariantMap{{"TB Item Identifiers", items}}, EditorToolbar::configurationKey(TF::kImageEditorToolbar));
         // The properties page shows: an applied effect switches the sidebar to the effects page.
         d.setInteger(ImageEditorViewController::PropertiesShown,
@@ -365,6 +366,19 @@ TEST_F(EffectsInTheEditor, EachEffectButtonChangesThePictureAsItsEffectSaysAndUn
         {"editor-effectFilters", "FilterEffect",
          [&](const QImage& shot, const QRect& c) { return greyNear(shot.pixel(c.center()), grey, 6); },
          [&](const QImage& saved) { return greyNear(saved.pixel(200, 150), grey, 4); }},
+        // Right and bottom fade out; the left and top edges stay the capture's colour.
+        {"editor-effectFade", "FadeEffect",
+         [&](const QImage& shot, const QRect& c) {
+             const int y = c.center().y();
+             return !near(shot.pixel(c.right(), y), kCanvasColour.rgb(), 30) &&
+                    !near(shot.pixel(c.center().x(), c.bottom()), kCanvasColour.rgb(), 30) &&
+                    near(shot.pixel(c.left(), y), kCanvasColour.rgb(), 6) &&
+                    near(shot.pixel(c.right() - 14, y), kCanvasColour.rgb(), 6);
+         },
+         [&](const QImage& saved) {
+             return qAlpha(saved.pixel(399, 150)) < 20 && qAlpha(saved.pixel(200, 299)) < 20 &&
+                    qAlpha(saved.pixel(0, 150)) == 255 && qAlpha(saved.pixel(393, 150)) > qAlpha(saved.pixel(396, 150));
+         }},
     };
     start();
     QRect canvas;
