@@ -4,6 +4,7 @@
 #include "Common/Effects/EdgeEffect.h"
 #include "Common/Effects/FadeEffect.h"
 #include "Common/Effects/FilterEffect.h"
+#include "Common/Effects/ReflectionEffect.h"
 #include "Common/Effects/ShadowEffect.h"
 
 #include "Common/CaptureInfo/CaptureArchive.h"
@@ -15,6 +16,7 @@ void registerAll() {
     EdgeEffect::registerArchiveClass();
     BorderEffect::registerArchiveClass();
     ShadowEffect::registerArchiveClass();
+    ReflectionEffect::registerArchiveClass();
     FilterEffect::registerArchiveClass();
     FadeEffect::registerArchiveClass();
     // Captures and presets carry effects in their effect tasks.
@@ -25,6 +27,7 @@ const QStringList& allowedClassNames() {
     static const QStringList names = {QString::fromLatin1(EdgeEffect::kClassName),
                                       QString::fromLatin1(BorderEffect::kClassName),
                                       QString::fromLatin1(ShadowEffect::kClassName),
+                                      QString::fromLatin1(ReflectionEffect::kClassName),
                                       QString::fromLatin1(FilterEffect::kClassName),
                                       QString::fromLatin1(FadeEffect::kClassName)};
     return names;

@@ -637,6 +637,21 @@ QImage DrawingContext::readBack(const QRect& deviceRect) const {
     return out;
 }
 
+QImage DrawingContext::readBackInnermost(const QRect& deviceRect) const {
+    if (m_layers.size() <= 1)
+        return readBack(deviceRect);
+    const Layer& layer = *m_layers.back();
+    QImage out(deviceRect.size(), QImage::Format_ARGB32_Premultiplied);
+    out.fill(Qt::transparent);
+    if (deviceRect.isEmpty() || layer.deviceRect.isEmpty())
+        return out;
+    QPainter p(&out);
+    p.setCompositionMode(QPainter::CompositionMode_Source);
+    const QRect source = deviceRect.intersected(layer.deviceRect);
+    p.drawImage(source.topLeft() - deviceRect.topLeft(), layer.image, source.translated(-layer.deviceRect.topLeft()));
+    return out;
+}
+
 QRectF DrawingContext::deviceRectForRect(const QRectF& rect) const {
     return m_layers.back()->painter->worldTransform().mapRect(rect);
 }

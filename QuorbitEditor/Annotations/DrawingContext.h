@@ -146,6 +146,10 @@ public:
     // The pixels composed so far on the context's image (the layer below what is being
     // drawn), in device pixels, y-down; the part outside the image is transparent.
     QImage readBack(const QRect& deviceRect) const;
+    // The same of the innermost layer: what the drawing so far put in it (the context's image
+    // outside any layer). Effects that rework the finished picture read it so, since the
+    // flat pass may run inside the layer that casts the document's shadow.
+    QImage readBackInnermost(const QRect& deviceRect) const;
     // Device pixels (y-down) of a model rectangle under the current transform.
     QRectF deviceRectForRect(const QRectF& rect) const;
 

@@ -91,6 +91,24 @@ QImage colourFiltered(const QImage& source, int kind, double intensity) {
     return out.convertToFormat(QImage::Format_ARGB32_Premultiplied);
 }
 
+QImage reflection(const QImage& source, int rows, double strength) {
+    if (source.isNull() || rows < 1 || !std::isfinite(strength))
+        return {};
+    const QImage image = premultiplied(source);
+    const int taken = std::min(rows, image.height());
+    QImage out(image.width(), rows, QImage::Format_ARGB32_Premultiplied);
+    out.fill(Qt::transparent);
+    QPainter painter(&out);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.drawImage(0, 0, image.copy(0, image.height() - taken, image.width(), taken).mirrored(false, true));
+    QLinearGradient mask(QPointF(0, 0), QPointF(0, rows));
+    mask.setColorAt(0, QColor::fromRgbF(1, 1, 1, float(std::clamp(strength, 0.0, 1.0))));
+    mask.setColorAt(1, QColor::fromRgbF(1, 1, 1, 0));
+    painter.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+    painter.fillRect(out.rect(), mask);
+    return out;
+}
+
 void fadeSides(QImage& image, quint32 sides, double band, double amount) {
     if (image.isNull() || !(band > 0) || !std::isfinite(band) || !std::isfinite(amount) || amount <= 0)
         return;

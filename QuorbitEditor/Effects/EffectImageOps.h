@@ -30,4 +30,8 @@ std::array<float, 9> colourMatrix(ColourFilter kind, double intensity);
 // opacity, and where bands overlap their shares multiply.
 void fadeSides(QImage& image, quint32 sides, double band, double amount);
 
+// The reflection of the bottom `rows` rows of `image`, upside down, fading from `strength`
+// (0 to 1) at its top row, next to the image, to nothing `rows` rows down.
+QImage reflection(const QImage& image, int rows, double strength);
+
 } // namespace EffectImageOps

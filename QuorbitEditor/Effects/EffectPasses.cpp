@@ -4,6 +4,8 @@
 #include "Common/Effects/EdgeEffect.h"
 #include "Common/Effects/FadeEffect.h"
 #include "Common/Effects/FilterEffect.h"
+#include "Common/Effects/ReflectionEffect.h"
+#include "QuorbitEditor/Effects/PerspectiveReflectionProxy.h"
 #include "Common/Effects/Effects.h"
 #include "QuorbitEditor/Annotations/DrawingContext.h"
 #include "QuorbitEditor/Effects/EffectImageOps.h"
@@ -90,10 +92,11 @@ QRect deviceArea(DrawingContext& context, const QRectF& rect) {
 }
 
 // Puts `pixels` back where they were read, replacing what is there, alpha included.
-void putBack(DrawingContext& context, const QImage& pixels, const QRect& device) {
+void putBack(DrawingContext& context, const QImage& pixels, const QRect& device,
+             DrawingContext::CompositeOperation operation = DrawingContext::CompositeOperation::Copy) {
     const QRectF model = context.worldTransform().inverted().mapRect(QRectF(device));
     context.saveGState();
-    context.setCompositeOperation(DrawingContext::CompositeOperation::Copy);
+    context.setCompositeOperation(operation);
     context.drawImage(pixels, model);
     context.restoreGState();
 }
@@ -108,7 +111,7 @@ void drawFilter(const BaseEffect& effect, const QVariantMap& contextInfo) {
     const QRect device = deviceArea(*context, filter.targetRect());
     if (device.isEmpty())
         return;
-    const QImage filtered = EffectImageOps::colourFiltered(context->readBack(device), int(filter.filterEffectType()),
+    const QImage filtered = EffectImageOps::colourFiltered(context->readBackInnermost(device), int(filter.filterEffectType()),
                                                            filter.filterIntensity() / 100.0);
     if (!filtered.isNull())
         putBack(*context, filtered, device);
@@ -130,7 +133,7 @@ void drawFade(const BaseEffect& effect, const QVariantMap& contextInfo) {
         return;
     // The bands run from the edges of the whole target, even when only part of it is drawn.
     const QRect whole = context->worldTransform().mapRect(fade.targetRect()).toAlignedRect();
-    QImage pixels = context->readBack(whole.intersected(device));
+    QImage pixels = context->readBackInnermost(whole.intersected(device));
     if (whole != device) {
         QImage full(whole.size(), QImage::Format_ARGB32_Premultiplied);
         full.fill(Qt::transparent);
@@ -141,6 +144,31 @@ void drawFade(const BaseEffect& effect, const QVariantMap& contextInfo) {
         EffectImageOps::fadeSides(pixels, fade.fadeEffectSides(), band, amount);
     }
     putBack(*context, pixels, device);
+}
+
+QRectF currentPadding(const QVariantMap& contextInfo) {
+    const QVariant padding = contextInfo.value(QString::fromLatin1(EffectPasses::kCurrentPaddingKey));
+    return padding.metaType() == QMetaType::fromType<QRectF>() ? padding.toRectF() : QRectF();
+}
+
+// Below the padded image, in device pixels: its bottom rows mirrored and fading out.
+void drawReflection(const BaseEffect& effect, const QVariantMap& contextInfo) {
+    DrawingContext* context = DrawingContext::fromContextInfo(contextInfo);
+    if (!context)
+        return;
+    const auto& reflection = static_cast<const ReflectionEffect&>(effect);
+    const QRectF target = *reflection.targetRectAccountingForPadding(currentPadding(contextInfo));
+    if (!BaseEffect::isAcceptableRect(target) || target.isEmpty())
+        return;
+    const QRect device = context->worldTransform().mapRect(target).toAlignedRect();
+    const int rows = reflection.reflectionHeight(device.height());
+    if (rows < 1 || device.isEmpty())
+        return;
+    const QImage band = EffectImageOps::reflection(context->readBackInnermost(device), rows,
+                                                   reflection.transparencyAmount() / 100.0);
+    if (!band.isNull())
+        putBack(*context, band, QRect(device.left(), device.top() + device.height(), device.width(), rows),
+                DrawingContext::CompositeOperation::SourceOver);
 }
 
 } // namespace
@@ -168,6 +196,8 @@ void registerAll() {
     EffectRenderer::registerPass(QString::fromLatin1(BorderEffect::kClassName), drawBorder);
     EffectRenderer::registerPass(QString::fromLatin1(FilterEffect::kClassName), drawFilter);
     EffectRenderer::registerPass(QString::fromLatin1(FadeEffect::kClassName), drawFade);
+    EffectRenderer::registerPass(QString::fromLatin1(ReflectionEffect::kClassName), drawReflection);
+    PerspectiveReflectionProxy::registerArchiveClass();
     // The shadow draws nothing itself: the document casts its shadow from the flat picture.
 }
 

@@ -14,6 +14,10 @@ void registerAll();
 // edge's kept image must reach under a border's stroke (half its width).
 inline constexpr const char* kCoalescePathKey = "EffectCoalescePath";
 inline constexpr const char* kExpansionWidthKey = "EffectExpansionWidth";
+// At the proxy's place: the renderer's current padding (QRectF, canvas points), and the
+// reflection's band in device pixels for the perspective to tilt along (QRectF).
+inline constexpr const char* kCurrentPaddingKey = "EffectCurrentPadding";
+inline constexpr const char* kReflectionRectKey = "EffectReflectionRect";
 
 // The path scaled about the centre of its bounds so they grow by `amount` each way.
 Platform::BezierPath grownAboutCentre(const Platform::BezierPath& path, double amount);

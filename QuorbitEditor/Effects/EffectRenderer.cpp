@@ -2,6 +2,7 @@
 
 #include "Common/Effects/BorderEffect.h"
 #include "Common/Effects/EdgeEffect.h"
+#include "Common/Effects/ReflectionEffect.h"
 #include "Common/Effects/ShadowEffect.h"
 #include "Common/VistrelCommon/Foundation/Constants.h"
 #include "QuorbitEditor/Annotations/DrawingContext.h"
@@ -309,6 +310,8 @@ QList<QRectF> EffectRenderer::dirtyRects() const {
             r = border->insetRect(r, true);
         else if (const auto* shadow = dynamic_cast<const ShadowEffect*>(effect.get()))
             r = ShadowEffect::shadowRect(r, std::nullopt, shadow->shadow());
+        else if (const auto* reflection = dynamic_cast<const ReflectionEffect*>(effect.get()))
+            r |= reflection->reflectionRectAccountingForPadding(currentPad());
         reach |= r;
     }
     QList<QRectF> rects;
@@ -355,6 +358,35 @@ void EffectRenderer::drawWithContextInfo(const QVariantMap& contextInfo) {
         if (const auto edge = std::dynamic_pointer_cast<EdgeEffect>(effect))
             info.insert(QString::fromLatin1(EffectPasses::kCoalescePathKey),
                         QVariant::fromValue(edge->edgeEffectPath()));
+    }
+}
+
+QRectF EffectRenderer::ciEffectedRect() const {
+    // The reflection draws within the canvas it grew; the perspective's overhang joins here.
+    return {};
+}
+
+void EffectRenderer::drawReflectionPerspectiveWithContextInfo(const QVariantMap& contextInfo) {
+    DrawingContext* context = DrawingContext::fromContextInfo(contextInfo);
+    if (!context)
+        return;
+    QVariantMap info = contextInfo;
+    const QRectF padding = currentPad();
+    info.insert(QString::fromLatin1(EffectPasses::kCurrentPaddingKey), padding);
+    // The reflection first, then the perspective tilts the image and the reflection together.
+    for (const quint32 type : {BaseEffect::Reflection, BaseEffect::Perspective}) {
+        const EffectRef effect = effectOfType(type);
+        if (!effect)
+            continue;
+        const auto pass = passes().constFind(effect->className());
+        if (pass == passes().constEnd())
+            continue;
+        context->saveGState();
+        (*pass)(*effect, info);
+        context->restoreGState();
+        if (const auto reflection = std::dynamic_pointer_cast<ReflectionEffect>(effect))
+            info.insert(QString::fromLatin1(EffectPasses::kReflectionRectKey),
+                        context->worldTransform().mapRect(reflection->reflectionRectAccountingForPadding(padding)));
     }
 }
 

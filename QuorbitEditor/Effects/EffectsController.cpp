@@ -4,6 +4,7 @@
 #include "Common/Effects/EdgeEffect.h"
 #include "Common/Effects/FadeEffect.h"
 #include "Common/Effects/FilterEffect.h"
+#include "Common/Effects/ReflectionEffect.h"
 #include "Common/Effects/Effects.h"
 #include "Common/Effects/ShadowEffect.h"
 #include "Common/VistrelCommon/Diagnostics/DataCollector.h"
@@ -26,6 +27,8 @@ namespace {
 EffectRef makeDefault(const QString& effectClass) {
     if (effectClass == QLatin1String(EdgeEffect::kClassName))
         return std::make_shared<EdgeEffect>();
+    if (effectClass == QLatin1String(ReflectionEffect::kClassName))
+        return std::make_shared<ReflectionEffect>();
     if (effectClass == QLatin1String(FadeEffect::kClassName))
         return std::make_shared<FadeEffect>();
     if (effectClass == QLatin1String(FilterEffect::kClassName))

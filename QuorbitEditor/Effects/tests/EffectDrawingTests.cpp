@@ -6,6 +6,10 @@
 #include "Common/Effects/FadeEffect.h"
 #include "Platform/Archive/ArchiveClassRegistry.h"
 #include "Common/Effects/FilterEffect.h"
+#include "Common/Effects/ReflectionEffect.h"
+#include "QuorbitEditor/EditorCanvas/ImageController.h"
+#include "QuorbitEditor/Effects/PerspectiveReflectionProxy.h"
+#include "Platform/Model/UndoManager.h"
 #include "QuorbitEditor/Effects/EffectImageOps.h"
 #include "Platform/Archive/KeyedArchiver.h"
 #include "Platform/Archive/KeyedUnarchiver.h"
@@ -485,4 +489,107 @@ TEST_F(EffectDrawing, FadeSettingsScaleCopyAndReadBackAndMissingKeysFadeNothing)
     EXPECT_EQ(bareFilter->filterEffectType(), 0u);
     EXPECT_FLOAT_EQ(bareFilter->filterIntensity(), 0);
     EXPECT_EQ(render(captureWith(bareFilter)), render(captureWith(nullptr)));
+}
+
+namespace {
+
+// A capture on the editor's canvas, which effects are applied to as the editor applies them.
+struct Canvas {
+    std::shared_ptr<ImageDocument> document;
+    std::shared_ptr<ImageController> controller;
+    explicit Canvas(const QImage& image) {
+        document = std::make_shared<ImageDocument>();
+        document->setBackgroundImageRep(Platform::Bitmap(image, QSizeF(image.size())));
+        document->setCanvasSize(QSizeF(image.size()));
+        controller = ImageController::create(nullptr, nullptr, document);
+    }
+    void apply(const EffectRef& effect) {
+        effect->setTargetRect(controller->currentTargetRect());
+        effect->applyEffectToTarget(controller);
+    }
+    QList<std::shared_ptr<PerspectiveReflectionProxy>> proxies() const {
+        QList<std::shared_ptr<PerspectiveReflectionProxy>> found;
+        for (const auto& object : document->flattenedObjects())
+            if (auto proxy = std::dynamic_pointer_cast<PerspectiveReflectionProxy>(object))
+                found.append(proxy);
+        return found;
+    }
+};
+
+// Rows from top to bottom: red, then green, so the reflection's first rows are green.
+QImage twoRows() {
+    QImage image(kCapture, QImage::Format_ARGB32_Premultiplied);
+    image.fill(qRgba(220, 30, 30, 255));
+    for (int y = 40; y < 80; ++y)
+        for (int x = 0; x < 100; ++x)
+            image.setPixel(x, y, qRgba(30, 200, 60, 255));
+    return image;
+}
+
+} // namespace
+
+TEST_F(EffectDrawing, AReflectionGrowsTheCanvasDownAndMirrorsTheImageFadingOut) {
+    Canvas canvas(twoRows());
+    auto reflection = std::make_shared<ReflectionEffect>();
+    canvas.apply(reflection);
+    EXPECT_EQ(canvas.document->canvasSize(), QSizeF(100, 96));
+    ASSERT_EQ(canvas.proxies().size(), 1);
+    EXPECT_EQ(canvas.proxies()[0]->referenceCount(), 1);
+    EXPECT_EQ(canvas.document->flattenedObjects().last(), canvas.proxies()[0]);
+    for (const double scale : {1.0, 2.0}) {
+        const QImage image = render(canvas.document, scale);
+        ASSERT_EQ(image.size(), QSize(100, 96) * scale);
+        const int s = int(scale), x = 50 * s;
+        // The image unchanged above, and 16 (32) rows of reflection below it.
+        EXPECT_EQ(image.pixel(x, 10 * s), qRgba(220, 30, 30, 255));
+        EXPECT_EQ(image.pixel(x, 79 * s), qRgba(30, 200, 60, 255));
+        const QRgb first = image.pixel(x, 80 * s);
+        EXPECT_NEAR(qAlpha(first), 0.8 * 255, 6) << scale;
+        EXPECT_NEAR(qGreen(first), 200, 4);
+        EXPECT_NEAR(qRed(first), 30, 4);
+        int previous = 256;
+        for (int y = 80 * s; y < 96 * s; ++y) {
+            EXPECT_LE(qAlpha(image.pixel(x, y)), previous) << scale << " row " << y;
+            previous = qAlpha(image.pixel(x, y));
+        }
+        EXPECT_LT(qAlpha(image.pixel(x, 96 * s - 1)), 12);
+    }
+
+    // 0.25 moves the bottom 4 more; the same again nothing; visibleAmount is its percent.
+    reflection->setAmount(0.25f);
+    EXPECT_EQ(canvas.document->canvasSize(), QSizeF(100, 100));
+    reflection->setAmount(0.25f);
+    EXPECT_EQ(canvas.document->canvasSize(), QSizeF(100, 100));
+    reflection->setVisibleAmount(35);
+    EXPECT_FLOAT_EQ(reflection->amount(), 0.35f);
+    EXPECT_FLOAT_EQ(reflection->visibleAmount(), 35);
+    // (0.35 in single precision times 80 is just under 28)
+    EXPECT_EQ(canvas.document->canvasSize(), QSizeF(100, 80 + reflection->reflectionHeight(80)));
+    EXPECT_GE(reflection->reflectionHeight(80), 27);
+    // A reopened project draws the same and keeps the proxy's count.
+    const QImage before = render(canvas.document);
+    const auto read = reopened(canvas.document);
+    EXPECT_EQ(render(read), before);
+    reflection->unApplyEffectToTarget(canvas.controller);
+    EXPECT_EQ(canvas.document->canvasSize(), QSizeF(100, 80));
+    EXPECT_TRUE(canvas.proxies().isEmpty());
+    EXPECT_EQ(render(canvas.document), render(captureWith(nullptr, twoRows())));
+
+    // 0.01 of 80 points: no growth, nothing at scale 1, one pixel row at scale 2.
+    Canvas thin(twoRows());
+    auto slight = std::make_shared<ReflectionEffect>();
+    slight->setAmount(0.01f);
+    thin.apply(slight);
+    EXPECT_EQ(thin.document->canvasSize(), QSizeF(100, 80));
+    EXPECT_EQ(render(thin.document), render(captureWith(nullptr, twoRows())));
+    EXPECT_EQ(slight->reflectionHeight(160), 1);
+
+    EXPECT_EQ(reflection->effectModifiableKeys(), QStringList({"amount", "transparencyAmount"}));
+    EXPECT_EQ(reflection->pemoTag(), "Reflection");
+    const auto copy = std::static_pointer_cast<ReflectionEffect>(reflection->copyEffect());
+    EXPECT_TRUE(copy->isEqualTo(*reflection));
+    const auto readBack = std::dynamic_pointer_cast<ReflectionEffect>(archiveRoundTrip(copy));
+    ASSERT_TRUE(readBack);
+    EXPECT_TRUE(readBack->isEqualTo(*copy));
+    EXPECT_EQ(readBack->initialAppliedPadding(), copy->initialAppliedPadding());
 }

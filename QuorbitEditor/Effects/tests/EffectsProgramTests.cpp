@@ -16,6 +16,7 @@
 #include "QuorbitEditor/App/tests/ToolbarPictures.h"
 #include "QuorbitEditor/Effects/EffectPasses.h"
 
+#include <QDir>
 #include <QGuiApplication>
 #include <QRegularExpression>
 #include <QScreen>
@@ -91,7 +92,7 @@ protected:
             items << id;
         items << QStringLiteral("BorderEffectIdentifier") << QStringLiteral("ShadowEffectIdentifier")
               << QStringLiteral("EdgeEffectIdentifier") << QStringLiteral("ColorFilterEffectIdentifier")
-              << QStringLiteral("FadeEffectIdentifier");
+              << QStringLiteral("FadeEffectIdentifier") << QStringLiteral("ReflectionEffectIdentifier");
         d.setObject(QVariantMap{{"TB Item Identifiers", items}}, EditorToolbar::configurationKey(TF::kImageEditorToolbar));
         // The properties page shows: an applied effect switches the sidebar to the effects page.
         d.setInteger(ImageEditorViewController::PropertiesShown,
@@ -379,6 +380,24 @@ TEST_F(EffectsInTheEditor, EachEffectButtonChangesThePictureAsItsEffectSaysAndUn
              return qAlpha(saved.pixel(399, 150)) < 20 && qAlpha(saved.pixel(200, 299)) < 20 &&
                     qAlpha(saved.pixel(0, 150)) == 255 && qAlpha(saved.pixel(393, 150)) > qAlpha(saved.pixel(396, 150));
          }},
+        // A 60-point band below the capture, its own colour fading out downward.
+        {"editor-effectReflection", "ReflectionEffect",
+         [&](const QImage& shot, const QRect&) {
+             // The view centres the grown canvas: the capture is found again.
+             const QRect c = canvasOnScreen(shot);
+             if (c.size() != kCapture)
+                 return false;
+             const int x = c.center().x();
+             const QRgb top = shot.pixel(x, c.bottom() + 3), low = shot.pixel(x, c.bottom() + 50);
+             const QRgb beyond = shot.pixel(x, c.bottom() + 75);
+             return near(shot.pixel(c.center()), kCanvasColour.rgb(), 6) && qGreen(top) > qRed(top) + 60 &&
+                    !near(top, beyond, 30) && near(low, beyond, 40) && !near(low, top, 20);
+         },
+         [&](const QImage& saved) {
+             return saved.size() == QSize(400, 360) && std::abs(qAlpha(saved.pixel(200, 300)) - 204) < 8 &&
+                    std::abs(qGreen(saved.pixel(200, 300)) - kCanvasColour.green()) < 6 &&
+                    qAlpha(saved.pixel(200, 359)) < 10 && saved.pixel(200, 150) == kCanvasColour.rgba();
+         }},
     };
     start();
     QRect canvas;
@@ -395,6 +414,8 @@ TEST_F(EffectsInTheEditor, EachEffectButtonChangesThePictureAsItsEffectSaysAndUn
             key("ctrl+0");
             return row.shows(screenshot(), canvas);
         })) << row.picture << " does not show on the canvas";
+        if (HasFailure())
+            screenshot().save(QDir::temp().filePath(QStringLiteral("effects-%1.png").arg(row.picture)));
         EXPECT_TRUE(saveUntil([&] {
             const auto document = readProject(project);
             if (!document || document->appliedEffects().size() != 1 ||
