@@ -4,6 +4,7 @@
 #include "Common/Effects/EdgeEffect.h"
 #include "Common/Effects/FadeEffect.h"
 #include "Common/Effects/FilterEffect.h"
+#include "Common/Effects/PerspectiveEffect.h"
 #include "Common/Effects/ReflectionEffect.h"
 #include "Common/Effects/ShadowEffect.h"
 
@@ -16,6 +17,7 @@ void registerAll() {
     EdgeEffect::registerArchiveClass();
     BorderEffect::registerArchiveClass();
     ShadowEffect::registerArchiveClass();
+    PerspectiveEffect::registerArchiveClass();
     ReflectionEffect::registerArchiveClass();
     FilterEffect::registerArchiveClass();
     FadeEffect::registerArchiveClass();
@@ -27,6 +29,7 @@ const QStringList& allowedClassNames() {
     static const QStringList names = {QString::fromLatin1(EdgeEffect::kClassName),
                                       QString::fromLatin1(BorderEffect::kClassName),
                                       QString::fromLatin1(ShadowEffect::kClassName),
+                                      QString::fromLatin1(PerspectiveEffect::kClassName),
                                       QString::fromLatin1(ReflectionEffect::kClassName),
                                       QString::fromLatin1(FilterEffect::kClassName),
                                       QString::fromLatin1(FadeEffect::kClassName)};

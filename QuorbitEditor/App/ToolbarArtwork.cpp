@@ -38,6 +38,8 @@ const QHash<QString, Art>& artTable() {
         {QStringLiteral("editor-effectFade-light"), {Glyph::Text, QStringLiteral("◧")}},
         {QStringLiteral("editor-effectReflection"), {Glyph::Text, QStringLiteral("◒")}},
         {QStringLiteral("editor-effectReflection-light"), {Glyph::Text, QStringLiteral("◒")}},
+        {QStringLiteral("editor-effectPerspective"), {Glyph::Text, QStringLiteral("▰")}},
+        {QStringLiteral("editor-effectPerspective-light"), {Glyph::Text, QStringLiteral("▰")}},
         {QStringLiteral("editor-effectShadow"), {Glyph::Text, QStringLiteral("◪")}},
         {QStringLiteral("editor-effectShadow-light"), {Glyph::Text, QStringLiteral("◪")}},
         {QStringLiteral("editor-toolbarDuplicate"), {Glyph::Text, QStringLiteral("⧉")}},

@@ -109,6 +109,38 @@ QImage reflection(const QImage& source, int rows, double strength) {
     return out;
 }
 
+QImage warpToCorners(const QImage& source, const std::array<QPointF, 4>& corners, QPoint* origin) {
+    if (source.isNull())
+        return {};
+    QRectF bounds;
+    for (const QPointF& p : corners) {
+        if (!std::isfinite(p.x()) || !std::isfinite(p.y()) || std::abs(p.x()) > Platform::Limits::kMaxImageSide ||
+            std::abs(p.y()) > Platform::Limits::kMaxImageSide)
+            return {};
+        bounds |= QRectF(p, QSizeF(0.0001, 0.0001));
+    }
+    const QRect box = bounds.toAlignedRect();
+    if (box.isEmpty() || !Platform::Limits::imageSizeAllowed(box.width(), box.height()))
+        return {};
+    QImage image = premultiplied(source);
+    const double w = image.width(), h = image.height();
+    const cv::Point2f from[4] = {{0, 0}, {float(w), 0}, {float(w), float(h)}, {0, float(h)}};
+    cv::Point2f to[4];
+    for (int i = 0; i < 4; ++i)
+        to[i] = cv::Point2f(float(corners[size_t(i)].x() - box.left()), float(corners[size_t(i)].y() - box.top()));
+    const cv::Mat homography = cv::getPerspectiveTransform(from, to);
+    QImage out(box.size(), QImage::Format_ARGB32_Premultiplied);
+    out.fill(Qt::transparent);
+    // Premultiplied, so interpolating across an edge fades the colour with the alpha.
+    const cv::Mat in(image.height(), image.width(), CV_8UC4, const_cast<uchar*>(image.constBits()),
+                     size_t(image.bytesPerLine()));
+    cv::Mat dst = matOf(out);
+    cv::warpPerspective(in, dst, homography, dst.size(), cv::INTER_LINEAR, cv::BORDER_CONSTANT, cv::Scalar(0, 0, 0, 0));
+    if (origin)
+        *origin = box.topLeft();
+    return out;
+}
+
 void fadeSides(QImage& image, quint32 sides, double band, double amount) {
     if (image.isNull() || !(band > 0) || !std::isfinite(band) || !std::isfinite(amount) || amount <= 0)
         return;

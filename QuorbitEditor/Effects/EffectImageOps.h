@@ -34,4 +34,10 @@ void fadeSides(QImage& image, quint32 sides, double band, double amount);
 // (0 to 1) at its top row, next to the image, to nothing `rows` rows down.
 QImage reflection(const QImage& image, int rows, double strength);
 
+// `image` drawn onto the quadrilateral `corners` (the image's top left, top right, bottom
+// right and bottom left corners land there; device pixels, y down) by the homography of the
+// four corners, bilinear, transparent outside. The answer covers the corners' whole-pixel
+// bounds, whose top left is put in `origin`; null when they are not finite or too large.
+QImage warpToCorners(const QImage& image, const std::array<QPointF, 4>& corners, QPoint* origin);
+
 } // namespace EffectImageOps

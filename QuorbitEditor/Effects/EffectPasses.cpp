@@ -4,6 +4,9 @@
 #include "Common/Effects/EdgeEffect.h"
 #include "Common/Effects/FadeEffect.h"
 #include "Common/Effects/FilterEffect.h"
+#include "Common/Effects/PerspectiveEffect.h"
+#include "Platform/Core/Limits.h"
+#include "QuorbitEditor/Effects/CIFilterHelper.h"
 #include "Common/Effects/ReflectionEffect.h"
 #include "QuorbitEditor/Effects/PerspectiveReflectionProxy.h"
 #include "Common/Effects/Effects.h"
@@ -171,6 +174,61 @@ void drawReflection(const BaseEffect& effect, const QVariantMap& contextInfo) {
                 DrawingContext::CompositeOperation::SourceOver);
 }
 
+// Projected corners (y up, relative to a reference of `height` pixels whose top left is `at`)
+// as device points, y down, in the order the warp takes: top left, top right, bottom right,
+// bottom left of the picture drawn.
+std::array<QPointF, 4> toDevice(const std::array<QPointF, 4>& yUp, const QPointF& at, double height, double lift) {
+    const auto flip = [&](const QPointF& p) { return QPointF(at.x() + p.x(), at.y() + height - (p.y() + lift)); };
+    // In: bottom left, bottom right, top right, top left.
+    return {flip(yUp[3]), flip(yUp[2]), flip(yUp[1]), flip(yUp[0])};
+}
+
+void drawPerspective(const BaseEffect& effect, const QVariantMap& contextInfo) {
+    DrawingContext* context = DrawingContext::fromContextInfo(contextInfo);
+    if (!context)
+        return;
+    const auto& perspective = static_cast<const PerspectiveEffect&>(effect);
+    if (perspective.xRotation() == 0 && perspective.yRotation() == 0)
+        return;
+    const QRectF target = *perspective.targetRectAccountingForPadding(currentPadding(contextInfo));
+    if (!BaseEffect::isAcceptableRect(target) || target.isEmpty())
+        return;
+    const QRect device = context->worldTransform().mapRect(target).toAlignedRect();
+    if (device.isEmpty() || !Platform::Limits::imageSizeAllowed(device.width(), device.height()))
+        return;
+    const QVariant reflected = contextInfo.value(QString::fromLatin1(EffectPasses::kReflectionRectKey));
+    const QRect band = reflected.metaType() == QMetaType::fromType<QRectF>() ? reflected.toRectF().toAlignedRect()
+                                                                               : QRect();
+    const QImage picture = context->readBackInnermost(device);
+    const QImage reflection = band.isEmpty() ? QImage() : context->readBackInnermost(band);
+    // The flat picture and the reflection under it give way to their tilted forms.
+    const QRect cleared = band.isEmpty() ? device : device.united(band);
+    QImage clear(cleared.size(), QImage::Format_ARGB32_Premultiplied);
+    clear.fill(Qt::transparent);
+    putBack(*context, clear, cleared);
+
+    const QSizeF reference(device.size());
+    const auto x = perspective.xRotation(), y = perspective.yRotation(), amount = perspective.perspectiveAmount();
+    const QPointF at = device.topLeft();
+    QPoint origin;
+    const QImage tilted = EffectImageOps::warpToCorners(
+        picture, toDevice(CIFilterHelper::perspectiveOnRect(QRectF(QPointF(), reference), reference, x, y, amount), at,
+                          reference.height(), 0),
+        &origin);
+    if (!tilted.isNull())
+        putBack(*context, tilted, QRect(origin, tilted.size()), DrawingContext::CompositeOperation::SourceOver);
+    if (reflection.isNull())
+        return;
+    // The reflection tilts the same way, one pixel up against the picture's foot.
+    const auto corners = CIFilterHelper::reflectedPerspectiveOnRect(QRectF(QPointF(), QSizeF(band.size())), reference,
+                                                                   x, y, amount);
+    const QImage tiltedReflection =
+        EffectImageOps::warpToCorners(reflection, toDevice(corners, at, reference.height(), 1), &origin);
+    if (!tiltedReflection.isNull())
+        putBack(*context, tiltedReflection, QRect(origin, tiltedReflection.size()),
+                DrawingContext::CompositeOperation::SourceOver);
+}
+
 } // namespace
 
 namespace EffectPasses {
@@ -197,6 +255,7 @@ void registerAll() {
     EffectRenderer::registerPass(QString::fromLatin1(FilterEffect::kClassName), drawFilter);
     EffectRenderer::registerPass(QString::fromLatin1(FadeEffect::kClassName), drawFade);
     EffectRenderer::registerPass(QString::fromLatin1(ReflectionEffect::kClassName), drawReflection);
+    EffectRenderer::registerPass(QString::fromLatin1(PerspectiveEffect::kClassName), drawPerspective);
     PerspectiveReflectionProxy::registerArchiveClass();
     // The shadow draws nothing itself: the document casts its shadow from the flat picture.
 }

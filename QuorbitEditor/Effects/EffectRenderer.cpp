@@ -2,7 +2,9 @@
 
 #include "Common/Effects/BorderEffect.h"
 #include "Common/Effects/EdgeEffect.h"
+#include "Common/Effects/PerspectiveEffect.h"
 #include "Common/Effects/ReflectionEffect.h"
+#include "QuorbitEditor/Effects/CIFilterHelper.h"
 #include "Common/Effects/ShadowEffect.h"
 #include "Common/VistrelCommon/Foundation/Constants.h"
 #include "QuorbitEditor/Annotations/DrawingContext.h"
@@ -319,6 +321,7 @@ QList<QRectF> EffectRenderer::dirtyRects() const {
         for (const QRectF& r : effect->dirtyRects())
             if (!r.isEmpty())
                 rects.append(r);
+    reach |= ciEffectedRect();
     if (!reach.isEmpty())
         rects.append(reach);
     return rects;
@@ -362,8 +365,30 @@ void EffectRenderer::drawWithContextInfo(const QVariantMap& contextInfo) {
 }
 
 QRectF EffectRenderer::ciEffectedRect() const {
-    // The reflection draws within the canvas it grew; the perspective's overhang joins here.
-    return {};
+    // The reflection draws within the canvas it grew; a tilted picture may reach beyond it.
+    const auto perspective = std::dynamic_pointer_cast<PerspectiveEffect>(effectOfType(BaseEffect::Perspective));
+    if (!perspective || (perspective->xRotation() == 0 && perspective->yRotation() == 0))
+        return {};
+    const QRectF padding = currentPad();
+    const QRectF target = *perspective->targetRectAccountingForPadding(padding);
+    QRectF reach = target;
+    const auto add = [&](const std::array<QPointF, 4>& corners, const QRectF& base, double lift) {
+        for (const QPointF& p : corners)
+            if (std::isfinite(p.x()) && std::isfinite(p.y()))
+                reach |= QRectF(base.x() + p.x(), base.y() + p.y() + lift, 0.001, 0.001);
+    };
+    add(CIFilterHelper::perspectiveOnRect(QRectF(QPointF(), target.size()), target.size(), perspective->xRotation(),
+                                          perspective->yRotation(), perspective->perspectiveAmount()),
+        target, 0);
+    if (const auto reflection = std::dynamic_pointer_cast<ReflectionEffect>(effectOfType(BaseEffect::Reflection))) {
+        const QRectF band = reflection->reflectionRectAccountingForPadding(padding);
+        add(CIFilterHelper::reflectedPerspectiveOnRect(QRectF(QPointF(), band.size()), target.size(),
+                                                       perspective->xRotation(), perspective->yRotation(),
+                                                       perspective->perspectiveAmount()),
+            target, 1);
+        reach |= band;
+    }
+    return reach.toAlignedRect();
 }
 
 void EffectRenderer::drawReflectionPerspectiveWithContextInfo(const QVariantMap& contextInfo) {

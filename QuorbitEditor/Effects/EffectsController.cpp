@@ -4,6 +4,7 @@
 #include "Common/Effects/EdgeEffect.h"
 #include "Common/Effects/FadeEffect.h"
 #include "Common/Effects/FilterEffect.h"
+#include "Common/Effects/PerspectiveEffect.h"
 #include "Common/Effects/ReflectionEffect.h"
 #include "Common/Effects/Effects.h"
 #include "Common/Effects/ShadowEffect.h"
@@ -27,6 +28,8 @@ namespace {
 EffectRef makeDefault(const QString& effectClass) {
     if (effectClass == QLatin1String(EdgeEffect::kClassName))
         return std::make_shared<EdgeEffect>();
+    if (effectClass == QLatin1String(PerspectiveEffect::kClassName))
+        return std::make_shared<PerspectiveEffect>();
     if (effectClass == QLatin1String(ReflectionEffect::kClassName))
         return std::make_shared<ReflectionEffect>();
     if (effectClass == QLatin1String(FadeEffect::kClassName))

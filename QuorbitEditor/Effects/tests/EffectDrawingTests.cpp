@@ -6,6 +6,8 @@
 #include "Common/Effects/FadeEffect.h"
 #include "Platform/Archive/ArchiveClassRegistry.h"
 #include "Common/Effects/FilterEffect.h"
+#include "Common/Effects/PerspectiveEffect.h"
+#include "QuorbitEditor/Effects/CIFilterHelper.h"
 #include "Common/Effects/ReflectionEffect.h"
 #include "QuorbitEditor/EditorCanvas/ImageController.h"
 #include "QuorbitEditor/Effects/PerspectiveReflectionProxy.h"
@@ -18,6 +20,7 @@
 #include "QuorbitEditor/Document/ImageDocument.h"
 #include "QuorbitEditor/Document/ImageDocumentRenderer.h"
 #include "QuorbitEditor/Effects/EffectPasses.h"
+#include "QuorbitEditor/Effects/EffectRenderer.h"
 #include "TestSupport/TestSupport.h"
 
 #include <QTemporaryDir>
@@ -592,4 +595,119 @@ TEST_F(EffectDrawing, AReflectionGrowsTheCanvasDownAndMirrorsTheImageFadingOut) 
     ASSERT_TRUE(readBack);
     EXPECT_TRUE(readBack->isEqualTo(*copy));
     EXPECT_EQ(readBack->initialAppliedPadding(), copy->initialAppliedPadding());
+}
+
+namespace {
+
+bool nearPoint(const QPointF& a, const QPointF& b, double tolerance = 1e-3) {
+    return std::abs(a.x() - b.x()) <= tolerance && std::abs(a.y() - b.y()) <= tolerance;
+}
+
+} // namespace
+
+TEST_F(EffectDrawing, PerspectiveCornersAndTheMirroredFilterTurnedUpsideDown) {
+    const QSizeF ref(100, 80);
+    const QRectF band(0, 0, 100, 16);
+    // Untilted: the rectangle itself; the mirrored one takes its bottom corners from the top edge.
+    const auto flat = CIFilterHelper::perspectiveOnRect(QRectF(QPointF(), ref), ref, 0, 0, 2);
+    const QPointF rect[] = {{0, 0}, {100, 0}, {100, 80}, {0, 80}};
+    for (int i = 0; i < 4; ++i)
+        EXPECT_TRUE(nearPoint(flat[size_t(i)], rect[i])) << i;
+    const auto mirroredFlat = CIFilterHelper::reflectedPerspectiveOnRect(band, ref, 0, 0, 2);
+    const QPointF below[] = {{0, -16}, {100, -16}, {100, 0}, {0, 0}};
+    for (int i = 0; i < 4; ++i)
+        EXPECT_TRUE(nearPoint(mirroredFlat[size_t(i)], below[i])) << i;
+    // Tilted: the picture stays within its box, narrower at one side, and the reflection's top
+    // meets the picture's foot, reaching down from there.
+    const auto tilted = CIFilterHelper::perspectiveOnRect(QRectF(QPointF(), ref), ref, 10, 20, 2);
+    const auto mirrored = CIFilterHelper::reflectedPerspectiveOnRect(band, ref, 10, 20, 2);
+    EXPECT_TRUE(nearPoint(mirrored[3], tilted[0], 0.01));
+    EXPECT_TRUE(nearPoint(mirrored[2], tilted[1], 0.01));
+    EXPECT_LT(mirrored[0].y(), tilted[0].y() - 5);
+    for (const QPointF& p : tilted) {
+        EXPECT_GE(p.x(), -0.01);
+        EXPECT_LE(p.x(), 100.01);
+        EXPECT_GE(p.y(), -0.01);
+        EXPECT_LE(p.y(), 80.01);
+    }
+    EXPECT_LT(tilted[2].y() - tilted[1].y(), 80 - 1); // the far side is shorter
+}
+
+TEST_F(EffectDrawing, APerspectiveTiltsThePictureAtTheProxyAndCountsItWithTheReflection) {
+    const QImage plain = render(captureWith(nullptr));
+    {
+        // Rotations (0, 0) draw nothing.
+        Canvas canvas(render(captureWith(nullptr)).convertToFormat(QImage::Format_ARGB32_Premultiplied));
+        auto flat = std::make_shared<PerspectiveEffect>();
+        flat->setXRotation(0);
+        flat->setYRotation(0);
+        canvas.apply(flat);
+        EXPECT_EQ(render(canvas.document), plain);
+        EXPECT_TRUE(canvas.document->docData()->ciEffectedRect().isEmpty());
+    }
+    Canvas canvas(render(captureWith(nullptr)).convertToFormat(QImage::Format_ARGB32_Premultiplied));
+    auto perspective = std::make_shared<PerspectiveEffect>();
+    canvas.apply(perspective);
+    EXPECT_EQ(canvas.document->canvasSize(), QSizeF(kCapture));
+    for (const double scale : {1.0, 2.0}) {
+        const QImage image = render(canvas.document, scale);
+        ASSERT_FALSE(image.isNull());
+        const QSize size = image.size();
+        EXPECT_GE(size.width(), int(100 * scale));
+        // The middle keeps the picture; some corner gives way; nothing else comes in.
+        EXPECT_EQ(image.pixel(size.width() / 2, size.height() / 2), kCaptureColour) << scale;
+        int clear = 0, other = 0;
+        for (int y = 0; y < size.height(); ++y)
+            for (int x = 0; x < size.width(); ++x) {
+                const QRgb p = image.pixel(x, y);
+                if (qAlpha(p) == 0)
+                    ++clear;
+                else if (qAlpha(p) == 255 && p != kCaptureColour)
+                    ++other;
+            }
+        EXPECT_GT(clear, size.width() * size.height() / 50) << scale;
+        EXPECT_EQ(other, 0) << scale;
+        EXPECT_EQ(render(canvas.document, scale), image) << "a second repaint differs";
+    }
+
+    // A border after the perspective: 2 on each side makes its rectangle 4 wider and higher.
+    auto border = std::make_shared<BorderEffect>();
+    canvas.apply(border);
+    const auto renderer = std::dynamic_pointer_cast<EffectRenderer>(canvas.document->docData()->effectRenderer());
+    ASSERT_TRUE(renderer);
+    const QRectF padded = *perspective->targetRectAccountingForPadding(renderer->currentPad());
+    EXPECT_EQ(padded.size(), perspective->targetRect().size() + QSizeF(4, 4));
+    EXPECT_EQ(padded.topLeft(), perspective->targetRect().topLeft() - QPointF(2, 2));
+    border->unApplyEffectToTarget(canvas.controller);
+
+    // One proxy for both: counts 2 with a reflection, back to 1, gone with the last.
+    auto reflection = std::make_shared<ReflectionEffect>();
+    canvas.apply(reflection);
+    ASSERT_EQ(canvas.proxies().size(), 1);
+    EXPECT_EQ(canvas.proxies()[0]->referenceCount(), 2);
+    const QImage both = render(canvas.document);
+    const auto read = reopened(canvas.document);
+    QList<std::shared_ptr<PerspectiveReflectionProxy>> readProxies;
+    for (const auto& object : read->flattenedObjects())
+        if (auto proxy = std::dynamic_pointer_cast<PerspectiveReflectionProxy>(object))
+            readProxies.append(proxy);
+    ASSERT_EQ(readProxies.size(), 1);
+    EXPECT_EQ(readProxies[0]->referenceCount(), 2);
+    EXPECT_TRUE(readProxies[0]->renderer()) << "the document hands the read proxy its renderer";
+    EXPECT_EQ(render(read), both);
+    perspective->unApplyEffectToTarget(canvas.controller);
+    ASSERT_EQ(canvas.proxies().size(), 1);
+    EXPECT_EQ(canvas.proxies()[0]->referenceCount(), 1);
+    reflection->unApplyEffectToTarget(canvas.controller);
+    EXPECT_TRUE(canvas.proxies().isEmpty());
+    EXPECT_EQ(render(canvas.document), plain);
+
+    const auto copy = std::static_pointer_cast<PerspectiveEffect>(perspective->copyEffect());
+    const auto readBack = std::dynamic_pointer_cast<PerspectiveEffect>(archiveRoundTrip(copy));
+    ASSERT_TRUE(readBack);
+    EXPECT_TRUE(readBack->isEqualTo(*perspective));
+    EXPECT_TRUE(perspective->requiresFlatten());
+    EXPECT_EQ(perspective->descriptionTooltip(),
+              "Distorts an image to give the appearance  of being viewed from a different angle.");
+    EXPECT_EQ(perspective->effectModifiableKeys(), QStringList({"xRotation", "yRotation", "perspectiveAmount"}));
 }

@@ -92,7 +92,8 @@ protected:
             items << id;
         items << QStringLiteral("BorderEffectIdentifier") << QStringLiteral("ShadowEffectIdentifier")
               << QStringLiteral("EdgeEffectIdentifier") << QStringLiteral("ColorFilterEffectIdentifier")
-              << QStringLiteral("FadeEffectIdentifier") << QStringLiteral("ReflectionEffectIdentifier");
+              << QStringLiteral("FadeEffectIdentifier") << QStringLiteral("ReflectionEffectIdentifier")
+              << QStringLiteral("PerspectiveEffectIdentifier");
         d.setObject(QVariantMap{{"TB Item Identifiers", items}}, EditorToolbar::configurationKey(TF::kImageEditorToolbar));
         // The properties page shows: an applied effect switches the sidebar to the effects page.
         d.setInteger(ImageEditorViewController::PropertiesShown,
@@ -398,6 +399,23 @@ TEST_F(EffectsInTheEditor, EachEffectButtonChangesThePictureAsItsEffectSaysAndUn
                     std::abs(qGreen(saved.pixel(200, 300)) - kCanvasColour.green()) < 6 &&
                     qAlpha(saved.pixel(200, 359)) < 10 && saved.pixel(200, 150) == kCanvasColour.rgba();
          }},
+        // Tilted: the middle is the capture, a corner of the flat picture gives way.
+        {"editor-effectPerspective", "PerspectiveEffect",
+         [&](const QImage& shot, const QRect& c) {
+             const QPoint corners[] = {c.topLeft() + QPoint(3, 3), c.topRight() + QPoint(-3, 3),
+                                       c.bottomLeft() + QPoint(3, -3), c.bottomRight() + QPoint(-3, -3)};
+             int moved = 0;
+             for (const QPoint& p : corners)
+                 moved += !near(shot.pixel(p), kCanvasColour.rgb(), 20);
+             return near(shot.pixel(c.center()), kCanvasColour.rgb(), 6) && moved >= 1;
+         },
+         [&](const QImage& saved) {
+             const QPoint corners[] = {{2, 2}, {397, 2}, {2, 297}, {397, 297}};
+             int clear = 0;
+             for (const QPoint& p : corners)
+                 clear += qAlpha(saved.pixel(p)) == 0;
+             return saved.width() >= 400 && saved.pixel(200, 150) == kCanvasColour.rgba() && clear >= 1;
+         }},
     };
     start();
     QRect canvas;
@@ -426,7 +444,9 @@ TEST_F(EffectsInTheEditor, EachEffectButtonChangesThePictureAsItsEffectSaysAndUn
         })) << row.picture << " is not in the saved project's picture";
         key("ctrl+z");
         EXPECT_TRUE(waitForScreen([&](const QImage& shot, const QRect& c) {
-            return near(shot.pixel(c.center()), kCanvasColour.rgb(), 6);
+            return near(shot.pixel(c.center()), kCanvasColour.rgb(), 6) &&
+                   near(shot.pixel(c.topLeft() + QPoint(3, 3)), kCanvasColour.rgb(), 6) &&
+                   near(shot.pixel(c.bottomRight() - QPoint(3, 3)), kCanvasColour.rgb(), 6);
         })) << "undo did not take " << row.picture << " off";
         EXPECT_TRUE(saveUntil([&] {
             const auto document = readProject(project);
