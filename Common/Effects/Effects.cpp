@@ -1,6 +1,7 @@
 #include "Common/Effects/Effects.h"
 
 #include "Common/Effects/BorderEffect.h"
+#include "Common/Effects/CaptureInfoEffect.h"
 #include "Common/Effects/EdgeEffect.h"
 #include "Common/Effects/FadeEffect.h"
 #include "Common/Effects/FilterEffect.h"
@@ -16,6 +17,7 @@ namespace Effects {
 void registerAll() {
     EdgeEffect::registerArchiveClass();
     BorderEffect::registerArchiveClass();
+    CaptureInfoEffect::registerArchiveClass();
     ShadowEffect::registerArchiveClass();
     PerspectiveEffect::registerArchiveClass();
     ReflectionEffect::registerArchiveClass();
@@ -28,6 +30,7 @@ void registerAll() {
 const QStringList& allowedClassNames() {
     static const QStringList names = {QString::fromLatin1(EdgeEffect::kClassName),
                                       QString::fromLatin1(BorderEffect::kClassName),
+                                      QString::fromLatin1(CaptureInfoEffect::kClassName),
                                       QString::fromLatin1(ShadowEffect::kClassName),
                                       QString::fromLatin1(PerspectiveEffect::kClassName),
                                       QString::fromLatin1(ReflectionEffect::kClassName),
@@ -40,6 +43,8 @@ QSet<QString> allowedArchiveClasses() {
     QSet<QString> names = Platform::KeyedUnarchiver::platformValueClasses();
     for (const QString& name : allowedClassNames())
         names.insert(name);
+    // What the capture information effect shows is archived with it.
+    names.insert(QString::fromLatin1(CaptureMetadata::kClassName));
     return names;
 }
 

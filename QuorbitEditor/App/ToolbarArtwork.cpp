@@ -40,6 +40,8 @@ const QHash<QString, Art>& artTable() {
         {QStringLiteral("editor-effectReflection-light"), {Glyph::Text, QStringLiteral("◒")}},
         {QStringLiteral("editor-effectPerspective"), {Glyph::Text, QStringLiteral("▰")}},
         {QStringLiteral("editor-effectPerspective-light"), {Glyph::Text, QStringLiteral("▰")}},
+        {QStringLiteral("editor-effectCaptureInfo"), {Glyph::Text, QStringLiteral("▬")}},
+        {QStringLiteral("editor-effectCaptureInfo-light"), {Glyph::Text, QStringLiteral("▬")}},
         {QStringLiteral("editor-effectShadow"), {Glyph::Text, QStringLiteral("◪")}},
         {QStringLiteral("editor-effectShadow-light"), {Glyph::Text, QStringLiteral("◪")}},
         {QStringLiteral("editor-toolbarDuplicate"), {Glyph::Text, QStringLiteral("⧉")}},

@@ -1,18 +1,22 @@
 #include "QuorbitEditor/Effects/EffectPasses.h"
 
 #include "Common/Effects/BorderEffect.h"
+#include "Common/Effects/CaptureInfoEffect.h"
 #include "Common/Effects/EdgeEffect.h"
 #include "Common/Effects/FadeEffect.h"
 #include "Common/Effects/FilterEffect.h"
-#include "Common/Effects/PerspectiveEffect.h"
-#include "Platform/Core/Limits.h"
-#include "QuorbitEditor/Effects/CIFilterHelper.h"
-#include "Common/Effects/ReflectionEffect.h"
-#include "QuorbitEditor/Effects/PerspectiveReflectionProxy.h"
 #include "Common/Effects/Effects.h"
+#include "Common/Effects/PerspectiveEffect.h"
+#include "Common/Effects/ReflectionEffect.h"
+#include "Platform/Core/Limits.h"
 #include "QuorbitEditor/Annotations/DrawingContext.h"
+#include "QuorbitEditor/Effects/CIFilterHelper.h"
 #include "QuorbitEditor/Effects/EffectImageOps.h"
 #include "QuorbitEditor/Effects/EffectRenderer.h"
+#include "QuorbitEditor/Effects/PerspectiveReflectionProxy.h"
+
+#include <QFontMetricsF>
+#include <QTextLayout>
 
 namespace {
 
@@ -229,6 +233,55 @@ void drawPerspective(const BaseEffect& effect, const QVariantMap& contextInfo) {
                 DrawingContext::CompositeOperation::SourceOver);
 }
 
+// The band replaces what lies under it, then each text in its place, cut as its kind says.
+void drawCaptureInfo(const BaseEffect& effect, const QVariantMap& contextInfo) {
+    DrawingContext* context = DrawingContext::fromContextInfo(contextInfo);
+    if (!context)
+        return;
+    const auto& info = static_cast<const CaptureInfoEffect&>(effect);
+    const QRectF band = info.bandRect();
+    if (!BaseEffect::isAcceptableRect(band) || band.isEmpty())
+        return;
+    context->saveGState();
+    context->setCompositeOperation(DrawingContext::CompositeOperation::Copy);
+    context->setFillColor(info.effectColor());
+    context->fillRect(band);
+    context->setCompositeOperation(DrawingContext::CompositeOperation::SourceOver);
+    context->setFillColor(info.effectFontColor());
+    const QFont font = info.resolvedFont(true);
+    const QFontMetricsF metrics = CaptureInfoEffect::metrics(font);
+    for (const CaptureInfoEffect::Text& text : info.layoutTexts()) {
+        // y up: a line's baseline lies its descent above the bottom of its box.
+        if (text.fit != CaptureInfoEffect::Text::Fit::Wrap) {
+            const QString shown = text.fit == CaptureInfoEffect::Text::Fit::Elide
+                                      ? metrics.elidedText(text.text, Qt::ElideRight, text.rect.width())
+                                      : text.text;
+            if (!shown.isEmpty())
+                context->drawText(shown, font, QPointF(text.rect.x(), text.rect.y() + metrics.descent()));
+            continue;
+        }
+        QTextLayout layout(text.text, font, CaptureInfoEffect::measuringDevice());
+        QTextOption option;
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        double y = 0;
+        QList<std::pair<QString, double>> lines;
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(std::max(1.0, text.rect.width()));
+            line.setPosition(QPointF(0, y));
+            lines.append({text.text.mid(line.textStart(), line.textLength()).trimmed(), y + line.ascent()});
+            y += line.height();
+        }
+        layout.endLayout();
+        const double top = text.rect.y() + text.rect.height();
+        for (const auto& [piece, baseline] : lines)
+            if (!piece.isEmpty())
+                context->drawText(piece, font, QPointF(text.rect.x(), top - baseline));
+    }
+    context->restoreGState();
+}
+
 } // namespace
 
 namespace EffectPasses {
@@ -252,6 +305,7 @@ void registerAll() {
     EffectRenderer::registerArchiveClass();
     EffectRenderer::registerPass(QString::fromLatin1(EdgeEffect::kClassName), drawEdge);
     EffectRenderer::registerPass(QString::fromLatin1(BorderEffect::kClassName), drawBorder);
+    EffectRenderer::registerPass(QString::fromLatin1(CaptureInfoEffect::kClassName), drawCaptureInfo);
     EffectRenderer::registerPass(QString::fromLatin1(FilterEffect::kClassName), drawFilter);
     EffectRenderer::registerPass(QString::fromLatin1(FadeEffect::kClassName), drawFade);
     EffectRenderer::registerPass(QString::fromLatin1(ReflectionEffect::kClassName), drawReflection);

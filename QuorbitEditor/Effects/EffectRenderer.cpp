@@ -1,6 +1,7 @@
 #include "QuorbitEditor/Effects/EffectRenderer.h"
 
 #include "Common/Effects/BorderEffect.h"
+#include "Common/Effects/CaptureInfoEffect.h"
 #include "Common/Effects/EdgeEffect.h"
 #include "Common/Effects/PerspectiveEffect.h"
 #include "Common/Effects/ReflectionEffect.h"
@@ -229,9 +230,12 @@ QRectF EffectRenderer::currentPad() const {
     double b = 0;
     if (const auto border = std::dynamic_pointer_cast<BorderEffect>(effectOfType(BaseEffect::Border)))
         b = border->borderWidth();
-    // The capture information band joins here (its height and width change) with its kind.
-    const double h = 0;
-    const double w = 0;
+    double h = 0;
+    double w = 0;
+    if (const auto info = std::dynamic_pointer_cast<CaptureInfoEffect>(effectOfType(BaseEffect::CaptureInfo))) {
+        h = info->bandHeight();
+        w = info->originalWidthDelta();
+    }
     double r = 0;
     double ox = 0;
     double oy = 0;
@@ -358,6 +362,10 @@ void EffectRenderer::drawWithContextInfo(const QVariantMap& contextInfo) {
         const auto pass = passes().constFind(effect->className());
         if (pass != passes().constEnd())
             (*pass)(*effect, info);
+        // The band and the image are one outline for the edge and the border.
+        if (const auto band = std::dynamic_pointer_cast<CaptureInfoEffect>(effect))
+            info.insert(QString::fromLatin1(EffectPasses::kCoalescePathKey),
+                        QVariant::fromValue(Platform::BezierPath::withRect(band->coalesceRect())));
         if (const auto edge = std::dynamic_pointer_cast<EdgeEffect>(effect))
             info.insert(QString::fromLatin1(EffectPasses::kCoalescePathKey),
                         QVariant::fromValue(edge->edgeEffectPath()));

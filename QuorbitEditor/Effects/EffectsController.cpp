@@ -1,6 +1,7 @@
 #include "QuorbitEditor/Effects/EffectsController.h"
 
 #include "Common/Effects/BorderEffect.h"
+#include "Common/Effects/CaptureInfoEffect.h"
 #include "Common/Effects/EdgeEffect.h"
 #include "Common/Effects/FadeEffect.h"
 #include "Common/Effects/FilterEffect.h"
@@ -26,6 +27,8 @@
 namespace {
 
 EffectRef makeDefault(const QString& effectClass) {
+    if (effectClass == QLatin1String(CaptureInfoEffect::kClassName))
+        return std::make_shared<CaptureInfoEffect>();
     if (effectClass == QLatin1String(EdgeEffect::kClassName))
         return std::make_shared<EdgeEffect>();
     if (effectClass == QLatin1String(PerspectiveEffect::kClassName))

@@ -2,6 +2,8 @@
 // picture, what it keeps of its settings through a project file, and the input it refuses.
 #include "Common/Effects/EdgeEffect.h"
 #include "Common/Effects/BorderEffect.h"
+#include "Common/Effects/CaptureInfoEffect.h"
+#include "Common/VistrelCommon/Text/FontAdditions.h"
 #include "Common/Effects/Effects.h"
 #include "Common/Effects/FadeEffect.h"
 #include "Platform/Archive/ArchiveClassRegistry.h"
@@ -23,6 +25,9 @@
 #include "QuorbitEditor/Effects/EffectRenderer.h"
 #include "TestSupport/TestSupport.h"
 
+#include <QFontDatabase>
+#include <QFontInfo>
+#include <QFontMetricsF>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -710,4 +715,226 @@ TEST_F(EffectDrawing, APerspectiveTiltsThePictureAtTheProxyAndCountsItWithTheRef
     EXPECT_EQ(perspective->descriptionTooltip(),
               "Distorts an image to give the appearance  of being viewed from a different angle.");
     EXPECT_EQ(perspective->effectModifiableKeys(), QStringList({"xRotation", "yRotation", "perspectiveAmount"}));
+}
+
+namespace {
+
+QImage plainCapture(QSize size) {
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(QColor::fromRgba(kCaptureColour));
+    return image;
+}
+
+std::shared_ptr<CaptureMetadata> metadata(std::optional<QString> app, std::optional<QString> version,
+                                          std::optional<QString> build, std::optional<QString> web = std::nullopt) {
+    auto m = std::make_shared<CaptureMetadata>();
+    m->setAppName(app);
+    m->setAppVersion(version);
+    m->setAppBuildNumber(build);
+    m->setWebURL(web);
+    m->setOperatingSystemVersion(QStringLiteral("Linux 6.1"));
+    m->setCaptureDate(QDateTime(QDate(2026, 3, 4), QTime(5, 6, 7)));
+    return m;
+}
+
+std::shared_ptr<CaptureInfoEffect> info(const std::shared_ptr<CaptureMetadata>& m = nullptr) {
+    auto effect = std::make_shared<CaptureInfoEffect>();
+    effect->setCaptureMetadata(m ? m : metadata(QStringLiteral("Pattern"), QStringLiteral("1.0"), std::nullopt));
+    return effect;
+}
+
+} // namespace
+
+TEST_F(EffectDrawing, CaptureInformationGrowsTheCanvasByItsBandAndGivesBackExactlyThat) {
+    const auto effect = info();
+    effect->setIsReal(true);
+    const double row = effect->lineHeight();
+    // Arial is Liberation Sans where that is installed, and the band's rows are its lines.
+    if (QFontDatabase::hasFamily("Liberation Sans")) {
+        EXPECT_EQ(QFontInfo(effect->resolvedFont()).family(), "Liberation Sans");
+    }
+    EXPECT_DOUBLE_EQ(row, CaptureInfoEffect::metrics(effect->resolvedFont(false)).height() + 10);
+    EXPECT_NEAR(CaptureInfoEffect::metrics(effect->resolvedFont(false)).height(), 16, 1.5); // 14 points
+    const struct { QSize capture; QSizeF grown; double delta; } rows[] = {
+        {{400, 300}, {600, 300 + std::ceil(2 * row)}, 200},
+        {{800, 300}, {800, 300 + std::ceil(2 * row)}, 0},
+        {{401, 100}, {600, 100 + std::ceil(2 * row)}, 199},
+    };
+    for (const auto& r : rows) {
+        Canvas canvas(plainCapture(r.capture));
+        auto applied = info();
+        canvas.apply(applied);
+        EXPECT_EQ(canvas.document->canvasSize(), r.grown) << r.capture.width();
+        EXPECT_DOUBLE_EQ(applied->originalWidthDelta(), r.delta);
+        EXPECT_EQ(applied->targetRect(), QRectF(QPointF(), r.grown));
+        // The image sits above the band, centred in the added width.
+        const QImage image = render(canvas.document);
+        const int left = int(r.delta / 2);
+        EXPECT_EQ(image.pixel(left + 5, 5), kCaptureColour) << r.capture.width();
+        EXPECT_EQ(image.pixel(left + r.capture.width() - 1, r.capture.height() - 1), kCaptureColour);
+        EXPECT_EQ(image.pixel(int(r.grown.width()) - 2, int(r.grown.height()) - 2), qRgba(0, 0, 0, 255));
+        if (r.delta > 0) {
+            EXPECT_EQ(qAlpha(image.pixel(1, 5)), 0) << "beside the image the canvas is empty";
+        }
+        // Some text in the band, in the font colour.
+        int white = 0;
+        for (int y = r.capture.height(); y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                white += qRed(image.pixel(x, y)) > 200;
+        EXPECT_GT(white, 50) << r.capture.width();
+        EXPECT_EQ(render(canvas.document), image) << "a repaint differs";
+
+        applied->unApplyEffectToTarget(canvas.controller);
+        EXPECT_EQ(canvas.document->canvasSize(), QSizeF(r.capture)) << r.capture.width();
+        EXPECT_EQ(render(canvas.document), render(captureWith(nullptr, plainCapture(r.capture))));
+    }
+}
+
+TEST_F(EffectDrawing, CaptureInformationRowsFollowTheLabelsShownAndTheCustomText) {
+    Canvas canvas(plainCapture({400, 300}));
+    auto effect = info();
+    canvas.apply(effect);
+    const double row = effect->lineHeight();
+    const auto height = [&] { return canvas.document->canvasSize().height() - 300; };
+    // The band takes whole points.
+    const auto whole = [](double points) { return std::ceil(points - 1e-6); };
+    EXPECT_EQ(height(), whole(2 * row));
+    effect->setShouldShowOSInfo(false); // three labels: still two rows
+    EXPECT_EQ(height(), whole(2 * row));
+    effect->setShouldShowDateAndTime(false); // two: one row
+    EXPECT_EQ(height(), whole(row));
+    effect->setShouldShowDateAndTime(true);
+    // An empty custom text adds its 20 points of room.
+    effect->setShouldShowCustomText(true);
+    EXPECT_EQ(height(), whole(2 * row + 20));
+    EXPECT_EQ(effect->sizeOfCustomText(QString()), QSizeF(0, 20));
+    EXPECT_EQ(effect->appliedHeight(), height());
+    // With three labels in two columns, the custom text starts the third row's left column.
+    effect->setCustomText(QStringLiteral("Made on the test desktop"));
+    const auto texts = effect->layoutTexts();
+    ASSERT_EQ(texts.size(), 4);
+    EXPECT_EQ(texts[3].position, 5);
+    EXPECT_EQ(texts[3].fit, CaptureInfoEffect::Text::Fit::Wrap);
+    EXPECT_EQ(texts[0].rect.x(), texts[3].rect.x());
+    EXPECT_GT(texts[1].rect.x(), texts[0].rect.x()); // the second label in the right column
+    EXPECT_DOUBLE_EQ(texts[0].rect.y(), texts[1].rect.y());
+    EXPECT_LT(texts[2].rect.y(), texts[0].rect.y()); // rows run down the band
+    // A first label wider than half the usable width: one column, a row for each label.
+    effect->setShouldShowCustomText(false);
+    effect->setCaptureMetadata(metadata(QString(70, QLatin1Char('W')), QStringLiteral("1.0"), std::nullopt));
+    EXPECT_TRUE(effect->needsSingleColumnLayout());
+    effect->setShouldShowOSInfo(true);
+    EXPECT_EQ(height(), whole(4 * row));
+    const auto single = effect->layoutTexts();
+    ASSERT_EQ(single.size(), 4);
+    for (const auto& text : single)
+        EXPECT_EQ(text.rect.x(), single[0].rect.x());
+    effect->unApplyEffectToTarget(canvas.controller);
+    EXPECT_EQ(canvas.document->canvasSize(), QSizeF(400, 300));
+
+    // A preview canvas: fixed metrics, two columns, 6 points a row.
+    auto preview = info(metadata(QString(70, QLatin1Char('W')), std::nullopt, std::nullopt));
+    preview->setIsReal(false);
+    preview->setShouldShowCustomText(true);
+    preview->setTargetRect(QRectF(0, 0, 118, 89));
+    EXPECT_FALSE(preview->needsSingleColumnLayout());
+    EXPECT_DOUBLE_EQ(preview->captureInfoHeight(), 18);
+    EXPECT_DOUBLE_EQ(preview->minimumCaptureWidth(), 120);
+    EXPECT_DOUBLE_EQ(preview->textPadding(), 2);
+}
+
+TEST_F(EffectDrawing, CaptureInformationLabelTexts) {
+    const struct { std::shared_ptr<CaptureMetadata> m; QString first, second; } rows[] = {
+        {metadata("Safari", "12.0", "14606", "https://example.org/page"), "https://example.org/page",
+         "Safari 12.0 (14606)"},
+        {metadata("Pattern", "2.1", std::nullopt), "Pattern", "2.1"},
+        {metadata("Pattern", std::nullopt, "77"), "Pattern", "Unknown Version (77)"},
+        {metadata(std::nullopt, std::nullopt, std::nullopt), "Unknown Application", "Unknown Version"},
+        {metadata(QString(), QString(), std::nullopt), "", ""},
+    };
+    for (const auto& row : rows) {
+        const auto effect = info(row.m);
+        EXPECT_EQ(effect->appNameString(), row.first);
+        EXPECT_EQ(effect->fullVersionString(), row.second);
+        EXPECT_EQ(effect->operatingSystemString(), "Linux 6.1");
+        EXPECT_TRUE(effect->captureDateString().contains("2026")) << effect->captureDateString().toStdString();
+        EXPECT_TRUE(effect->captureDateString().contains("06:07") || effect->captureDateString().contains("6:07"))
+            << effect->captureDateString().toStdString();
+    }
+    auto none = std::make_shared<CaptureInfoEffect>();
+    EXPECT_EQ(none->captureDateString(), "Unknown Date/Time");
+    EXPECT_EQ(none->operatingSystemString(), "Unknown Operating System");
+    // An unknown font draws in the system font of the size.
+    none->setEffectFont("No Such Font Family");
+    EXPECT_EQ(QFontInfo(none->resolvedFont()).family(),
+              QFontInfo(FontAdditions::fontWithName("No Such Font Family", 14)).family());
+    EXPECT_EQ(none->getFontName(), "No Such Font Family");
+    none->setFontName("Arial");
+    EXPECT_EQ(none->effectFont(), "Arial");
+    EXPECT_DOUBLE_EQ(none->getFontSize(), 14);
+    EXPECT_EQ(none->getObservingOptions(), 4);
+}
+
+TEST_F(EffectDrawing, CaptureInformationScalesCopiesWithItsMetricsAndRefusesBadSizes) {
+    Canvas canvas(plainCapture({400, 300}));
+    auto effect = info();
+    canvas.apply(effect);
+    const QSizeF grown = canvas.document->canvasSize();
+    effect->scaleByXbyY(2, 1);
+    EXPECT_FLOAT_EQ(effect->effectFontSize(), 21);
+    EXPECT_DOUBLE_EQ(effect->storedTextPadding(), 12);
+    EXPECT_DOUBLE_EQ(effect->originalWidthDelta(), 300);
+    EXPECT_DOUBLE_EQ(effect->resizeScale(), 1.5);
+    EXPECT_DOUBLE_EQ(effect->minimumCaptureWidth(), 900);
+
+    // A copy carries what the original added: taken off in place of it, the canvas comes back.
+    Canvas other(plainCapture({400, 300}));
+    auto original = info();
+    other.apply(original);
+    const auto copy = std::static_pointer_cast<CaptureInfoEffect>(original->copyEffect());
+    EXPECT_TRUE(copy->isEqualTo(*original));
+    EXPECT_DOUBLE_EQ(copy->appliedHeight(), original->appliedHeight());
+    EXPECT_DOUBLE_EQ(copy->originalWidthDelta(), 200);
+    EXPECT_EQ(copy->captureMetadata(), original->captureMetadata());
+    // Even when the fonts say otherwise by then.
+    copy->setTarget(other.controller);
+    other.document->removeEffect(original);
+    other.document->addEffect(copy);
+    copy->unApplyEffectToTarget(other.controller);
+    EXPECT_EQ(other.document->canvasSize(), QSizeF(400, 300));
+    EXPECT_EQ(grown.width(), 600);
+
+    // Read back, the band it holds comes along: a re-fit grows it by the difference only.
+    auto read = std::dynamic_pointer_cast<CaptureInfoEffect>(archiveRoundTrip(original));
+    ASSERT_TRUE(read);
+    EXPECT_DOUBLE_EQ(read->appliedHeight(), original->appliedHeight());
+    EXPECT_EQ(read->captureMetadata()->appName(), std::optional<QString>("Pattern"));
+    EXPECT_TRUE(read->isEqualTo(*original));
+
+    // Font sizes and rectangles out of range are refused.
+    for (const float size : {-3.0f, 0.0f, 1e6f, std::numeric_limits<float>::infinity()}) {
+        auto bad = info();
+        bad->setEffectFontSize(size);
+        EXPECT_FLOAT_EQ(bad->effectFontSize(), 14) << size;
+    }
+}
+
+TEST_F(EffectDrawing, ATornEdgeAroundCaptureInformationDrawsTheSameAfterReopening) {
+    Canvas canvas(plainCapture({400, 300}));
+    canvas.apply(info());
+    auto torn = edge(15, EdgeEffect::Torn);
+    canvas.apply(torn);
+    auto border = std::make_shared<BorderEffect>();
+    canvas.apply(border);
+    const QImage first = render(canvas.document, 2);
+    EXPECT_EQ(render(canvas.document, 2), first) << "a second repaint tears again";
+    const auto read = reopened(canvas.document);
+    ASSERT_EQ(read->appliedEffects().size(), 3);
+    EXPECT_EQ(render(read, 2), first);
+    // The tear follows the band: the bottom of the band is cut too.
+    const QImage image = render(canvas.document);
+    int clear = 0;
+    for (int x = 20; x < image.width() - 20; ++x)
+        clear += qAlpha(image.pixel(x, image.height() - 3)) == 0;
+    EXPECT_GT(clear, 0);
 }

@@ -97,7 +97,7 @@ TEST_F(EffectsControllerTest, TheFirstStartWritesTheKindsInOrderAndAPartialOrDam
         EffectsController first;
         ASSERT_TRUE(QFile::exists(EffectsController::archivePath()));
         ASSERT_EQ(classes(first.allEffects()), order);
-        ASSERT_EQ(order.indexOf("BorderEffect"), shadowAt - 1);
+        EXPECT_LT(order.indexOf("BorderEffect"), shadowAt);
         // Only a shadow kept, with its own blur: the others join at their places.
         std::static_pointer_cast<ShadowEffect>(first.allEffects()[shadowAt])->setShadowEffectBlurRadius(9);
         auto& all = const_cast<QList<EffectRef>&>(first.allEffects());

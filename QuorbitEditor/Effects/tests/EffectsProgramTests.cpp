@@ -4,6 +4,7 @@
 #include "QuorbitEditor/App/tests/EditorTestSupport.h"
 
 #include "Common/Effects/BorderEffect.h"
+#include "Common/Effects/CaptureInfoEffect.h"
 #include "Common/Effects/EdgeEffect.h"
 #include "QuorbitEditor/Document/ImageDocumentRenderer.h"
 #include "Libraries/KorvaneKit/KRKThemeManager.h"
@@ -16,7 +17,6 @@
 #include "QuorbitEditor/App/tests/ToolbarPictures.h"
 #include "QuorbitEditor/Effects/EffectPasses.h"
 
-#include <QDir>
 #include <QGuiApplication>
 #include <QRegularExpression>
 #include <QScreen>
@@ -93,7 +93,8 @@ protected:
         items << QStringLiteral("BorderEffectIdentifier") << QStringLiteral("ShadowEffectIdentifier")
               << QStringLiteral("EdgeEffectIdentifier") << QStringLiteral("ColorFilterEffectIdentifier")
               << QStringLiteral("FadeEffectIdentifier") << QStringLiteral("ReflectionEffectIdentifier")
-              << QStringLiteral("PerspectiveEffectIdentifier");
+              << QStringLiteral("PerspectiveEffectIdentifier")
+              << QStringLiteral("CaptureInfoEffectIdentifier");
         d.setObject(QVariantMap{{"TB Item Identifiers", items}}, EditorToolbar::configurationKey(TF::kImageEditorToolbar));
         // The properties page shows: an applied effect switches the sidebar to the effects page.
         d.setInteger(ImageEditorViewController::PropertiesShown,
@@ -416,7 +417,36 @@ TEST_F(EffectsInTheEditor, EachEffectButtonChangesThePictureAsItsEffectSaysAndUn
                  clear += qAlpha(saved.pixel(p)) == 0;
              return saved.width() >= 400 && saved.pixel(200, 150) == kCanvasColour.rgba() && clear >= 1;
          }},
+        // A black band below, as wide as the minimum of 600 points, with the file's own
+        // application name among its texts.
+        {"editor-effectCaptureInfo", "CaptureInfoEffect",
+         [&](const QImage& shot, const QRect&) {
+             const QRect c = canvasOnScreen(shot);
+             if (c.size() != kCapture)
+                 return false;
+             int light = 0;
+             for (int y = c.bottom() + 2; y < c.bottom() + 40; ++y)
+                 for (int x = c.left() - 90; x < c.right() + 90; ++x)
+                     light += qGreen(shot.pixel(x, y)) > 200;
+             return near(shot.pixel(c.left() - 95, c.bottom() + 4), qRgb(0, 0, 0), 10) &&
+                    near(shot.pixel(c.right() + 95, c.bottom() + 4), qRgb(0, 0, 0), 10) && light > 100;
+         },
+         [&](const QImage& saved) {
+             const auto document = readProject(project);
+             const auto effect = std::dynamic_pointer_cast<CaptureInfoEffect>(document->appliedEffects().value(0));
+             return saved.width() == 600 && saved.height() > 340 && effect &&
+                    effect->appNameString() == QLatin1String("Vistrel Pattern Window") &&
+                    qAlpha(saved.pixel(5, 5)) == 0 && saved.pixel(300, 5) == kCanvasColour.rgba() &&
+                    saved.pixel(2, saved.height() - 2) == qRgba(0, 0, 0, 255);
+         }},
     };
+    {
+        // The file says which application it came from.
+        auto metadata = std::make_shared<CaptureMetadata>();
+        metadata->setAppName(QStringLiteral("Vistrel Pattern Window"));
+        metadata->setAppVersion(QStringLiteral("3.2"));
+        metadata->writeMetadataToURL(project);
+    }
     start();
     QRect canvas;
     ASSERT_TRUE(waitForScreen([&](const QImage&, const QRect& c) {
@@ -432,8 +462,6 @@ TEST_F(EffectsInTheEditor, EachEffectButtonChangesThePictureAsItsEffectSaysAndUn
             key("ctrl+0");
             return row.shows(screenshot(), canvas);
         })) << row.picture << " does not show on the canvas";
-        if (HasFailure())
-            screenshot().save(QDir::temp().filePath(QStringLiteral("effects-%1.png").arg(row.picture)));
         EXPECT_TRUE(saveUntil([&] {
             const auto document = readProject(project);
             if (!document || document->appliedEffects().size() != 1 ||
