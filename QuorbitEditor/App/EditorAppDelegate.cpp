@@ -346,9 +346,10 @@ bool EditorAppDelegate::launch(const QStringList& arguments) {
     m_documents->setEditorWindow(m_window.get());
     // A preset's effects reach a new capture's document before its window shows it.
     m_documents->services().setAppliedEffects = [this](const std::shared_ptr<ImageDocument>& document,
-                                                       const QVariantList& effects) {
+                                                       const QVariantList& effects,
+                                                       const std::shared_ptr<CaptureMetadata>& metadata) {
         if (m_window && document)
-            m_window->editorViewController().imageEditor().applyEffectsToNewDocument(document, effects);
+            m_window->editorViewController().imageEditor().applyEffectsToNewDocument(document, effects, metadata);
     };
     m_editorContext = std::make_shared<EditorWindowContext>(*m_window);
     Platform::EditorContext::install(m_editorContext);

@@ -344,7 +344,8 @@ void EffectsController::unApplyEffect(const EffectRef& documentEffect, const Eff
     postStateChange(documentEffect);
 }
 
-void EffectsController::setAppliedEffects(const QList<EffectRef>& effects) {
+void EffectsController::setAppliedEffects(const QList<EffectRef>& effects,
+                                          const std::shared_ptr<CaptureMetadata>& metadata) {
     const auto target = effectTarget();
     if (!target)
         return;
@@ -381,7 +382,13 @@ void EffectsController::setAppliedEffects(const QList<EffectRef>& effects) {
             continue; // a kind the panel does not hold
         for (const QString& key : effect->effectModifiableKeys())
             panel->setValue(effect->valueForKey(key), key);
+        // The applied copy takes the capture's metadata; the panel's effect keeps none.
+        const auto info = std::dynamic_pointer_cast<CaptureInfoEffect>(panel);
+        if (info && metadata)
+            info->setCaptureMetadata(metadata);
         applyEffect(panel);
+        if (info)
+            info->setCaptureMetadata(nullptr);
     }
     m_ignoreEffectChanges = false;
     syncSelectedEffectsToStyleEffects(target->appliedEffects());

@@ -23,6 +23,7 @@
 #include "QuorbitEditor/Document/ImageDocumentRenderer.h"
 #include "QuorbitEditor/Effects/EffectPasses.h"
 #include "QuorbitEditor/Effects/EffectRenderer.h"
+#include "QuorbitEditor/Effects/EffectsController.h"
 #include "TestSupport/TestSupport.h"
 
 #include <QFontDatabase>
@@ -937,4 +938,30 @@ TEST_F(EffectDrawing, ATornEdgeAroundCaptureInformationDrawsTheSameAfterReopenin
     for (int x = 20; x < image.width() - 20; ++x)
         clear += qAlpha(image.pixel(x, image.height() - 3)) == 0;
     EXPECT_GT(clear, 0);
+}
+
+TEST_F(EffectDrawing, APresetsCaptureInformationShowsTheCapturesOwnMetadataBeforeItsFileHoldsIt) {
+    Canvas canvas(plainCapture({400, 300}));
+    // Saved once without metadata on the file, as a new capture is before the background write.
+    QTemporaryDir dir;
+    Platform::Error error;
+    ASSERT_TRUE(canvas.document->writeToURL(dir.filePath("New.vistproj"), DocumentFileTypes::kProjectType, &error));
+    canvas.document->setFileURL(dir.filePath("New.vistproj"));
+    ASSERT_FALSE(canvas.controller->fileURL().isEmpty());
+    EffectsController controller;
+    controller.setTarget(canvas.controller, {}, {});
+    controller.setAppliedEffects({std::make_shared<CaptureInfoEffect>()},
+                                 metadata(QStringLiteral("Pattern Window"), QStringLiteral("3.2"), std::nullopt));
+    ASSERT_EQ(canvas.document->appliedEffects().size(), 1);
+    const auto applied = std::dynamic_pointer_cast<CaptureInfoEffect>(canvas.document->appliedEffects()[0]);
+    ASSERT_TRUE(applied);
+    EXPECT_EQ(applied->appNameString(), "Pattern Window");
+    EXPECT_EQ(applied->fullVersionString(), "3.2");
+    const auto panel = std::dynamic_pointer_cast<CaptureInfoEffect>(controller.panelEffectOfClass("CaptureInfoEffect"));
+    ASSERT_TRUE(panel);
+    EXPECT_FALSE(panel->captureMetadata()) << "the panel's effect keeps another capture's metadata";
+    // Once the file holds metadata of its own, binding reads it.
+    metadata(QStringLiteral("From The File"), std::nullopt, std::nullopt)->writeMetadataToURL(canvas.controller->fileURL());
+    applied->bindTarget(canvas.controller);
+    EXPECT_EQ(applied->appNameString(), "From The File");
 }
