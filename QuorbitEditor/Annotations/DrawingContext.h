@@ -14,6 +14,7 @@
 #include <QTransform>
 #include <QVariantMap>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -150,6 +151,10 @@ public:
     // outside any layer). Effects that rework the finished picture read it so, since the
     // flat pass may run inside the layer that casts the document's shadow.
     QImage readBackInnermost(const QRect& deviceRect) const;
+    // Reworks the innermost layer's pixels of `deviceRect` in place: `work` gets the layer's
+    // image and where `deviceRect` lies in it (within the image). For whole-picture passes
+    // that would otherwise read a picture-sized copy back and draw it down again.
+    void reworkInnermost(const QRect& deviceRect, const std::function<void(QImage& pixels, const QRect& area)>& work);
     // Device pixels (y-down) of a model rectangle under the current transform.
     QRectF deviceRectForRect(const QRectF& rect) const;
 

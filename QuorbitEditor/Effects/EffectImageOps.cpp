@@ -9,6 +9,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
+#include <cstring>
 #include <cmath>
 
 namespace EffectImageOps {
@@ -40,6 +41,58 @@ void clampToAlpha(QImage& image) {
 }
 
 } // namespace
+
+QImage pixelsOf(QImage& image, const QRect& area) {
+    const QRect r = area.intersected(image.rect());
+    if (r.isEmpty() || image.format() != QImage::Format_ARGB32_Premultiplied)
+        return {};
+    uchar* start = image.bits() + qsizetype(r.top()) * image.bytesPerLine() + qsizetype(r.left()) * 4;
+    return QImage(start, r.width(), r.height(), image.bytesPerLine(), QImage::Format_ARGB32_Premultiplied);
+}
+
+void colourFilterInPlace(QImage& image, const QRect& area, int kind, double intensity) {
+    QImage part = pixelsOf(image, area);
+    if (part.isNull() || kind < 0 || kind > 3 || !std::isfinite(intensity))
+        return;
+    cv::Mat roi = matOf(part);
+    bool opaque = true;
+    for (int y = 0; y < part.height() && opaque; ++y) {
+        const auto* row = reinterpret_cast<const QRgb*>(part.constScanLine(y));
+        for (int x = 0; x < part.width(); ++x)
+            if (qAlpha(row[x]) != 255) {
+                opaque = false;
+                break;
+            }
+    }
+    if (!opaque) {
+        const QImage filtered = colourFiltered(part.copy(), kind, intensity);
+        for (int y = 0; y < part.height(); ++y)
+            std::memcpy(part.scanLine(y), filtered.constScanLine(y), size_t(part.width()) * 4);
+        return;
+    }
+    const double i = std::clamp(intensity, 0.0, 10.0);
+    if (kind == int(ColourFilter::Sharpen)) {
+        // Opaque: alpha stays 255 (2 × 255 − 255), colour within it.
+        cv::Mat blurred;
+        cv::GaussianBlur(roi, blurred, cv::Size(0, 0), 2.5, 2.5, cv::BORDER_REPLICATE);
+        cv::addWeighted(roi, 1 + i, blurred, -i, 0, roi);
+        return;
+    }
+    cv::Matx<float, 4, 5> m = cv::Matx<float, 4, 5>::zeros();
+    m(3, 3) = 1;
+    if (kind == int(ColourFilter::Invert)) {
+        for (int c = 0; c < 3; ++c) {
+            m(c, c) = -1;
+            m(c, 4) = 255;
+        }
+    } else {
+        const auto rgb = colourMatrix(ColourFilter(kind), i);
+        for (int r = 0; r < 3; ++r)
+            for (int c = 0; c < 3; ++c)
+                m(2 - r, 2 - c) = rgb[size_t(r * 3 + c)];
+    }
+    cv::transform(roi, roi, m);
+}
 
 std::array<float, 9> colourMatrix(ColourFilter kind, double intensity) {
     const float i = float(std::clamp(intensity, 0.0, 1.0));
@@ -139,6 +192,25 @@ QImage warpToCorners(const QImage& source, const std::array<QPointF, 4>& corners
     if (origin)
         *origin = box.topLeft();
     return out;
+}
+
+void warpInto(const QImage& source, const std::array<QPointF, 4>& corners, QImage& target) {
+    if (source.isNull() || target.isNull() || target.format() != QImage::Format_ARGB32_Premultiplied)
+        return;
+    for (const QPointF& p : corners)
+        if (!std::isfinite(p.x()) || !std::isfinite(p.y()))
+            return;
+    const QImage image = premultiplied(source);
+    const float w = float(image.width()), h = float(image.height());
+    const cv::Point2f from[4] = {{0, 0}, {w, 0}, {w, h}, {0, h}};
+    cv::Point2f to[4];
+    for (int i = 0; i < 4; ++i)
+        to[i] = cv::Point2f(float(corners[size_t(i)].x()), float(corners[size_t(i)].y()));
+    const cv::Mat homography = cv::getPerspectiveTransform(from, to);
+    const cv::Mat in(image.height(), image.width(), CV_8UC4, const_cast<uchar*>(image.constBits()),
+                     size_t(image.bytesPerLine()));
+    cv::Mat dst = matOf(target);
+    cv::warpPerspective(in, dst, homography, dst.size(), cv::INTER_LINEAR, cv::BORDER_CONSTANT, cv::Scalar(0, 0, 0, 0));
 }
 
 void fadeSides(QImage& image, quint32 sides, double band, double amount) {

@@ -20,6 +20,13 @@ enum class ColourFilter { Monochrome = 0, Sepia = 1, Invert = 2, Sharpen = 3 };
 // kind outside the four answers a null image.
 QImage colourFiltered(const QImage& image, int kind, double intensity);
 
+// The same on the `area` of `image` (premultiplied), in place: opaque pixels are worked where
+// they lie, others through a copy.
+void colourFilterInPlace(QImage& image, const QRect& area, int kind, double intensity);
+// A premultiplied image over `area` of `image`'s own pixels (no copy): what is drawn on it
+// lands in `image`. Valid while `image` lives unchanged in size.
+QImage pixelsOf(QImage& image, const QRect& area);
+
 // The 3 × 3 matrix (rows red, green, blue out of red, green, blue in) monochrome and sepia
 // apply at `intensity`.
 std::array<float, 9> colourMatrix(ColourFilter kind, double intensity);
@@ -39,5 +46,8 @@ QImage reflection(const QImage& image, int rows, double strength);
 // four corners, bilinear, transparent outside. The answer covers the corners' whole-pixel
 // bounds, whose top left is put in `origin`; null when they are not finite or too large.
 QImage warpToCorners(const QImage& image, const std::array<QPointF, 4>& corners, QPoint* origin);
+// The same into `target` (premultiplied), whose every pixel it sets: transparent outside the
+// quadrilateral, whose corners are in `target`'s pixels.
+void warpInto(const QImage& image, const std::array<QPointF, 4>& corners, QImage& target);
 
 } // namespace EffectImageOps

@@ -101,10 +101,13 @@ QRect deviceArea(DrawingContext& context, const QRectF& rect) {
 // Puts `pixels` back where they were read, replacing what is there, alpha included.
 void putBack(DrawingContext& context, const QImage& pixels, const QRect& device,
              DrawingContext::CompositeOperation operation = DrawingContext::CompositeOperation::Copy) {
-    const QRectF model = context.worldTransform().inverted().mapRect(QRectF(device));
+    // In device pixels, y down: the image is drawn by a pure translation, pixel for pixel (a
+    // scaled transform would resample it through the painter's slow path).
     context.saveGState();
+    context.concat(context.worldTransform().inverted());
+    context.concat(QTransform(1, 0, 0, -1, 0, 0));
     context.setCompositeOperation(operation);
-    context.drawImage(pixels, model);
+    context.drawImage(pixels, QRectF(device.left(), -device.top() - device.height(), device.width(), device.height()));
     context.restoreGState();
 }
 
@@ -118,10 +121,10 @@ void drawFilter(const BaseEffect& effect, const QVariantMap& contextInfo) {
     const QRect device = deviceArea(*context, filter.targetRect());
     if (device.isEmpty())
         return;
-    const QImage filtered = EffectImageOps::colourFiltered(context->readBackInnermost(device), int(filter.filterEffectType()),
-                                                           filter.filterIntensity() / 100.0);
-    if (!filtered.isNull())
-        putBack(*context, filtered, device);
+    context->reworkInnermost(device, [&](QImage& pixels, const QRect& area) {
+        EffectImageOps::colourFilterInPlace(pixels, area, int(filter.filterEffectType()),
+                                            filter.filterIntensity() / 100.0);
+    });
 }
 
 // The device picture is y down: the model's top side is the picture's top rows.
@@ -140,17 +143,19 @@ void drawFade(const BaseEffect& effect, const QVariantMap& contextInfo) {
         return;
     // The bands run from the edges of the whole target, even when only part of it is drawn.
     const QRect whole = context->worldTransform().mapRect(fade.targetRect()).toAlignedRect();
-    QImage pixels = context->readBackInnermost(whole.intersected(device));
-    if (whole != device) {
-        QImage full(whole.size(), QImage::Format_ARGB32_Premultiplied);
-        full.fill(Qt::transparent);
-        QPainter(&full).drawImage(device.topLeft() - whole.topLeft(), pixels);
-        EffectImageOps::fadeSides(full, fade.fadeEffectSides(), band, amount);
-        pixels = full.copy(QRect(device.topLeft() - whole.topLeft(), device.size()));
-    } else {
-        EffectImageOps::fadeSides(pixels, fade.fadeEffectSides(), band, amount);
+    if (whole == device) {
+        context->reworkInnermost(device, [&](QImage& pixels, const QRect& area) {
+            QImage part = EffectImageOps::pixelsOf(pixels, area);
+            EffectImageOps::fadeSides(part, fade.fadeEffectSides(), band, amount);
+        });
+        return;
     }
-    putBack(*context, pixels, device);
+    const QImage pixels = context->readBackInnermost(device);
+    QImage full(whole.size(), QImage::Format_ARGB32_Premultiplied);
+    full.fill(Qt::transparent);
+    QPainter(&full).drawImage(device.topLeft() - whole.topLeft(), pixels);
+    EffectImageOps::fadeSides(full, fade.fadeEffectSides(), band, amount);
+    putBack(*context, full.copy(QRect(device.topLeft() - whole.topLeft(), device.size())), device);
 }
 
 QRectF currentPadding(const QVariantMap& contextInfo) {
@@ -171,7 +176,10 @@ void drawReflection(const BaseEffect& effect, const QVariantMap& contextInfo) {
     const int rows = reflection.reflectionHeight(device.height());
     if (rows < 1 || device.isEmpty())
         return;
-    const QImage band = EffectImageOps::reflection(context->readBackInnermost(device), rows,
+    // Only the rows mirrored are read.
+    const int taken = std::min(rows, device.height());
+    const QRect bottom(device.left(), device.top() + device.height() - taken, device.width(), taken);
+    const QImage band = EffectImageOps::reflection(context->readBackInnermost(bottom), rows,
                                                    reflection.transparencyAmount() / 100.0);
     if (!band.isNull())
         putBack(*context, band, QRect(device.left(), device.top() + device.height(), device.width(), rows),
@@ -207,27 +215,43 @@ void drawPerspective(const BaseEffect& effect, const QVariantMap& contextInfo) {
     const QImage reflection = band.isEmpty() ? QImage() : context->readBackInnermost(band);
     // The flat picture and the reflection under it give way to their tilted forms.
     const QRect cleared = band.isEmpty() ? device : device.united(band);
-    QImage clear(cleared.size(), QImage::Format_ARGB32_Premultiplied);
-    clear.fill(Qt::transparent);
-    putBack(*context, clear, cleared);
-
     const QSizeF reference(device.size());
     const auto x = perspective.xRotation(), y = perspective.yRotation(), amount = perspective.perspectiveAmount();
     const QPointF at = device.topLeft();
+    const auto corners =
+        toDevice(CIFilterHelper::perspectiveOnRect(QRectF(QPointF(), reference), reference, x, y, amount), at,
+                 reference.height(), 0);
+    QRectF reach;
+    for (const QPointF& p : corners)
+        reach |= QRectF(p, QSizeF(0.0001, 0.0001));
+    if (cleared.contains(reach.toAlignedRect())) {
+        // Within what is cleared anyway: warped straight into the layer, no picture-sized
+        // image in between.
+        context->reworkInnermost(cleared, [&](QImage& pixels, const QRect& area) {
+            const QPoint offset = area.topLeft() - cleared.topLeft();
+            std::array<QPointF, 4> local = corners;
+            for (QPointF& p : local)
+                p -= QPointF(cleared.topLeft() + offset);
+            QImage part = EffectImageOps::pixelsOf(pixels, area);
+            EffectImageOps::warpInto(picture, local, part);
+        });
+    } else {
+        QImage clear(cleared.size(), QImage::Format_ARGB32_Premultiplied);
+        clear.fill(Qt::transparent);
+        putBack(*context, clear, cleared);
+        QPoint origin;
+        const QImage tilted = EffectImageOps::warpToCorners(picture, corners, &origin);
+        if (!tilted.isNull())
+            putBack(*context, tilted, QRect(origin, tilted.size()), DrawingContext::CompositeOperation::SourceOver);
+    }
     QPoint origin;
-    const QImage tilted = EffectImageOps::warpToCorners(
-        picture, toDevice(CIFilterHelper::perspectiveOnRect(QRectF(QPointF(), reference), reference, x, y, amount), at,
-                          reference.height(), 0),
-        &origin);
-    if (!tilted.isNull())
-        putBack(*context, tilted, QRect(origin, tilted.size()), DrawingContext::CompositeOperation::SourceOver);
     if (reflection.isNull())
         return;
     // The reflection tilts the same way, one pixel up against the picture's foot.
-    const auto corners = CIFilterHelper::reflectedPerspectiveOnRect(QRectF(QPointF(), QSizeF(band.size())), reference,
-                                                                   x, y, amount);
+    const auto mirrored = CIFilterHelper::reflectedPerspectiveOnRect(QRectF(QPointF(), QSizeF(band.size())), reference,
+                                                                    x, y, amount);
     const QImage tiltedReflection =
-        EffectImageOps::warpToCorners(reflection, toDevice(corners, at, reference.height(), 1), &origin);
+        EffectImageOps::warpToCorners(reflection, toDevice(mirrored, at, reference.height(), 1), &origin);
     if (!tiltedReflection.isNull())
         putBack(*context, tiltedReflection, QRect(origin, tiltedReflection.size()),
                 DrawingContext::CompositeOperation::SourceOver);
