@@ -15,6 +15,7 @@
 #include <QTextLayout>
 
 #include <cmath>
+#include <mutex>
 
 namespace {
 
@@ -40,10 +41,25 @@ bool acceptableFontSize(double size) {
     return std::isfinite(size) && size > 0 && size <= kMaxFontSize;
 }
 
+QString substituteFamily(const QString& name);
+
 // The metric-compatible family installed in place of a family the system lacks.
 QString installedFamily(const QString& name) {
-    if (QFontDatabase::hasFamily(name))
-        return name;
+    // Asking the font database is slow, and the band is laid out at every repaint.
+    static QHash<QString, QString> known;
+    static std::mutex lock;
+    {
+        const std::lock_guard guard(lock);
+        if (const auto found = known.constFind(name); found != known.constEnd())
+            return *found;
+    }
+    const QString family = QFontDatabase::hasFamily(name) ? name : substituteFamily(name);
+    const std::lock_guard guard(lock);
+    known.insert(name, family);
+    return family;
+}
+
+QString substituteFamily(const QString& name) {
     static const QHash<QString, QString> substitutes = {
         {QStringLiteral("Arial"), QStringLiteral("Liberation Sans")},
         {QStringLiteral("Helvetica"), QStringLiteral("Liberation Sans")},
@@ -56,7 +72,20 @@ QString installedFamily(const QString& name) {
 // Sizes are in canvas points, one pixel each on a picture at scale 1: fonts are sized so (Qt's
 // point sizes are taken at 96 dots per inch), and measured as drawn on a picture.
 QFont fontOfSize(const QString& family, double size) {
-    return FontAdditions::fontWithName(family, size * 72.0 / 96.0);
+    // The family is resolved once (the font database is slow to ask), then sized.
+    static QHash<QString, QFont> resolved;
+    static std::mutex lock;
+    QFont font;
+    {
+        const std::lock_guard guard(lock);
+        const auto found = resolved.constFind(family);
+        if (found == resolved.constEnd())
+            font = *resolved.insert(family, FontAdditions::fontWithName(family, 0));
+        else
+            font = *found;
+    }
+    font.setPointSizeF(size * 72.0 / 96.0);
+    return font;
 }
 
 const QPaintDevice* pictureDevice() {

@@ -16,6 +16,7 @@
 #include "QuorbitEditor/Effects/PerspectiveReflectionProxy.h"
 
 #include <QFontMetricsF>
+#include <cstring>
 #include <QTextLayout>
 
 namespace {
@@ -211,7 +212,23 @@ void drawPerspective(const BaseEffect& effect, const QVariantMap& contextInfo) {
     const QVariant reflected = contextInfo.value(QString::fromLatin1(EffectPasses::kReflectionRectKey));
     const QRect band = reflected.metaType() == QMetaType::fromType<QRectF>() ? reflected.toRectF().toAlignedRect()
                                                                                : QRect();
-    const QImage picture = context->readBackInnermost(device);
+    // The picture is read into memory kept from pass to pass on this thread: a fresh
+    // picture-sized image costs more in first-touch page faults than the warp itself.
+    static thread_local QImage scratch;
+    if (scratch.size() != device.size())
+        scratch = QImage(device.size(), QImage::Format_ARGB32_Premultiplied);
+    if (scratch.isNull())
+        return;
+    bool whole = false;
+    context->reworkInnermost(device, [&](QImage& pixels, const QRect& area) {
+        whole = area.size() == device.size();
+        if (!whole)
+            return;
+        for (int row = 0; row < area.height(); ++row)
+            std::memcpy(scratch.scanLine(row), pixels.constScanLine(area.top() + row) + qsizetype(area.left()) * 4,
+                        size_t(area.width()) * 4);
+    });
+    const QImage picture = whole ? scratch : context->readBackInnermost(device);
     const QImage reflection = band.isEmpty() ? QImage() : context->readBackInnermost(band);
     // The flat picture and the reflection under it give way to their tilted forms.
     const QRect cleared = band.isEmpty() ? device : device.united(band);
