@@ -483,3 +483,55 @@ TEST_F(EffectsInTheEditor, EachEffectButtonChangesThePictureAsItsEffectSaysAndUn
     }
     ASSERT_TRUE(editor->quit(window));
 }
+
+TEST_F(EffectsInTheEditor, PerspectiveOnADocumentWithObjectsAsksToFlattenAndFlattenAllTiltsThem) {
+    {
+        const auto document = readProject(project);
+        ASSERT_TRUE(document);
+        for (int i = 0; i < 3; ++i) {
+            auto shape = std::make_shared<RegularPolygonGraphic>();
+            shape->setStrokeWidth(0);
+            shape->setFillColor(Platform::Color::rgb(0, 0, 1, 1));
+            shape->updatePointsForRect(QRectF(60 + 100 * i, 120, 60, 60));
+            document->addObject(shape);
+        }
+        Platform::Error error;
+        ASSERT_TRUE(document->writeToURL(project, DocumentFileTypes::kProjectType, &error));
+    }
+    const auto saved = [&](qsizetype objects, qsizetype effects) {
+        const auto document = readProject(project);
+        return document && document->objects().size() == objects && document->appliedEffects().size() == effects;
+    };
+    start();
+    ASSERT_TRUE(waitForScreen([](const QImage& shot, const QRect& c) {
+        return near(shot.pixel(c.left() + 90, c.top() + 150), qRgb(0, 0, 255), 30);
+    })) << "the objects do not show";
+    QPoint button;
+    ASSERT_TRUE(waitFor([&] { return !(button = findPicture(screenshot(), "editor-effectPerspective")).isNull(); }));
+    const QList<quint32> before = visibleWindowsOfProcess(editor->pid());
+    clickOnScreen(button);
+    // The question, in a window of its own; its first button flattens.
+    quint32 question = 0;
+    ASSERT_TRUE(waitFor([&] {
+        for (const quint32 id : visibleWindowsOfProcess(editor->pid()))
+            if (!before.contains(id))
+                question = id;
+        return question != 0;
+    })) << "no flatten question";
+    xdotool({"windowactivate", "--sync", QString::number(question)});
+    xdotool({"key", "--clearmodifiers", "--window", QString::number(question), "Return"});
+    ASSERT_TRUE(waitFor([&] { return !visibleWindowsOfProcess(editor->pid()).contains(question); }));
+    EXPECT_TRUE(saveUntil([&] { return saved(0, 1); })) << "Flatten All did not flatten and tilt";
+    // Tilted: a corner of the flat picture gives way on the screen.
+    EXPECT_TRUE(waitFor([&] {
+        key("ctrl+0");
+        const QImage shot = screenshot();
+        const QRect c = canvasOnScreen(shot);
+        int moved = 0;
+        for (const QPoint& p : {c.topLeft() + QPoint(3, 3), c.topRight() + QPoint(-3, 3),
+                                c.bottomLeft() + QPoint(3, -3), c.bottomRight() + QPoint(-3, -3)})
+            moved += !near(shot.pixel(p), kCanvasColour.rgb(), 20);
+        return moved >= 1;
+    }));
+    ASSERT_TRUE(editor->quit(window));
+}
