@@ -3,12 +3,26 @@
 // pass with the document's shadow beside the pass without it plus cv::GaussianBlur of an
 // alpha plane at the shadow's sigma, with the peak memory above the plain pass; applying
 // and removing a border on a document with 200 objects beside ImageController::setCanvasRect
-// with the same rectangles.
+// with the same rectangles. Each pixel effect on the capture at scale 1 and 2 beside a baseline
+// on the same pixels: the torn edge beside a clearing fill of the same path, the perspective
+// beside a bare cv::warpPerspective of the same corners, the reflection beside the mirrored band
+// through a DestinationIn gradient, the fade beside four gradient fills in DestinationOut, each
+// filter beside its cv::transform (or blur and addWeighted), the capture information beside one
+// fillRect and five drawText, and edge + border + filter + fade + capture information together.
 #include "BenchApplication.h"
 #include "BenchCanvasView.h"
 #include "BenchMemory.h"
 
 #include "Common/Effects/BorderEffect.h"
+#include "Common/Effects/CaptureInfoEffect.h"
+#include "Common/Effects/EdgeEffect.h"
+#include "Common/Effects/FadeEffect.h"
+#include "Common/Effects/FilterEffect.h"
+#include "Common/Effects/PerspectiveEffect.h"
+#include "Common/Effects/ReflectionEffect.h"
+#include "Common/VistrelCommon/Geometry/BezierPathAdditions.h"
+#include "QuorbitEditor/Effects/CIFilterHelper.h"
+#include "QuorbitEditor/Effects/EffectImageOps.h"
 #include "Platform/Graphics/Bitmap.h"
 #include "Platform/Model/UndoManager.h"
 #include "QuorbitEditor/Annotations/DrawingContext.h"
@@ -24,7 +38,11 @@
 #include "QuorbitEditor/Tools/ToolController.h"
 
 #include <QImage>
+#include <QLinearGradient>
 #include <QPainter>
+
+#include <chrono>
+#include <cstring>
 
 #include <opencv2/imgproc.hpp>
 
@@ -214,5 +232,264 @@ void BM_SetCanvasRectBaseline(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_SetCanvasRectBaseline)->Unit(benchmark::kMillisecond);
+
+// Pixel effects.
+
+// The capture's pixels at `scale`, put back before each run outside the timing.
+struct Pixels {
+    QImage source;
+    QImage image;
+    explicit Pixels(double scale) {
+        source = background().scaled(kCapture * scale);
+        image = source.copy();
+    }
+    void reset() { std::memcpy(image.bits(), source.constBits(), size_t(source.sizeInBytes())); }
+};
+
+// Runs `draw` on freshly reset pixels, timing only the drawing.
+template <typename Draw> void timed(benchmark::State& state, Pixels& pixels, Draw&& draw) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        pixels.reset();
+        state.ResumeTiming();
+        draw();
+        benchmark::DoNotOptimize(pixels.image.constBits());
+    }
+}
+
+// A renderer holding `effects` over the whole capture, drawn as the flat pass and the proxy do.
+void effectPass(benchmark::State& state, const QList<EffectRef>& effects) {
+    registerOnce();
+    const double scale = double(state.range(0));
+    Pixels pixels(scale);
+    auto renderer = std::make_shared<EffectRenderer>();
+    for (const auto& effect : effects) {
+        effect->setTargetRect(QRectF(QPointF(), QSizeF(kCapture)));
+        renderer->loadEffect(effect);
+    }
+    const bool proxied = std::any_of(effects.begin(), effects.end(), [](const EffectRef& e) {
+        return e->effectType() == BaseEffect::Perspective || e->effectType() == BaseEffect::Reflection;
+    });
+    qint64 peak = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        pixels.reset();
+        const qint64 before = statusBytes("VmRSS:");
+        resetPeak();
+        state.ResumeTiming();
+        DrawingContext context(pixels.image, scale);
+        QVariantMap info = context.contextInfo(QRectF(pixels.image.rect()), QRectF(pixels.image.rect()));
+        info.insert(QStringLiteral("trueScaleFactor"), scale);
+        renderer->drawWithContextInfo(info);
+        if (proxied)
+            renderer->drawReflectionPerspectiveWithContextInfo(info);
+        benchmark::DoNotOptimize(pixels.image.constBits());
+        state.PauseTiming();
+        peak = std::max(peak, statusBytes("VmHWM:") - before);
+        state.ResumeTiming();
+    }
+    state.counters["peak_layers"] = double(peak) / double(pixels.image.sizeInBytes());
+}
+
+std::shared_ptr<EdgeEffect> tornAllSides() {
+    auto edge = std::make_shared<EdgeEffect>();
+    edge->setEdgeEffectSides(15);
+    return edge;
+}
+
+void BM_EdgePass(benchmark::State& state) {
+    effectPass(state, {tornAllSides()});
+}
+BENCHMARK(BM_EdgePass)->Arg(1)->Arg(2)->ArgName("scale")->Unit(benchmark::kMillisecond);
+
+void BM_EdgeClearFillBaseline(benchmark::State& state) {
+    registerOnce();
+    const double scale = double(state.range(0));
+    Pixels pixels(scale);
+    auto edge = tornAllSides();
+    edge->setTargetRect(QRectF(QPointF(), QSizeF(kCapture)));
+    QPainterPath path = Platform::BezierPath::withRect(edge->targetRect()).path();
+    path.addPath(edge->edgeEffectPath().path());
+    path.setFillRule(Qt::OddEvenFill);
+    timed(state, pixels, [&] {
+        QPainter painter(&pixels.image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setTransform(QTransform(scale, 0, 0, -scale, 0, kCapture.height() * scale));
+        painter.setCompositionMode(QPainter::CompositionMode_Clear);
+        painter.fillPath(path, Qt::black);
+    });
+}
+BENCHMARK(BM_EdgeClearFillBaseline)->Arg(1)->Arg(2)->ArgName("scale")->Unit(benchmark::kMillisecond);
+
+// The outline of one torn side of 4000 points, built anew each time.
+void BM_TornOutline4000(benchmark::State& state) {
+    std::uint32_t seed = 1;
+    for (auto _ : state) {
+        Platform::BezierPath path;
+        path.moveTo(QPointF(0, 0));
+        BezierPathAdditions::tornEdgeToPoint(path, QPointF(4000, 0), 12, ++seed);
+        benchmark::DoNotOptimize(path.path().elementCount());
+    }
+}
+BENCHMARK(BM_TornOutline4000)->Unit(benchmark::kMicrosecond);
+
+void BM_PerspectivePass(benchmark::State& state) {
+    effectPass(state, {std::make_shared<PerspectiveEffect>()});
+}
+BENCHMARK(BM_PerspectivePass)->Arg(1)->Arg(2)->ArgName("scale")->Unit(benchmark::kMillisecond);
+
+void BM_PerspectiveWarpBaseline(benchmark::State& state) {
+    registerOnce();
+    const double scale = double(state.range(0));
+    Pixels pixels(scale);
+    const QSizeF size(pixels.image.size());
+    const auto yUp = CIFilterHelper::perspectiveOnRect(QRectF(QPointF(), size), size, 10, 20, 2);
+    const cv::Point2f from[4] = {{0, 0}, {float(size.width()), 0}, {float(size.width()), float(size.height())},
+                                 {0, float(size.height())}};
+    const cv::Point2f to[4] = {{float(yUp[3].x()), float(size.height() - yUp[3].y())},
+                               {float(yUp[2].x()), float(size.height() - yUp[2].y())},
+                               {float(yUp[1].x()), float(size.height() - yUp[1].y())},
+                               {float(yUp[0].x()), float(size.height() - yUp[0].y())}};
+    const cv::Mat homography = cv::getPerspectiveTransform(from, to);
+    cv::Mat out(pixels.image.height(), pixels.image.width(), CV_8UC4);
+    timed(state, pixels, [&] {
+        const cv::Mat in(pixels.image.height(), pixels.image.width(), CV_8UC4, pixels.image.bits(),
+                         size_t(pixels.image.bytesPerLine()));
+        cv::warpPerspective(in, out, homography, out.size(), cv::INTER_LINEAR, cv::BORDER_CONSTANT);
+    });
+}
+BENCHMARK(BM_PerspectiveWarpBaseline)->Arg(1)->Arg(2)->ArgName("scale")->Unit(benchmark::kMillisecond);
+
+void BM_ReflectionPass(benchmark::State& state) {
+    effectPass(state, {std::make_shared<ReflectionEffect>()});
+}
+BENCHMARK(BM_ReflectionPass)->Arg(1)->Arg(2)->ArgName("scale")->Unit(benchmark::kMillisecond);
+
+void BM_ReflectionGradientBaseline(benchmark::State& state) {
+    registerOnce();
+    const double scale = double(state.range(0));
+    Pixels pixels(scale);
+    const int rows = int(std::floor(0.2 * pixels.image.height()));
+    timed(state, pixels, [&] {
+        QImage band = pixels.image.copy(0, pixels.image.height() - rows, pixels.image.width(), rows).mirrored(false, true);
+        QPainter painter(&band);
+        QLinearGradient mask(QPointF(0, 0), QPointF(0, rows));
+        mask.setColorAt(0, QColor::fromRgbF(1, 1, 1, 0.8f));
+        mask.setColorAt(1, QColor::fromRgbF(1, 1, 1, 0));
+        painter.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+        painter.fillRect(band.rect(), mask);
+        painter.end();
+        QPainter(&pixels.image).drawImage(0, pixels.image.height() - rows, band);
+    });
+}
+BENCHMARK(BM_ReflectionGradientBaseline)->Arg(1)->Arg(2)->ArgName("scale")->Unit(benchmark::kMillisecond);
+
+std::shared_ptr<FadeEffect> fadeAllSides() {
+    auto fade = std::make_shared<FadeEffect>();
+    fade->setFadeEffectSides(15);
+    return fade;
+}
+
+void BM_FadePass(benchmark::State& state) {
+    effectPass(state, {fadeAllSides()});
+}
+BENCHMARK(BM_FadePass)->Arg(1)->Arg(2)->ArgName("scale")->Unit(benchmark::kMillisecond);
+
+void BM_FadeGradientsBaseline(benchmark::State& state) {
+    registerOnce();
+    const double scale = double(state.range(0));
+    Pixels pixels(scale);
+    const double b = 12 * scale, w = pixels.image.width(), h = pixels.image.height();
+    const struct { QRectF rect; QPointF from, to; } bands[] = {
+        {QRectF(0, 0, b, h), {0, 0}, {b, 0}}, {QRectF(w - b, 0, b, h), {w, 0}, {w - b, 0}},
+        {QRectF(0, 0, w, b), {0, 0}, {0, b}}, {QRectF(0, h - b, w, b), {0, h}, {0, h - b}}};
+    timed(state, pixels, [&] {
+        QPainter painter(&pixels.image);
+        painter.setCompositionMode(QPainter::CompositionMode_DestinationOut);
+        for (const auto& band : bands) {
+            QLinearGradient gradient(band.from, band.to);
+            gradient.setColorAt(0, QColor::fromRgbF(1, 1, 1, 0.8f));
+            gradient.setColorAt(1, QColor::fromRgbF(1, 1, 1, 0));
+            painter.fillRect(band.rect, gradient);
+        }
+    });
+}
+BENCHMARK(BM_FadeGradientsBaseline)->Arg(1)->Arg(2)->ArgName("scale")->Unit(benchmark::kMillisecond);
+
+// Filters: arguments scale, kind.
+void BM_FilterPass(benchmark::State& state) {
+    auto filter = std::make_shared<FilterEffect>();
+    filter->setFilterEffectType(quint64(state.range(1)));
+    effectPass(state, {filter});
+}
+BENCHMARK(BM_FilterPass)->ArgsProduct({{1, 2}, {0, 1, 2, 3}})->ArgNames({"scale", "kind"})->Unit(benchmark::kMillisecond);
+
+void BM_FilterOpenCVBaseline(benchmark::State& state) {
+    registerOnce();
+    const double scale = double(state.range(0));
+    const int kind = int(state.range(1));
+    Pixels pixels(scale);
+    cv::Mat blurred;
+    timed(state, pixels, [&] {
+        cv::Mat in(pixels.image.height(), pixels.image.width(), CV_8UC4, pixels.image.bits(),
+                   size_t(pixels.image.bytesPerLine()));
+        if (kind == 3) {
+            cv::GaussianBlur(in, blurred, cv::Size(0, 0), 2.5, 2.5, cv::BORDER_REPLICATE);
+            cv::addWeighted(in, 2, blurred, -1, 0, in);
+        } else {
+            cv::Matx<float, 4, 5> m = cv::Matx<float, 4, 5>::zeros();
+            for (int c = 0; c < 4; ++c)
+                m(c, c) = 1;
+            cv::transform(in, in, m);
+        }
+    });
+}
+BENCHMARK(BM_FilterOpenCVBaseline)->ArgsProduct({{1, 2}, {0, 1, 2, 3}})->ArgNames({"scale", "kind"})->Unit(benchmark::kMillisecond);
+
+std::shared_ptr<CaptureInfoEffect> band() {
+    auto info = std::make_shared<CaptureInfoEffect>();
+    info->setIsReal(true);
+    auto metadata = std::make_shared<CaptureMetadata>();
+    metadata->setAppName(QStringLiteral("Benchmark"));
+    metadata->setAppVersion(QStringLiteral("1.0"));
+    metadata->setOperatingSystemVersion(QStringLiteral("Linux"));
+    metadata->setCaptureDate(QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5)));
+    info->setCaptureMetadata(metadata);
+    return info;
+}
+
+void BM_CaptureInfoPass(benchmark::State& state) {
+    effectPass(state, {band()});
+}
+BENCHMARK(BM_CaptureInfoPass)->Arg(1)->Arg(2)->ArgName("scale")->Unit(benchmark::kMillisecond);
+
+void BM_CaptureInfoTextBaseline(benchmark::State& state) {
+    registerOnce();
+    const double scale = double(state.range(0));
+    Pixels pixels(scale);
+    const QFont font = band()->resolvedFont();
+    timed(state, pixels, [&] {
+        QPainter painter(&pixels.image);
+        painter.scale(scale, scale);
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        painter.fillRect(QRectF(0, kCapture.height() - 52, kCapture.width(), 52), Qt::black);
+        painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        painter.setFont(font);
+        painter.setPen(Qt::white);
+        for (int i = 0; i < 5; ++i)
+            painter.drawText(QPointF(16 + (i % 2) * 1440, kCapture.height() - 40 + (i / 2) * 14),
+                             QStringLiteral("Benchmark 1.0 (%1)").arg(i));
+    });
+}
+BENCHMARK(BM_CaptureInfoTextBaseline)->Arg(1)->Arg(2)->ArgName("scale")->Unit(benchmark::kMillisecond);
+
+void BM_WholePass(benchmark::State& state) {
+    auto border = std::make_shared<BorderEffect>();
+    border->setBorderWidth(kBorder);
+    auto info = band();
+    info->setShouldShowCustomText(false);
+    effectPass(state, {tornAllSides(), border, std::make_shared<FilterEffect>(), fadeAllSides(), info});
+}
+BENCHMARK(BM_WholePass)->Arg(1)->Arg(2)->ArgName("scale")->Unit(benchmark::kMillisecond);
 
 } // namespace

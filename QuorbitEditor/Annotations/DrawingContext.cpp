@@ -726,6 +726,39 @@ QImage DrawingContext::readBack(const QRect& deviceRect) const {
     return out;
 }
 
+QImage DrawingContext::readBackInnermost(const QRect& deviceRect) const {
+    if (m_layers.size() <= 1)
+        return readBack(deviceRect);
+    const Layer& layer = *m_layers.back();
+    QImage out(deviceRect.size(), QImage::Format_ARGB32_Premultiplied);
+    out.fill(Qt::transparent);
+    if (deviceRect.isEmpty() || layer.deviceRect.isEmpty())
+        return out;
+    QPainter p(&out);
+    p.setCompositionMode(QPainter::CompositionMode_Source);
+    const QRect source = deviceRect.intersected(layer.deviceRect);
+    p.drawImage(source.topLeft() - deviceRect.topLeft(), layer.image, source.translated(-layer.deviceRect.topLeft()));
+    return out;
+}
+
+void DrawingContext::reworkInnermost(const QRect& deviceRect,
+                                     const std::function<void(QImage& pixels, const QRect& area)>& work) {
+    // Changed pixels straight on the image cannot be kept as a picture.
+    if (m_recording && m_layers.size() == 1)
+        m_recordingIncomplete = true;
+    Layer& layer = *m_layers.back();
+    QImage& pixels = m_layers.size() <= 1 ? m_image : layer.image;
+    const QPoint offset = m_layers.size() <= 1 ? QPoint() : layer.deviceRect.topLeft();
+    const QRect area = deviceRect.translated(-offset).intersected(pixels.rect());
+    if (area.isEmpty())
+        return;
+    work(pixels, area);
+    if (m_layers.size() > 1) {
+        const QRectF device(area.translated(offset));
+        layer.touched = layer.touched.isNull() ? device : layer.touched.united(device);
+    }
+}
+
 QRectF DrawingContext::deviceRectForRect(const QRectF& rect) const {
     return m_layers.back()->painter->worldTransform().mapRect(rect);
 }

@@ -14,6 +14,7 @@
 #include <QTransform>
 #include <QVariantMap>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -147,6 +148,14 @@ public:
     // The pixels composed so far on the context's image (the layer below what is being
     // drawn), in device pixels, y-down; the part outside the image is transparent.
     QImage readBack(const QRect& deviceRect) const;
+    // The same of the innermost layer: what the drawing so far put in it (the context's image
+    // outside any layer). Effects that rework the finished picture read it so, since the
+    // flat pass may run inside the layer that casts the document's shadow.
+    QImage readBackInnermost(const QRect& deviceRect) const;
+    // Reworks the innermost layer's pixels of `deviceRect` in place: `work` gets the layer's
+    // image and where `deviceRect` lies in it (within the image). For whole-picture passes
+    // that would otherwise read a picture-sized copy back and draw it down again.
+    void reworkInnermost(const QRect& deviceRect, const std::function<void(QImage& pixels, const QRect& area)>& work);
     // Device pixels (y-down) of a model rectangle under the current transform.
     QRectF deviceRectForRect(const QRectF& rect) const;
 

@@ -354,9 +354,10 @@ bool EditorAppDelegate::launch(const QStringList& arguments) {
     m_documents->setEditorWindow(m_window.get());
     // A preset's effects reach a new capture's document before its window shows it.
     m_documents->services().setAppliedEffects = [this](const std::shared_ptr<ImageDocument>& document,
-                                                       const QVariantList& effects) {
+                                                       const QVariantList& effects,
+                                                       const std::shared_ptr<CaptureMetadata>& metadata) {
         if (m_window && document)
-            m_window->editorViewController().imageEditor().applyEffectsToNewDocument(document, effects);
+            m_window->editorViewController().imageEditor().applyEffectsToNewDocument(document, effects, metadata);
     };
     // Grab Text and Edit Text of every canvas act in this window.
     ImageControllerOCR::install(

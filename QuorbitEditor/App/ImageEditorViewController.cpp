@@ -328,7 +328,8 @@ void ImageEditorViewController::toggleEffectOfClass(const QString& effectClass) 
 }
 
 void ImageEditorViewController::applyEffectsToNewDocument(const std::shared_ptr<ImageDocument>& document,
-                                                          const QVariantList& effects) {
+                                                          const QVariantList& effects,
+                                                          const std::shared_ptr<CaptureMetadata>& metadata) {
     QList<EffectRef> list;
     for (const QVariant& value : effects)
         if (const EffectRef effect = effectFromObject(Platform::objectFromVariant(value)))
@@ -344,7 +345,7 @@ void ImageEditorViewController::applyEffectsToNewDocument(const std::shared_ptr<
     if (undo)
         undo->disableUndoRegistration();
     m_effectsController->setSuppressFlattenWarning(true);
-    m_effectsController->setAppliedEffects(list);
+    m_effectsController->setAppliedEffects(list, metadata);
     if (undo)
         undo->enableUndoRegistration();
     m_effectsController->setTarget(shown, shown ? shown->appliedEffects() : QList<Platform::ObjectRef>(),

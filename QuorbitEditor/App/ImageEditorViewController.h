@@ -84,7 +84,8 @@ public:
     // The effects of a new capture's preset, applied without the flatten question and
     // without an undo step (the capture arrives with them).
     void applyEffectsToNewDocument(const std::shared_ptr<ImageDocument>& document,
-                                   const QVariantList& effects);
+                                   const QVariantList& effects,
+                                   const std::shared_ptr<CaptureMetadata>& metadata = nullptr);
 
 private:
     void loadView();

@@ -782,7 +782,7 @@ EditorDocumentController::openDocForImageCapture(const VistrelImageCapture& capt
     });
     addDocument(document);
     if (m_services.setAppliedEffects)
-        m_services.setAppliedEffects(document, effects);
+        m_services.setAppliedEffects(document, effects, metadata);
     if (!effects.isEmpty())
         trigger("Capture: Preset with Effect");
     if (showDocumentWindows && m_window)

@@ -6,6 +6,8 @@
 #include "Platform/Graphics/Color.h"
 #include "QuorbitEditor/Document/MoveOperation.h"
 
+class CaptureMetadata;
+
 #include <QHash>
 #include <QList>
 #include <QString>
@@ -70,9 +72,10 @@ public:
         std::function<void(const QString& key, const QString& category)> incrementUsage;
         // In-app message triggers.
         std::function<void(const QString& trigger)> triggerInAppMessage;
-        // The applied effects of a document (the flatten warning suppressed first).
-        std::function<void(const std::shared_ptr<ImageDocument>& document,
-                           const QVariantList& effects)>
+        // The applied effects of a document (the flatten warning suppressed first), with what is
+        // known of the capture, which its file may not hold yet.
+        std::function<void(const std::shared_ptr<ImageDocument>& document, const QVariantList& effects,
+                           const std::shared_ptr<CaptureMetadata>& metadata)>
             setAppliedEffects;
         // Text grabbing on the document's canvas for the whole image.
         std::function<void(const std::shared_ptr<ImageDocument>& document, bool copyToClipboard)>

@@ -2,6 +2,7 @@
 
 #include "QuorbitEditor/Document/EffectRendererProtocol.h"
 
+#include <algorithm>
 #include <memory>
 
 // An entry of the flattened objects that draws part of the effects at its place in the
@@ -20,6 +21,7 @@ public:
             --m_referenceCount;
     }
     int referenceCount() const { return m_referenceCount; }
+    void setReferenceCount(int count) { m_referenceCount = std::max(0, count); }
 
 private:
     int m_referenceCount = 1;

@@ -23,6 +23,9 @@ public:
     // The area the perspective and reflection effects draw into, padding included, in
     // canvas points; the zero rectangle without those effects.
     virtual QRectF ciEffectedRect() const = 0;
+    // What the proxy at the end of the flattened objects asks drawn at its place: the
+    // reflection and the perspective.
+    virtual void drawReflectionPerspectiveWithContextInfo(const QVariantMap& contextInfo) { (void)contextInfo; }
     // An independent holder with the same effects, for a snapshot that a background writer
     // archives while the editor goes on changing the original.
     virtual Platform::ObjectRef copyRenderer() const = 0;

@@ -357,6 +357,8 @@ QSet<QString> ImageDocumentData::projectFileClasses() {
                              "FilterEffect",
                              "FadeEffect",
                              "CaptureInfoEffect",
+                             // what the capture information shows, archived with it
+                             "CaptureMetadata",
                              "PerspectiveReflectionProxy"})
         classes.insert(QString::fromLatin1(name));
     // Older callouts archived their body and tail as style objects.

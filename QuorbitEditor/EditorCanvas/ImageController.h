@@ -55,6 +55,8 @@ public:
     void addProxy(const Platform::ObjectRef& proxy) override;
     void removeProxy(const Platform::ObjectRef& proxy) override;
     bool isReal() const override { return true; }
+    // The document's file, whose capture metadata the capture information shows.
+    QString fileURL() const override;
 
     static std::shared_ptr<ImageController>
     create(CanvasViewProtocol* view, std::shared_ptr<EffectsControllerProtocol> effects,

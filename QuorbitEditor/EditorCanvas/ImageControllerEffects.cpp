@@ -67,6 +67,10 @@ void ImageController::setShadow(const std::optional<Platform::Shadow>& shadow) {
         m_view->dirtyCache();
 }
 
+QString ImageController::fileURL() const {
+    return m_document ? m_document->fileURL() : QString();
+}
+
 void ImageController::addProxy(const Platform::ObjectRef& proxy) {
     if (!m_document || !dynamic_cast<EffectProxy*>(proxy.get()))
         return;

@@ -1,9 +1,23 @@
 #include "QuorbitEditor/Effects/EffectPasses.h"
 
 #include "Common/Effects/BorderEffect.h"
+#include "Common/Effects/CaptureInfoEffect.h"
+#include "Common/Effects/EdgeEffect.h"
+#include "Common/Effects/FadeEffect.h"
+#include "Common/Effects/FilterEffect.h"
 #include "Common/Effects/Effects.h"
+#include "Common/Effects/PerspectiveEffect.h"
+#include "Common/Effects/ReflectionEffect.h"
+#include "Platform/Core/Limits.h"
 #include "QuorbitEditor/Annotations/DrawingContext.h"
+#include "QuorbitEditor/Effects/CIFilterHelper.h"
+#include "QuorbitEditor/Effects/EffectImageOps.h"
 #include "QuorbitEditor/Effects/EffectRenderer.h"
+#include "QuorbitEditor/Effects/PerspectiveReflectionProxy.h"
+
+#include <QFontMetricsF>
+#include <cstring>
+#include <QTextLayout>
 
 namespace {
 
@@ -16,6 +30,19 @@ void drawBorder(const BaseEffect& effect, const QVariantMap& contextInfo) {
     const auto& border = static_cast<const BorderEffect&>(effect);
     if (border.borderWidth() <= 0)
         return;
+    // Another effect's outline (a torn edge): the border follows it, w / 2 outside it.
+    const QVariant coalesce = contextInfo.value(QString::fromLatin1(EffectPasses::kCoalescePathKey));
+    if (coalesce.metaType() == QMetaType::fromType<Platform::BezierPath>()) {
+        const double w = border.borderWidth();
+        Platform::BezierPath outline = EffectPasses::grownAboutCentre(coalesce.value<Platform::BezierPath>(), w);
+        outline.setLineWidth(w);
+        context->saveGState();
+        context->setCompositeOperation(DrawingContext::CompositeOperation::Copy);
+        context->setStrokeColor(border.effectColor());
+        context->strokePath(outline);
+        context->restoreGState();
+        return;
+    }
     // The stroke of the outline rectangle with mitred corners is the band between the
     // rectangle grown and shrunk by half the width: four rectangles, filled as such (a stroked
     // outline is filled as a path spanning the whole picture).
@@ -37,14 +64,294 @@ void drawBorder(const BaseEffect& effect, const QVariantMap& contextInfo) {
     context->restoreGState();
 }
 
+// What lies between the target rectangle and the outline becomes transparent, and so does the
+// thin band outside the rectangle inside the outline grown under a border: an even-odd fill
+// of the two is that set whichever way either runs.
+void drawEdge(const BaseEffect& effect, const QVariantMap& contextInfo) {
+    DrawingContext* context = DrawingContext::fromContextInfo(contextInfo);
+    if (!context)
+        return;
+    auto& edge = const_cast<EdgeEffect&>(static_cast<const EdgeEffect&>(effect));
+    const QVariant coalesce = contextInfo.value(QString::fromLatin1(EffectPasses::kCoalescePathKey));
+    std::optional<QRectF> bounds;
+    if (coalesce.metaType() == QMetaType::fromType<Platform::BezierPath>())
+        bounds = coalesce.value<Platform::BezierPath>().bounds();
+    const QRectF rect = edge.targetRect();
+    if (rect.isEmpty() && !bounds)
+        return;
+    Platform::BezierPath outline = edge.edgeEffectPath(bounds);
+    const double x = contextInfo.value(QString::fromLatin1(EffectPasses::kExpansionWidthKey)).toDouble();
+    if (x > 0 && std::isfinite(x))
+        outline = EffectPasses::grownAboutCentre(outline, 2 * x);
+    Platform::BezierPath erase = Platform::BezierPath::withRect(edge.targetRect());
+    erase.appendPath(outline);
+    erase.setWindingRule(Platform::BezierPath::WindingRule::EvenOdd);
+    context->saveGState();
+    // Copying transparency clears as the clearing operation does, on the painter's fast path.
+    context->setCompositeOperation(DrawingContext::CompositeOperation::Copy);
+    context->setFillColor(Platform::Color::white(0, 0));
+    context->fillPath(erase);
+    context->restoreGState();
+}
+
+// The device pixels of the picture that `rect` (model points) covers.
+QRect deviceArea(DrawingContext& context, const QRectF& rect) {
+    return context.worldTransform().mapRect(rect).toAlignedRect().intersected(context.image().rect());
+}
+
+// Puts `pixels` back where they were read, replacing what is there, alpha included.
+void putBack(DrawingContext& context, const QImage& pixels, const QRect& device,
+             DrawingContext::CompositeOperation operation = DrawingContext::CompositeOperation::Copy) {
+    // In device pixels, y down: the image is drawn by a pure translation, pixel for pixel (a
+    // scaled transform would resample it through the painter's slow path).
+    context.saveGState();
+    context.concat(context.worldTransform().inverted());
+    context.concat(QTransform(1, 0, 0, -1, 0, 0));
+    context.setCompositeOperation(operation);
+    context.drawImage(pixels, QRectF(device.left(), -device.top() - device.height(), device.width(), device.height()));
+    context.restoreGState();
+}
+
+void drawFilter(const BaseEffect& effect, const QVariantMap& contextInfo) {
+    DrawingContext* context = DrawingContext::fromContextInfo(contextInfo);
+    if (!context)
+        return;
+    const auto& filter = static_cast<const FilterEffect&>(effect);
+    if (filter.filterEffectType() > FilterEffect::Sharpen)
+        return;
+    const QRect device = deviceArea(*context, filter.targetRect());
+    if (device.isEmpty())
+        return;
+    context->reworkInnermost(device, [&](QImage& pixels, const QRect& area) {
+        EffectImageOps::colourFilterInPlace(pixels, area, int(filter.filterEffectType()),
+                                            filter.filterIntensity() / 100.0);
+    });
+}
+
+// The device picture is y down: the model's top side is the picture's top rows.
+void drawFade(const BaseEffect& effect, const QVariantMap& contextInfo) {
+    DrawingContext* context = DrawingContext::fromContextInfo(contextInfo);
+    if (!context)
+        return;
+    const auto& fade = static_cast<const FadeEffect&>(effect);
+    const double s = DrawingContext::scaleFactorFromContextInfo(contextInfo);
+    const double band = fade.fadeEffectSize() * s;
+    const double amount = fade.fadeEffectIntensity() / 100.0;
+    if (fade.fadeEffectSides() == 0 || !(band > 0) || !(amount > 0))
+        return;
+    const QRect device = deviceArea(*context, fade.targetRect());
+    if (device.isEmpty())
+        return;
+    // The bands run from the edges of the whole target, even when only part of it is drawn.
+    const QRect whole = context->worldTransform().mapRect(fade.targetRect()).toAlignedRect();
+    if (whole == device) {
+        context->reworkInnermost(device, [&](QImage& pixels, const QRect& area) {
+            QImage part = EffectImageOps::pixelsOf(pixels, area);
+            EffectImageOps::fadeSides(part, fade.fadeEffectSides(), band, amount);
+        });
+        return;
+    }
+    const QImage pixels = context->readBackInnermost(device);
+    QImage full(whole.size(), QImage::Format_ARGB32_Premultiplied);
+    full.fill(Qt::transparent);
+    QPainter(&full).drawImage(device.topLeft() - whole.topLeft(), pixels);
+    EffectImageOps::fadeSides(full, fade.fadeEffectSides(), band, amount);
+    putBack(*context, full.copy(QRect(device.topLeft() - whole.topLeft(), device.size())), device);
+}
+
+QRectF currentPadding(const QVariantMap& contextInfo) {
+    const QVariant padding = contextInfo.value(QString::fromLatin1(EffectPasses::kCurrentPaddingKey));
+    return padding.metaType() == QMetaType::fromType<QRectF>() ? padding.toRectF() : QRectF();
+}
+
+// Below the padded image, in device pixels: its bottom rows mirrored and fading out.
+void drawReflection(const BaseEffect& effect, const QVariantMap& contextInfo) {
+    DrawingContext* context = DrawingContext::fromContextInfo(contextInfo);
+    if (!context)
+        return;
+    const auto& reflection = static_cast<const ReflectionEffect&>(effect);
+    const QRectF target = *reflection.targetRectAccountingForPadding(currentPadding(contextInfo));
+    if (!BaseEffect::isAcceptableRect(target) || target.isEmpty())
+        return;
+    const QRect device = context->worldTransform().mapRect(target).toAlignedRect();
+    const int rows = reflection.reflectionHeight(device.height());
+    if (rows < 1 || device.isEmpty())
+        return;
+    // Only the rows mirrored are read.
+    const int taken = std::min(rows, device.height());
+    const QRect bottom(device.left(), device.top() + device.height() - taken, device.width(), taken);
+    const QImage band = EffectImageOps::reflection(context->readBackInnermost(bottom), rows,
+                                                   reflection.transparencyAmount() / 100.0);
+    if (!band.isNull())
+        putBack(*context, band, QRect(device.left(), device.top() + device.height(), device.width(), rows),
+                DrawingContext::CompositeOperation::SourceOver);
+}
+
+// Projected corners (y up, relative to a reference of `height` pixels whose top left is `at`)
+// as device points, y down, in the order the warp takes: top left, top right, bottom right,
+// bottom left of the picture drawn.
+std::array<QPointF, 4> toDevice(const std::array<QPointF, 4>& yUp, const QPointF& at, double height, double lift) {
+    const auto flip = [&](const QPointF& p) { return QPointF(at.x() + p.x(), at.y() + height - (p.y() + lift)); };
+    // In: bottom left, bottom right, top right, top left.
+    return {flip(yUp[3]), flip(yUp[2]), flip(yUp[1]), flip(yUp[0])};
+}
+
+void drawPerspective(const BaseEffect& effect, const QVariantMap& contextInfo) {
+    DrawingContext* context = DrawingContext::fromContextInfo(contextInfo);
+    if (!context)
+        return;
+    const auto& perspective = static_cast<const PerspectiveEffect&>(effect);
+    if (perspective.xRotation() == 0 && perspective.yRotation() == 0)
+        return;
+    const QRectF target = *perspective.targetRectAccountingForPadding(currentPadding(contextInfo));
+    if (!BaseEffect::isAcceptableRect(target) || target.isEmpty())
+        return;
+    const QRect device = context->worldTransform().mapRect(target).toAlignedRect();
+    if (device.isEmpty() || !Platform::Limits::imageSizeAllowed(device.width(), device.height()))
+        return;
+    const QVariant reflected = contextInfo.value(QString::fromLatin1(EffectPasses::kReflectionRectKey));
+    const QRect band = reflected.metaType() == QMetaType::fromType<QRectF>() ? reflected.toRectF().toAlignedRect()
+                                                                               : QRect();
+    // The picture is read into memory kept from pass to pass on this thread: a fresh
+    // picture-sized image costs more in first-touch page faults than the warp itself.
+    static thread_local QImage scratch;
+    if (scratch.size() != device.size())
+        scratch = QImage(device.size(), QImage::Format_ARGB32_Premultiplied);
+    if (scratch.isNull())
+        return;
+    bool whole = false;
+    context->reworkInnermost(device, [&](QImage& pixels, const QRect& area) {
+        whole = area.size() == device.size();
+        if (!whole)
+            return;
+        for (int row = 0; row < area.height(); ++row)
+            std::memcpy(scratch.scanLine(row), pixels.constScanLine(area.top() + row) + qsizetype(area.left()) * 4,
+                        size_t(area.width()) * 4);
+    });
+    const QImage picture = whole ? scratch : context->readBackInnermost(device);
+    const QImage reflection = band.isEmpty() ? QImage() : context->readBackInnermost(band);
+    // The flat picture and the reflection under it give way to their tilted forms.
+    const QRect cleared = band.isEmpty() ? device : device.united(band);
+    const QSizeF reference(device.size());
+    const auto x = perspective.xRotation(), y = perspective.yRotation(), amount = perspective.perspectiveAmount();
+    const QPointF at = device.topLeft();
+    const auto corners =
+        toDevice(CIFilterHelper::perspectiveOnRect(QRectF(QPointF(), reference), reference, x, y, amount), at,
+                 reference.height(), 0);
+    QRectF reach;
+    for (const QPointF& p : corners)
+        reach |= QRectF(p, QSizeF(0.0001, 0.0001));
+    if (cleared.contains(reach.toAlignedRect())) {
+        // Within what is cleared anyway: warped straight into the layer, no picture-sized
+        // image in between.
+        context->reworkInnermost(cleared, [&](QImage& pixels, const QRect& area) {
+            const QPoint offset = area.topLeft() - cleared.topLeft();
+            std::array<QPointF, 4> local = corners;
+            for (QPointF& p : local)
+                p -= QPointF(cleared.topLeft() + offset);
+            QImage part = EffectImageOps::pixelsOf(pixels, area);
+            EffectImageOps::warpInto(picture, local, part);
+        });
+    } else {
+        QImage clear(cleared.size(), QImage::Format_ARGB32_Premultiplied);
+        clear.fill(Qt::transparent);
+        putBack(*context, clear, cleared);
+        QPoint origin;
+        const QImage tilted = EffectImageOps::warpToCorners(picture, corners, &origin);
+        if (!tilted.isNull())
+            putBack(*context, tilted, QRect(origin, tilted.size()), DrawingContext::CompositeOperation::SourceOver);
+    }
+    QPoint origin;
+    if (reflection.isNull())
+        return;
+    // The reflection tilts the same way, one pixel up against the picture's foot.
+    const auto mirrored = CIFilterHelper::reflectedPerspectiveOnRect(QRectF(QPointF(), QSizeF(band.size())), reference,
+                                                                    x, y, amount);
+    const QImage tiltedReflection =
+        EffectImageOps::warpToCorners(reflection, toDevice(mirrored, at, reference.height(), 1), &origin);
+    if (!tiltedReflection.isNull())
+        putBack(*context, tiltedReflection, QRect(origin, tiltedReflection.size()),
+                DrawingContext::CompositeOperation::SourceOver);
+}
+
+// The band replaces what lies under it, then each text in its place, cut as its kind says.
+void drawCaptureInfo(const BaseEffect& effect, const QVariantMap& contextInfo) {
+    DrawingContext* context = DrawingContext::fromContextInfo(contextInfo);
+    if (!context)
+        return;
+    const auto& info = static_cast<const CaptureInfoEffect&>(effect);
+    const QRectF band = info.bandRect();
+    if (!BaseEffect::isAcceptableRect(band) || band.isEmpty())
+        return;
+    context->saveGState();
+    context->setCompositeOperation(DrawingContext::CompositeOperation::Copy);
+    context->setFillColor(info.effectColor());
+    context->fillRect(band);
+    context->setCompositeOperation(DrawingContext::CompositeOperation::SourceOver);
+    context->setFillColor(info.effectFontColor());
+    const QFont font = info.resolvedFont(true);
+    const QFontMetricsF metrics = CaptureInfoEffect::metrics(font);
+    for (const CaptureInfoEffect::Text& text : info.layoutTexts()) {
+        // y up: a line's baseline lies its descent above the bottom of its box.
+        if (text.fit != CaptureInfoEffect::Text::Fit::Wrap) {
+            const QString shown = text.fit == CaptureInfoEffect::Text::Fit::Elide
+                                      ? metrics.elidedText(text.text, Qt::ElideRight, text.rect.width())
+                                      : text.text;
+            if (!shown.isEmpty())
+                context->drawText(shown, font, QPointF(text.rect.x(), text.rect.y() + metrics.descent()));
+            continue;
+        }
+        QTextLayout layout(text.text, font, CaptureInfoEffect::measuringDevice());
+        QTextOption option;
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        double y = 0;
+        QList<std::pair<QString, double>> lines;
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(std::max(1.0, text.rect.width()));
+            line.setPosition(QPointF(0, y));
+            lines.append({text.text.mid(line.textStart(), line.textLength()).trimmed(), y + line.ascent()});
+            y += line.height();
+        }
+        layout.endLayout();
+        const double top = text.rect.y() + text.rect.height();
+        for (const auto& [piece, baseline] : lines)
+            if (!piece.isEmpty())
+                context->drawText(piece, font, QPointF(text.rect.x(), top - baseline));
+    }
+    context->restoreGState();
+}
+
 } // namespace
 
 namespace EffectPasses {
 
+Platform::BezierPath grownAboutCentre(const Platform::BezierPath& path, double amount) {
+    const QRectF b = path.bounds();
+    if (!(b.width() > 0) || !(b.height() > 0) || !std::isfinite(amount))
+        return path;
+    const float fx = float((b.width() + amount) / b.width());
+    const float fy = float((b.height() + amount) / b.height());
+    const QPointF c = b.center();
+    QTransform t;
+    t.translate(c.x(), c.y());
+    t.scale(fx, fy);
+    t.translate(-c.x(), -c.y());
+    return path.transformed(t);
+}
+
 void registerAll() {
     Effects::registerAll();
     EffectRenderer::registerArchiveClass();
+    EffectRenderer::registerPass(QString::fromLatin1(EdgeEffect::kClassName), drawEdge);
     EffectRenderer::registerPass(QString::fromLatin1(BorderEffect::kClassName), drawBorder);
+    EffectRenderer::registerPass(QString::fromLatin1(CaptureInfoEffect::kClassName), drawCaptureInfo);
+    EffectRenderer::registerPass(QString::fromLatin1(FilterEffect::kClassName), drawFilter);
+    EffectRenderer::registerPass(QString::fromLatin1(FadeEffect::kClassName), drawFade);
+    EffectRenderer::registerPass(QString::fromLatin1(ReflectionEffect::kClassName), drawReflection);
+    EffectRenderer::registerPass(QString::fromLatin1(PerspectiveEffect::kClassName), drawPerspective);
+    PerspectiveReflectionProxy::registerArchiveClass();
     // The shadow draws nothing itself: the document casts its shadow from the flat picture.
 }
 

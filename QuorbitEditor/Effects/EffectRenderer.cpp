@@ -1,9 +1,15 @@
 #include "QuorbitEditor/Effects/EffectRenderer.h"
 
 #include "Common/Effects/BorderEffect.h"
+#include "Common/Effects/CaptureInfoEffect.h"
+#include "Common/Effects/EdgeEffect.h"
+#include "Common/Effects/PerspectiveEffect.h"
+#include "Common/Effects/ReflectionEffect.h"
+#include "QuorbitEditor/Effects/CIFilterHelper.h"
 #include "Common/Effects/ShadowEffect.h"
 #include "Common/VistrelCommon/Foundation/Constants.h"
 #include "QuorbitEditor/Annotations/DrawingContext.h"
+#include "QuorbitEditor/Effects/EffectPasses.h"
 
 #include "Platform/Archive/ArchiveClassRegistry.h"
 #include "Platform/Archive/KeyedArchiver.h"
@@ -224,9 +230,12 @@ QRectF EffectRenderer::currentPad() const {
     double b = 0;
     if (const auto border = std::dynamic_pointer_cast<BorderEffect>(effectOfType(BaseEffect::Border)))
         b = border->borderWidth();
-    // The capture information band joins here (its height and width change) with its kind.
-    const double h = 0;
-    const double w = 0;
+    double h = 0;
+    double w = 0;
+    if (const auto info = std::dynamic_pointer_cast<CaptureInfoEffect>(effectOfType(BaseEffect::CaptureInfo))) {
+        h = info->bandHeight();
+        w = info->originalWidthDelta();
+    }
     double r = 0;
     double ox = 0;
     double oy = 0;
@@ -307,6 +316,8 @@ QList<QRectF> EffectRenderer::dirtyRects() const {
             r = border->insetRect(r, true);
         else if (const auto* shadow = dynamic_cast<const ShadowEffect*>(effect.get()))
             r = ShadowEffect::shadowRect(r, std::nullopt, shadow->shadow());
+        else if (const auto* reflection = dynamic_cast<const ReflectionEffect*>(effect.get()))
+            r |= reflection->reflectionRectAccountingForPadding(currentPad());
         reach |= r;
     }
     QList<QRectF> rects;
@@ -314,6 +325,7 @@ QList<QRectF> EffectRenderer::dirtyRects() const {
         for (const QRectF& r : effect->dirtyRects())
             if (!r.isEmpty())
                 rects.append(r);
+    reach |= ciEffectedRect();
     if (!reach.isEmpty())
         rects.append(reach);
     return rects;
@@ -339,13 +351,75 @@ void EffectRenderer::drawWithContextInfo(const QVariantMap& contextInfo) {
     }
     if (context && !framed.isEmpty())
         blankOutFlatStuffOutsideRect(context->worldTransform().mapRect(framed), contextInfo);
+    // Each pass sees the outline the ones before it drew: the border follows a torn edge.
+    QVariantMap info = contextInfo;
+    if (border)
+        info.insert(QString::fromLatin1(EffectPasses::kExpansionWidthKey), border->borderWidth() / 2.0);
     for (const quint32 type : kDrawingOrder) {
         const EffectRef effect = effectOfType(type);
         if (!effect)
             continue;
         const auto pass = passes().constFind(effect->className());
         if (pass != passes().constEnd())
-            (*pass)(*effect, contextInfo);
+            (*pass)(*effect, info);
+        // The band and the image are one outline for the edge and the border.
+        if (const auto band = std::dynamic_pointer_cast<CaptureInfoEffect>(effect))
+            info.insert(QString::fromLatin1(EffectPasses::kCoalescePathKey),
+                        QVariant::fromValue(Platform::BezierPath::withRect(band->coalesceRect())));
+        if (const auto edge = std::dynamic_pointer_cast<EdgeEffect>(effect))
+            info.insert(QString::fromLatin1(EffectPasses::kCoalescePathKey),
+                        QVariant::fromValue(edge->edgeEffectPath()));
+    }
+}
+
+QRectF EffectRenderer::ciEffectedRect() const {
+    // The reflection draws within the canvas it grew; a tilted picture may reach beyond it.
+    const auto perspective = std::dynamic_pointer_cast<PerspectiveEffect>(effectOfType(BaseEffect::Perspective));
+    if (!perspective || (perspective->xRotation() == 0 && perspective->yRotation() == 0))
+        return {};
+    const QRectF padding = currentPad();
+    const QRectF target = *perspective->targetRectAccountingForPadding(padding);
+    QRectF reach = target;
+    const auto add = [&](const std::array<QPointF, 4>& corners, const QRectF& base, double lift) {
+        for (const QPointF& p : corners)
+            if (std::isfinite(p.x()) && std::isfinite(p.y()))
+                reach |= QRectF(base.x() + p.x(), base.y() + p.y() + lift, 0.001, 0.001);
+    };
+    add(CIFilterHelper::perspectiveOnRect(QRectF(QPointF(), target.size()), target.size(), perspective->xRotation(),
+                                          perspective->yRotation(), perspective->perspectiveAmount()),
+        target, 0);
+    if (const auto reflection = std::dynamic_pointer_cast<ReflectionEffect>(effectOfType(BaseEffect::Reflection))) {
+        const QRectF band = reflection->reflectionRectAccountingForPadding(padding);
+        add(CIFilterHelper::reflectedPerspectiveOnRect(QRectF(QPointF(), band.size()), target.size(),
+                                                       perspective->xRotation(), perspective->yRotation(),
+                                                       perspective->perspectiveAmount()),
+            target, 1);
+        reach |= band;
+    }
+    return reach.toAlignedRect();
+}
+
+void EffectRenderer::drawReflectionPerspectiveWithContextInfo(const QVariantMap& contextInfo) {
+    DrawingContext* context = DrawingContext::fromContextInfo(contextInfo);
+    if (!context)
+        return;
+    QVariantMap info = contextInfo;
+    const QRectF padding = currentPad();
+    info.insert(QString::fromLatin1(EffectPasses::kCurrentPaddingKey), padding);
+    // The reflection first, then the perspective tilts the image and the reflection together.
+    for (const quint32 type : {BaseEffect::Reflection, BaseEffect::Perspective}) {
+        const EffectRef effect = effectOfType(type);
+        if (!effect)
+            continue;
+        const auto pass = passes().constFind(effect->className());
+        if (pass == passes().constEnd())
+            continue;
+        context->saveGState();
+        (*pass)(*effect, info);
+        context->restoreGState();
+        if (const auto reflection = std::dynamic_pointer_cast<ReflectionEffect>(effect))
+            info.insert(QString::fromLatin1(EffectPasses::kReflectionRectKey),
+                        context->worldTransform().mapRect(reflection->reflectionRectAccountingForPadding(padding)));
     }
 }
 

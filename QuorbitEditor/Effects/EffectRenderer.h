@@ -42,7 +42,8 @@ public:
     QRectF currentPad() const;
     // Clears what the flat pass drew outside `rect` (device pixels).
     static void blankOutFlatStuffOutsideRect(const QRectF& rect, const QVariantMap& contextInfo);
-    QRectF ciEffectedRect() const override { return {}; }
+    QRectF ciEffectedRect() const override;
+    void drawReflectionPerspectiveWithContextInfo(const QVariantMap& contextInfo) override;
     Platform::ObjectRef copyRenderer() const override;
 
     void moveBy(const QPointF& delta) override;

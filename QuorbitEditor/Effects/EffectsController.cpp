@@ -1,6 +1,12 @@
 #include "QuorbitEditor/Effects/EffectsController.h"
 
 #include "Common/Effects/BorderEffect.h"
+#include "Common/Effects/CaptureInfoEffect.h"
+#include "Common/Effects/EdgeEffect.h"
+#include "Common/Effects/FadeEffect.h"
+#include "Common/Effects/FilterEffect.h"
+#include "Common/Effects/PerspectiveEffect.h"
+#include "Common/Effects/ReflectionEffect.h"
 #include "Common/Effects/Effects.h"
 #include "Common/Effects/ShadowEffect.h"
 #include "Common/VistrelCommon/Diagnostics/DataCollector.h"
@@ -21,6 +27,18 @@
 namespace {
 
 EffectRef makeDefault(const QString& effectClass) {
+    if (effectClass == QLatin1String(CaptureInfoEffect::kClassName))
+        return std::make_shared<CaptureInfoEffect>();
+    if (effectClass == QLatin1String(EdgeEffect::kClassName))
+        return std::make_shared<EdgeEffect>();
+    if (effectClass == QLatin1String(PerspectiveEffect::kClassName))
+        return std::make_shared<PerspectiveEffect>();
+    if (effectClass == QLatin1String(ReflectionEffect::kClassName))
+        return std::make_shared<ReflectionEffect>();
+    if (effectClass == QLatin1String(FadeEffect::kClassName))
+        return std::make_shared<FadeEffect>();
+    if (effectClass == QLatin1String(FilterEffect::kClassName))
+        return std::make_shared<FilterEffect>();
     if (effectClass == QLatin1String(BorderEffect::kClassName))
         return std::make_shared<BorderEffect>();
     if (effectClass == QLatin1String(ShadowEffect::kClassName))
@@ -326,7 +344,8 @@ void EffectsController::unApplyEffect(const EffectRef& documentEffect, const Eff
     postStateChange(documentEffect);
 }
 
-void EffectsController::setAppliedEffects(const QList<EffectRef>& effects) {
+void EffectsController::setAppliedEffects(const QList<EffectRef>& effects,
+                                          const std::shared_ptr<CaptureMetadata>& metadata) {
     const auto target = effectTarget();
     if (!target)
         return;
@@ -363,7 +382,13 @@ void EffectsController::setAppliedEffects(const QList<EffectRef>& effects) {
             continue; // a kind the panel does not hold
         for (const QString& key : effect->effectModifiableKeys())
             panel->setValue(effect->valueForKey(key), key);
+        // The applied copy takes the capture's metadata; the panel's effect keeps none.
+        const auto info = std::dynamic_pointer_cast<CaptureInfoEffect>(panel);
+        if (info && metadata)
+            info->setCaptureMetadata(metadata);
         applyEffect(panel);
+        if (info)
+            info->setCaptureMetadata(nullptr);
     }
     m_ignoreEffectChanges = false;
     syncSelectedEffectsToStyleEffects(target->appliedEffects());

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Common/Effects/BaseEffect.h"
+#include "Common/CaptureInfo/CaptureMetadata.h"
 #include "QuorbitEditor/EditorCanvas/EffectsControllerProtocol.h"
 
 #include <QList>
@@ -50,7 +51,10 @@ public:
     void syncSelectedEffectsToStyleEffects(const QList<Platform::ObjectRef>& effects);
     // Matches the document to the list: kinds not in it come off, kinds applied take the
     // list's settings in place, the others are applied with the list's settings.
-    void setAppliedEffects(const QList<EffectRef>& effects);
+    // `metadata`: what is known of the capture, for a capture information effect to show
+    // while the document's file does not hold it yet.
+    void setAppliedEffects(const QList<EffectRef>& effects,
+                           const std::shared_ptr<CaptureMetadata>& metadata = nullptr);
     void setSuppressFlattenWarning(bool suppress) { m_suppressFlattenWarning = suppress; }
     bool suppressFlattenWarning() const { return m_suppressFlattenWarning; }
 

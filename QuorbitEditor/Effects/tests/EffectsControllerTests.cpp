@@ -1,4 +1,5 @@
 #include "Common/Effects/BorderEffect.h"
+#include "Common/Effects/Effects.h"
 #include "Common/Effects/ShadowEffect.h"
 #include "Platform/Core/FileSystem.h"
 #include "Platform/Core/UserDefaults.h"
@@ -83,22 +84,31 @@ protected:
 } // namespace
 
 TEST_F(EffectsControllerTest, TheFirstStartWritesTheKindsInOrderAndAPartialOrDamagedFileIsCompleted) {
+    const auto classes = [](const QList<EffectRef>& effects) {
+        QStringList names;
+        for (const auto& effect : effects)
+            names << effect->className();
+        return names;
+    };
+    const QStringList order = Effects::defaultOrder();
+    const qsizetype shadowAt = order.indexOf("ShadowEffect");
+    ASSERT_GE(shadowAt, 1);
     {
         EffectsController first;
         ASSERT_TRUE(QFile::exists(EffectsController::archivePath()));
-        ASSERT_EQ(first.allEffects().size(), 2);
-        EXPECT_EQ(first.allEffects()[0]->className(), "BorderEffect");
-        EXPECT_EQ(first.allEffects()[1]->className(), "ShadowEffect");
-        // Only a shadow kept, with its own blur: the border joins at its place.
-        std::static_pointer_cast<ShadowEffect>(first.allEffects()[1])->setShadowEffectBlurRadius(9);
-        const_cast<QList<EffectRef>&>(first.allEffects()).removeFirst();
+        ASSERT_EQ(classes(first.allEffects()), order);
+        EXPECT_LT(order.indexOf("BorderEffect"), shadowAt);
+        // Only a shadow kept, with its own blur: the others join at their places.
+        std::static_pointer_cast<ShadowEffect>(first.allEffects()[shadowAt])->setShadowEffectBlurRadius(9);
+        auto& all = const_cast<QList<EffectRef>&>(first.allEffects());
+        const EffectRef shadow = all[shadowAt];
+        all = {shadow};
         first.writeOutDefaultEffects();
     }
     {
         EffectsController second;
-        ASSERT_EQ(second.allEffects().size(), 2);
-        EXPECT_EQ(second.allEffects()[0]->className(), "BorderEffect");
-        EXPECT_FLOAT_EQ(std::static_pointer_cast<ShadowEffect>(second.allEffects()[1])->shadowEffectBlurRadius(), 9);
+        ASSERT_EQ(classes(second.allEffects()), order);
+        EXPECT_FLOAT_EQ(std::static_pointer_cast<ShadowEffect>(second.allEffects()[shadowAt])->shadowEffectBlurRadius(), 9);
     }
     // A file that does not decode is moved aside and the defaults written in its place.
     {
@@ -107,7 +117,7 @@ TEST_F(EffectsControllerTest, TheFirstStartWritesTheKindsInOrderAndAPartialOrDam
         file.write("not an archive");
     }
     EffectsController third;
-    EXPECT_EQ(third.allEffects().size(), 2);
+    EXPECT_EQ(third.allEffects().size(), order.size());
     const QStringList aside = QFileInfo(EffectsController::archivePath()).dir().entryList({"DefaultEffects*"});
     EXPECT_GE(aside.size(), 2) << aside.join(", ").toStdString();
 }
@@ -134,8 +144,8 @@ TEST_F(EffectsControllerTest, ToggleUndoAndRedoMoveTheSameBorderAndASettingChang
     step(canvas->undo, [&] { controller.toggleEffect("BorderEffect"); });
     EXPECT_TRUE(canvas->effects.isEmpty());
     EXPECT_FALSE(controller.effectOfClassSelected("BorderEffect"));
-    // Kinds this build does not have apply nothing.
-    controller.toggleEffect("FadeEffect");
+    // A class that is no effect kind applies nothing.
+    controller.toggleEffect("NoSuchEffect");
     EXPECT_TRUE(canvas->effects.isEmpty());
 
     // Held by a renderer, a setting change is one undo step holding the value it replaced,

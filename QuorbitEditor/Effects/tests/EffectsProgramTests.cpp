@@ -4,6 +4,9 @@
 #include "QuorbitEditor/App/tests/EditorTestSupport.h"
 
 #include "Common/Effects/BorderEffect.h"
+#include "Common/Effects/CaptureInfoEffect.h"
+#include "Common/Effects/EdgeEffect.h"
+#include "QuorbitEditor/Document/ImageDocumentRenderer.h"
 #include "Libraries/KorvaneKit/KRKThemeManager.h"
 #include "QuorbitEditor/Annotations/AnnotationsRegistration.h"
 #include "QuorbitEditor/Annotations/RegularPolygonGraphic.h"
@@ -87,7 +90,11 @@ protected:
         QVariantList items;
         for (const QString& id : TF::imageEditorDefaultItemIdentifiers())
             items << id;
-        items << QStringLiteral("BorderEffectIdentifier") << QStringLiteral("ShadowEffectIdentifier");
+        items << QStringLiteral("BorderEffectIdentifier") << QStringLiteral("ShadowEffectIdentifier")
+              << QStringLiteral("EdgeEffectIdentifier") << QStringLiteral("ColorFilterEffectIdentifier")
+              << QStringLiteral("FadeEffectIdentifier") << QStringLiteral("ReflectionEffectIdentifier")
+              << QStringLiteral("PerspectiveEffectIdentifier")
+              << QStringLiteral("CaptureInfoEffectIdentifier");
         d.setObject(QVariantMap{{"TB Item Identifiers", items}}, EditorToolbar::configurationKey(TF::kImageEditorToolbar));
         // The properties page shows: an applied effect switches the sidebar to the effects page.
         d.setInteger(ImageEditorViewController::PropertiesShown,
@@ -257,5 +264,274 @@ TEST_F(EffectsInTheEditor, FlattenAllOnTheToolbarPaintsTheObjectsIntoTheImageAnd
     key("ctrl+z");
     EXPECT_TRUE(saveUntil([&] { return counts(1, 0); })) << "undo did not bring the rectangle back";
     EXPECT_TRUE(waitForScreen(blueAt));
+    ASSERT_TRUE(editor->quit(window));
+}
+
+namespace {
+
+// How many of the screen's pixels along one side of `canvas`, `depth` deep, are not the
+// capture's colour (the cut away part shows what lies behind the canvas).
+int cutAlong(const QImage& shot, const QRect& canvas, int side, int depth) {
+    int cut = 0;
+    const int margin = 14; // where the neighbouring side cuts
+    for (int d = 0; d < depth; ++d)
+        for (int i = margin; i < (side < 2 ? canvas.height() : canvas.width()) - margin; ++i) {
+            const QPoint p = side == 0   ? QPoint(canvas.left() + d, canvas.top() + i)
+                             : side == 1 ? QPoint(canvas.right() - d, canvas.top() + i)
+                             : side == 2 ? QPoint(canvas.left() + i, canvas.top() + d)
+                                         : QPoint(canvas.left() + i, canvas.bottom() - d);
+            if (!near(shot.pixel(p), kCanvasColour.rgb(), 12))
+                ++cut;
+        }
+    return cut;
+}
+
+QImage renderedProject(const QString& path) {
+    const auto document = readProject(path);
+    if (!document)
+        return {};
+    auto renderer = ImageDocumentRenderer::pixelRenderForDocumentData(document->docData(), false);
+    return renderer->renderWholeDocument().image().convertToFormat(QImage::Format_ARGB32);
+}
+
+} // namespace
+
+TEST_F(EffectsInTheEditor, TheEdgesButtonTearsTheRightAndBottomEdgesAndUndoMendsThem) {
+    start();
+    QRect canvas;
+    ASSERT_TRUE(waitForScreen([&](const QImage&, const QRect& c) {
+        canvas = c;
+        return true;
+    }));
+    QPoint edges;
+    ASSERT_TRUE(waitFor([&] { return !(edges = findPicture(screenshot(), "editor-effectEdges")).isNull(); }))
+        << "no Edges button on the toolbar";
+    clickOnScreen(edges);
+    // Torn on the right and at the bottom; the left and top edges stay straight and whole.
+    const auto torn = [&] {
+        key("ctrl+0");
+        const QImage shot = screenshot();
+        return cutAlong(shot, canvas, 1, 12) > 100 && cutAlong(shot, canvas, 3, 12) > 100 &&
+               cutAlong(shot, canvas, 0, 3) == 0 && cutAlong(shot, canvas, 2, 3) == 0;
+    };
+    EXPECT_TRUE(waitFor(torn)) << "the right and bottom edges are not torn";
+    // The saved project's picture is transparent there, and only there.
+    const auto clearIn = [](const QImage& image, const QRect& line) {
+        int n = 0;
+        for (int y = line.top(); y <= line.bottom(); ++y)
+            for (int x = line.left(); x <= line.right(); ++x)
+                n += qAlpha(image.pixel(x, y)) == 0;
+        return n;
+    };
+    QImage saved;
+    EXPECT_TRUE(saveUntil([&] {
+        saved = renderedProject(project);
+        return saved.size() == kCapture && clearIn(saved, QRect(399, 20, 1, 260)) > 100;
+    })) << "the saved project is not torn";
+    if (saved.size() == kCapture) {
+        EXPECT_GT(clearIn(saved, QRect(20, 299, 360, 1)), 100);
+        EXPECT_EQ(clearIn(saved, QRect(0, 0, 1, 280)), 0);
+        EXPECT_EQ(clearIn(saved, QRect(0, 0, 380, 1)), 0);
+    }
+    key("ctrl+z");
+    EXPECT_TRUE(waitForScreen([&](const QImage& shot, const QRect& c) {
+        return cutAlong(shot, c, 1, 12) == 0 && cutAlong(shot, c, 3, 12) == 0;
+    })) << "undo left the torn edges";
+    EXPECT_TRUE(saveUntil([&] {
+        const QImage plain = renderedProject(project);
+        return plain.size() == kCapture && clearIn(plain, QRect(399, 20, 1, 260)) == 0;
+    }));
+    ASSERT_TRUE(editor->quit(window));
+}
+
+namespace {
+
+// An effect as its toolbar button applies it: what the screen shows of the canvas (found at
+// its place before) and what the saved project's picture holds.
+struct EffectRow {
+    const char* picture;
+    const char* effectClass;
+    std::function<bool(const QImage& shot, const QRect& before)> shows;
+    std::function<bool(const QImage& saved)> saved;
+};
+
+bool greyNear(QRgb p, int level, int tolerance) {
+    return std::abs(qRed(p) - qGreen(p)) <= 3 && std::abs(qGreen(p) - qBlue(p)) <= 3 &&
+           std::abs(qGreen(p) - level) <= tolerance;
+}
+
+} // namespace
+
+TEST_F(EffectsInTheEditor, EachEffectButtonChangesThePictureAsItsEffectSaysAndUndoTakesItOff) {
+    const int grey = int(std::lround(0.299 * kCanvasColour.red() + 0.587 * kCanvasColour.green() +
+                                     0.114 * kCanvasColour.blue()));
+    const EffectRow rows[] = {
+        {"editor-effectFilters", "FilterEffect",
+         [&](const QImage& shot, const QRect& c) { return greyNear(shot.pixel(c.center()), grey, 6); },
+         [&](const QImage& saved) { return greyNear(saved.pixel(200, 150), grey, 4); }},
+        // Right and bottom fade out; the left and top edges stay the capture's colour.
+        {"editor-effectFade", "FadeEffect",
+         [&](const QImage& shot, const QRect& c) {
+             const int y = c.center().y();
+             return !near(shot.pixel(c.right(), y), kCanvasColour.rgb(), 30) &&
+                    !near(shot.pixel(c.center().x(), c.bottom()), kCanvasColour.rgb(), 30) &&
+                    near(shot.pixel(c.left(), y), kCanvasColour.rgb(), 6) &&
+                    near(shot.pixel(c.right() - 14, y), kCanvasColour.rgb(), 6);
+         },
+         [&](const QImage& saved) {
+             return qAlpha(saved.pixel(399, 150)) < 20 && qAlpha(saved.pixel(200, 299)) < 20 &&
+                    qAlpha(saved.pixel(0, 150)) == 255 && qAlpha(saved.pixel(393, 150)) > qAlpha(saved.pixel(396, 150));
+         }},
+        // A 60-point band below the capture, its own colour fading out downward.
+        {"editor-effectReflection", "ReflectionEffect",
+         [&](const QImage& shot, const QRect&) {
+             // The view centres the grown canvas: the capture is found again.
+             const QRect c = canvasOnScreen(shot);
+             if (c.size() != kCapture)
+                 return false;
+             const int x = c.center().x();
+             const QRgb top = shot.pixel(x, c.bottom() + 3), low = shot.pixel(x, c.bottom() + 50);
+             const QRgb beyond = shot.pixel(x, c.bottom() + 75);
+             return near(shot.pixel(c.center()), kCanvasColour.rgb(), 6) && qGreen(top) > qRed(top) + 60 &&
+                    !near(top, beyond, 30) && near(low, beyond, 40) && !near(low, top, 20);
+         },
+         [&](const QImage& saved) {
+             return saved.size() == QSize(400, 360) && std::abs(qAlpha(saved.pixel(200, 300)) - 204) < 8 &&
+                    std::abs(qGreen(saved.pixel(200, 300)) - kCanvasColour.green()) < 6 &&
+                    qAlpha(saved.pixel(200, 359)) < 10 && saved.pixel(200, 150) == kCanvasColour.rgba();
+         }},
+        // Tilted: the middle is the capture, a corner of the flat picture gives way.
+        {"editor-effectPerspective", "PerspectiveEffect",
+         [&](const QImage& shot, const QRect& c) {
+             const QPoint corners[] = {c.topLeft() + QPoint(3, 3), c.topRight() + QPoint(-3, 3),
+                                       c.bottomLeft() + QPoint(3, -3), c.bottomRight() + QPoint(-3, -3)};
+             int moved = 0;
+             for (const QPoint& p : corners)
+                 moved += !near(shot.pixel(p), kCanvasColour.rgb(), 20);
+             return near(shot.pixel(c.center()), kCanvasColour.rgb(), 6) && moved >= 1;
+         },
+         [&](const QImage& saved) {
+             const QPoint corners[] = {{2, 2}, {397, 2}, {2, 297}, {397, 297}};
+             int clear = 0;
+             for (const QPoint& p : corners)
+                 clear += qAlpha(saved.pixel(p)) == 0;
+             return saved.width() >= 400 && saved.pixel(200, 150) == kCanvasColour.rgba() && clear >= 1;
+         }},
+        // A black band below, as wide as the minimum of 600 points, with the file's own
+        // application name among its texts.
+        {"editor-effectCaptureInfo", "CaptureInfoEffect",
+         [&](const QImage& shot, const QRect&) {
+             const QRect c = canvasOnScreen(shot);
+             if (c.size() != kCapture)
+                 return false;
+             int light = 0;
+             for (int y = c.bottom() + 2; y < c.bottom() + 40; ++y)
+                 for (int x = c.left() - 90; x < c.right() + 90; ++x)
+                     light += qGreen(shot.pixel(x, y)) > 200;
+             return near(shot.pixel(c.left() - 95, c.bottom() + 4), qRgb(0, 0, 0), 10) &&
+                    near(shot.pixel(c.right() + 95, c.bottom() + 4), qRgb(0, 0, 0), 10) && light > 100;
+         },
+         [&](const QImage& saved) {
+             const auto document = readProject(project);
+             const auto effect = std::dynamic_pointer_cast<CaptureInfoEffect>(document->appliedEffects().value(0));
+             return saved.width() == 600 && saved.height() > 340 && effect &&
+                    effect->appNameString() == QLatin1String("Vistrel Pattern Window") &&
+                    qAlpha(saved.pixel(5, 5)) == 0 && saved.pixel(300, 5) == kCanvasColour.rgba() &&
+                    saved.pixel(2, saved.height() - 2) == qRgba(0, 0, 0, 255);
+         }},
+    };
+    {
+        // The file says which application it came from.
+        auto metadata = std::make_shared<CaptureMetadata>();
+        metadata->setAppName(QStringLiteral("Vistrel Pattern Window"));
+        metadata->setAppVersion(QStringLiteral("3.2"));
+        metadata->writeMetadataToURL(project);
+    }
+    start();
+    QRect canvas;
+    ASSERT_TRUE(waitForScreen([&](const QImage&, const QRect& c) {
+        canvas = c;
+        return true;
+    }));
+    for (const EffectRow& row : rows) {
+        QPoint button;
+        ASSERT_TRUE(waitFor([&] { return !(button = findPicture(screenshot(), row.picture)).isNull(); }))
+            << "no button " << row.picture;
+        clickOnScreen(button);
+        EXPECT_TRUE(waitFor([&] {
+            key("ctrl+0");
+            return row.shows(screenshot(), canvas);
+        })) << row.picture << " does not show on the canvas";
+        EXPECT_TRUE(saveUntil([&] {
+            const auto document = readProject(project);
+            if (!document || document->appliedEffects().size() != 1 ||
+                document->appliedEffects()[0]->className() != QLatin1String(row.effectClass))
+                return false;
+            const QImage saved = renderedProject(project);
+            return !saved.isNull() && row.saved(saved);
+        })) << row.picture << " is not in the saved project's picture";
+        key("ctrl+z");
+        EXPECT_TRUE(waitForScreen([&](const QImage& shot, const QRect& c) {
+            return near(shot.pixel(c.center()), kCanvasColour.rgb(), 6) &&
+                   near(shot.pixel(c.topLeft() + QPoint(3, 3)), kCanvasColour.rgb(), 6) &&
+                   near(shot.pixel(c.bottomRight() - QPoint(3, 3)), kCanvasColour.rgb(), 6);
+        })) << "undo did not take " << row.picture << " off";
+        EXPECT_TRUE(saveUntil([&] {
+            const auto document = readProject(project);
+            return document && document->appliedEffects().isEmpty();
+        }));
+    }
+    ASSERT_TRUE(editor->quit(window));
+}
+
+TEST_F(EffectsInTheEditor, PerspectiveOnADocumentWithObjectsAsksToFlattenAndFlattenAllTiltsThem) {
+    {
+        const auto document = readProject(project);
+        ASSERT_TRUE(document);
+        for (int i = 0; i < 3; ++i) {
+            auto shape = std::make_shared<RegularPolygonGraphic>();
+            shape->setStrokeWidth(0);
+            shape->setFillColor(Platform::Color::rgb(0, 0, 1, 1));
+            shape->updatePointsForRect(QRectF(60 + 100 * i, 120, 60, 60));
+            document->addObject(shape);
+        }
+        Platform::Error error;
+        ASSERT_TRUE(document->writeToURL(project, DocumentFileTypes::kProjectType, &error));
+    }
+    const auto saved = [&](qsizetype objects, qsizetype effects) {
+        const auto document = readProject(project);
+        return document && document->objects().size() == objects && document->appliedEffects().size() == effects;
+    };
+    start();
+    ASSERT_TRUE(waitForScreen([](const QImage& shot, const QRect& c) {
+        return near(shot.pixel(c.left() + 90, c.top() + 150), qRgb(0, 0, 255), 30);
+    })) << "the objects do not show";
+    QPoint button;
+    ASSERT_TRUE(waitFor([&] { return !(button = findPicture(screenshot(), "editor-effectPerspective")).isNull(); }));
+    const QList<quint32> before = visibleWindowsOfProcess(editor->pid());
+    clickOnScreen(button);
+    // The question, in a window of its own; its first button flattens.
+    quint32 question = 0;
+    ASSERT_TRUE(waitFor([&] {
+        for (const quint32 id : visibleWindowsOfProcess(editor->pid()))
+            if (!before.contains(id))
+                question = id;
+        return question != 0;
+    })) << "no flatten question";
+    xdotool({"windowactivate", "--sync", QString::number(question)});
+    xdotool({"key", "--clearmodifiers", "--window", QString::number(question), "Return"});
+    ASSERT_TRUE(waitFor([&] { return !visibleWindowsOfProcess(editor->pid()).contains(question); }));
+    EXPECT_TRUE(saveUntil([&] { return saved(0, 1); })) << "Flatten All did not flatten and tilt";
+    // Tilted: a corner of the flat picture gives way on the screen.
+    EXPECT_TRUE(waitFor([&] {
+        key("ctrl+0");
+        const QImage shot = screenshot();
+        const QRect c = canvasOnScreen(shot);
+        int moved = 0;
+        for (const QPoint& p : {c.topLeft() + QPoint(3, 3), c.topRight() + QPoint(-3, 3),
+                                c.bottomLeft() + QPoint(3, -3), c.bottomRight() + QPoint(-3, -3)})
+            moved += !near(shot.pixel(p), kCanvasColour.rgb(), 20);
+        return moved >= 1;
+    }));
     ASSERT_TRUE(editor->quit(window));
 }
