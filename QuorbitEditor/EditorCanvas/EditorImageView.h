@@ -41,6 +41,11 @@ private:
 // kept between passes at the render scale) and the objects that reach into the rectangle,
 // with the knobs of hovered and selected objects. Only the rectangles the controller reports
 // are repainted; scrolling moves the drawn pixels. Main thread only.
+class QMenu;
+namespace Platform {
+class CommandRouter;
+}
+
 class EditorImageView : public QWidget, public CanvasViewProtocol {
 public:
     static constexpr double kMinimumScale = 0.1;
@@ -160,6 +165,12 @@ public:
     // The scroll view moved the content by (dx, dy) widget pixels.
     void scrolledBy(int dx, int dy);
 
+    // The context menu's items act and validate through the window's commands; without a
+    // router (a canvas alone) the canvas controller performs them itself.
+    void setCommandRouter(Platform::CommandRouter* router) { m_router = router; }
+    // The menu a secondary click at the widget point opens, filled afresh (also by tests).
+    QMenu* contextMenuAt(const QMouseEvent& event);
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     bool event(QEvent* event) override;
@@ -272,4 +283,5 @@ private:
     bool m_cursorRectsEnabled = true;
     std::unique_ptr<QKeyEvent> m_keyBeingHandled;
     std::optional<ObjectSnap> m_xSnap, m_ySnap;
+    Platform::CommandRouter* m_router = nullptr;
 };

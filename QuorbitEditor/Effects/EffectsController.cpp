@@ -326,6 +326,14 @@ void EffectsController::unApplyEffect(const EffectRef& documentEffect, const Eff
     postStateChange(documentEffect);
 }
 
+void EffectsController::setAppliedEffectObjects(const QList<Platform::ObjectRef>& effects) {
+    QList<EffectRef> list;
+    for (const auto& object : effects)
+        if (const EffectRef effect = effectFromObject(object))
+            list.append(effect);
+    setAppliedEffects(list);
+}
+
 void EffectsController::setAppliedEffects(const QList<EffectRef>& effects) {
     const auto target = effectTarget();
     if (!target)

@@ -51,7 +51,8 @@ public:
     // Matches the document to the list: kinds not in it come off, kinds applied take the
     // list's settings in place, the others are applied with the list's settings.
     void setAppliedEffects(const QList<EffectRef>& effects);
-    void setSuppressFlattenWarning(bool suppress) { m_suppressFlattenWarning = suppress; }
+    void setAppliedEffectObjects(const QList<Platform::ObjectRef>& effects) override;
+    void setSuppressFlattenWarning(bool suppress) override { m_suppressFlattenWarning = suppress; }
     bool suppressFlattenWarning() const { return m_suppressFlattenWarning; }
 
     // The undoable pair.

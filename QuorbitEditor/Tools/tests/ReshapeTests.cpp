@@ -1,0 +1,319 @@
+// Reshaping the whole image and the canvas's context menu, on a canvas with the real tools.
+#include "ToolTestSupport.h"
+
+#include "Platform/Desktop/Alert.h"
+#include "Platform/Graphics/BezierPath.h"
+#include "QuorbitEditor/Annotations/CalloutGraphic.h"
+#include "QuorbitEditor/Annotations/CropGraphic.h"
+#include "QuorbitEditor/Annotations/SelectionGraphic.h"
+#include "QuorbitEditor/Document/ImageDocumentData.h"
+#include "QuorbitEditor/EditorCanvas/ReshapeDialogs.h"
+#include "QuorbitEditor/EditorCanvas/Trim.h"
+
+#include <QAction>
+#include <QPainter>
+
+namespace {
+
+using Platform::ObjectRef;
+
+CanvasInputEvent secondaryClickAt(const QPointF& at) {
+    CanvasInputEvent event;
+    event.type = CanvasInputEvent::Type::MouseDown;
+    event.location = at;
+    return event;
+}
+
+// The menu as its titles: "-" for a separator, a submenu's title followed by " >".
+QStringList titlesOf(const QList<ImageController::ContextMenuItem>& items) {
+    QStringList titles;
+    for (const auto& item : items)
+        titles << (item.isSeparator() ? QStringLiteral("-")
+                                      : item.title + (item.submenu.isEmpty() ? QString() : QStringLiteral(" >")));
+    return titles;
+}
+
+std::shared_ptr<CalloutGraphic> callout(const QRectF& body, const QPointF& tip) {
+    auto c = std::make_shared<CalloutGraphic>(body.topLeft(), true);
+    c->setBodyStyleNum(0);
+    c->updatePointsForRect(body);
+    c->setTailPoints({tip});
+    return c;
+}
+
+class Reshaping : public ToolCanvas {
+protected:
+    QStringList menuAt(const QPointF& at) {
+        QObject parent;
+        return titlesOf(canvas->menuForEvent(secondaryClickAt(at), &parent));
+    }
+    // The document's background in pixels.
+    QImage background() const { return document->backgroundImageRep()->image(); }
+};
+
+TEST_F(Reshaping, TheContextMenuOfAnEmptyCanvasIsExactlyItsStandardItems) {
+    tools().setToolType(ShapeGraphic::ToolArrow);
+    EXPECT_EQ(menuAt({200, 150}),
+              (QStringList{"Copy", "Grab Text...", "Paste", "-", "-", "Crop to Canvas", "Canvas Snapping",
+                           "Change Canvas Color..."}));
+}
+
+TEST_F(Reshaping, AClickOnAnUnselectedCalloutSelectsItAndOffersItsOwnItemsAndTheObjectGroups) {
+    tools().setToolType(ShapeGraphic::ToolMove);
+    const auto below = rectangleAt(QRectF(250, 20, 60, 60));
+    const auto c = callout(QRectF(100, 100, 120, 60), {60, 60});
+    canvas->addGraphic(below);
+    canvas->addGraphic(c);
+    canvas->clearSelection();
+    const QStringList menu = menuAt({160, 130});
+    EXPECT_EQ(canvas->selectedObjects(), (QList<ObjectRef>{c}));
+    EXPECT_EQ(canvas->hitObject(), c);
+    for (const char* wanted : {"Properties...", "Add Tail", "Cut", "Copy", "Paste", "Delete", "Align >",
+                               "Flip Horizontal", "Flip Vertical", "Flatten", "Flatten All",
+                               "Send Backward", "Send to Back", "Canvas Snapping"})
+        EXPECT_TRUE(menu.contains(QString::fromLatin1(wanted))) << wanted << " in " << menu.join(", ").toStdString();
+    // The callout is the top-most object; anything selected takes Crop to Canvas away.
+    for (const char* absent : {"Bring to Front", "Bring Forward", "Crop to Canvas", "Grab Text..."})
+        EXPECT_FALSE(menu.contains(QString::fromLatin1(absent))) << absent;
+    // The bottom-most object has no send items, and its tool adds nothing of its own.
+    const QStringList lower = menuAt({280, 50});
+    EXPECT_TRUE(lower.contains("Bring to Front"));
+    EXPECT_FALSE(lower.contains("Send to Back"));
+    EXPECT_FALSE(lower.contains("Add Tail"));
+}
+
+TEST_F(Reshaping, FlipsTurnTheSelectedObjectsAboutTheirCentresAndOneUndoTurnsThemBack) {
+    auto shape = std::make_shared<ShapeGraphic>();
+    shape->setStrokeWidth(0);
+    shape->setPoints({QPointF(10, 10), QPointF(50, 30)});
+    canvas->addGraphic(shape);
+    canvas->clearSelection();
+    canvas->addGraphicToSelection(shape);
+    const QList<QPointF> before = shape->points();
+    struct Case {
+        const char* action;
+        QList<QPointF> expected;
+    };
+    for (const Case& c : {Case{"flipHorizontally:", {QPointF(50, 10), QPointF(10, 30)}},
+                          Case{"flipVertically:", {QPointF(10, 30), QPointF(50, 10)}}}) {
+        SCOPED_TRACE(c.action);
+        undo().beginUndoGrouping();
+        ASSERT_TRUE(canvas->performReshapeCommand(QString::fromLatin1(c.action)));
+        undo().endUndoGrouping();
+        ASSERT_EQ(shape->points().size(), 2);
+        for (int i = 0; i < 2; ++i) {
+            EXPECT_NEAR(shape->points()[i].x(), c.expected[i].x(), 1e-3);
+            EXPECT_NEAR(shape->points()[i].y(), c.expected[i].y(), 1e-3);
+        }
+        undo().undo();
+        EXPECT_EQ(shape->points(), before);
+    }
+    // Nothing selected, nothing flips and nothing is registered.
+    canvas->clearSelection();
+    const bool couldUndo = undo().canUndo();
+    canvas->flipHorizontally();
+    EXPECT_EQ(shape->points(), before);
+    EXPECT_EQ(undo().canUndo(), couldUndo);
+}
+
+TEST_F(Reshaping, UndoAllLeavesOneRevertStepThatBringsBackObjectsFlatObjectsAndSelectionAreas) {
+    const auto original = rectangleAt(QRectF(10, 10, 20, 20));
+    document->docData()->setOriginalGraphics({original});
+    const auto kept = rectangleAt(QRectF(300, 200, 20, 20));
+    kept->setIgnoresUndoAll(true);
+    const auto drawn = rectangleAt(QRectF(100, 100, 40, 40));
+    const auto flattened = rectangleAt(QRectF(200, 50, 40, 40));
+    auto area = std::make_shared<SelectionGraphic>();
+    area->updatePointsForRect(QRectF(20, 150, 80, 60));
+    for (const auto& step : QList<std::function<void()>>{
+             [&] { canvas->addGraphic(kept); }, [&] { canvas->addGraphic(drawn); },
+             [&] { canvas->addGraphic(flattened); }, [&] { canvas->flattenObjects({flattened}); },
+             [&] { canvas->addSelectionGraphic(area); }, [&] { canvas->setCanvasRect(QRectF(0, 0, 300, 200)); }}) {
+        undo().beginUndoGrouping();
+        step();
+        undo().endUndoGrouping();
+    }
+    ASSERT_TRUE(canvas->canUndoAll());
+    ASSERT_TRUE(canvas->validateUserInterfaceItem("undoAll:"));
+    ASSERT_TRUE(canvas->performReshapeCommand("undoAll:"));
+
+    // The objects of the start (a copy), the one that survives, the whole background again.
+    ASSERT_EQ(document->objects().size(), 2);
+    EXPECT_EQ(document->objects().first(), kept);
+    EXPECT_EQ(std::dynamic_pointer_cast<ShapeGraphic>(document->objects().last())->boundingBox(),
+              original->boundingBox());
+    EXPECT_NE(document->objects().last(), original);
+    EXPECT_TRUE(document->flattenedObjects().isEmpty());
+    EXPECT_TRUE(canvas->selectionsArray().isEmpty());
+    EXPECT_EQ(document->canvasSize(), QSizeF(400, 300));
+    EXPECT_EQ(undo().undoActionName(), QStringLiteral("Revert to Original"));
+
+    EXPECT_EQ(undoAll(), 1) << "one step is left";
+    EXPECT_EQ(document->objects(), (QList<ObjectRef>{kept, drawn}));
+    EXPECT_EQ(document->flattenedObjects(), (QList<ObjectRef>{flattened}));
+    EXPECT_EQ(canvas->selectionsArray(), (QList<ObjectRef>{area}));
+    EXPECT_EQ(document->canvasSize(), QSizeF(300, 200));
+}
+
+TEST_F(Reshaping, UndoAllIsOfferedForObjectsOriginalsOrACanvasCroppedFromItsBackground) {
+    EXPECT_FALSE(canvas->canUndoAll()) << "a fresh capture has nothing to undo";
+    canvas->setCanvasRect(QRectF(10, 10, 200, 100));
+    EXPECT_TRUE(canvas->canUndoAll()) << "cropped back to part of its background";
+    canvas->undoAll();
+    EXPECT_EQ(document->canvasSize(), QSizeF(400, 300));
+    EXPECT_FALSE(canvas->canUndoAll());
+}
+
+TEST_F(Reshaping, RotationAnglesAreKeptWithinOneTurn) {
+    struct Case {
+        double in, out;
+    };
+    for (const Case& c : {Case{370, 10}, Case{-90, 270}, Case{720, 0}, Case{360, 0}, Case{0, 0}, Case{45.5, 45.5}})
+        EXPECT_DOUBLE_EQ(ImageController::normalizedDegrees(c.in), c.out) << c.in;
+    RotateDialogController dialog(QImage(20, 10, QImage::Format_ARGB32_Premultiplied),
+                                  [](const QImage& image, double) { return image; }, nullptr);
+    for (const Case& c : {Case{370, 10}, Case{-90, 270}, Case{720, 0}}) {
+        dialog.setRotationValue(c.in);
+        EXPECT_DOUBLE_EQ(dialog.rotationValue(), c.out) << c.in;
+    }
+    dialog.setRotationValue(300);
+    dialog.rotate90();
+    EXPECT_DOUBLE_EQ(dialog.rotationValue(), 30);
+    // The canvas turns the other way round: 30 clockwise is 330 counter-clockwise.
+    EXPECT_FLOAT_EQ(dialog.degrees(), 330.0f);
+    // The preview is reduced to fit, never enlarged.
+    EXPECT_EQ(RotateDialogController::scaleImageToFit(QImage(2000, 1000, QImage::Format_RGB32), {400, 300}).size(),
+              QSize(400, 200));
+    EXPECT_EQ(RotateDialogController::scaleImageToFit(QImage(300, 200, QImage::Format_RGB32), {400, 300}).size(),
+              QSize(300, 200));
+}
+
+// A picture whose every pixel is its own: (x, y) painted as the colour (x, y, x ^ y).
+QImage numberedPicture(int w, int h) {
+    QImage image(w, h, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            image.setPixel(x, y, qRgb(x * 7 % 256, y * 11 % 256, (x ^ y) % 256));
+    return image;
+}
+
+TEST_F(Reshaping, QuarterTurnsMoveEveryPixelExactlyAndOtherAnglesRoundTheirBounds) {
+    const QImage picture = numberedPicture(100, 50);
+    // Counter-clockwise by 90: the right column becomes the top row.
+    const QImage quarter = ImageController::createRotatedImage(picture, 90, false);
+    ASSERT_EQ(quarter.size(), QSize(50, 100));
+    const QImage half = ImageController::createRotatedImage(picture, 180, false);
+    const QImage three = ImageController::createRotatedImage(picture, -90, false);
+    ASSERT_EQ(half.size(), QSize(100, 50));
+    ASSERT_EQ(three.size(), QSize(50, 100));
+    for (int y = 0; y < 50; ++y)
+        for (int x = 0; x < 100; ++x) {
+            ASSERT_EQ(quarter.pixel(y, 99 - x), picture.pixel(x, y)) << x << "," << y;
+            ASSERT_EQ(half.pixel(99 - x, 49 - y), picture.pixel(x, y)) << x << "," << y;
+            ASSERT_EQ(three.pixel(49 - y, x), picture.pixel(x, y)) << x << "," << y;
+        }
+    const QImage slanted = ImageController::createRotatedImage(picture, 45, false);
+    EXPECT_EQ(slanted.size(), QSize(106, 106));
+    EXPECT_EQ(qAlpha(slanted.pixel(0, 0)), 0) << "the corners stay clear";
+    EXPECT_EQ(qAlpha(slanted.pixel(53, 53)), 255);
+    // Filled for the preview: a clear canvas shows the checkerboard in the corners.
+    const QImage preview = ImageController::createRotatedImage(picture, 45, true, Platform::Color::clear());
+    EXPECT_EQ(qAlpha(preview.pixel(0, 0)), 255);
+    EXPECT_NE(preview.pixel(2, 2), preview.pixel(12, 2)) << "cells of 10 pixels alternate";
+    // Beyond the image limits there is no picture.
+    EXPECT_TRUE(ImageController::createRotatedImage(QImage(60000, 4, QImage::Format_ARGB32_Premultiplied), 45, false)
+                    .isNull());
+}
+
+TEST_F(Reshaping, RotatingTheCanvasPaintsItsObjectsInAndUndoBringsThemBackAsObjects) {
+    Platform::Alert::setTestScript([](const Platform::Alert&) { return Platform::Alert::Answer{}; });
+    Platform::Alert::clearRecordedAlerts();
+    QImage picture = numberedPicture(400, 300);
+    document->setBackgroundImageRep(Platform::Bitmap(picture, QSizeF(400, 300)));
+    const auto shape = rectangleAt(QRectF(10, 10, 40, 20));
+    canvas->addGraphic(shape);
+    for (const double none : {0.0, 360.0}) {
+        EXPECT_TRUE(canvas->rotateImageByDegrees(none));
+        EXPECT_EQ(document->objects(), (QList<ObjectRef>{shape})) << "nothing flattened by " << none;
+        EXPECT_EQ(background(), picture) << "nothing resampled by " << none;
+    }
+    ASSERT_EQ(document->objects().size(), 1);
+    undo().beginUndoGrouping();
+    ASSERT_TRUE(canvas->rotateImageByDegrees(90));
+    undo().endUndoGrouping();
+    EXPECT_TRUE(document->objects().isEmpty());
+    EXPECT_EQ(document->canvasSize(), QSizeF(300, 400));
+    EXPECT_EQ(background().size(), QSize(300, 400));
+    // Away from the object every pixel moved as a quarter turn moves it: (x, y) to (y, 399 - x).
+    EXPECT_EQ(background().pixel(5, 9), picture.pixel(390, 5));
+    EXPECT_EQ(background().pixel(200, 100), picture.pixel(299, 200));
+    undo().undo();
+    EXPECT_EQ(document->objects(), (QList<ObjectRef>{shape}));
+    EXPECT_EQ(document->canvasSize(), QSizeF(400, 300));
+    EXPECT_EQ(background().pixel(5, 5), picture.pixel(5, 5));
+    undo().redo();
+    EXPECT_EQ(document->canvasSize(), QSizeF(300, 400));
+    EXPECT_TRUE(Platform::Alert::recordedAlerts().isEmpty());
+    Platform::Alert::setTestScript({});
+}
+
+TEST_F(Reshaping, TrimKeepsWhatLiesInsideTheBordersOfOneColour) {
+    const auto framed = [](QColor border, QColor inside) {
+        QImage image(100, 80, QImage::Format_ARGB32_Premultiplied);
+        image.fill(border);
+        QPainter(&image).fillRect(QRect(10, 10, 80, 60), inside);
+        return image;
+    };
+    QImage halves(100, 80, QImage::Format_ARGB32_Premultiplied);
+    halves.fill(Qt::red);
+    QPainter(&halves).fillRect(QRect(0, 40, 100, 40), Qt::blue);
+    // White above, grey below: rows go at both, the columns are of neither colour alone.
+    QImage topAndBottom = framed(Qt::white, Qt::black);
+    QPainter(&topAndBottom).fillRect(QRect(0, 75, 100, 5), Qt::gray);
+    // The top row's last pixel is of another colour: no row goes at the top, no column at the right.
+    QImage oddCorner = framed(Qt::white, Qt::black);
+    oddCorner.setPixel(99, 0, qRgb(1, 2, 3));
+    // Two pixels that differ only in the byte a picture without alpha does not use.
+    QImage padded = framed(Qt::white, Qt::black).convertToFormat(QImage::Format_RGB32);
+    reinterpret_cast<quint32*>(padded.scanLine(0))[5] &= 0x00ffffff;
+    struct Case {
+        const char* name;
+        QImage image;
+        QRectF canvas;
+        QRectF expected;
+    };
+    const QRectF at(5, 7, 100, 80);
+    for (const Case& c : {Case{"ten-pixel border", framed(Qt::white, Qt::black), at, QRectF(15, 17, 80, 60)},
+                          Case{"one colour", framed(Qt::white, Qt::white), at, QRectF()},
+                          Case{"halves", halves, at, QRectF()},
+                          Case{"each side its own corner", topAndBottom, at, QRectF(5, 12, 100, 65)},
+                          Case{"top row not uniform", oddCorner, at, QRectF(15, 17, 90, 70)},
+                          Case{"padding byte ignored", padded, at, QRectF(15, 17, 80, 60)},
+                          Case{"size of another canvas", framed(Qt::white, Qt::black), QRectF(0, 0, 90, 80), QRectF()},
+                          Case{"not 8-bit samples", framed(Qt::white, Qt::black).convertToFormat(QImage::Format_RGB16),
+                               at, QRectF()}}) {
+        EXPECT_EQ(Trim::trimCanvasRectInPixels(c.canvas, c.image), c.expected) << c.name;
+    }
+}
+
+TEST_F(Reshaping, TrimAndCropToCanvasEraseWhatLiesOutsideAndUndoBringsItBack) {
+    QImage picture(400, 300, QImage::Format_ARGB32_Premultiplied);
+    picture.fill(Qt::white);
+    QPainter(&picture).fillRect(QRect(50, 40, 100, 60), Qt::black);
+    document->setBackgroundImageRep(Platform::Bitmap(picture, QSizeF(400, 300)));
+    undo().beginUndoGrouping();
+    canvas->trim();
+    undo().endUndoGrouping();
+    EXPECT_EQ(document->canvasSize(), QSizeF(100, 60));
+    ASSERT_FALSE(document->flattenedObjects().isEmpty());
+    EXPECT_TRUE(std::dynamic_pointer_cast<CropGraphic>(document->flattenedObjects().last()));
+    undo().undo();
+    EXPECT_EQ(document->canvasSize(), QSizeF(400, 300));
+    EXPECT_TRUE(document->flattenedObjects().isEmpty());
+    // Under two points nothing is cropped.
+    canvas->doDestructiveCropWithRect(QRectF(10, 10, 1.5, 100));
+    EXPECT_EQ(document->canvasSize(), QSizeF(400, 300));
+    EXPECT_FALSE(undo().canUndo());
+}
+
+} // namespace
