@@ -488,6 +488,9 @@ bool EditorImageView::editorWindowIsFrontmost() const {
     if (!top || !top->isVisible())
         return false;
     const QWidget* active = QApplication::activeWindow();
+    // A tool window of the editor window (the crop pop-over) keeps it the front one.
+    while (active && active != top && (active->windowFlags() & Qt::Tool) == Qt::Tool && active->parentWidget())
+        active = active->parentWidget()->window();
     return !active || active == top;
 }
 

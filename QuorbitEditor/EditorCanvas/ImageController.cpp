@@ -20,6 +20,7 @@
 #include "QuorbitEditor/EditorCanvas/GraphicsHelpers.h"
 #include "QuorbitEditor/EditorCanvas/SelectionNotifyingArrayController.h"
 #include "QuorbitEditor/EditorCanvas/UndoRegistrationOff.h"
+#include "QuorbitEditor/Tools/CropViewController.h"
 #include "QuorbitEditor/Tools/ToolController.h"
 
 #include <algorithm>
@@ -600,6 +601,8 @@ void ImageController::setCanvasRect(const QRectF& rect) {
         if (m_view)
             m_view->dirtyCache();
     }
+    if (m_cropViewController)
+        m_cropViewController->canvasRectChanged();
     zoomFitIfNotCropping();
 }
 

@@ -22,6 +22,7 @@
 
 class CanvasViewProtocol;
 class CutoutStyle;
+class CropViewController;
 class QAction;
 class QImage;
 namespace Platform {
@@ -291,6 +292,15 @@ public:
     QPointF newPointConstrainedToCanvas(const QPointF& point) const;
     void setDocumentBackgroundColor(const Platform::Color& color);
     void zoomFitIfNotCropping();
+    // Crop mode (ImageControllerCrop.cpp): the Crop tool's overlay sets the canvas
+    // rectangle, undoably, until Crop erases what lies outside or Cancel puts it back.
+    void cropToolSelected();
+    void nonDestructiveCropToRect(const QRectF& rect) { setCanvasRect(rect); }
+    void cropFinished();
+    void cancelCrop();
+    void clearCropMode();
+    void resetCropController();
+    CropViewController* cropViewController() const { return m_cropViewController.get(); }
     const QRectF& originalCropRect() const { return m_originalCropRect; }
     void setOriginalCropRect(const QRectF& rect) { m_originalCropRect = rect; }
     bool isCropping() const { return m_isCropping; }
@@ -434,6 +444,12 @@ private:
     Platform::ObjectRef m_hoverObject;
     Platform::ObjectRef m_lastGraphicAdded;
     QRectF m_originalCropRect;
+    std::unique_ptr<CropViewController> m_cropViewController;
+    Platform::ObserverToken m_toolChangeObservation;
+    bool m_ignoreToolChanges = false;
+    void addToolChangedObserver();
+    void removeToolChangedObserver();
+    void toolTypeChanged(qint64 newType);
     Platform::Clock* m_clock = nullptr;
     Platform::Timer m_liveZoomTimer;
     int m_thumbnailDirtyCount = 0;

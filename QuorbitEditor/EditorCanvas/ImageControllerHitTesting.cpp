@@ -1,5 +1,6 @@
 // What lies under a point of the canvas, the object the pointer hovers over and the cursor.
 #include "QuorbitEditor/EditorCanvas/ImageController.h"
+#include "QuorbitEditor/Tools/CropViewController.h"
 
 #include "QuorbitEditor/Annotations/SelectionGraphic.h"
 #include "QuorbitEditor/Annotations/ShapeGraphic.h"
@@ -148,8 +149,10 @@ CanvasCursor ImageController::currentCursor() {
         return CanvasCursor::closedHand();
     if (m_isSpaceBarDown)
         return CanvasCursor::openHand();
+    // After the first crop rectangle the image can be moved under it.
     if (m_isCropping)
-        return CanvasCursor::arrow();
+        return m_cropViewController && m_cropViewController->canPan() ? CanvasCursor::openHand()
+                                                                       : CanvasCursor::arrow();
     const auto tool = activeTool();
     return tool ? tool->cursor() : CanvasCursor::arrow();
 }

@@ -1,6 +1,7 @@
 // The canvas controller's mouse and key handling: what a press means, clicks, drags that
 // create or pan, polygons drawn click by click, nudges, deleting and Escape.
 #include "QuorbitEditor/EditorCanvas/ImageController.h"
+#include "QuorbitEditor/Tools/CropViewController.h"
 
 #include "Common/VistrelCommon/Controls/ControlFormatterErrorHandler.h"
 #include "Common/VistrelCommon/Diagnostics/DataCollector.h"
@@ -110,6 +111,11 @@ void ImageController::mouseDown(const CanvasInputEvent& event) {
         return;
     if (m_view)
         m_view->reassignFirstResponder();
+    // Crop mode's overlay takes every press on the canvas.
+    if (m_cropViewController) {
+        m_cropViewController->mouseDown(event);
+        return;
+    }
     if (event.clickCount == 1) {
         m_thisIsAMouseClick = true;
         Platform::Clock& clock = m_clock ? *m_clock : Platform::Clock::system();
@@ -355,6 +361,10 @@ void ImageController::textViewMouseDown(const CanvasInputEvent& event) {
 // Drags and releases.
 
 void ImageController::mouseDragged(const CanvasInputEvent& event) {
+    if (m_cropViewController && !m_isPanning) {
+        m_cropViewController->mouseDragged(event);
+        return;
+    }
     if (m_toolController->isTrackingGesture()) {
         m_toolController->mouseDragged(event);
         return;
@@ -394,6 +404,10 @@ void ImageController::mouseDragged(const CanvasInputEvent& event) {
 }
 
 void ImageController::mouseUp(const CanvasInputEvent& event) {
+    if (m_cropViewController && !m_isPanning) {
+        m_cropViewController->mouseUp(event);
+        return;
+    }
     // A gesture ends first; its tracking hands the release on to the press handling below.
     if (m_toolController->isTrackingGesture())
         m_toolController->mouseUp(event);
@@ -527,6 +541,15 @@ void ImageController::keyDown(const CanvasInputEvent& event) {
         return;
     }
     const char16_t c = event.characters.at(0).unicode();
+    // In crop mode Return crops (the pop-over's default button) and Escape leaves for the
+    // Move tool, which cancels the crop.
+    if (m_cropViewController && (c == CanvasInputEvent::kReturn || c == CanvasInputEvent::kEscape)) {
+        if (c == CanvasInputEvent::kReturn)
+            m_cropViewController->cropAuxViewControllerApplyDestructiveCrop();
+        else
+            m_toolController->clearSelectionAndSetToolType(6);
+        return;
+    }
     switch (c) {
     case CanvasInputEvent::kForwardDelete:
     case CanvasInputEvent::kBackspace:

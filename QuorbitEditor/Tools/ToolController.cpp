@@ -12,6 +12,7 @@
 #include "QuorbitEditor/EditorCanvas/ImageController.h"
 #include "QuorbitEditor/EditorCanvas/SelectionNotifyingArrayController.h"
 #include "QuorbitEditor/Tools/CalloutTool.h"
+#include "QuorbitEditor/Tools/CropViewController.h"
 #include "QuorbitEditor/Tools/FavoritesTool.h"
 #include "QuorbitEditor/Tools/FilterTool.h"
 #include "QuorbitEditor/Tools/HighlightTool.h"
@@ -104,7 +105,8 @@ const QMap<qint64, std::shared_ptr<BaseTool>>& ToolController::listOfTools() {
               std::shared_ptr<BaseTool>(std::make_shared<FillTool>()),
               std::shared_ptr<BaseTool>(std::make_shared<StampTool>()),
               std::shared_ptr<BaseTool>(std::make_shared<MagnifyTool>()),
-              std::shared_ptr<BaseTool>(std::make_shared<FavoritesTool>())})
+              std::shared_ptr<BaseTool>(std::make_shared<FavoritesTool>()),
+              std::shared_ptr<BaseTool>(std::make_shared<CropTool>())})
             table.insert(tool->toolType(), tool);
         return table;
     }();
@@ -307,9 +309,17 @@ void ToolController::setToolTypeCircumventKVO(qint64 type) {
         type = kMoveTool;
     if (type != m_toolType) {
         m_toolType = type;
-        if (old != ShapeGraphic::ToolCrop && old != ShapeGraphic::ToolCutOut)
+        const auto canvas = imageController();
+        // Leaving Crop cancels it; leaving Crop or Cut Out keeps the tool before them.
+        if (old == ShapeGraphic::ToolCrop) {
+            if (canvas)
+                canvas->cancelCrop();
+        } else if (old != ShapeGraphic::ToolCutOut) {
             defaults().setInteger(old, QString::fromLatin1(kPreviousUsedToolKey));
+        }
         defaults().setInteger(type, QString::fromLatin1(kLastUsedToolKey));
+        if (type == ShapeGraphic::ToolCrop && canvas)
+            canvas->cropToolSelected();
     }
     Platform::NotificationCenter::defaultCenter().post(
         QString::fromLatin1(kToolTypeChangedNotification), this,

@@ -5,6 +5,7 @@
 #include "QuorbitEditor/App/tests/EditorTestSupport.h"
 #include "QuorbitEditor/Annotations/AnnotationsRegistration.h"
 #include "QuorbitEditor/Annotations/CalloutGraphic.h"
+#include "QuorbitEditor/Annotations/ShapeGraphic.h"
 #include "QuorbitEditor/Document/DocumentFileTypes.h"
 #include "QuorbitEditor/Document/DocumentRegistration.h"
 #include "QuorbitEditor/Document/ImageDocument.h"
@@ -189,6 +190,76 @@ TEST_F(ReshapingInTheEditor, RotateWithAQuarterTurnSavesTheExactlyTurnedPicture)
     EXPECT_TRUE(saved == turned.convertToFormat(QImage::Format_ARGB32_Premultiplied))
         << "not the exact transpose";
     (void)before;
+}
+
+// The canvas on the screen at Actual Size, once it shows at that size.
+QRect canvasShown(QSize size) {
+    QRect canvas;
+    waitFor([&] {
+        canvas = boxOfColour(EditorDesktop::screenshot(), kCanvasColour);
+        return canvas.size() == size;
+    });
+    return canvas;
+}
+
+std::shared_ptr<ShapeGraphic> markerAt(const QRectF& rect) {
+    auto shape = std::make_shared<ShapeGraphic>();
+    shape->setStrokeWidth(0);
+    shape->updatePointsForRect(rect);
+    return shape;
+}
+
+TEST_F(ReshapingInTheEditor, CropByADragAndReturnKeepsTheRegionMovesTheObjectsAndGivesTheArrowBack) {
+    ASSERT_EQ(writeProject(project, plainPicture({640, 480}), {markerAt(QRectF(300, 200, 20, 20))}), QString());
+    start();
+    QRect canvas = canvasShown({640, 480});
+    ASSERT_EQ(canvas.size(), QSize(640, 480));
+    key("ctrl+shift+a");
+    key("ctrl+shift+c");
+    // From (100, 80) to (500, 380) on the screen: canvas points x 100..500, y 100..400 (y up).
+    dragOnScreen(canvas.topLeft() + QPoint(100, 80), canvas.topLeft() + QPoint(500, 380), 10);
+    key("Return");
+    EXPECT_TRUE(saveUntil([](ImageDocument& saved) {
+        if (saved.canvasSize() != QSizeF(400, 300) || saved.objects().size() != 1)
+            return false;
+        const auto shape = std::dynamic_pointer_cast<ShapeGraphic>(saved.objects().first());
+        return shape && shape->boundingBox().topLeft() == QPointF(200, 100);
+    })) << "the canvas is the region and the object moved by its origin";
+    // The Arrow tool is back: a drag draws an arrow.
+    canvas = canvasShown({400, 300});
+    ASSERT_EQ(canvas.size(), QSize(400, 300));
+    dragOnScreen(canvas.topLeft() + QPoint(20, 20), canvas.topLeft() + QPoint(120, 90), 8);
+    EXPECT_TRUE(saveUntil([](ImageDocument& saved) { return saved.objects().size() == 2; }));
+}
+
+TEST_F(ReshapingInTheEditor, CropWithTwoDragsAndAPanThenEscapeLeavesTheCanvasAsItWasWithEveryStepUndoable) {
+    ASSERT_EQ(writeProject(project, plainPicture({640, 480}), {markerAt(QRectF(300, 200, 20, 20))}), QString());
+    start();
+    QRect canvas = canvasShown({640, 480});
+    ASSERT_EQ(canvas.size(), QSize(640, 480));
+    key("ctrl+shift+c");
+    dragOnScreen(canvas.topLeft() + QPoint(100, 80), canvas.topLeft() + QPoint(500, 380), 8);
+    ASSERT_TRUE(saveUntil([](ImageDocument& saved) { return saved.canvasSize() == QSizeF(400, 300); }));
+    // The second drag starts outside the crop: a new, smaller one.
+    canvas = canvasShown({400, 300});
+    dragOnScreen(canvas.topLeft() + QPoint(-40, -30), canvas.topLeft() + QPoint(260, 170), 8);
+    ASSERT_TRUE(saveUntil([](ImageDocument& saved) { return saved.canvasSize() == QSizeF(300, 200); }));
+    // A pan inside it.
+    canvas = canvasShown({300, 200});
+    dragOnScreen(canvas.topLeft() + QPoint(150, 100), canvas.topLeft() + QPoint(170, 100), 4);
+    key("Escape");
+    EXPECT_TRUE(saveUntil([](ImageDocument& saved) {
+        if (saved.canvasSize() != QSizeF(640, 480) || saved.objects().size() != 1)
+            return false;
+        const auto shape = std::dynamic_pointer_cast<ShapeGraphic>(saved.objects().first());
+        return shape && shape->boundingBox().topLeft() == QPointF(300, 200);
+    })) << "Escape puts the canvas back";
+    // Undo: the cancel, the pan, the second crop, the first.
+    for (const QSizeF size : {QSizeF(300, 200), QSizeF(300, 200), QSizeF(400, 300), QSizeF(640, 480)}) {
+        key("ctrl+z");
+        EXPECT_TRUE(saveUntil([&](ImageDocument& saved) { return saved.canvasSize() == size; }))
+            << size.width() << "x" << size.height();
+    }
 }
 
 } // namespace

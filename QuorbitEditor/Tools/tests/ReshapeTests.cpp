@@ -9,6 +9,7 @@
 #include "QuorbitEditor/Document/ImageDocumentData.h"
 #include "QuorbitEditor/EditorCanvas/ReshapeDialogs.h"
 #include "QuorbitEditor/EditorCanvas/Trim.h"
+#include "QuorbitEditor/Tools/CropViewController.h"
 
 #include <QAction>
 #include <QPainter>
@@ -314,6 +315,175 @@ TEST_F(Reshaping, TrimAndCropToCanvasEraseWhatLiesOutsideAndUndoBringsItBack) {
     canvas->doDestructiveCropWithRect(QRectF(10, 10, 1.5, 100));
     EXPECT_EQ(document->canvasSize(), QSizeF(400, 300));
     EXPECT_FALSE(undo().canUndo());
+}
+
+// Crop mode.
+
+CanvasInputEvent mouse(CanvasInputEvent::Type type, const QPointF& at, const QPointF& delta = {}) {
+    CanvasInputEvent event;
+    event.type = type;
+    event.location = at;
+    event.delta = delta;
+    return event;
+}
+
+class Cropping : public Reshaping {
+public:
+    void SetUp() override {
+        Reshaping::SetUp();
+        Platform::UserDefaults::standardUserDefaults().setInteger(ShapeGraphic::ToolArrow,
+                                                                   ToolController::kPreviousUsedToolKey);
+        tools().setToolType(ShapeGraphic::ToolArrow);
+        tools().clearSelectionAndSetToolType(ShapeGraphic::ToolCrop);
+    }
+    CropViewController& crop() { return *canvas->cropViewController(); }
+    // A press, drags in `steps` and a release, each drag its own motion as the view reports it.
+    // One user step: inside one undo group, as the window's event makes it.
+    void drag(const QPointF& from, const QPointF& to, int steps = 4) {
+        undo().beginUndoGrouping();
+        canvas->mouseDown(mouse(CanvasInputEvent::Type::MouseDown, from));
+        QPointF last = from;
+        for (int i = 1; i <= steps; ++i) {
+            const QPointF p = from + (to - from) * i / steps;
+            // The view's motion is x right, y down, in canvas points.
+            const QPointF motion(p.x() - last.x(), -(p.y() - last.y()));
+            canvas->mouseDragged(mouse(CanvasInputEvent::Type::MouseDragged, p, motion));
+            last = p;
+        }
+        canvas->mouseUp(mouse(CanvasInputEvent::Type::MouseUp, to));
+        undo().endUndoGrouping();
+    }
+};
+
+TEST_F(Cropping, EachGestureMovesTheStateMachineAsItsTableSays) {
+    using Kind = CropState::Kind;
+    struct Case {
+        const char* name;
+        std::function<void(Cropping&)> before; // brings the state about
+        QPointF press;
+        Kind afterPress;
+        bool grid, popover, band; // shown after the press
+    };
+    const auto selected = [](Cropping& t) { t.drag({50, 50}, {250, 200}); };
+    for (const Case& c : {
+             Case{"first press inside", {}, {100, 100}, Kind::SelectingRegion, false, false, true},
+             Case{"first press on the right edge", {}, {400, 150}, Kind::ResizingRegion, true, true, true},
+             Case{"idle, inside the crop", selected, {100, 100}, Kind::PanningRegion, true, true, false},
+             Case{"idle, in the handle margin", selected, {-2, 75}, Kind::ResizingRegion, true, true, false},
+             Case{"idle, outside", selected, {300, 250}, Kind::SelectingRegion, false, false, true},
+         }) {
+        SCOPED_TRACE(c.name);
+        tools().clearSelectionAndSetToolType(ShapeGraphic::ToolArrow);
+        canvas->setCanvasRect(QRectF(0, 0, 400, 300));
+        tools().clearSelectionAndSetToolType(ShapeGraphic::ToolCrop);
+        ASSERT_TRUE(canvas->isCropping());
+        ASSERT_EQ(crop().stateKind(), Kind::InitialSelection);
+        EXPECT_FALSE(crop().canPan());
+        if (c.before) {
+            c.before(*this);
+            ASSERT_EQ(crop().stateKind(), Kind::Idle);
+            EXPECT_TRUE(crop().canPan());
+        }
+        canvas->mouseDown(mouse(CanvasInputEvent::Type::MouseDown, c.press));
+        EXPECT_EQ(crop().stateKind(), c.afterPress);
+        EXPECT_EQ(crop().gridShown(), c.grid);
+        EXPECT_EQ(crop().popoverShown(), c.popover);
+        EXPECT_EQ(crop().selectionShown(), c.band);
+        canvas->mouseUp(mouse(CanvasInputEvent::Type::MouseUp, c.press));
+        EXPECT_EQ(crop().stateKind(), Kind::Idle) << "every release ends idle";
+        EXPECT_TRUE(crop().gridShown());
+        EXPECT_TRUE(crop().popoverShown());
+        EXPECT_FALSE(crop().selectionShown());
+    }
+}
+
+TEST_F(Cropping, SelectionsPansAndCancelReturnToTheCanvasOfBeforeWithEveryStepOnTheStack) {
+    const auto shape = rectangleAt(QRectF(100, 100, 20, 20));
+    undo().beginUndoGrouping();
+    canvas->addGraphic(shape);
+    undo().endUndoGrouping();
+    drag({50, 40}, {250, 200});
+    EXPECT_EQ(document->canvasSize(), QSizeF(200, 160));
+    EXPECT_EQ(shape->boundingBox(), QRectF(50, 60, 20, 20)) << "objects move by the crop's origin";
+    // Too thin: ignored; a click: ignored (both start outside the crop, so they select).
+    drag({-30, 10}, {-29, 100});
+    drag({300, 250}, {300, 250}, 1);
+    EXPECT_EQ(document->canvasSize(), QSizeF(200, 160));
+    // Beyond the canvas it grows.
+    drag({-20, -10}, {180, 150});
+    EXPECT_EQ(document->canvasSize(), QSizeF(200, 160));
+    EXPECT_EQ(shape->boundingBox(), QRectF(70, 70, 20, 20));
+    // A pan at 200 %: 10 window points (5 canvas points of pointer) move the image 10 canvas points.
+    view.zoom = 2.0;
+    drag({100, 100}, {105, 100}, 2);
+    EXPECT_EQ(shape->boundingBox(), QRectF(80, 70, 20, 20));
+    view.zoom = 1.0;
+    undo().beginUndoGrouping();
+    canvas->cancelCrop();
+    canvas->cropFinished();
+    undo().endUndoGrouping();
+    EXPECT_FALSE(canvas->isCropping());
+    EXPECT_EQ(document->canvasSize(), QSizeF(400, 300));
+    EXPECT_EQ(shape->boundingBox(), QRectF(100, 100, 20, 20));
+    EXPECT_EQ(tools().toolType(), ShapeGraphic::ToolArrow) << "back to the tool before Crop";
+    // Undo walks back through the cancel, the pan, both selections, then the shape.
+    undo().undo();
+    EXPECT_EQ(shape->boundingBox(), QRectF(80, 70, 20, 20)) << "the cancel undone";
+    undo().undo();
+    EXPECT_EQ(shape->boundingBox(), QRectF(70, 70, 20, 20)) << "the pan undone";
+    EXPECT_EQ(undoAll(), 3);
+    EXPECT_TRUE(document->objects().isEmpty());
+}
+
+TEST_F(Cropping, CropErasesOutsideKeepsObjectsAndReturnsToThePreviousTool) {
+    const auto shape = rectangleAt(QRectF(100, 100, 20, 20));
+    canvas->addGraphic(shape);
+    drag({50, 40}, {250, 200});
+    crop().cropAuxViewControllerApplyDestructiveCrop();
+    EXPECT_FALSE(canvas->isCropping());
+    EXPECT_EQ(tools().toolType(), ShapeGraphic::ToolArrow);
+    EXPECT_EQ(document->canvasSize(), QSizeF(200, 160));
+    EXPECT_EQ(shape->boundingBox(), QRectF(50, 60, 20, 20));
+    ASSERT_FALSE(document->flattenedObjects().isEmpty());
+    EXPECT_TRUE(std::dynamic_pointer_cast<CropGraphic>(document->flattenedObjects().last()));
+    // Another tool while cropping cancels; Cut Out and back starts afresh.
+    tools().clearSelectionAndSetToolType(ShapeGraphic::ToolCrop);
+    drag({10, 10}, {100, 100});
+    tools().clearSelectionAndSetToolType(ShapeGraphic::ToolShape);
+    EXPECT_FALSE(canvas->isCropping());
+    EXPECT_EQ(document->canvasSize(), QSizeF(200, 160));
+}
+
+TEST_F(Cropping, HandlesAndEdgeZonesKeepTheirScreenSizeAtEveryZoom) {
+    struct Case {
+        double zoom, margin, handle;
+    };
+    for (const Case& c : {Case{0.5, 16, 16}, Case{1.0, 4, 8}, Case{2.0, 4, 4}}) {
+        SCOPED_TRACE(c.zoom);
+        view.zoom = c.zoom;
+        const CropMaskGeometry g = crop().maskGeometry();
+        EXPECT_EQ(g.gridBounds, QRectF(0, 0, 400, 300));
+        EXPECT_EQ(g.frame(), QRectF(0, 0, 400, 300).adjusted(-c.margin, -c.margin, c.margin, c.margin));
+        EXPECT_EQ(g.handleFrame(CropMaskGeometry::kTopRight).size(), QSizeF(c.handle, c.handle));
+        EXPECT_EQ(g.handleFrame(CropMaskGeometry::kTopRight).center(), QPointF(400, 300));
+        // Zones along the whole edge, 4 screen points to either side of it.
+        const double half = 4 / c.zoom;
+        EXPECT_EQ(g.edgeZone(CropMaskGeometry::kTop), QRectF(0, 300 - half, 400, 2 * half));
+        EXPECT_EQ(g.locationAtPoint({30, 300 + 0.5 * half}), CropMaskGeometry::kTop) << "near the corner too";
+        EXPECT_EQ(g.locationAtPoint({200, 300 + 1.5 * half}), -1);
+        EXPECT_EQ(g.locationAtPoint({200, 150}), -1);
+        // The grid at thirds of the grid bounds.
+        const QList<QLineF> lines = g.gridLines();
+        ASSERT_EQ(lines.size(), 4);
+        EXPECT_DOUBLE_EQ(lines[0].y1(), 100);
+        EXPECT_DOUBLE_EQ(lines[1].y1(), 200);
+        EXPECT_NEAR(lines[2].x1(), 133.333, 1e-3);
+        EXPECT_NEAR(lines[3].x1(), 266.667, 1e-3);
+    }
+    view.zoom = 1.0;
+    // The right edge dragged 10 points out: one change, at the release.
+    drag({400, 150}, {410, 150});
+    EXPECT_EQ(document->canvasSize(), QSizeF(410, 300));
 }
 
 } // namespace
