@@ -1134,6 +1134,18 @@ void fillMenu(QMenu& menu, const QList<ImageController::ContextMenuItem>& items,
 
 } // namespace
 
+void EditorImageView::autoscroll(const QPointF& point) {
+    // The widget pixels by which the point lies beyond the visible area scroll it in.
+    const QPointF at = widgetPointForViewPoint(point);
+    const QRectF shown = QRectF(rect());
+    const int dx = at.x() < shown.left() ? int(at.x() - shown.left()) : at.x() > shown.right() ? int(at.x() - shown.right()) : 0;
+    const int dy = at.y() < shown.top() ? int(at.y() - shown.top()) : at.y() > shown.bottom() ? int(at.y() - shown.bottom()) : 0;
+    if ((dx == 0 && dy == 0) || !m_scrollView)
+        return;
+    m_scrollView->horizontalScrollBar()->setValue(m_scrollView->horizontalScrollBar()->value() + dx);
+    m_scrollView->verticalScrollBar()->setValue(m_scrollView->verticalScrollBar()->value() + dy);
+}
+
 QMenu* EditorImageView::contextMenuAt(const QMouseEvent& event) {
     if (!m_controller)
         return nullptr;

@@ -133,6 +133,7 @@ public:
     void setYSnap(const std::optional<ObjectSnap>& snap) override;
     std::optional<QPointF> mouseLocationInView() const override;
     QRectF visibleRect() const override;
+    void autoscroll(const QPointF& point) override;
     const std::optional<ObjectSnap>& xSnap() const { return m_xSnap; }
     const std::optional<ObjectSnap>& ySnap() const { return m_ySnap; }
     // The canvas rectangle the guides span.

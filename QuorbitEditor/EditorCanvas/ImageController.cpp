@@ -20,6 +20,7 @@
 #include "QuorbitEditor/EditorCanvas/GraphicsHelpers.h"
 #include "QuorbitEditor/EditorCanvas/SelectionNotifyingArrayController.h"
 #include "QuorbitEditor/EditorCanvas/UndoRegistrationOff.h"
+#include "QuorbitEditor/EditorCanvas/CanvasMaskView.h"
 #include "QuorbitEditor/Tools/CropViewController.h"
 #include "QuorbitEditor/Tools/ToolController.h"
 
@@ -603,6 +604,8 @@ void ImageController::setCanvasRect(const QRectF& rect) {
     }
     if (m_cropViewController)
         m_cropViewController->canvasRectChanged();
+    if (m_canvasMaskView)
+        m_canvasMaskView->setCanvasRect(canvasRect());
     zoomFitIfNotCropping();
 }
 

@@ -10,6 +10,7 @@
 #include "QuorbitEditor/EditorCanvas/CanvasInputEvent.h"
 
 #include <QList>
+#include <QPointer>
 #include <QRectF>
 #include <QSizeF>
 #include <QUrl>
@@ -23,6 +24,7 @@
 class CanvasViewProtocol;
 class CutoutStyle;
 class CropViewController;
+class CanvasMaskView;
 class QAction;
 class QImage;
 namespace Platform {
@@ -301,6 +303,11 @@ public:
     void clearCropMode();
     void resetCropController();
     CropViewController* cropViewController() const { return m_cropViewController.get(); }
+    // The canvas resize overlay in the canvas view's mask slot, made with the first use (over
+    // the canvas view when it is the editor's).
+    CanvasMaskView* canvasMaskView();
+    // A drag beyond the visible area scrolls the canvas view.
+    void autoscroll(const CanvasInputEvent& event);
     const QRectF& originalCropRect() const { return m_originalCropRect; }
     void setOriginalCropRect(const QRectF& rect) { m_originalCropRect = rect; }
     bool isCropping() const { return m_isCropping; }
@@ -445,6 +452,8 @@ private:
     Platform::ObjectRef m_lastGraphicAdded;
     QRectF m_originalCropRect;
     std::unique_ptr<CropViewController> m_cropViewController;
+    QPointer<CanvasMaskView> m_canvasMaskView;
+    std::unique_ptr<CanvasMaskView> m_ownedCanvasMaskView;
     Platform::ObserverToken m_toolChangeObservation;
     bool m_ignoreToolChanges = false;
     void addToolChangedObserver();

@@ -1,5 +1,6 @@
 // What lies under a point of the canvas, the object the pointer hovers over and the cursor.
 #include "QuorbitEditor/EditorCanvas/ImageController.h"
+#include "QuorbitEditor/EditorCanvas/CanvasMaskView.h"
 #include "QuorbitEditor/Tools/CropViewController.h"
 
 #include "QuorbitEditor/Annotations/SelectionGraphic.h"
@@ -233,6 +234,16 @@ void ImageController::mouseMoved(const CanvasInputEvent& event) {
     if (!event.insideVisibleArea) {
         setCursor(CanvasCursor::arrow());
         return;
+    }
+    // The canvas edges' resize cursors come before every other.
+    if (CanvasMaskView* mask = m_cropViewController ? nullptr : canvasMaskView()) {
+        mask->setCanvasRect(canvasRect());
+        if (m_view)
+            mask->setZoomLevel(m_view->zoomLevel());
+        if (const CanvasCursor edge = mask->cursorForLocation(p); !edge.isNull()) {
+            setCursor(edge);
+            return;
+        }
     }
     CanvasCursor cursor = knobCursorForMouseLocation(p);
     if (cursor.isNull() && m_hoverObject && !shouldIgnoreGraphic(m_hoverObject))

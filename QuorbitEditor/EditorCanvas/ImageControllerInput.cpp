@@ -1,6 +1,7 @@
 // The canvas controller's mouse and key handling: what a press means, clicks, drags that
 // create or pan, polygons drawn click by click, nudges, deleting and Escape.
 #include "QuorbitEditor/EditorCanvas/ImageController.h"
+#include "QuorbitEditor/EditorCanvas/CanvasMaskView.h"
 #include "QuorbitEditor/Tools/CropViewController.h"
 
 #include "Common/VistrelCommon/Controls/ControlFormatterErrorHandler.h"
@@ -115,6 +116,22 @@ void ImageController::mouseDown(const CanvasInputEvent& event) {
     if (m_cropViewController) {
         m_cropViewController->mouseDown(event);
         return;
+    }
+    // Then the canvas resize overlay, whatever the tool: a press on its knobs or edges
+    // resizes the canvas.
+    if (CanvasMaskView* mask = canvasMaskView(); mask && !m_toolController->isTrackingGesture()) {
+        mask->setCanvasRect(canvasRect());
+        if (m_view)
+            mask->setZoomLevel(m_view->zoomLevel());
+        if (const int knob = mask->knobForPoint(event.location); knob >= 0) {
+            m_toolController->startCanvasResizeAtPoint(event.location, *mask, knob,
+                                                       [weak = weakSelf()](bool changed) {
+                                                           if (const auto c = weak.lock(); c && changed)
+                                                               c->clearSelection();
+                                                       });
+            if (m_toolController->isTrackingGesture())
+                return;
+        }
     }
     if (event.clickCount == 1) {
         m_thisIsAMouseClick = true;

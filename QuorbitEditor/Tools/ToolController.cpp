@@ -428,6 +428,16 @@ void ToolController::startMoveGraphicLoopAtPoint(const QPointF& point, const QLi
                                               objects, needsDrawer, mustDrag, true, std::move(done));
 }
 
+void ToolController::startCanvasResizeAtPoint(const QPointF& point, CanvasMaskView& mask, int knob,
+                                              LoopCompletion done) {
+    if (m_gesture || knob < 0) {
+        if (done)
+            done(false);
+        return;
+    }
+    m_gesture = std::make_unique<CanvasResizeGesture>(*this, mask, knob, point, std::move(done));
+}
+
 void ToolController::mouseDragged(const CanvasInputEvent& event) {
     if (m_gesture)
         m_gesture->drag(event);

@@ -78,6 +78,8 @@ public:
     void startMoveGraphicLoopAtPoint(const QPointF& point, const QList<Platform::ObjectRef>& objects,
                                      bool needsDrawer, bool mustDrag, LoopCompletion done) override;
     bool isTrackingGesture() const override { return m_gesture != nullptr; }
+    void startCanvasResizeAtPoint(const QPointF& point, CanvasMaskView& mask, int knob,
+                                  LoopCompletion done) override;
     void mouseDragged(const CanvasInputEvent& event) override;
     void mouseUp(const CanvasInputEvent& event) override;
     void keyDown(const CanvasInputEvent& event) override;

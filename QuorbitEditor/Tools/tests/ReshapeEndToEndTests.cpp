@@ -262,4 +262,30 @@ TEST_F(ReshapingInTheEditor, CropWithTwoDragsAndAPanThenEscapeLeavesTheCanvasAsI
     }
 }
 
+TEST_F(ReshapingInTheEditor, DraggingTheRightCanvasEdgeShowsTheNewSizeAndSavesItAndUndoRestores) {
+    ASSERT_EQ(writeProject(project, plainPicture({640, 480})), QString());
+    start();
+    const QRect canvas = canvasShown({640, 480});
+    ASSERT_EQ(canvas.size(), QSize(640, 480));
+    // Just outside the right edge, half way up.
+    const QPoint from(canvas.right() + 3, canvas.center().y());
+    xdotool({"mousemove", "--sync", QString::number(from.x()), QString::number(from.y())});
+    xdotool({"mousedown", "1"});
+    for (int i = 1; i <= 5; ++i)
+        xdotool({"mousemove", "--sync", QString::number(from.x() + 2 * i), QString::number(from.y())});
+    // The size shows beside the pointer while the button is held.
+    QString read;
+    const bool shown = waitFor([&] {
+        const QRect beside(from.x(), from.y(), 200, 80);
+        read = EditorDesktop::recognisedText(EditorDesktop::screenshot().copy(beside));
+        return read.contains(QStringLiteral("650"));
+    });
+    xdotool({"mouseup", "1"});
+    EXPECT_TRUE(shown) << "read: " << read.toStdString();
+    EXPECT_TRUE(read.contains(QStringLiteral("480"))) << read.toStdString();
+    EXPECT_TRUE(saveUntil([](ImageDocument& saved) { return saved.canvasSize() == QSizeF(650, 480); }));
+    key("ctrl+z");
+    EXPECT_TRUE(saveUntil([](ImageDocument& saved) { return saved.canvasSize() == QSizeF(640, 480); }));
+}
+
 } // namespace

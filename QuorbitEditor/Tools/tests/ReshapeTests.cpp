@@ -7,6 +7,7 @@
 #include "QuorbitEditor/Annotations/CropGraphic.h"
 #include "QuorbitEditor/Annotations/SelectionGraphic.h"
 #include "QuorbitEditor/Document/ImageDocumentData.h"
+#include "QuorbitEditor/EditorCanvas/CanvasMaskView.h"
 #include "QuorbitEditor/EditorCanvas/ReshapeDialogs.h"
 #include "QuorbitEditor/EditorCanvas/Trim.h"
 #include "QuorbitEditor/Tools/CropViewController.h"
@@ -484,6 +485,63 @@ TEST_F(Cropping, HandlesAndEdgeZonesKeepTheirScreenSizeAtEveryZoom) {
     // The right edge dragged 10 points out: one change, at the release.
     drag({400, 150}, {410, 150});
     EXPECT_EQ(document->canvasSize(), QSizeF(410, 300));
+}
+
+// The canvas edges.
+
+TEST_F(Cropping, TheCanvasEdgesOfferTheirResizeCursorsJustOutsideAtEveryZoom) {
+    tools().clearSelectionAndSetToolType(ShapeGraphic::ToolArrow);
+    CanvasMaskView& mask = *canvas->canvasMaskView();
+    struct Case {
+        double zoom;
+        QPointF at;
+        const char* cursor; // empty for none
+    };
+    for (const Case& c : {Case{1, {-3, -3}, "resize_nesw"}, Case{1, {-5, 150}, "resize_we"},
+                          Case{1, {-3, 303}, "resize_nwse"}, Case{1, {200, 305}, "resize_ns"},
+                          Case{1, {403, 303}, "resize_nesw"}, Case{1, {405, 150}, "resize_we"},
+                          Case{1, {403, -2}, "resize_nwse"}, Case{1, {200, -6}, "resize_ns"},
+                          Case{1, {200, 150}, ""}, Case{1, {-12, 150}, ""},
+                          Case{2, {-4, 150}, "resize_we"}, Case{2, {-7, 150}, ""},
+                          Case{0.5, {-15, 150}, "resize_we"}}) {
+        SCOPED_TRACE(QStringLiteral("%1 at %2,%3").arg(c.zoom).arg(c.at.x()).arg(c.at.y()).toStdString());
+        mask.setZoomLevel(c.zoom);
+        const CanvasCursor cursor = mask.cursorForLocation(c.at);
+        EXPECT_EQ(cursor.name, QString::fromLatin1(c.cursor));
+        if (!cursor.isNull()) {
+            EXPECT_EQ(cursor.hotSpot, QPoint(8, 8));
+        }
+    }
+    mask.setZoomLevel(1);
+    // Inside the canvas a press near a corner or an edge's middle grabs its knob too.
+    EXPECT_EQ(mask.knobForPoint({3, 3}), 0);
+    EXPECT_EQ(mask.knobForPoint({398, 150}), 5);
+    EXPECT_EQ(mask.knobForPoint({200, 150}), -1);
+}
+
+TEST_F(Cropping, DraggingTheRightEdgeShowsTheSizeAndSetsTheCanvasOnceAtTheRelease) {
+    tools().clearSelectionAndSetToolType(ShapeGraphic::ToolArrow);
+    CanvasMaskView& mask = *canvas->canvasMaskView();
+    undo().beginUndoGrouping();
+    canvas->mouseDown(mouse(CanvasInputEvent::Type::MouseDown, {402, 150}));
+    ASSERT_TRUE(tools().isTrackingGesture());
+    canvas->mouseDragged(mouse(CanvasInputEvent::Type::MouseDragged, {407.4, 150}));
+    canvas->mouseDragged(mouse(CanvasInputEvent::Type::MouseDragged, {412, 151}));
+    EXPECT_EQ(mask.sizeLabelText(), QStringLiteral("410 x 300"));
+    EXPECT_EQ(document->canvasSize(), QSizeF(400, 300)) << "nothing changes before the release";
+    canvas->mouseUp(mouse(CanvasInputEvent::Type::MouseUp, {412, 151}));
+    undo().endUndoGrouping();
+    EXPECT_TRUE(mask.sizeLabelText().isEmpty());
+    EXPECT_EQ(document->canvasSize(), QSizeF(410, 300));
+    EXPECT_EQ(undoAll(), 1);
+    EXPECT_EQ(document->canvasSize(), QSizeF(400, 300));
+    // A press and release on a knob without moving changes nothing.
+    undo().beginUndoGrouping();
+    canvas->mouseDown(mouse(CanvasInputEvent::Type::MouseDown, {0, 0}));
+    canvas->mouseUp(mouse(CanvasInputEvent::Type::MouseUp, {0, 0}));
+    undo().endUndoGrouping();
+    EXPECT_EQ(document->canvasSize(), QSizeF(400, 300));
+    EXPECT_FALSE(undo().canUndo());
 }
 
 } // namespace
