@@ -21,6 +21,7 @@
 #include "QuorbitEditor/EditorCanvas/SelectionNotifyingArrayController.h"
 #include "QuorbitEditor/EditorCanvas/UndoRegistrationOff.h"
 #include "QuorbitEditor/EditorCanvas/CanvasMaskView.h"
+#include "QuorbitEditor/EditorCanvas/CutoutMaskView.h"
 #include "QuorbitEditor/Tools/CropViewController.h"
 #include "QuorbitEditor/Tools/ToolController.h"
 
@@ -606,6 +607,8 @@ void ImageController::setCanvasRect(const QRectF& rect) {
         m_cropViewController->canvasRectChanged();
     if (m_canvasMaskView)
         m_canvasMaskView->setCanvasRect(canvasRect());
+    if (m_isTrackingCutout && m_cutoutMaskView)
+        m_cutoutMaskView->setCanvasRect(canvasRect());
     zoomFitIfNotCropping();
 }
 

@@ -23,6 +23,8 @@
 
 class CanvasViewProtocol;
 class CutoutStyle;
+class Cutout;
+class CutoutMaskView;
 class CropViewController;
 class CanvasMaskView;
 class QAction;
@@ -398,8 +400,19 @@ public:
     // A tag outside the built-in styles is refused (false).
     bool cutoutFromMenu(int tag);
     bool cutoutWithStyle(const std::shared_ptr<CutoutStyle>& style);
-    // Whether the canvas view can show the cut-out overlay.
+    // Whether a cut-out can start (a document, no crop mode).
     bool canCutOut() const;
+    // The cut-out overlay takes the canvas mask's place while a cut-out is tracked.
+    CutoutMaskView* cutoutMaskView();
+    bool isTrackingCutout() const { return m_isTrackingCutout; }
+    void restoreCanvasMaskView();
+    void removeCutoutMaskView() { restoreCanvasMaskView(); }
+    // The overlay's delegate calls: back to the tool before, or the strip (canvas points,
+    // relative to the canvas) to take out after the flatten question.
+    void cancelCutout();
+    void finishCutoutWithCutoutRect(const QRectF& rect);
+    // The cut itself with its undo (a snapshot of the document) and redo.
+    void doCutout(const std::shared_ptr<Cutout>& cutout);
     // The commands of the Image menu and the context menu ("flatten:", "rotateImage:", ...);
     // false for another action.
     bool performReshapeCommand(const QString& action);
@@ -453,6 +466,10 @@ private:
     QRectF m_originalCropRect;
     std::unique_ptr<CropViewController> m_cropViewController;
     QPointer<CanvasMaskView> m_canvasMaskView;
+    QPointer<CutoutMaskView> m_cutoutMaskView;
+    std::unique_ptr<CutoutMaskView> m_ownedCutoutMaskView;
+    std::shared_ptr<CutoutStyle> m_cutoutStyle;
+    bool m_isTrackingCutout = false;
     std::unique_ptr<CanvasMaskView> m_ownedCanvasMaskView;
     Platform::ObserverToken m_toolChangeObservation;
     bool m_ignoreToolChanges = false;

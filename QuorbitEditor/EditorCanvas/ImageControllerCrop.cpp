@@ -19,6 +19,7 @@ constexpr int kMoveTool = 6;
 void ImageController::cropToolSelected() {
     if (m_isCropping)
         resetCropController();
+    removeCutoutMaskView();
     addToolChangedObserver();
     m_originalCropRect = canvasRect();
     Platform::UndoManager* undo = undoManager();
@@ -75,5 +76,6 @@ void ImageController::removeToolChangedObserver() {
 void ImageController::toolTypeChanged(qint64 newType) {
     if (m_ignoreToolChanges || newType == kCropTool || newType == kCutOutTool)
         return;
+    removeCutoutMaskView();
     resetCropController();
 }

@@ -1,6 +1,7 @@
 // What lies under a point of the canvas, the object the pointer hovers over and the cursor.
 #include "QuorbitEditor/EditorCanvas/ImageController.h"
 #include "QuorbitEditor/EditorCanvas/CanvasMaskView.h"
+#include "QuorbitEditor/EditorCanvas/CutoutMaskView.h"
 #include "QuorbitEditor/Tools/CropViewController.h"
 
 #include "QuorbitEditor/Annotations/SelectionGraphic.h"
@@ -233,6 +234,11 @@ void ImageController::mouseMoved(const CanvasInputEvent& event) {
     refreshDisplayForMouseLocation(p);
     if (!event.insideVisibleArea) {
         setCursor(CanvasCursor::arrow());
+        return;
+    }
+    if (m_isTrackingCutout && m_cutoutMaskView) {
+        m_cutoutMaskView->mouseMoved(event);
+        setCursor(CanvasCursor{QStringLiteral("cross"), QPoint(8, 8)});
         return;
     }
     // The canvas edges' resize cursors come before every other.

@@ -2,6 +2,7 @@
 // create or pan, polygons drawn click by click, nudges, deleting and Escape.
 #include "QuorbitEditor/EditorCanvas/ImageController.h"
 #include "QuorbitEditor/EditorCanvas/CanvasMaskView.h"
+#include "QuorbitEditor/EditorCanvas/CutoutMaskView.h"
 #include "QuorbitEditor/Tools/CropViewController.h"
 
 #include "Common/VistrelCommon/Controls/ControlFormatterErrorHandler.h"
@@ -115,6 +116,11 @@ void ImageController::mouseDown(const CanvasInputEvent& event) {
     // Crop mode's overlay takes every press on the canvas.
     if (m_cropViewController) {
         m_cropViewController->mouseDown(event);
+        return;
+    }
+    // The cut-out overlay takes the canvas mask's place while a cut-out is tracked.
+    if (m_isTrackingCutout && m_cutoutMaskView) {
+        m_cutoutMaskView->mouseDown(event);
         return;
     }
     // Then the canvas resize overlay, whatever the tool: a press on its knobs or edges
@@ -378,6 +384,10 @@ void ImageController::textViewMouseDown(const CanvasInputEvent& event) {
 // Drags and releases.
 
 void ImageController::mouseDragged(const CanvasInputEvent& event) {
+    if (m_isTrackingCutout && m_cutoutMaskView && !m_isPanning) {
+        m_cutoutMaskView->mouseDragged(event);
+        return;
+    }
     if (m_cropViewController && !m_isPanning) {
         m_cropViewController->mouseDragged(event);
         return;
@@ -421,6 +431,10 @@ void ImageController::mouseDragged(const CanvasInputEvent& event) {
 }
 
 void ImageController::mouseUp(const CanvasInputEvent& event) {
+    if (m_isTrackingCutout && m_cutoutMaskView && !m_isPanning) {
+        m_cutoutMaskView->mouseUp(event);
+        return;
+    }
     if (m_cropViewController && !m_isPanning) {
         m_cropViewController->mouseUp(event);
         return;
@@ -558,6 +572,12 @@ void ImageController::keyDown(const CanvasInputEvent& event) {
         return;
     }
     const char16_t c = event.characters.at(0).unicode();
+    // Escape during a cut-out drag drops the strip; outside a drag it ends the cut-out.
+    if (m_isTrackingCutout && m_cutoutMaskView && c == CanvasInputEvent::kEscape) {
+        if (!m_cutoutMaskView->keyDown(event))
+            m_cutoutMaskView->cancelCutout();
+        return;
+    }
     // In crop mode Return crops (the pop-over's default button) and Escape leaves for the
     // Move tool, which cancels the crop.
     if (m_cropViewController && (c == CanvasInputEvent::kReturn || c == CanvasInputEvent::kEscape)) {

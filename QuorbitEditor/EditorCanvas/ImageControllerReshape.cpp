@@ -4,11 +4,13 @@
 #include "Platform/Core/Limits.h"
 #include "Platform/Core/Log.h"
 #include "Platform/Core/StringTables.h"
+#include "Platform/Core/UserDefaults.h"
 #include "Platform/Desktop/Alert.h"
 #include "Platform/Graphics/Bitmap.h"
 #include "Platform/Graphics/BezierPath.h"
 #include "Platform/Model/UndoManager.h"
 #include "QuorbitEditor/Annotations/CropGraphic.h"
+#include "QuorbitEditor/Annotations/Cutout.h"
 #include "QuorbitEditor/Annotations/CutoutStyle.h"
 #include "QuorbitEditor/Annotations/SelectionObjectProtocol.h"
 #include "QuorbitEditor/Annotations/ShapeGraphic.h"
@@ -18,6 +20,8 @@
 #include "QuorbitEditor/Document/ImageDocumentData.h"
 #include "QuorbitEditor/Document/ImageDocumentRenderer.h"
 #include "QuorbitEditor/EditorCanvas/CanvasViewProtocol.h"
+#include "QuorbitEditor/EditorCanvas/CutoutMaskView.h"
+#include "QuorbitEditor/EditorCanvas/EditorImageView.h"
 #include "QuorbitEditor/EditorCanvas/EffectsControllerProtocol.h"
 #include "QuorbitEditor/EditorCanvas/FlattenWarningDialog.h"
 #include "QuorbitEditor/EditorCanvas/ReshapeDialogs.h"
@@ -191,8 +195,8 @@ void ImageController::updateDocumentWithNewBackground(const Platform::Bitmap& bi
     data->setBackgroundColor(backgroundColor);
     m_document->setCanvasSize(rect.size());
     syncGraphicsContent();
+    // The step's own undo and redo count the change.
     m_document->markThumbnailDirty();
-    m_document->updateChangeCount(Platform::Document::ChangeDone);
     if (m_view)
         m_view->dirtyCache();
 }
@@ -205,8 +209,8 @@ void ImageController::restoreDocumentFromDocument(const ImageDocument& snapshot)
     snapshot.cloneToDocument(*m_document, false);
     m_document->docData()->rehookProxyWithEffectRenderer();
     syncGraphicsContent();
+    // The step's own undo and redo count the change.
     m_document->markThumbnailDirty();
-    m_document->updateChangeCount(Platform::Document::ChangeDone);
     if (m_view)
         m_view->dirtyCache();
 }
@@ -457,9 +461,119 @@ bool ImageController::cutoutFromMenu(int tag) {
 }
 
 bool ImageController::canCutOut() const {
-    return false;
+    return m_document && !m_isCropping;
+}
+
+CutoutMaskView* ImageController::cutoutMaskView() {
+    if (m_cutoutMaskView)
+        return m_cutoutMaskView;
+    if (auto* widget = dynamic_cast<EditorImageView*>(m_view)) {
+        m_ownedCutoutMaskView.reset();
+        m_cutoutMaskView = new CutoutMaskView(widget, *this);
+    } else {
+        if (!m_ownedCutoutMaskView)
+            m_ownedCutoutMaskView = std::make_unique<CutoutMaskView>(nullptr, *this);
+        m_cutoutMaskView = m_ownedCutoutMaskView.get();
+    }
+    return m_cutoutMaskView;
 }
 
 bool ImageController::cutoutWithStyle(const std::shared_ptr<CutoutStyle>& style) {
-    return style && canCutOut();
+    if (!style || !m_document)
+        return false;
+    resetCropController();
+    if (m_isTrackingCutout)
+        restoreCanvasMaskView();
+    addToolChangedObserver();
+    CutoutMaskView* mask = cutoutMaskView();
+    if (m_view)
+        mask->setZoomLevel(m_view->zoomLevel());
+    mask->setCanvasRect(canvasRect());
+    mask->setTrackingDir(style->direction());
+    mask->setState(CutoutMaskView::State::GuideLine);
+    if (m_canvasMaskView)
+        m_canvasMaskView->hide();
+    m_isTrackingCutout = true;
+    m_cutoutStyle = style;
+    return true;
+}
+
+void ImageController::restoreCanvasMaskView() {
+    removeToolChangedObserver();
+    if (m_cutoutMaskView)
+        m_cutoutMaskView->cleanup();
+    if (m_canvasMaskView)
+        m_canvasMaskView->show();
+    m_isTrackingCutout = false;
+}
+
+void ImageController::cancelCutout() {
+    if (m_toolController->currentToolType() != 15)
+        return;
+    removeCutoutMaskView();
+    m_ignoreToolChanges = true;
+    const qint64 previous = Platform::UserDefaults::standardUserDefaults().integerForKey(
+        QStringLiteral("previousUsedTool"));
+    m_toolController->clearSelectionAndSetToolType(previous == 12 || previous == 15 ? 6 : int(previous));
+    m_ignoreToolChanges = false;
+}
+
+void ImageController::finishCutoutWithCutoutRect(const QRectF& given) {
+    if (!m_document || !m_cutoutStyle)
+        return;
+    bool proceed = false;
+    FlattenWarningDialog(m_document->objects().size()).showWarningDialogWithCompletion([&](bool yes) { proceed = yes; });
+    if (!proceed) {
+        if (m_cutoutMaskView)
+            m_cutoutMaskView->clearCutoutRect();
+        return;
+    }
+    const QRectF c0 = canvasRect();
+    const QList<ObjectRef> effects = appliedEffects();
+    // The cut is made on the picture without its effects; they go back on over the new one.
+    if (m_effects && !effects.isEmpty()) {
+        m_effects->setSuppressFlattenWarning(true);
+        m_effects->setAppliedEffectObjects({});
+    }
+    const QRectF c1 = canvasRect();
+    const QRectF r = given.translated(c1.width() - c0.width(), c1.height() - c0.height());
+    const auto renderer = ImageDocumentRenderer::pixelRenderForDocumentData(m_document->docData(), false);
+    const QImage picture = renderer ? renderer->renderArea(c1, true).image() : QImage();
+    const double scale = m_document->scale() > 0 ? m_document->scale() : 1.0;
+    auto style = m_cutoutStyle->copy();
+    style->setCutoutGap(qint64(std::trunc(double(m_cutoutStyle->cutoutGap()) * scale)));
+    style->setSize(m_cutoutStyle->size() * scale);
+    if (!picture.isNull())
+        doCutout(std::make_shared<Cutout>(
+            picture, QRectF(r.x() * scale, r.y() * scale, r.width() * scale, r.height() * scale), *style));
+    if (m_effects && !effects.isEmpty()) {
+        m_effects->setAppliedEffectObjects(effects);
+        m_effects->setSuppressFlattenWarning(false);
+    }
+    if (m_cutoutMaskView)
+        m_cutoutMaskView->setCanvasRect(canvasRect());
+}
+
+void ImageController::doCutout(const std::shared_ptr<Cutout>& cutout) {
+    if (!m_document || !cutout)
+        return;
+    auto snapshot = std::make_shared<ImageDocument>();
+    m_document->cloneToDocument(*snapshot, false);
+    registerUndo([cutout, snapshot](ImageController& c) {
+        c.registerUndo([cutout](ImageController& again) { again.doCutout(cutout); });
+        c.restoreDocumentFromDocument(*snapshot);
+        if (c.m_cutoutMaskView)
+            c.m_cutoutMaskView->setCanvasRect(c.canvasRect());
+        if (c.m_view)
+            c.m_view->zoomToFitIfNecessary();
+    });
+    const QImage cut = cutout->doCutout();
+    if (cut.isNull())
+        return;
+    const double scale = snapshot->scale() > 0 ? snapshot->scale() : 1.0;
+    const QSizeF size(cut.width() / scale, cut.height() / scale);
+    updateDocumentWithNewBackground(Platform::Bitmap(cut, size), QRectF(QPointF(), size),
+                                    snapshot->docData()->backgroundColor());
+    if (m_view)
+        m_view->zoomToFitIfNecessary();
 }

@@ -37,8 +37,7 @@ QString CropTool::tooltip() const {
 }
 
 QImage CropTool::toolImageWithSize(const QSizeF& size) const {
-    (void)size;
-    return ToolArtwork::toolImageNamed(QStringLiteral("editor-cropTool"), QSizeF());
+    return ToolArtwork::toolImageNamed(QStringLiteral("editor-cropTool"), size);
 }
 
 // The frame's geometry.

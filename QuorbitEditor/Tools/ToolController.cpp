@@ -13,6 +13,7 @@
 #include "QuorbitEditor/EditorCanvas/SelectionNotifyingArrayController.h"
 #include "QuorbitEditor/Tools/CalloutTool.h"
 #include "QuorbitEditor/Tools/CropViewController.h"
+#include "QuorbitEditor/Tools/CutoutTool.h"
 #include "QuorbitEditor/Tools/FavoritesTool.h"
 #include "QuorbitEditor/Tools/FilterTool.h"
 #include "QuorbitEditor/Tools/HighlightTool.h"
@@ -106,7 +107,8 @@ const QMap<qint64, std::shared_ptr<BaseTool>>& ToolController::listOfTools() {
               std::shared_ptr<BaseTool>(std::make_shared<StampTool>()),
               std::shared_ptr<BaseTool>(std::make_shared<MagnifyTool>()),
               std::shared_ptr<BaseTool>(std::make_shared<FavoritesTool>()),
-              std::shared_ptr<BaseTool>(std::make_shared<CropTool>())})
+              std::shared_ptr<BaseTool>(std::make_shared<CropTool>()),
+              std::shared_ptr<BaseTool>(std::make_shared<CutoutTool>())})
             table.insert(tool->toolType(), tool);
         return table;
     }();
@@ -320,6 +322,9 @@ void ToolController::setToolTypeCircumventKVO(qint64 type) {
         defaults().setInteger(type, QString::fromLatin1(kLastUsedToolKey));
         if (type == ShapeGraphic::ToolCrop && canvas)
             canvas->cropToolSelected();
+        if (type == ShapeGraphic::ToolCutOut && canvas)
+            if (const auto* cutout = dynamic_cast<CutoutTool*>(m_tools.value(type).get()))
+                canvas->cutoutWithStyle(cutout->style());
     }
     Platform::NotificationCenter::defaultCenter().post(
         QString::fromLatin1(kToolTypeChangedNotification), this,
@@ -426,6 +431,15 @@ void ToolController::startMoveGraphicLoopAtPoint(const QPointF& point, const QLi
     }
     m_gesture = std::make_unique<MoveGesture>(*this, getConvertedEventLocation(point),
                                               objects, needsDrawer, mustDrag, true, std::move(done));
+}
+
+void ToolController::cutoutStyleSelected(const std::shared_ptr<CutoutStyle>& style) {
+    auto* cutout = dynamic_cast<CutoutTool*>(m_tools.value(ShapeGraphic::ToolCutOut).get());
+    if (!cutout || !style)
+        return;
+    cutout->setStyle(style);
+    if (const auto canvas = imageController())
+        canvas->cutoutWithStyle(style);
 }
 
 void ToolController::startCanvasResizeAtPoint(const QPointF& point, CanvasMaskView& mask, int knob,

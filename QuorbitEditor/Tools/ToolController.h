@@ -19,6 +19,7 @@ class CanvasViewProtocol;
 class ImageController;
 class ShapeGraphic;
 class ToolGesture;
+class CutoutStyle;
 class ImageDocument;
 
 // The owner of the editing tools for one canvas: the shared tool table, the active tool and its
@@ -80,6 +81,9 @@ public:
     bool isTrackingGesture() const override { return m_gesture != nullptr; }
     void startCanvasResizeAtPoint(const QPointF& point, CanvasMaskView& mask, int knob,
                                   LoopCompletion done) override;
+    // A style chosen in the cut-out gallery: the Cut Out tool keeps it and the cut-out starts
+    // again with it.
+    void cutoutStyleSelected(const std::shared_ptr<CutoutStyle>& style);
     void mouseDragged(const CanvasInputEvent& event) override;
     void mouseUp(const CanvasInputEvent& event) override;
     void keyDown(const CanvasInputEvent& event) override;

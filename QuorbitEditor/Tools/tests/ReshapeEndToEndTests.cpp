@@ -288,4 +288,29 @@ TEST_F(ReshapingInTheEditor, DraggingTheRightCanvasEdgeShowsTheNewSizeAndSavesIt
     EXPECT_TRUE(saveUntil([](ImageDocument& saved) { return saved.canvasSize() == QSizeF(640, 480); }));
 }
 
+TEST_F(ReshapingInTheEditor, CuttingOutAStripAsksToFlattenThenJoinsThePiecesAndUndoBringsTheObjectBack) {
+    ASSERT_EQ(writeProject(project, plainPicture({640, 480}), {markerAt(QRectF(300, 50, 20, 20))}), QString());
+    start();
+    const QRect canvas = canvasShown({640, 480});
+    ASSERT_EQ(canvas.size(), QSize(640, 480));
+    key("ctrl+shift+x"); // the first style: a horizontal strip
+    const QList<quint32> before = visibleWindowsOfProcess(editor->pid());
+    dragOnScreen(canvas.topLeft() + QPoint(320, 150), canvas.topLeft() + QPoint(320, 250), 10);
+    // The flatten question; Return is its "Flatten All".
+    ASSERT_TRUE(waitForAnotherWindow(editor->pid(), before)) << "no flatten question";
+    quint32 alert = 0;
+    for (const quint32 id : visibleWindowsOfProcess(editor->pid()))
+        if (!before.contains(id))
+            alert = id;
+    EditorDesktop::keyTo(alert, QStringLiteral("Return"));
+    EXPECT_TRUE(saveUntil([](ImageDocument& saved) {
+        return saved.canvasSize() == QSizeF(640, 380) && saved.objects().isEmpty() && saved.backgroundImageRep() &&
+               saved.backgroundImageRep()->image().size() == QSize(640, 380);
+    })) << "100 points shorter, the object painted in";
+    key("ctrl+z");
+    EXPECT_TRUE(saveUntil([](ImageDocument& saved) {
+        return saved.canvasSize() == QSizeF(640, 480) && saved.objects().size() == 1;
+    })) << "the object is back as an object\n" << editor->log().toStdString();
+}
+
 } // namespace

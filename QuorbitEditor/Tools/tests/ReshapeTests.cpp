@@ -8,6 +8,10 @@
 #include "QuorbitEditor/Annotations/SelectionGraphic.h"
 #include "QuorbitEditor/Document/ImageDocumentData.h"
 #include "QuorbitEditor/EditorCanvas/CanvasMaskView.h"
+#include "QuorbitEditor/EditorCanvas/CutoutMaskView.h"
+#include "QuorbitEditor/Annotations/CutoutStyle.h"
+#include "TestSupport/TestSupport.h"
+#include "QuorbitEditor/EditorCanvas/FlattenWarningDialog.h"
 #include "QuorbitEditor/EditorCanvas/ReshapeDialogs.h"
 #include "QuorbitEditor/EditorCanvas/Trim.h"
 #include "QuorbitEditor/Tools/CropViewController.h"
@@ -542,6 +546,83 @@ TEST_F(Cropping, DraggingTheRightEdgeShowsTheSizeAndSetsTheCanvasOnceAtTheReleas
     undo().endUndoGrouping();
     EXPECT_EQ(document->canvasSize(), QSizeF(400, 300));
     EXPECT_FALSE(undo().canUndo());
+}
+
+// Cut-out.
+
+TEST_F(Cropping, ACutOutStripIsClampedToTheCanvasAndEscapeDuringTheDragDropsIt) {
+    ASSERT_FALSE(canvas->cutoutFromMenu(8)) << "there are eight styles";
+    ASSERT_FALSE(canvas->cutoutFromMenu(-1));
+    ASSERT_TRUE(canvas->cutoutFromMenu(4)); // vertical, no edge
+    EXPECT_FALSE(canvas->isCropping()) << "a cut-out ends crop mode";
+    ASSERT_TRUE(canvas->isTrackingCutout());
+    CutoutMaskView& mask = *canvas->cutoutMaskView();
+    EXPECT_EQ(mask.trackingDir(), 1u);
+    // A drag beyond the right edge ends the strip on it.
+    canvas->mouseDown(mouse(CanvasInputEvent::Type::MouseDown, {300, 100}));
+    canvas->mouseDragged(mouse(CanvasInputEvent::Type::MouseDragged, {520, 400}));
+    EXPECT_EQ(mask.stripRect(), QRectF(300, 0, 100, 300));
+    EXPECT_EQ(mask.state(), CutoutMaskView::State::Strip);
+    canvas->keyDown([] {
+        CanvasInputEvent escape;
+        escape.type = CanvasInputEvent::Type::KeyDown;
+        escape.characters = QString(QChar(CanvasInputEvent::kEscape));
+        return escape;
+    }());
+    EXPECT_TRUE(mask.stripRect().isNull());
+    EXPECT_TRUE(canvas->isTrackingCutout()) << "the cut-out stays";
+    canvas->mouseUp(mouse(CanvasInputEvent::Type::MouseUp, {520, 400}));
+    // Presses on the far edges, or off the canvas, start nothing.
+    EXPECT_FALSE(mask.mouseDown(mouse(CanvasInputEvent::Type::MouseDown, {400, 100})));
+    EXPECT_FALSE(mask.mouseDown(mouse(CanvasInputEvent::Type::MouseDown, {450, 100})));
+    // The guide line and the redraw margin keep a screen point at every zoom.
+    struct Case {
+        double zoom, line;
+        int inset;
+    };
+    for (const Case& c : {Case{0.5, 2, 2}, Case{1, 1, 1}, Case{2, 1, 1}}) {
+        mask.setZoomLevel(c.zoom);
+        EXPECT_DOUBLE_EQ(mask.guideLineWidth(), c.line) << c.zoom;
+        EXPECT_EQ(mask.insetAmount(), c.inset) << c.zoom;
+    }
+    EXPECT_EQ(document->canvasSize(), QSizeF(400, 300));
+}
+
+TEST_F(Cropping, AFinishedStripFlattensTheObjectsIntoAnImageThatUndoTakesBackToObjects) {
+    Platform::Alert::setTestScript([](const Platform::Alert&) { return Platform::Alert::Answer{}; });
+    Platform::Alert::clearRecordedAlerts();
+    Platform::UserDefaults::standardUserDefaults().setBool(false, FlattenWarningDialog::suppressInfoFlattenWarningKey());
+    const auto shape = rectangleAt(QRectF(10, 10, 20, 20));
+    undo().beginUndoGrouping();
+    canvas->addGraphic(shape);
+    undo().endUndoGrouping();
+    ASSERT_TRUE(canvas->cutoutFromMenu(0)); // horizontal
+    undo().beginUndoGrouping();
+    canvas->mouseDown(mouse(CanvasInputEvent::Type::MouseDown, {200, 100}));
+    canvas->mouseDragged(mouse(CanvasInputEvent::Type::MouseDragged, {200, 200}));
+    canvas->mouseUp(mouse(CanvasInputEvent::Type::MouseUp, {200, 200}));
+    // The report comes a moment after the release.
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return document->canvasSize() == QSizeF(400, 200); }));
+    undo().endUndoGrouping();
+    EXPECT_EQ(Platform::Alert::recordedAlerts().size(), 1) << "the flatten question";
+    EXPECT_TRUE(document->objects().isEmpty()) << "painted into the picture";
+    EXPECT_EQ(document->backgroundImageRep()->image().size(), QSize(400, 200));
+    undo().undo();
+    EXPECT_EQ(document->canvasSize(), QSizeF(400, 300));
+    EXPECT_EQ(document->objects(), (QList<ObjectRef>{shape}));
+    undo().redo();
+    EXPECT_EQ(document->canvasSize(), QSizeF(400, 200));
+    // "Don't Flatten" gives the strip up.
+    undo().undo();
+    Platform::Alert::setTestScript(
+        [](const Platform::Alert&) { return Platform::Alert::Answer{Platform::Alert::kSecondButtonReturn, false}; });
+    canvas->finishCutoutWithCutoutRect(QRectF(0, 100, 400, 50));
+    EXPECT_EQ(document->canvasSize(), QSizeF(400, 300));
+    EXPECT_EQ(document->objects(), (QList<ObjectRef>{shape}));
+    Platform::Alert::setTestScript({});
+    // Another tool ends the cut-out.
+    tools().clearSelectionAndSetToolType(ShapeGraphic::ToolArrow);
+    EXPECT_FALSE(canvas->isTrackingCutout());
 }
 
 } // namespace
