@@ -287,7 +287,7 @@ bool ImageController::rotateImageByDegrees(double degrees) {
         alert.messageText = localized("Unable to Rotate image");
         alert.informativeText = localized("The resulting image was too large.");
         alert.buttons = {localized("OK")};
-        alert.beginSheet(QApplication::activeWindow(), {});
+        alert.beginSheet(QApplication::activeWindow(), [](int, bool) {});
         Platform::log("Refused a rotation by %.1f degrees: the result is too large", a);
         return false;
     }

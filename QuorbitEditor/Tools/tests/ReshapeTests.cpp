@@ -625,4 +625,24 @@ TEST_F(Cropping, AFinishedStripFlattensTheObjectsIntoAnImageThatUndoTakesBackToO
     EXPECT_FALSE(canvas->isTrackingCutout());
 }
 
+TEST_F(Reshaping, ARotationBeyondTheImageLimitsIsRefusedWithItsAlertAndChangesNothing) {
+    Platform::Alert::setTestScript([](const Platform::Alert&) { return Platform::Alert::Answer{}; });
+    Platform::Alert::clearRecordedAlerts();
+    // 30000 × 20 turned by 45 degrees would be about 21 227 pixels square: over 400 Mpx.
+    QImage wide(30000, 20, QImage::Format_ARGB32_Premultiplied);
+    wide.fill(Qt::red);
+    document->setBackgroundImageRep(Platform::Bitmap(wide, QSizeF(30000, 20)));
+    document->setCanvasSize({30000, 20});
+    const auto shape = rectangleAt(QRectF(10, 2, 10, 10));
+    canvas->addGraphic(shape);
+    EXPECT_FALSE(canvas->rotateImageByDegrees(45));
+    const QList<Platform::Alert> alerts = Platform::Alert::recordedAlerts();
+    ASSERT_EQ(alerts.size(), 1);
+    EXPECT_EQ(alerts.first().messageText, QStringLiteral("Unable to Rotate image"));
+    EXPECT_EQ(alerts.first().informativeText, QStringLiteral("The resulting image was too large."));
+    EXPECT_EQ(document->canvasSize(), QSizeF(30000, 20));
+    EXPECT_EQ(document->objects(), (QList<ObjectRef>{shape}));
+    Platform::Alert::setTestScript({});
+}
+
 } // namespace
