@@ -50,8 +50,17 @@ bool ignoresUndoAll(const ObjectRef& object) {
     return shape && shape->ignoresUndoAll();
 }
 
-// The canvas with everything on it in pixels at the document's scale.
+// The canvas with everything on it in pixels at the document's scale. A bare picture that is
+// the canvas is that picture: nothing needs drawing.
 QImage renderedCanvas(const ImageDocument& document) {
+    const auto& data = *document.docData();
+    const auto& background = document.backgroundImageRep();
+    if (document.objects().isEmpty() && document.flattenedObjects().isEmpty() && !data.shadow() && background &&
+        data.backgroundPosition().isNull() && data.backgroundSize() == document.canvasSize() &&
+        background->image().size() == (document.canvasSize() * document.scale()).toSize() &&
+        // Under clear pixels the canvas colour would show.
+        (!background->image().hasAlphaChannel() || data.backgroundColor().toQColor().alpha() == 0))
+        return background->image().convertToFormat(QImage::Format_ARGB32_Premultiplied);
     const auto renderer = ImageDocumentRenderer::pointsRenderForDocumentData(document.docData());
     return renderer ? renderer->renderArea(document.canvasRect(), true).image() : QImage();
 }

@@ -1,5 +1,6 @@
 #include "QuorbitEditor/EditorCanvas/Trim.h"
 
+#include <QByteArray>
 #include <QSysInfo>
 
 #include <cmath>
@@ -53,9 +54,19 @@ int Trim::numberOfPixelRowsToTrim(const QImage& image, bool fromTop) {
     uchar reference[4];
     std::memcpy(reference, image.constScanLine(fromTop ? 0 : h - 1) + offset, size_t(bytes));
     int count = 0;
+    // Four compared bytes a pixel: a whole row at once against a row of the reference pixel.
+    QByteArray referenceRow;
+    if (bytes == 4) {
+        referenceRow.resize(qsizetype(image.width()) * 4);
+        for (int x = 0; x < image.width(); ++x)
+            std::memcpy(referenceRow.data() + 4 * x, reference, 4);
+    }
     for (int i = 0; i < h; ++i) {
         const int y = fromTop ? i : h - 1 - i;
-        if (!rowIsUniform(image, y, reference, bytes, offset))
+        const bool uniform = bytes == 4 ? std::memcmp(image.constScanLine(y), referenceRow.constData(),
+                                                      size_t(referenceRow.size())) == 0
+                                        : rowIsUniform(image, y, reference, bytes, offset);
+        if (!uniform)
             break;
         ++count;
     }
