@@ -24,6 +24,7 @@
 #include <QPixmap>
 #include <QHash>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QNativeGestureEvent>
@@ -1144,6 +1145,22 @@ void EditorImageView::autoscroll(const QPointF& point) {
         return;
     m_scrollView->horizontalScrollBar()->setValue(m_scrollView->horizontalScrollBar()->value() + dx);
     m_scrollView->verticalScrollBar()->setValue(m_scrollView->verticalScrollBar()->value() + dy);
+}
+
+bool EditorImageView::endFieldEditing() {
+    QWidget* focus = QApplication::focusWidget();
+    if (!focus || focus == this || focus->window() != window() || !qobject_cast<QLineEdit*>(focus))
+        return false;
+    focus->clearFocus();
+    return true;
+}
+
+bool EditorImageView::leaveFullScreen() {
+    QWidget* top = window();
+    if (!top || !top->isFullScreen())
+        return false;
+    top->showNormal();
+    return true;
 }
 
 QMenu* EditorImageView::contextMenuAt(const QMouseEvent& event) {

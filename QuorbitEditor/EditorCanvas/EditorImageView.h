@@ -134,6 +134,8 @@ public:
     std::optional<QPointF> mouseLocationInView() const override;
     QRectF visibleRect() const override;
     void autoscroll(const QPointF& point) override;
+    bool endFieldEditing() override;
+    bool leaveFullScreen() override;
     const std::optional<ObjectSnap>& xSnap() const { return m_xSnap; }
     const std::optional<ObjectSnap>& ySnap() const { return m_ySnap; }
     // The canvas rectangle the guides span.

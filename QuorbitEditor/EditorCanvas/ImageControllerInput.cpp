@@ -681,6 +681,10 @@ void ImageController::keyUp(const CanvasInputEvent& event) {
 }
 
 void ImageController::cancelOperation() {
+    if (m_isTrackingCutout && m_cutoutMaskView) {
+        m_cutoutMaskView->cancelCutout();
+        return;
+    }
     if (isInAppendPointsMode()) {
         const ObjectRef unfinished = m_lastGraphicAdded;
         if (isSelectionArea(unfinished))
@@ -702,7 +706,11 @@ void ImageController::cancelOperation() {
             m_view->reassignFirstResponder();
     } else if (!selectedObjectsAndSelectionGraphics().isEmpty()) {
         clearSelection();
+    } else if (m_view && m_view->endFieldEditing()) {
+        m_view->reassignFirstResponder();
     } else if (m_toolController->toolType() != kMoveToolType) {
         m_toolController->setToolType(kMoveToolType);
+    } else if (m_view) {
+        m_view->leaveFullScreen();
     }
 }

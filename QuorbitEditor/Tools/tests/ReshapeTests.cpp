@@ -645,4 +645,16 @@ TEST_F(Reshaping, ARotationBeyondTheImageLimitsIsRefusedWithItsAlertAndChangesNo
     Platform::Alert::setTestScript({});
 }
 
+TEST_F(Cropping, EscapeEndsTheCutOutFirstAndGoesBackToTheToolBefore) {
+    tools().clearSelectionAndSetToolType(ShapeGraphic::ToolStep);
+    tools().clearSelectionAndSetToolType(ShapeGraphic::ToolCutOut);
+    ASSERT_TRUE(canvas->isTrackingCutout());
+    canvas->cancelOperation();
+    EXPECT_FALSE(canvas->isTrackingCutout());
+    EXPECT_EQ(tools().toolType(), ShapeGraphic::ToolStep);
+    // The ladder goes on: no selection, so to the Move tool.
+    canvas->cancelOperation();
+    EXPECT_EQ(tools().toolType(), ShapeGraphic::ToolMove);
+}
+
 } // namespace
