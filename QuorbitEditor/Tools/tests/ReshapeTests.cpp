@@ -13,6 +13,8 @@
 #include "TestSupport/TestSupport.h"
 #include "QuorbitEditor/EditorCanvas/FlattenWarningDialog.h"
 #include "QuorbitEditor/EditorCanvas/ReshapeDialogs.h"
+#include "QuorbitEditor/Effects/EffectPasses.h"
+#include "QuorbitEditor/Effects/EffectsController.h"
 #include "QuorbitEditor/EditorCanvas/Trim.h"
 #include "QuorbitEditor/Tools/CropViewController.h"
 
@@ -655,6 +657,26 @@ TEST_F(Cropping, EscapeEndsTheCutOutFirstAndGoesBackToTheToolBefore) {
     // The ladder goes on: no selection, so to the Move tool.
     canvas->cancelOperation();
     EXPECT_EQ(tools().toolType(), ShapeGraphic::ToolMove);
+}
+
+TEST_F(Reshaping, UndoAllTakesTheEffectsOffInItsOwnStepSoThatUndoingItPutsThemBack) {
+    EffectPasses::registerAll();
+    auto effects = std::make_shared<EffectsController>();
+    const auto shown = ImageController::create(&view, effects, document);
+    undo().beginUndoGrouping();
+    effects->toggleEffect(QStringLiteral("BorderEffect"));
+    undo().endUndoGrouping();
+    ASSERT_EQ(shown->appliedEffects().size(), 1);
+    undo().beginUndoGrouping();
+    shown->addGraphic(rectangleAt(QRectF(10, 10, 20, 20)));
+    undo().endUndoGrouping();
+    shown->undoAll();
+    EXPECT_TRUE(shown->appliedEffects().isEmpty());
+    EXPECT_TRUE(document->objects().isEmpty());
+    EXPECT_EQ(undoAll(), 1) << "one step";
+    EXPECT_EQ(shown->appliedEffects().size(), 1) << "the border is back";
+    EXPECT_EQ(document->objects().size(), 1);
+    effects->setTarget(nullptr, {}, shown->appliedEffects());
 }
 
 } // namespace
