@@ -61,6 +61,8 @@ EditorWindow::EditorWindow(EditorDocumentController& documents, Platform::Clock&
     resize(1000, 700);
     buildRouter();
     buildMenus();
+    // The canvas's context menu acts through the same commands as the menus.
+    scrollView()->imageView()->setCommandRouter(&m_router);
     // What the clipboard holds decides Paste: a picture another program copies enables it
     // (and its key) at once, not at the next command.
     connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, this, [this] { m_router.refresh(); });
@@ -720,14 +722,21 @@ const QStringList kCanvasActions = {"moveGraphicUp:",   "moveGraphicToTop:", "mo
                                     "copyAll:",         "alignHorizontalLeft:", "alignHorizontalCenter:",
                                     "alignHorizontalRight:", "alignHorizontalEvenly:", "alignVerticalTop:",
                                     "alignVerticalMiddle:", "alignVerticalBottom:", "alignVerticalEvenly:",
-                                    "toggleCanvasSnapping:"};
+                                    "toggleCanvasSnapping:", "flatten:", "flipHorizontally:",
+                                    "flipVertically:", "destructiveCrop:", "trim:", "rotateImage:",
+                                    "changeBackgroundColor:"};
+// The cut-out items: "cutoutFromMenu:" and the style's place among the built-in styles.
+bool isCutoutAction(const QString& action) {
+    return action.startsWith(QLatin1String("cutoutFromMenu:"));
+}
 const QStringList kDocumentActions = {"openDocument:", "importToLibrary:", "saveDocument:", "terminate:"};
 // Save As and Print of the document shown.
 const QStringList kShownDocumentActions = {"saveDocumentAs:", "printDocument:"};
 const QStringList kWindowControllerActions = {
     "toggleTray:",           "toggleLibraryEditor:",   "toggleEffects:",
     "toggleProperties:",     "toggleSidebar:",         "performCloseDocument:",
-    "activateLibrarySearch:", "importTranslation:",    "combineImages:"};
+    "activateLibrarySearch:", "importTranslation:",    "combineImages:",
+    "showProperties:"};
 
 CommandRouter::State enabledIf(bool enabled) {
     return CommandRouter::State{enabled, false, {}};
@@ -847,8 +856,12 @@ void EditorWindow::buildRouter() {
                  importTranslation();
              else if (action == QLatin1String("combineImages:"))
                  m_editorViewController->combineImages();
+             else if (action == QLatin1String("showProperties:"))
+                 showPropertiesView();
          },
          [this](const QString& action) {
+             if (action == QLatin1String("showProperties:"))
+                 return enabledIf(bool(imageController()));
              if (action == QLatin1String("performCloseDocument:"))
                  return enabledIf(bool(m_current.lock()));
              if (action == QLatin1String("combineImages:"))
@@ -857,11 +870,16 @@ void EditorWindow::buildRouter() {
          }});
     m_router.addHandler({QStringLiteral("canvas controller"),
                          [this](const QString& action) {
-                             return imageController() && kCanvasActions.contains(action);
+                             return imageController() &&
+                                    (kCanvasActions.contains(action) || isCutoutAction(action));
                          },
                          [this](const QString& action) {
-                             if (!imageController()->performClipboardAction(action))
-                                 imageController()->performObjectCommand(action);
+                             ImageController& canvas = *imageController();
+                             if (isCutoutAction(action))
+                                 canvas.cutoutFromMenu(action.mid(action.indexOf(QLatin1Char(':')) + 1).toInt());
+                             else if (!canvas.performClipboardAction(action) &&
+                                      !canvas.performReshapeCommand(action))
+                                 canvas.performObjectCommand(action);
                          },
                          [this](const QString& action) {
                              if (action == QLatin1String("toggleCanvasSnapping:"))

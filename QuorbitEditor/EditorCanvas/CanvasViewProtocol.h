@@ -60,6 +60,12 @@ public:
     virtual void setYSnap(const std::optional<ObjectSnap>& snap) { (void)snap; }
     // The pointer's place in canvas points while it is over the view; none otherwise.
     virtual std::optional<QPointF> mouseLocationInView() const { return std::nullopt; }
+    // A text field of the window that is being edited ends its editing; false for none.
+    virtual bool endFieldEditing() { return false; }
+    // The window leaves full screen; false when it was not in full screen.
+    virtual bool leaveFullScreen() { return false; }
+    // A drag at the point (canvas points) beyond the visible area scrolls towards it.
+    virtual void autoscroll(const QPointF& point) { (void)point; }
     // The part of the canvas view that shows, in canvas points.
     virtual QRectF visibleRect() const { return viewBounds(); }
 };

@@ -2,7 +2,9 @@
 
 #include "Common/VistrelCommon/Foundation/Constants.h"
 #include "Common/VistrelCommon/Foundation/VistrelHelpers.h"
+#include "Platform/Core/Log.h"
 #include "Platform/Core/NotificationCenter.h"
+#include "Platform/Desktop/CommandRouter.h"
 #include "QuorbitEditor/Annotations/DocumentObjectProtocol.h"
 #include "QuorbitEditor/Annotations/KnobDrawer.h"
 #include "QuorbitEditor/Annotations/MagnifyGraphic.h"
@@ -22,6 +24,8 @@
 #include <QPixmap>
 #include <QHash>
 #include <QKeyEvent>
+#include <QLineEdit>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QNativeGestureEvent>
 #include <QStyleHints>
@@ -110,6 +114,8 @@ EditorImageView::EditorImageView(EditorScrollView* scrollView)
     setMouseTracking(true);
     setFocusPolicy(Qt::StrongFocus);
     setAcceptDrops(true);
+    // The canvas builds its own menu at the press of the secondary button.
+    setContextMenuPolicy(Qt::PreventContextMenu);
     m_scrollZoomObservation = Platform::NotificationCenter::defaultCenter().addObserver(
         QString::fromLatin1(kEditorMouseScrolledNotification), nullptr,
         [this](const Platform::Notification& n) { zoomByScrolling(n.userInfo); });
@@ -483,6 +489,9 @@ bool EditorImageView::editorWindowIsFrontmost() const {
     if (!top || !top->isVisible())
         return false;
     const QWidget* active = QApplication::activeWindow();
+    // A tool window of the editor window (the crop pop-over) keeps it the front one.
+    while (active && active != top && (active->windowFlags() & Qt::Tool) == Qt::Tool && active->parentWidget())
+        active = active->parentWidget()->window();
     return !active || active == top;
 }
 
@@ -1076,7 +1085,108 @@ CanvasInputEvent EditorImageView::canvasEventForKey(const QKeyEvent& event,
     return out;
 }
 
+namespace {
+
+void fillMenu(QMenu& menu, const QList<ImageController::ContextMenuItem>& items,
+              Platform::CommandRouter* router, const std::shared_ptr<ImageController>& controller,
+              QStringList& titles) {
+    for (const auto& entry : items) {
+        if (entry.own) {
+            // A tool's item that names a command of the window goes through it.
+            const QString action = entry.own->objectName();
+            if (router && action.endsWith(QLatin1Char(':')))
+                QObject::connect(entry.own, &QAction::triggered, entry.own,
+                                 [router, action] { router->perform(action); });
+            entry.own->setParent(&menu);
+            menu.addAction(entry.own);
+            titles.append(entry.title);
+        } else if (!entry.submenu.isEmpty()) {
+            QMenu* sub = menu.addMenu(entry.title);
+            sub->setTitle(entry.title);
+            titles.append(entry.title + QLatin1String(" >"));
+            QStringList inner;
+            fillMenu(*sub, entry.submenu, router, controller, inner);
+        } else if (entry.isSeparator()) {
+            menu.addSeparator();
+            titles.append(QStringLiteral("-"));
+        } else {
+            QAction* action = nullptr;
+            if (router) {
+                action = router->makeAction(entry.action, entry.title, {}, &menu);
+            } else {
+                action = new QAction(entry.title, &menu);
+                const std::weak_ptr<ImageController> weak = controller;
+                const QString name = entry.action;
+                QObject::connect(action, &QAction::triggered, action, [weak, name] {
+                    if (const auto c = weak.lock())
+                        if (!c->performReshapeCommand(name) && !c->performClipboardAction(name))
+                            c->performObjectCommand(name);
+                });
+            }
+            if (entry.checked) {
+                action->setCheckable(true);
+                action->setChecked(true);
+            }
+            menu.addAction(action);
+            titles.append(entry.title);
+        }
+    }
+}
+
+} // namespace
+
+void EditorImageView::autoscroll(const QPointF& point) {
+    // The widget pixels by which the point lies beyond the visible area scroll it in.
+    const QPointF at = widgetPointForViewPoint(point);
+    const QRectF shown = QRectF(rect());
+    const int dx = at.x() < shown.left() ? int(at.x() - shown.left()) : at.x() > shown.right() ? int(at.x() - shown.right()) : 0;
+    const int dy = at.y() < shown.top() ? int(at.y() - shown.top()) : at.y() > shown.bottom() ? int(at.y() - shown.bottom()) : 0;
+    if ((dx == 0 && dy == 0) || !m_scrollView)
+        return;
+    m_scrollView->horizontalScrollBar()->setValue(m_scrollView->horizontalScrollBar()->value() + dx);
+    m_scrollView->verticalScrollBar()->setValue(m_scrollView->verticalScrollBar()->value() + dy);
+}
+
+bool EditorImageView::endFieldEditing() {
+    QWidget* focus = QApplication::focusWidget();
+    if (!focus || focus == this || focus->window() != window() || !qobject_cast<QLineEdit*>(focus))
+        return false;
+    focus->clearFocus();
+    return true;
+}
+
+bool EditorImageView::leaveFullScreen() {
+    QWidget* top = window();
+    if (!top || !top->isFullScreen())
+        return false;
+    top->showNormal();
+    return true;
+}
+
+QMenu* EditorImageView::contextMenuAt(const QMouseEvent& event) {
+    if (!m_controller)
+        return nullptr;
+    auto* menu = new QMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    const QList<ImageController::ContextMenuItem> items =
+        m_controller->menuForEvent(canvasEventForMouse(event, CanvasInputEvent::Type::MouseDown, 1), menu);
+    QStringList titles;
+    fillMenu(*menu, items, m_router, m_controller, titles);
+    // What the menu offers, for whoever reads the log (the program tests among them).
+    Platform::log("Canvas context menu: %@", titles.join(QLatin1String(" | ")));
+    return menu;
+}
+
 void EditorImageView::mousePressEvent(QMouseEvent* event) {
+    // A secondary click, or a click with Super (which other desktops' Control-click is).
+    const bool contextClick = event->button() == Qt::RightButton ||
+                              (event->button() == Qt::LeftButton && (event->modifiers() & Qt::MetaModifier));
+    if (contextClick && m_controller) {
+        if (QMenu* menu = contextMenuAt(*event))
+            menu->popup(event->globalPosition().toPoint());
+        event->accept();
+        return;
+    }
     if (event->button() != Qt::LeftButton || !m_controller) {
         QWidget::mousePressEvent(event);
         return;

@@ -41,6 +41,11 @@ private:
 // kept between passes at the render scale) and the objects that reach into the rectangle,
 // with the knobs of hovered and selected objects. Only the rectangles the controller reports
 // are repainted; scrolling moves the drawn pixels. Main thread only.
+class QMenu;
+namespace Platform {
+class CommandRouter;
+}
+
 class EditorImageView : public QWidget, public CanvasViewProtocol {
 public:
     static constexpr double kMinimumScale = 0.1;
@@ -128,6 +133,9 @@ public:
     void setYSnap(const std::optional<ObjectSnap>& snap) override;
     std::optional<QPointF> mouseLocationInView() const override;
     QRectF visibleRect() const override;
+    void autoscroll(const QPointF& point) override;
+    bool endFieldEditing() override;
+    bool leaveFullScreen() override;
     const std::optional<ObjectSnap>& xSnap() const { return m_xSnap; }
     const std::optional<ObjectSnap>& ySnap() const { return m_ySnap; }
     // The canvas rectangle the guides span.
@@ -159,6 +167,12 @@ public:
 
     // The scroll view moved the content by (dx, dy) widget pixels.
     void scrolledBy(int dx, int dy);
+
+    // The context menu's items act and validate through the window's commands; without a
+    // router (a canvas alone) the canvas controller performs them itself.
+    void setCommandRouter(Platform::CommandRouter* router) { m_router = router; }
+    // The menu a secondary click at the widget point opens, filled afresh (also by tests).
+    QMenu* contextMenuAt(const QMouseEvent& event);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -272,4 +286,5 @@ private:
     bool m_cursorRectsEnabled = true;
     std::unique_ptr<QKeyEvent> m_keyBeingHandled;
     std::optional<ObjectSnap> m_xSnap, m_ySnap;
+    Platform::CommandRouter* m_router = nullptr;
 };

@@ -26,4 +26,10 @@ public:
                            const QList<Platform::ObjectRef>& oldAppliedEffects) = 0;
     // The document's effect renderer changed: previews of the effects are drawn again.
     virtual void effectsPropertyChanged() = 0;
+    // Matches the document's effects to the list, each change an undoable step of its own
+    // inside the step being built (a cut-out takes them off and puts them back; Undo All
+    // keeps only those that survive it).
+    virtual void setAppliedEffectObjects(const QList<Platform::ObjectRef>& effects) { (void)effects; }
+    // While set, applying an effect that needs a flat canvas does not ask first.
+    virtual void setSuppressFlattenWarning(bool suppress) { (void)suppress; }
 };

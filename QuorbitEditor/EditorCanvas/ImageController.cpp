@@ -21,6 +21,10 @@
 #include "QuorbitEditor/EditorCanvas/CanvasViewProtocol.h"
 #include "QuorbitEditor/EditorCanvas/GraphicsHelpers.h"
 #include "QuorbitEditor/EditorCanvas/SelectionNotifyingArrayController.h"
+#include "QuorbitEditor/EditorCanvas/UndoRegistrationOff.h"
+#include "QuorbitEditor/EditorCanvas/CanvasMaskView.h"
+#include "QuorbitEditor/EditorCanvas/CutoutMaskView.h"
+#include "QuorbitEditor/Tools/CropViewController.h"
 #include "QuorbitEditor/Tools/ToolController.h"
 
 #include <algorithm>
@@ -50,24 +54,6 @@ bool allowsUndo(const ObjectRef& object) {
     return !shape || shape->allowsUndo();
 }
 
-// Holds registration off for a scope; the geometry changes of content that follows a canvas
-// change are not steps of their own.
-class UndoRegistrationOff {
-public:
-    explicit UndoRegistrationOff(Platform::UndoManager* undo) : m_undo(undo) {
-        if (m_undo)
-            m_undo->disableUndoRegistration();
-    }
-    ~UndoRegistrationOff() {
-        if (m_undo)
-            m_undo->enableUndoRegistration();
-    }
-    UndoRegistrationOff(const UndoRegistrationOff&) = delete;
-    UndoRegistrationOff& operator=(const UndoRegistrationOff&) = delete;
-
-private:
-    Platform::UndoManager* m_undo;
-};
 
 // The union of two rectangles, also when one has no width or height.
 QRectF unite(const QRectF& a, const QRectF& b) {
@@ -369,8 +355,11 @@ bool ImageController::validateUserInterfaceItem(const QString& action) const {
     if (alignActions.contains(action))
         return !m_graphics->selectedObjects().isEmpty();
     if (action == QLatin1String("changeBackgroundColor:") || action == QLatin1String("trim:") ||
-        action == QLatin1String("cutoutFromMenu:"))
-        return editorWindowIsFrontMost();
+        action == QLatin1String("rotateImage:") || action == QLatin1String("destructiveCrop:"))
+        return editorWindowIsFrontMost() && !m_isCropping;
+    if (action.startsWith(QLatin1String("cutoutFromMenu:")))
+        return editorWindowIsFrontMost() && cutoutStyleForTag(action.mid(15)) != nullptr &&
+               canCutOut();
     if (action == QLatin1String("invertSelectionPath:"))
         return canInvertSelection();
     if (action == QLatin1String("paste:"))
@@ -380,7 +369,7 @@ bool ImageController::validateUserInterfaceItem(const QString& action) const {
     if (action == QLatin1String("flattenAll:"))
         return canFlattenAll();
     if (action == QLatin1String("undoAll:"))
-        return false;
+        return canUndoAll();
     return true;
 }
 
@@ -635,6 +624,12 @@ void ImageController::setCanvasRect(const QRectF& rect) {
         if (m_view)
             m_view->dirtyCache();
     }
+    if (m_cropViewController)
+        m_cropViewController->canvasRectChanged();
+    if (m_canvasMaskView)
+        m_canvasMaskView->setCanvasRect(canvasRect());
+    if (m_isTrackingCutout && m_cutoutMaskView)
+        m_cutoutMaskView->setCanvasRect(canvasRect());
     zoomFitIfNotCropping();
 }
 

@@ -10,6 +10,7 @@
 #include "QuorbitEditor/EditorCanvas/CanvasInputEvent.h"
 
 #include <QList>
+#include <QPointer>
 #include <QRectF>
 #include <QSizeF>
 #include <QUrl>
@@ -21,6 +22,16 @@
 #include <utility>
 
 class CanvasViewProtocol;
+class CutoutStyle;
+class Cutout;
+class CutoutMaskView;
+class CropViewController;
+class CanvasMaskView;
+class QAction;
+class QImage;
+namespace Platform {
+class Bitmap;
+}
 class EffectsControllerProtocol;
 class ImageDocument;
 class OCRCommandsProtocol;
@@ -293,6 +304,20 @@ public:
     QPointF newPointConstrainedToCanvas(const QPointF& point) const;
     void setDocumentBackgroundColor(const Platform::Color& color);
     void zoomFitIfNotCropping();
+    // Crop mode (ImageControllerCrop.cpp): the Crop tool's overlay sets the canvas
+    // rectangle, undoably, until Crop erases what lies outside or Cancel puts it back.
+    void cropToolSelected();
+    void nonDestructiveCropToRect(const QRectF& rect) { setCanvasRect(rect); }
+    void cropFinished();
+    void cancelCrop();
+    void clearCropMode();
+    void resetCropController();
+    CropViewController* cropViewController() const { return m_cropViewController.get(); }
+    // The canvas resize overlay in the canvas view's mask slot, made with the first use (over
+    // the canvas view when it is the editor's).
+    CanvasMaskView* canvasMaskView();
+    // A drag beyond the visible area scrolls the canvas view.
+    void autoscroll(const CanvasInputEvent& event);
     const QRectF& originalCropRect() const { return m_originalCropRect; }
     void setOriginalCropRect(const QRectF& rect) { m_originalCropRect = rect; }
     bool isCropping() const { return m_isCropping; }
@@ -341,6 +366,79 @@ public:
     // Whether a drag of these types is offered the copy operation.
     static bool acceptsDrag(Platform::Pasteboard& pasteboard, bool fromThisView, bool fromThisApplication);
 
+    // Reshaping the whole image and flipping objects (ImageControllerReshape.cpp).
+    // Each object scales about its centre (-1 flips); one undo step scales it back.
+    void applyTransformWithScale(const QPointF& scale, const QList<Platform::ObjectRef>& objects);
+    QList<Platform::ObjectRef>
+    filterGraphicsWithPredicate(const std::function<bool(const Platform::ObjectRef&)>& predicate) const;
+    void flipHorizontally();
+    void flipVertically();
+    // "Undo All": every edit thrown away and the objects the document began with back, as
+    // the one step "Revert to Original" that brings the edited state back.
+    void undoAll();
+    bool canUndoAll() const;
+    // Angles in degrees, counter-clockwise as the canvas (y up) turns: 370 is 10, -90 is 270.
+    static double normalizedDegrees(double degrees);
+    // The picture turned by the angle into its bounding box (rounded to whole pixels); turns
+    // by a multiple of 90 are exact. `fill` paints the corners with `background`, or with a
+    // 10-pixel checkerboard when it is clear. A null image when the result is over the image
+    // limits.
+    static QImage createRotatedImage(const QImage& image, double degrees, bool fill,
+                                     const Platform::Color& background = Platform::Color());
+    // The canvas with its objects painted in, turned, as the new background (undoable, one
+    // step); false, with the alert "Unable to Rotate image", when the result is too large.
+    // 0 and 360 change nothing.
+    bool rotateImageByDegrees(double degrees);
+    // The rotate dialog as a window-modal sheet over the canvas view's window.
+    void rotateImage();
+    // Crop to Canvas: the pixels outside the canvas (or outside the one selection area) erased.
+    void destructiveCrop();
+    void doDestructiveCropWithRect(const QRectF& rect);
+    QRectF selectionRectIntersectingCropWithSelection(const Platform::ObjectRef& selection) const;
+    // Crops away the borders of one colour; nothing when nothing or everything would go.
+    void trim();
+    // The canvas colour dialog.
+    void changeBackgroundColor();
+    // The document replaced by an empty one on a new background; a snapshot put back.
+    void updateDocumentWithNewBackground(const Platform::Bitmap& bitmap, const QRectF& canvasRect,
+                                         const Platform::Color& backgroundColor);
+    void restoreDocumentFromDocument(const ImageDocument& snapshot);
+    // The cut-out of a built-in style by its place ("0" to "7"); none for another text.
+    static std::shared_ptr<CutoutStyle> cutoutStyleForTag(const QString& tag);
+    // A tag outside the built-in styles is refused (false).
+    bool cutoutFromMenu(int tag);
+    bool cutoutWithStyle(const std::shared_ptr<CutoutStyle>& style);
+    // Whether a cut-out can start (a document, no crop mode).
+    bool canCutOut() const;
+    // The cut-out overlay takes the canvas mask's place while a cut-out is tracked.
+    CutoutMaskView* cutoutMaskView();
+    bool isTrackingCutout() const { return m_isTrackingCutout; }
+    void restoreCanvasMaskView();
+    void removeCutoutMaskView() { restoreCanvasMaskView(); }
+    // The overlay's delegate calls: back to the tool before, or the strip (canvas points,
+    // relative to the canvas) to take out after the flatten question.
+    void cancelCutout();
+    void finishCutoutWithCutoutRect(const QRectF& rect);
+    // The cut itself with its undo (a snapshot of the document) and redo.
+    void doCutout(const std::shared_ptr<Cutout>& cutout);
+    // The commands of the Image menu and the context menu ("flatten:", "rotateImage:", ...);
+    // false for another action.
+    bool performReshapeCommand(const QString& action);
+
+    // The context menu of a secondary click, built afresh each time: what is under the
+    // pointer is selected first. Items carry the router's action names; the tool's own items
+    // come as actions of their own (ImageControllerContextMenu.cpp).
+    struct ContextMenuItem {
+        QString title;
+        QString action; // empty for a separator, a submenu or an own action
+        bool checked = false;
+        QList<ContextMenuItem> submenu;
+        QAction* own = nullptr;
+        bool isSeparator() const { return title.isEmpty() && !own; }
+    };
+    QList<ContextMenuItem> menuForEvent(const CanvasInputEvent& event, QObject* parent);
+    const Platform::ObjectRef& hitObject() const { return m_hitObject; }
+
 private:
     ImageController() = default;
     struct PendingInsert;
@@ -375,6 +473,18 @@ private:
     Platform::ObjectRef m_hoverObject;
     Platform::ObjectRef m_lastGraphicAdded;
     QRectF m_originalCropRect;
+    std::unique_ptr<CropViewController> m_cropViewController;
+    QPointer<CanvasMaskView> m_canvasMaskView;
+    QPointer<CutoutMaskView> m_cutoutMaskView;
+    std::unique_ptr<CutoutMaskView> m_ownedCutoutMaskView;
+    std::shared_ptr<CutoutStyle> m_cutoutStyle;
+    bool m_isTrackingCutout = false;
+    std::unique_ptr<CanvasMaskView> m_ownedCanvasMaskView;
+    Platform::ObserverToken m_toolChangeObservation;
+    bool m_ignoreToolChanges = false;
+    void addToolChangedObserver();
+    void removeToolChangedObserver();
+    void toolTypeChanged(qint64 newType);
     Platform::Clock* m_clock = nullptr;
     Platform::Timer m_liveZoomTimer;
     int m_thumbnailDirtyCount = 0;
@@ -388,6 +498,7 @@ private:
     bool m_isSpaceBarDown = false;
     bool m_isPanning = false;
     Platform::ObjectRef m_lastGraphicHit;
+    Platform::ObjectRef m_hitObject;
     std::function<void(const CanvasInputEvent&)> m_nextResponder;
     Platform::ObserverToken m_selectionObservation;
     Platform::ObserverToken m_effectStateObservation;

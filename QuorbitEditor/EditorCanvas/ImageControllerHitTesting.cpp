@@ -1,5 +1,8 @@
 // What lies under a point of the canvas, the object the pointer hovers over and the cursor.
 #include "QuorbitEditor/EditorCanvas/ImageController.h"
+#include "QuorbitEditor/EditorCanvas/CanvasMaskView.h"
+#include "QuorbitEditor/EditorCanvas/CutoutMaskView.h"
+#include "QuorbitEditor/Tools/CropViewController.h"
 
 #include "QuorbitEditor/Annotations/SelectionGraphic.h"
 #include "QuorbitEditor/Annotations/ShapeGraphic.h"
@@ -148,8 +151,10 @@ CanvasCursor ImageController::currentCursor() {
         return CanvasCursor::closedHand();
     if (m_isSpaceBarDown)
         return CanvasCursor::openHand();
+    // After the first crop rectangle the image can be moved under it.
     if (m_isCropping)
-        return CanvasCursor::arrow();
+        return m_cropViewController && m_cropViewController->canPan() ? CanvasCursor::openHand()
+                                                                       : CanvasCursor::arrow();
     const auto tool = activeTool();
     return tool ? tool->cursor() : CanvasCursor::arrow();
 }
@@ -230,6 +235,21 @@ void ImageController::mouseMoved(const CanvasInputEvent& event) {
     if (!event.insideVisibleArea) {
         setCursor(CanvasCursor::arrow());
         return;
+    }
+    if (m_isTrackingCutout && m_cutoutMaskView) {
+        m_cutoutMaskView->mouseMoved(event);
+        setCursor(CanvasCursor{QStringLiteral("cross"), QPoint(8, 8)});
+        return;
+    }
+    // The canvas edges' resize cursors come before every other.
+    if (CanvasMaskView* mask = m_cropViewController ? nullptr : canvasMaskView()) {
+        mask->setCanvasRect(canvasRect());
+        if (m_view)
+            mask->setZoomLevel(m_view->zoomLevel());
+        if (const CanvasCursor edge = mask->cursorForLocation(p); !edge.isNull()) {
+            setCursor(edge);
+            return;
+        }
     }
     CanvasCursor cursor = knobCursorForMouseLocation(p);
     if (cursor.isNull() && m_hoverObject && !shouldIgnoreGraphic(m_hoverObject))

@@ -1,6 +1,9 @@
 // The canvas controller's mouse and key handling: what a press means, clicks, drags that
 // create or pan, polygons drawn click by click, nudges, deleting and Escape.
 #include "QuorbitEditor/EditorCanvas/ImageController.h"
+#include "QuorbitEditor/EditorCanvas/CanvasMaskView.h"
+#include "QuorbitEditor/EditorCanvas/CutoutMaskView.h"
+#include "QuorbitEditor/Tools/CropViewController.h"
 
 #include "Common/VistrelCommon/Controls/ControlFormatterErrorHandler.h"
 #include "Common/VistrelCommon/Diagnostics/DataCollector.h"
@@ -110,6 +113,32 @@ void ImageController::mouseDown(const CanvasInputEvent& event) {
         return;
     if (m_view)
         m_view->reassignFirstResponder();
+    // Crop mode's overlay takes every press on the canvas.
+    if (m_cropViewController) {
+        m_cropViewController->mouseDown(event);
+        return;
+    }
+    // The cut-out overlay takes the canvas mask's place while a cut-out is tracked.
+    if (m_isTrackingCutout && m_cutoutMaskView) {
+        m_cutoutMaskView->mouseDown(event);
+        return;
+    }
+    // Then the canvas resize overlay, whatever the tool: a press on its knobs or edges
+    // resizes the canvas.
+    if (CanvasMaskView* mask = canvasMaskView(); mask && !m_toolController->isTrackingGesture()) {
+        mask->setCanvasRect(canvasRect());
+        if (m_view)
+            mask->setZoomLevel(m_view->zoomLevel());
+        if (const int knob = mask->knobForPoint(event.location); knob >= 0) {
+            m_toolController->startCanvasResizeAtPoint(event.location, *mask, knob,
+                                                       [weak = weakSelf()](bool changed) {
+                                                           if (const auto c = weak.lock(); c && changed)
+                                                               c->clearSelection();
+                                                       });
+            if (m_toolController->isTrackingGesture())
+                return;
+        }
+    }
     if (event.clickCount == 1) {
         m_thisIsAMouseClick = true;
         Platform::Clock& clock = m_clock ? *m_clock : Platform::Clock::system();
@@ -355,6 +384,14 @@ void ImageController::textViewMouseDown(const CanvasInputEvent& event) {
 // Drags and releases.
 
 void ImageController::mouseDragged(const CanvasInputEvent& event) {
+    if (m_isTrackingCutout && m_cutoutMaskView && !m_isPanning) {
+        m_cutoutMaskView->mouseDragged(event);
+        return;
+    }
+    if (m_cropViewController && !m_isPanning) {
+        m_cropViewController->mouseDragged(event);
+        return;
+    }
     if (m_toolController->isTrackingGesture()) {
         m_toolController->mouseDragged(event);
         return;
@@ -394,6 +431,14 @@ void ImageController::mouseDragged(const CanvasInputEvent& event) {
 }
 
 void ImageController::mouseUp(const CanvasInputEvent& event) {
+    if (m_isTrackingCutout && m_cutoutMaskView && !m_isPanning) {
+        m_cutoutMaskView->mouseUp(event);
+        return;
+    }
+    if (m_cropViewController && !m_isPanning) {
+        m_cropViewController->mouseUp(event);
+        return;
+    }
     // A gesture ends first; its tracking hands the release on to the press handling below.
     if (m_toolController->isTrackingGesture())
         m_toolController->mouseUp(event);
@@ -527,6 +572,21 @@ void ImageController::keyDown(const CanvasInputEvent& event) {
         return;
     }
     const char16_t c = event.characters.at(0).unicode();
+    // Escape during a cut-out drag drops the strip; outside a drag it ends the cut-out.
+    if (m_isTrackingCutout && m_cutoutMaskView && c == CanvasInputEvent::kEscape) {
+        if (!m_cutoutMaskView->keyDown(event))
+            m_cutoutMaskView->cancelCutout();
+        return;
+    }
+    // In crop mode Return crops (the pop-over's default button) and Escape leaves for the
+    // Move tool, which cancels the crop.
+    if (m_cropViewController && (c == CanvasInputEvent::kReturn || c == CanvasInputEvent::kEscape)) {
+        if (c == CanvasInputEvent::kReturn)
+            m_cropViewController->cropAuxViewControllerApplyDestructiveCrop();
+        else
+            m_toolController->clearSelectionAndSetToolType(6);
+        return;
+    }
     switch (c) {
     case CanvasInputEvent::kForwardDelete:
     case CanvasInputEvent::kBackspace:
@@ -621,6 +681,10 @@ void ImageController::keyUp(const CanvasInputEvent& event) {
 }
 
 void ImageController::cancelOperation() {
+    if (m_isTrackingCutout && m_cutoutMaskView) {
+        m_cutoutMaskView->cancelCutout();
+        return;
+    }
     if (isInAppendPointsMode()) {
         const ObjectRef unfinished = m_lastGraphicAdded;
         if (isSelectionArea(unfinished))
@@ -642,7 +706,11 @@ void ImageController::cancelOperation() {
             m_view->reassignFirstResponder();
     } else if (!selectedObjectsAndSelectionGraphics().isEmpty()) {
         clearSelection();
+    } else if (m_view && m_view->endFieldEditing()) {
+        m_view->reassignFirstResponder();
     } else if (m_toolController->toolType() != kMoveToolType) {
         m_toolController->setToolType(kMoveToolType);
+    } else if (m_view) {
+        m_view->leaveFullScreen();
     }
 }

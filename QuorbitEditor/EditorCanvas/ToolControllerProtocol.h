@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 
+class CanvasMaskView;
 class CanvasViewProtocol;
 class QAction;
 class QObject;
@@ -103,6 +104,15 @@ public:
                                              const QList<Platform::ObjectRef>& graphics,
                                              bool needsDrawer, bool mustDrag,
                                              LoopCompletion done) = 0;
+    // Resizes the canvas by the knob of its overlay under the point until the release.
+    virtual void startCanvasResizeAtPoint(const QPointF& point, CanvasMaskView& mask, int knob,
+                                          LoopCompletion done) {
+        (void)point;
+        (void)mask;
+        (void)knob;
+        if (done)
+            done(false);
+    }
     // A gesture is running: the canvas hands it the events after the press.
     virtual bool isTrackingGesture() const = 0;
     virtual void mouseDragged(const CanvasInputEvent& event) = 0;

@@ -344,6 +344,14 @@ void EffectsController::unApplyEffect(const EffectRef& documentEffect, const Eff
     postStateChange(documentEffect);
 }
 
+void EffectsController::setAppliedEffectObjects(const QList<Platform::ObjectRef>& effects) {
+    QList<EffectRef> list;
+    for (const auto& object : effects)
+        if (const EffectRef effect = effectFromObject(object))
+            list.append(effect);
+    setAppliedEffects(list);
+}
+
 void EffectsController::setAppliedEffects(const QList<EffectRef>& effects,
                                           const std::shared_ptr<CaptureMetadata>& metadata) {
     const auto target = effectTarget();

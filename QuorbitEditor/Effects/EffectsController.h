@@ -55,7 +55,8 @@ public:
     // while the document's file does not hold it yet.
     void setAppliedEffects(const QList<EffectRef>& effects,
                            const std::shared_ptr<CaptureMetadata>& metadata = nullptr);
-    void setSuppressFlattenWarning(bool suppress) { m_suppressFlattenWarning = suppress; }
+    void setAppliedEffectObjects(const QList<Platform::ObjectRef>& effects) override;
+    void setSuppressFlattenWarning(bool suppress) override { m_suppressFlattenWarning = suppress; }
     bool suppressFlattenWarning() const { return m_suppressFlattenWarning; }
 
     // The undoable pair.

@@ -12,6 +12,8 @@
 #include "QuorbitEditor/EditorCanvas/ImageController.h"
 #include "QuorbitEditor/EditorCanvas/SelectionNotifyingArrayController.h"
 #include "QuorbitEditor/Tools/CalloutTool.h"
+#include "QuorbitEditor/Tools/CropViewController.h"
+#include "QuorbitEditor/Tools/CutoutTool.h"
 #include "QuorbitEditor/Tools/FavoritesTool.h"
 #include "QuorbitEditor/Tools/FilterTool.h"
 #include "QuorbitEditor/Tools/HighlightTool.h"
@@ -104,7 +106,9 @@ const QMap<qint64, std::shared_ptr<BaseTool>>& ToolController::listOfTools() {
               std::shared_ptr<BaseTool>(std::make_shared<FillTool>()),
               std::shared_ptr<BaseTool>(std::make_shared<StampTool>()),
               std::shared_ptr<BaseTool>(std::make_shared<MagnifyTool>()),
-              std::shared_ptr<BaseTool>(std::make_shared<FavoritesTool>())})
+              std::shared_ptr<BaseTool>(std::make_shared<FavoritesTool>()),
+              std::shared_ptr<BaseTool>(std::make_shared<CropTool>()),
+              std::shared_ptr<BaseTool>(std::make_shared<CutoutTool>())})
             table.insert(tool->toolType(), tool);
         return table;
     }();
@@ -307,9 +311,20 @@ void ToolController::setToolTypeCircumventKVO(qint64 type) {
         type = kMoveTool;
     if (type != m_toolType) {
         m_toolType = type;
-        if (old != ShapeGraphic::ToolCrop && old != ShapeGraphic::ToolCutOut)
+        const auto canvas = imageController();
+        // Leaving Crop cancels it; leaving Crop or Cut Out keeps the tool before them.
+        if (old == ShapeGraphic::ToolCrop) {
+            if (canvas)
+                canvas->cancelCrop();
+        } else if (old != ShapeGraphic::ToolCutOut) {
             defaults().setInteger(old, QString::fromLatin1(kPreviousUsedToolKey));
+        }
         defaults().setInteger(type, QString::fromLatin1(kLastUsedToolKey));
+        if (type == ShapeGraphic::ToolCrop && canvas)
+            canvas->cropToolSelected();
+        if (type == ShapeGraphic::ToolCutOut && canvas)
+            if (const auto* cutout = dynamic_cast<CutoutTool*>(m_tools.value(type).get()))
+                canvas->cutoutWithStyle(cutout->style());
     }
     Platform::NotificationCenter::defaultCenter().post(
         QString::fromLatin1(kToolTypeChangedNotification), this,
@@ -416,6 +431,25 @@ void ToolController::startMoveGraphicLoopAtPoint(const QPointF& point, const QLi
     }
     m_gesture = std::make_unique<MoveGesture>(*this, getConvertedEventLocation(point),
                                               objects, needsDrawer, mustDrag, true, std::move(done));
+}
+
+void ToolController::cutoutStyleSelected(const std::shared_ptr<CutoutStyle>& style) {
+    auto* cutout = dynamic_cast<CutoutTool*>(m_tools.value(ShapeGraphic::ToolCutOut).get());
+    if (!cutout || !style)
+        return;
+    cutout->setStyle(style);
+    if (const auto canvas = imageController())
+        canvas->cutoutWithStyle(style);
+}
+
+void ToolController::startCanvasResizeAtPoint(const QPointF& point, CanvasMaskView& mask, int knob,
+                                              LoopCompletion done) {
+    if (m_gesture || knob < 0) {
+        if (done)
+            done(false);
+        return;
+    }
+    m_gesture = std::make_unique<CanvasResizeGesture>(*this, mask, knob, point, std::move(done));
 }
 
 void ToolController::mouseDragged(const CanvasInputEvent& event) {

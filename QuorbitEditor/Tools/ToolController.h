@@ -19,6 +19,7 @@ class CanvasViewProtocol;
 class ImageController;
 class ShapeGraphic;
 class ToolGesture;
+class CutoutStyle;
 class ImageDocument;
 
 // The owner of the editing tools for one canvas: the shared tool table, the active tool and its
@@ -78,6 +79,11 @@ public:
     void startMoveGraphicLoopAtPoint(const QPointF& point, const QList<Platform::ObjectRef>& objects,
                                      bool needsDrawer, bool mustDrag, LoopCompletion done) override;
     bool isTrackingGesture() const override { return m_gesture != nullptr; }
+    void startCanvasResizeAtPoint(const QPointF& point, CanvasMaskView& mask, int knob,
+                                  LoopCompletion done) override;
+    // A style chosen in the cut-out gallery: the Cut Out tool keeps it and the cut-out starts
+    // again with it.
+    void cutoutStyleSelected(const std::shared_ptr<CutoutStyle>& style);
     void mouseDragged(const CanvasInputEvent& event) override;
     void mouseUp(const CanvasInputEvent& event) override;
     void keyDown(const CanvasInputEvent& event) override;

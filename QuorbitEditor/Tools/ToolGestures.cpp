@@ -4,6 +4,7 @@
 #include "Platform/Model/UndoManager.h"
 #include "QuorbitEditor/Annotations/ShapeGraphic.h"
 #include "QuorbitEditor/Document/ImageDocument.h"
+#include "QuorbitEditor/EditorCanvas/CanvasMaskView.h"
 #include "QuorbitEditor/EditorCanvas/CanvasViewProtocol.h"
 #include "QuorbitEditor/EditorCanvas/ImageController.h"
 #include "QuorbitEditor/Tools/BaseTool.h"
@@ -229,4 +230,35 @@ void MoveGesture::finish(const CanvasInputEvent* lastEvent) {
         registerKnobsStep(m_knobsBefore);
     if (m_done)
         m_done(m_moved);
+}
+
+// Canvas resizes.
+
+CanvasResizeGesture::CanvasResizeGesture(ToolController& controller, CanvasMaskView& mask, int knob,
+                                         const QPointF& point, std::function<void(bool)> done)
+    : ToolGesture(controller), m_mask(mask), m_knob(knob), m_startRect(mask.boundingBox()),
+      m_start(std::round(point.x()), std::round(point.y())), m_last(m_start), m_done(std::move(done)) {}
+
+void CanvasResizeGesture::apply(const CanvasInputEvent& event, const QPointF& location) {
+    (void)event;
+    const QPointF q(std::round(location.x()), std::round(location.y()));
+    // Less than a whole point moved changes nothing.
+    if (wholeUnits(m_last.x(), q.x()) == 0 && wholeUnits(m_last.y(), q.y()) == 0)
+        return;
+    m_last = q;
+    m_rect = CanvasMaskView::resized(m_startRect, m_knob, q - m_start);
+    m_mask.setLiveRect(m_rect, q);
+    if (const auto canvas = m_controller.imageController())
+        canvas->autoscroll(event);
+}
+
+void CanvasResizeGesture::finish(const CanvasInputEvent* lastEvent) {
+    (void)lastEvent;
+    m_mask.setLiveRect(std::nullopt);
+    const auto canvas = m_controller.imageController();
+    const bool changed = canvas && m_rect && *m_rect != canvas->canvasRect();
+    if (changed)
+        canvas->setCanvasRect(*m_rect);
+    if (m_done)
+        m_done(changed);
 }

@@ -9,9 +9,11 @@
 #include <QVariantMap>
 
 #include <functional>
+#include <optional>
 #include <memory>
 
 class BaseTool;
+class CanvasMaskView;
 class ShapeGraphic;
 class ToolController;
 
@@ -102,5 +104,26 @@ private:
     bool m_moved = false;
     bool m_registersUndo;
     QList<std::pair<std::shared_ptr<ShapeGraphic>, QVariantMap>> m_knobsBefore;
+    std::function<void(bool)> m_done;
+};
+
+// Resizes the canvas by one knob or edge of its overlay: the overlay shows the new rectangle
+// and its size while the drag runs, in whole points; the release sets it as one step.
+class CanvasResizeGesture : public ToolGesture {
+public:
+    CanvasResizeGesture(ToolController& controller, CanvasMaskView& mask, int knob, const QPointF& point,
+                        std::function<void(bool changed)> done);
+
+protected:
+    void apply(const CanvasInputEvent& event, const QPointF& location) override;
+    void finish(const CanvasInputEvent* lastEvent) override;
+
+private:
+    CanvasMaskView& m_mask;
+    int m_knob;
+    QRectF m_startRect;
+    QPointF m_start;
+    QPointF m_last;
+    std::optional<QRectF> m_rect;
     std::function<void(bool)> m_done;
 };

@@ -195,7 +195,9 @@ public:
     }
     // Each start begins with an empty recent-captures tray unless `keepTray`: the files an
     // earlier test left in it are gone, and their "Missing Captures" alert has its own test.
-    explicit EditorProcess(const QStringList& arguments, bool keepTray = false) {
+    // With `readLog` the program's log (its standard error) is kept for `log()` instead of
+    // going to the test's own.
+    explicit EditorProcess(const QStringList& arguments, bool keepTray = false, bool readLog = false) {
         // The question at quit whether the capture helper keeps running has its own test.
         answerKeepHelperRunningQuestionForTheEditor(true);
         if (!keepTray)
@@ -203,7 +205,8 @@ public:
                               .filePath(QStringLiteral("TrayContents.bin")));
         m_process.setProgram(path());
         m_process.setArguments(arguments);
-        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_process.setProcessChannelMode(readLog ? QProcess::ForwardedOutputChannel
+                                                : QProcess::ForwardedErrorChannel);
         m_process.start();
         m_process.waitForStarted();
     }
@@ -217,6 +220,11 @@ public:
     EditorProcess(const EditorProcess&) = delete;
     EditorProcess& operator=(const EditorProcess&) = delete;
     qint64 pid() const { return m_process.processId(); }
+    // What the program logged so far (with `readLog`).
+    QString log() {
+        m_log += QString::fromUtf8(m_process.readAllStandardError());
+        return m_log;
+    }
     QProcess& process() { return m_process; }
     // Quits through the window's Quit key; the key is sent again while a window manager's
     // focus change may still be on its way.
@@ -255,4 +263,5 @@ private:
     }
 
     QProcess m_process;
+    QString m_log;
 };
