@@ -30,6 +30,8 @@
 #include <QFileInfo>
 #include <QTimer>
 
+#include <utility>
+
 namespace {
 
 VistrelCapHelperServer* g_shared = nullptr;
@@ -354,15 +356,17 @@ bool VistrelCapHelperServer::isConnectedToEditor() const {
     return m_responseServer && m_responseServer->isValid();
 }
 
-void VistrelCapHelperServer::callEditor(const Platform::RemoteOperation& operation, const QVariantList& arguments) {
+bool VistrelCapHelperServer::callEditor(const Platform::RemoteOperation& operation, const QVariantList& arguments) {
     if (!m_responseServer)
-        return;
+        return false;
     Platform::Error error;
     if (!m_responseServer->call(operation.selector, arguments, &error)) {
         Platform::log(QStringLiteral("The editor did not take %@: %@"), operation.selector, error.message);
         if (error.code != Platform::IpcError::OperationFailed || !m_responseServer->isValid())
             killVistrelConnection();
+        return false;
     }
+    return true;
 }
 
 void VistrelCapHelperServer::tellEditorToQuit() {
@@ -495,10 +499,16 @@ void VistrelCapHelperServer::captureCancelled() {
 void VistrelCapHelperServer::captureFinishedShouldEdit(bool edit) {
     if (m_workspaceMonitor && m_workspaceMonitor->isVistrelRunning())
         connectToVistrelSilently(false);
-    callEditor(EditorResponseOperations::captureFinishedShouldEdit, {edit});
+    // The capture is in the pending folder already: a running editor told "edit" takes it
+    // from there at once.
+    m_editorTakesCapture = callEditor(EditorResponseOperations::captureFinishedShouldEdit, {edit}) && edit;
 }
 
 void VistrelCapHelperServer::openCaptureWithEditor(const QString& path) {
+    // The desktop opener only when no editor heard of the capture: a new start would hand the
+    // file to the running one anyway, a process start and a second bus trip later.
+    if (std::exchange(m_editorTakesCapture, false))
+        return;
     const QString editor = WorkspaceMonitor::urlForMyVistrel();
     Platform::Error error;
     // A running editor takes the file from the new start, which hands it over and ends.

@@ -411,6 +411,14 @@ void BM_MouseUpToCaptureWithNoEditorRunning(benchmark::State& state) {
         state.PauseTiming();
         if (ms < 0 && qEnvironmentVariableIsSet("CAPTURE_BENCH_SHOT"))
             grabRoot(QRect(0, 0, 2880, 1800)).save(qEnvironmentVariable("CAPTURE_BENCH_SHOT"));
+        // Ended once it has taken the capture in: ended mid-way, the next start would rightly
+        // ask about a damaged capture.
+        QElapsedTimer converted;
+        converted.start();
+        msUntil(converted, [] {
+            return QDir(URLVistrelDirectories::vistrelPendingCapturesURL()).entryList(QDir::Files).isEmpty();
+        }, 10000);
+        pump(1000);
         if (const qint64 started = ownerPid(VistrelProcesses::kEditor.identifier); started > 0)
             ::kill(pid_t(started), SIGKILL);
         helper.kill();
