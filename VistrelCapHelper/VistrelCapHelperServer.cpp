@@ -174,6 +174,8 @@ void VistrelCapHelperServer::performEventTask() {
         return;
     if (!m_workspaceMonitor->isVistrelRunning() && !keepHelperAlwaysRunning() && applicationShouldTerminate(false)) {
         Platform::log(QStringLiteral("No editor runs; the capture helper quits"));
+        // There is no editor to tell; one starting just now is not the one to ask to quit.
+        m_tellEditorAtQuit = false;
         terminate();
     }
 }
@@ -233,6 +235,10 @@ void VistrelCapHelperServer::terminate() {
 }
 
 void VistrelCapHelperServer::applicationWillTerminate() {
+    // The name and the presence go first: an editor starting now finds no helper and starts
+    // its own, instead of asking this one and waiting out its answer time while it quits.
+    m_presence.stop();
+    m_captureConnection.reset();
     EventTaskManager::sharedEventTaskManager().removeTask(this);
     // The user chose to quit anyway: the shares still running stop rather than hold the exit.
     SharingManager::sharedManager().cancelAllShares();
@@ -247,10 +253,8 @@ void VistrelCapHelperServer::applicationWillTerminate() {
     }
     killVistrelConnection();
     killAppleScriptExecutorConnection();
-    m_captureConnection.reset();
     if (m_bundleWatcher)
         m_bundleWatcher->watching = false;
-    m_presence.stop();
 }
 
 // --- the server ---------------------------------------------------------------------------------
