@@ -30,6 +30,8 @@
 #include <QFileInfo>
 #include <QTimer>
 
+#include <utility>
+
 namespace {
 
 VistrelCapHelperServer* g_shared = nullptr;
@@ -170,6 +172,8 @@ void VistrelCapHelperServer::performEventTask() {
         return;
     if (!m_workspaceMonitor->isVistrelRunning() && !keepHelperAlwaysRunning() && applicationShouldTerminate(false)) {
         Platform::log(QStringLiteral("No editor runs; the capture helper quits"));
+        // There is no editor to tell; one starting just now is not the one to ask to quit.
+        m_tellEditorAtQuit = false;
         terminate();
     }
 }
@@ -229,6 +233,10 @@ void VistrelCapHelperServer::terminate() {
 }
 
 void VistrelCapHelperServer::applicationWillTerminate() {
+    // The name and the presence go first: an editor starting now finds no helper and starts
+    // its own, instead of asking this one and waiting out its answer time while it quits.
+    m_presence.stop();
+    m_captureConnection.reset();
     EventTaskManager::sharedEventTaskManager().removeTask(this);
     // The user chose to quit anyway: the shares still running stop rather than hold the exit.
     SharingManager::sharedManager().cancelAllShares();
@@ -243,10 +251,8 @@ void VistrelCapHelperServer::applicationWillTerminate() {
     }
     killVistrelConnection();
     killAppleScriptExecutorConnection();
-    m_captureConnection.reset();
     if (m_bundleWatcher)
         m_bundleWatcher->watching = false;
-    m_presence.stop();
 }
 
 // --- the server ---------------------------------------------------------------------------------
@@ -352,15 +358,17 @@ bool VistrelCapHelperServer::isConnectedToEditor() const {
     return m_responseServer && m_responseServer->isValid();
 }
 
-void VistrelCapHelperServer::callEditor(const Platform::RemoteOperation& operation, const QVariantList& arguments) {
+bool VistrelCapHelperServer::callEditor(const Platform::RemoteOperation& operation, const QVariantList& arguments) {
     if (!m_responseServer)
-        return;
+        return false;
     Platform::Error error;
     if (!m_responseServer->call(operation.selector, arguments, &error)) {
         Platform::log(QStringLiteral("The editor did not take %@: %@"), operation.selector, error.message);
         if (error.code != Platform::IpcError::OperationFailed || !m_responseServer->isValid())
             killVistrelConnection();
+        return false;
     }
+    return true;
 }
 
 void VistrelCapHelperServer::tellEditorToQuit() {
@@ -538,10 +546,16 @@ void VistrelCapHelperServer::captureCancelled() {
 void VistrelCapHelperServer::captureFinishedShouldEdit(bool edit) {
     if (m_workspaceMonitor && m_workspaceMonitor->isVistrelRunning())
         connectToVistrelSilently(false);
-    callEditor(EditorResponseOperations::captureFinishedShouldEdit, {edit});
+    // The capture is in the pending folder already: a running editor told "edit" takes it
+    // from there at once.
+    m_editorTakesCapture = callEditor(EditorResponseOperations::captureFinishedShouldEdit, {edit}) && edit;
 }
 
 void VistrelCapHelperServer::openCaptureWithEditor(const QString& path) {
+    // The desktop opener only when no editor heard of the capture: a new start would hand the
+    // file to the running one anyway, a process start and a second bus trip later.
+    if (std::exchange(m_editorTakesCapture, false))
+        return;
     const QString editor = WorkspaceMonitor::urlForMyVistrel();
     Platform::Error error;
     // A running editor takes the file from the new start, which hands it over and ends.

@@ -128,7 +128,8 @@ public:
 private:
     void applicationWillTerminate();
     void addOperations();
-    void callEditor(const Platform::RemoteOperation& operation, const QVariantList& arguments = {});
+    // Whether the editor answered.
+    bool callEditor(const Platform::RemoteOperation& operation, const QVariantList& arguments = {});
 
     QString m_version;
     std::shared_ptr<BundleWatcher> m_bundleWatcher;
@@ -143,6 +144,9 @@ private:
     std::unique_ptr<Platform::UserNotifications> m_notifications;
     bool m_terminatedByNotification = false;
     bool m_terminating = false;
+    // The running editor answered "edit" for the last capture and takes it from the pending
+    // folder itself: no new start is needed to hand it the file.
+    bool m_editorTakesCapture = false;
     bool m_tellEditorAtQuit = true;
     bool m_asking = false;
     bool m_quitDeclined = false;

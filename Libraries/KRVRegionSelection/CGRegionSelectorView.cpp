@@ -10,6 +10,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -265,16 +267,31 @@ QImage CGRegionSelectorView::grayDarkenedCopy(const QImage& screen) {
         source = source.convertToFormat(QImage::Format_ARGB32_Premultiplied);
     QImage grey(source.size(), QImage::Format_RGB32);
     const int w = source.width();
-    for (int y = 0; y < source.height(); ++y) {
-        const auto* in = reinterpret_cast<const quint32*>(source.constScanLine(y));
-        auto* out = reinterpret_cast<quint32*>(grey.scanLine(y));
-        for (int x = 0; x < w; ++x) {
-            const quint32 p = in[x];
-            // Luma (11, 16, 5)/32, then half of it for the black at alpha 0.5 laid over.
-            const quint32 l = ((((p >> 16) & 0xff) * 11 + ((p >> 8) & 0xff) * 16 + (p & 0xff) * 5) >> 5) >> 1;
-            out[x] = 0xff000000u | (l << 16) | (l << 8) | l;
+    const int h = source.height();
+    // Rows reached through one pointer taken here: scanLine() on the bands' threads would
+    // detach the image from each of them at once.
+    uchar* const bits = grey.bits();
+    const qsizetype stride = grey.bytesPerLine();
+    auto band = [&](int top, int bottom) {
+        for (int y = top; y < bottom; ++y) {
+            const auto* in = reinterpret_cast<const quint32*>(source.constScanLine(y));
+            auto* out = reinterpret_cast<quint32*>(bits + y * stride);
+            for (int x = 0; x < w; ++x) {
+                const quint32 p = in[x];
+                // Luma (11, 16, 5)/32, then half of it for the black at alpha 0.5 laid over.
+                const quint32 l = ((((p >> 16) & 0xff) * 11 + ((p >> 8) & 0xff) * 16 + (p & 0xff) * 5) >> 5) >> 1;
+                out[x] = 0xff000000u | (l << 16) | (l << 8) | l;
+            }
         }
-    }
+    };
+    // The overlay's first frame waits on this copy of every screen: its rows are shared out.
+    const int bands = std::clamp(int(std::thread::hardware_concurrency()), 1, 4);
+    std::vector<std::thread> workers;
+    for (int i = 1; i < bands; ++i)
+        workers.emplace_back(band, h * i / bands, h * (i + 1) / bands);
+    band(0, h / bands);
+    for (std::thread& worker : workers)
+        worker.join();
     grey.setDevicePixelRatio(screen.devicePixelRatio());
     return grey;
 }

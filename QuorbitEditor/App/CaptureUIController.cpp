@@ -329,6 +329,10 @@ void CaptureUIController::captureFinishedShouldEdit(bool edit) {
         // The capture is not opened by the helper: it waits in the pending folder.
         if (m_delegate.processPendingCaptures)
             m_delegate.processPendingCaptures();
+    } else if (edit && m_delegate.openPendingCaptures) {
+        // The helper wrote the capture to the pending folder before telling us and starts no
+        // editor to hand it over: it is taken from there, with any older one first.
+        m_delegate.openPendingCaptures();
     }
     m_hiddenWindows.clear();
 }

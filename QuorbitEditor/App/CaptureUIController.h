@@ -35,6 +35,7 @@ public:
         std::function<void()> launchCaptureHelper;
         std::function<bool()> isEditorWindowVisible;
         std::function<void()> processPendingCaptures;           // a capture not to be edited
+        std::function<void()> openPendingCaptures;              // a capture to be edited, as opening its file does
         std::function<void()> checkForUpdates;                     // the helper's menu item
         std::function<void(const QString& url)> completeDropboxAuth; // a redirect it received
         std::function<QWidget*()> editorWindow; // the parent of a web-page capture's sheet

@@ -252,6 +252,7 @@ bool EditorAppDelegate::launch(const QStringList& arguments) {
     };
     link.isEditorWindowVisible = [this] { return m_window && m_window->isVisible(); };
     link.processPendingCaptures = [] { PendingCapturesConverter::processAnyPendingCaptures(); };
+    link.openPendingCaptures = [this] { openPendingCaptures(); };
     link.checkForUpdates = [this] {
         if (m_updater)
             m_updater->checkForUpdates();
@@ -341,10 +342,7 @@ bool EditorAppDelegate::launch(const QStringList& arguments) {
         if (suffix != QLatin1String(PendingCapturesConverter::kImageCaptureExtension) &&
             suffix != QLatin1String(PendingCapturesConverter::kVideoCaptureExtension))
             return false;
-        // The window was taken off the screen for the capture: the capture brings it back.
-        if (m_window)
-            m_window->activateEditorWindow();
-        PendingCapturesConverter::processAnyPendingCaptures();
+        openPendingCaptures();
         return true;
     };
     m_libraryImporter = std::make_unique<LibraryFileImporter>();
@@ -535,6 +533,13 @@ EditorAppDelegate::applicationCommands(EditorWindow& window, std::function<void(
                 }
                 return State{true, false, {}};
             }};
+}
+
+void EditorAppDelegate::openPendingCaptures() {
+    // The window was taken off the screen for the capture: the capture brings it back.
+    if (m_window)
+        m_window->activateEditorWindow();
+    PendingCapturesConverter::processAnyPendingCaptures();
 }
 
 void EditorAppDelegate::openFiles(const QStringList& paths) {

@@ -61,6 +61,8 @@ public:
     static void writeEditedDocuments(EditorDocumentController& documents);
     // Files open as documents; addresses go where the URL router sends them.
     void openFiles(const QStringList& paths);
+    // What the helper left in the pending folder, oldest first, in the window shown again.
+    void openPendingCaptures();
 
     // Whether a quit the user asked for may go on now, as far as the capture helper is
     // concerned (a recording in it, the keep-running question). The quit command asks this

@@ -32,6 +32,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include <signal.h>
 #include <sys/time.h>
 
@@ -253,6 +255,53 @@ TEST(CaptureHelperProgram, AKilledHelperComesBackAtTheNextClickInTheEditor) {
     EXPECT_EQ(pair.launched, 2);
     ASSERT_TRUE(quitWithKey(*pair.editor, window));
     EXPECT_TRUE(TestSupport::waitUntil([&] { return !alive(again); }, 10s));
+}
+
+TEST(CaptureHelperProgram, AnEditorStartedWhileTheLastEditorsHelperQuitsStartsANewOneWithoutWaitingOnIt) {
+    setKeepHelperAlwaysRunning(false);
+    qint64 old = 0;
+    int launched = 0;
+    const Platform::ObserverToken token = Platform::DistributedNotificationCenter::defaultCenter().addObserver(
+        QString::fromLatin1(VistrelProcesses::kCaptureHelperLaunched),
+        [&](const Platform::DistributedNotification&) { ++launched; });
+    QElapsedTimer sinceStart;
+    std::optional<Program> second;
+    {
+        EditorWithHelper first;
+        ASSERT_TRUE(first.started) << first.editor->log().toStdString();
+        ASSERT_NE(waitForWindow(*first.editor), 0u);
+        old = first.helper;
+        // The helper hears of the editor's end only once the next editor is on its way: it
+        // starts quitting while that editor asks for it.
+        ASSERT_EQ(::kill(static_cast<pid_t>(old), SIGSTOP), 0);
+        ASSERT_EQ(::kill(static_cast<pid_t>(first.editor->pid()), SIGKILL), 0);
+        ASSERT_TRUE(first.editor->waitForExit());
+        launched = 0;
+        sinceStart.start();
+        second.emplace(editorPath(), QStringList());
+        ASSERT_TRUE(TestSupport::waitUntil([&] { return ownerPid(kResponseServer) == second->pid(); }, 20s))
+            << second->log().toStdString();
+        ASSERT_EQ(::kill(static_cast<pid_t>(old), SIGCONT), 0);
+    }
+    qint64 fresh = 0;
+    ASSERT_TRUE(TestSupport::waitUntil(
+        [&] {
+            fresh = ownerPid(kHelperServer);
+            return launched > 0 && fresh > 0 && fresh != old;
+        },
+        20s))
+        << second->log().toStdString();
+    const qint64 took = sinceStart.elapsed();
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return !alive(old); }, 10s));
+    // Not after the whole time the editor gives a helper to answer.
+    EXPECT_LT(took, 5000) << second->log().toStdString();
+    // The quitting helper told the new editor nothing: it runs on with its window.
+    const quint32 window = waitForWindow(*second);
+    ASSERT_NE(window, 0u) << second->log().toStdString();
+    EXPECT_TRUE(second->running());
+    EXPECT_FALSE(second->log().contains("is not version")) << second->log().toStdString();
+    EXPECT_TRUE(quitWithKey(*second, window));
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return !alive(fresh); }, 10s));
 }
 
 TEST(CaptureHelperProgram, AHelperOfAnotherVersionMakesBothQuitAfterTheAlert) {

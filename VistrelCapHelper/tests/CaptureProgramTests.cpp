@@ -561,6 +561,51 @@ TEST_F(CaptureProgram, TheEditorWindowHiddenForACaptureComesBackWhereItWasWithIt
     EXPECT_TRUE(editor.quit(window));
 }
 
+TEST_F(CaptureProgram, AnEditorKilledBeforeItTookTheCaptureInLeavesItPendingForTheNextStart) {
+    ASSERT_TRUE(scene.shown);
+    QuorbitDocument::registerAll();
+    setShared(QStringLiteral("editAfterCapture"), true);
+    const QString autosave = AutoSaveDirectoryHelper::defaultAutoSaveDirectory();
+    QDir(autosave).removeRecursively();
+    EditorProcess editor({});
+    ASSERT_TRUE(TestSupport::waitUntil([] { return ownerPid(VistrelProcesses::kCaptureServer) > 0; }, 20s));
+    QList<quint32> windows;
+    ASSERT_TRUE(TestSupport::waitUntil(
+        [&] {
+            windows = visibleWindowsOf(editor.pid());
+            return !windows.isEmpty();
+        },
+        20s));
+    xdotool({QStringLiteral("windowmove"), QString::number(windows.first()), QStringLiteral("1600"),
+             QStringLiteral("100")});
+    before = grabWithPointerAt({480, 330});
+    ASSERT_TRUE(openOverlay("super+shift+s", before));
+    // The editor hid its window and answered; from here on it takes nothing in.
+    const qint64 killed = editor.pid();
+    ASSERT_EQ(::kill(pid_t(killed), SIGSTOP), 0);
+    drag(kDragged.topLeft(), kDragged.topLeft() + QPoint(kDragged.width(), kDragged.height()));
+    // Written before the editor is told, and still there when the editor dies.
+    ASSERT_TRUE(onePendingCaptureWithin(20s)) << "no capture was written";
+    ASSERT_EQ(::kill(pid_t(killed), SIGKILL), 0);
+    ASSERT_TRUE(editor.process().waitForFinished(5000));
+    EXPECT_EQ(pendingCaptures().size(), 1);
+
+    // The helper, finding no editor to tell, starts one with the file; that start takes the
+    // capture into a project of its tray and empties the pending folder.
+    std::shared_ptr<ImageDocument> document;
+    ASSERT_TRUE(TestSupport::waitUntil(
+        [&] {
+            document = projectOfTheCapture(autosave, [](const ImageDocument&) { return true; });
+            return document != nullptr;
+        },
+        30s));
+    EXPECT_EQ(document->backgroundImageRep()->image().convertToFormat(QImage::Format_RGB32), before.copy(kDragged));
+    const qint64 next = ownerPid(VistrelProcesses::kEditor.identifier);
+    EXPECT_GT(next, 0);
+    EXPECT_NE(next, killed);
+    quitEditorStartedByTheHelper();
+}
+
 TEST_F(CaptureProgram, TheOverlayShowsOnlyTheLivePointerNotOneFrozenWhereTheKeyWasPressed) {
     setShared(QStringLiteral("CaptureMouseCursor"), true);
     // The pointer rests on the pattern window, which draws its own magenta and cyan pointer.
