@@ -177,9 +177,13 @@ QImage GalleryItem::withShadow(const QImage& layer, const QColor& colour) {
     for (int y = y0; y <= y1; ++y) {
         const auto* in = reinterpret_cast<const QRgb*>(layer.constScanLine(y));
         quint16* out = rowSums(y);
-        for (int x = x0; x <= x1; ++x)
-            out[x - x0] =
-                quint16(qAlpha(in[x]) + (x > 0 ? qAlpha(in[x - 1]) : 0) + (x + 1 < w ? qAlpha(in[x + 1]) : 0));
+        // The two ends apart, so that the columns between them need no test.
+        const auto alpha = [&](int x) { return x >= 0 && x < w ? quint16(qAlpha(in[x])) : quint16(0); };
+        out[0] = quint16(alpha(x0 - 1) + alpha(x0) + alpha(x0 + 1));
+        for (int x = x0 + 1; x < x1; ++x)
+            out[x - x0] = quint16((in[x - 1] >> 24) + (in[x] >> 24) + (in[x + 1] >> 24));
+        if (x1 > x0)
+            out[x1 - x0] = quint16(alpha(x1 - 1) + alpha(x1) + alpha(x1 + 1));
     }
     const quint32 red = quint32(colour.red()), green = quint32(colour.green()), blue = quint32(colour.blue());
     // The shadow's alpha for a sum over 4, 6 or 9 pixels, times the colour's opacity: a
@@ -189,13 +193,17 @@ QImage GalleryItem::withShadow(const QImage& layer, const QColor& colour) {
         scale[count] = quint32(65536.0 * colour.alpha() / (255.0 * count) + 0.5);
     const auto div255 = [](quint32 v) { return (v + 1 + (v >> 8)) >> 8; };
     std::vector<quint32> rowScale(static_cast<size_t>(padded), 0), pixels(static_cast<size_t>(padded), 0);
+    int scaledFor = 0;
     for (int y = y0; y <= y1; ++y) {
         const quint16* above = rowSums(y - 1);
         const quint16* here = rowSums(y);
         const quint16* below = rowSums(y + 1);
         const int spanY = (y > 0 ? 1 : 0) + 1 + (y + 1 < h ? 1 : 0);
-        for (int x = x0; x <= x1; ++x)
-            rowScale[size_t(x - x0)] = scale[((x > 0 ? 1 : 0) + 1 + (x + 1 < w ? 1 : 0)) * spanY];
+        if (spanY != scaledFor) {
+            for (int x = x0; x <= x1; ++x)
+                rowScale[size_t(x - x0)] = scale[((x > 0 ? 1 : 0) + 1 + (x + 1 < w ? 1 : 0)) * spanY];
+            scaledFor = spanY;
+        }
         const auto* in = reinterpret_cast<const QRgb*>(layer.constScanLine(y)) + x0;
         std::copy(in, in + span, pixels.begin());
         // In blocks of eight without branches, so that the loop runs on vectors: an opaque
