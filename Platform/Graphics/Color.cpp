@@ -43,7 +43,8 @@ Color Color::resolved() const {
 }
 
 QColor Color::toQColor() const {
-    const Color c = resolved();
+    // Without copying the colour: styles are compared through this by the hundred.
+    const Color& c = m_model == Model::Catalog && m_fallback ? *m_fallback : *this;
     return QColor::fromRgbF(static_cast<float>(c.m_red), static_cast<float>(c.m_green),
                             static_cast<float>(c.m_blue), static_cast<float>(c.m_alpha));
 }

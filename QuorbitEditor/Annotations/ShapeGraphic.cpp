@@ -22,6 +22,7 @@
 #include <QHash>
 #include <QUuid>
 
+#include <algorithm>
 #include <cmath>
 #include <typeindex>
 
@@ -443,8 +444,8 @@ void ShapeGraphic::copyToolModifyableKeysFrom(const ShapeGraphic& other) {
 }
 
 bool ShapeGraphic::isEqualToColor(const Platform::Color& a, const Platform::Color& b) {
-    const QColor x = a.resolved().toQColor().toRgb(), y = b.resolved().toQColor().toRgb();
-    return x.rgba64() == y.rgba64();
+    // toQColor resolves a catalogue colour itself, and its result is already RGB.
+    return a.toQColor().rgba64() == b.toQColor().rgba64();
 }
 
 bool ShapeGraphic::isPropertyEqual(const QVariant& a, const QVariant& b, const QString&) {
@@ -465,10 +466,33 @@ bool ShapeGraphic::isEqualTo(const ShapeGraphic& other) const {
     // two sets cost more than the comparison itself when a style is matched against a gallery.
     thread_local QHash<std::type_index, QList<QString>> comparedKeys;
     auto found = comparedKeys.find(std::type_index(typeid(*this)));
-    if (found == comparedKeys.end())
-        found = comparedKeys.insert(std::type_index(typeid(*this)),
-                                    (setOfToolModifyableKeys() - setOfIgnoredToolModifyableKeys()).values());
+    if (found == comparedKeys.end()) {
+        QList<QString> keys = (setOfToolModifyableKeys() - setOfIgnoredToolModifyableKeys()).values();
+        // The colours and the width first: styles of a gallery differ in them most often, so
+        // a style compared with many others leaves most comparisons at the first key.
+        const auto rank = [](const QString& key) {
+            return key == kStrokeColor ? 0 : key == kFillColor ? 1 : key == kStrokeWidth ? 2 : 3;
+        };
+        std::stable_sort(keys.begin(), keys.end(),
+                         [&](const QString& x, const QString& y) { return rank(x) < rank(y); });
+        found = comparedKeys.insert(std::type_index(typeid(*this)), keys);
+    }
+    // The colours straight from the members: boxing two colours in variants for each of a
+    // gallery's styles cost more than comparing them. No kind loosens their comparison.
+    const auto sameColor = [](const std::optional<Platform::Color>& a, const std::optional<Platform::Color>& b) {
+        return a && b ? isEqualToColor(*a, *b) : !a && !b;
+    };
     for (const QString& key : std::as_const(*found)) {
+        if (key == kStrokeColor) {
+            if (!sameColor(m_strokeColor, other.m_strokeColor))
+                return false;
+            continue;
+        }
+        if (key == kFillColor) {
+            if (!sameColor(m_fillColor, other.m_fillColor))
+                return false;
+            continue;
+        }
         if (key == kControlPoint) {
             if (controlPoint() != other.controlPoint())
                 return false;

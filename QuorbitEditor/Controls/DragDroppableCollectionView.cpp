@@ -55,7 +55,7 @@ void DragDroppableCollectionView::mouseMoveEvent(QMouseEvent* event) {
             drag->setHotSpot(QPoint(image.width() / 2, image.height() / 2));
         }
     }
-    drag->exec(Qt::CopyAction, Qt::CopyAction);
+    drag->exec(m_delegate->dragActions() | Qt::CopyAction, Qt::CopyAction);
     m_dragging = false;
 }
 

@@ -25,6 +25,9 @@ public:
     // How far the pointer moves, in points, before a press becomes a drag: a move of at least
     // this far starts it.
     virtual int dragThreshold() const { return 20; }
+    // What a drag offers its receiver; copy unless the view also takes its own items back in
+    // as moves (a receiver's choice outside these is turned into the drag's default, copy).
+    virtual Qt::DropActions dragActions() const { return Qt::CopyAction; }
     // Drops of what another view or program drags here (own items never count).
     virtual bool collectionViewCanDrop(const QMimeData* data) {
         (void)data;

@@ -92,6 +92,8 @@ private:
     void collectionViewContextMenu(int index, const QPoint& globalPosition) override;
     QMimeData* collectionViewMimeDataForDrag(int index) override;
     int dragThreshold() const override;
+    // A style dragged within the gallery moves; onto the canvas it is copied.
+    Qt::DropActions dragActions() const override { return Qt::CopyAction | Qt::MoveAction; }
     bool ownDrop(const QDropEvent* event) const;
     void showMenu(const QList<GalleryCollectionViewItem::MenuEntry>& entries, const QPoint& globalPosition);
 

@@ -12,6 +12,7 @@
 #include <QCoreApplication>
 #include <QPainter>
 
+#include <algorithm>
 #include <vector>
 
 #include <cmath>
@@ -146,44 +147,81 @@ QImage GalleryItem::withShadow(const QImage& layer, const QColor& colour) {
     const int w = layer.width(), h = layer.height();
     if (w == 0 || h == 0)
         return layer;
-    // Sums of three along each row, then of three such sums down each column.
-    std::vector<quint16> rows(size_t(w) * size_t(h));
+    // Only the painted bounds, one pixel wider, can cast a shadow: the rest is copied as it is.
+    int top = h, bottom = -1, left = w, right = -1;
     for (int y = 0; y < h; ++y) {
         const auto* in = reinterpret_cast<const QRgb*>(layer.constScanLine(y));
-        quint16* out = rows.data() + size_t(y) * size_t(w);
-        for (int x = 0; x < w; ++x)
-            out[x] = quint16(qAlpha(in[x]) + (x > 0 ? qAlpha(in[x - 1]) : 0) + (x + 1 < w ? qAlpha(in[x + 1]) : 0));
+        int first = 0;
+        while (first < w && qAlpha(in[first]) == 0)
+            ++first;
+        if (first == w)
+            continue;
+        int last = w - 1;
+        while (qAlpha(in[last]) == 0)
+            --last;
+        top = std::min(top, y);
+        bottom = y;
+        left = std::min(left, first);
+        right = std::max(right, last);
     }
-    const int red = colour.red(), green = colour.green(), blue = colour.blue();
+    QImage result = layer.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    if (bottom < 0)
+        return result;
+    const int y0 = std::max(0, top - 1), y1 = std::min(h - 1, bottom + 1);
+    const int x0 = std::max(0, left - 1), x1 = std::min(w - 1, right + 1);
+    const int span = x1 - x0 + 1, padded = (span + 7) / 8 * 8;
+    // Sums of three along each row, then of three such sums down each column; a row of zeros
+    // stands for the rows beyond the picture.
+    std::vector<quint16> rows(size_t(padded) * size_t(y1 - y0 + 3), 0);
+    const auto rowSums = [&](int y) { return rows.data() + size_t(y - y0 + 1) * size_t(padded); };
+    for (int y = y0; y <= y1; ++y) {
+        const auto* in = reinterpret_cast<const QRgb*>(layer.constScanLine(y));
+        quint16* out = rowSums(y);
+        // The two ends apart, so that the columns between them need no test.
+        const auto alpha = [&](int x) { return x >= 0 && x < w ? quint16(qAlpha(in[x])) : quint16(0); };
+        out[0] = quint16(alpha(x0 - 1) + alpha(x0) + alpha(x0 + 1));
+        for (int x = x0 + 1; x < x1; ++x)
+            out[x - x0] = quint16((in[x - 1] >> 24) + (in[x] >> 24) + (in[x + 1] >> 24));
+        if (x1 > x0)
+            out[x1 - x0] = quint16(alpha(x1 - 1) + alpha(x1) + alpha(x1 + 1));
+    }
+    const quint32 red = quint32(colour.red()), green = quint32(colour.green()), blue = quint32(colour.blue());
     // The shadow's alpha for a sum over 4, 6 or 9 pixels, times the colour's opacity: a
     // multiplication and a shift in place of divisions at every pixel.
-    int scale[10] = {};
+    quint32 scale[10] = {};
     for (const int count : {4, 6, 9})
-        scale[count] = int(65536.0 * colour.alpha() / (255.0 * count) + 0.5);
-    const auto div255 = [](int v) { return (v + 1 + (v >> 8)) >> 8; };
-    QImage result(layer.size(), QImage::Format_ARGB32_Premultiplied);
-    for (int y = 0; y < h; ++y) {
-        const quint16* above = y > 0 ? rows.data() + size_t(y - 1) * size_t(w) : nullptr;
-        const quint16* here = rows.data() + size_t(y) * size_t(w);
-        const quint16* below = y + 1 < h ? rows.data() + size_t(y + 1) * size_t(w) : nullptr;
-        const int spanY = (above ? 1 : 0) + 1 + (below ? 1 : 0);
-        const auto* in = reinterpret_cast<const QRgb*>(layer.constScanLine(y));
-        auto* out = reinterpret_cast<QRgb*>(result.scanLine(y));
-        for (int x = 0; x < w; ++x) {
-            const QRgb top = in[x];
-            const int cover = 255 - qAlpha(top);
-            const int sum = (above ? above[x] : 0) + here[x] + (below ? below[x] : 0);
-            if (cover == 0 || sum == 0) {
-                out[x] = top; // opaque, or nothing around to cast a shadow
-                continue;
-            }
-            const int spanX = (x > 0 ? 1 : 0) + 1 + (x + 1 < w ? 1 : 0);
-            const int shade = (sum * scale[spanX * spanY]) >> 16;
-            // Premultiplied "over": the layer's pixel, then what of the shadow shows through.
-            const int a = div255(shade * cover);
-            out[x] = qRgba(qRed(top) + div255(red * a), qGreen(top) + div255(green * a), qBlue(top) + div255(blue * a),
-                           qAlpha(top) + a);
+        scale[count] = quint32(65536.0 * colour.alpha() / (255.0 * count) + 0.5);
+    const auto div255 = [](quint32 v) { return (v + 1 + (v >> 8)) >> 8; };
+    std::vector<quint32> rowScale(static_cast<size_t>(padded), 0), pixels(static_cast<size_t>(padded), 0);
+    int scaledFor = 0;
+    for (int y = y0; y <= y1; ++y) {
+        const quint16* above = rowSums(y - 1);
+        const quint16* here = rowSums(y);
+        const quint16* below = rowSums(y + 1);
+        const int spanY = (y > 0 ? 1 : 0) + 1 + (y + 1 < h ? 1 : 0);
+        if (spanY != scaledFor) {
+            for (int x = x0; x <= x1; ++x)
+                rowScale[size_t(x - x0)] = scale[((x > 0 ? 1 : 0) + 1 + (x + 1 < w ? 1 : 0)) * spanY];
+            scaledFor = spanY;
         }
+        const auto* in = reinterpret_cast<const QRgb*>(layer.constScanLine(y)) + x0;
+        std::copy(in, in + span, pixels.begin());
+        // In blocks of eight without branches, so that the loop runs on vectors: an opaque
+        // pixel, or one with nothing around it, gets no shadow (a is 0) and stays as it is.
+        for (int i = 0; i < padded; i += 8) {
+            quint32 block[8];
+            for (int k = 0; k < 8; ++k) {
+                const quint32 pixel = pixels[size_t(i + k)];
+                const quint32 cover = 255u - (pixel >> 24);
+                const quint32 sum = quint32(above[i + k]) + here[i + k] + below[i + k];
+                const quint32 shade = (sum * rowScale[size_t(i + k)]) >> 16;
+                // Premultiplied "over": the layer's pixel, then what of the shadow shows through.
+                const quint32 a = div255(shade * cover);
+                block[k] = pixel + (div255(blue * a) | (div255(green * a) << 8) | (div255(red * a) << 16) | (a << 24));
+            }
+            std::copy(block, block + 8, pixels.begin() + i);
+        }
+        std::copy(pixels.begin(), pixels.begin() + span, reinterpret_cast<QRgb*>(result.scanLine(y)) + x0);
     }
     return result;
 }

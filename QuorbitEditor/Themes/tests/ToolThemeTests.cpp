@@ -247,33 +247,44 @@ TEST_F(GalleryItems, TheThumbnailFollowsItsObjectAndTheDragImageAndTooltipLeaveI
 
 TEST(GalleryCellShadow, EachPixelIsTheLayerOverTheMeanAlphaAroundIt) {
     // Opaque white in a corner, at an edge and inside, one half-transparent red pixel, on a
-    // transparent 6 × 5 layer; the shadow in a grey at 80% opacity.
-    QImage layer(6, 5, QImage::Format_ARGB32_Premultiplied);
-    layer.fill(Qt::transparent);
-    layer.setPixel(0, 0, qRgba(255, 255, 255, 255));
-    layer.setPixel(5, 2, qRgba(255, 255, 255, 255));
-    layer.setPixel(2, 2, qRgba(255, 255, 255, 255));
-    layer.setPixel(3, 3, qPremultiply(qRgba(255, 0, 0, 128)));
+    // transparent 6 × 5 layer; then paint away from every edge of a wider layer, where only the
+    // painted bounds are worked on, and an empty layer. The shadow in a grey at 80% opacity.
+    QImage corners(6, 5, QImage::Format_ARGB32_Premultiplied);
+    corners.fill(Qt::transparent);
+    corners.setPixel(0, 0, qRgba(255, 255, 255, 255));
+    corners.setPixel(5, 2, qRgba(255, 255, 255, 255));
+    corners.setPixel(2, 2, qRgba(255, 255, 255, 255));
+    corners.setPixel(3, 3, qPremultiply(qRgba(255, 0, 0, 128)));
+    QImage inside(21, 9, QImage::Format_ARGB32_Premultiplied);
+    inside.fill(Qt::transparent);
+    for (int x = 5; x <= 15; ++x)
+        inside.setPixel(x, 4, qPremultiply(qRgba(0, 0, 255, 40 + 20 * (x - 5))));
+    inside.setPixel(9, 3, qRgba(255, 255, 255, 255));
+    QImage empty(7, 3, QImage::Format_ARGB32_Premultiplied);
+    empty.fill(Qt::transparent);
     const QColor grey(100, 100, 100, 204);
-    const QImage shown = GalleryItem::withShadow(layer, grey);
-    ASSERT_EQ(shown.size(), layer.size());
-    for (int y = 0; y < 5; ++y)
-        for (int x = 0; x < 6; ++x) {
-            int sum = 0, count = 0;
-            for (int yy = std::max(0, y - 1); yy <= std::min(4, y + 1); ++yy)
-                for (int xx = std::max(0, x - 1); xx <= std::min(5, x + 1); ++xx) {
-                    sum += qAlpha(layer.pixel(xx, yy));
-                    ++count;
-                }
-            const double shade = double(sum) / count * grey.alpha() / 255;
-            const QRgb top = layer.pixel(x, y);
-            const double through = shade * (255 - qAlpha(top)) / 255;
-            const QRgb seen = shown.pixel(x, y);
-            SCOPED_TRACE(testing::Message() << "at " << x << ", " << y);
-            EXPECT_NEAR(qAlpha(seen), qAlpha(top) + through, 1.5);
-            EXPECT_NEAR(qRed(seen), qRed(top) + grey.red() * through / 255, 1.5);
-            EXPECT_NEAR(qBlue(seen), qBlue(top) + grey.blue() * through / 255, 1.5);
-        }
+    for (const QImage& layer : {corners, inside, empty}) {
+        const QImage shown = GalleryItem::withShadow(layer, grey);
+        ASSERT_EQ(shown.size(), layer.size());
+        const int w = layer.width(), h = layer.height();
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                int sum = 0, count = 0;
+                for (int yy = std::max(0, y - 1); yy <= std::min(h - 1, y + 1); ++yy)
+                    for (int xx = std::max(0, x - 1); xx <= std::min(w - 1, x + 1); ++xx) {
+                        sum += qAlpha(layer.pixel(xx, yy));
+                        ++count;
+                    }
+                const double shade = double(sum) / count * grey.alpha() / 255;
+                const QRgb top = layer.pixel(x, y);
+                const double through = shade * (255 - qAlpha(top)) / 255;
+                const QRgb seen = shown.pixel(x, y);
+                SCOPED_TRACE(testing::Message() << w << " × " << h << " at " << x << ", " << y);
+                EXPECT_NEAR(qAlpha(seen), qAlpha(top) + through, 1.5);
+                EXPECT_NEAR(qRed(seen), qRed(top) + grey.red() * through / 255, 1.5);
+                EXPECT_NEAR(qBlue(seen), qBlue(top) + grey.blue() * through / 255, 1.5);
+            }
+    }
 }
 
 TEST_F(GalleryItems, TheCellShowsTheRingWhenSelectedAndFadesAStyleNotYetKept) {
