@@ -12,6 +12,7 @@
 #include "QuorbitEditor/Themes/PropertyAndStylesSplitView.h"
 #include "QuorbitEditor/Themes/ThemeChooserViewController.h"
 #include "QuorbitEditor/ToolProperties/ToolPropertyViewController.h"
+#include "QuorbitEditor/Tools/CutoutTool.h"
 #include "QuorbitEditor/Tools/ToolController.h"
 
 #include <QScrollArea>
@@ -39,8 +40,12 @@ std::unique_ptr<GalleryViewController> galleryForTool(const BaseTool* tool, Tool
     if (tool->toolType() == ShapeGraphic::ToolFavorites)
         return std::make_unique<GalleryViewController>(tools, std::make_unique<FavoritesGalleryManager>(),
                                                        GalleryViewController::Layout::Favorites);
-    if (tool->toolType() == ShapeGraphic::ToolCutOut)
-        return std::make_unique<CutoutGalleryViewController>(tools);
+    if (tool->toolType() == ShapeGraphic::ToolCutOut) {
+        auto panel = std::make_unique<CutoutGalleryViewController>(tools);
+        if (const auto* cutout = dynamic_cast<const CutoutTool*>(tool))
+            panel->updateForCutoutStyle(cutout->style().get());
+        return panel;
+    }
     if (!tool->canAddGalleryItem())
         return nullptr;
     return std::make_unique<GalleryViewController>(tools, std::make_unique<GalleryManager>());

@@ -15,11 +15,6 @@ QString localized(const char* text) {
     return Platform::tr(QStringLiteral("Localizable"), QString::fromLatin1(text));
 }
 
-CutoutTool::GalleryMaker& galleryMaker() {
-    static CutoutTool::GalleryMaker maker;
-    return maker;
-}
-
 } // namespace
 
 CutoutTool::CutoutTool()
@@ -59,10 +54,3 @@ void CutoutTool::setStyle(const std::shared_ptr<CutoutStyle>& style) {
         (void)Platform::UserDefaults::standardUserDefaults().setObject(data, preferencesKey());
 }
 
-void CutoutTool::setGalleryMaker(GalleryMaker maker) {
-    galleryMaker() = std::move(maker);
-}
-
-QWidget* CutoutTool::galleryForToolController(ToolController& controller) const {
-    return galleryMaker() ? galleryMaker()(controller) : nullptr;
-}

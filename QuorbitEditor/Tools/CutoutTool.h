@@ -26,12 +26,6 @@ public:
     // Another style is kept and written under the tool's key.
     void setStyle(const std::shared_ptr<CutoutStyle>& style);
 
-    // The style gallery of the tool's properties; the galleries install what makes it, and
-    // until then there is none.
-    using GalleryMaker = std::function<QWidget*(ToolController& controller)>;
-    static void setGalleryMaker(GalleryMaker maker);
-    QWidget* galleryForToolController(ToolController& controller) const;
-
 private:
     std::shared_ptr<CutoutStyle> m_style;
 };

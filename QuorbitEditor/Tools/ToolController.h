@@ -83,7 +83,7 @@ public:
                                   LoopCompletion done) override;
     // A style chosen in the cut-out gallery: the Cut Out tool keeps it and the cut-out starts
     // again with it.
-    void cutoutStyleSelected(const std::shared_ptr<CutoutStyle>& style);
+    void cutoutStyleSelected(const std::shared_ptr<CutoutStyle>& style) override;
     void mouseDragged(const CanvasInputEvent& event) override;
     void mouseUp(const CanvasInputEvent& event) override;
     void keyDown(const CanvasInputEvent& event) override;

@@ -10,10 +10,14 @@
 #include "QuorbitEditor/Annotations/AnnotationsRegistration.h"
 #include "QuorbitEditor/ToolProperties/FloatyController.h"
 #include "QuorbitEditor/ToolProperties/PropertyAndStylesView.h"
+#include "QuorbitEditor/Annotations/CutoutStyle.h"
+#include "QuorbitEditor/Galleries/CutoutGalleryViewController.h"
+#include "QuorbitEditor/Tools/CutoutTool.h"
 #include "QuorbitEditor/ToolProperties/StyleControls.h"
 #include "QuorbitEditor/ToolProperties/ToolPropertyViewController.h"
 #include "QuorbitEditor/Tools/StyleLists.h"
 
+#include <QAbstractButton>
 #include <QCoreApplication>
 
 using Platform::Color;
@@ -176,6 +180,35 @@ TEST_F(Panels, TheSidebarShowsThePanelOfTheSelectionsToolOrTheActiveTool) {
         EXPECT_EQ(sidebar.galleryPaneHeight(), row.gallery);
         EXPECT_EQ(sidebar.themeChooserHeight(), row.chooser);
     }
+}
+
+TEST_F(Panels, TheCutOutToolsPanelShowsItsStyleAndAClickGivesTheToolAnother) {
+    PropertyAndStylesView sidebar;
+    sidebar.setToolController(shared());
+    tools().setToolType(int(ShapeGraphic::ToolCutOut));
+    sidebar.refreshViewControllersForCurrentTool();
+    auto* panel = dynamic_cast<CutoutGalleryViewController*>(sidebar.galleryViewController());
+    ASSERT_TRUE(panel) << "the cut-out styles' buttons";
+    auto* cutout = dynamic_cast<CutoutTool*>(tools().currentBaseTool());
+    ASSERT_TRUE(cutout && cutout->style());
+    const auto checked = [&] {
+        for (const QAbstractButton* button : panel->cutoutButtons())
+            if (button->isChecked())
+                return button->property(CutoutGalleryViewController::kTagProperty).toInt();
+        return -1;
+    };
+    EXPECT_EQ(checked(), 0) << "the tool's first style, a horizontal strip, is on";
+    panel->cutoutButtons()[6]->click();
+    EXPECT_EQ(cutout->style()->direction(), quint64(CutoutStyle::Vertical));
+    EXPECT_EQ(cutout->style()->effectStyle(), quint64(CutoutStyle::Shark));
+    // The panel made again for the tool shows the style it now has.
+    tools().setToolType(int(ShapeGraphic::ToolArrow));
+    sidebar.refreshViewControllersForCurrentTool();
+    tools().setToolType(int(ShapeGraphic::ToolCutOut));
+    sidebar.refreshViewControllersForCurrentTool();
+    panel = dynamic_cast<CutoutGalleryViewController*>(sidebar.galleryViewController());
+    ASSERT_TRUE(panel);
+    EXPECT_EQ(checked(), 6);
 }
 
 TEST(FloatyPlacement, ThePanelSitsAboveRightOfTheSelectionAndFlipsBeforeTheRightEdge) {
