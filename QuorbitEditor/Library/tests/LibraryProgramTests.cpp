@@ -12,6 +12,7 @@
 #include "TestSupport/TestDesktop.h"
 #include "TestSupport/TestSupport.h"
 
+#include <QElapsedTimer>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -511,10 +512,21 @@ TEST(LibraryProgram, TheLibraryFollowsItsFolderMovedFromThePreferences) {
     ASSERT_TRUE(waitFor([&] { return QFile::exists(QDir(moved).filePath(QStringLiteral("Red sunset.png"))); }))
         << "the capture moved to " << moved.toStdString();
     EXPECT_FALSE(QFile::exists(library.filePath(QStringLiteral("Red sunset.png"))));
-    keyTo(preferences, QStringLiteral("Escape"));
+    // An Escape that comes while the chooser is still going away can miss the preferences: it
+    // is given again until they close.
+    QElapsedTimer sinceEscape;
+    ASSERT_TRUE(waitFor([&] {
+        const quint32 open = otherWindow(editor.pid(), window);
+        if (open == 0)
+            return true;
+        if (!sinceEscape.isValid() || sinceEscape.elapsed() > 500) {
+            keyTo(open, QStringLiteral("Escape"));
+            sinceEscape.start();
+        }
+        return false;
+    })) << "the preferences closed";
 
     // The library again: it shows the folder's new place and follows it.
-    ASSERT_TRUE(waitFor([&] { return otherWindow(editor.pid(), window) == 0; })) << "the preferences closed";
     if (windowName(window) == QStringLiteral("Vistrel Library"))
         keyTo(window, QStringLiteral("ctrl+l"));
     ASSERT_TRUE(waitFor([&] { return windowName(window) != QStringLiteral("Vistrel Library"); }));
