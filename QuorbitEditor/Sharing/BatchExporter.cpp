@@ -16,6 +16,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
+#include <QLineEdit>
 #include <QSet>
 #include <QUuid>
 #include <QThreadPool>
@@ -274,6 +275,9 @@ void BatchExporter::promptAndExport(const QStringList& sources, QWidget* parent)
     accessory->setNumberOfFiles(sources.size());
     if (auto* grid = qobject_cast<QGridLayout*>(dialog.layout()))
         grid->addWidget(accessory, grid->rowCount(), 0, 1, grid->columnCount());
+    // The keyboard starts in the folder field, so a typed path and Return choose the folder.
+    if (auto* folderField = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+        folderField->setFocus();
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return;
     const QString folder = dialog.selectedFiles().first();
