@@ -1,16 +1,23 @@
 // Export, Save As and printing of large captures, each beside what it cannot do without:
 // rendering the flat picture and encoding it once (targets: PNG and JPEG export within 1.2 ×,
 // TIFF with PackBits within 1.3 ×), and drawing the flat picture of a tall capture into one
-// PDF page (printing it across its pages within 2 ×).
+// PDF page (printing it across its pages within 2 ×). The batch export of 100 captures
+// (2880 × 1800 PNG to JPEG) beside a loop of single exports: at least 4 × faster, its peak
+// memory within threads × 2 decoded pictures + 100 MB.
 
 #include "Platform/Image/ImageCodecs.h"
 #include "QuorbitEditor/Document/DocumentFileTypes.h"
 #include "QuorbitEditor/Document/EditorPrintView.h"
 #include "QuorbitEditor/Document/ImageDocument.h"
 #include "QuorbitEditor/Document/ImageDocumentRenderer.h"
+#include "QuorbitEditor/Sharing/BatchExporter.h"
 #include "bench/BenchDocuments.h"
+#include "bench/BenchMemory.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QEventLoop>
+#include <QThreadPool>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPrinter>
@@ -145,6 +152,60 @@ void BM_DrawFlatImageIntoOnePDFPage(benchmark::State& state) {
     }
 }
 
+// 100 screen-sized captures as PNG files, with something to encode in every row.
+const QStringList& batchSources() {
+    static QTemporaryDir folder;
+    static QStringList sources;
+    if (sources.isEmpty()) {
+        ensureOffscreenGuiApplication();
+        QImage image(2880, 1800, QImage::Format_RGB32);
+        for (int y = 0; y < image.height(); ++y) {
+            auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
+            for (int x = 0; x < image.width(); ++x)
+                row[x] = qRgb((x / 7) & 0xff, (y / 5) & 0xff, ((x + y) / 11) & 0xff);
+        }
+        for (int i = 0; i < 100; ++i) {
+            sources.append(QDir(folder.path()).filePath(QStringLiteral("Capture %1.png").arg(i)));
+            image.save(sources.last());
+        }
+    }
+    return sources;
+}
+
+void BM_BatchExport100PNGsToJPEG(benchmark::State& state) {
+    const QStringList& sources = batchSources();
+    qint64 peak = 0;
+    for (auto _ : state) {
+        QTemporaryDir out;
+        const QStringList destinations =
+            BatchExporter::destinationsFor(sources, out.path(), QStringLiteral("jpg"), {}, false);
+        resetPeak();
+        const qint64 start = statusBytes("VmRSS");
+        QEventLoop loop;
+        int written = 0;
+        BatchExporter::exportFiles(sources, destinations, [&](const BatchExporter::Outcome& outcome) {
+            written = int(outcome.written.size());
+            loop.quit();
+        });
+        loop.exec();
+        peak = std::max(peak, statusBytes("VmHWM") - start);
+        if (written != 100)
+            state.SkipWithError("not every file was exported");
+    }
+    state.counters["threads"] = QThreadPool::globalInstance()->maxThreadCount();
+    state.counters["peak_above_start_MB"] = double(peak) / (1024 * 1024);
+}
+// The baseline: the same files one after another through single exports.
+void BM_Loop100SingleExportsToJPEG(benchmark::State& state) {
+    const QStringList& sources = batchSources();
+    for (auto _ : state) {
+        QTemporaryDir out;
+        for (const QString& source : sources)
+            if (!BatchExporter::exportFrom(source, QDir(out.path()).filePath(QFileInfo(source).completeBaseName() + QStringLiteral(".jpg"))))
+                state.SkipWithError("a single export failed");
+    }
+}
+
 } // namespace
 
 BENCHMARK(BM_ExportPNG)->Unit(benchmark::kMillisecond)->Iterations(5);
@@ -155,3 +216,5 @@ BENCHMARK(BM_SaveAsTIFFPackBits)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_RenderAndEncodeTIFFPackBits)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_PrintTallCaptureToPDF)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_DrawFlatImageIntoOnePDFPage)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_BatchExport100PNGsToJPEG)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_Loop100SingleExportsToJPEG)->Unit(benchmark::kMillisecond)->Iterations(1);

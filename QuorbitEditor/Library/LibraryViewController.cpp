@@ -1026,7 +1026,7 @@ void LibraryViewController::togglePreviewPanel() {
 }
 
 void LibraryViewController::exportSelectedURLs() {
-    BatchExporterStandIn::exportItems();
+    BatchExporter::promptAndExport(selectedPaths(), window());
 }
 
 void LibraryViewController::combineImages() {

@@ -17,12 +17,3 @@ public:
         alert.runModal();
     }
 };
-
-// Stand-in for exporting the selected captures in one go (replaced by the batch exporter):
-// says the command is not available.
-class BatchExporterStandIn {
-public:
-    static void exportItems() {
-        CombineImagesStandIn::notAvailable(QCoreApplication::translate("TrayCollectionView", "Export Items"));
-    }
-};

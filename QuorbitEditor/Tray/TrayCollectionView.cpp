@@ -6,6 +6,7 @@
 #include "QuorbitEditor/Document/EditorWindowProtocol.h"
 #include "QuorbitEditor/Document/LibraryProtocol.h"
 #include "QuorbitEditor/Document/MediaDocument.h"
+#include "QuorbitEditor/Sharing/BatchExporter.h"
 #include "QuorbitEditor/Tray/TrayActionStandIns.h"
 #include "QuorbitEditor/Tray/TrayItem.h"
 #include "QuorbitEditor/Tray/TrayManager.h"
@@ -294,7 +295,7 @@ QMenu* TrayCollectionView::contextMenuForRow(int row) {
         // Each command shows only when the selection allows it, after its own separator.
         if (m_tray.shouldEnableBatchExport()) {
             menu->addSeparator();
-            addItem(menu, tr("Export Items..."), this, [] { BatchExporterStandIn::exportItems(); });
+            addItem(menu, tr("Export Items..."), this, [this] { BatchExporter::promptAndExport(m_tray.selectedURLs(), window()); });
         }
         if (m_tray.shouldEnableCombineImages()) {
             menu->addSeparator();

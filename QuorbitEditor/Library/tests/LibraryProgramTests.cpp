@@ -9,6 +9,9 @@
 #include "Common/CaptureInfo/CaptureMetadata.h"
 #include "Common/VistrelCommon/Files/FileTextAttributes.h"
 
+#include "QuorbitEditor/Document/MediaDocument.h"
+#include "QuorbitEditor/Sharing/BatchExporter.h"
+#include "TestSupport/FakeNotifications.h"
 #include "TestSupport/TestDesktop.h"
 #include "TestSupport/TestSupport.h"
 
@@ -539,3 +542,78 @@ TEST(LibraryProgram, TheLibraryFollowsItsFolderMovedFromThePreferences) {
 }
 
 } // namespace
+
+// Two captures chosen in the grid and the bottom bar's Export: the folder panel, the folder
+// typed and Return; a picture and a project land as PNGs with their pixels, a name already
+// taken in the folder gets " (2)" and the file there stays, and the notification counts both.
+TEST(LibraryProgram, TheBottomBarsExportWritesTheChosenCapturesIntoTheFolder) {
+    ASSERT_TRUE(AutoSaveDirectoryHelper::createAutoSaveDirectory());
+    const QDir library(AutoSaveDirectoryHelper::autoSaveDirectory());
+    for (const QString& name : library.entryList(QDir::Files))
+        QFile::remove(library.filePath(name));
+    writePicture(library.filePath(QStringLiteral("Red sunset.png")), kRed);
+    ASSERT_EQ(writePlainProject(library.filePath(QStringLiteral("Green hill.vistproj")), QSize(300, 200), kGreen), QString());
+    QTemporaryDir outside, out;
+    const QString start = outside.filePath(QStringLiteral("Start.vistproj"));
+    ASSERT_EQ(writePlainProject(start, QSize(400, 300), QColor(250, 250, 250)), QString());
+    const QString taken = QDir(out.path()).filePath(QStringLiteral("Red sunset.png"));
+    TestSupport::writeFile(taken, "someone else's");
+    {
+        Platform::UserDefaults defaults(Platform::UserDefaults::standardPath());
+        defaults.setObject(outside.path(), QString::fromLatin1(MediaDocument::kPreviousSaveFolderKey));
+        defaults.setObject(QStringLiteral("public.png"), QString::fromLatin1(BatchExporter::kPreviousExportFileTypeKey));
+        defaults.synchronize();
+    }
+    TestSupport::FakeNotifications notifications;
+    ASSERT_TRUE(notifications.start());
+
+    EditorProcess editor({start});
+    const quint32 window = waitForWindowNamed(editor.pid(), QStringLiteral("Start"));
+    ASSERT_NE(window, 0u);
+    keyTo(window, QStringLiteral("ctrl+l"));
+    ASSERT_TRUE(waitFor([] { return shows(kRed) && shows(kGreen); }));
+    clickAt(patchOf(screenshot(), kRed).centre);
+    TestSupport::runTool("xdotool", {"keydown", "ctrl"});
+    clickAt(patchOf(screenshot(), kGreen).centre);
+    TestSupport::runTool("xdotool", {"keyup", "ctrl"});
+
+    const QRect frame = windowGeometry(window);
+    const QRect bar(frame.left() + frame.width() * 2 / 3, frame.bottom() - 40, frame.width() / 3, 41);
+    std::optional<QPoint> button;
+    ASSERT_TRUE(waitFor([&] { return (button = placeOfWord(screenshot().copy(bar), QStringLiteral("Export"))).has_value(); }))
+        << "the bottom bar's Export button";
+    clickAt(bar.topLeft() + *button);
+    quint32 panel = 0;
+    ASSERT_TRUE(waitFor([&] { return (panel = windowNamed(editor.pid(), QStringLiteral("Export"))) != 0; })) << "the export panel";
+    QDir().mkpath(QStringLiteral(VISTREL_SCREENSHOT_DIR));
+    screenshotOf(panel).save(QStringLiteral(VISTREL_SCREENSHOT_DIR "/library-export-panel.png"));
+
+    const QString red = QDir(out.path()).filePath(QStringLiteral("Red sunset (2).png"));
+    const QString green = QDir(out.path()).filePath(QStringLiteral("Green hill.png"));
+    // The folder typed again while the panel, just mapped, may not have had the keys.
+    ASSERT_TRUE(waitFor([&] {
+        if (windowNamed(editor.pid(), QStringLiteral("Export")) != 0) {
+            keyTo(panel, QStringLiteral("ctrl+a"));
+            TestSupport::runTool("xdotool", {"type", "--delay", "20", out.path()});
+            TestSupport::runTool("xdotool", {"key", "Return"});
+        }
+        return TestSupport::waitUntil([&] { return !QImage(red).isNull() && !QImage(green).isNull(); },
+                                      std::chrono::seconds(5));
+    }, std::chrono::seconds(60))) << QDir(out.path()).entryList(QDir::Files).join(", ").toStdString();
+    EXPECT_EQ(TestSupport::readFile(taken), QByteArray("someone else's"));
+    for (const auto& [path, colour] : {std::pair{red, kRed}, std::pair{green, kGreen}}) {
+        const QImage image(path);
+        EXPECT_TRUE(TestSupport::readFile(path).startsWith("\x89PNG")) << path.toStdString();
+        ASSERT_EQ(image.size(), QSize(300, 200)) << path.toStdString();
+        for (const QPoint at : {QPoint(0, 0), QPoint(150, 100), QPoint(299, 199)})
+            EXPECT_TRUE(near(image.pixel(at), colour)) << path.toStdString() << " at " << at.x() << "," << at.y();
+    }
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return !notifications.shown.isEmpty(); }, std::chrono::seconds(20)));
+    EXPECT_EQ(notifications.shown.last(), QStringLiteral("Export Complete | Exported 2 files."));
+    EXPECT_EQ(QDir(out.path()).entryList(QDir::Files | QDir::Hidden).size(), 3) << "nothing partial";
+    EXPECT_TRUE(editor.quit(window));
+    // The next export starts in the folder chosen.
+    EXPECT_EQ(Platform::UserDefaults(Platform::UserDefaults::standardPath())
+                  .stringForKey(QString::fromLatin1(MediaDocument::kPreviousSaveFolderKey)),
+              out.path());
+}

@@ -8,9 +8,12 @@
 #include "Platform/Display/XConnection.h"
 #include "Platform/Ipc/BusCredentials.h"
 #include "Platform/Ipc/SecretStore.h"
+#include "QuorbitEditor/App/tests/EditorDesktopSupport.h"
 #include "QuorbitEditor/App/tests/EditorTestSupport.h"
+#include "QuorbitEditor/Document/MediaDocument.h"
 #include "QuorbitEditor/Document/AutoSaveDirectoryHelper.h"
 #include "QuorbitEditor/Import/GoogleImportBrowserManager.h"
+#include "TestSupport/FakeNotifications.h"
 #include "TestSupport/KeyringDaemon.h"
 #include "TestSupport/LocalHttpServer.h"
 #include "TestSupport/TestDesktop.h"
@@ -600,5 +603,102 @@ TEST(TrayProgram, TheCanvasButtonsStayCentredInTheDarkBarAsTheWindowIsResized) {
         EXPECT_LE(std::abs(inkCentre - barCentre - *firstOffset), 1.0) << "at width " << width;
         EXPECT_GT(seen->bar.width(), seen->ink.width() + 40) << "at width " << width;
     }
+    EXPECT_TRUE(editor.quit(window));
+}
+
+// Three entries chosen in the strip, its menu's "Export Items..." and a folder typed into the
+// panel: three PNGs with their captures' pixels and the "Export Complete" notification.
+TEST(TrayProgram, ThreeEntriesExportedFromTheStripMenuLandInTheChosenFolder) {
+    TestSupport::TemporaryFolder in, out;
+    const QList<std::pair<QString, QRgb>> captures{{QStringLiteral("Crimson"), qRgb(200, 30, 40)},
+                                                   {QStringLiteral("Lime"), qRgb(60, 200, 30)},
+                                                   {QStringLiteral("Navy"), qRgb(30, 40, 170)}};
+    QStringList files;
+    for (const auto& [name, colour] : captures) {
+        QImage picture(160, 100, QImage::Format_RGB32);
+        picture.fill(colour);
+        files.append(in.file(name + QStringLiteral(".png")));
+        ASSERT_TRUE(picture.save(files.last()));
+    }
+    {
+        Platform::UserDefaults editor(Platform::UserDefaults::standardPath());
+        editor.setBool(true, QStringLiteral("shouldShowRecentTray"));
+        editor.setObject(in.path(), QString::fromLatin1(MediaDocument::kPreviousSaveFolderKey));
+        editor.setObject(QStringLiteral("public.png"), QStringLiteral("kPreviousExportFileType"));
+        editor.synchronize();
+    }
+    TestSupport::FakeNotifications notifications;
+    ASSERT_TRUE(notifications.start());
+    EditorProcess editor(files);
+    quint32 window = 0;
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return (window = editorWindow(editor.pid())) != 0; }, 20s));
+    std::optional<QPoint> places[3];
+    ASSERT_TRUE(TestSupport::waitUntil(
+        [&] {
+            const QImage band = stripBand(window);
+            for (int i = 0; i < 3; ++i)
+                places[i] = centreOf(band, captures[i].second);
+            return places[0] && places[1] && places[2];
+        },
+        30s))
+        << "the three entries in the strip";
+    const QRect geometry = windowGeometry(window);
+    const auto onScreen = [&](QPoint inBand) { return QPoint(geometry.x(), geometry.bottom() - 170) + inBand; };
+    const auto clickAt = [](QPoint at, const char* button) {
+        xdotool({QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(at.x()), QString::number(at.y())});
+        xdotool({QStringLiteral("click"), QString::fromLatin1(button)});
+    };
+    clickAt(onScreen(*places[0]), "1");
+    xdotool({QStringLiteral("keydown"), QStringLiteral("ctrl")});
+    clickAt(onScreen(*places[1]), "1");
+    clickAt(onScreen(*places[2]), "1");
+    xdotool({QStringLiteral("keyup"), QStringLiteral("ctrl")});
+
+    // The menu of a chosen entry; its "Export Items..." found on the screen.
+    std::optional<QPoint> item;
+    for (int attempt = 0; attempt < 3 && !item; ++attempt) {
+        const QList<quint32> before = visibleWindowsOfProcess(editor.pid());
+        clickAt(onScreen(*places[1]), "3");
+        if (!waitForAnotherWindow(editor.pid(), before))
+            continue;
+        quint32 menu = 0;
+        for (const quint32 each : visibleWindowsOfProcess(editor.pid()))
+            if (!before.contains(each))
+                menu = each;
+        TestSupport::waitUntil(
+            [&] {
+                const QRect place = EditorDesktop::windowGeometry(menu);
+                if (const auto word = EditorDesktop::placeOfWord(grabRoot().copy(place), QStringLiteral("Export")))
+                    item = place.topLeft() + *word;
+                return item.has_value();
+            },
+            10s);
+    }
+    ASSERT_TRUE(item.has_value()) << "Export Items... in the strip's menu";
+    clickAt(*item, "1");
+    quint32 panel = 0;
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return (panel = EditorDesktop::windowNamed(editor.pid(), QStringLiteral("Export"))) != 0; }, 20s));
+    QStringList written;
+    ASSERT_TRUE(TestSupport::waitUntil(
+        [&] {
+            if (EditorDesktop::windowNamed(editor.pid(), QStringLiteral("Export")) != 0) {
+                EditorDesktop::keyTo(panel, QStringLiteral("ctrl+a"));
+                xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), out.path()});
+                xdotool({QStringLiteral("key"), QStringLiteral("Return")});
+            }
+            return TestSupport::waitUntil(
+                [&] { return (written = QDir(out.path()).entryList(QDir::Files, QDir::Name)).size() == 3; }, 5s);
+        },
+        60s))
+        << written.join(", ").toStdString();
+    EXPECT_EQ(written, (QStringList{"Crimson.png", "Lime.png", "Navy.png"}));
+    for (const auto& [name, colour] : captures) {
+        const QImage image(out.file(name + QStringLiteral(".png")));
+        ASSERT_EQ(image.size(), QSize(160, 100)) << name.toStdString();
+        EXPECT_EQ(image.pixel(80, 50), colour) << name.toStdString();
+    }
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return !notifications.shown.isEmpty(); }, 20s));
+    EXPECT_EQ(notifications.shown.last(), QStringLiteral("Export Complete | Exported 3 files."));
+    EXPECT_EQ(QDir(out.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name), written) << "nothing partial";
     EXPECT_TRUE(editor.quit(window));
 }
