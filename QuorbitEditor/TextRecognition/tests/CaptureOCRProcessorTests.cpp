@@ -6,6 +6,10 @@
 #include "Common/VistrelCommon/Settings/VistrelSharedUserDefaults.h"
 #include "Platform/Core/DispatchQueue.h"
 #include "Platform/Core/UserDefaults.h"
+#include "Platform/Graphics/Bitmap.h"
+#include "QuorbitEditor/Document/DocumentFileTypes.h"
+#include "QuorbitEditor/Document/DocumentRegistration.h"
+#include "QuorbitEditor/Document/ImageDocument.h"
 #include "QuorbitEditor/TextRecognition/CaptureOCRProcessor.h"
 #include "TestSupport/TestSupport.h"
 
@@ -16,6 +20,7 @@
 
 #include <condition_variable>
 #include <mutex>
+#include <thread>
 
 namespace {
 
@@ -217,6 +222,41 @@ TEST_F(BackgroundRecognition, ADamagedStoredValueIsLeftInPlaceAndNothingIsQueued
         ASSERT_TRUE(idle(processor));
     }
     EXPECT_EQ(engine.readSoFar(), (QStringList{"after", "after", "after"}));
+}
+
+// A file remembered from the last run is opened on the recognition thread: its background,
+// without annotations; a file that is no project gives nothing.
+TEST(RememberedProject, OpensOffTheMainThreadToItsBackgroundImage) {
+    QuorbitDocument::registerAll();
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Shot.vistproj"));
+    {
+        auto document = std::make_shared<ImageDocument>();
+        QImage image(120, 80, QImage::Format_ARGB32_Premultiplied);
+        image.fill(QColor(20, 200, 90));
+        document->setBackgroundImageRep(Platform::Bitmap(image, QSizeF(120, 80)));
+        document->setCanvasSize(QSizeF(120, 80));
+        Platform::Error error;
+        ASSERT_TRUE(document->writeToURL(path, DocumentFileTypes::kProjectType, &error)) << error.message.toStdString();
+    }
+    const QString damaged = dir.filePath(QStringLiteral("Damaged.vistproj"));
+    QFile file(damaged);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("not a project");
+    file.close();
+    const auto open = CaptureOCRProcessor::defaultServices().openProject;
+    std::optional<QImage> good, bad, missing;
+    std::thread reader([&] {
+        good = open(path);
+        bad = open(damaged);
+        missing = open(dir.filePath(QStringLiteral("Gone.vistproj")));
+    });
+    reader.join();
+    ASSERT_TRUE(good.has_value());
+    EXPECT_EQ(good->size(), QSize(120, 80));
+    EXPECT_EQ(good->pixelColor(60, 40), QColor(20, 200, 90));
+    EXPECT_FALSE(bad.has_value());
+    EXPECT_FALSE(missing.has_value());
 }
 
 TEST(StoredRecognisedText, IsCutToTwoKilobytesOfUtf8AtAWordBoundary) {
