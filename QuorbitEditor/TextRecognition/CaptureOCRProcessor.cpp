@@ -15,6 +15,8 @@
 #include <QFile>
 #include <QUrl>
 
+#include <utility>
+
 namespace {
 
 // More than this many remembered files drops the oldest: a queue that never drains must not
@@ -32,13 +34,19 @@ QString key() {
     return QString::fromLatin1(CaptureOCRProcessor::kUnprocessedDocumentsKey);
 }
 
+// A damaged stored value is kept under this key when the quit writes the list afresh.
+QString damagedKey() {
+    return key() + QStringLiteral(" (damaged)");
+}
+
 // The stored form is a keyed archive whose root is the array of file URLs.
-QStringList readRememberedFiles() {
+QStringList readRememberedFiles(bool* damaged) {
     const QVariant stored = defaults().objectForKey(key());
     if (!stored.isValid())
         return {};
     if (stored.metaType().id() != QMetaType::QByteArray) {
         Platform::log("The waiting documents under %@ are not an archive; they are kept as they are", key());
+        *damaged = true;
         return {};
     }
     Platform::KeyedUnarchiver::Options options;
@@ -48,6 +56,7 @@ QStringList readRememberedFiles() {
     if (!root || root->metaType().id() != QMetaType::QVariantList) {
         Platform::log("The waiting documents under %@ could not be read (%@); they are kept as they are", key(),
                       error.message.isEmpty() ? QStringLiteral("not a list") : error.message);
+        *damaged = true;
         return {};
     }
     QStringList files;
@@ -101,7 +110,9 @@ std::shared_ptr<Platform::DispatchQueue> CaptureOCRProcessor::ocrQueue() {
 }
 
 CaptureOCRProcessor::CaptureOCRProcessor(Services services)
-    : m_services(std::move(services)), m_pendingCaptureURLs(readRememberedFiles()) {}
+    : m_services(std::move(services)) {
+    m_pendingCaptureURLs = readRememberedFiles(&m_storedValueDamaged);
+}
 
 CaptureOCRProcessor::~CaptureOCRProcessor() {
     // A step still queued refers to this object; tests end theirs before letting it go.
@@ -237,8 +248,13 @@ void CaptureOCRProcessor::saveUnprocessedDocuments() {
     const QByteArray data = Platform::KeyedArchiver::archivedData(QVariant(urls), &error);
     if (data.isEmpty())
         Platform::log("The waiting documents could not be remembered: %@", error.message);
-    else
+    else {
+        if (std::exchange(m_storedValueDamaged, false)) {
+            Platform::log("The damaged value under %@ is kept under %@", key(), damagedKey());
+            defaults().setObject(defaults().objectForKey(key()), damagedKey());
+        }
         defaults().setObject(data, key());
+    }
     if (!m_stepEnded.wait_for(lock, kQuitWait, [this] { return !m_isProcessing; }))
         Platform::log("Quit did not wait for the document being read; it is read again after the next launch");
 }

@@ -89,4 +89,6 @@ private:
     bool m_isProcessing = false;
     bool m_shouldPauseProcessing = false;
     bool m_saved = false;
+    // What was stored could not be read; the quit keeps it aside before writing anew.
+    bool m_storedValueDamaged = false;
 };

@@ -89,6 +89,7 @@ protected:
     void TearDown() override {
         VistrelSharedUserDefaults::standardUserDefaults().removeFeatureSwitchOverrides();
         Platform::UserDefaults::standardUserDefaults().removeObjectForKey(key());
+        Platform::UserDefaults::standardUserDefaults().removeObjectForKey(key() + QStringLiteral(" (damaged)"));
     }
     static void setSwitch(bool on) {
         VistrelSharedUserDefaults::standardUserDefaults().setValue(
@@ -210,7 +211,7 @@ TEST_F(BackgroundRecognition, APauseLetsTheRunningDocumentFinishAndStartsNoOther
     EXPECT_EQ(engine.readSoFar(), (QStringList{"running", "waiting"}));
 }
 
-TEST_F(BackgroundRecognition, ADamagedStoredValueIsLeftInPlaceAndNothingIsQueuedFromIt) {
+TEST_F(BackgroundRecognition, ADamagedStoredValueIsKeptAndNothingIsQueuedFromIt) {
     const QList<QVariant> damaged = {QByteArray("not an archive at all"), QStringLiteral("a string"),
                                      QByteArray()};
     for (const QVariant& value : damaged) {
@@ -220,6 +221,10 @@ TEST_F(BackgroundRecognition, ADamagedStoredValueIsLeftInPlaceAndNothingIsQueued
         EXPECT_EQ(Platform::UserDefaults::standardUserDefaults().objectForKey(key()), value);
         queue(processor, "after");
         ASSERT_TRUE(idle(processor));
+        // The quit writes the list afresh and keeps the damaged value aside.
+        processor.saveUnprocessedDocuments();
+        EXPECT_EQ(Platform::UserDefaults::standardUserDefaults().objectForKey(key() + QStringLiteral(" (damaged)")),
+                  value);
     }
     EXPECT_EQ(engine.readSoFar(), (QStringList{"after", "after", "after"}));
 }
