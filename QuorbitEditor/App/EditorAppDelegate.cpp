@@ -1,4 +1,5 @@
 #include "QuorbitEditor/TextRecognition/ImageControllerOCR.h"
+#include "QuorbitEditor/TextRecognition/CaptureOCRProcessor.h"
 #include "QuorbitEditor/EditorCanvas/ImageController.h"
 #include "QuorbitEditor/EditorCanvas/OCRCommandsProtocol.h"
 #include "Libraries/TextRecognition/OCREngine.h"
@@ -445,6 +446,8 @@ bool EditorAppDelegate::launch(const QStringList& arguments) {
     // From here on every event brings back a helper that has vanished.
     m_helperLauncher->setStartHelperIfNotRunning(true);
     EventTaskManager::sharedEventTaskManager().addTask(m_helperLauncher);
+    // Captures left unread by the last run are read in the background.
+    CaptureOCRProcessor::shared().resumeProcessing();
     return true;
 }
 
@@ -573,6 +576,9 @@ void EditorAppDelegate::setUpLibraryServices() {
     converter.triggerInAppMessage = [this](const QString& trigger) {
         if (m_documents->services().triggerInAppMessage)
             m_documents->services().triggerInAppMessage(trigger);
+    };
+    converter.checkDocumentForText = [](const std::shared_ptr<ImageDocument>& document) {
+        CaptureOCRProcessor::shared().checkDocumentForText(document);
     };
     PendingCapturesConverter::setServices(std::move(converter));
     RawFileToVistProjImporter::Services raw = RawFileToVistProjImporter::services();
@@ -714,6 +720,7 @@ void EditorAppDelegate::willTerminate() {
     defaults.setBool(true, kHasLaunchedPreviouslyKey);
     defaults.synchronize();
     // Recognition stops after the background queue is saved; the engines' memory goes.
+    CaptureOCRProcessor::shared().saveUnprocessedDocuments();
     OCREngine::releaseSDK();
     if (m_helperLauncher) {
         m_helperLauncher->setStartHelperIfNotRunning(false);

@@ -7,7 +7,7 @@
 #include "Platform/Core/TypeIdentifiers.h"
 #include "QuorbitEditor/Document/AutoSaveDirectoryHelper.h"
 #include "QuorbitEditor/Document/ImageDocument.h"
-#include "QuorbitEditor/Import/CaptureOCRProcessorStandIn.h"
+#include "QuorbitEditor/TextRecognition/CaptureOCRProcessor.h"
 #include "QuorbitEditor/Utilities/URLAdditions.h"
 
 #include <QDateTime>
@@ -99,7 +99,7 @@ QStringList LibraryFileImporter::importFileURLsIntoLibraryWithFileURLs(const QSt
             Platform::log("The project of %@ could not be written into the library", path);
             continue;
         }
-        CaptureOCRProcessorStandIn::checkDocumentForText(document);
+        CaptureOCRProcessor::shared().checkDocumentForText(document);
         imported.append(document->fileURL());
     }
     return imported;

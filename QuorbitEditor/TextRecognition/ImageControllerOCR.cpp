@@ -11,6 +11,7 @@
 #include "QuorbitEditor/Document/ImageDocumentRenderer.h"
 #include "QuorbitEditor/EditorCanvas/ImageController.h"
 #include "QuorbitEditor/EditorCanvas/ToolControllerProtocol.h"
+#include "QuorbitEditor/TextRecognition/CaptureOCRProcessor.h"
 #include "QuorbitEditor/TextRecognition/OCRProgressWindow.h"
 #include "QuorbitEditor/TextRecognition/OCRResultsWindow.h"
 
@@ -141,11 +142,15 @@ void ImageControllerOCR::grabTextFromPath(const std::optional<Platform::BezierPa
 
     // The canvas is drawn here, on the main thread that owns it; only pixels cross over.
     const QImage image = renderCanvasImageFromPath(path);
+    // Background recognition starts nothing new until the grab is done; a document already
+    // being read finishes first, since both share the queue.
+    CaptureOCRProcessor::shared().pauseProcessing();
     OCREngine::recognitionQueue()->async([grab, image] {
         const auto main = Platform::DispatchQueue::main();
         const auto finish = [grab, main](std::optional<AttributedString> result, bool failedToStart) {
             main->async([grab, result = std::move(result), failedToStart] {
                 g_grabbing = false;
+                CaptureOCRProcessor::shared().resumeProcessing();
                 grab->progress->closeWindow();
                 const auto owner = grab->owner.lock();
                 if (grab->cancelled && !grab->showing)

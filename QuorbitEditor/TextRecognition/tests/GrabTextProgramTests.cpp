@@ -1,7 +1,8 @@
 // Grab Text as a person meets it in the built editor on the test desktop: a picture of two
 // columns of words opened, the toolbar's Grab Text clicked, the results window up while the
 // page is still read, its text in column order, Copy filling the clipboard with rich and
-// plain text and the desktop notification sent.
+// plain text and the desktop notification sent; a picture of text dragged into the library
+// found by the library's search once it was read in the background.
 #include "QuorbitEditor/App/tests/EditorTestSupport.h"
 #include "Libraries/KorvaneKit/KRKThemeManager.h"
 #include "QuorbitEditor/App/EditorToolbar.h"
@@ -9,8 +10,15 @@
 #include "QuorbitEditor/App/tests/EditorDesktopSupport.h"
 #include "QuorbitEditor/App/tests/ToolbarPictures.h"
 #include "TestSupport/FakeNotifications.h"
+#include "TestSupport/TestDesktop.h"
+#include "Common/CaptureInfo/CaptureMetadata.h"
+#include "Common/VistrelCommon/Settings/FeatureSwitches.h"
+#include "Common/VistrelCommon/Settings/VistrelSharedUserDefaults.h"
+#include "QuorbitEditor/Document/AutoSaveDirectoryHelper.h"
 
 #include <QClipboard>
+#include <QDir>
+#include <QFile>
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QMimeData>
@@ -165,4 +173,120 @@ TEST(GrabTextProgram, TheToolbarsGrabTextShowsTheTextWhileItIsReadAndCopyFillsTh
         EXPECT_EQ(notifications.shown.last(), QStringLiteral("Grab Text | Your text is ready to be pasted."));
         EXPECT_TRUE(editor.quit(main));
     }
+}
+
+namespace {
+
+bool nearColour(QRgb pixel, const QColor& colour) {
+    return std::abs(qRed(pixel) - colour.red()) < 8 && std::abs(qGreen(pixel) - colour.green()) < 8 &&
+           std::abs(qBlue(pixel) - colour.blue()) < 8;
+}
+
+// How many pixels of a colour show, and their centre.
+std::pair<int, QPoint> colourPatch(const QImage& picture, const QColor& colour) {
+    int count = 0;
+    qint64 x = 0, y = 0;
+    for (int row = 0; row < picture.height(); ++row)
+        for (int column = 0; column < picture.width(); ++column)
+            if (nearColour(picture.pixel(column, row), colour)) {
+                ++count;
+                x += column;
+                y += row;
+            }
+    return {count, count ? QPoint(int(x / count), int(y / count)) : QPoint()};
+}
+
+bool showsColour(const QColor& colour) {
+    return colourPatch(screenshot(), colour).first > 2000;
+}
+
+// A press, a walk in steps and a release, as a person drags.
+void dragAcross(QPoint from, QPoint to) {
+    const auto moveTo = [](QPoint p) {
+        TestSupport::runTool("xdotool", {"mousemove", "--sync", QString::number(p.x()), QString::number(p.y())});
+    };
+    moveTo(from);
+    TestSupport::runTool("xdotool", {"mousedown", "1"});
+    for (int i = 1; i <= 12; ++i)
+        moveTo(from + (to - from) * i / 12);
+    moveTo(to + QPoint(1, 1));
+    moveTo(to);
+    TestSupport::runTool("xdotool", {"mouseup", "1"});
+}
+
+} // namespace
+
+TEST(LibraryRecognitionProgram, APictureOfTextDraggedIntoTheLibraryIsFoundByAWordOfIt) {
+    ASSERT_TRUE(AutoSaveDirectoryHelper::createAutoSaveDirectory());
+    const QDir library(AutoSaveDirectoryHelper::autoSaveDirectory());
+    for (const QString& name : library.entryList(QDir::Files))
+        QFile::remove(library.filePath(name));
+    // Library recognition is switched on for this run, as the debug menu would.
+    VistrelSharedUserDefaults::initializeSharedPrefs();
+    auto& shared = VistrelSharedUserDefaults::standardUserDefaults();
+    shared.setValue(true, QString::fromLatin1(KRVFeatureSwitchingLibraryOCRKey));
+    ASSERT_TRUE(shared.synchronize());
+
+    const QColor green(40, 170, 60);
+    QImage field(300, 200, QImage::Format_RGB32);
+    field.fill(green);
+    ASSERT_TRUE(field.save(library.filePath(QStringLiteral("Green field.png"))));
+    QTemporaryDir outside;
+    const QString start = outside.filePath(QStringLiteral("Start.vistproj"));
+    ASSERT_EQ(writePlainProject(start, QSize(400, 300), QColor(250, 250, 250)), QString());
+    // Black words on a pale yellow ground, so that its cell can be told by its colour.
+    const QColor paper(255, 236, 140);
+    const QString notePath = outside.filePath(QStringLiteral("Note.png"));
+    {
+        QImage note(900, 300, QImage::Format_RGB32);
+        note.fill(paper);
+        QPainter painter(&note);
+        QFont font(QStringLiteral("Liberation Sans"));
+        font.setPixelSize(40);
+        painter.setFont(font);
+        painter.setPen(Qt::black);
+        painter.drawText(QRect(30, 30, 840, 240), Qt::AlignLeft | Qt::TextWordWrap,
+                         QStringLiteral("Harvest notes from the orchard mention a pelican"));
+        painter.end();
+        ASSERT_TRUE(note.save(notePath));
+    }
+
+    EditorProcess editor({start});
+    const quint32 window = waitForWindowNamed(editor.pid(), QStringLiteral("Start"));
+    ASSERT_NE(window, 0u);
+    TestSupport::runTool("xdotool", {"windowmove", QString::number(window), "0", "0"});
+    keyTo(window, QStringLiteral("ctrl+l"));
+    ASSERT_TRUE(waitFor([&] { return showsColour(green); })) << "the library shows";
+    const QRect frame = windowGeometry(window);
+
+    TestSupport::PatternWindowProcess source(
+        {QStringLiteral("--geometry"), QStringLiteral("200x150+1400+100"), QStringLiteral("--drag-file"), notePath});
+    ASSERT_TRUE(source.waitUntilShown());
+    const QString project = library.filePath(QStringLiteral("Note.vistproj"));
+    bool arrived = false;
+    for (int attempt = 0; attempt < 3 && !arrived; ++attempt) {
+        dragAcross({1500, 175}, frame.center());
+        arrived = TestSupport::waitUntil([&] { return QFile::exists(project); }, std::chrono::seconds(5));
+    }
+    ASSERT_TRUE(arrived) << library.entryList(QDir::Files).join(", ").toStdString();
+    ASSERT_TRUE(waitFor([&] { return showsColour(paper); })) << "the note's cell";
+
+    // Read in the background and kept with the file.
+    QString kept;
+    ASSERT_TRUE(waitFor([&] {
+        const auto metadata = CaptureMetadata::fromFile(project);
+        kept = metadata && metadata->ocrText() ? *metadata->ocrText() : QString();
+        return kept.contains(QStringLiteral("pelican"), Qt::CaseInsensitive);
+    }, std::chrono::seconds(120))) << "recognised: " << kept.toStdString();
+
+    // The library's search finds the note by a word only its text holds.
+    xdotool({"windowactivate", "--sync", QString::number(window)});
+    keyTo(window, QStringLiteral("ctrl+f"));
+    TestSupport::runTool("xdotool", {"type", "--delay", "40", "orchard"});
+    ASSERT_TRUE(waitFor([&] { return !showsColour(green) && showsColour(paper); })) << "the search finds the note";
+    QDir().mkpath(QStringLiteral(VISTREL_SCREENSHOT_DIR));
+    screenshotOf(window).save(QStringLiteral(VISTREL_SCREENSHOT_DIR "/library-search-recognised-text.png"));
+    shared.removeFeatureSwitchOverrides();
+    shared.synchronize();
+    EXPECT_TRUE(editor.quit(window));
 }
