@@ -131,10 +131,15 @@ bool MP4Writer::write(const Composition& composition, const QString& temporary, 
         return Platform::fail(error, kErrorDomain, 2, tr("Could not create video"),
                               tr("Video must have positive dimensions"));
 
+    // A movie turned by its display matrix is written turned as it is shown, with no matrix:
+    // players and the editor's own reader then agree on which way up it is.
+    const QTransform turn = source->preferredTransform;
+    const bool turned = !turn.isIdentity();
+    const QSize shown = turned ? turn.mapRect(QRect(QPoint(), dimensions)).size() : dimensions;
     MovieSettings settings;
     // H.264 in 4:2:0 needs even sides: an odd one loses its last line.
-    settings.videoSize = QSize(std::max(2, dimensions.width() & ~1), std::max(2, dimensions.height() & ~1));
-    settings.sourceSize = source->naturalSize;
+    settings.videoSize = QSize(std::max(2, shown.width() & ~1), std::max(2, shown.height() & ~1));
+    settings.sourceSize = turned ? turn.mapRect(QRect(QPoint(), source->naturalSize)).size() : source->naturalSize;
     settings.frameRate = source->nominalFrameRate > 0 ? std::clamp(int(std::lround(source->nominalFrameRate)), 1, 240) : 30;
     settings.fragmented = false;
     // libx264's own choice at 1080p (one and a half frame threads per core, each with its
@@ -157,7 +162,7 @@ bool MP4Writer::write(const Composition& composition, const QString& temporary, 
     const double total = composition.duration().seconds();
     VideoTrackReader pictures(*video, source->naturalSize);
     // A picture of the movie's own size and format goes to the encoder as it was decoded.
-    pictures.setPlanarOutputAllowed(settings.videoSize == source->naturalSize);
+    pictures.setPlanarOutputAllowed(!turned && settings.videoSize == source->naturalSize);
     AudioMixReader mix(sound);
     auto writeSoundUpTo = [&](std::int64_t frame) {
         while (mix.position() < std::min(frame, mix.totalFrames())) {
@@ -184,6 +189,10 @@ bool MP4Writer::write(const Composition& composition, const QString& temporary, 
         if (sample->isPlanar()) {
             const uint8_t* const planes[3] = {sample->planes[0].data(), sample->planes[1].data(), sample->planes[2].data()};
             written = encoder.writeVideoPlanes(planes, sample->strides, index, &encoderError);
+        } else if (turned) {
+            // Quarter turns are exact pixel moves: QImage takes its rotation path for them.
+            const QImage upright = sample->image.transformed(turn);
+            written = encoder.writeVideoFrame(upright.constBits(), upright.bytesPerLine(), index, &encoderError);
         } else {
             written = encoder.writeVideoFrame(sample->image.constBits(), sample->image.bytesPerLine(), index, &encoderError);
         }

@@ -145,6 +145,11 @@ TEST(VideoInTheEditor, AMovieOpensShowsItsFrameAndCopiesDuplicatesAndSavesAsACop
         return TestSupport::waitUntil([&] { return QFileInfo(saved).size() > 0; }, std::chrono::seconds(5));
     }, 60)) << "Save As wrote nothing";
     EXPECT_TRUE(waitUntil([&] { return frameCodesOfFile(saved).size() == 90; }));
+    // The attributes are carried once the copy is in place: wait for them, not for the file.
+    EXPECT_TRUE(waitUntil([&] {
+        return Platform::ExtendedAttributes::string(saved, "com.Vistrel.metaData.applicationName") ==
+               std::optional<QString>(QStringLiteral("Recorder"));
+    }, 60));
     EXPECT_EQ(Platform::ExtendedAttributes::string(saved, "com.Vistrel.metaData.applicationName"), "Recorder");
 
     window = windowTitled(editor.pid(), QStringLiteral("."));
