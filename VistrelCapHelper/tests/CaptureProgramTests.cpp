@@ -264,6 +264,40 @@ protected:
         return ::testing::AssertionSuccess();
     }
 
+    // Waits for the helper the editor started and for the editor's window, and moves that
+    // window to the second monitor, away from the regions the tests drag; 0 when it did not show.
+    quint32 editorWindowOnTheSecondMonitor(const EditorProcess& editor) {
+        if (!TestSupport::waitUntil([] { return ownerPid(VistrelProcesses::kCaptureServer) > 0; }, 20s))
+            return 0;
+        QList<quint32> windows;
+        if (!TestSupport::waitUntil(
+                [&] {
+                    windows = visibleWindowsOf(editor.pid());
+                    return !windows.isEmpty();
+                },
+                20s))
+            return 0;
+        const quint32 window = windows.first();
+        xdotool({QStringLiteral("windowmove"), QString::number(window), QStringLiteral("1600"),
+                 QStringLiteral("100")});
+        if (!TestSupport::waitUntil([&] { return TestSupport::windowGeometry(window).x >= 1440; }, 10s))
+            return 0;
+        return window;
+    }
+
+    // The project the pending capture became in `autosave`, once there.
+    static std::shared_ptr<ImageDocument> projectOfTheCaptureWithin(const QString& autosave,
+                                                                    std::chrono::milliseconds timeout) {
+        std::shared_ptr<ImageDocument> document;
+        TestSupport::waitUntil(
+            [&] {
+                document = projectOfTheCapture(autosave, [](const ImageDocument&) { return true; });
+                return document != nullptr;
+            },
+            timeout);
+        return document;
+    }
+
     Scene scene;
     std::optional<Helper> helper;
     QImage before;
@@ -382,32 +416,16 @@ TEST_F(CaptureProgram, WithTheEditorRunningTheCaptureOpensAsADocumentOfThatPictu
     const QString autosave = AutoSaveDirectoryHelper::defaultAutoSaveDirectory();
     QDir(autosave).removeRecursively();
     EditorProcess editor({});
-    ASSERT_TRUE(TestSupport::waitUntil([] { return ownerPid(VistrelProcesses::kCaptureServer) > 0; }, 20s));
-    QList<quint32> windows;
-    ASSERT_TRUE(TestSupport::waitUntil(
-        [&] {
-            windows = visibleWindowsOf(editor.pid());
-            return !windows.isEmpty();
-        },
-        20s));
-    // The editor's window goes to the second monitor, away from the region.
-    xdotool({QStringLiteral("windowmove"), QString::number(windows.first()), QStringLiteral("1600"),
-             QStringLiteral("100")});
-    ASSERT_TRUE(TestSupport::waitUntil(
-        [&] { return TestSupport::windowGeometry(windows.first()).x >= 1440; }, 10s));
+    const quint32 window = editorWindowOnTheSecondMonitor(editor);
+    ASSERT_NE(window, 0u) << "the editor's window";
     before = grabWithPointerAt({480, 330});
     ASSERT_TRUE(openOverlay("super+shift+s", before));
     drag(kDragged.topLeft(), kDragged.topLeft() + QPoint(kDragged.width(), kDragged.height()));
 
     // The pending capture becomes a project of the autosave folder (beside the untitled one
     // the editor opened at its start), and its file goes.
-    std::shared_ptr<ImageDocument> document;
-    ASSERT_TRUE(TestSupport::waitUntil(
-        [&] {
-            document = projectOfTheCapture(autosave, [](const ImageDocument&) { return true; });
-            return document != nullptr;
-        },
-        10s));
+    const std::shared_ptr<ImageDocument> document = projectOfTheCaptureWithin(autosave, 10s);
+    ASSERT_TRUE(document);
     EXPECT_EQ(document->backgroundImageRep()->image().convertToFormat(QImage::Format_RGB32), before.copy(kDragged));
     // The window taken off the screen for the capture is back.
     EXPECT_TRUE(TestSupport::waitUntil([&] { return !visibleWindowsOf(editor.pid()).isEmpty(); }, 5s));
@@ -420,29 +438,16 @@ TEST_F(CaptureProgram, WithEditAfterCaptureOffTheHiddenEditorComesBackAndTakesIn
     const QString autosave = AutoSaveDirectoryHelper::defaultAutoSaveDirectory();
     QDir(autosave).removeRecursively();
     EditorProcess editor({});
-    ASSERT_TRUE(TestSupport::waitUntil([] { return ownerPid(VistrelProcesses::kCaptureServer) > 0; }, 20s));
-    QList<quint32> windows;
-    ASSERT_TRUE(TestSupport::waitUntil(
-        [&] {
-            windows = visibleWindowsOf(editor.pid());
-            return !windows.isEmpty();
-        },
-        20s));
-    const quint32 window = windows.first();
-    xdotool({QStringLiteral("windowmove"), QString::number(window), QStringLiteral("1600"), QStringLiteral("100")});
+    const quint32 window = editorWindowOnTheSecondMonitor(editor);
+    ASSERT_NE(window, 0u) << "the editor's window";
     before = grabWithPointerAt({480, 330});
     ASSERT_TRUE(openOverlay("super+shift+s", before));
     drag(kDragged.topLeft(), kDragged.topLeft() + QPoint(kDragged.width(), kDragged.height()));
 
     // Nobody touches the editor: it comes back by itself, and the capture is taken from the
     // pending folder into a project of its own at once, not at the editor's next activation.
-    std::shared_ptr<ImageDocument> document;
-    ASSERT_TRUE(TestSupport::waitUntil(
-        [&] {
-            document = projectOfTheCapture(autosave, [](const ImageDocument&) { return true; });
-            return document != nullptr;
-        },
-        10s));
+    const std::shared_ptr<ImageDocument> document = projectOfTheCaptureWithin(autosave, 10s);
+    ASSERT_TRUE(document);
     EXPECT_EQ(document->backgroundImageRep()->image().convertToFormat(QImage::Format_RGB32), before.copy(kDragged));
     EXPECT_TRUE(TestSupport::waitUntil([&] { return visibleWindowsOf(editor.pid()).contains(window); }, 5s))
         << "the editor hidden for the capture did not come back";
@@ -457,18 +462,8 @@ TEST_F(CaptureProgram, TwoRegionsTakenWithCtrlHeldOpenAsTheirPicturesPlacedOnOne
     const QString autosave = AutoSaveDirectoryHelper::defaultAutoSaveDirectory();
     QDir(autosave).removeRecursively();
     EditorProcess editor({});
-    ASSERT_TRUE(TestSupport::waitUntil([] { return ownerPid(VistrelProcesses::kCaptureServer) > 0; }, 20s));
-    QList<quint32> windows;
-    ASSERT_TRUE(TestSupport::waitUntil(
-        [&] {
-            windows = visibleWindowsOf(editor.pid());
-            return !windows.isEmpty();
-        },
-        20s));
-    xdotool({QStringLiteral("windowmove"), QString::number(windows.first()), QStringLiteral("1600"),
-             QStringLiteral("100")});
-    ASSERT_TRUE(TestSupport::waitUntil(
-        [&] { return TestSupport::windowGeometry(windows.first()).x >= 1440; }, 10s));
+    const quint32 window = editorWindowOnTheSecondMonitor(editor);
+    ASSERT_NE(window, 0u) << "the editor's window";
     before = grabWithPointerAt({480, 330});
     ASSERT_TRUE(openOverlay("super+shift+s", before));
 
@@ -513,7 +508,7 @@ TEST_F(CaptureProgram, TwoRegionsTakenWithCtrlHeldOpenAsTheirPicturesPlacedOnOne
         EXPECT_EQ(found->image()->bitmap().convertToFormat(QImage::Format_RGB32), before.copy(region));
     }
     // Quit as a person would, so nothing of the editor outlives the test.
-    EXPECT_TRUE(editor.quit(windows.first()));
+    EXPECT_TRUE(editor.quit(window));
 }
 
 TEST_F(CaptureProgram, TheEditorWindowHiddenForACaptureComesBackWhereItWasWithItsSize) {
@@ -568,16 +563,8 @@ TEST_F(CaptureProgram, AnEditorKilledBeforeItTookTheCaptureInLeavesItPendingForT
     const QString autosave = AutoSaveDirectoryHelper::defaultAutoSaveDirectory();
     QDir(autosave).removeRecursively();
     EditorProcess editor({});
-    ASSERT_TRUE(TestSupport::waitUntil([] { return ownerPid(VistrelProcesses::kCaptureServer) > 0; }, 20s));
-    QList<quint32> windows;
-    ASSERT_TRUE(TestSupport::waitUntil(
-        [&] {
-            windows = visibleWindowsOf(editor.pid());
-            return !windows.isEmpty();
-        },
-        20s));
-    xdotool({QStringLiteral("windowmove"), QString::number(windows.first()), QStringLiteral("1600"),
-             QStringLiteral("100")});
+    const quint32 window = editorWindowOnTheSecondMonitor(editor);
+    ASSERT_NE(window, 0u) << "the editor's window";
     before = grabWithPointerAt({480, 330});
     ASSERT_TRUE(openOverlay("super+shift+s", before));
     // The editor hid its window and answered; from here on it takes nothing in.
@@ -592,13 +579,8 @@ TEST_F(CaptureProgram, AnEditorKilledBeforeItTookTheCaptureInLeavesItPendingForT
 
     // The helper, finding no editor to tell, starts one with the file; that start takes the
     // capture into a project of its tray and empties the pending folder.
-    std::shared_ptr<ImageDocument> document;
-    ASSERT_TRUE(TestSupport::waitUntil(
-        [&] {
-            document = projectOfTheCapture(autosave, [](const ImageDocument&) { return true; });
-            return document != nullptr;
-        },
-        30s));
+    const std::shared_ptr<ImageDocument> document = projectOfTheCaptureWithin(autosave, 30s);
+    ASSERT_TRUE(document);
     EXPECT_EQ(document->backgroundImageRep()->image().convertToFormat(QImage::Format_RGB32), before.copy(kDragged));
     const qint64 next = ownerPid(VistrelProcesses::kEditor.identifier);
     EXPECT_GT(next, 0);
