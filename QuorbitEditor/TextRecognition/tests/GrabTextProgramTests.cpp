@@ -200,19 +200,6 @@ bool showsColour(const QColor& colour) {
     return colourPatch(screenshot(), colour).first > 2000;
 }
 
-// A press, a walk in steps and a release, as a person drags.
-void dragAcross(QPoint from, QPoint to) {
-    const auto moveTo = [](QPoint p) {
-        TestSupport::runTool("xdotool", {"mousemove", "--sync", QString::number(p.x()), QString::number(p.y())});
-    };
-    moveTo(from);
-    TestSupport::runTool("xdotool", {"mousedown", "1"});
-    for (int i = 1; i <= 12; ++i)
-        moveTo(from + (to - from) * i / 12);
-    moveTo(to + QPoint(1, 1));
-    moveTo(to);
-    TestSupport::runTool("xdotool", {"mouseup", "1"});
-}
 
 } // namespace
 

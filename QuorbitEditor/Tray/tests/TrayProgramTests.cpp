@@ -122,21 +122,6 @@ QStringList libraryFiles() {
     return QDir(AutoSaveDirectoryHelper::autoSaveDirectory()).entryList(QDir::Files);
 }
 
-// A drag between windows as a hand makes it: pressed, moved in steps, released. Each step
-// waits until the pointer is there, and the last is made twice at the target, so the target
-// has heard the drag over it before the release.
-void dragAcross(QPoint from, QPoint to) {
-    const auto moveTo = [](QPoint p) {
-        xdotool({QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(p.x()), QString::number(p.y())});
-    };
-    moveTo(from);
-    xdotool({QStringLiteral("mousedown"), QStringLiteral("1")});
-    for (int i = 1; i <= 12; ++i)
-        moveTo(from + (to - from) * i / 12);
-    moveTo(to + QPoint(1, 1));
-    moveTo(to);
-    xdotool({QStringLiteral("mouseup"), QStringLiteral("1")});
-}
 
 QRgb darkened(QRgb p) {
     const int l = ((qRed(p) * 11 + qGreen(p) * 16 + qBlue(p) * 5) >> 5) >> 1;
