@@ -6,11 +6,35 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QBackingStore>
 #include <QPointer>
+#include <QTimer>
 
 #include <utility>
+#include <vector>
 
 namespace {
+
+// The windows made ahead of a grab, and which preparation they belong to.
+std::vector<QPointer<OverlayWidget>> g_prepared;
+quint64 g_preparation = 0;
+
+void dropPrepared() {
+    for (QPointer<OverlayWidget>& widget : g_prepared)
+        delete widget.data();
+    g_prepared.clear();
+}
+
+OverlayWidget* takePrepared(const QRect& geometry) {
+    for (auto it = g_prepared.begin(); it != g_prepared.end(); ++it) {
+        if (*it && (*it)->geometry() == geometry) {
+            OverlayWidget* widget = it->data();
+            g_prepared.erase(it);
+            return widget;
+        }
+    }
+    return nullptr;
+}
 
 class WidgetOverlayWindow : public OverlayWindow {
 public:
@@ -53,8 +77,30 @@ DesktopOverlayHost::~DesktopOverlayHost() { releaseInput(); }
 
 std::unique_ptr<OverlayWindow> DesktopOverlayHost::createWindow(const QRectF& frame, OverlayView* view,
                                                                 OverlayEventSink* sink) {
-    auto* widget = new OverlayWidget(this, frame, view, sink);
+    OverlayWidget* widget = takePrepared(Platform::Screens::toQt(frame).toRect());
+    if (widget)
+        widget->adopt(this, view, sink);
+    else
+        widget = new OverlayWidget(this, frame, view, sink);
     return std::make_unique<WidgetOverlayWindow>(widget, frame);
+}
+
+void DesktopOverlayHost::prepareWindows(const QList<QRectF>& frames) {
+    dropPrepared();
+    const quint64 preparation = ++g_preparation;
+    for (const QRectF& frame : frames) {
+        auto* widget = new OverlayWidget(frame);
+        // The native window and its buffer now, while the screen is still left alone: the
+        // map after the grab then only paints.
+        widget->winId();
+        if (QBackingStore* store = widget->backingStore())
+            store->resize(widget->size());
+        g_prepared.emplace_back(widget);
+    }
+    QTimer::singleShot(std::chrono::seconds(3), [preparation] {
+        if (preparation == g_preparation)
+            dropPrepared();
+    });
 }
 
 QPointF DesktopOverlayHost::pointerLocation() const { return Platform::Screens::fromQt(QPointF(QCursor::pos())); }
@@ -123,12 +169,38 @@ OverlayWidget::OverlayWidget(DesktopOverlayHost* host, const QRectF& frame, Over
     host->m_widgets << this;
 }
 
+OverlayWidget::OverlayWidget(const QRectF& frame)
+    : QWidget(nullptr, Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint | Qt::WindowStaysOnTopHint | Qt::Tool),
+      m_host(nullptr),
+      m_view(nullptr),
+      m_sink(nullptr) {
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setAttribute(Qt::WA_NoSystemBackground);
+    setFocusPolicy(Qt::StrongFocus);
+    setMouseTracking(true);
+    setWindowTitle(QStringLiteral("Vistrel selection overlay"));
+    setGeometry(Platform::Screens::toQt(frame).toRect());
+}
+
+void OverlayWidget::adopt(DesktopOverlayHost* host, OverlayView* view, OverlayEventSink* sink) {
+    m_host = host;
+    m_view = view;
+    m_sink = sink;
+    setCursor(host->m_cursor);
+    view->setChangeHandler([this](const QRegion& dirty) { update(dirty); });
+    host->m_widgets << this;
+}
+
 OverlayWidget::~OverlayWidget() {
-    m_view->setChangeHandler({});
-    m_host->m_widgets.removeAll(this);
+    if (m_view)
+        m_view->setChangeHandler({});
+    if (m_host)
+        m_host->m_widgets.removeAll(this);
 }
 
 void OverlayWidget::paintEvent(QPaintEvent*) {
+    if (!m_view)
+        return;
     QPainter painter(this);
     m_view->rootLayer()->paint(painter, height());
 }
