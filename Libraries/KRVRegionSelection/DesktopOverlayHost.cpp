@@ -17,6 +17,7 @@ namespace {
 
 // The windows made ahead of a grab, and which preparation they belong to.
 std::vector<QPointer<OverlayWidget>> g_prepared;
+constexpr const char* kPlaceProperty = "overlayPlace";
 quint64 g_preparation = 0;
 
 void dropPrepared() {
@@ -27,7 +28,7 @@ void dropPrepared() {
 
 OverlayWidget* takePrepared(const QRect& geometry) {
     for (auto it = g_prepared.begin(); it != g_prepared.end(); ++it) {
-        if (*it && (*it)->geometry() == geometry) {
+        if (*it && (*it)->property(kPlaceProperty).toRect() == geometry) {
             OverlayWidget* widget = it->data();
             g_prepared.erase(it);
             return widget;
@@ -44,7 +45,10 @@ public:
     void makeKeyAndOrderFront() override {
         if (!m_widget)
             return;
+        // A window prepared off the screens only moves into place: its map is done already.
+        m_widget->setGeometry(Platform::Screens::toQt(m_frame).toRect());
         m_widget->show();
+        m_shown = true;
         m_widget->raise(); // override-redirect windows are stacked by us, not by a manager
         m_widget->activateWindow();
     }
@@ -54,7 +58,7 @@ public:
             delete m_widget.data();
         }
     }
-    bool isVisible() const override { return m_widget && m_widget->isVisible(); }
+    bool isVisible() const override { return m_shown && m_widget && m_widget->isVisible(); }
     void setIgnoresMouseEvents(bool ignores) override {
         m_ignores = ignores;
         if (m_widget)
@@ -66,6 +70,7 @@ public:
 private:
     QPointer<OverlayWidget> m_widget;
     QRectF m_frame;
+    bool m_shown = false;
     bool m_ignores = true;
 };
 
@@ -90,11 +95,17 @@ void DesktopOverlayHost::prepareWindows(const QList<QRectF>& frames) {
     const quint64 preparation = ++g_preparation;
     for (const QRectF& frame : frames) {
         auto* widget = new OverlayWidget(frame);
-        // The native window and its buffer now, while the screen is still left alone: the
-        // map after the grab then only paints.
+        const QRect place = widget->geometry();
+        widget->setProperty(kPlaceProperty, place);
+        // Mapped now, beyond every screen, so that the screen is left alone and the grab holds
+        // none of it: after the grab the window only moves into place and paints.
+        QRect beyond = place;
+        beyond.moveTo(-2 * (place.width() + 10000), -2 * (place.height() + 10000));
+        widget->setGeometry(beyond);
         widget->winId();
         if (QBackingStore* store = widget->backingStore())
             store->resize(widget->size());
+        widget->show();
         g_prepared.emplace_back(widget);
     }
     QTimer::singleShot(std::chrono::seconds(3), [preparation] {
