@@ -12,6 +12,7 @@
 #include "Common/VistrelCommon/Settings/SharedPreferenceKeys.h"
 #include "Common/VistrelCommon/Settings/VistrelSharedUserDefaults.h"
 #include "Common/VistrelHotkeys/HotkeyManager.h"
+#include "Libraries/KRVRegionSelection/DesktopOverlayHost.h"
 #include "Platform/Archive/KeyedArchiver.h"
 #include "Platform/Archive/KeyedUnarchiver.h"
 #include "Platform/Core/DispatchQueue.h"
@@ -354,6 +355,33 @@ void CaptureProfileExecutor::delayCaptureCountdown() {
     // A moment for what was hidden before the capture to leave the screen.
     const CaptureProfileRef profile = m_currentProfile;
     m_timer = clock().schedule(std::chrono::milliseconds(50), [this, profile] { doCaptureForProfile(*profile); });
+    prepareOverlayDuringWait(*profile);
+}
+
+void CaptureProfileExecutor::prepareOverlayDuringWait(const CaptureProfile& profile) {
+    // Only the desktop's own overlay, and only selections that open one.
+    if (m_services.controllerEnvironment.host)
+        return;
+    switch (selectionTypeOf(profile)) {
+    case SelectionTypeTask::Region:
+    case SelectionTypeTask::Panoramic:
+    case SelectionTypeTask::GrabTextSelection:
+    case SelectionTypeTask::MissionControl:
+        break;
+    default:
+        return;
+    }
+    if (Platform::Display::DisplayServer::detect() == Platform::Display::DisplayServer::Kind::Wayland)
+        return;
+    const QList<Platform::ScreenInfo> screens = m_services.controllerEnvironment.screens.isEmpty()
+                                                    ? Platform::Screens::all()
+                                                    : m_services.controllerEnvironment.screens;
+    QList<QRectF> frames;
+    for (const Platform::ScreenInfo& screen : screens)
+        frames << screen.frame;
+    // The windows stay unmapped until the overlay opens after the grab: the wait's screen is
+    // left as it is and the grab holds none of them.
+    DesktopOverlayHost::prepareWindows(frames);
 }
 
 void CaptureProfileExecutor::doCaptureForProfile(const CaptureProfile& given) {

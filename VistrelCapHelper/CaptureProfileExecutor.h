@@ -110,6 +110,8 @@ public:
     void webPageCaptureFinished(const Platform::Bitmap& bitmap, const QString& webURL);
     void webPageCaptureCancelled();
     void doCaptureForProfile(const CaptureProfile& profile);
+    // The overlay's windows made during the wait before the grab.
+    void prepareOverlayDuringWait(const CaptureProfile& profile);
     void cleanUp();
     // Runs the last finished capture again; a sound when there is none.
     void startLastCaptureProfile();

@@ -6,11 +6,36 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QBackingStore>
 #include <QPointer>
+#include <QTimer>
 
 #include <utility>
+#include <vector>
 
 namespace {
+
+// The windows made ahead of a grab, and which preparation they belong to.
+std::vector<QPointer<OverlayWidget>> g_prepared;
+constexpr const char* kPlaceProperty = "overlayPlace";
+quint64 g_preparation = 0;
+
+void dropPrepared() {
+    for (QPointer<OverlayWidget>& widget : g_prepared)
+        delete widget.data();
+    g_prepared.clear();
+}
+
+OverlayWidget* takePrepared(const QRect& geometry) {
+    for (auto it = g_prepared.begin(); it != g_prepared.end(); ++it) {
+        if (*it && (*it)->property(kPlaceProperty).toRect() == geometry) {
+            OverlayWidget* widget = it->data();
+            g_prepared.erase(it);
+            return widget;
+        }
+    }
+    return nullptr;
+}
 
 class WidgetOverlayWindow : public OverlayWindow {
 public:
@@ -20,7 +45,10 @@ public:
     void makeKeyAndOrderFront() override {
         if (!m_widget)
             return;
+        // A window prepared off the screens only moves into place: its map is done already.
+        m_widget->setGeometry(Platform::Screens::toQt(m_frame).toRect());
         m_widget->show();
+        m_shown = true;
         m_widget->raise(); // override-redirect windows are stacked by us, not by a manager
         m_widget->activateWindow();
     }
@@ -30,7 +58,7 @@ public:
             delete m_widget.data();
         }
     }
-    bool isVisible() const override { return m_widget && m_widget->isVisible(); }
+    bool isVisible() const override { return m_shown && m_widget && m_widget->isVisible(); }
     void setIgnoresMouseEvents(bool ignores) override {
         m_ignores = ignores;
         if (m_widget)
@@ -42,6 +70,7 @@ public:
 private:
     QPointer<OverlayWidget> m_widget;
     QRectF m_frame;
+    bool m_shown = false;
     bool m_ignores = true;
 };
 
@@ -53,8 +82,36 @@ DesktopOverlayHost::~DesktopOverlayHost() { releaseInput(); }
 
 std::unique_ptr<OverlayWindow> DesktopOverlayHost::createWindow(const QRectF& frame, OverlayView* view,
                                                                 OverlayEventSink* sink) {
-    auto* widget = new OverlayWidget(this, frame, view, sink);
+    OverlayWidget* widget = takePrepared(Platform::Screens::toQt(frame).toRect());
+    if (widget)
+        widget->adopt(this, view, sink);
+    else
+        widget = new OverlayWidget(this, frame, view, sink);
     return std::make_unique<WidgetOverlayWindow>(widget, frame);
+}
+
+void DesktopOverlayHost::prepareWindows(const QList<QRectF>& frames) {
+    dropPrepared();
+    const quint64 preparation = ++g_preparation;
+    for (const QRectF& frame : frames) {
+        auto* widget = new OverlayWidget(frame);
+        const QRect place = widget->geometry();
+        widget->setProperty(kPlaceProperty, place);
+        // Mapped now, beyond every screen, so that the screen is left alone and the grab holds
+        // none of it: after the grab the window only moves into place and paints.
+        QRect beyond = place;
+        beyond.moveTo(-2 * (place.width() + 10000), -2 * (place.height() + 10000));
+        widget->setGeometry(beyond);
+        widget->winId();
+        if (QBackingStore* store = widget->backingStore())
+            store->resize(widget->size());
+        widget->show();
+        g_prepared.emplace_back(widget);
+    }
+    QTimer::singleShot(std::chrono::seconds(3), [preparation] {
+        if (preparation == g_preparation)
+            dropPrepared();
+    });
 }
 
 QPointF DesktopOverlayHost::pointerLocation() const { return Platform::Screens::fromQt(QPointF(QCursor::pos())); }
@@ -123,12 +180,38 @@ OverlayWidget::OverlayWidget(DesktopOverlayHost* host, const QRectF& frame, Over
     host->m_widgets << this;
 }
 
+OverlayWidget::OverlayWidget(const QRectF& frame)
+    : QWidget(nullptr, Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint | Qt::WindowStaysOnTopHint | Qt::Tool),
+      m_host(nullptr),
+      m_view(nullptr),
+      m_sink(nullptr) {
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setAttribute(Qt::WA_NoSystemBackground);
+    setFocusPolicy(Qt::StrongFocus);
+    setMouseTracking(true);
+    setWindowTitle(QStringLiteral("Vistrel selection overlay"));
+    setGeometry(Platform::Screens::toQt(frame).toRect());
+}
+
+void OverlayWidget::adopt(DesktopOverlayHost* host, OverlayView* view, OverlayEventSink* sink) {
+    m_host = host;
+    m_view = view;
+    m_sink = sink;
+    setCursor(host->m_cursor);
+    view->setChangeHandler([this](const QRegion& dirty) { update(dirty); });
+    host->m_widgets << this;
+}
+
 OverlayWidget::~OverlayWidget() {
-    m_view->setChangeHandler({});
-    m_host->m_widgets.removeAll(this);
+    if (m_view)
+        m_view->setChangeHandler({});
+    if (m_host)
+        m_host->m_widgets.removeAll(this);
 }
 
 void OverlayWidget::paintEvent(QPaintEvent*) {
+    if (!m_view)
+        return;
     QPainter painter(this);
     m_view->rootLayer()->paint(painter, height());
 }

@@ -27,6 +27,12 @@ public:
     // The native window ids of the open overlays, for tests and tools.
     QList<quint32> windowIds() const;
 
+    // Makes the overlay windows of these frames (y-up global points) ahead of the grab, made
+    // and sized with their buffers but not mapped, so that they are in no picture; the next
+    // overlay of a matching frame takes one instead of making its own. Unused ones go after a
+    // few seconds.
+    static void prepareWindows(const QList<QRectF>& frames);
+
 private:
     friend class OverlayWidget;
     std::chrono::milliseconds m_watchdog;
@@ -38,7 +44,11 @@ private:
 class OverlayWidget : public QWidget {
 public:
     OverlayWidget(DesktopOverlayHost* host, const QRectF& frame, OverlayView* view, OverlayEventSink* sink);
+    // A prepared window that shows nothing until it is given its host and view.
+    explicit OverlayWidget(const QRectF& frame);
     ~OverlayWidget() override;
+
+    void adopt(DesktopOverlayHost* host, OverlayView* view, OverlayEventSink* sink);
 
 protected:
     void paintEvent(QPaintEvent*) override;
