@@ -86,11 +86,20 @@ protected:
         forgetEngine();
         scope.reset();
     }
+    // The grab ends on the main thread in one step, which may still post work (the progress
+    // window's removal, the copy's notice); that work runs here.
+    static void drainPostedWork() {
+        for (int round = 0; round < 3; ++round) {
+            QCoreApplication::sendPostedEvents();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            QCoreApplication::processEvents();
+        }
+    }
     // Starts a grab and waits until it has ended.
     void grab(std::optional<Platform::BezierPath> path, bool copy) {
         controller->ocrCommands()->grabTextFromPath(path, copy);
         ASSERT_TRUE(waitFor([] { return !ImageControllerOCR::isGrabbing(); }));
-        TestSupport::waitUntil([] { return false; }, std::chrono::milliseconds(50)); // the last posts
+        drainPostedWork();
     }
     bool grabsUsage(const QString& key) const {
         for (const auto& event : DataCollector::sharedDataCollector().recordedEvents())
@@ -229,7 +238,7 @@ TEST_F(GrabText, CancelClosesTheSheetAtOnceAndDropsTheResultThatStillComes) {
     }
     released.notify_all();
     ASSERT_TRUE(waitFor([] { return !ImageControllerOCR::isGrabbing(); }));
-    TestSupport::waitUntil([] { return false; }, std::chrono::milliseconds(50));
+    drainPostedWork();
     EXPECT_FALSE(OCRResultsWindow::sharedWindow().window()->isVisible());
     EXPECT_TRUE(alerts.isEmpty());
     EXPECT_TRUE(notified.isEmpty());
