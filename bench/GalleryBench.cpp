@@ -63,8 +63,9 @@ void BM_PropertyChanged300(benchmark::State& state) {
     temporary->imageRepresentation();
     for (auto _ : state)
         manager.propertyChanged();
-    // The temporary item takes a copy of the style each time: drawn again once when asked.
+    // The style is found as the temporary item, so nothing is copied and no thumbnail drawn again.
     state.counters["temporary_items"] = double(manager.tempGalleryItems().size());
+    state.counters["temporary_redrawn"] = temporary->isDirty() ? 1 : 0;
 }
 BENCHMARK(BM_PropertyChanged300)->Unit(benchmark::kMicrosecond);
 

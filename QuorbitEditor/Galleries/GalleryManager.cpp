@@ -212,16 +212,21 @@ void GalleryManager::propertyChanged() {
         return;
     const auto current = m_delegate->currentObject();
     int match = current ? indexOfDocumentObject(*current) : -1;
-    const auto candidate = m_delegate->newItemForGallery();
     const std::optional<bool> undoing = m_delegate->determineIfDocumentIsCurrentlyUndoing();
+    // The candidate is a fresh copy of the style (with its own identity): asked for only when the
+    // temporary item must change, since most calls find the style among the items.
+    const bool mayChangeGhost = match < 0 && undoing && !*undoing && supportsGhosty();
+    const auto candidate = mayChangeGhost ? m_delegate->newItemForGallery() : nullptr;
     bool scroll = false;
-    if (candidate && match < 0 && undoing && !*undoing && supportsGhosty()) {
+    if (candidate) {
         const auto ghosts = listOfGhosties();
         GalleryItemRef used;
         if (!ghosts.isEmpty()) {
             used = ghosts.first();
             for (int i = 1; i < ghosts.size(); ++i)
                 m_tempGalleryItems.removeOne(ghosts[i]);
+            // The candidate is the delegate's new object, so it is kept rather than copied again.
+            used->setDocObject(candidate);
         } else {
             used = createGalleryItemWithGraphic(candidate);
             used->setIsNewGalleryItem(true);
@@ -232,7 +237,6 @@ void GalleryManager::propertyChanged() {
             saveGallery();
             m_tempGalleryItems.append(used);
         }
-        used->setDocObject(candidate->copy());
         used->setIsDirty(true);
         scroll = true;
         // No other shown item had this style, so the first equal one is the temporary item.

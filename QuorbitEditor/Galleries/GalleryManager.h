@@ -39,7 +39,8 @@ public:
     virtual ~GalleryManagerDelegate() = default;
     virtual QList<GalleryItemRef> loadGallery() = 0;
     virtual void saveGallery(const QList<GalleryItemRef>& items) = 0;
-    // A new object carrying the current style; none when that style may not become an item.
+    // A new object carrying the current style (the gallery keeps it as it is, so a fresh copy with
+    // its own identity); none when that style may not become an item.
     virtual std::shared_ptr<ShapeGraphic> newItemForGallery() = 0;
     virtual std::shared_ptr<ShapeGraphic> currentObject() = 0;
     virtual void syncPropertiesToObject(const std::shared_ptr<ShapeGraphic>& object) = 0;
