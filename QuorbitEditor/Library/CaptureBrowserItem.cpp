@@ -4,7 +4,6 @@
 #include "Common/VistrelCommon/Files/FileTextAttributes.h"
 #include "Platform/Core/ExtendedAttributes.h"
 #include "Platform/Core/TypeIdentifiers.h"
-#include "Platform/Core/ExtendedAttributes.h"
 #include "QuorbitEditor/Document/DocumentFileTypes.h"
 #include "QuorbitEditor/Document/URLTagging.h"
 
@@ -90,6 +89,13 @@ const CaptureBrowserItem::Facts& CaptureBrowserItem::facts() const {
     if (m_factsChange != before || before < 0) {
         m_facts.tags = URLTagging::tags(m_fileURL);
         refoldTags();
+        // Recognised text is written into a file the library already shows, after the item
+        // was made; the attribute change that carries it is this one.
+        const auto text = Platform::ExtendedAttributes::string(m_fileURL, QString::fromLatin1(CaptureMetadata::kOcrTextAttribute));
+        if (text.value_or(QString()) != m_ocrText) {
+            m_ocrText = text.value_or(QString());
+            m_foldedOcrText = m_fold ? m_fold(m_ocrText) : m_ocrText;
+        }
     }
     return m_facts;
 }

@@ -9,9 +9,10 @@
 
 #include <optional>
 
-// One library item per capture file. Type and capture metadata are read once, at creation;
-// dates, size and tags are read from the file on each access, so renaming, retagging or
-// editing a file shows on the next filter pass or redraw.
+// One library item per capture file. Type and capture metadata are read once, at creation,
+// but for the recognised text, which background recognition writes later; dates, size, tags
+// and that text are read again when the file's attribute-change time moves, so renaming,
+// retagging, recognising or editing a file shows on the next filter pass or redraw.
 class CaptureBrowserItem {
 public:
     enum TypeCategory : quint32 { Image = 0, Video = 1, AnimatedGIF = 2, Unclassified = 3 };
@@ -86,7 +87,7 @@ private:
     quint32 m_typeCategory = Unclassified;
     QString m_application;
     QString m_webURL;
-    QString m_ocrText;
+    mutable QString m_ocrText;
     QString m_languageCode;
     bool m_hovering = false;
     std::optional<QDateTime> m_lastAttributeModified;
@@ -97,6 +98,6 @@ private:
     std::function<QString(const QString&)> m_fold;
     QString m_foldedApplication;
     QString m_foldedWebURL;
-    QString m_foldedOcrText;
+    mutable QString m_foldedOcrText;
     int m_version = 0;
 };

@@ -1,6 +1,8 @@
 // The library's model: search, filters, tags, sorts and groups over real files in a folder.
 #include "QuorbitEditor/Library/CaptureBrowserController.h"
 #include "QuorbitEditor/Document/URLTagging.h"
+#include "Common/CaptureInfo/CaptureMetadata.h"
+#include "Platform/Core/ExtendedAttributes.h"
 
 #include "Platform/Core/Clock.h"
 #include "TestSupport/QtPrinters.h"
@@ -82,6 +84,21 @@ TEST(CaptureBrowserSearch, MatchesTitlesTagsApplicationsTextAndWholeExtensions) 
     EXPECT_TRUE(library.browser.showsNoResults());
     library.browser.setSearchFilterText(QString());
     EXPECT_FALSE(library.browser.showsNoResults());
+}
+
+// Background recognition writes a capture's text after the library shows it.
+TEST(CaptureBrowserSearch, TextRecognisedAfterTheItemWasMadeIsFound) {
+    Library library;
+    const auto item = library.add(QStringLiteral("Note.vistproj"));
+    library.add(QStringLiteral("Other.png"));
+    library.browser.setSearchFilterText(QStringLiteral("orchard"));
+    EXPECT_EQ(library.shown(), QStringList());
+    ASSERT_TRUE(Platform::ExtendedAttributes::setString(item->fileURL(),
+                                                        QString::fromLatin1(CaptureMetadata::kOcrTextAttribute),
+                                                        QStringLiteral("The pelican in the orchard")));
+    library.browser.setSearchFilterText(QString());
+    library.browser.setSearchFilterText(QStringLiteral("orchard"));
+    EXPECT_EQ(library.shown(), QStringList{QStringLiteral("Note.vistproj")});
 }
 
 TEST(CaptureBrowserFilters, TypesTagsFavouritesAndApplications) {
