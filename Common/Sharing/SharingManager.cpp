@@ -55,6 +55,8 @@ KRVSharingProfileRef SharingManager::getProfileForGuid(const QString& profileGui
 
 QString SharingManager::shareToShareGuid(const QString& profileGuid, const QString& path, const QRectF& frame) {
     const std::optional<KRVSharingCaptureInfo> prepared = captureInfoForSharing(path);
+    if (prepared && prepared->fileURL.isEmpty())
+        return {}; // the capture stands for a file that could not be made
     auto info = std::make_shared<KRVSharingCaptureInfo>(prepared.value_or(KRVSharingCaptureInfo{}));
     if (info->fileURL.isEmpty())
         info->fileURL = path;

@@ -119,7 +119,8 @@ public:
     ShareHistoryArchiver historyArchiver() const { return ShareHistoryArchiver::archiverWithUrl(m_outputs.groupFolder()); }
 
 protected:
-    // The capture a file stands for; none shares the file as it is.
+    // The capture a file stands for; none shares the file as it is, one without a file
+    // shares nothing (the file to share could not be made).
     virtual std::optional<KRVSharingCaptureInfo> captureInfoForSharing(const QString& path);
     virtual QString processedFileURL(const QString& path) { return path; }
     virtual KRVSharingProfileRef getProfileForGuid(const QString& profileGuid);

@@ -757,7 +757,7 @@ void EditorWindow::buildRouter() {
                              if (!video)
                                  return;
                              if (action == QLatin1String("copy:"))
-                                 PasteboardManager::sharedPasteboardManager().registerDocument(video, Platform::Pasteboard::general());
+                                 VideoDocument::copyToPasteboard(video, Platform::Pasteboard::general());
                              else
                                  video->duplicate();
                          },

@@ -69,6 +69,13 @@ public:
     virtual std::unique_ptr<QMenu> trayMenu() const;
     // The file outputs share, with the canvas size and a title; none when there is none.
     virtual std::optional<KRVSharingCaptureInfo> captureInfoForSharing() { return std::nullopt; }
+    // Points the information at the file that holds what is shared, when that is not the
+    // document's file as it stands; false (with the reason) when that file cannot be made.
+    virtual bool processCaptureInfoForSharing(KRVSharingCaptureInfo& info, Platform::Error* error = nullptr) {
+        (void)info;
+        (void)error;
+        return true;
+    }
     virtual bool isUnsavedDoc() const { return false; }
     virtual bool wasEditedByNewerVersion() const { return false; }
     // The type in which outputs receive the document: the paste and drag type.

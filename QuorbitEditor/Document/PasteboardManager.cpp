@@ -51,14 +51,14 @@ QString PasteboardManager::pasteDragType() {
 
 std::shared_ptr<WholeDocPasteboardProvider>
 PasteboardManager::registerDocument(const std::shared_ptr<MediaDocument>& document,
-                                    Platform::Pasteboard& pasteboard) {
+                                    Platform::Pasteboard& pasteboard, const QString& movieFile) {
     auto provider = WholeDocPasteboardProvider::providerForDocument(document);
     if (!std::dynamic_pointer_cast<ImageDocument>(document)) {
         // A video goes as its file.
         const QString fileNames = QLatin1String(Platform::Pasteboard::kUrlList);
         pasteboard.declareTypes({fileNames}, provider);
         pasteboard.setData(
-            Platform::Pasteboard::encodeUrlList({QUrl::fromLocalFile(document->fileURL())}),
+            Platform::Pasteboard::encodeUrlList({QUrl::fromLocalFile(movieFile.isEmpty() ? document->fileURL() : movieFile)}),
             fileNames);
     } else {
         declareAndProvide(pasteboard, {documentType(), pasteDragType()}, provider);

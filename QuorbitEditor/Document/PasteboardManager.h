@@ -39,11 +39,12 @@ public:
     static QString pasteDragType();
 
     // Copies a whole document: the document type and the paste/drag type, both given at once,
-    // then the "Capture Copied" notice. The manager keeps the provider of each pasteboard's
-    // last copy alive, since pasteboards hold their owners weakly.
+    // then the "Capture Copied" notice. A movie goes as a file: `movieFile` when given (the
+    // movie written of its cuts), else the document's own. The manager keeps the provider of
+    // each pasteboard's last copy alive, since pasteboards hold their owners weakly.
     std::shared_ptr<WholeDocPasteboardProvider>
     registerDocument(const std::shared_ptr<MediaDocument>& document,
-                     Platform::Pasteboard& pasteboard);
+                     Platform::Pasteboard& pasteboard, const QString& movieFile = {});
     // Copies the selected objects and areas as a small document of their own; no notice. The
     // Shift key inverts the downsizing preference; without `shiftHeld` the keyboard is asked.
     std::shared_ptr<SubDocPasteboardProvider>

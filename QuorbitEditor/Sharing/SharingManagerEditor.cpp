@@ -8,6 +8,8 @@
 #include "QuorbitEditor/Document/MediaDocument.h"
 #include "QuorbitEditor/Sharing/OutputProgressNotifier.h"
 
+#include "Platform/Core/Log.h"
+
 #include <QCoreApplication>
 #include <QMetaObject>
 
@@ -40,8 +42,15 @@ std::optional<KRVSharingCaptureInfo> SharingManagerEditor::captureInfoForSharing
     if (!document)
         return std::nullopt;
     auto info = document->captureInfoForSharing();
-    if (info)
-        info->document = document.get();
+    if (!info)
+        return info;
+    Platform::Error error;
+    if (!document->processCaptureInfoForSharing(*info, &error)) {
+        // Nothing is shared rather than a file that does not hold what the user sees.
+        Platform::log(QStringLiteral("No share of %@: %@"), path, error.description());
+        info->fileURL.clear();
+    }
+    info->document = document.get();
     return info;
 }
 

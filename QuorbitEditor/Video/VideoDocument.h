@@ -12,6 +12,9 @@
 #include <vector>
 
 class MP4Writer;
+namespace Platform {
+class Pasteboard;
+}
 class ProgressWindow;
 
 // The editor's document for one MPEG-4 movie. It holds no pictures of its own: an editable
@@ -118,7 +121,9 @@ public:
     // metadata cut in step and the file's attributes carried over. Asynchronous: `done` runs
     // on the main thread with a null error on success.
     using WriteDone = std::function<void(const Platform::Error& error)>;
-    void writeToURL(const QString& path, WriteDone done);
+    // `selection`, when given, is written in place of the whole edited movie.
+    void writeToURL(const QString& path, WriteDone done,
+                    std::shared_ptr<const Platform::Media::Composition> selection = nullptr);
     bool canMakeACopyOfSourceFileWhenSavingToURL(const QString& path) const;
     // Cancels a running MPEG-4 write; its completion then reports the cancellation.
     void cancelWrite();
@@ -126,6 +131,24 @@ public:
     // Asks about unsaved cuts before the document closes ("Save a Copy", "Replace", "Cancel",
     // "Don't Save"); `decided` gets whether it may close.
     bool canCloseDocumentInteractively(std::function<void(bool shouldClose)> decided) override;
+
+    // Sharing and copying. The movie that holds what the user sees or selected: the
+    // document's own file when nothing is selected or cut and it has at most one audio track,
+    // else a movie written for the occasion (createTemporaryURL). Asynchronous: `done` runs on
+    // the main thread with the path, or an empty path and the reason; a cancelled or failed
+    // write leaves no file behind.
+    using SharedMovieDone = std::function<void(const QString& path, const Platform::Error& error)>;
+    void processedVideoForSharing(SharedMovieDone done);
+    // A movie of the file's name in a new private folder: the selection ("Use Selection") or
+    // the whole edited video ("Use Whole Video", or when nothing is selected). The cuts stay.
+    void createTemporaryURL(SharedMovieDone done);
+    // The file URL, the canvas size and the title; processCaptureInfoForSharing then points
+    // it at the movie to share, waiting (events still served) for its write.
+    std::optional<KRVSharingCaptureInfo> captureInfoForSharing() override;
+    bool processCaptureInfoForSharing(KRVSharingCaptureInfo& info, Platform::Error* error = nullptr) override;
+    // Edit > Copy: the movie to share on the pasteboard as a file, "Copying video..." while
+    // it is written.
+    static void copyToPasteboard(const std::shared_ptr<VideoDocument>& document, Platform::Pasteboard& pasteboard);
 
     // Where the document adds the documents it makes (the duplicate); the editor's
     // document controller unless a test installs another.
@@ -152,6 +175,7 @@ private:
     void finishWrite(const QString& path, const Platform::Error& error, WriteDone done);
     void addNewDocumentWithURL(const QString& path);
 
+    bool m_copyingToPasteboard = false;
     QString m_trayBadgeString;
     quint32 m_savingState = kSaving;
     QString m_operationString;

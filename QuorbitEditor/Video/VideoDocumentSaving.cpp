@@ -6,15 +6,19 @@
 #include "Platform/Core/ExtendedAttributes.h"
 #include "Platform/Core/FileSystem.h"
 #include "Platform/Core/Log.h"
+#include "Platform/Core/Paths.h"
 #include "Platform/Desktop/Alert.h"
 #include "QuorbitEditor/Controls/ProgressWindow.h"
 #include "QuorbitEditor/Document/AutoSaveDirectoryHelper.h"
 #include "QuorbitEditor/Document/DocumentFileTypes.h"
 #include "QuorbitEditor/Document/EditorDocumentController.h"
+#include "QuorbitEditor/Document/PasteboardManager.h"
 #include "QuorbitEditor/Video/MP4Writer.h"
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
@@ -85,7 +89,7 @@ void VideoDocument::setSavingState(quint32 state) {
         m_operationString = tr("Duplicating...");
         break;
     case kPreparingVideo:
-        m_operationString = tr("Preparing video...");
+        m_operationString = m_copyingToPasteboard ? tr("Copying video...") : tr("Preparing video...");
         break;
     default:
         break;
@@ -182,7 +186,8 @@ void VideoDocument::cancelWrite() {
         m_writer->cancel();
 }
 
-void VideoDocument::writeToURL(const QString& path, WriteDone done) {
+void VideoDocument::writeToURL(const QString& path, WriteDone done,
+                               std::shared_ptr<const Composition> selection) {
     if (m_isSaving) {
         if (done)
             done(busyError());
@@ -235,7 +240,7 @@ void VideoDocument::writeToURL(const QString& path, WriteDone done) {
         finishWrite(path, error, done);
     };
 
-    if (canMakeACopyOfSourceFileWhenSavingToURL(path)) {
+    if (!selection && canMakeACopyOfSourceFileWhenSavingToURL(path)) {
         Platform::DispatchQueue::global()->async([source, path, finished] {
             Platform::Error error;
             if (!copyMovie(source, path, &error))
@@ -244,7 +249,9 @@ void VideoDocument::writeToURL(const QString& path, WriteDone done) {
         });
         return;
     }
-    if (!m_composition) {
+    if (!selection && m_composition)
+        selection = std::make_shared<const Composition>(*m_composition);
+    if (!selection) {
         Platform::DispatchQueue::main()->async([finished] {
             finished({kErrorDomain, -1, tr("Vistrel could not open the movie."), tr("The file is corrupted or damaged."), {}});
         });
@@ -254,7 +261,7 @@ void VideoDocument::writeToURL(const QString& path, WriteDone done) {
     m_writer->setMixAudioTracks(true);
     std::weak_ptr<MP4Writer> weakWriter = m_writer;
     std::weak_ptr<ProgressWindow> weakProgress = m_progressWindow;
-    m_writer->writeAsset(std::make_shared<const Composition>(*m_composition), path,
+    m_writer->writeAsset(selection, path,
                          [weakWriter, weakProgress, finished](quint32 status) {
                              const auto writer = weakWriter.lock();
                              if (!writer)
@@ -367,4 +374,113 @@ bool VideoDocument::canCloseDocumentInteractively(std::function<void(bool should
         }
     });
     return true;
+}
+
+// Sharing and copying.
+
+void VideoDocument::processedVideoForSharing(SharedMovieDone done) {
+    const auto controller = m_controller.lock();
+    const CutAction selection = controller ? controller->parametersForCutAction() : CutAction{};
+    if (selection.startTime == selection.endTime && !isDocumentEdited() && !hasMultipleAudioTracks()) {
+        DataCollector::sharedDataCollector().incrementKey(QStringLiteral("Video Count Used"),
+                                                          QStringLiteral("Engagement Metric"), 0.0);
+        DataCollector::sharedDataCollector().incrementKey(QStringLiteral("Video Edit Used"),
+                                                          QStringLiteral("Engagement Metric"), 0.0);
+        const QString path = fileURL();
+        Platform::DispatchQueue::main()->async([done, path] { done(path, {}); });
+        return;
+    }
+    createTemporaryURL(std::move(done));
+}
+
+void VideoDocument::createTemporaryURL(SharedMovieDone done) {
+    if (m_isSaving) {
+        Platform::DispatchQueue::main()->async([done] { done({}, busyError()); });
+        return;
+    }
+    const auto controller = m_controller.lock();
+    const CutAction range = controller ? controller->parametersForCutAction() : CutAction{};
+    std::shared_ptr<const Composition> selection;
+    if (range.startTime != range.endTime) {
+        Platform::Alert alert;
+        alert.messageText = tr("Would you like to share your selection or the whole video?");
+        alert.buttons = {tr("Use Selection"), tr("Use Whole Video")};
+        if (alert.runModal() == Platform::Alert::kFirstButtonReturn)
+            selection = createCompositionFromCutParameters(range);
+    }
+    // A fresh private folder for each movie: nothing another user or an earlier share left
+    // can stand in the way or be overwritten.
+    Platform::Error error;
+    const QString folder = Platform::Paths::makeTemporaryDirectory(QStringLiteral("shared-video-"), &error);
+    if (folder.isEmpty()) {
+        Platform::DispatchQueue::main()->async([done, error] { done({}, error); });
+        return;
+    }
+    const QString target = folder + QLatin1Char('/') + QFileInfo(fileURL()).fileName();
+    setSavingState(kPreparingVideo);
+    std::weak_ptr<bool> alive = m_alive;
+    writeToURL(
+        target,
+        [this, alive, done, folder, target](const Platform::Error& written) {
+            if (!alive.expired())
+                setSavingState(kSaving);
+            if (!written.isNull()) {
+                QFile::remove(target);
+                QDir().rmdir(folder);
+                done({}, written);
+                return;
+            }
+            done(target, {});
+        },
+        selection);
+}
+
+std::optional<KRVSharingCaptureInfo> VideoDocument::captureInfoForSharing() {
+    KRVSharingCaptureInfo info;
+    info.fileURL = fileURL();
+    info.width = canvasSize().width();
+    info.height = canvasSize().height();
+    info.title = QFileInfo(displayName()).completeBaseName();
+    return info;
+}
+
+bool VideoDocument::processCaptureInfoForSharing(KRVSharingCaptureInfo& info, Platform::Error* error) {
+    // The share asks for its file at once; the write runs on, its progress sheet and the
+    // rest of the editor served, until it ends (a write always ends: done, failed or cancelled).
+    QEventLoop loop;
+    bool ended = false;
+    QString movie;
+    Platform::Error failure;
+    processedVideoForSharing([&](const QString& path, const Platform::Error& written) {
+        movie = path;
+        failure = written;
+        ended = true;
+        loop.quit();
+    });
+    if (!ended)
+        loop.exec();
+    if (movie.isEmpty())
+        return Platform::fail(error, failure);
+    info.fileURL = movie;
+    return true;
+}
+
+void VideoDocument::copyToPasteboard(const std::shared_ptr<VideoDocument>& document, Platform::Pasteboard& pasteboard) {
+    if (!document)
+        return;
+    std::weak_ptr<VideoDocument> weak = document;
+    document->m_copyingToPasteboard = true;
+    document->processedVideoForSharing([weak, &pasteboard](const QString& path, const Platform::Error& error) {
+        const auto copied = weak.lock();
+        if (!copied)
+            return;
+        if (path.isEmpty()) {
+            if (error.code != -128) // a cancel needs no alert
+                showError(error);
+            return;
+        }
+        PasteboardManager::sharedPasteboardManager().registerDocument(copied, pasteboard, path);
+    });
+    // The sheet's text is taken when the write starts.
+    document->m_copyingToPasteboard = false;
 }

@@ -26,8 +26,10 @@ public:
     using SharingManager::SharingManager;
     QStringList failures;
     int saved = 0;
+    std::optional<KRVSharingCaptureInfo> prepared; // what the document made of the file
 
 protected:
+    std::optional<KRVSharingCaptureInfo> captureInfoForSharing(const QString&) override { return prepared; }
     void announceFailureMessage(const QString& message, const QString& title, const QString& redirect,
                                 const KRVSharingProfileRef&) override {
         QMutexLocker lock(&m_lock);
@@ -132,6 +134,10 @@ TEST_F(SharingManagerTest, FailuresAreToldWithTheirFallbacksAndAPluginWithoutHan
     // Unknown outputs and missing files start nothing.
     EXPECT_TRUE(sharing.shareToShareGuid(QStringLiteral("NO-SUCH-GUID"), picture).isEmpty());
     EXPECT_TRUE(sharing.shareToShareGuid(handlerless, QString()).isEmpty());
+    // A document that could not write the file to share (an edited movie whose write failed)
+    // shares nothing rather than the file as it stands.
+    sharing.prepared = KRVSharingCaptureInfo{};
+    EXPECT_TRUE(sharing.shareToShareGuid(handlerless, picture).isEmpty());
     EXPECT_FALSE(sharing.isSharing());
 }
 

@@ -3,7 +3,9 @@
 
 #include "Platform/Core/ExtendedAttributes.h"
 #include "Platform/Media/AssetReader.h"
+#include "Platform/Core/Paths.h"
 #include "Platform/Desktop/Alert.h"
+#include "Platform/Desktop/MemoryPasteboard.h"
 #include "Platform/Model/UndoManager.h"
 
 #include <QDir>
@@ -322,3 +324,93 @@ TEST_F(VideoDocumentTest, AQuickTimeMovieIsConvertedOnlyWhenTheUserSaysSoWithIts
 }
 
 } // namespace
+
+TEST_F(VideoDocumentTest, SharingGivesTheFileUncutAndAWrittenMovieOfWhatIsSeenOrSelected) {
+    struct Case {
+        const char* name;
+        std::optional<CutAction> madeCut;
+        CutAction selection;
+        int answer; // to "Use Selection" / "Use Whole Video"
+        bool ownFile;
+        std::vector<int> frames;
+    };
+    const Case cases[] = {
+        {"unedited, nothing selected", std::nullopt, {}, 0, true, framesExcept(90, {})},
+        {"a cut", cut(1.0, 2.0), {}, 0, false, framesExcept(90, {{30, 60}})},
+        {"a selection of the cut timeline", cut(1.0, 2.0), cut(0.5, 1.5), Platform::Alert::kFirstButtonReturn, false,
+         framesExcept(90, {{0, 15}, {30, 60}, {75, 90}})},
+        {"the whole video despite a selection", std::nullopt, cut(0.5, 1.5), Platform::Alert::kSecondButtonReturn,
+         false, framesExcept(90, {})},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString source = freshClip("share.mp4");
+        const auto document = VideoDocument::newDocumentWithURL(source);
+        const auto controller = std::make_shared<RecordingVideoController>();
+        document->setVideoController(controller);
+        if (c.madeCut) {
+            ASSERT_TRUE(cutAsUser(*document, *c.madeCut));
+        }
+        controller->selection = c.selection;
+        QStringList asked;
+        Platform::Alert::setTestScript([&](const Platform::Alert& alert) {
+            asked << alert.messageText;
+            return Platform::Alert::Answer{c.answer, false};
+        });
+
+        auto info = document->captureInfoForSharing();
+        ASSERT_TRUE(info);
+        EXPECT_EQ(info->fileURL, source);
+        EXPECT_EQ(info->title, "share");
+        Platform::Error error;
+        ASSERT_TRUE(document->processCaptureInfoForSharing(*info, &error)) << error.description().toStdString();
+        EXPECT_EQ(asked.size(), c.selection.startTime != c.selection.endTime ? 1 : 0);
+        if (c.ownFile) {
+            EXPECT_EQ(info->fileURL, source);
+            continue;
+        }
+        const QFileInfo shared(info->fileURL);
+        EXPECT_NE(shared.absoluteFilePath(), QFileInfo(source).absoluteFilePath());
+        EXPECT_EQ(shared.fileName(), "share.mp4");
+        EXPECT_EQ(QFile::permissions(shared.absolutePath()) & (QFile::ReadOther | QFile::ReadGroup | QFile::ExeOther),
+                  QFile::Permissions());
+        EXPECT_EQ(frameCodesOfFile(info->fileURL), c.frames);
+        // Sharing keeps the cuts: the document is as edited as before.
+        EXPECT_EQ(document->isDocumentEdited(), c.madeCut.has_value());
+        EXPECT_EQ(document->savingState(), VideoDocument::kSaving);
+    }
+}
+
+TEST_F(VideoDocumentTest, CopyPutsTheCutMovieOnThePasteboardAndACancelledCopyLeavesNothing) {
+    const auto document = VideoDocument::newDocumentWithURL(freshClip("copy.mp4"));
+    const QString fileNames = QLatin1String(Platform::Pasteboard::kUrlList);
+    Platform::MemoryPasteboard unedited;
+    VideoDocument::copyToPasteboard(document, unedited);
+    ASSERT_TRUE(waitFor([&] { return unedited.data(fileNames).has_value(); }));
+    EXPECT_EQ(Platform::Pasteboard::decodeUrlList(*unedited.data(fileNames)),
+              QList<QUrl>{QUrl::fromLocalFile(document->fileURL())});
+
+    ASSERT_TRUE(cutAsUser(*document, cut(2.0, 3.0)));
+    Platform::MemoryPasteboard pasteboard;
+    VideoDocument::copyToPasteboard(document, pasteboard);
+    EXPECT_TRUE(document->isSavingMovie());
+    EXPECT_EQ(document->operationString(), "Copying video...");
+    ASSERT_TRUE(waitFor([&] { return pasteboard.data(fileNames).has_value(); }));
+    const QList<QUrl> urls = Platform::Pasteboard::decodeUrlList(*pasteboard.data(fileNames));
+    ASSERT_EQ(urls.size(), 1);
+    EXPECT_NE(urls.front().toLocalFile(), document->fileURL());
+    EXPECT_EQ(frameCodesOfFile(urls.front().toLocalFile()), framesExcept(90, {{60, 90}}));
+    EXPECT_TRUE(document->isDocumentEdited());
+
+    // Cancelled while it writes: nothing on the pasteboard, no movie or folder left behind.
+    const QDir temporary(Platform::Paths::temporaryDirectory());
+    const QStringList before = temporary.entryList({"shared-video-*"}, QDir::Dirs);
+    Platform::MemoryPasteboard cancelled;
+    Platform::Alert::setTestScript([](const Platform::Alert&) { return Platform::Alert::Answer{0, false}; });
+    VideoDocument::copyToPasteboard(document, cancelled);
+    ASSERT_TRUE(document->isSavingMovie());
+    document->cancelWrite();
+    ASSERT_TRUE(waitFor([&] { return !document->isSavingMovie(); }));
+    EXPECT_FALSE(cancelled.data(fileNames).has_value());
+    EXPECT_EQ(temporary.entryList({"shared-video-*"}, QDir::Dirs), before);
+}
