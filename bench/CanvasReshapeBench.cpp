@@ -248,7 +248,7 @@ void BM_MaskResizeStep(benchmark::State& state) {
         const double d = -(step++ % 200);
         const QRectF rect = CanvasMaskView::resized(start, 4, QPointF(d, d));
         mask->setLiveRect(rect, rect.topRight());
-        mask->repaint();
+        QApplication::processEvents();
     }
     mask->setLiveRect(std::nullopt);
 }
@@ -281,7 +281,8 @@ void BM_MaskResizeStepBaseline(benchmark::State& state) {
     for (auto _ : state) {
         const double d = step++ % 200 / 4.0;
         frame.inside = QRectF(80, 90, kW / 4.0 - d, kH / 4.0 - d);
-        frame.repaint();
+        frame.update();
+        QApplication::processEvents();
     }
 }
 BENCHMARK(BM_MaskResizeStepBaseline)->Unit(benchmark::kMicrosecond);

@@ -12,6 +12,7 @@
 #include "QuorbitEditor/Document/ImageDocument.h"
 #include "QuorbitEditor/Document/ImageDocumentRenderer.h"
 #include "QuorbitEditor/EditorCanvas/CanvasHostWindow.h"
+#include "QuorbitEditor/EditorCanvas/CanvasMaskView.h"
 #include "QuorbitEditor/EditorCanvas/EditorCanvasRegistration.h"
 #include "QuorbitEditor/EditorCanvas/EditorImageView.h"
 #include "QuorbitEditor/EditorCanvas/EditorScrollView.h"
@@ -741,6 +742,28 @@ TEST_F(CanvasView, AKnobDragShowsTheObjectsSizeBesideThePointer) {
     EXPECT_TRUE(all.contains(PixelInfoController::textForPoints(box.height(), document->scale())));
     mouse(QEvent::MouseButtonRelease, knob + QPointF(40, 20), Qt::NoButton);
     EXPECT_EQ(readout(), nullptr) << "the release closes the readout";
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(CanvasView, AnEdgeDragRepaintsOnlyTheBandBetweenTheOutlines) {
+    show(QSize(500, 400));
+    CanvasMaskView* mask = controller().canvasMaskView();
+    ASSERT_TRUE(mask);
+    settle();
+    PaintRecorder recorder(mask);
+    const QRectF start = mask->boundingBox();
+    mask->setLiveRect(QRectF(start.x(), start.y(), start.width() - 30, start.height()), QPointF());
+    ASSERT_TRUE(waitUntil([&] { return !recorder.rects.isEmpty(); }));
+    const QRect inside = view()->widgetRectForViewRect(start).toAlignedRect().adjusted(40, 40, -40, -40);
+    const QRect beyond(view()->widgetRectForViewRect(start).toAlignedRect().bottomRight() + QPoint(20, 20), QSize(5, 5));
+    for (const QRect& rect : recorder.rects) {
+        EXPECT_FALSE(rect.intersects(inside)) << "the canvas inside both outlines was repainted";
+        EXPECT_FALSE(rect.intersects(beyond)) << "the dimming beyond both outlines was repainted";
+    }
+    mask->setLiveRect(std::nullopt);
 }
 
 } // namespace
