@@ -2,20 +2,30 @@
 // rotation by 90° (beside QImage::transformed) and by 45° (beside a plain QPainter resample
 // into the bounding size), the destructive crop to 4000 × 2000 with the flat picture rebuilt
 // (beside QImage::copy plus a flat render), and the trim of a 10-pixel border (beside a plain
-// row and column memcmp scan).
+// row and column memcmp scan); the cut-out of a 500-pixel vertical strip with the flat
+// picture rebuilt (beside two QImage copies painted side by side plus a flat render), and one
+// step of a canvas edge drag: the new rectangle and the mask repainted over a 1440 × 900 view
+// (beside a plain widget filling the same dimmed frame).
 #include "BenchApplication.h"
 #include "BenchCanvasView.h"
+#include "BenchWidgetApplication.h"
 
 #include "Platform/Graphics/Bitmap.h"
 #include "Platform/Model/UndoManager.h"
 #include "QuorbitEditor/Document/ImageDocument.h"
 #include "QuorbitEditor/Document/ImageDocumentRenderer.h"
+#include "QuorbitEditor/EditorCanvas/CanvasHostWindow.h"
+#include "QuorbitEditor/EditorCanvas/CanvasMaskView.h"
 #include "QuorbitEditor/EditorCanvas/EditorCanvasRegistration.h"
+#include "QuorbitEditor/EditorCanvas/EditorImageView.h"
 #include "QuorbitEditor/EditorCanvas/ImageController.h"
 #include "QuorbitEditor/EditorCanvas/Trim.h"
 #include "QuorbitEditor/Tools/ToolController.h"
 
+#include <QApplication>
 #include <QImage>
+#include <QPainterPath>
+#include <QWidget>
 #include <QPainter>
 
 #include <benchmark/benchmark.h>
@@ -26,6 +36,11 @@
 namespace {
 
 constexpr int kW = 5120, kH = 2880;
+
+// A widget application throughout, since the edge drag paints the canvas's own widgets.
+void ensureApplication() {
+    ensureWidgetApplication("CanvasReshapeBench");
+}
 
 const QImage& picture() {
     static const QImage image = [] {
@@ -46,7 +61,7 @@ struct Scene {
     std::shared_ptr<ImageDocument> document;
     std::shared_ptr<ImageController> canvas;
     Scene() {
-        ensureOffscreenGuiApplication();
+        ensureApplication();
         QuorbitEditorCanvas::registerAll();
         ImageController::setToolControllerMaker(
             [](ImageController& c) -> std::shared_ptr<ToolControllerProtocol> { return ToolController::create(c); });
@@ -76,7 +91,7 @@ void BM_RotateCanvas(benchmark::State& state) {
 BENCHMARK(BM_RotateCanvas)->Arg(90)->Arg(45)->ArgName("degrees")->Unit(benchmark::kMillisecond);
 
 void BM_RotateBaseline(benchmark::State& state) {
-    ensureOffscreenGuiApplication();
+    ensureApplication();
     const double degrees = double(state.range(0));
     for (auto _ : state) {
         if (degrees == 90) {
@@ -117,7 +132,7 @@ void BM_DestructiveCrop(benchmark::State& state) {
 BENCHMARK(BM_DestructiveCrop)->Unit(benchmark::kMillisecond);
 
 void BM_CropBaseline(benchmark::State& state) {
-    ensureOffscreenGuiApplication();
+    ensureApplication();
     for (auto _ : state) {
         state.PauseTiming();
         auto scene = std::make_unique<Scene>();
@@ -136,7 +151,7 @@ void BM_CropBaseline(benchmark::State& state) {
 BENCHMARK(BM_CropBaseline)->Unit(benchmark::kMillisecond);
 
 void BM_Trim(benchmark::State& state) {
-    ensureOffscreenGuiApplication();
+    ensureApplication();
     for (auto _ : state) {
         const QRectF kept = Trim::trimCanvasRectInPixels(QRectF(0, 0, kW, kH), picture());
         benchmark::DoNotOptimize(kept);
@@ -146,7 +161,7 @@ BENCHMARK(BM_Trim)->Unit(benchmark::kMillisecond);
 
 // Rows from the top and bottom compared whole with memcmp, columns pixel by pixel.
 void BM_TrimBaseline(benchmark::State& state) {
-    ensureOffscreenGuiApplication();
+    ensureApplication();
     const QImage& image = picture();
     for (auto _ : state) {
         const auto* first = image.constScanLine(0);
@@ -167,5 +182,109 @@ void BM_TrimBaseline(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_TrimBaseline)->Unit(benchmark::kMillisecond);
+
+void BM_Cutout(benchmark::State& state) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto scene = std::make_unique<Scene>();
+        state.ResumeTiming();
+        scene->canvas->cutoutFromMenu(4); // vertical, no edge
+        scene->canvas->finishCutoutWithCutoutRect(QRectF(1000, 0, 500, kH));
+        const auto renderer = ImageDocumentRenderer::pointsRenderForDocumentData(scene->document->docData());
+        const Platform::Bitmap flat = renderer->renderFlatDocument();
+        benchmark::DoNotOptimize(flat.image().constBits());
+        state.PauseTiming();
+        if (scene->document->canvasSize() != QSizeF(kW - 500, kH))
+            state.SkipWithError("the strip was not cut out");
+        scene.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_Cutout)->Unit(benchmark::kMillisecond);
+
+void BM_CutoutBaseline(benchmark::State& state) {
+    ensureApplication();
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto scene = std::make_unique<Scene>();
+        state.ResumeTiming();
+        QImage joined(kW - 500, kH, QImage::Format_ARGB32_Premultiplied);
+        {
+            QPainter painter(&joined);
+            painter.setCompositionMode(QPainter::CompositionMode_Source);
+            painter.drawImage(0, 0, picture().copy(0, 0, 1000, kH));
+            painter.drawImage(1000, 0, picture().copy(1500, 0, kW - 1500, kH));
+        }
+        scene->document->setBackgroundImageRep(Platform::Bitmap(joined, QSizeF(kW - 500, kH)));
+        scene->document->setCanvasSize({kW - 500, kH});
+        const auto renderer = ImageDocumentRenderer::pointsRenderForDocumentData(scene->document->docData());
+        const Platform::Bitmap flat = renderer->renderFlatDocument();
+        benchmark::DoNotOptimize(flat.image().constBits());
+        state.PauseTiming();
+        scene.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_CutoutBaseline)->Unit(benchmark::kMillisecond);
+
+// The lower right corner dragged back and forth, a point a step, at the zoom that fits.
+constexpr int kViewW = 1440, kViewH = 900;
+
+void BM_MaskResizeStep(benchmark::State& state) {
+    ensureApplication();
+    QuorbitEditorCanvas::registerAll();
+    auto document = std::make_shared<ImageDocument>();
+    document->setBackgroundImageRep(Platform::Bitmap(picture(), QSizeF(kW, kH)));
+    document->setCanvasSize({kW, kH});
+    CanvasHostWindow host(document, QSize(kViewW, kViewH));
+    host.show();
+    QApplication::processEvents();
+    host.view()->zoomViewToAbsoluteScale(0.25);
+    QApplication::processEvents();
+    CanvasMaskView* mask = host.controller().canvasMaskView();
+    const QRectF start = mask->boundingBox();
+    int step = 0;
+    for (auto _ : state) {
+        const double d = -(step++ % 200);
+        const QRectF rect = CanvasMaskView::resized(start, 4, QPointF(d, d));
+        mask->setLiveRect(rect, rect.topRight());
+        QApplication::processEvents();
+    }
+    mask->setLiveRect(std::nullopt);
+}
+BENCHMARK(BM_MaskResizeStep)->Unit(benchmark::kMicrosecond);
+
+// The same dimmed frame, filled by a bare widget.
+class DimmedFrame : public QWidget {
+public:
+    QRectF inside;
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QPainterPath outside;
+        outside.addRect(QRectF(rect()));
+        QPainterPath hole;
+        hole.addRect(inside);
+        painter.fillPath(outside.subtracted(hole), QColor(40, 40, 40, 204));
+        painter.setPen(QPen(Qt::white, 1));
+        painter.drawRect(inside);
+    }
+};
+
+void BM_MaskResizeStepBaseline(benchmark::State& state) {
+    ensureApplication();
+    DimmedFrame frame;
+    frame.resize(kViewW, kViewH);
+    frame.show();
+    QApplication::processEvents();
+    int step = 0;
+    for (auto _ : state) {
+        const double d = step++ % 200 / 4.0;
+        frame.inside = QRectF(80, 90, kW / 4.0 - d, kH / 4.0 - d);
+        frame.update();
+        QApplication::processEvents();
+    }
+}
+BENCHMARK(BM_MaskResizeStepBaseline)->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "QuorbitEditor/EditorCanvas/ImageController.h"
 
 #include <QPainter>
+#include <QRegion>
 #include <QPainterPath>
 
 #include <cmath>
@@ -137,6 +138,7 @@ QString CanvasMaskView::sizeLabelText() const {
 }
 
 void CanvasMaskView::setLiveRect(const std::optional<QRectF>& rect, const QPointF& pointer) {
+    const QRectF before = boundingBox();
     m_live = rect;
     if (m_sizeLabel) {
         m_sizeLabel->setText(sizeLabelText());
@@ -148,7 +150,21 @@ void CanvasMaskView::setLiveRect(const std::optional<QRectF>& rect, const QPoint
             m_sizeLabel->raise();
         }
     }
-    update();
+    if (!m_view) {
+        update();
+        return;
+    }
+    // Only the band between the two outlines changes: the dimming beyond both and the canvas
+    // inside both stay, and repainting them would repaint the canvas beneath as well. The
+    // margin covers the outline and the knob circles.
+    constexpr int margin = 6;
+    const QRect from = m_view->widgetRectForViewRect(before).toAlignedRect();
+    const QRect to = m_view->widgetRectForViewRect(boundingBox()).toAlignedRect();
+    const QRegion outer = QRegion(from.adjusted(-margin, -margin, margin, margin)) +
+                          QRegion(to.adjusted(-margin, -margin, margin, margin));
+    const QRegion inner = QRegion(from.adjusted(margin, margin, -margin, -margin)) &
+                          QRegion(to.adjusted(margin, margin, -margin, -margin));
+    update(outer - inner);
 }
 
 void CanvasMaskView::paintEvent(QPaintEvent*) {

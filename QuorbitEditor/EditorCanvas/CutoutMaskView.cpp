@@ -4,6 +4,8 @@
 #include "Platform/Core/Clock.h"
 #include "QuorbitEditor/EditorCanvas/EditorImageView.h"
 #include "QuorbitEditor/EditorCanvas/ImageController.h"
+#include "QuorbitEditor/EditorCanvas/PixelInfoController.h"
+#include "QuorbitEditor/Document/ImageDocument.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -16,6 +18,14 @@ CutoutMaskView::CutoutMaskView(EditorImageView* view, ImageController& controlle
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setAttribute(Qt::WA_NoSystemBackground);
     hide();
+}
+
+CutoutMaskView::~CutoutMaskView() = default;
+
+void CutoutMaskView::closeReadout() {
+    if (m_readout)
+        m_readout->close();
+    m_readout.reset();
 }
 
 void CutoutMaskView::setState(State state) {
@@ -83,6 +93,12 @@ void CutoutMaskView::mouseDragged(const CanvasInputEvent& event) {
         m_strip = QRectF(c.left(), std::min(m_press.y(), p.y()), c.width(), std::abs(p.y() - m_press.y())).toAlignedRect();
     m_moved = true;
     setState(State::Strip);
+    if (!m_readout) {
+        const auto& document = m_controller.document();
+        m_readout = PixelInfoController::controllerWithParentWindow(m_view ? m_view->window() : static_cast<QWidget*>(this),
+                                                                    document ? document->scale() : 1.0);
+    }
+    m_readout->showWithPixels(m_trackingDir == 1 ? m_strip.width() : m_strip.height());
     m_controller.autoscroll(event);
 }
 
@@ -91,6 +107,7 @@ void CutoutMaskView::mouseUp(const CanvasInputEvent& event) {
         return;
     mouseDragged(event);
     m_dragging = false;
+    closeReadout();
     setState(State::GuideLine);
     if (m_moved && !m_strip.isEmpty()) {
         // After the release has been handled; a cancel meanwhile drops the report.
@@ -107,6 +124,7 @@ bool CutoutMaskView::keyDown(const CanvasInputEvent& event) {
     m_strip = QRectF();
     m_dragging = false;
     m_moved = false;
+    closeReadout();
     setState(State::GuideLine);
     return true;
 }
@@ -130,6 +148,7 @@ void CutoutMaskView::clearCutoutRect() {
 
 void CutoutMaskView::cleanup() {
     m_dragging = false;
+    closeReadout();
     setState(State::Nothing);
     m_canvasRect = QRectF();
 }

@@ -10,6 +10,7 @@
 #include <memory>
 
 class EditorImageView;
+class PixelInfoController;
 class ImageController;
 
 // The Cut Out tool's overlay in the canvas view's mask slot: a guide line follows the pointer,
@@ -20,6 +21,7 @@ class CutoutMaskView : public QWidget, public CanvasMaskProtocol {
 public:
     enum class State { Nothing, GuideLine, Strip };
     CutoutMaskView(EditorImageView* view, ImageController& controller);
+    ~CutoutMaskView() override;
 
     void setCanvasRect(const QRectF& rect) override;
     void setZoomLevel(double zoom) override;
@@ -32,6 +34,8 @@ public:
     State state() const { return m_state; }
     void setState(State state);
     QRectF stripRect() const { return m_strip; }
+    // The strip's width in document pixels beside the pointer while it is dragged out.
+    const PixelInfoController* pixelReadout() const { return m_readout.get(); }
     QPointF currentPoint() const { return m_current; }
     QPointF constrainTrackingPoint(const QPointF& point) const;
     // 1, or the whole number of canvas points one screen point covers below 100 %.
@@ -49,6 +53,7 @@ public:
     void cancelCutout();
     void clearCutoutRect();
     void cleanup();
+    void closeReadout();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -68,4 +73,5 @@ private:
     bool m_moved = false;
     double m_zoom = 1.0;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+    std::unique_ptr<PixelInfoController> m_readout;
 };

@@ -1135,16 +1135,54 @@ void fillMenu(QMenu& menu, const QList<ImageController::ContextMenuItem>& items,
 
 } // namespace
 
-void EditorImageView::autoscroll(const QPointF& point) {
-    // The widget pixels by which the point lies beyond the visible area scroll it in.
-    const QPointF at = widgetPointForViewPoint(point);
-    const QRectF shown = QRectF(rect());
+namespace {
+
+// How often a drag held beyond the visible area scrolls again.
+constexpr std::chrono::milliseconds kAutoscrollInterval(40);
+
+// The widget pixels by which a point lies beyond the visible area.
+QPoint overshoot(const QPointF& at, const QRectF& shown) {
     const int dx = at.x() < shown.left() ? int(at.x() - shown.left()) : at.x() > shown.right() ? int(at.x() - shown.right()) : 0;
     const int dy = at.y() < shown.top() ? int(at.y() - shown.top()) : at.y() > shown.bottom() ? int(at.y() - shown.bottom()) : 0;
-    if ((dx == 0 && dy == 0) || !m_scrollView)
+    return {dx, dy};
+}
+
+} // namespace
+
+void EditorImageView::autoscroll(const QPointF& point) {
+    const QPoint by = overshoot(widgetPointForViewPoint(point), QRectF(rect()));
+    if (by.isNull() || !m_scrollView) {
+        m_autoscrollTimer.cancel();
         return;
-    m_scrollView->horizontalScrollBar()->setValue(m_scrollView->horizontalScrollBar()->value() + dx);
-    m_scrollView->verticalScrollBar()->setValue(m_scrollView->verticalScrollBar()->value() + dy);
+    }
+    // Once the timer runs, it does the scrolling: the drags it sends back here add none.
+    if (m_autoscrollTimer.isActive())
+        return;
+    m_scrollView->horizontalScrollBar()->setValue(m_scrollView->horizontalScrollBar()->value() + by.x());
+    m_scrollView->verticalScrollBar()->setValue(m_scrollView->verticalScrollBar()->value() + by.y());
+    m_autoscrollTimer = Platform::Clock::system().schedule(kAutoscrollInterval, [this] { autoscrollStep(); }, true);
+}
+
+void EditorImageView::autoscrollStep() {
+    // The pointer stays where it is on the screen; the canvas under it moves on.
+    const QPoint by = overshoot(m_lastDragPosition, QRectF(rect()));
+    QScrollBar* h = m_scrollView->horizontalScrollBar();
+    QScrollBar* v = m_scrollView->verticalScrollBar();
+    const int x = h->value(), y = v->value();
+    h->setValue(x + by.x());
+    v->setValue(y + by.y());
+    if (by.isNull() || !m_controller || (h->value() == x && v->value() == y)) {
+        m_autoscrollTimer.cancel();
+        return;
+    }
+    // The gesture follows the canvas point now under the pointer.
+    CanvasInputEvent drag;
+    drag.type = CanvasInputEvent::Type::MouseDragged;
+    drag.location = pointForEvent(m_lastDragPosition);
+    drag.modifierFlags = canvasModifierFlags(m_lastDragModifiers);
+    drag.clickCount = 1;
+    drag.timestampMs = m_lastDragTimestamp + m_sinceLastDrag.elapsed();
+    m_controller->mouseDragged(drag);
 }
 
 bool EditorImageView::endFieldEditing() {
@@ -1211,6 +1249,9 @@ void EditorImageView::mouseMoveEvent(QMouseEvent* event) {
         const CanvasInputEvent drag =
             canvasEventForMouse(*event, CanvasInputEvent::Type::MouseDragged, 1);
         m_lastDragPosition = event->position();
+        m_lastDragModifiers = event->modifiers();
+        m_lastDragTimestamp = qint64(event->timestamp());
+        m_sinceLastDrag.start();
         m_controller->mouseDragged(drag);
     } else {
         m_controller->mouseMoved(canvasEventForMouse(*event, CanvasInputEvent::Type::MouseMoved, 0));
@@ -1223,6 +1264,7 @@ void EditorImageView::mouseReleaseEvent(QMouseEvent* event) {
         QWidget::mouseReleaseEvent(event);
         return;
     }
+    m_autoscrollTimer.cancel();
     m_controller->mouseUp(canvasEventForMouse(*event, CanvasInputEvent::Type::MouseUp, 1));
     event->accept();
 }

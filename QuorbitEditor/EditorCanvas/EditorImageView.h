@@ -6,6 +6,7 @@
 #include "QuorbitEditor/EditorCanvas/CanvasInputEvent.h"
 #include "QuorbitEditor/EditorCanvas/CanvasViewProtocol.h"
 
+#include <QElapsedTimer>
 #include <QImage>
 #include <QPointF>
 #include <QRectF>
@@ -134,6 +135,8 @@ public:
     std::optional<QPointF> mouseLocationInView() const override;
     QRectF visibleRect() const override;
     void autoscroll(const QPointF& point) override;
+    // While a drag holds the pointer beyond the visible area, a timer keeps scrolling.
+    bool isAutoscrolling() const { return m_autoscrollTimer.isActive(); }
     bool endFieldEditing() override;
     bool leaveFullScreen() override;
     const std::optional<ObjectSnap>& xSnap() const { return m_xSnap; }
@@ -147,6 +150,7 @@ public:
     static quint32 canvasModifierFlags(Qt::KeyboardModifiers modifiers);
     // A key press or release for the controller; accepted unless the controller passed it on.
     void handleKeyEvent(QKeyEvent* event);
+    void autoscrollStep();
     bool editorWindowIsFrontmost() const override;
     // Whether a zoom command ("zoomIn:", "zoomOut:", "zoomToActualSize:", "zoomFitInWindow:",
     // "zoomFitInWindowMainMenu:") is enabled; other commands are.
@@ -282,6 +286,10 @@ private:
     // Input.
     ClickCounter m_clicks;
     QPointF m_lastDragPosition;
+    Qt::KeyboardModifiers m_lastDragModifiers;
+    qint64 m_lastDragTimestamp = 0;
+    QElapsedTimer m_sinceLastDrag;
+    Platform::Timer m_autoscrollTimer;
     CanvasCursor m_cursor;
     bool m_cursorRectsEnabled = true;
     std::unique_ptr<QKeyEvent> m_keyBeingHandled;

@@ -60,8 +60,11 @@ PixelInfoController::~PixelInfoController() {
 }
 
 void PixelInfoController::close() {
-    if (m_window)
+    // Gone from the screen at once, though the widget goes only when the event loop runs.
+    if (m_window) {
+        m_window->hide();
         m_window->deleteLater();
+    }
     m_window = nullptr;
 }
 

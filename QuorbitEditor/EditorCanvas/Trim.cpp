@@ -80,18 +80,27 @@ int Trim::numberOfPixelColumnsToTrim(const QImage& image, bool fromLeft) {
     const int offset = sampleOffset(image.format());
     const int w = image.width();
     const int h = image.height();
-    uchar reference[4];
-    std::memcpy(reference, image.constScanLine(0) + offset + 4 * (fromLeft ? 0 : w - 1), size_t(bytes));
-    // Column by column, each walked down its rows: the first differing pixel ends the count.
-    int count = 0;
-    for (int i = 0; i < w; ++i) {
-        const int x = fromLeft ? i : w - 1 - i;
-        bool uniform = true;
-        for (int y = 0; y < h && uniform; ++y)
-            uniform = samePixel(image.constScanLine(y) + offset + 4 * x, reference, bytes);
-        if (!uniform)
-            break;
-        ++count;
+    // Whole pixels compared as words, the padding byte masked off.
+    uchar maskBytes[4] = {0, 0, 0, 0};
+    std::memset(maskBytes + offset, 0xff, size_t(bytes));
+    quint32 mask, reference;
+    std::memcpy(&mask, maskBytes, 4);
+    std::memcpy(&reference, image.constScanLine(0) + 4 * (fromLeft ? 0 : w - 1), 4);
+    reference &= mask;
+    // Row by row, which the memory follows: the count is the shortest run of reference pixels
+    // any row starts (or ends) with, so a row is read only up to its first differing pixel.
+    int count = w;
+    for (int y = 0; y < h && count > 0; ++y) {
+        const auto* row = reinterpret_cast<const quint32*>(image.constScanLine(y));
+        int run = 0;
+        if (fromLeft) {
+            while (run < count && (row[run] & mask) == reference)
+                ++run;
+        } else {
+            while (run < count && (row[w - 1 - run] & mask) == reference)
+                ++run;
+        }
+        count = run;
     }
     return count;
 }

@@ -356,6 +356,8 @@ void CropViewController::mouseDown(const CanvasInputEvent& event) {
 void CropViewController::mouseDragged(const CanvasInputEvent& event) {
     m_state->handleMouseDraggedEvent(event);
     updateViews();
+    if (m_view)
+        m_view->autoscroll(event.location);
 }
 
 void CropViewController::mouseUp(const CanvasInputEvent& event) {

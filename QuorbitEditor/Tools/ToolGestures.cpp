@@ -6,7 +6,9 @@
 #include "QuorbitEditor/Document/ImageDocument.h"
 #include "QuorbitEditor/EditorCanvas/CanvasMaskView.h"
 #include "QuorbitEditor/EditorCanvas/CanvasViewProtocol.h"
+#include "QuorbitEditor/EditorCanvas/EditorImageView.h"
 #include "QuorbitEditor/EditorCanvas/ImageController.h"
+#include "QuorbitEditor/EditorCanvas/PixelInfoController.h"
 #include "QuorbitEditor/Tools/BaseTool.h"
 #include "QuorbitEditor/Tools/ToolController.h"
 #include "QuorbitEditor/Utilities/EventAdditions.h"
@@ -31,6 +33,9 @@ void ToolGesture::drag(const CanvasInputEvent& event) {
         return;
     m_controller.setCurrentModifierFlags(event.modifierFlags);
     apply(event, ToolController::getConvertedEventLocation(event.location));
+    // A drag beyond the visible area brings the canvas along.
+    if (const auto canvas = m_controller.imageController())
+        canvas->autoscroll(event);
 }
 
 void ToolGesture::up(const CanvasInputEvent& event) {
@@ -129,6 +134,7 @@ void ModifyGesture::apply(const CanvasInputEvent& event, const QPointF& c) {
     else
         ((*m_object).*m_knob)(q, event.modifierFlags);
     m_changed = true;
+    showReadout();
     if (m_knob == static_cast<ResizableKnobControl::KnobMover>(&ShapeGraphic::moveControlPointToPoint) &&
         m_objectTool) {
         // New objects of the tool keep the curvature.
@@ -141,7 +147,25 @@ void ModifyGesture::apply(const CanvasInputEvent& event, const QPointF& c) {
         canvas->objectChanged(m_object);
 }
 
+void ModifyGesture::showReadout() {
+    const auto canvas = m_controller.imageController();
+    auto* view = canvas ? dynamic_cast<EditorImageView*>(canvas->editorImageView()) : nullptr;
+    if (!view)
+        return;
+    if (!m_readout) {
+        const double scale = canvas->document() && canvas->document()->scale() > 0 ? canvas->document()->scale() : 1.0;
+        m_readout = PixelInfoController::controllerWithParentWindow(view->window(), scale);
+    }
+    m_readout->showWithSize(m_object->boundingBox().size());
+}
+
+ModifyGesture::~ModifyGesture() = default;
+
 void ModifyGesture::finish(const CanvasInputEvent* lastEvent) {
+    if (m_readout) {
+        m_readout->close();
+        m_readout.reset();
+    }
     m_controller.turnOffSnapLines();
     m_controller.setGraphicsToSnapTo({});
     bool answer = false;
@@ -248,8 +272,6 @@ void CanvasResizeGesture::apply(const CanvasInputEvent& event, const QPointF& lo
     m_last = q;
     m_rect = CanvasMaskView::resized(m_startRect, m_knob, q - m_start);
     m_mask.setLiveRect(m_rect, q);
-    if (const auto canvas = m_controller.imageController())
-        canvas->autoscroll(event);
 }
 
 void CanvasResizeGesture::finish(const CanvasInputEvent* lastEvent) {

@@ -14,6 +14,7 @@
 
 class BaseTool;
 class CanvasMaskView;
+class PixelInfoController;
 class ShapeGraphic;
 class ToolController;
 
@@ -61,12 +62,15 @@ public:
     ModifyGesture(ToolController& controller, const QPointF& point,
                   std::shared_ptr<ShapeGraphic> object, ResizableKnobControl::KnobMover knob,
                   bool needsDrawer, bool registersUndo, std::function<void(bool)> done);
+    ~ModifyGesture() override;
 
 protected:
     void apply(const CanvasInputEvent& event, const QPointF& location) override;
     void finish(const CanvasInputEvent* lastEvent) override;
 
 private:
+    void showReadout();
+
     QPointF m_start;
     QPointF m_last;
     std::shared_ptr<ShapeGraphic> m_object;
@@ -79,6 +83,8 @@ private:
     bool m_changed = false;
     QVariantMap m_knobsBefore;
     std::function<void(bool)> m_done;
+    // The object's size beside the pointer while a knob is dragged.
+    std::unique_ptr<PixelInfoController> m_readout;
 };
 
 // Moves whole objects (also a new object placed by dragging).

@@ -12,16 +12,20 @@
 #include "QuorbitEditor/Document/ImageDocument.h"
 #include "QuorbitEditor/Document/ImageDocumentRenderer.h"
 #include "QuorbitEditor/EditorCanvas/CanvasHostWindow.h"
+#include "QuorbitEditor/EditorCanvas/CanvasMaskView.h"
 #include "QuorbitEditor/EditorCanvas/EditorCanvasRegistration.h"
 #include "QuorbitEditor/EditorCanvas/EditorImageView.h"
 #include "QuorbitEditor/EditorCanvas/EditorScrollView.h"
 #include "QuorbitEditor/EditorCanvas/ImageController.h"
+#include "QuorbitEditor/EditorCanvas/PixelInfoController.h"
 #include "QuorbitEditor/EditorCanvas/SelectionNotifyingArrayController.h"
 
 #include "Libraries/KorvaneKit/KRKThemeManager.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QLabel>
+#include <QMouseEvent>
 #include <QNativeGestureEvent>
 #include <QPaintEvent>
 #include <QPointingDevice>
@@ -647,6 +651,119 @@ TEST_F(CanvasView, ALiveZoomStretchesTheFlatPictureAndRebuildsItOnce) {
     settle();
     EXPECT_EQ(view()->flatCacheBuilds(), builds + 1);
     EXPECT_NEAR(view()->flatCacheScale(), 0.7, 1e-9);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(CanvasView, ADragHeldBeyondTheViewKeepsScrollingAndTheObjectFollows) {
+    show(QSize(3000, 2000));
+    QScrollBar* h = host->scrollView()->horizontalScrollBar();
+    const QPointF grab(200, 200);
+    const QPointF at = view()->viewPointForWidgetPoint(grab);
+    const auto moved = shadowedRectangle(QRectF(at.x() - 40, at.y() - 30, 80, 60));
+    controller().addGraphic(moved);
+    controller().graphicsArrayController().setSelectedObjects({moved});
+    settle();
+    const double startX = moved->boundingBox().center().x();
+    const auto mouse = [&](QEvent::Type type, const QPointF& where, Qt::MouseButtons buttons) {
+        QMouseEvent event(type, where, view()->mapToGlobal(where), Qt::LeftButton, buttons, Qt::NoModifier);
+        QApplication::sendEvent(view(), &event);
+    };
+    mouse(QEvent::MouseButtonPress, grab, Qt::LeftButton);
+    mouse(QEvent::MouseMove, grab + QPointF(30, 0), Qt::LeftButton);
+    // Held 30 pixels beyond the right edge, with no further pointer movement.
+    const QPointF outside(view()->width() + 30, grab.y());
+    mouse(QEvent::MouseMove, outside, Qt::LeftButton);
+    const int first = h->value();
+    ASSERT_TRUE(view()->isAutoscrolling());
+    ASSERT_TRUE(waitUntil([&] { return h->value() >= first + 5 * 30; }))
+        << "scrolled from " << first << " to " << h->value();
+    mouse(QEvent::MouseButtonRelease, outside, Qt::NoButton);
+    EXPECT_FALSE(view()->isAutoscrolling()) << "the release stops the scrolling";
+    const int stopped = h->value();
+    settle();
+    EXPECT_EQ(h->value(), stopped);
+    // The object stays under the pointer: it moved by the pointer's way plus the scrolling.
+    const double pointerWay = (outside.x() - grab.x()) / view()->zoomLevel();
+    EXPECT_GE(moved->boundingBox().center().x() - startX, pointerWay + 5 * 30 - 2);
+
+    // Back inside the view, the scrolling stops at once.
+    const QPointF now = view()->viewPointForWidgetPoint(grab);
+    const auto second = shadowedRectangle(QRectF(now.x() - 40, now.y() - 30, 80, 60));
+    controller().addGraphic(second);
+    controller().graphicsArrayController().setSelectedObjects({second});
+    settle();
+    mouse(QEvent::MouseButtonPress, grab, Qt::LeftButton);
+    mouse(QEvent::MouseMove, grab + QPointF(30, 0), Qt::LeftButton);
+    mouse(QEvent::MouseMove, QPointF(view()->width() + 20, 300), Qt::LeftButton);
+    ASSERT_TRUE(view()->isAutoscrolling());
+    mouse(QEvent::MouseMove, QPointF(view()->width() - 50, 300), Qt::LeftButton);
+    EXPECT_FALSE(view()->isAutoscrolling());
+    mouse(QEvent::MouseButtonRelease, QPointF(view()->width() - 50, 300), Qt::NoButton);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(CanvasView, AKnobDragShowsTheObjectsSizeBesideThePointer) {
+    show(QSize(700, 500));
+    const auto shape = shadowedRectangle(QRectF(100, 100, 80, 60));
+    controller().addGraphic(shape);
+    controller().graphicsArrayController().setSelectedObjects({shape});
+    settle();
+    const auto readout = [&]() -> QWidget* {
+        for (QWidget* w : host->findChildren<QWidget*>(QStringLiteral("PixelInfoController")))
+            if (w->isVisible())
+                return w;
+        return nullptr;
+    };
+    const auto mouse = [&](QEvent::Type type, const QPointF& where, Qt::MouseButtons buttons) {
+        QMouseEvent event(type, where, view()->mapToGlobal(where), Qt::LeftButton, buttons, Qt::NoModifier);
+        QApplication::sendEvent(view(), &event);
+    };
+    // The lower right corner knob (the canvas's y runs up).
+    const QPointF knob = view()->widgetPointForViewPoint(QPointF(180, 100));
+    mouse(QEvent::MouseButtonPress, knob, Qt::LeftButton);
+    mouse(QEvent::MouseMove, knob + QPointF(20, 10), Qt::LeftButton);
+    mouse(QEvent::MouseMove, knob + QPointF(40, 20), Qt::LeftButton);
+    QWidget* shown = readout();
+    ASSERT_NE(shown, nullptr) << "no readout during the knob drag";
+    const QRectF box = shape->boundingBox();
+    ASSERT_GT(box.width(), 80) << "the knob drag did not resize";
+    const auto texts = shown->findChildren<QLabel*>();
+    QStringList all;
+    for (const QLabel* label : texts)
+        all << label->text();
+    EXPECT_TRUE(all.contains(PixelInfoController::textForPoints(box.width(), document->scale())))
+        << all.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(all.contains(PixelInfoController::textForPoints(box.height(), document->scale())));
+    mouse(QEvent::MouseButtonRelease, knob + QPointF(40, 20), Qt::NoButton);
+    EXPECT_EQ(readout(), nullptr) << "the release closes the readout";
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(CanvasView, AnEdgeDragRepaintsOnlyTheBandBetweenTheOutlines) {
+    show(QSize(500, 400));
+    CanvasMaskView* mask = controller().canvasMaskView();
+    ASSERT_TRUE(mask);
+    settle();
+    PaintRecorder recorder(mask);
+    const QRectF start = mask->boundingBox();
+    mask->setLiveRect(QRectF(start.x(), start.y(), start.width() - 30, start.height()), QPointF());
+    ASSERT_TRUE(waitUntil([&] { return !recorder.rects.isEmpty(); }));
+    const QRect inside = view()->widgetRectForViewRect(start).toAlignedRect().adjusted(40, 40, -40, -40);
+    const QRect beyond(view()->widgetRectForViewRect(start).toAlignedRect().bottomRight() + QPoint(20, 20), QSize(5, 5));
+    for (const QRect& rect : recorder.rects) {
+        EXPECT_FALSE(rect.intersects(inside)) << "the canvas inside both outlines was repainted";
+        EXPECT_FALSE(rect.intersects(beyond)) << "the dimming beyond both outlines was repainted";
+    }
+    mask->setLiveRect(std::nullopt);
 }
 
 } // namespace

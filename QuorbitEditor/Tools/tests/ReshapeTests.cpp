@@ -9,6 +9,7 @@
 #include "QuorbitEditor/Document/ImageDocumentData.h"
 #include "QuorbitEditor/EditorCanvas/CanvasMaskView.h"
 #include "QuorbitEditor/EditorCanvas/CutoutMaskView.h"
+#include "QuorbitEditor/EditorCanvas/PixelInfoController.h"
 #include "QuorbitEditor/Annotations/CutoutStyle.h"
 #include "TestSupport/TestSupport.h"
 #include "QuorbitEditor/EditorCanvas/FlattenWarningDialog.h"
@@ -18,6 +19,7 @@
 #include "QuorbitEditor/EditorCanvas/Trim.h"
 #include "QuorbitEditor/Tools/CropViewController.h"
 
+#include <QLabel>
 #include <QAction>
 #include <QPainter>
 
@@ -565,6 +567,9 @@ TEST_F(Cropping, ACutOutStripIsClampedToTheCanvasAndEscapeDuringTheDragDropsIt) 
     canvas->mouseDragged(mouse(CanvasInputEvent::Type::MouseDragged, {520, 400}));
     EXPECT_EQ(mask.stripRect(), QRectF(300, 0, 100, 300));
     EXPECT_EQ(mask.state(), CutoutMaskView::State::Strip);
+    ASSERT_TRUE(mask.pixelReadout()) << "the strip's width shows while it is dragged";
+    EXPECT_EQ(mask.pixelReadout()->widthLabel()->text(),
+              PixelInfoController::textForPoints(100, document->scale()));
     canvas->keyDown([] {
         CanvasInputEvent escape;
         escape.type = CanvasInputEvent::Type::KeyDown;
@@ -572,6 +577,7 @@ TEST_F(Cropping, ACutOutStripIsClampedToTheCanvasAndEscapeDuringTheDragDropsIt) 
         return escape;
     }());
     EXPECT_TRUE(mask.stripRect().isNull());
+    EXPECT_FALSE(mask.pixelReadout()) << "Escape takes the readout with the strip";
     EXPECT_TRUE(canvas->isTrackingCutout()) << "the cut-out stays";
     canvas->mouseUp(mouse(CanvasInputEvent::Type::MouseUp, {520, 400}));
     // Presses on the far edges, or off the canvas, start nothing.
