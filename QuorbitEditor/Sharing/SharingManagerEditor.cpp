@@ -1,5 +1,7 @@
 #include "QuorbitEditor/Sharing/SharingManagerEditor.h"
 
+#include "QuorbitEditor/Sharing/ShareHistoryWindowController.h"
+
 #include "QuorbitEditor/Sharing/AuthenticationFlow.h"
 
 #include "QuorbitEditor/Document/DocumentFileTypes.h"
@@ -91,4 +93,12 @@ void SharingManagerEditor::openVistrelMoreButton() {
 void SharingManagerEditor::saveCurrentSharingProfile() {
     if (m_saveCurrent)
         m_saveCurrent();
+}
+
+SharingManagerEditor::~SharingManagerEditor() = default;
+
+void SharingManagerEditor::openShareHistoryWindow() {
+    if (!m_history)
+        m_history = std::make_unique<ShareHistoryWindowController>(historyArchiver());
+    m_history->showWithShareHistoryItemModels(historyArchiver().shareHistoryItems());
 }

@@ -3,6 +3,9 @@
 #include "Common/Sharing/SharingManager.h"
 
 #include <functional>
+#include <memory>
+
+class ShareHistoryWindowController;
 
 // The editor's sharing manager: the file of a share comes from the editor's documents (an
 // image is written in its sharing type first), and what happens is told in the editor's
@@ -11,6 +14,11 @@ class SharingManagerEditor : public SharingManager {
 public:
     static SharingManagerEditor& sharedMangerEditor();
     explicit SharingManagerEditor(OutputManager& outputs);
+    ~SharingManagerEditor() override;
+
+    // Opens the Share History window with every record, newest first.
+    void openShareHistoryWindow();
+    ShareHistoryWindowController* shareHistoryWindow() const { return m_history.get(); }
 
     // Set by the application: the Outputs pane's "save the profile being edited" and
     // "show the Outputs pane".
@@ -29,6 +37,7 @@ protected:
                                 const KRVSharingProfileRef& profile) override;
     void openVistrelMoreButton() override;
     void saveCurrentSharingProfile() override;
+    void openShareHistory() override { openShareHistoryWindow(); }
 
 public:
     void share(const std::shared_ptr<Share>& share) override;
@@ -36,4 +45,5 @@ public:
 private:
     std::function<void()> m_saveCurrent;
     std::function<void()> m_showOutputs;
+    std::unique_ptr<ShareHistoryWindowController> m_history;
 };

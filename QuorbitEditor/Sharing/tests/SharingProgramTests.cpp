@@ -1,6 +1,7 @@
 // Sharing as a person meets it in the built editor: an output chosen in the Share menu
 // writes the shown capture where the output says, and the desktop hears of it.
 #include "Common/Sharing/OutputManager.h"
+#include "Libraries/KRVSharing/ShareHistory.h"
 #include "QuorbitEditor/App/tests/EditorTestSupport.h"
 #include "QuorbitEditor/Document/AutoSaveDirectoryHelper.h"
 #include "TestSupport/FakeNotifications.h"
@@ -209,3 +210,32 @@ TEST(SharingProgram, QuittingWhileAShareRunsAsksFirstAndCancelKeepsTheEditor) {
     EXPECT_EQ(editor.exitStatus(), QProcess::NormalExit);
 }
 
+
+TEST(SharingProgram, ShareHistoryShowsTheArchivedRecordAndDeleteRemovesIt) {
+    ShareHistoryArchiver archiver =
+        ShareHistoryArchiver::archiverWithUrl(URLVistrelDirectories::vistrelSharedGroupContainerURL());
+    ASSERT_TRUE(archiver.deleteAllShareHistoryItems());
+    ASSERT_TRUE(archiver.archiveShareHistoryItemModel(ShareHistoryItemModel::itemWithShareDestinationName(
+        QStringLiteral("Team Site"), QStringLiteral("/tmp/Quarterly.png"), QStringLiteral("https://share.example/q"),
+        QDateTime::currentDateTimeUtc(), QStringLiteral("history-guid-1"), QImage())));
+
+    EditorOnCapture shown(QStringLiteral("2026-12-27_13-00-00"));
+    ASSERT_TRUE(shown.written);
+    ASSERT_NE(shown.window, 0u);
+    xdotool({"windowactivate", "--sync", QString::number(shown.window)});
+    xdotool({"key", "--clearmodifiers", "shift+alt+s"});
+    quint32 history = 0;
+    ASSERT_TRUE(TestSupport::waitUntil([&] {
+        history = windowNamed(shown.editor->pid(), QStringLiteral("Share History"));
+        return history != 0;
+    }, std::chrono::seconds(20))) << "Shift+Alt+S opened no Share History window";
+    if (const QString shots = qEnvironmentVariable("VISTREL_SHOTS_DIR"); !shots.isEmpty())
+        grabRoot().save(QDir(shots).filePath(QStringLiteral("share-history.png")));
+
+    // The first row takes the selection and the Delete key removes it from the history.
+    xdotool({"windowactivate", "--sync", QString::number(history)});
+    xdotool({"key", "--clearmodifiers", "Down"});
+    xdotool({"key", "--clearmodifiers", "Delete"});
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return archiver.shareHistoryItems().isEmpty(); }, std::chrono::seconds(20)))
+        << archiver.shareHistoryItems().size() << " records left";
+}
