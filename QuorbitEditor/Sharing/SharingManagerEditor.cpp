@@ -2,6 +2,8 @@
 
 #include "QuorbitEditor/Sharing/ShareHistoryWindowController.h"
 
+#include <QApplication>
+
 #include "QuorbitEditor/Sharing/AuthenticationFlow.h"
 
 #include "QuorbitEditor/Document/DocumentFileTypes.h"
@@ -98,7 +100,12 @@ void SharingManagerEditor::saveCurrentSharingProfile() {
 SharingManagerEditor::~SharingManagerEditor() = default;
 
 void SharingManagerEditor::openShareHistoryWindow() {
+    // Opened over the active window, the window manager keeps it above the editor that asked.
     if (!m_history)
-        m_history = std::make_unique<ShareHistoryWindowController>(historyArchiver());
-    m_history->showWithShareHistoryItemModels(historyArchiver().shareHistoryItems());
+        m_history = new ShareHistoryWindowController(historyArchiver(), QApplication::activeWindow());
+    shareHistoryWindow()->showWithShareHistoryItemModels(historyArchiver().shareHistoryItems());
+}
+
+ShareHistoryWindowController* SharingManagerEditor::shareHistoryWindow() const {
+    return static_cast<ShareHistoryWindowController*>(m_history.data());
 }

@@ -2,8 +2,10 @@
 
 #include "Common/Sharing/SharingManager.h"
 
+#include <QPointer>
+#include <QWidget>
+
 #include <functional>
-#include <memory>
 
 class ShareHistoryWindowController;
 
@@ -18,7 +20,7 @@ public:
 
     // Opens the Share History window with every record, newest first.
     void openShareHistoryWindow();
-    ShareHistoryWindowController* shareHistoryWindow() const { return m_history.get(); }
+    ShareHistoryWindowController* shareHistoryWindow() const;
 
     // Set by the application: the Outputs pane's "save the profile being edited" and
     // "show the Outputs pane".
@@ -45,5 +47,6 @@ public:
 private:
     std::function<void()> m_saveCurrent;
     std::function<void()> m_showOutputs;
-    std::unique_ptr<ShareHistoryWindowController> m_history;
+    // Owned by the window it was opened over, so that it stays in front of that window.
+    QPointer<QWidget> m_history;
 };

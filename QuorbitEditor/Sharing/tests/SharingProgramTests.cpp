@@ -8,6 +8,7 @@
 
 #include "Platform/Core/Bundle.h"
 
+#include <QMap>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -211,7 +212,7 @@ TEST(SharingProgram, QuittingWhileAShareRunsAsksFirstAndCancelKeepsTheEditor) {
 }
 
 
-TEST(SharingProgram, ShareHistoryShowsTheArchivedRecordAndDeleteRemovesIt) {
+TEST(SharingProgram, ShareHistoryShowsTheArchivedRecordAndRemoveTakesItOut) {
     ShareHistoryArchiver archiver =
         ShareHistoryArchiver::archiverWithUrl(URLVistrelDirectories::vistrelSharedGroupContainerURL());
     ASSERT_TRUE(archiver.deleteAllShareHistoryItems());
@@ -226,16 +227,34 @@ TEST(SharingProgram, ShareHistoryShowsTheArchivedRecordAndDeleteRemovesIt) {
     xdotool({"key", "--clearmodifiers", "shift+alt+s"});
     quint32 history = 0;
     ASSERT_TRUE(TestSupport::waitUntil([&] {
-        history = windowNamed(shown.editor->pid(), QStringLiteral("Share History"));
+        // Every visible window of that title: the last one is the history's own.
+        const QList<QByteArray> found = TestSupport::runTool(
+            "xdotool", {"search", "--onlyvisible", "--name", QStringLiteral("^Share History$")}).trimmed().split('\n');
+        history = found.last().trimmed().toUInt();
         return history != 0;
     }, std::chrono::seconds(20))) << "Shift+Alt+S opened no Share History window";
     if (const QString shots = qEnvironmentVariable("VISTREL_SHOTS_DIR"); !shots.isEmpty())
         grabRoot().save(QDir(shots).filePath(QStringLiteral("share-history.png")));
 
-    // The first row takes the selection and the Delete key removes it from the history.
-    xdotool({"windowactivate", "--sync", QString::number(history)});
-    xdotool({"key", "--clearmodifiers", "Down"});
-    xdotool({"key", "--clearmodifiers", "Delete"});
+    // A click on the first row selects it, a click on "Remove" (left of "Remove all" at the
+    // window's bottom right) takes it out of the history. The window's own layout places them.
+    // Beside the editor, whose window the window manager may keep above it.
+    xdotool({"windowmove", "--sync", QString::number(history), "1200", "200"});
+    xdotool({"windowraise", QString::number(history)});
+    QMap<QString, int> geometry;
+    for (const QByteArray& line : TestSupport::runTool("xdotool", {"getwindowgeometry", "--shell", QString::number(history)}).split('\n'))
+        if (const QList<QByteArray> pair = line.split('='); pair.size() == 2)
+            geometry.insert(QString::fromLatin1(pair[0]), pair[1].toInt());
+    const int width = geometry.value(QStringLiteral("WIDTH")), height = geometry.value(QStringLiteral("HEIGHT"));
+    ASSERT_GT(width, 300);
+    const auto click = [&](int x, int y) {
+        xdotool({"mousemove", "--window", QString::number(history), QString::number(x), QString::number(y)});
+        xdotool({"click", "1"});
+    };
+    click(width / 2, 98);
+    if (const QString shots = qEnvironmentVariable("VISTREL_SHOTS_DIR"); !shots.isEmpty())
+        grabRoot().save(QDir(shots).filePath(QStringLiteral("share-history-selected.png")));
+    click(width - 139, height - 23);
     EXPECT_TRUE(TestSupport::waitUntil([&] { return archiver.shareHistoryItems().isEmpty(); }, std::chrono::seconds(20)))
         << archiver.shareHistoryItems().size() << " records left";
 }
