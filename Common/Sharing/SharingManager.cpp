@@ -316,8 +316,6 @@ ShareMenuEntry SharingManager::shareHistoryItem() const {
     ShareMenuEntry entry;
     entry.kind = ShareMenuEntry::Kind::History;
     entry.title = text("Share History...");
-    // The history window is not built yet: the item shows what is to come, disabled.
-    entry.enabled = false;
     return entry;
 }
 

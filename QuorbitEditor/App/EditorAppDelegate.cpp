@@ -490,7 +490,7 @@ EditorAppDelegate::applicationCommands(EditorWindow& window, std::function<void(
     static const QStringList actions = {
         "showVistrelAboutBox:", "hide:", "showEditor:", "enterFullScreen:", "showHelp:",
         "showHelpForKeyboardShortcuts:", "openFeedbackURL:", "openProductSupportURL:",
-        "openLearningCenterURL:", "exportTheme:"};
+        "openLearningCenterURL:", "exportTheme:", "openShareHistoryWindow:"};
     EditorWindow* editor = &window;
     return {QStringLiteral("application"),
             [](const QString& action) { return actions.contains(action); },
@@ -517,6 +517,8 @@ EditorAppDelegate::applicationCommands(EditorWindow& window, std::function<void(
                 else if (action == QLatin1String("openLearningCenterURL:"))
                     VistrelKRVRedirecter::launchKRVURLRedirectTag(
                         QStringLiteral("vistrelmaclearningcenter"));
+                else if (action == QLatin1String("openShareHistoryWindow:"))
+                    SharingManagerEditor::sharedMangerEditor().openShareHistoryWindow();
                 else if (action == QLatin1String("exportTheme:")) {
                     if (const auto* themes = ToolThemeManager::current(); themes && themes->currentTheme())
                         ToolThemeExporter::exportTheme(*themes->currentTheme());

@@ -126,7 +126,7 @@ void MenuManager::fillShareMenu(QMenu& menu, const QList<ShareMenuEntry>& entrie
         if (entry.kind == ShareMenuEntry::Kind::Output)
             action->setProperty(kProfileGuidProperty, entry.profileGuid);
         if (entry.kind == ShareMenuEntry::Kind::History)
-            action->setShortcut(QKeySequence(QStringLiteral("Ctrl+Shift+Alt+S")));
+            action->setShortcut(QKeySequence(QStringLiteral("Shift+Alt+S")));
         QObject::connect(action, &QAction::triggered, &menu, [entry] {
             SharingManagerEditor::sharedMangerEditor().performShareMenuEntry(entry);
         });

@@ -1,5 +1,9 @@
 #include "QuorbitEditor/Sharing/SharingManagerEditor.h"
 
+#include "QuorbitEditor/Sharing/ShareHistoryWindowController.h"
+
+#include <QApplication>
+
 #include "QuorbitEditor/Sharing/AuthenticationFlow.h"
 
 #include "QuorbitEditor/Document/DocumentFileTypes.h"
@@ -100,4 +104,17 @@ void SharingManagerEditor::openVistrelMoreButton() {
 void SharingManagerEditor::saveCurrentSharingProfile() {
     if (m_saveCurrent)
         m_saveCurrent();
+}
+
+SharingManagerEditor::~SharingManagerEditor() = default;
+
+void SharingManagerEditor::openShareHistoryWindow() {
+    // Opened over the active window, the window manager keeps it above the editor that asked.
+    if (!m_history)
+        m_history = new ShareHistoryWindowController(historyArchiver(), QApplication::activeWindow());
+    shareHistoryWindow()->showWithShareHistoryItemModels(historyArchiver().shareHistoryItems());
+}
+
+ShareHistoryWindowController* SharingManagerEditor::shareHistoryWindow() const {
+    return static_cast<ShareHistoryWindowController*>(m_history.data());
 }

@@ -2,7 +2,12 @@
 
 #include "Common/Sharing/SharingManager.h"
 
+#include <QPointer>
+#include <QWidget>
+
 #include <functional>
+
+class ShareHistoryWindowController;
 
 // The editor's sharing manager: the file of a share comes from the editor's documents (an
 // image is written in its sharing type first), and what happens is told in the editor's
@@ -11,6 +16,11 @@ class SharingManagerEditor : public SharingManager {
 public:
     static SharingManagerEditor& sharedMangerEditor();
     explicit SharingManagerEditor(OutputManager& outputs);
+    ~SharingManagerEditor() override;
+
+    // Opens the Share History window with every record, newest first.
+    void openShareHistoryWindow();
+    ShareHistoryWindowController* shareHistoryWindow() const;
 
     // Set by the application: the Outputs pane's "save the profile being edited" and
     // "show the Outputs pane".
@@ -29,6 +39,7 @@ protected:
                                 const KRVSharingProfileRef& profile) override;
     void openVistrelMoreButton() override;
     void saveCurrentSharingProfile() override;
+    void openShareHistory() override { openShareHistoryWindow(); }
 
 public:
     void share(const std::shared_ptr<Share>& share) override;
@@ -36,4 +47,6 @@ public:
 private:
     std::function<void()> m_saveCurrent;
     std::function<void()> m_showOutputs;
+    // Owned by the window it was opened over, so that it stays in front of that window.
+    QPointer<QWidget> m_history;
 };

@@ -189,7 +189,7 @@ TEST_F(SharingManagerTest, MenuListsOutputsTakingTheTypeInOrderThenServicesWitho
     const auto empty = menuOwner.shareMenuForEmptySelection();
     EXPECT_EQ(titles(empty), (QStringList{"Please select an item to share", "-", "Share History..."}));
     EXPECT_FALSE(empty.first().enabled);
-    EXPECT_FALSE(empty.last().enabled);
+    EXPECT_TRUE(empty.last().enabled); // the history opens whatever is selected
     EXPECT_EQ(titles(menuOwner.shareMenuForMultiSelection()).first(), QStringLiteral("Not available for multiple selections"));
     (void)restricted;
 }

@@ -1,12 +1,14 @@
 // Sharing as a person meets it in the built editor: an output chosen in the Share menu
 // writes the shown capture where the output says, and the desktop hears of it.
 #include "Common/Sharing/OutputManager.h"
+#include "Libraries/KRVSharing/ShareHistory.h"
 #include "QuorbitEditor/App/tests/EditorTestSupport.h"
 #include "QuorbitEditor/Document/AutoSaveDirectoryHelper.h"
 #include "TestSupport/FakeNotifications.h"
 
 #include "Platform/Core/Bundle.h"
 
+#include <QMap>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -209,3 +211,50 @@ TEST(SharingProgram, QuittingWhileAShareRunsAsksFirstAndCancelKeepsTheEditor) {
     EXPECT_EQ(editor.exitStatus(), QProcess::NormalExit);
 }
 
+
+TEST(SharingProgram, ShareHistoryShowsTheArchivedRecordAndRemoveTakesItOut) {
+    ShareHistoryArchiver archiver =
+        ShareHistoryArchiver::archiverWithUrl(URLVistrelDirectories::vistrelSharedGroupContainerURL());
+    ASSERT_TRUE(archiver.deleteAllShareHistoryItems());
+    ASSERT_TRUE(archiver.archiveShareHistoryItemModel(ShareHistoryItemModel::itemWithShareDestinationName(
+        QStringLiteral("Team Site"), QStringLiteral("/tmp/Quarterly.png"), QStringLiteral("https://share.example/q"),
+        QDateTime::currentDateTimeUtc(), QStringLiteral("history-guid-1"), QImage())));
+
+    EditorOnCapture shown(QStringLiteral("2026-12-27_13-00-00"));
+    ASSERT_TRUE(shown.written);
+    ASSERT_NE(shown.window, 0u);
+    xdotool({"windowactivate", "--sync", QString::number(shown.window)});
+    xdotool({"key", "--clearmodifiers", "shift+alt+s"});
+    quint32 history = 0;
+    ASSERT_TRUE(TestSupport::waitUntil([&] {
+        // Every visible window of that title: the last one is the history's own.
+        const QList<QByteArray> found = TestSupport::runTool(
+            "xdotool", {"search", "--onlyvisible", "--name", QStringLiteral("^Share History$")}).trimmed().split('\n');
+        history = found.last().trimmed().toUInt();
+        return history != 0;
+    }, std::chrono::seconds(20))) << "Shift+Alt+S opened no Share History window";
+    if (const QString shots = qEnvironmentVariable("VISTREL_SHOTS_DIR"); !shots.isEmpty())
+        grabRoot().save(QDir(shots).filePath(QStringLiteral("share-history.png")));
+
+    // A click on the first row selects it, a click on "Remove" (left of "Remove all" at the
+    // window's bottom right) takes it out of the history. The window's own layout places them.
+    // Beside the editor, whose window the window manager may keep above it.
+    xdotool({"windowmove", "--sync", QString::number(history), "1200", "200"});
+    xdotool({"windowraise", QString::number(history)});
+    QMap<QString, int> geometry;
+    for (const QByteArray& line : TestSupport::runTool("xdotool", {"getwindowgeometry", "--shell", QString::number(history)}).split('\n'))
+        if (const QList<QByteArray> pair = line.split('='); pair.size() == 2)
+            geometry.insert(QString::fromLatin1(pair[0]), pair[1].toInt());
+    const int width = geometry.value(QStringLiteral("WIDTH")), height = geometry.value(QStringLiteral("HEIGHT"));
+    ASSERT_GT(width, 300);
+    const auto click = [&](int x, int y) {
+        xdotool({"mousemove", "--window", QString::number(history), QString::number(x), QString::number(y)});
+        xdotool({"click", "1"});
+    };
+    click(width / 2, 98);
+    if (const QString shots = qEnvironmentVariable("VISTREL_SHOTS_DIR"); !shots.isEmpty())
+        grabRoot().save(QDir(shots).filePath(QStringLiteral("share-history-selected.png")));
+    click(width - 139, height - 23);
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return archiver.shareHistoryItems().isEmpty(); }, std::chrono::seconds(20)))
+        << archiver.shareHistoryItems().size() << " records left";
+}
