@@ -9,6 +9,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <cmath>
 
@@ -99,24 +100,28 @@ void colourFilterInPlace(QImage& image, const QRect& area, int kind, double inte
         recolourInPlace(part, kind, i);
         return;
     }
-    bool opaque = true;
-    for (int y = 0; y < part.height() && opaque; ++y) {
-        const auto* row = reinterpret_cast<const QRgb*>(part.constScanLine(y));
-        for (int x = 0; x < part.width(); ++x)
-            if (qAlpha(row[x]) != 255) {
-                opaque = false;
-                break;
-            }
-    }
+    std::atomic<bool> opaque = true;
+    cv::parallel_for_(cv::Range(0, part.height()), [&](const cv::Range& rows) {
+        for (int y = rows.start; y < rows.end && opaque.load(std::memory_order_relaxed); ++y) {
+            const auto* row = reinterpret_cast<const QRgb*>(part.constScanLine(y));
+            QRgb all = 0xff000000u;
+            for (int x = 0; x < part.width(); ++x)
+                all &= row[x];
+            if (qAlpha(all) != 255)
+                opaque.store(false, std::memory_order_relaxed);
+        }
+    });
     if (!opaque) {
         const QImage filtered = colourFiltered(part.copy(), kind, intensity);
         for (int y = 0; y < part.height(); ++y)
             std::memcpy(part.scanLine(y), filtered.constScanLine(y), size_t(part.width()) * 4);
         return;
     }
-    // Opaque: alpha stays 255 (2 × 255 − 255), colour within it.
+    // Opaque: alpha stays 255 (2 × 255 − 255), colour within it. The blur lands in memory
+    // kept from pass to pass on this thread: a fresh picture-sized plane costs more in
+    // first-touch page faults than the blur itself.
     cv::Mat roi = matOf(part);
-    cv::Mat blurred;
+    static thread_local cv::Mat blurred;
     cv::GaussianBlur(roi, blurred, cv::Size(0, 0), 2.5, 2.5, cv::BORDER_REPLICATE);
     cv::addWeighted(roi, 1 + i, blurred, -i, 0, roi);
 }
