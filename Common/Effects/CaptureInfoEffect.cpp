@@ -279,7 +279,9 @@ QString CaptureInfoEffect::captureDateString() const {
     // The long date and the time with seconds, without the time zone.
     const QLocale locale;
     QString time = locale.timeFormat(QLocale::LongFormat);
-    time.remove(QRegularExpression(QStringLiteral("\\s*t+\\s*")));
+    // Compiled once: the band is laid out at every repaint.
+    static const QRegularExpression zone(QStringLiteral("\\s*t+\\s*"));
+    time.remove(zone);
     return locale.toString(date->date(), QLocale::LongFormat) + QLatin1Char(' ') +
            locale.toString(date->time(), time.trimmed());
 }

@@ -9,6 +9,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <cmath>
 
@@ -40,6 +41,46 @@ void clampToAlpha(QImage& image) {
     }
 }
 
+
+// The colour matrix of monochrome and sepia (or invert) in 14-bit fixed point, applied to
+// unpremultiplied colour and premultiplied back, alpha kept. Eight-bit pixels need no more
+// precision than this (a coefficient's rounding moves a channel by under 1/16 of a step), and
+// integer rows split across threads run several times faster than a float cv::transform.
+void recolourInPlace(QImage& part, int kind, double intensity) {
+    constexpr int kShift = 14;
+    int m[9] = {};
+    const bool invert = kind == int(ColourFilter::Invert);
+    if (!invert) {
+        const auto rgb = colourMatrix(ColourFilter(kind), intensity);
+        for (int k = 0; k < 9; ++k)
+            m[k] = int(std::lround(double(rgb[size_t(k)]) * (1 << kShift)));
+    }
+    const auto mix = [&](int r, int g, int b) -> QRgb {
+        if (invert)
+            return qRgb(255 - r, 255 - g, 255 - b);
+        const auto channel = [](int v) { return std::clamp((v + (1 << (kShift - 1))) >> kShift, 0, 255); };
+        return qRgb(channel(m[0] * r + m[1] * g + m[2] * b), channel(m[3] * r + m[4] * g + m[5] * b),
+                    channel(m[6] * r + m[7] * g + m[8] * b));
+    };
+    const int width = part.width();
+    cv::parallel_for_(cv::Range(0, part.height()), [&](const cv::Range& rows) {
+        for (int y = rows.start; y < rows.end; ++y) {
+            auto* row = reinterpret_cast<QRgb*>(part.scanLine(y));
+            for (int x = 0; x < width; ++x) {
+                const QRgb p = row[x];
+                const int a = qAlpha(p);
+                if (a == 255) {
+                    row[x] = invert ? p ^ 0x00ffffffu : mix(qRed(p), qGreen(p), qBlue(p));
+                } else if (a != 0) {
+                    const QRgb plain = qUnpremultiply(p);
+                    const QRgb out = mix(qRed(plain), qGreen(plain), qBlue(plain));
+                    row[x] = qPremultiply((out & 0x00ffffffu) | (QRgb(a) << 24));
+                }
+            }
+        }
+    });
+}
+
 } // namespace
 
 QImage pixelsOf(QImage& image, const QRect& area) {
@@ -54,44 +95,35 @@ void colourFilterInPlace(QImage& image, const QRect& area, int kind, double inte
     QImage part = pixelsOf(image, area);
     if (part.isNull() || kind < 0 || kind > 3 || !std::isfinite(intensity))
         return;
-    cv::Mat roi = matOf(part);
-    bool opaque = true;
-    for (int y = 0; y < part.height() && opaque; ++y) {
-        const auto* row = reinterpret_cast<const QRgb*>(part.constScanLine(y));
-        for (int x = 0; x < part.width(); ++x)
-            if (qAlpha(row[x]) != 255) {
-                opaque = false;
-                break;
-            }
+    const double i = std::clamp(intensity, 0.0, 10.0);
+    if (kind != int(ColourFilter::Sharpen)) {
+        recolourInPlace(part, kind, i);
+        return;
     }
+    std::atomic<bool> opaque = true;
+    cv::parallel_for_(cv::Range(0, part.height()), [&](const cv::Range& rows) {
+        for (int y = rows.start; y < rows.end && opaque.load(std::memory_order_relaxed); ++y) {
+            const auto* row = reinterpret_cast<const QRgb*>(part.constScanLine(y));
+            QRgb all = 0xff000000u;
+            for (int x = 0; x < part.width(); ++x)
+                all &= row[x];
+            if (qAlpha(all) != 255)
+                opaque.store(false, std::memory_order_relaxed);
+        }
+    });
     if (!opaque) {
         const QImage filtered = colourFiltered(part.copy(), kind, intensity);
         for (int y = 0; y < part.height(); ++y)
             std::memcpy(part.scanLine(y), filtered.constScanLine(y), size_t(part.width()) * 4);
         return;
     }
-    const double i = std::clamp(intensity, 0.0, 10.0);
-    if (kind == int(ColourFilter::Sharpen)) {
-        // Opaque: alpha stays 255 (2 × 255 − 255), colour within it.
-        cv::Mat blurred;
-        cv::GaussianBlur(roi, blurred, cv::Size(0, 0), 2.5, 2.5, cv::BORDER_REPLICATE);
-        cv::addWeighted(roi, 1 + i, blurred, -i, 0, roi);
-        return;
-    }
-    cv::Matx<float, 4, 5> m = cv::Matx<float, 4, 5>::zeros();
-    m(3, 3) = 1;
-    if (kind == int(ColourFilter::Invert)) {
-        for (int c = 0; c < 3; ++c) {
-            m(c, c) = -1;
-            m(c, 4) = 255;
-        }
-    } else {
-        const auto rgb = colourMatrix(ColourFilter(kind), i);
-        for (int r = 0; r < 3; ++r)
-            for (int c = 0; c < 3; ++c)
-                m(2 - r, 2 - c) = rgb[size_t(r * 3 + c)];
-    }
-    cv::transform(roi, roi, m);
+    // Opaque: alpha stays 255 (2 × 255 − 255), colour within it. The blur lands in memory
+    // kept from pass to pass on this thread: a fresh picture-sized plane costs more in
+    // first-touch page faults than the blur itself.
+    cv::Mat roi = matOf(part);
+    static thread_local cv::Mat blurred;
+    cv::GaussianBlur(roi, blurred, cv::Size(0, 0), 2.5, 2.5, cv::BORDER_REPLICATE);
+    cv::addWeighted(roi, 1 + i, blurred, -i, 0, roi);
 }
 
 std::array<float, 9> colourMatrix(ColourFilter kind, double intensity) {
@@ -123,25 +155,9 @@ QImage colourFiltered(const QImage& source, int kind, double intensity) {
         clampToAlpha(out);
         return out;
     }
-    // Colour work on unpremultiplied values, alpha kept.
-    QImage out = source.convertToFormat(QImage::Format_ARGB32);
-    cv::Mat bgra = matOf(out);
-    cv::Matx<float, 4, 5> m = cv::Matx<float, 4, 5>::zeros();
-    m(3, 3) = 1;
-    if (kind == int(ColourFilter::Invert)) {
-        for (int c = 0; c < 3; ++c) {
-            m(c, c) = -1;
-            m(c, 4) = 255;
-        }
-    } else {
-        const auto rgb = colourMatrix(ColourFilter(kind), i);
-        // Rows and columns in OpenCV's blue, green, red order.
-        for (int r = 0; r < 3; ++r)
-            for (int c = 0; c < 3; ++c)
-                m(2 - r, 2 - c) = rgb[size_t(r * 3 + c)];
-    }
-    cv::transform(bgra, bgra, m);
-    return out.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    QImage out = premultiplied(source).copy();
+    recolourInPlace(out, kind, i);
+    return out;
 }
 
 QImage reflection(const QImage& source, int rows, double strength) {

@@ -20,8 +20,8 @@ enum class ColourFilter { Monochrome = 0, Sepia = 1, Invert = 2, Sharpen = 3 };
 // kind outside the four answers a null image.
 QImage colourFiltered(const QImage& image, int kind, double intensity);
 
-// The same on the `area` of `image` (premultiplied), in place: opaque pixels are worked where
-// they lie, others through a copy.
+// The same on the `area` of `image` (premultiplied), in place: the colour matrices work every
+// pixel where it lies, sharpening works opaque areas there and others through a copy.
 void colourFilterInPlace(QImage& image, const QRect& area, int kind, double intensity);
 // A premultiplied image over `area` of `image`'s own pixels (no copy): what is drawn on it
 // lands in `image`. Valid while `image` lives unchanged in size.

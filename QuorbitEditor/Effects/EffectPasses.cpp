@@ -16,6 +16,7 @@
 #include "QuorbitEditor/Effects/PerspectiveReflectionProxy.h"
 
 #include <QFontMetricsF>
+#include <QPainter>
 #include <cstring>
 #include <QTextLayout>
 
@@ -220,10 +221,13 @@ void drawPerspective(const BaseEffect& effect, const QVariantMap& contextInfo) {
     if (scratch.isNull())
         return;
     bool whole = false;
+    // Where the layer's pixels lie in device pixels (the layer may be the shadow's, offset).
+    QPoint layerOrigin;
     context->reworkInnermost(device, [&](QImage& pixels, const QRect& area) {
         whole = area.size() == device.size();
         if (!whole)
             return;
+        layerOrigin = device.topLeft() - area.topLeft();
         for (int row = 0; row < area.height(); ++row)
             std::memcpy(scratch.scanLine(row), pixels.constScanLine(area.top() + row) + qsizetype(area.left()) * 4,
                         size_t(area.width()) * 4);
@@ -241,18 +245,44 @@ void drawPerspective(const BaseEffect& effect, const QVariantMap& contextInfo) {
     QRectF reach;
     for (const QPointF& p : corners)
         reach |= QRectF(p, QSizeF(0.0001, 0.0001));
-    if (cleared.contains(reach.toAlignedRect())) {
-        // Within what is cleared anyway: warped straight into the layer, no picture-sized
-        // image in between.
+    const QRect box = reach.toAlignedRect();
+    // Corners in the pixels of a piece at `area` of the innermost layer.
+    const auto cornersIn = [&](const QRect& area) {
+        std::array<QPointF, 4> local = corners;
+        for (QPointF& p : local)
+            p -= QPointF(area.topLeft() + layerOrigin);
+        return local;
+    };
+    if (whole) {
+        // What is cleared takes the warp straight in the layer (transparent outside the tilted
+        // picture): no picture-sized image in between, and nothing drawn twice.
         context->reworkInnermost(cleared, [&](QImage& pixels, const QRect& area) {
-            const QPoint offset = area.topLeft() - cleared.topLeft();
-            std::array<QPointF, 4> local = corners;
-            for (QPointF& p : local)
-                p -= QPointF(cleared.topLeft() + offset);
             QImage part = EffectImageOps::pixelsOf(pixels, area);
-            EffectImageOps::warpInto(picture, local, part);
+            EffectImageOps::warpInto(picture, cornersIn(area), part);
         });
+        // Where the tilted picture overhangs what is cleared, it is laid over what lies there.
+        const QRect strips[] = {
+            QRect(QPoint(box.left(), box.top()), QPoint(box.right(), cleared.top() - 1)),
+            QRect(QPoint(box.left(), cleared.bottom() + 1), QPoint(box.right(), box.bottom())),
+            QRect(QPoint(box.left(), cleared.top()), QPoint(cleared.left() - 1, cleared.bottom())),
+            QRect(QPoint(cleared.right() + 1, cleared.top()), QPoint(box.right(), cleared.bottom())),
+        };
+        for (const QRect& strip : strips) {
+            const QRect within = strip.intersected(box);
+            if (within.isEmpty())
+                continue;
+            context->reworkInnermost(within, [&](QImage& pixels, const QRect& area) {
+                QImage over(area.size(), QImage::Format_ARGB32_Premultiplied);
+                if (over.isNull())
+                    return;
+                EffectImageOps::warpInto(picture, cornersIn(area), over);
+                QImage part = EffectImageOps::pixelsOf(pixels, area);
+                QPainter painter(&part);
+                painter.drawImage(0, 0, over);
+            });
+        }
     } else {
+        // Only part of the picture lies in the layer: cleared and drawn over through the context.
         QImage clear(cleared.size(), QImage::Format_ARGB32_Premultiplied);
         clear.fill(Qt::transparent);
         putBack(*context, clear, cleared);
