@@ -165,19 +165,8 @@ QList<quint32> DesktopOverlayHost::windowIds() const {
 
 OverlayWidget::OverlayWidget(DesktopOverlayHost* host, const QRectF& frame, OverlayView* view,
                              OverlayEventSink* sink)
-    : QWidget(nullptr, Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint | Qt::WindowStaysOnTopHint | Qt::Tool),
-      m_host(host),
-      m_view(view),
-      m_sink(sink) {
-    setAttribute(Qt::WA_OpaquePaintEvent);
-    setAttribute(Qt::WA_NoSystemBackground);
-    setFocusPolicy(Qt::StrongFocus);
-    setMouseTracking(true);
-    setWindowTitle(QStringLiteral("Vistrel selection overlay"));
-    setGeometry(Platform::Screens::toQt(frame).toRect());
-    setCursor(host->m_cursor);
-    view->setChangeHandler([this](const QRegion& dirty) { update(dirty); });
-    host->m_widgets << this;
+    : OverlayWidget(frame) {
+    adopt(host, view, sink);
 }
 
 OverlayWidget::OverlayWidget(const QRectF& frame)
