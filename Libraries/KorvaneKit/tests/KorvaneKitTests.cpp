@@ -153,18 +153,18 @@ TEST(KRKSegmentedControl, HiddenSegmentsKeepTheirIndexesAndAClickIsTakenWhenAske
 
 TEST(HyperlinkTextField, TheLinkSitsBetweenEscapedTextsAndOnlyWebAddressesOpen) {
     const QString text = HyperlinkTextField::createHyperlinkStringWithFirstString(
-        QStringLiteral("See <b>"), QStringLiteral("a&b"), QUrl(QStringLiteral("https://example.org/?q=\"x\"&y=1")),
+        QStringLiteral("See <b>"), QStringLiteral("a&b"), QUrl(QStringLiteral("https://localhost/?q=\"x\"&y=1")),
         QStringLiteral(" now"));
-    EXPECT_EQ(text, QStringLiteral("See &lt;b&gt;<a href=\"https://example.org/?q=%22x%22&amp;y=1\">a&amp;b</a> now"));
+    EXPECT_EQ(text, QStringLiteral("See &lt;b&gt;<a href=\"https://localhost/?q=%22x%22&amp;y=1\">a&amp;b</a> now"));
     HyperlinkTextField field;
     field.setHyperlinkString(text);
     EXPECT_TRUE(field.showsLink());
-    EXPECT_EQ(field.linkAddress(), QStringLiteral("https://example.org/?q=%22x%22&y=1"));
+    EXPECT_EQ(field.linkAddress(), QStringLiteral("https://localhost/?q=%22x%22&y=1"));
     int opened = 0;
     QObject::connect(&field, &HyperlinkTextField::linkOpened, [&] { ++opened; });
     emit field.linkActivated(QStringLiteral("file:///etc/passwd"));
     EXPECT_EQ(opened, 0);
-    field.setPlainString(QStringLiteral("<a href=\"https://x\">x</a>"));
+    field.setPlainString(QStringLiteral("<a href=\"https://localhost\">x</a>"));
     EXPECT_FALSE(field.showsLink());
     EXPECT_TRUE(field.linkAddress().isEmpty());
 }

@@ -846,7 +846,7 @@ TEST_F(EffectDrawing, CaptureInformationRowsFollowTheLabelsShownAndTheCustomText
 
 TEST_F(EffectDrawing, CaptureInformationLabelTexts) {
     const struct { std::shared_ptr<CaptureMetadata> m; QString first, second; } rows[] = {
-        {metadata("Safari", "12.0", "14606", "https://example.org/page"), "https://example.org/page",
+        {metadata("Safari", "12.0", "14606", "https://localhost/page"), "https://localhost/page",
          "Safari 12.0 (14606)"},
         {metadata("Pattern", "2.1", std::nullopt), "Pattern", "2.1"},
         {metadata("Pattern", std::nullopt, "77"), "Pattern", "Unknown Version (77)"},

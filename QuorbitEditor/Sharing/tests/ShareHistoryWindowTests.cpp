@@ -44,9 +44,9 @@ protected:
         Platform::Workspace::setShared(m_workspace);
         // Shared within one second, a later one, and one without name or address.
         for (const ShareHistoryItemModel& item :
-             {record("g1", "Zeta Cloud", m_folder.file("apple.png"), "https://share.example/1", kNoon.addMSecs(200)),
-              record("g2", "alpha drive", m_folder.file("Banana.png"), "http://share.example/2", kNoon.addMSecs(900)),
-              record("g3", "Beta FTP", m_folder.file("cherry.png"), "https://share.example/3", kNoon.addSecs(5)),
+             {record("g1", "Zeta Cloud", m_folder.file("apple.png"), "https://localhost/1", kNoon.addMSecs(200)),
+              record("g2", "alpha drive", m_folder.file("Banana.png"), "http://localhost/2", kNoon.addMSecs(900)),
+              record("g3", "Beta FTP", m_folder.file("cherry.png"), "https://localhost/3", kNoon.addSecs(5)),
               record("g4", "", m_folder.file("APPLE.png"), "", kNoon.addSecs(-60))})
             ASSERT_TRUE(m_archiver.archiveShareHistoryItemModel(item));
         m_window = std::make_unique<ShareHistoryWindowController>(m_archiver);
@@ -134,7 +134,7 @@ TEST_F(ShareHistoryWindowTest, ButtonsFollowTheSelection) {
     EXPECT_TRUE(m_window->copyLinkButton()->isEnabled());
     EXPECT_TRUE(m_window->removeButton()->isEnabled());
     EXPECT_TRUE(m_window->copyLinkButtonClicked());
-    EXPECT_EQ(Platform::Pasteboard::general().string().value_or(QString()), "https://share.example/1");
+    EXPECT_EQ(Platform::Pasteboard::general().string().value_or(QString()), "https://localhost/1");
 
     select("g4");
     EXPECT_FALSE(m_window->openButton()->isEnabled());
@@ -150,9 +150,9 @@ TEST_F(ShareHistoryWindowTest, OpenHandsOnlyWebAddressesAndRevealsOnlyExistingFi
         const char* address;
         bool opens;
     };
-    const Case cases[] = {{"https://share.example/a?b=c", true}, {"HTTP://share.example/", true},
+    const Case cases[] = {{"https://localhost/a?b=c", true}, {"HTTP://localhost/", true},
                           {"file:///etc/passwd", false},        {"javascript:alert(1)", false},
-                          {"ftp://share.example/x", false},     {"smb://host/share", false},
+                          {"ftp://localhost/x", false},     {"smb://localhost/share", false},
                           {"https:///no-host", false},          {"data:text/html,<b>x</b>", false}};
     for (const Case& c : cases) {
         const QString address = QString::fromLatin1(c.address);

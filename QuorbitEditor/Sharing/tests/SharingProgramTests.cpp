@@ -217,7 +217,7 @@ TEST(SharingProgram, ShareHistoryShowsTheArchivedRecordAndRemoveTakesItOut) {
         ShareHistoryArchiver::archiverWithUrl(URLVistrelDirectories::vistrelSharedGroupContainerURL());
     ASSERT_TRUE(archiver.deleteAllShareHistoryItems());
     ASSERT_TRUE(archiver.archiveShareHistoryItemModel(ShareHistoryItemModel::itemWithShareDestinationName(
-        QStringLiteral("Team Site"), QStringLiteral("/tmp/Quarterly.png"), QStringLiteral("https://share.example/q"),
+        QStringLiteral("Team Site"), QStringLiteral("/tmp/Quarterly.png"), QStringLiteral("https://localhost/q"),
         QDateTime::currentDateTimeUtc(), QStringLiteral("history-guid-1"), QImage())));
 
     EditorOnCapture shown(QStringLiteral("2026-12-27_13-00-00"));
