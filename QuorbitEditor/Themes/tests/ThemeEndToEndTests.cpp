@@ -406,18 +406,26 @@ QRect styleOnCanvas(const QImage& shot, const QRect& canvas, const QColor& colou
     return box;
 }
 
+// Where the style of `colour` shows in the sidebar once it does; empty when it never does.
+// `shot` is the screenshot it was found in.
+QRect waitForStyleOnScreen(const QRect& canvas, const QColor& colour, QImage& shot) {
+    QRect found;
+    waitFor([&] {
+        shot = screenshot();
+        found = styleOnScreen(shot, canvas, colour);
+        return found.width() > 10 && found.height() > 10;
+    });
+    return found.width() > 10 && found.height() > 10 ? found : QRect();
+}
+
 const QColor kBasicThirdColour(0xFD, 0xD8, 0x35);
 const QColor kUrbanFourthColour(0xF6, 0xAE, 0x2D);
 
 TEST_F(ThemesInTheEditor, AClickedQuickStyleRestylesTheSelectedArrowAndTheNextOne) {
     key("ctrl+shift+a");
     QImage shot;
-    QRect third;
-    ASSERT_TRUE(waitFor([&] {
-        shot = screenshot();
-        third = styleOnScreen(shot, canvas, kBasicThirdColour);
-        return third.width() > 10 && third.height() > 10;
-    })) << "the Basic theme's third arrow style in the sidebar";
+    const QRect third = waitForStyleOnScreen(canvas, kBasicThirdColour, shot);
+    ASSERT_FALSE(third.isEmpty()) << "the Basic theme's third arrow style in the sidebar";
     keepWholeScreenshot(shot, "gallery-basic.png");
     // An arrow, selected by a click on it; the third style restyles it.
     const int axis = canvas.top() + 150;
@@ -467,12 +475,8 @@ TEST_F(ThemesInTheEditor, AClickedQuickStyleRestylesTheSelectedArrowAndTheNextOn
 TEST_F(ThemesInTheEditor, AQuickStyleDraggedOntoTheCanvasDrawsAnArrowThere) {
     key("ctrl+shift+a");
     QImage shot;
-    QRect third;
-    ASSERT_TRUE(waitFor([&] {
-        shot = screenshot();
-        third = styleOnScreen(shot, canvas, kBasicThirdColour);
-        return third.width() > 10 && third.height() > 10;
-    })) << "the Basic theme's third arrow style in the sidebar";
+    const QRect third = waitForStyleOnScreen(canvas, kBasicThirdColour, shot);
+    ASSERT_FALSE(third.isEmpty()) << "the Basic theme's third arrow style in the sidebar";
     const QPoint target(canvas.left() + 300, canvas.top() + 200);
     dragOnScreen(third.center(), target, 24);
     QList<std::shared_ptr<LineGraphic>> lines;
@@ -525,12 +529,8 @@ protected:
 TEST_F(FavoritesInTheEditor, AStarredStyleShowsUnderFavoritesDrawsAndIsStillThereAfterARestart) {
     key("ctrl+shift+a");
     QImage shot;
-    QRect third;
-    ASSERT_TRUE(waitFor([&] {
-        shot = screenshot();
-        third = styleOnScreen(shot, canvas, kBasicThirdColour);
-        return third.width() > 10 && third.height() > 10;
-    })) << "the Basic theme's third arrow style in the sidebar";
+    const QRect third = waitForStyleOnScreen(canvas, kBasicThirdColour, shot);
+    ASSERT_FALSE(third.isEmpty()) << "the Basic theme's third arrow style in the sidebar";
     // Its menu's "Add to Favorites", after "Reset Default Quick Styles" and a separator.
     const QList<quint32> before = visibleWindows(editor->pid());
     TestSupport::runTool("xdotool", {"mousemove", "--sync", QString::number(third.center().x()), QString::number(third.center().y())});
