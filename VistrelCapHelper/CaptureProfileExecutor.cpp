@@ -359,14 +359,14 @@ void CaptureProfileExecutor::delayCaptureCountdown() {
 }
 
 void CaptureProfileExecutor::prepareOverlayDuringWait(const CaptureProfile& profile) {
-    // Only the desktop's own overlay, and only selections that open one.
+    // Only the desktop's own overlay, and only selections that open the region overlay; the
+    // window picker's spread windows are left to make their own.
     if (m_services.controllerEnvironment.host)
         return;
     switch (selectionTypeOf(profile)) {
     case SelectionTypeTask::Region:
     case SelectionTypeTask::Panoramic:
     case SelectionTypeTask::GrabTextSelection:
-    case SelectionTypeTask::MissionControl:
         break;
     default:
         return;
