@@ -54,6 +54,17 @@ double peakMB() {
     return 0;
 }
 
+double residentMB() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmRSS:", 0) == 0)
+            return std::atof(line.c_str() + 6) / 1024.0;
+    return 0;
+}
+
+// The peak starts again from what is resident now: memory freed by earlier benchmarks that the
+// allocator keeps counts in both, so figures are reported above the resident start.
 void resetPeak() {
     std::ofstream("/proc/self/clear_refs") << "5";
 }
@@ -107,8 +118,8 @@ double meanError(const cv::Mat& result, const cv::Mat& expected) {
     return cv::mean(difference)[0];
 }
 
-void report(benchmark::State& state, const cv::Mat& result, const cv::Mat& expected) {
-    state.counters["peak_MB"] = peakMB();
+void report(benchmark::State& state, const cv::Mat& result, const cv::Mat& expected, double startMB) {
+    state.counters["peak_MB"] = peakMB() - startMB;
     state.counters["right_size"] = result.size() == expected.size();
     state.counters["mean_abs_error"] = meanError(result, expected);
 }
@@ -118,6 +129,7 @@ void FamilyStitch(benchmark::State& state) {
     const auto threads = unsigned(state.range(0));
     cv::Mat result;
     resetPeak();
+    const double startMB = residentMB();
     for (auto _ : state) {
         auto store = std::make_shared<Stitching::SimpleImageProvider>();
         for (const cv::Mat& frame : s.frames)
@@ -127,7 +139,7 @@ void FamilyStitch(benchmark::State& state) {
         result = stitcher->Stitch(store, Common::ColorSpace::Gray, std::make_shared<Common::NoProgress>(),
                                   Common::CancellationToken::None()).first;
     }
-    report(state, result, s.page);
+    report(state, result, s.page, startMB);
 }
 BENCHMARK(FamilyStitch)->ArgName("threads")->Arg(1)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)
     ->Iterations(2)->UseRealTime();
@@ -142,6 +154,7 @@ void FamilyStitchBaselineCaptureFramework(benchmark::State& state) {
     }
     cv::Mat result;
     resetPeak();
+    const double startMB = residentMB();
     for (auto _ : state) {
         state.PauseTiming();
         StitcherAdapter adapter(ScrollingCapture::Vertical, false, int(state.range(0)));
@@ -155,7 +168,7 @@ void FamilyStitchBaselineCaptureFramework(benchmark::State& state) {
     }
     if (!result.empty())
         cv::cvtColor(result, result, cv::COLOR_RGBA2GRAY);
-    report(state, result, s.page);
+    report(state, result, s.page, startMB);
 }
 BENCHMARK(FamilyStitchBaselineCaptureFramework)->ArgName("threads")->Arg(1)->Arg(4)->Arg(8)
     ->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
@@ -173,13 +186,14 @@ void FamilyStitchBaselineCvStitcherScans(benchmark::State& state) {
     cv::Mat result;
     int status = -1;
     resetPeak();
+    const double startMB = residentMB();
     for (auto _ : state) {
         auto stitcher = cv::Stitcher::create(cv::Stitcher::SCANS);
         status = int(stitcher->stitch(bgr, result));
     }
     cv::setNumThreads(-1);
     state.counters["status"] = status;
-    report(state, result, s.page);
+    report(state, result, s.page, startMB);
 }
 BENCHMARK(FamilyStitchBaselineCvStitcherScans)->ArgName("threads")->Arg(1)->Arg(4)->Arg(8)
     ->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
@@ -239,9 +253,21 @@ Stitching::Translation magnitudeShift(const cv::Mat& a, const cv::Mat& b) {
     return {peak[0] < size.height / 2 ? -peak[0] : size.height - peak[0], 0};
 }
 
+// Arguments: the noise's standard deviation, and 1 for a page of faint flat boxes with little
+// to lock on to, 0 for the usual page.
 void NormalisationHits(benchmark::State& state) {
     const int pairs = 60;
-    const cv::Mat source = page(400 + pairs * 60, 640, 5);
+    const double sigma = double(state.range(0));
+    cv::Mat source = page(400 + pairs * 60, 640, 5);
+    if (state.range(1) != 0) {
+        source.setTo(235);
+        cv::RNG rng(6);
+        for (int k = 0; k < 40; ++k) {
+            const cv::Point a(rng.uniform(0, 640), rng.uniform(0, source.rows));
+            cv::rectangle(source, a, a + cv::Point(rng.uniform(40, 300), rng.uniform(10, 80)),
+                          cv::Scalar(rng.uniform(215, 235)), -1);
+        }
+    }
     std::mt19937 random(22);
     int signHits = 0, magnitudeHits = 0;
     Stitching::PhaseCorrelationTranslationDetector detector(Stitching::TranslationOrientation::Vertical, false, 1);
@@ -253,7 +279,7 @@ void NormalisationHits(benchmark::State& state) {
             const auto frame = [&](int at, cv::Point cursor) {
                 cv::Mat f = source(cv::Rect(0, at, 640, 400)).clone();
                 cv::Mat noise(f.size(), CV_16SC1);
-                cv::randn(noise, 0, 12);
+                cv::randn(noise, 0, sigma);
                 cv::Mat wide;
                 f.convertTo(wide, CV_16S);
                 cv::Mat(wide + noise).convertTo(f, CV_8U);
@@ -277,7 +303,8 @@ void NormalisationHits(benchmark::State& state) {
     state.counters["sign_only_hits"] = signHits;
     state.counters["magnitude_hits"] = magnitudeHits;
 }
-BENCHMARK(NormalisationHits)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(NormalisationHits)->ArgNames({"noise", "faint"})->Args({12, 0})->Args({40, 0})->Args({12, 1})
+    ->Args({40, 1})->Unit(benchmark::kMillisecond)->Iterations(1);
 
 std::string benchFolder() {
     char pattern[] = "/tmp/visorix-bench-XXXXXX";
@@ -294,6 +321,7 @@ void SpillStore(benchmark::State& state) {
     std::mt19937 random(60);
     for (auto _ : state) {
         resetPeak();
+        const double startMB = residentMB();
         Stitching::MemoryEfficientImageProvider store(folder);
         auto start = std::chrono::steady_clock::now();
         for (int k = 0; k < 60; ++k)
@@ -312,47 +340,63 @@ void SpillStore(benchmark::State& state) {
             read += onDisk ? double(kWidth) * kHeight * 4 : 0;
         }
         readSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        peak = std::max(peak, peakMB());
+        peak = std::max(peak, peakMB() - startMB);
     }
     ::rmdir(folder.c_str());
     state.counters["write_MB_per_s"] = written / 1e6 / writeSeconds;
     state.counters["read_MB_per_s"] = read / 1e6 / readSeconds;
-    state.counters["peak_MB"] = peak;
+    state.counters["peak_over_start_MB"] = peak;
     state.counters["limit_plus_2_frames_MB"] = (209715200.0 + 2.0 * kWidth * kHeight * 4) / 1048576.0;
 }
 BENCHMARK(SpillStore)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 
+// The same bytes through plain calls: each frame made as the store's caller makes it and
+// written; read back in the same random order, each read followed by one frame written out,
+// as the store makes room for what it reads.
 void SpillStoreBaselinePlainWriteRead(benchmark::State& state) {
-    const cv::Mat frame(kHeight, kWidth, CV_8UC4, cv::Scalar(10, 20, 30, 255));
-    const std::size_t length = frame.total() * frame.elemSize();
+    const cv::Mat source(kHeight + 60, kWidth, CV_8UC4, cv::Scalar(10, 20, 30, 255));
+    const std::size_t length = std::size_t(kWidth) * kHeight * 4;
     const std::string folder = benchFolder();
-    double writeSeconds = 0, readSeconds = 0, bytes = 0;
-    cv::Mat back(kHeight, kWidth, CV_8UC4);
+    double writeSeconds = 0, readSeconds = 0, written = 0, read = 0;
+    std::mt19937 random(60);
     for (auto _ : state) {
-        // As many frames as the store writes: all but the ones the limit holds.
         const int files = 60 - int(209715200 / length);
         auto start = std::chrono::steady_clock::now();
-        for (int k = 0; k < files; ++k) {
+        for (int k = 0; k < 60; ++k) {
+            const cv::Mat frame = source(cv::Rect(0, k, kWidth, kHeight)).clone();
+            if (k >= files)
+                continue;
             const std::string path = folder + std::to_string(k);
             const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
             benchmark::DoNotOptimize(::write(fd, frame.data, length));
             ::close(fd);
         }
         writeSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        written += double(files) * double(length);
+        std::vector<int> order(files);
+        for (int k = 0; k < files; ++k)
+            order[std::size_t(k)] = k;
+        std::shuffle(order.begin(), order.end(), random);
         start = std::chrono::steady_clock::now();
-        for (int k = 0; k < files; ++k) {
+        for (int k : order) {
+            cv::Mat back(kHeight, kWidth, CV_8UC4);
             const std::string path = folder + std::to_string(k);
-            const int fd = ::open(path.c_str(), O_RDONLY);
+            int fd = ::open(path.c_str(), O_RDONLY);
             benchmark::DoNotOptimize(::read(fd, back.data, length));
             ::close(fd);
             ::unlink(path.c_str());
+            const std::string out = folder + "out" + std::to_string(k);
+            fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+            benchmark::DoNotOptimize(::write(fd, back.data, length));
+            ::close(fd);
+            ::unlink(out.c_str());
         }
         readSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        bytes += double(files) * double(length);
+        read += double(files) * double(length);
     }
     ::rmdir(folder.c_str());
-    state.counters["write_MB_per_s"] = bytes / 1e6 / writeSeconds;
-    state.counters["read_MB_per_s"] = bytes / 1e6 / readSeconds;
+    state.counters["write_MB_per_s"] = written / 1e6 / writeSeconds;
+    state.counters["read_MB_per_s"] = read / 1e6 / readSeconds;
 }
 BENCHMARK(SpillStoreBaselinePlainWriteRead)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 

@@ -4,10 +4,10 @@
 #include "Libraries/Visorix/Shared/Common/MathUtilities.h"
 
 #include <cmath>
+#include <memory>
 #include <condition_variable>
 #include <deque>
 #include <exception>
-#include <limits>
 #include <mutex>
 #include <stdexcept>
 #include <thread>
@@ -55,6 +55,15 @@ void PhaseCorrelationTranslationDetector::CheckPair(const cv::Mat& image1, const
 std::pair<cv::Mat, cv::Size> PhaseCorrelationTranslationDetector::CalculateCorrelationMatrix(
     const cv::Mat& image1, const cv::Mat& image2, Common::ColorSpace colorSpace,
     std::shared_ptr<Common::IProgress> progress, Common::CancellationToken token) {
+    Workspace workspace;
+    const cv::Size size = Correlate(image1, image2, colorSpace, progress, token, workspace);
+    return {workspace.surface, size};
+}
+
+cv::Size PhaseCorrelationTranslationDetector::Correlate(
+    const cv::Mat& image1, const cv::Mat& image2, Common::ColorSpace colorSpace,
+    const std::shared_ptr<Common::IProgress>& progress, const Common::CancellationToken& token,
+    Workspace& workspace) {
     progress->OnStart();
     progress->OnProgress(1, 1, 0);
     using Common::ImageUtilities;
@@ -67,53 +76,54 @@ std::pair<cv::Mat, cv::Size> PhaseCorrelationTranslationDetector::CalculateCorre
                         cv::getOptimalDFTSize(searchesRows(_orientation) ? 2 * grey.rows : grey.rows));
     };
     const cv::Size size = transformSize(grey1);
-    cv::Mat spectrum1 = MathUtilities::FourierTransform(grey1, size);
+    cv::Mat& spectrum1 = workspace.spectrum1;
+    cv::Mat& spectrum2 = workspace.spectrum2;
+    MathUtilities::FourierTransform(grey1, size, workspace.padded, spectrum1);
     grey1.release();
     progress->OnProgress(1, 1, 33);
     if (token.Cancelled()) {
         progress->OnFinish(FinishState::Cancelled);
-        return {cv::Mat(), size};
+        workspace.surface = cv::Mat();
+        return size;
     }
-    cv::Mat spectrum2 = MathUtilities::FourierTransform(grey2, transformSize(grey2));
+    MathUtilities::FourierTransform(grey2, transformSize(grey2), workspace.padded, spectrum2);
     grey2.release();
     progress->OnProgress(1, 1, 66);
     if (token.Cancelled()) {
         progress->OnFinish(FinishState::Cancelled);
-        return {cv::Mat(), size};
+        workspace.surface = cv::Mat();
+        return size;
     }
     if (spectrum1.empty() || spectrum2.empty()) {
         progress->OnFinish(FinishState::Failed);
         throw std::runtime_error("Fourier transform failed.");
     }
-    cv::Mat product;
+    // The product goes over the first spectrum, element by element.
+    cv::Mat& product = spectrum1;
     cv::mulSpectrums(spectrum1, spectrum2, product, 0, true);
-    spectrum1.release();
-    spectrum2.release();
-    // Each real and each imaginary part keeps only its sign (a zero part counts as the
-    // smallest positive value): not the complex magnitude, but it finds the same peaks on
-    // screen content, and the measured shifts are what stitches rely on.
-    const double epsilon = std::numeric_limits<double>::epsilon();
+    // Each real and each imaginary part keeps only its sign, a zero part counting as the
+    // smallest positive value (x / |x| with 0 taken as machine epsilon): not the complex
+    // magnitude, but it finds the same peaks on screen content, and the shifts that stitches
+    // were made with are this surface's.
     for (int row = 0; row < product.rows; ++row) {
         float* values = product.ptr<float>(row);
         const int count = product.cols * product.channels();
-        for (int i = 0; i < count; ++i) {
-            const double v = values[i] == 0.0f ? epsilon : double(values[i]);
-            values[i] = float(v / std::abs(v));
-        }
+        for (int i = 0; i < count; ++i)
+            values[i] = values[i] < 0.0f ? -1.0f : 1.0f;
     }
-    cv::Mat surface = MathUtilities::InverseFourierTransform(product);
-    product.release();
+    MathUtilities::InverseFourierTransform(product, workspace.surface);
     progress->OnProgress(1, 1, 99);
     if (token.Cancelled()) {
         progress->OnFinish(FinishState::Cancelled);
-        return {cv::Mat(), size};
+        workspace.surface = cv::Mat();
+        return size;
     }
-    if (surface.empty()) {
+    if (workspace.surface.empty()) {
         progress->OnFinish(FinishState::Failed);
         throw std::runtime_error("Inverse fourier transform failed.");
     }
     progress->OnFinish(FinishState::Finished);
-    return {surface, size};
+    return size;
 }
 
 Translation PhaseCorrelationTranslationDetector::ConvertFrequencyCoordinatesToTranslation(
@@ -129,16 +139,24 @@ Translation PhaseCorrelationTranslationDetector::ConvertFrequencyCoordinatesToTr
 Translation PhaseCorrelationTranslationDetector::DetectTranslation(
     const cv::Mat& image1, const cv::Mat& image2, Common::ColorSpace colorSpace,
     std::shared_ptr<Common::IProgress> progress, Common::CancellationToken token) {
+    Workspace workspace;
+    return Detect(image1, image2, colorSpace, progress, token, workspace);
+}
+
+Translation PhaseCorrelationTranslationDetector::Detect(
+    const cv::Mat& image1, const cv::Mat& image2, Common::ColorSpace colorSpace,
+    const std::shared_ptr<Common::IProgress>& progress, const Common::CancellationToken& token,
+    Workspace& workspace) {
     progress->OnStart();
     CheckPair(image1, image2, *progress);
-    auto [surface, size] = CalculateCorrelationMatrix(
-        image1, image2, colorSpace, std::make_shared<Common::NestedProgress>(progress, 1, 1), token);
+    const cv::Size size = Correlate(image1, image2, colorSpace,
+                                    std::make_shared<Common::NestedProgress>(progress, 1, 1), token, workspace);
     if (token.Cancelled()) {
         progress->OnFinish(FinishState::Cancelled);
         return Translation();
     }
     std::array<int, 2> peak{0, 0};
-    cv::minMaxIdx(surface, nullptr, nullptr, nullptr, peak.data());
+    cv::minMaxIdx(workspace.surface, nullptr, nullptr, nullptr, peak.data());
     progress->OnFinish(FinishState::Finished);
     return ConvertFrequencyCoordinatesToTranslation(peak, size);
 }
@@ -147,14 +165,23 @@ std::pair<Translation, Translation>
 PhaseCorrelationTranslationDetector::DetectTranslationWithAlternative(
     const cv::Mat& image1, const cv::Mat& image2, Common::ColorSpace colorSpace,
     std::shared_ptr<Common::IProgress> progress, Common::CancellationToken token) {
+    Workspace workspace;
+    return DetectWithAlternative(image1, image2, colorSpace, progress, token, workspace);
+}
+
+std::pair<Translation, Translation> PhaseCorrelationTranslationDetector::DetectWithAlternative(
+    const cv::Mat& image1, const cv::Mat& image2, Common::ColorSpace colorSpace,
+    const std::shared_ptr<Common::IProgress>& progress, const Common::CancellationToken& token,
+    Workspace& workspace) {
     progress->OnStart();
     CheckPair(image1, image2, *progress);
-    auto [surface, size] = CalculateCorrelationMatrix(
-        image1, image2, colorSpace, std::make_shared<Common::NestedProgress>(progress, 1, 1), token);
+    const cv::Size size = Correlate(image1, image2, colorSpace,
+                                    std::make_shared<Common::NestedProgress>(progress, 1, 1), token, workspace);
     if (token.Cancelled()) {
         progress->OnFinish(FinishState::Cancelled);
         return {Translation(), Translation()};
     }
+    cv::Mat& surface = workspace.surface;
     double first = 0;
     std::array<int, 2> firstPeak{0, 0};
     cv::minMaxIdx(surface, nullptr, &first, nullptr, firstPeak.data());
@@ -193,23 +220,29 @@ std::vector<Translation> PhaseCorrelationTranslationDetector::DetectTranslation(
     std::vector<std::exception_ptr> failures(count - 1);
     bool failed = false;
 
-    const auto worker = [&](std::uint64_t k) {
+    // One set of transform buffers per worker slot, handed from a finished pair to the next:
+    // fresh buffers of this size cost a page fault per page, and faults of several threads
+    // queue on the process's one memory map.
+    std::vector<std::unique_ptr<Workspace>> idle;
+
+    const auto worker = [&](std::uint64_t k, std::unique_ptr<Workspace> workspace) {
         try {
             if (!token.Cancelled()) {
                 const cv::Mat previous = provider->At(k - 1);
                 const cv::Mat current = provider->At(k);
                 auto quiet = std::make_shared<Common::NoProgress>();
                 if (_consistencyMode) {
-                    std::tie(results[k - 1], alternatives[k - 1]) = DetectTranslationWithAlternative(
-                        previous, current, colorSpace, quiet, token);
+                    std::tie(results[k - 1], alternatives[k - 1]) = DetectWithAlternative(
+                        previous, current, colorSpace, quiet, token, *workspace);
                 } else {
-                    results[k - 1] = DetectTranslation(previous, current, colorSpace, quiet, token);
+                    results[k - 1] = Detect(previous, current, colorSpace, quiet, token, *workspace);
                 }
             }
         } catch (...) {
             failures[k - 1] = std::current_exception();
         }
         std::lock_guard lock(mutex);
+        idle.push_back(std::move(workspace));
         done += 1;
         if (failures[k - 1])
             failed = true;
@@ -231,7 +264,14 @@ std::vector<Translation> PhaseCorrelationTranslationDetector::DetectTranslation(
         if (failed)
             break;
         try {
-            workers.emplace_back(worker, queue.front());
+            std::unique_ptr<Workspace> workspace;
+            if (idle.empty()) {
+                workspace = std::make_unique<Workspace>();
+            } else {
+                workspace = std::move(idle.back());
+                idle.pop_back();
+            }
+            workers.emplace_back(worker, queue.front(), std::move(workspace));
         } catch (...) {
             dispatchFailure = std::current_exception();
             break;

@@ -51,6 +51,21 @@ public:
     unsigned ThreadCount() const { return _threadCount; }
 
 private:
+    // The buffers of one comparison, kept by a worker slot from pair to pair.
+    struct Workspace {
+        cv::Mat padded, spectrum1, spectrum2, surface;
+    };
+
+    cv::Size Correlate(const cv::Mat& image1, const cv::Mat& image2, Common::ColorSpace colorSpace,
+                       const std::shared_ptr<Common::IProgress>& progress,
+                       const Common::CancellationToken& token, Workspace& workspace);
+    Translation Detect(const cv::Mat& image1, const cv::Mat& image2, Common::ColorSpace colorSpace,
+                       const std::shared_ptr<Common::IProgress>& progress,
+                       const Common::CancellationToken& token, Workspace& workspace);
+    std::pair<Translation, Translation> DetectWithAlternative(
+        const cv::Mat& image1, const cv::Mat& image2, Common::ColorSpace colorSpace,
+        const std::shared_ptr<Common::IProgress>& progress, const Common::CancellationToken& token,
+        Workspace& workspace);
     void CheckPair(const cv::Mat& image1, const cv::Mat& image2,
                    Common::IProgress& progress) const;
 
