@@ -121,6 +121,7 @@ double meanError(const cv::Mat& result, const cv::Mat& expected) {
 void report(benchmark::State& state, const cv::Mat& result, const cv::Mat& expected, double startMB) {
     state.counters["peak_MB"] = peakMB() - startMB;
     state.counters["right_size"] = result.size() == expected.size();
+    state.counters["rows"] = result.rows;
     state.counters["mean_abs_error"] = meanError(result, expected);
 }
 

@@ -550,6 +550,21 @@ TEST_F(SpillFolder, EightWorkersOverASpillStoreThatReloadsFrames) {
     EXPECT_LE(provider->MemoryUsage(), 4u * 200 * 96);
 }
 
+TEST_F(SpillFolder, ADamagedFrameFileFailsTheStitchOnTheCallersThread) {
+    const cv::Mat source = page(600, 60);
+    auto provider = std::make_shared<Stitching::MemoryEfficientImageProvider>(folder.string() + "/", 0);
+    for (const cv::Mat& frame : scrolled(source, 100, {0, 20, 40, 60, 80, 100}))
+        provider->Add(frame);
+    ASSERT_TRUE(provider->MatSaved(2));
+    fs::resize_file(provider->FramePath(2), 100);
+    auto progress = std::make_shared<RecordingProgress>();
+    const auto stitcher = Stitching::StitcherFactory::CreateStitcher(TranslationOrientation::Vertical, false, 4);
+    EXPECT_EQ(errorText<std::runtime_error>([&] { stitcher->Stitch(provider, ColorSpace::Gray, progress, none); }),
+              "'filename' could not be read.");
+    EXPECT_EQ(progress->finishes, std::vector<FinishState>{FinishState::Failed});
+    EXPECT_TRUE(provider->MatSaved(2));
+}
+
 #ifdef VISORIX_TOOL
 TEST_F(SpillFolder, TheToolStitchesFrameFilesAsAPersonRunsIt) {
     const BarredPage p = barredPage({0, 70, 150, 210, 290, 360});
