@@ -254,19 +254,21 @@ Stitching::Translation magnitudeShift(const cv::Mat& a, const cv::Mat& b) {
     return {peak[0] < size.height / 2 ? -peak[0] : size.height - peak[0], 0};
 }
 
-// Arguments: the noise's standard deviation, and 1 for a page of faint flat boxes with little
-// to lock on to, 0 for the usual page.
+// Arguments: the noise's standard deviation, and the page: 0 the usual one, 1 a few faint flat
+// boxes with little to lock on to, 2 many flat boxes of some contrast.
 void NormalisationHits(benchmark::State& state) {
     const int pairs = 60;
     const double sigma = double(state.range(0));
     cv::Mat source = page(400 + pairs * 60, 640, 5);
     if (state.range(1) != 0) {
+        // 1: a few faint boxes; 2: many boxes of some contrast, no fine texture.
+        const bool some = state.range(1) == 2;
         source.setTo(235);
         cv::RNG rng(6);
-        for (int k = 0; k < 40; ++k) {
+        for (int k = 0; k < (some ? 300 : 40); ++k) {
             const cv::Point a(rng.uniform(0, 640), rng.uniform(0, source.rows));
-            cv::rectangle(source, a, a + cv::Point(rng.uniform(40, 300), rng.uniform(10, 80)),
-                          cv::Scalar(rng.uniform(215, 235)), -1);
+            cv::rectangle(source, a, a + cv::Point(rng.uniform(20, 300), rng.uniform(6, 80)),
+                          cv::Scalar(rng.uniform(some ? 150 : 215, 235)), -1);
         }
     }
     std::mt19937 random(22);
@@ -304,8 +306,8 @@ void NormalisationHits(benchmark::State& state) {
     state.counters["sign_only_hits"] = signHits;
     state.counters["magnitude_hits"] = magnitudeHits;
 }
-BENCHMARK(NormalisationHits)->ArgNames({"noise", "faint"})->Args({12, 0})->Args({40, 0})->Args({12, 1})
-    ->Args({40, 1})->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(NormalisationHits)->ArgNames({"noise", "page"})->Args({12, 0})->Args({40, 0})->Args({12, 1})
+    ->Args({40, 1})->Args({12, 2})->Args({40, 2})->Args({80, 2})->Unit(benchmark::kMillisecond)->Iterations(1);
 
 std::string benchFolder() {
     char pattern[] = "/tmp/visorix-bench-XXXXXX";
