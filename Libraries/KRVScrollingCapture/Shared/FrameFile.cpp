@@ -88,15 +88,20 @@ FrameFile::WriteStatus FrameFile::write(const cv::Mat& frame, const std::string&
 }
 
 void FrameFile::read(cv::Mat& frame, const std::string& path) {
+    if (tryRead(frame, path) != ReadStatus::Read)
+        readFailed();
+}
+
+FrameFile::ReadStatus FrameFile::tryRead(cv::Mat& frame, const std::string& path) {
     FileCloser file{::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC)};
     if (file.fd < 0)
-        readFailed();
+        return ReadStatus::NotOpened;
     struct stat status {};
     if (::fstat(file.fd, &status) != 0 || !S_ISREG(status.st_mode))
-        readFailed();
+        return ReadStatus::NotOpened;
     std::uint8_t header[kHeaderSize];
     if (!readAll(file.fd, header, kHeaderSize))
-        readFailed();
+        return ReadStatus::Damaged;
     std::int32_t cols = 0;
     std::int32_t rows = 0;
     std::uint64_t elementSize = 0;
@@ -107,17 +112,18 @@ void FrameFile::read(cv::Mat& frame, const std::string& path) {
     std::memcpy(&type, header + 16, 4);
     if (!Platform::Limits::imageSizeAllowed(cols, rows) || !knownType(type) ||
         elementSize != static_cast<std::uint64_t>(CV_ELEM_SIZE(type)))
-        readFailed();
+        return ReadStatus::Damaged;
     const std::uint64_t payload = std::uint64_t(cols) * std::uint64_t(rows) * elementSize;
     if (static_cast<std::uint64_t>(status.st_size) != kHeaderSize + payload)
-        readFailed();
+        return ReadStatus::Damaged;
     cv::Mat loaded = frame;
     if (loaded.empty() || loaded.rows != rows || loaded.cols != cols || loaded.type() != type ||
         !loaded.isContinuous())
         loaded.create(rows, cols, type);
     if (!readAll(file.fd, loaded.data, payload))
-        readFailed();
+        return ReadStatus::Damaged;
     frame = loaded;
+    return ReadStatus::Read;
 }
 
 } // namespace ScrollingCapture

@@ -14,6 +14,8 @@ public:
     static constexpr std::size_t kHeaderSize = 20;
 
     enum class WriteStatus { Written, Exists, Failed };
+    // Why a read gave no frame: the file could not be opened, or what it holds is not a frame.
+    enum class ReadStatus { Read, NotOpened, Damaged };
 
     // Creates the file (never follows a link, never replaces a file: Exists when the name is
     // taken), mode 0600. A sub-matrix is written through a continuous copy. A failed write
@@ -23,6 +25,8 @@ public:
     // known type, its element size, the file's length) and throws std::runtime_error "Could not
     // open or read file." for anything else. `frame` keeps its buffer when size and type match.
     static void read(cv::Mat& frame, const std::string& path);
+    // The same checks, answering why instead of throwing; `frame` is unchanged unless Read.
+    static ReadStatus tryRead(cv::Mat& frame, const std::string& path);
 };
 
 } // namespace ScrollingCapture

@@ -11,6 +11,9 @@
 #include "Libraries/Visorix/Shared/Selection/LassoSelector.h"
 #include "Libraries/Visorix/Shared/Selection/WandSelector.h"
 #include "Libraries/Visorix/Shared/SmartMove/SmartMoveTolerance.h"
+#include "Libraries/Visorix/Shared/Stitching/MemoryEfficientImageProvider.h"
+#include "Libraries/Visorix/Shared/Stitching/SimpleImageProvider.h"
+#include "Libraries/Visorix/Shared/Stitching/StitcherFactory.h"
 
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
@@ -40,6 +43,9 @@ const char* const kUsage =
     "                    --mask hole.png [--detail D --quality Q | --patch P --max-window M\n"
     "                    --min-window m --neighbours K --dropoff F] [--window W] [--radius R]\n"
     "                    --out filled.png\n"
+    "       visorix-tool stitch --orientation vertical|horizontal|both [--consistent]\n"
+    "                    --threads N [--static-borders T N] [--spill DIR] FRAME...\n"
+    "                    --out stitched.png\n"
     "The point is in pixels from the top left; the tolerance a colour distance in (0, 100]\n"
     "(10 unless given); masks are gray pictures of the picture's size, nonzero selected.\n"
     "simplify prints the text blocks (pixels from the top left) with their palette index,\n"
@@ -50,7 +56,12 @@ const char* const kUsage =
     "from the picture, by detail and quality in percent, 50 unless given, or the five settings;\n"
     "the flat colour of the ring W wide around it, 3 unless given; Navier-Stokes of radius R,\n"
     "3 unless given, on the colour without alpha; straight-line spans) and prints the time it\n"
-    "took, and for patches their number.\n";
+    "took, and for patches their number.\n"
+    "stitch joins frames of a scrolled view, in order, read as gray, into one picture, and\n"
+    "prints the shift found between each pair (rows, columns); --static-borders keeps bars\n"
+    "that stay the same (difference threshold T, at least N changed neighbours) out of the\n"
+    "stitching and puts them back once; --spill keeps the frames under 200 MiB of memory,\n"
+    "the rest in files in a private folder made inside DIR.\n";
 
 int fail(const std::string& message) {
     std::fprintf(stderr, "visorix-tool: %s\n", message.c_str());
@@ -254,6 +265,88 @@ void text(const cv::Mat& rgba, const std::map<std::string, std::string>& options
         writePicture(out->second, drawn);
 }
 
+unsigned wholeNumber(const std::string& text, const std::string& what) {
+    char* end = nullptr;
+    const unsigned long value = std::strtoul(text.c_str(), &end, 10);
+    if (text.empty() || text[0] == '-' || *end != '\0' || value > 0xffffffffUL)
+        throw std::runtime_error(what + " '" + text + "' is not a whole number");
+    return unsigned(value);
+}
+
+// The stitcher family on frame files, as a stitch of frames in memory (or spilled) runs.
+int stitch(int argc, char** argv) {
+    std::string orientationName, threads, out, spill;
+    bool consistent = false, borders = false;
+    unsigned threshold = 0, neighbours = 0;
+    std::vector<std::string> frames;
+    for (int i = 2; i < argc; ++i) {
+        const std::string arg = argv[i];
+        const auto value = [&]() -> std::string {
+            if (i + 1 >= argc)
+                throw std::runtime_error(arg + " needs a value");
+            return argv[++i];
+        };
+        if (arg == "--orientation")
+            orientationName = value();
+        else if (arg == "--consistent")
+            consistent = true;
+        else if (arg == "--threads")
+            threads = value();
+        else if (arg == "--static-borders") {
+            threshold = wholeNumber(value(), "the difference threshold");
+            neighbours = wholeNumber(value(), "the neighbour minimum");
+            borders = true;
+        } else if (arg == "--spill")
+            spill = value();
+        else if (arg == "--out")
+            out = value();
+        else if (arg.rfind("--", 0) == 0)
+            throw std::runtime_error("unknown option " + arg);
+        else
+            frames.push_back(arg);
+    }
+    Stitching::TranslationOrientation orientation;
+    if (orientationName == "vertical")
+        orientation = Stitching::TranslationOrientation::Vertical;
+    else if (orientationName == "horizontal")
+        orientation = Stitching::TranslationOrientation::Horizontal;
+    else if (orientationName == "both")
+        orientation = Stitching::TranslationOrientation::Both;
+    else
+        throw std::runtime_error("--orientation must be vertical, horizontal or both");
+    if (threads.empty())
+        throw std::runtime_error("--threads is needed");
+    if (out.empty())
+        throw std::runtime_error("--out is needed");
+    if (frames.empty())
+        throw std::runtime_error("no frames given");
+    const unsigned threadCount = wholeNumber(threads, "the thread count");
+    const auto stitcher =
+        borders ? Stitching::StitcherFactory::CreateStitcherWithStaticBorderDetector(
+                      orientation, consistent, threadCount, threshold, neighbours)
+                : Stitching::StitcherFactory::CreateStitcher(orientation, consistent, threadCount);
+    std::shared_ptr<Stitching::IImageProvider> store;
+    if (spill.empty())
+        store = std::make_shared<Stitching::SimpleImageProvider>();
+    else
+        store = std::make_shared<Stitching::MemoryEfficientImageProvider>(
+            spill.back() == '/' ? spill : spill + "/");
+    for (const std::string& frame : frames)
+        store->Add(readPicture(frame, cv::IMREAD_GRAYSCALE));
+    const auto start = std::chrono::steady_clock::now();
+    const auto [image, translations] =
+        stitcher->Stitch(store, Common::ColorSpace::Gray, std::make_shared<Common::NoProgress>(),
+                         Common::CancellationToken::None());
+    const double ms =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    for (const Stitching::Translation& t : translations)
+        std::printf("%d %d\n", t.rows, t.cols);
+    writePicture(out, image);
+    std::printf("stitched %zu frames into %d x %d in %.1f ms\n", frames.size(), image.cols,
+                image.rows, ms);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -262,6 +355,15 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::string command = argv[1];
+    if (command == "stitch") {
+        try {
+            return stitch(argc, argv);
+        } catch (const cv::Exception& error) {
+            return fail(error.what());
+        } catch (const std::exception& error) {
+            return fail(error.what());
+        }
+    }
     if (command != "wand" && command != "global" && command != "lasso" && command != "fill" &&
         command != "simplify" && command != "text" && command != "tolerance" &&
         command != "inpaint") {

@@ -33,8 +33,13 @@ public:
     // The matrix centred in a zero border of the given size, transformed into its full
     // complex spectrum (two float channels).
     static cv::Mat FourierTransform(const cv::Mat& matrix, cv::Size size);
+    // The same into the caller's buffers, kept when they already have the size and type: a
+    // worker transforming frame after frame then touches no fresh pages.
+    static void FourierTransform(const cv::Mat& matrix, cv::Size size, cv::Mat& padded,
+                                 cv::Mat& spectrum);
     // The real inverse, not divided by the element count.
     static cv::Mat InverseFourierTransform(const cv::Mat& spectrum);
+    static void InverseFourierTransform(const cv::Mat& spectrum, cv::Mat& result);
 
     // Per-channel statistics over ranges of four-channel 8-bit values; an empty range gives
     // NaN in every channel.
