@@ -1,5 +1,6 @@
 // Key-value coding and observation of Platform::Object.
 
+#include "Platform/Core/EveryKeyObservation.h"
 #include "Platform/Core/KeyChangeCount.h"
 #include "Platform/Core/Log.h"
 #include "Platform/Core/Object.h"
@@ -24,6 +25,8 @@ struct Registration {
     KeyValueObservingOptions options = 0;
     KeyValueObserver handler;
     bool removed = false;
+    // Hears every key's changes (observeEveryKey); `key` is empty.
+    bool everyKey = false;
     // Old values taken at each pending willChange, popped by the matching didChange.
     std::vector<QVariant> pendingOld;
     ObserverToken inner;
@@ -65,7 +68,7 @@ struct Object::Observation {
 
     bool observesKey(const QString& key) const {
         for (const auto& r : registrations)
-            if (r->key == key)
+            if (!r->everyKey && r->key == key)
                 return true;
         return false;
     }
@@ -79,6 +82,11 @@ struct KeyValueAccess {
             owner.m_observation->owner = &owner;
         }
         return *owner.m_observation;
+    }
+
+    static const std::shared_ptr<Object::Observation>& observationRef(Object& owner) {
+        observation(owner);
+        return owner.m_observation;
     }
 
     static quint64 keyChangeCount(const Object& owner) {
@@ -141,6 +149,30 @@ struct KeyValueAccess {
         return r;
     }
 
+    static RegistrationRef addEveryKey(Object& owner, KeyValueObservingOptions options,
+                                       KeyValueObserver handler) {
+        observation(owner);
+        auto r = std::make_shared<Registration>();
+        r->everyKey = true;
+        r->options = options & KeyValueObservingPrior;
+        r->handler = std::move(handler);
+        r->self = r;
+        owner.m_observation->registrations.push_back(r);
+        return r;
+    }
+
+    // A token that removes the registration, harmless once either side is gone.
+    static ObserverToken token(const std::shared_ptr<Object::Observation>& owner, const RegistrationRef& r) {
+        std::weak_ptr<Object::Observation> observation = owner;
+        std::weak_ptr<Registration> weak = r;
+        return ObserverToken([observation, weak] {
+            auto o = observation.lock();
+            auto reg = weak.lock();
+            if (o && reg)
+                remove(o, reg);
+        });
+    }
+
     static void remove(const std::shared_ptr<Object::Observation>& observation,
                        const RegistrationRef& r) {
         if (r->removed)
@@ -150,7 +182,7 @@ struct KeyValueAccess {
         if (observation->delivering > 0)
             observation->graveyard.push_back(r);
         std::erase(observation->registrations, r);
-        if (!observation->observesKey(r->key))
+        if (!r->everyKey && !observation->observesKey(r->key))
             observation->owner->observationOfKeyEnded(r->key);
     }
 
@@ -162,15 +194,16 @@ struct KeyValueAccess {
         // Keys are interned to the property table's strings, so most comparisons end at
         // the pointer.
         for (const auto& r : o.registrations)
-            if (r->key.size() == key.size() &&
-                (r->key.constData() == key.constData() || r->key == key))
+            if (r->everyKey || (r->key.size() == key.size() &&
+                                (r->key.constData() == key.constData() || r->key == key)))
                 regs->append(r.get());
         return !regs->isEmpty();
     }
 
     static QVariant currentValue(const Object& owner, const QString& key, const Snapshot& regs) {
-        if (regs.front()->property)
-            return regs.front()->property->get(owner);
+        for (const Registration* r : regs)
+            if (r->property)
+                return r->property->get(owner);
         Error ignored;
         return owner.valueForKey(key, &ignored);
     }
@@ -477,17 +510,15 @@ void Object::didChangeValueForKey(const QString& key) {
     KeyValueAccess::didChange(*this, key, propertyTable().keysAffectedBy(key));
 }
 
+ObserverToken observeEveryKey(Object& object, KeyValueObservingOptions options, KeyValueObserver handler) {
+    RegistrationRef r = KeyValueAccess::addEveryKey(object, options, std::move(handler));
+    return KeyValueAccess::token(KeyValueAccess::observationRef(object), r);
+}
+
 ObserverToken Object::observe(const QString& keyPath, KeyValueObservingOptions options,
                               KeyValueObserver handler) {
-    RegistrationRef r = KeyValueAccess::add(*this, nullptr, keyPath, options, std::move(handler));
-    std::weak_ptr<Observation> observation = m_observation;
-    std::weak_ptr<Registration> weak = r;
-    return ObserverToken([observation, weak] {
-        auto o = observation.lock();
-        auto reg = weak.lock();
-        if (o && reg)
-            KeyValueAccess::remove(o, reg);
-    });
+    return KeyValueAccess::token(m_observation,
+                                 KeyValueAccess::add(*this, nullptr, keyPath, options, std::move(handler)));
 }
 
 void Object::addObserver(const void* observer, const QString& keyPath,

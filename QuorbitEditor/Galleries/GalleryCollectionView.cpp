@@ -159,6 +159,10 @@ GalleryCollectionView::GalleryCollectionView(QWidget* parent) : DragDroppableCol
     setWrapping(true);
     setResizeMode(QListView::Adjust);
     setMovement(QListView::Static);
+    // A static list view's viewport refuses drops, which sends every drag over the cells to the
+    // scroll area, where Qt drops it unseen: the viewport takes them again, and the view's own
+    // handlers decide.
+    viewport()->setAcceptDrops(true);
     setSpacing(kCellSpacing / 2);
     setGridSize(QSize(kCellSide + kCellSpacing, kCellSide + kCellSpacing));
     setFocusPolicy(Qt::NoFocus);

@@ -5,6 +5,7 @@
 #include "Platform/Archive/ArchiveClassRegistry.h"
 #include "Platform/Archive/KeyedArchiver.h"
 #include "Platform/Archive/KeyedUnarchiver.h"
+#include "Platform/Core/EveryKeyObservation.h"
 #include "QuorbitEditor/Annotations/DrawingContext.h"
 #include "QuorbitEditor/Annotations/ShapeGraphic.h"
 #include "QuorbitEditor/Annotations/TextGraphicBase.h"
@@ -39,20 +40,15 @@ QString GalleryItem::description() const {
         .arg(int(m_isFavorite));
 }
 
-GalleryItem::~GalleryItem() {
-    if (m_docObject && m_watching)
-        m_docObject->stopObservingWithObserver(this);
-}
+GalleryItem::~GalleryItem() = default;
 
 void GalleryItem::watchObject() {
-    if (m_watching || !m_docObject)
+    if (m_watch.isActive() || !m_docObject)
         return;
-    // The object outlives no item that watches it: the item stops watching before either goes.
-    m_docObject->startObservingWithObserver(this, [this](const Platform::KeyValueChange& change) {
-        if (!change.isPrior)
-            setIsDirty(true);
-    });
-    m_watching = true;
+    // Any reported change of a style's object may change its picture; one registration for
+    // all its keys, as a theme's items come and go by the hundred. The token ends it before
+    // the item goes.
+    m_watch = Platform::observeEveryKey(*m_docObject, 0, [this](const Platform::KeyValueChange&) { setIsDirty(true); });
 }
 
 void GalleryItem::setIsDirty(bool on) {
@@ -70,9 +66,7 @@ QString GalleryItem::tooltipForDocumentObject() const {
 void GalleryItem::setDocObject(std::shared_ptr<ShapeGraphic> object) {
     if (object == m_docObject)
         return;
-    if (m_docObject && m_watching)
-        m_docObject->stopObservingWithObserver(this);
-    m_watching = false;
+    m_watch.remove();
     m_docObject = std::move(object);
     if (auto* text = dynamic_cast<TextGraphicBase*>(m_docObject.get())) {
         // Every text style shows the same letter, whatever text the style was taken from.

@@ -91,7 +91,8 @@ private:
     bool m_isEffect = false;
     bool m_isUserCreated = false;
     bool m_suppressTooltip = false;
-    bool m_watching = false;
+    // The object's changes, from the first thumbnail on.
+    Platform::ObserverToken m_watch;
 };
 
 using GalleryItemRef = std::shared_ptr<GalleryItem>;

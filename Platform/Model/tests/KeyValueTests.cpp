@@ -1,3 +1,4 @@
+#include "Platform/Core/EveryKeyObservation.h"
 #include "Platform/Core/KeyChangeCount.h"
 #include "Platform/Model/tests/TestShape.h"
 #include "TestSupport/QtPrinters.h"
@@ -152,6 +153,41 @@ TEST(KeyValueObservation, DeliversTheOptionsAskedFor) {
         shape->setRotation(15);
         shape->setValue(30, QStringLiteral("rotation"));
         EXPECT_EQ(seen, c.expected);
+    }
+}
+
+// One registration hears every key: each change under its key, dependent keys too, prior
+// notices when asked, no values; a key's own observers still get theirs; the token removes it.
+TEST(KeyValueObservation, AnEveryKeyObserverHearsEachKeyByNameWithoutValues) {
+    for (const bool prior : {false, true}) {
+        SCOPED_TRACE(prior);
+        auto shape = makeShape();
+        QStringList seen, own;
+        auto every = observeEveryKey(*shape, 
+            (prior ? KeyValueObservingPrior : 0) | KeyValueObservingNew | KeyValueObservingOld,
+            [&](const KeyValueChange& change) {
+                EXPECT_EQ(change.object, shape.get());
+                seen << describe(change);
+            });
+        auto rotation = shape->observe(QStringLiteral("rotation"), KeyValueObservingOld | KeyValueObservingNew,
+                                       [&](const KeyValueChange& change) { own << describe(change); });
+        shape->setValue(30, QStringLiteral("rotation"));
+        shape->setValue(QStringLiteral("second"), QStringLiteral("name"));
+        shape->moveBy(QPointF(1, 1)); // points, and bounds that depend on them
+        shape->setRotation(99);       // a plain setter reports nothing
+        const QStringList after{"after rotation -->-", "after name -->-", "after bounds -->-",
+                                "after points -->-"};
+        const QStringList expected =
+            prior ? QStringList{"prior rotation -->-", "after rotation -->-", "prior name -->-", "after name -->-",
+                                "prior points -->-",   "prior bounds -->-",   "after bounds -->-", "after points -->-"}
+                  : after;
+        EXPECT_EQ(seen, expected);
+        EXPECT_EQ(own, (QStringList{"after rotation 15->30"}));
+        EXPECT_EQ(shape->observationCount(), 2);
+        every.remove();
+        shape->setValue(31, QStringLiteral("rotation"));
+        EXPECT_EQ(seen, expected) << "not heard after removal";
+        EXPECT_EQ(shape->observationCount(), 1);
     }
 }
 

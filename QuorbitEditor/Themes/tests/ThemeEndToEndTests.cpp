@@ -493,6 +493,83 @@ TEST_F(ThemesInTheEditor, AQuickStyleDraggedOntoTheCanvasDrawsAnArrowThere) {
     keepWholeScreenshot(shot, "gallery-dragged-onto-canvas.png");
 }
 
+// The colours of the stored arrow styles of a theme, in their order; none while it cannot be read.
+QList<QColor> storedArrowColours(const QString& themePath) {
+    QList<QColor> colours;
+    if (const auto theme = ToolTheme::unarchiveThemeAtPath(themePath))
+        for (const GalleryItemRef& item : theme->toolStyles())
+            if (item->docObject() && item->docObject()->toolType() == ShapeGraphic::ToolArrow &&
+                item->docObject()->strokeColor())
+                colours.append(item->docObject()->strokeColor()->toQColor());
+    return colours;
+}
+
+bool sameColours(const QList<QColor>& a, const QList<QColor>& b) {
+    if (a.size() != b.size())
+        return false;
+    for (qsizetype i = 0; i < a.size(); ++i)
+        if (!near(a[i], b[i], 2))
+            return false;
+    return true;
+}
+
+// Whether the first row of the sidebar's styles shows the colours left to right in this order.
+bool firstRowShows(const QImage& shot, const QRect& canvas, const QList<QColor>& colours) {
+    int left = -1, top = -1;
+    for (const QColor& colour : colours) {
+        const QRect box = styleOnScreen(shot, canvas, colour);
+        if (box.width() <= 10 || box.center().x() <= left || (top >= 0 && std::abs(box.top() - top) > 12))
+            return false;
+        left = box.center().x();
+        top = box.top();
+    }
+    return true;
+}
+
+TEST_F(ThemesInTheEditor, AQuickStyleDraggedWithinTheGalleryMovesThereAndKeepsItsPlaceAfterARestart) {
+    key("ctrl+shift+a");
+    QImage shot;
+    const QRect third = waitForStyleOnScreen(canvas, kBasicThirdColour, shot);
+    ASSERT_FALSE(third.isEmpty()) << "the Basic theme's third arrow style in the sidebar";
+    const QRect first = styleOnScreen(shot, canvas, kBasicFirstColour);
+    ASSERT_TRUE(first.isValid());
+    const QString basic = themes + QStringLiteral("/Basic");
+    QList<QColor> before;
+    ASSERT_TRUE(waitFor([&] {
+        before = storedArrowColours(basic);
+        return before.size() >= 3;
+    }));
+    ASSERT_TRUE(near(before[0], kBasicFirstColour, 2) && near(before[2], kBasicThirdColour, 2));
+    const QColor second = before[1];
+    ASSERT_TRUE(firstRowShows(shot, canvas, {kBasicFirstColour, second, kBasicThirdColour}));
+
+    // Let go over the left half of the first cell: the third style goes before it.
+    dragAcross(third.center(), QPoint(first.center().x() - 10, first.center().y()));
+    QList<QColor> expected = before;
+    expected.move(2, 0);
+    QList<QColor> stored;
+    ASSERT_TRUE(waitFor([&] {
+        stored = storedArrowColours(basic);
+        return sameColours(stored, expected);
+    })) << "the theme is saved in the new order (" << stored.size() << " arrow styles)";
+    ASSERT_TRUE(waitFor([&] {
+        shot = screenshot();
+        return firstRowShows(shot, canvas, {kBasicThirdColour, kBasicFirstColour, second});
+    })) << "the sidebar shows the dragged style first";
+    EXPECT_FALSE(styleOnCanvas(shot, canvas, kBasicThirdColour).isValid()) << "nothing dropped onto the canvas";
+    keepWholeScreenshot(shot, "gallery-reordered.png");
+
+    // A new start shows the styles in the order they were left in.
+    ASSERT_TRUE(editor->quit(window));
+    startEditor();
+    key("ctrl+shift+a");
+    EXPECT_TRUE(waitFor([&] {
+        shot = screenshot();
+        return firstRowShows(shot, canvas, {kBasicThirdColour, kBasicFirstColour, second});
+    })) << "the order after a restart";
+    EXPECT_TRUE(sameColours(storedArrowColours(basic), expected));
+}
+
 // The editor started with no favourite styles.
 class FavoritesInTheEditor : public ThemesInTheEditor {
 protected:
