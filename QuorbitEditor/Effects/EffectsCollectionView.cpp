@@ -160,6 +160,7 @@ void EffectCollectionViewItem::showProperties(QWidget* sender) {
     });
     m_popover->showRelativeToRect(sender ? sender->rect() : m_view->rect(), sender ? sender : m_view,
                                   KRKPopover::Edge::MinY);
+    panel->focusFirstControl();
 }
 
 void EffectCollectionViewItem::popoverDidClose() {

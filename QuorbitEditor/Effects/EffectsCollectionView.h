@@ -22,7 +22,7 @@ class QToolButton;
 class EffectsItemView : public QWidget {
     Q_OBJECT
 public:
-    static constexpr int kRowHeight = 36;
+    static constexpr int kRowHeight = 32;
     explicit EffectsItemView(QWidget* parent = nullptr);
 
     EffectCollectionViewItem* effectItem() const { return m_item; }

@@ -48,6 +48,14 @@ void EffectSettingsBaseViewController::setupPreviewWithObserverKeys(const QStrin
     m_preview->setObserverKeys(keys);
 }
 
+void EffectSettingsBaseViewController::focusFirstControl() {
+    for (QWidget* control : findChildren<QWidget*>())
+        if ((control->focusPolicy() & Qt::TabFocus) && control->isVisibleTo(this) && control->isEnabled()) {
+            control->setFocus(Qt::PopupFocusReason);
+            return;
+        }
+}
+
 void EffectSettingsBaseViewController::setPanelSize(int width, int controlsHeight) {
     const int height = controlsHeight + kPreviewHeight + 2 * kPreviewBottomMargin;
     setFixedSize(width, height);

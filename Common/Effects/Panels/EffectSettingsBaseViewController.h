@@ -41,6 +41,8 @@ public:
     void setEffectPreviewHidden(bool hidden);
     // Gives the preview the effect and then its keys, unless the preview is hidden.
     void setupPreviewWithObserverKeys(const QStringList& keys);
+    // Gives the keyboard to the panel's first control that takes it (a pop-over just shown).
+    void focusFirstControl();
     // The bindings that are in place (none while the panel is not shown).
     int bindingCount() const { return int(m_bindings.size()); }
     bool bindingsAreMade() const { return m_bound; }
