@@ -54,14 +54,35 @@ void EffectsSplitView::helpButtonPressed() {
 EffectsPanelView::EffectsPanelView(EffectsController& effectsController, EffectsCollectionView::IconProvider icons,
                                    QObject* parent)
     : QObject(parent), m_effectsController(effectsController), m_icons(std::move(icons)),
-      m_arrayController(std::make_shared<EffectsArrayController>(&effectsController)) {
+      m_arrayController(std::make_shared<EffectsArrayController>(&effectsController)),
+      m_galleryController(&effectsController) {
+    // The settings panels' previews draw their effect on the sample as a style of one effect.
+    EffectPreviewDrawing::setDrawer([](const EffectRef& effect, const QSize& size) {
+        EffectGalleryObjectDrawer drawer;
+        drawer.applyEffect(effect->copyEffect());
+        QImage image(size, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        drawer.drawForGalleryInRect(painter, QRectF(QPointF(), QSizeF(size)));
+        return image;
+    });
+    effectsController.addPropertyChangeObserver(this, [this] {
+        if (m_gallery)
+            m_gallery->propertyChanged();
+    });
     // The controller shows what the document carries (a toggle, undo, another document).
     m_stateObservation = Platform::NotificationCenter::defaultCenter().addObserver(
         QString::fromLatin1(EffectsControllerProtocol::kEffectStateChangeNotification), &effectsController,
-        [this](const Platform::Notification&) { m_arrayController->mirrorSelection(); });
+        [this](const Platform::Notification&) {
+            m_arrayController->mirrorSelection();
+            if (m_gallery)
+                m_gallery->propertyChanged();
+        });
 }
 
 EffectsPanelView::~EffectsPanelView() {
+    m_effectsController.removePropertyChangeObserver(this);
+    EffectPreviewDrawing::setDrawer({});
     delete m_view.data();
 }
 
@@ -93,6 +114,13 @@ void EffectsPanelView::buildView() {
     m_stylesPane->setObjectName(QStringLiteral("EffectStylesPane"));
     auto* stylesLayout = new QVBoxLayout(m_stylesPane);
     stylesLayout->setContentsMargins(0, 0, 0, 0);
+    auto* galleryScroll = new QScrollArea(m_stylesPane);
+    galleryScroll->setFrameShape(QFrame::NoFrame);
+    galleryScroll->setWidgetResizable(true);
+    galleryScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_gallery = new EffectsGalleryCollectionView(m_galleryController);
+    galleryScroll->setWidget(m_gallery);
+    stylesLayout->addWidget(galleryScroll, 1);
     m_splitView->addWidget(listPane);
     m_splitView->addWidget(m_stylesPane);
     m_splitView->setCollapsible(0, false);

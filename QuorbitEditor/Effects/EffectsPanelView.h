@@ -3,6 +3,8 @@
 #include "Platform/Core/ObserverToken.h"
 #include "QuorbitEditor/Controls/VistrelSplitView.h"
 #include "QuorbitEditor/Effects/EffectsCollectionView.h"
+#include "QuorbitEditor/Effects/EffectsGalleryCollectionView.h"
+#include "QuorbitEditor/Effects/EffectsGalleryController.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -51,6 +53,8 @@ public:
     EffectsSplitView* splitView() const { return m_splitView; }
     // The pane below the divider, which the effect styles fill.
     QWidget* stylesPane() const { return m_stylesPane; }
+    EffectsGalleryController& galleryController() { return m_galleryController; }
+    EffectsGalleryCollectionView* galleryView() const { return m_gallery; }
 
 private:
     void buildView();
@@ -63,5 +67,7 @@ private:
     EffectsCollectionView* m_list = nullptr;
     QScrollArea* m_listScroll = nullptr;
     QWidget* m_stylesPane = nullptr;
+    EffectsGalleryController m_galleryController;
+    EffectsGalleryCollectionView* m_gallery = nullptr;
     Platform::ObserverToken m_stateObservation;
 };
