@@ -131,9 +131,10 @@ void EffectGalleryObjectDrawer::applyEffects(const QList<EffectRef>& effects) {
 std::shared_ptr<EffectGalleryObjectDrawer> EffectGalleryObjectDrawer::copyDrawer() const {
     auto copy = std::make_shared<EffectGalleryObjectDrawer>();
     copy->m_canvas = m_canvas->copyCanvas();
-    copy->m_renderer = std::dynamic_pointer_cast<EffectRenderer>(m_renderer->copyRenderer());
-    if (!copy->m_renderer)
-        copy->m_renderer = std::make_shared<EffectRenderer>();
+    // The renderer's own copy shares its effects; a style's copy must not.
+    copy->m_renderer = std::make_shared<EffectRenderer>();
+    for (const EffectRef& effect : styleListOfEffects())
+        copy->m_renderer->loadEffect(effect->copyEffect());
     copy->link();
     return copy;
 }

@@ -85,12 +85,17 @@ void EffectsGalleryCollectionView::propertyChanged() {
     update();
 }
 
+int EffectsGalleryCollectionView::styleIndexOfCell(int cell) const {
+    return m_showsCurrent ? cell - 1 : cell;
+}
+
 void EffectsGalleryCollectionView::clicked(int cell) {
     const QList<EffectDrawerRef>& items = m_controller.items();
-    if (cell >= 0 && cell < items.size())
-        m_controller.syncPropertiesToObject(items[cell]);
-    else if (cell == items.size() && m_showsCurrent)
+    const int style = styleIndexOfCell(cell);
+    if (m_showsCurrent && cell == 0)
         m_controller.addCurrentStyle();
+    else if (style >= 0 && style < items.size())
+        m_controller.syncPropertiesToObject(items[style]);
     propertyChanged();
 }
 
@@ -103,10 +108,10 @@ void EffectsGalleryCollectionView::restoreDefaults() {
 QMenu* EffectsGalleryCollectionView::menuForPoint(const QPoint& point) {
     auto* menu = new QMenu(this);
     menu->setAttribute(Qt::WA_DeleteOnClose);
-    const int cell = cellAt(point);
-    if (cell >= 0 && cell < m_controller.items().size()) {
-        menu->addAction(localized("Delete Style"), this, [this, cell] {
-            m_controller.removeItem(cell);
+    const int style = styleIndexOfCell(cellAt(point));
+    if (cellAt(point) >= 0 && style >= 0) {
+        menu->addAction(localized("Delete Style"), this, [this, style] {
+            m_controller.removeItem(style);
             propertyChanged();
         });
         return menu;
@@ -123,9 +128,10 @@ void EffectsGalleryCollectionView::paintEvent(QPaintEvent*) {
     const QList<EffectDrawerRef>& items = m_controller.items();
     for (int i = 0; i < cellCount(); ++i) {
         const QRect cell = cellRect(i);
-        const bool current = i == items.size();
+        const int style = styleIndexOfCell(i);
+        const bool current = style < 0;
         painter.fillRect(cell, theme.darkPanelColor());
-        painter.drawImage(cell.topLeft(), current ? m_currentThumbnail : thumbnail(items[i]));
+        painter.drawImage(cell.topLeft(), current ? m_currentThumbnail : thumbnail(items[style]));
         if (current) {
             // A combination not kept yet: faded, with a plus to keep it.
             painter.fillRect(cell, QColor(255, 255, 255, 70));
@@ -134,7 +140,7 @@ void EffectsGalleryCollectionView::paintEvent(QPaintEvent*) {
             painter.drawLine(c - QPoint(10, 0), c + QPoint(10, 0));
             painter.drawLine(c - QPoint(0, 10), c + QPoint(0, 10));
         }
-        if (i == m_selected) {
+        if (!current && style == m_selected) {
             painter.setPen(QPen(theme.vistrelBlueColor(), 3));
             painter.setBrush(Qt::NoBrush);
             painter.drawRoundedRect(QRectF(cell).adjusted(1.5, 1.5, -1.5, -1.5), 4, 4);
@@ -155,10 +161,11 @@ bool EffectsGalleryCollectionView::event(QEvent* event) {
     if (event->type() == QEvent::ToolTip) {
         auto* help = static_cast<QHelpEvent*>(event);
         const int cell = cellAt(help->pos());
+        const int style = styleIndexOfCell(cell);
         const QList<EffectDrawerRef>& items = m_controller.items();
-        if (cell >= 0 && cell < items.size())
-            QToolTip::showText(help->globalPos(), items[cell]->tooltipForObject(), this);
-        else if (cell == items.size() && m_showsCurrent)
+        if (cell >= 0 && style >= 0 && style < items.size())
+            QToolTip::showText(help->globalPos(), items[style]->tooltipForObject(), this);
+        else if (cell == 0 && m_showsCurrent)
             QToolTip::showText(help->globalPos(), localized("Add to Effect Styles"), this);
         else
             QToolTip::hideText();

@@ -10,8 +10,8 @@ class QMenu;
 
 // The effect styles under the divider: a grid of thumbnails, the one matching the document's
 // effects ringed; a click applies a style's whole combination. While the document carries a
-// combination no style holds, a last cell shows it with a plus, and a click keeps it as a new
-// style. The empty area's menu restores the built-in styles.
+// combination no style holds, a cell shows it with a plus, and a click keeps it as a new
+// style; that cell comes first. The empty area's menu restores the built-in styles.
 class EffectsGalleryCollectionView : public QWidget {
     Q_OBJECT
 public:
@@ -19,9 +19,10 @@ public:
     static constexpr int kColumns = 2;
     explicit EffectsGalleryCollectionView(EffectsGalleryController& controller, QWidget* parent = nullptr);
 
-    // The cell at a point: an index into the styles, the styles' count for the current
-    // combination's cell, -1 for none.
+    // The cell at a point in the order shown, -1 for none; the style a cell shows, -1 for the
+    // current combination's cell.
     int cellAt(const QPoint& point) const;
+    int styleIndexOfCell(int cell) const;
     QRect cellRect(int index) const;
     int cellCount() const;
     bool showsCurrentCombination() const { return m_showsCurrent; }

@@ -48,8 +48,8 @@ QVariantList EffectsGalleryController::archivedGalleryItemsForGraphics(const QLi
 
 QList<EffectDrawerRef> EffectsGalleryController::itemsFromStoredValue(const QVariant& value) {
     if (value.metaType() != QMetaType::fromType<QVariantList>()) {
-        Platform::log("The stored effect styles are not a list (%s); showing the built-in styles",
-                      value.metaType().name() ? value.metaType().name() : "nothing");
+        Platform::log("The stored effect styles are not a list (%@); showing the built-in styles",
+                      QString::fromLatin1(value.metaType().name() ? value.metaType().name() : "nothing"));
         return EffectStylesDefaults::defaultItems();
     }
     const QVariantList entries = value.toList();
@@ -67,10 +67,11 @@ QList<EffectDrawerRef> EffectsGalleryController::itemsFromStoredValue(const QVar
         const Platform::ObjectRef object = root ? Platform::objectFromVariant(*root) : nullptr;
         const auto drawer = std::dynamic_pointer_cast<EffectGalleryObjectDrawer>(object);
         if (!drawer) {
-            Platform::log("Effect style %d skipped: %s", i,
-                          qPrintable(root ? QStringLiteral("it is a %1, not an effect style")
+            Platform::log("Effect style %d skipped: %@", i,
+                          (root ? QStringLiteral("it is a %1, not an effect style")
                                                 .arg(object ? object->className() : QStringLiteral("plain value"))
-                                          : error.description()));
+                                          : error.description().isEmpty() ? QStringLiteral("it could not be read")
+                                                                          : error.description()));
             continue;
         }
         items.append(drawer);

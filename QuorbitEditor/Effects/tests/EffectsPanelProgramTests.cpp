@@ -11,6 +11,8 @@
 #include "QuorbitEditor/App/ToolbarItemFactory.h"
 #include "QuorbitEditor/App/tests/ToolbarPictures.h"
 #include "QuorbitEditor/Effects/EffectPasses.h"
+#include "QuorbitEditor/Effects/EffectsGalleryCollectionView.h"
+#include "QuorbitEditor/Effects/EffectsGalleryController.h"
 
 #include <QDir>
 
@@ -51,6 +53,7 @@ protected:
         QuorbitAnnotations::registerAll();
         QuorbitDocument::registerAll();
         EffectPasses::registerAll();
+        EffectsGalleryController::registerDefaults();
         project = dir.filePath("Captured.vistproj");
         ASSERT_EQ(writePlainProject(project, kCapture, kCanvasColour), QString());
         Platform::UserDefaults d(Platform::UserDefaults::standardPath());
@@ -90,6 +93,21 @@ protected:
             const QRect canvas = boxOfColour(shot, kCanvasColour);
             return canvas.size() == kCapture && condition(shot, canvas);
         });
+    }
+    // The styles the editor has stored, read afresh from its defaults file.
+    int storedStyles() {
+        Platform::UserDefaults d(Platform::UserDefaults::standardPath());
+        const QVariant value = d.objectForKey(QString::fromLatin1(EffectsGalleryController::kEffectGalleryItemsKey));
+        return value.isValid() ? int(EffectsGalleryController::itemsFromStoredValue(value).size()) : 4;
+    }
+    QStringList savedEffects() {
+        saveAndWaitForWrite([&] { key("ctrl+s"); }, project);
+        QStringList names;
+        if (const auto document = readProject(project))
+            for (const auto& effect : document->appliedEffects())
+                names << effect->className();
+        names.sort();
+        return names;
     }
     float savedBorderWidth() {
         saveAndWaitForWrite([&] { key("ctrl+s"); }, project);
@@ -182,4 +200,52 @@ TEST_F(EffectsPanelInTheEditor, TheBottomBarOpensThePanelWhoseRowsAndSettingsCha
         << "a second click left the border";
     key("ctrl+z");
     EXPECT_TRUE(waitForCanvas([](const QImage& s, const QRect& c) { return hasBand(s, c, 2); }));
+
+    // The styles: the gallery starts below the "Effect Styles" divider.
+    std::optional<QPoint> divider;
+    ASSERT_TRUE(waitFor([&] { return bool(divider = word(sidebar(), "Styles")); })) << "no Effect Styles divider";
+    const QPoint gallery(sidebar().left() + 1, divider->y() + 17);
+    const auto cellCentre = [&](int index) {
+        constexpr int side = EffectsGalleryCollectionView::kCellSide;
+        return gallery + QPoint(12 + (index % 2) * (side + 8) + side / 2, 12 + (index / 2) * (side + 8) + side / 2);
+    };
+    // The border no style holds shows as a cell of its own, the first, which keeps it.
+    clickOnScreen(cellCentre(0));
+    EXPECT_TRUE(waitFor([&] { return storedStyles() == 5; })) << "the combination was not kept: " << storedStyles();
+    // The empty area's menu restores the four built-in styles.
+    const QList<quint32> beforeMenu = visibleWindowsOfProcess(editor->pid());
+    TestSupport::runTool("xdotool", {"mousemove", "--sync", QString::number(sidebar().right() - 8),
+                                     QString::number(gallery.y() + 40)});
+    TestSupport::runTool("xdotool", {"click", "3"});
+    ASSERT_TRUE(waitForAnotherWindow(editor->pid(), beforeMenu)) << "no menu in the gallery's empty area";
+    std::optional<QPoint> reset;
+    const QRect around(sidebar().left() - 400, gallery.y() - 150, 900, 400);
+    ASSERT_TRUE(waitFor([&] { return bool(reset = word(around, "Reset")); })) << "no Reset Default Quick Effects";
+    clickOnScreen(*reset);
+    EXPECT_TRUE(waitFor([&] { return storedStyles() == 4; })) << "stored after the reset: " << storedStyles();
+    // The third style (after the cell of the border no style holds) applies its edge, shadow
+    // and border.
+    clickOnScreen(cellCentre(3));
+    EXPECT_TRUE(waitFor([&] { return savedEffects() == QStringList{"BorderEffect", "EdgeEffect", "ShadowEffect"}; }))
+        << savedEffects().join(" ").toStdString();
+    screenshotOf(window).save(QStringLiteral(VISTREL_SCREENSHOT_DIR "/effects-panel-style.png"));
+    // The first style takes every effect off.
+    clickOnScreen(cellCentre(0));
+    EXPECT_TRUE(waitFor([&] { return savedEffects().isEmpty(); })) << savedEffects().join(" ").toStdString();
+}
+
+TEST_F(EffectsPanelInTheEditor, ThePanelInTheDarkTheme) {
+    Platform::UserDefaults d(Platform::UserDefaults::standardPath());
+    d.setInteger(1, QStringLiteral("editorThemeMode402"));
+    d.setInteger(ImageEditorViewController::EffectsShown,
+                 QString::fromLatin1(ImageEditorViewController::kEditorSidebarStateKey));
+    d.synchronize();
+    start();
+    // The panel shows at start; the Shadow row's click draws the shadow in dark too.
+    std::optional<QPoint> shadowRow;
+    ASSERT_TRUE(waitFor([&] { return bool(shadowRow = word(sidebar(), "Shadow")); })) << "no panel in the dark theme";
+    clickOnScreen(*shadowRow);
+    EXPECT_TRUE(waitFor([&] { return savedEffects() == QStringList{"ShadowEffect"}; }));
+    QDir().mkpath(QStringLiteral(VISTREL_SCREENSHOT_DIR));
+    screenshotOf(window).save(QStringLiteral(VISTREL_SCREENSHOT_DIR "/effects-panel-dark.png"));
 }
