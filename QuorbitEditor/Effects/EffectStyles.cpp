@@ -140,7 +140,11 @@ std::shared_ptr<EffectGalleryObjectDrawer> EffectGalleryObjectDrawer::copyDrawer
 }
 
 bool EffectGalleryObjectDrawer::isEqualTo(const EffectGalleryObjectDrawer& other) const {
-    const QList<EffectRef> mine = styleListOfEffects(), theirs = other.styleListOfEffects();
+    return holdsExactly(other.styleListOfEffects());
+}
+
+bool EffectGalleryObjectDrawer::holdsExactly(const QList<EffectRef>& theirs) const {
+    const QList<EffectRef> mine = styleListOfEffects();
     if (mine.size() != theirs.size())
         return false;
     for (const EffectRef& effect : mine)

@@ -78,6 +78,8 @@ public:
 
     std::shared_ptr<EffectGalleryObjectDrawer> copyDrawer() const;
     bool isEqualTo(const EffectGalleryObjectDrawer& other) const;
+    // The same number of effects, each with an equal one of its class among `effects`.
+    bool holdsExactly(const QList<EffectRef>& effects) const;
 
     // The thumbnail drawn centred in `rect` of the painter: the canvas rendered at its own size
     // and scaled to fit.

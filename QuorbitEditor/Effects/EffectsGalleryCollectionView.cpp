@@ -65,8 +65,9 @@ QImage EffectsGalleryCollectionView::thumbnail(const EffectDrawerRef& drawer) {
 void EffectsGalleryCollectionView::propertyChanged() {
     const int stored = m_controller.indexOfCurrentStyle();
     m_selected = stored;
-    m_current = m_controller.newItemForGallery();
-    m_showsCurrent = stored < 0 && !m_current->styleListOfEffects().isEmpty();
+    // A style of the document's effects is built only when no stored one matches.
+    m_current = stored < 0 ? m_controller.newItemForGallery() : nullptr;
+    m_showsCurrent = m_current && !m_current->styleListOfEffects().isEmpty();
     m_currentThumbnail = QImage();
     if (m_showsCurrent) {
         QImage cell(kCellSide, kCellSide, QImage::Format_ARGB32_Premultiplied);

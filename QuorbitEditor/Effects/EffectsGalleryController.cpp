@@ -119,10 +119,15 @@ void EffectsGalleryController::syncPropertiesToObject(const EffectDrawerRef& dra
 }
 
 int EffectsGalleryController::indexOfCurrentStyle() {
-    const EffectDrawerRef current = newItemForGallery();
+    // Compared with the document's effects as they are: no style is built for the comparison.
+    QList<EffectRef> current;
+    if (const auto target = m_effectsController ? m_effectsController->effectTarget() : nullptr)
+        for (const Platform::ObjectRef& object : target->appliedEffects())
+            if (const EffectRef effect = effectFromObject(object))
+                current.append(effect);
     const QList<EffectDrawerRef>& all = items();
     for (int i = 0; i < all.size(); ++i)
-        if (all[i]->isEqualTo(*current))
+        if (all[i]->holdsExactly(current))
             return i;
     return -1;
 }
