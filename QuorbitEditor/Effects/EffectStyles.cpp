@@ -15,6 +15,7 @@
 #include "QuorbitEditor/Document/ImageDocumentData.h"
 #include "QuorbitEditor/Document/ImageDocumentRenderer.h"
 #include "QuorbitEditor/Effects/EffectRenderer.h"
+#include "QuorbitEditor/Effects/PerspectiveReflectionProxy.h"
 
 #include <QLinearGradient>
 #include <QPainter>
@@ -187,8 +188,17 @@ QImage EffectGalleryObjectDrawer::renderedCanvas() const {
     auto document = std::make_shared<ImageDocument>();
     document->setBackgroundImageRep(Platform::Bitmap(canvas, QSizeF(size)));
     document->setCanvasSize(QSizeF(size));
-    for (const EffectRef& effect : effects)
+    bool tilted = false;
+    for (const EffectRef& effect : effects) {
         document->addEffect(effect->copyEffect());
+        tilted = tilted || effect->effectType() == BaseEffect::Perspective || effect->effectType() == BaseEffect::Reflection;
+    }
+    // Perspective and reflection draw through their proxy at the end of the flat objects.
+    if (tilted) {
+        auto proxy = std::make_shared<PerspectiveReflectionProxy>();
+        proxy->setRenderer(document->docData()->effectRenderer());
+        document->addFlatGraphic(proxy);
+    }
     document->docData()->setShadow(m_canvas->effectShadow());
     auto renderer = ImageDocumentRenderer::pixelRenderForDocumentData(document->docData(), false);
     renderer->setDesiredScale(1);

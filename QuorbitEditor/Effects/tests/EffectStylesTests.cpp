@@ -101,8 +101,16 @@ TEST_F(EffectStyles, TheFirstStartShowsTheFourBuiltInStylesInOrder) {
         for (int x = 0; x < none.width(); ++x)
             white += QColor(none.pixel(x, y)) == QColor(Qt::white) && qAlpha(none.pixel(x, y)) == 255;
     EXPECT_GT(white, 20);
-    // A style with effects draws them: the shadow reaches beyond the sample.
+    // A style with effects draws them: the shadow reaches beyond the sample, and the
+    // perspective's reflection shows below the tilted sample.
     EXPECT_GT(items[1]->currentTargetRect().width(), EffectGalleryFakeCanvas::kDefaultWidth);
+    const QImage tilted = items[3]->renderedCanvas();
+    const QRectF sample = items[3]->fakeCanvas()->backgroundImageRect();
+    ASSERT_GT(tilted.height(), int(sample.height()) + 4) << "the reflection did not grow the canvas";
+    int reflected = 0;
+    for (int x = 0; x < tilted.width(); ++x)
+        reflected += qAlpha(tilted.pixel(x, tilted.height() - int(sample.y()) + 2)) > 0;
+    EXPECT_GT(reflected, tilted.width() / 3) << "no reflection under the sample";
 }
 
 TEST_F(EffectStyles, AThumbnailIsScaledToFitAndPlacedByWholeHalves) {
