@@ -255,6 +255,17 @@ TEST(EffectPanels, AShownPreviewRedrawsForItsKeysAndNotForOthers) {
     info->setValue(QVariant::fromValue(Platform::Color::fromQColor(Qt::blue)), "effectFontColor");
     EXPECT_EQ(preview->refreshCount(), start + 2);
     EXPECT_EQ(drawn, preview->refreshCount());
+    // The border panel as a preset's settings show it: preview shown, redrawn for its keys.
+    const auto framed = std::make_shared<BorderEffect>();
+    auto borderPanel = shownPanel<BorderEffectPropertiesViewController>(framed, false);
+    ASSERT_TRUE(borderPanel->effectPreview()->isVisible());
+    const int drawnBefore = borderPanel->effectPreview()->refreshCount();
+    borderPanel->widthField()->setValue(8);
+    EXPECT_EQ(framed->borderWidth(), 8.0f);
+    EXPECT_EQ(borderPanel->effectPreview()->refreshCount(), drawnBefore + 1);
+    // The opacity is reported with the colour it changes: each report redraws.
+    framed->setValue(50.0f, "borderOpacity");
+    EXPECT_GT(borderPanel->effectPreview()->refreshCount(), drawnBefore + 1);
     // A panel whose preview is hidden first never has it watch the effect.
     const auto border = std::make_shared<BorderEffect>();
     auto hidden = shownPanel<BorderEffectPropertiesViewController>(border, true);
