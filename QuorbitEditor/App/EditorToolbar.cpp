@@ -276,6 +276,10 @@ void EditorToolbar::applyDisplayMode() {
         m_displayMode == kDisplayModeIconOnly ? Qt::ToolButtonIconOnly : Qt::ToolButtonTextUnderIcon;
     setToolButtonStyle(style);
     for (const auto& item : m_items) {
+        // An output's button shows its picture alone, whatever the mode.
+        if (auto* share = dynamic_cast<ShareDestinationToolbarButton*>(item.view.data());
+            share && !share->icon().isNull())
+            continue;
         if (auto* button = qobject_cast<QToolButton*>(item.view.data())) {
             button->setToolButtonStyle(style);
         } else if (item.view) {
