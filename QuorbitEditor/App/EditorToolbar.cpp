@@ -1148,6 +1148,8 @@ void ToolbarManager::didSwitchToLibraryFromDocument(const std::shared_ptr<MediaD
 void ToolbarManager::librarySelectionStateDidChangeWithCount(qsizetype count) {
     ActionsViewState::currentState().setCopyEnabled(count != 0);
     ActionsViewState::currentState().setShareEnabled(count == 1);
+    // Keys act without their menu being opened: Print follows the library's selection.
+    m_window.router().refresh();
 }
 
 void ToolbarManager::traySelectionStateDidChangeWithCount(qsizetype count) {
