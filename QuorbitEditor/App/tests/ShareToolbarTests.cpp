@@ -10,7 +10,10 @@
 #include "QuorbitEditor/App/EditorWindow.h"
 #include "QuorbitEditor/App/EditorWindowViewController.h"
 #include "QuorbitEditor/App/ToolbarItemFactory.h"
+#include "QuorbitEditor/App/BottomBar.h"
+#include "QuorbitEditor/Document/AutoSaveDirectoryHelper.h"
 #include "QuorbitEditor/Document/EditorDocumentController.h"
+#include "QuorbitEditor/Library/LibraryViewController.h"
 #include "QuorbitEditor/Document/tests/RecordingTrayManager.h"
 #include "QuorbitEditor/Preferences/OutputsPrefsController.h"
 #include "QuorbitEditor/Sharing/OutputProgressNotifier.h"
@@ -21,6 +24,8 @@
 #include "QuorbitEditor/Utilities/FileDataHelper.h"
 
 #include <QApplication>
+#include <QDialog>
+#include <QTimer>
 #include <QEnterEvent>
 #include <QPushButton>
 #include <QStackedWidget>
@@ -295,4 +300,40 @@ TEST(ActionsBar, TheShareButtonFillsWithProgressAndOffersCancelOnlyWhenTheShareC
         EXPECT_EQ(button.text(), QStringLiteral("Share"));
         EXPECT_EQ(colourAt(80), theme.vistrelBlueColor().rgb()) << row.name;
     }
+}
+
+TEST(LibraryExport, TheBottomBarsExportButtonStaysDownWhileItsDialogIsOpen) {
+    ASSERT_TRUE(AutoSaveDirectoryHelper::createAutoSaveDirectory());
+    const QString picture = QDir(AutoSaveDirectoryHelper::autoSaveDirectory()).filePath(QStringLiteral("Held.png"));
+    {
+        QImage image(60, 40, QImage::Format_RGB32);
+        image.fill(Qt::darkCyan);
+        ASSERT_TRUE(image.save(picture));
+    }
+    Window w;
+    w.window->toggleLibraryEditor();
+    LibraryViewController* library = w.window->editorViewController().library();
+    ASSERT_NE(library, nullptr);
+    ASSERT_TRUE(TestSupport::waitUntil([&] {
+        library->selectItemWithURLs({picture});
+        QApplication::processEvents();
+        return library->selectedPaths().size() == 1;
+    }, std::chrono::seconds(20)));
+    QToolButton* button = w.window->editorViewController().bottomBar().exportButton();
+    ASSERT_TRUE(button->isVisible() && button->isEnabled());
+    std::optional<bool> downWhileOpen;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (QWidget* dialog = QApplication::activeModalWidget()) {
+            downWhileOpen = button->isDown();
+            static_cast<QDialog*>(dialog)->reject();
+        }
+    });
+    poll.start(20);
+    button->click();
+    poll.stop();
+    ASSERT_TRUE(downWhileOpen.has_value()) << "no export dialog";
+    EXPECT_TRUE(*downWhileOpen);
+    EXPECT_FALSE(button->isDown());
+    QFile::remove(picture);
 }
