@@ -2,6 +2,7 @@
 #include "QuorbitEditor/App/tests/EditorTestSupport.h"
 #include "Common/CaptureInfo/CaptureArchive.h"
 #include "Common/CaptureInfo/CaptureTasks.h"
+#include "Common/CaptureInfo/VistrelImageCapture.h"
 #include "Common/Sharing/OutputManager.h"
 #include "Libraries/KorvaneKit/KRKThemeManager.h"
 #include "Platform/Core/NotificationCenter.h"
@@ -336,4 +337,26 @@ TEST(LibraryExport, TheBottomBarsExportButtonStaysDownWhileItsDialogIsOpen) {
     EXPECT_TRUE(*downWhileOpen);
     EXPECT_FALSE(button->isDown());
     QFile::remove(picture);
+}
+
+TEST(ActionsBar, ACaptureWhosePresetSharesOffersFinishOnceItsFileIsWritten) {
+    Window w;
+    ActionsViewController* bar = w.actions();
+    ASSERT_NE(bar, nullptr);
+    CaptureArchive::registerAll();
+    QImage image(80, 60, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::darkYellow);
+    const auto capture = VistrelImageCapture::createWithBitmap(Platform::Bitmap(image, QSizeF(80, 60)));
+    capture->setCaptureTasks({ShareDestinationTask::taskWithShareGUID(w.guid, QStringLiteral("Shots"))});
+    const auto document = w.documents.openDocForImageCapture(*capture, true);
+    ASSERT_TRUE(document);
+    // The tasks are kept with the file after the editor showed the capture.
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return bar->tabView()->currentIndex() == 1; }, std::chrono::seconds(20)))
+        << "the bar never offered Finish";
+    const QString path = document->fileURL();
+    bar->finishButton()->click();
+    EXPECT_EQ(bar->tabView()->currentIndex(), 0);
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return picturesIn(w.target.path()).size() == 1; }, std::chrono::seconds(20)));
+    EXPECT_EQ(QImage(QDir(w.target.path()).filePath(picturesIn(w.target.path()).first())).size(), QSize(80, 60));
+    FileDataHelper::removeFileDataForFileURL(path, QString::fromLatin1(FileDataHelper::kCaptureTasksKey));
 }
