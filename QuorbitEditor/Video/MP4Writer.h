@@ -55,8 +55,6 @@ public:
 
 private:
     void run(std::shared_ptr<const Platform::Media::Composition> composition, QString path);
-    bool write(const Platform::Media::Composition& composition, const QString& temporary,
-               Platform::Error* error);
     void setStatus(quint32 status);
 
     bool m_mixAudioTracks = false;
