@@ -3,12 +3,12 @@
 #include "Platform/Core/Error.h"
 
 #include <QString>
+#include <QTimer>
 
 #include <functional>
 #include <memory>
 
 class MP4Writer;
-class QTimer;
 namespace Platform::Media {
 class ExportSession;
 }
