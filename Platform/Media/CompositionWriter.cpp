@@ -22,6 +22,42 @@ bool writeFail(Error* error, qint64 code, const QString& reason) {
     return fail(error, Asset::kErrorDomain, code, reason);
 }
 
+// A movie without a picture: its sound alone, in the same AAC track a movie with a picture
+// gets.
+bool writeSoundAlone(const Composition& composition, const QString& path, const CompositionWriteSettings& options,
+                     const std::function<void(double fraction)>& progress, const std::atomic<bool>& cancelled,
+                     Error* error) {
+    const auto audioTracks = composition.tracksWithMediaType(MediaType::Audio);
+    MovieSettings settings;
+    settings.video = false;
+    settings.audio = true;
+    settings.fragmented = false;
+    MovieEncoder encoder;
+    Error encoderError;
+    if (!encoder.open(path, settings, &encoderError))
+        return writeFail(error, kWriteCannotCreate, encoderError.message);
+    AudioMixReader mix(options.mixAudioTracks ? audioTracks : std::vector<const CompositionTrack*>{audioTracks.front()});
+    const std::int64_t total = mix.totalFrames();
+    while (!cancelled && mix.position() < total) {
+        const std::vector<float> chunk = mix.next(kAudioChunkFrames);
+        if (chunk.empty())
+            break;
+        if (!encoder.writeAudio(chunk.data(), int(chunk.size() / AudioMixReader::kChannels), &encoderError))
+            return writeFail(error, kWriteFailed, encoderError.message);
+        if (progress)
+            progress(total > 0 ? double(mix.position()) / double(total) : 1.0);
+    }
+    if (cancelled)
+        return writeFail(error, kWriteCancelled, QStringLiteral("The write was cancelled"));
+    if (!mix.error().isNull())
+        return writeFail(error, kWriteFailed, mix.error().message);
+    if (mix.position() == 0)
+        return writeFail(error, kWriteNoFrames, QStringLiteral("The movie has no sound."));
+    if (!encoder.finish(&encoderError))
+        return writeFail(error, kWriteFailed, encoderError.message);
+    return true;
+}
+
 } // namespace
 
 QSize fittedVideoSize(QSize shown, QSize maximumSize) {
@@ -47,6 +83,8 @@ bool writeCompositionAsMPEG4(const Composition& composition, const QString& path
     const CompositionTrack* video = videoTracks.empty() ? nullptr : videoTracks.front();
     const AssetTrack* source = video ? video->sourceTrack() : nullptr;
     const QSize dimensions = source ? source->presentationSize : QSize();
+    if (!video && !audioTracks.empty())
+        return writeSoundAlone(composition, path, options, progress, cancelled, error);
     if (!source || dimensions.width() <= 0 || dimensions.height() <= 0)
         return writeFail(error, kWriteNoPositiveDimensions, QStringLiteral("The video has no picture of positive size"));
 

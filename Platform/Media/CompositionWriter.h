@@ -29,7 +29,7 @@ struct CompositionWriteSettings {
 // Error codes (domain Asset::kErrorDomain) the writing gives besides the reader's and the
 // encoder's own reasons.
 enum CompositionWriteError : qint64 {
-    kWriteNoPositiveDimensions = 100, // no video track, or one of zero width or height
+    kWriteNoPositiveDimensions = 100, // nothing to write, or a video track of zero width or height
     kWriteCannotCreate = 101,         // the file or the encoder could not be made
     kWriteFailed = 102,               // decoding or encoding failed part-way
     kWriteNoFrames = 103,
@@ -39,7 +39,8 @@ enum CompositionWriteError : qint64 {
 // The size a picture shown at `shown` is written at under `settings`: fitted, with even sides.
 QSize fittedVideoSize(QSize shown, QSize maximumSize);
 
-// Re-encodes the composition into a new MPEG-4 file at exactly `path` (callers that must not
+// Re-encodes the composition into a new MPEG-4 file at exactly `path`; a composition without
+// a video track gives a file of its sound alone (callers that must not
 // leave a partial file use writeMovieFileInPlace). `progress` hears the fraction written
 // after each frame; `cancelled` is polled between frames and ends the write with
 // kWriteCancelled.

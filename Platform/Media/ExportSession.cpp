@@ -6,6 +6,7 @@
 #include <QFile>
 
 #include <algorithm>
+#include <climits>
 #include <map>
 
 extern "C" {
@@ -130,6 +131,18 @@ bool ExportSession::run(Error* error) {
 }
 
 bool ExportSession::copyTracks(const QString& path, Error* error) {
+    // The index goes into room kept for it before the media, so the file is written once;
+    // only when it outgrows that room is the copy made again with a second pass that moves
+    // the index forward (which reads and writes the whole file once more).
+    bool indexDidNotFit = false;
+    if (copyTracksOnce(path, true, &indexDidNotFit, error))
+        return true;
+    if (!indexDidNotFit || m_cancelled)
+        return false;
+    return copyTracksOnce(path, false, nullptr, error);
+}
+
+bool ExportSession::copyTracksOnce(const QString& path, bool reserveIndexSpace, bool* indexDidNotFit, Error* error) {
     const Asset* asset = nullptr;
     std::map<int, int> streams; // source stream index → output stream index
     for (const CompositionTrack& track : m_composition->tracks())
@@ -175,8 +188,17 @@ bool ExportSession::copyTracks(const QString& path, Error* error) {
     int result = avio_open(&output.context->pb, file.constData(), AVIO_FLAG_WRITE);
     if (result < 0)
         return exportFail(error, kWriteCannotCreate, Internal::ffmpegText(result));
+    // About the index's size: at most a few entries of a few bytes per sample, the tracks'
+    // headers, and some room to spare (what is left over stays as a "free" box).
+    std::int64_t samples = 0;
+    for (const auto& [from, to] : streams)
+        samples = input->streams[from]->nb_frames > 0 && samples >= 0 ? samples + input->streams[from]->nb_frames : -1;
+    reserveIndexSpace = reserveIndexSpace && samples >= 0;
     AVDictionary* options = nullptr;
-    av_dict_set(&options, "movflags", "+faststart", 0);
+    if (reserveIndexSpace)
+        av_dict_set_int(&options, "moov_size", std::min<std::int64_t>(8192 + 48 * samples, INT_MAX), 0);
+    else
+        av_dict_set(&options, "movflags", "+faststart", 0);
     result = avformat_write_header(output.context, &options);
     av_dict_free(&options);
     if (result < 0)
@@ -220,7 +242,13 @@ bool ExportSession::copyTracks(const QString& path, Error* error) {
                                   .arg(copied[from])
                                   .arg(expected));
     }
-    if ((result = av_write_trailer(output.context)) < 0 || (result = avio_closep(&output.context->pb)) < 0)
+    if ((result = av_write_trailer(output.context)) < 0 && reserveIndexSpace) {
+        if (indexDidNotFit)
+            *indexDidNotFit = true;
+        avio_closep(&output.context->pb);
+        return false;
+    }
+    if (result < 0 || (result = avio_closep(&output.context->pb)) < 0)
         return exportFail(error, kWriteFailed, QStringLiteral("The movie could not be finished: %1").arg(Internal::ffmpegText(result)));
     return true;
 }

@@ -60,6 +60,7 @@ private:
     ExportSession(std::shared_ptr<const Composition> composition, QString preset);
     bool run(Error* error);
     bool copyTracks(const QString& path, Error* error);
+    bool copyTracksOnce(const QString& path, bool reserveIndexSpace, bool* indexDidNotFit, Error* error);
 
     std::shared_ptr<const Composition> m_composition;
     QString m_preset;

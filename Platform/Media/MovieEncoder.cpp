@@ -57,6 +57,9 @@ struct MovieEncoder::State {
 
     ~State() { release(); }
 
+    // The H.264 encoder, its stream and frame, and the BGRA conversion.
+    bool openVideo(Error* error);
+
     void release() {
         if (format && headerWritten && !failed)
             av_write_trailer(format);
@@ -117,17 +120,81 @@ MoviePicture& MoviePicture::operator=(MoviePicture&& other) noexcept {
 MovieEncoder::MovieEncoder() = default;
 MovieEncoder::~MovieEncoder() = default;
 
+bool MovieEncoder::State::openVideo(Error* error) {
+    State& state = *this;
+    const QSize size = state.settings.videoSize;
+    int result = 0;
+    const AVCodec* h264 = avcodec_find_encoder_by_name("libx264");
+    if (!h264)
+        return fail(error, kDomain, 4, QStringLiteral("No H.264 encoder (libx264) in libavcodec"));
+    state.video = avcodec_alloc_context3(h264);
+    state.video->width = size.width();
+    state.video->height = size.height();
+    state.video->pix_fmt = AV_PIX_FMT_YUV420P;
+    state.video->time_base = AVRational{1, state.settings.frameRate};
+    state.video->framerate = AVRational{state.settings.frameRate, 1};
+    // A key frame every second starts a fragment: a killed recording loses at most the
+    // second or two the encoder and the muxer still held.
+    state.video->gop_size = state.settings.frameRate;
+    state.video->codec_tag = MKTAG('a', 'v', 'c', '1');
+    if (state.format->oformat->flags & AVFMT_GLOBALHEADER)
+        state.video->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    AVDictionary* videoOptions = nullptr;
+    av_dict_set(&videoOptions, "preset", state.settings.preset.toUtf8().constData(), 0);
+    av_dict_set_int(&videoOptions, "crf", state.settings.crf, 0);
+    if (state.settings.encoderThreads > 0)
+        state.video->thread_count = state.settings.encoderThreads;
+    if (state.settings.lookaheadFrames >= 0) {
+        const QByteArray parameters = "rc-lookahead=" + QByteArray::number(state.settings.lookaheadFrames);
+        av_dict_set(&videoOptions, "x264-params", parameters.constData(), 0);
+    }
+    result = avcodec_open2(state.video, h264, &videoOptions);
+    av_dict_free(&videoOptions);
+    if (result < 0)
+        return ffFail(error, result, QStringLiteral("The H.264 encoder did not open"));
+    state.videoStream = avformat_new_stream(state.format, nullptr);
+    avcodec_parameters_from_context(state.videoStream->codecpar, state.video);
+    state.videoStream->time_base = state.video->time_base;
+    state.videoStream->avg_frame_rate = state.video->framerate;
+
+    state.videoFrame = av_frame_alloc();
+    state.videoFrame->format = AV_PIX_FMT_YUV420P;
+    state.videoFrame->width = size.width();
+    state.videoFrame->height = size.height();
+    if ((result = av_frame_get_buffer(state.videoFrame, 0)) < 0)
+        return ffFail(error, result, QStringLiteral("No memory for video"));
+    state.videoPacket = av_packet_alloc();
+
+    state.scaler = sws_alloc_context();
+    const QSize source = state.settings.sourceSize.isEmpty() ? size : state.settings.sourceSize;
+    state.settings.sourceSize = source;
+    av_opt_set_int(state.scaler, "srcw", source.width(), 0);
+    av_opt_set_int(state.scaler, "srch", source.height(), 0);
+    av_opt_set_int(state.scaler, "src_format", AV_PIX_FMT_BGRA, 0);
+    av_opt_set_int(state.scaler, "dstw", size.width(), 0);
+    av_opt_set_int(state.scaler, "dsth", size.height(), 0);
+    av_opt_set_int(state.scaler, "dst_format", AV_PIX_FMT_YUV420P, 0);
+    av_opt_set_int(state.scaler, "sws_flags", source == size ? SWS_POINT : SWS_BILINEAR, 0);
+    av_opt_set_int(state.scaler, "threads", std::max(1, state.settings.conversionThreads), 0);
+    if ((result = sws_init_context(state.scaler, nullptr, nullptr)) < 0)
+        return ffFail(error, result, QStringLiteral("No BGRA conversion"));
+
+    return true;
+}
+
 bool MovieEncoder::open(const QString& path, const MovieSettings& settings, Error* error) {
     if (m_state)
         return fail(error, kDomain, 1, QStringLiteral("The movie is already open"));
     const QSize size = settings.videoSize;
-    if (size.width() < 2 || size.height() < 2 || size.width() % 2 || size.height() % 2
-        || size.width() > 16384 || size.height() > 16384)
+    if (!settings.video && !settings.audio)
+        return fail(error, kDomain, 2, QStringLiteral("A movie needs a picture or sound"));
+    if (settings.video && (size.width() < 2 || size.height() < 2 || size.width() % 2 || size.height() % 2
+        || size.width() > 16384 || size.height() > 16384))
         return fail(error, kDomain, 2,
                     QStringLiteral("The video size %1 x %2 is not an even size a movie can have")
                         .arg(size.width())
                         .arg(size.height()));
-    if (settings.frameRate < 1 || settings.frameRate > 240)
+    if (settings.video && (settings.frameRate < 1 || settings.frameRate > 240))
         return fail(error, kDomain, 3,
                     QStringLiteral("The frame rate %1 is out of range").arg(settings.frameRate));
 
@@ -140,38 +207,8 @@ bool MovieEncoder::open(const QString& path, const MovieSettings& settings, Erro
     if (result < 0)
         return ffFail(error, result, QStringLiteral("No MPEG-4 writer"));
 
-    const AVCodec* h264 = avcodec_find_encoder_by_name("libx264");
-    if (!h264)
-        return fail(error, kDomain, 4, QStringLiteral("No H.264 encoder (libx264) in libavcodec"));
-    state->video = avcodec_alloc_context3(h264);
-    state->video->width = size.width();
-    state->video->height = size.height();
-    state->video->pix_fmt = AV_PIX_FMT_YUV420P;
-    state->video->time_base = AVRational{1, settings.frameRate};
-    state->video->framerate = AVRational{settings.frameRate, 1};
-    // A key frame every second starts a fragment: a killed recording loses at most the
-    // second or two the encoder and the muxer still held.
-    state->video->gop_size = settings.frameRate;
-    state->video->codec_tag = MKTAG('a', 'v', 'c', '1');
-    if (state->format->oformat->flags & AVFMT_GLOBALHEADER)
-        state->video->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-    AVDictionary* videoOptions = nullptr;
-    av_dict_set(&videoOptions, "preset", settings.preset.toUtf8().constData(), 0);
-    av_dict_set_int(&videoOptions, "crf", settings.crf, 0);
-    if (settings.encoderThreads > 0)
-        state->video->thread_count = settings.encoderThreads;
-    if (settings.lookaheadFrames >= 0) {
-        const QByteArray parameters = "rc-lookahead=" + QByteArray::number(settings.lookaheadFrames);
-        av_dict_set(&videoOptions, "x264-params", parameters.constData(), 0);
-    }
-    result = avcodec_open2(state->video, h264, &videoOptions);
-    av_dict_free(&videoOptions);
-    if (result < 0)
-        return ffFail(error, result, QStringLiteral("The H.264 encoder did not open"));
-    state->videoStream = avformat_new_stream(state->format, nullptr);
-    avcodec_parameters_from_context(state->videoStream->codecpar, state->video);
-    state->videoStream->time_base = state->video->time_base;
-    state->videoStream->avg_frame_rate = state->video->framerate;
+    if (settings.video && !state->openVideo(error))
+        return false;
 
     if (settings.audio) {
         const AVCodec* aac = avcodec_find_encoder(AV_CODEC_ID_AAC);
@@ -201,28 +238,6 @@ bool MovieEncoder::open(const QString& path, const MovieSettings& settings, Erro
         state->audioPacket = av_packet_alloc();
     }
 
-    state->videoFrame = av_frame_alloc();
-    state->videoFrame->format = AV_PIX_FMT_YUV420P;
-    state->videoFrame->width = size.width();
-    state->videoFrame->height = size.height();
-    if ((result = av_frame_get_buffer(state->videoFrame, 0)) < 0)
-        return ffFail(error, result, QStringLiteral("No memory for video"));
-    state->videoPacket = av_packet_alloc();
-
-    state->scaler = sws_alloc_context();
-    const QSize source = settings.sourceSize.isEmpty() ? size : settings.sourceSize;
-    state->settings.sourceSize = source;
-    av_opt_set_int(state->scaler, "srcw", source.width(), 0);
-    av_opt_set_int(state->scaler, "srch", source.height(), 0);
-    av_opt_set_int(state->scaler, "src_format", AV_PIX_FMT_BGRA, 0);
-    av_opt_set_int(state->scaler, "dstw", size.width(), 0);
-    av_opt_set_int(state->scaler, "dsth", size.height(), 0);
-    av_opt_set_int(state->scaler, "dst_format", AV_PIX_FMT_YUV420P, 0);
-    av_opt_set_int(state->scaler, "sws_flags", source == size ? SWS_POINT : SWS_BILINEAR, 0);
-    av_opt_set_int(state->scaler, "threads", std::max(1, settings.conversionThreads), 0);
-    if ((result = sws_init_context(state->scaler, nullptr, nullptr)) < 0)
-        return ffFail(error, result, QStringLiteral("No BGRA conversion"));
-
     if ((result = avio_open(&state->format->pb, file.constData(), AVIO_FLAG_WRITE)) < 0)
         return ffFail(error, result,
                       QStringLiteral("The movie \"%1\" could not be created").arg(state->writingPath));
@@ -249,7 +264,7 @@ bool MovieEncoder::open(const QString& path, const MovieSettings& settings, Erro
 
 bool MovieEncoder::writeVideoFrame(const uchar* bgra, qsizetype bytesPerLine, std::int64_t frameIndex,
                                    Error* error) {
-    if (!m_state || m_state->failed)
+    if (!m_state || m_state->failed || !m_state->video)
         return fail(error, kDomain, 6, QStringLiteral("The movie is not open for writing"));
     State& s = *m_state;
     int result = av_frame_make_writable(s.videoFrame);
@@ -268,7 +283,7 @@ bool MovieEncoder::writeVideoFrame(const uchar* bgra, qsizetype bytesPerLine, st
 
 bool MovieEncoder::writeVideoPlanes(const uint8_t* const planes[3], const int strides[3], std::int64_t frameIndex,
                                     Error* error) {
-    if (!m_state || m_state->failed)
+    if (!m_state || m_state->failed || !m_state->video)
         return fail(error, kDomain, 6, QStringLiteral("The movie is not open for writing"));
     State& s = *m_state;
     if (const int result = av_frame_make_writable(s.videoFrame); result < 0)
@@ -284,7 +299,7 @@ bool MovieEncoder::writeVideoPlanes(const uint8_t* const planes[3], const int st
 
 bool MovieEncoder::convertVideoFrame(const uchar* bgra, qsizetype bytesPerLine, MoviePicture& picture,
                                      Error* error) {
-    if (!m_state || m_state->failed)
+    if (!m_state || m_state->failed || !m_state->video)
         return fail(error, kDomain, 6, QStringLiteral("The movie is not open for writing"));
     State& s = *m_state;
     if (!picture.m_frame) {
@@ -310,7 +325,7 @@ bool MovieEncoder::convertVideoFrame(const uchar* bgra, qsizetype bytesPerLine, 
 }
 
 bool MovieEncoder::writeVideoPicture(MoviePicture& picture, std::int64_t frameIndex, Error* error) {
-    if (!m_state || m_state->failed || !picture.m_frame)
+    if (!m_state || m_state->failed || !m_state->video || !picture.m_frame)
         return fail(error, kDomain, 6, QStringLiteral("The movie is not open for writing"));
     State& s = *m_state;
     picture.m_frame->pts = frameIndex;
@@ -362,7 +377,7 @@ bool MovieEncoder::finish(Error* error) {
         s.audioFrame->pts = s.audioPts;
         ok = s.encode(s.audio, s.audioStream, s.audioPacket, s.audioFrame, error);
     }
-    if (ok)
+    if (ok && s.video)
         ok = s.encode(s.video, s.videoStream, s.videoPacket, nullptr, error);
     if (ok && s.audio)
         ok = s.encode(s.audio, s.audioStream, s.audioPacket, nullptr, error);

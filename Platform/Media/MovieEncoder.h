@@ -36,6 +36,8 @@ struct MovieSettings {
     QSize sourceSize;     // the frames handed in, scaled to videoSize; videoSize when empty
     int frameRate = 30;   // the video's time base is 1 / frameRate
     bool audio = false;
+    // False: a movie of sound alone (audio must be true; the video fields are not used).
+    bool video = true;
     QString preset = QStringLiteral("veryfast");
     int crf = 23;
     // Written as fragmented MPEG-4 while encoding (a fragment every second), so

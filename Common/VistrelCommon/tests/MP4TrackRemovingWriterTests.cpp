@@ -57,7 +57,8 @@ TEST(MP4TrackRemovingWriter, KeepsThePictureAndTheFirstSoundAtTheirOwnTimes) {
     // The index first, as the share's players want it.
     QFile file(shared);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    const QByteArray head = file.read(64 * 1024);
+    const QByteArray head = file.readAll();
+    EXPECT_GE(head.indexOf("moov"), 0);
     EXPECT_LT(head.indexOf("moov"), head.indexOf("mdat"));
 }
 

@@ -130,8 +130,9 @@ TEST_F(ExportSessionTest, EachPresetWritesWhatItPromises) {
         // The index first, for players that stream.
         const QByteArray head = [&] {
             QFile file(out);
-            return file.open(QIODevice::ReadOnly) ? file.read(64 * 1024) : QByteArray();
+            return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
         }();
+        EXPECT_GE(head.indexOf("moov"), 0);
         EXPECT_LT(head.indexOf("moov"), head.indexOf("mdat"));
     }
     // Copied, not re-encoded: the same video packets, byte for byte in size.
@@ -155,20 +156,20 @@ TEST_F(ExportSessionTest, WhatCannotBeExportedIsRefusedAndAFailureLeavesTheOldFi
     auto cut = std::make_shared<Composition>(*compositionOf(coded));
     ASSERT_TRUE(cut->removeTimeRange(MediaTimeRange::fromStartEnd(MediaTime::make(5, 30), MediaTime::make(10, 30))));
     EXPECT_FALSE(ExportSession::exportSessionWithComposition(cut, ExportSession::kPresetPassthrough));
-    // A video without pictures of any size.
+    // Sound alone becomes a movie of its sound.
     const QString sound = path("sound.m4a");
     ASSERT_TRUE(MovieFixtures::ffmpeg({"-i", coded, "-vn", "-c:a", "copy", sound}));
     const auto noPicture = ExportSession::exportSessionWithComposition(compositionOf(sound), ExportSession::kPreset1920x1080);
     ASSERT_TRUE(noPicture);
+    EXPECT_EQ(exportAndWait(*noPicture, path("sound.mp4")), 1);
+    EXPECT_EQ(noPicture->status(), ExportSession::Status::Completed);
+    EXPECT_EQ(MovieFixtures::probe(path("sound.mp4"), "stream=codec_type"), "audio");
     auto bytesOf = [](const QString& file) {
         QFile in(file);
         return in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray();
     };
     const QString kept = path("kept.mp4");
     ASSERT_TRUE(QFile::copy(coded, kept));
-    EXPECT_EQ(exportAndWait(*noPicture, kept), 1);
-    EXPECT_EQ(noPicture->status(), ExportSession::Status::Failed);
-    EXPECT_EQ(bytesOf(kept), bytesOf(coded));
 
     // The movie damaged after it was read: the export fails part-way and the file it would
     // have replaced stays as it was.

@@ -163,6 +163,15 @@ TEST(VideoConverter, ATurnedMovieConvertsThroughTheExportSessionAndKeepsWhatItCo
     EXPECT_EQ(VideoConverter::converterForVideo(turned)->kind(), "AVFExportSessionMP4Converter");
     EXPECT_EQ(VideoConverter::converterForVideo(coded)->kind(), "AVFoundationMP4Converter");
     EXPECT_EQ(VideoConverter::converterForVideo(sound)->kind(), "AVFoundationMP4Converter");
+    {
+        // A movie of sound alone converts into an MPEG-4 file of its sound.
+        const auto converter = VideoConverter::converterForVideo(sound);
+        const auto delegate = std::make_shared<RecordingDelegate>(false);
+        converter->convertAsynchronouslyToMPEG4WithFileURL(sound, delegate);
+        ASSERT_TRUE(waitFor([&] { return !delegate->ends.empty(); }));
+        ASSERT_TRUE(delegate->succeeded) << delegate->ends.front().error.recoverySuggestion.toStdString();
+        EXPECT_EQ(MovieFixtures::probe(delegate->ends.front().path, "stream=codec_type"), "audio");
+    }
 
     {
         const auto converter = VideoConverter::converterForVideo(turned);
