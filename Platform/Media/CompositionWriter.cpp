@@ -11,6 +11,8 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <limits>
+#include <memory>
 
 namespace Platform::Media {
 
@@ -22,36 +24,77 @@ bool writeFail(Error* error, qint64 code, const QString& reason) {
     return fail(error, Asset::kErrorDomain, code, reason);
 }
 
+// The sound of each audio track written: all tracks mixed into one, or the first and the
+// second as two tracks (a third and later are not written then).
+std::vector<std::unique_ptr<AudioMixReader>> soundReaders(const Composition& composition, bool mix) {
+    const auto audioTracks = composition.tracksWithMediaType(MediaType::Audio);
+    std::vector<std::unique_ptr<AudioMixReader>> readers;
+    if (audioTracks.empty())
+        return readers;
+    if (mix)
+        readers.push_back(std::make_unique<AudioMixReader>(audioTracks));
+    else
+        for (size_t i = 0; i < std::min<size_t>(2, audioTracks.size()); ++i)
+            readers.push_back(std::make_unique<AudioMixReader>(std::vector<const CompositionTrack*>{audioTracks[i]}));
+    return readers;
+}
+
+// Writes each reader's sound up to `frame` (in samples of the timeline) into its track.
+bool writeSoundUpTo(std::vector<std::unique_ptr<AudioMixReader>>& readers, MovieEncoder& encoder, std::int64_t frame,
+                    Error* encoderError) {
+    for (size_t track = 0; track < readers.size(); ++track) {
+        AudioMixReader& mix = *readers[track];
+        while (mix.position() < std::min(frame, mix.totalFrames())) {
+            const int wanted = int(std::min<std::int64_t>(kAudioChunkFrames, frame - mix.position()));
+            const std::vector<float> chunk = mix.next(wanted);
+            if (chunk.empty()) {
+                if (!mix.error().isNull())
+                    return false;
+                break;
+            }
+            if (!encoder.writeAudioToTrack(int(track), chunk.data(), int(chunk.size() / AudioMixReader::kChannels),
+                                           encoderError))
+                return false;
+        }
+    }
+    return true;
+}
+
+bool soundFailure(const std::vector<std::unique_ptr<AudioMixReader>>& readers, const Error& encoderError, Error* error) {
+    for (const auto& mix : readers)
+        if (!mix->error().isNull())
+            return writeFail(error, kWriteFailed, mix->error().message);
+    return writeFail(error, kWriteFailed, encoderError.message);
+}
+
 // A movie without a picture: its sound alone, in the same AAC track a movie with a picture
 // gets.
 bool writeSoundAlone(const Composition& composition, const QString& path, const CompositionWriteSettings& options,
                      const std::function<void(double fraction)>& progress, const std::atomic<bool>& cancelled,
                      Error* error) {
-    const auto audioTracks = composition.tracksWithMediaType(MediaType::Audio);
+    auto readers = soundReaders(composition, options.mixAudioTracks);
     MovieSettings settings;
     settings.video = false;
     settings.audio = true;
+    settings.secondAudioTrack = readers.size() == 2;
     settings.fragmented = false;
     MovieEncoder encoder;
     Error encoderError;
     if (!encoder.open(path, settings, &encoderError))
         return writeFail(error, kWriteCannotCreate, encoderError.message);
-    AudioMixReader mix(options.mixAudioTracks ? audioTracks : std::vector<const CompositionTrack*>{audioTracks.front()});
-    const std::int64_t total = mix.totalFrames();
-    while (!cancelled && mix.position() < total) {
-        const std::vector<float> chunk = mix.next(kAudioChunkFrames);
-        if (chunk.empty())
-            break;
-        if (!encoder.writeAudio(chunk.data(), int(chunk.size() / AudioMixReader::kChannels), &encoderError))
-            return writeFail(error, kWriteFailed, encoderError.message);
+    std::int64_t total = 0;
+    for (const auto& mix : readers)
+        total = std::max(total, mix->totalFrames());
+    for (std::int64_t done = 0; !cancelled && done < total;) {
+        done = std::min(total, done + kAudioChunkFrames);
+        if (!writeSoundUpTo(readers, encoder, done, &encoderError))
+            return soundFailure(readers, encoderError, error);
         if (progress)
-            progress(total > 0 ? double(mix.position()) / double(total) : 1.0);
+            progress(double(done) / double(total));
     }
     if (cancelled)
         return writeFail(error, kWriteCancelled, QStringLiteral("The write was cancelled"));
-    if (!mix.error().isNull())
-        return writeFail(error, kWriteFailed, mix.error().message);
-    if (mix.position() == 0)
+    if (total == 0)
         return writeFail(error, kWriteNoFrames, QStringLiteral("The movie has no sound."));
     if (!encoder.finish(&encoderError))
         return writeFail(error, kWriteFailed, encoderError.message);
@@ -100,14 +143,9 @@ bool writeCompositionAsMPEG4(const Composition& composition, const QString& path
     settings.fragmented = false;
     settings.crf = options.crf;
     settings.encoderThreads = options.encoderThreads;
-    std::vector<const CompositionTrack*> sound;
-    if (!audioTracks.empty()) {
-        if (options.mixAudioTracks)
-            sound = audioTracks;
-        else
-            sound = {audioTracks.front()};
-    }
-    settings.audio = !sound.empty();
+    auto readers = soundReaders(composition, options.mixAudioTracks);
+    settings.audio = !readers.empty();
+    settings.secondAudioTrack = readers.size() == 2;
 
     MovieEncoder encoder;
     Error encoderError;
@@ -118,21 +156,6 @@ bool writeCompositionAsMPEG4(const Composition& composition, const QString& path
     VideoTrackReader pictures(*video, source->naturalSize);
     // A picture of the movie's own size and format goes to the encoder as it was decoded.
     pictures.setPlanarOutputAllowed(!turned && settings.videoSize == source->naturalSize);
-    AudioMixReader mix(sound);
-    auto writeSoundUpTo = [&](std::int64_t frame) {
-        while (mix.position() < std::min(frame, mix.totalFrames())) {
-            const int wanted = int(std::min<std::int64_t>(kAudioChunkFrames, frame - mix.position()));
-            const std::vector<float> chunk = mix.next(wanted);
-            if (chunk.empty())
-                return mix.error().isNull();
-            if (!encoder.writeAudio(chunk.data(), int(chunk.size() / AudioMixReader::kChannels), &encoderError))
-                return false;
-        }
-        return true;
-    };
-    auto soundFailure = [&] {
-        return writeFail(error, kWriteFailed, mix.error().isNull() ? encoderError.message : mix.error().message);
-    };
     std::int64_t lastIndex = -1;
     while (!cancelled) {
         const std::optional<VideoSample> sample = pictures.next();
@@ -156,8 +179,9 @@ bool writeCompositionAsMPEG4(const Composition& composition, const QString& path
         }
         if (!written)
             return writeFail(error, kWriteFailed, encoderError.message);
-        if (!writeSoundUpTo(std::llround((seconds + 1.0 / settings.frameRate) * AudioMixReader::kSampleRate)))
-            return soundFailure();
+        if (!writeSoundUpTo(readers, encoder, std::llround((seconds + 1.0 / settings.frameRate) * AudioMixReader::kSampleRate),
+                            &encoderError))
+            return soundFailure(readers, encoderError, error);
         if (progress)
             progress(total > 0 ? std::clamp((seconds + 1.0 / settings.frameRate) / total, 0.0, 1.0) : 1.0);
     }
@@ -176,8 +200,8 @@ bool writeCompositionAsMPEG4(const Composition& composition, const QString& path
                          QStringLiteral("The movie is damaged: its pictures end at %1 s of %2 s")
                              .arg(pictureEnd, 0, 'f', 2)
                              .arg(trackEnd, 0, 'f', 2));
-    if (!writeSoundUpTo(mix.totalFrames()))
-        return soundFailure();
+    if (!writeSoundUpTo(readers, encoder, std::numeric_limits<std::int64_t>::max(), &encoderError))
+        return soundFailure(readers, encoderError, error);
     if (!encoder.finish(&encoderError))
         return writeFail(error, kWriteFailed, encoderError.message);
     return true;

@@ -15,7 +15,8 @@ namespace Platform::Media {
 // it is shown at (its display matrix applied to the pictures, none left in the file), AAC
 // 128 kbit/s 44.1 kHz stereo, the index before the media.
 struct CompositionWriteSettings {
-    // Every audio track summed into the one written; otherwise the first alone.
+    // Every audio track summed into the one written; otherwise the first and the second as
+    // two tracks (a third and later left out).
     bool mixAudioTracks = false;
     // The picture is fitted inside this box (or inside it turned, for a picture taller than
     // wide), never enlarged; empty: the size it is shown at.

@@ -185,7 +185,8 @@ bool ExportSession::copyTracksOnce(const QString& path, bool reserveIndexSpace, 
     for (unsigned i = 0; i < input->nb_streams; ++i)
         if (!streams.count(int(i)))
             input->streams[i]->discard = AVDISCARD_ALL;
-    int result = avio_open(&output.context->pb, file.constData(), AVIO_FLAG_WRITE);
+    // Straight to the file, not through avio's 32 KiB buffer: the samples are copied once.
+    int result = avio_open(&output.context->pb, file.constData(), AVIO_FLAG_WRITE | AVIO_FLAG_DIRECT);
     if (result < 0)
         return exportFail(error, kWriteCannotCreate, Internal::ffmpegText(result));
     // About the index's size: at most a few entries of a few bytes per sample, the tracks'

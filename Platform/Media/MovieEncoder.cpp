@@ -34,22 +34,28 @@ bool ffFail(Error* error, int code, const QString& what) {
 
 } // namespace
 
+// One AAC track: its encoder, stream, the frame being filled and where it starts.
+struct AudioTrackState {
+    AVCodecContext* codec = nullptr;
+    AVStream* stream = nullptr;
+    AVFrame* frame = nullptr;
+    AVPacket* packet = nullptr;
+    int filled = 0; // samples of frame filled so far
+    std::int64_t pts = 0;
+};
+
 struct MovieEncoder::State {
     MovieSettings settings;
     QString path;
     QString writingPath; // the fragmented file while encoding
     AVFormatContext* format = nullptr;
     AVCodecContext* video = nullptr;
-    AVCodecContext* audio = nullptr;
     AVStream* videoStream = nullptr;
-    AVStream* audioStream = nullptr;
     SwsContext* scaler = nullptr;
     AVFrame* videoFrame = nullptr;
-    AVFrame* audioFrame = nullptr;
     AVPacket* videoPacket = nullptr;
-    AVPacket* audioPacket = nullptr;
-    int audioFilled = 0; // samples of audioFrame filled so far
-    std::int64_t audioPts = 0;
+    AudioTrackState audioTracks[2];
+    int audioTrackCount = 0;
     std::int64_t framesWritten = 0;
     std::mutex muxing; // packets of both encoders meet in the muxer
     bool failed = false;
@@ -59,6 +65,7 @@ struct MovieEncoder::State {
 
     // The H.264 encoder, its stream and frame, and the BGRA conversion.
     bool openVideo(Error* error);
+    bool openAudio(AudioTrackState& track, Error* error);
 
     void release() {
         if (format && headerWritten && !failed)
@@ -69,13 +76,15 @@ struct MovieEncoder::State {
         avformat_free_context(format);
         format = nullptr;
         avcodec_free_context(&video);
-        avcodec_free_context(&audio);
         sws_freeContext(scaler);
         scaler = nullptr;
         av_frame_free(&videoFrame);
-        av_frame_free(&audioFrame);
         av_packet_free(&videoPacket);
-        av_packet_free(&audioPacket);
+        for (AudioTrackState& track : audioTracks) {
+            avcodec_free_context(&track.codec);
+            av_frame_free(&track.frame);
+            av_packet_free(&track.packet);
+        }
     }
 
     // Sends one frame (null to flush) and writes the packets it gives.
@@ -182,6 +191,35 @@ bool MovieEncoder::State::openVideo(Error* error) {
     return true;
 }
 
+bool MovieEncoder::State::openAudio(AudioTrackState& track, Error* error) {
+    const AVCodec* aac = avcodec_find_encoder(AV_CODEC_ID_AAC);
+    if (!aac)
+        return fail(error, kDomain, 5, QStringLiteral("No AAC encoder in libavcodec"));
+    track.codec = avcodec_alloc_context3(aac);
+    track.codec->sample_fmt = AV_SAMPLE_FMT_FLTP;
+    track.codec->sample_rate = kAudioSampleRate;
+    av_channel_layout_default(&track.codec->ch_layout, kAudioChannels);
+    track.codec->bit_rate = kAudioBitRate;
+    track.codec->time_base = AVRational{1, kAudioSampleRate};
+    if (format->oformat->flags & AVFMT_GLOBALHEADER)
+        track.codec->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    int result = avcodec_open2(track.codec, aac, nullptr);
+    if (result < 0)
+        return ffFail(error, result, QStringLiteral("The AAC encoder did not open"));
+    track.stream = avformat_new_stream(format, nullptr);
+    avcodec_parameters_from_context(track.stream->codecpar, track.codec);
+    track.stream->time_base = track.codec->time_base;
+    track.frame = av_frame_alloc();
+    track.frame->format = AV_SAMPLE_FMT_FLTP;
+    track.frame->sample_rate = kAudioSampleRate;
+    track.frame->nb_samples = track.codec->frame_size;
+    av_channel_layout_copy(&track.frame->ch_layout, &track.codec->ch_layout);
+    if ((result = av_frame_get_buffer(track.frame, 0)) < 0)
+        return ffFail(error, result, QStringLiteral("No memory for audio"));
+    track.packet = av_packet_alloc();
+    return true;
+}
+
 bool MovieEncoder::open(const QString& path, const MovieSettings& settings, Error* error) {
     if (m_state)
         return fail(error, kDomain, 1, QStringLiteral("The movie is already open"));
@@ -210,33 +248,10 @@ bool MovieEncoder::open(const QString& path, const MovieSettings& settings, Erro
     if (settings.video && !state->openVideo(error))
         return false;
 
-    if (settings.audio) {
-        const AVCodec* aac = avcodec_find_encoder(AV_CODEC_ID_AAC);
-        if (!aac)
-            return fail(error, kDomain, 5, QStringLiteral("No AAC encoder in libavcodec"));
-        state->audio = avcodec_alloc_context3(aac);
-        state->audio->sample_fmt = AV_SAMPLE_FMT_FLTP;
-        state->audio->sample_rate = kAudioSampleRate;
-        av_channel_layout_default(&state->audio->ch_layout, kAudioChannels);
-        state->audio->bit_rate = kAudioBitRate;
-        state->audio->time_base = AVRational{1, kAudioSampleRate};
-        if (state->format->oformat->flags & AVFMT_GLOBALHEADER)
-            state->audio->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-        result = avcodec_open2(state->audio, aac, nullptr);
-        if (result < 0)
-            return ffFail(error, result, QStringLiteral("The AAC encoder did not open"));
-        state->audioStream = avformat_new_stream(state->format, nullptr);
-        avcodec_parameters_from_context(state->audioStream->codecpar, state->audio);
-        state->audioStream->time_base = state->audio->time_base;
-        state->audioFrame = av_frame_alloc();
-        state->audioFrame->format = AV_SAMPLE_FMT_FLTP;
-        state->audioFrame->sample_rate = kAudioSampleRate;
-        state->audioFrame->nb_samples = state->audio->frame_size;
-        av_channel_layout_copy(&state->audioFrame->ch_layout, &state->audio->ch_layout);
-        if ((result = av_frame_get_buffer(state->audioFrame, 0)) < 0)
-            return ffFail(error, result, QStringLiteral("No memory for audio"));
-        state->audioPacket = av_packet_alloc();
-    }
+    state->audioTrackCount = settings.audio ? (settings.secondAudioTrack ? 2 : 1) : 0;
+    for (int track = 0; track < state->audioTrackCount; ++track)
+        if (!state->openAudio(state->audioTracks[track], error))
+            return false;
 
     if ((result = avio_open(&state->format->pb, file.constData(), AVIO_FLAG_WRITE)) < 0)
         return ffFail(error, result,
@@ -336,31 +351,36 @@ bool MovieEncoder::writeVideoPicture(MoviePicture& picture, std::int64_t frameIn
 }
 
 bool MovieEncoder::writeAudio(const float* samples, int frames, Error* error) {
-    if (!m_state || m_state->failed || !m_state->audio)
+    return writeAudioToTrack(0, samples, frames, error);
+}
+
+bool MovieEncoder::writeAudioToTrack(int trackIndex, const float* samples, int frames, Error* error) {
+    if (!m_state || m_state->failed || trackIndex < 0 || trackIndex >= m_state->audioTrackCount)
         return fail(error, kDomain, 6, QStringLiteral("The movie is not open for audio"));
     State& s = *m_state;
-    const int frameSize = s.audio->frame_size;
+    AudioTrackState& track = s.audioTracks[trackIndex];
+    const int frameSize = track.codec->frame_size;
     while (frames > 0) {
-        if (s.audioFilled == 0) {
-            int result = av_frame_make_writable(s.audioFrame);
+        if (track.filled == 0) {
+            int result = av_frame_make_writable(track.frame);
             if (result < 0)
                 return ffFail(error, result, QStringLiteral("No audio frame to write into"));
         }
-        const int take = std::min(frames, frameSize - s.audioFilled);
-        auto* left = reinterpret_cast<float*>(s.audioFrame->data[0]) + s.audioFilled;
-        auto* right = reinterpret_cast<float*>(s.audioFrame->data[1]) + s.audioFilled;
+        const int take = std::min(frames, frameSize - track.filled);
+        auto* left = reinterpret_cast<float*>(track.frame->data[0]) + track.filled;
+        auto* right = reinterpret_cast<float*>(track.frame->data[1]) + track.filled;
         for (int i = 0; i < take; ++i) {
             left[i] = samples[2 * i];
             right[i] = samples[2 * i + 1];
         }
         samples += 2 * take;
         frames -= take;
-        s.audioFilled += take;
-        if (s.audioFilled == frameSize) {
-            s.audioFrame->pts = s.audioPts;
-            s.audioPts += frameSize;
-            s.audioFilled = 0;
-            if (!s.encode(s.audio, s.audioStream, s.audioPacket, s.audioFrame, error))
+        track.filled += take;
+        if (track.filled == frameSize) {
+            track.frame->pts = track.pts;
+            track.pts += frameSize;
+            track.filled = 0;
+            if (!s.encode(track.codec, track.stream, track.packet, track.frame, error))
                 return false;
         }
     }
@@ -372,15 +392,18 @@ bool MovieEncoder::finish(Error* error) {
         return fail(error, kDomain, 6, QStringLiteral("The movie is not open"));
     State& s = *m_state;
     bool ok = !s.failed;
-    if (ok && s.audio && s.audioFilled > 0) {
-        s.audioFrame->nb_samples = s.audioFilled;
-        s.audioFrame->pts = s.audioPts;
-        ok = s.encode(s.audio, s.audioStream, s.audioPacket, s.audioFrame, error);
+    for (int index = 0; ok && index < s.audioTrackCount; ++index) {
+        AudioTrackState& track = s.audioTracks[index];
+        if (track.filled > 0) {
+            track.frame->nb_samples = track.filled;
+            track.frame->pts = track.pts;
+            ok = s.encode(track.codec, track.stream, track.packet, track.frame, error);
+        }
     }
     if (ok && s.video)
         ok = s.encode(s.video, s.videoStream, s.videoPacket, nullptr, error);
-    if (ok && s.audio)
-        ok = s.encode(s.audio, s.audioStream, s.audioPacket, nullptr, error);
+    for (int index = 0; ok && index < s.audioTrackCount; ++index)
+        ok = s.encode(s.audioTracks[index].codec, s.audioTracks[index].stream, s.audioTracks[index].packet, nullptr, error);
     int result = 0;
     if (ok && (result = av_write_trailer(s.format)) < 0)
         ok = ffFail(error, result, QStringLiteral("The movie could not be finished"));

@@ -33,7 +33,7 @@ public:
     ~MP4Writer(); // cancels a running write and waits for it
 
     // Mixes every audio track into one (both of the editor's callers do); otherwise the first
-    // audio track alone is written.
+    // and the second audio track are written as two tracks, a third and later left out.
     void setMixAudioTracks(bool mix) { m_mixAudioTracks = mix; }
     bool mixAudioTracks() const { return m_mixAudioTracks; }
 

@@ -96,12 +96,26 @@ TEST_F(MP4WriterTest, WritesH264AndOneMixedAacTrackIndexFirst) {
             expected.push_back(i);
     EXPECT_EQ(frameCodesOfFile(out), expected);
 
-    // Not mixed: the first audio track alone.
+    // Not mixed: the first and the second audio track, each in a track of its own with the
+    // cut made in both.
     MP4Writer single;
     WriteRecord other;
     ASSERT_TRUE(writeAndWait(single, composition, path("single.mp4"), other));
     ASSERT_TRUE(single.completedSuccessfully());
-    EXPECT_EQ(MovieFixtures::probe(path("single.mp4"), "stream=index", "a").split('\n').size(), 1);
+    EXPECT_EQ(MovieFixtures::probe(path("single.mp4"), "stream=codec_name,sample_rate,channels", "a").split('\n'),
+              QStringList({"aac", "44100", "2", "aac", "44100", "2"}));
+    for (const char* track : {"a:0", "a:1"})
+        EXPECT_NEAR(MovieFixtures::probe(path("single.mp4"), "stream=duration", track).toDouble(), 40.0 / 30, 0.05) << track;
+    // A third audio track is not written when the tracks are not mixed.
+    ASSERT_TRUE(MovieFixtures::ffmpeg({"-i", path("two.mp4"), "-f", "lavfi", "-i", "sine=frequency=500:duration=2",
+                                       "-map", "0", "-map", "1:a", "-c", "copy", "-c:a:2", "aac", path("three.mp4")}));
+    const auto three = Asset::open(path("three.mp4"));
+    ASSERT_TRUE(three);
+    ASSERT_EQ(three->tracksWithMediaType(MediaType::Audio).size(), 3u);
+    WriteRecord third;
+    ASSERT_TRUE(writeAndWait(single, Composition::fromAsset(three), path("third.mp4"), third));
+    ASSERT_TRUE(single.completedSuccessfully());
+    EXPECT_EQ(MovieFixtures::probe(path("third.mp4"), "stream=index", "a").split('\n').size(), 2);
 }
 
 TEST_F(MP4WriterTest, RefusesWhatItCannotWriteAndLeavesTheDestinationAlone) {
