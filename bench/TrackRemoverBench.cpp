@@ -2,12 +2,11 @@
 // copied, nothing re-encoded) beside `cp` of the same file in the same run; both read it from
 // the page cache after a first pass. The fixture (1080p Motion JPEG with two AAC tracks, made
 // by ffmpeg) is cut off at 1 GB.
-//   build/bench/TrackRemoverBench
+//   build/bench/TrackRemoverBench   (TRACK_REMOVER_FIXTURE=file uses a fixture made before)
 #include "Common/VistrelCommon/Movies/MP4TrackRemovingWriter.h"
 #include "Platform/Media/tests/MovieFixtures.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -34,6 +33,9 @@ void ensureApplication() {
 const QString& fixture() {
     static const QString path = [] {
         ensureApplication();
+        // A fixture kept from an earlier run, for profiling without making it again.
+        if (const QString kept = qEnvironmentVariable("TRACK_REMOVER_FIXTURE"); QFileInfo::exists(kept))
+            return kept;
         const QString movie = folder().filePath("recording.mp4");
         if (!MovieFixtures::ffmpeg({"-f", "lavfi", "-i", "testsrc2=size=1920x1080:rate=30", "-f", "lavfi", "-i",
                                     "sine=frequency=440", "-f", "lavfi", "-i", "sine=frequency=880", "-map", "0:v",
@@ -70,9 +72,9 @@ void BM_TrackRemover(benchmark::State& state) {
         std::optional<bool> written;
         MP4TrackRemovingWriter::writeNewMP4ByOnlyKeepingFirstAudioTrackWithInputFileURL(
             source, out, [&](bool success) { written = success; });
-        QDeadlineTimer deadline(600000);
-        while (!written && !deadline.hasExpired())
-            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
+        // Sleeps until the completion's event comes (the timed form of processEvents spins).
+        while (!written)
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
         if (!written.value_or(false))
             state.SkipWithError("the track remover failed");
     }
