@@ -54,9 +54,7 @@ Finish finisherFor(std::weak_ptr<ConverterProgressDelegateProtocol> delegate, co
         // The new file carries what was noted on the old one (capture metadata, the system
         // recording's mark), before the old one may go.
         if (success)
-            for (const QString& name : Platform::ExtendedAttributes::names(source))
-                if (const auto value = Platform::ExtendedAttributes::value(source, name))
-                    Platform::ExtendedAttributes::setValue(destination, name, *value);
+            Platform::ExtendedAttributes::copyAll(source, destination);
         if (mayDeleteSource &&
             (success ? receiver->shouldDeleteSourceOnCompletion() : receiver->shouldDeleteSourceOnFailure()))
             QFile::remove(source);
