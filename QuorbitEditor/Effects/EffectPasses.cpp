@@ -319,16 +319,15 @@ void drawCaptureInfo(const BaseEffect& effect, const QVariantMap& contextInfo) {
     context->fillRect(band);
     context->setCompositeOperation(DrawingContext::CompositeOperation::SourceOver);
     context->setFillColor(info.effectFontColor());
-    const QFont font = info.resolvedFont(true);
-    const QFontMetricsF metrics = CaptureInfoEffect::metrics(font);
-    for (const CaptureInfoEffect::Text& text : info.layoutTexts()) {
+    // Laid out once for the settings and kept: measuring is most of what the band costs.
+    const QFont font = info.layoutFont();
+    const QList<CaptureInfoEffect::Text> texts = info.layoutTexts();
+    const double descent = CaptureInfoEffect::metrics(font).descent();
+    for (const CaptureInfoEffect::Text& text : texts) {
         // y up: a line's baseline lies its descent above the bottom of its box.
         if (text.fit != CaptureInfoEffect::Text::Fit::Wrap) {
-            const QString shown = text.fit == CaptureInfoEffect::Text::Fit::Elide
-                                      ? metrics.elidedText(text.text, Qt::ElideRight, text.rect.width())
-                                      : text.text;
-            if (!shown.isEmpty())
-                context->drawText(shown, font, QPointF(text.rect.x(), text.rect.y() + metrics.descent()));
+            if (!text.shown.isEmpty())
+                context->drawText(text.shown, font, QPointF(text.rect.x(), text.rect.y() + descent));
             continue;
         }
         QTextLayout layout(text.text, font, CaptureInfoEffect::measuringDevice());
