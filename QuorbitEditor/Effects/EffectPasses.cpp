@@ -256,9 +256,31 @@ void drawPerspective(const BaseEffect& effect, const QVariantMap& contextInfo) {
     if (whole) {
         // What is cleared takes the warp straight in the layer (transparent outside the tilted
         // picture): no picture-sized image in between, and nothing drawn twice.
+        // Only the tilted picture's bounds are warped (two pixels more, where interpolation
+        // still reaches); the rest of what is cleared is only cleared.
+        const QRect reached = box.adjusted(-2, -2, 2, 2);
         context->reworkInnermost(cleared, [&](QImage& pixels, const QRect& area) {
             QImage part = EffectImageOps::pixelsOf(pixels, area);
-            EffectImageOps::warpInto(picture, cornersIn(area), part);
+            if (part.isNull())
+                return;
+            const QPoint offset = area.topLeft() + layerOrigin;
+            const QRect inner = reached.translated(-offset).intersected(part.rect());
+            for (int row = 0; row < part.height(); ++row) {
+                auto* line = reinterpret_cast<QRgb*>(part.scanLine(row));
+                if (row < inner.top() || row > inner.bottom()) {
+                    std::memset(line, 0, size_t(part.width()) * 4);
+                    continue;
+                }
+                std::memset(line, 0, size_t(inner.left()) * 4);
+                std::memset(line + inner.right() + 1, 0, size_t(part.width() - inner.right() - 1) * 4);
+            }
+            if (inner.isEmpty())
+                return;
+            QImage within = EffectImageOps::pixelsOf(part, inner);
+            std::array<QPointF, 4> local = cornersIn(area);
+            for (QPointF& p : local)
+                p -= QPointF(inner.topLeft());
+            EffectImageOps::warpInto(picture, local, within);
         });
         // Where the tilted picture overhangs what is cleared, it is laid over what lies there.
         const QRect strips[] = {
