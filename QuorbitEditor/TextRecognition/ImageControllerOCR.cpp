@@ -7,6 +7,7 @@
 #include "Platform/Core/DispatchQueue.h"
 #include "Platform/Core/StringTables.h"
 #include "Platform/Core/UserDefaults.h"
+#include "Platform/Graphics/FontDescriptor.h"
 #include "Common/VistrelCommon/Foundation/VistrelHelpers.h"
 #include "Libraries/Visorix/KRVVision.h"
 #include "QuorbitEditor/Annotations/EUIObjectCanvas.h"
@@ -24,6 +25,8 @@
 #include "QuorbitEditor/TextRecognition/OCRProgressWindow.h"
 #include "QuorbitEditor/TextRecognition/OCRResultsWindow.h"
 
+#include <QFontDatabase>
+#include <QFontMetricsF>
 #include <QPainter>
 
 #include <atomic>
@@ -45,6 +48,28 @@ std::atomic<bool> g_grabbing{false};
 // as the vision framework takes it.
 constexpr double kTextDetectionTolerance = 30.0 - 1.0 * 30.0 / 100.0;
 
+// A font the engine named but that is not installed is left out of a region's attributes,
+// and the text object would take the Text tool's size; the default family stands in, sized
+// as the text object measures it so that the text and a 10-point margin span the region.
+Platform::AttributedString withFont(const Platform::AttributedString& text, double widthInPoints) {
+    QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+    font.setPointSizeF(12);
+    double widest = 0;
+    for (const QString& line : QString(text.string()).replace(QChar(0x2028), QLatin1Char('\n')).split(QLatin1Char('\n')))
+        widest = std::max(widest, QFontMetricsF(font).horizontalAdvance(line));
+    const double size = widest > 0 && widthInPoints > 10 ? 12 * (widthInPoints - 10) / widest : 0;
+    Platform::AttributedString fonted;
+    qsizetype at = 0;
+    for (const auto& run : text.runs()) {
+        QVariantMap attributes = run.attributes;
+        if (!attributes.contains(OCRAttributes::kFont) && size > 0 && std::isfinite(size))
+            attributes.insert(OCRAttributes::kFont, QVariant::fromValue(Platform::FontDescriptor(font.family(), size)));
+        fonted.append(text.string().mid(at, run.length), attributes);
+        at += run.length;
+    }
+    return fonted;
+}
+
 // The text regions of a picture at `scale` pixels per point, as detected objects in pixels
 // (top left origin); none when recognition fails. Any thread but the main one.
 QList<EUIObjectRef> textRegionsOfImage(const Platform::Image& image, double scale,
@@ -59,7 +84,7 @@ QList<EUIObjectRef> textRegionsOfImage(const Platform::Image& image, double scal
         if (!(bounds.width() * bounds.height() > 0))
             continue;
         auto object = std::make_shared<EUIObject>();
-        object->setAttributedText(region->attributedStringWithScale(scale));
+        object->setAttributedText(withFont(region->attributedStringWithScale(scale), bounds.width() / scale));
         object->setRect(VistrelHelpers::expandRectToIncludeBottomRightPoint(bounds, canvas, scale));
         objects.append(object);
     }
@@ -287,6 +312,10 @@ void ImageControllerOCR::editTextFoundObjects(const std::shared_ptr<EditTextJobT
         ticket->boundingBoxes.clear();
         ticket->textGraphics.reserve(ticket->textObjects.size());
         ticket->boundingBoxes.reserve(ticket->textObjects.size());
+        // The text objects take the places of words inside the selection, on the canvas: they
+        // never grow it (a growth would also split the undo step).
+        self->m_expandWasIgnored = self->m_controller.ignoreAutoExpandCanvas();
+        self->m_controller.setIgnoreAutoExpandCanvas(true);
         // The conversion spans many turns of the main queue; it is undone as one step.
         if (Platform::UndoManager* undo = self->m_controller.undoManager()) {
             self->m_groupedByEvent = undo->groupsByEvent();
@@ -339,11 +368,15 @@ void ImageControllerOCR::editTextFinish(const std::shared_ptr<EditTextJobTicket>
         made.append(graphic);
     }
     m_controller.removeSelectionGraphics({ticket->hitObject});
+    // The step holds the text objects too: it marks the document edited, unlike a change of
+    // the selection alone.
+    m_controller.setSelectionModified(false);
     m_controller.clearHitObject();
     if (Platform::UndoManager* undo = m_controller.undoManager()) {
         undo->endUndoGrouping();
         undo->setGroupsByEvent(m_groupedByEvent);
     }
+    m_controller.setIgnoreAutoExpandCanvas(m_expandWasIgnored);
     ticket->progressWindow->closeWindow();
     m_editing = false;
     if (made.size() == 1)

@@ -99,4 +99,5 @@ private:
     std::shared_ptr<KRVVision> m_vision;
     bool m_editing = false; // main queue: an Edit Text is under way
     bool m_groupedByEvent = true;
+    bool m_expandWasIgnored = false;
 };

@@ -22,7 +22,7 @@
 namespace {
 
 const QColor kPaper(250, 238, 196);
-const QSize kPicture(900, 360);
+const QSize kPicture(640, 360);
 
 struct Line {
     QString text;
@@ -40,11 +40,11 @@ QImage picture() {
     image.fill(kPaper);
     QPainter painter(&image);
     QFont font(QStringLiteral("Liberation Sans"));
-    font.setPixelSize(40);
+    font.setPixelSize(34);
     painter.setFont(font);
     painter.setPen(Qt::black);
     for (const Line& line : kLines)
-        painter.drawText(60, line.baseline, line.text);
+        painter.drawText(40, line.baseline, line.text);
     return image;
 }
 
@@ -99,7 +99,7 @@ TEST(EditTextProgram, TheCanvasMenusEditTextTurnsTheSelectedWordsIntoTextObjects
     const QImage before = EditorDesktop::screenshot().copy(inside);
 
     key("ctrl+a");
-    const QPoint between = canvas.topLeft() + QPoint(450, 180);
+    const QPoint between = canvas.topLeft() + QPoint(320, 180);
     const QList<quint32> windowsBefore = visibleWindowsOfProcess(editor.pid());
     xdotool({"mousemove", "--sync", QString::number(between.x()), QString::number(between.y())});
     xdotool({"click", "3"});
@@ -109,7 +109,8 @@ TEST(EditTextProgram, TheCanvasMenusEditTextTurnsTheSelectedWordsIntoTextObjects
         if (!windowsBefore.contains(id))
             popup = id;
     ASSERT_NE(popup, 0u);
-    EXPECT_TRUE(editor.log().contains(QStringLiteral("Edit Text..."))) << "the canvas menu offers Edit Text";
+    EXPECT_TRUE(waitFor([&] { return editor.log().contains(QStringLiteral("Edit Text...")); }))
+        << "the canvas menu offers Edit Text";
     const QRect area = EditorDesktop::windowGeometry(popup);
     std::optional<QPoint> item;
     ASSERT_TRUE(waitFor([&] {
@@ -123,11 +124,13 @@ TEST(EditTextProgram, TheCanvasMenusEditTextTurnsTheSelectedWordsIntoTextObjects
 
     // Each line a text object with its words, over the place it was drawn (y up on the canvas).
     QList<std::shared_ptr<TextGraphic>> made;
+    int writes = 0;
     ASSERT_TRUE(waitFor([&] {
-        saveAndWaitForWrite([&] { key("ctrl+s"); }, project);
+        writes += saveAndWaitForWrite([&] { key("ctrl+s"); }, project) ? 1 : 0;
         made = savedObjectsOf<TextGraphic>(project);
         return made.size() >= 2;
-    }, std::chrono::seconds(120))) << "no text objects were made";
+    }, std::chrono::seconds(120))) << "no text objects were made: " << made.size() << " saved, " << writes
+                                     << " writes, readable " << (readProject(project) != nullptr);
     ASSERT_EQ(made.size(), 2);
     for (const Line& line : kLines) {
         SCOPED_TRACE(line.text.toStdString());
@@ -137,9 +140,11 @@ TEST(EditTextProgram, TheCanvasMenusEditTextTurnsTheSelectedWordsIntoTextObjects
                 found = text;
         ASSERT_TRUE(found) << made.value(0)->currentText().string().toStdString() << " | "
                            << made.value(1)->currentText().string().toStdString();
-        const double drawnMiddle = kPicture.height() - (line.baseline - 14); // the letters' middle
+        const double drawnMiddle = kPicture.height() - (line.baseline - 12); // the letters' middle
         EXPECT_NEAR(found->boundingBox().center().y(), drawnMiddle, 16);
-        EXPECT_NEAR(found->boundingBox().left(), 60, 16);
+        EXPECT_NEAR(found->boundingBox().left(), 40, 16);
+        // Type of about the drawn size: 34-pixel letters give a line some 40 points high.
+        EXPECT_NEAR(found->boundingBox().height(), 40, 12);
     }
     EXPECT_FALSE(editor.log().contains(QStringLiteral("Unable to find text")));
     const QImage edited = EditorDesktop::screenshot().copy(inside);
@@ -152,7 +157,7 @@ TEST(EditTextProgram, TheCanvasMenusEditTextTurnsTheSelectedWordsIntoTextObjects
     ASSERT_TRUE(waitFor([&] {
         saveAndWaitForWrite([&] { key("ctrl+s"); }, project);
         return savedObjectsOf<TextGraphic>(project).isEmpty();
-    })) << "undo left text objects";
+    })) << "undo left text objects: " << editor.log().toStdString();
     QImage after;
     EXPECT_TRUE(waitFor([&] {
         after = EditorDesktop::screenshot().copy(inside);

@@ -45,6 +45,8 @@ protected:
                                      },
                                      [] {}});
         ToolCanvas::SetUp();
+        // As in the editor: registrations outside a group of a caller's own form their own.
+        undo().setGroupsByEvent(true);
     }
     void TearDown() override {
         ToolCanvas::TearDown();
@@ -109,6 +111,7 @@ TEST_F(EditText, TheSelectionsTextBecomesTextObjectsOverTheWordsUndoneInOneStep)
     EXPECT_NEAR(middles.value(0), 189.5, 1.0);
     EXPECT_NEAR(middles.value(1), 219.5, 1.0);
     EXPECT_EQ(canvas->selectedObjects().size(), 2) << "both made objects are selected";
+    EXPECT_TRUE(document->isDocumentEdited()) << "the text objects are a change to save";
     EXPECT_FALSE(std::dynamic_pointer_cast<TextTool>(ToolController::listOfTools().value(ShapeGraphic::ToolText))
                      ->isEditing())
         << "with several objects none is opened for typing";
@@ -154,9 +157,10 @@ TEST_F(EditText, WithoutTextADetectedObjectOrOneParagraph) {
     // A single object is opened for typing.
     alerts.clear();
     script->page = pageOf({QStringLiteral("alone")});
-    select(QRectF(0, 0, 320, 100));
+    canvas->selectAll();
     editText();
     ASSERT_EQ(texts().size(), 1);
+    EXPECT_EQ(canvas->canvasSize(), QSizeF(400, 300)) << "the canvas keeps its size";
     const auto textTool = std::dynamic_pointer_cast<TextTool>(ToolController::listOfTools().value(ShapeGraphic::ToolText));
     EXPECT_TRUE(waitFor([&] { return textTool->isEditing(); }));
     tools().endEditingGraphic(texts().first());
