@@ -135,9 +135,14 @@ TEST(GrabTextProgram, TheToolbarsGrabTextShowsTheTextWhileItIsReadAndCopyFillsTh
             return results != 0 || windowNamed(editor.pid(), QStringLiteral("Grab Text")) != 0;
         }, std::chrono::seconds(60))) << "the results window did not come";
         ASSERT_NE(results, 0u) << "the results window came only once all was read";
-        const QString early = recognisedText(screenshotOf(results));
         if (!dark) {
-            EXPECT_TRUE(early.contains(QStringLiteral("Stop"))) << "no progress line: " << early.toStdString();
+            // Read until the window has been drawn or reading has ended (a loaded machine maps the
+            // window before it paints it).
+            QString early;
+            EXPECT_TRUE(waitFor([&] {
+                early = recognisedText(screenshotOf(results));
+                return early.contains(QStringLiteral("Stop")) || windowName(results) == QStringLiteral("Grab Text");
+            }) && early.contains(QStringLiteral("Stop"))) << "no progress line: " << early.toStdString();
         }
 
         // Reading ends: the title is the window's own again, the progress line is gone.
