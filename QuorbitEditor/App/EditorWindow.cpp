@@ -726,7 +726,7 @@ const QStringList kCanvasActions = {"moveGraphicUp:",   "moveGraphicToTop:", "mo
                                     "alignVerticalMiddle:", "alignVerticalBottom:", "alignVerticalEvenly:",
                                     "toggleCanvasSnapping:", "flatten:", "flipHorizontally:",
                                     "flipVertically:", "destructiveCrop:", "trim:", "rotateImage:",
-                                    "changeBackgroundColor:"};
+                                    "changeBackgroundColor:", "selectAll:"};
 // The cut-out items: "cutoutFromMenu:" and the style's place among the built-in styles.
 bool isCutoutAction(const QString& action) {
     return action.startsWith(QLatin1String("cutoutFromMenu:"));
