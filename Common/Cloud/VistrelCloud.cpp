@@ -1,0 +1,90 @@
+#include "Common/Cloud/VistrelCloud.h"
+
+#include "Common/VistrelCommon/Settings/VistrelSharedUserDefaults.h"
+#include "Libraries/KRVCloud/KRVRedirectBuilder.h"
+#include "Platform/Core/Log.h"
+
+#include <QUrlQuery>
+
+#include <mutex>
+
+#ifndef VISTREL_KRV_OAUTH_CLIENT_ID
+#define VISTREL_KRV_OAUTH_CLIENT_ID ""
+#endif
+
+const char* const VistrelCloud::kScope =
+    "krv.default,krv.identity.survey.read,krv.multiuserkeys,krv.plendor.folder.read,krv.plendor.folder.write,"
+    "krv.plendor.user.read,krv.plendor.mediaset.read,krv.plendor.mediaset.write,krv.plendor.mediaset.delete,"
+    "krv.plendor.upload.write,krv.plendor.upload.read,krv.plendor.media.read,krv.plendor.media.delete";
+
+namespace {
+std::mutex g_mutex;
+std::shared_ptr<KRVEnvironment> g_environment;
+std::shared_ptr<KRVAccount> g_account;
+} // namespace
+
+QString VistrelCloud::keychainNameForEnvironment(const QString& identifier) {
+    if (identifier == QLatin1String(KRVEnvironmentLiveIdentifer))
+        return QString::fromLatin1(kKeychainName);
+    return QString::fromLatin1(kKeychainName) + QStringLiteral(" - ") + identifier;
+}
+
+std::shared_ptr<KRVRedirectConfiguration> VistrelCloud::redirectConfiguration(const ProgramInfo& program) {
+    return KRVRedirectConfiguration::configurationWithProductIdentifier(QStringLiteral("vistrelmac"), QStringLiteral("enu"),
+                                                                        program.version, program.revision);
+}
+
+QVariantMap VistrelCloud::parametersFromURL(const QUrl& url) {
+    QVariantMap parameters;
+    for (const auto& [name, value] : QUrlQuery(url).queryItems(QUrl::FullyDecoded))
+        parameters.insert(name, value);
+    return parameters;
+}
+
+std::shared_ptr<KRVEnvironment> VistrelCloud::configureCloud(VistrelSharedUserDefaults& shared,
+                                                             const ProgramInfo& program) {
+    return configureWithEnvironment(shared, shared.stringForKey(QLatin1String(kLastUsedEnvironmentKey)), program);
+}
+
+std::shared_ptr<KRVEnvironment> VistrelCloud::configureWithEnvironment(VistrelSharedUserDefaults& shared,
+                                                                       const QString& identifier,
+                                                                       const ProgramInfo& program) {
+    const QVariantMap custom = shared.objectForKey(QLatin1String(kCustomEnvironmentKey)).toMap();
+    std::shared_ptr<KRVEnvironment> environment = KRVEnvironment::environmentWithIdentifier(identifier, custom);
+    if (!environment) {
+        Platform::log("The cloud environment \"%@\" is not known or not usable; the live one is used", identifier);
+        environment = KRVEnvironment::liveEnvironment();
+    }
+    environment->registerConfiguration(redirectConfiguration(program));
+    const QString clientID = environment->customClientID().isEmpty()
+                                 ? QString::fromLatin1(VISTREL_KRV_OAUTH_CLIENT_ID)
+                                 : environment->customClientID();
+    const QString keychain = keychainNameForEnvironment(environment->identifier());
+    environment->registerConfiguration(KRVOAuth2ClientConfiguration::configurationWithClientID(
+        clientID, QString::fromLatin1(kRedirectURI), keychain, keychain, QString::fromLatin1(kScope)));
+    KRVRedirectBuilder::setDefaultRedirectConfiguration(environment->redirectConfiguration());
+    auto account = KRVAccount::accountWithConfiguration(environment);
+    {
+        std::lock_guard lock(g_mutex);
+        g_environment = environment;
+        g_account = account;
+    }
+    if (shared.stringForKey(QLatin1String(kLastUsedEnvironmentKey)) != environment->identifier())
+        shared.setObject(environment->identifier(), QLatin1String(kLastUsedEnvironmentKey));
+    return environment;
+}
+
+std::shared_ptr<KRVEnvironment> VistrelCloud::activeEnvironment() {
+    std::lock_guard lock(g_mutex);
+    return g_environment;
+}
+
+std::shared_ptr<KRVAccount> VistrelCloud::activeAccount() {
+    std::lock_guard lock(g_mutex);
+    return g_account;
+}
+
+bool VistrelCloud::isSignInConfigured() {
+    const auto account = activeAccount();
+    return account && account->isConfigured();
+}
