@@ -127,7 +127,7 @@ std::shared_ptr<KRVNetwork::Task> KRVAccountHTTPSession::start(QByteArray method
 
 void KRVAccountHTTPSession::perform(const std::shared_ptr<Call>& call, bool renewed) {
     auto self = shared_from_this();
-    m_account->dispatchAuthenticatedBlock([self, call, renewed](const QString& token, const Platform::Error& error) {
+    const auto send = [self, call, renewed](const QString& token, const Platform::Error& error) {
         if (!error.isNull()) {
             call->finish({}, error);
             return;
@@ -135,7 +135,9 @@ void KRVAccountHTTPSession::perform(const std::shared_ptr<Call>& call, bool rene
         KRVNetwork::Request request;
         request.method = call->method;
         request.url = call->url;
-        request.headers = {{"Authorization", "Bearer " + token.toUtf8()}, {"Accept", "application/json"}};
+        request.headers = {{"Accept", "application/json"}};
+        if (!token.isEmpty())
+            request.headers.append(qMakePair(QByteArray("Authorization"), "Bearer " + token.toUtf8()));
         if (call->file.isEmpty() && call->method == "POST")
             request.headers.append(qMakePair(QByteArray("Content-Type"), QByteArray("application/json")));
         if (!call->file.isEmpty())
@@ -151,7 +153,7 @@ void KRVAccountHTTPSession::perform(const std::shared_ptr<Call>& call, bool rene
             std::move(request),
             [self, call, renewed, token](const KRVNetwork::Reply& reply) {
                 // One renewal per request: a second 401 is the answer.
-                if (reply.status == 401 && !renewed) {
+                if (reply.status == 401 && !renewed && self->m_account) {
                     self->m_account->refreshAccessToken(token, [self, call, reply](bool ok, const Platform::Error&) {
                         if (ok)
                             self->perform(call, true);
@@ -163,5 +165,10 @@ void KRVAccountHTTPSession::perform(const std::shared_ptr<Call>& call, bool rene
                 call->finish(reply.json, reply.error);
             },
             call->progress);
-    });
+    };
+    // A session without an account sends its requests without credentials.
+    if (m_account)
+        m_account->dispatchAuthenticatedBlock(send);
+    else
+        Platform::DispatchQueue::global()->async([send] { send({}, {}); });
 }

@@ -29,15 +29,12 @@ std::shared_ptr<KRVOAuth2ClientConfiguration> KRVOAuth2ClientConfiguration::conf
 namespace {
 
 std::shared_ptr<KRVEnvironment> makeFixed(const char* identifier, const KRVEnvironmentHosts::Hosts& hosts) {
-    auto environment = std::make_shared<KRVEnvironment>(QString::fromLatin1(identifier));
-    // registerHosts is private; a fixed environment is made by the same steps as a custom one.
+    // A fixed environment is made by the same steps as a custom one.
     QVariantMap settings{{QStringLiteral("accountURL"), QString::fromLatin1(hosts.account)},
                          {QStringLiteral("storageURL"), QString::fromLatin1(hosts.storage)},
                          {QStringLiteral("libraryURL"), QString::fromLatin1(hosts.library)},
                          {QStringLiteral("redirectHost"), QString::fromLatin1(hosts.redirect)}};
-    auto custom = KRVEnvironment::customEnvironment(settings);
-    environment->mergeUnsetKeysFromEnvironment(*custom);
-    return environment;
+    return KRVEnvironment::customEnvironment(settings, nullptr, QString::fromLatin1(identifier));
 }
 
 bool isLoopback(const QString& host) {
@@ -91,7 +88,7 @@ std::shared_ptr<KRVEnvironment> KRVEnvironment::devEnvironment() {
 }
 
 std::shared_ptr<KRVEnvironment> KRVEnvironment::customEnvironment(const QVariantMap& settings,
-                                                                  Platform::Error* error) {
+                                                                  Platform::Error* error, const QString& identifier) {
     const QUrl account = hostURL(settings, "accountURL", error);
     const QUrl storage = account.isEmpty() ? QUrl() : hostURL(settings, "storageURL", error);
     const QUrl library = storage.isEmpty() ? QUrl() : hostURL(settings, "libraryURL", error);
@@ -109,7 +106,8 @@ std::shared_ptr<KRVEnvironment> KRVEnvironment::customEnvironment(const QVariant
     }
     if (redirectHost.isEmpty())
         redirectHost = QString::fromLatin1(KRVEnvironmentHosts::kLive.redirect);
-    auto environment = std::make_shared<KRVEnvironment>(QString::fromLatin1(KRVEnvironmentCustomIdentifer));
+    auto environment = std::make_shared<KRVEnvironment>(
+        identifier.isEmpty() ? QString::fromLatin1(KRVEnvironmentCustomIdentifer) : identifier);
     environment->m_customClientID = settings.value(QStringLiteral("clientID")).toString();
     environment->registerHosts(account.toString(), storage.toString(), library.toString(), redirectHost,
                                redirectScheme);
@@ -142,9 +140,7 @@ void KRVEnvironment::registerHosts(const QString& account, const QString& storag
     auto files = std::make_shared<KRVStorageEndpoint>();
     files->filesURL = beneath(QUrl(storage), QStringLiteral("/api/v1/files/"));
     registerConfiguration(files);
-    auto cloudLibrary = std::make_shared<KRVCloudLibraryEndpoint>();
-    cloudLibrary->baseURL = QUrl(library);
-    registerConfiguration(cloudLibrary);
+    m_libraryURL = QUrl(library);
     auto redirect = std::make_shared<KRVRedirectHost>();
     redirect->host = redirectHost;
     redirect->scheme = redirectScheme;
@@ -196,9 +192,6 @@ std::shared_ptr<KRVOAuth2ClientConfiguration> KRVEnvironment::oauth2ClientConfig
 }
 std::shared_ptr<KRVStorageEndpoint> KRVEnvironment::storageEndpoint() const { return typed<KRVStorageEndpoint>(*this); }
 std::shared_ptr<KRVRedirectHost> KRVEnvironment::redirectHost() const { return typed<KRVRedirectHost>(*this); }
-std::shared_ptr<KRVCloudLibraryEndpoint> KRVEnvironment::cloudLibraryEndpoint() const {
-    return typed<KRVCloudLibraryEndpoint>(*this);
-}
 
 bool KRVEnvironment::isTrustedURL(const QUrl& url) {
     if (!url.isValid() || url.host().isEmpty())

@@ -51,14 +51,6 @@ public:
     QUrl filesURL;
 };
 
-// The cloud library's REST interface and web pages.
-class KRVCloudLibraryEndpoint : public KRVEnvironmentConfiguration {
-public:
-    static constexpr const char* kKey = "KCLEndpoint";
-    QString configurationKey() const override { return QString::fromLatin1(kKey); }
-    QUrl baseURL;
-};
-
 // The host of redirect links.
 class KRVRedirectHost : public KRVEnvironmentConfiguration {
 public:
@@ -110,7 +102,8 @@ public:
     // "libraryURL", "redirectHost"; "clientID"): each address https, or http on a loopback
     // host. None, with the reason, when a host is missing or not allowed.
     static std::shared_ptr<KRVEnvironment> customEnvironment(const QVariantMap& settings,
-                                                             Platform::Error* error = nullptr);
+                                                             Platform::Error* error = nullptr,
+                                                             const QString& identifier = {});
     // The environment of an identifier; none for an unknown one.
     static std::shared_ptr<KRVEnvironment> environmentWithIdentifier(const QString& identifier,
                                                                      const QVariantMap& customSettings = {});
@@ -134,7 +127,8 @@ public:
     std::shared_ptr<KRVOAuth2ClientConfiguration> oauth2ClientConfiguration() const;
     std::shared_ptr<KRVStorageEndpoint> storageEndpoint() const;
     std::shared_ptr<KRVRedirectHost> redirectHost() const;
-    std::shared_ptr<KRVCloudLibraryEndpoint> cloudLibraryEndpoint() const;
+    // The cloud library's host (its endpoint configuration is the library's own).
+    QUrl cloudLibraryURL() const { return m_libraryURL; }
 
     // Whether an address may carry the account's credentials: https, or http to a loopback host.
     static bool isTrustedURL(const QUrl& url);
@@ -145,6 +139,7 @@ private:
 
     QString m_identifier;
     QString m_customClientID;
+    QUrl m_libraryURL;
     mutable std::mutex m_mutex;
     QHash<QString, std::shared_ptr<KRVEnvironmentConfiguration>> m_configurations;
 };

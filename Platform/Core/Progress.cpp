@@ -52,7 +52,7 @@ double Progress::fractionCompleted() const {
 
 bool Progress::isIndeterminate() const {
     std::lock_guard lock(m_mutex);
-    return m_total < 0;
+    return m_total < 0 || m_completed < 0;
 }
 
 bool Progress::isFinished() const {

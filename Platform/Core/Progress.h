@@ -10,7 +10,7 @@
 namespace Platform {
 
 // How much of a piece of work is done, for the views that show it and the code that may
-// cancel it. A total of -1 is indeterminate (the fraction is 0 until a total is known). A
+// cancel it. A total or a completed count of -1 is indeterminate (the fraction is 0 then). A
 // child added with a number of pending units counts for that many units of its parent, in
 // proportion to its own fraction. Thread-safe; observers run on the thread that changed the
 // progress, outside its lock.
