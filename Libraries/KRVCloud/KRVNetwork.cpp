@@ -80,6 +80,9 @@ public:
     bool tooLarge = false;
     bool timedOut = false;
     QByteArray body;
+    std::unique_ptr<QFile> download;
+    qint64 downloaded = 0;
+    bool writeFailed = false;
     std::once_flag finishedOnce;
 
     void cancel() override {
@@ -132,16 +135,43 @@ public:
         } else {
             reply = manager->sendCustomRequest(networkRequest, request.method, request.body);
         }
+        if (!request.downloadFile.isEmpty()) {
+            download = std::make_unique<QFile>(request.downloadFile);
+            if (!download->open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+                reply->abort();
+                writeFailed = true;
+            }
+        }
         auto self = shared_from_this();
         QNetworkReply* active = reply;
-        QObject::connect(active, &QNetworkReply::metaDataChanged, active, [self, active] {
+        const qint64 limit = download ? request.maxDownloadBytes : kMaxJSONBytes;
+        QObject::connect(active, &QNetworkReply::metaDataChanged, active, [self, active, limit] {
             const QVariant length = active->header(QNetworkRequest::ContentLengthHeader);
-            if (length.isValid() && length.toLongLong() > kMaxJSONBytes) {
+            if (limit >= 0 && length.isValid() && length.toLongLong() > limit) {
                 self->tooLarge = true;
                 active->abort();
             }
         });
-        QObject::connect(active, &QNetworkReply::readyRead, active, [self, active] {
+        QObject::connect(active, &QNetworkReply::readyRead, active, [self, active, limit] {
+            const int status = active->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+            if (self->download && status >= 200 && status < 300) {
+                // The file's bytes go to disk as they come, never held whole.
+                const QByteArray chunk = active->readAll();
+                self->downloaded += chunk.size();
+                if (limit >= 0 && self->downloaded > limit) {
+                    self->tooLarge = true;
+                    active->abort();
+                    return;
+                }
+                if (self->download->write(chunk) != chunk.size()) {
+                    self->writeFailed = true;
+                    active->abort();
+                    return;
+                }
+                if (self->progress)
+                    self->progress(self->downloaded, active->header(QNetworkRequest::ContentLengthHeader).toLongLong());
+                return;
+            }
             self->body += active->readAll();
             if (self->body.size() > kMaxJSONBytes) {
                 self->tooLarge = true;
@@ -160,13 +190,27 @@ public:
     }
 
     void finished(QNetworkReply* active) {
-        if (!tooLarge && active->isReadable())
-            body += active->readAll();
+        if (!tooLarge && active->isReadable()) {
+            const QByteArray rest = active->readAll();
+            const int code = active->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+            if (download && code >= 200 && code < 300) {
+                downloaded += rest.size();
+                if (download->write(rest) != rest.size())
+                    writeFailed = true;
+            } else {
+                body += rest;
+            }
+        }
+        if (download && !download->flush())
+            writeFailed = true;
+        download.reset();
         Reply result;
         result.status = active->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         result.contentType = active->header(QNetworkRequest::ContentTypeHeader).toByteArray();
         const QNetworkReply::NetworkError networkError = active->error();
-        if (tooLarge) {
+        if (writeFailed) {
+            result.error = urlError(kCannotWriteFile, QStringLiteral("The downloaded file could not be written."));
+        } else if (tooLarge) {
             result.error = urlError(kDataLengthExceedsMaximum, QStringLiteral("The server's reply is too large."));
         } else if (cancelled) {
             result.error = urlError(kCancelled, QStringLiteral("The request was cancelled."));
@@ -186,6 +230,8 @@ public:
         } else if (networkError != QNetworkReply::NoError) {
             // Cut off after the headers.
             result.error = urlError(kTimedOut, QStringLiteral("The server's reply broke off."));
+        } else if (!request.downloadFile.isEmpty()) {
+            // The file is on disk; there is no JSON to read.
         } else if (!body.isEmpty()) {
             if (!isJSONContentType(result.contentType)) {
                 result.error = urlError(kBadServerResponse, QStringLiteral("The server's reply is no JSON."));

@@ -31,6 +31,7 @@ enum URLError : qint64 {
     kBadServerResponse = -1011,
     kDataLengthExceedsMaximum = -1103,
     kCannotOpenFile = -3000,
+    kCannotWriteFile = -3003,
 };
 // A reply with a status of 300 or more: this domain, the status as code.
 inline constexpr const char* kHTTPErrorDomain = "com.korvane.KRVCloud.HTTP";
@@ -44,6 +45,10 @@ struct Request {
     QByteArray body;
     // An upload sends this file's bytes as the body, read while they go.
     QString uploadFile;
+    // A download writes a 2xx reply's body into this (existing) file as it comes, of any
+    // content type, at most `maxDownloadBytes`; the reply's json stays null.
+    QString downloadFile;
+    qint64 maxDownloadBytes = -1;
 };
 
 struct Reply {
@@ -62,6 +67,7 @@ public:
 };
 
 using Completion = std::function<void(const Reply& reply)>;
+// Bytes sent of an upload, or received of a download.
 using UploadProgress = std::function<void(qint64 sent, qint64 total)>;
 
 std::shared_ptr<Task> send(Request request, Completion completion, UploadProgress progress = {});

@@ -2,9 +2,13 @@
 #include "Libraries/KRVCloud/KRVStorage.h"
 #include "Libraries/KRVCloud/tests/FakeCloud.h"
 #include "Libraries/KRVCloudLibrary/KCLCore.h"
+#include "Libraries/KRVCloudLibrary/KCLFileDownloader.h"
 #include "Libraries/KRVCloudLibrary/KCLPublishers.h"
 #include "TestSupport/TestSupport.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLocale>
@@ -410,4 +414,105 @@ TEST(KCLFileUploader, UploadsThenPublishesAndAFailedUploadReachesBothHandlers) {
     }
     KCLFileUploader::clearPendingUploadsForStorage(*storage);
     EXPECT_TRUE(storage->tasks().isEmpty());
+}
+
+TEST(KCLFileDownloader, RoomNamesLinksCredentialsAndCancel) {
+    TestSupport::LocalHttpServer server;
+    const auto core = std::make_shared<KCLCore>(KCLEndpoint::endpointWithHost(server.url({}).toString()));
+    const QByteArray bytes(100, 'f');
+    Response file;
+    file.contentType = "image/png";
+    file.body = bytes;
+    server.route(QStringLiteral("/files/a.png"), file);
+    QJsonObject info;
+    server.handle(QStringLiteral("/api/v1/destinations/d1/publishes/p1"), [&](const Request&) { return json(200, info); });
+    KCLPublish publish;
+    publish.publishID = QStringLiteral("p1");
+    KCLDestination destination;
+    destination.destinationID = QStringLiteral("d1");
+    TestSupport::TemporaryFolder folder;
+    const QString outside = folder.file(QStringLiteral("outside.txt"));
+    TestSupport::writeFile(outside, "mine");
+    QDir().mkpath(folder.file(QStringLiteral("in")));
+    const QString in = folder.file(QStringLiteral("in"));
+    QFile::link(outside, in + QStringLiteral("/linked.png"));
+    TestSupport::writeFile(in + QStringLiteral("/old.png"), "old");
+
+    const struct {
+        const char* name;
+        const char* filename;
+        const char* auth;
+        qint64 free;
+        const char* written; // empty: fails
+        qint64 code;
+    } cases[] = {
+        {"room to spare by one byte", "a.png", "auth_header", 5'120'100, "a.png", 0},
+        {"one byte short", "a.png", "auth_header", 5'120'099, "", 640},
+        {"a path from the server", "../../escape/b.png", "none", 10'000'000'000, "b.png", 0},
+        {"dot-dot", "..", "none", 10'000'000'000, "", 3},
+        {"a folder's name", "sub/", "none", 10'000'000'000, "", 3},
+        {"replaces a file", "old.png", "none", 10'000'000'000, "old.png", 0},
+        {"never through a link", "linked.png", "none", 10'000'000'000, "", 516},
+    };
+    for (const auto& each : cases) {
+        info = QJsonObject{{QStringLiteral("PublishId"), QStringLiteral("p1")},
+                           {QStringLiteral("Url"), server.url(QStringLiteral("/files/a.png")).toString()},
+                           {QStringLiteral("AuthStandard"), QString::fromLatin1(each.auth)},
+                           {QStringLiteral("Credentials"), QStringLiteral("Bearer file-token")},
+                           {QStringLiteral("FileName"), QString::fromLatin1(each.filename)},
+                           {QStringLiteral("FileSizeInBytes"), 100}};
+        const qint64 free = each.free;
+        const auto downloader = KCLFileDownloader::make(core, publish, destination, [free](const QString&) {
+            return std::optional<qint64>(free);
+        });
+        const int filesBefore = server.requestCount(QStringLiteral("/files/a.png"));
+        std::atomic<int> calls{0};
+        QString written;
+        Platform::Error error;
+        downloader->downloadToLocalFolder(in, [&](const QString& path, const Platform::Error& failure) {
+            written = path;
+            error = failure;
+            ++calls;
+        });
+        ASSERT_TRUE(TestSupport::waitUntil([&] { return calls > 0; }, 10s)) << each.name;
+        EXPECT_EQ(error.code, each.code) << each.name;
+        if (*each.written) {
+            EXPECT_EQ(written, in + QLatin1Char('/') + QString::fromLatin1(each.written)) << each.name;
+            EXPECT_EQ(TestSupport::readFile(written), bytes) << each.name;
+            const Request sent = server.requestLog().last();
+            EXPECT_EQ(sent.header("Authorization").isEmpty(), QByteArray(each.auth) != "auth_header") << each.name;
+        } else {
+            EXPECT_TRUE(written.isEmpty()) << each.name;
+            if (each.code == 640) {
+                EXPECT_EQ(server.requestCount(QStringLiteral("/files/a.png")), filesBefore) << "no file asked for";
+            }
+        }
+        EXPECT_EQ(QDir(in).entryList({QStringLiteral(".download-*")}, QDir::Files | QDir::Hidden).size(), 0)
+            << each.name << ": no temporary file left";
+    }
+    EXPECT_EQ(TestSupport::readFile(outside), QByteArray("mine")) << "the link's target is untouched";
+    EXPECT_FALSE(QFileInfo::exists(folder.file(QStringLiteral("escape"))));
+
+    // A cancel before the details arrive: 3072 once, the later reply ignored.
+    Response held = json(200, info);
+    held.kind = Response::Kind::Held;
+    server.route(QStringLiteral("/api/v1/destinations/d1/publishes/p1"), held);
+    const auto downloader = KCLFileDownloader::make(core, publish, destination);
+    QList<Platform::Error> errors;
+    downloader->downloadToLocalFolder(in, [&](const QString&, const Platform::Error& failure) { errors.append(failure); });
+    ASSERT_TRUE(TestSupport::waitUntil(
+        [&] { return server.requestCount(QStringLiteral("/api/v1/destinations/d1/publishes/p1")) > int(std::size(cases)); },
+        10s));
+    downloader->progress()->cancel();
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return !errors.isEmpty(); }, 10s));
+    const int filesBefore = server.requestCount(QStringLiteral("/files/a.png"));
+    server.release(QStringLiteral("/api/v1/destinations/d1/publishes/p1"));
+    // The released reply comes back and is dropped: a request sent after it has its answer.
+    server.route(QStringLiteral("/api/v1/destinations/d1/publishes/p1"), json(200, info));
+    ASSERT_TRUE(finishes([&](auto done) {
+        core->detailedFileInfoForPublishID("p1", "d1", [done](auto&&, auto&&) { done(); });
+    }));
+    EXPECT_EQ(errors.size(), 1);
+    EXPECT_EQ(errors[0].code, 3072);
+    EXPECT_EQ(server.requestCount(QStringLiteral("/files/a.png")), filesBefore);
 }
