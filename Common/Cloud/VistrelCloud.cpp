@@ -2,11 +2,11 @@
 
 #include "Common/VistrelCommon/Settings/VistrelSharedUserDefaults.h"
 #include "Libraries/KRVCloud/KRVRedirectBuilder.h"
+#include "Libraries/KRVCloudServices/KRVCloudServices.h"
 #include "Platform/Core/Log.h"
 
 #include <QUrlQuery>
 
-#include <mutex>
 
 #ifndef VISTREL_KRV_OAUTH_CLIENT_ID
 #define VISTREL_KRV_OAUTH_CLIENT_ID ""
@@ -16,12 +16,6 @@ const char* const VistrelCloud::kScope =
     "krv.default,krv.identity.survey.read,krv.multiuserkeys,krv.plendor.folder.read,krv.plendor.folder.write,"
     "krv.plendor.user.read,krv.plendor.mediaset.read,krv.plendor.mediaset.write,krv.plendor.mediaset.delete,"
     "krv.plendor.upload.write,krv.plendor.upload.read,krv.plendor.media.read,krv.plendor.media.delete";
-
-namespace {
-std::mutex g_mutex;
-std::shared_ptr<KRVEnvironment> g_environment;
-std::shared_ptr<KRVAccount> g_account;
-} // namespace
 
 QString VistrelCloud::keychainNameForEnvironment(const QString& identifier) {
     if (identifier == QLatin1String(KRVEnvironmentLiveIdentifer))
@@ -63,26 +57,15 @@ std::shared_ptr<KRVEnvironment> VistrelCloud::configureWithEnvironment(VistrelSh
     environment->registerConfiguration(KRVOAuth2ClientConfiguration::configurationWithClientID(
         clientID, QString::fromLatin1(kRedirectURI), keychain, keychain, QString::fromLatin1(kScope)));
     KRVRedirectBuilder::setDefaultRedirectConfiguration(environment->redirectConfiguration());
-    auto account = KRVAccount::accountWithConfiguration(environment);
-    {
-        std::lock_guard lock(g_mutex);
-        g_environment = environment;
-        g_account = account;
-    }
+    KRVCloudServices::configureWithEnvironment(environment);
     if (shared.stringForKey(QLatin1String(kLastUsedEnvironmentKey)) != environment->identifier())
         shared.setObject(environment->identifier(), QLatin1String(kLastUsedEnvironmentKey));
     return environment;
 }
 
-std::shared_ptr<KRVEnvironment> VistrelCloud::activeEnvironment() {
-    std::lock_guard lock(g_mutex);
-    return g_environment;
-}
+std::shared_ptr<KRVEnvironment> VistrelCloud::activeEnvironment() { return KRVCloudServices::activeEnvironment(); }
 
-std::shared_ptr<KRVAccount> VistrelCloud::activeAccount() {
-    std::lock_guard lock(g_mutex);
-    return g_account;
-}
+std::shared_ptr<KRVAccount> VistrelCloud::activeAccount() { return KRVCloudServices::activeAccount(); }
 
 bool VistrelCloud::isSignInConfigured() {
     const auto account = activeAccount();

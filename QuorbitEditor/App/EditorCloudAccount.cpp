@@ -5,6 +5,8 @@
 #include "Common/VistrelCommon/Settings/VistrelSharedUserDefaults.h"
 #include "Libraries/KRVCloud/KRVAccountMenuController.h"
 #include "Libraries/KRVCloud/KRVRedirectBuilder.h"
+#include "Libraries/KRVCloudServices/KRVCloudServices.h"
+#include "Platform/Core/NotificationCenter.h"
 #include "Platform/Core/Bundle.h"
 #include "Platform/Core/DispatchQueue.h"
 #include "Platform/Core/Log.h"
@@ -45,6 +47,24 @@ EditorCloudAccount::EditorCloudAccount(EditorURLRouter& router, QWidget* window,
 EditorCloudAccount::~EditorCloudAccount() = default;
 
 void EditorCloudAccount::configureKRVCloud() {
+    // An environment chosen in the debug menu of earlier builds was kept in the editor's own
+    // preferences; it is carried over once.
+    auto& own = Platform::UserDefaults::standardUserDefaults();
+    const QString earlier = own.stringForKey(QStringLiteral("KRVCloudLastUsedEnvironment"));
+    if (!earlier.isEmpty()) {
+        const QString carried = earlier == QLatin1String("KRVEnvironmentDev")     ? QStringLiteral("dev")
+                                : earlier == QLatin1String("KRVEnvironmentStage") ? QStringLiteral("stage")
+                                                                                  : QStringLiteral("live");
+        VistrelSharedUserDefaults::standardUserDefaults().setObject(carried,
+                                                                    QLatin1String(VistrelCloud::kLastUsedEnvironmentKey));
+        own.removeObjectForKey(QStringLiteral("KRVCloudLastUsedEnvironment"));
+    }
+    // Another environment (the debug menu): the account item is made again in place.
+    m_cloudChanged = Platform::NotificationCenter::defaultCenter().addObserverOnMainQueue(
+        QString::fromLatin1(KRVCloudDidChangeNotification), nullptr, [this](const Platform::Notification&) {
+            if (m_bar)
+                setupIdentityMenu(*m_bar);
+        });
     VistrelCloud::configureCloud(VistrelSharedUserDefaults::standardUserDefaults(),
                                  {VersionCalculator::currentAdjustedVersion(), Platform::Bundle::main().version()});
     // The capture helper signed in or out: read the keyring again.
@@ -61,6 +81,7 @@ void EditorCloudAccount::configureKRVCloud() {
 void EditorCloudAccount::setupIdentityMenu(QMenuBar& bar) {
     if (Platform::UserDefaults::standardUserDefaults().boolForKey(QLatin1String(Constants::disableProductLogin)))
         return;
+    m_bar = &bar;
     const auto account = VistrelCloud::activeAccount();
     QMenu* menu = editMenu(bar);
     if (!account || !menu)
@@ -71,9 +92,9 @@ void EditorCloudAccount::setupIdentityMenu(QMenuBar& bar) {
         m_feedback = new QAction(text("Feedback"), &bar);
         QObject::connect(m_feedback, &QAction::triggered, [this] { redirectWithTarget(QStringLiteral("vistrelmacfeedback")); });
     }
-    auto controller = KRVAccountMenuController::controllerWithAccount(
-        account, nullptr, {m_myAccount.data(), m_feedback.data()},
-        std::make_shared<KRVCloudProfileClient>(account->environment()->profileEndpoint(), account));
+    auto controller = KRVCloudServices::accountMenuControllerWithMenuItems({m_myAccount.data(), m_feedback.data()}, nullptr);
+    if (!controller)
+        return;
     controller->setSignInHandler([this] { signIn(); });
     // In place of the previous item, else just above Preferences....
     QAction* before = nullptr;
@@ -128,17 +149,11 @@ void EditorCloudAccount::signInWithAuthorizationCode(const QString& code, const 
 }
 
 void EditorCloudAccount::redirectWithTarget(const QString& target) {
-    const auto account = VistrelCloud::activeAccount();
-    if (!account)
+    const auto cloud = KRVCloudServices::activeCloud();
+    if (!cloud || !cloud->authenticatedRedirectBuilder())
         return;
-    const auto environment = account->environment();
-    const auto host = environment->redirectHost();
-    const auto oauth = environment->oauth2Endpoint();
-    KRVRedirectBuilder builder(environment->redirectConfiguration(), host ? host->host : QString(),
-                               host ? host->scheme : QStringLiteral("https"));
-    KRVAuthenticatedRedirectBuilder authenticated(builder, account, oauth ? oauth->signinTokenURL : QUrl());
     const Opener opener = m_opener;
-    authenticated.fetchAuthenitcatedRedirectWithTarget(target, [opener](const QUrl& url, const Platform::Error& error) {
+    cloud->authenticatedRedirectBuilder()->fetchAuthenitcatedRedirectWithTarget(target, [opener](const QUrl& url, const Platform::Error& error) {
         if (!error.isNull())
             Platform::log("Authenitected redirect fetch error - %@", error.description());
         if (url.isEmpty())

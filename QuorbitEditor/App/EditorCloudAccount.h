@@ -52,4 +52,6 @@ private:
     QPointer<QAction> m_myAccount;
     QPointer<QAction> m_feedback;
     Platform::ObserverToken m_otherProgram;
+    Platform::ObserverToken m_cloudChanged;
+    QPointer<QMenuBar> m_bar;
 };
