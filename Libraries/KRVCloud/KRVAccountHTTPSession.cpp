@@ -42,7 +42,13 @@ struct KRVAccountHTTPSession::Call : KRVNetwork::Task {
             done = true;
             handler = std::move(completion);
         }
-        if (handler)
+        if (!handler)
+            return;
+        // Already on the completion queue (the network's replies arrive on the global one):
+        // no second hop.
+        if (queue->isCurrent())
+            handler(json, error);
+        else
             queue->async([handler, json, error] { handler(json, error); });
     }
 };
@@ -166,9 +172,15 @@ void KRVAccountHTTPSession::perform(const std::shared_ptr<Call>& call, bool rene
             },
             call->progress);
     };
-    // A session without an account sends its requests without credentials.
-    if (m_account)
+    // The token is read where the request starts; a session without an account sends its
+    // requests without credentials.
+    if (!m_account) {
+        send({}, {});
+        return;
+    }
+    const QString token = m_account->accessToken();
+    if (token.isEmpty())
         m_account->dispatchAuthenticatedBlock(send);
     else
-        Platform::DispatchQueue::global()->async([send] { send({}, {}); });
+        send(token, {});
 }
