@@ -4,6 +4,9 @@
 #include "Libraries/KRVCloud/KRVRedirectBuilder.h"
 #include "Libraries/KRVCloudServices/KRVCloudServices.h"
 #include "Platform/Core/Log.h"
+#include "Platform/Ipc/DistributedNotificationCenter.h"
+
+#include <QCoreApplication>
 
 #include <QUrlQuery>
 
@@ -70,4 +73,15 @@ std::shared_ptr<KRVAccount> VistrelCloud::activeAccount() { return KRVCloudServi
 bool VistrelCloud::isSignInConfigured() {
     const auto account = activeAccount();
     return account && account->isConfigured();
+}
+
+Platform::ObserverToken VistrelCloud::followOtherProgramsSignIns() {
+    return Platform::DistributedNotificationCenter::defaultCenter().addObserver(
+        QString::fromLatin1(KRVAccount::kAccountDidChangeNotification), [](const Platform::DistributedNotification& note) {
+            const auto account = activeAccount();
+            if (!account || note.userInfo.value(QStringLiteral("pid")).toLongLong() == QCoreApplication::applicationPid() ||
+                note.userInfo.value(QStringLiteral("configuration")).toString() != account->accountConfigurationIdentifier())
+                return;
+            account->reloadFromKeychain();
+        });
 }

@@ -2,6 +2,7 @@
 
 #include "Libraries/KRVCloud/KRVAccount.h"
 #include "Libraries/KRVCloud/KRVEnvironment.h"
+#include "Platform/Core/ObserverToken.h"
 
 #include <QString>
 #include <QUrl>
@@ -38,6 +39,9 @@ public:
 
     static std::shared_ptr<KRVEnvironment> activeEnvironment();
     static std::shared_ptr<KRVAccount> activeAccount();
+    // The other program signed in or out: the active account reads the keyring again. Main
+    // thread; observes while the token lives.
+    static Platform::ObserverToken followOtherProgramsSignIns();
     // Whether a sign-in can start: a client id is configured.
     static bool isSignInConfigured();
 

@@ -12,7 +12,6 @@
 #include "Platform/Core/Log.h"
 #include "Platform/Core/UserDefaults.h"
 #include "Platform/Desktop/Alert.h"
-#include "Platform/Ipc/DistributedNotificationCenter.h"
 #include "QuorbitEditor/Shell/EditorURLRouter.h"
 #include "QuorbitEditor/Utilities/VersionCalculator.h"
 
@@ -68,14 +67,7 @@ void EditorCloudAccount::configureKRVCloud() {
     VistrelCloud::configureCloud(VistrelSharedUserDefaults::standardUserDefaults(),
                                  {VersionCalculator::currentAdjustedVersion(), Platform::Bundle::main().version()});
     // The capture helper signed in or out: read the keyring again.
-    m_otherProgram = Platform::DistributedNotificationCenter::defaultCenter().addObserver(
-        QString::fromLatin1(KRVAccount::kAccountDidChangeNotification), [](const Platform::DistributedNotification& note) {
-            const auto account = VistrelCloud::activeAccount();
-            if (!account || note.userInfo.value(QStringLiteral("pid")).toLongLong() == QCoreApplication::applicationPid() ||
-                note.userInfo.value(QStringLiteral("configuration")).toString() != account->accountConfigurationIdentifier())
-                return;
-            account->reloadFromKeychain();
-        });
+    m_otherProgram = VistrelCloud::followOtherProgramsSignIns();
 }
 
 void EditorCloudAccount::setupIdentityMenu(QMenuBar& bar) {
