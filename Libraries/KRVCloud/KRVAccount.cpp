@@ -309,8 +309,11 @@ void KRVAccount::reloadNow() {
             if (m_runOnly)
                 return;
         }
+        // A keyring that does not run holds nothing of ours yet; it is not started for a read.
         Platform::Error error;
-        const std::optional<QByteArray> secret = Platform::SecretStore::load(accountConfigurationIdentifier(), &error);
+        const std::optional<QByteArray> secret = Platform::SecretStore::isRunning()
+                                                     ? Platform::SecretStore::load(accountConfigurationIdentifier(), &error)
+                                                     : std::nullopt;
         const QJsonObject object = secret ? QJsonDocument::fromJson(*secret).object() : QJsonObject();
         Tokens tokens;
         tokens.accessToken = object.value(QStringLiteral("access_token")).toString();

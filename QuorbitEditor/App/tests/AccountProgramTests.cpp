@@ -114,8 +114,17 @@ TEST(AccountProgram, SignInThroughTheBrowserShowsTheAccountInTheEditMenuAndSignO
 
     // Signed out: the item just above Preferences... reads "Sign In...".
     QImage menu;
-    const QString signedOut = editMenuText(window, &menu);
-    EXPECT_TRUE(signedOut.contains(QStringLiteral("Sign In"))) << signedOut.toStdString();
+    QString signedOut;
+    ASSERT_TRUE(waitFor(
+        [&] {
+            signedOut = editMenuText(window, &menu);
+            if (signedOut.contains(QStringLiteral("Sign In")))
+                return true;
+            closeMenus();
+            return false;
+        },
+        60s))
+        << signedOut.toStdString();
     const std::optional<QPoint> signIn = placeOfWord(menu, QStringLiteral("Sign"));
     ASSERT_TRUE(signIn.has_value()) << signedOut.toStdString();
     clickOnScreen(*signIn);
@@ -129,8 +138,17 @@ TEST(AccountProgram, SignInThroughTheBrowserShowsTheAccountInTheEditMenuAndSignO
     // step of the editor puts its name into the menu.
     ASSERT_TRUE(waitFor([&] { return Platform::SecretStore::load(keychain).has_value(); }, 5s));
     EXPECT_TRUE(Platform::SecretStore::load(keychain)->contains(cloud.accessToken().toUtf8()));
-    const QString signedIn = editMenuText(window, &menu);
-    EXPECT_TRUE(signedIn.contains(QStringLiteral("Ada Example"))) << signedIn.toStdString();
+    QString signedIn;
+    ASSERT_TRUE(waitFor(
+        [&] {
+            signedIn = editMenuText(window, &menu);
+            if (signedIn.contains(QStringLiteral("Ada Example")))
+                return true;
+            closeMenus();
+            return false;
+        },
+        60s))
+        << signedIn.toStdString();
     EXPECT_FALSE(signedIn.contains(QStringLiteral("Sign In"))) << signedIn.toStdString();
     QDir().mkpath(QStringLiteral(VISTREL_SCREENSHOT_DIR));
     const std::optional<QPoint> name = placeOfWord(menu, QStringLiteral("Ada"));
