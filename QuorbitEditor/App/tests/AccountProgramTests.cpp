@@ -71,12 +71,16 @@ with open("%1", "a") as log:
 // and answers what a reader finds on the screen then.
 QString editMenuText(quint32 window, QImage* shot = nullptr) {
     TestSupport::runTool("xdotool", {"windowactivate", "--sync", QString::number(window)});
-    const QRect frame = windowGeometry(window);
-    const std::optional<QPoint> title = placeOfWord(screenshot().copy(frame.left(), frame.top(), frame.width(), 60),
+    // The menu bar's "Edit" wherever the window is: the topmost such word on the screen.
+    const QImage screen = screenshot();
+    const std::optional<QPoint> title = placeOfWord(screen.copy(0, 0, screen.width(), screen.height() / 4),
                                                     QStringLiteral("Edit"));
-    if (!title)
+    if (!title) {
+        QDir().mkpath(QStringLiteral(VISTREL_SCREENSHOT_DIR));
+        screen.save(QStringLiteral(VISTREL_SCREENSHOT_DIR "/account-no-edit-menu.png"));
         return {};
-    clickOnScreen(frame.topLeft() + *title);
+    }
+    clickOnScreen(*title);
     QString text;
     waitFor(
         [&] {
