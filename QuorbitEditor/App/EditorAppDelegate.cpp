@@ -30,6 +30,7 @@
 #include "QuorbitEditor/Annotations/AnnotationsRegistration.h"
 #include "QuorbitEditor/App/CaptureHelperLauncher.h"
 #include "QuorbitEditor/App/CaptureUIController.h"
+#include "QuorbitEditor/App/EditorCloudAccount.h"
 #include "QuorbitEditor/App/EditorPreferences.h"
 #include "QuorbitEditor/App/EditorWindow.h"
 #include "QuorbitEditor/App/EditorWindowContext.h"
@@ -665,8 +666,18 @@ void EditorAppDelegate::setUpShellPolicies() {
     EditorURLRouter::Services services;
     services.forwardToHelper = [this](const QString& url) { m_captureUI->handleURLEvent(url); };
     services.activateEditor = [this] { m_window->activateEditorWindow(); };
-    // No cloud account, Dropbox or OAuth client is built yet: without them no sign-in is
-    // redeemed here, and addresses still reach the helper and the captures.
+    // The maker's account redeems its sign-ins here; no Dropbox client is part of this
+    // system, so Dropbox redirects only reach the helper.
+    services.activeAccountStatus = [this] { return m_cloudAccount ? m_cloudAccount->activeAccountStatus() : 0; };
+    services.signInWithAuthorizationCode = [this](const QString& code, const QString& state,
+                                                  std::function<void(bool, const Platform::Error&)> done) {
+        if (!m_cloudAccount)
+            return;
+        m_cloudAccount->signInWithAuthorizationCode(code, state, [done](bool ok, const QString& message) {
+            if (done)
+                done(ok, ok ? Platform::Error() : Platform::Error{QStringLiteral("com.korvane.KRVAccount"), 1, message, {}, {}});
+        });
+    };
     services.showAlert = [](const QString& title, const QString& text) {
         Platform::Alert alert;
         alert.messageText = title;
@@ -682,6 +693,10 @@ void EditorAppDelegate::setUpShellPolicies() {
         std::move(services),
         EditorURLRouter::Configuration{defaults.stringForKey(kGoogleRedirectSchemeKey),
                                        defaults.stringForKey(kDropboxAppKeyKey)});
+    m_cloudAccount = std::make_unique<EditorCloudAccount>(*m_urlRouter, m_window.get(),
+                                                          &VistrelKRVRedirecter::openWithDefaultHandler);
+    m_cloudAccount->configureKRVCloud();
+    m_cloudAccount->setupIdentityMenu(*m_window->menuBar());
 
     m_updater = std::make_unique<FeedUpdateClient>(
         Platform::UserDefaults::standardUserDefaults(),
