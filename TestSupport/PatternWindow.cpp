@@ -2,6 +2,7 @@
 //   PatternWindow [--title T] [--geometry WxH+X+Y] [--scroll] [--menu] [--menubar] [--above]
 //                 [--drag-file PATH] [--drop-target] [--moving]
 //                 [--document WxH [--seed N] [--header H] [--write-document PATH]] [--clicks]
+//                 [--class NAME]
 // The client area is split into four quadrants: top left red, top right green, bottom left
 // blue, bottom right white; its top-right 16 x 16 corner is fully transparent. Over it the
 // pointer is a 16 x 16 cursor (top half magenta, bottom half cyan) with its hot spot at
@@ -19,6 +20,8 @@
 // is always shown, under a fixed bar of H pixels (--header, 0 unless told); the window is as
 // wide as document and bar, as high as --geometry says. --write-document writes the document
 // as PNG. With --clicks every button press on the window prints "click <x> <y>" (window pixels).
+// --class names the program (the class of its windows' WM_CLASS, and its accessible name), so
+// the window can stand in for another program, a browser say.
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QCursor>
@@ -230,9 +233,14 @@ int main(int argc, char** argv) {
     const QCommandLineOption writeDocument(QStringLiteral("write-document"),
                                            QStringLiteral("write the document as PNG"), QStringLiteral("path"));
     const QCommandLineOption clicks(QStringLiteral("clicks"), QStringLiteral("print each press"));
+    const QCommandLineOption windowClass(QStringLiteral("class"), QStringLiteral("the program's window class"),
+                                         QStringLiteral("name"));
     parser.addOptions({title, geometry, scroll, menu, menubar, above, dragFile, dropTarget, moving, document, seed,
-                       header, writeDocument, clicks});
+                       header, writeDocument, clicks, windowClass});
     parser.process(app);
+    // Before the first window: the window class is taken from the name when one is made.
+    if (parser.isSet(windowClass))
+        QApplication::setApplicationName(parser.value(windowClass));
 
     const QRegularExpression form(QStringLiteral("^(\\d+)x(\\d+)\\+(-?\\d+)\\+(-?\\d+)$"));
     const QRegularExpressionMatch match = form.match(parser.value(geometry));
