@@ -1386,6 +1386,29 @@ TEST_F(CaptureProgram, TheScrollKeyOverAnAccessibleAreaTakesItsDocumentThroughIt
     EXPECT_TRUE(TestSupport::waitUntil([&] { return doc.viewport() == top; }, 10s));
 }
 
+// With the editor running, the scrolling capture opens there as a project of the whole picture.
+TEST_F(CaptureProgram, WithTheEditorRunningAScrollingCaptureOpensAsADocumentOfTheWholePicture) {
+    QuorbitDocument::registerAll();
+    setShared(QStringLiteral("editAfterCapture"), true);
+    const QString autosave = AutoSaveDirectoryHelper::defaultAutoSaveDirectory();
+    QDir(autosave).removeRecursively();
+    QTemporaryDir folder;
+    DocumentScene doc(folder.path());
+    ASSERT_TRUE(doc.shown);
+    EditorProcess editor({});
+    const quint32 window = editorWindowOnTheSecondMonitor(editor);
+    ASSERT_NE(window, 0u) << "the editor's window";
+    before = grabWithPointerAt(doc.inDocument());
+    ASSERT_TRUE(openOverlay("super+shift+s", before));
+    xdotool({QStringLiteral("key"), QStringLiteral("d")});
+    const std::shared_ptr<ImageDocument> document = projectOfTheCaptureWithin(autosave, 60s);
+    ASSERT_TRUE(document);
+    const QImage image = document->backgroundImageRep()->image().convertToFormat(QImage::Format_RGB32);
+    EXPECT_EQ(image.size(), QSize(doc.client.width, DocumentScene::kBar + 6000));
+    EXPECT_EQ(differingFromDocument(image, DocumentScene::kBar, doc.document), 0);
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return !visibleWindowsOf(editor.pid()).isEmpty(); }, 5s));
+}
+
 // A browser takes no scripts here: its window, told by its class, scrolls by the wheel even
 // where its tree offers bars that take values.
 TEST_F(CaptureProgram, TheScrollKeyOverABrowsersAccessibleAreaScrollsItByTheWheel) {
