@@ -1,5 +1,6 @@
 #include "VistrelCapHelper/ScrollingCaptureCreators.h"
 
+#include "Libraries/KRVRegionSelection/AXUIHelper.h"
 #include "Libraries/KRVScrollingCapture/KRVScrollingCapture.h"
 #include "Platform/Core/DispatchQueue.h"
 #include "Platform/Core/Log.h"
@@ -143,6 +144,9 @@ void GenericScrollingCaptureCreator::startWithCompletionBlock(Completion complet
         Platform::Error error;
         const Platform::Bitmap image = self->doScrollingCaptureWithError(&error);
         if (!image.isNull()) {
+            // Written before the dispatch that hands the picture over, read after it.
+            if (self->webAddressLookup)
+                self->m_webURL = self->webAddressLookup();
             Platform::DispatchQueue::main()->async([self, completion, image, error] { completion(image, error); });
         } else if (self->m_cancelled && self->captureCancelledBlock) {
             Platform::DispatchQueue::main()->async([self] { self->captureCancelledBlock(); });
@@ -180,6 +184,12 @@ Platform::Bitmap WheelScrollingCaptureCreator::doScrollingCaptureWithError(Platf
 }
 
 namespace ScrollingCaptureFactory {
+
+QString webAddressOfArea(Platform::Accessibility::AccessibilityService& service,
+                         const Platform::Accessibility::Element& area) {
+    const AXUIHelper ax(service);
+    return ax.urlForWebAreaElement(ax.getChildNamed(Platform::Accessibility::Role::DocumentWeb, area));
+}
 
 bool isBrowser(const QString& owner) {
     // The window classes the browsers set; a browser takes no script here, so the wheel

@@ -25,6 +25,10 @@ public:
     const ScrollingCaptureDescription& captureDescription() const { return m_captureDescription; }
     std::function<void()> captureCancelledBlock;
     std::function<void()> processingStartedBlock;
+    // Reads the web address of the area's page on the worker once a picture is made (empty
+    // where the area shows no web document); the completion then finds it in `webURL`.
+    std::function<QString()> webAddressLookup;
+    QString webURL() const { return m_webURL; }
 
     virtual bool cancellable() const { return false; }
     virtual void cancelCapture() {}
@@ -36,6 +40,7 @@ public:
 
 protected:
     ScrollingCaptureDescription m_captureDescription;
+    QString m_webURL;
 };
 
 // Drives an accessible capturer on a worker and joins its frames with the pixel stitcher,
@@ -98,6 +103,9 @@ private:
 // class, in any case.
 namespace ScrollingCaptureFactory {
 bool isBrowser(const QString& windowClass);
+// The address of the page an area shows: its web document child's, else empty.
+QString webAddressOfArea(Platform::Accessibility::AccessibilityService& service,
+                         const Platform::Accessibility::Element& area);
 std::shared_ptr<BaseScrollingCaptureCreator> creatorForDescription(const ScrollingCaptureDescription& description,
                                                                    GenericScrollingCapturer::Environment accessible,
                                                                    WheelScrollingCapturer::Environment wheel);

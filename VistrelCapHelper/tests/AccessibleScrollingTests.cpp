@@ -5,6 +5,8 @@
 #include "VistrelCapHelper/GenericScrollingCapturer.h"
 #include "VistrelCapHelper/ScrollingCaptureCreators.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QPainter>
 #include <QRandomGenerator>
 
@@ -232,5 +234,30 @@ TEST(AccessibleScrollingCreator, TheFactoryTellsBrowsersByTheirWindowClass) {
         description.window.ownerName = QString::fromLatin1(c.owner);
         const auto creator = ScrollingCaptureFactory::creatorForDescription(description, desk.environment(), {});
         EXPECT_EQ(dynamic_cast<WheelScrollingCaptureCreator*>(creator.get()) != nullptr, c.wheel);
+    }
+}
+
+// A picture of an area showing a web document carries its address; other areas none.
+TEST(AccessibleScrollingCreator, APictureOfAWebDocumentCarriesItsAddress) {
+    for (const bool web : {true, false}) {
+        SCOPED_TRACE(web ? "a web document" : "no web document");
+        AccessibleDesk desk(QSize(200, 600), QSize(200, 300), false, Showing | Visible | Enabled | Vertical);
+        desk.tree.add(desk.area, {web ? Role::DocumentWeb : Role::Filler, {}, QRect(0, 0, 200, 300),
+                                  Showing | Visible | Enabled, std::nullopt, QStringLiteral("https://example.org/page")});
+        auto creator = std::make_shared<GenericScrollingCaptureCreator>(desk.description(1), desk.environment());
+        creator->webAddressLookup = [&] { return ScrollingCaptureFactory::webAddressOfArea(desk.tree, desk.area); };
+        bool ended = false;
+        QString seen = QStringLiteral("none");
+        creator->startWithCompletionBlock(
+            [&](const Platform::Bitmap&, const Platform::Error&) {
+                seen = creator->webURL();
+                ended = true;
+            },
+            [&](const Platform::Error&) { ended = true; });
+        QElapsedTimer timer;
+        timer.start();
+        while (!ended && timer.elapsed() < 30000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        EXPECT_EQ(seen, web ? QStringLiteral("https://example.org/page") : QString());
     }
 }
