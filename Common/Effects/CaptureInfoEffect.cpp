@@ -160,7 +160,10 @@ QString CaptureInfoEffect::actionableTooltip() const { return tr("Click to add o
 template <typename T> void CaptureInfoEffect::setRefitting(const QString& key, T& field, const T& value) {
     if (field == value)
         return;
-    changeValueForKey(key, [&] { field = value; });
+    changeValueForKey(key, [&] {
+        field = value;
+        dropLayout();
+    });
     refit();
 }
 
@@ -185,6 +188,16 @@ void CaptureInfoEffect::setEffectColor(const Platform::Color& color) {
 void CaptureInfoEffect::setEffectFontColor(const Platform::Color& color) {
     if (color != m_fontColor)
         changeValueForKey(kFontColor, [&] { m_fontColor = color; });
+}
+
+void CaptureInfoEffect::setIsReal(bool real) {
+    m_isReal = real;
+    dropLayout();
+}
+
+void CaptureInfoEffect::setCaptureMetadata(const std::shared_ptr<CaptureMetadata>& metadata) {
+    m_metadata = metadata;
+    dropLayout();
 }
 
 // Layout.
@@ -248,8 +261,12 @@ double CaptureInfoEffect::captureInfoHeight() const {
     return m_isReal ? h * m_resizeScale : 6.0 * rows;
 }
 
-double CaptureInfoEffect::bandHeight() const {
+double CaptureInfoEffect::measuredBandHeight() const {
     return m_appliedHeight > 0 ? m_appliedHeight : std::ceil(captureInfoHeight() - 1e-6);
+}
+
+double CaptureInfoEffect::bandHeight() const {
+    return m_appliedHeight > 0 ? m_appliedHeight : layout()->bandHeight;
 }
 
 QString CaptureInfoEffect::appNameString() const {
@@ -305,12 +322,11 @@ QPaintDevice* CaptureInfoEffect::measuringDevice() {
     return const_cast<QPaintDevice*>(pictureDevice());
 }
 
-QList<CaptureInfoEffect::Text> CaptureInfoEffect::layoutTexts() const {
+QList<CaptureInfoEffect::Text> CaptureInfoEffect::measuredTexts(double h, const QFont& font) const {
     const QRectF t = targetRect();
-    const double h = bandHeight();
     const double padding = textPadding();
     const bool single = needsSingleColumnLayout();
-    const QFontMetricsF metrics = metricsOf(resolvedFont(true));
+    const QFontMetricsF metrics = metricsOf(font);
     const double available = single ? t.width() - 2 * padding : t.width() * 0.5 - 4 * padding;
     const auto place = [&](int p, double textHeight) {
         const bool right = !single && p % 2 == 0;
@@ -332,7 +348,9 @@ QList<CaptureInfoEffect::Text> CaptureInfoEffect::layoutTexts() const {
         const double textHeight = metrics.height();
         const QPointF at = place(location, textHeight);
         const double width = label.fit == Text::Fit::Elide ? available : metrics.horizontalAdvance(label.text);
-        texts.append({label.text, QRectF(at, QSizeF(std::max(0.0, width), textHeight)), location, label.fit});
+        const QString shown = label.fit == Text::Fit::Elide ? metrics.elidedText(label.text, Qt::ElideRight, width)
+                                                            : label.text;
+        texts.append({label.text, QRectF(at, QSizeF(std::max(0.0, width), textHeight)), location, label.fit, shown});
         ++location;
     }
     if (!single && location % 2 == 0)
@@ -342,9 +360,68 @@ QList<CaptureInfoEffect::Text> CaptureInfoEffect::layoutTexts() const {
         const QPointF at = place(location, textHeight);
         const QSizeF size = sizeOfCustomText(m_customText);
         texts.append({m_customText, QRectF(at.x(), at.y() - (size.height() - textHeight), size.width(), size.height()),
-                      location, Text::Fit::Wrap});
+                      location, Text::Fit::Wrap, m_customText});
     }
     return texts;
+}
+
+QList<CaptureInfoEffect::Text> CaptureInfoEffect::layoutTexts() const {
+    return layout()->texts;
+}
+
+QFont CaptureInfoEffect::layoutFont() const {
+    return layout()->font;
+}
+
+CaptureInfoEffect::Layout CaptureInfoEffect::measuredLayout() const {
+    Layout l;
+    l.target = targetRect();
+    l.appliedHeight = m_appliedHeight;
+    l.real = m_isReal;
+    l.resizeScale = m_resizeScale;
+    l.textPadding = m_textPadding;
+    l.metadata = m_metadata;
+    if (m_metadata) {
+        l.appName = m_metadata->appName();
+        l.appVersion = m_metadata->appVersion();
+        l.appBuildNumber = m_metadata->appBuildNumber();
+        l.webURL = m_metadata->webURL();
+        l.operatingSystem = m_metadata->operatingSystemVersion();
+        l.captureDate = m_metadata->captureDate();
+    }
+    l.bandHeight = measuredBandHeight();
+    l.font = resolvedFont(true);
+    l.texts = measuredTexts(l.bandHeight, l.font);
+    return l;
+}
+
+bool CaptureInfoEffect::layoutFits(const Layout& l) const {
+    if (l.target != targetRect() || l.appliedHeight != m_appliedHeight || l.real != m_isReal ||
+        l.resizeScale != m_resizeScale || l.textPadding != m_textPadding || l.metadata != m_metadata ||
+        l.locale != QLocale())
+        return false;
+    if (!m_metadata)
+        return true;
+    return l.appName == m_metadata->appName() && l.appVersion == m_metadata->appVersion() &&
+           l.appBuildNumber == m_metadata->appBuildNumber() && l.webURL == m_metadata->webURL() &&
+           l.operatingSystem == m_metadata->operatingSystemVersion() && l.captureDate == m_metadata->captureDate();
+}
+
+std::shared_ptr<const CaptureInfoEffect::Layout> CaptureInfoEffect::layout() const {
+    {
+        const std::lock_guard guard(m_layoutCache.lock);
+        if (m_layoutCache.layout && layoutFits(*m_layoutCache.layout))
+            return m_layoutCache.layout;
+    }
+    auto measured = std::make_shared<const Layout>(measuredLayout());
+    const std::lock_guard guard(m_layoutCache.lock);
+    m_layoutCache.layout = measured;
+    return measured;
+}
+
+void CaptureInfoEffect::dropLayout() const {
+    const std::lock_guard guard(m_layoutCache.lock);
+    m_layoutCache.layout.reset();
 }
 
 // Canvas.
@@ -423,6 +500,7 @@ void CaptureInfoEffect::refit() {
 
 void CaptureInfoEffect::scaleByXbyY(float x, float y) {
     BaseEffect::scaleByXbyY(x, y);
+    dropLayout();
     const double f = (double(x) + double(y)) * 0.5;
     if (!std::isfinite(f) || f <= 0)
         return;

@@ -8,6 +8,11 @@
 
 #include <QFont>
 #include <QFontMetricsF>
+#include <QLocale>
+
+#include <memory>
+#include <mutex>
+#include <optional>
 
 // A band below the image saying what is known of the capture: the application (or the web
 // address), its version and build, the date and time, the operating system, and a text of
@@ -66,9 +71,9 @@ public:
     void setEffectFontSize(float size);
 
     bool isReal() const { return m_isReal; }
-    void setIsReal(bool real) { m_isReal = real; }
+    void setIsReal(bool real);
     std::shared_ptr<CaptureMetadata> captureMetadata() const { return m_metadata; }
-    void setCaptureMetadata(const std::shared_ptr<CaptureMetadata>& metadata) { m_metadata = metadata; }
+    void setCaptureMetadata(const std::shared_ptr<CaptureMetadata>& metadata);
     double storedTextPadding() const { return m_textPadding; }
     double resizeScale() const { return m_resizeScale; }
     double originalWidthDelta() const { return m_widthDelta; }
@@ -104,13 +109,50 @@ public:
         QRectF rect;
         int position = 0;
         enum class Fit { Elide, Whole, Wrap } fit = Fit::Whole;
+        // What is drawn of a one-line text: elided to its width, or the whole text.
+        QString shown;
     };
     QList<Text> layoutTexts() const;
     QRectF bandRect() const;
+    // The font the texts are drawn in (resolvedFont(true)), as the layout measured it.
+    QFont layoutFont() const;
 
     static void registerArchiveClass();
 
 private:
+    // The band as last laid out, with what it was laid out against besides the settings
+    // (whose setters drop it): the rectangles, scales and the metadata's values, which can
+    // change under the effect. Measuring text is most of what drawing the band costs.
+    struct Layout {
+        QRectF target;
+        double appliedHeight = 0;
+        bool real = false;
+        double resizeScale = 1;
+        double textPadding = 0;
+        std::shared_ptr<CaptureMetadata> metadata;
+        CaptureMetadata::Text appName, appVersion, appBuildNumber, webURL, operatingSystem;
+        std::optional<QDateTime> captureDate;
+        QLocale locale;
+        double bandHeight = 0;
+        QFont font;
+        QList<Text> texts;
+    };
+    struct LayoutCache {
+        std::mutex lock;
+        std::shared_ptr<const Layout> layout;
+        LayoutCache() = default;
+        // A copied effect measures anew.
+        LayoutCache(const LayoutCache&) {}
+        LayoutCache& operator=(const LayoutCache&) { return *this; }
+    };
+    // The layout for the effect as it is now, measured when the cached one no longer fits.
+    std::shared_ptr<const Layout> layout() const;
+    Layout measuredLayout() const;
+    bool layoutFits(const Layout& layout) const;
+    void dropLayout() const;
+    double measuredBandHeight() const;
+    QList<Text> measuredTexts(double bandHeight, const QFont& font) const;
+
     // Grows the band by what the settings ask for beyond what it holds.
     void refit();
     template <typename T> void setRefitting(const QString& key, T& field, const T& value);
@@ -132,4 +174,5 @@ private:
     Platform::Color m_fontColor = Platform::Color::white(1, 1);
     double m_widthDelta = 0;
     double m_appliedHeight = 0;
+    mutable LayoutCache m_layoutCache;
 };

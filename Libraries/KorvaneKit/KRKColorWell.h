@@ -29,6 +29,14 @@ public:
     void setDrawingStyle(int style);
     bool hasShadow() const { return m_hasShadow; }
     void setHasShadow(bool hasShadow) { m_hasShadow = hasShadow; }
+    // Whether the preset pop-up may fade out when it closes. Qt's pop-ups close at once, so
+    // both values look the same here; the setting is kept for the callers that give it.
+    bool disablePopoverCloseAnimation() const { return m_disablePopoverCloseAnimation; }
+    void setDisablePopoverCloseAnimation(bool disable) { m_disablePopoverCloseAnimation = disable; }
+    // Whether the well's window should step aside while a screen eyedropper picks a colour
+    // for it (read by the eyedropper); off keeps a pop-over holding the well in place.
+    bool hidesDuringEyedropper() const { return m_hidesDuringEyedropper; }
+    void setHidesDuringEyedropper(bool hides) { m_hidesDuringEyedropper = hides; }
     // The view the pop-up opens next to; the well itself when none is set.
     QWidget* relativePositioningView() const { return m_relativeView; }
     void setRelativePositioningView(QWidget* view) { m_relativeView = view; }
@@ -59,6 +67,8 @@ private:
     bool m_allowsTransparent = false;
     int m_drawingStyle = 4;
     bool m_hasShadow = false;
+    bool m_disablePopoverCloseAnimation = false;
+    bool m_hidesDuringEyedropper = true;
     QPointer<QWidget> m_relativeView;
     QMetaObject::Connection m_pickerConnection;
 };

@@ -247,8 +247,11 @@ QImage themedImageWithName(const QString& name) {
         }
     }
     const QColor ink = KRKThemeManager::sharedInstance().textColor();
-    if (name == QLatin1String("settings.gear"))
+    if (name == QLatin1String("settings.gear") || name == QLatin1String("editor-effectGear"))
         return drawGear(ink);
+    // The gear of a chosen (blue) row of the effects list.
+    if (name == QLatin1String("editor-effectGear-dark"))
+        return drawGear(QColor(255, 255, 255));
     if (name == QLatin1String("editor-helpIcon"))
         return drawHelp(ink);
     if (name == QLatin1String("editor-shadowControlCheck"))

@@ -9,6 +9,7 @@ namespace KRKImage {
 
 // The named image as the current theme shows it: "<name>-dark.png" or "<name>.png" among
 // the bundle's resources, else the kit's own drawing for the names it knows ("settings.gear",
+// the effects list's "editor-effectGear" and "editor-effectGear-dark",
 // "editor-helpIcon", "editor-shadowControlCheck", the quick-style cell's
 // "editor-quickStyleSelected56" and "editor-quickStyleCustom56", the library's filter marks
 // "library-allFilesSort", "library-imageSort", "library-videoSort", "library-gifSort",

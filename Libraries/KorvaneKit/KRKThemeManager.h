@@ -47,6 +47,8 @@ public:
     QColor canvasBackgroundColor() const { return color(QStringLiteral("canvasBackgroundColor")); }
     QColor vistrelBlueColor() const { return color(QStringLiteral("vistrelBlueColor")); }
     QColor vistrelBrightColor() const { return color(QStringLiteral("vistrelBrightColor")); }
+    // The accent's deep form: the frame around a chosen row.
+    QColor vistrelDarkColor() const { return color(QStringLiteral("vistrelDarkColor")); }
     QColor switchInactiveBackgroundColor() const {
         return color(QStringLiteral("switchInactiveBackgroundColor"));
     }

@@ -34,28 +34,38 @@ bool ffFail(Error* error, int code, const QString& what) {
 
 } // namespace
 
+// One AAC track: its encoder, stream, the frame being filled and where it starts.
+struct AudioTrackState {
+    AVCodecContext* codec = nullptr;
+    AVStream* stream = nullptr;
+    AVFrame* frame = nullptr;
+    AVPacket* packet = nullptr;
+    int filled = 0; // samples of frame filled so far
+    std::int64_t pts = 0;
+};
+
 struct MovieEncoder::State {
     MovieSettings settings;
     QString path;
     QString writingPath; // the fragmented file while encoding
     AVFormatContext* format = nullptr;
     AVCodecContext* video = nullptr;
-    AVCodecContext* audio = nullptr;
     AVStream* videoStream = nullptr;
-    AVStream* audioStream = nullptr;
     SwsContext* scaler = nullptr;
     AVFrame* videoFrame = nullptr;
-    AVFrame* audioFrame = nullptr;
     AVPacket* videoPacket = nullptr;
-    AVPacket* audioPacket = nullptr;
-    int audioFilled = 0; // samples of audioFrame filled so far
-    std::int64_t audioPts = 0;
+    AudioTrackState audioTracks[2];
+    int audioTrackCount = 0;
     std::int64_t framesWritten = 0;
     std::mutex muxing; // packets of both encoders meet in the muxer
     bool failed = false;
     bool headerWritten = false;
 
     ~State() { release(); }
+
+    // The H.264 encoder, its stream and frame, and the BGRA conversion.
+    bool openVideo(Error* error);
+    bool openAudio(AudioTrackState& track, Error* error);
 
     void release() {
         if (format && headerWritten && !failed)
@@ -66,13 +76,15 @@ struct MovieEncoder::State {
         avformat_free_context(format);
         format = nullptr;
         avcodec_free_context(&video);
-        avcodec_free_context(&audio);
         sws_freeContext(scaler);
         scaler = nullptr;
         av_frame_free(&videoFrame);
-        av_frame_free(&audioFrame);
         av_packet_free(&videoPacket);
-        av_packet_free(&audioPacket);
+        for (AudioTrackState& track : audioTracks) {
+            avcodec_free_context(&track.codec);
+            av_frame_free(&track.frame);
+            av_packet_free(&track.packet);
+        }
     }
 
     // Sends one frame (null to flush) and writes the packets it gives.
@@ -117,17 +129,110 @@ MoviePicture& MoviePicture::operator=(MoviePicture&& other) noexcept {
 MovieEncoder::MovieEncoder() = default;
 MovieEncoder::~MovieEncoder() = default;
 
+bool MovieEncoder::State::openVideo(Error* error) {
+    State& state = *this;
+    const QSize size = state.settings.videoSize;
+    int result = 0;
+    const AVCodec* h264 = avcodec_find_encoder_by_name("libx264");
+    if (!h264)
+        return fail(error, kDomain, 4, QStringLiteral("No H.264 encoder (libx264) in libavcodec"));
+    state.video = avcodec_alloc_context3(h264);
+    state.video->width = size.width();
+    state.video->height = size.height();
+    state.video->pix_fmt = AV_PIX_FMT_YUV420P;
+    state.video->time_base = AVRational{1, state.settings.frameRate};
+    state.video->framerate = AVRational{state.settings.frameRate, 1};
+    // A key frame every second starts a fragment: a killed recording loses at most the
+    // second or two the encoder and the muxer still held.
+    state.video->gop_size = state.settings.frameRate;
+    state.video->codec_tag = MKTAG('a', 'v', 'c', '1');
+    if (state.format->oformat->flags & AVFMT_GLOBALHEADER)
+        state.video->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    AVDictionary* videoOptions = nullptr;
+    av_dict_set(&videoOptions, "preset", state.settings.preset.toUtf8().constData(), 0);
+    av_dict_set_int(&videoOptions, "crf", state.settings.crf, 0);
+    if (state.settings.encoderThreads > 0)
+        state.video->thread_count = state.settings.encoderThreads;
+    if (state.settings.lookaheadFrames >= 0) {
+        const QByteArray parameters = "rc-lookahead=" + QByteArray::number(state.settings.lookaheadFrames);
+        av_dict_set(&videoOptions, "x264-params", parameters.constData(), 0);
+    }
+    result = avcodec_open2(state.video, h264, &videoOptions);
+    av_dict_free(&videoOptions);
+    if (result < 0)
+        return ffFail(error, result, QStringLiteral("The H.264 encoder did not open"));
+    state.videoStream = avformat_new_stream(state.format, nullptr);
+    avcodec_parameters_from_context(state.videoStream->codecpar, state.video);
+    state.videoStream->time_base = state.video->time_base;
+    state.videoStream->avg_frame_rate = state.video->framerate;
+
+    state.videoFrame = av_frame_alloc();
+    state.videoFrame->format = AV_PIX_FMT_YUV420P;
+    state.videoFrame->width = size.width();
+    state.videoFrame->height = size.height();
+    if ((result = av_frame_get_buffer(state.videoFrame, 0)) < 0)
+        return ffFail(error, result, QStringLiteral("No memory for video"));
+    state.videoPacket = av_packet_alloc();
+
+    state.scaler = sws_alloc_context();
+    const QSize source = state.settings.sourceSize.isEmpty() ? size : state.settings.sourceSize;
+    state.settings.sourceSize = source;
+    av_opt_set_int(state.scaler, "srcw", source.width(), 0);
+    av_opt_set_int(state.scaler, "srch", source.height(), 0);
+    av_opt_set_int(state.scaler, "src_format", AV_PIX_FMT_BGRA, 0);
+    av_opt_set_int(state.scaler, "dstw", size.width(), 0);
+    av_opt_set_int(state.scaler, "dsth", size.height(), 0);
+    av_opt_set_int(state.scaler, "dst_format", AV_PIX_FMT_YUV420P, 0);
+    av_opt_set_int(state.scaler, "sws_flags", source == size ? SWS_POINT : SWS_BILINEAR, 0);
+    av_opt_set_int(state.scaler, "threads", std::max(1, state.settings.conversionThreads), 0);
+    if ((result = sws_init_context(state.scaler, nullptr, nullptr)) < 0)
+        return ffFail(error, result, QStringLiteral("No BGRA conversion"));
+
+    return true;
+}
+
+bool MovieEncoder::State::openAudio(AudioTrackState& track, Error* error) {
+    const AVCodec* aac = avcodec_find_encoder(AV_CODEC_ID_AAC);
+    if (!aac)
+        return fail(error, kDomain, 5, QStringLiteral("No AAC encoder in libavcodec"));
+    track.codec = avcodec_alloc_context3(aac);
+    track.codec->sample_fmt = AV_SAMPLE_FMT_FLTP;
+    track.codec->sample_rate = kAudioSampleRate;
+    av_channel_layout_default(&track.codec->ch_layout, kAudioChannels);
+    track.codec->bit_rate = kAudioBitRate;
+    track.codec->time_base = AVRational{1, kAudioSampleRate};
+    if (format->oformat->flags & AVFMT_GLOBALHEADER)
+        track.codec->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    int result = avcodec_open2(track.codec, aac, nullptr);
+    if (result < 0)
+        return ffFail(error, result, QStringLiteral("The AAC encoder did not open"));
+    track.stream = avformat_new_stream(format, nullptr);
+    avcodec_parameters_from_context(track.stream->codecpar, track.codec);
+    track.stream->time_base = track.codec->time_base;
+    track.frame = av_frame_alloc();
+    track.frame->format = AV_SAMPLE_FMT_FLTP;
+    track.frame->sample_rate = kAudioSampleRate;
+    track.frame->nb_samples = track.codec->frame_size;
+    av_channel_layout_copy(&track.frame->ch_layout, &track.codec->ch_layout);
+    if ((result = av_frame_get_buffer(track.frame, 0)) < 0)
+        return ffFail(error, result, QStringLiteral("No memory for audio"));
+    track.packet = av_packet_alloc();
+    return true;
+}
+
 bool MovieEncoder::open(const QString& path, const MovieSettings& settings, Error* error) {
     if (m_state)
         return fail(error, kDomain, 1, QStringLiteral("The movie is already open"));
     const QSize size = settings.videoSize;
-    if (size.width() < 2 || size.height() < 2 || size.width() % 2 || size.height() % 2
-        || size.width() > 16384 || size.height() > 16384)
+    if (!settings.video && !settings.audio)
+        return fail(error, kDomain, 2, QStringLiteral("A movie needs a picture or sound"));
+    if (settings.video && (size.width() < 2 || size.height() < 2 || size.width() % 2 || size.height() % 2
+        || size.width() > 16384 || size.height() > 16384))
         return fail(error, kDomain, 2,
                     QStringLiteral("The video size %1 x %2 is not an even size a movie can have")
                         .arg(size.width())
                         .arg(size.height()));
-    if (settings.frameRate < 1 || settings.frameRate > 240)
+    if (settings.video && (settings.frameRate < 1 || settings.frameRate > 240))
         return fail(error, kDomain, 3,
                     QStringLiteral("The frame rate %1 is out of range").arg(settings.frameRate));
 
@@ -140,88 +245,13 @@ bool MovieEncoder::open(const QString& path, const MovieSettings& settings, Erro
     if (result < 0)
         return ffFail(error, result, QStringLiteral("No MPEG-4 writer"));
 
-    const AVCodec* h264 = avcodec_find_encoder_by_name("libx264");
-    if (!h264)
-        return fail(error, kDomain, 4, QStringLiteral("No H.264 encoder (libx264) in libavcodec"));
-    state->video = avcodec_alloc_context3(h264);
-    state->video->width = size.width();
-    state->video->height = size.height();
-    state->video->pix_fmt = AV_PIX_FMT_YUV420P;
-    state->video->time_base = AVRational{1, settings.frameRate};
-    state->video->framerate = AVRational{settings.frameRate, 1};
-    // A key frame every second starts a fragment: a killed recording loses at most the
-    // second or two the encoder and the muxer still held.
-    state->video->gop_size = settings.frameRate;
-    state->video->codec_tag = MKTAG('a', 'v', 'c', '1');
-    if (state->format->oformat->flags & AVFMT_GLOBALHEADER)
-        state->video->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-    AVDictionary* videoOptions = nullptr;
-    av_dict_set(&videoOptions, "preset", settings.preset.toUtf8().constData(), 0);
-    av_dict_set_int(&videoOptions, "crf", settings.crf, 0);
-    if (settings.encoderThreads > 0)
-        state->video->thread_count = settings.encoderThreads;
-    if (settings.lookaheadFrames >= 0) {
-        const QByteArray parameters = "rc-lookahead=" + QByteArray::number(settings.lookaheadFrames);
-        av_dict_set(&videoOptions, "x264-params", parameters.constData(), 0);
-    }
-    result = avcodec_open2(state->video, h264, &videoOptions);
-    av_dict_free(&videoOptions);
-    if (result < 0)
-        return ffFail(error, result, QStringLiteral("The H.264 encoder did not open"));
-    state->videoStream = avformat_new_stream(state->format, nullptr);
-    avcodec_parameters_from_context(state->videoStream->codecpar, state->video);
-    state->videoStream->time_base = state->video->time_base;
-    state->videoStream->avg_frame_rate = state->video->framerate;
+    if (settings.video && !state->openVideo(error))
+        return false;
 
-    if (settings.audio) {
-        const AVCodec* aac = avcodec_find_encoder(AV_CODEC_ID_AAC);
-        if (!aac)
-            return fail(error, kDomain, 5, QStringLiteral("No AAC encoder in libavcodec"));
-        state->audio = avcodec_alloc_context3(aac);
-        state->audio->sample_fmt = AV_SAMPLE_FMT_FLTP;
-        state->audio->sample_rate = kAudioSampleRate;
-        av_channel_layout_default(&state->audio->ch_layout, kAudioChannels);
-        state->audio->bit_rate = kAudioBitRate;
-        state->audio->time_base = AVRational{1, kAudioSampleRate};
-        if (state->format->oformat->flags & AVFMT_GLOBALHEADER)
-            state->audio->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-        result = avcodec_open2(state->audio, aac, nullptr);
-        if (result < 0)
-            return ffFail(error, result, QStringLiteral("The AAC encoder did not open"));
-        state->audioStream = avformat_new_stream(state->format, nullptr);
-        avcodec_parameters_from_context(state->audioStream->codecpar, state->audio);
-        state->audioStream->time_base = state->audio->time_base;
-        state->audioFrame = av_frame_alloc();
-        state->audioFrame->format = AV_SAMPLE_FMT_FLTP;
-        state->audioFrame->sample_rate = kAudioSampleRate;
-        state->audioFrame->nb_samples = state->audio->frame_size;
-        av_channel_layout_copy(&state->audioFrame->ch_layout, &state->audio->ch_layout);
-        if ((result = av_frame_get_buffer(state->audioFrame, 0)) < 0)
-            return ffFail(error, result, QStringLiteral("No memory for audio"));
-        state->audioPacket = av_packet_alloc();
-    }
-
-    state->videoFrame = av_frame_alloc();
-    state->videoFrame->format = AV_PIX_FMT_YUV420P;
-    state->videoFrame->width = size.width();
-    state->videoFrame->height = size.height();
-    if ((result = av_frame_get_buffer(state->videoFrame, 0)) < 0)
-        return ffFail(error, result, QStringLiteral("No memory for video"));
-    state->videoPacket = av_packet_alloc();
-
-    state->scaler = sws_alloc_context();
-    const QSize source = settings.sourceSize.isEmpty() ? size : settings.sourceSize;
-    state->settings.sourceSize = source;
-    av_opt_set_int(state->scaler, "srcw", source.width(), 0);
-    av_opt_set_int(state->scaler, "srch", source.height(), 0);
-    av_opt_set_int(state->scaler, "src_format", AV_PIX_FMT_BGRA, 0);
-    av_opt_set_int(state->scaler, "dstw", size.width(), 0);
-    av_opt_set_int(state->scaler, "dsth", size.height(), 0);
-    av_opt_set_int(state->scaler, "dst_format", AV_PIX_FMT_YUV420P, 0);
-    av_opt_set_int(state->scaler, "sws_flags", source == size ? SWS_POINT : SWS_BILINEAR, 0);
-    av_opt_set_int(state->scaler, "threads", std::max(1, settings.conversionThreads), 0);
-    if ((result = sws_init_context(state->scaler, nullptr, nullptr)) < 0)
-        return ffFail(error, result, QStringLiteral("No BGRA conversion"));
+    state->audioTrackCount = settings.audio ? (settings.secondAudioTrack ? 2 : 1) : 0;
+    for (int track = 0; track < state->audioTrackCount; ++track)
+        if (!state->openAudio(state->audioTracks[track], error))
+            return false;
 
     if ((result = avio_open(&state->format->pb, file.constData(), AVIO_FLAG_WRITE)) < 0)
         return ffFail(error, result,
@@ -249,7 +279,7 @@ bool MovieEncoder::open(const QString& path, const MovieSettings& settings, Erro
 
 bool MovieEncoder::writeVideoFrame(const uchar* bgra, qsizetype bytesPerLine, std::int64_t frameIndex,
                                    Error* error) {
-    if (!m_state || m_state->failed)
+    if (!m_state || m_state->failed || !m_state->video)
         return fail(error, kDomain, 6, QStringLiteral("The movie is not open for writing"));
     State& s = *m_state;
     int result = av_frame_make_writable(s.videoFrame);
@@ -268,7 +298,7 @@ bool MovieEncoder::writeVideoFrame(const uchar* bgra, qsizetype bytesPerLine, st
 
 bool MovieEncoder::writeVideoPlanes(const uint8_t* const planes[3], const int strides[3], std::int64_t frameIndex,
                                     Error* error) {
-    if (!m_state || m_state->failed)
+    if (!m_state || m_state->failed || !m_state->video)
         return fail(error, kDomain, 6, QStringLiteral("The movie is not open for writing"));
     State& s = *m_state;
     if (const int result = av_frame_make_writable(s.videoFrame); result < 0)
@@ -284,7 +314,7 @@ bool MovieEncoder::writeVideoPlanes(const uint8_t* const planes[3], const int st
 
 bool MovieEncoder::convertVideoFrame(const uchar* bgra, qsizetype bytesPerLine, MoviePicture& picture,
                                      Error* error) {
-    if (!m_state || m_state->failed)
+    if (!m_state || m_state->failed || !m_state->video)
         return fail(error, kDomain, 6, QStringLiteral("The movie is not open for writing"));
     State& s = *m_state;
     if (!picture.m_frame) {
@@ -310,7 +340,7 @@ bool MovieEncoder::convertVideoFrame(const uchar* bgra, qsizetype bytesPerLine, 
 }
 
 bool MovieEncoder::writeVideoPicture(MoviePicture& picture, std::int64_t frameIndex, Error* error) {
-    if (!m_state || m_state->failed || !picture.m_frame)
+    if (!m_state || m_state->failed || !m_state->video || !picture.m_frame)
         return fail(error, kDomain, 6, QStringLiteral("The movie is not open for writing"));
     State& s = *m_state;
     picture.m_frame->pts = frameIndex;
@@ -321,31 +351,36 @@ bool MovieEncoder::writeVideoPicture(MoviePicture& picture, std::int64_t frameIn
 }
 
 bool MovieEncoder::writeAudio(const float* samples, int frames, Error* error) {
-    if (!m_state || m_state->failed || !m_state->audio)
+    return writeAudioToTrack(0, samples, frames, error);
+}
+
+bool MovieEncoder::writeAudioToTrack(int trackIndex, const float* samples, int frames, Error* error) {
+    if (!m_state || m_state->failed || trackIndex < 0 || trackIndex >= m_state->audioTrackCount)
         return fail(error, kDomain, 6, QStringLiteral("The movie is not open for audio"));
     State& s = *m_state;
-    const int frameSize = s.audio->frame_size;
+    AudioTrackState& track = s.audioTracks[trackIndex];
+    const int frameSize = track.codec->frame_size;
     while (frames > 0) {
-        if (s.audioFilled == 0) {
-            int result = av_frame_make_writable(s.audioFrame);
+        if (track.filled == 0) {
+            int result = av_frame_make_writable(track.frame);
             if (result < 0)
                 return ffFail(error, result, QStringLiteral("No audio frame to write into"));
         }
-        const int take = std::min(frames, frameSize - s.audioFilled);
-        auto* left = reinterpret_cast<float*>(s.audioFrame->data[0]) + s.audioFilled;
-        auto* right = reinterpret_cast<float*>(s.audioFrame->data[1]) + s.audioFilled;
+        const int take = std::min(frames, frameSize - track.filled);
+        auto* left = reinterpret_cast<float*>(track.frame->data[0]) + track.filled;
+        auto* right = reinterpret_cast<float*>(track.frame->data[1]) + track.filled;
         for (int i = 0; i < take; ++i) {
             left[i] = samples[2 * i];
             right[i] = samples[2 * i + 1];
         }
         samples += 2 * take;
         frames -= take;
-        s.audioFilled += take;
-        if (s.audioFilled == frameSize) {
-            s.audioFrame->pts = s.audioPts;
-            s.audioPts += frameSize;
-            s.audioFilled = 0;
-            if (!s.encode(s.audio, s.audioStream, s.audioPacket, s.audioFrame, error))
+        track.filled += take;
+        if (track.filled == frameSize) {
+            track.frame->pts = track.pts;
+            track.pts += frameSize;
+            track.filled = 0;
+            if (!s.encode(track.codec, track.stream, track.packet, track.frame, error))
                 return false;
         }
     }
@@ -357,15 +392,18 @@ bool MovieEncoder::finish(Error* error) {
         return fail(error, kDomain, 6, QStringLiteral("The movie is not open"));
     State& s = *m_state;
     bool ok = !s.failed;
-    if (ok && s.audio && s.audioFilled > 0) {
-        s.audioFrame->nb_samples = s.audioFilled;
-        s.audioFrame->pts = s.audioPts;
-        ok = s.encode(s.audio, s.audioStream, s.audioPacket, s.audioFrame, error);
+    for (int index = 0; ok && index < s.audioTrackCount; ++index) {
+        AudioTrackState& track = s.audioTracks[index];
+        if (track.filled > 0) {
+            track.frame->nb_samples = track.filled;
+            track.frame->pts = track.pts;
+            ok = s.encode(track.codec, track.stream, track.packet, track.frame, error);
+        }
     }
-    if (ok)
+    if (ok && s.video)
         ok = s.encode(s.video, s.videoStream, s.videoPacket, nullptr, error);
-    if (ok && s.audio)
-        ok = s.encode(s.audio, s.audioStream, s.audioPacket, nullptr, error);
+    for (int index = 0; ok && index < s.audioTrackCount; ++index)
+        ok = s.encode(s.audioTracks[index].codec, s.audioTracks[index].stream, s.audioTracks[index].packet, nullptr, error);
     int result = 0;
     if (ok && (result = av_write_trailer(s.format)) < 0)
         ok = ffFail(error, result, QStringLiteral("The movie could not be finished"));

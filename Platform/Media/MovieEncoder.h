@@ -36,6 +36,10 @@ struct MovieSettings {
     QSize sourceSize;     // the frames handed in, scaled to videoSize; videoSize when empty
     int frameRate = 30;   // the video's time base is 1 / frameRate
     bool audio = false;
+    // False: a movie of sound alone (audio must be true; the video fields are not used).
+    bool video = true;
+    // With audio, a second AAC track of the same kind (writeAudioToTrack 1).
+    bool secondAudioTrack = false;
     QString preset = QStringLiteral("veryfast");
     int crf = 23;
     // Written as fragmented MPEG-4 while encoding (a fragment every second), so
@@ -80,6 +84,8 @@ public:
                           Error* error = nullptr);
     // Interleaved float stereo at 44.1 kHz, following the samples written before.
     bool writeAudio(const float* samples, int frames, Error* error = nullptr);
+    // The same into the first (0) or second (1) audio track.
+    bool writeAudioToTrack(int track, const float* samples, int frames, Error* error = nullptr);
     // Flushes the encoders, ends the file and (fragmented) rewrites it with the index first,
     // replacing the file only once the rewrite is complete.
     bool finish(Error* error = nullptr);

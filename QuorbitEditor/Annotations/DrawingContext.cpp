@@ -287,6 +287,17 @@ void DrawingContext::strokePath(const Platform::BezierPath& path) {
 }
 
 void DrawingContext::fillRect(const QRectF& rect) {
+    const QTransform& world = top().worldTransform();
+    const QRectF device = world.mapRect(rect);
+    const auto whole = [](double v) { return std::abs(v - std::round(v)) < 1e-9; };
+    // On whole device pixels the painter's rectangle fill covers exactly what the path would,
+    // without rasterising a path (a band or a background is filled at every repaint).
+    if (world.type() <= QTransform::TxScale && whole(device.left()) && whole(device.top()) &&
+        whole(device.right()) && whole(device.bottom())) {
+        const QColor color = state().fill.resolved().toQColor();
+        paint(rect, [&](QPainter& p) { p.fillRect(rect, color); });
+        return;
+    }
     fillPath(Platform::BezierPath::withRect(rect));
 }
 
@@ -304,10 +315,14 @@ void DrawingContext::drawImage(const QImage& image, const QRectF& rect, double o
 
 void DrawingContext::drawText(const QString& text, const QFont& font, const QPointF& point) {
     const QColor color = state().fill.resolved().toQColor();
-    const QRectF box = QFontMetricsF(font).boundingRect(text);
-    // The box is y-down from the baseline; the model is y-up.
-    const QRectF bounds(point.x() + box.left(), point.y() - box.bottom(), box.width(),
-                        box.height());
+    // The text's bounds matter only to a shadow's or a layer's extent; measuring shapes the
+    // text once more.
+    QRectF bounds;
+    if (state().shadow.has_value() || m_layers.size() > 1) {
+        const QRectF box = QFontMetricsF(font).boundingRect(text);
+        // The box is y-down from the baseline; the model is y-up.
+        bounds = QRectF(point.x() + box.left(), point.y() - box.bottom(), box.width(), box.height());
+    }
     paint(bounds, [&](QPainter& p) {
         p.translate(point);
         p.scale(1, -1);

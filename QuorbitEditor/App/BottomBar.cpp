@@ -175,7 +175,7 @@ BottomBarViewController::BottomBarViewController(EditorWindow& window) : m_windo
     QObject::connect(m_exportButton, &QToolButton::clicked, m_view, [this] {
         if (LibraryViewController* library = m_window.editorViewController().library();
             library && m_window.editorViewController().isLibraryVisible())
-            library->exportSelectedURLs();
+            library->exportSelectedURLs(m_exportButton);
     });
     QObject::connect(m_libraryZoomSlider, &QSlider::valueChanged, m_view, [this] { zoomSliderChanged(); });
     setSidebarButtonStates();

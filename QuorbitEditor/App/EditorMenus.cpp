@@ -43,6 +43,7 @@ const QList<EditorMenuItem>& items() {
         {"Edit", "copy:", QT_TRANSLATE_NOOP("EditorMenus", "Copy"), "Ctrl+C"},
         {"Edit", "paste:", QT_TRANSLATE_NOOP("EditorMenus", "Paste"), "Ctrl+V"},
         {"Edit", "duplicate:", QT_TRANSLATE_NOOP("EditorMenus", "Duplicate"), "Ctrl+D"},
+        {"Edit", "selectAll:", QT_TRANSLATE_NOOP("EditorMenus", "Select All"), "Ctrl+A"},
         // The canvas takes Delete and Backspace itself: a key here would take them from it.
         {"Edit", "delete:", QT_TRANSLATE_NOOP("EditorMenus", "Delete"), ""},
         {"View", "zoomIn:", QT_TRANSLATE_NOOP("EditorMenus", "Zoom In"), "Ctrl++; Ctrl+="},

@@ -17,6 +17,16 @@
 #include "QuorbitEditor/EditorCanvas/ImageController.h"
 #include "QuorbitEditor/Tools/ToolController.h"
 #include "QuorbitEditor/Utilities/FileDataHelper.h"
+#include "Common/CaptureInfo/CaptureArchive.h"
+#include "Common/CaptureInfo/CaptureTasks.h"
+#include "Platform/Archive/ArchivedCollections.h"
+#include "QuorbitEditor/App/MenuManager.h"
+#include "Common/Sharing/OutputManager.h"
+#include "QuorbitEditor/Document/EditorDocumentController.h"
+#include "QuorbitEditor/Preferences/OutputsPrefsController.h"
+#include "QuorbitEditor/Sharing/ShareButtonForProgress.h"
+#include "QuorbitEditor/Sharing/ShareDestinationToolbarItem.h"
+#include "QuorbitEditor/Sharing/SharingManagerEditor.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -27,6 +37,7 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QPushButton>
+#include <QStackedWidget>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -120,6 +131,10 @@ void EditorToolbar::validateVisibleItems() {
         QStringLiteral("redo:")};
     Platform::CommandRouter& router = m_manager.window().router();
     for (const auto& item : m_items) {
+        if (auto* share = dynamic_cast<ShareDestinationToolbarButton*>(item.view.data())) {
+            share->setEnabled(share->validateToolbarItem());
+            continue;
+        }
         const auto spec = TF::buttonItem(item.identifier);
         if (!spec || !item.view || !validated.contains(spec->action))
             continue;
@@ -197,6 +212,14 @@ void EditorToolbar::removeItemAtIndex(int index) {
     m_manager.toolbarDidRemoveItem(*this, item.identifier);
 }
 
+void EditorToolbar::setItemLabel(int index, const QString& label) {
+    if (index < 0 || index >= m_items.size())
+        return;
+    m_items[index].label = label;
+    if (auto* button = qobject_cast<QToolButton*>(m_items[index].view.data()))
+        button->setText(label);
+}
+
 QString EditorToolbar::configurationKey(const QString& identifier) {
     return QStringLiteral("NSToolbar Configuration ") + identifier;
 }
@@ -253,6 +276,10 @@ void EditorToolbar::applyDisplayMode() {
         m_displayMode == kDisplayModeIconOnly ? Qt::ToolButtonIconOnly : Qt::ToolButtonTextUnderIcon;
     setToolButtonStyle(style);
     for (const auto& item : m_items) {
+        // An output's button shows its picture alone, whatever the mode.
+        if (auto* share = dynamic_cast<ShareDestinationToolbarButton*>(item.view.data());
+            share && !share->icon().isNull())
+            continue;
         if (auto* button = qobject_cast<QToolButton*>(item.view.data())) {
             button->setToolButtonStyle(style);
         } else if (item.view) {
@@ -506,7 +533,10 @@ ActionsViewState& ActionsViewState::currentState() {
 void ActionsViewState::updateStateWithURL(const QString& path) {
     unsigned state = 0;
     if (!path.isEmpty()) {
-        const auto tasks = FileDataHelper::getFileDataForFileURL(path, QString::fromLatin1(FileDataHelper::kCaptureTasksKey));
+        // Read with the capture classes: without them no stored task decodes and the bar
+        // never offers Finish.
+        const auto tasks = FileDataHelper::getFileDataForFileURL(
+            path, QString::fromLatin1(FileDataHelper::kCaptureTasksKey), CaptureArchive::allowedClasses());
         if (tasks && !tasks->toList().isEmpty())
             state = 1;
     }
@@ -516,37 +546,152 @@ void ActionsViewState::updateStateWithURL(const QString& path) {
     center().post(QString::fromLatin1(kActionStateChangedNotification));
 }
 
-// ActionsViewControllerStandIn.
+// ActionsViewController.
 
-ActionsViewControllerStandIn::ActionsViewControllerStandIn(EditorWindow& window) {
-    setObjectName(QStringLiteral("ActionsView"));
-    auto* layout = new QHBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    m_copy = new QToolButton(this);
-    m_share = new QToolButton(this);
-    for (QToolButton* button : {m_copy, m_share}) {
-        button->setAutoRaise(true);
-        button->setToolButtonStyle(Qt::ToolButtonTextOnly);
-        layout->addWidget(button);
-    }
-    QObject::connect(m_copy, &QToolButton::clicked, this, [&window, this] {
-        window.router().perform(ActionsViewState::currentState().viewState() == 1
-                                    ? QStringLiteral("finishCaptureTasks:")
-                                    : QStringLiteral("copyAll:"));
-    });
-    QObject::connect(m_share, &QToolButton::clicked, this, [&window] {
-        window.router().perform(QStringLiteral("share:"));
-    });
-    m_stateObservation = center().addObserver(
-        QString::fromLatin1(ActionsViewState::kActionStateChangedNotification), nullptr,
-        [this](const Platform::Notification&) { updateFace(); });
-    updateFace();
+namespace {
+
+void styleButton(QPushButton& button, const QColor& background, const QColor& text) {
+    button.setFlat(true);
+    button.setAutoFillBackground(false);
+    button.setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: 2px;"
+                                        " padding: 3px 10px; } QPushButton:disabled { color: %3; }")
+                             .arg(background.alpha() == 0 ? QStringLiteral("transparent") : background.name(QColor::HexArgb),
+                                  text.name(QColor::HexArgb),
+                                  QColor(text.red(), text.green(), text.blue(), 128).name(QColor::HexArgb)));
 }
 
-void ActionsViewControllerStandIn::updateFace() {
-    const bool tasks = ActionsViewState::currentState().viewState() == 1;
-    m_copy->setText(localized(tasks ? QStringLiteral("Finish") : QStringLiteral("Copy All")));
-    m_share->setText(localized(tasks ? QStringLiteral("Cancel") : QStringLiteral("Share")));
+} // namespace
+
+ActionsViewController::ActionsViewController(EditorWindow& window) : m_window(window) {
+    setObjectName(QStringLiteral("ActionsView"));
+    auto* outer = new QHBoxLayout(this);
+    outer->setContentsMargins(0, 0, 5, 0);
+    m_tabView = new QStackedWidget(this);
+    m_tabView->setObjectName(QStringLiteral("ActionsTabs"));
+    outer->addWidget(m_tabView);
+
+    auto* idle = new QWidget(m_tabView);
+    auto* idleLayout = new QHBoxLayout(idle);
+    idleLayout->setContentsMargins(0, 0, 0, 0);
+    m_copyAll = new QPushButton(localized(QStringLiteral("Copy All")), idle);
+    m_copyAll->setObjectName(QStringLiteral("CopyAllButton"));
+    m_share = new ShareButtonForProgress(idle);
+    m_share->setMinimumWidth(70);
+    idleLayout->addWidget(m_copyAll);
+    idleLayout->addWidget(m_share);
+
+    auto* pending = new QWidget(m_tabView);
+    auto* pendingLayout = new QHBoxLayout(pending);
+    pendingLayout->setContentsMargins(0, 0, 0, 0);
+    m_smallCopyAll = new QPushButton(localized(QStringLiteral("Copy All")), pending);
+    m_smallCopyAll->setObjectName(QStringLiteral("SmallCopyAllButton"));
+    m_cancel = new QPushButton(localized(QStringLiteral("Cancel")), pending);
+    m_cancel->setObjectName(QStringLiteral("CancelTasksButton"));
+    m_finish = new QPushButton(localized(QStringLiteral("Finish")), pending);
+    m_finish->setObjectName(QStringLiteral("FinishTasksButton"));
+    pendingLayout->addWidget(m_smallCopyAll);
+    pendingLayout->addWidget(m_cancel);
+    pendingLayout->addWidget(m_finish);
+    m_tabView->addWidget(idle);
+    m_tabView->addWidget(pending);
+
+    connect(m_copyAll, &QPushButton::clicked, this, [this] { copyAllPressed(); });
+    connect(m_smallCopyAll, &QPushButton::clicked, this, [this] { copyAllPressed(); });
+    connect(m_share, &QPushButton::clicked, this, [this] { sharePressed(); });
+    connect(m_finish, &QPushButton::clicked, this, [this] { finishPressed(); });
+    connect(m_cancel, &QPushButton::clicked, this, [this] { cancelPressed(); });
+
+    m_stateObservation = center().addObserver(
+        QString::fromLatin1(ActionsViewState::kActionStateChangedNotification), nullptr,
+        [this](const Platform::Notification&) { updateCurrentState(); });
+    m_themeObservation = center().addObserver(QString::fromLatin1(KRKThemeDidChangeNotification), nullptr,
+                                              [this](const Platform::Notification&) { setupUI(); });
+    setupUI();
+    setFixedWidth(sizeHint().width());
+}
+
+void ActionsViewController::setupUI() {
+    const KRKThemeManager& theme = KRKThemeManager::sharedInstance();
+    QFont bold = m_share->font();
+    bold.setBold(true);
+    m_share->setFont(bold);
+    styleButton(*m_copyAll, Qt::transparent, theme.textColor());
+    styleButton(*m_smallCopyAll, Qt::transparent, theme.textColor());
+    styleButton(*m_finish, QColor(64, 191, 67), Qt::white);
+    styleButton(*m_cancel, theme.controlColor(), theme.textColor());
+    updateCurrentState();
+}
+
+void ActionsViewController::updateCurrentState() {
+    const ActionsViewState& state = ActionsViewState::currentState();
+    m_tabView->setCurrentIndex(state.viewState() == 1 ? 1 : 0);
+}
+
+QString ActionsViewController::documentPath() const {
+    const auto document = m_window.currentDocument();
+    return document && !m_window.isLibraryShowing() ? document->fileURL() : QString();
+}
+
+void ActionsViewController::copyAllPressed() {
+    m_window.router().perform(QStringLiteral("copyAll:"));
+}
+
+void ActionsViewController::sharePressed() {
+    SharingManagerEditor& sharing = SharingManagerEditor::sharedMangerEditor();
+    if (m_share->isSharing()) {
+        // A share that cannot be stopped runs to its end; the click does nothing.
+        if (m_share->canCancel())
+            sharing.cancelShare();
+        return;
+    }
+    // The Share menu of the menu bar, kept current for what is shown or selected.
+    auto* menus = dynamic_cast<MenuManager*>(&ShareMenuProvider::shared());
+    if (!menus || !menus->shareMenu())
+        return;
+    if (const auto document = m_window.currentDocument(); document && !m_window.isLibraryShowing())
+        menus->configureForDocumentURL(document->fileURL(), false, document->sharingUTIType());
+    menus->shareMenu()->popup(m_share->mapToGlobal(QPoint(0, m_share->height())));
+}
+
+void ActionsViewController::finishLocalCaptureTasksForDocument(const QString& path, const TaskRunner& runner) {
+    if (path.isEmpty())
+        return;
+    const QString key = QString::fromLatin1(FileDataHelper::kCaptureTasksKey);
+    const auto stored = FileDataHelper::getFileDataForFileURL(path, key, CaptureArchive::allowedClasses());
+    // Forgotten before anything runs: a second Finish finds nothing left to do.
+    FileDataHelper::removeFileDataForFileURL(path, key);
+    if (stored) {
+        for (const QVariant& entry : Platform::listItems(*stored)) {
+            const auto task = Platform::objectFromVariantAs<ShareDestinationTask>(entry);
+            if (!task)
+                continue;
+            if (runner) {
+                runner(task, path);
+                continue;
+            }
+            SharingManagerEditor& sharing = SharingManagerEditor::sharedMangerEditor();
+            if (task->shareGUID() && !task->shareGUID()->isEmpty())
+                sharing.shareToShareGuid(*task->shareGUID(), path);
+            else if (!task->shareServiceTitle().isEmpty())
+                sharing.shareToServiceTitle(task->shareServiceTitle(), path);
+        }
+    }
+    ActionsViewState::currentState().updateStateWithURL(path);
+}
+
+void ActionsViewController::cancelLocalCaptureTasksForDocument(const QString& path) {
+    if (path.isEmpty())
+        return;
+    FileDataHelper::removeFileDataForFileURL(path, QString::fromLatin1(FileDataHelper::kCaptureTasksKey));
+    ActionsViewState::currentState().updateStateWithURL(path);
+}
+
+void ActionsViewController::finishPressed() {
+    finishLocalCaptureTasksForDocument(documentPath());
+}
+
+void ActionsViewController::cancelPressed() {
+    cancelLocalCaptureTasksForDocument(documentPath());
 }
 
 // ToolbarCustomizeDialog.
@@ -693,6 +838,49 @@ ToolbarManager::ToolbarManager(EditorWindow& window) : m_window(window) {
     MoreToolsViewController::registerDefaults();
     m_themeObservation = center().addObserver(QString::fromLatin1(KRKThemeDidChangeNotification), nullptr,
                                               [this](const Platform::Notification&) { themeDidChange(); });
+    m_removedObservation = center().addObserver(
+        QString::fromLatin1(OutputManager::kProfileRemovedNotification), nullptr, [this](const Platform::Notification& note) {
+            updateToolbarForRemovedProfileGuid(note.userInfo.value(QStringLiteral("profileGuid")).toString());
+        });
+    m_renamedObservation = center().addObserver(
+        QString::fromLatin1(OutputsPrefsController::kProfileRenamedNotification), nullptr,
+        [this](const Platform::Notification& note) {
+            updateToolbarForRenamedProfileGuid(note.userInfo.value(QStringLiteral("profileGuid")).toString(),
+                                               note.userInfo.value(QStringLiteral("profileName")).toString());
+        });
+    // A capture's share tasks are kept once its file is written, after the editor showed it.
+    m_tasksObservation = center().addObserver(
+        QString::fromLatin1(EditorDocumentController::kCaptureTasksStoredNotification), nullptr,
+        [this](const Platform::Notification& note) {
+            const auto document = m_window.currentDocument();
+            const QString path = note.userInfo.value(QStringLiteral("path")).toString();
+            if (document && !m_window.isLibraryShowing() && document->fileURL() == path)
+                ActionsViewState::currentState().updateStateWithURL(path);
+        });
+}
+
+void ToolbarManager::updateToolbarForRemovedProfileGuid(const QString& profileGuid) {
+    if (!m_installed || profileGuid.isEmpty())
+        return;
+    for (int i = 0; i < m_installed->count(); ++i) {
+        const QString& identifier = m_installed->itemAt(i)->identifier;
+        if (TF::isSharingIdentifier(identifier) && identifier.contains(profileGuid)) {
+            m_installed->removeItemAtIndex(i);
+            return;
+        }
+    }
+}
+
+void ToolbarManager::updateToolbarForRenamedProfileGuid(const QString& profileGuid, const QString& profileName) {
+    if (!m_installed || profileGuid.isEmpty())
+        return;
+    for (int i = 0; i < m_installed->count(); ++i) {
+        const EditorToolbarItem* item = m_installed->itemAt(i);
+        if (TF::isSharingIdentifier(item->identifier) && item->identifier.contains(profileGuid)) {
+            m_installed->setItemLabel(i, profileName);
+            return;
+        }
+    }
 }
 
 ToolbarManager::~ToolbarManager() {
@@ -813,7 +1001,8 @@ std::optional<EditorToolbarItem> ToolbarManager::itemForIdentifier(const QString
         return item;
     }
     if (identifier == TF::kActionsItem) {
-        item.view = new ActionsViewControllerStandIn(m_window);
+        item.view = new ActionsViewController(m_window);
+        item.visibilityPriority = ActionsViewController::kVisibilityPriority;
         return item;
     }
     if (identifier == TF::kMoreItem) {
@@ -847,8 +1036,21 @@ std::optional<EditorToolbarItem> ToolbarManager::itemForIdentifier(const QString
         item.view = button;
         return item;
     }
-    if (TF::isSharingIdentifier(identifier))
-        return std::nullopt;
+    if (TF::isSharingIdentifier(identifier)) {
+        ShareDestinationToolbarButton::Context context;
+        context.documentPath = [this] {
+            const auto document = m_window.currentDocument();
+            return document && !m_window.isLibraryShowing() ? document->fileURL() : QString();
+        };
+        context.isMultiSelect = [this] { return m_window.isMultiSelect(); };
+        ShareDestinationToolbarButton* button =
+            ShareDestinationToolbarItem::toolbarButtonForShareDestinationWithIdentifier(identifier, context);
+        if (!button)
+            return std::nullopt;
+        item.label = button->text();
+        item.view = button;
+        return item;
+    }
     if (TF::isEffectIdentifier(identifier)) {
         const QString effectClass = TF::effectClassForIdentifier(identifier);
         // The effect's own name, picture and description; a kind not built yet keeps its
@@ -946,6 +1148,8 @@ void ToolbarManager::didSwitchToLibraryFromDocument(const std::shared_ptr<MediaD
 void ToolbarManager::librarySelectionStateDidChangeWithCount(qsizetype count) {
     ActionsViewState::currentState().setCopyEnabled(count != 0);
     ActionsViewState::currentState().setShareEnabled(count == 1);
+    // Keys act without their menu being opened: Print follows the library's selection.
+    m_window.router().refresh();
 }
 
 void ToolbarManager::traySelectionStateDidChangeWithCount(qsizetype count) {

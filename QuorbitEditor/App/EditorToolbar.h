@@ -18,6 +18,10 @@ class MoreToolsViewController;
 class QListWidget;
 class QComboBox;
 class QLabel;
+class QPushButton;
+class QStackedWidget;
+class ShareButtonForProgress;
+class ShareDestinationTask;
 class QMenu;
 class ToolbarManager;
 
@@ -29,6 +33,8 @@ struct EditorToolbarItem {
     QAction* action = nullptr;
     // The More item's controller, for the More item only.
     MoreToolsViewController* more = nullptr;
+    // When the toolbar is too narrow, items of a lower priority go into its overflow first.
+    int visibilityPriority = 0;
 };
 
 // A toolbar of the editor window on a QToolBar: its items in order, the display mode (1 icon
@@ -53,6 +59,8 @@ public:
     // As the user's customisation does it: the manager hears will-add / did-remove.
     void insertItemWithItemIdentifier(const QString& identifier, int index);
     void removeItemAtIndex(int index);
+    // The item's label in the toolbar (the palette keeps its own).
+    void setItemLabel(int index, const QString& label);
     // Builds the items of the stored configuration, else the default set.
     void loadConfiguration();
     void setItemIdentifiers(const QStringList& identifiers);
@@ -176,17 +184,47 @@ private:
     bool m_shareEnabled = false;
 };
 
-// Stand-in for the outputs' actions view until outputs exist: Copy All and Share, or Finish
-// and Cancel while the document has capture tasks; the buttons send the window's commands.
-class ActionsViewControllerStandIn : public QWidget {
+// The action bar at the end of every toolbar: Copy All and Share (the share button fills
+// with a running share's progress), or, while the document shown still has share tasks from
+// the capture's preset, Finish (runs them) and Cancel (drops them).
+class ActionsViewController : public QWidget {
 public:
-    explicit ActionsViewControllerStandIn(EditorWindow& window);
-    void updateFace();
+    // Visibility priority: one above the user's, so the item is the last to overflow.
+    static constexpr int kVisibilityPriority = 2001;
+    // Runs one pending task on a file; the sharing manager's by default.
+    using TaskRunner = std::function<void(const std::shared_ptr<const ShareDestinationTask>& task, const QString& path)>;
+
+    explicit ActionsViewController(EditorWindow& window);
+    void setupUI();
+    void updateCurrentState();
+
+    void copyAllPressed();
+    void sharePressed();
+    void finishPressed();
+    void cancelPressed();
+    // Reads the file's pending tasks, forgets them, then runs them in order.
+    static void finishLocalCaptureTasksForDocument(const QString& path, const TaskRunner& runner = {});
+    static void cancelLocalCaptureTasksForDocument(const QString& path);
+
+    QStackedWidget* tabView() const { return m_tabView; }
+    QPushButton* copyAllButton() const { return m_copyAll; }
+    QPushButton* smallCopyAllButton() const { return m_smallCopyAll; }
+    ShareButtonForProgress* shareButton() const { return m_share; }
+    QPushButton* finishButton() const { return m_finish; }
+    QPushButton* cancelButton() const { return m_cancel; }
 
 private:
-    QToolButton* m_copy = nullptr;
-    QToolButton* m_share = nullptr;
+    QString documentPath() const;
+
+    EditorWindow& m_window;
+    QStackedWidget* m_tabView = nullptr;
+    QPushButton* m_copyAll = nullptr;
+    QPushButton* m_smallCopyAll = nullptr;
+    ShareButtonForProgress* m_share = nullptr;
+    QPushButton* m_finish = nullptr;
+    QPushButton* m_cancel = nullptr;
     Platform::ObserverToken m_stateObservation;
+    Platform::ObserverToken m_themeObservation;
 };
 
 // The customisation dialog: the items the toolbar allows (headings shown as group titles), the
@@ -233,12 +271,15 @@ public:
     void installFavoritesTool();
     void rebuildMoreToolMenu();
     void themeDidChange();
+    // An output removed or given a new name: its button in the toolbar shown goes or follows.
+    void updateToolbarForRemovedProfileGuid(const QString& profileGuid);
+    void updateToolbarForRenamedProfileGuid(const QString& profileGuid, const QString& profileName);
     bool haveToolController() const;
     // The tool controller of the canvas the window shows, if any.
     std::shared_ptr<class ToolController> toolController() const;
 
     // The item for an identifier; none for the three fixed items when built for the palette,
-    // and for a share destination (no outputs exist yet).
+    // and for a share destination whose output is gone.
     std::optional<EditorToolbarItem> itemForIdentifier(const QString& identifier, bool intoToolbar);
     // The toolbar's hooks.
     void toolbarWillAddItem(EditorToolbar& toolbar, const QString& identifier);
@@ -267,4 +308,7 @@ private:
     QPointer<EditorToolbar> m_installed;
     QPointer<ToolbarCustomizeDialog> m_dialog;
     Platform::ObserverToken m_themeObservation;
+    Platform::ObserverToken m_removedObservation;
+    Platform::ObserverToken m_renamedObservation;
+    Platform::ObserverToken m_tasksObservation;
 };

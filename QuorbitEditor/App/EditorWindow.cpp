@@ -1,6 +1,8 @@
 #include "QuorbitEditor/EditorCanvas/OCRCommandsProtocol.h"
 #include "QuorbitEditor/App/EditorWindow.h"
 
+#include "QuorbitEditor/Library/LibraryViewController.h"
+
 #include "QuorbitEditor/Import/GoogleImportBrowserManager.h"
 
 #include "Libraries/KorvaneKit/KRKThemeManager.h"
@@ -724,7 +726,7 @@ const QStringList kCanvasActions = {"moveGraphicUp:",   "moveGraphicToTop:", "mo
                                     "alignVerticalMiddle:", "alignVerticalBottom:", "alignVerticalEvenly:",
                                     "toggleCanvasSnapping:", "flatten:", "flipHorizontally:",
                                     "flipVertically:", "destructiveCrop:", "trim:", "rotateImage:",
-                                    "changeBackgroundColor:"};
+                                    "changeBackgroundColor:", "selectAll:"};
 // The cut-out items: "cutoutFromMenu:" and the style's place among the built-in styles.
 bool isCutoutAction(const QString& action) {
     return action.startsWith(QLatin1String("cutoutFromMenu:"));
@@ -946,6 +948,12 @@ void EditorWindow::buildRouter() {
         {QStringLiteral("shown document"),
          [](const QString& action) { return kShownDocumentActions.contains(action); },
          [this](const QString& action) {
+             // The library prints its one selected picture.
+             if (isLibraryShowing() && action == QLatin1String("printDocument:")) {
+                 if (LibraryViewController* library = m_editorViewController->library())
+                     library->printDocument();
+                 return;
+             }
              const auto document = m_current.lock();
              if (!document || isLibraryShowing())
                  return;
@@ -955,6 +963,10 @@ void EditorWindow::buildRouter() {
                  image->printDocument();
          },
          [this](const QString& action) {
+             if (isLibraryShowing() && action == QLatin1String("printDocument:")) {
+                 const LibraryViewController* library = m_editorViewController->library();
+                 return enabledIf(library && isEditorWindowFrontMost() && library->canPrintDocument());
+             }
              const auto document = m_current.lock();
              if (!document || isLibraryShowing() || !isEditorWindowFrontMost())
                  return enabledIf(false);

@@ -4,12 +4,15 @@
 #include "Platform/Model/UndoManager.h"
 #include "QuorbitEditor/App/EditorWindow.h"
 #include "QuorbitEditor/App/EditorWindowViews.h"
+#include "QuorbitEditor/App/ToolbarArtwork.h"
+#include "Libraries/KorvaneKit/KRKThemeManager.h"
 #include "QuorbitEditor/Document/EditorDocumentController.h"
 #include "QuorbitEditor/Document/ImageDocument.h"
 #include "QuorbitEditor/Document/TrayManagerProtocol.h"
 #include "QuorbitEditor/EditorCanvas/EditorImageView.h"
 #include "QuorbitEditor/EditorCanvas/EditorScrollView.h"
 #include "QuorbitEditor/EditorCanvas/ImageController.h"
+#include "QuorbitEditor/Effects/EffectsPanelView.h"
 #include "QuorbitEditor/ToolProperties/FloatyController.h"
 #include "QuorbitEditor/ToolProperties/PropertyAndStylesView.h"
 #include "QuorbitEditor/Tools/ToolController.h"
@@ -29,12 +32,11 @@ void storeSidebarState(qint64 state) {
     Platform::UserDefaults::standardUserDefaults().setInteger(state, sidebarKey());
 }
 
-QLabel* panelPage(const QString& title, const QString& name) {
-    auto* page = new QLabel(title);
-    page->setObjectName(name);
-    page->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    page->setMargin(12);
-    return page;
+// The effect's icon in the list, from the toolbar's artwork in the theme's text colour.
+QImage effectIcon(const EffectRef& effect) {
+    return effect ? ToolbarArtwork::imageNamed(effect->previewIconName(), 20,
+                                               KRKThemeManager::sharedInstance().textColor())
+                  : QImage();
 }
 
 // The effect toggle commands, in menu order, with the effect classes they apply.
@@ -66,11 +68,6 @@ const QStringList& ImageEditorViewController::effectClasses() {
     return classes;
 }
 
-QWidget* EffectsPanelViewStandIn::view() {
-    if (!m_view)
-        m_view = panelPage(QObject::tr("Effects"), QStringLiteral("EffectsView"));
-    return m_view;
-}
 
 
 // The canvas area.
@@ -78,6 +75,7 @@ QWidget* EffectsPanelViewStandIn::view() {
 ImageEditorViewController::ImageEditorViewController(EditorWindow& window)
     : m_window(window), m_effectsController(std::make_shared<EffectsController>()),
       m_propertyAndStyles(std::make_unique<PropertyAndStylesView>()) {
+    m_effectsView = std::make_unique<EffectsPanelView>(*m_effectsController, &effectIcon);
     // A colour change with the effects panel shown is undoable without a selection.
     ToolController::setEffectsViewVisibleQuery([this] { return m_effectsPanelIsVisible; });
 }
@@ -113,8 +111,8 @@ void ImageEditorViewController::loadView() {
     m_propertiesView = m_propertyAndStyles->view();
     m_propertiesView->setParent(m_sidebar);
     m_propertiesView->hide();
-    m_effectsView.view()->setParent(m_sidebar);
-    m_effectsView.view()->hide();
+    m_effectsView->view()->setParent(m_sidebar);
+    m_effectsView->view()->hide();
     switch (currentSidebarState()) {
     case EffectsShown:
         setupEffectsView();
@@ -221,7 +219,7 @@ void ImageEditorViewController::setupEffectsView() {
     view();
     if (m_effectsPanelIsVisible)
         return;
-    QWidget* effects = m_effectsView.view();
+    QWidget* effects = m_effectsView->view();
     m_sidebar->layout()->addWidget(effects);
     effects->show();
     removePropertiesView();
@@ -230,7 +228,7 @@ void ImageEditorViewController::setupEffectsView() {
 }
 
 void ImageEditorViewController::removeEffectsView() {
-    QWidget* effects = m_effectsView.view();
+    QWidget* effects = m_effectsView->view();
     m_sidebar->layout()->removeWidget(effects);
     effects->hide();
     m_effectsPanelIsVisible = false;

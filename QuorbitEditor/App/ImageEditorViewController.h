@@ -14,21 +14,12 @@
 
 class EditorScrollView;
 class EditorWindow;
+class EffectsPanelView;
 class ImageController;
 class ImageDocument;
 class FloatyController;
 class ImageEditorView;
 class PropertyAndStylesView;
-
-// Stand-in for the effects panel's views: a plain page in the sidebar until the quick
-// effects gallery and the effects' property panels take its place.
-class EffectsPanelViewStandIn {
-public:
-    QWidget* view();
-
-private:
-    QPointer<QWidget> m_view;
-};
 
 // The canvas area of the editor window: the canvas view of the current image document and
 // a sidebar at its trailing edge holding the tool properties panel or the effects panel, or
@@ -56,6 +47,7 @@ public:
     void unbindCanvas();
     const std::shared_ptr<ImageController>& imageController() const { return m_imageController; }
     EffectsController& effectsController() const { return *m_effectsController; }
+    EffectsPanelView& effectsPanelView() const { return *m_effectsView; }
     FloatyController* floaty() const { return m_floaty.get(); }
     PropertyAndStylesView& propertyAndStylesView() const { return *m_propertyAndStyles; }
 
@@ -102,7 +94,7 @@ private:
     int m_sidebarTrailing = 0;
     std::shared_ptr<ImageController> m_imageController;
     std::shared_ptr<EffectsController> m_effectsController;
-    EffectsPanelViewStandIn m_effectsView;
+    std::unique_ptr<EffectsPanelView> m_effectsView;
     std::unique_ptr<FloatyController> m_floaty;
     std::unique_ptr<PropertyAndStylesView> m_propertyAndStyles;
 };

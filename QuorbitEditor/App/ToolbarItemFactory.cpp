@@ -1,5 +1,7 @@
 #include "QuorbitEditor/App/ToolbarItemFactory.h"
 
+#include "QuorbitEditor/Sharing/ShareDestinationToolbarItem.h"
+
 #include <QHash>
 
 namespace ToolbarItemFactory {
@@ -98,7 +100,7 @@ QString separatorLabel(const QString& identifier) {
 }
 
 bool isSharingIdentifier(const QString& identifier) {
-    return identifier.startsWith(kSharingIdentifierPrefix);
+    return ShareDestinationToolbarItem::isSharingIdentifier(identifier);
 }
 
 bool isSystemItem(const QString& identifier) {
@@ -209,10 +211,13 @@ QStringList defaultItemIdentifiers(const QString& toolbar) {
 }
 
 QStringList allowedItemIdentifiers(const QString& toolbar) {
+    // The share destinations as the outputs stand now.
     if (toolbar == kImageEditorToolbar)
-        return imageEditorAllowedItemIdentifiers();
+        return imageEditorAllowedItemIdentifiers(
+            ShareDestinationToolbarItem::sharingToolIdentifiersForUTType(QStringLiteral("public.png")));
     if (toolbar == kVideoEditorToolbar)
-        return videoEditorAllowedItemIdentifiers();
+        return videoEditorAllowedItemIdentifiers(
+            ShareDestinationToolbarItem::sharingToolIdentifiersForUTType(QStringLiteral("public.mpeg-4")));
     if (toolbar == kLibraryToolbar)
         return libraryAllowedItemIdentifiers();
     return {};

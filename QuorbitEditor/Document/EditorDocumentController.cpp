@@ -2,6 +2,7 @@
 
 #include "Common/CaptureInfo/VistrelImageCapture.h"
 #include "Common/VistrelCommon/Controls/ControlFormatterErrorHandler.h"
+#include "Platform/Core/NotificationCenter.h"
 #include "Platform/Core/DispatchQueue.h"
 #include "Platform/Core/FileSystem.h"
 #include "Platform/Core/Limits.h"
@@ -776,9 +777,11 @@ EditorDocumentController::openDocForImageCapture(const VistrelImageCapture& capt
             return;
         if (metadata)
             metadata->writeMetadataToURL(written->fileURL());
-        if (!shareTasks.isEmpty())
-            FileDataHelper::storeFileData(shareTasks, written->fileURL(),
-                                          key(FileDataHelper::kCaptureTasksKey));
+        if (!shareTasks.isEmpty() &&
+            FileDataHelper::storeFileData(shareTasks, written->fileURL(), key(FileDataHelper::kCaptureTasksKey)))
+            Platform::NotificationCenter::defaultCenter().post(
+                QString::fromLatin1(kCaptureTasksStoredNotification), nullptr,
+                {{QStringLiteral("path"), written->fileURL()}});
     });
     addDocument(document);
     if (m_services.setAppliedEffects)

@@ -56,6 +56,9 @@ public:
     static constexpr std::chrono::seconds kSecurityScopeReleaseDelay{2};
     // The error shown for a save into a read-only location.
     static constexpr const char* kVistrelErrorDomain = "Vistrel";
+    // Posted on the main thread once a capture's share tasks are kept with its written file
+    // (user info "path").
+    static constexpr const char* kCaptureTasksStoredNotification = "captureTasksStoredNotification";
     static constexpr qint64 kReadOnlyLocationCode = 30;
     static constexpr qint64 kCocoaReadOnlyVolumeCode = 642;
     static constexpr qint64 kUserCancelledCode = 3072;

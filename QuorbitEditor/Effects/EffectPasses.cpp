@@ -256,9 +256,31 @@ void drawPerspective(const BaseEffect& effect, const QVariantMap& contextInfo) {
     if (whole) {
         // What is cleared takes the warp straight in the layer (transparent outside the tilted
         // picture): no picture-sized image in between, and nothing drawn twice.
+        // Only the tilted picture's bounds are warped (two pixels more, where interpolation
+        // still reaches); the rest of what is cleared is only cleared.
+        const QRect reached = box.adjusted(-2, -2, 2, 2);
         context->reworkInnermost(cleared, [&](QImage& pixels, const QRect& area) {
             QImage part = EffectImageOps::pixelsOf(pixels, area);
-            EffectImageOps::warpInto(picture, cornersIn(area), part);
+            if (part.isNull())
+                return;
+            const QPoint offset = area.topLeft() + layerOrigin;
+            const QRect inner = reached.translated(-offset).intersected(part.rect());
+            for (int row = 0; row < part.height(); ++row) {
+                auto* line = reinterpret_cast<QRgb*>(part.scanLine(row));
+                if (row < inner.top() || row > inner.bottom()) {
+                    std::memset(line, 0, size_t(part.width()) * 4);
+                    continue;
+                }
+                std::memset(line, 0, size_t(inner.left()) * 4);
+                std::memset(line + inner.right() + 1, 0, size_t(part.width() - inner.right() - 1) * 4);
+            }
+            if (inner.isEmpty())
+                return;
+            QImage within = EffectImageOps::pixelsOf(part, inner);
+            std::array<QPointF, 4> local = cornersIn(area);
+            for (QPointF& p : local)
+                p -= QPointF(inner.topLeft());
+            EffectImageOps::warpInto(picture, local, within);
         });
         // Where the tilted picture overhangs what is cleared, it is laid over what lies there.
         const QRect strips[] = {
@@ -319,16 +341,15 @@ void drawCaptureInfo(const BaseEffect& effect, const QVariantMap& contextInfo) {
     context->fillRect(band);
     context->setCompositeOperation(DrawingContext::CompositeOperation::SourceOver);
     context->setFillColor(info.effectFontColor());
-    const QFont font = info.resolvedFont(true);
-    const QFontMetricsF metrics = CaptureInfoEffect::metrics(font);
-    for (const CaptureInfoEffect::Text& text : info.layoutTexts()) {
+    // Laid out once for the settings and kept: measuring is most of what the band costs.
+    const QFont font = info.layoutFont();
+    const QList<CaptureInfoEffect::Text> texts = info.layoutTexts();
+    const double descent = CaptureInfoEffect::metrics(font).descent();
+    for (const CaptureInfoEffect::Text& text : texts) {
         // y up: a line's baseline lies its descent above the bottom of its box.
         if (text.fit != CaptureInfoEffect::Text::Fit::Wrap) {
-            const QString shown = text.fit == CaptureInfoEffect::Text::Fit::Elide
-                                      ? metrics.elidedText(text.text, Qt::ElideRight, text.rect.width())
-                                      : text.text;
-            if (!shown.isEmpty())
-                context->drawText(shown, font, QPointF(text.rect.x(), text.rect.y() + metrics.descent()));
+            if (!text.shown.isEmpty())
+                context->drawText(text.shown, font, QPointF(text.rect.x(), text.rect.y() + descent));
             continue;
         }
         QTextLayout layout(text.text, font, CaptureInfoEffect::measuringDevice());

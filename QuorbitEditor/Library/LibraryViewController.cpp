@@ -14,6 +14,9 @@
 #include "QuorbitEditor/Document/URLTagging.h"
 #include "QuorbitEditor/Import/LibraryFileImporter.h"
 #include "QuorbitEditor/Document/DocumentFileTypes.h"
+#include "QuorbitEditor/Document/ImageDocument.h"
+#include "QuorbitEditor/Document/EditorPrintView.h"
+#include "Platform/Core/TypeIdentifiers.h"
 #include "QuorbitEditor/Sharing/BatchExporter.h"
 #include "Platform/Core/Log.h"
 #include "QuorbitEditor/Tray/DeleteWarningDialog.h"
@@ -30,6 +33,7 @@
 #include "Libraries/KorvaneKit/KRKThemeManager.h"
 #include "Libraries/KorvaneKit/KRKImage.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
@@ -803,7 +807,7 @@ QMenu* LibraryViewController::contextMenuForItem(int index) {
     if (hasImage) {
         menu->addSeparator();
         menu->addAction(count == 1 ? tr("Export...") : tr("Export Items..."), this,
-                        &LibraryViewController::exportSelectedURLs);
+                        [this] { exportSelectedURLs(); });
     }
     menu->addSeparator();
     menu->addAction(tr("Reveal in Finder"), this, &LibraryViewController::revealInFinder);
@@ -1025,8 +1029,38 @@ void LibraryViewController::togglePreviewPanel() {
     m_grid->setFocus();
 }
 
-void LibraryViewController::exportSelectedURLs() {
+void LibraryViewController::exportSelectedURLs(QAbstractButton* sender) {
+    QPointer<QAbstractButton> button = sender;
+    if (button)
+        button->setDown(true);
     BatchExporter::promptAndExport(selectedPaths(), window());
+    if (button)
+        button->setDown(false);
+}
+
+bool LibraryViewController::canPrintDocument() const {
+    const QStringList paths = selectedPaths();
+    return paths.size() == 1 &&
+           DocumentFileTypes::isSupportedImageUTType(Platform::TypeIdentifiers::typeOfFile(paths.first()));
+}
+
+void LibraryViewController::printDocument() {
+    if (!canPrintDocument())
+        return;
+    const QString path = selectedPaths().first();
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        Platform::log(QStringLiteral("cannot print %1: %2").arg(path, file.errorString()));
+        return;
+    }
+    // Read as what the file holds: a picture read as a project would not open.
+    const auto document = std::make_shared<ImageDocument>();
+    Platform::Error error;
+    if (!document->initWithContentsRead(path, Platform::TypeIdentifiers::typeOfFile(path), file.readAll(), &error)) {
+        Platform::log(QStringLiteral("cannot print %1: %2").arg(path, error.description()));
+        return;
+    }
+    document->printDocument();
 }
 
 void LibraryViewController::combineImages() {

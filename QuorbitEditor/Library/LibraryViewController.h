@@ -82,8 +82,13 @@ public:
     // The preview window of the first selected item; it follows the selection while open.
     void togglePreviewPanel();
     LibraryPreviewPanel* previewPanel() const { return m_preview; }
-    void exportSelectedURLs();
+    // The batch export of the selection; a button that asked stays down while it runs.
+    void exportSelectedURLs(class QAbstractButton* sender = nullptr);
     void combineImages();
+    // Print: exactly one selected item, a picture or a project, printed as the editor prints
+    // it without being shown there.
+    bool canPrintDocument() const;
+    void printDocument();
 
     // The tagging pop-over for the selection, from the bottom bar's button or an item; its
     // tags are written when it closes.

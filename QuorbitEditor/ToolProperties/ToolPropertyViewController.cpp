@@ -5,6 +5,11 @@
 #include "QuorbitEditor/Tools/BaseTool.h"
 #include "QuorbitEditor/Tools/StyleLists.h"
 #include "QuorbitEditor/Tools/ToolController.h"
+#include "Libraries/KorvaneKit/KRKFontPropertiesDelegate.h"
+#include "Platform/Core/UserDefaults.h"
+#include "Platform/Model/UndoManager.h"
+#include "QuorbitEditor/Document/ImageDocument.h"
+#include "QuorbitEditor/EditorCanvas/ImageController.h"
 
 #include <QCoreApplication>
 #include <QFormLayout>
@@ -42,6 +47,40 @@ bool isColorKey(const QString& key) {
 }
 
 } // namespace
+
+// The font menu's property source: the tool controller's font (the selection's or the tool's).
+class ToolFontProperties : public KRKFontPropertiesDelegate {
+public:
+    explicit ToolFontProperties(std::weak_ptr<ToolController> tools) : m_tools(std::move(tools)) {}
+    QString getFontName() const override {
+        const auto tools = m_tools.lock();
+        return tools ? tools->getFontName() : QString();
+    }
+    // One choice in the menu is one undo step, however many objects take the font.
+    void setFontName(const QString& name) override {
+        const auto tools = m_tools.lock();
+        if (!tools)
+            return;
+        const auto canvas = tools->imageController();
+        const auto document = canvas ? canvas->document() : nullptr;
+        Platform::UndoManager* undo = document ? document->undoManager() : nullptr;
+        if (undo)
+            undo->beginUndoGrouping();
+        tools->setFontName(name);
+        if (undo) {
+            undo->endUndoGrouping();
+            undo->setActionName(QObject::tr("Font"));
+        }
+    }
+    double getFontSize() const override {
+        const auto tools = m_tools.lock();
+        return tools ? tools->getFontSize() : 14.0;
+    }
+    void setTools(std::weak_ptr<ToolController> tools) { m_tools = std::move(tools); }
+
+private:
+    std::weak_ptr<ToolController> m_tools;
+};
 
 ToolPropertyViewController::ToolPropertyViewController(std::shared_ptr<ToolController> toolController,
                                                        QString layoutName, QStringList layoutKeys,
@@ -119,6 +158,50 @@ QWidget* ToolPropertyViewController::makeControl(const QString& key) {
     return picker;
 }
 
+void ToolPropertyViewController::addToolRows() {
+    const QString name = m_layoutName;
+    if (name == QLatin1String("TextToolProperties") || name == QLatin1String("CalloutToolProperties")) {
+        m_fontFamily = new KRKPopUpButton(m_view);
+        m_fontFamily->setObjectName(QStringLiteral("fontFamily"));
+        m_typeface = new KRKPopUpButton(m_view);
+        m_typeface->setObjectName(QStringLiteral("fontTypeface"));
+        m_form->insertRow(0, tr("Font"), m_fontFamily);
+        m_form->insertRow(1, tr("Typeface"), m_typeface);
+        m_fontSource = std::make_unique<ToolFontProperties>(m_toolController);
+        m_fontMenu = std::make_unique<KRKFontMenuController>(m_fontFamily, m_typeface, m_fontSource.get());
+    } else if (name == QLatin1String("BrushToolProperties")) {
+        m_vectorSwitch = new KRKSwitch(m_view);
+        m_vectorSwitch->setObjectName(QStringLiteral("BrushCreateAsVectorKey"));
+        m_vectorSwitch->setToolTip(tr("Keep pen strokes as objects you can move and edit"));
+        m_vectorSwitch->setOn(Platform::UserDefaults::standardUserDefaults().boolForKey(QStringLiteral("BrushCreateAsVectorKey")));
+        connect(m_vectorSwitch, &KRKSwitch::onChanged, this, [](bool on) {
+            Platform::UserDefaults::standardUserDefaults().setBool(on, QStringLiteral("BrushCreateAsVectorKey"));
+        });
+        m_form->addRow(tr("Create as Vector"), m_vectorSwitch);
+    } else if (name == QLatin1String("StepToolProperties")) {
+        m_restartButton = new KRKButton(tr("Restart"), m_view);
+        m_restartButton->setObjectName(QStringLiteral("StepRestartButton"));
+        m_restartButton->setToolTip(tr("Start the numbering again"));
+        connect(m_restartButton, &QPushButton::clicked, this, [this] {
+            if (const auto tools = m_toolController.lock())
+                tools->resetStepSequence();
+        });
+        m_form->addRow(tr("Sequence"), m_restartButton);
+    }
+}
+
+void ToolPropertyViewController::updateFontMenu() {
+    if (m_fontMenu && m_fontSource) {
+        m_fontSource->setTools(m_toolController);
+        m_fontMenu->updateFontMenu();
+    }
+}
+
+void ToolPropertyViewController::setSelectedObjects(const QList<Platform::ObjectRef>& objects) {
+    m_selectedObjects = objects;
+    updateFontMenu();
+}
+
 void ToolPropertyViewController::loadView() {
     m_view = new QWidget;
     m_view->setObjectName(m_layoutName);
@@ -141,6 +224,7 @@ void ToolPropertyViewController::loadView() {
         m_controls.insert(key, control);
         m_validOrderedKeys.append(key);
     }
+    addToolRows();
 }
 
 QList<QWidget*> ToolPropertyViewController::validOrderedControls() const {
@@ -158,6 +242,7 @@ void ToolPropertyViewController::setToolController(const std::shared_ptr<ToolCon
         view();
         installBindingsWithKeys(m_validOrderedKeys);
     }
+    updateFontMenu();
 }
 
 void ToolPropertyViewController::installBindingsWithKeys(QStringList keys) {

@@ -13,7 +13,13 @@
 #include <functional>
 #include <memory>
 
+#include "Libraries/KorvaneKit/KRKButton.h"
+#include "Libraries/KorvaneKit/KRKFontMenuController.h"
+#include "Libraries/KorvaneKit/KRKPopUpButton.h"
+#include "Libraries/KorvaneKit/KRKSwitch.h"
+
 class BaseTool;
+class ToolFontProperties;
 class QFormLayout;
 class ToolController;
 
@@ -49,9 +55,18 @@ public:
     static std::pair<double, double> sliderRange(const QString& key, int toolType);
 
     const QList<Platform::ObjectRef>& selectedObjects() const { return m_selectedObjects; }
-    virtual void setSelectedObjects(const QList<Platform::ObjectRef>& objects) {
-        m_selectedObjects = objects;
-    }
+    virtual void setSelectedObjects(const QList<Platform::ObjectRef>& objects);
+
+    // The Text and Callout panels' font family and typeface pop-ups, through the kit's font
+    // menu on the tool controller; the Pen panel's create-as-vector switch
+    // ("BrushCreateAsVectorKey"); the Step panel's restart button. Null where not offered.
+    KRKPopUpButton* fontFamilyPopUp() const { return m_fontFamily; }
+    KRKPopUpButton* typefacePopUp() const { return m_typeface; }
+    KRKFontMenuController* fontMenuController() const { return m_fontMenu.get(); }
+    KRKSwitch* createAsVectorSwitch() const { return m_vectorSwitch; }
+    KRKButton* restartButton() const { return m_restartButton; }
+    // Shows the tool controller's font again (after the selection or the font changed).
+    void updateFontMenu();
 
 protected:
     virtual void loadView();
@@ -62,6 +77,7 @@ protected:
 
 private:
     QWidget* makeControl(const QString& key);
+    void addToolRows();
 
     std::weak_ptr<ToolController> m_toolController;
     QString m_layoutName;
@@ -70,6 +86,12 @@ private:
     QHash<QString, QPointer<QWidget>> m_controls;
     QStringList m_boundKeys;
     QList<Platform::ObjectRef> m_selectedObjects;
+    QPointer<KRKPopUpButton> m_fontFamily;
+    QPointer<KRKPopUpButton> m_typeface;
+    QPointer<KRKSwitch> m_vectorSwitch;
+    QPointer<KRKButton> m_restartButton;
+    std::unique_ptr<ToolFontProperties> m_fontSource;
+    std::unique_ptr<KRKFontMenuController> m_fontMenu;
 };
 
 // Which panel each tool shows: its layout name and the keys the layout holds; a tool without

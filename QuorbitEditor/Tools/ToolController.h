@@ -98,12 +98,9 @@ public:
     QList<QAction*> contextMenuItemsForGraphic(const Platform::ObjectRef& object, const QPointF& point,
                                                float tolerance, QObject* parent) override;
 
-    // The text tool is not built: nothing converts to text yet.
-    Platform::ObjectRef convertToTextFrom(const Platform::ObjectRef& object, bool shouldUndo) override {
-        (void)object;
-        (void)shouldUndo;
-        return nullptr;
-    }
+    // A detected object holding text replaced by a text object with its text, through the
+    // canvas's recognition commands; none when no text object can be made (nothing changes).
+    Platform::ObjectRef convertToTextFrom(const Platform::ObjectRef& object, bool shouldUndo) override;
     // Opens the edit on a text object and selects all of its text.
     void beginEditingTextGraphic(const Platform::ObjectRef& text) override;
     // Pixel selections are the pixel-selection tools' (not built).

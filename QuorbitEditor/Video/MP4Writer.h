@@ -33,7 +33,7 @@ public:
     ~MP4Writer(); // cancels a running write and waits for it
 
     // Mixes every audio track into one (both of the editor's callers do); otherwise the first
-    // audio track alone is written.
+    // and the second audio track are written as two tracks, a third and later left out.
     void setMixAudioTracks(bool mix) { m_mixAudioTracks = mix; }
     bool mixAudioTracks() const { return m_mixAudioTracks; }
 
@@ -55,8 +55,6 @@ public:
 
 private:
     void run(std::shared_ptr<const Platform::Media::Composition> composition, QString path);
-    bool write(const Platform::Media::Composition& composition, const QString& temporary,
-               Platform::Error* error);
     void setStatus(quint32 status);
 
     bool m_mixAudioTracks = false;

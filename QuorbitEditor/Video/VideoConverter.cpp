@@ -1,18 +1,24 @@
 #include "QuorbitEditor/Video/VideoConverter.h"
 
 #include "Platform/Core/DispatchQueue.h"
+#include "Platform/Core/ExtendedAttributes.h"
+#include "Platform/Core/Log.h"
 #include "Platform/Media/Asset.h"
+#include "Platform/Media/CompositionWriter.h"
+#include "Platform/Media/ExportSession.h"
 #include "QuorbitEditor/Video/MP4Writer.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTimer>
 
 using namespace Platform::Media;
 
 std::shared_ptr<VideoConverter> VideoConverter::converterForVideo(const QString& path) {
-    (void)path;
-    return std::shared_ptr<VideoConverter>(new VideoConverter);
+    if (movieHasUnflattenedRotations(path))
+        return std::make_shared<AVFExportSessionMP4Converter>();
+    return std::make_shared<AVFoundationMP4Converter>();
 }
 
 bool VideoConverter::movieHasUnflattenedRotations(const QString& path) {
@@ -34,31 +40,48 @@ QString VideoConverter::destinationForMovie(const QString& path) {
     return candidate;
 }
 
-VideoConverter::~VideoConverter() {
-    if (m_writer)
-        m_writer->cancel();
-}
+namespace {
 
-void VideoConverter::cancelConversion() {
-    if (m_writer)
-        m_writer->cancel();
-}
+using Finish = std::function<void(bool success, const Platform::Error& error, bool mayDeleteSource)>;
 
-void VideoConverter::convertAsynchronouslyToMPEG4WithFileURL(const QString& path,
-                                                              std::weak_ptr<ConverterProgressDelegateProtocol> delegate) {
-    const QString destination = destinationForMovie(path);
-    auto finish = [delegate, destination, path](bool success, const Platform::Error& error) {
+// The delegate's end report, with the source deleted when it asks and nothing was lost.
+Finish finisherFor(std::weak_ptr<ConverterProgressDelegateProtocol> delegate, const QString& source,
+                   const QString& destination) {
+    return [delegate, source, destination](bool success, const Platform::Error& error, bool mayDeleteSource) {
         const auto receiver = delegate.lock();
         if (!receiver)
             return;
-        if (success ? receiver->shouldDeleteSourceOnCompletion() : receiver->shouldDeleteSourceOnFailure())
-            QFile::remove(path);
+        // The new file carries what was noted on the old one (capture metadata, the system
+        // recording's mark), before the old one may go.
+        if (success)
+            Platform::ExtendedAttributes::copyAll(source, destination);
+        if (mayDeleteSource &&
+            (success ? receiver->shouldDeleteSourceOnCompletion() : receiver->shouldDeleteSourceOnFailure()))
+            QFile::remove(source);
         receiver->convertedMP4FilePath(destination, success, error);
     };
+}
+
+} // namespace
+
+AVFoundationMP4Converter::~AVFoundationMP4Converter() {
+    if (m_writer)
+        m_writer->cancel();
+}
+
+void AVFoundationMP4Converter::cancelConversion() {
+    if (m_writer)
+        m_writer->cancel();
+}
+
+void AVFoundationMP4Converter::convertAsynchronouslyToMPEG4WithFileURL(const QString& path,
+                                                              std::weak_ptr<ConverterProgressDelegateProtocol> delegate) {
+    const QString destination = destinationForMovie(path);
+    const Finish finish = finisherFor(delegate, path, destination);
     Platform::Error openError;
     const auto asset = Asset::open(path, &openError);
     if (!asset) {
-        Platform::DispatchQueue::main()->async([finish, openError] { finish(false, openError); });
+        Platform::DispatchQueue::main()->async([finish, openError] { finish(false, openError, true); });
         return;
     }
     m_writer = std::make_shared<MP4Writer>();
@@ -84,10 +107,78 @@ void VideoConverter::convertAsynchronouslyToMPEG4WithFileURL(const QString& path
                                          m_writer->waitUntilFinished();
                                          m_writer.reset();
                                      }
-                                     finish(success, error);
+                                     finish(success, error, true);
                                  });
                              }
                          });
+}
+
+AVFExportSessionMP4Converter::~AVFExportSessionMP4Converter() {
+    m_progressTimer.reset();
+    if (m_exportSession)
+        m_exportSession->cancelExport();
+}
+
+void AVFExportSessionMP4Converter::cancelConversion() {
+    if (m_exportSession)
+        m_exportSession->cancelExport();
+}
+
+void AVFExportSessionMP4Converter::convertAsynchronouslyToMPEG4WithFileURL(
+    const QString& path, std::weak_ptr<ConverterProgressDelegateProtocol> delegate) {
+    const QString destination = destinationForMovie(path);
+    const Finish finish = finisherFor(delegate, path, destination);
+    Platform::Error failure;
+    const auto asset = Asset::open(path, &failure);
+    const auto session =
+        asset ? ExportSession::exportSessionWithComposition(std::make_shared<const Composition>(Composition::fromAsset(asset)),
+                                                            QString::fromLatin1(ExportSession::kPreset1920x1080), &failure)
+              : nullptr;
+    if (!session) {
+        // No session, no conversion: the delegate still hears the end, at once.
+        Platform::log("AVFExportSessionMP4Converter error = %@, status = %d", failure.description(), 0);
+        Platform::DispatchQueue::main()->async([finish, failure] { finish(false, failure, true); });
+        return;
+    }
+    // The source may go only when the new file holds all of it: no picture made smaller.
+    bool whole = true;
+    for (const AssetTrack* video : asset->tracksWithMediaType(MediaType::Video)) {
+        const QSize shown = video->preferredTransform.mapRect(QRect(QPoint(), video->presentationSize)).size();
+        whole = whole && fittedVideoSize(shown, QSize(1920, 1080)) == fittedVideoSize(shown, QSize());
+    }
+    m_exportSession = session;
+    session->setOutputPath(destination);
+    m_progressTimer = std::make_unique<QTimer>();
+    m_progressTimer->setInterval(100);
+    std::weak_ptr<ExportSession> weakSession = session;
+    QObject::connect(m_progressTimer.get(), &QTimer::timeout, [weakSession, delegate] {
+        const auto running = weakSession.lock();
+        const auto receiver = delegate.lock();
+        if (running && receiver)
+            receiver->percentageCompleted(running->progress());
+    });
+    m_progressTimer->start();
+    std::weak_ptr<bool> alive = m_alive;
+    session->exportAsynchronously([this, alive, weakSession, finish, whole] {
+        const auto ended = weakSession.lock();
+        if (!ended)
+            return;
+        const bool success = ended->status() == ExportSession::Status::Completed;
+        const Platform::Error error = ended->error();
+        const int status = int(ended->status());
+        Platform::DispatchQueue::main()->async([this, alive, finish, success, error, status, whole] {
+            if (!alive.expired()) {
+                m_progressTimer.reset();
+                if (m_exportSession) {
+                    m_exportSession->waitUntilFinished();
+                    m_exportSession.reset();
+                }
+            }
+            if (!error.isNull())
+                Platform::log("AVFExportSessionMP4Converter error = %@, status = %d", error.description(), status);
+            finish(success, error, whole);
+        });
+    });
 }
 
 namespace {

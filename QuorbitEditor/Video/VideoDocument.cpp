@@ -19,6 +19,7 @@
 #include "QuorbitEditor/Video/VideoConverter.h"
 #include "Common/VistrelCommon/Settings/VistrelSharedUserDefaults.h"
 #include "QuorbitEditor/Document/EditorDocumentController.h"
+#include "QuorbitEditor/Import/LibraryFileImporter.h"
 #include "QuorbitEditor/Document/TrayManagerProtocol.h"
 
 #include <QCoreApplication>
@@ -452,8 +453,9 @@ void VideoDocument::convertVideo(const QString& path) {
                 m_converter->cancelConversion();
             });
         // A system recording's original goes only when the shared preference does not keep it.
+        m_convertingSystemRecording = isSystemRecording();
         const bool deleteSource =
-            isSystemRecording() &&
+            m_convertingSystemRecording &&
             VistrelSharedUserDefaults::standardUserDefaults().integerForKey(QStringLiteral("keySharedPref_KeepOriginalSystemCapture")) == 0;
         m_conversionDelegate = std::make_shared<DocumentConversion>(this, alive, m_progressWindow, deleteSource);
         m_converter->convertAsynchronouslyToMPEG4WithFileURL(path, m_conversionDelegate);
@@ -480,11 +482,18 @@ void VideoDocument::convertedMP4FilePath(const QString& path, bool success, cons
         alert.runModal();
         return;
     }
+    // The system's own recordings live in the library once converted.
+    QString converted = path;
+    if (m_convertingSystemRecording) {
+        const QString moved = LibraryFileImporter::moveURLIntoLibraryWithFileURL(path);
+        if (!moved.isEmpty())
+            converted = moved;
+    }
     setFileType(QString::fromLatin1(DocumentFileTypes::kMPEG4Type));
-    setFileURL(path);
+    setFileURL(converted);
     if (EditorDocumentController* controller = EditorDocumentController::shared())
         if (TrayManagerProtocol* tray = controller->trayManager())
             for (const auto& open : controller->documents())
                 if (open.get() == this)
-                    tray->updateURLOfTrayItemDocument(open, path);
+                    tray->updateURLOfTrayItemDocument(open, converted);
 }

@@ -128,6 +128,8 @@ public:
     // Cancels a running MPEG-4 write; its completion then reports the cancellation.
     void cancelWrite();
     void duplicate() override;
+    // A copy of the file in the library with the file's capture metadata, shown there.
+    void importToLibrary() override;
     // Asks about unsaved cuts before the document closes ("Save a Copy", "Replace", "Cancel",
     // "Don't Save"); `decided` gets whether it may close.
     bool canCloseDocumentInteractively(std::function<void(bool shouldClose)> decided) override;
@@ -191,5 +193,6 @@ private:
     std::function<void(bool written)> m_afterWrite; // a close waiting for a copy's write
     std::shared_ptr<class VideoConverter> m_converter;
     std::shared_ptr<class ConverterProgressDelegateProtocol> m_conversionDelegate;
+    bool m_convertingSystemRecording = false; // its source may be gone by the conversion's end
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };

@@ -1,5 +1,6 @@
 #include "QuorbitEditor/Video/VideoDocument.h"
 
+#include "Common/CaptureInfo/CaptureMetadata.h"
 #include "Common/VistrelCommon/Diagnostics/DataCollector.h"
 #include "Libraries/KRVMetaData/MacMetaDataManager.h"
 #include "Platform/Core/DispatchQueue.h"
@@ -12,6 +13,8 @@
 #include "QuorbitEditor/Document/AutoSaveDirectoryHelper.h"
 #include "QuorbitEditor/Document/DocumentFileTypes.h"
 #include "QuorbitEditor/Document/EditorDocumentController.h"
+#include "QuorbitEditor/Document/EditorWindowProtocol.h"
+#include "QuorbitEditor/Document/LibraryProtocol.h"
 #include "QuorbitEditor/Document/PasteboardManager.h"
 #include "QuorbitEditor/Video/MP4Writer.h"
 
@@ -322,6 +325,22 @@ void VideoDocument::duplicate() {
             showError(error);
         setSavingState(kSaving);
     });
+}
+
+void VideoDocument::importToLibrary() {
+    EditorDocumentController* controller = EditorDocumentController::shared();
+    LibraryProtocol* library = controller ? controller->library() : nullptr;
+    const QString source = fileURL();
+    const QString imported = library && !source.isEmpty() ? library->copyURLIntoLibraryWithFileURL(source) : QString();
+    if (imported.isEmpty()) {
+        Platform::log(QStringLiteral("%@ could not be imported into the library"), displayName());
+        return;
+    }
+    Platform::Error error;
+    if (!CaptureMetadata::fromFile(source)->writeMetadataToURL(imported, &error))
+        Platform::log(QStringLiteral("The capture metadata of %@ could not be copied: %@"), imported, error.description());
+    if (EditorWindowProtocol* window = controller->editorWindow())
+        window->revealDocsInLibrary({imported}, true);
 }
 
 void VideoDocument::addNewDocumentWithURL(const QString& path) {

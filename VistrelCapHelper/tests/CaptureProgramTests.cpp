@@ -35,6 +35,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMimeData>
+#include <QPainter>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QRegularExpression>
@@ -808,6 +809,83 @@ TEST_F(CaptureProgram, APresetsEffectsReachTheEditorWhichAppliesThemToTheCapture
     const auto kept = std::dynamic_pointer_cast<BorderEffect>(remembered.panelEffectOfClass("BorderEffect"));
     ASSERT_TRUE(kept);
     EXPECT_EQ(kept->borderWidth(), 10.0f) << "the editor did not keep the preset's border";
+}
+
+// The Grab Text preset, with its own hot key and the copy to the clipboard on: the region
+// dragged over a window of words becomes a capture that the editor the helper starts reads,
+// and the words land on the clipboard as rich and plain text.
+TEST_F(CaptureProgram, AGrabTextPresetsRegionIsReadByTheEditorAndItsWordsCopied) {
+    ASSERT_TRUE(scene.shown);
+    CaptureProfiles::registerAll();
+    answerKeepHelperRunningQuestionForTheEditor(true);
+    QTemporaryDir dir;
+    const QString words = dir.filePath(QStringLiteral("Words.png"));
+    {
+        QImage page(760, 160, QImage::Format_RGB32);
+        page.fill(Qt::white);
+        QPainter painter(&page);
+        QFont font(QStringLiteral("Liberation Sans"));
+        font.setPixelSize(36);
+        painter.setFont(font);
+        painter.setPen(Qt::black);
+        painter.drawText(30, 65, QStringLiteral("Harvest notes from the orchard"));
+        painter.drawText(30, 125, QStringLiteral("mention a quiet pelican"));
+        painter.end();
+        ASSERT_TRUE(page.save(words));
+    }
+    TestSupport::PatternWindowProcess window({QStringLiteral("--image"), words, QStringLiteral("--geometry"),
+                                              QStringLiteral("760x160+100+700")});
+    ASSERT_TRUE(window.waitUntilShown());
+    const QString folder = URLVistrelDirectories::vistrelCaptureProfilesURL();
+    TestSupport::TemporaryFolder scratch;
+    QString identifier;
+    {
+        Platform::UserDefaults scratchDefaults(scratch.file("defaults.plist"));
+        CaptureProfileArchiver archiver(folder + "/" + CaptureProfileArchiver::kSavedFileName,
+                                        folder + "/" + CaptureProfileArchiver::kCurrentFileName, scratchDefaults);
+        auto preset = CaptureProfile::profileWithCaptureType(CaptureProfile::Image);
+        preset->profileName = QStringLiteral("Words");
+        preset->setSelectionTask(SelectionTypeTask::taskWithSelectionType(SelectionTypeTask::GrabTextSelection));
+        preset->captureCursor = false;
+        preset->copyToClipboard = true;
+        preset->previewInEditor = true;
+        preset->hotkeyCombo = Platform::Display::KeyCombo{23, 0x300};
+        archiver.archiveCaptureProfile(preset);
+        archiver.waitForPendingWrites();
+        identifier = preset->identifier;
+    }
+    QGuiApplication::clipboard()->clear();
+    helper.emplace();
+    ASSERT_TRUE(helper->started) << helper->log().toStdString();
+    before = grabWithPointerAt({480, 330});
+    const QPoint probe(700, 1500);
+    const QString pressed = QStringLiteral("Hot key: capture preset ") + identifier;
+    bool fired = false;
+    for (int attempt = 0; attempt < 20 && !fired; ++attempt) {
+        xdotool({QStringLiteral("key"), QStringLiteral("ctrl+shift+5")});
+        fired = TestSupport::waitUntil([&] { return helper->log().contains(pressed); }, 1s);
+    }
+    ASSERT_TRUE(fired) << helper->log().toStdString();
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return grabRoot().pixel(probe) == darkened(before.pixel(probe)); }, 10s))
+        << "no region overlay: " << helper->log().toStdString();
+    drag({105, 705}, {855, 855});
+
+    // The editor the helper starts reads the capture and copies its words.
+    QString plain;
+    QByteArray rich;
+    ASSERT_TRUE(TestSupport::waitUntil(
+        [&] {
+            const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+            plain = data ? data->text() : QString();
+            rich = data ? data->data(QStringLiteral("text/rtf")) : QByteArray();
+            return plain.contains(QStringLiteral("orchard")) && plain.contains(QStringLiteral("pelican"));
+        },
+        120s))
+        << "on the clipboard: " << plain.toStdString() << "\n" << helper->log().toStdString();
+    EXPECT_TRUE(plain.simplified().startsWith(QStringLiteral("Harvest notes from the orchard"))) << plain.toStdString();
+    EXPECT_TRUE(rich.startsWith("{\\rtf1")) << rich.left(80).toStdString();
+    EXPECT_FALSE(QGuiApplication::clipboard()->mimeData()->hasImage()) << "the text is copied, not the picture";
+    quitEditorStartedByTheHelper();
 }
 
 // What of the browser engine, the graphics driver and the movie codecs a process holds: the

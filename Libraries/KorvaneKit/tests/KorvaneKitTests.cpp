@@ -1,5 +1,11 @@
 #include "Libraries/KorvaneKit/HyperlinkTextField.h"
+#include "Libraries/KorvaneKit/KRKButton.h"
+#include "Libraries/KorvaneKit/KRKFontMenuController.h"
+#include "Libraries/KorvaneKit/KRKFontPropertiesDelegate.h"
+#include "Libraries/KorvaneKit/KRKPopUpButton.h"
+#include "Libraries/KorvaneKit/KRKSwitch.h"
 #include "Libraries/KorvaneKit/KRKColor.h"
+#include "Libraries/KorvaneKit/KRKColorWell.h"
 #include "Libraries/KorvaneKit/KRKImage.h"
 #include "Libraries/KorvaneKit/KRKPopover.h"
 #include "Libraries/KorvaneKit/KRKSegmentedControl.h"
@@ -10,6 +16,9 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QFontDatabase>
+#include <QSignalSpy>
+#include <QTest>
 #include <QMenu>
 #include <QUrl>
 
@@ -212,4 +221,163 @@ TEST(KRKPopover, TheMaxXEdgeOpensBesideTheRightSideOrTheLeftWithoutRoom) {
         popover->close();
         QApplication::processEvents();
     }
+}
+
+namespace {
+
+// The middle pixel of a widget's left quarter, painted off screen.
+QColor paintedAt(QWidget& widget, QPoint point) {
+    return QColor(widget.grab().toImage().pixel(point));
+}
+
+// What a font menu reads and sets: a font name and size it remembers.
+class FontSource : public KRKFontPropertiesDelegate {
+public:
+    QString getFontName() const override { return name; }
+    void setFontName(const QString& fontName) override {
+        name = fontName;
+        ++sets;
+    }
+    double getFontSize() const override { return 12; }
+    QString name;
+    int sets = 0;
+};
+
+} // namespace
+
+TEST(KRKSwitch, ClicksFlipOnAndTheTrackShowsTheStateInTheThemesColours) {
+    KRKThemeManager& theme = KRKThemeManager::sharedInstance();
+    theme.setThemeKey(QStringLiteral("Light"));
+    KRKSwitch toggle;
+    toggle.resize(36, 20);
+    QSignalSpy changed(&toggle, &KRKSwitch::onChanged);
+    const QPoint track(30, 10);
+    EXPECT_FALSE(toggle.isOn());
+    EXPECT_EQ(paintedAt(toggle, track), theme.switchInactiveBackgroundColor());
+    toggle.setOffStateBackgroundColor(QColor(200, 30, 30));
+    EXPECT_EQ(paintedAt(toggle, track), QColor(200, 30, 30));
+    QTest::mouseClick(&toggle, Qt::LeftButton, {}, QPoint(18, 10));
+    EXPECT_TRUE(toggle.isOn());
+    ASSERT_EQ(changed.size(), 1);
+    EXPECT_TRUE(changed.first().first().toBool());
+    EXPECT_EQ(paintedAt(toggle, QPoint(6, 10)), theme.vistrelBlueColor());
+    // The bindable property is "on", the user property bindings take.
+    EXPECT_STREQ(toggle.metaObject()->userProperty().name(), "on");
+    toggle.setProperty("on", false);
+    EXPECT_FALSE(toggle.isOn());
+    EXPECT_EQ(changed.size(), 2);
+    toggle.setOn(true);
+    theme.setThemeKey(QStringLiteral("Dark"));
+    EXPECT_EQ(paintedAt(toggle, QPoint(6, 10)), theme.vistrelBlueColor());
+    theme.setThemeKey(QStringLiteral("Light"));
+}
+
+TEST(KRKButton, ToggleButtonsShowTheirAlternateTitleImageAndColourWhileOn) {
+    QImage mark(8, 8, QImage::Format_ARGB32_Premultiplied);
+    mark.fill(Qt::transparent);
+    for (int i = 0; i < 8; ++i)
+        mark.setPixel(i, i, qRgb(0, 0, 0));
+    QImage altMark = mark.mirrored(true, false);
+    struct Case {
+        KRKButton::ButtonType type;
+        int stateAfterClick;
+    };
+    for (const Case& c : {Case{KRKButton::ButtonType::Momentary, 0}, Case{KRKButton::ButtonType::Toggle, 1}}) {
+        KRKButton button(QStringLiteral("Show Original"));
+        button.setButtonType(c.type);
+        button.setAlternateTitle(QStringLiteral("Show Edited"));
+        button.setImage(mark);
+        button.setAlternateImage(altMark);
+        button.setTextColor(QColor(10, 20, 30));
+        button.setTextAlternateColor(QColor(250, 250, 250));
+        button.setSyncImageColorWithText(true);
+        button.setCornerRadius(6);
+        button.setMargin(10);
+        button.resize(button.sizeHint());
+        QSignalSpy stateChanged(&button, &KRKButton::stateChanged);
+        QTest::mouseClick(&button, Qt::LeftButton);
+        EXPECT_EQ(button.state(), c.stateAfterClick);
+        EXPECT_EQ(stateChanged.size(), c.stateAfterClick);
+        const bool on = c.stateAfterClick == 1;
+        EXPECT_EQ(button.shownTitle(), on ? "Show Edited" : "Show Original");
+        EXPECT_EQ(button.shownTextColor(), on ? QColor(250, 250, 250) : QColor(10, 20, 30));
+        // The image keeps its shape and takes the text colour.
+        const QImage shown = button.shownImage();
+        EXPECT_EQ(qAlpha(shown.pixel(0, 0)), on ? 0 : 255);
+        EXPECT_EQ(QColor(shown.pixel(7, on ? 0 : 7)).rgb(), button.shownTextColor().rgb());
+        EXPECT_GE(button.sizeHint().width(), 20 + 8 + QFontMetrics(button.font()).horizontalAdvance("Show Original"));
+        // A momentary button refuses the on state.
+        button.setState(1);
+        EXPECT_EQ(button.state(), c.type == KRKButton::ButtonType::Toggle ? 1 : 0);
+    }
+    KRKButton plain;
+    plain.setImage(mark);
+    EXPECT_EQ(plain.shownImage(), mark);
+    plain.setBackgroundColor(QColor(1, 100, 200));
+    plain.resize(40, 24);
+    EXPECT_EQ(paintedAt(plain, QPoint(3, 12)), QColor(1, 100, 200));
+}
+
+TEST(KRKFontMenuController, FillsTheFamiliesShowsTheSourcesFontAndWritesChoicesBack) {
+    const QStringList families = KRKFontMenuController::availableFamilies();
+    ASSERT_FALSE(families.isEmpty());
+    // A family with a bold face, to choose a typeface of.
+    QString family;
+    for (const QString& f : families)
+        if (QFontDatabase::styles(f).contains(QStringLiteral("Bold")) &&
+            QFontDatabase::styles(f).contains(QStringLiteral("Regular")))
+            family = f;
+    ASSERT_FALSE(family.isEmpty());
+    FontSource source;
+    source.name = family + QStringLiteral("-Bold");
+    KRKPopUpButton fontPopUp;
+    QComboBox members;
+    KRKFontMenuController menu(&fontPopUp, &members, &source);
+    EXPECT_EQ(fontPopUp.count(), families.size());
+    EXPECT_EQ(fontPopUp.titleOfSelectedItem(), family);
+    EXPECT_EQ(members.currentText(), "Bold");
+    EXPECT_EQ(members.itemText(0), "Regular");
+    EXPECT_EQ(source.sets, 0);
+    // The regular face writes the bare family, others "Family-Style".
+    members.setCurrentIndex(0);
+    emit members.activated(0);
+    EXPECT_EQ(source.name, family);
+    const QString other = families.first() == family ? families.last() : families.first();
+    const int otherIndex = fontPopUp.findText(other);
+    fontPopUp.setCurrentIndex(otherIndex);
+    emit fontPopUp.activated(otherIndex);
+    EXPECT_EQ(KRKFontMenuController::familyOfFontName(source.name), other);
+    EXPECT_EQ(source.sets, 2);
+    // A change made elsewhere shows; a font that is not installed shows under its name.
+    source.name = QStringLiteral("No Such Family Qz");
+    menu.updateFontMenu();
+    EXPECT_EQ(fontPopUp.titleOfSelectedItem(), "No Such Family Qz");
+    EXPECT_EQ(source.sets, 2);
+    EXPECT_EQ(KRKFontMenuController::fontNameFor("Liberation Serif", "Bold Italic"), "Liberation Serif-BoldItalic");
+    EXPECT_EQ(KRKFontMenuController::fontNameFor("Liberation Serif", "Regular"), "Liberation Serif");
+    // Without a member pop-up only the family is offered.
+    FontSource lone;
+    lone.name = family;
+    KRKPopUpButton onlyFamilies;
+    KRKFontMenuController familyMenu(&onlyFamilies, nullptr, &lone);
+    EXPECT_TRUE(onlyFamilies.selectItemWithTitle(other));
+    emit onlyFamilies.activated(onlyFamilies.currentIndex());
+    EXPECT_EQ(lone.name, other);
+    EXPECT_FALSE(onlyFamilies.selectItemWithTitle("No Such Family Qz"));
+}
+
+TEST(KRKColorWell, PopoverSettingsAreKeptAndTheDarkAccentDiffersByTheme) {
+    KRKColorWell well;
+    EXPECT_TRUE(well.hidesDuringEyedropper());
+    well.setHidesDuringEyedropper(false);
+    well.setDisablePopoverCloseAnimation(true);
+    EXPECT_FALSE(well.hidesDuringEyedropper());
+    EXPECT_TRUE(well.disablePopoverCloseAnimation());
+    KRKThemeManager& theme = KRKThemeManager::sharedInstance();
+    theme.setThemeKey(QStringLiteral("Light"));
+    const QColor light = theme.vistrelDarkColor();
+    theme.setThemeKey(QStringLiteral("Dark"));
+    EXPECT_NE(theme.vistrelDarkColor(), light);
+    EXPECT_NE(theme.vistrelDarkColor(), QColor(Qt::black));
+    theme.setThemeKey(QStringLiteral("Light"));
 }

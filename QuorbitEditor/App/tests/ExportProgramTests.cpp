@@ -284,3 +284,56 @@ TEST_F(ExportInTheEditor, PrintSendsATallCaptureToThePrinterAcrossThePagesItsHei
     const QByteArray pages = TestSupport::runTool("qpdf", {"--show-npages", server.jobFile()}).trimmed();
     EXPECT_EQ(pages, QByteArray("4"));
 }
+
+TEST_F(ExportInTheEditor, PrintInTheLibraryPrintsTheOneSelectedPicture) {
+    if (!PrivatePrintServer::available())
+        GTEST_SKIP() << "cupsd is not installed (package cups)";
+    PrivatePrintServer server;
+    ASSERT_TRUE(server.start()) << "the private print server did not start";
+    const QColor pictureColour(200, 60, 160);
+    {
+        const QString folder = AutoSaveDirectoryHelper::defaultAutoSaveDirectory();
+        ASSERT_TRUE(QDir().mkpath(folder));
+        QImage picture(500, 250, QImage::Format_RGB32);
+        picture.fill(pictureColour);
+        ASSERT_TRUE(picture.save(QDir(folder).filePath(QStringLiteral("Poster.png"))));
+    }
+    start(QStringLiteral("Start"), {});
+    key("ctrl+l");
+    // The window is the library's once it is titled so (the tray, with its own cell of the
+    // picture, is gone then).
+    ASSERT_TRUE(waitFor([&] { return windowNamed(editor->pid(), QStringLiteral("Vistrel Library")) != 0; }))
+        << "Ctrl+L showed no library";
+    QRect cell;
+    ASSERT_TRUE(waitFor([&] {
+        cell = boxOfColour(QGuiApplication::primaryScreen()->grabWindow(0).toImage().convertToFormat(QImage::Format_RGB32),
+                           pictureColour);
+        return cell.width() > 40;
+    })) << "the picture's cell is not in the library";
+    clickOnScreen(cell.center());
+    quint32 dialog = 0;
+    // Print waits for the click's selection; the keys are given again until the dialog shows.
+    ASSERT_TRUE(waitFor([&] {
+        key("ctrl+p");
+        return TestSupport::waitUntil([&] { return (dialog = windowNamed(editor->pid(), QStringLiteral("Print"))) != 0; },
+                                      std::chrono::seconds(3));
+    })) << "Ctrl+P in the library opened no print dialog";
+    const bool printed = waitFor([&] {
+        if (windowNamed(editor->pid(), QStringLiteral("Print")) != 0)
+            key("Return", dialog);
+        return TestSupport::waitUntil([&] { return QFileInfo(server.jobFile()).size() > 0; }, std::chrono::seconds(3));
+    }, 90);
+    ASSERT_TRUE(printed) << "no job reached the queue";
+    EXPECT_EQ(TestSupport::runTool("qpdf", {"--show-npages", server.jobFile()}).trimmed(), QByteArray("1"));
+    // The page holds the picture: its colour is in the printed file's first page.
+    QTemporaryDir pages;
+    TestSupport::runTool("pdftoppm", {"-r", "20", "-png", server.jobFile(), pages.filePath(QStringLiteral("page"))});
+    const QStringList rendered = QDir(pages.path()).entryList({QStringLiteral("*.png")});
+    ASSERT_FALSE(rendered.isEmpty()) << "the printed file does not render";
+    const QImage page = QImage(pages.filePath(rendered.first())).convertToFormat(QImage::Format_RGB32);
+    int near = 0;
+    for (int y = 0; y < page.height(); ++y)
+        for (int x = 0; x < page.width(); ++x)
+            near += distance(QColor(page.pixel(x, y)), pictureColour) < 40;
+    EXPECT_GT(near, 100) << "the printed page does not show the picture";
+}

@@ -31,6 +31,8 @@
 #include <QFontMetricsF>
 #include <QTemporaryDir>
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -843,6 +845,67 @@ TEST_F(EffectDrawing, CaptureInformationRowsFollowTheLabelsShownAndTheCustomText
     EXPECT_DOUBLE_EQ(preview->minimumCaptureWidth(), 120);
     EXPECT_DOUBLE_EQ(preview->textPadding(), 2);
 }
+
+// The band's layout is kept between draws: every change a draw can meet (a setter, the
+// metadata's own values changed in place, the rectangle, the scale) gives what a fresh
+// measurement gives, and the drawn band shows it.
+TEST_F(EffectDrawing, TheKeptCaptureInformationLayoutFollowsEveryChange) {
+    const auto m = metadata(QStringLiteral("Pattern"), QStringLiteral("1.0"), std::nullopt);
+    const auto effect = info(m);
+    effect->setIsReal(true);
+    effect->setTargetRect(QRectF(0, 0, 600, 60));
+    const auto same = [&](const char* what) {
+        SCOPED_TRACE(what);
+        // A copy measures anew.
+        const auto fresh = std::static_pointer_cast<CaptureInfoEffect>(effect->copyEffect());
+        const auto kept = effect->layoutTexts(), measured = fresh->layoutTexts();
+        ASSERT_EQ(kept.size(), measured.size());
+        for (qsizetype i = 0; i < kept.size(); ++i) {
+            EXPECT_EQ(kept[i].text, measured[i].text);
+            EXPECT_EQ(kept[i].shown, measured[i].shown);
+            EXPECT_EQ(kept[i].rect, measured[i].rect);
+            EXPECT_EQ(kept[i].position, measured[i].position);
+        }
+        EXPECT_EQ(effect->bandHeight(), fresh->bandHeight());
+        EXPECT_EQ(effect->layoutFont(), fresh->layoutFont());
+    };
+    // What a draw uses: the texts shown and where.
+    const auto shown = [&] {
+        QStringList texts;
+        for (const auto& text : effect->layoutTexts())
+            texts.append(QStringLiteral("%1 %2,%3 %4x%5")
+                             .arg(text.shown)
+                             .arg(text.rect.x())
+                             .arg(text.rect.y())
+                             .arg(text.rect.width())
+                             .arg(text.rect.height()));
+        return texts;
+    };
+    same("first layout");
+    const struct { const char* what; std::function<void()> change; } changes[] = {
+        {"application renamed in place", [&] { m->setAppName(QStringLiteral("Renamed")); }},
+        {"web address added in place", [&] { m->setWebURL(QStringLiteral("https://example.test/page")); }},
+        {"version hidden", [&] { effect->setShouldShowAppVersion(false); }},
+        {"larger font", [&] { effect->setEffectFontSize(28); }},
+        {"other font", [&] { effect->setEffectFont(QStringLiteral("Liberation Serif")); }},
+        {"custom text", [&] {
+             effect->setShouldShowCustomText(true);
+             effect->setCustomText(QStringLiteral("Kept between draws"));
+         }},
+        {"narrower rectangle", [&] { effect->setTargetRect(QRectF(0, 0, 300, 60)); }},
+        {"other metadata", [&] { effect->setCaptureMetadata(metadata(QString(70, QLatin1Char('W')), std::nullopt, std::nullopt)); }},
+        {"scaled", [&] { effect->scaleByXbyY(1.5, 1.5); }},
+        {"preview", [&] { effect->setIsReal(false); }},
+    };
+    for (const auto& c : changes) {
+        const QStringList before = shown();
+        c.change();
+        same(c.what);
+        EXPECT_NE(shown(), before) << c.what;
+    }
+    EXPECT_FALSE(shown().isEmpty());
+}
+
 
 TEST_F(EffectDrawing, CaptureInformationLabelTexts) {
     const struct { std::shared_ptr<CaptureMetadata> m; QString first, second; } rows[] = {

@@ -1,6 +1,13 @@
 // Sharing as a person meets it in the built editor: an output chosen in the Share menu
 // writes the shown capture where the output says, and the desktop hears of it.
+#include "Common/CaptureInfo/CaptureArchive.h"
+#include "Common/CaptureInfo/CaptureTasks.h"
 #include "Common/Sharing/OutputManager.h"
+#include "Libraries/KorvaneKit/KRKThemeManager.h"
+#include "QuorbitEditor/App/EditorToolbar.h"
+#include "QuorbitEditor/App/ToolbarItemFactory.h"
+#include "QuorbitEditor/Sharing/ShareDestinationToolbarItem.h"
+#include "QuorbitEditor/Utilities/FileDataHelper.h"
 #include "Libraries/KRVSharing/ShareHistory.h"
 #include "QuorbitEditor/App/tests/EditorTestSupport.h"
 #include "QuorbitEditor/Document/AutoSaveDirectoryHelper.h"
@@ -97,6 +104,41 @@ QString EmailOutgoing() {
 QStringList picturesIn(const QString& folder) {
     return QDir(folder).entryList({QStringLiteral("*.png")}, QDir::Files, QDir::Name);
 }
+
+// Where a colour covers at least `least` pixels of the window's band at `top` .. `top` +
+// `height`: the centre on the screen; none elsewhere.
+std::optional<QPoint> placeOfColour(quint32 window, int top, int height, const QColor& colour, int least = 40) {
+    QMap<QString, int> geometry;
+    for (const QByteArray& line : TestSupport::runTool("xdotool", {"getwindowgeometry", "--shell", QString::number(window)}).split('\n'))
+        if (const QList<QByteArray> pair = line.split('='); pair.size() == 2)
+            geometry.insert(QString::fromLatin1(pair[0]), pair[1].toInt());
+    const QRect frame(geometry.value(QStringLiteral("X")), geometry.value(QStringLiteral("Y")),
+                      geometry.value(QStringLiteral("WIDTH")), geometry.value(QStringLiteral("HEIGHT")));
+    const QRect band = QRect(frame.left(), frame.top() + top, frame.width(), height) & QRect(QPoint(0, 0), grabRoot().size());
+    const QImage shot = grabRoot().copy(band);
+    int count = 0;
+    qint64 x = 0, y = 0;
+    for (int row = 0; row < shot.height(); ++row)
+        for (int column = 0; column < shot.width(); ++column)
+            if (shot.pixel(column, row) == colour.rgb()) {
+                ++count;
+                x += column;
+                y += row;
+            }
+    if (count < least)
+        return std::nullopt;
+    return band.topLeft() + QPoint(int(x / count), int(y / count));
+}
+
+void saveShot(const QString& name) {
+    if (const QString shots = qEnvironmentVariable("VISTREL_SHOTS_DIR"); !shots.isEmpty())
+        grabRoot().save(QDir(shots).filePath(name));
+}
+
+// The File plug-in draws its folder in this blue; the action bar's share button is the
+// theme's blue and its Finish button green.
+const QColor kFolderBlue(90, 150, 220);
+const QColor kFinishGreen(64, 191, 67);
 
 } // namespace
 
@@ -257,4 +299,99 @@ TEST(SharingProgram, ShareHistoryShowsTheArchivedRecordAndRemoveTakesItOut) {
     click(width - 139, height - 23);
     EXPECT_TRUE(TestSupport::waitUntil([&] { return archiver.shareHistoryItems().isEmpty(); }, std::chrono::seconds(20)))
         << archiver.shareHistoryItems().size() << " records left";
+}
+
+TEST(SharingProgram, TheToolbarsOutputButtonAndTheActionBarsShareButtonShareTheShownCapture) {
+    removeOutputs();
+    QTemporaryDir target;
+    const QString guid = addFileOutput(QStringLiteral("Shots Folder"), target.path());
+    ASSERT_FALSE(guid.isEmpty());
+    // The output's button put into the image toolbar after the Library item, as the
+    // customisation palette leaves it.
+    {
+        Platform::UserDefaults editor(Platform::UserDefaults::standardPath());
+        QVariantList identifiers;
+        for (const QString& identifier : ToolbarItemFactory::imageEditorDefaultItemIdentifiers())
+            identifiers << identifier;
+        identifiers.insert(1, ShareDestinationToolbarItem::identiferForShareDestinationWithGUID(guid));
+        editor.setObject(QVariantMap{{QStringLiteral("TB Item Identifiers"), identifiers}},
+                         EditorToolbar::configurationKey(ToolbarItemFactory::kImageEditorToolbar));
+        editor.synchronize();
+    }
+    const QString name = QStringLiteral("2026-12-27_14-00-00");
+    EditorOnCapture shown(name);
+    ASSERT_TRUE(shown.written);
+    ASSERT_NE(shown.window, 0u);
+    xdotool({"windowactivate", "--sync", QString::number(shown.window)});
+    std::optional<QPoint> button;
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return (button = placeOfColour(shown.window, 0, 90, kFolderBlue)).has_value(); },
+                                       std::chrono::seconds(20)))
+        << "no output button in the toolbar";
+    saveShot(QStringLiteral("toolbar-share-button.png"));
+    clickOnScreen(*button);
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return picturesIn(target.path()).size() == 1; }, std::chrono::seconds(30)))
+        << "the toolbar's button shared nothing";
+    const QImage first(QDir(target.path()).filePath(picturesIn(target.path()).first()));
+    EXPECT_EQ(first.size(), QSize(320, 200));
+    EXPECT_EQ(first.pixelColor(160, 100).rgb(), kCanvasColour.rgb());
+
+    // The action bar's Share opens the Share menu under it; its first output shares again.
+    const QColor blue = KRKThemeManager::colorInTheme(QStringLiteral("vistrelBlueColor"), false);
+    std::optional<QPoint> share;
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return (share = placeOfColour(shown.window, 0, 90, blue, 200)).has_value(); },
+                                       std::chrono::seconds(20)))
+        << "no share button in the action bar";
+    const QList<quint32> before = visibleWindowsOfProcess(shown.editor->pid());
+    clickOnScreen(*share);
+    ASSERT_TRUE(waitForAnotherWindow(shown.editor->pid(), before)) << "the Share menu did not open";
+    saveShot(QStringLiteral("action-bar-share-menu.png"));
+    xdotool({"key", "Down"});
+    xdotool({"key", "Return"});
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return picturesIn(target.path()).size() == 2; }, std::chrono::seconds(30)))
+        << picturesIn(target.path()).join(", ").toStdString();
+    EXPECT_EQ(picturesIn(target.path()), (QStringList{name + QStringLiteral(" (2).png"), name + QStringLiteral(".png")}));
+}
+
+TEST(SharingProgram, FinishSharesTheCapturesPendingTaskOnceAndTheBarTurnsBack) {
+    removeOutputs();
+    QTemporaryDir target;
+    const QString guid = addFileOutput(QStringLiteral("Preset Folder"), target.path());
+    ASSERT_FALSE(guid.isEmpty());
+    QuorbitDocument::registerAll();
+    CaptureArchive::registerAll();
+    const QString name = QStringLiteral("2026-12-27_14-30-00");
+    const QString autosave = AutoSaveDirectoryHelper::defaultAutoSaveDirectory();
+    QDir().mkpath(autosave);
+    const QString project = QDir(autosave).filePath(name + QStringLiteral(".vistproj"));
+    // What the editor kept of the preset that made the capture: one share to the output.
+    {
+        Platform::UserDefaults editor(Platform::UserDefaults::standardPath());
+        ASSERT_TRUE(FileDataHelper::storeFileData(
+            QVariantList{Platform::toVariant(ShareDestinationTask::taskWithShareGUID(guid, QStringLiteral("Preset Folder")))},
+            project, QString::fromLatin1(FileDataHelper::kCaptureTasksKey), editor));
+        editor.synchronize();
+    }
+    EditorOnCapture shown(name);
+    ASSERT_TRUE(shown.written);
+    ASSERT_NE(shown.window, 0u);
+    xdotool({"windowactivate", "--sync", QString::number(shown.window)});
+    std::optional<QPoint> finish;
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return (finish = placeOfColour(shown.window, 0, 90, kFinishGreen, 200)).has_value(); },
+                                       std::chrono::seconds(20)))
+        << "the action bar offers no Finish";
+    saveShot(QStringLiteral("action-bar-finish.png"));
+    EXPECT_TRUE(picturesIn(target.path()).isEmpty()) << "nothing is shared before Finish";
+    clickOnScreen(*finish);
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return picturesIn(target.path()).size() == 1; }, std::chrono::seconds(30)))
+        << "Finish shared nothing";
+    EXPECT_EQ(picturesIn(target.path()).first(), name + QStringLiteral(".png"));
+    EXPECT_EQ(QImage(QDir(target.path()).filePath(picturesIn(target.path()).first())).pixelColor(10, 10).rgb(),
+              kCanvasColour.rgb());
+    // The bar is back on Copy All and Share: a second click there finds no Finish.
+    const QColor blue = KRKThemeManager::colorInTheme(QStringLiteral("vistrelBlueColor"), false);
+    EXPECT_TRUE(TestSupport::waitUntil([&] {
+        return !placeOfColour(shown.window, 0, 90, kFinishGreen, 200) && placeOfColour(shown.window, 0, 90, blue, 200);
+    }, std::chrono::seconds(10)));
+    saveShot(QStringLiteral("action-bar-after-finish.png"));
+    EXPECT_EQ(picturesIn(target.path()).size(), 1);
 }

@@ -16,6 +16,14 @@
 #include "QuorbitEditor/ToolProperties/StyleControls.h"
 #include "QuorbitEditor/ToolProperties/ToolPropertyViewController.h"
 #include "QuorbitEditor/Tools/StyleLists.h"
+#include "QuorbitEditor/Annotations/StepGraphic.h"
+#include "QuorbitEditor/Annotations/TextGraphic.h"
+#include "QuorbitEditor/Document/ImageDocumentData.h"
+#include "QuorbitEditor/Tools/StepTool.h"
+#include "Libraries/KorvaneKit/KRKButton.h"
+#include "Libraries/KorvaneKit/KRKFontMenuController.h"
+#include "Libraries/KorvaneKit/KRKPopUpButton.h"
+#include "Libraries/KorvaneKit/KRKSwitch.h"
 
 #include <QAbstractButton>
 #include <QCoreApplication>
@@ -253,3 +261,57 @@ TEST_F(Panels, TheFloatingPanelShowsOnlyTheKeysEverySelectedObjectOffers) {
 }
 
 } // namespace
+
+TEST_F(Panels, TheTextFontPopUpsSetASelectedTextsFontInOneUndoStep) {
+    tools().setToolType(ShapeGraphic::ToolText);
+    auto text = std::make_shared<TextGraphic>(QPointF(40, 40));
+    text->setFontName(QStringLiteral("No Such Family Qz"));
+    canvas->addGraphicAndAddToSelected(text);
+    QCoreApplication::processEvents();
+    undo().removeAllActions();
+    auto panel = ToolPropertyPanels::propertiesViewController(tools().currentBaseTool(), shared());
+    ASSERT_TRUE(panel);
+    panel->view();
+    KRKPopUpButton* families = panel->fontFamilyPopUp();
+    ASSERT_TRUE(families && panel->typefacePopUp());
+    EXPECT_GE(families->count(), KRKFontMenuController::availableFamilies().size());
+    panel->setSelectedObjects({text});
+    EXPECT_EQ(families->titleOfSelectedItem(), "No Such Family Qz");
+    const QString family = KRKFontMenuController::availableFamilies().first();
+    const int index = families->findText(family);
+    families->setCurrentIndex(index);
+    emit families->activated(index);
+    EXPECT_EQ(KRKFontMenuController::familyOfFontName(text->fontName()), family);
+    ASSERT_TRUE(undo().canUndo());
+    undo().undo();
+    EXPECT_EQ(text->fontName(), "No Such Family Qz");
+    EXPECT_FALSE(undo().canUndo()) << "the font change was more than one undo step";
+    // Panels of other tools have no font menu.
+    tools().setToolType(ShapeGraphic::ToolArrow);
+    EXPECT_EQ(ToolPropertyPanels::propertiesViewController(tools().currentBaseTool(), shared())->fontMenuController(), nullptr);
+}
+
+TEST_F(Panels, ThePenSwitchStoresItsKeyAndTheStepButtonRestartsTheNumbering) {
+    tools().setToolType(ShapeGraphic::ToolPen);
+    auto pen = ToolPropertyPanels::propertiesViewController(tools().currentBaseTool(), shared());
+    pen->view();
+    KRKSwitch* vector = pen->createAsVectorSwitch();
+    ASSERT_TRUE(vector);
+    const QString key = QStringLiteral("BrushCreateAsVectorKey");
+    EXPECT_EQ(vector->isOn(), Platform::UserDefaults::standardUserDefaults().boolForKey(key));
+    vector->setOn(!vector->isOn());
+    EXPECT_EQ(Platform::UserDefaults::standardUserDefaults().boolForKey(key), vector->isOn());
+    vector->setOn(!vector->isOn());
+    EXPECT_EQ(Platform::UserDefaults::standardUserDefaults().boolForKey(key), vector->isOn());
+    Platform::UserDefaults::standardUserDefaults().removeObjectForKey(key);
+
+    tools().setToolType(ShapeGraphic::ToolStep);
+    for (int i = 0; i < 3; ++i)
+        canvas->addGraphic(tools().currentBaseTool()->createShapeGraphicAtPoint(QPointF(50 + 40 * i, 50)));
+    ASSERT_NE(document->docData()->stepToolNextInc(), QStringLiteral("1"));
+    auto step = ToolPropertyPanels::propertiesViewController(tools().currentBaseTool(), shared());
+    step->view();
+    ASSERT_TRUE(step->restartButton());
+    step->restartButton()->click();
+    EXPECT_EQ(document->docData()->stepToolNextInc(), QStringLiteral("1"));
+}

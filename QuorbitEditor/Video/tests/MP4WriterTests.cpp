@@ -96,12 +96,26 @@ TEST_F(MP4WriterTest, WritesH264AndOneMixedAacTrackIndexFirst) {
             expected.push_back(i);
     EXPECT_EQ(frameCodesOfFile(out), expected);
 
-    // Not mixed: the first audio track alone.
+    // Not mixed: the first and the second audio track, each in a track of its own with the
+    // cut made in both.
     MP4Writer single;
     WriteRecord other;
     ASSERT_TRUE(writeAndWait(single, composition, path("single.mp4"), other));
     ASSERT_TRUE(single.completedSuccessfully());
-    EXPECT_EQ(MovieFixtures::probe(path("single.mp4"), "stream=index", "a").split('\n').size(), 1);
+    EXPECT_EQ(MovieFixtures::probe(path("single.mp4"), "stream=codec_name,sample_rate,channels", "a").split('\n'),
+              QStringList({"aac", "44100", "2", "aac", "44100", "2"}));
+    for (const char* track : {"a:0", "a:1"})
+        EXPECT_NEAR(MovieFixtures::probe(path("single.mp4"), "stream=duration", track).toDouble(), 40.0 / 30, 0.05) << track;
+    // A third audio track is not written when the tracks are not mixed.
+    ASSERT_TRUE(MovieFixtures::ffmpeg({"-i", path("two.mp4"), "-f", "lavfi", "-i", "sine=frequency=500:duration=2",
+                                       "-map", "0", "-map", "1:a", "-c", "copy", "-c:a:2", "aac", path("three.mp4")}));
+    const auto three = Asset::open(path("three.mp4"));
+    ASSERT_TRUE(three);
+    ASSERT_EQ(three->tracksWithMediaType(MediaType::Audio).size(), 3u);
+    WriteRecord third;
+    ASSERT_TRUE(writeAndWait(single, Composition::fromAsset(three), path("third.mp4"), third));
+    ASSERT_TRUE(single.completedSuccessfully());
+    EXPECT_EQ(MovieFixtures::probe(path("third.mp4"), "stream=index", "a").split('\n').size(), 2);
 }
 
 TEST_F(MP4WriterTest, RefusesWhatItCannotWriteAndLeavesTheDestinationAlone) {
@@ -111,16 +125,13 @@ TEST_F(MP4WriterTest, RefusesWhatItCannotWriteAndLeavesTheDestinationAlone) {
     EXPECT_FALSE(writer.writeAsset(nullptr, path("x.mp4"), [&](quint32) { ++calls; }));
     EXPECT_EQ(calls, 0);
 
-    // Sound alone has no picture size.
-    ASSERT_TRUE(MovieFixtures::ffmpeg({"-f", "lavfi", "-i", "sine=duration=1", "-c:a", "aac", path("sound.m4a")}));
-    const auto sound = Asset::open(path("sound.m4a"));
-    ASSERT_TRUE(sound);
+    // A composition without a track has no picture size.
     QFile existing(path("keep.mp4"));
     ASSERT_TRUE(existing.open(QIODevice::WriteOnly));
     existing.write("the good file");
     existing.close();
     WriteRecord record;
-    ASSERT_TRUE(writeAndWait(writer, Composition::fromAsset(sound), path("keep.mp4"), record));
+    ASSERT_TRUE(writeAndWait(writer, Composition(), path("keep.mp4"), record));
     EXPECT_EQ(writer.status(), 3u);
     EXPECT_FALSE(writer.completedSuccessfully());
     EXPECT_EQ(writer.error().message, "Could not create video");
@@ -129,7 +140,19 @@ TEST_F(MP4WriterTest, RefusesWhatItCannotWriteAndLeavesTheDestinationAlone) {
     QFile kept(path("keep.mp4"));
     ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
     EXPECT_EQ(kept.readAll(), "the good file");
-    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden).size(), 2); // no temporary left
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden).size(), 1); // no temporary left
+
+    // Sound alone is written as a movie of its sound: one AAC track at the writer's settings.
+    ASSERT_TRUE(MovieFixtures::ffmpeg({"-f", "lavfi", "-i", "sine=duration=1", "-c:a", "aac", path("sound.m4a")}));
+    const auto sound = Asset::open(path("sound.m4a"));
+    ASSERT_TRUE(sound);
+    WriteRecord soundRecord;
+    ASSERT_TRUE(writeAndWait(writer, Composition::fromAsset(sound), path("sound.mp4"), soundRecord));
+    ASSERT_TRUE(writer.completedSuccessfully()) << writer.error().recoverySuggestion.toStdString();
+    EXPECT_EQ(MovieFixtures::probe(path("sound.mp4"), "stream=codec_type,codec_name,sample_rate,channels").split('\n'),
+              QStringList({"aac", "audio", "44100", "2"}));
+    EXPECT_NEAR(MovieFixtures::probe(path("sound.mp4"), "format=duration").toDouble(), 1.0, 0.05);
+    EXPECT_EQ(soundRecord.statuses.back(), 3u);
 }
 
 TEST_F(MP4WriterTest, ACancelInMidPumpEndsOnceAndLeavesNothing) {

@@ -1,6 +1,7 @@
 #include "QuorbitEditor/Video/VideoConverter.h"
 #include "QuorbitEditor/Video/tests/VideoTestSupport.h"
 
+#include "Platform/Core/ExtendedAttributes.h"
 #include "Platform/Media/Asset.h"
 #include "Platform/Media/AssetReader.h"
 #include "Platform/Media/Composition.h"
@@ -121,6 +122,103 @@ TEST(VideoConverter, ATurnedMovieIsWrittenTurnedAsItIsShown) {
             EXPECT_LT(pictureDistance(sample->image, shown), 6.0) << "frame " << frame;
         }
         EXPECT_EQ(frame, kFrames);
+    }
+}
+
+// Hears a conversion: its progress and its one end report.
+class RecordingDelegate : public ConverterProgressDelegateProtocol {
+public:
+    explicit RecordingDelegate(bool deleteOnCompletion) : m_delete(deleteOnCompletion) {}
+    void percentageCompleted(float fraction) override { fractions.push_back(fraction); }
+    void convertedMP4FilePath(const QString& path, bool success, const Platform::Error& error) override {
+        ends.push_back({true, path, error});
+        succeeded = success;
+    }
+    bool shouldDeleteSourceOnCompletion() override { return m_delete; }
+    std::vector<float> fractions;
+    std::vector<Outcome> ends;
+    bool succeeded = false;
+
+private:
+    bool m_delete;
+};
+
+// A movie turned by its display matrix goes through the export session: fitted into
+// 1920 x 1080 stood on end, progress polled while it runs, one end report. A source whose
+// pictures were made smaller stays even when the delegate asks for it to go; a cancel and
+// a movie that does not open still end with one report, and nothing is deleted.
+TEST(VideoConverter, ATurnedMovieConvertsThroughTheExportSessionAndKeepsWhatItCouldNotCarry) {
+    using namespace Platform::Media;
+    QTemporaryDir folder;
+    const QString coded = folder.filePath("coded.mp4");
+    ASSERT_TRUE(MovieFixtures::writeCodedMovie(coded, 3, 30, true));
+    const QString wide = folder.filePath("wide.mp4");
+    ASSERT_TRUE(MovieFixtures::writeCodedMovie(wide, 45, 30, true, QSize(2400, 1200)));
+    const QString turned = folder.filePath("turned.mov");
+    ASSERT_TRUE(MovieFixtures::ffmpeg({"-i", wide, "-c", "copy", "-metadata:s:v:0", "rotate=90", turned}));
+    const QString sound = folder.filePath("sound.m4a");
+    ASSERT_TRUE(MovieFixtures::ffmpeg({"-i", coded, "-vn", "-c:a", "copy", sound}));
+    ASSERT_TRUE(Platform::ExtendedAttributes::setString(turned, "com.Vistrel.metaData.applicationName", "Recorder"));
+
+    EXPECT_EQ(VideoConverter::converterForVideo(turned)->kind(), "AVFExportSessionMP4Converter");
+    EXPECT_EQ(VideoConverter::converterForVideo(coded)->kind(), "AVFoundationMP4Converter");
+    EXPECT_EQ(VideoConverter::converterForVideo(sound)->kind(), "AVFoundationMP4Converter");
+    {
+        // A movie of sound alone converts into an MPEG-4 file of its sound.
+        const auto converter = VideoConverter::converterForVideo(sound);
+        const auto delegate = std::make_shared<RecordingDelegate>(false);
+        converter->convertAsynchronouslyToMPEG4WithFileURL(sound, delegate);
+        ASSERT_TRUE(waitFor([&] { return !delegate->ends.empty(); }));
+        ASSERT_TRUE(delegate->succeeded) << delegate->ends.front().error.recoverySuggestion.toStdString();
+        EXPECT_EQ(MovieFixtures::probe(delegate->ends.front().path, "stream=codec_type"), "audio");
+    }
+
+    {
+        const auto converter = VideoConverter::converterForVideo(turned);
+        const auto delegate = std::make_shared<RecordingDelegate>(true);
+        converter->convertAsynchronouslyToMPEG4WithFileURL(turned, delegate);
+        ASSERT_TRUE(waitFor([&] { return !delegate->ends.empty(); }));
+        ASSERT_TRUE(delegate->succeeded) << delegate->ends.front().error.message.toStdString();
+        const QString converted = delegate->ends.front().path;
+        EXPECT_EQ(converted, folder.filePath("turned.mp4"));
+        EXPECT_EQ(MovieFixtures::probe(converted, "stream=width,height", "v"), "960\n1920");
+        EXPECT_EQ(frameCodesOfFile(converted).size(), 45u);
+        EXPECT_FALSE(VideoConverter::movieHasUnflattenedRotations(converted));
+        EXPECT_EQ(Platform::ExtendedAttributes::string(converted, "com.Vistrel.metaData.applicationName"), "Recorder");
+        EXPECT_TRUE(QFile::exists(turned)) << "the source held more than the new file";
+        EXPECT_FALSE(delegate->fractions.empty()) << "no progress while it ran";
+        for (float fraction : delegate->fractions) {
+            EXPECT_GE(fraction, 0.f);
+            EXPECT_LE(fraction, 1.f);
+        }
+        // The report came once, however long the loop runs on.
+        QCoreApplication::processEvents();
+        EXPECT_EQ(delegate->ends.size(), 1u);
+    }
+    {
+        const auto converter = VideoConverter::converterForVideo(turned);
+        const auto delegate = std::make_shared<RecordingDelegate>(true);
+        QFile::remove(folder.filePath("turned.mp4"));
+        converter->convertAsynchronouslyToMPEG4WithFileURL(turned, delegate);
+        converter->cancelConversion();
+        ASSERT_TRUE(waitFor([&] { return !delegate->ends.empty(); }));
+        EXPECT_FALSE(delegate->succeeded);
+        EXPECT_FALSE(QFile::exists(folder.filePath("turned.mp4")));
+        EXPECT_TRUE(QFile::exists(turned));
+    }
+    {
+        const QString junk = folder.filePath("junk.mov");
+        QFile bad(junk);
+        ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
+        bad.write(QByteArray(2048, 'x'));
+        bad.close();
+        AVFExportSessionMP4Converter converter;
+        const auto delegate = std::make_shared<RecordingDelegate>(true);
+        converter.convertAsynchronouslyToMPEG4WithFileURL(junk, delegate);
+        ASSERT_TRUE(waitFor([&] { return !delegate->ends.empty(); }));
+        EXPECT_FALSE(delegate->succeeded);
+        EXPECT_FALSE(delegate->ends.front().error.message.isEmpty());
+        EXPECT_TRUE(QFile::exists(junk));
     }
 }
 

@@ -7,6 +7,10 @@
 #include "Platform/Desktop/Alert.h"
 #include "Platform/Desktop/MemoryPasteboard.h"
 #include "Platform/Model/UndoManager.h"
+#include "QuorbitEditor/Document/AutoSaveDirectoryHelper.h"
+#include "QuorbitEditor/Document/EditorDocumentController.h"
+#include "QuorbitEditor/Document/tests/TestEditorWindow.h"
+#include "QuorbitEditor/Import/LibraryFileImporter.h"
 
 #include <QDir>
 #include <QFile>
@@ -55,6 +59,8 @@ protected:
     static void SetUpTestSuite() {
         folder = new QTemporaryDir;
         ASSERT_TRUE(MovieFixtures::writeCodedMovie(folder->filePath("clip.mp4"), 90, 30, true));
+        // The library, as the editor makes it when it starts.
+        ASSERT_TRUE(QDir().mkpath(AutoSaveDirectoryHelper::autoSaveDirectory()));
     }
     static void TearDownTestSuite() {
         delete folder;
@@ -321,6 +327,46 @@ TEST_F(VideoDocumentTest, AQuickTimeMovieIsConvertedOnlyWhenTheUserSaysSoWithIts
     system->convertVideoIfNeeded(marked);
     ASSERT_TRUE(waitFor([&] { return system->fileURL().endsWith(".mp4"); }));
     EXPECT_TRUE(Platform::Alert::recordedAlerts().isEmpty());
+    // It lives in the library from then on, still marked; its original goes, as the shared
+    // preference does not keep it.
+    EXPECT_EQ(QFileInfo(system->fileURL()).absolutePath(),
+              QFileInfo(AutoSaveDirectoryHelper::autoSaveDirectory()).absoluteFilePath());
+    EXPECT_TRUE(system->isSystemRecording());
+    EXPECT_EQ(timelineCodes(*system->composition()).size(), 90u);
+    EXPECT_FALSE(QFile::exists(marked));
+    EXPECT_FALSE(QFile::exists(folder->filePath("marked.mp4")));
+}
+
+// Import to Library copies the movie with its capture metadata into the library and shows
+// it there; the document stays with its own file. Without a library nothing is made.
+TEST_F(VideoDocumentTest, ImportToLibraryCopiesTheMovieWithItsMetadataAndShowsIt) {
+    EditorDocumentController controller;
+    LibraryFileImporter importer;
+    TestEditorWindow window;
+    EditorDocumentController::install(&controller);
+    controller.setEditorWindow(&window);
+    const QString clip = freshClip("imported.mp4");
+    ASSERT_TRUE(Platform::ExtendedAttributes::setString(clip, "com.Vistrel.metaData.applicationName", "Recorder"));
+    const auto document = VideoDocument::newDocumentWithURL(clip);
+    const QDir library(AutoSaveDirectoryHelper::autoSaveDirectory());
+    const QStringList before = library.entryList({"imported*.mp4"}, QDir::Files);
+
+    document->importToLibrary(); // no library yet
+    EXPECT_EQ(library.entryList({"imported*.mp4"}, QDir::Files), before);
+    EXPECT_TRUE(window.events().isEmpty());
+
+    controller.setLibrary(&importer);
+    document->importToLibrary();
+    QStringList added = library.entryList({"imported*.mp4"}, QDir::Files);
+    for (const QString& name : before)
+        added.removeAll(name);
+    ASSERT_EQ(added.size(), 1);
+    const QString copy = library.filePath(added.front());
+    EXPECT_EQ(frameCodesOfFile(copy), frameCodesOfFile(clip));
+    EXPECT_EQ(Platform::ExtendedAttributes::string(copy, "com.Vistrel.metaData.applicationName"), "Recorder");
+    EXPECT_EQ(window.events(), QStringList{"reveal " + copy});
+    EXPECT_EQ(document->fileURL(), clip);
+    EditorDocumentController::install(nullptr);
 }
 
 } // namespace

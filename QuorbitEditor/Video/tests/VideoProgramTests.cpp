@@ -5,6 +5,7 @@
 #include "Common/VistrelCommon/Files/SharedFolders.h"
 #include "Platform/Core/ExtendedAttributes.h"
 #include "QuorbitEditor/Document/AutoSaveDirectoryHelper.h"
+#include "QuorbitEditor/App/tests/EditorDesktopSupport.h"
 #include "QuorbitEditor/App/tests/EditorTestSupport.h"
 #include "QuorbitEditor/Video/tests/VideoTestSupport.h"
 
@@ -116,7 +117,11 @@ TEST(VideoInTheEditor, AMovieOpensShowsItsFrameAndCopiesDuplicatesAndSavesAsACop
     xdotool({"key", "--clearmodifiers", "ctrl+d"});
     const QString copy = folder.filePath("clip copy.mp4");
     ASSERT_TRUE(waitUntil([&] { return bytesOf(copy) == bytesOf(clip); })) << "no duplicate";
-    EXPECT_EQ(Platform::ExtendedAttributes::string(copy, "com.Vistrel.metaData.applicationName"), "Recorder");
+    // The attributes follow the file in a later step: wait for them, not for the file.
+    EXPECT_TRUE(waitUntil([&] {
+        return Platform::ExtendedAttributes::string(copy, "com.Vistrel.metaData.applicationName") ==
+               std::optional<QString>(QStringLiteral("Recorder"));
+    }));
     ASSERT_TRUE(waitUntil([&] { return windowTitled(editor.pid(), QStringLiteral("clip copy")) != 0; }))
         << "the duplicate is not shown";
 
@@ -220,6 +225,78 @@ TEST(VideoInTheEditor, AQuickTimeMovieOpenedFromTheCommandLineIsConvertedAfterTh
     EXPECT_TRUE(QFileInfo::exists(mov)) << "the user's movie stays";
     EXPECT_TRUE(waitUntil([&] { return windowTitled(editor.pid(), QStringLiteral("clip\\.mp4")) != 0; }))
         << "the document did not move to the MPEG-4 file";
+    EXPECT_TRUE(editor.quit(window));
+}
+
+// The tray entry's menu of a movie: "Import to Library" puts a copy of the file, with its
+// capture metadata, into the library and shows the library.
+TEST(VideoInTheEditor, AMovieImportsIntoTheLibraryFromItsTrayEntry) {
+    QTemporaryDir folder;
+    const QString clip = folder.filePath("outside.mp4");
+    ASSERT_TRUE(MovieFixtures::writeCodedMovie(clip, 30, 30, true));
+    Platform::ExtendedAttributes::setString(clip, "com.Vistrel.metaData.applicationName", "Recorder");
+    const QDir library(AutoSaveDirectoryHelper::defaultAutoSaveDirectory());
+    {
+        Platform::UserDefaults editorDefaults(Platform::UserDefaults::standardPath());
+        editorDefaults.setBool(true, QStringLiteral("shouldShowRecentTray"));
+        editorDefaults.synchronize();
+    }
+
+    EditorProcess editor({clip});
+    quint32 window = 0;
+    ASSERT_TRUE(waitUntil([&] { return (window = windowTitled(editor.pid(), QStringLiteral("outside"))) != 0; }))
+        << "no window shows the movie";
+    // The entry's thumbnail is the first frame: grey under a row of black cells, in the strip
+    // along the window's bottom; rows of grey as wide as a thumbnail (the main area's first
+    // frame is far wider).
+    auto thumbnailInStrip = [&] {
+        const QRect place = EditorDesktop::windowGeometry(window);
+        const QImage band = grabRoot().copy(place.x(), place.bottom() - 170, place.width(), 170);
+        QRect found;
+        for (int y = 0; y < band.height(); ++y) {
+            int start = -1;
+            for (int x = 0; x <= band.width(); ++x) {
+                const QColor c(x < band.width() ? band.pixel(x, y) : 0);
+                const bool grey =
+                    x < band.width() && std::abs(c.red() - 90) <= 3 && std::abs(c.green() - 90) <= 3 && std::abs(c.blue() - 90) <= 3;
+                if (grey && start < 0)
+                    start = x;
+                if (!grey && start >= 0) {
+                    if (x - start >= 60 && x - start <= 200)
+                        found |= QRect(start, y, x - start, 1);
+                    start = -1;
+                }
+            }
+        }
+        return found.height() > 20 ? found.translated(place.x(), place.bottom() - 170) : QRect();
+    };
+    QRect thumbnail;
+    if (!waitUntil([&] { return !(thumbnail = thumbnailInStrip()).isEmpty(); })) {
+        grabRoot().save(QStringLiteral(VIDEO_SCREENSHOT_DIR "/video-no-thumbnail.png"));
+        FAIL() << "no thumbnail in the strip";
+    }
+    const QList<quint32> before = visibleWindowsOfProcess(editor.pid());
+    xdotool({"mousemove", "--sync", QString::number(thumbnail.center().x()), QString::number(thumbnail.center().y())});
+    xdotool({"click", "3"});
+    ASSERT_TRUE(waitForAnotherWindow(editor.pid(), before)) << "no menu";
+    // Close, Close Other Captures, Move to Trash, Get Info..., Duplicate, Import to Library.
+    for (int i = 0; i < 6; ++i)
+        xdotool({"key", "Down"});
+    xdotool({"key", "Return"});
+    QString copy;
+    ASSERT_TRUE(waitUntil([&] {
+        const QStringList found = library.entryList({"outside*.mp4"}, QDir::Files);
+        copy = found.isEmpty() ? QString() : library.filePath(found.first());
+        return !copy.isEmpty() && bytesOf(copy) == bytesOf(clip);
+    })) << "nothing arrived in the library";
+    EXPECT_TRUE(waitUntil([&] {
+        return Platform::ExtendedAttributes::string(copy, "com.Vistrel.metaData.applicationName") ==
+               std::optional<QString>(QStringLiteral("Recorder"));
+    }));
+    EXPECT_TRUE(QFile::exists(clip)) << "the original stays where it was";
+    // The library shows in the window's place of the editor and its strip.
+    EXPECT_TRUE(waitUntil([&] { return thumbnailInStrip().isEmpty(); })) << "the library is not shown";
+    EditorDesktop::screenshotOf(window).save(QStringLiteral(VIDEO_SCREENSHOT_DIR "/video-imported-to-library.png"));
     EXPECT_TRUE(editor.quit(window));
 }
 
