@@ -2,6 +2,7 @@
 //   PatternWindow [--title T] [--geometry WxH+X+Y] [--scroll] [--menu] [--menubar] [--above]
 //                 [--drag-file PATH] [--drop-target] [--moving] [--image PATH]
 //                 [--document WxH [--seed N] [--header H] [--write-document PATH]] [--clicks]
+//                 [--class NAME]
 // The client area is split into four quadrants: top left red, top right green, bottom left
 // blue, bottom right white; its top-right 16 x 16 corner is fully transparent. Over it the
 // pointer is a 16 x 16 cursor (top half magenta, bottom half cyan) with its hot spot at
@@ -21,6 +22,8 @@
 // as PNG. With --clicks every button press on the window prints "click <x> <y>" (window pixels).
 // --image shows the picture of that file at its own size from the top left, on white, in
 // place of the quadrants.
+// --class names the program (the class of its windows' WM_CLASS, and its accessible name), so
+// the window can stand in for another program, a browser say.
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QCursor>
@@ -248,9 +251,14 @@ int main(int argc, char** argv) {
                                            QStringLiteral("write the document as PNG"), QStringLiteral("path"));
     const QCommandLineOption clicks(QStringLiteral("clicks"), QStringLiteral("print each press"));
     const QCommandLineOption image(QStringLiteral("image"), QStringLiteral("show this picture"), QStringLiteral("path"));
+    const QCommandLineOption windowClass(QStringLiteral("class"), QStringLiteral("the program's window class"),
+                                         QStringLiteral("name"));
     parser.addOptions({title, geometry, scroll, menu, menubar, above, dragFile, dropTarget, moving, document, seed,
-                       header, writeDocument, clicks, image});
+                       header, writeDocument, clicks, image, windowClass});
     parser.process(app);
+    // Before the first window: the window class is taken from the name when one is made.
+    if (parser.isSet(windowClass))
+        QApplication::setApplicationName(parser.value(windowClass));
 
     const QRegularExpression form(QStringLiteral("^(\\d+)x(\\d+)\\+(-?\\d+)\\+(-?\\d+)$"));
     const QRegularExpressionMatch match = form.match(parser.value(geometry));

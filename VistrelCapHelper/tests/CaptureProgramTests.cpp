@@ -1366,12 +1366,13 @@ namespace {
 // A document of 800 × 6000 pixels scrolled in an 800 × 600 viewport under a fixed bar of 48,
 // its rendering written where the test can read it; in root pixels.
 struct DocumentScene {
-    explicit DocumentScene(const QString& folder)
+    explicit DocumentScene(const QString& folder, const QStringList& more = {})
         : path(QDir(folder).filePath(QStringLiteral("doc.png"))),
-          window({QStringLiteral("--document"), QStringLiteral("800x6000"), QStringLiteral("--seed"),
-                  QStringLiteral("7"), QStringLiteral("--header"), QString::number(kBar),
-                  QStringLiteral("--write-document"), path, QStringLiteral("--geometry"),
-                  QStringLiteral("816x648+540+300")}) {
+          window(QStringList{QStringLiteral("--document"), QStringLiteral("800x6000"), QStringLiteral("--seed"),
+                             QStringLiteral("7"), QStringLiteral("--header"), QString::number(kBar),
+                             QStringLiteral("--write-document"), path, QStringLiteral("--geometry"),
+                             QStringLiteral("816x648+540+300")} +
+                 more) {
         shown = window.waitUntilShown(10s);
         client = TestSupport::windowGeometry(window.window());
         document = QImage(path).convertToFormat(QImage::Format_RGB32);
@@ -1458,6 +1459,57 @@ TEST_F(CaptureProgram, TheScrollKeyOverAnAccessibleAreaTakesItsDocumentThroughIt
     ASSERT_TRUE(capture && capture->capture()) << error.message.toStdString();
     const QImage image = capture->capture()->image().convertToFormat(QImage::Format_RGB32);
     // The area without its bar: the document alone.
+    EXPECT_EQ(image.size(), QSize(800, 6000)) << helper->log().toStdString();
+    EXPECT_EQ(differingFromDocument(image, 0, doc.document), 0);
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return doc.viewport() == top; }, 10s));
+}
+
+// With the editor running, the scrolling capture opens there as a project of the whole picture.
+TEST_F(CaptureProgram, WithTheEditorRunningAScrollingCaptureOpensAsADocumentOfTheWholePicture) {
+    QuorbitDocument::registerAll();
+    setShared(QStringLiteral("editAfterCapture"), true);
+    const QString autosave = AutoSaveDirectoryHelper::defaultAutoSaveDirectory();
+    QDir(autosave).removeRecursively();
+    QTemporaryDir folder;
+    DocumentScene doc(folder.path());
+    ASSERT_TRUE(doc.shown);
+    EditorProcess editor({});
+    const quint32 window = editorWindowOnTheSecondMonitor(editor);
+    ASSERT_NE(window, 0u) << "the editor's window";
+    before = grabWithPointerAt(doc.inDocument());
+    ASSERT_TRUE(openOverlay("super+shift+s", before));
+    xdotool({QStringLiteral("key"), QStringLiteral("d")});
+    const std::shared_ptr<ImageDocument> document = projectOfTheCaptureWithin(autosave, 60s);
+    ASSERT_TRUE(document);
+    const QImage image = document->backgroundImageRep()->image().convertToFormat(QImage::Format_RGB32);
+    EXPECT_EQ(image.size(), QSize(doc.client.width, DocumentScene::kBar + 6000));
+    EXPECT_EQ(differingFromDocument(image, DocumentScene::kBar, doc.document), 0);
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return !visibleWindowsOf(editor.pid()).isEmpty(); }, 5s));
+}
+
+// A browser takes no scripts here: its window, told by its class, scrolls by the wheel even
+// where its tree offers bars that take values.
+TEST_F(CaptureProgram, TheScrollKeyOverABrowsersAccessibleAreaScrollsItByTheWheel) {
+    QTemporaryDir folder;
+    DocumentScene doc(folder.path(), {QStringLiteral("--class"), QStringLiteral("firefox")});
+    ASSERT_TRUE(doc.shown);
+    EXPECT_TRUE(TestSupport::runTool("xdotool", {"search", "--class", "^firefox$"})
+                    .contains(QByteArray::number(doc.window.window())));
+    const QImage top = doc.viewport();
+    ASSERT_TRUE(overlayOpenedWithoutEditor(doc.inDocument() + QPoint(-20, 0)));
+    const QPoint inBar(doc.client.x + 200, doc.client.y + DocumentScene::kBar / 2);
+    TestSupport::movePointerTo(doc.inDocument());
+    // The area is offered (the bar above it darkened), as for any accessible program.
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return grabRoot().pixel(inBar) == darkened(before.pixel(inBar)); }, 10s))
+        << helper->log().toStdString();
+    xdotool({QStringLiteral("key"), QStringLiteral("d")});
+    ASSERT_TRUE(onePendingCaptureWithin(60s)) << helper->log().toStdString();
+    EXPECT_TRUE(helper->log().contains("Scrolling capture of a browser by the wheel")) << helper->log().toStdString();
+    EXPECT_FALSE(helper->log().contains("through the accessibility interface"));
+    Platform::Error error;
+    const auto capture = firstPendingCapture(&error);
+    ASSERT_TRUE(capture && capture->capture()) << error.message.toStdString();
+    const QImage image = capture->capture()->image().convertToFormat(QImage::Format_RGB32);
     EXPECT_EQ(image.size(), QSize(800, 6000)) << helper->log().toStdString();
     EXPECT_EQ(differingFromDocument(image, 0, doc.document), 0);
     EXPECT_TRUE(TestSupport::waitUntil([&] { return doc.viewport() == top; }, 10s));
