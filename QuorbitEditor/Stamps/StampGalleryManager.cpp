@@ -5,6 +5,7 @@
 #include "Platform/Core/NotificationCenter.h"
 #include "Platform/Core/UserDefaults.h"
 #include "QuorbitEditor/Annotations/StampImageGraphic.h"
+#include "QuorbitEditor/Document/PasteboardManager.h"
 #include "QuorbitEditor/Stamps/CustomStampKeywords.h"
 
 #include <QApplication>
@@ -13,6 +14,7 @@
 #include <QFileInfo>
 #include <QImageReader>
 #include <QLocale>
+#include <QMimeData>
 #include <QThreadPool>
 
 namespace {
@@ -498,8 +500,21 @@ void StampGalleryManager::removeItem(const GalleryItemRef& item) {
 
 QMimeData* StampGalleryManager::mimeDataForDrag(int arrangedIndex) {
     const auto arranged = arrangedObjects();
+    std::shared_ptr<StampImageGraphic> graphic;
     if (arrangedIndex >= 0 && arrangedIndex < arranged.size())
         if (const auto stamp = std::dynamic_pointer_cast<StampGalleryItem>(arranged[arrangedIndex]))
-            stamp->stampGraphic();
-    return GalleryManager::mimeDataForDrag(arrangedIndex);
+            graphic = stamp->stampGraphic();
+    QMimeData* data = GalleryManager::mimeDataForDrag(arrangedIndex);
+    // A stamp lands at its own size (the quick styles' drag object is grown for them), with
+    // the opacity and shadow of the Stamp tool's stamp.
+    if (data && graphic && data->hasFormat(PasteboardManager::objectsType())) {
+        const auto copy = std::dynamic_pointer_cast<StampImageGraphic>(graphic->copy());
+        if (const auto current = m_delegate ? m_delegate->currentObject() : nullptr;
+            current && current->toolType() == ShapeGraphic::ToolStamp) {
+            copy->setOpacity(current->opacity());
+            copy->setShadow(current->shadow());
+        }
+        data->setData(PasteboardManager::objectsType(), PasteboardManager::archivedObjects({copy}));
+    }
+    return data;
 }

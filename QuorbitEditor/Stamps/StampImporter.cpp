@@ -79,6 +79,11 @@ void StampImporter::finishImport(const Result& result, const Ending& ending,
         alert(localized("Some stamps could not be imported."), result.failures.join(QLatin1Char('\n')));
     if (result.imported == 0)
         return;
+    // The gallery the tool switch makes opens the custom category as well as a gallery already
+    // shown that hears the notification.
+    Platform::UserDefaults::standardUserDefaults().setObject(
+        QString::fromLatin1(StampFolders::kStampsSubpath) + QLatin1String(StampFolders::kCustomSubpath),
+        QString::fromLatin1(StampGalleryManager::kStampSubpathKey));
     if (ending.switchToStampTool)
         ending.switchToStampTool();
     Platform::NotificationCenter::defaultCenter().post(QString::fromLatin1(StampGalleryManager::kImportedNotification));
