@@ -141,8 +141,11 @@ void ToolController::syncStampPropertiesToGraphic(const std::shared_ptr<ShapeGra
     willChangeValueForKeys(m_keyPaths);
     if (const auto canvas = imageController())
         for (const ObjectRef& selected : canvas->selectedObjects())
-            if (const auto placed = std::dynamic_pointer_cast<StampImageGraphic>(selected))
-                placed->syncPropertiesWithGraphic(*stamp);
+            if (const auto placed = std::dynamic_pointer_cast<StampImageGraphic>(selected)) {
+                // Through the keys, so the canvas hears of the change and draws it.
+                placed->setValue(stamp->valueForKey(QStringLiteral("image")), QStringLiteral("image"));
+                placed->setValue(stamp->valueForKey(QStringLiteral("identifier")), QStringLiteral("identifier"));
+            }
     const auto found = m_tools.constFind(ShapeGraphic::ToolStamp);
     if (found != m_tools.constEnd()) {
         BaseTool* tool = found->get();

@@ -31,6 +31,7 @@ namespace {
 const QColor kCanvasColour(30, 160, 90);
 const QColor kPackColour(250, 0, 250);  // the pack's first stamp
 const QColor kOtherColour(0, 200, 250); // its second
+const QColor kArrowRed(217, 26, 26);     // the built-in "Arrow Right" (0.85 0.1 0.1)
 
 bool waitFor(const std::function<bool()>& condition) {
     return TestSupport::waitUntil(condition, std::chrono::seconds(30));
@@ -207,4 +208,28 @@ TEST_F(StampsInTheEditor, AnOpenedPackShowsInTheCustomCategoryAndItsTilesPlaceTh
         return near(QColor(shot.pixel(drop)), kPackColour);
     })) << "the dragged stamp drawn at the drop";
     keepScreenshot(shot, "stamps-clicked-and-dragged-onto-canvas.png");
+
+    // A search in the custom category: its own stamps have no terms, the built-in arrow
+    // ("arrow, right, pointer") comes from another category.
+    clickOnScreen(QPoint(cyan.center().x(), cyan.top() - 22));
+    xdotool({"type", "--delay", "30", "pointer"});
+    QRect arrow;
+    ASSERT_TRUE(waitFor([&] {
+        shot = screenshot();
+        arrow = inSidebar(shot, kArrowRed);
+        return arrow.width() > 20 && !inSidebar(shot, kOtherColour).isValid() && !inSidebar(shot, kPackColour).isValid();
+    })) << "the built-in arrow found by its term, the pack's stamps gone";
+    keepScreenshot(shot, "stamps-search-other-category.png");
+    // The dropped stamp is still selected: the clicked arrow becomes its picture.
+    clickOnScreen(arrow.center());
+    ASSERT_TRUE(waitFor([&] { return near(QColor(screenshot().pixel(drop)), kArrowRed, 20); }))
+        << "the selected stamp shows the arrow";
+    stamps = saveExpecting(2);
+    ASSERT_EQ(stamps.size(), 2);
+    QStringList identifiers;
+    for (const auto& stamp : stamps)
+        identifiers.append(QFileInfo(stamp->identifier()).fileName());
+    EXPECT_TRUE(identifiers.contains(QStringLiteral("01_Arrow Right.pdf"))) << identifiers.join(", ").toStdString();
+    EXPECT_TRUE(identifiers.contains(QStringLiteral("cyan.png"))) << identifiers.join(", ").toStdString();
+    keepScreenshot(screenshot(), "stamps-selected-stamp-takes-the-chosen-one.png");
 }
