@@ -56,7 +56,7 @@ bool GalleryCollectionViewItem::deletable() const {
     auto* delegate = m_manager ? m_manager->delegate() : nullptr;
     if (delegate && delegate->isOnFavoritesTool())
         return false;
-    return m_item && m_item->docObject() && m_item->docObject()->isGalleryStyleDeletable();
+    return m_item && m_item->isGalleryDeletable();
 }
 
 bool GalleryCollectionViewItem::canBeFavorited() const {

@@ -51,6 +51,8 @@ public:
     virtual bool canBeFavorited() const { return !m_isEffect; }
     // Whether the item's context menu offers "Edit Search Terms...".
     virtual bool hasSearchTerms() const { return false; }
+    // Whether the item's menu offers deletion (its object's answer for quick styles).
+    virtual bool isGalleryDeletable() const;
     // Set by every change the object reports (its points, rotation and tool-modifiable style
     // keys); observable as "isDirty", for the views to draw the thumbnail and tooltip again.
     bool isDirty() const { return m_dirty; }

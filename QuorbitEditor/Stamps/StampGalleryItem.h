@@ -47,7 +47,9 @@ public:
     // Removes the file or folder strictly inside the custom root, without following links.
     bool deleteItemFromDisk();
 
-    bool canBeFavorited() const override { return !m_isFolder; }
+    // Stamps are not kept among the favourites: their archive form is not written yet.
+    bool canBeFavorited() const override { return false; }
+    bool isGalleryDeletable() const override { return isDeleteable(); }
     bool hasSearchTerms() const override { return !m_isFolder; }
     bool isDraggableToCanvas() const override { return !m_isFolder; }
     QString tooltipForDocumentObject() const override;

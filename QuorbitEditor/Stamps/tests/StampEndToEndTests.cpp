@@ -7,6 +7,7 @@
 #include "QuorbitEditor/Annotations/StampImageGraphic.h"
 #include "QuorbitEditor/App/tests/EditorTestSupport.h"
 #include "QuorbitEditor/Document/DocumentRegistration.h"
+#include "QuorbitEditor/Stamps/CustomStampKeywords.h"
 #include "QuorbitEditor/Stamps/StampGalleryManager.h"
 #include "QuorbitEditor/Stamps/StampImporter.h"
 #include "QuorbitEditor/Stamps/tests/StampFixtures.h"
@@ -232,4 +233,56 @@ TEST_F(StampsInTheEditor, AnOpenedPackShowsInTheCustomCategoryAndItsTilesPlaceTh
     EXPECT_TRUE(identifiers.contains(QStringLiteral("01_Arrow Right.pdf"))) << identifiers.join(", ").toStdString();
     EXPECT_TRUE(identifiers.contains(QStringLiteral("cyan.png"))) << identifiers.join(", ").toStdString();
     keepScreenshot(screenshot(), "stamps-selected-stamp-takes-the-chosen-one.png");
+}
+
+TEST_F(StampsInTheEditor, EditSearchTermsAddsATermThatFindsTheStampAfterARestart) {
+    const QString pack = dir.filePath("Terms.vistrelstamps");
+    writePack(pack, {{"magenta.png", pngOf(kPackColour, 40)}, {"cyan.png", pngOf(kOtherColour, 40)}});
+    QList<quint32> before = visibleWindowsOfProcess(editor->pid());
+    openWithEditor(pack);
+    ASSERT_TRUE(waitForAnotherWindow(editor->pid(), before)) << "the search-term hint";
+    xdotool({"key", "Return"});
+    ASSERT_TRUE(waitFor([&] { return visibleWindowsOfProcess(editor->pid()).size() == before.size(); }));
+    QRect cyan;
+    ASSERT_TRUE(waitFor([&] {
+        cyan = inSidebar(screenshot(), kOtherColour);
+        return cyan.width() >= 30;
+    }));
+
+    // The tile's menu: "Edit Search Terms..." first (no quick styles to reset, no favourites).
+    xdotool({"mousemove", "--sync", QString::number(cyan.center().x()), QString::number(cyan.center().y())});
+    xdotool({"click", "3"});
+    ASSERT_TRUE(waitForAnotherWindow(editor->pid(), before)) << "the tile's menu";
+    xdotool({"key", "Down", "Return"});
+    ASSERT_TRUE(waitFor([&] { return windowTitled(editor->pid(), "Edit Search Terms") != 0; })) << "the term editor";
+    xdotool({"type", "--delay", "30", "Ocean, Deep"});
+    xdotool({"key", "Return"});
+    const QString cyanPath = QDir(URLVistrelDirectories::vistrelSharedGroupContainerURL())
+                                 .filePath("Stamps.localized/Custom.localized/cyan.png");
+    ASSERT_TRUE(waitFor([&] {
+        CustomStampKeywords store(QDir(URLVistrelDirectories::vistrelSharedGroupContainerURL()).filePath("stampKeywords"));
+        return store.keywordsForStamp(cyanPath) == QStringList({"ocean", "deep"});
+    })) << "the terms stored, lower-cased";
+
+    // After a restart the term finds the stamp, and only it.
+    ASSERT_TRUE(editor->quit(window));
+    editor = std::make_unique<EditorProcess>(QStringList{project});
+    ASSERT_TRUE(waitFor([&] {
+        window = windowTitled(editor->pid(), "Stamped");
+        return window != 0;
+    }));
+    QImage shot;
+    ASSERT_TRUE(waitFor([&] {
+        shot = screenshot();
+        canvas = boxOfColour(shot, kCanvasColour);
+        cyan = inSidebar(shot, kOtherColour);
+        return canvas.width() > 0 && cyan.width() >= 30;
+    })) << "the Stamp tool's custom category again";
+    clickOnScreen(QPoint(cyan.center().x(), cyan.top() - 22));
+    xdotool({"type", "--delay", "30", "ocea"});
+    ASSERT_TRUE(waitFor([&] {
+        shot = screenshot();
+        return inSidebar(shot, kOtherColour).width() >= 30 && !inSidebar(shot, kPackColour).isValid();
+    })) << "the stamp found by its new term";
+    keepScreenshot(shot, "stamps-found-by-an-edited-term.png");
 }
