@@ -286,3 +286,36 @@ TEST_F(StampsInTheEditor, EditSearchTermsAddsATermThatFindsTheStampAfterARestart
     })) << "the stamp found by its new term";
     keepScreenshot(shot, "stamps-found-by-an-edited-term.png");
 }
+
+TEST_F(StampsInTheEditor, TheCategoryMenuOpensABuiltInCategoryWhoseFirstStampTheNextClickPlaces) {
+    const QString pack = dir.filePath("Menu.vistrelstamps");
+    writePack(pack, {{"cyan.png", pngOf(kOtherColour, 40)}});
+    QList<quint32> before = visibleWindowsOfProcess(editor->pid());
+    openWithEditor(pack);
+    ASSERT_TRUE(waitForAnotherWindow(editor->pid(), before)) << "the search-term hint";
+    xdotool({"key", "Return"});
+    ASSERT_TRUE(waitFor([&] { return visibleWindowsOfProcess(editor->pid()).size() == before.size(); }));
+    QRect cyan;
+    ASSERT_TRUE(waitFor([&] {
+        cyan = inSidebar(screenshot(), kOtherColour);
+        return cyan.width() >= 30;
+    }));
+    // The menu above the search field: "Stamps", "Arrows", "Labels", "Symbols", "Custom"; from
+    // "Custom" three up is "Arrows".
+    clickOnScreen(QPoint(cyan.left() + 20, cyan.top() - 48));
+    ASSERT_TRUE(waitForAnotherWindow(editor->pid(), before)) << "the category menu";
+    xdotool({"key", "Up", "Up", "Up", "Return"});
+    QImage shot;
+    ASSERT_TRUE(waitFor([&] {
+        shot = screenshot();
+        return inSidebar(shot, kArrowRed).width() > 20 && !inSidebar(shot, kOtherColour).isValid();
+    })) << "the Arrows category in the gallery";
+    keepScreenshot(shot, "stamps-category-menu-arrows.png");
+    // Its first stamp was chosen with the category: a click on the canvas places it.
+    const QPoint place(canvas.left() + 200, canvas.top() + 200);
+    clickOnScreen(place);
+    const auto stamps = saveExpecting(1);
+    ASSERT_EQ(stamps.size(), 1);
+    EXPECT_EQ(QFileInfo(stamps[0]->identifier()).fileName(), QStringLiteral("01_Arrow Right.pdf"));
+    ASSERT_TRUE(waitFor([&] { return near(QColor(screenshot().pixel(place)), kArrowRed, 20); })) << "drawn there";
+}
