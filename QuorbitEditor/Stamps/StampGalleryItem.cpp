@@ -102,7 +102,14 @@ void StampGalleryItem::loadKeywords(CustomStampKeywords& store) {
     const QMutexLocker lock(&m_keywordsMutex);
     // Two loads of one item find the same terms; the first stored stays.
     if (!m_keywords)
-        m_keywords = std::move(found);
+        storeKeywords(std::move(*found));
+}
+
+void StampGalleryItem::storeKeywords(QStringList keywords) {
+    m_loweredKeywords.clear();
+    for (const QString& keyword : keywords)
+        m_loweredKeywords.append(keyword.toLower());
+    m_keywords = std::move(keywords);
 }
 
 std::optional<QStringList> StampGalleryItem::keywords() const {
@@ -113,7 +120,7 @@ std::optional<QStringList> StampGalleryItem::keywords() const {
 void StampGalleryItem::setKeywords(const QStringList& keywords, CustomStampKeywords& store) {
     {
         const QMutexLocker lock(&m_keywordsMutex);
-        m_keywords = keywords;
+        storeKeywords(keywords);
     }
     store.setKeywordsForStamp(keywords, m_path);
 }
@@ -124,7 +131,7 @@ bool StampGalleryItem::hasSearchTerms(const QStringList& keywords, const QString
             continue;
         bool found = false;
         for (const QString& keyword : keywords)
-            if (keyword.toLower().contains(piece)) {
+            if (keyword.contains(piece)) {
                 found = true;
                 break;
             }
@@ -137,8 +144,15 @@ bool StampGalleryItem::hasSearchTerms(const QStringList& keywords, const QString
 bool StampGalleryItem::hasKeyword(const QString& text, CustomStampKeywords& store) {
     if (m_isFolder)
         return false;
+    return matchesPieces(text.split(QLatin1Char(' ')), store);
+}
+
+bool StampGalleryItem::matchesPieces(const QStringList& pieces, CustomStampKeywords& store) {
+    if (m_isFolder)
+        return false;
     loadKeywords(store);
-    return hasSearchTerms(keywords().value_or(QStringList()), text.split(QLatin1Char(' ')));
+    const QMutexLocker lock(&m_keywordsMutex);
+    return hasSearchTerms(m_loweredKeywords, pieces);
 }
 
 bool StampGalleryItem::isCustomGalleryItem() const {

@@ -38,6 +38,9 @@ public:
     void setKeywords(const QStringList& keywords, CustomStampKeywords& store);
     // `text` lower-cased: every non-empty piece between single spaces is in some term.
     bool hasKeyword(const QString& text, CustomStampKeywords& store);
+    // The same for a text already split at single spaces.
+    bool matchesPieces(const QStringList& pieces, CustomStampKeywords& store);
+    // `keywords` lower-cased.
     static bool hasSearchTerms(const QStringList& keywords, const QStringList& pieces);
 
     // Inside the custom root by canonical paths; the custom root's "Custom.localized" itself
@@ -68,8 +71,12 @@ private:
     bool m_isFolder = false;
     QString m_customRoot;
     bool m_triedGraphic = false;
+    void storeKeywords(QStringList keywords);
+
     mutable QMutex m_keywordsMutex;
     std::optional<QStringList> m_keywords;
+    // The same, lower-cased once for matching.
+    QStringList m_loweredKeywords;
 };
 
 using StampGalleryItemRef = std::shared_ptr<StampGalleryItem>;

@@ -332,10 +332,11 @@ QList<StampGalleryItemRef> StampGalleryManager::searchMatches(const QList<StampG
     QString text = m_searchString;
     text.remove(QLatin1Char('\\'));
     text = text.toLower();
+    const QStringList pieces = text.split(QLatin1Char(' '));
     QList<StampGalleryItemRef> found;
     CustomStampKeywords& store = keywordStore();
     for (const StampGalleryItemRef& item : items)
-        if (item->hasKeyword(text, store))
+        if (item->matchesPieces(pieces, store))
             found.append(item);
     return found;
 }
