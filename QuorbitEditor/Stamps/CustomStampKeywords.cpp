@@ -93,6 +93,10 @@ bool CustomStampKeywords::setKeywordsForStamp(const QStringList& keywords, const
 }
 
 std::optional<QStringList> CustomStampKeywords::loadPdfTags(const QString& path) {
+    // The PDF engine under Qt PDF is not made for parallel documents; the keyword loads read
+    // one PDF at a time.
+    static QMutex pdfMutex;
+    const QMutexLocker lock(&pdfMutex);
     QPdfDocument document;
     if (document.load(path) != QPdfDocument::Error::None)
         return std::nullopt;
