@@ -5,6 +5,9 @@
 #include "Libraries/TextRecognition/OCREngine.h"
 #include "QuorbitEditor/Library/LibraryViewController.h"
 #include "QuorbitEditor/App/EditorAppDelegate.h"
+
+#include "QuorbitEditor/Stamps/StampGalleryManager.h"
+#include "QuorbitEditor/Stamps/StampImporter.h"
 #include "QuorbitEditor/Video/VideoConverter.h"
 #include "QuorbitEditor/Video/VideoRegistration.h"
 
@@ -399,6 +402,7 @@ bool EditorAppDelegate::launch(const QStringList& arguments) {
     m_window->router().addHandler(m_preferences->commands(*m_window));
     m_preferences->registerOutputHotkeys();
     setUpLibraryServices();
+    StampGalleryManager::createCustomStampsPathIfDoesntExist();
     m_safeForOpenFileToRun = true;
     // Quitting may be refused: by the question whether the capture helper keeps running, or
     // while a recording runs. A refused quit after the window's close brings the window back.
@@ -560,6 +564,8 @@ void EditorAppDelegate::openFiles(const QStringList& paths) {
     for (const QString& path : paths) {
         if (isAddressArgument(path))
             m_urlRouter->handleGetURLEvent(path);
+        else if (StampImporter::isPack(path))
+            m_window->openStampPack(path);
         else
             files << path;
     }

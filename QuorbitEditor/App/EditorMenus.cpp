@@ -30,6 +30,7 @@ const QList<EditorMenuItem>& items() {
         {"File", nullptr, nullptr, nullptr},
         {"File", "importToLibrary:", QT_TRANSLATE_NOOP("EditorMenus", "Import..."), ""},
         {"File", "importTranslation:", QT_TRANSLATE_NOOP("EditorMenus", "Import Translation..."), ""},
+        {"File", "importStampsAskUser:", QT_TRANSLATE_NOOP("EditorMenus", "Import Stamps..."), ""},
         {"File", "importFromGoogleDrive:", QT_TRANSLATE_NOOP("EditorMenus", "Import from Google Drive..."), ""},
         {"File", nullptr, nullptr, nullptr},
         {"File", "terminate:", QT_TRANSLATE_NOOP("EditorMenus", "Quit"), "Ctrl+Q"},

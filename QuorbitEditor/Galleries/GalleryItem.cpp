@@ -84,6 +84,10 @@ qint64 GalleryItem::toolType() const {
     return m_docObject ? m_docObject->toolType() : 0;
 }
 
+bool GalleryItem::isGalleryDeletable() const {
+    return m_docObject && m_docObject->isGalleryStyleDeletable();
+}
+
 bool GalleryItem::isDraggableToCanvas() const {
     switch (toolType()) {
     case ShapeGraphic::ToolCallout:

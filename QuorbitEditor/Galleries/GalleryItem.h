@@ -48,7 +48,11 @@ public:
     void setIsFavorite(bool on) { m_isFavorite = on; }
     bool isEffect() const { return m_isEffect; }
     void setIsEffect(bool on) { m_isEffect = on; }
-    bool canBeFavorited() const { return !m_isEffect; }
+    virtual bool canBeFavorited() const { return !m_isEffect; }
+    // Whether the item's context menu offers "Edit Search Terms...".
+    virtual bool hasSearchTerms() const { return false; }
+    // Whether the item's menu offers deletion (its object's answer for quick styles).
+    virtual bool isGalleryDeletable() const;
     // Set by every change the object reports (its points, rotation and tool-modifiable style
     // keys); observable as "isDirty", for the views to draw the thumbnail and tooltip again.
     bool isDirty() const { return m_dirty; }
@@ -57,28 +61,33 @@ public:
     bool suppressTooltip() const { return m_suppressTooltip; }
     void setSuppressTooltip(bool on) { m_suppressTooltip = on; }
     // The object's own tooltip, listing its style values; none when suppressed.
-    QString tooltipForDocumentObject() const;
-    bool isDraggableToCanvas() const;
+    virtual QString tooltipForDocumentObject() const;
+    virtual bool isDraggableToCanvas() const;
 
     // The cached thumbnail, drawn by the object when it is dirty.
-    QImage imageRepresentation();
+    virtual QImage imageRepresentation();
     // The item's cell, drawn from the painter's origin (the rectangle is not consulted): the
     // selection ring when selected, the mark of a style not yet kept with its thumbnail faded,
     // and the thumbnail inside the ring, all under a soft shadow in the panels' colour.
-    void drawInRect(QPainter& painter, const QRectF& rect, bool selected);
+    virtual void drawInRect(QPainter& painter, const QRectF& rect, bool selected);
     // A cell's picture over its shadow: blur radius 1 (the mean alpha of the 3 × 3 around each
     // pixel, fewer at the edges), no offset, in `colour`; premultiplied.
     static QImage withShadow(const QImage& layer, const QColor& colour);
     // A 56 × 56 picture for a drag, drawn afresh each time; the thumbnail stays as it is.
-    QImage dragImageRepresentation() const;
+    virtual QImage dragImageRepresentation() const;
 
     // Same style of the wrapped objects; the marks take no part.
-    bool isEqualToGalleryItem(const GalleryItem& other) const;
+    virtual bool isEqualToGalleryItem(const GalleryItem& other) const;
 
     // "graphic", "isNewGalleryItem", "isUserCreated", "isFavorite", in that order.
     void encodeWithCoder(Platform::KeyedArchiver& coder) const;
     bool initWithCoder(Platform::KeyedUnarchiver& coder);
     static void registerArchiveClass();
+
+protected:
+    // Keeps the object as it is: no sample points, no observation (items whose object is
+    // made from a file rather than a style).
+    void storeGraphic(std::shared_ptr<ShapeGraphic> object) { m_docObject = std::move(object); }
 
 private:
     void watchObject();

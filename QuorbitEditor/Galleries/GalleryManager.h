@@ -71,6 +71,9 @@ public:
     // The Cut Out tool's panel chose one of the built-in styles: the tool takes it and the
     // canvas starts a cut in its direction.
     virtual void cutoutStyleSelected(const std::shared_ptr<CutoutStyle>& style) { (void)style; }
+    // The stamp gallery chose a stamp: it becomes the Stamp tool's stamp and that of the
+    // selected stamps.
+    virtual void syncStampPropertiesToGraphic(const std::shared_ptr<ShapeGraphic>& stamp) { (void)stamp; }
 };
 
 // The model and controller of one gallery of quick styles: all its items, the part of them the
@@ -139,13 +142,19 @@ public:
 
     // Dragging: the data of a drag of the arranged item (the gallery's own id and, for styles
     // that may go onto the canvas, the objects the canvas takes); none for no item.
-    QMimeData* mimeDataForDrag(int arrangedIndex);
+    virtual QMimeData* mimeDataForDrag(int arrangedIndex);
     // The item a drop inside this gallery carries: only a drag that started in this gallery
     // (`fromThisGallery`) with an id this manager gave out and whose item still exists.
     GalleryItemRef itemForDrop(const QMimeData* data, bool fromThisGallery) const;
     static QString dragMimeType();
 
     bool refreshOnSelection() const { return true; }
+    // The panel's search field changed (galleries that search).
+    virtual void searchWithString(const QString& text) { (void)text; }
+    // A double-click on an item.
+    virtual void itemDoubleClicked(const GalleryItemRef& item) { (void)item; }
+    // The context menu's "Edit Search Terms...".
+    virtual void editSearchTermsForGalleryItem(const GalleryItemRef& item) { (void)item; }
 
     // Where favourites are kept: adds the item, or removes its equal; answers whether it was
     // added. Installed by the owner of the favourites.

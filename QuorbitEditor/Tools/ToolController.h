@@ -236,6 +236,8 @@ public:
     std::shared_ptr<ShapeGraphic> currentObject() override;
     // A clicked quick style: the selected objects of its class and the active tool take it.
     void syncPropertiesToObject(const std::shared_ptr<ShapeGraphic>& style) override;
+    // A stamp chosen in the stamp gallery: the selected stamps and the Stamp tool take its image.
+    void syncStampPropertiesToGraphic(const std::shared_ptr<ShapeGraphic>& stamp) override;
     std::shared_ptr<ShapeGraphic> objectForMatchingToolWithObject(const ShapeGraphic& object);
     // The gallery's filter: "TRUEPREDICATE" under Favorites, else one tool's styles.
     QString predicate() override;
