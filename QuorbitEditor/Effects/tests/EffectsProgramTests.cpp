@@ -591,8 +591,8 @@ TEST_F(EffectsInTheEditor, PerspectiveAnsweredDontFlattenAppliesNothingAndAsksAg
     ASSERT_NE(question, 0u) << "no flatten question";
     ASSERT_TRUE(answer(question, {"Tab", "space"})) << "the question did not close";
 
-    // Nothing applied and nothing flattened; the button shows its plain, unchecked ink. A border
-    // applied next proves the saved project comes from after the answer.
+    // Nothing applied and nothing flattened, on the screen and in the file. A border applied next
+    // proves the saved project comes from after the answer.
     QPoint border;
     ASSERT_TRUE(waitFor([&] { return !(border = findPicture(screenshot(), "editor-effectBorder")).isNull(); }));
     clickOnScreen(border);
@@ -609,8 +609,9 @@ TEST_F(EffectsInTheEditor, PerspectiveAnsweredDontFlattenAppliesNothingAndAsksAg
                document->appliedEffects()[0]->className() == QLatin1String("BorderEffect");
     })) << "Don't Flatten flattened or applied the perspective";
 
-    // The panel kept the document's state, so the button asks again rather than taking off an
-    // effect that was never applied; this time Return ("Flatten All") goes on.
+    // The panel kept the document's state: the button shows its plain, unchecked ink and asks
+    // again rather than taking off an effect that was never applied; this time Return ("Flatten
+    // All") goes on.
     const quint32 again = ask();
     ASSERT_NE(again, 0u) << "the second click did not ask";
     ASSERT_TRUE(answer(again, {"Return"}));
