@@ -32,6 +32,10 @@
 #include "Libraries/KorvaneKit/KRKSegmentedControl.h"
 #include "Libraries/KorvaneKit/KRKThemeManager.h"
 #include "Libraries/KorvaneKit/KRKImage.h"
+#include "Libraries/KorvaneKit/KRKExtractPanel.h"
+#include "QuorbitEditor/Translation/TranslationExtract.h"
+#include "QuorbitEditor/Sharing/OutputMessageManager.h"
+#include "Common/VistrelCommon/Diagnostics/DataCollector.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -809,6 +813,9 @@ QMenu* LibraryViewController::contextMenuForItem(int index) {
         menu->addAction(count == 1 ? tr("Export...") : tr("Export Items..."), this,
                         [this] { exportSelectedURLs(); });
     }
+    if (canTranslateItems())
+        menu->addAction(TranslationExtract::menuTitleForItemCount(int(count)), this,
+                        [this] { translateSelectedURLs(); });
     menu->addSeparator();
     menu->addAction(tr("Reveal in Finder"), this, &LibraryViewController::revealInFinder);
     menu->addSeparator();
@@ -1334,4 +1341,96 @@ void LibraryViewController::copyAll() {
         paths.append(item->fileURL());
     if (!paths.isEmpty())
         QApplication::clipboard()->setMimeData(fileAddresses(paths));
+}
+
+namespace {
+
+bool isProjectFile(const QString& path) {
+    return QFileInfo(path).suffix().compare(QStringLiteral("vistproj"), Qt::CaseInsensitive) == 0;
+}
+
+} // namespace
+
+bool LibraryViewController::canTranslateItems() const {
+    const QStringList paths = selectedPaths();
+    return std::any_of(paths.begin(), paths.end(), isProjectFile);
+}
+
+void LibraryViewController::translateSelectedURLs(QWidget* /*sender*/) {
+    const QStringList paths = selectedPaths();
+    QStringList projects;
+    for (const QString& path : paths)
+        if (isProjectFile(path))
+            projects.append(path);
+    if (projects.isEmpty())
+        return;
+    if (projects.size() != paths.size()) {
+        Platform::Alert alert;
+        alert.messageText = tr("Your selection contains unsupported files");
+        alert.informativeText = tr("Vistrel can only extract text from .vistproj files that contain "
+                                   "text or callouts. Would you like to continue?");
+        alert.buttons = {tr("Continue"), tr("Cancel")};
+        if (alert.runModal() != Platform::Alert::kFirstButtonReturn)
+            return;
+    }
+
+    auto* panel = KRKExtractPanel::krkExtractPanel(window());
+    panel->setPanelMessageForItemCount(int(projects.size()));
+    panel->setAccessoryMessage(tr("Vistrel adds the project name as a tag to each selected item."));
+    std::weak_ptr<int> alive = m_alive;
+    panel->beginSheetModalForWindow(window(), [this, alive, projects](const QString& destination,
+                                                                      const QString& format) {
+        if (!alive.lock() || destination.isEmpty())
+            return;
+        auto params = std::make_shared<ExtractParams>(
+            ExtractParams::extractParamsWithSourceURLs(projects, format, destination));
+        TranslationExtract::performExtractionWithParams(*params);
+        const auto outcome = TranslationExtract::extractionOutcome(*params);
+        const auto write = [this, alive, params] {
+            if (!alive.lock())
+                return;
+            Platform::Error error;
+            if (!TranslationExtract::writeParamsToDisk(*params, &error)) {
+                // Nothing was written: say so rather than end in silence.
+                auto failed = std::make_shared<Platform::Alert>();
+                failed->messageText = TranslationExtract::alertMessage();
+                failed->informativeText = error.message;
+                failed->buttons = {tr("OK")};
+                failed->beginSheet(window(), [failed](int, bool) {});
+                return;
+            }
+            OutputMessageManager::sharedOutputMessageManager().displayGeneralNotification(
+                tr("Add translated text, then import using the Vistrel File menu."),
+                tr("Extract Complete"), params->destURL);
+            DataCollector::sharedDataCollector().incrementKey(QStringLiteral("Exported Translation"),
+                                                              QStringLiteral("Translation"));
+            TranslationExtract::removeFilesWithNoStrings(*params);
+            TranslationExtract::addTagsToExtractedFilesWithParams(*params);
+            tagsChanged(params->srcURLArray);
+            const QStringList tagged = params->srcURLArray;
+            Platform::DispatchQueue::main()->async([this, alive, tagged] {
+                if (alive.lock())
+                    selectItemWithURLs(tagged);
+            });
+        };
+        if (outcome == TranslationExtract::Outcome::Write) {
+            write();
+            return;
+        }
+        Platform::DispatchQueue::main()->async([this, alive, outcome, write] {
+            if (!alive.lock())
+                return;
+            auto alert = std::make_shared<Platform::Alert>();
+            alert->messageText = TranslationExtract::alertMessage();
+            alert->informativeText = TranslationExtract::alertInformativeText(outcome);
+            alert->buttons = outcome == TranslationExtract::Outcome::AskToContinue
+                                 ? QStringList{tr("Continue"), tr("Cancel")}
+                                 : QStringList{tr("OK")};
+            alert->beginSheet(window(), [alert, outcome, write](int response, bool) {
+                if (outcome == TranslationExtract::Outcome::AskToContinue &&
+                    response == Platform::Alert::kFirstButtonReturn)
+                    write();
+            });
+        });
+    });
 }
