@@ -34,6 +34,10 @@
 #include "Libraries/KorvaneKit/KRKImage.h"
 #include "Libraries/KorvaneKit/KRKExtractPanel.h"
 #include "QuorbitEditor/Translation/TranslationExtract.h"
+#include "QuorbitEditor/Translation/TranslationImport.h"
+#include "QuorbitEditor/Translation/TranslationIssueWindowController.h"
+#include "Libraries/KorvaneKit/KRKLocalizationXLIFF.h"
+#include <QFileDialog>
 #include "QuorbitEditor/Sharing/OutputMessageManager.h"
 #include "Common/VistrelCommon/Diagnostics/DataCollector.h"
 
@@ -1433,4 +1437,67 @@ void LibraryViewController::translateSelectedURLs(QWidget* /*sender*/) {
             });
         });
     });
+}
+
+void LibraryViewController::importTranslation() {
+    auto& review = TranslationIssueWindowController::shared();
+    if (!review.canTranslate()) {
+        auto alert = std::make_shared<Platform::Alert>();
+        alert->messageText = tr("The Review Imported Translations panel is still open.");
+        alert->informativeText = tr("Importing another translation discards the list it shows.");
+        alert->buttons = {tr("Discard"), tr("Cancel")};
+        std::weak_ptr<int> alive = m_alive;
+        alert->beginSheet(window(), [this, alive, alert](int response, bool) {
+            if (!alive.lock() || response != Platform::Alert::kFirstButtonReturn)
+                return;
+            TranslationIssueWindowController::shared().closeTranslationIssueWindow();
+            importTranslation();
+        });
+        return;
+    }
+    Platform::UserDefaults::standardUserDefaults().setBool(true, QString::fromLatin1(kLanguageSortControlPref));
+    refreshSortControl();
+
+    auto* panel = new QFileDialog(window(), tr("Import Translation"));
+    panel->setObjectName(QStringLiteral("KRKMergePanel"));
+    panel->setOption(QFileDialog::DontUseNativeDialog);
+    panel->setAcceptMode(QFileDialog::AcceptOpen);
+    panel->setFileMode(QFileDialog::ExistingFile);
+    panel->setNameFilter(tr("XLIFF (*.xliff *.xlf)"));
+    panel->setLabelText(QFileDialog::Accept, tr("Import"));
+    panel->setAttribute(Qt::WA_DeleteOnClose);
+    panel->setWindowModality(Qt::WindowModal);
+    std::weak_ptr<int> alive = m_alive;
+    connect(panel, &QFileDialog::fileSelected, this, [this, alive](const QString& file) {
+        KRKLocalizationXLIFFReader::readFileURL(
+            file, [this, alive](const std::optional<KRKLocalizationData>& data, const Platform::Error& error) {
+                if (!alive.lock())
+                    return;
+                if (!data) {
+                    auto alert = std::make_shared<Platform::Alert>();
+                    alert->messageText = tr("Import Translation");
+                    alert->informativeText = error.message;
+                    alert->buttons = {tr("OK")};
+                    alert->beginSheet(window(), [alert](int, bool) {});
+                    return;
+                }
+                KRKIssueList::currentIssueList().clear();
+                const auto result = TranslationImport::processData(*data, std::nullopt, {m_folder});
+                DataCollector::sharedDataCollector().incrementKey(
+                    result.newTranslation ? QStringLiteral("Imported New Translation")
+                                          : QStringLiteral("Imported Updated Translation"),
+                    QStringLiteral("Translation"));
+                tagsChanged(result.copies);
+                setLibraryHasLoaded(false);
+                openLibrary();
+                selectItemWithURLs(result.copies);
+                auto& window = TranslationIssueWindowController::shared();
+                window.setOpenHandler([this, alive](const QString& path) {
+                    if (alive.lock() && m_open)
+                        m_open({path});
+                });
+                window.showIssueList(KRKIssueList::endIssueList(), this->window());
+            });
+    });
+    panel->open();
 }

@@ -6,11 +6,14 @@
 #include "QuorbitEditor/Annotations/TextGraphic.h"
 #include "QuorbitEditor/Document/AutoSaveDirectoryHelper.h"
 #include "QuorbitEditor/Document/URLTagging.h"
+#include "Common/VistrelCommon/Files/FileTextAttributes.h"
 #include "TestSupport/TestDesktop.h"
 #include "TestSupport/TestSupport.h"
 
 #include <QDir>
 #include <QFile>
+#include <QHash>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -52,7 +55,35 @@ std::optional<QPoint> centreOf(const QColor& colour) {
 
 } // namespace
 
-TEST(TranslationProgram, TranslateWritesTheSelectedProjectsTextsAndTagsThem) {
+// What a translator does to the file: names the language and fills every target.
+void fillTargets(const QString& path, const QHash<QString, QString>& translations) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    QString xml = QString::fromUtf8(file.readAll());
+    file.close();
+    xml.replace(QStringLiteral("datatype=\"plaintext\""),
+                QStringLiteral("datatype=\"plaintext\" target-language=\"fr\""));
+    const QRegularExpression unit(QStringLiteral("<source>([^<]*)</source>(\\s*)<target\\s*(/>|></target>)"));
+    QString out;
+    qsizetype at = 0;
+    for (auto match = unit.globalMatch(xml); match.hasNext();) {
+        const auto m = match.next();
+        out += xml.mid(at, m.capturedStart() - at);
+        out += QStringLiteral("<source>%1</source>%2<target>%3</target>")
+                   .arg(m.captured(1), m.captured(2), translations.value(m.captured(1)));
+        at = m.capturedEnd();
+    }
+    out += xml.mid(at);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(out.toUtf8());
+}
+
+QString textOfFirstObject(const QString& project) {
+    const auto texts = savedObjectsOf<TextGraphic>(project);
+    return texts.isEmpty() ? QString() : texts.first()->currentText().string();
+}
+
+TEST(TranslationProgram, TranslateWritesTheSelectedProjectsTextsAndTheTranslatedFileComesBackAsCopies) {
     ASSERT_TRUE(AutoSaveDirectoryHelper::createAutoSaveDirectory());
     const QDir library(AutoSaveDirectoryHelper::autoSaveDirectory());
     const QString red = library.filePath(QStringLiteral("Red.vistproj"));
@@ -107,4 +138,39 @@ TEST(TranslationProgram, TranslateWritesTheSelectedProjectsTextsAndTagsThem) {
                URLTagging::tags(blue).contains(QStringLiteral("Strings"));
     })) << "both projects tagged";
     screenshotOf(window).save(QStringLiteral(VISTREL_SCREENSHOT_DIR "/translation-extracted-library.png"));
+
+    // The translator's work, then File > Import Translation...
+    fillTargets(written, {{QStringLiteral("Click here"), QStringLiteral("Cliquez ici")},
+                        {QStringLiteral("Open the menu"), QStringLiteral("Ouvrez le menu")}});
+    std::optional<QPoint> fileMenu;
+    ASSERT_TRUE(waitFor([&] { return bool(fileMenu = placeOfWord(screenshotOf(window), QStringLiteral("File"))); }));
+    const QRect frame = windowGeometry(window);
+    clickOnScreen(frame.topLeft() + *fileMenu);
+    std::optional<QPoint> item;
+    ASSERT_TRUE(waitFor([&] { return bool(item = placeOfWord(screenshot(), QStringLiteral("Translation..."))); }))
+        << "the File menu's Import Translation...";
+    clickOnScreen(*item);
+    ASSERT_NE(waitForWindowNamed(editor.pid(), QStringLiteral("Import Translation")), 0u) << "the import sheet";
+    TestSupport::runTool("xdotool", {"type", "--delay", "30", written});
+    TestSupport::runTool("xdotool", {"key", "Return"});
+
+    const QString redCopy = library.filePath(QStringLiteral("Red_French.vistproj"));
+    const QString blueCopy = library.filePath(QStringLiteral("Blue_French.vistproj"));
+    const quint32 review = waitForWindowNamed(editor.pid(), QStringLiteral("Review Imported Translations"));
+    ASSERT_NE(review, 0u) << "the review window";
+    ASSERT_TRUE(QFile::exists(redCopy) && QFile::exists(blueCopy));
+    EXPECT_EQ(textOfFirstObject(redCopy), QStringLiteral("Cliquez ici"));
+    EXPECT_EQ(textOfFirstObject(blueCopy), QStringLiteral("Ouvrez le menu"));
+    EXPECT_EQ(textOfFirstObject(red), QStringLiteral("Click here")) << "the source keeps its text";
+    for (const QString& copy : {redCopy, blueCopy}) {
+        EXPECT_EQ(URLVistrelCommon1::metadataStringValueForKey(copy, QStringLiteral("com.Vistrel.metaDataLanguageCode")),
+                  QStringLiteral("fr"));
+        EXPECT_TRUE(URLTagging::tags(copy).contains(QStringLiteral("Strings")));
+    }
+    const QString listed = recognisedText(screenshotOf(review));
+    // The reader may take an underscore for a blank.
+    EXPECT_TRUE(listed.contains(QStringLiteral("Red")) && listed.contains(QStringLiteral("Blue")) &&
+                listed.count(QStringLiteral("French.vistproj")) == 2)
+        << listed.toStdString();
+    screenshotOf(review).save(QStringLiteral(VISTREL_SCREENSHOT_DIR "/translation-review-window.png"));
 }
