@@ -173,4 +173,34 @@ TEST(TranslationProgram, TranslateWritesTheSelectedProjectsTextsAndTheTranslated
                 listed.count(QStringLiteral("French.vistproj")) == 2)
         << listed.toStdString();
     screenshotOf(review).save(QStringLiteral(VISTREL_SCREENSHOT_DIR "/translation-review-window.png"));
+
+    // A click on a copy's row shows it in the editor.
+    std::optional<QPoint> row;
+    ASSERT_TRUE(waitFor([&] {
+        const QImage shot = screenshotOf(review);
+        return bool(row = placeOfWord(shot, QStringLiteral("Red_French.vistproj"))) ||
+               bool(row = placeOfWord(shot, QStringLiteral("Red")));
+    })) << "the copy's row";
+    clickOnScreen(windowGeometry(review).topLeft() + *row);
+    ASSERT_TRUE(waitFor([&] { return windowName(window) == QStringLiteral("Red_French"); }))
+        << windowName(window).toStdString();
+    // The review window stands over the canvas; closed, the copy shows.
+    keyTo(review, QStringLiteral("Escape"));
+    // The text is read off the canvas alone, its red ground made white and the ink black.
+    const auto canvasText = [&] {
+        const QImage shot = screenshotOf(window);
+        const QRect box = boxOfColour(shot, kRed);
+        if (box.width() < 100)
+            return QString();
+        QImage ink(box.size(), QImage::Format_RGB32);
+        for (int y = 0; y < box.height(); ++y)
+            for (int x = 0; x < box.width(); ++x) {
+                const QColor c = shot.pixelColor(box.left() + x, box.top() + y);
+                ink.setPixel(x, y, c.red() - c.green() > 80 ? qRgb(255, 255, 255) : qRgb(0, 0, 0));
+            }
+        return recognisedText(ink);
+    };
+    const bool shown = waitFor([&] { return canvasText().contains(QStringLiteral("Cliquez")); });
+    screenshotOf(window).save(QStringLiteral(VISTREL_SCREENSHOT_DIR "/translation-copy-in-editor.png"));
+    EXPECT_TRUE(shown) << "the copy's translated text on the canvas";
 }
