@@ -140,6 +140,11 @@ std::shared_ptr<EffectGalleryObjectDrawer> EffectGalleryObjectDrawer::copyDrawer
     return copy;
 }
 
+bool EffectGalleryObjectDrawer::isEqualToGalleryObject(const GalleryDrawableObject& other) const {
+    const auto* drawer = dynamic_cast<const EffectGalleryObjectDrawer*>(&other);
+    return drawer && isEqualTo(*drawer);
+}
+
 bool EffectGalleryObjectDrawer::isEqualTo(const EffectGalleryObjectDrawer& other) const {
     return holdsExactly(other.styleListOfEffects());
 }
