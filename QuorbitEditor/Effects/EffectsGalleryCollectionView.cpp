@@ -73,8 +73,8 @@ EffectDrawerRef EffectsGalleryCollectionView::drawerOfCell(int cell) const {
 }
 
 void EffectsGalleryCollectionView::propertyChanged() {
-    GalleryManager& manager = m_controller.galleryManager();
-    manager.propertyChanged();
+    m_controller.propertyChanged();
+    const GalleryManager& manager = m_controller.galleryManager();
     m_cells.clear();
     m_kept.clear();
     for (const GalleryItemRef& item : manager.tempGalleryItems())
@@ -87,7 +87,7 @@ void EffectsGalleryCollectionView::propertyChanged() {
                 m_cells.append(item);
                 m_kept.append(drawer);
             }
-    const GalleryItemRef selected = manager.currentItem();
+    const GalleryItemRef selected = m_controller.galleryManager().currentItem();
     m_selected = selected && !selected->isNewGalleryItem() ? int(m_kept.indexOf(drawerOfItem(selected))) : -1;
     // Styles no longer shown let their thumbnails go.
     QHash<const EffectGalleryObjectDrawer*, QImage> kept;

@@ -5,7 +5,6 @@
 #include "Platform/Archive/KeyedUnarchiver.h"
 #include "Platform/Core/Log.h"
 #include "Platform/Core/UserDefaults.h"
-#include "Platform/Model/UndoManager.h"
 #include "QuorbitEditor/Effects/EffectRenderer.h"
 #include "QuorbitEditor/Effects/EffectsController.h"
 #include "QuorbitEditor/Galleries/GalleryItem.h"
@@ -100,6 +99,17 @@ GalleryManager& EffectsGalleryController::galleryManager() {
     return m_manager;
 }
 
+void EffectsGalleryController::propertyChanged() {
+    GalleryManager& manager = galleryManager();
+    manager.propertyChanged();
+    const GalleryItemRef current = manager.currentItem();
+    if (!current || current->isNewGalleryItem())
+        return;
+    for (const GalleryItemRef& item : QList<GalleryItemRef>(manager.tempGalleryItems()))
+        manager.removeItem(item);
+    manager.selectItem(current);
+}
+
 QList<GalleryItemRef> EffectsGalleryController::loadGallery() {
     registerDefaults();
     QList<GalleryItemRef> items;
@@ -154,9 +164,9 @@ void EffectsGalleryController::syncPropertiesToDrawableObject(const Platform::Ob
 }
 
 std::optional<bool> EffectsGalleryController::determineIfDocumentIsCurrentlyUndoing() {
-    const auto target = m_effectsController ? m_effectsController->effectTarget() : nullptr;
-    Platform::UndoManager* undo = target ? target->undoManager() : nullptr;
-    return undo && (undo->isUndoing() || undo->isRedoing());
+    // The temporary item shows the document's combination whatever brought it, an undo too: it
+    // is never stored, and the panel hears of no change after the undo ends.
+    return false;
 }
 
 void EffectsGalleryController::restoreDefaultGallery() {

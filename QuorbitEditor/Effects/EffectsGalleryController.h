@@ -28,6 +28,9 @@ public:
 
     // The manager of the styles, bound to this delegate at the first use.
     GalleryManager& galleryManager();
+    // After the document's effects or their settings changed: the manager's temporary item
+    // follows a combination no style holds, and goes once a kept style holds the combination.
+    void propertyChanged();
     // The kept styles in order (the temporary item is not among them).
     QList<EffectDrawerRef> items();
     // A style of the document's effects as they are now.
@@ -55,6 +58,7 @@ public:
     Platform::ObjectRef newDrawableObjectForGallery() override;
     void syncPropertiesToDrawableObject(const Platform::ObjectRef& object) override;
     QString predicate() override { return GalleryPredicate::truePredicate(); }
+    // Never undoing, as far as the styles go.
     std::optional<bool> determineIfDocumentIsCurrentlyUndoing() override;
     bool currentToolCanBeFavorited() const override { return false; }
     void restoreDefaultGallery() override;

@@ -296,12 +296,14 @@ TEST_F(EffectStyles, AnUnkeptCombinationIsTheManagersTemporaryItemAndIsNotStored
                   Platform::UserDefaults::standardUserDefaults().objectForKey(EffectsGalleryController::kEffectGalleryItemsKey))
                   .size(),
               4);
-    // Choosing a kept style selects it and the temporary item stays for the combination left.
+    // Choosing a kept style selects it, and the temporary item goes with the combination.
     ASSERT_EQ(view.styleIndexOfCell(2), 1);
     view.clicked(2);
     EXPECT_EQ(view.selectedIndex(), 1);
     EXPECT_EQ(manager.currentItem()->drawableObject(), gallery.items()[1]);
-    EXPECT_TRUE(view.showsCurrentCombination());
+    EXPECT_FALSE(view.showsCurrentCombination());
+    EXPECT_TRUE(manager.tempGalleryItems().isEmpty());
+    EXPECT_EQ(manager.content().size(), 4);
 }
 
 TEST_F(EffectStyles, ChoosingAStyleAppliesExactlyItsEffectsAndResetKeepsTheFourStored) {

@@ -269,7 +269,7 @@ TEST(EffectPanels, AShownPreviewRedrawsForItsKeysAndNotForOthers) {
     EXPECT_EQ(borderPanel->effectPreview()->refreshCount(), drawnBefore + 2);
     EXPECT_EQ(drawn, drawnBeforeOpacity + 1);
     EXPECT_FLOAT_EQ(framed->borderOpacity(), 50.0f);
-    EXPECT_NEAR(framed->effectColor().resolved().alphaF(), 0.5, 0.01);
+    EXPECT_NEAR(framed->effectColor().resolved().alpha(), 0.5, 0.01);
     // So does the panel's slider, and a key the preview does not draw changes nothing.
     borderPanel->opacitySlider()->setValue(30);
     EXPECT_EQ(borderPanel->effectPreview()->refreshCount(), drawnBefore + 3);
