@@ -22,6 +22,7 @@
 #include <QPainterPath>
 
 #include <cmath>
+#include <typeinfo>
 
 namespace {
 
@@ -141,8 +142,9 @@ std::shared_ptr<EffectGalleryObjectDrawer> EffectGalleryObjectDrawer::copyDrawer
 }
 
 bool EffectGalleryObjectDrawer::isEqualToGalleryObject(const GalleryDrawableObject& other) const {
-    const auto* drawer = dynamic_cast<const EffectGalleryObjectDrawer*>(&other);
-    return drawer && isEqualTo(*drawer);
+    // The class is final: its type names it, and no search of the hierarchy is needed.
+    return typeid(other) == typeid(EffectGalleryObjectDrawer) &&
+           isEqualTo(static_cast<const EffectGalleryObjectDrawer&>(other));
 }
 
 bool EffectGalleryObjectDrawer::isEqualTo(const EffectGalleryObjectDrawer& other) const {

@@ -58,7 +58,7 @@ private:
 
 // One effect style: a private renderer holding the style's effects, applied to its own stand-in
 // canvas; it draws the style's thumbnail and tooltip.
-class EffectGalleryObjectDrawer : public Platform::Object, public GalleryDrawableObject {
+class EffectGalleryObjectDrawer final : public Platform::Object, public GalleryDrawableObject {
 public:
     static constexpr const char* kArchivedClassName = "EffectGalleryObjectDrawer";
     EffectGalleryObjectDrawer();

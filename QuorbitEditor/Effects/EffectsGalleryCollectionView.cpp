@@ -55,14 +55,14 @@ QSize EffectsGalleryCollectionView::sizeHint() const {
 
 QImage EffectsGalleryCollectionView::thumbnail(const EffectDrawerRef& drawer) {
     if (const auto found = m_thumbnails.constFind(drawer.get()); found != m_thumbnails.cend())
-        return *found;
+        return found->image;
     QImage cell(kCellSide, kCellSide, QImage::Format_ARGB32_Premultiplied);
     cell.fill(Qt::transparent);
     {
         QPainter painter(&cell);
         drawer->drawForGalleryInRect(painter, QRectF(0, 0, kCellSide, kCellSide));
     }
-    m_thumbnails.insert(drawer.get(), cell);
+    m_thumbnails.insert(drawer.get(), {drawer, cell});
     return cell;
 }
 
@@ -74,28 +74,37 @@ EffectDrawerRef EffectsGalleryCollectionView::drawerOfCell(int cell) const {
 
 void EffectsGalleryCollectionView::propertyChanged() {
     m_controller.propertyChanged();
-    const GalleryManager& manager = m_controller.galleryManager();
-    m_cells.clear();
-    m_kept.clear();
-    for (const GalleryItemRef& item : manager.tempGalleryItems())
-        if (manager.content().contains(item) && drawerOfItem(item))
-            m_cells.append(item);
-    m_showsCurrent = !m_cells.isEmpty();
-    for (const GalleryItemRef& item : manager.content())
-        if (!item->isNewGalleryItem())
-            if (const EffectDrawerRef drawer = drawerOfItem(item)) {
+    GalleryManager& manager = m_controller.galleryManager();
+    // Most changes only move the temporary item to another combination: the cells are laid out
+    // again only when the manager's lists changed.
+    if (manager.content() != m_seenContent || manager.tempGalleryItems() != m_seenTemporary) {
+        m_seenContent = manager.content();
+        m_seenTemporary = manager.tempGalleryItems();
+        m_cells.clear();
+        m_kept.clear();
+        for (const GalleryItemRef& item : m_seenTemporary)
+            if (m_seenContent.contains(item) && drawerOfItem(item))
                 m_cells.append(item);
-                m_kept.append(drawer);
-            }
-    const GalleryItemRef selected = m_controller.galleryManager().currentItem();
+        m_showsCurrent = !m_cells.isEmpty();
+        for (const GalleryItemRef& item : std::as_const(m_seenContent))
+            if (!item->isNewGalleryItem())
+                if (const EffectDrawerRef drawer = drawerOfItem(item)) {
+                    m_cells.append(item);
+                    m_kept.append(drawer);
+                }
+        updateGeometry();
+    }
+    // Styles no longer shown let their thumbnails go (the temporary item's drawer changes with
+    // each combination).
+    if (m_thumbnails.size() > m_cells.size()) {
+        QHash<const EffectGalleryObjectDrawer*, Thumbnail> kept;
+        for (int i = 0; i < m_cells.size(); ++i)
+            if (const EffectDrawerRef drawer = drawerOfCell(i); m_thumbnails.contains(drawer.get()))
+                kept.insert(drawer.get(), m_thumbnails.value(drawer.get()));
+        m_thumbnails = kept;
+    }
+    const GalleryItemRef selected = manager.currentItem();
     m_selected = selected && !selected->isNewGalleryItem() ? int(m_kept.indexOf(drawerOfItem(selected))) : -1;
-    // Styles no longer shown let their thumbnails go.
-    QHash<const EffectGalleryObjectDrawer*, QImage> kept;
-    for (int i = 0; i < m_cells.size(); ++i)
-        if (const EffectDrawerRef drawer = drawerOfCell(i); m_thumbnails.contains(drawer.get()))
-            kept.insert(drawer.get(), m_thumbnails.value(drawer.get()));
-    m_thumbnails = kept;
-    updateGeometry();
     update();
 }
 

@@ -47,10 +47,18 @@ private:
     EffectDrawerRef drawerOfCell(int cell) const;
 
     EffectsGalleryController& m_controller;
-    QHash<const EffectGalleryObjectDrawer*, QImage> m_thumbnails;
+    // Each thumbnail keeps its drawer, so no other drawer takes its address while it is cached.
+    struct Thumbnail {
+        EffectDrawerRef drawer;
+        QImage image;
+    };
+    QHash<const EffectGalleryObjectDrawer*, Thumbnail> m_thumbnails;
     // The cells in order: the temporary item first, then the kept styles.
     QList<GalleryItemRef> m_cells;
     QList<EffectDrawerRef> m_kept;
+    // The manager's lists the cells were laid out from.
+    QList<GalleryItemRef> m_seenContent;
+    QList<GalleryItemRef> m_seenTemporary;
     bool m_showsCurrent = false;
     int m_selected = -1;
 };

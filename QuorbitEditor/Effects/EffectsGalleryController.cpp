@@ -9,6 +9,8 @@
 #include "QuorbitEditor/Effects/EffectsController.h"
 #include "QuorbitEditor/Galleries/GalleryItem.h"
 
+#include <utility>
+
 namespace {
 
 QString key() {
@@ -102,6 +104,7 @@ GalleryManager& EffectsGalleryController::galleryManager() {
 void EffectsGalleryController::propertyChanged() {
     GalleryManager& manager = galleryManager();
     manager.propertyChanged();
+    m_lastCurrentStyle.reset();
     const GalleryItemRef current = manager.currentItem();
     if (!current || current->isNewGalleryItem())
         return;
@@ -151,11 +154,16 @@ EffectDrawerRef EffectsGalleryController::currentStyle() const {
 }
 
 Platform::ObjectRef EffectsGalleryController::currentDrawableObject() {
-    return currentStyle();
+    m_lastCurrentStyle = currentStyle();
+    return m_lastCurrentStyle;
 }
 
 Platform::ObjectRef EffectsGalleryController::newDrawableObjectForGallery() {
-    EffectDrawerRef style = currentStyle();
+    // The manager asks for the new item right after the current style, within one change: the
+    // style just built is a fresh one no item holds, so it is handed over rather than built again.
+    EffectDrawerRef style = std::exchange(m_lastCurrentStyle, nullptr);
+    if (!style)
+        style = currentStyle();
     return style->styleListOfEffects().isEmpty() ? nullptr : style;
 }
 

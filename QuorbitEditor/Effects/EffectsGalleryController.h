@@ -67,4 +67,6 @@ private:
     EffectsController* m_effectsController;
     GalleryManager m_manager;
     bool m_bound = false;
+    // The style `currentDrawableObject` last built, until the change that asked for it ends.
+    EffectDrawerRef m_lastCurrentStyle;
 };

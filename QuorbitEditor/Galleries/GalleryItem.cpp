@@ -41,16 +41,13 @@ std::shared_ptr<GalleryItem> GalleryItem::galleryItemWithDrawableObject(Platform
     return item;
 }
 
-const GalleryDrawableObject* GalleryItem::drawable() const {
-    return dynamic_cast<const GalleryDrawableObject*>(m_drawableObject.get());
-}
-
 void GalleryItem::setDrawableObject(Platform::ObjectRef object) {
     if (object && !dynamic_cast<const GalleryDrawableObject*>(object.get()))
         object.reset();
     if (object == m_drawableObject)
         return;
     m_drawableObject = std::move(object);
+    m_drawable = dynamic_cast<const GalleryDrawableObject*>(m_drawableObject.get());
     m_isEffect = m_drawableObject != nullptr;
     setIsDirty(true);
 }

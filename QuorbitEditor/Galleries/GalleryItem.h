@@ -44,6 +44,9 @@ public:
     void setDocObject(std::shared_ptr<ShapeGraphic> object);
     // The object of an item that holds no annotation; none otherwise.
     const Platform::ObjectRef& drawableObject() const { return m_drawableObject; }
+    // The same object as the galleries draw it; kept with the object, as matching a style asks
+    // it of every item.
+    const GalleryDrawableObject* galleryDrawable() const { return m_drawable; }
     void setDrawableObject(Platform::ObjectRef object);
 
     qint64 toolType() const;
@@ -93,7 +96,8 @@ private:
 
     std::shared_ptr<ShapeGraphic> m_docObject;
     Platform::ObjectRef m_drawableObject;
-    const GalleryDrawableObject* drawable() const;
+    const GalleryDrawableObject* m_drawable = nullptr;
+    const GalleryDrawableObject* drawable() const { return m_drawable; }
     QImage m_image;
     bool m_dirty = true;
     bool m_isNewGalleryItem = false;

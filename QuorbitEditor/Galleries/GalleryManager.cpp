@@ -208,7 +208,7 @@ int GalleryManager::indexOfDrawableObject(const Platform::ObjectRef& object) {
         return -1;
     const auto items = currentObjects();
     for (int i = 0; i < items.size(); ++i)
-        if (const auto* other = dynamic_cast<const GalleryDrawableObject*>(items[i]->drawableObject().get()))
+        if (const GalleryDrawableObject* other = items[i]->galleryDrawable())
             if (drawable->isEqualToGalleryObject(*other))
                 return i;
     return -1;
