@@ -8,6 +8,7 @@
 
 #include <memory>
 
+class GalleryDrawableObject;
 class QPainter;
 class ShapeGraphic;
 
@@ -16,8 +17,8 @@ class KeyedArchiver;
 class KeyedUnarchiver;
 }
 
-// One entry of a style gallery: a quick style, as the annotation object whose style it carries,
-// with the marks the galleries and themes keep of it and a cached 56 × 56 thumbnail. Archived
+// One entry of a style gallery: a quick style, as the annotation object whose style it carries
+// (or, for the effect styles, a drawable object of the galleries' own protocol), with the marks the galleries and themes keep of it and a cached 56 × 56 thumbnail. Archived
 // wherever quick styles are stored (themes, older style files, favourites).
 class GalleryItem : public Platform::Object {
 public:
@@ -29,6 +30,9 @@ public:
     GalleryItem(const GalleryItem&) = delete;
     GalleryItem& operator=(const GalleryItem&) = delete;
     static std::shared_ptr<GalleryItem> galleryItemWithGraphic(std::shared_ptr<ShapeGraphic> graphic);
+    // An item of an object that is no annotation; the object must answer `GalleryDrawableObject`
+    // (anything else leaves the item empty). Such an item is an effect style.
+    static std::shared_ptr<GalleryItem> galleryItemWithDrawableObject(Platform::ObjectRef object);
 
     QString className() const override { return QString::fromLatin1(kArchivedClassName); }
     QString description() const override;
@@ -38,6 +42,12 @@ public:
     // Wraps the object for the gallery: a text-bearing style shows the letter A, the object takes
     // the gallery's sample points, and the thumbnail is drawn again at the next request.
     void setDocObject(std::shared_ptr<ShapeGraphic> object);
+    // The object of an item that holds no annotation; none otherwise.
+    const Platform::ObjectRef& drawableObject() const { return m_drawableObject; }
+    // The same object as the galleries draw it; kept with the object, as matching a style asks
+    // it of every item.
+    const GalleryDrawableObject* galleryDrawable() const { return m_drawable; }
+    void setDrawableObject(Platform::ObjectRef object);
 
     qint64 toolType() const;
     bool isNewGalleryItem() const { return m_isNewGalleryItem; }
@@ -79,7 +89,8 @@ public:
     // Same style of the wrapped objects; the marks take no part.
     virtual bool isEqualToGalleryItem(const GalleryItem& other) const;
 
-    // "graphic", "isNewGalleryItem", "isUserCreated", "isFavorite", in that order.
+    // "graphic" (the annotation or the drawable object), "isNewGalleryItem", "isUserCreated",
+    // "isFavorite", in that order.
     void encodeWithCoder(Platform::KeyedArchiver& coder) const;
     bool initWithCoder(Platform::KeyedUnarchiver& coder);
     static void registerArchiveClass();
@@ -93,6 +104,9 @@ private:
     void watchObject();
 
     std::shared_ptr<ShapeGraphic> m_docObject;
+    Platform::ObjectRef m_drawableObject;
+    const GalleryDrawableObject* m_drawable = nullptr;
+    const GalleryDrawableObject* drawable() const { return m_drawable; }
     QImage m_image;
     bool m_dirty = true;
     bool m_isNewGalleryItem = false;

@@ -44,6 +44,12 @@ public:
     virtual std::shared_ptr<ShapeGraphic> newItemForGallery() = 0;
     virtual std::shared_ptr<ShapeGraphic> currentObject() = 0;
     virtual void syncPropertiesToObject(const std::shared_ptr<ShapeGraphic>& object) = 0;
+    // A gallery of objects that are no annotations (the effect styles) answers these instead of
+    // `currentObject`, `newItemForGallery` and `syncPropertiesToObject`: its objects answer
+    // `GalleryDrawableObject`, and `currentObject` gives none.
+    virtual Platform::ObjectRef currentDrawableObject() { return {}; }
+    virtual Platform::ObjectRef newDrawableObjectForGallery() { return {}; }
+    virtual void syncPropertiesToDrawableObject(const Platform::ObjectRef& object) { (void)object; }
     virtual bool objectIsDraggableToCanvas(const GalleryItem& item) { return item.isDraggableToCanvas(); }
     virtual QString predicate() = 0;
     // Told whenever one of the delegate's gallery-relevant values changes (the tool type).
@@ -115,6 +121,7 @@ public:
     void enableUpdates();
     // The arranged position of the first item whose style equals the object's; -1 for none.
     int indexOfDocumentObject(const ShapeGraphic& object);
+    int indexOfDrawableObject(const Platform::ObjectRef& object);
     virtual QList<GalleryItemRef> currentObjects();
     virtual QString predicate();
 
@@ -181,6 +188,13 @@ protected:
     bool m_shouldScrollToTemp = false;
 
 private:
+    // The arranged position of the delegate's current style (annotation or drawable object);
+    // none when the delegate has no current style.
+    std::optional<int> indexOfCurrentStyle();
+    // A fresh copy of the current style as the temporary item's object, or the object for it.
+    void setTemporaryObject(const GalleryItemRef& item, const std::shared_ptr<ShapeGraphic>& graphic,
+                            const Platform::ObjectRef& drawable);
+
     Platform::ObserverToken m_keysObservation;
     Platform::ObserverToken m_reloadObservation;
     // Drag ids: a counter, each id naming its item weakly.
