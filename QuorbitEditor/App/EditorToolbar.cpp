@@ -143,26 +143,29 @@ void EditorToolbar::resizeEvent(QResizeEvent* event) {
 }
 
 void EditorToolbar::fitItemsToWidth() {
-    if (m_fitting || !m_overflowAction)
+    if (m_fitting || !m_overflowAction || !layout())
         return;
     m_fitting = true;
-    const QStyle* s = style();
-    const int spacing = s->pixelMetric(QStyle::PM_ToolBarItemSpacing, nullptr, this);
-    const int margin = s->pixelMetric(QStyle::PM_ToolBarItemMargin, nullptr, this) +
-                       s->pixelMetric(QStyle::PM_ToolBarFrameWidth, nullptr, this);
-    const QMargins contents = contentsMargins();
-    // A little slack, so that QToolBar's own overflow (from the end) never starts.
-    const int available = width() - 2 * margin - contents.left() - contents.right() - spacing;
-    QList<int> widths;
-    int total = 0;
-    for (const auto& item : m_items) {
-        const int w = item.view ? std::max(0, item.view->sizeHint().width()) : 0;
-        widths << w;
-        total += w + spacing;
-    }
-    QList<bool> shown(m_items.size(), true);
-    if (total > available) {
-        total += m_overflowButton->sizeHint().width() + spacing;
+    // QToolBar's own layout says what fits (it squeezes items before it overflows): every item
+    // is shown, then while its overflow would start, the next item in hiding order goes.
+    const auto qtOverflows = [this] {
+        layout()->invalidate();
+        layout()->activate();
+        const auto* own = findChild<QWidget*>(QStringLiteral("qt_toolbarext_button"), Qt::FindDirectChildrenOnly);
+        if (own && !own->isHidden())
+            return true;
+        // Items the layout had no room for are hidden by it while their actions stay visible.
+        for (const auto& item : m_items)
+            if (item.action && item.action->isVisible() && item.view && item.view->isHidden())
+                return true;
+        return false;
+    };
+    for (const auto& item : m_items)
+        if (item.action && !item.action->isVisible())
+            item.action->setVisible(true);
+    m_overflowAction->setVisible(false);
+    if (qtOverflows()) {
+        m_overflowAction->setVisible(true);
         QList<int> order;
         for (int i = 0; i < m_items.size(); ++i)
             order << i;
@@ -173,20 +176,12 @@ void EditorToolbar::fitItemsToWidth() {
             return a > b;
         });
         for (int i : order) {
-            if (total <= available)
+            if (m_items[i].action)
+                m_items[i].action->setVisible(false);
+            if (!qtOverflows())
                 break;
-            shown[i] = false;
-            total -= widths[i] + spacing;
         }
     }
-    bool anyHidden = false;
-    for (int i = 0; i < m_items.size(); ++i) {
-        if (m_items[i].action && m_items[i].action->isVisible() != shown[i])
-            m_items[i].action->setVisible(shown[i]);
-        anyHidden = anyHidden || !shown[i];
-    }
-    if (m_overflowAction->isVisible() != anyHidden)
-        m_overflowAction->setVisible(anyHidden);
     m_fitting = false;
 }
 
