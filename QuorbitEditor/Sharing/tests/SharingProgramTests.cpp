@@ -87,8 +87,20 @@ struct EditorOnCapture {
         xdotool({"key", "--clearmodifiers", "alt+s"});
         if (!waitForAnotherWindow(editor->pid(), before))
             return false;
-        xdotool({"key", "Return"});
-        return true;
+        // On a loaded desktop the menu can be mapped before it holds the keyboard, and a
+        // Return sent then is lost: press again while the menu is still open.
+        const auto menuClosed = [&] {
+            for (const quint32 shown : visibleWindowsOfProcess(editor->pid()))
+                if (!before.contains(shown))
+                    return false;
+            return true;
+        };
+        for (int press = 0; press < 5; ++press) {
+            xdotool({"key", "Return"});
+            if (TestSupport::waitUntil(menuClosed, std::chrono::seconds(2)))
+                return true;
+        }
+        return false;
     }
     QString name, autosave, project;
     bool written = false;
