@@ -8,12 +8,58 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QPdfDocument>
 #include <QRegularExpression>
+
+#include <qpdf/Buffer.hh>
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFObjectHandle.hh>
+#include <qpdf/QPDFWriter.hh>
+
+#include <exception>
+#include <memory>
 
 namespace {
 
 constexpr qint64 kMaxStoreBytes = 64 * 1024 * 1024;
+// A stamp is a small drawing; a larger file is no stamp and is not parsed.
+constexpr qint64 kMaxPdfBytes = 64 * 1024 * 1024;
+
+QStringList termsOfKeywords(const QString& keywords) {
+    QStringList terms;
+    for (const QString& term : keywords.split(QRegularExpression(QStringLiteral("[,;]")), Qt::SkipEmptyParts))
+        if (const QString trimmed = term.trimmed(); !trimmed.isEmpty())
+            terms.append(trimmed);
+    return terms;
+}
+
+// The parsed document over its bytes, which must outlive it.
+struct OpenedPdf {
+    QByteArray bytes;
+    QPDF pdf;
+};
+
+// Throws (qpdf's exceptions) on a damaged document; none when the file is unreadable.
+std::unique_ptr<OpenedPdf> openPdf(const QString& path) {
+    const auto bytes = Platform::FileSystem::readRegularFile(path, kMaxPdfBytes);
+    if (!bytes)
+        return nullptr;
+    auto opened = std::make_unique<OpenedPdf>();
+    opened->bytes = *bytes;
+    opened->pdf.setSuppressWarnings(true);
+    const QByteArray name = path.toUtf8();
+    opened->pdf.processMemoryFile(name.constData(), opened->bytes.constData(), size_t(opened->bytes.size()));
+    return opened;
+}
+
+std::optional<QStringList> keywordsOf(QPDF& pdf) {
+    QPDFObjectHandle info = pdf.getTrailer().getKey("/Info");
+    if (!info.isDictionary())
+        return std::nullopt;
+    QPDFObjectHandle keywords = info.getKey("/Keywords");
+    if (!keywords.isString())
+        return std::nullopt;
+    return termsOfKeywords(QString::fromStdString(keywords.getUTF8Value()));
+}
 
 } // namespace
 
@@ -93,17 +139,51 @@ bool CustomStampKeywords::setKeywordsForStamp(const QStringList& keywords, const
 }
 
 std::optional<QStringList> CustomStampKeywords::loadPdfTags(const QString& path) {
-    // The PDF engine under Qt PDF is not made for parallel documents; the keyword loads read
-    // one PDF at a time.
-    static QMutex pdfMutex;
-    const QMutexLocker lock(&pdfMutex);
-    QPdfDocument document;
-    if (document.load(path) != QPdfDocument::Error::None)
+    try {
+        const auto opened = openPdf(path);
+        if (!opened)
+            return std::nullopt;
+        // A PDF without document information has no terms of its own.
+        return keywordsOf(opened->pdf).value_or(QStringList());
+    } catch (const std::exception&) {
         return std::nullopt;
-    const QString keywords = document.metaData(QPdfDocument::MetaDataField::Keywords).toString();
-    QStringList terms;
-    for (const QString& term : keywords.split(QRegularExpression(QStringLiteral("[,;]")), Qt::SkipEmptyParts))
-        if (const QString trimmed = term.trimmed(); !trimmed.isEmpty())
-            terms.append(trimmed);
-    return terms;
+    }
+}
+
+bool CustomStampKeywords::applyPdfTags(const QString& path, const QStringList& terms) {
+    QByteArray written;
+    try {
+        const auto opened = openPdf(path);
+        if (!opened) {
+            Platform::Log::write(QStringLiteral("stamp search terms not written, PDF unreadable: %1").arg(path));
+            return false;
+        }
+        QPDF& pdf = opened->pdf;
+        // No terms and none asked for is no change either.
+        if (keywordsOf(pdf).value_or(QStringList()) == terms)
+            return true;
+        QPDFObjectHandle trailer = pdf.getTrailer();
+        QPDFObjectHandle info = trailer.getKey("/Info");
+        if (!info.isDictionary()) {
+            info = pdf.makeIndirectObject(QPDFObjectHandle::newDictionary());
+            trailer.replaceKey("/Info", info);
+        }
+        info.replaceKey("/Keywords",
+                        QPDFObjectHandle::newUnicodeString(terms.join(QLatin1String(kSeparator)).toStdString()));
+        QPDFWriter writer(pdf);
+        writer.setOutputMemory();
+        writer.write();
+        const std::shared_ptr<Buffer> buffer = writer.getBufferSharedPointer();
+        written = QByteArray(reinterpret_cast<const char*>(buffer->getBuffer()), qsizetype(buffer->getSize()));
+    } catch (const std::exception& failure) {
+        Platform::Log::write(QStringLiteral("stamp search terms not written, PDF damaged: %1: %2")
+                                 .arg(path, QString::fromLocal8Bit(failure.what())));
+        return false;
+    }
+    Platform::Error error;
+    if (!Platform::FileSystem::writeFileAtomically(path, written, &error)) {
+        Platform::Log::write(QStringLiteral("stamp search terms not written: %1: %2").arg(path, error.description()));
+        return false;
+    }
+    return true;
 }

@@ -30,6 +30,10 @@ public:
     // The terms of a PDF's document information ("," or ";" between them); none when the file
     // is no readable PDF.
     static std::optional<QStringList> loadPdfTags(const QString& path);
+    // Writes the terms into the PDF's document information: a new file beside it renamed over
+    // it, so a failure (logged) keeps the original. A PDF that already holds these terms in
+    // this order is not written. False when the terms are not in the file afterwards.
+    static bool applyPdfTags(const QString& path, const QStringList& terms);
     // What is written between terms.
     static constexpr const char* kSeparator = ", ";
 

@@ -63,9 +63,11 @@ struct CachedPicture {
 
 } // namespace
 
-StampGalleryItem::StampGalleryItem(QString path, QString categorySubpath, bool isFolder, QString customRoot)
+StampGalleryItem::StampGalleryItem(QString path, QString categorySubpath, bool isFolder, QString customRoot,
+                                   QString builtInRoot)
     : m_path(std::move(path)), m_categorySubpath(std::move(categorySubpath)), m_isFolder(isFolder),
-      m_customRoot(customRoot.isEmpty() ? StampFolders::standard().customRoot() : std::move(customRoot)) {}
+      m_customRoot(customRoot.isEmpty() ? StampFolders::standard().customRoot() : std::move(customRoot)),
+      m_builtInRoot(builtInRoot.isEmpty() ? StampFolders::standard().builtInRoot() : std::move(builtInRoot)) {}
 
 QString StampGalleryItem::name() const {
     return StampFolders::displayName(m_path);
@@ -122,7 +124,19 @@ void StampGalleryItem::setKeywords(const QStringList& keywords, CustomStampKeywo
         const QMutexLocker lock(&m_keywordsMutex);
         storeKeywords(keywords);
     }
-    store.setKeywordsForStamp(keywords, m_path);
+    if (mayWriteKeywordsIntoFile())
+        CustomStampKeywords::applyPdfTags(m_path, keywords);
+    else
+        store.setKeywordsForStamp(keywords, m_path);
+}
+
+bool StampGalleryItem::mayWriteKeywordsIntoFile() const {
+    if (m_isFolder || !m_path.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive))
+        return false;
+    // The custom root sits in the shared group folder, which holds every stamp the program
+    // itself keeps.
+    const QString groupFolder = QFileInfo(m_customRoot).path();
+    return !StampFolders::isInside(m_path, m_builtInRoot, false) && !StampFolders::isInside(m_path, groupFolder, false);
 }
 
 bool StampGalleryItem::hasSearchTerms(const QStringList& keywords, const QStringList& pieces) {

@@ -19,7 +19,8 @@ public:
     static constexpr int kTileFit = 60;
     static constexpr int kTileInset = 7;
 
-    StampGalleryItem(QString path, QString categorySubpath, bool isFolder, QString customRoot = QString());
+    StampGalleryItem(QString path, QString categorySubpath, bool isFolder, QString customRoot = QString(),
+                     QString builtInRoot = QString());
 
     const QString& filePathOnDisk() const { return m_path; }
     const QString& categorySubpath() const { return m_categorySubpath; }
@@ -34,8 +35,12 @@ public:
     // Search terms: the user's, else a PDF's own, else none (asked again next time).
     void loadKeywords(CustomStampKeywords& store);
     std::optional<QStringList> keywords() const;
-    // The user's terms (the built-in library is never written; PDFs are not written either).
+    // Into the PDF itself when `mayWriteKeywordsIntoFile`, else into the user's store.
     void setKeywords(const QStringList& keywords, CustomStampKeywords& store);
+    // A PDF outside the built-in library and the shared group folder (canonical paths): the
+    // program's resources are never written, and the user's own stamps keep their terms in the
+    // store like every other stamp.
+    bool mayWriteKeywordsIntoFile() const;
     // `text` lower-cased: every non-empty piece between single spaces is in some term.
     bool hasKeyword(const QString& text, CustomStampKeywords& store);
     // The same for a text already split at single spaces.
@@ -70,6 +75,7 @@ private:
     QString m_categorySubpath;
     bool m_isFolder = false;
     QString m_customRoot;
+    QString m_builtInRoot;
     bool m_triedGraphic = false;
     void storeKeywords(QStringList keywords);
 

@@ -71,7 +71,8 @@ struct Lister {
 
     void addStamp(const QString& path, const QString& subpath, QList<StampGalleryItemRef>& list) const {
         if (valid(path))
-            list.append(std::make_shared<StampGalleryItem>(path, subpath, false, folders.customRoot()));
+            list.append(std::make_shared<StampGalleryItem>(path, subpath, false, folders.customRoot(),
+                                                           folders.builtInRoot()));
     }
 
     void list(const QString& folder, const QString& subpath, QList<StampGalleryItemRef>& out) const {

@@ -1,3 +1,4 @@
+#include "Platform/Core/Log.h"
 #include "Platform/Core/UserDefaults.h"
 #include "QuorbitEditor/Stamps/CustomStampKeywords.h"
 #include "QuorbitEditor/Stamps/StampGalleryManager.h"
@@ -5,10 +6,14 @@
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QPdfDocument>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 using namespace StampFixtures;
 
@@ -242,6 +247,77 @@ TEST(StampKeywords, UserTermsWinEvenEmptyAreStoredLowerCasedAndSurviveAReopenWhi
     QFile after(pdf);
     ASSERT_TRUE(after.open(QIODevice::ReadOnly));
     EXPECT_EQ(after.readAll(), pdfBytes);
+}
+
+// A PDF outside both libraries keeps its terms in itself: written beside and renamed into
+// place, only when they change, and a damaged one is left as it was with the failure logged.
+TEST(StampKeywords, APdfOutsideTheLibrariesTakesItsTermsInItselfOnlyWhenTheyChange) {
+    Library lib;
+    QTemporaryDir outside;
+    const QString loose = outside.filePath(QStringLiteral("loose.pdf"));
+    writePdf(loose, "old");
+    const auto item = [&](const QString& path) {
+        return StampGalleryItem(path, QStringLiteral("/Stamps.localized"), false, lib.folders.customRoot(),
+                                lib.folders.builtInRoot());
+    };
+    // Which stamps may be written: the program's own folders never, by canonical path.
+    const QString linkToLibrary = outside.filePath(QStringLiteral("library"));
+    ASSERT_TRUE(QFile::link(lib.folders.builtInRoot(), linkToLibrary));
+    const struct {
+        QString path;
+        bool writable;
+    } cases[] = {
+        {loose, true},
+        {lib.folders.builtInRoot() + "/Arrows.localized/arrow2.pdf", false},
+        {linkToLibrary + "/Arrows.localized/arrow2.pdf", false},
+        {lib.folders.customStampsPath() + "/mine.pdf", false},
+        {outside.filePath(QStringLiteral("picture.png")), false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(item(c.path).mayWriteKeywordsIntoFile(), c.writable) << c.path.toStdString();
+
+    const auto inode = [](const QString& path) {
+        struct stat info {};
+        return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_ino : ino_t(0);
+    };
+    const auto entries = [&] {
+        return QDir(outside.path()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
+    };
+    StampGalleryItem stamp = item(loose);
+    stamp.setKeywords({QStringLiteral("größe"), QStringLiteral("north")}, *lib.store);
+    EXPECT_EQ(CustomStampKeywords::loadPdfTags(loose), QStringList({QStringLiteral("größe"), QStringLiteral("north")}));
+    EXPECT_FALSE(lib.store->keywordsForStamp(loose));
+    {
+        // The rewritten file is still a PDF the renderer reads, with the one separator.
+        QPdfDocument document;
+        ASSERT_EQ(document.load(loose), QPdfDocument::Error::None);
+        EXPECT_EQ(document.metaData(QPdfDocument::MetaDataField::Keywords).toString(), QStringLiteral("größe, north"));
+        EXPECT_EQ(document.pageCount(), 1);
+    }
+    const ino_t written = inode(loose);
+    stamp.setKeywords({QStringLiteral("größe"), QStringLiteral("north")}, *lib.store);
+    EXPECT_EQ(inode(loose), written);
+    EXPECT_EQ(entries(), QStringList({QStringLiteral("loose.pdf")}));
+
+    // The user's store still wins on reading where it has an entry.
+    lib.store->setKeywordsForStamp({QStringLiteral("mine")}, loose);
+    StampGalleryItem fresh = item(loose);
+    fresh.loadKeywords(*lib.store);
+    EXPECT_EQ(fresh.keywords(), QStringList({QStringLiteral("mine")}));
+
+    const QString broken = outside.filePath(QStringLiteral("broken.pdf"));
+    writeFile(broken, "%PDF-1.4 garbage");
+    QStringList logged;
+    const auto previous = Platform::Log::setSink([&](const QString& message) { logged.append(message); });
+    StampGalleryItem damaged = item(broken);
+    damaged.setKeywords({QStringLiteral("x")}, *lib.store);
+    Platform::Log::setSink(previous);
+    QFile after(broken);
+    ASSERT_TRUE(after.open(QIODevice::ReadOnly));
+    EXPECT_EQ(after.readAll(), QByteArray("%PDF-1.4 garbage"));
+    ASSERT_EQ(logged.size(), 1);
+    EXPECT_TRUE(logged.first().contains(broken)) << logged.first().toStdString();
+    EXPECT_EQ(entries(), QStringList({QStringLiteral("broken.pdf"), QStringLiteral("loose.pdf")}));
 }
 
 TEST(StampKeywords, ADamagedStoreIsMovedAsideAndADamagedPdfGivesNoTermsAndNoPicture) {
