@@ -12,6 +12,8 @@
 
 #include <QDragEnterEvent>
 #include <QHBoxLayout>
+#include <QLineEdit>
+#include <QShortcut>
 #include <QMimeData>
 #include <QPainter>
 #include <QSlider>
@@ -128,8 +130,14 @@ CombineViewController::CombineViewController(QWidget* parent) : QWidget(parent) 
     m_combineButton->setObjectName(QStringLiteral("combineCombineButton"));
     m_combineButton->setBackgroundColor(theme.vistrelBlueColor());
     m_combineButton->setDefault(true);
+    m_combineButton->setMinimumWidth(m_combineButton->fontMetrics().horizontalAdvance(m_combineButton->text()) + 32);
     connect(m_cancelButton, &QPushButton::clicked, this, &CombineViewController::cancelCombine);
     connect(m_combineButton, &QPushButton::clicked, this, &CombineViewController::combine);
+    // Combine is the window's default button: Return in the title field presses it, Escape
+    // cancels.
+    connect(m_settings->titleTextField(), &QLineEdit::returnPressed, this, &CombineViewController::combine);
+    auto* cancel = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    connect(cancel, &QShortcut::activated, this, &CombineViewController::cancelCombine);
 
     auto* content = new QHBoxLayout;
     content->addWidget(m_grid, 1);
