@@ -1,7 +1,8 @@
 // A window of known pixels for tests of the display layer and of capturing.
 //   PatternWindow [--title T] [--geometry WxH+X+Y] [--scroll] [--menu] [--menubar] [--above]
-//                 [--drag-file PATH] [--drop-target] [--moving]
+//                 [--drag-file PATH] [--drop-target] [--moving] [--image PATH]
 //                 [--document WxH [--seed N] [--header H] [--write-document PATH]] [--clicks]
+//                 [--class NAME]
 // The client area is split into four quadrants: top left red, top right green, bottom left
 // blue, bottom right white; its top-right 16 x 16 corner is fully transparent. Over it the
 // pointer is a 16 x 16 cursor (top half magenta, bottom half cyan) with its hot spot at
@@ -19,6 +20,10 @@
 // is always shown, under a fixed bar of H pixels (--header, 0 unless told); the window is as
 // wide as document and bar, as high as --geometry says. --write-document writes the document
 // as PNG. With --clicks every button press on the window prints "click <x> <y>" (window pixels).
+// --image shows the picture of that file at its own size from the top left, on white, in
+// place of the quadrants.
+// --class names the program (the class of its windows' WM_CLASS, and its accessible name), so
+// the window can stand in for another program, a browser say.
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QCursor>
@@ -100,6 +105,12 @@ protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         painter.setCompositionMode(QPainter::CompositionMode_Source);
+        if (!m_picture.isNull()) {
+            painter.fillRect(rect(), Qt::white);
+            painter.drawImage(0, 0, m_picture);
+            announceOnce();
+            return;
+        }
         const int w = width() / 2;
         const int h = height() / 2;
         painter.fillRect(0, 0, w, h, QColor(255, 0, 0));
@@ -114,15 +125,23 @@ protected:
             for (int bit = 0; bit < 16; ++bit)
                 painter.fillRect(bit * 16, height() - 16, 16, 16, (tick >> bit) & 1 ? Qt::black : Qt::white);
         }
-        if (!m_announced) {
-            m_announced = true;
-            // After this paint has reached the server.
-            QTimer::singleShot(50, this, [this] {
-                announce("window", window());
-                if (m_withMenu)
-                    openMenu();
-            });
-        }
+        announceOnce();
+    }
+
+public:
+    void setPicture(const QImage& picture) { m_picture = picture; }
+
+private:
+    void announceOnce() {
+        if (m_announced)
+            return;
+        m_announced = true;
+        // After this paint has reached the server.
+        QTimer::singleShot(50, this, [this] {
+            announce("window", window());
+            if (m_withMenu)
+                openMenu();
+        });
     }
 
 private:
@@ -152,6 +171,7 @@ private:
     QString m_dragFile;
     QPoint m_press;
     bool m_announced = false;
+    QImage m_picture;
 };
 
 // The document: its picture painted as it is, once painted telling its window.
@@ -230,9 +250,15 @@ int main(int argc, char** argv) {
     const QCommandLineOption writeDocument(QStringLiteral("write-document"),
                                            QStringLiteral("write the document as PNG"), QStringLiteral("path"));
     const QCommandLineOption clicks(QStringLiteral("clicks"), QStringLiteral("print each press"));
+    const QCommandLineOption image(QStringLiteral("image"), QStringLiteral("show this picture"), QStringLiteral("path"));
+    const QCommandLineOption windowClass(QStringLiteral("class"), QStringLiteral("the program's window class"),
+                                         QStringLiteral("name"));
     parser.addOptions({title, geometry, scroll, menu, menubar, above, dragFile, dropTarget, moving, document, seed,
-                       header, writeDocument, clicks});
+                       header, writeDocument, clicks, image, windowClass});
     parser.process(app);
+    // Before the first window: the window class is taken from the name when one is made.
+    if (parser.isSet(windowClass))
+        QApplication::setApplicationName(parser.value(windowClass));
 
     const QRegularExpression form(QStringLiteral("^(\\d+)x(\\d+)\\+(-?\\d+)\\+(-?\\d+)$"));
     const QRegularExpressionMatch match = form.match(parser.value(geometry));
@@ -290,6 +316,14 @@ int main(int argc, char** argv) {
     auto* pattern = new Pattern(parser.isSet(menu), parser.value(dragFile), parser.isSet(dropTarget));
     if (parser.isSet(moving))
         pattern->startMoving();
+    if (parser.isSet(image)) {
+        const QImage picture(parser.value(image));
+        if (picture.isNull()) {
+            std::fprintf(stderr, "PatternWindow: the picture could not be read\n");
+            return 2;
+        }
+        pattern->setPicture(picture);
+    }
     QWidget* top = pattern;
     if (parser.isSet(scroll)) {
         // The pattern on top, a scroll area of numbered lines below it.

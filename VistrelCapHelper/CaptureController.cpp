@@ -588,6 +588,12 @@ void CaptureController::captureScrolling(qint32 windowID, const AccessibilityEle
         Platform::log(QStringLiteral("Scrolling capture cancelled"));
         selectionCancelled();
     };
+    if (area && !std::dynamic_pointer_cast<WindowScrollTarget>(area)) {
+        // A browser's area holds its page as a web document, which knows its address.
+        m_scrollingCreator->webAddressLookup = [&service, element = area->element()] {
+            return ScrollingCaptureFactory::webAddressOfArea(service, element);
+        };
+    }
     m_scrollingCreator->processingStartedBlock = [this, current] {
         if (current())
             updateToProcessingStatus();
@@ -604,11 +610,12 @@ void CaptureController::captureScrolling(qint32 windowID, const AccessibilityEle
         [this, current, found, areaRect](const Platform::Bitmap& image, const Platform::Error&) {
             if (!current())
                 return;
+            const QString webURL = m_scrollingCreator->webURL();
             m_scrollingCreator.reset();
             hideProgressWindow();
             VistrelSharedUserDefaults::standardUserDefaults().setBool(
                 true, QString::fromLatin1(OnboardingConstants::onboardingTookScrollingPanoCapturePref));
-            finishScrolling(image, found, areaRect);
+            finishScrolling(image, found, areaRect, webURL);
         },
         [this, current, failWith](const Platform::Error& failure) {
             if (!current())
@@ -677,7 +684,7 @@ void CaptureController::scrollingStopped() {
 }
 
 void CaptureController::finishScrolling(const Platform::Bitmap& image, const WindowInfoRef& window,
-                                        const QRectF& area) {
+                                        const QRectF& area, const QString& webURL) {
     const double scale = scaleForRect(area);
     const QSizeF points(image.image().width() / scale, image.image().height() / scale);
     QImage pixels = image.image();
@@ -687,5 +694,7 @@ void CaptureController::finishScrolling(const Platform::Bitmap& image, const Win
     m_current->setScale(scale);
     // The stitched picture hangs down from the area's top edge.
     m_current->setFrameRect(QRectF(area.x(), area.bottom() - points.height(), points.width(), points.height()));
+    if (!webURL.isEmpty())
+        m_current->setWebURL(webURL);
     finish();
 }

@@ -116,7 +116,8 @@ private:
     void captureRects(const QList<QRectF>& rects);
     void captureMenus(const QList<MenuRef>& menus);
     void captureScrolling(qint32 windowID, const AccessibilityElementRef& area, qint32 direction);
-    void finishScrolling(const Platform::Bitmap& image, const WindowInfoRef& window, const QRectF& area);
+    void finishScrolling(const Platform::Bitmap& image, const WindowInfoRef& window, const QRectF& area,
+                         const QString& webURL);
     // `wheelPoint` in Qt's coordinates: the window stays off it.
     void showProgressWindowForTargetFrame(const QRectF& frame, const QPointF& wheelPoint);
     void hideProgressWindow();

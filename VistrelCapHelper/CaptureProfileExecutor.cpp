@@ -153,7 +153,6 @@ QString CaptureProfileExecutor::unavailableCaptureKind(const CaptureProfile& pro
     case SelectionTypeTask::Panoramic:
         return localized("Panoramic Scrolling");
     case SelectionTypeTask::GrabTextSelection:
-        return localized("Grab Text");
     case SelectionTypeTask::Menu:
     case SelectionTypeTask::MissionControl:
     case SelectionTypeTask::Region:
@@ -414,6 +413,16 @@ void CaptureProfileExecutor::doCaptureForProfile(const CaptureProfile& given) {
     if (endIfNotAvailable(*profile))
         return;
     const SelectionTypeTask::Type selection = selectionTypeOf(*profile);
+    // The editor reads the text of the region: the capture carries the task, and the copy
+    // of the text when the preset copies to the clipboard.
+    if (selection == SelectionTypeTask::GrabTextSelection) {
+        CaptureTaskList tasks = profile->captureTasks.value_or(CaptureTaskList());
+        tasks.append(GenericCaptureTask::taskWithOperation(GenericCaptureTask::GrabText));
+        if (profile->copyToClipboard)
+            tasks.append(GenericCaptureTask::taskWithOperation(GenericCaptureTask::CopyToClipboard));
+        profile->captureTasks = tasks;
+        DataCollector::sharedDataCollector().incrementKey(QStringLiteral("Grab Text Capture"), QStringLiteral("Capture"));
+    }
     // The camera's picture needs nothing of the screens.
     if (selection == SelectionTypeTask::Webcam)
         return startWebcamCapture();

@@ -4,6 +4,7 @@
 #include "Platform/Core/Log.h"
 
 #include <algorithm>
+#include <cmath>
 #include <thread>
 
 using Platform::Accessibility::Element;
@@ -150,14 +151,45 @@ QImage GenericScrollingCapturer::copyImageOfViewport() {
     return image;
 }
 
-bool GenericScrollingCapturer::captureColumn(int column, Stepper* stepper,
-                                             const std::function<void(int, const QImage&)>& frame) {
+float GenericScrollingCapturer::normalisedValue(const Element& bar) const {
+    const auto range = bar ? m_environment.accessibility->value(bar) : std::nullopt;
+    if (!range || range->maximum <= range->minimum)
+        return 0;
+    return float(std::clamp((range->current - range->minimum) / (range->maximum - range->minimum), 0.0, 1.0));
+}
+
+QSize GenericScrollingCapturer::hintSize() const {
+    QSize size = m_description.viewport.size();
+    const auto span = [](const std::optional<Platform::Accessibility::ValueRange>& range) {
+        return range ? int(std::lround(std::max(0.0, range->maximum - range->minimum))) : 0;
+    };
+    if (isScrollingVertically())
+        size.rheight() += span(m_verticalRange);
+    if (isScrollingHorizontally())
+        size.rwidth() += span(m_horizontalRange);
+    return size;
+}
+
+Placement GenericScrollingCapturer::getPlacementHintForImage(QSize frame, QSize hint) const {
+    Placement placement;
+    placement.sourceRect = QRectF(0, 0, frame.width(), frame.height());
+    if (hint.width() <= 0 || hint.height() <= 0 || !m_environment.accessibility)
+        return placement;
+    const float v = m_vertical ? normalisedValue(m_vertical) : 0.0f;
+    const float u = m_horizontal ? normalisedValue(m_horizontal) : 0.0f;
+    const float y = m_vertical ? std::round(float(hint.height() - 1) * (1 - v) - float(frame.height() - 1) * (1 - v)) : 0;
+    const float x = m_horizontal ? std::round(u * float(hint.width() - 1) - u * float(frame.width() - 1)) : 0;
+    placement.destinationRect = QRectF(x, y, frame.width(), frame.height());
+    return placement;
+}
+
+bool GenericScrollingCapturer::captureColumn(int column, Stepper* stepper, const HintedFrame& frame) {
     bool goOn = true;
     int taken = 0;
     while (!m_cancelled && !m_stopped && goOn && !(stepper && stepper->done())) {
         const QImage image = copyImageOfViewport();
         if (!image.isNull()) {
-            frame(column, image);
+            frame(column, image, getPlacementHintForImage(image.size(), hintSize()));
             ++taken;
         }
         if (!stepper || !isScrollingVertically())
@@ -171,6 +203,11 @@ bool GenericScrollingCapturer::captureColumn(int column, Stepper* stepper,
 
 bool GenericScrollingCapturer::createImages(const std::function<void(int column, const QImage&)>& frame,
                                             Platform::Error* error) {
+    return createImagesWithHints([&](int column, const QImage& image, const Placement&) { frame(column, image); },
+                                 error);
+}
+
+bool GenericScrollingCapturer::createImagesWithHints(const HintedFrame& frame, Platform::Error* error) {
     if (!canScroll())
         return Platform::fail(error, ScrollingCaptureErrors::cannotScroll());
     auto& service = *m_environment.accessibility;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "VistrelCapHelper/Placement.h"
 #include "VistrelCapHelper/ScrollingCaptureDescription.h"
 
 #include "Platform/Accessibility/AccessibilityService.h"
@@ -88,13 +89,24 @@ public:
     // Frames by columns through `frame(column, image)`. False with code 1 when the area cannot
     // scroll that way; false without an error when cancelled.
     bool createImages(const std::function<void(int column, const QImage&)>& frame, Platform::Error* error);
+    // The same, each frame with its hint: where the bars' values put it in the whole picture.
+    using HintedFrame = std::function<void(int column, const QImage&, const Placement& hint)>;
+    bool createImagesWithHints(const HintedFrame& frame, Platform::Error* error);
+    // The whole picture's size the hints are made against: the viewport, longer by each
+    // scrolled bar's range (bars on the bus count their range in pixels; a wrong guess only
+    // costs the stitcher a search).
+    QSize hintSize() const;
+    // Where a frame of `frame` pixels lies in a picture of `hint` size, from the bars' present
+    // values; y counts up from the bottom. Empty without a positive hint size.
+    Placement getPlacementHintForImage(QSize frame, QSize hint) const;
     void cancel() { m_cancelled = true; }
     void stop() { m_stopped = true; }
 
 private:
     bool barCanScroll(const Platform::Accessibility::Element& bar) const;
     std::unique_ptr<FixedStepSizeStepper> stepperFor(const Platform::Accessibility::Element& bar, bool vertical) const;
-    bool captureColumn(int column, Stepper* stepper, const std::function<void(int, const QImage&)>& frame);
+    bool captureColumn(int column, Stepper* stepper, const HintedFrame& frame);
+    float normalisedValue(const Platform::Accessibility::Element& bar) const;
     QImage copyImageOfViewport();
 
     ScrollingCaptureDescription m_description;

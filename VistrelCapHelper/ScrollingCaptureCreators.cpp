@@ -1,9 +1,12 @@
 #include "VistrelCapHelper/ScrollingCaptureCreators.h"
 
+#include "Libraries/KRVRegionSelection/AXUIHelper.h"
 #include "Libraries/KRVScrollingCapture/KRVScrollingCapture.h"
 #include "Platform/Core/DispatchQueue.h"
 #include "Platform/Core/Log.h"
 #include "Platform/Core/StringTables.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -68,6 +71,8 @@ GenericScrollingCaptureCreator::GenericScrollingCaptureCreator(ScrollingCaptureD
 
 void GenericScrollingCaptureCreator::cancelCapture() {
     m_cancelled = true;
+    if (m_stitcher)
+        m_stitcher->scrollingCaptureCancelled = true;
     cancelCapturer();
 }
 
@@ -86,18 +91,81 @@ void GenericScrollingCaptureCreator::stopCapturer() {
         m_capturer->stop();
 }
 
-bool GenericScrollingCaptureCreator::createImages(const std::function<void(const QImage&)>& frame,
-                                                  Platform::Error* error) {
-    if (!m_capturer)
-        return false;
-    return m_capturer->createImages([&](int, const QImage& image) { frame(image); }, error);
+Platform::Bitmap GenericScrollingCaptureCreator::doScrollingCaptureWithError(Platform::Error* error) {
+    GenericScrollingStitcher::Frames frames;
+    GenericScrollingStitcher::Placements hints;
+    if (m_capturer) {
+        const bool scrolled = m_capturer->createImagesWithHints(
+            [&](int column, const QImage& image, const Placement& hint) {
+                if (column < 0)
+                    return;
+                while (int(frames.size()) <= column) {
+                    frames.emplace_back();
+                    hints.emplace_back();
+                }
+                frames[column].push_back(image);
+                hints[column].push_back(hint);
+                ++m_framesTaken;
+            },
+            error);
+        if (m_cancelled || !scrolled)
+            return {};
+    }
+    return stitchImages(std::move(frames), std::move(hints), error);
 }
 
-Platform::Bitmap GenericScrollingCaptureCreator::doScrollingCaptureWithError(Platform::Error* error) {
-    const auto stitch = KRVScrollingCapture::create(m_consistentTranslations, 4);
+Platform::Bitmap GenericScrollingCaptureCreator::stitchImages(GenericScrollingStitcher::Frames frames,
+                                                             GenericScrollingStitcher::Placements hints,
+                                                             Platform::Error* error) {
+    if (processingStartedBlock)
+        Platform::DispatchQueue::main()->async(processingStartedBlock);
+    // Columns after the first alternate upwards; the stitcher takes each column from its top.
+    for (std::size_t c = 1; c < frames.size(); c += 2) {
+        std::reverse(frames[c].begin(), frames[c].end());
+        if (c < hints.size())
+            std::reverse(hints[c].begin(), hints[c].end());
+    }
+    QImage image;
+    if (m_stitcher) {
+        const auto placements = m_stitcher->stitchImages(frames, hints);
+        if (placements && placements->size() == frames.size())
+            image = m_stitcher->drawImages(frames, *placements);
+    }
+    if (!image.isNull())
+        return m_cancelled ? Platform::Bitmap() : Platform::Bitmap(image, image.size());
+    if (!m_cancelled)
+        Platform::fail(error, ScrollingCaptureErrors::stitchingFailed());
+    return {};
+}
+
+void GenericScrollingCaptureCreator::startWithCompletionBlock(Completion completion, Failure failure) {
+    auto self = std::static_pointer_cast<GenericScrollingCaptureCreator>(shared_from_this());
+    Platform::DispatchQueue::global()->async([self, completion, failure] {
+        Platform::Error error;
+        const Platform::Bitmap image = self->doScrollingCaptureWithError(&error);
+        if (!image.isNull()) {
+            // Written before the dispatch that hands the picture over, read after it.
+            if (self->webAddressLookup)
+                self->m_webURL = self->webAddressLookup();
+            Platform::DispatchQueue::main()->async([self, completion, image, error] { completion(image, error); });
+        } else if (self->m_cancelled && self->captureCancelledBlock) {
+            Platform::DispatchQueue::main()->async([self] { self->captureCancelledBlock(); });
+        } else {
+            Platform::DispatchQueue::main()->async([self, failure, error] { failure(error); });
+        }
+    });
+}
+
+WheelScrollingCaptureCreator::WheelScrollingCaptureCreator(ScrollingCaptureDescription description,
+                                                           WheelScrollingCapturer::Environment environment)
+    : GenericScrollingCaptureCreator(description), m_wheel(std::move(description), std::move(environment)) {}
+
+// Every wheel step moves the content by about the same distance: consistent translations.
+Platform::Bitmap WheelScrollingCaptureCreator::doScrollingCaptureWithError(Platform::Error* error) {
+    const auto stitch = KRVScrollingCapture::create(true, 4);
     const auto progress = std::make_shared<CreatorProgress>(this);
     stitch->setProgressDelegate(progress);
-    const bool scrolled = createImages(
+    const bool scrolled = m_wheel.createImages(
         [&](const QImage& frame) {
             ++m_framesTaken;
             stitch->addImageToAdapter(Platform::Image(Platform::Bitmap(frame, frame.size())));
@@ -115,37 +183,35 @@ Platform::Bitmap GenericScrollingCaptureCreator::doScrollingCaptureWithError(Pla
     return result;
 }
 
-void GenericScrollingCaptureCreator::startWithCompletionBlock(Completion completion, Failure failure) {
-    auto self = std::static_pointer_cast<GenericScrollingCaptureCreator>(shared_from_this());
-    Platform::DispatchQueue::global()->async([self, completion, failure] {
-        Platform::Error error;
-        const Platform::Bitmap image = self->doScrollingCaptureWithError(&error);
-        if (!image.isNull()) {
-            Platform::DispatchQueue::main()->async([self, completion, image, error] { completion(image, error); });
-        } else if (self->m_cancelled && self->captureCancelledBlock) {
-            Platform::DispatchQueue::main()->async([self] { self->captureCancelledBlock(); });
-        } else {
-            Platform::DispatchQueue::main()->async([self, failure, error] { failure(error); });
-        }
-    });
-}
-
-WheelScrollingCaptureCreator::WheelScrollingCaptureCreator(ScrollingCaptureDescription description,
-                                                           WheelScrollingCapturer::Environment environment)
-    : GenericScrollingCaptureCreator(description), m_wheel(std::move(description), std::move(environment)) {
-    m_consistentTranslations = true;
-}
-
-bool WheelScrollingCaptureCreator::createImages(const std::function<void(const QImage&)>& frame,
-                                                Platform::Error* error) {
-    return m_wheel.createImages(frame, error);
-}
-
 namespace ScrollingCaptureFactory {
+
+QString webAddressOfArea(Platform::Accessibility::AccessibilityService& service,
+                         const Platform::Accessibility::Element& area) {
+    const AXUIHelper ax(service);
+    return ax.urlForWebAreaElement(ax.getChildNamed(Platform::Accessibility::Role::DocumentWeb, area));
+}
+
+bool isBrowser(const QString& owner) {
+    // The window classes the browsers set; a browser takes no script here, so the wheel
+    // scrolls it whatever its tree offers.
+    static const char* const kBrowsers[] = {"Google-chrome", "Google-chrome-beta", "Google-chrome-unstable",
+                                            "Chromium", "Chromium-browser", "Firefox", "Firefox-esr", "Navigator"};
+    for (const char* name : kBrowsers)
+        if (owner.compare(QLatin1String(name), Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
 
 std::shared_ptr<BaseScrollingCaptureCreator> creatorForDescription(const ScrollingCaptureDescription& description,
                                                                    GenericScrollingCapturer::Environment accessible,
                                                                    WheelScrollingCapturer::Environment wheel) {
+    const QString owner = description.window.ownerName.isEmpty() && description.windowToCapture
+                              ? description.windowToCapture->appName()
+                              : description.window.ownerName;
+    if (isBrowser(owner)) {
+        Platform::log(QStringLiteral("Scrolling capture of a browser by the wheel"));
+        return std::make_shared<WheelScrollingCaptureCreator>(description, std::move(wheel));
+    }
     if (description.targetScrollArea && !std::dynamic_pointer_cast<WindowScrollTarget>(description.targetScrollArea) &&
         accessible.accessibility) {
         auto generic = std::make_shared<GenericScrollingCaptureCreator>(description, std::move(accessible));

@@ -2,6 +2,7 @@
 
 #include "VistrelCapHelper/ScrollingCaptureDescription.h"
 #include "VistrelCapHelper/GenericScrollingCapturer.h"
+#include "VistrelCapHelper/GenericScrollingStitcher.h"
 #include "VistrelCapHelper/WheelScrollingCapturer.h"
 
 #include "Platform/Graphics/Bitmap.h"
@@ -24,6 +25,10 @@ public:
     const ScrollingCaptureDescription& captureDescription() const { return m_captureDescription; }
     std::function<void()> captureCancelledBlock;
     std::function<void()> processingStartedBlock;
+    // Reads the web address of the area's page on the worker once a picture is made (empty
+    // where the area shows no web document); the completion then finds it in `webURL`.
+    std::function<QString()> webAddressLookup;
+    QString webURL() const { return m_webURL; }
 
     virtual bool cancellable() const { return false; }
     virtual void cancelCapture() {}
@@ -35,10 +40,11 @@ public:
 
 protected:
     ScrollingCaptureDescription m_captureDescription;
+    QString m_webURL;
 };
 
-// Drives an accessible capturer on a worker and lets the stitching framework join the
-// frames: the frames' own pixels place them.
+// Drives an accessible capturer on a worker and joins its frames with the pixel stitcher,
+// the bars' values giving each frame's first guess.
 class GenericScrollingCaptureCreator : public BaseScrollingCaptureCreator {
 public:
     GenericScrollingCaptureCreator(ScrollingCaptureDescription description,
@@ -52,33 +58,38 @@ public:
     bool continueScrolling() const { return !m_cancelled && !m_stopped; }
     bool continueStitching() const { return !m_cancelled; }
     // Runs capturer and stitcher on the calling thread; a null bitmap on failure or cancel.
-    Platform::Bitmap doScrollingCaptureWithError(Platform::Error* error);
+    virtual Platform::Bitmap doScrollingCaptureWithError(Platform::Error* error);
+    // Places and draws the frames (columns left to right, each as taken); code 2 when that
+    // gives no picture, nothing when cancelled.
+    Platform::Bitmap stitchImages(GenericScrollingStitcher::Frames frames, GenericScrollingStitcher::Placements hints,
+                                  Platform::Error* error);
+    const std::shared_ptr<GenericScrollingStitcher>& stitcher() const { return m_stitcher; }
+    void setStitcher(std::shared_ptr<GenericScrollingStitcher> stitcher) { m_stitcher = std::move(stitcher); }
     int framesTaken() const { return m_framesTaken; }
     // Whether the accessible capturer can scroll the description's area that way.
     bool canScroll() const { return m_capturer && m_capturer->canScroll(); }
 
 protected:
     explicit GenericScrollingCaptureCreator(ScrollingCaptureDescription description);
-    virtual bool createImages(const std::function<void(const QImage&)>& frame, Platform::Error* error);
     virtual void cancelCapturer();
     virtual void stopCapturer();
-    // Every step moves the content by about the same distance.
-    bool m_consistentTranslations = false;
+
+    std::atomic<bool> m_cancelled{false};
+    std::atomic<int> m_framesTaken{0};
 
 private:
     std::unique_ptr<GenericScrollingCapturer> m_capturer;
-    std::atomic<bool> m_cancelled{false};
+    std::shared_ptr<GenericScrollingStitcher> m_stitcher = std::make_shared<GenericScrollingStitcher>();
     std::atomic<bool> m_stopped{false};
-    std::atomic<int> m_framesTaken{0};
 };
 
 // Scrolls by the wheel (no hints: the framework places the frames, whose steps are alike).
 class WheelScrollingCaptureCreator : public GenericScrollingCaptureCreator {
 public:
     WheelScrollingCaptureCreator(ScrollingCaptureDescription description, WheelScrollingCapturer::Environment environment);
+    Platform::Bitmap doScrollingCaptureWithError(Platform::Error* error) override;
 
 protected:
-    bool createImages(const std::function<void(const QImage&)>& frame, Platform::Error* error) override;
     void cancelCapturer() override { m_wheel.cancel(); }
     void stopCapturer() override { m_wheel.stop(); }
 
@@ -88,8 +99,13 @@ private:
 
 // Picks the creator for a description: the accessible bars' values where the area has bars
 // whose values can be set, the wheel everywhere else (a window without an accessible
-// scrolling area, browsers, programs that expose nothing).
+// scrolling area, browsers, programs that expose nothing). Owners are told by their window
+// class, in any case.
 namespace ScrollingCaptureFactory {
+bool isBrowser(const QString& windowClass);
+// The address of the page an area shows: its web document child's, else empty.
+QString webAddressOfArea(Platform::Accessibility::AccessibilityService& service,
+                         const Platform::Accessibility::Element& area);
 std::shared_ptr<BaseScrollingCaptureCreator> creatorForDescription(const ScrollingCaptureDescription& description,
                                                                    GenericScrollingCapturer::Environment accessible,
                                                                    WheelScrollingCapturer::Environment wheel);

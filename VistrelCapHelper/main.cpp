@@ -1,3 +1,5 @@
+#include "Common/Cloud/VistrelCloud.h"
+#include "Common/VistrelCommon/Settings/VistrelSharedUserDefaults.h"
 #include "Common/VistrelLink/VistrelProcesses.h"
 #include "Platform/Core/Bundle.h"
 #include "Platform/Desktop/Application.h"
@@ -28,6 +30,10 @@ int main(int argc, char** argv) {
         return 1;
     if (server->isTerminating())
         return 1;
+    // The cloud of the environment both programs last used; the editor's sign-ins and
+    // sign-outs reach its account through the keyring.
+    VistrelCloud::configureCloud(VistrelSharedUserDefaults::standardUserDefaults(), {version, version});
+    const Platform::ObserverToken signIns = VistrelCloud::followOtherProgramsSignIns();
     // The cameras are opened at the first webcam capture, not at the launch.
     auto& executor = CaptureProfileExecutor::sharedExecutor();
     CaptureProfileExecutor::Services services = executor.services();

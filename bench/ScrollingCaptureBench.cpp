@@ -2,6 +2,10 @@
 // window grabs it is made of. The pattern document (800 × 6000 under a 48-row bar, an
 // 800 × 600 viewport) is scrolled end to end. Needs the test desktop:
 //   scripts/test-env --wm -- build/bench/ScrollingCaptureBench
+// The accessible path's pixel stitcher needs no desktop: its worst pair (random content, no
+// hints, every overlap tried) against a budget of 1 s and an accepted hint against 20 ms,
+// beside the framework's phase-correlation pair and cv::matchTemplate of the overlap strip on
+// the same frames.
 //
 // The capture's own budget is 400 ms per step (a 250 ms pause after each scroll action, 150 ms
 // after each frame); steps move 60 % of the viewport, so a screen height costs 0.4 / 0.6 s.
@@ -9,7 +13,11 @@
 #include "Platform/Display/InputSynthesizer.h"
 #include "Platform/Display/WindowServer.h"
 #include "Platform/Display/XConnection.h"
+#include "Libraries/KRVScrollingCapture/Shared/PhaseCorrelationTranslationDetector.h"
+#include "VistrelCapHelper/GenericScrollingStitcher.h"
 #include "VistrelCapHelper/WheelScrollingCapturer.h"
+
+#include <opencv2/imgproc.hpp>
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -170,5 +178,92 @@ void BM_StitchOfTheWheelsFrames(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_StitchOfTheWheelsFrames)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Two frames of random pixels, `width` × `height`, the second scrolled by a third: the search
+// tries every overlap from the whole height down before it meets the true one.
+struct RandomPair {
+    QImage upper;
+    QImage lower;
+    int overlap;
+    RandomPair(int width, int height) {
+        const int shift = height / 3;
+        QImage document(width, height + shift, QImage::Format_ARGB32_Premultiplied);
+        std::uint32_t seed = 79;
+        for (int y = 0; y < document.height(); ++y) {
+            auto* row = reinterpret_cast<QRgb*>(document.scanLine(y));
+            for (int x = 0; x < width; ++x) {
+                seed = seed * 1664525u + 1013904223u;
+                row[x] = 0xff000000u | (seed >> 8);
+            }
+        }
+        upper = document.copy(0, 0, width, height);
+        lower = document.copy(0, shift, width, height);
+        overlap = height - shift;
+    }
+};
+
+// Both orders of the pair's size: 1600 wide by 600 rows, and 600 wide by 1600 rows.
+void sizes(benchmark::internal::Benchmark* b) {
+    b->Args({1600, 600})->Args({600, 1600});
+}
+
+void BM_GenericStitcherWorstPair(benchmark::State& state) {
+    const RandomPair pair(int(state.range(0)), int(state.range(1)));
+    for (auto _ : state) {
+        GenericScrollingStitcher stitcher;
+        const auto placements = stitcher.stitchImages({{pair.upper, pair.lower}}, {});
+        const double y = placements ? placements->front().front().destinationRect.y() : -1;
+        if (int(y) != pair.lower.height() - pair.overlap)
+            state.SkipWithError("wrong overlap");
+    }
+    state.counters["budget_ms"] = 1000;
+}
+BENCHMARK(BM_GenericStitcherWorstPair)->Apply(sizes)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_GenericStitcherAcceptedHint(benchmark::State& state) {
+    const RandomPair pair(int(state.range(0)), int(state.range(1)));
+    const int h = pair.upper.height();
+    const int whole = 2 * h - pair.overlap;
+    const GenericScrollingStitcher::Placements hints{
+        {Placement{QRectF(0, 0, pair.upper.width(), h), QRectF(0, whole - h, pair.upper.width(), h)},
+         Placement{QRectF(0, 0, pair.upper.width(), h), QRectF(0, 0, pair.upper.width(), h)}}};
+    for (auto _ : state) {
+        GenericScrollingStitcher stitcher;
+        benchmark::DoNotOptimize(stitcher.stitchImages({{pair.upper, pair.lower}}, hints));
+    }
+    state.counters["budget_ms"] = 20;
+}
+BENCHMARK(BM_GenericStitcherAcceptedHint)->Apply(sizes)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+cv::Mat matOf(const QImage& image) {
+    return cv::Mat(image.height(), image.width(), CV_8UC4, const_cast<uchar*>(image.constBits()),
+                   std::size_t(image.bytesPerLine()));
+}
+
+// The baselines on the same frames: the framework's phase correlation of the pair, and
+// cv::matchTemplate (squared differences) of the upper frame's bottom strip over the lower.
+void BM_BaselinePhaseCorrelationPair(benchmark::State& state) {
+    const RandomPair pair(int(state.range(0)), int(state.range(1)));
+    ScrollingCapture::PhaseCorrelationTranslationDetector detector(ScrollingCapture::Vertical, false, 1);
+    const cv::Mat a = matOf(pair.upper).clone();
+    const cv::Mat b = matOf(pair.lower).clone();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(detector.DetectTranslation(a, b));
+}
+BENCHMARK(BM_BaselinePhaseCorrelationPair)->Apply(sizes)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_BaselineMatchTemplateOfTheOverlapStrip(benchmark::State& state) {
+    const RandomPair pair(int(state.range(0)), int(state.range(1)));
+    const cv::Mat lower = matOf(pair.lower);
+    // The strip the stitcher would find: the upper frame's last rows, a tenth of its height.
+    const int strip = std::max(1, pair.upper.height() / 10);
+    const cv::Mat templ = matOf(pair.upper)(cv::Rect(0, pair.upper.height() - strip, pair.upper.width(), strip));
+    for (auto _ : state) {
+        cv::Mat scores;
+        cv::matchTemplate(lower, templ, scores, cv::TM_SQDIFF);
+        benchmark::DoNotOptimize(scores.data);
+    }
+}
+BENCHMARK(BM_BaselineMatchTemplateOfTheOverlapStrip)->Apply(sizes)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace

@@ -17,8 +17,9 @@ def circle(cx, cy, r):
     ]
 
 
-def one_page_pdf(width, height, content):
-    """The bytes of a PDF whose single page of width × height points draws `content`."""
+def one_page_pdf(width, height, content, keywords=None):
+    """The bytes of a PDF whose single page of width × height points draws `content`; with
+    `keywords`, a document information dictionary carries them as /Keywords."""
     objects = [
         "<< /Type /Catalog /Pages 2 0 R >>",
         "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
@@ -26,6 +27,8 @@ def one_page_pdf(width, height, content):
         "/Resources << >> /Contents 4 0 R >>",
         f"<< /Length {len(content)} >>\nstream\n{content}endstream",
     ]
+    if keywords is not None:
+        objects.append(f"<< /Keywords ({keywords}) >>")
     out = "%PDF-1.4\n"
     offsets = []
     for number, body in enumerate(objects, start=1):
@@ -34,5 +37,6 @@ def one_page_pdf(width, height, content):
     xref = len(out)
     out += f"xref\n0 {len(objects) + 1}\n0000000000 65535 f \n"
     out += "".join(f"{o:010d} 00000 n \n" for o in offsets)
-    out += f"trailer\n<< /Size {len(objects) + 1} /Root 1 0 R >>\nstartxref\n{xref}\n%%EOF\n"
+    info = " /Info 5 0 R" if keywords is not None else ""
+    out += f"trailer\n<< /Size {len(objects) + 1} /Root 1 0 R{info} >>\nstartxref\n{xref}\n%%EOF\n"
     return out.encode("ascii")

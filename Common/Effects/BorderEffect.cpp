@@ -116,8 +116,17 @@ void BorderEffect::setEffectColor(const Platform::Color& color) {
 void BorderEffect::setBorderOpacity(float percent) {
     if (percent == m_opacity || !std::isfinite(percent))
         return;
-    setEffectColor(withAlpha(m_color, std::clamp(percent, 0.0f, 100.0f) / 100.0));
-    changeValueForKey(QStringLiteral("borderOpacity"), [&] { m_opacity = percent; });
+    const Platform::Color color = withAlpha(m_color, std::clamp(percent, 0.0f, 100.0f) / 100.0);
+    // One change of both keys, the opacity's inside the colour's, so an observer of both that
+    // waits for the outer change to end (the panel's preview) draws once.
+    if (color == m_color) {
+        changeValueForKey(QStringLiteral("borderOpacity"), [&] { m_opacity = percent; });
+        return;
+    }
+    changeValueForKey(QStringLiteral("effectColor"), [&] {
+        m_color = color;
+        changeValueForKey(QStringLiteral("borderOpacity"), [&] { m_opacity = percent; });
+    });
 }
 
 void BorderEffect::registerArchiveClass() {

@@ -3,11 +3,11 @@
 #include <QList>
 #include <QString>
 
-// The issues of one file in an issue list: warnings and information, each with its text and
+// The issues of one file in an issue list: errors, warnings and information, each with its text and
 // the file it points to (empty for none).
 class KRKIssue {
 public:
-    enum class Kind { Warning, Info };
+    enum class Kind { Error, Warning, Info };
     struct Detail {
         Kind kind = Kind::Info;
         QString text;
@@ -19,6 +19,7 @@ public:
     QString url() const { return m_url; }
 
     // The client data is carried by the kit's list views; this list has none to carry.
+    void addErrorDetails(const QString& text, const QString& url, const void* clientData);
     void addWarningDetails(const QString& text, const QString& url, const void* clientData);
     void addInfoDetails(const QString& text, const QString& url, const void* clientData);
     const QList<Detail>& details() const { return m_details; }

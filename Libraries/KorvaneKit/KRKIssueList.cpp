@@ -1,5 +1,9 @@
 #include "Libraries/KorvaneKit/KRKIssueList.h"
 
+void KRKIssue::addErrorDetails(const QString& text, const QString& url, const void*) {
+    m_details.append({Kind::Error, text, url});
+}
+
 void KRKIssue::addWarningDetails(const QString& text, const QString& url, const void*) {
     m_details.append({Kind::Warning, text, url});
 }
@@ -27,4 +31,19 @@ const KRKIssue* KRKIssueList::existingIssueForURL(const QString& url) const {
 
 void KRKIssueList::clear() {
     m_issues.clear();
+}
+
+bool KRKIssueList::containsErrorsOrWarnings() const {
+    for (const auto& [url, issue] : m_issues)
+        for (const auto& detail : issue->details())
+            if (detail.kind != KRKIssue::Kind::Info)
+                return true;
+    return false;
+}
+
+std::shared_ptr<KRKIssueList> KRKIssueList::endIssueList() {
+    auto ended = std::make_shared<KRKIssueList>();
+    ended->m_issues = std::move(currentIssueList().m_issues);
+    currentIssueList().m_issues.clear();
+    return ended;
 }

@@ -19,6 +19,11 @@ public:
     // None when the file has no issue yet.
     const KRKIssue* existingIssueForURL(const QString& url) const;
     void clear();
+    // Hands over what the running job collected and starts the next job's list empty.
+    static std::shared_ptr<KRKIssueList> endIssueList();
+    bool containsErrorsOrWarnings() const;
+    // Every file's issues, by file.
+    const std::map<QString, std::unique_ptr<KRKIssue>>& issues() const { return m_issues; }
     bool isEmpty() const { return m_issues.empty(); }
 
 private:

@@ -8,8 +8,8 @@
 
 #include <optional>
 
-// A set of texts sent out for translation and read back: the entries in the order they were
-// added, written as an XML property list (an array of dictionaries with the keys "fileURL",
+// A set of texts sent out for translation and read back under one project name (the name the
+// translator sees): the items in the order they were added, written as an XML property list (an array of dictionaries with the keys "fileURL",
 // "guid", "sourceText" and, when present, "destinationText", "sourceLanguage" and
 // "targetLanguage").
 class KRKLocalizationData {
@@ -20,8 +20,11 @@ public:
                             const std::optional<QString>& sourceLanguage);
     void addDataInfoWithNoValidation(const KRKLocalizationDataInfo& info);
 
-    const QList<KRKLocalizationDataInfo>& entries() const { return m_entries; }
-    QList<KRKLocalizationDataInfo>& entries() { return m_entries; }
+    const QList<KRKLocalizationDataInfo>& items() const { return m_entries; }
+    QList<KRKLocalizationDataInfo>& items() { return m_entries; }
+
+    const QString& projectName() const { return m_projectName; }
+    void setProjectName(const QString& name) { m_projectName = name; }
 
     QByteArray serialized(Platform::Error* error = nullptr) const;
     // A damaged or foreign file is an error; entries without identifier or file are skipped.
@@ -29,5 +32,6 @@ public:
                                                              Platform::Error* error = nullptr);
 
 private:
+    QString m_projectName;
     QList<KRKLocalizationDataInfo> m_entries;
 };

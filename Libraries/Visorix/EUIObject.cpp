@@ -38,6 +38,19 @@ QString EUIObject::text() const {
 void EUIObject::setText(const QString& text) {
     std::lock_guard lock(m_mutex);
     m_text = text;
+    m_attributedText.reset();
+    m_containsText = true;
+}
+
+std::optional<Platform::AttributedString> EUIObject::attributedText() const {
+    std::lock_guard lock(m_mutex);
+    return m_attributedText;
+}
+
+void EUIObject::setAttributedText(const Platform::AttributedString& text) {
+    std::lock_guard lock(m_mutex);
+    m_text = text.string();
+    m_attributedText = text;
     m_containsText = true;
 }
 
@@ -79,6 +92,7 @@ std::shared_ptr<EUIObject> EUIObject::copy() const {
     object->m_rect = m_rect;
     object->m_containsText = m_containsText;
     object->m_text = m_text;
+    object->m_attributedText = m_attributedText;
     object->m_componentPath = m_componentPath;
     object->m_relativeLocation = m_relativeLocation;
     object->m_imageRef = m_imageRef;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/Graphics/AttributedString.h"
 #include "Platform/Graphics/BezierPath.h"
 
 #include <QImage>
@@ -31,6 +32,10 @@ public:
     QString text() const;
     // Setting a text also marks the object as holding text.
     void setText(const QString& text);
+    // The recognised text with its font and colour, when recognition gave them; setting it
+    // sets the plain text too.
+    std::optional<Platform::AttributedString> attributedText() const;
+    void setAttributedText(const Platform::AttributedString& text);
     std::optional<Platform::BezierPath> componentPath() const;
     void setComponentPath(const std::optional<Platform::BezierPath>& path);
     // How far the object has been moved from where it was detected.
@@ -50,6 +55,7 @@ private:
     QRectF m_rect;
     bool m_containsText = false;
     QString m_text;
+    std::optional<Platform::AttributedString> m_attributedText;
     std::optional<Platform::BezierPath> m_componentPath;
     QPointF m_relativeLocation;
     QImage m_imageRef;

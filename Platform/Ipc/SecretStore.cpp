@@ -54,6 +54,11 @@ bool SecretStore::isAvailable() {
     return activatable.isValid() && activatable.value().contains(name);
 }
 
+bool SecretStore::isRunning() {
+    QDBusConnectionInterface* bus = QDBusConnection::sessionBus().interface();
+    return bus && bus->isServiceRegistered(QString::fromLatin1(kServiceName));
+}
+
 bool SecretStore::store(const QString& name, const QByteArray& secret, const QString& label, Error* error) {
     if (!isAvailable())
         return unavailable(error);

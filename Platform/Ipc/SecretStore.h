@@ -19,8 +19,11 @@ public:
     static constexpr const char* kErrorDomain = "SecretStore";
     enum ErrorCode : qint64 { kUnavailable = 1, kFailed = 2 };
 
-    // Whether a secret service answers on the session bus now.
+    // Whether a secret service answers on the session bus now (running or started on demand).
     static bool isAvailable();
+    // Whether one runs now: reading at a program's start asks only then, so that a start
+    // never waits on a keyring being started for it.
+    static bool isRunning();
     // Keeps `secret` under `name`, replacing what was there; `label` is what a keyring
     // manager shows for it.
     static bool store(const QString& name, const QByteArray& secret, const QString& label, Error* error = nullptr);

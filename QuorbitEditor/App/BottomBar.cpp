@@ -121,6 +121,7 @@ BottomBarViewController::BottomBarViewController(EditorWindow& window) : m_windo
     m_propertiesButton = barButton(m_view, "PropertiesButton", localized(QStringLiteral("Properties")), true);
     m_effectsButton = barButton(m_view, "EffectsButton", localized(QStringLiteral("Effects")), true);
     m_exportButton = barButton(m_view, "ExportButton", localized(QStringLiteral("Export")), false);
+    m_translateButton = barButton(m_view, "TranslateButton", localized(QStringLiteral("Translate")), false);
     m_libraryZoomSlider = new QSlider(Qt::Horizontal, m_view);
     m_libraryZoomSlider->setObjectName(QStringLiteral("LibraryZoomSlider"));
     m_libraryZoomSlider->setRange(0, kLibraryZoomMaximum);
@@ -149,6 +150,7 @@ BottomBarViewController::BottomBarViewController(EditorWindow& window) : m_windo
     auto* right = new QHBoxLayout(m_rightGroup);
     right->setContentsMargins(0, 0, 0, 0);
     right->addStretch();
+    right->addWidget(m_translateButton);
     right->addWidget(m_exportButton);
     right->addWidget(m_libraryZoomSlider);
     right->addWidget(m_propertiesButton);
@@ -176,6 +178,11 @@ BottomBarViewController::BottomBarViewController(EditorWindow& window) : m_windo
         if (LibraryViewController* library = m_window.editorViewController().library();
             library && m_window.editorViewController().isLibraryVisible())
             library->exportSelectedURLs(m_exportButton);
+    });
+    QObject::connect(m_translateButton, &QToolButton::clicked, m_view, [this] {
+        if (LibraryViewController* library = m_window.editorViewController().library();
+            library && m_window.editorViewController().isLibraryVisible())
+            library->translateSelectedURLs(m_translateButton);
     });
     QObject::connect(m_libraryZoomSlider, &QSlider::valueChanged, m_view, [this] { zoomSliderChanged(); });
     setSidebarButtonStates();
@@ -228,6 +235,7 @@ void BottomBarViewController::configureBaseUILibraryVisible(bool library) {
     m_scaleButton->setVisible(!library);
     m_recentButton->setVisible(!library);
     m_exportButton->setVisible(library);
+    m_translateButton->setVisible(library);
     m_libraryZoomSlider->setVisible(library);
     // Help only in the library: 18 wide, 12 from the edge, then 12 to the tray button or 5
     // to the tags when that is hidden.

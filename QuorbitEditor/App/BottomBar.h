@@ -58,6 +58,7 @@ public:
     void manageTags();
     TagViewController* tagViewController() const { return m_tagViewController; }
     QToolButton* exportButton() const { return m_exportButton; }
+    QToolButton* translateButton() const { return m_translateButton; }
     QSlider* libraryZoomSlider() const { return m_libraryZoomSlider; }
     HelpButton* helpButton() const { return m_helpButton; }
     void zoomSliderChanged();
@@ -89,6 +90,7 @@ private:
     QToolButton* m_effectsButton = nullptr;
     QToolButton* m_propertiesButton = nullptr;
     QToolButton* m_exportButton = nullptr;
+    QToolButton* m_translateButton = nullptr;
     QSlider* m_libraryZoomSlider = nullptr;
     HelpButton* m_helpButton = nullptr;
     QSpacerItem* m_helpLeftSpacing = nullptr;

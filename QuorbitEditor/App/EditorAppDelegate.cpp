@@ -5,6 +5,9 @@
 #include "Libraries/TextRecognition/OCREngine.h"
 #include "QuorbitEditor/Library/LibraryViewController.h"
 #include "QuorbitEditor/App/EditorAppDelegate.h"
+
+#include "QuorbitEditor/Stamps/StampGalleryManager.h"
+#include "QuorbitEditor/Stamps/StampImporter.h"
 #include "QuorbitEditor/Video/VideoConverter.h"
 #include "QuorbitEditor/Video/VideoRegistration.h"
 
@@ -30,6 +33,7 @@
 #include "QuorbitEditor/Annotations/AnnotationsRegistration.h"
 #include "QuorbitEditor/App/CaptureHelperLauncher.h"
 #include "QuorbitEditor/App/CaptureUIController.h"
+#include "QuorbitEditor/App/EditorCloudAccount.h"
 #include "QuorbitEditor/App/EditorPreferences.h"
 #include "QuorbitEditor/App/EditorWindow.h"
 #include "QuorbitEditor/App/EditorWindowContext.h"
@@ -398,6 +402,7 @@ bool EditorAppDelegate::launch(const QStringList& arguments) {
     m_window->router().addHandler(m_preferences->commands(*m_window));
     m_preferences->registerOutputHotkeys();
     setUpLibraryServices();
+    StampGalleryManager::createCustomStampsPathIfDoesntExist();
     m_safeForOpenFileToRun = true;
     // Quitting may be refused: by the question whether the capture helper keeps running, or
     // while a recording runs. A refused quit after the window's close brings the window back.
@@ -559,6 +564,8 @@ void EditorAppDelegate::openFiles(const QStringList& paths) {
     for (const QString& path : paths) {
         if (isAddressArgument(path))
             m_urlRouter->handleGetURLEvent(path);
+        else if (StampImporter::isPack(path))
+            m_window->openStampPack(path);
         else
             files << path;
     }
@@ -668,8 +675,18 @@ void EditorAppDelegate::setUpShellPolicies() {
     EditorURLRouter::Services services;
     services.forwardToHelper = [this](const QString& url) { m_captureUI->handleURLEvent(url); };
     services.activateEditor = [this] { m_window->activateEditorWindow(); };
-    // No cloud account, Dropbox or OAuth client is built yet: without them no sign-in is
-    // redeemed here, and addresses still reach the helper and the captures.
+    // The maker's account redeems its sign-ins here; no Dropbox client is part of this
+    // system, so Dropbox redirects only reach the helper.
+    services.activeAccountStatus = [this] { return m_cloudAccount ? m_cloudAccount->activeAccountStatus() : 0; };
+    services.signInWithAuthorizationCode = [this](const QString& code, const QString& state,
+                                                  std::function<void(bool, const Platform::Error&)> done) {
+        if (!m_cloudAccount)
+            return;
+        m_cloudAccount->signInWithAuthorizationCode(code, state, [done](bool ok, const QString& message) {
+            if (done)
+                done(ok, ok ? Platform::Error() : Platform::Error{QStringLiteral("com.korvane.KRVAccount"), 1, message, {}, {}});
+        });
+    };
     services.showAlert = [](const QString& title, const QString& text) {
         Platform::Alert alert;
         alert.messageText = title;
@@ -685,6 +702,10 @@ void EditorAppDelegate::setUpShellPolicies() {
         std::move(services),
         EditorURLRouter::Configuration{defaults.stringForKey(kGoogleRedirectSchemeKey),
                                        defaults.stringForKey(kDropboxAppKeyKey)});
+    m_cloudAccount = std::make_unique<EditorCloudAccount>(*m_urlRouter, m_window.get(),
+                                                          &VistrelKRVRedirecter::openWithDefaultHandler);
+    m_cloudAccount->configureKRVCloud();
+    m_cloudAccount->setupIdentityMenu(*m_window->menuBar());
 
     m_updater = std::make_unique<FeedUpdateClient>(
         Platform::UserDefaults::standardUserDefaults(),

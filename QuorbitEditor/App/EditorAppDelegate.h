@@ -14,6 +14,7 @@
 class CaptureHelperLauncher;
 class CaptureUIController;
 class EditorURLRouter;
+class EditorCloudAccount;
 class FeedUpdateClient;
 class VistrelDebugController;
 class EditorDocumentController;
@@ -99,6 +100,7 @@ private:
     std::unique_ptr<CaptureUIController> m_captureUI;
     std::shared_ptr<CaptureHelperLauncher> m_helperLauncher;
     std::unique_ptr<EditorURLRouter> m_urlRouter;
+    std::unique_ptr<EditorCloudAccount> m_cloudAccount;
     std::unique_ptr<FeedUpdateClient> m_updater;
     std::unique_ptr<VistrelDebugController> m_debugController;
     std::unique_ptr<EditorPreferences> m_preferences;

@@ -30,6 +30,7 @@ const QList<EditorMenuItem>& items() {
         {"File", nullptr, nullptr, nullptr},
         {"File", "importToLibrary:", QT_TRANSLATE_NOOP("EditorMenus", "Import..."), ""},
         {"File", "importTranslation:", QT_TRANSLATE_NOOP("EditorMenus", "Import Translation..."), ""},
+        {"File", "importStampsAskUser:", QT_TRANSLATE_NOOP("EditorMenus", "Import Stamps..."), ""},
         {"File", "importFromGoogleDrive:", QT_TRANSLATE_NOOP("EditorMenus", "Import from Google Drive..."), ""},
         {"File", nullptr, nullptr, nullptr},
         {"File", "terminate:", QT_TRANSLATE_NOOP("EditorMenus", "Quit"), "Ctrl+Q"},
@@ -43,6 +44,7 @@ const QList<EditorMenuItem>& items() {
         {"Edit", "copy:", QT_TRANSLATE_NOOP("EditorMenus", "Copy"), "Ctrl+C"},
         {"Edit", "paste:", QT_TRANSLATE_NOOP("EditorMenus", "Paste"), "Ctrl+V"},
         {"Edit", "duplicate:", QT_TRANSLATE_NOOP("EditorMenus", "Duplicate"), "Ctrl+D"},
+        {"Edit", "selectAll:", QT_TRANSLATE_NOOP("EditorMenus", "Select All"), "Ctrl+A"},
         // The canvas takes Delete and Backspace itself: a key here would take them from it.
         {"Edit", "delete:", QT_TRANSLATE_NOOP("EditorMenus", "Delete"), ""},
         {"Edit", nullptr, nullptr, nullptr},

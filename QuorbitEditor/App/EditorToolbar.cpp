@@ -14,6 +14,7 @@
 #include "QuorbitEditor/App/ToolbarItemFactory.h"
 #include "QuorbitEditor/Document/ImageDocument.h"
 #include "QuorbitEditor/Document/MediaDocument.h"
+#include "QuorbitEditor/Document/TrayManagerProtocol.h"
 #include "QuorbitEditor/EditorCanvas/ImageController.h"
 #include "QuorbitEditor/Tools/ToolController.h"
 #include "QuorbitEditor/Utilities/FileDataHelper.h"
@@ -28,6 +29,7 @@
 #include "QuorbitEditor/Sharing/ShareDestinationToolbarItem.h"
 #include "QuorbitEditor/Sharing/SharingManagerEditor.h"
 
+#include <QAbstractButton>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QGraphicsOpacityEffect>
@@ -38,6 +40,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QStyle>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -122,6 +125,95 @@ EditorToolbar::EditorToolbar(const QString& identifier, ToolbarManager& manager)
             validateVisibleItems();
     });
     m_validationTimer->start();
+    m_overflowButton = new QToolButton(this);
+    m_overflowButton->setObjectName(QStringLiteral("ToolbarOverflowButton"));
+    m_overflowButton->setAutoRaise(true);
+    m_overflowButton->setText(QStringLiteral("\u00BB"));
+    m_overflowButton->setToolTip(localized(QStringLiteral("More")));
+    m_overflowButton->setPopupMode(QToolButton::InstantPopup);
+    m_overflowButton->setMenu(new QMenu(m_overflowButton));
+    connect(m_overflowButton->menu(), &QMenu::aboutToShow, this, [this] { fillOverflowMenu(); });
+    m_overflowAction = addWidget(m_overflowButton);
+    m_overflowAction->setVisible(false);
+}
+
+void EditorToolbar::resizeEvent(QResizeEvent* event) {
+    QToolBar::resizeEvent(event);
+    fitItemsToWidth();
+}
+
+void EditorToolbar::fitItemsToWidth() {
+    if (m_fitting || !m_overflowAction || !layout())
+        return;
+    m_fitting = true;
+    // QToolBar's own layout says what fits (it squeezes items before it overflows): every item
+    // is shown, then while its overflow would start, the next item in hiding order goes.
+    const auto qtOverflows = [this] {
+        layout()->invalidate();
+        layout()->activate();
+        const auto* own = findChild<QWidget*>(QStringLiteral("qt_toolbarext_button"), Qt::FindDirectChildrenOnly);
+        if (own && !own->isHidden())
+            return true;
+        // Items the layout had no room for are hidden by it while their actions stay visible.
+        for (const auto& item : m_items)
+            if (item.action && item.action->isVisible() && item.view && item.view->isHidden())
+                return true;
+        return false;
+    };
+    for (const auto& item : m_items)
+        if (item.action && !item.action->isVisible())
+            item.action->setVisible(true);
+    m_overflowAction->setVisible(false);
+    if (qtOverflows()) {
+        m_overflowAction->setVisible(true);
+        QList<int> order;
+        for (int i = 0; i < m_items.size(); ++i)
+            order << i;
+        // Lowest priority first; among equals the right-most first.
+        std::stable_sort(order.begin(), order.end(), [this](int a, int b) {
+            if (m_items[a].visibilityPriority != m_items[b].visibilityPriority)
+                return m_items[a].visibilityPriority < m_items[b].visibilityPriority;
+            return a > b;
+        });
+        for (int i : order) {
+            if (m_items[i].action)
+                m_items[i].action->setVisible(false);
+            if (!qtOverflows())
+                break;
+        }
+    }
+    m_fitting = false;
+}
+
+QStringList EditorToolbar::overflowedItemIdentifiers() const {
+    QStringList hidden;
+    for (const auto& item : m_items)
+        if (item.action && !item.action->isVisible())
+            hidden << item.identifier;
+    return hidden;
+}
+
+void EditorToolbar::fillOverflowMenu() {
+    QMenu* menu = m_overflowButton->menu();
+    menu->clear();
+    for (const auto& item : m_items) {
+        if (!item.action || item.action->isVisible() || !item.view)
+            continue;
+        auto* button = qobject_cast<QAbstractButton*>(item.view.data());
+        if (!button)
+            button = item.view->findChild<QAbstractButton*>();
+        // Spaces and headings have nothing to offer.
+        if (!button)
+            continue;
+        const QString title = !item.label.isEmpty() ? item.label : button->text();
+        QAction* entry = menu->addAction(button->icon(), title.isEmpty() ? item.identifier : title);
+        entry->setEnabled(button->isEnabled() && item.view->isEnabled());
+        QPointer<QAbstractButton> guarded(button);
+        connect(entry, &QAction::triggered, this, [guarded] {
+            if (guarded)
+                guarded->click();
+        });
+    }
 }
 
 void EditorToolbar::validateVisibleItems() {
@@ -133,6 +225,11 @@ void EditorToolbar::validateVisibleItems() {
     for (const auto& item : m_items) {
         if (auto* share = dynamic_cast<ShareDestinationToolbarButton*>(item.view.data())) {
             share->setEnabled(share->validateToolbarItem());
+            continue;
+        }
+        // A share's progress starts and ends without a state change.
+        if (auto* actions = dynamic_cast<ActionsViewController*>(item.view.data())) {
+            actions->updateCurrentState();
             continue;
         }
         const auto spec = TF::buttonItem(item.identifier);
@@ -182,12 +279,13 @@ int EditorToolbar::indexOfItemWithIdentifier(const QString& identifier) const {
 
 void EditorToolbar::insertBuiltItem(EditorToolbarItem item, int index) {
     index = std::clamp(index, 0, int(m_items.size()));
-    QAction* before = index < m_items.size() ? m_items[index].action : nullptr;
+    QAction* before = index < m_items.size() ? m_items[index].action : m_overflowAction;
     QWidget* view = item.view ? item.view.data() : spaceView(false);
     view->setProperty("toolbarItemIdentifier", item.identifier);
     item.view = view;
-    item.action = before ? insertWidget(before, view) : addWidget(view);
+    item.action = insertWidget(before, view);
     m_items.insert(index, item);
+    fitItemsToWidth();
 }
 
 void EditorToolbar::insertItemWithItemIdentifier(const QString& identifier, int index) {
@@ -208,6 +306,7 @@ void EditorToolbar::removeItemAtIndex(int index) {
     if (item.view)
         item.view->deleteLater();
     delete item.more;
+    fitItemsToWidth();
     saveConfiguration();
     m_manager.toolbarDidRemoveItem(*this, item.identifier);
 }
@@ -288,6 +387,7 @@ void EditorToolbar::applyDisplayMode() {
                 label->setVisible(m_displayMode != kDisplayModeIconOnly && !label->text().isEmpty());
         }
     }
+    fitItemsToWidth();
 }
 
 void EditorToolbar::runCustomizationPalette() {
@@ -530,6 +630,20 @@ ActionsViewState& ActionsViewState::currentState() {
     return state;
 }
 
+void ActionsViewState::setCopyEnabled(bool on) {
+    if (on == m_copyEnabled)
+        return;
+    m_copyEnabled = on;
+    center().post(QString::fromLatin1(kActionStateChangedNotification));
+}
+
+void ActionsViewState::setShareEnabled(bool on) {
+    if (on == m_shareEnabled)
+        return;
+    m_shareEnabled = on;
+    center().post(QString::fromLatin1(kActionStateChangedNotification));
+}
+
 void ActionsViewState::updateStateWithURL(const QString& path) {
     unsigned state = 0;
     if (!path.isEmpty()) {
@@ -625,6 +739,13 @@ void ActionsViewController::setupUI() {
 void ActionsViewController::updateCurrentState() {
     const ActionsViewState& state = ActionsViewState::currentState();
     m_tabView->setCurrentIndex(state.viewState() == 1 ? 1 : 0);
+    m_copyAll->setEnabled(state.copyEnabled());
+    m_smallCopyAll->setEnabled(state.copyEnabled());
+    // A running share stays reachable: its click is the one way to cancel it.
+    m_share->setEnabled(state.shareEnabled() || m_share->isSharing());
+    const bool pending = state.viewState() == 1 && !documentPath().isEmpty();
+    m_finish->setEnabled(pending);
+    m_cancel->setEnabled(pending);
 }
 
 QString ActionsViewController::documentPath() const {
@@ -1129,6 +1250,9 @@ void ToolbarManager::willSwitchToEditorForDocument(const std::shared_ptr<MediaDo
 
 void ToolbarManager::didSwitchToEditorForDocument(const std::shared_ptr<MediaDocument>& document) {
     ActionsViewState::currentState().updateStateWithURL(document ? document->fileURL() : QString());
+    // The library's selection counted while it showed; the tray's holds again.
+    if (const TrayManagerProtocol* tray = m_window.trayManager())
+        traySelectionStateDidChangeWithCount(tray->selectionCount());
     if (!document || isVideoDocument(document))
         return;
     if (std::dynamic_pointer_cast<ImageDocument>(document)) {

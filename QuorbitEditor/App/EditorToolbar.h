@@ -78,9 +78,20 @@ public:
     void setCustomizationPaletteIsRunning(bool running) { m_paletteRunning = running; }
     void runCustomizationPalette();
 
+    // QToolBar overflows from its end, which would send the Actions item first: the toolbar
+    // hides items itself, those of the lowest visibility priority first (the right-most of equal
+    // ones), and offers them in the menu of its overflow button.
+    void fitItemsToWidth();
+    QStringList overflowedItemIdentifiers() const;
+    QToolButton* overflowButton() const { return m_overflowButton; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
     void insertBuiltItem(EditorToolbarItem item, int index);
     void applyDisplayMode();
+    void fillOverflowMenu();
 
     QString m_identifier;
     ToolbarManager& m_manager;
@@ -88,6 +99,9 @@ private:
     int m_displayMode = kDisplayModeIconAndLabel;
     bool m_paletteRunning = false;
     class QTimer* m_validationTimer = nullptr;
+    QToolButton* m_overflowButton = nullptr;
+    QAction* m_overflowAction = nullptr;
+    bool m_fitting = false;
 };
 
 // The button of one drawing tool: on while its tool is active.
@@ -175,8 +189,9 @@ public:
     unsigned viewState() const { return m_viewState; }
     bool copyEnabled() const { return m_copyEnabled; }
     bool shareEnabled() const { return m_shareEnabled; }
-    void setCopyEnabled(bool on) { m_copyEnabled = on; }
-    void setShareEnabled(bool on) { m_shareEnabled = on; }
+    // A change posts "ActionStateChangedNotification", so the bar's buttons follow it at once.
+    void setCopyEnabled(bool on);
+    void setShareEnabled(bool on);
 
 private:
     unsigned m_viewState = 0;
@@ -196,6 +211,7 @@ public:
 
     explicit ActionsViewController(EditorWindow& window);
     void setupUI();
+    // The face for the state's `viewState`; each button enabled exactly when its command acts.
     void updateCurrentState();
 
     void copyAllPressed();

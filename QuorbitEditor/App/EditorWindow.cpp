@@ -6,6 +6,7 @@
 #include "QuorbitEditor/Import/GoogleImportBrowserManager.h"
 
 #include "Libraries/KorvaneKit/KRKThemeManager.h"
+#include "QuorbitEditor/Annotations/ShapeGraphic.h"
 #include "QuorbitEditor/App/EditorMenus.h"
 #include "QuorbitEditor/App/MenuManager.h"
 #include "Platform/Core/Log.h"
@@ -726,7 +727,7 @@ const QStringList kCanvasActions = {"moveGraphicUp:",   "moveGraphicToTop:", "mo
                                     "alignVerticalMiddle:", "alignVerticalBottom:", "alignVerticalEvenly:",
                                     "toggleCanvasSnapping:", "flatten:", "flipHorizontally:",
                                     "flipVertically:", "destructiveCrop:", "trim:", "rotateImage:",
-                                    "changeBackgroundColor:"};
+                                    "changeBackgroundColor:", "selectAll:"};
 // The cut-out items: "cutoutFromMenu:" and the style's place among the built-in styles.
 bool isCutoutAction(const QString& action) {
     return action.startsWith(QLatin1String("cutoutFromMenu:"));
@@ -987,6 +988,10 @@ void EditorWindow::buildRouter() {
                                  requestQuit();
                          },
                          {}});
+    m_router.addHandler({QStringLiteral("stamp import"),
+                         [](const QString& action) { return action == QLatin1String("importStampsAskUser:"); },
+                         [this](const QString&) { StampImporter::importStampsAskUser(this, stampImportEnding()); },
+                         {}});
     // A new import for every use, kept until the next one.
     m_router.addHandler({QStringLiteral("google drive import"),
                          [](const QString& action) { return action == QLatin1String("importFromGoogleDrive:"); },
@@ -995,6 +1000,18 @@ void EditorWindow::buildRouter() {
                              m_googleImport->runWindow(this);
                          },
                          {}});
+}
+
+StampImporter::Ending EditorWindow::stampImportEnding() {
+    return {[this] {
+                if (ToolController* tools = textCommandTarget())
+                    tools->setToolType(int(ShapeGraphic::ToolStamp));
+            },
+            [this] { return StampImporter::showSearchTermsHint(this); }};
+}
+
+void EditorWindow::openStampPack(const QString& path) {
+    StampImporter::importStampsFromFile(path, this, stampImportEnding());
 }
 
 ToolController* EditorWindow::textCommandTarget() const {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "QuorbitEditor/Stamps/StampImporter.h"
+
 #include "Platform/Core/Clock.h"
 #include "Platform/Core/ObserverToken.h"
 #include "Platform/Desktop/CommandRouter.h"
@@ -29,6 +31,9 @@ class TrayManagerProtocol;
 // alerts are window-modal dialogs on it (there are no sheets).
 class EditorWindow : public QMainWindow, public EditorWindowProtocol, public DocumentAddRemoveListener {
 public:
+    // A stamp pack opened from outside (command line, file manager): into the custom stamps,
+    // then the Stamp tool.
+    void openStampPack(const QString& path);
     // Posted once each time the window starts showing another document; no object.
     static inline const QString kDocumentChangedNotification =
         QStringLiteral("documentChangedNotification");
@@ -181,6 +186,8 @@ protected:
 
 private:
     void buildMenus();
+    // What follows a stamp import that added something.
+    StampImporter::Ending stampImportEnding();
     // The tool controller the Format menu's text commands go to; none while the canvas has
     // another kind.
     ToolController* textCommandTarget() const;

@@ -1,9 +1,10 @@
 #include "QuorbitEditor/Debugging/VistrelDebugController.h"
 
+#include "Common/Cloud/VistrelCloud.h"
 #include "Common/VistrelCommon/Help/VistrelKRVRedirecter.h"
 #include "Common/VistrelCommon/Settings/VistrelSharedUserDefaults.h"
 #include "Platform/Desktop/Alert.h"
-#include "QuorbitEditor/Debugging/CloudServicesStandIn.h"
+#include "Platform/Core/Bundle.h"
 #include "QuorbitEditor/Shell/UpdateClient.h"
 #include "QuorbitEditor/Utilities/VersionCalculator.h"
 
@@ -118,7 +119,10 @@ void VistrelDebugController::featureSwitchSelected(QAction* item) {
 }
 
 void VistrelDebugController::validateMenu() {
-    const QString current = KRVCloudServicesStandIn::environment();
+    const auto active = VistrelCloud::activeEnvironment();
+    const QString current = active ? active->identifier()
+                                   : VistrelSharedUserDefaults::standardUserDefaults().stringForKey(
+                                         QLatin1String(VistrelCloud::kLastUsedEnvironmentKey));
     for (QAction* item : {m_dev, m_stage, m_live}) {
         item->setChecked(environmentIdentifierFromEnum(item->data().toInt()) == current);
         item->setEnabled(true);
@@ -150,12 +154,13 @@ void VistrelDebugController::liveMenuItemSelected() {
 
 void VistrelDebugController::updateCloudEnvironment(Environment environment, const QUrl& feedURL,
                                                     const QString& redirectBase) {
-    KRVCloudServicesStandIn::configureWithEnvironment(environmentIdentifierFromEnum(environment),
-                                                      true);
+    // The cloud is configured again for the chosen environment, which is remembered for both
+    // programs and the next start.
+    VistrelCloud::configureWithEnvironment(VistrelSharedUserDefaults::standardUserDefaults(),
+                                           environmentIdentifierFromEnum(environment),
+                                           {VersionCalculator::currentAdjustedVersion(), Platform::Bundle::main().version()});
     if (m_updater)
         m_updater->setFeedURL(feedURL);
-    // Configuring the product's cloud again reads the last used environment, which the step
-    // above has stored; the stand-in has nothing more to do for it.
     VistrelKRVRedirecter::updateBase(redirectBase);
     restartAlert();
 }

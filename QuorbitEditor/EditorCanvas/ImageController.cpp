@@ -368,6 +368,8 @@ bool ImageController::validateUserInterfaceItem(const QString& action) const {
         return !selectedObjectsAndSelectionGraphics().isEmpty();
     if (action == QLatin1String("flattenAll:"))
         return canFlattenAll();
+    if (action == QLatin1String("selectAll:"))
+        return m_document != nullptr;
     if (action == QLatin1String("undoAll:"))
         return canUndoAll();
     return true;

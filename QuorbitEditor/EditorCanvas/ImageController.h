@@ -438,6 +438,7 @@ public:
     };
     QList<ContextMenuItem> menuForEvent(const CanvasInputEvent& event, QObject* parent);
     const Platform::ObjectRef& hitObject() const { return m_hitObject; }
+    void clearHitObject() { m_hitObject = nullptr; }
 
 private:
     ImageController() = default;

@@ -308,6 +308,7 @@ bool ImageController::performObjectCommand(const QString& action) {
         {QStringLiteral("clearSelection:"), &ImageController::clearSelection},
         {QStringLiteral("toggleCanvasSnapping:"), &ImageController::toggleCanvasSnapping},
         {QStringLiteral("flattenAll:"), &ImageController::flattenAll},
+        {QStringLiteral("selectAll:"), &ImageController::selectAll},
     };
     const auto command = commands.constFind(action);
     if (command == commands.cend())

@@ -1,6 +1,12 @@
 #pragma once
 
+#include "Libraries/Visorix/EUIObject.h"
+#include "Platform/Core/Object.h"
 #include "Platform/Graphics/BezierPath.h"
+#include "Platform/Graphics/Image.h"
+
+#include <QList>
+#include <QRectF>
 
 #include <optional>
 
@@ -21,4 +27,26 @@ public:
     virtual void editText() = 0;
     virtual bool canGrabText() const = 0;
     virtual bool canEditText() const = 0;
+
+    // The three steps by which a detected object holding text becomes a text object (the
+    // tool controller chains them). Main thread.
+    // A text object covering the canvas object, holding the detected object's text; none
+    // when the detected object holds no text.
+    virtual Platform::ObjectRef createTextGraphicFrom(const Platform::ObjectRef& object,
+                                                      const EUIObjectRef& detected) = 0;
+    // The old object gives way (undoably when asked); the text object joins the canvas
+    // and the selection.
+    virtual void replaceGraphicWithTextGraphic(const Platform::ObjectRef& old,
+                                               const Platform::ObjectRef& text,
+                                               bool shouldUndo) = 0;
+    // Centres the text vertically on the rectangle, recording no undo.
+    virtual void finalizeReplaceTextInRect(const Platform::ObjectRef& text, const QRectF& rect) = 0;
+
+    // Recognition for detection; called off the main thread, they wait for the engine.
+    // The text regions of an image as detected objects holding text (pixel bounds, top
+    // left origin, as detection takes them); none when recognition fails.
+    virtual QList<EUIObjectRef> calculateOCRTextRegionsForImage(const Platform::Image& image) = 0;
+    // The objects of the image that detection finds holding text, in document points
+    // relative to the image (y up).
+    virtual QList<EUIObjectRef> euiObjectsContainingTextForImage(const Platform::Image& image) = 0;
 };

@@ -22,6 +22,7 @@
 #include <QPainterPath>
 
 #include <cmath>
+#include <typeinfo>
 
 namespace {
 
@@ -138,6 +139,12 @@ std::shared_ptr<EffectGalleryObjectDrawer> EffectGalleryObjectDrawer::copyDrawer
         copy->m_renderer->loadEffect(effect->copyEffect());
     copy->link();
     return copy;
+}
+
+bool EffectGalleryObjectDrawer::isEqualToGalleryObject(const GalleryDrawableObject& other) const {
+    // The class is final: its type names it, and no search of the hierarchy is needed.
+    return typeid(other) == typeid(EffectGalleryObjectDrawer) &&
+           isEqualTo(static_cast<const EffectGalleryObjectDrawer&>(other));
 }
 
 bool EffectGalleryObjectDrawer::isEqualTo(const EffectGalleryObjectDrawer& other) const {

@@ -2,6 +2,7 @@
 
 #include "Common/Effects/BaseEffect.h"
 #include "Common/Effects/EffectTargetProtocol.h"
+#include "QuorbitEditor/Galleries/GalleryDrawableObject.h"
 
 #include <QImage>
 #include <QList>
@@ -57,7 +58,7 @@ private:
 
 // One effect style: a private renderer holding the style's effects, applied to its own stand-in
 // canvas; it draws the style's thumbnail and tooltip.
-class EffectGalleryObjectDrawer : public Platform::Object {
+class EffectGalleryObjectDrawer final : public Platform::Object, public GalleryDrawableObject {
 public:
     static constexpr const char* kArchivedClassName = "EffectGalleryObjectDrawer";
     EffectGalleryObjectDrawer();
@@ -78,12 +79,13 @@ public:
 
     std::shared_ptr<EffectGalleryObjectDrawer> copyDrawer() const;
     bool isEqualTo(const EffectGalleryObjectDrawer& other) const;
+    bool isEqualToGalleryObject(const GalleryDrawableObject& other) const override;
     // The same number of effects, each with an equal one of its class among `effects`.
     bool holdsExactly(const QList<EffectRef>& effects) const;
 
     // The thumbnail drawn centred in `rect` of the painter: the canvas rendered at its own size
     // and scaled to fit.
-    void drawForGalleryInRect(QPainter& painter, const QRectF& rect) const;
+    void drawForGalleryInRect(QPainter& painter, const QRectF& rect) const override;
     // The style on the sample at the canvas's own size.
     QImage renderedCanvas() const;
     // The scale and the layer's place (in the scaled painter) for a cell.
@@ -92,7 +94,7 @@ public:
         QPointF origin;
     };
     Placement placementInRect(const QRectF& rect) const;
-    QString tooltipForObject() const;
+    QString tooltipForObject() const override;
 
 private:
     void link();

@@ -11,6 +11,10 @@
 
 namespace {
 
+EffectDrawerRef drawerOfItem(const GalleryItemRef& item) {
+    return item ? std::dynamic_pointer_cast<EffectGalleryObjectDrawer>(item->drawableObject()) : nullptr;
+}
+
 QString localized(const char* text) {
     return Platform::tr(QStringLiteral("Localizable"), QString::fromUtf8(text));
 }
@@ -29,7 +33,7 @@ EffectsGalleryCollectionView::EffectsGalleryCollectionView(EffectsGalleryControl
 }
 
 int EffectsGalleryCollectionView::cellCount() const {
-    return int(m_controller.items().size()) + (m_showsCurrent ? 1 : 0);
+    return int(m_cells.size());
 }
 
 QRect EffectsGalleryCollectionView::cellRect(int index) const {
@@ -51,52 +55,74 @@ QSize EffectsGalleryCollectionView::sizeHint() const {
 
 QImage EffectsGalleryCollectionView::thumbnail(const EffectDrawerRef& drawer) {
     if (const auto found = m_thumbnails.constFind(drawer.get()); found != m_thumbnails.cend())
-        return *found;
+        return found->image;
     QImage cell(kCellSide, kCellSide, QImage::Format_ARGB32_Premultiplied);
     cell.fill(Qt::transparent);
     {
         QPainter painter(&cell);
         drawer->drawForGalleryInRect(painter, QRectF(0, 0, kCellSide, kCellSide));
     }
-    m_thumbnails.insert(drawer.get(), cell);
+    m_thumbnails.insert(drawer.get(), {drawer, cell});
     return cell;
 }
 
+EffectDrawerRef EffectsGalleryCollectionView::drawerOfCell(int cell) const {
+    return cell >= 0 && cell < m_cells.size()
+               ? std::dynamic_pointer_cast<EffectGalleryObjectDrawer>(m_cells[cell]->drawableObject())
+               : nullptr;
+}
+
 void EffectsGalleryCollectionView::propertyChanged() {
-    const int stored = m_controller.indexOfCurrentStyle();
-    m_selected = stored;
-    // A style of the document's effects is built only when no stored one matches.
-    m_current = stored < 0 ? m_controller.newItemForGallery() : nullptr;
-    m_showsCurrent = m_current && !m_current->styleListOfEffects().isEmpty();
-    m_currentThumbnail = QImage();
-    if (m_showsCurrent) {
-        QImage cell(kCellSide, kCellSide, QImage::Format_ARGB32_Premultiplied);
-        cell.fill(Qt::transparent);
-        QPainter painter(&cell);
-        m_current->drawForGalleryInRect(painter, QRectF(0, 0, kCellSide, kCellSide));
-        m_currentThumbnail = cell;
+    m_controller.propertyChanged();
+    GalleryManager& manager = m_controller.galleryManager();
+    // Most changes only move the temporary item to another combination: the cells are laid out
+    // again only when the manager's lists changed.
+    if (manager.content() != m_seenContent || manager.tempGalleryItems() != m_seenTemporary) {
+        m_seenContent = manager.content();
+        m_seenTemporary = manager.tempGalleryItems();
+        m_cells.clear();
+        m_kept.clear();
+        for (const GalleryItemRef& item : m_seenTemporary)
+            if (m_seenContent.contains(item) && drawerOfItem(item))
+                m_cells.append(item);
+        m_showsCurrent = !m_cells.isEmpty();
+        for (const GalleryItemRef& item : std::as_const(m_seenContent))
+            if (!item->isNewGalleryItem())
+                if (const EffectDrawerRef drawer = drawerOfItem(item)) {
+                    m_cells.append(item);
+                    m_kept.append(drawer);
+                }
+        updateGeometry();
     }
-    // Styles no longer stored let their thumbnails go.
-    QHash<const EffectGalleryObjectDrawer*, QImage> kept;
-    for (const EffectDrawerRef& drawer : m_controller.items())
-        if (m_thumbnails.contains(drawer.get()))
-            kept.insert(drawer.get(), m_thumbnails.value(drawer.get()));
-    m_thumbnails = kept;
-    updateGeometry();
+    // Styles no longer shown let their thumbnails go (the temporary item's drawer changes with
+    // each combination).
+    if (m_thumbnails.size() > m_cells.size()) {
+        QHash<const EffectGalleryObjectDrawer*, Thumbnail> kept;
+        for (int i = 0; i < m_cells.size(); ++i)
+            if (const EffectDrawerRef drawer = drawerOfCell(i); m_thumbnails.contains(drawer.get()))
+                kept.insert(drawer.get(), m_thumbnails.value(drawer.get()));
+        m_thumbnails = kept;
+    }
+    const GalleryItemRef selected = manager.currentItem();
+    m_selected = selected && !selected->isNewGalleryItem() ? int(m_kept.indexOf(drawerOfItem(selected))) : -1;
     update();
 }
 
 int EffectsGalleryCollectionView::styleIndexOfCell(int cell) const {
-    return m_showsCurrent ? cell - 1 : cell;
+    if (cell < 0 || cell >= m_cells.size())
+        return -1;
+    const int temporary = int(m_cells.size() - m_kept.size());
+    return cell < temporary ? -1 : cell - temporary;
 }
 
 void EffectsGalleryCollectionView::clicked(int cell) {
-    const QList<EffectDrawerRef>& items = m_controller.items();
-    const int style = styleIndexOfCell(cell);
-    if (m_showsCurrent && cell == 0)
-        m_controller.addCurrentStyle();
-    else if (style >= 0 && style < items.size())
-        m_controller.syncPropertiesToObject(items[style]);
+    if (cell < 0 || cell >= m_cells.size())
+        return;
+    GalleryManager& manager = m_controller.galleryManager();
+    if (m_cells[cell]->isNewGalleryItem())
+        manager.lockInItem(m_cells[cell]);
+    else
+        manager.itemClicked(m_cells[cell]);
     propertyChanged();
 }
 
@@ -126,13 +152,12 @@ void EffectsGalleryCollectionView::paintEvent(QPaintEvent*) {
     painter.setRenderHint(QPainter::Antialiasing);
     const KRKThemeManager& theme = KRKThemeManager::sharedInstance();
     painter.fillRect(rect(), theme.mainPanelColor());
-    const QList<EffectDrawerRef>& items = m_controller.items();
     for (int i = 0; i < cellCount(); ++i) {
         const QRect cell = cellRect(i);
         const int style = styleIndexOfCell(i);
         const bool current = style < 0;
         painter.fillRect(cell, theme.darkPanelColor());
-        painter.drawImage(cell.topLeft(), current ? m_currentThumbnail : thumbnail(items[style]));
+        painter.drawImage(cell.topLeft(), thumbnail(drawerOfCell(i)));
         if (current) {
             // A combination not kept yet: faded, with a plus to keep it.
             painter.fillRect(cell, QColor(255, 255, 255, 70));
@@ -163,10 +188,9 @@ bool EffectsGalleryCollectionView::event(QEvent* event) {
         auto* help = static_cast<QHelpEvent*>(event);
         const int cell = cellAt(help->pos());
         const int style = styleIndexOfCell(cell);
-        const QList<EffectDrawerRef>& items = m_controller.items();
-        if (cell >= 0 && style >= 0 && style < items.size())
-            QToolTip::showText(help->globalPos(), items[style]->tooltipForObject(), this);
-        else if (cell == 0 && m_showsCurrent)
+        if (cell >= 0 && style >= 0)
+            QToolTip::showText(help->globalPos(), m_cells[cell]->tooltipForDocumentObject(), this);
+        else if (cell >= 0)
             QToolTip::showText(help->globalPos(), localized("Add to Effect Styles"), this);
         else
             QToolTip::hideText();

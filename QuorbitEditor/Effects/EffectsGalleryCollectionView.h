@@ -9,9 +9,9 @@
 class QMenu;
 
 // The effect styles under the divider: a grid of thumbnails, the one matching the document's
-// effects ringed; a click applies a style's whole combination. While the document carries a
-// combination no style holds, a cell shows it with a plus, and a click keeps it as a new
-// style; that cell comes first. The empty area's menu restores the built-in styles.
+// effects ringed; a click applies a style's whole combination. The gallery manager's temporary
+// item (a combination no style held when it was made) shows with a plus, first, and a click
+// keeps it as a new style. The empty area's menu restores the built-in styles.
 class EffectsGalleryCollectionView : public QWidget {
     Q_OBJECT
 public:
@@ -44,11 +44,21 @@ protected:
 
 private:
     QImage thumbnail(const EffectDrawerRef& drawer);
+    EffectDrawerRef drawerOfCell(int cell) const;
 
     EffectsGalleryController& m_controller;
-    QHash<const EffectGalleryObjectDrawer*, QImage> m_thumbnails;
-    EffectDrawerRef m_current;
-    QImage m_currentThumbnail;
+    // Each thumbnail keeps its drawer, so no other drawer takes its address while it is cached.
+    struct Thumbnail {
+        EffectDrawerRef drawer;
+        QImage image;
+    };
+    QHash<const EffectGalleryObjectDrawer*, Thumbnail> m_thumbnails;
+    // The cells in order: the temporary item first, then the kept styles.
+    QList<GalleryItemRef> m_cells;
+    QList<EffectDrawerRef> m_kept;
+    // The manager's lists the cells were laid out from.
+    QList<GalleryItemRef> m_seenContent;
+    QList<GalleryItemRef> m_seenTemporary;
     bool m_showsCurrent = false;
     int m_selected = -1;
 };

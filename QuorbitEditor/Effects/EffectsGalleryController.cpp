@@ -7,6 +7,9 @@
 #include "Platform/Core/UserDefaults.h"
 #include "QuorbitEditor/Effects/EffectRenderer.h"
 #include "QuorbitEditor/Effects/EffectsController.h"
+#include "QuorbitEditor/Galleries/GalleryItem.h"
+
+#include <utility>
 
 namespace {
 
@@ -16,7 +19,8 @@ QString key() {
 
 QSet<QString> allowedClasses() {
     QSet<QString> allowed = Effects::allowedArchiveClasses();
-    allowed << QString::fromLatin1(EffectGalleryObjectDrawer::kArchivedClassName)
+    allowed << QString::fromLatin1(GalleryItem::kArchivedClassName)
+            << QString::fromLatin1(EffectGalleryObjectDrawer::kArchivedClassName)
             << QString::fromLatin1(EffectRenderer::kArchivedClassName);
     return allowed;
 }
@@ -31,6 +35,7 @@ EffectsGalleryController::EffectsGalleryController(EffectsController* effectsCon
 void EffectsGalleryController::registerDefaults() {
     static const bool done = [] {
         EffectGalleryObjectDrawer::registerArchiveClass();
+        GalleryItem::registerArchiveClass();
         Platform::UserDefaults::standardUserDefaults().registerDefaults(
             {{key(), archivedGalleryItemsForGraphics(EffectStylesDefaults::defaultItems())}});
         return true;
@@ -40,9 +45,11 @@ void EffectsGalleryController::registerDefaults() {
 
 QVariantList EffectsGalleryController::archivedGalleryItemsForGraphics(const QList<EffectDrawerRef>& drawers) {
     QVariantList data;
-    for (const EffectDrawerRef& drawer : drawers)
-        data.append(Platform::KeyedArchiver::archivedData(
-            Platform::toVariant(std::static_pointer_cast<Platform::Object>(drawer))));
+    // Each style as the galleries keep their items: a gallery item holding the style's drawer.
+    for (const EffectDrawerRef& drawer : drawers) {
+        const GalleryItemRef item = GalleryItem::galleryItemWithDrawableObject(drawer);
+        data.append(Platform::KeyedArchiver::archivedData(Platform::toVariant(std::static_pointer_cast<Platform::Object>(item))));
+    }
     return data;
 }
 
@@ -65,7 +72,10 @@ QList<EffectDrawerRef> EffectsGalleryController::itemsFromStoredValue(const QVar
         Platform::Error error;
         const auto root = Platform::KeyedUnarchiver::unarchivedObject(entries[i].toByteArray(), options, &error);
         const Platform::ObjectRef object = root ? Platform::objectFromVariant(*root) : nullptr;
-        const auto drawer = std::dynamic_pointer_cast<EffectGalleryObjectDrawer>(object);
+        // A gallery item holding a style; a bare style, as the first stored lists held, too.
+        auto drawer = std::dynamic_pointer_cast<EffectGalleryObjectDrawer>(object);
+        if (const auto item = std::dynamic_pointer_cast<GalleryItem>(object))
+            drawer = std::dynamic_pointer_cast<EffectGalleryObjectDrawer>(item->drawableObject());
         if (!drawer) {
             Platform::log("Effect style %d skipped: %@", i,
                           (root ? QStringLiteral("it is a %1, not an effect style")
@@ -79,24 +89,58 @@ QList<EffectDrawerRef> EffectsGalleryController::itemsFromStoredValue(const QVar
     return items;
 }
 
-QList<EffectDrawerRef> EffectsGalleryController::loadGallery() {
-    registerDefaults();
-    return itemsFromStoredValue(Platform::UserDefaults::standardUserDefaults().objectForKey(key()));
+EffectsGalleryController::~EffectsGalleryController() {
+    m_manager.setDelegate(nullptr);
 }
 
-void EffectsGalleryController::saveGallery(const QList<EffectDrawerRef>& items) {
-    Platform::UserDefaults::standardUserDefaults().setObject(archivedGalleryItemsForGraphics(items), key());
-}
-
-const QList<EffectDrawerRef>& EffectsGalleryController::items() {
-    if (!m_loaded) {
-        m_items = loadGallery();
-        m_loaded = true;
+GalleryManager& EffectsGalleryController::galleryManager() {
+    if (!m_bound) {
+        m_bound = true;
+        m_manager.setDelegate(this);
     }
-    return m_items;
+    return m_manager;
 }
 
-EffectDrawerRef EffectsGalleryController::newItemForGallery() const {
+void EffectsGalleryController::propertyChanged() {
+    GalleryManager& manager = galleryManager();
+    manager.propertyChanged();
+    m_lastCurrentStyle.reset();
+    const GalleryItemRef current = manager.currentItem();
+    if (!current || current->isNewGalleryItem())
+        return;
+    for (const GalleryItemRef& item : QList<GalleryItemRef>(manager.tempGalleryItems()))
+        manager.removeItem(item);
+    manager.selectItem(current);
+}
+
+QList<GalleryItemRef> EffectsGalleryController::loadGallery() {
+    registerDefaults();
+    QList<GalleryItemRef> items;
+    for (const EffectDrawerRef& drawer :
+         itemsFromStoredValue(Platform::UserDefaults::standardUserDefaults().objectForKey(key())))
+        items.append(GalleryItem::galleryItemWithDrawableObject(drawer));
+    return items;
+}
+
+void EffectsGalleryController::saveGallery(const QList<GalleryItemRef>& items) {
+    QList<EffectDrawerRef> kept;
+    for (const GalleryItemRef& item : items)
+        if (!item->isNewGalleryItem())
+            if (auto drawer = std::dynamic_pointer_cast<EffectGalleryObjectDrawer>(item->drawableObject()))
+                kept.append(drawer);
+    Platform::UserDefaults::standardUserDefaults().setObject(archivedGalleryItemsForGraphics(kept), key());
+}
+
+QList<EffectDrawerRef> EffectsGalleryController::items() {
+    QList<EffectDrawerRef> kept;
+    for (const GalleryItemRef& item : galleryManager().content())
+        if (!item->isNewGalleryItem())
+            if (auto drawer = std::dynamic_pointer_cast<EffectGalleryObjectDrawer>(item->drawableObject()))
+                kept.append(drawer);
+    return kept;
+}
+
+EffectDrawerRef EffectsGalleryController::currentStyle() const {
     auto drawer = std::make_shared<EffectGalleryObjectDrawer>();
     const auto target = m_effectsController ? m_effectsController->effectTarget() : nullptr;
     if (!target)
@@ -107,6 +151,34 @@ EffectDrawerRef EffectsGalleryController::newItemForGallery() const {
             effects.append(effect);
     drawer->applyEffects(effects);
     return drawer;
+}
+
+Platform::ObjectRef EffectsGalleryController::currentDrawableObject() {
+    m_lastCurrentStyle = currentStyle();
+    return m_lastCurrentStyle;
+}
+
+Platform::ObjectRef EffectsGalleryController::newDrawableObjectForGallery() {
+    // The manager asks for the new item right after the current style, within one change: the
+    // style just built is a fresh one no item holds, so it is handed over rather than built again.
+    EffectDrawerRef style = std::exchange(m_lastCurrentStyle, nullptr);
+    if (!style)
+        style = currentStyle();
+    return style->styleListOfEffects().isEmpty() ? nullptr : style;
+}
+
+void EffectsGalleryController::syncPropertiesToDrawableObject(const Platform::ObjectRef& object) {
+    syncPropertiesToObject(std::dynamic_pointer_cast<EffectGalleryObjectDrawer>(object));
+}
+
+std::optional<bool> EffectsGalleryController::determineIfDocumentIsCurrentlyUndoing() {
+    // The temporary item shows the document's combination whatever brought it, an undo too: it
+    // is never stored, and the panel hears of no change after the undo ends.
+    return false;
+}
+
+void EffectsGalleryController::restoreDefaultGallery() {
+    resetDefaultGalleryItems(EffectStylesDefaults::defaultItems());
 }
 
 void EffectsGalleryController::syncPropertiesToObject(const EffectDrawerRef& drawer) {
@@ -125,7 +197,7 @@ int EffectsGalleryController::indexOfCurrentStyle() {
         for (const Platform::ObjectRef& object : target->appliedEffects())
             if (const EffectRef effect = effectFromObject(object))
                 current.append(effect);
-    const QList<EffectDrawerRef>& all = items();
+    const QList<EffectDrawerRef> all = items();
     for (int i = 0; i < all.size(); ++i)
         if (all[i]->holdsExactly(current))
             return i;
@@ -133,25 +205,38 @@ int EffectsGalleryController::indexOfCurrentStyle() {
 }
 
 bool EffectsGalleryController::addCurrentStyle() {
-    const EffectDrawerRef current = newItemForGallery();
+    const EffectDrawerRef current = currentStyle();
     if (current->styleListOfEffects().isEmpty() || indexOfCurrentStyle() >= 0)
         return false;
-    items();
-    m_items.append(current);
-    saveGallery(m_items);
+    GalleryManager& manager = galleryManager();
+    // The temporary item of this combination, when there is one, is the style kept.
+    for (const GalleryItemRef& item : manager.tempGalleryItems())
+        if (const auto* drawer = dynamic_cast<const EffectGalleryObjectDrawer*>(item->drawableObject().get());
+            drawer && drawer->isEqualTo(*current)) {
+            manager.lockInItem(item);
+            return true;
+        }
+    const GalleryItemRef item = GalleryItem::galleryItemWithDrawableObject(current);
+    item->setIsUserCreated(true);
+    manager.addGalleryItem(item);
     return true;
 }
 
 void EffectsGalleryController::removeItem(int index) {
-    items();
-    if (index < 0 || index >= m_items.size())
+    const QList<EffectDrawerRef> kept = items();
+    if (index < 0 || index >= kept.size())
         return;
-    m_items.removeAt(index);
-    saveGallery(m_items);
+    GalleryManager& manager = galleryManager();
+    for (const GalleryItemRef& item : manager.content())
+        if (item->drawableObject() == kept[index]) {
+            manager.removeItem(item);
+            return;
+        }
 }
 
 void EffectsGalleryController::resetDefaultGalleryItems(const QList<EffectDrawerRef>& drawers) {
-    m_items = drawers;
-    m_loaded = true;
-    saveGallery(m_items);
+    QList<GalleryItemRef> items;
+    for (const EffectDrawerRef& drawer : drawers)
+        items.append(GalleryItem::galleryItemWithDrawableObject(drawer));
+    galleryManager().resetDefaultGalleryItems(items);
 }

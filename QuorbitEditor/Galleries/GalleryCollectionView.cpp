@@ -56,7 +56,7 @@ bool GalleryCollectionViewItem::deletable() const {
     auto* delegate = m_manager ? m_manager->delegate() : nullptr;
     if (delegate && delegate->isOnFavoritesTool())
         return false;
-    return m_item && m_item->docObject() && m_item->docObject()->isGalleryStyleDeletable();
+    return m_item && m_item->isGalleryDeletable();
 }
 
 bool GalleryCollectionViewItem::canBeFavorited() const {
@@ -118,6 +118,8 @@ QList<GalleryCollectionViewItem::MenuEntry> GalleryCollectionViewItem::menuEntri
         entries.append({item->isFavorite() ? localized("Remove from Favorites") : localized("Add to Favorites"),
                         [manager, item] { manager->toggleFavorite(item); }});
     }
+    if (item->hasSearchTerms())
+        entries.append({localized("Edit Search Terms..."), [manager, item] { manager->editSearchTermsForGalleryItem(item); }});
     if (deletable())
         entries.append({localized("Delete Quick Style"), [manager, item] { manager->removeItem(item); }});
     return entries;

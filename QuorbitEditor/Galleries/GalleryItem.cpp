@@ -1,5 +1,7 @@
 #include "QuorbitEditor/Galleries/GalleryItem.h"
 
+#include "QuorbitEditor/Galleries/GalleryDrawableObject.h"
+
 #include "Libraries/KorvaneKit/KRKImage.h"
 #include "Libraries/KorvaneKit/KRKThemeManager.h"
 #include "Platform/Archive/ArchiveClassRegistry.h"
@@ -33,6 +35,23 @@ std::shared_ptr<GalleryItem> GalleryItem::galleryItemWithGraphic(std::shared_ptr
     return item;
 }
 
+std::shared_ptr<GalleryItem> GalleryItem::galleryItemWithDrawableObject(Platform::ObjectRef object) {
+    auto item = std::make_shared<GalleryItem>();
+    item->setDrawableObject(std::move(object));
+    return item;
+}
+
+void GalleryItem::setDrawableObject(Platform::ObjectRef object) {
+    if (object && !dynamic_cast<const GalleryDrawableObject*>(object.get()))
+        object.reset();
+    if (object == m_drawableObject)
+        return;
+    m_drawableObject = std::move(object);
+    m_drawable = dynamic_cast<const GalleryDrawableObject*>(m_drawableObject.get());
+    m_isEffect = m_drawableObject != nullptr;
+    setIsDirty(true);
+}
+
 QString GalleryItem::description() const {
     return QStringLiteral("ToolType: %1 isNew: %2 isFavorite: %3")
         .arg(toolType())
@@ -58,9 +77,11 @@ void GalleryItem::setIsDirty(bool on) {
 }
 
 QString GalleryItem::tooltipForDocumentObject() const {
-    if (m_suppressTooltip || !m_docObject)
+    if (m_suppressTooltip)
         return {};
-    return m_docObject->tooltipForObject();
+    if (const GalleryDrawableObject* object = drawable())
+        return object->tooltipForObject();
+    return m_docObject ? m_docObject->tooltipForObject() : QString();
 }
 
 void GalleryItem::setDocObject(std::shared_ptr<ShapeGraphic> object) {
@@ -82,6 +103,10 @@ void GalleryItem::setDocObject(std::shared_ptr<ShapeGraphic> object) {
 
 qint64 GalleryItem::toolType() const {
     return m_docObject ? m_docObject->toolType() : 0;
+}
+
+bool GalleryItem::isGalleryDeletable() const {
+    return m_docObject && m_docObject->isGalleryStyleDeletable();
 }
 
 bool GalleryItem::isDraggableToCanvas() const {
@@ -112,6 +137,9 @@ QImage GalleryItem::imageRepresentation() {
             DrawingContext context(image);
             DrawingContext::Scope scope(context);
             m_docObject->drawForGalleryInRect(QRectF(0, 0, kThumbnailSide, kThumbnailSide));
+        } else if (const GalleryDrawableObject* object = drawable()) {
+            QPainter painter(&image);
+            object->drawForGalleryInRect(painter, QRectF(0, 0, kThumbnailSide, kThumbnailSide));
         }
         m_image = image;
         setIsDirty(false);
@@ -262,13 +290,19 @@ QImage GalleryItem::dragImageRepresentation() const {
 }
 
 bool GalleryItem::isEqualToGalleryItem(const GalleryItem& other) const {
+    const GalleryDrawableObject* mine = drawable();
+    const GalleryDrawableObject* theirs = other.drawable();
+    if (mine || theirs)
+        return mine && theirs && mine->isEqualToGalleryObject(*theirs);
     if (!m_docObject || !other.m_docObject)
         return !m_docObject && !other.m_docObject;
     return m_docObject->isEqualTo(*other.m_docObject);
 }
 
 void GalleryItem::encodeWithCoder(Platform::KeyedArchiver& coder) const {
-    coder.encodeObject(Platform::toVariant(m_docObject), kGraphicKey);
+    coder.encodeObject(m_drawableObject ? Platform::toVariant(m_drawableObject)
+                                        : Platform::toVariant(std::static_pointer_cast<Platform::Object>(m_docObject)),
+                       kGraphicKey);
     coder.encodeBool(m_isNewGalleryItem, kIsNewKey);
     coder.encodeBool(m_isUserCreated, kIsUserCreatedKey);
     coder.encodeBool(m_isFavorite, kIsFavoriteKey);
@@ -278,7 +312,11 @@ bool GalleryItem::initWithCoder(Platform::KeyedUnarchiver& coder) {
     m_isNewGalleryItem = coder.decodeBool(kIsNewKey);
     m_isUserCreated = coder.decodeBool(kIsUserCreatedKey);
     m_isFavorite = coder.decodeBool(kIsFavoriteKey);
-    setDocObject(coder.decodeObjectAs<ShapeGraphic>(kGraphicKey));
+    const Platform::ObjectRef object = Platform::objectFromVariant(coder.decodeObject(kGraphicKey));
+    if (auto graphic = std::dynamic_pointer_cast<ShapeGraphic>(object))
+        setDocObject(std::move(graphic));
+    else if (object && dynamic_cast<const GalleryDrawableObject*>(object.get()))
+        setDrawableObject(object);
     return !coder.hasFailed();
 }
 

@@ -7,6 +7,7 @@
 #include "Platform/Desktop/Pasteboard.h"
 #include "QuorbitEditor/Annotations/LineGraphic.h"
 #include "QuorbitEditor/Annotations/ShapeGraphic.h"
+#include "QuorbitEditor/Galleries/GalleryDrawableObject.h"
 #include "QuorbitEditor/Annotations/TextGraphicBase.h"
 #include "QuorbitEditor/Document/PasteboardManager.h"
 #include "QuorbitEditor/Galleries/GalleryCollectionView.h"
@@ -82,8 +83,8 @@ void GalleryManager::setDelegate(GalleryManagerDelegate* delegate) {
     m_keysObservation = delegate->observeGalleryKeys([this] {
         refresh();
         if (m_delegate)
-            if (const auto current = m_delegate->currentObject())
-                setSelectionIndex(indexOfDocumentObject(*current));
+            if (const std::optional<int> current = indexOfCurrentStyle())
+                setSelectionIndex(*current);
     });
     m_reloadObservation = Platform::NotificationCenter::defaultCenter().addObserver(
         QString::fromLatin1(kReloadGalleryItems), nullptr,
@@ -149,7 +150,10 @@ void GalleryManager::readGalleryFromDisk() {
 void GalleryManager::runStepToolUpgrade() {
     auto& defaults = Platform::UserDefaults::standardUserDefaults();
     const QString flag = QString::fromLatin1(kRearrangedForStepToolKey);
-    if (defaults.boolForKey(flag) || m_content.isEmpty() || typeid(*m_content.last()) != typeid(GalleryItem))
+    // A gallery of drawable objects (the effect styles) has no lines to move and leaves the flag
+    // to the quick styles.
+    if (defaults.boolForKey(flag) || m_content.isEmpty() || typeid(*m_content.last()) != typeid(GalleryItem) ||
+        !m_content.last()->docObject())
         return;
     const QString previous = defaults.stringForKey(QString::fromLatin1(VersionCalculator::kLastLaunchedVersionKey));
     if (previous.isEmpty() || !StringAdditions::isOlderThanVersion(previous, QStringLiteral("2.3.0")))
@@ -198,6 +202,39 @@ int GalleryManager::indexOfDocumentObject(const ShapeGraphic& object) {
     return -1;
 }
 
+int GalleryManager::indexOfDrawableObject(const Platform::ObjectRef& object) {
+    const auto* drawable = dynamic_cast<const GalleryDrawableObject*>(object.get());
+    if (!drawable)
+        return -1;
+    const auto items = currentObjects();
+    for (int i = 0; i < items.size(); ++i)
+        if (const GalleryDrawableObject* other = items[i]->galleryDrawable())
+            if (drawable->isEqualToGalleryObject(*other))
+                return i;
+    return -1;
+}
+
+std::optional<int> GalleryManager::indexOfCurrentStyle() {
+    if (!m_delegate)
+        return std::nullopt;
+    if (const auto current = m_delegate->currentObject())
+        return indexOfDocumentObject(*current);
+    if (const auto current = m_delegate->currentDrawableObject())
+        return indexOfDrawableObject(current);
+    return std::nullopt;
+}
+
+void GalleryManager::setTemporaryObject(const GalleryItemRef& item, const std::shared_ptr<ShapeGraphic>& graphic,
+                                        const Platform::ObjectRef& drawable) {
+    if (graphic) {
+        item->setDrawableObject(nullptr);
+        item->setDocObject(graphic);
+    } else {
+        item->setDocObject(nullptr);
+        item->setDrawableObject(drawable);
+    }
+}
+
 QList<GalleryItemRef> GalleryManager::listOfGhosties() {
     const GalleryPredicate filter = GalleryPredicate::fromFormat(predicate());
     QList<GalleryItemRef> ghosts;
@@ -211,14 +248,17 @@ void GalleryManager::propertyChanged() {
     if (!m_galleryHasLoaded || !m_delegate)
         return;
     const auto current = m_delegate->currentObject();
-    int match = current ? indexOfDocumentObject(*current) : -1;
+    const auto currentDrawable = current ? nullptr : m_delegate->currentDrawableObject();
+    int match = current ? indexOfDocumentObject(*current) : currentDrawable ? indexOfDrawableObject(currentDrawable) : -1;
     const std::optional<bool> undoing = m_delegate->determineIfDocumentIsCurrentlyUndoing();
     // The candidate is a fresh copy of the style (with its own identity): asked for only when the
     // temporary item must change, since most calls find the style among the items.
     const bool mayChangeGhost = match < 0 && undoing && !*undoing && supportsGhosty();
-    const auto candidate = mayChangeGhost ? m_delegate->newItemForGallery() : nullptr;
+    const auto candidate = mayChangeGhost && !currentDrawable ? m_delegate->newItemForGallery() : nullptr;
+    const auto drawableCandidate =
+        mayChangeGhost && currentDrawable ? m_delegate->newDrawableObjectForGallery() : nullptr;
     bool scroll = false;
-    if (candidate) {
+    if (candidate || drawableCandidate) {
         const auto ghosts = listOfGhosties();
         GalleryItemRef used;
         if (!ghosts.isEmpty()) {
@@ -226,9 +266,11 @@ void GalleryManager::propertyChanged() {
             for (int i = 1; i < ghosts.size(); ++i)
                 m_tempGalleryItems.removeOne(ghosts[i]);
             // The candidate is the delegate's new object, so it is kept rather than copied again.
-            used->setDocObject(candidate);
+            setTemporaryObject(used, candidate, drawableCandidate);
         } else {
-            used = createGalleryItemWithGraphic(candidate);
+            used = candidate ? createGalleryItemWithGraphic(candidate)
+                             : GalleryItem::galleryItemWithDrawableObject(drawableCandidate);
+            used->setIsUserCreated(true);
             used->setIsNewGalleryItem(true);
             // Added as addGalleryItem does, but without its search for the selection: the
             // selection is set below, and a second walk over the styles doubled the cost.
@@ -266,17 +308,23 @@ void GalleryManager::addGalleryItem(const GalleryItemRef& item) {
     addObject(item);
     reloadView();
     if (m_delegate)
-        if (const auto current = m_delegate->currentObject())
-            setSelectionIndex(indexOfDocumentObject(*current));
+        if (const std::optional<int> current = indexOfCurrentStyle())
+            setSelectionIndex(*current);
     saveGallery();
 }
 
 void GalleryManager::newItem() {
     if (!m_delegate)
         return;
-    const auto candidate = m_delegate->newItemForGallery();
-    if (candidate && indexOfDocumentObject(*candidate) < 0)
-        addGalleryItem(createGalleryItemWithGraphic(candidate));
+    if (const auto candidate = m_delegate->newItemForGallery()) {
+        if (indexOfDocumentObject(*candidate) < 0)
+            addGalleryItem(createGalleryItemWithGraphic(candidate));
+    } else if (const auto drawable = m_delegate->newDrawableObjectForGallery();
+               drawable && indexOfDrawableObject(drawable) < 0) {
+        const GalleryItemRef item = GalleryItem::galleryItemWithDrawableObject(drawable);
+        item->setIsUserCreated(true);
+        addGalleryItem(item);
+    }
 }
 
 void GalleryManager::lockInItem(const GalleryItemRef& item) {
@@ -285,7 +333,9 @@ void GalleryManager::lockInItem(const GalleryItemRef& item) {
     item->setIsNewGalleryItem(false);
     item->setIsDirty(true);
     m_tempGalleryItems.removeOne(item);
-    setSelectionIndex(item->docObject() ? indexOfDocumentObject(*item->docObject()) : -1);
+    setSelectionIndex(item->docObject()        ? indexOfDocumentObject(*item->docObject())
+                      : item->drawableObject() ? indexOfDrawableObject(item->drawableObject())
+                                               : -1);
     saveGallery();
 }
 
@@ -306,8 +356,8 @@ void GalleryManager::resetDefaultGalleryItems(const QList<GalleryItemRef>& items
     m_tempGalleryItems.clear();
     refresh();
     if (m_delegate)
-        if (const auto current = m_delegate->currentObject())
-            setSelectionIndex(indexOfDocumentObject(*current));
+        if (const std::optional<int> current = indexOfCurrentStyle())
+            setSelectionIndex(*current);
     saveGallery();
 }
 
@@ -336,6 +386,8 @@ void GalleryManager::itemClicked(const GalleryItemRef& item) {
 void GalleryManager::selectGalleryItem(const GalleryItemRef& item) {
     if (m_delegate && item && item->docObject())
         m_delegate->syncPropertiesToObject(item->docObject());
+    else if (m_delegate && item && item->drawableObject())
+        m_delegate->syncPropertiesToDrawableObject(item->drawableObject());
 }
 
 void GalleryManager::selectItem(const GalleryItemRef& item) {

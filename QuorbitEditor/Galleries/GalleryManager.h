@@ -44,6 +44,12 @@ public:
     virtual std::shared_ptr<ShapeGraphic> newItemForGallery() = 0;
     virtual std::shared_ptr<ShapeGraphic> currentObject() = 0;
     virtual void syncPropertiesToObject(const std::shared_ptr<ShapeGraphic>& object) = 0;
+    // A gallery of objects that are no annotations (the effect styles) answers these instead of
+    // `currentObject`, `newItemForGallery` and `syncPropertiesToObject`: its objects answer
+    // `GalleryDrawableObject`, and `currentObject` gives none.
+    virtual Platform::ObjectRef currentDrawableObject() { return {}; }
+    virtual Platform::ObjectRef newDrawableObjectForGallery() { return {}; }
+    virtual void syncPropertiesToDrawableObject(const Platform::ObjectRef& object) { (void)object; }
     virtual bool objectIsDraggableToCanvas(const GalleryItem& item) { return item.isDraggableToCanvas(); }
     virtual QString predicate() = 0;
     // Told whenever one of the delegate's gallery-relevant values changes (the tool type).
@@ -71,6 +77,9 @@ public:
     // The Cut Out tool's panel chose one of the built-in styles: the tool takes it and the
     // canvas starts a cut in its direction.
     virtual void cutoutStyleSelected(const std::shared_ptr<CutoutStyle>& style) { (void)style; }
+    // The stamp gallery chose a stamp: it becomes the Stamp tool's stamp and that of the
+    // selected stamps.
+    virtual void syncStampPropertiesToGraphic(const std::shared_ptr<ShapeGraphic>& stamp) { (void)stamp; }
 };
 
 // The model and controller of one gallery of quick styles: all its items, the part of them the
@@ -112,6 +121,7 @@ public:
     void enableUpdates();
     // The arranged position of the first item whose style equals the object's; -1 for none.
     int indexOfDocumentObject(const ShapeGraphic& object);
+    int indexOfDrawableObject(const Platform::ObjectRef& object);
     virtual QList<GalleryItemRef> currentObjects();
     virtual QString predicate();
 
@@ -139,13 +149,19 @@ public:
 
     // Dragging: the data of a drag of the arranged item (the gallery's own id and, for styles
     // that may go onto the canvas, the objects the canvas takes); none for no item.
-    QMimeData* mimeDataForDrag(int arrangedIndex);
+    virtual QMimeData* mimeDataForDrag(int arrangedIndex);
     // The item a drop inside this gallery carries: only a drag that started in this gallery
     // (`fromThisGallery`) with an id this manager gave out and whose item still exists.
     GalleryItemRef itemForDrop(const QMimeData* data, bool fromThisGallery) const;
     static QString dragMimeType();
 
     bool refreshOnSelection() const { return true; }
+    // The panel's search field changed (galleries that search).
+    virtual void searchWithString(const QString& text) { (void)text; }
+    // A double-click on an item.
+    virtual void itemDoubleClicked(const GalleryItemRef& item) { (void)item; }
+    // The context menu's "Edit Search Terms...".
+    virtual void editSearchTermsForGalleryItem(const GalleryItemRef& item) { (void)item; }
 
     // Where favourites are kept: adds the item, or removes its equal; answers whether it was
     // added. Installed by the owner of the favourites.
@@ -172,6 +188,13 @@ protected:
     bool m_shouldScrollToTemp = false;
 
 private:
+    // The arranged position of the delegate's current style (annotation or drawable object);
+    // none when the delegate has no current style.
+    std::optional<int> indexOfCurrentStyle();
+    // A fresh copy of the current style as the temporary item's object, or the object for it.
+    void setTemporaryObject(const GalleryItemRef& item, const std::shared_ptr<ShapeGraphic>& graphic,
+                            const Platform::ObjectRef& drawable);
+
     Platform::ObserverToken m_keysObservation;
     Platform::ObserverToken m_reloadObservation;
     // Drag ids: a counter, each id naming its item weakly.

@@ -130,8 +130,9 @@ void GalleryViewController::clearSearchField() {
 }
 
 void GalleryViewController::search() {
-    (void)m_manager;
-    // The quick-style gallery does not search; the stamp and Simplify galleries bring their own.
+    // Galleries that do not search ignore the text.
+    if (m_manager && m_searchField)
+        m_manager->searchWithString(m_searchField->text());
 }
 
 void GalleryViewController::viewWillAppear() {

@@ -35,6 +35,14 @@
 #include "Libraries/KorvaneKit/KRKSegmentedControl.h"
 #include "Libraries/KorvaneKit/KRKThemeManager.h"
 #include "Libraries/KorvaneKit/KRKImage.h"
+#include "Libraries/KorvaneKit/KRKExtractPanel.h"
+#include "QuorbitEditor/Translation/TranslationExtract.h"
+#include "QuorbitEditor/Translation/TranslationImport.h"
+#include "QuorbitEditor/Translation/TranslationIssueWindowController.h"
+#include "Libraries/KorvaneKit/KRKLocalizationXLIFF.h"
+#include <QFileDialog>
+#include "QuorbitEditor/Sharing/OutputMessageManager.h"
+#include "Common/VistrelCommon/Diagnostics/DataCollector.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -812,6 +820,9 @@ QMenu* LibraryViewController::contextMenuForItem(int index) {
         menu->addAction(count == 1 ? tr("Export...") : tr("Export Items..."), this,
                         [this] { exportSelectedURLs(); });
     }
+    if (canTranslateItems())
+        menu->addAction(TranslationExtract::menuTitleForItemCount(int(count)), this,
+                        [this] { translateSelectedURLs(); });
     menu->addSeparator();
     menu->addAction(tr("Reveal in Finder"), this, &LibraryViewController::revealInFinder);
     menu->addSeparator();
@@ -1366,4 +1377,159 @@ void LibraryViewController::copyAll() {
         paths.append(item->fileURL());
     if (!paths.isEmpty())
         QApplication::clipboard()->setMimeData(fileAddresses(paths));
+}
+
+namespace {
+
+bool isProjectFile(const QString& path) {
+    return QFileInfo(path).suffix().compare(QStringLiteral("vistproj"), Qt::CaseInsensitive) == 0;
+}
+
+} // namespace
+
+bool LibraryViewController::canTranslateItems() const {
+    const QStringList paths = selectedPaths();
+    return std::any_of(paths.begin(), paths.end(), isProjectFile);
+}
+
+void LibraryViewController::translateSelectedURLs(QWidget* /*sender*/) {
+    const QStringList paths = selectedPaths();
+    QStringList projects;
+    for (const QString& path : paths)
+        if (isProjectFile(path))
+            projects.append(path);
+    if (projects.isEmpty())
+        return;
+    if (projects.size() != paths.size()) {
+        Platform::Alert alert;
+        alert.messageText = tr("Your selection contains unsupported files");
+        alert.informativeText = tr("Vistrel can only extract text from .vistproj files that contain "
+                                   "text or callouts. Would you like to continue?");
+        alert.buttons = {tr("Continue"), tr("Cancel")};
+        if (alert.runModal() != Platform::Alert::kFirstButtonReturn)
+            return;
+    }
+
+    auto* panel = KRKExtractPanel::krkExtractPanel(window());
+    panel->setPanelMessageForItemCount(int(projects.size()));
+    panel->setAccessoryMessage(tr("Vistrel adds the project name as a tag to each selected item."));
+    std::weak_ptr<int> alive = m_alive;
+    panel->beginSheetModalForWindow(window(), [this, alive, projects](const QString& destination,
+                                                                      const QString& format) {
+        if (!alive.lock() || destination.isEmpty())
+            return;
+        auto params = std::make_shared<ExtractParams>(
+            ExtractParams::extractParamsWithSourceURLs(projects, format, destination));
+        TranslationExtract::performExtractionWithParams(*params);
+        const auto outcome = TranslationExtract::extractionOutcome(*params);
+        const auto write = [this, alive, params] {
+            if (!alive.lock())
+                return;
+            Platform::Error error;
+            if (!TranslationExtract::writeParamsToDisk(*params, &error)) {
+                // Nothing was written: say so rather than end in silence.
+                auto failed = std::make_shared<Platform::Alert>();
+                failed->messageText = TranslationExtract::alertMessage();
+                failed->informativeText = error.message;
+                failed->buttons = {tr("OK")};
+                failed->beginSheet(window(), [failed](int, bool) {});
+                return;
+            }
+            OutputMessageManager::sharedOutputMessageManager().displayGeneralNotification(
+                tr("Add translated text, then import using the Vistrel File menu."),
+                tr("Extract Complete"), params->destURL);
+            DataCollector::sharedDataCollector().incrementKey(QStringLiteral("Exported Translation"),
+                                                              QStringLiteral("Translation"));
+            TranslationExtract::removeFilesWithNoStrings(*params);
+            TranslationExtract::addTagsToExtractedFilesWithParams(*params);
+            tagsChanged(params->srcURLArray);
+            const QStringList tagged = params->srcURLArray;
+            Platform::DispatchQueue::main()->async([this, alive, tagged] {
+                if (alive.lock())
+                    selectItemWithURLs(tagged);
+            });
+        };
+        if (outcome == TranslationExtract::Outcome::Write) {
+            write();
+            return;
+        }
+        Platform::DispatchQueue::main()->async([this, alive, outcome, write] {
+            if (!alive.lock())
+                return;
+            auto alert = std::make_shared<Platform::Alert>();
+            alert->messageText = TranslationExtract::alertMessage();
+            alert->informativeText = TranslationExtract::alertInformativeText(outcome);
+            alert->buttons = outcome == TranslationExtract::Outcome::AskToContinue
+                                 ? QStringList{tr("Continue"), tr("Cancel")}
+                                 : QStringList{tr("OK")};
+            alert->beginSheet(window(), [alert, outcome, write](int response, bool) {
+                if (outcome == TranslationExtract::Outcome::AskToContinue &&
+                    response == Platform::Alert::kFirstButtonReturn)
+                    write();
+            });
+        });
+    });
+}
+
+void LibraryViewController::importTranslation() {
+    auto& review = TranslationIssueWindowController::shared();
+    if (!review.canTranslate()) {
+        auto alert = std::make_shared<Platform::Alert>();
+        alert->messageText = tr("The Review Imported Translations panel is still open.");
+        alert->informativeText = tr("Importing another translation discards the list it shows.");
+        alert->buttons = {tr("Discard"), tr("Cancel")};
+        std::weak_ptr<int> alive = m_alive;
+        alert->beginSheet(window(), [this, alive, alert](int response, bool) {
+            if (!alive.lock() || response != Platform::Alert::kFirstButtonReturn)
+                return;
+            TranslationIssueWindowController::shared().closeTranslationIssueWindow();
+            importTranslation();
+        });
+        return;
+    }
+    Platform::UserDefaults::standardUserDefaults().setBool(true, QString::fromLatin1(kLanguageSortControlPref));
+    refreshSortControl();
+
+    auto* panel = new QFileDialog(window(), tr("Import Translation"));
+    panel->setObjectName(QStringLiteral("KRKMergePanel"));
+    panel->setOption(QFileDialog::DontUseNativeDialog);
+    panel->setAcceptMode(QFileDialog::AcceptOpen);
+    panel->setFileMode(QFileDialog::ExistingFile);
+    panel->setNameFilter(tr("XLIFF (*.xliff *.xlf)"));
+    panel->setLabelText(QFileDialog::Accept, tr("Import"));
+    panel->setAttribute(Qt::WA_DeleteOnClose);
+    panel->setWindowModality(Qt::WindowModal);
+    std::weak_ptr<int> alive = m_alive;
+    connect(panel, &QFileDialog::fileSelected, this, [this, alive](const QString& file) {
+        KRKLocalizationXLIFFReader::readFileURL(
+            file, [this, alive](const std::optional<KRKLocalizationData>& data, const Platform::Error& error) {
+                if (!alive.lock())
+                    return;
+                if (!data) {
+                    auto alert = std::make_shared<Platform::Alert>();
+                    alert->messageText = tr("Import Translation");
+                    alert->informativeText = error.message;
+                    alert->buttons = {tr("OK")};
+                    alert->beginSheet(window(), [alert](int, bool) {});
+                    return;
+                }
+                KRKIssueList::currentIssueList().clear();
+                const auto result = TranslationImport::processData(*data, std::nullopt, {m_folder});
+                DataCollector::sharedDataCollector().incrementKey(
+                    result.newTranslation ? QStringLiteral("Imported New Translation")
+                                          : QStringLiteral("Imported Updated Translation"),
+                    QStringLiteral("Translation"));
+                tagsChanged(result.copies);
+                setLibraryHasLoaded(false);
+                openLibrary();
+                selectItemWithURLs(result.copies);
+                auto& window = TranslationIssueWindowController::shared();
+                window.setOpenHandler([this, alive](const QString& path) {
+                    if (alive.lock() && m_open)
+                        m_open({path});
+                });
+                window.showIssueList(KRKIssueList::endIssueList(), this->window());
+            });
+    });
+    panel->open();
 }

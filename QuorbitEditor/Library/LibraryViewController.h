@@ -63,8 +63,14 @@ public:
     QStringList pendingSelection() const { return m_pendingSelection; }
     void activateSearchField();
     void setSearchText(const QString& text);
-    // Nothing to translate until captures can be translated.
-    void importTranslation() {}
+    // File > Import Translation...: asks for the translated file, makes a copy per language
+    // beside each project it names, selects the copies and opens the review window.
+    void importTranslation();
+    // The texts of the selected projects out to an XLIFF file for a translator: asks for the
+    // name and place on a sheet, writes, tags the projects with the name and selects them.
+    void translateSelectedURLs(QWidget* sender = nullptr);
+    // At least one selected item, and a project among them.
+    bool canTranslateItems() const;
     // The selection's files (or all files) on the clipboard as file addresses.
     void copy();
     void copyAll();

@@ -1,5 +1,7 @@
 #include "QuorbitEditor/Preferences/IdentityPopoverViewController.h"
 
+#include "Libraries/KRVCloud/KRVAccountMenuController.h"
+
 #include "Libraries/KorvaneKit/KRKThemeManager.h"
 #include "Platform/Core/StringTables.h"
 
@@ -17,7 +19,7 @@ QString text(const char* key) {
 } // namespace
 
 IdentityPopoverViewController::IdentityPopoverViewController(
-    std::shared_ptr<AccountMenuControllerStandIn> menuController, std::function<void(const QString&)> redirect,
+    std::shared_ptr<KRVAccountMenuController> menuController, std::function<void(const QString&)> redirect,
     QWidget* parent)
     : QWidget(parent), m_menuController(std::move(menuController)), m_redirect(std::move(redirect)) {
     setObjectName(QStringLiteral("IdentityPopoverViewController"));

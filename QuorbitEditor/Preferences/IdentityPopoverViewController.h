@@ -9,17 +9,7 @@
 
 #include <QPushButton>
 
-// Until the cloud account framework exists: what the account pop-over needs of its account
-// menu controller.
-class AccountMenuControllerStandIn {
-public:
-    virtual ~AccountMenuControllerStandIn() = default;
-    // The signed-in account's name and address, as the profile area shows them.
-    virtual QString currentProfileName() const = 0;
-    virtual QString currentProfileEmail() const = 0;
-    // The framework signs the account out.
-    virtual void accountShouldSignOut() = 0;
-};
+class KRVAccountMenuController;
 
 class IdentityPopoverViewControllerDelegate {
 public:
@@ -32,7 +22,7 @@ class IdentityPopoverViewController : public QWidget {
     Q_OBJECT
 public:
     // `redirect` opens the signed-in link of a target ("krvidmyaccount").
-    IdentityPopoverViewController(std::shared_ptr<AccountMenuControllerStandIn> menuController,
+    IdentityPopoverViewController(std::shared_ptr<KRVAccountMenuController> menuController,
                                   std::function<void(const QString& target)> redirect, QWidget* parent = nullptr);
 
     IdentityPopoverViewControllerDelegate* delegate = nullptr; // not owned
@@ -43,7 +33,7 @@ public:
     QPushButton* signOutButton() const { return m_signOut; }
 
 private:
-    std::shared_ptr<AccountMenuControllerStandIn> m_menuController;
+    std::shared_ptr<KRVAccountMenuController> m_menuController;
     std::function<void(const QString&)> m_redirect;
     QPointer<QPushButton> m_myAccount;
     QPointer<QPushButton> m_signOut;

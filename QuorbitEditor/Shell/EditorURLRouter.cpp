@@ -126,9 +126,10 @@ void EditorURLRouter::completeOAuthWithURL(const QUrl& url) {
         !m_services.signInWithAuthorizationCode)
         return;
     // Redeemed once: the same redirect opened again signs nobody in a second time.
-    if (!m_states.redeem(SignInStates::stateOf(url)))
+    const QString state = SignInStates::stateOf(url);
+    if (!m_states.redeem(state))
         return;
-    m_services.signInWithAuthorizationCode(code, [this](bool ok, const Platform::Error& error) {
+    m_services.signInWithAuthorizationCode(code, state, [this](bool ok, const Platform::Error& error) {
         if (!ok || !error.isNull() || m_currentAuthFlow || !m_authFlowCompletionBlock)
             return;
         const SignInCompletion block = std::move(m_authFlowCompletionBlock);

@@ -36,7 +36,10 @@ public:
         std::function<void()> activateEditor;
         // The status of the active cloud account; 1 is the one that may sign in.
         std::function<int()> activeAccountStatus;
-        std::function<void(const QString& code, std::function<void(bool ok, const Platform::Error&)>)>
+        // Redeems the code of the sign-in that carried `state` (its PKCE verifier is the
+        // account's); the completion runs on the main thread.
+        std::function<void(const QString& code, const QString& state,
+                           std::function<void(bool ok, const Platform::Error&)>)>
             signInWithAuthorizationCode;
         std::function<DropboxRedirectResult(const QUrl& url)> handleDropboxRedirect;
         std::function<void(const QString& accountId)> authorizeDropboxFromKeychain;

@@ -3,10 +3,20 @@
 #include "Common/VistrelCommon/Diagnostics/DataCollector.h"
 #include "Libraries/TextRecognition/OCREngine.h"
 #include "Libraries/TextRecognition/OCRUtils.h"
+#include "Libraries/TextRecognition/TextRegion.h"
 #include "Platform/Core/DispatchQueue.h"
 #include "Platform/Core/StringTables.h"
 #include "Platform/Core/UserDefaults.h"
+#include "Platform/Graphics/FontDescriptor.h"
+#include "Common/VistrelCommon/Foundation/VistrelHelpers.h"
+#include "Libraries/Visorix/KRVVision.h"
+#include "QuorbitEditor/Annotations/EUIObjectCanvas.h"
 #include "QuorbitEditor/Annotations/SelectionGraphic.h"
+#include "QuorbitEditor/Annotations/SmartMoveGraphic.h"
+#include "QuorbitEditor/Annotations/TextGraphicBase.h"
+#include "QuorbitEditor/EditorCanvas/UndoRegistrationOff.h"
+#include "QuorbitEditor/Tools/TextTool.h"
+#include "QuorbitEditor/Tools/ToolController.h"
 #include "QuorbitEditor/Document/ImageDocument.h"
 #include "QuorbitEditor/Document/ImageDocumentRenderer.h"
 #include "QuorbitEditor/EditorCanvas/ImageController.h"
@@ -15,6 +25,8 @@
 #include "QuorbitEditor/TextRecognition/OCRProgressWindow.h"
 #include "QuorbitEditor/TextRecognition/OCRResultsWindow.h"
 
+#include <QFontDatabase>
+#include <QFontMetricsF>
 #include <QPainter>
 
 #include <atomic>
@@ -32,7 +44,113 @@ ImageControllerOCR::TriggerInAppMessage& trigger() {
 
 std::atomic<bool> g_grabbing{false};
 
+// Detection's tolerance for finding text: adjusted 1 on the scale the user sees (0 to 100),
+// as the vision framework takes it.
+constexpr double kTextDetectionTolerance = 30.0 - 1.0 * 30.0 / 100.0;
+
+// A font the engine named but that is not installed is left out of a region's attributes,
+// and the text object would take the Text tool's size; the default family stands in, sized
+// as the text object measures it so that the text and a 10-point margin span the region.
+Platform::AttributedString withFont(const Platform::AttributedString& text, double widthInPoints) {
+    QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+    font.setPointSizeF(12);
+    double widest = 0;
+    for (const QString& line : QString(text.string()).replace(QChar(0x2028), QLatin1Char('\n')).split(QLatin1Char('\n')))
+        widest = std::max(widest, QFontMetricsF(font).horizontalAdvance(line));
+    const double size = widest > 0 && widthInPoints > 10 ? 12 * (widthInPoints - 10) / widest : 0;
+    Platform::AttributedString fonted;
+    qsizetype at = 0;
+    for (const auto& run : text.runs()) {
+        QVariantMap attributes = run.attributes;
+        if (!attributes.contains(OCRAttributes::kFont) && size > 0 && std::isfinite(size))
+            attributes.insert(OCRAttributes::kFont, QVariant::fromValue(Platform::FontDescriptor(font.family(), size)));
+        fonted.append(text.string().mid(at, run.length), attributes);
+        at += run.length;
+    }
+    return fonted;
+}
+
+// The text regions of a picture at `scale` pixels per point, as detected objects in pixels
+// (top left origin); none when recognition fails. Any thread but the main one.
+QList<EUIObjectRef> textRegionsOfImage(const Platform::Image& image, double scale,
+                                       const std::shared_ptr<OCRProgressWindow>& progress) {
+    QList<EUIObjectRef> objects;
+    const auto regions = OCREngine::textRegionsInImage(image, progress);
+    if (!regions)
+        return objects;
+    const QRectF canvas(QPointF(0, 0), image.size() * scale);
+    for (const auto& region : *regions) {
+        const QRectF bounds = region->pixelBounds();
+        if (!(bounds.width() * bounds.height() > 0))
+            continue;
+        auto object = std::make_shared<EUIObject>();
+        object->setAttributedText(withFont(region->attributedStringWithScale(scale), bounds.width() / scale));
+        object->setRect(VistrelHelpers::expandRectToIncludeBottomRightPoint(bounds, canvas, scale));
+        objects.append(object);
+    }
+    return objects;
+}
+
+// Detection over the text regions, keeping the objects that hold text; they come in
+// document points relative to the picture (y up), smallest first.
+QList<EUIObjectRef> objectsContainingText(KRVVision& vision, const Platform::Image& image, double scale,
+                                          const std::shared_ptr<OCRProgressWindow>& progress) {
+    if (image.bestRepresentation().isNull())
+        return {};
+    const QList<EUIObjectRef> regions = textRegionsOfImage(image, scale, progress);
+    if (progress)
+        progress->nextStage();
+    if (progress && progress->wasCancelled())
+        return {};
+    const std::weak_ptr<OCRProgressWindow> weak = progress;
+    const QList<EUIObjectRef> found = vision.generateEUIObjectsFromImage(
+        image, scale, regions, kTextDetectionTolerance, {},
+        [weak](unsigned, unsigned, float percent) {
+            if (const auto window = weak.lock()) {
+                window->progressReport(int(percent));
+                if (window->calcReportedProgress() >= 50)
+                    window->setMessage(text("Searching for Text"));
+            }
+        },
+        [weak](EFinishState) {
+            if (const auto window = weak.lock()) {
+                window->progressReport(100);
+                window->nextStage();
+            }
+        });
+    QList<EUIObjectRef> withText;
+    for (const EUIObjectRef& object : found)
+        if (object && object->containsText())
+            withText.append(object);
+    return withText;
+}
+
 } // namespace
+
+// What a detected object giving way to a text object needs of this canvas. The Smart Move
+// lists are not kept by the canvas yet, so a piece's objects leave none.
+class ImageControllerOCR::ReplacingCanvas final : public EUIObjectCanvas {
+public:
+    explicit ReplacingCanvas(ImageController& controller) : m_controller(controller) {}
+    std::shared_ptr<ShapeGraphic> hoverObjectAtLocation(const QPointF&, const QPointF&,
+                                                        const QList<EUIObjectRef>&) override {
+        return nullptr;
+    }
+    void removeGraphic(const std::shared_ptr<ShapeGraphic>& graphic) override { m_controller.removeGraphic(graphic); }
+    void autoFillTheGraphicForSelection(const std::shared_ptr<SelectionGraphic>& selection) override {
+        m_controller.toolController().autoFillTheGraphicForSelection(selection);
+    }
+    void removeEUIObjectsFromSmartGraphic(const std::shared_ptr<SmartMoveGraphic>&) override {}
+    void removeSelectionGraphics(const QList<std::shared_ptr<SelectionGraphic>>& selections) override {
+        QList<Platform::ObjectRef> objects;
+        for (const auto& selection : selections)
+            objects.append(selection);
+        m_controller.removeSelectionGraphics(objects);
+    }
+
+private:
+    ImageController& m_controller;
+};
 
 // One Grab Text from the moment it is posted until its last answer reached the main queue.
 // The recognising threads only read the flags and post; everything else is main-queue work.
@@ -96,9 +214,208 @@ ImageControllerOCR::ImageControllerOCR(ImageController& controller, Host host)
 
 bool ImageControllerOCR::canGrabText() const { return m_controller.document() && !g_grabbing; }
 
-bool ImageControllerOCR::canEditText() const { return false; }
+namespace {
 
-void ImageControllerOCR::editText() {}
+// Edit Text acts on one selection made with a selection tool: the object hit when it is one,
+// else the only selection. Detected objects (its subclasses) are not.
+std::shared_ptr<SelectionGraphic> editTextTarget(ImageController& controller) {
+    if (!controller.document())
+        return nullptr;
+    const auto plain = [](const Platform::ObjectRef& object) {
+        auto selection = std::dynamic_pointer_cast<SelectionGraphic>(object);
+        return selection && selection->className() == QLatin1String("SelectionGraphic") && selection->path()
+                   ? selection
+                   : nullptr;
+    };
+    const QList<Platform::ObjectRef>& selections = controller.selectionsArray();
+    if (const auto hit = plain(controller.hitObject()); hit && selections.contains(controller.hitObject()))
+        return hit;
+    return selections.size() == 1 ? plain(selections.first()) : nullptr;
+}
+
+} // namespace
+
+bool ImageControllerOCR::canEditText() const { return !m_editing && editTextTarget(m_controller) != nullptr; }
+
+std::shared_ptr<OCRProgressWindow> ImageControllerOCR::progressDelegate() const {
+    std::lock_guard lock(m_mutex);
+    return m_progressDelegate;
+}
+
+std::shared_ptr<KRVVision> ImageControllerOCR::visorix() {
+    std::lock_guard lock(m_mutex);
+    if (!m_vision)
+        m_vision = std::make_shared<KRVVision>();
+    return m_vision;
+}
+
+QList<EUIObjectRef> ImageControllerOCR::calculateOCRTextRegionsForImage(const Platform::Image& image) {
+    const auto& document = m_controller.document();
+    return textRegionsOfImage(image, document ? document->scale() : 1.0, progressDelegate());
+}
+
+QList<EUIObjectRef> ImageControllerOCR::euiObjectsContainingTextForImage(const Platform::Image& image) {
+    const auto& document = m_controller.document();
+    return objectsContainingText(*visorix(), image, document ? document->scale() : 1.0, progressDelegate());
+}
+
+void ImageControllerOCR::editText() {
+    const std::shared_ptr<SelectionGraphic> hit = editTextTarget(m_controller);
+    if (!hit || m_editing)
+        return;
+    m_editing = true;
+    auto ticket = std::make_shared<EditTextJobTicket>();
+    ticket->imageController = std::static_pointer_cast<ImageController>(m_controller.shared_from_this());
+    ticket->hitObject = hit;
+    const auto progress = OCRProgressWindow::create(text("Searching for Text"), false);
+    ticket->progressWindow = progress;
+    {
+        std::lock_guard lock(m_mutex);
+        m_progressDelegate = progress;
+    }
+    progress->setNumStages(3); // recognition, object detection, conversion
+    progress->delayedShowProgressWindow();
+    ticket->image = renderFlatCanvasImageFromPath(Platform::BezierPath::withRect(hit->path()->bounds()));
+
+    // The picture, the scale and the facade are taken here; the canvas is not read again
+    // until the answer is back on the main queue.
+    const double scale = m_controller.document()->scale();
+    const std::shared_ptr<KRVVision> vision = visorix();
+    const std::weak_ptr<ImageControllerOCR> weak = weak_from_this();
+    Platform::DispatchQueue::global()->async([weak, ticket, scale, vision] {
+        ticket->textObjects = objectsContainingText(*vision, ticket->image, scale, ticket->progressWindow);
+        Platform::DispatchQueue::main()->async([weak, ticket] {
+            if (const auto self = weak.lock())
+                self->editTextFoundObjects(ticket);
+            else
+                ticket->progressWindow->closeWindow();
+        });
+    });
+}
+
+void ImageControllerOCR::editTextFoundObjects(const std::shared_ptr<EditTextJobTicket>& ticket) {
+    if (ticket->textObjects.isEmpty()) {
+        m_editing = false;
+        ticket->progressWindow->closeWindow();
+        showNoEditTextAlert();
+        return;
+    }
+    ticket->progressWindow->nextStageWithMessage(text("Searching for Text"));
+    const std::weak_ptr<ImageControllerOCR> weak = weak_from_this();
+    Platform::DispatchQueue::main()->async([weak, ticket] {
+        const auto self = weak.lock();
+        if (!self) {
+            ticket->progressWindow->closeWindow();
+            return;
+        }
+        ticket->textGraphics.clear();
+        ticket->boundingBoxes.clear();
+        ticket->textGraphics.reserve(ticket->textObjects.size());
+        ticket->boundingBoxes.reserve(ticket->textObjects.size());
+        // The text objects take the places of words inside the selection, on the canvas: they
+        // never grow it (a growth would also split the undo step).
+        self->m_expandWasIgnored = self->m_controller.ignoreAutoExpandCanvas();
+        self->m_controller.setIgnoreAutoExpandCanvas(true);
+        // The conversion spans many turns of the main queue; it is undone as one step.
+        if (Platform::UndoManager* undo = self->m_controller.undoManager()) {
+            self->m_groupedByEvent = undo->groupsByEvent();
+            undo->setGroupsByEvent(false);
+            undo->beginUndoGrouping();
+        }
+        self->editTextConvertNext(ticket);
+    });
+}
+
+void ImageControllerOCR::editTextConvertNext(const std::shared_ptr<EditTextJobTicket>& ticket) {
+    const qsizetype done = ticket->boundingBoxes.size();
+    const qsizetype total = ticket->textObjects.size();
+    if (done >= total) {
+        editTextFinish(ticket);
+        return;
+    }
+    const EUIObjectRef& object = ticket->textObjects.at(done);
+    // The picture's points become canvas points.
+    const QRectF area = ticket->hitObject->path()->bounds();
+    const QRectF rect = object->rect().translated(area.topLeft());
+    auto piece = std::make_shared<SmartMoveGraphic>(
+        nullptr, QList<QPointF>{rect.topLeft(), QPointF(rect.x() + rect.width(), rect.y() + rect.height())},
+        object);
+    object->setContainsText(true);
+    piece->setToolType(0);
+    piece->setAutoFillType(SelectionGraphic::ContentAwareFill);
+    piece->setSrcPath(Platform::BezierPath::withRect(piece->boundingBox()));
+    const Platform::ObjectRef made = m_controller.toolController().convertToTextFrom(piece, false);
+    ticket->boundingBoxes.append(piece->boundingBox());
+    ticket->textGraphics.append(made);
+    ticket->progressWindow->progressReport(int(float(ticket->boundingBoxes.size()) / float(total) * 100.0f));
+    const std::weak_ptr<ImageControllerOCR> weak = weak_from_this();
+    Platform::DispatchQueue::main()->async([weak, ticket] {
+        if (const auto self = weak.lock())
+            self->editTextConvertNext(ticket);
+        else
+            ticket->progressWindow->closeWindow();
+    });
+}
+
+void ImageControllerOCR::editTextFinish(const std::shared_ptr<EditTextJobTicket>& ticket) {
+    QList<Platform::ObjectRef> made;
+    for (qsizetype i = 0; i < ticket->textGraphics.size(); ++i) {
+        const Platform::ObjectRef& graphic = ticket->textGraphics.at(i);
+        if (!graphic)
+            continue;
+        finalizeReplaceTextInRect(graphic, ticket->boundingBoxes.at(i));
+        m_controller.addGraphicToSelection(graphic);
+        made.append(graphic);
+    }
+    m_controller.removeSelectionGraphics({ticket->hitObject});
+    // The step holds the text objects too: it marks the document edited, unlike a change of
+    // the selection alone.
+    m_controller.setSelectionModified(false);
+    m_controller.clearHitObject();
+    if (Platform::UndoManager* undo = m_controller.undoManager()) {
+        undo->endUndoGrouping();
+        undo->setGroupsByEvent(m_groupedByEvent);
+    }
+    m_controller.setIgnoreAutoExpandCanvas(m_expandWasIgnored);
+    ticket->progressWindow->closeWindow();
+    m_editing = false;
+    if (made.size() == 1)
+        m_controller.toolController().beginEditingTextGraphic(made.first());
+}
+
+Platform::ObjectRef ImageControllerOCR::createTextGraphicFrom(const Platform::ObjectRef& object,
+                                                              const EUIObjectRef& detected) {
+    const auto* source = dynamic_cast<const ShapeGraphic*>(object.get());
+    if (!source || !detected || !detected->containsText())
+        return nullptr;
+    const auto tool = std::dynamic_pointer_cast<TextTool>(ToolController::listOfTools().value(ShapeGraphic::ToolText));
+    if (!tool)
+        return nullptr;
+    const Platform::AttributedString words =
+        detected->attributedText().value_or(Platform::AttributedString(detected->text()));
+    return tool->createTextGraphicFrom(*source, words);
+}
+
+void ImageControllerOCR::replaceGraphicWithTextGraphic(const Platform::ObjectRef& old, const Platform::ObjectRef& text,
+                                                       bool shouldUndo) {
+    if (auto* replaced = dynamic_cast<ReplaceTextProtocol*>(old.get())) {
+        ReplacingCanvas canvas(m_controller);
+        replaced->removeReplacedGraphic(canvas, shouldUndo);
+    }
+    m_controller.addGraphic(text);
+    m_controller.addGraphicToSelection(text);
+}
+
+void ImageControllerOCR::finalizeReplaceTextInRect(const Platform::ObjectRef& object, const QRectF& rect) {
+    auto* text = dynamic_cast<TextGraphicBase*>(object.get());
+    if (!text)
+        return;
+    const UndoRegistrationOff off(m_controller.undoManager());
+    const QRectF bounds = text->textBounds();
+    const double height = text->heightOfText();
+    const double y = rect.y() + rect.height() / 2 - height / 2;
+    text->setPoints({QPointF(bounds.x(), y), QPointF(bounds.x() + bounds.width(), y + height)});
+}
 
 void ImageControllerOCR::grabText() {
     std::optional<Platform::BezierPath> path;
@@ -223,6 +540,17 @@ QImage ImageControllerOCR::renderCanvasImageFromPath(const std::optional<Platfor
     QPainter painter(&flat);
     painter.drawImage(0, 0, drawn);
     return flat;
+}
+
+Platform::Image ImageControllerOCR::renderFlatCanvasImageFromPath(const Platform::BezierPath& path) const {
+    const auto& document = m_controller.document();
+    if (!document)
+        return {};
+    const auto renderer = ImageDocumentRenderer::pointsRenderForDocumentData(document->docData());
+    const Platform::Bitmap drawn = renderer->renderFlatBitmapForSelection(path);
+    if (drawn.isNull())
+        return {};
+    return Platform::Image(path.bounds().size(), {drawn});
 }
 
 void ImageControllerOCR::showAlert(const Platform::Alert& alert, std::function<void(int)> done) {

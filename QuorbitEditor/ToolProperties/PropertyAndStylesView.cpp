@@ -8,6 +8,8 @@
 #include "QuorbitEditor/Galleries/CutoutGalleryViewController.h"
 #include "QuorbitEditor/Galleries/GalleryManager.h"
 #include "QuorbitEditor/Galleries/GalleryViewController.h"
+#include "QuorbitEditor/Stamps/StampGalleryManager.h"
+#include "QuorbitEditor/Stamps/StampImporter.h"
 #include "QuorbitEditor/Themes/FavoriteStyles.h"
 #include "QuorbitEditor/Themes/PropertyAndStylesSplitView.h"
 #include "QuorbitEditor/Themes/ThemeChooserViewController.h"
@@ -15,8 +17,14 @@
 #include "QuorbitEditor/Tools/CutoutTool.h"
 #include "QuorbitEditor/Tools/ToolController.h"
 
+#include <QComboBox>
+#include <QInputDialog>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QTimer>
+#include <QHBoxLayout>
+#include <QRegularExpression>
 #include <QVBoxLayout>
 
 namespace {
@@ -31,9 +39,61 @@ void pin(QWidget* child, QWidget* container) {
     layout->addWidget(child);
 }
 
+// The Stamp tool's gallery: the category menu and the import button above the search field
+// and the stamps; "Edit Search Terms..." asks for the terms, comma-separated.
+std::unique_ptr<GalleryViewController> stampGallery(ToolController* tools) {
+    auto owned = std::make_unique<StampGalleryManager>();
+    StampGalleryManager* manager = owned.get();
+    auto panel = std::make_unique<GalleryViewController>(tools, std::move(owned),
+                                                         GalleryViewController::Layout::Searching);
+    QWidget* view = panel->view();
+    auto* row = new QWidget(view);
+    auto* rowLayout = new QHBoxLayout(row);
+    rowLayout->setContentsMargins(4, 4, 4, 4);
+    auto* menu = new QComboBox(row);
+    menu->setObjectName(QStringLiteral("StampCategoryMenu"));
+    auto* import = new QPushButton(QObject::tr("Import"), row);
+    import->setObjectName(QStringLiteral("ImportStampsButton"));
+    rowLayout->addWidget(menu, 1);
+    rowLayout->addWidget(import);
+    static_cast<QVBoxLayout*>(view->layout())->insertWidget(0, row);
+    const auto rebuild = [manager, menu] {
+        const QSignalBlocker quiet(menu);
+        menu->clear();
+        int current = -1;
+        const QString shown = manager->folders().folderForSubpath(manager->stampSubpath());
+        for (const auto& entry : manager->popupArrayForStamps()) {
+            if (entry.folder == shown || entry.folder == shown + QStringLiteral(".localized"))
+                current = menu->count();
+            menu->addItem(QString(entry.indentation * 3, QLatin1Char(' ')) + entry.title, entry.folder);
+        }
+        menu->setCurrentIndex(current);
+    };
+    manager->setMenuChanged(rebuild);
+    rebuild();
+    QObject::connect(menu, &QComboBox::activated, menu, [manager, menu](int index) {
+        manager->clickedPathCell(menu->itemData(index).toString());
+    });
+    QObject::connect(import, &QPushButton::clicked, view, [view, tools] {
+        StampImporter::importStampsAskUser(view->window(), {[tools] { tools->setToolType(int(ShapeGraphic::ToolStamp)); },
+                                                            [view] { return StampImporter::showSearchTermsHint(view->window()); }});
+    });
+    manager->setKeywordEditorOpener([manager, view](const StampGalleryItemRef& item) {
+        QInputDialog dialog(view->window());
+        dialog.setObjectName(QStringLiteral("StampKeywordEditor"));
+        dialog.setWindowTitle(QObject::tr("Edit Search Terms"));
+        dialog.setLabelText(QObject::tr("Search terms, separated by commas:"));
+        dialog.setTextValue(item->keywords().value_or(QStringList()).join(QStringLiteral(", ")));
+        if (dialog.exec() != QDialog::Accepted)
+            return;
+        manager->saveSearchTerms(item, dialog.textValue().split(QRegularExpression(QStringLiteral("[,;]"))));
+    });
+    return panel;
+}
+
 // The gallery panel a tool asks for: the favourites for the Favorites tool, the buttons of the
-// cut-out styles for the Cut Out tool, the quick styles for every tool that keeps them. The stamp
-// and Simplify galleries are not built yet, and their tools show no gallery.
+// cut-out styles for the Cut Out tool, the stamps for the Stamp tool, the quick styles for every
+// tool that keeps them. The Simplify gallery is not built yet, and its tool shows no gallery.
 std::unique_ptr<GalleryViewController> galleryForTool(const BaseTool* tool, ToolController* tools) {
     if (!tool || !tools)
         return nullptr;
@@ -46,6 +106,8 @@ std::unique_ptr<GalleryViewController> galleryForTool(const BaseTool* tool, Tool
             panel->updateForCutoutStyle(cutout->style().get());
         return panel;
     }
+    if (tool->toolType() == ShapeGraphic::ToolStamp)
+        return stampGallery(tools);
     if (!tool->canAddGalleryItem())
         return nullptr;
     return std::make_unique<GalleryViewController>(tools, std::make_unique<GalleryManager>());

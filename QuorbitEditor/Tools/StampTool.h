@@ -24,6 +24,8 @@ public:
                              const CanvasInputEvent* event) override;
     bool finalize(const std::shared_ptr<ShapeGraphic>& object, bool mustDrag) override;
     bool resizeGraphicWhileCreating() const override { return false; }
+    // The stamp gallery holds files, not quick styles.
+    bool allowsQuickStyleReset() const override { return false; }
     void loadSettings() override;
 };
 

@@ -98,12 +98,9 @@ public:
     QList<QAction*> contextMenuItemsForGraphic(const Platform::ObjectRef& object, const QPointF& point,
                                                float tolerance, QObject* parent) override;
 
-    // The text tool is not built: nothing converts to text yet.
-    Platform::ObjectRef convertToTextFrom(const Platform::ObjectRef& object, bool shouldUndo) override {
-        (void)object;
-        (void)shouldUndo;
-        return nullptr;
-    }
+    // A detected object holding text replaced by a text object with its text, through the
+    // canvas's recognition commands; none when no text object can be made (nothing changes).
+    Platform::ObjectRef convertToTextFrom(const Platform::ObjectRef& object, bool shouldUndo) override;
     // Opens the edit on a text object and selects all of its text.
     void beginEditingTextGraphic(const Platform::ObjectRef& text) override;
     // Pixel selections are the pixel-selection tools' (not built).
@@ -239,6 +236,8 @@ public:
     std::shared_ptr<ShapeGraphic> currentObject() override;
     // A clicked quick style: the selected objects of its class and the active tool take it.
     void syncPropertiesToObject(const std::shared_ptr<ShapeGraphic>& style) override;
+    // A stamp chosen in the stamp gallery: the selected stamps and the Stamp tool take its image.
+    void syncStampPropertiesToGraphic(const std::shared_ptr<ShapeGraphic>& stamp) override;
     std::shared_ptr<ShapeGraphic> objectForMatchingToolWithObject(const ShapeGraphic& object);
     // The gallery's filter: "TRUEPREDICATE" under Favorites, else one tool's styles.
     QString predicate() override;

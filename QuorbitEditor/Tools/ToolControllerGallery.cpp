@@ -5,6 +5,7 @@
 #include "Platform/Core/NotificationCenter.h"
 #include "Platform/Core/UserDefaults.h"
 #include "QuorbitEditor/Annotations/ShapeGraphic.h"
+#include "QuorbitEditor/Annotations/StampImageGraphic.h"
 #include "QuorbitEditor/EditorCanvas/ImageController.h"
 #include "QuorbitEditor/Themes/ToolThemeManager.h"
 #include "Platform/Model/UndoManager.h"
@@ -129,6 +130,34 @@ void ToolController::syncPropertiesToObject(const std::shared_ptr<ShapeGraphic>&
         active->saveSettings();
     }
     setCurrentShapeGraphic(style);
+    didChangeValueForKeys(m_keyPaths);
+    Platform::NotificationCenter::defaultCenter().post(QString::fromLatin1(kToolStyleChangedNotification));
+}
+
+void ToolController::syncStampPropertiesToGraphic(const std::shared_ptr<ShapeGraphic>& object) {
+    const auto stamp = std::dynamic_pointer_cast<StampImageGraphic>(object);
+    if (!stamp || !stamp->image())
+        return;
+    willChangeValueForKeys(m_keyPaths);
+    if (const auto canvas = imageController())
+        for (const ObjectRef& selected : canvas->selectedObjects())
+            if (const auto placed = std::dynamic_pointer_cast<StampImageGraphic>(selected)) {
+                // Through the keys, so the canvas hears of the change and draws it.
+                placed->setValue(stamp->valueForKey(QStringLiteral("image")), QStringLiteral("image"));
+                placed->setValue(stamp->valueForKey(QStringLiteral("identifier")), QStringLiteral("identifier"));
+            }
+    const auto found = m_tools.constFind(ShapeGraphic::ToolStamp);
+    if (found != m_tools.constEnd()) {
+        BaseTool* tool = found->get();
+        auto stored = std::dynamic_pointer_cast<StampImageGraphic>(tool->storedObject());
+        if (stored) {
+            stored->syncPropertiesWithGraphic(*stamp);
+        } else {
+            stored = std::dynamic_pointer_cast<StampImageGraphic>(stamp->copy());
+            tool->setStoredObject(stored);
+        }
+        tool->saveSettings();
+    }
     didChangeValueForKeys(m_keyPaths);
     Platform::NotificationCenter::defaultCenter().post(QString::fromLatin1(kToolStyleChangedNotification));
 }

@@ -10,7 +10,9 @@
 #include "QuorbitEditor/Annotations/TextGraphicBase.h"
 #include "QuorbitEditor/Controls/FontPanel.h"
 #include "QuorbitEditor/EditorCanvas/CanvasViewProtocol.h"
+#include "QuorbitEditor/Annotations/ReplaceTextProtocol.h"
 #include "QuorbitEditor/EditorCanvas/ImageController.h"
+#include "QuorbitEditor/EditorCanvas/OCRCommandsProtocol.h"
 #include "QuorbitEditor/Tools/CalloutTool.h"
 #include "QuorbitEditor/Tools/StepTool.h"
 #include "QuorbitEditor/Tools/TextTool.h"
@@ -199,4 +201,23 @@ ToolController::FontTraits ToolController::fontTraitsForObjects(const QList<Obje
     }
     // Without text nothing has the traits: the menu marks neither.
     return anyText ? traits : FontTraits{};
+}
+
+// Detected text to a text object: made by the canvas, put in the detected object's place,
+// drawn, then centred on the rectangle the detected object covered.
+ObjectRef ToolController::convertToTextFrom(const ObjectRef& object, bool shouldUndo) {
+    const auto* replaced = dynamic_cast<const ReplaceTextProtocol*>(object.get());
+    const auto* shape = dynamic_cast<const ShapeGraphic*>(object.get());
+    const auto canvas = imageController();
+    OCRCommandsProtocol* commands = canvas ? canvas->ocrCommands() : nullptr;
+    if (!replaced || !shape || !commands)
+        return nullptr;
+    const ObjectRef text = commands->createTextGraphicFrom(object, replaced->textEUIObjectForGraphic());
+    if (!text)
+        return nullptr;
+    const QRectF box = shape->boundingBox();
+    commands->replaceGraphicWithTextGraphic(object, text, shouldUndo);
+    canvas->objectChanged(text);
+    commands->finalizeReplaceTextInRect(text, box);
+    return text;
 }

@@ -5,6 +5,8 @@
 #include "VistrelCapHelper/GenericScrollingCapturer.h"
 #include "VistrelCapHelper/ScrollingCaptureCreators.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QPainter>
 #include <QRandomGenerator>
 
@@ -187,4 +189,75 @@ TEST(AccessibleScrollingCreator, TheStitchedPictureIsTheDocumentAndTheFactoryPre
     desk.tree.setValuesReadOnly(false);
     EXPECT_TRUE(dynamic_cast<WheelScrollingCaptureCreator*>(
         ScrollingCaptureFactory::creatorForDescription(window, desk.environment(), {}).get()));
+}
+
+// Both ways: the second column is taken upwards, and the creator still gives the document.
+TEST(AccessibleScrollingCreator, BothWaysTheColumnsMeetInTheDocument) {
+    AccessibleDesk desk(QSize(300, 1000), QSize(200, 150), true, Showing | Visible | Enabled | Vertical);
+    GenericScrollingCaptureCreator creator(desk.description(3), desk.environment());
+    Platform::Error error;
+    const Platform::Bitmap image = creator.doScrollingCaptureWithError(&error);
+    ASSERT_FALSE(image.isNull()) << error.message.toStdString();
+    EXPECT_GE(creator.framesTaken(), 6);
+    EXPECT_EQ(image.image().convertToFormat(QImage::Format_RGB32), desk.document.convertToFormat(QImage::Format_RGB32));
+}
+
+// Cancelled while the frames are being joined: no picture and no error for the person.
+TEST(AccessibleScrollingCreator, CancelWhileStitchingGivesNothingAndNoError) {
+    AccessibleDesk desk(QSize(200, 600), QSize(200, 150), false, Showing | Visible | Enabled | Vertical);
+    GenericScrollingCaptureCreator creator(desk.description(1), desk.environment());
+    GenericScrollingStitcher::Frames frames{{}};
+    for (const int top : {0, 100, 200, 300, 450})
+        frames[0].push_back(desk.document.copy(0, top, 200, 150));
+    Platform::Error error;
+    EXPECT_FALSE(creator.stitchImages(frames, {}, &error).isNull());
+    creator.cancelCapture();
+    EXPECT_TRUE(creator.stitcher()->scrollingCaptureCancelled);
+    EXPECT_TRUE(creator.stitchImages(frames, {}, &error).isNull());
+    EXPECT_TRUE(error.message.isEmpty());
+    EXPECT_EQ(error.code, 0);
+}
+
+// Browsers go to the wheel by their window class, in any case, whatever their tree offers;
+// other owners keep the settable bars.
+TEST(AccessibleScrollingCreator, TheFactoryTellsBrowsersByTheirWindowClass) {
+    AccessibleDesk desk(QSize(200, 1200), QSize(200, 300), false, Showing | Visible | Enabled | Vertical);
+    const struct {
+        const char* owner;
+        bool wheel;
+    } cases[] = {{"Google-chrome", true}, {"GOOGLE-CHROME", true}, {"chromium-browser", true}, {"Chromium", true},
+                 {"firefox", true},       {"Firefox-esr", true},   {"Navigator", true},        {"Viewer", false},
+                 {"firefox-helper", false}, {"", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.owner);
+        ScrollingCaptureDescription description = desk.description(1);
+        description.window.ownerName = QString::fromLatin1(c.owner);
+        const auto creator = ScrollingCaptureFactory::creatorForDescription(description, desk.environment(), {});
+        EXPECT_EQ(dynamic_cast<WheelScrollingCaptureCreator*>(creator.get()) != nullptr, c.wheel);
+    }
+}
+
+// A picture of an area showing a web document carries its address; other areas none.
+TEST(AccessibleScrollingCreator, APictureOfAWebDocumentCarriesItsAddress) {
+    for (const bool web : {true, false}) {
+        SCOPED_TRACE(web ? "a web document" : "no web document");
+        AccessibleDesk desk(QSize(200, 600), QSize(200, 300), false, Showing | Visible | Enabled | Vertical);
+        desk.tree.add(desk.area, {web ? Role::DocumentWeb : Role::Filler, {}, QRect(0, 0, 200, 300),
+                                  Showing | Visible | Enabled, std::nullopt, QStringLiteral("https://example.org/page")});
+        auto creator = std::make_shared<GenericScrollingCaptureCreator>(desk.description(1), desk.environment());
+        creator->webAddressLookup = [&] { return ScrollingCaptureFactory::webAddressOfArea(desk.tree, desk.area); };
+        bool ended = false;
+        QString seen = QStringLiteral("none");
+        creator->startWithCompletionBlock(
+            [&](const Platform::Bitmap&, const Platform::Error&) {
+                seen = creator->webURL();
+                ended = true;
+            },
+            [&](const Platform::Error&) { ended = true; });
+        QElapsedTimer timer;
+        timer.start();
+        while (!ended && timer.elapsed() < 30000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        EXPECT_EQ(seen, web ? QStringLiteral("https://example.org/page") : QString());
+    }
 }

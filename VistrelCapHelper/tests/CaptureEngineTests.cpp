@@ -685,6 +685,37 @@ TEST(CaptureExecutor, ThePresetsEffectAndShareTasksTravelInTheCaptureTheEditorOp
     }
 }
 
+TEST(CaptureExecutor, AGrabTextPresetSelectsARegionAndItsCaptureAsksTheEditorForTheText) {
+    for (const bool copy : {false, true}) {
+        SCOPED_TRACE(copy ? "copying the text" : "not copying");
+        ExecutorFixture f;
+        DataCollector::sharedDataCollector().clearRecordedEvents();
+        const auto preset = HelperTest::imagePreset(SelectionTypeTask::GrabTextSelection);
+        preset->copyToClipboard = copy;
+        f.startRegion(preset);
+        ASSERT_NE(f.executor->captureController(), nullptr) << "a region is selected";
+        EXPECT_TRUE(Platform::Alert::recordedAlerts().isEmpty());
+        f.executor->captureController()->selectionFinished({10, 20, 100, 50});
+        drainMainQueue();
+        ASSERT_EQ(f.written.size(), 1);
+        QList<quint64> operations;
+        for (const auto& task : f.written[0]->captureTasks())
+            operations << task->captureTaskOperation();
+        EXPECT_EQ(operations, copy ? (QList<quint64>{GenericCaptureTask::GrabText, GenericCaptureTask::CopyToClipboard})
+                                   : QList<quint64>{GenericCaptureTask::GrabText});
+        EXPECT_EQ(f.delegate.calls.mid(2), (QStringList{QStringLiteral("edit"), QStringLiteral("clean up"),
+                                                        QStringLiteral("open /pending/1.vistrelimagecapture")}));
+        // The text is copied by the editor, not the picture by the helper.
+        EXPECT_FALSE(f.pasteboard.data(QString::fromLatin1(Platform::Pasteboard::kPng)));
+        EXPECT_TRUE(f.notices.isEmpty());
+        bool counted = false;
+        for (const auto& event : DataCollector::sharedDataCollector().recordedEvents())
+            counted = counted || (event.key == QLatin1String("Grab Text Capture") && event.category == QLatin1String("Capture"));
+        EXPECT_TRUE(counted);
+        EXPECT_TRUE(preset->captureTasks->isEmpty()) << "the caller's preset is as it was";
+    }
+}
+
 TEST(CaptureExecutor, AKindThisBuildCannotMakeSaysSoAndWritesNothing) {
     auto repeatPanoramic = RepeatLastCaptureProfile::withCaptureProfile(*HelperTest::imagePreset());
     repeatPanoramic->lastRegions = {QRectF(10, 10, 100, 100)};
@@ -701,7 +732,6 @@ TEST(CaptureExecutor, AKindThisBuildCannotMakeSaysSoAndWritesNothing) {
     } cases[] = {
         {"a video recording", video, "Video"},
         {"a panoramic scrolling capture", HelperTest::imagePreset(SelectionTypeTask::Panoramic), "Panoramic Scrolling"},
-        {"a text grab", HelperTest::imagePreset(SelectionTypeTask::GrabTextSelection), "Grab Text"},
         {"a menu recording", menuRecording, "Video"},
         {"a repeat of a panoramic capture, not a region in its place", repeatPanoramic, "Panoramic Scrolling"},
     };

@@ -35,6 +35,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMimeData>
+#include <QPainter>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QRegularExpression>
@@ -810,6 +811,83 @@ TEST_F(CaptureProgram, APresetsEffectsReachTheEditorWhichAppliesThemToTheCapture
     EXPECT_EQ(kept->borderWidth(), 10.0f) << "the editor did not keep the preset's border";
 }
 
+// The Grab Text preset, with its own hot key and the copy to the clipboard on: the region
+// dragged over a window of words becomes a capture that the editor the helper starts reads,
+// and the words land on the clipboard as rich and plain text.
+TEST_F(CaptureProgram, AGrabTextPresetsRegionIsReadByTheEditorAndItsWordsCopied) {
+    ASSERT_TRUE(scene.shown);
+    CaptureProfiles::registerAll();
+    answerKeepHelperRunningQuestionForTheEditor(true);
+    QTemporaryDir dir;
+    const QString words = dir.filePath(QStringLiteral("Words.png"));
+    {
+        QImage page(760, 160, QImage::Format_RGB32);
+        page.fill(Qt::white);
+        QPainter painter(&page);
+        QFont font(QStringLiteral("Liberation Sans"));
+        font.setPixelSize(36);
+        painter.setFont(font);
+        painter.setPen(Qt::black);
+        painter.drawText(30, 65, QStringLiteral("Harvest notes from the orchard"));
+        painter.drawText(30, 125, QStringLiteral("mention a quiet pelican"));
+        painter.end();
+        ASSERT_TRUE(page.save(words));
+    }
+    TestSupport::PatternWindowProcess window({QStringLiteral("--image"), words, QStringLiteral("--geometry"),
+                                              QStringLiteral("760x160+100+700")});
+    ASSERT_TRUE(window.waitUntilShown());
+    const QString folder = URLVistrelDirectories::vistrelCaptureProfilesURL();
+    TestSupport::TemporaryFolder scratch;
+    QString identifier;
+    {
+        Platform::UserDefaults scratchDefaults(scratch.file("defaults.plist"));
+        CaptureProfileArchiver archiver(folder + "/" + CaptureProfileArchiver::kSavedFileName,
+                                        folder + "/" + CaptureProfileArchiver::kCurrentFileName, scratchDefaults);
+        auto preset = CaptureProfile::profileWithCaptureType(CaptureProfile::Image);
+        preset->profileName = QStringLiteral("Words");
+        preset->setSelectionTask(SelectionTypeTask::taskWithSelectionType(SelectionTypeTask::GrabTextSelection));
+        preset->captureCursor = false;
+        preset->copyToClipboard = true;
+        preset->previewInEditor = true;
+        preset->hotkeyCombo = Platform::Display::KeyCombo{23, 0x300};
+        archiver.archiveCaptureProfile(preset);
+        archiver.waitForPendingWrites();
+        identifier = preset->identifier;
+    }
+    QGuiApplication::clipboard()->clear();
+    helper.emplace();
+    ASSERT_TRUE(helper->started) << helper->log().toStdString();
+    before = grabWithPointerAt({480, 330});
+    const QPoint probe(700, 1500);
+    const QString pressed = QStringLiteral("Hot key: capture preset ") + identifier;
+    bool fired = false;
+    for (int attempt = 0; attempt < 20 && !fired; ++attempt) {
+        xdotool({QStringLiteral("key"), QStringLiteral("ctrl+shift+5")});
+        fired = TestSupport::waitUntil([&] { return helper->log().contains(pressed); }, 1s);
+    }
+    ASSERT_TRUE(fired) << helper->log().toStdString();
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return grabRoot().pixel(probe) == darkened(before.pixel(probe)); }, 10s))
+        << "no region overlay: " << helper->log().toStdString();
+    drag({105, 705}, {855, 855});
+
+    // The editor the helper starts reads the capture and copies its words.
+    QString plain;
+    QByteArray rich;
+    ASSERT_TRUE(TestSupport::waitUntil(
+        [&] {
+            const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+            plain = data ? data->text() : QString();
+            rich = data ? data->data(QStringLiteral("text/rtf")) : QByteArray();
+            return plain.contains(QStringLiteral("orchard")) && plain.contains(QStringLiteral("pelican"));
+        },
+        120s))
+        << "on the clipboard: " << plain.toStdString() << "\n" << helper->log().toStdString();
+    EXPECT_TRUE(plain.simplified().startsWith(QStringLiteral("Harvest notes from the orchard"))) << plain.toStdString();
+    EXPECT_TRUE(rich.startsWith("{\\rtf1")) << rich.left(80).toStdString();
+    EXPECT_FALSE(QGuiApplication::clipboard()->mimeData()->hasImage()) << "the text is copied, not the picture";
+    quitEditorStartedByTheHelper();
+}
+
 // What of the browser engine, the graphics driver and the movie codecs a process holds: the
 // engine's library, the software renderer's and FFmpeg's in its map, the renderer's threads.
 struct HeavyParts {
@@ -1288,12 +1366,13 @@ namespace {
 // A document of 800 × 6000 pixels scrolled in an 800 × 600 viewport under a fixed bar of 48,
 // its rendering written where the test can read it; in root pixels.
 struct DocumentScene {
-    explicit DocumentScene(const QString& folder)
+    explicit DocumentScene(const QString& folder, const QStringList& more = {})
         : path(QDir(folder).filePath(QStringLiteral("doc.png"))),
-          window({QStringLiteral("--document"), QStringLiteral("800x6000"), QStringLiteral("--seed"),
-                  QStringLiteral("7"), QStringLiteral("--header"), QString::number(kBar),
-                  QStringLiteral("--write-document"), path, QStringLiteral("--geometry"),
-                  QStringLiteral("816x648+540+300")}) {
+          window(QStringList{QStringLiteral("--document"), QStringLiteral("800x6000"), QStringLiteral("--seed"),
+                             QStringLiteral("7"), QStringLiteral("--header"), QString::number(kBar),
+                             QStringLiteral("--write-document"), path, QStringLiteral("--geometry"),
+                             QStringLiteral("816x648+540+300")} +
+                 more) {
         shown = window.waitUntilShown(10s);
         client = TestSupport::windowGeometry(window.window());
         document = QImage(path).convertToFormat(QImage::Format_RGB32);
@@ -1380,6 +1459,57 @@ TEST_F(CaptureProgram, TheScrollKeyOverAnAccessibleAreaTakesItsDocumentThroughIt
     ASSERT_TRUE(capture && capture->capture()) << error.message.toStdString();
     const QImage image = capture->capture()->image().convertToFormat(QImage::Format_RGB32);
     // The area without its bar: the document alone.
+    EXPECT_EQ(image.size(), QSize(800, 6000)) << helper->log().toStdString();
+    EXPECT_EQ(differingFromDocument(image, 0, doc.document), 0);
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return doc.viewport() == top; }, 10s));
+}
+
+// With the editor running, the scrolling capture opens there as a project of the whole picture.
+TEST_F(CaptureProgram, WithTheEditorRunningAScrollingCaptureOpensAsADocumentOfTheWholePicture) {
+    QuorbitDocument::registerAll();
+    setShared(QStringLiteral("editAfterCapture"), true);
+    const QString autosave = AutoSaveDirectoryHelper::defaultAutoSaveDirectory();
+    QDir(autosave).removeRecursively();
+    QTemporaryDir folder;
+    DocumentScene doc(folder.path());
+    ASSERT_TRUE(doc.shown);
+    EditorProcess editor({});
+    const quint32 window = editorWindowOnTheSecondMonitor(editor);
+    ASSERT_NE(window, 0u) << "the editor's window";
+    before = grabWithPointerAt(doc.inDocument());
+    ASSERT_TRUE(openOverlay("super+shift+s", before));
+    xdotool({QStringLiteral("key"), QStringLiteral("d")});
+    const std::shared_ptr<ImageDocument> document = projectOfTheCaptureWithin(autosave, 60s);
+    ASSERT_TRUE(document);
+    const QImage image = document->backgroundImageRep()->image().convertToFormat(QImage::Format_RGB32);
+    EXPECT_EQ(image.size(), QSize(doc.client.width, DocumentScene::kBar + 6000));
+    EXPECT_EQ(differingFromDocument(image, DocumentScene::kBar, doc.document), 0);
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return !visibleWindowsOf(editor.pid()).isEmpty(); }, 5s));
+}
+
+// A browser takes no scripts here: its window, told by its class, scrolls by the wheel even
+// where its tree offers bars that take values.
+TEST_F(CaptureProgram, TheScrollKeyOverABrowsersAccessibleAreaScrollsItByTheWheel) {
+    QTemporaryDir folder;
+    DocumentScene doc(folder.path(), {QStringLiteral("--class"), QStringLiteral("firefox")});
+    ASSERT_TRUE(doc.shown);
+    EXPECT_TRUE(TestSupport::runTool("xdotool", {"search", "--class", "^firefox$"})
+                    .contains(QByteArray::number(doc.window.window())));
+    const QImage top = doc.viewport();
+    ASSERT_TRUE(overlayOpenedWithoutEditor(doc.inDocument() + QPoint(-20, 0)));
+    const QPoint inBar(doc.client.x + 200, doc.client.y + DocumentScene::kBar / 2);
+    TestSupport::movePointerTo(doc.inDocument());
+    // The area is offered (the bar above it darkened), as for any accessible program.
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return grabRoot().pixel(inBar) == darkened(before.pixel(inBar)); }, 10s))
+        << helper->log().toStdString();
+    xdotool({QStringLiteral("key"), QStringLiteral("d")});
+    ASSERT_TRUE(onePendingCaptureWithin(60s)) << helper->log().toStdString();
+    EXPECT_TRUE(helper->log().contains("Scrolling capture of a browser by the wheel")) << helper->log().toStdString();
+    EXPECT_FALSE(helper->log().contains("through the accessibility interface"));
+    Platform::Error error;
+    const auto capture = firstPendingCapture(&error);
+    ASSERT_TRUE(capture && capture->capture()) << error.message.toStdString();
+    const QImage image = capture->capture()->image().convertToFormat(QImage::Format_RGB32);
     EXPECT_EQ(image.size(), QSize(800, 6000)) << helper->log().toStdString();
     EXPECT_EQ(differingFromDocument(image, 0, doc.document), 0);
     EXPECT_TRUE(TestSupport::waitUntil([&] { return doc.viewport() == top; }, 10s));

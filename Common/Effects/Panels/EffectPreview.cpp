@@ -2,6 +2,8 @@
 
 #include <QPixmap>
 
+#include <algorithm>
+
 namespace {
 
 EffectPreviewDrawing::Drawer& sharedDrawer() {
@@ -40,9 +42,21 @@ void EffectPreview::setObserverKeys(const QStringList& keys) {
     m_observations.clear();
     if (!m_effect)
         return;
+    // Changes inside another change of a watched key (a colour carrying its opacity) are drawn
+    // once, when the outermost one ends.
+    m_changeDepth = 0;
     for (const QString& key : keys)
-        m_observations.push_back(m_effect->observe(key, Platform::KeyValueObservingNew,
-                                                   [this](const Platform::KeyValueChange&) { refreshImage(); }));
+        m_observations.push_back(m_effect->observe(
+            key, Platform::KeyValueObservingNew | Platform::KeyValueObservingPrior,
+            [this](const Platform::KeyValueChange& change) {
+                if (change.isPrior) {
+                    ++m_changeDepth;
+                    return;
+                }
+                m_changeDepth = std::max(0, m_changeDepth - 1);
+                if (m_changeDepth == 0)
+                    refreshImage();
+            }));
 }
 
 void EffectPreview::refreshImage() {

@@ -43,4 +43,6 @@ private:
     QStringList m_keys;
     std::vector<Platform::ObserverToken> m_observations;
     int m_refreshes = 0;
+    // Watched changes begun and not yet ended.
+    int m_changeDepth = 0;
 };

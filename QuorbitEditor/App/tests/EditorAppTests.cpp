@@ -265,7 +265,7 @@ TEST(EditorWindowDocuments, CommandsAreValidatedByTheHandlerThatTakesThem) {
     EXPECT_EQ(router.handlerNames(),
               QStringList({"video document", "canvas view", "canvas area", "window", "window controller",
                            "canvas controller", "canvas controller text recognition", "tool controller", "tool controller text commands",
-                           "shown document", "document controller", "google drive import"}));
+                           "shown document", "document controller", "stamp import", "google drive import"}));
     EXPECT_EQ(router.target("saveDocumentAs:"), QStringLiteral("shown document"));
     EXPECT_EQ(router.target("importFromGoogleDrive:"), QStringLiteral("google drive import"));
     EXPECT_TRUE(router.validate("importFromGoogleDrive:").enabled);

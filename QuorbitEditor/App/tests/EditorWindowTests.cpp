@@ -536,7 +536,7 @@ TEST(EditorWindowValidation, ZOrderIsOffWithOneObjectAndTheChainKeepsItsOrder) {
     EXPECT_EQ(router.handlerNames(),
               QStringList({"video document", "canvas view", "canvas area", "window", "window controller",
                            "canvas controller", "canvas controller text recognition", "tool controller", "tool controller text commands",
-                           "shown document", "document controller", "google drive import"}));
+                           "shown document", "document controller", "stamp import", "google drive import"}));
 }
 
 TEST(EditorWindowViews, TheToolbarMenuOffersNeitherHidingNorTextOnly) {

@@ -25,7 +25,9 @@
 #include "QuorbitEditor/Utilities/FileDataHelper.h"
 
 #include <QApplication>
+#include <QAbstractButton>
 #include <QDialog>
+#include <QMenu>
 #include <QTimer>
 #include <QEnterEvent>
 #include <QPushButton>
@@ -359,4 +361,127 @@ TEST(ActionsBar, ACaptureWhosePresetSharesOffersFinishOnceItsFileIsWritten) {
     ASSERT_TRUE(TestSupport::waitUntil([&] { return picturesIn(w.target.path()).size() == 1; }, std::chrono::seconds(20)));
     EXPECT_EQ(QImage(QDir(w.target.path()).filePath(picturesIn(w.target.path()).first())).size(), QSize(80, 60));
     FileDataHelper::removeFileDataForFileURL(path, QString::fromLatin1(FileDataHelper::kCaptureTasksKey));
+}
+
+TEST(ActionsBar, ItsButtonsAreEnabledExactlyWhenTheirCommandsAct) {
+    Window w;
+    ActionsViewController* bar = w.actions();
+    ASSERT_NE(bar, nullptr);
+    ActionsViewState& state = ActionsViewState::currentState();
+    const auto expectCopyAndShare = [&](bool copy, bool share, const char* what) {
+        EXPECT_EQ(bar->copyAllButton()->isEnabled(), copy) << what;
+        EXPECT_EQ(bar->smallCopyAllButton()->isEnabled(), copy) << what;
+        EXPECT_EQ(bar->shareButton()->isEnabled(), share) << what;
+    };
+    // The flags as the library's and the tray's selections set them, each followed at once.
+    struct Row {
+        const char* what;
+        bool library;
+        qsizetype count;
+        bool copy, share;
+    };
+    const QList<Row> rows = {
+        {"nothing chosen in the library", true, 0, false, false},
+        {"one library cell", true, 1, true, true},
+        {"three library cells copy but share one at a time", true, 3, true, false},
+        {"one tray item", false, 1, true, true},
+        {"two tray items", false, 2, false, false},
+        {"no tray item", false, 0, false, false},
+        {"one tray item again", false, 1, true, true},
+    };
+    for (const Row& row : rows) {
+        if (row.library)
+            w.manager().librarySelectionStateDidChangeWithCount(row.count);
+        else
+            w.manager().traySelectionStateDidChangeWithCount(row.count);
+        expectCopyAndShare(row.copy, row.share, row.what);
+    }
+    state.setShareEnabled(false);
+    EXPECT_FALSE(bar->shareButton()->isEnabled());
+    // A running share is cancelled by the same button: it stays enabled while it runs.
+    bar->shareButton()->setProgress(0.3);
+    w.toolbar().validateVisibleItems();
+    EXPECT_TRUE(bar->shareButton()->isEnabled());
+    bar->shareButton()->setProgress(-1);
+    w.toolbar().validateVisibleItems();
+    EXPECT_FALSE(bar->shareButton()->isEnabled());
+
+    // Finish and Cancel act only while the shown file has tasks waiting.
+    CaptureArchive::registerAll();
+    w.storeTasks({ShareDestinationTask::taskWithShareService(QStringLiteral("Mail"))});
+    state.updateStateWithURL(w.path);
+    ASSERT_EQ(bar->tabView()->currentIndex(), 1);
+    EXPECT_TRUE(bar->finishButton()->isEnabled());
+    EXPECT_TRUE(bar->cancelButton()->isEnabled());
+    bar->cancelButton()->click();
+    EXPECT_EQ(bar->tabView()->currentIndex(), 0);
+    EXPECT_FALSE(bar->finishButton()->isEnabled());
+    EXPECT_FALSE(bar->cancelButton()->isEnabled());
+}
+
+TEST(EditorToolbarOverflow, TheActionsItemIsTheLastToLeaveANarrowingWindow) {
+    Window w;
+    EditorToolbar& toolbar = w.toolbar();
+    ActionsViewController* bar = w.actions();
+    ASSERT_NE(bar, nullptr);
+    const auto atWidth = [&](int width) {
+        w.window->resize(width, 700);
+        TestSupport::waitUntil([&] { return std::abs(w.window->width() - width) <= 1 || w.window->width() > width; },
+                               std::chrono::seconds(5));
+        QApplication::processEvents();
+    };
+    atWidth(2400);
+    EXPECT_TRUE(toolbar.overflowedItemIdentifiers().isEmpty()) << toolbar.overflowedItemIdentifiers().join(", ").toStdString();
+    EXPECT_FALSE(toolbar.overflowButton()->isVisible());
+
+    QStringList before;
+    for (const int width : {1000, 800, 600, 450, 350}) {
+        atWidth(width);
+        SCOPED_TRACE(testing::Message() << "window " << w.window->width() << ", toolbar " << toolbar.width());
+        const QStringList hidden = toolbar.overflowedItemIdentifiers();
+        EXPECT_FALSE(hidden.contains(TF::kActionsItem));
+        EXPECT_TRUE(bar->isVisible());
+        EXPECT_TRUE(toolbar.rect().contains(bar->geometry())) << "the bar is cut off";
+        // QToolBar's own overflow, which starts from the end, never comes into play.
+        if (auto* own = toolbar.findChild<QWidget*>(QStringLiteral("qt_toolbarext_button"))) {
+            EXPECT_FALSE(own->isVisible());
+        }
+        for (const QString& identifier : before)
+            EXPECT_TRUE(hidden.contains(identifier)) << identifier.toStdString() << " came back while narrowing";
+        if (toolbar.width() < 700) {
+            EXPECT_FALSE(hidden.isEmpty());
+        }
+        EXPECT_EQ(toolbar.overflowButton()->isVisible(), !hidden.isEmpty());
+        // Of equal priority, the right-most leave first: what is hidden is the end before the bar.
+        bool tail = false;
+        for (int i = 0; i < toolbar.count(); ++i) {
+            const EditorToolbarItem* item = toolbar.itemAt(i);
+            if (item->identifier == TF::kActionsItem)
+                continue;
+            const bool gone = !item->action->isVisible();
+            EXPECT_TRUE(gone || !tail) << item->identifier.toStdString() << " stayed right of a hidden item";
+            tail = tail || gone;
+        }
+        before = hidden;
+    }
+    ASSERT_FALSE(before.isEmpty());
+
+    // The overflow menu offers the hidden buttons, and its entry clicks the button.
+    QMenu* menu = toolbar.overflowButton()->menu();
+    emit menu->aboutToShow();
+    QStringList titles;
+    for (QAction* entry : menu->actions())
+        titles << entry->text();
+    EXPECT_FALSE(titles.isEmpty());
+    for (const QString& identifier : before) {
+        const EditorToolbarItem* item = toolbar.itemWithIdentifier(identifier);
+        auto* button = item ? qobject_cast<QAbstractButton*>(item->view.data()) : nullptr;
+        if (button && !item->label.isEmpty()) {
+            EXPECT_TRUE(titles.contains(item->label)) << item->label.toStdString();
+        }
+    }
+
+    atWidth(2400);
+    EXPECT_TRUE(toolbar.overflowedItemIdentifiers().isEmpty());
+    EXPECT_FALSE(toolbar.overflowButton()->isVisible());
 }

@@ -1,4 +1,5 @@
 #include "QuorbitEditor/Debugging/VistrelDebugController.h"
+#include "Common/Cloud/VistrelCloud.h"
 
 #include "Common/VistrelCommon/Help/VistrelKRVRedirecter.h"
 #include "Common/VistrelCommon/Settings/FeatureSwitchLoader.h"
@@ -117,6 +118,10 @@ TEST_F(DebugMenu, EnvironmentsSwitchTheFeedTheRedirectHostAndTheMark) {
             EXPECT_TRUE(item->isEnabled());
         }
         EXPECT_EQ(restartAlerts().size(), 1);
+        // The cloud follows, remembered for both programs.
+        EXPECT_EQ(VistrelCloud::activeEnvironment()->identifier(), environmentIdentifierFromEnum(c.item->data().toInt()));
+        EXPECT_EQ(shared().stringForKey(QLatin1String(VistrelCloud::kLastUsedEnvironmentKey)),
+                  VistrelCloud::activeEnvironment()->identifier());
     }
     EXPECT_TRUE(environmentIdentifierFromEnum(3).isEmpty());
 }

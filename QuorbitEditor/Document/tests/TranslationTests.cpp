@@ -83,20 +83,20 @@ TEST(Translation, ExportTakesTextObjectsButNoStepsAndRoundTripsThroughItsFile) {
                                               QStringLiteral("com.Vistrel.metaDataLanguageCode"));
     KRKLocalizationData data;
     EXPECT_TRUE(p.document->appendLocalizationData(data));
-    ASSERT_EQ(data.entries().size(), 2);
-    EXPECT_EQ(data.entries()[0].guid, QStringLiteral("t-1"));
-    EXPECT_EQ(data.entries()[0].sourceText, QStringLiteral("Click here"));
-    EXPECT_EQ(data.entries()[0].fileURL, p.path);
-    EXPECT_EQ(data.entries()[1].sourceLanguage, QStringLiteral("de"));
+    ASSERT_EQ(data.items().size(), 2);
+    EXPECT_EQ(data.items()[0].guid, QStringLiteral("t-1"));
+    EXPECT_EQ(data.items()[0].sourceText, QStringLiteral("Click here"));
+    EXPECT_EQ(data.items()[0].fileURL, p.path);
+    EXPECT_EQ(data.items()[1].sourceLanguage, QStringLiteral("de"));
 
     // Exporting the same document twice into one set: the validating add refuses repeats.
     EXPECT_FALSE(p.document->appendLocalizationData(data));
-    EXPECT_EQ(data.entries().size(), 2);
+    EXPECT_EQ(data.items().size(), 2);
 
-    data.entries()[0].destinationText = QStringLiteral("Hier klicken");
+    data.items()[0].destinationText = QStringLiteral("Hier klicken");
     const auto reread = KRKLocalizationData::fromSerialized(data.serialized());
     ASSERT_TRUE(reread);
-    EXPECT_EQ(reread->entries(), data.entries());
+    EXPECT_EQ(reread->items(), data.items());
     EXPECT_FALSE(KRKLocalizationData::fromSerialized(QByteArray("<plist><dict/></plist>")));
 }
 
@@ -104,12 +104,12 @@ TEST(Translation, ExportWithoutIssueLoggingFallsBackToThePreferredLanguage) {
     Project p;
     KRKLocalizationData logged;
     EXPECT_TRUE(p.document->appendLocalizationData(logged, true));
-    EXPECT_EQ(logged.entries().first().sourceLanguage, std::nullopt);
+    EXPECT_EQ(logged.items().first().sourceLanguage, std::nullopt);
     KRKLocalizationData unlogged;
     EXPECT_TRUE(p.document->appendLocalizationData(unlogged, false));
-    ASSERT_EQ(unlogged.entries().size(), 2);
-    EXPECT_TRUE(unlogged.entries().first().sourceLanguage.has_value());
-    EXPECT_EQ(unlogged.entries().first().destinationText, std::nullopt);
+    ASSERT_EQ(unlogged.items().size(), 2);
+    EXPECT_TRUE(unlogged.items().first().sourceLanguage.has_value());
+    EXPECT_EQ(unlogged.items().first().destinationText, std::nullopt);
 }
 
 TEST(Translation, ImportReportsMissingChangedAndEmptyAndAppliesTheRest) {

@@ -4,6 +4,7 @@
 #include "Common/Effects/Effects.h"
 #include "Common/Effects/ShadowEffect.h"
 #include "Platform/Archive/KeyedArchiver.h"
+#include "Platform/Archive/KeyedUnarchiver.h"
 #include "Platform/Core/UserDefaults.h"
 #include "QuorbitEditor/Annotations/AnnotationsRegistration.h"
 #include "QuorbitEditor/Annotations/SelectionGraphic.h"
@@ -15,6 +16,9 @@
 #include "QuorbitEditor/Effects/EffectsController.h"
 #include "QuorbitEditor/Effects/EffectsGalleryCollectionView.h"
 #include "QuorbitEditor/Effects/EffectsGalleryController.h"
+#include "QuorbitEditor/Galleries/GalleryItem.h"
+#include "QuorbitEditor/Galleries/GalleryManager.h"
+#include "QuorbitEditor/Annotations/ShapeGraphic.h"
 
 #include <QFile>
 #include <QMenu>
@@ -75,7 +79,7 @@ protected:
 
 TEST_F(EffectStyles, TheFirstStartShowsTheFourBuiltInStylesInOrder) {
     EffectsGalleryController gallery(nullptr);
-    const QList<EffectDrawerRef> items = gallery.loadGallery();
+    const QList<EffectDrawerRef> items = gallery.items();
     ASSERT_EQ(items.size(), 4);
     EXPECT_EQ(classesOf(items[0]), QStringList{});
     EXPECT_EQ(classesOf(items[1]), (QStringList{"EdgeEffect", "ShadowEffect"}));
@@ -187,6 +191,119 @@ TEST_F(EffectStyles, TheStoredListIsReadAsOutsideInput) {
     EXPECT_TRUE(read[0]->isEqualTo(*EffectStylesDefaults::defaultItems()[1]));
     EXPECT_TRUE(read[0]->fakeCanvas()->effectShadow().has_value());
     EXPECT_EQ(read[0]->currentTargetRect(), EffectStylesDefaults::defaultItems()[1]->currentTargetRect());
+}
+
+TEST_F(EffectStyles, StylesAreStoredAsGalleryItemsHoldingTheirDrawer) {
+    const EffectDrawerRef style = EffectStylesDefaults::defaultItems()[2];
+    const QVariantList stored = EffectsGalleryController::archivedGalleryItemsForGraphics({style});
+    ASSERT_EQ(stored.size(), 1);
+    // Read back as a plain gallery item, as the galleries read theirs.
+    Platform::KeyedUnarchiver::Options options;
+    options.allowedClasses = Effects::allowedArchiveClasses();
+    options.allowedClasses << "GalleryItem" << "EffectGalleryObjectDrawer" << "EffectGalleryFakeCanvas" << "EffectRenderer";
+    Platform::Error error;
+    const auto root = Platform::KeyedUnarchiver::unarchivedObject(stored[0].toByteArray(), options, &error);
+    ASSERT_TRUE(root.has_value()) << error.description().toStdString();
+    const auto item = Platform::objectFromVariantAs<GalleryItem>(*root);
+    ASSERT_TRUE(item);
+    EXPECT_FALSE(item->docObject());
+    EXPECT_TRUE(item->isEffect());
+    EXPECT_FALSE(item->canBeFavorited());
+    EXPECT_FALSE(item->isDraggableToCanvas());
+    const auto drawer = std::dynamic_pointer_cast<EffectGalleryObjectDrawer>(item->drawableObject());
+    ASSERT_TRUE(drawer);
+    EXPECT_TRUE(drawer->isEqualTo(*style));
+    EXPECT_EQ(item->tooltipForDocumentObject(), style->tooltipForObject());
+    // Items compare by their styles; an effect style never equals an annotation's.
+    EXPECT_TRUE(item->isEqualToGalleryItem(*GalleryItem::galleryItemWithDrawableObject(style->copyDrawer())));
+    EXPECT_FALSE(item->isEqualToGalleryItem(*GalleryItem::galleryItemWithDrawableObject(EffectStylesDefaults::defaultItems()[1])));
+    EXPECT_FALSE(item->isEqualToGalleryItem(*GalleryItem::galleryItemWithGraphic(nullptr)));
+    // Its thumbnail is the style's own, fitted into the gallery's cell.
+    const QImage thumbnail = item->imageRepresentation();
+    ASSERT_EQ(thumbnail.size(), QSize(GalleryItem::kThumbnailSide, GalleryItem::kThumbnailSide));
+    QImage expected(thumbnail.size(), QImage::Format_ARGB32_Premultiplied);
+    expected.fill(Qt::transparent);
+    {
+        QPainter painter(&expected);
+        style->drawForGalleryInRect(painter, QRectF(0, 0, GalleryItem::kThumbnailSide, GalleryItem::kThumbnailSide));
+    }
+    EXPECT_EQ(thumbnail.convertToFormat(QImage::Format_ARGB32_Premultiplied), expected);
+    // An object that is not drawable in a gallery leaves the item empty.
+    EXPECT_FALSE(GalleryItem::galleryItemWithDrawableObject(std::make_shared<BorderEffect>())->drawableObject());
+}
+
+TEST_F(EffectStyles, StoredGalleryItemsAreReadWithTheAllowList) {
+    auto bad = std::make_shared<EffectGalleryObjectDrawer>();
+    bad->setCurrentTargetRect(QRectF(0, 0, -40, 20));
+    const auto itemOf = [](const Platform::ObjectRef& object) {
+        auto item = std::make_shared<GalleryItem>();
+        if (auto graphic = std::dynamic_pointer_cast<ShapeGraphic>(object))
+            item->setDocObject(graphic);
+        else
+            item->setDrawableObject(object);
+        return QVariant(Platform::KeyedArchiver::archivedData(Platform::toVariant(std::static_pointer_cast<Platform::Object>(item))));
+    };
+    const QVariant good = EffectsGalleryController::archivedGalleryItemsForGraphics({EffectStylesDefaults::defaultItems()[1]}).first();
+    struct Case {
+        const char* what;
+        QVariantList value;
+        int expected;
+    };
+    const Case cases[] = {
+        {"an item of a good style", {good}, 1},
+        {"an item holding a selection object", {itemOf(std::make_shared<SelectionGraphic>()), good}, 1},
+        {"an item whose style has a negative canvas", {good, itemOf(bad)}, 1},
+        {"an empty item", {itemOf(nullptr), good}, 1},
+    };
+    for (const Case& c : cases) {
+        const QList<EffectDrawerRef> items = EffectsGalleryController::itemsFromStoredValue(c.value);
+        ASSERT_EQ(items.size(), c.expected) << c.what;
+        EXPECT_EQ(classesOf(items[0]), (QStringList{"EdgeEffect", "ShadowEffect"})) << c.what;
+    }
+}
+
+TEST_F(EffectStyles, AnUnkeptCombinationIsTheManagersTemporaryItemAndIsNotStored) {
+    EffectsController controller;
+    auto canvas = std::make_shared<CanvasDouble>();
+    controller.setTarget(canvas, {}, {});
+    EffectsGalleryController gallery(&controller);
+    EffectsGalleryCollectionView view(gallery);
+    view.clicked(2);
+    GalleryManager& manager = gallery.galleryManager();
+    EXPECT_TRUE(manager.tempGalleryItems().isEmpty());
+    const auto borderWidthOf = [](const GalleryItemRef& item) {
+        for (const EffectRef& effect :
+             std::dynamic_pointer_cast<EffectGalleryObjectDrawer>(item->drawableObject())->styleListOfEffects())
+            if (effect->className() == "BorderEffect")
+                return effect->valueForKey("borderWidth").toFloat();
+        return -1.0f;
+    };
+    controller.panelEffectOfClass("BorderEffect")->setValue(7.0f, "borderWidth");
+    view.propertyChanged();
+    ASSERT_EQ(manager.tempGalleryItems().size(), 1);
+    const GalleryItemRef temporary = manager.tempGalleryItems().first();
+    EXPECT_TRUE(temporary->isNewGalleryItem());
+    EXPECT_EQ(manager.currentItem(), temporary);
+    EXPECT_FLOAT_EQ(borderWidthOf(temporary), 7.0f);
+    // The next change moves the same item to the new combination; nothing of it is stored.
+    controller.panelEffectOfClass("BorderEffect")->setValue(9.0f, "borderWidth");
+    view.propertyChanged();
+    ASSERT_EQ(manager.tempGalleryItems().size(), 1);
+    EXPECT_EQ(manager.tempGalleryItems().first(), temporary);
+    EXPECT_FLOAT_EQ(borderWidthOf(temporary), 9.0f);
+    EXPECT_EQ(gallery.items().size(), 4);
+    EXPECT_EQ(EffectsGalleryController::itemsFromStoredValue(
+                  Platform::UserDefaults::standardUserDefaults().objectForKey(EffectsGalleryController::kEffectGalleryItemsKey))
+                  .size(),
+              4);
+    // Choosing a kept style selects it, and the temporary item goes with the combination.
+    ASSERT_EQ(view.styleIndexOfCell(2), 1);
+    view.clicked(2);
+    EXPECT_EQ(view.selectedIndex(), 1);
+    EXPECT_EQ(manager.currentItem()->drawableObject(), gallery.items()[1]);
+    EXPECT_FALSE(view.showsCurrentCombination());
+    EXPECT_TRUE(manager.tempGalleryItems().isEmpty());
+    EXPECT_EQ(manager.content().size(), 4);
 }
 
 TEST_F(EffectStyles, ChoosingAStyleAppliesExactlyItsEffectsAndResetKeepsTheFourStored) {

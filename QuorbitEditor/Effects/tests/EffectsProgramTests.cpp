@@ -535,3 +535,89 @@ TEST_F(EffectsInTheEditor, PerspectiveOnADocumentWithObjectsAsksToFlattenAndFlat
     }));
     ASSERT_TRUE(editor->quit(window));
 }
+
+TEST_F(EffectsInTheEditor, PerspectiveAnsweredDontFlattenAppliesNothingAndAsksAgainNextTime) {
+    {
+        const auto document = readProject(project);
+        ASSERT_TRUE(document);
+        for (int i = 0; i < 3; ++i) {
+            auto shape = std::make_shared<RegularPolygonGraphic>();
+            shape->setStrokeWidth(0);
+            shape->setFillColor(Platform::Color::rgb(0, 0, 1, 1));
+            shape->updatePointsForRect(QRectF(60 + 100 * i, 120, 60, 60));
+            document->addObject(shape);
+        }
+        Platform::Error error;
+        ASSERT_TRUE(document->writeToURL(project, DocumentFileTypes::kProjectType, &error));
+    }
+    const auto objectsShow = [](const QImage& shot, const QRect& c) {
+        for (int i = 0; i < 3; ++i)
+            if (!near(shot.pixel(c.left() + 90 + 100 * i, c.top() + 150), qRgb(0, 0, 255), 30))
+                return false;
+        return true;
+    };
+    start();
+    ASSERT_TRUE(waitForScreen(objectsShow)) << "the objects do not show";
+    const auto ask = [&] {
+        QPoint button;
+        if (!waitFor([&] { return !(button = findPicture(screenshot(), "editor-effectPerspective")).isNull(); }))
+            return quint32(0);
+        const QList<quint32> before = visibleWindowsOfProcess(editor->pid());
+        clickOnScreen(button);
+        quint32 question = 0;
+        waitFor([&] {
+            for (const quint32 id : visibleWindowsOfProcess(editor->pid()))
+                if (!before.contains(id))
+                    question = id;
+            return question != 0;
+        });
+        return question;
+    };
+    // The keys can reach a question that has only just been activated before it takes them;
+    // they are sent again while it stays open.
+    const auto answer = [&](quint32 question, const QStringList& keys) {
+        const auto open = [&] { return visibleWindowsOfProcess(editor->pid()).contains(question); };
+        return waitFor([&] {
+            if (!open())
+                return true;
+            xdotool({"windowactivate", "--sync", QString::number(question)});
+            xdotool(QStringList{"key", "--clearmodifiers"} + keys);
+            return waitFor([&] { return !open(); }, 2);
+        });
+    };
+
+    // "Don't Flatten" is the second button: Tab moves to it from the default, Space presses it.
+    const quint32 question = ask();
+    ASSERT_NE(question, 0u) << "no flatten question";
+    ASSERT_TRUE(answer(question, {"Tab", "space"})) << "the question did not close";
+
+    // Nothing applied and nothing flattened, on the screen and in the file. A border applied next
+    // proves the saved project comes from after the answer.
+    QPoint border;
+    ASSERT_TRUE(waitFor([&] { return !(border = findPicture(screenshot(), "editor-effectBorder")).isNull(); }));
+    clickOnScreen(border);
+    EXPECT_TRUE(waitForScreen([&](const QImage& shot, const QRect& c) {
+        return hasBand(shot, c, 2) && objectsShow(shot, c) &&
+               near(shot.pixel(c.topLeft() + QPoint(3, 3)), kCanvasColour.rgb(), 6) &&
+               near(shot.pixel(c.topRight() + QPoint(-3, 3)), kCanvasColour.rgb(), 6) &&
+               near(shot.pixel(c.bottomLeft() + QPoint(3, -3)), kCanvasColour.rgb(), 6) &&
+               near(shot.pixel(c.bottomRight() + QPoint(-3, -3)), kCanvasColour.rgb(), 6);
+    })) << "the canvas changed beyond the border";
+    EXPECT_TRUE(saveUntil([&] {
+        const auto document = readProject(project);
+        return document && document->objects().size() == 3 && document->appliedEffects().size() == 1 &&
+               document->appliedEffects()[0]->className() == QLatin1String("BorderEffect");
+    })) << "Don't Flatten flattened or applied the perspective";
+
+    // The panel kept the document's state: the button shows its plain, unchecked ink and asks
+    // again rather than taking off an effect that was never applied; this time Return ("Flatten
+    // All") goes on.
+    const quint32 again = ask();
+    ASSERT_NE(again, 0u) << "the second click did not ask";
+    ASSERT_TRUE(answer(again, {"Return"}));
+    EXPECT_TRUE(saveUntil([&] {
+        const auto document = readProject(project);
+        return document && document->objects().isEmpty() && document->appliedEffects().size() == 2;
+    })) << "Flatten All after Don't Flatten did not flatten and tilt";
+    ASSERT_TRUE(editor->quit(window));
+}

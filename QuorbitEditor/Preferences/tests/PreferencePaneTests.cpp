@@ -4,6 +4,7 @@
 #include "Common/VistrelCommon/Controls/NumberField.h"
 #include "Common/VistrelCommon/Settings/VistrelSharedUserDefaults.h"
 #include "Common/VistrelHotkeys/HotkeyManager.h"
+#include "Libraries/KRVCloud/KRVAccountMenuController.h"
 #include "Common/VistrelHotkeys/ShortcutRecorder.h"
 #include "Common/VistrelLink/VistrelProcesses.h"
 #include "Platform/Core/Clock.h"
@@ -671,13 +672,6 @@ TEST_F(OutputsPane, AnOutputsShortcutIsStoredWithItsOutput) {
 
 namespace {
 
-struct Account : AccountMenuControllerStandIn {
-    QString currentProfileName() const override { return QStringLiteral("Ada"); }
-    QString currentProfileEmail() const override { return QStringLiteral("ada@example.com"); }
-    void accountShouldSignOut() override { log->append(QStringLiteral("sign out")); }
-    QStringList* log = nullptr;
-};
-
 struct Closer : IdentityPopoverViewControllerDelegate {
     void closePopOver() override { log->append(QStringLiteral("close")); }
     QStringList* log = nullptr;
@@ -687,8 +681,13 @@ struct Closer : IdentityPopoverViewControllerDelegate {
 
 TEST(AccountPopover, MyAccountAsksForTheLinkFirstAndSignOutNeedsAnAccount) {
     QStringList log;
-    auto account = std::make_shared<Account>();
-    account->log = &log;
+    // An account of hosts nothing here reaches: signing out needs no network.
+    auto environment = KRVEnvironment::customEnvironment({{QStringLiteral("accountURL"), QStringLiteral("https://account.invalid")},
+                                                          {QStringLiteral("storageURL"), QStringLiteral("https://storage.invalid")},
+                                                          {QStringLiteral("libraryURL"), QStringLiteral("https://library.invalid")}});
+    auto account = KRVAccountMenuController::controllerWithAccount(KRVAccount::accountWithConfiguration(environment),
+                                                                   nullptr, {}, nullptr);
+    account->setSignedOutHandler([&] { log.append(QStringLiteral("sign out")); });
     Closer closer;
     closer.log = &log;
     const auto redirect = [&](const QString& target) { log.append(QStringLiteral("redirect ") + target); };

@@ -39,8 +39,9 @@ struct Harness {
         services.activateEditor = [this] { ++activations; };
         services.activeAccountStatus = [this] { return accountStatus; };
         services.signInWithAuthorizationCode =
-            [this](const QString& code, std::function<void(bool, const Platform::Error&)> done) {
+            [this](const QString& code, const QString& state, std::function<void(bool, const Platform::Error&)> done) {
                 codes.append(code);
+                states.append(state);
                 done(signInSucceeds, {});
             };
         services.handleDropboxRedirect = [this](const QUrl&) { return dropboxResult; };
@@ -72,6 +73,7 @@ struct Harness {
     int accountStatus = 1;
     bool signInSucceeds = true;
     QStringList codes;
+    QStringList states;
     EditorURLRouter::DropboxRedirectResult dropboxResult{"dbid:42", {}};
     QStringList authorized;
     QStringList alerts;
@@ -167,6 +169,7 @@ TEST(EditorURLRouter, RedeemsEachSignInOnceAndOnlyForAnAccountThatMay) {
     h.router->handleGetURLEvent(url);
     h.router->handleGetURLEvent(url); // the same redirect again
     EXPECT_EQ(h.codes, QStringList{"once"});
+    EXPECT_EQ(h.states, QStringList{state}) << "the account finds the sign-in's verifier by its state";
     EXPECT_TRUE(shareDone);
     EXPECT_FALSE(h.router->hasAuthFlowCompletionBlock());
     // Once redeemed the state is no longer ours: a replay goes to the helper, which has no

@@ -2,7 +2,8 @@
 // columns of words opened, the toolbar's Grab Text clicked, the results window up while the
 // page is still read, its text in column order, Copy filling the clipboard with rich and
 // plain text and the desktop notification sent; a picture of text dragged into the library
-// found by the library's search once it was read in the background.
+// found by the library's search once it was read in the background, and a capture taken in
+// read the same way.
 #include "QuorbitEditor/App/tests/EditorTestSupport.h"
 #include "Libraries/KorvaneKit/KRKThemeManager.h"
 #include "QuorbitEditor/App/EditorToolbar.h"
@@ -11,7 +12,10 @@
 #include "QuorbitEditor/App/tests/ToolbarPictures.h"
 #include "TestSupport/FakeNotifications.h"
 #include "TestSupport/TestDesktop.h"
+#include "Common/CaptureInfo/CaptureArchive.h"
 #include "Common/CaptureInfo/CaptureMetadata.h"
+#include "Common/CaptureInfo/VistrelImageCapture.h"
+#include "Common/VistrelCommon/Files/SharedFolders.h"
 #include "Common/VistrelCommon/Settings/FeatureSwitches.h"
 #include "Common/VistrelCommon/Settings/VistrelSharedUserDefaults.h"
 #include "QuorbitEditor/Document/AutoSaveDirectoryHelper.h"
@@ -131,9 +135,14 @@ TEST(GrabTextProgram, TheToolbarsGrabTextShowsTheTextWhileItIsReadAndCopyFillsTh
             return results != 0 || windowNamed(editor.pid(), QStringLiteral("Grab Text")) != 0;
         }, std::chrono::seconds(60))) << "the results window did not come";
         ASSERT_NE(results, 0u) << "the results window came only once all was read";
-        const QString early = recognisedText(screenshotOf(results));
         if (!dark) {
-            EXPECT_TRUE(early.contains(QStringLiteral("Stop"))) << "no progress line: " << early.toStdString();
+            // Read until the window has been drawn or reading has ended (a loaded machine maps the
+            // window before it paints it).
+            QString early;
+            EXPECT_TRUE(waitFor([&] {
+                early = recognisedText(screenshotOf(results));
+                return early.contains(QStringLiteral("Stop")) || windowName(results) == QStringLiteral("Grab Text");
+            }) && early.contains(QStringLiteral("Stop"))) << "no progress line: " << early.toStdString();
         }
 
         // Reading ends: the title is the window's own again, the progress line is gone.
@@ -273,6 +282,53 @@ TEST(LibraryRecognitionProgram, APictureOfTextDraggedIntoTheLibraryIsFoundByAWor
     ASSERT_TRUE(waitFor([&] { return !showsColour(green) && showsColour(paper); })) << "the search finds the note";
     QDir().mkpath(QStringLiteral(VISTREL_SCREENSHOT_DIR));
     screenshotOf(window).save(QStringLiteral(VISTREL_SCREENSHOT_DIR "/library-search-recognised-text.png"));
+    shared.removeFeatureSwitchOverrides();
+    shared.synchronize();
+    EXPECT_TRUE(editor.quit(window));
+}
+
+// A capture the editor takes in from the pending captures is read in the background and its
+// words kept with the project it became.
+TEST(LibraryRecognitionProgram, ACaptureTakenInIsReadInTheBackgroundAndItsWordsKeptWithItsProject) {
+    ASSERT_TRUE(AutoSaveDirectoryHelper::createAutoSaveDirectory());
+    const QDir library(AutoSaveDirectoryHelper::autoSaveDirectory());
+    for (const QString& name : library.entryList(QDir::Files))
+        QFile::remove(library.filePath(name));
+    VistrelSharedUserDefaults::initializeSharedPrefs();
+    auto& shared = VistrelSharedUserDefaults::standardUserDefaults();
+    shared.setValue(true, QString::fromLatin1(KRVFeatureSwitchingLibraryOCRKey));
+    ASSERT_TRUE(shared.synchronize());
+
+    QImage note(900, 200, QImage::Format_RGB32);
+    note.fill(Qt::white);
+    {
+        QPainter painter(&note);
+        QFont font(QStringLiteral("Liberation Sans"));
+        font.setPixelSize(40);
+        painter.setFont(font);
+        painter.setPen(Qt::black);
+        painter.drawText(30, 80, QStringLiteral("A lighthouse keeper counts"));
+        painter.drawText(30, 150, QStringLiteral("seventeen gannets"));
+    }
+    CaptureArchive::registerAll();
+    ASSERT_TRUE(QDir().mkpath(URLVistrelDirectories::vistrelPendingCapturesURL()));
+    Platform::Error error;
+    ASSERT_TRUE(CaptureArchive::writePendingCapture(*VistrelImageCapture::createWithBitmap(Platform::Bitmap(note)), &error))
+        << error.message.toStdString();
+
+    EditorProcess editor({});
+    const quint32 window = waitForMainWindow(editor.pid());
+    ASSERT_NE(window, 0u);
+    QString kept;
+    ASSERT_TRUE(waitFor([&] {
+        for (const QString& name : library.entryList({QStringLiteral("*.vistproj")}, QDir::Files)) {
+            const auto metadata = CaptureMetadata::fromFile(library.filePath(name));
+            if (metadata && metadata->ocrText())
+                kept = *metadata->ocrText();
+        }
+        return kept.contains(QStringLiteral("gannets"), Qt::CaseInsensitive);
+    }, std::chrono::seconds(120))) << "recognised: " << kept.toStdString();
+    EXPECT_TRUE(kept.contains(QStringLiteral("lighthouse"), Qt::CaseInsensitive)) << kept.toStdString();
     shared.removeFeatureSwitchOverrides();
     shared.synchronize();
     EXPECT_TRUE(editor.quit(window));

@@ -195,6 +195,33 @@ TEST_F(GrabText, AGrabWithoutTextOrWithAFailureEndsInItsAlert) {
     EXPECT_EQ(tools->toolType(), 0);
 }
 
+TEST_F(GrabText, AnEmptyAnOverLimitOrAnUnreadableImageSaysItFailed) {
+    const QString failed = QStringLiteral("Please try again. If the problem persists, try restarting Vistrel.");
+    struct Case {
+        const char* name;
+        QRectF area;
+        const char* refusedCall; // the engine's call that refuses the image, if any
+    };
+    const Case cases[] = {
+        {"an area without pixels", QRectF(10, 10, 0, 40), nullptr},
+        {"an area wider than an image may be", QRectF(0, 0, 70000, 20), nullptr},
+        {"an image the engine cannot read", QRectF(10, 10, 100, 50), "IFRDocument::AddImageFromMemory"},
+    };
+    script->page = pageOf({QStringLiteral("never shown")});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        alerts.clear();
+        script->faults.clear();
+        if (c.refusedCall)
+            script->fail(QString::fromLatin1(c.refusedCall));
+        grab(Platform::BezierPath::withRect(c.area), true);
+        EXPECT_EQ(alerts, QStringList{failed});
+        EXPECT_FALSE(OCRResultsWindow::sharedWindow().window()->isVisible());
+        EXPECT_TRUE(notified.isEmpty()) << "nothing was copied";
+        EXPECT_TRUE(controller->ocrCommands()->canGrabText()) << "the next grab may start";
+    }
+}
+
 TEST_F(GrabText, AnEngineThatCannotStartAlertsAtEachGrabWithoutTryingAgain) {
     script->startResult = E_FAIL;
     const int startsBefore = script->starts;

@@ -263,9 +263,18 @@ TEST(EffectPanels, AShownPreviewRedrawsForItsKeysAndNotForOthers) {
     borderPanel->widthField()->setValue(8);
     EXPECT_EQ(framed->borderWidth(), 8.0f);
     EXPECT_EQ(borderPanel->effectPreview()->refreshCount(), drawnBefore + 1);
-    // The opacity is reported with the colour it changes: each report redraws.
+    // The opacity changes the colour with it: one picture for the two.
+    const int drawnBeforeOpacity = drawn;
     framed->setValue(50.0f, "borderOpacity");
-    EXPECT_GT(borderPanel->effectPreview()->refreshCount(), drawnBefore + 1);
+    EXPECT_EQ(borderPanel->effectPreview()->refreshCount(), drawnBefore + 2);
+    EXPECT_EQ(drawn, drawnBeforeOpacity + 1);
+    EXPECT_FLOAT_EQ(framed->borderOpacity(), 50.0f);
+    EXPECT_NEAR(framed->effectColor().resolved().alpha(), 0.5, 0.01);
+    // So does the panel's slider, and a key the preview does not draw changes nothing.
+    borderPanel->opacitySlider()->setValue(30);
+    EXPECT_EQ(borderPanel->effectPreview()->refreshCount(), drawnBefore + 3);
+    framed->setValue(QRectF(0, 0, 50, 40), "targetRect");
+    EXPECT_EQ(borderPanel->effectPreview()->refreshCount(), drawnBefore + 3);
     // A panel whose preview is hidden first never has it watch the effect.
     const auto border = std::make_shared<BorderEffect>();
     auto hidden = shownPanel<BorderEffectPropertiesViewController>(border, true);

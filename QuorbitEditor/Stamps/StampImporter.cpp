@@ -1,0 +1,143 @@
+#include "QuorbitEditor/Stamps/StampImporter.h"
+
+#include "Common/VistrelCommon/Files/FileNameIncrementor.h"
+#include "Platform/Core/DispatchQueue.h"
+#include "Platform/Core/FileSystem.h"
+#include "Platform/Core/NotificationCenter.h"
+#include "Platform/Core/StringTables.h"
+#include "Platform/Core/UserDefaults.h"
+#include "Platform/Core/ZipExtractor.h"
+#include "QuorbitEditor/Stamps/StampGalleryManager.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QMessageBox>
+
+namespace {
+
+QString localized(const char* text) {
+    return Platform::tr(QStringLiteral("Localizable"), QString::fromUtf8(text));
+}
+
+bool isReadableImage(const QString& path) {
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    if (suffix == QLatin1String("pdf"))
+        return true;
+    for (const QByteArray& format : QImageReader::supportedImageFormats())
+        if (QString::fromLatin1(format).toLower() == suffix)
+            return true;
+    return false;
+}
+
+} // namespace
+
+StampImporter::StampImporter(StampFolders folders) : m_folders(std::move(folders)) {}
+
+bool StampImporter::isPack(const QString& path) {
+    return QFileInfo(path).suffix().compare(QLatin1String(kPackExtension), Qt::CaseInsensitive) == 0;
+}
+
+StampImporter::Result StampImporter::importStampListOfFileURLs(const QStringList& paths) const {
+    Result result;
+    const QString destination = m_folders.customStampsPath();
+    if (paths.isEmpty())
+        return result;
+    if (!QDir().mkpath(destination)) {
+        result.failures.append(localized("The stamp folder cannot be made: ") + destination);
+        return result;
+    }
+    for (const QString& path : paths) {
+        const QString name = QFileInfo(path).fileName();
+        Platform::Error error;
+        if (isPack(path)) {
+            QStringList extracted;
+            if (Platform::ZipExtractor::extract(path, destination, &error, &extracted))
+                result.imported += std::max<int>(1, int(extracted.size()));
+            else
+                result.failures.append(name + QStringLiteral(": ") + error.description());
+            continue;
+        }
+        if (!isReadableImage(path) || !QFileInfo(path).isFile()) {
+            result.failures.append(name + QStringLiteral(": ") + localized("not an image file"));
+            continue;
+        }
+        const QString target = FileNameIncrementor().increment(destination + QLatin1Char('/') + name);
+        if (target.isEmpty() || !Platform::FileSystem::copyFile(path, target, &error))
+            result.failures.append(name + QStringLiteral(": ") + error.description());
+        else
+            ++result.imported;
+    }
+    return result;
+}
+
+void StampImporter::finishImport(const Result& result, const Ending& ending,
+                                 const std::function<void(const QString&, const QString&)>& alert) {
+    if (!result.failures.isEmpty() && alert)
+        alert(localized("Some stamps could not be imported."), result.failures.join(QLatin1Char('\n')));
+    if (result.imported == 0)
+        return;
+    // The gallery the tool switch makes opens the custom category as well as a gallery already
+    // shown that hears the notification.
+    Platform::UserDefaults::standardUserDefaults().setObject(
+        QString::fromLatin1(StampFolders::kStampsSubpath) + QLatin1String(StampFolders::kCustomSubpath),
+        QString::fromLatin1(StampGalleryManager::kStampSubpathKey));
+    if (ending.switchToStampTool)
+        ending.switchToStampTool();
+    Platform::NotificationCenter::defaultCenter().post(QString::fromLatin1(StampGalleryManager::kImportedNotification));
+    const auto showHint = ending.showHint;
+    Platform::DispatchQueue::main()->async([showHint] {
+        auto& defaults = Platform::UserDefaults::standardUserDefaults();
+        const QString key = QString::fromLatin1(kDontShowHintKey);
+        if (defaults.boolForKey(key) || !showHint)
+            return;
+        defaults.setBool(showHint(), key);
+    });
+}
+
+bool StampImporter::showSearchTermsHint(QWidget* parent) {
+    QMessageBox box(parent);
+    box.setObjectName(QStringLiteral("StampSearchTermsHint"));
+    box.setText(localized("Quickly find stamps in search"));
+    box.setInformativeText(localized("To add a search term, right-click and select Edit Search Terms."));
+    auto* suppress = new QCheckBox(localized("Do not show this message again"), &box);
+    box.setCheckBox(suppress);
+    box.exec();
+    return suppress->isChecked();
+}
+
+namespace {
+
+void alertOn(QWidget* parent, const QString& message, const QString& details) {
+    QMessageBox box(QMessageBox::Warning, QString(), message, QMessageBox::Ok, parent);
+    box.setObjectName(QStringLiteral("StampImportFailures"));
+    box.setInformativeText(details);
+    box.exec();
+}
+
+} // namespace
+
+void StampImporter::importStampsAskUser(QWidget* parent, const Ending& ending) {
+    auto& defaults = Platform::UserDefaults::standardUserDefaults();
+    QStringList patterns{QStringLiteral("*.") + QLatin1String(kPackExtension), QStringLiteral("*.pdf")};
+    for (const QByteArray& format : QImageReader::supportedImageFormats())
+        patterns.append(QStringLiteral("*.") + QString::fromLatin1(format));
+    QFileDialog dialog(parent, localized("Import Stamps"), defaults.stringForKey(QString::fromLatin1(kPreviousFolderKey)));
+    dialog.setObjectName(QStringLiteral("ImportStampsPanel"));
+    dialog.setFileMode(QFileDialog::ExistingFiles);
+    dialog.setNameFilter(localized("Stamps") + QStringLiteral(" (") + patterns.join(QLatin1Char(' ')) + QLatin1Char(')'));
+    QObject::connect(&dialog, &QFileDialog::directoryEntered, [&defaults](const QString& folder) {
+        defaults.setObject(folder, QString::fromLatin1(kPreviousFolderKey));
+    });
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    finishImport(StampImporter().importStampListOfFileURLs(dialog.selectedFiles()), ending,
+                 [parent](const QString& m, const QString& d) { alertOn(parent, m, d); });
+}
+
+void StampImporter::importStampsFromFile(const QString& path, QWidget* parent, const Ending& ending) {
+    finishImport(StampImporter().importStampListOfFileURLs({path}), ending,
+                 [parent](const QString& m, const QString& d) { alertOn(parent, m, d); });
+}

@@ -1,0 +1,157 @@
+#include "QuorbitEditor/Translation/TranslationImport.h"
+
+#include "Common/CaptureInfo/CaptureMetadata.h"
+#include "Common/VistrelCommon/Files/FileTextAttributes.h"
+#include "Libraries/KorvaneKit/KRKIssueList.h"
+#include "Platform/Core/FileSystem.h"
+#include "QuorbitEditor/Document/DocumentFileTypes.h"
+#include "QuorbitEditor/Document/ImageDocument.h"
+#include "QuorbitEditor/Document/URLTagging.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QHash>
+#include <QLocale>
+#include <QRegularExpression>
+#include <QSet>
+
+#include <unicode/uloc.h>
+
+#include <memory>
+
+namespace TranslationImport {
+
+namespace {
+
+QString tr(const char* text) { return QCoreApplication::translate("TranslationImport", text); }
+
+const QString kLanguageKey = QString::fromLatin1(CaptureMetadata::kLanguageCodeAttribute);
+
+bool insideFolders(const QString& canonical, const QStringList& folders) {
+    for (const QString& folder : folders) {
+        const QString root = QFileInfo(folder).canonicalFilePath();
+        if (!root.isEmpty() && canonical.startsWith(root + QLatin1Char('/')))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+bool isValidLanguageCode(const QString& code) {
+    static const QRegularExpression pattern(
+        QStringLiteral("^[A-Za-z]{2,8}(-[A-Za-z0-9]{1,8})*$"));
+    return pattern.match(code).hasMatch();
+}
+
+QString languageDisplayName(const QString& code) {
+    const QByteArray locale = code.toLatin1().replace('-', '_');
+    const QByteArray user = QLocale().name().toLatin1();
+    UChar buffer[256];
+    UErrorCode status = U_ZERO_ERROR;
+    const int32_t length = uloc_getDisplayName(locale.constData(), user.constData(), buffer, 256, &status);
+    QString name = U_SUCCESS(status) && length > 0
+                       ? QString::fromUtf16(reinterpret_cast<const char16_t*>(buffer), length)
+                       : code;
+    if (name.compare(QString::fromLatin1(locale), Qt::CaseInsensitive) == 0)
+        name = code;
+    name.remove(QLatin1Char('/'));
+    name.remove(QLatin1Char('\\'));
+    return name.isEmpty() ? code : name;
+}
+
+QString copyPathForSource(const QString& source, const QString& code) {
+    const QFileInfo info(source);
+    return info.dir().filePath(QStringLiteral("%1_%2").arg(info.completeBaseName(), languageDisplayName(code)) +
+                               QLatin1Char('.') + info.suffix());
+}
+
+Result processData(const KRKLocalizationData& data, const std::optional<QString>& language,
+                   const QStringList& libraryFolders) {
+    KRKIssueList& issues = KRKIssueList::currentIssueList();
+    Result result;
+    // The units of one copy, in file order, so each copy is opened, changed and saved once.
+    struct Copy {
+        QString source;
+        QString path;
+        QString language;
+        QList<KRKLocalizationDataInfo> units;
+    };
+    QList<Copy> copies;
+    QHash<QString, qsizetype> copyIndex;
+    QSet<QString> refused;
+
+    for (const auto& unit : data.items()) {
+        const QFileInfo source(unit.fileURL);
+        if (!source.exists()) {
+            issues.rootIssueForURL(unit.fileURL)
+                .addErrorDetails(tr("File Not Found Error. File may have been moved or deleted."), {}, nullptr);
+            continue;
+        }
+        const QString canonical = source.canonicalFilePath();
+        const QString code = unit.targetLanguage.value_or(language.value_or(QString()));
+        if (!source.isFile() || source.suffix().compare(QStringLiteral("vistproj"), Qt::CaseInsensitive) != 0 ||
+            !insideFolders(canonical, libraryFolders) || !isValidLanguageCode(code)) {
+            if (!refused.contains(canonical + code)) {
+                refused.insert(canonical + code);
+                issues.rootIssueForURL(unit.fileURL)
+                    .addErrorDetails(tr("Unable to create translation file"), {}, nullptr);
+            }
+            continue;
+        }
+        const QString path = copyPathForSource(canonical, code);
+        if (!copyIndex.contains(path)) {
+            copyIndex.insert(path, copies.size());
+            copies.append({canonical, path, code, {}});
+        }
+        copies[copyIndex.value(path)].units.append(unit);
+    }
+
+    for (Copy& copy : copies) {
+        if (QFileInfo::exists(copy.path)) {
+            // Only an earlier translation copy of this language is ever replaced.
+            const auto existing = URLVistrelCommon1::metadataStringValueForKey(copy.path, kLanguageKey);
+            if (!existing || *existing != copy.language) {
+                issues.rootIssueForURL(copy.source)
+                    .addErrorDetails(tr("Unable to create translation file"), {}, nullptr);
+                continue;
+            }
+            result.newTranslation = false;
+        } else {
+            Platform::Error error;
+            if (!Platform::FileSystem::copyFile(copy.source, copy.path, &error)) {
+                issues.rootIssueForURL(copy.source)
+                    .addErrorDetails(tr("Unable to create translation file"), {}, nullptr);
+                continue;
+            }
+            URLVistrelCommon1::setMetadataStringValue(copy.path, copy.language, kLanguageKey);
+        }
+        auto document = std::make_shared<ImageDocument>();
+        Platform::Error error;
+        const QString type = QString::fromLatin1(DocumentFileTypes::kProjectType);
+        if (!document->initWithContentsOfURL(copy.path, type, &error)) {
+            issues.rootIssueForURL(copy.path)
+                .addErrorDetails(tr("Unable to create translation file"), {}, nullptr);
+            continue;
+        }
+        issues.rootIssueForURL(copy.path);
+        for (const auto& unit : copy.units)
+            document->applyLocalizationDataInfo(unit);
+        if (!document->writeToURL(copy.path, type, &error)) {
+            issues.rootIssueForURL(copy.path).addErrorDetails(error.message, {}, nullptr);
+            continue;
+        }
+        URLTagging::addTags(copy.path, {data.projectName()});
+        result.copies.append(copy.path);
+
+        KRKLocalizationData present;
+        document->appendLocalizationData(present, false);
+        if (quint32(present.items().size()) > quint32(copy.units.size()))
+            issues.rootIssueForURL(copy.path)
+                .addWarningDetails(tr("Source file contains additional callouts."), copy.source, nullptr);
+    }
+    return result;
+}
+
+} // namespace TranslationImport

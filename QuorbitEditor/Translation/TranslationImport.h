@@ -1,0 +1,33 @@
+#pragma once
+
+#include "Libraries/KorvaneKit/KRKLocalizationData.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+// Bringing a translated file back: every project it names gets a copy per language beside
+// it ("<name>_<language name>.vistproj") with the translated texts, the language attribute
+// and the project name as a tag. What went wrong is recorded in the current issue list.
+namespace TranslationImport {
+
+// Language codes as the file gives them: letters, then dash-separated parts; nothing that
+// could become a path.
+bool isValidLanguageCode(const QString& code);
+// The language's name in the user's language (ICU), without path separators; the code when
+// there is no name for it.
+QString languageDisplayName(const QString& code);
+QString copyPathForSource(const QString& source, const QString& code);
+
+struct Result {
+    QStringList copies;        // in the order they were first written
+    bool newTranslation = true; // no copy of this import existed before it
+};
+
+// Units whose project is not a project file inside one of `libraryFolders` are refused.
+// `language` stands for units without a target language.
+Result processData(const KRKLocalizationData& data, const std::optional<QString>& language,
+                   const QStringList& libraryFolders);
+
+} // namespace TranslationImport

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "Libraries/KorvaneKit/KRKIssueList.h"
+
+#include <QPointer>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class QDialog;
+class QTreeWidget;
+class QWidget;
+
+// The "Review Imported Translations" window: one row per translated copy (or refused
+// project) with its lines beneath, each marked as error, warning or information. A click on
+// a row opens the file it names. One window at a time.
+class TranslationIssueWindowController {
+public:
+    static TranslationIssueWindowController& shared();
+
+    using OpenHandler = std::function<void(const QString& path)>;
+    void setOpenHandler(OpenHandler handler) { m_open = std::move(handler); }
+
+    void showIssueList(const std::shared_ptr<KRKIssueList>& list, QWidget* parent);
+    // NO while a review window is open: a new import would replace what it lists.
+    bool canTranslate() const;
+    void closeTranslationIssueWindow();
+    QDialog* translationIssueWindow() const { return m_window; }
+
+    static QString windowTitle();
+
+private:
+    TranslationIssueWindowController() = default;
+
+    QPointer<QDialog> m_window;
+    std::shared_ptr<KRKIssueList> m_list;
+    OpenHandler m_open;
+};

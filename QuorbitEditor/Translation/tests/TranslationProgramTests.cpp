@@ -1,0 +1,206 @@
+// Extracting texts for translation in the built editor under the test desktop: two projects
+// selected in the library, the bottom bar's Translate, a name typed into the sheet.
+#include "QuorbitEditor/App/tests/EditorDesktopSupport.h"
+#include "Libraries/KorvaneKit/KRKLocalizationXLIFF.h"
+#include "QuorbitEditor/Annotations/AnnotationsRegistration.h"
+#include "QuorbitEditor/Annotations/TextGraphic.h"
+#include "QuorbitEditor/Document/AutoSaveDirectoryHelper.h"
+#include "QuorbitEditor/Document/URLTagging.h"
+#include "Common/VistrelCommon/Files/FileTextAttributes.h"
+#include "TestSupport/TestDesktop.h"
+#include "TestSupport/TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QHash>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace EditorDesktop;
+
+const QColor kRed(210, 40, 40);
+const QColor kBlue(40, 70, 210);
+
+// A project of one colour with one text object.
+void writeProjectWithText(const QString& path, const QColor& colour, const QString& guid,
+                          const QString& text) {
+    QuorbitAnnotations::registerAll();
+    QuorbitDocument::registerAll();
+    auto document = std::make_shared<ImageDocument>();
+    QImage image(QSize(300, 200), QImage::Format_ARGB32_Premultiplied);
+    image.fill(colour);
+    document->setBackgroundImageRep(Platform::Bitmap(image, QSizeF(300, 200)));
+    document->setCanvasSize(QSizeF(300, 200));
+    auto object = std::make_shared<TextGraphic>();
+    object->updatePointsForRect({20, 20, 200, 40});
+    object->setGuid(guid);
+    object->setCurrentText(
+        Platform::AttributedString(text, object->currentTextAttributesFromGraphicProperties()));
+    document->addObject(object);
+    Platform::Error error;
+    ASSERT_TRUE(document->writeToURL(path, DocumentFileTypes::kProjectType, &error))
+        << error.description().toStdString();
+}
+
+std::optional<QPoint> centreOf(const QColor& colour) {
+    const QRect box = boxOfColour(screenshot(), colour);
+    if (box.width() < 20 || box.height() < 20)
+        return std::nullopt;
+    return box.center();
+}
+
+} // namespace
+
+// What a translator does to the file: names the language and fills every target.
+void fillTargets(const QString& path, const QHash<QString, QString>& translations) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    QString xml = QString::fromUtf8(file.readAll());
+    file.close();
+    xml.replace(QStringLiteral("datatype=\"plaintext\""),
+                QStringLiteral("datatype=\"plaintext\" target-language=\"fr\""));
+    const QRegularExpression unit(QStringLiteral("<source>([^<]*)</source>(\\s*)<target\\s*(/>|></target>)"));
+    QString out;
+    qsizetype at = 0;
+    for (auto match = unit.globalMatch(xml); match.hasNext();) {
+        const auto m = match.next();
+        out += xml.mid(at, m.capturedStart() - at);
+        out += QStringLiteral("<source>%1</source>%2<target>%3</target>")
+                   .arg(m.captured(1), m.captured(2), translations.value(m.captured(1)));
+        at = m.capturedEnd();
+    }
+    out += xml.mid(at);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(out.toUtf8());
+}
+
+QString textOfFirstObject(const QString& project) {
+    const auto texts = savedObjectsOf<TextGraphic>(project);
+    return texts.isEmpty() ? QString() : texts.first()->currentText().string();
+}
+
+TEST(TranslationProgram, TranslateWritesTheSelectedProjectsTextsAndTheTranslatedFileComesBackAsCopies) {
+    ASSERT_TRUE(AutoSaveDirectoryHelper::createAutoSaveDirectory());
+    const QDir library(AutoSaveDirectoryHelper::autoSaveDirectory());
+    const QString red = library.filePath(QStringLiteral("Red.vistproj"));
+    const QString blue = library.filePath(QStringLiteral("Blue.vistproj"));
+    writeProjectWithText(red, kRed, QStringLiteral("red-1"), QStringLiteral("Click here"));
+    writeProjectWithText(blue, kBlue, QStringLiteral("blue-1"), QStringLiteral("Open the menu"));
+    QTemporaryDir outside;
+    const QString start = outside.filePath(QStringLiteral("Start.vistproj"));
+    ASSERT_EQ(writePlainProject(start, QSize(400, 300), QColor(250, 250, 250)), QString());
+
+    EditorProcess editor({start});
+    const quint32 window = waitForWindowNamed(editor.pid(), QStringLiteral("Start"));
+    ASSERT_NE(window, 0u);
+    keyTo(window, QStringLiteral("ctrl+l"));
+    ASSERT_TRUE(waitFor([&] { return windowName(window) == QStringLiteral("Vistrel Library"); }));
+    std::optional<QPoint> redCell, blueCell;
+    ASSERT_TRUE(waitFor([&] { return (redCell = centreOf(kRed)) && (blueCell = centreOf(kBlue)); }))
+        << "both projects in the grid";
+    clickOnScreen(*redCell);
+    TestSupport::runTool("xdotool", {"keydown", "ctrl"});
+    clickOnScreen(*blueCell);
+    TestSupport::runTool("xdotool", {"keyup", "ctrl"});
+
+    std::optional<QPoint> translate;
+    ASSERT_TRUE(waitFor([&] { return bool(translate = placeOfWord(screenshot(), QStringLiteral("Translate"))); }))
+        << "the bottom bar's Translate button";
+    clickOnScreen(*translate);
+    const quint32 sheet =
+        waitForWindowNamed(editor.pid(), QStringLiteral("Extract Text from 2 Items for Translation"));
+    ASSERT_NE(sheet, 0u) << "the extract sheet";
+    QDir().mkpath(QStringLiteral(VISTREL_SCREENSHOT_DIR));
+    screenshotOf(sheet).save(QStringLiteral(VISTREL_SCREENSHOT_DIR "/translation-extract-sheet.png"));
+
+    // The file name field has the focus; a whole path puts the file where the test reads it.
+    const QString destination = outside.filePath(QStringLiteral("Strings"));
+    TestSupport::runTool("xdotool", {"type", "--delay", "30", destination});
+    TestSupport::runTool("xdotool", {"key", "Return"});
+    const QString written = destination + QStringLiteral(".xliff");
+    ASSERT_TRUE(waitFor([&] { return QFile::exists(written); })) << "the XLIFF file";
+
+    Platform::Error error;
+    const auto read = KRKLocalizationXLIFFReader::readFile(written, QStringLiteral("fr"), &error);
+    ASSERT_TRUE(read) << error.message.toStdString();
+    EXPECT_EQ(read->projectName(), QStringLiteral("Strings"));
+    QStringList units;
+    for (const auto& item : read->items())
+        units << QFileInfo(item.fileURL).fileName() + QLatin1Char('=') + item.sourceText;
+    units.sort();
+    EXPECT_EQ(units, (QStringList{"Blue.vistproj=Open the menu", "Red.vistproj=Click here"}));
+    ASSERT_TRUE(waitFor([&] {
+        return URLTagging::tags(red).contains(QStringLiteral("Strings")) &&
+               URLTagging::tags(blue).contains(QStringLiteral("Strings"));
+    })) << "both projects tagged";
+    screenshotOf(window).save(QStringLiteral(VISTREL_SCREENSHOT_DIR "/translation-extracted-library.png"));
+
+    // The translator's work, then File > Import Translation...
+    fillTargets(written, {{QStringLiteral("Click here"), QStringLiteral("Cliquez ici")},
+                        {QStringLiteral("Open the menu"), QStringLiteral("Ouvrez le menu")}});
+    std::optional<QPoint> fileMenu;
+    ASSERT_TRUE(waitFor([&] { return bool(fileMenu = placeOfWord(screenshotOf(window), QStringLiteral("File"))); }));
+    const QRect frame = windowGeometry(window);
+    clickOnScreen(frame.topLeft() + *fileMenu);
+    std::optional<QPoint> item;
+    ASSERT_TRUE(waitFor([&] { return bool(item = placeOfWord(screenshot(), QStringLiteral("Translation..."))); }))
+        << "the File menu's Import Translation...";
+    clickOnScreen(*item);
+    ASSERT_NE(waitForWindowNamed(editor.pid(), QStringLiteral("Import Translation")), 0u) << "the import sheet";
+    TestSupport::runTool("xdotool", {"type", "--delay", "30", written});
+    TestSupport::runTool("xdotool", {"key", "Return"});
+
+    const QString redCopy = library.filePath(QStringLiteral("Red_French.vistproj"));
+    const QString blueCopy = library.filePath(QStringLiteral("Blue_French.vistproj"));
+    const quint32 review = waitForWindowNamed(editor.pid(), QStringLiteral("Review Imported Translations"));
+    ASSERT_NE(review, 0u) << "the review window";
+    ASSERT_TRUE(QFile::exists(redCopy) && QFile::exists(blueCopy));
+    EXPECT_EQ(textOfFirstObject(redCopy), QStringLiteral("Cliquez ici"));
+    EXPECT_EQ(textOfFirstObject(blueCopy), QStringLiteral("Ouvrez le menu"));
+    EXPECT_EQ(textOfFirstObject(red), QStringLiteral("Click here")) << "the source keeps its text";
+    for (const QString& copy : {redCopy, blueCopy}) {
+        EXPECT_EQ(URLVistrelCommon1::metadataStringValueForKey(copy, QStringLiteral("com.Vistrel.metaDataLanguageCode")),
+                  QStringLiteral("fr"));
+        EXPECT_TRUE(URLTagging::tags(copy).contains(QStringLiteral("Strings")));
+    }
+    const QString listed = recognisedText(screenshotOf(review));
+    // The reader may take an underscore for a blank.
+    EXPECT_TRUE(listed.contains(QStringLiteral("Red")) && listed.contains(QStringLiteral("Blue")) &&
+                listed.count(QStringLiteral("French.vistproj")) == 2)
+        << listed.toStdString();
+    screenshotOf(review).save(QStringLiteral(VISTREL_SCREENSHOT_DIR "/translation-review-window.png"));
+
+    // A click on a copy's row shows it in the editor.
+    std::optional<QPoint> row;
+    ASSERT_TRUE(waitFor([&] {
+        const QImage shot = screenshotOf(review);
+        return bool(row = placeOfWord(shot, QStringLiteral("Red_French.vistproj"))) ||
+               bool(row = placeOfWord(shot, QStringLiteral("Red")));
+    })) << "the copy's row";
+    clickOnScreen(windowGeometry(review).topLeft() + *row);
+    ASSERT_TRUE(waitFor([&] { return windowName(window) == QStringLiteral("Red_French"); }))
+        << windowName(window).toStdString();
+    // The review window stands over the canvas; closed, the copy shows.
+    keyTo(review, QStringLiteral("Escape"));
+    // The text is read off the canvas alone, its red ground made white and the ink black.
+    const auto canvasText = [&] {
+        const QImage shot = screenshotOf(window);
+        const QRect box = boxOfColour(shot, kRed);
+        if (box.width() < 100)
+            return QString();
+        QImage ink(box.size(), QImage::Format_RGB32);
+        for (int y = 0; y < box.height(); ++y)
+            for (int x = 0; x < box.width(); ++x) {
+                const QColor c = shot.pixelColor(box.left() + x, box.top() + y);
+                ink.setPixel(x, y, c.red() - c.green() > 80 ? qRgb(255, 255, 255) : qRgb(0, 0, 0));
+            }
+        return recognisedText(ink);
+    };
+    const bool shown = waitFor([&] { return canvasText().contains(QStringLiteral("Cliquez")); });
+    screenshotOf(window).save(QStringLiteral(VISTREL_SCREENSHOT_DIR "/translation-copy-in-editor.png"));
+    EXPECT_TRUE(shown) << "the copy's translated text on the canvas";
+}
