@@ -1,12 +1,14 @@
 // Combine Images as a person meets it: two pictures in the built editor's strip, chosen with
 // Ctrl-click, combined from the strip's menu with a title typed in the window; the new
 // document read back from its project file and from the screen.
+#include "QuorbitEditor/Annotations/AnnotationsRegistration.h"
 #include "QuorbitEditor/Annotations/ImageGraphic.h"
 #include "QuorbitEditor/Annotations/StepGraphic.h"
 #include "QuorbitEditor/Annotations/TextGraphic.h"
 #include "QuorbitEditor/App/tests/EditorDesktopSupport.h"
 #include "QuorbitEditor/App/tests/EditorTestSupport.h"
 #include "QuorbitEditor/Document/AutoSaveDirectoryHelper.h"
+#include "QuorbitEditor/Document/DocumentRegistration.h"
 #include "QuorbitEditor/Document/ImageDocumentRenderer.h"
 #include "QuorbitEditor/Document/MediaDocument.h"
 #include "TestSupport/TestSupport.h"
@@ -64,7 +66,9 @@ QString combinedProject() {
 
 } // namespace
 
-// Reaches the written project; its objects do not read back yet (see the closing note).
+// Every check up to the quit holds; the quit is held up by the editor's missing-font alert for
+// the combined text's default font ("Arial-BoldMT"), which the text objects' installed-font check
+// does not find through fontconfig's metric aliases although it is laid out in Liberation Sans.
 TEST(CombineProgram, DISABLED_TwoCapturesFromTheStripBecomeOneDocumentWithTheirPicturesAndTheTitle) {
     TestSupport::TemporaryFolder in;
     const QRgb crimson = qRgb(200, 30, 40), navy = qRgb(30, 40, 170);
@@ -146,7 +150,11 @@ TEST(CombineProgram, DISABLED_TwoCapturesFromTheStripBecomeOneDocumentWithTheirP
         << "the combined project in " << AutoSaveDirectoryHelper::autoSaveDirectory().toStdString() << ": "
         << QDir(AutoSaveDirectoryHelper::autoSaveDirectory()).entryList(QDir::Files).join(QLatin1Char(' ')).toStdString();
 
-    // Two image objects with the pictures, their step badges and the title, in that order.
+    // Two image objects with the pictures, the title, their step badges and the two captions
+    // (empty, as none was typed, yet there to be typed into), in that order; the
+    // project's objects are read through the archive classes the editor registers at start-up.
+    QuorbitAnnotations::registerAll();
+    QuorbitDocument::registerAll();
     const auto document = readProject(project);
     ASSERT_TRUE(document);
     QStringList kinds;
@@ -160,7 +168,7 @@ TEST(CombineProgram, DISABLED_TwoCapturesFromTheStripBecomeOneDocumentWithTheirP
         } else if (const auto text = std::dynamic_pointer_cast<TextGraphic>(object))
             kinds.append(text->currentText().string());
     }
-    EXPECT_EQ(kinds, (QStringList{"image", "image", "Steps", "step", "step"}));
+    EXPECT_EQ(kinds, (QStringList{"image", "image", "Steps", "step", "step", "", ""}));
     ASSERT_EQ(images.size(), 2);
     for (const QRectF& box : images)
         EXPECT_EQ(box.size(), QSizeF(160, 100));
