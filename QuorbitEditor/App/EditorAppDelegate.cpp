@@ -597,6 +597,9 @@ void EditorAppDelegate::setUpLibraryServices() {
         if (m_window)
             m_window->traySelectionChangedWithCount(count);
     };
+    m_tray->services().confirmCombineUnsupported = [this] {
+        return m_window && m_window->shouldContinueCombineImageActionAlert();
+    };
     // Each activation first drops the items whose files went, then takes what the helper left.
     QObject::connect(qApp, &QGuiApplication::applicationStateChanged, m_window.get(),
                      [this](Qt::ApplicationState state) {

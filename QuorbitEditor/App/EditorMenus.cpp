@@ -47,6 +47,8 @@ const QList<EditorMenuItem>& items() {
         {"Edit", "selectAll:", QT_TRANSLATE_NOOP("EditorMenus", "Select All"), "Ctrl+A"},
         // The canvas takes Delete and Backspace itself: a key here would take them from it.
         {"Edit", "delete:", QT_TRANSLATE_NOOP("EditorMenus", "Delete"), ""},
+        {"Edit", nullptr, nullptr, nullptr},
+        {"Edit", "combineImages:", QT_TRANSLATE_NOOP("EditorMenus", "Combine Images..."), ""},
         {"View", "zoomIn:", QT_TRANSLATE_NOOP("EditorMenus", "Zoom In"), "Ctrl++; Ctrl+="},
         {"View", "zoomOut:", QT_TRANSLATE_NOOP("EditorMenus", "Zoom Out"), "Ctrl+-"},
         {"View", "zoomToActualSize:", QT_TRANSLATE_NOOP("EditorMenus", "Actual Size"), "Ctrl+0"},

@@ -249,6 +249,11 @@ void EditorWindowViewController::switchToLibrary() {
             for (const QString& path : paths)
                 m_window.documents().openDocumentWithContentsOfURL(path, true, {});
         });
+        m_library->setOpenInTrayHandler([this](const QStringList& paths) {
+            if (TrayManagerProtocol* tray = m_window.trayManager())
+                tray->openFileURLsInTray(paths);
+        });
+        m_library->setConfirmCombineUnsupported([this] { return m_window.shouldContinueCombineImageActionAlert(); });
         QObject::connect(m_library, &LibraryViewController::selectionCountChanged, m_library,
                          [this](qsizetype count) { librarySelectionChangedToCount(count); });
         m_libraryPage = std::make_unique<LibraryPage>(*m_library);

@@ -153,6 +153,10 @@ public:
     bool isCurrentlyEditingTextGraphic() const { return m_isEditingText; }
     void setIsCurrentlyEditingTextGraphic(bool editing) { m_isEditingText = editing; }
     bool isCurrentlyUndoing() const { return m_isUndoing; }
+    // The caption typed for the document in the Combine Images window; kept with the open
+    // document only, never in its file.
+    QString combineImagesCaption() const { return m_combineImagesCaption; }
+    void setCombineImagesCaption(const QString& caption) { m_combineImagesCaption = caption; }
 
     // The live and the flattened objects.
     const ObjectList& objects() const { return m_data->graphics(); }
@@ -321,6 +325,7 @@ private:
     bool readImageData(const QByteArray& data);
 
     std::shared_ptr<ImageDocumentData> m_data;
+    QString m_combineImagesCaption;
     QVariantMap m_saveOptions;
     std::shared_ptr<SaveDialogController> m_saveDialogController;
     QPageLayout m_printInfo;

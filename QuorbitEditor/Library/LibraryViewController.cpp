@@ -1,5 +1,9 @@
 #include "QuorbitEditor/Library/LibraryViewController.h"
 
+#include "QuorbitEditor/Combine/CombineImages.h"
+#include "QuorbitEditor/Combine/CombineWindowController.h"
+#include "Common/VistrelCommon/Diagnostics/DataCollector.h"
+
 #include "Platform/Core/Clock.h"
 #include "Platform/Core/DispatchQueue.h"
 #include "QuorbitEditor/Document/AutoSaveDirectoryHelper.h"
@@ -20,7 +24,6 @@
 #include "QuorbitEditor/Sharing/BatchExporter.h"
 #include "Platform/Core/Log.h"
 #include "QuorbitEditor/Tray/DeleteWarningDialog.h"
-#include "QuorbitEditor/Tray/TrayActionStandIns.h"
 #include "Common/VistrelCommon/Files/LibraryMetadataHelper.h"
 #include "Common/VistrelCommon/Settings/FeatureSwitches.h"
 #include "Common/VistrelCommon/Settings/VistrelSharedUserDefaults.h"
@@ -1075,7 +1078,36 @@ void LibraryViewController::printDocument() {
 }
 
 void LibraryViewController::combineImages() {
-    CombineImagesStandIn::combine();
+    QStringList images;
+    bool unsupported = false;
+    for (const auto& each : m_browser.currentFiles()) {
+        if (!m_selection.contains(each->fileURL()))
+            continue;
+        if (each->typeCategory() == CaptureBrowserItem::Video ||
+            each->typeCategory() == CaptureBrowserItem::AnimatedGIF)
+            unsupported = true;
+        else if (each->typeCategory() == CaptureBrowserItem::Image)
+            images.append(each->fileURL());
+    }
+    if (unsupported && m_confirmCombineUnsupported && !m_confirmCombineUnsupported())
+        return;
+    // Each file is read into a document of its own; one that cannot be read is left out.
+    QList<std::shared_ptr<ImageDocument>> documents;
+    for (const QString& path : images)
+        if (auto document = CombineImages::workingDocumentForFile(path))
+            documents.append(std::move(document));
+    CombineWindowController* combine = CombineWindowController::createCombineWindowWithDocuments(documents, window());
+    if (!combine)
+        return;
+    combine->showWithCompletion([this, combine] {
+        const auto combined = combine->combinedDocument();
+        if (!combined || combined->fileURL().isEmpty())
+            return;
+        DataCollector::sharedDataCollector().incrementKey(QStringLiteral("Combine Images from Library"),
+                                                          QStringLiteral("Editor"));
+        if (m_openInTray)
+            m_openInTray({combined->fileURL()});
+    });
 }
 
 void LibraryViewController::share(QWidget* sender) {

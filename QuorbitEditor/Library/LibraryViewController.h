@@ -41,6 +41,12 @@ public:
     ~LibraryViewController() override;
 
     void setOpenHandler(OpenHandler handler) { m_open = std::move(handler); }
+    // Where a combined document goes (the tray), and the question asked before combining a
+    // selection with videos or animated GIFs (true to combine only the images).
+    void setOpenInTrayHandler(OpenHandler handler) { m_openInTray = std::move(handler); }
+    void setConfirmCombineUnsupported(std::function<bool()> confirm) {
+        m_confirmCombineUnsupported = std::move(confirm);
+    }
     QWidget* view() { return this; }
     CaptureBrowserController& browser() { return m_browser; }
     DragDroppableCollectionView* grid() const { return m_grid; }
@@ -202,6 +208,8 @@ private:
     QLineEdit* m_search = nullptr;
     QLabel* m_noResults = nullptr;
     OpenHandler m_open;
+    OpenHandler m_openInTray;
+    std::function<bool()> m_confirmCombineUnsupported;
     QSet<QString> m_selection;
     QStringList m_pendingSelection;
     int m_anchor = -1;

@@ -7,7 +7,6 @@
 #include "QuorbitEditor/Document/LibraryProtocol.h"
 #include "QuorbitEditor/Document/MediaDocument.h"
 #include "QuorbitEditor/Sharing/BatchExporter.h"
-#include "QuorbitEditor/Tray/TrayActionStandIns.h"
 #include "QuorbitEditor/Tray/TrayItem.h"
 #include "QuorbitEditor/Tray/TrayManager.h"
 
@@ -299,7 +298,7 @@ QMenu* TrayCollectionView::contextMenuForRow(int row) {
         }
         if (m_tray.shouldEnableCombineImages()) {
             menu->addSeparator();
-            addItem(menu, tr("Combine Images..."), this, [] { CombineImagesStandIn::combine(); });
+            addItem(menu, tr("Combine Images..."), this, [this] { m_tray.combineSelectedImages(); });
         }
         return menu;
     }

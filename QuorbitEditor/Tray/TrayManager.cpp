@@ -12,6 +12,9 @@
 #include "Platform/Core/UserDefaults.h"
 #include "Platform/Desktop/Alert.h"
 #include "Platform/Model/ArrayController.h"
+#include "Common/VistrelCommon/Diagnostics/DataCollector.h"
+#include "QuorbitEditor/Combine/CombineImages.h"
+#include "QuorbitEditor/Combine/CombineWindowController.h"
 #include "QuorbitEditor/Controls/MultiSelect.h"
 #include "QuorbitEditor/Document/AutoSaveDirectoryHelper.h"
 #include "QuorbitEditor/Document/DocumentFileTypes.h"
@@ -19,9 +22,11 @@
 #include "QuorbitEditor/Document/ImageDocument.h"
 #include "QuorbitEditor/Document/MediaDocument.h"
 #include "QuorbitEditor/Document/ShareMenuProvider.h"
+#include "QuorbitEditor/Import/LibraryFileImporter.h"
 #include "QuorbitEditor/Tray/DeleteWarningDialog.h"
 #include "QuorbitEditor/Tray/TrayItem.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -798,8 +803,43 @@ void TrayManager::validateDocument(const std::shared_ptr<MediaDocument>& documen
 }
 
 void TrayManager::combineSelectedImages() {
-    if (m_services.combineImages)
+    if (m_services.combineImages) {
         m_services.combineImages();
+        return;
+    }
+    if (isNonImageSelected() && m_services.confirmCombineUnsupported && !m_services.confirmCombineUnsupported())
+        return;
+    // The window works on copies, so nothing it does reaches the documents the tray holds; the
+    // originals are put in creation-date order first, as the copies have no files to date.
+    QList<std::shared_ptr<ImageDocument>> originals;
+    for (const auto& item : selectedItems()) {
+        const QString path = item->documentURL();
+        if (!isImageFile(path) && QFileInfo(path).suffix() != QLatin1String("vistproj"))
+            continue;
+        if (auto loaded = std::dynamic_pointer_cast<ImageDocument>(item->document()))
+            originals.append(std::move(loaded));
+        else if (auto read = CombineImages::workingDocumentForFile(path))
+            originals.append(std::move(read));
+    }
+    LibraryFileImporter::sortDocumentsByDateCreated(originals);
+    QList<std::shared_ptr<ImageDocument>> copies;
+    for (const auto& original : originals) {
+        auto copy = original->copy();
+        copy->setThumbnail(original->thumbnail());
+        copies.append(std::move(copy));
+    }
+    CombineWindowController* window =
+        CombineWindowController::createCombineWindowWithDocuments(copies, QApplication::activeWindow());
+    if (!window)
+        return;
+    window->showWithCompletion([this, window] {
+        const auto combined = window->combinedDocument();
+        if (!combined || combined->fileURL().isEmpty())
+            return;
+        DataCollector::sharedDataCollector().incrementKey(QStringLiteral("Combine Images from Tray"),
+                                                          QStringLiteral("Editor"));
+        openFileURLsInTray({combined->fileURL()});
+    });
 }
 
 void TrayManager::refreshLoadedItems() {

@@ -58,7 +58,10 @@ public:
         std::function<void(const QString& url)> processURL;
         // "Incompatible File" for a document saved by a newer version: true to open a copy.
         std::function<bool()> confirmIncompatibleCopy;
+        // Replaces the Combine Images window (tests).
         std::function<void()> combineImages;
+        // "Your selection contains unsupported files": true to combine only the images.
+        std::function<bool()> confirmCombineUnsupported;
         std::function<void()> batchExport;
     };
 
