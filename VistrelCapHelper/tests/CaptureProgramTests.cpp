@@ -247,6 +247,22 @@ void quitEditorStartedByTheHelper() {
 // The region dragged in every case: inside the pattern window, in root pixels.
 const QRect kDragged(220, 170, 200, 150);
 
+// An image preset saved where the helper reads its presets, once `fill` has set its name and
+// tasks, on Command+Shift+5 (Command is Ctrl here); its identifier.
+QString savePresetOnCtrlShift5(const std::function<void(CaptureProfile&)>& fill) {
+    const QString folder = URLVistrelDirectories::vistrelCaptureProfilesURL();
+    TestSupport::TemporaryFolder scratch;
+    Platform::UserDefaults scratchDefaults(scratch.file("defaults.plist"));
+    CaptureProfileArchiver archiver(folder + "/" + CaptureProfileArchiver::kSavedFileName,
+                                    folder + "/" + CaptureProfileArchiver::kCurrentFileName, scratchDefaults);
+    auto preset = CaptureProfile::profileWithCaptureType(CaptureProfile::Image);
+    fill(*preset);
+    preset->hotkeyCombo = Platform::Display::KeyCombo{23, 0x300};
+    archiver.archiveCaptureProfile(preset);
+    archiver.waitForPendingWrites();
+    return preset->identifier;
+}
+
 class CaptureProgram : public ::testing::Test {
 protected:
     // Starts the helper with captures left pending (no editor opens them), rests the pointer
@@ -674,26 +690,14 @@ TEST_F(CaptureProgram, APresetsHotKeyWritesACaptureThatCarriesItsEffectAndShareT
     ASSERT_TRUE(scene.shown);
     CaptureProfiles::registerAll();
     answerKeepHelperRunningQuestionForTheEditor(true);
-    const QString folder = URLVistrelDirectories::vistrelCaptureProfilesURL();
-    TestSupport::TemporaryFolder scratch;
-    QString identifier;
-    {
-        Platform::UserDefaults scratchDefaults(scratch.file("defaults.plist"));
-        CaptureProfileArchiver archiver(folder + "/" + CaptureProfileArchiver::kSavedFileName,
-                                        folder + "/" + CaptureProfileArchiver::kCurrentFileName, scratchDefaults);
-        auto preset = CaptureProfile::profileWithCaptureType(CaptureProfile::Image);
-        preset->profileName = QStringLiteral("Shared screen");
-        preset->setSelectionTask(SelectionTypeTask::taskWithSelectionType(SelectionTypeTask::Fullscreen));
-        preset->previewInEditor = true;
-        preset->addCaptureEffectTask(CaptureEffectsTask::taskWithEffect(nullptr));
-        preset->addShareDestinationTask(
+    const QString identifier = savePresetOnCtrlShift5([&](CaptureProfile& preset) {
+        preset.profileName = QStringLiteral("Shared screen");
+        preset.setSelectionTask(SelectionTypeTask::taskWithSelectionType(SelectionTypeTask::Fullscreen));
+        preset.previewInEditor = true;
+        preset.addCaptureEffectTask(CaptureEffectsTask::taskWithEffect(nullptr));
+        preset.addShareDestinationTask(
             ShareDestinationTask::taskWithShareGUID(QStringLiteral("output-7"), QStringLiteral("Folder")));
-        // Command+Shift+5 (Command is Ctrl here).
-        preset->hotkeyCombo = Platform::Display::KeyCombo{23, 0x300};
-        archiver.archiveCaptureProfile(preset);
-        archiver.waitForPendingWrites();
-        identifier = preset->identifier;
-    }
+    });
     helper.emplace();
     ASSERT_TRUE(helper->started) << helper->log().toStdString();
     // Pressed until the helper has the combination (it registers it shortly after its start).
@@ -748,27 +752,16 @@ TEST_F(CaptureProgram, APresetsEffectsReachTheEditorWhichAppliesThemToTheCapture
     QuorbitDocument::registerAll();
     EffectPasses::registerAll();
     answerKeepHelperRunningQuestionForTheEditor(true);
-    const QString folder = URLVistrelDirectories::vistrelCaptureProfilesURL();
-    TestSupport::TemporaryFolder scratch;
-    QString identifier;
-    {
-        Platform::UserDefaults scratchDefaults(scratch.file("defaults.plist"));
-        CaptureProfileArchiver archiver(folder + "/" + CaptureProfileArchiver::kSavedFileName,
-                                        folder + "/" + CaptureProfileArchiver::kCurrentFileName, scratchDefaults);
-        auto preset = CaptureProfile::profileWithCaptureType(CaptureProfile::Image);
-        preset->profileName = QStringLiteral("Framed screen");
-        preset->setSelectionTask(SelectionTypeTask::taskWithSelectionType(SelectionTypeTask::Fullscreen));
-        preset->previewInEditor = false;
+    const QString identifier = savePresetOnCtrlShift5([&](CaptureProfile& preset) {
+        preset.profileName = QStringLiteral("Framed screen");
+        preset.setSelectionTask(SelectionTypeTask::taskWithSelectionType(SelectionTypeTask::Fullscreen));
+        preset.previewInEditor = false;
         auto border = std::make_shared<BorderEffect>();
         border->setBorderWidth(10);
         border->setEffectColor(Platform::Color::rgb(1, 0, 0));
-        preset->addCaptureEffectTask(CaptureEffectsTask::taskWithEffect(border));
-        preset->addCaptureEffectTask(CaptureEffectsTask::taskWithEffect(std::make_shared<ShadowEffect>()));
-        preset->hotkeyCombo = Platform::Display::KeyCombo{23, 0x300};
-        archiver.archiveCaptureProfile(preset);
-        archiver.waitForPendingWrites();
-        identifier = preset->identifier;
-    }
+        preset.addCaptureEffectTask(CaptureEffectsTask::taskWithEffect(border));
+        preset.addCaptureEffectTask(CaptureEffectsTask::taskWithEffect(std::make_shared<ShadowEffect>()));
+    });
     helper.emplace();
     ASSERT_TRUE(helper->started) << helper->log().toStdString();
     const QString pressed = QStringLiteral("Hot key: capture preset ") + identifier;
@@ -836,24 +829,13 @@ TEST_F(CaptureProgram, AGrabTextPresetsRegionIsReadByTheEditorAndItsWordsCopied)
     TestSupport::PatternWindowProcess window({QStringLiteral("--image"), words, QStringLiteral("--geometry"),
                                               QStringLiteral("760x160+100+700")});
     ASSERT_TRUE(window.waitUntilShown());
-    const QString folder = URLVistrelDirectories::vistrelCaptureProfilesURL();
-    TestSupport::TemporaryFolder scratch;
-    QString identifier;
-    {
-        Platform::UserDefaults scratchDefaults(scratch.file("defaults.plist"));
-        CaptureProfileArchiver archiver(folder + "/" + CaptureProfileArchiver::kSavedFileName,
-                                        folder + "/" + CaptureProfileArchiver::kCurrentFileName, scratchDefaults);
-        auto preset = CaptureProfile::profileWithCaptureType(CaptureProfile::Image);
-        preset->profileName = QStringLiteral("Words");
-        preset->setSelectionTask(SelectionTypeTask::taskWithSelectionType(SelectionTypeTask::GrabTextSelection));
-        preset->captureCursor = false;
-        preset->copyToClipboard = true;
-        preset->previewInEditor = true;
-        preset->hotkeyCombo = Platform::Display::KeyCombo{23, 0x300};
-        archiver.archiveCaptureProfile(preset);
-        archiver.waitForPendingWrites();
-        identifier = preset->identifier;
-    }
+    const QString identifier = savePresetOnCtrlShift5([&](CaptureProfile& preset) {
+        preset.profileName = QStringLiteral("Words");
+        preset.setSelectionTask(SelectionTypeTask::taskWithSelectionType(SelectionTypeTask::GrabTextSelection));
+        preset.captureCursor = false;
+        preset.copyToClipboard = true;
+        preset.previewInEditor = true;
+    });
     QGuiApplication::clipboard()->clear();
     helper.emplace();
     ASSERT_TRUE(helper->started) << helper->log().toStdString();
@@ -922,23 +904,11 @@ TEST_F(CaptureProgram, TheBrowserEngineIsLoadedOnlyForAWebPageCapture) {
                                            "<div style='height:900px'></div></body></html>")});
     CaptureProfiles::registerAll();
     setShared(QStringLiteral("editAfterCapture"), false);
-    const QString folder = URLVistrelDirectories::vistrelCaptureProfilesURL();
-    TestSupport::TemporaryFolder scratch;
-    QString identifier;
-    {
-        Platform::UserDefaults scratchDefaults(scratch.file("defaults.plist"));
-        CaptureProfileArchiver archiver(folder + "/" + CaptureProfileArchiver::kSavedFileName,
-                                        folder + "/" + CaptureProfileArchiver::kCurrentFileName, scratchDefaults);
-        auto preset = CaptureProfile::profileWithCaptureType(CaptureProfile::Image);
-        preset->profileName = QStringLiteral("A page");
-        preset->setSelectionTask(SelectionTypeTask::taskWithSelectionType(SelectionTypeTask::Webpage));
-        preset->previewInEditor = false;
-        // Command+Shift+5 (Command is Ctrl here).
-        preset->hotkeyCombo = Platform::Display::KeyCombo{23, 0x300};
-        archiver.archiveCaptureProfile(preset);
-        archiver.waitForPendingWrites();
-        identifier = preset->identifier;
-    }
+    const QString identifier = savePresetOnCtrlShift5([&](CaptureProfile& preset) {
+        preset.profileName = QStringLiteral("A page");
+        preset.setSelectionTask(SelectionTypeTask::taskWithSelectionType(SelectionTypeTask::Webpage));
+        preset.previewInEditor = false;
+    });
     helper.emplace();
     ASSERT_TRUE(helper->started) << helper->log().toStdString();
     const qint64 pid = ownerPid(VistrelProcesses::kCaptureServer);

@@ -58,25 +58,6 @@ int exportAndWait(ExportSession& session, const QString& output) {
     return completions;
 }
 
-// The frame codes of a movie's pictures, each picture first turned back by `degrees` and
-// scaled to `codedSize`, where the codes were drawn.
-std::vector<int> codesOf(const QString& movie, int degrees = 0, QSize codedSize = {MovieFixtures::kWidth, MovieFixtures::kHeight}) {
-    const auto asset = Asset::open(movie);
-    if (!asset)
-        return {};
-    const Composition composition = Composition::fromAsset(asset);
-    const auto video = composition.tracksWithMediaType(MediaType::Video);
-    if (video.empty())
-        return {};
-    VideoTrackReader reader(*video.front());
-    std::vector<int> codes;
-    while (auto sample = reader.next()) {
-        const QImage upright = sample->image.transformed(QTransform().rotate(degrees));
-        codes.push_back(MovieFixtures::decodeFrame(upright.scaled(codedSize)));
-    }
-    return codes;
-}
-
 std::vector<int> upTo(int count) {
     std::vector<int> all(static_cast<size_t>(count));
     for (int i = 0; i < count; ++i)
@@ -126,7 +107,7 @@ TEST_F(ExportSessionTest, EachPresetWritesWhatItPromises) {
         EXPECT_EQ(MovieFixtures::probe(out, "stream=width,height", "v"), each.size);
         EXPECT_EQ(MovieFixtures::probe(out, "stream=codec_name", "a").split('\n').size(), each.audioTracks);
         EXPECT_EQ(MovieFixtures::probe(out, "stream_side_data=rotation", "v"), each.rotation);
-        EXPECT_EQ(codesOf(out, each.turnedBy, each.codedSize), upTo(each.frames));
+        EXPECT_EQ(MovieFixtures::frameCodesOf(out, each.turnedBy, each.codedSize), upTo(each.frames));
         // The index first, for players that stream.
         const QByteArray head = [&] {
             QFile file(out);

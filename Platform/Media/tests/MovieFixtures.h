@@ -3,6 +3,8 @@
 // Small movies the media tests make for themselves: each picture codes its frame index in
 // a row of black and white cells along its top, so a test reads back which frame it got.
 
+#include "Platform/Media/AssetReader.h"
+#include "Platform/Media/Composition.h"
 #include "Platform/Media/MovieEncoder.h"
 
 #include <QImage>
@@ -10,6 +12,7 @@
 #include <QProcess>
 #include <QString>
 #include <QStringList>
+#include <QTransform>
 
 #include <algorithm>
 #include <cmath>
@@ -96,6 +99,29 @@ inline QString probe(const QString& path, const QString& entries, const QString&
     process.start(QStringLiteral("ffprobe"), arguments);
     process.waitForFinished(60000);
     return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
+}
+
+// The codes of a movie's pictures in order, each picture first turned back by `degrees` and
+// scaled to `codedSize` (the size the codes were drawn at) when one is given; none without a
+// picture track.
+inline std::vector<int> frameCodesOf(const QString& path, int degrees = 0, QSize codedSize = {}) {
+    using namespace Platform::Media;
+    const auto asset = Asset::open(path);
+    if (!asset)
+        return {};
+    const Composition composition = Composition::fromAsset(asset);
+    const auto video = composition.tracksWithMediaType(MediaType::Video);
+    if (video.empty())
+        return {};
+    VideoTrackReader reader(*video.front());
+    std::vector<int> codes;
+    while (auto sample = reader.next()) {
+        QImage picture = degrees ? sample->image.transformed(QTransform().rotate(degrees)) : sample->image;
+        if (codedSize.isValid())
+            picture = picture.scaled(codedSize);
+        codes.push_back(decodeFrame(picture));
+    }
+    return codes;
 }
 
 } // namespace MovieFixtures

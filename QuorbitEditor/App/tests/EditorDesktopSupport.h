@@ -1,10 +1,12 @@
 #pragma once
 
 // What the editor's desktop tests share beyond EditorTestSupport.h: the program's windows by
-// name, keys sent to one of them, screenshots and the text a reader finds in a picture.
+// name, keys sent to one of them, screenshots, the text a reader finds in a picture, and the
+// capture helper's overlay opened with the capture key and a region dragged on it.
 
 #include "QuorbitEditor/App/tests/EditorTestSupport.h"
 
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPixmap>
@@ -138,6 +140,37 @@ inline std::optional<QPoint> placeOfWord(const QImage& picture, const QString& w
         return QPoint((left + width / 2) / kScale, (top + height / 2) / kScale);
     }
     return std::nullopt;
+}
+
+// A pixel as the capture overlay shows the frozen screen outside the region: grey, half as light.
+inline QRgb darkened(QRgb p) {
+    const int l = ((qRed(p) * 11 + qGreen(p) * 16 + qBlue(p) * 5) >> 5) >> 1;
+    return qRgb(l, l, l);
+}
+
+// Presses the capture key until the overlay shows `before` darkened at `probe` (the key may
+// arrive before the helper has grabbed it).
+inline bool openOverlay(const QImage& before, QPoint probe) {
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < 5000) {
+        xdotool({QStringLiteral("key"), QStringLiteral("super+shift+s")});
+        if (TestSupport::waitUntil([&] { return grabRoot().pixel(probe) == darkened(before.pixel(probe)); },
+                                   std::chrono::seconds(1)))
+            return true;
+    }
+    return false;
+}
+
+// A region dragged on the overlay, released once the overlay shows it undarkened.
+inline void dragOnOverlay(QPoint from, QPoint to, const QImage& before) {
+    xdotool({QStringLiteral("mousemove"), QString::number(from.x()), QString::number(from.y()),
+             QStringLiteral("mousedown"), QStringLiteral("1"), QStringLiteral("mousemove"),
+             QString::number((from.x() + to.x()) / 2), QString::number((from.y() + to.y()) / 2),
+             QStringLiteral("mousemove"), QString::number(to.x()), QString::number(to.y())});
+    const QPoint inside = from + (to - from) / 4;
+    TestSupport::waitUntil([&] { return grabRoot().pixel(inside) == before.pixel(inside); }, std::chrono::seconds(5));
+    xdotool({QStringLiteral("mouseup"), QStringLiteral("1")});
 }
 
 } // namespace EditorDesktop

@@ -2,6 +2,7 @@
 // its rows clicked and their settings edited in a pop-over, the canvas checked in the screen's
 // pixels and the saved project, Ctrl+Z taking each change back.
 #include "QuorbitEditor/App/tests/EditorDesktopSupport.h"
+#include "QuorbitEditor/Effects/tests/EffectsEditorSupport.h"
 
 #include "Common/Effects/BorderEffect.h"
 #include "Libraries/KorvaneKit/KRKThemeManager.h"
@@ -20,51 +21,21 @@
 
 namespace TF = ToolbarItemFactory;
 using namespace EditorDesktop;
+using namespace EffectsEditor;
 
 namespace {
 
 const QColor kCanvasColour(30, 160, 90);
 const QSize kCapture(400, 300);
 
-bool near(QRgb a, QRgb b, int tolerance) {
-    return std::abs(qRed(a) - qRed(b)) <= tolerance && std::abs(qGreen(a) - qGreen(b)) <= tolerance &&
-           std::abs(qBlue(a) - qBlue(b)) <= tolerance;
-}
-
-// A band of `width` black pixels just outside `content` on all four sides, and none beyond.
-bool hasBand(const QImage& shot, const QRect& content, int width) {
-    const auto black = [&](QPoint p) { return near(shot.pixel(p), qRgb(0, 0, 0), 24); };
-    const QPoint mids[] = {{content.center().x(), content.top()}, {content.center().x(), content.bottom()},
-                           {content.left(), content.center().y()}, {content.right(), content.center().y()}};
-    const QPoint outward[] = {{0, -1}, {0, 1}, {-1, 0}, {1, 0}};
-    for (int side = 0; side < 4; ++side) {
-        for (int i = 1; i <= width; ++i)
-            if (!black(mids[side] + outward[side] * i))
-                return false;
-        if (black(mids[side] + outward[side] * (width + 1)))
-            return false;
-    }
-    return true;
-}
-
 class EffectsPanelInTheEditor : public ::testing::Test {
 protected:
     void SetUp() override {
-        QuorbitAnnotations::registerAll();
-        QuorbitDocument::registerAll();
-        EffectPasses::registerAll();
-        EffectsGalleryController::registerDefaults();
         project = dir.filePath("Captured.vistproj");
-        ASSERT_EQ(writePlainProject(project, kCapture, kCanvasColour), QString());
-        Platform::UserDefaults d(Platform::UserDefaults::standardPath());
-        QVariantList items;
-        for (const QString& id : TF::imageEditorDefaultItemIdentifiers())
-            items << id;
-        items << QStringLiteral("BorderEffectIdentifier") << QStringLiteral("ShadowEffectIdentifier");
-        d.setObject(QVariantMap{{"TB Item Identifiers", items}}, EditorToolbar::configurationKey(TF::kImageEditorToolbar));
-        d.setInteger(ImageEditorViewController::PropertiesShown,
-                     QString::fromLatin1(ImageEditorViewController::kEditorSidebarStateKey));
-        d.synchronize();
+        ASSERT_EQ(prepareEffectsEditor(project, kCapture, kCanvasColour,
+                                       {QStringLiteral("BorderEffectIdentifier"), QStringLiteral("ShadowEffectIdentifier")}),
+                  QString());
+        EffectsGalleryController::registerDefaults();
     }
     void start() {
         editor = std::make_unique<EditorProcess>(QStringList{project});

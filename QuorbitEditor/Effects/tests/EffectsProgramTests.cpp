@@ -2,6 +2,7 @@
 // window manager, the effect's toolbar button found by its picture in a screenshot, clicked
 // with xdotool, the canvas checked in the screen's pixels and in the saved project.
 #include "QuorbitEditor/App/tests/EditorTestSupport.h"
+#include "QuorbitEditor/Effects/tests/EffectsEditorSupport.h"
 
 #include "Common/Effects/BorderEffect.h"
 #include "Common/Effects/CaptureInfoEffect.h"
@@ -25,6 +26,7 @@
 #include <gtest/gtest.h>
 
 namespace TF = ToolbarItemFactory;
+using namespace EffectsEditor;
 
 namespace {
 
@@ -33,6 +35,19 @@ const QSize kCapture(400, 300);
 
 bool waitFor(const std::function<bool()>& condition, int seconds = 20) {
     return TestSupport::waitUntil(condition, std::chrono::seconds(seconds));
+}
+
+// The window the process shows that it did not show in `before` (a question), once it shows;
+// 0 when none does.
+quint32 newWindowOf(qint64 pid, const QList<quint32>& before) {
+    quint32 found = 0;
+    waitFor([&] {
+        for (const quint32 id : visibleWindowsOfProcess(pid))
+            if (!before.contains(id))
+                found = id;
+        return found != 0;
+    });
+    return found;
 }
 
 QImage screenshot() {
@@ -50,56 +65,23 @@ QRect canvasOnScreen(const QImage& shot) {
     return boxOfColour(shot, kCanvasColour);
 }
 
-bool near(QRgb a, QRgb b, int tolerance) {
-    return std::abs(qRed(a) - qRed(b)) <= tolerance && std::abs(qGreen(a) - qGreen(b)) <= tolerance &&
-           std::abs(qBlue(a) - qBlue(b)) <= tolerance;
-}
-
 // Where the toolbar picture `name` shows in its plain (unchecked) ink; a null point if not.
 QPoint findPicture(const QImage& shot, const QString& name) {
     return ::findPicture(shot, name, 24, QRect(0, 0, shot.width(), shot.height() / 2),
                          KRKThemeManager::sharedInstance().textColor());
 }
 
-// A black band `width` pixels wide just outside `content` on all four sides, and no band
-// beyond it.
-bool hasBand(const QImage& shot, const QRect& content, int width) {
-    const auto black = [&](QPoint p) { return near(shot.pixel(p), qRgb(0, 0, 0), 24); };
-    const QPoint mids[] = {{content.center().x(), content.top()}, {content.center().x(), content.bottom()},
-                           {content.left(), content.center().y()}, {content.right(), content.center().y()}};
-    const QPoint outward[] = {{0, -1}, {0, 1}, {-1, 0}, {1, 0}};
-    for (int side = 0; side < 4; ++side) {
-        for (int i = 1; i <= width; ++i)
-            if (!black(mids[side] + outward[side] * i))
-                return false;
-        if (black(mids[side] + outward[side] * (width + 1)))
-            return false;
-    }
-    return true;
-}
-
 class EffectsInTheEditor : public ::testing::Test {
 protected:
     void SetUp() override {
-        QuorbitAnnotations::registerAll();
-        QuorbitDocument::registerAll();
-        EffectPasses::registerAll();
         project = dir.filePath("Captured.vistproj");
-        ASSERT_EQ(writePlainProject(project, kCapture, kCanvasColour), QString());
-        Platform::UserDefaults d(Platform::UserDefaults::standardPath());
-        QVariantList items;
-        for (const QString& id : TF::imageEditorDefaultItemIdentifiers())
-            items << id;
-        items << QStringLiteral("BorderEffectIdentifier") << QStringLiteral("ShadowEffectIdentifier")
-              << QStringLiteral("EdgeEffectIdentifier") << QStringLiteral("ColorFilterEffectIdentifier")
-              << QStringLiteral("FadeEffectIdentifier") << QStringLiteral("ReflectionEffectIdentifier")
-              << QStringLiteral("PerspectiveEffectIdentifier")
-              << QStringLiteral("CaptureInfoEffectIdentifier");
-        d.setObject(QVariantMap{{"TB Item Identifiers", items}}, EditorToolbar::configurationKey(TF::kImageEditorToolbar));
-        // The properties page shows: an applied effect switches the sidebar to the effects page.
-        d.setInteger(ImageEditorViewController::PropertiesShown,
-                     QString::fromLatin1(ImageEditorViewController::kEditorSidebarStateKey));
-        d.synchronize();
+        ASSERT_EQ(prepareEffectsEditor(project, kCapture, kCanvasColour,
+                                       {QStringLiteral("BorderEffectIdentifier"), QStringLiteral("ShadowEffectIdentifier"),
+                                        QStringLiteral("EdgeEffectIdentifier"), QStringLiteral("ColorFilterEffectIdentifier"),
+                                        QStringLiteral("FadeEffectIdentifier"), QStringLiteral("ReflectionEffectIdentifier"),
+                                        QStringLiteral("PerspectiveEffectIdentifier"),
+                                        QStringLiteral("CaptureInfoEffectIdentifier")}),
+                  QString());
     }
     void start() {
         editor = std::make_unique<EditorProcess>(QStringList{project});
@@ -511,13 +493,8 @@ TEST_F(EffectsInTheEditor, PerspectiveOnADocumentWithObjectsAsksToFlattenAndFlat
     const QList<quint32> before = visibleWindowsOfProcess(editor->pid());
     clickOnScreen(button);
     // The question, in a window of its own; its first button flattens.
-    quint32 question = 0;
-    ASSERT_TRUE(waitFor([&] {
-        for (const quint32 id : visibleWindowsOfProcess(editor->pid()))
-            if (!before.contains(id))
-                question = id;
-        return question != 0;
-    })) << "no flatten question";
+    const quint32 question = newWindowOf(editor->pid(), before);
+    ASSERT_NE(question, 0u) << "no flatten question";
     xdotool({"windowactivate", "--sync", QString::number(question)});
     xdotool({"key", "--clearmodifiers", "--window", QString::number(question), "Return"});
     ASSERT_TRUE(waitFor([&] { return !visibleWindowsOfProcess(editor->pid()).contains(question); }));
@@ -564,14 +541,7 @@ TEST_F(EffectsInTheEditor, PerspectiveAnsweredDontFlattenAppliesNothingAndAsksAg
             return quint32(0);
         const QList<quint32> before = visibleWindowsOfProcess(editor->pid());
         clickOnScreen(button);
-        quint32 question = 0;
-        waitFor([&] {
-            for (const quint32 id : visibleWindowsOfProcess(editor->pid()))
-                if (!before.contains(id))
-                    question = id;
-            return question != 0;
-        });
-        return question;
+        return newWindowOf(editor->pid(), before);
     };
     // The keys can reach a question that has only just been activated before it takes them;
     // they are sent again while it stays open.

@@ -79,32 +79,6 @@ std::pair<int, QPoint> patchOf(const QImage& picture, QRgb colour) {
     return {count, count ? QPoint(int(x / count), int(y / count)) : QPoint()};
 }
 
-QRgb darkened(QRgb p) {
-    const int l = ((qRed(p) * 11 + qGreen(p) * 16 + qBlue(p) * 5) >> 5) >> 1;
-    return qRgb(l, l, l);
-}
-
-bool openOverlay(const QImage& before, QPoint probe) {
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < 5000) {
-        xdotool({QStringLiteral("key"), QStringLiteral("super+shift+s")});
-        if (TestSupport::waitUntil([&] { return grabRoot().pixel(probe) == darkened(before.pixel(probe)); }, 1s))
-            return true;
-    }
-    return false;
-}
-
-// A region dragged on the overlay, released once the overlay shows it undarkened.
-void drag(QPoint from, QPoint to, const QImage& before) {
-    xdotool({QStringLiteral("mousemove"), QString::number(from.x()), QString::number(from.y()),
-             QStringLiteral("mousedown"), QStringLiteral("1"), QStringLiteral("mousemove"),
-             QString::number((from.x() + to.x()) / 2), QString::number((from.y() + to.y()) / 2),
-             QStringLiteral("mousemove"), QString::number(to.x()), QString::number(to.y())});
-    const QPoint inside = from + (to - from) / 4;
-    TestSupport::waitUntil([&] { return grabRoot().pixel(inside) == before.pixel(inside); }, 5s);
-    xdotool({QStringLiteral("mouseup"), QStringLiteral("1")});
-}
 
 // The editor's largest visible window: its main window, not a menu or a pop-over.
 quint32 mainWindowOf(qint64 pid) {
@@ -181,7 +155,7 @@ TEST(Journey, ACaptureGoesFromTheKeyThroughTrayLibraryAndTagToAFileOutputAndTheH
     xdotool({QStringLiteral("mousemove"), QStringLiteral("--sync"), QStringLiteral("480"), QStringLiteral("330")});
     const QImage still = grabRoot();
     ASSERT_TRUE(openOverlay(still, {700, 1500}));
-    drag({190, 140}, {510, 360}, still);
+    dragOnOverlay({190, 140}, {510, 360}, still);
     ASSERT_TRUE(TestSupport::waitUntil([&] {
         window = mainWindowOf(editor.pid());
         const QRect frame = windowGeometry(window);

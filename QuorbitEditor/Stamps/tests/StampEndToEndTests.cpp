@@ -114,6 +114,19 @@ protected:
         opener.start();
         ASSERT_TRUE(opener.waitForFinished(30000));
     }
+    // The pack opened with the editor, its search-term hint answered, and the tile of `colour`
+    // shown in the sidebar; `before` the editor's windows before the hint.
+    void openPackPastItsHint(const QString& pack, const QColor& colour, QList<quint32>& before, QRect& tile) {
+        before = visibleWindowsOfProcess(editor->pid());
+        openWithEditor(pack);
+        ASSERT_TRUE(waitForAnotherWindow(editor->pid(), before)) << "the search-term hint";
+        xdotool({"key", "Return"});
+        ASSERT_TRUE(waitFor([&] { return visibleWindowsOfProcess(editor->pid()).size() == before.size(); }));
+        ASSERT_TRUE(waitFor([&] {
+            tile = inSidebar(screenshot(), colour);
+            return tile.width() >= 30;
+        }));
+    }
     // Where a colour shows right of the canvas (the sidebar's gallery).
     QRect inSidebar(const QImage& shot, const QColor& colour) const {
         QRect box;
@@ -238,16 +251,9 @@ TEST_F(StampsInTheEditor, AnOpenedPackShowsInTheCustomCategoryAndItsTilesPlaceTh
 TEST_F(StampsInTheEditor, EditSearchTermsAddsATermThatFindsTheStampAfterARestart) {
     const QString pack = dir.filePath("Terms.vistrelstamps");
     writePack(pack, {{"magenta.png", pngOf(kPackColour, 40)}, {"cyan.png", pngOf(kOtherColour, 40)}});
-    QList<quint32> before = visibleWindowsOfProcess(editor->pid());
-    openWithEditor(pack);
-    ASSERT_TRUE(waitForAnotherWindow(editor->pid(), before)) << "the search-term hint";
-    xdotool({"key", "Return"});
-    ASSERT_TRUE(waitFor([&] { return visibleWindowsOfProcess(editor->pid()).size() == before.size(); }));
+    QList<quint32> before;
     QRect cyan;
-    ASSERT_TRUE(waitFor([&] {
-        cyan = inSidebar(screenshot(), kOtherColour);
-        return cyan.width() >= 30;
-    }));
+    ASSERT_NO_FATAL_FAILURE(openPackPastItsHint(pack, kOtherColour, before, cyan));
 
     // The tile's menu: "Edit Search Terms..." first (no quick styles to reset, no favourites).
     xdotool({"mousemove", "--sync", QString::number(cyan.center().x()), QString::number(cyan.center().y())});
@@ -290,16 +296,9 @@ TEST_F(StampsInTheEditor, EditSearchTermsAddsATermThatFindsTheStampAfterARestart
 TEST_F(StampsInTheEditor, TheCategoryMenuOpensABuiltInCategoryWhoseFirstStampTheNextClickPlaces) {
     const QString pack = dir.filePath("Menu.vistrelstamps");
     writePack(pack, {{"cyan.png", pngOf(kOtherColour, 40)}});
-    QList<quint32> before = visibleWindowsOfProcess(editor->pid());
-    openWithEditor(pack);
-    ASSERT_TRUE(waitForAnotherWindow(editor->pid(), before)) << "the search-term hint";
-    xdotool({"key", "Return"});
-    ASSERT_TRUE(waitFor([&] { return visibleWindowsOfProcess(editor->pid()).size() == before.size(); }));
+    QList<quint32> before;
     QRect cyan;
-    ASSERT_TRUE(waitFor([&] {
-        cyan = inSidebar(screenshot(), kOtherColour);
-        return cyan.width() >= 30;
-    }));
+    ASSERT_NO_FATAL_FAILURE(openPackPastItsHint(pack, kOtherColour, before, cyan));
     // The menu above the search field: "Stamps", "Arrows", "Labels", "Symbols", "Custom"; from
     // "Custom" three up is "Arrows".
     clickOnScreen(QPoint(cyan.left() + 20, cyan.top() - 48));

@@ -209,19 +209,24 @@ bool showsColour(const QColor& colour) {
     return colourPatch(screenshot(), colour).first > 2000;
 }
 
-
-} // namespace
-
-TEST(LibraryRecognitionProgram, APictureOfTextDraggedIntoTheLibraryIsFoundByAWordOfIt) {
+// An empty library, with library recognition switched on for this run as the debug menu would.
+void emptyLibraryWithRecognitionOn() {
     ASSERT_TRUE(AutoSaveDirectoryHelper::createAutoSaveDirectory());
     const QDir library(AutoSaveDirectoryHelper::autoSaveDirectory());
     for (const QString& name : library.entryList(QDir::Files))
         QFile::remove(library.filePath(name));
-    // Library recognition is switched on for this run, as the debug menu would.
     VistrelSharedUserDefaults::initializeSharedPrefs();
     auto& shared = VistrelSharedUserDefaults::standardUserDefaults();
     shared.setValue(true, QString::fromLatin1(KRVFeatureSwitchingLibraryOCRKey));
     ASSERT_TRUE(shared.synchronize());
+}
+
+} // namespace
+
+TEST(LibraryRecognitionProgram, APictureOfTextDraggedIntoTheLibraryIsFoundByAWordOfIt) {
+    ASSERT_NO_FATAL_FAILURE(emptyLibraryWithRecognitionOn());
+    const QDir library(AutoSaveDirectoryHelper::autoSaveDirectory());
+    auto& shared = VistrelSharedUserDefaults::standardUserDefaults();
 
     const QColor green(40, 170, 60);
     QImage field(300, 200, QImage::Format_RGB32);
@@ -290,14 +295,9 @@ TEST(LibraryRecognitionProgram, APictureOfTextDraggedIntoTheLibraryIsFoundByAWor
 // A capture the editor takes in from the pending captures is read in the background and its
 // words kept with the project it became.
 TEST(LibraryRecognitionProgram, ACaptureTakenInIsReadInTheBackgroundAndItsWordsKeptWithItsProject) {
-    ASSERT_TRUE(AutoSaveDirectoryHelper::createAutoSaveDirectory());
+    ASSERT_NO_FATAL_FAILURE(emptyLibraryWithRecognitionOn());
     const QDir library(AutoSaveDirectoryHelper::autoSaveDirectory());
-    for (const QString& name : library.entryList(QDir::Files))
-        QFile::remove(library.filePath(name));
-    VistrelSharedUserDefaults::initializeSharedPrefs();
     auto& shared = VistrelSharedUserDefaults::standardUserDefaults();
-    shared.setValue(true, QString::fromLatin1(KRVFeatureSwitchingLibraryOCRKey));
-    ASSERT_TRUE(shared.synchronize());
 
     QImage note(900, 200, QImage::Format_RGB32);
     note.fill(Qt::white);

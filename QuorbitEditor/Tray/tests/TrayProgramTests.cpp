@@ -40,6 +40,10 @@ using namespace std::chrono_literals;
 
 namespace {
 
+using EditorDesktop::dragOnOverlay;
+using EditorDesktop::openOverlay;
+using EditorDesktop::windowGeometry;
+
 QList<quint32> visibleWindowsOf(qint64 pid) {
     const QByteArray out = TestSupport::runTool(
         "xdotool", {"search", "--all", "--onlyvisible", "--pid", QString::number(pid), "--name", "."});
@@ -48,16 +52,6 @@ QList<quint32> visibleWindowsOf(qint64 pid) {
         if (!line.trimmed().isEmpty())
             windows << line.trimmed().toUInt();
     return windows;
-}
-
-QRect windowGeometry(quint32 window) {
-    const QString out = QString::fromLocal8Bit(TestSupport::runTool("xwininfo", {"-id", QString::number(window)}));
-    const auto number = [&](const char* label) {
-        const QRegularExpression re(QStringLiteral("%1:\\s*(-?\\d+)").arg(QLatin1String(label)));
-        return re.match(out).captured(1).toInt();
-    };
-    return QRect(number("Absolute upper-left X"), number("Absolute upper-left Y"), number("Width"),
-                 number("Height"));
 }
 
 // The editor's largest visible window (its main window, not a menu or a tool tip).
@@ -122,34 +116,6 @@ QStringList libraryFiles() {
     return QDir(AutoSaveDirectoryHelper::autoSaveDirectory()).entryList(QDir::Files);
 }
 
-
-QRgb darkened(QRgb p) {
-    const int l = ((qRed(p) * 11 + qGreen(p) * 16 + qBlue(p) * 5) >> 5) >> 1;
-    return qRgb(l, l, l);
-}
-
-bool openOverlay(const QImage& before, QPoint probe) {
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < 5000) {
-        xdotool({QStringLiteral("key"), QStringLiteral("super+shift+s")});
-        if (TestSupport::waitUntil([&] { return grabRoot().pixel(probe) == darkened(before.pixel(probe)); }, 1s))
-            return true;
-    }
-    return false;
-}
-
-// A region dragged on the overlay, released once the overlay shows it undarkened.
-void drag(QPoint from, QPoint to, const QImage& before) {
-    xdotool({QStringLiteral("mousemove"), QString::number(from.x()), QString::number(from.y()),
-             QStringLiteral("mousedown"), QStringLiteral("1"), QStringLiteral("mousemove"),
-             QString::number((from.x() + to.x()) / 2), QString::number((from.y() + to.y()) / 2),
-             QStringLiteral("mousemove"), QString::number(to.x()), QString::number(to.y())});
-    const QPoint inside = from + (to - from) / 4;
-    TestSupport::waitUntil([&] { return grabRoot().pixel(inside) == before.pixel(inside); }, 5s);
-    xdotool({QStringLiteral("mouseup"), QStringLiteral("1")});
-}
-
 } // namespace
 
 TEST(TrayProgram, ACaptureFromTheHelperAppearsInTheStripAndIsThereAfterARestart) {
@@ -181,7 +147,7 @@ TEST(TrayProgram, ACaptureFromTheHelperAppearsInTheStripAndIsThereAfterARestart)
         xdotool({QStringLiteral("mousemove"), QStringLiteral("--sync"), QStringLiteral("480"), QStringLiteral("330")});
         const QImage before = grabRoot();
         ASSERT_TRUE(openOverlay(before, {700, 1500}));
-        drag({190, 140}, {510, 360}, before);
+        dragOnOverlay({190, 140}, {510, 360}, before);
         // The capture arrives at the front of the strip, as a picture of the four quadrants.
         EXPECT_TRUE(TestSupport::waitUntil(
             [&] {

@@ -94,7 +94,7 @@ TEST_F(MP4WriterTest, WritesH264AndOneMixedAacTrackIndexFirst) {
     for (int i = 0; i < 60; ++i)
         if (i < 10 || i >= 30)
             expected.push_back(i);
-    EXPECT_EQ(frameCodesOfFile(out), expected);
+    EXPECT_EQ(MovieFixtures::frameCodesOf(out), expected);
 
     // Not mixed: the first and the second audio track, each in a track of its own with the
     // cut made in both.

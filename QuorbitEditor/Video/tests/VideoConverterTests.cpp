@@ -50,7 +50,7 @@ TEST(VideoConverter, AQuickTimeRecordingBecomesAnMpeg4FileWithItsSoundMixed) {
     ASSERT_TRUE(converted.error.isNull()) << converted.error.message.toStdString();
     EXPECT_EQ(converted.path, folder.filePath("clip (1).mp4"));
     EXPECT_EQ(MovieFixtures::probe(converted.path, "stream=codec_name", "a"), "aac"); // one track
-    EXPECT_EQ(frameCodesOfFile(converted.path).size(), 60u);
+    EXPECT_EQ(MovieFixtures::frameCodesOf(converted.path).size(), 60u);
     EXPECT_FALSE(QFile::exists(mov)); // all of it is in the new file
 
     // An MPEG-4 recording with one sound track is used as it is.
@@ -182,7 +182,7 @@ TEST(VideoConverter, ATurnedMovieConvertsThroughTheExportSessionAndKeepsWhatItCo
         const QString converted = delegate->ends.front().path;
         EXPECT_EQ(converted, folder.filePath("turned.mp4"));
         EXPECT_EQ(MovieFixtures::probe(converted, "stream=width,height", "v"), "960\n1920");
-        EXPECT_EQ(frameCodesOfFile(converted).size(), 45u);
+        EXPECT_EQ(MovieFixtures::frameCodesOf(converted).size(), 45u);
         EXPECT_FALSE(VideoConverter::movieHasUnflattenedRotations(converted));
         EXPECT_EQ(Platform::ExtendedAttributes::string(converted, "com.Vistrel.metaData.applicationName"), "Recorder");
         EXPECT_TRUE(QFile::exists(turned)) << "the source held more than the new file";

@@ -213,7 +213,7 @@ TEST_F(VideoDocumentTest, AnUneditedCopyIsTheFileWithItsAttributesAnEditedOneIsT
     ASSERT_TRUE(cutAsUser(*document, cut(1.0, 2.0)));
     const QString edited = folder->filePath("save-edited.mp4");
     ASSERT_TRUE(write(*document, edited));
-    EXPECT_EQ(frameCodesOfFile(edited), framesExcept(90, {{30, 60}}));
+    EXPECT_EQ(MovieFixtures::frameCodesOf(edited), framesExcept(90, {{30, 60}}));
     EXPECT_EQ(Platform::ExtendedAttributes::string(edited, "com.Vistrel.metaData.title"), "Recorded");
     EXPECT_EQ(MovieFixtures::probe(edited, "stream=codec_name", "a"), "aac");
 
@@ -242,7 +242,7 @@ TEST_F(VideoDocumentTest, ReplaceWritesInPlaceAndDuplicateLeavesTheCutsAlone) {
     document->duplicate();
     ASSERT_TRUE(waitFor([&] { return !added.empty(); }));
     EXPECT_EQ(added.front()->fileURL(), folder->filePath("replace copy.mp4"));
-    EXPECT_EQ(frameCodesOfFile(added.front()->fileURL()), framesExcept(90, {{60, 90}}));
+    EXPECT_EQ(MovieFixtures::frameCodesOf(added.front()->fileURL()), framesExcept(90, {{60, 90}}));
     EXPECT_EQ(document->actions().size(), 1u); // the source keeps its cut and its undo
     EXPECT_TRUE(document->undoManager()->canUndo());
 
@@ -250,7 +250,7 @@ TEST_F(VideoDocumentTest, ReplaceWritesInPlaceAndDuplicateLeavesTheCutsAlone) {
     document->reallySaveDocument([&](bool ok) { saved = ok; });
     ASSERT_TRUE(waitFor([&] { return saved; }));
     EXPECT_FALSE(document->isDocumentEdited());
-    EXPECT_EQ(frameCodesOfFile(source), framesExcept(90, {{60, 90}}));
+    EXPECT_EQ(MovieFixtures::frameCodesOf(source), framesExcept(90, {{60, 90}}));
     EXPECT_NEAR(document->composition()->duration().seconds(), 2.0, 0.05);
     VideoDocument::setDocumentAdder({});
 }
@@ -362,7 +362,7 @@ TEST_F(VideoDocumentTest, ImportToLibraryCopiesTheMovieWithItsMetadataAndShowsIt
         added.removeAll(name);
     ASSERT_EQ(added.size(), 1);
     const QString copy = library.filePath(added.front());
-    EXPECT_EQ(frameCodesOfFile(copy), frameCodesOfFile(clip));
+    EXPECT_EQ(MovieFixtures::frameCodesOf(copy), MovieFixtures::frameCodesOf(clip));
     EXPECT_EQ(Platform::ExtendedAttributes::string(copy, "com.Vistrel.metaData.applicationName"), "Recorder");
     EXPECT_EQ(window.events(), QStringList{"reveal " + copy});
     EXPECT_EQ(document->fileURL(), clip);
@@ -420,7 +420,7 @@ TEST_F(VideoDocumentTest, SharingGivesTheFileUncutAndAWrittenMovieOfWhatIsSeenOr
         EXPECT_EQ(shared.fileName(), "share.mp4");
         EXPECT_EQ(QFile::permissions(shared.absolutePath()) & (QFile::ReadOther | QFile::ReadGroup | QFile::ExeOther),
                   QFile::Permissions());
-        EXPECT_EQ(frameCodesOfFile(info->fileURL), c.frames);
+        EXPECT_EQ(MovieFixtures::frameCodesOf(info->fileURL), c.frames);
         // Sharing keeps the cuts: the document is as edited as before.
         EXPECT_EQ(document->isDocumentEdited(), c.madeCut.has_value());
         EXPECT_EQ(document->savingState(), VideoDocument::kSaving);
@@ -445,7 +445,7 @@ TEST_F(VideoDocumentTest, CopyPutsTheCutMovieOnThePasteboardAndACancelledCopyLea
     const QList<QUrl> urls = Platform::Pasteboard::decodeUrlList(*pasteboard.data(fileNames));
     ASSERT_EQ(urls.size(), 1);
     EXPECT_NE(urls.front().toLocalFile(), document->fileURL());
-    EXPECT_EQ(frameCodesOfFile(urls.front().toLocalFile()), framesExcept(90, {{60, 90}}));
+    EXPECT_EQ(MovieFixtures::frameCodesOf(urls.front().toLocalFile()), framesExcept(90, {{60, 90}}));
     EXPECT_TRUE(document->isDocumentEdited());
 
     // Cancelled while it writes: nothing on the pasteboard, no movie or folder left behind.

@@ -149,7 +149,7 @@ TEST(VideoInTheEditor, AMovieOpensShowsItsFrameAndCopiesDuplicatesAndSavesAsACop
         }
         return TestSupport::waitUntil([&] { return QFileInfo(saved).size() > 0; }, std::chrono::seconds(5));
     }, 60)) << "Save As wrote nothing";
-    EXPECT_TRUE(waitUntil([&] { return frameCodesOfFile(saved).size() == 90; }));
+    EXPECT_TRUE(waitUntil([&] { return MovieFixtures::frameCodesOf(saved).size() == 90; }));
     // The attributes are carried once the copy is in place: wait for them, not for the file.
     EXPECT_TRUE(waitUntil([&] {
         return Platform::ExtendedAttributes::string(saved, "com.Vistrel.metaData.applicationName") ==
@@ -191,7 +191,7 @@ TEST(VideoInTheEditor, AQuickTimeRecordingWaitingInThePendingCapturesOpensConver
     EXPECT_FALSE(QFile::exists(mov)) << "the QuickTime movie stayed";
     // One sound track, the two mixed; every picture there.
     EXPECT_EQ(MovieFixtures::probe(converted, "stream=codec_name", "a"), "aac");
-    EXPECT_EQ(frameCodesOfFile(converted).size(), 90u);
+    EXPECT_EQ(MovieFixtures::frameCodesOf(converted).size(), 90u);
     EXPECT_TRUE(QDir(pending).entryList({"*.vistrelvideocapture"}, QDir::Files).isEmpty());
     EXPECT_TRUE(editor.quit(window));
 }
@@ -219,7 +219,7 @@ TEST(VideoInTheEditor, AQuickTimeMovieOpenedFromTheCommandLineIsConvertedAfterTh
                 xdotool({"windowactivate", "--sync", QString::number(shown)});
                 xdotool({"key", "Return"});
             }
-        return TestSupport::waitUntil([&] { return frameCodesOfFile(mp4).size() == 90; }, std::chrono::seconds(3));
+        return TestSupport::waitUntil([&] { return MovieFixtures::frameCodesOf(mp4).size() == 90; }, std::chrono::seconds(3));
     }, 90)) << "the movie was not converted";
     EXPECT_EQ(MovieFixtures::probe(mp4, "stream=codec_name", "a"), "aac"); // one track: both mixed
     EXPECT_TRUE(QFileInfo::exists(mov)) << "the user's movie stays";

@@ -42,6 +42,3 @@ inline bool waitFor(const std::function<bool()>& condition) {
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
     return condition();
 }
-
-// Decoded block codes of every picture of a movie file, in order.
-std::vector<int> frameCodesOfFile(const QString& path);
