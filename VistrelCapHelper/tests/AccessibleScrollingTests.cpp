@@ -243,7 +243,7 @@ TEST(AccessibleScrollingCreator, APictureOfAWebDocumentCarriesItsAddress) {
         SCOPED_TRACE(web ? "a web document" : "no web document");
         AccessibleDesk desk(QSize(200, 600), QSize(200, 300), false, Showing | Visible | Enabled | Vertical);
         desk.tree.add(desk.area, {web ? Role::DocumentWeb : Role::Filler, {}, QRect(0, 0, 200, 300),
-                                  Showing | Visible | Enabled, std::nullopt, QStringLiteral("https://example.org/page")});
+                                  Showing | Visible | Enabled, std::nullopt, QStringLiteral("https://page.invalid/page")});
         auto creator = std::make_shared<GenericScrollingCaptureCreator>(desk.description(1), desk.environment());
         creator->webAddressLookup = [&] { return ScrollingCaptureFactory::webAddressOfArea(desk.tree, desk.area); };
         bool ended = false;
@@ -258,6 +258,6 @@ TEST(AccessibleScrollingCreator, APictureOfAWebDocumentCarriesItsAddress) {
         timer.start();
         while (!ended && timer.elapsed() < 30000)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        EXPECT_EQ(seen, web ? QStringLiteral("https://example.org/page") : QString());
+        EXPECT_EQ(seen, web ? QStringLiteral("https://page.invalid/page") : QString());
     }
 }

@@ -119,10 +119,10 @@ TEST(KRVEnvironment, IdentifiersConfigurationsAndCustomHosts) {
     // A merge fills in only what is missing.
     KRVEnvironment mine(QStringLiteral("mine"));
     auto ownProfile = std::make_shared<KRVProfileEndpoint>();
-    ownProfile->profileURL = QUrl(QStringLiteral("https://own.example/me"));
+    ownProfile->profileURL = QUrl(QStringLiteral("https://own.invalid/me"));
     mine.registerConfiguration(ownProfile);
     mine.mergeUnsetKeysFromEnvironment(*KRVEnvironment::stageEnvironment());
-    EXPECT_EQ(mine.profileEndpoint()->profileURL.host(), QStringLiteral("own.example"));
+    EXPECT_EQ(mine.profileEndpoint()->profileURL.host(), QStringLiteral("own.invalid"));
     EXPECT_EQ(mine.oauth2Endpoint()->tokenURL.host(), QStringLiteral("account.stage.korvane.com"));
     EXPECT_FALSE(mine.isConfigurationRegisteredForKey(QString::fromLatin1(KRVOAuth2ClientConfiguration::kKey)));
 
@@ -130,14 +130,14 @@ TEST(KRVEnvironment, IdentifiersConfigurationsAndCustomHosts) {
     const struct {
         const char* account;
         bool accepted;
-    } custom[] = {{"https://cloud.example", true}, {"http://127.0.0.1:8080", true}, {"http://localhost:1", true},
-                  {"http://cloud.example", false}, {"ftp://127.0.0.1", false}, {"", false}};
+    } custom[] = {{"https://cloud.invalid", true}, {"http://127.0.0.1:8080", true}, {"http://localhost:1", true},
+                  {"http://cloud.invalid", false}, {"ftp://127.0.0.1", false}, {"", false}};
     for (const auto& each : custom) {
         const QString host = QString::fromLatin1(each.account);
         Platform::Error error;
         const auto environment = KRVEnvironment::customEnvironment(
-            {{QStringLiteral("accountURL"), host}, {QStringLiteral("storageURL"), QStringLiteral("https://s.example")},
-             {QStringLiteral("libraryURL"), QStringLiteral("https://l.example")}},
+            {{QStringLiteral("accountURL"), host}, {QStringLiteral("storageURL"), QStringLiteral("https://storage.invalid")},
+             {QStringLiteral("libraryURL"), QStringLiteral("https://library.invalid")}},
             &error);
         EXPECT_EQ(bool(environment), each.accepted) << each.account;
         EXPECT_EQ(error.isNull(), each.accepted) << each.account;
@@ -304,18 +304,18 @@ TEST(KRVAccountHTTPSession, RenewsAnExpiredTokenOnceAndSignsOutWhenTheRenewalIsR
 TEST(KRVAccountHTTPSession, PathsStayBeneathTheBaseAndCredentialsGoOnlyToSecureAddresses) {
     FakeCloud cloud;
     const auto account = KRVAccount::accountWithConfiguration(environmentOf(cloud));
-    const auto session = KRVAccountHTTPSession::sessionWithAccount(account, QUrl(QStringLiteral("https://l.example/api/v1")));
+    const auto session = KRVAccountHTTPSession::sessionWithAccount(account, QUrl(QStringLiteral("https://library.invalid/api/v1")));
     const struct {
         const char* path;
         const char* resolved; // empty: refused
     } paths[] = {
-        {"destinations", "https://l.example/api/v1/destinations"},
-        {"/jobs?id=a%20b", "https://l.example/api/v1/jobs?id=a%20b"},
-        {"captures/me/publishes", "https://l.example/api/v1/captures/me/publishes"},
+        {"destinations", "https://library.invalid/api/v1/destinations"},
+        {"/jobs?id=a%20b", "https://library.invalid/api/v1/jobs?id=a%20b"},
+        {"captures/me/publishes", "https://library.invalid/api/v1/captures/me/publishes"},
         {"../admin", ""},
         {"a/../../x", ""},
-        {"https://evil.example/x", ""},
-        {"//evil.example/x", "https://l.example/api/v1/evil.example/x"},
+        {"https://evilibrary.invalid/x", ""},
+        {"//evilibrary.invalid/x", "https://library.invalid/api/v1/evilibrary.invalid/x"},
     };
     for (const auto& each : paths)
         EXPECT_EQ(session->resolve(QString::fromLatin1(each.path)).toString(QUrl::FullyEncoded),
@@ -323,7 +323,7 @@ TEST(KRVAccountHTTPSession, PathsStayBeneathTheBaseAndCredentialsGoOnlyToSecureA
             << each.path;
 
     // Plain http to another machine never gets the token.
-    const auto insecure = KRVAccountHTTPSession::sessionWithAccount(account, QUrl(QStringLiteral("http://l.example/")));
+    const auto insecure = KRVAccountHTTPSession::sessionWithAccount(account, QUrl(QStringLiteral("http://library.invalid/")));
     Outcome outcome;
     insecure->GET(QStringLiteral("x"), {}, outcome.reply());
     ASSERT_TRUE(outcome.wait());
@@ -374,7 +374,7 @@ TEST(KRVAccountHTTPSession, HostileRepliesEndInErrors) {
         {"a redirect elsewhere", [] {
              Response redirect;
              redirect.status = 302;
-             redirect.headers = {"Location: https://evil.example/steal"};
+             redirect.headers = {"Location: https://evilibrary.invalid/steal"};
              return redirect;
          }(), KRVNetwork::kHTTPErrorDomain, 302},
     };

@@ -115,7 +115,7 @@ TEST(KCLCore, RepliesMapToModelsAndWrongShapesEndEmpty) {
     TestSupport::LocalHttpServer server;
     const auto core = std::make_shared<KCLCore>(KCLEndpoint::endpointWithHost(server.url({}).toString()));
     QJsonValue destinations = parse(R"([
-        {"DestinationId":"d1","DestinationType":"Plendor","Name":"Team","Description":"Our team","Logo":"https://x/l.png",
+        {"DestinationId":"d1","DestinationType":"Plendor","Name":"Team","Description":"Our team","Logo":"https://logo.invalid/l.png",
          "ValidActions":["isDrovel"],"Attributes":{"teamId":"t"}},
         {"DestinationId":"d2","DestinationType":"Present","Name":"Slides"},
         {"DestinationId":7,"Name":["wrong"],"Attributes":"no"},
@@ -134,7 +134,7 @@ TEST(KCLCore, RepliesMapToModelsAndWrongShapesEndEmpty) {
     ASSERT_EQ(got.size(), 2) << "\"Present\" is left out";
     EXPECT_EQ(got[0].name, QStringLiteral("Team"));
     EXPECT_EQ(got[0].destinationDescription, QStringLiteral("Our team"));
-    EXPECT_EQ(got[0].logoURL, QUrl(QStringLiteral("https://x/l.png")));
+    EXPECT_EQ(got[0].logoURL, QUrl(QStringLiteral("https://logo.invalid/l.png")));
     EXPECT_EQ(got[0].validActions, QVariantList{QStringLiteral("isDrovel")});
     EXPECT_EQ(got[0].attributes.value_or(QVariantMap()).value(QStringLiteral("teamId")), QStringLiteral("t"));
     EXPECT_TRUE(got[1].destinationID.isEmpty() && got[1].name.isEmpty() && !got[1].attributes) << "wrong types stay unset";
@@ -193,14 +193,14 @@ TEST(KCLCore, RepliesMapToModelsAndWrongShapesEndEmpty) {
     const QLocale previous;
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
     const KCLDetailedFileInfo info = KCLDetailedFileInfo::fromJSON(
-        parse(R"({"PublishId":"p","Url":"https://files.example/a.png","ShareUrl":"https://share.example/a",
+        parse(R"({"PublishId":"p","Url":"https://filestorage.invalid/a.png","ShareUrl":"https://share.invalid/a",
                   "FileName":"a.png","UtcTimeLastModified":"01/02/2019 01:05:09 PM","FileSizeInBytes":2048,
                   "Credentials":5})").toObject());
     QLocale::setDefault(previous);
     EXPECT_EQ(info.lastModifiedDate, QDateTime(QDate(2019, 1, 2), QTime(13, 5, 9), QTimeZone::utc()));
     EXPECT_EQ(KCLDetailedFileInfo::textFromDate(info.lastModifiedDate), QStringLiteral("01/02/2019 01:05:09 PM"));
     EXPECT_EQ(info.fileSizeInBytes.value_or(0), 2048);
-    EXPECT_EQ(info.shareURL, QUrl(QStringLiteral("https://share.example/a")));
+    EXPECT_EQ(info.shareURL, QUrl(QStringLiteral("https://share.invalid/a")));
     EXPECT_TRUE(info.credentials.isEmpty());
     const KCLPublish folder = KCLPublish::fromJSON(parse(R"({"PublishType":"Folder"})").toObject());
     EXPECT_FALSE(folder.isFolder() || folder.isFile());

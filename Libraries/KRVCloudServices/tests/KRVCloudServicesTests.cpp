@@ -5,9 +5,9 @@
 
 namespace {
 std::shared_ptr<KRVEnvironment> hosted(const char* identifier) {
-    return KRVEnvironment::customEnvironment({{QStringLiteral("accountURL"), QStringLiteral("https://a.example")},
-                                              {QStringLiteral("storageURL"), QStringLiteral("https://s.example")},
-                                              {QStringLiteral("libraryURL"), QStringLiteral("https://l.example")}},
+    return KRVEnvironment::customEnvironment({{QStringLiteral("accountURL"), QStringLiteral("https://account.invalid")},
+                                              {QStringLiteral("storageURL"), QStringLiteral("https://storage.invalid")},
+                                              {QStringLiteral("libraryURL"), QStringLiteral("https://library.invalid")}},
                                              nullptr, QString::fromLatin1(identifier));
 }
 } // namespace
@@ -41,7 +41,7 @@ TEST(KRVCloudServices, TheActiveCloudItsNotificationsAndWhatAnEnvironmentLacks) 
     EXPECT_EQ(first->storage(), second->storage());
     EXPECT_EQ(KRVCloudServices::activeStorage(), second->storage());
     ASSERT_TRUE(KRVCloudServices::activeCloudLibraryCore());
-    EXPECT_EQ(KRVCloudServices::activeCloudLibraryCore()->endPoint()->baseURL(), QUrl(QStringLiteral("https://l.example/api/v1")));
+    EXPECT_EQ(KRVCloudServices::activeCloudLibraryCore()->endPoint()->baseURL(), QUrl(QStringLiteral("https://library.invalid/api/v1")));
 
     // Without a redirect configuration no redirect builder; without a library no core.
     EXPECT_FALSE(second->redirectBuilder());
