@@ -167,11 +167,14 @@ TEST(TranslationProgram, TranslateWritesTheSelectedProjectsTextsAndTheTranslated
                   QStringLiteral("fr"));
         EXPECT_TRUE(URLTagging::tags(copy).contains(QStringLiteral("Strings")));
     }
-    const QString listed = recognisedText(screenshotOf(review));
-    // The reader may take an underscore for a blank.
-    EXPECT_TRUE(listed.contains(QStringLiteral("Red")) && listed.contains(QStringLiteral("Blue")) &&
-                listed.count(QStringLiteral("French.vistproj")) == 2)
-        << listed.toStdString();
+    // The window is named before its rows are drawn: read it until both files show. The
+    // reader may take an underscore for a blank.
+    QString listed;
+    EXPECT_TRUE(waitFor([&] {
+        listed = recognisedText(screenshotOf(review));
+        return listed.contains(QStringLiteral("Red")) && listed.contains(QStringLiteral("Blue")) &&
+               listed.count(QStringLiteral("French.vistproj")) == 2;
+    })) << listed.toStdString();
     screenshotOf(review).save(QStringLiteral(VISTREL_SCREENSHOT_DIR "/translation-review-window.png"));
 
     // A click on a copy's row shows it in the editor.
