@@ -172,10 +172,11 @@ TEST_F(EffectDrawing, AnEdgeErasesOnlyOnItsSidesAndTheSameOnEveryRepaint) {
     const int depth = 12;
     for (const double scale : {1.0, 2.0}) {
         for (const auto& row : rows) {
-            const auto document = captureWith(edge(row.sides, row.style));
+            const auto made = edge(row.sides, row.style);
+            const auto document = captureWith(made);
             const QImage image = render(document, scale);
             const std::string label = std::to_string(row.sides) + "/" + std::to_string(row.style) + " at " +
-                                      std::to_string(scale);
+                                      std::to_string(scale) + " seed " + std::to_string(made->seed());
             ASSERT_EQ(image.size(), kCapture * scale) << label;
             const int d = int(depth * scale);
             const struct { Side side; quint32 bit; } sides[] = {
