@@ -152,6 +152,11 @@ void EdgeEffect::styleToPoint(Platform::BezierPath& path, const QPointF& corner,
         break;
     case Torn:
         drawn = BezierPathAdditions::tornEdgeToPoint(path, corner, n, seed);
+        // The tear wanders across the side's line, and on a side whose start the neighbouring
+        // tear moved, that wander turns partly along the side: its last point can fall short
+        // of the corner, and the next, untorn side would then cut a sliver off the picture.
+        if (drawn)
+            path.lineTo(corner);
         break;
     default:
         Platform::log(QStringLiteral("EdgeEffect - createEdgeEffectPath called with undefined style = %d"),
