@@ -1,5 +1,7 @@
 #include "Libraries/KRVCloudServices/KRVCloudServices.h"
 
+#include "Libraries/KRVCloud/KRVEnvironmentHosts.h"
+
 #include "Platform/Core/NotificationCenter.h"
 
 #include <mutex>
@@ -85,10 +87,10 @@ QUrl KRVCloudServices::assetStoreURL() {
     const auto environment = activeEnvironment();
     const QString identifier = environment ? environment->identifier() : QString();
     if (identifier == QLatin1String(KRVEnvironmentStageIdentifer))
-        return QUrl(QStringLiteral("https://assets.stage.korvane.com"));
+        return QUrl(QString::fromLatin1(KRVEnvironmentHosts::kStage.assets));
     if (identifier == QLatin1String(KRVEnvironmentDevIdentifer))
-        return QUrl(QStringLiteral("https://assets.dev.korvane.com"));
-    return QUrl(QStringLiteral("https://assets.korvane.com"));
+        return QUrl(QString::fromLatin1(KRVEnvironmentHosts::kDev.assets));
+    return QUrl(QString::fromLatin1(KRVEnvironmentHosts::kLive.assets));
 }
 
 std::shared_ptr<KRVAccountMenuController> KRVCloudServices::accountMenuControllerWithMenuItems(QList<QAction*> items,

@@ -1,3 +1,4 @@
+#include "Libraries/KRVCloud/KRVEnvironmentHosts.h"
 #include "Libraries/KRVCloudServices/KRVCloudServices.h"
 #include "Platform/Core/NotificationCenter.h"
 
@@ -71,8 +72,8 @@ TEST(KRVCloudServices, TheActiveCloudItsNotificationsAndWhatAnEnvironmentLacks) 
     const struct {
         const char* identifier;
         const char* store;
-    } stores[] = {{"live", "https://assets.korvane.com"}, {"stage", "https://assets.stage.korvane.com"},
-                  {"dev", "https://assets.dev.korvane.com"}, {"custom", "https://assets.korvane.com"}};
+    } stores[] = {{"live", KRVEnvironmentHosts::kLive.assets}, {"stage", KRVEnvironmentHosts::kStage.assets},
+                  {"dev", KRVEnvironmentHosts::kDev.assets}, {"custom", KRVEnvironmentHosts::kLive.assets}};
     for (const auto& each : stores) {
         KRVCloudServices::configureWithEnvironment(std::make_shared<KRVEnvironment>(QString::fromLatin1(each.identifier)));
         EXPECT_EQ(KRVCloudServices::assetStoreURL(), QUrl(QString::fromLatin1(each.store))) << each.identifier;

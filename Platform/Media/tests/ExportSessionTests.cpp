@@ -2,13 +2,12 @@
 #include "Platform/Media/Composition.h"
 #include "Platform/Media/ExportSession.h"
 #include "Platform/Media/tests/MovieFixtures.h"
+#include "TestSupport/TestSupport.h"
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
-#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -50,10 +49,7 @@ int exportAndWait(ExportSession& session, const QString& output) {
     std::atomic<int> completions{0};
     session.setOutputPath(output);
     session.exportAsynchronously([&] { ++completions; });
-    QElapsedTimer clock;
-    clock.start();
-    while (completions == 0 && clock.elapsed() < 120000)
-        QThread::msleep(5);
+    TestSupport::waitUntil([&] { return completions > 0; }, std::chrono::minutes(2));
     session.waitUntilFinished();
     return completions;
 }
@@ -193,10 +189,7 @@ TEST_F(ExportSessionTest, ACancelledExportEndsCancelledAndLeavesNothing) {
     std::atomic<int> completions{0};
     session->setOutputPath(out);
     session->exportAsynchronously([&] { ++completions; });
-    QElapsedTimer clock;
-    clock.start();
-    while (session->progress() <= 0.f && completions == 0 && clock.elapsed() < 60000)
-        QThread::msleep(1);
+    TestSupport::waitUntil([&] { return session->progress() > 0.f || completions > 0; }, std::chrono::minutes(1));
     ASSERT_GT(session->progress(), 0.f);
     ASSERT_LT(session->progress(), 1.f);
     session->cancelExport();
