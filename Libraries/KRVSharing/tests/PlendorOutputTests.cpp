@@ -199,7 +199,8 @@ TEST_F(PlendorOutput, ASignedOutShareSignsInOnceThenUploadsPublishesAndTakesTheS
     query.addQueryItem(QStringLiteral("state"), QStringLiteral("not-ours"));
     foreign.setQuery(query);
     signIn.flow->resumeAuthorizationFlowWithURL(foreign);
-    signIn.flow->resumeAuthorizationFlowWithURL(back);
+    // The program lets go of the flow once it handed the redirect over.
+    std::exchange(signIn.flow, nullptr)->resumeAuthorizationFlowWithURL(back);
     ASSERT_TRUE(TestSupport::waitUntil([&] { return outcome.ends > 0; }, 20s));
     ASSERT_EQ(outcome.result, QStringLiteral("done")) << outcome.reason.toStdString();
     EXPECT_EQ(outcome.ends, 1);

@@ -209,6 +209,14 @@ TEST(AccountProgram, SignInThroughTheBrowserShowsTheAccountInTheEditMenuAndSignO
 
 namespace {
 
+// What the cloud was asked, in order: for a failure's message.
+QString requestsOf(const FakeCloud& cloud) {
+    QStringList lines;
+    for (const auto& request : cloud.server.requestLog())
+        lines << request.path();
+    return lines.join(QLatin1Char('\n')) + QLatin1Char('\n');
+}
+
 // A Plendor output to the "Team" destination, as the Outputs pane leaves it; the only output.
 QString addPlendorOutput() {
     const QDir group(URLVistrelDirectories::vistrelSharedGroupContainerURL());
@@ -294,7 +302,8 @@ TEST(AccountProgram, ShareToPlendorSignedOutShowsTheWaitPanelSignsInAndPublishes
     ASSERT_TRUE(waitFor([&] {
         std::lock_guard lock(cloud.mutex);
         return !cloud.published.isEmpty();
-    }, 60s)) << TestSupport::readFile(visited).toStdString() << editor.log().toStdString();
+    }, 60s)) << TestSupport::readFile(visited).toStdString() << requestsOf(cloud).toStdString() << editor.log().toStdString()
+             << (screenshot().save(QStringLiteral(VISTREL_SCREENSHOT_DIR "/plendor-not-published.png")) ? "" : "");
     EXPECT_EQ(cloud.tokenExchanges(QStringLiteral("authorization_code")), 1);
     {
         std::lock_guard lock(cloud.mutex);

@@ -62,12 +62,11 @@ void PlendorAuthFlow::resumeAuthorizationFlowWithURL(const QUrl& url) {
         finish({}, signInError(text("The sign-in was denied or did not finish.")));
         return;
     }
-    const std::weak_ptr<PlendorAuthFlow> weak = weak_from_this();
+    // The programs drop a flow once they handed it its redirect: it lives on until the
+    // account answered.
+    const std::shared_ptr<PlendorAuthFlow> self = shared_from_this();
     const std::shared_ptr<KRVAccount> account = m_account;
-    account->signInWithAuthorizationCode(code, m_state, [weak, account](bool ok, const Platform::Error& error) {
-        const auto self = weak.lock();
-        if (!self)
-            return;
+    account->signInWithAuthorizationCode(code, m_state, [self, account](bool ok, const Platform::Error& error) {
         if (ok && error.isNull())
             self->finish({{QStringLiteral("userName"), account->userName()},
                           {QStringLiteral("emailAddress"), account->emailAddress()}},
