@@ -283,15 +283,18 @@ TEST(AccountProgram, ShareToPlendorSignedOutShowsTheWaitPanelSignsInAndPublishes
         << editor.log().toStdString();
 
     // The browser waits for the person: the editor's panel asks them to finish there.
+    quint32 panelWindow = 0;
+    ASSERT_TRUE(waitFor([&] { return (panelWindow = windowNamed(editor.pid(), QStringLiteral("Vistrel2019"))) != 0; }, 30s));
     QImage panel;
     QString said;
+    // Read from the panel alone: the whole screen takes the reader too long on a busy machine.
     ASSERT_TRUE(waitFor(
         [&] {
             panel = screenshot();
-            said = recognisedText(panel);
+            said = recognisedText(panel.copy(windowGeometry(panelWindow)));
             return said.contains(QStringLiteral("Sign in required")) && said.contains(QStringLiteral("Team Library"));
         },
-        30s))
+        90s))
         << said.toStdString();
     EXPECT_TRUE(said.contains(QStringLiteral("browser"))) << said.toStdString();
     QDir().mkpath(QStringLiteral(VISTREL_SCREENSHOT_DIR));
@@ -315,7 +318,7 @@ TEST(AccountProgram, ShareToPlendorSignedOutShowsTheWaitPanelSignsInAndPublishes
     ASSERT_TRUE(waitFor([&] { return !notifications.shown.isEmpty(); }, 30s)) << editor.log().toStdString();
     EXPECT_TRUE(notifications.shown.last().contains(QStringLiteral("published to Team"))) << notifications.shown.last().toStdString();
     // The wait panel is gone, and a click on the notification opens the published address.
-    EXPECT_TRUE(waitFor([&] { return !recognisedText(screenshot()).contains(QStringLiteral("Sign in required")); }, 15s));
+    EXPECT_TRUE(waitFor([&] { return windowNamed(editor.pid(), QStringLiteral("Vistrel2019")) == 0; }, 15s));
     ASSERT_TRUE(notifications.actionKeys.last().contains(QStringLiteral("default")));
     notifications.invoke(quint32(notifications.shown.size()), QStringLiteral("default"));
     EXPECT_TRUE(waitFor([&] { return TestSupport::readFile(visited).contains("https://share.invalid/p/pub-1"); }, 15s))
