@@ -11,6 +11,8 @@
 #include "Common/VistrelCommon/Foundation/Constants.h"
 #include "Common/VistrelCommon/Settings/SharedPreferenceKeys.h"
 #include "Common/VistrelCommon/Settings/VistrelSharedUserDefaults.h"
+#include "Common/Cloud/VistrelCloud.h"
+#include "Common/Sharing/AuthenticationFlow.h"
 #include "Common/Sharing/SharingManager.h"
 #include "Common/VistrelLink/LinkOperations.h"
 #include "Platform/Accessibility/AccessibilityStatus.h"
@@ -24,6 +26,7 @@
 #include "Platform/Display/WindowServer.h"
 #include "Platform/Ipc/DistributedNotificationCenter.h"
 #include "Platform/Ipc/IpcError.h"
+#include "VistrelCapHelper/HelperSignIn.h"
 #include "VistrelCapHelper/WorkspaceMonitor.h"
 
 #include <QCoreApplication>
@@ -141,6 +144,21 @@ bool VistrelCapHelperServer::applicationDidFinishLaunching() {
                      });
 
     forceKillHelperApps();
+    // A share this helper runs may need the person to sign in: the wait window stands at the
+    // top right, out of the way of what is being captured.
+    AuthenticationFlow::shared().setPlacement(AuthenticationFlow::Placement::TopRightWindow);
+    SharingManager::sharedManager().setAuthDelegate(&AuthenticationFlow::shared());
+    m_signIn = std::make_unique<HelperSignIn>(
+        AuthenticationFlow::shared(),
+        HelperSignIn::Services{[this](const QString& url) {
+                                   const bool linked = m_responseServer && m_responseServer->isValid();
+                                   if (!linked)
+                                       connectToVistrelSilently(true);
+                                   callEditor(EditorResponseOperations::completeDropboxAuthWithURL, {url});
+                                   if (!linked)
+                                       killVistrelConnection();
+                               },
+                               [] { return VistrelCloud::activeAccount(); }});
     if (!startServer())
         return true; // terminating
     launchAppleScriptExecutor();
@@ -294,7 +312,13 @@ void VistrelCapHelperServer::addOperations() {
     server.addOperation(Ops::toggleRecorderHUD, answer(QVariant()));
     server.addOperation(Ops::showVistrelConnectInfo, noteStandIn("showVistrelConnectInfo:"));
     server.addOperation(Ops::showHowToCaptureOnboarding, noteStandIn("showHowToCaptureOnboarding"));
-    server.addOperation(Ops::handleURLEvent, noteStandIn("handleURLEvent:"));
+    // Only the editor reaches this (the server checks its caller): the redirects of a share's
+    // sign-in that the desktop handed it.
+    server.addOperation(Ops::handleURLEvent, [this](const QVariantList& arguments, Platform::Error*) {
+        if (m_signIn)
+            m_signIn->handleURLEvent(QUrl(arguments.value(0).toString(), QUrl::StrictMode));
+        return std::optional<QVariant>(QVariant());
+    });
     server.addOperation(Ops::executeApplescript, answer(QVariant()));
     server.addOperation(Ops::executeApplescriptWithError, answer(QVariant()));
 }

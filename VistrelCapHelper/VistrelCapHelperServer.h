@@ -17,6 +17,7 @@
 #include <memory>
 #include <optional>
 
+class HelperSignIn;
 class WorkspaceMonitor;
 namespace Platform {
 class UserNotifications;
@@ -142,6 +143,7 @@ private:
     Platform::ObserverToken m_terminateObserver;
     std::unique_ptr<HotkeyObserver> m_hotkeyObserver;
     std::unique_ptr<Platform::UserNotifications> m_notifications;
+    std::unique_ptr<HelperSignIn> m_signIn;
     bool m_terminatedByNotification = false;
     bool m_terminating = false;
     // The running editor answered "edit" for the last capture and takes it from the pending

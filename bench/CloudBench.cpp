@@ -8,6 +8,7 @@
 #include "Libraries/KRVCloud/KRVStorage.h"
 #include "Libraries/KRVCloud/tests/FakeCloud.h"
 #include "Libraries/KRVCloudLibrary/KCLCore.h"
+#include "Platform/Core/DispatchQueue.h"
 #include "bench/BenchMemory.h"
 
 #include <QCoreApplication>
@@ -109,6 +110,24 @@ void BM_Destinations(benchmark::State& state) {
             spinUntil([&] { return done.load(); });
         }
         const double oursMean = double(ours.nsecsElapsed()) / kRounds / 1e3;
+        // As a window takes the list: the completion hands it to the main queue, which wakes
+        // the main loop (a flag set on a pool thread wakes nothing: the loop above sleeps in
+        // its poll until its 1 ms is up).
+        QElapsedTimer onMain;
+        onMain.start();
+        for (int n = 0; n < kRounds; ++n) {
+            bool done = false;
+            core->destinationsWithBlock([&](const QList<KCLDestination>& list, const Platform::Error&) {
+                Platform::DispatchQueue::main()->async([&done, size = list.size()] {
+                    benchmark::DoNotOptimize(size);
+                    done = true;
+                });
+            });
+            spinUntil([&] { return done; });
+        }
+        const double onMainMean = double(onMain.nsecsElapsed()) / kRounds / 1e3;
+        state.counters["main_queue_mean_us"] = onMainMean;
+        state.counters["main_queue_ratio"] = onMainMean / bareMean;
         state.counters["bare_mean_us"] = bareMean;
         state.counters["ours_mean_us"] = oursMean;
         state.counters["ratio"] = oursMean / bareMean;

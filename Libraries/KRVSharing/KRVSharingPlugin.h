@@ -15,6 +15,25 @@
 
 class QWidget;
 
+// The signed-in cloud account as a plug-in may see it.
+struct KRVSharingUserInfo {
+    QString accessToken;
+    QString userName;
+    QString emailAddress;
+};
+
+// What the program tells a plug-in of the account's destinations (the video platform's
+// output reads them through it). Called on the plug-in's threads; blocks run before the
+// call returns, except the forced refresh's, which runs once the list came back.
+class KRVSharingDestinationList {
+public:
+    virtual ~KRVSharingDestinationList() = default;
+    virtual void requestOAuthInformation(const std::function<void(const std::optional<KRVSharingUserInfo>&)>& block) = 0;
+    virtual bool canRefreshList() = 0;
+    virtual void getDrovelDestinations(const std::function<void(const QVariantList& destinations)>& block) = 0;
+    virtual void forceRefreshDrovelDestinations(std::function<void(const QVariantList& destinations)> block) = 0;
+};
+
 // One saved output's settings for its plug-in. Secrets are never among `settings`: the
 // profile manager keeps them in the keyring under the profile's guid, and hands them to a
 // share in `secrets` only.
@@ -23,6 +42,8 @@ struct KRVSharingProfile {
     QString pluginIdentifier;
     QVariantMap settings;
     QVariantMap secrets;
+    // Given by the program to the profiles of plug-ins that ask for one.
+    std::shared_ptr<KRVSharingDestinationList> destinationProvider;
 };
 using KRVSharingProfileRef = std::shared_ptr<KRVSharingProfile>;
 
@@ -64,6 +85,9 @@ public:
     virtual ~KRVSharingAuthFlow() = default;
     virtual void cancel() = 0;
     virtual void resumeAuthorizationFlowWithURL(const QUrl& url) = 0;
+    // The `state` its browser request carried: only a redirect that brings it back resumes
+    // the flow. Empty for a flow that takes any redirect of its scheme.
+    virtual QString state() const { return {}; }
 };
 // How a sign-in ended, for the plug-in that asked: the account's data, or an error.
 using KRVSharingAuthCompletion = std::function<void(const QVariantMap& result, const std::optional<KRVSharingError>& error)>;
@@ -114,6 +138,8 @@ public:
     virtual QVariantMap defaultSettings() const { return {}; }
     // Keys of values the user types that are secrets (passwords, tokens).
     virtual QStringList secretSettingKeys() const { return {}; }
+    // Its profiles read the account's destinations through a provider the program gives them.
+    virtual bool wantsDestinationProvider() const { return false; }
     // The sign-in flow of a profile, started with the plug-in's completion; null when its
     // outputs need none.
     virtual std::shared_ptr<KRVSharingAuthFlow> authFlowWithCompletionHandler(const KRVSharingProfileRef& profile,

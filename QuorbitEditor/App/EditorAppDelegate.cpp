@@ -11,6 +11,7 @@
 #include "QuorbitEditor/Video/VideoConverter.h"
 #include "QuorbitEditor/Video/VideoRegistration.h"
 
+#include "Common/Sharing/AuthenticationFlow.h"
 #include "Common/Sharing/OutputManager.h"
 #include "Common/VistrelCommon/Diagnostics/DataCollector.h"
 #include "Common/VistrelCommon/Files/SharedFolders.h"
@@ -675,6 +676,10 @@ void EditorAppDelegate::setUpShellPolicies() {
     EditorURLRouter::Services services;
     services.forwardToHelper = [this](const QString& url) { m_captureUI->handleURLEvent(url); };
     services.activateEditor = [this] { m_window->activateEditorWindow(); };
+    services.resumeShareSignIn = [](const QUrl& url) {
+        return AuthenticationFlow::shared().resumeAuthorizationFlowWithURL(url);
+    };
+    services.dismissWaitingForAuthWindow = [] { AuthenticationFlow::shared().dismissWaitingForAuthWindow(); };
     // The maker's account redeems its sign-ins here; no Dropbox client is part of this
     // system, so Dropbox redirects only reach the helper.
     services.activeAccountStatus = [this] { return m_cloudAccount ? m_cloudAccount->activeAccountStatus() : 0; };

@@ -12,6 +12,7 @@
 #include "Platform/Core/Log.h"
 #include "Platform/Core/UserDefaults.h"
 #include "Platform/Desktop/Alert.h"
+#include "QuorbitEditor/Cloud/UserDestinations.h"
 #include "QuorbitEditor/Shell/EditorURLRouter.h"
 #include "QuorbitEditor/Utilities/VersionCalculator.h"
 
@@ -63,11 +64,24 @@ void EditorCloudAccount::configureKRVCloud() {
         QString::fromLatin1(KRVCloudDidChangeNotification), nullptr, [this](const Platform::Notification&) {
             if (m_bar)
                 setupIdentityMenu(*m_bar);
+            observeAccountStatus();
         });
     VistrelCloud::configureCloud(VistrelSharedUserDefaults::standardUserDefaults(),
                                  {VersionCalculator::currentAdjustedVersion(), Platform::Bundle::main().version()});
     // The capture helper signed in or out: read the keyring again.
     m_otherProgram = VistrelCloud::followOtherProgramsSignIns();
+    observeAccountStatus();
+}
+
+void EditorCloudAccount::observeAccountStatus() {
+    QObject::disconnect(m_statusObservation);
+    const auto account = VistrelCloud::activeAccount();
+    if (!account)
+        return;
+    // The outputs that publish to the account's destinations read them from here.
+    m_statusObservation = QObject::connect(account.get(), &KRVAccount::statusChanged, account.get(),
+                                           [](int) { UserDestinations::sharedDestinations().loadDestinations(); });
+    UserDestinations::sharedDestinations().loadDestinations();
 }
 
 void EditorCloudAccount::setupIdentityMenu(QMenuBar& bar) {

@@ -2,6 +2,7 @@
 
 #include "Platform/Core/ObserverToken.h"
 
+#include <QMetaObject>
 #include <QPointer>
 #include <QString>
 
@@ -45,6 +46,8 @@ public:
     void redirectWithTarget(const QString& target);
 
 private:
+    void observeAccountStatus();
+
     EditorURLRouter& m_router;
     QPointer<QWidget> m_window;
     Opener m_opener;
@@ -54,4 +57,5 @@ private:
     Platform::ObserverToken m_otherProgram;
     Platform::ObserverToken m_cloudChanged;
     QPointer<QMenuBar> m_bar;
+    QMetaObject::Connection m_statusObservation;
 };

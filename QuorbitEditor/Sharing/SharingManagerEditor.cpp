@@ -4,7 +4,8 @@
 
 #include <QApplication>
 
-#include "QuorbitEditor/Sharing/AuthenticationFlow.h"
+#include "Common/Sharing/AuthenticationFlow.h"
+#include "QuorbitEditor/Cloud/DrovelPluginHelpers.h"
 
 #include "QuorbitEditor/Document/DocumentFileTypes.h"
 #include "QuorbitEditor/Document/EditorDocumentController.h"
@@ -117,4 +118,13 @@ void SharingManagerEditor::openShareHistoryWindow() {
 
 ShareHistoryWindowController* SharingManagerEditor::shareHistoryWindow() const {
     return static_cast<ShareHistoryWindowController*>(m_history.data());
+}
+
+KRVSharingProfileRef SharingManagerEditor::getProfileForGuid(const QString& profileGuid) {
+    const KRVSharingProfileRef profile = SharingManager::getProfileForGuid(profileGuid);
+    const QString identifier = outputs().identifierForProfileGuid(profileGuid);
+    DrovelPluginHelpers::addDestinationProviderToProfile(profile, outputs().pluginManager().pluginForIdentifier(identifier));
+    if (DrovelPluginHelpers::isDrovelPlugin(identifier))
+        DrovelPluginHelpers::configurePlugin();
+    return profile;
 }

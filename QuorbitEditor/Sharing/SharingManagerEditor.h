@@ -40,6 +40,9 @@ protected:
     void openVistrelMoreButton() override;
     void saveCurrentSharingProfile() override;
     void openShareHistory() override { openShareHistoryWindow(); }
+    // The saved profile, with the account's destinations for plug-ins that read them; the
+    // video platform's output also has its uploader set up.
+    KRVSharingProfileRef getProfileForGuid(const QString& profileGuid) override;
 
 public:
     void share(const std::shared_ptr<Share>& share) override;

@@ -48,6 +48,8 @@ void EditorURLRouter::handleGetURLEvent(const QString& text) {
         flow->resumeAuthorizationFlowWithURL(url);
         return;
     }
+    if (m_services.resumeShareSignIn && m_services.resumeShareSignIn(url))
+        return;
     const QString scheme = url.scheme();
     const auto forward = [this, &url] {
         if (m_services.forwardToHelper)

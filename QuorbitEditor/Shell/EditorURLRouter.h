@@ -34,6 +34,8 @@ public:
     struct Services {
         std::function<void(const QString& url)> forwardToHelper;
         std::function<void()> activateEditor;
+        // The browser sign-in a share of this program waits for takes its own redirect.
+        std::function<bool(const QUrl& url)> resumeShareSignIn;
         // The status of the active cloud account; 1 is the one that may sign in.
         std::function<int()> activeAccountStatus;
         // Redeems the code of the sign-in that carried `state` (its PKCE verifier is the

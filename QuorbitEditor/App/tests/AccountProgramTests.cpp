@@ -2,12 +2,18 @@
 // browser (a script of the test that follows the fake cloud's authorize page and hands the
 // redirect it names to the desktop through gio, as browsers do), the desktop starts
 // the editor with the redirect, the running editor redeems it, and the Edit menu shows the
-// account's name; Sign Out there forgets it in the keyring.
+// account's name; Sign Out there forgets it in the keyring. Share ▸ Plendor while signed out
+// shows the wait panel, signs in through the same browser and publishes the capture.
 #include "Common/Cloud/VistrelCloud.h"
 #include "Common/VistrelCommon/Settings/VistrelSharedUserDefaults.h"
-#include "Libraries/KRVCloud/tests/FakeCloud.h"
+#include "Common/Sharing/OutputManager.h"
+#include "Common/VistrelCommon/Files/SharedFolders.h"
+#include "Libraries/KRVCloud/tests/FakeCloudLibrary.h"
 #include "Platform/Ipc/SecretStore.h"
 #include "QuorbitEditor/App/tests/EditorDesktopSupport.h"
+#include "QuorbitEditor/Document/AutoSaveDirectoryHelper.h"
+#include "QuorbitEditor/Document/DocumentRegistration.h"
+#include "TestSupport/FakeNotifications.h"
 #include "TestSupport/KeyringDaemon.h"
 
 #include <QDir>
@@ -41,11 +47,21 @@ void registerTheEditorForItsScheme() {
                            "x-scheme-handler/com.korvane.vistrel2019=com.Korvane.Vistrel2019.desktop\n");
 }
 
-// A browser that follows the sign-in page to its redirect and hands that to the desktop.
-QString writeBrowser(const TestSupport::TemporaryFolder& tools, const QString& visited) {
+// A browser that follows the sign-in page to its redirect and hands that to the desktop;
+// with a `gate`, only once that file exists (the person is slow to sign in).
+QString writeBrowser(const TestSupport::TemporaryFolder& tools, const QString& visited, const QString& gate = {}) {
     const QString browser = tools.file(QStringLiteral("browser"));
     TestSupport::writeFile(browser, QStringLiteral(R"(#!/usr/bin/env python3
-import os, subprocess, sys, urllib.error, urllib.request
+import os, subprocess, sys, time, urllib.error, urllib.request
+gate = "%2"
+with open("%1", "a") as log:
+    log.write(sys.argv[1] + "\n")
+if not sys.argv[1].startswith("http://127.0.0.1") or "/oauth2/authorize" not in sys.argv[1]:
+    sys.exit(0)
+for _ in range(1200):
+    if not gate or os.path.exists(gate):
+        break
+    time.sleep(0.05)
 class Stay(urllib.request.HTTPRedirectHandler):
     def redirect_request(self, *args, **kwargs):
         return None
@@ -55,13 +71,12 @@ try:
 except urllib.error.HTTPError as error:
     location = error.headers.get("Location")
 with open("%1", "a") as log:
-    log.write(sys.argv[1] + "\n" + repr({k: v for k, v in os.environ.items() if k.startswith("XDG")}) + "\n")
     if location:
         log.write(location + "\n")
         log.flush()
         subprocess.Popen(["gio", "open", location], stdout=log, stderr=log)
 )")
-                                        .arg(visited)
+                                        .arg(visited, gate)
                                         .toUtf8());
     QFile::setPermissions(browser, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     return browser;
@@ -189,5 +204,125 @@ TEST(AccountProgram, SignInThroughTheBrowserShowsTheAccountInTheEditMenuAndSignO
         30s))
         << again.toStdString();
     closeMenus();
+    EXPECT_TRUE(editor.quit(window));
+}
+
+namespace {
+
+// What the cloud was asked, in order: for a failure's message.
+QString requestsOf(const FakeCloud& cloud) {
+    QStringList lines;
+    for (const auto& request : cloud.server.requestLog())
+        lines << request.path();
+    return lines.join(QLatin1Char('\n')) + QLatin1Char('\n');
+}
+
+// A Plendor output to the "Team" destination, as the Outputs pane leaves it; the only output.
+QString addPlendorOutput() {
+    const QDir group(URLVistrelDirectories::vistrelSharedGroupContainerURL());
+    QFile::remove(group.filePath(QStringLiteral("ShareButtonInfo")));
+    QDir(group.filePath(QStringLiteral("PlugInProfiles"))).removeRecursively();
+    OutputManager::Options options;
+    options.groupFolder = group.path();
+    options.pluginsFolder = OutputManager::pluginInstallPath();
+    OutputManager outputs(options);
+    const QString plugin = QStringLiteral("com.korvane.shareplugin.Plendor");
+    const QString guid = outputs.addOutputWithName(QStringLiteral("Team Library"), plugin);
+    if (guid.isEmpty())
+        return {};
+    KRVSharingProfileRef profile = outputs.profileManager().profileForGuid(guid);
+    profile->settings.insert({{QStringLiteral("destinationID"), QStringLiteral("d1")},
+                              {QStringLiteral("destinationName"), QStringLiteral("Team")}});
+    outputs.profileManager().setProfile(*profile, plugin);
+    outputs.profileManager().saveProfiles();
+    return guid;
+}
+
+} // namespace
+
+TEST(AccountProgram, ShareToPlendorSignedOutShowsTheWaitPanelSignsInAndPublishesTheShownCapture) {
+    TestSupport::KeyringDaemon keyring;
+    ASSERT_TRUE(keyring.waitUntilReady());
+    TestSupport::FakeNotifications notifications;
+    ASSERT_TRUE(notifications.start());
+    const QString name = QStringLiteral("2026-12-27_23-30-00");
+    FakeCloudLibrary cloud(name + QStringLiteral(".png"));
+    auto& shared = VistrelSharedUserDefaults::standardUserDefaults();
+    shared.setObject(QStringLiteral("custom"), QLatin1String(VistrelCloud::kLastUsedEnvironmentKey));
+    shared.setObject(cloud.environmentSettings(), QLatin1String(VistrelCloud::kCustomEnvironmentKey));
+    shared.synchronize();
+    registerTheEditorForItsScheme();
+    TestSupport::TemporaryFolder tools;
+    const QString visited = tools.file(QStringLiteral("visited"));
+    const QString gate = tools.file(QStringLiteral("signed-in"));
+    qputenv("BROWSER", writeBrowser(tools, visited, gate).toLocal8Bit());
+    ASSERT_FALSE(addPlendorOutput().isEmpty()) << "the Plendor plug-in is not in " << OutputManager::pluginInstallPath().toStdString();
+
+    QuorbitDocument::registerAll();
+    const QString autosave = AutoSaveDirectoryHelper::defaultAutoSaveDirectory();
+    QDir().mkpath(autosave);
+    const QString project = QDir(autosave).filePath(name + QStringLiteral(".vistproj"));
+    ASSERT_TRUE(writePlainProject(project, QSize(320, 200), QColor(30, 140, 90)).isEmpty());
+    EditorProcess editor({project}, false, true);
+    quint32 window = 0;
+    ASSERT_TRUE(waitFor([&] { return (window = windowNamed(editor.pid(), name)) != 0; }, 60s));
+
+    // Share ▸ the first output (the only one).
+    const QList<quint32> before = visibleWindowsOfProcess(editor.pid());
+    ASSERT_TRUE(waitFor(
+        [&] {
+            xdotool({"windowactivate", "--sync", QString::number(window)});
+            xdotool({"key", "--clearmodifiers", "alt+s"});
+            if (!waitFor([&] { return visibleWindowsOfProcess(editor.pid()).size() > before.size(); }, 3s))
+                return false;
+            xdotool({"key", "Return"});
+            // Half a second after the panel, the sign-in page opens in the browser.
+            return waitFor([&] { return !TestSupport::readFile(visited).isEmpty(); }, 5s);
+        },
+        60s))
+        << editor.log().toStdString();
+
+    // The browser waits for the person: the editor's panel asks them to finish there.
+    quint32 panelWindow = 0;
+    ASSERT_TRUE(waitFor([&] { return (panelWindow = windowNamed(editor.pid(), QStringLiteral("Vistrel2019"))) != 0; }, 30s));
+    QImage panel;
+    QString said;
+    // Read from the panel alone: the whole screen takes the reader too long on a busy machine.
+    ASSERT_TRUE(waitFor(
+        [&] {
+            panel = screenshot();
+            said = recognisedText(panel.copy(windowGeometry(panelWindow)));
+            return said.contains(QStringLiteral("Sign in required")) && said.contains(QStringLiteral("Team Library"));
+        },
+        90s))
+        << said.toStdString();
+    EXPECT_TRUE(said.contains(QStringLiteral("browser"))) << said.toStdString();
+    QDir().mkpath(QStringLiteral(VISTREL_SCREENSHOT_DIR));
+    panel.save(QStringLiteral(VISTREL_SCREENSHOT_DIR "/plendor-sign-in-panel.png"));
+    TestSupport::writeFile(gate, "go");
+
+    // Signed in through the redirect the desktop handed the editor; then uploaded, published.
+    ASSERT_TRUE(waitFor([&] {
+        std::lock_guard lock(cloud.mutex);
+        return !cloud.published.isEmpty();
+    }, 60s)) << TestSupport::readFile(visited).toStdString() << requestsOf(cloud).toStdString() << editor.log().toStdString()
+             << (screenshot().save(QStringLiteral(VISTREL_SCREENSHOT_DIR "/plendor-not-published.png")) ? "" : "");
+    EXPECT_EQ(cloud.tokenExchanges(QStringLiteral("authorization_code")), 1);
+    {
+        std::lock_guard lock(cloud.mutex);
+        const QImage uploaded = QImage::fromData(cloud.uploaded, "PNG");
+        EXPECT_EQ(uploaded.size(), QSize(320, 200));
+        EXPECT_EQ(uploaded.pixelColor(160, 100).rgb(), QColor(30, 140, 90).rgb());
+        EXPECT_TRUE(cloud.published.contains("\"DestinationId\":\"d1\"")) << cloud.published.toStdString();
+    }
+    ASSERT_TRUE(waitFor([&] { return !notifications.shown.isEmpty(); }, 30s)) << editor.log().toStdString();
+    EXPECT_TRUE(notifications.shown.last().contains(QStringLiteral("published to Team"))) << notifications.shown.last().toStdString();
+    // The wait panel is gone, and a click on the notification opens the published address.
+    EXPECT_TRUE(waitFor([&] { return windowNamed(editor.pid(), QStringLiteral("Vistrel2019")) == 0; }, 15s));
+    ASSERT_TRUE(notifications.actionKeys.last().contains(QStringLiteral("default")));
+    notifications.invoke(quint32(notifications.shown.size()), QStringLiteral("default"));
+    EXPECT_TRUE(waitFor([&] { return TestSupport::readFile(visited).contains("https://share.invalid/p/pub-1"); }, 15s))
+        << TestSupport::readFile(visited).toStdString();
+    QFile::remove(project);
     EXPECT_TRUE(editor.quit(window));
 }

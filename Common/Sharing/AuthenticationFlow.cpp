@@ -1,10 +1,11 @@
-#include "QuorbitEditor/Sharing/AuthenticationFlow.h"
+#include "Common/Sharing/AuthenticationFlow.h"
 
 #include "Common/Sharing/OutputManager.h"
 #include "Common/VistrelCommon/Windows/WaitingWindowController.h"
 #include "Platform/Core/DispatchQueue.h"
 
 #include <QCoreApplication>
+#include <QUrlQuery>
 
 namespace {
 
@@ -64,12 +65,14 @@ void AuthenticationFlow::authFlowOnMainThreadWithProfile(const KRVSharingProfile
                         }
                         std::shared_ptr<KRVSharingAuthFlow> flow = m_makeFlow(profile, completion);
                         QMutexLocker lock(&m_mutex);
+                        if (flow && !flow->state().isEmpty())
+                            m_issuedStates.insert(flow->state());
                         m_currentAuthFlow = std::move(flow);
                     });
 }
 
 void AuthenticationFlow::showWaitingForAuthWindowWithProfile(const KRVSharingProfileRef& profile) {
-    WaitingWindowController::initWaitingWindowWithPanelBehavior(true);
+    WaitingWindowController::initWaitingWindowWithPanelBehavior(m_placement == Placement::CentredPanel);
     WaitingWindowController* panel = WaitingWindowController::sharedWaitingWindow();
     if (!panel)
         return;
@@ -77,7 +80,10 @@ void AuthenticationFlow::showWaitingForAuthWindowWithProfile(const KRVSharingPro
     panel->messageText()->setText(text("Please go to your browser window to finish signing into your account. If sign in "
                                        "has failed or been denied, please cancel and try again."));
     panel->resizeWindowForLayout();
-    panel->center();
+    if (m_placement == Placement::CentredPanel)
+        panel->center();
+    else
+        panel->moveToTopRightOfMainScreen();
     panel->startWaitingWithCancelBlock([this] { cancelWaiting(); });
 }
 
@@ -96,6 +102,13 @@ bool AuthenticationFlow::resumeAuthorizationFlowWithURL(const QUrl& url) {
     std::shared_ptr<KRVSharingAuthFlow> flow;
     {
         QMutexLocker lock(&m_mutex);
+        if (!m_currentAuthFlow)
+            return false;
+        // A page opened meanwhile neither ends the sign-in nor gets a sign-in of its own.
+        const QString state = m_currentAuthFlow->state();
+        if (!state.isEmpty() && QUrlQuery(url).queryItemValue(QStringLiteral("state"), QUrl::FullyDecoded) != state)
+            return false;
+        m_issuedStates.remove(state);
         flow = std::exchange(m_currentAuthFlow, nullptr);
     }
     if (!flow)
@@ -125,9 +138,50 @@ void AuthenticationFlow::dismissWaitingForAuthWindow() {
     QMutexLocker lock(&m_mutex);
     m_currentAuthFlow.reset();
     m_authFlowCompletionBlock = nullptr;
+    // A redirect of a sign-in that ended redeems nothing any more.
+    m_issuedStates.clear();
 }
 
 bool AuthenticationFlow::isWaiting() const {
     QMutexLocker lock(&m_mutex);
     return static_cast<bool>(m_authFlowCompletionBlock);
+}
+
+bool AuthenticationFlow::hasCurrentAuthFlow() const {
+    QMutexLocker lock(&m_mutex);
+    return static_cast<bool>(m_currentAuthFlow);
+}
+
+bool AuthenticationFlow::redeemIssuedState(const QString& state) {
+    QMutexLocker lock(&m_mutex);
+    return !state.isEmpty() && m_issuedStates.remove(state);
+}
+
+bool AuthenticationFlow::completeWaiting(const QVariantMap& result) {
+    KRVSharingAuthCompletion completion;
+    {
+        QMutexLocker lock(&m_mutex);
+        completion = std::exchange(m_authFlowCompletionBlock, nullptr);
+    }
+    if (!completion)
+        return false;
+    completion(result, std::nullopt);
+    return true;
+}
+
+bool AuthenticationFlow::failWaiting(const KRVSharingError& error) {
+    std::shared_ptr<KRVSharingAuthFlow> flow;
+    KRVSharingAuthCompletion completion;
+    {
+        QMutexLocker lock(&m_mutex);
+        flow = std::exchange(m_currentAuthFlow, nullptr);
+        completion = std::exchange(m_authFlowCompletionBlock, nullptr);
+    }
+    // The plug-in hears of it once: from its flow when one runs, else from here.
+    if (flow)
+        flow->cancel();
+    else if (completion)
+        completion({}, error);
+    dismissWaitingForAuthWindow();
+    return flow || completion;
 }

@@ -1,6 +1,6 @@
 // The editor's sign-in side for share plug-ins: the wait panel, the flow started with the
 // plug-in's completion, the browser's redirect, and cancelling before and after the start.
-#include "QuorbitEditor/Sharing/AuthenticationFlow.h"
+#include "Common/Sharing/AuthenticationFlow.h"
 
 #include "Common/VistrelCommon/Windows/WaitingWindowController.h"
 #include "TestSupport/TestSupport.h"
