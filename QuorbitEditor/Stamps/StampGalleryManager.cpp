@@ -3,6 +3,7 @@
 #include "Common/VistrelCommon/Foundation/VistrelHelpers.h"
 #include "Platform/Core/DispatchQueue.h"
 #include "Platform/Core/NotificationCenter.h"
+#include "Platform/Core/StringTables.h"
 #include "Platform/Core/UserDefaults.h"
 #include "QuorbitEditor/Annotations/StampImageGraphic.h"
 #include "QuorbitEditor/Document/PasteboardManager.h"
@@ -233,6 +234,7 @@ void StampGalleryManager::loadStampsWithContentPath(const QString& folder) {
     lister.list(folder, m_stampSubpath, m_currentFolderContents);
     if (m_stampSubpath == kStamps)
         lister.list(m_folders.customRoot(), m_stampSubpath, m_currentFolderContents);
+    markFavorites(m_currentFolderContents);
     m_sectionsKnown = false;
     m_selection = -1;
     arrange();
@@ -270,6 +272,7 @@ void StampGalleryManager::loadAllStamps(std::function<void()> done) {
             if (!current || *current != generation)
                 return;
             m_allStamps = std::move(*stamps);
+            markFavorites(m_allStamps);
             m_loadedGeneration = generation;
             m_sectionsKnown = false;
             if (!m_searchString.isEmpty()) {
@@ -280,6 +283,13 @@ void StampGalleryManager::loadAllStamps(std::function<void()> done) {
                 done();
         });
     });
+}
+
+void StampGalleryManager::markFavorites(const QList<StampGalleryItemRef>& items) {
+    // On the main thread, where the favourites live; a tile shows its star from the mark.
+    for (const StampGalleryItemRef& item : items)
+        if (!item->isFolder())
+            item->setIsFavorite(isKeptAsFavorite(*item));
 }
 
 void StampGalleryManager::readGalleryFromDisk() {
@@ -378,6 +388,10 @@ int StampGalleryManager::itemsInSection(int section) {
     if (numberOfSections() == 1)
         return int(arrangedObjects().size());
     return int(section == 0 ? m_currentSearchResults.size() : m_otherSearchResults.size());
+}
+
+QString StampGalleryManager::titleOfSection(int section) {
+    return section == 1 ? Platform::tr(QStringLiteral("Localizable"), QStringLiteral("Other Categories")) : QString();
 }
 
 void StampGalleryManager::postCount(int count) {

@@ -81,8 +81,10 @@ public:
     bool shouldShowOtherCategories();
     QList<StampGalleryItemRef> currentSearchResults() const { return m_currentSearchResults; }
     QList<StampGalleryItemRef> otherSearchResults() const { return m_otherSearchResults; }
-    int numberOfSections();
-    int itemsInSection(int section);
+    int numberOfSections() override;
+    int itemsInSection(int section) override;
+    // "Other Categories" above the second section.
+    QString titleOfSection(int section) override;
 
     // The twin of an item in the other list (same file); none for a custom stamp.
     StampGalleryItemRef matchingStampInOtherArray(const StampGalleryItemRef& item) const;
@@ -110,6 +112,7 @@ public:
     QMimeData* mimeDataForDrag(int arrangedIndex) override;
 
 private:
+    void markFavorites(const QList<StampGalleryItemRef>& items);
     void loadStampsWithContentPath(const QString& folder);
     void loadStampsInFolder(const QString& folder, const QString& subpath, QList<StampGalleryItemRef>& list) const;
     void addDirectoryItem(const QString& base, const QString& subpath, const QString& name,
