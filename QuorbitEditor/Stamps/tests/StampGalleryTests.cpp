@@ -244,6 +244,19 @@ TEST(StampKeywords, UserTermsWinEvenEmptyAreStoredLowerCasedAndSurviveAReopenWhi
         // The empty user list overrides the PDF's own terms.
         EXPECT_FALSE(fresh.hasKeyword(QStringLiteral("arrow"), reopened));
     }
+    // A picture without terms, asked on every keystroke, finds terms the store gets later,
+    // whoever writes them there.
+    {
+        const QString png = lib.folders.builtInRoot() + "/Arrows.localized/plain.png";
+        StampFixtures::writePng(png, Qt::red, 8);
+        StampGalleryItem picture(png, QStringLiteral("Arrows"), false, lib.folders.customRoot());
+        EXPECT_FALSE(picture.hasKeyword(QStringLiteral("red"), *lib.store));
+        EXPECT_FALSE(picture.hasKeyword(QStringLiteral("red"), *lib.store));
+        EXPECT_FALSE(picture.keywords());
+        lib.store->setKeywordsForStamp({"Red Square"}, png);
+        EXPECT_TRUE(picture.hasKeyword(QStringLiteral("red"), *lib.store));
+        EXPECT_EQ(picture.keywords(), QStringList({"Red Square"}));
+    }
     QFile after(pdf);
     ASSERT_TRUE(after.open(QIODevice::ReadOnly));
     EXPECT_EQ(after.readAll(), pdfBytes);
