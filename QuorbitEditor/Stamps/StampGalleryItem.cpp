@@ -99,11 +99,13 @@ void StampGalleryItem::loadKeywords(CustomStampKeywords& store) {
     if (m_keywordsLoaded.load(std::memory_order_acquire))
         return;
     const quint64 revision = store.revision();
+    // Without the lock: a search asks this of every stamp on every keystroke.
+    if (m_absentIn.load(std::memory_order_acquire) == &store &&
+        m_absentAtRevision.load(std::memory_order_acquire) == revision)
+        return;
     {
         const QMutexLocker lock(&m_keywordsMutex);
         if (m_keywords)
-            return;
-        if (m_absentIn == &store && m_absentAtRevision == revision)
             return;
     }
     std::optional<QStringList> found = store.keywordsForStamp(m_path);
@@ -112,8 +114,8 @@ void StampGalleryItem::loadKeywords(CustomStampKeywords& store) {
     const QMutexLocker lock(&m_keywordsMutex);
     if (!found) {
         // Asked again once the store has changed: nothing else gives such a file terms.
-        m_absentIn = &store;
-        m_absentAtRevision = revision;
+        m_absentAtRevision.store(revision, std::memory_order_release);
+        m_absentIn.store(&store, std::memory_order_release);
         return;
     }
     // Two loads of one item find the same terms; the first stored stays.

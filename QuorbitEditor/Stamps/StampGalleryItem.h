@@ -100,8 +100,8 @@ private:
     std::atomic<bool> m_keywordsLoaded{false};
     // A stamp with no source of terms: the store's revision and the store it was asked at, so a
     // search asks again only after the store changed.
-    const CustomStampKeywords* m_absentIn = nullptr;
-    quint64 m_absentAtRevision = 0;
+    std::atomic<const CustomStampKeywords*> m_absentIn{nullptr};
+    std::atomic<quint64> m_absentAtRevision{0};
 };
 
 using StampGalleryItemRef = std::shared_ptr<StampGalleryItem>;

@@ -229,6 +229,7 @@ void StampGalleryManager::setStampSubpath(const QString& subpath) {
 }
 
 void StampGalleryManager::loadStampsWithContentPath(const QString& folder) {
+    ++m_searchInputs;
     m_currentFolderContents.clear();
     const Lister lister{m_folders};
     lister.list(folder, m_stampSubpath, m_currentFolderContents);
@@ -244,6 +245,7 @@ void StampGalleryManager::loadStampsWithContentPath(const QString& folder) {
 }
 
 void StampGalleryManager::loadAllStamps(std::function<void()> done) {
+    ++m_searchInputs;
     if (m_searchString.isEmpty())
         m_currentFolderContents.clear();
     const int generation = ++m_generation;
@@ -272,6 +274,7 @@ void StampGalleryManager::loadAllStamps(std::function<void()> done) {
             if (!current || *current != generation)
                 return;
             m_allStamps = std::move(*stamps);
+            ++m_searchInputs;
             markFavorites(m_allStamps);
             m_loadedGeneration = generation;
             m_sectionsKnown = false;
@@ -344,11 +347,18 @@ QList<StampGalleryItemRef> StampGalleryManager::searchMatches(const QList<StampG
     text.remove(QLatin1Char('\\'));
     text = text.toLower();
     const QStringList pieces = text.split(QLatin1Char(' '));
-    QList<StampGalleryItemRef> found;
     CustomStampKeywords& store = keywordStore();
-    for (const StampGalleryItemRef& item : items)
+    SearchMemo* memo = &items == &m_allStamps ? &m_allMemo : &items == &m_currentFolderContents ? &m_currentMemo : nullptr;
+    // Every stamp asked once has its terms (a full pass loads them), so the narrowed list
+    // misses none.
+    const bool narrows = memo && memo->valid && !memo->text.isEmpty() && text.startsWith(memo->text) &&
+                         memo->inputs == m_searchInputs && memo->revision == store.revision();
+    QList<StampGalleryItemRef> found;
+    for (const StampGalleryItemRef& item : narrows ? memo->matches : items)
         if (item->matchesPieces(pieces, store))
             found.append(item);
+    if (memo)
+        *memo = SearchMemo{text, m_searchInputs, store.revision(), true, found};
     return found;
 }
 
@@ -478,6 +488,7 @@ void StampGalleryManager::saveSearchTerms(const StampGalleryItemRef& item, const
         if (const QString t = term.trimmed().toLower(); !t.isEmpty())
             lowered.append(t);
     const StampGalleryItemRef twin = matchingStampInOtherArray(item);
+    ++m_searchInputs;
     item->setKeywords(lowered, keywordStore());
     if (twin)
         twin->setKeywords(lowered, keywordStore());
@@ -505,6 +516,7 @@ void StampGalleryManager::removeItem(const GalleryItemRef& item) {
     const auto stamp = std::dynamic_pointer_cast<StampGalleryItem>(item);
     if (!stamp || !stamp->deleteItemFromDisk())
         return;
+    ++m_searchInputs;
     m_currentFolderContents.removeOne(stamp);
     m_allStamps.removeOne(stamp);
     m_sectionsKnown = false;

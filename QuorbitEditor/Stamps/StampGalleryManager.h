@@ -123,6 +123,20 @@ private:
     void arrange();
     void postCount(int count);
     QList<StampGalleryItemRef> searchMatches(const QList<StampGalleryItemRef>& items);
+    // The last matches of one list: a text that extends the one they were found for can only
+    // match fewer, so a keystroke typed on narrows them instead of asking every stamp again,
+    // as long as neither the list, the terms nor the user's store changed since.
+    struct SearchMemo {
+        QString text;
+        quint64 inputs = 0;
+        quint64 revision = 0;
+        bool valid = false;
+        QList<StampGalleryItemRef> matches;
+    };
+    SearchMemo m_currentMemo;
+    SearchMemo m_allMemo;
+    // Counts changes of the lists and of terms written elsewhere than the user's store.
+    quint64 m_searchInputs = 0;
 
     StampFolders m_folders;
     CustomStampKeywords* m_keywords = nullptr;

@@ -190,6 +190,25 @@ TEST(StampSearch, TermsMatchPiecesCaseBlindlyAndOtherCategoriesFormASecondSectio
     manager.searchWithString(QStringLiteral("arrow"));
     EXPECT_EQ(manager.itemsInSection(0), 1);
     EXPECT_EQ(manager.itemsInSection(1), 2);
+
+    // Typing on narrows the last matches, yet a stamp given terms in between is found, and a
+    // shorter text asks every stamp again.
+    manager.searchWithString(QString());
+    manager.setStampSubpath(QStringLiteral("/Stamps.localized"));
+    manager.searchWithString(QStringLiteral("arr"));
+    EXPECT_EQ(manager.arrangedObjects().size(), 3);
+    StampGalleryItemRef badge;
+    for (const auto& item : manager.allStamps())
+        if (QFileInfo(item->filePathOnDisk()).fileName() == QLatin1String("Badge.png"))
+            badge = item;
+    ASSERT_TRUE(badge);
+    manager.saveSearchTerms(badge, {"Arrow Badge"});
+    manager.searchWithString(QStringLiteral("arro"));
+    EXPECT_TRUE(names(manager.arrangedObjects()).contains(QStringLiteral("Badge.png")));
+    manager.searchWithString(QStringLiteral("arrow b"));
+    EXPECT_EQ(names(manager.arrangedObjects()), QStringList({"Badge.png"}));
+    manager.searchWithString(QStringLiteral("arrow "));
+    EXPECT_EQ(manager.arrangedObjects().size(), 4);
 }
 
 TEST(StampSearch, AReloadReplacesTheListAndAStaleLoadIsDropped) {
