@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QCollator>
+#include <QCollatorSortKey>
 #include <QDir>
 #include <QFileInfo>
 #include <QImageReader>
@@ -22,18 +23,82 @@ namespace {
 
 const QString kStamps = QString::fromLatin1(StampFolders::kStampsSubpath);
 
-// Visible entry names in Finder order: by locale, case-insensitive, numbers by value.
-QStringList sortedEntries(const QString& folder) {
-    QStringList names = QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System);
-    names.erase(std::remove_if(names.begin(), names.end(), [](const QString& n) { return n.startsWith(QLatin1Char('.')); }),
-                names.end());
+// A name cut into its runs of digits and of other text, each with the collator's key, so a
+// sort compares prepared keys instead of asking the collator for every pair.
+struct FinderKey {
+    struct Run {
+        bool digits;
+        QStringView number; // without leading zeros
+        QCollatorSortKey text;
+    };
+    std::vector<Run> runs;
+
+    FinderKey(const QString& name, const QCollator& collator) {
+        qsizetype at = 0;
+        while (at < name.size()) {
+            const bool digits = name[at].isDigit();
+            qsizetype end = at;
+            while (end < name.size() && name[end].isDigit() == digits)
+                ++end;
+            QStringView number;
+            if (digits) {
+                number = QStringView(name).mid(at, end - at);
+                while (number.size() > 1 && number.front() == QLatin1Char('0'))
+                    number = number.mid(1);
+            }
+            // Case is folded here: the collator's keys keep it even where its comparison does not.
+            runs.push_back({digits, number, collator.sortKey(name.mid(at, end - at).toLower())});
+            at = end;
+        }
+    }
+    // As `StampGalleryManager::finderCompare`.
+    static int compare(const FinderKey& a, const FinderKey& b) {
+        const size_t count = std::min(a.runs.size(), b.runs.size());
+        for (size_t i = 0; i < count; ++i) {
+            const Run& x = a.runs[i];
+            const Run& y = b.runs[i];
+            int order = 0;
+            if (x.digits && y.digits)
+                order = x.number.size() != y.number.size() ? (x.number.size() < y.number.size() ? -1 : 1)
+                                                           : x.number.compare(y.number);
+            else
+                order = x.text.compare(y.text);
+            if (order != 0)
+                return order < 0 ? -1 : 1;
+        }
+        return (a.runs.size() > count) - (b.runs.size() > count);
+    }
+};
+
+// Visible entries in Finder order: by locale, case-insensitive, numbers by value. Their file
+// information comes with the listing, so no entry is looked up twice.
+QFileInfoList sortedEntries(const QString& folder) {
+    QFileInfoList entries = QDir(folder).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System, QDir::NoSort);
+    entries.erase(std::remove_if(entries.begin(), entries.end(),
+                                 [](const QFileInfo& e) { return e.fileName().startsWith(QLatin1Char('.')); }),
+                  entries.end());
     QCollator collator;
     collator.setCaseSensitivity(Qt::CaseInsensitive);
-    std::sort(names.begin(), names.end(), [&](const QString& a, const QString& b) {
-        const int order = StampGalleryManager::finderCompare(a, b, collator);
-        return order != 0 ? order < 0 : a < b;
+    struct Keyed {
+        FinderKey key;
+        QString name;
+        QFileInfo info;
+    };
+    std::vector<Keyed> keyed;
+    keyed.reserve(size_t(entries.size()));
+    for (const QFileInfo& entry : std::as_const(entries)) {
+        const QString name = entry.fileName();
+        keyed.push_back({FinderKey(name, collator), name, entry});
+    }
+    std::sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
+        const int order = FinderKey::compare(a.key, b.key);
+        return order != 0 ? order < 0 : a.name < b.name;
     });
-    return names;
+    QFileInfoList sorted;
+    sorted.reserve(entries.size());
+    for (const Keyed& k : keyed)
+        sorted.append(k.info);
+    return sorted;
 }
 
 bool hasVisibleEntry(const QString& folder) {
@@ -77,11 +142,11 @@ struct Lister {
     }
 
     void list(const QString& folder, const QString& subpath, QList<StampGalleryItemRef>& out) const {
-        for (const QString& name : sortedEntries(folder)) {
+        for (const QFileInfo& info : sortedEntries(folder)) {
+            const QString name = info.fileName();
             if (name.contains(QLatin1String(".stamps")))
                 continue;
             const QString path = folder + QLatin1Char('/') + name;
-            const QFileInfo info(path);
             if (info.isDir()) {
                 if (hasVisibleEntry(path))
                     addDirectory(folder, subpath, name, out);
@@ -95,9 +160,9 @@ struct Lister {
             languageFolder = folder + QStringLiteral("/en.stamps");
         if (!QFileInfo(languageFolder).isDir())
             return;
-        for (const QString& name : sortedEntries(languageFolder))
-            if (const QString path = languageFolder + QLatin1Char('/') + name; QFileInfo(path).isFile())
-                addStamp(path, subpath, out);
+        for (const QFileInfo& info : sortedEntries(languageFolder))
+            if (info.isFile())
+                addStamp(languageFolder + QLatin1Char('/') + info.fileName(), subpath, out);
     }
 
     // Sub-folders first, then the folder itself, under its own name.
