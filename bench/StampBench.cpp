@@ -6,16 +6,21 @@
 //   file names (report; aim: 3 s);
 // - a search per keystroke beside a linear substring scan over the same terms, pre-lowered
 //   (goal: 1.5× at most; aim: 10 ms);
-// - painting 500 tiles warm beside drawing the same PNGs scaled with `QPainter::drawImage` (aim:
-//   0.2 ms a tile).
+// - painting 500 tiles cold (each file changed since its last picture, so it is read and scaled
+//   again; aim: 5 ms a tile) and warm (aim: 0.2 ms a tile) beside drawing the same PNGs scaled
+//   with `QPainter::drawImage`;
+// - the resident memory the full load's item list with its terms adds (aim: 50 MB).
 #include "BenchApplication.h"
+#include "BenchMemory.h"
 
 #include "QuorbitEditor/Annotations/AnnotationsRegistration.h"
 #include "QuorbitEditor/Stamps/CustomStampKeywords.h"
 #include "QuorbitEditor/Stamps/StampGalleryManager.h"
 #include "QuorbitEditor/Stamps/tests/StampFixtures.h"
 
+#include <QDateTime>
 #include <QDirIterator>
+#include <QFile>
 #include <QElapsedTimer>
 #include <QPainter>
 #include <QTemporaryDir>
@@ -109,6 +114,24 @@ void BM_FullLoad(benchmark::State& state) {
                     return false;
             return true;
         });
+        state.counters["stamps"] = double(manager.allStamps().size());
+    }
+}
+
+// What the list of every stamp with its terms holds on to: resident memory before the load and
+// after it, with the list still alive.
+void BM_ItemListMemory(benchmark::State& state) {
+    Library& lib = Library::shared();
+    for (auto _ : state) {
+        auto* store = new CustomStampKeywords(lib.dir.filePath("group/none"));
+        const qint64 before = statusBytes("VmRSS");
+        StampGalleryManager manager(lib.folders, store);
+        bool listed = false;
+        manager.loadAllStamps([&] { listed = true; });
+        waitFor([&] { return listed; });
+        for (const auto& item : manager.allStamps())
+            item->loadKeywords(*store);
+        state.counters["list_MB"] = double(statusBytes("VmRSS") - before) / (1024.0 * 1024.0);
         state.counters["stamps"] = double(manager.allStamps().size());
     }
 }
@@ -211,6 +234,28 @@ void BM_PaintTilesWarm(benchmark::State& state) {
     state.counters["tiles"] = double(tiles.size());
 }
 
+// Each round finds every file changed since its picture was made: the cache reads and scales
+// it again.
+void BM_PaintTilesCold(benchmark::State& state) {
+    const auto tiles = pngTiles();
+    QImage canvas(56, 56, QImage::Format_ARGB32_Premultiplied);
+    QDateTime stamp = QDateTime::currentDateTime().addDays(-1);
+    for (auto _ : state) {
+        state.PauseTiming();
+        stamp = stamp.addSecs(1);
+        for (const auto& tile : tiles) {
+            QFile file(tile->filePathOnDisk());
+            if (file.open(QIODevice::ReadWrite))
+                file.setFileTime(stamp, QFileDevice::FileModificationTime);
+        }
+        state.ResumeTiming();
+        QPainter painter(&canvas);
+        for (const auto& tile : tiles)
+            tile->drawInRect(painter, QRectF(0, 0, 56, 56), false);
+    }
+    state.counters["tiles"] = double(tiles.size());
+}
+
 void BM_PaintTilesBaseline(benchmark::State& state) {
     const auto tiles = pngTiles();
     QList<QImage> images;
@@ -231,7 +276,9 @@ BENCHMARK(BM_ListCategory)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ListCategoryBaseline)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FullLoad)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_FullLoadBaseline)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ItemListMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_SearchKeystroke)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SearchKeystrokeBaseline)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PaintTilesWarm)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PaintTilesCold)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PaintTilesBaseline)->Unit(benchmark::kMillisecond);

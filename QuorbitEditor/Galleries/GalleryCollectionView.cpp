@@ -7,6 +7,7 @@
 #include "QuorbitEditor/Galleries/GalleryManager.h"
 
 #include <QContextMenuEvent>
+#include <algorithm>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QMenu>
@@ -128,11 +129,22 @@ QList<GalleryCollectionViewItem::MenuEntry> GalleryCollectionViewItem::menuEntri
 // Model.
 
 int GalleryListModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : int(m_items.size());
+    return parent.isValid() ? 0 : int(m_items.size()) + (m_headerRow >= 0 ? 1 : 0);
+}
+
+int GalleryListModel::itemIndexForRow(int row) const {
+    if (m_headerRow < 0 || row < m_headerRow)
+        return row;
+    return row == m_headerRow ? -1 : row - 1;
+}
+
+int GalleryListModel::rowForItemIndex(int index) const {
+    return m_headerRow >= 0 && index >= m_headerRow ? index + 1 : index;
 }
 
 GalleryItemRef GalleryListModel::itemAt(int row) const {
-    return row >= 0 && row < m_items.size() ? m_items[row] : nullptr;
+    const int index = itemIndexForRow(row);
+    return index >= 0 && index < m_items.size() ? m_items[index] : nullptr;
 }
 
 QVariant GalleryListModel::data(const QModelIndex& index, int role) const {
@@ -149,6 +161,12 @@ QVariant GalleryListModel::data(const QModelIndex& index, int role) const {
 void GalleryListModel::reload() {
     beginResetModel();
     m_items = m_manager ? m_manager->arrangedObjects() : QList<GalleryItemRef>();
+    m_headerRow = -1;
+    m_headerTitle.clear();
+    if (m_manager && m_manager->numberOfSections() > 1) {
+        m_headerRow = std::clamp(m_manager->itemsInSection(0), 0, int(m_items.size()));
+        m_headerTitle = m_manager->titleOfSection(1);
+    }
     endResetModel();
 }
 
@@ -205,20 +223,38 @@ void GalleryCollectionView::setGalleryManager(GalleryManager* manager) {
 void GalleryCollectionView::reloadData() {
     if (m_model)
         m_model->reload();
+    layOutForSections();
     viewport()->update();
 }
 
+void GalleryCollectionView::layOutForSections() {
+    const bool sectioned = m_model && m_model->headerRow() >= 0;
+    if (sectioned == m_sectioned)
+        return;
+    m_sectioned = sectioned;
+    // Without a grid each cell takes its size hint plus the spacing: the grid's pitch again.
+    setUniformItemSizes(!sectioned);
+    setGridSize(sectioned ? QSize() : QSize(kCellSide + kCellSpacing, kCellSide + kCellSpacing));
+}
+
+QRect GalleryCollectionView::headerRect() const {
+    return m_model && m_model->headerRow() >= 0 ? visualRect(m_model->index(m_model->headerRow(), 0)) : QRect();
+}
+
 void GalleryCollectionView::scrollToIndex(int index) {
-    if (m_model && index >= 0 && index < m_model->rowCount())
-        scrollTo(m_model->index(index, 0));
+    const int row = m_model ? m_model->rowForItemIndex(index) : -1;
+    if (m_model && index >= 0 && row < m_model->rowCount())
+        scrollTo(m_model->index(row, 0));
 }
 
 int GalleryCollectionView::dropIndexAt(const QPoint& point) const {
     const QModelIndex index = indexAt(point);
     if (!index.isValid())
-        return m_model ? m_model->rowCount() : 0;
+        return m_model ? m_model->rowCount() - (m_model->headerRow() >= 0 ? 1 : 0) : 0;
     const QRect cell = visualRect(index);
-    return point.x() > cell.center().x() ? index.row() + 1 : index.row();
+    const int item = m_model->itemIndexForRow(index.row());
+    const int at = item < 0 ? m_model->headerRow() : item;
+    return item >= 0 && point.x() > cell.center().x() ? at + 1 : at;
 }
 
 bool GalleryCollectionView::ownDrop(const QDropEvent* event) const {
@@ -256,16 +292,16 @@ void GalleryCollectionView::dropEvent(QDropEvent* event) {
     m_manager->moveObjectToArrangedObjectIndex(item, dropIndexAt(event->position().toPoint()));
 }
 
-void GalleryCollectionView::collectionViewClickedItem(int index, Qt::KeyboardModifiers) {
+void GalleryCollectionView::collectionViewClickedItem(int row, Qt::KeyboardModifiers) {
     if (!m_manager)
         return;
-    const GalleryItemRef item = m_model->itemAt(index);
+    const GalleryItemRef item = m_model->itemAt(row);
     if (!item)
         return;
     // A press on a temporary item's badge keeps it; on a star, flips the favourite.
-    const QRect cell = cellRect(index);
+    const QRect cell = visualRect(m_model->index(row, 0));
     const QPoint pointer = viewport()->mapFromGlobal(QCursor::pos());
-    const GalleryCollectionViewItem values(m_manager, item, m_manager->selectionIndex() == index);
+    const GalleryCollectionViewItem values(m_manager, item, m_manager->selectionIndex() == m_model->itemIndexForRow(row));
     if (values.showFavoriteIcon() && starRect(cell).adjusted(-2, -2, 2, 2).contains(pointer)) {
         m_manager->toggleFavorite(item);
         return;
@@ -292,10 +328,11 @@ void GalleryCollectionView::showMenu(const QList<GalleryCollectionViewItem::Menu
     menu.exec(globalPosition);
 }
 
-void GalleryCollectionView::collectionViewContextMenu(int index, const QPoint& globalPosition) {
+void GalleryCollectionView::collectionViewContextMenu(int row, const QPoint& globalPosition) {
     if (!m_manager)
         return;
-    showMenu(GalleryCollectionViewItem(m_manager, m_model->itemAt(index), m_manager->selectionIndex() == index)
+    showMenu(GalleryCollectionViewItem(m_manager, m_model->itemAt(row),
+                                       m_manager->selectionIndex() == m_model->itemIndexForRow(row))
                  .menuEntries(),
              globalPosition);
 }
@@ -308,8 +345,9 @@ void GalleryCollectionView::contextMenuEvent(QContextMenuEvent* event) {
     showMenu(GalleryCollectionViewItem::backgroundMenuEntries(m_manager), event->globalPos());
 }
 
-QMimeData* GalleryCollectionView::collectionViewMimeDataForDrag(int index) {
-    return m_manager ? m_manager->mimeDataForDrag(index) : nullptr;
+QMimeData* GalleryCollectionView::collectionViewMimeDataForDrag(int row) {
+    const int index = m_model ? m_model->itemIndexForRow(row) : -1;
+    return m_manager && index >= 0 ? m_manager->mimeDataForDrag(index) : nullptr;
 }
 
 int GalleryCollectionView::dragThreshold() const {
@@ -332,10 +370,23 @@ void GalleryCollectionView::showEvent(QShowEvent* event) {
 
 void GalleryItemDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
     GalleryManager* manager = m_view->galleryManager();
-    const GalleryItemRef item = m_view->galleryModel()->itemAt(index.row());
+    const GalleryListModel* model = m_view->galleryModel();
+    if (index.row() == model->headerRow()) {
+        painter->save();
+        QFont font = painter->font();
+        font.setPixelSize(11);
+        font.setBold(true);
+        painter->setFont(font);
+        painter->setPen(KRKThemeManager::sharedInstance().textColor());
+        painter->drawText(option.rect.adjusted(4, 0, -4, 0), Qt::AlignLeft | Qt::AlignVCenter,
+                          painter->fontMetrics().elidedText(model->headerTitle(), Qt::ElideRight, option.rect.width() - 8));
+        painter->restore();
+        return;
+    }
+    const GalleryItemRef item = model->itemAt(index.row());
     if (!item || !manager)
         return;
-    const bool selected = manager->selectionIndex() == index.row();
+    const bool selected = manager->selectionIndex() == model->itemIndexForRow(index.row());
     const QRect cell = option.rect;
     painter->save();
     painter->translate(cell.topLeft());
@@ -349,6 +400,11 @@ void GalleryItemDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
                  item->isFavorite(), item->isFavorite() ? QColor(0xF5, 0xB8, 0x00) : KRKThemeManager::sharedInstance().textColor());
 }
 
-QSize GalleryItemDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const {
+QSize GalleryItemDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex& index) const {
+    // The header spans the row, so the cells before it end their line and those after start one.
+    if (index.row() == m_view->galleryModel()->headerRow())
+        return QSize(std::max(1, m_view->viewport()->width() - 2 * m_view->spacing()), GalleryCollectionView::kHeaderHeight);
+    if (m_view->galleryModel()->headerRow() >= 0)
+        return QSize(GalleryCollectionView::kCellSide + m_view->spacing(), GalleryCollectionView::kCellSide + m_view->spacing());
     return QSize(GalleryCollectionView::kCellSide, GalleryCollectionView::kCellSide);
 }

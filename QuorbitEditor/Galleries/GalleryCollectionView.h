@@ -39,7 +39,9 @@ private:
     bool m_selected;
 };
 
-// The arranged items of a manager, for the list view.
+// The arranged items of a manager, for the list view. With a second section, one more row
+// stands before its first item: the section's header, which holds no item; rows and item
+// indices differ from there on.
 class GalleryListModel : public QAbstractListModel {
     Q_OBJECT
 public:
@@ -50,10 +52,18 @@ public:
     void reload();
     void setManager(GalleryManager* manager) { m_manager = manager; }
     GalleryItemRef itemAt(int row) const;
+    // -1 without a second section.
+    int headerRow() const { return m_headerRow; }
+    const QString& headerTitle() const { return m_headerTitle; }
+    // The arranged index of a row's item, -1 for the header; and back.
+    int itemIndexForRow(int row) const;
+    int rowForItemIndex(int index) const;
 
 private:
     GalleryManager* m_manager;
     QList<GalleryItemRef> m_items;
+    int m_headerRow = -1;
+    QString m_headerTitle;
 };
 
 // The gallery: its manager's arranged items in 56 × 56 cells (the ring of the selected one, a
@@ -65,6 +75,7 @@ class GalleryCollectionView : public DragDroppableCollectionView, private DragDr
 public:
     static constexpr int kCellSide = 56;
     static constexpr int kCellSpacing = 4;
+    static constexpr int kHeaderHeight = 20;
 
     explicit GalleryCollectionView(QWidget* parent = nullptr);
     ~GalleryCollectionView() override;
@@ -77,7 +88,9 @@ public:
     // Where a drop at a point of the viewport goes: before the item under it, after it on its
     // right half, after the last item below them.
     int dropIndexAt(const QPoint& point) const;
-    QRect cellRect(int index) const { return visualRect(m_model->index(index, 0)); }
+    QRect cellRect(int index) const { return visualRect(m_model->index(m_model->rowForItemIndex(index), 0)); }
+    // The header of the second section, empty without one.
+    QRect headerRect() const;
 
 protected:
     void dragEnterEvent(QDragEnterEvent* event) override;
@@ -88,9 +101,10 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    void collectionViewClickedItem(int index, Qt::KeyboardModifiers modifiers) override;
-    void collectionViewContextMenu(int index, const QPoint& globalPosition) override;
-    QMimeData* collectionViewMimeDataForDrag(int index) override;
+    // Rows of the model, which the header shifts from arranged indices.
+    void collectionViewClickedItem(int row, Qt::KeyboardModifiers modifiers) override;
+    void collectionViewContextMenu(int row, const QPoint& globalPosition) override;
+    QMimeData* collectionViewMimeDataForDrag(int row) override;
     int dragThreshold() const override;
     // A style dragged within the gallery moves; onto the canvas it is copied.
     Qt::DropActions dragActions() const override { return Qt::CopyAction | Qt::MoveAction; }
@@ -98,8 +112,12 @@ private:
     void showMenu(const QList<GalleryCollectionViewItem::MenuEntry>& entries, const QPoint& globalPosition);
 
     void themeDidChange();
+    // The fixed grid, or with a header (which a grid cannot hold at full width) the cells'
+    // own sizes at the same pitch.
+    void layOutForSections();
 
     GalleryManager* m_manager = nullptr;
+    bool m_sectioned = false;
     GalleryListModel* m_model = nullptr;
     Platform::ObserverToken m_themeObservation;
 };

@@ -24,6 +24,11 @@ GalleryManager::FavoriteToggle& favoriteToggle() {
     return toggle;
 }
 
+GalleryManager::FavoriteQuery& favoriteQuery() {
+    static GalleryManager::FavoriteQuery query;
+    return query;
+}
+
 const char* const kReloadGalleryItems = "kReloadGalleryItems";
 
 } // namespace
@@ -72,6 +77,14 @@ GalleryManager::~GalleryManager() {
 
 void GalleryManager::setFavoriteToggle(FavoriteToggle toggle) {
     favoriteToggle() = std::move(toggle);
+}
+
+void GalleryManager::setFavoriteQuery(FavoriteQuery query) {
+    favoriteQuery() = std::move(query);
+}
+
+bool GalleryManager::isKeptAsFavorite(const GalleryItem& item) {
+    return favoriteQuery() && favoriteQuery()(item);
 }
 
 void GalleryManager::setDelegate(GalleryManagerDelegate* delegate) {

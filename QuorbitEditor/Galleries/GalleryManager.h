@@ -109,6 +109,11 @@ public:
 
     const QList<GalleryItemRef>& content() const { return m_content; }
     virtual QList<GalleryItemRef> arrangedObjects();
+    // The arranged items in sections, one after the other; a section after the first has a
+    // full-width header with its title above its items.
+    virtual int numberOfSections() { return 1; }
+    virtual int itemsInSection(int section) { return section == 0 ? int(arrangedObjects().size()) : 0; }
+    virtual QString titleOfSection(int section) { (void)section; return {}; }
     int selectionIndex() const { return m_selection; }
     void setSelectionIndex(int index);
     GalleryItemRef currentItem();
@@ -167,6 +172,10 @@ public:
     // added. Installed by the owner of the favourites.
     using FavoriteToggle = std::function<bool(const GalleryItemRef& item)>;
     static void setFavoriteToggle(FavoriteToggle toggle);
+    // Whether an equal item is among the favourites; installed with the toggle, NO without.
+    using FavoriteQuery = std::function<bool(const GalleryItem& item)>;
+    static void setFavoriteQuery(FavoriteQuery query);
+    static bool isKeptAsFavorite(const GalleryItem& item);
 
 protected:
     virtual void addObject(const GalleryItemRef& item);

@@ -122,6 +122,7 @@ std::optional<QStringList> CustomStampKeywords::keywordsForStamp(const QString& 
 bool CustomStampKeywords::setKeywordsForStamp(const QStringList& keywords, const QString& path) {
     const QMutexLocker lock(&m_mutex);
     m_map.insert(path, keywords);
+    m_revision.fetch_add(1, std::memory_order_acq_rel);
     QVariantMap root;
     for (auto it = m_map.cbegin(); it != m_map.cend(); ++it) {
         QVariantList terms;

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <optional>
 
 // The user's search terms of stamps: stamp path -> terms, kept in one keyed archive
@@ -26,6 +27,8 @@ public:
     bool setKeywordsForStamp(const QStringList& keywords, const QString& path);
 
     QString filePath() const { return m_filePath; }
+    // Counts the changes of the entries: an answer of none stays true while it holds still.
+    quint64 revision() const { return m_revision.load(std::memory_order_acquire); }
 
     // The terms of a PDF's document information ("," or ";" between them); none when the file
     // is no readable PDF.
@@ -43,4 +46,5 @@ private:
     QString m_filePath;
     mutable QMutex m_mutex;
     QHash<QString, QStringList> m_map;
+    std::atomic<quint64> m_revision{0};
 };

@@ -1,7 +1,11 @@
 #include "QuorbitEditor/Stamps/StampGalleryItem.h"
 
 #include "Libraries/KorvaneKit/KRKThemeManager.h"
+#include "Platform/Archive/ArchiveClassRegistry.h"
+#include "Platform/Archive/KeyedArchiver.h"
+#include "Platform/Archive/KeyedUnarchiver.h"
 #include "Platform/Core/FileSystem.h"
+#include "Platform/Core/Log.h"
 #include "Platform/Core/StringTables.h"
 #include "QuorbitEditor/Annotations/AnnotationImage.h"
 #include "QuorbitEditor/Annotations/StampImageGraphic.h"
@@ -9,6 +13,7 @@
 #include "QuorbitEditor/Stamps/StampFolders.h"
 
 #include <QCache>
+#include <mutex>
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
@@ -70,7 +75,7 @@ StampGalleryItem::StampGalleryItem(QString path, QString categorySubpath, bool i
       m_builtInRoot(builtInRoot.isEmpty() ? StampFolders::standard().builtInRoot() : std::move(builtInRoot)) {}
 
 QString StampGalleryItem::name() const {
-    return StampFolders::displayName(m_path);
+    return m_name.isEmpty() ? StampFolders::displayName(m_path) : m_name;
 }
 
 std::shared_ptr<StampImageGraphic> StampGalleryItem::createGraphicWithImagePath(const QString& path) {
@@ -91,6 +96,13 @@ std::shared_ptr<StampImageGraphic> StampGalleryItem::stampGraphic() {
 }
 
 void StampGalleryItem::loadKeywords(CustomStampKeywords& store) {
+    if (m_keywordsLoaded.load(std::memory_order_acquire))
+        return;
+    const quint64 revision = store.revision();
+    // Without the lock: a search asks this of every stamp on every keystroke.
+    if (m_absentIn.load(std::memory_order_acquire) == &store &&
+        m_absentAtRevision.load(std::memory_order_acquire) == revision)
+        return;
     {
         const QMutexLocker lock(&m_keywordsMutex);
         if (m_keywords)
@@ -99,9 +111,13 @@ void StampGalleryItem::loadKeywords(CustomStampKeywords& store) {
     std::optional<QStringList> found = store.keywordsForStamp(m_path);
     if (!found && m_path.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive))
         found = CustomStampKeywords::loadPdfTags(m_path).value_or(QStringList());
-    if (!found)
-        return;
     const QMutexLocker lock(&m_keywordsMutex);
+    if (!found) {
+        // Asked again once the store has changed: nothing else gives such a file terms.
+        m_absentAtRevision.store(revision, std::memory_order_release);
+        m_absentIn.store(&store, std::memory_order_release);
+        return;
+    }
     // Two loads of one item find the same terms; the first stored stays.
     if (!m_keywords)
         storeKeywords(std::move(*found));
@@ -112,6 +128,7 @@ void StampGalleryItem::storeKeywords(QStringList keywords) {
     for (const QString& keyword : keywords)
         m_loweredKeywords.append(keyword.toLower());
     m_keywords = std::move(keywords);
+    m_keywordsLoaded.store(true, std::memory_order_release);
 }
 
 std::optional<QStringList> StampGalleryItem::keywords() const {
@@ -165,8 +182,9 @@ bool StampGalleryItem::matchesPieces(const QStringList& pieces, CustomStampKeywo
     if (m_isFolder)
         return false;
     loadKeywords(store);
-    const QMutexLocker lock(&m_keywordsMutex);
-    return hasSearchTerms(m_loweredKeywords, pieces);
+    if (m_keywordsLoaded.load(std::memory_order_acquire))
+        return hasSearchTerms(m_loweredKeywords, pieces);
+    return hasSearchTerms({}, pieces);
 }
 
 bool StampGalleryItem::isCustomGalleryItem() const {
@@ -288,4 +306,67 @@ QString StampGalleryItem::description() const {
         .arg(GalleryItem::description())
         .arg(int(m_isFolder))
         .arg(m_categorySubpath, m_path);
+}
+
+// Archive.
+
+namespace {
+
+const QString kImagePathKey = QStringLiteral("imagePath");
+const QString kCategoryKey = QStringLiteral("category");
+const QString kIsFolderKey = QStringLiteral("isFolder");
+const QString kIsFavoriteKey = QStringLiteral("isFavorite");
+const QString kNameKey = QStringLiteral("name");
+
+// The string under `key`, or none when the entry holds something else there.
+std::optional<QString> stringFor(Platform::KeyedUnarchiver& coder, const QString& key) {
+    if (!coder.containsValueForKey(key))
+        return QString();
+    const QVariant value = coder.decodeObject(key);
+    if (value.metaType().id() != QMetaType::QString)
+        return std::nullopt;
+    return value.toString();
+}
+
+} // namespace
+
+void StampGalleryItem::encodeWithCoder(Platform::KeyedArchiver& coder) const {
+    coder.encodeString(m_path, kImagePathKey);
+    coder.encodeString(m_categorySubpath, kCategoryKey);
+    coder.encodeBool(m_isFolder, kIsFolderKey);
+    coder.encodeBool(isFavorite(), kIsFavoriteKey);
+    coder.encodeString(name(), kNameKey);
+}
+
+bool StampGalleryItem::initWithCoder(Platform::KeyedUnarchiver& coder) {
+    const std::optional<QString> path = stringFor(coder, kImagePathKey);
+    const std::optional<QString> category = stringFor(coder, kCategoryKey);
+    const std::optional<QString> name = stringFor(coder, kNameKey);
+    if (!path || path->isEmpty() || !QFileInfo(*path).isAbsolute() || !category || !name) {
+        // The rest of the archive is read as usual; this entry stays without a file.
+        Platform::log(QStringLiteral("A stored stamp without a readable image path was skipped"));
+        return true;
+    }
+    m_path = *path;
+    m_categorySubpath = *category;
+    m_name = *name;
+    m_isFolder = coder.decodeBool(kIsFolderKey);
+    setIsFavorite(coder.decodeBool(kIsFavoriteKey));
+    return true;
+}
+
+void StampGalleryItem::registerArchiveClass() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        Platform::ArchiveClass archiveClass;
+        archiveClass.name = QString::fromLatin1(kArchivedClassName);
+        archiveClass.make = [] { return std::make_shared<StampGalleryItem>(QString(), QString(), false); };
+        archiveClass.decode = [](Platform::Object& object, Platform::KeyedUnarchiver& coder) {
+            return static_cast<StampGalleryItem&>(object).initWithCoder(coder);
+        };
+        archiveClass.encode = [](const Platform::Object& object, Platform::KeyedArchiver& coder) {
+            static_cast<const StampGalleryItem&>(object).encodeWithCoder(coder);
+        };
+        Platform::ArchiveClassRegistry::registerClass(archiveClass);
+    });
 }

@@ -5,6 +5,7 @@
 #include <QMutex>
 #include <QStringList>
 
+#include <atomic>
 #include <optional>
 
 class StampImageGraphic;
@@ -16,11 +17,14 @@ class CustomStampKeywords;
 // the stamp's search terms and matches search texts against them.
 class StampGalleryItem : public GalleryItem {
 public:
+    static constexpr const char* kArchivedClassName = "StampGalleryItem";
     static constexpr int kTileFit = 60;
     static constexpr int kTileInset = 7;
 
     StampGalleryItem(QString path, QString categorySubpath, bool isFolder, QString customRoot = QString(),
                      QString builtInRoot = QString());
+
+    QString className() const override { return QString::fromLatin1(kArchivedClassName); }
 
     const QString& filePathOnDisk() const { return m_path; }
     const QString& categorySubpath() const { return m_categorySubpath; }
@@ -55,8 +59,7 @@ public:
     // Removes the file or folder strictly inside the custom root, without following links.
     bool deleteItemFromDisk();
 
-    // Stamps are not kept among the favourites: their archive form is not written yet.
-    bool canBeFavorited() const override { return false; }
+    bool canBeFavorited() const override { return !m_isFolder; }
     bool isGalleryDeletable() const override { return isDeleteable(); }
     bool hasSearchTerms() const override { return !m_isFolder; }
     bool isDraggableToCanvas() const override { return !m_isFolder; }
@@ -67,12 +70,21 @@ public:
     bool isEqualToGalleryItem(const GalleryItem& other) const override;
     QString description() const override;
 
+    // Kept among the favourite styles by its file, not its picture: "imagePath", "category",
+    // "isFolder", "isFavorite" and "name". An entry without a readable path decodes to an
+    // item without a file (logged), which the favourites leave out.
+    void encodeWithCoder(Platform::KeyedArchiver& coder) const;
+    bool initWithCoder(Platform::KeyedUnarchiver& coder);
+    static void registerArchiveClass();
+
     // The picture of a stamp file fitted into `side` × `side` (never enlarged), cached.
     static QImage cachedPicture(const QString& path, int side);
 
 private:
     QString m_path;
     QString m_categorySubpath;
+    // Given by an archive; otherwise the display name of the path.
+    QString m_name;
     bool m_isFolder = false;
     QString m_customRoot;
     QString m_builtInRoot;
@@ -83,6 +95,13 @@ private:
     std::optional<QStringList> m_keywords;
     // The same, lower-cased once for matching.
     QStringList m_loweredKeywords;
+    // Set (release) once the terms are stored by a load: from then on the search reads the
+    // lowered terms without the lock; only the main thread changes them again.
+    std::atomic<bool> m_keywordsLoaded{false};
+    // A stamp with no source of terms: the store's revision and the store it was asked at, so a
+    // search asks again only after the store changed.
+    std::atomic<const CustomStampKeywords*> m_absentIn{nullptr};
+    std::atomic<quint64> m_absentAtRevision{0};
 };
 
 using StampGalleryItemRef = std::shared_ptr<StampGalleryItem>;

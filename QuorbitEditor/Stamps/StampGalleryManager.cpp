@@ -3,6 +3,7 @@
 #include "Common/VistrelCommon/Foundation/VistrelHelpers.h"
 #include "Platform/Core/DispatchQueue.h"
 #include "Platform/Core/NotificationCenter.h"
+#include "Platform/Core/StringTables.h"
 #include "Platform/Core/UserDefaults.h"
 #include "QuorbitEditor/Annotations/StampImageGraphic.h"
 #include "QuorbitEditor/Document/PasteboardManager.h"
@@ -10,6 +11,7 @@
 
 #include <QApplication>
 #include <QCollator>
+#include <QCollatorSortKey>
 #include <QDir>
 #include <QFileInfo>
 #include <QImageReader>
@@ -21,18 +23,82 @@ namespace {
 
 const QString kStamps = QString::fromLatin1(StampFolders::kStampsSubpath);
 
-// Visible entry names in Finder order: by locale, case-insensitive, numbers by value.
-QStringList sortedEntries(const QString& folder) {
-    QStringList names = QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System);
-    names.erase(std::remove_if(names.begin(), names.end(), [](const QString& n) { return n.startsWith(QLatin1Char('.')); }),
-                names.end());
+// A name cut into its runs of digits and of other text, each with the collator's key, so a
+// sort compares prepared keys instead of asking the collator for every pair.
+struct FinderKey {
+    struct Run {
+        bool digits;
+        QStringView number; // without leading zeros
+        QCollatorSortKey text;
+    };
+    std::vector<Run> runs;
+
+    FinderKey(const QString& name, const QCollator& collator) {
+        qsizetype at = 0;
+        while (at < name.size()) {
+            const bool digits = name[at].isDigit();
+            qsizetype end = at;
+            while (end < name.size() && name[end].isDigit() == digits)
+                ++end;
+            QStringView number;
+            if (digits) {
+                number = QStringView(name).mid(at, end - at);
+                while (number.size() > 1 && number.front() == QLatin1Char('0'))
+                    number = number.mid(1);
+            }
+            // Case is folded here: the collator's keys keep it even where its comparison does not.
+            runs.push_back({digits, number, collator.sortKey(name.mid(at, end - at).toLower())});
+            at = end;
+        }
+    }
+    // As `StampGalleryManager::finderCompare`.
+    static int compare(const FinderKey& a, const FinderKey& b) {
+        const size_t count = std::min(a.runs.size(), b.runs.size());
+        for (size_t i = 0; i < count; ++i) {
+            const Run& x = a.runs[i];
+            const Run& y = b.runs[i];
+            int order = 0;
+            if (x.digits && y.digits)
+                order = x.number.size() != y.number.size() ? (x.number.size() < y.number.size() ? -1 : 1)
+                                                           : x.number.compare(y.number);
+            else
+                order = x.text.compare(y.text);
+            if (order != 0)
+                return order < 0 ? -1 : 1;
+        }
+        return (a.runs.size() > count) - (b.runs.size() > count);
+    }
+};
+
+// Visible entries in Finder order: by locale, case-insensitive, numbers by value. Their file
+// information comes with the listing, so no entry is looked up twice.
+QFileInfoList sortedEntries(const QString& folder) {
+    QFileInfoList entries = QDir(folder).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System, QDir::NoSort);
+    entries.erase(std::remove_if(entries.begin(), entries.end(),
+                                 [](const QFileInfo& e) { return e.fileName().startsWith(QLatin1Char('.')); }),
+                  entries.end());
     QCollator collator;
     collator.setCaseSensitivity(Qt::CaseInsensitive);
-    std::sort(names.begin(), names.end(), [&](const QString& a, const QString& b) {
-        const int order = StampGalleryManager::finderCompare(a, b, collator);
-        return order != 0 ? order < 0 : a < b;
+    struct Keyed {
+        FinderKey key;
+        QString name;
+        QFileInfo info;
+    };
+    std::vector<Keyed> keyed;
+    keyed.reserve(size_t(entries.size()));
+    for (const QFileInfo& entry : std::as_const(entries)) {
+        const QString name = entry.fileName();
+        keyed.push_back({FinderKey(name, collator), name, entry});
+    }
+    std::sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
+        const int order = FinderKey::compare(a.key, b.key);
+        return order != 0 ? order < 0 : a.name < b.name;
     });
-    return names;
+    QFileInfoList sorted;
+    sorted.reserve(entries.size());
+    for (const Keyed& k : keyed)
+        sorted.append(k.info);
+    return sorted;
 }
 
 bool hasVisibleEntry(const QString& folder) {
@@ -76,11 +142,11 @@ struct Lister {
     }
 
     void list(const QString& folder, const QString& subpath, QList<StampGalleryItemRef>& out) const {
-        for (const QString& name : sortedEntries(folder)) {
+        for (const QFileInfo& info : sortedEntries(folder)) {
+            const QString name = info.fileName();
             if (name.contains(QLatin1String(".stamps")))
                 continue;
             const QString path = folder + QLatin1Char('/') + name;
-            const QFileInfo info(path);
             if (info.isDir()) {
                 if (hasVisibleEntry(path))
                     addDirectory(folder, subpath, name, out);
@@ -94,9 +160,9 @@ struct Lister {
             languageFolder = folder + QStringLiteral("/en.stamps");
         if (!QFileInfo(languageFolder).isDir())
             return;
-        for (const QString& name : sortedEntries(languageFolder))
-            if (const QString path = languageFolder + QLatin1Char('/') + name; QFileInfo(path).isFile())
-                addStamp(path, subpath, out);
+        for (const QFileInfo& info : sortedEntries(languageFolder))
+            if (info.isFile())
+                addStamp(languageFolder + QLatin1Char('/') + info.fileName(), subpath, out);
     }
 
     // Sub-folders first, then the folder itself, under its own name.
@@ -228,11 +294,13 @@ void StampGalleryManager::setStampSubpath(const QString& subpath) {
 }
 
 void StampGalleryManager::loadStampsWithContentPath(const QString& folder) {
+    ++m_searchInputs;
     m_currentFolderContents.clear();
     const Lister lister{m_folders};
     lister.list(folder, m_stampSubpath, m_currentFolderContents);
     if (m_stampSubpath == kStamps)
         lister.list(m_folders.customRoot(), m_stampSubpath, m_currentFolderContents);
+    markFavorites(m_currentFolderContents);
     m_sectionsKnown = false;
     m_selection = -1;
     arrange();
@@ -242,6 +310,7 @@ void StampGalleryManager::loadStampsWithContentPath(const QString& folder) {
 }
 
 void StampGalleryManager::loadAllStamps(std::function<void()> done) {
+    ++m_searchInputs;
     if (m_searchString.isEmpty())
         m_currentFolderContents.clear();
     const int generation = ++m_generation;
@@ -270,6 +339,8 @@ void StampGalleryManager::loadAllStamps(std::function<void()> done) {
             if (!current || *current != generation)
                 return;
             m_allStamps = std::move(*stamps);
+            ++m_searchInputs;
+            markFavorites(m_allStamps);
             m_loadedGeneration = generation;
             m_sectionsKnown = false;
             if (!m_searchString.isEmpty()) {
@@ -280,6 +351,13 @@ void StampGalleryManager::loadAllStamps(std::function<void()> done) {
                 done();
         });
     });
+}
+
+void StampGalleryManager::markFavorites(const QList<StampGalleryItemRef>& items) {
+    // On the main thread, where the favourites live; a tile shows its star from the mark.
+    for (const StampGalleryItemRef& item : items)
+        if (!item->isFolder())
+            item->setIsFavorite(isKeptAsFavorite(*item));
 }
 
 void StampGalleryManager::readGalleryFromDisk() {
@@ -334,11 +412,18 @@ QList<StampGalleryItemRef> StampGalleryManager::searchMatches(const QList<StampG
     text.remove(QLatin1Char('\\'));
     text = text.toLower();
     const QStringList pieces = text.split(QLatin1Char(' '));
-    QList<StampGalleryItemRef> found;
     CustomStampKeywords& store = keywordStore();
-    for (const StampGalleryItemRef& item : items)
+    SearchMemo* memo = &items == &m_allStamps ? &m_allMemo : &items == &m_currentFolderContents ? &m_currentMemo : nullptr;
+    // Every stamp asked once has its terms (a full pass loads them), so the narrowed list
+    // misses none.
+    const bool narrows = memo && memo->valid && !memo->text.isEmpty() && text.startsWith(memo->text) &&
+                         memo->inputs == m_searchInputs && memo->revision == store.revision();
+    QList<StampGalleryItemRef> found;
+    for (const StampGalleryItemRef& item : narrows ? memo->matches : items)
         if (item->matchesPieces(pieces, store))
             found.append(item);
+    if (memo)
+        *memo = SearchMemo{text, m_searchInputs, store.revision(), true, found};
     return found;
 }
 
@@ -378,6 +463,10 @@ int StampGalleryManager::itemsInSection(int section) {
     if (numberOfSections() == 1)
         return int(arrangedObjects().size());
     return int(section == 0 ? m_currentSearchResults.size() : m_otherSearchResults.size());
+}
+
+QString StampGalleryManager::titleOfSection(int section) {
+    return section == 1 ? Platform::tr(QStringLiteral("Localizable"), QStringLiteral("Other Categories")) : QString();
 }
 
 void StampGalleryManager::postCount(int count) {
@@ -464,6 +553,7 @@ void StampGalleryManager::saveSearchTerms(const StampGalleryItemRef& item, const
         if (const QString t = term.trimmed().toLower(); !t.isEmpty())
             lowered.append(t);
     const StampGalleryItemRef twin = matchingStampInOtherArray(item);
+    ++m_searchInputs;
     item->setKeywords(lowered, keywordStore());
     if (twin)
         twin->setKeywords(lowered, keywordStore());
@@ -491,6 +581,7 @@ void StampGalleryManager::removeItem(const GalleryItemRef& item) {
     const auto stamp = std::dynamic_pointer_cast<StampGalleryItem>(item);
     if (!stamp || !stamp->deleteItemFromDisk())
         return;
+    ++m_searchInputs;
     m_currentFolderContents.removeOne(stamp);
     m_allStamps.removeOne(stamp);
     m_sectionsKnown = false;

@@ -81,8 +81,10 @@ public:
     bool shouldShowOtherCategories();
     QList<StampGalleryItemRef> currentSearchResults() const { return m_currentSearchResults; }
     QList<StampGalleryItemRef> otherSearchResults() const { return m_otherSearchResults; }
-    int numberOfSections();
-    int itemsInSection(int section);
+    int numberOfSections() override;
+    int itemsInSection(int section) override;
+    // "Other Categories" above the second section.
+    QString titleOfSection(int section) override;
 
     // The twin of an item in the other list (same file); none for a custom stamp.
     StampGalleryItemRef matchingStampInOtherArray(const StampGalleryItemRef& item) const;
@@ -110,6 +112,7 @@ public:
     QMimeData* mimeDataForDrag(int arrangedIndex) override;
 
 private:
+    void markFavorites(const QList<StampGalleryItemRef>& items);
     void loadStampsWithContentPath(const QString& folder);
     void loadStampsInFolder(const QString& folder, const QString& subpath, QList<StampGalleryItemRef>& list) const;
     void addDirectoryItem(const QString& base, const QString& subpath, const QString& name,
@@ -120,6 +123,20 @@ private:
     void arrange();
     void postCount(int count);
     QList<StampGalleryItemRef> searchMatches(const QList<StampGalleryItemRef>& items);
+    // The last matches of one list: a text that extends the one they were found for can only
+    // match fewer, so a keystroke typed on narrows them instead of asking every stamp again,
+    // as long as neither the list, the terms nor the user's store changed since.
+    struct SearchMemo {
+        QString text;
+        quint64 inputs = 0;
+        quint64 revision = 0;
+        bool valid = false;
+        QList<StampGalleryItemRef> matches;
+    };
+    SearchMemo m_currentMemo;
+    SearchMemo m_allMemo;
+    // Counts changes of the lists and of terms written elsewhere than the user's store.
+    quint64 m_searchInputs = 0;
 
     StampFolders m_folders;
     CustomStampKeywords* m_keywords = nullptr;

@@ -6,10 +6,12 @@
 #include "Platform/Core/NotificationCenter.h"
 #include "Platform/Core/UserDefaults.h"
 #include "QuorbitEditor/Annotations/ShapeGraphic.h"
+#include "QuorbitEditor/Stamps/StampGalleryItem.h"
 #include "QuorbitEditor/Themes/ToolTheme.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTimer>
 
 namespace {
@@ -27,6 +29,7 @@ FavoriteStylesManager& FavoriteStylesManager::shared() {
         auto* made = new FavoriteStylesManager(QDir(URLVistrelDirectories::vistrelSharedGroupContainerURL()).filePath(QString::fromLatin1(kFileName)));
         ToolTheme::setFavoritesSource([made] { return made->favoriteStyles(); });
         GalleryManager::setFavoriteToggle([made](const GalleryItemRef& item) { return made->toggleFavoriteStyle(item); });
+        GalleryManager::setFavoriteQuery([made](const GalleryItem& item) { return made->isFavorite(item); });
         return made;
     }();
     return *manager;
@@ -34,17 +37,32 @@ FavoriteStylesManager& FavoriteStylesManager::shared() {
 
 FavoriteStylesManager::FavoriteStylesManager(const QString& file) : m_file(file) {
     ToolTheme::registerArchiveClass();
+    StampGalleryItem::registerArchiveClass();
     QString why;
     if (QFile::exists(file))
-        m_theme = ToolTheme::unarchiveThemeAtPath(file, &why);
+        m_theme = ToolTheme::unarchiveThemeAtPath(file, &why, {QString::fromLatin1(StampGalleryItem::kArchivedClassName)});
     if (!m_theme) {
         if (!why.isEmpty())
             Platform::log(QStringLiteral("The favourite styles in %@ were not read: %@"), file, why);
         m_theme = std::make_shared<ToolTheme>(QStringLiteral("Favorites"), true);
     }
-    for (const GalleryItemRef& item : m_theme->toolStyles())
+    for (const GalleryItemRef& item : m_theme->toolStyles()) {
+        if (const auto stamp = std::dynamic_pointer_cast<StampGalleryItem>(item)) {
+            // A stamp is kept by its file; one whose file has gone leaves the list (the next
+            // save writes it without), one without a path was logged as it was read.
+            if (stamp->filePathOnDisk().isEmpty())
+                continue;
+            if (!QFileInfo::exists(stamp->filePathOnDisk())) {
+                Platform::log(QStringLiteral("The favourite stamp %@ no longer exists and was removed"),
+                              stamp->filePathOnDisk());
+                count("Favorites Tool Style Removed");
+                continue;
+            }
+            stamp->stampGraphic();
+        }
         if (item && item->docObject())
             m_favorites.append(item);
+    }
     // A stored index past the list (another run's longer list, a damaged preference) selects nothing.
     const qint64 stored = Platform::UserDefaults::standardUserDefaults().integerForKey(QString::fromLatin1(kLastSelectedStyleKey));
     if (stored >= 0 && stored < m_favorites.size())
@@ -66,6 +84,9 @@ bool FavoriteStylesManager::isFavorite(const GalleryItem& item) const {
 
 void FavoriteStylesManager::add(const GalleryItemRef& item) {
     item->setIsFavorite(true);
+    // The Favorites tool places a stamp through its canvas object.
+    if (const auto stamp = std::dynamic_pointer_cast<StampGalleryItem>(item))
+        stamp->stampGraphic();
     if (!m_favorites.isEmpty() && m_favorites.last()->isNewGalleryItem())
         m_favorites.insert(m_favorites.size() - 1, item);
     else

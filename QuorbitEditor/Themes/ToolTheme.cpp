@@ -334,10 +334,10 @@ QSet<QString> ToolTheme::allowedArchiveClasses() {
     return classes;
 }
 
-ToolThemeRef ToolTheme::unarchiveTheme(const QByteArray& data, QString* why) {
+ToolThemeRef ToolTheme::unarchiveTheme(const QByteArray& data, QString* why, const QSet<QString>& moreClasses) {
     registerArchiveClass();
     Platform::KeyedUnarchiver::Options options;
-    options.allowedClasses = allowedArchiveClasses();
+    options.allowedClasses = allowedArchiveClasses() | moreClasses;
     Platform::Error error;
     const auto root = Platform::KeyedUnarchiver::unarchivedObject(data, options, &error);
     auto theme = root ? Platform::objectFromVariantAs<ToolTheme>(*root) : nullptr;
@@ -346,7 +346,7 @@ ToolThemeRef ToolTheme::unarchiveTheme(const QByteArray& data, QString* why) {
     return theme;
 }
 
-ToolThemeRef ToolTheme::unarchiveThemeAtPath(const QString& path, QString* why) {
+ToolThemeRef ToolTheme::unarchiveThemeAtPath(const QString& path, QString* why, const QSet<QString>& moreClasses) {
     // Only a regular file is read, and only up to a theme's size: a FIFO would hold the
     // caller for ever.
     Platform::Error error;
@@ -358,7 +358,7 @@ ToolThemeRef ToolTheme::unarchiveThemeAtPath(const QString& path, QString* why) 
                                        : error.message;
         return nullptr;
     }
-    return unarchiveTheme(*data, why);
+    return unarchiveTheme(*data, why, moreClasses);
 }
 
 namespace {

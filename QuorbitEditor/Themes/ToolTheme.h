@@ -7,6 +7,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QSet>
 #include <QString>
 
 #include <functional>
@@ -85,8 +86,11 @@ public:
     QByteArray archivedData() const;
     // The theme in an archive; none for anything that is not one, or names other classes than a
     // theme's.
-    static ToolThemeRef unarchiveTheme(const QByteArray& data, QString* why = nullptr);
-    static ToolThemeRef unarchiveThemeAtPath(const QString& path, QString* why = nullptr);
+    // `moreClasses`: archive classes allowed beside a theme's own (the favourites' stamps).
+    static ToolThemeRef unarchiveTheme(const QByteArray& data, QString* why = nullptr,
+                                       const QSet<QString>& moreClasses = {});
+    static ToolThemeRef unarchiveThemeAtPath(const QString& path, QString* why = nullptr,
+                                             const QSet<QString>& moreClasses = {});
     // The classes a theme archive, a style archive and the gallery item archives may name.
     static QSet<QString> allowedArchiveClasses();
 

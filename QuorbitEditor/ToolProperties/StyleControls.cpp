@@ -1,6 +1,8 @@
 #include "QuorbitEditor/ToolProperties/StyleControls.h"
 
+#include "Common/VistrelCommon/Controls/ShadowPickerView.h"
 #include "Common/VistrelCommon/Imaging/ImageAdditions.h"
+#include "Platform/Graphics/Shadow.h"
 #include "Libraries/KorvaneKit/KRKColorPicker.h"
 #include "Libraries/KorvaneKit/KRKThemeManager.h"
 #include "Platform/Core/NotificationCenter.h"
@@ -123,6 +125,12 @@ StyleControlBinding::StyleControlBinding(QWidget* control, std::shared_ptr<ToolC
                 &StyleControlBinding::controlChanged);
     } else if (auto* picker = qobject_cast<StyleImagePicker*>(control)) {
         connect(picker, &StyleImagePicker::styleValueChanged, this, &StyleControlBinding::controlChanged);
+    } else if (auto* shadows = qobject_cast<ShadowPickerView*>(control)) {
+        connect(shadows, &ShadowPickerView::selectedShadowChanged, this, &StyleControlBinding::controlChanged);
+        // The picker takes clicks only while the tool or the selection has a shape to shadow.
+        m_allowsShape = toolController->observe(
+            QStringLiteral("allowsShape"), Platform::KeyValueObservingNew | Platform::KeyValueObservingInitial,
+            [this](const Platform::KeyValueChange&) { showShadowEnabled(); });
     }
     m_observation = toolController->observe(
         m_valueKey, Platform::KeyValueObservingNew | Platform::KeyValueObservingInitial,
@@ -154,9 +162,24 @@ void StyleControlBinding::show(const QVariant& value) {
         if (!Platform::isMarker(value) && value.isValid())
             picker->setStyleValue(value.toInt());
         picker->setShowsMixedState(mixed);
+    } else if (auto* shadows = qobject_cast<ShadowPickerView*>(m_control)) {
+        // No shadow, the null placeholder and differing shadows all show no cell chosen.
+        shadows->setSelectedShadowVariant(value.metaType() == QMetaType::fromType<Platform::Shadow>() ? value : QVariant());
     }
     m_control->setEnabled(applies);
     m_updating = false;
+    showShadowEnabled();
+}
+
+void StyleControlBinding::showShadowEnabled() {
+    auto* shadows = qobject_cast<ShadowPickerView*>(m_control.data());
+    const auto tools = m_toolController.lock();
+    if (!shadows || !tools)
+        return;
+    Platform::Error ignored;
+    const bool applies = !Platform::isMarker(m_shown, Platform::KeyValueMarker::NotApplicable) &&
+                         !Platform::isMarker(m_shown, Platform::KeyValueMarker::NoSelection);
+    shadows->setControlEnabled(applies && tools->valueForKey(QStringLiteral("allowsShape"), &ignored).toBool());
 }
 
 QVariant StyleControlBinding::controlValue() const {
@@ -166,6 +189,8 @@ QVariant StyleControlBinding::controlValue() const {
         return QVariant(float(field->value()));
     if (auto* picker = qobject_cast<StyleImagePicker*>(m_control.data()))
         return QVariant(qint64(picker->styleValue()));
+    if (auto* shadows = qobject_cast<ShadowPickerView*>(m_control.data()))
+        return shadows->selectedShadowVariant();
     return {};
 }
 

@@ -88,6 +88,8 @@ private:
     void show(const QVariant& value);
     void controlChanged();
     QVariant controlValue() const;
+    // A shadow picker's clicks follow the tool controller's "allowsShape".
+    void showShadowEnabled();
 
     QPointer<QWidget> m_control;
     std::weak_ptr<ToolController> m_toolController;
@@ -99,4 +101,5 @@ private:
     bool m_updating = false;
     Platform::ObserverToken m_observation;
     Platform::ObserverToken m_pickerClosed;
+    Platform::ObserverToken m_allowsShape;
 };

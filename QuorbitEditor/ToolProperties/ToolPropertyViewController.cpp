@@ -1,6 +1,7 @@
 #include "QuorbitEditor/ToolProperties/ToolPropertyViewController.h"
 
 #include "QuorbitEditor/Annotations/ShapeGraphic.h"
+#include "Common/VistrelCommon/Controls/ShadowPickerView.h"
 #include "QuorbitEditor/ToolProperties/StyleControls.h"
 #include "QuorbitEditor/Tools/BaseTool.h"
 #include "QuorbitEditor/Tools/StyleLists.h"
@@ -22,6 +23,7 @@ QString labelForKey(const QString& key) {
     static const QHash<QString, const char*> labels = {
         {QStringLiteral("fillColor"), QT_TRANSLATE_NOOP("ToolProperties", "F&ill")},
         {QStringLiteral("strokeColor"), QT_TRANSLATE_NOOP("ToolProperties", "&Outline")},
+        {QStringLiteral("shadow"), QT_TRANSLATE_NOOP("ToolProperties", "S&hadow")},
         {QStringLiteral("bodyStyleNum"), QT_TRANSLATE_NOOP("ToolProperties", "Callout")},
         {QStringLiteral("style"), QT_TRANSLATE_NOOP("ToolProperties", "Shape")},
         {QStringLiteral("stepStyle"), QT_TRANSLATE_NOOP("ToolProperties", "Badge")},
@@ -128,6 +130,12 @@ QWidget* ToolPropertyViewController::makeControl(const QString& key) {
     if (key == QLatin1String("strokeWidth") || key == QLatin1String("fontStrokeWidth") ||
         key == QLatin1String("blurRadius") || key == QLatin1String("fontSize"))
         return new StyleNumberField(m_view);
+    if (key == QLatin1String("shadow"))
+    {
+        auto* picker = new ShadowPickerView(QRect(0, 0, 60, 60), m_view);
+        picker->setFixedSize(60, 60);
+        return picker;
+    }
     QList<QImage> pictures;
     QList<int> values;
     if (key == QLatin1String("style"))
@@ -292,7 +300,7 @@ const QList<Layout>& layouts() {
          {"fillColor", "strokeColor", "bodyStyleNum", "strokeWidth", "fontSize", "fontColor"}},
         {ShapeGraphic::ToolArrow, QStringLiteral("LineToolProperties"),
          {"strokeColor", "strokeWidth", "secondHeadStyle", "firstHeadStyle"}},
-        {ShapeGraphic::ToolStamp, QStringLiteral("StampToolProperties"), {}},
+        {ShapeGraphic::ToolStamp, QStringLiteral("StampToolProperties"), {"shadow"}},
         {ShapeGraphic::ToolPen, QStringLiteral("BrushToolProperties"), {"strokeColor", "strokeWidth"}},
         {ShapeGraphic::ToolHighlight, QStringLiteral("HighlightToolProperties"), {"fillColor"}},
         {ShapeGraphic::ToolMove, QStringLiteral("MoveToolProperties"), {}},

@@ -234,6 +234,13 @@ TEST_F(StampsInTheEditor, AnOpenedPackShowsInTheCustomCategoryAndItsTilesPlaceTh
         return arrow.width() > 20 && !inSidebar(shot, kOtherColour).isValid() && !inSidebar(shot, kPackColour).isValid();
     })) << "the built-in arrow found by its term, the pack's stamps gone";
     keepScreenshot(shot, "stamps-search-other-category.png");
+    // Above the other category's matches, the header's title: dark text in the band just over
+    // the arrow's line, which the search field does not reach.
+    int ink = 0;
+    for (int y = arrow.top() - 22; y < arrow.top() - 6; ++y)
+        for (int x = canvas.right() + 20; x < shot.width(); ++x)
+            ink += qGray(shot.pixel(x, y)) < 110;
+    EXPECT_GT(ink, 30) << "the \"Other Categories\" header above the arrow";
     // The dropped stamp is still selected: the clicked arrow becomes its picture.
     clickOnScreen(arrow.center());
     ASSERT_TRUE(waitFor([&] { return near(QColor(screenshot().pixel(drop)), kArrowRed, 20); }))
@@ -255,11 +262,11 @@ TEST_F(StampsInTheEditor, EditSearchTermsAddsATermThatFindsTheStampAfterARestart
     QRect cyan;
     ASSERT_NO_FATAL_FAILURE(openPackPastItsHint(pack, kOtherColour, before, cyan));
 
-    // The tile's menu: "Edit Search Terms..." first (no quick styles to reset, no favourites).
+    // The tile's menu: "Add to Favorites", then "Edit Search Terms..." (no quick styles to reset).
     xdotool({"mousemove", "--sync", QString::number(cyan.center().x()), QString::number(cyan.center().y())});
     xdotool({"click", "3"});
     ASSERT_TRUE(waitForAnotherWindow(editor->pid(), before)) << "the tile's menu";
-    xdotool({"key", "Down", "Return"});
+    xdotool({"key", "Down", "Down", "Return"});
     ASSERT_TRUE(waitFor([&] { return windowTitled(editor->pid(), "Edit Search Terms") != 0; })) << "the term editor";
     xdotool({"type", "--delay", "30", "Ocean, Deep"});
     xdotool({"key", "Return"});
@@ -317,4 +324,47 @@ TEST_F(StampsInTheEditor, TheCategoryMenuOpensABuiltInCategoryWhoseFirstStampThe
     ASSERT_EQ(stamps.size(), 1);
     EXPECT_EQ(QFileInfo(stamps[0]->identifier()).fileName(), QStringLiteral("01_Arrow Right.pdf"));
     ASSERT_TRUE(waitFor([&] { return near(QColor(screenshot().pixel(place)), kArrowRed, 20); })) << "drawn there";
+}
+
+// The Stamp tool's properties hold the shadow of its stamp: a corner of the shadow picker
+// chosen there, the next stamp placed casts that shadow, in the saved project and on the canvas.
+TEST_F(StampsInTheEditor, TheShadowChosenInTheToolsPropertiesFallsFromTheNextStamp) {
+    const QString pack = dir.filePath("Shadow.vistrelstamps");
+    writePack(pack, {{"cyan.png", pngOf(kOtherColour, 40)}});
+    QList<quint32> before;
+    QRect cyan;
+    ASSERT_NO_FATAL_FAILURE(openPackPastItsHint(pack, kOtherColour, before, cyan));
+    clickOnScreen(cyan.center());
+
+    // The picker: the one control of the panel below the gallery, in the controls' colour.
+    const QColor control(250, 250, 252);
+    QRect picker;
+    QImage shot;
+    ASSERT_TRUE(waitFor([&] {
+        shot = screenshot();
+        picker = QRect();
+        for (int y = cyan.bottom() + 60; y < shot.height(); ++y)
+            for (int x = canvas.right() + 20; x < shot.width(); ++x)
+                if (QColor(shot.pixel(x, y)) == control)
+                    picker |= QRect(x, y, 1, 1);
+        return picker.width() >= 40 && picker.width() <= 64 && picker.height() >= 40 && picker.height() <= 64;
+    })) << "the shadow picker in the Stamp tool's properties";
+    keepScreenshot(shot, "stamps-tool-properties-shadow.png");
+
+    // Its lower right corner: a shadow down and to the right.
+    clickOnScreen(QPoint(picker.right() - 4, picker.bottom() - 4));
+    const QPoint place(canvas.left() + 200, canvas.top() + 150);
+    clickOnScreen(place);
+    const auto stamps = saveExpecting(1);
+    ASSERT_EQ(stamps.size(), 1);
+    ASSERT_TRUE(stamps[0]->shadow()) << "the stamp took the tool's shadow";
+    EXPECT_GT(stamps[0]->shadow()->offset().x(), 0);
+    ASSERT_TRUE(waitFor([&] {
+        shot = screenshot();
+        // Just right of the stamp's edge, and just below it: darker than the bare canvas.
+        const QColor right(shot.pixel(place.x() + 21, place.y()));
+        const QColor below(shot.pixel(place.x(), place.y() + 21));
+        return right.green() < kCanvasColour.green() - 20 || below.green() < kCanvasColour.green() - 20;
+    })) << "its shadow drawn on the canvas";
+    keepScreenshot(shot, "stamps-placed-with-shadow.png");
 }

@@ -190,6 +190,25 @@ TEST(StampSearch, TermsMatchPiecesCaseBlindlyAndOtherCategoriesFormASecondSectio
     manager.searchWithString(QStringLiteral("arrow"));
     EXPECT_EQ(manager.itemsInSection(0), 1);
     EXPECT_EQ(manager.itemsInSection(1), 2);
+
+    // Typing on narrows the last matches, yet a stamp given terms in between is found, and a
+    // shorter text asks every stamp again.
+    manager.searchWithString(QString());
+    manager.setStampSubpath(QStringLiteral("/Stamps.localized"));
+    manager.searchWithString(QStringLiteral("arr"));
+    EXPECT_EQ(manager.arrangedObjects().size(), 3);
+    StampGalleryItemRef badge;
+    for (const auto& item : manager.allStamps())
+        if (QFileInfo(item->filePathOnDisk()).fileName() == QLatin1String("Badge.png"))
+            badge = item;
+    ASSERT_TRUE(badge);
+    manager.saveSearchTerms(badge, {"Arrow Badge"});
+    manager.searchWithString(QStringLiteral("arro"));
+    EXPECT_TRUE(names(manager.arrangedObjects()).contains(QStringLiteral("Badge.png")));
+    manager.searchWithString(QStringLiteral("arrow b"));
+    EXPECT_EQ(names(manager.arrangedObjects()), QStringList({"Badge.png"}));
+    manager.searchWithString(QStringLiteral("arrow "));
+    EXPECT_EQ(manager.arrangedObjects().size(), 4);
 }
 
 TEST(StampSearch, AReloadReplacesTheListAndAStaleLoadIsDropped) {
@@ -243,6 +262,19 @@ TEST(StampKeywords, UserTermsWinEvenEmptyAreStoredLowerCasedAndSurviveAReopenWhi
         StampGalleryItem fresh(pdf, QStringLiteral("/Stamps.localized"), false, lib.folders.customRoot());
         // The empty user list overrides the PDF's own terms.
         EXPECT_FALSE(fresh.hasKeyword(QStringLiteral("arrow"), reopened));
+    }
+    // A picture without terms, asked on every keystroke, finds terms the store gets later,
+    // whoever writes them there.
+    {
+        const QString png = lib.folders.builtInRoot() + "/Arrows.localized/plain.png";
+        StampFixtures::writePng(png, Qt::red, 8);
+        StampGalleryItem picture(png, QStringLiteral("Arrows"), false, lib.folders.customRoot());
+        EXPECT_FALSE(picture.hasKeyword(QStringLiteral("red"), *lib.store));
+        EXPECT_FALSE(picture.hasKeyword(QStringLiteral("red"), *lib.store));
+        EXPECT_FALSE(picture.keywords());
+        lib.store->setKeywordsForStamp({"Red Square"}, png);
+        EXPECT_TRUE(picture.hasKeyword(QStringLiteral("red"), *lib.store));
+        EXPECT_EQ(picture.keywords(), QStringList({"Red Square"}));
     }
     QFile after(pdf);
     ASSERT_TRUE(after.open(QIODevice::ReadOnly));

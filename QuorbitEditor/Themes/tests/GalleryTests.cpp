@@ -14,13 +14,16 @@
 #include "QuorbitEditor/Galleries/GalleryCollectionView.h"
 #include "QuorbitEditor/Galleries/GalleryManager.h"
 #include "QuorbitEditor/Galleries/GalleryViewController.h"
+#include "QuorbitEditor/Stamps/StampGalleryItem.h"
 #include "QuorbitEditor/Themes/FavoriteStyles.h"
+#include "TestSupport/TestSupport.h"
 #include "QuorbitEditor/Utilities/VersionCalculator.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QLabel>
 #include <QMimeData>
+#include <QTest>
 #include <QToolButton>
 
 using Platform::Color;
@@ -419,7 +422,132 @@ TEST_F(FavouritesTest, TheFavouritesGalleryShowsTheSharedListAndAClickChoosesThe
     EXPECT_TRUE(favourites.favoriteStyles().last()->isNewGalleryItem());
 }
 
+// A stamp is kept among the favourites by its file: read back with its path, category, name
+// and mark; one whose file has gone, or whose stored path is unusable, is left out with a log
+// line, and the quick styles beside them stay.
+TEST_F(FavouritesTest, StampsAreKeptByTheirFilesAndEntriesThatCannotBeUsedAreSkipped) {
+    const QString stamps = newFolder();
+    const auto png = [&](const QString& name, const QColor& colour) {
+        QImage image(30, 20, QImage::Format_ARGB32);
+        image.fill(colour);
+        const QString path = QDir(stamps).filePath(name);
+        EXPECT_TRUE(image.save(path));
+        return path;
+    };
+    const QString kept = png(QStringLiteral("Kept One.png"), Qt::cyan);
+    const QString gone = png(QStringLiteral("gone.png"), Qt::magenta);
+    {
+        FavoriteStylesManager favourites(file());
+        for (const GalleryItemRef& item :
+             {GalleryItemRef(std::make_shared<StampGalleryItem>(kept, QStringLiteral("Arrows"), false)), red,
+              GalleryItemRef(std::make_shared<StampGalleryItem>(gone, QStringLiteral("Arrows"), false)),
+              GalleryItemRef(std::make_shared<StampGalleryItem>(QStringLiteral("relative.png"), QStringLiteral("Arrows"), false))})
+            EXPECT_TRUE(favourites.toggleFavoriteStyle(item));
+        // Equal by path: another item of the same file takes the favourite off.
+        EXPECT_TRUE(favourites.isFavorite(StampGalleryItem(kept, QStringLiteral("Elsewhere"), false)));
+        favourites.waitUntilSaved();
+    }
+    ASSERT_TRUE(QFile::remove(gone));
+
+    TestSupport::LogCapture log;
+    FavoriteStylesManager again(file());
+    ASSERT_EQ(again.favoriteStyles().size(), 2) << log.messages().join('\n').toStdString();
+    const auto stamp = std::dynamic_pointer_cast<StampGalleryItem>(again.favoriteStyles()[0]);
+    ASSERT_TRUE(stamp);
+    EXPECT_EQ(stamp->filePathOnDisk(), kept);
+    EXPECT_EQ(stamp->categorySubpath(), QStringLiteral("Arrows"));
+    EXPECT_EQ(stamp->name(), QStringLiteral("Kept One"));
+    EXPECT_TRUE(stamp->isFavorite());
+    EXPECT_FALSE(stamp->isFolder());
+    ASSERT_TRUE(stamp->docObject()) << "its canvas object, for the Favorites tool";
+    EXPECT_EQ(stamp->docObject()->boundingBox().size(), QSizeF(30, 20));
+    EXPECT_TRUE(again.favoriteStyles()[1]->isEqualToGalleryItem(*red));
+    EXPECT_TRUE(log.contains(QStringLiteral("The favourite stamp %1 no longer exists and was removed").arg(gone)))
+        << log.messages().join('\n').toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("A stored stamp without a readable image path was skipped")));
+
+    // Taken off through an equal item; the next start has only the quick style.
+    EXPECT_FALSE(again.toggleFavoriteStyle(std::make_shared<StampGalleryItem>(kept, QStringLiteral("Arrows"), false)));
+    again.waitUntilSaved();
+    FavoriteStylesManager third(file());
+    ASSERT_EQ(third.favoriteStyles().size(), 1);
+    EXPECT_TRUE(third.favoriteStyles()[0]->isEqualToGalleryItem(*red));
+}
+
 // Cells and menus.
+
+namespace {
+
+// A gallery of two sections, the second under a title, as a search that also finds items of
+// other folders shows them.
+class SectionedGallery : public GalleryManager {
+public:
+    QList<GalleryItemRef> arrangedObjects() override { return items; }
+    int numberOfSections() override { return split >= 0 ? 2 : 1; }
+    int itemsInSection(int section) override {
+        return split < 0 ? int(items.size()) : section == 0 ? split : int(items.size()) - split;
+    }
+    QString titleOfSection(int section) override { return section == 1 ? QStringLiteral("Other Categories") : QString(); }
+    void itemClicked(const GalleryItemRef& item) override { clicked.append(item); }
+
+    QList<GalleryItemRef> items;
+    int split = -1;
+    QList<GalleryItemRef> clicked;
+};
+
+} // namespace
+
+// The second section starts on a line of its own below a full-width, 20-point header; the
+// cells keep the grid's pitch, and a header never takes a click, a selection or a drag. A
+// gallery of one section keeps the fixed grid.
+TEST_F(GalleryTest, ASecondSectionStandsBelowAFullWidthHeader) {
+    SectionedGallery gallery;
+    for (int i = 0; i < 7; ++i)
+        gallery.items.append(itemOf(arrow(Color::rgb(i / 7.0, 0, 0))));
+    GalleryCollectionView view;
+    view.resize(4 * 60 + 10, 400);
+    view.setGalleryManager(&gallery);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    const QSize grid = view.gridSize();
+    EXPECT_EQ(grid, QSize(60, 60));
+    const QRect firstBefore = view.cellRect(0), fifthBefore = view.cellRect(4);
+    EXPECT_TRUE(view.headerRect().isNull());
+
+    gallery.split = 5;
+    view.reloadData();
+    QCoreApplication::processEvents();
+    const QRect header = view.headerRect();
+    EXPECT_EQ(header.height(), GalleryCollectionView::kHeaderHeight);
+    EXPECT_GE(header.width(), view.viewport()->width() - 2 * view.spacing()) << "the header spans the view";
+    EXPECT_EQ(view.cellRect(4).topLeft() - view.cellRect(0).topLeft(), fifthBefore.topLeft() - firstBefore.topLeft())
+        << "the first section keeps the grid's pitch";
+    EXPECT_GE(header.top(), view.cellRect(4).bottom()) << "below the last line of the first section";
+    EXPECT_EQ(view.cellRect(5).left(), view.cellRect(0).left()) << "the second section starts its own line";
+    EXPECT_GE(view.cellRect(5).top(), header.bottom());
+    EXPECT_EQ(view.cellRect(6).left() - view.cellRect(5).left(), 60);
+
+    // A click lands on the item drawn there, past the header row.
+    QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, view.cellRect(6).center());
+    ASSERT_EQ(gallery.clicked.size(), 1);
+    EXPECT_EQ(gallery.clicked[0], gallery.items[6]);
+    EXPECT_EQ(gallery.selectionIndex(), 6);
+    QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, header.center());
+    EXPECT_EQ(gallery.clicked.size(), 1) << "the header is no item";
+    EXPECT_EQ(view.dropIndexAt(view.cellRect(5).center() - QPoint(10, 0)), 5);
+
+    const QImage shot = view.viewport()->grab().toImage();
+    int ink = 0;
+    for (int x = header.left(); x < header.left() + header.width() / 2; ++x)
+        for (int y = header.top(); y <= header.bottom(); ++y)
+            ink += QColor(shot.pixel(x, y)) != QColor(shot.pixel(header.right() - 1, header.center().y()));
+    EXPECT_GT(ink, 20) << "the title is drawn";
+
+    gallery.split = -1;
+    view.reloadData();
+    EXPECT_EQ(view.gridSize(), QSize(60, 60)) << "one section: the fixed grid again";
+    EXPECT_TRUE(view.headerRect().isNull());
+}
 
 TEST_F(GalleryTest, CellMenusFollowTheToolAndTheItem) {
     manager.setDelegate(&delegate);
