@@ -88,6 +88,8 @@ public:
     void drawForGalleryInRect(QPainter& painter, const QRectF& rect) const override;
     // The style on the sample at the canvas's own size.
     QImage renderedCanvas() const;
+    // The sample placed in `b` on a transparent canvas of `size` (y-up, `height` high).
+    static QImage sampleCanvas(QSize size, const QRectF& b, double height, bool transparent);
     // The scale and the layer's place (in the scaled painter) for a cell.
     struct Placement {
         float scale = 1;
