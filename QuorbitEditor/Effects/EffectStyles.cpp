@@ -210,7 +210,7 @@ QImage EffectGalleryObjectDrawer::sampleCanvas(QSize size, const QRectF& b, doub
     return canvas;
 }
 
-QImage EffectGalleryObjectDrawer::renderedCanvas() const {
+QImage EffectGalleryObjectDrawer::renderedCanvas(double scale) const {
     const QRectF t = currentTargetRect();
     const QSize size(std::max(1, int(std::ceil(t.width()))), std::max(1, int(std::ceil(t.height()))));
     const QList<EffectRef> effects = styleListOfEffects();
@@ -232,10 +232,11 @@ QImage EffectGalleryObjectDrawer::renderedCanvas() const {
     }
     document->docData()->setShadow(m_canvas->effectShadow());
     auto renderer = ImageDocumentRenderer::pixelRenderForDocumentData(document->docData(), false);
-    renderer->setDesiredScale(1);
+    renderer->setDesiredScale(scale);
     QImage image = renderer->renderWholeDocument().image();
     if (effects.isEmpty()) {
         QPainter painter(&image);
+        painter.scale(double(image.width()) / size.width(), double(image.height()) / size.height());
         QFont font(QStringLiteral("Lucida Grande"));
         font.setPixelSize(20);
         painter.setFont(font);
@@ -248,7 +249,9 @@ QImage EffectGalleryObjectDrawer::renderedCanvas() const {
 void EffectGalleryObjectDrawer::drawForGalleryInRect(QPainter& painter, const QRectF& rect) const {
     const Placement placement = placementInRect(rect);
     const QRectF t = currentTargetRect();
-    const QImage layer = renderedCanvas();
+    // Rendered at the size it shows at: the effects' passes run over the cell's pixels only.
+    const double deviceScale = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+    const QImage layer = renderedCanvas(placement.scale * deviceScale);
     painter.save();
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.scale(placement.scale, placement.scale);
