@@ -3,7 +3,8 @@
 //   through EffectGalleryObjectDrawer, beside the same three effects on the sample rendered by
 //   the document renderer straight at cell size (goal: 1.3× at most; aim: 5 ms);
 // - the styles' `propertyChanged` with 50 stored styles after one setting change, beside
-//   comparing the 50 styles with `isEqualTo` alone (goal: 1.5× at most);
+//   comparing the 50 styles with `isEqualTo` alone (goal: 1.5× at most), and beside the same
+//   setting change and the same search done with `isEqualTo` alone;
 // - a row's gear click to the pop-over's first paint, beside showing a KRKPopover holding an
 //   empty widget (the ratio is reported; aim: 100 ms).
 #include "BenchApplication.h"
@@ -153,6 +154,31 @@ void BM_GalleryPropertyChanged50BaselineIsEqualTo(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_GalleryPropertyChanged50BaselineIsEqualTo)->Unit(benchmark::kMicrosecond);
+
+// The same change and the same search as the gallery's: one border width changed, then the
+// styles compared until the one with the new width (the 13th or 14th style, as above).
+void BM_GalleryPropertyChanged50BaselineSameChangeIsEqualTo(benchmark::State& state) {
+    registerOnce();
+    const QList<EffectDrawerRef> styles = fiftyStyles();
+    const EffectDrawerRef current = styles[10]->copyDrawer();
+    EffectRef border;
+    for (const EffectRef& effect : current->styleListOfEffects())
+        if (std::dynamic_pointer_cast<BorderEffect>(effect))
+            border = effect;
+    float width = 12;
+    for (auto _ : state) {
+        border->setValue(width, QStringLiteral("borderWidth"));
+        width = width == 12 ? 11 : 12;
+        int matched = -1;
+        for (int i = 0; i < styles.size(); ++i)
+            if (styles[i]->isEqualTo(*current)) {
+                matched = i;
+                break;
+            }
+        benchmark::DoNotOptimize(matched);
+    }
+}
+BENCHMARK(BM_GalleryPropertyChanged50BaselineSameChangeIsEqualTo)->Unit(benchmark::kMicrosecond);
 
 void BM_GearClickToFirstPaint(benchmark::State& state) {
     registerOnce();

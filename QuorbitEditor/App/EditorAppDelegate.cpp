@@ -392,6 +392,7 @@ bool EditorAppDelegate::launch(const QStringList& arguments) {
     m_fontManager = std::make_unique<VistrelFontManager>(
         [window = m_window.get()] { return window->textModificationsAllowed(); });
     VistrelFontManager::install(m_fontManager.get());
+    m_window->router().addHandler(m_fontManager->commands(*m_window));
     // A failed assertion on the main thread is logged and the editor goes on.
     LoggingAssertionHandler::installOnCurrentThread(&m_assertionHandler);
     m_window->router().addHandler(applicationCommands(*m_window, [this] { handleReopen(); }));

@@ -127,6 +127,9 @@ const QList<EditorMenuItem>& items() {
         {"Arrange", nullptr, nullptr, nullptr},
         {"Arrange", "toggleCanvasSnapping:", QT_TRANSLATE_NOOP("EditorMenus", "Canvas Snapping"), ""},
         {"Format", "orderFrontFontPanel:", QT_TRANSLATE_NOOP("EditorMenus", "Show Fonts"), "Ctrl+T"},
+        // Italic takes no key: Ctrl+I is the library's Get Info.
+        {"Format", "addFontTrait:bold", QT_TRANSLATE_NOOP("EditorMenus", "Bold"), "Ctrl+B"},
+        {"Format", "addFontTrait:italic", QT_TRANSLATE_NOOP("EditorMenus", "Italic"), ""},
         {"Format", nullptr, nullptr, nullptr},
         {"Format", "alignLeft:", QT_TRANSLATE_NOOP("EditorMenus", "Align Left"), ""},
         {"Format", "alignCenter:", QT_TRANSLATE_NOOP("EditorMenus", "Center"), ""},

@@ -33,6 +33,8 @@ public:
     // A removed border hands its rectangle to the shadow.
     void removeEffect(const Platform::ObjectRef& effect) override;
     QList<Platform::ObjectRef> appliedEffects() const override;
+    // The same effects, as they are held: no list is made.
+    const QList<EffectRef>& effects() const { return m_effects; }
     EffectRef effectOfType(quint32 type) const;
     // The applied kinds whose target rectangle an effect of `type` takes over, in order.
     static QList<quint32> effectTypesForEffectToCoalesceWith(quint32 type);

@@ -17,11 +17,13 @@
 #include "QuorbitEditor/Effects/EffectRenderer.h"
 #include "QuorbitEditor/Effects/PerspectiveReflectionProxy.h"
 
+#include <QHash>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
 
 #include <cmath>
+#include <mutex>
 #include <typeinfo>
 
 namespace {
@@ -97,11 +99,8 @@ void EffectGalleryObjectDrawer::link() {
 }
 
 QList<EffectRef> EffectGalleryObjectDrawer::styleListOfEffects() const {
-    QList<EffectRef> effects;
-    for (const Platform::ObjectRef& object : m_renderer->appliedEffects())
-        if (const EffectRef effect = effectFromObject(object))
-            effects.append(effect);
-    return effects;
+    // The renderer's own list, shared: the styles are compared after every change.
+    return m_renderer->effects();
 }
 
 QRectF EffectGalleryObjectDrawer::currentTargetRect() const {
@@ -152,12 +151,13 @@ bool EffectGalleryObjectDrawer::isEqualTo(const EffectGalleryObjectDrawer& other
 }
 
 bool EffectGalleryObjectDrawer::holdsExactly(const QList<EffectRef>& theirs) const {
-    const QList<EffectRef> mine = styleListOfEffects();
+    const QList<EffectRef>& mine = m_renderer->effects();
     if (mine.size() != theirs.size())
         return false;
+    // Each effect class has its own name, so comparing the types is comparing the names.
     for (const EffectRef& effect : mine)
         if (!std::any_of(theirs.begin(), theirs.end(), [&](const EffectRef& e) {
-                return e->className() == effect->className() && e->isEqualTo(*effect);
+                return typeid(*e) == typeid(*effect) && e->isEqualTo(*effect);
             }))
             return false;
     return true;
@@ -176,22 +176,46 @@ EffectGalleryObjectDrawer::Placement EffectGalleryObjectDrawer::placementInRect(
     return placement;
 }
 
-QImage EffectGalleryObjectDrawer::renderedCanvas() const {
-    const QRectF t = currentTargetRect();
-    const QSize size(std::max(1, int(std::ceil(t.width()))), std::max(1, int(std::ceil(t.height()))));
-    const QList<EffectRef> effects = styleListOfEffects();
-    // The sample on a transparent canvas of the style's size, the style's effects over it.
+QImage EffectGalleryObjectDrawer::sampleCanvas(QSize size, const QRectF& b, double height, bool transparent) {
+    // Every style of one canvas shape starts from the same picture, so it is drawn once: the
+    // gallery's thumbnails are drawn again on every change of the styles.
+    static std::mutex guard;
+    static QHash<QString, QImage> made;
+    const QString key = QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8")
+                            .arg(size.width())
+                            .arg(size.height())
+                            .arg(b.x())
+                            .arg(b.y())
+                            .arg(b.width())
+                            .arg(b.height())
+                            .arg(height)
+                            .arg(int(transparent));
+    const std::lock_guard<std::mutex> lock(guard);
+    if (const auto it = made.constFind(key); it != made.constEnd())
+        return *it;
     QImage canvas(size, QImage::Format_ARGB32_Premultiplied);
     canvas.fill(Qt::transparent);
     {
         QPainter painter(&canvas);
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
-        const QRectF b = m_canvas->backgroundImageRect();
-        painter.drawImage(QRectF(b.x(), t.height() - b.y() - b.height(), b.width(), b.height()),
-                          EffectGalleryArtwork::imageNamed(effects.isEmpty()
+        painter.drawImage(QRectF(b.x(), height - b.y() - b.height(), b.width(), b.height()),
+                          EffectGalleryArtwork::imageNamed(transparent
                                                                ? QStringLiteral("EffectGallerySampleImageTransparent")
                                                                : QStringLiteral("EffectGallerySampleImage")));
     }
+    // A handful of canvas shapes at most; a stray one does not grow the cache without end.
+    if (made.size() > 16)
+        made.clear();
+    made.insert(key, canvas);
+    return canvas;
+}
+
+QImage EffectGalleryObjectDrawer::renderedCanvas(double scale) const {
+    const QRectF t = currentTargetRect();
+    const QSize size(std::max(1, int(std::ceil(t.width()))), std::max(1, int(std::ceil(t.height()))));
+    const QList<EffectRef> effects = styleListOfEffects();
+    // The sample on a transparent canvas of the style's size, the style's effects over it.
+    const QImage canvas = sampleCanvas(size, m_canvas->backgroundImageRect(), t.height(), effects.isEmpty());
     auto document = std::make_shared<ImageDocument>();
     document->setBackgroundImageRep(Platform::Bitmap(canvas, QSizeF(size)));
     document->setCanvasSize(QSizeF(size));
@@ -208,10 +232,11 @@ QImage EffectGalleryObjectDrawer::renderedCanvas() const {
     }
     document->docData()->setShadow(m_canvas->effectShadow());
     auto renderer = ImageDocumentRenderer::pixelRenderForDocumentData(document->docData(), false);
-    renderer->setDesiredScale(1);
+    renderer->setDesiredScale(scale);
     QImage image = renderer->renderWholeDocument().image();
     if (effects.isEmpty()) {
         QPainter painter(&image);
+        painter.scale(double(image.width()) / size.width(), double(image.height()) / size.height());
         QFont font(QStringLiteral("Lucida Grande"));
         font.setPixelSize(20);
         painter.setFont(font);
@@ -224,7 +249,9 @@ QImage EffectGalleryObjectDrawer::renderedCanvas() const {
 void EffectGalleryObjectDrawer::drawForGalleryInRect(QPainter& painter, const QRectF& rect) const {
     const Placement placement = placementInRect(rect);
     const QRectF t = currentTargetRect();
-    const QImage layer = renderedCanvas();
+    // Rendered at the size it shows at: the effects' passes run over the cell's pixels only.
+    const double deviceScale = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+    const QImage layer = renderedCanvas(placement.scale * deviceScale);
     painter.save();
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.scale(placement.scale, placement.scale);

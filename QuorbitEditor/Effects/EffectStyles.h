@@ -83,11 +83,13 @@ public:
     // The same number of effects, each with an equal one of its class among `effects`.
     bool holdsExactly(const QList<EffectRef>& effects) const;
 
-    // The thumbnail drawn centred in `rect` of the painter: the canvas rendered at its own size
-    // and scaled to fit.
+    // The thumbnail drawn centred in `rect` of the painter: the canvas rendered at the size it
+    // shows at.
     void drawForGalleryInRect(QPainter& painter, const QRectF& rect) const override;
-    // The style on the sample at the canvas's own size.
-    QImage renderedCanvas() const;
+    // The style on the sample at the canvas's own size times `scale`.
+    QImage renderedCanvas(double scale = 1) const;
+    // The sample placed in `b` on a transparent canvas of `size` (y-up, `height` high).
+    static QImage sampleCanvas(QSize size, const QRectF& b, double height, bool transparent);
     // The scale and the layer's place (in the scaled painter) for a cell.
     struct Placement {
         float scale = 1;

@@ -140,16 +140,18 @@ QList<EffectDrawerRef> EffectsGalleryController::items() {
     return kept;
 }
 
+QList<EffectRef> EffectsGalleryController::currentEffects() const {
+    QList<EffectRef> effects;
+    if (const auto target = m_effectsController ? m_effectsController->effectTarget() : nullptr)
+        for (const Platform::ObjectRef& object : target->appliedEffects())
+            if (const EffectRef effect = effectFromObject(object))
+                effects.append(effect);
+    return effects;
+}
+
 EffectDrawerRef EffectsGalleryController::currentStyle() const {
     auto drawer = std::make_shared<EffectGalleryObjectDrawer>();
-    const auto target = m_effectsController ? m_effectsController->effectTarget() : nullptr;
-    if (!target)
-        return drawer;
-    QList<EffectRef> effects;
-    for (const Platform::ObjectRef& object : target->appliedEffects())
-        if (const EffectRef effect = effectFromObject(object))
-            effects.append(effect);
-    drawer->applyEffects(effects);
+    drawer->applyEffects(currentEffects());
     return drawer;
 }
 
@@ -190,13 +192,20 @@ void EffectsGalleryController::syncPropertiesToObject(const EffectDrawerRef& dra
     m_effectsController->setAppliedEffects(copies);
 }
 
+std::optional<int> EffectsGalleryController::indexOfCurrentDrawableObject(
+    const QList<const GalleryDrawableObject*>& objects) {
+    const QList<EffectRef> current = currentEffects();
+    for (int i = 0; i < objects.size(); ++i)
+        // The class is final: its type names it.
+        if (objects[i] && typeid(*objects[i]) == typeid(EffectGalleryObjectDrawer) &&
+            static_cast<const EffectGalleryObjectDrawer*>(objects[i])->holdsExactly(current))
+            return i;
+    return -1;
+}
+
 int EffectsGalleryController::indexOfCurrentStyle() {
     // Compared with the document's effects as they are: no style is built for the comparison.
-    QList<EffectRef> current;
-    if (const auto target = m_effectsController ? m_effectsController->effectTarget() : nullptr)
-        for (const Platform::ObjectRef& object : target->appliedEffects())
-            if (const EffectRef effect = effectFromObject(object))
-                current.append(effect);
+    const QList<EffectRef> current = currentEffects();
     const QList<EffectDrawerRef> all = items();
     for (int i = 0; i < all.size(); ++i)
         if (all[i]->holdsExactly(current))

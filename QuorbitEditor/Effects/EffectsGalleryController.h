@@ -57,6 +57,8 @@ public:
     // None for a document without effects: that is no style to keep.
     Platform::ObjectRef newDrawableObjectForGallery() override;
     void syncPropertiesToDrawableObject(const Platform::ObjectRef& object) override;
+    // The document's effects compared with each style as they are: no style is built for them.
+    std::optional<int> indexOfCurrentDrawableObject(const QList<const GalleryDrawableObject*>& objects) override;
     QString predicate() override { return GalleryPredicate::truePredicate(); }
     // Never undoing, as far as the styles go.
     std::optional<bool> determineIfDocumentIsCurrentlyUndoing() override;
@@ -64,6 +66,9 @@ public:
     void restoreDefaultGallery() override;
 
 private:
+    // The effects the document carries now.
+    QList<EffectRef> currentEffects() const;
+
     EffectsController* m_effectsController;
     GalleryManager m_manager;
     bool m_bound = false;

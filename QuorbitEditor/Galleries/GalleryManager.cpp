@@ -200,10 +200,16 @@ void GalleryManager::enableUpdates() {
 
 QList<GalleryItemRef> GalleryManager::currentObjects() {
     const GalleryPredicate filter = GalleryPredicate::fromFormat(predicate());
-    QList<GalleryItemRef> shown;
-    for (const GalleryItemRef& item : std::as_const(m_content))
-        if (item && filter.matches(*item))
-            shown.append(item);
+    // Asked after every style change: when every item shows, the list is shared, not copied.
+    qsizetype first = 0;
+    while (first < m_content.size() && m_content[first] && filter.matches(*m_content[first]))
+        ++first;
+    if (first == m_content.size())
+        return m_content;
+    QList<GalleryItemRef> shown = m_content.first(first);
+    for (qsizetype i = first + 1; i < m_content.size(); ++i)
+        if (m_content[i] && filter.matches(*m_content[i]))
+            shown.append(m_content[i]);
     return shown;
 }
 
@@ -227,11 +233,22 @@ int GalleryManager::indexOfDrawableObject(const Platform::ObjectRef& object) {
     return -1;
 }
 
+std::optional<int> GalleryManager::indexOfCurrentDrawableObjectByDelegate() {
+    const auto items = currentObjects();
+    QList<const GalleryDrawableObject*> drawables;
+    drawables.reserve(items.size());
+    for (const GalleryItemRef& item : items)
+        drawables.append(item->galleryDrawable());
+    return m_delegate->indexOfCurrentDrawableObject(drawables);
+}
+
 std::optional<int> GalleryManager::indexOfCurrentStyle() {
     if (!m_delegate)
         return std::nullopt;
     if (const auto current = m_delegate->currentObject())
         return indexOfDocumentObject(*current);
+    if (const std::optional<int> found = indexOfCurrentDrawableObjectByDelegate())
+        return found;
     if (const auto current = m_delegate->currentDrawableObject())
         return indexOfDrawableObject(current);
     return std::nullopt;
@@ -261,15 +278,20 @@ void GalleryManager::propertyChanged() {
     if (!m_galleryHasLoaded || !m_delegate)
         return;
     const auto current = m_delegate->currentObject();
-    const auto currentDrawable = current ? nullptr : m_delegate->currentDrawableObject();
-    int match = current ? indexOfDocumentObject(*current) : currentDrawable ? indexOfDrawableObject(currentDrawable) : -1;
+    const std::optional<int> found = current ? std::nullopt : indexOfCurrentDrawableObjectByDelegate();
+    const auto currentDrawable = current || found ? nullptr : m_delegate->currentDrawableObject();
+    const bool drawableGallery = found || currentDrawable;
+    int match = current           ? indexOfDocumentObject(*current)
+                : found           ? *found
+                : currentDrawable ? indexOfDrawableObject(currentDrawable)
+                                  : -1;
     const std::optional<bool> undoing = m_delegate->determineIfDocumentIsCurrentlyUndoing();
     // The candidate is a fresh copy of the style (with its own identity): asked for only when the
     // temporary item must change, since most calls find the style among the items.
     const bool mayChangeGhost = match < 0 && undoing && !*undoing && supportsGhosty();
-    const auto candidate = mayChangeGhost && !currentDrawable ? m_delegate->newItemForGallery() : nullptr;
+    const auto candidate = mayChangeGhost && !drawableGallery ? m_delegate->newItemForGallery() : nullptr;
     const auto drawableCandidate =
-        mayChangeGhost && currentDrawable ? m_delegate->newDrawableObjectForGallery() : nullptr;
+        mayChangeGhost && drawableGallery ? m_delegate->newDrawableObjectForGallery() : nullptr;
     bool scroll = false;
     if (candidate || drawableCandidate) {
         const auto ghosts = listOfGhosties();

@@ -50,6 +50,13 @@ public:
     virtual Platform::ObjectRef currentDrawableObject() { return {}; }
     virtual Platform::ObjectRef newDrawableObjectForGallery() { return {}; }
     virtual void syncPropertiesToDrawableObject(const Platform::ObjectRef& object) { (void)object; }
+    // Where among `objects` (null for items holding none) the current style is, -1 for nowhere,
+    // found without making an object of it; none when the delegate cannot tell, and then
+    // `currentDrawableObject` is made and compared.
+    virtual std::optional<int> indexOfCurrentDrawableObject(const QList<const GalleryDrawableObject*>& objects) {
+        (void)objects;
+        return std::nullopt;
+    }
     virtual bool objectIsDraggableToCanvas(const GalleryItem& item) { return item.isDraggableToCanvas(); }
     virtual QString predicate() = 0;
     // Told whenever one of the delegate's gallery-relevant values changes (the tool type).
@@ -127,6 +134,8 @@ public:
     // The arranged position of the first item whose style equals the object's; -1 for none.
     int indexOfDocumentObject(const ShapeGraphic& object);
     int indexOfDrawableObject(const Platform::ObjectRef& object);
+    // The delegate's own answer of where the current style is, when it gives one.
+    std::optional<int> indexOfCurrentDrawableObjectByDelegate();
     virtual QList<GalleryItemRef> currentObjects();
     virtual QString predicate();
 

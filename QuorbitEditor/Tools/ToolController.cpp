@@ -193,6 +193,9 @@ void ToolController::keypathChanged(const QString& keyPath, const ObjectRef& obj
         tool->saveSettings();
     }
     tool->keypathChanged(keyPath, object);
+    // A font changed by a command or taken back by undo: the font menu marks the new traits.
+    if (keyPath == QLatin1String("fontName"))
+        updateFontManagerWithFontTraitsByEnumeratingOverSelectedObjects(canvas->selectedObjects());
 }
 
 void ToolController::endEditingGraphic(const ObjectRef& object) {

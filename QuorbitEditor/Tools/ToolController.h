@@ -200,6 +200,9 @@ public:
     // The canvas object list's selection changed.
     void selectionDidChange() override;
     void syncToolsToObjects(const QList<Platform::ObjectRef>& objects);
+    // The font menu's bold and italic marks for `objects` go to the font manager.
+    static void updateFontManagerWithFontTraitsByEnumeratingOverSelectedObjects(
+        const QList<Platform::ObjectRef>& objects);
     const QList<BaseTool*>& selectedObjectsTools() const { return m_selectedObjectsTools; }
     bool doNotApplyPropertiesOntoGraphics() const { return m_doNotApplyPropertiesOntoGraphics; }
     // A transparent outline colour takes the width to 0, an opaque one back from 0 to 4.

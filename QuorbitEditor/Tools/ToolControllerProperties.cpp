@@ -11,6 +11,7 @@
 #include "QuorbitEditor/EditorCanvas/CanvasViewProtocol.h"
 #include "QuorbitEditor/EditorCanvas/ImageController.h"
 #include "QuorbitEditor/EditorCanvas/SelectionNotifyingArrayController.h"
+#include "QuorbitEditor/Tools/FontManagerProtocol.h"
 
 using Platform::ObjectRef;
 
@@ -277,6 +278,9 @@ void ToolController::selectionDidChange() {
     m_doNotApplyPropertiesOntoGraphics = true;
     willChangeValueForKeys(m_keyPaths);
     const QList<ObjectRef> selected = canvas->selectedObjects();
+    FontManagerProtocol* fonts = FontManagerProtocol::shared();
+    if (fonts)
+        fonts->setSingleGraphicSelected(selected.size() == 1);
     if (selected.size() == 1) {
         const auto shape = shapeOf(selected.first());
         const bool drawingSelection = m_toolType == ShapeGraphic::ToolSelection && m_tempGraphicDrawer;
@@ -298,6 +302,7 @@ void ToolController::selectionDidChange() {
     }
     syncToolsToObjects(selected);
     didChangeValueForKeys(m_keyPaths);
+    updateFontManagerWithFontTraitsByEnumeratingOverSelectedObjects(selected);
     m_doNotApplyPropertiesOntoGraphics = false;
 }
 

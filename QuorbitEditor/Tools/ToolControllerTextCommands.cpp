@@ -14,6 +14,7 @@
 #include "QuorbitEditor/EditorCanvas/ImageController.h"
 #include "QuorbitEditor/EditorCanvas/OCRCommandsProtocol.h"
 #include "QuorbitEditor/Tools/CalloutTool.h"
+#include "QuorbitEditor/Tools/FontManagerProtocol.h"
 #include "QuorbitEditor/Tools/StepTool.h"
 #include "QuorbitEditor/Tools/TextTool.h"
 
@@ -201,6 +202,16 @@ ToolController::FontTraits ToolController::fontTraitsForObjects(const QList<Obje
     }
     // Without text nothing has the traits: the menu marks neither.
     return anyText ? traits : FontTraits{};
+}
+
+void ToolController::updateFontManagerWithFontTraitsByEnumeratingOverSelectedObjects(const QList<ObjectRef>& objects) {
+    FontManagerProtocol* fonts = FontManagerProtocol::shared();
+    if (!fonts)
+        return;
+    // Only the traits count: the menu marks them, and a chosen trait converts the selection's
+    // own font, so the family and size are placeholders.
+    const FontTraits traits = fontTraitsForObjects(objects);
+    fonts->setSelectedFont({QStringLiteral("Verdana"), 12, traits.bold, traits.italic, false});
 }
 
 // Detected text to a text object: made by the canvas, put in the detected object's place,

@@ -18,6 +18,7 @@
 #include "Platform/Desktop/Alert.h"
 #include "Platform/Graphics/Bitmap.h"
 #include "QuorbitEditor/Annotations/ShapeGraphic.h"
+#include "QuorbitEditor/Annotations/TextGraphic.h"
 #include "QuorbitEditor/Document/DocumentFileTypes.h"
 #include "QuorbitEditor/Document/EditorDocumentController.h"
 #include "QuorbitEditor/Document/ImageDocument.h"
@@ -396,6 +397,87 @@ TEST(EditorFontManager, TheWindowAllowsNoTextChangeWithoutAnImageDocument) {
     EXPECT_FALSE(manager.validateUserInterfaceItem());
 }
 
+TEST(EditorFontManager, TheFontMenusBoldAndItalicMarksFollowTheSelectionAndToggleItsFont) {
+    QTemporaryDir dir;
+    WindowFixture fixture;
+    fixture.open(writeProject(dir.filePath("Texts.vistproj"), Qt::red));
+    const auto canvas = fixture.window->imageController();
+    ASSERT_TRUE(canvas);
+    VistrelFontManager manager([&] { return fixture.window->textModificationsAllowed(); });
+    VistrelFontManager::install(&manager);
+    auto& router = fixture.window->router();
+    router.addHandler(manager.commands(*fixture.window));
+    const auto text = [&](const char* font) {
+        auto object = std::make_shared<TextGraphic>(QPointF(20, 20));
+        object->setFontName(QString::fromLatin1(font));
+        object->setFontSize(18);
+        // A text without words leaves the canvas once deselected.
+        object->setCurrentText(Platform::AttributedString(QStringLiteral("Words"),
+                                                          object->currentTextAttributesFromGraphicProperties()));
+        canvas->addGraphic(object);
+        return object;
+    };
+    const auto bold = text("Liberation Sans-Bold");
+    const auto plain = text("Liberation Sans");
+    const auto shape = plainRectangle();
+    canvas->addGraphic(shape);
+    const QString boldAction = QString::fromLatin1(VistrelFontManager::kBoldAction);
+    const QString italicAction = QString::fromLatin1(VistrelFontManager::kItalicAction);
+    struct Row {
+        QList<Platform::ObjectRef> selection;
+        bool enabled, boldMarked;
+    };
+    // Two objects take no font command; an object without text marks neither trait.
+    const QList<Row> rows = {
+        {{bold}, true, true},
+        {{plain}, true, false},
+        {{bold, plain}, false, false},
+        {{bold, shape}, false, true},
+        {{shape}, false, false},
+    };
+    for (const Row& row : rows) {
+        canvas->removeGraphicsFromSelection(canvas->selectedObjects());
+        for (const auto& object : row.selection)
+            canvas->addGraphicToSelection(object);
+        const auto b = router.validate(boldAction);
+        const auto i = router.validate(italicAction);
+        EXPECT_EQ(b.enabled, row.enabled) << row.selection.size();
+        EXPECT_EQ(b.checked, row.boldMarked) << row.selection.size();
+        EXPECT_FALSE(i.checked) << row.selection.size();
+    }
+    EXPECT_FALSE(manager.selectedFont().multiple);
+
+    // Bold on the plain text, then Italic, then Bold again (now marked, so it comes off).
+    canvas->removeGraphicsFromSelection(canvas->selectedObjects());
+    canvas->addGraphicToSelection(plain);
+    struct Step {
+        QString action;
+        const char* font;
+    };
+    const QList<Step> steps = {{boldAction, "Liberation Sans-Bold"},
+                               {italicAction, "Liberation Sans-BoldItalic"},
+                               {boldAction, "Liberation Sans-Italic"}};
+    auto* undo = fixture.window->currentDocument()->undoManager();
+    QCoreApplication::processEvents();
+    undo->removeAllActions();
+    for (const Step& step : steps) {
+        ASSERT_TRUE(router.perform(step.action)) << step.action.toStdString();
+        // The event's undo group ends with its turn of the event loop.
+        QCoreApplication::processEvents();
+        EXPECT_EQ(plain->fontName(), QLatin1String(step.font));
+        // The marks follow the new font at once: the next choice toggles from them.
+        const bool bolded = QString::fromLatin1(step.font).contains(QLatin1String("Bold"));
+        EXPECT_EQ(router.validate(boldAction).checked, bolded) << step.font;
+        EXPECT_EQ(router.validate(italicAction).checked, QString::fromLatin1(step.font).contains(QLatin1String("Italic")));
+    }
+    EXPECT_EQ(plain->fontSize(), 18);
+    // Each change is one step back.
+    undo->undo();
+    EXPECT_EQ(plain->fontName(), QLatin1String("Liberation Sans-BoldItalic"));
+    EXPECT_TRUE(router.validate(boldAction).checked) << "the marks follow an undo";
+    VistrelFontManager::install(nullptr);
+}
+
 TEST(EditorMenus, EveryItemHasAHandlerAndAKeyThatCannotTypeText) {
     QTemporaryDir dir;
     WindowFixture fixture;
@@ -405,6 +487,8 @@ TEST(EditorMenus, EveryItemHasAHandlerAndAKeyThatCannotTypeText) {
     router.addHandler(EditorAppDelegate::applicationCommands(*fixture.window, {}));
     EditorPreferences preferences({nullptr, {}, fixture.window.get()});
     router.addHandler(preferences.commands(*fixture.window));
+    VistrelFontManager fonts([] { return true; });
+    router.addHandler(fonts.commands(*fixture.window));
     QHash<QKeySequence, QString> owners;
     for (const EditorMenuItem& item : EditorMenus::items()) {
         if (item.isSeparator())

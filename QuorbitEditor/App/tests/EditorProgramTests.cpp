@@ -14,6 +14,8 @@
 #include "QuorbitEditor/Document/ImageDocument.h"
 #include "Platform/Graphics/Bitmap.h"
 #include "QuorbitEditor/Annotations/ImageGraphic.h"
+#include "QuorbitEditor/Annotations/AnnotationsRegistration.h"
+#include "QuorbitEditor/Annotations/TextGraphic.h"
 
 #include "TestSupport/LocalHttpServer.h"
 #include "TestSupport/QtPrinters.h"
@@ -663,6 +665,49 @@ TEST(EditorProgram, QuittingWritesAnEditedProjectOfTheAutosaveFolder) {
         EXPECT_FALSE(read->shouldAutoZoomToFit());
         QFile::remove(project);
     }
+}
+
+TEST(EditorProgram, TheFontMenusBoldTogglesTheSelectedTextsTypefaceByItsMark) {
+    QTemporaryDir dir;
+    const QString project = dir.filePath("Texts.vistproj");
+    {
+        QuorbitAnnotations::registerAll();
+        QuorbitDocument::registerAll();
+        auto document = std::make_shared<ImageDocument>();
+        QImage image(QSize(600, 400), QImage::Format_ARGB32_Premultiplied);
+        image.fill(kCanvasColour);
+        document->setBackgroundImageRep(Platform::Bitmap(image, QSizeF(600, 400)));
+        document->setCanvasSize(QSizeF(600, 400));
+        auto text = std::make_shared<TextGraphic>();
+        text->updatePointsForRect({40, 40, 300, 60});
+        text->setFontName(QStringLiteral("Liberation Sans"));
+        text->setCurrentText(Platform::AttributedString(QStringLiteral("Plain words"),
+                                                        text->currentTextAttributesFromGraphicProperties()));
+        document->addObject(text);
+        Platform::Error error;
+        ASSERT_TRUE(document->writeToURL(project, DocumentFileTypes::kProjectType, &error))
+            << error.description().toStdString();
+    }
+    Editor editor({project});
+    QList<quint32> found;
+    ASSERT_TRUE(waitFor([&] { return !(found = windows(editor.pid(), "Texts")).isEmpty(); }));
+    const auto key = [&](const char* keys) {
+        TestSupport::runTool("xdotool", {"windowactivate", "--sync", QString::number(found.first())});
+        TestSupport::runTool("xdotool", {"key", "--clearmodifiers", QString::fromLatin1(keys)});
+    };
+    const auto savedFont = [&] {
+        saveAndWaitForWrite([&] { key("ctrl+s"); }, project);
+        const auto texts = savedObjectsOf<TextGraphic>(project);
+        return texts.size() == 1 ? texts.first()->fontName() : QString();
+    };
+    // The one text selected: Bold is unmarked, so it makes the text bold; marked now, the
+    // second Bold takes it off again.
+    key("ctrl+a");
+    key("ctrl+b");
+    EXPECT_TRUE(waitFor([&] { return savedFont() == QLatin1String("Liberation Sans-Bold"); })) << savedFont().toStdString();
+    key("ctrl+b");
+    EXPECT_TRUE(waitFor([&] { return savedFont() == QLatin1String("Liberation Sans"); })) << savedFont().toStdString();
+    ASSERT_TRUE(editor.quit(found.first()));
 }
 
 TEST(EditorProgram, EveryLaunchWindowValueOpensTheEditorWindow) {
