@@ -4,11 +4,13 @@
 #include "VistrelCapHelper/MenuCaptureWindowController.h"
 
 #include "Common/CaptureInfo/CaptureArchive.h"
+#include "Common/CaptureInfo/VistrelVideoCapture.h"
 #include "Common/CapturePresets/CaptureProfile.h"
 #include "Common/Sharing/SharingManager.h"
 #include "Common/VistrelCommon/Files/SharedFolders.h"
 #include "Common/VistrelCommon/Diagnostics/DataCollector.h"
 #include "Common/VistrelCommon/Foundation/Constants.h"
+#include "Common/VistrelCommon/Movies/MP4TrackRemovingWriter.h"
 #include "Common/VistrelCommon/Settings/SharedPreferenceKeys.h"
 #include "Common/VistrelCommon/Settings/VistrelSharedUserDefaults.h"
 #include "Common/VistrelHotkeys/HotkeyManager.h"
@@ -714,6 +716,41 @@ void CaptureProfileExecutor::executeCaptureTasks(const QString& archivePath, con
         else if (const auto guid = share->shareGUID(); guid && !guid->isEmpty())
             SharingManager::sharedManager().shareToShareGuid(*guid, png, capture.frameRect());
     }
+}
+
+void CaptureProfileExecutor::executeCaptureTasks(const VistrelVideoCapture& capture, const CaptureTaskList& tasks,
+                                                 std::function<void(const QString& sharedFile)> started) {
+    std::vector<std::shared_ptr<const ShareDestinationTask>> shares;
+    for (const CaptureTaskRef& task : tasks)
+        if (const auto share = task ? task->shareTask() : nullptr)
+            shares.push_back(share);
+    if (shares.empty())
+        return;
+    const QString recorded = capture.videoPath();
+    const QString copy = QDir(URLVistrelDirectories::vistrelSharedTemporaryURL()).filePath(QFileInfo(recorded).fileName());
+    const QRectF frame = capture.frame();
+    const auto share = [shares, frame, started](const QString& file) {
+        for (const auto& task : shares) {
+            if (task->isSystemShare())
+                SharingManager::sharedManager().shareToServiceTitle(task->shareServiceTitle(), file);
+            else if (const auto guid = task->shareGUID(); guid && !guid->isEmpty())
+                SharingManager::sharedManager().shareToShareGuid(*guid, file, frame);
+        }
+        if (started)
+            started(file);
+    };
+    if (QFileInfo(copy).absoluteFilePath() == QFileInfo(recorded).absoluteFilePath()) {
+        share(recorded);
+        return;
+    }
+    QDir().mkpath(QFileInfo(copy).path());
+    MP4TrackRemovingWriter::writeNewMP4ByOnlyKeepingFirstAudioTrackWithInputFileURL(
+        recorded, copy, [share, recorded, copy](bool written) {
+            if (!written)
+                Platform::log(QStringLiteral("The recording %@ is shared as it is: its copy with one sound track failed"),
+                              recorded);
+            share(written ? copy : recorded);
+        });
 }
 
 void CaptureProfileExecutor::startLastCaptureProfile() {

@@ -26,6 +26,7 @@ class PortalScreenshot;
 // What the executor tells the helper server about a capture's course.
 class DelayCountdownWindowController;
 class MenuCaptureWindowController;
+class VistrelVideoCapture;
 
 class CaptureProfileExecutorDelegate {
 public:
@@ -163,6 +164,12 @@ public:
     // Runs the share tasks of a preset on a capture written to `archivePath`.
     static void executeCaptureTasks(const QString& archivePath, const VistrelImageCapture& capture,
                                     const CaptureTaskList& tasks);
+    // The same for a recording: it is shared as a copy in the temporary folder, under its own
+    // name, with its first sound track only (outputs take one), or as the recorded file itself
+    // when that copy cannot be made. Asynchronous: the shares start on the main thread once
+    // the copy is written; `started` (when given) then hears the file shared.
+    static void executeCaptureTasks(const VistrelVideoCapture& capture, const CaptureTaskList& tasks,
+                                    std::function<void(const QString& sharedFile)> started = {});
     static QString notAvailableTitle();
 
 private:

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <atomic>
 #include <mutex>
 
 extern "C" {
@@ -58,7 +59,7 @@ struct MovieEncoder::State {
     int audioTrackCount = 0;
     std::int64_t framesWritten = 0;
     std::mutex muxing; // packets of both encoders meet in the muxer
-    bool failed = false;
+    std::atomic<bool> failed{false}; // set by either kind's thread
     bool headerWritten = false;
 
     ~State() { release(); }

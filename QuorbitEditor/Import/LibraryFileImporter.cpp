@@ -24,7 +24,9 @@ namespace {
 
 QString destinationFor(const QString& path) {
     const QString folder = AutoSaveDirectoryHelper::autoSaveDirectory();
-    if (folder.isEmpty())
+    // The editor makes the library when it starts, but a file may arrive before (a recording
+    // taken in at start-up) or after the folder was removed.
+    if (folder.isEmpty() || !QDir().mkpath(folder))
         return {};
     return FileNameIncrementor().increment(QDir(folder).filePath(QFileInfo(path).fileName()));
 }

@@ -7,14 +7,20 @@
 
 #include <QVariantMap>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <vector>
 
 class MP4Writer;
 namespace Platform {
+class Clock;
 class Pasteboard;
+class Timer;
+namespace Media {
+class ExportSession;
 }
+} // namespace Platform
 class ProgressWindow;
 
 // The editor's document for one MPEG-4 movie. It holds no pictures of its own: an editable
@@ -143,7 +149,13 @@ public:
     void processedVideoForSharing(SharedMovieDone done);
     // A movie of the file's name in a new private folder: the selection ("Use Selection") or
     // the whole edited video ("Use Whole Video", or when nothing is selected). The cuts stay.
+    // The selection is exported at the highest quality; an export that fails or has not
+    // ended within kSelectionExportTimeLimit is cancelled, and once it has ended the whole
+    // edited video is written instead.
     void createTemporaryURL(SharedMovieDone done);
+    static constexpr std::chrono::milliseconds kSelectionExportTimeLimit{15000};
+    // The clock of that time limit (the system's when null); tests move it by hand.
+    static void setClock(Platform::Clock* clock);
     // The file URL, the canvas size and the title; processCaptureInfoForSharing then points
     // it at the movie to share, waiting (events still served) for its write.
     std::optional<KRVSharingCaptureInfo> captureInfoForSharing() override;
@@ -175,6 +187,11 @@ private:
     mutable QByteArray m_assetStamp;
     void showComposition(const QVariantMap& scrubberState);
     void finishWrite(const QString& path, const Platform::Error& error, WriteDone done);
+    // Exports a selection for sharing; `fallback` runs instead of `done` when it did not
+    // complete for another reason than a cancel by the user.
+    void exportSelection(std::shared_ptr<const Platform::Media::Composition> selection, const QString& target,
+                         std::function<void()> fallback, SharedMovieDone done);
+    void selectionExportEnded(const QString& target, const std::function<void()>& fallback, const SharedMovieDone& done);
     void addNewDocumentWithURL(const QString& path);
 
     bool m_copyingToPasteboard = false;
@@ -189,6 +206,10 @@ private:
     std::shared_ptr<Platform::Media::Composition> m_composition;
     std::vector<CutAction> m_actions;
     std::shared_ptr<MP4Writer> m_writer;
+    std::shared_ptr<Platform::Media::ExportSession> m_selectionExport;
+    std::shared_ptr<Platform::Timer> m_selectionExportLimit;
+    std::shared_ptr<Platform::Timer> m_selectionExportProgress;
+    bool m_selectionExportCancelledByUser = false;
     std::shared_ptr<ProgressWindow> m_progressWindow;
     std::function<void(bool written)> m_afterWrite; // a close waiting for a copy's write
     std::shared_ptr<class VideoConverter> m_converter;

@@ -3,6 +3,7 @@
 #include "Common/CaptureInfo/CaptureMetadata.h"
 #include "Common/VistrelCommon/Diagnostics/DataCollector.h"
 #include "Libraries/KRVMetaData/MacMetaDataManager.h"
+#include "Platform/Core/Clock.h"
 #include "Platform/Core/DispatchQueue.h"
 #include "Platform/Core/ExtendedAttributes.h"
 #include "Platform/Core/FileSystem.h"
@@ -16,6 +17,7 @@
 #include "QuorbitEditor/Document/EditorWindowProtocol.h"
 #include "QuorbitEditor/Document/LibraryProtocol.h"
 #include "QuorbitEditor/Document/PasteboardManager.h"
+#include "Platform/Media/ExportSession.h"
 #include "QuorbitEditor/Video/MP4Writer.h"
 
 #include <QApplication>
@@ -187,6 +189,10 @@ bool VideoDocument::canMakeACopyOfSourceFileWhenSavingToURL(const QString& path)
 void VideoDocument::cancelWrite() {
     if (m_writer)
         m_writer->cancel();
+    if (m_selectionExport) {
+        m_selectionExportCancelledByUser = true;
+        m_selectionExport->cancelExport();
+    }
 }
 
 void VideoDocument::writeToURL(const QString& path, WriteDone done,
@@ -438,9 +444,12 @@ void VideoDocument::createTemporaryURL(SharedMovieDone done) {
     const QString target = folder + QLatin1Char('/') + QFileInfo(fileURL()).fileName();
     setSavingState(kPreparingVideo);
     std::weak_ptr<bool> alive = m_alive;
-    writeToURL(
-        target,
-        [this, alive, done, folder, target](const Platform::Error& written) {
+    // The whole edited video: the answer without a selection, and after a selection export
+    // that failed or ran out of time.
+    auto writeWhole = [this, alive, done, folder, target] {
+        if (alive.expired())
+            return;
+        writeToURL(target, [this, alive, done, folder, target](const Platform::Error& written) {
             if (!alive.expired())
                 setSavingState(kSaving);
             if (!written.isNull()) {
@@ -450,8 +459,113 @@ void VideoDocument::createTemporaryURL(SharedMovieDone done) {
                 return;
             }
             done(target, {});
+        });
+    };
+    if (!selection) {
+        writeWhole();
+        return;
+    }
+    exportSelection(std::move(selection), target, writeWhole,
+                    [this, alive, done, folder, target](const QString& path, const Platform::Error& exported) {
+                        if (!alive.expired())
+                            setSavingState(kSaving);
+                        if (path.isEmpty()) {
+                            QFile::remove(target);
+                            QDir().rmdir(folder);
+                        }
+                        done(path, exported);
+                    });
+}
+
+namespace {
+
+Platform::Clock*& selectionExportClock() {
+    static Platform::Clock* clock = nullptr;
+    return clock;
+}
+
+} // namespace
+
+void VideoDocument::setClock(Platform::Clock* clock) { selectionExportClock() = clock; }
+
+void VideoDocument::exportSelection(std::shared_ptr<const Composition> selection, const QString& target,
+                                    std::function<void()> fallback, SharedMovieDone done) {
+    Platform::Error error;
+    const std::shared_ptr<ExportSession> session =
+        ExportSession::exportSessionWithComposition(std::move(selection), QLatin1String(ExportSession::kPresetHighestQuality), &error);
+    if (!session) {
+        Platform::log(QStringLiteral("VideoDocument could not export the selection: %@"), error.description());
+        fallback();
+        return;
+    }
+    session->setOutputPath(target);
+    m_selectionExport = session;
+    m_selectionExportCancelledByUser = false;
+    m_isSaving = true;
+    std::weak_ptr<bool> alive = m_alive;
+    m_progressWindow = ProgressWindow::progressWindowWithMessage(m_operationString, true);
+    if (m_progressWindow) {
+        m_progressWindow->afterDelayOfShowProgressIfValueLessThan(1, 100.0);
+        m_progressWindow->setOnCancelAction([this, alive] {
+            if (alive.expired() || !m_selectionExport)
+                return;
+            m_selectionExportCancelledByUser = true;
+            m_selectionExport->cancelExport();
+        });
+    }
+    Platform::Clock& clock = selectionExportClock() ? *selectionExportClock() : Platform::Clock::system();
+    std::weak_ptr<ExportSession> weak = session;
+    // Past its time the export is cancelled; its completion still comes, and only then does
+    // the whole video take its place, so the two never write the same file at once.
+    m_selectionExportLimit = std::make_shared<Platform::Timer>(clock.schedule(kSelectionExportTimeLimit, [weak] {
+        if (const auto running = weak.lock()) {
+            Platform::log(QStringLiteral("VideoDocument: the selection export took too long"));
+            running->cancelExport();
+        }
+    }));
+    std::weak_ptr<ProgressWindow> weakProgress = m_progressWindow;
+    m_selectionExportProgress = std::make_shared<Platform::Timer>(clock.schedule(
+        std::chrono::milliseconds(100),
+        [weak, weakProgress] {
+            const auto running = weak.lock();
+            const auto progress = weakProgress.lock();
+            if (running && progress)
+                progress->percentageCompleted(running->progress() * 100.f);
         },
-        selection);
+        true));
+    session->exportAsynchronously([this, alive, target, fallback, done] {
+        Platform::DispatchQueue::main()->async([this, alive, target, fallback, done] {
+            if (!alive.expired())
+                selectionExportEnded(target, fallback, done);
+        });
+    });
+}
+
+void VideoDocument::selectionExportEnded(const QString& target, const std::function<void()>& fallback,
+                                         const SharedMovieDone& done) {
+    const std::shared_ptr<ExportSession> session = std::move(m_selectionExport);
+    m_selectionExport.reset();
+    m_selectionExportLimit.reset();
+    m_selectionExportProgress.reset();
+    if (!session)
+        return;
+    session->waitUntilFinished();
+    m_isSaving = false;
+    if (m_progressWindow) {
+        m_progressWindow->closeWindow();
+        m_progressWindow.reset();
+    }
+    if (session->status() == ExportSession::Status::Completed) {
+        done(target, {});
+        return;
+    }
+    if (m_selectionExportCancelledByUser) {
+        done({}, {kErrorDomain, -128, tr("The video was not saved."), tr("The save was cancelled."), {}});
+        return;
+    }
+    Platform::log(QStringLiteral("VideoDocument: the selection export did not complete (%@); writing the whole video"),
+                  session->error().description());
+    fallback();
 }
 
 std::optional<KRVSharingCaptureInfo> VideoDocument::captureInfoForSharing() {

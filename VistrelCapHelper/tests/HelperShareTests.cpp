@@ -2,10 +2,12 @@
 // a PNG of the capture's pixels, and the desktop hears how it went; a quit while one runs asks.
 #include "Common/CaptureInfo/CaptureTasks.h"
 #include "Common/CaptureInfo/VistrelImageCapture.h"
+#include "Common/CaptureInfo/VistrelVideoCapture.h"
 #include "Common/Sharing/OutputManager.h"
 #include "Common/Sharing/SharingManager.h"
 #include "Platform/Desktop/Alert.h"
 #include "Common/VistrelCommon/Files/SharedFolders.h"
+#include "Platform/Media/tests/MovieFixtures.h"
 #include "TestSupport/TestSupport.h"
 #include "VistrelCapHelper/CaptureProfileExecutor.h"
 #include "VistrelCapHelper/VistrelCapHelperServer.h"
@@ -48,6 +50,63 @@ TEST(HelperShares, APresetsShareTasksWriteThePNGOfTheCaptureToEachOutputAndSkipO
     EXPECT_EQ(written, QStringList{QStringLiteral("2026-12-27_13-00-00.123.png")});
     EXPECT_EQ(QImage(QDir(target.path()).filePath(written.first())).convertToFormat(QImage::Format_RGB32), pixels);
     EXPECT_TRUE(QFileInfo::exists(CaptureProfileExecutor::temporaryShareFilePath(archive)));
+}
+
+// A recording goes to its outputs with its first sound track only, copied, under its own
+// name; one that cannot be rewritten (not a movie) goes as it was recorded.
+TEST(HelperShares, ARecordingIsSharedWithItsFirstSoundTrackOnlyOrAsItIsWhenItCannotBeRewritten) {
+    QTemporaryDir target;
+    QTemporaryDir recordings;
+    OutputManager::Options options;
+    options.groupFolder = URLVistrelDirectories::vistrelSharedGroupContainerURL();
+    options.pluginsFolder = OutputManager::pluginInstallPath();
+    const QString guid = [&] {
+        OutputManager outputs(options);
+        const QString made = outputs.addOutputWithName(QStringLiteral("Movies"), QStringLiteral("com.korvane.shareplugin.FileSystem"));
+        auto profile = outputs.profileManager().profileForGuid(made);
+        profile->settings.insert(QStringLiteral("folder"), target.path());
+        outputs.profileManager().setProfile(*profile, profile->pluginIdentifier);
+        outputs.profileManager().saveProfiles();
+        return made;
+    }();
+    ASSERT_FALSE(guid.isEmpty());
+    const QString coded = recordings.filePath("coded.mp4");
+    ASSERT_TRUE(MovieFixtures::writeCodedMovie(coded, 30, 30, true));
+    const QString recording = recordings.filePath("Recording 2026-12-27.mp4");
+    ASSERT_TRUE(MovieFixtures::ffmpeg({"-i", coded, "-f", "lavfi", "-i", "sine=frequency=880:duration=1", "-map", "0:v",
+                                       "-map", "0:a", "-map", "1:a", "-c:v", "copy", "-c:a", "aac", recording}));
+    const QString broken = recordings.filePath("Broken recording.mp4");
+    {
+        QFile file(broken);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("not a movie at all");
+    }
+    const CaptureTaskList tasks{ShareDestinationTask::taskWithShareGUID(guid, QStringLiteral("Movies"))};
+    struct Case {
+        QString recorded;
+        bool rewritten;
+    };
+    for (const Case& c : {Case{recording, true}, Case{broken, false}}) {
+        SCOPED_TRACE(c.recorded.toStdString());
+        const QString name = QFileInfo(c.recorded).fileName();
+        QString sharedFile;
+        CaptureProfileExecutor::executeCaptureTasks(*VistrelVideoCapture::create(c.recorded, QRectF(0, 0, 64, 48)), tasks,
+                                                    [&](const QString& file) { sharedFile = file; });
+        const QString delivered = QDir(target.path()).filePath(name);
+        ASSERT_TRUE(TestSupport::waitUntil([&] { return !sharedFile.isEmpty() && QFileInfo(delivered).size() > 0; },
+                                           std::chrono::seconds(60)));
+        if (c.rewritten) {
+            EXPECT_EQ(sharedFile, QDir(URLVistrelDirectories::vistrelSharedTemporaryURL()).filePath(name));
+            EXPECT_EQ(MovieFixtures::probe(delivered, "stream=codec_type").split('\n'), QStringList({"video", "audio"}));
+            EXPECT_EQ(MovieFixtures::frameCodesOf(delivered), MovieFixtures::frameCodesOf(recording));
+        } else {
+            EXPECT_EQ(sharedFile, c.recorded);
+            QFile file(delivered);
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            EXPECT_EQ(file.readAll(), QByteArray("not a movie at all"));
+        }
+        EXPECT_TRUE(QFileInfo::exists(c.recorded)) << "the recording itself stays";
+    }
 }
 
 TEST(HelperShares, QuittingWhileASharesRunsAsksOnceAndAQuitAnywayStopsTheShare) {

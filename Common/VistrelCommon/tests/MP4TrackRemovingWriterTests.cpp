@@ -5,6 +5,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -28,6 +29,15 @@ QString probe(const QString& file, const QString& entries, const QString& stream
     return MovieFixtures::probe(file, entries, streams);
 }
 
+// The MD5 of each packet's bytes: a copy must carry every sample whole and in its place.
+QString packetHashes(const QString& file, const QString& streams) {
+    QProcess process;
+    process.start(QStringLiteral("ffprobe"), {"-v", "error", "-select_streams", streams, "-show_data_hash", "MD5",
+                                              "-show_entries", "packet=data_hash", "-of", "csv=p=0", file});
+    process.waitForFinished(60000);
+    return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
+}
+
 // A recording with a second sound track loses that track and nothing else: the picture and
 // the first sound are the same packets at the same times, the sound's late start kept.
 TEST(MP4TrackRemovingWriter, KeepsThePictureAndTheFirstSoundAtTheirOwnTimes) {
@@ -48,6 +58,9 @@ TEST(MP4TrackRemovingWriter, KeepsThePictureAndTheFirstSoundAtTheirOwnTimes) {
     for (const char* streams : {"v:0", "a:0"}) {
         SCOPED_TRACE(streams);
         EXPECT_EQ(probe(shared, "packet=pts_time,size", streams), probe(recording, "packet=pts_time,size", streams));
+        const QString hashes = packetHashes(recording, streams);
+        EXPECT_GT(hashes.count("MD5:"), 20);
+        EXPECT_EQ(packetHashes(shared, streams), hashes);
         EXPECT_EQ(probe(shared, "stream=start_time", streams), probe(recording, "stream=start_time", streams));
         // A copy counts the sound's encoder priming in its length (as ffmpeg's own stream copy
         // does): at most one AAC frame more.
@@ -60,6 +73,24 @@ TEST(MP4TrackRemovingWriter, KeepsThePictureAndTheFirstSoundAtTheirOwnTimes) {
     const QByteArray head = file.readAll();
     EXPECT_GE(head.indexOf("moov"), 0);
     EXPECT_LT(head.indexOf("moov"), head.indexOf("mdat"));
+}
+
+// Pictures larger than a reader's or a writer's buffer arrive whole, each in its place.
+TEST(MP4TrackRemovingWriter, LargePicturesArriveWhole) {
+    QTemporaryDir folder;
+    const QString recording = folder.filePath("large.mp4");
+    ASSERT_TRUE(MovieFixtures::ffmpeg({"-f", "lavfi", "-i", "testsrc2=size=1280x720:rate=30", "-f", "lavfi", "-i",
+                                       "sine=frequency=440", "-f", "lavfi", "-i", "sine=frequency=880", "-map", "0:v",
+                                       "-map", "1:a", "-map", "2:a", "-c:v", "mjpeg", "-q:v", "1", "-c:a", "aac", "-t", "1",
+                                       recording}));
+    ASSERT_GT(probe(recording, "packet=size", "v:0").split('\n').first().toInt(), 1 << 16);
+    const QString shared = folder.filePath("shared.mp4");
+    ASSERT_EQ(removeLaterAudioTracks(recording, shared), std::optional<bool>(true));
+    EXPECT_EQ(probe(shared, "stream=codec_type", "").split('\n'), QStringList({"video", "audio"}));
+    for (const char* streams : {"v:0", "a:0"}) {
+        SCOPED_TRACE(streams);
+        EXPECT_EQ(packetHashes(shared, streams), packetHashes(recording, streams));
+    }
 }
 
 // What is not a movie, or a movie cut short, writes nothing and answers false; a file

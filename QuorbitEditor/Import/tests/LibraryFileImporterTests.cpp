@@ -97,3 +97,23 @@ TEST_F(LibraryFileImporterTest, NoNameInTheLibraryIsReplacedAndFailuresSaySo) {
     EXPECT_TRUE(LibraryFileImporter::moveURLIntoLibraryWithFileURL(outside.file(QStringLiteral("gone.png"))).isEmpty());
     EXPECT_TRUE(importer.importFileURLsIntoLibraryWithFileURLs({outside.file(QStringLiteral("gone.png"))}).isEmpty());
 }
+
+// The default library of a first start, before the editor made it (a library the user chose
+// that is gone falls back to it).
+TEST_F(LibraryFileImporterTest, ALibraryFolderThatIsNotThereYetIsMadeForTheFileMovedOrCopiedIn) {
+    ASSERT_TRUE(QDir(library).removeRecursively());
+    library = AutoSaveDirectoryHelper::autoSaveDirectory();
+    for (const bool move : {true, false}) {
+        SCOPED_TRACE(move ? "moved" : "copied");
+        ASSERT_TRUE(QDir(library).removeRecursively());
+        ASSERT_FALSE(QFileInfo::exists(library));
+        const QString source = outside.file(QStringLiteral("recording.mp4"));
+        TestSupport::writeFile(source, "movie bytes");
+        const QString arrived = move ? LibraryFileImporter::moveURLIntoLibraryWithFileURL(source)
+                                     : importer.copyURLIntoLibraryWithFileURL(source);
+        ASSERT_FALSE(arrived.isEmpty());
+        EXPECT_EQ(arrived, QDir(library).filePath(QStringLiteral("recording.mp4")));
+        EXPECT_EQ(TestSupport::readFile(arrived), QByteArray("movie bytes"));
+        EXPECT_EQ(QFileInfo::exists(source), !move);
+    }
+}

@@ -4,6 +4,7 @@
 #include "Platform/Core/ExtendedAttributes.h"
 #include "Platform/Media/AssetReader.h"
 #include "Platform/Core/Paths.h"
+#include "Platform/Core/Clock.h"
 #include "Platform/Desktop/Alert.h"
 #include "Platform/Desktop/MemoryPasteboard.h"
 #include "Platform/Model/UndoManager.h"
@@ -425,6 +426,52 @@ TEST_F(VideoDocumentTest, SharingGivesTheFileUncutAndAWrittenMovieOfWhatIsSeenOr
         EXPECT_EQ(document->isDocumentEdited(), c.madeCut.has_value());
         EXPECT_EQ(document->savingState(), VideoDocument::kSaving);
     }
+}
+
+// The selection goes through an export of its own; one still running at its time limit is
+// cancelled and, once it has ended, replaced by the whole edited video; a cancel by the user
+// ends the share with nothing left.
+TEST_F(VideoDocumentTest, ASelectionExportPastItsTimeGivesTheWholeVideoAndACancelGivesNothing) {
+    Platform::ManualClock clock;
+    VideoDocument::setClock(&clock);
+    Platform::Alert::setTestScript([](const Platform::Alert&) { return Platform::Alert::Answer{Platform::Alert::kFirstButtonReturn, false}; });
+    for (const bool userCancels : {false, true}) {
+        SCOPED_TRACE(userCancels ? "cancelled by the user" : "past its time");
+        const auto document = VideoDocument::newDocumentWithURL(freshClip("late.mp4"));
+        const auto controller = std::make_shared<RecordingVideoController>();
+        document->setVideoController(controller);
+        ASSERT_TRUE(cutAsUser(*document, cut(1.0, 2.0)));
+        controller->selection = cut(0.5, 1.5);
+        bool ended = false;
+        QString path;
+        Platform::Error error;
+        document->processedVideoForSharing([&](const QString& shared, const Platform::Error& failure) {
+            path = shared;
+            error = failure;
+            ended = true;
+        });
+        // The export has only just started (opening its decoders and encoder takes longer
+        // than this step).
+        if (userCancels)
+            document->cancelWrite();
+        else
+            clock.advance(VideoDocument::kSelectionExportTimeLimit);
+        ASSERT_TRUE(waitFor([&] { return ended; }));
+        if (userCancels) {
+            EXPECT_TRUE(path.isEmpty());
+            EXPECT_EQ(error.code, -128);
+        } else {
+            ASSERT_FALSE(path.isEmpty()) << error.description().toStdString();
+            EXPECT_EQ(MovieFixtures::frameCodesOf(path), framesExcept(90, {{30, 60}}));
+            EXPECT_EQ(QDir(QFileInfo(path).absolutePath()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                      QStringList{"late.mp4"})
+                << "the cancelled export left nothing beside it";
+        }
+        EXPECT_FALSE(document->isSavingMovie());
+        EXPECT_TRUE(document->isDocumentEdited());
+        EXPECT_EQ(document->savingState(), VideoDocument::kSaving);
+    }
+    VideoDocument::setClock(nullptr);
 }
 
 TEST_F(VideoDocumentTest, CopyPutsTheCutMovieOnThePasteboardAndACancelledCopyLeavesNothing) {
