@@ -1,12 +1,17 @@
 // Combine Images of ten 1920 × 1080 captures with 20 objects each, beside the ten flat
-// renders of those documents alone (the part of a combine that cannot be avoided). Targets:
+// renders of those documents alone (the part of a combine that cannot be avoided) and the
+// write of the combined project alone (the combine writes it before it returns). Targets:
 // the combine within 1.5 s and within 1.5 × the flat renders; its peak memory above the start
 // at most 600 MB. Offscreen; the combined projects are written into a library folder under a
 // home of its own, made and removed by the run.
 
+#include "QuorbitEditor/Annotations/AnnotationsRegistration.h"
 #include "QuorbitEditor/Annotations/ShapeGraphic.h"
 #include "QuorbitEditor/Combine/CombineImages.h"
 #include "QuorbitEditor/Combine/CombineImagesSettings.h"
+#include "QuorbitEditor/Document/AutoSaveDirectoryHelper.h"
+#include "QuorbitEditor/Document/DocumentFileTypes.h"
+#include "QuorbitEditor/Document/DocumentRegistration.h"
 #include "QuorbitEditor/Document/ImageDocument.h"
 #include "QuorbitEditor/Document/ImageDocumentRenderer.h"
 #include "bench/BenchMemory.h"
@@ -14,6 +19,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QTemporaryDir>
 
@@ -40,8 +46,10 @@ void ensureApplication() {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     new QApplication(argc, argv);
-    ShapeGraphic::registerArchiveClass();
-    ImageDocument::registerArchiveClass();
+    // The archive classes the editor registers at start-up, so the project can be written.
+    QuorbitAnnotations::registerAll();
+    QuorbitDocument::registerAll();
+    AutoSaveDirectoryHelper::createAutoSaveDirectory();
 }
 
 std::shared_ptr<ImageDocument> capture(int seed) {
@@ -91,8 +99,9 @@ void BM_CombineTenCaptures(benchmark::State& state) {
         const qint64 start = statusBytes("VmRSS");
         auto combined = CombineImages(documents, settings).generateCombinedImage();
         peak = std::max(peak, statusBytes("VmHWM") - start);
-        if (!combined || combined->objects().size() != 10 * 21 + 1 + 10 + 10)
-            state.SkipWithError("the combine did not make every object");
+        if (!combined || combined->objects().size() != 10 * 21 + 1 + 10 + 10 ||
+            !QFileInfo::exists(combined->fileURL()))
+            state.SkipWithError("the combine did not make and write every object");
         state.PauseTiming();
         removeCombined(combined);
         combined.reset();
@@ -120,7 +129,28 @@ void BM_TenFlatRenders(benchmark::State& state) {
     state.counters["peak_above_start_MB"] = double(peak) / (1024 * 1024);
 }
 
+// What the combine spends writing its project (the ten pictures encoded into it), measured on
+// its own: the combine less this is the layout.
+void BM_WriteTheCombinedProject(benchmark::State& state) {
+    CombineImagesSettings settings;
+    settings.title = QStringLiteral("Ten steps");
+    const auto combined = CombineImages(tenCaptures(), settings).generateCombinedImage();
+    if (!combined) {
+        state.SkipWithError("no combined document");
+        return;
+    }
+    removeCombined(combined);
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("Combined.vistproj"));
+    for (auto _ : state) {
+        Platform::Error error;
+        if (!combined->writeToURL(path, DocumentFileTypes::kProjectType, &error))
+            state.SkipWithError("the project was not written");
+    }
+}
+
 } // namespace
 
+BENCHMARK(BM_WriteTheCombinedProject)->Unit(benchmark::kMillisecond)->MinTime(3);
 BENCHMARK(BM_TenFlatRenders)->Unit(benchmark::kMillisecond)->MinTime(3);
 BENCHMARK(BM_CombineTenCaptures)->Unit(benchmark::kMillisecond)->MinTime(3);

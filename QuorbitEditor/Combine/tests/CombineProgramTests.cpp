@@ -267,7 +267,7 @@ TEST(CombineProgram, TwoCapturesFromTheLibraryCombineAndCancelAddsNothing) {
     ASSERT_TRUE(chooseCombineFromMenuAt(editor.pid(), *places[1])) << "Combine Images... in the library's menu";
     quint32 combine = EditorDesktop::waitForWindowNamed(editor.pid(), QStringLiteral("Combine Images"));
     ASSERT_NE(combine, 0u);
-    typeTitle(combine, QStringLiteral("Cancelled"), QStringLiteral("combine-images-dark.png"));
+    typeTitle(combine, QStringLiteral("Steps"), QStringLiteral("combine-images-dark.png"));
     EditorDesktop::keyTo(combine, QStringLiteral("Escape"));
     ASSERT_TRUE(TestSupport::waitUntil([&] { return EditorDesktop::windowNamed(editor.pid(), QStringLiteral("Combine Images")) == 0; }, 10s))
         << "Escape cancels";
@@ -276,7 +276,7 @@ TEST(CombineProgram, TwoCapturesFromTheLibraryCombineAndCancelAddsNothing) {
     ASSERT_TRUE(chooseCombineFromMenuAt(editor.pid(), *places[1])) << "Combine Images... again";
     combine = EditorDesktop::waitForWindowNamed(editor.pid(), QStringLiteral("Combine Images"));
     ASSERT_NE(combine, 0u);
-    typeTitle(combine, QStringLiteral("Shelf"), QStringLiteral("combine-images-library-dark.png"));
+    typeTitle(combine, QStringLiteral("Shelf"), QStringLiteral("combine-images-library.png"));
     xdotool({QStringLiteral("key"), QStringLiteral("Return")});
     QString project;
     ASSERT_TRUE(TestSupport::waitUntil([&] { return !(project = combinedProject()).isEmpty(); }, 30s))
