@@ -16,13 +16,6 @@ namespace {
 
 bool hasFontSupport() { return qobject_cast<QGuiApplication*>(QCoreApplication::instance()); }
 
-bool fontIsInstalled(const QString& name) {
-    if (name.isEmpty() || !hasFontSupport())
-        return false;
-    return QFontDatabase::families().contains(Platform::FontDescriptor(name, 12.0).toQFont().family(),
-                                              Qt::CaseInsensitive);
-}
-
 // The widest line of the text in the font, in points: measured on a 72-dpi device, where a
 // point is a pixel as in the recognised image.
 double textWidth(const QString& text, const QFont& font) {
@@ -51,7 +44,7 @@ TextRegion::TextRegion(const QRectF& pixelBounds, const QString& text, const QSt
 
 QVariantMap TextRegion::attributes() const {
     QVariantMap attributes;
-    if (fontIsInstalled(m_fontName))
+    if (Platform::FontDescriptor::isInstalled(m_fontName))
         attributes.insert(OCRAttributes::kFont,
                           QVariant::fromValue(Platform::FontDescriptor(m_fontName, m_fontSize)));
     attributes.insert(OCRAttributes::kForegroundColor, QVariant::fromValue(m_foregroundColor));
@@ -66,7 +59,7 @@ Platform::AttributedString TextRegion::attributedStringWithScale(double scale) {
         m_fontSize > 0.0) {
         // A region whose font is not installed is measured in the default family at its own
         // size, so the fit follows the size the engine saw.
-        QFont font = fontIsInstalled(m_fontName)
+        QFont font = Platform::FontDescriptor::isInstalled(m_fontName)
                          ? Platform::FontDescriptor(m_fontName, m_fontSize).toQFont()
                          : QFontDatabase::systemFont(QFontDatabase::GeneralFont);
         font.setPointSizeF(m_fontSize);

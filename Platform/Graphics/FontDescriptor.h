@@ -20,6 +20,12 @@ public:
     // the style words.
     QFont toQFont() const;
 
+    // Whether text in the named font is laid out in that font or a stand-in the system names
+    // for it (fontconfig's metric aliases: Arial in Liberation Sans), rather than the default
+    // face any unknown name falls to. The name is a family ("DejaVu Sans") or a PostScript
+    // name ("DejaVuSans-Bold", "Arial-BoldMT"). False without a GUI application.
+    static bool isInstalled(const QString& name);
+
     bool operator==(const FontDescriptor& other) const = default;
 
 private:

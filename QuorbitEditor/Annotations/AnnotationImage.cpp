@@ -14,6 +14,10 @@ struct AnnotationImage::Data {
     QImage bitmap;
     std::mutex cacheMutex;
     QImage cache;
+    // The bitmap's PNG, made on the first write: the bitmap never changes, and every later
+    // save of the document (autosaves too) would otherwise encode it again.
+    std::mutex encodedMutex;
+    QByteArray encoded;
 };
 
 namespace {
@@ -127,11 +131,13 @@ QByteArray AnnotationImage::archivedData() const {
         return QByteArray();
     if (isPdf())
         return m_data->pdf;
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    m_data->bitmap.save(&buffer, "PNG");
-    return png;
+    std::lock_guard lock(m_data->encodedMutex);
+    if (m_data->encoded.isEmpty()) {
+        QBuffer buffer(&m_data->encoded);
+        buffer.open(QIODevice::WriteOnly);
+        m_data->bitmap.save(&buffer, "PNG");
+    }
+    return m_data->encoded;
 }
 
 bool AnnotationImage::operator==(const AnnotationImage& other) const {

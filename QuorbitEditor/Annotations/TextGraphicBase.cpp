@@ -338,12 +338,7 @@ std::optional<FontDescriptor> TextGraphicBase::validFont() const {
 }
 
 bool TextGraphicBase::fontIsInstalled(const QString& name) {
-    if (name.isEmpty())
-        return false;
-    const QString family = FontDescriptor(name, 12).toQFont().family();
-    const QStringList families = QFontDatabase::families();
-    return families.contains(family, Qt::CaseInsensitive) ||
-           families.contains(name, Qt::CaseInsensitive);
+    return FontDescriptor::isInstalled(name);
 }
 
 void TextGraphicBase::promptForMissingFontName(const QString& name) {

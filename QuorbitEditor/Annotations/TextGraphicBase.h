@@ -83,6 +83,7 @@ public:
     // None for a name with size 0; the system font when the named one is missing, after
     // scheduling the missing-font alert.
     std::optional<Platform::FontDescriptor> validFont() const;
+    // The platform's installed-font check, aliases included.
     static bool fontIsInstalled(const QString& name);
     // Shows the missing-font alert on the main queue unless it was shown before.
     static void promptForMissingFontName(const QString& name);

@@ -19,6 +19,8 @@
 #include <QFile>
 
 #include <algorithm>
+#include <future>
+#include <vector>
 
 namespace {
 
@@ -297,6 +299,14 @@ std::shared_ptr<ImageDocument> CombineImages::generateCombinedImage() {
             result->addIgnoredObject(textObject(rect, *caption, CombineImagesSettings::captionFontSize, m_settings));
     }
 
+    // The project write encodes every picture, one after another; encoded here side by side
+    // first, the write takes the encodings the pictures keep.
+    std::vector<std::future<void>> encodings;
+    for (const auto& object : result->objects())
+        if (const auto image = std::dynamic_pointer_cast<ImageGraphic>(object); image && image->image())
+            encodings.push_back(std::async(std::launch::async, [picture = *image->image()] { picture.archivedData(); }));
+    for (auto& encoding : encodings)
+        encoding.wait();
     result->setupUnsavedDocument();
     return result;
 }

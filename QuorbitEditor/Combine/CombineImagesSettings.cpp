@@ -1,7 +1,6 @@
 #include "QuorbitEditor/Combine/CombineImagesSettings.h"
 
 #include "Common/VistrelCommon/Text/TextSizeAdditions.h"
-#include "Libraries/KorvaneKit/KRKFontMenuController.h"
 #include "Platform/Archive/KeyedArchiver.h"
 #include "Platform/Archive/KeyedUnarchiver.h"
 #include "Platform/Core/UserDefaults.h"
@@ -9,7 +8,6 @@
 #include "QuorbitEditor/Themes/ToolThemeManager.h"
 
 #include <QFontDatabase>
-#include <QFontInfo>
 
 namespace {
 
@@ -17,13 +15,6 @@ QString keyOf(const char* key) { return QString::fromLatin1(key); }
 
 QVariantMap fontAttributes(const Platform::FontDescriptor& font) {
     return {{QStringLiteral("NSFont"), QVariant::fromValue(font)}};
-}
-
-// The family the font system lays a family name out in.
-QString resolvedFamily(const QString& family) {
-    QFont font(family);
-    font.setStyleStrategy(QFont::NoFontMerging);
-    return QFontInfo(font).family();
 }
 
 } // namespace
@@ -55,24 +46,11 @@ void CombineImagesSettings::setOrientation(CombineOrientation orientation) {
     m_defaults.setInteger(qint64(orientation), keyOf(kOrientationKey));
 }
 
-bool CombineImagesSettings::fontNameIsAvailable(const QString& name) {
-    const QString family = KRKFontMenuController::familyOfFontName(name);
-    if (family.isEmpty())
-        return false;
-    if (QFontDatabase::hasFamily(family))
-        return true;
-    // A metric alias (Arial for Liberation Sans) lays out in another family than a name
-    // nothing answers to, which falls to the system's default face.
-    static const QString fallback = resolvedFamily(QStringLiteral("Vistrel No Such Family"));
-    const QString resolved = resolvedFamily(family);
-    return !resolved.isEmpty() && resolved != fallback;
-}
-
 Platform::FontDescriptor CombineImagesSettings::font() const {
     QString name = m_defaults.stringForKey(keyOf(kFontKey));
     if (name.isEmpty())
         name = QString::fromLatin1(kDefaultFontName);
-    if (!fontNameIsAvailable(name))
+    if (!Platform::FontDescriptor::isInstalled(name))
         name = QFontDatabase::systemFont(QFontDatabase::GeneralFont).family();
     return Platform::FontDescriptor(name, titleFontSize);
 }

@@ -69,10 +69,6 @@ public:
     // The title band: the title's height at the canvas width less 20, plus 20; 0 without one.
     double calculateTitleSize(double canvasWidth) const;
 
-    // Whether an installed font answers to a "Family-Style" name (directly or through the
-    // system's font aliases).
-    static bool fontNameIsAvailable(const QString& name);
-
     // The font menu's view of the settings.
     QString getFontName() const override;
     void setFontName(const QString& name) override;

@@ -121,7 +121,7 @@ void CombineImagesSettingsViewController::themeSelected(StackablePopUpMenuItem* 
         m_fontColorWell->setColor(theme->colors()[0].toQColor());
         m_numberImagesColorWell->setColor(theme->colors()[1].toQColor());
     }
-    if (const auto font = theme->font(); font && CombineImagesSettings::fontNameIsAvailable(*font)) {
+    if (const auto font = theme->font(); font && Platform::FontDescriptor::isInstalled(*font)) {
         m_settings.setFontName(*font);
         m_fontMenuController->updateFontMenu();
     }

@@ -1,6 +1,7 @@
-// Combine Images as a person meets it: two pictures in the built editor's strip, chosen with
-// Ctrl-click, combined from the strip's menu with a title typed in the window; the new
-// document read back from its project file and from the screen.
+// Combine Images as a person meets it: two pictures in the built editor's strip or its
+// library, chosen with Ctrl-click, combined from the menu with a title typed in the window;
+// the new document read back from its project file and from the screen.
+#include "Platform/Core/UserDefaults.h"
 #include "QuorbitEditor/Annotations/AnnotationsRegistration.h"
 #include "QuorbitEditor/Annotations/ImageGraphic.h"
 #include "QuorbitEditor/Annotations/StepGraphic.h"
@@ -14,6 +15,7 @@
 #include "TestSupport/TestSupport.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QImage>
 
@@ -64,12 +66,89 @@ QString combinedProject() {
     return projects.size() == 1 ? folder.filePath(projects.first()) : QString();
 }
 
+// Right-clicks `at` until a menu of the editor shows "Combine Images..." and chooses it; false
+// when no menu offers it.
+bool chooseCombineFromMenuAt(qint64 pid, QPoint at) {
+    std::optional<QPoint> item;
+    for (int attempt = 0; attempt < 3 && !item; ++attempt) {
+        const QList<quint32> before = visibleWindowsOfProcess(pid);
+        clickAt(at, "3");
+        if (!waitForAnotherWindow(pid, before))
+            continue;
+        quint32 menu = 0;
+        for (const quint32 each : visibleWindowsOfProcess(pid))
+            if (!before.contains(each))
+                menu = each;
+        TestSupport::waitUntil(
+            [&] {
+                const QRect place = EditorDesktop::windowGeometry(menu);
+                if (const auto word = EditorDesktop::placeOfWord(grabRoot().copy(place), QStringLiteral("Combine")))
+                    item = place.topLeft() + *word;
+                return item.has_value();
+            },
+            10s);
+        if (!item)
+            xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
+    }
+    if (item)
+        clickAt(*item, "1");
+    return item.has_value();
+}
+
+// Types the title into the open window (its title field has the focus when it shows) and
+// keeps the window as it shows in `screenshot`.
+void typeTitle(quint32 combine, const QString& title, const QString& screenshot) {
+    EditorDesktop::keyTo(combine, QStringLiteral("ctrl+a"));
+    xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"), title});
+    TestSupport::waitUntil([&] { return EditorDesktop::recognisedText(grabRoot().copy(EditorDesktop::windowGeometry(combine))).contains(title); }, 10s);
+    QDir().mkpath(QStringLiteral(VISTREL_SCREENSHOT_DIR));
+    grabRoot().copy(EditorDesktop::windowGeometry(combine)).save(QDir(QStringLiteral(VISTREL_SCREENSHOT_DIR)).filePath(screenshot));
+}
+
+// What a combined project holds, in order: "image" and "step" for those objects, a text
+// object's text for a text; the image objects' boxes.
+struct Contents {
+    QStringList kinds;
+    QList<QRectF> images;
+    std::shared_ptr<ImageDocument> document;
+};
+
+Contents contentsOf(const QString& project) {
+    // The project's objects are read through the archive classes the editor registers.
+    QuorbitAnnotations::registerAll();
+    QuorbitDocument::registerAll();
+    Contents contents;
+    contents.document = readProject(project);
+    if (!contents.document)
+        return contents;
+    for (const auto& object : contents.document->objects()) {
+        if (std::dynamic_pointer_cast<StepGraphic>(object))
+            contents.kinds.append(QStringLiteral("step"));
+        else if (const auto image = std::dynamic_pointer_cast<ImageGraphic>(object)) {
+            contents.kinds.append(QStringLiteral("image"));
+            contents.images.append(image->rotatedBoundingBox());
+        } else if (const auto text = std::dynamic_pointer_cast<TextGraphic>(object))
+            contents.kinds.append(text->currentText().string());
+    }
+    return contents;
+}
+
+// The colours the rendered project shows at the centres of its image objects.
+QList<QRgb> coloursAtTheImages(const Contents& contents) {
+    QList<QRgb> seen;
+    const auto renderer = ImageDocumentRenderer::pixelRenderForDocumentData(contents.document->docData(), false);
+    if (!renderer)
+        return seen;
+    const QImage rendered = renderer->renderWholeDocument().image();
+    const double height = contents.document->canvasRect().height();
+    for (const QRectF& box : contents.images) // y-up canvas points into the picture's rows
+        seen.append(rendered.pixel(int(box.center().x()), int(height - box.center().y())) | 0xff000000);
+    return seen;
+}
+
 } // namespace
 
-// Every check up to the quit holds; the quit is held up by the editor's missing-font alert for
-// the combined text's default font ("Arial-BoldMT"), which the text objects' installed-font check
-// does not find through fontconfig's metric aliases although it is laid out in Liberation Sans.
-TEST(CombineProgram, DISABLED_TwoCapturesFromTheStripBecomeOneDocumentWithTheirPicturesAndTheTitle) {
+TEST(CombineProgram, TwoCapturesFromTheStripBecomeOneDocumentWithTheirPicturesAndTheTitle) {
     TestSupport::TemporaryFolder in;
     const QRgb crimson = qRgb(200, 30, 40), navy = qRgb(30, 40, 170);
     QStringList files;
@@ -108,38 +187,12 @@ TEST(CombineProgram, DISABLED_TwoCapturesFromTheStripBecomeOneDocumentWithTheirP
     clickAt(onScreen(*places[1]), "1");
     xdotool({QStringLiteral("keyup"), QStringLiteral("ctrl")});
 
-    std::optional<QPoint> item;
-    for (int attempt = 0; attempt < 3 && !item; ++attempt) {
-        const QList<quint32> before = visibleWindowsOfProcess(editor.pid());
-        clickAt(onScreen(*places[1]), "3");
-        if (!waitForAnotherWindow(editor.pid(), before))
-            continue;
-        quint32 menu = 0;
-        for (const quint32 each : visibleWindowsOfProcess(editor.pid()))
-            if (!before.contains(each))
-                menu = each;
-        TestSupport::waitUntil(
-            [&] {
-                const QRect place = EditorDesktop::windowGeometry(menu);
-                if (const auto word = EditorDesktop::placeOfWord(grabRoot().copy(place), QStringLiteral("Combine")))
-                    item = place.topLeft() + *word;
-                return item.has_value();
-            },
-            10s);
-    }
-    ASSERT_TRUE(item.has_value()) << "Combine Images... in the strip's menu";
-    clickAt(*item, "1");
+    ASSERT_TRUE(chooseCombineFromMenuAt(editor.pid(), onScreen(*places[1]))) << "Combine Images... in the strip's menu";
     const quint32 combine = EditorDesktop::waitForWindowNamed(editor.pid(), QStringLiteral("Combine Images"));
     ASSERT_NE(combine, 0u);
 
-    // The title field has the focus when the window shows.
     const QString title = QStringLiteral("Steps");
-    EditorDesktop::keyTo(combine, QStringLiteral("ctrl+a"));
-    xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"), title});
-    // The window as it shows, with the title typed.
-    TestSupport::waitUntil([&] { return EditorDesktop::recognisedText(grabRoot().copy(EditorDesktop::windowGeometry(combine))).contains(title); }, 10s);
-    if (const char* shots = std::getenv("VISTREL_SCREENSHOT_DIR"))
-        grabRoot().copy(EditorDesktop::windowGeometry(combine)).save(QDir(QString::fromLocal8Bit(shots)).filePath(QStringLiteral("combine-images.png")));
+    typeTitle(combine, title, QStringLiteral("combine-images-light.png"));
     // Return presses the default button, Combine.
     xdotool({QStringLiteral("key"), QStringLiteral("Return")});
 
@@ -151,40 +204,95 @@ TEST(CombineProgram, DISABLED_TwoCapturesFromTheStripBecomeOneDocumentWithTheirP
         << QDir(AutoSaveDirectoryHelper::autoSaveDirectory()).entryList(QDir::Files).join(QLatin1Char(' ')).toStdString();
 
     // Two image objects with the pictures, the title, their step badges and the two captions
-    // (empty, as none was typed, yet there to be typed into), in that order; the
-    // project's objects are read through the archive classes the editor registers at start-up.
-    QuorbitAnnotations::registerAll();
-    QuorbitDocument::registerAll();
-    const auto document = readProject(project);
-    ASSERT_TRUE(document);
-    QStringList kinds;
-    QList<QRectF> images;
-    for (const auto& object : document->objects()) {
-        if (std::dynamic_pointer_cast<StepGraphic>(object))
-            kinds.append(QStringLiteral("step"));
-        else if (const auto image = std::dynamic_pointer_cast<ImageGraphic>(object)) {
-            kinds.append(QStringLiteral("image"));
-            images.append(image->rotatedBoundingBox());
-        } else if (const auto text = std::dynamic_pointer_cast<TextGraphic>(object))
-            kinds.append(text->currentText().string());
-    }
-    EXPECT_EQ(kinds, (QStringList{"image", "image", "Steps", "step", "step", "", ""}));
-    ASSERT_EQ(images.size(), 2);
-    for (const QRectF& box : images)
+    // (empty, as none was typed, yet there to be typed into), in that order.
+    const Contents contents = contentsOf(project);
+    ASSERT_TRUE(contents.document);
+    EXPECT_EQ(contents.kinds, (QStringList{"image", "image", "Steps", "step", "step", "", ""}));
+    ASSERT_EQ(contents.images.size(), 2);
+    for (const QRectF& box : contents.images)
         EXPECT_EQ(box.size(), QSizeF(160, 100));
     // The rendered document shows both pictures, stacked, where their objects are.
-    const auto renderer = ImageDocumentRenderer::pixelRenderForDocumentData(document->docData(), false);
-    ASSERT_TRUE(renderer);
-    const QImage rendered = renderer->renderWholeDocument().image();
-    ASSERT_FALSE(rendered.isNull());
-    const double height = document->canvasRect().height();
-    QList<QRgb> seen;
-    for (const QRectF& box : images) // y-up canvas points into the picture's rows
-        seen.append(rendered.pixel(int(box.center().x()), int(height - box.center().y())) | 0xff000000);
+    const QList<QRgb> seen = coloursAtTheImages(contents);
     EXPECT_TRUE(seen.contains(crimson) && seen.contains(navy)) << std::hex << seen.value(0) << " " << seen.value(1);
-    EXPECT_NE(images[0].y(), images[1].y());
+    EXPECT_NE(contents.images[0].y(), contents.images[1].y());
 
     // The new document is at the front, selected and shown.
+    EXPECT_TRUE(TestSupport::waitUntil(
+        [&] { return EditorDesktop::windowName(window).contains(QFileInfo(project).completeBaseName()); }, 20s))
+        << EditorDesktop::windowName(window).toStdString();
+    EXPECT_TRUE(editor.quit(window));
+}
+
+// From the library, in the dark theme: Cancel leaves the library as it was; Combine makes the
+// one new project of both pictures, which the strip then shows.
+TEST(CombineProgram, TwoCapturesFromTheLibraryCombineAndCancelAddsNothing) {
+    ASSERT_TRUE(AutoSaveDirectoryHelper::createAutoSaveDirectory());
+    const QDir library(AutoSaveDirectoryHelper::autoSaveDirectory());
+    for (const QString& name : library.entryList(QDir::Files))
+        QFile::remove(library.filePath(name));
+    const QRgb olive = qRgb(120, 140, 20), plum = qRgb(130, 40, 120);
+    for (const auto& [name, colour] : {std::pair{QStringLiteral("Olive"), olive}, std::pair{QStringLiteral("Plum"), plum}}) {
+        QImage picture(200, 120, QImage::Format_RGB32);
+        picture.fill(colour);
+        ASSERT_TRUE(picture.save(library.filePath(name + QStringLiteral(".png"))));
+    }
+    TestSupport::TemporaryFolder outside;
+    const QString start = outside.file(QStringLiteral("Start.vistproj"));
+    ASSERT_EQ(writePlainProject(start, QSize(400, 300), QColor(250, 250, 250)), QString());
+    {
+        Platform::UserDefaults editor(Platform::UserDefaults::standardPath());
+        editor.setInteger(1, QStringLiteral("editorThemeMode402"));
+        editor.synchronize();
+    }
+    EditorProcess editor({start});
+    const quint32 window = EditorDesktop::waitForWindowNamed(editor.pid(), QStringLiteral("Start"));
+    ASSERT_NE(window, 0u);
+    EditorDesktop::keyTo(window, QStringLiteral("ctrl+l"));
+    std::optional<QPoint> places[2];
+    ASSERT_TRUE(TestSupport::waitUntil(
+        [&] {
+            const QImage shot = grabRoot();
+            places[0] = centreOf(shot, olive);
+            places[1] = centreOf(shot, plum);
+            return places[0] && places[1];
+        },
+        30s))
+        << "both captures in the library";
+    clickAt(*places[0], "1");
+    xdotool({QStringLiteral("keydown"), QStringLiteral("ctrl")});
+    clickAt(*places[1], "1");
+    xdotool({QStringLiteral("keyup"), QStringLiteral("ctrl")});
+
+    // Cancel first: the window closes and the library holds no new project.
+    ASSERT_TRUE(chooseCombineFromMenuAt(editor.pid(), *places[1])) << "Combine Images... in the library's menu";
+    quint32 combine = EditorDesktop::waitForWindowNamed(editor.pid(), QStringLiteral("Combine Images"));
+    ASSERT_NE(combine, 0u);
+    typeTitle(combine, QStringLiteral("Steps"), QStringLiteral("combine-images-dark.png"));
+    EditorDesktop::keyTo(combine, QStringLiteral("Escape"));
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return EditorDesktop::windowNamed(editor.pid(), QStringLiteral("Combine Images")) == 0; }, 10s))
+        << "Escape cancels";
+    EXPECT_EQ(combinedProject(), QString()) << library.entryList(QDir::Files).join(QLatin1Char(' ')).toStdString();
+
+    ASSERT_TRUE(chooseCombineFromMenuAt(editor.pid(), *places[1])) << "Combine Images... again";
+    combine = EditorDesktop::waitForWindowNamed(editor.pid(), QStringLiteral("Combine Images"));
+    ASSERT_NE(combine, 0u);
+    typeTitle(combine, QStringLiteral("Shelf"), QStringLiteral("combine-images-library.png"));
+    xdotool({QStringLiteral("key"), QStringLiteral("Return")});
+    QString project;
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return !(project = combinedProject()).isEmpty(); }, 30s))
+        << library.entryList(QDir::Files).join(QLatin1Char(' ')).toStdString();
+    const Contents contents = contentsOf(project);
+    ASSERT_TRUE(contents.document);
+    EXPECT_EQ(contents.kinds, (QStringList{"image", "image", "Shelf", "step", "step", "", ""}));
+    ASSERT_EQ(contents.images.size(), 2);
+    for (const QRectF& box : contents.images)
+        EXPECT_EQ(box.size(), QSizeF(200, 120));
+    const QList<QRgb> seen = coloursAtTheImages(contents);
+    EXPECT_TRUE(seen.contains(olive) && seen.contains(plum)) << std::hex << seen.value(0) << " " << seen.value(1);
+    // The pictures stay in the library beside the new project.
+    EXPECT_TRUE(QFileInfo::exists(library.filePath(QStringLiteral("Olive.png"))));
+    EXPECT_TRUE(QFileInfo::exists(library.filePath(QStringLiteral("Plum.png"))));
+    // The new document is opened, at the front of the strip and shown.
     EXPECT_TRUE(TestSupport::waitUntil(
         [&] { return EditorDesktop::windowName(window).contains(QFileInfo(project).completeBaseName()); }, 20s))
         << EditorDesktop::windowName(window).toStdString();

@@ -1,3 +1,6 @@
+#include "Common/VistrelCommon/Controls/StackablePopUpButton.h"
+#include "Common/VistrelCommon/Controls/StackablePopUpMenuItem.h"
+#include "Common/VistrelCommon/Diagnostics/DataCollector.h"
 #include "Platform/Core/UserDefaults.h"
 #include "Platform/Graphics/Bitmap.h"
 #include "QuorbitEditor/Annotations/TextGraphic.h"
@@ -9,9 +12,13 @@
 #include "QuorbitEditor/Document/AutoSaveDirectoryHelper.h"
 #include "QuorbitEditor/Document/DocumentRegistration.h"
 #include "QuorbitEditor/Document/ImageDocument.h"
+#include "QuorbitEditor/Galleries/GalleryItem.h"
+#include "QuorbitEditor/Themes/ToolTheme.h"
+#include "QuorbitEditor/Themes/ToolThemeManager.h"
 #include "TestSupport/TestSupport.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
@@ -187,6 +194,52 @@ TEST_F(CombineWindowTest, OneWindowAtATimeAndOnlyForTwoToTen) {
     EXPECT_FALSE(second->combinedDocument());
     const QStringList written = QDir(library).entryList(QDir::Files | QDir::NoDotAndDotDot);
     EXPECT_TRUE(written.isEmpty()) << written.join(QLatin1Char(' ')).toStdString();
+}
+
+// Choosing a theme in the pane switches the editor's tool theme, counts the switch, and the
+// text and number colours and the font follow the chosen theme.
+TEST_F(CombineWindowTest, ChoosingAThemeSwitchesTheToolThemeAndItsColoursAndFontFollow) {
+    TestSupport::TemporaryFolder themesFolder;
+    ToolThemeManager themes(themesFolder.path());
+    ToolThemeManager::install(&themes);
+    const Platform::Color teal = Platform::Color::rgb(0, 0.5, 0.5), amber = Platform::Color::rgb(1, 0.75, 0);
+    auto harbour = std::make_shared<ToolTheme>(QStringLiteral("Harbour"));
+    harbour->setColors({teal, amber, Platform::Color::rgb(0, 0, 1)});
+    auto label = std::make_shared<TextGraphic>();
+    label->setFontName(QStringLiteral("Liberation Serif-Bold"));
+    harbour->setToolStyles({GalleryItem::galleryItemWithGraphic(label)});
+    auto plain = std::make_shared<ToolTheme>(QStringLiteral("Plain"));
+    plain->setColors({Platform::Color::rgb(0, 0, 0)});
+    ASSERT_TRUE(themes.addNewTheme(harbour));
+    ASSERT_TRUE(themes.addNewTheme(plain));
+    ASSERT_EQ(themes.currentThemeName(), QStringLiteral("Plain"));
+    DataCollector::sharedDataCollector().clearRecordedEvents();
+
+    CombineImagesSettingsViewController pane;
+    StackablePopUpButton* picker = pane.themePicker();
+    ASSERT_EQ(picker->numberOfItems(), 2);
+    EXPECT_EQ(picker->selectedItem() ? picker->selectedItem()->text() : QString(), QStringLiteral("Plain"));
+    picker->chooseItem(picker->itemArray().at(0));
+    EXPECT_EQ(themes.currentThemeName(), QStringLiteral("Harbour"));
+    int counted = 0;
+    for (const auto& event : DataCollector::sharedDataCollector().recordedEvents())
+        if (event.key == QLatin1String("Switched between tool themes") && event.category == QLatin1String("Editor"))
+            ++counted;
+    EXPECT_EQ(counted, 1);
+    CombineImagesSettings& settings = pane.updateSettings();
+    // The wells hold Qt colours: compared as the wells show them.
+    ASSERT_TRUE(settings.fontColor() && settings.numberImagesColor());
+    EXPECT_EQ(settings.fontColor()->toQColor(), teal.toQColor());
+    EXPECT_EQ(settings.numberImagesColor()->toQColor(), amber.toQColor());
+    EXPECT_EQ(settings.getFontName(), QStringLiteral("Liberation Serif-Bold"));
+    EXPECT_EQ(pane.fontFamilyPopUp()->currentText(), QStringLiteral("Liberation Serif"));
+
+    // A theme of one colour leaves the colours and the font as they were.
+    picker->chooseItem(picker->itemArray().at(1));
+    EXPECT_EQ(themes.currentThemeName(), QStringLiteral("Plain"));
+    EXPECT_EQ(pane.updateSettings().fontColor().value_or(Platform::Color()).toQColor(), teal.toQColor());
+    EXPECT_EQ(settings.getFontName(), QStringLiteral("Liberation Serif-Bold"));
+    ToolThemeManager::install(nullptr);
 }
 
 } // namespace
