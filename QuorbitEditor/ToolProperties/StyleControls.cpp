@@ -1,5 +1,6 @@
 #include "QuorbitEditor/ToolProperties/StyleControls.h"
 
+#include "Common/VistrelCommon/Controls/ShadowPickerView.h"
 #include "Common/VistrelCommon/Imaging/ImageAdditions.h"
 #include "Libraries/KorvaneKit/KRKColorPicker.h"
 #include "Libraries/KorvaneKit/KRKThemeManager.h"
@@ -123,6 +124,17 @@ StyleControlBinding::StyleControlBinding(QWidget* control, std::shared_ptr<ToolC
                 &StyleControlBinding::controlChanged);
     } else if (auto* picker = qobject_cast<StyleImagePicker*>(control)) {
         connect(picker, &StyleImagePicker::styleValueChanged, this, &StyleControlBinding::controlChanged);
+    } else if (auto* shadows = qobject_cast<ShadowPickerView*>(control)) {
+        connect(shadows, &ShadowPickerView::selectedShadowChanged, this, &StyleControlBinding::controlChanged);
+        // The picker applies only where the tool or the chosen callout body takes a shape.
+        m_allowsShapeObservation = toolController->observe(
+            QStringLiteral("allowsShape"), Platform::KeyValueObservingNew | Platform::KeyValueObservingInitial,
+            [this](const Platform::KeyValueChange& change) {
+                m_allowsShape = Platform::isMarker(change.newValue) || !change.newValue.isValid() ||
+                                change.newValue.toBool();
+                if (auto* view = qobject_cast<ShadowPickerView*>(m_control.data()))
+                    view->setControlEnabled(m_applies && m_allowsShape);
+            });
     }
     m_observation = toolController->observe(
         m_valueKey, Platform::KeyValueObservingNew | Platform::KeyValueObservingInitial,
@@ -154,6 +166,13 @@ void StyleControlBinding::show(const QVariant& value) {
         if (!Platform::isMarker(value) && value.isValid())
             picker->setStyleValue(value.toInt());
         picker->setShowsMixedState(mixed);
+    } else if (auto* shadows = qobject_cast<ShadowPickerView*>(m_control)) {
+        // Differing shadows select no direction.
+        shadows->setSelectedShadowVariant(Platform::isMarker(value) ? QVariant() : value);
+        m_applies = applies;
+        shadows->setControlEnabled(applies && m_allowsShape);
+        m_updating = false;
+        return;
     }
     m_control->setEnabled(applies);
     m_updating = false;
@@ -166,6 +185,8 @@ QVariant StyleControlBinding::controlValue() const {
         return QVariant(float(field->value()));
     if (auto* picker = qobject_cast<StyleImagePicker*>(m_control.data()))
         return QVariant(qint64(picker->styleValue()));
+    if (auto* shadows = qobject_cast<ShadowPickerView*>(m_control.data()))
+        return shadows->selectedShadowVariant();
     return {};
 }
 

@@ -99,4 +99,8 @@ private:
     bool m_updating = false;
     Platform::ObserverToken m_observation;
     Platform::ObserverToken m_pickerClosed;
+    // The shadow picker's enabling: the key applies and the tool takes a shape.
+    Platform::ObserverToken m_allowsShapeObservation;
+    bool m_applies = true;
+    bool m_allowsShape = true;
 };
