@@ -178,6 +178,11 @@ void ToolPropertyViewController::addToolRows() {
         m_fontFamily->setObjectName(QStringLiteral("fontFamily"));
         m_typeface = new KRKPopUpButton(m_view);
         m_typeface->setObjectName(QStringLiteral("fontTypeface"));
+        // A long family name is elided rather than widening the sidebar.
+        for (KRKPopUpButton* popUp : {m_fontFamily.data(), m_typeface.data()}) {
+            popUp->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+            popUp->setMinimumContentsLength(8);
+        }
         m_form->insertRow(0, tr("Font"), m_fontFamily);
         m_form->insertRow(1, tr("Typeface"), m_typeface);
         m_fontSource = std::make_unique<ToolFontProperties>(m_toolController);
