@@ -466,3 +466,48 @@ TEST_F(SidebarInTheEditor, TheTextPanelsShadowPickerCastsTheSelectedTextsShadow)
     QDir().mkpath(QStringLiteral(VISTREL_SCREENSHOT_DIR));
     screenshot().copy(windowGeometry(window)).save(QStringLiteral(VISTREL_SCREENSHOT_DIR "/text-panel-shadow.png"));
 }
+
+TEST_F(SidebarInTheEditor, TheFontPanelsUnderlineUnderlinesTheSelectedTextAndOneUndoTakesItBack) {
+    auto text = std::make_shared<TextGraphic>();
+    text->updatePointsForRect({150, 250, 300, 80});
+    text->setFontSize(40);
+    text->setCurrentText(Platform::AttributedString(QStringLiteral("Lined"),
+                                                    text->currentTextAttributesFromGraphicProperties()));
+    open({text});
+    click(screenPoint(QPointF(300, 290)));
+    // Format > Show Fonts, from the menu bar.
+    const QRect w = windowGeometry(window);
+    const QRect menuBar(w.left(), w.top(), w.width(), 24);
+    std::optional<QPoint> format;
+    ASSERT_TRUE(waitFor([&] { return bool(format = EditorDesktop::placeOfWord(screenshot().copy(menuBar), "Format")); }));
+    click(menuBar.topLeft() + *format);
+    const QRect menu(menuBar.left() + format->x() - 40, menuBar.bottom(), 400, 500);
+    std::optional<QPoint> showFonts;
+    ASSERT_TRUE(waitFor([&] { return bool(showFonts = EditorDesktop::placeOfWord(screenshot().copy(menu), "Fonts")); }))
+        << "no Show Fonts in the Format menu";
+    click(menu.topLeft() + *showFonts);
+    quint32 fonts = 0;
+    const bool shown = waitFor([&] { return (fonts = EditorDesktop::windowNamed(editor->pid(), "Fonts")) != 0; });
+    ASSERT_TRUE(shown) << "no font panel";
+    const QRect panel = windowGeometry(fonts);
+    std::optional<QPoint> underline;
+    ASSERT_TRUE(waitFor([&] { return bool(underline = EditorDesktop::placeOfWord(screenshot().copy(panel), "Underline")); }))
+        << "the font panel offers no Underline";
+    // The box stands left of its word.
+    click(panel.topLeft() + *underline - QPoint(40, 0));
+    const auto underlined = [&](qint64 expected) {
+        QList<std::shared_ptr<TextGraphic>> texts;
+        return waitFor([&] {
+            xdotool({"windowactivate", "--sync", QString::number(window)});
+            xdotool({"key", "--clearmodifiers", "ctrl+s"});
+            QThread::msleep(300);
+            texts = savedObjectsOf<TextGraphic>(project);
+            return texts.size() == 1 &&
+                   texts[0]->currentText().attributesAt(0).value(QStringLiteral("NSUnderline")).toLongLong() == expected &&
+                   texts[0]->currentText().attributesAt(4).value(QStringLiteral("NSUnderline")).toLongLong() == expected;
+        });
+    };
+    EXPECT_TRUE(underlined(1)) << "the saved text is not underlined";
+    key("ctrl+z");
+    EXPECT_TRUE(underlined(0)) << "one undo did not take the underline back";
+}
