@@ -78,12 +78,15 @@ ImageEditorViewController::ImageEditorViewController(EditorWindow& window)
     m_effectsView = std::make_unique<EffectsPanelView>(*m_effectsController, &effectIcon);
     // A colour change with the effects panel shown is undoable without a selection.
     ToolController::setEffectsViewVisibleQuery([this] { return m_effectsPanelIsVisible; });
+    // A chosen tool shows its settings in place of the effects panel.
+    ToolController::setShowPropertiesViewHandler([this] { m_window.showPropertiesView(); });
 }
 
 ImageEditorViewController::~ImageEditorViewController() {
     // The settings last used are kept for the next start.
     m_effectsController->writeOutDefaultEffects();
     ToolController::setEffectsViewVisibleQuery({});
+    ToolController::setShowPropertiesViewHandler({});
     unbindCanvas();
     m_floaty.reset();
     m_propertyAndStyles.reset();

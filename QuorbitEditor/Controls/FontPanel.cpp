@@ -1,5 +1,6 @@
 #include "QuorbitEditor/Controls/FontPanel.h"
 
+#include <QCheckBox>
 #include <QCoreApplication>
 #include <QDoubleSpinBox>
 #include <QFontDatabase>
@@ -69,9 +70,29 @@ FontPanel::FontPanel() : QWidget(nullptr, Qt::Tool) {
     sizeRow->addWidget(new QLabel(QCoreApplication::translate("FontPanel", "Size:"), this));
     sizeRow->addWidget(m_size);
     sizeRow->addStretch();
+    m_underline = new QCheckBox(QCoreApplication::translate("FontPanel", "Underline"), this);
+    m_underline->setObjectName(QStringLiteral("underline"));
+    m_strikethrough = new QCheckBox(QCoreApplication::translate("FontPanel", "Strikethrough"), this);
+    m_strikethrough->setObjectName(QStringLiteral("strikethrough"));
+    sizeRow->addWidget(m_underline);
+    sizeRow->addWidget(m_strikethrough);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(lists);
     layout->addLayout(sizeRow);
+    // The attribute names of the stored text runs.
+    const auto reportAttribute = [this](const QString& attribute, bool on) {
+        if (m_showing || !m_attributesChanged)
+            return;
+        m_attributesChanged([attribute, on](const QVariantMap& attributes) {
+            QVariantMap converted = attributes;
+            converted.insert(attribute, qint64(on ? 1 : 0));
+            return converted;
+        });
+    };
+    connect(m_underline, &QCheckBox::toggled, this,
+            [reportAttribute](bool on) { reportAttribute(QStringLiteral("NSUnderline"), on); });
+    connect(m_strikethrough, &QCheckBox::toggled, this,
+            [reportAttribute](bool on) { reportAttribute(QStringLiteral("NSStrikethrough"), on); });
     resize(420, 320);
     connect(m_families, &QListWidget::currentTextChanged, this, [this](const QString& family) {
         if (m_showing)
@@ -138,6 +159,14 @@ void FontPanel::report() {
     const QString name = selectedFontName();
     if (!name.isEmpty() && m_changed)
         m_changed(name, selectedPointSize());
+}
+
+void FontPanel::setSelectedAttributes(const QVariantMap& attributes) {
+    const bool wasShowing = m_showing;
+    m_showing = true;
+    m_underline->setChecked(attributes.value(QStringLiteral("NSUnderline")).toLongLong() != 0);
+    m_strikethrough->setChecked(attributes.value(QStringLiteral("NSStrikethrough")).toLongLong() != 0);
+    m_showing = wasShowing;
 }
 
 void FontPanel::orderFront() {

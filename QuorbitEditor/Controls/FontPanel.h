@@ -1,9 +1,11 @@
 #pragma once
 
+#include <QVariantMap>
 #include <QWidget>
 
 #include <functional>
 
+class QCheckBox;
 class QDoubleSpinBox;
 class QListWidget;
 
@@ -28,6 +30,15 @@ public:
     void setChangeHandler(std::function<void(const QString& fontName, double pointSize)> handler) {
         m_changed = std::move(handler);
     }
+    // The text's other attributes: the underline and strikethrough boxes show those of the
+    // text being styled, and a click reports how they change a text's attributes.
+    using AttributeConversion = std::function<QVariantMap(const QVariantMap&)>;
+    void setSelectedAttributes(const QVariantMap& attributes);
+    void setAttributesChangeHandler(std::function<void(const AttributeConversion&)> handler) {
+        m_attributesChanged = std::move(handler);
+    }
+    QCheckBox* underlineBox() const { return m_underline; }
+    QCheckBox* strikethroughBox() const { return m_strikethrough; }
     void orderFront();
 
 private:
@@ -38,6 +49,9 @@ private:
     QListWidget* m_families;
     QListWidget* m_typefaces;
     QDoubleSpinBox* m_size;
+    QCheckBox* m_underline;
+    QCheckBox* m_strikethrough;
+    std::function<void(const AttributeConversion&)> m_attributesChanged;
     bool m_showing = false;
     std::function<void(const QString&, double)> m_changed;
 };

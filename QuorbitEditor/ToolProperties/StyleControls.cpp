@@ -179,7 +179,9 @@ void StyleControlBinding::showShadowEnabled() {
     Platform::Error ignored;
     const bool applies = !Platform::isMarker(m_shown, Platform::KeyValueMarker::NotApplicable) &&
                          !Platform::isMarker(m_shown, Platform::KeyValueMarker::NoSelection);
-    shadows->setControlEnabled(applies && tools->valueForKey(QStringLiteral("allowsShape"), &ignored).toBool());
+    // A selection that mixes shapes, or a tool that does not say, leaves the picker usable.
+    const QVariant allowsShape = tools->valueForKey(QStringLiteral("allowsShape"), &ignored);
+    shadows->setControlEnabled(applies && (Platform::isMarker(allowsShape) || !allowsShape.isValid() || allowsShape.toBool()));
 }
 
 QVariant StyleControlBinding::controlValue() const {

@@ -1,13 +1,16 @@
 #include "QuorbitEditor/ToolProperties/ToolPropertyViewController.h"
 
-#include "QuorbitEditor/Annotations/ShapeGraphic.h"
 #include "Common/VistrelCommon/Controls/ShadowPickerView.h"
+#include "QuorbitEditor/Annotations/ShapeGraphic.h"
 #include "QuorbitEditor/ToolProperties/StyleControls.h"
 #include "QuorbitEditor/Tools/BaseTool.h"
 #include "QuorbitEditor/Tools/StyleLists.h"
 #include "QuorbitEditor/Tools/ToolController.h"
+#include "Libraries/KorvaneKit/KRKColorWell.h"
 #include "Libraries/KorvaneKit/KRKFontPropertiesDelegate.h"
 #include "Platform/Core/UserDefaults.h"
+#include "Platform/Graphics/Color.h"
+#include "Platform/Model/KeyValueMarker.h"
 #include "Platform/Model/UndoManager.h"
 #include "QuorbitEditor/Document/ImageDocument.h"
 #include "QuorbitEditor/EditorCanvas/ImageController.h"
@@ -43,6 +46,8 @@ QString labelForKey(const QString& key) {
     };
     return QCoreApplication::translate("ToolProperties", labels.value(key, ""));
 }
+
+constexpr int kShadowPickerSide = 60;
 
 bool isColorKey(const QString& key) {
     return key.endsWith(QLatin1String("Color"));
@@ -127,15 +132,15 @@ QWidget* ToolPropertyViewController::makeControl(const QString& key) {
         well->setFocusPolicy(Qt::StrongFocus);
         return well;
     }
+    if (key == QLatin1String("shadow")) {
+        auto* picker = new ShadowPickerView(QRect(0, 0, kShadowPickerSide, kShadowPickerSide), m_view);
+        picker->setFixedSize(kShadowPickerSide, kShadowPickerSide);
+        picker->setToolTip(tr("Drop shadow: click a side to cast the shadow there, click it again for none"));
+        return picker;
+    }
     if (key == QLatin1String("strokeWidth") || key == QLatin1String("fontStrokeWidth") ||
         key == QLatin1String("blurRadius") || key == QLatin1String("fontSize"))
         return new StyleNumberField(m_view);
-    if (key == QLatin1String("shadow"))
-    {
-        auto* picker = new ShadowPickerView(QRect(0, 0, 60, 60), m_view);
-        picker->setFixedSize(60, 60);
-        return picker;
-    }
     QList<QImage> pictures;
     QList<int> values;
     if (key == QLatin1String("style"))
@@ -173,6 +178,11 @@ void ToolPropertyViewController::addToolRows() {
         m_fontFamily->setObjectName(QStringLiteral("fontFamily"));
         m_typeface = new KRKPopUpButton(m_view);
         m_typeface->setObjectName(QStringLiteral("fontTypeface"));
+        // A long family name is elided rather than widening the sidebar.
+        for (KRKPopUpButton* popUp : {m_fontFamily.data(), m_typeface.data()}) {
+            popUp->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+            popUp->setMinimumContentsLength(8);
+        }
         m_form->insertRow(0, tr("Font"), m_fontFamily);
         m_form->insertRow(1, tr("Typeface"), m_typeface);
         m_fontSource = std::make_unique<ToolFontProperties>(m_toolController);
@@ -195,7 +205,33 @@ void ToolPropertyViewController::addToolRows() {
                 tools->resetStepSequence();
         });
         m_form->addRow(tr("Sequence"), m_restartButton);
+    } else if (name == QLatin1String("FillToolProperties")) {
+        m_eyedropperButton = new KRKButton(tr("Pick from Screen"), m_view);
+        m_eyedropperButton->setObjectName(QStringLiteral("eyedropperButton"));
+        m_eyedropperButton->setToolTip(tr("Pick the fill colour from anywhere on the screen"));
+        m_eyedropperButton->setCornerRadius(3.0);
+        connect(m_eyedropperButton, &QPushButton::clicked, this, &ToolPropertyViewController::eyedropperPressed);
+        m_form->addRow(tr("Eyedropper"), m_eyedropperButton);
     }
+}
+
+void ToolPropertyViewController::eyedropperPressed() {
+    if (m_eyedropperButton)
+        m_eyedropperButton->setState(0);
+    if (!m_eyedropper)
+        m_eyedropper = std::make_unique<CPEyedropper>();
+    m_eyedropper->showEyedropperWithDelegate(this);
+}
+
+void ToolPropertyViewController::magnifierColorPolled(const std::optional<QColor>&) {}
+
+void ToolPropertyViewController::magnifierColorSelected(const std::optional<QColor>& color) {
+    // The Fill tool's colour is its outline key; the well's binding makes the change.
+    if (color)
+        if (auto* well = qobject_cast<KRKColorWell*>(m_controls.value(QStringLiteral("strokeColor")).data()))
+            well->setColor(*color);
+    if (m_eyedropper)
+        m_eyedropper->closeMagnifiers();
 }
 
 void ToolPropertyViewController::updateFontMenu() {
@@ -262,6 +298,10 @@ void ToolPropertyViewController::installBindingsWithKeys(QStringList keys) {
         keys = m_validOrderedKeys;
     m_boundKeys = keys;
     for (const QString& key : keys) {
+        // Runs whether or not the layout holds the well.
+        if ((key == QLatin1String("fontStrokeColor") || key == QLatin1String("fontColor")) &&
+            tools->isStyleKey(key) && !tools->hasStyleValueForKey(key))
+            checkForLegacyGraphicMissingFontColorProperties(*tools);
         QWidget* control = m_controls.value(key);
         // A key no tool of the table offers has nothing to show.
         if (!control || !tools->isStyleKey(valueKeyForPanelKey(key))) {
@@ -281,6 +321,18 @@ void ToolPropertyViewController::installBindingsWithKeys(QStringList keys) {
     }
 }
 
+void ToolPropertyViewController::checkForLegacyGraphicMissingFontColorProperties(ToolController& tools) {
+    // Objects from before text had colours of its own outline their text in their outline
+    // colour; only the text outline is filled in, the text colour reads as black.
+    Platform::Error ignored;
+    QVariant outline;
+    if (tools.hasStyleValueForKey(QStringLiteral("strokeColor")))
+        outline = tools.valueForKey(QStringLiteral("strokeColor"), &ignored);
+    if (!outline.isValid() || Platform::isMarker(outline))
+        outline = QVariant::fromValue(Platform::Color::rgb(0, 0, 0, 1));
+    tools.setValue(outline, QStringLiteral("fontStrokeColor"), &ignored);
+}
+
 void ToolPropertyViewController::removeBindings() {
     for (const QString& key : m_boundKeys) {
         QWidget* control = m_controls.value(key);
@@ -297,7 +349,7 @@ namespace ToolPropertyPanels {
 const QList<Layout>& layouts() {
     static const QList<Layout> table = {
         {ShapeGraphic::ToolCallout, QStringLiteral("CalloutToolProperties"),
-         {"fillColor", "strokeColor", "bodyStyleNum", "strokeWidth", "fontSize", "fontColor"}},
+         {"fillColor", "strokeColor", "shadow", "bodyStyleNum", "strokeWidth", "fontSize", "fontColor"}},
         {ShapeGraphic::ToolArrow, QStringLiteral("LineToolProperties"),
          {"strokeColor", "strokeWidth", "secondHeadStyle", "firstHeadStyle"}},
         {ShapeGraphic::ToolStamp, QStringLiteral("StampToolProperties"), {"shadow"}},
@@ -311,7 +363,7 @@ const QList<Layout>& layouts() {
         {ShapeGraphic::ToolFill, QStringLiteral("FillToolProperties"), {"strokeColor"}},
         {ShapeGraphic::ToolEraser, QStringLiteral("EraserToolProperties"), {"strokeWidth"}},
         {ShapeGraphic::ToolText, QStringLiteral("TextToolProperties"),
-         {"fontSize", "fontColor", "fontStrokeColor", "fontStrokeWidth"}},
+         {"shadow", "fontSize", "fontColor", "fontStrokeColor", "fontStrokeWidth"}},
         {ShapeGraphic::ToolMagnify, QStringLiteral("MagnifyToolProperties"),
          {"strokeColor", "strokeWidth", "magnifyShape"}},
         {ShapeGraphic::ToolSelection, QStringLiteral("ShapeSelectionToolProperties"), {}},

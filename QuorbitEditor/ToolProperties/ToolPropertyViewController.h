@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 
+#include "Libraries/KorvaneKit/CPEyedropper.h"
 #include "Libraries/KorvaneKit/KRKButton.h"
 #include "Libraries/KorvaneKit/KRKFontMenuController.h"
 #include "Libraries/KorvaneKit/KRKPopUpButton.h"
@@ -26,7 +27,7 @@ class ToolController;
 // The base of every tool property panel: the style controls a layout holds, each bound to
 // the tool controller under its style key, in the panels' fixed key order. A layout is the
 // list of keys whose controls it connects; the panel binds exactly those. Main thread only.
-class ToolPropertyViewController : public QObject {
+class ToolPropertyViewController : public QObject, public CPEyedropperDelegate {
     Q_OBJECT
 public:
     ToolPropertyViewController(std::shared_ptr<ToolController> toolController, QString layoutName,
@@ -65,8 +66,17 @@ public:
     KRKFontMenuController* fontMenuController() const { return m_fontMenu.get(); }
     KRKSwitch* createAsVectorSwitch() const { return m_vectorSwitch; }
     KRKButton* restartButton() const { return m_restartButton; }
+    // The Fill panel's eyedropper: the button opens the screen colour picker (one per panel,
+    // made on first use), whose pick becomes the fill colour.
+    KRKButton* eyedropperButton() const { return m_eyedropperButton; }
+    CPEyedropper* eyedropper() const { return m_eyedropper.get(); }
+    void eyedropperPressed();
+    void magnifierColorPolled(const std::optional<QColor>& color) override;
+    void magnifierColorSelected(const std::optional<QColor>& color) override;
     // Shows the tool controller's font again (after the selection or the font changed).
     void updateFontMenu();
+    // A text without a text outline colour takes its outline colour there (black without one).
+    static void checkForLegacyGraphicMissingFontColorProperties(ToolController& tools);
 
 protected:
     virtual void loadView();
@@ -90,6 +100,8 @@ private:
     QPointer<KRKPopUpButton> m_typeface;
     QPointer<KRKSwitch> m_vectorSwitch;
     QPointer<KRKButton> m_restartButton;
+    QPointer<KRKButton> m_eyedropperButton;
+    std::unique_ptr<CPEyedropper> m_eyedropper;
     std::unique_ptr<ToolFontProperties> m_fontSource;
     std::unique_ptr<KRKFontMenuController> m_fontMenu;
 };

@@ -334,6 +334,7 @@ void ToolController::setToolTypeCircumventKVO(qint64 type) {
         {{QStringLiteral("ToolControllerKey"), QVariant::fromValue(static_cast<void*>(this))},
          {QStringLiteral("OldToolType"), old},
          {QStringLiteral("NewToolType"), type}});
+    updateEffectsPropertiesViewState();
 }
 
 void ToolController::clearSelectionAndSetToolType(int type) {

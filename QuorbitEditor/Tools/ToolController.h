@@ -170,6 +170,10 @@ public:
     void orderFrontFontPanel();
     // The font panel chose a font (its family and typeface at its size).
     void changeFont(const QString& fontName, double pointSize);
+    // The font panel changed other text attributes: the attributes at the start of the
+    // selected text, as `convertAttributes` changes them, are given to the whole text, as one
+    // undo step. Nothing happens unless exactly one text-bearing object with text is selected.
+    void changeAttributes(const std::function<QVariantMap(const QVariantMap&)>& convertAttributes);
     // The horizontal (0 left, 1 right, 2 centre, 3 justified) and vertical (0 middle, 1 top,
     // 2 bottom) alignment written as a style value.
     void setHorizontalAlignment(quint64 alignment);
@@ -216,10 +220,19 @@ public:
     // One undo step for a colour picker's whole session.
     void colorWellWillChangeColor();
     void colorWellDidClose();
+    // Whether the selection or the active tool holds a value of its own for a style key; a
+    // colour key without one reads as black.
+    bool hasStyleValueForKey(const QString& key);
     bool colorWellHasChanged() const { return m_colorWellHasChanged; }
     // Whether the editor window shows the effects panel (its colour changes are undoable
     // without a selection); the editor installs the question.
     static void setEffectsViewVisibleQuery(std::function<bool()> query);
+    // How the editor window shows its properties view instead of the effects panel; the
+    // editor installs it.
+    static void setShowPropertiesViewHandler(std::function<void()> handler);
+    // After the current event: when the effects panel shows, the properties view takes its
+    // place, so a chosen tool shows its settings.
+    static void updateEffectsPropertiesViewState();
     // Told after every style change and some selections (the quick-style gallery).
     void setGalleryPropertyChangedHandler(std::function<void()> handler) {
         m_galleryPropertyChanged = std::move(handler);
@@ -283,6 +296,8 @@ private:
     std::unique_ptr<ToolGesture> m_endedGesture;
     // Style routing.
     QVariant styleValueForKey(const QString& key);
+    // The value before a colour key without one becomes black.
+    QVariant storedStyleValueForKey(const QString& key);
     void setStyleValue(const QVariant& value, const QString& key);
     bool m_colorWellHasChanged = false;
     bool m_hadSelectedItemsDuringColorChange = false;

@@ -13,6 +13,9 @@
 #include "QuorbitEditor/EditorCanvas/SelectionNotifyingArrayController.h"
 #include "QuorbitEditor/Tools/FontManagerProtocol.h"
 
+#include <QCoreApplication>
+#include <QTimer>
+
 using Platform::ObjectRef;
 
 namespace {
@@ -20,6 +23,11 @@ namespace {
 std::function<bool()>& effectsViewVisibleQuery() {
     static std::function<bool()> query;
     return query;
+}
+
+std::function<void()>& showPropertiesViewHandler() {
+    static std::function<void()> handler;
+    return handler;
 }
 
 const QSet<QString>& colorKeysAnsweringBlack() {
@@ -41,6 +49,18 @@ std::shared_ptr<ShapeGraphic> shapeOf(const ObjectRef& object) {
 
 void ToolController::setEffectsViewVisibleQuery(std::function<bool()> query) {
     effectsViewVisibleQuery() = std::move(query);
+}
+
+void ToolController::setShowPropertiesViewHandler(std::function<void()> handler) {
+    showPropertiesViewHandler() = std::move(handler);
+}
+
+void ToolController::updateEffectsPropertiesViewState() {
+    // Looked up when the check runs: the window may have gone in between.
+    QTimer::singleShot(0, qApp, [] {
+        if (effectsViewVisibleQuery() && effectsViewVisibleQuery()() && showPropertiesViewHandler())
+            showPropertiesViewHandler()();
+    });
 }
 
 const QMap<int, QString>& ToolController::keyPathFromContextDictionary() {
@@ -84,6 +104,17 @@ QVariant ToolController::valueForUndefinedKey(const QString& key, Platform::Erro
 }
 
 QVariant ToolController::styleValueForKey(const QString& key) {
+    const QVariant answer = storedStyleValueForKey(key);
+    if (!answer.isValid() && colorKeysAnsweringBlack().contains(key))
+        return QVariant::fromValue(Platform::Color::rgb(0, 0, 0, 1));
+    return answer;
+}
+
+bool ToolController::hasStyleValueForKey(const QString& key) {
+    return storedStyleValueForKey(key).isValid();
+}
+
+QVariant ToolController::storedStyleValueForKey(const QString& key) {
     const auto canvas = imageController();
     if (!canvas)
         return Platform::markerValue(Platform::KeyValueMarker::NotApplicable);
@@ -144,8 +175,6 @@ QVariant ToolController::styleValueForKey(const QString& key) {
         Platform::log(QStringLiteral("   setOfToolCapabilityKeys = %@"), capabilities.join(QStringLiteral(", ")));
         return {};
     }
-    if (!answer.isValid() && colorKeysAnsweringBlack().contains(key))
-        return QVariant::fromValue(Platform::Color::rgb(0, 0, 0, 1));
     return answer;
 }
 

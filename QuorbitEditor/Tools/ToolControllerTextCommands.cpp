@@ -6,6 +6,7 @@
 
 #include "Platform/Graphics/FontDescriptor.h"
 #include "Platform/Model/KeyValueMarker.h"
+#include "Platform/Model/UndoManager.h"
 #include "QuorbitEditor/Annotations/StepGraphic.h"
 #include "QuorbitEditor/Annotations/TextGraphicBase.h"
 #include "QuorbitEditor/Controls/FontPanel.h"
@@ -18,6 +19,7 @@
 #include "QuorbitEditor/Tools/StepTool.h"
 #include "QuorbitEditor/Tools/TextTool.h"
 
+#include <QCoreApplication>
 #include <QHash>
 
 using Platform::ObjectRef;
@@ -150,6 +152,19 @@ void ToolController::orderFrontFontPanel() {
         if (const auto controller = weak.lock())
             controller->changeFont(name, size);
     });
+    panel->setAttributesChangeHandler([weak](const FontPanel::AttributeConversion& convert) {
+        if (const auto controller = weak.lock())
+            controller->changeAttributes(convert);
+    });
+    QVariantMap attributes;
+    if (const auto canvas = imageController())
+        for (const auto& object : canvas->selectedObjects())
+            if (const auto text = std::dynamic_pointer_cast<TextGraphicBase>(object);
+                text && !text->currentText().string().isEmpty()) {
+                attributes = text->currentText().attributesAt(0);
+                break;
+            }
+    panel->setSelectedAttributes(attributes);
     const QVariant name = valueForKey(QStringLiteral("fontName"));
     const QVariant size = valueForKey(QStringLiteral("fontSize"));
     if (!isMixed(name) && !isMixed(size))
@@ -167,6 +182,36 @@ void ToolController::changeFont(const QString& fontName, double pointSize) {
         return;
     setValue(fontName, QStringLiteral("fontName"));
     setValue(double(float(pointSize)), QStringLiteral("fontSize"));
+}
+
+void ToolController::changeAttributes(const std::function<QVariantMap(const QVariantMap&)>& convertAttributes) {
+    const auto canvas = imageController();
+    if (!canvas || !convertAttributes)
+        return;
+    // The selection's text: several texts have no one value.
+    std::shared_ptr<TextGraphicBase> graphic;
+    for (const auto& object : canvas->selectedObjects())
+        if (const auto text = std::dynamic_pointer_cast<TextGraphicBase>(object)) {
+            if (graphic)
+                return;
+            graphic = text;
+        }
+    if (!graphic || graphic->currentText().string().isEmpty())
+        return;
+    const Platform::AttributedString& text = graphic->currentText();
+    const Platform::AttributedString changed(text.string(), convertAttributes(text.attributesAt(0)));
+    auto* tool = dynamic_cast<TextBaseTool*>(baseToolForGraphic(graphic));
+    if (!tool)
+        return;
+    // One step, whether or not the panel's click opened an undo group.
+    Platform::UndoManager* undo = canvas->undoManager();
+    if (undo)
+        undo->beginUndoGrouping();
+    tool->setUndoTextWithGraphic(graphic, changed);
+    if (undo) {
+        undo->endUndoGrouping();
+        undo->setActionName(QCoreApplication::translate("ToolController", "Font"));
+    }
 }
 
 QString ToolController::getFontName() {

@@ -219,4 +219,11 @@ TEST_F(EffectsPanelInTheEditor, ThePanelInTheDarkTheme) {
     EXPECT_TRUE(waitFor([&] { return savedEffects() == QStringList{"ShadowEffect"}; }));
     QDir().mkpath(QStringLiteral(VISTREL_SCREENSHOT_DIR));
     screenshotOf(window).save(QStringLiteral(VISTREL_SCREENSHOT_DIR "/effects-panel-dark.png"));
+    // Choosing a tool shows its settings in the panel's place.
+    key("ctrl+shift+r"); // Shape
+    QString shown;
+    EXPECT_TRUE(waitFor([&] {
+        shown = recognisedText(screenshot().copy(sidebar()));
+        return shown.contains(QLatin1String("Outline")) && !shown.contains(QLatin1String("Reflection"));
+    })) << "after choosing the Shape tool the sidebar shows: " << shown.toStdString();
 }

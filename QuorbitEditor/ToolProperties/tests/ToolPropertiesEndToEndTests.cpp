@@ -1,14 +1,16 @@
 // The properties sidebar, the floating panel and the clipboard as a person uses them in the
 // built editor: under the test desktop with a window manager, driven with xdotool, checked in
 // the saved project and on the screen.
-#include "QuorbitEditor/App/tests/EditorTestSupport.h"
+#include "QuorbitEditor/App/tests/EditorDesktopSupport.h"
 #include "QuorbitEditor/Annotations/AnnotationsRegistration.h"
 #include "QuorbitEditor/Annotations/LineGraphic.h"
 #include "QuorbitEditor/Annotations/TextGraphic.h"
+#include "QuorbitEditor/Tools/ToolController.h"
 
 #include "TestSupport/TestSupport.h"
 
 #include <QClipboard>
+#include <QDir>
 #include <QGuiApplication>
 #include <QPixmap>
 #include <QRegularExpression>
@@ -77,7 +79,13 @@ std::shared_ptr<LineGraphic> arrow(QPointF a, QPointF b, const QColor& colour) {
 
 class SidebarInTheEditor : public ::testing::Test {
 protected:
-    void open(const QList<std::shared_ptr<LineGraphic>>& lines) {
+    // Opens the project of `objects` with the Move tool, or with the tool of `toolType`.
+    void open(const QList<std::shared_ptr<ShapeGraphic>>& lines, int toolType = -1) {
+        if (toolType >= 0) {
+            Platform::UserDefaults d(Platform::UserDefaults::standardPath());
+            d.setInteger(toolType, QString::fromLatin1(ToolController::kLastUsedToolKey));
+            d.synchronize();
+        }
         QuorbitAnnotations::registerAll();
         QuorbitDocument::registerAll();
         project = dir.filePath("Styled.vistproj");
@@ -105,7 +113,8 @@ protected:
         // The arrows cover some of the canvas colour at its edges: the box is found from the
         // window's middle outwards, where no arrow lies at the corners.
         canvas = QRect(canvas.topLeft(), QSize(600, 400));
-        key("ctrl+shift+m"); // Move: clicks select
+        if (toolType < 0)
+            key("ctrl+shift+m"); // Move: clicks select
     }
     void key(const char* keys) {
         xdotool({"windowactivate", "--sync", QString::number(window)});
@@ -390,3 +399,115 @@ TEST_F(SidebarInTheEditor, ACopyPastesWithItsCentreOnThePointerAndTextPastesAsTe
 }
 
 } // namespace
+
+TEST_F(SidebarInTheEditor, TheFillEyedropperPicksAColourFromTheScreenThatTheFillThenPours) {
+    open({arrow(kA1, kA2, kMagenta)}, ShapeGraphic::ToolFill);
+    std::optional<QPoint> button;
+    ASSERT_TRUE(waitFor([&] { return bool(button = EditorDesktop::placeOfWord(screenshot().copy(sidebar()), "Pick")); }))
+        << "no eyedropper button in the Fill panel";
+    xdotool({"mousemove", "--sync", QString::number(sidebar().left() + button->x()),
+             QString::number(sidebar().top() + button->y())});
+    xdotool({"click", "1"});
+    // The picker lays its window over the screen; a click on the arrow picks its colour.
+    ASSERT_TRUE(waitFor([&] {
+        return !TestSupport::runTool("xdotool", {"search", "--all", "--onlyvisible", "--name", "^Pick a Colour$"})
+                    .trimmed()
+                    .isEmpty();
+    })) << "the screen colour picker did not open";
+    click(screenPoint((kA1 + kA2) / 2));
+    EXPECT_FALSE(wellShowing(kMagenta).isEmpty()) << "the Fill panel's well does not show the picked colour";
+    ASSERT_TRUE(waitFor([&] {
+        return TestSupport::runTool("xdotool", {"search", "--all", "--onlyvisible", "--name", "^Pick a Colour$"})
+            .trimmed()
+            .isEmpty();
+    })) << "the picker stayed open after the pick";
+    // The Fill tool pours the picked colour into the canvas.
+    const QPoint empty = screenPoint(QPointF(500, 50));
+    click(empty);
+    EXPECT_TRUE(waitFor([&] { return QColor(screenshot().pixel(empty)) == kMagenta; }))
+        << "the fill is " << QColor(screenshot().pixel(empty)).name().toStdString();
+    QDir().mkpath(QStringLiteral(VISTREL_SCREENSHOT_DIR));
+    screenshot().copy(windowGeometry(window)).save(QStringLiteral(VISTREL_SCREENSHOT_DIR "/fill-eyedropper.png"));
+}
+
+TEST_F(SidebarInTheEditor, TheTextPanelsShadowPickerCastsTheSelectedTextsShadow) {
+    auto text = std::make_shared<TextGraphic>();
+    text->updatePointsForRect({150, 250, 300, 80});
+    text->setFontSize(40);
+    text->setShadow(std::nullopt);
+    text->setCurrentText(Platform::AttributedString(QStringLiteral("Shadowed"),
+                                                    text->currentTextAttributesFromGraphicProperties()));
+    open({text});
+    click(screenPoint(QPointF(300, 290)));
+    // The picker stands right of its label, on the label's line.
+    std::optional<QPoint> label;
+    ASSERT_TRUE(waitFor([&] { return bool(label = EditorDesktop::placeOfWord(screenshot().copy(sidebar()), "Shadow")); }))
+        << "the Text panel shows no shadow picker";
+    const QImage panel = screenshot().copy(sidebar());
+    const QColor ground = panel.pixelColor(label->x() + 40, label->y() - 12);
+    int edge = -1;
+    for (int x = label->x() + 40; x < panel.width() && edge < 0; ++x) {
+        const QColor c = panel.pixelColor(x, label->y());
+        if (qAbs(c.red() - ground.red()) + qAbs(c.green() - ground.green()) + qAbs(c.blue() - ground.blue()) > 30)
+            edge = x;
+    }
+    ASSERT_GE(edge, 0) << "nothing right of the Shadow label";
+    // Its middle row's left cell casts the shadow to the left.
+    click(sidebar().topLeft() + QPoint(edge + 8, label->y()));
+    QList<std::shared_ptr<TextGraphic>> texts;
+    EXPECT_TRUE(waitFor([&] {
+        key("ctrl+s");
+        QThread::msleep(300);
+        texts = savedObjectsOf<TextGraphic>(project);
+        return texts.size() == 1 && texts[0]->shadow() && texts[0]->shadow()->offset().x() < 0;
+    })) << "the saved text has no shadow to the left";
+    ASSERT_EQ(texts.size(), 1);
+    EXPECT_TRUE(texts[0]->fontShadow());
+    QDir().mkpath(QStringLiteral(VISTREL_SCREENSHOT_DIR));
+    screenshot().copy(windowGeometry(window)).save(QStringLiteral(VISTREL_SCREENSHOT_DIR "/text-panel-shadow.png"));
+}
+
+TEST_F(SidebarInTheEditor, TheFontPanelsUnderlineUnderlinesTheSelectedTextAndOneUndoTakesItBack) {
+    auto text = std::make_shared<TextGraphic>();
+    text->updatePointsForRect({150, 250, 300, 80});
+    text->setFontSize(40);
+    text->setCurrentText(Platform::AttributedString(QStringLiteral("Lined"),
+                                                    text->currentTextAttributesFromGraphicProperties()));
+    open({text});
+    click(screenPoint(QPointF(300, 290)));
+    // Format > Show Fonts, from the menu bar.
+    const QRect w = windowGeometry(window);
+    const QRect menuBar(w.left(), w.top(), w.width(), 24);
+    std::optional<QPoint> format;
+    ASSERT_TRUE(waitFor([&] { return bool(format = EditorDesktop::placeOfWord(screenshot().copy(menuBar), "Format")); }));
+    click(menuBar.topLeft() + *format);
+    const QRect menu(menuBar.left() + format->x() - 40, menuBar.bottom(), 400, 500);
+    std::optional<QPoint> showFonts;
+    ASSERT_TRUE(waitFor([&] { return bool(showFonts = EditorDesktop::placeOfWord(screenshot().copy(menu), "Fonts")); }))
+        << "no Show Fonts in the Format menu";
+    click(menu.topLeft() + *showFonts);
+    quint32 fonts = 0;
+    const bool shown = waitFor([&] { return (fonts = EditorDesktop::windowNamed(editor->pid(), "Fonts")) != 0; });
+    ASSERT_TRUE(shown) << "no font panel";
+    const QRect panel = windowGeometry(fonts);
+    std::optional<QPoint> underline;
+    ASSERT_TRUE(waitFor([&] { return bool(underline = EditorDesktop::placeOfWord(screenshot().copy(panel), "Underline")); }))
+        << "the font panel offers no Underline";
+    // The box stands left of its word.
+    click(panel.topLeft() + *underline - QPoint(40, 0));
+    const auto underlined = [&](qint64 expected) {
+        QList<std::shared_ptr<TextGraphic>> texts;
+        return waitFor([&] {
+            xdotool({"windowactivate", "--sync", QString::number(window)});
+            xdotool({"key", "--clearmodifiers", "ctrl+s"});
+            QThread::msleep(300);
+            texts = savedObjectsOf<TextGraphic>(project);
+            return texts.size() == 1 &&
+                   texts[0]->currentText().attributesAt(0).value(QStringLiteral("NSUnderline")).toLongLong() == expected &&
+                   texts[0]->currentText().attributesAt(4).value(QStringLiteral("NSUnderline")).toLongLong() == expected;
+        });
+    };
+    EXPECT_TRUE(underlined(1)) << "the saved text is not underlined";
+    key("ctrl+z");
+    EXPECT_TRUE(underlined(0)) << "one undo did not take the underline back";
+}

@@ -18,6 +18,10 @@
 #include "QuorbitEditor/Tools/StyleLists.h"
 #include "QuorbitEditor/Annotations/StepGraphic.h"
 #include "QuorbitEditor/Annotations/TextGraphic.h"
+#include "QuorbitEditor/Annotations/CalloutGraphic.h"
+#include "Common/VistrelCommon/Controls/ShadowPickerView.h"
+#include "Libraries/KorvaneKit/CPEyedropper.h"
+#include "QuorbitEditor/Controls/FontPanel.h"
 #include "QuorbitEditor/Document/ImageDocumentData.h"
 #include "QuorbitEditor/Tools/StepTool.h"
 #include "Libraries/KorvaneKit/KRKButton.h"
@@ -26,7 +30,9 @@
 #include "Libraries/KorvaneKit/KRKSwitch.h"
 
 #include <QAbstractButton>
+#include <QCheckBox>
 #include <QCoreApplication>
+#include <QGuiApplication>
 
 using Platform::Color;
 using Platform::ObjectRef;
@@ -314,4 +320,205 @@ TEST_F(Panels, ThePenSwitchStoresItsKeyAndTheStepButtonRestartsTheNumbering) {
     ASSERT_TRUE(step->restartButton());
     step->restartButton()->click();
     EXPECT_EQ(document->docData()->stepToolNextInc(), QStringLiteral("1"));
+}
+
+TEST_F(Panels, TheShadowPickerSetsTheSelectedTextsShadowAndFollowsTheCalloutBody) {
+    tools().setToolType(ShapeGraphic::ToolText);
+    auto text = std::make_shared<TextGraphic>(QPointF(40, 40));
+    text->setShadow(std::nullopt);
+    canvas->addGraphicAndAddToSelected(text);
+    QCoreApplication::processEvents();
+    auto panel = ToolPropertyPanels::propertiesViewController(tools().currentBaseTool(), shared());
+    ASSERT_TRUE(panel);
+    auto* picker = qobject_cast<ShadowPickerView*>(panel->controlForKey(QStringLiteral("shadow")));
+    ASSERT_TRUE(picker) << "the Text panel has no shadow picker";
+    EXPECT_TRUE(picker->controlEnabled());
+    EXPECT_FALSE(picker->selectedShadow());
+    // The top-left cell casts up and left; the text and its letters take it.
+    picker->clickAtPoint({10, 50});
+    ASSERT_TRUE(text->shadow());
+    EXPECT_EQ(text->shadow()->offset(), QPointF(-3, 3));
+    ASSERT_TRUE(text->fontShadow());
+    EXPECT_EQ(text->fontShadow()->offset(), QPointF(-3, 3));
+    // Clicking it again takes the shadow away.
+    picker->clickAtPoint({10, 50});
+    EXPECT_FALSE(text->shadow());
+    // A shadow set elsewhere (a quick style, undo) shows in the picker.
+    Platform::Error error;
+    tools().setValue(QVariant::fromValue(ShadowPickerView::shadowWithOffset(3, -3, 3)), QStringLiteral("shadow"), &error);
+    ASSERT_TRUE(picker->selectedShadow());
+    EXPECT_EQ(picker->selectedShadow()->offset(), QPointF(3, -3));
+    EXPECT_EQ(text->shadow()->offset(), QPointF(3, -3));
+    // A shape of the tool or the callout body is what the shadow falls from: a callout body
+    // that draws no shape turns the picker off, one that does turns it on again.
+    select({});
+    tools().setToolType(ShapeGraphic::ToolCallout);
+    auto callout = ToolPropertyPanels::propertiesViewController(tools().currentBaseTool(), shared());
+    auto* calloutShadow = qobject_cast<ShadowPickerView*>(callout->controlForKey(QStringLiteral("shadow")));
+    auto* bodies = qobject_cast<StyleImagePicker*>(callout->controlForKey(QStringLiteral("bodyStyleNum")));
+    ASSERT_TRUE(calloutShadow && bodies);
+    int withoutShape = -1;
+    for (const StyleLists::CalloutBodyItem& item : StyleLists::calloutBodyItems()) {
+        CalloutGraphic probe(QPointF(0, 0), true);
+        probe.setBodyStyleNum(item.bodyStyle);
+        if (!probe.shouldDrawBody())
+            withoutShape = item.bodyStyle;
+    }
+    bodies->setStyleValue(0);
+    emit bodies->styleValueChanged(0);
+    EXPECT_TRUE(calloutShadow->controlEnabled());
+    if (withoutShape >= 0) {
+        bodies->setStyleValue(withoutShape);
+        emit bodies->styleValueChanged(withoutShape);
+        EXPECT_FALSE(calloutShadow->controlEnabled()) << "body " << withoutShape;
+        bodies->setStyleValue(0);
+        emit bodies->styleValueChanged(0);
+        EXPECT_TRUE(calloutShadow->controlEnabled());
+    }
+    // The callout picker stores the body number its picture stands for, not its place.
+    auto box = std::make_shared<CalloutGraphic>(QPointF(60, 60), true);
+    box->setPoints({QPointF(60, 60), QPointF(160, 120)});
+    canvas->addGraphic(box);
+    select({box});
+    const auto choose = [&](int index) {
+        bodies->setCurrentIndex(index);
+        emit bodies->activated(index);
+    };
+    choose(0);
+    EXPECT_EQ(box->bodyStyleNum(), 13u);
+    const QStringList names = [] {
+        QStringList list;
+        for (const StyleLists::CalloutBodyItem& item : StyleLists::calloutBodyItems())
+            list.append(item.image);
+        return list;
+    }();
+    choose(int(names.indexOf(QStringLiteral("Callout0Black"))));
+    EXPECT_EQ(box->bodyStyleNum(), 0u);
+}
+
+TEST_F(Panels, ATextWithoutATextOutlineColourTakesItsOutlineColourWhenItsPanelBinds) {
+    struct Row {
+        const char* name;
+        std::optional<Color> outline;
+        Color expected;
+    } rows[] = {{"outline colour", Color::rgb(1, 0, 0), Color::rgb(1, 0, 0)},
+                {"no outline colour", std::nullopt, Color::rgb(0, 0, 0)}};
+    tools().setToolType(ShapeGraphic::ToolText);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        auto text = std::make_shared<TextGraphic>(QPointF(40, 40));
+        Platform::Error error;
+        text->setValue(row.outline ? QVariant::fromValue(*row.outline) : QVariant(), QStringLiteral("strokeColor"), &error);
+        text->setValue(QVariant(), QStringLiteral("fontStrokeColor"), &error);
+        const Color fontColour = Color::rgb(0, 0, 1);
+        text->setFontColor(fontColour);
+        ASSERT_FALSE(text->fontStrokeColor());
+        canvas->addGraphic(text);
+        select({text});
+        auto panel = ToolPropertyPanels::propertiesViewController(tools().currentBaseTool(), shared());
+        ASSERT_TRUE(panel);
+        ASSERT_TRUE(text->fontStrokeColor());
+        EXPECT_EQ(text->fontStrokeColor()->toQColor(), row.expected.toQColor());
+        // Only the text outline is filled in.
+        ASSERT_TRUE(text->fontColor());
+        EXPECT_EQ(text->fontColor()->toQColor(), fontColour.toQColor());
+        select({});
+    }
+}
+
+TEST_F(Panels, TheFillEyedropperPicksFromAFrozenGrabAndItsPickBecomesTheFillColour) {
+    tools().setToolType(ShapeGraphic::ToolFill);
+    auto panel = ToolPropertyPanels::propertiesViewController(tools().currentBaseTool(), shared());
+    ASSERT_TRUE(panel && panel->eyedropperButton());
+    EXPECT_FALSE(panel->eyedropper()) << "made before its first use";
+    auto* well = qobject_cast<StyleColorWell*>(panel->controlForKey(QStringLiteral("strokeColor")));
+    ASSERT_TRUE(well);
+    panel->eyedropperButton()->click();
+    CPEyedropper* eyedropper = panel->eyedropper();
+    ASSERT_TRUE(eyedropper);
+    // A second press opens the same picker again.
+    panel->eyedropperButton()->click();
+    EXPECT_EQ(panel->eyedropper(), eyedropper);
+    // Giving up leaves the well as it was and closes the picker.
+    const QColor before = well->color();
+    panel->magnifierColorSelected(std::nullopt);
+    EXPECT_EQ(well->color(), before);
+    EXPECT_FALSE(eyedropper->isShowing());
+    // A pick is the Fill tool's colour.
+    panel->eyedropperButton()->click();
+    panel->magnifierColorSelected(QColor(12, 200, 34));
+    EXPECT_EQ(well->color(), QColor(12, 200, 34));
+    EXPECT_EQ(tools().currentBaseTool()->settingForKey(QStringLiteral("strokeColor")).value<Color>().toQColor(),
+              QColor(12, 200, 34));
+    EXPECT_FALSE(eyedropper->isShowing());
+    // Outside every screen there is no colour.
+    EXPECT_FALSE(eyedropper->colorAtGlobalPoint(QPoint(-100000, -100000)));
+}
+
+TEST_F(Panels, ChoosingAToolWhileTheEffectsPanelShowsShowsThePropertiesAfterTheEvent) {
+    bool effectsShown = true;
+    int shown = 0;
+    ToolController::setEffectsViewVisibleQuery([&] { return effectsShown; });
+    ToolController::setShowPropertiesViewHandler([&] {
+        ++shown;
+        effectsShown = false;
+    });
+    tools().setToolType(ShapeGraphic::ToolShape);
+    EXPECT_EQ(shown, 0) << "the check waits for the switch to end";
+    QCoreApplication::processEvents();
+    EXPECT_EQ(shown, 1);
+    // With the properties shown nothing happens.
+    tools().setToolType(ShapeGraphic::ToolArrow);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(shown, 1);
+    // The same tool again still brings the properties back.
+    effectsShown = true;
+    tools().setToolType(ShapeGraphic::ToolArrow);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(shown, 2);
+    // A window gone before the check is not called.
+    effectsShown = true;
+    tools().setToolType(ShapeGraphic::ToolShape);
+    ToolController::setShowPropertiesViewHandler({});
+    QCoreApplication::processEvents();
+    EXPECT_EQ(shown, 2);
+    ToolController::setEffectsViewVisibleQuery({});
+}
+
+TEST_F(Panels, TheFontPanelsUnderlineGivesTheSelectedTextsAttributesToTheWholeTextInOneUndoStep) {
+    tools().setToolType(ShapeGraphic::ToolText);
+    auto text = std::make_shared<TextGraphic>(QPointF(40, 40));
+    QVariantMap first = text->currentTextAttributesFromGraphicProperties();
+    Platform::AttributedString mixed(QStringLiteral("Hi"), first);
+    QVariantMap second = first;
+    second.insert(QStringLiteral("NSStrikethrough"), qint64(1));
+    mixed.append(QStringLiteral(" there"), second);
+    text->setCurrentText(mixed);
+    canvas->addGraphic(text);
+    select({text});
+    undo().removeAllActions();
+    tools().orderFrontFontPanel();
+    FontPanel* panel = FontPanel::sharedFontPanel(false);
+    ASSERT_TRUE(panel);
+    EXPECT_FALSE(panel->underlineBox()->isChecked());
+    panel->underlineBox()->click();
+    // The first character's attributes, underlined, cover the whole text.
+    const Platform::AttributedString& changed = text->currentText();
+    EXPECT_EQ(changed.string(), QStringLiteral("Hi there"));
+    for (const qsizetype at : {qsizetype(0), qsizetype(5)}) {
+        EXPECT_EQ(changed.attributesAt(at).value(QStringLiteral("NSUnderline")).toLongLong(), 1) << at;
+        EXPECT_EQ(changed.attributesAt(at).value(QStringLiteral("NSStrikethrough")).toLongLong(), 0) << at;
+    }
+    undo().undo();
+    EXPECT_EQ(text->currentText().attributesAt(5).value(QStringLiteral("NSStrikethrough")).toLongLong(), 1);
+    EXPECT_FALSE(undo().canUndo()) << "more than one undo step";
+    // Two texts have no one text: nothing changes.
+    auto other = std::make_shared<TextGraphic>(QPointF(140, 40));
+    other->setCurrentText(Platform::AttributedString(QStringLiteral("B"), first));
+    canvas->addGraphic(other);
+    select({text, other});
+    panel->strikethroughBox()->click();
+    EXPECT_EQ(text->currentText().attributesAt(0).value(QStringLiteral("NSStrikethrough")).toLongLong(), 0);
+    EXPECT_EQ(other->currentText().attributesAt(0).value(QStringLiteral("NSStrikethrough")).toLongLong(), 0);
+    panel->hide();
 }
