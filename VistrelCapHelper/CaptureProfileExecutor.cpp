@@ -362,6 +362,10 @@ void CaptureProfileExecutor::prepareOverlayDuringWait(const CaptureProfile& prof
     // window picker's spread windows are left to make their own.
     if (m_services.controllerEnvironment.host)
         return;
+    // A repeat takes its regions again without any overlay.
+    if (const auto* repeat = dynamic_cast<const RepeatLastCaptureProfile*>(&profile);
+        repeat && !repeat->lastRegions.isEmpty() && !repeat->lastRegions.first().isNull())
+        return;
     switch (selectionTypeOf(profile)) {
     case SelectionTypeTask::Region:
     case SelectionTypeTask::Panoramic:
@@ -410,9 +414,15 @@ void CaptureProfileExecutor::doCaptureForProfile(const CaptureProfile& given) {
         m_pendingLastProfile = RepeatLastCaptureProfile::withCaptureProfile(given);
     }
     m_currentProfile = profile;
-    if (endIfNotAvailable(*profile))
-        return;
     const SelectionTypeTask::Type selection = selectionTypeOf(*profile);
+    const bool available = !endIfNotAvailable(*profile);
+    // Windows made during the wait for an overlay that is not opening go now, not seconds later.
+    const bool regionOverlay = selection == SelectionTypeTask::Region || selection == SelectionTypeTask::Panoramic ||
+                               selection == SelectionTypeTask::GrabTextSelection;
+    if (!available || repeatWithRegions || !regionOverlay)
+        DesktopOverlayHost::dropPreparedWindows();
+    if (!available)
+        return;
     // The editor reads the text of the region: the capture carries the task, and the copy
     // of the text when the preset copies to the clipboard.
     if (selection == SelectionTypeTask::GrabTextSelection) {

@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -112,6 +113,12 @@ void DesktopOverlayHost::prepareWindows(const QList<QRectF>& frames) {
         if (preparation == g_preparation)
             dropPrepared();
     });
+}
+
+void DesktopOverlayHost::dropPreparedWindows() { dropPrepared(); }
+
+int DesktopOverlayHost::preparedWindowCount() {
+    return int(std::count_if(g_prepared.begin(), g_prepared.end(), [](const QPointer<OverlayWidget>& w) { return bool(w); }));
 }
 
 QPointF DesktopOverlayHost::pointerLocation() const { return Platform::Screens::fromQt(QPointF(QCursor::pos())); }

@@ -376,6 +376,16 @@ TEST_F(CaptureProgram, AClickPicksAWindowCutToItsShapeAndRepeatLastTakesItAgainW
     ASSERT_TRUE(repeated && repeated->capture());
     EXPECT_EQ(repeated->frameRect(), window->frameRect());
     EXPECT_EQ(QColor(repeated->capture()->image().pixel(10, 10)), TestSupport::Pattern::kTopLeft);
+    // Nor is any overlay window made for it and left mapped out of sight.
+    const QByteArray mapped = TestSupport::runTool(
+        "xdotool", {"search", "--all", "--onlyvisible", "--pid", QString::number(ownerPid(VistrelProcesses::kCaptureServer))});
+    for (const QByteArray& line : mapped.split('\n')) {
+        if (line.trimmed().isEmpty())
+            continue;
+        const TestSupport::WindowGeometry at = TestSupport::windowGeometry(line.trimmed().toUInt());
+        EXPECT_TRUE(at.x + at.width > 0 && at.y + at.height > 0)
+            << "a window of the helper mapped at " << at.x << "," << at.y;
+    }
 }
 
 TEST_F(CaptureProgram, TheOverlaysFullscreenButtonTakesTheWholeScreenAsItWas) {
