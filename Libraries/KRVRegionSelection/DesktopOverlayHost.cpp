@@ -10,7 +10,6 @@
 #include <QPointer>
 #include <QTimer>
 
-#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -116,10 +115,6 @@ void DesktopOverlayHost::prepareWindows(const QList<QRectF>& frames) {
 }
 
 void DesktopOverlayHost::dropPreparedWindows() { dropPrepared(); }
-
-int DesktopOverlayHost::preparedWindowCount() {
-    return int(std::count_if(g_prepared.begin(), g_prepared.end(), [](const QPointer<OverlayWidget>& w) { return bool(w); }));
-}
 
 QPointF DesktopOverlayHost::pointerLocation() const { return Platform::Screens::fromQt(QPointF(QCursor::pos())); }
 
