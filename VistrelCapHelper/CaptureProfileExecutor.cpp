@@ -12,7 +12,9 @@
 #include "Common/VistrelCommon/Settings/SharedPreferenceKeys.h"
 #include "Common/VistrelCommon/Settings/VistrelSharedUserDefaults.h"
 #include "Common/VistrelHotkeys/HotkeyManager.h"
+#include "Libraries/KRVRegionSelection/CGRegionSelectorView.h"
 #include "Libraries/KRVRegionSelection/DesktopOverlayHost.h"
+#include "Platform/Display/ScreenGrabber.h"
 #include "Platform/Archive/KeyedArchiver.h"
 #include "Platform/Archive/KeyedUnarchiver.h"
 #include "Platform/Core/DispatchQueue.h"
@@ -380,11 +382,29 @@ void CaptureProfileExecutor::prepareOverlayDuringWait(const CaptureProfile& prof
                                                     ? Platform::Screens::all()
                                                     : m_services.controllerEnvironment.screens;
     QList<QRectF> frames;
-    for (const Platform::ScreenInfo& screen : screens)
+    QList<QSize> screenPixels;
+    QRectF all;
+    qreal scale = 1;
+    for (const Platform::ScreenInfo& screen : screens) {
         frames << screen.frame;
+        screenPixels << (screen.frame.size() * screen.backingScale).toSize();
+        all = all.isEmpty() ? screen.frame : all.united(screen.frame);
+        scale = std::max(scale, screen.backingScale);
+    }
     // The windows stay unmapped until the overlay opens after the grab: the wait's screen is
     // left as it is and the grab holds none of them.
     DesktopOverlayHost::prepareWindows(frames);
+    // What the memory given back after the last capture costs the first frame in page faults
+    // is paid now, on a worker, while the main thread maps the windows: the grab's shared
+    // segment (written once by the server) and the buffers of the screens' dimmed copies.
+    const QSize pixels = (all.size() * scale).toSize();
+    const auto grabber =
+        std::dynamic_pointer_cast<Platform::Display::XScreenGrabber>(Platform::Display::ScreenGrabber::current());
+    Platform::DispatchQueue::global()->async([grabber, pixels, screenPixels] {
+        if (grabber)
+            grabber->prepare(pixels);
+        CGRegionSelectorView::prepareDarkenedCopies(screenPixels);
+    });
 }
 
 void CaptureProfileExecutor::doCaptureForProfile(const CaptureProfile& given) {
