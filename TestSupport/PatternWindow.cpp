@@ -1,7 +1,8 @@
 // A window of known pixels for tests of the display layer and of capturing.
 //   PatternWindow [--title T] [--geometry WxH+X+Y] [--scroll] [--menu] [--menubar] [--above]
 //                 [--drag-file PATH] [--drop-target] [--moving] [--image PATH]
-//                 [--document WxH [--seed N] [--header H] [--write-document PATH]] [--clicks]
+//                 [--document WxH [--seed N] [--header H] [--write-document PATH] [--width W]]
+//                 [--clicks]
 //                 [--class NAME]
 // The client area is split into four quadrants: top left red, top right green, bottom left
 // blue, bottom right white; its top-right 16 x 16 corner is fully transparent. Over it the
@@ -18,7 +19,8 @@
 // --document shows instead a document of W x H pixels (8 x 8 cells of colours drawn from the
 // seed, so no two stretches of rows look alike) in a frameless scroll area whose vertical bar
 // is always shown, under a fixed bar of H pixels (--header, 0 unless told); the window is as
-// wide as document and bar, as high as --geometry says. --write-document writes the document
+// wide as document and bar, as high as --geometry says. --width W makes the viewport W pixels
+// wide, with a horizontal bar always shown under it. --write-document writes the document
 // as PNG. With --clicks every button press on the window prints "click <x> <y>" (window pixels).
 // --image shows the picture of that file at its own size from the top left, on white, in
 // place of the quadrants.
@@ -249,12 +251,14 @@ int main(int argc, char** argv) {
                                     QStringLiteral("pixels"), QStringLiteral("0"));
     const QCommandLineOption writeDocument(QStringLiteral("write-document"),
                                            QStringLiteral("write the document as PNG"), QStringLiteral("path"));
+    const QCommandLineOption viewportWidth(QStringLiteral("width"), QStringLiteral("a narrower viewport, scrolled sideways"),
+                                           QStringLiteral("pixels"));
     const QCommandLineOption clicks(QStringLiteral("clicks"), QStringLiteral("print each press"));
     const QCommandLineOption image(QStringLiteral("image"), QStringLiteral("show this picture"), QStringLiteral("path"));
     const QCommandLineOption windowClass(QStringLiteral("class"), QStringLiteral("the program's window class"),
                                          QStringLiteral("name"));
     parser.addOptions({title, geometry, scroll, menu, menubar, above, dragFile, dropTarget, moving, document, seed,
-                       header, writeDocument, clicks, image, windowClass});
+                       header, writeDocument, viewportWidth, clicks, image, windowClass});
     parser.process(app);
     // Before the first window: the window class is taken from the name when one is made.
     if (parser.isSet(windowClass))
@@ -298,14 +302,15 @@ int main(int argc, char** argv) {
         layout->addWidget(bar);
         auto* area = new QScrollArea;
         area->setFrameShape(QFrame::NoFrame);
-        area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        const bool sideways = parser.isSet(viewportWidth);
+        area->setHorizontalScrollBarPolicy(sideways ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
         area->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
         area->setWidget(new Document(picture));
         layout->addWidget(area, 1);
         top->setWindowTitle(parser.value(title));
         // The bar takes the style's extent, not its size hint: the viewport is then exactly
         // as wide as the document.
-        const int width = picture.width() +
+        const int width = (sideways ? parser.value(viewportWidth).toInt() : picture.width()) +
                           area->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, area->verticalScrollBar());
         top->setFixedWidth(width);
         top->setGeometry(QRect(rect.topLeft(), QSize(width, rect.height())));

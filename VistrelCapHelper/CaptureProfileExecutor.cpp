@@ -14,7 +14,9 @@
 #include "Common/VistrelCommon/Settings/SharedPreferenceKeys.h"
 #include "Common/VistrelCommon/Settings/VistrelSharedUserDefaults.h"
 #include "Common/VistrelHotkeys/HotkeyManager.h"
+#include "Libraries/KRVRegionSelection/CGRegionSelectorView.h"
 #include "Libraries/KRVRegionSelection/DesktopOverlayHost.h"
+#include "Platform/Display/ScreenGrabber.h"
 #include "Platform/Archive/KeyedArchiver.h"
 #include "Platform/Archive/KeyedUnarchiver.h"
 #include "Platform/Core/DispatchQueue.h"
@@ -364,6 +366,10 @@ void CaptureProfileExecutor::prepareOverlayDuringWait(const CaptureProfile& prof
     // window picker's spread windows are left to make their own.
     if (m_services.controllerEnvironment.host)
         return;
+    // A repeat takes its regions again without any overlay.
+    if (const auto* repeat = dynamic_cast<const RepeatLastCaptureProfile*>(&profile);
+        repeat && !repeat->lastRegions.isEmpty() && !repeat->lastRegions.first().isNull())
+        return;
     switch (selectionTypeOf(profile)) {
     case SelectionTypeTask::Region:
     case SelectionTypeTask::Panoramic:
@@ -378,11 +384,29 @@ void CaptureProfileExecutor::prepareOverlayDuringWait(const CaptureProfile& prof
                                                     ? Platform::Screens::all()
                                                     : m_services.controllerEnvironment.screens;
     QList<QRectF> frames;
-    for (const Platform::ScreenInfo& screen : screens)
+    QList<QSize> screenPixels;
+    QRectF all;
+    qreal scale = 1;
+    for (const Platform::ScreenInfo& screen : screens) {
         frames << screen.frame;
+        screenPixels << (screen.frame.size() * screen.backingScale).toSize();
+        all = all.isEmpty() ? screen.frame : all.united(screen.frame);
+        scale = std::max(scale, screen.backingScale);
+    }
     // The windows stay unmapped until the overlay opens after the grab: the wait's screen is
     // left as it is and the grab holds none of them.
     DesktopOverlayHost::prepareWindows(frames);
+    // What the memory given back after the last capture costs the first frame in page faults
+    // is paid now, on a worker, while the main thread maps the windows: the grab's shared
+    // segment (written once by the server) and the buffers of the screens' dimmed copies.
+    const QSize pixels = (all.size() * scale).toSize();
+    const auto grabber =
+        std::dynamic_pointer_cast<Platform::Display::XScreenGrabber>(Platform::Display::ScreenGrabber::current());
+    Platform::DispatchQueue::global()->async([grabber, pixels, screenPixels] {
+        if (grabber)
+            grabber->prepare(pixels);
+        CGRegionSelectorView::prepareDarkenedCopies(screenPixels);
+    });
 }
 
 void CaptureProfileExecutor::doCaptureForProfile(const CaptureProfile& given) {
@@ -412,9 +436,15 @@ void CaptureProfileExecutor::doCaptureForProfile(const CaptureProfile& given) {
         m_pendingLastProfile = RepeatLastCaptureProfile::withCaptureProfile(given);
     }
     m_currentProfile = profile;
-    if (endIfNotAvailable(*profile))
-        return;
     const SelectionTypeTask::Type selection = selectionTypeOf(*profile);
+    const bool available = !endIfNotAvailable(*profile);
+    // Windows made during the wait for an overlay that is not opening go now, not seconds later.
+    const bool regionOverlay = selection == SelectionTypeTask::Region || selection == SelectionTypeTask::Panoramic ||
+                               selection == SelectionTypeTask::GrabTextSelection;
+    if (!available || repeatWithRegions || !regionOverlay)
+        DesktopOverlayHost::dropPreparedWindows();
+    if (!available)
+        return;
     // The editor reads the text of the region: the capture carries the task, and the copy
     // of the text when the preset copies to the clipboard.
     if (selection == SelectionTypeTask::GrabTextSelection) {

@@ -7,6 +7,9 @@
 // beside the framework's phase-correlation pair and cv::matchTemplate of the overlap strip on
 // the same frames.
 //
+// The main thread's CPU time per step of the same capture (target ≤ 5 ms), beside the progress
+// window and shields shown for as long without a capture.
+//
 // The capture's own budget is 400 ms per step (a 250 ms pause after each scroll action, 150 ms
 // after each frame); steps move 60 % of the viewport, so a screen height costs 0.4 / 0.6 s.
 #include "Libraries/KRVScrollingCapture/KRVScrollingCapture.h"
@@ -15,11 +18,16 @@
 #include "Platform/Display/XConnection.h"
 #include "Libraries/KRVScrollingCapture/Shared/PhaseCorrelationTranslationDetector.h"
 #include "VistrelCapHelper/GenericScrollingStitcher.h"
+#include "VistrelCapHelper/ScrollingCaptureCreators.h"
+#include "VistrelCapHelper/ScrollingProgressWindows.h"
 #include "VistrelCapHelper/WheelScrollingCapturer.h"
 
 #include <opencv2/imgproc.hpp>
 
-#include <QCoreApplication>
+#include <QApplication>
+#include <QEventLoop>
+#include <QScreen>
+#include <QTimer>
 #include <QElapsedTimer>
 #include <QProcess>
 
@@ -29,6 +37,8 @@
 #include <chrono>
 #include <memory>
 #include <thread>
+
+#include <time.h>
 
 using namespace Platform::Display;
 
@@ -48,8 +58,9 @@ struct Desk {
         static int argc = 1;
         static char name[] = "bench";
         static char* argv[] = {name, nullptr};
+        // Widgets: the progress window and the shields live on the main thread.
         if (!QCoreApplication::instance())
-            new QCoreApplication(argc, argv);
+            new QApplication(argc, argv);
         auto connection = XConnection::open();
         if (!connection)
             return;
@@ -155,6 +166,120 @@ void BM_AsManyPlainWindowGrabs(benchmark::State& state) {
     state.counters["grabs"] = grabs;
 }
 BENCHMARK(BM_AsManyPlainWindowGrabs)->Unit(benchmark::kMillisecond);
+
+// The main thread's share of a wheel capture as the helper runs it: the capture and the stitch
+// on a worker, the progress window and the shields (the screen's picture half dark, a hole
+// over the window) on the main thread, which only paints, keeps the keyboard grab alive and
+// takes the finished picture. Its CPU time per step (target ≤ 5 ms) beside the same windows
+// shown for as long with no capture running; the longest stall of a 10 ms main-thread timer
+// says whether the person's Escape would wait.
+double mainThreadCpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
+struct MainThreadRun {
+    double cpuMs = 0;
+    double wallMs = 0;
+    double longestStallMs = 0;
+};
+
+// Shows the progress window and the shields, runs `work` (which calls `done` on the main
+// thread when it has finished) and measures the main thread until then.
+MainThreadRun measureMainThread(const std::function<void(std::function<void()> done)>& work) {
+    const QRect hole = desk().record.frame;
+    ClickStopperWindows shields;
+    QImage frozen(QGuiApplication::primaryScreen()->geometry().size(), QImage::Format_RGB32);
+    frozen.fill(QColor(90, 110, 130));
+    shields.show({{QGuiApplication::primaryScreen()->geometry(), frozen}}, hole);
+    ScrollingProgressWindowController progress;
+    progress.setTopMessage(QStringLiteral("Capturing the content."));
+    progress.setBottomMessage(QStringLiteral("Please wait for Vistrel to finish scrolling."));
+    progress.showCenteredOn(hole, desk().description().wheelPoint);
+    QEventLoop loop;
+    // The windows painted before the clock starts.
+    QTimer::singleShot(300, &loop, &QEventLoop::quit);
+    loop.exec();
+
+    MainThreadRun run;
+    QElapsedTimer tick;
+    QTimer ticker;
+    ticker.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        run.longestStallMs = std::max(run.longestStallMs, tick.nsecsElapsed() / 1e6 - 10);
+        tick.restart();
+    });
+    QElapsedTimer wall;
+    wall.start();
+    const double cpu0 = mainThreadCpuMs();
+    tick.start();
+    ticker.start(10);
+    work([&] { loop.quit(); });
+    loop.exec();
+    run.cpuMs = mainThreadCpuMs() - cpu0;
+    run.wallMs = wall.nsecsElapsed() / 1e6;
+    ticker.stop();
+    progress.close();
+    shields.hide();
+    return run;
+}
+
+double g_captureWallMs = 0;
+
+void BM_MainThreadPerStepOfAWheelCapture(benchmark::State& state) {
+    if (!desk().ready) {
+        state.SkipWithError("no pattern window");
+        return;
+    }
+    Platform::Error error;
+    WheelScrollingCapturer::Environment environment;
+    environment.input = InputSynthesizer::current(&error);
+    environment.windows = desk().server;
+    if (!environment.input) {
+        state.SkipWithError("no XTEST");
+        return;
+    }
+    for (auto _ : state) {
+        auto creator = std::make_shared<WheelScrollingCaptureCreator>(desk().description(), environment);
+        int height = 0;
+        const MainThreadRun run = measureMainThread([&](std::function<void()> done) {
+            creator->processingStartedBlock = [] {};
+            creator->startWithCompletionBlock(
+                [&, done](const Platform::Bitmap& image, const Platform::Error&) {
+                    height = image.image().height();
+                    done();
+                },
+                [done](const Platform::Error&) { done(); });
+        });
+        g_captureWallMs = run.wallMs;
+        const int steps = std::max(1, creator->framesTaken());
+        state.counters["steps"] = steps;
+        state.counters["height"] = height;
+        state.counters["main_cpu_ms_per_step"] = run.cpuMs / steps;
+        state.counters["target_ms_per_step"] = 5;
+        state.counters["longest_stall_ms"] = run.longestStallMs;
+    }
+}
+BENCHMARK(BM_MainThreadPerStepOfAWheelCapture)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The baseline: the same windows shown for as long, nothing scrolled.
+void BM_MainThreadPerStepWithTheWindowsAlone(benchmark::State& state) {
+    if (!desk().ready) {
+        state.SkipWithError("no pattern window");
+        return;
+    }
+    const double wallMs = g_captureWallMs > 0 ? g_captureWallMs : 5000;
+    const int steps = g_frames > 0 ? g_frames : 17;
+    for (auto _ : state) {
+        const MainThreadRun run = measureMainThread(
+            [&](std::function<void()> done) { QTimer::singleShot(int(wallMs), [done] { done(); }); });
+        state.counters["steps"] = steps;
+        state.counters["main_cpu_ms_per_step"] = run.cpuMs / steps;
+        state.counters["longest_stall_ms"] = run.longestStallMs;
+    }
+}
+BENCHMARK(BM_MainThreadPerStepWithTheWindowsAlone)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // The stitch of the frames the wheel took, alone.
 void BM_StitchOfTheWheelsFrames(benchmark::State& state) {

@@ -7,6 +7,7 @@
 #include "Platform/Core/UserDefaults.h"
 
 #include <QFontMetricsF>
+#include <QMutex>
 
 #include <algorithm>
 #include <cmath>
@@ -258,6 +259,42 @@ void CGRegionSelectorView::diffAndReport() {
         m_changed(dirty);
 }
 
+namespace {
+
+QMutex g_preparedCopiesMutex;
+std::vector<QImage> g_preparedCopies;
+
+QImage takePreparedCopy(const QSize& size) {
+    QMutexLocker lock(&g_preparedCopiesMutex);
+    for (auto it = g_preparedCopies.begin(); it != g_preparedCopies.end(); ++it) {
+        if (it->size() == size) {
+            QImage taken = std::move(*it);
+            g_preparedCopies.erase(it);
+            return taken;
+        }
+    }
+    return {};
+}
+
+} // namespace
+
+void CGRegionSelectorView::prepareDarkenedCopies(const QList<QSize>& pixelSizes) {
+    std::vector<QImage> made;
+    for (const QSize& size : pixelSizes) {
+        QImage buffer(size, QImage::Format_RGB32);
+        buffer.fill(Qt::black);
+        made.push_back(std::move(buffer));
+    }
+    QMutexLocker lock(&g_preparedCopiesMutex);
+    g_preparedCopies = std::move(made);
+}
+
+void CGRegionSelectorView::dropPreparedCopies() {
+    std::vector<QImage> dropped;
+    QMutexLocker lock(&g_preparedCopiesMutex);
+    dropped.swap(g_preparedCopies);
+}
+
 QImage CGRegionSelectorView::grayDarkenedCopy(const QImage& screen) {
     if (screen.isNull())
         return {};
@@ -265,7 +302,9 @@ QImage CGRegionSelectorView::grayDarkenedCopy(const QImage& screen) {
     if (source.format() != QImage::Format_RGB32 && source.format() != QImage::Format_ARGB32 &&
         source.format() != QImage::Format_ARGB32_Premultiplied)
         source = source.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    QImage grey(source.size(), QImage::Format_RGB32);
+    QImage grey = takePreparedCopy(source.size());
+    if (grey.isNull())
+        grey = QImage(source.size(), QImage::Format_RGB32);
     const int w = source.width();
     const int h = source.height();
     // Rows reached through one pointer taken here: scanLine() on the bands' threads would

@@ -39,6 +39,11 @@ public:
     // The grey copy darkened by half that shows outside the selection; opaque RGB32 so each
     // paint is a plain copy.
     static QImage grayDarkenedCopy(const QImage& screen);
+    // Buffers of these pixel sizes, their pages written once, for the next copies to fill:
+    // made while a capture waits before its grab (any thread), so the copies after it pay no
+    // page faults. Dropped by the next preparation or by dropPreparedCopies.
+    static void prepareDarkenedCopies(const QList<QSize>& pixelSizes);
+    static void dropPreparedCopies();
 
     Layer* rootLayer() override { return &m_root; }
     qreal windowScale() const { return m_scale; }

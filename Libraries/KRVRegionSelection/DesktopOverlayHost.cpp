@@ -1,5 +1,7 @@
 #include "Libraries/KRVRegionSelection/DesktopOverlayHost.h"
 
+#include "Libraries/KRVRegionSelection/CGRegionSelectorView.h"
+
 #include "Platform/Desktop/Screens.h"
 
 #include <QCursor>
@@ -10,6 +12,11 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -24,6 +31,18 @@ void dropPrepared() {
     for (QPointer<OverlayWidget>& widget : g_prepared)
         delete widget.data();
     g_prepared.clear();
+    CGRegionSelectorView::dropPreparedCopies();
+}
+
+void populateInTheBackground(const uchar* bits, std::size_t bytes) {
+    const auto page = std::uintptr_t(sysconf(_SC_PAGESIZE));
+    const std::uintptr_t begin = (std::uintptr_t(bits) + page - 1) & ~(page - 1);
+    const std::uintptr_t end = (std::uintptr_t(bits) + bytes) & ~(page - 1);
+    if (!bits || page == 0 || end <= begin)
+        return;
+    // A range gone meanwhile only makes the call fail; older kernels lack the advice and the
+    // first frame pays as before.
+    std::thread([begin, end] { madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE); }).detach();
 }
 
 OverlayWidget* takePrepared(const QRect& geometry) {
@@ -103,8 +122,17 @@ void DesktopOverlayHost::prepareWindows(const QList<QRectF>& frames) {
         beyond.moveTo(-2 * (place.width() + 10000), -2 * (place.height() + 10000));
         widget->setGeometry(beyond);
         widget->winId();
-        if (QBackingStore* store = widget->backingStore())
+        if (QBackingStore* store = widget->backingStore()) {
             store->resize(widget->size());
+            // A fresh buffer costs a fault per page at its first frame (the shared memory of
+            // two screens, about 25 ms here): its pages are made now, while the wait runs, on
+            // a worker, as the main thread maps the windows. Populating changes no pixel.
+            QPaintDevice* device = store->paintDevice();
+            if (device && device->devType() == QInternal::Image) {
+                const auto* image = static_cast<const QImage*>(device);
+                populateInTheBackground(image->constBits(), std::size_t(image->sizeInBytes()));
+            }
+        }
         widget->show();
         g_prepared.emplace_back(widget);
     }
@@ -113,6 +141,8 @@ void DesktopOverlayHost::prepareWindows(const QList<QRectF>& frames) {
             dropPrepared();
     });
 }
+
+void DesktopOverlayHost::dropPreparedWindows() { dropPrepared(); }
 
 QPointF DesktopOverlayHost::pointerLocation() const { return Platform::Screens::fromQt(QPointF(QCursor::pos())); }
 

@@ -32,6 +32,8 @@ public:
     // overlay of a matching frame takes one instead of making its own. Unused ones go after a
     // few seconds.
     static void prepareWindows(const QList<QRectF>& frames);
+    // Ends the prepared windows no overlay took.
+    static void dropPreparedWindows();
 
 private:
     friend class OverlayWidget;

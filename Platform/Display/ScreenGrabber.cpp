@@ -16,6 +16,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 namespace Platform::Display {
@@ -32,11 +33,23 @@ std::shared_ptr<ScreenGrabber>& currentGrabber() {
     return grabber;
 }
 
-// Depth-24 pixels carry an undefined pad byte where QImage wants opaque alpha.
+// Depth-24 pixels carry an undefined pad byte where QImage wants opaque alpha. A grab of the
+// screens is what the overlay's first frame waits on: its pass is shared out in bands.
 void makeOpaque(uchar* bits, qsizetype pixelCount) {
     auto* pixels = reinterpret_cast<quint32*>(bits);
-    for (qsizetype i = 0; i < pixelCount; ++i)
-        pixels[i] |= 0xff000000u;
+    const auto band = [pixels](qsizetype from, qsizetype to) {
+        for (qsizetype i = from; i < to; ++i)
+            pixels[i] |= 0xff000000u;
+    };
+    constexpr qsizetype kPixelsPerBand = qsizetype(1) << 20;
+    const int bands = int(std::clamp<qsizetype>(pixelCount / kPixelsPerBand, 1,
+                                                std::clamp(qsizetype(std::thread::hardware_concurrency()), qsizetype(1), qsizetype(4))));
+    std::vector<std::thread> workers;
+    for (int i = 1; i < bands; ++i)
+        workers.emplace_back(band, pixelCount * i / bands, pixelCount * (i + 1) / bands);
+    band(0, pixelCount / bands);
+    for (std::thread& worker : workers)
+        worker.join();
 }
 
 QImage noImage(Error* error, const QString& message, int xError = 0) {

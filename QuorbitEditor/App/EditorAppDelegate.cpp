@@ -750,6 +750,7 @@ void EditorAppDelegate::willTerminate() {
     // The library opens with all files, newest first, at the next start.
     LibraryViewController::forgetSavedState();
     defaults.setBool(true, kHasLaunchedPreviouslyKey);
+    PendingCapturesConverter::applicationWillTerminate();
     defaults.synchronize();
     // Recognition stops after the background queue is saved; the engines' memory goes.
     CaptureOCRProcessor::shared().saveUnprocessedDocuments();

@@ -182,6 +182,18 @@ bool PendingCapturesConverter::isRunning() {
     return s_running != nullptr;
 }
 
+void PendingCapturesConverter::applicationWillTerminate() {
+    if (!s_running)
+        return;
+    // Every file is converted within one turn of the event loop, so no file is half done here;
+    // a recording being prepared is started again from its archive at the next start.
+    Platform::log("Quitting with %d pending captures left to convert", int(s_running->m_filesToConvert.size()));
+    setConverterState(0);
+    if (s_running->m_progressWindow)
+        s_running->m_progressWindow->closeWindow();
+    s_running.reset();
+}
+
 QStringList PendingCapturesConverter::sortedForConversion(QStringList paths) {
     struct Entry {
         QString path;

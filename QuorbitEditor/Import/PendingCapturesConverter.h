@@ -69,6 +69,9 @@ public:
     static void processAnyPendingCaptures();
     static bool hasCapturesToProcess();
     static bool isRunning();
+    // At an ordinary quit: a run still going ends between two files, and its flag with it, so
+    // the captures it did not reach wait for the next start as plain pending captures.
+    static void applicationWillTerminate();
     // The pending archives in the folder's listing order.
     static QStringList arrayOfURLsPendingConversion();
     // Oldest first: by the UTC time the archive was written, then by name (names hold local

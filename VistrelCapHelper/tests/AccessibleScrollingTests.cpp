@@ -168,6 +168,26 @@ TEST(AccessibleScrolling, AValueThatStopsChangingEndsTheColumnAtTheThirdRepeat) 
     EXPECT_EQ(frames, 5);
 }
 
+// Where the bar's value puts a frame in the whole picture (the viewport plus the bar's range):
+// y counts up from the bottom, so the top of the document lies highest.
+TEST(AccessibleScrolling, TheBarsValuePlacesAFrameInTheWholePicture) {
+    const struct {
+        const char* name;
+        double value;
+        double y;
+    } cases[] = {{"at the top", 0, 2400}, {"half way", 1200, 1200}, {"at the end", 2400, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        AccessibleDesk desk(QSize(800, 3000), QSize(800, 600), false, Showing | Visible | Enabled | Vertical);
+        GenericScrollingCapturer capturer(desk.description(1), desk.environment());
+        ASSERT_TRUE(desk.tree.setCurrentValue(desk.vertical, c.value));
+        EXPECT_EQ(capturer.hintSize(), QSize(800, 3000));
+        const Placement hint = capturer.getPlacementHintForImage(QSize(800, 600), capturer.hintSize());
+        EXPECT_EQ(hint.sourceRect, QRectF(0, 0, 800, 600));
+        EXPECT_EQ(hint.destinationRect, QRectF(0, c.y, 800, 600));
+    }
+}
+
 // The creator joins the frames of the bars' steps into the document.
 TEST(AccessibleScrollingCreator, TheStitchedPictureIsTheDocumentAndTheFactoryPrefersSettableBars) {
     AccessibleDesk desk(QSize(200, 1200), QSize(200, 300), false, Showing | Visible | Enabled | Vertical);

@@ -17,6 +17,7 @@
 #include "TestSupport/TestSupport.h"
 #include "VistrelCapHelper/CaptureController.h"
 #include "VistrelCapHelper/CaptureProfileExecutor.h"
+#include "VistrelCapHelper/ScrollingCaptureCreators.h"
 #include "VistrelCapHelper/MenuCaptureWindowController.h"
 #include "Platform/Core/NotificationCenter.h"
 #include "Platform/Desktop/Screens.h"
@@ -29,9 +30,12 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QPainter>
+#include <QRandomGenerator>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <limits>
 
 using namespace std::chrono_literals;
@@ -238,6 +242,151 @@ TEST(CaptureController, TheFullScreenIsTheFirstScreenWithoutAnOverlay) {
     EXPECT_EQ(outcomes.last->frameRect(), desk.screens[0].frame);
     ASSERT_TRUE(outcomes.last->capture());
     EXPECT_EQ(outcomes.last->capture()->image(), patternFor(desk.screens[0]).convertToFormat(QImage::Format_ARGB32_Premultiplied));
+}
+
+namespace {
+
+// A window over a document of random 4 × 4 blocks that the wheel moves `rowsPerClick` rows a
+// click; every grab shows where it is now. Its frame is in root pixels.
+struct ScrollingWindow : Platform::Display::FakeWindowServer {
+    ScrollingWindow(const QRect& frame, int documentHeight, int rowsPerClick)
+        : document(frame.width(), documentHeight, QImage::Format_ARGB32_Premultiplied), perClick(rowsPerClick) {
+        QRandomGenerator random(5);
+        for (int y = 0; y < document.height(); y += 4)
+            for (int x = 0; x < document.width(); x += 4) {
+                QPainter(&document).fillRect(x, y, 4, 4, QColor::fromRgb(0xff000000u | (random.generate() & 0xffffffu)));
+            }
+        record.id = 0x400001;
+        record.frameId = 0x200001;
+        record.frame = frame;
+        record.ownerName = QStringLiteral("Viewer");
+        record.name = QStringLiteral("Long document");
+        windows = {record};
+        input->topLevel = [this] { return record.frameId; };
+        input->onWheel = [this](Wheel direction, int clicks) {
+            const int moved = (direction == Wheel::Down ? 1 : direction == Wheel::Up ? -1 : 0) * clicks * perClick;
+            offset = std::clamp(offset + moved, 0, moves ? document.height() - record.frame.height() : 0);
+        };
+    }
+    Platform::Display::WindowImage windowImage(const Platform::Display::WindowRecord& window) override {
+        if (window.id != record.id)
+            return {};
+        return {Platform::Display::WindowImage::Status::Ok,
+                document.copy(0, offset, record.frame.width(), record.frame.height())};
+    }
+    WheelScrollingCapturer::Environment environment(const std::shared_ptr<Platform::Display::WindowServer>& self) {
+        WheelScrollingCapturer::Environment e;
+        e.input = input;
+        e.windows = self;
+        e.now = [this] { return now.load(); };
+        e.sleep = [this](std::chrono::milliseconds pause) { now += pause.count(); };
+        return e;
+    }
+    using Wheel = Platform::Display::InputSynthesizer::Wheel;
+    QImage document;
+    int perClick;
+    int offset = 0;
+    bool moves = true;
+    std::atomic<qint64> now{0};
+    Platform::Display::WindowRecord record;
+    std::shared_ptr<Platform::Display::FakeInputSynthesizer> input =
+        std::make_shared<Platform::Display::FakeInputSynthesizer>();
+};
+
+// Runs the scrolling key's capture of the window's client area through the controller until
+// it reports.
+QStringList scrollingCaptureOf(Desk& desk, const std::shared_ptr<ScrollingWindow>& window, qint32 selectedId,
+                               const QRectF& points, Outcomes& outcomes) {
+    desk.environment.sources.windowServer = window.get();
+    desk.environment.scrolling = window->environment(window);
+    CaptureController controller(&outcomes, imageOptions(), desk.environment);
+    if (!controller.startSelectingRegion())
+        return {QStringLiteral("no overlay")};
+    controller.selectScrollingWindowId(selectedId,
+                                       std::make_shared<WindowScrollTarget>(selectedId, points, points.center()), 1);
+    TestSupport::waitUntil(
+        [&] {
+            QCoreApplication::processEvents();
+            return !outcomes.events.isEmpty();
+        },
+        std::chrono::seconds(30));
+    return outcomes.events;
+}
+
+} // namespace
+
+// The picture is the whole document at the scale of the one screen that holds the window, or
+// at 1 when no single screen does.
+TEST(CaptureController, AScrollingCaptureTakesTheScaleOfTheOneScreenHoldingTheWindowElseOne) {
+    const struct {
+        const char* name;
+        QRect frame;   // root pixels: the second screen's points are doubled
+        QRectF points; // the same, y-up points against the first screen's height
+        double scale;
+    } cases[] = {
+        {"on the 2x screen alone", {900, 200, 200, 100}, {450, 150, 100, 50}, 2},
+        {"across the 1x and the 2x screen", {300, 50, 200, 100}, {300, 150, 200, 100}, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Desk desk(2);
+        Outcomes outcomes;
+        const auto window = std::make_shared<ScrollingWindow>(c.frame, 400, 30);
+        ASSERT_EQ(scrollingCaptureOf(desk, window, qint32(window->record.id), c.points, outcomes),
+                  QStringList{QStringLiteral("finished")});
+        ASSERT_TRUE(outcomes.last && outcomes.last->capture());
+        EXPECT_EQ(outcomes.last->scale(), c.scale);
+        const QImage image = outcomes.last->capture()->image().convertToFormat(QImage::Format_RGB32);
+        EXPECT_EQ(image, window->document.convertToFormat(QImage::Format_RGB32));
+        EXPECT_EQ(outcomes.last->capture()->size(), QSizeF(200 / c.scale, 400 / c.scale));
+        EXPECT_EQ(window->offset, 0) << "scrolled back";
+    }
+}
+
+// Whatever ends a scrolling capture in failure, its alert ends with the hint to the panoramic
+// capture.
+TEST(CaptureController, EveryScrollingFailureEndsWithThePanoramicHint) {
+    const QString hint = QStringLiteral(" Try capturing the area using the Panoramic Scrolling Capture preset.");
+    const QString cannot = QStringLiteral("failed Scrolling Capture Failed | Unable to capture full scrollable area.");
+    const QRectF kPoints(20, 180, 200, 100); // the window at (20, 20) of the first screen
+    {
+        SCOPED_TRACE("a window not in the overlay's list");
+        Desk desk;
+        Outcomes outcomes;
+        const auto window = std::make_shared<ScrollingWindow>(QRect(20, 20, 200, 100), 400, 30);
+        EXPECT_EQ(scrollingCaptureOf(desk, window, 0x777, kPoints, outcomes), QStringList{cannot + hint});
+    }
+    {
+        SCOPED_TRACE("a window whose content does not move");
+        Desk desk;
+        Outcomes outcomes;
+        const auto window = std::make_shared<ScrollingWindow>(QRect(20, 20, 200, 100), 400, 30);
+        window->moves = false;
+        EXPECT_EQ(scrollingCaptureOf(desk, window, qint32(window->record.id), kPoints, outcomes), QStringList{cannot + hint});
+    }
+    {
+        SCOPED_TRACE("another window over the wheel point");
+        Desk desk;
+        Outcomes outcomes;
+        const auto window = std::make_shared<ScrollingWindow>(QRect(20, 20, 200, 100), 400, 30);
+        window->input->topLevel = [] { return 0x900001u; };
+        EXPECT_EQ(scrollingCaptureOf(desk, window, qint32(window->record.id), kPoints, outcomes), QStringList{cannot + hint});
+    }
+    // Errors with no suggestion of their own, or no title, say it in the general words.
+    const struct {
+        Platform::Error error;
+        QString title;
+        QString text;
+    } errors[] = {
+        {ScrollingCaptureErrors::scrollingErrorWithTitle({}, {}, 1), QStringLiteral("Scrolling Capture Failed"),
+         QStringLiteral("Vistrel was unable to capture the scrolling area for this window.")},
+        {ScrollingCaptureErrors::stitchingFailed(), QStringLiteral("Scrolling Capture failed"),
+         QStringLiteral("Unable to capture scrolling area. The page was too long for Vistrel to capture.")},
+    };
+    for (const auto& e : errors) {
+        EXPECT_EQ(ScrollingCaptureErrors::alertTitleFor(e.error), e.title);
+        EXPECT_EQ(ScrollingCaptureErrors::alertTextFor(e.error), e.text + hint);
+    }
 }
 
 TEST(CaptureExecutor, RectanglesOfARepeatStayOnTheirScreens) {

@@ -376,6 +376,16 @@ TEST_F(CaptureProgram, AClickPicksAWindowCutToItsShapeAndRepeatLastTakesItAgainW
     ASSERT_TRUE(repeated && repeated->capture());
     EXPECT_EQ(repeated->frameRect(), window->frameRect());
     EXPECT_EQ(QColor(repeated->capture()->image().pixel(10, 10)), TestSupport::Pattern::kTopLeft);
+    // Nor is any overlay window made for it and left mapped out of sight.
+    const QByteArray mapped = TestSupport::runTool(
+        "xdotool", {"search", "--all", "--onlyvisible", "--pid", QString::number(ownerPid(VistrelProcesses::kCaptureServer))});
+    for (const QByteArray& line : mapped.split('\n')) {
+        if (line.trimmed().isEmpty())
+            continue;
+        const TestSupport::WindowGeometry at = TestSupport::windowGeometry(line.trimmed().toUInt());
+        EXPECT_TRUE(at.x + at.width > 0 && at.y + at.height > 0)
+            << "a window of the helper mapped at " << at.x << "," << at.y;
+    }
 }
 
 TEST_F(CaptureProgram, TheOverlaysFullscreenButtonTakesTheWholeScreenAsItWas) {
@@ -1432,6 +1442,42 @@ TEST_F(CaptureProgram, TheScrollKeyOverAnAccessibleAreaTakesItsDocumentThroughIt
     EXPECT_EQ(image.size(), QSize(800, 6000)) << helper->log().toStdString();
     EXPECT_EQ(differingFromDocument(image, 0, doc.document), 0);
     EXPECT_TRUE(TestSupport::waitUntil([&] { return doc.viewport() == top; }, 10s));
+}
+
+// Both ways through the bars: a document wider and taller than its viewport is taken in
+// columns (down, one step sideways, up, ...) that meet in the whole document.
+TEST_F(CaptureProgram, TheBothWaysKeyOverAnAccessibleAreaTakesTheWholeDocumentInColumns) {
+    QTemporaryDir folder;
+    DocumentScene doc(folder.path(), {QStringLiteral("--document"), QStringLiteral("1200x2000"), QStringLiteral("--width"),
+                                      QStringLiteral("600"), QStringLiteral("--geometry"),
+                                      QStringLiteral("616x648+540+300")});
+    ASSERT_TRUE(doc.shown);
+    ASSERT_EQ(doc.document.size(), QSize(1200, 2000));
+    ASSERT_LT(doc.client.width, 700);
+    const auto shown = [&] { return grabRoot().copy(doc.client.x, doc.client.y + DocumentScene::kBar, 600, 400); };
+    const QImage top = shown();
+    ASSERT_TRUE(overlayOpenedWithoutEditor(doc.inDocument() + QPoint(-120, 0)));
+    const QPoint inBar(doc.client.x + 200, doc.client.y + DocumentScene::kBar / 2);
+    const QPoint inArea(doc.client.x + 200, doc.client.y + DocumentScene::kBar + 100);
+    TestSupport::movePointerTo(doc.inDocument() + QPoint(-100, 0));
+    ASSERT_TRUE(TestSupport::waitUntil(
+        [&] {
+            const QImage now = grabRoot();
+            return now.pixel(inArea) == before.pixel(inArea) && now.pixel(inBar) == darkened(before.pixel(inBar));
+        },
+        10s))
+        << helper->log().toStdString();
+    xdotool({QStringLiteral("key"), QStringLiteral("x")});
+    ASSERT_TRUE(onePendingCaptureWithin(90s)) << helper->log().toStdString();
+    EXPECT_TRUE(helper->log().contains("Scrolling capture through the accessibility interface")) << helper->log().toStdString();
+    Platform::Error error;
+    const auto capture = firstPendingCapture(&error);
+    ASSERT_TRUE(capture && capture->capture()) << error.message.toStdString();
+    const QImage image = capture->capture()->image().convertToFormat(QImage::Format_RGB32);
+    EXPECT_EQ(image.size(), QSize(1200, 2000)) << helper->log().toStdString();
+    EXPECT_EQ(differingFromDocument(image, 0, doc.document), 0);
+    // Both bars are put back where they were.
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return shown() == top; }, 10s));
 }
 
 // With the editor running, the scrolling capture opens there as a project of the whole picture.

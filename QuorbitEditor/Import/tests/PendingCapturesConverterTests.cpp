@@ -7,6 +7,7 @@
 #include "QuorbitEditor/Import/PendingCapturesConverter.h"
 #include "TestSupport/TestSupport.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -299,6 +300,25 @@ TEST_F(PendingCapturesConverterTest, ARequestDuringARunIsIgnoredAndCapturesArriv
     EXPECT_TRUE(progressMessages.isEmpty());
     ASSERT_NO_FATAL_FAILURE(runAndWait());
     EXPECT_EQ(opened, (QList<int>{41, 42}));
+}
+
+// An ordinary quit during a run is no crash: what the run did not reach waits for the next
+// start, which converts it without asking about damaged captures.
+TEST_F(PendingCapturesConverterTest, AQuitDuringARunLeavesTheRestPendingWithoutTheCrashQuestion) {
+    writeCapture(pending.path(), QStringLiteral("first"), 51, 0);
+    writeCapture(pending.path(), QStringLiteral("second"), 52, 1);
+    Converter::processAnyPendingCaptures();
+    ASSERT_TRUE(Converter::isRunning());
+    Converter::applicationWillTerminate();
+    EXPECT_FALSE(Converter::isRunning());
+    EXPECT_EQ(Converter::converterState(), 0);
+    // The run's next turn, already queued, converts nothing.
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(opened.isEmpty());
+    EXPECT_EQ(Converter::arrayOfURLsPendingConversion().size(), 2);
+    ASSERT_NO_FATAL_FAILURE(runAndWait());
+    EXPECT_EQ(recoveryQuestions, 0);
+    EXPECT_EQ(opened, (QList<int>{51, 52}));
 }
 
 TEST_F(PendingCapturesConverterTest, TriggersCountedByTheHelperFireOnceEachAndLeaveTheStore) {
