@@ -3,6 +3,7 @@
 #include "Common/CaptureInfo/CaptureMetadata.h"
 #include "Common/VistrelCommon/Files/FileTextAttributes.h"
 #include "Libraries/KorvaneKit/KRKIssueList.h"
+#include "Libraries/KorvaneKit/KRKLanguageViewController.h"
 #include "Platform/Core/FileSystem.h"
 #include "QuorbitEditor/Document/DocumentFileTypes.h"
 #include "QuorbitEditor/Document/ImageDocument.h"
@@ -12,11 +13,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
-#include <QLocale>
 #include <QRegularExpression>
 #include <QSet>
-
-#include <unicode/uloc.h>
 
 #include <memory>
 
@@ -46,16 +44,7 @@ bool isValidLanguageCode(const QString& code) {
 }
 
 QString languageDisplayName(const QString& code) {
-    const QByteArray locale = code.toLatin1().replace('-', '_');
-    const QByteArray user = QLocale().name().toLatin1();
-    UChar buffer[256];
-    UErrorCode status = U_ZERO_ERROR;
-    const int32_t length = uloc_getDisplayName(locale.constData(), user.constData(), buffer, 256, &status);
-    QString name = U_SUCCESS(status) && length > 0
-                       ? QString::fromUtf16(reinterpret_cast<const char16_t*>(buffer), length)
-                       : code;
-    if (name.compare(QString::fromLatin1(locale), Qt::CaseInsensitive) == 0)
-        name = code;
+    QString name = KRKLanguageViewController::displayNameForCode(code);
     name.remove(QLatin1Char('/'));
     name.remove(QLatin1Char('\\'));
     return name.isEmpty() ? code : name;
