@@ -70,6 +70,8 @@ KRKLanguageViewController::KRKLanguageViewController(QWidget* parent) : QWidget(
     }
     layout->addWidget(m_search);
     layout->addWidget(m_list, 1);
+    // Whoever focuses the picker means its search field.
+    setFocusProxy(m_search);
     connect(m_search, &QLineEdit::textChanged, this, &KRKLanguageViewController::filter);
     connect(m_search, &QLineEdit::returnPressed, this, [this] {
         // Return picks the first language whose name starts with the search, else the

@@ -25,10 +25,17 @@ ChooseLanguageWindowController::ChooseLanguageWindowController(QWidget* parent) 
     m_cancel->setObjectName(QStringLiteral("cancelButton"));
     m_ok = new KRKButton(tr("OK"), this);
     m_ok->setObjectName(QStringLiteral("okButton"));
-    for (KRKButton* button : {m_cancel, m_ok})
+    for (KRKButton* button : {m_cancel, m_ok}) {
         button->setCornerRadius(3.0);
+        button->setMargin(8);
+        button->setMinimumWidth(80);
+    }
     m_ok->setTextColor(Qt::white);
     m_ok->setEnabled(false);
+    // Return takes the language typed into the search and then OK; never Cancel.
+    m_cancel->setAutoDefault(false);
+    m_ok->setAutoDefault(false);
+    m_ok->setDefault(true);
     connect(this, &ChooseLanguageWindowController::isCodeEmptyChanged, m_ok,
             [this](bool empty) { m_ok->setEnabled(!empty); });
     connect(m_ok, &QPushButton::clicked, this, &ChooseLanguageWindowController::okClicked);
@@ -40,6 +47,7 @@ ChooseLanguageWindowController::ChooseLanguageWindowController(QWidget* parent) 
     layout->addWidget(m_message);
     layout->addWidget(m_chooser, 1);
     layout->addLayout(buttons);
+    m_chooser->setFocus();
     applyTheme();
     connect(&KRKThemeManager::sharedInstance(), &KRKThemeManager::themeDidChange, this,
             &ChooseLanguageWindowController::applyTheme);

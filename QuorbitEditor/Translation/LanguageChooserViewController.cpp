@@ -18,6 +18,7 @@ LanguageChooserViewController::LanguageChooserViewController(QWidget* parent) : 
     m_languageLabel->setFont(bold);
     m_picker = new KRKLanguageViewController(this);
     m_picker->setDelegate(this);
+    setFocusProxy(m_picker);
     layout->addWidget(m_languageCodeLabel);
     layout->addWidget(m_languageLabel);
     layout->addWidget(m_picker, 1);
