@@ -1474,6 +1474,9 @@ void LibraryViewController::translateSelectedURLs(QWidget* /*sender*/) {
             TranslationExtract::removeFilesWithNoStrings(*params);
             TranslationExtract::addTagsToExtractedFilesWithParams(*params);
             tagsChanged(params->srcURLArray);
+            // The new tag gets its row under Tags at once, as a tag set through the tag
+            // pop-over does.
+            rebuildFilterColumn();
             const QStringList tagged = params->srcURLArray;
             Platform::DispatchQueue::main()->async([this, alive, tagged] {
                 if (alive.lock())
@@ -1617,6 +1620,7 @@ void LibraryViewController::processTranslation(const KRKLocalizationData& data,
                                                           : QStringLiteral("Imported Updated Translation"),
                                                       QStringLiteral("Translation"));
     tagsChanged(result.copies);
+    rebuildFilterColumn();
     setLibraryHasLoaded(false);
     openLibrary();
     if (!data.projectName().isEmpty())
@@ -1627,6 +1631,12 @@ void LibraryViewController::processTranslation(const KRKLocalizationData& data,
     review.setOpenHandler([this, alive](const QString& path) {
         if (alive.lock() && m_open)
             m_open({path});
+    });
+    // The copies' pictures, at the scale of the screen the review window is on.
+    const QStringList copies = result.copies;
+    review.setThumbnailRefresher([copies](KRKIssueList& list, qreal scale) {
+        for (const QString& copy : copies)
+            list.rootIssueForURL(copy).setThumbnail(TranslationImport::thumbnailForURL(copy, scale));
     });
     review.showIssueList(KRKIssueList::endIssueList(), window());
 }

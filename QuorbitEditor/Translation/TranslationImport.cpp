@@ -7,6 +7,7 @@
 #include "Platform/Core/FileSystem.h"
 #include "QuorbitEditor/Document/DocumentFileTypes.h"
 #include "QuorbitEditor/Document/ImageDocument.h"
+#include "QuorbitEditor/Document/QuicklookHelper.h"
 #include "QuorbitEditor/Document/URLTagging.h"
 
 #include <QCoreApplication>
@@ -54,6 +55,20 @@ QString copyPathForSource(const QString& source, const QString& code) {
     const QFileInfo info(source);
     return info.dir().filePath(QStringLiteral("%1_%2").arg(info.completeBaseName(), languageDisplayName(code)) +
                                QLatin1Char('.') + info.suffix());
+}
+
+QImage thumbnailForURL(const QString& path, qreal scale) {
+    const auto data = QuicklookHelper::previewImageDataForFileAtURL(path);
+    QImage preview;
+    if (!data || !preview.loadFromData(*data) || preview.isNull())
+        return {};
+    scale = std::max<qreal>(scale, 1.0);
+    const QSize box(qRound(kThumbnailWidth * scale), qRound(kThumbnailHeight * scale));
+    QImage thumbnail = preview.size().boundedTo(box) == preview.size()
+                           ? preview
+                           : preview.scaled(box, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    thumbnail.setDevicePixelRatio(scale);
+    return thumbnail;
 }
 
 Result processData(const KRKLocalizationData& data, const std::optional<QString>& language,

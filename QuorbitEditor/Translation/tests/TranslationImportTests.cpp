@@ -202,3 +202,18 @@ TEST(TranslationImport, AnRtfTranslationUsesTheLanguageChosenForIt) {
     EXPECT_TRUE(URLTagging::tags(copy).contains(QStringLiteral("Strings")));
     KRKIssueList::endIssueList();
 }
+
+TEST(TranslationImport, ThumbnailsComeFromTheStoredPreviewFittedAtTheScale) {
+    Library library;
+    const QImage one = TranslationImport::thumbnailForURL(library.capture, 1.0);
+    ASSERT_FALSE(one.isNull()) << "the project's stored preview";
+    EXPECT_LE(one.width(), TranslationImport::kThumbnailWidth);
+    EXPECT_LE(one.height(), TranslationImport::kThumbnailHeight);
+    EXPECT_TRUE(one.width() == TranslationImport::kThumbnailWidth || one.height() == TranslationImport::kThumbnailHeight)
+        << "a 400 x 300 preview fills the box on one side";
+    const QImage two = TranslationImport::thumbnailForURL(library.capture, 2.0);
+    EXPECT_NEAR(two.width(), one.width() * 2, 1);
+    EXPECT_NEAR(two.height(), one.height() * 2, 1);
+    EXPECT_EQ(two.devicePixelRatio(), 2.0);
+    EXPECT_TRUE(TranslationImport::thumbnailForURL(QDir(library.folder).filePath(QStringLiteral("gone.vistproj")), 1.0).isNull());
+}

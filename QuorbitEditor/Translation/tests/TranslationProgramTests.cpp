@@ -138,6 +138,14 @@ TEST(TranslationProgram, TranslateWritesTheSelectedProjectsTextsAndTheTranslated
         return URLTagging::tags(red).contains(QStringLiteral("Strings")) &&
                URLTagging::tags(blue).contains(QStringLiteral("Strings"));
     })) << "both projects tagged";
+    // The filter column's Tags section starts closed; opened, it lists the new tag.
+    std::optional<QPoint> tagsHeader;
+    ASSERT_TRUE(waitFor([&] { return bool(tagsHeader = placeOfWord(screenshotOf(window), QStringLiteral("Tags"))); }));
+    const QPoint header = windowGeometry(window).topLeft() + *tagsHeader;
+    TestSupport::runTool("xdotool", {"mousemove", "--sync", QString::number(header.x()), QString::number(header.y())});
+    TestSupport::runTool("xdotool", {"click", "--repeat", "2", "--delay", "80", "1"});
+    EXPECT_TRUE(waitFor([&] { return bool(placeOfWord(screenshotOf(window), QStringLiteral("Strings"))); }))
+        << "the new tag under the filter column's Tags";
     screenshotOf(window).save(QStringLiteral(VISTREL_SCREENSHOT_DIR "/translation-extracted-library.png"));
 
     // The translator's work, then File > Import Translation...
