@@ -46,6 +46,7 @@
 #include "QuorbitEditor/Translation/TranslationExtract.h"
 #include "QuorbitEditor/Translation/TranslationImport.h"
 #include "QuorbitEditor/Translation/TranslationIssueWindowController.h"
+#include "QuorbitEditor/Translation/TranslationOnboarding.h"
 #include "Libraries/KorvaneKit/KRKLocalizationXLIFF.h"
 #include <QFileDialog>
 #include "QuorbitEditor/Sharing/OutputMessageManager.h"
@@ -1423,14 +1424,27 @@ bool LibraryViewController::canTranslateItems() const {
     return std::any_of(paths.begin(), paths.end(), isProjectFile);
 }
 
-void LibraryViewController::translateSelectedURLs(QWidget* /*sender*/) {
+void LibraryViewController::translateSelectedURLs(QWidget* sender) {
     const QStringList paths = selectedPaths();
     QStringList projects;
     for (const QString& path : paths)
         if (isProjectFile(path))
             projects.append(path);
-    if (projects.isEmpty())
+    if (projects.isEmpty()) {
+        // Nothing to extract: the button toggles the translation help; a menu does nothing.
+        if (m_translationHelp && m_translationHelp->isShown()) {
+            m_translationHelp->close();
+        } else if (sender) {
+            auto* help = new TranslationOnboardingViewController;
+            m_translationHelp = KRKPopover::popoverForViewController(help);
+            help->setPopover(m_translationHelp);
+            // A press on the button while the help is open only closes it: that press must not
+            // reach the button again and open the help anew.
+            sender->setAttribute(Qt::WA_NoMouseReplay);
+            m_translationHelp->showRelativeToRect(sender->rect(), sender, KRKPopover::Edge::MinY);
+        }
         return;
+    }
     if (projects.size() != paths.size()) {
         Platform::Alert alert;
         alert.messageText = tr("Your selection contains unsupported files");
@@ -1442,6 +1456,9 @@ void LibraryViewController::translateSelectedURLs(QWidget* /*sender*/) {
     }
 
     auto* panel = KRKExtractPanel::krkExtractPanel(window());
+    panel->setHelpButtonPressedBlock([] {
+        HelpLauncher::shared().launchHelpWithRedirect(QString::fromLatin1(kVistrelHelpTranslateRedirect));
+    });
     panel->setPanelMessageForItemCount(int(projects.size()));
     panel->setAccessoryMessage(tr("Vistrel adds the project name as a tag to each selected item."));
     std::weak_ptr<int> alive = m_alive;

@@ -234,6 +234,8 @@ private:
     QStringList m_storedTags;
     QPointer<LibraryPreviewPanel> m_preview;
     QPointer<KRKPopover> m_popover;
+    // The translation help while it is shown.
+    QPointer<KRKPopover> m_translationHelp;
     QPointer<TagViewController> m_tagViewController;
     std::shared_ptr<int> m_alive = std::make_shared<int>(0);
 };

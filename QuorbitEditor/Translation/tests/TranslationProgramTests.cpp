@@ -272,6 +272,16 @@ TEST(TranslationProgram, LanguagesAreSetInGetInfoAndEditLanguageAndAnRtfTranslat
         << "both projects in the grid";
     QDir().mkpath(QStringLiteral(VISTREL_SCREENSHOT_DIR));
 
+    // Translate with nothing selected opens the translation help; a second press closes it.
+    std::optional<QPoint> translate;
+    ASSERT_TRUE(waitFor([&] { return bool(translate = placeOfWord(screenshot(), QStringLiteral("Translate"))); }));
+    clickOnScreen(*translate);
+    ASSERT_TRUE(waitFor([&] { return bool(placeOfWord(screenshot(), QStringLiteral("callouts"))); }))
+        << "the help's first topic";
+    screenshot().save(QStringLiteral(VISTREL_SCREENSHOT_DIR "/translation-help-popover.png"));
+    clickOnScreen(*translate);
+    EXPECT_TRUE(waitFor([&] { return !placeOfWord(screenshot(), QStringLiteral("callouts")); })) << "the help closed";
+
     // The item menu's Edit Language...: the pop-over's search has the keyboard.
     ASSERT_TRUE(chooseFromItemMenu(editor.pid(), *yellowCell, QStringLiteral("Language...")));
     ASSERT_TRUE(waitFor([&] { return bool(placeOfWord(screenshot(), QStringLiteral("Unknown"))); }))
