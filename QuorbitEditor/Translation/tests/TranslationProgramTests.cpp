@@ -341,3 +341,59 @@ TEST(TranslationProgram, LanguagesAreSetInGetInfoAndEditLanguageAndAnRtfTranslat
     EXPECT_EQ(languageOf(copy), QStringLiteral("fr"));
     EXPECT_TRUE(URLTagging::tags(copy).contains(QStringLiteral("Strings")));
 }
+
+TEST(TranslationProgram, TheHelpTheImportSheetAndTheLanguageWindowInTheDarkTheme) {
+    ASSERT_TRUE(AutoSaveDirectoryHelper::createAutoSaveDirectory());
+    {
+        Platform::UserDefaults defaults(Platform::UserDefaults::standardPath());
+        defaults.setInteger(1, QStringLiteral("editorThemeMode402"));
+        defaults.synchronize();
+    }
+    QTemporaryDir outside;
+    const QString start = outside.filePath(QStringLiteral("Start.vistproj"));
+    ASSERT_EQ(writePlainProject(start, QSize(400, 300), QColor(250, 250, 250)), QString());
+    // A translated file that names no target language.
+    const QString xliff = outside.filePath(QStringLiteral("NoLanguage.xliff"));
+    {
+        QFile file(xliff);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("<?xml version=\"1.0\"?><xliff version=\"1.2\" xmlns=\"urn:oasis:names:tc:xliff:document:1.2\">"
+                   "<file original=\"file:///nowhere/A.vistproj\" source-language=\"en\" datatype=\"plaintext\">"
+                   "<body><trans-unit id=\"g\"><source>a</source><target>b</target></trans-unit></body></file></xliff>");
+    }
+    EditorProcess editor({start});
+    const quint32 window = waitForWindowNamed(editor.pid(), QStringLiteral("Start"));
+    ASSERT_NE(window, 0u);
+    keyTo(window, QStringLiteral("ctrl+l"));
+    ASSERT_TRUE(waitFor([&] { return windowName(window) == QStringLiteral("Vistrel Library"); }));
+    QDir().mkpath(QStringLiteral(VISTREL_SCREENSHOT_DIR));
+
+    std::optional<QPoint> translate;
+    ASSERT_TRUE(waitFor([&] { return bool(translate = placeOfWord(screenshot(), QStringLiteral("Translate"))); }));
+    clickOnScreen(*translate);
+    ASSERT_TRUE(waitFor([&] { return bool(placeOfWord(screenshot(), QStringLiteral("callouts"))); }));
+    screenshot().save(QStringLiteral(VISTREL_SCREENSHOT_DIR "/translation-help-popover-dark.png"));
+    clickOnScreen(*translate);
+    ASSERT_TRUE(waitFor([&] { return !placeOfWord(screenshot(), QStringLiteral("callouts")); }));
+
+    std::optional<QPoint> fileMenu;
+    ASSERT_TRUE(waitFor([&] { return bool(fileMenu = placeOfWord(screenshotOf(window), QStringLiteral("File"))); }));
+    clickOnScreen(windowGeometry(window).topLeft() + *fileMenu);
+    std::optional<QPoint> item;
+    ASSERT_TRUE(waitFor([&] { return bool(item = placeOfWord(screenshot(), QStringLiteral("Translation..."))); }));
+    clickOnScreen(*item);
+    const quint32 sheet = waitForWindowNamed(editor.pid(), QStringLiteral("Import Translation"));
+    ASSERT_NE(sheet, 0u);
+    screenshotOf(sheet).save(QStringLiteral(VISTREL_SCREENSHOT_DIR "/translation-import-sheet-dark.png"));
+    TestSupport::runTool("xdotool", {"type", "--delay", "30", xliff});
+    TestSupport::runTool("xdotool", {"key", "Return"});
+    const quint32 chooser = waitForWindowNamed(editor.pid(), QStringLiteral("Choose a Language"));
+    ASSERT_NE(chooser, 0u) << "the language window for an XLIFF file that names none";
+    TestSupport::runTool("xdotool", {"type", "--delay", "40", "German"});
+    ASSERT_TRUE(waitFor([&] { return bool(placeOfWord(screenshotOf(chooser), QStringLiteral("German"))); }));
+    screenshotOf(chooser).save(QStringLiteral(VISTREL_SCREENSHOT_DIR "/translation-choose-language-dark.png"));
+    // Cancel ends the import: no review window.
+    TestSupport::runTool("xdotool", {"key", "Escape"});
+    EXPECT_TRUE(waitFor([&] { return windowNamed(editor.pid(), QStringLiteral("Choose a Language")) == 0u; }));
+    EXPECT_EQ(windowNamed(editor.pid(), QStringLiteral("Review Imported Translations")), 0u);
+}
