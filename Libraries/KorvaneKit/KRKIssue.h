@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QImage>
 #include <QList>
 #include <QString>
 
@@ -23,8 +24,12 @@ public:
     void addWarningDetails(const QString& text, const QString& url, const void* clientData);
     void addInfoDetails(const QString& text, const QString& url, const void* clientData);
     const QList<Detail>& details() const { return m_details; }
+    // The picture of the file in the list; null for none.
+    const QImage& thumbnail() const { return m_thumbnail; }
+    void setThumbnail(const QImage& image) { m_thumbnail = image; }
 
 private:
     QString m_url;
+    QImage m_thumbnail;
     QList<Detail> m_details;
 };

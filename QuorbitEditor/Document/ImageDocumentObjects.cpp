@@ -16,6 +16,8 @@
 #include "QuorbitEditor/Document/EffectRendererProtocol.h"
 #include "QuorbitEditor/Document/ImageDocument.h"
 
+#include <QDateTime>
+#include <QFileInfo>
 #include <QLocale>
 
 namespace {
@@ -280,13 +282,27 @@ bool ImageDocument::appendLocalizationData(KRKLocalizationData& data, bool logIs
 }
 
 bool ImageDocument::textIsSameAsOriginalWithInfo(const KRKLocalizationDataInfo& info) const {
-    // The source project as it is on disk now, not as this document holds it.
-    auto source = std::make_shared<ImageDocument>();
-    Platform::Error error;
-    if (!source->initWithContentsOfURL(
-            info.fileURL, QString::fromLatin1(DocumentFileTypes::kProjectType), &error))
-        return false;
-    const auto original = source->guidToTextObjectMap().value(info.guid);
+    // The source project as it is on disk now, not as this document holds it. An import
+    // checks every unit of a project against it, so the last one read is kept (main thread
+    // only) and read again when its file changes.
+    struct Source {
+        std::shared_ptr<ImageDocument> document;
+        QString path;
+        QDateTime modified;
+    };
+    // Never destroyed: a document must not be torn down after the application at exit.
+    static Source& last = *new Source;
+    const QDateTime modified = QFileInfo(info.fileURL).lastModified();
+    if (!last.document || last.path != info.fileURL || last.modified != modified) {
+        last = {};
+        auto source = std::make_shared<ImageDocument>();
+        Platform::Error error;
+        if (!source->initWithContentsOfURL(
+                info.fileURL, QString::fromLatin1(DocumentFileTypes::kProjectType), &error))
+            return false;
+        last = {source, info.fileURL, modified};
+    }
+    const auto original = last.document->guidToTextObjectMap().value(info.guid);
     if (!isValidTextObject(original))
         return false;
     return std::static_pointer_cast<TextGraphicBase>(original)->currentText().string() ==

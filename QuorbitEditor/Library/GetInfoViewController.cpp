@@ -1,5 +1,7 @@
 #include "QuorbitEditor/Library/GetInfoViewController.h"
 
+#include "QuorbitEditor/Translation/EditLanguageViewController.h"
+
 #include "Common/VistrelCommon/Imaging/ImageAdditions.h"
 #include "Common/VistrelCommon/Foundation/VistrelHelpers.h"
 #include "QuorbitEditor/Document/DocumentFileTypes.h"
@@ -126,6 +128,19 @@ void GetInfoViewController::build(const std::shared_ptr<MediaDocument>& given) {
     else
         m_webAddress->setPlainString(item.webURL().isEmpty() ? tr("Not Applicable") : item.webURL());
     m_rows->addRow(tr("Web Address:"), m_webAddress);
+    configureEditLanguageView(layout);
+}
+
+void GetInfoViewController::configureEditLanguageView(QVBoxLayout* layout) {
+    auto* editor = new EditLanguageViewController({m_path});
+    if (editor->currentFileURLs().isEmpty()) {
+        // Only projects carry a language the library sorts by.
+        delete editor;
+        return;
+    }
+    m_editLanguage = editor;
+    editor->setMinimumHeight(220);
+    layout->addWidget(editor, 1);
 }
 
 QString GetInfoViewController::valueOf(const QString& label) const {

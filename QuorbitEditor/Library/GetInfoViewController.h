@@ -8,16 +8,18 @@
 #include <functional>
 #include <memory>
 
+class EditLanguageViewController;
 class MediaDocument;
 class QFormLayout;
 class QLabel;
 class QLineEdit;
+class QVBoxLayout;
 
 // The Get Info panel of a capture: its name, icon, kind, size with the exact byte count, path,
 // dates, dimensions, duration or colour profile, the captured application and web address.
 // From the library it has the rename field on top; from the tray (an open document) it has
-// none. Shows the values read when it was made. The language section stays hidden until a
-// language editor edits files.
+// none. Shows the values read when it was made. A project has a language section below
+// (the language editor); other files have none.
 class GetInfoViewController : public QWidget {
     Q_OBJECT
 public:
@@ -38,6 +40,8 @@ public:
     bool webAddressIsLink() const;
     QLineEdit* renameField() const { return m_renameField; }
     QString lockedMessage() const;
+    // The language section; none for a file other than a project.
+    EditLanguageViewController* editLanguageController() const { return m_editLanguage; }
 
     static QString humanReadableFileTypeForFileExtension(const QString& path);
     static QString sizeText(qint64 bytes);
@@ -49,6 +53,7 @@ private:
     void build(const std::shared_ptr<MediaDocument>& document);
     void addRow(const QString& label, const QString& value, const QString& name);
     void renameFile();
+    void configureEditLanguageView(QVBoxLayout* layout);
 
     QString m_path;
     RenameCompletion m_renamed;
@@ -58,4 +63,5 @@ private:
     QLabel* m_locked = nullptr;
     HyperlinkTextField* m_webAddress = nullptr;
     QFormLayout* m_rows = nullptr;
+    EditLanguageViewController* m_editLanguage = nullptr;
 };

@@ -36,9 +36,17 @@
 #include "Libraries/KorvaneKit/KRKThemeManager.h"
 #include "Libraries/KorvaneKit/KRKImage.h"
 #include "Libraries/KorvaneKit/KRKExtractPanel.h"
+#include "Libraries/KorvaneKit/KRKLocalizationRTFReader.h"
+#include "Libraries/KorvaneKit/KRKMergePanel.h"
+#include "Common/CaptureInfo/CaptureMetadata.h"
+#include "Common/VistrelCommon/Help/HelpLauncher.h"
+#include "Common/VistrelCommon/Help/HelpRedirects.h"
+#include "QuorbitEditor/Translation/ChooseLanguageWindowController.h"
+#include "QuorbitEditor/Translation/EditLanguageViewController.h"
 #include "QuorbitEditor/Translation/TranslationExtract.h"
 #include "QuorbitEditor/Translation/TranslationImport.h"
 #include "QuorbitEditor/Translation/TranslationIssueWindowController.h"
+#include "QuorbitEditor/Translation/TranslationOnboarding.h"
 #include "Libraries/KorvaneKit/KRKLocalizationXLIFF.h"
 #include <QFileDialog>
 #include "QuorbitEditor/Sharing/OutputMessageManager.h"
@@ -50,6 +58,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -820,9 +829,11 @@ QMenu* LibraryViewController::contextMenuForItem(int index) {
         menu->addAction(count == 1 ? tr("Export...") : tr("Export Items..."), this,
                         [this] { exportSelectedURLs(); });
     }
-    if (canTranslateItems())
+    if (canTranslateItems()) {
         menu->addAction(TranslationExtract::menuTitleForItemCount(int(count)), this,
                         [this] { translateSelectedURLs(); });
+        menu->addAction(tr("Edit Language..."), this, [this, path] { editLanguageForSelectedItems(path); });
+    }
     menu->addSeparator();
     menu->addAction(tr("Reveal in Finder"), this, &LibraryViewController::revealInFinder);
     menu->addSeparator();
@@ -1026,7 +1037,28 @@ void LibraryViewController::showGetInfoForSelection() {
             selectItemWithURLs({renamed});
         }
     });
+    if (auto* editor = info->editLanguageController())
+        connect(editor, &EditLanguageViewController::languageWritten, this, &LibraryViewController::languagesChanged);
     showPopover(info, frameForItem(path), m_grid->viewport(), KRKPopover::Edge::MaxX, {});
+}
+
+void LibraryViewController::editLanguageForSelectedItems(const QString& clicked) {
+    auto* editor = new EditLanguageViewController(selectedPaths());
+    if (editor->currentFileURLs().isEmpty()) {
+        delete editor;
+        return;
+    }
+    editor->resize(300, 320);
+    connect(editor, &EditLanguageViewController::languageWritten, this, &LibraryViewController::languagesChanged);
+    const QString anchor = clicked.isEmpty() ? editor->currentFileURLs().first() : clicked;
+    showPopover(editor, frameForItem(anchor), m_grid->viewport(), KRKPopover::Edge::MinY, {});
+}
+
+void LibraryViewController::languagesChanged(const QStringList& paths) {
+    for (const auto& item : m_browser.loadedFiles)
+        if (paths.contains(item->fileURL()))
+            item->setLanguageCode(CaptureMetadata::fromFile(item->fileURL())->languageCode().value_or(QString()));
+    sortAndStore();
 }
 
 void LibraryViewController::togglePreviewPanel() {
@@ -1392,14 +1424,27 @@ bool LibraryViewController::canTranslateItems() const {
     return std::any_of(paths.begin(), paths.end(), isProjectFile);
 }
 
-void LibraryViewController::translateSelectedURLs(QWidget* /*sender*/) {
+void LibraryViewController::translateSelectedURLs(QWidget* sender) {
     const QStringList paths = selectedPaths();
     QStringList projects;
     for (const QString& path : paths)
         if (isProjectFile(path))
             projects.append(path);
-    if (projects.isEmpty())
+    if (projects.isEmpty()) {
+        // Nothing to extract: the button toggles the translation help; a menu does nothing.
+        if (m_translationHelp && m_translationHelp->isShown()) {
+            m_translationHelp->close();
+        } else if (sender) {
+            auto* help = new TranslationOnboardingViewController;
+            m_translationHelp = KRKPopover::popoverForViewController(help);
+            help->setPopover(m_translationHelp);
+            // A press on the button while the help is open only closes it: that press must not
+            // reach the button again and open the help anew.
+            sender->setAttribute(Qt::WA_NoMouseReplay);
+            m_translationHelp->showRelativeToRect(sender->rect(), sender, KRKPopover::Edge::MinY);
+        }
         return;
+    }
     if (projects.size() != paths.size()) {
         Platform::Alert alert;
         alert.messageText = tr("Your selection contains unsupported files");
@@ -1411,6 +1456,9 @@ void LibraryViewController::translateSelectedURLs(QWidget* /*sender*/) {
     }
 
     auto* panel = KRKExtractPanel::krkExtractPanel(window());
+    panel->setHelpButtonPressedBlock([] {
+        HelpLauncher::shared().launchHelpWithRedirect(QString::fromLatin1(kVistrelHelpTranslateRedirect));
+    });
     panel->setPanelMessageForItemCount(int(projects.size()));
     panel->setAccessoryMessage(tr("Vistrel adds the project name as a tag to each selected item."));
     std::weak_ptr<int> alive = m_alive;
@@ -1443,6 +1491,9 @@ void LibraryViewController::translateSelectedURLs(QWidget* /*sender*/) {
             TranslationExtract::removeFilesWithNoStrings(*params);
             TranslationExtract::addTagsToExtractedFilesWithParams(*params);
             tagsChanged(params->srcURLArray);
+            // The new tag gets its row under Tags at once, as a tag set through the tag
+            // pop-over does.
+            rebuildFilterColumn();
             const QStringList tagged = params->srcURLArray;
             Platform::DispatchQueue::main()->async([this, alive, tagged] {
                 if (alive.lock())
@@ -1490,46 +1541,119 @@ void LibraryViewController::importTranslation() {
     Platform::UserDefaults::standardUserDefaults().setBool(true, QString::fromLatin1(kLanguageSortControlPref));
     refreshSortControl();
 
-    auto* panel = new QFileDialog(window(), tr("Import Translation"));
-    panel->setObjectName(QStringLiteral("KRKMergePanel"));
-    panel->setOption(QFileDialog::DontUseNativeDialog);
-    panel->setAcceptMode(QFileDialog::AcceptOpen);
-    panel->setFileMode(QFileDialog::ExistingFile);
-    panel->setNameFilter(tr("XLIFF (*.xliff *.xlf)"));
-    panel->setLabelText(QFileDialog::Accept, tr("Import"));
-    panel->setAttribute(Qt::WA_DeleteOnClose);
-    panel->setWindowModality(Qt::WindowModal);
-    std::weak_ptr<int> alive = m_alive;
-    connect(panel, &QFileDialog::fileSelected, this, [this, alive](const QString& file) {
-        KRKLocalizationXLIFFReader::readFileURL(
-            file, [this, alive](const std::optional<KRKLocalizationData>& data, const Platform::Error& error) {
-                if (!alive.lock())
-                    return;
-                if (!data) {
-                    auto alert = std::make_shared<Platform::Alert>();
-                    alert->messageText = tr("Import Translation");
-                    alert->informativeText = error.message;
-                    alert->buttons = {tr("OK")};
-                    alert->beginSheet(window(), [alert](int, bool) {});
-                    return;
-                }
-                KRKIssueList::currentIssueList().clear();
-                const auto result = TranslationImport::processData(*data, std::nullopt, {m_folder});
-                DataCollector::sharedDataCollector().incrementKey(
-                    result.newTranslation ? QStringLiteral("Imported New Translation")
-                                          : QStringLiteral("Imported Updated Translation"),
-                    QStringLiteral("Translation"));
-                tagsChanged(result.copies);
-                setLibraryHasLoaded(false);
-                openLibrary();
-                selectItemWithURLs(result.copies);
-                auto& window = TranslationIssueWindowController::shared();
-                window.setOpenHandler([this, alive](const QString& path) {
-                    if (alive.lock() && m_open)
-                        m_open({path});
-                });
-                window.showIssueList(KRKIssueList::endIssueList(), this->window());
-            });
+    runMergePanel();
+}
+
+void LibraryViewController::runMergePanel() {
+    auto* panel = KRKMergePanel::krkMergePanel(window());
+    panel->setHelpButtonPressedBlock([] {
+        HelpLauncher::shared().launchHelpWithRedirect(QString::fromLatin1(kVistrelHelpImportTranslationRedirect));
     });
-    panel->open();
+    std::weak_ptr<int> alive = m_alive;
+    panel->beginSheetModalForWindow(window(), [this, alive](const QString& file, const QString& language) {
+        if (file.isEmpty())
+            return;
+        QTimer::singleShot(0, this, [this, alive, file, language] {
+            if (!alive.lock())
+                return;
+            // A list left over from an unfinished import is dropped.
+            KRKIssueList::endIssueList();
+            if (isRTFUTI(file)) {
+                handleRTFWithURL(file, language);
+                return;
+            }
+            readXLIFF(file, std::nullopt);
+        });
+    });
+}
+
+void LibraryViewController::readXLIFF(const QString& file, const std::optional<QString>& language) {
+    std::weak_ptr<int> alive = m_alive;
+    KRKLocalizationXLIFFReader::readFileURL(
+        file, language,
+        [this, alive, file](const std::optional<KRKLocalizationData>& data, const Platform::Error& error) {
+            if (!alive.lock())
+                return;
+            if (data) {
+                processTranslation(*data, std::nullopt);
+                return;
+            }
+            if (error.code == KRKLocalizationXLIFFReader::NoTargetLanguage) {
+                promptUserForImportLanguageForFile(file);
+                return;
+            }
+            showImportAlert(error.message);
+        });
+}
+
+void LibraryViewController::promptUserForImportLanguageForFile(const QString& file) {
+    promptUserForImportLanguage([this, file](const QString& language) { readXLIFF(file, language); });
+}
+
+void LibraryViewController::promptUserForImportLanguage(const std::function<void(const QString&)>& next) {
+    ChooseLanguageWindowController chooser(window());
+    const int response = chooser.exec();
+    const QString language = chooser.selectedLanguage();
+    if (response != ChooseLanguageWindowController::kStopCode || language.isEmpty())
+        return;
+    std::weak_ptr<int> alive = m_alive;
+    QTimer::singleShot(0, this, [alive, next, language] {
+        if (alive.lock())
+            next(language);
+    });
+}
+
+void LibraryViewController::handleRTFWithURL(const QString& file, const QString& language) {
+    const KRKLocalizationRTFReader reader(file);
+    const auto& data = reader.localizationData();
+    if (!data) {
+        showImportAlert(tr("Imported data is not valid."));
+        return;
+    }
+    // The units of an RTF file name no language: the one chosen in the sheet stands for all,
+    // and without one the person is asked, as for an XLIFF file that names none.
+    if (language.isEmpty()) {
+        const KRKLocalizationData units = *data;
+        promptUserForImportLanguage([this, units](const QString& chosen) { processTranslation(units, chosen); });
+        return;
+    }
+    processTranslation(*data, language);
+}
+
+void LibraryViewController::showImportAlert(const QString& text) {
+    auto alert = std::make_shared<Platform::Alert>();
+    alert->messageText = tr("Import Translation");
+    alert->informativeText = text;
+    alert->buttons = {tr("OK")};
+    alert->beginSheet(window(), [alert](int, bool) {});
+}
+
+void LibraryViewController::processTranslation(const KRKLocalizationData& data,
+                                               const std::optional<QString>& language) {
+    KRKIssueList::currentIssueList().clear();
+    const auto result = TranslationImport::processData(data, language, {m_folder});
+    DataCollector::sharedDataCollector().incrementKey(result.newTranslation
+                                                          ? QStringLiteral("Imported New Translation")
+                                                          : QStringLiteral("Imported Updated Translation"),
+                                                      QStringLiteral("Translation"));
+    tagsChanged(result.copies);
+    rebuildFilterColumn();
+    setLibraryHasLoaded(false);
+    openLibrary();
+    if (!data.projectName().isEmpty())
+        manuallySortBy(CaptureBrowserController::Language, -1);
+    selectItemWithURLs(result.copies);
+    std::weak_ptr<int> alive = m_alive;
+    auto& review = TranslationIssueWindowController::shared();
+    review.setOpenHandler([this, alive](const QString& path) {
+        if (alive.lock() && m_open)
+            m_open({path});
+    });
+    // The copies' pictures, at the scale of the screen the review window is on.
+    const QStringList copies = result.copies;
+    review.setThumbnailRefresher([copies](KRKIssueList& list, qreal scale) {
+        for (const QString& copy : copies)
+            list.rootIssueForURL(copy).setThumbnail(TranslationImport::thumbnailForURL(copy, scale));
+    });
+    review.showIssueList(KRKIssueList::endIssueList(), window());
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Libraries/KorvaneKit/KRKLocalizationData.h"
+
 #include "QuorbitEditor/Controls/DragDroppableCollectionView.h"
 #include "QuorbitEditor/Library/CaptureBrowserController.h"
 
@@ -66,6 +68,9 @@ public:
     // File > Import Translation...: asks for the translated file, makes a copy per language
     // beside each project it names, selects the copies and opens the review window.
     void importTranslation();
+    // "Edit Language..." of the item menu: the language chooser for the selected projects in
+    // a pop-over at `clicked`'s item.
+    void editLanguageForSelectedItems(const QString& clicked = {});
     // The texts of the selected projects out to an XLIFF file for a translator: asks for the
     // name and place on a sheet, writes, tags the projects with the name and selects them.
     void translateSelectedURLs(QWidget* sender = nullptr);
@@ -180,6 +185,15 @@ private:
     void tintFilterMarks();
     // The items of these files read their tags again (after a write of ours).
     void tagsChanged(const QStringList& paths);
+    void languagesChanged(const QStringList& paths);
+    void runMergePanel();
+    void readXLIFF(const QString& file, const std::optional<QString>& language);
+    void promptUserForImportLanguageForFile(const QString& file);
+    // The language window; `next` gets the language picked, later on the main thread.
+    void promptUserForImportLanguage(const std::function<void(const QString&)>& next);
+    void handleRTFWithURL(const QString& file, const QString& language);
+    void showImportAlert(const QString& text);
+    void processTranslation(const KRKLocalizationData& data, const std::optional<QString>& language);
     void itemRenamed(const QString& from, const QString& to);
     void itemChanged(const QString& path);
     void moveSelection(int rowStep);
@@ -220,6 +234,8 @@ private:
     QStringList m_storedTags;
     QPointer<LibraryPreviewPanel> m_preview;
     QPointer<KRKPopover> m_popover;
+    // The translation help while it is shown.
+    QPointer<KRKPopover> m_translationHelp;
     QPointer<TagViewController> m_tagViewController;
     std::shared_ptr<int> m_alive = std::make_shared<int>(0);
 };

@@ -3,20 +3,19 @@
 #include "Common/CaptureInfo/CaptureMetadata.h"
 #include "Common/VistrelCommon/Files/FileTextAttributes.h"
 #include "Libraries/KorvaneKit/KRKIssueList.h"
+#include "Libraries/KorvaneKit/KRKLanguageViewController.h"
 #include "Platform/Core/FileSystem.h"
 #include "QuorbitEditor/Document/DocumentFileTypes.h"
 #include "QuorbitEditor/Document/ImageDocument.h"
+#include "QuorbitEditor/Document/QuicklookHelper.h"
 #include "QuorbitEditor/Document/URLTagging.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
-#include <QLocale>
 #include <QRegularExpression>
 #include <QSet>
-
-#include <unicode/uloc.h>
 
 #include <memory>
 
@@ -46,16 +45,7 @@ bool isValidLanguageCode(const QString& code) {
 }
 
 QString languageDisplayName(const QString& code) {
-    const QByteArray locale = code.toLatin1().replace('-', '_');
-    const QByteArray user = QLocale().name().toLatin1();
-    UChar buffer[256];
-    UErrorCode status = U_ZERO_ERROR;
-    const int32_t length = uloc_getDisplayName(locale.constData(), user.constData(), buffer, 256, &status);
-    QString name = U_SUCCESS(status) && length > 0
-                       ? QString::fromUtf16(reinterpret_cast<const char16_t*>(buffer), length)
-                       : code;
-    if (name.compare(QString::fromLatin1(locale), Qt::CaseInsensitive) == 0)
-        name = code;
+    QString name = KRKLanguageViewController::displayNameForCode(code);
     name.remove(QLatin1Char('/'));
     name.remove(QLatin1Char('\\'));
     return name.isEmpty() ? code : name;
@@ -65,6 +55,20 @@ QString copyPathForSource(const QString& source, const QString& code) {
     const QFileInfo info(source);
     return info.dir().filePath(QStringLiteral("%1_%2").arg(info.completeBaseName(), languageDisplayName(code)) +
                                QLatin1Char('.') + info.suffix());
+}
+
+QImage thumbnailForURL(const QString& path, qreal scale) {
+    const auto data = QuicklookHelper::previewImageDataForFileAtURL(path);
+    QImage preview;
+    if (!data || !preview.loadFromData(*data) || preview.isNull())
+        return {};
+    scale = std::max<qreal>(scale, 1.0);
+    const QSize box(qRound(kThumbnailWidth * scale), qRound(kThumbnailHeight * scale));
+    QImage thumbnail = preview.size().boundedTo(box) == preview.size()
+                           ? preview
+                           : preview.scaled(box, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    thumbnail.setDevicePixelRatio(scale);
+    return thumbnail;
 }
 
 Result processData(const KRKLocalizationData& data, const std::optional<QString>& language,

@@ -2,6 +2,7 @@
 
 #include "Libraries/KorvaneKit/KRKLocalizationData.h"
 
+#include <QImage>
 #include <QString>
 #include <QStringList>
 
@@ -19,6 +20,12 @@ bool isValidLanguageCode(const QString& code);
 // there is no name for it.
 QString languageDisplayName(const QString& code);
 QString copyPathForSource(const QString& source, const QString& code);
+
+// The review list's picture of a project: its stored preview, fitted into 198 x 152 points
+// at `scale` pixels per point; null when the file keeps none.
+inline constexpr int kThumbnailWidth = 198;
+inline constexpr int kThumbnailHeight = 152;
+QImage thumbnailForURL(const QString& path, qreal scale);
 
 struct Result {
     QStringList copies;        // in the order they were first written

@@ -8,6 +8,8 @@
 #include <QStyle>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <QScreen>
+#include <QWindow>
 
 namespace {
 QString tr(const char* text) {
@@ -46,7 +48,8 @@ void TranslationIssueWindowController::showIssueList(const std::shared_ptr<KRKIs
         auto* tree = new QTreeWidget(m_window);
         tree->setObjectName(QStringLiteral("TranslationIssueList"));
         tree->setHeaderHidden(true);
-        tree->setIconSize(QSize(48, 36));
+        // Files with their pictures; the lines under them keep small marks.
+        tree->setIconSize(QSize(99, 76));
         layout->addWidget(tree, 1);
         QObject::connect(tree, &QTreeWidget::itemClicked, m_window, [this](QTreeWidgetItem* item) {
             const QString path = item->data(0, kPathRole).toString();
@@ -54,13 +57,37 @@ void TranslationIssueWindowController::showIssueList(const std::shared_ptr<KRKIs
                 m_open(path);
         });
     }
+    m_scale = 0;
+    m_window->show();
+    scaleFactorDidChange();
+    if (QWindow* handle = m_window->windowHandle())
+        QObject::connect(handle, &QWindow::screenChanged, m_window, [this] { scaleFactorDidChange(); },
+                         Qt::UniqueConnection);
+    m_window->raise();
+}
+
+void TranslationIssueWindowController::scaleFactorDidChange() {
+    if (!m_window || !m_list)
+        return;
+    const qreal scale = m_window->devicePixelRatioF();
+    if (scale == m_scale)
+        return;
+    m_scale = scale;
+    if (m_refreshThumbnails)
+        m_refreshThumbnails(*m_list, scale);
+    fillTree();
+}
+
+void TranslationIssueWindowController::fillTree() {
     auto* tree = m_window->findChild<QTreeWidget*>(QStringLiteral("TranslationIssueList"));
     tree->clear();
     QStyle* style = m_window->style();
-    for (const auto& [url, issue] : list->issues()) {
+    for (const auto& [url, issue] : m_list->issues()) {
         auto* row = new QTreeWidgetItem(tree, {QFileInfo(url).fileName()});
         row->setData(0, kPathRole, url);
         row->setToolTip(0, url);
+        if (!issue->thumbnail().isNull())
+            row->setIcon(0, QIcon(QPixmap::fromImage(issue->thumbnail())));
         if (issue->details().isEmpty())
             new QTreeWidgetItem(row, {tr("Translation imported.")});
         for (const auto& detail : issue->details()) {
@@ -73,6 +100,4 @@ void TranslationIssueWindowController::showIssueList(const std::shared_ptr<KRKIs
         }
     }
     tree->expandAll();
-    m_window->show();
-    m_window->raise();
 }

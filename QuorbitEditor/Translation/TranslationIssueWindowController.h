@@ -21,6 +21,10 @@ public:
 
     using OpenHandler = std::function<void(const QString& path)>;
     void setOpenHandler(OpenHandler handler) { m_open = std::move(handler); }
+    // Makes the list's thumbnails afresh for a number of pixels per point; asked when the
+    // window shows and whenever it moves to a screen of another scale.
+    using ThumbnailRefresher = std::function<void(KRKIssueList& list, qreal scale)>;
+    void setThumbnailRefresher(ThumbnailRefresher refresher) { m_refreshThumbnails = std::move(refresher); }
 
     void showIssueList(const std::shared_ptr<KRKIssueList>& list, QWidget* parent);
     // NO while a review window is open: a new import would replace what it lists.
@@ -32,8 +36,12 @@ public:
 
 private:
     TranslationIssueWindowController() = default;
+    void fillTree();
+    void scaleFactorDidChange();
 
     QPointer<QDialog> m_window;
     std::shared_ptr<KRKIssueList> m_list;
     OpenHandler m_open;
+    ThumbnailRefresher m_refreshThumbnails;
+    qreal m_scale = 0;
 };

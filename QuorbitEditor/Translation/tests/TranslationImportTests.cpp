@@ -2,6 +2,7 @@
 
 #include "Common/VistrelCommon/Files/FileTextAttributes.h"
 #include "Libraries/KorvaneKit/KRKIssueList.h"
+#include "Libraries/KorvaneKit/KRKLocalizationRTFReader.h"
 #include "QuorbitEditor/Annotations/AnnotationsRegistration.h"
 #include "QuorbitEditor/Annotations/TextGraphic.h"
 #include "QuorbitEditor/Document/DocumentFileTypes.h"
@@ -13,6 +14,7 @@
 #include <QFile>
 #include <QLocale>
 #include <QTemporaryDir>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -178,4 +180,40 @@ TEST(TranslationImport, UnitsNamingFilesOutsideTheLibraryOrUnsafeCodesMakeNothin
         EXPECT_TRUE(TranslationImport::isValidLanguageCode(QString::fromLatin1(good))) << good;
     for (const char* bad : {"", "f", "../x", "fr/", "fr_FR", "fr-", "abcdefghi", "fr-abcdefghi"})
         EXPECT_FALSE(TranslationImport::isValidLanguageCode(QString::fromLatin1(bad))) << bad;
+}
+
+TEST(TranslationImport, AnRtfTranslationUsesTheLanguageChosenForIt) {
+    QLocale::setDefault(QLocale(QStringLiteral("en_US")));
+    Library library;
+    const auto marker = [&](const char* guid, const char* source) {
+        return "{\\v VISTREL-UNIT " + QByteArray(guid) + ' ' + QUrl::fromLocalFile(library.capture).toEncoded() +
+               ' ' + QUrl::toPercentEncoding(QString::fromLatin1(source)) + "}";
+    };
+    const QByteArray rtf = "{\\rtf1\\ansi " + marker("a", "Click here") + "Cliquez ici\\par " +
+                           marker("b", "Save") + "Enregistrer\\par}";
+    const auto data = KRKLocalizationRTFReader::parse(rtf, QStringLiteral("Strings"));
+    ASSERT_TRUE(data);
+    KRKIssueList::currentIssueList().clear();
+    const auto result = TranslationImport::processData(*data, QStringLiteral("fr"), {library.folder});
+    const QString copy = QDir(library.folder).filePath(QStringLiteral("Capture_French.vistproj"));
+    EXPECT_EQ(result.copies, QStringList{copy});
+    EXPECT_EQ(textsOf(copy), (QStringList{"Cliquez ici", "Enregistrer", "Close"}));
+    EXPECT_EQ(URLVistrelCommon1::metadataStringValueForKey(copy, kLanguage), QStringLiteral("fr"));
+    EXPECT_TRUE(URLTagging::tags(copy).contains(QStringLiteral("Strings")));
+    KRKIssueList::endIssueList();
+}
+
+TEST(TranslationImport, ThumbnailsComeFromTheStoredPreviewFittedAtTheScale) {
+    Library library;
+    const QImage one = TranslationImport::thumbnailForURL(library.capture, 1.0);
+    ASSERT_FALSE(one.isNull()) << "the project's stored preview";
+    EXPECT_LE(one.width(), TranslationImport::kThumbnailWidth);
+    EXPECT_LE(one.height(), TranslationImport::kThumbnailHeight);
+    EXPECT_TRUE(one.width() == TranslationImport::kThumbnailWidth || one.height() == TranslationImport::kThumbnailHeight)
+        << "a 400 x 300 preview fills the box on one side";
+    const QImage two = TranslationImport::thumbnailForURL(library.capture, 2.0);
+    EXPECT_NEAR(two.width(), one.width() * 2, 1);
+    EXPECT_NEAR(two.height(), one.height() * 2, 1);
+    EXPECT_EQ(two.devicePixelRatio(), 2.0);
+    EXPECT_TRUE(TranslationImport::thumbnailForURL(QDir(library.folder).filePath(QStringLiteral("gone.vistproj")), 1.0).isNull());
 }

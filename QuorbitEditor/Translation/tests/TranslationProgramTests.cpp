@@ -15,6 +15,7 @@
 #include <QHash>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -137,6 +138,14 @@ TEST(TranslationProgram, TranslateWritesTheSelectedProjectsTextsAndTheTranslated
         return URLTagging::tags(red).contains(QStringLiteral("Strings")) &&
                URLTagging::tags(blue).contains(QStringLiteral("Strings"));
     })) << "both projects tagged";
+    // The filter column's Tags section starts closed; opened, it lists the new tag.
+    std::optional<QPoint> tagsHeader;
+    ASSERT_TRUE(waitFor([&] { return bool(tagsHeader = placeOfWord(screenshotOf(window), QStringLiteral("Tags"))); }));
+    const QPoint header = windowGeometry(window).topLeft() + *tagsHeader;
+    TestSupport::runTool("xdotool", {"mousemove", "--sync", QString::number(header.x()), QString::number(header.y())});
+    TestSupport::runTool("xdotool", {"click", "--repeat", "2", "--delay", "80", "1"});
+    EXPECT_TRUE(waitFor([&] { return bool(placeOfWord(screenshotOf(window), QStringLiteral("Strings"))); }))
+        << "the new tag under the filter column's Tags";
     screenshotOf(window).save(QStringLiteral(VISTREL_SCREENSHOT_DIR "/translation-extracted-library.png"));
 
     // The translator's work, then File > Import Translation...
@@ -206,4 +215,185 @@ TEST(TranslationProgram, TranslateWritesTheSelectedProjectsTextsAndTheTranslated
     const bool shown = waitFor([&] { return canvasText().contains(QStringLiteral("Cliquez")); });
     screenshotOf(window).save(QStringLiteral(VISTREL_SCREENSHOT_DIR "/translation-copy-in-editor.png"));
     EXPECT_TRUE(shown) << "the copy's translated text on the canvas";
+}
+
+namespace {
+
+// Right-clicks the cell and chooses the item menu's entry read off the screen.
+bool chooseFromItemMenu(qint64 pid, const QPoint& cell, const QString& entry) {
+    const QList<quint32> before = visibleWindows(pid);
+    TestSupport::runTool("xdotool", {"mousemove", "--sync", QString::number(cell.x()), QString::number(cell.y())});
+    TestSupport::runTool("xdotool", {"click", "3"});
+    if (!waitFor([&] { return visibleWindows(pid).size() > before.size(); }))
+        return false;
+    std::optional<QPoint> item;
+    if (!waitFor([&] { return bool(item = placeOfWord(screenshot(), entry)); })) {
+        screenshot().save(QStringLiteral(VISTREL_SCREENSHOT_DIR "/translation-menu-failure.png"));
+        return false;
+    }
+    clickOnScreen(*item);
+    return true;
+}
+
+std::optional<QString> languageOf(const QString& path) {
+    return URLVistrelCommon1::metadataStringValueForKey(path, QStringLiteral("com.Vistrel.metaDataLanguageCode"));
+}
+
+} // namespace
+
+TEST(TranslationProgram, LanguagesAreSetInGetInfoAndEditLanguageAndAnRtfTranslationAsksForItsLanguage) {
+    ASSERT_TRUE(AutoSaveDirectoryHelper::createAutoSaveDirectory());
+    const QDir library(AutoSaveDirectoryHelper::autoSaveDirectory());
+    const QColor green(40, 170, 60);
+    const QColor yellow(230, 200, 30);
+    const QString greenProject = library.filePath(QStringLiteral("Green.vistproj"));
+    const QString yellowProject = library.filePath(QStringLiteral("Yellow.vistproj"));
+    writeProjectWithText(greenProject, green, QStringLiteral("green-1"), QStringLiteral("Save the file"));
+    writeProjectWithText(yellowProject, yellow, QStringLiteral("yellow-1"), QStringLiteral("Print"));
+    QTemporaryDir outside;
+    const QString start = outside.filePath(QStringLiteral("Start.vistproj"));
+    ASSERT_EQ(writePlainProject(start, QSize(400, 300), QColor(250, 250, 250)), QString());
+    // The translator's RTF: a hidden marker per text, the translation shown after it.
+    const QString rtf = outside.filePath(QStringLiteral("Strings.rtf"));
+    {
+        QFile file(rtf);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("{\\rtf1\\ansi\\ansicpg1252{\\fonttbl{\\f0 Helvetica;}}\\f0 {\\v VISTREL-UNIT green-1 " +
+                   QUrl::fromLocalFile(greenProject).toEncoded() + " Save%20the%20file}Enregistrer le fichier\\par}");
+    }
+
+    EditorProcess editor({start});
+    const quint32 window = waitForWindowNamed(editor.pid(), QStringLiteral("Start"));
+    ASSERT_NE(window, 0u);
+    keyTo(window, QStringLiteral("ctrl+l"));
+    ASSERT_TRUE(waitFor([&] { return windowName(window) == QStringLiteral("Vistrel Library"); }));
+    std::optional<QPoint> greenCell, yellowCell;
+    ASSERT_TRUE(waitFor([&] { return (greenCell = centreOf(green)) && (yellowCell = centreOf(yellow)); }))
+        << "both projects in the grid";
+    QDir().mkpath(QStringLiteral(VISTREL_SCREENSHOT_DIR));
+
+    // Translate with nothing selected opens the translation help; a second press closes it.
+    std::optional<QPoint> translate;
+    ASSERT_TRUE(waitFor([&] { return bool(translate = placeOfWord(screenshot(), QStringLiteral("Translate"))); }));
+    clickOnScreen(*translate);
+    ASSERT_TRUE(waitFor([&] { return bool(placeOfWord(screenshot(), QStringLiteral("callouts"))); }))
+        << "the help's first topic";
+    screenshot().save(QStringLiteral(VISTREL_SCREENSHOT_DIR "/translation-help-popover.png"));
+    clickOnScreen(*translate);
+    EXPECT_TRUE(waitFor([&] { return !placeOfWord(screenshot(), QStringLiteral("callouts")); })) << "the help closed";
+
+    // The item menu's Edit Language...: the pop-over's search has the keyboard.
+    ASSERT_TRUE(chooseFromItemMenu(editor.pid(), *yellowCell, QStringLiteral("Language...")));
+    ASSERT_TRUE(waitFor([&] { return bool(placeOfWord(screenshot(), QStringLiteral("Unknown"))); }))
+        << "the language pop-over";
+    TestSupport::runTool("xdotool", {"type", "--delay", "40", "French"});
+    TestSupport::runTool("xdotool", {"key", "Return"});
+    ASSERT_TRUE(waitFor([&] { return bool(placeOfWord(screenshot(), QStringLiteral("French"))); }));
+    screenshot().save(QStringLiteral(VISTREL_SCREENSHOT_DIR "/translation-edit-language.png"));
+    TestSupport::runTool("xdotool", {"key", "Escape"});
+    EXPECT_TRUE(waitFor([&] { return languageOf(yellowProject) == QStringLiteral("fr"); }));
+    EXPECT_EQ(languageOf(greenProject), std::nullopt) << "the other project is left alone";
+
+    // Get Info's language section: a click into its search ("Search Languages"; the rename
+    // field has the keyboard), a name and Return.
+    // The grid is sorted by language: the cell may have moved.
+    ASSERT_TRUE(waitFor([&] { return bool(greenCell = centreOf(green)); }));
+    ASSERT_TRUE(chooseFromItemMenu(editor.pid(), *greenCell, QStringLiteral("Info...")));
+    std::optional<QPoint> search;
+    ASSERT_TRUE(waitFor([&] { return bool(search = placeOfWord(screenshot(), QStringLiteral("Languages"))); }))
+        << "Get Info's language section";
+    EXPECT_TRUE(placeOfWord(screenshot(), QStringLiteral("Unknown"))) << "a project without a language";
+    clickOnScreen(*search);
+    TestSupport::runTool("xdotool", {"type", "--delay", "40", "German"});
+    TestSupport::runTool("xdotool", {"key", "Return"});
+    ASSERT_TRUE(waitFor([&] { return bool(placeOfWord(screenshot(), QStringLiteral("German"))); }));
+    screenshot().save(QStringLiteral(VISTREL_SCREENSHOT_DIR "/translation-get-info-language.png"));
+    TestSupport::runTool("xdotool", {"key", "Escape"});
+    EXPECT_TRUE(waitFor([&] { return languageOf(greenProject) == QStringLiteral("de"); }))
+        << languageOf(greenProject).value_or(QStringLiteral("(none)")).toStdString();
+    EXPECT_EQ(languageOf(yellowProject), QStringLiteral("fr")) << "the other project keeps its own";
+
+    // File > Import Translation... with the RTF file and the sheet's "As in the file": the
+    // language window asks, French typed and Return.
+    std::optional<QPoint> fileMenu;
+    ASSERT_TRUE(waitFor([&] { return bool(fileMenu = placeOfWord(screenshotOf(window), QStringLiteral("File"))); }));
+    clickOnScreen(windowGeometry(window).topLeft() + *fileMenu);
+    std::optional<QPoint> item;
+    ASSERT_TRUE(waitFor([&] { return bool(item = placeOfWord(screenshot(), QStringLiteral("Translation..."))); }));
+    clickOnScreen(*item);
+    const quint32 sheet = waitForWindowNamed(editor.pid(), QStringLiteral("Import Translation"));
+    ASSERT_NE(sheet, 0u) << "the import sheet";
+    screenshotOf(sheet).save(QStringLiteral(VISTREL_SCREENSHOT_DIR "/translation-import-sheet.png"));
+    TestSupport::runTool("xdotool", {"type", "--delay", "30", rtf});
+    TestSupport::runTool("xdotool", {"key", "Return"});
+    const quint32 chooser = waitForWindowNamed(editor.pid(), QStringLiteral("Choose a Language"));
+    ASSERT_NE(chooser, 0u) << "the language window for a file that names none";
+    TestSupport::runTool("xdotool", {"type", "--delay", "40", "French"});
+    ASSERT_TRUE(waitFor([&] { return bool(placeOfWord(screenshotOf(chooser), QStringLiteral("French"))); }));
+    screenshotOf(chooser).save(QStringLiteral(VISTREL_SCREENSHOT_DIR "/translation-choose-language.png"));
+    TestSupport::runTool("xdotool", {"key", "Return"});
+
+    const QString copy = library.filePath(QStringLiteral("Green_French.vistproj"));
+    ASSERT_NE(waitForWindowNamed(editor.pid(), QStringLiteral("Review Imported Translations")), 0u);
+    ASSERT_TRUE(QFile::exists(copy));
+    EXPECT_EQ(textOfFirstObject(copy), QStringLiteral("Enregistrer le fichier"));
+    EXPECT_EQ(textOfFirstObject(greenProject), QStringLiteral("Save the file"));
+    EXPECT_EQ(languageOf(copy), QStringLiteral("fr"));
+    EXPECT_TRUE(URLTagging::tags(copy).contains(QStringLiteral("Strings")));
+}
+
+TEST(TranslationProgram, TheHelpTheImportSheetAndTheLanguageWindowInTheDarkTheme) {
+    ASSERT_TRUE(AutoSaveDirectoryHelper::createAutoSaveDirectory());
+    {
+        Platform::UserDefaults defaults(Platform::UserDefaults::standardPath());
+        defaults.setInteger(1, QStringLiteral("editorThemeMode402"));
+        defaults.synchronize();
+    }
+    QTemporaryDir outside;
+    const QString start = outside.filePath(QStringLiteral("Start.vistproj"));
+    ASSERT_EQ(writePlainProject(start, QSize(400, 300), QColor(250, 250, 250)), QString());
+    // A translated file that names no target language.
+    const QString xliff = outside.filePath(QStringLiteral("NoLanguage.xliff"));
+    {
+        QFile file(xliff);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("<?xml version=\"1.0\"?><xliff version=\"1.2\" xmlns=\"urn:oasis:names:tc:xliff:document:1.2\">"
+                   "<file original=\"file:///nowhere/A.vistproj\" source-language=\"en\" datatype=\"plaintext\">"
+                   "<body><trans-unit id=\"g\"><source>a</source><target>b</target></trans-unit></body></file></xliff>");
+    }
+    EditorProcess editor({start});
+    const quint32 window = waitForWindowNamed(editor.pid(), QStringLiteral("Start"));
+    ASSERT_NE(window, 0u);
+    keyTo(window, QStringLiteral("ctrl+l"));
+    ASSERT_TRUE(waitFor([&] { return windowName(window) == QStringLiteral("Vistrel Library"); }));
+    QDir().mkpath(QStringLiteral(VISTREL_SCREENSHOT_DIR));
+
+    std::optional<QPoint> translate;
+    ASSERT_TRUE(waitFor([&] { return bool(translate = placeOfWord(screenshot(), QStringLiteral("Translate"))); }));
+    clickOnScreen(*translate);
+    ASSERT_TRUE(waitFor([&] { return bool(placeOfWord(screenshot(), QStringLiteral("callouts"))); }));
+    screenshot().save(QStringLiteral(VISTREL_SCREENSHOT_DIR "/translation-help-popover-dark.png"));
+    clickOnScreen(*translate);
+    ASSERT_TRUE(waitFor([&] { return !placeOfWord(screenshot(), QStringLiteral("callouts")); }));
+
+    std::optional<QPoint> fileMenu;
+    ASSERT_TRUE(waitFor([&] { return bool(fileMenu = placeOfWord(screenshotOf(window), QStringLiteral("File"))); }));
+    clickOnScreen(windowGeometry(window).topLeft() + *fileMenu);
+    std::optional<QPoint> item;
+    ASSERT_TRUE(waitFor([&] { return bool(item = placeOfWord(screenshot(), QStringLiteral("Translation..."))); }));
+    clickOnScreen(*item);
+    const quint32 sheet = waitForWindowNamed(editor.pid(), QStringLiteral("Import Translation"));
+    ASSERT_NE(sheet, 0u);
+    screenshotOf(sheet).save(QStringLiteral(VISTREL_SCREENSHOT_DIR "/translation-import-sheet-dark.png"));
+    TestSupport::runTool("xdotool", {"type", "--delay", "30", xliff});
+    TestSupport::runTool("xdotool", {"key", "Return"});
+    const quint32 chooser = waitForWindowNamed(editor.pid(), QStringLiteral("Choose a Language"));
+    ASSERT_NE(chooser, 0u) << "the language window for an XLIFF file that names none";
+    TestSupport::runTool("xdotool", {"type", "--delay", "40", "German"});
+    ASSERT_TRUE(waitFor([&] { return bool(placeOfWord(screenshotOf(chooser), QStringLiteral("German"))); }));
+    screenshotOf(chooser).save(QStringLiteral(VISTREL_SCREENSHOT_DIR "/translation-choose-language-dark.png"));
+    // Cancel ends the import: no review window.
+    TestSupport::runTool("xdotool", {"key", "Escape"});
+    EXPECT_TRUE(waitFor([&] { return windowNamed(editor.pid(), QStringLiteral("Choose a Language")) == 0u; }));
+    EXPECT_EQ(windowNamed(editor.pid(), QStringLiteral("Review Imported Translations")), 0u);
 }

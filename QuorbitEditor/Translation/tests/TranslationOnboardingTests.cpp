@@ -1,0 +1,93 @@
+// The translation help: the topic list, the steps page laid over it, paging and closing.
+#include "QuorbitEditor/Translation/TranslationOnboarding.h"
+
+#include "Libraries/KorvaneKit/KRKButton.h"
+#include "Libraries/KorvaneKit/KRKDotControl.h"
+#include "Libraries/KorvaneKit/KRKPopover.h"
+
+#include <QFontDatabase>
+#include <QFontMetrics>
+#include <QLabel>
+#include <QTableWidget>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+TEST(TranslationOnboarding, StepRowsAreAsHighAsTheirTextsAreaAndNeverBelow45) {
+    QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+    font.setPointSizeF(13);
+    const QFontMetrics metrics(font);
+    for (const QStringList& topic : TranslationOnboardingContentController::onboardingContent())
+        for (const QString& step : topic) {
+            const QSize size = metrics.size(Qt::TextSingleLine, step);
+            EXPECT_EQ(TranslationOnboardingContentController::heightOfRow(step),
+                      int(std::max(size.width() * size.height() / 300.0, 20.0)) + 25)
+                << step.toStdString();
+            EXPECT_GE(TranslationOnboardingContentController::heightOfRow(step), 45);
+        }
+    const int shortStep = TranslationOnboardingContentController::heightOfRow(QStringLiteral("Click the Translate button."));
+    const int longStep = TranslationOnboardingContentController::heightOfRow(
+        QStringLiteral("Send the file to a language service provider for translation or add the translations yourself."));
+    EXPECT_GT(longStep, shortStep);
+    EXPECT_EQ(TranslationOnboardingContentController::heightOfRow(QStringLiteral("Go")), 45);
+}
+
+TEST(TranslationOnboarding, ATopicOpensItsStepsPageWhichPagesAndClosesThePopover) {
+    QWidget window;
+    window.resize(800, 600);
+    window.show();
+    auto* help = new TranslationOnboardingViewController;
+    QPointer<KRKPopover> popover = KRKPopover::popoverForViewController(help);
+    help->setPopover(popover);
+    popover->showRelativeToRect(QRect(380, 500, 40, 20), &window, KRKPopover::Edge::MinY);
+    ASSERT_EQ(help->tableView()->rowCount(), 2);
+    EXPECT_EQ(help->tableView()->cellWidget(0, 0)->findChild<QLabel*>(QStringLiteral("label"))->text(),
+              QStringLiteral("Extract callouts or text annotations for translation"));
+    EXPECT_EQ(help->tableView()->cellWidget(1, 0)->findChild<QLabel*>(QStringLiteral("numberLabel"))->text(),
+              QStringLiteral("2"));
+
+    // The import topic, chosen twice in quick succession: one page.
+    help->tableView()->selectRow(1);
+    help->tableView()->clearSelection();
+    help->tableView()->selectRow(1);
+    EXPECT_EQ(help->findChildren<TranslationOnboardingContentController*>().size(), 1);
+    TranslationOnboardingContentController* page = help->contentController();
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->currentOnboardingContent(), 1);
+    EXPECT_FALSE(page->previousButton()->isHidden());
+    EXPECT_EQ(page->nextButton()->text(), QStringLiteral("Done"));
+    EXPECT_EQ(page->headerText()->text(), QStringLiteral("Import translations\nto generate localized images"));
+    EXPECT_EQ(page->dotControl()->selectedDot(), 1);
+    ASSERT_EQ(page->tableView()->rowCount(), 3);
+    EXPECT_EQ(page->tableView()->cellWidget(0, 0)->findChild<QLabel*>(QStringLiteral("numberLabel"))->text(),
+              QStringLiteral("1."));
+    EXPECT_EQ(page->tableView()->cellWidget(2, 0)->findChild<QLabel*>(QStringLiteral("label"))->text(),
+              QStringLiteral("Click Import. Your captures have been tagged with your project name and sorted by language."));
+    EXPECT_EQ(page->tableView()->rowHeight(1),
+              TranslationOnboardingContentController::heightOfRow(
+                  QStringLiteral("Select the translated .xliff file from your computer.")));
+    EXPECT_EQ(help->size(), page->size()) << "the pop-over follows the page";
+    EXPECT_FALSE(page->player()) << "no video shipped: the player area stays empty";
+
+    // Previous pages in place; back on the list the pop-over is width x 200 and the row free.
+    page->previousButton()->click();
+    EXPECT_EQ(page->currentOnboardingContent(), 0);
+    EXPECT_TRUE(page->previousButton()->isHidden());
+    EXPECT_EQ(page->nextButton()->text(), QStringLiteral("Next"));
+    EXPECT_EQ(page->tableView()->rowCount(), 4);
+    page->dismiss();
+    QTest::qWait(0);
+    EXPECT_FALSE(help->transitioningViews());
+    EXPECT_EQ(help->height(), TranslationOnboardingViewController::kListHeight);
+    EXPECT_TRUE(help->tableView()->selectionModel()->selectedRows().isEmpty());
+
+    // Extract, Next to import in place, then Done closes the whole pop-over.
+    help->tableView()->selectRow(0);
+    page = help->contentController();
+    ASSERT_TRUE(page);
+    page->nextButton()->click();
+    EXPECT_EQ(page->currentOnboardingContent(), 1);
+    page->nextButton()->click();
+    QTest::qWait(0);
+    EXPECT_TRUE(!popover || !popover->isShown());
+}
