@@ -26,6 +26,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -163,6 +164,7 @@ void BM_ImportInTurns(benchmark::State& state) {
     const Library& lib = library();
     const KRKLocalizationData data = translatedData();
     double longest = 0;
+    std::vector<double> gaps;
     for (auto _ : state) {
         KRKIssueList::currentIssueList().clear();
         QObject context;
@@ -171,7 +173,9 @@ void BM_ImportInTurns(benchmark::State& state) {
         QTimer probe;
         probe.setInterval(0);
         QObject::connect(&probe, &QTimer::timeout, [&] {
-            longest = std::max(longest, double(sinceLastTurn.nsecsElapsed()) / 1e6);
+            const double gap = double(sinceLastTurn.nsecsElapsed()) / 1e6;
+            longest = std::max(longest, gap);
+            gaps.push_back(gap);
             sinceLastTurn.restart();
         });
         sinceLastTurn.start();
@@ -190,6 +194,13 @@ void BM_ImportInTurns(benchmark::State& state) {
         state.ResumeTiming();
     }
     state.counters["max_hold_ms"] = longest;
+    // The run's typical and nearly-worst turn: one slow turn on a loaded machine shows apart
+    // from turns that are slow throughout.
+    std::sort(gaps.begin(), gaps.end());
+    if (!gaps.empty()) {
+        state.counters["median_hold_ms"] = gaps[gaps.size() / 2];
+        state.counters["p99_hold_ms"] = gaps[gaps.size() * 99 / 100];
+    }
 }
 BENCHMARK(BM_ImportInTurns)->Unit(benchmark::kMillisecond)->Iterations(3);
 

@@ -28,9 +28,9 @@ QString tr(const char* text) { return QCoreApplication::translate("TranslationIm
 
 const QString kLanguageKey = QString::fromLatin1(CaptureMetadata::kLanguageCodeAttribute);
 
-bool insideFolders(const QString& canonical, const QStringList& folders) {
-    for (const QString& folder : folders) {
-        const QString root = QFileInfo(folder).canonicalFilePath();
+// `roots` canonical already.
+bool insideFolders(const QString& canonical, const QStringList& roots) {
+    for (const QString& root : roots) {
         if (!root.isEmpty() && canonical.startsWith(root + QLatin1Char('/')))
             return true;
     }
@@ -89,17 +89,37 @@ QList<Copy> planCopies(const KRKLocalizationData& data, const std::optional<QStr
     QList<Copy> copies;
     QHash<QString, qsizetype> copyIndex;
     QSet<QString> refused;
+    // What each named file is, found once per file rather than once per unit: a project has
+    // many units.
+    struct Source {
+        bool exists = false;
+        bool usable = false;
+        QString canonical;
+    };
+    QHash<QString, Source> sources;
+    QStringList roots;
+    for (const QString& folder : libraryFolders)
+        roots << QFileInfo(folder).canonicalFilePath();
     for (const auto& unit : data.items()) {
-        const QFileInfo source(unit.fileURL);
-        if (!source.exists()) {
+        auto found = sources.find(unit.fileURL);
+        if (found == sources.end()) {
+            const QFileInfo info(unit.fileURL);
+            Source source;
+            source.exists = info.exists();
+            source.canonical = info.canonicalFilePath();
+            source.usable = source.exists && info.isFile() &&
+                            info.suffix().compare(QStringLiteral("vistproj"), Qt::CaseInsensitive) == 0 &&
+                            insideFolders(source.canonical, roots);
+            found = sources.insert(unit.fileURL, source);
+        }
+        if (!found->exists) {
             issues.rootIssueForURL(unit.fileURL)
                 .addErrorDetails(tr("File Not Found Error. File may have been moved or deleted."), {}, nullptr);
             continue;
         }
-        const QString canonical = source.canonicalFilePath();
+        const QString canonical = found->canonical;
         const QString code = unit.targetLanguage.value_or(language.value_or(QString()));
-        if (!source.isFile() || source.suffix().compare(QStringLiteral("vistproj"), Qt::CaseInsensitive) != 0 ||
-            !insideFolders(canonical, libraryFolders) || !isValidLanguageCode(code)) {
+        if (!found->usable || !isValidLanguageCode(code)) {
             if (!refused.contains(canonical + code)) {
                 refused.insert(canonical + code);
                 issues.rootIssueForURL(unit.fileURL)
