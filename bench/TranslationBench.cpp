@@ -1,6 +1,8 @@
 // Translation of a library of 100 projects with 20 texts each: the extract beside opening the
 // same projects, the import beside copying, opening and saving each project once. The longest
-// time one project of the import holds the main thread is reported as "max_project_ms".
+// time one project of the import holds the main thread is reported as "max_project_ms"; the
+// import as the editor runs it, one project per turn of the event loop, reports the longest
+// gap between two turns of a timer that fires on every turn ("max_hold_ms").
 
 #include "Libraries/KorvaneKit/KRKIssueList.h"
 #include "Platform/Core/FileSystem.h"
@@ -14,14 +16,17 @@
 #include "QuorbitEditor/Translation/TranslationImport.h"
 #include "bench/BenchApplication.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QLocale>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -154,5 +159,49 @@ void BM_Import(benchmark::State& state) {
     state.counters["max_project_ms"] = longest;
 }
 BENCHMARK(BM_Import)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_ImportInTurns(benchmark::State& state) {
+    const Library& lib = library();
+    const KRKLocalizationData data = translatedData();
+    double longest = 0;
+    std::vector<double> gaps;
+    for (auto _ : state) {
+        KRKIssueList::currentIssueList().clear();
+        QObject context;
+        bool finished = false;
+        QElapsedTimer sinceLastTurn;
+        QTimer probe;
+        probe.setInterval(0);
+        QObject::connect(&probe, &QTimer::timeout, [&] {
+            const double gap = double(sinceLastTurn.nsecsElapsed()) / 1e6;
+            longest = std::max(longest, gap);
+            gaps.push_back(gap);
+            sinceLastTurn.restart();
+        });
+        sinceLastTurn.start();
+        probe.start();
+        TranslationImport::processDataInTurns(data, std::nullopt, {lib.folder}, &context,
+                                              [&](const TranslationImport::Result& result) {
+                                                  benchmark::DoNotOptimize(result.copies.size());
+                                                  finished = true;
+                                              });
+        while (!finished)
+            QCoreApplication::processEvents(QEventLoop::AllEvents);
+        probe.stop();
+        state.PauseTiming();
+        KRKIssueList::endIssueList();
+        lib.removeCopies();
+        state.ResumeTiming();
+    }
+    state.counters["max_hold_ms"] = longest;
+    // The run's typical and nearly-worst turn: one slow turn on a loaded machine shows apart
+    // from turns that are slow throughout.
+    std::sort(gaps.begin(), gaps.end());
+    if (!gaps.empty()) {
+        state.counters["median_hold_ms"] = gaps[gaps.size() / 2];
+        state.counters["p99_hold_ms"] = gaps[gaps.size() * 99 / 100];
+    }
+}
+BENCHMARK(BM_ImportInTurns)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace

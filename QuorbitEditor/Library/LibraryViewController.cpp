@@ -1523,12 +1523,12 @@ void LibraryViewController::translateSelectedURLs(QWidget* sender) {
 }
 
 void LibraryViewController::importTranslation() {
+    // The copies of the running import are still being made; its review window follows.
+    if (m_importing)
+        return;
     auto& review = TranslationIssueWindowController::shared();
     if (!review.canTranslate()) {
-        auto alert = std::make_shared<Platform::Alert>();
-        alert->messageText = tr("The Review Imported Translations panel is still open.");
-        alert->informativeText = tr("Importing another translation discards the list it shows.");
-        alert->buttons = {tr("Discard"), tr("Cancel")};
+        auto alert = TranslationIssueWindowController::canNotTranslateAlert();
         std::weak_ptr<int> alive = m_alive;
         alert->beginSheet(window(), [this, alive, alert](int response, bool) {
             if (!alive.lock() || response != Platform::Alert::kFirstButtonReturn)
@@ -1631,7 +1631,17 @@ void LibraryViewController::showImportAlert(const QString& text) {
 void LibraryViewController::processTranslation(const KRKLocalizationData& data,
                                                const std::optional<QString>& language) {
     KRKIssueList::currentIssueList().clear();
-    const auto result = TranslationImport::processData(data, language, {m_folder});
+    m_importing = true;
+    const QString projectName = data.projectName();
+    TranslationImport::processDataInTurns(data, language, {m_folder}, this,
+                                          [this, projectName](const TranslationImport::Result& result) {
+                                              importComplete(result, projectName);
+                                          });
+}
+
+
+void LibraryViewController::importComplete(const TranslationImport::Result& result, const QString& projectName) {
+    m_importing = false;
     DataCollector::sharedDataCollector().incrementKey(result.newTranslation
                                                           ? QStringLiteral("Imported New Translation")
                                                           : QStringLiteral("Imported Updated Translation"),
@@ -1640,7 +1650,7 @@ void LibraryViewController::processTranslation(const KRKLocalizationData& data,
     rebuildFilterColumn();
     setLibraryHasLoaded(false);
     openLibrary();
-    if (!data.projectName().isEmpty())
+    if (!projectName.isEmpty())
         manuallySortBy(CaptureBrowserController::Language, -1);
     selectItemWithURLs(result.copies);
     std::weak_ptr<int> alive = m_alive;

@@ -29,6 +29,9 @@ class QLineEdit;
 class QTreeWidget;
 class QTreeWidgetItem;
 class QLabel;
+namespace TranslationImport {
+struct Result;
+}
 
 // The library page of the editor window: the filter column, the sort control, the search
 // field and the grid of the library folder's captures grouped under headers. It loads the
@@ -194,6 +197,7 @@ private:
     void handleRTFWithURL(const QString& file, const QString& language);
     void showImportAlert(const QString& text);
     void processTranslation(const KRKLocalizationData& data, const std::optional<QString>& language);
+    void importComplete(const TranslationImport::Result& result, const QString& projectName);
     void itemRenamed(const QString& from, const QString& to);
     void itemChanged(const QString& path);
     void moveSelection(int rowStep);
@@ -238,4 +242,5 @@ private:
     QPointer<KRKPopover> m_translationHelp;
     QPointer<TagViewController> m_tagViewController;
     std::shared_ptr<int> m_alive = std::make_shared<int>(0);
+    bool m_importing = false;
 };

@@ -16,6 +16,7 @@
 #include <QHash>
 #include <QRegularExpression>
 #include <QSet>
+#include <QTimer>
 
 #include <memory>
 
@@ -27,9 +28,9 @@ QString tr(const char* text) { return QCoreApplication::translate("TranslationIm
 
 const QString kLanguageKey = QString::fromLatin1(CaptureMetadata::kLanguageCodeAttribute);
 
-bool insideFolders(const QString& canonical, const QStringList& folders) {
-    for (const QString& folder : folders) {
-        const QString root = QFileInfo(folder).canonicalFilePath();
+// `roots` canonical already.
+bool insideFolders(const QString& canonical, const QStringList& roots) {
+    for (const QString& root : roots) {
         if (!root.isEmpty() && canonical.startsWith(root + QLatin1Char('/')))
             return true;
     }
@@ -71,32 +72,54 @@ QImage thumbnailForURL(const QString& path, qreal scale) {
     return thumbnail;
 }
 
-Result processData(const KRKLocalizationData& data, const std::optional<QString>& language,
-                   const QStringList& libraryFolders) {
+namespace {
+
+// The units of one copy, in file order, so each copy is opened, changed and saved once.
+struct Copy {
+    QString source;
+    QString path;
+    QString language;
+    QList<KRKLocalizationDataInfo> units;
+};
+
+// Sorts the units into copies; units that cannot be used become issues straight away.
+QList<Copy> planCopies(const KRKLocalizationData& data, const std::optional<QString>& language,
+                       const QStringList& libraryFolders) {
     KRKIssueList& issues = KRKIssueList::currentIssueList();
-    Result result;
-    // The units of one copy, in file order, so each copy is opened, changed and saved once.
-    struct Copy {
-        QString source;
-        QString path;
-        QString language;
-        QList<KRKLocalizationDataInfo> units;
-    };
     QList<Copy> copies;
     QHash<QString, qsizetype> copyIndex;
     QSet<QString> refused;
-
+    // What each named file is, found once per file rather than once per unit: a project has
+    // many units.
+    struct Source {
+        bool exists = false;
+        bool usable = false;
+        QString canonical;
+    };
+    QHash<QString, Source> sources;
+    QStringList roots;
+    for (const QString& folder : libraryFolders)
+        roots << QFileInfo(folder).canonicalFilePath();
     for (const auto& unit : data.items()) {
-        const QFileInfo source(unit.fileURL);
-        if (!source.exists()) {
+        auto found = sources.find(unit.fileURL);
+        if (found == sources.end()) {
+            const QFileInfo info(unit.fileURL);
+            Source source;
+            source.exists = info.exists();
+            source.canonical = info.canonicalFilePath();
+            source.usable = source.exists && info.isFile() &&
+                            info.suffix().compare(QStringLiteral("vistproj"), Qt::CaseInsensitive) == 0 &&
+                            insideFolders(source.canonical, roots);
+            found = sources.insert(unit.fileURL, source);
+        }
+        if (!found->exists) {
             issues.rootIssueForURL(unit.fileURL)
                 .addErrorDetails(tr("File Not Found Error. File may have been moved or deleted."), {}, nullptr);
             continue;
         }
-        const QString canonical = source.canonicalFilePath();
+        const QString canonical = found->canonical;
         const QString code = unit.targetLanguage.value_or(language.value_or(QString()));
-        if (!source.isFile() || source.suffix().compare(QStringLiteral("vistproj"), Qt::CaseInsensitive) != 0 ||
-            !insideFolders(canonical, libraryFolders) || !isValidLanguageCode(code)) {
+        if (!found->usable || !isValidLanguageCode(code)) {
             if (!refused.contains(canonical + code)) {
                 refused.insert(canonical + code);
                 issues.rootIssueForURL(unit.fileURL)
@@ -111,51 +134,87 @@ Result processData(const KRKLocalizationData& data, const std::optional<QString>
         }
         copies[copyIndex.value(path)].units.append(unit);
     }
+    return copies;
+}
 
-    for (Copy& copy : copies) {
-        if (QFileInfo::exists(copy.path)) {
-            // Only an earlier translation copy of this language is ever replaced.
-            const auto existing = URLVistrelCommon1::metadataStringValueForKey(copy.path, kLanguageKey);
-            if (!existing || *existing != copy.language) {
-                issues.rootIssueForURL(copy.source)
-                    .addErrorDetails(tr("Unable to create translation file"), {}, nullptr);
-                continue;
-            }
-            result.newTranslation = false;
-        } else {
-            Platform::Error error;
-            if (!Platform::FileSystem::copyFile(copy.source, copy.path, &error)) {
-                issues.rootIssueForURL(copy.source)
-                    .addErrorDetails(tr("Unable to create translation file"), {}, nullptr);
-                continue;
-            }
-            URLVistrelCommon1::setMetadataStringValue(copy.path, copy.language, kLanguageKey);
+void makeCopy(const Copy& copy, const QString& projectName, Result& result) {
+    KRKIssueList& issues = KRKIssueList::currentIssueList();
+    if (QFileInfo::exists(copy.path)) {
+        // Only an earlier translation copy of this language is ever replaced.
+        const auto existing = URLVistrelCommon1::metadataStringValueForKey(copy.path, kLanguageKey);
+        if (!existing || *existing != copy.language) {
+            issues.rootIssueForURL(copy.source).addErrorDetails(tr("Unable to create translation file"), {}, nullptr);
+            return;
         }
-        auto document = std::make_shared<ImageDocument>();
+        result.newTranslation = false;
+    } else {
         Platform::Error error;
-        const QString type = QString::fromLatin1(DocumentFileTypes::kProjectType);
-        if (!document->initWithContentsOfURL(copy.path, type, &error)) {
-            issues.rootIssueForURL(copy.path)
-                .addErrorDetails(tr("Unable to create translation file"), {}, nullptr);
-            continue;
+        if (!Platform::FileSystem::copyFile(copy.source, copy.path, &error)) {
+            issues.rootIssueForURL(copy.source).addErrorDetails(tr("Unable to create translation file"), {}, nullptr);
+            return;
         }
-        issues.rootIssueForURL(copy.path);
-        for (const auto& unit : copy.units)
-            document->applyLocalizationDataInfo(unit);
-        if (!document->writeToURL(copy.path, type, &error)) {
-            issues.rootIssueForURL(copy.path).addErrorDetails(error.message, {}, nullptr);
-            continue;
-        }
-        URLTagging::addTags(copy.path, {data.projectName()});
-        result.copies.append(copy.path);
-
-        KRKLocalizationData present;
-        document->appendLocalizationData(present, false);
-        if (quint32(present.items().size()) > quint32(copy.units.size()))
-            issues.rootIssueForURL(copy.path)
-                .addWarningDetails(tr("Source file contains additional callouts."), copy.source, nullptr);
+        URLVistrelCommon1::setMetadataStringValue(copy.path, copy.language, kLanguageKey);
     }
+    auto document = std::make_shared<ImageDocument>();
+    Platform::Error error;
+    const QString type = QString::fromLatin1(DocumentFileTypes::kProjectType);
+    if (!document->initWithContentsOfURL(copy.path, type, &error)) {
+        issues.rootIssueForURL(copy.path).addErrorDetails(tr("Unable to create translation file"), {}, nullptr);
+        return;
+    }
+    issues.rootIssueForURL(copy.path);
+    for (const auto& unit : copy.units)
+        document->applyLocalizationDataInfo(unit);
+    if (!document->writeToURL(copy.path, type, &error)) {
+        issues.rootIssueForURL(copy.path).addErrorDetails(error.message, {}, nullptr);
+        return;
+    }
+    URLTagging::addTags(copy.path, {projectName});
+    result.copies.append(copy.path);
+
+    KRKLocalizationData present;
+    document->appendLocalizationData(present, false);
+    if (quint32(present.items().size()) > quint32(copy.units.size()))
+        issues.rootIssueForURL(copy.path)
+            .addWarningDetails(tr("Source file contains additional callouts."), copy.source, nullptr);
+}
+
+} // namespace
+
+Result processData(const KRKLocalizationData& data, const std::optional<QString>& language,
+                   const QStringList& libraryFolders) {
+    Result result;
+    for (const Copy& copy : planCopies(data, language, libraryFolders))
+        makeCopy(copy, data.projectName(), result);
     return result;
+}
+
+void processDataInTurns(const KRKLocalizationData& data, const std::optional<QString>& language,
+                        const QStringList& libraryFolders, QObject* context,
+                        std::function<void(const Result&)> done) {
+    struct Run {
+        QList<Copy> copies;
+        QString projectName;
+        qsizetype next = 0;
+        Result result;
+        std::function<void(const Result&)> done;
+    };
+    auto run = std::make_shared<Run>();
+    run->copies = planCopies(data, language, libraryFolders);
+    run->projectName = data.projectName();
+    run->done = std::move(done);
+    // One copy per turn of the event loop: input, painting and timers run between projects.
+    auto step = std::make_shared<std::function<void()>>();
+    *step = [run, context, weakStep = std::weak_ptr<std::function<void()>>(step)] {
+        if (run->next < run->copies.size()) {
+            makeCopy(run->copies[run->next++], run->projectName, run->result);
+            if (const auto again = weakStep.lock())
+                QTimer::singleShot(0, context, [again] { (*again)(); });
+            return;
+        }
+        run->done(run->result);
+    };
+    QTimer::singleShot(0, context, [step] { (*step)(); });
 }
 
 } // namespace TranslationImport

@@ -6,7 +6,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
+
+class QObject;
 
 // Bringing a translated file back: every project it names gets a copy per language beside
 // it ("<name>_<language name>.vistproj") with the translated texts, the language attribute
@@ -36,5 +39,11 @@ struct Result {
 // `language` stands for units without a target language.
 Result processData(const KRKLocalizationData& data, const std::optional<QString>& language,
                    const QStringList& libraryFolders);
+// The same, one copy per turn of the event loop so the program keeps answering during a long
+// import; `done` is called on `context`'s thread once every copy is made. Nothing is made
+// once `context` is gone.
+void processDataInTurns(const KRKLocalizationData& data, const std::optional<QString>& language,
+                        const QStringList& libraryFolders, QObject* context,
+                        std::function<void(const Result&)> done);
 
 } // namespace TranslationImport

@@ -8,6 +8,9 @@
 #include <functional>
 #include <memory>
 
+namespace Platform {
+class Alert;
+}
 class QDialog;
 class QTreeWidget;
 class QWidget;
@@ -31,8 +34,18 @@ public:
     bool canTranslate() const;
     void closeTranslationIssueWindow();
     QDialog* translationIssueWindow() const { return m_window; }
+    // The question before an import replaces an open list; not shown.
+    static std::shared_ptr<Platform::Alert> canNotTranslateAlert();
 
     static QString windowTitle();
+    static QString headerText();
+    // When set, closing a list with errors or warnings no longer asks first.
+    static constexpr const char* kSuppressDiscardAlertKey = "key_suppressDiscardIssueListAlert";
+
+    // Whether the window may close now; otherwise the discard question is shown on it, and
+    // the window closes when the person answers "Discard".
+    bool windowShouldClose();
+    void helpMe();
 
 private:
     TranslationIssueWindowController() = default;
@@ -44,4 +57,6 @@ private:
     OpenHandler m_open;
     ThumbnailRefresher m_refreshThumbnails;
     qreal m_scale = 0;
+    bool m_discardAsked = false;
+    bool m_closeApproved = false;
 };

@@ -106,7 +106,15 @@ QStringList TranslationOnboardingViewController::cellLabels() {
 }
 
 void TranslationOnboardingViewController::applyTheme() {
-    m_header->setBackgroundColor(KRKThemeManager::sharedInstance().vistrelBrightColor());
+    const auto& theme = KRKThemeManager::sharedInstance();
+    m_header->setBackgroundColor(theme.vistrelBrightColor());
+    // The topics sit on the theme's panel; only the steps page keeps its white ground.
+    QPalette palette = m_table->palette();
+    palette.setColor(QPalette::Base, theme.mainPanelColor());
+    palette.setColor(QPalette::Window, theme.mainPanelColor());
+    palette.setColor(QPalette::Text, theme.textColor());
+    palette.setColor(QPalette::WindowText, theme.textColor());
+    m_table->setPalette(palette);
 }
 
 void TranslationOnboardingViewController::showContent(int topic) {
@@ -277,8 +285,14 @@ void TranslationOnboardingContentController::showCurrentTopic() {
         m_videoArea->layout()->addWidget(view);
         m_player = new QMediaPlayer(this);
         m_player->setVideoOutput(view);
-        // The video repeats for as long as its page is shown.
-        m_player->setLoops(QMediaPlayer::Infinite);
+        // The video repeats for as long as its page is shown: at its end it starts over. (The
+        // player's own loop count is not honoured by every back end.)
+        connect(m_player, &QMediaPlayer::mediaStatusChanged, this, [this](QMediaPlayer::MediaStatus status) {
+            if (status == QMediaPlayer::EndOfMedia) {
+                m_player->setPosition(0);
+                m_player->play();
+            }
+        });
     }
     m_player->setSource(QUrl::fromLocalFile(video));
     m_player->play();

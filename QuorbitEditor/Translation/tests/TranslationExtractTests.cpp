@@ -12,6 +12,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -89,6 +90,19 @@ TEST(TranslationExtract, TextsOfEveryOpenedProjectAreCollectedInOrderAndWrittenA
         item.targetLanguage = QStringLiteral("fr");
     EXPECT_EQ(read->items(), expected);
     EXPECT_EQ(read->projectName(), QStringLiteral("Strings"));
+    {
+        // A translator's own tool takes the file: translate-toolkit's converter finds every source.
+        const QString po = dir.filePath(QStringLiteral("Strings.po"));
+        QProcess convert;
+        convert.start(QStringLiteral("xliff2po"), {params.destURL, po});
+        ASSERT_TRUE(convert.waitForFinished(120000)) << "xliff2po (translate-toolkit) did not run";
+        ASSERT_EQ(convert.exitCode(), 0) << convert.readAllStandardError().toStdString();
+        QFile file(po);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QString text = QString::fromUtf8(file.readAll());
+        for (const char* source : {"Click here", "Then here", "Done", "Open the menu"})
+            EXPECT_TRUE(text.contains(QStringLiteral("msgid \"%1\"").arg(QLatin1String(source)))) << source;
+    }
 
     TranslationExtract::removeFilesWithNoStrings(params);
     EXPECT_EQ(params.srcURLArray, (QStringList{first, second}));

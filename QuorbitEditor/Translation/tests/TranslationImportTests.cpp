@@ -10,10 +10,13 @@
 #include "QuorbitEditor/Document/ImageDocument.h"
 #include "QuorbitEditor/Document/URLTagging.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLocale>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QUrl>
 
 #include <gtest/gtest.h>
@@ -216,4 +219,67 @@ TEST(TranslationImport, ThumbnailsComeFromTheStoredPreviewFittedAtTheScale) {
     EXPECT_NEAR(two.height(), one.height() * 2, 1);
     EXPECT_EQ(two.devicePixelRatio(), 2.0);
     EXPECT_TRUE(TranslationImport::thumbnailForURL(QDir(library.folder).filePath(QStringLiteral("gone.vistproj")), 1.0).isNull());
+}
+
+TEST(TranslationImport, AnImportInTurnsLetsTheEventLoopRunBetweenProjectsAndEndsAsTheWholeImportDoes) {
+    QLocale::setDefault(QLocale(QStringLiteral("en_US")));
+    Library library;
+    KRKLocalizationData data;
+    data.setProjectName(QStringLiteral("Strings"));
+    QStringList sources;
+    for (const char* name : {"One", "Two", "Three"}) {
+        const QString path = saveProject(QDir(library.folder).filePath(QLatin1String(name) + QStringLiteral(".vistproj")),
+                                         {{"a", "Click here"}});
+        sources << path;
+        data.addDataInfoWithNoValidation(unit(path, "a", "Click here", "Cliquez ici", QStringLiteral("fr")));
+    }
+    KRKIssueList::currentIssueList().clear();
+    QObject context;
+    std::optional<TranslationImport::Result> finished;
+    // A timer that fires on every turn the import leaves: it counts the copies made so far.
+    QList<int> copiesSeen;
+    QTimer probe;
+    probe.setInterval(0);
+    QObject::connect(&probe, &QTimer::timeout, [&] {
+        int made = 0;
+        for (const QString& source : sources)
+            made += QFile::exists(TranslationImport::copyPathForSource(source, QStringLiteral("fr")));
+        copiesSeen << made;
+    });
+    probe.start();
+    TranslationImport::processDataInTurns(data, std::nullopt, {library.folder}, &context,
+                                          [&](const TranslationImport::Result& result) { finished = result; });
+    EXPECT_FALSE(finished) << "nothing is made before the event loop runs";
+    QElapsedTimer clock;
+    clock.start();
+    while (!finished && clock.elapsed() < 30000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    probe.stop();
+    ASSERT_TRUE(finished);
+    QStringList expected;
+    for (const QString& source : sources)
+        expected << TranslationImport::copyPathForSource(source, QStringLiteral("fr"));
+    EXPECT_EQ(finished->copies, expected);
+    EXPECT_TRUE(finished->newTranslation);
+    for (const QString& copy : expected)
+        EXPECT_EQ(textsOf(copy), QStringList{QStringLiteral("Cliquez ici")});
+    EXPECT_TRUE(copiesSeen.contains(1) && copiesSeen.contains(2)) << "the loop ran between the projects";
+    KRKIssueList::endIssueList();
+
+    // Gone before its turn, the receiver makes nothing more and hears nothing.
+    for (const QString& copy : expected)
+        QFile::remove(copy);
+    KRKIssueList::currentIssueList().clear();
+    bool called = false;
+    {
+        QObject shortLived;
+        TranslationImport::processDataInTurns(data, std::nullopt, {library.folder}, &shortLived,
+                                              [&](const TranslationImport::Result&) { called = true; });
+    }
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(called);
+    for (const QString& copy : expected)
+        EXPECT_FALSE(QFile::exists(copy));
+    KRKIssueList::endIssueList();
 }

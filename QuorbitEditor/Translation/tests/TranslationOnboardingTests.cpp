@@ -4,11 +4,15 @@
 #include "Libraries/KorvaneKit/KRKButton.h"
 #include "Libraries/KorvaneKit/KRKDotControl.h"
 #include "Libraries/KorvaneKit/KRKPopover.h"
+#include "Platform/Media/tests/MovieFixtures.h"
 
 #include <QFontDatabase>
 #include <QFontMetrics>
+#include <QElapsedTimer>
 #include <QLabel>
+#include <QMediaPlayer>
 #include <QTableWidget>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -90,4 +94,41 @@ TEST(TranslationOnboarding, ATopicOpensItsStepsPageWhichPagesAndClosesThePopover
     page->nextButton()->click();
     QTest::qWait(0);
     EXPECT_TRUE(!popover || !popover->isShown());
+}
+
+TEST(TranslationOnboarding, AVideoBesideTheStepsLoopsWhileItsPageShowsAndStopsForATopicWithout) {
+    // The FFmpeg back end, which decodes what the project's own encoder writes; the test
+    // machine's GStreamer lacks the elements its player needs.
+    qputenv("QT_MEDIA_BACKEND", "ffmpeg");
+    QTemporaryDir videos;
+    ASSERT_TRUE(MovieFixtures::writeCodedMovie(videos.filePath(QStringLiteral("ExtractMAC.mp4")), 30, 30));
+    TranslationOnboardingContentController::setVideoFolder(videos.path());
+    TranslationOnboardingViewController list;
+    list.show();
+    TranslationOnboardingContentController page(&list);
+    page.setCurrentOnboardingContent(0);
+    page.show();
+    QMediaPlayer* player = page.player();
+    ASSERT_TRUE(player);
+    // A one-second movie: once it has played past its middle and starts over while still
+    // playing, it loops.
+    qint64 furthest = 0;
+    bool startedOver = false;
+    QObject::connect(player, &QMediaPlayer::positionChanged, &page, [&](qint64 position) {
+        if (furthest > 500 && position + 300 < furthest)
+            startedOver = true;
+        furthest = std::max(furthest, position);
+    });
+    QElapsedTimer clock;
+    clock.start();
+    while (!startedOver && player->error() == QMediaPlayer::NoError && clock.elapsed() < 60000)
+        QTest::qWait(20);
+    EXPECT_EQ(player->error(), QMediaPlayer::NoError) << player->errorString().toStdString();
+    EXPECT_TRUE(startedOver) << "furthest " << furthest;
+    EXPECT_EQ(player->playbackState(), QMediaPlayer::PlayingState);
+
+    // The import topic ships no video here: the extract video does not play on under it.
+    page.setCurrentOnboardingContent(1);
+    EXPECT_NE(player->playbackState(), QMediaPlayer::PlayingState);
+    TranslationOnboardingContentController::setVideoFolder(QString());
 }

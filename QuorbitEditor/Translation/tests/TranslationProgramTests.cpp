@@ -259,8 +259,18 @@ TEST(TranslationProgram, LanguagesAreSetInGetInfoAndEditLanguageAndAnRtfTranslat
         QFile file(rtf);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write("{\\rtf1\\ansi\\ansicpg1252{\\fonttbl{\\f0 Helvetica;}}\\f0 {\\v VISTREL-UNIT green-1 " +
-                   QUrl::fromLocalFile(greenProject).toEncoded() + " Save%20the%20file}Enregistrer le fichier\\par}");
+                   QUrl::fromLocalFile(greenProject).toEncoded() + " Save%20the%20file}Enregistrer le fichier\\par" +
+                   // A project deleted since the extract: its line is an error in the review.
+                   "{\\v VISTREL-UNIT gone-1 " + QUrl::fromLocalFile(library.filePath(QStringLiteral("Gone.vistproj"))).toEncoded() +
+                   " Gone}Parti\\par}");
     }
+    // The web browser xdg-open hands pages to: it notes what it was given.
+    TestSupport::TemporaryFolder tools;
+    const QString browser = tools.file(QStringLiteral("browser"));
+    const QString opened = tools.file(QStringLiteral("opened"));
+    TestSupport::writeFile(browser, QStringLiteral("#!/bin/sh\necho \"$1\" >> '%1'\n").arg(opened).toLocal8Bit());
+    QFile::setPermissions(browser, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    qputenv("BROWSER", browser.toLocal8Bit());
 
     EditorProcess editor({start});
     const quint32 window = waitForWindowNamed(editor.pid(), QStringLiteral("Start"));
@@ -334,12 +344,51 @@ TEST(TranslationProgram, LanguagesAreSetInGetInfoAndEditLanguageAndAnRtfTranslat
     TestSupport::runTool("xdotool", {"key", "Return"});
 
     const QString copy = library.filePath(QStringLiteral("Green_French.vistproj"));
-    ASSERT_NE(waitForWindowNamed(editor.pid(), QStringLiteral("Review Imported Translations")), 0u);
+    const quint32 review = waitForWindowNamed(editor.pid(), QStringLiteral("Review Imported Translations"));
+    ASSERT_NE(review, 0u);
     ASSERT_TRUE(QFile::exists(copy));
     EXPECT_EQ(textOfFirstObject(copy), QStringLiteral("Enregistrer le fichier"));
     EXPECT_EQ(textOfFirstObject(greenProject), QStringLiteral("Save the file"));
     EXPECT_EQ(languageOf(copy), QStringLiteral("fr"));
     EXPECT_TRUE(URLTagging::tags(copy).contains(QStringLiteral("Strings")));
+    EXPECT_TRUE(waitFor([&] { return recognisedText(screenshotOf(review)).contains(QStringLiteral("Gone")); }))
+        << "the deleted project's row";
+    screenshotOf(review).save(QStringLiteral(VISTREL_SCREENSHOT_DIR "/translation-review-window-error.png"));
+
+    // The header's help button, at its right end, opens the review's help: online through the
+    // redirect service, offline the help document.
+    {
+        const QRect frame = windowGeometry(review);
+        clickOnScreen(QPoint(frame.right() - 8 - 14, frame.top() + 8 + 12));
+        QString page;
+        ASSERT_TRUE(waitFor([&] {
+            QFile log(opened);
+            return log.open(QIODevice::ReadOnly) && !(page = QString::fromUtf8(log.readAll()).trimmed()).isEmpty();
+        })) << "no help page opened";
+        EXPECT_TRUE(page.contains(QStringLiteral("HELP_TRANSLATION_ISSUES")) ||
+                    page.contains(QStringLiteral("VistrelHelpOffline.pdf")))
+            << page.toStdString();
+    }
+
+    // The list holds an error: closing it asks first. The box ticked and Discard: it closes and
+    // the question is turned off.
+    keyTo(review, QStringLiteral("Escape"));
+    std::optional<QPoint> again, discard;
+    ASSERT_TRUE(waitFor([&] {
+        const QImage shot = screenshot();
+        return bool(again = placeOfWord(shot, QStringLiteral("again"))) &&
+               bool(discard = placeOfWord(shot, QStringLiteral("Discard")));
+    })) << "the discard question";
+    screenshot().save(QStringLiteral(VISTREL_SCREENSHOT_DIR "/translation-review-discard.png"));
+    EXPECT_NE(windowNamed(editor.pid(), QStringLiteral("Review Imported Translations")), 0u) << "open while it asks";
+    clickOnScreen(*again);
+    clickOnScreen(*discard);
+    EXPECT_TRUE(waitFor([&] { return windowNamed(editor.pid(), QStringLiteral("Review Imported Translations")) == 0u; }))
+        << "closed after Discard";
+    EXPECT_TRUE(waitFor([] {
+        const Platform::UserDefaults defaults(Platform::UserDefaults::standardPath());
+        return defaults.boolForKey(QStringLiteral("key_suppressDiscardIssueListAlert"));
+    })) << "the box's state kept";
 }
 
 TEST(TranslationProgram, TheHelpTheImportSheetAndTheLanguageWindowInTheDarkTheme) {
@@ -371,8 +420,18 @@ TEST(TranslationProgram, TheHelpTheImportSheetAndTheLanguageWindowInTheDarkTheme
     std::optional<QPoint> translate;
     ASSERT_TRUE(waitFor([&] { return bool(translate = placeOfWord(screenshot(), QStringLiteral("Translate"))); }));
     clickOnScreen(*translate);
-    ASSERT_TRUE(waitFor([&] { return bool(placeOfWord(screenshot(), QStringLiteral("callouts"))); }));
-    screenshot().save(QStringLiteral(VISTREL_SCREENSHOT_DIR "/translation-help-popover-dark.png"));
+    std::optional<QPoint> topic;
+    ASSERT_TRUE(waitFor([&] { return bool(topic = placeOfWord(screenshot(), QStringLiteral("callouts"))); }));
+    {
+        // The topics lie on the dark panel: about the first topic's words hardly a white pixel.
+        const QImage shot = screenshot();
+        shot.save(QStringLiteral(VISTREL_SCREENSHOT_DIR "/translation-help-popover-dark.png"));
+        int white = 0, all = 0;
+        for (int y = topic->y() - 20; y < topic->y() + 20; ++y)
+            for (int x = topic->x() - 80; x < topic->x() + 80; ++x, ++all)
+                white += qGray(shot.pixel(x, y)) > 235;
+        EXPECT_LT(white, all / 5) << white << " of " << all << " pixels white";
+    }
     clickOnScreen(*translate);
     ASSERT_TRUE(waitFor([&] { return !placeOfWord(screenshot(), QStringLiteral("callouts")); }));
 
