@@ -52,6 +52,7 @@ std::unique_ptr<InputGrab> InputGrab::acquireDevices(quint32 window, bool pointe
     }
     const qint64 deadline = nowMs() + patience.count();
     uint8_t pointerStatus = pointer ? 0xff : XCB_GRAB_STATUS_SUCCESS, keyboardStatus = 0xff;
+    bool releasedOwnPointer = false;
     for (;;) {
         if (pointerStatus != XCB_GRAB_STATUS_SUCCESS) {
             const uint16_t mask = XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE |
@@ -65,6 +66,18 @@ std::unique_ptr<InputGrab> InputGrab::acquireDevices(quint32 window, bool pointe
                 std::free(reply);
             }
             std::free(e);
+            // A press that reaches one of our own windows before the grab (an overlay shows
+            // its first frame before it asks for the input, and a quick drag starts right
+            // then) gives the toolkit's connection the button's implicit grab; the server
+            // refuses a core grab beside it as "already grabbed" although it is ours. An
+            // ungrab from this connection ends only grabs of our own, and the drag goes on
+            // under ours.
+            if (pointerStatus == XCB_GRAB_STATUS_ALREADY_GRABBED && !releasedOwnPointer &&
+                connection->isQtConnection()) {
+                releasedOwnPointer = true;
+                xcb_ungrab_pointer(c, XCB_CURRENT_TIME);
+                continue;
+            }
         }
         if (keyboardStatus != XCB_GRAB_STATUS_SUCCESS) {
             auto cookie = xcb_grab_keyboard(c, 1, window, XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);

@@ -14,6 +14,7 @@
 #include <QRegularExpression>
 #include <QThread>
 #include <QWidget>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 #include <xcb/xcb.h>
@@ -262,6 +263,41 @@ TEST(InputGrabDesk, TheWatchdogLetsGoOfAStuckGrabAndAHeldOneIsRefused) {
     EXPECT_LT(timer.elapsed(), 3000);
     xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
     EXPECT_EQ(harness.line(), QStringLiteral("cancelled"));
+}
+
+// The button pressed on a window of ours just before the grab (a quick drag started as the
+// overlay's first frame shows): the press's own hold on the pointer gives way to the grab,
+// which then has the rest of the drag.
+TEST(InputGrabDesk, APressOnOurOwnWindowBeforeTheGrabGivesWayToIt) {
+    QWidget widget(nullptr, Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint);
+    widget.setGeometry(10, 10, 200, 200);
+    widget.show();
+    ASSERT_TRUE(TestSupport::waitUntil([&] {
+        QCoreApplication::processEvents();
+        return widget.isVisible() && widget.windowHandle() && widget.windowHandle()->isExposed();
+    }, 5s));
+    xdotool({QStringLiteral("mousemove"), QStringLiteral("100"), QStringLiteral("100"), QStringLiteral("mousedown"),
+             QStringLiteral("1")});
+    auto x = Platform::Display::XConnection::forProcess();
+    ASSERT_TRUE(x);
+    xcb_connection_t* c = x->connection();
+    const auto buttonHeld = [&] {
+        auto* reply = xcb_query_pointer_reply(c, xcb_query_pointer(c, x->root()), nullptr);
+        const bool held = reply && (reply->mask & XCB_BUTTON_MASK_1);
+        std::free(reply);
+        return held;
+    };
+    ASSERT_TRUE(TestSupport::waitUntil([&] {
+        QCoreApplication::processEvents();
+        return buttonHeld();
+    }, 5s));
+    Platform::Error error;
+    auto grab = Platform::Display::InputGrab::acquire(quint32(widget.winId()), &error, 0ms, 0ms);
+    EXPECT_TRUE(grab) << error.message.toStdString();
+    xdotool({QStringLiteral("mouseup"), QStringLiteral("1")});
+    if (grab)
+        grab->release();
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return !buttonHeld() && inputIsFree(); }, 5s));
 }
 
 } // namespace
