@@ -93,6 +93,7 @@ public:
     MoveGesture(ToolController& controller, const QPointF& point, QList<Platform::ObjectRef> objects,
                 bool needsDrawer, bool mustDrag, bool registersUndo, std::function<void(bool)> done);
 
+    ~MoveGesture() override;
     QPointF totalTranslation() const { return m_total; }
 
 protected:
@@ -100,6 +101,11 @@ protected:
     void finish(const CanvasInputEvent* lastEvent) override;
 
 private:
+    // Pixel selections among the objects are lifted into image objects at the first real
+    // step; the lift and the move that follows are one undo step.
+    void liftSelections();
+    void closeLiftGroup();
+
     QPointF m_start;
     QPointF m_last;
     QPointF m_total;
@@ -111,6 +117,8 @@ private:
     bool m_registersUndo;
     QList<std::pair<std::shared_ptr<ShapeGraphic>, QVariantMap>> m_knobsBefore;
     std::function<void(bool)> m_done;
+    bool m_liftGroupOpen = false;
+    bool m_restoreGroupsByEvent = true;
 };
 
 // Resizes the canvas by one knob or edge of its overlay: the overlay shows the new rectangle
