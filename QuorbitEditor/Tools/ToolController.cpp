@@ -4,6 +4,7 @@
 #include "Platform/Core/NotificationCenter.h"
 #include "Platform/Core/UserDefaults.h"
 #include "Platform/Model/EditorContext.h"
+#include "QuorbitEditor/Annotations/SelectionGraphic.h"
 #include "QuorbitEditor/Annotations/ShapeGraphic.h"
 #include "QuorbitEditor/Annotations/TextGraphicBase.h"
 #include "QuorbitEditor/Canvas/CanvasModifierFlags.h"
@@ -391,6 +392,11 @@ void ToolController::createGraphicForActiveToolAtPoint(const QPointF& point, boo
             done(object);
     };
 
+    if (const auto selection = std::dynamic_pointer_cast<SelectionGraphic>(object);
+        selection && selection->selectionShape() == SelectionGraphic::LassoShape) {
+        m_gesture = std::make_unique<LassoGesture>(*this, selection, point, finalizeObject);
+        return;
+    }
     if (tool->moveGraphicWhileCreating()) {
         start = object->boundingBox().center();
         if (tool->selectOnCreation())

@@ -108,11 +108,10 @@ public:
     // The canvas's pixel selections joined into the first one, which then outlines everything
     // outside them; the others are removed. Nothing without a selection.
     void invertSelectionPressed() override;
+    // Starts drawing a freehand selection from the point (kept on the canvas); the release
+    // closes it.
     void createFreeHandSelectionGraphic(const Platform::ObjectRef& selection,
-                                        const QPointF& point) override {
-        (void)selection;
-        (void)point;
-    }
+                                        const QPointF& point) override;
 
     // The active tool and the selection's tools, as the tools themselves.
     BaseTool* currentBaseTool();

@@ -12,6 +12,7 @@
 #include "QuorbitEditor/EditorCanvas/SelectionNotifyingArrayController.h"
 #include "QuorbitEditor/Tools/BaseSelectionTool.h"
 #include "QuorbitEditor/Tools/ToolController.h"
+#include "QuorbitEditor/Tools/ToolGestures.h"
 #include "QuorbitEditor/Tools/VectorSelectionTool.h"
 
 using Platform::ObjectRef;
@@ -136,6 +137,13 @@ ToolController::autoFillImageGraphicFromSelectionGraphic(SelectionGraphic& selec
         fill->setTransparentPath(selection.path());
     fill->setImage(AnnotationImage::fromBitmap(image.image(), image.size()));
     return fill;
+}
+
+void ToolController::createFreeHandSelectionGraphic(const ObjectRef& object, const QPointF& point) {
+    const auto selection = std::dynamic_pointer_cast<SelectionGraphic>(object);
+    if (!selection || m_gesture)
+        return;
+    m_gesture = std::make_unique<LassoGesture>(*this, selection, point, nullptr);
 }
 
 void ToolController::invertSelectionPressed() {

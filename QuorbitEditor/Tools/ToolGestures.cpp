@@ -298,6 +298,48 @@ void MoveGesture::finish(const CanvasInputEvent* lastEvent) {
         m_done(m_moved);
 }
 
+// Freehand selections.
+
+LassoGesture::LassoGesture(ToolController& controller, std::shared_ptr<SelectionGraphic> selection,
+                           const QPointF& point, std::function<void(bool)> done)
+    : ToolGesture(controller), m_selection(std::move(selection)), m_done(std::move(done)) {
+    const auto canvas = controller.imageController();
+    m_last = canvas ? canvas->newPointConstrainedToCanvas(point) : point;
+    m_path.moveTo(m_last);
+    m_selection->setSelectionShape(SelectionGraphic::LassoShape);
+    m_selection->setSrcPath(Platform::BezierPath(m_path));
+    controller.setCurrentShapeGraphic(m_selection);
+    if (BaseTool* tool = controller.baseToolForGraphic(m_selection))
+        tool->startModifyingGraphic(m_selection);
+}
+
+void LassoGesture::apply(const CanvasInputEvent& event, const QPointF& location) {
+    (void)event;
+    const auto canvas = m_controller.imageController();
+    const QPointF c = canvas ? canvas->newPointConstrainedToCanvas(location) : location;
+    if (wholeUnits(m_last.x(), c.x()) == 0 && wholeUnits(m_last.y(), c.y()) == 0)
+        return;
+    m_path.lineTo(c);
+    m_selection->setSrcPath(Platform::BezierPath(m_path));
+    if (canvas)
+        canvas->objectChanged(m_selection);
+    m_last = c;
+}
+
+void LassoGesture::finish(const CanvasInputEvent* lastEvent) {
+    (void)lastEvent;
+    m_path.closeSubpath();
+    Platform::BezierPath outline(m_path);
+    outline.setWindingRule(Platform::BezierPath::WindingRule::EvenOdd);
+    const QRectF bounds = outline.bounds();
+    m_selection->setPoints({bounds.topLeft(), bounds.topLeft() + QPointF(bounds.width(), bounds.height())});
+    m_selection->setSrcPath(outline);
+    m_selection->setSrcRect(bounds);
+    m_controller.clearTempDrawer();
+    if (m_done)
+        m_done(true);
+}
+
 // Canvas resizes.
 
 CanvasResizeGesture::CanvasResizeGesture(ToolController& controller, CanvasMaskView& mask, int knob,

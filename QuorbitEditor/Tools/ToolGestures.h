@@ -5,6 +5,7 @@
 #include "QuorbitEditor/EditorCanvas/ToolControllerProtocol.h"
 
 #include <QList>
+#include <QPainterPath>
 #include <QPointF>
 #include <QVariantMap>
 
@@ -15,6 +16,7 @@
 class BaseTool;
 class CanvasMaskView;
 class PixelInfoController;
+class SelectionGraphic;
 class ShapeGraphic;
 class ToolController;
 
@@ -119,6 +121,25 @@ private:
     std::function<void(bool)> m_done;
     bool m_liftGroupOpen = false;
     bool m_restoreGroupsByEvent = true;
+};
+
+// Draws a freehand selection along the pointer: the outline follows every whole-unit step,
+// each point kept on the canvas; the release closes it (even-odd) and makes its two points the
+// corners of its bounds.
+class LassoGesture : public ToolGesture {
+public:
+    LassoGesture(ToolController& controller, std::shared_ptr<SelectionGraphic> selection,
+                 const QPointF& point, std::function<void(bool)> done);
+
+protected:
+    void apply(const CanvasInputEvent& event, const QPointF& location) override;
+    void finish(const CanvasInputEvent* lastEvent) override;
+
+private:
+    std::shared_ptr<SelectionGraphic> m_selection;
+    QPainterPath m_path;
+    QPointF m_last;
+    std::function<void(bool)> m_done;
 };
 
 // Resizes the canvas by one knob or edge of its overlay: the overlay shows the new rectangle

@@ -180,6 +180,28 @@ TEST_F(SelectionTools, ARectangleDrawnAcrossTheCanvasEdgeIsClippedToIt) {
     EXPECT_EQ(canvas->selectionsArray().size(), 1);
 }
 
+TEST_F(SelectionTools, ALassoStrokeLeavingTheCanvasIsKeptOnItsEdgeAndSpansItsBounds) {
+    tool().setSelectionShape(SelectionGraphic::LassoShape);
+    ObjectRef created;
+    bool ended = false;
+    tools().createGraphicForActiveToolAtPoint({300, 200}, false, [&](const ObjectRef& object) {
+        created = object;
+        ended = true;
+    });
+    ASSERT_TRUE(tools().isTrackingGesture());
+    for (const QPointF& p : {QPointF(350, 250), QPointF(450, 350), QPointF(350, 120)})
+        tools().mouseDragged(event(CanvasInputEvent::Type::MouseDragged, p));
+    tools().mouseUp(event(CanvasInputEvent::Type::MouseUp, {300, 150}));
+    ASSERT_TRUE(ended);
+    const auto lasso = std::dynamic_pointer_cast<SelectionGraphic>(created);
+    ASSERT_TRUE(lasso);
+    EXPECT_EQ(lasso->selectionShape(), SelectionGraphic::LassoShape);
+    EXPECT_EQ(lasso->path()->bounds(), QRectF(300, 120, 100, 180)) << "the stroke beyond the canvas lies on its edge";
+    EXPECT_EQ(lasso->points(), (QList<QPointF>{{300, 120}, {400, 300}}));
+    EXPECT_EQ(lasso->path()->windingRule(), Platform::BezierPath::WindingRule::EvenOdd);
+    EXPECT_TRUE(lasso->path()->path().contains(QPointF(360, 200)));
+}
+
 TEST_F(SelectionTools, TheSettingsLiveInTheDefaultsAndOnlyTheToolsKeysAreAnswered) {
     EXPECT_EQ(tool().settingForKey(QStringLiteral("autoFillType")).toUInt(), 0u);
     EXPECT_EQ(tool().settingForKey(QStringLiteral("visibleTolerance")).toDouble(), 80.0);
