@@ -5,6 +5,7 @@
 #include "Platform/Core/Object.h"
 #include "Platform/Core/ObserverToken.h"
 #include "Platform/Graphics/Color.h"
+#include "Platform/Graphics/Image.h"
 #include "QuorbitEditor/Document/DocumentCanvasListener.h"
 #include "QuorbitEditor/EditorCanvas/CanvasCursor.h"
 #include "QuorbitEditor/EditorCanvas/CanvasInputEvent.h"
@@ -34,6 +35,7 @@ class Bitmap;
 }
 class EffectsControllerProtocol;
 class ImageDocument;
+class KRVVision;
 class OCRCommandsProtocol;
 class SelectionNotifyingArrayController;
 class ShapeGraphic;
@@ -98,6 +100,12 @@ public:
     Platform::ArrayController& flatGraphicsArrayController() { return *m_flatGraphics; }
     const QList<Platform::ObjectRef>& selectionsArray() const { return m_selections; }
     Platform::UndoManager* undoManager() const override;
+    // The canvas's one vision facade, made on first use; `krvVision` never makes one.
+    KRVVision& visorix();
+    KRVVision* krvVision() const { return m_visorix.get(); }
+    // The flattened half of the canvas at the document's scale, as an image of the canvas
+    // size; none for an empty canvas.
+    std::optional<Platform::Image> renderFlatCanvasImage() const;
 
     // Queries.
     QRectF canvasRect() const;
@@ -468,6 +476,7 @@ private:
     std::shared_ptr<EffectsControllerProtocol> m_effects;
     std::shared_ptr<ToolControllerProtocol> m_toolController;
     std::shared_ptr<OCRCommandsProtocol> m_ocrCommands;
+    std::shared_ptr<KRVVision> m_visorix;
     std::shared_ptr<SelectionNotifyingArrayController> m_graphics;
     std::shared_ptr<Platform::ArrayController> m_flatGraphics;
     QList<Platform::ObjectRef> m_selections;

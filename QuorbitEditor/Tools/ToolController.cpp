@@ -4,6 +4,7 @@
 #include "Platform/Core/NotificationCenter.h"
 #include "Platform/Core/UserDefaults.h"
 #include "Platform/Model/EditorContext.h"
+#include "QuorbitEditor/Annotations/SelectionGraphic.h"
 #include "QuorbitEditor/Annotations/ShapeGraphic.h"
 #include "QuorbitEditor/Annotations/TextGraphicBase.h"
 #include "QuorbitEditor/Canvas/CanvasModifierFlags.h"
@@ -20,11 +21,13 @@
 #include "QuorbitEditor/Tools/LineTool.h"
 #include "QuorbitEditor/Tools/PaintTools.h"
 #include "QuorbitEditor/Tools/RegularPolygonTool.h"
+#include "QuorbitEditor/Tools/ShapeSelectionTool.h"
 #include "QuorbitEditor/Tools/StepTool.h"
 #include "QuorbitEditor/Tools/TextTool.h"
 #include "QuorbitEditor/Tools/StampTool.h"
 #include "QuorbitEditor/Tools/ToolGestures.h"
 #include "QuorbitEditor/Tools/VectorSelectionTool.h"
+#include "QuorbitEditor/Tools/WandSelectionTool.h"
 #include "QuorbitEditor/Utilities/EventAdditions.h"
 
 #include <QAction>
@@ -108,7 +111,9 @@ const QMap<qint64, std::shared_ptr<BaseTool>>& ToolController::listOfTools() {
               std::shared_ptr<BaseTool>(std::make_shared<MagnifyTool>()),
               std::shared_ptr<BaseTool>(std::make_shared<FavoritesTool>()),
               std::shared_ptr<BaseTool>(std::make_shared<CropTool>()),
-              std::shared_ptr<BaseTool>(std::make_shared<CutoutTool>())})
+              std::shared_ptr<BaseTool>(std::make_shared<CutoutTool>()),
+              std::shared_ptr<BaseTool>(std::make_shared<ShapeSelectionTool>()),
+              std::shared_ptr<BaseTool>(std::make_shared<WandSelectionTool>())})
             table.insert(tool->toolType(), tool);
         return table;
     }();
@@ -387,6 +392,11 @@ void ToolController::createGraphicForActiveToolAtPoint(const QPointF& point, boo
             done(object);
     };
 
+    if (const auto selection = std::dynamic_pointer_cast<SelectionGraphic>(object);
+        selection && selection->selectionShape() == SelectionGraphic::LassoShape) {
+        m_gesture = std::make_unique<LassoGesture>(*this, selection, point, finalizeObject);
+        return;
+    }
     if (tool->moveGraphicWhileCreating()) {
         start = object->boundingBox().center();
         if (tool->selectOnCreation())
@@ -595,11 +605,6 @@ void ToolController::setupTempDrawerForGraphic(const ObjectRef& object) {
 void ToolController::clearTempDrawer() {
     if (m_tempGraphicDrawer)
         notifyKeyChange("tempGraphicDrawer", [&] { m_tempGraphicDrawer.reset(); });
-}
-
-QList<ObjectRef> ToolController::addAndReturnImageGraphicsCreatedFromMovingSelections(
-    const QList<ObjectRef>& objects) {
-    return objects;
 }
 
 // Cursors and menus.

@@ -21,6 +21,8 @@ class ShapeGraphic;
 class ToolGesture;
 class CutoutStyle;
 class ImageDocument;
+class ImageGraphic;
+class SelectionGraphic;
 
 // The owner of the editing tools for one canvas: the shared tool table, the active tool and its
 // switch, the gestures that create, reshape and move objects with snapping, cursor choice and
@@ -68,9 +70,9 @@ public:
     void loadCurrentToolType() override;
     std::shared_ptr<ToolProtocol> toolForCurrentSelection() override;
     std::shared_ptr<ToolProtocol> toolForGraphic(const Platform::ObjectRef& object) override;
-    void autoFillTheGraphicForSelection(const Platform::ObjectRef& selection) override {
-        (void)selection;
-    }
+    // Fills the hole a moved or deleted selection leaves: transparent or content-aware, by the
+    // selection's fill type (the selection tool's setting at this moment while one is active).
+    void autoFillTheGraphicForSelection(const Platform::ObjectRef& selection) override;
     bool isOnFavoritesTool() const override;
     void createGraphicForActiveToolAtPoint(const QPointF& point, bool mustDrag,
                                            CreateCompletion done) override;
@@ -103,13 +105,13 @@ public:
     Platform::ObjectRef convertToTextFrom(const Platform::ObjectRef& object, bool shouldUndo) override;
     // Opens the edit on a text object and selects all of its text.
     void beginEditingTextGraphic(const Platform::ObjectRef& text) override;
-    // Pixel selections are the pixel-selection tools' (not built).
-    void invertSelectionPressed() override {}
+    // The canvas's pixel selections joined into the first one, which then outlines everything
+    // outside them; the others are removed. Nothing without a selection.
+    void invertSelectionPressed() override;
+    // Starts drawing a freehand selection from the point (kept on the canvas); the release
+    // closes it.
     void createFreeHandSelectionGraphic(const Platform::ObjectRef& selection,
-                                        const QPointF& point) override {
-        (void)selection;
-        (void)point;
-    }
+                                        const QPointF& point) override;
 
     // The active tool and the selection's tools, as the tools themselves.
     BaseTool* currentBaseTool();
@@ -138,9 +140,20 @@ public:
     void setYSnap(std::optional<ObjectSnap> snap);
     // Whether the gesture's event holds the key that inverts snapping.
     void setCurrentModifierFlags(quint32 flags) { m_currentModifierFlags = flags; }
-    // Pixel selections among moving objects become image objects (none exist to convert yet).
+    // Pixel selections among moving objects become image objects holding their pixels, their
+    // holes filled, the selections removed; registered with undo even inside a gesture. The
+    // answer is the list with each selection replaced by its image object, now selected.
     QList<Platform::ObjectRef> addAndReturnImageGraphicsCreatedFromMovingSelections(
         const QList<Platform::ObjectRef>& objects) override;
+    // A new image object with the flattened pixels under the selection.
+    std::shared_ptr<ImageGraphic> movableImageGraphicFromSelectionGraphic(SelectionGraphic& selection);
+    // On top with most tools; at its stacking place by size with the Move tool.
+    void addConvertedImageGraphicToDocument(const std::shared_ptr<ImageGraphic>& image);
+    // The object that fills the selection's hole, or none for an unknown fill type.
+    std::shared_ptr<ImageGraphic> fillImageGraphicForSelection(const std::shared_ptr<SelectionGraphic>& selection);
+    std::shared_ptr<ImageGraphic> transparentFillImageGraphicFromSelectionGraphic(
+        const SelectionGraphic& selection);
+    std::shared_ptr<ImageGraphic> autoFillImageGraphicFromSelectionGraphic(SelectionGraphic& selection);
 
     // Runs a context-menu entry on its tool.
     void toolContextMenuItemSelected(BaseTool& tool, const BaseTool::ContextMenuEntry& entry,

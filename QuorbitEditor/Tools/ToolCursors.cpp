@@ -42,6 +42,16 @@ const QHash<QString, Art>& artTable() {
         {QStringLiteral("SmartMoveCursor"), {{20, 24}, Glyph::Pointer, {0, 0}, {}}},
         {QStringLiteral("SmartMoveAddCursor"), {{20, 24}, Glyph::PlusPointer, {0, 0}, {}}},
         {QStringLiteral("TextReplaceCursor"), {{20, 24}, Glyph::TextPointer, {0, 0}, {}}},
+        {QStringLiteral("RectangleSelectionCursor"), {{24, 24}, Glyph::Cross, {9, 9}, QStringLiteral("▭")}},
+        {QStringLiteral("RectangleAddSelectionCursor"), {{24, 24}, Glyph::Cross, {9, 9}, QStringLiteral("+▭")}},
+        {QStringLiteral("EllipseSelectionCursor"), {{24, 24}, Glyph::Cross, {9, 9}, QStringLiteral("○")}},
+        {QStringLiteral("EllipseAddSelectionCursor"), {{24, 24}, Glyph::Cross, {9, 9}, QStringLiteral("+○")}},
+        {QStringLiteral("LassoSelectionCursor"), {{24, 24}, Glyph::Cross, {9, 9}, QStringLiteral("ℓ")}},
+        {QStringLiteral("LassoAddSelectionCursor"), {{24, 24}, Glyph::Cross, {9, 9}, QStringLiteral("+ℓ")}},
+        {QStringLiteral("PolygonSelectionCursor"), {{24, 24}, Glyph::Cross, {9, 9}, QStringLiteral("△")}},
+        {QStringLiteral("PolygonAddSelectionCursor"), {{24, 24}, Glyph::Cross, {9, 9}, QStringLiteral("+△")}},
+        {QStringLiteral("MagicWandSelectionCursor"), {{24, 24}, Glyph::Cross, {9, 9}, QStringLiteral("✦")}},
+        {QStringLiteral("MagicWandAddSelectionCursor"), {{24, 24}, Glyph::Cross, {9, 9}, QStringLiteral("+✦")}},
     };
     return table;
 }
@@ -199,6 +209,8 @@ QImage drawToolImage(const QString& name, const QSizeF& size) {
         {QStringLiteral("editor-freehandTool"), QStringLiteral("~")},
         {QStringLiteral("editor-eraserTool"), QStringLiteral("E")},
         {QStringLiteral("editor-paintTool"), QStringLiteral("F")},
+        {QStringLiteral("editor-selectionTool"), QStringLiteral("⬚")},
+        {QStringLiteral("editor-wand"), QStringLiteral("✦")},
     };
     if (!signs.contains(name) || size.width() < 1 || size.height() < 1)
         return {};

@@ -1,7 +1,10 @@
 #include "QuorbitEditor/Tools/ToolGestures.h"
 
+#include <algorithm>
+
 #include "Common/VistrelCommon/Foundation/VistrelHelpers.h"
 #include "Platform/Model/UndoManager.h"
+#include "QuorbitEditor/Annotations/SelectionGraphic.h"
 #include "QuorbitEditor/Annotations/ShapeGraphic.h"
 #include "QuorbitEditor/Document/ImageDocument.h"
 #include "QuorbitEditor/EditorCanvas/CanvasMaskView.h"
@@ -208,7 +211,7 @@ void MoveGesture::apply(const CanvasInputEvent& event, const QPointF& c) {
         return;
     const auto canvas = m_controller.imageController();
     if (m_first) {
-        m_objects = m_controller.addAndReturnImageGraphicsCreatedFromMovingSelections(m_objects);
+        liftSelections();
         m_controller.setGraphicsToSnapTo(canvas ? canvas->snappableObjectsMinus(m_objects)
                                                 : QList<Platform::ObjectRef>());
         auto proxy = ResizableKnobControl::controlWithBoundingBox<ShapeGraphic>(
@@ -234,6 +237,44 @@ void MoveGesture::apply(const CanvasInputEvent& event, const QPointF& c) {
     m_last = constrained;
 }
 
+MoveGesture::~MoveGesture() {
+    closeLiftGroup();
+}
+
+void MoveGesture::liftSelections() {
+    const bool hasSelection = std::any_of(m_objects.begin(), m_objects.end(), [](const Platform::ObjectRef& o) {
+        return dynamic_cast<const SelectionGraphic*>(o.get()) != nullptr;
+    });
+    const auto canvas = m_controller.imageController();
+    Platform::UndoManager* undo = canvas ? canvas->undoManager() : nullptr;
+    // Event grouping would close the lift's step with this drag event and leave the move
+    // for a second step; an explicit group spans the gesture instead.
+    if (hasSelection && m_registersUndo && undo && undo->groupingLevel() == 0) {
+        m_restoreGroupsByEvent = undo->groupsByEvent();
+        undo->setGroupsByEvent(false);
+        undo->beginUndoGrouping();
+        m_liftGroupOpen = true;
+    }
+    m_objects = m_controller.addAndReturnImageGraphicsCreatedFromMovingSelections(m_objects);
+    if (!hasSelection)
+        return;
+    m_knobsBefore.clear();
+    for (const auto& object : m_objects)
+        if (const auto shape = shapeOf(object))
+            m_knobsBefore.append({shape, shape->undoableKnobs()});
+}
+
+void MoveGesture::closeLiftGroup() {
+    if (!m_liftGroupOpen)
+        return;
+    m_liftGroupOpen = false;
+    const auto canvas = m_controller.imageController();
+    if (Platform::UndoManager* undo = canvas ? canvas->undoManager() : nullptr) {
+        undo->endUndoGrouping();
+        undo->setGroupsByEvent(m_restoreGroupsByEvent);
+    }
+}
+
 void MoveGesture::finish(const CanvasInputEvent* lastEvent) {
     m_controller.turnOffSnapLines();
     m_controller.setGraphicsToSnapTo({});
@@ -252,8 +293,51 @@ void MoveGesture::finish(const CanvasInputEvent* lastEvent) {
     resumeUndo();
     if (m_moved && m_registersUndo)
         registerKnobsStep(m_knobsBefore);
+    closeLiftGroup();
     if (m_done)
         m_done(m_moved);
+}
+
+// Freehand selections.
+
+LassoGesture::LassoGesture(ToolController& controller, std::shared_ptr<SelectionGraphic> selection,
+                           const QPointF& point, std::function<void(bool)> done)
+    : ToolGesture(controller), m_selection(std::move(selection)), m_done(std::move(done)) {
+    const auto canvas = controller.imageController();
+    m_last = canvas ? canvas->newPointConstrainedToCanvas(point) : point;
+    m_path.moveTo(m_last);
+    m_selection->setSelectionShape(SelectionGraphic::LassoShape);
+    m_selection->setSrcPath(Platform::BezierPath(m_path));
+    controller.setCurrentShapeGraphic(m_selection);
+    if (BaseTool* tool = controller.baseToolForGraphic(m_selection))
+        tool->startModifyingGraphic(m_selection);
+}
+
+void LassoGesture::apply(const CanvasInputEvent& event, const QPointF& location) {
+    (void)event;
+    const auto canvas = m_controller.imageController();
+    const QPointF c = canvas ? canvas->newPointConstrainedToCanvas(location) : location;
+    if (wholeUnits(m_last.x(), c.x()) == 0 && wholeUnits(m_last.y(), c.y()) == 0)
+        return;
+    m_path.lineTo(c);
+    m_selection->setSrcPath(Platform::BezierPath(m_path));
+    if (canvas)
+        canvas->objectChanged(m_selection);
+    m_last = c;
+}
+
+void LassoGesture::finish(const CanvasInputEvent* lastEvent) {
+    (void)lastEvent;
+    m_path.closeSubpath();
+    Platform::BezierPath outline(m_path);
+    outline.setWindingRule(Platform::BezierPath::WindingRule::EvenOdd);
+    const QRectF bounds = outline.bounds();
+    m_selection->setPoints({bounds.topLeft(), bounds.topLeft() + QPointF(bounds.width(), bounds.height())});
+    m_selection->setSrcPath(outline);
+    m_selection->setSrcRect(bounds);
+    m_controller.clearTempDrawer();
+    if (m_done)
+        m_done(true);
 }
 
 // Canvas resizes.

@@ -5,6 +5,7 @@
 #include "QuorbitEditor/EditorCanvas/ToolControllerProtocol.h"
 
 #include <QList>
+#include <QPainterPath>
 #include <QPointF>
 #include <QVariantMap>
 
@@ -15,6 +16,7 @@
 class BaseTool;
 class CanvasMaskView;
 class PixelInfoController;
+class SelectionGraphic;
 class ShapeGraphic;
 class ToolController;
 
@@ -93,6 +95,7 @@ public:
     MoveGesture(ToolController& controller, const QPointF& point, QList<Platform::ObjectRef> objects,
                 bool needsDrawer, bool mustDrag, bool registersUndo, std::function<void(bool)> done);
 
+    ~MoveGesture() override;
     QPointF totalTranslation() const { return m_total; }
 
 protected:
@@ -100,6 +103,11 @@ protected:
     void finish(const CanvasInputEvent* lastEvent) override;
 
 private:
+    // Pixel selections among the objects are lifted into image objects at the first real
+    // step; the lift and the move that follows are one undo step.
+    void liftSelections();
+    void closeLiftGroup();
+
     QPointF m_start;
     QPointF m_last;
     QPointF m_total;
@@ -110,6 +118,27 @@ private:
     bool m_moved = false;
     bool m_registersUndo;
     QList<std::pair<std::shared_ptr<ShapeGraphic>, QVariantMap>> m_knobsBefore;
+    std::function<void(bool)> m_done;
+    bool m_liftGroupOpen = false;
+    bool m_restoreGroupsByEvent = true;
+};
+
+// Draws a freehand selection along the pointer: the outline follows every whole-unit step,
+// each point kept on the canvas; the release closes it (even-odd) and makes its two points the
+// corners of its bounds.
+class LassoGesture : public ToolGesture {
+public:
+    LassoGesture(ToolController& controller, std::shared_ptr<SelectionGraphic> selection,
+                 const QPointF& point, std::function<void(bool)> done);
+
+protected:
+    void apply(const CanvasInputEvent& event, const QPointF& location) override;
+    void finish(const CanvasInputEvent* lastEvent) override;
+
+private:
+    std::shared_ptr<SelectionGraphic> m_selection;
+    QPainterPath m_path;
+    QPointF m_last;
     std::function<void(bool)> m_done;
 };
 

@@ -269,6 +269,22 @@ TEST(EditorToolbars, ToolButtonsFollowTheActiveTool) {
     EXPECT_TRUE(w.more()->toolButton()->isChecked());
 }
 
+TEST(EditorToolbars, TheSelectionButtonAndTheMoreMenusMagicWandChooseTheirTools) {
+    Window w;
+    const auto* item = w.toolbar()->itemWithIdentifier(TF::identifierForImageEditorToolWithToolType(0));
+    ASSERT_TRUE(item) << "the default toolbar holds the Selection tool";
+    auto* selection = dynamic_cast<ImageEditorToolbarButton*>(item->view.data());
+    ASSERT_TRUE(selection);
+    EXPECT_TRUE(selection->isEnabled());
+    selection->click();
+    EXPECT_EQ(w.manager().toolController()->toolType(), 0);
+    EXPECT_TRUE(selection->isChecked());
+    w.manager().toolController()->setToolType(18);
+    EXPECT_EQ(w.manager().toolController()->toolType(), 18);
+    EXPECT_EQ(w.more()->currentToolButtonType(), 18);
+    EXPECT_TRUE(w.more()->toolButton()->isEnabled());
+}
+
 TEST(EditorToolbars, AnEffectButtonAppliesItsEffectAndShowsWhetherItIsOn) {
     // The effects' renderer and passes, as the editor registers them at start-up.
     EffectPasses::registerAll();

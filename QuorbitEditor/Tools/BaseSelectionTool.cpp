@@ -1,0 +1,236 @@
+#include "QuorbitEditor/Tools/BaseSelectionTool.h"
+
+#include "Common/VistrelCommon/Diagnostics/DataCollector.h"
+#include "Libraries/Visorix/KRVVision.h"
+#include "Platform/Model/ValueTransformer.h"
+#include "QuorbitEditor/Annotations/ImageGraphic.h"
+#include "QuorbitEditor/Annotations/SelectionGraphic.h"
+#include "QuorbitEditor/Annotations/SmartMoveGraphic.h"
+#include "QuorbitEditor/Document/ImageDocument.h"
+#include "QuorbitEditor/EditorCanvas/ImageController.h"
+#include "QuorbitEditor/Tools/ToolCursors.h"
+
+#include <QPainter>
+
+#include <cmath>
+
+namespace {
+
+const QString kVisibleTolerance = QStringLiteral("visibleTolerance");
+const QString kAutoFillType = QStringLiteral("autoFillType");
+const QString kShowLowToleranceWarning = QStringLiteral("showLowToleranceWarning");
+
+} // namespace
+
+QVariant isSolidAutoFillType(const QVariant& value) {
+    return value.toLongLong() == SelectionGraphic::ContentAwareFill ? 0 : 1;
+}
+
+BaseSelectionTool::BaseSelectionTool(qint64 toolType, QString nonLocalizedName, QString shortName,
+                                     QString fullName)
+    : BaseTool(toolType, std::move(nonLocalizedName), std::move(shortName), std::move(fullName)) {
+    m_hasUniqueToolCapabilityKeys = true;
+    m_selectOnCreation = true;
+    m_allowsFill = true;
+    setCursorBuilder(ToolCursorBuilder::precisionSelectCursor());
+    registerValueTransformers();
+}
+
+void BaseSelectionTool::registerValueTransformers() {
+    static const bool registered = [] {
+        Platform::ValueTransformer::registerNamed(
+            QString::fromLatin1(kIsSolidAutoFillTypeTransformer),
+            std::make_shared<Platform::ValueTransformer>(isSolidAutoFillType));
+        return true;
+    }();
+    (void)registered;
+}
+
+QSet<QString> BaseSelectionTool::setOfToolCapabilityKeys() const {
+    QSet<QString> keys = BaseTool::setOfToolCapabilityKeys();
+    keys.unite({kVisibleTolerance, kAutoFillType, kShowLowToleranceWarning});
+    return keys;
+}
+
+QSet<QString> BaseSelectionTool::observableKeyPaths() const {
+    return SelectionGraphic().setOfToolModifyableKeys();
+}
+
+QVariant BaseSelectionTool::settingForKey(const QString& key) const {
+    if (!setOfToolCapabilityKeys().contains(key))
+        return {};
+    if (key == kVisibleTolerance)
+        return visibleTolerance();
+    if (key == kAutoFillType)
+        return autoFillType();
+    if (key == kShowLowToleranceWarning)
+        return showLowToleranceWarning();
+    return capabilityValue(key);
+}
+
+void BaseSelectionTool::setSetting(const QVariant& value, const QString& key) {
+    if (key == kVisibleTolerance)
+        setVisibleTolerance(value.toDouble());
+    else if (key == kAutoFillType)
+        setAutoFillType(quint32(value.toUInt()));
+    else if (key == kShowLowToleranceWarning)
+        setShowLowToleranceWarning(value.toBool());
+}
+
+std::shared_ptr<ShapeGraphic> BaseSelectionTool::createShapeGraphicAtPoint(const QPointF& point) {
+    auto selection = std::make_shared<SelectionGraphic>(point);
+    selection->setToolType(toolType());
+    selection->setSelectionShape(currentSelectionShape());
+    return selection;
+}
+
+void BaseSelectionTool::startModifyingGraphic(const std::shared_ptr<ShapeGraphic>& object) {
+    if (!object)
+        return;
+    object->setIsBeingMovedOrResized(true);
+    object->lockToCurrentAspectRatio();
+}
+
+void BaseSelectionTool::endModifyingGraphic(const std::shared_ptr<ShapeGraphic>& object,
+                                            const CanvasInputEvent* event) {
+    BaseTool::endModifyingGraphic(object, event);
+    if (const auto controller = imageController())
+        controller->invalidateCursorRects();
+    if (object)
+        object->setIsBeingMovedOrResized(false);
+}
+
+bool BaseSelectionTool::finalize(const std::shared_ptr<ShapeGraphic>& object, bool mustDrag) {
+    (void)mustDrag;
+    const auto selection = std::dynamic_pointer_cast<SelectionGraphic>(object);
+    if (!selection)
+        return false;
+    const QRectF drawn = selection->boundingBox();
+    if (drawn.width() == 0 && drawn.height() == 0)
+        return false;
+    const quint32 shape = selection->selectionShape();
+    // A dragged rectangle or ellipse has had no outline of its own yet.
+    if (selection->isPolygonShape())
+        selection->setSrcPath(selection->pathForRect(drawn));
+    selection->fixOrderOfFirstTwoPoints();
+    // Clipping an outline the canvas holds changes nothing, and would turn a thin rectangle
+    // (a drag along one axis) into nothing.
+    const QRectF canvasArea = canvasRect();
+    const QRectF box = selection->boundingBox();
+    if (box.left() < canvasArea.left() || box.top() < canvasArea.top() || box.right() > canvasArea.right() ||
+        box.bottom() > canvasArea.bottom())
+        selection->constrainPath(canvasArea);
+    bool accepted = true;
+    if (selection->isPolygonShape()) {
+        const QList<QPointF> points = selection->points();
+        const double threshold = pixelThreshold();
+        accepted = points.size() >= 2 && (std::abs(points[1].x() - points[0].x()) >= threshold ||
+                                          std::abs(points[1].y() - points[0].y()) >= threshold);
+    }
+    if (accepted) {
+        const QRectF kept = selection->boundingBox();
+        selection->setSrcRect(kept);
+        if (shape != SelectionGraphic::MagicWandShape && shape != SelectionGraphic::PolygonShape) {
+            selection->setSrcPath(selection->pathForRect(kept));
+            selection->lockToCurrentAspectRatio();
+        }
+    }
+    auto& collector = DataCollector::sharedDataCollector();
+    if (shape == SelectionGraphic::MagicWandShape)
+        collector.incrementKey(QStringLiteral("MagicWand Selection Created"), QStringLiteral("Editor"));
+    else if (shape == SelectionGraphic::LassoShape)
+        collector.incrementKey(QStringLiteral("Lasso Selection Created"), QStringLiteral("Editor"));
+    return accepted;
+}
+
+namespace {
+
+// Canvas points (y up) of `area` to the pixels (y down) of its picture at `scale`.
+QTransform pointsToPixels(const QRectF& area, double scale) {
+    return QTransform(scale, 0, 0, -scale, -area.x() * scale, (area.y() + area.height()) * scale);
+}
+
+} // namespace
+
+QImage BaseSelectionTool::selectionMask(const Platform::BezierPath& outline, const QRectF& area, double scale) {
+    QImage mask(int(area.width() * scale), int(area.height() * scale), QImage::Format_ARGB32_Premultiplied);
+    if (mask.isNull())
+        return mask;
+    mask.fill(Qt::transparent);
+    QPainterPath path = pointsToPixels(area, scale).map(outline.path());
+    path.setFillRule(Qt::OddEvenFill);
+    QPainter painter(&mask);
+    painter.fillPath(path, Qt::white);
+    return mask;
+}
+
+Platform::Bitmap BaseSelectionTool::generateContentAwareFill(SelectionGraphic& selection) {
+    const auto canvas = imageController();
+    if (!canvas)
+        return {};
+    const double scale = documentScale();
+    std::optional<Platform::Image> source;
+    Platform::BezierPath outline = selection.path().value_or(Platform::BezierPath());
+    QRectF area = canvasRect();
+    const auto* piece = dynamic_cast<SmartMoveGraphic*>(&selection);
+    const auto parent = piece ? piece->parentGraphic() : nullptr;
+    if (parent && parent->image()) {
+        // The parent's picture, at its shown size when it is shown scaled.
+        const QRectF box = parent->boundingBox();
+        const QImage pixels = parent->isScaled()
+                                  ? parent->image()->render(QSize(int(box.width() * scale), int(box.height() * scale)))
+                                  : parent->image()->render(parent->image()->bitmap().size());
+        source = Platform::Image(Platform::Bitmap(pixels, box.size()));
+        area = QRectF(QPointF(), box.size());
+        const QRectF local = piece->boundsLocalizedToParent();
+        outline.transform(QTransform::fromTranslate(local.x() - outline.bounds().x(),
+                                                    local.y() - outline.bounds().y()));
+    } else {
+        source = canvas->renderFlatCanvasImage();
+    }
+    if (!source || source->size().isEmpty() || outline.isEmpty())
+        return {};
+    const QImage mask = selectionMask(outline, area, scale);
+    if (mask.isNull())
+        return {};
+    DataCollector::sharedDataCollector().incrementKey(QStringLiteral("Simple AutoFill Performed"),
+                                                      QStringLiteral("Editor"));
+    const Platform::Image filled = canvas->visorix().filledImageWithExpandedLingo(
+        *source, Platform::Image(Platform::Bitmap(mask, area.size())), scale);
+    const QImage pixels = filled.bestRepresentation().image();
+    if (pixels.isNull())
+        return {};
+    if (parent)
+        return Platform::Bitmap(pixels, area.size());
+    // Cut down to the outline, transparent outside it.
+    const QRectF bounds = outline.bounds();
+    const QTransform toPixels = pointsToPixels(area, scale);
+    const QRect target = toPixels.mapRect(bounds).toAlignedRect();
+    QImage cropped(target.size(), QImage::Format_ARGB32_Premultiplied);
+    if (cropped.isNull())
+        return {};
+    cropped.fill(Qt::transparent);
+    {
+        QPainter painter(&cropped);
+        QPainterPath clip = (toPixels * QTransform::fromTranslate(-target.x(), -target.y())).map(outline.path());
+        clip.setFillRule(Qt::OddEvenFill);
+        painter.setClipPath(clip);
+        painter.drawImage(QPoint(-target.x(), -target.y()), pixels);
+    }
+    selection.lockToCurrentAspectRatio();
+    return Platform::Bitmap(cropped, bounds.size());
+}
+
+QSizeF BaseSelectionTool::canvasSize() const {
+    return canvasRect().size();
+}
+
+QRectF BaseSelectionTool::canvasRect() const {
+    const auto doc = document();
+    return doc && doc->docData() ? doc->docData()->canvasRect() : QRectF();
+}
+
+double BaseSelectionTool::documentScale() const {
+    const auto doc = document();
+    return doc ? doc->scale() : 1.0;
+}

@@ -1,0 +1,161 @@
+// The Selection tool as a person uses it in the built editor, under the test desktop with a
+// window manager, driven with xdotool and judged in the saved project's pixels.
+#include "QuorbitEditor/App/tests/EditorTestSupport.h"
+#include "QuorbitEditor/Annotations/AnnotationsRegistration.h"
+#include "QuorbitEditor/Annotations/ImageGraphic.h"
+#include "QuorbitEditor/Document/DocumentFileTypes.h"
+#include "QuorbitEditor/Document/DocumentRegistration.h"
+#include "QuorbitEditor/Document/ImageDocument.h"
+#include "QuorbitEditor/Document/ImageDocumentRenderer.h"
+#include "QuorbitEditor/ToolProperties/FloatyController.h"
+
+#include "TestSupport/QtPrinters.h"
+#include "TestSupport/TestDesktop.h"
+#include "TestSupport/TestSupport.h"
+
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const QColor kCanvasColour(30, 160, 90);
+const QColor kBlockColour(40, 60, 220);
+// The block in the picture's pixels (y down) of a 600 × 400 canvas.
+const QRect kBlock(200, 100, 120, 80);
+
+bool waitFor(const std::function<bool()>& condition) {
+    return TestSupport::waitUntil(condition, std::chrono::seconds(20));
+}
+
+quint32 editorWindow(qint64 pid, const QString& title) {
+    const QByteArray out = TestSupport::runTool(
+        "xdotool", {"search", "--all", "--onlyvisible", "--pid", QString::number(pid), "--name",
+                    QStringLiteral("^%1$").arg(QRegularExpression::escape(title))});
+    return out.split('\n').value(0).trimmed().toUInt();
+}
+
+// A saved project's whole picture, y down like the screen; null when it cannot be read.
+QImage savedPicture(const QString& path) {
+    const auto document = readProject(path);
+    if (!document)
+        return {};
+    return ImageDocumentRenderer::pixelRenderForDocumentData(document->docData(), false)
+        ->renderWholeDocument()
+        .image()
+        .convertToFormat(QImage::Format_ARGB32);
+}
+
+class SelectionInTheEditor : public ::testing::Test {
+protected:
+    void SetUp() override {
+        QuorbitAnnotations::registerAll();
+        QuorbitDocument::registerAll();
+        project = dir.filePath("Lifted.vistproj");
+        auto document = std::make_shared<ImageDocument>();
+        QImage image(600, 400, QImage::Format_ARGB32_Premultiplied);
+        image.fill(kCanvasColour);
+        QPainter(&image).fillRect(kBlock, kBlockColour);
+        document->setBackgroundImageRep(Platform::Bitmap(image, QSizeF(600, 400)));
+        document->setCanvasSize(QSizeF(600, 400));
+        Platform::Error error;
+        ASSERT_TRUE(document->writeToURL(project, DocumentFileTypes::kProjectType, &error)) << error.message.toStdString();
+        Platform::UserDefaults defaults(Platform::UserDefaults::standardPath());
+        defaults.setBool(false, QString::fromLatin1(FloatyController::kShowFloatyKey));
+        defaults.synchronize();
+        editor = std::make_unique<EditorProcess>(QStringList{project});
+        ASSERT_TRUE(waitFor([&] {
+            window = editorWindow(editor->pid(), "Lifted");
+            return window != 0;
+        }));
+        key("ctrl+0");
+        ASSERT_TRUE(waitFor([&] {
+            const QImage shot = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+            canvas = boxOfColour(shot, kCanvasColour);
+            return canvas.width() == 600 && canvas.height() == 400;
+        })) << canvas.width() << "x" << canvas.height();
+    }
+
+    void key(const char* keys) {
+        xdotool({"windowactivate", "--sync", QString::number(window)});
+        xdotool({"key", "--clearmodifiers", QString::fromLatin1(keys)});
+    }
+    // Saves until the saved project satisfies the condition.
+    bool saveUntil(const std::function<bool(const std::shared_ptr<ImageDocument>&)>& condition) {
+        return waitFor([&] {
+            saveAndWaitForWrite([&] { key("ctrl+s"); }, project);
+            const auto saved = readProject(project);
+            return saved && condition(saved);
+        });
+    }
+    static QList<std::shared_ptr<ImageGraphic>> imagesIn(const ImageDocument::ObjectList& list) {
+        QList<std::shared_ptr<ImageGraphic>> images;
+        for (const auto& object : list)
+            if (auto image = std::dynamic_pointer_cast<ImageGraphic>(object))
+                images.append(image);
+        return images;
+    }
+
+    QTemporaryDir dir;
+    QString project;
+    std::unique_ptr<EditorProcess> editor;
+    quint32 window = 0;
+    QRect canvas;
+};
+
+TEST_F(SelectionInTheEditor, ARectangleDraggedFiftyPixelsLiftsTheBlockOverATransparentHoleAndOneUndoRestoresIt) {
+    key("ctrl+shift+l"); // Tools ▸ Selection
+    const QPoint topLeft = canvas.topLeft() + kBlock.topLeft();
+    dragOnScreen(topLeft, topLeft + QPoint(kBlock.width(), kBlock.height()), 12);
+    const QPoint inside = canvas.topLeft() + kBlock.center();
+    dragOnScreen(inside, inside + QPoint(50, 0), 10);
+
+    std::shared_ptr<ImageGraphic> lifted;
+    ASSERT_TRUE(saveUntil([&](const std::shared_ptr<ImageDocument>& saved) {
+        const auto images = imagesIn(saved->objects());
+        lifted = images.value(0);
+        return images.size() == 1 && imagesIn(saved->flattenedObjects()).size() == 1;
+    })) << "no lifted image object over a filled hole in the saved project";
+    EXPECT_EQ(lifted->boundingBox().size(), QSizeF(kBlock.size()));
+    EXPECT_TRUE(imagesIn(readProject(project)->flattenedObjects()).first()->transparentPath().has_value());
+
+    const QImage picture = savedPicture(project);
+    ASSERT_EQ(picture.size(), QSize(600, 400));
+    const QRect moved = kBlock.translated(50, 0);
+    EXPECT_EQ(qAlpha(picture.pixel(kBlock.left() + 10, kBlock.center().y())), 0) << "the hole";
+    EXPECT_EQ(qAlpha(picture.pixel(kBlock.left() + 45, kBlock.top() + 5)), 0);
+    for (const QPoint& p : {moved.topLeft() + QPoint(3, 3), moved.center(), moved.bottomRight() - QPoint(3, 3)})
+        EXPECT_EQ(QColor(picture.pixel(p)), kBlockColour) << p.x() << "," << p.y();
+    EXPECT_EQ(QColor(picture.pixel(moved.right() + 5, moved.center().y())), kCanvasColour);
+
+    key("ctrl+z");
+    ASSERT_TRUE(saveUntil([&](const std::shared_ptr<ImageDocument>& saved) {
+        return imagesIn(saved->objects()).isEmpty() && imagesIn(saved->flattenedObjects()).isEmpty();
+    })) << "one undo leaves the lift in place";
+    const QImage restored = savedPicture(project);
+    EXPECT_EQ(QColor(restored.pixel(kBlock.left() + 10, kBlock.center().y())), kBlockColour);
+    EXPECT_EQ(QColor(restored.pixel(kBlock.right() + 30, kBlock.center().y())), kCanvasColour);
+}
+
+TEST_F(SelectionInTheEditor, AMagicWandClickAndDeleteLeaveATransparentHoleExactlyWhereTheBlockWas) {
+    key("ctrl+shift+w"); // Tools ▸ Magic Wand
+    clickOnScreen(canvas.topLeft() + kBlock.center());
+    key("Delete");
+    ASSERT_TRUE(saveUntil([&](const std::shared_ptr<ImageDocument>& saved) {
+        return imagesIn(saved->flattenedObjects()).size() == 1;
+    })) << "no hole in the saved project";
+    const QImage picture = savedPicture(project);
+    ASSERT_EQ(picture.size(), QSize(600, 400));
+    int wrong = 0;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            wrong += (qAlpha(picture.pixel(x, y)) == 0) != kBlock.contains(x, y);
+    EXPECT_EQ(wrong, 0) << "pixels whose transparency differs from the block's area";
+}
+
+} // namespace

@@ -1,0 +1,383 @@
+// The pixel-selection tools and the tool controller's lift: which drawn selections are kept,
+// the settings the Selection tool keeps in the defaults, the fill-type transformer, a dragged
+// selection becoming an image object over a filled hole as one undo step, Delete leaving a
+// transparent hole, and Invert of overlapping selections.
+#include "ToolTestSupport.h"
+
+#include "Platform/Model/ValueTransformer.h"
+#include "QuorbitEditor/Annotations/ImageGraphic.h"
+#include "QuorbitEditor/Annotations/SelectionGraphic.h"
+#include "QuorbitEditor/Document/ImageDocumentRenderer.h"
+#include "QuorbitEditor/EditorCanvas/EditorImageView.h"
+#include "QuorbitEditor/EditorCanvas/SelectionNotifyingArrayController.h"
+#include "QuorbitEditor/Tools/ShapeSelectionTool.h"
+#include "QuorbitEditor/Tools/WandSelectionTool.h"
+
+#include <QPainter>
+
+using Platform::ObjectRef;
+
+namespace {
+
+CanvasInputEvent event(CanvasInputEvent::Type type, const QPointF& p) {
+    CanvasInputEvent e;
+    e.type = type;
+    e.location = p;
+    return e;
+}
+
+Platform::UserDefaults& defaults() {
+    return Platform::UserDefaults::standardUserDefaults();
+}
+
+// A 400 × 300 white canvas with opaque red blocks at (100, 180) 60 × 40 and (250, 70) 40 × 30
+// in canvas points, whose y axis points up.
+class SelectionTools : public ToolCanvas {
+protected:
+    static constexpr QRect kBlockInImage{100, 80, 60, 40};
+    static constexpr QRect kSecondBlockInImage{250, 200, 40, 30};
+
+    void SetUp() override {
+        ToolCanvas::SetUp();
+        for (const char* key : {ShapeSelectionTool::kSelectionShapeKey, ShapeSelectionTool::kAutoFillTypeKey,
+                                ShapeSelectionTool::kSnapToleranceKey, WandSelectionTool::kGlobalColorKey,
+                                WandSelectionTool::kToleranceKey})
+            defaults().removeObjectForKey(QString::fromLatin1(key));
+        defaults().setBool(false, ObjectSnap::canvasSnappingEnabledKey());
+        QImage image(400, 300, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        painter.fillRect(kBlockInImage, Qt::red);
+        painter.fillRect(kSecondBlockInImage, Qt::red);
+        painter.end();
+        document->setBackgroundImageRep(Platform::Bitmap(image, QSizeF(400, 300)));
+        tools().setToolType(ShapeGraphic::ToolSelection);
+    }
+
+    WandSelectionTool& wand() {
+        return static_cast<WandSelectionTool&>(*ToolController::listOfTools().value(ShapeGraphic::ToolMagicWand));
+    }
+    // A click with the Magic Wand, the selection kept as the canvas keeps it.
+    std::shared_ptr<SelectionGraphic> click(const QPointF& at) {
+        tools().setToolType(ShapeGraphic::ToolMagicWand);
+        ObjectRef created;
+        tools().createGraphicForActiveToolAtPoint(at, false, [&](const ObjectRef& object) {
+            created = object;
+            if (object)
+                canvas->addSelectionGraphic(object);
+        });
+        EXPECT_FALSE(tools().isTrackingGesture());
+        return std::dynamic_pointer_cast<SelectionGraphic>(created);
+    }
+
+    ShapeSelectionTool& tool() {
+        return static_cast<ShapeSelectionTool&>(*ToolController::listOfTools().value(ShapeGraphic::ToolSelection));
+    }
+
+    // A press, a drag in steps and the release with the Selection tool; the kept selection is
+    // added as the canvas adds it.
+    std::shared_ptr<SelectionGraphic> draw(const QPointF& from, const QPointF& to) {
+        ObjectRef created;
+        bool ended = false;
+        tools().createGraphicForActiveToolAtPoint(from, false, [&](const ObjectRef& object) {
+            created = object;
+            ended = true;
+            if (object) {
+                undo().beginUndoGrouping();
+                canvas->addSelectionGraphic(object);
+                undo().endUndoGrouping();
+            }
+        });
+        for (int i = 1; i <= 10 && !ended; ++i) {
+            const QPointF p = from + (to - from) * (i / 10.0);
+            if (i < 10)
+                tools().mouseDragged(event(CanvasInputEvent::Type::MouseDragged, p));
+            else
+                tools().mouseUp(event(CanvasInputEvent::Type::MouseUp, p));
+        }
+        EXPECT_TRUE(ended);
+        return std::dynamic_pointer_cast<SelectionGraphic>(created);
+    }
+
+    void move(const QList<ObjectRef>& objects, const QPointF& from, const QPointF& to) {
+        std::optional<bool> moved;
+        tools().startMoveGraphicLoopAtPoint(from, objects, false, false, [&](bool m) { moved = m; });
+        for (int i = 1; i <= 10; ++i) {
+            const QPointF p = from + (to - from) * (i / 10.0);
+            if (i < 10)
+                tools().mouseDragged(event(CanvasInputEvent::Type::MouseDragged, p));
+            else
+                tools().mouseUp(event(CanvasInputEvent::Type::MouseUp, p));
+        }
+        EXPECT_TRUE(moved.value_or(false));
+    }
+
+    // The whole document's pixel at a canvas point.
+    QRgb pixelAt(const QPointF& point) const {
+        const QImage image = ImageDocumentRenderer::pixelRenderForDocumentData(document->docData(), false)
+                                 ->renderWholeDocument()
+                                 .image()
+                                 .convertToFormat(QImage::Format_ARGB32);
+        return image.pixel(int(point.x()), int(image.height() - point.y()));
+    }
+
+    QList<std::shared_ptr<ImageGraphic>> images() const {
+        QList<std::shared_ptr<ImageGraphic>> list;
+        for (const auto& object : document->objects())
+            if (auto image = std::dynamic_pointer_cast<ImageGraphic>(object))
+                list.append(image);
+        return list;
+    }
+    QList<std::shared_ptr<ImageGraphic>> flatFills() const {
+        QList<std::shared_ptr<ImageGraphic>> list;
+        for (const auto& object : document->flattenedObjects())
+            if (auto image = std::dynamic_pointer_cast<ImageGraphic>(object))
+                list.append(image);
+        return list;
+    }
+};
+
+TEST_F(SelectionTools, ADrawnSelectionIsKeptByItsShapeAndSize) {
+    struct Case {
+        quint32 shape;
+        QPointF from, to;
+        bool kept;
+    } cases[] = {
+        {SelectionGraphic::RectangleShape, {50, 50}, {51, 51}, false},
+        {SelectionGraphic::RectangleShape, {50, 50}, {52, 50}, true},
+        {SelectionGraphic::RectangleShape, {50, 50}, {50, 52}, true},
+        {SelectionGraphic::EllipseShape, {50, 50}, {51.5, 51.5}, false},
+        {SelectionGraphic::EllipseShape, {50, 50}, {90, 70}, true},
+        {SelectionGraphic::LassoShape, {50, 50}, {51, 50}, true},
+        {SelectionGraphic::MagicWandShape, {50, 50}, {50, 51}, true},
+        {SelectionGraphic::LassoShape, {50, 50}, {50, 50}, false},
+        // Wholly beyond the canvas: nothing is left once clipped.
+        {SelectionGraphic::RectangleShape, {420, 320}, {480, 380}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.shape << " " << c.to.x() << "," << c.to.y());
+        auto selection = std::make_shared<SelectionGraphic>(c.from);
+        selection->setSelectionShape(c.shape);
+        selection->setPoints({c.from, c.to});
+        if (!selection->isPolygonShape())
+            selection->setSrcPath(Platform::BezierPath::withRect(QRectF(c.from, c.to)));
+        EXPECT_EQ(tool().BaseSelectionTool::finalize(selection, false), c.kept);
+    }
+    // A polygon is kept whatever its size: the canvas finishes it corner by corner.
+    tool().setSelectionShape(SelectionGraphic::PolygonShape);
+    auto polygon = std::make_shared<SelectionGraphic>(QPointF(50, 50));
+    polygon->setSelectionShape(SelectionGraphic::PolygonShape);
+    polygon->setPoints({{50, 50}, {51, 50}});
+    EXPECT_TRUE(tool().shouldDrawOnClick());
+    EXPECT_TRUE(tool().finalize(polygon, false));
+}
+
+TEST_F(SelectionTools, ARectangleDrawnAcrossTheCanvasEdgeIsClippedToIt) {
+    const auto selection = draw({350, 250}, {450, 350});
+    ASSERT_TRUE(selection);
+    EXPECT_EQ(selection->boundingBox(), QRectF(350, 250, 50, 50));
+    EXPECT_EQ(selection->path()->bounds(), QRectF(350, 250, 50, 50));
+    EXPECT_EQ(canvas->selectionsArray().size(), 1);
+}
+
+TEST_F(SelectionTools, ALassoStrokeLeavingTheCanvasIsKeptOnItsEdgeAndSpansItsBounds) {
+    tool().setSelectionShape(SelectionGraphic::LassoShape);
+    ObjectRef created;
+    bool ended = false;
+    tools().createGraphicForActiveToolAtPoint({300, 200}, false, [&](const ObjectRef& object) {
+        created = object;
+        ended = true;
+    });
+    ASSERT_TRUE(tools().isTrackingGesture());
+    for (const QPointF& p : {QPointF(350, 250), QPointF(450, 350), QPointF(350, 120)})
+        tools().mouseDragged(event(CanvasInputEvent::Type::MouseDragged, p));
+    tools().mouseUp(event(CanvasInputEvent::Type::MouseUp, {300, 150}));
+    ASSERT_TRUE(ended);
+    const auto lasso = std::dynamic_pointer_cast<SelectionGraphic>(created);
+    ASSERT_TRUE(lasso);
+    EXPECT_EQ(lasso->selectionShape(), SelectionGraphic::LassoShape);
+    EXPECT_EQ(lasso->path()->bounds(), QRectF(300, 120, 100, 180)) << "the stroke beyond the canvas lies on its edge";
+    EXPECT_EQ(lasso->points(), (QList<QPointF>{{300, 120}, {400, 300}}));
+    EXPECT_EQ(lasso->path()->windingRule(), Platform::BezierPath::WindingRule::EvenOdd);
+    EXPECT_TRUE(lasso->path()->path().contains(QPointF(360, 200)));
+}
+
+TEST_F(SelectionTools, TheSettingsLiveInTheDefaultsAndOnlyTheToolsKeysAreAnswered) {
+    EXPECT_EQ(tool().settingForKey(QStringLiteral("autoFillType")).toUInt(), 0u);
+    EXPECT_EQ(tool().settingForKey(QStringLiteral("visibleTolerance")).toDouble(), 80.0);
+    tool().setSetting(1, QStringLiteral("autoFillType"));
+    tool().setSetting(1, QStringLiteral("selectionShape"));
+    tool().setSetting(25.0, QStringLiteral("visibleTolerance"));
+    EXPECT_EQ(defaults().integerForKey(QStringLiteral("SelectionAutoFillTypeKey")), 1);
+    EXPECT_EQ(defaults().integerForKey(QStringLiteral("SelectionShapeKey")), 1);
+    EXPECT_EQ(defaults().floatForKey(QStringLiteral("SnapToleranceKey")), 25.0f);
+    EXPECT_EQ(tool().selectionShape(), 1u);
+    // Other keys are neither answered nor stored.
+    tool().setSetting(3, QStringLiteral("strokeWidth"));
+    EXPECT_FALSE(tool().settingForKey(QStringLiteral("strokeWidth")).isValid());
+    for (const char* key : {"visibleTolerance", "autoFillType", "showLowToleranceWarning", "selectionShape", "allowsFill"})
+        EXPECT_TRUE(tool().setOfToolCapabilityKeys().contains(QLatin1String(key))) << key;
+    EXPECT_TRUE(tool().observableKeyPaths().contains(QStringLiteral("snappingEnabled")));
+}
+
+TEST_F(SelectionTools, EachShapeHasItsCursorAndItsAddingCursor) {
+    struct Case {
+        quint32 shape;
+        const char* cursor;
+        const char* adding;
+    } cases[] = {
+        {0, "RectangleSelectionCursor", "RectangleAddSelectionCursor"},
+        {1, "EllipseSelectionCursor", "EllipseAddSelectionCursor"},
+        {3, "LassoSelectionCursor", "LassoAddSelectionCursor"},
+        {4, "PolygonSelectionCursor", "PolygonAddSelectionCursor"},
+        {2, "PrecisionSelectCursor", "PrecisionSelectCursor"},
+    };
+    for (const Case& c : cases) {
+        tool().setSelectionShape(c.shape);
+        EXPECT_TRUE(sameCursor(tool().cursor(), named(c.cursor, 9, 9))) << c.cursor;
+        EXPECT_TRUE(sameCursor(tool().addToSelectionCursor(), named(c.adding, 9, 9))) << c.adding;
+        EXPECT_FALSE(tool().cursor().image.isNull());
+    }
+}
+
+TEST_F(SelectionTools, TheFillTypeTransformerTellsContentAwareFromTheRest) {
+    const auto transformer = Platform::ValueTransformer::named(QStringLiteral("IsSolidAutoFillTypeTransformer"));
+    ASSERT_TRUE(transformer);
+    EXPECT_EQ(transformer->transformedValue(1).toInt(), 0);
+    EXPECT_EQ(transformer->transformedValue(0).toInt(), 1);
+    EXPECT_EQ(transformer->transformedValue(7).toInt(), 1);
+}
+
+TEST_F(SelectionTools, DraggingASelectionLiftsItsPixelsOverATransparentHoleAsOneUndoStep) {
+    const auto selection = draw({100, 180}, {160, 220});
+    ASSERT_TRUE(selection);
+    undo().removeAllActions();
+    move({selection}, {130, 200}, {180, 200});
+
+    ASSERT_EQ(images().size(), 1);
+    const auto lifted = images().first();
+    EXPECT_EQ(lifted->boundingBox(), QRectF(150, 180, 60, 40));
+    EXPECT_TRUE(canvas->selectionsArray().isEmpty());
+    EXPECT_EQ(canvas->graphicsArrayController().selectedObjects(), QList<ObjectRef>{lifted});
+    ASSERT_EQ(flatFills().size(), 1);
+    EXPECT_TRUE(flatFills().first()->transparentPath().has_value());
+
+    EXPECT_EQ(qAlpha(pixelAt({110, 200})), 0) << "the hole";
+    EXPECT_EQ(QColor(pixelAt({190, 200})), QColor(Qt::red)) << "the block at its new place";
+    EXPECT_EQ(QColor(pixelAt({205, 215})), QColor(Qt::red));
+    EXPECT_EQ(QColor(pixelAt({215, 200})), QColor(Qt::white)) << "beyond the block";
+
+    // The lift, though the gesture registers nothing while it runs, and the move are one step.
+    EXPECT_EQ(undoAll(), 1);
+    EXPECT_TRUE(images().isEmpty());
+    EXPECT_TRUE(flatFills().isEmpty());
+    EXPECT_EQ(canvas->selectionsArray(), QList<ObjectRef>{selection});
+    EXPECT_EQ(QColor(pixelAt({110, 200})), QColor(Qt::red));
+}
+
+TEST_F(SelectionTools, TheFillTypeAtTheMomentOfTheMoveWinsAndAnUnknownOneFillsNothing) {
+    const auto selection = draw({100, 180}, {160, 220});
+    ASSERT_TRUE(selection);
+    EXPECT_EQ(selection->autoFillType(), 0u);
+    tool().setAutoFillType(7);
+    move({selection}, {130, 200}, {180, 200});
+    EXPECT_EQ(selection->autoFillType(), 7u);
+    EXPECT_EQ(images().size(), 1);
+    EXPECT_TRUE(flatFills().isEmpty());
+}
+
+TEST_F(SelectionTools, DeleteLeavesATransparentHoleOfTheSelectionsShape) {
+    tool().setSelectionShape(SelectionGraphic::EllipseShape);
+    const auto selection = draw({100, 180}, {160, 220});
+    ASSERT_TRUE(selection);
+    undo().beginUndoGrouping();
+    canvas->deleteSelection();
+    undo().endUndoGrouping();
+    EXPECT_TRUE(canvas->selectionsArray().isEmpty());
+    EXPECT_EQ(qAlpha(pixelAt({130, 200})), 0) << "inside the ellipse";
+    EXPECT_EQ(QColor(pixelAt({101, 181})), QColor(Qt::red)) << "the block's corner is outside it";
+    EXPECT_EQ(QColor(pixelAt({300, 100})), QColor(Qt::white));
+    // The drawing and the deletion.
+    EXPECT_EQ(undoAll(), 2);
+    EXPECT_EQ(QColor(pixelAt({130, 200})), QColor(Qt::red));
+}
+
+TEST_F(SelectionTools, ContentAwareFillPaintsTheHoleFromWhatSurroundsIt) {
+    tool().setAutoFillType(SelectionGraphic::ContentAwareFill);
+    // Around the block, so that only white surrounds the outline.
+    const auto selection = draw({90, 170}, {170, 230});
+    ASSERT_TRUE(selection);
+    undo().beginUndoGrouping();
+    canvas->deleteSelection();
+    undo().endUndoGrouping();
+    ASSERT_EQ(flatFills().size(), 1);
+    const auto fill = flatFills().first();
+    ASSERT_TRUE(fill->image().has_value());
+    EXPECT_FALSE(fill->transparentPath().has_value());
+    EXPECT_EQ(fill->boundingBox(), QRectF(90, 170, 80, 60));
+    for (const QPointF& p : {QPointF(130, 200), QPointF(101, 181), QPointF(159, 219)}) {
+        const QColor colour(pixelAt(p));
+        EXPECT_GT(colour.red(), 240) << p.x() << "," << p.y();
+        EXPECT_GT(colour.green(), 240) << p.x() << "," << p.y();
+        EXPECT_EQ(colour.alpha(), 255);
+    }
+    EXPECT_TRUE(canvas->krvVision()) << "the canvas's facade made the fill";
+}
+
+TEST_F(SelectionTools, InvertOfOverlappingSelectionsOutlinesEverythingOutsideTheirUnion) {
+    undo().beginUndoGrouping();
+    for (const QRectF& rect : {QRectF(50, 50, 100, 100), QRectF(100, 100, 100, 100), QRectF(120, 60, 40, 200)}) {
+        auto selection = std::make_shared<SelectionGraphic>(rect.topLeft());
+        selection->setPoints({rect.topLeft(), rect.bottomRight()});
+        selection->setSrcPath(Platform::BezierPath::withRect(rect));
+        canvas->addSelectionGraphic(selection);
+    }
+    undo().endUndoGrouping();
+    tools().invertSelectionPressed();
+    ASSERT_EQ(canvas->selectionsArray().size(), 1);
+    const auto inverted = std::dynamic_pointer_cast<SelectionGraphic>(canvas->selectionsArray().first());
+    const QPainterPath outline = inverted->path()->path();
+    EXPECT_TRUE(inverted->inverted());
+    for (const QPointF& outside : {QPointF(10, 10), QPointF(390, 290), QPointF(60, 190)})
+        EXPECT_TRUE(outline.contains(outside)) << outside.x() << "," << outside.y();
+    // Inside each, and where two or three overlap.
+    for (const QPointF& inside : {QPointF(60, 60), QPointF(190, 190), QPointF(125, 125), QPointF(140, 110),
+                                  QPointF(130, 250)})
+        EXPECT_FALSE(outline.contains(inside)) << inside.x() << "," << inside.y();
+}
+
+TEST_F(SelectionTools, AWandClickSelectsTheFlatRegionUnderItAndGlobalColourEveryRegionOfItsColour) {
+    wand().setWandTolerance(20);
+    const auto local = click({130, 200});
+    ASSERT_TRUE(local);
+    EXPECT_EQ(local->selectionShape(), SelectionGraphic::MagicWandShape);
+    EXPECT_EQ(local->path()->bounds(), QRectF(100, 180, 60, 40));
+    EXPECT_EQ(local->boundingBox(), QRectF(100, 180, 60, 40));
+    EXPECT_TRUE(local->path()->path().contains(QPointF(101, 181)));
+    EXPECT_FALSE(local->path()->path().contains(QPointF(99, 181)));
+
+    // The switch recomputes it from its clicked point, without an undo entry.
+    undo().removeAllActions();
+    defaults().setBool(true, QString::fromLatin1(WandSelectionTool::kGlobalColorKey));
+    EXPECT_EQ(local->path()->bounds(), QRectF(100, 70, 190, 150));
+    EXPECT_TRUE(local->path()->path().contains(QPointF(270, 85)));
+    EXPECT_FALSE(local->path()->path().contains(QPointF(200, 150)));
+    EXPECT_FALSE(undo().canUndo());
+}
+
+TEST_F(SelectionTools, TheWandsToleranceAndEdges) {
+    EXPECT_EQ(WandSelectionTool::facadeTolerance(0), 0.01);
+    EXPECT_EQ(WandSelectionTool::facadeTolerance(35), 35.0);
+    // 100 is the whole canvas.
+    wand().setWandTolerance(100);
+    const auto whole = click({130, 200});
+    ASSERT_TRUE(whole);
+    EXPECT_EQ(whole->path()->bounds(), QRectF(0, 0, 400, 300));
+    wand().setWandTolerance(20);
+    // The canvas's edges are inside it; beyond them nothing is made.
+    EXPECT_TRUE(click({400, 300}));
+    EXPECT_FALSE(click({400.5, 10}));
+    EXPECT_FALSE(click({10, -1}));
+}
+
+} // namespace

@@ -1,0 +1,105 @@
+// The Magic Wand at 2880 x 1800: a click to the traced selection (flattened picture, the
+// facade's region growth, tracing) beside cv::floodFill plus cv::findContours of the same
+// region on the same picture. Goal: the click within 150 ms locally; the global mode reported.
+#include "BenchApplication.h"
+#include "BenchCanvasView.h"
+
+#include "Platform/Core/UserDefaults.h"
+#include "Platform/Model/UndoManager.h"
+#include "QuorbitEditor/Annotations/SelectionGraphic.h"
+#include "QuorbitEditor/Document/ImageDocument.h"
+#include "QuorbitEditor/EditorCanvas/EditorCanvasRegistration.h"
+#include "QuorbitEditor/EditorCanvas/ImageController.h"
+#include "QuorbitEditor/Tools/ToolController.h"
+#include "QuorbitEditor/Tools/WandSelectionTool.h"
+
+#include <QImage>
+#include <QPainter>
+
+#include <benchmark/benchmark.h>
+#include <opencv2/imgproc.hpp>
+
+namespace {
+
+// A screenshot-like picture: a grey window with rows of flat coloured buttons.
+QImage picture() {
+    QImage image(2880, 1800, QImage::Format_ARGB32_Premultiplied);
+    image.fill(QColor(236, 236, 236));
+    QPainter p(&image);
+    for (int row = 0; row < 12; ++row)
+        for (int column = 0; column < 16; ++column)
+            p.fillRect(40 + column * 175, 40 + row * 145, 150, 110,
+                       QColor::fromHsv((row * 16 + column) * 7 % 360, 160, 220));
+    p.fillRect(0, 0, 2880, 24, QColor(60, 60, 60));
+    return image;
+}
+
+struct WandFixture {
+    WandFixture() {
+        ensureOffscreenGuiApplication();
+        QuorbitEditorCanvas::registerAll();
+        ImageController::setToolControllerMaker(
+            [](ImageController& canvas) -> std::shared_ptr<ToolControllerProtocol> { return ToolController::create(canvas); });
+        image = picture();
+        document = std::make_shared<ImageDocument>();
+        document->setBackgroundImageRep(Platform::Bitmap(image, QSizeF(2880, 1800)));
+        document->setCanvasSize({2880, 1800});
+        controller = ImageController::create(&view, nullptr, document);
+        document->undoManager()->disableUndoRegistration();
+        tools().setToolType(18);
+    }
+    ToolController& tools() { return static_cast<ToolController&>(controller->toolController()); }
+
+    QuietCanvasView view;
+    QImage image;
+    std::shared_ptr<ImageDocument> document;
+    std::shared_ptr<ImageController> controller;
+};
+
+WandFixture& fixture() {
+    static WandFixture instance;
+    return instance;
+}
+
+void wandClick(benchmark::State& state, bool global) {
+    WandFixture& f = fixture();
+    Platform::UserDefaults::standardUserDefaults().setBool(global, QString::fromLatin1(WandSelectionTool::kGlobalColorKey));
+    for (auto _ : state) {
+        Platform::ObjectRef made;
+        // The button in the middle, canvas points measured from the bottom.
+        f.tools().createGraphicForActiveToolAtPoint(QPointF(40 + 8 * 175 + 75, 1800 - (40 + 6 * 145 + 55)), false,
+                                                    [&](const Platform::ObjectRef& object) { made = object; });
+        if (!made)
+            state.SkipWithError("no selection");
+        benchmark::DoNotOptimize(made);
+    }
+}
+
+void BM_WandClickLocal(benchmark::State& state) {
+    wandClick(state, false);
+}
+BENCHMARK(BM_WandClickLocal)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+void BM_WandClickGlobal(benchmark::State& state) {
+    wandClick(state, true);
+}
+BENCHMARK(BM_WandClickGlobal)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_BaselineFloodFillAndContours(benchmark::State& state) {
+    WandFixture& f = fixture();
+    const QImage rgb = f.image.convertToFormat(QImage::Format_RGB888);
+    const cv::Mat source(rgb.height(), rgb.width(), CV_8UC3, const_cast<uchar*>(rgb.constBits()),
+                         size_t(rgb.bytesPerLine()));
+    for (auto _ : state) {
+        cv::Mat work = source.clone();
+        cv::Mat mask = cv::Mat::zeros(work.rows + 2, work.cols + 2, CV_8UC1);
+        cv::floodFill(work, mask, cv::Point(40 + 8 * 175 + 75, 40 + 6 * 145 + 55), cv::Scalar(), nullptr,
+                      cv::Scalar(20, 20, 20), cv::Scalar(20, 20, 20), 4 | cv::FLOODFILL_MASK_ONLY | (255 << 8));
+        std::vector<std::vector<cv::Point>> contours;
+        cv::findContours(mask, contours, cv::RETR_EXTERNAL, cv::CHAIN_APPROX_SIMPLE);
+        benchmark::DoNotOptimize(contours);
+    }
+}
+BENCHMARK(BM_BaselineFloodFillAndContours)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+} // namespace
