@@ -15,9 +15,20 @@
 #include <QFileInfo>
 #include <QThread>
 
+#include <QProcess>
+
 #include <future>
+#include <mutex>
 
 namespace {
+
+std::mutex s_installationMutex;
+UploaderInstaller::Installation s_installation;
+
+UploaderInstaller::Installation installation() {
+    std::lock_guard lock(s_installationMutex);
+    return s_installation;
+}
 
 QString key(const char* name) {
     return QString::fromLatin1(name);
@@ -80,6 +91,11 @@ bool installAndCheck() {
 
 } // namespace
 
+void UploaderInstaller::setInstallation(const Installation& chosen) {
+    std::lock_guard lock(s_installationMutex);
+    s_installation = chosen;
+}
+
 bool UploaderInstaller::configureUploader() {
     return setUpUploader();
 }
@@ -128,7 +144,8 @@ std::optional<QVariantMap> UploaderInstaller::loadUploaderInformation() {
 }
 
 QString UploaderInstaller::payloadDirectory() {
-    const QString folder = Platform::Bundle::main().resourcePath(QStringLiteral("Uploader"));
+    const QString chosen = installation().payload;
+    const QString folder = chosen.isEmpty() ? Platform::Bundle::main().resourcePath(QStringLiteral("Uploader")) : chosen;
     return QFileInfo::exists(folder + QStringLiteral("/SHA256SUMS")) ? folder : QString();
 }
 
@@ -137,9 +154,38 @@ bool UploaderInstaller::install() {
         Platform::log(QStringLiteral("This build carries no uploader service to install"));
         return false;
     }
-    // The privileged installer comes with the next step; until then nothing is installed.
-    Platform::log(QStringLiteral("The uploader service cannot be installed by this build"));
-    return false;
+    const Installation how = installation();
+    const QString installer = how.installer.isEmpty()
+                                  ? Platform::Bundle::main().helperExecutable(QStringLiteral("vistrel-uploader-install"))
+                                  : how.installer;
+    if (installer.isEmpty() || how.runner.isEmpty()) {
+        Platform::log(QStringLiteral("The uploader's installer is missing from the install tree"));
+        return false;
+    }
+    // What the old settings said, for the service once it runs again.
+    QVariantMap serverInfo;
+    if (const std::optional<QVariantMap> installed = loadUploaderInformation()) {
+        if (installed->contains(key(kDefaultServerKey)))
+            serverInfo.insert(QStringLiteral("endpoint"), installed->value(key(kDefaultServerKey)));
+        // Certificate errors are ignored again only with the person's consent, which this
+        // build does not ask for yet: the new service checks certificates.
+        serverInfo.insert(QStringLiteral("ssl"), false);
+        if (installed->contains(key(kTeamIdKey)))
+            serverInfo.insert(QStringLiteral("teamId"), installed->value(key(kTeamIdKey)));
+    }
+    // The installer takes its payload from the install tree and checks it itself; it is
+    // given nothing but its own name, as an argument, never through a shell.
+    QProcess process;
+    process.setProgram(how.runner.first());
+    process.setArguments(how.runner.mid(1) << installer);
+    process.start();
+    const bool ran = process.waitForStarted() && process.waitForFinished(-1) &&
+                     process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+    if (!ran)
+        Platform::log(QStringLiteral("The uploader's installer did not succeed: %@ %@"), process.exitCode(),
+                      QString::fromLocal8Bit(process.readAllStandardError()).trimmed());
+    setServerInfo(serverInfo);
+    return ran && isUploaderInstalled();
 }
 
 void UploaderInstaller::setServerInfo(const QVariantMap& serverInfo) {

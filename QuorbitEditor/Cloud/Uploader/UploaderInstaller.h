@@ -3,6 +3,7 @@
 #include "QuorbitEditor/Cloud/DrovelPluginHelpers.h"
 
 #include <QString>
+#include <QStringList>
 #include <QVariantMap>
 
 #include <optional>
@@ -19,6 +20,15 @@ public:
     static constexpr const char* kIgnoreSslCertificateErrorsKey = "IgnoreSslCertificateErrors";
     static constexpr const char* kTeamIdKey = "teamId";
     static constexpr const char* kDrovelServersKey = "drovelServers";
+
+    // How the install runs: the privilege runner and the installer it starts, and the folder
+    // of the service the build carries. Tests put a runner of their own in place of pkexec.
+    struct Installation {
+        QStringList runner{QStringLiteral("pkexec")};
+        QString installer; // the install tree's libexec/vistrel-uploader-install when empty
+        QString payload;   // the resources' Uploader folder when empty
+    };
+    static void setInstallation(const Installation& installation);
 
     bool configureUploader() override;
 

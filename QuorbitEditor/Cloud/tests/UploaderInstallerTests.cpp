@@ -6,6 +6,8 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QDir>
+#include <QFile>
 #include <QProgressBar>
 
 #include <gtest/gtest.h>
@@ -137,4 +139,32 @@ TEST(UploaderInstaller, WithoutAServiceInTheBuildTheSetUpShowsTheErrorAndAsksNob
                UploaderStatusWindow::existingStatusWindow()->currentState() == UploaderStatusWindow::Error;
     }));
     EXPECT_TRUE(log.contains(QStringLiteral("This build carries no uploader service to install")));
+}
+
+TEST(UploaderInstaller, TheInstallerIsStartedThroughTheRunnerWithItsNameAloneAndAFailedRunShowsTheError) {
+    TestSupport::TemporaryFolder folder;
+    QDir().mkpath(folder.file(QStringLiteral("Uploader")));
+    TestSupport::writeFile(folder.file(QStringLiteral("Uploader/SHA256SUMS")), "");
+    const QString asked = folder.file(QStringLiteral("argv"));
+    const QString runner = folder.file(QStringLiteral("runner"));
+    // Records each argument on a line of its own and refuses, as pkexec does when the
+    // person cancels.
+    TestSupport::writeFile(runner, QStringLiteral("#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\" >> '%1'; done\nexit 126\n")
+                                       .arg(asked)
+                                       .toUtf8());
+    QFile::setPermissions(runner, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    UploaderInstaller::setInstallation({{runner}, QStringLiteral("/opt/vistrel/libexec/vistrel-uploader-install"),
+                                        folder.file(QStringLiteral("Uploader"))});
+    ASSERT_FALSE(UploaderInstaller::payloadDirectory().isEmpty());
+
+    auto answer = std::async(std::launch::async, [] { return UploaderInstaller::setUpUploader(); });
+    while (answer.wait_for(0ms) != std::future_status::ready)
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_FALSE(answer.get());
+    EXPECT_EQ(TestSupport::readFile(asked), QByteArray("/opt/vistrel/libexec/vistrel-uploader-install\n"));
+    EXPECT_TRUE(TestSupport::waitUntil([] {
+        return UploaderStatusWindow::existingStatusWindow() &&
+               UploaderStatusWindow::existingStatusWindow()->currentState() == UploaderStatusWindow::Error;
+    }));
+    UploaderInstaller::setInstallation({});
 }
