@@ -12,6 +12,7 @@
 #include "Platform/Core/Log.h"
 #include "Platform/Core/UserDefaults.h"
 #include "Platform/Desktop/Alert.h"
+#include "QuorbitEditor/Cloud/Uploader/UploaderInstaller.h"
 #include "QuorbitEditor/Cloud/UserDestinations.h"
 #include "QuorbitEditor/Shell/EditorURLRouter.h"
 #include "QuorbitEditor/Utilities/VersionCalculator.h"
@@ -71,6 +72,8 @@ void EditorCloudAccount::configureKRVCloud() {
     // The capture helper signed in or out: read the keyring again.
     m_otherProgram = VistrelCloud::followOtherProgramsSignIns();
     observeAccountStatus();
+    // The video platform's output sets its uploader service up through the installer.
+    UploaderConfiguring::setShared(std::make_shared<UploaderInstaller>());
 }
 
 void EditorCloudAccount::observeAccountStatus() {
