@@ -1,7 +1,10 @@
 #include "Platform/Desktop/CommandRouter.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QKeyEvent>
 #include <QMenu>
+#include <QWidget>
 
 namespace Platform {
 
@@ -9,6 +12,31 @@ namespace {
 const char* const kActionProperty = "vistrelAction";
 const char* const kTitleProperty = "vistrelTitle";
 } // namespace
+
+// Sees every key of the program just before Qt matches it to shortcuts (the focused widget
+// is asked first whether it wants the key itself: ShortcutOverride).
+class CommandRouter::KeyWatcher : public QObject {
+public:
+    KeyWatcher(CommandRouter& router, QWidget* window) : m_router(router), m_window(window) {
+        qApp->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::ShortcutOverride || !m_window)
+            return false;
+        const auto* widget = qobject_cast<QWidget*>(watched);
+        if (widget && widget->window() == m_window)
+            m_router.validateItemsForKey(static_cast<QKeyEvent*>(event)->key());
+        return false;
+    }
+
+private:
+    CommandRouter& m_router;
+    QPointer<QWidget> m_window;
+};
+
+CommandRouter::CommandRouter() = default;
+CommandRouter::~CommandRouter() = default;
 
 void CommandRouter::addHandler(Handler handler) {
     m_handlers.append(std::move(handler));
@@ -83,6 +111,22 @@ void CommandRouter::refresh(QMenu* menu) {
     for (QAction* item : menu->actions())
         if (item->property(kActionProperty).isValid())
             apply(item);
+}
+
+void CommandRouter::validateKeysPressedIn(QWidget* window) {
+    m_keyWatcher = std::make_unique<KeyWatcher>(*this, window);
+}
+
+void CommandRouter::validateItemsForKey(int key) {
+    // Every item whose key uses this key, whatever its modifiers (Qt also tries the shifted
+    // forms): a few items, validated, rather than the whole menu bar on each key.
+    m_items.removeAll(nullptr);
+    for (const QPointer<QAction>& item : m_items)
+        for (const QKeySequence& shortcut : item->shortcuts())
+            if (!shortcut.isEmpty() && shortcut[0].key() == Qt::Key(key)) {
+                apply(item);
+                break;
+            }
 }
 
 void CommandRouter::refresh() {

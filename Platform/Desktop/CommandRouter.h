@@ -7,10 +7,12 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 
 class QAction;
 class QMenu;
 class QObject;
+class QWidget;
 
 namespace Platform {
 
@@ -18,9 +20,15 @@ namespace Platform {
 // an ordered chain of handlers (the canvas view first, then its views, the window, the window
 // controller, the canvas controller, the tool controller): the first handler that responds
 // to an action performs and validates it; an action no handler responds to is disabled.
-// Validation runs when a menu is about to show and when the toolbar is refreshed.
+// Validation runs when a menu is about to show, when the toolbar is refreshed, and for the
+// items of a pressed key just before the key is matched to them.
 class CommandRouter {
 public:
+    CommandRouter();
+    ~CommandRouter();
+    CommandRouter(const CommandRouter&) = delete;
+    CommandRouter& operator=(const CommandRouter&) = delete;
+
     struct State {
         bool enabled = false;
         bool checked = false;
@@ -52,12 +60,19 @@ public:
     // Validates every item made here (the toolbar's refresh).
     void refresh();
     void refresh(QMenu* menu);
+    // A key pressed in `window` first validates the items it may trigger: a key acts on what
+    // is true when it is pressed (a text selected a moment ago), not on what was true when a
+    // menu last showed. A disabled item's key goes on to the focused widget instead.
+    void validateKeysPressedIn(QWidget* window);
 
 private:
+    class KeyWatcher;
     void apply(QAction* item);
+    void validateItemsForKey(int key);
 
     QList<Handler> m_handlers;
     QList<QPointer<QAction>> m_items;
+    std::unique_ptr<KeyWatcher> m_keyWatcher;
 };
 
 } // namespace Platform

@@ -64,6 +64,7 @@ EditorWindow::EditorWindow(EditorDocumentController& documents, Platform::Clock&
     resize(1000, 700);
     buildRouter();
     buildMenus();
+    m_router.validateKeysPressedIn(this);
     // The canvas's context menu acts through the same commands as the menus.
     scrollView()->imageView()->setCommandRouter(&m_router);
     // What the clipboard holds decides Paste: a picture another program copies enables it

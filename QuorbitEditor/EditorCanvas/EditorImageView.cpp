@@ -1283,6 +1283,13 @@ void EditorImageView::handleKeyEvent(QKeyEvent* event) {
         return;
     }
     const bool press = event->type() == QEvent::KeyPress;
+    // A key handed on to the text editor just opened and left alone there comes back up the
+    // widget chain: it is not the canvas's key a second time, or the two would hand it back
+    // and forth until the stack ran out.
+    if (press && m_keyBeingHandled) {
+        event->ignore();
+        return;
+    }
     bool passedOn = false;
     m_controller->setNextResponder([&passedOn](const CanvasInputEvent&) { passedOn = true; });
     if (press) {

@@ -653,7 +653,10 @@ void ImageController::nudgeSelection(const QPointF& direction, const CanvasInput
     autoExpandCanvas();
 }
 
-bool ImageController::beginEditingTextObjectWithKeyEvent(const CanvasInputEvent&) {
+bool ImageController::beginEditingTextObjectWithKeyEvent(const CanvasInputEvent& event) {
+    // A chord with Ctrl or Meta is a command (a menu key whose item is disabled), no typing.
+    if (event.isCommandPressed() || (event.modifierFlags & CanvasModifierFlags::Control))
+        return false;
     const QList<ObjectRef> selected = m_graphics->selectedObjects();
     if (selected.size() != 1)
         return false;

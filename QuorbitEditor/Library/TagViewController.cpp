@@ -2,7 +2,7 @@
 
 #include "Common/VistrelCommon/Files/LibraryMetadataHelper.h"
 #include "QuorbitEditor/Document/URLTagging.h"
-#include "QuorbitEditor/Library/AutoSizingTokenField.h"
+#include "Libraries/KorvaneKit/AutoSizingTokenField.h"
 
 #include <QFileInfo>
 #include <QLabel>

@@ -1,15 +1,19 @@
 #include "QuorbitEditor/ToolProperties/PropertyAndStylesView.h"
 
+#include "Libraries/KorvaneKit/AutoSizingTokenField.h"
+#include "Libraries/KorvaneKit/KRKPopover.h"
 #include "Platform/Core/NotificationCenter.h"
 #include "Platform/Core/UserDefaults.h"
 #include "QuorbitEditor/Annotations/ShapeGraphic.h"
 #include "QuorbitEditor/EditorCanvas/ImageController.h"
 #include "QuorbitEditor/EditorCanvas/SelectionNotifyingArrayController.h"
 #include "QuorbitEditor/Galleries/CutoutGalleryViewController.h"
+#include "QuorbitEditor/Galleries/GalleryCollectionView.h"
 #include "QuorbitEditor/Galleries/GalleryManager.h"
 #include "QuorbitEditor/Galleries/GalleryViewController.h"
 #include "QuorbitEditor/Stamps/StampGalleryManager.h"
 #include "QuorbitEditor/Stamps/StampImporter.h"
+#include "QuorbitEditor/Stamps/StampKeywordEditor.h"
 #include "QuorbitEditor/Themes/FavoriteStyles.h"
 #include "QuorbitEditor/Themes/PropertyAndStylesSplitView.h"
 #include "QuorbitEditor/Themes/ThemeChooserViewController.h"
@@ -18,13 +22,11 @@
 #include "QuorbitEditor/Tools/ToolController.h"
 
 #include <QComboBox>
-#include <QInputDialog>
-#include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTimer>
 #include <QHBoxLayout>
-#include <QRegularExpression>
 #include <QVBoxLayout>
 
 namespace {
@@ -40,7 +42,7 @@ void pin(QWidget* child, QWidget* container) {
 }
 
 // The Stamp tool's gallery: the category menu and the import button above the search field
-// and the stamps; "Edit Search Terms..." asks for the terms, comma-separated.
+// and the stamps; "Edit Search Terms..." opens the term editor in a pop-over below the tile.
 std::unique_ptr<GalleryViewController> stampGallery(ToolController* tools) {
     auto owned = std::make_unique<StampGalleryManager>();
     StampGalleryManager* manager = owned.get();
@@ -78,15 +80,23 @@ std::unique_ptr<GalleryViewController> stampGallery(ToolController* tools) {
         StampImporter::importStampsAskUser(view->window(), {[tools] { tools->setToolType(int(ShapeGraphic::ToolStamp)); },
                                                             [view] { return StampImporter::showSearchTermsHint(view->window()); }});
     });
-    manager->setKeywordEditorOpener([manager, view](const StampGalleryItemRef& item) {
-        QInputDialog dialog(view->window());
-        dialog.setObjectName(QStringLiteral("StampKeywordEditor"));
-        dialog.setWindowTitle(QObject::tr("Edit Search Terms"));
-        dialog.setLabelText(QObject::tr("Search terms, separated by commas:"));
-        dialog.setTextValue(item->keywords().value_or(QStringList()).join(QStringLiteral(", ")));
-        if (dialog.exec() != QDialog::Accepted)
-            return;
-        manager->saveSearchTerms(item, dialog.textValue().split(QRegularExpression(QStringLiteral("[,;]"))));
+    GalleryCollectionView* tiles = panel->collectionView();
+    manager->setKeywordEditorOpener([manager, tiles](const StampGalleryItemRef& item) {
+        auto* editor = new StampKeywordEditor(item);
+        KRKPopover* popover = KRKPopover::popoverForViewController(editor);
+        const QPointer<StampKeywordEditor> alive(editor);
+        popover->setDidClose([manager, alive] {
+            if (alive)
+                alive->saveKeywords(*manager);
+        });
+        // Below the tile, once the click that chose it has been drawn.
+        QTimer::singleShot(0, popover, [popover, tiles, manager, item, editor] {
+            const int index = int(manager->arrangedObjects().indexOf(item));
+            const QRect tile = index >= 0 ? tiles->cellRect(index) : QRect();
+            popover->showRelativeToRect(tile.isValid() ? tile : tiles->viewport()->rect(), tiles->viewport(),
+                                        KRKPopover::Edge::MinY);
+            editor->tokenField()->focusAtEnd();
+        });
     });
     return panel;
 }

@@ -269,6 +269,15 @@ void ToolPropertyViewController::loadView() {
         m_validOrderedKeys.append(key);
     }
     addToolRows();
+    // The panel fits the sidebar beside its widest label ("Text Outline Width"): a field may
+    // narrow below its own wish (a spin box's widest number, a pop-up's longest name), which
+    // it elides, rather than the panel growing a horizontal scroll bar.
+    constexpr int kNarrowestField = 64;
+    for (int row = 0; row < m_form->rowCount(); ++row)
+        if (QLayoutItem* field = m_form->itemAt(row, QFormLayout::FieldRole))
+            if (QWidget* control = field->widget(); control && control->minimumSizeHint().width() > kNarrowestField &&
+                                                    control->sizePolicy().horizontalPolicy() != QSizePolicy::Fixed)
+                control->setMinimumWidth(kNarrowestField);
 }
 
 QList<QWidget*> ToolPropertyViewController::validOrderedControls() const {

@@ -3,7 +3,10 @@
 #include "TestSupport/QtPrinters.h"
 
 #include <QAction>
+#include <QLineEdit>
 #include <QMenu>
+#include <QTest>
+#include <QWidget>
 
 #include <gtest/gtest.h>
 
@@ -81,4 +84,44 @@ TEST(CommandRouter, MenuItemsAreValidatedWhenTheMenuIsAboutToShow) {
     router.refresh();
     EXPECT_FALSE(item->isEnabled());
     EXPECT_EQ(item->text(), "Show Sidebar") << "an empty title keeps the item's own";
+}
+
+// A key validates its item as it is pressed: the item's state may be stale since its menu last
+// showed, yet the key acts on what is true now, and a disabled item's key goes to the focused
+// widget. Keys of another window leave the items alone.
+TEST(CommandRouter, AKeyPressedInTheWindowValidatesItsItemsFirst) {
+    CommandRouter router;
+    bool enabled = false;
+    QStringList performed;
+    router.addHandler(handler("window", {"orderFrontFontPanel:"}, &enabled, &performed));
+    QWidget window;
+    QLineEdit* field = new QLineEdit(&window);
+    QAction* fonts = router.makeAction("orderFrontFontPanel:", "Show Fonts", QKeySequence("Ctrl+T"), &window);
+    window.addAction(fonts);
+    router.validateKeysPressedIn(&window);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    field->setFocus();
+    ASSERT_FALSE(fonts->isEnabled());
+
+    enabled = true; // a text got selected; no menu has shown since
+    QTest::keyClick(field, Qt::Key_T, Qt::ControlModifier);
+    EXPECT_EQ(performed, QStringList{"window orderFrontFontPanel:"});
+
+    enabled = false;
+    performed.clear();
+    QTest::keyClick(field, Qt::Key_T, Qt::ControlModifier);
+    EXPECT_TRUE(performed.isEmpty());
+    EXPECT_FALSE(fonts->isEnabled());
+
+    QWidget other;
+    QLineEdit* elsewhere = new QLineEdit(&other);
+    other.show();
+    other.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+    elsewhere->setFocus();
+    enabled = true;
+    QTest::keyClick(elsewhere, Qt::Key_T, Qt::ControlModifier);
+    EXPECT_FALSE(fonts->isEnabled()) << "a key of another window";
 }

@@ -16,7 +16,7 @@
 #include "Common/VistrelCommon/Settings/VistrelSharedUserDefaults.h"
 #include "Platform/Core/UserDefaults.h"
 #include "QuorbitEditor/Library/TagViewController.h"
-#include "QuorbitEditor/Library/AutoSizingTokenField.h"
+#include "Libraries/KorvaneKit/AutoSizingTokenField.h"
 #include "QuorbitEditor/Library/LibraryPreviewPanel.h"
 #include "Libraries/KorvaneKit/KRKSegmentedControl.h"
 #include "Libraries/KorvaneKit/KRKThemeManager.h"

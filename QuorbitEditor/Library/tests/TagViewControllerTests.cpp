@@ -1,7 +1,7 @@
 // The tagging panel over real files: the tokens it starts with, its suggestions, what typing
 // makes of a name, and what applying writes to each file's tag attribute.
 #include "QuorbitEditor/Library/TagViewController.h"
-#include "QuorbitEditor/Library/AutoSizingTokenField.h"
+#include "Libraries/KorvaneKit/AutoSizingTokenField.h"
 #include "QuorbitEditor/Document/URLTagging.h"
 
 #include "TestSupport/QtPrinters.h"

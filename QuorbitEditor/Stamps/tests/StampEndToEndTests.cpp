@@ -266,10 +266,16 @@ TEST_F(StampsInTheEditor, EditSearchTermsAddsATermThatFindsTheStampAfterARestart
     xdotool({"mousemove", "--sync", QString::number(cyan.center().x()), QString::number(cyan.center().y())});
     xdotool({"click", "3"});
     ASSERT_TRUE(waitForAnotherWindow(editor->pid(), before)) << "the tile's menu";
+    const QList<quint32> withMenu = visibleWindowsOfProcess(editor->pid());
     xdotool({"key", "Down", "Down", "Return"});
-    ASSERT_TRUE(waitFor([&] { return windowTitled(editor->pid(), "Edit Search Terms") != 0; })) << "the term editor";
+    // The term editor is a pop-over below the tile, its token field taking the keys: a comma
+    // makes "Ocean" a chip, and "Deep" is still being typed when Escape closes the pop-over.
+    ASSERT_TRUE(waitForAnotherWindow(editor->pid(), withMenu)) << "the term editor's pop-over";
     xdotool({"type", "--delay", "30", "Ocean, Deep"});
-    xdotool({"key", "Return"});
+    keepScreenshot(screenshot(), "stamps-search-term-editor.png");
+    xdotool({"key", "Escape"});
+    ASSERT_TRUE(waitFor([&] { return visibleWindowsOfProcess(editor->pid()).size() == before.size(); }))
+        << "the pop-over closes";
     const QString cyanPath = QDir(URLVistrelDirectories::vistrelSharedGroupContainerURL())
                                  .filePath("Stamps.localized/Custom.localized/cyan.png");
     ASSERT_TRUE(waitFor([&] {

@@ -1,15 +1,19 @@
+#include "Libraries/KorvaneKit/AutoSizingTokenField.h"
 #include "Platform/Core/Log.h"
 #include "Platform/Core/UserDefaults.h"
 #include "QuorbitEditor/Stamps/CustomStampKeywords.h"
 #include "QuorbitEditor/Stamps/StampGalleryManager.h"
+#include "QuorbitEditor/Stamps/StampKeywordEditor.h"
 #include "QuorbitEditor/Stamps/tests/StampFixtures.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QLineEdit>
 #include <QPdfDocument>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -279,6 +283,47 @@ TEST(StampKeywords, UserTermsWinEvenEmptyAreStoredLowerCasedAndSurviveAReopenWhi
     QFile after(pdf);
     ASSERT_TRUE(after.open(QIODevice::ReadOnly));
     EXPECT_EQ(after.readAll(), pdfBytes);
+}
+
+// The term editor shows a stamp's terms as chips; closing it stores the chips and the term
+// still being typed, lower-cased, on the stamp and on its twin in the other list, and an
+// emptied field stores an empty list.
+TEST(StampKeywords, TheEditorsChipsAndTypedTermBecomeTheTermsOfTheStampAndItsTwin) {
+    Library lib;
+    const QString pdf = lib.folders.builtInRoot() + "/Arrows.localized/arrow10.pdf";
+    StampGalleryManager manager(lib.folders, lib.store);
+    bool loaded = false;
+    manager.loadAllStamps([&] { loaded = true; });
+    ASSERT_TRUE(waitFor([&] { return loaded; }));
+    manager.setStampSubpath(QStringLiteral("/Stamps.localized/Arrows.localized"));
+    StampGalleryItemRef item;
+    for (const auto& candidate : manager.currentFolderContents())
+        if (candidate->filePathOnDisk() == pdf)
+            item = candidate;
+    ASSERT_TRUE(item);
+    const StampGalleryItemRef twin = manager.matchingStampInOtherArray(item);
+    ASSERT_TRUE(twin) << "the same file in the all-stamps list";
+    item->loadKeywords(*lib.store);
+
+    StampKeywordEditor editor(item);
+    EXPECT_EQ(editor.tokenField()->tokens(), QStringList({"Arrow", "Right Pointer"})) << "the PDF's own terms";
+    // Typed: a comma and a semicolon each end a term; a repeated one is kept once.
+    QTest::keyClicks(editor.tokenField()->editor(), QStringLiteral("Compass,  north; arrow;Ea"));
+    EXPECT_EQ(editor.tokenField()->tokens(), QStringList({"Arrow", "Right Pointer", "Compass", "north", "arrow"}));
+    EXPECT_EQ(editor.tokenField()->editingText(), QStringLiteral("Ea"));
+    editor.saveKeywords(manager);
+    const QStringList stored{"arrow", "right pointer", "compass", "north", "ea"};
+    EXPECT_EQ(item->keywords(), stored);
+    EXPECT_EQ(twin->keywords(), stored);
+    EXPECT_EQ(CustomStampKeywords(lib.store->filePath()).keywordsForStamp(pdf), stored);
+
+    StampKeywordEditor again(item);
+    EXPECT_EQ(again.tokenField()->tokens(), stored);
+    while (!again.tokenField()->tokens().isEmpty())
+        QTest::keyClick(again.tokenField()->editor(), Qt::Key_Backspace);
+    again.saveKeywords(manager);
+    EXPECT_EQ(CustomStampKeywords(lib.store->filePath()).keywordsForStamp(pdf), QStringList());
+    EXPECT_EQ(twin->keywords(), QStringList());
 }
 
 // A PDF outside both libraries keeps its terms in itself: written beside and renamed into

@@ -467,6 +467,34 @@ TEST_F(SidebarInTheEditor, TheTextPanelsShadowPickerCastsTheSelectedTextsShadow)
     screenshot().copy(windowGeometry(window)).save(QStringLiteral(VISTREL_SCREENSHOT_DIR "/text-panel-shadow.png"));
 }
 
+// Ctrl+T right after a click selected a text: the key's item is enabled for the selection
+// as the key is pressed, so it shows the font panel instead of typing into the text (which
+// once handed the key back and forth between canvas and text until the editor crashed).
+TEST_F(SidebarInTheEditor, CtrlTWithATextJustSelectedShowsTheFontPanelAndTypesNothing) {
+    auto text = std::make_shared<TextGraphic>();
+    text->updatePointsForRect({150, 250, 300, 80});
+    text->setFontSize(40);
+    text->setCurrentText(Platform::AttributedString(QStringLiteral("Fonted"),
+                                                    text->currentTextAttributesFromGraphicProperties()));
+    open({text});
+    click(screenPoint(QPointF(300, 290)));
+    ASSERT_TRUE(waitFor([&] { return EditorDesktop::placeOfWord(screenshot().copy(sidebar()), "Typeface").has_value(); }))
+        << "the click selected the text: its panel shows";
+    key("ctrl+t");
+    quint32 fonts = 0;
+    ASSERT_TRUE(waitFor([&] { return (fonts = EditorDesktop::windowNamed(editor->pid(), "Fonts")) != 0; }))
+        << "Ctrl+T showed no font panel";
+    EXPECT_EQ(editor->process().state(), QProcess::Running) << "the editor ended";
+    // Back in the window the text is still selected, not being edited: Right nudges it.
+    key("Right");
+    ASSERT_TRUE(saveAndWaitForWrite([&] { key("ctrl+s"); }, project)) << "nothing changed to save";
+    const auto texts = savedObjectsOf<TextGraphic>(project);
+    ASSERT_EQ(texts.size(), 1);
+    EXPECT_EQ(texts[0]->currentText().string(), QStringLiteral("Fonted")) << "the key was typed into the text";
+    EXPECT_GT(texts[0]->bodyBox().left(), 150) << "the text was not nudged";
+    EXPECT_EQ(editor->process().state(), QProcess::Running);
+}
+
 TEST_F(SidebarInTheEditor, TheFontPanelsUnderlineUnderlinesTheSelectedTextAndOneUndoTakesItBack) {
     auto text = std::make_shared<TextGraphic>();
     text->updatePointsForRect({150, 250, 300, 80});

@@ -196,6 +196,26 @@ TEST_F(Panels, TheSidebarShowsThePanelOfTheSelectionsToolOrTheActiveTool) {
     }
 }
 
+// Every tool's panel fits the 240-point sidebar beside a vertical scroll bar: a wide field
+// (the Text panel's font pop-ups and spin boxes beside "Text Outline Width") narrows instead of
+// the panel growing a horizontal scroll bar.
+TEST_F(Panels, EveryToolsPanelFitsTheSidebarsWidth) {
+    PropertyAndStylesView sidebar;
+    sidebar.setToolController(shared());
+    constexpr int kSidebarWidth = 240, kScrollBar = 16;
+    for (const qint64 type : {ShapeGraphic::ToolText, ShapeGraphic::ToolCallout, ShapeGraphic::ToolArrow,
+                              ShapeGraphic::ToolShape, ShapeGraphic::ToolStep, ShapeGraphic::ToolStamp,
+                              ShapeGraphic::ToolBlur, ShapeGraphic::ToolFill}) {
+        canvas->clearSelection();
+        tools().setToolType(int(type));
+        sidebar.refreshViewControllersForCurrentTool();
+        ToolPropertyViewController* panel = sidebar.currentToolPropertyView();
+        ASSERT_TRUE(panel) << type;
+        EXPECT_LE(panel->view()->minimumSizeHint().width(), kSidebarWidth - kScrollBar)
+            << qPrintable(panel->layoutName());
+    }
+}
+
 TEST_F(Panels, TheCutOutToolsPanelShowsItsStyleAndAClickGivesTheToolAnother) {
     PropertyAndStylesView sidebar;
     sidebar.setToolController(shared());

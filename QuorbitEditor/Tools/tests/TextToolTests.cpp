@@ -12,15 +12,19 @@
 #include "QuorbitEditor/Annotations/TextGraphic.h"
 #include "QuorbitEditor/Controls/FontPanel.h"
 #include "QuorbitEditor/Controls/StrokedTextView.h"
+#include "QuorbitEditor/EditorCanvas/CanvasHostWindow.h"
+#include "QuorbitEditor/EditorCanvas/EditorScrollView.h"
 #include "QuorbitEditor/Tools/CalloutTool.h"
 #include "QuorbitEditor/Tools/StepTool.h"
 #include "QuorbitEditor/Tools/TextTool.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextLayout>
+#include <QTest>
 
 using Platform::AttributedString;
 using Platform::Color;
@@ -508,3 +512,63 @@ TEST_F(CalloutEditing, ATurnedCalloutIsEditedUprightOverItsFillAndAnUprightOneOv
 }
 
 } // namespace
+
+// Typing at a selected text in a real canvas view: a key with text opens the edit and lands in
+// it once; a Ctrl or Meta chord is no typing and goes on to the window, and a key the open edit
+// does not take comes back to the canvas without being handed to the edit again.
+TEST(TypingAtASelectedText, OnlyTypingOpensTheEditAndNoKeyLoopsBetweenCanvasAndEdit) {
+    QuorbitEditorCanvas::registerAll();
+    const auto previousMaker = ImageController::setToolControllerMaker(
+        [](ImageController& canvas) -> std::shared_ptr<ToolControllerProtocol> {
+            return ToolController::create(canvas);
+        });
+    CanvasHostWindow window(whiteCanvasDocument(), QSize(700, 500));
+    ImageController::setToolControllerMaker(previousMaker);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    ImageController& canvas = window.controller();
+    auto& tools = static_cast<ToolController&>(canvas.toolController());
+    tools.setToolType(ShapeGraphic::ToolMove);
+    auto* textTool = static_cast<TextTool*>(ToolController::listOfTools().value(ShapeGraphic::ToolText).get());
+    const auto text = std::make_shared<TextGraphic>(QPointF(50, 50));
+    text->setPoints({QPointF(50, 50), QPointF(250, 90)});
+    text->setFontSize(14);
+    text->setCurrentText(AttributedString(QStringLiteral("note"), text->currentTextAttributesFromGraphicProperties()));
+    canvas.addGraphicAndAddToSelected(text);
+    window.scrollView()->setFocus();
+
+    struct Chord {
+        const char* what;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+    } chords[] = {
+        {"Ctrl+T (Show Fonts)", Qt::Key_T, Qt::ControlModifier},
+        {"Ctrl+Shift+K", Qt::Key_K, Qt::ControlModifier | Qt::ShiftModifier},
+        {"Meta+E", Qt::Key_E, Qt::MetaModifier},
+    };
+    for (const Chord& chord : chords) {
+        SCOPED_TRACE(chord.what);
+        QTest::keyClick(window.scrollView(), chord.key, chord.modifiers);
+        EXPECT_FALSE(textTool->isEditing()) << "a chord opened the edit";
+        EXPECT_EQ(text->currentText().string(), QStringLiteral("note"));
+    }
+
+    // A letter opens the edit and is typed into it once.
+    QTest::keyClick(window.scrollView(), Qt::Key_X, Qt::NoModifier);
+    ASSERT_TRUE(textTool->isEditing());
+    EXPECT_EQ(text->currentText().string(), QStringLiteral("notex"));
+    // With the edit open, Ctrl chords the text view leaves alone reach the canvas and stop there.
+    for (const Chord& chord : chords) {
+        if (!(chord.modifiers & Qt::ControlModifier))
+            continue;
+        SCOPED_TRACE(chord.what);
+        QWidget* focus = QApplication::focusWidget();
+        ASSERT_TRUE(focus);
+        QTest::keyClick(focus, chord.key, chord.modifiers);
+        EXPECT_TRUE(textTool->isEditing());
+        EXPECT_EQ(text->currentText().string(), QStringLiteral("notex"));
+    }
+    tools.endEditingGraphic(text);
+    tools.setToolType(ShapeGraphic::ToolArrow);
+}

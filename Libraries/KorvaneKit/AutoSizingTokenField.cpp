@@ -1,4 +1,4 @@
-#include "QuorbitEditor/Library/AutoSizingTokenField.h"
+#include "Libraries/KorvaneKit/AutoSizingTokenField.h"
 
 #include <QKeyEvent>
 #include <QLineEdit>
