@@ -6,6 +6,7 @@
 #include "Libraries/KorvaneKit/KRKPopover.h"
 #include "Libraries/KorvaneKit/KRKSwitch.h"
 #include "Libraries/KorvaneKit/KRKThemeManager.h"
+#include "Platform/Core/Log.h"
 
 #include <QAction>
 #include <QGridLayout>
@@ -80,10 +81,11 @@ void CaptureModeImageViewController::loadView() {
                                       "captureCursorSwitch");
     m_previewInEditorSwitch = switchRow(tr("Preview in Editor"), "previewInEditorLabel",
                                         "previewInEditorSwitch");
-    caption(tr("Time Delay"), "timeDelayLabel");
+    QLabel* delayCaption = caption(tr("&Time Delay"), "timeDelayLabel");
     auto* delayRow = new QHBoxLayout;
     m_timeDelayButton = new KRKButton(tr("Delay"), this);
     m_timeDelayButton->setObjectName(QStringLiteral("timeDelayButton"));
+    delayCaption->setBuddy(m_timeDelayButton);
     m_timeDelayOnOffLabel = new QLabel(this);
     m_timeDelayOnOffLabel->setObjectName(QStringLiteral("timeDelayOnOffLabel"));
     m_captions << m_timeDelayOnOffLabel;
@@ -333,11 +335,16 @@ void CaptureModeImageViewController::timeDelayButtonClicked() {
     m_timeDelayPopover->setObjectName(QStringLiteral("timeDelayPopover"));
     m_timeDelayPopover->setPalette(KRKThemeManager::sharedInstance().popoverAppearance());
     m_timeDelayPopover->setWillClose([self] {
+        Platform::log(QStringLiteral("The delay pop-over closes"));
         if (self)
             self->popoverWillClose();
     });
     m_timeDelayPopover->showRelativeToRect(m_timeDelayButton->rect(), m_timeDelayButton,
                                            KRKPopover::Edge::MaxX);
+    // The seconds are what one comes to set.
+    m_timeDelayController->timeDelayValueTextField()->setFocus(Qt::PopupFocusReason);
+    m_timeDelayController->timeDelayValueTextField()->selectAll();
+    Platform::log(QStringLiteral("The delay pop-over is open"));
 }
 
 void CaptureModeImageViewController::popoverWillClose() {

@@ -89,6 +89,10 @@ CaptureModeViewController* CaptureModeViewController::controllerWithProfile(
     return tab;
 }
 
+bool CaptureModeViewController::hasTabForCaptureType(qint32 type) {
+    return type == CaptureProfile::Image;
+}
+
 void CaptureModeViewController::installView(QWidget* view, QWidget* superview) {
     if (!view || !superview)
         return;

@@ -36,6 +36,8 @@ public:
                                                             SizeUpdater sizeUpdaterBlock,
                                                             ProfileChanged profileChangedBlock,
                                                             QWidget* parent = nullptr);
+    // Whether controllerWithProfile makes a tab for presets of `type`.
+    static bool hasTabForCaptureType(qint32 type);
     // Adds `view` to `superview`, filling it.
     static void installView(QWidget* view, QWidget* superview);
 
