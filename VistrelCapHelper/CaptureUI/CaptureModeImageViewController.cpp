@@ -83,7 +83,9 @@ void CaptureModeImageViewController::loadView() {
                                         "previewInEditorSwitch");
     QLabel* delayCaption = caption(tr("&Time Delay"), "timeDelayLabel");
     auto* delayRow = new QHBoxLayout;
-    m_timeDelayButton = new KRKButton(tr("Delay"), this);
+    m_timeDelayButton = new KRKButton(tr("Set Delay"), this);
+    m_timeDelayButton->setMinimumWidth(
+        m_timeDelayButton->fontMetrics().horizontalAdvance(m_timeDelayButton->text()) + 24);
     m_timeDelayButton->setObjectName(QStringLiteral("timeDelayButton"));
     delayCaption->setBuddy(m_timeDelayButton);
     m_timeDelayOnOffLabel = new QLabel(this);
@@ -278,6 +280,11 @@ void CaptureModeImageViewController::resetCurrentProfile() {
 
 void CaptureModeImageViewController::updateUIColors() {
     KRKThemeManager& theme = KRKThemeManager::sharedInstance();
+    setAutoFillBackground(true);
+    QPalette panel = palette();
+    panel.setColor(QPalette::Window, theme.mainPanelColor());
+    panel.setColor(QPalette::WindowText, theme.textColor());
+    setPalette(panel);
     for (const QPointer<QLabel>& label : m_captions) {
         if (!label)
             continue;

@@ -354,10 +354,13 @@ TEST(HelperTray, TheImageTabsDelaySetInThePopoverIsWhatItsCaptureWaits) {
         archiver.archiveCurrentCaptureProfile(*image);
         archiver.waitForPendingWrites();
     }
-    // A window whose white quarter shows when the overlay darkens the screen.
-    TestSupport::PatternWindowProcess pattern({"--geometry", "300x200+200+400"});
+    // The overlay darkens everything but the window under the pointer: the pointer rests on
+    // one window while the white quarter of the other shows the darkening.
+    TestSupport::PatternWindowProcess hovered({"--geometry", "300x200+200+100"});
+    TestSupport::PatternWindowProcess pattern({"--geometry", "300x200+200+500"});
+    ASSERT_TRUE(hovered.waitUntilShown());
     ASSERT_TRUE(pattern.waitUntilShown());
-    const QPoint probe(200 + 225, 400 + 150);
+    const QPoint probe(200 + 225, 500 + 150);
     const QRgb before = grabScreen().pixel(probe);
     Helper helper({"--devices-for-testing", "microphone,camera"});
     ASSERT_TRUE(helper.started) << helper.log().toStdString();
@@ -390,6 +393,7 @@ TEST(HelperTray, TheImageTabsDelaySetInThePopoverIsWhatItsCaptureWaits) {
         5s));
 
     // Capture: the overlay darkens the screen no sooner than the delay, and a drag is a capture.
+    TestSupport::movePointerTo({260, 160});
     QElapsedTimer sinceCapture;
     sinceCapture.start();
     TestSupport::runTool("xdotool", {"key", "alt+c"});
@@ -401,7 +405,14 @@ TEST(HelperTray, TheImageTabsDelaySetInThePopoverIsWhatItsCaptureWaits) {
     };
     ASSERT_TRUE(TestSupport::waitUntil(overlayShown, 15s))
         << std::hex << before << " now " << grabScreen().pixel(probe) << std::dec << " windows "
-        << helper.shownWindows().size() << "\n" << helper.log().toStdString();
+        << [&] {
+               QString shown;
+               for (const Geometry& g : helper.shownWindows())
+                   shown += QStringLiteral("%1x%2+%3+%4 ").arg(g.width).arg(g.height).arg(g.x).arg(g.y);
+               return shown.toStdString();
+           }()
+        << " pointer " << TestSupport::pointerLocation().x() << "," << TestSupport::pointerLocation().y()
+        << "\n" << helper.log().toStdString();
     EXPECT_GE(sinceCapture.elapsed(), 2000);
     TestSupport::runTool("xdotool", {"mousemove", "100", "100", "mousedown", "1", "mousemove", "200",
                                      "180", "mousemove", "300", "250"});
