@@ -5,6 +5,7 @@
 #include "VistrelCapHelper/CaptureUI/CaptureModeViewController.h"
 #include "VistrelCapHelper/HelperCaptureActions.h"
 
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QPointer>
@@ -90,7 +91,11 @@ void CaptureTabsHostStandIn::reload() {
         m_tab->updateProfileBindings();
         m_tab->removeExtraNoneItems();
         m_tab->reloadItemsInView();
+        m_tab->viewWillAppear();
         m_tabArea->addWidget(m_tab);
+        // Shown now, not when the layout gets round to it, so the pop-over is placed at its
+        // full size.
+        m_tab->show();
     }
     for (qint32 i = 0; i < m_typeButtons.size(); ++i)
         m_typeButtons.at(i)->setChecked(m_tab && i == type);
@@ -198,13 +203,19 @@ QPoint CapturePresetPopover::placement(const QSize& size, const QRect& anchor,
 }
 
 void CapturePresetPopover::showRelativeTo(const QRect& anchor, const QPoint& pointer) {
-    adjustSize();
     const QPoint reference = anchor.isEmpty() ? pointer : anchor.center();
     QScreen* screen = QGuiApplication::screenAt(reference);
     if (!screen)
         screen = QGuiApplication::primaryScreen();
-    move(placement(size(), anchor, pointer, screen ? screen->availableGeometry() : QRect()));
+    const QRect area = screen ? screen->availableGeometry() : QRect();
+    adjustSize();
+    move(placement(size(), anchor, pointer, area));
     show();
+    // The tab's pop-up stacks size themselves when they are shown: the pop-over takes its
+    // final size and place before it is drawn.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    adjustSize();
+    move(placement(size(), anchor, pointer, area));
     raise();
     activateWindow();
 }

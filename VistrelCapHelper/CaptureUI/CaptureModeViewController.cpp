@@ -19,6 +19,7 @@
 #include "Libraries/KorvaneKit/KRKSwitch.h"
 #include "Libraries/KorvaneKit/KRKThemeManager.h"
 #include "Platform/Core/Log.h"
+#include "VistrelCapHelper/CaptureUI/CaptureModeAllInOneViewController.h"
 #include "VistrelCapHelper/CaptureUI/CaptureModeImageViewController.h"
 #include "VistrelCapHelper/VistrelCapHelperServer.h"
 
@@ -70,12 +71,16 @@ CaptureModeViewController* CaptureModeViewController::controllerWithProfile(
         return nullptr;
     CaptureModeViewController* tab = nullptr;
     switch (profile->captureType) {
+    case CaptureProfile::AllInOne:
+        tab = new CaptureModeAllInOneViewController(profile, std::move(sizeUpdaterBlock),
+                                                    std::move(profileChangedBlock), parent);
+        break;
     case CaptureProfile::Image:
         tab = new CaptureModeImageViewController(profile, std::move(sizeUpdaterBlock),
                                                  std::move(profileChangedBlock), parent);
         break;
     default:
-        // The All-in-One and Video tabs are not built yet; other types have no tab at all.
+        // The Video tab is not built yet; other types have no tab at all.
         Platform::log(QStringLiteral("No capture mode tab for capture type %@"),
                       QString::number(profile->captureType));
         return nullptr;
@@ -83,14 +88,15 @@ CaptureModeViewController* CaptureModeViewController::controllerWithProfile(
     tab->loadView();
     tab->awakeFromNib();
     tab->adjustSize();
-    tab->m_currentHeight = tab->sizeHint().height();
+    tab->viewDidLoad();
+    tab->m_currentHeight = tab->height();
     tab->m_themeConnection = connect(&KRKThemeManager::sharedInstance(), &KRKThemeManager::themeDidChange,
                                      tab, [tab] { tab->themeModeChanged(); });
     return tab;
 }
 
 bool CaptureModeViewController::hasTabForCaptureType(qint32 type) {
-    return type == CaptureProfile::Image;
+    return type == CaptureProfile::AllInOne || type == CaptureProfile::Image;
 }
 
 void CaptureModeViewController::installView(QWidget* view, QWidget* superview) {

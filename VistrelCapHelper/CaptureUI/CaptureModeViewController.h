@@ -94,6 +94,8 @@ public:
     virtual void updateSwitches() {}
     virtual void updatePopUpButtons() {}
     virtual void removeExtraNoneItems() {}
+    // Before the host shows the tab.
+    virtual void viewWillAppear() {}
 
     // The pop-up stacks' delegate calls.
     virtual void stackDidChangeHeightByAmount(StackablePopUpButtonController* controller,
@@ -110,6 +112,8 @@ protected:
     // Builds the layout (the controls the base names are made here), then the pop-ups.
     virtual void loadView() = 0;
     virtual void awakeFromNib();
+    // After the view is laid out, before its height is taken.
+    virtual void viewDidLoad() {}
     virtual void setupSelectionPopUpButton();
     virtual void setupSharePopUpButton() {}
     virtual void setupEffectsPopUpButton() {}

@@ -60,3 +60,24 @@ TEST(CaptureUIScreenshots, TheImageTabInBothThemes) {
     KRKThemeManager::sharedInstance().setThemeKey(QStringLiteral("Light"));
     CaptureModeViewController::setArchiverForTesting(nullptr);
 }
+
+TEST(CaptureUIScreenshots, TheAllInOneTabUnfoldedInBothThemes) {
+    Platform::UserDefaults::standardUserDefaults().setBool(true, QStringLiteral("isAllInOneExpanded"));
+    QDir().mkpath(QStringLiteral(VISTREL_SCREENSHOT_DIR));
+    for (const QString& theme : {QStringLiteral("Light"), QStringLiteral("Dark")}) {
+        KRKThemeManager::sharedInstance().setThemeKey(theme);
+        auto profile = CaptureProfile::profileWithCaptureType(CaptureProfile::AllInOne);
+        profile->captureDelay = 5;
+        std::unique_ptr<CaptureModeViewController> tab(
+            CaptureModeViewController::controllerWithProfile(profile, [](double, double) {}, {}));
+        ASSERT_TRUE(tab);
+        tab->updatePopUpButtons();
+        tab->updateProfileBindings();
+        tab->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(tab.get()));
+        QTest::qWait(80);
+        ASSERT_TRUE(tab->grab().save(QStringLiteral(VISTREL_SCREENSHOT_DIR "/capture-tab-all-in-one-") +
+                                     theme.toLower() + QStringLiteral(".png")));
+    }
+    KRKThemeManager::sharedInstance().setThemeKey(QStringLiteral("Light"));
+}

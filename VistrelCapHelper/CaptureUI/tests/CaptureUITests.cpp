@@ -4,6 +4,8 @@
 #include "Common/VistrelCommon/Controls/ControlFormatterErrorHandler.h"
 #include "Libraries/KorvaneKit/KRKSwitch.h"
 #include "Platform/Core/UserDefaults.h"
+#include "Common/VistrelCommon/Settings/VistrelSharedUserDefaults.h"
+#include "VistrelCapHelper/CaptureUI/CaptureModeAllInOneViewController.h"
 #include "VistrelCapHelper/CaptureUI/CaptureModeImageViewController.h"
 #include "VistrelCapHelper/CaptureUI/CaptureProfileTimeDelayContentViewController.h"
 
@@ -261,10 +263,91 @@ TEST_F(CaptureUITest, AnEffectsSettingsButtonTogglesItsPopoverAndTypesWithoutATa
     EXPECT_NE(tab->settingsPopover(), nullptr);
     tab->closePopover();
 
-    for (qint32 type : {-1, 3, 5}) {
+    for (qint32 type : {-1, 2, 3, 5}) {
         auto other = CaptureProfile::profileWithCaptureType(type);
         EXPECT_EQ(CaptureModeViewController::controllerWithProfile(other, {}, {}), nullptr) << type;
     }
+}
+
+TEST_F(CaptureUITest, TheAllInOneTabFoldsToItsHeightAndReportsOppositeChanges) {
+    Platform::UserDefaults::standardUserDefaults().setBool(
+        false, QString::fromLatin1(CaptureModeAllInOneViewController::kExpandedKey));
+    auto profile = CaptureProfile::profileWithCaptureType(CaptureProfile::AllInOne);
+    std::unique_ptr<CaptureModeViewController> base(CaptureModeViewController::controllerWithProfile(
+        profile, [this](double w, double h) { m_sizes.push_back({w, h}); }, [this] { ++m_changes; }));
+    auto* tab = dynamic_cast<CaptureModeAllInOneViewController*>(base.get());
+    ASSERT_NE(tab, nullptr);
+    // Folded at first: the host heard the fold while the tab was made.
+    EXPECT_FALSE(tab->isExpanded());
+    EXPECT_FALSE(tab->expandView()->isVisibleTo(tab));
+    ASSERT_FALSE(m_sizes.empty());
+    EXPECT_EQ(m_sizes.back().second, CaptureModeAllInOneViewController::kCollapsedHeight - tab->height());
+    // A host that applies the changes: unfolding and folding again report opposite heights,
+    // and the folded tab is 133 points high.
+    auto apply = [&] {
+        tab->resize(tab->width() + int(m_sizes.back().first), tab->height() + int(m_sizes.back().second));
+    };
+    apply();
+    EXPECT_EQ(tab->height(), CaptureModeAllInOneViewController::kCollapsedHeight);
+    tab->expandButtonToggled();
+    EXPECT_TRUE(tab->isExpanded());
+    const double unfolded = m_sizes.back().second;
+    apply();
+    tab->expandButtonToggled();
+    EXPECT_FALSE(tab->isExpanded());
+    EXPECT_EQ(m_sizes.back().second, -unfolded);
+    // A pop-up added while folded reaches the host only at the next unfolding.
+    const std::size_t reported = m_sizes.size();
+    tab->stackDidChangeHeightByAmount(tab->shareStackablePopUpButtonController(), 34);
+    EXPECT_EQ(m_sizes.size(), reported);
+    apply();
+    tab->expandButtonToggled();
+    EXPECT_EQ(m_sizes.back().second, unfolded + 34);
+}
+
+TEST_F(CaptureUITest, TheAllInOneDelaySwitchIsFiveSecondsAndTheSharedAudioFlagsApplyOnlyOutsideEditing) {
+    struct Case {
+        double delay;
+        bool on;
+    };
+    for (const Case& c : {Case{2, true}, Case{0, false}, Case{-1, false}}) {
+        auto profile = CaptureProfile::profileWithCaptureType(CaptureProfile::AllInOne);
+        profile->captureDelay = c.delay;
+        std::unique_ptr<CaptureModeViewController> base(
+            CaptureModeViewController::controllerWithProfile(profile, [](double, double) {}, {}));
+        auto* tab = dynamic_cast<CaptureModeAllInOneViewController*>(base.get());
+        ASSERT_NE(tab, nullptr);
+        EXPECT_EQ(tab->fiveSecondDelaySwitch()->isOn(), c.on) << c.delay;
+    }
+    auto profile = CaptureProfile::profileWithCaptureType(CaptureProfile::AllInOne);
+    std::unique_ptr<CaptureModeViewController> base(CaptureModeViewController::controllerWithProfile(
+        profile, [](double, double) {}, [this] { ++m_changes; }));
+    auto* tab = dynamic_cast<CaptureModeAllInOneViewController*>(base.get());
+    ASSERT_NE(tab, nullptr);
+    m_changes = 0;
+    tab->fiveSecondDelaySwitch()->click();
+    EXPECT_EQ(profile->captureDelay, 5.0);
+    EXPECT_EQ(m_changes, 1);
+    tab->fiveSecondDelaySwitch()->click();
+    EXPECT_EQ(profile->captureDelay, 0.0);
+
+    auto& shared = VistrelSharedUserDefaults::standardUserDefaults();
+    shared.setBool(true, QStringLiteral("muteAudio"));
+    shared.setBool(true, QStringLiteral("systemAudioEnabled"));
+    profile->micAudioRecording = true;
+    profile->systemAudioRecording = false;
+    tab->setEditingEnabled(true);
+    tab->viewWillAppear();
+    EXPECT_TRUE(profile->micAudioRecording);
+    EXPECT_FALSE(profile->systemAudioRecording);
+    tab->setEditingEnabled(false);
+    tab->viewWillAppear();
+    EXPECT_FALSE(profile->micAudioRecording);
+    EXPECT_TRUE(profile->systemAudioRecording);
+    // The tab reads the shared choices and never writes them.
+    EXPECT_TRUE(shared.boolForKey(QStringLiteral("muteAudio")));
+    tab->updatedProfile();
+    EXPECT_EQ(profile->selectionTask()->selectionType(), SelectionTypeTask::Region);
 }
 
 } // namespace
