@@ -67,7 +67,10 @@ void HelperCaptureActionsStandIn::startPreset(int index) {
     const QList<CaptureProfileRef>& presets = CaptureProfileArchiver::sharedArchiver().captureProfiles();
     if (index < 0 || index >= presets.size())
         return;
-    const CaptureProfile& profile = *presets.at(index);
+    startProfile(*presets.at(index));
+}
+
+void HelperCaptureActionsStandIn::startProfile(const CaptureProfile& profile) {
     if (CaptureProfileExecutor::selectionTypeOf(profile) == SelectionTypeTask::Webpage) {
         // A web-page preset opens the web-page window and stops there; the window captures
         // with the preset's settings.

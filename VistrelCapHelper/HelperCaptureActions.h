@@ -5,6 +5,7 @@
 
 #include <functional>
 
+class CaptureProfile;
 class QUrl;
 namespace Platform {
 class Bitmap;
@@ -38,6 +39,8 @@ public:
     // The presets the pop-over lists, in order, and the one it starts.
     virtual QStringList presetTitles() const = 0;
     virtual void startPreset(int index) = 0;
+    // Starts a capture with `profile` (the capture side takes its own copy).
+    virtual void startProfile(const CaptureProfile& profile) = 0;
     // A web-page capture was asked for (an Image preset with a web-page selection); the
     // window's page then ends as a capture like every other, or the window closes without one.
     virtual void willStartWebPageCapture() = 0;
@@ -65,6 +68,7 @@ public:
     void toggleWebcam() override;
     QStringList presetTitles() const override;
     void startPreset(int index) override;
+    void startProfile(const CaptureProfile& profile) override;
     void willStartWebPageCapture() override;
     void webPageCaptureFinished(const Platform::Bitmap& bitmap, const QUrl& url) override;
     void webPageCaptureCancelled() override;

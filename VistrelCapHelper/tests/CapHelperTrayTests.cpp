@@ -1,11 +1,14 @@
 // The helper's tray item as a person meets it: the built helper under the test desktop with a
 // tray host (the X tray, or a panel on the session bus), each case on a desktop and session bus
 // of its own.
+#include "Common/CapturePresets/CaptureProfileArchiver.h"
 #include "Common/VistrelCommon/Files/SharedFolders.h"
 #include "Common/VistrelCommon/Settings/VistrelSharedUserDefaults.h"
 #include "Common/VistrelLink/VistrelProcesses.h"
 #include "Platform/Display/ScreenGrabber.h"
 #include "Platform/Display/XConnection.h"
+#include "Platform/Core/Paths.h"
+#include "Platform/Core/UserDefaults.h"
 #include "Platform/Ipc/BusCredentials.h"
 
 #include "TestSupport/TestDesktop.h"
@@ -17,6 +20,11 @@
 #include <QDBusMessage>
 #include <QDBusVariant>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QGuiApplication>
 #include <QProcess>
 #include <QRect>
@@ -301,6 +309,117 @@ TEST(HelperTray, APlainDelayCountsDownInTheLowerRightCornerWhereItsOwnStopEndsIt
     EXPECT_TRUE(TestSupport::waitUntil([&] { return helper.shownWindows().isEmpty(); }, 3s));
     EXPECT_FALSE(helper.log().contains("A capture is in progress")) << helper.log().toStdString();
     EXPECT_TRUE(QDir(pending).entryList(QDir::Files | QDir::NoDotAndDotDot).isEmpty());
+}
+
+// Every "captureDelayKey" of the dumped current presets whose "captureTypeKey" is `type`.
+QList<double> currentDelaysOfType(qint32 type) {
+    bool ok = false;
+    const QByteArray json = TestSupport::runTool(
+        QCoreApplication::applicationDirPath() + QStringLiteral("/../bin/vistrel-archive-dump"),
+        {URLVistrelDirectories::vistrelCaptureProfilesURL() + QLatin1Char('/') +
+         QString::fromLatin1(CaptureProfileArchiver::kCurrentFileName)},
+        &ok);
+    QList<double> delays;
+    std::function<void(const QJsonValue&)> walk = [&](const QJsonValue& value) {
+        if (value.isObject()) {
+            const QJsonObject object = value.toObject();
+            if (object.contains("captureDelayKey") && object.value("captureType").toInt(-1) == type)
+                delays << object.value("captureDelayKey").toDouble();
+            for (const QJsonValue& member : object)
+                walk(member);
+        } else if (value.isArray()) {
+            for (const QJsonValue& member : value.toArray())
+                walk(member);
+        }
+    };
+    if (ok)
+        walk(QJsonDocument::fromJson(json).object());
+    return delays;
+}
+
+TEST(HelperTray, TheImageTabsDelaySetInThePopoverIsWhatItsCaptureWaits) {
+    const QString pending = URLVistrelDirectories::vistrelPendingCapturesURL();
+    QDir(pending).removeRecursively();
+    {
+        // The stored Image preset keeps the capture out of the editor, which this desktop lacks.
+        QTemporaryDir own;
+        Platform::UserDefaults ownDefaults(own.filePath("own.plist"));
+        const QString folder = URLVistrelDirectories::vistrelCaptureProfilesURL();
+        CaptureProfileArchiver archiver(folder + "/" + CaptureProfileArchiver::kSavedFileName,
+                                        folder + "/" + CaptureProfileArchiver::kCurrentFileName,
+                                        ownDefaults);
+        auto image = archiver.currentCaptureProfileForType(CaptureProfile::Image);
+        image->previewInEditor = false;
+        image->captureDelay = 0;
+        archiver.archiveCurrentCaptureProfile(*image);
+        archiver.waitForPendingWrites();
+    }
+    // The overlay darkens everything but the window under the pointer: the pointer rests on
+    // one window while the white quarter of the other shows the darkening.
+    TestSupport::PatternWindowProcess hovered({"--geometry", "300x200+200+100"});
+    TestSupport::PatternWindowProcess pattern({"--geometry", "300x200+200+500"});
+    ASSERT_TRUE(hovered.waitUntilShown());
+    ASSERT_TRUE(pattern.waitUntilShown());
+    const QPoint probe(200 + 225, 500 + 150);
+    const QRgb before = grabScreen().pixel(probe);
+    Helper helper({"--devices-for-testing", "microphone,camera"});
+    ASSERT_TRUE(helper.started) << helper.log().toStdString();
+    const Geometry icon = helper.trayIcon();
+    ASSERT_GT(icon.width, 0) << "no tray item was docked";
+    clickAt(icon.x + icon.width / 2, icon.y + icon.height / 2);
+    ASSERT_TRUE(helper.waitForLog("The preset pop-over is open")) << helper.log().toStdString();
+
+    // The Image tab, its delay button, 2 seconds typed and the pop-over closed.
+    for (int attempt = 0; attempt < 5 && !helper.log().contains("The capture tabs show capture type 1"); ++attempt) {
+        TestSupport::runTool("xdotool", {"key", "alt+i"});
+        helper.waitForLog("The capture tabs show capture type 1", 1, 2s);
+    }
+    ASSERT_TRUE(helper.log().contains("The capture tabs show capture type 1")) << helper.log().toStdString();
+    TestSupport::runTool("xdotool", {"key", "alt+t"});
+    ASSERT_TRUE(helper.waitForLog("The delay pop-over is open")) << helper.log().toStdString();
+    TestSupport::runTool("xdotool", {"type", "2"});
+    EXPECT_TRUE(TestSupport::waitUntil([] { return currentDelaysOfType(1) == QList<double>{2}; }, 5s))
+        << currentDelaysOfType(1).size();
+    TestSupport::runTool("xdotool", {"key", "Escape"});
+    ASSERT_TRUE(helper.waitForLog("The delay pop-over closes")) << helper.log().toStdString();
+    const QString ownPreferences = Platform::Paths::configHome() + QLatin1Char('/') +
+                                   QString::fromLatin1(VistrelProcesses::kCaptureHelper.identifier) +
+                                   QStringLiteral(".plist");
+    EXPECT_TRUE(TestSupport::waitUntil(
+        [&] {
+            return Platform::UserDefaults(ownPreferences)
+                       .integerForKey(QString::fromLatin1(CaptureProfileArchiver::kCurrentCaptureTypeKey)) == 1;
+        },
+        5s));
+
+    // Capture: the overlay darkens the screen no sooner than the delay, and a drag is a capture.
+    TestSupport::movePointerTo({260, 160});
+    QElapsedTimer sinceCapture;
+    sinceCapture.start();
+    TestSupport::runTool("xdotool", {"key", "alt+c"});
+    ASSERT_TRUE(helper.waitForLog("The capture tabs start a capture of type 1 with a delay of 2 s"))
+        << helper.log().toStdString();
+    const auto overlayShown = [&] {
+        const QRgb now = grabScreen().pixel(probe);
+        return qGray(now) < qGray(before) - 8;
+    };
+    ASSERT_TRUE(TestSupport::waitUntil(overlayShown, 15s))
+        << std::hex << before << " now " << grabScreen().pixel(probe) << std::dec << " windows "
+        << [&] {
+               QString shown;
+               for (const Geometry& g : helper.shownWindows())
+                   shown += QStringLiteral("%1x%2+%3+%4 ").arg(g.width).arg(g.height).arg(g.x).arg(g.y);
+               return shown.toStdString();
+           }()
+        << " pointer " << TestSupport::pointerLocation().x() << "," << TestSupport::pointerLocation().y()
+        << "\n" << helper.log().toStdString();
+    EXPECT_GE(sinceCapture.elapsed(), 2000);
+    TestSupport::runTool("xdotool", {"mousemove", "100", "100", "mousedown", "1", "mousemove", "200",
+                                     "180", "mousemove", "300", "250"});
+    TestSupport::waitUntil([] { return TestSupport::pointerLocation() == QPoint(300, 250); }, 5s);
+    TestSupport::runTool("xdotool", {"mouseup", "1"});
+    EXPECT_TRUE(helper.waitForLog("Capture written to", 1, 20s)) << helper.log().toStdString();
+    EXPECT_EQ(QDir(pending).entryList({"*.vistrelimagecapture"}, QDir::Files).size(), 1);
 }
 
 TEST(HelperTray, DuringARecordingTheItemCarriesTheRecordingMenuWithTheDevicesThereAre) {

@@ -1,0 +1,267 @@
+#include "VistrelCapHelper/CaptureUI/CaptureModeAllInOneViewController.h"
+
+#include "Common/VistrelCommon/Settings/SharedPreferenceKeys.h"
+#include "Common/VistrelCommon/Settings/VistrelSharedUserDefaults.h"
+#include "Libraries/KorvaneKit/KRKThemeManager.h"
+#include "Platform/Core/UserDefaults.h"
+
+#include <QAction>
+#include <QGridLayout>
+#include <QHBoxLayout>
+
+namespace {
+Platform::UserDefaults& ownDefaults() {
+    return Platform::UserDefaults::standardUserDefaults();
+}
+} // namespace
+
+CaptureModeAllInOneViewController::CaptureModeAllInOneViewController(const CaptureProfileRef& profile,
+                                                                     SizeUpdater sizeUpdaterBlock,
+                                                                     ProfileChanged profileChangedBlock,
+                                                                     QWidget* parent)
+    : CaptureModeViewController(profile, std::move(sizeUpdaterBlock), std::move(profileChangedBlock),
+                                parent) {
+    setObjectName(QStringLiteral("CaptureModeAllInOneViewController"));
+}
+
+CaptureModeAllInOneViewController::~CaptureModeAllInOneViewController() = default;
+
+void CaptureModeAllInOneViewController::loadView() {
+    auto* row = new QHBoxLayout(this);
+    // Folded, the tab fits the 133 points the panel gives it.
+    row->setContentsMargins(14, 8, 14, 8);
+    row->setSpacing(10);
+    auto* main = new QGridLayout;
+    main->setHorizontalSpacing(10);
+    main->setVerticalSpacing(8);
+    row->addLayout(main);
+    auto caption = [&](QGridLayout* grid, int line, const QString& text, const char* name) {
+        auto* label = new QLabel(text, this);
+        label->setObjectName(QString::fromLatin1(name));
+        m_captions << label;
+        grid->addWidget(label, line, 0, Qt::AlignRight | Qt::AlignTop);
+    };
+    auto makeSwitch = [&](QGridLayout* grid, int line, const char* name) {
+        auto* control = new KRKSwitch(this);
+        control->setObjectName(QString::fromLatin1(name));
+        grid->addWidget(control, line, 1, Qt::AlignLeft);
+        return control;
+    };
+    caption(main, 0, tr("Selection:"), "selectionLabel");
+    m_selectionPopUpContainer = new QWidget(this);
+    m_selectionPopUpContainer->setObjectName(QStringLiteral("selectionPopUpContainer"));
+    m_selectionPopUpContainer->setMinimumWidth(180);
+    main->addWidget(m_selectionPopUpContainer, 0, 1);
+    caption(main, 1, tr("Share:"), "shareLabel");
+    m_shareStackablePopUpContainer = new QWidget(this);
+    m_shareStackablePopUpContainer->setObjectName(QStringLiteral("shareStackablePopUpContainer"));
+    m_shareStackablePopUpContainer->setMinimumWidth(180);
+    main->addWidget(m_shareStackablePopUpContainer, 1, 1);
+    caption(main, 2, tr("Preview in Editor"), "previewInEditorLabel");
+    m_previewInEditorSwitch = makeSwitch(main, 2, "previewInEditorSwitch");
+    caption(main, 3, tr("Capture Cursor"), "captureCursorLabel");
+    m_captureCursorSwitch = makeSwitch(main, 3, "captureCursorSwitch");
+    main->setRowStretch(4, 1);
+
+    m_expandButton = new QToolButton(this);
+    m_expandButton->setObjectName(QStringLiteral("expandButton"));
+    m_expandButton->setAutoRaise(true);
+    m_expandButton->setToolTip(tr("More options"));
+    row->addWidget(m_expandButton, 0, Qt::AlignVCenter);
+
+    m_expandView = new QWidget(this);
+    m_expandView->setObjectName(QStringLiteral("expandView"));
+    auto* options = new QGridLayout(m_expandView);
+    options->setContentsMargins(0, 0, 0, 0);
+    options->setHorizontalSpacing(10);
+    options->setVerticalSpacing(8);
+    caption(options, 0, tr("Copy to Clipboard"), "cpyToClipboardLabel");
+    m_cpyToClipboardSwitch = makeSwitch(options, 0, "cpyToClipboardSwitch");
+    caption(options, 1, tr("5 Second Delay"), "fiveSecondDelayLabel");
+    m_fiveSecondDelaySwitch = makeSwitch(options, 1, "fiveSecondDelaySwitch");
+    options->setRowStretch(2, 1);
+    row->addWidget(m_expandView);
+
+    for (KRKSwitch* control : {m_previewInEditorSwitch.data(), m_captureCursorSwitch.data(),
+                               m_cpyToClipboardSwitch.data()})
+        connect(control, &QAbstractButton::clicked, this, [this] { changed(); });
+    connect(m_fiveSecondDelaySwitch, &QAbstractButton::clicked, this,
+            [this] { fiveSecondDelaySwitchChanged(); });
+    connect(m_expandButton, &QToolButton::clicked, this, [this] { expandButtonToggled(); });
+}
+
+void CaptureModeAllInOneViewController::awakeFromNib() {
+    CaptureModeViewController::awakeFromNib();
+    updateSwitches();
+    updateUIColors();
+    m_selectionStack->setStackableControllerDelegate(stackDelegate());
+}
+
+void CaptureModeAllInOneViewController::viewDidLoad() {
+    m_expandedWidth = width();
+    m_collapsedWidth = m_expandedWidth - m_expandView->sizeHint().width();
+    const int height = this->height();
+    if (isExpanded())
+        expandControlsAnimated(false);
+    else
+        collapseControlsAnimated(false);
+    resize(int(isExpanded() ? m_expandedWidth : m_collapsedWidth), height);
+}
+
+void CaptureModeAllInOneViewController::setupSelectionPopUpButton() {
+    QList<QAction*> items;
+    const QStringList titles = SelectionTypeTask::videoSelectionTypeNames();
+    for (const QString& title : titles)
+        items << new QAction(title, this);
+    m_selectionStack = StackablePopUpButtonController::standardPopUpButtonWithItems(items);
+    qDeleteAll(items);
+    m_selectionStack->disableSettingsForItemsWithTitles(titles);
+    installView(m_selectionStack->view(), m_selectionPopUpContainer);
+}
+
+void CaptureModeAllInOneViewController::setupSharePopUpButton() {
+    reloadShareMenuItems();
+    m_shareStack->disableSettingsForItemsWithTitles({localizedNone(), tr("Melvaro")});
+    QPointer<CaptureModeAllInOneViewController> self(this);
+    m_shareStack->setSettingsButtonActionBlock([self](QAction* item, QObject* sender) {
+        if (self)
+            self->showSettingsForMenuItem(item, qobject_cast<QWidget*>(sender));
+    });
+    installView(m_shareStack->view(), m_shareStackablePopUpContainer);
+}
+
+void CaptureModeAllInOneViewController::reloadShareMenuItems() {
+    const QList<QAction*> items = menuItemsForCaptureType(CaptureProfile::AllInOne);
+    if (m_shareStack)
+        m_shareStack->setMenuItems(items);
+    else
+        m_shareStack = StackablePopUpButtonController::controllerWithPopUpItems(items, stackDelegate());
+    qDeleteAll(items);
+}
+
+void CaptureModeAllInOneViewController::reloadItemsInView() {
+    reloadShareMenuItems();
+}
+
+void CaptureModeAllInOneViewController::updatePopUpButtons() {
+    updateSelectionPopupButton();
+    updateSharePopUpButton();
+}
+
+void CaptureModeAllInOneViewController::updateProfile() {
+    m_profile->resetCaptureTasks();
+    updateSelectionTask(m_selectionStack->selectedMenuItems().value(0), *m_profile);
+    for (QAction* item : m_shareStack->selectedMenuItems())
+        updateShareTask(item, *m_profile);
+}
+
+CaptureProfileRef CaptureModeAllInOneViewController::updatedProfile() {
+    updateProfile();
+    return m_profile;
+}
+
+void CaptureModeAllInOneViewController::bindSwitchesToProfile() {
+    m_fiveSecondDelaySwitch->setOn(m_profile->captureDelay > 0);
+    if (m_bound)
+        return;
+    m_bound = true;
+    connect(m_previewInEditorSwitch, &KRKSwitch::onChanged, this,
+            [this](bool on) { m_profile->previewInEditor = on; });
+    connect(m_cpyToClipboardSwitch, &KRKSwitch::onChanged, this,
+            [this](bool on) { m_profile->copyToClipboard = on; });
+    connect(m_captureCursorSwitch, &KRKSwitch::onChanged, this,
+            [this](bool on) { m_profile->captureCursor = on; });
+}
+
+void CaptureModeAllInOneViewController::updateProfileBindings() {
+    bindSwitchesToProfile();
+}
+
+void CaptureModeAllInOneViewController::updateSwitches() {
+    m_previewInEditorSwitch->setOn(m_profile->previewInEditor);
+    m_cpyToClipboardSwitch->setOn(m_profile->copyToClipboard);
+    m_captureCursorSwitch->setOn(m_profile->captureCursor);
+    m_fiveSecondDelaySwitch->setOn(m_profile->captureDelay > 0);
+}
+
+void CaptureModeAllInOneViewController::removeExtraNoneItems() {
+    m_shareStack->removeExtraNoneItems();
+}
+
+void CaptureModeAllInOneViewController::updateUIColors() {
+    KRKThemeManager& theme = KRKThemeManager::sharedInstance();
+    setAutoFillBackground(true);
+    QPalette panel = palette();
+    panel.setColor(QPalette::Window, theme.mainPanelColor());
+    panel.setColor(QPalette::WindowText, theme.textColor());
+    setPalette(panel);
+    for (const QPointer<QLabel>& label : m_captions) {
+        if (!label)
+            continue;
+        QPalette palette = label->palette();
+        palette.setColor(QPalette::WindowText, theme.textColor());
+        label->setPalette(palette);
+    }
+    for (KRKSwitch* control : {m_fiveSecondDelaySwitch.data(), m_previewInEditorSwitch.data(),
+                               m_captureCursorSwitch.data(), m_cpyToClipboardSwitch.data()}) {
+        control->setOffStateBackgroundColor(theme.inputSecondaryColor());
+        control->update();
+    }
+}
+
+void CaptureModeAllInOneViewController::viewWillAppear() {
+    // The shared microphone and system-audio choices are the pop-over's; a saved preset being
+    // edited keeps its own.
+    if (m_editingEnabled)
+        return;
+    auto& shared = VistrelSharedUserDefaults::standardUserDefaults();
+    m_profile->micAudioRecording = !shared.boolForKey(QString::fromLatin1(keySharedPref_MuteAudio));
+    m_profile->systemAudioRecording = shared.boolForKey(QString::fromLatin1(keySharedPref_SystemAudioEnabled));
+}
+
+bool CaptureModeAllInOneViewController::isExpanded() const {
+    return ownDefaults().boolForKey(QString::fromLatin1(kExpandedKey));
+}
+
+void CaptureModeAllInOneViewController::setExpandedPreference(bool expanded) {
+    ownDefaults().setBool(expanded, QString::fromLatin1(kExpandedKey));
+}
+
+void CaptureModeAllInOneViewController::expandButtonToggled() {
+    if (isExpanded())
+        collapseControlsAnimated(true);
+    else
+        expandControlsAnimated(true);
+}
+
+void CaptureModeAllInOneViewController::expandControlsAnimated(bool) {
+    if (m_sizeUpdaterBlock)
+        m_sizeUpdaterBlock(m_expandedWidth - width(), -m_collapsedHeightAmount);
+    setExpandedPreference(true);
+    m_expandView->show();
+    m_expandButton->setArrowType(Qt::LeftArrow);
+}
+
+void CaptureModeAllInOneViewController::collapseControlsAnimated(bool) {
+    m_collapsedHeightAmount = kCollapsedHeight - height();
+    if (m_sizeUpdaterBlock)
+        m_sizeUpdaterBlock(m_collapsedWidth - width(), m_collapsedHeightAmount);
+    setExpandedPreference(false);
+    m_expandView->hide();
+    m_expandButton->setArrowType(Qt::RightArrow);
+}
+
+void CaptureModeAllInOneViewController::fiveSecondDelaySwitchChanged() {
+    m_profile->captureDelay = m_fiveSecondDelaySwitch->isOn() ? 5.0 : 0.0;
+    changed();
+}
+
+void CaptureModeAllInOneViewController::stackDidChangeHeightByAmount(
+    StackablePopUpButtonController* controller, double amount) {
+    if (isExpanded()) {
+        CaptureModeViewController::stackDidChangeHeightByAmount(controller, amount);
+        return;
+    }
+    // Folded, the host hears of the change at the next expansion.
+    m_collapsedHeightAmount -= amount;
+}
