@@ -34,12 +34,12 @@ bool AnimatedGIFDocument::isKindOfClass(const QString& name) const {
 bool AnimatedGIFDocument::loadMovie(const QString& path, Platform::Error*) {
     setCanvasSize(GIFUtil::sizeForGIFFileURL(path));
     setComposition(GIFAVMutableComposition::createPlaceholderCompositionWithGIFFileURL(path));
-    // The placeholder's own frames are never shown: the thumbnail is the GIF's first frame.
-    const QImage first = GIFUtil::firstFrame(path);
-    if (!first.isNull())
-        setThumbnail(first.scaled(kThumbnailMaxSize, Qt::KeepAspectRatio, Qt::SmoothTransformation));
-    if (composition())
+    if (composition()) {
+        // Through the GIF's frame generator: the placeholder's own frames are never shown.
+        setThumbnail(AssetAdditions::imageAtTime(*composition(), Platform::Media::MediaTime::zero(),
+                                                 QSizeF(kThumbnailMaxSize)));
         setTrayBadgeString(AssetAdditions::durationAsString(*composition()));
+    }
     return composition() != nullptr;
 }
 
