@@ -214,6 +214,7 @@ private:
     std::shared_ptr<Platform::Media::Composition> m_composition;
     std::vector<CutAction> m_actions;
     std::shared_ptr<MP4Writer> m_writer;
+    std::shared_ptr<class GIFExporter> m_gifExporter; // the last GIF export, kept while it runs
     std::shared_ptr<Platform::Media::ExportSession> m_selectionExport;
     std::shared_ptr<Platform::Timer> m_selectionExportLimit;
     std::shared_ptr<Platform::Timer> m_selectionExportProgress;

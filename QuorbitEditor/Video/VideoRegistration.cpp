@@ -3,6 +3,7 @@
 #include "QuorbitEditor/Document/DocumentFileTypes.h"
 #include "QuorbitEditor/Document/EditorDocumentController.h"
 #include "QuorbitEditor/Video/AnimatedGIFDocument.h"
+#include "QuorbitEditor/Video/GIFExporter.h"
 #include "QuorbitEditor/Video/VideoDocument.h"
 
 namespace QuorbitVideo {
@@ -39,6 +40,8 @@ void registerAll(EditorDocumentController& controller) {
     controller.services().newAnimatedGIFDocumentWithURL = [](const QString& path) -> std::shared_ptr<MediaDocument> {
         return openedGIFDocument(path);
     };
+    // A finished GIF export opens through the controller, in front of the selected tray item.
+    GIFExporter::setGIFOpener([&controller](const QString& path) { controller.newGIFDocumentFromURL(path); });
     controller.services().newVideoDocumentWithURL = [](const QString& path) -> std::shared_ptr<MediaDocument> {
         return openedDocument(path);
     };
