@@ -29,6 +29,14 @@ struct CompositionTrack {
 // after it earlier; nothing is decoded or written. A value: copies are independent.
 class Composition {
 public:
+    // Kinds of composition that stand for something else (an animated GIF) derive from it.
+    Composition() = default;
+    Composition(const Composition&) = default;
+    Composition(Composition&&) = default;
+    Composition& operator=(const Composition&) = default;
+    Composition& operator=(Composition&&) = default;
+    virtual ~Composition() = default;
+
     // One composition track per track of the asset, with the same track identifier, holding
     // the whole of that track from zero.
     static Composition fromAsset(const std::shared_ptr<const Asset>& asset);

@@ -100,7 +100,7 @@ QWidget* spaceView(bool flexible) {
 
 // The video editor's documents are of their own class (none is built yet).
 bool isVideoDocument(const std::shared_ptr<MediaDocument>& document) {
-    return document && document->className() == QLatin1String("VideoDocument");
+    return document && document->isKindOfClass(QStringLiteral("VideoDocument")); // animated GIFs too
 }
 
 } // namespace

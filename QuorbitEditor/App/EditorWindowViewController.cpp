@@ -98,7 +98,8 @@ public:
         }
         return m_view;
     }
-    // Until the player replaces it, a movie shows its first frame here, fitted.
+    // Until the player replaces it, a movie shows its first frame here, fitted (an animated
+    // GIF its own first frame, through the composition's frame generator).
     void showDocument(const std::shared_ptr<MediaDocument>& document) {
         auto* page = static_cast<QLabel*>(view());
         const auto video = std::dynamic_pointer_cast<VideoDocument>(document);

@@ -1,5 +1,7 @@
 #include "QuorbitEditor/Video/AssetAdditions.h"
 
+#include "QuorbitEditor/Video/GIFUtil.h"
+
 #include "Common/VistrelCommon/Foundation/VistrelHelpers.h"
 #include "Platform/Core/Log.h"
 #include "Platform/Media/AssetReader.h"
@@ -24,6 +26,19 @@ QSize scaleSizeToFit(const QSize& size, const QSizeF& maxSize) {
     const double factor = std::min(maxSize.width() / size.width(), maxSize.height() / size.height());
     return QSize(std::max(1, int(std::lround(size.width() * factor))),
                  std::max(1, int(std::lround(size.height() * factor))));
+}
+
+QSizeF scaleSizeToFitReducing(const QSizeF& size, const QSizeF& maxSize) {
+    if (maxSize.isNull() || size.height() <= 0 || maxSize.height() <= 0)
+        return size;
+    const double w = size.width(), h = size.height(), mw = maxSize.width(), mh = maxSize.height();
+    if (w / h > mw / mh) {
+        if (w > mw)
+            return QSizeF(mw, h * mw / w);
+    } else if (h > mh) {
+        return QSizeF(w * mh / h, mh);
+    }
+    return size;
 }
 
 } // namespace FrameGeneratorUtil
@@ -74,6 +89,39 @@ QImage AVFrameGenerator::generateFrameWithTime(const MediaTime& time, const QSiz
                                   : frame.scaled(fitted, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }
 
+std::unique_ptr<GIFFrameGenerator>
+GIFFrameGenerator::create(const QString& gifFileURL,
+                          const std::shared_ptr<Platform::Media::VideoComposition>& videoComposition) {
+    if (!videoComposition)
+        return nullptr;
+    std::unique_ptr<GIFFrameGenerator> generator(new GIFFrameGenerator);
+    generator->m_fileURL = gifFileURL;
+    generator->m_imageSource = Platform::GifAnimation::open(gifFileURL, nullptr);
+    if (!generator->m_imageSource)
+        return nullptr;
+    generator->m_gifTimingMap = GIFUtil::createGIFTimingMapWithImageSource(*generator->m_imageSource);
+    const auto instructions = videoComposition->instructions();
+    if (!instructions.empty())
+        generator->m_gifCompositionInstruction =
+            std::dynamic_pointer_cast<const GIFCompositionInstruction>(instructions.front());
+    return generator;
+}
+
+GIFFrameGenerator::~GIFFrameGenerator() = default;
+
+QImage GIFFrameGenerator::generateFrameWithTime(const MediaTime& time, const QSizeF& maxSize) {
+    const QSizeF gifSize = GIFUtil::sizeForGIFImageSource(*m_imageSource);
+    const QSizeF fitted = FrameGeneratorUtil::scaleSizeToFitReducing(gifSize, maxSize);
+    const QSize size(int(fitted.width()), int(fitted.height()));
+    if (size.isEmpty())
+        return {};
+    QImage frame(size, QImage::Format_ARGB32_Premultiplied);
+    if (frame.isNull() || !GIFUtil::renderGIFWithImageSource(*m_imageSource, m_gifTimingMap, time,
+                                                             m_gifCompositionInstruction.get(), fitted, frame))
+        return {};
+    return frame;
+}
+
 namespace AssetAdditions {
 
 MediaTime minimumTrackEndTime(const Composition& composition) { return composition.minimumTrackEndTime(); }
@@ -84,6 +132,8 @@ QImage imageAtTime(const Composition& composition, const MediaTime& time, const 
 }
 
 QSizeF effectiveSize(const Composition& composition) {
+    if (const auto* gif = dynamic_cast<const GIFAVMutableComposition*>(&composition))
+        return GIFUtil::sizeForGIFFileURL(gif->gifFileURL());
     for (const CompositionTrack* track : composition.tracksWithMediaType(MediaType::Video))
         if (const AssetTrack* source = track->sourceTrack())
             return QSizeF(source->naturalSize);
@@ -98,7 +148,15 @@ QString durationAsString(const MediaTime& duration) {
 
 QString durationAsString(const Composition& composition) { return durationAsString(composition.duration()); }
 
+std::shared_ptr<Platform::Media::VideoComposition> createVideoComposition(const Composition& composition) {
+    if (const auto* gif = dynamic_cast<const GIFAVMutableComposition*>(&composition))
+        return GIFVideoCompositor::createVideoCompositionGIFFileURL(gif->gifFileURL());
+    return nullptr;
+}
+
 std::unique_ptr<FrameGenerator> createFrameGeneratorWithVideoComposition(const Composition& composition) {
+    if (const auto* gif = dynamic_cast<const GIFAVMutableComposition*>(&composition))
+        return GIFFrameGenerator::create(gif->gifFileURL(), createVideoComposition(composition));
     return std::make_unique<AVFrameGenerator>(composition);
 }
 

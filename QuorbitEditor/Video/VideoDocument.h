@@ -4,6 +4,7 @@
 #include "QuorbitEditor/Video/VideoControllerProtocol.h"
 
 #include "Platform/Media/Composition.h"
+#include "Platform/Media/VideoComposition.h"
 
 #include <QVariantMap>
 
@@ -48,7 +49,7 @@ public:
     bool readFromURL(const QString& path, const QString& type, Platform::Error* error) override;
     // Thumbnail, canvas size, the composition trimmed to its shortest track, the recording
     // scale; "Vistrel could not open the movie." when the file gives no picture or no tracks.
-    bool loadMovie(const QString& path, Platform::Error* error);
+    virtual bool loadMovie(const QString& path, Platform::Error* error);
     void reloadVideo();
     // A QuickTime movie (by the extension's type) is converted, after the question unless it
     // is a system recording: "Converting Movie..." with Cancel, then the document moves to
@@ -79,7 +80,7 @@ public:
     std::shared_ptr<const Platform::Media::Composition> composition() const { return m_composition; }
     const std::vector<CutAction>& actions() const { return m_actions; }
     double scale() const { return m_scale; }
-    float frameRate() const;
+    virtual float frameRate() const;
     bool hasMultipleAudioTracks() const;
 
     void setVideoController(const std::shared_ptr<VideoControllerProtocol>& controller);
@@ -95,8 +96,12 @@ public:
     QString sharingUTIType() const override;
     QStringList writableTypesForSave() const override;
     void thumbnailTimerFire() override {}
-    bool canMakeVideoCuts() const { return true; }
-    bool shouldShowVolumeControl() const { return true; }
+    virtual bool canMakeVideoCuts() const { return true; }
+    virtual bool shouldShowVolumeControl() const { return true; }
+    // Whether the player starts at once when the document is shown (animated GIFs).
+    virtual bool shouldAutoPlay() const { return false; }
+    // The pictures the player shows instead of the composition's own frames; none for a movie.
+    virtual std::shared_ptr<Platform::Media::VideoComposition> createVideoComposition() const { return nullptr; }
 
     // Tray and bottom bar.
     std::unique_ptr<QMenu> trayMenu() const override;
@@ -175,6 +180,9 @@ public:
 
 protected:
     VideoDocument();
+    void setComposition(std::shared_ptr<Platform::Media::Composition> composition) {
+        m_composition = std::move(composition);
+    }
 
 private:
     static const DocumentAdder& documentAdderForVideo();
@@ -206,6 +214,7 @@ private:
     std::shared_ptr<Platform::Media::Composition> m_composition;
     std::vector<CutAction> m_actions;
     std::shared_ptr<MP4Writer> m_writer;
+    std::shared_ptr<class GIFExporter> m_gifExporter; // the last GIF export, kept while it runs
     std::shared_ptr<Platform::Media::ExportSession> m_selectionExport;
     std::shared_ptr<Platform::Timer> m_selectionExportLimit;
     std::shared_ptr<Platform::Timer> m_selectionExportProgress;

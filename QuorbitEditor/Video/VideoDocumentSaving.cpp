@@ -18,6 +18,7 @@
 #include "QuorbitEditor/Document/LibraryProtocol.h"
 #include "QuorbitEditor/Document/PasteboardManager.h"
 #include "Platform/Media/ExportSession.h"
+#include "QuorbitEditor/Video/GIFExporter.h"
 #include "QuorbitEditor/Video/MP4Writer.h"
 
 #include <QApplication>
@@ -153,11 +154,21 @@ void VideoDocument::saveDocumentAs() {
 void VideoDocument::saveToURL(const QString& path, const QString& type, SaveOperation operation,
                               SaveCompletion completion) {
     if (type == QLatin1String(DocumentFileTypes::kGIFType)) {
-        if (const auto controller = m_controller.lock())
+        if (const auto controller = m_controller.lock()) {
             controller->saveVideoAsGif(path, {}, operation);
-        else if (completion)
-            completion({kErrorDomain, -4, tr("The video could not be saved as a GIF."),
-                        tr("The video is not shown."), {}});
+            return;
+        }
+        // No player holds the document: export it with the stored settings, as the player's
+        // controller would. The exporter reports its own outcome (alerts, notification), so
+        // the save's completion has nothing more to show.
+        GIFExportSettings settings;
+        const GIFExportProperties properties = settings.gifExportProperties(settings.fadeToBlack());
+        m_gifExporter = GIFExporter::create();
+        m_gifExporter->createGIFFromComposition(m_composition, path, properties, operation, fileURL(),
+                                                [completion](GIFExporter::Outcome, const Platform::Error&) {
+                                                    if (completion)
+                                                        completion({});
+                                                });
         return;
     }
     std::weak_ptr<bool> alive = m_alive;

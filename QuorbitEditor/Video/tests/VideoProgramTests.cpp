@@ -1,9 +1,12 @@
 // A movie as a person meets it in the built editor: opened from the command line, shown,
 // copied to the clipboard, duplicated and saved as a copy.
 #include "Common/CaptureInfo/CaptureArchive.h"
+#include "Common/CaptureInfo/CaptureMetadata.h"
 #include "Common/CaptureInfo/VistrelVideoCapture.h"
 #include "Common/VistrelCommon/Files/SharedFolders.h"
 #include "Platform/Core/ExtendedAttributes.h"
+#include "Platform/Image/GifAnimation.h"
+#include "Platform/Image/GifWriter.h"
 #include "QuorbitEditor/Document/AutoSaveDirectoryHelper.h"
 #include "QuorbitEditor/App/tests/EditorDesktopSupport.h"
 #include "QuorbitEditor/App/tests/EditorTestSupport.h"
@@ -301,3 +304,172 @@ TEST(VideoInTheEditor, AMovieImportsIntoTheLibraryFromItsTrayEntry) {
 }
 
 } // namespace
+
+namespace {
+
+// The box of pure red in a screenshot, the GIF fixture's first frame: the rows holding a run
+// of at least 200 red pixels, so that the tray's thumbnail (at most 133 wide) does not count.
+QRect boxOfRed(const QImage& shot) {
+    QRect box;
+    for (int y = 0; y < shot.height(); ++y) {
+        int run = 0, bestStart = 0, best = 0;
+        for (int x = 0; x < shot.width(); ++x) {
+            const QColor c(shot.pixel(x, y));
+            run = (c.red() > 240 && c.green() < 16 && c.blue() < 16) ? run + 1 : 0;
+            if (run > best) {
+                best = run;
+                bestStart = x - run + 1;
+            }
+        }
+        if (best >= 200)
+            box |= QRect(bestStart, y, best, 1);
+    }
+    return box;
+}
+
+} // namespace
+
+TEST(VideoInTheEditor, AnAnimatedGifFromTheCommandLineOpensAsAGifDocumentWhoseSaveAsIsACopy) {
+    QTemporaryDir folder;
+    const QString gif = folder.filePath("Anim.gif");
+    {
+        QVector<Platform::GifWriter::Frame> frames;
+        for (const QColor& colour : {QColor(255, 0, 0), QColor(0, 0, 255), QColor(0, 255, 0)}) {
+            QImage image(QSize(320, 160), QImage::Format_ARGB32);
+            image.fill(colour);
+            frames.push_back({image, 0.5});
+        }
+        QFile file(gif);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(Platform::GifWriter::write(frames, 0, false));
+    }
+    Platform::ExtendedAttributes::setString(gif, "com.Vistrel.metaData.applicationName", "Recorder");
+    Platform::UserDefaults editorDefaults(Platform::UserDefaults::standardPath());
+    editorDefaults.setObject(folder.path(), QString::fromLatin1(MediaDocument::kPreviousSaveFolderKey));
+    editorDefaults.synchronize();
+
+    EditorProcess editor({gif});
+    quint32 window = 0;
+    ASSERT_TRUE(waitUntil([&] {
+        window = windowTitled(editor.pid(), QStringLiteral("Anim"));
+        return window != 0;
+    })) << "no window shows the GIF";
+    // The main area shows the GIF's own first frame at its size, not the placeholder movie.
+    QRect red;
+    QImage shot;
+    ASSERT_TRUE(waitUntil([&] {
+        shot = grabRoot();
+        red = boxOfRed(shot);
+        return std::abs(red.width() - 320) <= 2 && std::abs(red.height() - 160) <= 2;
+    })) << red.width() << " x " << red.height()
+        << (shot.save(QStringLiteral(VIDEO_SCREENSHOT_DIR "/gif-document-failed.png")) ? " (screen saved)" : "");
+    shot.copy(red.adjusted(-40, -60, 40, 40)).save(QStringLiteral(VIDEO_SCREENSHOT_DIR "/gif-document.png"));
+
+    // File ▸ Save As...: the only type offered is GIF, and the file is copied as it is.
+    const QString saved = folder.filePath("Saved Anim.gif");
+    quint32 dialog = 0;
+    ASSERT_TRUE(waitUntil([&] {
+        xdotool({"windowactivate", "--sync", QString::number(window)});
+        xdotool({"key", "--clearmodifiers", "ctrl+shift+s"});
+        return TestSupport::waitUntil([&] {
+            dialog = windowTitled(editor.pid(), QStringLiteral("^Save As$"));
+            return dialog != 0;
+        }, std::chrono::seconds(5));
+    }, 60)) << "no Save As dialog";
+    ASSERT_TRUE(waitUntil([&] {
+        if (windowTitled(editor.pid(), QStringLiteral("^Save As$")) != 0) {
+            xdotool({"windowactivate", "--sync", QString::number(dialog)});
+            if (!TestSupport::waitUntil([] { return activeWindowName() == QStringLiteral("Save As"); }))
+                return false;
+            xdotool({"key", "--clearmodifiers", "ctrl+a"});
+            xdotool({"type", "--delay", "20", "Saved Anim.gif"});
+            xdotool({"key", "Return"});
+        }
+        return TestSupport::waitUntil([&] { return QFileInfo(saved).size() > 0; }, std::chrono::seconds(5));
+    }, 60)) << "Save As wrote nothing";
+    EXPECT_TRUE(waitUntil([&] { return bytesOf(saved) == bytesOf(gif); })) << "not a byte copy";
+    EXPECT_EQ(Platform::ExtendedAttributes::string(saved, "com.Vistrel.metaData.applicationName"), "Recorder");
+    window = windowTitled(editor.pid(), QStringLiteral("."));
+    EXPECT_TRUE(editor.quit(window));
+}
+
+TEST(VideoInTheEditor, AMovieSavedAsGifIsExportedWithTheStoredSettingsAndOpensAsAGifDocument) {
+    QTemporaryDir folder;
+    const QString clip = folder.filePath("clip.mp4");
+    ASSERT_TRUE(MovieFixtures::writeCodedMovie(clip, 30, 30)); // one second
+    auto metadata = CaptureMetadata::create();
+    metadata->setAppName(QStringLiteral("Recorder"));
+    ASSERT_TRUE(metadata->writeMetadataToURL(clip));
+    Platform::UserDefaults editorDefaults(Platform::UserDefaults::standardPath());
+    editorDefaults.setObject(folder.path(), QString::fromLatin1(MediaDocument::kPreviousSaveFolderKey));
+    editorDefaults.setObject(1, QStringLiteral("VideoDialogOptimizationType")); // high motion: 40 %, 15 fps
+    editorDefaults.synchronize();
+
+    EditorProcess editor({clip});
+    quint32 window = 0;
+    ASSERT_TRUE(waitUntil([&] {
+        window = windowTitled(editor.pid(), QStringLiteral("clip"));
+        return window != 0;
+    })) << "no window shows the movie";
+    const QString saved = folder.filePath("clip.gif");
+    quint32 dialog = 0;
+    ASSERT_TRUE(waitUntil([&] {
+        xdotool({"windowactivate", "--sync", QString::number(window)});
+        xdotool({"key", "--clearmodifiers", "ctrl+shift+s"});
+        return TestSupport::waitUntil([&] {
+            dialog = windowTitled(editor.pid(), QStringLiteral("^Save As$"));
+            return dialog != 0;
+        }, std::chrono::seconds(5));
+    }, 60)) << "no Save As dialog";
+    ASSERT_TRUE(waitUntil([&] {
+        if (windowTitled(editor.pid(), QStringLiteral("^Save As$")) != 0) {
+            xdotool({"windowactivate", "--sync", QString::number(dialog)});
+            if (!TestSupport::waitUntil([] { return activeWindowName() == QStringLiteral("Save As"); }))
+                return false;
+            xdotool({"key", "--clearmodifiers", "ctrl+a"});
+            xdotool({"type", "--delay", "20", "clip.gif"});
+            xdotool({"key", "Return"});
+        }
+        return TestSupport::waitUntil([&] { return QFileInfo(saved).size() > 0; }, std::chrono::seconds(5));
+    }, 60)) << "Save As wrote no GIF";
+    // The GIF is put in place whole, then marked, given the movie's metadata and opened.
+    ASSERT_TRUE(waitUntil([&] { return CaptureMetadata::fromFile(saved)->appName() == metadata->appName(); }, 60))
+        << "no capture metadata on the GIF";
+    EXPECT_EQ(Platform::ExtendedAttributes::string(saved, "com.Vistrel.isAnimatedGIF"), "yes");
+    Platform::Error error;
+    auto gif = Platform::GifAnimation::open(saved, &error);
+    ASSERT_TRUE(gif) << error.message.toStdString();
+    EXPECT_EQ(gif->size(), QSize(64, 38)) << "40 % of 160 × 96";
+    EXPECT_EQ(gif->loopCount(), 0) << "loops for ever";
+    double total = 0;
+    for (int i = 0; i < gif->frameCount(); ++i)
+        total += gif->frameInfo(i).storedDelay.value_or(0);
+    EXPECT_NEAR(total, 1.0, 0.011) << "15 frames at 15 fps";
+    EXPECT_TRUE(bytesOf(saved).contains("Created with Korvane Vistrel for Mac"));
+    // The GIF document opens in front: the window shows its first frame at the GIF's size.
+    QImage shot;
+    // The movie's grey at 40 %: rows whose longest grey run is about 64 pixels.
+    auto rowsOfGifWidth = [](const QImage& image) {
+        int rows = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            int run = 0, best = 0;
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor c(image.pixel(x, y));
+                const bool grey = std::abs(c.red() - 90) <= 12 && std::abs(c.green() - 90) <= 12 &&
+                                  std::abs(c.blue() - 90) <= 12;
+                run = grey ? run + 1 : 0;
+                best = std::max(best, run);
+            }
+            rows += std::abs(best - 64) <= 3 ? 1 : 0;
+        }
+        return rows;
+    };
+    EXPECT_TRUE(waitUntil([&] {
+        shot = grabRoot();
+        return rowsOfGifWidth(shot) >= 10;
+    }, 60)) << "the GIF document is not shown"
+            << (shot.save(QStringLiteral(VIDEO_SCREENSHOT_DIR "/gif-export-failed.png")) ? " (screen saved)" : "");
+    shot.save(QStringLiteral(VIDEO_SCREENSHOT_DIR "/gif-exported.png"));
+    window = windowTitled(editor.pid(), QStringLiteral("."));
+    EXPECT_TRUE(editor.quit(window));
+}
