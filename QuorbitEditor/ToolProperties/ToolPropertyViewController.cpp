@@ -307,11 +307,14 @@ void ToolPropertyViewController::installBindingsWithKeys(QStringList keys) {
         keys = m_validOrderedKeys;
     m_boundKeys = keys;
     for (const QString& key : keys) {
-        // Runs whether or not the layout holds the well.
-        if ((key == QLatin1String("fontStrokeColor") || key == QLatin1String("fontColor")) &&
-            tools->isStyleKey(key) && !tools->hasStyleValueForKey(key))
-            checkForLegacyGraphicMissingFontColorProperties(*tools);
         QWidget* control = m_controls.value(key);
+        // Only a panel showing a text colour well, for a tool or selection that holds text, fills
+        // the text outline in: a text panel bound while an arrow was the tool wrote the outline
+        // into the arrow's stored style, which then outlived a theme switch.
+        if (control && (key == QLatin1String("fontStrokeColor") || key == QLatin1String("fontColor")) &&
+            tools->isStyleKey(key) && !tools->hasStyleValueForKey(key) &&
+            tools->hasStyleValueForKey(QStringLiteral("fontName")))
+            checkForLegacyGraphicMissingFontColorProperties(*tools);
         // A key no tool of the table offers has nothing to show.
         if (!control || !tools->isStyleKey(valueKeyForPanelKey(key))) {
             if (control)
