@@ -22,6 +22,7 @@
 #include "QuorbitEditor/Tools/RegularPolygonTool.h"
 #include "QuorbitEditor/Tools/StepTool.h"
 #include "QuorbitEditor/Tools/TextTool.h"
+#include "QuorbitEditor/Simplify/SimplifyTool.h"
 #include "QuorbitEditor/Tools/StampTool.h"
 #include "QuorbitEditor/Tools/ToolGestures.h"
 #include "QuorbitEditor/Tools/VectorSelectionTool.h"
@@ -108,7 +109,8 @@ const QMap<qint64, std::shared_ptr<BaseTool>>& ToolController::listOfTools() {
               std::shared_ptr<BaseTool>(std::make_shared<MagnifyTool>()),
               std::shared_ptr<BaseTool>(std::make_shared<FavoritesTool>()),
               std::shared_ptr<BaseTool>(std::make_shared<CropTool>()),
-              std::shared_ptr<BaseTool>(std::make_shared<CutoutTool>())})
+              std::shared_ptr<BaseTool>(std::make_shared<CutoutTool>()),
+              std::shared_ptr<BaseTool>(std::make_shared<SimplifyTool>())})
             table.insert(tool->toolType(), tool);
         return table;
     }();

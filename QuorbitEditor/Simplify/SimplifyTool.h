@@ -1,0 +1,87 @@
+#pragma once
+
+#include "Platform/Graphics/Color.h"
+#include "QuorbitEditor/Tools/StyleObjectTool.h"
+
+#include <QVariantList>
+
+#include <memory>
+#include <optional>
+
+class ImageController;
+class ImageDocument;
+class SimplifyGraphic;
+
+// The Simplify tool: drags out placeholders in the style of its default object, and keeps
+// each document's four-colour palette (under "Simplify" in the document's tool data) that
+// grouped placeholders follow. Palette writes are undoable and possible only while the
+// tool's property panel is active for the document. One instance, in the tool table.
+class SimplifyTool : public StyleObjectTool {
+public:
+    static constexpr const char* kToolName = "Simplify";
+    static constexpr const char* kSettingsKey = "SimplifyToolKey";
+    static constexpr double kDefaultOpacity = 0.5;
+
+    SimplifyTool();
+    ~SimplifyTool() override;
+    // The tool of the tool table (the latest made); none before the table exists.
+    static SimplifyTool* instance();
+    static void registerDefaultStyle();
+
+    // The grey of an unset palette slot and of a new placeholder: 146/255, opaque.
+    static const Platform::Color& initialColor();
+    static bool sameColor(const Platform::Color& a, const Platform::Color& b);
+
+    // The document the palette belongs to: that of the panel's canvas, else the tool's.
+    std::shared_ptr<ImageController> paletteImageController() const;
+    std::shared_ptr<ImageDocument> paletteDocument() const;
+
+    // Palette colours 1-4 (index 0-3); the initial grey where unset.
+    Platform::Color paletteColor(int index) const;
+    QList<Platform::Color> paletteColors() const;
+    void setPaletteColor(int index, const Platform::Color& color);
+    // "toolData.Simplify.<key>"-style reads and writes of the document's Simplify entry.
+    std::optional<Platform::Color> documentColorForKey(const QString& key) const;
+    // Registers its inverse ("Set Grouped Object Color"); nothing while the panel is inactive.
+    void setDocumentColor(const std::optional<Platform::Color>& color, const QString& key);
+    bool paletteColorsAreDefaultColors() const;
+    // Exactly four colours replace the palette; any other count is dropped.
+    void updatePaletteColors(const QList<Platform::Color>& colors);
+
+    bool simplifyShowOriginal() const;
+    void setSimplifyShowOriginal(bool on);
+    double simplifyOpacity() const;
+    void setSimplifyOpacity(double opacity);
+
+    std::optional<Platform::Color> colorForGroup(qint64 group) const;
+    qint32 groupForColor(const Platform::Color& color) const;
+    Platform::Color backgroundTextFillColorForGroup(qint64 group) const;
+    // The palette colour nearest to the colour (RGB distance); none without a document.
+    std::optional<Platform::Color> nearestPaletteColor(const Platform::Color& color) const;
+
+    // The property panel's span of access to the palette.
+    bool accessToDocDataEnabled() const { return m_accessToDocData; }
+    void willEditPropertiesUsingImageController(const std::shared_ptr<ImageController>& canvas);
+    void didEditProperties();
+
+    // Tool behaviour.
+    std::shared_ptr<ShapeGraphic> createShapeGraphicAtPoint(const QPointF& point) override;
+    bool finalize(const std::shared_ptr<ShapeGraphic>& object, bool mustDrag) override;
+    static void finalizeGraphic(SimplifyGraphic& graphic);
+    bool modifyGraphic(const std::shared_ptr<ShapeGraphic>& object,
+                       ResizableKnobControl::KnobMover mover, const QPointF& newPoint,
+                       const CanvasInputEvent& event) override;
+    void loadSettings() override;
+    bool allowsOutline() const override { return false; }
+    bool canBeFavorited() const override { return false; }
+    bool allowsQuickStyleReset() const override { return false; }
+    QString description() const;
+
+private:
+    QVariantMap simplifyData() const;
+    void writeDocumentColor(const std::shared_ptr<ImageDocument>& document,
+                            const std::optional<Platform::Color>& color, const QString& key);
+
+    bool m_accessToDocData = false;
+    std::weak_ptr<ImageController> m_lastImageController;
+};
