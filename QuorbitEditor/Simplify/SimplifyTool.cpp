@@ -1,6 +1,7 @@
 #include "QuorbitEditor/Simplify/SimplifyTool.h"
 
 #include "Platform/Archive/KeyedArchiver.h"
+#include "Libraries/Visorix/KRVVision.h"
 #include "Platform/Core/StringTables.h"
 #include "Platform/Core/UserDefaults.h"
 #include "Platform/Model/UndoManager.h"
@@ -8,6 +9,9 @@
 #include "QuorbitEditor/Document/ImageDocumentData.h"
 #include "QuorbitEditor/EditorCanvas/ImageController.h"
 #include "QuorbitEditor/Simplify/SimplifyGraphic.h"
+
+#include <QCoreApplication>
+#include <QTimer>
 
 #include <limits>
 
@@ -307,4 +311,44 @@ QString SimplifyTool::description() const {
         text += QStringLiteral("\r   paletteColor%1 = %2\r").arg(i + 1).arg(c.name(QColor::HexArgb));
     }
     return text;
+}
+
+bool SimplifyTool::documentHasSomethingToSimplify() const {
+    const auto document = paletteDocument();
+    if (!document || !document->docData())
+        return false;
+    const auto& data = *document->docData();
+    return data.backgroundImageRep().has_value() || !data.flattenedGraphics().isEmpty() ||
+           data.backgroundColor().toQColor().alpha() != 0;
+}
+
+void SimplifyTool::refreshDominantColorState() {
+    if (!paletteColorsAreDefaultColors() || !documentHasSomethingToSimplify())
+        return;
+    // Once the panel has become active, so the palette writes reach its document.
+    QTimer::singleShot(0, QCoreApplication::instance(), [this] { resetDominantColors(); });
+}
+
+void SimplifyTool::resetDominantColors() {
+    const auto document = paletteDocument();
+    if (!document)
+        return;
+    if (!documentHasSomethingToSimplify()) {
+        updatePaletteColors({initialColor(), initialColor(), initialColor(), initialColor()});
+        return;
+    }
+    const auto image = flatDocumentImage();
+    if (!image)
+        return;
+    const std::weak_ptr<ImageDocument> asked = document;
+    KRVVision::findDominantColorsOfImage(4, *image, [this, asked](const QList<QColor>& colors) {
+        const auto target = asked.lock();
+        // Only for the document it was computed for, and only a full palette.
+        if (!target || paletteDocument() != target || colors.size() != 4 || !m_accessToDocData)
+            return;
+        QList<Platform::Color> palette;
+        for (const QColor& c : colors)
+            palette.append(Platform::Color::fromQColor(c));
+        updatePaletteColors(palette);
+    });
 }

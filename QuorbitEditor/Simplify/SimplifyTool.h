@@ -76,6 +76,12 @@ public:
     bool accessToDocDataEnabled() const { return m_accessToDocData; }
     void willEditPropertiesUsingImageController(const std::shared_ptr<ImageController>& canvas);
     void didEditProperties();
+    // The palette taken from the image's four dominant colours when it is still unset and the
+    // document has something to show; a result for another document, or of another count, is
+    // dropped.
+    void refreshDominantColorState();
+    void resetDominantColors();
+    bool documentHasSomethingToSimplify() const;
 
     // Tool behaviour.
     std::shared_ptr<ShapeGraphic> createShapeGraphicAtPoint(const QPointF& point) override;

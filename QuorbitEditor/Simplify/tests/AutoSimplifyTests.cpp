@@ -1,9 +1,12 @@
 // Auto Simplify with a stand-in detection job: blocks become unselected rectangles under the
 // other objects in one undo step; cancelled, failed, silent or orphaned runs add nothing and
-// give the switch back; the prompts keep their suppression whichever button ends them.
+// give the switch back; the prompts keep their suppression whichever button ends them; the
+// panel's switch drives it.
 #include "SimplifyTestSupport.h"
 
+#include "Libraries/KorvaneKit/KRKSwitch.h"
 #include "Libraries/Visorix/AutoSimplify.h"
+#include "QuorbitEditor/Simplify/SimplifyToolPropertyViewController.h"
 #include "Platform/Core/NotificationCenter.h"
 #include "Platform/Desktop/Alert.h"
 #include "QuorbitEditor/Controls/ProgressWindow.h"
@@ -229,4 +232,47 @@ TEST_F(AutoSimplify, ThePromptsKeepTheirSuppressionWhicheverButtonEndsThem) {
     tool->promptToRegenerate([&](bool go) { answer = go; });
     ASSERT_TRUE(TestSupport::waitUntil([&] { return answer.has_value(); }));
     EXPECT_EQ(shown.last(), "Do you want to reset the Simplify objects in this image?");
+}
+
+TEST_F(AutoSimplify, ThePanelsSwitchCoversTheTextAndADeclinedSwitchOffStaysOn) {
+    const auto shared = std::dynamic_pointer_cast<ToolController>(canvas->sharedToolController());
+    ASSERT_TRUE(shared);
+    auto panel = ToolPropertyPanels::propertiesViewController(tool, shared);
+    auto* simplifyPanel = dynamic_cast<SimplifyToolPropertyViewController*>(panel.get());
+    ASSERT_TRUE(simplifyPanel);
+    simplifyPanel->view();
+    KRKSwitch* autoSwitch = simplifyPanel->autoSimplifySwitch();
+    ASSERT_TRUE(autoSwitch);
+    EXPECT_FALSE(autoSwitch->isOn());
+    EXPECT_TRUE(tool->accessToDocDataEnabled()) << "the palette is writable while the panel shows";
+
+    autoSwitch->setOn(true);
+    settle();
+    EXPECT_FALSE(autoSwitch->isEnabled()) << "held while the run goes";
+    finish();
+    EXPECT_TRUE(autoSwitch->isEnabled() && autoSwitch->isOn());
+    EXPECT_EQ(placeholders().size(), 3);
+
+    // Cancel in the removal prompt: the switch stays on and so do the objects.
+    QList<QString> asked;
+    int answer = Platform::Alert::kSecondButtonReturn;
+    Platform::Alert::setTestScript([&](const Platform::Alert& alert) {
+        asked.append(alert.messageText);
+        return Platform::Alert::Answer{answer, false};
+    });
+    autoSwitch->setOn(false);
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return !asked.isEmpty(); }));
+    settle();
+    EXPECT_EQ(asked.last(), "Do you want to remove the Auto Simplify objects on the canvas?");
+    EXPECT_TRUE(autoSwitch->isOn());
+    EXPECT_EQ(placeholders().size(), 3);
+    answer = Platform::Alert::kFirstButtonReturn;
+    autoSwitch->setOn(false);
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return placeholders().isEmpty(); }));
+    settle();
+    EXPECT_FALSE(autoSwitch->isOn());
+
+    panel.reset();
+    EXPECT_FALSE(tool->accessToDocDataEnabled());
+    tool->willEditPropertiesUsingImageController(canvas);
 }

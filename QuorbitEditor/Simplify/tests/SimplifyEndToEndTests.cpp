@@ -179,13 +179,21 @@ TEST_F(SimplifyInTheEditor, TheSimplifyButtonsDragCoversTheTextUntilUndone) {
 
     const QStringList after = wordsFoundIn(renderedProject(project));
     EXPECT_TRUE(after.isEmpty()) << "still readable: " << after.join(' ').toStdString();
-    // On the screen too, the middle of the text is the placeholder's flat grey.
-    const QColor middle = screenshot().pixelColor(canvas.topLeft() + QPoint(300, 170));
-    EXPECT_NEAR(middle.red(), 146, 8);
-    EXPECT_NEAR(middle.green(), 146, 8);
+    // On the screen too no ink of the words is left (the placeholder takes the palette the
+    // panel computed from the picture, so its colour is the picture's own).
+    const auto inkOnScreen = [&] {
+        const QImage shot = screenshot();
+        int ink = 0;
+        for (int y = canvas.top() + 80; y < canvas.top() + 300; ++y)
+            for (int x = canvas.left() + 60; x < canvas.left() + 560; ++x)
+                ink += qGray(shot.pixel(x, y)) < 60;
+        return ink;
+    };
+    EXPECT_TRUE(waitFor([&] { return inkOnScreen() == 0; })) << inkOnScreen() << " dark pixels";
 
     key("ctrl+z");
     EXPECT_EQ(saveExpecting(0).size(), 0) << "one undo removes the placeholder";
     EXPECT_GE(wordsFoundIn(renderedProject(project)).size(), 4);
+    EXPECT_TRUE(waitFor([&] { return inkOnScreen() > 1000; })) << "the words show again";
     EXPECT_TRUE(editor->quit(window));
 }
