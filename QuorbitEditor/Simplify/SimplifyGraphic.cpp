@@ -342,6 +342,16 @@ void SimplifyGraphic::syncPropertiesWithGraphic(const SimplifyGraphic& other) {
     updateImageUsingColorPaletteGroup();
 }
 
+std::shared_ptr<ShapeGraphic> SimplifyGraphic::snapshotCopy() const {
+    auto snapshot = StampImageGraphic::snapshotCopy();
+    auto& s = static_cast<SimplifyGraphic&>(*snapshot);
+    s.m_isAutoSimplify = m_isAutoSimplify;
+    s.m_hasManualEdits = m_hasManualEdits;
+    s.m_finalized = m_finalized;
+    s.m_toolData = documentToolData();
+    return snapshot;
+}
+
 void SimplifyGraphic::updateImageWithColor(const Platform::Color& color) {
     if (!image())
         return;

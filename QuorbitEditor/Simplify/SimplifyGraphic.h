@@ -109,6 +109,8 @@ public:
     // Gallery matching: image kinds by shape file and group, the others by kind and style.
     bool isEqualToSimplify(const ShapeGraphic& other) const;
     void syncPropertiesWithGraphic(const SimplifyGraphic& other);
+    // A saved snapshot keeps the Auto Simplify flags a plain copy starts without.
+    std::shared_ptr<ShapeGraphic> snapshotCopy() const override;
 
     // The image recoloured (no image stays none); the fill colour is not changed.
     void updateImageWithColor(const Platform::Color& color);

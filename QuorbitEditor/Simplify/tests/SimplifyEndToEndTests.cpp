@@ -1,7 +1,7 @@
 // Placeholders as a person meets them in the built editor under the test desktop: the
 // toolbar's Simplify button picks the tool, a drag over lines of text covers them so that the
 // text reader finds none of their words in the saved project's rendering, and one undo takes
-// the placeholder away again.
+// the placeholder away again; the sidebar's Auto Simplify switch covers every word.
 #include "Libraries/KorvaneKit/KRKThemeManager.h"
 #include "Libraries/TextRecognition/OCREngine.h"
 #include "QuorbitEditor/Annotations/AnnotationsRegistration.h"
@@ -110,6 +110,9 @@ protected:
         defaults.setObject(QVariantMap{{"TB Item Identifiers", items}},
                            EditorToolbar::configurationKey(TF::kImageEditorToolbar));
         defaults.removeObjectForKey(QStringLiteral("SimplifyToolKey"));
+        // Each test starts on the default tool, its Simplify button unpressed.
+        defaults.removeObjectForKey(QStringLiteral("lastUsedTool"));
+        defaults.removeObjectForKey(QStringLiteral("previousUsedTool"));
         defaults.synchronize();
         editor = std::make_unique<EditorProcess>(QStringList{project});
         ASSERT_TRUE(waitFor([&] {
@@ -195,5 +198,63 @@ TEST_F(SimplifyInTheEditor, TheSimplifyButtonsDragCoversTheTextUntilUndone) {
     EXPECT_EQ(saveExpecting(0).size(), 0) << "one undo removes the placeholder";
     EXPECT_GE(wordsFoundIn(renderedProject(project)).size(), 4);
     EXPECT_TRUE(waitFor([&] { return inkOnScreen() > 1000; })) << "the words show again";
+    EXPECT_TRUE(editor->quit(window));
+}
+
+TEST_F(SimplifyInTheEditor, TheAutoSimplifySwitchCoversEveryWord) {
+    ASSERT_TRUE(waitFor([&] {
+        canvas = boxOfColour(screenshot(), kCanvasColour);
+        return canvas.width() == 600 && canvas.height() == 400;
+    }));
+    const QStringList before = wordsFoundIn(renderedProject(project));
+    ASSERT_GE(before.size(), 4) << before.join(' ').toStdString();
+    const QPoint button = picture(QStringLiteral("editor-simplifyTool"));
+    ASSERT_FALSE(button.isNull()) << "no Simplify button on the toolbar";
+    clickOnScreen(button);
+
+    // The panel takes the palette from the picture first (an undo step of its own).
+    ASSERT_TRUE(waitFor([&] {
+        key("ctrl+s");
+        QThread::msleep(200);
+        const auto saved = readProject(project);
+        return saved && saved->docData()->toolData().value("Simplify").toMap().contains("paletteColor4");
+    })) << "no palette taken from the picture";
+    // The switch in the sidebar: its track, off, is the one place of this grey right of the canvas.
+    QRect track;
+    ASSERT_TRUE(waitFor([&] {
+        const QImage shot = screenshot();
+        track = QRect();
+        for (int y = canvas.top() - 60; y < std::min(shot.height(), canvas.bottom() + 200); ++y)
+            for (int x = canvas.right() + 20; x < shot.width(); ++x)
+                if (y >= 0 && QColor(shot.pixel(x, y)) == QColor(205, 208, 214))
+                    track |= QRect(x, y, 1, 1);
+        return track.width() >= 20 && track.width() <= 60 && track.height() <= 30;
+    })) << "no Auto Simplify switch in the sidebar";
+    clickOnScreen(track.center());
+
+    const auto autoObjects = [&] {
+        QList<std::shared_ptr<SimplifyGraphic>> found;
+        for (const auto& g : savedObjectsOf<SimplifyGraphic>(project))
+            if (g->isAutoSimplify())
+                found.append(g);
+        return found;
+    };
+    QList<std::shared_ptr<SimplifyGraphic>> made;
+    const bool covered = waitFor([&] {
+        key("ctrl+s");
+        QThread::msleep(200);
+        made = autoObjects();
+        return !made.isEmpty();
+    }, 60);
+    if (!covered)
+        keepScreenshot(screenshot(), "simplify-auto-simplify-failed.png");
+    ASSERT_TRUE(covered) << "Auto Simplify made no objects; saved placeholders "
+                         << savedObjectsOf<SimplifyGraphic>(project).size() << ", objects "
+                         << (readProject(project) ? readProject(project)->objects().size() : -1);
+    keepScreenshot(screenshot(), "simplify-auto-simplify-on.png");
+    const QStringList after = wordsFoundIn(renderedProject(project));
+    EXPECT_TRUE(after.isEmpty()) << "still readable: " << after.join(' ').toStdString() << " under "
+                                 << made.size() << " objects";
+
     EXPECT_TRUE(editor->quit(window));
 }

@@ -7,6 +7,7 @@
 #include "Platform/Archive/KeyedArchiver.h"
 #include "Platform/Archive/KeyedUnarchiver.h"
 #include "QuorbitEditor/Annotations/tests/AnnotationTestSupport.h"
+#include "QuorbitEditor/Document/DocumentFileTypes.h"
 
 using Platform::KeyedArchiver;
 using Platform::KeyedUnarchiver;
@@ -272,4 +273,19 @@ TEST_F(SimplifyCanvas, TextLinesFillTheBoxFromTheTopByKindAndAlignment) {
     odd->setHorizontalTextAlignment(2);
     EXPECT_EQ(justified->textLineRects().last().x(), 25);
     EXPECT_EQ(odd->textLineRects().last().x(), 25) << "half of 50 (a quarter of 202, truncated)";
+}
+
+TEST_F(SimplifyCanvas, ASavedProjectKeepsWhatAutoSimplifyMade) {
+    auto made = SimplifyGraphic::withSimplification(QRectF(10, 10, 50, 20), 1);
+    made->setHasManualEdits(true);
+    canvas->addGraphic(made);
+    auto copy = std::make_shared<ImageDocument>();
+    Platform::Error error;
+    ASSERT_TRUE(copy->readFromData(document->docData()->dataRep(&error), DocumentFileTypes::kProjectType, &error))
+        << error.message.toStdString();
+    ASSERT_EQ(copy->objects().size(), 1);
+    const auto read = std::dynamic_pointer_cast<SimplifyGraphic>(copy->objects().first());
+    ASSERT_TRUE(read);
+    EXPECT_TRUE(read->isAutoSimplify() && read->hasManualEdits());
+    EXPECT_EQ(read->guid(), made->guid());
 }
