@@ -39,10 +39,14 @@ QRectF ImageGraphicDrawer::calculateCenteredBoundsForImage(const ImageGraphic& g
 }
 
 void ImageGraphicDrawer::internalDrawImage(const ImageGraphic& graphic, bool maintainShape) {
+    internalDrawImage(graphic, maintainShape, drawingScale(graphic));
+}
+
+void ImageGraphicDrawer::internalDrawImage(const ImageGraphic& graphic, bool maintainShape,
+                                           QPointF factors) {
     DrawingContext* context = DrawingContext::current();
     if (!context || !graphic.image())
         return;
-    QPointF factors = drawingScale(graphic);
     if (factors.x() == 0 || factors.y() == 0)
         factors = QPointF(1, 1);
     context->setShadow(graphic.shadow());

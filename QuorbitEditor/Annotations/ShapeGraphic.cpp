@@ -443,6 +443,12 @@ void ShapeGraphic::copyToolModifyableKeysFrom(const ShapeGraphic& other) {
     }
 }
 
+std::shared_ptr<ShapeGraphic> ShapeGraphic::snapshotCopy() const {
+    auto snapshot = copy();
+    snapshot->setGuid(guid());
+    return snapshot;
+}
+
 bool ShapeGraphic::isEqualToColor(const Platform::Color& a, const Platform::Color& b) {
     // toQColor resolves a catalogue colour itself, and its result is already RGB.
     return a.toQColor().rgba64() == b.toQColor().rgba64();

@@ -154,6 +154,9 @@ public:
     // A new object of the same class with this one's points, rotation and style, the tool
     // type as read and a new GUID; everything else as a new object has it.
     std::shared_ptr<ShapeGraphic> copy() const;
+    // The copy a saved snapshot holds: the same GUID and everything the archive writes, also
+    // what a plain copy starts afresh.
+    virtual std::shared_ptr<ShapeGraphic> snapshotCopy() const;
     template <typename T> std::shared_ptr<T> copyAs() const {
         return std::static_pointer_cast<T>(copy());
     }

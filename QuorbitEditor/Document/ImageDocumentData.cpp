@@ -53,10 +53,8 @@ QVariantList snapshotOf(const ImageDocumentData::ObjectList& list) {
     items.reserve(list.size());
     for (const auto& object : list) {
         if (const auto shape = std::dynamic_pointer_cast<ShapeGraphic>(object)) {
-            // A copy gets a new identity; the snapshot is the same object, so it keeps its own.
-            auto copy = shape->copy();
-            copy->setGuid(shape->guid());
-            items.append(Platform::toVariant(copy));
+            // The snapshot is the same object: its identity and all it writes stay.
+            items.append(Platform::toVariant(shape->snapshotCopy()));
         } else if (const auto renderer = std::dynamic_pointer_cast<EffectRendererProtocol>(object))
             items.append(Platform::toVariant(renderer->copyRenderer()));
         else

@@ -2,6 +2,8 @@
 
 #include "Common/VistrelCommon/Controls/ShadowPickerView.h"
 #include "QuorbitEditor/Annotations/ShapeGraphic.h"
+#include "QuorbitEditor/Simplify/SimplifyTool.h"
+#include "QuorbitEditor/Simplify/SimplifyToolPropertyViewController.h"
 #include "QuorbitEditor/ToolProperties/StyleControls.h"
 #include "QuorbitEditor/Tools/BaseTool.h"
 #include "QuorbitEditor/Tools/StyleLists.h"
@@ -388,6 +390,11 @@ std::unique_ptr<ToolPropertyViewController>
 propertiesViewController(const BaseTool* tool, const std::shared_ptr<ToolController>& toolController) {
     if (!tool)
         return nullptr;
+    // The Simplify panel, except while the Favorites tool draws with a Simplify style.
+    if (auto* simplify = dynamic_cast<SimplifyTool*>(const_cast<BaseTool*>(tool)))
+        return toolController && toolController->toolType() == ShapeGraphic::ToolFavorites
+                   ? nullptr
+                   : std::make_unique<SimplifyToolPropertyViewController>(*simplify, toolController);
     for (const Layout& layout : layouts())
         if (layout.toolType == tool->toolType())
             return std::make_unique<ToolPropertyViewController>(toolController, layout.layoutName, layout.keys);

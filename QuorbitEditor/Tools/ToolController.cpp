@@ -24,6 +24,7 @@
 #include "QuorbitEditor/Tools/ShapeSelectionTool.h"
 #include "QuorbitEditor/Tools/StepTool.h"
 #include "QuorbitEditor/Tools/TextTool.h"
+#include "QuorbitEditor/Simplify/SimplifyTool.h"
 #include "QuorbitEditor/Tools/StampTool.h"
 #include "QuorbitEditor/Tools/ToolGestures.h"
 #include "QuorbitEditor/Tools/VectorSelectionTool.h"
@@ -113,7 +114,8 @@ const QMap<qint64, std::shared_ptr<BaseTool>>& ToolController::listOfTools() {
               std::shared_ptr<BaseTool>(std::make_shared<CropTool>()),
               std::shared_ptr<BaseTool>(std::make_shared<CutoutTool>()),
               std::shared_ptr<BaseTool>(std::make_shared<ShapeSelectionTool>()),
-              std::shared_ptr<BaseTool>(std::make_shared<WandSelectionTool>())})
+              std::shared_ptr<BaseTool>(std::make_shared<WandSelectionTool>()),
+              std::shared_ptr<BaseTool>(std::make_shared<SimplifyTool>())})
             table.insert(tool->toolType(), tool);
         return table;
     }();

@@ -1,0 +1,260 @@
+// Placeholders as a person meets them in the built editor under the test desktop: the
+// toolbar's Simplify button picks the tool, a drag over lines of text covers them so that the
+// text reader finds none of their words in the saved project's rendering, and one undo takes
+// the placeholder away again; the sidebar's Auto Simplify switch covers every word.
+#include "Libraries/KorvaneKit/KRKThemeManager.h"
+#include "Libraries/TextRecognition/OCREngine.h"
+#include "QuorbitEditor/Annotations/AnnotationsRegistration.h"
+#include "QuorbitEditor/App/EditorToolbar.h"
+#include "QuorbitEditor/App/ToolbarItemFactory.h"
+#include "QuorbitEditor/App/tests/EditorTestSupport.h"
+#include "QuorbitEditor/App/tests/ToolbarPictures.h"
+#include "QuorbitEditor/Document/DocumentRegistration.h"
+#include "QuorbitEditor/Document/ImageDocumentRenderer.h"
+#include "QuorbitEditor/EditorCanvas/EditorCanvasRegistration.h"
+#include "QuorbitEditor/Simplify/SimplifyGraphic.h"
+#include "TestSupport/TestSupport.h"
+
+#include <QFont>
+#include <QFontDatabase>
+#include <QGuiApplication>
+#include <QPainter>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+namespace TF = ToolbarItemFactory;
+
+namespace {
+
+const QColor kCanvasColour(30, 160, 90);
+const QStringList kWords{"HARBOUR", "LANTERN", "MEADOW", "COPPER", "VELVET", "WINTER"};
+
+bool waitFor(const std::function<bool()>& condition, int seconds = 30) {
+    return TestSupport::waitUntil(condition, std::chrono::seconds(seconds));
+}
+
+quint32 editorWindow(qint64 pid, const QString& title) {
+    const QByteArray out = TestSupport::runTool(
+        "xdotool", {"search", "--all", "--onlyvisible", "--pid", QString::number(pid), "--name",
+                    QStringLiteral("^%1").arg(QRegularExpression::escape(title))});
+    return out.split('\n').value(0).trimmed().toUInt();
+}
+
+QImage screenshot() {
+    return QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+}
+
+// Three lines of large dark words on the canvas colour, framed by the colour so the canvas
+// can be found on the screen.
+QImage textCapture() {
+    QFontDatabase::addApplicationFont(
+        QStringLiteral("/usr/share/fonts/truetype/liberation2/LiberationSans-Bold.ttf"));
+    QImage image(600, 400, QImage::Format_ARGB32_Premultiplied);
+    image.fill(kCanvasColour);
+    QPainter p(&image);
+    QFont font(QStringLiteral("Liberation Sans"));
+    font.setBold(true);
+    font.setPixelSize(44);
+    p.setFont(font);
+    p.setPen(QColor(10, 10, 10));
+    for (int line = 0; line < 3; ++line)
+        p.drawText(QPointF(60, 130 + line * 80),
+                   kWords.at(line * 2) + QLatin1Char(' ') + kWords.at(line * 2 + 1));
+    return image;
+}
+
+QStringList wordsFoundIn(const QImage& image) {
+    const auto text = OCREngine::processImage(image);
+    QStringList found;
+    if (!text)
+        return found;
+    const QString read = text->string().toUpper();
+    for (const QString& word : kWords)
+        if (read.contains(word))
+            found << word;
+    return found;
+}
+
+QImage renderedProject(const QString& path) {
+    const auto document = readProject(path);
+    if (!document)
+        return {};
+    return ImageDocumentRenderer::pixelRenderForDocumentData(document->docData(), false)
+        ->renderWholeDocument()
+        .image();
+}
+
+class SimplifyInTheEditor : public ::testing::Test {
+protected:
+    void SetUp() override {
+        QuorbitAnnotations::registerAll();
+        QuorbitDocument::registerAll();
+        QuorbitEditorCanvas::registerAll();
+        project = dir.filePath("Covered.vistproj");
+        auto document = std::make_shared<ImageDocument>();
+        document->setBackgroundImageRep(Platform::Bitmap(textCapture(), QSizeF(600, 400)));
+        document->setCanvasSize(QSizeF(600, 400));
+        Platform::Error error;
+        ASSERT_TRUE(document->writeToURL(project, DocumentFileTypes::kProjectType, &error))
+            << error.message.toStdString();
+        // The Simplify button on the toolbar, as the customising sheet would put it.
+        Platform::UserDefaults defaults(Platform::UserDefaults::standardPath());
+        QVariantList items;
+        for (const QString& id : TF::imageEditorDefaultItemIdentifiers())
+            items << id;
+        items.insert(2, TF::identifierForImageEditorToolWithToolType(19));
+        defaults.setObject(QVariantMap{{"TB Item Identifiers", items}},
+                           EditorToolbar::configurationKey(TF::kImageEditorToolbar));
+        defaults.removeObjectForKey(QStringLiteral("SimplifyToolKey"));
+        // Each test starts on the default tool, its Simplify button unpressed.
+        defaults.removeObjectForKey(QStringLiteral("lastUsedTool"));
+        defaults.removeObjectForKey(QStringLiteral("previousUsedTool"));
+        defaults.synchronize();
+        editor = std::make_unique<EditorProcess>(QStringList{project});
+        ASSERT_TRUE(waitFor([&] {
+            window = editorWindow(editor->pid(), "Covered");
+            return window != 0;
+        }));
+        key("ctrl+0");
+    }
+    void key(const char* keys) {
+        xdotool({"windowactivate", "--sync", QString::number(window)});
+        xdotool({"key", "--clearmodifiers", QString::fromLatin1(keys)});
+    }
+    QPoint picture(const QString& name) {
+        QPoint at;
+        waitFor([&] {
+            const QImage shot = screenshot();
+            at = findPicture(shot, name, 24, QRect(0, 0, shot.width(), shot.height() / 2),
+                             KRKThemeManager::sharedInstance().textColor());
+            return !at.isNull();
+        }, 10);
+        return at;
+    }
+    QList<std::shared_ptr<SimplifyGraphic>> saveExpecting(qsizetype count) {
+        QList<std::shared_ptr<SimplifyGraphic>> found;
+        waitFor([&] {
+            key("ctrl+s");
+            QThread::msleep(200);
+            found = savedObjectsOf<SimplifyGraphic>(project);
+            return found.size() == count;
+        });
+        return found;
+    }
+    void keepScreenshot(const QImage& shot, const char* name) {
+        const QString folder = qEnvironmentVariable("VISTREL_TEST_SCREENSHOTS");
+        if (folder.isEmpty())
+            return;
+        shot.copy(canvas.adjusted(-10, -80, 300, 10)).save(folder + QLatin1Char('/') + QLatin1String(name));
+    }
+
+    QTemporaryDir dir;
+    QString project;
+    std::unique_ptr<EditorProcess> editor;
+    quint32 window = 0;
+    QRect canvas;
+};
+
+} // namespace
+
+TEST_F(SimplifyInTheEditor, TheSimplifyButtonsDragCoversTheTextUntilUndone) {
+    ASSERT_TRUE(waitFor([&] {
+        canvas = boxOfColour(screenshot(), kCanvasColour);
+        return canvas.width() == 600 && canvas.height() == 400;
+    })) << canvas.width() << "x" << canvas.height();
+    // The words can be read as the capture shows them.
+    const QStringList before = wordsFoundIn(renderedProject(project));
+    ASSERT_GE(before.size(), 4) << before.join(' ').toStdString();
+
+    const QPoint button = picture(QStringLiteral("editor-simplifyTool"));
+    ASSERT_FALSE(button.isNull()) << "no Simplify button on the toolbar";
+    clickOnScreen(button);
+    dragOnScreen(canvas.topLeft() + QPoint(40, 60), canvas.topLeft() + QPoint(580, 310), 12);
+    auto placed = saveExpecting(1);
+    ASSERT_EQ(placed.size(), 1) << "the drag made no placeholder";
+    EXPECT_TRUE(placed[0]->finalized());
+    EXPECT_NEAR(placed[0]->boundingBox().width(), 540, 2);
+    keepScreenshot(screenshot(), "simplify-drag-covers-text.png");
+
+    const QStringList after = wordsFoundIn(renderedProject(project));
+    EXPECT_TRUE(after.isEmpty()) << "still readable: " << after.join(' ').toStdString();
+    // On the screen too no ink of the words is left (the placeholder takes the palette the
+    // panel computed from the picture, so its colour is the picture's own).
+    const auto inkOnScreen = [&] {
+        const QImage shot = screenshot();
+        int ink = 0;
+        for (int y = canvas.top() + 80; y < canvas.top() + 300; ++y)
+            for (int x = canvas.left() + 60; x < canvas.left() + 560; ++x)
+                ink += qGray(shot.pixel(x, y)) < 60;
+        return ink;
+    };
+    EXPECT_TRUE(waitFor([&] { return inkOnScreen() == 0; })) << inkOnScreen() << " dark pixels";
+
+    key("ctrl+z");
+    EXPECT_EQ(saveExpecting(0).size(), 0) << "one undo removes the placeholder";
+    EXPECT_GE(wordsFoundIn(renderedProject(project)).size(), 4);
+    EXPECT_TRUE(waitFor([&] { return inkOnScreen() > 1000; })) << "the words show again";
+    EXPECT_TRUE(editor->quit(window));
+}
+
+TEST_F(SimplifyInTheEditor, TheAutoSimplifySwitchCoversEveryWord) {
+    ASSERT_TRUE(waitFor([&] {
+        canvas = boxOfColour(screenshot(), kCanvasColour);
+        return canvas.width() == 600 && canvas.height() == 400;
+    }));
+    const QStringList before = wordsFoundIn(renderedProject(project));
+    ASSERT_GE(before.size(), 4) << before.join(' ').toStdString();
+    const QPoint button = picture(QStringLiteral("editor-simplifyTool"));
+    ASSERT_FALSE(button.isNull()) << "no Simplify button on the toolbar";
+    clickOnScreen(button);
+
+    // The panel takes the palette from the picture first (an undo step of its own).
+    ASSERT_TRUE(waitFor([&] {
+        key("ctrl+s");
+        QThread::msleep(200);
+        const auto saved = readProject(project);
+        return saved && saved->docData()->toolData().value("Simplify").toMap().contains("paletteColor4");
+    })) << "no palette taken from the picture";
+    // The switch in the sidebar: its track, off, is the one place of this grey right of the canvas.
+    QRect track;
+    ASSERT_TRUE(waitFor([&] {
+        const QImage shot = screenshot();
+        track = QRect();
+        for (int y = canvas.top() - 60; y < std::min(shot.height(), canvas.bottom() + 200); ++y)
+            for (int x = canvas.right() + 20; x < shot.width(); ++x)
+                if (y >= 0 && QColor(shot.pixel(x, y)) == QColor(205, 208, 214))
+                    track |= QRect(x, y, 1, 1);
+        return track.width() >= 20 && track.width() <= 60 && track.height() <= 30;
+    })) << "no Auto Simplify switch in the sidebar";
+    clickOnScreen(track.center());
+
+    const auto autoObjects = [&] {
+        QList<std::shared_ptr<SimplifyGraphic>> found;
+        for (const auto& g : savedObjectsOf<SimplifyGraphic>(project))
+            if (g->isAutoSimplify())
+                found.append(g);
+        return found;
+    };
+    QList<std::shared_ptr<SimplifyGraphic>> made;
+    const bool covered = waitFor([&] {
+        key("ctrl+s");
+        QThread::msleep(200);
+        made = autoObjects();
+        return !made.isEmpty();
+    }, 60);
+    if (!covered)
+        keepScreenshot(screenshot(), "simplify-auto-simplify-failed.png");
+    ASSERT_TRUE(covered) << "Auto Simplify made no objects; saved placeholders "
+                         << savedObjectsOf<SimplifyGraphic>(project).size() << ", objects "
+                         << (readProject(project) ? readProject(project)->objects().size() : -1);
+    keepScreenshot(screenshot(), "simplify-auto-simplify-on.png");
+    const QStringList after = wordsFoundIn(renderedProject(project));
+    EXPECT_TRUE(after.isEmpty()) << "still readable: " << after.join(' ').toStdString() << " under "
+                                 << made.size() << " objects";
+
+    EXPECT_TRUE(editor->quit(window));
+}

@@ -1,0 +1,109 @@
+// The Simplify tool: placeholders dragged out in any direction, the palette it keeps in the
+// document (gated by its panel, undoable colour by colour, replaced only by four colours)
+// and the document's show-original settings.
+#include "SimplifyTestSupport.h"
+
+#include "QuorbitEditor/Tools/ToolCursors.h"
+
+using Platform::ObjectRef;
+
+namespace {
+
+CanvasInputEvent event(CanvasInputEvent::Type type, const QPointF& p) {
+    CanvasInputEvent e;
+    e.type = type;
+    e.location = p;
+    return e;
+}
+
+class SimplifyToolTest : public SimplifyCanvas {
+protected:
+    ObjectRef drag(const QPointF& from, const QPointF& to) {
+        ObjectRef created;
+        bool ended = false;
+        tools().createGraphicForActiveToolAtPoint(from, false, [&](const ObjectRef& object) {
+            created = object;
+            ended = true;
+            if (object)
+                canvas->addGraphic(object);
+        });
+        for (int i = 1; i <= 4 && !ended; ++i) {
+            const QPointF p = from + (to - from) * (i / 4.0);
+            if (i < 4)
+                tools().mouseDragged(event(CanvasInputEvent::Type::MouseDragged, p));
+            else
+                tools().mouseUp(event(CanvasInputEvent::Type::MouseUp, p));
+        }
+        return created;
+    }
+};
+
+} // namespace
+
+TEST_F(SimplifyToolTest, ADragInAnyDirectionLeavesAFinishedPlaceholderAndATapLeavesNone) {
+    tools().setToolType(ShapeGraphic::ToolSimplify);
+    EXPECT_EQ(tools().currentTool().get(), static_cast<ToolProtocol*>(tool));
+    EXPECT_TRUE(sameCursor(tool->cursor(), named("SimplifyCursor", 9, 9)));
+    EXPECT_EQ(tool->tooltip(), "Simplify an image with objects to cover text and graphics");
+
+    for (const auto& [from, to] : {std::pair{QPointF(300, 200), QPointF(100, 50)},
+                                   std::pair{QPointF(100, 50), QPointF(300, 200)}}) {
+        const auto g = std::dynamic_pointer_cast<SimplifyGraphic>(drag(from, to));
+        ASSERT_TRUE(g);
+        EXPECT_TRUE(g->finalized());
+        EXPECT_EQ(g->points().first(), QPointF(300, 200));
+        EXPECT_EQ(g->points().last(), QPointF(100, 50));
+        EXPECT_EQ(g->colorPaletteGroup(), 0) << "the default placeholder follows palette colour 1";
+        EXPECT_TRUE(g->image()) << "the rectangle shape is in the resources";
+    }
+    const int before = int(document->objects().size());
+    EXPECT_FALSE(drag(QPointF(20, 20), QPointF(21, 21)));
+    EXPECT_EQ(int(document->objects().size()), before);
+}
+
+TEST_F(SimplifyToolTest, PaletteWritesNeedThePanelAndUndoColourByColour) {
+    EXPECT_EQ(tool->paletteColor(1).toQColor(), QColor(146, 146, 146)) << "unset slots are grey";
+    EXPECT_TRUE(tool->paletteColorsAreDefaultColors());
+
+    tool->didEditProperties();
+    tool->setPaletteColor(0, kRed);
+    EXPECT_FALSE(undo().canUndo()) << "no panel, no write";
+    tool->willEditPropertiesUsingImageController(canvas);
+    EXPECT_TRUE(tool->paletteColorsAreDefaultColors());
+
+    const auto step = [&](const std::function<void()>& change) {
+        undo().beginUndoGrouping();
+        change();
+        undo().endUndoGrouping();
+    };
+    step([&] { tool->setPaletteColor(1, kGreen); });
+    EXPECT_EQ(undo().undoActionName(), "Set Grouped Object Color");
+    step([&] { tool->setPaletteColor(1, kBlue); });
+    EXPECT_EQ(tool->paletteColor(1).toQColor(), kBlue.toQColor());
+    undo().undo();
+    EXPECT_EQ(tool->paletteColor(1).toQColor(), kGreen.toQColor());
+    undo().undo();
+    EXPECT_FALSE(tool->documentColorForKey(QStringLiteral("paletteColor2"))) << "absent again";
+    EXPECT_EQ(tool->paletteColor(1).toQColor(), QColor(146, 146, 146));
+    undo().redo();
+    EXPECT_EQ(tool->paletteColor(1).toQColor(), kGreen.toQColor());
+
+    // Only exactly four colours replace the palette.
+    step([&] { tool->updatePaletteColors({kRed, kGreen, kBlue}); });
+    EXPECT_EQ(tool->paletteColor(0).toQColor(), QColor(146, 146, 146));
+    step([&] { tool->updatePaletteColors({kRed, kGreen, kBlue, kYellow}); });
+    EXPECT_EQ(tool->paletteColors().last().toQColor(), kYellow.toQColor());
+    EXPECT_EQ(tool->groupForColor(kBlue), 2);
+}
+
+TEST_F(SimplifyToolTest, ShowOriginalAndOpacityLiveInTheDocument) {
+    EXPECT_FALSE(tool->simplifyShowOriginal());
+    EXPECT_EQ(tool->simplifyOpacity(), 0.5);
+    tool->setSimplifyOpacity(0.3);
+    tool->setSimplifyShowOriginal(true);
+    const QVariantMap simplify = document->docData()->toolData().value("Simplify").toMap();
+    EXPECT_EQ(simplify.value("simplifyOpacity").toDouble(), 0.3);
+    EXPECT_TRUE(simplify.value("simplifyShowOriginal").toBool());
+    auto g = std::make_shared<SimplifyGraphic>();
+    EXPECT_FLOAT_EQ(g->effectiveOpacity(), 0.3f);
+}
