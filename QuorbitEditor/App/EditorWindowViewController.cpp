@@ -254,6 +254,7 @@ void EditorWindowViewController::switchToLibrary() {
             if (TrayManagerProtocol* tray = m_window.trayManager())
                 tray->openFileURLsInTray(paths);
         });
+        m_library->setRewrittenHandler([this](const QStringList& paths) { showRewrittenDocuments(paths); });
         m_library->setConfirmCombineUnsupported([this] { return m_window.shouldContinueCombineImageActionAlert(); });
         QObject::connect(m_library, &LibraryViewController::selectionCountChanged, m_library,
                          [this](qsizetype count) { librarySelectionChangedToCount(count); });
@@ -270,6 +271,32 @@ void EditorWindowViewController::switchToLibrary() {
     m_watchers.tellWatchersLibrarySelectionStateDidChangeWithCount(0);
     m_window.setWindowFilePath(QString());
     m_window.setWindowTitle(QObject::tr("Vistrel Library"));
+}
+
+// An open document whose file was written over behind it (an updated translation copy) is
+// read again, and the tray and the window take the fresh one. Changes not yet saved are the
+// person's: such a document is left as it is.
+void EditorWindowViewController::showRewrittenDocuments(const QStringList& paths) {
+    TrayManagerProtocol* tray = m_window.trayManager();
+    if (!tray)
+        return;
+    EditorDocumentController& documents = m_window.documents();
+    for (const QString& path : paths) {
+        const auto old = documents.documentForURL(path);
+        if (!old || old->isDocumentEdited() || tray->indexOf(old) == TrayManagerProtocol::kNotFound)
+            continue;
+        Platform::Error error;
+        const auto fresh = documents.makeDocumentWithContentsOfURL(path, QString(), &error);
+        if (!fresh)
+            continue;
+        const qsizetype index = documents.documents().indexOf(old);
+        documents.addDocument(fresh, false, qMax<qsizetype>(index, 0));
+        tray->refreshDocument(fresh);
+        // The tray already holds the fresh one; it must not take the old one's leaving for it.
+        tray->stopListeningForDocumentChanges();
+        documents.removeDocument(old);
+        tray->startListeningForDocumentChanges();
+    }
 }
 
 void EditorWindowViewController::switchToLibraryIfNecessary() {

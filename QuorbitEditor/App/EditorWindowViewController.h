@@ -73,6 +73,7 @@ public:
 
     void switchToEditorForDocument(const std::shared_ptr<MediaDocument>& document);
     void switchToLibrary();
+    void showRewrittenDocuments(const QStringList& paths);
     void switchToLibraryIfNecessary();
     void toggleLibraryEditor();
     void installSubViewController(EditorSubViewController* controller);

@@ -31,6 +31,9 @@ public:
     virtual void updateURLOfTrayItemDocument(const std::shared_ptr<MediaDocument>& document,
                                              const QString& path) = 0;
     virtual void openFileURLsInTray(const QStringList& paths) = 0;
+    // Puts `document` in place of the entry of its file, at the same position (added when it
+    // has none); shown again in the window when that entry was the one shown last.
+    virtual void refreshDocument(const std::shared_ptr<MediaDocument>& document) = 0;
     virtual void moveSelectionToTrash() = 0;
 
     // What the editor window asks of the tray. The items' order is the order of the open

@@ -1647,6 +1647,8 @@ void LibraryViewController::importComplete(const TranslationImport::Result& resu
                                                           : QStringLiteral("Imported Updated Translation"),
                                                       QStringLiteral("Translation"));
     tagsChanged(result.copies);
+    if (!result.updatedCopies.isEmpty() && m_rewritten)
+        m_rewritten(result.updatedCopies);
     rebuildFilterColumn();
     setLibraryHasLoaded(false);
     openLibrary();

@@ -49,6 +49,8 @@ public:
     // Where a combined document goes (the tray), and the question asked before combining a
     // selection with videos or animated GIFs (true to combine only the images).
     void setOpenInTrayHandler(OpenHandler handler) { m_openInTray = std::move(handler); }
+    // Files an import wrote over, which the editor may have open.
+    void setRewrittenHandler(OpenHandler handler) { m_rewritten = std::move(handler); }
     void setConfirmCombineUnsupported(std::function<bool()> confirm) {
         m_confirmCombineUnsupported = std::move(confirm);
     }
@@ -227,6 +229,7 @@ private:
     QLabel* m_noResults = nullptr;
     OpenHandler m_open;
     OpenHandler m_openInTray;
+    OpenHandler m_rewritten;
     std::function<bool()> m_confirmCombineUnsupported;
     QSet<QString> m_selection;
     QStringList m_pendingSelection;

@@ -139,6 +139,7 @@ QList<Copy> planCopies(const KRKLocalizationData& data, const std::optional<QStr
 
 void makeCopy(const Copy& copy, const QString& projectName, Result& result) {
     KRKIssueList& issues = KRKIssueList::currentIssueList();
+    bool updated = false;
     if (QFileInfo::exists(copy.path)) {
         // Only an earlier translation copy of this language is ever replaced.
         const auto existing = URLVistrelCommon1::metadataStringValueForKey(copy.path, kLanguageKey);
@@ -147,6 +148,7 @@ void makeCopy(const Copy& copy, const QString& projectName, Result& result) {
             return;
         }
         result.newTranslation = false;
+        updated = true;
     } else {
         Platform::Error error;
         if (!Platform::FileSystem::copyFile(copy.source, copy.path, &error)) {
@@ -171,6 +173,8 @@ void makeCopy(const Copy& copy, const QString& projectName, Result& result) {
     }
     URLTagging::addTags(copy.path, {projectName});
     result.copies.append(copy.path);
+    if (updated)
+        result.updatedCopies.append(copy.path);
 
     KRKLocalizationData present;
     document->appendLocalizationData(present, false);

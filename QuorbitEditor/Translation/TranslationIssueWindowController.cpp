@@ -2,21 +2,13 @@
 
 #include "Common/VistrelCommon/Help/HelpLauncher.h"
 #include "Common/VistrelCommon/Help/HelpRedirects.h"
-#include "Libraries/KorvaneKit/KRKThemeManager.h"
+#include "Libraries/KorvaneKit/KRKIssueWindow.h"
 #include "Platform/Core/UserDefaults.h"
 #include "Platform/Desktop/Alert.h"
 
 #include <QApplication>
-#include <QCloseEvent>
-#include <QDialog>
-#include <QHBoxLayout>
 #include <QPushButton>
-#include <QFileInfo>
-#include <QHeaderView>
-#include <QLabel>
-#include <QStyle>
 #include <QTreeWidget>
-#include <QVBoxLayout>
 #include <QScreen>
 #include <QWindow>
 
@@ -24,28 +16,6 @@ namespace {
 QString tr(const char* text) {
     return QCoreApplication::translate("TranslationIssueWindowController", text);
 }
-constexpr int kPathRole = Qt::UserRole + 1;
-
-// The review window asks its controller before it closes, whether by its close button or by
-// Escape.
-class IssueWindow : public QDialog {
-public:
-    IssueWindow(QWidget* parent, std::function<bool()> shouldClose)
-        : QDialog(parent), m_shouldClose(std::move(shouldClose)) {}
-    void reject() override { close(); }
-
-protected:
-    void closeEvent(QCloseEvent* event) override {
-        // Not QDialog's own, which rejects, and rejecting closes here.
-        if (m_shouldClose())
-            event->accept();
-        else
-            event->ignore();
-    }
-
-private:
-    std::function<bool()> m_shouldClose;
-};
 } // namespace
 
 TranslationIssueWindowController& TranslationIssueWindowController::shared() {
@@ -91,7 +61,7 @@ bool TranslationIssueWindowController::windowShouldClose() {
     alert->messageText = tr("Do you want to discard the current list?");
     alert->informativeText = tr("The list contains issues that may require you to review or edit the translated files.");
     alert->style = Platform::Alert::Style::Warning;
-    QPointer<QDialog> window = m_window;
+    QPointer<KRKIssueWindow> window = m_window;
     alert->beginSheet(m_window, [this, alert, window](int response, bool suppressed) {
         m_discardAsked = false;
         if (response != Platform::Alert::kFirstButtonReturn || !window)
@@ -117,42 +87,20 @@ void TranslationIssueWindowController::showIssueList(const std::shared_ptr<KRKIs
         m_window = nullptr;
     }
     if (!m_window) {
-        m_window = new IssueWindow(parent, [this] { return windowShouldClose(); });
-        m_window->setAttribute(Qt::WA_DeleteOnClose);
-        m_window->setObjectName(QStringLiteral("TranslationIssueWindow"));
-        m_window->setWindowTitle(windowTitle());
-        m_window->resize(560, 420);
-        auto* layout = new QVBoxLayout(m_window);
-        layout->setContentsMargins(0, 0, 0, 0);
-        // The header: white text on the brand's bright colour, the help button at its end.
-        auto* header = new QWidget(m_window);
-        header->setObjectName(QStringLiteral("TranslationIssueHeader"));
-        header->setAutoFillBackground(true);
-        QPalette headerPalette = header->palette();
-        headerPalette.setColor(QPalette::Window, KRKThemeManager::sharedInstance().vistrelBrightColor());
-        headerPalette.setColor(QPalette::WindowText, Qt::white);
-        header->setPalette(headerPalette);
-        auto* headerLayout = new QHBoxLayout(header);
-        headerLayout->setContentsMargins(12, 8, 8, 8);
-        auto* text = new QLabel(headerText(), header);
-        text->setWordWrap(true);
-        headerLayout->addWidget(text, 1);
-        auto* help = new QPushButton(QStringLiteral("?"), header);
-        help->setObjectName(QStringLiteral("TranslationIssueHelp"));
-        help->setToolTip(tr("Help"));
-        help->setFixedWidth(28);
-        QObject::connect(help, &QPushButton::clicked, m_window, [this] { helpMe(); });
-        headerLayout->addWidget(help, 0, Qt::AlignTop);
-        layout->addWidget(header);
-        auto* tree = new QTreeWidget(m_window);
-        tree->setObjectName(QStringLiteral("TranslationIssueList"));
-        tree->setHeaderHidden(true);
-        // Files with their pictures; the lines under them keep small marks.
-        tree->setIconSize(QSize(99, 76));
-        layout->addWidget(tree, 1);
-        QObject::connect(tree, &QTreeWidget::itemClicked, m_window, [this](QTreeWidgetItem* item) {
-            const QString path = item->data(0, kPathRole).toString();
-            if (!path.isEmpty() && m_open)
+        auto* window = new KRKIssueWindow(parent);
+        m_window = window;
+        window->setShouldClose([this] { return windowShouldClose(); });
+        window->setAttribute(Qt::WA_DeleteOnClose);
+        window->setObjectName(QStringLiteral("TranslationIssueWindow"));
+        window->header()->setObjectName(QStringLiteral("TranslationIssueHeader"));
+        window->helpButton()->setObjectName(QStringLiteral("TranslationIssueHelp"));
+        window->issueTree()->setObjectName(QStringLiteral("TranslationIssueList"));
+        window->setWindowTitle(windowTitle());
+        window->setHeaderText(headerText());
+        window->setNoIssuesText(tr("Translation imported."));
+        QObject::connect(window, &KRKIssueWindow::helpRequested, window, [this] { helpMe(); });
+        QObject::connect(window, &KRKIssueWindow::issueClicked, window, [this](const QString& path) {
+            if (m_open)
                 m_open(path);
         });
     }
@@ -179,25 +127,6 @@ void TranslationIssueWindowController::scaleFactorDidChange() {
 }
 
 void TranslationIssueWindowController::fillTree() {
-    auto* tree = m_window->findChild<QTreeWidget*>(QStringLiteral("TranslationIssueList"));
-    tree->clear();
-    QStyle* style = m_window->style();
-    for (const auto& [url, issue] : m_list->issues()) {
-        auto* row = new QTreeWidgetItem(tree, {QFileInfo(url).fileName()});
-        row->setData(0, kPathRole, url);
-        row->setToolTip(0, url);
-        if (!issue->thumbnail().isNull())
-            row->setIcon(0, QIcon(QPixmap::fromImage(issue->thumbnail())));
-        if (issue->details().isEmpty())
-            new QTreeWidgetItem(row, {tr("Translation imported.")});
-        for (const auto& detail : issue->details()) {
-            auto* line = new QTreeWidgetItem(row, {detail.text});
-            line->setData(0, kPathRole, detail.url.isEmpty() ? url : detail.url);
-            const auto icon = detail.kind == KRKIssue::Kind::Error   ? QStyle::SP_MessageBoxCritical
-                              : detail.kind == KRKIssue::Kind::Warning ? QStyle::SP_MessageBoxWarning
-                                                                       : QStyle::SP_MessageBoxInformation;
-            line->setIcon(0, style->standardIcon(icon));
-        }
-    }
-    tree->expandAll();
+    if (m_window)
+        m_window->setIssueList(m_list);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Libraries/KorvaneKit/KRKIssueList.h"
+#include "Libraries/KorvaneKit/KRKIssueWindow.h"
 
 #include <QPointer>
 #include <QString>
@@ -11,13 +12,11 @@
 namespace Platform {
 class Alert;
 }
-class QDialog;
-class QTreeWidget;
 class QWidget;
 
-// The "Review Imported Translations" window: one row per translated copy (or refused
-// project) with its lines beneath, each marked as error, warning or information. A click on
-// a row opens the file it names. One window at a time.
+// The "Review Imported Translations" window (the kit's issue window): one row per translated
+// copy (or refused project) with its lines beneath, each marked as error, warning or
+// information. A click on a row opens the file it names. One window at a time.
 class TranslationIssueWindowController {
 public:
     static TranslationIssueWindowController& shared();
@@ -33,7 +32,7 @@ public:
     // NO while a review window is open: a new import would replace what it lists.
     bool canTranslate() const;
     void closeTranslationIssueWindow();
-    QDialog* translationIssueWindow() const { return m_window; }
+    KRKIssueWindow* translationIssueWindow() const { return m_window; }
     // The question before an import replaces an open list; not shown.
     static std::shared_ptr<Platform::Alert> canNotTranslateAlert();
 
@@ -52,7 +51,7 @@ private:
     void fillTree();
     void scaleFactorDidChange();
 
-    QPointer<QDialog> m_window;
+    QPointer<KRKIssueWindow> m_window;
     std::shared_ptr<KRKIssueList> m_list;
     OpenHandler m_open;
     ThumbnailRefresher m_refreshThumbnails;

@@ -423,6 +423,26 @@ void TrayManager::openFileURLsInTray(const QStringList& paths) {
     selectTrayItem(fresh.first(), true);
 }
 
+void TrayManager::refreshDocument(const std::shared_ptr<MediaDocument>& document) {
+    if (!document)
+        return;
+    const qsizetype shown = m_lastSelectedIndex;
+    qsizetype at = indexOf(document);
+    if (at == kNotFound)
+        at = itemCount() >= 2 ? itemCount() - 1 : 0;
+    documentRemoved(document);
+    verifyAllTrayDocumentPaths();
+    at = qMin(at, itemCount());
+    documentAdded(document, false, at);
+    if (shown != kNotFound && shown == at) {
+        setSelection({int(at)});
+        notifySelectionChanged();
+        if (m_window.setDocument)
+            m_window.setDocument(document);
+        m_lastSelectedIndex = shown;
+    }
+}
+
 void TrayManager::closeTrayItem(const std::shared_ptr<TrayItem>& item) {
     if (!item)
         return;

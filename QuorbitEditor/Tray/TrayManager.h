@@ -113,6 +113,7 @@ public:
 
     // Changing the tray.
     void openFileURLsInTray(const QStringList& paths) override;
+    void refreshDocument(const std::shared_ptr<MediaDocument>& document) override;
     void removeTrayItemForDocument(const std::shared_ptr<MediaDocument>& document) override;
     void updateURLOfTrayItemDocument(const std::shared_ptr<MediaDocument>& document,
                                      const QString& path) override;

@@ -1,6 +1,7 @@
 // The kit's parts of the translation import: the RTF translation reader, the language picker,
 // the merge sheet and the page dots.
 #include "Libraries/KorvaneKit/KRKDotControl.h"
+#include "Libraries/KorvaneKit/KRKIssueWindow.h"
 #include "Libraries/KorvaneKit/KRKLanguageViewController.h"
 #include "Libraries/KorvaneKit/KRKLocalizationRTFReader.h"
 #include "Libraries/KorvaneKit/KRKMergePanel.h"
@@ -14,6 +15,7 @@
 #include <QLocale>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTreeWidget>
 #include <QUrl>
 
 #include <gtest/gtest.h>
@@ -204,4 +206,69 @@ TEST(KRKDotControl, DrawsTheSelectedDotInTheEnabledColour) {
     dots.setSelectedDot(0);
     EXPECT_EQ(colourAt(0), QColor(0, 120, 255));
     EXPECT_EQ(colourAt(1), QColor(193, 193, 193));
+}
+
+// The issue window draws every file of its list with its picture and marked lines, and a
+// single click reports the file a row or line names; its close asks first.
+TEST(KRKIssueWindowTest, RowsShowEachFileAndItsLinesAndAClickReportsTheFileItNames) {
+    auto list = std::make_shared<KRKIssueList>();
+    QImage picture(KRKIssueWindow::kThumbnailSize, QImage::Format_ARGB32_Premultiplied);
+    picture.fill(Qt::red);
+    KRKIssue& copy = list->rootIssueForURL(QStringLiteral("/lib/A_French.vistproj"));
+    copy.setThumbnail(picture);
+    copy.addWarningDetails(QStringLiteral("Source file contains additional callouts."),
+                           QStringLiteral("/lib/A.vistproj"), nullptr);
+    copy.addErrorDetails(QStringLiteral("Damaged"), QString(), nullptr);
+    list->rootIssueForURL(QStringLiteral("/lib/B_French.vistproj"));
+
+    KRKIssueWindow window;
+    window.setHeaderText(QStringLiteral("Look at these"));
+    window.setNoIssuesText(QStringLiteral("Fine."));
+    window.setIssueList(list);
+    QStringList clicked;
+    int helps = 0;
+    QObject::connect(&window, &KRKIssueWindow::issueClicked, [&](const QString& path) { clicked << path; });
+    QObject::connect(&window, &KRKIssueWindow::helpRequested, [&] { ++helps; });
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+
+    QTreeWidget* tree = window.issueTree();
+    ASSERT_EQ(tree->topLevelItemCount(), 2);
+    QTreeWidgetItem* a = tree->topLevelItem(0);
+    QTreeWidgetItem* b = tree->topLevelItem(1);
+    EXPECT_EQ(a->text(0), QStringLiteral("A_French.vistproj"));
+    EXPECT_FALSE(a->icon(0).isNull());
+    EXPECT_TRUE(b->icon(0).isNull());
+    ASSERT_EQ(a->childCount(), 2);
+    EXPECT_EQ(a->child(0)->text(0), QStringLiteral("Source file contains additional callouts."));
+    EXPECT_FALSE(a->child(0)->icon(0).isNull());
+    ASSERT_EQ(b->childCount(), 1);
+    EXPECT_EQ(b->child(0)->text(0), QStringLiteral("Fine."));
+
+    // A line pointing elsewhere reports that file; a line pointing nowhere, its row's file.
+    const auto click = [&](QTreeWidgetItem* item) {
+        tree->scrollToItem(item);
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(item).center());
+    };
+    click(a->child(0));
+    click(a->child(1));
+    click(b);
+    EXPECT_EQ(clicked, (QStringList{"/lib/A.vistproj", "/lib/A_French.vistproj", "/lib/B_French.vistproj"}));
+    window.helpButton()->click();
+    EXPECT_EQ(helps, 1);
+
+    // Drawn again from the list: a thumbnail set later shows.
+    list->rootIssueForURL(QStringLiteral("/lib/B_French.vistproj")).setThumbnail(picture);
+    window.reloadList();
+    EXPECT_FALSE(tree->topLevelItem(1)->icon(0).isNull());
+
+    bool allow = false;
+    int asked = 0;
+    window.setShouldClose([&] { ++asked; return allow; });
+    QTest::keyClick(&window, Qt::Key_Escape);
+    EXPECT_TRUE(window.isVisible());
+    allow = true;
+    window.close();
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_EQ(asked, 2);
 }

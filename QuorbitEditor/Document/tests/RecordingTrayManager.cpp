@@ -93,6 +93,10 @@ void RecordingTrayManager::openFileURLsInTray(const QStringList& paths) {
     }
 }
 
+void RecordingTrayManager::refreshDocument(const std::shared_ptr<MediaDocument>& document) {
+    m_events.append(QStringLiteral("refresh ") + (document ? document->fileURL() : QString()));
+}
+
 void RecordingTrayManager::moveSelectionToTrash() {
     for (const qsizetype at : m_selection)
         if (at >= 0 && at < m_items.size())

@@ -38,6 +38,7 @@ public:
     void updateURLOfTrayItemDocument(const std::shared_ptr<MediaDocument>& document,
                                      const QString& path) override;
     void openFileURLsInTray(const QStringList& paths) override;
+    void refreshDocument(const std::shared_ptr<MediaDocument>& document) override;
     void moveSelectionToTrash() override;
 
     qsizetype itemCount() const override { return m_items.size(); }

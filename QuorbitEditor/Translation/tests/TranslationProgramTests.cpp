@@ -215,6 +215,44 @@ TEST(TranslationProgram, TranslateWritesTheSelectedProjectsTextsAndTheTranslated
     const bool shown = waitFor([&] { return canvasText().contains(QStringLiteral("Cliquez")); });
     screenshotOf(window).save(QStringLiteral(VISTREL_SCREENSHOT_DIR "/translation-copy-in-editor.png"));
     EXPECT_TRUE(shown) << "the copy's translated text on the canvas";
+
+    // The translator changes a text and the file comes in again while the copy is open: the
+    // editor shows the rewritten copy, not the one it had read before.
+    {
+        QFile file(written);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        QString xml = QString::fromUtf8(file.readAll());
+        file.close();
+        ASSERT_TRUE(xml.contains(QStringLiteral("Cliquez ici")));
+        xml.replace(QStringLiteral("Cliquez ici"), QStringLiteral("Appuyez ici"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(xml.toUtf8());
+    }
+    std::optional<QPoint> editorFileMenu;
+    ASSERT_TRUE(waitFor([&] { return bool(editorFileMenu = placeOfWord(screenshotOf(window), QStringLiteral("File"))); }));
+    clickOnScreen(windowGeometry(window).topLeft() + *editorFileMenu);
+    ASSERT_TRUE(waitFor([&] { return bool(item = placeOfWord(screenshot(), QStringLiteral("Translation..."))); }))
+        << "the File menu's Import Translation... in the editor";
+    clickOnScreen(*item);
+    ASSERT_NE(waitForWindowNamed(editor.pid(), QStringLiteral("Import Translation")), 0u) << "the second import sheet";
+    TestSupport::runTool("xdotool", {"type", "--delay", "30", written});
+    TestSupport::runTool("xdotool", {"key", "Return"});
+    const quint32 secondReview = waitForWindowNamed(editor.pid(), QStringLiteral("Review Imported Translations"));
+    ASSERT_NE(secondReview, 0u) << "the second review window";
+    EXPECT_EQ(textOfFirstObject(redCopy), QStringLiteral("Appuyez ici"));
+    ASSERT_TRUE(waitFor([&] {
+        const QImage shot = screenshotOf(secondReview);
+        return bool(row = placeOfWord(shot, QStringLiteral("Red_French.vistproj"))) ||
+               bool(row = placeOfWord(shot, QStringLiteral("Red")));
+    })) << "the copy's row after the second import";
+    clickOnScreen(windowGeometry(secondReview).topLeft() + *row);
+    ASSERT_TRUE(waitFor([&] { return windowName(window) == QStringLiteral("Red_French"); }))
+        << windowName(window).toStdString();
+    keyTo(secondReview, QStringLiteral("Escape"));
+    QString reread;
+    const bool rewritten = waitFor([&] { return (reread = canvasText()).contains(QStringLiteral("Appuyez")); });
+    screenshotOf(window).save(QStringLiteral(VISTREL_SCREENSHOT_DIR "/translation-updated-copy-in-editor.png"));
+    EXPECT_TRUE(rewritten) << "the rewritten copy on the canvas, read: " << reread.toStdString();
 }
 
 namespace {

@@ -574,3 +574,40 @@ TEST_F(TrayManagerTest, TheEntryUnderThePointerShowsACloseButtonThatClosesOnlyTh
     moveMouse(viewport, button.center(), QEvent::MouseButtonRelease, Qt::LeftButton);
     EXPECT_EQ(tray->itemCount(), 1);
 }
+
+// A file rewritten behind the editor (an updated translation copy): its entry takes the fresh
+// document in the same place, and the window shows it only when that entry was the one shown.
+TEST_F(TrayManagerTest, ARefreshedDocumentTakesItsEntrysPlaceAndIsShownWhenItsEntryWas) {
+    makeTray();
+    const auto red = capture(Qt::red);
+    const auto blue = capture(Qt::blue);
+    const auto green = capture(Qt::green);
+    ASSERT_EQ(tray->itemCount(), 3);
+    ASSERT_TRUE(tray->selectTrayItem(1, true));
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return tray->lastSelectedTrayIndex() == 1; }));
+    ASSERT_EQ(window.currentDocument(), blue);
+    const QStringList order = trayFileNames();
+    shown.clear();
+
+    Platform::Error error;
+    const auto freshBlue = controller.makeDocumentWithContentsOfURL(blue->fileURL(), QString(), &error);
+    ASSERT_TRUE(freshBlue) << error.description().toStdString();
+    tray->refreshDocument(freshBlue);
+    EXPECT_EQ(trayFileNames(), order);
+    EXPECT_EQ(tray->documentAt(1), freshBlue);
+    EXPECT_EQ(tray->selectionIndexes(), QList<int>{1});
+    EXPECT_EQ(tray->lastSelectedTrayIndex(), 1);
+    EXPECT_EQ(window.currentDocument(), freshBlue);
+    EXPECT_EQ(shown, QStringList{QFileInfo(blue->fileURL()).fileName()});
+
+    // An entry not shown keeps its place and the window keeps its document.
+    const auto freshRed = controller.makeDocumentWithContentsOfURL(red->fileURL(), QString(), &error);
+    ASSERT_TRUE(freshRed);
+    tray->refreshDocument(freshRed);
+    EXPECT_EQ(trayFileNames(), order);
+    EXPECT_EQ(tray->documentAt(2), freshRed);
+    EXPECT_EQ(tray->selectionIndexes(), QList<int>{1});
+    EXPECT_EQ(window.currentDocument(), freshBlue);
+    EXPECT_EQ(shown.size(), 1);
+    (void)green;
+}
