@@ -77,6 +77,32 @@ QByteArray bytesOf(const QString& path) {
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+// File ▸ Save As... in the editor's window, typing the file name of `saved` into the dialog; the keys
+// are sent again while a window, just retitled, may not have had them. True once the file has bytes.
+bool saveAsThroughTheDialog(qint64 pid, quint32 window, const QString& saved) {
+    quint32 dialog = 0;
+    if (!waitUntil([&] {
+            xdotool({"windowactivate", "--sync", QString::number(window)});
+            xdotool({"key", "--clearmodifiers", "ctrl+shift+s"});
+            return TestSupport::waitUntil([&] {
+                dialog = windowTitled(pid, QStringLiteral("^Save As$"));
+                return dialog != 0;
+            }, std::chrono::seconds(5));
+        }, 60))
+        return false;
+    return waitUntil([&] {
+        if (windowTitled(pid, QStringLiteral("^Save As$")) != 0) {
+            xdotool({"windowactivate", "--sync", QString::number(dialog)});
+            if (!TestSupport::waitUntil([] { return activeWindowName() == QStringLiteral("Save As"); }))
+                return false;
+            xdotool({"key", "--clearmodifiers", "ctrl+a"});
+            xdotool({"type", "--delay", "20", QFileInfo(saved).fileName()});
+            xdotool({"key", "Return"});
+        }
+        return TestSupport::waitUntil([&] { return QFileInfo(saved).size() > 0; }, std::chrono::seconds(5));
+    }, 60);
+}
+
 TEST(VideoInTheEditor, AMovieOpensShowsItsFrameAndCopiesDuplicatesAndSavesAsACopy) {
     QTemporaryDir folder;
     const QString clip = folder.filePath("clip.mp4");
@@ -131,27 +157,7 @@ TEST(VideoInTheEditor, AMovieOpensShowsItsFrameAndCopiesDuplicatesAndSavesAsACop
     // File ▸ Save As...: a copy under a new name, with the original's capture metadata.
     const QString saved = folder.filePath("Saved Movie.mp4");
     window = windowTitled(editor.pid(), QStringLiteral("clip copy"));
-    quint32 dialog = 0;
-    // The keys again while the window, just retitled, may not have had them.
-    ASSERT_TRUE(waitUntil([&] {
-        xdotool({"windowactivate", "--sync", QString::number(window)});
-        xdotool({"key", "--clearmodifiers", "ctrl+shift+s"});
-        return TestSupport::waitUntil([&] {
-            dialog = windowTitled(editor.pid(), QStringLiteral("^Save As$"));
-            return dialog != 0;
-        }, std::chrono::seconds(5));
-    }, 60)) << "no Save As dialog";
-    ASSERT_TRUE(waitUntil([&] {
-        if (windowTitled(editor.pid(), QStringLiteral("^Save As$")) != 0) {
-            xdotool({"windowactivate", "--sync", QString::number(dialog)});
-            if (!TestSupport::waitUntil([] { return activeWindowName() == QStringLiteral("Save As"); }))
-                return false;
-            xdotool({"key", "--clearmodifiers", "ctrl+a"});
-            xdotool({"type", "--delay", "20", "Saved Movie.mp4"});
-            xdotool({"key", "Return"});
-        }
-        return TestSupport::waitUntil([&] { return QFileInfo(saved).size() > 0; }, std::chrono::seconds(5));
-    }, 60)) << "Save As wrote nothing";
+    ASSERT_TRUE(saveAsThroughTheDialog(editor.pid(), window, saved)) << "Save As wrote nothing";
     EXPECT_TRUE(waitUntil([&] { return MovieFixtures::frameCodesOf(saved).size() == 90; }));
     // The attributes are carried once the copy is in place: wait for them, not for the file.
     EXPECT_TRUE(waitUntil([&] {
@@ -367,26 +373,7 @@ TEST(VideoInTheEditor, AnAnimatedGifFromTheCommandLineOpensAsAGifDocumentWhoseSa
 
     // File ▸ Save As...: the only type offered is GIF, and the file is copied as it is.
     const QString saved = folder.filePath("Saved Anim.gif");
-    quint32 dialog = 0;
-    ASSERT_TRUE(waitUntil([&] {
-        xdotool({"windowactivate", "--sync", QString::number(window)});
-        xdotool({"key", "--clearmodifiers", "ctrl+shift+s"});
-        return TestSupport::waitUntil([&] {
-            dialog = windowTitled(editor.pid(), QStringLiteral("^Save As$"));
-            return dialog != 0;
-        }, std::chrono::seconds(5));
-    }, 60)) << "no Save As dialog";
-    ASSERT_TRUE(waitUntil([&] {
-        if (windowTitled(editor.pid(), QStringLiteral("^Save As$")) != 0) {
-            xdotool({"windowactivate", "--sync", QString::number(dialog)});
-            if (!TestSupport::waitUntil([] { return activeWindowName() == QStringLiteral("Save As"); }))
-                return false;
-            xdotool({"key", "--clearmodifiers", "ctrl+a"});
-            xdotool({"type", "--delay", "20", "Saved Anim.gif"});
-            xdotool({"key", "Return"});
-        }
-        return TestSupport::waitUntil([&] { return QFileInfo(saved).size() > 0; }, std::chrono::seconds(5));
-    }, 60)) << "Save As wrote nothing";
+    ASSERT_TRUE(saveAsThroughTheDialog(editor.pid(), window, saved)) << "Save As wrote nothing";
     EXPECT_TRUE(waitUntil([&] { return bytesOf(saved) == bytesOf(gif); })) << "not a byte copy";
     EXPECT_EQ(Platform::ExtendedAttributes::string(saved, "com.Vistrel.metaData.applicationName"), "Recorder");
     window = windowTitled(editor.pid(), QStringLiteral("."));
@@ -412,26 +399,7 @@ TEST(VideoInTheEditor, AMovieSavedAsGifIsExportedWithTheStoredSettingsAndOpensAs
         return window != 0;
     })) << "no window shows the movie";
     const QString saved = folder.filePath("clip.gif");
-    quint32 dialog = 0;
-    ASSERT_TRUE(waitUntil([&] {
-        xdotool({"windowactivate", "--sync", QString::number(window)});
-        xdotool({"key", "--clearmodifiers", "ctrl+shift+s"});
-        return TestSupport::waitUntil([&] {
-            dialog = windowTitled(editor.pid(), QStringLiteral("^Save As$"));
-            return dialog != 0;
-        }, std::chrono::seconds(5));
-    }, 60)) << "no Save As dialog";
-    ASSERT_TRUE(waitUntil([&] {
-        if (windowTitled(editor.pid(), QStringLiteral("^Save As$")) != 0) {
-            xdotool({"windowactivate", "--sync", QString::number(dialog)});
-            if (!TestSupport::waitUntil([] { return activeWindowName() == QStringLiteral("Save As"); }))
-                return false;
-            xdotool({"key", "--clearmodifiers", "ctrl+a"});
-            xdotool({"type", "--delay", "20", "clip.gif"});
-            xdotool({"key", "Return"});
-        }
-        return TestSupport::waitUntil([&] { return QFileInfo(saved).size() > 0; }, std::chrono::seconds(5));
-    }, 60)) << "Save As wrote no GIF";
+    ASSERT_TRUE(saveAsThroughTheDialog(editor.pid(), window, saved)) << "Save As wrote no GIF";
     // The GIF is put in place whole, then marked, given the movie's metadata and opened.
     ASSERT_TRUE(waitUntil([&] { return CaptureMetadata::fromFile(saved)->appName() == metadata->appName(); }, 60))
         << "no capture metadata on the GIF";
