@@ -1,7 +1,9 @@
 // Placeholders as a person meets them in the built editor under the test desktop: the
 // toolbar's Simplify button picks the tool, a drag over lines of text covers them so that the
 // text reader finds none of their words in the saved project's rendering, and one undo takes
-// the placeholder away again; the sidebar's Auto Simplify switch covers every word.
+// the placeholder away again; the sidebar's Auto Simplify switch covers every word, one undo
+// takes all its placeholders away and one redo brings them back, and switching it off asks
+// before removing them.
 #include "Libraries/KorvaneKit/KRKThemeManager.h"
 #include "Libraries/TextRecognition/OCREngine.h"
 #include "QuorbitEditor/Annotations/AnnotationsRegistration.h"
