@@ -46,6 +46,13 @@ bool isAutoSimplifyObject(const Platform::ObjectRef& object) {
     return g && g->toolType() == ShapeGraphic::ToolSimplify && g->isAutoSimplify();
 }
 
+// The undo step the change registered is the document's change count: counting it here too
+// would cancel out an undo's or redo's count, and the document would look saved when it is not.
+void markDocumentChanged(const ImageController& canvas) {
+    if (const auto document = canvas.document(); document && !canvas.undoManager())
+        document->updateChangeCount(Platform::Document::ChangeDone);
+}
+
 } // namespace
 
 void SimplifyTool::setProviderFactory(ProviderFactory factory) {
@@ -218,8 +225,7 @@ void SimplifyTool::addAutoSimplifyGraphics(const std::shared_ptr<ImageController
             undo->setActionName(localized("Auto Simplify"));
     }
     sendAutoSimplifyNotification(true, true);
-    if (const auto document = canvas->document())
-        document->updateChangeCount(Platform::Document::ChangeDone);
+    markDocumentChanged(*canvas);
 }
 
 void SimplifyTool::removeAutoSimplifyGraphics(const std::shared_ptr<ImageController>& canvas,
@@ -242,8 +248,7 @@ void SimplifyTool::removeAutoSimplifyGraphics(const std::shared_ptr<ImageControl
         undo->registerUndo(this, [this, weakCanvas, back] { addAutoSimplifyGraphics(weakCanvas.lock(), back); });
     }
     sendAutoSimplifyNotification(true, regenerating);
-    if (const auto document = canvas->document())
-        document->updateChangeCount(Platform::Document::ChangeDone);
+    markDocumentChanged(*canvas);
 }
 
 QList<std::shared_ptr<SimplifyGraphic>> SimplifyTool::autoSimplifyGraphics() const {

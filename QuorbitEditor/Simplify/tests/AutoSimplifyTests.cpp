@@ -128,14 +128,27 @@ TEST_F(AutoSimplify, BlocksBecomeUnselectedRectanglesUnderTheOtherObjectsInOneUn
     EXPECT_EQ(undo().undoActionName(), "Auto Simplify");
     EXPECT_FALSE(tool->autoSimplifyProgressWindow()) << "the run is over";
 
+    EXPECT_TRUE(document->isDocumentEdited());
+
+    // Each of undo and redo leaves a saved document with a change to save.
+    document->updateChangeCount(Platform::Document::ChangeCleared);
     undo().undo();
     settle();
     EXPECT_TRUE(placeholders().isEmpty());
     EXPECT_EQ(lastSync(), (std::pair<bool, int>{true, 0}));
+    EXPECT_TRUE(document->isDocumentEdited()) << "the undone placeholders would not be saved";
+    document->updateChangeCount(Platform::Document::ChangeCleared);
     undo().redo();
     settle();
     EXPECT_EQ(placeholders(), made) << "the same three back";
     EXPECT_EQ(lastSync(), (std::pair<bool, int>{true, 1}));
+    EXPECT_TRUE(document->isDocumentEdited()) << "the redone placeholders would not be saved";
+    // Saved again, away from there and back: nothing left to save.
+    document->updateChangeCount(Platform::Document::ChangeCleared);
+    undo().undo();
+    EXPECT_TRUE(document->isDocumentEdited());
+    undo().redo();
+    EXPECT_FALSE(document->isDocumentEdited()) << "back at the saved state";
 }
 
 TEST_F(AutoSimplify, RunsThatDoNotFinishWellAddNothingAndGiveTheSwitchBack) {

@@ -1,7 +1,9 @@
 // Placeholders as a person meets them in the built editor under the test desktop: the
 // toolbar's Simplify button picks the tool, a drag over lines of text covers them so that the
 // text reader finds none of their words in the saved project's rendering, and one undo takes
-// the placeholder away again; the sidebar's Auto Simplify switch covers every word.
+// the placeholder away again; the sidebar's Auto Simplify switch covers every word, one undo
+// takes all its placeholders away and one redo brings them back, and switching it off asks
+// before removing them.
 #include "Libraries/KorvaneKit/KRKThemeManager.h"
 #include "Libraries/TextRecognition/OCREngine.h"
 #include "QuorbitEditor/Annotations/AnnotationsRegistration.h"
@@ -25,6 +27,8 @@
 #include <QThread>
 
 #include <gtest/gtest.h>
+
+#include <cstdlib>
 
 namespace TF = ToolbarItemFactory;
 
@@ -145,6 +149,22 @@ protected:
         });
         return found;
     }
+    QImage canvasShot() const {
+        return screenshot().copy(canvas).convertToFormat(QImage::Format_RGB32);
+    }
+    // Pixels of two canvas shots further apart than a rounding step in some channel.
+    static int differingPixels(const QImage& a, const QImage& b) {
+        if (a.size() != b.size())
+            return a.width() * a.height() + 1;
+        int differing = 0;
+        for (int y = 0; y < a.height(); ++y)
+            for (int x = 0; x < a.width(); ++x) {
+                const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+                differing += std::abs(qRed(p) - qRed(q)) > 2 || std::abs(qGreen(p) - qGreen(q)) > 2 ||
+                             std::abs(qBlue(p) - qBlue(q)) > 2;
+            }
+        return differing;
+    }
     void keepScreenshot(const QImage& shot, const char* name) {
         const QString folder = qEnvironmentVariable("VISTREL_TEST_SCREENSHOTS");
         if (folder.isEmpty())
@@ -208,6 +228,7 @@ TEST_F(SimplifyInTheEditor, TheAutoSimplifySwitchCoversEveryWord) {
     }));
     const QStringList before = wordsFoundIn(renderedProject(project));
     ASSERT_GE(before.size(), 4) << before.join(' ').toStdString();
+    const QImage original = canvasShot();
     const QPoint button = picture(QStringLiteral("editor-simplifyTool"));
     ASSERT_FALSE(button.isNull()) << "no Simplify button on the toolbar";
     clickOnScreen(button);
@@ -255,6 +276,27 @@ TEST_F(SimplifyInTheEditor, TheAutoSimplifySwitchCoversEveryWord) {
     const QStringList after = wordsFoundIn(renderedProject(project));
     EXPECT_TRUE(after.isEmpty()) << "still readable: " << after.join(' ').toStdString() << " under "
                                  << made.size() << " objects";
+    const QImage coveredShot = canvasShot();
+
+    // One undo takes every placeholder away at once, on the screen as in the file; one redo
+    // puts them all back.
+    key("ctrl+z");
+    EXPECT_EQ(saveExpecting(0).size(), 0) << "one undo leaves placeholders";
+    EXPECT_TRUE(waitFor([&] { return differingPixels(canvasShot(), original) == 0; }))
+        << differingPixels(canvasShot(), original) << " pixels differ from the capture";
+    key("ctrl+shift+z");
+    EXPECT_EQ(saveExpecting(made.size()).size(), made.size()) << "redo brings back every placeholder";
+    EXPECT_TRUE(waitFor([&] { return differingPixels(canvasShot(), coveredShot) == 0; }))
+        << differingPixels(canvasShot(), coveredShot) << " pixels differ from the covered canvas";
+
+    // Switching Auto Simplify off asks first; "Remove Objects", the default, takes them away.
+    const QList<quint32> windows = visibleWindowsOfProcess(editor->pid());
+    clickOnScreen(track.center());
+    ASSERT_TRUE(waitForAnotherWindow(editor->pid(), windows)) << "no removal prompt";
+    xdotool({"key", "--clearmodifiers", "Return"});
+    EXPECT_EQ(saveExpecting(0).size(), 0) << "the prompt's Remove Objects left placeholders";
+    EXPECT_TRUE(waitFor([&] { return differingPixels(canvasShot(), original) == 0; }))
+        << differingPixels(canvasShot(), original) << " pixels differ from the capture";
 
     EXPECT_TRUE(editor->quit(window));
 }
