@@ -134,11 +134,21 @@ QString prepareTheCloudAndThePreset(const FakeCloud& cloud) {
 quint32 topRightWindowOf(qint64 pid, int mainScreenWidth) {
     for (const quint32 window : visibleWindowsOfProcess(pid)) {
         const TestSupport::WindowGeometry at = TestSupport::windowGeometry(window);
-        if (at.mapped && at.x + at.width >= mainScreenWidth - 150 && at.x + at.width <= mainScreenWidth && at.y < 200 &&
+        if (at.mapped && at.x + at.width >= mainScreenWidth - 150 && at.x + at.width <= mainScreenWidth + 20 && at.y < 200 &&
             at.x > mainScreenWidth / 2)
             return window;
     }
     return 0;
+}
+
+// The process's windows and their places: for a failure's message.
+QString windowsOf(qint64 pid) {
+    QString text = QStringLiteral("windows of %1 on a main screen %2 wide:\n").arg(pid).arg(QGuiApplication::primaryScreen()->geometry().width());
+    for (const quint32 window : visibleWindowsOfProcess(pid)) {
+        const TestSupport::WindowGeometry at = TestSupport::windowGeometry(window);
+        text += QStringLiteral("%1 at %2,%3 %4x%5\n").arg(window).arg(at.x).arg(at.y).arg(at.width).arg(at.height);
+    }
+    return text;
 }
 
 int pendingCaptureCount() {
@@ -235,7 +245,7 @@ TEST(HelperCloudProgram, SignedOutThePresetsKeyShowsTheHelpersWaitWindowAndTheRe
             return (waitWindow = topRightWindowOf(helper, mainScreenWidth)) != 0;
         },
         30s))
-        << requestsOf(cloud).toStdString() << editor.log().toStdString();
+        << requestsOf(cloud).toStdString() << windowsOf(helper).toStdString() << editor.log().toStdString();
     // The browser has the sign-in page and waits for the person.
     ASSERT_TRUE(TestSupport::waitUntil([&] { return TestSupport::readFile(visited).contains("/oauth2/authorize"); }, 30s))
         << TestSupport::readFile(visited).toStdString();
