@@ -254,10 +254,21 @@ TEST(HelperCloudProgram, SignedOutThePresetsKeyShowsTheHelpersWaitWindowAndTheRe
         std::lock_guard lock(cloud.mutex);
         EXPECT_TRUE(cloud.published.isEmpty());
     }
-    QDir().mkpath(QStringLiteral(VISTREL_SCREENSHOT_DIR));
-    const QImage shot = grabRoot();
+    // What the window says, read from it alone.
     const TestSupport::WindowGeometry at = TestSupport::windowGeometry(waitWindow);
-    shot.copy(at.x, at.y, at.width, at.height).save(QStringLiteral(VISTREL_SCREENSHOT_DIR "/helper-sign-in-window.png"));
+    QImage shot;
+    QString said;
+    ASSERT_TRUE(TestSupport::waitUntil(
+        [&] {
+            shot = grabRoot().copy(at.x, at.y, at.width, at.height);
+            said = EditorDesktop::recognisedText(shot);
+            return said.contains(QStringLiteral("Sign in required")) && said.contains(QStringLiteral("Team Library"));
+        },
+        60s))
+        << said.toStdString();
+    EXPECT_TRUE(said.contains(QStringLiteral("browser"))) << said.toStdString();
+    QDir().mkpath(QStringLiteral(VISTREL_SCREENSHOT_DIR));
+    shot.save(QStringLiteral(VISTREL_SCREENSHOT_DIR "/helper-sign-in-window.png"));
     TestSupport::writeFile(gate, "go");
 
     // The desktop hands the redirect to the editor, which passes it to the helper: one code
