@@ -70,6 +70,7 @@ private:
         Response response;
         bool found = false;
         std::function<Response(const Request&)> handler;
+        std::function<Response(const Request&)> beneath;
         {
             std::lock_guard lock(m_owner->m_mutex);
             m_owner->m_requests << path;
@@ -79,6 +80,17 @@ private:
                 found = true;
             } else {
                 handler = m_owner->m_handlers.value(request.path());
+                // A route ending in "/" answers what lies beneath it that has no route of its own;
+                // the longest such route wins.
+                qsizetype longest = 0;
+                for (auto route = m_owner->m_handlers.constBegin(); !handler && route != m_owner->m_handlers.constEnd(); ++route)
+                    if (route.key().endsWith(QLatin1Char('/')) && route.key().size() > longest &&
+                        request.path().startsWith(route.key())) {
+                        longest = route.key().size();
+                        beneath = route.value();
+                    }
+                if (!handler)
+                    handler = beneath;
             }
         }
         if (!found && handler) {

@@ -68,7 +68,8 @@ public:
     QStringList requests() const;
     QList<Request> requestLog() const;
     // Requests whose path (without the query) is `path` are answered by `handler`, on the
-    // server's thread; a fixed route of the whole target goes first.
+    // server's thread; a fixed route of the whole target goes first. A `path` ending in "/"
+    // also answers the paths beneath it that have no handler of their own.
     void handle(const QString& path, std::function<Response(const Request&)> handler);
     int requestCount(const QString& path) const;
 

@@ -80,6 +80,19 @@ public:
         std::lock_guard lock(m_mutex);
         return m_issuedCode;
     }
+    // A sign-in of an earlier run: tokens this cloud accepts, as the account keeps them in the
+    // keyring (no code was exchanged for them in this run).
+    QByteArray tokensOfAnEarlierSignIn() {
+        std::lock_guard lock(m_mutex);
+        m_accessToken = QStringLiteral("access-%1").arg(++m_tokens);
+        m_refreshToken = QStringLiteral("refresh-%1").arg(m_tokens);
+        return QJsonDocument(QJsonObject{{QStringLiteral("access_token"), m_accessToken},
+                                         {QStringLiteral("refresh_token"), m_refreshToken},
+                                         {QStringLiteral("name"), name},
+                                         {QStringLiteral("email"), email},
+                                         {QStringLiteral("id"), QStringLiteral("user-1")}})
+            .toJson(QJsonDocument::Compact);
+    }
     // The next access token is refused once, as an expired one is.
     void expireAccessToken() {
         std::lock_guard lock(m_mutex);

@@ -17,6 +17,7 @@ struct FakeCloudLibrary : FakeCloud {
     QByteArray published;
     std::mutex mutex;
     QString uploadName;
+    QString uploadedPath;
 
     explicit FakeCloudLibrary(const QString& name = QStringLiteral("shot.png")) : uploadName(name) {
         server.handle(QStringLiteral("/api/v1/destinations"), [this](const Request& request) {
@@ -27,9 +28,11 @@ struct FakeCloudLibrary : FakeCloud {
                                 {"DestinationId":"d2","DestinationType":"Plendor","Name":"Clients"}])";
             return response;
         });
+        // With no name given, a file of any name (its name is known only once uploaded).
         server.handle(QStringLiteral("/api/v1/files/") + uploadName, [this](const Request& request) {
             std::lock_guard lock(mutex);
             uploaded = request.body;
+            uploadedPath = request.path();
             return json(authorised(request) ? 201 : 401, QJsonObject{{QStringLiteral("id"), QStringLiteral("storage-7")}});
         });
         server.handle(QStringLiteral("/api/v1/publishes"), [this](const Request& request) {
