@@ -24,7 +24,6 @@
 #include <QRegularExpression>
 #include <QScreen>
 #include <QTemporaryDir>
-#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -142,8 +141,7 @@ protected:
     QList<std::shared_ptr<SimplifyGraphic>> saveExpecting(qsizetype count) {
         QList<std::shared_ptr<SimplifyGraphic>> found;
         waitFor([&] {
-            key("ctrl+s");
-            QThread::msleep(200);
+            saveAndWaitForWrite([&] { key("ctrl+s"); }, project);
             found = savedObjectsOf<SimplifyGraphic>(project);
             return found.size() == count;
         });
@@ -235,8 +233,7 @@ TEST_F(SimplifyInTheEditor, TheAutoSimplifySwitchCoversEveryWord) {
 
     // The panel takes the palette from the picture first (an undo step of its own).
     ASSERT_TRUE(waitFor([&] {
-        key("ctrl+s");
-        QThread::msleep(200);
+        saveAndWaitForWrite([&] { key("ctrl+s"); }, project);
         const auto saved = readProject(project);
         return saved && saved->docData()->toolData().value("Simplify").toMap().contains("paletteColor4");
     })) << "no palette taken from the picture";
@@ -262,8 +259,7 @@ TEST_F(SimplifyInTheEditor, TheAutoSimplifySwitchCoversEveryWord) {
     };
     QList<std::shared_ptr<SimplifyGraphic>> made;
     const bool covered = waitFor([&] {
-        key("ctrl+s");
-        QThread::msleep(200);
+        saveAndWaitForWrite([&] { key("ctrl+s"); }, project);
         made = autoObjects();
         return !made.isEmpty();
     }, 60);
