@@ -63,7 +63,9 @@ struct GIFExporter::Job {
     Platform::Error error;
 };
 
-std::shared_ptr<GIFExporter> GIFExporter::create() { return std::shared_ptr<GIFExporter>(new GIFExporter); }
+std::shared_ptr<GIFExporter> GIFExporter::create(Presentation presentation) {
+    return std::shared_ptr<GIFExporter>(new GIFExporter(presentation));
+}
 
 void GIFExporter::setGIFOpener(std::function<void(const QString&)> opener) { gifOpener() = std::move(opener); }
 
@@ -175,9 +177,10 @@ void GIFExporter::createGIFFromComposition(const std::shared_ptr<const Platform:
     const int fps = std::clamp(properties.fps, 1, 30);
     const MediaTime duration = composition->duration();
     const double seconds = duration.seconds();
-    if (seconds >= 30.0 && !alertVideoIsOver30SecondsAndContinue())
+    if (seconds >= 30.0 && interactive() && !alertVideoIsOver30SecondsAndContinue())
         return end(Outcome::Declined);
-    reportDataWithDuration(seconds);
+    if (interactive())
+        reportDataWithDuration(seconds);
     const MediaTime rounded = roundedDuration(duration, fps);
     if (!rounded.isNumeric() || rounded.value <= 0) {
         Platform::log(QStringLiteral(
@@ -187,17 +190,20 @@ void GIFExporter::createGIFFromComposition(const std::shared_ptr<const Platform:
         alert.messageText = tr("Selection Duration is Too Short");
         alert.informativeText = tr("Please expand your selection and try again.");
         alert.buttons = {tr("OK")};
-        alert.runModal();
-        return end(Outcome::TooShort);
+        if (interactive())
+            alert.runModal();
+        return end(Outcome::TooShort, exportError(alert.messageText));
     }
     Platform::Error error;
     const std::optional<QSize> size = outputSize(AssetAdditions::effectiveSize(*composition), properties, &error);
     if (!size) {
-        Platform::Alert alert;
-        alert.messageText = tr("The GIF could not be created.");
-        alert.informativeText = error.message;
-        alert.buttons = {tr("OK")};
-        alert.runModal();
+        if (interactive()) {
+            Platform::Alert alert;
+            alert.messageText = tr("The GIF could not be created.");
+            alert.informativeText = error.message;
+            alert.buttons = {tr("OK")};
+            alert.runModal();
+        }
         return end(Outcome::Failed, error);
     }
 
@@ -216,7 +222,8 @@ void GIFExporter::createGIFFromComposition(const std::shared_ptr<const Platform:
     const QFileInfo output(outputFileURL);
     job->writingURL = output.dir().filePath(QStringLiteral(".%1.%2.gif").arg(
         output.completeBaseName(), QUuid::createUuid().toString(QUuid::Id128).left(8)));
-    job->progress = ProgressWindow::showWindowWithMessage(tr("Creating GIF"), true);
+    if (interactive())
+        job->progress = ProgressWindow::showWindowWithMessage(tr("Creating GIF"), true);
     job->generator = AssetAdditions::createFrameGeneratorWithVideoComposition(*composition);
     job->writer = writerMaker() ? writerMaker()() : std::make_unique<GifloomWriter>();
     GifloomWriter& writer = *job->writer;
@@ -305,11 +312,13 @@ void GIFExporter::complete(const std::shared_ptr<Job>& job, bool written, bool c
         return;
     }
     if (!written) {
-        Platform::Alert alert;
-        alert.messageText = tr("The GIF could not be created.");
-        alert.informativeText = error.message;
-        alert.buttons = {tr("OK")};
-        alert.runModal();
+        if (interactive()) {
+            Platform::Alert alert;
+            alert.messageText = tr("The GIF could not be created.");
+            alert.informativeText = error.message;
+            alert.buttons = {tr("OK")};
+            alert.runModal();
+        }
         if (job->finished)
             job->finished(Outcome::Failed, error);
         return;
@@ -318,7 +327,7 @@ void GIFExporter::complete(const std::shared_ptr<Job>& job, bool written, bool c
     GIFAdditions::setIsAnimatedGIFMetadata(job->outputFileURL, true);
     if (!job->sourceURL.isEmpty())
         CaptureMetadata::fromFile(job->sourceURL)->writeMetadataToURL(job->outputFileURL);
-    if (job->operation != Platform::Document::SaveOperationSaveTo) {
+    if (interactive() && job->operation != Platform::Document::SaveOperationSaveTo) {
         notifyUserAboutCompletedCaptures();
         if (gifOpener())
             gifOpener()(job->outputFileURL);
