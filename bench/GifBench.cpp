@@ -21,6 +21,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QPainter>
 #include <QProcess>
@@ -201,11 +202,15 @@ void exportWithTheExporter(benchmark::State& state, int seconds, Figures& figure
         QElapsedTimer timer;
         timer.start();
         std::optional<GIFExporter::Outcome> outcome;
+        QEventLoop loop; // sleeps until the end arrives: a polling loop would take a core
         auto exporter = GIFExporter::create(GIFExporter::Presentation::Headless);
         exporter->createGIFFromComposition(shared, out, properties, Platform::Document::SaveOperationSaveAs, {},
-                                           [&](GIFExporter::Outcome o, const Platform::Error&) { outcome = o; });
-        while (!outcome)
-            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
+                                           [&](GIFExporter::Outcome o, const Platform::Error&) {
+                                               outcome = o;
+                                               loop.quit();
+                                           });
+        if (!outcome)
+            loop.exec();
         figures.seconds = timer.nsecsElapsed() / 1e9;
         figures.peakMB = statusBytes("VmHWM") / 1e6;
         if (*outcome != GIFExporter::Outcome::Written) {
