@@ -81,6 +81,7 @@ struct GifloomWriter::State {
     qint64 frames = 0;            // frames handed in
     std::vector<uint8_t> shown;   // the picture a viewer shows after the frames written
     bool canvasKnown = false;
+    bool firstHasClear = false;   // the first frame leaves some pixels clear
     int written = 0;
     std::vector<uint8_t> indices;
 
@@ -343,6 +344,9 @@ bool GifloomWriter::writeFrame(const void* bytes, qint64 bytesPerRow) {
     }
     for (int y = 0; y < d->height; ++y)
         std::memcpy(d->pending.data() + size_t(y) * row, source + size_t(y) * size_t(bytesPerRow), row);
+    if (index == 0)
+        for (size_t at = 3; at < d->pending.size() && !d->firstHasClear; at += 4)
+            d->firstHasClear = d->pending[at] == 0;
     d->hasPending = true;
     d->pendingIndex = index;
     return true;
@@ -354,7 +358,10 @@ bool GifloomWriter::finalize() {
     d->finalised = true;
     if (!d->hasPending)
         return d->fail(QStringLiteral("A GIF needs at least one frame"));
-    if (!d->flush(d->frames, false))
+    // Viewers draw a loop's first frame over what the last one left; where the first frame
+    // is clear, that would show the last frame through it. The last frame then clears the
+    // screen as it goes.
+    if (!d->flush(d->frames, d->playback != 1 && d->firstHasClear))
         return false;
     int status = 0;
     const int closed = EGifCloseFile(d->gif, &status);
