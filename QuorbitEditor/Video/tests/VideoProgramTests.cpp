@@ -502,3 +502,54 @@ TEST(VideoInTheEditor, AGifExportShowsItsProgressAndItsCancelStopsIt) {
     EXPECT_NE(windowTitled(editor.pid(), QStringLiteral("long")), 0u) << "the movie stays open";
     EXPECT_TRUE(editor.quit(window));
 }
+
+// A damaged GIF from the command line opens no document: the editor says it cannot be read
+// and keeps running.
+TEST(VideoInTheEditor, DamagedGifsFromTheCommandLineOpenNothingAndSayWhy) {
+    QTemporaryDir folder;
+    QByteArray whole;
+    {
+        QVector<Platform::GifWriter::Frame> frames;
+        for (const QColor& colour : {QColor(255, 0, 0), QColor(0, 0, 255)}) {
+            QImage image(QSize(64, 32), QImage::Format_ARGB32);
+            image.fill(colour);
+            frames.push_back({image, 0.5});
+        }
+        whole = Platform::GifWriter::write(frames, 0, false);
+    }
+    // The header and screen of a 10 × 10 GIF, then the trailer; the same with no size.
+    const QByteArray noFrames = QByteArray("GIF89a") + QByteArray::fromHex("0a000a00000000") + QByteArray(";");
+    const QByteArray noSize = QByteArray("GIF89a") + QByteArray::fromHex("00000000000000") + QByteArray(";");
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+    };
+    for (const Case& c : {Case{"no-frames", noFrames}, Case{"no-size", noSize}, Case{"cut-off", whole.left(40)}}) {
+        SCOPED_TRACE(c.name);
+        const QString path = folder.filePath(QStringLiteral("%1.gif").arg(QString::fromLatin1(c.name)));
+        {
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(c.bytes);
+        }
+        EditorProcess editor({path});
+        // The alert comes as a window of its own beside the empty main window ("Vistrel 2019").
+        quint32 alert = 0;
+        ASSERT_TRUE(waitUntil([&] {
+            for (const quint32 shown : visibleWindowsOfProcess(editor.pid()))
+                if (EditorDesktop::windowName(shown) != QStringLiteral("Vistrel 2019"))
+                    alert = shown;
+            return alert != 0;
+        })) << "no alert";
+        EditorDesktop::screenshotOf(alert).save(
+            QStringLiteral(VIDEO_SCREENSHOT_DIR "/gif-damaged-%1.png").arg(QString::fromLatin1(c.name)));
+        EXPECT_EQ(windowTitled(editor.pid(), QString::fromLatin1(c.name)), 0u) << "a document opened";
+        // Return answers OK; the editor goes on, its window empty.
+        xdotool({"windowactivate", "--sync", QString::number(alert)});
+        xdotool({"key", "Return"});
+        EXPECT_TRUE(waitUntil([&] { return !visibleWindowsOfProcess(editor.pid()).contains(alert); }));
+        EXPECT_EQ(editor.process().state(), QProcess::Running) << "the editor ended";
+        const quint32 window = windowTitled(editor.pid(), QStringLiteral("^Vistrel 2019$"));
+        EXPECT_TRUE(editor.quit(window));
+    }
+}
