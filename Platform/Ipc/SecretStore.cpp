@@ -42,12 +42,24 @@ bool failed(Error* error, GError* cause) {
 }
 
 // libsecret keeps one connection to the service for the process; after the keyring daemon
-// restarted it speaks to the one that went away. A failed call is tried once more on a new
-// connection.
+// restarted it speaks to the one that went away. A call that failed for that alone is tried
+// once more on a new connection; any other failure (a time-out above all) is not repeated.
+bool spokeToAServiceThatWentAway(const GError* cause) {
+    // The new daemon answers for a session of the old one (libsecret hands that on as an
+    // unmapped remote error): an answer, so trying again costs no time-out.
+    if (g_error_matches(cause, G_IO_ERROR, G_IO_ERROR_DBUS_ERROR))
+        return true;
+    return g_error_matches(cause, G_DBUS_ERROR, G_DBUS_ERROR_SERVICE_UNKNOWN) ||
+           g_error_matches(cause, G_DBUS_ERROR, G_DBUS_ERROR_NAME_HAS_NO_OWNER) ||
+           g_error_matches(cause, G_DBUS_ERROR, G_DBUS_ERROR_DISCONNECTED) ||
+           g_error_matches(cause, G_DBUS_ERROR, G_DBUS_ERROR_UNKNOWN_OBJECT) ||
+           g_error_matches(cause, G_DBUS_ERROR, G_DBUS_ERROR_UNKNOWN_METHOD);
+}
+
 template <typename Call>
 auto onLiveService(Call call, GError** cause) {
     auto result = call(cause);
-    if (*cause) {
+    if (*cause && spokeToAServiceThatWentAway(*cause)) {
         g_clear_error(cause);
         secret_service_disconnect();
         result = call(cause);
