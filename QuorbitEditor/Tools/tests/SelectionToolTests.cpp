@@ -486,3 +486,75 @@ TEST_F(SelectionTools, CancelRemovesTheSelectionBeingRefinedAndTheNextRefinement
     EXPECT_TRUE(canvas->selectionsArray().contains(next));
     EXPECT_TRUE(next->snapPath().has_value());
 }
+
+TEST_F(SelectionTools, APolygonIsSnappedWhenTheCanvasFinishesItNotAtItsFirstCorner) {
+    defaults().setBool(true, QString::fromLatin1(ShapeSelectionTool::kSnappingEnabledKey));
+    tool().setSnapTolerance(100);
+    tool().setSelectionShape(SelectionGraphic::PolygonShape);
+    qint64 time = 0;
+    const auto click = [&](const QPointF& p) {
+        // The trailing corner follows the pointer; the click sets it.
+        if (canvas->isInAppendPointsMode())
+            canvas->mouseMoved(event(CanvasInputEvent::Type::MouseMoved, p));
+        undo().beginUndoGrouping();
+        CanvasInputEvent e = event(CanvasInputEvent::Type::MouseDown, p);
+        e.timestampMs = time += 2000;
+        canvas->mouseDown(e);
+        e.type = CanvasInputEvent::Type::MouseUp;
+        canvas->mouseUp(e);
+        undo().endUndoGrouping();
+    };
+    click({60, 60});
+    ASSERT_TRUE(canvas->isInAppendPointsMode());
+    click({160, 60});
+    click({110, 140});
+    std::shared_ptr<SelectionGraphic> polygon;
+    for (const auto& object : canvas->selectionsArray())
+        if (auto selection = std::dynamic_pointer_cast<SelectionGraphic>(object))
+            polygon = selection;
+    ASSERT_TRUE(polygon) << "the polygon is not on the canvas while drawn";
+    EXPECT_FALSE(polygon->snapPath().has_value()) << "snapped before it was finished";
+    CanvasInputEvent enter;
+    enter.type = CanvasInputEvent::Type::KeyDown;
+    enter.characters = QString(QChar(CanvasInputEvent::kReturn));
+    canvas->keyDown(enter);
+    EXPECT_FALSE(canvas->isInAppendPointsMode());
+    ASSERT_TRUE(polygon->snapPath().has_value());
+    EXPECT_TRUE(polygon->snappingEnabled());
+    const QRectF bounds = polygon->snapPath()->bounds();
+    EXPECT_NEAR(bounds.left(), 60, 1);
+    EXPECT_NEAR(bounds.right(), 160, 1);
+    EXPECT_NEAR(bounds.top(), 60, 1);
+    EXPECT_NEAR(bounds.bottom(), 140, 1);
+}
+
+TEST_F(SelectionTools, AContentAwareFillOfASnappedSelectionGrowsItsOutlineUndoably) {
+    tool().setAutoFillType(SelectionGraphic::ContentAwareFill);
+    tool().setSnapTolerance(100);
+    defaults().setBool(true, QString::fromLatin1(ShapeSelectionTool::kSnappingEnabledKey));
+    const auto snapped = draw({90, 170}, {170, 230});
+    ASSERT_TRUE(snapped);
+    ASSERT_TRUE(snapped->snappingEnabled());
+    undo().beginUndoGrouping();
+    canvas->deleteSelection();
+    undo().endUndoGrouping();
+    const QRectF grown = snapped->path()->bounds();
+    EXPECT_LT(grown.left(), 90);
+    EXPECT_GT(grown.right(), 170);
+    EXPECT_LT(grown.top(), 170);
+    EXPECT_GT(grown.bottom(), 230);
+    EXPECT_LT(grown.width(), 80 + 8) << "grown by the facade's few pixels only";
+    ASSERT_EQ(flatFills().size(), 1);
+    EXPECT_GT(flatFills().first()->boundingBox().width(), 80) << "the fill is cut with the grown outline";
+    undo().undo();
+    EXPECT_EQ(snapped->path()->bounds(), QRectF(90, 170, 80, 60)) << "undo keeps the grown outline";
+
+    // Without snapping the outline stays as drawn.
+    defaults().setBool(false, QString::fromLatin1(ShapeSelectionTool::kSnappingEnabledKey));
+    const auto plain = draw({90, 170}, {170, 230});
+    ASSERT_TRUE(plain);
+    undo().beginUndoGrouping();
+    canvas->deleteSelection();
+    undo().endUndoGrouping();
+    EXPECT_EQ(plain->path()->bounds(), QRectF(90, 170, 80, 60));
+}
