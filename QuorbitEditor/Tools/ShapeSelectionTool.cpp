@@ -37,8 +37,8 @@ bool snappingEnabled() {
 std::shared_ptr<ProgressWindow> s_progress;
 float s_accumulatedPercentage = 0;
 
-// The refinements queued or running, oldest first, each with its cancel flag: Cancel stops
-// the oldest (the running one, or the next to run when none has started).
+// The refinements whose results are not applied yet, oldest first, each with its cancel
+// flag: Cancel stops the oldest (the running one, or the one whose result is on its way).
 struct SnapJobs {
     std::mutex mutex;
     std::deque<std::shared_ptr<std::atomic<bool>>> flags;
@@ -252,13 +252,15 @@ void ShapeSelectionTool::generateSnapPathForGraphic(const std::shared_ptr<Select
                     if (state == EFinishState::Cancelled)
                         stopped = true;
                 });
-        stopped = stopped || cancelled->load();
-        {
-            std::lock_guard lock(snapJobs().mutex);
-            auto& flags = snapJobs().flags;
-            flags.erase(std::remove(flags.begin(), flags.end(), cancelled), flags.end());
-        }
         Platform::DispatchQueue::main()->async([=, this] {
+            // Cancel and this run on the main thread: a job whose result is not applied yet
+            // is still the one Cancel drops.
+            const bool dropped = stopped || cancelled->load();
+            {
+                std::lock_guard lock(snapJobs().mutex);
+                auto& flags = snapJobs().flags;
+                flags.erase(std::remove(flags.begin(), flags.end(), cancelled), flags.end());
+            }
             const float share = 100.0f / float(covered);
             const auto finishShare = [&] {
                 if (s_progress != window)
@@ -276,7 +278,7 @@ void ShapeSelectionTool::generateSnapPathForGraphic(const std::shared_ptr<Select
             };
             const auto canvasNow = weakCanvas.lock();
             const auto selectionNow = weakSelection.lock();
-            if (stopped) {
+            if (dropped) {
                 if (s_progress == window)
                     s_accumulatedPercentage += share;
                 finishShare();

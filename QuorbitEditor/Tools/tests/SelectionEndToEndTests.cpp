@@ -229,14 +229,25 @@ TEST_F(SelectionInTheEditor, EdgeSnappingSwitchedOnInTheSidebarTightensADrawnRec
     // A rectangle 12 pixels larger than the block on every side.
     const QPoint from = canvas.topLeft() + kBlock.topLeft() - QPoint(12, 12);
     dragOnScreen(from, from + QPoint(kBlock.width() + 24, kBlock.height() + 24), 12);
+    // The refinement's sheet closes by itself and the ants move onto the block's edge.
+    const auto antsOnTheBlocksEdge = [&] {
+        const QImage shot = screenshot();
+        const int y = canvas.top() + kBlock.center().y();
+        for (int x = canvas.left() + kBlock.left() - 2; x <= canvas.left() + kBlock.left() + 1; ++x) {
+            const QColor c = shot.pixelColor(x, y);
+            if (c != kCanvasColour && c != kBlockColour)
+                return true;
+        }
+        return false;
+    };
+    const bool tightened = waitFor(antsOnTheBlocksEdge);
+    saveScreenshot(QStringLiteral("selection-snapped.png"));
+    ASSERT_TRUE(tightened) << "the ants did not move onto the block's edge";
     const QPoint inside = canvas.topLeft() + kBlock.center();
-    // The refinement's sheet closes by itself; the drag lands once the canvas takes input.
+    dragOnScreen(inside, inside + QPoint(50, 0), 10);
     std::shared_ptr<ImageGraphic> lifted;
-    ASSERT_TRUE(waitFor([&] {
-        dragOnScreen(inside, inside + QPoint(50, 0), 10);
-        saveAndWaitForWrite([&] { key("ctrl+s"); }, project);
-        const auto saved = readProject(project);
-        lifted = saved ? imagesIn(saved->objects()).value(0) : nullptr;
+    ASSERT_TRUE(saveUntil([&](const std::shared_ptr<ImageDocument>& saved) {
+        lifted = imagesIn(saved->objects()).value(0);
         return lifted != nullptr;
     })) << "no lifted image object in the saved project";
     saveScreenshot(QStringLiteral("selection-snapped-lifted.png"));
