@@ -11,6 +11,8 @@
 #include "QuorbitEditor/Masks/MaskImages.h"
 #include "QuorbitEditor/Tools/ToolCursors.h"
 
+#include <QCoreApplication>
+
 #include <atomic>
 #include <cmath>
 #include <deque>
@@ -210,6 +212,13 @@ void ShapeSelectionTool::generateSnapPathForGraphic(const std::shared_ptr<Select
     const double tolerance = visionTolerance(m_snapTolerance);
 
     if (!s_progress) {
+        // A sheet still up at quit goes with the application, not after it.
+        static const bool forgetAtQuit = [] {
+            if (QCoreApplication* application = QCoreApplication::instance())
+                QObject::connect(application, &QCoreApplication::aboutToQuit, [] { s_progress.reset(); });
+            return true;
+        }();
+        (void)forgetAtQuit;
         s_progress = ProgressWindow::showDeterminateWindowWithMessage(
             localized(m_graphicsToSnap == 1 ? "Snapping Selection" : "Snapping Selections"), true);
         s_progress->percentageCompleted(0);
