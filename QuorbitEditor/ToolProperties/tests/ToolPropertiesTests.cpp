@@ -11,6 +11,8 @@
 #include "QuorbitEditor/ToolProperties/FloatyController.h"
 #include "QuorbitEditor/ToolProperties/PropertyAndStylesView.h"
 #include "QuorbitEditor/ToolProperties/SelectionToolPropertyViewControllers.h"
+#include "QuorbitEditor/Controls/ProgressWindow.h"
+#include "TestSupport/TestSupport.h"
 #include "QuorbitEditor/Annotations/SelectionGraphic.h"
 #include "QuorbitEditor/Tools/ShapeSelectionTool.h"
 #include "QuorbitEditor/Tools/WandSelectionTool.h"
@@ -677,4 +679,23 @@ TEST_F(SelectionPanels, DraggingTheToleranceRecomputesTheWandSelectionsOnlyOnRel
     EXPECT_EQ(slider->value(), 0);
     EXPECT_EQ(selection->srcPath()->bounds().width(), 100);
     EXPECT_EQ(document->undoManager()->undoCount(), undoSteps) << "the recomputation made undo entries";
+}
+
+TEST_F(SelectionPanels, TheSnappingToleranceRefinesTheSnappedSelectionsOnReleaseOnly) {
+    defaults().setBool(true, QString::fromLatin1(ShapeSelectionTool::kSnappingEnabledKey));
+    const auto panel = selectionPanel();
+    auto selection = std::make_shared<SelectionGraphic>(QPointF(20, 20));
+    selection->setPoints({{20, 20}, {120, 80}});
+    selection->setSrcPath(Platform::BezierPath::withRect(QRectF(20, 20, 100, 60)));
+    selection->setSnappingEnabled(true);
+    canvas->addSelectionGraphic(selection);
+    QSlider* slider = panel->toleranceSlider();
+    slider->setSliderDown(true);
+    slider->setValue(60);
+    EXPECT_FALSE(ShapeSelectionTool::snappingProgressWindow()) << "refined while dragged";
+    slider->setSliderDown(false);
+    EXPECT_TRUE(ShapeSelectionTool::snappingProgressWindow()) << "not refined on release";
+    EXPECT_TRUE(TestSupport::waitUntil([] { return !ShapeSelectionTool::snappingProgressWindow(); },
+                                       std::chrono::seconds(20)));
+    EXPECT_TRUE(selection->snapPath().has_value());
 }
