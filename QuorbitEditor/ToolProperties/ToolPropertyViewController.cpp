@@ -1,4 +1,6 @@
 #include "QuorbitEditor/ToolProperties/ToolPropertyViewController.h"
+#include "QuorbitEditor/ToolProperties/MoveToolPropertyViewController.h"
+#include "QuorbitEditor/Tools/VectorSelectionTool.h"
 
 #include "Common/VistrelCommon/Controls/ShadowPickerView.h"
 #include "QuorbitEditor/Annotations/ShapeGraphic.h"
@@ -395,6 +397,8 @@ propertiesViewController(const BaseTool* tool, const std::shared_ptr<ToolControl
         return toolController && toolController->toolType() == ShapeGraphic::ToolFavorites
                    ? nullptr
                    : std::make_unique<SimplifyToolPropertyViewController>(*simplify, toolController);
+    if (auto* move = dynamic_cast<VectorSelectionTool*>(const_cast<BaseTool*>(tool)))
+        return std::make_unique<MoveToolPropertyViewController>(*move, toolController);
     for (const Layout& layout : layouts())
         if (layout.toolType == tool->toolType())
             return std::make_unique<ToolPropertyViewController>(toolController, layout.layoutName, layout.keys);
