@@ -123,6 +123,18 @@ void BM_ObjectDetectionAlone(benchmark::State& state) {
 }
 BENCHMARK(BM_ObjectDetectionAlone)->Unit(benchmark::kMillisecond)->Iterations(2);
 
+// What switching Smart Move on for a new document costs the main thread first: the flat
+// picture and the facade's tolerance proposal.
+void BM_DefaultToleranceOnTheMainThread(benchmark::State& state) {
+    Scene& s = scene();
+    s.tools().setToolType(ShapeGraphic::ToolMove);
+    double tolerance = 0;
+    for (auto _ : state)
+        tolerance = s.move().calculatedDefaultEUITolerance();
+    state.counters["tolerance"] = tolerance;
+}
+BENCHMARK(BM_DefaultToleranceOnTheMainThread)->Unit(benchmark::kMillisecond)->Iterations(3);
+
 // Runs the main loop with a 10 ms timer until `done`; how late each tick came, in ms.
 std::vector<double> lateness(const std::function<bool()>& done) {
     std::vector<double> late;

@@ -28,6 +28,7 @@ double SmartMoveManager::areaOf(const EUIObject& object) {
 void SmartMoveManager::overwriteCanvasObjectsWithArray(const std::optional<QList<EUIObjectRef>>& objects) {
     if (!objects) {
         m_canvas.reset();
+        m_rects.clear();
         return;
     }
     QList<EUIObjectRef> sorted;
@@ -37,6 +38,7 @@ void SmartMoveManager::overwriteCanvasObjectsWithArray(const std::optional<QList
     std::stable_sort(sorted.begin(), sorted.end(),
                      [](const EUIObjectRef& a, const EUIObjectRef& b) { return areaOf(*a) < areaOf(*b); });
     m_canvas = sorted;
+    refreshRects();
 }
 
 void SmartMoveManager::addToCanvasObjectsFromArray(const QList<EUIObjectRef>& objects) {
@@ -50,11 +52,13 @@ void SmartMoveManager::addToCanvasObjectsFromArray(const QList<EUIObjectRef>& ob
                                          [](const EUIObjectRef& a, double value) { return areaOf(*a) < value; });
         m_canvas->insert(at, object);
     }
+    refreshRects();
 }
 
 void SmartMoveManager::removeCanvasObjectsFromArray(const QList<EUIObjectRef>& objects) {
     if (m_canvas)
         removeByIdentity(*m_canvas, objects);
+    refreshRects();
 }
 
 void SmartMoveManager::shiftCanvasByVector(const QPointF& vector) {
@@ -62,6 +66,7 @@ void SmartMoveManager::shiftCanvasByVector(const QPointF& vector) {
         return;
     for (const EUIObjectRef& object : *m_canvas)
         object->movedBy(vector);
+    refreshRects();
 }
 
 std::shared_ptr<SmartMoveGraphic>
@@ -80,17 +85,43 @@ SmartMoveManager::generateTemporaryGraphicAtPoint(const QPointF& point,
     return SmartMoveGraphic::pieceWithRect(rect, m_current && m_current->containsText());
 }
 
+void SmartMoveManager::refreshRects() {
+    m_rects.clear();
+    if (!m_canvas)
+        return;
+    m_rects.reserve(m_canvas->size());
+    for (const EUIObjectRef& object : *m_canvas)
+        m_rects.append(object->rect());
+}
+
 QRectF SmartMoveManager::findSmallestRectAtPoint(const QPointF& point, const QList<EUIObjectRef>& list) {
-    EUIObjectRef best;
-    for (const EUIObjectRef& object : list) {
-        if (!object || !containsPoint(object->rect(), point))
+    if (m_canvas && list.constData() == m_canvas->constData() && list.size() == m_rects.size())
+        return smallestAmong(point, list, m_rects);
+    QVector<QRectF> rects;
+    rects.reserve(list.size());
+    for (const EUIObjectRef& object : list)
+        rects.append(object ? object->rect() : QRectF());
+    return smallestAmong(point, list, rects);
+}
+
+QRectF SmartMoveManager::smallestAmong(const QPointF& point, const QList<EUIObjectRef>& list,
+                                       const QVector<QRectF>& rects) {
+    qsizetype best = -1;
+    double bestArea = 0;
+    for (qsizetype i = 0; i < list.size(); ++i) {
+        const QRectF& rect = rects[i];
+        if (!list[i] || !containsPoint(rect, point))
             continue;
-        if (!best || areaOf(*object) <= areaOf(*best)) {
-            best = object;
-            m_current = object;
+        const double area = rect.width() * rect.height();
+        if (best < 0 || area <= bestArea) {
+            best = i;
+            bestArea = area;
         }
     }
-    return best ? best->rect() : QRectF();
+    if (best < 0)
+        return QRectF();
+    m_current = list[best];
+    return rects[best];
 }
 
 QList<std::shared_ptr<ResizableKnobControl>> SmartMoveManager::snappableObjects() const {

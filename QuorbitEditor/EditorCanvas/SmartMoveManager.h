@@ -5,6 +5,7 @@
 #include <QList>
 #include <QPointF>
 #include <QRectF>
+#include <QVector>
 
 #include <memory>
 #include <optional>
@@ -56,6 +57,13 @@ public:
     static double areaOf(const EUIObject& object);
 
 private:
+    // The canvas objects' rectangles, read once after each change of the list: the hit test
+    // runs on every pointer movement, and each object's own rectangle is behind its lock.
+    // Canvas objects move only through this manager (shiftCanvasByVector).
+    void refreshRects();
+    QRectF smallestAmong(const QPointF& point, const QList<EUIObjectRef>& list, const QVector<QRectF>& rects);
+
     std::optional<QList<EUIObjectRef>> m_canvas;
+    QVector<QRectF> m_rects;
     EUIObjectRef m_current;
 };

@@ -82,8 +82,15 @@ TEST(SmartMoveManagerTest, KeepsTheCanvasListInAreaOrderAndInsertsInPlace) {
     EXPECT_EQ(areas(*manager.canvasEuiObjects()), (QList<double>{1, 10, 20, 30, 50, 100}));
     EXPECT_EQ(manager.snappableObjects().size(), 6);
 
+    ASSERT_TRUE(manager.generateTemporaryGraphicFromCanvasEUIObjectsAtPoint({0.5, 0.5}));
     manager.shiftCanvasByVector({3, 4});
     EXPECT_EQ(manager.canvasEuiObjects()->first()->rect(), QRectF(3, 4, 1, 1));
+    const auto shifted = manager.generateTemporaryGraphicFromCanvasEUIObjectsAtPoint({3.5, 4.5});
+    ASSERT_TRUE(shifted) << "the hit test follows the shift";
+    EXPECT_EQ(shifted->boundingBox(), QRectF(3, 4, 1, 1));
+    manager.removeCanvasObjectsFromArray({manager.canvasEuiObjects()->first()});
+    EXPECT_EQ(manager.generateTemporaryGraphicFromCanvasEUIObjectsAtPoint({3.5, 4.5})->boundingBox(),
+              QRectF(3, 4, 2, 5)) << "and the removal";
     manager.overwriteCanvasObjectsWithArray(std::nullopt);
     EXPECT_FALSE(manager.canvasEuiObjects());
 }
@@ -276,6 +283,10 @@ protected:
         tools().setToolType(ShapeGraphic::ToolMove);
     }
     void TearDown() override {
+        // The jobs queued end, and what they handed the main queue runs, while the canvas lives.
+        VectorSelectionTool::smartMoveQueue()->sync([] {});
+        QCoreApplication::processEvents();
+        move().setSmartMoveEnabled(false);
         move().setShouldCalculateSmartMoveAsynchronously(true);
         move().setClock(nullptr);
         ToolCanvas::TearDown();
