@@ -66,9 +66,9 @@ public:
     void resetEUIObjectsProperty();
     void hideAnts() override;
     bool shouldDoSmartMove() const { return m_smartMoveEnabled; }
-    void documentWasReverted() { generateAndSetEUIObjects(); }
-    void objectsHaveBeenFlattened() { setSmartMoveEnabled(false); }
-    void effectsPanelActivated() { setSmartMoveEnabled(false); }
+    void documentWasReverted() override { generateAndSetEUIObjects(); }
+    void objectsHaveBeenFlattened() override { setSmartMoveEnabled(false); }
+    void effectsPanelActivated() override { setSmartMoveEnabled(false); }
     // The sheet of the detection under way (none between detections).
     std::shared_ptr<DetectionProgressProtocol> currentProgress() const { return m_progress; }
     // How many detections have started; the timer's clock (the system's unless a test

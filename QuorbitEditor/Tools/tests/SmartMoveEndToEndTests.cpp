@@ -1,7 +1,8 @@
 // Smart Move as a person uses it in the built editor, under the test desktop with a window
 // manager, driven with xdotool: switched on in the Move tool's panel, it finds the icon, the
 // button and the word of a flat screenshot; the icon is dragged away over a filled hole, the
-// button deleted, and the word replaced with a text object, each checked in the saved project.
+// button right-clicked (its context menu) and deleted, and the word replaced with a text
+// object, each checked in the saved project.
 #include "QuorbitEditor/App/tests/EditorDesktopSupport.h"
 #include "QuorbitEditor/App/tests/EditorTestSupport.h"
 #include "QuorbitEditor/Annotations/AnnotationsRegistration.h"
@@ -174,10 +175,16 @@ TEST_F(SmartMoveInTheEditor, FoundObjectsAreDraggedDeletedAndReplacedWithText) {
         EXPECT_EQ(QColor(picture.pixel(kIcon.center() + QPoint(100, 0))), kIconColour) << "the icon at its new place";
     }
 
-    // The button pressed and deleted: its place is filled too.
+    // A right click on the button makes it a piece and shows the context menu; Delete then
+    // takes the piece away and fills its place too.
     const QPoint button = onScreen(kButton.center());
     xdotool({"mousemove", "--sync", QString::number(button.x() - 2), QString::number(button.y())});
-    clickOnScreen(button);
+    xdotool({"mousemove", "--sync", QString::number(button.x()), QString::number(button.y())});
+    const QList<quint32> before = visibleWindowsOfProcess(editor->pid());
+    xdotool({"click", "3"});
+    ASSERT_TRUE(waitForAnotherWindow(editor->pid(), before)) << "no context menu";
+    xdotool({"key", "Escape"});
+    ASSERT_TRUE(waitFor([&] { return visibleWindowsOfProcess(editor->pid()).size() == before.size(); }));
     key("Delete");
     ASSERT_TRUE(saveUntil([&](const std::shared_ptr<ImageDocument>& saved) {
         return close(QColor(savedPicture(saved).pixel(kButton.center())), kWindowColour);
