@@ -10,6 +10,7 @@
 #include "QuorbitEditor/Annotations/ImageGraphic.h"
 #include "QuorbitEditor/Annotations/SmartMoveGraphic.h"
 #include "QuorbitEditor/EditorCanvas/DetectionProgressProtocol.h"
+#include "QuorbitEditor/EditorCanvas/OCRCommandsProtocol.h"
 #include "QuorbitEditor/EditorCanvas/SelectionNotifyingArrayController.h"
 #include "QuorbitEditor/EditorCanvas/SmartMoveManager.h"
 #include "QuorbitEditor/Tools/VectorSelectionTool.h"
@@ -64,6 +65,40 @@ public:
 
 private:
     int m_stages = 0;
+};
+
+// The text-recognition commands as detection meets them: a sheet of its own, and text
+// recognition during which the person presses Cancel when asked to.
+class DetectionCommandsDouble final : public OCRCommandsProtocol {
+public:
+    void grabText() override {}
+    void grabTextFromPath(const std::optional<Platform::BezierPath>&, bool) override {}
+    void editText() override {}
+    bool canGrabText() const override { return false; }
+    bool canEditText() const override { return false; }
+    Platform::ObjectRef createTextGraphicFrom(const Platform::ObjectRef&, const EUIObjectRef&) override { return nullptr; }
+    void replaceGraphicWithTextGraphic(const Platform::ObjectRef&, const Platform::ObjectRef&, bool) override {}
+    void finalizeReplaceTextInRect(const Platform::ObjectRef&, const QRectF&) override {}
+    QList<EUIObjectRef> calculateOCRTextRegionsForImage(const Platform::Image&) override { return {}; }
+    QList<EUIObjectRef> euiObjectsContainingTextForImage(const Platform::Image&) override { return {}; }
+    QList<EUIObjectRef> textRegionsForDetection(const Platform::Image&,
+                                                const std::shared_ptr<DetectionProgressProtocol>& progress) override {
+        ++recognitions;
+        if (cancelDuringRecognition && progress)
+            progress->cancelPressed();
+        return {};
+    }
+    std::shared_ptr<DetectionProgressProtocol> makeDetectionProgress(const QString& message, bool allowCancel) override {
+        sheetMessage = message;
+        sheetCancels = allowCancel;
+        sheet = std::make_shared<RecordingProgress>();
+        return sheet;
+    }
+    std::atomic<bool> cancelDuringRecognition{false};
+    std::atomic<int> recognitions{0};
+    QString sheetMessage;
+    bool sheetCancels = false;
+    std::shared_ptr<RecordingProgress> sheet;
 };
 
 } // namespace
@@ -414,4 +449,42 @@ TEST_F(SmartMoveDetection, TheToleranceWaitsAQuarterSecondForTheLastChangeAndIgn
     EXPECT_EQ(move().detectionsStarted(), first + 1);
     EXPECT_DOUBLE_EQ(move().euiTolerance(), 60);
     move().setClock(nullptr);
+}
+
+TEST_F(SmartMoveDetection, TheJobRunsBehindASheetOfStagesAndCancelEndsSmartMoveWithoutLaterRecognition) {
+    const auto commands = std::make_shared<DetectionCommandsDouble>();
+    struct Restore {
+        ImageController::OCRCommandsMaker previous;
+        ~Restore() { ImageController::setOCRCommandsMaker(previous); }
+    } restore{ImageController::setOCRCommandsMaker(
+        [commands](ImageController&) -> std::shared_ptr<OCRCommandsProtocol> { return commands; })};
+    canvas->addGraphic(imageGraphic({10, 10, 40, 30}));
+    canvas->addGraphic(imageGraphic({300, 10, 40, 30}));
+    document->setPreviouslyCalculatedOptimalTolerance(true);
+    const auto finish = [] {
+        VectorSelectionTool::smartMoveQueue()->sync([] {});
+        QCoreApplication::processEvents();
+    };
+
+    move().setSmartMoveEnabled(true);
+    ASSERT_TRUE(commands->sheet);
+    EXPECT_EQ(commands->sheetMessage, QStringLiteral("Identifying Moveable Objects"));
+    EXPECT_TRUE(commands->sheetCancels);
+    EXPECT_EQ(commands->sheet->numStages(), 6) << "2 x 2 image objects + 2";
+    finish();
+    EXPECT_TRUE(move().smartMoveEnabled());
+    EXPECT_TRUE(found(kOkButton)) << "installed on the main queue";
+    EXPECT_EQ(commands->sheet->stagesAdvanced, 6);
+    EXPECT_EQ(commands->recognitions, 3);
+
+    // Cancel during the first recognition: no later recognition starts, Smart Move goes off
+    // and every list is cleared.
+    commands->recognitions = 0;
+    commands->cancelDuringRecognition = true;
+    move().setSmartMoveEnabled(false);
+    move().setSmartMoveEnabled(true);
+    finish();
+    EXPECT_EQ(commands->recognitions, 1);
+    EXPECT_FALSE(move().smartMoveEnabled());
+    EXPECT_FALSE(canvas->smartMoveManager().canvasEuiObjects());
 }
