@@ -4,6 +4,8 @@
 // - how late a 10 ms main-thread timer fires while the Move tool's detection job runs, beside
 //   the same timer with the editor idle (goal: worst within 50 ms);
 // - Cancel pressed during the object detection to the job's end (goal: within 250 ms);
+// - a pick-up (press and first drag: the image object and the content-aware fill of its hole)
+//   beside rendering the flat picture and cv::inpaint of the same hole (goal: within 1.5 x);
 // - the manager's hit test among 5,000 objects (goal: within 0.1 ms).
 //   build/bench/SmartMoveBench
 #include "BenchCanvasView.h"
@@ -12,7 +14,10 @@
 #include "Libraries/TextRecognition/OCREngine.h"
 #include "Libraries/Visorix/KRVVision.h"
 #include "Platform/Graphics/Bitmap.h"
+#include "Platform/Model/UndoManager.h"
 #include "QuorbitEditor/Document/ImageDocument.h"
+#include "QuorbitEditor/Annotations/SmartMoveGraphic.h"
+#include "QuorbitEditor/EditorCanvas/CanvasInputEvent.h"
 #include "QuorbitEditor/EditorCanvas/DetectionProgressProtocol.h"
 #include "QuorbitEditor/EditorCanvas/EditorCanvasRegistration.h"
 #include "QuorbitEditor/EditorCanvas/ImageController.h"
@@ -29,6 +34,8 @@
 #include <QTimer>
 
 #include <benchmark/benchmark.h>
+#include <opencv2/imgproc.hpp>
+#include <opencv2/photo.hpp>
 
 #include <algorithm>
 #include <random>
@@ -212,6 +219,64 @@ void BM_CancelToJobEnd(benchmark::State& state) {
     state.counters["cancel_to_end_ms"] = worst;
 }
 BENCHMARK(BM_CancelToJobEnd)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// A press on a detected button and the first drag step: the piece, the image object cut
+// from the flat picture and the content-aware fill of its hole; undone after each run.
+void BM_PickUp(benchmark::State& state) {
+    Scene& s = scene();
+    s.tools().setToolType(ShapeGraphic::ToolMove);
+    s.move().setShouldCalculateSmartMoveAsynchronously(false);
+    s.move().setSmartMoveEnabled(true);
+    auto* undo = s.document->undoManager();
+    undo->setGroupsByEvent(false);
+    // The middle button, canvas points measured from the bottom.
+    const QPointF at(60 + 6 * 230 + 95, 1800 - (80 + 5 * 170 + 30));
+    for (auto _ : state) {
+        CanvasInputEvent moved;
+        moved.type = CanvasInputEvent::Type::MouseMoved;
+        moved.location = at;
+        s.canvas->mouseMoved(moved);
+        const auto piece = s.canvas->createSmartMoveGraphicWithParent(nullptr);
+        if (!piece) {
+            state.SkipWithError("no detected object under the pointer");
+            break;
+        }
+        bool ended = false;
+        s.tools().startMoveGraphicLoopAtPoint(at, {piece}, false, false, [&](bool) { ended = true; });
+        CanvasInputEvent drag;
+        drag.type = CanvasInputEvent::Type::MouseDragged;
+        drag.location = at + QPointF(8, 0);
+        s.tools().mouseDragged(drag);
+        drag.type = CanvasInputEvent::Type::MouseUp;
+        s.tools().mouseUp(drag);
+        state.PauseTiming();
+        if (undo->canUndo())
+            undo->undo();
+        s.canvas->clearSelection();
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(ended);
+    }
+    s.move().setSmartMoveEnabled(false);
+    s.move().setShouldCalculateSmartMoveAsynchronously(true);
+}
+BENCHMARK(BM_PickUp)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_BaselineFlatRenderAndInpaint(benchmark::State& state) {
+    Scene& s = scene();
+    const QRect hole(60 + 6 * 230, 80 + 5 * 170, 190, 60);
+    for (auto _ : state) {
+        const auto flat = s.canvas->renderFlatCanvasImage();
+        const QImage rgb = flat->bestRepresentation().image().convertToFormat(QImage::Format_RGB888);
+        const cv::Mat source(rgb.height(), rgb.width(), CV_8UC3, const_cast<uchar*>(rgb.constBits()),
+                             size_t(rgb.bytesPerLine()));
+        cv::Mat mask = cv::Mat::zeros(source.rows, source.cols, CV_8UC1);
+        mask(cv::Rect(hole.x(), hole.y(), hole.width(), hole.height())).setTo(255);
+        cv::Mat filled;
+        cv::inpaint(source, mask, filled, 3, cv::INPAINT_TELEA);
+        benchmark::DoNotOptimize(filled);
+    }
+}
+BENCHMARK(BM_BaselineFlatRenderAndInpaint)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void BM_ManagerHitTest5000(benchmark::State& state) {
     SmartMoveManager manager;

@@ -209,7 +209,7 @@ void ImageControllerOCR::setTriggerInAppMessage(TriggerInAppMessage installed) {
 bool ImageControllerOCR::isGrabbing() { return g_grabbing; }
 
 ImageControllerOCR::ImageControllerOCR(ImageController& controller, Host host)
-    : m_controller(controller), m_host(std::move(host)) {}
+    : m_controller(controller), m_host(std::move(host)), m_vision(controller.sharedVisorix()) {}
 
 bool ImageControllerOCR::canGrabText() const { return m_controller.document() && !g_grabbing; }
 
@@ -241,10 +241,8 @@ std::shared_ptr<OCRProgressWindow> ImageControllerOCR::progressDelegate() const 
     return m_progressDelegate;
 }
 
+// The canvas's one facade, taken when the commands were made (on the main thread).
 std::shared_ptr<KRVVision> ImageControllerOCR::visorix() {
-    std::lock_guard lock(m_mutex);
-    if (!m_vision)
-        m_vision = std::make_shared<KRVVision>();
     return m_vision;
 }
 

@@ -99,7 +99,7 @@ private:
     Host m_host;
     mutable std::mutex m_mutex; // the fields below: detection runs off the main thread
     std::shared_ptr<OCRProgressWindow> m_progressDelegate;
-    std::shared_ptr<KRVVision> m_vision;
+    const std::shared_ptr<KRVVision> m_vision;
     bool m_editing = false; // main queue: an Edit Text is under way
     bool m_groupedByEvent = true;
     bool m_expandWasIgnored = false;
