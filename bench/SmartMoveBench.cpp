@@ -112,7 +112,7 @@ void BM_TextRegionsAlone(benchmark::State& state) {
     Scene& s = scene();
     qsizetype found = 0;
     for (auto _ : state)
-        found = s.canvas->ocrCommands()->textRegionsForDetection(s.image, nullptr).size();
+        found = s.canvas->ocrCommands()->textRegionsForDetection(s.image, 1, nullptr).size();
     state.counters["regions"] = double(found);
 }
 BENCHMARK(BM_TextRegionsAlone)->Unit(benchmark::kMillisecond)->Iterations(2);

@@ -154,7 +154,7 @@ ImageController::Detection::calculateEUIObjectsWithImage(const Platform::Image& 
             cancel();
         return std::nullopt;
     }
-    const QList<EUIObjectRef> regions = ocr ? ocr->textRegionsForDetection(given, progress) : QList<EUIObjectRef>();
+    const QList<EUIObjectRef> regions = ocr ? ocr->textRegionsForDetection(given, scale, progress) : QList<EUIObjectRef>();
     if (progress)
         progress->nextStage();
     if (progress && progress->wasCancelled()) {

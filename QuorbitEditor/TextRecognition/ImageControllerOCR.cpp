@@ -257,14 +257,13 @@ QList<EUIObjectRef> ImageControllerOCR::euiObjectsContainingTextForImage(const P
 }
 
 QList<EUIObjectRef>
-ImageControllerOCR::textRegionsForDetection(const Platform::Image& image,
+ImageControllerOCR::textRegionsForDetection(const Platform::Image& image, double scale,
                                             const std::shared_ptr<DetectionProgressProtocol>& progress) {
     const auto sheet = std::dynamic_pointer_cast<DetectionSheet>(progress);
     // A cancelled detection starts no further recognition.
     if (progress && progress->wasCancelled())
         return {};
-    const auto& document = m_controller.document();
-    return textRegionsOfImage(image, document ? document->scale() : 1.0, sheet ? sheet->window() : nullptr);
+    return textRegionsOfImage(image, scale, sheet ? sheet->window() : nullptr);
 }
 
 std::shared_ptr<DetectionProgressProtocol> ImageControllerOCR::makeDetectionProgress(const QString& message,

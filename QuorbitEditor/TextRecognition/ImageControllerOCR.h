@@ -65,7 +65,7 @@ public:
     void finalizeReplaceTextInRect(const Platform::ObjectRef& text, const QRectF& rect) override;
     QList<EUIObjectRef> calculateOCRTextRegionsForImage(const Platform::Image& image) override;
     QList<EUIObjectRef> euiObjectsContainingTextForImage(const Platform::Image& image) override;
-    QList<EUIObjectRef> textRegionsForDetection(const Platform::Image& image,
+    QList<EUIObjectRef> textRegionsForDetection(const Platform::Image& image, double scale,
                                                 const std::shared_ptr<DetectionProgressProtocol>& progress) override;
     std::shared_ptr<DetectionProgressProtocol> makeDetectionProgress(const QString& message,
                                                                      bool allowCancel) override;

@@ -81,7 +81,7 @@ public:
     void finalizeReplaceTextInRect(const Platform::ObjectRef&, const QRectF&) override {}
     QList<EUIObjectRef> calculateOCRTextRegionsForImage(const Platform::Image&) override { return {}; }
     QList<EUIObjectRef> euiObjectsContainingTextForImage(const Platform::Image&) override { return {}; }
-    QList<EUIObjectRef> textRegionsForDetection(const Platform::Image&,
+    QList<EUIObjectRef> textRegionsForDetection(const Platform::Image&, double,
                                                 const std::shared_ptr<DetectionProgressProtocol>& progress) override {
         ++recognitions;
         if (cancelDuringRecognition && progress)
