@@ -5,7 +5,8 @@
 //   the same timer with the editor idle (goal: worst within 50 ms);
 // - Cancel pressed during the object detection to the job's end (goal: within 250 ms);
 // - a pick-up (press and first drag: the image object and the content-aware fill of its hole)
-//   beside rendering the flat picture and cv::inpaint of the same hole (goal: within 1.5 x);
+//   beside rendering the flat picture and cv::inpaint of the same hole (goal: within 1.5 x),
+//   and the drag steps after it beside an ordinary image object's (goal: p95 within 1.2 x);
 // - the manager's hit test among 5,000 objects (goal: within 0.1 ms).
 //   build/bench/SmartMoveBench
 #include "BenchCanvasView.h"
@@ -16,6 +17,7 @@
 #include "Platform/Graphics/Bitmap.h"
 #include "Platform/Model/UndoManager.h"
 #include "QuorbitEditor/Document/ImageDocument.h"
+#include "QuorbitEditor/Annotations/ImageGraphic.h"
 #include "QuorbitEditor/Annotations/SmartMoveGraphic.h"
 #include "QuorbitEditor/EditorCanvas/CanvasInputEvent.h"
 #include "QuorbitEditor/EditorCanvas/DetectionProgressProtocol.h"
@@ -260,6 +262,95 @@ void BM_PickUp(benchmark::State& state) {
     s.move().setShouldCalculateSmartMoveAsynchronously(true);
 }
 BENCHMARK(BM_PickUp)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// Drag steps after the pick-up, beside the same steps of an ordinary image object of the
+// button's size (goal: p95 within 1.2 x).
+std::vector<double> dragSteps(Scene& s, const QList<Platform::ObjectRef>& objects, const QPointF& from) {
+    std::vector<double> steps;
+    bool ended = false;
+    s.tools().startMoveGraphicLoopAtPoint(from, objects, false, false, [&](bool) { ended = true; });
+    CanvasInputEvent drag;
+    drag.type = CanvasInputEvent::Type::MouseDragged;
+    drag.location = from + QPointF(8, 0);
+    s.tools().mouseDragged(drag); // the pick-up, not counted
+    for (int i = 2; i <= 61; ++i) {
+        drag.location = from + QPointF(8 * i, 2 * i);
+        QElapsedTimer clock;
+        clock.start();
+        s.tools().mouseDragged(drag);
+        steps.push_back(double(clock.nsecsElapsed()) / 1e6);
+    }
+    drag.type = CanvasInputEvent::Type::MouseUp;
+    s.tools().mouseUp(drag);
+    return steps;
+}
+
+void reportSteps(benchmark::State& state, std::vector<double> steps) {
+    std::sort(steps.begin(), steps.end());
+    state.counters["p95_step_ms"] = steps.empty() ? 0 : steps[steps.size() * 95 / 100];
+    state.counters["median_step_ms"] = steps.empty() ? 0 : steps[steps.size() / 2];
+}
+
+void BM_DragFramesOfAPickedObject(benchmark::State& state) {
+    Scene& s = scene();
+    s.tools().setToolType(ShapeGraphic::ToolMove);
+    s.move().setShouldCalculateSmartMoveAsynchronously(false);
+    s.move().setSmartMoveEnabled(true);
+    auto* undo = s.document->undoManager();
+    undo->setGroupsByEvent(false);
+    const QPointF at(60 + 6 * 230 + 95, 1800 - (80 + 5 * 170 + 30));
+    std::vector<double> steps;
+    for (auto _ : state) {
+        CanvasInputEvent moved;
+        moved.type = CanvasInputEvent::Type::MouseMoved;
+        moved.location = at;
+        s.canvas->mouseMoved(moved);
+        const auto piece = s.canvas->createSmartMoveGraphicWithParent(nullptr);
+        if (!piece) {
+            state.SkipWithError("no detected object under the pointer");
+            break;
+        }
+        const auto run = dragSteps(s, {piece}, at);
+        steps.insert(steps.end(), run.begin(), run.end());
+        state.PauseTiming();
+        if (undo->canUndo())
+            undo->undo();
+        s.canvas->clearSelection();
+        state.ResumeTiming();
+    }
+    s.move().setSmartMoveEnabled(false);
+    s.move().setShouldCalculateSmartMoveAsynchronously(true);
+    reportSteps(state, steps);
+}
+BENCHMARK(BM_DragFramesOfAPickedObject)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_DragFramesOfAnOrdinaryImageObject(benchmark::State& state) {
+    Scene& s = scene();
+    s.tools().setToolType(ShapeGraphic::ToolMove);
+    auto* undo = s.document->undoManager();
+    undo->setGroupsByEvent(false);
+    auto image = std::make_shared<ImageGraphic>();
+    QImage pixels(190, 60, QImage::Format_ARGB32_Premultiplied);
+    pixels.fill(QColor(120, 160, 200));
+    image->setImage(AnnotationImage::fromBitmap(pixels, QSizeF(190, 60)));
+    const QPointF at(60 + 6 * 230 + 95, 1800 - (80 + 5 * 170 + 30));
+    image->setPointsByBoundingBox(QRectF(at - QPointF(95, 30), QSizeF(190, 60)));
+    undo->beginUndoGrouping();
+    s.canvas->addGraphic(image);
+    undo->endUndoGrouping();
+    std::vector<double> steps;
+    for (auto _ : state) {
+        const auto run = dragSteps(s, {image}, at);
+        steps.insert(steps.end(), run.begin(), run.end());
+        state.PauseTiming();
+        if (undo->canUndo())
+            undo->undo();
+        state.ResumeTiming();
+    }
+    s.canvas->removeGraphic(image);
+    reportSteps(state, steps);
+}
+BENCHMARK(BM_DragFramesOfAnOrdinaryImageObject)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_BaselineFlatRenderAndInpaint(benchmark::State& state) {
     Scene& s = scene();
