@@ -1,4 +1,6 @@
 #include "QuorbitEditor/ToolProperties/ToolPropertyViewController.h"
+#include "QuorbitEditor/ToolProperties/MoveToolPropertyViewController.h"
+#include "QuorbitEditor/Tools/VectorSelectionTool.h"
 
 #include "Common/VistrelCommon/Controls/ShadowPickerView.h"
 #include "QuorbitEditor/Annotations/ShapeGraphic.h"
@@ -400,6 +402,8 @@ propertiesViewController(const BaseTool* tool, const std::shared_ptr<ToolControl
         return std::make_unique<ShapeSelectionToolPropertyViewController>(toolController);
     if (tool->toolType() == ShapeGraphic::ToolMagicWand)
         return std::make_unique<WandToolPropertyViewController>(toolController);
+    if (auto* move = dynamic_cast<VectorSelectionTool*>(const_cast<BaseTool*>(tool)))
+        return std::make_unique<MoveToolPropertyViewController>(*move, toolController);
     for (const Layout& layout : layouts())
         if (layout.toolType == tool->toolType())
             return std::make_unique<ToolPropertyViewController>(toolController, layout.layoutName, layout.keys);
