@@ -109,14 +109,7 @@ void CaptureModeAllInOneViewController::viewDidLoad() {
 }
 
 void CaptureModeAllInOneViewController::setupSelectionPopUpButton() {
-    QList<QAction*> items;
-    const QStringList titles = SelectionTypeTask::videoSelectionTypeNames();
-    for (const QString& title : titles)
-        items << new QAction(title, this);
-    m_selectionStack = StackablePopUpButtonController::standardPopUpButtonWithItems(items);
-    qDeleteAll(items);
-    m_selectionStack->disableSettingsForItemsWithTitles(titles);
-    installView(m_selectionStack->view(), m_selectionPopUpContainer);
+    setupSelectionPopUpButtonWithTitles(SelectionTypeTask::videoSelectionTypeNames());
 }
 
 void CaptureModeAllInOneViewController::setupSharePopUpButton() {
@@ -131,12 +124,7 @@ void CaptureModeAllInOneViewController::setupSharePopUpButton() {
 }
 
 void CaptureModeAllInOneViewController::reloadShareMenuItems() {
-    const QList<QAction*> items = menuItemsForCaptureType(CaptureProfile::AllInOne);
-    if (m_shareStack)
-        m_shareStack->setMenuItems(items);
-    else
-        m_shareStack = StackablePopUpButtonController::controllerWithPopUpItems(items, stackDelegate());
-    qDeleteAll(items);
+    setStackItems(m_shareStack, menuItemsForCaptureType(CaptureProfile::AllInOne));
 }
 
 void CaptureModeAllInOneViewController::reloadItemsInView() {

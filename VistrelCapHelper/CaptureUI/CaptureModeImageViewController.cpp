@@ -134,25 +134,12 @@ void CaptureModeImageViewController::setupEffectsPopUpButton() {
     installView(m_effectsStack->view(), m_effectsStackablePopUpContainer);
 }
 
-namespace {
-void fillStack(std::unique_ptr<StackablePopUpButtonController>& stack, const QList<QAction*>& items,
-               std::weak_ptr<StackablePopUpButtonControllerDelegate> delegate) {
-    if (stack)
-        stack->setMenuItems(items);
-    else
-        stack = StackablePopUpButtonController::controllerWithPopUpItems(items, std::move(delegate));
-    // The stack keeps copies of its own.
-    qDeleteAll(items);
-    stack->updateEnabledStateOfVisiblePopUpButtonItems();
-}
-} // namespace
-
 void CaptureModeImageViewController::reloadShareMenuItems() {
-    fillStack(m_shareStack, menuItemsForCaptureType(CaptureProfile::Image), stackDelegate());
+    setStackItems(m_shareStack, menuItemsForCaptureType(CaptureProfile::Image));
 }
 
 void CaptureModeImageViewController::reloadEffectMenuItems() {
-    fillStack(m_effectsStack, effectsArrayForImageCapture(), stackDelegate());
+    setStackItems(m_effectsStack, effectsArrayForImageCapture());
 }
 
 void CaptureModeImageViewController::reloadItemsInView() {

@@ -422,6 +422,48 @@ TEST(HelperTray, TheImageTabsDelaySetInThePopoverIsWhatItsCaptureWaits) {
     EXPECT_EQ(QDir(pending).entryList({"*.vistrelimagecapture"}, QDir::Files).size(), 1);
 }
 
+TEST(HelperTray, TheVideoTabsMicrophonePaneListsTheMicrophoneAndItsSwitchMutesTheSharedChoice) {
+    const QString sharedFile =
+        VistrelSharedUserDefaults::filePathForGroup(VistrelSharedUserDefaults::defaultGroupIdentifier());
+    {
+        auto& shared = VistrelSharedUserDefaults::standardUserDefaults();
+        shared.setBool(false, QStringLiteral("muteAudio"));
+        ASSERT_TRUE(shared.synchronize());
+    }
+    Helper helper({"--devices-for-testing", "microphone,camera"});
+    ASSERT_TRUE(helper.started) << helper.log().toStdString();
+    const Geometry icon = helper.trayIcon();
+    ASSERT_GT(icon.width, 0) << "no tray item was docked";
+    clickAt(icon.x + icon.width / 2, icon.y + icon.height / 2);
+    ASSERT_TRUE(helper.waitForLog("The preset pop-over is open")) << helper.log().toStdString();
+    for (int attempt = 0; attempt < 5 && !helper.log().contains("The capture tabs show capture type 2"); ++attempt) {
+        TestSupport::runTool("xdotool", {"key", "alt+v"});
+        helper.waitForLog("The capture tabs show capture type 2", 1, 2s);
+    }
+    ASSERT_TRUE(helper.log().contains("The capture tabs show capture type 2")) << helper.log().toStdString();
+    TestSupport::runTool("xdotool", {"key", "alt+m"});
+    ASSERT_TRUE(helper.waitForLog("The microphonePopover pop-over is open")) << helper.log().toStdString();
+    EXPECT_TRUE(helper.log().contains("The microphone pane lists Test Microphone")) << helper.log().toStdString();
+    // The pane's switch has the focus: Space turns the microphone off.
+    TestSupport::runTool("xdotool", {"key", "space"});
+    EXPECT_TRUE(TestSupport::waitUntil(
+        [&] { return Platform::UserDefaults(sharedFile).boolForKey(QStringLiteral("muteAudio")); }, 5s))
+        << helper.log().toStdString();
+    TestSupport::runTool("xdotool", {"key", "Escape"});
+    EXPECT_TRUE(helper.waitForLog("The CaptureProfileMicrophoneViewController closes")) << helper.log().toStdString();
+    // Closing stored the Video preset with the microphone off.
+    EXPECT_TRUE(TestSupport::waitUntil(
+        [] {
+            const QString folder = URLVistrelDirectories::vistrelCaptureProfilesURL();
+            QTemporaryDir own;
+            Platform::UserDefaults ownDefaults(own.filePath("own.plist"));
+            CaptureProfileArchiver archiver(folder + "/" + CaptureProfileArchiver::kSavedFileName,
+                                            folder + "/" + CaptureProfileArchiver::kCurrentFileName, ownDefaults);
+            return !archiver.currentCaptureProfileForType(CaptureProfile::Video)->micAudioRecording;
+        },
+        5s));
+}
+
 TEST(HelperTray, DuringARecordingTheItemCarriesTheRecordingMenuWithTheDevicesThereAre) {
     struct Case {
         const char* devices;

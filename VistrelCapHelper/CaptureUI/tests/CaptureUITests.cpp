@@ -263,7 +263,7 @@ TEST_F(CaptureUITest, AnEffectsSettingsButtonTogglesItsPopoverAndTypesWithoutATa
     EXPECT_NE(tab->settingsPopover(), nullptr);
     tab->closePopover();
 
-    for (qint32 type : {-1, 2, 3, 5}) {
+    for (qint32 type : {-1, 3, 5}) {
         auto other = CaptureProfile::profileWithCaptureType(type);
         EXPECT_EQ(CaptureModeViewController::controllerWithProfile(other, {}, {}), nullptr) << type;
     }
