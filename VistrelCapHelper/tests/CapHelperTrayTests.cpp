@@ -464,6 +464,44 @@ TEST(HelperTray, TheVideoTabsMicrophonePaneListsTheMicrophoneAndItsSwitchMutesTh
         5s));
 }
 
+// The pixels of the audio meter's bars on the screen.
+int meterBarPixels(const QImage& screen) {
+    int count = 0;
+    for (int y = 0; y < screen.height(); ++y) {
+        const QRgb* line = reinterpret_cast<const QRgb*>(screen.constScanLine(y));
+        for (int x = 0; x < screen.width(); ++x)
+            if (std::abs(qRed(line[x]) - 72) < 8 && std::abs(qGreen(line[x]) - 190) < 8 &&
+                std::abs(qBlue(line[x]) - 96) < 8)
+                ++count;
+    }
+    return count;
+}
+
+// Under the test's own sound server, whose default source is a steady tone.
+TEST(HelperTraySound, TheMicrophonePanesMeterShowsTheLevelOfTheMicrophone) {
+    Helper helper({});
+    ASSERT_TRUE(helper.started) << helper.log().toStdString();
+    const Geometry icon = helper.trayIcon();
+    ASSERT_GT(icon.width, 0) << "no tray item was docked";
+    EXPECT_EQ(meterBarPixels(grabScreen()), 0);
+    clickAt(icon.x + icon.width / 2, icon.y + icon.height / 2);
+    ASSERT_TRUE(helper.waitForLog("The preset pop-over is open")) << helper.log().toStdString();
+    for (int attempt = 0; attempt < 5 && !helper.log().contains("The capture tabs show capture type 2"); ++attempt) {
+        TestSupport::runTool("xdotool", {"key", "alt+v"});
+        helper.waitForLog("The capture tabs show capture type 2", 1, 2s);
+    }
+    ASSERT_TRUE(helper.log().contains("The capture tabs show capture type 2")) << helper.log().toStdString();
+    TestSupport::runTool("xdotool", {"key", "alt+m"});
+    ASSERT_TRUE(helper.waitForLog("The microphonePopover pop-over is open")) << helper.log().toStdString();
+    // The tone fills most of the meter's 200 points: at least half of them in bars 18 high.
+    int bars = 0;
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return (bars = meterBarPixels(grabScreen())) > 100 * 18; }, 10s))
+        << bars << "\n" << helper.log().toStdString();
+    TestSupport::runTool("xdotool", {"key", "Escape"});
+    ASSERT_TRUE(helper.waitForLog("The CaptureProfileMicrophoneViewController closes")) << helper.log().toStdString();
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return meterBarPixels(grabScreen()) == 0; }, 5s));
+}
+
 TEST(HelperTray, DuringARecordingTheItemCarriesTheRecordingMenuWithTheDevicesThereAre) {
     struct Case {
         const char* devices;
