@@ -5,6 +5,7 @@
 #include "Common/VistrelCommon/Files/SharedFolders.h"
 #include "Common/VistrelCommon/Settings/VistrelSharedUserDefaults.h"
 #include "Common/VistrelLink/VistrelProcesses.h"
+#include "Libraries/KorvaneKit/KRKThemeManager.h"
 #include "Platform/Display/ScreenGrabber.h"
 #include "Platform/Display/XConnection.h"
 #include "Platform/Core/Paths.h"
@@ -462,6 +463,66 @@ TEST(HelperTray, TheVideoTabsMicrophonePaneListsTheMicrophoneAndItsSwitchMutesTh
             return !archiver.currentCaptureProfileForType(CaptureProfile::Video)->micAudioRecording;
         },
         5s));
+}
+
+// The desktop's settings portal, served by the test on its session bus.
+class FakeSettingsPortal : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.portal.Settings")
+public:
+    uint scheme = 1;
+public slots:
+    QDBusVariant Read(const QString&, const QString& key) {
+        return QDBusVariant(QVariant::fromValue(QDBusVariant(key == QLatin1String("color-scheme") ? scheme : 0u)));
+    }
+signals:
+    void SettingChanged(const QString& nameSpace, const QString& key, const QDBusVariant& value);
+};
+
+// How many pixels of `rect` on the screen have the colour `color`.
+int pixelsOfColor(const QImage& screen, const QRect& rect, const QColor& color) {
+    int count = 0;
+    for (int y = std::max(0, rect.top()); y <= std::min(screen.height() - 1, rect.bottom()); ++y)
+        for (int x = std::max(0, rect.left()); x <= std::min(screen.width() - 1, rect.right()); ++x)
+            if ((screen.pixel(x, y) & 0xffffff) == (color.rgb() & 0xffffff))
+                ++count;
+    return count;
+}
+
+TEST(HelperTray, TheTabsTakeTheDesktopsDarkOrLightAppearanceFromItsPortal) {
+    FakeSettingsPortal portal;
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    ASSERT_TRUE(bus.registerObject(QStringLiteral("/org/freedesktop/portal/desktop"), &portal,
+                                   QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllSignals));
+    ASSERT_TRUE(bus.registerService(QStringLiteral("org.freedesktop.portal.Desktop")));
+    Helper helper({"--devices-for-testing", "microphone"});
+    ASSERT_TRUE(helper.started) << helper.log().toStdString();
+    EXPECT_TRUE(helper.waitForLog("The desktop asks for the dark appearance")) << helper.log().toStdString();
+    const Geometry icon = helper.trayIcon();
+    ASSERT_GT(icon.width, 0) << "no tray item was docked";
+    clickAt(icon.x + icon.width / 2, icon.y + icon.height / 2);
+    ASSERT_TRUE(helper.waitForLog("The preset pop-over is open")) << helper.log().toStdString();
+    QList<Geometry> shown;
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return !(shown = helper.shownWindows()).isEmpty(); }, 3s));
+    const QRect area(shown.first().x, shown.first().y, shown.first().width, shown.first().height);
+    const QColor dark = KRKThemeManager::colorInTheme(QStringLiteral("mainPanelColor"), true);
+    const QColor light = KRKThemeManager::colorInTheme(QStringLiteral("mainPanelColor"), false);
+    // The tab fills a good part of the pop-over with the theme's panel colour.
+    const int enough = area.width() * area.height() / 5;
+    int darkPixels = 0;
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return (darkPixels = pixelsOfColor(grabScreen(), area, dark)) > enough; }, 5s))
+        << darkPixels << " of " << enough;
+    EXPECT_LT(pixelsOfColor(grabScreen(), area, light), enough);
+
+    // The desktop turns light: the open tab follows.
+    emit portal.SettingChanged(QStringLiteral("org.freedesktop.appearance"), QStringLiteral("color-scheme"),
+                               QDBusVariant(uint(2)));
+    EXPECT_TRUE(helper.waitForLog("The desktop asks for the light appearance")) << helper.log().toStdString();
+    int lightPixels = 0;
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return (lightPixels = pixelsOfColor(grabScreen(), area, light)) > enough; }, 5s))
+        << lightPixels << " of " << enough;
+    bus.unregisterService(QStringLiteral("org.freedesktop.portal.Desktop"));
+    bus.unregisterObject(QStringLiteral("/org/freedesktop/portal/desktop"));
 }
 
 // The pixels of the audio meter's bars on the screen.
