@@ -6,6 +6,7 @@
 #include "VistrelCapHelper/CameraCaptureWindowController.h"
 #include "VistrelCapHelper/CaptureProfileExecutor.h"
 #include "VistrelCapHelper/CaptureUI/CaptureProfileWebcamContentViewController.h"
+#include "VistrelCapHelper/HelperSoundPlayer.h"
 #include "VistrelCapHelper/HelperSurfaces.h"
 #include "VistrelCapHelper/QtWebcamFrameSource.h"
 #include "VistrelCapHelper/VistrelCapHelperServer.h"
@@ -49,6 +50,9 @@ int main(int argc, char** argv) {
         static QtWebcamFrameSource* preview = new QtWebcamFrameSource();
         return preview;
     });
+    // The webcam picture's countdown and shutter are heard when a sound server answers.
+    static HelperSoundPlayer* sounds = new HelperSoundPlayer();
+    CameraCaptureWindowController::setSoundPlayer([](const QString& name) { sounds->play(name); });
     HelperSurfaces surfaces(arguments);
     // A web-page preset started by its hot key or a repeat opens the surfaces' window.
     services.showWebPageWindow = [&surfaces] { surfaces.showWebPageCaptureHUD(); };
