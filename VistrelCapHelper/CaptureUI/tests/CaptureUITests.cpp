@@ -3,6 +3,7 @@
 #include "Common/Effects/Effects.h"
 #include "Common/VistrelCommon/Controls/ControlFormatterErrorHandler.h"
 #include "Libraries/KorvaneKit/KRKSwitch.h"
+#include "Platform/Core/Clock.h"
 #include "Platform/Core/UserDefaults.h"
 #include "Common/VistrelCommon/Settings/VistrelSharedUserDefaults.h"
 #include "VistrelCapHelper/CaptureUI/CaptureModeAllInOneViewController.h"
@@ -303,6 +304,46 @@ TEST_F(CaptureUITest, TheAllInOneTabFoldsToItsHeightAndReportsOppositeChanges) {
     apply();
     tab->expandButtonToggled();
     EXPECT_EQ(m_sizes.back().second, unfolded + 34);
+}
+
+TEST_F(CaptureUITest, TheAllInOneOptionsSlideInAndOutOverAFifthOfASecond) {
+    Platform::UserDefaults::standardUserDefaults().setBool(
+        false, QString::fromLatin1(CaptureModeAllInOneViewController::kExpandedKey));
+    Platform::ManualClock clock;
+    CaptureModeAllInOneViewController::setAnimationClockForTesting(&clock);
+    auto profile = CaptureProfile::profileWithCaptureType(CaptureProfile::AllInOne);
+    std::unique_ptr<CaptureModeViewController> base(
+        CaptureModeViewController::controllerWithProfile(profile, [](double, double) {}, {}));
+    auto* tab = dynamic_cast<CaptureModeAllInOneViewController*>(base.get());
+    ASSERT_NE(tab, nullptr);
+    const int width = tab->expandView()->width();
+    ASSERT_GT(width, 0);
+    EXPECT_EQ(tab->expandViewLeadingConstant(), -width);
+    EXPECT_EQ(tab->expandClipView()->width(), 0);
+    const QImage folded = tab->expandButton()->icon().pixmap(10, 10).toImage();
+    tab->expandButtonToggled();
+    EXPECT_TRUE(tab->expandView()->isVisibleTo(tab));
+    struct Step {
+        int after;
+        double leading;
+    };
+    // Linear, a frame every 16 ms: about half-way after 0.1 s, all out after 0.2 s.
+    for (const Step& s : {Step{48, -width * (1 - 0.24)}, Step{48, -width * (1 - 0.48)}, Step{112, 0.0}, Step{50, 0.0}}) {
+        clock.advance(std::chrono::milliseconds(s.after));
+        EXPECT_NEAR(tab->expandViewLeadingConstant(), s.leading, 1.0) << s.after;
+    }
+    EXPECT_EQ(tab->expandClipView()->minimumWidth(), width);
+    EXPECT_NE(tab->expandButton()->icon().pixmap(10, 10).toImage(), folded) << "the collapse arrow";
+    // Folding again slides back out of sight, and the area is then hidden.
+    tab->expandButtonToggled();
+    clock.advance(std::chrono::milliseconds(96));
+    EXPECT_NEAR(tab->expandViewLeadingConstant(), -width * 0.48, 1.0);
+    EXPECT_TRUE(tab->expandView()->isVisibleTo(tab));
+    clock.advance(std::chrono::milliseconds(112));
+    EXPECT_EQ(tab->expandViewLeadingConstant(), -width);
+    EXPECT_FALSE(tab->expandView()->isVisibleTo(tab));
+    EXPECT_EQ(tab->expandButton()->icon().pixmap(10, 10).toImage(), folded);
+    CaptureModeAllInOneViewController::setAnimationClockForTesting(nullptr);
 }
 
 TEST_F(CaptureUITest, TheAllInOneDelaySwitchIsFiveSecondsAndTheSharedAudioFlagsApplyOnlyOutsideEditing) {
