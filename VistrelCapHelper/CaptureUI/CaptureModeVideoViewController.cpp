@@ -46,11 +46,15 @@ void CaptureModeVideoViewController::loadView() {
     grid->setHorizontalSpacing(10);
     grid->setVerticalSpacing(8);
     int row = 0;
-    auto caption = [&](const QString& text, const char* name) {
+    // Beside a pop-up stack the caption stands level with its first pop-up; beside a switch or
+    // a button, level with it.
+    auto caption = [&](const QString& text, const char* name, Qt::Alignment vertical = Qt::AlignVCenter) {
         auto* label = new QLabel(text, this);
         label->setObjectName(QString::fromLatin1(name));
+        if (vertical == Qt::AlignTop)
+            label->setContentsMargins(0, 5, 0, 0);
         m_captions << label;
-        grid->addWidget(label, row, 0, Qt::AlignRight | Qt::AlignTop);
+        grid->addWidget(label, row, 0, Qt::AlignRight | vertical);
     };
     auto container = [&](const char* name) {
         auto* view = new QWidget(this);
@@ -84,9 +88,9 @@ void CaptureModeVideoViewController::loadView() {
         grid->addWidget(button, row++, 1, Qt::AlignLeft);
         return button;
     };
-    caption(tr("Selection:"), "selectionLabel");
+    caption(tr("Selection:"), "selectionLabel", Qt::AlignTop);
     m_selectionPopUpContainer = container("selectionPopUpContainer");
-    caption(tr("Share:"), "shareLabel");
+    caption(tr("Share:"), "shareLabel", Qt::AlignTop);
     m_shareStackablePopUpContainer = container("shareStackablePopUpContainer");
     m_systemAudioRecordingSwitch = switchRow(tr("Record System Audio"), "recordSystemAudioLabel",
                                              "systemAudioRecordingSwitch");
