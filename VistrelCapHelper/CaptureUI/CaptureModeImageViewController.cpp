@@ -71,7 +71,7 @@ void CaptureModeImageViewController::loadView() {
     };
     caption(tr("Selection:"), "selectionLabel");
     m_selectionPopUpContainer = container("selectionPopUpContainer");
-    caption(tr("Effects:"), "effectsLabel");
+    m_effectsLabel = caption(tr("&Effects:"), "effectsLabel");
     m_effectsStackablePopUpContainer = container("effectsStackablePopUpContainer");
     caption(tr("Share:"), "shareLabel");
     m_shareStackablePopUpContainer = container("shareStackablePopUpContainer");
@@ -132,6 +132,8 @@ void CaptureModeImageViewController::setupEffectsPopUpButton() {
     m_effectsStack->setSettingsButtonActionBlock(settingsAction());
     m_effectsStack->setSettingsTooltip(tr("Show/hide the effects properties"));
     installView(m_effectsStack->view(), m_effectsStackablePopUpContainer);
+    // Alt+E reaches the first effect's pop-up; Space opens it.
+    m_effectsLabel->setBuddy(m_effectsStack->initialPopUpButton());
 }
 
 void CaptureModeImageViewController::reloadShareMenuItems() {

@@ -2,6 +2,8 @@
 // tray host (the X tray, or a panel on the session bus), each case on a desktop and session bus
 // of its own.
 #include "Common/CapturePresets/CaptureProfileArchiver.h"
+#include "Common/Effects/BorderEffect.h"
+#include "Common/Effects/Effects.h"
 #include "Common/VistrelCommon/Files/SharedFolders.h"
 #include "Common/VistrelCommon/Settings/VistrelSharedUserDefaults.h"
 #include "Common/VistrelLink/VistrelProcesses.h"
@@ -463,6 +465,62 @@ TEST(HelperTray, TheVideoTabsMicrophonePaneListsTheMicrophoneAndItsSwitchMutesTh
             return !archiver.currentCaptureProfileForType(CaptureProfile::Video)->micAudioRecording;
         },
         5s));
+}
+
+// The current presets as the helper stored them.
+CaptureProfileRef storedCurrentPreset(qint32 type) {
+    const QString folder = URLVistrelDirectories::vistrelCaptureProfilesURL();
+    QTemporaryDir own;
+    Platform::UserDefaults ownDefaults(own.filePath("own.plist"));
+    CaptureProfileArchiver archiver(folder + "/" + CaptureProfileArchiver::kSavedFileName,
+                                    folder + "/" + CaptureProfileArchiver::kCurrentFileName, ownDefaults);
+    return archiver.currentCaptureProfileForType(type);
+}
+
+TEST(HelperTray, BorderChosenInTheImageTabsEffectsIsStoredWithTheEditorPreviewTurnedOn) {
+    CaptureProfiles::registerAll();
+    Effects::registerAll();
+    {
+        QTemporaryDir own;
+        Platform::UserDefaults ownDefaults(own.filePath("own.plist"));
+        const QString folder = URLVistrelDirectories::vistrelCaptureProfilesURL();
+        CaptureProfileArchiver archiver(folder + "/" + CaptureProfileArchiver::kSavedFileName,
+                                        folder + "/" + CaptureProfileArchiver::kCurrentFileName, ownDefaults);
+        auto image = archiver.currentCaptureProfileForType(CaptureProfile::Image);
+        image->previewInEditor = false;
+        archiver.archiveCurrentCaptureProfile(*image);
+        archiver.waitForPendingWrites();
+    }
+    Helper helper({"--devices-for-testing", "microphone"});
+    ASSERT_TRUE(helper.started) << helper.log().toStdString();
+    const Geometry icon = helper.trayIcon();
+    ASSERT_GT(icon.width, 0) << "no tray item was docked";
+    clickAt(icon.x + icon.width / 2, icon.y + icon.height / 2);
+    ASSERT_TRUE(helper.waitForLog("The preset pop-over is open")) << helper.log().toStdString();
+    for (int attempt = 0; attempt < 5 && !helper.log().contains("The capture tabs show capture type 1"); ++attempt) {
+        TestSupport::runTool("xdotool", {"key", "alt+i"});
+        helper.waitForLog("The capture tabs show capture type 1", 1, 2s);
+    }
+    ASSERT_TRUE(helper.log().contains("The capture tabs show capture type 1")) << helper.log().toStdString();
+    // The effects pop-up by its caption's key, opened with Space: None, Edge, Border.
+    TestSupport::runTool("xdotool", {"key", "alt+e"});
+    TestSupport::runTool("xdotool", {"key", "space"});
+    QList<Geometry> shown;
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return (shown = helper.shownWindows()).size() >= 2; }, 5s))
+        << "the effects menu did not open";
+    TestSupport::runTool("xdotool", {"key", "Down", "Down", "Down", "Return"});
+    const auto hasBorder = [](const CaptureProfileRef& preset) {
+        if (!preset || !preset->captureEffectTasks || preset->captureEffectTasks->size() != 1)
+            return false;
+        const auto task = std::dynamic_pointer_cast<CaptureEffectsTask>(preset->captureEffectTasks->first());
+        return task && std::dynamic_pointer_cast<BorderEffect>(task->effect()) != nullptr;
+    };
+    CaptureProfileRef stored;
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return hasBorder(stored = storedCurrentPreset(CaptureProfile::Image)); }, 5s))
+        << helper.log().toStdString();
+    ASSERT_TRUE(stored);
+    // An effect is applied in the editor: the preset goes there, whatever the switch said.
+    EXPECT_TRUE(stored->previewInEditor);
 }
 
 // The desktop's settings portal, served by the test on its session bus.

@@ -8,6 +8,7 @@
 
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
@@ -44,7 +45,8 @@ StackablePopUpButton::~StackablePopUpButton() = default;
 
 void StackablePopUpButton::commonInit() {
     setPalette(KRKThemeManager::sharedInstance().popoverAppearance());
-    setFocusPolicy(Qt::NoFocus);
+    // Reached by the keyboard (Tab, or its caption's mnemonic), not focused by a click.
+    setFocusPolicy(Qt::TabFocus);
     m_themeObservation = Platform::NotificationCenter::defaultCenter().addObserver(
         QString::fromLatin1(KRKThemeDidChangeNotification), nullptr,
         [this](const Platform::Notification&) { themeChanged(); });
@@ -315,6 +317,24 @@ void StackablePopUpButton::paintEvent(QPaintEvent*) {
 void StackablePopUpButton::mousePressEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton && isEnabled())
         showMenu();
+}
+
+void StackablePopUpButton::keyPressEvent(QKeyEvent* event) {
+    switch (event->key()) {
+    case Qt::Key_Space:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Down:
+    case Qt::Key_Up:
+        if (isEnabled()) {
+            showMenu();
+            return;
+        }
+        break;
+    default:
+        break;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void StackablePopUpButton::resizeEvent(QResizeEvent* event) {
