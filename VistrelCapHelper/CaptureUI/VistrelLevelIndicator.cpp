@@ -32,6 +32,15 @@ void VistrelLevelMeterCell::drawWithFrame(QPainter& painter, const QRectF& frame
     const int step = int(barImage.width());
     painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
     painter.setOpacity(1.0);
+    if (step == barImage.width()) {
+        // Whole-point bars side by side are one tiled row: the same pixels in one call.
+        if (m_barPixmap.isNull() || m_barPixmapKey != barImage.cacheKey()) {
+            m_barPixmap = QPixmap::fromImage(barImage);
+            m_barPixmapKey = barImage.cacheKey();
+        }
+        painter.drawTiledPixmap(QRectF(0, 0, double(count) * step, barImage.height()), m_barPixmap);
+        return;
+    }
     for (int i = 0; i < count; ++i)
         painter.drawImage(QPointF(i * step, 0), barImage);
 }

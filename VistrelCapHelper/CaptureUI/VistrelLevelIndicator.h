@@ -3,6 +3,7 @@
 #include "Platform/Core/Clock.h"
 
 #include <QImage>
+#include <QPixmap>
 #include <QRectF>
 #include <QWidget>
 
@@ -26,6 +27,10 @@ public:
     // width, an empty range or a value that is not a number.
     int wholeFramesInRect(const QRectF& rect, double value) const;
     void drawWithFrame(QPainter& painter, const QRectF& frame) const;
+
+private:
+    mutable QPixmap m_barPixmap;
+    mutable qint64 m_barPixmapKey = 0;
 };
 
 // A level meter that never leaves its range and flashes a red strip at its right end at every

@@ -8,6 +8,7 @@
 
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
+#include <QHash>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
@@ -211,9 +212,14 @@ bool StackablePopUpButton::containsItemWithGuid(const QString& guid) const {
 }
 
 QImage StackablePopUpButton::themedGearIcon() {
-    return KRKImage::imageTintedWithColor(
-        KRKImage::themedImageWithName(QStringLiteral("settings.gear")),
-        KRKThemeManager::sharedInstance().textColor());
+    // Every settings button of every stack shows it, and drawing it is most of what making a
+    // stack costs: drawn once for each text colour (main thread).
+    static QHash<QRgb, QImage> drawn;
+    const QColor ink = KRKThemeManager::sharedInstance().textColor();
+    QImage& gear = drawn[ink.rgba()];
+    if (gear.isNull())
+        gear = KRKImage::imageTintedWithColor(KRKImage::themedImageWithName(QStringLiteral("settings.gear")), ink);
+    return gear;
 }
 
 void StackablePopUpButton::enableSettingsButtonWithSize(double size, ActionBlock actionBlock) {
