@@ -1,7 +1,9 @@
 #include "Common/CapturePresets/CaptureProfileArchiver.h"
 #include "Common/Effects/BorderEffect.h"
+#include "Common/Effects/EdgeEffect.h"
 #include "Common/Effects/Effects.h"
 #include "Common/VistrelCommon/Controls/ControlFormatterErrorHandler.h"
+#include "Common/VistrelCommon/Controls/StackablePopUpButton.h"
 #include "Libraries/KorvaneKit/KRKSwitch.h"
 #include "Platform/Core/Clock.h"
 #include "Platform/Core/UserDefaults.h"
@@ -216,6 +218,27 @@ TEST_F(CaptureUITest, TheNoneShareAddsNoTaskAndAnOutputCarriesItsGuidAndTitle) {
     EXPECT_EQ(share->shareGUID().value_or(QString()), "guid-7");
     EXPECT_EQ(share->shareServiceTitle(), "Team Folder");
     qDeleteAll(items);
+}
+
+TEST_F(CaptureUITest, AnEffectPopUpAddedAfterTheItemsWereReloadedOffersEveryEffect) {
+    // The stack makes each added pop-up from the items it was last given, so it must still
+    // hold them after the tab reloads them.
+    auto profile = CaptureProfile::profileWithCaptureType(CaptureProfile::Image);
+    auto tab = imageTab(profile);
+    tab->reloadItemsInView();
+    tab->reloadItemsInView();
+    StackablePopUpButtonController* effects = tab->effectsStackablePopUpButtonController();
+    const QStringList offered = effects->initialPopUpButton()->itemTitles();
+    const QString border = BorderEffect().humanReadableName();
+    ASSERT_TRUE(offered.contains(border));
+    effects->updatePopUpButtonsWithSelectedTitles({border});
+    auto* addAnother = qobject_cast<StackablePopUpMenuItem*>(effects->initialPopUpButton()->lastItem());
+    ASSERT_NE(addAnother, nullptr);
+    effects->addAnotherPopUpButtonAndResize(addAnother);
+    ASSERT_EQ(effects->visiblePopUpButtons().size(), 2);
+    const QStringList added = effects->visiblePopUpButtons().last()->itemTitles();
+    for (const QString& title : {CaptureModeViewController::localizedNone(), border, EdgeEffect().humanReadableName()})
+        EXPECT_TRUE(added.contains(title)) << title.toStdString() << " in " << added.join(", ").toStdString();
 }
 
 TEST_F(CaptureUITest, AResetTellsTheHostNothingAndAnEditedSavedPresetNeverBecomesTheCurrentOne) {
