@@ -29,6 +29,8 @@
 #include <QThread>
 
 #include <benchmark/benchmark.h>
+#include <xcb/xcb.h>
+#include <xcb/xtest.h>
 
 #include <memory>
 
@@ -211,13 +213,17 @@ void BM_TrayClickToPopoverShown(benchmark::State& state) {
     };
     if (!g_popover.isNull())
         closeAndWait(desktop);
+    xcb_connection_t* clicker = xcb_connect(nullptr, nullptr);
     for (auto _ : state) {
         if (g_popover.isNull())
             break;
         const QRgb before = pixelAt(g_popover.center());
+        // The click through XTest from here: a click tool's own start would be most of the time.
         QElapsedTimer timer;
         timer.start();
-        QProcess::execute("xdotool", {"click", "1"});
+        xcb_test_fake_input(clicker, XCB_BUTTON_PRESS, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        xcb_test_fake_input(clicker, XCB_BUTTON_RELEASE, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        xcb_flush(clicker);
         const double ms = msUntilPixelChanges(g_popover.center(), before, timer);
         if (ms < 0) {
             state.SkipWithError("the pop-over did not show");
@@ -228,6 +234,7 @@ void BM_TrayClickToPopoverShown(benchmark::State& state) {
         closeAndWait(before);
         state.ResumeTiming();
     }
+    xcb_disconnect(clicker);
     if (g_popover.isNull())
         qWarning("icon %d,%d %dx%d; the helper said:\n%s", icon.x(), icon.y(), icon.width(), icon.height(),
                  log.right(600).constData());
