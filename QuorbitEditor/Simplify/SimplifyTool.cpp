@@ -1,10 +1,12 @@
 #include "QuorbitEditor/Simplify/SimplifyTool.h"
 
 #include "Platform/Archive/KeyedArchiver.h"
+#include "Platform/Core/NotificationCenter.h"
 #include "Libraries/Visorix/KRVVision.h"
 #include "Platform/Core/StringTables.h"
 #include "Platform/Core/UserDefaults.h"
 #include "Platform/Model/UndoManager.h"
+#include "QuorbitEditor/Controls/ProgressWindow.h"
 #include "QuorbitEditor/Document/ImageDocument.h"
 #include "QuorbitEditor/Document/ImageDocumentData.h"
 #include "QuorbitEditor/EditorCanvas/ImageController.h"
@@ -18,6 +20,11 @@
 namespace {
 
 SimplifyTool* g_instance = nullptr;
+
+SimplifyTool::TriggerInAppMessage& inAppTrigger() {
+    static SimplifyTool::TriggerInAppMessage trigger;
+    return trigger;
+}
 
 QString paletteKey(int index) {
     return QStringLiteral("paletteColor%1").arg(index + 1);
@@ -143,6 +150,8 @@ void SimplifyTool::writeDocumentColor(const std::shared_ptr<ImageDocument>& docu
     else
         simplify.remove(key);
     toolData.insert(toolName(), simplify);
+    postValueChange(key);
+    refreshNoColorsWarning();
     if (auto* undo = document->undoManager()) {
         // The inverse goes to the document it was made in, whichever canvas is current then.
         const std::weak_ptr<ImageDocument> weakDocument = document;
@@ -162,11 +171,58 @@ bool SimplifyTool::paletteColorsAreDefaultColors() const {
     return true;
 }
 
+QList<Platform::Color> SimplifyTool::colors() const {
+    QList<Platform::Color> list = paletteColors();
+    for (int i = 0; i < 4; ++i)
+        list.append(lowSaturationForColor(list.at(i)));
+    return list;
+}
+
+Platform::Color SimplifyTool::lowSaturationForColor(const Platform::Color& color) {
+    const QColor c = color.toQColor().toHsv();
+    const QColor low = QColor::fromHsvF(c.hsvHueF() < 0 ? 0 : c.hsvHueF(), c.hsvSaturationF() / 2.0, c.valueF(),
+                                        c.alphaF());
+    return Platform::Color::fromQColor(low.toRgb());
+}
+
+void SimplifyTool::postValueChange(const QString& key) {
+    Platform::NotificationCenter::defaultCenter().post(key, this);
+}
+
+void SimplifyTool::notifyObservers() {
+    for (int i = 0; i < 4; ++i)
+        postValueChange(paletteKey(i));
+    postValueChange(QStringLiteral("animateProgressIndicator"));
+    postValueChange(QStringLiteral("hideProgressIndicator"));
+}
+
+void SimplifyTool::setProgress(bool animate, bool hide) {
+    m_animateProgress = animate;
+    m_hideProgress = hide;
+    postValueChange(QStringLiteral("animateProgressIndicator"));
+    postValueChange(QStringLiteral("hideProgressIndicator"));
+}
+
+void SimplifyTool::resetProgress() {
+    setProgress(false, true);
+}
+
+void SimplifyTool::refreshNoColorsWarning() {
+    const bool show = paletteColorsAreDefaultColors() && !documentHasSomethingToSimplify();
+    Platform::NotificationCenter::defaultCenter().post(QString::fromLatin1(kShowFlattenWarning), this,
+                                                       {{QString::fromLatin1(kShowWarningKey), show}});
+}
+
+void SimplifyTool::setTriggerInAppMessage(TriggerInAppMessage trigger) {
+    inAppTrigger() = std::move(trigger);
+}
+
 void SimplifyTool::updatePaletteColors(const QList<Platform::Color>& colors) {
     if (colors.size() != 4)
         return;
     for (int i = 0; i < 4; ++i)
         setPaletteColor(i, colors.at(i));
+    resetProgress();
     if (const auto document = paletteDocument(); document && document->isUnsavedDoc())
         document->updateChangeCount(Platform::Document::ChangeDone);
 }
@@ -244,11 +300,16 @@ void SimplifyTool::willEditPropertiesUsingImageController(
     const std::shared_ptr<ImageController>& canvas) {
     m_accessToDocData = true;
     m_lastImageController = canvas;
+    loadSettings();
+    notifyObservers();
 }
 
 void SimplifyTool::didEditProperties() {
     m_accessToDocData = false;
     m_lastImageController.reset();
+    // A run the panel started does not outlive it.
+    if (m_progressWindow)
+        m_progressWindow->cancelPressed();
 }
 
 std::shared_ptr<ShapeGraphic> SimplifyTool::createShapeGraphicAtPoint(const QPointF& point) {
@@ -265,6 +326,8 @@ bool SimplifyTool::finalize(const std::shared_ptr<ShapeGraphic>& object, bool) {
     if (!graphic || !passesDragTest(*graphic))
         return false;
     countUseOnce();
+    if (inAppTrigger())
+        inAppTrigger()(QStringLiteral("Editor: Simplify Tool"));
     finalizeGraphic(*graphic);
     return true;
 }
@@ -323,6 +386,7 @@ bool SimplifyTool::documentHasSomethingToSimplify() const {
 }
 
 void SimplifyTool::refreshDominantColorState() {
+    refreshNoColorsWarning();
     if (!paletteColorsAreDefaultColors() || !documentHasSomethingToSimplify())
         return;
     // Once the panel has become active, so the palette writes reach its document.
@@ -340,6 +404,7 @@ void SimplifyTool::resetDominantColors() {
     const auto image = flatDocumentImage();
     if (!image)
         return;
+    setProgress(true, false);
     const std::weak_ptr<ImageDocument> asked = document;
     KRVVision::findDominantColorsOfImage(4, *image, [this, asked](const QList<QColor>& colors) {
         const auto target = asked.lock();

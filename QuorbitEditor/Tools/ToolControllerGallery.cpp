@@ -7,6 +7,8 @@
 #include "QuorbitEditor/Annotations/ShapeGraphic.h"
 #include "QuorbitEditor/Annotations/StampImageGraphic.h"
 #include "QuorbitEditor/EditorCanvas/ImageController.h"
+#include "QuorbitEditor/Simplify/SimplifyGraphic.h"
+#include "QuorbitEditor/Simplify/SimplifyTool.h"
 #include "QuorbitEditor/Themes/ToolThemeManager.h"
 #include "Platform/Model/UndoManager.h"
 
@@ -134,7 +136,41 @@ void ToolController::syncPropertiesToObject(const std::shared_ptr<ShapeGraphic>&
     Platform::NotificationCenter::defaultCenter().post(QString::fromLatin1(kToolStyleChangedNotification));
 }
 
+void ToolController::syncSimplifyPropertiesToGraphic(const std::shared_ptr<SimplifyGraphic>& picked) {
+    willChangeValueForKeys(m_keyPaths);
+    // Through the keys, so the document records each change for undo and the canvas draws it.
+    static const QStringList keys = {QStringLiteral("simplifyGraphicType"), QStringLiteral("colorPaletteGroup"),
+                                     QStringLiteral("image"), QStringLiteral("identifier"),
+                                     QStringLiteral("backgroundTextColor"), QStringLiteral("simplifyTextHeight"),
+                                     QStringLiteral("simplifyGapSize"), QStringLiteral("horizontalTextAlignment"),
+                                     QStringLiteral("controlPoint")};
+    if (const auto canvas = imageController())
+        for (const ObjectRef& selected : canvas->selectedObjects())
+            if (const auto placed = std::dynamic_pointer_cast<SimplifyGraphic>(selected)) {
+                for (const QString& key : keys)
+                    if (const QVariant value = picked->valueForKey(key); value.isValid())
+                        placed->setValue(value, key);
+                placed->updateImageUsingColorPaletteGroup();
+                placed->setHasManualEdits(true);
+            }
+    const auto found = m_tools.constFind(ShapeGraphic::ToolSimplify);
+    if (found != m_tools.constEnd()) {
+        BaseTool* tool = found->get();
+        if (const auto stored = std::dynamic_pointer_cast<SimplifyGraphic>(tool->storedObject()))
+            stored->syncPropertiesWithGraphic(*picked);
+        else
+            tool->setStoredObject(picked->copyAs<SimplifyGraphic>());
+        tool->saveSettings();
+    }
+    didChangeValueForKeys(m_keyPaths);
+    Platform::NotificationCenter::defaultCenter().post(QString::fromLatin1(kToolStyleChangedNotification));
+}
+
 void ToolController::syncStampPropertiesToGraphic(const std::shared_ptr<ShapeGraphic>& object) {
+    if (const auto picked = std::dynamic_pointer_cast<SimplifyGraphic>(object)) {
+        syncSimplifyPropertiesToGraphic(picked);
+        return;
+    }
     const auto stamp = std::dynamic_pointer_cast<StampImageGraphic>(object);
     if (!stamp || !stamp->image())
         return;

@@ -237,17 +237,21 @@ TEST_F(SimplifyInTheEditor, TheAutoSimplifySwitchCoversEveryWord) {
         const auto saved = readProject(project);
         return saved && saved->docData()->toolData().value("Simplify").toMap().contains("paletteColor4");
     })) << "no palette taken from the picture";
-    // The switch in the sidebar: its track, off, is the one place of this grey right of the canvas.
+    // The switch in the sidebar: its track, off, is the one place of the theme's input grey
+    // right of the canvas.
     QRect track;
-    ASSERT_TRUE(waitFor([&] {
+    const bool switchShown = waitFor([&] {
         const QImage shot = screenshot();
         track = QRect();
         for (int y = canvas.top() - 60; y < std::min(shot.height(), canvas.bottom() + 200); ++y)
             for (int x = canvas.right() + 20; x < shot.width(); ++x)
-                if (y >= 0 && QColor(shot.pixel(x, y)) == QColor(205, 208, 214))
+                if (y >= 0 && QColor(shot.pixel(x, y)) == KRKThemeManager::sharedInstance().inputSecondaryColor())
                     track |= QRect(x, y, 1, 1);
         return track.width() >= 20 && track.width() <= 60 && track.height() <= 30;
-    })) << "no Auto Simplify switch in the sidebar";
+    });
+    if (!switchShown)
+        keepScreenshot(screenshot(), "simplify-no-switch.png");
+    ASSERT_TRUE(switchShown) << "no Auto Simplify switch in the sidebar " << track.width() << "x" << track.height();
     clickOnScreen(track.center());
 
     const auto autoObjects = [&] {
