@@ -136,11 +136,30 @@ void ToolController::syncPropertiesToObject(const std::shared_ptr<ShapeGraphic>&
     Platform::NotificationCenter::defaultCenter().post(QString::fromLatin1(kToolStyleChangedNotification));
 }
 
+namespace {
+
+// The document records changes of the style keys; the palette group is not one of them, so
+// its change registers its own inverse (which does the same, for redo).
+void setPaletteGroupUndoably(const std::shared_ptr<SimplifyGraphic>& placed, qint32 group,
+                             Platform::UndoManager* undo) {
+    const qint32 old = placed->colorPaletteGroup();
+    if (old == group)
+        return;
+    placed->setValue(QVariant::fromValue(group), QStringLiteral("colorPaletteGroup"));
+    placed->updateImageUsingColorPaletteGroup();
+    if (undo)
+        undo->registerUndo(placed.get(), [weak = std::weak_ptr<SimplifyGraphic>(placed), old, undo] {
+            if (const auto again = weak.lock())
+                setPaletteGroupUndoably(again, old, undo);
+        });
+}
+
+} // namespace
+
 void ToolController::syncSimplifyPropertiesToGraphic(const std::shared_ptr<SimplifyGraphic>& picked) {
     willChangeValueForKeys(m_keyPaths);
     // Through the keys, so the document records each change for undo and the canvas draws it.
-    static const QStringList keys = {QStringLiteral("simplifyGraphicType"), QStringLiteral("colorPaletteGroup"),
-                                     QStringLiteral("image"), QStringLiteral("identifier"),
+    static const QStringList keys = {QStringLiteral("simplifyGraphicType"), QStringLiteral("image"), QStringLiteral("identifier"),
                                      QStringLiteral("backgroundTextColor"), QStringLiteral("simplifyTextHeight"),
                                      QStringLiteral("simplifyGapSize"), QStringLiteral("horizontalTextAlignment"),
                                      QStringLiteral("controlPoint")};
@@ -150,6 +169,7 @@ void ToolController::syncSimplifyPropertiesToGraphic(const std::shared_ptr<Simpl
                 for (const QString& key : keys)
                     if (const QVariant value = picked->valueForKey(key); value.isValid())
                         placed->setValue(value, key);
+                setPaletteGroupUndoably(placed, picked->colorPaletteGroup(), canvas->undoManager());
                 placed->updateImageUsingColorPaletteGroup();
                 placed->setHasManualEdits(true);
             }
