@@ -371,8 +371,26 @@ QString SimplifyTool::description() const {
     QString text = className();
     for (int i = 0; i < 4; ++i) {
         const QColor c = paletteColor(i).toQColor();
-        text += QStringLiteral("\r   paletteColor%1 = %2\r").arg(i + 1).arg(c.name(QColor::HexArgb));
+        text += QStringLiteral("%1   paletteColor%2 = %3\r").arg(i == 0 ? QStringLiteral("\r") : QString()).arg(i + 1).arg(c.name(QColor::HexArgb));
     }
+    const auto canvas = paletteImageController();
+    const auto document = canvas ? canvas->document() : nullptr;
+    QStringList simplifyData;
+    for (auto it = this->simplifyData().cbegin(); it != this->simplifyData().cend(); ++it)
+        simplifyData << it.key() + QStringLiteral(" = ") +
+                            (it->metaType() == QMetaType::fromType<Platform::Color>()
+                                 ? it->value<Platform::Color>().toQColor().name(QColor::HexArgb)
+                                 : it->toString());
+    QStringList graphics;
+    if (document)
+        for (const auto& object : document->objects())
+            graphics << (object ? object->description() : QStringLiteral("(null)"));
+    text += QStringLiteral("   animateProgressIndicator = %1\r").arg(int(m_animateProgress));
+    text += QStringLiteral("   hideProgressIndicator = %1\r").arg(int(m_hideProgress));
+    text += QStringLiteral("   imageController = %1\r").arg(canvas ? QStringLiteral("ImageController") : QStringLiteral("(null)"));
+    text += QStringLiteral("   documentURL = %1\r").arg(document ? document->fileURL() : QStringLiteral("(null)"));
+    text += QStringLiteral("   simplifyDocData = {%1}\r").arg(simplifyData.join(QStringLiteral("; ")));
+    text += QStringLiteral("   graphics = (%1)\r").arg(graphics.join(QStringLiteral(", ")));
     return text;
 }
 
