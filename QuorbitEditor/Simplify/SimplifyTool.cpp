@@ -207,6 +207,22 @@ void SimplifyTool::resetProgress() {
     setProgress(false, true);
 }
 
+bool SimplifyTool::hideShapeSwitcherProperty() const {
+    const auto canvas = paletteImageController();
+    bool anySelected = false;
+    if (canvas)
+        for (const Platform::ObjectRef& selected : canvas->selectedObjects())
+            if (const auto graphic = std::dynamic_pointer_cast<SimplifyGraphic>(selected)) {
+                anySelected = true;
+                if (graphic->isImageType())
+                    return true;
+            }
+    if (anySelected || (canvas && !canvas->selectedObjects().isEmpty()))
+        return false;
+    const auto stored = simplifyOf(storedObject());
+    return stored && stored->isImageType();
+}
+
 void SimplifyTool::refreshNoColorsWarning() {
     const bool show = paletteColorsAreDefaultColors() && !documentHasSomethingToSimplify();
     Platform::NotificationCenter::defaultCenter().post(QString::fromLatin1(kShowFlattenWarning), this,

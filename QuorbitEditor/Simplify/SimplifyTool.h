@@ -75,6 +75,9 @@ public:
     bool animateProgressIndicator() const { return m_animateProgress; }
     bool hideProgressIndicator() const { return m_hideProgress; }
     void resetProgress();
+    // The shape picker has nothing to offer an image kind: hidden while the selected
+    // placeholders (or, with none selected, the tool's own) include one.
+    bool hideShapeSwitcherProperty() const;
     void refreshNoColorsWarning();
 
     // How the first use of the tool's objects is told to the in-app messages.

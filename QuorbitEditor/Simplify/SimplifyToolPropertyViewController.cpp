@@ -315,6 +315,8 @@ void SimplifyToolPropertyViewController::bindTool() {
         }));
     showDocumentValues();
     showProgress();
+    if (QWidget* shapes = controlForKey(QStringLiteral("simplifyGraphicType")))
+        m_form->setRowVisible(shapes, !m_tool.hideShapeSwitcherProperty());
     m_tool.refreshDominantColorState();
 }
 

@@ -4,14 +4,18 @@
 // wells' colours, the detail level's question and the object-colour group).
 #include "SimplifyTestSupport.h"
 
+#include "Libraries/KorvaneKit/KRKThemeManager.h"
 #include "Platform/Core/UserDefaults.h"
 #include "Platform/Desktop/Alert.h"
 #include "QuorbitEditor/Document/PasteboardManager.h"
+#include "QuorbitEditor/Galleries/GalleryViewController.h"
 #include "QuorbitEditor/Simplify/SimplifyGalleryManager.h"
 #include "QuorbitEditor/Simplify/SimplifyToolPropertyViewController.h"
 #include "TestSupport/TestSupport.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QVBoxLayout>
 #include <QDir>
 #include <QFile>
 #include <QMimeData>
@@ -274,4 +278,37 @@ TEST_F(SimplifyPanel, ADeclinedDetailChangeSpringsBackAndTheObjectColourGroupSta
     EXPECT_TRUE(panel->objectColorsShown());
     EXPECT_TRUE(Platform::UserDefaults::standardUserDefaults().boolForKey(
         QString::fromLatin1(SimplifyToolPropertyViewController::kShowGlobalColorsPref)));
+}
+
+TEST_F(SimplifyPanel, ThePanelAndTheGalleryDrawInTheLightAndTheDarkTheme) {
+    GalleryViewController gallery(&tools(), std::make_unique<SimplifyGalleryManager>());
+    auto& themes = KRKThemeManager::sharedInstance();
+    const QString before = themes.themeKey();
+    panel->toggleGlobalColors();
+    panel->showFlattenWarning(true);
+    for (const char* theme : {"Light", "Dark"}) {
+        themes.setThemeKey(QString::fromLatin1(theme));
+        QWidget sidebar;
+        sidebar.setPalette(QApplication::palette());
+        auto* column = new QVBoxLayout(&sidebar);
+        column->addWidget(gallery.view(), 1);
+        column->addWidget(panel->view());
+        sidebar.resize(260, 760);
+        sidebar.show();
+        QCoreApplication::processEvents();
+        const QImage shot = sidebar.grab().toImage();
+        QDir().mkpath(QStringLiteral(SIMPLIFY_SCREENSHOT_DIR));
+        shot.save(QStringLiteral(SIMPLIFY_SCREENSHOT_DIR "/simplify-panel-and-gallery-%1.png").arg(QString::fromLatin1(theme).toLower()));
+        // The first tile and the first palette well show palette colour 1.
+        int red = 0;
+        for (int y = 0; y < shot.height(); ++y)
+            for (int x = 0; x < shot.width(); ++x)
+                red += std::abs(qRed(shot.pixel(x, y)) - kRed.toQColor().red()) <= 3 &&
+                       std::abs(qGreen(shot.pixel(x, y)) - kRed.toQColor().green()) <= 3 &&
+                       std::abs(qBlue(shot.pixel(x, y)) - kRed.toQColor().blue()) <= 3;
+        EXPECT_GT(red, 4 * 400) << theme << ": the red tiles and well";
+        gallery.view()->setParent(nullptr);
+        panel->view()->setParent(nullptr);
+    }
+    themes.setThemeKey(before);
 }
