@@ -170,6 +170,57 @@ protected:
         shot.copy(canvas.adjusted(-10, -80, 300, 10)).save(folder + QLatin1Char('/') + QLatin1String(name));
     }
 
+    // The palette the panel took from the picture, once the saved project has it.
+    QList<QColor> savedPalette() {
+        QList<QColor> palette;
+        waitFor([&] {
+            saveAndWaitForWrite([&] { key("ctrl+s"); }, project);
+            const auto saved = readProject(project);
+            const QVariantMap simplify =
+                saved ? saved->docData()->toolData().value("Simplify").toMap() : QVariantMap();
+            palette.clear();
+            for (int i = 1; i <= 4; ++i)
+                if (simplify.value(QStringLiteral("paletteColor%1").arg(i)).canConvert<Platform::Color>())
+                    palette << simplify.value(QStringLiteral("paletteColor%1").arg(i)).value<Platform::Color>().toQColor();
+            return palette.size() == 4;
+        });
+        return palette;
+    }
+    static bool near(QRgb p, const QColor& c, int tolerance = 4) {
+        return std::abs(qRed(p) - c.red()) <= tolerance && std::abs(qGreen(p) - c.green()) <= tolerance &&
+               std::abs(qBlue(p) - c.blue()) <= tolerance;
+    }
+    // The first gallery tile (top to bottom, left to right) of a colour in the sidebar: a
+    // patch of it at least a tile's size, so text and small marks of the colour do not count.
+    QRect tileOfColour(const QImage& shot, const QColor& colour) const {
+        const QRect area(canvas.right() + 60, std::max(0, canvas.top() - 120), shot.width() - canvas.right() - 60, 320);
+        QImage seen(shot.size(), QImage::Format_Grayscale8);
+        seen.fill(0);
+        for (int y = area.top(); y <= area.bottom() && y < shot.height(); ++y)
+            for (int x = area.left(); x <= area.right() && x < shot.width(); ++x) {
+                if (seen.pixelColor(x, y).value() || !near(shot.pixel(x, y), colour))
+                    continue;
+                QRect box;
+                QList<QPoint> todo{{x, y}};
+                seen.setPixelColor(x, y, Qt::white);
+                while (!todo.isEmpty()) {
+                    const QPoint p = todo.takeLast();
+                    box |= QRect(p, QSize(1, 1));
+                    for (const QPoint d : {QPoint(1, 0), QPoint(-1, 0), QPoint(0, 1), QPoint(0, -1)}) {
+                        const QPoint q = p + d;
+                        if (area.contains(q) && q.x() < shot.width() && q.y() < shot.height() &&
+                            !seen.pixelColor(q).value() && near(shot.pixel(q), colour)) {
+                            seen.setPixelColor(q, Qt::white);
+                            todo.append(q);
+                        }
+                    }
+                }
+                if (box.width() >= 25 && box.height() >= 25)
+                    return box;
+            }
+        return {};
+    }
+
     QTemporaryDir dir;
     QString project;
     std::unique_ptr<EditorProcess> editor;
@@ -298,5 +349,82 @@ TEST_F(SimplifyInTheEditor, TheAutoSimplifySwitchCoversEveryWord) {
     EXPECT_TRUE(waitFor([&] { return differingPixels(canvasShot(), original) == 0; }))
         << differingPixels(canvasShot(), original) << " pixels differ from the capture";
 
+    EXPECT_TRUE(editor->quit(window));
+}
+
+TEST_F(SimplifyInTheEditor, AGalleryTileRestylesTheSelectedPlaceholderAndADraggedTileLandsOnTheCanvas) {
+    ASSERT_TRUE(waitFor([&] {
+        canvas = boxOfColour(screenshot(), kCanvasColour);
+        return canvas.width() == 600 && canvas.height() == 400;
+    }));
+    const QPoint button = picture(QStringLiteral("editor-simplifyTool"));
+    ASSERT_FALSE(button.isNull()) << "no Simplify button on the toolbar";
+    clickOnScreen(button);
+    const QList<QColor> palette = savedPalette();
+    ASSERT_EQ(palette.size(), 4) << "no palette taken from the picture";
+
+    // The gallery shows the shapes in the palette's colours: the rectangle of colour 2 and
+    // the rectangle of colour 3 are the first tiles of their colours.
+    QRect second, third;
+    const bool shown = waitFor([&] {
+        const QImage shot = screenshot();
+        second = tileOfColour(shot, palette[1]);
+        third = tileOfColour(shot, palette[2]);
+        return second.isValid() && third.isValid();
+    });
+    keepScreenshot(screenshot(), "simplify-gallery-in-sidebar.png");
+    ASSERT_TRUE(shown) << "no tiles of palette colours 2 and 3 in the sidebar";
+
+    // A placeholder dragged out and clicked is selected; a click on the tile gives it colour 2.
+    dragOnScreen(canvas.topLeft() + QPoint(40, 60), canvas.topLeft() + QPoint(300, 200), 12);
+    ASSERT_EQ(saveExpecting(1).size(), 1) << "the drag made no placeholder";
+    const QPoint middle = canvas.topLeft() + QPoint(170, 130);
+    clickOnScreen(middle);
+    ASSERT_TRUE(waitFor([&] {
+        const QImage shot = screenshot();
+        // Its knobs: the corner at (40, 60) shows the knobs' ring.
+        int ring = 0;
+        for (int y = -4; y <= 4; ++y)
+            for (int x = -4; x <= 4; ++x)
+                ring += !near(shot.pixel(canvas.topLeft() + QPoint(40 + x, 60 + y)), palette[0], 30);
+        return ring > 4;
+    })) << "the placeholder is not selected";
+    clickOnScreen(second.center());
+    QList<std::shared_ptr<SimplifyGraphic>> placed;
+    ASSERT_TRUE(waitFor([&] {
+        saveAndWaitForWrite([&] { key("ctrl+s"); }, project);
+        placed = savedObjectsOf<SimplifyGraphic>(project);
+        return placed.size() == 1 && placed[0]->colorPaletteGroup() == 1;
+    })) << "the clicked tile did not restyle the placeholder";
+    EXPECT_EQ(placed[0]->simplifyGraphicType(), SimplifyGraphic::Rectangle) << "the tile's shape";
+    EXPECT_TRUE(waitFor([&] { return near(screenshot().pixel(middle), palette[1], 12); }))
+        << "the placeholder is not drawn in colour 2: " << QColor(screenshot().pixel(middle)).name().toStdString();
+    // One undo gives it back its first colour.
+    key("ctrl+z");
+    ASSERT_TRUE(waitFor([&] {
+        saveAndWaitForWrite([&] { key("ctrl+s"); }, project);
+        placed = savedObjectsOf<SimplifyGraphic>(project);
+        return placed.size() == 1 && placed[0]->colorPaletteGroup() == 0;
+    })) << "undo left the tile's colour";
+
+    // The tile of colour 3 dragged onto the canvas lands where it is let go, in its colour.
+    const QPoint drop = canvas.topLeft() + QPoint(450, 320);
+    dragAcross(third.center(), drop);
+    std::shared_ptr<SimplifyGraphic> dropped;
+    ASSERT_TRUE(waitFor([&] {
+        saveAndWaitForWrite([&] { key("ctrl+s"); }, project);
+        dropped.reset();
+        for (const auto& g : savedObjectsOf<SimplifyGraphic>(project))
+            if (g->colorPaletteGroup() == 2)
+                dropped = g;
+        return bool(dropped);
+    })) << "the dragged tile made no placeholder";
+    // Centred where it was let go (the document counts y from the bottom of its 400 points).
+    const QPointF centre = dropped->boundingBox().center();
+    EXPECT_NEAR(centre.x(), 450, 3);
+    EXPECT_NEAR(centre.y(), 400 - 320, 3);
+    EXPECT_TRUE(waitFor([&] { return near(screenshot().pixel(drop), palette[2], 12); }))
+        << "the dropped placeholder is not drawn at the drop";
+    keepScreenshot(screenshot(), "simplify-gallery-tile-dropped.png");
     EXPECT_TRUE(editor->quit(window));
 }
