@@ -4,6 +4,7 @@
 // the placeholder away again; the sidebar's Auto Simplify switch covers every word, one undo
 // takes all its placeholders away and one redo brings them back, and switching it off asks
 // before removing them.
+#include "Libraries/KorvaneKit/KRKButton.h"
 #include "Libraries/KorvaneKit/KRKThemeManager.h"
 #include "Libraries/TextRecognition/OCREngine.h"
 #include "QuorbitEditor/Annotations/AnnotationsRegistration.h"
@@ -193,7 +194,11 @@ protected:
     // The first gallery tile (top to bottom, left to right) of a colour in the sidebar: a
     // patch of it at least a tile's size, so text and small marks of the colour do not count.
     QRect tileOfColour(const QImage& shot, const QColor& colour) const {
-        const QRect area(canvas.right() + 60, std::max(0, canvas.top() - 120), shot.width() - canvas.right() - 60, 320);
+        return patchOfColour(shot, colour,
+                             QRect(canvas.right() + 60, std::max(0, canvas.top() - 120), shot.width() - canvas.right() - 60, 320),
+                             QSize(25, 25));
+    }
+    static QRect patchOfColour(const QImage& shot, const QColor& colour, const QRect& area, const QSize& least) {
         QImage seen(shot.size(), QImage::Format_Grayscale8);
         seen.fill(0);
         for (int y = area.top(); y <= area.bottom() && y < shot.height(); ++y)
@@ -215,7 +220,7 @@ protected:
                         }
                     }
                 }
-                if (box.width() >= 25 && box.height() >= 25)
+                if (box.width() >= least.width() && box.height() >= least.height())
                     return box;
             }
         return {};
@@ -426,5 +431,34 @@ TEST_F(SimplifyInTheEditor, AGalleryTileRestylesTheSelectedPlaceholderAndADragge
     EXPECT_TRUE(waitFor([&] { return near(screenshot().pixel(drop), palette[2], 12); }))
         << "the dropped placeholder is not drawn at the drop";
     keepScreenshot(screenshot(), "simplify-gallery-tile-dropped.png");
+
+    // The panel's Show Original, the first wide button below the palette: the placeholders
+    // let the capture show through, and the document keeps the choice.
+    QRect showOriginal;
+    ASSERT_TRUE(waitFor([&] {
+        const QImage shot = screenshot();
+        const QRect well = patchOfColour(shot, palette[0],
+                                         QRect(canvas.right() + 60, canvas.top() + 150, shot.width() - canvas.right() - 60,
+                                               shot.height() - canvas.top() - 150),
+                                         QSize(12, 12));
+        if (!well.isValid())
+            return false;
+        showOriginal = patchOfColour(shot, KRKButton().backgroundColor(),
+                                     QRect(canvas.right() + 60, well.bottom() + 4, shot.width() - canvas.right() - 60, 120),
+                                     QSize(90, 14));
+        return showOriginal.isValid();
+    })) << "no Show Original button below the palette";
+    clickOnScreen(showOriginal.center());
+    ASSERT_TRUE(waitFor([&] {
+        saveAndWaitForWrite([&] { key("ctrl+s"); }, project);
+        const auto saved = readProject(project);
+        return saved && saved->docData()->toolData().value("Simplify").toMap().value("simplifyShowOriginal").toBool();
+    })) << "Show Original was not kept by the document";
+    EXPECT_TRUE(waitFor([&] {
+        const QRgb through = screenshot().pixel(drop);
+        return !near(through, palette[2], 12) && !near(through, kCanvasColour, 12);
+    })) << "the dropped placeholder does not let the capture through: "
+        << QColor(screenshot().pixel(drop)).name().toStdString();
+    keepScreenshot(screenshot(), "simplify-show-original.png");
     EXPECT_TRUE(editor->quit(window));
 }
