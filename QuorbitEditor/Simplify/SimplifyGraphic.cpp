@@ -120,10 +120,22 @@ QString SimplifyGraphic::shapePath(const QString& fileName) {
 }
 
 std::optional<AnnotationImage> SimplifyGraphic::shapeImageNamed(const QString& fileName) {
-    QFile file(shapePath(fileName));
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    return AnnotationImage::fromPdfData(file.readAll());
+    // The shapes are resources of the program: each file is read once, not per placeholder
+    // (Auto Simplify makes hundreds at a time).
+    static QMutex mutex;
+    static QHash<QString, std::optional<AnnotationImage>> shapes;
+    const QString path = shapePath(fileName);
+    QMutexLocker lock(&mutex);
+    if (const auto found = shapes.constFind(path); found != shapes.cend())
+        return *found;
+    QFile file(path);
+    std::optional<AnnotationImage> image;
+    if (file.open(QIODevice::ReadOnly))
+        image = AnnotationImage::fromPdfData(file.readAll());
+    // A missing file is asked for again: it may be put in place while the program runs.
+    if (image)
+        shapes.insert(path, image);
+    return image;
 }
 
 std::shared_ptr<SimplifyGraphic> SimplifyGraphic::placeholder(qint32 group, qint64 type) {
