@@ -253,6 +253,10 @@ void SimplifyTool::setSimplifyShowOriginal(bool on) {
         return;
     QVariantMap& toolData = document->docData()->toolData();
     QVariantMap simplify = toolData.value(toolName()).toMap();
+    // Only a change is counted: switching Auto Simplify off turns it off whatever it was,
+    // and a count no undo takes back would leave an undone document marked edited.
+    if (simplify.value(QStringLiteral("simplifyShowOriginal")).toBool() == on)
+        return;
     simplify.insert(QStringLiteral("simplifyShowOriginal"), on);
     toolData.insert(toolName(), simplify);
     document->updateChangeCount(Platform::Document::ChangeDone);
@@ -271,6 +275,8 @@ void SimplifyTool::setSimplifyOpacity(double opacity) {
         return;
     QVariantMap& toolData = document->docData()->toolData();
     QVariantMap simplify = toolData.value(toolName()).toMap();
+    if (simplify.contains(QStringLiteral("simplifyOpacity")) && simplifyOpacity() == opacity)
+        return;
     simplify.insert(QStringLiteral("simplifyOpacity"), opacity);
     toolData.insert(toolName(), simplify);
     document->updateChangeCount(Platform::Document::ChangeDone);

@@ -149,6 +149,18 @@ TEST_F(AutoSimplify, BlocksBecomeUnselectedRectanglesUnderTheOtherObjectsInOneUn
     EXPECT_TRUE(document->isDocumentEdited());
     undo().redo();
     EXPECT_FALSE(document->isDocumentEdited()) << "back at the saved state";
+
+    // Switched off and undone: back at the saved state too.
+    undo().beginUndoGrouping();
+    tool->disableAutoSimplify();
+    undo().endUndoGrouping();
+    settle();
+    EXPECT_TRUE(placeholders().isEmpty());
+    EXPECT_TRUE(document->isDocumentEdited());
+    undo().undo();
+    settle();
+    EXPECT_EQ(placeholders().size(), 3);
+    EXPECT_FALSE(document->isDocumentEdited()) << "switching off counted a change no undo takes back";
 }
 
 TEST_F(AutoSimplify, RunsThatDoNotFinishWellAddNothingAndGiveTheSwitchBack) {
