@@ -223,6 +223,12 @@ void SimplifyGalleryManager::itemClicked(const GalleryItemRef& item) {
 }
 
 void SimplifyGalleryManager::propertyChanged() {
+    // Several placeholders selected: no one tile stands for them.
+    if (auto* tool = SimplifyTool::instance())
+        if (const auto canvas = tool->paletteImageController(); canvas && canvas->selectedObjects().size() >= 2) {
+            setSelectionIndex(-1);
+            return;
+        }
     const auto current = m_delegate ? m_delegate->currentObject() : nullptr;
     if (current)
         setSelectionIndex(indexOfSimplifyObject(*current));

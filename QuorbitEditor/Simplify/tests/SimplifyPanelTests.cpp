@@ -135,6 +135,14 @@ TEST_F(SimplifyGallery, AClickRestylesTheSelectedPlaceholderAndTheToolInOneUndoa
     undo().redo();
     EXPECT_EQ(placed->simplifyGraphicType(), SimplifyGraphic::Circle);
     EXPECT_EQ(placed->colorPaletteGroup(), 1);
+    // Two selected: no tile stands for both.
+    auto second = SimplifyGraphic::placeholder(2, SimplifyGraphic::Rectangle);
+    second->setPoints({QPointF(390, 290), QPointF(300, 250)});
+    canvas->addGraphic(second);
+    canvas->selectGraphicsInRect(QRectF(0, 0, 400, 300), false);
+    ASSERT_EQ(canvas->selectedObjects().size(), 2);
+    gallery.propertyChanged();
+    EXPECT_EQ(gallery.selectionIndex(), -1);
 
     std::unique_ptr<QMimeData> data(gallery.mimeDataForDrag(26));
     ASSERT_TRUE(data);
