@@ -344,6 +344,7 @@ bool SimplifyGraphic::isEqualToSimplify(const ShapeGraphic& other) const {
 void SimplifyGraphic::syncPropertiesWithGraphic(const SimplifyGraphic& other) {
     StampImageGraphic::syncPropertiesWithGraphic(other);
     m_imageColor = other.m_imageColor;
+    m_recoloredImage = other.m_recoloredImage;
     m_group = other.m_group;
     setSimplifyGraphicType(other.m_type);
     m_backgroundTextColor = other.m_backgroundTextColor;
@@ -370,6 +371,7 @@ void SimplifyGraphic::updateImageWithColor(const Platform::Color& color) {
     if (auto result = recolored(*image(), color)) {
         setImage(result);
         m_imageColor = quint64(color.toQColor().rgba64());
+        m_recoloredImage = image();
     }
 }
 
@@ -455,7 +457,10 @@ void SimplifyGraphic::recolorFromPalette() {
         return;
     // The image follows the colour it was last given, not the stored fill: a shape read
     // from its file has not been recoloured yet, whatever the fill says.
-    if (image() && m_imageColor != quint64(c->toQColor().rgba64()))
+    // Also when the image was put back from elsewhere (an undo of a gallery pick): the colour
+    // remembered is that of the picture made last, not necessarily of this one.
+    if (image() && (m_imageColor != quint64(c->toQColor().rgba64()) || !m_recoloredImage ||
+                    !(*m_recoloredImage == *image())))
         updateImageWithColor(*c);
     m_privateFillColor = *c;
     notifyFillColorChanged();
@@ -632,6 +637,7 @@ void SimplifyGraphic::copyValuesInto(ShapeGraphic& copy) const {
     s.m_gapSize = m_gapSize;
     s.m_toolData = m_toolData;
     s.m_imageColor = m_imageColor;
+    s.m_recoloredImage = m_recoloredImage;
     s.m_tool = m_tool;
     s.m_toolSet = m_toolSet;
 }

@@ -198,7 +198,8 @@ protected:
                              QRect(canvas.right() + 60, std::max(0, canvas.top() - 120), shot.width() - canvas.right() - 60, 320),
                              QSize(25, 25));
     }
-    static QRect patchOfColour(const QImage& shot, const QColor& colour, const QRect& area, const QSize& least) {
+    static QRect patchOfColour(const QImage& shot, const QColor& colour, const QRect& area, const QSize& least,
+                               const std::function<bool(const QRect&)>& accept = {}) {
         QImage seen(shot.size(), QImage::Format_Grayscale8);
         seen.fill(0);
         for (int y = area.top(); y <= area.bottom() && y < shot.height(); ++y)
@@ -220,7 +221,7 @@ protected:
                         }
                     }
                 }
-                if (box.width() >= least.width() && box.height() >= least.height())
+                if (box.width() >= least.width() && box.height() >= least.height() && (!accept || accept(box)))
                     return box;
             }
         return {};
@@ -370,12 +371,13 @@ TEST_F(SimplifyInTheEditor, AGalleryTileRestylesTheSelectedPlaceholderAndADragge
 
     // The gallery shows the shapes in the palette's colours: the rectangle of colour 2 and
     // the rectangle of colour 3 are the first tiles of their colours.
-    QRect second, third;
+    QRect first, second, third;
     const bool shown = waitFor([&] {
         const QImage shot = screenshot();
+        first = tileOfColour(shot, palette[0]);
         second = tileOfColour(shot, palette[1]);
         third = tileOfColour(shot, palette[2]);
-        return second.isValid() && third.isValid();
+        return first.isValid() && second.isValid() && third.isValid();
     });
     keepScreenshot(screenshot(), "simplify-gallery-in-sidebar.png");
     ASSERT_TRUE(shown) << "no tiles of palette colours 2 and 3 in the sidebar";
@@ -448,6 +450,38 @@ TEST_F(SimplifyInTheEditor, AGalleryTileRestylesTheSelectedPlaceholderAndADragge
                                      QSize(90, 14));
         return showOriginal.isValid();
     })) << "no Show Original button below the palette";
+    // Palette well 1: its pop-up offers the palette; colour 2 picked there becomes palette
+    // colour 1, and the gallery's first tile follows.
+    QRect well;
+    ASSERT_TRUE(waitFor([&] {
+        const QImage shot = screenshot();
+        well = patchOfColour(shot, palette[0],
+                             QRect(canvas.right() + 60, canvas.top() + 150, shot.width() - canvas.right() - 60,
+                                   shot.height() - canvas.top() - 150),
+                             QSize(12, 12));
+        return well.isValid();
+    })) << "no palette well";
+    const QImage beforePopup = screenshot();
+    clickOnScreen(well.center());
+    QRect swatch;
+    ASSERT_TRUE(waitFor([&] {
+        const QImage shot = screenshot();
+        // A patch of colour 2 that was not there before the click: a swatch of the pop-up.
+        swatch = patchOfColour(shot, palette[1], QRect(well.left() - 200, well.top() - 200, 400, 420).intersected(shot.rect()),
+                               QSize(12, 12), [&](const QRect& box) { return !near(beforePopup.pixel(box.center()), palette[1]); });
+        return swatch.isValid();
+    })) << "no swatch of palette colour 2 in the well's pop-up";
+    clickOnScreen(swatch.center());
+    ASSERT_TRUE(waitFor([&] {
+        saveAndWaitForWrite([&] { key("ctrl+s"); }, project);
+        const auto saved = readProject(project);
+        const QVariant c = saved ? saved->docData()->toolData().value("Simplify").toMap().value("paletteColor1") : QVariant();
+        return c.canConvert<Platform::Color>() && near(c.value<Platform::Color>().toQColor().rgb(), palette[1], 2);
+    })) << "the picked colour is not palette colour 1";
+    EXPECT_TRUE(waitFor([&] { return near(screenshot().pixel(first.center()), palette[1], 6); }))
+        << "the gallery's first tile is not drawn in the new colour";
+    keepScreenshot(screenshot(), "simplify-palette-well-picked.png");
+
     clickOnScreen(showOriginal.center());
     ASSERT_TRUE(waitFor([&] {
         saveAndWaitForWrite([&] { key("ctrl+s"); }, project);
