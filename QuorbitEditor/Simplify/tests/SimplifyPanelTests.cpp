@@ -7,6 +7,8 @@
 #include "Libraries/KorvaneKit/KRKThemeManager.h"
 #include "Platform/Core/UserDefaults.h"
 #include "Platform/Desktop/Alert.h"
+#include "QuorbitEditor/Annotations/DrawingContext.h"
+#include "QuorbitEditor/Annotations/GraphicDrawerBase.h"
 #include "QuorbitEditor/Document/PasteboardManager.h"
 #include "QuorbitEditor/Galleries/GalleryViewController.h"
 #include "QuorbitEditor/Simplify/SimplifyGalleryManager.h"
@@ -319,4 +321,36 @@ TEST_F(SimplifyPanel, ThePanelAndTheGalleryDrawInTheLightAndTheDarkTheme) {
         panel->view()->setParent(nullptr);
     }
     themes.setThemeKey(before);
+}
+
+TEST_F(SimplifyPanel, APlaceholderOfPaletteColour1IsDrawnInTheColourItsWellGivesIt) {
+    auto placed = SimplifyGraphic::placeholder(0, SimplifyGraphic::Image);
+    placed->setPoints({QPointF(250, 200), QPointF(50, 50)});
+    placed->setFinalized(true);
+    canvas->addGraphic(placed);
+    const auto centre = [&] {
+        QImage picture(400, 300, QImage::Format_ARGB32_Premultiplied);
+        picture.fill(Qt::white);
+        DrawingContext context(picture);
+        DrawingContext::Scope scope(context);
+        placed->drawer()->drawWithContextInfo(context.contextInfo(QRectF(0, 0, 400, 300), QRectF(0, 0, 400, 300)));
+        return QColor(picture.pixel(150, 125));
+    };
+    EXPECT_EQ(centre().name(), kRed.toQColor().name());
+    // Also after a gallery pick for it was undone.
+    canvas->selectGraphicsInRect(QRectF(40, 40, 220, 170), false);
+    SimplifyGalleryManager gallery;
+    gallery.setDelegate(&tools());
+    undo().beginUndoGrouping();
+    gallery.itemClicked(gallery.arrangedObjects()[1]);
+    undo().endUndoGrouping();
+    EXPECT_EQ(centre().name(), kGreen.toQColor().name());
+    undo().undo();
+    EXPECT_EQ(centre().name(), kRed.toQColor().name());
+    undo().beginUndoGrouping();
+    panel->paletteColorWell(0)->setColor(QColor(20, 20, 20));
+    undo().endUndoGrouping();
+    EXPECT_EQ(centre().name(), QColor(20, 20, 20).name());
+    undo().undo();
+    EXPECT_EQ(centre().name(), kRed.toQColor().name());
 }
