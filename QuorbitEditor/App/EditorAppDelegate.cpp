@@ -6,6 +6,7 @@
 #include "QuorbitEditor/Library/LibraryViewController.h"
 #include "QuorbitEditor/App/EditorAppDelegate.h"
 
+#include "QuorbitEditor/Simplify/SimplifyTool.h"
 #include "QuorbitEditor/Stamps/StampGalleryManager.h"
 #include "QuorbitEditor/Stamps/StampImporter.h"
 #include "QuorbitEditor/Video/VideoConverter.h"
@@ -369,6 +370,10 @@ bool EditorAppDelegate::launch(const QStringList& arguments) {
              window->showAlert(alert, std::move(done));
          },
          [window = m_window.get()] { window->dismissAttachedSheet(); }});
+    SimplifyTool::setTriggerInAppMessage([this](const QString& trigger) {
+        if (m_documents->services().triggerInAppMessage)
+            m_documents->services().triggerInAppMessage(trigger);
+    });
     ImageControllerOCR::setTriggerInAppMessage([this](const QString& trigger) {
         if (m_documents->services().triggerInAppMessage)
             m_documents->services().triggerInAppMessage(trigger);
@@ -648,6 +653,10 @@ void EditorAppDelegate::addDebugActions() {
     // A crash on purpose, for trying the crash reports.
     debug.addTestAction(QStringLiteral("Log Tray Items"), [this] {
         Platform::log("TrayItems = %@", m_tray->logDescription());
+    });
+    debug.addTestAction(QStringLiteral("Log Simplify Tool"), [] {
+        const SimplifyTool* tool = SimplifyTool::instance();
+        Platform::log("siplifyTool = %@", tool ? tool->description() : QStringLiteral("(null)"));
     });
     debug.addTestAction(QStringLiteral("Crash Now"), [] { std::abort(); });
     debug.addTestAction(QStringLiteral("Convert Video"), [] {});

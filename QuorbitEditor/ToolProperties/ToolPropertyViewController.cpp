@@ -129,9 +129,13 @@ QWidget* ToolPropertyViewController::view() {
     return m_view;
 }
 
+StyleColorWell* ToolPropertyViewController::makeColorWell(const QString&) {
+    return new StyleColorWell(m_view);
+}
+
 QWidget* ToolPropertyViewController::makeControl(const QString& key) {
     if (isColorKey(key)) {
-        auto* well = new StyleColorWell(m_view);
+        StyleColorWell* well = makeColorWell(key);
         // Outline colours are drawn as an outline, fills as a filled swatch.
         well->setDrawingStyle(key == QLatin1String("strokeColor") || key == QLatin1String("fontStrokeColor") ? 5 : 4);
         well->setFocusPolicy(Qt::StrongFocus);
