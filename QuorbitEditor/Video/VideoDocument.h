@@ -100,6 +100,8 @@ public:
     virtual bool shouldShowVolumeControl() const { return true; }
     // Whether the player starts at once when the document is shown (animated GIFs).
     virtual bool shouldAutoPlay() const { return false; }
+    // Play and pause in the editor tell it whether to start playing when shown again.
+    virtual void setShouldAutoPlayGif(bool) {}
     // The pictures the player shows instead of the composition's own frames; none for a movie.
     virtual std::shared_ptr<Platform::Media::VideoComposition> createVideoComposition() const { return nullptr; }
 

@@ -1,0 +1,53 @@
+#include "QuorbitEditor/Video/VideoEditorViewController.h"
+
+#include "Platform/Desktop/Pasteboard.h"
+#include "QuorbitEditor/Video/EditorVideoView.h"
+#include "QuorbitEditor/Video/VideoControlView.h"
+#include "QuorbitEditor/Video/VideoController.h"
+#include "QuorbitEditor/Video/VideoDocument.h"
+
+#include <QVBoxLayout>
+
+VideoEditorViewController::VideoEditorViewController() {
+    m_view = new QWidget;
+    m_view->setObjectName(QStringLiteral("VideoEditorView"));
+    auto* layout = new QVBoxLayout(m_view);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_videoView = new EditorVideoView(m_view);
+    layout->addWidget(m_videoView);
+    m_controller = std::make_shared<VideoController>(m_videoView, new VideoControlView);
+}
+
+VideoEditorViewController::~VideoEditorViewController() {
+    if (m_controller)
+        m_controller->unloadVideo();
+    m_controller.reset();
+    delete m_view.data();
+}
+
+QWidget* VideoEditorViewController::view() {
+    return m_view;
+}
+
+void VideoEditorViewController::setDocument(const std::shared_ptr<VideoDocument>& document) {
+    m_controller->setDocument(document);
+}
+
+void VideoEditorViewController::copy() {
+    if (const auto document = m_controller->document())
+        VideoDocument::copyToPasteboard(document, Platform::Pasteboard::general());
+}
+
+void VideoEditorViewController::copyAll() {
+    copy();
+}
+
+void VideoEditorViewController::editorWindowWillUnloadSubView() {
+    m_controller->unloadVideo();
+}
+
+bool VideoEditorViewController::validateUserInterfaceItem(const QString& action) const {
+    if (action == QLatin1String("copyAll:"))
+        return m_canCopyAll && m_canCopyAll();
+    return true;
+}

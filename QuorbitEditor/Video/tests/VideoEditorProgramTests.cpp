@@ -1,0 +1,136 @@
+// The video editor as a person meets it in the built editor: a movie whose pictures carry
+// their frame index in a row of cells plays from the floating panel and holds when paused.
+#include "Libraries/KorvaneKit/KRKThemeManager.h"
+#include "QuorbitEditor/App/tests/EditorDesktopSupport.h"
+#include "QuorbitEditor/App/tests/EditorTestSupport.h"
+#include "QuorbitEditor/Video/tests/VideoTestSupport.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+bool waitUntil(const std::function<bool()>& condition, int seconds = 30) {
+    return TestSupport::waitUntil(condition, std::chrono::seconds(seconds));
+}
+
+quint32 windowTitled(qint64 pid, const QString& pattern) {
+    const QByteArray out = TestSupport::runTool(
+        "xdotool", {"search", "--all", "--onlyvisible", "--pid", QString::number(pid), "--name", pattern});
+    return out.split('\n').value(0).trimmed().toUInt();
+}
+
+bool near(QColor a, QColor b, int tolerance = 3) {
+    return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance &&
+           std::abs(a.blue() - b.blue()) <= tolerance;
+}
+
+// The coded picture on screen: the rows whose longest run of the fixture's grey is as wide as
+// the picture, and the row of cells above them.
+QRect pictureOnScreen(const QImage& shot) {
+    QRect grey;
+    for (int y = 0; y < shot.height(); ++y) {
+        int runStart = 0, bestStart = 0, best = 0;
+        for (int x = 0; x <= shot.width(); ++x) {
+            if (x < shot.width() && near(shot.pixel(x, y), QColor(90, 90, 90), 2))
+                continue;
+            if (x - runStart > best) {
+                best = x - runStart;
+                bestStart = runStart;
+            }
+            runStart = x + 1;
+        }
+        if (std::abs(best - MovieFixtures::kWidth) <= 2)
+            grey |= QRect(bestStart, y, best, 1);
+    }
+    return grey.isEmpty() ? QRect() : QRect(grey.left(), grey.top() - MovieFixtures::kCellSide, grey.width(),
+                                            grey.height() + MovieFixtures::kCellSide);
+}
+
+int codeOnScreen(const QRect& picture) {
+    return MovieFixtures::decodeFrame(grabRoot().copy(picture));
+}
+
+// The panel's fill under the picture: the run of the panel's colour down the column just
+// inside its left edge (clear of the labels and buttons).
+QRect panelFill(const QImage& shot, const QRect& picture) {
+    const QColor fill = KRKThemeManager::colorInTheme(QStringLiteral("mainPanelColor"), false);
+    const int x = picture.center().x() - 600 / 2 + 12;
+    int top = -1, bottom = -1;
+    for (int y = picture.bottom() + 1; y < shot.height(); ++y) {
+        const bool inside = near(shot.pixel(x, y), fill);
+        if (inside && top < 0)
+            top = y;
+        if (!inside && top >= 0) {
+            bottom = y;
+            break;
+        }
+    }
+    return top < 0 || bottom < 0 ? QRect() : QRect(picture.center().x() - 300 + 5, top, 590, bottom - top);
+}
+
+} // namespace
+
+TEST(VideoEditorInTheEditor, AMoviePlaysFromTheFloatingPanelAndHoldsItsPictureWhenPaused) {
+    QTemporaryDir folder;
+    const QString clip = folder.filePath("clip.mp4");
+    ASSERT_TRUE(MovieFixtures::writeCodedMovie(clip, 300, 30, true));
+
+    EditorProcess editor({clip});
+    quint32 window = 0;
+    ASSERT_TRUE(waitUntil([&] {
+        window = windowTitled(editor.pid(), QStringLiteral("clip"));
+        return window != 0;
+    })) << "no window shows the movie";
+
+    // The first picture at its own size (never enlarged), centred.
+    QRect picture;
+    ASSERT_TRUE(waitUntil([&] {
+        picture = pictureOnScreen(grabRoot());
+        return std::abs(picture.width() - MovieFixtures::kWidth) <= 2 &&
+               std::abs(picture.height() - MovieFixtures::kHeight) <= 2 && codeOnScreen(picture) == 0;
+    })) << picture.width() << " x " << picture.height();
+
+    // The pointer over the video shows the panel below the picture.
+    xdotool({"mousemove", "--sync", QString::number(picture.center().x()), QString::number(picture.center().y())});
+    QRect fill;
+    ASSERT_TRUE(waitUntil([&] {
+        fill = panelFill(grabRoot(), picture);
+        return fill.height() > 60;
+    })) << "no panel";
+    const QImage shot = grabRoot();
+    shot.copy(fill.adjusted(-40, -picture.height() - 120, 40, 60))
+        .save(QDir(QStringLiteral(VISTREL_SCREENSHOT_DIR)).filePath("video-editor.png"));
+
+    // Play (the panel's middle button): the pictures' codes rise.
+    const QPoint play(picture.center().x(), fill.top() + 53);
+    clickOnScreen(play);
+    std::vector<int> codes;
+    ASSERT_TRUE(waitUntil([&] {
+        const int code = codeOnScreen(picture);
+        if (code >= 0 && (codes.empty() || code != codes.back()))
+            codes.push_back(code);
+        return codes.size() >= 4 && codes.back() >= 20;
+    })) << "the movie does not play; codes seen: " << codes.size();
+    QStringList seen;
+    for (int code : codes)
+        seen << QString::number(code);
+    EXPECT_TRUE(std::is_sorted(codes.begin(), codes.end())) << "the pictures do not rise: " << seen.join(' ').toStdString();
+
+    // Pause (the same button, the pointer still on it): the picture holds.
+    xdotool({"click", "1"});
+    int held = -1;
+    ASSERT_TRUE(waitUntil([&] {
+        const int first = codeOnScreen(picture);
+        const int second = codeOnScreen(picture);
+        held = first;
+        return first >= 0 && first == second;
+    }));
+    for (int grab = 0; grab < 6; ++grab)
+        EXPECT_EQ(codeOnScreen(picture), held) << "the picture moved on after the pause";
+    EXPECT_LT(held, 299);
+
+    EXPECT_TRUE(editor.quit(window));
+}
