@@ -9,6 +9,7 @@
 #include "QuorbitEditor/Video/VideoDocument.h"
 
 #include <QContextMenuEvent>
+#include <QKeyEvent>
 #include <QFileInfo>
 #include <QMenu>
 #include <QPainter>
@@ -194,6 +195,39 @@ std::unique_ptr<QMenu> EditorVideoView::menuForEvent() {
 void EditorVideoView::contextMenuEvent(QContextMenuEvent* event) {
     std::unique_ptr<QMenu> menu = menuForEvent();
     menu->exec(event->globalPos());
+}
+
+void EditorVideoView::keyPressEvent(QKeyEvent* event) {
+    if (!m_controller || event->modifiers() & ~Qt::KeypadModifier) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    switch (event->key()) {
+    case Qt::Key_Space:
+        m_controller->playpause();
+        break;
+    case Qt::Key_Right:
+        if (validateMenuItem(QStringLiteral("nextFrame:")))
+            m_controller->nextFrame();
+        break;
+    case Qt::Key_Left:
+        if (validateMenuItem(QStringLiteral("prevFrame:")))
+            m_controller->prevFrame();
+        break;
+    case Qt::Key_Home:
+        m_controller->jumpToBeginning();
+        break;
+    case Qt::Key_End:
+        m_controller->jumpToEnd();
+        break;
+    default:
+        QWidget::keyPressEvent(event);
+    }
+}
+
+void EditorVideoView::mousePressEvent(QMouseEvent* event) {
+    setFocus(Qt::MouseFocusReason);
+    QWidget::mousePressEvent(event);
 }
 
 void EditorVideoView::moveAndSizeMovieView() {

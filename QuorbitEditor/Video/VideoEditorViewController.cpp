@@ -31,6 +31,8 @@ QWidget* VideoEditorViewController::view() {
 
 void VideoEditorViewController::setDocument(const std::shared_ptr<VideoDocument>& document) {
     m_controller->setDocument(document);
+    // Its keys (Space, the arrows, Home, End) go to the video.
+    m_videoView->setFocus(Qt::OtherFocusReason);
 }
 
 void VideoEditorViewController::copy() {
@@ -49,5 +51,31 @@ void VideoEditorViewController::editorWindowWillUnloadSubView() {
 bool VideoEditorViewController::validateUserInterfaceItem(const QString& action) const {
     if (action == QLatin1String("copyAll:"))
         return m_canCopyAll && m_canCopyAll();
-    return true;
+    if (!m_controller->document())
+        return false;
+    const ScrubberView* scrubber = m_controller->scrubber();
+    const bool selected = scrubber && scrubber->startValue() != scrubber->endValue();
+    if (action == QLatin1String("cutSelection:") || action == QLatin1String("cancelSelection:"))
+        return selected;
+    return m_videoView->validateMenuItem(action);
+}
+
+void VideoEditorViewController::performAction(const QString& action) {
+    VideoController& video = *m_controller;
+    if (action == QLatin1String("playpause:"))
+        video.playpause();
+    else if (action == QLatin1String("nextFrame:"))
+        video.nextFrame();
+    else if (action == QLatin1String("prevFrame:"))
+        video.prevFrame();
+    else if (action == QLatin1String("jumpToBeginning:"))
+        video.jumpToBeginning();
+    else if (action == QLatin1String("jumpToEnd:"))
+        video.jumpToEnd();
+    else if (action == QLatin1String("cutSelection:"))
+        video.cutSelection();
+    else if (action == QLatin1String("cancelSelection:"))
+        video.cancelSelection();
+    else if (action == QLatin1String("saveCurrentFrameAsImage:"))
+        video.saveCurrentFrame();
 }

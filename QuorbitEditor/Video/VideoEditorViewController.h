@@ -32,6 +32,10 @@ public:
     // copyAll: only with one tray item selected (the window answers); everything else on.
     void setCanCopyAll(std::function<bool()> canCopyAll) { m_canCopyAll = std::move(canCopyAll); }
     bool validateUserInterfaceItem(const QString& action) const;
+    // The video commands of the menus: "playpause:", "nextFrame:", "prevFrame:",
+    // "jumpToBeginning:", "jumpToEnd:", "cutSelection:", "cancelSelection:",
+    // "saveCurrentFrameAsImage:".
+    void performAction(const QString& action);
 
 private:
     QPointer<QWidget> m_view;

@@ -101,7 +101,7 @@ TEST(VideoEditorInTheEditor, AMoviePlaysFromTheFloatingPanelAndHoldsItsPictureWh
         return fill.height() > 60;
     })) << "no panel";
     const QImage shot = grabRoot();
-    shot.copy(fill.adjusted(-40, -picture.height() - 120, 40, 60))
+    shot.copy((picture | fill).adjusted(-40, -20, 40, 20))
         .save(QDir(QStringLiteral(VISTREL_SCREENSHOT_DIR)).filePath("video-editor.png"));
 
     // Play (the panel's middle button): the pictures' codes rise.
@@ -132,5 +132,65 @@ TEST(VideoEditorInTheEditor, AMoviePlaysFromTheFloatingPanelAndHoldsItsPictureWh
         EXPECT_EQ(codeOnScreen(picture), held) << "the picture moved on after the pause";
     EXPECT_LT(held, 299);
 
+    EXPECT_TRUE(editor.quit(window));
+}
+
+TEST(VideoEditorInTheEditor, ARangeSelectedWithTheHandlesIsCutAndComesBackWithUndo) {
+    QTemporaryDir folder;
+    const QString clip = folder.filePath("ten.mp4");
+    ASSERT_TRUE(MovieFixtures::writeCodedMovie(clip, 300, 30, true));
+    EditorProcess editor({clip});
+    quint32 window = 0;
+    ASSERT_TRUE(waitUntil([&] {
+        window = windowTitled(editor.pid(), QStringLiteral("ten"));
+        return window != 0;
+    }));
+    QRect picture;
+    ASSERT_TRUE(waitUntil([&] {
+        picture = pictureOnScreen(grabRoot());
+        return picture.width() == MovieFixtures::kWidth && codeOnScreen(picture) == 0;
+    }));
+    xdotool({"mousemove", "--sync", QString::number(picture.center().x()), QString::number(picture.center().y())});
+    QRect fill;
+    ASSERT_TRUE(waitUntil([&] {
+        fill = panelFill(grabRoot(), picture);
+        return fill.height() > 60;
+    }));
+    // The scrubber's bar in the panel: 440 points from 80 points in, 10 points below the
+    // fill's top; its handles keep 8 points at either end.
+    const int panelLeft = picture.center().x() - 300;
+    const int barTop = fill.top() + 10;
+    const auto at = [&](double seconds, double length) {
+        return panelLeft + 80 + 8 + int(std::lround(424 * seconds / length));
+    };
+    // The end handle (right of the playhead) to 5 s, then the start handle (left of it) to 2 s.
+    dragOnScreen(QPoint(at(0, 10) + 6, barTop + 17), QPoint(at(5, 10) + 6, barTop + 17), 8);
+    dragOnScreen(QPoint(at(0, 10) - 4, barTop + 17), QPoint(at(2, 10) - 4, barTop + 17), 8);
+    const QColor blue = KRKThemeManager::colorInTheme(QStringLiteral("vistrelBlueColor"), false);
+    ASSERT_TRUE(waitUntil([&] {
+        const QImage shot = grabRoot();
+        return near(shot.pixel(at(3.5, 10), barTop + 3), blue, 8) && !near(shot.pixel(at(1.5, 10), barTop + 3), blue, 8);
+    })) << "no selection from 2 to 5 s";
+
+    // Edit > Cut: 7 s left, at 2 s the picture that was at 5 s; Home takes the playhead (and the
+    // handles on it) back to 0, uncovering the orange mark where the cut joined.
+    EditorDesktop::keyTo(window, QStringLiteral("ctrl+x"));
+    EXPECT_TRUE(waitUntil([&] { return std::abs(codeOnScreen(picture) - 150) <= 1; })) << codeOnScreen(picture);
+    EditorDesktop::keyTo(window, QStringLiteral("Home"));
+    const QColor orange(255, 190, 59);
+    ASSERT_TRUE(waitUntil([&] {
+        const QImage shot = grabRoot();
+        return near(shot.pixel(at(2, 7), barTop + 3), orange, 8) && codeOnScreen(picture) == 0;
+    })) << "no cut mark" << (grabRoot().copy((picture | fill).adjusted(-40, -20, 40, 20))
+                                 .save(QDir(QStringLiteral(VISTREL_SCREENSHOT_DIR)).filePath("video-editor-cut.png")), "");
+    grabRoot().copy((picture | fill).adjusted(-40, -20, 40, 20))
+        .save(QDir(QStringLiteral(VISTREL_SCREENSHOT_DIR)).filePath("video-editor-cut.png"));
+
+    // Edit > Undo: the 10 s back with the range selected and no mark.
+    EditorDesktop::keyTo(window, QStringLiteral("ctrl+z"));
+    ASSERT_TRUE(waitUntil([&] {
+        const QImage shot = grabRoot();
+        return !near(shot.pixel(at(2, 7), barTop + 3), orange, 8) && near(shot.pixel(at(3.5, 10), barTop + 3), blue, 8);
+    })) << "the undo did not give the selection back";
     EXPECT_TRUE(editor.quit(window));
 }
