@@ -6,6 +6,7 @@
 #include "Platform/Core/NotificationCenter.h"
 #include "QuorbitEditor/Video/AssetAdditions.h"
 #include "QuorbitEditor/Video/EditorVideoView.h"
+#include "QuorbitEditor/Video/GIFExportDialogs.h"
 #include "QuorbitEditor/Video/GIFExporter.h"
 #include "QuorbitEditor/Video/VideoControlView.h"
 #include "QuorbitEditor/Video/VideoDocument.h"
@@ -105,6 +106,7 @@ VideoController::VideoController(EditorVideoView* view, VideoControlView* panel)
         cutCancel->hide();
         connect(m_cutButton, &QPushButton::clicked, this, [this] { cutSelection(); });
         connect(m_cancelButton, &QPushButton::clicked, this, [this] { cancelSelection(); });
+        connect(panel->gifOutputButton(), &QToolButton::clicked, this, [this] { saveVideoAsGifFromPanel(); });
         connect(panel->pngOutputButton(), &QToolButton::clicked, this, [this] { saveCurrentFrame(); });
     }
     // The time and frame beside the dragged item, above everything.
@@ -569,4 +571,23 @@ void VideoController::saveCurrentFrame() {
     ImageDocument::createAndAddDocumentFromImageRep(Platform::Bitmap(frame), true);
     OutputMessageManager::sharedOutputMessageManager().displayGeneralNotification(
         tr("A new image was created in the tray."), tr("Capture Frame"));
+}
+
+void VideoController::saveVideoAsGifFromPanel() {
+    if (!m_document || !m_movieView)
+        return;
+    // Made before the question, also when it is cancelled.
+    m_gifExporter = GIFExporter::create();
+    std::shared_ptr<const Platform::Media::Composition> asset = m_movieView->movie();
+    if (m_scrubber && m_scrubber->startValue() != m_scrubber->endValue()) {
+        Platform::Alert alert;
+        alert.messageText = tr("Would you like to create the GIF from your selection or the whole video?");
+        alert.buttons = {tr("Use Selection"), tr("Use Whole Video"), tr("Cancel")};
+        const int answer = alert.runModal();
+        if (answer == Platform::Alert::kThirdButtonReturn)
+            return;
+        if (answer == Platform::Alert::kFirstButtonReturn)
+            asset = m_document->createCompositionFromCutParameters(parametersForCutAction());
+    }
+    GIFExportPanel::exportGIFUsingPanelWithMovie(m_gifExporter, asset, m_document->fileURL(), m_movieView->window());
 }

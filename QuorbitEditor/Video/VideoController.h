@@ -69,6 +69,10 @@ public:
     // "Vistrel cannot cut the entire video" (with a beep) when all of it is selected.
     void cutSelection();
     void cancelSelection();
+    // The panel's GIF button: the selection or the whole video (asked when a range is
+    // selected) through the GIF settings sheet.
+    void saveVideoAsGifFromPanel();
+    const std::shared_ptr<class GIFExporter>& gifExporter() const { return m_gifExporter; }
     void playpause();
     void nextFrame();
     void prevFrame();

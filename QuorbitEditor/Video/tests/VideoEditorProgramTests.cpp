@@ -194,3 +194,52 @@ TEST(VideoEditorInTheEditor, ARangeSelectedWithTheHandlesIsCutAndComesBackWithUn
     })) << "the undo did not give the selection back";
     EXPECT_TRUE(editor.quit(window));
 }
+
+TEST(VideoEditorInTheEditor, ThePanelsGifButtonExportsThroughTheSettingsSheetAndTheGifPlays) {
+    QTemporaryDir folder;
+    const QString clip = folder.filePath("short.mp4");
+    ASSERT_TRUE(MovieFixtures::writeCodedMovie(clip, 90, 30, false));
+    EditorProcess editor({clip});
+    quint32 window = 0;
+    ASSERT_TRUE(waitUntil([&] {
+        window = windowTitled(editor.pid(), QStringLiteral("short"));
+        return window != 0;
+    }));
+    QRect picture;
+    ASSERT_TRUE(waitUntil([&] {
+        picture = pictureOnScreen(grabRoot());
+        return picture.width() == MovieFixtures::kWidth && codeOnScreen(picture) == 0;
+    }));
+    xdotool({"mousemove", "--sync", QString::number(picture.center().x()), QString::number(picture.center().y())});
+    QRect fill;
+    ASSERT_TRUE(waitUntil([&] {
+        fill = panelFill(grabRoot(), picture);
+        return fill.height() > 60;
+    }));
+    // The GIF button, second from the panel's right: with nothing selected no question, the sheet.
+    clickOnScreen(QPoint(picture.center().x() - 300 + 530, fill.top() + 53));
+    quint32 sheet = 0;
+    ASSERT_TRUE(waitUntil([&] {
+        sheet = windowTitled(editor.pid(), QStringLiteral("^Create GIF$"));
+        return sheet != 0;
+    })) << "no GIF settings sheet";
+    grabRoot().copy(EditorDesktop::windowGeometry(sheet).adjusted(-10, -30, 10, 10))
+        .save(QDir(QStringLiteral(VISTREL_SCREENSHOT_DIR)).filePath("gif-export-sheet.png"));
+    EditorDesktop::keyTo(sheet, QStringLiteral("Return"));
+
+    // Create: the GIF opens in front as a GIF document of its own and plays.
+    quint32 gif = 0;
+    ASSERT_TRUE(waitUntil([&] {
+        gif = windowTitled(editor.pid(), QStringLiteral("short \\([0-9]+\\)\\.gif"));
+        return gif != 0;
+    }, 60)) << "the GIF document is not shown";
+    std::vector<int> codes;
+    ASSERT_TRUE(waitUntil([&] {
+        const QRect shown = pictureOnScreen(grabRoot());
+        const int code = shown.width() == MovieFixtures::kWidth ? codeOnScreen(shown) : -1;
+        if (code >= 0 && (codes.empty() || code != codes.back()))
+            codes.push_back(code);
+        return codes.size() >= 3;
+    })) << "the GIF does not play";
+    EXPECT_TRUE(editor.quit(gif));
+}
