@@ -4,6 +4,11 @@
 #include "Common/VistrelCommon/Help/HelpRedirects.h"
 #include "QuorbitEditor/Video/AssetAdditions.h"
 #include "QuorbitEditor/Video/GIFExporter.h"
+#include "QuorbitEditor/Video/VideoDocument.h"
+#include "QuorbitEditor/Document/DocumentFileTypes.h"
+#include "QuorbitEditor/Document/SavePanel.h"
+
+#include <QFileInfo>
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -200,6 +205,7 @@ GIFExportController::GIFExportController(const QSizeF& size, bool embedOptions, 
     GIFExportDefaults::registerDefaults();
     setObjectName(QStringLiteral("GIFExportController"));
     auto* layout = new QVBoxLayout(this);
+    m_layout = layout;
     auto* top = new QHBoxLayout;
     top->addWidget(new QLabel(tr("Optimize for:"), this));
     m_optimization = new QComboBox(this);
@@ -236,6 +242,7 @@ GIFExportController::GIFExportController(const QSizeF& size, bool embedOptions, 
     buttons->addWidget(m_cancel);
     buttons->addWidget(m_create);
     layout->addLayout(buttons);
+    m_sheetButtons = {help, m_cancel, m_create};
     if (m_settings.optimizationType() <= GIFExportSettings::Custom)
         m_optimization->setCurrentIndex(int(m_settings.optimizationType()));
     connect(m_optimization, &QComboBox::activated, this, [this](int index) { setOptimizationType(unsigned(index)); });
@@ -243,6 +250,11 @@ GIFExportController::GIFExportController(const QSizeF& size, bool embedOptions, 
     connect(m_cancel, &QPushButton::clicked, this, [this] { cancelPressed(); });
     connect(help, &QPushButton::clicked, this, [this] { helpPressed(); });
     adjustViewForCurrentOptimizationType();
+}
+
+void GIFExportController::hideSheetButtons() {
+    for (QWidget* button : m_sheetButtons)
+        button->hide();
 }
 
 void GIFExportController::setOptimizationType(unsigned type) {
@@ -323,3 +335,64 @@ void exportGIFUsingPanelWithMovie(const std::shared_ptr<GIFExporter>& exporter,
 }
 
 } // namespace GIFExportPanel
+
+// The save panel's accessory.
+
+VideoSaveDialog::VideoSaveDialog(SavePanel& panel, const VideoDocument& document)
+    : GIFExportController(document.composition() ? AssetAdditions::effectiveSize(*document.composition()) : QSizeF(),
+                          false),
+      m_panel(panel) {
+    setObjectName(QStringLiteral("VideoSaveDialog"));
+    hideSheetButtons();
+    auto* row = new QHBoxLayout;
+    row->addWidget(new QLabel(tr("Format:"), this));
+    m_format = new QComboBox(this);
+    m_format->setObjectName(QStringLiteral("Format"));
+    const QStringList types = document.writableTypesForSave();
+    if (types.contains(QLatin1String(DocumentFileTypes::kMPEG4Type)))
+        m_format->addItem(tr("MPEG-4"), QString::fromLatin1(DocumentFileTypes::kMPEG4Type));
+    m_format->addItem(tr("GIF"), QString::fromLatin1(DocumentFileTypes::kGIFType));
+    // A GIF document is saved as a GIF only.
+    m_format->setEnabled(m_format->count() > 1);
+    row->addWidget(m_format, 1);
+    mainLayout()->insertLayout(0, row);
+    m_customOptions = new QPushButton(tr("Custom Options..."), this);
+    m_customOptions->setObjectName(QStringLiteral("CustomOptions"));
+    mainLayout()->addWidget(m_customOptions);
+    connect(m_format, &QComboBox::activated, this, [this] { formatChanged(); });
+    connect(optimizationPopUp(), &QComboBox::activated, this, [this] { updateCustomButton(); });
+    connect(m_customOptions, &QPushButton::clicked, this, [this] {
+        m_options = std::make_unique<GIFExportOptionsController>(exportOptionsView()->size());
+        m_options->showFromButton(m_customOptions);
+    });
+    formatChanged();
+}
+
+bool VideoSaveDialog::isGIF() const {
+    return m_format->currentData().toString() == QLatin1String(DocumentFileTypes::kGIFType);
+}
+
+void VideoSaveDialog::updateCustomButton() {
+    m_customOptions->setVisible(isGIF());
+    m_customOptions->setEnabled(optimizationType() == GIFExportSettings::Custom);
+}
+
+void VideoSaveDialog::formatChanged() {
+    const bool gif = isGIF();
+    for (QWidget* part : {static_cast<QWidget*>(optimizationPopUp()), static_cast<QWidget*>(fadeToBlackCheckbox())})
+        part->setVisible(gif);
+    infoLabel()->setVisible(gif && optimizationType() != GIFExportSettings::Custom);
+    for (QLabel* label : findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly))
+        if (label != infoLabel() && label->text() == tr("Optimize for:"))
+            label->setVisible(gif);
+    updateCustomButton();
+    exportOptionsView()->hide();
+    const QString extension = gif ? QStringLiteral("gif") : QStringLiteral("mp4");
+    m_panel.setAllowedFileTypes({extension});
+    const QString name = m_panel.nameFieldStringValue();
+    if (!name.isEmpty()) {
+        const QFileInfo typed(name);
+        const QString base = typed.suffix().isEmpty() ? name : name.left(name.size() - typed.suffix().size() - 1);
+        m_panel.setNameFieldStringValue(base + QLatin1Char('.') + extension);
+    }
+}

@@ -19,6 +19,9 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
+class QVBoxLayout;
+class SavePanel;
+class VideoDocument;
 
 // The custom GIF settings: the size (pixels or percent, with the aspect lock) of the resize
 // view, the frame rate (30…1), looping (for ever or a count), dithering and the dynamic colour
@@ -106,7 +109,14 @@ public:
     QWidget* exportOptionsView() const { return m_optionsBox; }
     GIFExportOptionsController* exportOptionsController() const { return m_exportOptions; }
 
+protected:
+    // The accessory of the save panel has no buttons of its own.
+    void hideSheetButtons();
+    QVBoxLayout* mainLayout() const { return m_layout; }
+
 private:
+    QVBoxLayout* m_layout = nullptr;
+    QList<QWidget*> m_sheetButtons;
     GIFExportSettings m_settings;
     QComboBox* m_optimization = nullptr;
     QCheckBox* m_fade = nullptr;
@@ -127,3 +137,22 @@ void exportGIFUsingPanelWithMovie(const std::shared_ptr<GIFExporter>& exporter,
 // The sheet's window title.
 inline constexpr const char* kSheetTitle = "Create GIF";
 }
+
+// The accessory of a video or GIF document's Save As panel: the format (MPEG-4 or GIF; GIF only
+// for a GIF document), and for GIF the export settings, the custom ones in a sheet of their
+// own. The choice follows the panel's extension; nothing of the format is stored.
+class VideoSaveDialog : public GIFExportController {
+public:
+    VideoSaveDialog(SavePanel& panel, const VideoDocument& document);
+    QComboBox* formatPopUp() const { return m_format; }
+    QPushButton* customOptionsButton() const { return m_customOptions; }
+    bool isGIF() const;
+    void formatChanged();
+
+private:
+    void updateCustomButton();
+    SavePanel& m_panel;
+    QComboBox* m_format = nullptr;
+    QPushButton* m_customOptions = nullptr;
+    std::unique_ptr<GIFExportOptionsController> m_options;
+};
