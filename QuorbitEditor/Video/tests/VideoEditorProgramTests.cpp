@@ -1,5 +1,6 @@
-// The video editor as a person meets it in the built editor: a movie whose pictures carry
-// their frame index in a row of cells plays from the floating panel and holds when paused.
+// The video editor as a person meets it in the built editor, over movies whose pictures carry
+// their frame index in a row of cells: playing from the floating panel, stepping, saving a
+// frame, cutting a range chosen with the handles, and the GIF export through its sheet.
 #include "Libraries/KorvaneKit/KRKThemeManager.h"
 #include "QuorbitEditor/App/tests/EditorDesktopSupport.h"
 #include "QuorbitEditor/App/tests/EditorTestSupport.h"
@@ -132,7 +133,23 @@ TEST(VideoEditorInTheEditor, AMoviePlaysFromTheFloatingPanelAndHoldsItsPictureWh
         EXPECT_EQ(codeOnScreen(picture), held) << "the picture moved on after the pause";
     EXPECT_LT(held, 299);
 
-    EXPECT_TRUE(editor.quit(window));
+    // Right steps one frame; the panel's PNG button makes the frame on screen a new image
+    // document, shown in the editor in place of the movie.
+    EditorDesktop::keyTo(window, QStringLiteral("Right"));
+    ASSERT_TRUE(waitUntil([&] { return codeOnScreen(picture) == held + 1; })) << codeOnScreen(picture);
+    xdotool({"mousemove", "--sync", QString::number(picture.center().x()), QString::number(picture.center().y())});
+    ASSERT_TRUE(waitUntil([&] { return panelFill(grabRoot(), picture).height() > 60; }));
+    clickOnScreen(QPoint(picture.center().x() - 300 + 565, fill.top() + 53));
+    // The new document is unsaved, so the window no longer bears the movie's name.
+    EXPECT_TRUE(waitUntil([&] {
+        const QRect frame = pictureOnScreen(grabRoot());
+        return windowTitled(editor.pid(), QStringLiteral("^clip")) == 0 && frame.width() == MovieFixtures::kWidth &&
+               codeOnScreen(frame) == held + 1;
+    })) << "the image document does not show the frame: "
+        << EditorDesktop::windowName(windowTitled(editor.pid(), QStringLiteral("."))).toStdString()
+        << grabRoot().save(QDir(QStringLiteral(VISTREL_SCREENSHOT_DIR)).filePath("video-frame-saved.png"));
+
+    EXPECT_TRUE(editor.quit(windowTitled(editor.pid(), QStringLiteral("."))));
 }
 
 TEST(VideoEditorInTheEditor, ARangeSelectedWithTheHandlesIsCutAndComesBackWithUndo) {
