@@ -2,6 +2,7 @@
 // their frame index in a row of cells: playing from the floating panel, stepping, saving a
 // frame, cutting a range chosen with the handles, and the GIF export through its sheet.
 #include "Libraries/KorvaneKit/KRKThemeManager.h"
+#include "Platform/Core/UserDefaults.h"
 #include "QuorbitEditor/App/tests/EditorDesktopSupport.h"
 #include "QuorbitEditor/App/tests/EditorTestSupport.h"
 #include "QuorbitEditor/Video/tests/VideoTestSupport.h"
@@ -56,8 +57,8 @@ int codeOnScreen(const QRect& picture) {
 
 // The panel's fill under the picture: the run of the panel's colour down the column just
 // inside its left edge (clear of the labels and buttons).
-QRect panelFill(const QImage& shot, const QRect& picture) {
-    const QColor fill = KRKThemeManager::colorInTheme(QStringLiteral("mainPanelColor"), false);
+QRect panelFill(const QImage& shot, const QRect& picture, bool dark = false) {
+    const QColor fill = KRKThemeManager::colorInTheme(QStringLiteral("mainPanelColor"), dark);
     const int x = picture.center().x() - 600 / 2 + 12;
     int top = -1, bottom = -1;
     for (int y = picture.bottom() + 1; y < shot.height(); ++y) {
@@ -259,4 +260,53 @@ TEST(VideoEditorInTheEditor, ThePanelsGifButtonExportsThroughTheSettingsSheetAnd
         return codes.size() >= 3;
     })) << "the GIF does not play";
     EXPECT_TRUE(editor.quit(gif));
+}
+
+TEST(VideoEditorInTheEditor, InTheDarkThemeThePanelAndTheGifSheetTakeItsColours) {
+    QTemporaryDir folder;
+    const QString clip = folder.filePath("dark.mp4");
+    ASSERT_TRUE(MovieFixtures::writeCodedMovie(clip, 60, 30, false));
+    {
+        Platform::UserDefaults editorDefaults(Platform::UserDefaults::standardPath());
+        editorDefaults.setInteger(1, QStringLiteral("editorThemeMode402"));
+        editorDefaults.synchronize();
+    }
+    EditorProcess editor({clip});
+    quint32 window = 0;
+    ASSERT_TRUE(waitUntil([&] {
+        window = windowTitled(editor.pid(), QStringLiteral("dark"));
+        return window != 0;
+    }));
+    QRect picture;
+    ASSERT_TRUE(waitUntil([&] {
+        picture = pictureOnScreen(grabRoot());
+        return picture.width() == MovieFixtures::kWidth;
+    }));
+    xdotool({"mousemove", "--sync", QString::number(picture.center().x()), QString::number(picture.center().y())});
+    QRect fill;
+    ASSERT_TRUE(waitUntil([&] {
+        fill = panelFill(grabRoot(), picture, true);
+        return fill.height() > 60;
+    })) << "the panel is not in the dark theme's colour";
+    grabRoot().copy((picture | fill).adjusted(-40, -20, 40, 20))
+        .save(QDir(QStringLiteral(VISTREL_SCREENSHOT_DIR)).filePath("video-editor-dark.png"));
+    clickOnScreen(QPoint(picture.center().x() - 300 + 530, fill.top() + 53));
+    quint32 sheet = 0;
+    ASSERT_TRUE(waitUntil([&] {
+        sheet = windowTitled(editor.pid(), QStringLiteral("^Create GIF$"));
+        return sheet != 0;
+    }));
+    // Let the sheet paint before the picture is taken: its Create button is the default one.
+    EXPECT_TRUE(waitUntil([&] {
+        const QImage shot = grabRoot().copy(EditorDesktop::windowGeometry(sheet));
+        return !shot.isNull() && shot.pixel(shot.width() / 2, shot.height() / 2) != grabRoot().pixel(0, 0);
+    }));
+    grabRoot().copy(EditorDesktop::windowGeometry(sheet).adjusted(-10, -30, 10, 10))
+        .save(QDir(QStringLiteral(VISTREL_SCREENSHOT_DIR)).filePath("gif-export-sheet-dark.png"));
+    EditorDesktop::keyTo(sheet, QStringLiteral("Escape"));
+    EXPECT_TRUE(waitUntil([&] { return windowTitled(editor.pid(), QStringLiteral("^Create GIF$")) == 0; }));
+    EXPECT_TRUE(editor.quit(window));
+    Platform::UserDefaults editorDefaults(Platform::UserDefaults::standardPath());
+    editorDefaults.removeObjectForKey(QStringLiteral("editorThemeMode402"));
+    editorDefaults.synchronize();
 }
