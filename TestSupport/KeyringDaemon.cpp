@@ -14,6 +14,11 @@ namespace TestSupport {
 
 KeyringDaemon::KeyringDaemon() {
     m_process.setProgram(QStandardPaths::findExecutable(QStringLiteral("gnome-keyring-daemon")));
+    // Its keyrings in a folder of its own: an earlier daemon of the same HOME left its login
+    // keyring, and with it an earlier case's secrets, where this one would read them again.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), m_data.path());
+    m_process.setProcessEnvironment(environment);
     m_process.setArguments(
         {QStringLiteral("--foreground"), QStringLiteral("--unlock"), QStringLiteral("--components=secrets")});
     m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);

@@ -1,11 +1,12 @@
 #pragma once
 
 #include <QProcess>
+#include <QTemporaryDir>
 
 namespace TestSupport {
 
 // A secret service of the test's own: gnome-keyring-daemon on the test's private session
-// bus, with a fresh login keyring in the test's HOME, unlocked. Ended by its process id when
+// bus, with a fresh login keyring of its own, unlocked. Ended by its process id when
 // it goes out of scope.
 class KeyringDaemon {
 public:
@@ -18,6 +19,7 @@ public:
     bool waitUntilReady();
 
 private:
+    QTemporaryDir m_data;
     QProcess m_process;
 };
 

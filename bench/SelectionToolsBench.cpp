@@ -10,6 +10,8 @@
 #include "QuorbitEditor/Document/ImageDocument.h"
 #include "QuorbitEditor/EditorCanvas/EditorCanvasRegistration.h"
 #include "QuorbitEditor/EditorCanvas/ImageController.h"
+#include "Libraries/Visorix/KRVVision.h"
+#include "QuorbitEditor/Masks/MaskImages.h"
 #include "QuorbitEditor/Tools/ToolController.h"
 #include "QuorbitEditor/Tools/WandSelectionTool.h"
 
@@ -84,6 +86,33 @@ void BM_WandClickGlobal(benchmark::State& state) {
     wandClick(state, true);
 }
 BENCHMARK(BM_WandClickGlobal)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The click's parts: the flattened picture, and the mask traced into an outline.
+void BM_WandPartFlatRender(benchmark::State& state) {
+    WandFixture& f = fixture();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(f.controller->renderFlatCanvasImage());
+}
+BENCHMARK(BM_WandPartFlatRender)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+void BM_WandPartTraceMask(benchmark::State& state) {
+    // As the facade gives it: one grey byte a pixel.
+    QImage mask(2880, 1800, QImage::Format_Grayscale8);
+    mask.fill(0);
+    QPainter(&mask).fillRect(40 + 8 * 175, 40 + 6 * 145, 150, 110, Qt::white);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(MaskImages::tracedPath(MaskImages::maskFromImage(mask)));
+}
+BENCHMARK(BM_WandPartTraceMask)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+void BM_WandPartFacadeMask(benchmark::State& state) {
+    WandFixture& f = fixture();
+    const Platform::Image flat = *f.controller->renderFlatCanvasImage();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(f.controller->visorix().selectionMaskForLocalColorAtPoint(
+            QPointF(40 + 8 * 175 + 75, 40 + 6 * 145 + 55), flat, 1.0, 20));
+}
+BENCHMARK(BM_WandPartFacadeMask)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 void BM_BaselineFloodFillAndContours(benchmark::State& state) {
     WandFixture& f = fixture();

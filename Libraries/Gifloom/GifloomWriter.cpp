@@ -37,7 +37,22 @@ bool similar(const uint8_t* a, const uint8_t* b) {
     return std::abs(a[0] - b[0]) + std::abs(a[1] - b[1]) + std::abs(a[2] - b[2]) <= kSimilarity;
 }
 
-constexpr int kTransparent = 255;
+// The colour map a palette is written with: its colours, then the transparent index, padded
+// to the power of two GIF maps come in. A small map costs fewer bytes a frame and fewer bits
+// a pixel than a full one, which on a screencast of small changes is most of the file.
+int mapSizeFor(size_t colours) {
+    int size = 2;
+    while (size_t(size) < colours + 1)
+        size *= 2;
+    return size;
+}
+
+ColorMapObject* makeMap(const Palette& palette) {
+    std::vector<GifColorType> colours(size_t(mapSizeFor(palette.colours().size())), GifColorType{0, 0, 0});
+    for (size_t i = 0; i < palette.colours().size(); ++i)
+        colours[i] = GifColorType{palette.colours()[i].r, palette.colours()[i].g, palette.colours()[i].b};
+    return GifMakeMapObject(int(colours.size()), colours.data());
+}
 
 } // namespace
 
@@ -66,6 +81,7 @@ struct GifloomWriter::State {
     qint64 frames = 0;            // frames handed in
     std::vector<uint8_t> shown;   // the picture a viewer shows after the frames written
     bool canvasKnown = false;
+    bool firstHasClear = false;   // the first frame leaves some pixels clear
     int written = 0;
     std::vector<uint8_t> indices;
 
@@ -160,13 +176,7 @@ int GifloomWriter::framesWritten() const { return d->written; }
 
 bool GifloomWriter::State::writeHeader(const Palette* global) {
     EGifSetGifVersion(gif, true);
-    ColorMapObject* map = nullptr;
-    if (global) {
-        std::vector<GifColorType> colours(256, GifColorType{0, 0, 0});
-        for (size_t i = 0; i < global->colours().size(); ++i)
-            colours[i] = GifColorType{global->colours()[i].r, global->colours()[i].g, global->colours()[i].b};
-        map = GifMakeMapObject(256, colours.data());
-    }
+    ColorMapObject* map = global ? makeMap(*global) : nullptr;
     const bool ok = EGifPutScreenDesc(gif, width, height, 8, 0, map) != GIF_ERROR;
     GifFreeMapObject(map);
     if (!ok)
@@ -250,13 +260,14 @@ bool GifloomWriter::State::flush(qint64 endIndex, bool clearAfter) {
     if (!headerWritten && !writeHeader(dynamicPalette ? nullptr : palette))
         return false;
 
+    const auto transparent = GifByteType(palette->colours().size()); // just past the colours
     const int amplitude = dither ? int(std::lround(ditherFactor * palette->step())) : 0;
     indices.resize(size_t(rectWidth) * size_t(rectHeight));
     for (int y = top; y <= bottom; ++y) {
         GifByteType* out = indices.data() + size_t(y - top) * size_t(rectWidth);
         for (int x = left; x <= right; ++x) {
             if (!drawn(x, y)) {
-                out[x - left] = kTransparent;
+                out[x - left] = transparent;
                 continue;
             }
             const uint8_t* p = pending.data() + size_t(y) * row + 4 * size_t(x);
@@ -276,19 +287,13 @@ bool GifloomWriter::State::flush(qint64 endIndex, bool clearAfter) {
     control.DisposalMode = clearAfter ? DISPOSE_BACKGROUND : DISPOSE_DO_NOT;
     control.UserInputFlag = false;
     control.DelayTime = int(std::clamp<qint64>(delay, 0, 65535));
-    control.TransparentColor = kTransparent;
+    control.TransparentColor = transparent;
     GifByteType extension[4];
     const size_t length = EGifGCBToExtension(&control, extension);
     if (EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, int(length), extension) == GIF_ERROR)
         return gifFail("A frame could not be written");
 
-    ColorMapObject* map = nullptr;
-    if (dynamicPalette) {
-        std::vector<GifColorType> colours(256, GifColorType{0, 0, 0});
-        for (size_t i = 0; i < palette->colours().size(); ++i)
-            colours[i] = GifColorType{palette->colours()[i].r, palette->colours()[i].g, palette->colours()[i].b};
-        map = GifMakeMapObject(256, colours.data());
-    }
+    ColorMapObject* map = dynamicPalette ? makeMap(*palette) : nullptr;
     bool ok = EGifPutImageDesc(gif, left, top, rectWidth, rectHeight, false, map) != GIF_ERROR;
     GifFreeMapObject(map);
     for (int y = 0; ok && y < rectHeight; ++y)
@@ -339,6 +344,9 @@ bool GifloomWriter::writeFrame(const void* bytes, qint64 bytesPerRow) {
     }
     for (int y = 0; y < d->height; ++y)
         std::memcpy(d->pending.data() + size_t(y) * row, source + size_t(y) * size_t(bytesPerRow), row);
+    if (index == 0)
+        for (size_t at = 3; at < d->pending.size() && !d->firstHasClear; at += 4)
+            d->firstHasClear = d->pending[at] == 0;
     d->hasPending = true;
     d->pendingIndex = index;
     return true;
@@ -350,7 +358,10 @@ bool GifloomWriter::finalize() {
     d->finalised = true;
     if (!d->hasPending)
         return d->fail(QStringLiteral("A GIF needs at least one frame"));
-    if (!d->flush(d->frames, false))
+    // Viewers draw a loop's first frame over what the last one left; where the first frame
+    // is clear, that would show the last frame through it. The last frame then clears the
+    // screen as it goes.
+    if (!d->flush(d->frames, d->playback != 1 && d->firstHasClear))
         return false;
     int status = 0;
     const int closed = EGifCloseFile(d->gif, &status);

@@ -309,23 +309,28 @@ void KRVAccount::reloadNow() {
             if (m_runOnly)
                 return;
         }
-        // A keyring that does not run holds nothing of ours yet; it is not started for a read.
-        Platform::Error error;
-        const std::optional<QByteArray> secret = Platform::SecretStore::isRunning()
-                                                     ? Platform::SecretStore::load(accountConfigurationIdentifier(), &error)
-                                                     : std::nullopt;
-        const QJsonObject object = secret ? QJsonDocument::fromJson(*secret).object() : QJsonObject();
-        Tokens tokens;
-        tokens.accessToken = object.value(QStringLiteral("access_token")).toString();
-        tokens.refreshToken = object.value(QStringLiteral("refresh_token")).toString();
-        tokens.userName = object.value(QStringLiteral("name")).toString();
-        tokens.email = object.value(QStringLiteral("email")).toString();
-        tokens.userID = object.value(QStringLiteral("id")).toString();
+        const Tokens tokens = storedTokens();
         if (tokens.accessToken.isEmpty())
             clearTokens(false);
         else
             setTokens(tokens, false);
     }
+}
+
+KRVAccount::Tokens KRVAccount::storedTokens() const {
+    // A keyring that does not run holds nothing of ours yet; it is not started for a read.
+    Platform::Error error;
+    const std::optional<QByteArray> secret = Platform::SecretStore::isRunning()
+                                                 ? Platform::SecretStore::load(accountConfigurationIdentifier(), &error)
+                                                 : std::nullopt;
+    const QJsonObject object = secret ? QJsonDocument::fromJson(*secret).object() : QJsonObject();
+    Tokens tokens;
+    tokens.accessToken = object.value(QStringLiteral("access_token")).toString();
+    tokens.refreshToken = object.value(QStringLiteral("refresh_token")).toString();
+    tokens.userName = object.value(QStringLiteral("name")).toString();
+    tokens.email = object.value(QStringLiteral("email")).toString();
+    tokens.userID = object.value(QStringLiteral("id")).toString();
+    return tokens;
 }
 
 void KRVAccount::dispatchAuthenticatedBlock(std::function<void(const QString&, const Platform::Error&)> block) {
@@ -364,7 +369,7 @@ void KRVAccount::refreshAccessToken(const QString& rejectedToken, Completion com
     tokenRequest({{QStringLiteral("grant_type"), QStringLiteral("refresh_token")},
                   {QStringLiteral("refresh_token"), refreshToken},
                   {QStringLiteral("client_id"), client ? client->clientID : QString()}},
-                 [weak](bool ok, Tokens tokens, const Platform::Error& error) {
+                 [weak, refused = refreshToken](bool ok, Tokens tokens, const Platform::Error& error) {
                      const auto account = weak.lock();
                      if (!account)
                          return;
@@ -383,7 +388,20 @@ void KRVAccount::refreshAccessToken(const QString& rejectedToken, Completion com
                          // A refused refresh token is gone for good; a network failure is not.
                          if (error.domain == QLatin1String(KRVNetwork::kHTTPErrorDomain) &&
                              (error.code == 400 || error.code == 401))
-                             onMain([account, complete, error] {
+                             onMain([account, complete, error, refused] {
+                                 // The other program may have signed in since these tokens were
+                                 // read: its sign-in in the keyring is kept and used, not wiped.
+                                 bool runOnly = false;
+                                 {
+                                     std::lock_guard lock(account->m_mutex);
+                                     runOnly = account->m_runOnly;
+                                 }
+                                 const Tokens stored = runOnly ? Tokens() : account->storedTokens();
+                                 if (!stored.accessToken.isEmpty() && stored.refreshToken != refused) {
+                                     account->setTokens(stored, false);
+                                     complete(true, {});
+                                     return;
+                                 }
                                  account->clearTokens(true);
                                  complete(false, error);
                              });

@@ -69,7 +69,8 @@ public:
     // Runs `block` with a current access token, or with an error when signed out.
     void dispatchAuthenticatedBlock(std::function<void(const QString& accessToken, const Platform::Error&)> block);
     // Trades the refresh token for new tokens; several callers share one exchange. A refused
-    // refresh signs the account out.
+    // refresh signs the account out, unless the keyring holds a newer sign-in (the other
+    // program's), which is taken instead.
     void refreshAccessToken(const QString& rejectedToken, Completion completion);
 
 signals:
@@ -87,6 +88,7 @@ private:
     void setTokens(const Tokens& tokens, bool store);
     void clearTokens(bool removeStored);
     void reloadNow();
+    Tokens storedTokens() const;
     void announce(int status, bool postDistributed);
     void tokenRequest(const QList<QPair<QString, QString>>& form,
                       std::function<void(bool ok, const Tokens& tokens, const Platform::Error&)> done);

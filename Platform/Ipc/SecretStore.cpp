@@ -41,6 +41,32 @@ bool failed(Error* error, GError* cause) {
                 QCoreApplication::translate("SecretStore", "The keyring could not be used."), detail);
 }
 
+// libsecret keeps one connection to the service for the process; after the keyring daemon
+// restarted it speaks to the one that went away. A call that failed for that alone is tried
+// once more on a new connection; any other failure (a time-out above all) is not repeated.
+bool spokeToAServiceThatWentAway(const GError* cause) {
+    // The new daemon answers for a session of the old one (libsecret hands that on as an
+    // unmapped remote error): an answer, so trying again costs no time-out.
+    if (g_error_matches(cause, G_IO_ERROR, G_IO_ERROR_DBUS_ERROR))
+        return true;
+    return g_error_matches(cause, G_DBUS_ERROR, G_DBUS_ERROR_SERVICE_UNKNOWN) ||
+           g_error_matches(cause, G_DBUS_ERROR, G_DBUS_ERROR_NAME_HAS_NO_OWNER) ||
+           g_error_matches(cause, G_DBUS_ERROR, G_DBUS_ERROR_DISCONNECTED) ||
+           g_error_matches(cause, G_DBUS_ERROR, G_DBUS_ERROR_UNKNOWN_OBJECT) ||
+           g_error_matches(cause, G_DBUS_ERROR, G_DBUS_ERROR_UNKNOWN_METHOD);
+}
+
+template <typename Call>
+auto onLiveService(Call call, GError** cause) {
+    auto result = call(cause);
+    if (*cause && spokeToAServiceThatWentAway(*cause)) {
+        g_clear_error(cause);
+        secret_service_disconnect();
+        result = call(cause);
+    }
+    return result;
+}
+
 } // namespace
 
 bool SecretStore::isAvailable() {
@@ -66,9 +92,12 @@ bool SecretStore::store(const QString& name, const QByteArray& secret, const QSt
     GError* cause = nullptr;
     const QByteArray key = name.toUtf8();
     const QByteArray shown = (label.isEmpty() ? name : label).toUtf8();
-    const gboolean stored = secret_password_store_binary_sync(schema(), SECRET_COLLECTION_DEFAULT, shown.constData(),
-                                                              value, nullptr, &cause, kNameAttribute, key.constData(),
-                                                              nullptr);
+    const gboolean stored = onLiveService(
+        [&](GError** failure) {
+            return secret_password_store_binary_sync(schema(), SECRET_COLLECTION_DEFAULT, shown.constData(), value,
+                                                     nullptr, failure, kNameAttribute, key.constData(), nullptr);
+        },
+        &cause);
     secret_value_unref(value);
     return stored ? true : failed(error, cause);
 }
@@ -80,8 +109,11 @@ std::optional<QByteArray> SecretStore::load(const QString& name, Error* error) {
     }
     GError* cause = nullptr;
     const QByteArray key = name.toUtf8();
-    SecretValue* value =
-        secret_password_lookup_binary_sync(schema(), nullptr, &cause, kNameAttribute, key.constData(), nullptr);
+    SecretValue* value = onLiveService(
+        [&](GError** failure) {
+            return secret_password_lookup_binary_sync(schema(), nullptr, failure, kNameAttribute, key.constData(), nullptr);
+        },
+        &cause);
     if (cause) {
         failed(error, cause);
         return std::nullopt;
@@ -100,7 +132,11 @@ bool SecretStore::remove(const QString& name, Error* error) {
         return unavailable(error);
     GError* cause = nullptr;
     const QByteArray key = name.toUtf8();
-    secret_password_clear_sync(schema(), nullptr, &cause, kNameAttribute, key.constData(), nullptr);
+    onLiveService(
+        [&](GError** failure) {
+            return secret_password_clear_sync(schema(), nullptr, failure, kNameAttribute, key.constData(), nullptr);
+        },
+        &cause);
     return cause ? failed(error, cause) : true;
 }
 

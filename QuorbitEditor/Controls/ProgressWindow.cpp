@@ -27,6 +27,24 @@ Platform::Clock*& delayClock() {
     return clock;
 }
 
+// Escape and the title bar's close button reach a dialog as reject(). A job's sheet must not
+// vanish while the job runs on unseen: with Cancel offered they mean Cancel, without it
+// nothing; only the job itself closes the sheet.
+class ProgressDialog : public QDialog {
+public:
+    std::function<void()> onDismiss;
+    bool closingForTheJob = false;
+
+    void reject() override {
+        if (closingForTheJob) {
+            QDialog::reject();
+            return;
+        }
+        if (onDismiss)
+            onDismiss();
+    }
+};
+
 } // namespace
 
 void ProgressWindow::setParentWindowProvider(ParentWindowProvider provider) {
@@ -39,7 +57,12 @@ void ProgressWindow::setClock(Platform::Clock* clock) {
 
 ProgressWindow::ProgressWindow() {
     // The layout "ProgressWindow": message, secondary text, bar and Cancel.
-    m_window = new QDialog;
+    auto* dialog = new ProgressDialog;
+    dialog->onDismiss = [this] {
+        if (m_allowCancel)
+            cancelPressed();
+    };
+    m_window = dialog;
     m_window->setObjectName(QStringLiteral("ProgressWindow"));
     m_window->setFixedWidth(420);
     auto* layout = new QVBoxLayout(m_window);
@@ -199,10 +222,14 @@ void ProgressWindow::setIndeterminate(bool indeterminate) {
 
 void ProgressWindow::closeWindow() {
     onMain([](ProgressWindow& w) {
-        if (w.m_shownAsSheet && w.m_window->isVisible())
+        if (w.m_shownAsSheet && w.m_window->isVisible()) {
             w.m_window->done(1);
-        else
+        } else {
+            auto* dialog = static_cast<ProgressDialog*>(w.m_window.data());
+            dialog->closingForTheJob = true;
             w.m_window->close();
+            dialog->closingForTheJob = false;
+        }
     });
 }
 

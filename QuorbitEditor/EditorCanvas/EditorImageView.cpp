@@ -16,6 +16,7 @@
 #include "QuorbitEditor/EditorCanvas/EditorScrollView.h"
 #include "QuorbitEditor/EditorCanvas/ImageController.h"
 #include "QuorbitEditor/EditorCanvas/SelectionNotifyingArrayController.h"
+#include "QuorbitEditor/EditorCanvas/ToolControllerProtocol.h"
 
 #include "Libraries/KorvaneKit/KRKThemeManager.h"
 
@@ -605,10 +606,24 @@ void EditorImageView::updateAnts() {
     Platform::BezierPath outline;
     bool march = true;
     bool any = false;
-    for (const auto& object : m_controller->selectionsArray()) {
+    bool lowTolerance = false;
+    ToolControllerProtocol& tools = m_controller->toolController();
+    // The selection being drawn; a freehand one keeps its ants between passes.
+    if (auto drawn = std::dynamic_pointer_cast<SelectionGraphic>(tools.tempGraphicDrawer()))
+        m_selectionGraphicBeingDrawn = std::move(drawn);
+    else if (m_selectionGraphicBeingDrawn &&
+             (m_selectionGraphicBeingDrawn->selectionShape() != SelectionGraphic::LassoShape ||
+              !m_selectionGraphicBeingDrawn->isBeingCreated()))
+        m_selectionGraphicBeingDrawn.reset();
+    QList<Platform::ObjectRef> areas = m_controller->selectionsArray();
+    if (m_selectionGraphicBeingDrawn && !areas.contains(m_selectionGraphicBeingDrawn))
+        areas.append(m_selectionGraphicBeingDrawn);
+    for (const auto& object : areas) {
         const auto* area = dynamic_cast<const SelectionGraphic*>(object.get());
         if (!area)
             continue;
+        if (area->lowTolerancePath() && area->snappingEnabled())
+            lowTolerance = true;
         // Smart Move pieces themselves (not kinds of them) and low-tolerance outlines have no
         // ants.
         if (area->lowTolerancePath() || object->className() == QLatin1String("SmartMoveGraphic")) {
@@ -623,6 +638,10 @@ void EditorImageView::updateAnts() {
             march = area->antsShouldMarch();
         any = true;
     }
+    // The Selection panel's warning follows what the canvas shows.
+    if (tools.currentToolType() == ShapeGraphic::ToolSelection)
+        if (const auto tool = tools.currentTool(); tool && tool->showLowToleranceWarning() != lowTolerance)
+            tool->setShowLowToleranceWarning(lowTolerance);
     if (!any || outline.path().isEmpty()) {
         if (m_ants.isShowing())
             m_ants.hide();

@@ -47,6 +47,7 @@ namespace Platform {
 class CommandRouter;
 }
 
+class SelectionGraphic;
 class EditorImageView : public QWidget, public CanvasViewProtocol {
 public:
     static constexpr double kMinimumScale = 0.1;
@@ -273,6 +274,9 @@ private:
     QRegion m_showAgain;
     PictureCache m_pictures;
     AntsDrawer m_ants;
+    // The pixel selection whose outline is being drawn: it has live ants before the canvas
+    // keeps it, and a freehand one keeps them between passes until the canvas takes it.
+    std::shared_ptr<SelectionGraphic> m_selectionGraphicBeingDrawn;
     // The ants' outline while they march; only its bounds are repainted as they move.
     std::optional<QRectF> m_antsBounds;
     Platform::Timer m_antsTimer;

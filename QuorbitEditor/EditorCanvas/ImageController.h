@@ -43,6 +43,7 @@ class ToolControllerProtocol;
 class ToolProtocol;
 namespace Platform {
 class ArrayController;
+class DispatchQueue;
 class Pasteboard;
 class UndoManager;
 } // namespace Platform
@@ -103,6 +104,15 @@ public:
     // The canvas's one vision facade, made on first use; `krvVision` never makes one.
     KRVVision& visorix();
     KRVVision* krvVision() const { return m_visorix.get(); }
+    // The facade as jobs hold it while they run.
+    std::shared_ptr<KRVVision> sharedVisorix() {
+        visorix();
+        return m_visorix;
+    }
+    // The serial queue the canvas's vision jobs run on, one at a time, so that no two of
+    // them reach the facade at once; the main thread calls the facade only while the
+    // jobs' modal sheet keeps the canvas from asking.
+    std::shared_ptr<Platform::DispatchQueue> visionQueue();
     // The flattened half of the canvas at the document's scale, as an image of the canvas
     // size; none for an empty canvas.
     std::optional<Platform::Image> renderFlatCanvasImage() const;
@@ -477,6 +487,7 @@ private:
     std::shared_ptr<ToolControllerProtocol> m_toolController;
     std::shared_ptr<OCRCommandsProtocol> m_ocrCommands;
     std::shared_ptr<KRVVision> m_visorix;
+    std::shared_ptr<Platform::DispatchQueue> m_visionQueue;
     std::shared_ptr<SelectionNotifyingArrayController> m_graphics;
     std::shared_ptr<Platform::ArrayController> m_flatGraphics;
     QList<Platform::ObjectRef> m_selections;

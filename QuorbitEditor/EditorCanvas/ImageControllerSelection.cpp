@@ -1,6 +1,7 @@
 // The object selection, stacking order, alignment and deleting of the canvas controller.
 #include "QuorbitEditor/EditorCanvas/ImageController.h"
 
+#include "Platform/Core/DispatchQueue.h"
 #include "Platform/Model/UndoManager.h"
 #include "QuorbitEditor/Annotations/SelectionGraphic.h"
 #include "QuorbitEditor/Annotations/ShapeGraphic.h"
@@ -333,3 +334,9 @@ VISTREL_ALIGN(alignVerticalMiddle)
 VISTREL_ALIGN(alignVerticalBottom)
 VISTREL_ALIGN(alignVerticalEvenly)
 #undef VISTREL_ALIGN
+
+std::shared_ptr<Platform::DispatchQueue> ImageController::visionQueue() {
+    if (!m_visionQueue)
+        m_visionQueue = Platform::DispatchQueue::makeSerial(QStringLiteral("selectionQueue"));
+    return m_visionQueue;
+}

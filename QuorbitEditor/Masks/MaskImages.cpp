@@ -49,11 +49,13 @@ PixelMask MaskImages::maskFromImage(const QImage& image) {
     if (image.isNull() || !Platform::Limits::imageSizeAllowed(image.width(), image.height()))
         return PixelMask();
     const QImage grey = image.convertToFormat(QImage::Format_Grayscale8);
-    PixelMask mask(grey.width(), grey.height());
-    for (int y = 0; y < grey.height(); ++y) {
+    // The sizes are read once: QImage's accessors are calls the loop could not hoist.
+    const int width = grey.width(), height = grey.height();
+    PixelMask mask(width, height);
+    for (int y = 0; y < height; ++y) {
         const uchar* in = grey.constScanLine(y);
         std::uint8_t* out = mask.row(y);
-        for (int x = 0; x < grey.width(); ++x)
+        for (int x = 0; x < width; ++x)
             out[x] = in[x] != 0 ? 255 : 0;
     }
     return mask;
@@ -63,10 +65,11 @@ QImage MaskImages::imageFromMask(const PixelMask& mask) {
     if (mask.isEmpty())
         return QImage();
     QImage image(mask.width(), mask.height(), QImage::Format_Grayscale8);
+    const int width = mask.width();
     for (int y = 0; y < mask.height(); ++y) {
         const std::uint8_t* in = mask.row(y);
         uchar* out = image.scanLine(y);
-        for (int x = 0; x < mask.width(); ++x)
+        for (int x = 0; x < width; ++x)
             out[x] = in[x] != 0 ? 255 : 0;
     }
     return image;

@@ -4,6 +4,7 @@
 #include "QuorbitEditor/Annotations/ShapeGraphic.h"
 #include "QuorbitEditor/Simplify/SimplifyTool.h"
 #include "QuorbitEditor/Simplify/SimplifyToolPropertyViewController.h"
+#include "QuorbitEditor/ToolProperties/SelectionToolPropertyViewControllers.h"
 #include "QuorbitEditor/ToolProperties/StyleControls.h"
 #include "QuorbitEditor/Tools/BaseTool.h"
 #include "QuorbitEditor/Tools/StyleLists.h"
@@ -395,6 +396,10 @@ propertiesViewController(const BaseTool* tool, const std::shared_ptr<ToolControl
         return toolController && toolController->toolType() == ShapeGraphic::ToolFavorites
                    ? nullptr
                    : std::make_unique<SimplifyToolPropertyViewController>(*simplify, toolController);
+    if (tool->toolType() == ShapeGraphic::ToolSelection)
+        return std::make_unique<ShapeSelectionToolPropertyViewController>(toolController);
+    if (tool->toolType() == ShapeGraphic::ToolMagicWand)
+        return std::make_unique<WandToolPropertyViewController>(toolController);
     for (const Layout& layout : layouts())
         if (layout.toolType == tool->toolType())
             return std::make_unique<ToolPropertyViewController>(toolController, layout.layoutName, layout.keys);

@@ -2,12 +2,14 @@
 
 #include "Common/VistrelCommon/Diagnostics/DataCollector.h"
 #include "Libraries/Visorix/KRVVision.h"
+#include "Platform/Model/UndoManager.h"
 #include "Platform/Model/ValueTransformer.h"
 #include "QuorbitEditor/Annotations/ImageGraphic.h"
 #include "QuorbitEditor/Annotations/SelectionGraphic.h"
 #include "QuorbitEditor/Annotations/SmartMoveGraphic.h"
 #include "QuorbitEditor/Document/ImageDocument.h"
 #include "QuorbitEditor/EditorCanvas/ImageController.h"
+#include "QuorbitEditor/Masks/MaskImages.h"
 #include "QuorbitEditor/Tools/ToolCursors.h"
 
 #include <QPainter>
@@ -150,6 +152,18 @@ QTransform pointsToPixels(const QRectF& area, double scale) {
     return QTransform(scale, 0, 0, -scale, -area.x() * scale, (area.y() + area.height()) * scale);
 }
 
+// Sets the outline and its corners, undoably back to the outline before (and forward again).
+void setOutlineWithUndo(const std::shared_ptr<SelectionGraphic>& selection,
+                        const std::optional<Platform::BezierPath>& outline, Platform::UndoManager* undo) {
+    if (undo && selection->allowsUndo()) {
+        const std::optional<Platform::BezierPath> before = selection->path();
+        undo->registerUndo(selection.get(), [selection, before, undo] { setOutlineWithUndo(selection, before, undo); });
+    }
+    selection->setPath(outline);
+    if (outline)
+        selection->setPointsByBoundingBox(outline->bounds());
+}
+
 } // namespace
 
 QImage BaseSelectionTool::selectionMask(const Platform::BezierPath& outline, const QRectF& area, double scale) {
@@ -202,6 +216,22 @@ Platform::Bitmap BaseSelectionTool::generateContentAwareFill(SelectionGraphic& s
         return {};
     if (parent)
         return Platform::Bitmap(pixels, area.size());
+    // With snapping on, the outline grows to the mask the facade filled, so that the lifted
+    // or deleted area takes the edge pixels the fill covers.
+    if (const KRVVision* vision = canvas->krvVision(); vision && selection.shouldAutoexpandPath()) {
+        Platform::BezierPath grown = MaskImages::tracedPath(MaskImages::maskFromImage(vision->expandedFillImageRef()));
+        if (!grown.isEmpty()) {
+            grown.setWindingRule(Platform::BezierPath::WindingRule::EvenOdd);
+            grown.transform(QTransform::fromScale(1 / scale, 1 / scale));
+            const double s = 1 / scale;
+            const QPointF origin = selection.boundingBox().topLeft() - QPointF(s, s);
+            Platform::BezierPath moved = grown;
+            moved.transform(QTransform::fromTranslate(origin.x() - grown.bounds().x(), origin.y() - grown.bounds().y()));
+            setOutlineWithUndo(std::static_pointer_cast<SelectionGraphic>(selection.shared_from_this()), moved,
+                               canvas->undoManager());
+            outline = grown;
+        }
+    }
     // Cut down to the outline, transparent outside it.
     const QRectF bounds = outline.bounds();
     const QTransform toPixels = pointsToPixels(area, scale);

@@ -30,6 +30,9 @@ public:
     // The tolerance the property panel shows and sets, 0 … 100.
     virtual double visibleTolerance() const { return m_visibleTolerance; }
     virtual void setVisibleTolerance(double tolerance) { m_visibleTolerance = tolerance; }
+    // Recomputes the tool's selections on the canvas at the stored tolerance; the panel
+    // calls it when the slider is let go or a key moves it, not on every step of a drag.
+    virtual void updateToleranceForCurrentSelection() {}
 
     QSet<QString> setOfToolCapabilityKeys() const override;
     QSet<QString> observableKeyPaths() const override;

@@ -40,6 +40,17 @@ ToolController* BaseTool::toolController() const {
     return controller ? dynamic_cast<ToolController*>(&controller->toolController()) : nullptr;
 }
 
+void BaseTool::setShowLowToleranceWarning(bool show) {
+    if (show == m_showLowToleranceWarning)
+        return;
+    ToolController* tools = toolController();
+    if (!tools) {
+        m_showLowToleranceWarning = show;
+        return;
+    }
+    tools->changeValueForKey(QStringLiteral("showLowToleranceWarning"), [&] { m_showLowToleranceWarning = show; });
+}
+
 QSet<QString> BaseTool::setOfToolCapabilityKeys() const {
     return {QStringLiteral("allowsFill"), QStringLiteral("canAddGalleryItem"),
             QStringLiteral("allowsNoneColor"), QStringLiteral("allowsShape"),

@@ -144,7 +144,9 @@ public:
     void hideAnts() override {}
     bool isSelectionTool() const override { return false; }
     bool showLowToleranceWarning() const override { return m_showLowToleranceWarning; }
-    void setShowLowToleranceWarning(bool show) override { m_showLowToleranceWarning = show; }
+    // A change is announced to observers of the tool controller's "showLowToleranceWarning"
+    // (the selection panels' warning).
+    void setShowLowToleranceWarning(bool show) override;
     virtual void effectsPanelActivated() {}
 
     // Menus and images.

@@ -126,6 +126,16 @@ void ToolController::registerDefaults() {
     static const bool registered = [] {
         defaults().registerDefaults({{QString::fromLatin1(kLastUsedToolKey), qint64(2)},
                                      {ObjectSnap::canvasSnappingEnabledKey(), true}});
+        // A selection takes a new tolerance while its canvas holds selections and a selection
+        // tool is current (the tools share one canvas, the one made last).
+        SelectionGraphic::setToleranceUpdateQuery([](const SelectionGraphic&) {
+            const std::shared_ptr<BaseTool> tool = listOfTools().value(ShapeGraphic::ToolSelection);
+            const auto canvas = tool ? tool->imageController() : nullptr;
+            if (!canvas || canvas->selectionsArray().isEmpty())
+                return false;
+            const auto current = canvas->toolController().currentTool();
+            return current && current->isSelectionTool();
+        });
         return true;
     }();
     (void)registered;

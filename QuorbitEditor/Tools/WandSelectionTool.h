@@ -41,7 +41,7 @@ public:
     // The tolerance the facade is given: 0 becomes 0.01.
     static double facadeTolerance(double tolerance) { return tolerance == 0 ? 0.01 : tolerance; }
     void toggleGlobalColorForCurrentSelection();
-    void updateToleranceForCurrentSelection();
+    void updateToleranceForCurrentSelection() override;
 
     QString preferencesKey() const override { return QStringLiteral("WandSelectionToolSettingsKey"); }
     QString helpRedirectTarget() const override { return QStringLiteral("HELP_MAGIC_WAND"); }

@@ -14,7 +14,7 @@ using namespace Platform::Media;
 
 class VideoTrackReaderHolder {
 public:
-    explicit VideoTrackReaderHolder(const CompositionTrack& track) : reader(track) {}
+    VideoTrackReaderHolder(const CompositionTrack& track, QSize outputSize) : reader(track, outputSize) {}
     VideoTrackReader reader;
 };
 
@@ -46,11 +46,11 @@ QSizeF scaleSizeToFitReducing(const QSizeF& size, const QSizeF& maxSize) {
 AVFrameGenerator::AVFrameGenerator(const Composition& composition) : m_composition(composition) {}
 AVFrameGenerator::~AVFrameGenerator() = default;
 
-bool AVFrameGenerator::needToResetReader(const MediaTime& time) const {
-    return !m_reader || !m_lastReadTime || time < *m_lastReadTime;
+bool AVFrameGenerator::needToResetReader(const MediaTime& time, const QSizeF& maxSize) const {
+    return !m_reader || !m_lastReadTime || time < *m_lastReadTime || maxSize != m_readerMaxSize;
 }
 
-bool AVFrameGenerator::resetReaderAtTime(const MediaTime& time) {
+bool AVFrameGenerator::resetReaderAtTime(const MediaTime& time, const QSizeF& maxSize) {
     m_reader.reset();
     m_current.reset();
     m_ahead.reset();
@@ -58,7 +58,13 @@ bool AVFrameGenerator::resetReaderAtTime(const MediaTime& time) {
     const auto video = m_composition.tracksWithMediaType(MediaType::Video);
     if (video.empty())
         return false;
-    m_reader = std::make_unique<VideoTrackReaderHolder>(*video.front());
+    // The decoder's scaler fits the pictures in the same pass as it converts them: a picture
+    // of the full size is never made, which for a GIF of a screen recording is most of the
+    // work of a frame.
+    const AssetTrack* source = video.front()->sourceTrack();
+    const QSize fitted = source ? FrameGeneratorUtil::scaleSizeToFit(source->naturalSize, maxSize) : QSize();
+    m_reader = std::make_unique<VideoTrackReaderHolder>(*video.front(), fitted);
+    m_readerMaxSize = maxSize;
     ++m_resets;
     if (!m_reader->reader.seek(time))
         return false;
@@ -69,7 +75,7 @@ bool AVFrameGenerator::resetReaderAtTime(const MediaTime& time) {
 QImage AVFrameGenerator::generateFrameWithTime(const MediaTime& time, const QSizeF& maxSize) {
     if (!time.isNumeric())
         return {};
-    if (needToResetReader(time) && !resetReaderAtTime(time))
+    if (needToResetReader(time, maxSize) && !resetReaderAtTime(time, maxSize))
         return {};
     // Forward: the last frame not after the time.
     for (;;) {

@@ -45,11 +45,12 @@ public:
     int resetCount() const { return m_resets; }
 
 private:
-    bool resetReaderAtTime(const Platform::Media::MediaTime& time);
-    bool needToResetReader(const Platform::Media::MediaTime& time) const;
+    bool resetReaderAtTime(const Platform::Media::MediaTime& time, const QSizeF& maxSize);
+    bool needToResetReader(const Platform::Media::MediaTime& time, const QSizeF& maxSize) const;
 
     Platform::Media::Composition m_composition;
     std::unique_ptr<class VideoTrackReaderHolder> m_reader;
+    QSizeF m_readerMaxSize; // what the reader's pictures are fitted into
     std::optional<Platform::Media::MediaTime> m_lastReadTime;
     std::optional<Platform::Media::VideoSample> m_current; // the last frame handed out
     std::optional<Platform::Media::VideoSample> m_ahead;   // read past the last request

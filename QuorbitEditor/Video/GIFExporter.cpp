@@ -21,6 +21,9 @@
 #include <QUuid>
 
 #include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -63,7 +66,9 @@ struct GIFExporter::Job {
     Platform::Error error;
 };
 
-std::shared_ptr<GIFExporter> GIFExporter::create() { return std::shared_ptr<GIFExporter>(new GIFExporter); }
+std::shared_ptr<GIFExporter> GIFExporter::create(Presentation presentation) {
+    return std::shared_ptr<GIFExporter>(new GIFExporter(presentation));
+}
 
 void GIFExporter::setGIFOpener(std::function<void(const QString&)> opener) { gifOpener() = std::move(opener); }
 
@@ -175,9 +180,10 @@ void GIFExporter::createGIFFromComposition(const std::shared_ptr<const Platform:
     const int fps = std::clamp(properties.fps, 1, 30);
     const MediaTime duration = composition->duration();
     const double seconds = duration.seconds();
-    if (seconds >= 30.0 && !alertVideoIsOver30SecondsAndContinue())
+    if (seconds >= 30.0 && interactive() && !alertVideoIsOver30SecondsAndContinue())
         return end(Outcome::Declined);
-    reportDataWithDuration(seconds);
+    if (interactive())
+        reportDataWithDuration(seconds);
     const MediaTime rounded = roundedDuration(duration, fps);
     if (!rounded.isNumeric() || rounded.value <= 0) {
         Platform::log(QStringLiteral(
@@ -187,17 +193,20 @@ void GIFExporter::createGIFFromComposition(const std::shared_ptr<const Platform:
         alert.messageText = tr("Selection Duration is Too Short");
         alert.informativeText = tr("Please expand your selection and try again.");
         alert.buttons = {tr("OK")};
-        alert.runModal();
-        return end(Outcome::TooShort);
+        if (interactive())
+            alert.runModal();
+        return end(Outcome::TooShort, exportError(alert.messageText));
     }
     Platform::Error error;
     const std::optional<QSize> size = outputSize(AssetAdditions::effectiveSize(*composition), properties, &error);
     if (!size) {
-        Platform::Alert alert;
-        alert.messageText = tr("The GIF could not be created.");
-        alert.informativeText = error.message;
-        alert.buttons = {tr("OK")};
-        alert.runModal();
+        if (interactive()) {
+            Platform::Alert alert;
+            alert.messageText = tr("The GIF could not be created.");
+            alert.informativeText = error.message;
+            alert.buttons = {tr("OK")};
+            alert.runModal();
+        }
         return end(Outcome::Failed, error);
     }
 
@@ -216,7 +225,8 @@ void GIFExporter::createGIFFromComposition(const std::shared_ptr<const Platform:
     const QFileInfo output(outputFileURL);
     job->writingURL = output.dir().filePath(QStringLiteral(".%1.%2.gif").arg(
         output.completeBaseName(), QUuid::createUuid().toString(QUuid::Id128).left(8)));
-    job->progress = ProgressWindow::showWindowWithMessage(tr("Creating GIF"), true);
+    if (interactive())
+        job->progress = ProgressWindow::showWindowWithMessage(tr("Creating GIF"), true);
     job->generator = AssetAdditions::createFrameGeneratorWithVideoComposition(*composition);
     job->writer = writerMaker() ? writerMaker()() : std::make_unique<GifloomWriter>();
     GifloomWriter& writer = *job->writer;
@@ -230,6 +240,62 @@ void GIFExporter::createGIFFromComposition(const std::shared_ptr<const Platform:
     Platform::DispatchQueue::global()->async([self, job] { self->runJob(job); });
 }
 
+namespace {
+
+// The frames between the stage that makes them and the stage that writes them: at most
+// kDepth wait, so memory stays that of a few frames however long the video is.
+class FrameQueue {
+public:
+    static constexpr size_t kDepth = 3;
+    struct Frame {
+        QImage image;
+        MediaTime time;
+    };
+    // False once the writing stage has stopped: making more is of no use.
+    bool push(Frame frame) {
+        std::unique_lock lock(m_lock);
+        m_changed.wait(lock, [this] { return m_frames.size() < kDepth || m_stopped; });
+        if (m_stopped)
+            return false;
+        m_frames.push_back(std::move(frame));
+        m_changed.notify_all();
+        return true;
+    }
+    // The next frame; none once the making stage has finished and all are taken.
+    std::optional<Frame> pop() {
+        std::unique_lock lock(m_lock);
+        m_changed.wait(lock, [this] { return !m_frames.empty() || m_finished; });
+        if (m_frames.empty())
+            return std::nullopt;
+        Frame frame = std::move(m_frames.front());
+        m_frames.pop_front();
+        m_changed.notify_all();
+        return frame;
+    }
+    void finish() {
+        std::lock_guard lock(m_lock);
+        m_finished = true;
+        m_changed.notify_all();
+    }
+    void stop() {
+        std::lock_guard lock(m_lock);
+        m_stopped = true;
+        m_changed.notify_all();
+    }
+    void waitUntilFinished() {
+        std::unique_lock lock(m_lock);
+        m_changed.wait(lock, [this] { return m_finished; });
+    }
+
+private:
+    std::mutex m_lock;
+    std::condition_variable m_changed;
+    std::deque<Frame> m_frames;
+    bool m_finished = false, m_stopped = false;
+};
+
+} // namespace
+
 void GIFExporter::runJob(const std::shared_ptr<Job>& job) {
     GifloomWriter& writer = *job->writer;
     bool ok = job->setUp && job->generator;
@@ -238,35 +304,55 @@ void GIFExporter::runJob(const std::shared_ptr<Job>& job) {
     const std::vector<MediaTime> times = frameTimes(job->rounded, job->frameRate);
     const MediaTime step = MediaTime::make(1, job->frameRate);
     const MediaTime last = job->rounded - step;
-    const QSizeF maxSize(job->size);
     bool cancelled = false;
-    for (const MediaTime& time : times) {
-        if (!ok)
-            break;
-        const QImage image = job->generator->generateFrameWithTime(time, maxSize);
-        if (image.isNull()) {
-            Platform::log(QStringLiteral("WARNING: Failed to generate an image for time at %@"),
-                          QString::number(time.seconds(), 'f', 6));
-            continue;
+    // Two stages on two threads: decoding, scaling and fading the next frames here while the
+    // writer quantises and compresses the one before; each takes about half of a frame's work.
+    auto queue = std::make_shared<FrameQueue>();
+    if (ok) {
+        auto making = Platform::DispatchQueue::makeSerial(QStringLiteral("GIFExporter.frames"));
+        making->async([job, queue, times, last] {
+            const QSizeF maxSize(job->size);
+            for (const MediaTime& time : times) {
+                if (job->cancelled)
+                    break;
+                const QImage image = job->generator->generateFrameWithTime(time, maxSize);
+                if (image.isNull()) {
+                    Platform::log(QStringLiteral("WARNING: Failed to generate an image for time at %@"),
+                                  QString::number(time.seconds(), 'f', 6));
+                    continue;
+                }
+                const double opacity = fadeOpacity(time, last, job->properties.fadeToBlackDuration);
+                // Premultiplied BGRA cleared to nothing: a partly opaque frame is a darker one,
+                // and the last frame of a fade is all zero bytes.
+                QImage buffer(job->size, QImage::Format_ARGB32_Premultiplied);
+                buffer.fill(Qt::transparent);
+                {
+                    QPainter painter(&buffer);
+                    painter.setOpacity(opacity);
+                    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+                    painter.drawImage(QRectF(QPointF(0, 0), QSizeF(job->size)), image);
+                }
+                if (!queue->push({std::move(buffer), time}))
+                    break;
+            }
+            queue->finish();
+        });
+        while (std::optional<FrameQueue::Frame> frame = queue->pop()) {
+            ok = writer.writeFrame(frame->image.constBits(), frame->image.bytesPerLine());
+            if (job->cancelled || (job->progress && job->progress->wasCancelled())) {
+                job->cancelled = true;
+                cancelled = true;
+            }
+            if (!ok || cancelled)
+                break;
+            if (job->progress)
+                job->progress->percentageCompleted(progressPercent(frame->time, job->rounded));
         }
-        const double opacity = fadeOpacity(time, last, job->properties.fadeToBlackDuration);
-        // Premultiplied BGRA cleared to nothing: a partly opaque frame is a darker one, and the
-        // last frame of a fade is all zero bytes.
-        QImage buffer(job->size, QImage::Format_ARGB32_Premultiplied);
-        buffer.fill(Qt::transparent);
-        {
-            QPainter painter(&buffer);
-            painter.setOpacity(opacity);
-            painter.setRenderHint(QPainter::SmoothPixmapTransform);
-            painter.drawImage(QRectF(QPointF(0, 0), QSizeF(job->size)), image);
-        }
-        ok = writer.writeFrame(buffer.constBits(), buffer.bytesPerLine());
-        if (job->cancelled || (job->progress && job->progress->wasCancelled())) {
-            cancelled = true;
-            break;
-        }
-        if (job->progress)
-            job->progress->percentageCompleted(progressPercent(time, job->rounded));
+        // The making stage ends before the job does: it reads the generator the job owns.
+        queue->stop();
+        queue->waitUntilFinished();
+        // A cancel before the first frame was made ends the making stage with nothing written.
+        cancelled = cancelled || job->cancelled;
     }
     if (!cancelled && job->progress)
         job->progress->setIndeterminate(true);
@@ -305,11 +391,13 @@ void GIFExporter::complete(const std::shared_ptr<Job>& job, bool written, bool c
         return;
     }
     if (!written) {
-        Platform::Alert alert;
-        alert.messageText = tr("The GIF could not be created.");
-        alert.informativeText = error.message;
-        alert.buttons = {tr("OK")};
-        alert.runModal();
+        if (interactive()) {
+            Platform::Alert alert;
+            alert.messageText = tr("The GIF could not be created.");
+            alert.informativeText = error.message;
+            alert.buttons = {tr("OK")};
+            alert.runModal();
+        }
         if (job->finished)
             job->finished(Outcome::Failed, error);
         return;
@@ -318,7 +406,7 @@ void GIFExporter::complete(const std::shared_ptr<Job>& job, bool written, bool c
     GIFAdditions::setIsAnimatedGIFMetadata(job->outputFileURL, true);
     if (!job->sourceURL.isEmpty())
         CaptureMetadata::fromFile(job->sourceURL)->writeMetadataToURL(job->outputFileURL);
-    if (job->operation != Platform::Document::SaveOperationSaveTo) {
+    if (interactive() && job->operation != Platform::Document::SaveOperationSaveTo) {
         notifyUserAboutCompletedCaptures();
         if (gifOpener())
             gifOpener()(job->outputFileURL);

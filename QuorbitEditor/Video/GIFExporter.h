@@ -38,7 +38,11 @@ public:
     enum class Outcome { Written, Cancelled, Declined, TooShort, Failed };
     using Finished = std::function<void(Outcome outcome, const Platform::Error& error)>;
 
-    static std::shared_ptr<GIFExporter> create();
+    // Interactive: the editor's export, with its questions, alerts, progress sheet, usage
+    // count, notification and opening. Headless: the same file with none of those (the
+    // command-line export); every end reaches `finished` only.
+    enum class Presentation { Interactive, Headless };
+    static std::shared_ptr<GIFExporter> create(Presentation presentation = Presentation::Interactive);
 
     // Checks, prepares and starts an export; returns before the frames are written. The
     // source URL is the video document's file (its capture metadata goes onto the GIF).
@@ -71,7 +75,9 @@ public:
     static void setWriterMaker(std::function<std::unique_ptr<GifloomWriter>()> maker);
 
 private:
-    GIFExporter() = default;
+    explicit GIFExporter(Presentation presentation) : m_presentation(presentation) {}
+    bool interactive() const { return m_presentation == Presentation::Interactive; }
+    Presentation m_presentation;
     struct Job;
     void runJob(const std::shared_ptr<Job>& job);
     void complete(const std::shared_ptr<Job>& job, bool written, bool cancelled, const Platform::Error& error);

@@ -191,7 +191,7 @@ TEST(HelperCloudProgram, SignedInAPresetsKeyPublishesTheCaptureWithTheKeptTokens
         60s))
         << requestsOf(cloud).toStdString() << helper.log().toStdString();
     EXPECT_EQ(cloud.tokenExchanges(QStringLiteral("authorization_code")), 0) << requestsOf(cloud).toStdString();
-    EXPECT_EQ(cloud.server.requestCount(QStringLiteral("/oauth2/authorize")), 0);
+    EXPECT_EQ(cloud.requestsTo(QStringLiteral("/oauth2/authorize")), 0);
     {
         std::lock_guard lock(cloud.mutex);
         const QImage uploaded = QImage::fromData(cloud.uploaded, "PNG");
@@ -289,5 +289,20 @@ TEST(HelperCloudProgram, SignedOutThePresetsKeyShowsTheHelpersWaitWindowAndTheRe
     EXPECT_TRUE(TestSupport::waitUntil([&] { return topRightWindowOf(helper, mainScreenWidth) == 0; }, 15s));
     ASSERT_TRUE(TestSupport::waitUntil([&] { return !notifications.shown.isEmpty(); }, 30s));
     EXPECT_TRUE(notifications.shown.last().contains(QStringLiteral("published to Team"))) << notifications.shown.last().toStdString();
+
+    // Signed in now: the key again publishes with the sign-in the helper just made, and no
+    // page asks for another.
+    const int authorizePages = cloud.requestsTo(QStringLiteral("/oauth2/authorize"));
+    const int publishes = cloud.requestsTo(QStringLiteral("/api/v1/publishes"));
+    const qsizetype shown = notifications.shown.size();
+    xdotool({QStringLiteral("key"), QStringLiteral("ctrl+shift+5")});
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return notifications.shown.size() > shown; }, 60s))
+        << requestsOf(cloud).toStdString() << editor.log().toStdString();
+    EXPECT_GT(cloud.requestsTo(QStringLiteral("/api/v1/publishes")), publishes);
+    EXPECT_TRUE(notifications.shown.last().contains(QStringLiteral("published to Team"))) << notifications.shown.last().toStdString();
+    EXPECT_EQ(cloud.requestsTo(QStringLiteral("/oauth2/authorize")), authorizePages) << requestsOf(cloud).toStdString();
+    EXPECT_EQ(cloud.tokenExchanges(QStringLiteral("authorization_code")), 1);
+    EXPECT_EQ(cloud.tokenExchanges(QStringLiteral("refresh_token")), 0) << requestsOf(cloud).toStdString();
+    EXPECT_EQ(topRightWindowOf(helper, mainScreenWidth), 0u) << windowsOf(helper).toStdString();
     EXPECT_TRUE(editor.quit(editorWindow));
 }

@@ -238,6 +238,33 @@ TEST(GifloomWriter, ClearPixelsBecomeTransparentAlsoAfterOpaqueOnes) {
     ASSERT_EQ(decoded.frames.size(), 3u);
     for (size_t i = 0; i < 3; ++i)
         EXPECT_LE(maxDifference(frames[i], decoded.frames[i]), 16) << i;
+
+    // A looping GIF whose first frame is partly clear: the last frame clears the whole screen,
+    // so the next loop's first frame shows clear there, not the last frame. Played once, or
+    // with an opaque first frame, the last frame stays as it is.
+    struct Case {
+        const char* name;
+        int playback;
+        bool clearFirst;
+        bool lastClears;
+    };
+    for (const Case& c : {Case{"loops, clear first", 0, true, true}, Case{"once, clear first", 1, true, false},
+                          Case{"loops, opaque first", 0, false, false}}) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::vector<uint8_t>> looped{patternFrame(32, 8, 0), patternFrame(32, 8, 3), patternFrame(32, 8, 6)};
+        if (c.clearFirst)
+            for (int y = 0; y < 8; ++y)
+                std::memset(looped[0].data() + (y * 32) * 4, 0, 8 * 4);
+        WriterSettings setup{10};
+        setup.playback = c.playback;
+        const QString loopPath = dir.filePath(QStringLiteral("loop.gif"));
+        ASSERT_TRUE(writeFrames(loopPath, 32, 8, looped, setup));
+        const Decoded loop = decode(loopPath);
+        ASSERT_EQ(loop.frames.size(), 3u);
+        EXPECT_EQ(loop.disposals.back() == DISPOSE_BACKGROUND && loop.frameAreas.back() == 32 * 8, c.lastClears);
+        for (size_t i = 0; i < 3; ++i)
+            EXPECT_LE(maxDifference(looped[i], loop.frames[i]), 16) << i;
+    }
 }
 
 TEST(GifloomWriter, BadSetUpAndMisuseFailWithAReason) {
@@ -293,6 +320,79 @@ TEST(GifloomWriter, FfmpegReadsTheSameFramesAndLength) {
     EXPECT_TRUE(text.contains(QStringLiteral("width=48"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("nb_read_frames=24"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("duration=1.0"))) << text.toStdString();
+}
+
+// What ffmpeg's own decoder shows: every frame matches what went in within a tolerance,
+// exactly for a frame of few colours, within the dither for a gradient of many.
+TEST(GifloomWriter, FfmpegDecodesTheFramesThatWentIn) {
+    if (QStandardPaths::findExecutable(QStringLiteral("ffmpeg")).isEmpty())
+        GTEST_SKIP() << "ffmpeg is not installed";
+    QTemporaryDir dir;
+    constexpr int kWidth = 64, kHeight = 48;
+    // A smooth gradient (thousands of colours) under a moving square, so frames differ.
+    auto gradientFrame = [](int frame) {
+        std::vector<uint8_t> bgra(size_t(kWidth) * kHeight * 4);
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x) {
+                uint8_t* p = bgra.data() + (size_t(y) * kWidth + x) * 4;
+                const bool inSquare = x >= frame * 3 && x < frame * 3 + 10 && y >= 10 && y < 20;
+                p[0] = inSquare ? 0 : uint8_t(x * 4);
+                p[1] = inSquare ? 255 : uint8_t(y * 5);
+                p[2] = inSquare ? 0 : uint8_t(255 - x * 2 - y);
+                p[3] = 255;
+            }
+        return bgra;
+    };
+    // Four flat quarters under the same square: a handful of colours.
+    auto quartersFrame = [&](int frame) {
+        std::vector<uint8_t> bgra = gradientFrame(frame);
+        for (size_t p = 0; p < bgra.size(); p += 4) {
+            const int x = int(p / 4) % kWidth, y = int(p / 4) / kWidth;
+            if (bgra[p + 1] == 255 && bgra[p] == 0)
+                continue; // the square
+            bgra[p] = y < kHeight / 2 ? 40 : 200;
+            bgra[p + 1] = x < kWidth / 2 ? 60 : 180;
+            bgra[p + 2] = 90;
+        }
+        return bgra;
+    };
+    struct Case {
+        const char* name;
+        bool many, dither;
+        int worst;       // the largest channel difference allowed
+        double meanLimit; // the mean over all channels
+    };
+    for (const Case& c : {Case{"few colours", false, false, 0, 0.0}, Case{"many colours, dithered", true, true, 24, 5.0},
+                          Case{"many colours", true, false, 24, 5.0}}) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::vector<uint8_t>> frames;
+        for (int i = 0; i < 12; ++i)
+            frames.push_back(c.many ? gradientFrame(i) : quartersFrame(i));
+        WriterSettings setup{12};
+        setup.dither = c.dither;
+        const QString path = dir.filePath(QStringLiteral("round.gif"));
+        ASSERT_TRUE(writeFrames(path, kWidth, kHeight, frames, setup));
+        QProcess ffmpeg;
+        ffmpeg.start(QStringLiteral("ffmpeg"), {"-nostdin", "-loglevel", "error", "-i", path, "-fps_mode", "passthrough",
+                                               "-f", "rawvideo", "-pix_fmt", "rgba", "-"});
+        ASSERT_TRUE(ffmpeg.waitForFinished(60000));
+        const QByteArray raw = ffmpeg.readAllStandardOutput();
+        const size_t frameBytes = size_t(kWidth) * kHeight * 4;
+        ASSERT_EQ(size_t(raw.size()), frameBytes * frames.size()) << ffmpeg.readAllStandardError().toStdString();
+        for (size_t i = 0; i < frames.size(); ++i) {
+            const auto* rgba = reinterpret_cast<const uint8_t*>(raw.constData()) + i * frameBytes;
+            int worst = 0;
+            double sum = 0;
+            for (size_t p = 0; p < frameBytes; p += 4)
+                for (int channel = 0; channel < 3; ++channel) {
+                    const int difference = std::abs(int(frames[i][p + 2 - channel]) - int(rgba[p + channel]));
+                    worst = std::max(worst, difference);
+                    sum += difference;
+                }
+            EXPECT_LE(worst, c.worst) << "frame " << i;
+            EXPECT_LE(sum / (frameBytes / 4 * 3), c.meanLimit) << "frame " << i;
+        }
+    }
 }
 
 } // namespace

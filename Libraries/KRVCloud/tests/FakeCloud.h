@@ -107,6 +107,13 @@ public:
                 ++count;
         return count;
     }
+    // Requests to `path`, whatever their query (the server counts whole targets).
+    int requestsTo(const QString& path) const {
+        int count = 0;
+        for (const Request& request : server.requestLog())
+            count += request.path() == path;
+        return count;
+    }
     // The challenge of the last authorize request and its method.
     QString challengeMethod() const {
         std::lock_guard lock(m_mutex);

@@ -232,6 +232,50 @@ TEST(KRVAccount, SignsInWithPKCEOnceKeepsTheTokensInTheKeyringOnlyAndSignsOut) {
     EXPECT_FALSE(Platform::SecretStore::load(keychain).has_value());
 }
 
+TEST(KRVAccount, ARefusedRenewalTakesTheNewerSignInTheOtherProgramKeptInsteadOfWipingIt) {
+    // A keyring of its own, after the one of the case before: this process's connection to
+    // the secret service is renewed on the way.
+    TestSupport::KeyringDaemon daemon;
+    ASSERT_TRUE(daemon.waitUntilReady());
+    FakeCloud cloud;
+    QString keychain;
+    const auto account = KRVAccount::accountWithConfiguration(environmentOf(cloud, &keychain));
+    ASSERT_TRUE(statusBecomes(*account, KRVAccount::kStatusSignedOut));
+    Outcome signedIn;
+    signIn(*account, signedIn);
+    ASSERT_TRUE(signedIn.ok) << signedIn.error.description().toStdString();
+    cloud.server.handle(QStringLiteral("/api/v1/things"), [&](const FakeCloud::Request& request) {
+        if (!cloud.authorised(request))
+            return FakeCloud::json(401, {{QStringLiteral("error"), QStringLiteral("invalid_token")}});
+        return FakeCloud::json(200, {{QStringLiteral("things"), 3}});
+    });
+    const auto session = KRVAccountHTTPSession::sessionWithAccount(account, cloud.server.url(QStringLiteral("/api/v1")));
+
+    // The other program signed in again: the cloud knows only its tokens, which it kept in the
+    // keyring, and this account's tokens are refused, renewal included.
+    const QByteArray newer = cloud.tokensOfAnEarlierSignIn();
+    ASSERT_TRUE(Platform::SecretStore::store(keychain, newer, keychain));
+    Outcome answered;
+    session->GET(QStringLiteral("things"), {}, answered.reply());
+    ASSERT_TRUE(answered.wait());
+    EXPECT_TRUE(answered.ok) << answered.error.description().toStdString();
+    EXPECT_EQ(answered.json.toObject().value(QStringLiteral("things")).toInt(), 3);
+    EXPECT_EQ(cloud.tokenExchanges(QStringLiteral("refresh_token")), 1);
+    EXPECT_EQ(account->status(), KRVAccount::kStatusSignedIn);
+    EXPECT_EQ(account->accessToken(), cloud.accessToken());
+    EXPECT_EQ(Platform::SecretStore::load(keychain), std::optional<QByteArray>(newer));
+
+    // Refused with the keyring's own tokens, the renewal signs out and forgets them.
+    cloud.refuseRefresh();
+    cloud.expireAccessToken();
+    Outcome out;
+    session->GET(QStringLiteral("things"), {}, out.reply());
+    ASSERT_TRUE(out.wait());
+    EXPECT_EQ(out.error.code, 401);
+    EXPECT_TRUE(statusBecomes(*account, KRVAccount::kStatusSignedOut));
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return !Platform::SecretStore::load(keychain).has_value(); }, 10s));
+}
+
 TEST(KRVAccount, WithoutAKeyringTheSignInLastsTheRun) {
     FakeCloud cloud;
     const auto account = KRVAccount::accountWithConfiguration(environmentOf(cloud));

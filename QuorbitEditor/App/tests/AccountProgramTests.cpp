@@ -3,7 +3,9 @@
 // redirect it names to the desktop through gio, as browsers do), the desktop starts
 // the editor with the redirect, the running editor redeems it, and the Edit menu shows the
 // account's name; Sign Out there forgets it in the keyring. Share ▸ Plendor while signed out
-// shows the wait panel, signs in through the same browser and publishes the capture.
+// shows the wait panel, signs in through the same browser and publishes the capture. Preferences
+// ▸ Outputs ▸ the Plendor output lists the account's destinations, reads them again on Refresh,
+// opens the library's page on Add Destination... and keeps the one picked.
 #include "Common/Cloud/VistrelCloud.h"
 #include "Common/VistrelCommon/Settings/VistrelSharedUserDefaults.h"
 #include "Common/Sharing/OutputManager.h"
@@ -271,5 +273,103 @@ TEST(AccountProgram, ShareToPlendorSignedOutShowsTheWaitPanelSignsInAndPublishes
     EXPECT_TRUE(waitFor([&] { return TestSupport::readFile(visited).contains("https://share.invalid/p/pub-1"); }, 15s))
         << TestSupport::readFile(visited).toStdString();
     QFile::remove(project);
+    EXPECT_TRUE(editor.quit(window));
+}
+
+TEST(AccountProgram, ThePlendorOutputsSettingsListTheDestinationsRefreshAndOpenTheAddDestinationPage) {
+    TestSupport::KeyringDaemon keyring;
+    ASSERT_TRUE(keyring.waitUntilReady());
+    FakeCloudLibrary cloud{QString()};
+    // Signed in on an earlier run.
+    ASSERT_TRUE(Platform::SecretStore::store(VistrelCloud::keychainNameForEnvironment(QStringLiteral("custom")),
+                                             cloud.tokensOfAnEarlierSignIn(), QStringLiteral("Vistrel")));
+    auto& shared = VistrelSharedUserDefaults::standardUserDefaults();
+    shared.setObject(QStringLiteral("custom"), QLatin1String(VistrelCloud::kLastUsedEnvironmentKey));
+    shared.setObject(cloud.environmentSettings(), QLatin1String(VistrelCloud::kCustomEnvironmentKey));
+    shared.synchronize();
+    TestSupport::TemporaryFolder tools;
+    const QString visited = tools.file(QStringLiteral("visited"));
+    qputenv("BROWSER", writeBrowser(tools, visited).toLocal8Bit());
+    const QString guid = addPlendorOutput();
+    ASSERT_FALSE(guid.isEmpty()) << "the Plendor plug-in is not in " << OutputManager::pluginInstallPath().toStdString();
+
+    EditorProcess editor({}, false, true);
+    const quint32 window = waitForMainWindow(editor.pid());
+    ASSERT_NE(window, 0u);
+
+    // Edit ▸ Preferences... (its key), then the Outputs pane: the only output is chosen, and
+    // its settings list the account's destinations.
+    quint32 preferences = 0;
+    ASSERT_TRUE(waitFor(
+        [&] {
+            keyTo(window, QStringLiteral("ctrl+comma"));
+            return waitFor(
+                [&] {
+                    for (const quint32 id : visibleWindowsOfProcess(editor.pid()))
+                        if (id != window)
+                            preferences = id;
+                    return preferences != 0;
+                },
+                5s);
+        },
+        60s))
+        << editor.log().toStdString();
+    QRect at;
+    QImage shot;
+    QString said;
+    ASSERT_TRUE(waitFor(
+        [&] {
+            if (windowName(preferences) != QLatin1String("Outputs")) {
+                at = windowGeometry(preferences);
+                if (const std::optional<QPoint> tab = placeOfWord(screenshot().copy(at), QStringLiteral("Outputs")))
+                    clickOnScreen(at.topLeft() + *tab);
+                return false;
+            }
+            at = windowGeometry(preferences);
+            shot = screenshot().copy(at);
+            said = recognisedText(shot);
+            return said.contains(QStringLiteral("Clients")) && said.contains(QStringLiteral("Refresh"));
+        },
+        90s))
+        << said.toStdString() << editor.log().toStdString();
+    EXPECT_TRUE(said.contains(QStringLiteral("Team"))) << said.toStdString();
+    EXPECT_TRUE(said.contains(QStringLiteral("Add Destination"))) << said.toStdString();
+    QDir().mkpath(QStringLiteral(VISTREL_SCREENSHOT_DIR));
+    shot.save(QStringLiteral(VISTREL_SCREENSHOT_DIR "/plendor-settings.png"));
+
+    // Refresh reads the destinations again.
+    const int lists = cloud.requestsTo(QStringLiteral("/api/v1/destinations"));
+    const std::optional<QPoint> refresh = placeOfWord(shot, QStringLiteral("Refresh"));
+    ASSERT_TRUE(refresh.has_value()) << said.toStdString();
+    clickOnScreen(at.topLeft() + *refresh);
+    EXPECT_TRUE(waitFor([&] { return cloud.requestsTo(QStringLiteral("/api/v1/destinations")) > lists; }, 30s))
+        << requestsOf(cloud).toStdString();
+    // Add Destination... opens the cloud library's page for it in the browser.
+    const std::optional<QPoint> add = placeOfWord(shot, QStringLiteral("Add"));
+    ASSERT_TRUE(add.has_value()) << said.toStdString();
+    clickOnScreen(at.topLeft() + *add);
+    EXPECT_TRUE(waitFor([&] { return TestSupport::readFile(visited).contains("/Destinations/List"); }, 30s))
+        << TestSupport::readFile(visited).toStdString();
+
+    // The person picks "Clients"; the output publishes there once the window closes.
+    std::optional<QPoint> clients;
+    ASSERT_TRUE(waitFor([&] { return (clients = placeOfWord(screenshot().copy(at), QStringLiteral("Clients"))).has_value(); }, 60s));
+    clickOnScreen(at.topLeft() + *clients);
+    const auto chosen = [&] {
+        OutputManager::Options options;
+        options.groupFolder = URLVistrelDirectories::vistrelSharedGroupContainerURL();
+        options.pluginsFolder = OutputManager::pluginInstallPath();
+        OutputManager outputs(options);
+        const KRVSharingProfileRef profile = outputs.profileManager().profileForGuid(guid);
+        return profile ? profile->settings.value(QStringLiteral("destinationID")).toString() : QString();
+    };
+    ASSERT_TRUE(waitFor(
+        [&] {
+            if (windowNamed(editor.pid(), QStringLiteral("Outputs")) != 0)
+                keyTo(preferences, QStringLiteral("Escape"));
+            return windowNamed(editor.pid(), QStringLiteral("Outputs")) == 0 && chosen() == QLatin1String("d2");
+        },
+        60s))
+        << chosen().toStdString();
     EXPECT_TRUE(editor.quit(window));
 }

@@ -259,3 +259,35 @@ TEST(ProgressWindow, WearsTheInterfaceTheme) {
     theme.setThemeKey(QStringLiteral("Light"));
     progress->closeWindow();
 }
+
+// Escape must not hide a sheet whose job goes on: it cancels where Cancel is offered and does
+// nothing where it is not; the job's own close still ends the sheet.
+TEST(ProgressWindow, EscapeCancelsWhereCancelIsOfferedAndOtherwiseLeavesTheSheet) {
+    QWidget editorWindow;
+    editorWindow.resize(600, 400);
+    editorWindow.show();
+    ProgressWindow::setParentWindowProvider([&] { return &editorWindow; });
+    for (const bool allowCancel : {true, false}) {
+        auto progress =
+            ProgressWindow::showWindowWithMessage(QStringLiteral("Creating GIF"), allowCancel);
+        int cancels = 0;
+        progress->setOnCancelAction([&] { ++cancels; });
+        ASSERT_TRUE(progress->window()->isVisible());
+        QTest::keyClick(progress->window(), Qt::Key_Escape);
+        drain();
+        EXPECT_EQ(progress->wasCancelled(), allowCancel) << allowCancel;
+        EXPECT_EQ(cancels, allowCancel ? 1 : 0) << allowCancel;
+        EXPECT_EQ(progress->window()->isVisible(), !allowCancel) << allowCancel;
+        progress->closeWindow();
+        EXPECT_TRUE(TestSupport::waitUntil([&] { return !progress->window()->isVisible(); }));
+    }
+
+    // Shown without a parent window, the job's close still closes it.
+    ProgressWindow::setParentWindowProvider(nullptr);
+    auto alone = ProgressWindow::showWindowWithMessage(QStringLiteral("Importing..."), false);
+    QTest::keyClick(alone->window(), Qt::Key_Escape);
+    drain();
+    EXPECT_TRUE(alone->window()->isVisible());
+    alone->closeWindow();
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return !alone->window()->isVisible(); }));
+}

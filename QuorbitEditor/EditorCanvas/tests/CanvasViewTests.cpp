@@ -15,6 +15,7 @@
 #include "QuorbitEditor/EditorCanvas/CanvasMaskView.h"
 #include "QuorbitEditor/EditorCanvas/EditorCanvasRegistration.h"
 #include "QuorbitEditor/EditorCanvas/EditorImageView.h"
+#include "QuorbitEditor/Tools/ToolController.h"
 #include "QuorbitEditor/EditorCanvas/EditorScrollView.h"
 #include "QuorbitEditor/EditorCanvas/ImageController.h"
 #include "QuorbitEditor/EditorCanvas/PixelInfoController.h"
@@ -478,6 +479,47 @@ TEST_F(CanvasView, PixelSelectionsGetAntsButSmartMovePiecesDoNot) {
     controller().addSelectionGraphic(piece);
     view()->repaint();
     EXPECT_FALSE(view()->selectionAntsDrawer().isShowing());
+}
+
+TEST_F(CanvasView, ASelectionBeingDrawnHasLiveAntsAndALowToleranceOneRaisesTheWarning) {
+    show(QSize(300, 200));
+    Platform::BezierPath outline;
+    outline.path().addRect(QRectF(40, 40, 100, 60));
+    auto drawn = std::make_shared<SelectionGraphic>();
+    drawn->updatePointsForRect(QRectF(40, 40, 100, 60));
+    drawn->setSrcPath(outline);
+    auto& tools = static_cast<ToolController&>(controller().toolController());
+    tools.setupTempDrawerForGraphic(drawn);
+    view()->repaint();
+    EXPECT_TRUE(view()->selectionAntsDrawer().isShowing()) << "no ants while the selection is drawn";
+    // A rectangle loses them on the first pass after its drawer goes; a freehand one keeps them.
+    tools.clearTempDrawer();
+    view()->repaint();
+    EXPECT_FALSE(view()->selectionAntsDrawer().isShowing());
+    drawn->setSelectionShape(SelectionGraphic::LassoShape);
+    drawn->setIsBeingCreated(true);
+    tools.setupTempDrawerForGraphic(drawn);
+    view()->repaint();
+    tools.clearTempDrawer();
+    view()->repaint();
+    EXPECT_TRUE(view()->selectionAntsDrawer().isShowing()) << "the freehand loop lost its ants";
+    drawn->setIsBeingCreated(false);
+    view()->repaint();
+    EXPECT_FALSE(view()->selectionAntsDrawer().isShowing());
+
+    // With the Selection tool current, a snapped selection of low tolerance raises its warning.
+    tools.setToolType(ShapeGraphic::ToolSelection);
+    auto low = std::make_shared<SelectionGraphic>();
+    low->updatePointsForRect(QRectF(60, 60, 2, 2));
+    low->setSrcPath(outline);
+    low->setSnappingEnabled(true);
+    low->setLowTolerancePath(true);
+    controller().addSelectionGraphic(low);
+    view()->repaint();
+    EXPECT_TRUE(tools.currentTool()->showLowToleranceWarning());
+    controller().removeSelectionGraphics({low});
+    view()->repaint();
+    EXPECT_FALSE(tools.currentTool()->showLowToleranceWarning());
 }
 
 TEST_F(CanvasView, AWholeRepaintIsCutDownToTheContent) {

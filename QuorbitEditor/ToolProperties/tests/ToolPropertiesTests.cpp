@@ -10,6 +10,12 @@
 #include "QuorbitEditor/Annotations/AnnotationsRegistration.h"
 #include "QuorbitEditor/ToolProperties/FloatyController.h"
 #include "QuorbitEditor/ToolProperties/PropertyAndStylesView.h"
+#include "QuorbitEditor/ToolProperties/SelectionToolPropertyViewControllers.h"
+#include "QuorbitEditor/Controls/ProgressWindow.h"
+#include "TestSupport/TestSupport.h"
+#include "QuorbitEditor/Annotations/SelectionGraphic.h"
+#include "QuorbitEditor/Tools/ShapeSelectionTool.h"
+#include "QuorbitEditor/Tools/WandSelectionTool.h"
 #include "QuorbitEditor/Annotations/CutoutStyle.h"
 #include "QuorbitEditor/Galleries/CutoutGalleryViewController.h"
 #include "QuorbitEditor/Tools/CutoutTool.h"
@@ -33,6 +39,7 @@
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QTest>
 
 using Platform::Color;
 using Platform::ObjectRef;
@@ -205,7 +212,8 @@ TEST_F(Panels, EveryToolsPanelFitsTheSidebarsWidth) {
     constexpr int kSidebarWidth = 240, kScrollBar = 16;
     for (const qint64 type : {ShapeGraphic::ToolText, ShapeGraphic::ToolCallout, ShapeGraphic::ToolArrow,
                               ShapeGraphic::ToolShape, ShapeGraphic::ToolStep, ShapeGraphic::ToolStamp,
-                              ShapeGraphic::ToolBlur, ShapeGraphic::ToolFill}) {
+                              ShapeGraphic::ToolBlur, ShapeGraphic::ToolFill, ShapeGraphic::ToolSelection,
+                              ShapeGraphic::ToolMagicWand}) {
         canvas->clearSelection();
         tools().setToolType(int(type));
         sidebar.refreshViewControllersForCurrentTool();
@@ -541,4 +549,153 @@ TEST_F(Panels, TheFontPanelsUnderlineGivesTheSelectedTextsAttributesToTheWholeTe
     EXPECT_EQ(text->currentText().attributesAt(0).value(QStringLiteral("NSStrikethrough")).toLongLong(), 0);
     EXPECT_EQ(other->currentText().attributesAt(0).value(QStringLiteral("NSStrikethrough")).toLongLong(), 0);
     panel->hide();
+}
+
+// The Selection and Magic Wand panels: the snapping section's heights and the warning box, the
+// shape buttons, the fill type per tool and its help, and the tolerance applied on release.
+class SelectionPanels : public Panels {
+protected:
+    void SetUp() override {
+        Panels::SetUp();
+        for (const char* key : {ShapeSelectionTool::kSelectionShapeKey, ShapeSelectionTool::kAutoFillTypeKey,
+                                ShapeSelectionTool::kSnappingEnabledKey, WandSelectionTool::kAutoFillTypeKey,
+                                WandSelectionTool::kGlobalColorKey, WandSelectionTool::kToleranceKey})
+            defaults().removeObjectForKey(QString::fromLatin1(key));
+    }
+    static Platform::UserDefaults& defaults() { return Platform::UserDefaults::standardUserDefaults(); }
+    std::unique_ptr<ShapeSelectionToolPropertyViewController> selectionPanel() {
+        tools().setToolType(ShapeGraphic::ToolSelection);
+        return std::make_unique<ShapeSelectionToolPropertyViewController>(shared());
+    }
+    std::unique_ptr<WandToolPropertyViewController> wandPanel() {
+        tools().setToolType(ShapeGraphic::ToolMagicWand);
+        return std::make_unique<WandToolPropertyViewController>(shared());
+    }
+    void raiseWarning(bool on) {
+        tools().currentBaseTool()->setShowLowToleranceWarning(on);
+    }
+};
+
+TEST_F(SelectionPanels, TheSnappingSectionsHeightFollowsTheSwitchAndTheWarning) {
+    const auto panel = selectionPanel();
+    ASSERT_TRUE(panel->snappingModeSwitch());
+    EXPECT_FALSE(panel->snappingModeSwitch()->isOn()) << "no stored snapping reads as off";
+    EXPECT_EQ(panel->snappingSection()->maximumHeight(), 49);
+    raiseWarning(true);
+    EXPECT_EQ(panel->snappingSection()->maximumHeight(), 49) << "off stays 49 with the warning";
+    panel->snappingModeSwitch()->click();
+    EXPECT_TRUE(defaults().boolForKey(QString::fromLatin1(ShapeSelectionTool::kSnappingEnabledKey)));
+    EXPECT_EQ(panel->snappingSection()->maximumHeight(), 151);
+    EXPECT_FALSE(panel->orangeWarningBoxSmall()->isHidden());
+    raiseWarning(false);
+    EXPECT_EQ(panel->snappingSection()->maximumHeight(), 86) << "the tool controller's notice reached the panel";
+    EXPECT_TRUE(panel->orangeWarningBoxSmall()->isHidden());
+
+    // A warning of 100 characters keeps the small box; 101 move to the large one.
+    for (const auto& [length, large] : {std::pair{100, false}, std::pair{101, true}}) {
+        const auto other = selectionPanel();
+        other->selectionToleranceWarningText()->setText(QString(length, QLatin1Char('w')));
+        raiseWarning(false);
+        raiseWarning(true);
+        EXPECT_EQ(!other->orangeWarningBoxLarge()->isHidden(), large) << length;
+        EXPECT_EQ(!other->orangeWarningBoxSmall()->isHidden(), !large) << length;
+    }
+}
+
+TEST_F(SelectionPanels, TheShapeButtonsChooseTheStoredShape) {
+    {
+        const auto panel = selectionPanel();
+        EXPECT_TRUE(panel->shapeButton(SelectionGraphic::RectangleShape)->isChecked()) << "nothing stored: rectangle";
+        panel->shapeButton(SelectionGraphic::PolygonShape)->click();
+        EXPECT_EQ(defaults().integerForKey(QString::fromLatin1(ShapeSelectionTool::kSelectionShapeKey)), 4);
+        for (quint32 shape : {0u, 1u, 3u, 4u}) {
+            EXPECT_EQ(panel->shapeButton(shape)->isChecked(), shape == 4) << shape;
+            EXPECT_EQ(!panel->shapeHighlight(shape)->isHidden(), shape == 4) << shape;
+        }
+        EXPECT_TRUE(static_cast<ShapeSelectionTool*>(tools().currentBaseTool())->shouldDrawOnClick());
+    }
+    defaults().setInteger(2, QString::fromLatin1(ShapeSelectionTool::kSelectionShapeKey));
+    const auto panel = selectionPanel();
+    for (quint32 shape : {0u, 1u, 3u, 4u})
+        EXPECT_FALSE(panel->shapeButton(shape)->isChecked()) << "a stored wand shape chooses no button";
+}
+
+TEST_F(SelectionPanels, EachToolKeepsItsFillTypeAndTheChosenSegmentExplainsItself) {
+    {
+        const auto panel = selectionPanel();
+        panel->view()->show();
+        KRKSegmentedControl* control = panel->segmentedAutoFillControl();
+        EXPECT_EQ(control->selectedSegment(), 0);
+        QTest::mouseClick(control->findChildren<QAbstractButton*>().value(0), Qt::LeftButton);
+        ASSERT_TRUE(panel->messagePopover()) << "the chosen segment shows its help";
+        KRKPopover* first = panel->messagePopover();
+        EXPECT_EQ(defaults().integerForKey(QString::fromLatin1(ShapeSelectionTool::kAutoFillTypeKey)), 0);
+        QTest::mouseClick(control->findChildren<QAbstractButton*>().value(0), Qt::LeftButton);
+        EXPECT_EQ(panel->messagePopover(), first) << "a second help while one shows";
+        QTest::mouseClick(control->findChildren<QAbstractButton*>().value(1), Qt::LeftButton);
+        EXPECT_EQ(control->selectedSegment(), 1);
+        EXPECT_EQ(defaults().integerForKey(QString::fromLatin1(ShapeSelectionTool::kAutoFillTypeKey)), 1);
+    }
+    const auto wand = wandPanel();
+    EXPECT_EQ(wand->segmentedAutoFillControl()->selectedSegment(), 0) << "the wand's own fill type";
+    EXPECT_FALSE(wand->globalColorSwitch()->isOn());
+    wand->globalColorSwitch()->click();
+    EXPECT_TRUE(defaults().boolForKey(QString::fromLatin1(WandSelectionTool::kGlobalColorKey)));
+    EXPECT_EQ(selectionPanel()->segmentedAutoFillControl()->selectedSegment(), 1);
+}
+
+TEST_F(SelectionPanels, DraggingTheToleranceRecomputesTheWandSelectionsOnlyOnRelease) {
+    // White on the left, then stripes 10 pixels wide, each 25 levels darker.
+    QImage image(200, 100, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    for (int k = 1; k <= 10; ++k)
+        for (int x = 90 + 10 * k; x < 100 + 10 * k; ++x)
+            for (int y = 0; y < 100; ++y)
+                image.setPixelColor(x, y, QColor(255 - 25 * k, 255 - 25 * k, 255 - 25 * k));
+    document->setBackgroundImageRep(Platform::Bitmap(image, QSizeF(200, 100)));
+    document->setCanvasSize({200, 100});
+    const auto panel = wandPanel();
+    QSlider* slider = panel->toleranceSlider();
+    ASSERT_TRUE(slider);
+    EXPECT_EQ(slider->value(), 20);
+    ObjectRef made;
+    tools().createGraphicForActiveToolAtPoint({20, 50}, false, [&](const ObjectRef& o) {
+        made = o;
+        canvas->addSelectionGraphic(o);
+    });
+    const auto selection = std::dynamic_pointer_cast<SelectionGraphic>(made);
+    ASSERT_TRUE(selection);
+    const double before = selection->srcPath()->bounds().width();
+    const int undoSteps = document->undoManager()->undoCount();
+    slider->setSliderDown(true);
+    slider->setValue(95);
+    EXPECT_EQ(selection->srcPath()->bounds().width(), before) << "recomputed while dragged";
+    EXPECT_DOUBLE_EQ(static_cast<WandSelectionTool*>(tools().currentBaseTool())->wandTolerance(), 95);
+    slider->setSliderDown(false); // the release
+    const double released = selection->srcPath()->bounds().width();
+    EXPECT_NE(released, before) << "not recomputed on release";
+    // A key applies at once: 0 keeps the white alone.
+    QTest::keyClick(slider, Qt::Key_Home);
+    EXPECT_EQ(slider->value(), 0);
+    EXPECT_EQ(selection->srcPath()->bounds().width(), 100);
+    EXPECT_EQ(document->undoManager()->undoCount(), undoSteps) << "the recomputation made undo entries";
+}
+
+TEST_F(SelectionPanels, TheSnappingToleranceRefinesTheSnappedSelectionsOnReleaseOnly) {
+    defaults().setBool(true, QString::fromLatin1(ShapeSelectionTool::kSnappingEnabledKey));
+    const auto panel = selectionPanel();
+    auto selection = std::make_shared<SelectionGraphic>(QPointF(20, 20));
+    selection->setPoints({{20, 20}, {120, 80}});
+    selection->setSrcPath(Platform::BezierPath::withRect(QRectF(20, 20, 100, 60)));
+    selection->setSnappingEnabled(true);
+    canvas->addSelectionGraphic(selection);
+    QSlider* slider = panel->toleranceSlider();
+    slider->setSliderDown(true);
+    slider->setValue(60);
+    EXPECT_FALSE(ShapeSelectionTool::snappingProgressWindow()) << "refined while dragged";
+    slider->setSliderDown(false);
+    EXPECT_TRUE(ShapeSelectionTool::snappingProgressWindow()) << "not refined on release";
+    EXPECT_TRUE(TestSupport::waitUntil([] { return !ShapeSelectionTool::snappingProgressWindow(); },
+                                       std::chrono::seconds(20)));
+    EXPECT_TRUE(selection->snapPath().has_value());
 }

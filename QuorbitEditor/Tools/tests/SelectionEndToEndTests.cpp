@@ -1,6 +1,6 @@
 // The Selection tool as a person uses it in the built editor, under the test desktop with a
 // window manager, driven with xdotool and judged in the saved project's pixels.
-#include "QuorbitEditor/App/tests/EditorTestSupport.h"
+#include "QuorbitEditor/App/tests/EditorDesktopSupport.h"
 #include "QuorbitEditor/Annotations/AnnotationsRegistration.h"
 #include "QuorbitEditor/Annotations/ImageGraphic.h"
 #include "QuorbitEditor/Document/DocumentFileTypes.h"
@@ -13,6 +13,7 @@
 #include "TestSupport/TestDesktop.h"
 #include "TestSupport/TestSupport.h"
 
+#include <QDir>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
@@ -101,6 +102,36 @@ protected:
         return images;
     }
 
+    QImage screenshot() const { return QGuiApplication::primaryScreen()->grabWindow(0).toImage(); }
+    // The sidebar: the right part of the editor window beyond the canvas view.
+    QRect sidebar() const {
+        const QRect w = EditorDesktop::windowGeometry(window);
+        return QRect(w.right() - 260, w.top(), 261, w.height());
+    }
+    // Where the text reader finds a word in the sidebar, on the screen.
+    std::optional<QPoint> sidebarWord(const QString& word) const {
+        std::optional<QPoint> place;
+        waitFor([&] { return bool(place = EditorDesktop::placeOfWord(screenshot().copy(sidebar()), word)); });
+        if (place)
+            *place += sidebar().topLeft();
+        return place;
+    }
+    // The first place right of a label where the sidebar's ground gives way to a control.
+    std::optional<QPoint> controlRightOf(QPoint label) const {
+        const QImage shot = screenshot();
+        const QColor ground = shot.pixelColor(label.x() + 60, label.y() - 14);
+        for (int x = label.x() + 40; x < sidebar().right(); ++x) {
+            const QColor c = shot.pixelColor(x, label.y());
+            if (qAbs(c.red() - ground.red()) + qAbs(c.green() - ground.green()) + qAbs(c.blue() - ground.blue()) > 30)
+                return QPoint(x + 8, label.y());
+        }
+        return std::nullopt;
+    }
+    void saveScreenshot(const QString& name) const {
+        QDir().mkpath(QStringLiteral(VISTREL_SCREENSHOT_DIR));
+        screenshot().copy(EditorDesktop::windowGeometry(window)).save(QStringLiteral(VISTREL_SCREENSHOT_DIR "/") + name);
+    }
+
     QTemporaryDir dir;
     QString project;
     std::unique_ptr<EditorProcess> editor;
@@ -156,6 +187,77 @@ TEST_F(SelectionInTheEditor, AMagicWandClickAndDeleteLeaveATransparentHoleExactl
         for (int x = 0; x < picture.width(); ++x)
             wrong += (qAlpha(picture.pixel(x, y)) == 0) != kBlock.contains(x, y);
     EXPECT_EQ(wrong, 0) << "pixels whose transparency differs from the block's area";
+}
+
+TEST_F(SelectionInTheEditor, TheSidebarsAutoFillMakesDeleteFillTheWandsHoleWithTheSurroundingColour) {
+    key("ctrl+shift+w"); // Tools ▸ Magic Wand
+    const std::optional<QPoint> autoFill = sidebarWord("Auto-Fill");
+    saveScreenshot(QStringLiteral("wand-panel.png"));
+    ASSERT_TRUE(autoFill) << "the Magic Wand panel shows no fill-type control";
+    clickOnScreen(*autoFill);
+    // The chosen segment turns the theme's blue behind its title.
+    ASSERT_TRUE(waitFor([&] {
+        const QColor c = screenshot().pixelColor(*autoFill + QPoint(0, 8));
+        return c.blue() > c.red() + 60;
+    })) << "the Auto-Fill segment was not chosen";
+    clickOnScreen(canvas.topLeft() + kBlock.center());
+    key("Delete");
+    ASSERT_TRUE(saveUntil([&](const std::shared_ptr<ImageDocument>& saved) {
+        return imagesIn(saved->flattenedObjects()).size() == 1;
+    })) << "no fill in the saved project";
+    EXPECT_FALSE(imagesIn(readProject(project)->flattenedObjects()).first()->transparentPath().has_value());
+    const QImage picture = savedPicture(project);
+    ASSERT_EQ(picture.size(), QSize(600, 400));
+    int wrong = 0;
+    for (int y = kBlock.top(); y <= kBlock.bottom(); ++y)
+        for (int x = kBlock.left(); x <= kBlock.right(); ++x) {
+            const QColor c = picture.pixelColor(x, y);
+            wrong += c.alpha() != 255 || qAbs(c.red() - kCanvasColour.red()) > 12 ||
+                     qAbs(c.green() - kCanvasColour.green()) > 12 || qAbs(c.blue() - kCanvasColour.blue()) > 12;
+        }
+    EXPECT_EQ(wrong, 0) << "pixels of the block's area not filled with the colour around it";
+}
+
+TEST_F(SelectionInTheEditor, EdgeSnappingSwitchedOnInTheSidebarTightensADrawnRectangleToTheBlock) {
+    key("ctrl+shift+l"); // Tools ▸ Selection
+    const std::optional<QPoint> label = sidebarWord("Snapping");
+    ASSERT_TRUE(label) << "the Selection panel shows no snapping switch";
+    const std::optional<QPoint> snappingSwitch = controlRightOf(*label);
+    ASSERT_TRUE(snappingSwitch);
+    clickOnScreen(*snappingSwitch);
+    ASSERT_TRUE(sidebarWord("Tolerance")) << "the tolerance did not show with snapping on";
+    // A rectangle 12 pixels larger than the block on every side.
+    const QPoint from = canvas.topLeft() + kBlock.topLeft() - QPoint(12, 12);
+    dragOnScreen(from, from + QPoint(kBlock.width() + 24, kBlock.height() + 24), 12);
+    // The refinement's sheet closes by itself and the ants move onto the block's edge.
+    const auto antsOnTheBlocksEdge = [&] {
+        const QImage shot = screenshot();
+        const int y = canvas.top() + kBlock.center().y();
+        for (int x = canvas.left() + kBlock.left() - 2; x <= canvas.left() + kBlock.left() + 1; ++x) {
+            const QColor c = shot.pixelColor(x, y);
+            if (c != kCanvasColour && c != kBlockColour)
+                return true;
+        }
+        return false;
+    };
+    const bool tightened = waitFor(antsOnTheBlocksEdge);
+    saveScreenshot(QStringLiteral("selection-snapped.png"));
+    ASSERT_TRUE(tightened) << "the ants did not move onto the block's edge";
+    const QPoint inside = canvas.topLeft() + kBlock.center();
+    dragOnScreen(inside, inside + QPoint(50, 0), 10);
+    std::shared_ptr<ImageGraphic> lifted;
+    ASSERT_TRUE(saveUntil([&](const std::shared_ptr<ImageDocument>& saved) {
+        lifted = imagesIn(saved->objects()).value(0);
+        return lifted != nullptr;
+    })) << "no lifted image object in the saved project";
+    saveScreenshot(QStringLiteral("selection-snapped-lifted.png"));
+    const QSizeF size = lifted->boundingBox().size();
+    EXPECT_NEAR(size.width(), kBlock.width(), 2) << "the lifted pixels are not the block's";
+    EXPECT_NEAR(size.height(), kBlock.height(), 2);
+    const QImage picture = savedPicture(project);
+    ASSERT_EQ(picture.size(), QSize(600, 400));
+    EXPECT_EQ(QColor(picture.pixel(kBlock.left() - 6, kBlock.center().y())), kCanvasColour)
+        << "the drawn margin around the block was lifted too";
 }
 
 } // namespace

@@ -7,11 +7,14 @@
 #include "Platform/Model/ValueTransformer.h"
 #include "QuorbitEditor/Annotations/ImageGraphic.h"
 #include "QuorbitEditor/Annotations/SelectionGraphic.h"
+#include "QuorbitEditor/Controls/ProgressWindow.h"
 #include "QuorbitEditor/Document/ImageDocumentRenderer.h"
 #include "QuorbitEditor/EditorCanvas/EditorImageView.h"
 #include "QuorbitEditor/EditorCanvas/SelectionNotifyingArrayController.h"
 #include "QuorbitEditor/Tools/ShapeSelectionTool.h"
 #include "QuorbitEditor/Tools/WandSelectionTool.h"
+
+#include "TestSupport/TestSupport.h"
 
 #include <QPainter>
 
@@ -40,7 +43,8 @@ protected:
     void SetUp() override {
         ToolCanvas::SetUp();
         for (const char* key : {ShapeSelectionTool::kSelectionShapeKey, ShapeSelectionTool::kAutoFillTypeKey,
-                                ShapeSelectionTool::kSnapToleranceKey, WandSelectionTool::kGlobalColorKey,
+                                ShapeSelectionTool::kSnapToleranceKey, ShapeSelectionTool::kSnappingEnabledKey,
+                                WandSelectionTool::kGlobalColorKey,
                                 WandSelectionTool::kToleranceKey})
             defaults().removeObjectForKey(QString::fromLatin1(key));
         defaults().setBool(false, ObjectSnap::canvasSnappingEnabledKey());
@@ -381,3 +385,176 @@ TEST_F(SelectionTools, TheWandsToleranceAndEdges) {
 }
 
 } // namespace
+
+// Edge snapping: the crop and tolerance a refinement is given, the job behind its sheet, Cancel,
+// the low-tolerance square and the switch.
+TEST(EdgeSnapping, TheCropAndTheVisionToleranceOfARefinement) {
+    const QSizeF canvas(400, 300);
+    struct Case {
+        QRectF bounds, crop;
+    } cases[] = {
+        {{100, 80, 60, 40}, {99, 79, 61, 41}},
+        {{0.5, 0.2, 60, 40}, {0, 0, 61, 41}},      // less than a point from the edge
+        {{10, 10, 399.5, 299.5}, {9, 9, 400, 300}}, // wider and higher than the canvas
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ShapeSelectionTool::snapCropRect(c.bounds, canvas), c.crop) << c.bounds.x();
+    EXPECT_DOUBLE_EQ(ShapeSelectionTool::visionTolerance(0), 50);
+    EXPECT_DOUBLE_EQ(ShapeSelectionTool::visionTolerance(80), 10);
+    EXPECT_DOUBLE_EQ(ShapeSelectionTool::visionTolerance(100), 0.01);
+}
+
+TEST(EdgeSnapping, ARefinementThatFindsNothingLeavesATwoByTwoSquareAtTheCentre) {
+    bool low = false;
+    Platform::BezierPath drawn = Platform::BezierPath::withRect(QRectF(100, 100, 40, 20));
+    const Platform::BezierPath square = ShapeSelectionTool::checkForValidSelectionPath({}, drawn, &low);
+    EXPECT_TRUE(low);
+    EXPECT_EQ(square.bounds(), QRectF(119, 109, 2, 2));
+    const Platform::BezierPath found = ShapeSelectionTool::checkForValidSelectionPath(drawn, drawn, &low);
+    EXPECT_FALSE(low);
+    EXPECT_EQ(found.bounds(), drawn.bounds());
+}
+
+TEST_F(SelectionTools, WithSnappingOnADrawnOutlineTightensToTheBlockBehindOneSheet) {
+    defaults().setBool(true, QString::fromLatin1(ShapeSelectionTool::kSnappingEnabledKey));
+    const int before = undo().undoCount();
+    // A little larger than the block at (100, 180) 60 × 40.
+    const auto selection = draw({92, 172}, {168, 228});
+    ASSERT_TRUE(selection);
+    EXPECT_TRUE(selection->snappingEnabled());
+    ASSERT_TRUE(ShapeSelectionTool::snappingProgressWindow()) << "the sheet shows while the job runs";
+    ASSERT_TRUE(TestSupport::waitUntil([] { return !ShapeSelectionTool::snappingProgressWindow(); },
+                                       std::chrono::seconds(20)));
+    ASSERT_TRUE(selection->snapPath().has_value());
+    EXPECT_FALSE(selection->lowTolerancePath());
+    const QRectF snapped = selection->snapPath()->bounds();
+    EXPECT_NEAR(snapped.left(), 100, 1.5);
+    EXPECT_NEAR(snapped.right(), 160, 1.5);
+    EXPECT_NEAR(snapped.top(), 180, 1.5);
+    EXPECT_NEAR(snapped.bottom(), 220, 1.5);
+    EXPECT_EQ(selection->path()->bounds(), snapped);
+    EXPECT_EQ(selection->srcPath()->bounds(), QRectF(92, 172, 76, 56)) << "the drawn outline is kept";
+
+    // Switching snapping off gives the drawn outline back, without undo entries.
+    selection->setInverted(true);
+    selection->setStoredCAFImage(QImage(4, 4, QImage::Format_ARGB32));
+    defaults().setBool(false, QString::fromLatin1(ShapeSelectionTool::kSnappingEnabledKey));
+    EXPECT_FALSE(selection->snappingEnabled());
+    EXPECT_EQ(selection->path()->bounds(), QRectF(92, 172, 76, 56));
+    EXPECT_FALSE(selection->inverted());
+    EXPECT_TRUE(selection->storedCAFImage().isNull());
+    // On again: the kept snapped outline returns at once, with no new sheet.
+    defaults().setBool(true, QString::fromLatin1(ShapeSelectionTool::kSnappingEnabledKey));
+    EXPECT_FALSE(ShapeSelectionTool::snappingProgressWindow());
+    EXPECT_EQ(selection->path()->bounds(), snapped);
+    EXPECT_EQ(undo().undoCount(), before + 1) << "only the drawing is an undo step";
+}
+
+TEST_F(SelectionTools, AtToleranceHundredTheDrawnOutlineIsTheSnappedOneAndNoSheetShows) {
+    defaults().setBool(true, QString::fromLatin1(ShapeSelectionTool::kSnappingEnabledKey));
+    tool().setSnapTolerance(100);
+    const auto selection = draw({92, 172}, {168, 228});
+    ASSERT_TRUE(selection);
+    EXPECT_FALSE(ShapeSelectionTool::snappingProgressWindow());
+    ASSERT_TRUE(selection->snapPath().has_value());
+    EXPECT_EQ(selection->snapPath()->bounds(), QRectF(92, 172, 76, 56));
+    // A rectangle dragged less than 2 points never reaches snapping.
+    tool().setSnapTolerance(80);
+    EXPECT_FALSE(draw({50, 50}, {51, 51}));
+    EXPECT_FALSE(ShapeSelectionTool::snappingProgressWindow());
+}
+
+TEST_F(SelectionTools, CancelRemovesTheSelectionBeingRefinedAndTheNextRefinementShowsANewSheet) {
+    defaults().setBool(true, QString::fromLatin1(ShapeSelectionTool::kSnappingEnabledKey));
+    const auto selection = draw({92, 172}, {168, 228});
+    ASSERT_TRUE(selection);
+    const auto sheet = ShapeSelectionTool::snappingProgressWindow();
+    ASSERT_TRUE(sheet);
+    sheet->cancelPressed();
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return !canvas->selectionsArray().contains(selection); },
+                                       std::chrono::seconds(20)))
+        << "the cancelled selection stays on the canvas";
+    EXPECT_FALSE(ShapeSelectionTool::snappingProgressWindow());
+    EXPECT_EQ(tool().graphicsToSnap(), 1u);
+
+    const auto next = draw({92, 172}, {168, 228});
+    ASSERT_TRUE(next);
+    const auto second = ShapeSelectionTool::snappingProgressWindow();
+    EXPECT_TRUE(second && second != sheet);
+    ASSERT_TRUE(TestSupport::waitUntil([] { return !ShapeSelectionTool::snappingProgressWindow(); },
+                                       std::chrono::seconds(20)));
+    EXPECT_TRUE(canvas->selectionsArray().contains(next));
+    EXPECT_TRUE(next->snapPath().has_value());
+}
+
+TEST_F(SelectionTools, APolygonIsSnappedWhenTheCanvasFinishesItNotAtItsFirstCorner) {
+    defaults().setBool(true, QString::fromLatin1(ShapeSelectionTool::kSnappingEnabledKey));
+    tool().setSnapTolerance(100);
+    tool().setSelectionShape(SelectionGraphic::PolygonShape);
+    qint64 time = 0;
+    const auto click = [&](const QPointF& p) {
+        // The trailing corner follows the pointer; the click sets it.
+        if (canvas->isInAppendPointsMode())
+            canvas->mouseMoved(event(CanvasInputEvent::Type::MouseMoved, p));
+        undo().beginUndoGrouping();
+        CanvasInputEvent e = event(CanvasInputEvent::Type::MouseDown, p);
+        e.timestampMs = time += 2000;
+        canvas->mouseDown(e);
+        e.type = CanvasInputEvent::Type::MouseUp;
+        canvas->mouseUp(e);
+        undo().endUndoGrouping();
+    };
+    click({60, 60});
+    ASSERT_TRUE(canvas->isInAppendPointsMode());
+    click({160, 60});
+    click({110, 140});
+    std::shared_ptr<SelectionGraphic> polygon;
+    for (const auto& object : canvas->selectionsArray())
+        if (auto selection = std::dynamic_pointer_cast<SelectionGraphic>(object))
+            polygon = selection;
+    ASSERT_TRUE(polygon) << "the polygon is not on the canvas while drawn";
+    EXPECT_FALSE(polygon->snapPath().has_value()) << "snapped before it was finished";
+    CanvasInputEvent enter;
+    enter.type = CanvasInputEvent::Type::KeyDown;
+    enter.characters = QString(QChar(CanvasInputEvent::kReturn));
+    canvas->keyDown(enter);
+    EXPECT_FALSE(canvas->isInAppendPointsMode());
+    ASSERT_TRUE(polygon->snapPath().has_value());
+    EXPECT_TRUE(polygon->snappingEnabled());
+    const QRectF bounds = polygon->snapPath()->bounds();
+    EXPECT_NEAR(bounds.left(), 60, 1);
+    EXPECT_NEAR(bounds.right(), 160, 1);
+    EXPECT_NEAR(bounds.top(), 60, 1);
+    EXPECT_NEAR(bounds.bottom(), 140, 1);
+}
+
+TEST_F(SelectionTools, AContentAwareFillOfASnappedSelectionGrowsItsOutlineUndoably) {
+    tool().setAutoFillType(SelectionGraphic::ContentAwareFill);
+    tool().setSnapTolerance(100);
+    defaults().setBool(true, QString::fromLatin1(ShapeSelectionTool::kSnappingEnabledKey));
+    const auto snapped = draw({90, 170}, {170, 230});
+    ASSERT_TRUE(snapped);
+    ASSERT_TRUE(snapped->snappingEnabled());
+    undo().beginUndoGrouping();
+    canvas->deleteSelection();
+    undo().endUndoGrouping();
+    const QRectF grown = snapped->path()->bounds();
+    EXPECT_LT(grown.left(), 90);
+    EXPECT_GT(grown.right(), 170);
+    EXPECT_LT(grown.top(), 170);
+    EXPECT_GT(grown.bottom(), 230);
+    EXPECT_LT(grown.width(), 80 + 8) << "grown by the facade's few pixels only";
+    ASSERT_EQ(flatFills().size(), 1);
+    EXPECT_GT(flatFills().first()->boundingBox().width(), 80) << "the fill is cut with the grown outline";
+    undo().undo();
+    EXPECT_EQ(snapped->path()->bounds(), QRectF(90, 170, 80, 60)) << "undo keeps the grown outline";
+
+    // Without snapping the outline stays as drawn.
+    defaults().setBool(false, QString::fromLatin1(ShapeSelectionTool::kSnappingEnabledKey));
+    const auto plain = draw({90, 170}, {170, 230});
+    ASSERT_TRUE(plain);
+    undo().beginUndoGrouping();
+    canvas->deleteSelection();
+    undo().endUndoGrouping();
+    EXPECT_EQ(plain->path()->bounds(), QRectF(90, 170, 80, 60));
+}

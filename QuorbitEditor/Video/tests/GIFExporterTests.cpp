@@ -10,6 +10,8 @@
 #include "Platform/Image/GifWriter.h"
 #include "QuorbitEditor/Document/AutoSaveDirectoryHelper.h"
 #include "QuorbitEditor/Video/GIFUtil.h"
+#include "Platform/Media/Asset.h"
+#include "Platform/Media/tests/MovieFixtures.h"
 #include "TestSupport/TestSupport.h"
 
 #include <QDir>
@@ -200,6 +202,59 @@ TEST_F(GIFExporterTest, AGifIsWrittenMarkedGivenTheMetadataAnnouncedAndOpened) {
     ASSERT_TRUE(fadedGif);
     ASSERT_EQ(fadedGif->frameCount(), 1);
     EXPECT_EQ(qAlpha(fadedGif->frame(0).pixel(20, 10)), 0);
+}
+
+// A real movie: each GIF frame is the movie's frame at its time, and a cancel, even one
+// before the first frame, leaves the file that was there and nothing else.
+TEST_F(GIFExporterTest, AMovieIsExportedFrameForFrameAndACancelLeavesThePreviousFile) {
+    const QString movie = dir.filePath(QStringLiteral("clip.mp4"));
+    ASSERT_TRUE(MovieFixtures::writeCodedMovie(movie, 30, 30)); // 1 s, 160 × 96
+    const auto asset = Platform::Media::Asset::open(movie);
+    ASSERT_TRUE(asset);
+    const auto composition =
+        std::make_shared<const Platform::Media::Composition>(Platform::Media::Composition::fromAsset(asset));
+    GIFExportProperties properties;
+    properties.fps = 10;
+    const QString output = dir.filePath(QStringLiteral("movie.gif"));
+    ASSERT_EQ(run(composition, output, properties, Platform::Document::SaveOperationSaveTo, movie),
+              GIFExporter::Outcome::Written);
+    auto gif = Platform::GifAnimation::open(output, nullptr);
+    ASSERT_TRUE(gif);
+    EXPECT_EQ(gif->size(), QSize(160, 96));
+    ASSERT_EQ(gif->frameCount(), 10);
+    double total = 0;
+    for (int i = 0; i < gif->frameCount(); ++i) {
+        EXPECT_EQ(MovieFixtures::decodeFrame(gif->frame(i)), i * 3) << "frame " << i;
+        total += gif->frameInfo(i).storedDelay.value_or(0);
+    }
+    EXPECT_NEAR(total, 1.0, 0.011);
+
+    const QString longMovie = dir.filePath(QStringLiteral("long.mp4"));
+    ASSERT_TRUE(MovieFixtures::writeCodedMovie(longMovie, 300, 30)); // 10 s
+    const auto longComposition = std::make_shared<const Platform::Media::Composition>(
+        Platform::Media::Composition::fromAsset(Platform::Media::Asset::open(longMovie)));
+    properties.fps = 30;
+    const QByteArray previous = bytesOf(output);
+    for (const bool soon : {true, false}) {
+        SCOPED_TRACE(soon ? "cancelled at once" : "cancelled while writing");
+        std::optional<GIFExporter::Outcome> outcome;
+        auto exporter = GIFExporter::create();
+        exporter->createGIFFromComposition(longComposition, output, properties, Platform::Document::SaveOperationSaveAs,
+                                           longMovie, [&](GIFExporter::Outcome o, const Platform::Error&) { outcome = o; });
+        if (!soon) { // wait for the hidden file to have its first frames
+            EXPECT_TRUE(TestSupport::waitUntil([&] {
+                const QStringList hidden = QDir(dir.path()).entryList({".movie*"}, QDir::Hidden | QDir::Files);
+                return outcome || (!hidden.isEmpty() && QFileInfo(dir.filePath(hidden.first())).size() > 2000);
+            }));
+        }
+        exporter->cancel();
+        ASSERT_TRUE(TestSupport::waitUntil([&] { return outcome.has_value(); }, std::chrono::seconds(60)));
+        EXPECT_EQ(*outcome, GIFExporter::Outcome::Cancelled);
+        EXPECT_EQ(bytesOf(output), previous);
+        EXPECT_TRUE(QDir(dir.path()).entryList({".movie*"}, QDir::Hidden | QDir::Files).isEmpty());
+    }
+    EXPECT_TRUE(opened.empty());
+    EXPECT_TRUE(alerts.empty());
 }
 
 TEST_F(GIFExporterTest, LongShortAndFailedExportsEndAsTheyShould) {

@@ -11,6 +11,7 @@
 #include "QuorbitEditor/App/tests/EditorDesktopSupport.h"
 #include "QuorbitEditor/App/tests/EditorTestSupport.h"
 #include "QuorbitEditor/Video/tests/VideoTestSupport.h"
+#include "TestSupport/FakeNotifications.h"
 
 #include <QClipboard>
 #include <QDir>
@@ -78,8 +79,12 @@ QByteArray bytesOf(const QString& path) {
 }
 
 // File ▸ Save As... in the editor's window, typing the file name of `saved` into the dialog; the keys
-// are sent again while a window, just retitled, may not have had them. True once the file has bytes.
-bool saveAsThroughTheDialog(qint64 pid, quint32 window, const QString& saved) {
+// are sent again while a window, just retitled, may not have had them. True once the file has bytes
+// (or once `answered` holds, when given).
+bool saveAsThroughTheDialog(qint64 pid, quint32 window, const QString& saved,
+                            std::function<bool()> answered = {}) {
+    if (!answered)
+        answered = [&saved] { return QFileInfo(saved).size() > 0; };
     quint32 dialog = 0;
     if (!waitUntil([&] {
             xdotool({"windowactivate", "--sync", QString::number(window)});
@@ -99,7 +104,7 @@ bool saveAsThroughTheDialog(qint64 pid, quint32 window, const QString& saved) {
             xdotool({"type", "--delay", "20", QFileInfo(saved).fileName()});
             xdotool({"key", "Return"});
         }
-        return TestSupport::waitUntil([&] { return QFileInfo(saved).size() > 0; }, std::chrono::seconds(5));
+        return TestSupport::waitUntil(answered, std::chrono::seconds(5));
     }, 60);
 }
 
@@ -393,6 +398,8 @@ TEST(VideoInTheEditor, AMovieSavedAsGifIsExportedWithTheStoredSettingsAndOpensAs
     editorDefaults.setObject(1, QStringLiteral("VideoDialogOptimizationType")); // high motion: 40 %, 15 fps
     editorDefaults.synchronize();
 
+    TestSupport::FakeNotifications notifications;
+    ASSERT_TRUE(notifications.start());
     EditorProcess editor({clip});
     quint32 window = 0;
     ASSERT_TRUE(waitUntil([&] {
@@ -415,6 +422,10 @@ TEST(VideoInTheEditor, AMovieSavedAsGifIsExportedWithTheStoredSettingsAndOpensAs
         total += gif->frameInfo(i).storedDelay.value_or(0);
     EXPECT_NEAR(total, 1.0, 0.011) << "15 frames at 15 fps";
     EXPECT_TRUE(bytesOf(saved).contains("Created with Korvane Vistrel for Mac"));
+    EXPECT_TRUE(waitUntil([&] {
+        return notifications.shown.contains(
+            QStringLiteral("File Complete | The GIF file is now available in the Vistrel Editor tray."));
+    })) << notifications.shown.join(QLatin1Char('\n')).toStdString();
     // The GIF document opens in front: the window shows its first frame at the GIF's size.
     QImage shot;
     // The movie's grey at 40 %: rows whose longest grey run is about 64 pixels.
@@ -441,4 +452,105 @@ TEST(VideoInTheEditor, AMovieSavedAsGifIsExportedWithTheStoredSettingsAndOpensAs
     shot.save(QStringLiteral(VIDEO_SCREENSHOT_DIR "/gif-exported.png"));
     window = windowTitled(editor.pid(), QStringLiteral("."));
     EXPECT_TRUE(editor.quit(window));
+}
+
+// A longer export shows "Creating GIF" with its bar on a sheet; its Cancel stops the export:
+// no GIF, no file left behind, nothing announced, and the movie stays open.
+TEST(VideoInTheEditor, AGifExportShowsItsProgressAndItsCancelStopsIt) {
+    QTemporaryDir folder;
+    const QString clip = folder.filePath("long.mp4");
+    ASSERT_TRUE(MovieFixtures::writeCodedMovie(clip, 840, 30, false, QSize(640, 384))); // 28 s: no long-GIF question
+    Platform::UserDefaults editorDefaults(Platform::UserDefaults::standardPath());
+    editorDefaults.setObject(folder.path(), QString::fromLatin1(MediaDocument::kPreviousSaveFolderKey));
+    editorDefaults.setObject(2, QStringLiteral("VideoDialogOptimizationType")); // custom: 100 %, 30 fps
+    editorDefaults.setObject(1, QStringLiteral("VideoDialogUnitType"));
+    editorDefaults.setObject(100.0, QStringLiteral("VideoDialogLastWidth"));
+    editorDefaults.setObject(100.0, QStringLiteral("VideoDialogLastHeight"));
+    editorDefaults.setObject(30.0, QStringLiteral("VideoDialogFramePerSecond"));
+    editorDefaults.synchronize();
+
+    TestSupport::FakeNotifications notifications;
+    ASSERT_TRUE(notifications.start());
+    EditorProcess editor({clip});
+    quint32 window = 0;
+    ASSERT_TRUE(waitUntil([&] { return (window = windowTitled(editor.pid(), QStringLiteral("long"))) != 0; }))
+        << "no window shows the movie";
+    const QString saved = folder.filePath("long.gif");
+    // The sheet: a window of the editor's 420 pixels wide beside its main window.
+    quint32 sheet = 0;
+    auto sheetShown = [&] {
+        for (const quint32 shown : visibleWindowsOfProcess(editor.pid()))
+            if (shown != window && std::abs(EditorDesktop::windowGeometry(shown).width() - 420) <= 2) {
+                sheet = shown;
+                return true;
+            }
+        return false;
+    };
+    ASSERT_TRUE(saveAsThroughTheDialog(editor.pid(), window, saved, sheetShown)) << "no progress sheet";
+    const QImage shot = EditorDesktop::screenshotOf(sheet);
+    shot.save(QStringLiteral(VIDEO_SCREENSHOT_DIR "/gif-export-progress.png"));
+    ASSERT_FALSE(QFileInfo::exists(saved)) << "the GIF is not put in place before it is whole";
+    // Return presses the sheet's only button, Cancel.
+    xdotool({"windowactivate", "--sync", QString::number(sheet)});
+    xdotool({"key", "Return"});
+    ASSERT_TRUE(waitUntil([&] { return !visibleWindowsOfProcess(editor.pid()).contains(sheet); }))
+        << "the sheet stayed";
+    // The export's own temporary file goes once the background work has seen the cancel.
+    EXPECT_TRUE(waitUntil([&] {
+        return QDir(folder.path()).entryList({"*.gif"}, QDir::Files | QDir::Hidden).isEmpty();
+    })) << QDir(folder.path()).entryList({"*.gif"}, QDir::Files | QDir::Hidden).join(' ').toStdString();
+    EXPECT_TRUE(notifications.shown.filter(QStringLiteral("File Complete")).isEmpty());
+    EXPECT_NE(windowTitled(editor.pid(), QStringLiteral("long")), 0u) << "the movie stays open";
+    EXPECT_TRUE(editor.quit(window));
+}
+
+// A damaged GIF from the command line opens no document: the editor says it cannot be read
+// and keeps running.
+TEST(VideoInTheEditor, DamagedGifsFromTheCommandLineOpenNothingAndSayWhy) {
+    QTemporaryDir folder;
+    QByteArray whole;
+    {
+        QVector<Platform::GifWriter::Frame> frames;
+        for (const QColor& colour : {QColor(255, 0, 0), QColor(0, 0, 255)}) {
+            QImage image(QSize(64, 32), QImage::Format_ARGB32);
+            image.fill(colour);
+            frames.push_back({image, 0.5});
+        }
+        whole = Platform::GifWriter::write(frames, 0, false);
+    }
+    // The header and screen of a 10 × 10 GIF, then the trailer; the same with no size.
+    const QByteArray noFrames = QByteArray("GIF89a") + QByteArray::fromHex("0a000a00000000") + QByteArray(";");
+    const QByteArray noSize = QByteArray("GIF89a") + QByteArray::fromHex("00000000000000") + QByteArray(";");
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+    };
+    for (const Case& c : {Case{"no-frames", noFrames}, Case{"no-size", noSize}, Case{"cut-off", whole.left(40)}}) {
+        SCOPED_TRACE(c.name);
+        const QString path = folder.filePath(QStringLiteral("%1.gif").arg(QString::fromLatin1(c.name)));
+        {
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(c.bytes);
+        }
+        EditorProcess editor({path});
+        // The alert comes as a window of its own beside the empty main window ("Vistrel 2019").
+        quint32 alert = 0;
+        ASSERT_TRUE(waitUntil([&] {
+            for (const quint32 shown : visibleWindowsOfProcess(editor.pid()))
+                if (EditorDesktop::windowName(shown) != QStringLiteral("Vistrel 2019"))
+                    alert = shown;
+            return alert != 0;
+        })) << "no alert";
+        EditorDesktop::screenshotOf(alert).save(
+            QStringLiteral(VIDEO_SCREENSHOT_DIR "/gif-damaged-%1.png").arg(QString::fromLatin1(c.name)));
+        EXPECT_EQ(windowTitled(editor.pid(), QString::fromLatin1(c.name)), 0u) << "a document opened";
+        // Return answers OK; the editor goes on, its window empty.
+        xdotool({"windowactivate", "--sync", QString::number(alert)});
+        xdotool({"key", "Return"});
+        EXPECT_TRUE(waitUntil([&] { return !visibleWindowsOfProcess(editor.pid()).contains(alert); }));
+        EXPECT_EQ(editor.process().state(), QProcess::Running) << "the editor ended";
+        const quint32 window = windowTitled(editor.pid(), QStringLiteral("^Vistrel 2019$"));
+        EXPECT_TRUE(editor.quit(window));
+    }
 }
