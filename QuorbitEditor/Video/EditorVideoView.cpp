@@ -21,7 +21,6 @@ EditorVideoView::EditorVideoView(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("EditorVideoView"));
     setMouseTracking(true);
     setFocusPolicy(Qt::StrongFocus);
-    setMinimumSize(200, 150);
 }
 
 EditorVideoView::~EditorVideoView() {

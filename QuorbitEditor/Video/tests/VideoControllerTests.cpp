@@ -195,3 +195,39 @@ TEST_F(ControllerFixture, ALockedFileShowsNoHandles) {
     if (flagged)
         setImmutable(path, false);
 }
+
+TEST_F(ControllerFixture, TheViewRestartsAtTheEndKeepsItsVolumeAndNeverEnlargesThePicture) {
+    open(30);
+    // The picture at its own size in a larger view, centred; a narrower view shrinks it.
+    EXPECT_EQ(view->pictureRect(), QRect((800 - 160) / 2, (500 - 96) / 2, 160, 96));
+    view->resize(80, 300);
+    EXPECT_EQ(view->pictureRect().size(), QSize(80, 48));
+    view->resize(800, 500);
+
+    // Validation at zero and at the end.
+    EXPECT_FALSE(view->validateMenuItem("prevFrame:"));
+    EXPECT_FALSE(view->validateMenuItem("jumpToBeginning:"));
+    EXPECT_TRUE(view->validateMenuItem("nextFrame:"));
+    controller->jumpToEnd();
+    EXPECT_TRUE(playheadAt(1));
+    EXPECT_FALSE(view->validateMenuItem("nextFrame:"));
+    EXPECT_FALSE(view->validateMenuItem("jumpToEnd:"));
+    EXPECT_TRUE(view->validateMenuItem("prevFrame:"));
+    // Play at the end starts from the beginning.
+    controller->playpause();
+    EXPECT_TRUE(controller->isPlaying());
+    EXPECT_LT(controller->currentTimeInSeconds(), 0.5);
+    controller->stopPlayback();
+
+    // Mute and unmute give the volume back; the next movie starts with the last volume.
+    view->setVolume(0.6f);
+    EXPECT_FLOAT_EQ(float(panel->volumeSlider()->volume()), 0.6f);
+    view->toggleMute();
+    EXPECT_TRUE(view->playerIsMuted());
+    view->toggleMute();
+    EXPECT_FLOAT_EQ(view->volume(), 0.6f);
+    view->setVolume(0.3f);
+    open(30, "next.mp4");
+    EXPECT_FLOAT_EQ(view->volume(), 0.3f);
+    EXPECT_FLOAT_EQ(float(panel->volumeSlider()->volume()), 0.3f);
+}
