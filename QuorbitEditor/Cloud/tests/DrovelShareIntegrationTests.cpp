@@ -207,6 +207,15 @@ TEST(DrovelShareIntegration, TheSetUpInstallsTheServiceAndAShareHandsItTheFileAn
     const QJsonObject attributes = upload.at(1).toObject();
     EXPECT_EQ(attributes.value(QStringLiteral("title")).toString(), QStringLiteral("Lecture 1"));
     EXPECT_EQ(attributes.value(QStringLiteral("destinationId")).toString(), QStringLiteral("channel-7"));
+    // The program's sign-in runs the plug-in's own flow, the account's: in a build that
+    // cannot sign in it ends at once, saying so, instead of leaving the wait open.
+    std::optional<KRVSharingError> signInError;
+    EXPECT_EQ(outputs.pluginManager().pluginForIdentifier(plugin)->authFlowWithCompletionHandler(
+                  profile, [&](const QVariantMap&, const std::optional<KRVSharingError>& error) { signInError = error; }),
+              nullptr);
+    ASSERT_TRUE(signInError.has_value());
+    EXPECT_EQ(signInError->failureReason, QStringLiteral("Signing in is not set up in this build."));
+
     UploaderInstaller::setInstallation({});
     FilePaths::setSystemRoot({});
     QDir(kRoot).removeRecursively();

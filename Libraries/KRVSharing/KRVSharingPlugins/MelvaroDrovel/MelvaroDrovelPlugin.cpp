@@ -2,6 +2,8 @@
 
 #include "Libraries/DrovelUploader/UploaderErrors.h"
 #include "Libraries/DrovelUploader/UploaderProxy.h"
+#include "Libraries/KRVCloudServices/KRVCloudServices.h"
+#include "Libraries/KRVSharing/KRVSharingPlugins/AccountSignIn/AccountAuthFlow.h"
 #include "Platform/Core/DispatchQueue.h"
 
 #include <QCoreApplication>
@@ -152,6 +154,11 @@ QImage MelvaroDrovelPlugin::icon() const {
 
 QVariantMap MelvaroDrovelPlugin::defaultSettings() const {
     return {{QString::fromLatin1(kDrovelServersKey), QVariantList()}, {QString::fromLatin1(kDestinationIdKey), QString()}};
+}
+
+std::shared_ptr<KRVSharingAuthFlow> MelvaroDrovelPlugin::authFlowWithCompletionHandler(const KRVSharingProfileRef&,
+                                                                                       KRVSharingAuthCompletion completion) {
+    return AccountAuthFlow::start(KRVCloudServices::activeAccount(), std::move(completion));
 }
 
 std::shared_ptr<KRVSharingShareHandler> MelvaroDrovelPlugin::createShareHandler() {
