@@ -1,12 +1,14 @@
 // The LibreOffice Impress output as its user meets it in the built editor: Share ▸ an output
 // adding a slide, then one using the current slide, puts the capture on those slides of the
 // presentation open in a LibreOffice the test started; without LibreOffice the share's alert
-// says to install it.
+// says to install it; a first start's Outputs pane offers it beside the video platform.
 #include "Common/Sharing/OutputManager.h"
 #include "Common/VistrelCommon/Files/SharedFolders.h"
 #include "QuorbitEditor/App/tests/EditorDesktopSupport.h"
 #include "QuorbitEditor/Document/AutoSaveDirectoryHelper.h"
 #include "QuorbitEditor/Document/DocumentRegistration.h"
+#include "QuorbitEditor/Preferences/PreferencesWindowController.h"
+#include "Platform/Core/UserDefaults.h"
 
 #include <QDir>
 #include <QFile>
@@ -219,4 +221,57 @@ TEST(ImpressOutputProgram, WithoutLibreOfficeTheShareSaysToInstallIt) {
             return waitFor([&] { return windowNamed(capture.editor->pid(), QStringLiteral("Vistrel2019")) == 0; }, 3s);
         },
         30s));
+}
+
+TEST(ImpressOutputProgram, TheFirstStartsOutputsOfferImpressWithItsSlideChoiceAndTheVideoPlatform) {
+    // A first start: no outputs yet; the preferences open on the Outputs pane.
+    const QDir group(URLVistrelDirectories::vistrelSharedGroupContainerURL());
+    QFile::remove(group.filePath(QStringLiteral("ShareButtonInfo")));
+    QDir(group.filePath(QStringLiteral("PlugInProfiles"))).removeRecursively();
+    {
+        Platform::UserDefaults editor(Platform::UserDefaults::standardPath());
+        editor.setObject(QStringLiteral("prefPaneOutputs"), SS_PrefsController::lastPaneKey());
+        editor.synchronize();
+    }
+    QDir().mkpath(QStringLiteral(VISTREL_SCREENSHOT_DIR));
+    EditorProcess editor({}, false, true);
+    const quint32 main = waitForMainWindow(editor.pid());
+    ASSERT_NE(main, 0u) << editor.log().toStdString();
+    quint32 pane = 0;
+    ASSERT_TRUE(waitFor(
+        [&] {
+            keyTo(main, QStringLiteral("ctrl+comma"));
+            return waitFor([&] { return (pane = windowNamed(editor.pid(), QStringLiteral("Outputs"))) != 0; }, 5s);
+        },
+        60s))
+        << editor.log().toStdString();
+
+    // The list names both outputs (this desktop's language is English).
+    QImage shot;
+    QString said;
+    ASSERT_TRUE(waitFor(
+        [&] {
+            shot = screenshotOf(pane);
+            said = recognisedText(shot);
+            return said.contains(QStringLiteral("LibreOffice Impress")) && said.contains(QStringLiteral("Melvaro Drovel"));
+        },
+        30s))
+        << said.toStdString() << (shot.save(QStringLiteral(VISTREL_SCREENSHOT_DIR "/outputs-pane-missing.png")) ? "" : "");
+
+    // Choosing the Impress output shows its slide choice.
+    const std::optional<QPoint> row = placeOfWord(shot, QStringLiteral("LibreOffice"));
+    ASSERT_TRUE(row.has_value()) << said.toStdString();
+    clickOnScreen(windowGeometry(pane).topLeft() + *row);
+    ASSERT_TRUE(waitFor(
+        [&] {
+            shot = screenshotOf(pane);
+            said = recognisedText(shot);
+            return said.contains(QStringLiteral("current slide")) && said.contains(QStringLiteral("new slide at the end"));
+        },
+        30s))
+        << said.toStdString() << (shot.save(QStringLiteral(VISTREL_SCREENSHOT_DIR "/outputs-pane-no-impress.png")) ? "" : "");
+    shot.save(QStringLiteral(VISTREL_SCREENSHOT_DIR "/outputs-pane-impress.png"));
+    keyTo(pane, QStringLiteral("Escape"));
+    EXPECT_TRUE(waitFor([&] { return windowNamed(editor.pid(), QStringLiteral("Outputs")) == 0; }, 15s));
+    EXPECT_TRUE(editor.quit(main));
 }
