@@ -107,7 +107,9 @@ TEST(DrovelOutputProgram, ShareWithoutTheUploaderServiceShowsTheErrorStateAndFai
             xdotool({"key", "Return"});
             return waitFor([&] { return windowNamed(editor.pid(), QStringLiteral("Vistrel2019")) == 0; }, 3s);
         },
-        30s));
+        30s))
+        << editor.log().toStdString()
+        << (screenshot().save(QStringLiteral(VISTREL_SCREENSHOT_DIR "/drovel-alert-stays.png")) ? "" : "");
 
     // Then the uploader's status window in its error state.
     ASSERT_TRUE(waitFor(
