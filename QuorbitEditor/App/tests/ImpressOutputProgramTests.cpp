@@ -4,6 +4,7 @@
 // says to install it; a first start's Outputs pane offers it beside the video platform.
 #include "Common/Sharing/OutputManager.h"
 #include "Common/VistrelCommon/Files/SharedFolders.h"
+#include "Libraries/KRVSharing/KRVSharingPlugins/Slidewell/SlidewellAppleScript.h"
 #include "QuorbitEditor/App/tests/EditorDesktopSupport.h"
 #include "QuorbitEditor/Document/AutoSaveDirectoryHelper.h"
 #include "QuorbitEditor/Document/DocumentRegistration.h"
@@ -187,6 +188,17 @@ TEST(ImpressOutputProgram, ShareAddsASlideOrUsesTheCurrentOneInTheOpenPresentati
     }
     // Both shares are done: the presentation is as the shares left it, still one.
     EXPECT_EQ(probe(QStringLiteral("read")).size(), 1);
+
+    // A file name holding a quote, a line break and an escape-like "%20" reaches Impress
+    // as it is: the runner is given it as an argument.
+    const QString odd = profile.file(QStringLiteral("a \"quoted\"\nname %20.png"));
+    QImage picture(480, 270, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    ASSERT_TRUE(picture.save(odd, "PNG"));
+    SlidewellAppleScript::setRunner(QStringLiteral(VISTREL_LIBEXEC_DIR "/vistrel-impress-insert"));
+    EXPECT_TRUE(SlidewellAppleScript::insert(0, odd).isEmpty());
+    SlidewellAppleScript::setRunner({});
+    EXPECT_EQ(graphicsOn(slidesNow().at(0).toObject()).size(), 2) << QJsonDocument(slides).toJson().toStdString();
 }
 
 TEST(ImpressOutputProgram, WithoutLibreOfficeTheShareSaysToInstallIt) {
