@@ -9,6 +9,8 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QMessageBox>
+#include <QPointer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -225,4 +227,31 @@ TEST(UploaderInstaller, CertificateErrorsAreIgnoredAgainOnlyWhenThePersonSaysYes
     Platform::Alert::setTestScript({});
     UploaderInstaller::setInstallation({});
     FilePaths::setSystemRoot({});
+}
+
+TEST(UploaderStatusWindow, ItOpensOverTheWorkingWindowNotOverAnAlertThatIsActive) {
+    QWidget editor;
+    editor.resize(400, 300);
+    editor.show();
+    auto* alert = new QMessageBox(QMessageBox::Warning, QStringLiteral("Vistrel2019"), QStringLiteral("Internal Error"),
+                                  QMessageBox::Ok, &editor);
+    alert->setAttribute(Qt::WA_DeleteOnClose);
+    alert->setWindowModality(Qt::WindowModal);
+    alert->open();
+    alert->activateWindow();
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return QApplication::activeWindow() == alert; }, 10s));
+
+    if (UploaderStatusWindow* old = UploaderStatusWindow::existingStatusWindow())
+        old->closeWindow();
+    QPointer<UploaderStatusWindow> window = UploaderStatusWindow::sharedStatusWindow();
+    EXPECT_EQ(window->parentWidget(), &editor);
+    window->setViewState(UploaderStatusWindow::Error);
+    window->showWindow();
+    // The alert answered and gone, the window stays.
+    alert->accept();
+    QApplication::processEvents();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_FALSE(window.isNull());
+    EXPECT_TRUE(window->isVisible());
+    window->closeWindow();
 }
