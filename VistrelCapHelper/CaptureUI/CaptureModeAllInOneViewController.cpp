@@ -2,7 +2,7 @@
 
 #include "Common/VistrelCommon/Settings/SharedPreferenceKeys.h"
 #include "Common/VistrelCommon/Settings/VistrelSharedUserDefaults.h"
-#include "Libraries/KorvaneKit/KRKImage.h"
+#include "VistrelCapHelper/CaptureUI/ThemedImageCache.h"
 #include "Libraries/KorvaneKit/KRKThemeManager.h"
 #include "Platform/Core/UserDefaults.h"
 
@@ -21,7 +21,7 @@ Platform::Clock& animationClock() {
     return g_animationClock ? *g_animationClock : Platform::Clock::system();
 }
 QIcon indicator(const char* name) {
-    return QIcon(QPixmap::fromImage(KRKImage::themedImageWithName(QString::fromLatin1(name))));
+    return ThemedImageCache::icon(QString::fromLatin1(name));
 }
 } // namespace
 

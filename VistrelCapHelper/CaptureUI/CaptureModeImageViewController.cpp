@@ -2,7 +2,7 @@
 
 #include "Common/Effects/BaseEffect.h"
 #include "Libraries/KorvaneKit/KRKButton.h"
-#include "Libraries/KorvaneKit/KRKImage.h"
+#include "VistrelCapHelper/CaptureUI/ThemedImageCache.h"
 #include "Libraries/KorvaneKit/KRKPopover.h"
 #include "Libraries/KorvaneKit/KRKSwitch.h"
 #include "Libraries/KorvaneKit/KRKThemeManager.h"
@@ -293,9 +293,9 @@ void CaptureModeImageViewController::updateUIColors() {
         const auto effect = std::dynamic_pointer_cast<BaseEffect>(item->data().value<Platform::ObjectRef>());
         if (!effect)
             continue;
-        const QImage icon = KRKImage::themedImageWithName(effect->previewIconName());
+        const QIcon icon = ThemedImageCache::icon(effect->previewIconName());
         if (!icon.isNull())
-            item->setIcon(QIcon(QPixmap::fromImage(icon)));
+            item->setIcon(icon);
     }
 }
 

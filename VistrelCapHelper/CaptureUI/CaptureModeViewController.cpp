@@ -11,10 +11,8 @@
 #include "Common/Effects/PerspectiveEffect.h"
 #include "Common/Effects/ReflectionEffect.h"
 #include "Common/Effects/ShadowEffect.h"
-#include "Common/Sharing/SharingManager.h"
 #include "Common/VistrelCommon/Controls/NSMenuItemWithGuid.h"
 #include "Common/VistrelCommon/Controls/StackablePopUpButton.h"
-#include "Libraries/KorvaneKit/KRKImage.h"
 #include "Libraries/KorvaneKit/KRKPopover.h"
 #include "Libraries/KorvaneKit/KRKSwitch.h"
 #include "Libraries/KorvaneKit/KRKThemeManager.h"
@@ -22,6 +20,8 @@
 #include "VistrelCapHelper/CaptureUI/CaptureModeAllInOneViewController.h"
 #include "VistrelCapHelper/CaptureUI/CaptureModeImageViewController.h"
 #include "VistrelCapHelper/CaptureUI/CaptureModeVideoViewController.h"
+#include "VistrelCapHelper/CaptureUI/ShareOutputsCache.h"
+#include "VistrelCapHelper/CaptureUI/ThemedImageCache.h"
 #include "VistrelCapHelper/VistrelCapHelperServer.h"
 
 #include <QAction>
@@ -176,12 +176,12 @@ QAction* CaptureModeViewController::createNoneItem() {
 
 QList<QAction*> CaptureModeViewController::menuItemsForCaptureType(qint32 type) {
     QList<QAction*> items{createNoneItem()};
-    SharingManager& sharing = SharingManager::sharedManager();
+    ShareOutputsCache& sharing = ShareOutputsCache::shared();
     switch (type) {
     case CaptureProfile::AllInOne: {
         // Outputs that take either kind, each once.
-        QList<ProfileButtonModel> outputs = sharing.profileNamesForImages();
-        for (const ProfileButtonModel& video : sharing.profileNamesForVideos()) {
+        QList<ProfileButtonModel> outputs = sharing.imageOutputs();
+        for (const ProfileButtonModel& video : sharing.videoOutputs()) {
             const bool listed = std::any_of(outputs.begin(), outputs.end(), [&](const auto& o) {
                 return o.profileGuid == video.profileGuid;
             });
@@ -192,10 +192,10 @@ QList<QAction*> CaptureModeViewController::menuItemsForCaptureType(qint32 type) 
         break;
     }
     case CaptureProfile::Image:
-        items << shareDestinationsWithLocal(sharing.profileNamesForImages());
+        items << shareDestinationsWithLocal(sharing.imageOutputs());
         break;
     case CaptureProfile::Video:
-        items << shareDestinationsWithLocal(sharing.profileNamesForVideos());
+        items << shareDestinationsWithLocal(sharing.videoOutputs());
         break;
     default:
         break;
@@ -226,9 +226,9 @@ QList<QAction*> CaptureModeViewController::effectsArrayForImageCapture() {
     };
     for (const EffectRef& effect : effects) {
         auto* item = new QAction(effect->humanReadableName(), this);
-        const QImage icon = KRKImage::themedImageWithName(effect->previewIconName());
+        const QIcon icon = ThemedImageCache::icon(effect->previewIconName());
         if (!icon.isNull())
-            item->setIcon(QIcon(QPixmap::fromImage(icon)));
+            item->setIcon(icon);
         item->setData(QVariant::fromValue(Platform::ObjectRef(effect)));
         items << item;
     }

@@ -1,6 +1,6 @@
 #include "VistrelCapHelper/CaptureUI/VistrelLevelIndicator.h"
 
-#include "Libraries/KorvaneKit/KRKImage.h"
+#include "VistrelCapHelper/CaptureUI/ThemedImageCache.h"
 
 #include <QMetaObject>
 #include <QPainter>
@@ -11,7 +11,7 @@
 #include <limits>
 
 VistrelLevelMeterCell::VistrelLevelMeterCell()
-    : barImage(KRKImage::themedImageWithName(QStringLiteral("videoRecord-micAudioBar"))) {}
+    : barImage(ThemedImageCache::image(QStringLiteral("videoRecord-micAudioBar"))) {}
 
 int VistrelLevelMeterCell::wholeFramesInRect(const QRectF& rect, double value) const {
     const double bar = barImage.isNull() ? 0.0 : barImage.width();
@@ -126,6 +126,6 @@ void AudioInputPopupButtonCell::drawWithFrame(QPainter& painter, const QRectF&, 
     painter.save();
     painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
     painter.setOpacity(1.0);
-    painter.drawImage(QPointF(1, 5), KRKImage::themedImageWithName(imageName(enabled)));
+    painter.drawImage(QPointF(1, 5), ThemedImageCache::image(imageName(enabled)));
     painter.restore();
 }

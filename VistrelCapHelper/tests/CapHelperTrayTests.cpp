@@ -24,6 +24,7 @@
 #include <QDBusVariant>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -34,6 +35,8 @@
 #include <QScreen>
 
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 using namespace std::chrono_literals;
 
@@ -477,9 +480,38 @@ CaptureProfileRef storedCurrentPreset(qint32 type) {
     return archiver.currentCaptureProfileForType(type);
 }
 
-TEST(HelperTray, BorderChosenInTheImageTabsEffectsIsStoredWithTheEditorPreviewTurnedOn) {
+// The process that owns a name on the session bus, 0 when none does.
+qint64 ownerPid(const char* name) {
+    return Platform::BusCredentials::session()->processId(QString::fromLatin1(name)).value_or(0);
+}
+
+// The editor the helper started for a capture, asked to quit as a person would (the kept
+// helper means the editor asks nothing on the way out).
+void quitEditorStartedByTheHelper() {
+    const qint64 editor = ownerPid(VistrelProcesses::kEditor.identifier);
+    ASSERT_GT(editor, 0);
+    for (int attempt = 0; attempt < 10 && ownerPid(VistrelProcesses::kEditor.identifier) > 0; ++attempt) {
+        const QList<quint32> windows = windowsOf(editor, true);
+        if (!windows.isEmpty())
+            TestSupport::runTool("xdotool", {"windowactivate", "--sync", QString::number(windows.first())});
+        TestSupport::runTool("xdotool", {"key", "ctrl+q"});
+        TestSupport::waitUntil([] { return ownerPid(VistrelProcesses::kEditor.identifier) == 0; }, 1500ms);
+    }
+    EXPECT_EQ(ownerPid(VistrelProcesses::kEditor.identifier), 0);
+}
+
+TEST(HelperTray, BorderChosenInTheImageTabsEffectsTurnsTheEditorPreviewOnAndTheCaptureCarriesIt) {
     CaptureProfiles::registerAll();
     Effects::registerAll();
+    const QString pending = URLVistrelDirectories::vistrelPendingCapturesURL();
+    QDir(pending).removeRecursively();
+    // As in the delay case: the pointer rests on one window, the other shows the darkening.
+    TestSupport::PatternWindowProcess hovered({"--geometry", "300x200+200+100"});
+    TestSupport::PatternWindowProcess pattern({"--geometry", "300x200+200+500"});
+    ASSERT_TRUE(hovered.waitUntilShown());
+    ASSERT_TRUE(pattern.waitUntilShown());
+    const QPoint probe(200 + 225, 500 + 150);
+    const QRgb before = grabScreen().pixel(probe);
     {
         QTemporaryDir own;
         Platform::UserDefaults ownDefaults(own.filePath("own.plist"));
@@ -488,6 +520,7 @@ TEST(HelperTray, BorderChosenInTheImageTabsEffectsIsStoredWithTheEditorPreviewTu
                                         folder + "/" + CaptureProfileArchiver::kCurrentFileName, ownDefaults);
         auto image = archiver.currentCaptureProfileForType(CaptureProfile::Image);
         image->previewInEditor = false;
+        image->captureDelay = 0;
         archiver.archiveCurrentCaptureProfile(*image);
         archiver.waitForPendingWrites();
     }
@@ -521,6 +554,47 @@ TEST(HelperTray, BorderChosenInTheImageTabsEffectsIsStoredWithTheEditorPreviewTu
     ASSERT_TRUE(stored);
     // An effect is applied in the editor: the preset goes there, whatever the switch said.
     EXPECT_TRUE(stored->previewInEditor);
+
+    // Capture: a region dragged is written with the border task, and the editor the helper
+    // starts takes the file over (a second name keeps it for the look inside).
+    TestSupport::movePointerTo({260, 160});
+    TestSupport::runTool("xdotool", {"key", "alt+c"});
+    ASSERT_TRUE(helper.waitForLog("The capture tabs start a capture of type 1")) << helper.log().toStdString();
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return qGray(grabScreen().pixel(probe)) < qGray(before) - 8; }, 15s))
+        << helper.log().toStdString();
+    TestSupport::runTool("xdotool", {"mousemove", "100", "100", "mousedown", "1", "mousemove", "200",
+                                     "180", "mousemove", "300", "250"});
+    TestSupport::waitUntil([] { return TestSupport::pointerLocation() == QPoint(300, 250); }, 5s);
+    const QString kept = QDir(pending).absoluteFilePath(QStringLiteral("../kept.vistrelimagecapture"));
+    QFile::remove(kept);
+    TestSupport::runTool("xdotool", {"mouseup", "1"});
+    ASSERT_TRUE(TestSupport::waitUntil(
+        [&] {
+            const QStringList files = QDir(pending).entryList({"*.vistrelimagecapture"}, QDir::Files);
+            return !files.isEmpty() && ::link(QFile::encodeName(QDir(pending).filePath(files.first())).constData(),
+                                              QFile::encodeName(kept).constData()) == 0;
+        },
+        20s))
+        << helper.log().toStdString();
+    bool dumped = false;
+    const QByteArray json = TestSupport::runTool(
+        QCoreApplication::applicationDirPath() + QStringLiteral("/../bin/vistrel-archive-dump"), {kept}, &dumped);
+    QFile::remove(kept);
+    ASSERT_TRUE(dumped);
+    const QJsonObject root = QJsonDocument::fromJson(json).object().value("$top").toObject().value("root").toObject();
+    EXPECT_EQ(root.value("$class").toString(), "VistrelImageCapture");
+    const QJsonArray effects = root.value("captureEffectTasksKey").toObject().value("NS.objects").toArray();
+    ASSERT_EQ(effects.size(), 1) << json.toStdString();
+    const QJsonObject task = effects.at(0).toObject();
+    EXPECT_EQ(task.value("$class").toString(), "CaptureEffectsTask");
+    EXPECT_TRUE(QJsonDocument(task).toJson().contains("\"BorderEffect\"")) << json.toStdString();
+
+    ASSERT_TRUE(TestSupport::waitUntil([] { return ownerPid(VistrelProcesses::kEditor.identifier) > 0; }, 20s))
+        << helper.log().toStdString();
+    EXPECT_TRUE(TestSupport::waitUntil(
+        [&] { return QDir(pending).entryList({"*.vistrelimagecapture"}, QDir::Files).isEmpty(); }, 20s))
+        << "the editor did not take the capture over";
+    quitEditorStartedByTheHelper();
 }
 
 // The desktop's settings portal, served by the test on its session bus.

@@ -13,6 +13,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QProxyStyle>
 #include <QToolButton>
 
 namespace {
@@ -27,6 +28,25 @@ std::optional<QString> guidOf(const QAction* item) {
     if (auto* withGuid = qobject_cast<const NSMenuItemWithGuid*>(item))
         return withGuid->guid();
     return std::nullopt;
+}
+
+// The settings button draws only its icon: no frame and no panel, also under the pointer. One
+// style shared by every button; a style sheet per button made and polished a style of its own
+// for each, a good part of what building a stack cost.
+class BareToolButtonStyle : public QProxyStyle {
+public:
+    void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                       const QWidget* widget) const override {
+        if (element == PE_PanelButtonTool || element == PE_FrameButtonTool || element == PE_PanelButtonCommand)
+            return;
+        QProxyStyle::drawPrimitive(element, option, painter, widget);
+    }
+};
+
+QStyle* bareToolButtonStyle() {
+    // Lives as long as the process: buttons anywhere may still use it at exit.
+    static QStyle* style = new BareToolButtonStyle;
+    return style;
 }
 
 } // namespace
@@ -229,7 +249,7 @@ void StackablePopUpButton::enableSettingsButtonWithSize(double size, ActionBlock
     auto* button = new QToolButton(this);
     button->setAutoRaise(true);
     button->setFocusPolicy(Qt::NoFocus);
-    button->setStyleSheet(QStringLiteral("QToolButton{border:none;background:transparent;}"));
+    button->setStyle(bareToolButtonStyle());
     button->setGeometry(0, 0, int(size), int(size));
     button->setIcon(QIcon(QPixmap::fromImage(themedGearIcon())));
     connect(button, &QToolButton::clicked, this, [this, button] { settingsButtonPressed(button); });
