@@ -62,6 +62,7 @@ CaptureProfileTableCellView::CaptureProfileTableCellView(CaptureProfileTableCell
     m_settingsButton->setObjectName(QStringLiteral("presetSettingsButton"));
     m_settingsButton->setText(QStringLiteral("\u2026"));
     m_settingsButton->setAutoRaise(true);
+    m_settingsButton->setFixedSize(24, 24);
     m_settingsButton->setToolTip(tr("Preset settings"));
     connect(m_settingsButton, &QToolButton::clicked, this,
             [this] { m_delegate.captureProfileCellSettingsButtonClicked(this, m_settingsButton); });

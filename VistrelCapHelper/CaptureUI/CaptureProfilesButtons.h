@@ -22,7 +22,7 @@ class CaptureProfilesCaptureButton : public CaptureProfilesShapedButton {
 public:
     explicit CaptureProfilesCaptureButton(QWidget* parent = nullptr);
     QPainterPath hitShape() const override;
-    QSize sizeHint() const override { return {72, 72}; }
+    QSize sizeHint() const override { return {86, 86}; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -106,6 +106,7 @@ void CaptureProfilesManagementViewController::showRenameUIForCaptureProfile(cons
         return;
     m_currentProfileBeingRenamed = profile;
     row->showRenameView();
+    Platform::log(QStringLiteral("The preset list shows a rename field"));
 }
 
 QString CaptureProfilesManagementViewController::renamedName(const QString& text, const QStringList& otherNames,

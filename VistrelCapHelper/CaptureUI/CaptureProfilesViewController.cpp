@@ -132,6 +132,7 @@ void CaptureProfilesViewController::buildView() {
     auto* bottomButtons = new QHBoxLayout(m_bottomButtonContainer);
     bottomButtons->setContentsMargins(8, 4, 8, 4);
     m_captureButton = new CaptureProfilesCaptureButton(m_bottomButtonContainer);
+    m_captureButton->setFixedSize(m_captureButton->sizeHint());
     connect(m_captureButton, &QPushButton::clicked, this, [this] { captureButtonPressed(); });
     bottomButtons->addWidget(m_captureButton);
     m_globalRecorder = new ShortcutRecorder(m_bottomButtonContainer);
@@ -144,6 +145,7 @@ void CaptureProfilesViewController::buildView() {
     connect(m_cancelButton, &QPushButton::clicked, this, [this] { cancelButtonPressed(); });
     bottomButtons->addWidget(m_cancelButton);
     m_saveButton = new CaptureProfilesSaveButton(m_bottomButtonContainer);
+    m_saveButton->setFixedSize(m_saveButton->sizeHint());
     connect(m_saveButton, &QPushButton::clicked, this, [this] { saveButtonPressed(); });
     bottomButtons->addWidget(m_saveButton);
     layout->addWidget(m_bottomButtonContainer);
@@ -158,7 +160,7 @@ void CaptureProfilesViewController::buildView() {
     bottomBar->setObjectName(QStringLiteral("bottomBarContainerView"));
     auto* bar = new QHBoxLayout(bottomBar);
     bar->setContentsMargins(6, 2, 6, 2);
-    m_presetsButton = new KRKButton(tr("&Presets"), bottomBar);
+    m_presetsButton = new KRKButton(tr("Presets"), bottomBar);
     m_presetsButton->setObjectName(QStringLiteral("presetsButton"));
     m_presetsButton->setButtonType(KRKButton::ButtonType::Toggle);
     m_presetsButton->setSyncImageColorWithText(true);
@@ -172,9 +174,13 @@ void CaptureProfilesViewController::buildView() {
     m_addPresetButton->setToolTip(tr("Add a preset"));
     m_addPresetMenu = new QMenu(this);
     m_addPresetMenu->setObjectName(QStringLiteral("addPresetMenu"));
-    connect(m_addPresetMenu->addAction(tr("New Preset")), &QAction::triggered, this, [this] { newPresetMenuPressed(); });
-    connect(m_addPresetMenu->addAction(tr("New Preset from Current Settings")), &QAction::triggered, this,
+    connect(m_addPresetMenu->addAction(tr("New &Preset")), &QAction::triggered, this, [this] { newPresetMenuPressed(); });
+    connect(m_addPresetMenu->addAction(tr("New Preset from &Current Settings")), &QAction::triggered, this,
             [this] { newPresetFromCurrentMenuPressed(); });
+    connect(m_addPresetMenu, &QMenu::aboutToShow, this,
+            [] { Platform::log(QStringLiteral("The add-preset menu is open")); });
+    // The menu's key, as the tab buttons have theirs.
+    m_addPresetButton->setShortcut(QKeySequence(tr("Alt+N")));
     connect(m_addPresetButton, &QToolButton::clicked, this, [this] {
         m_addPresetMenu->popup(m_addPresetButton->mapToGlobal(QPoint(0, m_addPresetButton->height())));
     });

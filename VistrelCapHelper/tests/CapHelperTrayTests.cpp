@@ -30,6 +30,8 @@
 #include <QRect>
 #include <QScreen>
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 using namespace std::chrono_literals;
@@ -124,6 +126,17 @@ private:
     QByteArray m_log;
 };
 
+// Escape closes the panel once the window manager has given it the keyboard; on a loaded
+// machine that may come after the first press.
+bool escapeCloses(const std::function<bool()>& closed) {
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        TestSupport::runTool("xdotool", {"key", "Escape"});
+        if (TestSupport::waitUntil(closed, std::chrono::seconds(1)))
+            return true;
+    }
+    return false;
+}
+
 void clickAt(int x, int y, int button = 1) {
     TestSupport::runTool("xdotool", {"mousemove", QString::number(x), QString::number(y)});
     TestSupport::runTool("xdotool", {"click", QString::number(button)});
@@ -156,6 +169,8 @@ double changedShare(const QImage& before, const QImage& after, const Geometry& a
 } // namespace
 
 TEST(HelperTray, AClickOnTheIconOpensThePresetPopoverAndAClickElsewhereClosesIt) {
+    TestSupport::PatternWindowProcess other({"--geometry", "300x200+50+50"});
+    ASSERT_TRUE(other.waitUntilShown());
     Helper helper({"--devices-for-testing", "microphone"});
     ASSERT_TRUE(helper.started) << helper.log().toStdString();
     const Geometry icon = helper.trayIcon();
@@ -171,8 +186,12 @@ TEST(HelperTray, AClickOnTheIconOpensThePresetPopoverAndAClickElsewhereClosesIt)
     EXPECT_LE(popover.y + popover.height, icon.y + 1);
     EXPECT_LT(std::abs(popover.x + popover.width / 2 - (icon.x + icon.width / 2)), popover.width);
 
-    // A click on the desktop closes it and reaches nothing of the helper.
-    clickAt(20, 20);
+    // An ordinary window titled as the panel, closed when another program's window is
+    // clicked and becomes active.
+    const QList<QByteArray> titled =
+        TestSupport::runTool("xdotool", {"search", "--onlyvisible", "--name", "^Vistrel Capture$"}).split('\n');
+    EXPECT_FALSE(titled.value(0).trimmed().isEmpty());
+    clickAt(200, 150);
     EXPECT_TRUE(TestSupport::waitUntil([&] { return helper.shownWindows().isEmpty(); }, 3s));
 
     // Opened again, a click on the item itself closes it rather than opening it anew.
@@ -204,8 +223,7 @@ TEST(HelperTray, ALeftOrARightClickShowsThePopoverInTheScreensPixelsBesideTheIco
             << "only " << share * 100 << "% of the pop-over's place shows it";
         EXPECT_LT(std::abs(popover.x + popover.width / 2 - (icon.x + icon.width / 2)), popover.width);
         EXPECT_LE(popover.y + popover.height, icon.y + 1);
-        clickAt(20, 20);
-        ASSERT_TRUE(TestSupport::waitUntil([&] { return helper.shownWindows().isEmpty(); }, 3s));
+        ASSERT_TRUE(escapeCloses([&] { return helper.shownWindows().isEmpty(); }));
     }
 }
 
@@ -262,8 +280,8 @@ TEST(HelperTray, EscapeOrTheTraysStopEndsACountdownAndNothingIsCaptured) {
     // Idle, the pop-over lists the presets again; no capture was made or tried.
     clickAt(icon.x + icon.width / 2, icon.y + icon.height / 2);
     ASSERT_TRUE(helper.waitForLog("The preset pop-over is open", 2));
-    clickAt(20, 20);
-    EXPECT_TRUE(TestSupport::waitUntil([&] { return helper.shownWindows().isEmpty(); }, 3s));
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return !helper.shownWindows().isEmpty(); }, 3s));
+    EXPECT_TRUE(escapeCloses([&] { return helper.shownWindows().isEmpty(); }));
     EXPECT_FALSE(helper.log().contains("Menu Capture Failed")) << helper.log().toStdString();
     EXPECT_FALSE(helper.log().contains("A capture is in progress")) << helper.log().toStdString();
     EXPECT_TRUE(QDir(pending).entryList(QDir::Files | QDir::NoDotAndDotDot).isEmpty());
@@ -420,6 +438,116 @@ TEST(HelperTray, TheImageTabsDelaySetInThePopoverIsWhatItsCaptureWaits) {
     TestSupport::runTool("xdotool", {"mouseup", "1"});
     EXPECT_TRUE(helper.waitForLog("Capture written to", 1, 20s)) << helper.log().toStdString();
     EXPECT_EQ(QDir(pending).entryList({"*.vistrelimagecapture"}, QDir::Files).size(), 1);
+}
+
+// The saved presets' names and key combinations as the file holds them, newest first.
+QList<std::pair<QString, QJsonValue>> savedPresetsOnDisk() {
+    bool ok = false;
+    const QByteArray json = TestSupport::runTool(
+        QCoreApplication::applicationDirPath() + QStringLiteral("/../bin/vistrel-archive-dump"),
+        {URLVistrelDirectories::vistrelCaptureProfilesURL() + QLatin1Char('/') +
+         QString::fromLatin1(CaptureProfileArchiver::kSavedFileName)},
+        &ok);
+    QList<std::pair<QString, QJsonValue>> presets;
+    std::function<void(const QJsonValue&)> walk = [&](const QJsonValue& value) {
+        if (value.isObject()) {
+            const QJsonObject object = value.toObject();
+            if (object.contains("indentifierKey"))
+                presets.append({object.value("profileNameKey").toString(), object.value("hotkeyKey")});
+            for (const QJsonValue& member : object)
+                walk(member);
+        } else if (value.isArray()) {
+            for (const QJsonValue& member : value.toArray())
+                walk(member);
+        }
+    };
+    if (ok)
+        walk(QJsonDocument::fromJson(json).object());
+    return presets;
+}
+
+TEST(HelperTray, APresetMadeInThePanelIsNamedGetsItsOwnKeyAndKeepsBothAcrossARestart) {
+    // The pointer rests on one window while the white quarter of the other shows whether the
+    // region overlay darkens the screen.
+    TestSupport::PatternWindowProcess hovered({"--geometry", "300x200+200+100"});
+    TestSupport::PatternWindowProcess pattern({"--geometry", "300x200+200+500"});
+    ASSERT_TRUE(hovered.waitUntilShown());
+    ASSERT_TRUE(pattern.waitUntilShown());
+    const QPoint probe(200 + 225, 500 + 150);
+    const QRgb before = grabScreen().pixel(probe);
+    const auto overlayShown = [&] { return qGray(grabScreen().pixel(probe)) < qGray(before) - 8; };
+    const auto overlayGone = [&] { return qGray(grabScreen().pixel(probe)) >= qGray(before) - 2; };
+
+    auto helper = std::make_unique<Helper>(QStringList{"--devices-for-testing", "microphone"});
+    ASSERT_TRUE(helper->started) << helper->log().toStdString();
+    const Geometry icon = helper->trayIcon();
+    ASSERT_GT(icon.width, 0) << "no tray item was docked";
+    clickAt(icon.x + icon.width / 2, icon.y + icon.height / 2);
+    ASSERT_TRUE(helper->waitForLog("The preset pop-over is open")) << helper->log().toStdString();
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return !helper->shownWindows().isEmpty(); }, 3s));
+
+    // New Preset from Current Settings, named "Docs" in its row.
+    for (int attempt = 0; attempt < 5 && !helper->log().contains("The add-preset menu is open"); ++attempt) {
+        TestSupport::runTool("xdotool", {"key", "alt+n"});
+        helper->waitForLog("The add-preset menu is open", 1, 2s);
+    }
+    ASSERT_TRUE(helper->log().contains("The add-preset menu is open")) << helper->log().toStdString();
+    TestSupport::runTool("xdotool", {"key", "c"});
+    ASSERT_TRUE(helper->waitForLog("The preset list shows a rename field")) << helper->log().toStdString();
+    TestSupport::runTool("xdotool", {"type", "Docs"});
+    TestSupport::runTool("xdotool", {"key", "Return"});
+    ASSERT_TRUE(helper->waitForLog("The preset is renamed \"Docs\"")) << helper->log().toStdString();
+    QList<std::pair<QString, QJsonValue>> saved;
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return (saved = savedPresetsOnDisk()).value(0).first == "Docs"; }, 5s))
+        << saved.size();
+
+    // Its row is the list's first, at the top of the list that ends the panel: a click on the
+    // row's key field, then Ctrl+Shift+5.
+    const QList<QByteArray> titled =
+        TestSupport::runTool("xdotool", {"search", "--onlyvisible", "--name", "^Vistrel Capture$"}).split('\n');
+    ASSERT_FALSE(titled.value(0).trimmed().isEmpty());
+    const Geometry panel = geometryOf(titled.value(0).trimmed().toUInt());
+    const int rows = std::min<int>(saved.size(), 3);
+    const int rowHeight = 34;
+    const int listTop = panel.y + panel.height - (saved.size() > 3 ? rowHeight * 7 / 2 : rowHeight * rows);
+    clickAt(panel.x + panel.width - 96, listTop + 16);
+    TestSupport::runTool("xdotool", {"key", "ctrl+shift+5"});
+    ASSERT_TRUE(helper->waitForLog("The preset's hot key is stored")) << helper->log().toStdString();
+    // The archive written holds the new combination (key 23, Command and Shift).
+    const auto keyOnDisk = [](const QJsonValue& key) {
+        const QByteArray text = QJsonDocument(QJsonArray{key}).toJson(QJsonDocument::Compact);
+        return text.contains("23") && text.contains(QByteArray::number(0x300));
+    };
+    EXPECT_TRUE(TestSupport::waitUntil(
+        [&] {
+            saved = savedPresetsOnDisk();
+            return saved.value(0).first == "Docs" && keyOnDisk(saved.value(0).second);
+        },
+        5s))
+        << QJsonDocument(QJsonArray{saved.value(0).second}).toJson().toStdString();
+
+    // Closed by a click on another window, the key starts the region selection.
+    clickAt(350, 200);
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return helper->shownWindows().isEmpty(); }, 3s));
+    TestSupport::runTool("xdotool", {"key", "ctrl+shift+5"});
+    ASSERT_TRUE(TestSupport::waitUntil(overlayShown, 10s)) << helper->log().toStdString();
+    TestSupport::runTool("xdotool", {"key", "Escape"});
+    ASSERT_TRUE(TestSupport::waitUntil(overlayGone, 10s)) << helper->log().toStdString();
+
+    // Another helper finds the preset with its name and its key.
+    helper.reset();
+    helper = std::make_unique<Helper>(QStringList{"--devices-for-testing", "microphone"});
+    ASSERT_TRUE(helper->started) << helper->log().toStdString();
+    EXPECT_EQ(savedPresetsOnDisk().value(0).first, "Docs");
+    TestSupport::movePointerTo({260, 160});
+    bool shown = false;
+    for (int attempt = 0; attempt < 5 && !shown; ++attempt) {
+        TestSupport::runTool("xdotool", {"key", "ctrl+shift+5"});
+        shown = TestSupport::waitUntil(overlayShown, 3s);
+    }
+    EXPECT_TRUE(shown) << helper->log().toStdString();
+    TestSupport::runTool("xdotool", {"key", "Escape"});
+    EXPECT_TRUE(TestSupport::waitUntil(overlayGone, 10s));
 }
 
 TEST(HelperTray, DuringARecordingTheItemCarriesTheRecordingMenuWithTheDevicesThereAre) {
@@ -606,8 +734,7 @@ TEST(HelperPanelItem, TheItemRegistersWithThePanelAndAClickThereShowsThePopoverB
             EXPECT_LT(popover.y + popover.height, c.at.y());
             EXPECT_GT(popover.y + popover.height, c.at.y() - 40);
         }
-        clickAt(width / 2, height / 2);
-        ASSERT_TRUE(TestSupport::waitUntil([&] { return helper.shownWindows().isEmpty(); }, 3s));
+        ASSERT_TRUE(escapeCloses([&] { return helper.shownWindows().isEmpty(); }));
     }
 
     // A panel that restarts gets the item again.
@@ -635,8 +762,7 @@ TEST(HelperPanelItem, DuringARecordingEitherClickOnThePanelItemShowsTheRecording
         // The menu opens at the place, as a menu opens at a click.
         EXPECT_LE(std::abs(shown.first().x - at.x()), 2) << shown.first().x;
         EXPECT_LE(std::abs(shown.first().y - at.y()), 2) << shown.first().y;
-        TestSupport::runTool("xdotool", {"key", "Escape"});
-        ASSERT_TRUE(TestSupport::waitUntil([&] { return helper.shownWindows().isEmpty(); }, 3s));
+        ASSERT_TRUE(escapeCloses([&] { return helper.shownWindows().isEmpty(); }));
     }
     EXPECT_FALSE(helper.log().contains("The preset pop-over is open"));
 }

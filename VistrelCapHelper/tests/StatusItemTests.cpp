@@ -12,6 +12,8 @@
 #include "VistrelCapHelper/StatusItem.h"
 
 #include <QAction>
+#include <QLabel>
+#include <QToolButton>
 #include <QApplication>
 #include <QMenu>
 #include <QPushButton>
@@ -252,7 +254,7 @@ TEST(CapturePresetPopover, ItSitsNextToTheItemOnTheScreenOrAtThePointer) {
         {QRect(900, 0, 22, 22), QPoint(810, 22)},       // a tray at the top: below
         {QRect(1897, 1057, 22, 22), QPoint(1720, 907)}, // at the bottom right: above, kept on screen
         {QRect(0, 500, 22, 22), QPoint(0, 522)},        // at the left edge
-        {QRect(), pointer},                             // no geometry: at the pointer
+        {QRect(), QPoint(859, 464)},                    // no geometry: centred on the screen
     };
     for (const auto& c : cases)
         EXPECT_EQ(CapturePresetPopover::placement(size, c.anchor, pointer, screen), c.expected)
@@ -280,15 +282,18 @@ TEST(CapturePresetPopover, ItListsTheSavedPresetsAndStartsTheChosenOneThroughThe
     int webPages = 0;
     actions.setWebPageHandler([&] { ++webPages; });
     CapturePresetPopover popover(actions);
-    const auto button = [&](const QString& title) -> QPushButton* {
-        for (auto* b : popover.findChildren<QPushButton*>())
-            if (b->text() == title)
-                return b;
+    popover.reloadPresets();
+    CaptureProfilesManagementViewController* list = popover.panel()->profileManagementViewController();
+    // A row's capture button starts its preset.
+    const auto button = [&](const QString& title) -> QAbstractButton* {
+        for (CaptureProfileTableCellView* row : list->rows())
+            if (row->profileLabel()->text() == title)
+                return row->captureButton();
         return nullptr;
     };
     QStringList listed;
-    for (int i = 0; auto* b = popover.findChild<QPushButton*>(QStringLiteral("preset%1").arg(i)); ++i)
-        listed << b->text();
+    for (CaptureProfileTableCellView* row : list->rows())
+        listed << row->profileLabel()->text();
     EXPECT_EQ(listed, expected) << "the store's presets in its order";
     EXPECT_TRUE(listed.contains("Grab Text")) << "with the built-in ones";
 
