@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include "Common/VistrelCommon/Events/EventTask.h"
 #include "Common/VistrelHotkeys/HotkeyManager.h"
 #include "Common/VistrelLink/VistrelProcesses.h"
@@ -85,6 +87,11 @@ public:
     void showSharingPreferences(const QString& profile);
     void checkForUpdates();
     void showEditor();
+    // The editor's request to show how to capture: the surfaces open the capture panel.
+    void showHowToCaptureOnboarding();
+    void setHowToCaptureOnboardingHandler(std::function<void()> handler) {
+        m_howToCaptureOnboarding = std::move(handler);
+    }
 
     bool connectToAppleScriptExecutor();
     void killAppleScriptExecutorConnection();
@@ -152,6 +159,7 @@ private:
     bool m_tellEditorAtQuit = true;
     bool m_asking = false;
     bool m_quitDeclined = false;
+    std::function<void()> m_howToCaptureOnboarding;
     // The helper idles for hours between captures.
     CaptureMemoryRelease m_captureMemory;
 };

@@ -6,6 +6,7 @@
 #include "VistrelCapHelper/CameraCaptureWindowController.h"
 #include "VistrelCapHelper/CaptureProfileExecutor.h"
 #include "VistrelCapHelper/HelperSurfaces.h"
+#include "VistrelCapHelper/StatusItem.h"
 #include "VistrelCapHelper/QtWebcamFrameSource.h"
 #include "VistrelCapHelper/VistrelCapHelperServer.h"
 
@@ -47,6 +48,7 @@ int main(int argc, char** argv) {
     // A web-page preset started by its hot key or a repeat opens the surfaces' window.
     services.showWebPageWindow = [&surfaces] { surfaces.showWebPageCaptureHUD(); };
     executor.setServices(std::move(services));
+    server->setHowToCaptureOnboardingHandler([&surfaces] { surfaces.statusItem().openCapturePopover(); });
     surfaces.applicationDidFinishLaunching();
     return application.exec();
 }
