@@ -16,8 +16,9 @@
 #include <QToolButton>
 
 CaptureProfileTableCellView::CaptureProfileTableCellView(CaptureProfileTableCellViewDelegate& delegate,
-                                                         QWidget* parent)
-    : QWidget(parent), m_delegate(delegate) {
+                                                         Platform::Clock& clock, QWidget* parent)
+    : QWidget(parent), m_delegate(delegate), m_clock(clock) {
+    setMouseTracking(true);
     setObjectName(QStringLiteral("presetRow"));
     setFixedHeight(kRowHeight);
     auto* layout = new QHBoxLayout(this);
@@ -35,6 +36,7 @@ CaptureProfileTableCellView::CaptureProfileTableCellView(CaptureProfileTableCell
     m_captureButton->hide();
     layout->addWidget(m_captureButton);
     connect(m_captureButton, &QToolButton::clicked, this, [this] {
+        stopTooltipTimer();
         showCaptureButton(false);
         m_delegate.captureProfileCellCaptureButtonClicked(this);
     });
@@ -64,8 +66,13 @@ CaptureProfileTableCellView::CaptureProfileTableCellView(CaptureProfileTableCell
     m_settingsButton->setAutoRaise(true);
     m_settingsButton->setFixedSize(24, 24);
     m_settingsButton->setToolTip(tr("Preset settings"));
-    connect(m_settingsButton, &QToolButton::clicked, this,
-            [this] { m_delegate.captureProfileCellSettingsButtonClicked(this, m_settingsButton); });
+    connect(m_settingsButton, &QToolButton::clicked, this, [this] {
+        stopTooltipTimer();
+        m_delegate.captureProfileCellSettingsButtonClicked(this, m_settingsButton);
+    });
+    // Resting on the key field or the settings button brings no tooltip.
+    m_recorder->installEventFilter(this);
+    m_settingsButton->installEventFilter(this);
     layout->addWidget(m_settingsButton);
 
     // A preset's hot key changed: the row whose preset it is shows it. A capture mode's key
@@ -77,10 +84,73 @@ CaptureProfileTableCellView::CaptureProfileTableCellView(CaptureProfileTableCell
             if (id.typeId() == QMetaType::QString)
                 m_delegate.captureProfileCellNewHotkeyRegistered(this, m_recorder, id.toString());
         });
+    // Another row started waiting: only one row at a time is lit and waits.
+    m_tooltipObservation = Platform::NotificationCenter::defaultCenter().addObserver(
+        QString::fromLatin1(kTooltipTimerStartedNotification), nullptr,
+        [this](const Platform::Notification& notification) {
+            if (notification.object == this && m_shouldShowTooltip)
+                return;
+            stopTooltipTimer();
+            m_hovered = false;
+            update();
+        });
     updateUIColors();
 }
 
 CaptureProfileTableCellView::~CaptureProfileTableCellView() = default;
+
+void CaptureProfileTableCellView::setShouldShowTooltip(bool show) {
+    m_shouldShowTooltip = show;
+    if (!show) {
+        stopTooltipTimer();
+        m_hovered = false;
+        update();
+    }
+}
+
+void CaptureProfileTableCellView::startTooltipTimer() {
+    if (m_tooltipTimerStarted || !m_shouldShowTooltip)
+        return;
+    m_tooltipTimerStarted = true;
+    m_tooltipTimer = m_clock.schedule(kTooltipDelay, [this] { requestToShowTooltip(); });
+    Platform::NotificationCenter::defaultCenter().post(QString::fromLatin1(kTooltipTimerStartedNotification), this);
+}
+
+void CaptureProfileTableCellView::stopTooltipTimer() {
+    m_tooltipTimer.cancel();
+    m_tooltipTimerStarted = false;
+    requestToHideTooltip();
+}
+
+void CaptureProfileTableCellView::requestToShowTooltip() {
+    if (m_tooltipIsShowing || !m_shouldShowTooltip)
+        return;
+    m_tooltipIsShowing = true;
+    m_delegate.captureProfileCellShowTooltipAtGlobalLocation(this, m_lastGlobalMousePosition);
+}
+
+void CaptureProfileTableCellView::requestToHideTooltip() {
+    if (!m_tooltipIsShowing)
+        return;
+    m_tooltipIsShowing = false;
+    m_delegate.hideTooltipForCaptureProfileCell(this);
+}
+
+bool CaptureProfileTableCellView::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_recorder || watched == m_settingsButton) {
+        if (event->type() == QEvent::Enter)
+            stopTooltipTimer();
+        else if (event->type() == QEvent::Leave && underMouse())
+            startTooltipTimer();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void CaptureProfileTableCellView::mouseMoveEvent(QMouseEvent* event) {
+    m_lastGlobalMousePosition = event->globalPosition().toPoint();
+    startTooltipTimer();
+    QWidget::mouseMoveEvent(event);
+}
 
 void CaptureProfileTableCellView::setObjectValue(const CaptureProfileRef& profile) {
     if (!profile)
@@ -138,8 +208,10 @@ void CaptureProfileTableCellView::updateUIColors() {
     update();
 }
 
-void CaptureProfileTableCellView::enterEvent(QEnterEvent*) {
+void CaptureProfileTableCellView::enterEvent(QEnterEvent* event) {
+    m_lastGlobalMousePosition = event->globalPosition().toPoint();
     m_hovered = true;
+    startTooltipTimer();
     // While the name is edited the icon stays: the capture button would sit under the field.
     if (!isRenaming())
         showCaptureButton(true);
@@ -147,6 +219,7 @@ void CaptureProfileTableCellView::enterEvent(QEnterEvent*) {
 }
 
 void CaptureProfileTableCellView::leaveEvent(QEvent*) {
+    stopTooltipTimer();
     resetUI();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Common/CapturePresets/CaptureProfile.h"
+#include "Platform/Core/Clock.h"
 #include "Platform/Core/ObserverToken.h"
 
 #include <QWidget>
@@ -25,6 +26,9 @@ public:
     virtual void captureProfileCellTextFieldDidEndRenaming(CaptureProfileTableCellView* cell, const QString& text) = 0;
     // The row's recorder ended a recording.
     virtual void captureProfileCellRecordingEnded(CaptureProfileTableCellView* cell, ShortcutRecorder* recorder) = 0;
+    // The pointer rested on the row; `location` in global coordinates.
+    virtual void captureProfileCellShowTooltipAtGlobalLocation(CaptureProfileTableCellView* cell, const QPoint& location) = 0;
+    virtual void hideTooltipForCaptureProfileCell(CaptureProfileTableCellView* cell) = 0;
 };
 
 // One row of the preset list: the preset's icon (the capture button takes its place while the
@@ -34,8 +38,11 @@ class CaptureProfileTableCellView : public QWidget {
     Q_OBJECT
 public:
     static constexpr int kRowHeight = 32;
+    static constexpr const char* kTooltipTimerStartedNotification = "CaptureProfileTooltipTimerStarted";
+    static constexpr std::chrono::milliseconds kTooltipDelay{800};
 
-    CaptureProfileTableCellView(CaptureProfileTableCellViewDelegate& delegate, QWidget* parent = nullptr);
+    CaptureProfileTableCellView(CaptureProfileTableCellViewDelegate& delegate, Platform::Clock& clock,
+                                QWidget* parent = nullptr);
     ~CaptureProfileTableCellView() override;
 
     // Shows the preset: its name, or its generated title when it has none, its icon, and its
@@ -50,6 +57,10 @@ public:
     void showCaptureButton(bool show);
     void resetUI();
     void updateUIColors();
+    // Whether the row may ask for its tooltip; off also stops a wait and drops the tooltip.
+    void setShouldShowTooltip(bool show);
+    bool tooltipIsShowing() const { return m_tooltipIsShowing; }
+    bool isWaitingForTooltip() const { return m_tooltipTimerStarted; }
 
     QLabel* profileLabel() const { return m_label; }
     QLineEdit* renameTextField() const { return m_renameField; }
@@ -58,13 +69,28 @@ public:
     QToolButton* captureButton() const { return m_captureButton; }
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    void startTooltipTimer();
+    void stopTooltipTimer();
+    void requestToShowTooltip();
+    void requestToHideTooltip();
+
     CaptureProfileTableCellViewDelegate& m_delegate;
+    Platform::Clock& m_clock;
+    Platform::Timer m_tooltipTimer;
+    // A wait was started and not stopped: one hover asks for at most one tooltip.
+    bool m_tooltipTimerStarted = false;
+    bool m_shouldShowTooltip = true;
+    bool m_tooltipIsShowing = false;
+    QPoint m_lastGlobalMousePosition;
+    Platform::ObserverToken m_tooltipObservation;
     CaptureProfileRef m_profile;
     QLabel* m_icon = nullptr;
     QToolButton* m_captureButton = nullptr;

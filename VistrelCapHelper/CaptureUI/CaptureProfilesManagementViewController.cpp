@@ -6,7 +6,9 @@
 #include "Libraries/KorvaneKit/KRKThemeManager.h"
 #include "Platform/Core/Log.h"
 
+#include <QGuiApplication>
 #include <QLabel>
+#include <QScreen>
 #include <QMenu>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -14,8 +16,9 @@
 
 CaptureProfilesManagementViewController::CaptureProfilesManagementViewController(
     CaptureProfilesManagementViewControllerDelegate& delegate, CaptureProfileArchiver& archiver,
-    CaptureProfileHotkeys& hotkeys, QWidget* parent)
-    : QWidget(parent), m_delegate(delegate), m_archiver(archiver), m_hotkeys(hotkeys) {
+    CaptureProfileHotkeys& hotkeys, Platform::Clock& clock, QWidget* parent)
+    : QWidget(parent), m_delegate(delegate), m_archiver(archiver), m_hotkeys(hotkeys), m_clock(clock),
+      m_tooltipWindow(std::make_unique<CaptureProfileTooltipWindowController>()) {
     setObjectName(QStringLiteral("CaptureProfilesManagementViewController"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -48,6 +51,8 @@ CaptureProfilesManagementViewController::CaptureProfilesManagementViewController
                 (this->*block)(profile);
         });
     }
+    // The row menu's end lets the rows show tooltips again.
+    connect(m_settingsMenu, &QMenu::aboutToHide, this, [this] { setShouldShowTooltip(true); });
     updateUIColors();
     reloadSavedProfilesTable();
 }
@@ -75,7 +80,8 @@ void CaptureProfilesManagementViewController::reloadSavedProfilesTable() {
     }
     const QList<CaptureProfileRef>& presets = m_archiver.captureProfiles();
     for (qsizetype i = 0; i < presets.size(); ++i) {
-        auto* row = new CaptureProfileTableCellView(*this, m_table);
+        auto* row = new CaptureProfileTableCellView(*this, m_clock, m_table);
+        row->setShouldShowTooltip(m_shouldShowTooltip);
         row->setObjectName(QStringLiteral("presetRow%1").arg(i));
         row->setObjectValue(presets.at(i));
         m_rows->insertWidget(int(i), row);
@@ -234,6 +240,44 @@ void CaptureProfilesManagementViewController::captureProfileCellNewHotkeyRegiste
         Platform::log(QStringLiteral("The preset's hot key is stored"));
         m_archiver.archiveCaptureProfile(profile);
     }
+}
+
+void CaptureProfilesManagementViewController::captureProfileCellShowTooltipAtGlobalLocation(
+    CaptureProfileTableCellView* cell, const QPoint& location) {
+    const CaptureProfileRef profile = profileOfCell(cell);
+    if (!profile)
+        return;
+    m_tooltipWindow->updateWithProfile(profile);
+    QScreen* screen = QGuiApplication::screenAt(location);
+    m_tooltipWindow->move(CaptureProfileTooltipWindowController::placement(
+        m_tooltipWindow->size(), location, screen ? screen->geometry() : QRect()));
+    m_tooltipWindow->show();
+    m_tooltipWindow->raise();
+    Platform::log(QStringLiteral("The preset tooltip shows \"%@\""), profile->profileName.value_or(QString()));
+    // It goes by itself after ten seconds; a new request starts the ten seconds again.
+    m_tooltipHide = m_clock.schedule(std::chrono::seconds(10), [this] { m_tooltipWindow->hide(); });
+}
+
+void CaptureProfilesManagementViewController::hideTooltipForCaptureProfileCell(CaptureProfileTableCellView*) {
+    m_tooltipHide.cancel();
+    m_tooltipWindow->hide();
+}
+
+void CaptureProfilesManagementViewController::setShouldShowTooltip(bool show) {
+    if (show == m_shouldShowTooltip)
+        return;
+    m_shouldShowTooltip = show;
+    if (!show)
+        hideTooltipForCaptureProfileCell(nullptr);
+    for (CaptureProfileTableCellView* row : rows())
+        row->setShouldShowTooltip(show);
+}
+
+void CaptureProfilesManagementViewController::hideEvent(QHideEvent* event) {
+    hideTooltipForCaptureProfileCell(nullptr);
+    for (CaptureProfileTableCellView* row : rows())
+        row->resetUI();
+    QWidget::hideEvent(event);
 }
 
 void CaptureProfilesManagementViewController::updateUIColors() {

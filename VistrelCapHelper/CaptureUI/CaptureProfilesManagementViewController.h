@@ -2,6 +2,7 @@
 
 #include "Common/CapturePresets/CaptureProfile.h"
 #include "VistrelCapHelper/CaptureUI/CaptureProfileTableCellView.h"
+#include "VistrelCapHelper/CaptureUI/CaptureProfileTooltipWindowController.h"
 
 #include <QList>
 #include <QPointer>
@@ -9,6 +10,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 
 class CaptureProfileArchiver;
 class CaptureProfileHotkeys;
@@ -38,7 +40,7 @@ public:
 
     CaptureProfilesManagementViewController(CaptureProfilesManagementViewControllerDelegate& delegate,
                                             CaptureProfileArchiver& archiver, CaptureProfileHotkeys& hotkeys,
-                                            QWidget* parent = nullptr);
+                                            Platform::Clock& clock, QWidget* parent = nullptr);
     ~CaptureProfilesManagementViewController() override;
 
     ProfileBlock editBlock, renameBlock, duplicateBlock, deleteBlock;
@@ -79,7 +81,18 @@ public:
     void captureProfileCellTextFieldDidEndRenaming(CaptureProfileTableCellView* cell, const QString& text) override;
     void captureProfileCellRecordingEnded(CaptureProfileTableCellView* cell, ShortcutRecorder* recorder) override;
 
+    void captureProfileCellShowTooltipAtGlobalLocation(CaptureProfileTableCellView* cell, const QPoint& location) override;
+    void hideTooltipForCaptureProfileCell(CaptureProfileTableCellView* cell) override;
+
+    // Whether rows may show their preset's tooltip; passed to every row.
+    void setShouldShowTooltip(bool show);
+    bool shouldShowTooltip() const { return m_shouldShowTooltip; }
+    CaptureProfileTooltipWindowController* tooltipWindowController() const { return m_tooltipWindow.get(); }
+
     void updateUIColors();
+
+protected:
+    void hideEvent(QHideEvent* event) override;
 
 private:
     CaptureProfileRef profileOfCell(const CaptureProfileTableCellView* cell) const;
@@ -87,6 +100,10 @@ private:
     CaptureProfilesManagementViewControllerDelegate& m_delegate;
     CaptureProfileArchiver& m_archiver;
     CaptureProfileHotkeys& m_hotkeys;
+    Platform::Clock& m_clock;
+    std::unique_ptr<CaptureProfileTooltipWindowController> m_tooltipWindow;
+    Platform::Timer m_tooltipHide;
+    bool m_shouldShowTooltip = true;
     QScrollArea* m_scrollArea = nullptr;
     QWidget* m_table = nullptr;
     QVBoxLayout* m_rows = nullptr;

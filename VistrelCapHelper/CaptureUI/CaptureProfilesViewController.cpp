@@ -55,7 +55,8 @@ CaptureProfilesViewController::CaptureProfilesViewController(const CaptureProfil
                                                              bool editingEnabled, QWidget* parent)
     : QWidget(parent), m_services(std::move(services)), m_editingEnabled(editingEnabled), m_currentProfile(profile) {
     setObjectName(QStringLiteral("CaptureProfilesViewController"));
-    m_list = new CaptureProfilesManagementViewController(*this, *m_services.archiver, *m_services.presetHotkeys);
+    m_list = new CaptureProfilesManagementViewController(*this, *m_services.archiver, *m_services.presetHotkeys,
+                                                         *m_services.clock);
     m_list->editBlock = [this](const CaptureProfileRef& preset) {
         m_editor->showWithProfile(preset);
         m_editor->updateWindowTitle(tr("Edit Preset"));
@@ -429,6 +430,7 @@ void CaptureProfilesViewController::showRenameForProfile(const CaptureProfileRef
 }
 
 void CaptureProfilesViewController::showSettingsForProfile(const CaptureProfileRef& profile, QWidget* sender) {
+    m_list->setShouldShowTooltip(false);
     m_list->prepareWithProfile(profile);
     m_list->showSettingsMenu(sender);
 }
@@ -532,6 +534,7 @@ void CaptureProfilesViewController::updatePresetsState(bool on) {
     m_services.ownDefaults->setBool(on, QString::fromLatin1(kPresetToggleStateKey));
     m_listContainer->setFixedHeight(on ? int(preferredHeightForCaptureProfilesManagementContainer()) : 0);
     m_list->setVisible(on);
+    m_list->setShouldShowTooltip(on);
     if (window())
         window()->adjustSize();
 }

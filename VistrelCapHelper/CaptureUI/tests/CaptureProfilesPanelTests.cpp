@@ -3,6 +3,7 @@
 #include "Common/VistrelHotkeys/ShortcutRecorder.h"
 #include "Platform/Core/Clock.h"
 #include "VistrelCapHelper/CaptureUI/CaptureModeViewController.h"
+#include "VistrelCapHelper/CaptureUI/CaptureProfileTooltipWindowController.h"
 #include "VistrelCapHelper/CaptureUI/CaptureProfileWindowController.h"
 #include "VistrelCapHelper/CaptureUI/CaptureProfilesButtons.h"
 #include "VistrelCapHelper/CaptureUI/CaptureProfilesViewController.h"
@@ -318,6 +319,80 @@ TEST_F(CaptureProfilesPanelTest, TheEditorsCancelOrCloseDropsANewPresetAndLeaves
     EXPECT_EQ(onDisk.at(1)->identifier, docs->identifier);
     EXPECT_EQ(onDisk.at(1)->captureDelay, 9);
     EXPECT_EQ(eventCount("Capture Preset Created"), 1);
+}
+
+TEST(CaptureProfilesPanel, APresetTooltipSitsFortyPointsBelowThePointerAndEndsAtTheScreensRightEdge) {
+    const QRect screen(0, 0, 1920, 1080);
+    const QSize size(240, 120);
+    struct Case {
+        QPoint pointer;
+        QPoint expected;
+    };
+    const Case cases[] = {
+        {{300, 200}, {300, 240}},
+        // The top-right corner off the screen: moved left.
+        {{1800, 200}, {1680, 240}},
+        // The top-right corner on the screen, the bottom below it: left where it is.
+        {{300, 1000}, {300, 1040}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(CaptureProfileTooltipWindowController::placement(size, c.pointer, screen), c.expected)
+            << c.pointer.x() << "," << c.pointer.y();
+}
+
+TEST_F(CaptureProfilesPanelTest, Resting0Point8SecondsOnARowShowsItsPresetsTooltipAndOnlyOneRowWaitsAtATime) {
+    const CaptureProfileRef video = saved("Screencast", CaptureProfile::Video);
+    const CaptureProfileRef image = saved("Shot", CaptureProfile::Image);
+    auto shown = panel();
+    shown->updatePresetsState(true);
+    shown->show();
+    CaptureProfilesManagementViewController* list = shown->profileManagementViewController();
+    CaptureProfileTooltipWindowController* tooltip = list->tooltipWindowController();
+    CaptureProfileTableCellView* shotRow = list->cellViewForCaptureProfile(*image);
+    CaptureProfileTableCellView* castRow = list->cellViewForCaptureProfile(*video);
+    ASSERT_TRUE(shotRow && castRow);
+    const auto enter = [](QWidget* widget) {
+        QEnterEvent event(QPointF(40, 10), widget->mapToGlobal(QPointF(40, 10)), widget->mapToGlobal(QPointF(40, 10)));
+        QApplication::sendEvent(widget, &event);
+    };
+    const auto leave = [](QWidget* widget) {
+        QEvent event(QEvent::Leave);
+        QApplication::sendEvent(widget, &event);
+    };
+
+    enter(shotRow);
+    clock.advance(300ms);
+    enter(castRow);
+    EXPECT_FALSE(shotRow->isWaitingForTooltip()) << "the other row's wait stopped it";
+    clock.advance(600ms);
+    EXPECT_FALSE(tooltip->isVisible()) << "the first row's time passed without a tooltip";
+    clock.advance(200ms);
+    ASSERT_TRUE(tooltip->isVisible());
+    ASSERT_NE(tooltip->currentContent(), nullptr);
+    EXPECT_FALSE(tooltip->currentContent()->shareLabel()->text().isEmpty());
+    EXPECT_EQ(tooltip->currentContent()->effectsLabel(), nullptr) << "a video preset lists no effects";
+
+    // Over the key field the wait stops and the tooltip goes; on the row again it comes back.
+    enter(castRow->profileHotkeyRecorder());
+    EXPECT_FALSE(tooltip->isVisible());
+    leave(castRow);
+    enter(shotRow);
+    clock.advance(800ms);
+    ASSERT_TRUE(tooltip->isVisible());
+    EXPECT_NE(tooltip->currentContent()->effectsLabel(), nullptr) << "the image content took the window";
+    clock.advance(10s);
+    EXPECT_FALSE(tooltip->isVisible()) << "gone by itself after ten seconds";
+
+    // With the list folded no row asks.
+    leave(shotRow);
+    shown->updatePresetsState(false);
+    enter(shotRow);
+    clock.advance(1s);
+    EXPECT_FALSE(tooltip->isVisible());
+
+    // A preset of a type without content leaves the window empty.
+    tooltip->updateWithProfile(CaptureProfile::profileWithCaptureType(5));
+    EXPECT_EQ(tooltip->currentContent(), nullptr);
 }
 
 } // namespace
