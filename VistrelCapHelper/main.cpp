@@ -5,6 +5,7 @@
 #include "Platform/Desktop/Application.h"
 #include "VistrelCapHelper/CameraCaptureWindowController.h"
 #include "VistrelCapHelper/CaptureProfileExecutor.h"
+#include "VistrelCapHelper/CaptureUI/CaptureHelpWindowController.h"
 #include "VistrelCapHelper/HelperSurfaces.h"
 #include "VistrelCapHelper/StatusItem.h"
 #include "VistrelCapHelper/QtWebcamFrameSource.h"
@@ -43,6 +44,11 @@ int main(int argc, char** argv) {
         static QtWebcamFrameSource* cameras = new QtWebcamFrameSource();
         return CameraCaptureWindowController::openForCapture(*cameras, Platform::Clock::system(),
                                                              std::move(picture), std::move(cancelled));
+    };
+    // The key legend of every region selection.
+    services.makeHelpWindow = [](bool videoForm) -> std::shared_ptr<RegionSelectionHelpWindow> {
+        return std::make_shared<CaptureHelpWindowController>(videoForm ? CaptureHelpWindowController::Form::Video
+                                                                        : CaptureHelpWindowController::Form::Image);
     };
     HelperSurfaces surfaces(arguments);
     // A web-page preset started by its hot key or a repeat opens the surfaces' window.

@@ -510,6 +510,8 @@ TEST(HelperTray, APresetMadeInThePanelIsNamedGetsItsOwnKeyAndKeepsBothAcrossARes
     const int rows = std::min<int>(saved.size(), 3);
     const int rowHeight = 34;
     const int listTop = panel.y + panel.height - (saved.size() > 3 ? rowHeight * 7 / 2 : rowHeight * rows);
+    QDir().mkpath(VISTREL_SCREENSHOT_DIR);
+    grabScreen().copy(panel.x, panel.y, panel.width, panel.height).save(QStringLiteral(VISTREL_SCREENSHOT_DIR "/capture-panel.png"));
     clickAt(panel.x + panel.width - 96, listTop + 16);
     TestSupport::runTool("xdotool", {"key", "ctrl+shift+5"});
     ASSERT_TRUE(helper->waitForLog("The preset's hot key is stored")) << helper->log().toStdString();
@@ -548,6 +550,52 @@ TEST(HelperTray, APresetMadeInThePanelIsNamedGetsItsOwnKeyAndKeepsBothAcrossARes
     EXPECT_TRUE(shown) << helper->log().toStdString();
     TestSupport::runTool("xdotool", {"key", "Escape"});
     EXPECT_TRUE(TestSupport::waitUntil(overlayGone, 10s));
+}
+
+TEST(HelperTray, DuringARegionSelectionTheKeyLegendSitsTopRightAndMovesOutOfThePointersWay) {
+    TestSupport::PatternWindowProcess pattern({"--geometry", "300x200+200+300"});
+    ASSERT_TRUE(pattern.waitUntilShown());
+    const QStringList size = QString::fromLocal8Bit(TestSupport::runTool("xdotool", {"getdisplaygeometry"}))
+                                 .simplified()
+                                 .split(QLatin1Char(' '));
+    const int width = size.value(0).toInt(), height = size.value(1).toInt();
+    Helper helper({"--devices-for-testing", "microphone"});
+    ASSERT_TRUE(helper.started) << helper.log().toStdString();
+    TestSupport::movePointerTo({350, 400});
+    // The legend: the helper's one window smaller than the screen while the overlay shows.
+    const auto legend = [&]() -> Geometry {
+        for (const Geometry& g : helper.shownWindows())
+            if (g.width < width / 2 && g.height < height / 2)
+                return g;
+        return {};
+    };
+    Geometry shown;
+    for (int attempt = 0; attempt < 5 && shown.width == 0; ++attempt) {
+        TestSupport::runTool("xdotool", {"key", "super+shift+s"});
+        TestSupport::waitUntil([&] { return (shown = legend()).width > 0; }, 3s);
+    }
+    ASSERT_GT(shown.width, 0) << helper.log().toStdString();
+    EXPECT_TRUE(TestSupport::waitUntil(
+        [&] {
+            shown = legend();
+            return std::abs(shown.x + shown.width - (width - 10)) <= 2 && std::abs(shown.y - 10) <= 2;
+        },
+        3s))
+        << shown.x << "," << shown.y << " " << shown.width << "x" << shown.height;
+    QDir().mkpath(VISTREL_SCREENSHOT_DIR);
+    grabScreen().save(QStringLiteral(VISTREL_SCREENSHOT_DIR "/key-legend.png"));
+
+    // The pointer on it: it goes to the bottom-left corner.
+    TestSupport::movePointerTo({shown.x + shown.width / 2, shown.y + shown.height / 2});
+    EXPECT_TRUE(TestSupport::waitUntil(
+        [&] {
+            shown = legend();
+            return std::abs(shown.x - 10) <= 2 && std::abs(shown.y + shown.height - (height - 10)) <= 2;
+        },
+        3s))
+        << shown.x << "," << shown.y << " " << shown.width << "x" << shown.height;
+    TestSupport::runTool("xdotool", {"key", "Escape"});
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return legend().width == 0; }, 5s));
 }
 
 TEST(HelperTray, DuringARecordingTheItemCarriesTheRecordingMenuWithTheDevicesThereAre) {
