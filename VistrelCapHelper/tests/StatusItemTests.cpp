@@ -5,6 +5,7 @@
 #include "Common/VistrelCommon/Settings/SharedPreferenceKeys.h"
 #include "Common/VistrelCommon/Settings/VistrelSharedUserDefaults.h"
 #include "Common/VistrelHotkeys/HotkeyManager.h"
+#include "Platform/Desktop/Alert.h"
 #include "VistrelCapHelper/CapturePresetPopover.h"
 #include "VistrelCapHelper/CaptureProfileExecutor.h"
 #include "VistrelCapHelper/HelperCaptureActions.h"
@@ -320,4 +321,31 @@ TEST(CapturePresetPopover, ItListsTheSavedPresetsAndStartsTheChosenOneThroughThe
     store.deleteCaptureProfile(*delayed);
     store.deleteCaptureProfile(*webPage);
     store.waitForPendingWrites();
+}
+
+TEST(CapturePresetPopover, QuitDuringARecordingAsksFirstAndOnlyStopsTheRecordingWhenTheUserSaysSo) {
+    CaptureProfiles::registerAll();
+    HelperCaptureActionsStandIn actions;
+    actions.beginRecording();
+    CapturePresetPopover popover(actions);
+    QAction* quit = nullptr;
+    for (QAction* item : popover.panel()->settingsMenu()->actions())
+        if (item->text() == QStringLiteral("Quit"))
+            quit = item;
+    ASSERT_NE(quit, nullptr);
+    int answer = Platform::Alert::kSecondButtonReturn;
+    Platform::Alert::setTestScript([&](const Platform::Alert&) { return Platform::Alert::Answer{answer}; });
+    // Cancel: the recording goes on and nothing quits.
+    quit->trigger();
+    ASSERT_EQ(Platform::Alert::recordedAlerts().size(), 1);
+    EXPECT_EQ(Platform::Alert::recordedAlerts().first().buttons.value(0), "Stop Recording and Quit");
+    EXPECT_EQ(actions.recordingState(), HelperCaptureActions::RecordingState::Recording);
+    // Stop and quit: the recording is stopped, not left without its owner.
+    answer = Platform::Alert::kFirstButtonReturn;
+    quit->trigger();
+    EXPECT_EQ(actions.recordingState(), HelperCaptureActions::RecordingState::None);
+    // Idle, Quit asks nothing.
+    quit->trigger();
+    EXPECT_EQ(Platform::Alert::recordedAlerts().size(), 2);
+    Platform::Alert::setTestScript({});
 }
