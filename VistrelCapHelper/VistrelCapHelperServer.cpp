@@ -549,6 +549,8 @@ void VistrelCapHelperServer::captureWillStartForProfile(const CaptureProfile&) {
 }
 
 void VistrelCapHelperServer::captureStartedForProfile(const CaptureProfile& profile) {
+    if (m_captureCourse)
+        m_captureCourse(true);
     // The call returns once the editor has answered, its windows hidden when it hides them.
     callEditor(EditorResponseOperations::willStartCaptureForType, {profile.captureType});
 }
@@ -560,6 +562,8 @@ void VistrelCapHelperServer::webPageCaptureWillStart(const CaptureProfile& profi
 }
 
 void VistrelCapHelperServer::cleanUp() {
+    if (m_captureCourse)
+        m_captureCourse(false);
     m_captureMemory.captureEnded();
     unregisterInCaptureHotkeys();
     killVistrelConnection();

@@ -92,6 +92,8 @@ public:
     void setHowToCaptureOnboardingHandler(std::function<void()> handler) {
         m_howToCaptureOnboarding = std::move(handler);
     }
+    // Told when a capture starts (true) and when it is cleaned up (false).
+    void setCaptureCourseHandler(std::function<void(bool running)> handler) { m_captureCourse = std::move(handler); }
 
     bool connectToAppleScriptExecutor();
     void killAppleScriptExecutorConnection();
@@ -160,6 +162,7 @@ private:
     bool m_asking = false;
     bool m_quitDeclined = false;
     std::function<void()> m_howToCaptureOnboarding;
+    std::function<void(bool)> m_captureCourse;
     // The helper idles for hours between captures.
     CaptureMemoryRelease m_captureMemory;
 };

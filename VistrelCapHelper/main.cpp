@@ -55,6 +55,11 @@ int main(int argc, char** argv) {
     services.showWebPageWindow = [&surfaces] { surfaces.showWebPageCaptureHUD(); };
     executor.setServices(std::move(services));
     server->setHowToCaptureOnboardingHandler([&surfaces] { surfaces.statusItem().openCapturePopover(); });
+    server->setCaptureCourseHandler([&surfaces](bool running) { surfaces.captureCourseChanged(running); });
     surfaces.applicationDidFinishLaunching();
-    return application.exec();
+    const int code = application.exec();
+    // The surfaces go before the server: it tells them nothing more.
+    server->setCaptureCourseHandler({});
+    server->setHowToCaptureOnboardingHandler({});
+    return code;
 }

@@ -598,6 +598,72 @@ TEST(HelperTray, DuringARegionSelectionTheKeyLegendSitsTopRightAndMovesOutOfTheP
     EXPECT_TRUE(TestSupport::waitUntil([&] { return legend().width == 0; }, 5s));
 }
 
+TEST(HelperTray, TheCaptureWindowDocksCollapsesExpandsMovesToTheOtherEdgeAndCaptures) {
+    auto& shared = VistrelSharedUserDefaults::standardUserDefaults();
+    shared.setBool(true, QStringLiteral("useCaptureUI"));
+    ASSERT_TRUE(shared.synchronize());
+    TestSupport::PatternWindowProcess pattern({"--geometry", "300x200+400+300"});
+    ASSERT_TRUE(pattern.waitUntilShown());
+    const QPoint probe(400 + 225, 300 + 150);
+    const QRgb before = grabScreen().pixel(probe);
+    const QStringList size = QString::fromLocal8Bit(TestSupport::runTool("xdotool", {"getdisplaygeometry"}))
+                                 .simplified()
+                                 .split(QLatin1Char(' '));
+    const int width = size.value(0).toInt();
+    TestSupport::movePointerTo({600, 100});
+    Helper helper({"--devices-for-testing", "microphone"});
+    ASSERT_TRUE(helper.started) << helper.log().toStdString();
+    const auto strip = [&]() -> Geometry {
+        for (const Geometry& g : helper.shownWindows())
+            if (g.height == 240)
+                return g;
+        return {};
+    };
+    Geometry shown;
+    // Docked at the right edge, 88 points wide, then the 10-point tab a second later.
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return (shown = strip()).width == 88; }, 10s)) << helper.log().toStdString();
+    EXPECT_EQ(shown.x + shown.width, width);
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return (shown = strip()).width == 10; }, 5s)) << helper.log().toStdString();
+    EXPECT_EQ(shown.x + shown.width, width);
+
+    // The pointer on the tab expands it.
+    TestSupport::movePointerTo({shown.x + 5, shown.y + 120});
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return (shown = strip()).width == 88; }, 5s)) << helper.log().toStdString();
+    QDir().mkpath(VISTREL_SCREENSHOT_DIR);
+    grabScreen().copy(shown.x - 40, shown.y - 40, shown.width + 40, shown.height + 80)
+        .save(QStringLiteral(VISTREL_SCREENSHOT_DIR "/capture-window-strip.png"));
+
+    // Dragged by its background and let go in the left half: docked left, the place kept.
+    TestSupport::runTool("xdotool", {"mousemove", QString::number(shown.x + 44), QString::number(shown.y + 220),
+                                     "mousedown", "1"});
+    for (int x : {width - 200, width / 2, 300, 150})
+        TestSupport::runTool("xdotool", {"mousemove", QString::number(x), QString::number(shown.y + 220)});
+    TestSupport::waitUntil([] { return TestSupport::pointerLocation().x() == 150; }, 5s);
+    TestSupport::runTool("xdotool", {"mouseup", "1"});
+    ASSERT_TRUE(helper.waitForLog("The capture window is docked left")) << helper.log().toStdString();
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return (shown = strip()).x == 0 && shown.width == 88; }, 5s))
+        << shown.x << " " << shown.width;
+    const QString ownPreferences = Platform::Paths::configHome() + QLatin1Char('/') +
+                                   QString::fromLatin1(VistrelProcesses::kCaptureHelper.identifier) +
+                                   QStringLiteral(".plist");
+    EXPECT_TRUE(TestSupport::waitUntil(
+        [&] {
+            Platform::UserDefaults own(ownPreferences);
+            return own.integerForKey(QStringLiteral("lastCaptureDockOrientation")) == 2 &&
+                   own.stringForKey(QStringLiteral("CaptureWindowOrigin")).startsWith(QStringLiteral("{0, "));
+        },
+        5s));
+
+    // Its capture button starts a region selection.
+    clickAt(shown.x + 44, shown.y + 12 + 32);
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return qGray(grabScreen().pixel(probe)) < qGray(before) - 8; }, 10s))
+        << helper.log().toStdString();
+    // Out of its own capture, and back once the capture is over.
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return strip().width == 0; }, 5s));
+    TestSupport::runTool("xdotool", {"key", "Escape"});
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return strip().width > 0; }, 10s)) << helper.log().toStdString();
+}
+
 TEST(HelperTray, DuringARecordingTheItemCarriesTheRecordingMenuWithTheDevicesThereAre) {
     struct Case {
         const char* devices;
