@@ -1,3 +1,4 @@
+#include "VistrelCapHelper/CaptureUI/CaptureLauncherController.h"
 #include "VistrelCapHelper/CaptureUI/CaptureLauncherGeometry.h"
 
 #include <gtest/gtest.h>
@@ -90,6 +91,24 @@ TEST(CaptureLauncherGeometry, FramesKeepTheirEdgeWidenForTheMenuAndStayInsideThe
     EXPECT_FALSE(tabHidden(Expanded, Left, 15));
     EXPECT_TRUE(tabHidden(Expanded, Left, 16));
     EXPECT_TRUE(tabHidden(Collapsed, Floating, 10));
+}
+
+TEST(CaptureLauncherGeometry, TheStoredOriginReadsBackAndDamagedTextCountsAsNone) {
+    EXPECT_EQ(CaptureLauncherController::stringFromPoint({1352, 650.5}), "{1352, 650.5}");
+    struct Case {
+        QString text;
+        std::optional<QPointF> point;
+    };
+    const Case cases[] = {
+        {"{1352, 650.5}", QPointF(1352, 650.5)},
+        {" {-20,4} ", QPointF(-20, 4)},
+        {"", std::nullopt},
+        {"{12}", std::nullopt},
+        {"{a, b}", std::nullopt},
+        {"1352, 650", std::nullopt},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(CaptureLauncherController::pointFromString(c.text), c.point) << c.text.toStdString();
 }
 
 } // namespace
