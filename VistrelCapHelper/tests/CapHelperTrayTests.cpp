@@ -654,7 +654,10 @@ TEST(HelperTray, TheCaptureWindowDocksCollapsesExpandsMovesToTheOtherEdgeAndCapt
         },
         5s));
 
-    // Its capture button starts a region selection.
+    // Its capture button starts a region selection (the strip folded once the pointer was
+    // away: it opens again under it first).
+    TestSupport::movePointerTo({5, shown.y + 120});
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return (shown = strip()).width == 88; }, 5s)) << helper.log().toStdString();
     clickAt(shown.x + 44, shown.y + 12 + 32);
     ASSERT_TRUE(TestSupport::waitUntil([&] { return qGray(grabScreen().pixel(probe)) < qGray(before) - 8; }, 10s))
         << helper.log().toStdString();
