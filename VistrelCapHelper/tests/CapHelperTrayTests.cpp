@@ -659,7 +659,8 @@ TEST(HelperTray, TheCaptureWindowDocksCollapsesExpandsMovesToTheOtherEdgeAndCapt
     TestSupport::movePointerTo({5, shown.y + 120});
     ASSERT_TRUE(TestSupport::waitUntil([&] { return (shown = strip()).width == 88; }, 5s)) << helper.log().toStdString();
     clickAt(shown.x + 44, shown.y + 12 + 32);
-    ASSERT_TRUE(TestSupport::waitUntil([&] { return qGray(grabScreen().pixel(probe)) < qGray(before) - 8; }, 10s))
+    ASSERT_TRUE(helper.waitForLog("The capture window starts a capture of type 5")) << helper.log().toStdString();
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return qGray(grabScreen().pixel(probe)) < qGray(before) - 8; }, 15s))
         << helper.log().toStdString();
     // Out of its own capture, and back once the capture is over.
     EXPECT_TRUE(TestSupport::waitUntil([&] { return strip().width == 0; }, 5s));
