@@ -1,194 +1,166 @@
 #include "VistrelCapHelper/CapturePresetPopover.h"
 
 #include "Common/CapturePresets/CaptureProfileArchiver.h"
+#include "Common/VistrelCommon/Help/HelpLauncher.h"
+#include "Common/VistrelCommon/Settings/SharedPreferenceKeys.h"
+#include "Common/VistrelCommon/Settings/VistrelSharedUserDefaults.h"
+#include "Platform/Core/Clock.h"
 #include "Platform/Core/Log.h"
-#include "VistrelCapHelper/CaptureUI/CaptureModeViewController.h"
+#include "Platform/Desktop/Alert.h"
 #include "VistrelCapHelper/HelperCaptureActions.h"
+#include "VistrelCapHelper/VistrelCapHelperServer.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QGuiApplication>
-#include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QPointer>
-#include <QLabel>
 #include <QPushButton>
 #include <QScreen>
 #include <QVBoxLayout>
 
 #include <algorithm>
 
-QWidget* makeCaptureProfilesViewStandIn(HelperCaptureActions& actions, QWidget* parent,
-                                        std::function<void(int index)> chosen) {
-    auto* view = new QWidget(parent);
-    auto* layout = new QVBoxLayout(view);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(2);
-    const QStringList titles = actions.presetTitles();
-    for (int i = 0; i < titles.size(); ++i) {
-        auto* button = new QPushButton(titles.at(i), view);
-        button->setFlat(true);
-        button->setObjectName(QStringLiteral("preset%1").arg(i));
-        QObject::connect(button, &QPushButton::clicked, view, [chosen, i] { chosen(i); });
-        layout->addWidget(button);
-    }
-    return view;
-}
-
-CaptureTabsHostStandIn::CaptureTabsHostStandIn(HelperCaptureActions& actions, QWidget* parent,
-                                               std::function<void()> willCapture)
-    : QWidget(parent), m_actions(actions), m_willCapture(std::move(willCapture)) {
-    setObjectName(QStringLiteral("CaptureTabsHostStandIn"));
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    auto* buttons = new QHBoxLayout;
-    const std::pair<const char*, QString> types[] = {
-        {"captureTypeAllInOne", tr("&All-in-One")},
-        {"captureTypeImage", tr("&Image")},
-        {"captureTypeVideo", tr("&Video")},
-    };
-    for (qint32 type = 0; type < 3; ++type) {
-        auto* button = new QPushButton(types[type].second, this);
-        button->setObjectName(QString::fromLatin1(types[type].first));
-        button->setCheckable(true);
-        button->setEnabled(CaptureModeViewController::hasTabForCaptureType(type));
-        connect(button, &QPushButton::clicked, this, [this, type] { selectCaptureType(type); });
-        buttons->addWidget(button);
-        m_typeButtons << button;
-    }
-    layout->addLayout(buttons);
-    m_tabArea = new QVBoxLayout;
-    layout->addLayout(m_tabArea);
-    m_captureButton = new QPushButton(tr("&Capture"), this);
-    m_captureButton->setObjectName(QStringLiteral("captureButton"));
-    m_captureButton->setDefault(true);
-    connect(m_captureButton, &QPushButton::clicked, this, [this] { capture(); });
-    layout->addWidget(m_captureButton);
-}
-
-CaptureTabsHostStandIn::~CaptureTabsHostStandIn() = default;
-
-void CaptureTabsHostStandIn::reload() {
-    CaptureProfileArchiver& archiver = CaptureProfileArchiver::sharedArchiver();
-    const qint32 type = archiver.currentCaptureType();
-    delete m_tab;
-    m_tab = nullptr;
-    if (CaptureModeViewController::hasTabForCaptureType(type)) {
-        QPointer<CaptureTabsHostStandIn> self(this);
-        m_tab = CaptureModeViewController::controllerWithProfile(
-            archiver.currentCaptureProfileForType(type),
-            [self](double, double) {
-                if (self && self->window())
-                    self->window()->adjustSize();
-            },
-            [self] {
-                if (self)
-                    self->storeProfile();
-            },
-            this);
-    }
-    if (m_tab) {
-        m_tab->setEditingEnabled(false);
-        m_tab->updatePopUpButtons();
-        m_tab->updateProfileBindings();
-        m_tab->removeExtraNoneItems();
-        m_tab->reloadItemsInView();
-        m_tab->viewWillAppear();
-        m_tabArea->addWidget(m_tab);
-        // Shown now, not when the layout gets round to it, so the pop-over is placed at its
-        // full size.
-        m_tab->show();
-    }
-    for (qint32 i = 0; i < m_typeButtons.size(); ++i)
-        m_typeButtons.at(i)->setChecked(m_tab && i == type);
-    m_captureButton->setEnabled(m_tab != nullptr);
-}
-
-void CaptureTabsHostStandIn::selectCaptureType(qint32 type) {
-    if (!CaptureModeViewController::hasTabForCaptureType(type)) {
-        for (qint32 i = 0; i < m_typeButtons.size(); ++i)
-            m_typeButtons.at(i)->setChecked(m_tab && m_tab->profile()->captureType == i);
-        return;
-    }
-    CaptureProfileArchiver::sharedArchiver().setCurrentCaptureType(type);
-    Platform::log(QStringLiteral("The capture tabs show capture type %@"), QString::number(type));
-    reload();
-    if (window())
-        window()->adjustSize();
-}
-
-void CaptureTabsHostStandIn::storeProfile() {
-    if (!m_tab)
-        return;
-    m_tab->updatedProfile();
-    m_tab->updateCurrentCaptureProfile();
-}
-
-void CaptureTabsHostStandIn::capture() {
-    if (!m_tab)
-        return;
-    storeProfile();
-    const CaptureProfileRef profile = m_tab->profile();
-    Platform::log(QStringLiteral("The capture tabs start a capture of type %@ with a delay of %@ s"),
-                  QString::number(profile->captureType), QString::number(profile->captureDelay));
-    if (m_willCapture)
-        m_willCapture();
-    m_actions.startProfile(*profile);
-}
-
 CapturePresetPopover::CapturePresetPopover(HelperCaptureActions& actions)
-    : QWidget(nullptr, Qt::Popup), m_actions(actions) {
+    : CapturePresetPopover(actions, CaptureProfilesPanelServices::shared()) {}
+
+CapturePresetPopover::CapturePresetPopover(HelperCaptureActions& actions, CaptureProfilesPanelServices services)
+    : QWidget(nullptr, Qt::Window), m_actions(actions) {
     setObjectName(QStringLiteral("CapturePresetPopover"));
-    setWindowTitle(QStringLiteral("Capture Presets"));
-    // The press that closes the pop-over is not handed on: a press on the tray item closes
-    // it rather than closing and opening it again.
-    setAttribute(Qt::WA_NoMouseReplay);
-    m_list = new QVBoxLayout(this);
-    m_list->setContentsMargins(8, 8, 8, 8);
-    auto* title = new QLabel(QStringLiteral("Capture Presets"), this);
-    title->setAlignment(Qt::AlignCenter);
-    m_list->addWidget(title);
-    m_tabs = new CaptureTabsHostStandIn(m_actions, this, [this] { hide(); });
-    m_list->addWidget(m_tabs);
-    reloadPresets();
+    setWindowTitle(QString::fromLatin1(kWindowTitle));
+    m_layout = new QVBoxLayout(this);
+    m_layout->setContentsMargins(0, 0, 0, 0);
+    m_layout->setSizeConstraint(QLayout::SetFixedSize);
+    CaptureProfileArchiver& archiver = services.archiver ? *services.archiver : CaptureProfileArchiver::sharedArchiver();
+    m_panel = new CaptureProfilesViewController(archiver.currentCaptureProfile(), servicesFor(std::move(services)),
+                                                false, this);
+    m_panel->setDelegate(this);
+    m_layout->addWidget(m_panel);
+    m_stop = new QPushButton(tr("Stop Countdown"), this);
+    m_stop->setObjectName(QStringLiteral("stopCountdown"));
+    m_stop->hide();
+    connect(m_stop, &QPushButton::clicked, this, [this] {
+        Platform::log(QStringLiteral("The pop-over stops the countdown"));
+        hide();
+        m_actions.stopCountdown();
+    });
+    m_layout->addWidget(m_stop);
 }
 
 CapturePresetPopover::~CapturePresetPopover() = default;
 
-void CapturePresetPopover::reloadPresets() {
-    if (m_list->count() > 2) {
-        QLayoutItem* item = m_list->takeAt(2);
-        delete item->widget();
-        delete item;
+CaptureProfilesPanelServices CapturePresetPopover::servicesFor(CaptureProfilesPanelServices services) {
+    const CaptureProfilesPanelServices shared = CaptureProfilesPanelServices::shared();
+    if (!services.archiver)
+        services = shared;
+    services.startCapture = [this](const CaptureProfile& profile) {
+        // The panel would be in its own capture: gone first unless the user keeps it.
+        const auto hide = VistrelSharedUserDefaults::standardUserDefaults().objectForKey(
+            QString::fromLatin1(keySharedPref_HideDuringCapture));
+        if (!hide.isValid() || hide.toBool())
+            this->hide();
+        m_actions.startProfile(profile);
+    };
+    services.showCapturePreferences = [] {
+        if (auto* server = VistrelCapHelperServer::sharedInstance())
+            server->showCapturePreferences();
+    };
+    services.checkForUpdates = [] {
+        if (auto* server = VistrelCapHelperServer::sharedInstance())
+            server->checkForUpdates();
+    };
+    services.showEditor = [this] {
+        hide();
+        if (auto* server = VistrelCapHelperServer::sharedInstance())
+            server->showEditor();
+    };
+    services.openCapturePopover = [this] {
+        if (m_open)
+            m_open();
+    };
+    services.quit = [this] { quitAskingFirst(); };
+    services.launchHelp = [](const QString& tag) { HelpLauncher::shared().launchHelpWithRedirect(tag); };
+    return services;
+}
+
+void CapturePresetPopover::quitAskingFirst() {
+    if (m_actions.recordingState() != HelperCaptureActions::RecordingState::None) {
+        // Quitting now would leave the recorder running with nobody to stop it.
+        Platform::Alert alert;
+        alert.messageText = tr("A recording is in progress.");
+        alert.informativeText = tr("Stop the recording and quit?");
+        alert.buttons = {tr("Stop Recording and Quit"), tr("Cancel")};
+        if (alert.runModal() != Platform::Alert::kFirstButtonReturn)
+            return;
+        m_actions.stopRecording();
     }
+    hide();
+    Platform::log(QStringLiteral("The capture panel quits the helper"));
+    if (auto* server = VistrelCapHelperServer::sharedInstance())
+        server->terminate();
+    else
+        QCoreApplication::quit();
+}
+
+void CapturePresetPopover::reloadPresets() {
     if (m_actions.isCountingDown()) {
         // No preset can start while a capture counts down; the one thing to do is stop it.
-        auto* stop = new QPushButton(QStringLiteral("Stop Countdown"), this);
-        stop->setObjectName(QStringLiteral("stopCountdown"));
-        connect(stop, &QPushButton::clicked, this, [this] {
-            Platform::log(QStringLiteral("The pop-over stops the countdown"));
-            hide();
-            m_actions.stopCountdown();
-        });
-        m_tabs->hide();
-        m_list->addWidget(stop);
+        m_panel->hide();
+        m_stop->show();
         adjustSize();
         return;
     }
-    m_tabs->show();
-    m_tabs->reload();
-    m_list->addWidget(makeCaptureProfilesViewStandIn(m_actions, this, [this](int index) {
-        Platform::log(QStringLiteral("The pop-over starts the preset %@"),
-                      m_actions.presetTitles().value(index));
-        hide();
-        m_actions.startPreset(index);
-    }));
+    m_stop->hide();
+    m_panel->show();
+    m_panel->profileManagementViewController()->reloadSavedProfilesTable();
+    m_panel->updatePresetsState(m_panel->presetsShown());
+    m_panel->viewWillAppear();
     adjustSize();
 }
 
-QPoint CapturePresetPopover::placement(const QSize& size, const QRect& anchor,
-                                       const QPoint& pointer, const QRect& screen) {
+void CapturePresetPopover::captureProfileViewControllerDidBeginEditingProfile(CaptureProfilesViewController*,
+                                                                              const CaptureProfileRef&) {
+    hide();
+}
+
+void CapturePresetPopover::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        m_panel->profileManagementViewController()->endRenamingIfNecessary();
+        hide();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void CapturePresetPopover::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() != QEvent::ActivationChange || isActiveWindow() || !isVisible())
+        return;
+    // The window manager takes the focus away for a moment while it frames and places a
+    // window: only a deactivation that lasts closes it.
+    QPointer<CapturePresetPopover> self(this);
+    m_deactivationCheck = Platform::Clock::system().schedule(std::chrono::milliseconds(250), [self] {
+        if (self)
+            self->closeIfDeactivated();
+    });
+}
+
+void CapturePresetPopover::closeIfDeactivated() {
+    if (!isVisible() || isActiveWindow())
+        return;
+    // Our own windows (the preset editor, an alert) and menus keep it; another program's
+    // window does not.
+    if (QApplication::activeWindow() || QApplication::activePopupWidget() || QApplication::activeModalWidget())
+        return;
+    m_panel->profileManagementViewController()->endRenamingIfNecessary();
+    hide();
+    Platform::log(QStringLiteral("The capture panel closes as another window became active"));
+}
+
+QPoint CapturePresetPopover::placement(const QSize& size, const QRect& anchor, const QPoint& pointer,
+                                       const QRect& screen) {
     QPoint at;
     if (anchor.isEmpty()) {
-        at = pointer;
+        at = screen.isEmpty() ? pointer : screen.center() - QPoint(size.width() / 2, size.height() / 2);
     } else {
         // Centred under the item, or over it when the tray sits at the bottom.
         at = QPoint(anchor.center().x() - size.width() / 2, anchor.bottom() + 1);
@@ -208,14 +180,48 @@ void CapturePresetPopover::showRelativeTo(const QRect& anchor, const QPoint& poi
     if (!screen)
         screen = QGuiApplication::primaryScreen();
     const QRect area = screen ? screen->availableGeometry() : QRect();
+    m_place = Place{anchor, pointer, area};
+    m_area = area;
     adjustSize();
-    move(placement(size(), anchor, pointer, area));
+    place();
     show();
-    // The tab's pop-up stacks size themselves when they are shown: the pop-over takes its
+    // The tab's pop-up stacks size themselves when they are shown: the window takes its
     // final size and place before it is drawn.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     adjustSize();
-    move(placement(size(), anchor, pointer, area));
+    place();
     raise();
     activateWindow();
+}
+
+void CapturePresetPopover::place() {
+    if (!m_place)
+        return;
+    // The frame counts: the whole window, title bar and all, sits beside the item.
+    const QMargins frame(geometry().left() - frameGeometry().left(), geometry().top() - frameGeometry().top(),
+                         frameGeometry().right() - geometry().right(), frameGeometry().bottom() - geometry().bottom());
+    const QSize whole = size().grownBy(frame);
+    move(placement(whole, m_place->anchor, m_place->pointer, m_place->area));
+}
+
+void CapturePresetPopover::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    // Grown by its list or its tab: kept wholly on its screen.
+    const QRect frame = frameGeometry();
+    if (!isVisible() || m_area.isEmpty() || m_area.contains(frame))
+        return;
+    QPoint at = frame.topLeft();
+    at.setX(std::clamp(at.x(), m_area.left(), std::max(m_area.left(), m_area.right() + 1 - frame.width())));
+    at.setY(std::clamp(at.y(), m_area.top(), std::max(m_area.top(), m_area.bottom() + 1 - frame.height())));
+    move(at);
+}
+
+void CapturePresetPopover::moveEvent(QMoveEvent* event) {
+    QWidget::moveEvent(event);
+    // The window manager framed it: placed once more with the frame's size, then left where
+    // the user puts it.
+    if (m_place && frameGeometry() != geometry()) {
+        place();
+        m_place.reset();
+    }
 }

@@ -1,71 +1,76 @@
 #pragma once
 
+#include "Platform/Core/Clock.h"
+#include "VistrelCapHelper/CaptureUI/CaptureProfilesViewController.h"
+
 #include <QRect>
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
-class CaptureModeViewController;
 class HelperCaptureActions;
 class QPushButton;
 class QVBoxLayout;
 
-// Stands in for the capture panel that will host the capture mode tabs: three tab buttons
-// (All-in-One, Image, Video), the tab of the current capture type over its stored current
-// preset, and a Capture button that starts that preset. Every change is stored at once as
-// the current preset of its type.
-class CaptureTabsHostStandIn : public QWidget {
+// The tray item's capture panel window, "Vistrel Capture": the capture panel over the current
+// presets, or, while a capture counts down, only the offer to stop it. It is an ordinary
+// window (a pop-up's grab would keep keys from the panel's recorders and from the preset
+// editor) that behaves as a transient one: Escape, its close button, a capture start with
+// "hideVistrelForCapture" on, or another program's window becoming active closes it.
+class CapturePresetPopover : public QWidget, public CaptureProfilesViewControllerDelegate {
     Q_OBJECT
 public:
-    CaptureTabsHostStandIn(HelperCaptureActions& actions, QWidget* parent,
-                           std::function<void()> willCapture);
-    ~CaptureTabsHostStandIn() override;
+    static constexpr const char* kWindowTitle = "Vistrel Capture";
 
-    // Builds the tab again over the stored current preset, as at every opening.
-    void reload();
-    // Shows the tab of `type` and records it as the current type; a type without a tab
-    // changes nothing.
-    void selectCaptureType(qint32 type);
-    CaptureModeViewController* tab() const { return m_tab; }
-
-private:
-    void storeProfile();
-    void capture();
-
-    HelperCaptureActions& m_actions;
-    std::function<void()> m_willCapture;
-    QList<QPushButton*> m_typeButtons;
-    QPushButton* m_captureButton = nullptr;
-    QVBoxLayout* m_tabArea = nullptr;
-    CaptureModeViewController* m_tab = nullptr;
-};
-
-// The preset pop-over of the tray item: a pop-up window (it closes at the first press or key
-// outside it, and that press reaches nothing else) listing the presets; choosing one closes
-// it and starts that preset. While a capture counts down it offers only to stop the countdown.
-class CapturePresetPopover : public QWidget {
-    Q_OBJECT
-public:
     explicit CapturePresetPopover(HelperCaptureActions& actions);
+    CapturePresetPopover(HelperCaptureActions& actions, CaptureProfilesPanelServices services);
     ~CapturePresetPopover() override;
 
-    // Re-reads the presets.
+    // At each opening: the panel, its tab and its list read again, or the countdown's stop.
     void reloadPresets();
     // Shows it next to `anchor` (the tray item's geometry in global coordinates): below when
-    // it fits on that screen, else above; at `pointer` when the tray gave no geometry.
+    // it fits on that screen, else above; centred on the pointer's screen when the tray gave
+    // no geometry.
     void showRelativeTo(const QRect& anchor, const QPoint& pointer);
-    // Where showRelativeTo puts a pop-over of `size` on a screen whose available area is
+    // Where showRelativeTo puts a window of `size` on a screen whose available area is
     // `screen`.
     static QPoint placement(const QSize& size, const QRect& anchor, const QPoint& pointer,
                             const QRect& screen);
 
-private:
-    HelperCaptureActions& m_actions;
-    QVBoxLayout* m_list = nullptr;
-    CaptureTabsHostStandIn* m_tabs = nullptr;
-};
+    CaptureProfilesViewController* panel() const { return m_panel; }
+    // How the panel asks to be opened again (after the preset editor ends).
+    void setOpenHandler(std::function<void()> open) { m_open = std::move(open); }
 
-// Stands in for the preset list view of the capture window until it is built: one button per
-// preset title.
-QWidget* makeCaptureProfilesViewStandIn(HelperCaptureActions& actions, QWidget* parent,
-                                        std::function<void(int index)> chosen);
+    void captureProfileViewControllerDidBeginEditingProfile(CaptureProfilesViewController*,
+                                                            const CaptureProfileRef&) override;
+    void captureProfileViewControllerSaveButtonPressed(CaptureProfilesViewController*) override {}
+    void captureProfileViewControllerCancelButtonPressed(CaptureProfilesViewController*) override {}
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    CaptureProfilesPanelServices servicesFor(CaptureProfilesPanelServices services);
+    void quitAskingFirst();
+    void closeIfDeactivated();
+
+    HelperCaptureActions& m_actions;
+    QVBoxLayout* m_layout = nullptr;
+    CaptureProfilesViewController* m_panel = nullptr;
+    QPushButton* m_stop = nullptr;
+    std::function<void()> m_open;
+    Platform::Timer m_deactivationCheck;
+    // Where it was asked to be, placed again once the window manager's frame is known.
+    struct Place {
+        QRect anchor;
+        QPoint pointer;
+        QRect area;
+    };
+    std::optional<Place> m_place;
+    QRect m_area;
+    void place();
+};

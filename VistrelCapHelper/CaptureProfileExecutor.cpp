@@ -460,8 +460,12 @@ void CaptureProfileExecutor::doCaptureForProfile(const CaptureProfile& given) {
         return startWebcamCapture();
     if (Platform::Display::DisplayServer::detect() == Platform::Display::DisplayServer::Kind::Wayland)
         return startPortalCapture();
-    m_controller = std::make_unique<CaptureController>(this, captureOptionsForProfile(*profile),
-                                                       m_services.controllerEnvironment);
+    CaptureOptionsRef options = captureOptionsForProfile(*profile);
+    if (m_services.makeHelpWindow) {
+        options->helpWindowOwner = m_services.makeHelpWindow(options->videoMode || options->panoramicMode);
+        options->helpWindowController = options->helpWindowOwner.get();
+    }
+    m_controller = std::make_unique<CaptureController>(this, std::move(options), m_services.controllerEnvironment);
     switch (selection) {
     case SelectionTypeTask::Menu:
         if (!repeatWithRegions)

@@ -79,6 +79,9 @@ struct CaptureProfileExecutorServices {
     // Watches for Escape while a countdown runs: `pressed` runs at each press until the
     // returned hold is dropped. The key on the whole desktop (HotKeyCenter) when null.
     std::function<std::shared_ptr<void>(std::function<void()> pressed)> watchEscape;
+    // Makes the key legend shown during a region selection: the video form for video and
+    // panoramic captures; none without it.
+    std::function<std::shared_ptr<RegionSelectionHelpWindow>(bool videoForm)> makeHelpWindow;
 };
 
 // Every capture of the helper runs through this one object: the start checks, the delay,

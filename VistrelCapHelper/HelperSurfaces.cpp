@@ -11,7 +11,13 @@
 #include "Platform/Core/NotificationCenter.h"
 #include "Platform/Core/PlugIns.h"
 #include "Platform/Graphics/Bitmap.h"
+#include "Common/VistrelCommon/Settings/SharedPreferenceKeys.h"
+#include "Common/VistrelCommon/Settings/VistrelSharedUserDefaults.h"
+#include "Platform/Core/Clock.h"
+#include "Platform/Core/UserDefaults.h"
+#include "VistrelCapHelper/CaptureUI/CaptureLauncherController.h"
 #include "VistrelCapHelper/HelperCaptureActions.h"
+#include "VistrelCapHelper/VistrelCapHelperServer.h"
 #include "VistrelCapHelper/ListedDeviceSource.h"
 #include "VistrelCapHelper/StatusItem.h"
 #include "VistrelCapHelper/WebPageCaptureWindow.h"
@@ -143,6 +149,10 @@ void HelperSurfaces::applicationDidFinishLaunching() {
         QString::fromLatin1(WebPageCapturer::kCancelledNotification), nullptr,
         [this](const Platform::Notification&) { webPageCaptureCancelled(); }));
     m_statusItem->applicationDidFinishLaunching();
+    m_observers.push_back(VistrelSharedUserDefaults::standardUserDefaults().addObserver(
+        QString::fromLatin1(keySharedPref_ShowCaptureWindow),
+        [this](const Platform::UserDefaults::Change&) { followShowCaptureWindow(); }));
+    followShowCaptureWindow();
     if (m_arguments.contains(QLatin1String("--recording-for-testing")))
         QTimer::singleShot(0, [this] { m_actions->beginRecording(); });
 }
@@ -179,4 +189,37 @@ void HelperSurfaces::webPageCaptureCancelled() {
         return;
     Platform::log(QStringLiteral("The web-page capture was cancelled"));
     m_actions->webPageCaptureCancelled();
+}
+
+void HelperSurfaces::followShowCaptureWindow() {
+    const bool on = VistrelSharedUserDefaults::standardUserDefaults().boolForKey(
+        QString::fromLatin1(keySharedPref_ShowCaptureWindow));
+    if (!on) {
+        m_captureWindow.reset();
+        return;
+    }
+    if (m_captureWindow)
+        return;
+    CaptureLauncherController::Services services;
+    services.clock = &Platform::Clock::system();
+    services.ownDefaults = &Platform::UserDefaults::standardUserDefaults();
+    services.startCapture = [this](const CaptureProfile& profile) { m_actions->startProfile(profile); };
+    services.showEditor = [] {
+        if (auto* server = VistrelCapHelperServer::sharedInstance())
+            server->showEditor();
+    };
+    m_captureWindow = std::make_unique<CaptureLauncherController>(std::move(services));
+    m_captureWindow->displayCaptureWindow(true);
+    Platform::log(QStringLiteral("The capture window is shown"));
+}
+
+void HelperSurfaces::captureCourseChanged(bool running) {
+    if (!m_captureWindow)
+        return;
+    const QVariant hide = VistrelSharedUserDefaults::standardUserDefaults().objectForKey(
+        QString::fromLatin1(keySharedPref_HideDuringCapture));
+    if (running && (!hide.isValid() || hide.toBool()))
+        m_captureWindow->hide();
+    else if (!running)
+        m_captureWindow->displayCaptureWindow(false);
 }

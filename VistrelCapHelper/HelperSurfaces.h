@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+class CaptureLauncherController;
 class HelperCaptureActionsStandIn;
 class StatusItemController;
 class WebPageCaptureWindow;
@@ -33,16 +34,23 @@ public:
     bool performDrop(const QUrl& url);
 
     StatusItemController& statusItem() { return *m_statusItem; }
+    // The docked capture window, while the shared "useCaptureUI" is on.
+    CaptureLauncherController* captureWindow() const { return m_captureWindow.get(); }
+    // A capture started (true) or was cleaned up: the capture window steps aside for it when
+    // "hideVistrelForCapture" is on, and comes back after it.
+    void captureCourseChanged(bool running);
     HelperCaptureActionsStandIn& captureActions() { return *m_actions; }
     WebPageCaptureWindow* webPageCaptureWindow() const { return m_webPageWindow.get(); }
 
 private:
     void webPageCaptureFinished(const QVariantMap& userInfo);
     void webPageCaptureCancelled();
+    void followShowCaptureWindow();
 
     QStringList m_arguments;
     std::unique_ptr<HelperCaptureActionsStandIn> m_actions;
     std::unique_ptr<StatusItemController> m_statusItem;
     std::unique_ptr<WebPageCaptureWindow> m_webPageWindow;
+    std::unique_ptr<CaptureLauncherController> m_captureWindow;
     std::vector<Platform::ObserverToken> m_observers;
 };

@@ -200,8 +200,10 @@ void StatusItemController::iconActivated(int reason, std::optional<QPoint> at) {
 // --- the pop-over -------------------------------------------------------------------------------
 
 void StatusItemController::createCapturePopover() {
-    if (!m_popover)
+    if (!m_popover) {
         m_popover = std::make_unique<CapturePresetPopover>(m_actions);
+        m_popover->setOpenHandler([this] { openCapturePopover(); });
+    }
 }
 
 bool StatusItemController::isPopoverShown() const {
@@ -216,6 +218,8 @@ void StatusItemController::openCapturePopover() {
 }
 
 void StatusItemController::captureStatusItemClicked() {
+    // A press on the item that takes the activation from the panel finds it still shown (it
+    // waits for a lasting deactivation) and closes it.
     if (isPopoverShown()) {
         m_popover->hide();
         return;

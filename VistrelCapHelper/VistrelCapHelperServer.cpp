@@ -20,6 +20,7 @@
 #include "Common/VistrelLink/LinkOperations.h"
 #include "Platform/Accessibility/AccessibilityStatus.h"
 #include "Platform/Core/Bundle.h"
+#include "Platform/Core/Clock.h"
 #include "Platform/Core/Log.h"
 #include "Platform/Core/TerminationSignal.h"
 #include "Platform/Desktop/Alert.h"
@@ -317,7 +318,10 @@ void VistrelCapHelperServer::addOperations() {
     server.addOperation(Ops::startRecording, answer(QVariant()));
     server.addOperation(Ops::toggleRecorderHUD, answer(QVariant()));
     server.addOperation(Ops::showVistrelConnectInfo, noteStandIn("showVistrelConnectInfo:"));
-    server.addOperation(Ops::showHowToCaptureOnboarding, noteStandIn("showHowToCaptureOnboarding"));
+    server.addOperation(Ops::showHowToCaptureOnboarding, [this](const QVariantList&, Platform::Error*) {
+        showHowToCaptureOnboarding();
+        return std::optional<QVariant>(QVariant());
+    });
     // Only the editor reaches this (the server checks its caller): the redirects of a share's
     // sign-in that the desktop handed it.
     server.addOperation(Ops::handleURLEvent, [this](const QVariantList& arguments, Platform::Error*) {
@@ -561,6 +565,8 @@ void VistrelCapHelperServer::captureWillStartForProfile(const CaptureProfile&) {
 }
 
 void VistrelCapHelperServer::captureStartedForProfile(const CaptureProfile& profile) {
+    if (m_captureCourse)
+        m_captureCourse(true);
     // The call returns once the editor has answered, its windows hidden when it hides them.
     callEditor(EditorResponseOperations::willStartCaptureForType, {profile.captureType});
 }
@@ -572,6 +578,8 @@ void VistrelCapHelperServer::webPageCaptureWillStart(const CaptureProfile& profi
 }
 
 void VistrelCapHelperServer::cleanUp() {
+    if (m_captureCourse)
+        m_captureCourse(false);
     m_captureMemory.captureEnded();
     unregisterInCaptureHotkeys();
     killVistrelConnection();
@@ -602,4 +610,11 @@ void VistrelCapHelperServer::openCaptureWithEditor(const QString& path) {
     if (!Platform::Workspace::shared().launch(editor, {path}, &error))
         Platform::log(QStringLiteral("NSWorkspace failed to openFile:%@ \nwithApplication:%@ \nandDeactivate:%d"),
                       path, editor, 1);
+}
+
+void VistrelCapHelperServer::showHowToCaptureOnboarding() {
+    Platform::log(QStringLiteral("The editor asks how to capture"));
+    // Called from the editor's call: the panel opens once that call has been answered.
+    if (m_howToCaptureOnboarding)
+        Platform::Clock::system().after(std::chrono::milliseconds(10), [handler = m_howToCaptureOnboarding] { handler(); });
 }

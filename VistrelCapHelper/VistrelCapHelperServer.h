@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include "Common/VistrelCommon/Events/EventTask.h"
 #include "Common/VistrelHotkeys/HotkeyManager.h"
 #include "Common/VistrelLink/VistrelProcesses.h"
@@ -88,6 +90,13 @@ public:
     void themeModeChanged();
     void checkForUpdates();
     void showEditor();
+    // The editor's request to show how to capture: the surfaces open the capture panel.
+    void showHowToCaptureOnboarding();
+    void setHowToCaptureOnboardingHandler(std::function<void()> handler) {
+        m_howToCaptureOnboarding = std::move(handler);
+    }
+    // Told when a capture starts (true) and when it is cleaned up (false).
+    void setCaptureCourseHandler(std::function<void(bool running)> handler) { m_captureCourse = std::move(handler); }
 
     bool connectToAppleScriptExecutor();
     void killAppleScriptExecutorConnection();
@@ -155,6 +164,8 @@ private:
     bool m_tellEditorAtQuit = true;
     bool m_asking = false;
     bool m_quitDeclined = false;
+    std::function<void()> m_howToCaptureOnboarding;
+    std::function<void(bool)> m_captureCourse;
     // The helper idles for hours between captures.
     CaptureMemoryRelease m_captureMemory;
 };

@@ -5,9 +5,11 @@
 #include "Platform/Desktop/Application.h"
 #include "VistrelCapHelper/CameraCaptureWindowController.h"
 #include "VistrelCapHelper/CaptureProfileExecutor.h"
+#include "VistrelCapHelper/CaptureUI/CaptureHelpWindowController.h"
 #include "VistrelCapHelper/CaptureUI/CaptureProfileWebcamContentViewController.h"
 #include "VistrelCapHelper/HelperSoundPlayer.h"
 #include "VistrelCapHelper/HelperSurfaces.h"
+#include "VistrelCapHelper/StatusItem.h"
 #include "VistrelCapHelper/QtWebcamFrameSource.h"
 #include "VistrelCapHelper/VistrelCapHelperServer.h"
 
@@ -53,10 +55,21 @@ int main(int argc, char** argv) {
     // The webcam picture's countdown and shutter are heard when a sound server answers.
     static HelperSoundPlayer* sounds = new HelperSoundPlayer();
     CameraCaptureWindowController::setSoundPlayer([](const QString& name) { sounds->play(name); });
+    // The key legend of every region selection.
+    services.makeHelpWindow = [](bool videoForm) -> std::shared_ptr<RegionSelectionHelpWindow> {
+        return std::make_shared<CaptureHelpWindowController>(videoForm ? CaptureHelpWindowController::Form::Video
+                                                                        : CaptureHelpWindowController::Form::Image);
+    };
     HelperSurfaces surfaces(arguments);
     // A web-page preset started by its hot key or a repeat opens the surfaces' window.
     services.showWebPageWindow = [&surfaces] { surfaces.showWebPageCaptureHUD(); };
     executor.setServices(std::move(services));
+    server->setHowToCaptureOnboardingHandler([&surfaces] { surfaces.statusItem().openCapturePopover(); });
+    server->setCaptureCourseHandler([&surfaces](bool running) { surfaces.captureCourseChanged(running); });
     surfaces.applicationDidFinishLaunching();
-    return application.exec();
+    const int code = application.exec();
+    // The surfaces go before the server: it tells them nothing more.
+    server->setCaptureCourseHandler({});
+    server->setHowToCaptureOnboardingHandler({});
+    return code;
 }

@@ -43,6 +43,8 @@ public:
     QColor selectionColor = Qt::red;
     SelectionPostController* postController = nullptr;
     RegionSelectionHelpWindow* helpWindowController = nullptr;
+    // Keeps the help window of this capture as long as its options live.
+    std::shared_ptr<RegionSelectionHelpWindow> helpWindowOwner;
     QString audioID;
     QString stopHotkey;
     QString audioName;

@@ -253,6 +253,34 @@ bool CaptureUIController::connectToCaptureHelper() {
     return true;
 }
 
+void CaptureUIController::showHowToCaptureOnboarding() {
+    if (connectToCaptureHelper()) {
+        showCaptureOnboarding();
+        return;
+    }
+    if (m_delegate.launchCaptureHelper)
+        m_delegate.launchCaptureHelper();
+    m_onboardingPollStart = m_clock->monotonicNow();
+    m_onboardingPoll = m_clock->schedule(std::chrono::milliseconds(100), [this] { pollHelperConnected(); }, true);
+}
+
+void CaptureUIController::pollHelperConnected() {
+    if (connectToCaptureHelper()) {
+        m_onboardingPoll.cancel();
+        showCaptureOnboarding();
+        return;
+    }
+    if (m_clock->monotonicNow() - m_onboardingPollStart > std::chrono::seconds(5)) {
+        Platform::log(QStringLiteral("The capture helper did not answer; nothing is shown"));
+        m_onboardingPoll.cancel();
+    }
+}
+
+void CaptureUIController::showCaptureOnboarding() {
+    // Every desktop here shows the helper's windows: the panel always opens.
+    callHelper(HelperOps::showHowToCaptureOnboarding);
+}
+
 bool CaptureUIController::isCaptureHelperConnected() {
     return connectToCaptureHelper();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/Core/Clock.h"
 #include "Platform/Core/NotificationCenter.h"
 #include "Platform/Ipc/RemoteObjectProxy.h"
 #include "Platform/Ipc/RemoteObjectServer.h"
@@ -67,6 +68,11 @@ public:
     void pauseResumeRecording();
     void cancelRecording();
     void handleURLEvent(const QString& url);
+    // The editor's Capture button: the helper shows how to capture (its capture panel). A
+    // helper not linked yet is started and asked as soon as it answers, every 0.1 s for at
+    // most 5 s.
+    void showHowToCaptureOnboarding();
+    void setClockForTesting(Platform::Clock* clock) { m_clock = clock; }
 
     // What the helper calls.
     void captureFinishedShouldEdit(bool edit);
@@ -102,7 +108,13 @@ private:
     // Lets a capturer go after its own notification has been delivered.
     static void release(std::unique_ptr<WebPageCapturer> capturer);
 
+    void showCaptureOnboarding();
+    void pollHelperConnected();
+
     Delegate m_delegate;
+    Platform::Clock* m_clock = &Platform::Clock::system();
+    Platform::Timer m_onboardingPoll;
+    std::chrono::milliseconds m_onboardingPollStart{0};
     std::unique_ptr<Platform::RemoteObjectServer> m_server;
     std::shared_ptr<Platform::RemoteObjectProxy> m_captureServer;
     QList<QPointer<QWidget>> m_hiddenWindows;

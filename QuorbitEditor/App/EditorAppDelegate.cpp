@@ -502,7 +502,7 @@ EditorAppDelegate::applicationCommands(EditorWindow& window, std::function<void(
     static const QStringList actions = {
         "showVistrelAboutBox:", "hide:", "showEditor:", "enterFullScreen:", "showHelp:",
         "showHelpForKeyboardShortcuts:", "openFeedbackURL:", "openProductSupportURL:",
-        "openLearningCenterURL:", "exportTheme:", "openShareHistoryWindow:"};
+        "openLearningCenterURL:", "exportTheme:", "openShareHistoryWindow:", "openCaptureUIToolbarItemPressed"};
     EditorWindow* editor = &window;
     return {QStringLiteral("application"),
             [](const QString& action) { return actions.contains(action); },
@@ -529,7 +529,12 @@ EditorAppDelegate::applicationCommands(EditorWindow& window, std::function<void(
                 else if (action == QLatin1String("openLearningCenterURL:"))
                     VistrelKRVRedirecter::launchKRVURLRedirectTag(
                         QStringLiteral("vistrelmaclearningcenter"));
-                else if (action == QLatin1String("openShareHistoryWindow:"))
+                else if (action == QLatin1String("openCaptureUIToolbarItemPressed")) {
+                    DataCollector::sharedDataCollector().incrementKey(QStringLiteral("UsedEditorCaptureToolbarButton"),
+                                                                      QStringLiteral("Editor"));
+                    if (CaptureUIController* link = CaptureUIController::sharedController())
+                        link->showHowToCaptureOnboarding();
+                } else if (action == QLatin1String("openShareHistoryWindow:"))
                     SharingManagerEditor::sharedMangerEditor().openShareHistoryWindow();
                 else if (action == QLatin1String("exportTheme:")) {
                     if (const auto* themes = ToolThemeManager::current(); themes && themes->currentTheme())

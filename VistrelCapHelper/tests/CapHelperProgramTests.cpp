@@ -257,6 +257,29 @@ TEST(CaptureHelperProgram, AKilledHelperComesBackAtTheNextClickInTheEditor) {
     EXPECT_TRUE(TestSupport::waitUntil([&] { return !alive(again); }, 10s));
 }
 
+TEST(CaptureHelperProgram, TheEditorsCaptureButtonOpensTheHelpersCapturePanelWithoutATray) {
+    setKeepHelperAlwaysRunning(false);
+    EditorWithHelper pair;
+    ASSERT_TRUE(pair.started) << pair.editor->log().toStdString();
+    const quint32 window = waitForWindow(*pair.editor);
+    ASSERT_NE(window, 0u);
+    const auto panelShown = [] {
+        return !TestSupport::runTool("xdotool", {"search", "--onlyvisible", "--name", "^Vistrel Capture$"})
+                    .trimmed()
+                    .isEmpty();
+    };
+    EXPECT_FALSE(panelShown());
+    // The toolbar's second item, Capture, in the library's toolbar and the editor's alike.
+    bool shown = false;
+    for (int attempt = 0; attempt < 5 && !shown; ++attempt) {
+        TestSupport::runTool("xdotool", {"windowactivate", "--sync", QString::number(window)});
+        TestSupport::runTool("xdotool", {"mousemove", "--window", QString::number(window), "95", "48", "click", "1"});
+        shown = TestSupport::waitUntil(panelShown, 3s);
+    }
+    EXPECT_TRUE(shown) << pair.editor->log().toStdString();
+    ASSERT_TRUE(quitWithKey(*pair.editor, window));
+}
+
 TEST(CaptureHelperProgram, AnEditorStartedWhileTheLastEditorsHelperQuitsStartsANewOneWithoutWaitingOnIt) {
     setKeepHelperAlwaysRunning(false);
     qint64 old = 0;

@@ -34,6 +34,8 @@
 #include <QRect>
 #include <QScreen>
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -130,6 +132,17 @@ private:
     QByteArray m_log;
 };
 
+// Escape closes the panel once the window manager has given it the keyboard; on a loaded
+// machine that may come after the first press.
+bool escapeCloses(const std::function<bool()>& closed) {
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        TestSupport::runTool("xdotool", {"key", "Escape"});
+        if (TestSupport::waitUntil(closed, std::chrono::seconds(1)))
+            return true;
+    }
+    return false;
+}
+
 void clickAt(int x, int y, int button = 1) {
     TestSupport::runTool("xdotool", {"mousemove", QString::number(x), QString::number(y)});
     TestSupport::runTool("xdotool", {"click", QString::number(button)});
@@ -162,6 +175,8 @@ double changedShare(const QImage& before, const QImage& after, const Geometry& a
 } // namespace
 
 TEST(HelperTray, AClickOnTheIconOpensThePresetPopoverAndAClickElsewhereClosesIt) {
+    TestSupport::PatternWindowProcess other({"--geometry", "300x200+50+50"});
+    ASSERT_TRUE(other.waitUntilShown());
     Helper helper({"--devices-for-testing", "microphone"});
     ASSERT_TRUE(helper.started) << helper.log().toStdString();
     const Geometry icon = helper.trayIcon();
@@ -177,8 +192,12 @@ TEST(HelperTray, AClickOnTheIconOpensThePresetPopoverAndAClickElsewhereClosesIt)
     EXPECT_LE(popover.y + popover.height, icon.y + 1);
     EXPECT_LT(std::abs(popover.x + popover.width / 2 - (icon.x + icon.width / 2)), popover.width);
 
-    // A click on the desktop closes it and reaches nothing of the helper.
-    clickAt(20, 20);
+    // An ordinary window titled as the panel, closed when another program's window is
+    // clicked and becomes active.
+    const QList<QByteArray> titled =
+        TestSupport::runTool("xdotool", {"search", "--onlyvisible", "--name", "^Vistrel Capture$"}).split('\n');
+    EXPECT_FALSE(titled.value(0).trimmed().isEmpty());
+    clickAt(200, 150);
     EXPECT_TRUE(TestSupport::waitUntil([&] { return helper.shownWindows().isEmpty(); }, 3s));
 
     // Opened again, a click on the item itself closes it rather than opening it anew.
@@ -210,8 +229,7 @@ TEST(HelperTray, ALeftOrARightClickShowsThePopoverInTheScreensPixelsBesideTheIco
             << "only " << share * 100 << "% of the pop-over's place shows it";
         EXPECT_LT(std::abs(popover.x + popover.width / 2 - (icon.x + icon.width / 2)), popover.width);
         EXPECT_LE(popover.y + popover.height, icon.y + 1);
-        clickAt(20, 20);
-        ASSERT_TRUE(TestSupport::waitUntil([&] { return helper.shownWindows().isEmpty(); }, 3s));
+        ASSERT_TRUE(escapeCloses([&] { return helper.shownWindows().isEmpty(); }));
     }
 }
 
@@ -268,8 +286,8 @@ TEST(HelperTray, EscapeOrTheTraysStopEndsACountdownAndNothingIsCaptured) {
     // Idle, the pop-over lists the presets again; no capture was made or tried.
     clickAt(icon.x + icon.width / 2, icon.y + icon.height / 2);
     ASSERT_TRUE(helper.waitForLog("The preset pop-over is open", 2));
-    clickAt(20, 20);
-    EXPECT_TRUE(TestSupport::waitUntil([&] { return helper.shownWindows().isEmpty(); }, 3s));
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return !helper.shownWindows().isEmpty(); }, 3s));
+    EXPECT_TRUE(escapeCloses([&] { return helper.shownWindows().isEmpty(); }));
     EXPECT_FALSE(helper.log().contains("Menu Capture Failed")) << helper.log().toStdString();
     EXPECT_FALSE(helper.log().contains("A capture is in progress")) << helper.log().toStdString();
     EXPECT_TRUE(QDir(pending).entryList(QDir::Files | QDir::NoDotAndDotDot).isEmpty());
@@ -695,6 +713,234 @@ TEST(HelperTraySound, TheMicrophonePanesMeterShowsTheLevelOfTheMicrophone) {
     EXPECT_TRUE(TestSupport::waitUntil([&] { return meterBarPixels(grabScreen()) == 0; }, 5s));
 }
 
+// The saved presets' names and key combinations as the file holds them, newest first.
+QList<std::pair<QString, QJsonValue>> savedPresetsOnDisk() {
+    bool ok = false;
+    const QByteArray json = TestSupport::runTool(
+        QCoreApplication::applicationDirPath() + QStringLiteral("/../bin/vistrel-archive-dump"),
+        {URLVistrelDirectories::vistrelCaptureProfilesURL() + QLatin1Char('/') +
+         QString::fromLatin1(CaptureProfileArchiver::kSavedFileName)},
+        &ok);
+    QList<std::pair<QString, QJsonValue>> presets;
+    std::function<void(const QJsonValue&)> walk = [&](const QJsonValue& value) {
+        if (value.isObject()) {
+            const QJsonObject object = value.toObject();
+            if (object.contains("indentifierKey"))
+                presets.append({object.value("profileNameKey").toString(), object.value("hotkeyKey")});
+            for (const QJsonValue& member : object)
+                walk(member);
+        } else if (value.isArray()) {
+            for (const QJsonValue& member : value.toArray())
+                walk(member);
+        }
+    };
+    if (ok)
+        walk(QJsonDocument::fromJson(json).object());
+    return presets;
+}
+
+TEST(HelperTray, APresetMadeInThePanelIsNamedGetsItsOwnKeyAndKeepsBothAcrossARestart) {
+    // The pointer rests on one window while the white quarter of the other shows whether the
+    // region overlay darkens the screen.
+    TestSupport::PatternWindowProcess hovered({"--geometry", "300x200+200+100"});
+    TestSupport::PatternWindowProcess pattern({"--geometry", "300x200+200+500"});
+    ASSERT_TRUE(hovered.waitUntilShown());
+    ASSERT_TRUE(pattern.waitUntilShown());
+    const QPoint probe(200 + 225, 500 + 150);
+    const QRgb before = grabScreen().pixel(probe);
+    const auto overlayShown = [&] { return qGray(grabScreen().pixel(probe)) < qGray(before) - 8; };
+    const auto overlayGone = [&] { return qGray(grabScreen().pixel(probe)) >= qGray(before) - 2; };
+
+    auto helper = std::make_unique<Helper>(QStringList{"--devices-for-testing", "microphone"});
+    ASSERT_TRUE(helper->started) << helper->log().toStdString();
+    const Geometry icon = helper->trayIcon();
+    ASSERT_GT(icon.width, 0) << "no tray item was docked";
+    clickAt(icon.x + icon.width / 2, icon.y + icon.height / 2);
+    ASSERT_TRUE(helper->waitForLog("The preset pop-over is open")) << helper->log().toStdString();
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return !helper->shownWindows().isEmpty(); }, 3s));
+
+    // New Preset from Current Settings, named "Docs" in its row.
+    for (int attempt = 0; attempt < 5 && !helper->log().contains("The add-preset menu is open"); ++attempt) {
+        TestSupport::runTool("xdotool", {"key", "alt+n"});
+        helper->waitForLog("The add-preset menu is open", 1, 2s);
+    }
+    ASSERT_TRUE(helper->log().contains("The add-preset menu is open")) << helper->log().toStdString();
+    TestSupport::runTool("xdotool", {"key", "c"});
+    ASSERT_TRUE(helper->waitForLog("The preset list shows a rename field")) << helper->log().toStdString();
+    TestSupport::runTool("xdotool", {"type", "Docs"});
+    TestSupport::runTool("xdotool", {"key", "Return"});
+    ASSERT_TRUE(helper->waitForLog("The preset is renamed \"Docs\"")) << helper->log().toStdString();
+    QList<std::pair<QString, QJsonValue>> saved;
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return (saved = savedPresetsOnDisk()).value(0).first == "Docs"; }, 5s))
+        << saved.size();
+
+    // Its row is the list's first, at the top of the list that ends the panel: a click on the
+    // row's key field, then Ctrl+Shift+5.
+    const QList<QByteArray> titled =
+        TestSupport::runTool("xdotool", {"search", "--onlyvisible", "--name", "^Vistrel Capture$"}).split('\n');
+    ASSERT_FALSE(titled.value(0).trimmed().isEmpty());
+    const Geometry panel = geometryOf(titled.value(0).trimmed().toUInt());
+    const int rows = std::min<int>(saved.size(), 3);
+    const int rowHeight = 34;
+    const int listTop = panel.y + panel.height - (saved.size() > 3 ? rowHeight * 7 / 2 : rowHeight * rows);
+    QDir().mkpath(VISTREL_SCREENSHOT_DIR);
+    grabScreen().copy(panel.x, panel.y, panel.width, panel.height).save(QStringLiteral(VISTREL_SCREENSHOT_DIR "/capture-panel.png"));
+    clickAt(panel.x + panel.width - 96, listTop + 16);
+    TestSupport::runTool("xdotool", {"key", "ctrl+shift+5"});
+    ASSERT_TRUE(helper->waitForLog("The preset's hot key is stored")) << helper->log().toStdString();
+    // The archive written holds the new combination (key 23, Command and Shift).
+    const auto keyOnDisk = [](const QJsonValue& key) {
+        const QByteArray text = QJsonDocument(QJsonArray{key}).toJson(QJsonDocument::Compact);
+        return text.contains("23") && text.contains(QByteArray::number(0x300));
+    };
+    EXPECT_TRUE(TestSupport::waitUntil(
+        [&] {
+            saved = savedPresetsOnDisk();
+            return saved.value(0).first == "Docs" && keyOnDisk(saved.value(0).second);
+        },
+        5s))
+        << QJsonDocument(QJsonArray{saved.value(0).second}).toJson().toStdString();
+
+    // Closed by a click on another window, the key starts the region selection.
+    clickAt(350, 200);
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return helper->shownWindows().isEmpty(); }, 3s));
+    TestSupport::runTool("xdotool", {"key", "ctrl+shift+5"});
+    ASSERT_TRUE(TestSupport::waitUntil(overlayShown, 10s)) << helper->log().toStdString();
+    TestSupport::runTool("xdotool", {"key", "Escape"});
+    ASSERT_TRUE(TestSupport::waitUntil(overlayGone, 10s)) << helper->log().toStdString();
+
+    // Another helper finds the preset with its name and its key.
+    helper.reset();
+    helper = std::make_unique<Helper>(QStringList{"--devices-for-testing", "microphone"});
+    ASSERT_TRUE(helper->started) << helper->log().toStdString();
+    EXPECT_EQ(savedPresetsOnDisk().value(0).first, "Docs");
+    TestSupport::movePointerTo({260, 160});
+    bool shown = false;
+    for (int attempt = 0; attempt < 5 && !shown; ++attempt) {
+        TestSupport::runTool("xdotool", {"key", "ctrl+shift+5"});
+        shown = TestSupport::waitUntil(overlayShown, 3s);
+    }
+    EXPECT_TRUE(shown) << helper->log().toStdString();
+    TestSupport::runTool("xdotool", {"key", "Escape"});
+    EXPECT_TRUE(TestSupport::waitUntil(overlayGone, 10s));
+}
+
+TEST(HelperTray, DuringARegionSelectionTheKeyLegendSitsTopRightAndMovesOutOfThePointersWay) {
+    TestSupport::PatternWindowProcess pattern({"--geometry", "300x200+200+300"});
+    ASSERT_TRUE(pattern.waitUntilShown());
+    const QStringList size = QString::fromLocal8Bit(TestSupport::runTool("xdotool", {"getdisplaygeometry"}))
+                                 .simplified()
+                                 .split(QLatin1Char(' '));
+    const int width = size.value(0).toInt(), height = size.value(1).toInt();
+    Helper helper({"--devices-for-testing", "microphone"});
+    ASSERT_TRUE(helper.started) << helper.log().toStdString();
+    TestSupport::movePointerTo({350, 400});
+    // The legend: the helper's one window smaller than the screen while the overlay shows.
+    const auto legend = [&]() -> Geometry {
+        for (const Geometry& g : helper.shownWindows())
+            if (g.width < width / 2 && g.height < height / 2)
+                return g;
+        return {};
+    };
+    Geometry shown;
+    for (int attempt = 0; attempt < 5 && shown.width == 0; ++attempt) {
+        TestSupport::runTool("xdotool", {"key", "super+shift+s"});
+        TestSupport::waitUntil([&] { return (shown = legend()).width > 0; }, 3s);
+    }
+    ASSERT_GT(shown.width, 0) << helper.log().toStdString();
+    EXPECT_TRUE(TestSupport::waitUntil(
+        [&] {
+            shown = legend();
+            return std::abs(shown.x + shown.width - (width - 10)) <= 2 && std::abs(shown.y - 10) <= 2;
+        },
+        3s))
+        << shown.x << "," << shown.y << " " << shown.width << "x" << shown.height;
+    QDir().mkpath(VISTREL_SCREENSHOT_DIR);
+    grabScreen().save(QStringLiteral(VISTREL_SCREENSHOT_DIR "/key-legend.png"));
+
+    // The pointer on it: it goes to the bottom-left corner.
+    TestSupport::movePointerTo({shown.x + shown.width / 2, shown.y + shown.height / 2});
+    EXPECT_TRUE(TestSupport::waitUntil(
+        [&] {
+            shown = legend();
+            return std::abs(shown.x - 10) <= 2 && std::abs(shown.y + shown.height - (height - 10)) <= 2;
+        },
+        3s))
+        << shown.x << "," << shown.y << " " << shown.width << "x" << shown.height;
+    TestSupport::runTool("xdotool", {"key", "Escape"});
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return legend().width == 0; }, 5s));
+}
+
+TEST(HelperTray, TheCaptureWindowDocksCollapsesExpandsMovesToTheOtherEdgeAndCaptures) {
+    auto& shared = VistrelSharedUserDefaults::standardUserDefaults();
+    shared.setBool(true, QStringLiteral("useCaptureUI"));
+    ASSERT_TRUE(shared.synchronize());
+    TestSupport::PatternWindowProcess pattern({"--geometry", "300x200+400+300"});
+    ASSERT_TRUE(pattern.waitUntilShown());
+    const QPoint probe(400 + 225, 300 + 150);
+    const QRgb before = grabScreen().pixel(probe);
+    const QStringList size = QString::fromLocal8Bit(TestSupport::runTool("xdotool", {"getdisplaygeometry"}))
+                                 .simplified()
+                                 .split(QLatin1Char(' '));
+    const int width = size.value(0).toInt();
+    TestSupport::movePointerTo({600, 100});
+    Helper helper({"--devices-for-testing", "microphone"});
+    ASSERT_TRUE(helper.started) << helper.log().toStdString();
+    const auto strip = [&]() -> Geometry {
+        for (const Geometry& g : helper.shownWindows())
+            if (g.height == 240)
+                return g;
+        return {};
+    };
+    Geometry shown;
+    // Docked at the right edge, 88 points wide, then the 10-point tab a second later.
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return (shown = strip()).width == 88; }, 10s)) << helper.log().toStdString();
+    EXPECT_EQ(shown.x + shown.width, width);
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return (shown = strip()).width == 10; }, 5s)) << helper.log().toStdString();
+    EXPECT_EQ(shown.x + shown.width, width);
+
+    // The pointer on the tab expands it.
+    TestSupport::movePointerTo({shown.x + 5, shown.y + 120});
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return (shown = strip()).width == 88; }, 5s)) << helper.log().toStdString();
+    QDir().mkpath(VISTREL_SCREENSHOT_DIR);
+    grabScreen().copy(shown.x - 40, shown.y - 40, shown.width + 40, shown.height + 80)
+        .save(QStringLiteral(VISTREL_SCREENSHOT_DIR "/capture-window-strip.png"));
+
+    // Dragged by its background and let go in the left half: docked left, the place kept.
+    TestSupport::runTool("xdotool", {"mousemove", QString::number(shown.x + 44), QString::number(shown.y + 220),
+                                     "mousedown", "1"});
+    for (int x : {width - 200, width / 2, 300, 150})
+        TestSupport::runTool("xdotool", {"mousemove", QString::number(x), QString::number(shown.y + 220)});
+    TestSupport::waitUntil([] { return TestSupport::pointerLocation().x() == 150; }, 5s);
+    TestSupport::runTool("xdotool", {"mouseup", "1"});
+    ASSERT_TRUE(helper.waitForLog("The capture window is docked left")) << helper.log().toStdString();
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return (shown = strip()).x == 0 && shown.width == 88; }, 5s))
+        << shown.x << " " << shown.width;
+    const QString ownPreferences = Platform::Paths::configHome() + QLatin1Char('/') +
+                                   QString::fromLatin1(VistrelProcesses::kCaptureHelper.identifier) +
+                                   QStringLiteral(".plist");
+    EXPECT_TRUE(TestSupport::waitUntil(
+        [&] {
+            Platform::UserDefaults own(ownPreferences);
+            return own.integerForKey(QStringLiteral("lastCaptureDockOrientation")) == 2 &&
+                   own.stringForKey(QStringLiteral("CaptureWindowOrigin")).startsWith(QStringLiteral("{0, "));
+        },
+        5s));
+
+    // Its capture button starts a region selection (the strip folded once the pointer was
+    // away: it opens again under it first).
+    TestSupport::movePointerTo({5, shown.y + 120});
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return (shown = strip()).width == 88; }, 5s)) << helper.log().toStdString();
+    clickAt(shown.x + 44, shown.y + 12 + 32);
+    ASSERT_TRUE(helper.waitForLog("The capture window starts a capture of type 5")) << helper.log().toStdString();
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return qGray(grabScreen().pixel(probe)) < qGray(before) - 8; }, 15s))
+        << helper.log().toStdString();
+    // Out of its own capture, and back once the capture is over.
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return strip().width == 0; }, 5s));
+    TestSupport::runTool("xdotool", {"key", "Escape"});
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return strip().width > 0; }, 10s)) << helper.log().toStdString();
+}
+
 TEST(HelperTray, DuringARecordingTheItemCarriesTheRecordingMenuWithTheDevicesThereAre) {
     struct Case {
         const char* devices;
@@ -879,8 +1125,7 @@ TEST(HelperPanelItem, TheItemRegistersWithThePanelAndAClickThereShowsThePopoverB
             EXPECT_LT(popover.y + popover.height, c.at.y());
             EXPECT_GT(popover.y + popover.height, c.at.y() - 40);
         }
-        clickAt(width / 2, height / 2);
-        ASSERT_TRUE(TestSupport::waitUntil([&] { return helper.shownWindows().isEmpty(); }, 3s));
+        ASSERT_TRUE(escapeCloses([&] { return helper.shownWindows().isEmpty(); }));
     }
 
     // A panel that restarts gets the item again.
@@ -908,8 +1153,7 @@ TEST(HelperPanelItem, DuringARecordingEitherClickOnThePanelItemShowsTheRecording
         // The menu opens at the place, as a menu opens at a click.
         EXPECT_LE(std::abs(shown.first().x - at.x()), 2) << shown.first().x;
         EXPECT_LE(std::abs(shown.first().y - at.y()), 2) << shown.first().y;
-        TestSupport::runTool("xdotool", {"key", "Escape"});
-        ASSERT_TRUE(TestSupport::waitUntil([&] { return helper.shownWindows().isEmpty(); }, 3s));
+        ASSERT_TRUE(escapeCloses([&] { return helper.shownWindows().isEmpty(); }));
     }
     EXPECT_FALSE(helper.log().contains("The preset pop-over is open"));
 }

@@ -5,6 +5,7 @@
 #include "Common/VistrelCommon/Settings/SharedPreferenceKeys.h"
 #include "Common/VistrelCommon/Settings/VistrelSharedUserDefaults.h"
 #include "Common/VistrelHotkeys/HotkeyManager.h"
+#include "Platform/Desktop/Alert.h"
 #include "VistrelCapHelper/CapturePresetPopover.h"
 #include "VistrelCapHelper/CaptureProfileExecutor.h"
 #include "VistrelCapHelper/HelperCaptureActions.h"
@@ -12,6 +13,8 @@
 #include "VistrelCapHelper/StatusItem.h"
 
 #include <QAction>
+#include <QLabel>
+#include <QToolButton>
 #include <QApplication>
 #include <QMenu>
 #include <QPushButton>
@@ -252,7 +255,7 @@ TEST(CapturePresetPopover, ItSitsNextToTheItemOnTheScreenOrAtThePointer) {
         {QRect(900, 0, 22, 22), QPoint(810, 22)},       // a tray at the top: below
         {QRect(1897, 1057, 22, 22), QPoint(1720, 907)}, // at the bottom right: above, kept on screen
         {QRect(0, 500, 22, 22), QPoint(0, 522)},        // at the left edge
-        {QRect(), pointer},                             // no geometry: at the pointer
+        {QRect(), QPoint(859, 464)},                    // no geometry: centred on the screen
     };
     for (const auto& c : cases)
         EXPECT_EQ(CapturePresetPopover::placement(size, c.anchor, pointer, screen), c.expected)
@@ -280,15 +283,18 @@ TEST(CapturePresetPopover, ItListsTheSavedPresetsAndStartsTheChosenOneThroughThe
     int webPages = 0;
     actions.setWebPageHandler([&] { ++webPages; });
     CapturePresetPopover popover(actions);
-    const auto button = [&](const QString& title) -> QPushButton* {
-        for (auto* b : popover.findChildren<QPushButton*>())
-            if (b->text() == title)
-                return b;
+    popover.reloadPresets();
+    CaptureProfilesManagementViewController* list = popover.panel()->profileManagementViewController();
+    // A row's capture button starts its preset.
+    const auto button = [&](const QString& title) -> QAbstractButton* {
+        for (CaptureProfileTableCellView* row : list->rows())
+            if (row->profileLabel()->text() == title)
+                return row->captureButton();
         return nullptr;
     };
     QStringList listed;
-    for (int i = 0; auto* b = popover.findChild<QPushButton*>(QStringLiteral("preset%1").arg(i)); ++i)
-        listed << b->text();
+    for (CaptureProfileTableCellView* row : list->rows())
+        listed << row->profileLabel()->text();
     EXPECT_EQ(listed, expected) << "the store's presets in its order";
     EXPECT_TRUE(listed.contains("Grab Text")) << "with the built-in ones";
 
@@ -315,4 +321,31 @@ TEST(CapturePresetPopover, ItListsTheSavedPresetsAndStartsTheChosenOneThroughThe
     store.deleteCaptureProfile(*delayed);
     store.deleteCaptureProfile(*webPage);
     store.waitForPendingWrites();
+}
+
+TEST(CapturePresetPopover, QuitDuringARecordingAsksFirstAndOnlyStopsTheRecordingWhenTheUserSaysSo) {
+    CaptureProfiles::registerAll();
+    HelperCaptureActionsStandIn actions;
+    actions.beginRecording();
+    CapturePresetPopover popover(actions);
+    QAction* quit = nullptr;
+    for (QAction* item : popover.panel()->settingsMenu()->actions())
+        if (item->text() == QStringLiteral("Quit"))
+            quit = item;
+    ASSERT_NE(quit, nullptr);
+    int answer = Platform::Alert::kSecondButtonReturn;
+    Platform::Alert::setTestScript([&](const Platform::Alert&) { return Platform::Alert::Answer{answer}; });
+    // Cancel: the recording goes on and nothing quits.
+    quit->trigger();
+    ASSERT_EQ(Platform::Alert::recordedAlerts().size(), 1);
+    EXPECT_EQ(Platform::Alert::recordedAlerts().first().buttons.value(0), "Stop Recording and Quit");
+    EXPECT_EQ(actions.recordingState(), HelperCaptureActions::RecordingState::Recording);
+    // Stop and quit: the recording is stopped, not left without its owner.
+    answer = Platform::Alert::kFirstButtonReturn;
+    quit->trigger();
+    EXPECT_EQ(actions.recordingState(), HelperCaptureActions::RecordingState::None);
+    // Idle, Quit asks nothing.
+    quit->trigger();
+    EXPECT_EQ(Platform::Alert::recordedAlerts().size(), 2);
+    Platform::Alert::setTestScript({});
 }

@@ -283,3 +283,21 @@ TEST(PreferencesWindowRequests, TheHelpersUpdateCheckRunsTheEditorsUpdateClient)
     EXPECT_EQ(offered, QStringList{"2020.0.1"});
     EXPECT_EQ(server.requestCount("/feed.json"), 1);
 }
+
+TEST(CaptureOnboardingRequest, AHelperNotLinkedIsStartedAndAskedEveryTenthOfASecondForFiveSeconds) {
+    // No session bus here: the helper never answers.
+    Platform::ManualClock clock;
+    int launches = 0;
+    CaptureUIController::Delegate delegate;
+    delegate.launchCaptureHelper = [&] { ++launches; };
+    CaptureUIController controller(delegate);
+    controller.setClockForTesting(&clock);
+    controller.showHowToCaptureOnboarding();
+    EXPECT_EQ(launches, 1);
+    EXPECT_EQ(clock.pendingTimerCount(), 1);
+    clock.advance(std::chrono::milliseconds(4900));
+    EXPECT_EQ(clock.pendingTimerCount(), 1) << "still asking";
+    clock.advance(std::chrono::milliseconds(300));
+    EXPECT_EQ(clock.pendingTimerCount(), 0) << "given up after five seconds";
+    EXPECT_EQ(launches, 1);
+}

@@ -1,0 +1,245 @@
+#include "VistrelCapHelper/CaptureUI/CaptureLauncherController.h"
+
+#include "Common/CaptureInfo/CaptureTasks.h"
+#include "Common/VistrelCommon/Diagnostics/DataCollector.h"
+#include "Platform/Core/Log.h"
+#include "Platform/Core/UserDefaults.h"
+#include "Platform/Desktop/Screens.h"
+#include "VistrelCapHelper/CaptureUI/VTToolTip.h"
+
+#include <QCursor>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QRegularExpression>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+using namespace std::chrono_literals;
+namespace G = CaptureLauncherGeometry;
+
+CaptureLauncherController::CaptureLauncherController(Services services)
+    : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus),
+      m_services(std::move(services)) {
+    setObjectName(QStringLiteral("CaptureLauncher"));
+    setWindowTitle(QStringLiteral("Vistrel Capture Window"));
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    setMouseTracking(true);
+    m_view = new VTToolTipView(this);
+    auto* layout = new QVBoxLayout(m_view);
+    layout->setContentsMargins(8, 12, 8, 12);
+    layout->setSpacing(10);
+    m_captureButton = new QToolButton(m_view);
+    m_captureButton->setObjectName(QStringLiteral("captureButton"));
+    m_captureButton->setText(QStringLiteral("\u25CF"));
+    m_captureButton->setFixedSize(64, 64);
+    m_captureButton->setToolTip(tr("Start a New Capture"));
+    m_captureButton->setStyleSheet(QStringLiteral(
+        "QToolButton { background: rgb(223, 43, 42); color: white; border-radius: 32px; font-size: 28px; }"));
+    connect(m_captureButton, &QToolButton::clicked, this, [this] { startCaptureForCurrentMode(); });
+    layout->addWidget(m_captureButton, 0, Qt::AlignHCenter);
+    m_editorButton = new QToolButton(m_view);
+    m_editorButton->setObjectName(QStringLiteral("openEditorButton"));
+    m_editorButton->setText(tr("Editor"));
+    m_editorButton->setToolTip(tr("Open Vistrel Editor"));
+    connect(m_editorButton, &QToolButton::clicked, this, [this] {
+        m_view->dismissAllToolTips();
+        if (m_services.showEditor)
+            m_services.showEditor();
+    });
+    layout->addWidget(m_editorButton, 0, Qt::AlignHCenter);
+    layout->addStretch(1);
+    m_view->setToolTipLevel(VTToolTip::kFloatingWindowLevel);
+    m_view->awakeFromNib();
+
+    Platform::UserDefaults& own = *m_services.ownDefaults;
+    const auto screenList = screens();
+    const G::Screen first = screenList.value(0);
+    const QPointF fallback = G::defaultLocation(first);
+    own.registerDefaults({{QString::fromLatin1(kOriginKey), stringFromPoint(fallback)},
+                          {QString::fromLatin1(kOrientationKey), qint64(G::orientationForPoint(fallback, first))},
+                          {QString::fromLatin1(kHoveredCountKey), qint64(1)},
+                          {QString::fromLatin1(kCurrentCaptureModeKey), qint64(5)}});
+    m_orientation = G::Orientation(own.integerForKey(QString::fromLatin1(kOrientationKey)));
+    const QPointF origin = pointFromString(own.stringForKey(QString::fromLatin1(kOriginKey))).value_or(fallback);
+    setFrameYUp(QRectF(origin, QSizeF(G::kDockedWidth, kHeight)));
+    validateLocationAndOrientation();
+}
+
+CaptureLauncherController::~CaptureLauncherController() = default;
+
+QString CaptureLauncherController::stringFromPoint(const QPointF& point) {
+    return QStringLiteral("{%1, %2}").arg(point.x()).arg(point.y());
+}
+
+std::optional<QPointF> CaptureLauncherController::pointFromString(const QString& text) {
+    static const QRegularExpression pattern(QStringLiteral("^\\s*\\{\\s*(-?[0-9.]+)\\s*,\\s*(-?[0-9.]+)\\s*\\}\\s*$"));
+    const auto match = pattern.match(text);
+    if (!match.hasMatch())
+        return std::nullopt;
+    return QPointF(match.captured(1).toDouble(), match.captured(2).toDouble());
+}
+
+QList<G::Screen> CaptureLauncherController::screens() const {
+    QList<G::Screen> list;
+    for (const Platform::ScreenInfo& info : Platform::Screens::all())
+        list << G::Screen{info.frame, info.visibleFrame};
+    return list;
+}
+
+G::Screen CaptureLauncherController::screenFor(const QPointF& point) const {
+    const auto list = screens();
+    for (const G::Screen& screen : list)
+        if (screen.frame.adjusted(0, 0, 0, 1).contains(point))
+            return screen;
+    return list.value(0);
+}
+
+QRectF CaptureLauncherController::frameYUp() const {
+    return Platform::Screens::fromQt(QRectF(geometry()));
+}
+
+void CaptureLauncherController::setFrameYUp(const QRectF& frame) {
+    setGeometry(Platform::Screens::toQt(frame).toRect());
+    layOut();
+}
+
+void CaptureLauncherController::layOut() {
+    const bool collapsed = m_expansion == G::Collapsed;
+    m_view->setVisible(!collapsed);
+    m_view->setGeometry(0, 0, width(), height());
+    update();
+}
+
+void CaptureLauncherController::validateLocationAndOrientation() {
+    const G::Validated validated = G::validate(frameYUp(), m_orientation, screens());
+    m_orientation = validated.orientation;
+    if (!validated.changed)
+        return;
+    setFrameYUp(validated.frame);
+    if (!validated.reset) {
+        persistLocation();
+        scheduleCollapse(750ms);
+    }
+}
+
+void CaptureLauncherController::persistLocation() {
+    Platform::UserDefaults& own = *m_services.ownDefaults;
+    own.setObject(stringFromPoint(frameYUp().topLeft()), QString::fromLatin1(kOriginKey));
+    own.setInteger(qint64(m_orientation), QString::fromLatin1(kOrientationKey));
+    Platform::log(QStringLiteral("The capture window is docked %@ at %@"),
+                  m_orientation == G::Left ? QStringLiteral("left") : QStringLiteral("right"),
+                  stringFromPoint(frameYUp().topLeft()));
+}
+
+void CaptureLauncherController::displayCaptureWindow(bool animate) {
+    show();
+    raise();
+    if (animate)
+        expand();
+    scheduleCollapse(1s);
+}
+
+void CaptureLauncherController::startCaptureForCurrentMode() {
+    m_view->dismissAllToolTips();
+    DataCollector::sharedDataCollector().incrementKey(QStringLiteral("Red Button Start"), QStringLiteral("Initiate Capture"));
+    const qint64 mode = m_services.ownDefaults->integerForKey(QString::fromLatin1(kCurrentCaptureModeKey));
+    auto profile = CaptureProfile::profileWithCaptureType(qint32(mode));
+    profile->setSelectionTask(SelectionTypeTask::taskWithSelectionType(SelectionTypeTask::Region));
+    Platform::log(QStringLiteral("The capture window starts a capture of type %@"), QString::number(mode));
+    if (m_services.startCapture)
+        m_services.startCapture(*profile);
+}
+
+void CaptureLauncherController::expand() {
+    m_collapseTimer.cancel();
+    if (m_orientation != G::Floating && m_expansion == G::Collapsed) {
+        m_expansion = G::Expanded;
+        const G::Screen screen = screenFor(frameYUp().center());
+        setFrameYUp(G::resizedFrame(frameYUp(), G::kDockedWidth, m_orientation, screen.visibleFrame));
+        Platform::log(QStringLiteral("The capture window expands"));
+    }
+    m_collapseTimer = m_services.clock->schedule(2s, [this] { stayOpenCheck(); });
+}
+
+void CaptureLauncherController::stayOpenCheck() {
+    if (QRectF(geometry()).contains(QCursor::pos()))
+        m_collapseTimer = m_services.clock->schedule(2s, [this] { stayOpenCheck(); });
+    else
+        scheduleCollapse(500ms);
+}
+
+void CaptureLauncherController::scheduleCollapse(std::chrono::milliseconds after) {
+    m_collapseTimer = m_services.clock->schedule(after, [this] { collapse(); });
+}
+
+void CaptureLauncherController::collapse() {
+    if (m_dragging || m_orientation == G::Floating)
+        return;
+    Platform::UserDefaults& own = *m_services.ownDefaults;
+    own.setInteger(own.integerForKey(QString::fromLatin1(kHoveredCountKey)) + 1, QString::fromLatin1(kHoveredCountKey));
+    m_view->dismissAllToolTips();
+    m_expansion = G::Collapsed;
+    const G::Screen screen = screenFor(frameYUp().center());
+    setFrameYUp(G::resizedFrame(frameYUp(), G::kCollapsedWidth, m_orientation, screen.visibleFrame));
+    Platform::log(QStringLiteral("The capture window collapses"));
+}
+
+void CaptureLauncherController::enterEvent(QEnterEvent*) {
+    expand();
+}
+
+void CaptureLauncherController::leaveEvent(QEvent*) {
+    if (m_dragging)
+        return;
+    if (m_expansion == G::Expanded && rect().contains(mapFromGlobal(QCursor::pos())))
+        return;
+    scheduleCollapse(250ms);
+}
+
+void CaptureLauncherController::mousePressEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton)
+        return;
+    m_dragging = true;
+    m_dragAnchor = event->position();
+}
+
+void CaptureLauncherController::mouseMoveEvent(QMouseEvent* event) {
+    if (!m_dragging)
+        return;
+    const QPointF pointer = Platform::Screens::fromQt(event->globalPosition());
+    QRectF frame = frameYUp();
+    // The origin follows the pointer, less where it was pressed (y-up: from the top).
+    frame.moveTopLeft(QPointF(pointer.x() - m_dragAnchor.x(), pointer.y() - (frame.height() - m_dragAnchor.y())));
+    const G::Screen screen = screenFor(pointer);
+    const G::Orientation old = m_orientation;
+    m_orientation = G::orientationForDrag(frame, pointer, screen.visibleFrame, old);
+    if (m_orientation != G::Floating && m_orientation != old)
+        return;
+    setFrameYUp(G::frameOnScreen(frame, m_orientation, screen.visibleFrame, false, 0));
+}
+
+void CaptureLauncherController::mouseReleaseEvent(QMouseEvent* event) {
+    if (!m_dragging || event->button() != Qt::LeftButton)
+        return;
+    m_dragging = false;
+    forceWindowToDock();
+}
+
+void CaptureLauncherController::forceWindowToDock() {
+    const QPointF pointer = Platform::Screens::fromQt(QPointF(QCursor::pos()));
+    const G::Screen screen = screenFor(pointer);
+    m_orientation = G::orientationForRelease(pointer, screen.visibleFrame);
+    setFrameYUp(G::frameOnScreen(frameYUp(), m_orientation, screen.visibleFrame, true, 0));
+    persistLocation();
+    scheduleCollapse(750ms);
+}
+
+void CaptureLauncherController::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    // Without a compositor the strip and its tab are opaque.
+    painter.fillRect(rect(), m_expansion == G::Collapsed ? QColor(60, 60, 60) : QColor(34, 34, 34));
+    if (m_expansion == G::Collapsed) {
+        painter.setPen(QColor(223, 43, 42));
+        painter.drawLine(width() / 2, height() / 2 - 12, width() / 2, height() / 2 + 12);
+    }
+}

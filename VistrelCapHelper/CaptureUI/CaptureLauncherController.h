@@ -1,0 +1,85 @@
+#pragma once
+
+#include "Common/CapturePresets/CaptureProfile.h"
+#include "Platform/Core/Clock.h"
+#include "VistrelCapHelper/CaptureUI/CaptureLauncherGeometry.h"
+
+#include <QWidget>
+
+#include <functional>
+
+class QToolButton;
+class VTToolTipView;
+namespace Platform {
+class UserDefaults;
+}
+
+// The capture window docked at a screen's left or right edge while "useCaptureUI" is on: a
+// strip 88 points wide with the capture button and the editor button that collapses to a
+// 10-point tab a moment after the pointer leaves and expands when it comes back. Dragged, it
+// floats and docks on release at the edge of the half the pointer is in; its place and side
+// are kept in the helper's own preferences. A frameless tool window above the others.
+class CaptureLauncherController : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr const char* kOriginKey = "CaptureWindowOrigin";
+    static constexpr const char* kOrientationKey = "lastCaptureDockOrientation";
+    static constexpr const char* kHoveredCountKey = "HoveredOverCaptureUICount";
+    static constexpr const char* kCurrentCaptureModeKey = "currentCaptureMode";
+    static constexpr int kHeight = 240;
+
+    struct Services {
+        Platform::Clock* clock = nullptr;
+        Platform::UserDefaults* ownDefaults = nullptr;
+        std::function<void(const CaptureProfile& profile)> startCapture;
+        std::function<void()> showEditor;
+    };
+
+    explicit CaptureLauncherController(Services services);
+    ~CaptureLauncherController() override;
+
+    // Brings it to the front; with animation a collapsed one expands. It collapses a second
+    // later.
+    void displayCaptureWindow(bool animate);
+    // Starts a capture of the "currentCaptureMode" type with a region selection.
+    void startCaptureForCurrentMode();
+
+    CaptureLauncherGeometry::Orientation orientation() const { return m_orientation; }
+    CaptureLauncherGeometry::ExpansionState expansionState() const { return m_expansion; }
+    // "{x, y}" as the origin is stored.
+    static QString stringFromPoint(const QPointF& point);
+    static std::optional<QPointF> pointFromString(const QString& text);
+
+protected:
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    // The window's frame in the y-up coordinates, and setting one.
+    QRectF frameYUp() const;
+    void setFrameYUp(const QRectF& frame);
+    CaptureLauncherGeometry::Screen screenFor(const QPointF& point) const;
+    QList<CaptureLauncherGeometry::Screen> screens() const;
+    void validateLocationAndOrientation();
+    void persistLocation();
+    void forceWindowToDock();
+    void expand();
+    void collapse();
+    void scheduleCollapse(std::chrono::milliseconds after);
+    void stayOpenCheck();
+    void layOut();
+
+    Services m_services;
+    CaptureLauncherGeometry::Orientation m_orientation = CaptureLauncherGeometry::Unset;
+    CaptureLauncherGeometry::ExpansionState m_expansion = CaptureLauncherGeometry::Expanded;
+    QPointF m_dragAnchor;
+    bool m_dragging = false;
+    Platform::Timer m_collapseTimer;
+    VTToolTipView* m_view = nullptr;
+    QToolButton* m_captureButton = nullptr;
+    QToolButton* m_editorButton = nullptr;
+};
