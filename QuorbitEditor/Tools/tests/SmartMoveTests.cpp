@@ -319,7 +319,7 @@ protected:
     }
     void TearDown() override {
         // The jobs queued end, and what they handed the main queue runs, while the canvas lives.
-        VectorSelectionTool::smartMoveQueue()->sync([] {});
+        canvas->visionQueue()->sync([] {});
         QCoreApplication::processEvents();
         move().setSmartMoveEnabled(false);
         move().setShouldCalculateSmartMoveAsynchronously(true);
@@ -461,8 +461,8 @@ TEST_F(SmartMoveDetection, TheJobRunsBehindASheetOfStagesAndCancelEndsSmartMoveW
     canvas->addGraphic(imageGraphic({10, 10, 40, 30}));
     canvas->addGraphic(imageGraphic({300, 10, 40, 30}));
     document->setPreviouslyCalculatedOptimalTolerance(true);
-    const auto finish = [] {
-        VectorSelectionTool::smartMoveQueue()->sync([] {});
+    const auto finish = [this] {
+        canvas->visionQueue()->sync([] {});
         QCoreApplication::processEvents();
     };
 
