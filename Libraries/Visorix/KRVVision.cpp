@@ -1,5 +1,7 @@
 #include "Libraries/Visorix/KRVVision.h"
 
+#include <cstring>
+
 #include "Libraries/Visorix/Shared/Common/AssociationFunctions.h"
 #include "Libraries/Visorix/Shared/Common/ImageUtilities.h"
 #include "Libraries/Visorix/Shared/Inpainting/ExemplarInpainter.h"
@@ -15,6 +17,8 @@
 
 #include <QDebug>
 #include <QPainter>
+
+#include <cstring>
 
 #include <algorithm>
 #include <cmath>
@@ -138,10 +142,40 @@ std::shared_ptr<IProgress> KRVVision::progressFor(StartCallback onStart,
     return progress;
 }
 
+cv::Mat KRVVision::labPicture(const Platform::Image& image, double scale) {
+    const qint64 key = image.bestRepresentation().image().cacheKey();
+    {
+        std::lock_guard lock(m_labMutex);
+        if (key != 0 && key == m_labPicture.sourceKey && image.size() == m_labPicture.size &&
+            scale == m_labPicture.scale)
+            return m_labPicture.lab;
+    }
+    cv::Mat rgba = VisionImageBridge::cvMat8UC4WithScale(image, scale);
+    if (rgba.empty())
+        return rgba;
+    {
+        // A picture rendered again from an unchanged document has the same pixels: comparing
+        // them costs a fraction of the conversion.
+        std::lock_guard lock(m_labMutex);
+        const cv::Mat& kept = m_labPicture.rgba;
+        if (kept.size == rgba.size && kept.type() == rgba.type() && kept.isContinuous() &&
+            rgba.isContinuous() && std::memcmp(kept.data, rgba.data, rgba.total() * rgba.elemSize()) == 0) {
+            m_labPicture.sourceKey = key;
+            m_labPicture.size = image.size();
+            m_labPicture.scale = scale;
+            return m_labPicture.lab;
+        }
+    }
+    const cv::Mat lab = Lab(rgba);
+    std::lock_guard lock(m_labMutex);
+    m_labPicture = {key, image.size(), scale, rgba, lab};
+    return lab;
+}
+
 QImage KRVVision::selectionMaskForLocalColorAtPoint(QPointF point, const Platform::Image& image,
                                                     double scale, double tolerance) {
     try {
-        const cv::Mat lab = Lab(VisionImageBridge::cvMat8UC4WithScale(image, scale));
+        const cv::Mat lab = labPicture(image, scale);
         const auto selection = KRVV::Selection::WandSelector().Select(
             lab, cv::Point(int(point.x()), int(point.y())), float(tolerance),
             std::make_shared<NoProgress>(), CancellationToken::None());
@@ -155,7 +189,7 @@ QImage KRVVision::selectionMaskForLocalColorAtPoint(QPointF point, const Platfor
 QImage KRVVision::selectionMaskForGlobalColorAtPoint(QPointF point, const Platform::Image& image,
                                                      double scale, double tolerance) {
     try {
-        const cv::Mat lab = Lab(VisionImageBridge::cvMat8UC4WithScale(image, scale));
+        const cv::Mat lab = labPicture(image, scale);
         const auto selection = KRVV::Selection::GlobalWandSelector().Select(
             lab, cv::Point(int(point.x()), int(point.y())), float(tolerance),
             std::make_shared<NoProgress>(), CancellationToken::None());
