@@ -143,32 +143,25 @@ std::shared_ptr<IProgress> KRVVision::progressFor(StartCallback onStart,
 }
 
 cv::Mat KRVVision::labPicture(const Platform::Image& image, double scale) {
-    const qint64 key = image.bestRepresentation().image().cacheKey();
-    {
-        std::lock_guard lock(m_labMutex);
-        if (key != 0 && key == m_labPicture.sourceKey && image.size() == m_labPicture.size &&
-            scale == m_labPicture.scale)
-            return m_labPicture.lab;
-    }
-    cv::Mat rgba = VisionImageBridge::cvMat8UC4WithScale(image, scale);
-    if (rgba.empty())
-        return rgba;
+    const QImage source = image.bestRepresentation().image();
     {
         // A picture rendered again from an unchanged document has the same pixels: comparing
-        // them costs a fraction of the conversion.
+        // them costs a fraction of scaling and converting them.
         std::lock_guard lock(m_labMutex);
-        const cv::Mat& kept = m_labPicture.rgba;
-        if (kept.size == rgba.size && kept.type() == rgba.type() && kept.isContinuous() &&
-            rgba.isContinuous() && std::memcmp(kept.data, rgba.data, rgba.total() * rgba.elemSize()) == 0) {
-            m_labPicture.sourceKey = key;
-            m_labPicture.size = image.size();
-            m_labPicture.scale = scale;
+        const QImage& kept = m_labPicture.source;
+        if (!m_labPicture.lab.empty() && !source.isNull() && image.size() == m_labPicture.size &&
+            scale == m_labPicture.scale &&
+            (source.cacheKey() == kept.cacheKey() ||
+             (source.size() == kept.size() && source.format() == kept.format() &&
+              source.bytesPerLine() == kept.bytesPerLine() &&
+              std::memcmp(source.constBits(), kept.constBits(), size_t(source.sizeInBytes())) == 0)))
             return m_labPicture.lab;
-        }
     }
-    const cv::Mat lab = Lab(rgba);
+    const cv::Mat lab = Lab(VisionImageBridge::cvMat8UC4WithScale(image, scale));
+    if (lab.empty())
+        return lab;
     std::lock_guard lock(m_labMutex);
-    m_labPicture = {key, image.size(), scale, rgba, lab};
+    m_labPicture = {source, image.size(), scale, lab};
     return lab;
 }
 

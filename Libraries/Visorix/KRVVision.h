@@ -147,10 +147,9 @@ private:
     mutable std::mutex m_mutex;
     // The last Lab picture (behind its own lock: building one does not hold up a Cancel).
     struct LabPicture {
-        qint64 sourceKey = 0;
+        QImage source;
         QSizeF size;
         double scale = 0;
-        cv::Mat rgba;
         cv::Mat lab;
     };
     std::mutex m_labMutex;
