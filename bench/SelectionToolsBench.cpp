@@ -114,6 +114,19 @@ void BM_WandPartFacadeMask(benchmark::State& state) {
 }
 BENCHMARK(BM_WandPartFacadeMask)->Unit(benchmark::kMillisecond)->Iterations(10);
 
+// The same mask from a facade that has not seen the picture: with the Lab conversion the
+// kept picture saves on every later click of an unchanged document.
+void BM_WandPartFacadeMaskFirstClick(benchmark::State& state) {
+    WandFixture& f = fixture();
+    const Platform::Image flat = *f.controller->renderFlatCanvasImage();
+    for (auto _ : state) {
+        KRVVision vision;
+        benchmark::DoNotOptimize(vision.selectionMaskForLocalColorAtPoint(
+            QPointF(40 + 8 * 175 + 75, 40 + 6 * 145 + 55), flat, 1.0, 20));
+    }
+}
+BENCHMARK(BM_WandPartFacadeMaskFirstClick)->Unit(benchmark::kMillisecond)->Iterations(10);
+
 void BM_BaselineFloodFillAndContours(benchmark::State& state) {
     WandFixture& f = fixture();
     const QImage rgb = f.image.convertToFormat(QImage::Format_RGB888);

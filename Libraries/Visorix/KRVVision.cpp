@@ -1,5 +1,7 @@
 #include "Libraries/Visorix/KRVVision.h"
 
+#include <cstring>
+
 #include "Libraries/Visorix/Shared/Common/AssociationFunctions.h"
 #include "Libraries/Visorix/Shared/Common/ImageUtilities.h"
 #include "Libraries/Visorix/Shared/Inpainting/ExemplarInpainter.h"
@@ -15,6 +17,8 @@
 
 #include <QDebug>
 #include <QPainter>
+
+#include <cstring>
 
 #include <algorithm>
 #include <cmath>
@@ -138,10 +142,33 @@ std::shared_ptr<IProgress> KRVVision::progressFor(StartCallback onStart,
     return progress;
 }
 
+cv::Mat KRVVision::labPicture(const Platform::Image& image, double scale) {
+    const QImage source = image.bestRepresentation().image();
+    {
+        // A picture rendered again from an unchanged document has the same pixels: comparing
+        // them costs a fraction of scaling and converting them.
+        std::lock_guard lock(m_labMutex);
+        const QImage& kept = m_labPicture.source;
+        if (!m_labPicture.lab.empty() && !source.isNull() && image.size() == m_labPicture.size &&
+            scale == m_labPicture.scale &&
+            (source.cacheKey() == kept.cacheKey() ||
+             (source.size() == kept.size() && source.format() == kept.format() &&
+              source.bytesPerLine() == kept.bytesPerLine() &&
+              std::memcmp(source.constBits(), kept.constBits(), size_t(source.sizeInBytes())) == 0)))
+            return m_labPicture.lab;
+    }
+    const cv::Mat lab = Lab(VisionImageBridge::cvMat8UC4WithScale(image, scale));
+    if (lab.empty())
+        return lab;
+    std::lock_guard lock(m_labMutex);
+    m_labPicture = {source, image.size(), scale, lab};
+    return lab;
+}
+
 QImage KRVVision::selectionMaskForLocalColorAtPoint(QPointF point, const Platform::Image& image,
                                                     double scale, double tolerance) {
     try {
-        const cv::Mat lab = Lab(VisionImageBridge::cvMat8UC4WithScale(image, scale));
+        const cv::Mat lab = labPicture(image, scale);
         const auto selection = KRVV::Selection::WandSelector().Select(
             lab, cv::Point(int(point.x()), int(point.y())), float(tolerance),
             std::make_shared<NoProgress>(), CancellationToken::None());
@@ -155,7 +182,7 @@ QImage KRVVision::selectionMaskForLocalColorAtPoint(QPointF point, const Platfor
 QImage KRVVision::selectionMaskForGlobalColorAtPoint(QPointF point, const Platform::Image& image,
                                                      double scale, double tolerance) {
     try {
-        const cv::Mat lab = Lab(VisionImageBridge::cvMat8UC4WithScale(image, scale));
+        const cv::Mat lab = labPicture(image, scale);
         const auto selection = KRVV::Selection::GlobalWandSelector().Select(
             lab, cv::Point(int(point.x()), int(point.y())), float(tolerance),
             std::make_shared<NoProgress>(), CancellationToken::None());

@@ -136,12 +136,24 @@ private:
                                  const ParametersMaker& parameters, StartCallback onStart,
                                  ProgressCallback onProgress, FinishCallback onFinish);
     KRVV::Common::CancellationToken freshToken();
+    // The Lab picture the wand reads, of the image at the scale: the last one is kept and given
+    // again while the same image, or one with the same pixels, is asked for.
+    cv::Mat labPicture(const Platform::Image& image, double scale);
     std::shared_ptr<KRVV::Common::IProgress> progressFor(StartCallback onStart,
                                                          ProgressCallback onProgress,
                                                          FinishCallback onFinish,
                                                          std::shared_ptr<bool> finished);
 
     mutable std::mutex m_mutex;
+    // The last Lab picture (behind its own lock: building one does not hold up a Cancel).
+    struct LabPicture {
+        QImage source;
+        QSizeF size;
+        double scale = 0;
+        cv::Mat lab;
+    };
+    std::mutex m_labMutex;
+    LabPicture m_labPicture;
     int m_maxCompID = 0;
     QImage m_expandedFillImageRef;
     std::optional<KRVV::Common::CancellationToken> m_token;

@@ -7,6 +7,7 @@
 #include "QuorbitEditor/App/EditorAppDelegate.h"
 
 #include "QuorbitEditor/Simplify/SimplifyTool.h"
+#include "QuorbitEditor/ToolProperties/MoveToolPropertyViewController.h"
 #include "QuorbitEditor/Stamps/StampGalleryManager.h"
 #include "QuorbitEditor/Stamps/StampImporter.h"
 #include "QuorbitEditor/Video/VideoConverter.h"
@@ -375,6 +376,10 @@ bool EditorAppDelegate::launch(const QStringList& arguments) {
             m_documents->services().triggerInAppMessage(trigger);
     });
     ImageControllerOCR::setTriggerInAppMessage([this](const QString& trigger) {
+        if (m_documents->services().triggerInAppMessage)
+            m_documents->services().triggerInAppMessage(trigger);
+    });
+    MoveToolPropertyViewController::setTriggerInAppMessage([this](const QString& trigger) {
         if (m_documents->services().triggerInAppMessage)
             m_documents->services().triggerInAppMessage(trigger);
     });

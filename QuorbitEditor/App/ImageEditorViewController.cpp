@@ -226,6 +226,12 @@ void ImageEditorViewController::setupEffectsView() {
     m_sidebar->layout()->addWidget(effects);
     effects->show();
     removePropertiesView();
+    // The current tool hears of it: the Move tool ends Smart Move, whose pieces the effects
+    // would otherwise bake into the picture.
+    if (m_imageController)
+        if (auto* tools = dynamic_cast<ToolController*>(&m_imageController->toolController()))
+            if (BaseTool* tool = tools->currentBaseTool())
+                tool->effectsPanelActivated();
     m_effectsPanelIsVisible = true;
     storeSidebarState(EffectsShown);
 }

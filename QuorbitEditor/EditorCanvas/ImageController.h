@@ -239,7 +239,7 @@ public:
     static double convertValueFromAdjustedToReal(double adjusted);
     double calculateBestSmartMoveTolerance(const Platform::Image& image);
     // A detection run: what it needs of the canvas, captured on the main thread so that the
-    // job reads nothing of the canvas while it runs on the Smart Move queue.
+    // job reads nothing of the canvas while it runs on the canvas's vision queue.
     struct Detection {
         std::shared_ptr<KRVVision> vision;
         std::shared_ptr<OCRCommandsProtocol> ocr;

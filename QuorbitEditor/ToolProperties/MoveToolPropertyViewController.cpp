@@ -18,10 +18,25 @@ QString localized(const char* english) {
 }
 } // namespace
 
+namespace {
+
+MoveToolPropertyViewController::TriggerInAppMessage& inAppTrigger() {
+    static MoveToolPropertyViewController::TriggerInAppMessage trigger;
+    return trigger;
+}
+
+} // namespace
+
+void MoveToolPropertyViewController::setTriggerInAppMessage(TriggerInAppMessage trigger) {
+    inAppTrigger() = std::move(trigger);
+}
+
 MoveToolPropertyViewController::MoveToolPropertyViewController(VectorSelectionTool& tool,
                                                                std::shared_ptr<ToolController> toolController,
                                                                QObject* parent)
     : ToolPropertyViewController(toolController, QStringLiteral("MoveToolProperties"), {}, parent), m_tool(tool) {
+    if (inAppTrigger())
+        inAppTrigger()(QStringLiteral("Editor: Move Tool"));
     // The base made its view while binding, before this class could add its rows.
     addRows();
     if (toolController) {

@@ -5,6 +5,8 @@
 
 #include <QPointer>
 
+#include <functional>
+
 class KRKButton;
 class KRKSwitch;
 class QLabel;
@@ -20,6 +22,10 @@ public:
     MoveToolPropertyViewController(VectorSelectionTool& tool, std::shared_ptr<ToolController> toolController,
                                    QObject* parent = nullptr);
     ~MoveToolPropertyViewController() override;
+
+    // How each panel made is told to the in-app messages ("Editor: Move Tool").
+    using TriggerInAppMessage = std::function<void(const QString& trigger)>;
+    static void setTriggerInAppMessage(TriggerInAppMessage trigger);
 
     KRKSwitch* smartMoveSwitch() const { return m_switch; }
     QSlider* toleranceSlider() const { return m_slider; }

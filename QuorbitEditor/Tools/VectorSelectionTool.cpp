@@ -35,7 +35,6 @@ VectorSelectionTool::VectorSelectionTool()
     m_selectOnCreation = true;
     m_showsPropertiesFromOtherTools = true;
     setCursorBuilder(ToolCursorBuilder::objectSelectCursor());
-    smartMoveQueue();
     // Any change of the tool (also to this one) and any switch of the document end Smart Move.
     auto& center = Platform::NotificationCenter::defaultCenter();
     const std::weak_ptr<int> alive = m_generation;
@@ -50,11 +49,6 @@ VectorSelectionTool::VectorSelectionTool()
 }
 
 VectorSelectionTool::~VectorSelectionTool() = default;
-
-std::shared_ptr<Platform::DispatchQueue> VectorSelectionTool::smartMoveQueue() {
-    static const auto queue = Platform::DispatchQueue::makeSerial(QStringLiteral("smartMoveQueue"));
-    return queue;
-}
 
 void VectorSelectionTool::notifyChange(const char* key, const std::function<void()>& change) {
     ToolController* tools = toolController();
@@ -212,7 +206,7 @@ void VectorSelectionTool::generateAndSetEUIObjects() {
     canvas->clearSmartMoveLists();
     const std::weak_ptr<ImageController> weakCanvas = canvas;
     const std::weak_ptr<int> alive = m_generation;
-    smartMoveQueue()->async([this, run, image, images, tolerance, weakCanvas, alive, generation] {
+    canvas->visionQueue()->async([this, run, image, images, tolerance, weakCanvas, alive, generation] {
         run.vision->clearInternalObjects();
         std::atomic<bool> cancelled{false};
         const auto cancel = [&cancelled] { cancelled = true; };

@@ -18,8 +18,8 @@ class DispatchQueue;
 // or Ctrl is held.
 //
 // Smart Move: switched on, the tool has the canvas find the buttons, icons and text of the
-// flat picture and inside every image object, one job at a time on the Smart Move queue
-// behind the "Identifying Moveable Objects" sheet; the found objects then pulse in blue and
+// flat picture and inside every image object, one job at a time on the canvas's one serial
+// vision queue (shared with edge snapping, so one facade never sees two jobs at once) behind the "Identifying Moveable Objects" sheet; the found objects then pulse in blue and
 // can be picked up as pieces of their own. Changes of the tolerance wait 0.25 s for the
 // next one. Main thread.
 class VectorSelectionTool : public BaseTool {
@@ -78,7 +78,6 @@ public:
         m_toleranceTimer.cancel();
         m_clock = clock;
     }
-    static std::shared_ptr<Platform::DispatchQueue> smartMoveQueue();
 
 private:
     void notifyChange(const char* key, const std::function<void()>& change);

@@ -165,6 +165,50 @@ TEST(VisionFacade, ErrorsAreReportedAsFailedAndGiveEmptyResults) {
                     .isEmpty());
 }
 
+// The wand keeps the Lab picture of the last image it read; a picture with other pixels, or
+// the same one at another scale, is converted anew.
+TEST(VisionFacade, TheWandsKeptLabPictureFollowsThePixelsAndTheScale) {
+    const auto selected = [](const QImage& mask) {
+        int count = 0;
+        for (int y = 0; y < mask.height(); ++y)
+            for (int x = 0; x < mask.width(); ++x)
+                count += qGray(mask.pixel(x, y)) > 127;
+        return count;
+    };
+    QImage wider = Screen();
+    {
+        QPainter painter(&wider);
+        painter.fillRect(10, 10, 60, 20, QColor(200, 0, 0));
+    }
+    struct Step {
+        const char* what;
+        QImage pixels;
+        double scale;
+        bool global;
+        int expected;
+        int slack;  // the smoothed edge of a scaled picture
+    } steps[] = {
+        {"the red button", Screen(), 1, false, 40 * 20, 0},
+        {"a new picture with the same pixels", Screen(), 1, false, 40 * 20, 0},
+        {"the button drawn wider", wider, 1, false, 60 * 20, 0},
+        {"the wider button at twice the scale", wider, 2, false, 120 * 40, 400},
+        {"the first picture again, every red pixel", Screen(), 1, true, 40 * 20, 0},
+    };
+    KRVVision vision;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        const Platform::Image image = ImageOf(step.pixels);
+        const QPointF at(20 * step.scale, 15 * step.scale);
+        const QImage mask = step.global ? vision.selectionMaskForGlobalColorAtPoint(at, image, step.scale, 5)
+                                        : vision.selectionMaskForLocalColorAtPoint(at, image, step.scale, 5);
+        ASSERT_FALSE(mask.isNull());
+        EXPECT_NEAR(selected(mask), step.expected, step.slack);
+        // Asked again for the very same image, the kept picture gives the same mask.
+        EXPECT_NEAR(selected(vision.selectionMaskForLocalColorAtPoint(at, image, step.scale, 5)),
+                    step.global ? 40 * 20 : step.expected, step.slack);
+    }
+}
+
 TEST(VisionFacade, AScaleThatWouldMakeTheImageLargerThanTheLimitsFailsBeforeAnyMatrixIsMade) {
     // 100 x 100 at 300 is 30,000 x 30,000 pixels: 3.6 GB of matrix.
     KRVVision vision;

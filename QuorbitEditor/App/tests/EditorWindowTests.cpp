@@ -22,6 +22,8 @@
 #include "QuorbitEditor/EditorCanvas/ImageController.h"
 #include "QuorbitEditor/EditorCanvas/SelectionNotifyingArrayController.h"
 #include "QuorbitEditor/Effects/EffectPasses.h"
+#include "QuorbitEditor/Tools/ToolController.h"
+#include "QuorbitEditor/Tools/VectorSelectionTool.h"
 
 #include "TestSupport/QtPrinters.h"
 
@@ -463,6 +465,28 @@ TEST(EditorWindowSidebar, EffectCommandsCheckTheAppliedEffectsAndShowThePanel) {
     EXPECT_FALSE(area.propertiesPanelIsVisible());
     EXPECT_EQ(ImageEditorViewController::currentSidebarState(), 1);
     EXPECT_EQ(ImageEditorViewController::effectClasses().size(), 8);
+}
+
+TEST(EditorWindowSidebar, OpeningTheEffectsPanelEndsSmartMove) {
+    Fixture fixture;
+    fixture.window->show();
+    fixture.open("A");
+    auto& area = fixture.window->editorViewController().imageEditor();
+    ASSERT_TRUE(area.propertiesPanelIsVisible());
+    auto* tools = dynamic_cast<ToolController*>(&fixture.window->imageController()->toolController());
+    ASSERT_TRUE(tools);
+    tools->setToolType(ShapeGraphic::ToolMove);
+    auto* move = dynamic_cast<VectorSelectionTool*>(tools->currentBaseTool());
+    ASSERT_TRUE(move);
+    // Detection on this thread: no job outlives the fixture.
+    move->setShouldCalculateSmartMoveAsynchronously(false);
+    move->setSmartMoveEnabled(true);
+    ASSERT_TRUE(move->smartMoveEnabled());
+    area.toggleEffectsPanel();
+    ASSERT_TRUE(area.effectsPanelIsVisible());
+    EXPECT_FALSE(move->smartMoveEnabled());
+    EXPECT_TRUE(move->smartMoveToleranceHidden());
+    move->setShouldCalculateSmartMoveAsynchronously(true);
 }
 
 TEST(EditorWindowValidation, WindowCommandsTable) {

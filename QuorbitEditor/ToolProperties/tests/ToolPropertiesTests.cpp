@@ -9,6 +9,7 @@
 #include "QuorbitEditor/Annotations/RegularPolygonGraphic.h"
 #include "QuorbitEditor/Annotations/AnnotationsRegistration.h"
 #include "QuorbitEditor/ToolProperties/FloatyController.h"
+#include "QuorbitEditor/ToolProperties/MoveToolPropertyViewController.h"
 #include "QuorbitEditor/ToolProperties/PropertyAndStylesView.h"
 #include "QuorbitEditor/ToolProperties/SelectionToolPropertyViewControllers.h"
 #include "QuorbitEditor/Controls/ProgressWindow.h"
@@ -201,6 +202,17 @@ TEST_F(Panels, TheSidebarShowsThePanelOfTheSelectionsToolOrTheActiveTool) {
         EXPECT_EQ(sidebar.galleryPaneHeight(), row.gallery);
         EXPECT_EQ(sidebar.themeChooserHeight(), row.chooser);
     }
+}
+
+TEST_F(Panels, EachMovePanelMadeTellsTheInAppMessages) {
+    QStringList triggers;
+    MoveToolPropertyViewController::setTriggerInAppMessage([&](const QString& trigger) { triggers << trigger; });
+    const auto& tools = ToolController::listOfTools();
+    for (int i = 0; i < 2; ++i)
+        EXPECT_TRUE(ToolPropertyPanels::propertiesViewController(tools.value(ShapeGraphic::ToolMove).get(), shared()));
+    EXPECT_TRUE(ToolPropertyPanels::propertiesViewController(tools.value(ShapeGraphic::ToolArrow).get(), shared()));
+    MoveToolPropertyViewController::setTriggerInAppMessage({});
+    EXPECT_EQ(triggers, QStringList({"Editor: Move Tool", "Editor: Move Tool"}));
 }
 
 // Every tool's panel fits the 240-point sidebar beside a vertical scroll bar: a wide field

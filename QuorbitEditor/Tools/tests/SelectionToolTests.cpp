@@ -4,6 +4,7 @@
 // transparent hole, and Invert of overlapping selections.
 #include "ToolTestSupport.h"
 
+#include "Platform/Core/DispatchQueue.h"
 #include "Platform/Model/ValueTransformer.h"
 #include "QuorbitEditor/Annotations/ImageGraphic.h"
 #include "QuorbitEditor/Annotations/SelectionGraphic.h"
@@ -12,11 +13,16 @@
 #include "QuorbitEditor/EditorCanvas/EditorImageView.h"
 #include "QuorbitEditor/EditorCanvas/SelectionNotifyingArrayController.h"
 #include "QuorbitEditor/Tools/ShapeSelectionTool.h"
+#include "QuorbitEditor/EditorCanvas/SmartMoveManager.h"
+#include "QuorbitEditor/Tools/VectorSelectionTool.h"
 #include "QuorbitEditor/Tools/WandSelectionTool.h"
 
 #include "TestSupport/TestSupport.h"
 
+#include <QCoreApplication>
 #include <QPainter>
+
+#include <future>
 
 using Platform::ObjectRef;
 
@@ -413,6 +419,34 @@ TEST(EdgeSnapping, ARefinementThatFindsNothingLeavesATwoByTwoSquareAtTheCentre) 
     const Platform::BezierPath found = ShapeSelectionTool::checkForValidSelectionPath(drawn, drawn, &low);
     EXPECT_FALSE(low);
     EXPECT_EQ(found.bounds(), drawn.bounds());
+}
+
+// Edge snapping and Smart Move detection reach the canvas's one vision facade: both queue on
+// the canvas's one serial queue, so a job queued after them finds both done.
+TEST_F(SelectionTools, SnappingAndSmartMoveDetectionQueueOneAfterTheOtherOnTheCanvas) {
+    auto& move = static_cast<VectorSelectionTool&>(*ToolController::listOfTools().value(ShapeGraphic::ToolMove));
+    document->setPreviouslyCalculatedOptimalTolerance(true);
+    defaults().setBool(true, QString::fromLatin1(ShapeSelectionTool::kSnappingEnabledKey));
+    // Both jobs are queued while the queue is held.
+    std::promise<void> gate;
+    struct Release {
+        std::promise<void>& gate;
+        ~Release() { gate.set_value(); }
+    };
+    std::optional<Release> release(std::in_place, gate);
+    canvas->visionQueue()->async([held = gate.get_future().share()] { held.wait(); });
+    const auto selection = draw({92, 172}, {168, 228});
+    ASSERT_TRUE(selection);
+    move.setSmartMoveEnabled(true);
+    EXPECT_FALSE(canvas->smartMoveManager().canvasEuiObjects()) << "the detection waits behind the held queue";
+    release.reset();
+    canvas->visionQueue()->sync([] {});
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(selection->snapPath().has_value()) << "the snapping job ran and was applied";
+    EXPECT_TRUE(canvas->smartMoveManager().canvasEuiObjects()) << "the detection ran on the same queue";
+    EXPECT_FALSE(ShapeSelectionTool::snappingProgressWindow());
+    move.setSmartMoveEnabled(false);
+    defaults().setBool(false, QString::fromLatin1(ShapeSelectionTool::kSnappingEnabledKey));
 }
 
 TEST_F(SelectionTools, WithSnappingOnADrawnOutlineTightensToTheBlockBehindOneSheet) {

@@ -84,6 +84,8 @@ public:
     QList<EUIObjectRef> textRegionsForDetection(const Platform::Image&, double,
                                                 const std::shared_ptr<DetectionProgressProtocol>& progress) override {
         ++recognitions;
+        if (const auto queue = expectedQueue.lock(); queue && !queue->isCurrent())
+            offTheExpectedQueue = true;
         if (cancelDuringRecognition && progress)
             progress->cancelPressed();
         return {};
@@ -96,6 +98,9 @@ public:
     }
     std::atomic<bool> cancelDuringRecognition{false};
     std::atomic<int> recognitions{0};
+    // The queue recognition must run on; set before the detection starts.
+    std::weak_ptr<Platform::DispatchQueue> expectedQueue;
+    std::atomic<bool> offTheExpectedQueue{false};
     QString sheetMessage;
     bool sheetCancels = false;
     std::shared_ptr<RecordingProgress> sheet;
@@ -319,7 +324,7 @@ protected:
     }
     void TearDown() override {
         // The jobs queued end, and what they handed the main queue runs, while the canvas lives.
-        VectorSelectionTool::smartMoveQueue()->sync([] {});
+        canvas->visionQueue()->sync([] {});
         QCoreApplication::processEvents();
         move().setSmartMoveEnabled(false);
         move().setShouldCalculateSmartMoveAsynchronously(true);
@@ -461,8 +466,10 @@ TEST_F(SmartMoveDetection, TheJobRunsBehindASheetOfStagesAndCancelEndsSmartMoveW
     canvas->addGraphic(imageGraphic({10, 10, 40, 30}));
     canvas->addGraphic(imageGraphic({300, 10, 40, 30}));
     document->setPreviouslyCalculatedOptimalTolerance(true);
-    const auto finish = [] {
-        VectorSelectionTool::smartMoveQueue()->sync([] {});
+    // The canvas's one serial vision queue, which edge snapping also uses.
+    commands->expectedQueue = canvas->visionQueue();
+    const auto finish = [this] {
+        canvas->visionQueue()->sync([] {});
         QCoreApplication::processEvents();
     };
 
@@ -476,6 +483,7 @@ TEST_F(SmartMoveDetection, TheJobRunsBehindASheetOfStagesAndCancelEndsSmartMoveW
     EXPECT_TRUE(found(kOkButton)) << "installed on the main queue";
     EXPECT_EQ(commands->sheet->stagesAdvanced, 6);
     EXPECT_EQ(commands->recognitions, 3);
+    EXPECT_FALSE(commands->offTheExpectedQueue) << "every recognition ran on the canvas's vision queue";
 
     // Cancel during the first recognition: no later recognition starts, Smart Move goes off
     // and every list is cleared.
