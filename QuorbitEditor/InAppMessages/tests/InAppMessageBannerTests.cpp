@@ -5,10 +5,12 @@
 #include "Platform/Core/FileSystem.h"
 #include "Platform/Core/NotificationCenter.h"
 #include "Platform/Core/UserDefaults.h"
+#include "QuorbitEditor/InAppMessages/InAppMessageActionHandler.h"
 #include "QuorbitEditor/InAppMessages/InAppMessageViewController.h"
 #include "QuorbitEditor/InAppMessages/PendingInAppMessages.h"
 #include "TestSupport/TestSupport.h"
 
+#include <QDesktopServices>
 #include <QLabel>
 #include <QToolButton>
 
@@ -163,3 +165,86 @@ TEST_F(BannerTest, BundledMessagesAreOfferedOncePerUserAndOnlyWhenKept) {
     for (int index = 1; index <= 6; ++index)
         EXPECT_TRUE(defaults->boolForKey(QStringLiteral("2018message%1").arg(index)));
 }
+
+namespace {
+
+// Stands in for the desktop's handlers of the schemes a message might name.
+class UrlCatcher : public QObject {
+    Q_OBJECT
+public:
+    Q_INVOKABLE void open(const QUrl& url) { opened << url.toString(); }
+    QStringList opened;
+};
+
+} // namespace
+
+TEST(InAppMessageActions, TheActionTableReachesTheEditorAndOnlyHttpsOpens) {
+    UrlCatcher catcher;
+    for (const char* scheme : {"https", "http", "file", "smb", "vistrel"})
+        QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), &catcher, "open");
+    QList<int> tools;
+    int grabs = 0;
+    bool moveShown = false;
+    QList<bool> smartMove;
+    InAppMessageActionHandler::Services services;
+    services.setToolType = [&](int type) {
+        tools << type;
+        moveShown = type == InAppMessageActionHandler::kMoveTool;
+        return true;
+    };
+    services.currentToolIsMove = [&] { return moveShown; };
+    services.setSmartMoveEnabled = [&](bool on) {
+        smartMove << on;
+        return true;
+    };
+    services.grabText = [&] { ++grabs; };
+    InAppMessageActionHandler handler(services);
+
+    struct Case {
+        const char* action;
+        const char* data;
+        QList<int> tools;
+        int grabs;
+        QStringList opened;
+    };
+    const Case cases[] = {
+        {"url", "https://www.example.org/tips", {}, 0, {QStringLiteral("https://www.example.org/tips")}},
+        {"url", "", {}, 0, {}},
+        {"url", "file:///etc/passwd", {}, 0, {}},
+        {"url", "smb://server/share", {}, 0, {}},
+        {"url", "http://www.example.org/", {}, 0, {}},
+        {"url", "vistrel://x", {}, 0, {}},
+        {"url", "not a url at all", {}, 0, {}},
+        {"movetool", "", {6}, 0, {}},
+        {"steptool", "", {8}, 0, {}},
+        {"selectiontool", "", {0}, 0, {}},
+        {"switchtool", "Wand", {18}, 0, {}},
+        {"switchtool", "wand", {0}, 0, {}},
+        {"switchtool", "Callout", {1}, 0, {}},
+        {"switchtool", "", {}, 0, {}},
+        {"grabtext", "", {}, 1, {}},
+        {"GRABTEXT", "", {}, 0, {}},
+        {"unknown", "https://www.example.org/", {}, 0, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.action << " " << c.data);
+        tools.clear();
+        grabs = 0;
+        catcher.opened.clear();
+        handler.handleAction(QString::fromLatin1(c.action), QString::fromLatin1(c.data));
+        EXPECT_EQ(tools, c.tools);
+        EXPECT_EQ(grabs, c.grabs);
+        EXPECT_EQ(catcher.opened, c.opened);
+    }
+    // Smart Move selects the Move tool and, once it shows, switches detection on.
+    tools.clear();
+    handler.handleAction(QStringLiteral("smartmove"), QString());
+    EXPECT_EQ(tools, QList<int>{6});
+    EXPECT_EQ(smartMove, QList<bool>{true});
+    for (const char* scheme : {"https", "http", "file", "smb", "vistrel"})
+        QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
+    // Until the Move tool detects objects, switching detection on answers no.
+    EXPECT_FALSE(SmartMoveStandIn::setSmartMoveEnabled(true));
+}
+
+#include "InAppMessageBannerTests.moc"
