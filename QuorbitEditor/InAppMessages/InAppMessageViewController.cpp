@@ -50,9 +50,9 @@ InAppMessageViewController::InAppMessageViewController(QWidget* parent) : QWidge
     m_messageLabel->setObjectName(QStringLiteral("inAppMessageText"));
     m_messageLabel->setWordWrap(true);
     m_messageLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    QPalette white = m_messageLabel->palette();
-    white.setColor(QPalette::WindowText, Qt::white);
-    m_messageLabel->setPalette(white);
+    // White on the message's colour in either theme: the theme's own label colour would
+    // otherwise win.
+    m_messageLabel->setStyleSheet(QStringLiteral("QLabel { color: white; background: transparent; }"));
     int tag = 0;
     for (KRKButton** slot : {&m_firstButton, &m_secondButton}) {
         auto* button = new KRKButton(this);
