@@ -20,6 +20,7 @@
 #include "QuorbitEditor/InAppMessages/InAppMessageActionHandler.h"
 #include "QuorbitEditor/InAppMessages/InAppMessageViewController.h"
 #include "QuorbitEditor/InAppMessages/PendingInAppMessages.h"
+#include "QuorbitEditor/InAppMessages/RemoteMessageFeed.h"
 #include "QuorbitEditor/Tools/ToolController.h"
 #include "QuorbitEditor/Utilities/FileDataHelper.h"
 #include "Common/CaptureInfo/CaptureArchive.h"
@@ -989,6 +990,8 @@ ToolbarManager::ToolbarManager(EditorWindow& window) : m_window(window) {
         offered = true;
         PendingInAppMessages::sharedMessages().offerBundledMessages(PendingInAppMessages::bundledMessagesFolder());
     }
+    // The remote tips, when an address is set and a day has passed since the last read.
+    RemoteMessageFeed::shared().loadRemoteMessages();
     m_bannerObservation = center().addObserver(QString::fromLatin1(PendingInAppMessages::bannerNotificationsChanged),
                                                nullptr, [this](const Platform::Notification&) { refreshInAppMessage(); });
 }

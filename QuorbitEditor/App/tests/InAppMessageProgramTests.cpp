@@ -4,6 +4,7 @@
 // None takes the strip away at once.
 #include "Libraries/KorvaneKit/KRKThemeManager.h"
 #include "QuorbitEditor/App/tests/EditorDesktopSupport.h"
+#include "TestSupport/LocalHttpServer.h"
 
 #include <QDir>
 #include <QFont>
@@ -179,4 +180,36 @@ TEST(InAppMessageProgram, TheStripInTheDarkTheme) {
     }, std::chrono::seconds(30))) << "no banner in the dark theme";
     shot.save(QStringLiteral(VISTREL_SCREENSHOT_DIR "/in-app-message-banner-dark.png"));
     useSetting("editorThemeMode402", 0);
+}
+
+TEST(InAppMessageProgram, ATipFromTheFeedAppearsAfterLaunch) {
+    EditorProcess::offersShippedTips = false;
+    TestSupport::LocalHttpServer server;
+    server.route(QStringLiteral("/tips"),
+                 {R"([{"text":"Remote advice arrives from the feed","priority":-5,"buttons":[{"text":"Open","actiontype":"movetool"}]}])",
+                  "application/json"});
+    useSetting("messageSettingsKey", 2);
+    {
+        Platform::UserDefaults editor(Platform::UserDefaults::standardPath());
+        editor.setObject(server.url(QStringLiteral("/tips")).toString(), QStringLiteral("inAppMessagesFeedURL"));
+        editor.synchronize();
+    }
+    QTemporaryDir dir;
+    const QString project = dir.filePath(QStringLiteral("Words.vistproj"));
+    ASSERT_EQ(writeWordsProject(project), QString());
+    const QColor blue = KRKThemeManager::colorInTheme(QStringLiteral("vistrelBlueColor"), false);
+    EditorProcess editor({project});
+    const quint32 main = waitForWindowNamed(editor.pid(), QStringLiteral("Words"));
+    ASSERT_NE(main, 0u);
+    QString words;
+    ASSERT_TRUE(waitFor([&] {
+        const QImage shot = screenshotOf(main);
+        const QRect strip = bannerIn(shot, blue);
+        if (strip.height() < 25)
+            return false;
+        words = recognisedText(shot.copy(strip));
+        return words.contains(QStringLiteral("feed"));
+    }, std::chrono::seconds(30))) << words.toStdString();
+    EXPECT_EQ(server.requestCount(QStringLiteral("/tips")), 1);
+    ASSERT_TRUE(editor.quit(main));
 }
