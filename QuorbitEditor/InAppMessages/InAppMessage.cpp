@@ -249,7 +249,10 @@ std::shared_ptr<InAppMessage> InAppMessage::fromJSON(const QByteArray& json, con
     const QJsonDocument document = QJsonDocument::fromJson(json, &error);
     if (error.error != QJsonParseError::NoError || !document.isObject())
         return nullptr;
-    const QJsonObject object = document.object();
+    return fromJSONObject(document.object(), now);
+}
+
+std::shared_ptr<InAppMessage> InAppMessage::fromJSONObject(const QJsonObject& object, const QDateTime& now) {
     // A "text" of another type is not a message at all: showing it as an empty banner would
     // show nothing the sender meant.
     const auto text = stringValue(object, "text");

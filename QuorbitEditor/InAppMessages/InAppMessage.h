@@ -103,6 +103,8 @@ public:
     // as absent; `now` dates the interval triggers.
     static std::shared_ptr<InAppMessage> fromJSON(const QByteArray& json,
                                                   const QDateTime& now = QDateTime::currentDateTime());
+    // The same from a parsed object (a feed's element).
+    static std::shared_ptr<InAppMessage> fromJSONObject(const QJsonObject& object, const QDateTime& now);
     static int locationForType(const QString& location);
     static int messageTypeForType(const QString& type);
     // The classes the queue file may name: these three and the values they hold.

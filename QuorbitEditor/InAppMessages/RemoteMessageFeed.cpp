@@ -13,6 +13,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonParseError>
+#include <QSet>
 
 namespace {
 
@@ -105,6 +106,7 @@ int RemoteMessageFeed::takeMessages(const QByteArray& body) {
         return 0;
     }
     QStringList offered = m_services.defaults->stringArrayForKey(key(kOfferedKey));
+    QSet<QString> seen(offered.cbegin(), offered.cend());
     const qint64 setting = queue.messageSetting();
     const QDateTime now = m_services.clock->now();
     int queued = 0;
@@ -113,9 +115,9 @@ int RemoteMessageFeed::takeMessages(const QByteArray& body) {
             continue;
         const QByteArray json = QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact);
         const QString digest = QString::fromLatin1(QCryptographicHash::hash(json, QCryptographicHash::Sha256).toHex());
-        if (offered.contains(digest))
+        if (seen.contains(digest))
             continue;
-        auto message = InAppMessage::fromJSON(json, now);
+        auto message = InAppMessage::fromJSONObject(value.toObject(), now);
         if (!message)
             continue;
         if (message->messageType() == InAppMessage::Promotional && setting != PendingInAppMessages::AllNotifications)
@@ -126,6 +128,7 @@ int RemoteMessageFeed::takeMessages(const QByteArray& body) {
             continue;
         ++queued;
         offered.append(digest);
+        seen.insert(digest);
     }
     while (offered.size() > kMaxOffered)
         offered.removeFirst();
