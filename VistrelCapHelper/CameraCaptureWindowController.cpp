@@ -38,8 +38,6 @@ const QString kShutterSound = QStringLiteral("shutter");
 
 } // namespace
 
-WebcamFrame::~WebcamFrame() = default;
-WebcamFrameSource::~WebcamFrameSource() = default;
 CameraCaptureWindowControllerDelegate::~CameraCaptureWindowControllerDelegate() = default;
 
 void CameraCaptureWindowController::setSoundPlayer(std::function<void(const QString&)> player) {

@@ -1,5 +1,8 @@
 #include "VistrelCapHelper/VistrelCapHelperServer.h"
 
+#include "Libraries/KorvaneKit/KRKThemeManager.h"
+#include "Platform/Desktop/SystemAppearance.h"
+
 #include "Common/CaptureInfo/CaptureArchive.h"
 #include "Common/Effects/Effects.h"
 #include "Common/CapturePresets/CaptureProfile.h"
@@ -144,6 +147,9 @@ bool VistrelCapHelperServer::applicationDidFinishLaunching() {
                      });
 
     forceKillHelperApps();
+    updateThemeSettings();
+    QObject::connect(&Platform::SystemAppearance::shared(), &Platform::SystemAppearance::appearanceChanged,
+                     m_workspaceMonitor, [this](bool) { themeModeChanged(); });
     // A share this helper runs may need the person to sign in: the wait window stands at the
     // top right, out of the way of what is being captured.
     AuthenticationFlow::shared().setPlacement(AuthenticationFlow::Placement::TopRightWindow);
@@ -415,6 +421,16 @@ void VistrelCapHelperServer::showCapturePreferences() {
     } else {
         WorkspaceMonitor::launchVistrelAndShowCapturePreferences();
     }
+}
+
+void VistrelCapHelperServer::updateThemeSettings() {
+    KRKThemeManager::sharedInstance().setThemeKey(
+        Platform::SystemAppearance::shared().isDark() ? QStringLiteral("Dark") : QStringLiteral("Light"));
+}
+
+void VistrelCapHelperServer::themeModeChanged() {
+    // The tabs and windows recolour when the theme manager says its theme changed.
+    updateThemeSettings();
 }
 
 void VistrelCapHelperServer::showSharingPreferences(const QString& profile) {

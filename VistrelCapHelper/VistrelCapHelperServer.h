@@ -83,6 +83,9 @@ public:
     // Forwarded requests: to a running editor, else by starting one.
     void showCapturePreferences();
     void showSharingPreferences(const QString& profile);
+    // The interface theme follows the desktop's light or dark appearance.
+    void updateThemeSettings();
+    void themeModeChanged();
     void checkForUpdates();
     void showEditor();
 

@@ -5,6 +5,8 @@
 #include "Platform/Desktop/Application.h"
 #include "VistrelCapHelper/CameraCaptureWindowController.h"
 #include "VistrelCapHelper/CaptureProfileExecutor.h"
+#include "VistrelCapHelper/CaptureUI/CaptureProfileWebcamContentViewController.h"
+#include "VistrelCapHelper/HelperSoundPlayer.h"
 #include "VistrelCapHelper/HelperSurfaces.h"
 #include "VistrelCapHelper/QtWebcamFrameSource.h"
 #include "VistrelCapHelper/VistrelCapHelperServer.h"
@@ -43,6 +45,14 @@ int main(int argc, char** argv) {
         return CameraCaptureWindowController::openForCapture(*cameras, Platform::Clock::system(),
                                                              std::move(picture), std::move(cancelled));
     };
+    // The Video tab's webcam pane shows its own live picture while its pop-over is open.
+    CaptureProfileWebcamContentViewController::setPreviewSourceProvider([] {
+        static QtWebcamFrameSource* preview = new QtWebcamFrameSource();
+        return preview;
+    });
+    // The webcam picture's countdown and shutter are heard when a sound server answers.
+    static HelperSoundPlayer* sounds = new HelperSoundPlayer();
+    CameraCaptureWindowController::setSoundPlayer([](const QString& name) { sounds->play(name); });
     HelperSurfaces surfaces(arguments);
     // A web-page preset started by its hot key or a repeat opens the surfaces' window.
     services.showWebPageWindow = [&surfaces] { surfaces.showWebPageCaptureHUD(); };

@@ -389,6 +389,7 @@ void BM_MouseUpToCaptureWithNoEditorRunning(benchmark::State& state) {
     Input input;
     std::vector<double> times;
     int round = 100;
+    int killed = 0; // editors that did not quit on Ctrl+Q
     for (auto _ : state) {
         state.PauseTiming();
         // The helper alone, kept running; the editor it starts is placed where the running
@@ -399,7 +400,7 @@ void BM_MouseUpToCaptureWithNoEditorRunning(benchmark::State& state) {
         helper.setProgram(QCoreApplication::applicationDirPath() +
                           QStringLiteral("/../libexec/LoginItems/VistrelHelper2019"));
         helper.setProcessChannelMode(QProcess::ForwardedOutputChannel);
-        helper.setStandardErrorFile(qEnvironmentVariable("CAPTURE_BENCH_HELPER_LOG", QProcess::nullDevice()));
+        helper.setStandardErrorFile(qEnvironmentVariable("CAPTURE_BENCH_HELPER_LOG", QProcess::nullDevice()), QIODevice::Append);
         helper.start();
         QElapsedTimer ready;
         ready.start();
@@ -411,16 +412,31 @@ void BM_MouseUpToCaptureWithNoEditorRunning(benchmark::State& state) {
         state.PauseTiming();
         if (ms < 0 && qEnvironmentVariableIsSet("CAPTURE_BENCH_SHOT"))
             grabRoot(QRect(0, 0, 2880, 1800)).save(qEnvironmentVariable("CAPTURE_BENCH_SHOT"));
-        // Ended once it has taken the capture in: ended mid-way, the next start would rightly
-        // ask about a damaged capture.
+        // Ended once it has taken the capture in, and as a person ends it (Ctrl+Q): killed
+        // while its converter's flag is still set on disk (a busy machine can take longer than
+        // any fixed wait), the next start would rightly ask about a damaged capture instead
+        // of showing its own.
         QElapsedTimer converted;
         converted.start();
         msUntil(converted, [] {
             return QDir(URLVistrelDirectories::vistrelPendingCapturesURL()).entryList(QDir::Files).isEmpty();
         }, 10000);
-        pump(1000);
-        if (const qint64 started = ownerPid(VistrelProcesses::kEditor.identifier); started > 0)
+        for (int attempt = 0; attempt < 10; ++attempt) {
+            const qint64 started = ownerPid(VistrelProcesses::kEditor.identifier);
+            if (started <= 0)
+                break;
+            const QList<quint32> windows = visibleWindowsOfProcess(started);
+            if (!windows.isEmpty())
+                xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), QString::number(windows.first())});
+            xdotool({QStringLiteral("key"), QStringLiteral("ctrl+q")});
+            QElapsedTimer quitting;
+            quitting.start();
+            msUntil(quitting, [] { return ownerPid(VistrelProcesses::kEditor.identifier) <= 0; }, 1500);
+        }
+        if (const qint64 started = ownerPid(VistrelProcesses::kEditor.identifier); started > 0) {
             ::kill(pid_t(started), SIGKILL);
+            ++killed;
+        }
         helper.kill();
         helper.waitForFinished(5000);
         QElapsedTimer gone;
@@ -433,6 +449,7 @@ void BM_MouseUpToCaptureWithNoEditorRunning(benchmark::State& state) {
         }
         times.push_back(ms);
     }
+    state.counters["editors_killed"] = killed;
     report(state, times);
 }
 

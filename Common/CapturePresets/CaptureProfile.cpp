@@ -38,8 +38,9 @@ const QString kSelectionTask = QStringLiteral("selectionTaskKey");
 
 struct Seams {
     QMutex mutex;
-    std::function<bool()> microphone;
-    std::function<bool()> webcam;
+    std::function<CaptureDevicePermissions::State()> microphone;
+    std::function<CaptureDevicePermissions::State()> webcam;
+    std::function<void(CaptureDevicePermissions::Device)> requested;
     CaptureProfile::UsageCounter usage;
 };
 
@@ -177,20 +178,52 @@ void ArchivedKeyCombo::registerArchiveClass() {
 
 // ---- permissions
 
-bool CaptureDevicePermissions::isMicrophoneAuthorized() {
+CaptureDevicePermissions::State CaptureDevicePermissions::microphoneState() {
     QMutexLocker lock(&seams().mutex);
-    return !seams().microphone || seams().microphone();
+    return seams().microphone ? seams().microphone() : State::Granted;
 }
 
-bool CaptureDevicePermissions::isWebcamAuthorized() {
+CaptureDevicePermissions::State CaptureDevicePermissions::webcamState() {
     QMutexLocker lock(&seams().mutex);
-    return !seams().webcam || seams().webcam();
+    return seams().webcam ? seams().webcam() : State::Granted;
+}
+
+void CaptureDevicePermissions::requestMicrophonePermission() {
+    std::function<void(Device)> requested;
+    {
+        QMutexLocker lock(&seams().mutex);
+        requested = seams().requested;
+    }
+    if (requested)
+        requested(Device::Microphone);
+}
+
+void CaptureDevicePermissions::requestWebcamPermission() {
+    std::function<void(Device)> requested;
+    {
+        QMutexLocker lock(&seams().mutex);
+        requested = seams().requested;
+    }
+    if (requested)
+        requested(Device::Webcam);
 }
 
 void CaptureDevicePermissions::setAnswers(std::function<bool()> microphone, std::function<bool()> webcam) {
+    auto state = [](std::function<bool()> granted) -> std::function<State()> {
+        if (!granted)
+            return {};
+        return [granted] { return granted() ? State::Granted : State::Denied; };
+    };
+    setStates(state(std::move(microphone)), state(std::move(webcam)));
+}
+
+void CaptureDevicePermissions::setStates(std::function<State()> microphone,
+                                         std::function<State()> webcam,
+                                         std::function<void(Device)> requested) {
     QMutexLocker lock(&seams().mutex);
     seams().microphone = std::move(microphone);
     seams().webcam = std::move(webcam);
+    seams().requested = std::move(requested);
 }
 
 // ---- presets

@@ -36,14 +36,28 @@ private:
     Platform::Display::KeyCombo m_combo{0, 0};
 };
 
-// Whether the system lets this program use the microphone and the camera. Linux asks no
-// one: both are granted unless a test says otherwise.
+// Whether the system lets this program use the microphone and the camera: granted, denied, or
+// not yet decided (the system asks the person at the first request). Linux asks no one: both
+// are granted unless a test says otherwise.
 class CaptureDevicePermissions {
 public:
-    static bool isMicrophoneAuthorized();
-    static bool isWebcamAuthorized();
+    enum class State { Granted, Denied, Undecided };
+    enum class Device { Microphone, Webcam };
+
+    static State microphoneState();
+    static State webcamState();
+    static bool isMicrophoneAuthorized() { return microphoneState() == State::Granted; }
+    static bool isWebcamAuthorized() { return webcamState() == State::Granted; }
+    static bool isMicrophoneForbidden() { return microphoneState() == State::Denied; }
+    static bool isWebcamForbidden() { return webcamState() == State::Denied; }
+    // Asks the system for access; nothing to ask on Linux.
+    static void requestMicrophonePermission();
+    static void requestWebcamPermission();
+
     // Tests install answers; an empty function restores "granted".
     static void setAnswers(std::function<bool()> microphone, std::function<bool()> webcam);
+    static void setStates(std::function<State()> microphone, std::function<State()> webcam,
+                          std::function<void(Device)> requested = {});
 };
 
 // Everything one kind of capture needs: type (0 All-in-One, 1 Image, 2 Video; a capture the

@@ -48,11 +48,15 @@ OutputManager& OutputManager::sharedOutputManager() {
         const QString key = QString::fromLatin1(Constants::restrictedOutputs);
         options.restrictedOwn = Platform::UserDefaults::standardUserDefaults().stringArrayForKey(key);
         options.restrictedShared = VistrelSharedUserDefaults::standardUserDefaults().stringArrayForKey(key);
-        const QStringList languages = QLocale().uiLanguages();
-        options.localisation = languages.isEmpty() ? QStringLiteral("en") : languages.first().section(QLatin1Char('-'), 0, 0);
+        options.localisation = localisationOf(QLocale().uiLanguages());
         return new OutputManager(options);
     }();
     return *manager;
+}
+
+QString OutputManager::localisationOf(const QStringList& uiLanguages) {
+    const QString first = uiLanguages.isEmpty() ? QString() : uiLanguages.first().section(QLatin1Char('-'), 0, 0);
+    return first.isEmpty() || first == QLatin1String("C") || first == QLatin1String("POSIX") ? QStringLiteral("en") : first;
 }
 
 QString OutputManager::pluginInstallPath() {

@@ -45,6 +45,9 @@ public:
     static QString pluginInstallPath();
     // The default outputs' plug-ins in the order they are made, without restricted ones.
     static QStringList defaultPluginsOrdered(const QString& localisation, const QStringList& restricted);
+    // The language the program shows, from the desktop's preferred languages: the C locale's
+    // texts are the English ones.
+    static QString localisationOf(const QStringList& uiLanguages);
 
     // First start: the default outputs when no profile is stored; then the dead buttons go.
     void setupOutputPlugins();

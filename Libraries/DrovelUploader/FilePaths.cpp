@@ -6,6 +6,8 @@
 #include <QCoreApplication>
 #include <QDir>
 
+#include <mutex>
+
 namespace {
 
 QString join(const QString& base, const QString& name) {
@@ -22,10 +24,19 @@ QString stateHome() {
 
 const QString kRecorder = QStringLiteral("Korvane/Korvane Recorder");
 
+std::mutex s_rootMutex;
+QString s_systemRoot;
+
+// The machine's folders, under the root tests install into.
+QString systemFolder(const QString& path) {
+    std::lock_guard lock(s_rootMutex);
+    return s_systemRoot + path;
+}
+
 } // namespace
 
 QString FilePaths::libraryPath() {
-    return QStringLiteral("/var/lib");
+    return systemFolder(QStringLiteral("/var/lib"));
 }
 
 QString FilePaths::userLibraryPath() {
@@ -74,7 +85,7 @@ QString FilePaths::savedDirectory() {
 }
 
 QString FilePaths::usersDirectory() {
-    return QStringLiteral("/var/lib");
+    return systemFolder(QStringLiteral("/var/lib"));
 }
 
 QString FilePaths::drovelAppSupportDirectory() {
@@ -106,7 +117,7 @@ QString FilePaths::userLogDirectory() {
 }
 
 QString FilePaths::systemLogDirectory() {
-    return QStringLiteral("/var/log/korvane/recorder");
+    return systemFolder(QStringLiteral("/var/log/korvane/recorder"));
 }
 
 QUrl FilePaths::recordingSessionUrl() {
@@ -115,15 +126,15 @@ QUrl FilePaths::recordingSessionUrl() {
 }
 
 QString FilePaths::uploaderDirectory() {
-    return QStringLiteral("/usr/local/libexec/korvane/recorder");
+    return systemFolder(QStringLiteral("/usr/local/libexec/korvane/recorder"));
 }
 
 QString FilePaths::controllerDirectory() {
-    return QStringLiteral("/etc/korvane/recorder");
+    return systemFolder(QStringLiteral("/etc/korvane/recorder"));
 }
 
 QString FilePaths::launchDirectory() {
-    return QStringLiteral("/etc/systemd/system");
+    return systemFolder(QStringLiteral("/etc/systemd/system"));
 }
 
 QString FilePaths::disasterRecoveryDirectory() {
@@ -140,4 +151,9 @@ QString FilePaths::disasterRecoveryDirectory() {
 
 QString FilePaths::uploaderPlistPath() {
     return join(controllerDirectory(), QStringLiteral("Uploader.plist"));
+}
+
+void FilePaths::setSystemRoot(const QString& root) {
+    std::lock_guard lock(s_rootMutex);
+    s_systemRoot = root;
 }

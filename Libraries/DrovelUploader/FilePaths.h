@@ -35,4 +35,8 @@ struct FilePaths {
     // Made on demand, readable by the user alone: it holds unsent presentations.
     static QString disasterRecoveryDirectory();
     static QString uploaderPlistPath();
+
+    // For tests: the machine's folders under `root` (as the installer's test twin writes
+    // them); empty for the machine itself.
+    static void setSystemRoot(const QString& root);
 };

@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPolygonF>
 #include <QtMath>
 
 namespace {
@@ -160,6 +161,29 @@ QImage drawPaintBucket() {
     return image;
 }
 
+// One segment of the audio meter: a green bar 4 points wide with a point of space after it,
+// so bars drawn side by side read as a row.
+QImage drawAudioBar() {
+    QImage image(5, 26, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.fillRect(QRect(0, 4, 4, 18), QColor(72, 190, 96));
+    return image;
+}
+
+// The audio input pop-up's arrow, and the fold arrows of the capture tabs' options.
+QImage drawArrow(const QColor& color, bool pointsRight) {
+    QImage image = canvas(10);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(color);
+    const QPolygonF down{QPointF(1, 3), QPointF(9, 3), QPointF(5, 8)};
+    const QPolygonF right{QPointF(3, 1), QPointF(8, 5), QPointF(3, 9)};
+    painter.drawPolygon(pointsRight ? right : down);
+    return image;
+}
+
 // The library's filter-column marks: black shapes on 16 x 16, tinted by their users.
 QImage drawLibraryMark(const QString& name) {
     QImage image = canvas(16);
@@ -266,6 +290,16 @@ QImage themedImageWithName(const QString& name) {
         return drawPaintBucket();
     if (name.startsWith(QLatin1String("library-")) || name == QLatin1String("tag-small-icon"))
         return drawLibraryMark(name);
+    if (name == QLatin1String("videoRecord-micAudioBar"))
+        return drawAudioBar();
+    if (name == QLatin1String("Audio_Input_Arrow"))
+        return drawArrow(ink, false);
+    if (name == QLatin1String("Audio_Input_Arrow_Disabled"))
+        return drawArrow(KRKThemeManager::sharedInstance().textFadedColor(), false);
+    if (name == QLatin1String("expand_indicator"))
+        return drawArrow(ink, true);
+    if (name == QLatin1String("collapse_indicator"))
+        return drawArrow(ink, true).mirrored(true, false);
     return {};
 }
 

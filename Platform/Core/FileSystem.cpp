@@ -16,6 +16,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -312,6 +314,19 @@ std::optional<qint64> FileSystem::availableSpace(const QString& path, Error* err
         return std::nullopt;
     }
     return static_cast<qint64>(info.f_bavail) * static_cast<qint64>(info.f_frsize);
+}
+
+std::optional<bool> FileSystem::isImmutable(const QString& path) {
+    const QByteArray native = QFile::encodeName(path);
+    const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0)
+        return std::nullopt;
+    int flags = 0;
+    const bool read = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    ::close(fd);
+    if (!read)
+        return std::nullopt;
+    return (flags & FS_IMMUTABLE_FL) != 0;
 }
 
 bool FileSystem::removeFile(const QString& path, Error* error) {

@@ -48,6 +48,10 @@ public:
     // parent folder).
     static std::optional<qint64> availableSpace(const QString& path, Error* error = nullptr);
 
+    // Whether the file carries the immutable flag (FS_IMMUTABLE_FL); none when its flags
+    // cannot be read (no such file, or a file system without them).
+    static std::optional<bool> isImmutable(const QString& path);
+
     // Removes the file and whatever the attribute fallback store held for it.
     static bool removeFile(const QString& path, Error* error = nullptr);
 

@@ -19,6 +19,10 @@ namespace Platform::Display {
 namespace {
 
 constexpr int kBadAccess = 10;
+// A grabbed key whose release never reached us (another grab of ours took the keyboard and
+// let it go while the key was down) counts as released this long after its last press or
+// repeat: longer than any repeat delay a desktop offers, so a held key never fires again.
+constexpr quint32 kHeldKeyForgottenAfterMs = 2500;
 
 bool onMainThread() {
     auto* application = QCoreApplication::instance();
@@ -233,6 +237,16 @@ bool HotKeyCenter::handleEvent(const void* message) {
         }
         return false;
     }
+    if (type == XCB_KEY_RELEASE) {
+        // Whichever window of ours it reaches: only the key's state is read, Qt still gets it.
+        const auto* release = static_cast<const xcb_key_release_event_t*>(message);
+        const auto key = m_keys.find(release->detail);
+        if (key != m_keys.end()) {
+            key->down = false;
+            key->released = release->time;
+        }
+        return false;
+    }
     if (type != XCB_KEY_PRESS || !m_keyboard)
         return false;
     const auto* press = static_cast<const xcb_key_press_event_t*>(message);
@@ -241,11 +255,17 @@ bool HotKeyCenter::handleEvent(const void* message) {
     const quint16 ignored = kXLockMask | m_keyboard->masks().numLock;
     const quint16 modifiers = press->state & 0xff & ~ignored;
     QList<Handler> fired;
+    QString text;
     for (auto it = m_entries.constBegin(); it != m_entries.constEnd(); ++it)
-        if (it->grab.keycode == press->detail && it->grab.modifiers == modifiers)
+        if (it->grab.keycode == press->detail && it->grab.modifiers == modifiers) {
             fired.append(it->handler);
+            if (text.isEmpty())
+                text = comboText(it->combo);
+        }
     if (fired.isEmpty())
         return false;
+    if (isRepeatedPress(press->detail, press->time, text))
+        return true;
     for (const Handler& handler : fired) {
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
@@ -256,6 +276,25 @@ bool HotKeyCenter::handleEvent(const void* message) {
             Qt::QueuedConnection);
     }
     return true;
+}
+
+bool HotKeyCenter::isRepeatedPress(int keycode, quint32 time, const QString& text) {
+    KeyState& key = m_keys[keycode];
+    // Qt's connection asks for presses alone while a key repeats; a connection that did not
+    // gets each repeat as a release and a press stamped with the same time.
+    const bool repeated = (key.down && quint32(time - key.lastPress) < kHeldKeyForgottenAfterMs) ||
+                          (!key.down && key.released == time && key.lastPress != 0);
+    if (repeated) {
+        if (!key.repeatTold) {
+            key.repeatTold = true;
+            log(QStringLiteral("The hot key %@ is held down: its repeats start nothing"), text);
+        }
+    } else {
+        key.repeatTold = false;
+    }
+    key.down = true;
+    key.lastPress = time;
+    return repeated;
 }
 
 void HotKeyCenter::drainOwnConnection() {

@@ -24,6 +24,11 @@ class XKeyboard;
 // without Caps Lock and Num Lock. Key presses arrive through Qt's native event filter on
 // Qt's connection; a process without one reads its own connection's events.
 //
+// A handler runs once a press: the presses the server repeats while the key stays down
+// (every 40 ms after 660 ms by default, or a press and its repeat queued together on a busy
+// machine) start nothing, whether they come as presses alone or each after a release of the
+// same time.
+//
 // Register and unregister on the main thread only: the connection's requests and the table
 // are not guarded for other threads, and a call from another thread is refused.
 class HotKeyCenter {
@@ -65,6 +70,13 @@ private:
         Grab grab;
         Handler handler;
     };
+    // A grabbed key as last seen, in server time.
+    struct KeyState {
+        bool down = false;
+        bool repeatTold = false;
+        quint32 lastPress = 0;
+        quint32 released = 0;
+    };
     class EventFilter;
     friend class EventFilter;
 
@@ -77,6 +89,8 @@ private:
     bool grabHeldByOthers(const Grab& grab, const QString& except) const;
     // True when the event was one of our combinations.
     bool handleEvent(const void* event);
+    // Notes the press of a grabbed key; true when it is the server repeating a key held down.
+    bool isRepeatedPress(int keycode, quint32 time, const QString& text);
     void drainOwnConnection();
     void reloadMapping();
 
@@ -85,6 +99,7 @@ private:
     std::unique_ptr<EventFilter> m_filter;
     QSocketNotifier* m_notifier = nullptr;
     QHash<QString, Entry> m_entries;
+    QHash<int, KeyState> m_keys;
 };
 
 } // namespace Platform::Display

@@ -13,7 +13,9 @@ struct AnnotationImage::Data {
     QByteArray pdf;
     QImage bitmap;
     std::mutex cacheMutex;
-    QImage cache;
+    // The last few sizes drawn, newest first: one picture shared by objects of several sizes
+    // (placeholders of one shape and colour) renders each size once, not on every repaint.
+    QList<QImage> cache;
     // The bitmap's PNG, made on the first write: the bitmap never changes, and every later
     // save of the document (autosaves too) would otherwise encode it again.
     std::mutex encodedMutex;
@@ -113,17 +115,24 @@ QImage AnnotationImage::render(const QSize& pixelSize) const {
             return m_data->bitmap;
         return m_data->bitmap.scaled(pixelSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     }
+    constexpr qsizetype kCachedSizes = 16;
     std::lock_guard lock(m_data->cacheMutex);
-    if (m_data->cache.size() == pixelSize)
-        return m_data->cache;
+    for (qsizetype i = 0; i < m_data->cache.size(); ++i)
+        if (m_data->cache[i].size() == pixelSize) {
+            if (i > 0)
+                m_data->cache.move(i, 0);
+            return m_data->cache.first();
+        }
     LoadedPdf pdf(m_data->pdf);
     if (!pdf.ok())
         return QImage();
     QImage page = pdf.document.render(0, pixelSize);
     if (page.isNull())
         return QImage();
-    m_data->cache = page.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    return m_data->cache;
+    m_data->cache.prepend(page.convertToFormat(QImage::Format_ARGB32_Premultiplied));
+    if (m_data->cache.size() > kCachedSizes)
+        m_data->cache.removeLast();
+    return m_data->cache.first();
 }
 
 QByteArray AnnotationImage::archivedData() const {

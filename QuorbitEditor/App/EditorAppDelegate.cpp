@@ -7,6 +7,7 @@
 #include "QuorbitEditor/Library/LibraryViewController.h"
 #include "QuorbitEditor/App/EditorAppDelegate.h"
 
+#include "QuorbitEditor/Simplify/SimplifyTool.h"
 #include "QuorbitEditor/Stamps/StampGalleryManager.h"
 #include "QuorbitEditor/Stamps/StampImporter.h"
 #include "QuorbitEditor/Video/VideoConverter.h"
@@ -375,6 +376,10 @@ bool EditorAppDelegate::launch(const QStringList& arguments) {
     m_documents->services().triggerInAppMessage = [](const QString& trigger) {
         PendingInAppMessages::sharedMessages().triggerMessagesWithTrigger(trigger);
     };
+    SimplifyTool::setTriggerInAppMessage([this](const QString& trigger) {
+        if (m_documents->services().triggerInAppMessage)
+            m_documents->services().triggerInAppMessage(trigger);
+    });
     ImageControllerOCR::setTriggerInAppMessage([this](const QString& trigger) {
         if (m_documents->services().triggerInAppMessage)
             m_documents->services().triggerInAppMessage(trigger);
@@ -654,6 +659,10 @@ void EditorAppDelegate::addDebugActions() {
     // A crash on purpose, for trying the crash reports.
     debug.addTestAction(QStringLiteral("Log Tray Items"), [this] {
         Platform::log("TrayItems = %@", m_tray->logDescription());
+    });
+    debug.addTestAction(QStringLiteral("Log Simplify Tool"), [] {
+        const SimplifyTool* tool = SimplifyTool::instance();
+        Platform::log("siplifyTool = %@", tool ? tool->description() : QStringLiteral("(null)"));
     });
     debug.addTestAction(QStringLiteral("Crash Now"), [] { std::abort(); });
     debug.addTestAction(QStringLiteral("Convert Video"), [] {});

@@ -114,6 +114,18 @@ const QList<EditorMenuItem>& items() {
         {"Image", "flattenAll:", QT_TRANSLATE_NOOP("EditorMenus", "Flatten All"), ""},
         {"Image", nullptr, nullptr, nullptr},
         {"Image", "changeBackgroundColor:", QT_TRANSLATE_NOOP("EditorMenus", "Change Canvas Color..."), ""},
+        // The video editor's keys (Space, the arrows, Home, End) belong to the video view, so
+        // that the canvas keeps them for moving objects.
+        {"Video", "playpause:", QT_TRANSLATE_NOOP("EditorMenus", "Play/Pause"), ""},
+        {"Video", "prevFrame:", QT_TRANSLATE_NOOP("EditorMenus", "Previous Frame"), ""},
+        {"Video", "nextFrame:", QT_TRANSLATE_NOOP("EditorMenus", "Next Frame"), ""},
+        {"Video", "jumpToBeginning:", QT_TRANSLATE_NOOP("EditorMenus", "Go to Beginning"), ""},
+        {"Video", "jumpToEnd:", QT_TRANSLATE_NOOP("EditorMenus", "Go to End"), ""},
+        {"Video", nullptr, nullptr, nullptr},
+        {"Video", "cutSelection:", QT_TRANSLATE_NOOP("EditorMenus", "Cut Selection"), ""},
+        {"Video", "cancelSelection:", QT_TRANSLATE_NOOP("EditorMenus", "Cancel Selection"), ""},
+        {"Video", nullptr, nullptr, nullptr},
+        {"Video", "saveCurrentFrameAsImage:", QT_TRANSLATE_NOOP("EditorMenus", "Save Current Frame"), ""},
         {"Arrange", "moveGraphicToTop:", QT_TRANSLATE_NOOP("EditorMenus", "Bring to Front"), ""},
         {"Arrange", "moveGraphicUp:", QT_TRANSLATE_NOOP("EditorMenus", "Bring Forward"), ""},
         {"Arrange", "moveGraphicDown:", QT_TRANSLATE_NOOP("EditorMenus", "Send Backward"), ""},

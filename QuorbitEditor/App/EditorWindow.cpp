@@ -29,6 +29,7 @@
 #include "QuorbitEditor/EditorCanvas/ImageController.h"
 #include "QuorbitEditor/Tools/ToolController.h"
 #include "QuorbitEditor/Video/VideoDocument.h"
+#include "QuorbitEditor/Video/VideoEditorViewController.h"
 #include "QuorbitEditor/Document/PasteboardManager.h"
 #include "Platform/Desktop/Pasteboard.h"
 
@@ -738,6 +739,8 @@ const QStringList kCanvasActions = {"moveGraphicUp:",   "moveGraphicToTop:", "mo
 bool isCutoutAction(const QString& action) {
     return action.startsWith(QLatin1String("cutoutFromMenu:"));
 }
+const QStringList kVideoActions = {"playpause:", "nextFrame:", "prevFrame:", "jumpToBeginning:", "jumpToEnd:",
+                                   "cutSelection:", "cancelSelection:", "saveCurrentFrameAsImage:"};
 const QStringList kDocumentActions = {"openDocument:", "importToLibrary:", "saveDocument:", "terminate:"};
 // Save As and Print of the document shown.
 const QStringList kShownDocumentActions = {"saveDocumentAs:", "printDocument:"};
@@ -753,8 +756,31 @@ CommandRouter::State enabledIf(bool enabled) {
 
 } // namespace
 
+bool EditorWindow::videoEditorShowing() const {
+    return !isLibraryShowing() && m_editorViewController->videoEditor() &&
+           m_editorViewController->subViewController() == m_editorViewController->videoEditor() &&
+           std::dynamic_pointer_cast<VideoDocument>(m_current.lock()) != nullptr;
+}
+
 void EditorWindow::buildRouter() {
     // A movie shown: Copy puts its file on the clipboard, Duplicate writes a copy beside it.
+    // The video editor's commands while it shows a movie; Edit > Cut cuts the selected range.
+    m_router.addHandler({QStringLiteral("video editor"),
+                         [this](const QString& action) {
+                             return kVideoActions.contains(action) ||
+                                    (action == QLatin1String("cut:") && videoEditorShowing());
+                         },
+                         [this](const QString& action) {
+                             if (videoEditorShowing())
+                                 m_editorViewController->videoEditor()->performAction(
+                                     action == QLatin1String("cut:") ? QStringLiteral("cutSelection:") : action);
+                         },
+                         [this](const QString& action) {
+                             return enabledIf(videoEditorShowing() &&
+                                              m_editorViewController->videoEditor()->validateUserInterfaceItem(
+                                                  action == QLatin1String("cut:") ? QStringLiteral("cutSelection:")
+                                                                                  : action));
+                         }});
     m_router.addHandler({QStringLiteral("video document"),
                          [this](const QString& action) {
                              return (action == QLatin1String("copy:") || action == QLatin1String("duplicate:")) &&

@@ -192,6 +192,8 @@ private:
     // another kind.
     ToolController* textCommandTarget() const;
     void buildRouter();
+    // The video editor fills the main area with a movie or animated GIF.
+    bool videoEditorShowing() const;
     void documentShouldClose(const std::shared_ptr<MediaDocument>& document, bool shouldClose,
                              const std::function<void(bool)>& done);
     void switchToLibraryIfTrayEmpty();

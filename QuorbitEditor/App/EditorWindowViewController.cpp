@@ -20,11 +20,10 @@
 #include "QuorbitEditor/EditorCanvas/EditorImageView.h"
 #include "QuorbitEditor/EditorCanvas/EditorScrollView.h"
 #include "QuorbitEditor/EditorCanvas/ImageController.h"
-#include "QuorbitEditor/Video/AssetAdditions.h"
 #include "QuorbitEditor/Video/VideoDocument.h"
+#include "QuorbitEditor/Video/VideoEditorViewController.h"
 
 #include <QFileInfo>
-#include <QLabel>
 #include <QPointer>
 #include <QStackedLayout>
 #include <QTimer>
@@ -86,32 +85,18 @@ private:
     LibraryViewController& m_library;
 };
 
-// The page of a document other than an image document, until its own editor exists.
+// The page of a document that is neither an image nor a video: blank.
 class EditorWindowViewController::DocumentPage : public EditorSubViewController {
 public:
     QWidget* view() override {
         if (!m_view) {
-            auto* page = new QLabel;
-            page->setObjectName(QStringLiteral("DocumentPage"));
-            page->setAlignment(Qt::AlignCenter);
-            m_view = page;
+            m_view = new QWidget;
+            m_view->setObjectName(QStringLiteral("DocumentPage"));
         }
         return m_view;
     }
-    // Until the player replaces it, a movie shows its first frame here, fitted (an animated
-    // GIF its own first frame, through the composition's frame generator).
-    void showDocument(const std::shared_ptr<MediaDocument>& document) {
-        auto* page = static_cast<QLabel*>(view());
-        const auto video = std::dynamic_pointer_cast<VideoDocument>(document);
-        QImage frame;
-        if (video && video->composition())
-            frame = AssetAdditions::imageAtTime(*video->composition(), Platform::Media::MediaTime::zero(),
-                                                QSizeF(kMaxFrameSide, kMaxFrameSide));
-        page->setPixmap(frame.isNull() ? QPixmap() : QPixmap::fromImage(frame));
-    }
 
 private:
-    static constexpr int kMaxFrameSide = 640;
     QPointer<QWidget> m_view;
 };
 
@@ -231,8 +216,14 @@ void EditorWindowViewController::switchToEditorForDocument(
     m_watchers.tellWatchersWillSwitchToEditorForDocument(document);
     if (std::dynamic_pointer_cast<ImageDocument>(document))
         installSubViewController(m_imageEditor.get());
-    else {
-        m_documentPage->showDocument(document);
+    else if (const auto video = std::dynamic_pointer_cast<VideoDocument>(document)) {
+        if (!m_videoEditor) {
+            m_videoEditor = std::make_unique<VideoEditorViewController>();
+            m_videoEditor->setCanCopyAll([this] { return m_window.canCopyAll(); });
+        }
+        installSubViewController(m_videoEditor.get());
+        m_videoEditor->setDocument(video);
+    } else {
         installSubViewController(m_documentPage.get());
     }
     m_watchers.tellWatchersDidSwitchToEditorForDocument(document);

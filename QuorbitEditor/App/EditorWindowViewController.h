@@ -18,6 +18,7 @@ class MediaDocument;
 class QStackedLayout;
 class QWidget;
 class ToolbarManager;
+class VideoEditorViewController;
 
 // Told before and after each switch of the window's main area between a document's editor
 // and the library, and of selection changes in the library and the tray.
@@ -68,6 +69,8 @@ public:
     // The library while one exists (from the first switch to it until it is dropped).
     LibraryViewController* library() const { return m_library.data(); }
     EditorSubViewController* subViewController() const { return m_subViewController; }
+    // The video editor once a movie or animated GIF was shown.
+    VideoEditorViewController* videoEditor() const { return m_videoEditor.get(); }
     BottomBarViewController& bottomBar() const { return *m_bottomBar; }
     ToolbarManager& toolbarManager() const { return *m_toolbarManager; }
 
@@ -122,6 +125,7 @@ private:
     EditorWindowViewStateWatcherList m_watchers;
     std::unique_ptr<ImageEditorViewController> m_imageEditor;
     std::unique_ptr<DocumentPage> m_documentPage;
+    std::unique_ptr<VideoEditorViewController> m_videoEditor;
     QPointer<LibraryViewController> m_library;
     std::unique_ptr<LibraryPage> m_libraryPage;
     EditorSubViewController* m_subViewController = nullptr;

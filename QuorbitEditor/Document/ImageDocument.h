@@ -188,6 +188,9 @@ public:
     const QHash<QString, Platform::ObjectRef>& guidToTextObjectMap() const { return m_guidMap; }
     // Live objects that Smart Move may move: they support it and are not rotated.
     ObjectList objectsThatSupportSmartMove() const;
+    // Smart Move computed its default tolerance for this document once (not saved).
+    bool previouslyCalculatedOptimalTolerance() const { return m_previouslyCalculatedOptimalTolerance; }
+    void setPreviouslyCalculatedOptimalTolerance(bool on) { m_previouslyCalculatedOptimalTolerance = on; }
 
     // The undo step objects register with the document as target, and the one the
     // document registers for an observed change.
@@ -332,6 +335,7 @@ private:
     std::weak_ptr<DocumentCanvasListener> m_controller;
     QHash<QString, Platform::ObjectRef> m_guidMap;
     bool m_isEditingText = false;
+    bool m_previouslyCalculatedOptimalTolerance = false;
     bool m_isUndoing = false;
     std::shared_ptr<bool> m_alive;
     // The name of an untouched new document, held until the document goes.

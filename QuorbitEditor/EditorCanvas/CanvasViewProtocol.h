@@ -13,6 +13,7 @@
 
 class ShapeGraphic;
 namespace Platform {
+class BezierPath;
 class Object;
 }
 
@@ -68,4 +69,9 @@ public:
     virtual void autoscroll(const QPointF& point) { (void)point; }
     // The part of the canvas view that shows, in canvas points.
     virtual QRectF visibleRect() const { return viewBounds(); }
+    // Smart Move's pulsing blue outline round the detected objects; a view that shows none
+    // ignores them.
+    virtual void showSmartMoveOutline(const QList<Platform::BezierPath>& paths) { (void)paths; }
+    virtual void hideSmartMoveOutline() {}
+    virtual bool smartMoveOutlineShowing() const { return false; }
 };

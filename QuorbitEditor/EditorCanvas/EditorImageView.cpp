@@ -667,6 +667,42 @@ void EditorImageView::updateAnts() {
     m_antsBounds = bounds;
 }
 
+void EditorImageView::showSmartMoveOutline(const QList<Platform::BezierPath>& paths) {
+    m_smartMoveOutline.hide();
+    m_smartMoveOutline.setZoomLevel(m_zoom);
+    m_smartMoveOutline.showBluePulsingOutlineForArrayOfPaths(paths);
+    if (!m_smartMoveOutline.pulsingOutlineShowing()) {
+        m_smartMoveOutlineTimer.cancel();
+        return;
+    }
+    QRectF bounds;
+    for (const auto& path : paths)
+        bounds |= path.path().boundingRect();
+    bounds.adjust(-4 / m_zoom, -4 / m_zoom, 4 / m_zoom, 4 / m_zoom);
+    // The pulse is drawn at the clock's time: the outline's area is repainted while it shows,
+    // and the pulse starts over once it went round every path.
+    m_smartMoveOutlineTimer = Platform::Clock::system().schedule(
+        std::chrono::milliseconds(50),
+        [this, bounds, paths] {
+            if (m_smartMoveOutline.pulsingOutlineShowing() &&
+                m_smartMoveOutline.bluePulsingOutline().animations.isEmpty()) {
+                m_smartMoveOutline.hide();
+                m_smartMoveOutline.showBluePulsingOutlineForArrayOfPaths(paths);
+            }
+            setNeedsDisplayInRects({bounds});
+        },
+        true);
+    setNeedsDisplayInRects({bounds});
+}
+
+void EditorImageView::hideSmartMoveOutline() {
+    if (!m_smartMoveOutline.pulsingOutlineShowing())
+        return;
+    m_smartMoveOutline.hide();
+    m_smartMoveOutlineTimer.cancel();
+    update();
+}
+
 void EditorImageView::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
     const double backing = devicePixelRatioF();
@@ -957,6 +993,8 @@ void EditorImageView::composeFrame(const QList<FramePiece>& pieces, double s,
             KnobDrawer::setAvoidObjects({});
             if (m_ants.isShowing())
                 m_ants.drawInContext(context);
+            if (m_smartMoveOutline.pulsingOutlineShowing())
+                m_smartMoveOutline.drawInContext(context);
         }
         m_pictures.trim(drawn);
     });

@@ -227,6 +227,12 @@ private:
     void watchScreen();
     // The marching ants of the pixel selections, shown or hidden for this pass.
     void updateAnts();
+public:
+    void showSmartMoveOutline(const QList<Platform::BezierPath>& paths) override;
+    void hideSmartMoveOutline() override;
+    bool smartMoveOutlineShowing() const override { return m_smartMoveOutline.pulsingOutlineShowing(); }
+    const AntsDrawer& smartMoveOutlineDrawer() const { return m_smartMoveOutline; }
+private:
     void showSnap(std::optional<ObjectSnap>& field, const std::optional<ObjectSnap>& snap);
     void drawSnapLine(QPainter& painter, const std::optional<ObjectSnap>& snap) const;
     void setNeedsDisplayForSnap(const std::optional<ObjectSnap>& snap);
@@ -280,6 +286,8 @@ private:
     // The ants' outline while they march; only its bounds are repainted as they move.
     std::optional<QRectF> m_antsBounds;
     Platform::Timer m_antsTimer;
+    AntsDrawer m_smartMoveOutline;
+    Platform::Timer m_smartMoveOutlineTimer;
     bool m_inLiveResize = false;
     Platform::Timer m_liveResizeTimer;
     QImage m_checkerTile;

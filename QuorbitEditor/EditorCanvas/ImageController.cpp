@@ -14,6 +14,9 @@
 #include "QuorbitEditor/Annotations/SelectionGraphic.h"
 #include "QuorbitEditor/Annotations/ShapeGraphic.h"
 #include "QuorbitEditor/Annotations/SmartMoveGraphic.h"
+#include "QuorbitEditor/EditorCanvas/SmartMoveManager.h"
+#include "QuorbitEditor/Annotations/EUIObjectCanvas.h"
+#include "QuorbitEditor/Annotations/SmartMoveCanvas.h"
 #include "QuorbitEditor/Document/EffectRendererProtocol.h"
 #include "QuorbitEditor/Document/ImageDocument.h"
 #include "Platform/Core/NotificationCenter.h"
@@ -79,6 +82,7 @@ ImageController::create(CanvasViewProtocol* view, std::shared_ptr<EffectsControl
     std::shared_ptr<ImageController> controller(new ImageController());
     controller->m_effects = std::move(effects);
     controller->m_view = view;
+    controller->m_smartMoveManager = std::make_unique<SmartMoveManager>();
     controller->m_toolController =
         toolControllerMaker() ? toolControllerMaker()(*controller) : ToolController::create(*controller);
     controller->setDocument(document);
@@ -653,6 +657,7 @@ void ImageController::shiftCanvasByVector(const QPointF& vector) {
     if (!m_document)
         return;
     m_originalCropRect.translate(vector);
+    m_smartMoveManager->shiftCanvasByVector(vector);
     for (const auto* list : {&m_document->objects(), &m_document->flattenedObjects()}) {
         const ImageDocumentData::ObjectList snapshot = *list;
         for (const auto& object : snapshot)

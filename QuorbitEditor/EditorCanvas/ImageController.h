@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Common/Effects/EffectTargetProtocol.h"
+#include "Libraries/Visorix/EUIObject.h"
 #include "Platform/Core/Clock.h"
 #include "Platform/Core/Object.h"
 #include "Platform/Core/ObserverToken.h"
@@ -36,6 +37,15 @@ class Bitmap;
 class EffectsControllerProtocol;
 class ImageDocument;
 class KRVVision;
+class DetectionProgressProtocol;
+class EUIObjectCanvas;
+class ImageGraphic;
+class SmartMoveCanvas;
+class SmartMoveGraphic;
+class SmartMoveManager;
+namespace Platform {
+class BezierPath;
+}
 class OCRCommandsProtocol;
 class SelectionNotifyingArrayController;
 class ShapeGraphic;
@@ -105,10 +115,7 @@ public:
     KRVVision& visorix();
     KRVVision* krvVision() const { return m_visorix.get(); }
     // The facade as jobs hold it while they run.
-    std::shared_ptr<KRVVision> sharedVisorix() {
-        visorix();
-        return m_visorix;
-    }
+    std::shared_ptr<KRVVision> sharedVisorix();
     // The serial queue the canvas's vision jobs run on, one at a time, so that no two of
     // them reach the facade at once; the main thread calls the facade only while the
     // jobs' modal sheet keeps the canvas from asking.
@@ -219,6 +226,59 @@ public:
     Platform::ObjectRef checkForSmartMoveEUIObject(const Platform::ObjectRef& object,
                                                    const QPointF& point) const;
 
+    // Smart Move (ImageControllerSmartMove.cpp): the objects detection found in the flat
+    // canvas (the manager's list) and inside each image object (its handler's list), kept
+    // right with undo as pieces are moved, flattened and deleted. Main thread, except the
+    // detection itself (below).
+    SmartMoveManager& smartMoveManager() { return *m_smartMoveManager; }
+    // What Smart Move pieces and image objects need of this canvas.
+    std::shared_ptr<SmartMoveCanvas> smartMoveCanvas();
+    EUIObjectCanvas& euiObjectCanvas();
+    // Tolerance on the scale the user sees (0 to 100) and the one detection takes.
+    static double convertValueFromRealToAdjusted(double real);
+    static double convertValueFromAdjustedToReal(double adjusted);
+    double calculateBestSmartMoveTolerance(const Platform::Image& image);
+    // A detection run: what it needs of the canvas, captured on the main thread so that the
+    // job reads nothing of the canvas while it runs on the Smart Move queue.
+    struct Detection {
+        std::shared_ptr<KRVVision> vision;
+        std::shared_ptr<OCRCommandsProtocol> ocr;
+        std::shared_ptr<DetectionProgressProtocol> progress;
+        double scale = 1;
+        // The objects of an image (zero size: not scaled), smallest first, in document
+        // points relative to it; none when there is no image or the run was cancelled
+        // (the cancel action then runs). Any thread. The sheet's Cancel is wired to the
+        // facade on the main thread before the job starts (`cancelOnSheet`), so nothing
+        // of the sheet is written from the job.
+        std::optional<QList<EUIObjectRef>> calculateEUIObjectsWithImage(
+            const Platform::Image& image, const QSizeF& scaledSize, double tolerance,
+            const std::function<void()>& cancel) const;
+        void cancelOnSheet() const;
+        static void updateTextOfEUIObjects(const QList<EUIObjectRef>& objects, const QSizeF& target,
+                                           const QSizeF& source);
+    };
+    Detection detection(const std::shared_ptr<DetectionProgressProtocol>& progress);
+    // Main thread: a detection's results installed.
+    void installCanvasEUIObjects(const std::optional<QList<EUIObjectRef>>& objects);
+    void installEUIObjectsOnGraphic(const std::shared_ptr<ImageGraphic>& graphic, QList<EUIObjectRef> objects);
+    // The outlines the Move tool pulses: the canvas list's, then each image object's, at most
+    // 1000 / (N + 1) rectangles each (the largest); empty ones left out.
+    QList<Platform::BezierPath> smartMovePathsPerObject() const;
+    static Platform::BezierPath combinePathForEUIObjectArray(const QList<EUIObjectRef>& objects, int maxCount);
+    void clearAllSmartMoveGraphics();
+    // The lists and the pieces go; the facade's store is left to the next detection's job.
+    void clearSmartMoveLists();
+    void translatePotentialSmartObjects(const Platform::ObjectRef& graphic, const QPointF& translation);
+    void addEUIObjectsToCanvasListFromFlattened(const Platform::ObjectRef& graphic);
+    void undoFlattenEUIObjectTransfer(const QList<EUIObjectRef>& objects, bool shouldRemove);
+    void removeEUIObjectsFromSmartGraphic(const std::shared_ptr<SmartMoveGraphic>& piece);
+    void removeEUIObjects(const QList<EUIObjectRef>& objects, const std::shared_ptr<SmartMoveGraphic>& piece);
+    std::optional<Platform::BezierPath> imagePathForCurrentEUIObject(const QImage& mask) const;
+    // A press on a detected object: the piece standing for it, selected.
+    bool smartMoveGhostExistsWithHitGraphic(const Platform::ObjectRef& hit);
+    std::shared_ptr<SmartMoveGraphic> createSmartMoveGraphicWithParent(const Platform::ObjectRef& parent);
+    std::shared_ptr<SmartMoveGraphic> swapHitGraphicForTopMostEUIObject(const std::shared_ptr<SmartMoveGraphic>& piece);
+
     // Cursors.
     CanvasCursor currentCursor();
     CanvasCursor knobCursorForMouseLocation(const QPointF& point);
@@ -246,6 +306,7 @@ public:
     bool mustDragToCreate();
     bool wandOrLassoExists() const;
     bool shouldReplaceTextFrom(const Platform::ObjectRef& object) const;
+    void clearSmartMoveGraphicsFromSelection();
     // One undo step restoring each object of the document to its knobs before a gesture; the
     // tool controller's gestures register theirs with it at their end.
     void registerKnobsUndoStep(
@@ -475,7 +536,6 @@ private:
     std::shared_ptr<ToolProtocol> activeTool();
     void redrawKnobs(const Platform::ObjectRef& object);
     void passOn(const CanvasInputEvent& event);
-    void clearSmartMoveGraphicsFromSelection();
     void clearSmartMoveGraphicsOutsideOfPoint(const QPointF& point);
     void setCursor(const CanvasCursor& cursor);
     void selectRootGraphic(const Platform::ObjectRef& graphic, const CanvasInputEvent& event);
@@ -488,6 +548,9 @@ private:
     std::shared_ptr<OCRCommandsProtocol> m_ocrCommands;
     std::shared_ptr<KRVVision> m_visorix;
     std::shared_ptr<Platform::DispatchQueue> m_visionQueue;
+    std::unique_ptr<SmartMoveManager> m_smartMoveManager;
+    std::shared_ptr<SmartMoveCanvas> m_smartMoveCanvas;
+    std::shared_ptr<EUIObjectCanvas> m_euiObjectCanvas;
     std::shared_ptr<SelectionNotifyingArrayController> m_graphics;
     std::shared_ptr<Platform::ArrayController> m_flatGraphics;
     QList<Platform::ObjectRef> m_selections;

@@ -39,8 +39,18 @@ bool supportsOCR(const ObjectRef& object) {
 QList<ImageController::ContextMenuItem> ImageController::menuForEvent(const CanvasInputEvent& event,
                                                                       QObject* parent) {
     m_hitObject = mouseDownHitTestAndSelect(event);
-    // A detected object under the pointer would become a Smart Move piece here; nothing
-    // detects objects on the canvas yet, so there is never one.
+    // A hovered detected object of the canvas becomes a piece of its own, which the menu
+    // then acts on.
+    {
+        const auto tool = activeTool();
+        ObjectRef under = !tool || tool->canBeSelected() ? graphicUnderPoint(event.location) : nullptr;
+        if (!under)
+            under = selectionUnderPoint(event.location);
+        if (smartMoveGhostExistsWithHitGraphic(under)) {
+            createSmartMoveGraphicWithParent(nullptr);
+            clearHoverObject();
+        }
+    }
 
     const qsizetype n = selectedObjectsAndSelectionGraphics().size();
     const QList<ObjectRef> selected = selectedObjects();

@@ -27,8 +27,11 @@ void ImageController::flattenObjects(const QList<ObjectRef>& objects) {
     // Out of the object list before joining the flat list, so the document keeps observing
     // each of them once; appended back to front, they paint in the order they stacked in.
     removeGraphics(flattened);
-    for (const auto& object : flattened)
+    for (const auto& object : flattened) {
+        // Detected objects of a flattened image object join the canvas's.
+        addEUIObjectsToCanvasListFromFlattened(object);
         addFlatGraphic(object);
+    }
     if (m_view)
         m_view->dirtyCache();
 }

@@ -7,6 +7,8 @@
 #include "QuorbitEditor/Annotations/SelectionGraphic.h"
 #include "QuorbitEditor/Annotations/ShapeGraphic.h"
 #include "QuorbitEditor/Annotations/SmartMoveGraphic.h"
+#include "QuorbitEditor/Annotations/ImageGraphic.h"
+#include "QuorbitEditor/EditorCanvas/SmartMoveManager.h"
 #include "QuorbitEditor/Document/ImageDocument.h"
 #include "QuorbitEditor/EditorCanvas/CanvasViewProtocol.h"
 #include "QuorbitEditor/EditorCanvas/SelectionNotifyingArrayController.h"
@@ -113,9 +115,17 @@ bool ImageController::shouldIgnoreGraphic(const ObjectRef& object) {
 
 ObjectRef ImageController::checkForSmartMoveEUIObject(const ObjectRef& object,
                                                       const QPointF& point) const {
-    // Detected objects come with the Smart Move manager; until then the object is hovered
-    // as it is.
-    (void)point;
+    const auto tool = m_toolController->currentTool();
+    if (m_toolController->toolType() != 6 || !tool || !tool->smartMoveEnabled())
+        return object;
+    auto* self = const_cast<ImageController*>(this);
+    if (!object) {
+        if (auto piece = m_smartMoveManager->generateTemporaryGraphicFromCanvasEUIObjectsAtPoint(point))
+            return piece;
+        return object;
+    }
+    if (const auto image = std::dynamic_pointer_cast<ImageGraphic>(object); image && image->supportsSmartMove())
+        return image->checkForAvailableEUIObjects(point, self->euiObjectCanvas());
     return object;
 }
 

@@ -179,7 +179,14 @@ void ImageController::singleMouseDown(const CanvasInputEvent& event) {
         return;
     }
     const bool a = event.isAppending();
-    // Smart Move pieces come with the Smart Move manager; nothing turns into one here yet.
+    // A press on a detected object turns it into a piece of its own.
+    if (smartMoveGhostExistsWithHitGraphic(h)) {
+        if (!a)
+            removeGraphicsFromSelection(m_graphics->selectedObjects());
+        h = createSmartMoveGraphicWithParent(h);
+    } else if (const auto piece = std::dynamic_pointer_cast<SmartMoveGraphic>(h);
+        piece && dynamic_cast<SmartMoveGraphic*>(m_hoverObject.get()))
+        h = swapHitGraphicForTopMostEUIObject(piece);
     clearHoverObject();
     m_lastGraphicHit = rootOf(h);
     const bool alt = event.isAlternatePressed();

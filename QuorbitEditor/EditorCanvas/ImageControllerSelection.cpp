@@ -211,8 +211,14 @@ void ImageController::deleteSelection() {
     clearHoverObject();
     endEditingOnSelectedObjects();
     removeGraphics(m_graphics->selectedObjects());
-    for (const auto& area : m_selections)
+    // addImageGraphicsCreatedFromDeletingSelections: each hole filled, a piece's detected
+    // objects leaving their list.
+    const QList<ObjectRef> areas = m_selections;
+    for (const auto& area : areas) {
         m_toolController->autoFillTheGraphicForSelection(area);
+        if (const auto piece = std::dynamic_pointer_cast<SmartMoveGraphic>(area))
+            removeEUIObjectsFromSmartGraphic(piece);
+    }
     if (!m_selections.isEmpty())
         removeSelectionGraphics(m_selections);
     m_selectionModified = false;

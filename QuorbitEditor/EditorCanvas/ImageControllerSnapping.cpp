@@ -1,5 +1,6 @@
 // Which objects the canvas offers for snapping, its on/off switch and the guide lines after
 // a keyboard nudge.
+#include "QuorbitEditor/EditorCanvas/SmartMoveManager.h"
 #include "QuorbitEditor/EditorCanvas/ImageController.h"
 
 #include "Common/VistrelCommon/Diagnostics/DataCollector.h"
@@ -18,6 +19,9 @@ QList<ObjectRef> ImageController::snappableObjectsMinus(const QList<ObjectRef>& 
         for (const auto& object : list)
             if (!excluded.contains(object) && std::dynamic_pointer_cast<ResizableKnobControl>(object))
                 out.append(object);
+    // Detected objects are offered too, so a moved piece lines up with its neighbours.
+    for (const auto& control : m_smartMoveManager->snappableObjects())
+        out.append(control);
     // The canvas offers its edges and centre lines.
     out.append(ResizableKnobControl::controlWithBoundingBox(canvasRect()));
     return out;

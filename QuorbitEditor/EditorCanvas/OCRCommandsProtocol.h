@@ -8,7 +8,10 @@
 #include <QList>
 #include <QRectF>
 
+#include <memory>
 #include <optional>
+
+class DetectionProgressProtocol;
 
 // The canvas controller's text-recognition commands. The canvas does not link the
 // recognition engine: the editor installs a maker of these (ImageController::
@@ -49,4 +52,13 @@ public:
     // The objects of the image that detection finds holding text, in document points
     // relative to the image (y up).
     virtual QList<EUIObjectRef> euiObjectsContainingTextForImage(const Platform::Image& image) = 0;
+    // The same text regions at `scale` pixels per point, reporting into the sheet of a Smart
+    // Move detection (none: no sheet); none when recognition fails or the sheet was
+    // cancelled. It reads nothing of the canvas, which may be gone while a job still runs.
+    virtual QList<EUIObjectRef>
+    textRegionsForDetection(const Platform::Image& image, double scale,
+                            const std::shared_ptr<DetectionProgressProtocol>& progress) = 0;
+    // The window-modal sheet of a Smart Move detection, with Cancel when allowed; not shown.
+    virtual std::shared_ptr<DetectionProgressProtocol> makeDetectionProgress(const QString& message,
+                                                                             bool allowCancel) = 0;
 };

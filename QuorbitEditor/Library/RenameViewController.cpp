@@ -12,8 +12,6 @@
 #include <QVBoxLayout>
 
 #include <fcntl.h>
-#include <linux/fs.h>
-#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -52,15 +50,9 @@ void RenameViewController::attempt() {
 }
 
 bool RenameViewController::isLocked(const QString& path) {
+    if (Platform::FileSystem::isImmutable(path).value_or(false))
+        return true;
     const QByteArray native = QFile::encodeName(path);
-    const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd >= 0) {
-        int flags = 0;
-        const bool immutable = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 && (flags & FS_IMMUTABLE_FL);
-        ::close(fd);
-        if (immutable)
-            return true;
-    }
     const QByteArray folder = QFile::encodeName(QFileInfo(path).absolutePath());
     return ::access(native.constData(), W_OK) != 0 || ::access(folder.constData(), W_OK) != 0;
 }

@@ -120,10 +120,22 @@ QString SimplifyGraphic::shapePath(const QString& fileName) {
 }
 
 std::optional<AnnotationImage> SimplifyGraphic::shapeImageNamed(const QString& fileName) {
-    QFile file(shapePath(fileName));
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    return AnnotationImage::fromPdfData(file.readAll());
+    // The shapes are resources of the program: each file is read once, not per placeholder
+    // (Auto Simplify makes hundreds at a time).
+    static QMutex mutex;
+    static QHash<QString, std::optional<AnnotationImage>> shapes;
+    const QString path = shapePath(fileName);
+    QMutexLocker lock(&mutex);
+    if (const auto found = shapes.constFind(path); found != shapes.cend())
+        return *found;
+    QFile file(path);
+    std::optional<AnnotationImage> image;
+    if (file.open(QIODevice::ReadOnly))
+        image = AnnotationImage::fromPdfData(file.readAll());
+    // A missing file is asked for again: it may be put in place while the program runs.
+    if (image)
+        shapes.insert(path, image);
+    return image;
 }
 
 std::shared_ptr<SimplifyGraphic> SimplifyGraphic::placeholder(qint32 group, qint64 type) {
@@ -332,6 +344,7 @@ bool SimplifyGraphic::isEqualToSimplify(const ShapeGraphic& other) const {
 void SimplifyGraphic::syncPropertiesWithGraphic(const SimplifyGraphic& other) {
     StampImageGraphic::syncPropertiesWithGraphic(other);
     m_imageColor = other.m_imageColor;
+    m_recoloredImage = other.m_recoloredImage;
     m_group = other.m_group;
     setSimplifyGraphicType(other.m_type);
     m_backgroundTextColor = other.m_backgroundTextColor;
@@ -358,6 +371,7 @@ void SimplifyGraphic::updateImageWithColor(const Platform::Color& color) {
     if (auto result = recolored(*image(), color)) {
         setImage(result);
         m_imageColor = quint64(color.toQColor().rgba64());
+        m_recoloredImage = image();
     }
 }
 
@@ -443,7 +457,10 @@ void SimplifyGraphic::recolorFromPalette() {
         return;
     // The image follows the colour it was last given, not the stored fill: a shape read
     // from its file has not been recoloured yet, whatever the fill says.
-    if (image() && m_imageColor != quint64(c->toQColor().rgba64()))
+    // Also when the image was put back from elsewhere (an undo of a gallery pick): the colour
+    // remembered is that of the picture made last, not necessarily of this one.
+    if (image() && (m_imageColor != quint64(c->toQColor().rgba64()) || !m_recoloredImage ||
+                    !(*m_recoloredImage == *image())))
         updateImageWithColor(*c);
     m_privateFillColor = *c;
     notifyFillColorChanged();
@@ -620,6 +637,7 @@ void SimplifyGraphic::copyValuesInto(ShapeGraphic& copy) const {
     s.m_gapSize = m_gapSize;
     s.m_toolData = m_toolData;
     s.m_imageColor = m_imageColor;
+    s.m_recoloredImage = m_recoloredImage;
     s.m_tool = m_tool;
     s.m_toolSet = m_toolSet;
 }

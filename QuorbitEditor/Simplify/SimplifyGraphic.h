@@ -163,4 +163,5 @@ private:
     int m_patternCounter = 0;
     // The colour the image was last recoloured with.
     std::optional<quint64> m_imageColor;
+    std::optional<AnnotationImage> m_recoloredImage;
 };

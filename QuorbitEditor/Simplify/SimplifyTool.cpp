@@ -1,10 +1,12 @@
 #include "QuorbitEditor/Simplify/SimplifyTool.h"
 
 #include "Platform/Archive/KeyedArchiver.h"
+#include "Platform/Core/NotificationCenter.h"
 #include "Libraries/Visorix/KRVVision.h"
 #include "Platform/Core/StringTables.h"
 #include "Platform/Core/UserDefaults.h"
 #include "Platform/Model/UndoManager.h"
+#include "QuorbitEditor/Controls/ProgressWindow.h"
 #include "QuorbitEditor/Document/ImageDocument.h"
 #include "QuorbitEditor/Document/ImageDocumentData.h"
 #include "QuorbitEditor/EditorCanvas/ImageController.h"
@@ -18,6 +20,11 @@
 namespace {
 
 SimplifyTool* g_instance = nullptr;
+
+SimplifyTool::TriggerInAppMessage& inAppTrigger() {
+    static SimplifyTool::TriggerInAppMessage trigger;
+    return trigger;
+}
 
 QString paletteKey(int index) {
     return QStringLiteral("paletteColor%1").arg(index + 1);
@@ -143,6 +150,8 @@ void SimplifyTool::writeDocumentColor(const std::shared_ptr<ImageDocument>& docu
     else
         simplify.remove(key);
     toolData.insert(toolName(), simplify);
+    postValueChange(key);
+    refreshNoColorsWarning();
     if (auto* undo = document->undoManager()) {
         // The inverse goes to the document it was made in, whichever canvas is current then.
         const std::weak_ptr<ImageDocument> weakDocument = document;
@@ -162,11 +171,74 @@ bool SimplifyTool::paletteColorsAreDefaultColors() const {
     return true;
 }
 
+QList<Platform::Color> SimplifyTool::colors() const {
+    QList<Platform::Color> list = paletteColors();
+    for (int i = 0; i < 4; ++i)
+        list.append(lowSaturationForColor(list.at(i)));
+    return list;
+}
+
+Platform::Color SimplifyTool::lowSaturationForColor(const Platform::Color& color) {
+    const QColor c = color.toQColor().toHsv();
+    const QColor low = QColor::fromHsvF(c.hsvHueF() < 0 ? 0 : c.hsvHueF(), c.hsvSaturationF() / 2.0, c.valueF(),
+                                        c.alphaF());
+    return Platform::Color::fromQColor(low.toRgb());
+}
+
+void SimplifyTool::postValueChange(const QString& key) {
+    Platform::NotificationCenter::defaultCenter().post(key, this);
+}
+
+void SimplifyTool::notifyObservers() {
+    for (int i = 0; i < 4; ++i)
+        postValueChange(paletteKey(i));
+    postValueChange(QStringLiteral("animateProgressIndicator"));
+    postValueChange(QStringLiteral("hideProgressIndicator"));
+}
+
+void SimplifyTool::setProgress(bool animate, bool hide) {
+    m_animateProgress = animate;
+    m_hideProgress = hide;
+    postValueChange(QStringLiteral("animateProgressIndicator"));
+    postValueChange(QStringLiteral("hideProgressIndicator"));
+}
+
+void SimplifyTool::resetProgress() {
+    setProgress(false, true);
+}
+
+bool SimplifyTool::hideShapeSwitcherProperty() const {
+    const auto canvas = paletteImageController();
+    bool anySelected = false;
+    if (canvas)
+        for (const Platform::ObjectRef& selected : canvas->selectedObjects())
+            if (const auto graphic = std::dynamic_pointer_cast<SimplifyGraphic>(selected)) {
+                anySelected = true;
+                if (graphic->isImageType())
+                    return true;
+            }
+    if (anySelected || (canvas && !canvas->selectedObjects().isEmpty()))
+        return false;
+    const auto stored = simplifyOf(storedObject());
+    return stored && stored->isImageType();
+}
+
+void SimplifyTool::refreshNoColorsWarning() {
+    const bool show = paletteColorsAreDefaultColors() && !documentHasSomethingToSimplify();
+    Platform::NotificationCenter::defaultCenter().post(QString::fromLatin1(kShowFlattenWarning), this,
+                                                       {{QString::fromLatin1(kShowWarningKey), show}});
+}
+
+void SimplifyTool::setTriggerInAppMessage(TriggerInAppMessage trigger) {
+    inAppTrigger() = std::move(trigger);
+}
+
 void SimplifyTool::updatePaletteColors(const QList<Platform::Color>& colors) {
     if (colors.size() != 4)
         return;
     for (int i = 0; i < 4; ++i)
         setPaletteColor(i, colors.at(i));
+    resetProgress();
     if (const auto document = paletteDocument(); document && document->isUnsavedDoc())
         document->updateChangeCount(Platform::Document::ChangeDone);
 }
@@ -181,6 +253,10 @@ void SimplifyTool::setSimplifyShowOriginal(bool on) {
         return;
     QVariantMap& toolData = document->docData()->toolData();
     QVariantMap simplify = toolData.value(toolName()).toMap();
+    // Only a change is counted: switching Auto Simplify off turns it off whatever it was,
+    // and a count no undo takes back would leave an undone document marked edited.
+    if (simplify.value(QStringLiteral("simplifyShowOriginal")).toBool() == on)
+        return;
     simplify.insert(QStringLiteral("simplifyShowOriginal"), on);
     toolData.insert(toolName(), simplify);
     document->updateChangeCount(Platform::Document::ChangeDone);
@@ -199,6 +275,8 @@ void SimplifyTool::setSimplifyOpacity(double opacity) {
         return;
     QVariantMap& toolData = document->docData()->toolData();
     QVariantMap simplify = toolData.value(toolName()).toMap();
+    if (simplify.contains(QStringLiteral("simplifyOpacity")) && simplifyOpacity() == opacity)
+        return;
     simplify.insert(QStringLiteral("simplifyOpacity"), opacity);
     toolData.insert(toolName(), simplify);
     document->updateChangeCount(Platform::Document::ChangeDone);
@@ -244,11 +322,16 @@ void SimplifyTool::willEditPropertiesUsingImageController(
     const std::shared_ptr<ImageController>& canvas) {
     m_accessToDocData = true;
     m_lastImageController = canvas;
+    loadSettings();
+    notifyObservers();
 }
 
 void SimplifyTool::didEditProperties() {
     m_accessToDocData = false;
     m_lastImageController.reset();
+    // A run the panel started does not outlive it.
+    if (m_progressWindow)
+        m_progressWindow->cancelPressed();
 }
 
 std::shared_ptr<ShapeGraphic> SimplifyTool::createShapeGraphicAtPoint(const QPointF& point) {
@@ -265,6 +348,8 @@ bool SimplifyTool::finalize(const std::shared_ptr<ShapeGraphic>& object, bool) {
     if (!graphic || !passesDragTest(*graphic))
         return false;
     countUseOnce();
+    if (inAppTrigger())
+        inAppTrigger()(QStringLiteral("Editor: Simplify Tool"));
     finalizeGraphic(*graphic);
     return true;
 }
@@ -308,8 +393,26 @@ QString SimplifyTool::description() const {
     QString text = className();
     for (int i = 0; i < 4; ++i) {
         const QColor c = paletteColor(i).toQColor();
-        text += QStringLiteral("\r   paletteColor%1 = %2\r").arg(i + 1).arg(c.name(QColor::HexArgb));
+        text += QStringLiteral("%1   paletteColor%2 = %3\r").arg(i == 0 ? QStringLiteral("\r") : QString()).arg(i + 1).arg(c.name(QColor::HexArgb));
     }
+    const auto canvas = paletteImageController();
+    const auto document = canvas ? canvas->document() : nullptr;
+    QStringList simplifyData;
+    for (auto it = this->simplifyData().cbegin(); it != this->simplifyData().cend(); ++it)
+        simplifyData << it.key() + QStringLiteral(" = ") +
+                            (it->metaType() == QMetaType::fromType<Platform::Color>()
+                                 ? it->value<Platform::Color>().toQColor().name(QColor::HexArgb)
+                                 : it->toString());
+    QStringList graphics;
+    if (document)
+        for (const auto& object : document->objects())
+            graphics << (object ? object->description() : QStringLiteral("(null)"));
+    text += QStringLiteral("   animateProgressIndicator = %1\r").arg(int(m_animateProgress));
+    text += QStringLiteral("   hideProgressIndicator = %1\r").arg(int(m_hideProgress));
+    text += QStringLiteral("   imageController = %1\r").arg(canvas ? QStringLiteral("ImageController") : QStringLiteral("(null)"));
+    text += QStringLiteral("   documentURL = %1\r").arg(document ? document->fileURL() : QStringLiteral("(null)"));
+    text += QStringLiteral("   simplifyDocData = {%1}\r").arg(simplifyData.join(QStringLiteral("; ")));
+    text += QStringLiteral("   graphics = (%1)\r").arg(graphics.join(QStringLiteral(", ")));
     return text;
 }
 
@@ -323,6 +426,7 @@ bool SimplifyTool::documentHasSomethingToSimplify() const {
 }
 
 void SimplifyTool::refreshDominantColorState() {
+    refreshNoColorsWarning();
     if (!paletteColorsAreDefaultColors() || !documentHasSomethingToSimplify())
         return;
     // Once the panel has become active, so the palette writes reach its document.
@@ -340,6 +444,7 @@ void SimplifyTool::resetDominantColors() {
     const auto image = flatDocumentImage();
     if (!image)
         return;
+    setProgress(true, false);
     const std::weak_ptr<ImageDocument> asked = document;
     KRVVision::findDominantColorsOfImage(4, *image, [this, asked](const QList<QColor>& colors) {
         const auto target = asked.lock();

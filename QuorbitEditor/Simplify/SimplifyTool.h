@@ -61,6 +61,29 @@ public:
     // Exactly four colours replace the palette; any other count is dropped.
     void updatePaletteColors(const QList<Platform::Color>& colors);
 
+    // The colours the wells offer: palette colours 1-4, then each at half its saturation.
+    QList<Platform::Color> colors() const;
+    static Platform::Color lowSaturationForColor(const Platform::Color& color);
+
+    // Observers of the panel's values hear of changes under the value's name, with this tool
+    // as the sender: "paletteColor1" … "paletteColor4", "animateProgressIndicator",
+    // "hideProgressIndicator"; "showFlattenWarning" (from any sender) carries under
+    // kShowWarningKey whether the document has nothing to simplify with an unset palette.
+    static constexpr const char* kShowFlattenWarning = "showFlattenWarning";
+    static constexpr const char* kShowWarningKey = "show";
+    void notifyObservers();
+    bool animateProgressIndicator() const { return m_animateProgress; }
+    bool hideProgressIndicator() const { return m_hideProgress; }
+    void resetProgress();
+    // The shape picker has nothing to offer an image kind: hidden while the selected
+    // placeholders (or, with none selected, the tool's own) include one.
+    bool hideShapeSwitcherProperty() const;
+    void refreshNoColorsWarning();
+
+    // How the first use of the tool's objects is told to the in-app messages.
+    using TriggerInAppMessage = std::function<void(const QString& trigger)>;
+    static void setTriggerInAppMessage(TriggerInAppMessage trigger);
+
     bool simplifyShowOriginal() const;
     void setSimplifyShowOriginal(bool on);
     double simplifyOpacity() const;
@@ -151,7 +174,12 @@ private:
     void writeDocumentColor(const std::shared_ptr<ImageDocument>& document,
                             const std::optional<Platform::Color>& color, const QString& key);
 
+    void postValueChange(const QString& key);
+    void setProgress(bool animate, bool hide);
+
     bool m_accessToDocData = false;
+    bool m_animateProgress = false;
+    bool m_hideProgress = true;
     std::weak_ptr<ImageController> m_lastImageController;
 
     // The run under way: its job, its progress window, the canvas and document it started

@@ -19,6 +19,7 @@
 #include "QuorbitEditor/Tools/ToolController.h"
 #include "QuorbitEditor/Document/ImageDocument.h"
 #include "QuorbitEditor/Document/ImageDocumentRenderer.h"
+#include "QuorbitEditor/EditorCanvas/DetectionProgressProtocol.h"
 #include "QuorbitEditor/EditorCanvas/ImageController.h"
 #include "QuorbitEditor/EditorCanvas/ToolControllerProtocol.h"
 #include "QuorbitEditor/TextRecognition/CaptureOCRProcessor.h"
@@ -125,32 +126,30 @@ QList<EUIObjectRef> objectsContainingText(KRVVision& vision, const Platform::Ima
     return withText;
 }
 
-} // namespace
-
-// What a detected object giving way to a text object needs of this canvas. The Smart Move
-// lists are not kept by the canvas yet, so a piece's objects leave none.
-class ImageControllerOCR::ReplacingCanvas final : public EUIObjectCanvas {
+// The recognition sheet as a Smart Move detection reports into it.
+class DetectionSheet final : public DetectionProgressProtocol {
 public:
-    explicit ReplacingCanvas(ImageController& controller) : m_controller(controller) {}
-    std::shared_ptr<ShapeGraphic> hoverObjectAtLocation(const QPointF&, const QPointF&,
-                                                        const QList<EUIObjectRef>&) override {
-        return nullptr;
+    explicit DetectionSheet(std::shared_ptr<OCRProgressWindow> window) : m_window(std::move(window)) {}
+    void setNumStages(int stages) override { m_window->setNumStages(stages); }
+    int numStages() const override { return m_window->numStages(); }
+    void nextStage() override { m_window->nextStage(); }
+    void progressReport(int percentage) override { m_window->progressReport(percentage); }
+    double calcReportedProgress() const override { return m_window->calcReportedProgress(); }
+    void setMessage(const QString& message) override { m_window->setMessage(message); }
+    bool wasCancelled() const override { return m_window->wasCancelled(); }
+    void setOnCancelAction(std::function<void()> action) override {
+        m_window->setOnCancelAction(std::move(action));
     }
-    void removeGraphic(const std::shared_ptr<ShapeGraphic>& graphic) override { m_controller.removeGraphic(graphic); }
-    void autoFillTheGraphicForSelection(const std::shared_ptr<SelectionGraphic>& selection) override {
-        m_controller.toolController().autoFillTheGraphicForSelection(selection);
-    }
-    void removeEUIObjectsFromSmartGraphic(const std::shared_ptr<SmartMoveGraphic>&) override {}
-    void removeSelectionGraphics(const QList<std::shared_ptr<SelectionGraphic>>& selections) override {
-        QList<Platform::ObjectRef> objects;
-        for (const auto& selection : selections)
-            objects.append(selection);
-        m_controller.removeSelectionGraphics(objects);
-    }
+    void cancelPressed() override { m_window->cancelPressed(); }
+    void show() override { m_window->showProgressWindow(); }
+    void close() override { m_window->closeWindow(); }
+    const std::shared_ptr<OCRProgressWindow>& window() const { return m_window; }
 
 private:
-    ImageController& m_controller;
+    std::shared_ptr<OCRProgressWindow> m_window;
 };
+
+} // namespace
 
 // One Grab Text from the moment it is posted until its last answer reached the main queue.
 // The recognising threads only read the flags and post; everything else is main-queue work.
@@ -210,7 +209,7 @@ void ImageControllerOCR::setTriggerInAppMessage(TriggerInAppMessage installed) {
 bool ImageControllerOCR::isGrabbing() { return g_grabbing; }
 
 ImageControllerOCR::ImageControllerOCR(ImageController& controller, Host host)
-    : m_controller(controller), m_host(std::move(host)) {}
+    : m_controller(controller), m_host(std::move(host)), m_vision(controller.sharedVisorix()) {}
 
 bool ImageControllerOCR::canGrabText() const { return m_controller.document() && !g_grabbing; }
 
@@ -242,10 +241,8 @@ std::shared_ptr<OCRProgressWindow> ImageControllerOCR::progressDelegate() const 
     return m_progressDelegate;
 }
 
+// The canvas's one facade, taken when the commands were made (on the main thread).
 std::shared_ptr<KRVVision> ImageControllerOCR::visorix() {
-    std::lock_guard lock(m_mutex);
-    if (!m_vision)
-        m_vision = std::make_shared<KRVVision>();
     return m_vision;
 }
 
@@ -257,6 +254,21 @@ QList<EUIObjectRef> ImageControllerOCR::calculateOCRTextRegionsForImage(const Pl
 QList<EUIObjectRef> ImageControllerOCR::euiObjectsContainingTextForImage(const Platform::Image& image) {
     const auto& document = m_controller.document();
     return objectsContainingText(*visorix(), image, document ? document->scale() : 1.0, progressDelegate());
+}
+
+QList<EUIObjectRef>
+ImageControllerOCR::textRegionsForDetection(const Platform::Image& image, double scale,
+                                            const std::shared_ptr<DetectionProgressProtocol>& progress) {
+    const auto sheet = std::dynamic_pointer_cast<DetectionSheet>(progress);
+    // A cancelled detection starts no further recognition.
+    if (progress && progress->wasCancelled())
+        return {};
+    return textRegionsOfImage(image, scale, sheet ? sheet->window() : nullptr);
+}
+
+std::shared_ptr<DetectionProgressProtocol> ImageControllerOCR::makeDetectionProgress(const QString& message,
+                                                                                     bool allowCancel) {
+    return std::make_shared<DetectionSheet>(OCRProgressWindow::create(message, allowCancel));
 }
 
 void ImageControllerOCR::editText() {
@@ -399,8 +411,7 @@ Platform::ObjectRef ImageControllerOCR::createTextGraphicFrom(const Platform::Ob
 void ImageControllerOCR::replaceGraphicWithTextGraphic(const Platform::ObjectRef& old, const Platform::ObjectRef& text,
                                                        bool shouldUndo) {
     if (auto* replaced = dynamic_cast<ReplaceTextProtocol*>(old.get())) {
-        ReplacingCanvas canvas(m_controller);
-        replaced->removeReplacedGraphic(canvas, shouldUndo);
+        replaced->removeReplacedGraphic(m_controller.euiObjectCanvas(), shouldUndo);
     }
     m_controller.addGraphic(text);
     m_controller.addGraphicToSelection(text);

@@ -65,6 +65,10 @@ public:
     void finalizeReplaceTextInRect(const Platform::ObjectRef& text, const QRectF& rect) override;
     QList<EUIObjectRef> calculateOCRTextRegionsForImage(const Platform::Image& image) override;
     QList<EUIObjectRef> euiObjectsContainingTextForImage(const Platform::Image& image) override;
+    QList<EUIObjectRef> textRegionsForDetection(const Platform::Image& image, double scale,
+                                                const std::shared_ptr<DetectionProgressProtocol>& progress) override;
+    std::shared_ptr<DetectionProgressProtocol> makeDetectionProgress(const QString& message,
+                                                                     bool allowCancel) override;
     // The progress window that detection reports into (Edit Text's); none outside one.
     std::shared_ptr<OCRProgressWindow> progressDelegate() const;
 
@@ -84,7 +88,6 @@ public:
 
 private:
     struct Grab;
-    class ReplacingCanvas;
     void showAlert(const Platform::Alert& alert, std::function<void(int)> done = {});
     // Edit Text's main-queue steps.
     void editTextFoundObjects(const std::shared_ptr<EditTextJobTicket>& ticket);
@@ -96,7 +99,7 @@ private:
     Host m_host;
     mutable std::mutex m_mutex; // the fields below: detection runs off the main thread
     std::shared_ptr<OCRProgressWindow> m_progressDelegate;
-    std::shared_ptr<KRVVision> m_vision;
+    const std::shared_ptr<KRVVision> m_vision;
     bool m_editing = false; // main queue: an Edit Text is under way
     bool m_groupedByEvent = true;
     bool m_expandWasIgnored = false;

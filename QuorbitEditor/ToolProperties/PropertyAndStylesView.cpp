@@ -11,6 +11,7 @@
 #include "QuorbitEditor/Galleries/GalleryCollectionView.h"
 #include "QuorbitEditor/Galleries/GalleryManager.h"
 #include "QuorbitEditor/Galleries/GalleryViewController.h"
+#include "QuorbitEditor/Simplify/SimplifyGalleryManager.h"
 #include "QuorbitEditor/Stamps/StampGalleryManager.h"
 #include "QuorbitEditor/Stamps/StampImporter.h"
 #include "QuorbitEditor/Stamps/StampKeywordEditor.h"
@@ -103,7 +104,7 @@ std::unique_ptr<GalleryViewController> stampGallery(ToolController* tools) {
 
 // The gallery panel a tool asks for: the favourites for the Favorites tool, the buttons of the
 // cut-out styles for the Cut Out tool, the stamps for the Stamp tool, the quick styles for every
-// tool that keeps them. The Simplify gallery is not built yet, and its tool shows no gallery.
+// tool that keeps them, the placeholders in the document's palette for the Simplify tool.
 std::unique_ptr<GalleryViewController> galleryForTool(const BaseTool* tool, ToolController* tools) {
     if (!tool || !tools)
         return nullptr;
@@ -118,6 +119,8 @@ std::unique_ptr<GalleryViewController> galleryForTool(const BaseTool* tool, Tool
     }
     if (tool->toolType() == ShapeGraphic::ToolStamp)
         return stampGallery(tools);
+    if (tool->toolType() == ShapeGraphic::ToolSimplify)
+        return std::make_unique<GalleryViewController>(tools, std::make_unique<SimplifyGalleryManager>());
     if (!tool->canAddGalleryItem())
         return nullptr;
     return std::make_unique<GalleryViewController>(tools, std::make_unique<GalleryManager>());
@@ -237,7 +240,7 @@ bool PropertyAndStylesView::hasGalleryPane(const BaseTool* tool) {
     if (!tool)
         return false;
     return tool->canAddGalleryItem() || tool->toolType() == ShapeGraphic::ToolStamp ||
-           tool->toolType() == ShapeGraphic::ToolCutOut || tool->toolType() == 19;
+           tool->toolType() == ShapeGraphic::ToolCutOut || tool->toolType() == ShapeGraphic::ToolSimplify;
 }
 
 void PropertyAndStylesView::refreshViewControllersForCurrentTool() {

@@ -1,4 +1,6 @@
 #include "QuorbitEditor/ToolProperties/ToolPropertyViewController.h"
+#include "QuorbitEditor/ToolProperties/MoveToolPropertyViewController.h"
+#include "QuorbitEditor/Tools/VectorSelectionTool.h"
 
 #include "Common/VistrelCommon/Controls/ShadowPickerView.h"
 #include "QuorbitEditor/Annotations/ShapeGraphic.h"
@@ -127,9 +129,13 @@ QWidget* ToolPropertyViewController::view() {
     return m_view;
 }
 
+StyleColorWell* ToolPropertyViewController::makeColorWell(const QString&) {
+    return new StyleColorWell(m_view);
+}
+
 QWidget* ToolPropertyViewController::makeControl(const QString& key) {
     if (isColorKey(key)) {
-        auto* well = new StyleColorWell(m_view);
+        StyleColorWell* well = makeColorWell(key);
         // Outline colours are drawn as an outline, fills as a filled swatch.
         well->setDrawingStyle(key == QLatin1String("strokeColor") || key == QLatin1String("fontStrokeColor") ? 5 : 4);
         well->setFocusPolicy(Qt::StrongFocus);
@@ -400,6 +406,8 @@ propertiesViewController(const BaseTool* tool, const std::shared_ptr<ToolControl
         return std::make_unique<ShapeSelectionToolPropertyViewController>(toolController);
     if (tool->toolType() == ShapeGraphic::ToolMagicWand)
         return std::make_unique<WandToolPropertyViewController>(toolController);
+    if (auto* move = dynamic_cast<VectorSelectionTool*>(const_cast<BaseTool*>(tool)))
+        return std::make_unique<MoveToolPropertyViewController>(*move, toolController);
     for (const Layout& layout : layouts())
         if (layout.toolType == tool->toolType())
             return std::make_unique<ToolPropertyViewController>(toolController, layout.layoutName, layout.keys);

@@ -20,6 +20,7 @@
 #include "Libraries/KorvaneKit/KRKSwitch.h"
 
 class BaseTool;
+class StyleColorWell;
 class ToolFontProperties;
 class QFormLayout;
 class ToolController;
@@ -80,6 +81,8 @@ public:
 
 protected:
     virtual void loadView();
+    // The well a colour key's row shows.
+    virtual StyleColorWell* makeColorWell(const QString& key);
     QPointer<QWidget> m_view;
     QFormLayout* m_form = nullptr;
     // The rows of the form by key, so a panel may show only some of them.

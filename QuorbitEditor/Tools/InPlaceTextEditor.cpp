@@ -3,6 +3,7 @@
 #include "QuorbitEditor/Controls/StrokedTextView.h"
 #include "QuorbitEditor/EditorCanvas/EditorImageView.h"
 
+#include <QCoreApplication>
 #include <QGraphicsProxyWidget>
 #include <QGraphicsScene>
 #include <QGraphicsView>
@@ -69,6 +70,10 @@ InPlaceTextEditor::InPlaceTextEditor(CanvasViewProtocol* canvas, QTextDocument* 
 }
 
 InPlaceTextEditor::~InPlaceTextEditor() {
+    // An edit still open when the program ends goes with the tools at exit, after the
+    // application and its widgets: there is nothing left to unhook.
+    if (!QCoreApplication::instance())
+        return;
     if (m_canvas)
         m_canvas->removeEventFilter(this);
     // The document belongs to the tool and goes first; the widgets may still be in the

@@ -18,6 +18,7 @@
 class CanvasViewProtocol;
 class ImageController;
 class ShapeGraphic;
+class SimplifyGraphic;
 class ToolGesture;
 class CutoutStyle;
 class ImageDocument;
@@ -266,6 +267,7 @@ public:
     // A clicked quick style: the selected objects of its class and the active tool take it.
     void syncPropertiesToObject(const std::shared_ptr<ShapeGraphic>& style) override;
     // A stamp chosen in the stamp gallery: the selected stamps and the Stamp tool take its image.
+    // A Simplify gallery pick goes to the selected placeholders and the Simplify tool.
     void syncStampPropertiesToGraphic(const std::shared_ptr<ShapeGraphic>& stamp) override;
     std::shared_ptr<ShapeGraphic> objectForMatchingToolWithObject(const ShapeGraphic& object);
     // The gallery's filter: "TRUEPREDICATE" under Favorites, else one tool's styles.
@@ -285,6 +287,7 @@ protected:
                                  Platform::Error* error) override;
 
 private:
+    void syncSimplifyPropertiesToGraphic(const std::shared_ptr<SimplifyGraphic>& picked);
     ToolController() = default;
     void notifyKeyChange(const char* key, const std::function<void()>& change);
     std::shared_ptr<ToolProtocol> sharedTool(const BaseTool* tool) const;

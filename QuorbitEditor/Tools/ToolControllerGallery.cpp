@@ -7,6 +7,8 @@
 #include "QuorbitEditor/Annotations/ShapeGraphic.h"
 #include "QuorbitEditor/Annotations/StampImageGraphic.h"
 #include "QuorbitEditor/EditorCanvas/ImageController.h"
+#include "QuorbitEditor/Simplify/SimplifyGraphic.h"
+#include "QuorbitEditor/Simplify/SimplifyTool.h"
 #include "QuorbitEditor/Themes/ToolThemeManager.h"
 #include "Platform/Model/UndoManager.h"
 
@@ -134,7 +136,61 @@ void ToolController::syncPropertiesToObject(const std::shared_ptr<ShapeGraphic>&
     Platform::NotificationCenter::defaultCenter().post(QString::fromLatin1(kToolStyleChangedNotification));
 }
 
+namespace {
+
+// The document records changes of the style keys; the palette group is not one of them, so
+// its change registers its own inverse (which does the same, for redo).
+void setPaletteGroupUndoably(const std::shared_ptr<SimplifyGraphic>& placed, qint32 group,
+                             Platform::UndoManager* undo) {
+    const qint32 old = placed->colorPaletteGroup();
+    if (old == group)
+        return;
+    placed->setValue(QVariant::fromValue(group), QStringLiteral("colorPaletteGroup"));
+    placed->updateImageUsingColorPaletteGroup();
+    if (undo)
+        undo->registerUndo(placed.get(), [weak = std::weak_ptr<SimplifyGraphic>(placed), old, undo] {
+            if (const auto again = weak.lock())
+                setPaletteGroupUndoably(again, old, undo);
+        });
+}
+
+} // namespace
+
+void ToolController::syncSimplifyPropertiesToGraphic(const std::shared_ptr<SimplifyGraphic>& picked) {
+    willChangeValueForKeys(m_keyPaths);
+    // Through the keys, so the document records each change for undo and the canvas draws it.
+    static const QStringList keys = {QStringLiteral("simplifyGraphicType"), QStringLiteral("image"), QStringLiteral("identifier"),
+                                     QStringLiteral("backgroundTextColor"), QStringLiteral("simplifyTextHeight"),
+                                     QStringLiteral("simplifyGapSize"), QStringLiteral("horizontalTextAlignment"),
+                                     QStringLiteral("controlPoint")};
+    if (const auto canvas = imageController())
+        for (const ObjectRef& selected : canvas->selectedObjects())
+            if (const auto placed = std::dynamic_pointer_cast<SimplifyGraphic>(selected)) {
+                for (const QString& key : keys)
+                    if (const QVariant value = picked->valueForKey(key); value.isValid())
+                        placed->setValue(value, key);
+                setPaletteGroupUndoably(placed, picked->colorPaletteGroup(), canvas->undoManager());
+                placed->updateImageUsingColorPaletteGroup();
+                placed->setHasManualEdits(true);
+            }
+    const auto found = m_tools.constFind(ShapeGraphic::ToolSimplify);
+    if (found != m_tools.constEnd()) {
+        BaseTool* tool = found->get();
+        if (const auto stored = std::dynamic_pointer_cast<SimplifyGraphic>(tool->storedObject()))
+            stored->syncPropertiesWithGraphic(*picked);
+        else
+            tool->setStoredObject(picked->copyAs<SimplifyGraphic>());
+        tool->saveSettings();
+    }
+    didChangeValueForKeys(m_keyPaths);
+    Platform::NotificationCenter::defaultCenter().post(QString::fromLatin1(kToolStyleChangedNotification));
+}
+
 void ToolController::syncStampPropertiesToGraphic(const std::shared_ptr<ShapeGraphic>& object) {
+    if (const auto picked = std::dynamic_pointer_cast<SimplifyGraphic>(object)) {
+        syncSimplifyPropertiesToGraphic(picked);
+        return;
+    }
     const auto stamp = std::dynamic_pointer_cast<StampImageGraphic>(object);
     if (!stamp || !stamp->image())
         return;

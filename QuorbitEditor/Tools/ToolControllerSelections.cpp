@@ -6,6 +6,7 @@
 #include "QuorbitEditor/Annotations/ImageGraphic.h"
 #include "QuorbitEditor/Annotations/SelectionGraphic.h"
 #include "QuorbitEditor/Annotations/SmartMoveGraphic.h"
+#include "QuorbitEditor/EditorCanvas/SmartMoveManager.h"
 #include "QuorbitEditor/Document/ImageDocument.h"
 #include "QuorbitEditor/Document/ImageDocumentRenderer.h"
 #include "QuorbitEditor/EditorCanvas/ImageController.h"
@@ -63,8 +64,24 @@ ToolController::movableImageGraphicFromSelectionGraphic(SelectionGraphic& select
     const Platform::Bitmap pixels = renderer->renderFlatBitmapForSelectionGraphic(selection, selection.path());
     if (!pixels.isNull())
         image->setImage(AnnotationImage::fromBitmap(pixels.image(), pixels.size()));
-    if (auto* piece = dynamic_cast<SmartMoveGraphic*>(&selection); piece && image->smartMoveHandler())
-        image->smartMoveHandler()->setMainObject(piece->euiObject());
+    if (auto* piece = dynamic_cast<SmartMoveGraphic*>(&selection)) {
+        if (piece->parentGraphic())
+            if (const auto own = piece->createNewImageFromParent(); own && !own->isNull())
+                image->setImage(AnnotationImage::fromBitmap(own->image(), own->size()));
+        // The new image object carries the detected objects inside the piece, which leave
+        // the list they were in.
+        auto handler = image->smartMoveHandler();
+        if (!handler) {
+            handler = std::make_shared<SmartMoveObjectHandler>();
+            image->setSmartMoveHandler(handler);
+        }
+        const auto parentList = canvas->smartMoveManager().parentListOfObjectsForGraphic(*piece);
+        const QList<EUIObjectRef> inside = parentList ? piece->euiObjectsOnGraphic(*parentList) : QList<EUIObjectRef>();
+        handler->setListOfObjects(inside);
+        handler->setMainObject(piece->euiObject());
+        const auto shared = std::static_pointer_cast<SmartMoveGraphic>(piece->shared_from_this());
+        canvas->removeEUIObjects(inside, shared);
+    }
     return image;
 }
 

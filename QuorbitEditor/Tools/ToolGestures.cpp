@@ -293,6 +293,10 @@ void MoveGesture::finish(const CanvasInputEvent* lastEvent) {
     resumeUndo();
     if (m_moved && m_registersUndo)
         registerKnobsStep(m_knobsBefore);
+    // Detected objects inside a moved image object go with it.
+    if (m_moved && canvas)
+        for (const auto& object : m_objects)
+            canvas->translatePotentialSmartObjects(object, m_total);
     closeLiftGroup();
     if (m_done)
         m_done(m_moved);

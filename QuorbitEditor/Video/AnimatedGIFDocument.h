@@ -17,7 +17,7 @@ public:
     bool loadMovie(const QString& path, Platform::Error* error) override;
     float frameRate() const override { return 30; }
     bool shouldAutoPlay() const override { return m_shouldAutoPlayGif; }
-    void setShouldAutoPlayGif(bool play) { m_shouldAutoPlayGif = play; }
+    void setShouldAutoPlayGif(bool play) override { m_shouldAutoPlayGif = play; }
     bool canMakeVideoCuts() const override { return false; }
     bool shouldShowVolumeControl() const override { return false; }
     std::shared_ptr<Platform::Media::VideoComposition> createVideoComposition() const override;

@@ -6,7 +6,9 @@
 #include "Platform/Media/Composition.h"
 #include "Platform/Media/VideoComposition.h"
 
+#include <QPointer>
 #include <QVariantMap>
+#include <QWidget>
 
 #include <chrono>
 #include <functional>
@@ -100,6 +102,8 @@ public:
     virtual bool shouldShowVolumeControl() const { return true; }
     // Whether the player starts at once when the document is shown (animated GIFs).
     virtual bool shouldAutoPlay() const { return false; }
+    // Play and pause in the editor tell it whether to start playing when shown again.
+    virtual void setShouldAutoPlayGif(bool) {}
     // The pictures the player shows instead of the composition's own frames; none for a movie.
     virtual std::shared_ptr<Platform::Media::VideoComposition> createVideoComposition() const { return nullptr; }
 
@@ -125,6 +129,9 @@ public:
     // reads it again.
     void reallySaveDocument(std::function<void(bool saved)> done = {});
     void saveDocumentAs() override;
+    // The panel's accessory: MPEG-4 or GIF with the GIF settings.
+    bool prepareSavePanel(SavePanel& panel) override;
+    class VideoSaveDialog* videoSaveDialog() const;
     void saveToURL(const QString& path, const QString& type, SaveOperation operation,
                    SaveCompletion completion = {}) override;
     // The write behind every save: a copy of the file when nothing is cut and it has at most
@@ -215,6 +222,7 @@ private:
     std::vector<CutAction> m_actions;
     std::shared_ptr<MP4Writer> m_writer;
     std::shared_ptr<class GIFExporter> m_gifExporter; // the last GIF export, kept while it runs
+    QPointer<QWidget> m_videoSaveDialog;               // the save panel's accessory while it shows
     std::shared_ptr<Platform::Media::ExportSession> m_selectionExport;
     std::shared_ptr<Platform::Timer> m_selectionExportLimit;
     std::shared_ptr<Platform::Timer> m_selectionExportProgress;

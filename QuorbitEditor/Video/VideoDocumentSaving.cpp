@@ -18,6 +18,8 @@
 #include "QuorbitEditor/Document/LibraryProtocol.h"
 #include "QuorbitEditor/Document/PasteboardManager.h"
 #include "Platform/Media/ExportSession.h"
+#include "QuorbitEditor/Document/SavePanel.h"
+#include "QuorbitEditor/Video/GIFExportDialogs.h"
 #include "QuorbitEditor/Video/GIFExporter.h"
 #include "QuorbitEditor/Video/MP4Writer.h"
 
@@ -151,9 +153,24 @@ void VideoDocument::saveDocumentAs() {
     MediaDocument::saveDocumentAs();
 }
 
+bool VideoDocument::prepareSavePanel(SavePanel& panel) {
+    MediaDocument::prepareSavePanel(panel);
+    auto* accessory = new VideoSaveDialog(panel, *this);
+    m_videoSaveDialog = accessory;
+    panel.setAccessoryView(accessory);
+    return true;
+}
+
+VideoSaveDialog* VideoDocument::videoSaveDialog() const {
+    return static_cast<VideoSaveDialog*>(m_videoSaveDialog.data());
+}
+
 void VideoDocument::saveToURL(const QString& path, const QString& type, SaveOperation operation,
                               SaveCompletion completion) {
     if (type == QLatin1String(DocumentFileTypes::kGIFType)) {
+        // The accessory's choice becomes the stored settings the export reads.
+        if (VideoSaveDialog* accessory = videoSaveDialog())
+            accessory->gifExportProperties();
         if (const auto controller = m_controller.lock()) {
             controller->saveVideoAsGif(path, {}, operation);
             return;

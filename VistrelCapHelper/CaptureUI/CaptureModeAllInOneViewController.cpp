@@ -2,6 +2,7 @@
 
 #include "Common/VistrelCommon/Settings/SharedPreferenceKeys.h"
 #include "Common/VistrelCommon/Settings/VistrelSharedUserDefaults.h"
+#include "Libraries/KorvaneKit/KRKImage.h"
 #include "Libraries/KorvaneKit/KRKThemeManager.h"
 #include "Platform/Core/UserDefaults.h"
 
@@ -9,11 +10,24 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 
+#include <cmath>
+
 namespace {
 Platform::UserDefaults& ownDefaults() {
     return Platform::UserDefaults::standardUserDefaults();
 }
+Platform::Clock* g_animationClock = nullptr;
+Platform::Clock& animationClock() {
+    return g_animationClock ? *g_animationClock : Platform::Clock::system();
+}
+QIcon indicator(const char* name) {
+    return QIcon(QPixmap::fromImage(KRKImage::themedImageWithName(QString::fromLatin1(name))));
+}
 } // namespace
+
+void CaptureModeAllInOneViewController::setAnimationClockForTesting(Platform::Clock* clock) {
+    g_animationClock = clock;
+}
 
 CaptureModeAllInOneViewController::CaptureModeAllInOneViewController(const CaptureProfileRef& profile,
                                                                      SizeUpdater sizeUpdaterBlock,
@@ -69,7 +83,10 @@ void CaptureModeAllInOneViewController::loadView() {
     m_expandButton->setToolTip(tr("More options"));
     row->addWidget(m_expandButton, 0, Qt::AlignVCenter);
 
-    m_expandView = new QWidget(this);
+    // The options area slides inside a view that shows as much of it as has come out.
+    m_expandClip = new QWidget(this);
+    m_expandClip->setObjectName(QStringLiteral("expandClipView"));
+    m_expandView = new QWidget(m_expandClip);
     m_expandView->setObjectName(QStringLiteral("expandView"));
     auto* options = new QGridLayout(m_expandView);
     options->setContentsMargins(0, 0, 0, 0);
@@ -80,7 +97,10 @@ void CaptureModeAllInOneViewController::loadView() {
     caption(options, 1, tr("5 Second Delay"), "fiveSecondDelayLabel");
     m_fiveSecondDelaySwitch = makeSwitch(options, 1, "fiveSecondDelaySwitch");
     options->setRowStretch(2, 1);
-    row->addWidget(m_expandView);
+    m_expandView->adjustSize();
+    m_expandClip->setMinimumHeight(m_expandView->height());
+    m_expandClip->setFixedWidth(m_expandView->width());
+    row->addWidget(m_expandClip);
 
     for (KRKSwitch* control : {m_previewInEditorSwitch.data(), m_captureCursorSwitch.data(),
                                m_cpyToClipboardSwitch.data()})
@@ -99,7 +119,7 @@ void CaptureModeAllInOneViewController::awakeFromNib() {
 
 void CaptureModeAllInOneViewController::viewDidLoad() {
     m_expandedWidth = width();
-    m_collapsedWidth = m_expandedWidth - m_expandView->sizeHint().width();
+    m_collapsedWidth = m_expandedWidth - m_expandView->width();
     const int height = this->height();
     if (isExpanded())
         expandControlsAnimated(false);
@@ -109,14 +129,7 @@ void CaptureModeAllInOneViewController::viewDidLoad() {
 }
 
 void CaptureModeAllInOneViewController::setupSelectionPopUpButton() {
-    QList<QAction*> items;
-    const QStringList titles = SelectionTypeTask::videoSelectionTypeNames();
-    for (const QString& title : titles)
-        items << new QAction(title, this);
-    m_selectionStack = StackablePopUpButtonController::standardPopUpButtonWithItems(items);
-    qDeleteAll(items);
-    m_selectionStack->disableSettingsForItemsWithTitles(titles);
-    installView(m_selectionStack->view(), m_selectionPopUpContainer);
+    setupSelectionPopUpButtonWithTitles(SelectionTypeTask::videoSelectionTypeNames());
 }
 
 void CaptureModeAllInOneViewController::setupSharePopUpButton() {
@@ -131,12 +144,7 @@ void CaptureModeAllInOneViewController::setupSharePopUpButton() {
 }
 
 void CaptureModeAllInOneViewController::reloadShareMenuItems() {
-    const QList<QAction*> items = menuItemsForCaptureType(CaptureProfile::AllInOne);
-    if (m_shareStack)
-        m_shareStack->setMenuItems(items);
-    else
-        m_shareStack = StackablePopUpButtonController::controllerWithPopUpItems(items, stackDelegate());
-    qDeleteAll(items);
+    setStackItems(m_shareStack, menuItemsForCaptureType(CaptureProfile::AllInOne));
 }
 
 void CaptureModeAllInOneViewController::reloadItemsInView() {
@@ -207,6 +215,7 @@ void CaptureModeAllInOneViewController::updateUIColors() {
         control->setOffStateBackgroundColor(theme.inputSecondaryColor());
         control->update();
     }
+    m_expandButton->setIcon(indicator(isExpanded() ? "collapse_indicator" : "expand_indicator"));
 }
 
 void CaptureModeAllInOneViewController::viewWillAppear() {
@@ -234,21 +243,60 @@ void CaptureModeAllInOneViewController::expandButtonToggled() {
         expandControlsAnimated(true);
 }
 
-void CaptureModeAllInOneViewController::expandControlsAnimated(bool) {
+void CaptureModeAllInOneViewController::expandControlsAnimated(bool animated) {
+    m_expandView->show();
+    slideTo(0, animated);
     if (m_sizeUpdaterBlock)
         m_sizeUpdaterBlock(m_expandedWidth - width(), -m_collapsedHeightAmount);
     setExpandedPreference(true);
-    m_expandView->show();
-    m_expandButton->setArrowType(Qt::LeftArrow);
+    m_expandButton->setIcon(indicator("collapse_indicator"));
 }
 
-void CaptureModeAllInOneViewController::collapseControlsAnimated(bool) {
+void CaptureModeAllInOneViewController::collapseControlsAnimated(bool animated) {
+    slideTo(-m_expandView->width(), animated);
     m_collapsedHeightAmount = kCollapsedHeight - height();
     if (m_sizeUpdaterBlock)
         m_sizeUpdaterBlock(m_collapsedWidth - width(), m_collapsedHeightAmount);
     setExpandedPreference(false);
-    m_expandView->hide();
-    m_expandButton->setArrowType(Qt::RightArrow);
+    m_expandButton->setIcon(indicator("expand_indicator"));
+}
+
+void CaptureModeAllInOneViewController::setLeading(double constant) {
+    m_leading = constant;
+    m_expandClip->setFixedWidth(std::max(0, int(std::lround(m_expandView->width() + constant))));
+    m_expandView->move(int(std::lround(constant)), 0);
+}
+
+void CaptureModeAllInOneViewController::slideTo(double constant, bool animated) {
+    if (animated) {
+        animateLayoutConstraint(constant);
+        return;
+    }
+    m_slide.cancel();
+    setLeading(constant);
+    if (constant < 0)
+        m_expandView->hide();
+}
+
+void CaptureModeAllInOneViewController::animateLayoutConstraint(double constant) {
+    // 0.2 s, linear, from wherever the area stands now.
+    Platform::Clock& clock = animationClock();
+    const double from = m_leading;
+    const std::chrono::milliseconds start = clock.monotonicNow();
+    const auto step = [this, &clock, from, constant, start] {
+        const double done = std::min(
+            1.0, double((clock.monotonicNow() - start).count()) / double(kSlideDuration.count()));
+        setLeading(from + (constant - from) * done);
+        if (done < 1.0)
+            return;
+        m_slide.cancel();
+        if (constant < 0)
+            m_expandView->hide();
+        // A host window does not shrink of itself once the area has gone.
+        if (QWidget* host = window(); host && host != this)
+            host->adjustSize();
+    };
+    m_slide = clock.schedule(std::chrono::milliseconds(16), step, true);
 }
 
 void CaptureModeAllInOneViewController::fiveSecondDelaySwitchChanged() {

@@ -1,9 +1,12 @@
 #pragma once
 
+#include "Platform/Core/Clock.h"
 #include "VistrelCapHelper/CaptureUI/CaptureModeViewController.h"
 
 #include <QLabel>
 #include <QToolButton>
+
+#include <chrono>
 
 // The All-in-One tab: a region or the whole screen, shares that take images and videos, the
 // editor, cursor and clipboard switches and a 5-second delay, the last two in an options
@@ -14,13 +17,20 @@ class CaptureModeAllInOneViewController : public CaptureModeViewController {
     Q_OBJECT
 public:
     static constexpr double kCollapsedHeight = 133;
+    static constexpr std::chrono::milliseconds kSlideDuration{200};
     static constexpr const char* kExpandedKey = "isAllInOneExpanded";
 
     CaptureModeAllInOneViewController(const CaptureProfileRef& profile, SizeUpdater sizeUpdaterBlock,
                                       ProfileChanged profileChangedBlock, QWidget* parent);
     ~CaptureModeAllInOneViewController() override;
 
+    // The clock of the options area's slide; the system's unless a test gives another.
+    static void setAnimationClockForTesting(Platform::Clock* clock);
+
     bool isExpanded() const override;
+    // Where the options area's left edge stands: 0 out, minus its width folded away.
+    double expandViewLeadingConstant() const { return m_leading; }
+    QWidget* expandClipView() const { return m_expandClip; }
     KRKSwitch* fiveSecondDelaySwitch() const { return m_fiveSecondDelaySwitch; }
     KRKSwitch* cpyToClipboardSwitch() const { return m_cpyToClipboardSwitch; }
     QToolButton* expandButton() const { return m_expandButton; }
@@ -42,6 +52,7 @@ public:
     void expandControlsAnimated(bool animated);
     void collapseControlsAnimated(bool animated);
     void fiveSecondDelaySwitchChanged();
+    void animateLayoutConstraint(double constant);
     void stackDidChangeHeightByAmount(StackablePopUpButtonController* controller,
                                       double amount) override;
 
@@ -54,12 +65,17 @@ protected:
 
 private:
     void setExpandedPreference(bool expanded);
+    void setLeading(double constant);
+    void slideTo(double constant, bool animated);
     void bindSwitchesToProfile();
 
     QPointer<KRKSwitch> m_fiveSecondDelaySwitch;
     QPointer<KRKSwitch> m_cpyToClipboardSwitch;
     QPointer<QToolButton> m_expandButton;
     QPointer<QWidget> m_expandView;
+    QPointer<QWidget> m_expandClip;
+    double m_leading = 0;
+    Platform::Timer m_slide;
     QPointer<QWidget> m_shareStackablePopUpContainer;
     QList<QPointer<QLabel>> m_captions;
     double m_collapsedHeightAmount = 0;

@@ -71,7 +71,7 @@ void CaptureModeImageViewController::loadView() {
     };
     caption(tr("Selection:"), "selectionLabel");
     m_selectionPopUpContainer = container("selectionPopUpContainer");
-    caption(tr("Effects:"), "effectsLabel");
+    m_effectsLabel = caption(tr("&Effects:"), "effectsLabel");
     m_effectsStackablePopUpContainer = container("effectsStackablePopUpContainer");
     caption(tr("Share:"), "shareLabel");
     m_shareStackablePopUpContainer = container("shareStackablePopUpContainer");
@@ -132,27 +132,16 @@ void CaptureModeImageViewController::setupEffectsPopUpButton() {
     m_effectsStack->setSettingsButtonActionBlock(settingsAction());
     m_effectsStack->setSettingsTooltip(tr("Show/hide the effects properties"));
     installView(m_effectsStack->view(), m_effectsStackablePopUpContainer);
+    // Alt+E reaches the first effect's pop-up; Space opens it.
+    m_effectsLabel->setBuddy(m_effectsStack->initialPopUpButton());
 }
-
-namespace {
-void fillStack(std::unique_ptr<StackablePopUpButtonController>& stack, const QList<QAction*>& items,
-               std::weak_ptr<StackablePopUpButtonControllerDelegate> delegate) {
-    if (stack)
-        stack->setMenuItems(items);
-    else
-        stack = StackablePopUpButtonController::controllerWithPopUpItems(items, std::move(delegate));
-    // The stack keeps copies of its own.
-    qDeleteAll(items);
-    stack->updateEnabledStateOfVisiblePopUpButtonItems();
-}
-} // namespace
 
 void CaptureModeImageViewController::reloadShareMenuItems() {
-    fillStack(m_shareStack, menuItemsForCaptureType(CaptureProfile::Image), stackDelegate());
+    setStackItems(m_shareStack, menuItemsForCaptureType(CaptureProfile::Image));
 }
 
 void CaptureModeImageViewController::reloadEffectMenuItems() {
-    fillStack(m_effectsStack, effectsArrayForImageCapture(), stackDelegate());
+    setStackItems(m_effectsStack, effectsArrayForImageCapture());
 }
 
 void CaptureModeImageViewController::reloadItemsInView() {

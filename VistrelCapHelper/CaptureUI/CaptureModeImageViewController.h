@@ -74,5 +74,6 @@ private:
     QPointer<KRKPopover> m_timeDelayPopover;
     QPointer<CaptureProfileTimeDelayContentViewController> m_timeDelayController;
     QList<QPointer<QLabel>> m_captions;
+    QPointer<QLabel> m_effectsLabel;
     bool m_bound = false;
 };

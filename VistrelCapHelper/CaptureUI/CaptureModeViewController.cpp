@@ -21,6 +21,7 @@
 #include "Platform/Core/Log.h"
 #include "VistrelCapHelper/CaptureUI/CaptureModeAllInOneViewController.h"
 #include "VistrelCapHelper/CaptureUI/CaptureModeImageViewController.h"
+#include "VistrelCapHelper/CaptureUI/CaptureModeVideoViewController.h"
 #include "VistrelCapHelper/VistrelCapHelperServer.h"
 
 #include <QAction>
@@ -79,8 +80,11 @@ CaptureModeViewController* CaptureModeViewController::controllerWithProfile(
         tab = new CaptureModeImageViewController(profile, std::move(sizeUpdaterBlock),
                                                  std::move(profileChangedBlock), parent);
         break;
+    case CaptureProfile::Video:
+        tab = new CaptureModeVideoViewController(profile, std::move(sizeUpdaterBlock),
+                                                 std::move(profileChangedBlock), parent);
+        break;
     default:
-        // The Video tab is not built yet; other types have no tab at all.
         Platform::log(QStringLiteral("No capture mode tab for capture type %@"),
                       QString::number(profile->captureType));
         return nullptr;
@@ -96,7 +100,8 @@ CaptureModeViewController* CaptureModeViewController::controllerWithProfile(
 }
 
 bool CaptureModeViewController::hasTabForCaptureType(qint32 type) {
-    return type == CaptureProfile::AllInOne || type == CaptureProfile::Image;
+    return type == CaptureProfile::AllInOne || type == CaptureProfile::Image ||
+           type == CaptureProfile::Video;
 }
 
 void CaptureModeViewController::installView(QWidget* view, QWidget* superview) {
@@ -135,14 +140,29 @@ void CaptureModeViewController::awakeFromNib() {
 }
 
 void CaptureModeViewController::setupSelectionPopUpButton() {
+    setupSelectionPopUpButtonWithTitles(SelectionTypeTask::allSelectionTypeNames());
+}
+
+void CaptureModeViewController::setupSelectionPopUpButtonWithTitles(const QStringList& titles) {
     QList<QAction*> items;
-    const QStringList titles = SelectionTypeTask::allSelectionTypeNames();
+    // Without a parent: the stack takes them.
     for (const QString& title : titles)
-        items << new QAction(title, this);
+        items << new QAction(title);
     m_selectionStack = StackablePopUpButtonController::standardPopUpButtonWithItems(items);
-    qDeleteAll(items);
     m_selectionStack->disableSettingsForItemsWithTitles(titles);
     installView(m_selectionStack->view(), m_selectionPopUpContainer);
+}
+
+void CaptureModeViewController::setStackItems(std::unique_ptr<StackablePopUpButtonController>& stack,
+                                              const QList<QAction*>& items) {
+    // The stack makes every pop-up it adds later from these items, so it owns them.
+    for (QAction* item : items)
+        item->setParent(nullptr);
+    if (stack)
+        stack->setMenuItems(items);
+    else
+        stack = StackablePopUpButtonController::controllerWithPopUpItems(items, stackDelegate());
+    stack->updateEnabledStateOfVisiblePopUpButtonItems();
 }
 
 QAction* CaptureModeViewController::createNoneItem() {

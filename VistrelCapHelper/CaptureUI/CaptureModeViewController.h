@@ -115,6 +115,12 @@ protected:
     // After the view is laid out, before its height is taken.
     virtual void viewDidLoad() {}
     virtual void setupSelectionPopUpButton();
+    // The selection stack over `titles`, none with settings.
+    void setupSelectionPopUpButtonWithTitles(const QStringList& titles);
+    // Gives the stack (made with "add another" when there is none) these items; the stack
+    // keeps them, for every pop-up it adds later is made from them.
+    void setStackItems(std::unique_ptr<StackablePopUpButtonController>& stack,
+                       const QList<QAction*>& items);
     virtual void setupSharePopUpButton() {}
     virtual void setupEffectsPopUpButton() {}
     // The settings pop-over of an effect closes; the Image tab stores its preset.

@@ -2,9 +2,12 @@
 // tray host (the X tray, or a panel on the session bus), each case on a desktop and session bus
 // of its own.
 #include "Common/CapturePresets/CaptureProfileArchiver.h"
+#include "Common/Effects/BorderEffect.h"
+#include "Common/Effects/Effects.h"
 #include "Common/VistrelCommon/Files/SharedFolders.h"
 #include "Common/VistrelCommon/Settings/VistrelSharedUserDefaults.h"
 #include "Common/VistrelLink/VistrelProcesses.h"
+#include "Libraries/KorvaneKit/KRKThemeManager.h"
 #include "Platform/Display/ScreenGrabber.h"
 #include "Platform/Display/XConnection.h"
 #include "Platform/Core/Paths.h"
@@ -420,6 +423,202 @@ TEST(HelperTray, TheImageTabsDelaySetInThePopoverIsWhatItsCaptureWaits) {
     TestSupport::runTool("xdotool", {"mouseup", "1"});
     EXPECT_TRUE(helper.waitForLog("Capture written to", 1, 20s)) << helper.log().toStdString();
     EXPECT_EQ(QDir(pending).entryList({"*.vistrelimagecapture"}, QDir::Files).size(), 1);
+}
+
+TEST(HelperTray, TheVideoTabsMicrophonePaneListsTheMicrophoneAndItsSwitchMutesTheSharedChoice) {
+    const QString sharedFile =
+        VistrelSharedUserDefaults::filePathForGroup(VistrelSharedUserDefaults::defaultGroupIdentifier());
+    {
+        auto& shared = VistrelSharedUserDefaults::standardUserDefaults();
+        shared.setBool(false, QStringLiteral("muteAudio"));
+        ASSERT_TRUE(shared.synchronize());
+    }
+    Helper helper({"--devices-for-testing", "microphone,camera"});
+    ASSERT_TRUE(helper.started) << helper.log().toStdString();
+    const Geometry icon = helper.trayIcon();
+    ASSERT_GT(icon.width, 0) << "no tray item was docked";
+    clickAt(icon.x + icon.width / 2, icon.y + icon.height / 2);
+    ASSERT_TRUE(helper.waitForLog("The preset pop-over is open")) << helper.log().toStdString();
+    for (int attempt = 0; attempt < 5 && !helper.log().contains("The capture tabs show capture type 2"); ++attempt) {
+        TestSupport::runTool("xdotool", {"key", "alt+v"});
+        helper.waitForLog("The capture tabs show capture type 2", 1, 2s);
+    }
+    ASSERT_TRUE(helper.log().contains("The capture tabs show capture type 2")) << helper.log().toStdString();
+    TestSupport::runTool("xdotool", {"key", "alt+m"});
+    ASSERT_TRUE(helper.waitForLog("The microphonePopover pop-over is open")) << helper.log().toStdString();
+    EXPECT_TRUE(helper.log().contains("The microphone pane lists Test Microphone")) << helper.log().toStdString();
+    // The pane's switch has the focus: Space turns the microphone off.
+    TestSupport::runTool("xdotool", {"key", "space"});
+    EXPECT_TRUE(TestSupport::waitUntil(
+        [&] { return Platform::UserDefaults(sharedFile).boolForKey(QStringLiteral("muteAudio")); }, 5s))
+        << helper.log().toStdString();
+    TestSupport::runTool("xdotool", {"key", "Escape"});
+    EXPECT_TRUE(helper.waitForLog("The CaptureProfileMicrophoneViewController closes")) << helper.log().toStdString();
+    // Closing stored the Video preset with the microphone off.
+    EXPECT_TRUE(TestSupport::waitUntil(
+        [] {
+            const QString folder = URLVistrelDirectories::vistrelCaptureProfilesURL();
+            QTemporaryDir own;
+            Platform::UserDefaults ownDefaults(own.filePath("own.plist"));
+            CaptureProfileArchiver archiver(folder + "/" + CaptureProfileArchiver::kSavedFileName,
+                                            folder + "/" + CaptureProfileArchiver::kCurrentFileName, ownDefaults);
+            return !archiver.currentCaptureProfileForType(CaptureProfile::Video)->micAudioRecording;
+        },
+        5s));
+}
+
+// The current presets as the helper stored them.
+CaptureProfileRef storedCurrentPreset(qint32 type) {
+    const QString folder = URLVistrelDirectories::vistrelCaptureProfilesURL();
+    QTemporaryDir own;
+    Platform::UserDefaults ownDefaults(own.filePath("own.plist"));
+    CaptureProfileArchiver archiver(folder + "/" + CaptureProfileArchiver::kSavedFileName,
+                                    folder + "/" + CaptureProfileArchiver::kCurrentFileName, ownDefaults);
+    return archiver.currentCaptureProfileForType(type);
+}
+
+TEST(HelperTray, BorderChosenInTheImageTabsEffectsIsStoredWithTheEditorPreviewTurnedOn) {
+    CaptureProfiles::registerAll();
+    Effects::registerAll();
+    {
+        QTemporaryDir own;
+        Platform::UserDefaults ownDefaults(own.filePath("own.plist"));
+        const QString folder = URLVistrelDirectories::vistrelCaptureProfilesURL();
+        CaptureProfileArchiver archiver(folder + "/" + CaptureProfileArchiver::kSavedFileName,
+                                        folder + "/" + CaptureProfileArchiver::kCurrentFileName, ownDefaults);
+        auto image = archiver.currentCaptureProfileForType(CaptureProfile::Image);
+        image->previewInEditor = false;
+        archiver.archiveCurrentCaptureProfile(*image);
+        archiver.waitForPendingWrites();
+    }
+    Helper helper({"--devices-for-testing", "microphone"});
+    ASSERT_TRUE(helper.started) << helper.log().toStdString();
+    const Geometry icon = helper.trayIcon();
+    ASSERT_GT(icon.width, 0) << "no tray item was docked";
+    clickAt(icon.x + icon.width / 2, icon.y + icon.height / 2);
+    ASSERT_TRUE(helper.waitForLog("The preset pop-over is open")) << helper.log().toStdString();
+    for (int attempt = 0; attempt < 5 && !helper.log().contains("The capture tabs show capture type 1"); ++attempt) {
+        TestSupport::runTool("xdotool", {"key", "alt+i"});
+        helper.waitForLog("The capture tabs show capture type 1", 1, 2s);
+    }
+    ASSERT_TRUE(helper.log().contains("The capture tabs show capture type 1")) << helper.log().toStdString();
+    // The effects pop-up by its caption's key, opened with Space: None, Edge, Border.
+    TestSupport::runTool("xdotool", {"key", "alt+e"});
+    TestSupport::runTool("xdotool", {"key", "space"});
+    QList<Geometry> shown;
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return (shown = helper.shownWindows()).size() >= 2; }, 5s))
+        << "the effects menu did not open";
+    TestSupport::runTool("xdotool", {"key", "Down", "Down", "Down", "Return"});
+    const auto hasBorder = [](const CaptureProfileRef& preset) {
+        if (!preset || !preset->captureEffectTasks || preset->captureEffectTasks->size() != 1)
+            return false;
+        const auto task = std::dynamic_pointer_cast<CaptureEffectsTask>(preset->captureEffectTasks->first());
+        return task && std::dynamic_pointer_cast<BorderEffect>(task->effect()) != nullptr;
+    };
+    CaptureProfileRef stored;
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return hasBorder(stored = storedCurrentPreset(CaptureProfile::Image)); }, 5s))
+        << helper.log().toStdString();
+    ASSERT_TRUE(stored);
+    // An effect is applied in the editor: the preset goes there, whatever the switch said.
+    EXPECT_TRUE(stored->previewInEditor);
+}
+
+// The desktop's settings portal, served by the test on its session bus.
+class FakeSettingsPortal : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.portal.Settings")
+public:
+    uint scheme = 1;
+public slots:
+    QDBusVariant Read(const QString&, const QString& key) {
+        return QDBusVariant(QVariant::fromValue(QDBusVariant(key == QLatin1String("color-scheme") ? scheme : 0u)));
+    }
+signals:
+    void SettingChanged(const QString& nameSpace, const QString& key, const QDBusVariant& value);
+};
+
+// How many pixels of `rect` on the screen have the colour `color`.
+int pixelsOfColor(const QImage& screen, const QRect& rect, const QColor& color) {
+    int count = 0;
+    for (int y = std::max(0, rect.top()); y <= std::min(screen.height() - 1, rect.bottom()); ++y)
+        for (int x = std::max(0, rect.left()); x <= std::min(screen.width() - 1, rect.right()); ++x)
+            if ((screen.pixel(x, y) & 0xffffff) == (color.rgb() & 0xffffff))
+                ++count;
+    return count;
+}
+
+TEST(HelperTray, TheTabsTakeTheDesktopsDarkOrLightAppearanceFromItsPortal) {
+    FakeSettingsPortal portal;
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    ASSERT_TRUE(bus.registerObject(QStringLiteral("/org/freedesktop/portal/desktop"), &portal,
+                                   QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllSignals));
+    ASSERT_TRUE(bus.registerService(QStringLiteral("org.freedesktop.portal.Desktop")));
+    Helper helper({"--devices-for-testing", "microphone"});
+    ASSERT_TRUE(helper.started) << helper.log().toStdString();
+    EXPECT_TRUE(helper.waitForLog("The desktop asks for the dark appearance")) << helper.log().toStdString();
+    const Geometry icon = helper.trayIcon();
+    ASSERT_GT(icon.width, 0) << "no tray item was docked";
+    clickAt(icon.x + icon.width / 2, icon.y + icon.height / 2);
+    ASSERT_TRUE(helper.waitForLog("The preset pop-over is open")) << helper.log().toStdString();
+    QList<Geometry> shown;
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return !(shown = helper.shownWindows()).isEmpty(); }, 3s));
+    const QRect area(shown.first().x, shown.first().y, shown.first().width, shown.first().height);
+    const QColor dark = KRKThemeManager::colorInTheme(QStringLiteral("mainPanelColor"), true);
+    const QColor light = KRKThemeManager::colorInTheme(QStringLiteral("mainPanelColor"), false);
+    // The tab fills a good part of the pop-over with the theme's panel colour.
+    const int enough = area.width() * area.height() / 5;
+    int darkPixels = 0;
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return (darkPixels = pixelsOfColor(grabScreen(), area, dark)) > enough; }, 5s))
+        << darkPixels << " of " << enough;
+    EXPECT_LT(pixelsOfColor(grabScreen(), area, light), enough);
+
+    // The desktop turns light: the open tab follows.
+    emit portal.SettingChanged(QStringLiteral("org.freedesktop.appearance"), QStringLiteral("color-scheme"),
+                               QDBusVariant(uint(2)));
+    EXPECT_TRUE(helper.waitForLog("The desktop asks for the light appearance")) << helper.log().toStdString();
+    int lightPixels = 0;
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return (lightPixels = pixelsOfColor(grabScreen(), area, light)) > enough; }, 5s))
+        << lightPixels << " of " << enough;
+    bus.unregisterService(QStringLiteral("org.freedesktop.portal.Desktop"));
+    bus.unregisterObject(QStringLiteral("/org/freedesktop/portal/desktop"));
+}
+
+// The pixels of the audio meter's bars on the screen.
+int meterBarPixels(const QImage& screen) {
+    int count = 0;
+    for (int y = 0; y < screen.height(); ++y) {
+        const QRgb* line = reinterpret_cast<const QRgb*>(screen.constScanLine(y));
+        for (int x = 0; x < screen.width(); ++x)
+            if (std::abs(qRed(line[x]) - 72) < 8 && std::abs(qGreen(line[x]) - 190) < 8 &&
+                std::abs(qBlue(line[x]) - 96) < 8)
+                ++count;
+    }
+    return count;
+}
+
+// Under the test's own sound server, whose default source is a steady tone.
+TEST(HelperTraySound, TheMicrophonePanesMeterShowsTheLevelOfTheMicrophone) {
+    Helper helper({});
+    ASSERT_TRUE(helper.started) << helper.log().toStdString();
+    const Geometry icon = helper.trayIcon();
+    ASSERT_GT(icon.width, 0) << "no tray item was docked";
+    EXPECT_EQ(meterBarPixels(grabScreen()), 0);
+    clickAt(icon.x + icon.width / 2, icon.y + icon.height / 2);
+    ASSERT_TRUE(helper.waitForLog("The preset pop-over is open")) << helper.log().toStdString();
+    for (int attempt = 0; attempt < 5 && !helper.log().contains("The capture tabs show capture type 2"); ++attempt) {
+        TestSupport::runTool("xdotool", {"key", "alt+v"});
+        helper.waitForLog("The capture tabs show capture type 2", 1, 2s);
+    }
+    ASSERT_TRUE(helper.log().contains("The capture tabs show capture type 2")) << helper.log().toStdString();
+    TestSupport::runTool("xdotool", {"key", "alt+m"});
+    ASSERT_TRUE(helper.waitForLog("The microphonePopover pop-over is open")) << helper.log().toStdString();
+    // The tone fills most of the meter's 200 points: at least half of them in bars 18 high.
+    int bars = 0;
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return (bars = meterBarPixels(grabScreen())) > 100 * 18; }, 10s))
+        << bars << "\n" << helper.log().toStdString();
+    TestSupport::runTool("xdotool", {"key", "Escape"});
+    ASSERT_TRUE(helper.waitForLog("The CaptureProfileMicrophoneViewController closes")) << helper.log().toStdString();
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return meterBarPixels(grabScreen()) == 0; }, 5s));
 }
 
 TEST(HelperTray, DuringARecordingTheItemCarriesTheRecordingMenuWithTheDevicesThereAre) {

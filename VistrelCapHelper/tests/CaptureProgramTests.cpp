@@ -753,6 +753,56 @@ TEST_F(CaptureProgram, APresetsHotKeyWritesACaptureThatCarriesItsEffectAndShareT
     quitEditorStartedByTheHelper();
 }
 
+// A person holding a preset's keys down: the server repeats the key (here after 30 ms, 100 a
+// second, so repeats come during the capture and after it) and the helper takes one capture.
+TEST_F(CaptureProgram, APresetsHotKeyHeldDownTakesOneCapture) {
+    ASSERT_TRUE(scene.shown);
+    CaptureProfiles::registerAll();
+    const QString identifier = savePresetOnCtrlShift5([&](CaptureProfile& preset) {
+        preset.profileName = QStringLiteral("Whole screen");
+        preset.setSelectionTask(SelectionTypeTask::taskWithSelectionType(SelectionTypeTask::Fullscreen));
+        preset.previewInEditor = false;
+    });
+    helper.emplace();
+    ASSERT_TRUE(helper->started) << helper->log().toStdString();
+    // Pressed until the helper has the combination (it registers it shortly after its start).
+    const QString pressed = QStringLiteral("Hot key: capture preset ") + identifier;
+    bool fired = false;
+    for (int attempt = 0; attempt < 20 && !fired; ++attempt) {
+        xdotool({QStringLiteral("key"), QStringLiteral("ctrl+shift+5")});
+        fired = TestSupport::waitUntil([&] { return helper->log().contains(pressed); }, 1s);
+    }
+    ASSERT_TRUE(fired) << helper->log().toStdString();
+    const QString written = QStringLiteral("Capture written to ");
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return helper->log().count(written) == helper->log().count(pressed); }, 20s))
+        << helper->log().toStdString();
+    const qsizetype pending = pendingCaptures().size();
+    const qsizetype logged = helper->log().size();
+
+    bool ok = false;
+    TestSupport::runTool(QStringLiteral("xset"), {"r", "rate", "30", "100"}, &ok);
+    ASSERT_TRUE(ok);
+    xdotool({QStringLiteral("keydown"), QStringLiteral("ctrl+shift+5")});
+    // Held until its capture is written: the server repeats the key from the first 50-ms wait
+    // before the grab on.
+    const bool taken = TestSupport::waitUntil([&] { return helper->log().mid(logged).contains(written); }, 20s);
+    const QString held = QStringLiteral("The hot key Shift+Ctrl+5 is held down: its repeats start nothing");
+    const bool repeated = TestSupport::waitUntil(
+        [&] {
+            const QString since = helper->log().mid(logged);
+            return since.contains(held) || since.count(pressed) > 1;
+        },
+        5s);
+    xdotool({QStringLiteral("keyup"), QStringLiteral("ctrl+shift+5")});
+    TestSupport::runTool(QStringLiteral("xset"), {"r", "rate", "660", "25"}, &ok);
+    ASSERT_TRUE(taken) << helper->log().toStdString();
+    EXPECT_TRUE(repeated) << helper->log().toStdString();
+    const QString since = helper->log().mid(logged);
+    EXPECT_EQ(since.count(pressed), 1) << since.toStdString();
+    EXPECT_FALSE(since.contains(QStringLiteral("A capture is in progress"))) << since.toStdString();
+    EXPECT_EQ(pendingCaptures().size(), pending + 1);
+}
+
 // A preset carrying a red 10-point border and a shadow, with its editor switch off: its hot key
 // still opens the capture in the editor, with both effects applied and no question asked, and
 // the editor keeps that border as the settings last used.

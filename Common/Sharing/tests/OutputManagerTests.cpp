@@ -48,6 +48,11 @@ TEST(OutputManager, FirstStartMakesTheDefaultOutputsOfLoadedPluginsInTableOrder)
     // The video platform's output is made only for "en", and only when its plug-in loads.
     EXPECT_TRUE(OutputManager::defaultPluginsOrdered(QStringLiteral("en"), {}).contains(pluginId("MelvaroDrovel")));
     EXPECT_FALSE(OutputManager::defaultPluginsOrdered(QStringLiteral("fr"), {}).contains(pluginId("MelvaroDrovel")));
+    // The program's language: the first preferred one; the C locale shows the English texts.
+    const std::pair<QStringList, QString> languages[] = {{{}, "en"},         {{"C"}, "en"},       {{"en-GB", "de"}, "en"},
+                                                         {{"de-DE", "en"}, "de"}, {{"POSIX"}, "en"}, {{"fr"}, "fr"}};
+    for (const auto& [preferred, localisation] : languages)
+        EXPECT_EQ(OutputManager::localisationOf(preferred), localisation) << preferred.join(u',').toStdString();
 }
 
 TEST(OutputManager, OrphanedProfilesGetButtonsDeadButtonsGoAndSharedRestrictionsHide) {

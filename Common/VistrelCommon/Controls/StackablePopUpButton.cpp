@@ -8,6 +8,8 @@
 
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
+#include <QHash>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
@@ -44,7 +46,8 @@ StackablePopUpButton::~StackablePopUpButton() = default;
 
 void StackablePopUpButton::commonInit() {
     setPalette(KRKThemeManager::sharedInstance().popoverAppearance());
-    setFocusPolicy(Qt::NoFocus);
+    // Reached by the keyboard (Tab, or its caption's mnemonic), not focused by a click.
+    setFocusPolicy(Qt::TabFocus);
     m_themeObservation = Platform::NotificationCenter::defaultCenter().addObserver(
         QString::fromLatin1(KRKThemeDidChangeNotification), nullptr,
         [this](const Platform::Notification&) { themeChanged(); });
@@ -209,9 +212,14 @@ bool StackablePopUpButton::containsItemWithGuid(const QString& guid) const {
 }
 
 QImage StackablePopUpButton::themedGearIcon() {
-    return KRKImage::imageTintedWithColor(
-        KRKImage::themedImageWithName(QStringLiteral("settings.gear")),
-        KRKThemeManager::sharedInstance().textColor());
+    // Every settings button of every stack shows it, and drawing it is most of what making a
+    // stack costs: drawn once for each text colour (main thread).
+    static QHash<QRgb, QImage> drawn;
+    const QColor ink = KRKThemeManager::sharedInstance().textColor();
+    QImage& gear = drawn[ink.rgba()];
+    if (gear.isNull())
+        gear = KRKImage::imageTintedWithColor(KRKImage::themedImageWithName(QStringLiteral("settings.gear")), ink);
+    return gear;
 }
 
 void StackablePopUpButton::enableSettingsButtonWithSize(double size, ActionBlock actionBlock) {
@@ -315,6 +323,24 @@ void StackablePopUpButton::paintEvent(QPaintEvent*) {
 void StackablePopUpButton::mousePressEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton && isEnabled())
         showMenu();
+}
+
+void StackablePopUpButton::keyPressEvent(QKeyEvent* event) {
+    switch (event->key()) {
+    case Qt::Key_Space:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Down:
+    case Qt::Key_Up:
+        if (isEnabled()) {
+            showMenu();
+            return;
+        }
+        break;
+    default:
+        break;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void StackablePopUpButton::resizeEvent(QResizeEvent* event) {

@@ -66,6 +66,35 @@ TEST(HotKeyCenterDesktop, AGrabbedCombinationFiresWithAndWithoutTheLocksUntilItI
     center.unregisterHotKey(QStringLiteral("alt"));
 }
 
+// A person holding the combination: the server repeats the key (here after 30 ms, 50 a
+// second), and each repeat reaches the grab as a press of its own.
+TEST(HotKeyCenterDesktop, ACombinationHeldDownFiresOnceAndAgainOnlyAfterItsRelease) {
+    HotKeyCenter& center = HotKeyCenter::shared();
+    TestSupport::LogCapture log;
+    bool ok = false;
+    TestSupport::runTool(QStringLiteral("xset"), {"r", "rate", "30", "50"}, &ok);
+    ASSERT_TRUE(ok);
+    int fired = 0;
+    Platform::Error error;
+    ASSERT_TRUE(center.registerHotKey(QStringLiteral("held"), {1, 4608}, [&] { ++fired; }, &error))
+        << error.message.toStdString();
+    TestSupport::runTool(QStringLiteral("xdotool"), {"keydown", "super+shift+s"}, &ok);
+    ASSERT_TRUE(ok);
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return fired > 0; }, 3s));
+    // Repeats came and went by: the handler ran for the press alone.
+    EXPECT_TRUE(TestSupport::waitUntil(
+        [&] { return log.contains(QStringLiteral("The hot key Super+Shift+S is held down: its repeats start nothing")); },
+        5s));
+    TestSupport::runTool(QStringLiteral("xdotool"), {"keyup", "super+shift+s"}, &ok);
+    EXPECT_EQ(fired, 1);
+    // Released, the next press is a press again, and so is a quick one after it.
+    EXPECT_TRUE(firesWithin(fired, "super+shift+s", 3s));
+    EXPECT_TRUE(firesWithin(fired, "super+shift+s", 3s));
+    EXPECT_EQ(fired, 3);
+    center.unregisterHotKey(QStringLiteral("held"));
+    TestSupport::runTool(QStringLiteral("xset"), {"r", "rate", "660", "25"}, &ok);
+}
+
 TEST(HotKeyCenterDesktop, ACombinationTheWindowManagerHoldsIsRefused) {
     HotKeyCenter& center = HotKeyCenter::shared();
     TestSupport::LogCapture log;

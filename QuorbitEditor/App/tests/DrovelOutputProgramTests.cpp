@@ -100,14 +100,23 @@ TEST(DrovelOutputProgram, ShareWithoutTheUploaderServiceShowsTheErrorStateAndFai
         << said.toStdString() << editor.log().toStdString()
         << (shot.save(QStringLiteral(VISTREL_SCREENSHOT_DIR "/drovel-no-alert.png")) ? "" : "");
     EXPECT_TRUE(said.contains(QStringLiteral("Korvane Drovel Recorder"))) << said.toStdString();
-    // OK, its default button.
+    // A click on OK: the status window may have been brought forward over the alert's
+    // keyboard focus on a slow machine, but not over its button.
+    const QRect alertBox = windowGeometry(alert);
+    const std::optional<QPoint> ok = placeOfWord(shot.copy(alertBox), QStringLiteral("OK"));
     ASSERT_TRUE(waitFor(
         [&] {
-            xdotool({"windowactivate", "--sync", QString::number(alert)});
-            xdotool({"key", "Return"});
+            if (ok) {
+                clickOnScreen(alertBox.topLeft() + *ok);
+            } else {
+                xdotool({"windowactivate", "--sync", QString::number(alert)});
+                xdotool({"key", "Return"});
+            }
             return waitFor([&] { return windowNamed(editor.pid(), QStringLiteral("Vistrel2019")) == 0; }, 3s);
         },
-        30s));
+        30s))
+        << editor.log().toStdString()
+        << (screenshot().save(QStringLiteral(VISTREL_SCREENSHOT_DIR "/drovel-alert-stays.png")) ? "" : "");
 
     // Then the uploader's status window in its error state.
     ASSERT_TRUE(waitFor(

@@ -264,7 +264,7 @@ TEST(EditorWindowDocuments, CommandsAreValidatedByTheHandlerThatTakesThem) {
         EXPECT_EQ(router.validate(row.action).enabled, row.enabled) << row.action;
     }
     EXPECT_EQ(router.handlerNames(),
-              QStringList({"video document", "canvas view", "canvas area", "window", "window controller",
+              QStringList({"video editor", "video document", "canvas view", "canvas area", "window", "window controller",
                            "canvas controller", "canvas controller text recognition", "tool controller", "tool controller text commands",
                            "shown document", "document controller", "stamp import", "google drive import"}));
     EXPECT_EQ(router.target("saveDocumentAs:"), QStringLiteral("shown document"));

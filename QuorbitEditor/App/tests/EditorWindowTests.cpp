@@ -534,7 +534,7 @@ TEST(EditorWindowValidation, ZOrderIsOffWithOneObjectAndTheChainKeepsItsOrder) {
     EXPECT_TRUE(router.validate("moveGraphicToBottom:").enabled);
     EXPECT_FALSE(router.validate("moveGraphicToTop:").enabled);
     EXPECT_EQ(router.handlerNames(),
-              QStringList({"video document", "canvas view", "canvas area", "window", "window controller",
+              QStringList({"video editor", "video document", "canvas view", "canvas area", "window", "window controller",
                            "canvas controller", "canvas controller text recognition", "tool controller", "tool controller text commands",
                            "shown document", "document controller", "stamp import", "google drive import"}));
 }

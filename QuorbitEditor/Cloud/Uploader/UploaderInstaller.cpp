@@ -5,6 +5,8 @@
 #include "Libraries/DrovelUploader/UploaderProxy.h"
 #include "Platform/Core/Bundle.h"
 #include "Platform/Core/DispatchQueue.h"
+#include "Platform/Core/Format.h"
+#include "Platform/Desktop/Alert.h"
 #include "Platform/Core/Log.h"
 #include "Platform/Core/PropertyList.h"
 #include "QuorbitEditor/Cloud/Uploader/UploaderStatusWindow.h"
@@ -167,9 +169,12 @@ bool UploaderInstaller::install() {
     if (const std::optional<QVariantMap> installed = loadUploaderInformation()) {
         if (installed->contains(key(kDefaultServerKey)))
             serverInfo.insert(QStringLiteral("endpoint"), installed->value(key(kDefaultServerKey)));
-        // Certificate errors are ignored again only with the person's consent, which this
-        // build does not ask for yet: the new service checks certificates.
-        serverInfo.insert(QStringLiteral("ssl"), false);
+        // Certificate errors are ignored again only when the person says so; otherwise the
+        // new service checks certificates.
+        bool keepIgnoring = false;
+        if (installed->value(key(kIgnoreSslCertificateErrorsKey)).toBool())
+            keepIgnoring = keepIgnoringCertificateErrors(installed->value(key(kDefaultServerKey)).toString());
+        serverInfo.insert(QStringLiteral("ssl"), keepIgnoring);
         if (installed->contains(key(kTeamIdKey)))
             serverInfo.insert(QStringLiteral("teamId"), installed->value(key(kTeamIdKey)));
     }
@@ -177,7 +182,10 @@ bool UploaderInstaller::install() {
     // given nothing but its own name, as an argument, never through a shell.
     QProcess process;
     process.setProgram(how.runner.first());
-    process.setArguments(how.runner.mid(1) << installer);
+    QStringList arguments = how.runner.mid(1) << installer;
+    if (serverInfo.value(QStringLiteral("ssl")).toBool())
+        arguments << QStringLiteral("--keep-ignoring-certificate-errors");
+    process.setArguments(arguments);
     process.start();
     const bool ran = process.waitForStarted() && process.waitForFinished(-1) &&
                      process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
@@ -186,6 +194,27 @@ bool UploaderInstaller::install() {
                       QString::fromLocal8Bit(process.readAllStandardError()).trimmed());
     setServerInfo(serverInfo);
     return ran && isUploaderInstalled();
+}
+
+bool UploaderInstaller::keepIgnoringCertificateErrors(const QString& server) {
+    bool keep = false;
+    const auto ask = [&] {
+        Platform::Alert alert;
+        alert.messageText = QCoreApplication::translate("UploaderInstaller", "Korvane Drovel Uploader");
+        alert.informativeText = Platform::format(
+            QCoreApplication::translate("UploaderInstaller",
+                                        "The previous uploader ignored certificate errors for %@. Keep ignoring them?"),
+            server);
+        // The first button is the default: a person who only presses Return keeps the checks.
+        alert.buttons = {QCoreApplication::translate("UploaderInstaller", "No"),
+                         QCoreApplication::translate("UploaderInstaller", "Yes")};
+        keep = alert.runModal() == Platform::Alert::kSecondButtonReturn;
+    };
+    if (onMainThread())
+        ask();
+    else
+        Platform::DispatchQueue::main()->sync(ask);
+    return keep;
 }
 
 void UploaderInstaller::setServerInfo(const QVariantMap& serverInfo) {

@@ -45,6 +45,9 @@ public:
     static QString payloadDirectory();
     // Runs the installer with administrator rights; NO without a payload, never asking.
     static bool install();
+    // Asks whether the new service may go on ignoring certificate errors for `server`, as
+    // the old one did; No unless the person chooses Yes.
+    static bool keepIgnoringCertificateErrors(const QString& server);
     static void setServerInfo(const QVariantMap& serverInfo);
     static void addServerToPluginDestinations(const QVariantMap& serverInfo);
 };

@@ -26,8 +26,14 @@ QString text(const char* key) {
 } // namespace
 
 UploaderStatusWindow* UploaderStatusWindow::sharedStatusWindow() {
-    if (!s_window)
-        s_window = new UploaderStatusWindow(QApplication::activeWindow());
+    if (!s_window) {
+        // Over the window the person works in, never over an alert that happens to be
+        // active: a window of the alert's would go with it, and an open alert keeps the input.
+        QWidget* over = QApplication::activeWindow();
+        while (over && over->windowModality() != Qt::NonModal)
+            over = over->parentWidget() ? over->parentWidget()->window() : nullptr;
+        s_window = new UploaderStatusWindow(over);
+    }
     return s_window;
 }
 

@@ -38,6 +38,11 @@ void layOutPayload(const QString& tampered = {}) {
         TestSupport::writeFile(kPayload + QLatin1Char('/') + name, name == tampered ? data + "tampered" : data);
     }
     TestSupport::writeFile(kPayload + QStringLiteral("/SHA256SUMS"), sums);
+    // Only its owner may write it, whatever the umask: the installer refuses anything else.
+    const QFile::Permissions readable = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther;
+    QFile::setPermissions(kPayload, readable | QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther);
+    for (const QString& name : QDir(kPayload).entryList(QDir::Files))
+        QFile::setPermissions(kPayload + QLatin1Char('/') + name, readable);
 }
 
 int runInstaller(const QStringList& arguments = {}) {
@@ -57,7 +62,7 @@ protected:
     static bool rootIsEmpty() { return !QFileInfo::exists(kRoot) || QDir(kRoot).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot); }
 };
 
-TEST_F(UploaderInstallProgram, RefusesAPayloadThatDiffersFromItsSumsOrAnyArgumentAndInstallsNothing) {
+TEST_F(UploaderInstallProgram, RefusesAPayloadThatDiffersFromItsSumsOrOthersMayWriteOrAnyArgumentAndInstallsNothing) {
     for (const QString& tampered : {QStringLiteral("KorvaneDrovelUploader"), QStringLiteral("com.korvane.drovel.uploader.conf")}) {
         layOutPayload(tampered);
         EXPECT_EQ(runInstaller(), 3) << tampered.toStdString();
@@ -69,6 +74,15 @@ TEST_F(UploaderInstallProgram, RefusesAPayloadThatDiffersFromItsSumsOrAnyArgumen
     QFile::remove(kPayload + QStringLiteral("/SHA256SUMS"));
     EXPECT_EQ(runInstaller(), 2);
     EXPECT_TRUE(rootIsEmpty());
+
+    // A payload someone else may write is refused, however good its sums.
+    for (const QString& name : {QStringLiteral("SHA256SUMS"), QStringLiteral("KorvaneDrovelUploader"), QString()}) {
+        layOutPayload();
+        const QString path = name.isEmpty() ? kPayload : kPayload + QLatin1Char('/') + name;
+        QFile::setPermissions(path, QFile::permissions(path) | QFile::WriteGroup | QFile::WriteOther);
+        EXPECT_EQ(runInstaller(), 6) << "writable by others: " << path.toStdString();
+        EXPECT_TRUE(rootIsEmpty()) << path.toStdString();
+    }
 }
 
 TEST_F(UploaderInstallProgram, InstallsTheCheckedPayloadKeepingTheServerAndTeam) {

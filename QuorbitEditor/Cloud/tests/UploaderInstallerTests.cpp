@@ -1,13 +1,19 @@
 #include "Common/Sharing/OutputManager.h"
+#include "Libraries/DrovelUploader/FilePaths.h"
 #include "Libraries/KorvaneKit/KRKButton.h"
+#include "Platform/Core/PropertyList.h"
+#include "Platform/Desktop/Alert.h"
 #include "QuorbitEditor/Cloud/Uploader/UploaderInstaller.h"
 #include "QuorbitEditor/Cloud/Uploader/UploaderStatusWindow.h"
 #include "TestSupport/TestSupport.h"
 
 #include <QApplication>
 #include <QLabel>
+#include <QMessageBox>
+#include <QPointer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProgressBar>
 
 #include <gtest/gtest.h>
@@ -167,4 +173,85 @@ TEST(UploaderInstaller, TheInstallerIsStartedThroughTheRunnerWithItsNameAloneAnd
                UploaderStatusWindow::existingStatusWindow()->currentState() == UploaderStatusWindow::Error;
     }));
     UploaderInstaller::setInstallation({});
+}
+
+TEST(UploaderInstaller, CertificateErrorsAreIgnoredAgainOnlyWhenThePersonSaysYes) {
+    TestSupport::TemporaryFolder folder;
+    FilePaths::setSystemRoot(folder.file(QStringLiteral("root")));
+    const QString settings = FilePaths::uploaderPlistPath();
+    QDir().mkpath(QFileInfo(settings).path());
+    QDir().mkpath(folder.file(QStringLiteral("Uploader")));
+    TestSupport::writeFile(folder.file(QStringLiteral("Uploader/SHA256SUMS")), "");
+    const QString asked = folder.file(QStringLiteral("argv"));
+    const QString runner = folder.file(QStringLiteral("runner"));
+    TestSupport::writeFile(runner, QStringLiteral("#!/bin/sh\nprintf '%s\\n' \"$*\" >> '%1'\nexit 126\n").arg(asked).toUtf8());
+    QFile::setPermissions(runner, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    UploaderInstaller::setInstallation({{runner}, QStringLiteral("/opt/vistrel/libexec/vistrel-uploader-install"),
+                                        folder.file(QStringLiteral("Uploader"))});
+    QList<int> answers;
+    Platform::Alert::clearRecordedAlerts();
+    Platform::Alert::setTestScript([&](const Platform::Alert&) {
+        return Platform::Alert::Answer{answers.isEmpty() ? Platform::Alert::kFirstButtonReturn : answers.takeFirst()};
+    });
+    const auto installFromAWorker = [] {
+        auto answer = std::async(std::launch::async, [] { return UploaderInstaller::install(); });
+        while (answer.wait_for(0ms) != std::future_status::ready)
+            QApplication::processEvents(QEventLoop::AllEvents, 10);
+        return answer.get();
+    };
+    const auto writeSettings = [&](bool ignoring) {
+        TestSupport::writeFile(settings, Platform::PropertyList::serialize(
+                                             QVariantMap{{QStringLiteral("defaultServer"), QStringLiteral("https://video.example.invalid")},
+                                                         {QStringLiteral("IgnoreSslCertificateErrors"), ignoring}},
+                                             Platform::PropertyListFormat::Xml));
+    };
+
+    // The default answer (the first button, No) keeps the checks.
+    writeSettings(true);
+    EXPECT_FALSE(installFromAWorker());
+    // Yes carries the setting over.
+    answers = {Platform::Alert::kSecondButtonReturn};
+    EXPECT_FALSE(installFromAWorker());
+    // Nothing to carry over: nobody is asked.
+    writeSettings(false);
+    EXPECT_FALSE(installFromAWorker());
+
+    const QList<Platform::Alert> alerts = Platform::Alert::recordedAlerts();
+    ASSERT_EQ(alerts.size(), 2);
+    EXPECT_EQ(alerts.at(0).informativeText,
+              QStringLiteral("The previous uploader ignored certificate errors for https://video.example.invalid. Keep ignoring them?"));
+    EXPECT_EQ(alerts.at(0).buttons, (QStringList{"No", "Yes"}));
+    EXPECT_EQ(TestSupport::readFile(asked), QByteArray("/opt/vistrel/libexec/vistrel-uploader-install\n"
+                                                       "/opt/vistrel/libexec/vistrel-uploader-install --keep-ignoring-certificate-errors\n"
+                                                       "/opt/vistrel/libexec/vistrel-uploader-install\n"));
+    Platform::Alert::setTestScript({});
+    UploaderInstaller::setInstallation({});
+    FilePaths::setSystemRoot({});
+}
+
+TEST(UploaderStatusWindow, ItOpensOverTheWorkingWindowNotOverAnAlertThatIsActive) {
+    QWidget editor;
+    editor.resize(400, 300);
+    editor.show();
+    auto* alert = new QMessageBox(QMessageBox::Warning, QStringLiteral("Vistrel2019"), QStringLiteral("Internal Error"),
+                                  QMessageBox::Ok, &editor);
+    alert->setAttribute(Qt::WA_DeleteOnClose);
+    alert->setWindowModality(Qt::WindowModal);
+    alert->open();
+    alert->activateWindow();
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return QApplication::activeWindow() == alert; }, 10s));
+
+    if (UploaderStatusWindow* old = UploaderStatusWindow::existingStatusWindow())
+        old->closeWindow();
+    QPointer<UploaderStatusWindow> window = UploaderStatusWindow::sharedStatusWindow();
+    EXPECT_EQ(window->parentWidget(), &editor);
+    window->setViewState(UploaderStatusWindow::Error);
+    window->showWindow();
+    // The alert answered and gone, the window stays.
+    alert->accept();
+    QApplication::processEvents();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_FALSE(window.isNull());
+    EXPECT_TRUE(window->isVisible());
+    window->closeWindow();
 }

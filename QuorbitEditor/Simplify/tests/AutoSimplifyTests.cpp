@@ -4,6 +4,7 @@
 // panel's switch drives it.
 #include "SimplifyTestSupport.h"
 
+#include "Common/VistrelCommon/Diagnostics/DataCollector.h"
 #include "Libraries/KorvaneKit/KRKSwitch.h"
 #include "Libraries/Visorix/AutoSimplify.h"
 #include "QuorbitEditor/Simplify/SimplifyToolPropertyViewController.h"
@@ -149,6 +150,18 @@ TEST_F(AutoSimplify, BlocksBecomeUnselectedRectanglesUnderTheOtherObjectsInOneUn
     EXPECT_TRUE(document->isDocumentEdited());
     undo().redo();
     EXPECT_FALSE(document->isDocumentEdited()) << "back at the saved state";
+
+    // Switched off and undone: back at the saved state too.
+    undo().beginUndoGrouping();
+    tool->disableAutoSimplify();
+    undo().endUndoGrouping();
+    settle();
+    EXPECT_TRUE(placeholders().isEmpty());
+    EXPECT_TRUE(document->isDocumentEdited());
+    undo().undo();
+    settle();
+    EXPECT_EQ(placeholders().size(), 3);
+    EXPECT_FALSE(document->isDocumentEdited()) << "switching off counted a change no undo takes back";
 }
 
 TEST_F(AutoSimplify, RunsThatDoNotFinishWellAddNothingAndGiveTheSwitchBack) {
@@ -287,5 +300,40 @@ TEST_F(AutoSimplify, ThePanelsSwitchCoversTheTextAndADeclinedSwitchOffStaysOn) {
 
     panel.reset();
     EXPECT_FALSE(tool->accessToDocDataEnabled());
+    tool->willEditPropertiesUsingImageController(canvas);
+}
+
+TEST_F(AutoSimplify, TheDetailLevelInThePanelMakesTheObjectsAgainAtThatLevelAndEachRunCountsOnce) {
+    DataCollector::sharedDataCollector().clearRecordedEvents();
+    auto panel = std::make_unique<SimplifyToolPropertyViewController>(
+        *tool, std::static_pointer_cast<ToolController>(tools().shared_from_this()));
+    // Off: the level is kept for the next run and nothing is made.
+    panel->setDetailLevel(5);
+    EXPECT_EQ(document->docData()->autoSimplifyDetailLevel(), 5);
+    EXPECT_EQ(starts, 0);
+    panel->autoSimplifySwitch()->click();
+    ASSERT_TRUE(job);
+    EXPECT_EQ(job->detail, 5u);
+    finish();
+    ASSERT_EQ(placeholders().size(), 3);
+    EXPECT_TRUE(panel->autoSimplifySwitch()->isOn());
+    // On: a new level takes the objects away and makes them again at it.
+    job->blocks = {{QRectF(20, 20, 60, 20), 2}};
+    blocks = job->blocks;
+    panel->setDetailLevel(3);
+    EXPECT_EQ(starts, 2);
+    EXPECT_EQ(job->detail, 3u);
+    EXPECT_TRUE(placeholders().isEmpty()) << "the old objects go first";
+    finish();
+    ASSERT_EQ(placeholders().size(), 1);
+    EXPECT_EQ(placeholders().first()->colorPaletteGroup(), 2);
+    // Switched on again in the same run of the program: counted once at most.
+    tool->enableAutoSimplify();
+    finish();
+    int toggledOn = 0;
+    for (const auto& e : DataCollector::sharedDataCollector().recordedEvents())
+        toggledOn += e.key == QLatin1String("Auto Simplify Toggled On") && e.category == QLatin1String("Editor");
+    EXPECT_LE(toggledOn, 1);
+    panel.reset();
     tool->willEditPropertiesUsingImageController(canvas);
 }

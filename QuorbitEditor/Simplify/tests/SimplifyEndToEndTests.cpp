@@ -4,6 +4,7 @@
 // the placeholder away again; the sidebar's Auto Simplify switch covers every word, one undo
 // takes all its placeholders away and one redo brings them back, and switching it off asks
 // before removing them.
+#include "Libraries/KorvaneKit/KRKButton.h"
 #include "Libraries/KorvaneKit/KRKThemeManager.h"
 #include "Libraries/TextRecognition/OCREngine.h"
 #include "QuorbitEditor/Annotations/AnnotationsRegistration.h"
@@ -170,6 +171,62 @@ protected:
         shot.copy(canvas.adjusted(-10, -80, 300, 10)).save(folder + QLatin1Char('/') + QLatin1String(name));
     }
 
+    // The palette the panel took from the picture, once the saved project has it.
+    QList<QColor> savedPalette() {
+        QList<QColor> palette;
+        waitFor([&] {
+            saveAndWaitForWrite([&] { key("ctrl+s"); }, project);
+            const auto saved = readProject(project);
+            const QVariantMap simplify =
+                saved ? saved->docData()->toolData().value("Simplify").toMap() : QVariantMap();
+            palette.clear();
+            for (int i = 1; i <= 4; ++i)
+                if (simplify.value(QStringLiteral("paletteColor%1").arg(i)).canConvert<Platform::Color>())
+                    palette << simplify.value(QStringLiteral("paletteColor%1").arg(i)).value<Platform::Color>().toQColor();
+            return palette.size() == 4;
+        });
+        return palette;
+    }
+    static bool near(QRgb p, const QColor& c, int tolerance = 4) {
+        return std::abs(qRed(p) - c.red()) <= tolerance && std::abs(qGreen(p) - c.green()) <= tolerance &&
+               std::abs(qBlue(p) - c.blue()) <= tolerance;
+    }
+    // The first gallery tile (top to bottom, left to right) of a colour in the sidebar: a
+    // patch of it at least a tile's size, so text and small marks of the colour do not count.
+    QRect tileOfColour(const QImage& shot, const QColor& colour) const {
+        return patchOfColour(shot, colour,
+                             QRect(canvas.right() + 60, std::max(0, canvas.top() - 120), shot.width() - canvas.right() - 60, 320),
+                             QSize(25, 25));
+    }
+    static QRect patchOfColour(const QImage& shot, const QColor& colour, const QRect& area, const QSize& least,
+                               const std::function<bool(const QRect&)>& accept = {}) {
+        QImage seen(shot.size(), QImage::Format_Grayscale8);
+        seen.fill(0);
+        for (int y = area.top(); y <= area.bottom() && y < shot.height(); ++y)
+            for (int x = area.left(); x <= area.right() && x < shot.width(); ++x) {
+                if (seen.pixelColor(x, y).value() || !near(shot.pixel(x, y), colour))
+                    continue;
+                QRect box;
+                QList<QPoint> todo{{x, y}};
+                seen.setPixelColor(x, y, Qt::white);
+                while (!todo.isEmpty()) {
+                    const QPoint p = todo.takeLast();
+                    box |= QRect(p, QSize(1, 1));
+                    for (const QPoint d : {QPoint(1, 0), QPoint(-1, 0), QPoint(0, 1), QPoint(0, -1)}) {
+                        const QPoint q = p + d;
+                        if (area.contains(q) && q.x() < shot.width() && q.y() < shot.height() &&
+                            !seen.pixelColor(q).value() && near(shot.pixel(q), colour)) {
+                            seen.setPixelColor(q, Qt::white);
+                            todo.append(q);
+                        }
+                    }
+                }
+                if (box.width() >= least.width() && box.height() >= least.height() && (!accept || accept(box)))
+                    return box;
+            }
+        return {};
+    }
+
     QTemporaryDir dir;
     QString project;
     std::unique_ptr<EditorProcess> editor;
@@ -237,17 +294,21 @@ TEST_F(SimplifyInTheEditor, TheAutoSimplifySwitchCoversEveryWord) {
         const auto saved = readProject(project);
         return saved && saved->docData()->toolData().value("Simplify").toMap().contains("paletteColor4");
     })) << "no palette taken from the picture";
-    // The switch in the sidebar: its track, off, is the one place of this grey right of the canvas.
+    // The switch in the sidebar: its track, off, is the one place of the theme's input grey
+    // right of the canvas.
     QRect track;
-    ASSERT_TRUE(waitFor([&] {
+    const bool switchShown = waitFor([&] {
         const QImage shot = screenshot();
         track = QRect();
         for (int y = canvas.top() - 60; y < std::min(shot.height(), canvas.bottom() + 200); ++y)
             for (int x = canvas.right() + 20; x < shot.width(); ++x)
-                if (y >= 0 && QColor(shot.pixel(x, y)) == QColor(205, 208, 214))
+                if (y >= 0 && QColor(shot.pixel(x, y)) == KRKThemeManager::sharedInstance().inputSecondaryColor())
                     track |= QRect(x, y, 1, 1);
         return track.width() >= 20 && track.width() <= 60 && track.height() <= 30;
-    })) << "no Auto Simplify switch in the sidebar";
+    });
+    if (!switchShown)
+        keepScreenshot(screenshot(), "simplify-no-switch.png");
+    ASSERT_TRUE(switchShown) << "no Auto Simplify switch in the sidebar " << track.width() << "x" << track.height();
     clickOnScreen(track.center());
 
     const auto autoObjects = [&] {
@@ -294,5 +355,144 @@ TEST_F(SimplifyInTheEditor, TheAutoSimplifySwitchCoversEveryWord) {
     EXPECT_TRUE(waitFor([&] { return differingPixels(canvasShot(), original) == 0; }))
         << differingPixels(canvasShot(), original) << " pixels differ from the capture";
 
+    EXPECT_TRUE(editor->quit(window));
+}
+
+TEST_F(SimplifyInTheEditor, AGalleryTileRestylesTheSelectedPlaceholderAndADraggedTileLandsOnTheCanvas) {
+    ASSERT_TRUE(waitFor([&] {
+        canvas = boxOfColour(screenshot(), kCanvasColour);
+        return canvas.width() == 600 && canvas.height() == 400;
+    }));
+    const QPoint button = picture(QStringLiteral("editor-simplifyTool"));
+    ASSERT_FALSE(button.isNull()) << "no Simplify button on the toolbar";
+    clickOnScreen(button);
+    const QList<QColor> palette = savedPalette();
+    ASSERT_EQ(palette.size(), 4) << "no palette taken from the picture";
+
+    // The gallery shows the shapes in the palette's colours: the rectangle of colour 2 and
+    // the rectangle of colour 3 are the first tiles of their colours.
+    QRect first, second, third;
+    const bool shown = waitFor([&] {
+        const QImage shot = screenshot();
+        first = tileOfColour(shot, palette[0]);
+        second = tileOfColour(shot, palette[1]);
+        third = tileOfColour(shot, palette[2]);
+        return first.isValid() && second.isValid() && third.isValid();
+    });
+    keepScreenshot(screenshot(), "simplify-gallery-in-sidebar.png");
+    ASSERT_TRUE(shown) << "no tiles of palette colours 2 and 3 in the sidebar";
+
+    // A placeholder dragged out and clicked is selected; a click on the tile gives it colour 2.
+    dragOnScreen(canvas.topLeft() + QPoint(40, 60), canvas.topLeft() + QPoint(300, 200), 12);
+    ASSERT_EQ(saveExpecting(1).size(), 1) << "the drag made no placeholder";
+    const QPoint middle = canvas.topLeft() + QPoint(170, 130);
+    clickOnScreen(middle);
+    ASSERT_TRUE(waitFor([&] {
+        const QImage shot = screenshot();
+        // Its knobs: the corner at (40, 60) shows the knobs' ring.
+        int ring = 0;
+        for (int y = -4; y <= 4; ++y)
+            for (int x = -4; x <= 4; ++x)
+                ring += !near(shot.pixel(canvas.topLeft() + QPoint(40 + x, 60 + y)), palette[0], 30);
+        return ring > 4;
+    })) << "the placeholder is not selected";
+    clickOnScreen(second.center());
+    QList<std::shared_ptr<SimplifyGraphic>> placed;
+    ASSERT_TRUE(waitFor([&] {
+        saveAndWaitForWrite([&] { key("ctrl+s"); }, project);
+        placed = savedObjectsOf<SimplifyGraphic>(project);
+        return placed.size() == 1 && placed[0]->colorPaletteGroup() == 1;
+    })) << "the clicked tile did not restyle the placeholder";
+    EXPECT_EQ(placed[0]->simplifyGraphicType(), SimplifyGraphic::Rectangle) << "the tile's shape";
+    EXPECT_TRUE(waitFor([&] { return near(screenshot().pixel(middle), palette[1], 12); }))
+        << "the placeholder is not drawn in colour 2: " << QColor(screenshot().pixel(middle)).name().toStdString();
+    // One undo gives it back its first colour.
+    key("ctrl+z");
+    ASSERT_TRUE(waitFor([&] {
+        saveAndWaitForWrite([&] { key("ctrl+s"); }, project);
+        placed = savedObjectsOf<SimplifyGraphic>(project);
+        return placed.size() == 1 && placed[0]->colorPaletteGroup() == 0;
+    })) << "undo left the tile's colour";
+
+    // The tile of colour 3 dragged onto the canvas lands where it is let go, in its colour.
+    const QPoint drop = canvas.topLeft() + QPoint(450, 320);
+    dragAcross(third.center(), drop);
+    std::shared_ptr<SimplifyGraphic> dropped;
+    ASSERT_TRUE(waitFor([&] {
+        saveAndWaitForWrite([&] { key("ctrl+s"); }, project);
+        dropped.reset();
+        for (const auto& g : savedObjectsOf<SimplifyGraphic>(project))
+            if (g->colorPaletteGroup() == 2)
+                dropped = g;
+        return bool(dropped);
+    })) << "the dragged tile made no placeholder";
+    // Centred where it was let go (the document counts y from the bottom of its 400 points).
+    const QPointF centre = dropped->boundingBox().center();
+    EXPECT_NEAR(centre.x(), 450, 3);
+    EXPECT_NEAR(centre.y(), 400 - 320, 3);
+    EXPECT_TRUE(waitFor([&] { return near(screenshot().pixel(drop), palette[2], 12); }))
+        << "the dropped placeholder is not drawn at the drop";
+    keepScreenshot(screenshot(), "simplify-gallery-tile-dropped.png");
+
+    // The panel's Show Original, the first wide button below the palette: the placeholders
+    // let the capture show through, and the document keeps the choice.
+    QRect showOriginal;
+    ASSERT_TRUE(waitFor([&] {
+        const QImage shot = screenshot();
+        const QRect well = patchOfColour(shot, palette[0],
+                                         QRect(canvas.right() + 60, canvas.top() + 150, shot.width() - canvas.right() - 60,
+                                               shot.height() - canvas.top() - 150),
+                                         QSize(12, 12));
+        if (!well.isValid())
+            return false;
+        showOriginal = patchOfColour(shot, KRKButton().backgroundColor(),
+                                     QRect(canvas.right() + 60, well.bottom() + 4, shot.width() - canvas.right() - 60, 120),
+                                     QSize(90, 14));
+        return showOriginal.isValid();
+    })) << "no Show Original button below the palette";
+    // Palette well 1: its pop-up offers the palette; colour 2 picked there becomes palette
+    // colour 1, and the gallery's first tile follows.
+    QRect well;
+    ASSERT_TRUE(waitFor([&] {
+        const QImage shot = screenshot();
+        well = patchOfColour(shot, palette[0],
+                             QRect(canvas.right() + 60, canvas.top() + 150, shot.width() - canvas.right() - 60,
+                                   shot.height() - canvas.top() - 150),
+                             QSize(12, 12));
+        return well.isValid();
+    })) << "no palette well";
+    const QImage beforePopup = screenshot();
+    clickOnScreen(well.center());
+    QRect swatch;
+    ASSERT_TRUE(waitFor([&] {
+        const QImage shot = screenshot();
+        // A patch of colour 2 that was not there before the click: a swatch of the pop-up.
+        swatch = patchOfColour(shot, palette[1], QRect(well.left() - 200, well.top() - 200, 400, 420).intersected(shot.rect()),
+                               QSize(12, 12), [&](const QRect& box) { return !near(beforePopup.pixel(box.center()), palette[1]); });
+        return swatch.isValid();
+    })) << "no swatch of palette colour 2 in the well's pop-up";
+    clickOnScreen(swatch.center());
+    ASSERT_TRUE(waitFor([&] {
+        saveAndWaitForWrite([&] { key("ctrl+s"); }, project);
+        const auto saved = readProject(project);
+        const QVariant c = saved ? saved->docData()->toolData().value("Simplify").toMap().value("paletteColor1") : QVariant();
+        return c.canConvert<Platform::Color>() && near(c.value<Platform::Color>().toQColor().rgb(), palette[1], 2);
+    })) << "the picked colour is not palette colour 1";
+    EXPECT_TRUE(waitFor([&] { return near(screenshot().pixel(first.center()), palette[1], 6); }))
+        << "the gallery's first tile is not drawn in the new colour";
+    keepScreenshot(screenshot(), "simplify-palette-well-picked.png");
+
+    clickOnScreen(showOriginal.center());
+    ASSERT_TRUE(waitFor([&] {
+        saveAndWaitForWrite([&] { key("ctrl+s"); }, project);
+        const auto saved = readProject(project);
+        return saved && saved->docData()->toolData().value("Simplify").toMap().value("simplifyShowOriginal").toBool();
+    })) << "Show Original was not kept by the document";
+    EXPECT_TRUE(waitFor([&] {
+        const QRgb through = screenshot().pixel(drop);
+        return !near(through, palette[2], 12) && !near(through, kCanvasColour, 12);
+    })) << "the dropped placeholder does not let the capture through: "
+        << QColor(screenshot().pixel(drop)).name().toStdString();
+    keepScreenshot(screenshot(), "simplify-show-original.png");
     EXPECT_TRUE(editor->quit(window));
 }

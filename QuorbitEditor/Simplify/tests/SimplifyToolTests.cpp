@@ -107,3 +107,22 @@ TEST_F(SimplifyToolTest, ShowOriginalAndOpacityLiveInTheDocument) {
     auto g = std::make_shared<SimplifyGraphic>();
     EXPECT_FLOAT_EQ(g->effectiveOpacity(), 0.3f);
 }
+
+TEST_F(SimplifyToolTest, AFinishedPlaceholderTellsTheInAppMessagesAndTheDebugLogShowsThePalette) {
+    QStringList triggers;
+    SimplifyTool::setTriggerInAppMessage([&](const QString& trigger) { triggers << trigger; });
+    tools().setToolType(ShapeGraphic::ToolSimplify);
+    setPalette({kRed, kGreen, kBlue, kYellow});
+    EXPECT_FALSE(drag(QPointF(20, 20), QPointF(21, 21)));
+    EXPECT_TRUE(triggers.isEmpty()) << "a tap makes nothing to tell";
+    ASSERT_TRUE(drag(QPointF(20, 20), QPointF(120, 90)));
+    EXPECT_EQ(triggers, QStringList{"Editor: Simplify Tool"});
+    SimplifyTool::setTriggerInAppMessage({});
+
+    const QString log = tool->description();
+    EXPECT_TRUE(log.startsWith(QStringLiteral("SimplifyTool\r   paletteColor1 = ") + kRed.toQColor().name(QColor::HexArgb)))
+        << log.toStdString();
+    for (const char* part : {"   paletteColor4 = ", "   animateProgressIndicator = 0\r", "   hideProgressIndicator = 1\r",
+                             "   simplifyDocData = {", "   graphics = (<SimplifyGraphic> bounds:"})
+        EXPECT_TRUE(log.contains(QLatin1String(part))) << part;
+}

@@ -350,7 +350,8 @@ TEST(TranslationProgram, LanguagesAreSetInGetInfoAndEditLanguageAndAnRtfTranslat
     std::optional<QPoint> search;
     ASSERT_TRUE(waitFor([&] { return bool(search = placeOfWord(screenshot(), QStringLiteral("Languages"))); }))
         << "Get Info's language section";
-    EXPECT_TRUE(placeOfWord(screenshot(), QStringLiteral("Unknown"))) << "a project without a language";
+    EXPECT_TRUE(waitFor([&] { return bool(placeOfWord(screenshot(), QStringLiteral("Unknown"))); }))
+        << "a project without a language";
     clickOnScreen(*search);
     TestSupport::runTool("xdotool", {"type", "--delay", "40", "German"});
     TestSupport::runTool("xdotool", {"key", "Return"});

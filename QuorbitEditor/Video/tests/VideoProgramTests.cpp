@@ -124,18 +124,19 @@ TEST(VideoInTheEditor, AMovieOpensShowsItsFrameAndCopiesDuplicatesAndSavesAsACop
         return window != 0;
     })) << "no window shows the movie";
 
-    // The main area shows the first frame (all cells black on grey), fitted 4:1 into 640 × 640.
+    // The video editor shows the first frame (all cells black on grey) at its own size: a
+    // picture is never enlarged.
     QRect grey;
     QImage shot;
     ASSERT_TRUE(waitUntil([&] {
         shot = grabRoot();
         grey = boxOfGrey(shot);
-        // 640 × 384 with the cells' 64 rows above the grey.
-        return std::abs(grey.width() - 640) <= 4 && std::abs(grey.height() - 320) <= 4;
+        // 160 × 96 with the cells' 16 rows above the grey.
+        return std::abs(grey.width() - 160) <= 2 && std::abs(grey.height() - 80) <= 2;
     })) << grey.width() << " x " << grey.height() << " at " << grey.x() << "," << grey.y();
-    shot.copy(grey.adjusted(-40, -104, 40, 40)).save(QStringLiteral(VIDEO_SCREENSHOT_DIR "/video-document.png"));
+    shot.copy(grey.adjusted(-40, -56, 40, 40)).save(QStringLiteral(VIDEO_SCREENSHOT_DIR "/video-document.png"));
     // The cells sit above the grey, along the frame's top.
-    const QColor cell(shot.pixel(grey.left() + 20, grey.top() - 20));
+    const QColor cell(shot.pixel(grey.left() + 8, grey.top() - 8));
     EXPECT_LT(cell.value(), 40) << "the first frame's cells are black";
 
     // Edit ▸ Copy: the movie's file on the clipboard.

@@ -5,6 +5,8 @@
 #include "Libraries/KorvaneKit/KRKThemeManager.h"
 #include "Platform/Core/UserDefaults.h"
 #include "VistrelCapHelper/CaptureUI/CaptureModeImageViewController.h"
+#include "VistrelCapHelper/CaptureUI/CaptureModeVideoViewController.h"
+#include "VistrelCapHelper/ListedDeviceSource.h"
 
 #include <QDir>
 #include <QPainter>
@@ -80,4 +82,53 @@ TEST(CaptureUIScreenshots, TheAllInOneTabUnfoldedInBothThemes) {
                                      theme.toLower() + QStringLiteral(".png")));
     }
     KRKThemeManager::sharedInstance().setThemeKey(QStringLiteral("Light"));
+}
+
+TEST(CaptureUIScreenshots, TheVideoTabWithItsMicrophonePaneInBothThemes) {
+    CaptureProfiles::registerAll();
+    QTemporaryDir dir;
+    Platform::UserDefaults own(dir.filePath("own.plist"));
+    CaptureProfileArchiver archiver(dir.filePath(CaptureProfileArchiver::kSavedFileName),
+                                    dir.filePath(CaptureProfileArchiver::kCurrentFileName), own);
+    CaptureModeViewController::setArchiverForTesting(&archiver);
+    const auto previous = DeviceSource::install(std::make_shared<ListedDeviceSource>(
+        QList<CaptureDevice>{{"mic", "Test Microphone"}}, QList<CaptureDevice>{{"cam", "Test Camera"}}, true));
+    QDir().mkpath(QStringLiteral(VISTREL_SCREENSHOT_DIR));
+    for (const QString& theme : {QStringLiteral("Light"), QStringLiteral("Dark")}) {
+        KRKThemeManager::sharedInstance().setThemeKey(theme);
+        auto profile = CaptureProfile::profileWithCaptureType(CaptureProfile::Video);
+        profile->startWithWebcam = true;
+        std::unique_ptr<CaptureModeVideoViewController> tab(dynamic_cast<CaptureModeVideoViewController*>(
+            CaptureModeViewController::controllerWithProfile(profile, [](double, double) {}, {})));
+        ASSERT_TRUE(tab);
+        tab->updatePopUpButtons();
+        tab->updateProfileBindings();
+        tab->reloadItemsInView();
+        tab->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(tab.get()));
+        tab->microphoneButtonClicked();
+        KRKPopover* pane = tab->microphonePopover();
+        ASSERT_TRUE(pane);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(pane));
+        QTest::qWait(80);
+        // A level a good way up the meter, as a voice would give (this list's microphone
+        // gives none of its own).
+        tab->microphoneContentViewController()->levelIndicator()->setDoubleValue(-18);
+        const QPixmap tabPicture = tab->grab();
+        const QPixmap panePicture = pane->grab();
+        const int paneTop = std::max(0, tab->microphoneOnOffButton()->y() - panePicture.height() / 2);
+        QPixmap both(tabPicture.width() + panePicture.width() + 8,
+                     std::max(tabPicture.height(), paneTop + panePicture.height()));
+        both.fill(theme == QStringLiteral("Dark") ? Qt::black : Qt::white);
+        QPainter painter(&both);
+        painter.drawPixmap(0, 0, tabPicture);
+        painter.drawPixmap(tabPicture.width() + 8, paneTop, panePicture);
+        painter.end();
+        ASSERT_TRUE(both.save(QStringLiteral(VISTREL_SCREENSHOT_DIR "/capture-tab-video-") + theme.toLower() +
+                              QStringLiteral(".png")));
+        pane->close();
+    }
+    KRKThemeManager::sharedInstance().setThemeKey(QStringLiteral("Light"));
+    DeviceSource::install(previous);
+    CaptureModeViewController::setArchiverForTesting(nullptr);
 }

@@ -1,8 +1,11 @@
 #include "Common/CapturePresets/CaptureProfileArchiver.h"
 #include "Common/Effects/BorderEffect.h"
+#include "Common/Effects/EdgeEffect.h"
 #include "Common/Effects/Effects.h"
 #include "Common/VistrelCommon/Controls/ControlFormatterErrorHandler.h"
+#include "Common/VistrelCommon/Controls/StackablePopUpButton.h"
 #include "Libraries/KorvaneKit/KRKSwitch.h"
+#include "Platform/Core/Clock.h"
 #include "Platform/Core/UserDefaults.h"
 #include "Common/VistrelCommon/Settings/VistrelSharedUserDefaults.h"
 #include "VistrelCapHelper/CaptureUI/CaptureModeAllInOneViewController.h"
@@ -217,6 +220,27 @@ TEST_F(CaptureUITest, TheNoneShareAddsNoTaskAndAnOutputCarriesItsGuidAndTitle) {
     qDeleteAll(items);
 }
 
+TEST_F(CaptureUITest, AnEffectPopUpAddedAfterTheItemsWereReloadedOffersEveryEffect) {
+    // The stack makes each added pop-up from the items it was last given, so it must still
+    // hold them after the tab reloads them.
+    auto profile = CaptureProfile::profileWithCaptureType(CaptureProfile::Image);
+    auto tab = imageTab(profile);
+    tab->reloadItemsInView();
+    tab->reloadItemsInView();
+    StackablePopUpButtonController* effects = tab->effectsStackablePopUpButtonController();
+    const QStringList offered = effects->initialPopUpButton()->itemTitles();
+    const QString border = BorderEffect().humanReadableName();
+    ASSERT_TRUE(offered.contains(border));
+    effects->updatePopUpButtonsWithSelectedTitles({border});
+    auto* addAnother = qobject_cast<StackablePopUpMenuItem*>(effects->initialPopUpButton()->lastItem());
+    ASSERT_NE(addAnother, nullptr);
+    effects->addAnotherPopUpButtonAndResize(addAnother);
+    ASSERT_EQ(effects->visiblePopUpButtons().size(), 2);
+    const QStringList added = effects->visiblePopUpButtons().last()->itemTitles();
+    for (const QString& title : {CaptureModeViewController::localizedNone(), border, EdgeEffect().humanReadableName()})
+        EXPECT_TRUE(added.contains(title)) << title.toStdString() << " in " << added.join(", ").toStdString();
+}
+
 TEST_F(CaptureUITest, AResetTellsTheHostNothingAndAnEditedSavedPresetNeverBecomesTheCurrentOne) {
     auto profile = CaptureProfile::profileWithCaptureType(CaptureProfile::Image);
     profile->copyToClipboard = true;
@@ -263,7 +287,7 @@ TEST_F(CaptureUITest, AnEffectsSettingsButtonTogglesItsPopoverAndTypesWithoutATa
     EXPECT_NE(tab->settingsPopover(), nullptr);
     tab->closePopover();
 
-    for (qint32 type : {-1, 2, 3, 5}) {
+    for (qint32 type : {-1, 3, 5}) {
         auto other = CaptureProfile::profileWithCaptureType(type);
         EXPECT_EQ(CaptureModeViewController::controllerWithProfile(other, {}, {}), nullptr) << type;
     }
@@ -303,6 +327,46 @@ TEST_F(CaptureUITest, TheAllInOneTabFoldsToItsHeightAndReportsOppositeChanges) {
     apply();
     tab->expandButtonToggled();
     EXPECT_EQ(m_sizes.back().second, unfolded + 34);
+}
+
+TEST_F(CaptureUITest, TheAllInOneOptionsSlideInAndOutOverAFifthOfASecond) {
+    Platform::UserDefaults::standardUserDefaults().setBool(
+        false, QString::fromLatin1(CaptureModeAllInOneViewController::kExpandedKey));
+    Platform::ManualClock clock;
+    CaptureModeAllInOneViewController::setAnimationClockForTesting(&clock);
+    auto profile = CaptureProfile::profileWithCaptureType(CaptureProfile::AllInOne);
+    std::unique_ptr<CaptureModeViewController> base(
+        CaptureModeViewController::controllerWithProfile(profile, [](double, double) {}, {}));
+    auto* tab = dynamic_cast<CaptureModeAllInOneViewController*>(base.get());
+    ASSERT_NE(tab, nullptr);
+    const int width = tab->expandView()->width();
+    ASSERT_GT(width, 0);
+    EXPECT_EQ(tab->expandViewLeadingConstant(), -width);
+    EXPECT_EQ(tab->expandClipView()->width(), 0);
+    const QImage folded = tab->expandButton()->icon().pixmap(10, 10).toImage();
+    tab->expandButtonToggled();
+    EXPECT_TRUE(tab->expandView()->isVisibleTo(tab));
+    struct Step {
+        int after;
+        double leading;
+    };
+    // Linear, a frame every 16 ms: about half-way after 0.1 s, all out after 0.2 s.
+    for (const Step& s : {Step{48, -width * (1 - 0.24)}, Step{48, -width * (1 - 0.48)}, Step{112, 0.0}, Step{50, 0.0}}) {
+        clock.advance(std::chrono::milliseconds(s.after));
+        EXPECT_NEAR(tab->expandViewLeadingConstant(), s.leading, 1.0) << s.after;
+    }
+    EXPECT_EQ(tab->expandClipView()->minimumWidth(), width);
+    EXPECT_NE(tab->expandButton()->icon().pixmap(10, 10).toImage(), folded) << "the collapse arrow";
+    // Folding again slides back out of sight, and the area is then hidden.
+    tab->expandButtonToggled();
+    clock.advance(std::chrono::milliseconds(96));
+    EXPECT_NEAR(tab->expandViewLeadingConstant(), -width * 0.48, 1.0);
+    EXPECT_TRUE(tab->expandView()->isVisibleTo(tab));
+    clock.advance(std::chrono::milliseconds(112));
+    EXPECT_EQ(tab->expandViewLeadingConstant(), -width);
+    EXPECT_FALSE(tab->expandView()->isVisibleTo(tab));
+    EXPECT_EQ(tab->expandButton()->icon().pixmap(10, 10).toImage(), folded);
+    CaptureModeAllInOneViewController::setAnimationClockForTesting(nullptr);
 }
 
 TEST_F(CaptureUITest, TheAllInOneDelaySwitchIsFiveSecondsAndTheSharedAudioFlagsApplyOnlyOutsideEditing) {

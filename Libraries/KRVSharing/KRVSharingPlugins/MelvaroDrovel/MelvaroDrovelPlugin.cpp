@@ -2,6 +2,9 @@
 
 #include "Libraries/DrovelUploader/UploaderErrors.h"
 #include "Libraries/DrovelUploader/UploaderProxy.h"
+#include "Libraries/KRVCloudServices/KRVCloudServices.h"
+#include "Libraries/KRVSharing/KRVSharingPlugins/AccountSignIn/AccountAuthFlow.h"
+#include "Platform/Core/DispatchQueue.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -23,9 +26,21 @@ KRVSharingError shareError(const Platform::Error& error) {
     return KRVSharingError{error.message, error.recoverySuggestion, {}, {}, error.domain, int(error.code)};
 }
 
+std::optional<KRVSharingUserInfo> signedInAccount(const KRVSharingProfileRef& profile) {
+    std::optional<KRVSharingUserInfo> account;
+    if (profile->destinationProvider)
+        profile->destinationProvider->requestOAuthInformation(
+            [&account](const std::optional<KRVSharingUserInfo>& info) { account = info; });
+    if (account && account->accessToken.isEmpty())
+        account.reset();
+    return account;
+}
+
 // One share: the account's token logs the presenter in at the service, which then takes the
-// file. Runs on the share's worker; the upload's answer comes on another.
-class MelvaroDrovelShareHandler : public KRVSharingShareHandler {
+// file. Runs on the share's worker; the upload's answer comes on another. Without account
+// data the program's sign-in runs first, and the share goes on once it ended.
+class MelvaroDrovelShareHandler : public KRVSharingShareHandler,
+                                  public std::enable_shared_from_this<MelvaroDrovelShareHandler> {
 public:
     void shareCapture(const KRVSharingCaptureInfoRef& captureInfo, KRVSharingProgressDelegate* delegate,
                       const KRVSharingProfileRef& profile) override {
@@ -34,24 +49,48 @@ public:
 
     void shareCaptureWithAuthDelegate(const KRVSharingCaptureInfoRef& captureInfo, KRVSharingProgressDelegate* delegate,
                                       KRVSharingAuthDelegate* authDelegate, const KRVSharingProfileRef& profile) override {
-        (void)authDelegate;
-        UploaderProxy& uploader = UploaderProxy::sharedProxy();
         // Without the service nothing below could work; asking the person to sign in first
         // would only delay the same answer.
-        if (!uploader.isUploaderAvailable()) {
+        if (!UploaderProxy::sharedProxy().isUploaderAvailable()) {
             delegate->shareFailed(profile, captureInfo, shareError(UploaderErrors::uploaderUnavailableError()));
             return;
         }
-        std::optional<KRVSharingUserInfo> account;
-        if (profile->destinationProvider)
-            profile->destinationProvider->requestOAuthInformation(
-                [&account](const std::optional<KRVSharingUserInfo>& info) { account = info; });
-        if (!account || account->accessToken.isEmpty()) {
+        if (const std::optional<KRVSharingUserInfo> account = signedInAccount(profile)) {
+            upload(*account, captureInfo, delegate, profile);
+            return;
+        }
+        if (!authDelegate) {
             delegate->shareFailed(profile, captureInfo, shareError(UploaderErrors::uploaderUploadAuthInfoMissingError()));
             return;
         }
+        const std::shared_ptr<MelvaroDrovelShareHandler> self = shared_from_this();
+        authDelegate->authenticationRequiredForProfile(
+            profile, [self, captureInfo, delegate, authDelegate, profile](const QVariantMap& result,
+                                                                         const std::optional<KRVSharingError>& error) {
+                if (error) {
+                    authDelegate->authenticationFailedForProfile(profile, *error);
+                    delegate->shareFailed(profile, captureInfo, *error);
+                    return;
+                }
+                authDelegate->authenticationSucceededForProfileDict(result);
+                // The sign-in may end on the main thread, where the service is never waited for.
+                Platform::DispatchQueue::global()->async([self, captureInfo, delegate, profile] {
+                    const std::optional<KRVSharingUserInfo> account = signedInAccount(profile);
+                    if (account)
+                        self->upload(*account, captureInfo, delegate, profile);
+                    else
+                        delegate->shareFailed(profile, captureInfo,
+                                              shareError(UploaderErrors::uploaderUploadAuthInfoMissingError()));
+                });
+            });
+    }
+
+private:
+    void upload(const KRVSharingUserInfo& account, const KRVSharingCaptureInfoRef& captureInfo,
+                KRVSharingProgressDelegate* delegate, const KRVSharingProfileRef& profile) {
+        UploaderProxy& uploader = UploaderProxy::sharedProxy();
         Platform::Error error;
-        uploader.authenticateUserWithAccessToken(account->accessToken, &error);
+        uploader.authenticateUserWithAccessToken(account.accessToken, &error);
         if (!error.isNull()) {
             delegate->shareFailed(profile, captureInfo, shareError(error));
             return;
@@ -115,6 +154,11 @@ QImage MelvaroDrovelPlugin::icon() const {
 
 QVariantMap MelvaroDrovelPlugin::defaultSettings() const {
     return {{QString::fromLatin1(kDrovelServersKey), QVariantList()}, {QString::fromLatin1(kDestinationIdKey), QString()}};
+}
+
+std::shared_ptr<KRVSharingAuthFlow> MelvaroDrovelPlugin::authFlowWithCompletionHandler(const KRVSharingProfileRef&,
+                                                                                       KRVSharingAuthCompletion completion) {
+    return AccountAuthFlow::start(KRVCloudServices::activeAccount(), std::move(completion));
 }
 
 std::shared_ptr<KRVSharingShareHandler> MelvaroDrovelPlugin::createShareHandler() {

@@ -145,7 +145,7 @@ QVariantMap PlendorPlugin::defaultSettings() const {
 
 std::shared_ptr<KRVSharingAuthFlow> PlendorPlugin::authFlowWithCompletionHandler(const KRVSharingProfileRef&,
                                                                                  KRVSharingAuthCompletion completion) {
-    return PlendorAuthFlow::start(KRVCloudServices::activeAccount(), std::move(completion));
+    return AccountAuthFlow::start(KRVCloudServices::activeAccount(), std::move(completion));
 }
 
 std::shared_ptr<KRVSharingShareHandler> PlendorPlugin::createShareHandler() {

@@ -10,10 +10,12 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 #include <QStringList>
 
 #include <cstdio>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -51,6 +53,32 @@ QByteArray readAll(const QString& path, bool* ok) {
     return *ok ? file.readAll() : QByteArray();
 }
 
+// Whoever could write the payload would choose what runs as root: it counts only when it
+// belongs to the user this runs as (root, under pkexec) and nobody else may write it.
+bool guarded(const struct stat& info) {
+    return info.st_uid == ::geteuid() && (info.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
+bool guardedFolder(const QString& path) {
+    struct stat info {};
+    return ::lstat(QFile::encodeName(path).constData(), &info) == 0 && S_ISDIR(info.st_mode) && guarded(info);
+}
+
+// The file as opened, so the checked file is the one read.
+QByteArray readGuarded(const QString& path, bool* ok, bool* unguarded) {
+    QFile file(path);
+    *ok = file.open(QIODevice::ReadOnly);
+    if (!*ok)
+        return {};
+    struct stat info {};
+    if (::fstat(file.handle(), &info) != 0 || !S_ISREG(info.st_mode) || !guarded(info)) {
+        *ok = false;
+        *unguarded = true;
+        return {};
+    }
+    return file.readAll();
+}
+
 bool writeAtomically(const QString& path, const QByteArray& data, QFile::Permissions mode) {
     if (!QDir().mkpath(QFileInfo(path).path()))
         return false;
@@ -83,7 +111,12 @@ int main(int argc, char** argv) {
 
     // Every file is read and checked before anything is written.
     bool ok = false;
-    const QByteArray sums = readAll(kPayload + QStringLiteral("/SHA256SUMS"), &ok);
+    bool unguarded = false;
+    if (QFileInfo::exists(kPayload) && !guardedFolder(kPayload))
+        return failWith(6, QStringLiteral("the payload folder may be written by others"));
+    const QByteArray sums = readGuarded(kPayload + QStringLiteral("/SHA256SUMS"), &ok, &unguarded);
+    if (unguarded)
+        return failWith(6, QStringLiteral("SHA256SUMS may be written by others"));
     if (!ok)
         return failWith(2, QStringLiteral("no payload"));
     QHash<QString, QByteArray> expected;
@@ -95,7 +128,9 @@ int main(int argc, char** argv) {
     QHash<QString, QByteArray> contents;
     for (const Item& item : kItems) {
         const QString name = QString::fromLatin1(item.name);
-        const QByteArray data = readAll(kPayload + QLatin1Char('/') + name, &ok);
+        const QByteArray data = readGuarded(kPayload + QLatin1Char('/') + name, &ok, &unguarded);
+        if (unguarded)
+            return failWith(6, name + QStringLiteral(" may be written by others"));
         if (!ok || !expected.contains(name) ||
             QCryptographicHash::hash(data, QCryptographicHash::Sha256).toHex() != expected.value(name))
             return failWith(3, QStringLiteral("checksum mismatch: ") + name);

@@ -1,0 +1,379 @@
+#include "QuorbitEditor/Video/MoviePlayer.h"
+
+#include "Platform/Media/AssetReader.h"
+
+#include <QCoreApplication>
+
+#include <algorithm>
+#include <cmath>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+using Platform::Media::Composition;
+using Platform::Media::MediaTime;
+using Platform::Media::MediaType;
+
+// Reads pictures ahead of the clock on a thread of its own. A seek empties the queue and
+// restarts reading at the picture showing at the new time; what was read for an earlier
+// seek never reaches the queue.
+class MoviePlayer::Decoder {
+public:
+    struct Frame {
+        QImage image;
+        double seconds = 0;
+        quint64 generation = 0;
+    };
+    enum class State { Opening, Open, Failed };
+
+    Decoder(std::shared_ptr<const Composition> composition,
+            std::shared_ptr<Platform::Media::VideoComposition> videoComposition, double durationSeconds)
+        : m_composition(std::move(composition)), m_videoComposition(std::move(videoComposition)),
+          m_duration(durationSeconds) {
+        m_thread = std::thread([this] { run(); });
+    }
+    ~Decoder() {
+        {
+            std::lock_guard lock(m_mutex);
+            m_stop = true;
+        }
+        m_wake.notify_all();
+        m_thread.join();
+    }
+
+    State state() const {
+        std::lock_guard lock(m_mutex);
+        return m_state;
+    }
+    Platform::Error error() const {
+        std::lock_guard lock(m_mutex);
+        return m_error;
+    }
+    // A decode error after opening: reading stopped on the last good picture.
+    bool stoppedByError() const {
+        std::lock_guard lock(m_mutex);
+        return m_readError;
+    }
+    void seek(const MediaTime& time, quint64 generation) {
+        {
+            std::lock_guard lock(m_mutex);
+            m_seek = time;
+            m_generation = generation;
+            m_queue.clear();
+        }
+        m_wake.notify_all();
+    }
+    // The first queued picture of the generation (older ones dropped), without taking it.
+    std::optional<Frame> front(quint64 generation) {
+        std::lock_guard lock(m_mutex);
+        while (!m_queue.empty() && m_queue.front().generation != generation)
+            m_queue.pop_front();
+        if (m_queue.empty())
+            return std::nullopt;
+        return m_queue.front();
+    }
+    void popFront() {
+        {
+            std::lock_guard lock(m_mutex);
+            if (!m_queue.empty())
+                m_queue.pop_front();
+        }
+        m_wake.notify_all();
+    }
+
+private:
+    void open() {
+        if (m_videoComposition) {
+            m_frameDuration = m_videoComposition->frameDuration().seconds();
+            if (!(m_frameDuration > 0))
+                m_frameDuration = 1.0 / 30;
+            return;
+        }
+        // Sound alone: the clock runs, no picture shows.
+        const auto tracks = m_composition->tracksWithMediaType(MediaType::Video);
+        if (!tracks.empty())
+            m_reader = std::make_unique<Platform::Media::VideoTrackReader>(*tracks.front());
+    }
+    // The next picture for the current read; none at the end or on a failure.
+    std::optional<Frame> read() {
+        if (m_videoComposition) {
+            const double seconds = double(m_gifIndex) * m_frameDuration;
+            if (seconds >= m_duration)
+                return std::nullopt;
+            ++m_gifIndex;
+            Platform::Error error;
+            QImage image = m_videoComposition->renderAndWait(MediaTime::fromSeconds(seconds, 600), &error);
+            if (image.isNull()) {
+                std::lock_guard lock(m_mutex);
+                m_readError = true;
+                m_error = error;
+                return std::nullopt;
+            }
+            return Frame{std::move(image), seconds, 0};
+        }
+        if (!m_reader)
+            return std::nullopt;
+        auto sample = m_reader->next();
+        if (!sample) {
+            if (!m_reader->error().isNull()) {
+                std::lock_guard lock(m_mutex);
+                m_readError = true;
+                m_error = m_reader->error();
+            }
+            return std::nullopt;
+        }
+        return Frame{std::move(sample->image), sample->time.seconds(), 0};
+    }
+    void startAt(const MediaTime& time) {
+        if (m_videoComposition) {
+            // The picture showing at the time: the last one starting at or before it.
+            m_gifIndex = std::max<qint64>(0, qint64(std::floor(time.seconds() / m_frameDuration + 1e-9)));
+            if (double(m_gifIndex) * m_frameDuration >= m_duration)
+                m_gifIndex = std::max<qint64>(0, qint64(std::ceil(m_duration / m_frameDuration)) - 1);
+            return;
+        }
+        if (!m_reader)
+            return;
+        // At the end the last picture shows: the one showing just before it.
+        MediaTime target = time;
+        const double end = m_duration;
+        if (time.seconds() >= end)
+            target = MediaTime::fromSeconds(std::max(0.0, end - 0.0005), 90000);
+        if (!m_reader->seek(target))
+            m_reader->seek(MediaTime::zero());
+    }
+    void run() {
+        open();
+        // Open once the first picture was read; a movie whose first read fails is no movie.
+        bool first = true;
+        bool atEnd = false;
+        std::unique_lock lock(m_mutex);
+        while (!m_stop) {
+            m_wake.wait(lock, [&] {
+                return m_stop || m_seek || (!atEnd && int(m_queue.size()) < kQueueLength);
+            });
+            if (m_stop)
+                break;
+            if (m_seek) {
+                const MediaTime target = *m_seek;
+                m_seek.reset();
+                atEnd = false;
+                lock.unlock();
+                startAt(target);
+                lock.lock();
+                continue;
+            }
+            const quint64 generation = m_generation;
+            lock.unlock();
+            std::optional<Frame> frame = read();
+            lock.lock();
+            if (first) {
+                first = false;
+                m_state = frame || !m_readError ? State::Open : State::Failed;
+                if (m_state == State::Failed)
+                    break;
+            }
+            if (!frame) {
+                atEnd = true;
+                continue;
+            }
+            if (m_seek || generation != m_generation)
+                continue; // read for a position that is no longer wanted
+            frame->generation = generation;
+            m_queue.push_back(std::move(*frame));
+        }
+    }
+
+    std::shared_ptr<const Composition> m_composition;
+    std::shared_ptr<Platform::Media::VideoComposition> m_videoComposition;
+    double m_duration = 0;
+    double m_frameDuration = 1.0 / 30;
+    qint64 m_gifIndex = 0;
+    std::unique_ptr<Platform::Media::VideoTrackReader> m_reader;
+
+    mutable std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::deque<Frame> m_queue;
+    std::optional<MediaTime> m_seek = MediaTime::zero();
+    quint64 m_generation = 0;
+    State m_state = State::Opening;
+    Platform::Error m_error;
+    bool m_readError = false;
+    bool m_stop = false;
+    std::thread m_thread;
+};
+
+MoviePlayer::MoviePlayer(QObject* parent) : QObject(parent) {
+    m_timer.setTimerType(Qt::PreciseTimer);
+    m_timer.setInterval(kReportIntervalMs);
+    connect(&m_timer, &QTimer::timeout, this, [this] { tick(); });
+}
+
+MoviePlayer::~MoviePlayer() = default;
+
+void MoviePlayer::setComposition(std::shared_ptr<const Composition> composition,
+                                 std::shared_ptr<Platform::Media::VideoComposition> videoComposition) {
+    m_timer.stop();
+    m_decoder.reset();
+    m_composition = std::move(composition);
+    m_status = Status::Unknown;
+    m_error = {};
+    m_playing = false;
+    m_baseSeconds = 0;
+    m_frame = {};
+    m_frameSeconds = -1;
+    m_lateFrames = m_shownFrames = 0;
+    ++m_generation;
+    if (!m_composition)
+        return;
+    const MediaTime duration = m_composition->duration();
+    m_durationSeconds = duration.isNumeric() ? std::max(0.0, duration.seconds()) : 0.0;
+    m_timescale = duration.isNumeric() && duration.timescale > 0 ? duration.timescale : 600;
+    m_frameRate = 30;
+    if (videoComposition) {
+        const double frame = videoComposition->frameDuration().seconds();
+        if (frame > 0)
+            m_frameRate = 1.0 / frame;
+    } else {
+        const auto video = m_composition->tracksWithMediaType(MediaType::Video);
+        if (!video.empty() && video.front()->sourceTrack() && video.front()->sourceTrack()->nominalFrameRate > 0)
+            m_frameRate = video.front()->sourceTrack()->nominalFrameRate;
+    }
+    m_decoder = std::make_unique<Decoder>(m_composition, std::move(videoComposition), m_durationSeconds);
+    m_awaitingSeekFrame = true;
+    m_decoder->seek(MediaTime::zero(), m_generation);
+    m_timer.start();
+}
+
+MediaTime MoviePlayer::duration() const {
+    if (m_status != Status::ReadyToPlay || !m_composition)
+        return MediaTime::zero();
+    return m_composition->duration();
+}
+
+double MoviePlayer::clockSeconds() const {
+    double seconds = m_baseSeconds;
+    if (m_playing)
+        seconds += double(m_sinceStart.nsecsElapsed()) / 1e9;
+    return std::min(seconds, m_durationSeconds);
+}
+
+MediaTime MoviePlayer::currentTime() const {
+    if (!m_composition)
+        return MediaTime::zero();
+    const double seconds = clockSeconds();
+    if (seconds >= m_durationSeconds && m_composition)
+        return m_composition->duration();
+    return MediaTime::fromSeconds(seconds, m_timescale);
+}
+
+void MoviePlayer::play() {
+    if (m_status != Status::ReadyToPlay || m_playing)
+        return;
+    if (clockSeconds() >= m_durationSeconds)
+        return;
+    m_playing = true;
+    m_sinceStart.start();
+}
+
+void MoviePlayer::pause() {
+    if (!m_playing)
+        return;
+    m_baseSeconds = clockSeconds();
+    m_playing = false;
+}
+
+void MoviePlayer::seek(const MediaTime& time) {
+    if (!m_decoder || !time.isNumeric())
+        return;
+    const double seconds = std::clamp(time.seconds(), 0.0, m_durationSeconds);
+    m_baseSeconds = seconds;
+    if (m_playing)
+        m_sinceStart.start();
+    ++m_generation;
+    m_awaitingSeekFrame = true;
+    m_decoder->seek(seconds >= m_durationSeconds ? m_composition->duration() : time, m_generation);
+}
+
+void MoviePlayer::stepByCount(int frames) {
+    if (m_status != Status::ReadyToPlay || frames == 0)
+        return;
+    pause();
+    const double interval = 1.0 / m_frameRate;
+    // From the picture on screen, so that each step shows the neighbouring picture.
+    const double from = m_frameSeconds >= 0 ? m_frameSeconds : clockSeconds();
+    const double target = std::clamp(from + frames * interval, 0.0, m_durationSeconds);
+    seek(MediaTime::fromSeconds(target, m_timescale));
+}
+
+void MoviePlayer::setVolume(float volume) {
+    m_volume = std::clamp(volume, 0.0f, 1.0f);
+}
+
+void MoviePlayer::takeFrames() {
+    std::optional<Decoder::Frame> shown;
+    if (m_awaitingSeekFrame) {
+        shown = m_decoder->front(m_generation);
+        if (shown) {
+            m_decoder->popFront();
+            m_awaitingSeekFrame = false;
+        }
+    }
+    const double now = clockSeconds();
+    if (m_playing && !m_awaitingSeekFrame) {
+        // The last picture whose time has come; the ones it passes were too late to show.
+        while (auto next = m_decoder->front(m_generation)) {
+            if (next->seconds > now + 1e-6)
+                break;
+            shown = std::move(next);
+            m_decoder->popFront();
+        }
+        if (shown && now - shown->seconds > 1.0 / m_frameRate)
+            ++m_lateFrames;
+    }
+    if (shown) {
+        m_frame = std::move(shown->image);
+        m_frameSeconds = shown->seconds;
+        ++m_shownFrames;
+        emit frameChanged();
+    }
+}
+
+void MoviePlayer::tick() {
+    if (!m_decoder)
+        return;
+    if (m_status == Status::Unknown) {
+        switch (m_decoder->state()) {
+        case Decoder::State::Opening:
+            return;
+        case Decoder::State::Failed:
+            m_status = Status::Failed;
+            m_error = m_decoder->error();
+            m_timer.stop();
+            emit statusChanged(m_status);
+            return;
+        case Decoder::State::Open:
+            m_status = Status::ReadyToPlay;
+            emit statusChanged(m_status);
+            break;
+        }
+    }
+    takeFrames();
+    if (m_playing && m_decoder->stoppedByError() && !m_decoder->front(m_generation)) {
+        // A decode error stops playback on the last good picture.
+        m_error = m_decoder->error();
+        pause();
+        emit timeReported(currentTime());
+        return;
+    }
+    if (m_playing && clockSeconds() >= m_durationSeconds) {
+        m_playing = false;
+        m_baseSeconds = m_durationSeconds;
+        emit timeReported(currentTime());
+        emit didPlayToEnd();
+        return;
+    }
+    emit timeReported(currentTime());
+}

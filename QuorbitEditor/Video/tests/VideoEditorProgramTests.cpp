@@ -1,0 +1,312 @@
+// The video editor as a person meets it in the built editor, over movies whose pictures carry
+// their frame index in a row of cells: playing from the floating panel, stepping, saving a
+// frame, cutting a range chosen with the handles, and the GIF export through its sheet.
+#include "Libraries/KorvaneKit/KRKThemeManager.h"
+#include "Platform/Core/UserDefaults.h"
+#include "QuorbitEditor/App/tests/EditorDesktopSupport.h"
+#include "QuorbitEditor/App/tests/EditorTestSupport.h"
+#include "QuorbitEditor/Video/tests/VideoTestSupport.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+bool waitUntil(const std::function<bool()>& condition, int seconds = 30) {
+    return TestSupport::waitUntil(condition, std::chrono::seconds(seconds));
+}
+
+quint32 windowTitled(qint64 pid, const QString& pattern) {
+    const QByteArray out = TestSupport::runTool(
+        "xdotool", {"search", "--all", "--onlyvisible", "--pid", QString::number(pid), "--name", pattern});
+    return out.split('\n').value(0).trimmed().toUInt();
+}
+
+bool near(QColor a, QColor b, int tolerance = 3) {
+    return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance &&
+           std::abs(a.blue() - b.blue()) <= tolerance;
+}
+
+// The coded picture on screen: the rows whose longest run of the fixture's grey is as wide as
+// the picture, and the row of cells above them.
+QRect pictureOnScreen(const QImage& shot) {
+    QRect grey;
+    for (int y = 0; y < shot.height(); ++y) {
+        int runStart = 0, bestStart = 0, best = 0;
+        for (int x = 0; x <= shot.width(); ++x) {
+            if (x < shot.width() && near(shot.pixel(x, y), QColor(90, 90, 90), 2))
+                continue;
+            if (x - runStart > best) {
+                best = x - runStart;
+                bestStart = runStart;
+            }
+            runStart = x + 1;
+        }
+        if (std::abs(best - MovieFixtures::kWidth) <= 2)
+            grey |= QRect(bestStart, y, best, 1);
+    }
+    return grey.isEmpty() ? QRect() : QRect(grey.left(), grey.top() - MovieFixtures::kCellSide, grey.width(),
+                                            grey.height() + MovieFixtures::kCellSide);
+}
+
+int codeOnScreen(const QRect& picture) {
+    return MovieFixtures::decodeFrame(grabRoot().copy(picture));
+}
+
+// The panel's fill under the picture: the run of the panel's colour down the column just
+// inside its left edge (clear of the labels and buttons).
+QRect panelFill(const QImage& shot, const QRect& picture, bool dark = false) {
+    const QColor fill = KRKThemeManager::colorInTheme(QStringLiteral("mainPanelColor"), dark);
+    const int x = picture.center().x() - 600 / 2 + 12;
+    int top = -1, bottom = -1;
+    for (int y = picture.bottom() + 1; y < shot.height(); ++y) {
+        const bool inside = near(shot.pixel(x, y), fill);
+        if (inside && top < 0)
+            top = y;
+        if (!inside && top >= 0) {
+            bottom = y;
+            break;
+        }
+    }
+    return top < 0 || bottom < 0 ? QRect() : QRect(picture.center().x() - 300 + 5, top, 590, bottom - top);
+}
+
+} // namespace
+
+TEST(VideoEditorInTheEditor, AMoviePlaysFromTheFloatingPanelAndHoldsItsPictureWhenPaused) {
+    QTemporaryDir folder;
+    const QString clip = folder.filePath("clip.mp4");
+    ASSERT_TRUE(MovieFixtures::writeCodedMovie(clip, 300, 30, true));
+
+    EditorProcess editor({clip});
+    quint32 window = 0;
+    ASSERT_TRUE(waitUntil([&] {
+        window = windowTitled(editor.pid(), QStringLiteral("clip"));
+        return window != 0;
+    })) << "no window shows the movie";
+
+    // The first picture at its own size (never enlarged), centred.
+    QRect picture;
+    ASSERT_TRUE(waitUntil([&] {
+        picture = pictureOnScreen(grabRoot());
+        return std::abs(picture.width() - MovieFixtures::kWidth) <= 2 &&
+               std::abs(picture.height() - MovieFixtures::kHeight) <= 2 && codeOnScreen(picture) == 0;
+    })) << picture.width() << " x " << picture.height();
+
+    // The pointer over the video shows the panel below the picture.
+    xdotool({"mousemove", "--sync", QString::number(picture.center().x()), QString::number(picture.center().y())});
+    QRect fill;
+    ASSERT_TRUE(waitUntil([&] {
+        fill = panelFill(grabRoot(), picture);
+        return fill.height() > 60;
+    })) << "no panel";
+    const QImage shot = grabRoot();
+    shot.copy((picture | fill).adjusted(-40, -20, 40, 20))
+        .save(QDir(QStringLiteral(VISTREL_SCREENSHOT_DIR)).filePath("video-editor.png"));
+
+    // Play (the panel's middle button): the pictures' codes rise.
+    const QPoint play(picture.center().x(), fill.top() + 53);
+    clickOnScreen(play);
+    std::vector<int> codes;
+    ASSERT_TRUE(waitUntil([&] {
+        const int code = codeOnScreen(picture);
+        if (code >= 0 && (codes.empty() || code != codes.back()))
+            codes.push_back(code);
+        return codes.size() >= 4 && codes.back() >= 20;
+    })) << "the movie does not play; codes seen: " << codes.size();
+    QStringList seen;
+    for (int code : codes)
+        seen << QString::number(code);
+    EXPECT_TRUE(std::is_sorted(codes.begin(), codes.end())) << "the pictures do not rise: " << seen.join(' ').toStdString();
+
+    // Pause (the same button, the pointer still on it): the picture holds.
+    xdotool({"click", "1"});
+    int held = -1;
+    ASSERT_TRUE(waitUntil([&] {
+        const int first = codeOnScreen(picture);
+        const int second = codeOnScreen(picture);
+        held = first;
+        return first >= 0 && first == second;
+    }));
+    for (int grab = 0; grab < 6; ++grab)
+        EXPECT_EQ(codeOnScreen(picture), held) << "the picture moved on after the pause";
+    EXPECT_LT(held, 299);
+
+    // Right steps one frame; the panel's PNG button makes the frame on screen a new image
+    // document, shown in the editor in place of the movie.
+    EditorDesktop::keyTo(window, QStringLiteral("Right"));
+    ASSERT_TRUE(waitUntil([&] { return codeOnScreen(picture) == held + 1; })) << codeOnScreen(picture);
+    xdotool({"mousemove", "--sync", QString::number(picture.center().x()), QString::number(picture.center().y())});
+    ASSERT_TRUE(waitUntil([&] { return panelFill(grabRoot(), picture).height() > 60; }));
+    clickOnScreen(QPoint(picture.center().x() - 300 + 565, fill.top() + 53));
+    // The new document is unsaved, so the window no longer bears the movie's name.
+    EXPECT_TRUE(waitUntil([&] {
+        const QRect frame = pictureOnScreen(grabRoot());
+        return windowTitled(editor.pid(), QStringLiteral("^clip")) == 0 && frame.width() == MovieFixtures::kWidth &&
+               codeOnScreen(frame) == held + 1;
+    })) << "the image document does not show the frame: "
+        << EditorDesktop::windowName(windowTitled(editor.pid(), QStringLiteral("."))).toStdString()
+        << grabRoot().save(QDir(QStringLiteral(VISTREL_SCREENSHOT_DIR)).filePath("video-frame-saved.png"));
+
+    EXPECT_TRUE(editor.quit(windowTitled(editor.pid(), QStringLiteral("."))));
+}
+
+TEST(VideoEditorInTheEditor, ARangeSelectedWithTheHandlesIsCutAndComesBackWithUndo) {
+    QTemporaryDir folder;
+    const QString clip = folder.filePath("ten.mp4");
+    ASSERT_TRUE(MovieFixtures::writeCodedMovie(clip, 300, 30, true));
+    EditorProcess editor({clip});
+    quint32 window = 0;
+    ASSERT_TRUE(waitUntil([&] {
+        window = windowTitled(editor.pid(), QStringLiteral("ten"));
+        return window != 0;
+    }));
+    QRect picture;
+    ASSERT_TRUE(waitUntil([&] {
+        picture = pictureOnScreen(grabRoot());
+        return picture.width() == MovieFixtures::kWidth && codeOnScreen(picture) == 0;
+    }));
+    xdotool({"mousemove", "--sync", QString::number(picture.center().x()), QString::number(picture.center().y())});
+    QRect fill;
+    ASSERT_TRUE(waitUntil([&] {
+        fill = panelFill(grabRoot(), picture);
+        return fill.height() > 60;
+    }));
+    // The scrubber's bar in the panel: 440 points from 80 points in, 10 points below the
+    // fill's top; its handles keep 8 points at either end.
+    const int panelLeft = picture.center().x() - 300;
+    const int barTop = fill.top() + 10;
+    const auto at = [&](double seconds, double length) {
+        return panelLeft + 80 + 8 + int(std::lround(424 * seconds / length));
+    };
+    // The end handle (right of the playhead) to 5 s, then the start handle (left of it) to 2 s.
+    dragOnScreen(QPoint(at(0, 10) + 6, barTop + 17), QPoint(at(5, 10) + 6, barTop + 17), 8);
+    dragOnScreen(QPoint(at(0, 10) - 4, barTop + 17), QPoint(at(2, 10) - 4, barTop + 17), 8);
+    const QColor blue = KRKThemeManager::colorInTheme(QStringLiteral("vistrelBlueColor"), false);
+    ASSERT_TRUE(waitUntil([&] {
+        const QImage shot = grabRoot();
+        return near(shot.pixel(at(3.5, 10), barTop + 3), blue, 8) && !near(shot.pixel(at(1.5, 10), barTop + 3), blue, 8);
+    })) << "no selection from 2 to 5 s";
+
+    // Edit > Cut: 7 s left, at 2 s the picture that was at 5 s; Home takes the playhead (and the
+    // handles on it) back to 0, uncovering the orange mark where the cut joined.
+    EditorDesktop::keyTo(window, QStringLiteral("ctrl+x"));
+    EXPECT_TRUE(waitUntil([&] { return std::abs(codeOnScreen(picture) - 150) <= 1; })) << codeOnScreen(picture);
+    EditorDesktop::keyTo(window, QStringLiteral("Home"));
+    const QColor orange(255, 190, 59);
+    ASSERT_TRUE(waitUntil([&] {
+        const QImage shot = grabRoot();
+        return near(shot.pixel(at(2, 7), barTop + 3), orange, 8) && codeOnScreen(picture) == 0;
+    })) << "no cut mark" << (grabRoot().copy((picture | fill).adjusted(-40, -20, 40, 20))
+                                 .save(QDir(QStringLiteral(VISTREL_SCREENSHOT_DIR)).filePath("video-editor-cut.png")), "");
+    grabRoot().copy((picture | fill).adjusted(-40, -20, 40, 20))
+        .save(QDir(QStringLiteral(VISTREL_SCREENSHOT_DIR)).filePath("video-editor-cut.png"));
+
+    // Edit > Undo: the 10 s back with the range selected and no mark.
+    EditorDesktop::keyTo(window, QStringLiteral("ctrl+z"));
+    ASSERT_TRUE(waitUntil([&] {
+        const QImage shot = grabRoot();
+        return !near(shot.pixel(at(2, 7), barTop + 3), orange, 8) && near(shot.pixel(at(3.5, 10), barTop + 3), blue, 8);
+    })) << "the undo did not give the selection back";
+    EXPECT_TRUE(editor.quit(window));
+}
+
+TEST(VideoEditorInTheEditor, ThePanelsGifButtonExportsThroughTheSettingsSheetAndTheGifPlays) {
+    QTemporaryDir folder;
+    const QString clip = folder.filePath("short.mp4");
+    ASSERT_TRUE(MovieFixtures::writeCodedMovie(clip, 90, 30, false));
+    EditorProcess editor({clip});
+    quint32 window = 0;
+    ASSERT_TRUE(waitUntil([&] {
+        window = windowTitled(editor.pid(), QStringLiteral("short"));
+        return window != 0;
+    }));
+    QRect picture;
+    ASSERT_TRUE(waitUntil([&] {
+        picture = pictureOnScreen(grabRoot());
+        return picture.width() == MovieFixtures::kWidth && codeOnScreen(picture) == 0;
+    }));
+    xdotool({"mousemove", "--sync", QString::number(picture.center().x()), QString::number(picture.center().y())});
+    QRect fill;
+    ASSERT_TRUE(waitUntil([&] {
+        fill = panelFill(grabRoot(), picture);
+        return fill.height() > 60;
+    }));
+    // The GIF button, second from the panel's right: with nothing selected no question, the sheet.
+    clickOnScreen(QPoint(picture.center().x() - 300 + 530, fill.top() + 53));
+    quint32 sheet = 0;
+    ASSERT_TRUE(waitUntil([&] {
+        sheet = windowTitled(editor.pid(), QStringLiteral("^Create GIF$"));
+        return sheet != 0;
+    })) << "no GIF settings sheet";
+    grabRoot().copy(EditorDesktop::windowGeometry(sheet).adjusted(-10, -30, 10, 10))
+        .save(QDir(QStringLiteral(VISTREL_SCREENSHOT_DIR)).filePath("gif-export-sheet.png"));
+    EditorDesktop::keyTo(sheet, QStringLiteral("Return"));
+
+    // Create: the GIF opens in front as a GIF document of its own and plays.
+    quint32 gif = 0;
+    ASSERT_TRUE(waitUntil([&] {
+        gif = windowTitled(editor.pid(), QStringLiteral("short \\([0-9]+\\)\\.gif"));
+        return gif != 0;
+    }, 60)) << "the GIF document is not shown";
+    std::vector<int> codes;
+    ASSERT_TRUE(waitUntil([&] {
+        const QRect shown = pictureOnScreen(grabRoot());
+        const int code = shown.width() == MovieFixtures::kWidth ? codeOnScreen(shown) : -1;
+        if (code >= 0 && (codes.empty() || code != codes.back()))
+            codes.push_back(code);
+        return codes.size() >= 3;
+    })) << "the GIF does not play";
+    EXPECT_TRUE(editor.quit(gif));
+}
+
+TEST(VideoEditorInTheEditor, InTheDarkThemeThePanelAndTheGifSheetTakeItsColours) {
+    QTemporaryDir folder;
+    const QString clip = folder.filePath("dark.mp4");
+    ASSERT_TRUE(MovieFixtures::writeCodedMovie(clip, 60, 30, false));
+    {
+        Platform::UserDefaults editorDefaults(Platform::UserDefaults::standardPath());
+        editorDefaults.setInteger(1, QStringLiteral("editorThemeMode402"));
+        editorDefaults.synchronize();
+    }
+    EditorProcess editor({clip});
+    quint32 window = 0;
+    ASSERT_TRUE(waitUntil([&] {
+        window = windowTitled(editor.pid(), QStringLiteral("dark"));
+        return window != 0;
+    }));
+    QRect picture;
+    ASSERT_TRUE(waitUntil([&] {
+        picture = pictureOnScreen(grabRoot());
+        return picture.width() == MovieFixtures::kWidth;
+    }));
+    xdotool({"mousemove", "--sync", QString::number(picture.center().x()), QString::number(picture.center().y())});
+    QRect fill;
+    ASSERT_TRUE(waitUntil([&] {
+        fill = panelFill(grabRoot(), picture, true);
+        return fill.height() > 60;
+    })) << "the panel is not in the dark theme's colour";
+    grabRoot().copy((picture | fill).adjusted(-40, -20, 40, 20))
+        .save(QDir(QStringLiteral(VISTREL_SCREENSHOT_DIR)).filePath("video-editor-dark.png"));
+    clickOnScreen(QPoint(picture.center().x() - 300 + 530, fill.top() + 53));
+    quint32 sheet = 0;
+    ASSERT_TRUE(waitUntil([&] {
+        sheet = windowTitled(editor.pid(), QStringLiteral("^Create GIF$"));
+        return sheet != 0;
+    }));
+    // Let the sheet paint before the picture is taken: its Create button is the default one.
+    EXPECT_TRUE(waitUntil([&] {
+        const QImage shot = grabRoot().copy(EditorDesktop::windowGeometry(sheet));
+        return !shot.isNull() && shot.pixel(shot.width() / 2, shot.height() / 2) != grabRoot().pixel(0, 0);
+    }));
+    grabRoot().copy(EditorDesktop::windowGeometry(sheet).adjusted(-10, -30, 10, 10))
+        .save(QDir(QStringLiteral(VISTREL_SCREENSHOT_DIR)).filePath("gif-export-sheet-dark.png"));
+    EditorDesktop::keyTo(sheet, QStringLiteral("Escape"));
+    EXPECT_TRUE(waitUntil([&] { return windowTitled(editor.pid(), QStringLiteral("^Create GIF$")) == 0; }));
+    EXPECT_TRUE(editor.quit(window));
+    Platform::UserDefaults editorDefaults(Platform::UserDefaults::standardPath());
+    editorDefaults.removeObjectForKey(QStringLiteral("editorThemeMode402"));
+    editorDefaults.synchronize();
+}

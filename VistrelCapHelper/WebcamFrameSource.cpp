@@ -1,0 +1,4 @@
+#include "VistrelCapHelper/WebcamFrameSource.h"
+
+WebcamFrame::~WebcamFrame() = default;
+WebcamFrameSource::~WebcamFrameSource() = default;
