@@ -1,3 +1,4 @@
+#include "QuorbitEditor/InAppMessages/PendingInAppMessages.h"
 #include "QuorbitEditor/TextRecognition/ImageControllerOCR.h"
 #include "QuorbitEditor/TextRecognition/CaptureOCRProcessor.h"
 #include "QuorbitEditor/EditorCanvas/ImageController.h"
@@ -371,6 +372,11 @@ bool EditorAppDelegate::launch(const QStringList& arguments) {
              window->showAlert(alert, std::move(done));
          },
          [window = m_window.get()] { window->dismissAttachedSheet(); }});
+    // Every report of a user action, the replayed counts of the capture helper among them, is
+    // counted by the in-app message queue.
+    m_documents->services().triggerInAppMessage = [](const QString& trigger) {
+        PendingInAppMessages::sharedMessages().triggerMessagesWithTrigger(trigger);
+    };
     SimplifyTool::setTriggerInAppMessage([this](const QString& trigger) {
         if (m_documents->services().triggerInAppMessage)
             m_documents->services().triggerInAppMessage(trigger);

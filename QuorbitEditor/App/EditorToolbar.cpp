@@ -16,6 +16,11 @@
 #include "QuorbitEditor/Document/MediaDocument.h"
 #include "QuorbitEditor/Document/TrayManagerProtocol.h"
 #include "QuorbitEditor/EditorCanvas/ImageController.h"
+#include "QuorbitEditor/EditorCanvas/OCRCommandsProtocol.h"
+#include "QuorbitEditor/InAppMessages/InAppMessageActionHandler.h"
+#include "QuorbitEditor/InAppMessages/InAppMessageViewController.h"
+#include "QuorbitEditor/InAppMessages/PendingInAppMessages.h"
+#include "QuorbitEditor/InAppMessages/RemoteMessageFeed.h"
 #include "QuorbitEditor/Tools/ToolController.h"
 #include "QuorbitEditor/Utilities/FileDataHelper.h"
 #include "Common/CaptureInfo/CaptureArchive.h"
@@ -35,6 +40,7 @@
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLayout>
 #include <QListWidget>
 #include <QMainWindow>
 #include <QMenu>
@@ -978,6 +984,80 @@ ToolbarManager::ToolbarManager(EditorWindow& window) : m_window(window) {
             if (document && !m_window.isLibraryShowing() && document->fileURL() == path)
                 ActionsViewState::currentState().updateStateWithURL(path);
         });
+    // The messages shipped with the editor are offered the first time a window is made.
+    static bool offered = false;
+    if (!offered) {
+        offered = true;
+        PendingInAppMessages::sharedMessages().offerBundledMessages(PendingInAppMessages::bundledMessagesFolder());
+    }
+    // The remote tips, when an address is set and a day has passed since the last read.
+    RemoteMessageFeed::shared().loadRemoteMessages();
+    m_bannerObservation = center().addObserver(QString::fromLatin1(PendingInAppMessages::bannerNotificationsChanged),
+                                               nullptr, [this](const Platform::Notification&) { refreshInAppMessage(); });
+}
+
+InAppMessageViewController* ToolbarManager::inAppMessageBanner() const {
+    return m_banner;
+}
+
+void ToolbarManager::refreshInAppMessage() {
+    if (m_bannerBar) {
+        m_window.removeToolBar(m_bannerBar);
+        m_bannerBar->deleteLater();
+        m_bannerBar = nullptr;
+        m_banner = nullptr;
+    }
+    m_bannerActions.reset();
+    const auto message = PendingInAppMessages::sharedMessages().messageToShow();
+    if (!message || !isImageToolbar() || m_installed->customizationPaletteIsRunning() || m_dialog)
+        return;
+    InAppMessageActionHandler::Services services;
+    services.setToolType = [this](int type) {
+        const auto tools = toolController();
+        if (!tools)
+            return false;
+        tools->setToolType(type);
+        return true;
+    };
+    services.currentToolIsMove = [this] {
+        const auto tools = toolController();
+        return tools && tools->toolType() == InAppMessageActionHandler::kMoveTool;
+    };
+    services.grabText = [this] {
+        // The shown document only, and only an image's canvas recognises text.
+        if (m_window.isLibraryShowing() || !std::dynamic_pointer_cast<ImageDocument>(m_window.currentDocument()))
+            return;
+        if (const auto& canvas = m_window.imageController())
+            if (OCRCommandsProtocol* commands = canvas->ocrCommands(); commands && commands->canGrabText())
+                commands->grabText();
+    };
+    m_bannerActions = std::make_shared<InAppMessageActionHandler>(services);
+    m_bannerBar = new QToolBar(&m_window);
+    m_bannerBar->setObjectName(QStringLiteral("inAppMessageBar"));
+    m_bannerBar->setMovable(false);
+    m_bannerBar->setFloatable(false);
+    m_bannerBar->toggleViewAction()->setVisible(false);
+    m_bannerBar->setContextMenuPolicy(Qt::PreventContextMenu);
+    m_bannerBar->setContentsMargins(0, 0, 0, 0);
+    m_bannerBar->layout()->setContentsMargins(0, 0, 0, 0);
+    m_bannerBar->layout()->setSpacing(0);
+    m_bannerBar->setStyleSheet(QStringLiteral("QToolBar#inAppMessageBar { border: none; padding: 0px; spacing: 0px; }"));
+    m_banner = new InAppMessageViewController(m_bannerBar);
+    m_banner->setActionDelegate(m_bannerActions);
+    m_banner->setMessage(message);
+    QPointer<QToolBar> bar = m_bannerBar;
+    m_banner->setOnUninstall([this, bar] {
+        if (bar && bar == m_bannerBar) {
+            m_window.removeToolBar(bar);
+            bar->deleteLater();
+            m_bannerBar = nullptr;
+            m_banner = nullptr;
+        }
+    });
+    m_bannerBar->addWidget(m_banner);
+    m_window.addToolBarBreak(Qt::TopToolBarArea);
+    m_window.addToolBar(Qt::TopToolBarArea, m_bannerBar);
+    m_bannerBar->show();
 }
 
 void ToolbarManager::updateToolbarForRemovedProfileGuid(const QString& profileGuid) {
@@ -1049,6 +1129,7 @@ void ToolbarManager::installToolbarWithIdentifier(const QString& identifier) {
     toolbar->setDisplayMode(darkTheme() ? EditorToolbar::kDisplayModeIconOnly : stored);
     rebuildMoreToolMenu();
     installFavoritesTool();
+    refreshInAppMessage();
 }
 
 void ToolbarManager::installToolbarWithIdentifierIfNeeded(const QString& identifier) {
@@ -1236,11 +1317,15 @@ void ToolbarManager::openToolbarCustomizePalette() {
     QPointer<EditorToolbar> toolbar = m_installed;
     m_dialog = new ToolbarCustomizeDialog(*m_installed, *this, &m_window);
     m_dialog->setAttribute(Qt::WA_DeleteOnClose);
-    QObject::connect(m_dialog, &QDialog::finished, &m_window, [toolbar] {
+    QObject::connect(m_dialog, &QDialog::finished, &m_window, [this, toolbar] {
         if (toolbar)
             toolbar->setCustomizationPaletteIsRunning(false);
+        m_dialog = nullptr;
+        // The banner stepped aside for the palette and comes back.
+        refreshInAppMessage();
     });
     m_dialog->open();
+    center().post(QString::fromLatin1(PendingInAppMessages::bannerNotificationsChanged));
 }
 
 void ToolbarManager::willSwitchToEditorForDocument(const std::shared_ptr<MediaDocument>& document) {

@@ -24,6 +24,7 @@ class ShareButtonForProgress;
 class ShareDestinationTask;
 class QMenu;
 class ToolbarManager;
+class InAppMessageViewController;
 
 // One item of an editor toolbar: its identifier and the view the toolbar shows for it.
 struct EditorToolbarItem {
@@ -305,6 +306,11 @@ public:
     void openToolbarCustomizePalette();
     ToolbarCustomizeDialog* customizeDialog() const { return m_dialog; }
 
+    // The in-app message banner under the toolbar: the queue's best message while the image
+    // editor's toolbar shows and is not being customised; rebuilt on every change.
+    void refreshInAppMessage();
+    InAppMessageViewController* inAppMessageBanner() const;
+
     // Watcher operations.
     void willSwitchToEditorForDocument(const std::shared_ptr<MediaDocument>& document) override;
     void didSwitchToEditorForDocument(const std::shared_ptr<MediaDocument>& document) override;
@@ -327,4 +333,9 @@ private:
     Platform::ObserverToken m_removedObservation;
     Platform::ObserverToken m_renamedObservation;
     Platform::ObserverToken m_tasksObservation;
+    Platform::ObserverToken m_bannerObservation;
+    // The strip sits in a toolbar of its own on the line below the installed one.
+    QPointer<QToolBar> m_bannerBar;
+    QPointer<InAppMessageViewController> m_banner;
+    std::shared_ptr<class InAppMessageActionHandler> m_bannerActions;
 };

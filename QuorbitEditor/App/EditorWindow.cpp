@@ -143,6 +143,11 @@ EditorScrollView* EditorWindow::scrollView() const {
 }
 
 const std::shared_ptr<ImageController>& EditorWindow::imageController() const {
+    // While the window is taken apart its views can still lay out and ask (a view shown as
+    // the library's goes): there is no canvas then.
+    static const std::shared_ptr<ImageController> none;
+    if (!m_editorViewController)
+        return none;
     return m_editorViewController->imageEditor().imageController();
 }
 

@@ -9,6 +9,7 @@
 #include "QuorbitEditor/Controls/HelpButton.h"
 #include "QuorbitEditor/Controls/HoverMatrix.h"
 #include "QuorbitEditor/Controls/HyperlinkButton.h"
+#include "QuorbitEditor/InAppMessages/PendingInAppMessages.h"
 #include "QuorbitEditor/Preferences/PreferenceImages.h"
 #include "QuorbitEditor/Shell/UpdateClient.h"
 
@@ -53,15 +54,6 @@ private:
 };
 
 } // namespace
-
-qint64 PendingInAppMessagesStandIn::messageSetting(Platform::UserDefaults& defaults) {
-    const QVariant value = defaults.objectForKey(QString::fromLatin1(kMessageSettingKey));
-    return value.isValid() ? defaults.integerForKey(QString::fromLatin1(kMessageSettingKey)) : 1;
-}
-
-void PendingInAppMessagesStandIn::setMessageSetting(Platform::UserDefaults& defaults, qint64 setting) {
-    defaults.setInteger(setting, QString::fromLatin1(kMessageSettingKey));
-}
 
 const QStringList& GeneralPrefController::suppressionKeys() {
     static const QStringList keys = {
@@ -116,6 +108,8 @@ GeneralPrefController::GeneralPrefController(Services services) : m_services(std
         m_services.shared = &Platform::UserDefaults::standardUserDefaults();
     if (!m_services.own)
         m_services.own = &Platform::UserDefaults::standardUserDefaults();
+    // The pane may open before the queue is made; its choice still starts at the default.
+    PendingInAppMessages::registerDefaults(*m_services.own);
 }
 
 GeneralPrefController::~GeneralPrefController() {
@@ -175,9 +169,9 @@ void GeneralPrefController::themeChanged(int index) {
 }
 
 void GeneralPrefController::messageOptionChanged(int tag) {
-    PendingInAppMessagesStandIn::setMessageSetting(*m_services.own, tag);
+    PendingInAppMessages::setMessageSetting(*m_services.own, tag);
     Platform::NotificationCenter::defaultCenter().post(
-        QString::fromLatin1(PendingInAppMessagesStandIn::bannerNotificationsChanged));
+        QString::fromLatin1(PendingInAppMessages::bannerNotificationsChanged));
 }
 
 void GeneralPrefController::resetDialogWarnings() {
@@ -196,7 +190,7 @@ void GeneralPrefController::updateLaunchAtLoginSetting() {
 }
 
 void GeneralPrefController::loadMessageSetting() {
-    const qint64 setting = PendingInAppMessagesStandIn::messageSetting(*m_services.own);
+    const qint64 setting = PendingInAppMessages::storedMessageSetting(*m_services.own);
     m_messageGroup->setExclusive(false);
     for (int tag = 0; tag < 3; ++tag)
         m_messageButtons.at(tag)->setChecked(tag == setting);

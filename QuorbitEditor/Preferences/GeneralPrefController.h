@@ -23,17 +23,6 @@ namespace Platform {
 class UserDefaults;
 }
 
-// Until in-app messages exist: the user's choice of messages, kept in the editor's
-// preferences, and the notification that announces a change of it.
-class PendingInAppMessagesStandIn {
-public:
-    static constexpr const char* kMessageSettingKey = "inAppMessageSetting";
-    static constexpr const char* bannerNotificationsChanged = "bannerNotificationsChanged";
-    // 0 none, 1 tips, 2 tips and promotions.
-    static qint64 messageSetting(Platform::UserDefaults& defaults);
-    static void setMessageSetting(Platform::UserDefaults& defaults, qint64 setting);
-};
-
 // The General pane: how captures are started, the editor's theme, in-app messages, the
 // warnings to show again, updates and whether the capture helper keeps running.
 class GeneralPrefController : public SS_PreferencePaneProtocol {

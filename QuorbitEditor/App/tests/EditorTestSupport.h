@@ -213,9 +213,19 @@ public:
     // earlier test left in it are gone, and their "Missing Captures" alert has its own test.
     // With `readLog` the program's log (its standard error) is kept for `log()` instead of
     // going to the test's own.
+    // The tips shipped with the editor have their own test; elsewhere they count as offered,
+    // so that no banner moves the window's contents down.
+    static inline bool offersShippedTips = false;
+
     explicit EditorProcess(const QStringList& arguments, bool keepTray = false, bool readLog = false) {
         // The question at quit whether the capture helper keeps running has its own test.
         answerKeepHelperRunningQuestionForTheEditor(true);
+        if (!offersShippedTips) {
+            Platform::UserDefaults editor(Platform::UserDefaults::standardPath());
+            for (int index = 1; index <= 6; ++index)
+                editor.setBool(true, QStringLiteral("2018message%1").arg(index));
+            editor.synchronize();
+        }
         if (!keepTray)
             QFile::remove(QDir(URLVistrelDirectories::vistrelSharedGroupContainerURL())
                               .filePath(QStringLiteral("TrayContents.bin")));

@@ -14,6 +14,7 @@
 #include "QuorbitEditor/Document/AutoSaveDirectoryHelper.h"
 #include "QuorbitEditor/Preferences/AdvancedPrefController.h"
 #include "QuorbitEditor/Preferences/CapturePrefController.h"
+#include "QuorbitEditor/InAppMessages/PendingInAppMessages.h"
 #include "QuorbitEditor/Preferences/GeneralPrefController.h"
 #include "QuorbitEditor/Preferences/IdentityPopoverViewController.h"
 #include "QuorbitEditor/Preferences/KeyboardPrefPane.h"
@@ -193,11 +194,11 @@ TEST_F(GeneralPane, ThemeAndMessageChoicesAreStoredAndAnnounced) {
     auto token = Platform::NotificationCenter::defaultCenter().addObserver(
         QStringLiteral("bannerNotificationsChanged"), nullptr, [&](const Platform::Notification&) { ++announced; });
     pane->messageOptionChanged(2);
-    EXPECT_EQ(PendingInAppMessagesStandIn::messageSetting(*own), 2);
+    EXPECT_EQ(PendingInAppMessages::messageSetting(*own), 2);
     EXPECT_EQ(announced, 1);
 
     // A setting outside 0 to 2 selects no button.
-    PendingInAppMessagesStandIn::setMessageSetting(*own, 7);
+    PendingInAppMessages::setMessageSetting(*own, 7);
     GeneralPrefController::Services services;
     services.shared = shared.get();
     services.own = own.get();

@@ -1,0 +1,115 @@
+// The in-app message queue's costs beside their baselines in the same run:
+// - one trigger report over 200 queued messages of 10 triggers each, with its save, against a
+//   plain keyed-archive write of the same list (target ≤ 20 ms and ≤ 1.5 × the baseline);
+// - a 1 MiB feed of 500 messages taken in (parsed, hashed, filtered, queued) against the
+//   `QJsonDocument` parse of the same bytes (target ≤ 1.5 × the baseline plus the fetch).
+#include "Platform/Archive/KeyedArchiver.h"
+#include "Platform/Core/Clock.h"
+#include "Platform/Core/FileSystem.h"
+#include "Platform/Core/NotificationCenter.h"
+#include "Platform/Core/UserDefaults.h"
+#include "QuorbitEditor/InAppMessages/PendingInAppMessages.h"
+#include "QuorbitEditor/InAppMessages/RemoteMessageFeed.h"
+
+#include <QJsonDocument>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+QByteArray messageJson(int index, int triggers) {
+    QByteArray json = "{\"text\":\"Message number " + QByteArray::number(index) +
+                      " with a sentence of ordinary length for a tip\",\"priority\":" + QByteArray::number(index % 9) +
+                      ",\"buttons\":[{\"text\":\"Open\",\"actiontype\":\"url\",\"data\":\"https://www.example.org/" +
+                      QByteArray::number(index) + "\"}],\"triggers\":[";
+    for (int t = 0; t < triggers; ++t)
+        json += (t ? "," : "") + QByteArray("{\"TriggerName\":\"Editor: Tool ") + QByteArray::number(t) +
+                "\",\"TriggerMin\":1000000}";
+    return json + "]}";
+}
+
+struct Fixture {
+    QTemporaryDir dir;
+    Platform::ManualClock clock;
+    Platform::NotificationCenter center;
+    std::unique_ptr<Platform::UserDefaults> defaults;
+    std::unique_ptr<PendingInAppMessages> queue;
+
+    Fixture() {
+        InAppMessage::registerArchiveClasses();
+        defaults = std::make_unique<Platform::UserDefaults>(dir.filePath(QStringLiteral("editor.plist")));
+        PendingInAppMessages::Services services;
+        services.defaults = defaults.get();
+        services.clock = &clock;
+        services.center = &center;
+        services.fileLocation = dir.filePath(QStringLiteral("InAppMessages"));
+        queue = std::make_unique<PendingInAppMessages>(services);
+    }
+    void fill(int count, int triggers) {
+        for (int i = 0; i < count; ++i)
+            queue->appendMessage(InAppMessage::fromJSON(messageJson(i, triggers)));
+    }
+};
+
+void BM_PlainArchiveWriteOf200Messages(benchmark::State& state) {
+    Fixture fixture;
+    fixture.fill(200, 10);
+    const QString path = fixture.dir.filePath(QStringLiteral("plain"));
+    for (auto _ : state) {
+        QVariantList list;
+        for (const auto& message : *fixture.queue->messages())
+            list.append(Platform::toVariant(message));
+        const QByteArray data = Platform::KeyedArchiver::archivedData(list);
+        benchmark::DoNotOptimize(Platform::FileSystem::writeFileAtomically(path, data));
+    }
+}
+BENCHMARK(BM_PlainArchiveWriteOf200Messages)->Unit(benchmark::kMillisecond);
+
+void BM_TriggerReportOver200MessagesWithSave(benchmark::State& state) {
+    Fixture fixture;
+    fixture.fill(200, 10);
+    for (auto _ : state)
+        fixture.queue->triggerMessagesWithTrigger(QStringLiteral("Editor: Tool 7"));
+}
+BENCHMARK(BM_TriggerReportOver200MessagesWithSave)->Unit(benchmark::kMillisecond);
+
+QByteArray feedOf500() {
+    QByteArray feed = "[";
+    for (int i = 0; i < 500; ++i) {
+        QByteArray one = messageJson(i, 10);
+        // About 2 KiB each: 1 MiB in all.
+        one.insert(one.size() - 1, ",\"padding\":\"" + QByteArray(1200, 'x') + "\"");
+        feed += (i ? "," : "") + one;
+    }
+    return feed + "]";
+}
+
+void BM_FeedParseBaseline(benchmark::State& state) {
+    const QByteArray feed = feedOf500();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(QJsonDocument::fromJson(feed));
+    state.counters["bytes"] = double(feed.size());
+}
+BENCHMARK(BM_FeedParseBaseline)->Unit(benchmark::kMillisecond);
+
+void BM_FeedTakenIn(benchmark::State& state) {
+    const QByteArray feed = feedOf500();
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto fixture = std::make_unique<Fixture>();
+        RemoteMessageFeed::Services services;
+        services.defaults = fixture->defaults.get();
+        services.clock = &fixture->clock;
+        services.queue = fixture->queue.get();
+        RemoteMessageFeed reader(services);
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(reader.takeMessages(feed));
+        state.PauseTiming();
+        fixture.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_FeedTakenIn)->Unit(benchmark::kMillisecond);
+
+} // namespace
