@@ -22,6 +22,7 @@
 #include "QuorbitEditor/InAppMessages/PendingInAppMessages.h"
 #include "QuorbitEditor/InAppMessages/RemoteMessageFeed.h"
 #include "QuorbitEditor/Tools/ToolController.h"
+#include "QuorbitEditor/Tools/VectorSelectionTool.h"
 #include "QuorbitEditor/Utilities/FileDataHelper.h"
 #include "Common/CaptureInfo/CaptureArchive.h"
 #include "Common/CaptureInfo/CaptureTasks.h"
@@ -1022,6 +1023,14 @@ void ToolbarManager::refreshInAppMessage() {
     services.currentToolIsMove = [this] {
         const auto tools = toolController();
         return tools && tools->toolType() == InAppMessageActionHandler::kMoveTool;
+    };
+    services.setSmartMoveEnabled = [this](bool on) {
+        const auto tools = toolController();
+        auto* move = tools ? dynamic_cast<VectorSelectionTool*>(tools->currentBaseTool()) : nullptr;
+        if (!move)
+            return false;
+        move->setSmartMoveEnabled(on);
+        return true;
     };
     services.grabText = [this] {
         // The shown document only, and only an image's canvas recognises text.

@@ -6,15 +6,11 @@
 #include <QDesktopServices>
 #include <QJsonObject>
 
-bool SmartMoveStandIn::setSmartMoveEnabled(bool) {
-    return false;
-}
-
 InAppMessageActionHandler::InAppMessageActionHandler(Services services) : m_services(std::move(services)) {
     if (!m_services.openURL)
         m_services.openURL = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
     if (!m_services.setSmartMoveEnabled)
-        m_services.setSmartMoveEnabled = &SmartMoveStandIn::setSmartMoveEnabled;
+        m_services.setSmartMoveEnabled = [](bool) { return false; };
 }
 
 int InAppMessageActionHandler::toolTypeForName(const QString& name) {

@@ -7,13 +7,6 @@
 
 #include <functional>
 
-// Until the Move tool detects movable objects: the detection cannot be switched on, so
-// "smartmove" only selects the Move tool. Replaced by the Move tool's own switch.
-class SmartMoveStandIn {
-public:
-    static bool setSmartMoveEnabled(bool enabled);
-};
-
 // Carries out a banner button's action: opens a web address, or puts the editor into the
 // tool or command the message talks about. It neither closes the banner nor dismisses the
 // message.
@@ -29,7 +22,8 @@ public:
         std::function<bool(const QUrl&)> openURL;
         // Switches the current tool controller; false when none is current (no image shown).
         std::function<bool(int toolType)> setToolType;
-        // Whether the current tool is the Move tool, and switching its detection on.
+        // Whether the current tool is the Move tool, and switching its detection on (without
+        // it "smartmove" only selects the Move tool).
         std::function<bool()> currentToolIsMove;
         std::function<bool(bool enabled)> setSmartMoveEnabled;
         // Grab Text on the shown document when it is an image; nothing otherwise.

@@ -243,8 +243,6 @@ TEST(InAppMessageActions, TheActionTableReachesTheEditorAndOnlyHttpsOpens) {
     EXPECT_EQ(smartMove, QList<bool>{true});
     for (const char* scheme : {"https", "http", "file", "smb", "vistrel"})
         QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
-    // Until the Move tool detects objects, switching detection on answers no.
-    EXPECT_FALSE(SmartMoveStandIn::setSmartMoveEnabled(true));
 }
 
 #include "InAppMessageBannerTests.moc"
