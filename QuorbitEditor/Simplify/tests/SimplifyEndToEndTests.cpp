@@ -480,6 +480,10 @@ TEST_F(SimplifyInTheEditor, AGalleryTileRestylesTheSelectedPlaceholderAndADragge
     })) << "the picked colour is not palette colour 1";
     EXPECT_TRUE(waitFor([&] { return near(screenshot().pixel(first.center()), palette[1], 6); }))
         << "the gallery's first tile is not drawn in the new colour";
+    // The hand-drawn placeholder of palette colour 1 follows its well too.
+    EXPECT_TRUE(waitFor([&] { return near(screenshot().pixel(middle), palette[1], 12); }))
+        << "the placeholder of palette colour 1 keeps "
+        << QColor(screenshot().pixel(middle)).name().toStdString();
     keepScreenshot(screenshot(), "simplify-palette-well-picked.png");
 
     clickOnScreen(showOriginal.center());
