@@ -485,6 +485,19 @@ TEST_F(SimplifyInTheEditor, AGalleryTileRestylesTheSelectedPlaceholderAndADragge
         << "the placeholder of palette colour 1 keeps "
         << QColor(screenshot().pixel(middle)).name().toStdString();
     keepScreenshot(screenshot(), "simplify-palette-well-picked.png");
+    // Ctrl+Z gives the palette back, and the placeholder and the gallery follow it.
+    key("ctrl+z");
+    EXPECT_TRUE(waitFor([&] {
+        saveAndWaitForWrite([&] { key("ctrl+s"); }, project);
+        const auto saved = readProject(project);
+        const QVariant c = saved ? saved->docData()->toolData().value("Simplify").toMap().value("paletteColor1") : QVariant();
+        return c.canConvert<Platform::Color>() && near(c.value<Platform::Color>().toQColor().rgb(), palette[0], 2);
+    })) << "undo did not give palette colour 1 back";
+    EXPECT_TRUE(waitFor([&] {
+        const QImage shot = screenshot();
+        return near(shot.pixel(middle), palette[0], 12) && near(shot.pixel(first.center()), palette[0], 6);
+    })) << "after the undo the placeholder shows " << QColor(screenshot().pixel(middle)).name().toStdString()
+        << " and the first tile " << QColor(screenshot().pixel(first.center())).name().toStdString();
 
     clickOnScreen(showOriginal.center());
     ASSERT_TRUE(waitFor([&] {

@@ -114,6 +114,26 @@ TEST_F(SimplifyGallery, AFolderOfShapesOnlyIsOneSectionAndWhatIsNoPictureIsSkipp
     EXPECT_EQ(none.numberOfSections(), 1);
 }
 
+// A palette change draws the tiles again; the selected tile stays selected but is not
+// clicked again, so the selected placeholder keeps its style and no undo step is added.
+TEST_F(SimplifyGallery, ARefreshKeepsTheSelectedTileWithoutRestylingTheSelectedPlaceholder) {
+    auto placed = SimplifyGraphic::placeholder(2, SimplifyGraphic::Circle);
+    placed->setPoints({QPointF(250, 200), QPointF(50, 50)});
+    canvas->addGraphic(placed);
+    canvas->selectGraphicsInRect(QRectF(40, 40, 220, 170), false);
+    SimplifyGalleryManager gallery;
+    gallery.setDelegate(&tools());
+    ASSERT_GE(gallery.arrangedObjects().size(), 1);
+    gallery.setSelectionIndex(0); // the rectangle in palette colour 1
+    const int steps = undo().undoCount();
+    gallery.refreshKeepingSelection();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(gallery.selectionIndex(), 0);
+    EXPECT_EQ(placed->simplifyGraphicType(), SimplifyGraphic::Circle);
+    EXPECT_EQ(placed->colorPaletteGroup(), 2);
+    EXPECT_EQ(undo().undoCount(), steps);
+}
+
 TEST_F(SimplifyGallery, AClickRestylesTheSelectedPlaceholderAndTheToolInOneUndoableStepAndADragCarriesNoPalette) {
     auto placed = SimplifyGraphic::placeholder(0, SimplifyGraphic::Rectangle);
     placed->setPoints({QPointF(250, 200), QPointF(50, 50)});
