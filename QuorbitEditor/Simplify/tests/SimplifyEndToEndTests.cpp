@@ -461,23 +461,31 @@ TEST_F(SimplifyInTheEditor, AGalleryTileRestylesTheSelectedPlaceholderAndADragge
                              QSize(12, 12));
         return well.isValid();
     })) << "no palette well";
-    const QImage beforePopup = screenshot();
-    clickOnScreen(well.center());
-    QRect swatch;
-    ASSERT_TRUE(waitFor([&] {
-        const QImage shot = screenshot();
-        // A patch of colour 2 that was not there before the click: a swatch of the pop-up.
-        swatch = patchOfColour(shot, palette[1], QRect(well.left() - 200, well.top() - 200, 400, 420).intersected(shot.rect()),
-                               QSize(12, 12), [&](const QRect& box) { return !near(beforePopup.pixel(box.center()), palette[1]); });
-        return swatch.isValid();
-    })) << "no swatch of palette colour 2 in the well's pop-up";
-    clickOnScreen(swatch.center());
-    ASSERT_TRUE(waitFor([&] {
-        saveAndWaitForWrite([&] { key("ctrl+s"); }, project);
-        const auto saved = readProject(project);
-        const QVariant c = saved ? saved->docData()->toolData().value("Simplify").toMap().value("paletteColor1") : QVariant();
-        return c.canConvert<Platform::Color>() && near(c.value<Platform::Color>().toQColor().rgb(), palette[1], 2);
-    })) << "the picked colour is not palette colour 1";
+    const auto savedColour1Is = [&](const QColor& colour) {
+        return waitFor([&] {
+            saveAndWaitForWrite([&] { key("ctrl+s"); }, project);
+            const auto saved = readProject(project);
+            const QVariant c = saved ? saved->docData()->toolData().value("Simplify").toMap().value("paletteColor1") : QVariant();
+            return c.canConvert<Platform::Color>() && near(c.value<Platform::Color>().toQColor().rgb(), colour, 2);
+        });
+    };
+    const auto pickColour2InWell1 = [&] {
+        const QImage beforePopup = screenshot();
+        clickOnScreen(well.center());
+        QRect swatch;
+        const bool offered = waitFor([&] {
+            const QImage shot = screenshot();
+            // A patch of colour 2 that was not there before the click: a swatch of the pop-up.
+            swatch = patchOfColour(shot, palette[1], QRect(well.left() - 200, well.top() - 200, 400, 420).intersected(shot.rect()),
+                                   QSize(12, 12), [&](const QRect& box) { return !near(beforePopup.pixel(box.center()), palette[1]); });
+            return swatch.isValid();
+        });
+        if (offered)
+            clickOnScreen(swatch.center());
+        return offered;
+    };
+    ASSERT_TRUE(pickColour2InWell1()) << "no swatch of palette colour 2 in the well's pop-up";
+    ASSERT_TRUE(savedColour1Is(palette[1])) << "the picked colour is not palette colour 1";
     EXPECT_TRUE(waitFor([&] { return near(screenshot().pixel(first.center()), palette[1], 6); }))
         << "the gallery's first tile is not drawn in the new colour";
     // The hand-drawn placeholder of palette colour 1 follows its well too.
@@ -487,12 +495,7 @@ TEST_F(SimplifyInTheEditor, AGalleryTileRestylesTheSelectedPlaceholderAndADragge
     keepScreenshot(screenshot(), "simplify-palette-well-picked.png");
     // Ctrl+Z gives the palette back, and the placeholder and the gallery follow it.
     key("ctrl+z");
-    EXPECT_TRUE(waitFor([&] {
-        saveAndWaitForWrite([&] { key("ctrl+s"); }, project);
-        const auto saved = readProject(project);
-        const QVariant c = saved ? saved->docData()->toolData().value("Simplify").toMap().value("paletteColor1") : QVariant();
-        return c.canConvert<Platform::Color>() && near(c.value<Platform::Color>().toQColor().rgb(), palette[0], 2);
-    })) << "undo did not give palette colour 1 back";
+    EXPECT_TRUE(savedColour1Is(palette[0])) << "undo did not give palette colour 1 back";
     EXPECT_TRUE(waitFor([&] {
         const QImage shot = screenshot();
         return near(shot.pixel(middle), palette[0], 12) && near(shot.pixel(first.center()), palette[0], 6);
@@ -511,5 +514,21 @@ TEST_F(SimplifyInTheEditor, AGalleryTileRestylesTheSelectedPlaceholderAndADragge
     })) << "the dropped placeholder does not let the capture through: "
         << QColor(screenshot().pixel(drop)).name().toStdString();
     keepScreenshot(screenshot(), "simplify-show-original.png");
+
+    // The palette's Reset, right of the wells, takes the palette from the picture again.
+    ASSERT_TRUE(pickColour2InWell1()) << "no swatch of palette colour 2 in the well's pop-up";
+    ASSERT_TRUE(savedColour1Is(palette[1])) << "the picked colour is not palette colour 1";
+    QRect reset;
+    ASSERT_TRUE(waitFor([&] {
+        const QImage shot = screenshot();
+        reset = patchOfColour(shot, KRKButton().backgroundColor(),
+                              QRect(well.right() + 60, well.top() - 6, shot.width() - well.right() - 60, well.height() + 12),
+                              QSize(20, 12));
+        return reset.isValid();
+    })) << "no Reset button beside the palette";
+    clickOnScreen(reset.center());
+    EXPECT_TRUE(savedColour1Is(palette[0])) << "Reset did not take palette colour 1 from the picture again";
+    EXPECT_TRUE(waitFor([&] { return near(screenshot().pixel(first.center()), palette[0], 6); }))
+        << "after Reset the gallery's first tile is not drawn in the picture's colour";
     EXPECT_TRUE(editor->quit(window));
 }
