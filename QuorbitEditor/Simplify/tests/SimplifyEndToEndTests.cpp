@@ -515,6 +515,25 @@ TEST_F(SimplifyInTheEditor, AGalleryTileRestylesTheSelectedPlaceholderAndADragge
         << QColor(screenshot().pixel(drop)).name().toStdString();
     keepScreenshot(screenshot(), "simplify-show-original.png");
 
+    // The opacity slider, in the row between the palette and Show Original: a click at its
+    // left end lowers the opacity, and the capture shows more through the placeholder.
+    const QRgb halfThrough = screenshot().pixel(drop);
+    clickOnScreen(QPoint(well.left() + 6, (well.bottom() + showOriginal.top()) / 2));
+    ASSERT_TRUE(waitFor([&] {
+        saveAndWaitForWrite([&] { key("ctrl+s"); }, project);
+        const auto saved = readProject(project);
+        bool ok = false;
+        const double opacity =
+            saved ? saved->docData()->toolData().value("Simplify").toMap().value("simplifyOpacity").toDouble(&ok) : 0;
+        return ok && opacity < 0.49;
+    })) << "the opacity slider did not lower the stored opacity";
+    EXPECT_TRUE(waitFor([&] {
+        const QRgb now = screenshot().pixel(drop);
+        // Nearer the capture's green than at half opacity.
+        return std::abs(qGreen(now) - kCanvasColour.green()) < std::abs(qGreen(halfThrough) - kCanvasColour.green());
+    })) << "the placeholder does not let more of the capture through: "
+        << QColor(screenshot().pixel(drop)).name().toStdString() << " against " << QColor(halfThrough).name().toStdString();
+
     // The palette's Reset, right of the wells, takes the palette from the picture again.
     ASSERT_TRUE(pickColour2InWell1()) << "no swatch of palette colour 2 in the well's pop-up";
     ASSERT_TRUE(savedColour1Is(palette[1])) << "the picked colour is not palette colour 1";
