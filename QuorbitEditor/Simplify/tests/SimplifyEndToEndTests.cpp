@@ -3,7 +3,8 @@
 // text reader finds none of their words in the saved project's rendering, and one undo takes
 // the placeholder away again; the sidebar's Auto Simplify switch covers every word, one undo
 // takes all its placeholders away and one redo brings them back, and switching it off asks
-// before removing them.
+// before removing them. The panel's palette wells, their undo and Reset, the opacity slider,
+// Show Original and the detail level reach the placeholders and the saved project.
 #include "Libraries/KorvaneKit/KRKButton.h"
 #include "Libraries/KorvaneKit/KRKThemeManager.h"
 #include "Libraries/TextRecognition/OCREngine.h"
@@ -354,6 +355,30 @@ TEST_F(SimplifyInTheEditor, TheAutoSimplifySwitchCoversEveryWord) {
     EXPECT_EQ(saveExpecting(0).size(), 0) << "the prompt's Remove Objects left placeholders";
     EXPECT_TRUE(waitFor([&] { return differingPixels(canvasShot(), original) == 0; }))
         << differingPixels(canvasShot(), original) << " pixels differ from the capture";
+
+    // The detail level, the row below the switch: a click at its slider's left end stores
+    // one level less (no placeholder of the run was edited by hand, so nothing is asked); its
+    // Reset stores 8 again.
+    const auto savedDetail = [&](int level) {
+        return waitFor([&] {
+            saveAndWaitForWrite([&] { key("ctrl+s"); }, project);
+            const auto saved = readProject(project);
+            return saved && saved->docData()->autoSimplifyDetailLevel() == std::optional<int>(level);
+        });
+    };
+    const int detailRow = track.center().y() + 30;
+    clickOnScreen(QPoint(track.left() + 4, detailRow));
+    EXPECT_TRUE(savedDetail(7)) << "the detail slider did not store level 7";
+    QRect detailReset;
+    ASSERT_TRUE(waitFor([&] {
+        const QImage shot = screenshot();
+        detailReset = patchOfColour(shot, KRKButton().backgroundColor(),
+                                    QRect(track.right() + 50, detailRow - 10, shot.width() - track.right() - 50, 20),
+                                    QSize(20, 12));
+        return detailReset.isValid();
+    })) << "no Reset beside the detail level";
+    clickOnScreen(detailReset.center());
+    EXPECT_TRUE(savedDetail(8)) << "the detail Reset did not store level 8";
 
     EXPECT_TRUE(editor->quit(window));
 }
