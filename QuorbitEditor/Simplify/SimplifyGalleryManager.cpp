@@ -271,9 +271,8 @@ QMimeData* SimplifyGalleryManager::mimeDataForDrag(int arrangedIndex) {
 }
 
 void SimplifyGalleryManager::refreshKeepingSelection() {
-    const GalleryItemRef selected = m_selection >= 0 && m_selection < m_items.size() ? GalleryItemRef(m_items[m_selection])
-                                                                                      : nullptr;
+    // Only the tiles are drawn again: the tile stays selected without being clicked, since
+    // a click would restyle the selected placeholders, an undo step the user never made (and
+    // the one a following undo would take back instead of the palette change).
     reloadView();
-    if (selected)
-        itemClicked(selected);
 }

@@ -150,6 +150,7 @@ void SimplifyTool::writeDocumentColor(const std::shared_ptr<ImageDocument>& docu
     else
         simplify.remove(key);
     toolData.insert(toolName(), simplify);
+    placeholdersLookChanged(document);
     postValueChange(key);
     refreshNoColorsWarning();
     if (auto* undo = document->undoManager()) {
@@ -260,6 +261,7 @@ void SimplifyTool::setSimplifyShowOriginal(bool on) {
     simplify.insert(QStringLiteral("simplifyShowOriginal"), on);
     toolData.insert(toolName(), simplify);
     document->updateChangeCount(Platform::Document::ChangeDone);
+    placeholdersLookChanged(document);
 }
 
 double SimplifyTool::simplifyOpacity() const {
@@ -280,6 +282,25 @@ void SimplifyTool::setSimplifyOpacity(double opacity) {
     simplify.insert(QStringLiteral("simplifyOpacity"), opacity);
     toolData.insert(toolName(), simplify);
     document->updateChangeCount(Platform::Document::ChangeDone);
+    placeholdersLookChanged(document);
+}
+
+void SimplifyTool::placeholdersLookChanged(const std::shared_ptr<ImageDocument>& document) {
+    // Placeholders read the palette and the opacity from the document when drawn, so their
+    // own keys do not change with them; the canvas keeps each object's picture until the
+    // object reports a change. Each placeholder reports one, and the canvas draws it again.
+    // The report is no edit of its own: the document's change above is the one undo step.
+    Platform::UndoManager* undo = document->undoManager();
+    if (undo)
+        undo->disableUndoRegistration();
+    const QString key = QStringLiteral("simplifyFillColor");
+    for (const Platform::ObjectRef& object : document->objects())
+        if (const auto placeholder = std::dynamic_pointer_cast<SimplifyGraphic>(object)) {
+            placeholder->willChangeValueForKey(key);
+            placeholder->didChangeValueForKey(key);
+        }
+    if (undo)
+        undo->enableUndoRegistration();
 }
 
 std::optional<Platform::Color> SimplifyTool::colorForGroup(qint64 group) const {

@@ -174,6 +174,7 @@ private:
     void writeDocumentColor(const std::shared_ptr<ImageDocument>& document,
                             const std::optional<Platform::Color>& color, const QString& key);
 
+    void placeholdersLookChanged(const std::shared_ptr<ImageDocument>& document);
     void postValueChange(const QString& key);
     void setProgress(bool animate, bool hide);
 

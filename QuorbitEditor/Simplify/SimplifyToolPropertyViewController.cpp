@@ -362,7 +362,6 @@ void SimplifyToolPropertyViewController::paletteWellChanged(int index, const QCo
     if (first)
         return;
     schedulePaletteRefresh();
-    redrawObjects();
 }
 
 void SimplifyToolPropertyViewController::schedulePaletteRefresh() {
@@ -383,18 +382,6 @@ void SimplifyToolPropertyViewController::refreshGalleryManagerKeepingSelection()
         gallery->refreshKeepingSelection();
 }
 
-void SimplifyToolPropertyViewController::redrawObjects() {
-    const auto tools = toolController();
-    const auto canvas = tools ? tools->imageController() : nullptr;
-    const auto document = canvas ? canvas->document() : nullptr;
-    if (!document)
-        return;
-    // Every object is drawn again: each placeholder takes the new look.
-    for (const Platform::ObjectRef& object : document->objects())
-        if (std::dynamic_pointer_cast<ShapeGraphic>(object))
-            canvas->objectChanged(object);
-}
-
 int SimplifyToolPropertyViewController::opacity() const {
     return int(std::trunc(m_tool.simplifyOpacity() * 100));
 }
@@ -404,7 +391,6 @@ void SimplifyToolPropertyViewController::setOpacity(int percent) {
         return;
     m_tool.setSimplifyOpacity(double(float(percent) / 100.0f));
     showDocumentValues();
-    redrawObjects();
 }
 
 bool SimplifyToolPropertyViewController::showOriginal() const {
@@ -414,7 +400,6 @@ bool SimplifyToolPropertyViewController::showOriginal() const {
 void SimplifyToolPropertyViewController::setShowOriginal(bool on) {
     m_tool.setSimplifyShowOriginal(on);
     showDocumentValues();
-    redrawObjects();
 }
 
 int SimplifyToolPropertyViewController::detailLevel() const {

@@ -92,7 +92,6 @@ private:
     void paletteWellChanged(int index, const QColor& color);
     void schedulePaletteRefresh();
     void refreshGalleryManagerKeepingSelection();
-    void redrawObjects();
     void layOutGlobalColors(bool expanded);
     void themeDidChange();
     void showDocumentValues();

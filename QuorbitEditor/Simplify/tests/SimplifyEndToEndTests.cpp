@@ -3,7 +3,8 @@
 // text reader finds none of their words in the saved project's rendering, and one undo takes
 // the placeholder away again; the sidebar's Auto Simplify switch covers every word, one undo
 // takes all its placeholders away and one redo brings them back, and switching it off asks
-// before removing them.
+// before removing them. The panel's palette wells, their undo and Reset, the opacity slider,
+// Show Original and the detail level reach the placeholders and the saved project.
 #include "Libraries/KorvaneKit/KRKButton.h"
 #include "Libraries/KorvaneKit/KRKThemeManager.h"
 #include "Libraries/TextRecognition/OCREngine.h"
@@ -355,6 +356,30 @@ TEST_F(SimplifyInTheEditor, TheAutoSimplifySwitchCoversEveryWord) {
     EXPECT_TRUE(waitFor([&] { return differingPixels(canvasShot(), original) == 0; }))
         << differingPixels(canvasShot(), original) << " pixels differ from the capture";
 
+    // The detail level, the row below the switch: a click at its slider's left end stores
+    // one level less (no placeholder of the run was edited by hand, so nothing is asked); its
+    // Reset stores 8 again.
+    const auto savedDetail = [&](int level) {
+        return waitFor([&] {
+            saveAndWaitForWrite([&] { key("ctrl+s"); }, project);
+            const auto saved = readProject(project);
+            return saved && saved->docData()->autoSimplifyDetailLevel() == std::optional<int>(level);
+        });
+    };
+    const int detailRow = track.center().y() + 30;
+    clickOnScreen(QPoint(track.left() + 4, detailRow));
+    EXPECT_TRUE(savedDetail(7)) << "the detail slider did not store level 7";
+    QRect detailReset;
+    ASSERT_TRUE(waitFor([&] {
+        const QImage shot = screenshot();
+        detailReset = patchOfColour(shot, KRKButton().backgroundColor(),
+                                    QRect(track.right() + 50, detailRow - 10, shot.width() - track.right() - 50, 20),
+                                    QSize(20, 12));
+        return detailReset.isValid();
+    })) << "no Reset beside the detail level";
+    clickOnScreen(detailReset.center());
+    EXPECT_TRUE(savedDetail(8)) << "the detail Reset did not store level 8";
+
     EXPECT_TRUE(editor->quit(window));
 }
 
@@ -461,26 +486,46 @@ TEST_F(SimplifyInTheEditor, AGalleryTileRestylesTheSelectedPlaceholderAndADragge
                              QSize(12, 12));
         return well.isValid();
     })) << "no palette well";
-    const QImage beforePopup = screenshot();
-    clickOnScreen(well.center());
-    QRect swatch;
-    ASSERT_TRUE(waitFor([&] {
-        const QImage shot = screenshot();
-        // A patch of colour 2 that was not there before the click: a swatch of the pop-up.
-        swatch = patchOfColour(shot, palette[1], QRect(well.left() - 200, well.top() - 200, 400, 420).intersected(shot.rect()),
-                               QSize(12, 12), [&](const QRect& box) { return !near(beforePopup.pixel(box.center()), palette[1]); });
-        return swatch.isValid();
-    })) << "no swatch of palette colour 2 in the well's pop-up";
-    clickOnScreen(swatch.center());
-    ASSERT_TRUE(waitFor([&] {
-        saveAndWaitForWrite([&] { key("ctrl+s"); }, project);
-        const auto saved = readProject(project);
-        const QVariant c = saved ? saved->docData()->toolData().value("Simplify").toMap().value("paletteColor1") : QVariant();
-        return c.canConvert<Platform::Color>() && near(c.value<Platform::Color>().toQColor().rgb(), palette[1], 2);
-    })) << "the picked colour is not palette colour 1";
+    const auto savedColour1Is = [&](const QColor& colour) {
+        return waitFor([&] {
+            saveAndWaitForWrite([&] { key("ctrl+s"); }, project);
+            const auto saved = readProject(project);
+            const QVariant c = saved ? saved->docData()->toolData().value("Simplify").toMap().value("paletteColor1") : QVariant();
+            return c.canConvert<Platform::Color>() && near(c.value<Platform::Color>().toQColor().rgb(), colour, 2);
+        });
+    };
+    const auto pickColour2InWell1 = [&] {
+        const QImage beforePopup = screenshot();
+        clickOnScreen(well.center());
+        QRect swatch;
+        const bool offered = waitFor([&] {
+            const QImage shot = screenshot();
+            // A patch of colour 2 that was not there before the click: a swatch of the pop-up.
+            swatch = patchOfColour(shot, palette[1], QRect(well.left() - 200, well.top() - 200, 400, 420).intersected(shot.rect()),
+                                   QSize(12, 12), [&](const QRect& box) { return !near(beforePopup.pixel(box.center()), palette[1]); });
+            return swatch.isValid();
+        });
+        if (offered)
+            clickOnScreen(swatch.center());
+        return offered;
+    };
+    ASSERT_TRUE(pickColour2InWell1()) << "no swatch of palette colour 2 in the well's pop-up";
+    ASSERT_TRUE(savedColour1Is(palette[1])) << "the picked colour is not palette colour 1";
     EXPECT_TRUE(waitFor([&] { return near(screenshot().pixel(first.center()), palette[1], 6); }))
         << "the gallery's first tile is not drawn in the new colour";
+    // The hand-drawn placeholder of palette colour 1 follows its well too.
+    EXPECT_TRUE(waitFor([&] { return near(screenshot().pixel(middle), palette[1], 12); }))
+        << "the placeholder of palette colour 1 keeps "
+        << QColor(screenshot().pixel(middle)).name().toStdString();
     keepScreenshot(screenshot(), "simplify-palette-well-picked.png");
+    // Ctrl+Z gives the palette back, and the placeholder and the gallery follow it.
+    key("ctrl+z");
+    EXPECT_TRUE(savedColour1Is(palette[0])) << "undo did not give palette colour 1 back";
+    EXPECT_TRUE(waitFor([&] {
+        const QImage shot = screenshot();
+        return near(shot.pixel(middle), palette[0], 12) && near(shot.pixel(first.center()), palette[0], 6);
+    })) << "after the undo the placeholder shows " << QColor(screenshot().pixel(middle)).name().toStdString()
+        << " and the first tile " << QColor(screenshot().pixel(first.center())).name().toStdString();
 
     clickOnScreen(showOriginal.center());
     ASSERT_TRUE(waitFor([&] {
@@ -494,5 +539,40 @@ TEST_F(SimplifyInTheEditor, AGalleryTileRestylesTheSelectedPlaceholderAndADragge
     })) << "the dropped placeholder does not let the capture through: "
         << QColor(screenshot().pixel(drop)).name().toStdString();
     keepScreenshot(screenshot(), "simplify-show-original.png");
+
+    // The opacity slider, in the row between the palette and Show Original: a click at its
+    // left end lowers the opacity, and the capture shows more through the placeholder.
+    const QRgb halfThrough = screenshot().pixel(drop);
+    clickOnScreen(QPoint(well.left() + 6, (well.bottom() + showOriginal.top()) / 2));
+    ASSERT_TRUE(waitFor([&] {
+        saveAndWaitForWrite([&] { key("ctrl+s"); }, project);
+        const auto saved = readProject(project);
+        bool ok = false;
+        const double opacity =
+            saved ? saved->docData()->toolData().value("Simplify").toMap().value("simplifyOpacity").toDouble(&ok) : 0;
+        return ok && opacity < 0.49;
+    })) << "the opacity slider did not lower the stored opacity";
+    EXPECT_TRUE(waitFor([&] {
+        const QRgb now = screenshot().pixel(drop);
+        // Nearer the capture's green than at half opacity.
+        return std::abs(qGreen(now) - kCanvasColour.green()) < std::abs(qGreen(halfThrough) - kCanvasColour.green());
+    })) << "the placeholder does not let more of the capture through: "
+        << QColor(screenshot().pixel(drop)).name().toStdString() << " against " << QColor(halfThrough).name().toStdString();
+
+    // The palette's Reset, right of the wells, takes the palette from the picture again.
+    ASSERT_TRUE(pickColour2InWell1()) << "no swatch of palette colour 2 in the well's pop-up";
+    ASSERT_TRUE(savedColour1Is(palette[1])) << "the picked colour is not palette colour 1";
+    QRect reset;
+    ASSERT_TRUE(waitFor([&] {
+        const QImage shot = screenshot();
+        reset = patchOfColour(shot, KRKButton().backgroundColor(),
+                              QRect(well.right() + 60, well.top() - 6, shot.width() - well.right() - 60, well.height() + 12),
+                              QSize(20, 12));
+        return reset.isValid();
+    })) << "no Reset button beside the palette";
+    clickOnScreen(reset.center());
+    EXPECT_TRUE(savedColour1Is(palette[0])) << "Reset did not take palette colour 1 from the picture again";
+    EXPECT_TRUE(waitFor([&] { return near(screenshot().pixel(first.center()), palette[0], 6); }))
+        << "after Reset the gallery's first tile is not drawn in the picture's colour";
     EXPECT_TRUE(editor->quit(window));
 }

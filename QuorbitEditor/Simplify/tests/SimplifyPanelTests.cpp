@@ -5,6 +5,7 @@
 #include "SimplifyTestSupport.h"
 
 #include "Libraries/KorvaneKit/KRKThemeManager.h"
+#include "Platform/Core/KeyChangeCount.h"
 #include "Platform/Core/UserDefaults.h"
 #include "Platform/Desktop/Alert.h"
 #include "QuorbitEditor/Annotations/DrawingContext.h"
@@ -111,6 +112,26 @@ TEST_F(SimplifyGallery, AFolderOfShapesOnlyIsOneSectionAndWhatIsNoPictureIsSkipp
     none.setDelegate(&tools());
     EXPECT_TRUE(none.arrangedObjects().isEmpty());
     EXPECT_EQ(none.numberOfSections(), 1);
+}
+
+// A palette change draws the tiles again; the selected tile stays selected but is not
+// clicked again, so the selected placeholder keeps its style and no undo step is added.
+TEST_F(SimplifyGallery, ARefreshKeepsTheSelectedTileWithoutRestylingTheSelectedPlaceholder) {
+    auto placed = SimplifyGraphic::placeholder(2, SimplifyGraphic::Circle);
+    placed->setPoints({QPointF(250, 200), QPointF(50, 50)});
+    canvas->addGraphic(placed);
+    canvas->selectGraphicsInRect(QRectF(40, 40, 220, 170), false);
+    SimplifyGalleryManager gallery;
+    gallery.setDelegate(&tools());
+    ASSERT_GE(gallery.arrangedObjects().size(), 1);
+    gallery.setSelectionIndex(0); // the rectangle in palette colour 1
+    const int steps = undo().undoCount();
+    gallery.refreshKeepingSelection();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(gallery.selectionIndex(), 0);
+    EXPECT_EQ(placed->simplifyGraphicType(), SimplifyGraphic::Circle);
+    EXPECT_EQ(placed->colorPaletteGroup(), 2);
+    EXPECT_EQ(undo().undoCount(), steps);
 }
 
 TEST_F(SimplifyGallery, AClickRestylesTheSelectedPlaceholderAndTheToolInOneUndoableStepAndADragCarriesNoPalette) {
@@ -353,4 +374,44 @@ TEST_F(SimplifyPanel, APlaceholderOfPaletteColour1IsDrawnInTheColourItsWellGives
     EXPECT_EQ(centre().name(), QColor(20, 20, 20).name());
     undo().undo();
     EXPECT_EQ(centre().name(), kRed.toQColor().name());
+}
+
+// The canvas keeps each object's picture until the object reports a change; a placeholder
+// reads the palette, the opacity and Show Original from the document, so each of their
+// changes, and their undo, must be reported by every placeholder, without an undo step more.
+TEST_F(SimplifyPanel, APaletteOpacityOrShowOriginalChangeIsReportedByEveryPlaceholderAsNoStepOfItsOwn) {
+    auto grouped = SimplifyGraphic::placeholder(0, SimplifyGraphic::Image);
+    grouped->setPoints({QPointF(250, 200), QPointF(50, 50)});
+    auto own = SimplifyGraphic::placeholder(SimplifyGraphic::kUngrouped, SimplifyGraphic::Rectangle);
+    own->setPoints({QPointF(350, 280), QPointF(260, 210)});
+    for (const auto& g : {grouped, own}) {
+        g->setFinalized(true);
+        canvas->addGraphic(g);
+    }
+    const struct {
+        const char* change;
+        std::function<void()> make;
+        // The palette's colours are undone one at a time; the opacity and Show Original
+        // only mark the document edited.
+        int steps;
+    } cases[] = {{"palette colour 1", [&] { panel->paletteColorWell(0)->setColor(QColor(20, 20, 20)); }, 1},
+                 {"palette colour 4", [&] { panel->paletteColorWell(3)->setColor(QColor(200, 10, 200)); }, 1},
+                 {"opacity", [&] { panel->setOpacity(30); }, 0},
+                 {"show original", [&] { panel->setShowOriginal(true); }, 0}};
+    for (const auto& c : cases) {
+        const quint64 before[] = {Platform::countKeyChanges(*grouped), Platform::countKeyChanges(*own)};
+        const int steps = undo().undoCount();
+        undo().beginUndoGrouping();
+        c.make();
+        undo().endUndoGrouping();
+        EXPECT_GT(Platform::keyChangeCount(*grouped), before[0]) << c.change;
+        EXPECT_GT(Platform::keyChangeCount(*own), before[1]) << c.change;
+        EXPECT_EQ(undo().undoCount(), steps + c.steps) << c.change;
+        const quint64 done = Platform::keyChangeCount(*grouped);
+        if (c.steps) {
+            undo().undo();
+            EXPECT_GT(Platform::keyChangeCount(*grouped), done) << "undoing " << c.change;
+            undo().redo();
+        }
+    }
 }
