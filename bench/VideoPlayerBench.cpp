@@ -26,6 +26,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <malloc.h>
 #include <sys/resource.h>
 #include <time.h>
 
@@ -86,22 +87,34 @@ double childrenCpuSeconds() {
            double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
-// Runs the event loop until `done` holds or `timeoutMs` passes; false on the timeout.
+// Runs the event loop until `done` holds or `timeoutMs` passes; false on the timeout. It
+// waits in the loop (looking each millisecond), so that it costs the CPU figures nothing.
 bool runUntil(const std::function<bool()>& done, int timeoutMs) {
+    if (done())
+        return true;
+    QEventLoop loop;
+    QTimer look;
+    look.setTimerType(Qt::PreciseTimer);
     QElapsedTimer timer;
     timer.start();
-    while (!done()) {
-        if (timer.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
+    bool ok = true;
+    QObject::connect(&look, &QTimer::timeout, &loop, [&] {
+        if (done())
+            loop.quit();
+        else if (timer.elapsed() > timeoutMs) {
+            ok = false;
+            loop.quit();
+        }
+    });
+    look.start(1);
+    loop.exec();
+    return ok;
 }
 
 // The player with each new picture painted into a view-sized surface, fitted as the view
-// fits it.
+// fits it; with `atViewSize` the player is told that size, as the view tells it.
 struct PaintedPlayer {
-    explicit PaintedPlayer(const QString& path, QSize view = {1280, 800}) : surface(view, QImage::Format_ARGB32_Premultiplied) {
+    PaintedPlayer(const QString& path, QSize view, bool atViewSize) : surface(view, QImage::Format_ARGB32_Premultiplied) {
         QObject::connect(&player, &MoviePlayer::frameChanged, [this] {
             const QImage& frame = player.currentFrame();
             const QSize fitted = frame.size().scaled(surface.size(), Qt::KeepAspectRatio).boundedTo(frame.size());
@@ -110,7 +123,11 @@ struct PaintedPlayer {
             painter.drawImage(QRect(QPoint(0, 0), fitted), frame);
             ++painted;
         });
-        player.setComposition(compositionOf(path));
+        const auto composition = compositionOf(path);
+        const QSize natural = composition->tracksWithMediaType(MediaType::Video).front()->sourceTrack()->naturalSize;
+        if (atViewSize)
+            player.setPictureSize(natural.scaled(view, Qt::KeepAspectRatio).boundedTo(natural));
+        player.setComposition(composition);
         if (!runUntil([this] { return player.status() == MoviePlayer::Status::ReadyToPlay && painted > 0; }, 30000))
             qFatal("the player did not get ready");
     }
@@ -131,7 +148,7 @@ void BM_Playback1080p20s(benchmark::State& state) {
             qFatal("ffmpeg did not finish");
         const double baseline = childrenCpuSeconds() - childrenBefore;
 
-        PaintedPlayer painted(movie);
+        PaintedPlayer painted(movie, {1280, 800}, state.range(0) != 0);
         const double cpuBefore = processCpuSeconds();
         painted.player.play();
         bool ended = false;
@@ -146,7 +163,8 @@ void BM_Playback1080p20s(benchmark::State& state) {
         state.counters["cpu_ratio"] = cpu / std::max(1e-6, baseline);
     }
 }
-BENCHMARK(BM_Playback1080p20s)->Unit(benchmark::kSecond)->Iterations(1);
+// Argument 1: decoded at the view's size.
+BENCHMARK(BM_Playback1080p20s)->Unit(benchmark::kSecond)->Iterations(1)->Arg(0)->Arg(1);
 
 void BM_ExactSeeksGop60(benchmark::State& state) {
     const QString movie = fixture("gop60.mp4", 600, QSize(1920, 1080), 60);
@@ -166,7 +184,8 @@ void BM_ExactSeeksGop60(benchmark::State& state) {
         std::sort(gops.begin(), gops.end());
         const double gop = gops[2];
 
-        PaintedPlayer painted(movie);
+        // A view as large as the movie: the pictures come at their own size, their codes read.
+        PaintedPlayer painted(movie, {1920, 1200}, true);
         QRandomGenerator random(76);
         std::vector<double> seeks;
         int wrong = 0;
@@ -195,7 +214,7 @@ BENCHMARK(BM_ExactSeeksGop60)->Unit(benchmark::kMillisecond)->Iterations(1);
 void BM_ScrubberDrag60Steps(benchmark::State& state) {
     const QString movie = fixture("sixty.mp4", 1800, QSize(1920, 1080));
     for (auto _ : state) {
-        PaintedPlayer painted(movie);
+        PaintedPlayer painted(movie, {1280, 800}, state.range(0) != 0);
         double worst = 0;
         // One step a frame of the display: the drag moves on whether or not the last picture came.
         for (int step = 0; step < 60; ++step) {
@@ -209,14 +228,15 @@ void BM_ScrubberDrag60Steps(benchmark::State& state) {
         state.counters["worst_step_ms"] = worst;
     }
 }
-BENCHMARK(BM_ScrubberDrag60Steps)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_ScrubberDrag60Steps)->Unit(benchmark::kMillisecond)->Iterations(1)->Arg(0)->Arg(1);
 
 void BM_PeakResidentPlaying2880x1800(benchmark::State& state) {
     const QString movie = fixture("retina.mp4", 150, QSize(2880, 1800));
     for (auto _ : state) {
+        malloc_trim(0); // what the fixtures and the earlier runs left is not the player's
         resetPeak();
         const qint64 before = statusBytes("VmRSS");
-        PaintedPlayer painted(movie, QSize(1440, 900));
+        PaintedPlayer painted(movie, QSize(1440, 900), state.range(0) != 0);
         painted.player.play();
         bool ended = false;
         QObject::connect(&painted.player, &MoviePlayer::didPlayToEnd, [&] { ended = true; });
@@ -225,6 +245,6 @@ void BM_PeakResidentPlaying2880x1800(benchmark::State& state) {
         state.counters["resident_before_mb"] = double(before) / (1 << 20);
     }
 }
-BENCHMARK(BM_PeakResidentPlaying2880x1800)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_PeakResidentPlaying2880x1800)->Unit(benchmark::kMillisecond)->Iterations(1)->Arg(0)->Arg(1);
 
 } // namespace

@@ -35,9 +35,10 @@ public:
     enum class State { Opening, Open, Failed };
 
     Decoder(std::shared_ptr<const Composition> composition,
-            std::shared_ptr<Platform::Media::VideoComposition> videoComposition, double durationSeconds)
+            std::shared_ptr<Platform::Media::VideoComposition> videoComposition, double durationSeconds,
+            QSize outputSize)
         : m_composition(std::move(composition)), m_videoComposition(std::move(videoComposition)),
-          m_duration(durationSeconds) {
+          m_duration(durationSeconds), m_outputSize(outputSize) {
         m_thread = std::thread([this] { run(); });
     }
     ~Decoder() {
@@ -100,7 +101,7 @@ private:
         // Sound alone: the clock runs, no picture shows.
         const auto tracks = m_composition->tracksWithMediaType(MediaType::Video);
         if (!tracks.empty())
-            m_reader = std::make_unique<Platform::Media::VideoTrackReader>(*tracks.front());
+            m_reader = std::make_unique<Platform::Media::VideoTrackReader>(*tracks.front(), m_outputSize);
     }
     // The next picture for the current read; none at the end or on a failure.
     std::optional<Frame> read() {
@@ -195,6 +196,7 @@ private:
     std::shared_ptr<const Composition> m_composition;
     std::shared_ptr<Platform::Media::VideoComposition> m_videoComposition;
     double m_duration = 0;
+    QSize m_outputSize;
     double m_frameDuration = 1.0 / 30;
     qint64 m_gifIndex = 0;
     std::unique_ptr<Platform::Media::VideoTrackReader> m_reader;
@@ -342,7 +344,9 @@ void MoviePlayer::setComposition(std::shared_ptr<const Composition> composition,
     }
     if (!videoComposition && !m_composition->tracksWithMediaType(MediaType::Audio).empty())
         m_sound = std::make_unique<SoundFeed>(*m_composition);
-    m_decoder = std::make_unique<Decoder>(m_composition, std::move(videoComposition), m_durationSeconds);
+    m_hasVideoComposition = videoComposition != nullptr;
+    m_decodedSize = decodedSizeFor(m_shownSize);
+    m_decoder = std::make_unique<Decoder>(m_composition, std::move(videoComposition), m_durationSeconds, m_decodedSize);
     m_awaitingSeekFrame = true;
     m_decoder->seek(MediaTime::zero(), m_generation);
     m_timer.start();
@@ -425,6 +429,49 @@ void MoviePlayer::stepByCount(int frames) {
     const double from = m_frameSeconds >= 0 ? m_frameSeconds : clockSeconds();
     const double target = std::clamp(from + frames * interval, 0.0, m_durationSeconds);
     seek(MediaTime::fromSeconds(target, m_timescale));
+}
+
+QSize MoviePlayer::decodedSizeFor(QSize shown) const {
+    if (!m_composition || m_hasVideoComposition || shown.isEmpty())
+        return {};
+    const auto video = m_composition->tracksWithMediaType(MediaType::Video);
+    const auto* source = video.empty() ? nullptr : video.front()->sourceTrack();
+    if (!source || source->naturalSize.isEmpty())
+        return {};
+    const QSize natural = source->naturalSize;
+    // Scaling while converting costs more than the view's own scaling of a full picture, so
+    // only pictures larger than 1920 x 1200 come smaller, where the queue's memory is the cost.
+    if (qint64(natural.width()) * natural.height() <= qint64(1920) * 1200)
+        return {};
+    // The shown size in the coded picture's orientation.
+    if (std::abs(source->preferredTransform.m11()) < 0.5)
+        shown.transpose();
+    QSize chosen;
+    for (const double step : {0.75, 0.5, 0.375, 0.25}) {
+        // Even sides, as the decoder's scaler and the picture formats like them.
+        const QSize scaled(std::max(2, int(std::lround(natural.width() * step / 2)) * 2),
+                           std::max(2, int(std::lround(natural.height() * step / 2)) * 2));
+        if (scaled.width() < shown.width() || scaled.height() < shown.height())
+            break;
+        chosen = scaled;
+    }
+    return chosen;
+}
+
+void MoviePlayer::setPictureSize(QSize shown) {
+    m_shownSize = shown;
+    const QSize decoded = decodedSizeFor(shown);
+    if (decoded == m_decodedSize || !m_decoder || m_status == Status::Failed)
+        return;
+    m_decodedSize = decoded;
+    // Reopened where the picture on screen is, the clock going on as it was.
+    const double seconds = m_frameSeconds >= 0 && !m_playing ? m_frameSeconds : clockSeconds();
+    m_decoder = std::make_unique<Decoder>(m_composition, nullptr, m_durationSeconds, m_decodedSize);
+    ++m_generation;
+    m_awaitingSeekFrame = true;
+    m_decoder->seek(seconds >= m_durationSeconds ? m_composition->duration()
+                                                 : MediaTime::fromSeconds(seconds, 90000),
+                    m_generation);
 }
 
 void MoviePlayer::setVolume(float volume) {

@@ -53,6 +53,14 @@ public:
     float volume() const { return m_volume; }
     void setVolume(float volume);
 
+    // The size the pictures are shown at (device pixels; empty: their own). The pictures of a
+    // movie larger than 1920 x 1200 are decoded at a step of their own size (1, 3/4, 1/2, 3/8
+    // or 1/4) that still covers it, so that its queue holds no more than the view shows;
+    // crossing a step reopens the decoding at the time showing.
+    void setPictureSize(QSize shown);
+    // What the pictures are decoded at now; empty for their own size.
+    QSize decodedSize() const { return m_decodedSize; }
+
     // The picture showing now (premultiplied BGRA); null before the first one arrives.
     const QImage& currentFrame() const { return m_frame; }
     // How many shown pictures came more than one frame interval late since playing began.
@@ -73,6 +81,7 @@ private:
     class SoundFeed;
     void tick();
     void startSound();
+    QSize decodedSizeFor(QSize shown) const;
     void stopSound();
     double clockSeconds() const;
     void takeFrames();
@@ -97,6 +106,9 @@ private:
     std::int32_t m_timescale = 600;
     double m_frameRate = 30;
     float m_volume = 1.0f;
+    bool m_hasVideoComposition = false;
+    QSize m_shownSize;
+    QSize m_decodedSize;
     QImage m_frame;
     double m_frameSeconds = -1; // the shown picture's time
     quint64 m_generation = 0;   // pictures from before the last seek are dropped

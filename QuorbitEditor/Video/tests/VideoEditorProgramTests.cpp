@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 namespace {
 
 bool waitUntil(const std::function<bool()>& condition, int seconds = 30) {
@@ -399,10 +401,9 @@ TEST(VideoEditorSound, TheMoviesToneIsHeardWhilePlayingAndStopsWhenMutedOrPaused
     // Mute from the context menu (its second item): silence while the picture moves on.
     const auto chooseSecondItem = [&] {
         xdotool({"mousemove", "--sync", QString::number(picture.center().x()), QString::number(picture.center().y())});
+        const QList<quint32> before = visibleWindowsOfProcess(editor.pid());
         xdotool({"click", "3"});
-        ASSERT_TRUE(waitUntil([&] {
-            return EditorDesktop::visibleWindows(editor.pid()).size() > 1;
-        })) << "no context menu";
+        ASSERT_TRUE(waitForAnotherWindow(editor.pid(), before)) << "no context menu";
         xdotool({"key", "Down", "Down", "Return"});
     };
     chooseSecondItem();
