@@ -314,6 +314,79 @@ TEST(VideoEditorInTheEditor, InTheDarkThemeThePanelAndTheGifSheetTakeItsColours)
     editorDefaults.synchronize();
 }
 
+TEST(VideoEditorInTheEditor, ACutSavedOverTheOriginalLeavesAShorterFileWhoseCodesJumpByTheCut) {
+    QTemporaryDir folder;
+    const QString clip = folder.filePath("replace.mp4");
+    ASSERT_TRUE(MovieFixtures::writeCodedMovie(clip, 300, 30, true));
+    EditorProcess editor({clip});
+    quint32 window = 0;
+    ASSERT_TRUE(waitUntil([&] {
+        window = windowTitled(editor.pid(), QStringLiteral("replace"));
+        return window != 0;
+    }));
+    QRect picture;
+    ASSERT_TRUE(waitUntil([&] {
+        picture = pictureOnScreen(grabRoot());
+        return picture.width() == MovieFixtures::kWidth && codeOnScreen(picture) == 0;
+    }));
+    xdotool({"mousemove", "--sync", QString::number(picture.center().x()), QString::number(picture.center().y())});
+    QRect fill;
+    ASSERT_TRUE(waitUntil([&] {
+        fill = panelFill(grabRoot(), picture);
+        return fill.height() > 60;
+    }));
+    // 2–5 s selected with the handles (the bar as in the cut test above), then cut.
+    const int panelLeft = picture.center().x() - 300;
+    const int barTop = fill.top() + 10;
+    const auto at = [&](double seconds) { return panelLeft + 80 + 8 + int(std::lround(424 * seconds / 10)); };
+    dragOnScreen(QPoint(at(0) + 6, barTop + 17), QPoint(at(5) + 6, barTop + 17), 8);
+    dragOnScreen(QPoint(at(0) - 4, barTop + 17), QPoint(at(2) - 4, barTop + 17), 8);
+    const QColor blue = KRKThemeManager::colorInTheme(QStringLiteral("vistrelBlueColor"), false);
+    ASSERT_TRUE(waitUntil([&] { return near(grabRoot().pixel(at(3.5), barTop + 3), blue, 8); }));
+    EditorDesktop::keyTo(window, QStringLiteral("ctrl+x"));
+    ASSERT_TRUE(waitUntil([&] { return std::abs(codeOnScreen(picture) - 150) <= 1; })) << codeOnScreen(picture);
+
+    // Save asks whether to replace the original; Replace writes the cut over it.
+    const QList<quint32> before = visibleWindowsOfProcess(editor.pid());
+    EditorDesktop::keyTo(window, QStringLiteral("ctrl+s"));
+    ASSERT_TRUE(waitForAnotherWindow(editor.pid(), before)) << "no question";
+    QRect question;
+    for (const quint32 shown : visibleWindowsOfProcess(editor.pid()))
+        if (!before.contains(shown))
+            question = EditorDesktop::windowGeometry(shown);
+    std::optional<QPoint> replace;
+    ASSERT_TRUE(waitUntil([&] {
+        return bool(replace = EditorDesktop::placeOfWord(grabRoot().copy(question), QStringLiteral("Replace")));
+    })) << "no Replace button"
+        << grabRoot().copy(question).save(QDir(QStringLiteral(VISTREL_SCREENSHOT_DIR)).filePath("video-replace-question.png"));
+    clickOnScreen(question.topLeft() + *replace);
+
+    // The file probes about 7 s and its pictures run on from the cut's start to where it ended,
+    // one jump as long as the cut and no picture lost besides.
+    std::vector<int> codes;
+    ASSERT_TRUE(waitUntil([&] {
+        const double seconds = MovieFixtures::probe(clip, "format=duration").toDouble();
+        if (std::abs(seconds - 7) > 0.1)
+            return false;
+        codes = MovieFixtures::frameCodesOf(clip);
+        return codes.size() >= 205 && codes.size() <= 215;
+    }, 60)) << MovieFixtures::probe(clip, "format=duration").toStdString();
+    size_t jump = 0;
+    for (size_t i = 1; i < codes.size(); ++i)
+        if (codes[i] != codes[i - 1] + 1) {
+            EXPECT_EQ(jump, 0u) << "a second jump at " << i;
+            jump = i;
+        }
+    ASSERT_GT(jump, 0u);
+    EXPECT_EQ(codes.front(), 0);
+    EXPECT_EQ(codes.back(), 299);
+    EXPECT_NEAR(int(jump), 60, 1);
+    EXPECT_EQ(codes[jump] - codes[jump - 1] - 1, int(300 - codes.size())) << "the jump is not the cut";
+    EXPECT_NEAR(codes[jump], 150, 1);
+    EXPECT_NEAR(MovieFixtures::probe(clip, "format=duration").toDouble(), codes.size() / 30.0, 0.05);
+    // The editor is ended with the test.
+}
+
 namespace {
 
 // What the test's sound server plays, read from its null sink's monitor as mono 16-bit
