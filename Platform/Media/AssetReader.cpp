@@ -325,6 +325,23 @@ public:
     explicit AudioTrackPump(const CompositionTrack& track) : m_segments(track.segments) {}
     ~AudioTrackPump() { swr_free(&m_resampler); }
 
+    // Reading goes on from the segment playing at `time`, its source read from the matching
+    // point (what decodes before that point is placed before it, and dropped by the mix).
+    void seek(const MediaTime& time) {
+        const std::int64_t target = framesAt(time);
+        m_segment = 0;
+        while (m_segment < m_segments.size() && framesAt(m_segments[m_segment].end()) <= target)
+            ++m_segment;
+        m_started = false;
+        m_seekOffset = MediaTime::zero();
+        if (m_segment < m_segments.size()) {
+            const CompositionSegment& segment = m_segments[m_segment];
+            m_cursor = framesAt(segment.start);
+            if (time > segment.start)
+                m_seekOffset = time - segment.start;
+        }
+    }
+
     // The next stretch of sound and the timeline frame it starts at; false at the end.
     bool next(std::vector<float>& samples, std::int64_t& position, Error& error) {
         while (m_segment < m_segments.size() && error.isNull()) {
@@ -389,7 +406,8 @@ private:
             m_path = segment.asset->path();
             m_stream = track->streamIndex;
         }
-        m_decoder->seek(segment.sourceRange.start);
+        m_decoder->seek(segment.sourceRange.start + m_seekOffset);
+        m_seekOffset = MediaTime::zero();
         swr_free(&m_resampler); // nothing of the last segment carries over
         m_started = true;
         m_placed = false;
@@ -425,6 +443,7 @@ private:
     bool m_started = false;
     bool m_placed = false;
     std::int64_t m_cursor = 0;
+    MediaTime m_seekOffset = MediaTime::zero(); // into the segment, for its next start
     std::unique_ptr<SourceDecoder> m_decoder;
     QString m_path;
     int m_stream = -1;
@@ -500,6 +519,18 @@ std::vector<float> AudioMixReader::next(int maxFrames) {
         sample = std::clamp(sample, -1.0f, 1.0f);
     s.position = to;
     return mix;
+}
+
+void AudioMixReader::seek(const MediaTime& time) {
+    State& s = *m_state;
+    const MediaTime target = time.isNumeric() && time > MediaTime::zero() ? time : MediaTime::zero();
+    s.position = std::min(s.total, framesAt(target));
+    for (PumpState& track : s.tracks) {
+        track.samples.clear();
+        track.position = 0; // nothing held, so the next read asks the track
+        track.ended = false;
+        track.pump->seek(target);
+    }
 }
 
 std::int64_t AudioMixReader::totalFrames() const { return m_state->total; }

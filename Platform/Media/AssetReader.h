@@ -65,6 +65,8 @@ public:
     // Up to maxFrames frames (a frame is one sample of each channel) following the last
     // ones read; empty at the end or on a failure.
     std::vector<float> next(int maxFrames);
+    // The next read starts at `time` (clamped to the mix), sample-exact.
+    void seek(const MediaTime& time);
     // Frames in the whole mix, and the timeline position (in frames) of the next read.
     std::int64_t totalFrames() const;
     std::int64_t position() const;

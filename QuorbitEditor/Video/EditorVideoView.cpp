@@ -242,6 +242,8 @@ void EditorVideoView::moveAndSizeMovieView() {
         if (!picture.isEmpty())
             m_pictureRect = picture;
     }
+    if (m_player)
+        m_player->setPictureSize(m_pictureRect.size() * devicePixelRatioF());
     if (m_controlView) {
         const QRect panel(int((width() - m_controlView->width()) / 2),
                           height() - kPanelBottomMargin - m_controlView->height(), m_controlView->width(),

@@ -2,11 +2,17 @@
 
 #include "Platform/Media/AssetReader.h"
 
+#include <QAudioFormat>
+#include <QAudioSink>
 #include <QCoreApplication>
+#include <QIODevice>
+#include <QLoggingCategory>
+#include <QMediaDevices>
 
 #include <algorithm>
 #include <cmath>
 #include <condition_variable>
+#include <cstring>
 #include <deque>
 #include <mutex>
 #include <optional>
@@ -29,9 +35,10 @@ public:
     enum class State { Opening, Open, Failed };
 
     Decoder(std::shared_ptr<const Composition> composition,
-            std::shared_ptr<Platform::Media::VideoComposition> videoComposition, double durationSeconds)
+            std::shared_ptr<Platform::Media::VideoComposition> videoComposition, double durationSeconds,
+            QSize outputSize)
         : m_composition(std::move(composition)), m_videoComposition(std::move(videoComposition)),
-          m_duration(durationSeconds) {
+          m_duration(durationSeconds), m_outputSize(outputSize) {
         m_thread = std::thread([this] { run(); });
     }
     ~Decoder() {
@@ -94,7 +101,7 @@ private:
         // Sound alone: the clock runs, no picture shows.
         const auto tracks = m_composition->tracksWithMediaType(MediaType::Video);
         if (!tracks.empty())
-            m_reader = std::make_unique<Platform::Media::VideoTrackReader>(*tracks.front());
+            m_reader = std::make_unique<Platform::Media::VideoTrackReader>(*tracks.front(), m_outputSize);
     }
     // The next picture for the current read; none at the end or on a failure.
     std::optional<Frame> read() {
@@ -189,6 +196,7 @@ private:
     std::shared_ptr<const Composition> m_composition;
     std::shared_ptr<Platform::Media::VideoComposition> m_videoComposition;
     double m_duration = 0;
+    QSize m_outputSize;
     double m_frameDuration = 1.0 / 30;
     qint64 m_gifIndex = 0;
     std::unique_ptr<Platform::Media::VideoTrackReader> m_reader;
@@ -205,17 +213,110 @@ private:
     std::thread m_thread;
 };
 
+Q_LOGGING_CATEGORY(lcMoviePlayer, "vistrel.video.player")
+
+// The composition's sound for the output to pull, from where playing starts. Past the end of
+// the sound, or when it cannot be read, it gives silence, so that the sound played still
+// measures the time until the picture ends. Decoding a pull's worth of sound is quick enough
+// for the thread that plays.
+class MoviePlayer::SoundFeed : public QIODevice {
+public:
+    explicit SoundFeed(const Composition& composition)
+        : m_mix(composition.tracksWithMediaType(MediaType::Audio)) {}
+    static QAudioFormat format() {
+        QAudioFormat format;
+        format.setSampleRate(Platform::Media::AudioMixReader::kSampleRate);
+        format.setChannelCount(Platform::Media::AudioMixReader::kChannels);
+        format.setSampleFormat(QAudioFormat::Float);
+        return format;
+    }
+    void startAt(double seconds) {
+        m_mix.seek(MediaTime::fromSeconds(seconds, Platform::Media::AudioMixReader::kSampleRate));
+        m_pending.clear();
+        m_offset = 0;
+        if (!isOpen())
+            open(QIODevice::ReadOnly);
+    }
+    bool isSequential() const override { return true; }
+    qint64 bytesAvailable() const override { return QIODevice::bytesAvailable() + (qint64(1) << 16); }
+
+protected:
+    qint64 readData(char* data, qint64 maxSize) override {
+        constexpr qint64 frameBytes = qint64(sizeof(float)) * Platform::Media::AudioMixReader::kChannels;
+        const qint64 wanted = maxSize / frameBytes * frameBytes;
+        qint64 written = 0;
+        while (written < wanted) {
+            if (m_offset >= m_pending.size()) {
+                m_pending = m_mix.next(int(std::min<qint64>((wanted - written) / frameBytes, 4096)));
+                m_offset = 0;
+                if (m_pending.empty()) {
+                    std::memset(data + written, 0, size_t(wanted - written));
+                    return wanted;
+                }
+            }
+            const qint64 bytes =
+                std::min<qint64>(wanted - written, qint64(m_pending.size() - m_offset) * qint64(sizeof(float)));
+            std::memcpy(data + written, m_pending.data() + m_offset, size_t(bytes));
+            m_offset += size_t(bytes) / sizeof(float);
+            written += bytes;
+        }
+        return written;
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    Platform::Media::AudioMixReader m_mix;
+    std::vector<float> m_pending;
+    size_t m_offset = 0;
+};
+
 MoviePlayer::MoviePlayer(QObject* parent) : QObject(parent) {
     m_timer.setTimerType(Qt::PreciseTimer);
     m_timer.setInterval(kReportIntervalMs);
     connect(&m_timer, &QTimer::timeout, this, [this] { tick(); });
 }
 
-MoviePlayer::~MoviePlayer() = default;
+MoviePlayer::~MoviePlayer() { stopSound(); }
+
+void MoviePlayer::startSound() {
+    if (!m_sound)
+        return;
+    const QAudioDevice output = QMediaDevices::defaultAudioOutput();
+    if (output.isNull() || !output.isFormatSupported(SoundFeed::format()))
+        return;
+    m_sound->startAt(m_baseSeconds);
+    m_sink = std::make_unique<QAudioSink>(output, SoundFeed::format());
+    m_sink->setVolume(m_volume);
+    connect(m_sink.get(), &QAudioSink::stateChanged, this, [this](QAudio::State state) {
+        if (state != QAudio::StoppedState || !m_sink || m_sink->error() == QAudio::NoError)
+            return;
+        // The output failed: the timer goes on from the time reached.
+        qCWarning(lcMoviePlayer) << "the sound output stopped:" << m_sink->error();
+        m_baseSeconds = clockSeconds();
+        m_sinceStart.start();
+        m_sink.release()->deleteLater();
+    });
+    m_soundUSecs = 0;
+    m_soundMoved.start();
+    m_lastClock = m_baseSeconds;
+    m_sink->start(m_sound.get());
+    if (m_sink->error() != QAudio::NoError)
+        m_sink.reset();
+}
+
+void MoviePlayer::stopSound() {
+    if (!m_sink)
+        return;
+    m_sink->disconnect(this);
+    m_sink->stop();
+    m_sink.reset();
+}
 
 void MoviePlayer::setComposition(std::shared_ptr<const Composition> composition,
                                  std::shared_ptr<Platform::Media::VideoComposition> videoComposition) {
     m_timer.stop();
+    stopSound();
+    m_sound.reset();
     m_decoder.reset();
     m_composition = std::move(composition);
     m_status = Status::Unknown;
@@ -241,7 +342,11 @@ void MoviePlayer::setComposition(std::shared_ptr<const Composition> composition,
         if (!video.empty() && video.front()->sourceTrack() && video.front()->sourceTrack()->nominalFrameRate > 0)
             m_frameRate = video.front()->sourceTrack()->nominalFrameRate;
     }
-    m_decoder = std::make_unique<Decoder>(m_composition, std::move(videoComposition), m_durationSeconds);
+    if (!videoComposition && !m_composition->tracksWithMediaType(MediaType::Audio).empty())
+        m_sound = std::make_unique<SoundFeed>(*m_composition);
+    m_hasVideoComposition = videoComposition != nullptr;
+    m_decodedSize = decodedSizeFor(m_shownSize);
+    m_decoder = std::make_unique<Decoder>(m_composition, std::move(videoComposition), m_durationSeconds, m_decodedSize);
     m_awaitingSeekFrame = true;
     m_decoder->seek(MediaTime::zero(), m_generation);
     m_timer.start();
@@ -255,8 +360,20 @@ MediaTime MoviePlayer::duration() const {
 
 double MoviePlayer::clockSeconds() const {
     double seconds = m_baseSeconds;
-    if (m_playing)
+    if (m_playing && m_sink) {
+        // The output reports what it played in steps; between them the time runs on, a
+        // little at most, and never back.
+        const qint64 played = m_sink->processedUSecs();
+        if (played != m_soundUSecs) {
+            m_soundUSecs = played;
+            m_soundMoved.start();
+        }
+        const double since = std::min(0.05, double(m_soundMoved.nsecsElapsed()) / 1e9);
+        m_lastClock = std::max(m_lastClock, m_baseSeconds + double(m_soundUSecs) / 1e6 + since);
+        seconds = m_lastClock;
+    } else if (m_playing) {
         seconds += double(m_sinceStart.nsecsElapsed()) / 1e9;
+    }
     return std::min(seconds, m_durationSeconds);
 }
 
@@ -276,6 +393,7 @@ void MoviePlayer::play() {
         return;
     m_playing = true;
     m_sinceStart.start();
+    startSound();
 }
 
 void MoviePlayer::pause() {
@@ -283,6 +401,7 @@ void MoviePlayer::pause() {
         return;
     m_baseSeconds = clockSeconds();
     m_playing = false;
+    stopSound();
 }
 
 void MoviePlayer::seek(const MediaTime& time) {
@@ -290,8 +409,12 @@ void MoviePlayer::seek(const MediaTime& time) {
         return;
     const double seconds = std::clamp(time.seconds(), 0.0, m_durationSeconds);
     m_baseSeconds = seconds;
-    if (m_playing)
+    if (m_playing) {
         m_sinceStart.start();
+        // What the output holds from before the seek must not be heard after it.
+        stopSound();
+        startSound();
+    }
     ++m_generation;
     m_awaitingSeekFrame = true;
     m_decoder->seek(seconds >= m_durationSeconds ? m_composition->duration() : time, m_generation);
@@ -308,8 +431,53 @@ void MoviePlayer::stepByCount(int frames) {
     seek(MediaTime::fromSeconds(target, m_timescale));
 }
 
+QSize MoviePlayer::decodedSizeFor(QSize shown) const {
+    if (!m_composition || m_hasVideoComposition || shown.isEmpty())
+        return {};
+    const auto video = m_composition->tracksWithMediaType(MediaType::Video);
+    const auto* source = video.empty() ? nullptr : video.front()->sourceTrack();
+    if (!source || source->naturalSize.isEmpty())
+        return {};
+    const QSize natural = source->naturalSize;
+    // Scaling while converting costs more than the view's own scaling of a full picture, so
+    // only pictures larger than 1920 x 1200 come smaller, where the queue's memory is the cost.
+    if (qint64(natural.width()) * natural.height() <= qint64(1920) * 1200)
+        return {};
+    // The shown size in the coded picture's orientation.
+    if (std::abs(source->preferredTransform.m11()) < 0.5)
+        shown.transpose();
+    QSize chosen;
+    for (const double step : {0.75, 0.5, 0.375, 0.25}) {
+        // Even sides, as the decoder's scaler and the picture formats like them.
+        const QSize scaled(std::max(2, int(std::lround(natural.width() * step / 2)) * 2),
+                           std::max(2, int(std::lround(natural.height() * step / 2)) * 2));
+        if (scaled.width() < shown.width() || scaled.height() < shown.height())
+            break;
+        chosen = scaled;
+    }
+    return chosen;
+}
+
+void MoviePlayer::setPictureSize(QSize shown) {
+    m_shownSize = shown;
+    const QSize decoded = decodedSizeFor(shown);
+    if (decoded == m_decodedSize || !m_decoder || m_status == Status::Failed)
+        return;
+    m_decodedSize = decoded;
+    // Reopened where the picture on screen is, the clock going on as it was.
+    const double seconds = m_frameSeconds >= 0 && !m_playing ? m_frameSeconds : clockSeconds();
+    m_decoder = std::make_unique<Decoder>(m_composition, nullptr, m_durationSeconds, m_decodedSize);
+    ++m_generation;
+    m_awaitingSeekFrame = true;
+    m_decoder->seek(seconds >= m_durationSeconds ? m_composition->duration()
+                                                 : MediaTime::fromSeconds(seconds, 90000),
+                    m_generation);
+}
+
 void MoviePlayer::setVolume(float volume) {
     m_volume = std::clamp(volume, 0.0f, 1.0f);
+    if (m_sink)
+        m_sink->setVolume(m_volume);
 }
 
 void MoviePlayer::takeFrames() {
@@ -371,6 +539,7 @@ void MoviePlayer::tick() {
     if (m_playing && clockSeconds() >= m_durationSeconds) {
         m_playing = false;
         m_baseSeconds = m_durationSeconds;
+        stopSound();
         emit timeReported(currentTime());
         emit didPlayToEnd();
         return;

@@ -11,10 +11,14 @@
 
 #include <memory>
 
+class QAudioSink;
+
 // Plays one composition: a decode thread reads its pictures ahead into a short queue and the
 // main thread shows each when its time comes, reporting the time every 1/60 s. Where the
 // composition has a video composition (an animated GIF), its pictures are shown instead of
 // the tracks' own. Seeks are exact: the picture shown is the one showing at that time.
+// Where the composition has sound, it plays through the default audio output and the sound
+// played is the clock; with no sound, or no output to play it, a monotonic timer is.
 // Everything but the decoding runs on the thread that made the player.
 class MoviePlayer : public QObject {
     Q_OBJECT
@@ -49,11 +53,21 @@ public:
     float volume() const { return m_volume; }
     void setVolume(float volume);
 
+    // The size the pictures are shown at (device pixels; empty: their own). The pictures of a
+    // movie larger than 1920 x 1200 are decoded at a step of their own size (1, 3/4, 1/2, 3/8
+    // or 1/4) that still covers it, so that its queue holds no more than the view shows;
+    // crossing a step reopens the decoding at the time showing.
+    void setPictureSize(QSize shown);
+    // What the pictures are decoded at now; empty for their own size.
+    QSize decodedSize() const { return m_decodedSize; }
+
     // The picture showing now (premultiplied BGRA); null before the first one arrives.
     const QImage& currentFrame() const { return m_frame; }
     // How many shown pictures came more than one frame interval late since playing began.
     int lateFrameCount() const { return m_lateFrames; }
     int shownFrameCount() const { return m_shownFrames; }
+    // Whether the sound's output is the clock now (it is only while playing).
+    bool isClockedBySound() const { return m_sink != nullptr; }
 
 signals:
     void statusChanged(MoviePlayer::Status status);
@@ -64,7 +78,11 @@ signals:
 
 private:
     class Decoder;
+    class SoundFeed;
     void tick();
+    void startSound();
+    QSize decodedSizeFor(QSize shown) const;
+    void stopSound();
     double clockSeconds() const;
     void takeFrames();
 
@@ -77,10 +95,20 @@ private:
     // The clock: seconds at the last start or seek, and the time since while playing.
     double m_baseSeconds = 0;
     QElapsedTimer m_sinceStart;
+    // With sound: the sound played since the start, and when that last moved on, to run the
+    // clock smoothly between the output's reports (never backwards).
+    std::unique_ptr<SoundFeed> m_sound;
+    std::unique_ptr<QAudioSink> m_sink;
+    mutable qint64 m_soundUSecs = 0;
+    mutable QElapsedTimer m_soundMoved;
+    mutable double m_lastClock = 0;
     double m_durationSeconds = 0;
     std::int32_t m_timescale = 600;
     double m_frameRate = 30;
     float m_volume = 1.0f;
+    bool m_hasVideoComposition = false;
+    QSize m_shownSize;
+    QSize m_decodedSize;
     QImage m_frame;
     double m_frameSeconds = -1; // the shown picture's time
     quint64 m_generation = 0;   // pictures from before the last seek are dropped

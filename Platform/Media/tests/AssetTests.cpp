@@ -207,4 +207,38 @@ TEST_F(AssetTest, TheMixSumsEveryAudioTrack) {
     (void)two;
 }
 
+TEST_F(AssetTest, TheMixSeeksToTheSampleAlsoAcrossACut) {
+    // The level codes the source time: a tenth of the second it plays at.
+    ASSERT_TRUE(MovieFixtures::ffmpeg({"-f", "lavfi", "-i", "aevalsrc=t/10|t/10:s=44100:d=4", "-c:a", "pcm_f32le",
+                                       path("ramp.mov")}));
+    const auto asset = Asset::open(path("ramp.mov"));
+    ASSERT_TRUE(asset);
+    Composition whole = Composition::fromAsset(asset);
+    Composition cut = whole;
+    ASSERT_TRUE(cut.removeTimeRange({MediaTime::make(1, 1), MediaTime::make(1, 1)}));
+    struct Case {
+        const Composition* composition;
+        double seconds;       // on the timeline
+        double sourceSeconds; // what plays there
+    } cases[] = {{&whole, 0.5, 0.5}, {&whole, 3.25, 3.25}, {&whole, 0, 0},
+                 {&cut, 0.75, 0.75}, {&cut, 1.5, 2.5},     {&cut, 1.0, 2.0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.seconds << (c.composition == &cut ? " after the cut" : ""));
+        AudioMixReader mix(c.composition->tracksWithMediaType(MediaType::Audio));
+        // Read a little first: the seek also works from the middle of a read.
+        ASSERT_FALSE(mix.next(30000).empty());
+        mix.seek(MediaTime::fromSeconds(c.seconds, 44100));
+        EXPECT_EQ(mix.position(), std::int64_t(std::lround(c.seconds * 44100)));
+        const std::vector<float> chunk = mix.next(1000);
+        ASSERT_EQ(chunk.size(), 2000u);
+        EXPECT_NEAR(chunk[0], c.sourceSeconds / 10, 1e-4);
+        EXPECT_NEAR(chunk[1998], (c.sourceSeconds + 999.0 / 44100) / 10, 1e-4);
+    }
+    // Past the end nothing is left to read.
+    AudioMixReader mix(cut.tracksWithMediaType(MediaType::Audio));
+    mix.seek(MediaTime::make(10, 1));
+    EXPECT_EQ(mix.position(), mix.totalFrames());
+    EXPECT_TRUE(mix.next(100).empty());
+}
+
 } // namespace

@@ -124,3 +124,32 @@ TEST_F(MoviePlayerTest, AFileThatDoesNotDecodeFailsAndAReplacedMovieStartsAfresh
     EXPECT_TRUE(player.currentFrame().isNull());
     EXPECT_EQ(player.duration(), MediaTime::zero());
 }
+
+TEST_F(MoviePlayerTest, AViewSmallerThanALargeMovieGetsPicturesDecodedAtAStepThatStillCoversIt) {
+    const QString path = folder.filePath("large.mp4");
+    const QSize natural(2400, 1440);
+    ASSERT_TRUE(MovieFixtures::writeCodedMovie(path, 60, 30, false, natural));
+    const auto asset = Platform::Media::Asset::open(path);
+    ASSERT_TRUE(asset);
+    // Set before the movie: its first pictures already come at the step.
+    player.setPictureSize(QSize(1100, 700));
+    player.setComposition(std::make_shared<const Composition>(Composition::fromAsset(asset)));
+    ASSERT_TRUE(waitFor([&] { return !player.currentFrame().isNull(); }));
+    const auto codeAtOwnSize = [&] { return MovieFixtures::decodeFrame(player.currentFrame().scaled(natural)); };
+    EXPECT_EQ(player.currentFrame().size(), QSize(1200, 720));
+    player.seek(MediaTime::make(17, 30));
+    ASSERT_TRUE(waitFor([&] { return codeAtOwnSize() == 17; }));
+
+    // Each size: the step chosen, and the picture showing kept across the change.
+    const struct {
+        QSize shown;
+        QSize decoded;
+    } cases[] = {{{2400, 1440}, {2400, 1440}}, {{1799, 1079}, {1800, 1080}}, {{500, 300}, {600, 360}},
+                 {{}, {2400, 1440}},           {{4000, 3000}, {2400, 1440}}, {{1201, 100}, {1800, 1080}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.shown.width() << " x " << c.shown.height());
+        player.setPictureSize(c.shown);
+        ASSERT_TRUE(waitFor([&] { return player.currentFrame().size() == c.decoded; }));
+        EXPECT_EQ(codeAtOwnSize(), 17);
+    }
+}

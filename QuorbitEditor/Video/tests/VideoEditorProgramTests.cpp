@@ -8,9 +8,12 @@
 #include "QuorbitEditor/Video/tests/VideoTestSupport.h"
 
 #include <QDir>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 namespace {
 
@@ -309,4 +312,183 @@ TEST(VideoEditorInTheEditor, InTheDarkThemeThePanelAndTheGifSheetTakeItsColours)
     Platform::UserDefaults editorDefaults(Platform::UserDefaults::standardPath());
     editorDefaults.removeObjectForKey(QStringLiteral("editorThemeMode402"));
     editorDefaults.synchronize();
+}
+
+TEST(VideoEditorInTheEditor, ACutSavedOverTheOriginalLeavesAShorterFileWhoseCodesJumpByTheCut) {
+    QTemporaryDir folder;
+    const QString clip = folder.filePath("replace.mp4");
+    ASSERT_TRUE(MovieFixtures::writeCodedMovie(clip, 300, 30, true));
+    EditorProcess editor({clip});
+    quint32 window = 0;
+    ASSERT_TRUE(waitUntil([&] {
+        window = windowTitled(editor.pid(), QStringLiteral("replace"));
+        return window != 0;
+    }));
+    QRect picture;
+    ASSERT_TRUE(waitUntil([&] {
+        picture = pictureOnScreen(grabRoot());
+        return picture.width() == MovieFixtures::kWidth && codeOnScreen(picture) == 0;
+    }));
+    xdotool({"mousemove", "--sync", QString::number(picture.center().x()), QString::number(picture.center().y())});
+    QRect fill;
+    ASSERT_TRUE(waitUntil([&] {
+        fill = panelFill(grabRoot(), picture);
+        return fill.height() > 60;
+    }));
+    // 2–5 s selected with the handles (the bar as in the cut test above), then cut.
+    const int panelLeft = picture.center().x() - 300;
+    const int barTop = fill.top() + 10;
+    const auto at = [&](double seconds) { return panelLeft + 80 + 8 + int(std::lround(424 * seconds / 10)); };
+    dragOnScreen(QPoint(at(0) + 6, barTop + 17), QPoint(at(5) + 6, barTop + 17), 8);
+    dragOnScreen(QPoint(at(0) - 4, barTop + 17), QPoint(at(2) - 4, barTop + 17), 8);
+    const QColor blue = KRKThemeManager::colorInTheme(QStringLiteral("vistrelBlueColor"), false);
+    ASSERT_TRUE(waitUntil([&] { return near(grabRoot().pixel(at(3.5), barTop + 3), blue, 8); }));
+    EditorDesktop::keyTo(window, QStringLiteral("ctrl+x"));
+    ASSERT_TRUE(waitUntil([&] { return std::abs(codeOnScreen(picture) - 150) <= 1; })) << codeOnScreen(picture);
+
+    // Save asks whether to replace the original; Replace writes the cut over it.
+    const QList<quint32> before = visibleWindowsOfProcess(editor.pid());
+    EditorDesktop::keyTo(window, QStringLiteral("ctrl+s"));
+    ASSERT_TRUE(waitForAnotherWindow(editor.pid(), before)) << "no question";
+    QRect question;
+    for (const quint32 shown : visibleWindowsOfProcess(editor.pid()))
+        if (!before.contains(shown))
+            question = EditorDesktop::windowGeometry(shown);
+    std::optional<QPoint> replace;
+    ASSERT_TRUE(waitUntil([&] {
+        return bool(replace = EditorDesktop::placeOfWord(grabRoot().copy(question), QStringLiteral("Replace")));
+    })) << "no Replace button"
+        << grabRoot().copy(question).save(QDir(QStringLiteral(VISTREL_SCREENSHOT_DIR)).filePath("video-replace-question.png"));
+    clickOnScreen(question.topLeft() + *replace);
+
+    // The file probes about 7 s and its pictures run on from the cut's start to where it ended,
+    // one jump as long as the cut and no picture lost besides.
+    std::vector<int> codes;
+    ASSERT_TRUE(waitUntil([&] {
+        const double seconds = MovieFixtures::probe(clip, "format=duration").toDouble();
+        if (std::abs(seconds - 7) > 0.1)
+            return false;
+        codes = MovieFixtures::frameCodesOf(clip);
+        return codes.size() >= 205 && codes.size() <= 215;
+    }, 60)) << MovieFixtures::probe(clip, "format=duration").toStdString();
+    size_t jump = 0;
+    for (size_t i = 1; i < codes.size(); ++i)
+        if (codes[i] != codes[i - 1] + 1) {
+            EXPECT_EQ(jump, 0u) << "a second jump at " << i;
+            jump = i;
+        }
+    ASSERT_GT(jump, 0u);
+    EXPECT_EQ(codes.front(), 0);
+    EXPECT_EQ(codes.back(), 299);
+    EXPECT_NEAR(int(jump), 60, 1);
+    EXPECT_EQ(codes[jump] - codes[jump - 1] - 1, int(300 - codes.size())) << "the jump is not the cut";
+    EXPECT_NEAR(codes[jump], 150, 1);
+    EXPECT_NEAR(MovieFixtures::probe(clip, "format=duration").toDouble(), codes.size() / 30.0, 0.05);
+    // The editor is ended with the test.
+}
+
+namespace {
+
+// What the test's sound server plays, read from its null sink's monitor as mono 16-bit
+// samples while the test runs.
+class SinkMonitor {
+public:
+    static constexpr int kRate = 44100;
+    SinkMonitor() {
+        m_process.start(QStringLiteral("parec"), {"-d", "vistrel_out.monitor", "--raw", "--format=s16le",
+                                                  "--rate=44100", "--channels=1", "--latency-msec=20"});
+    }
+    ~SinkMonitor() {
+        m_process.kill();
+        m_process.waitForFinished(5000);
+    }
+    bool started() { return m_process.waitForStarted(10000); }
+    // The level of `frequency` (0…1 of full scale) in the last tenth of a second heard, and
+    // the level of everything; both 0 before that much arrived.
+    std::pair<double, double> levels(double frequency) {
+        QCoreApplication::processEvents();
+        m_bytes += m_process.readAllStandardOutput();
+        constexpr int window = kRate / 10;
+        const qsizetype count = m_bytes.size() / 2;
+        if (count < window)
+            return {0, 0};
+        const auto* samples = reinterpret_cast<const qint16*>(m_bytes.constData()) + (count - window);
+        // Goertzel at the frequency; the whole window's root mean square for the rest.
+        const double coefficient = 2 * std::cos(2 * M_PI * frequency / kRate);
+        double previous = 0, older = 0, energy = 0;
+        for (int i = 0; i < window; ++i) {
+            const double x = samples[i] / 32768.0;
+            energy += x * x;
+            const double current = x + coefficient * previous - older;
+            older = previous;
+            previous = current;
+        }
+        const double power = previous * previous + older * older - coefficient * previous * older;
+        return {2 * std::sqrt(power) / window, std::sqrt(2 * energy / window)};
+    }
+
+private:
+    QProcess m_process;
+    QByteArray m_bytes;
+};
+
+} // namespace
+
+TEST(VideoEditorSound, TheMoviesToneIsHeardWhilePlayingAndStopsWhenMutedOrPaused) {
+    QTemporaryDir folder;
+    const QString clip = folder.filePath("tone.mp4");
+    // 440 Hz at 0.3, long enough to play through every step.
+    ASSERT_TRUE(MovieFixtures::writeCodedMovie(clip, 1800, 30, true));
+    SinkMonitor monitor;
+    ASSERT_TRUE(monitor.started()) << "parec did not start";
+
+    EditorProcess editor({clip});
+    quint32 window = 0;
+    ASSERT_TRUE(waitUntil([&] {
+        window = windowTitled(editor.pid(), QStringLiteral("tone"));
+        return window != 0;
+    }));
+    QRect picture;
+    ASSERT_TRUE(waitUntil([&] {
+        picture = pictureOnScreen(grabRoot());
+        return picture.width() == MovieFixtures::kWidth && codeOnScreen(picture) == 0;
+    }));
+    xdotool({"mousemove", "--sync", QString::number(picture.center().x()), QString::number(picture.center().y())});
+    QRect fill;
+    ASSERT_TRUE(waitUntil([&] {
+        fill = panelFill(grabRoot(), picture);
+        return fill.height() > 60;
+    }));
+    clickOnScreen(QPoint(picture.center().x(), fill.top() + 53));
+    const auto hearsTone = [&] {
+        const auto [tone, all] = monitor.levels(440);
+        return std::abs(tone - 0.3) < 0.05 && all < tone * 1.2;
+    };
+    const auto silent = [&] {
+        const auto [tone, all] = monitor.levels(440);
+        return all < 0.01 && tone < 0.01;
+    };
+    EXPECT_TRUE(waitUntil(hearsTone)) << "the tone is not heard: " << monitor.levels(440).first;
+    EXPECT_GT(codeOnScreen(picture), 0) << "the picture does not move on";
+
+    // Mute from the context menu (its second item): silence while the picture moves on.
+    const auto chooseSecondItem = [&] {
+        xdotool({"mousemove", "--sync", QString::number(picture.center().x()), QString::number(picture.center().y())});
+        const QList<quint32> before = visibleWindowsOfProcess(editor.pid());
+        xdotool({"click", "3"});
+        ASSERT_TRUE(waitForAnotherWindow(editor.pid(), before)) << "no context menu";
+        xdotool({"key", "Down", "Down", "Return"});
+    };
+    chooseSecondItem();
+    const int codeWhenMuted = codeOnScreen(picture);
+    EXPECT_TRUE(waitUntil(silent)) << "still heard when muted: " << monitor.levels(440).second;
+    EXPECT_TRUE(waitUntil([&] { return codeOnScreen(picture) > codeWhenMuted; })) << "muting stopped the picture";
+
+    // Unmute: the tone at its level again; Space pauses, and nothing is heard.
+    chooseSecondItem();
+    EXPECT_TRUE(waitUntil(hearsTone)) << "the tone does not come back: " << monitor.levels(440).first;
+    EditorDesktop::keyTo(window, QStringLiteral("space"));
+    EXPECT_TRUE(waitUntil(silent)) << "still heard when paused";
+
+    EXPECT_TRUE(editor.quit(windowTitled(editor.pid(), QStringLiteral("."))));
 }

@@ -1,0 +1,250 @@
+// The video editor's player, offscreen, each picture painted at the view's size as the video
+// view paints it:
+//   20 s of 1080p30 playback: pictures shown more than one interval late, and the process's
+//     CPU time beside `ffmpeg -re -i fixture -pix_fmt bgra -f null -` (decode and conversion
+//     alone) in the same run;
+//   100 exact seeks at random times in a 1080p file with a key frame every 60 pictures beside
+//     decoding one whole group from its key frame;
+//   a 60-step scrubber drag across a 60-s movie: each step's picture shown within 100 ms; and
+//     the peak resident while a 2880 x 1800 movie plays.
+//   build/bench/VideoPlayerBench
+#include "Platform/Media/Asset.h"
+#include "Platform/Media/AssetReader.h"
+#include "Platform/Media/tests/MovieFixtures.h"
+#include "QuorbitEditor/Video/MoviePlayer.h"
+#include "bench/BenchMemory.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QPainter>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <benchmark/benchmark.h>
+
+#include <malloc.h>
+#include <sys/resource.h>
+#include <time.h>
+
+#include <algorithm>
+
+using namespace Platform::Media;
+
+namespace {
+
+QTemporaryDir& folder() {
+    static QTemporaryDir dir;
+    return dir;
+}
+
+void ensureApplication() {
+    if (!QCoreApplication::instance()) {
+        static int argc = 1;
+        static char name[] = "VideoPlayerBench";
+        static char* argv[] = {name, nullptr};
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        new QApplication(argc, argv);
+    }
+}
+
+// A coded movie made once per run; with `gop`, re-encoded with a key frame every `gop` pictures.
+QString fixture(const QString& name, int frames, QSize size, int gop = 0) {
+    ensureApplication();
+    const QString movie = folder().filePath(name);
+    if (QFileInfo::exists(movie))
+        return movie;
+    const QString made = gop ? folder().filePath("source-" + name) : movie;
+    if (!MovieFixtures::writeCodedMovie(made, frames, 30, true, size))
+        qFatal("the fixture could not be written");
+    if (gop && !MovieFixtures::ffmpeg({"-i", made, "-c:v", "libx264", "-preset", "veryfast", "-g", QString::number(gop),
+                                       "-keyint_min", QString::number(gop), "-sc_threshold", "0", "-c:a", "copy",
+                                       movie}))
+        qFatal("the fixture could not be re-encoded");
+    return movie;
+}
+
+std::shared_ptr<const Composition> compositionOf(const QString& path) {
+    const auto asset = Asset::open(path);
+    if (!asset)
+        qFatal("the fixture does not open");
+    return std::make_shared<const Composition>(Composition::fromAsset(asset));
+}
+
+double processCpuSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+}
+
+double childrenCpuSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// Runs the event loop until `done` holds or `timeoutMs` passes; false on the timeout. It
+// waits in the loop (looking each millisecond), so that it costs the CPU figures nothing.
+bool runUntil(const std::function<bool()>& done, int timeoutMs) {
+    if (done())
+        return true;
+    QEventLoop loop;
+    QTimer look;
+    look.setTimerType(Qt::PreciseTimer);
+    QElapsedTimer timer;
+    timer.start();
+    bool ok = true;
+    QObject::connect(&look, &QTimer::timeout, &loop, [&] {
+        if (done())
+            loop.quit();
+        else if (timer.elapsed() > timeoutMs) {
+            ok = false;
+            loop.quit();
+        }
+    });
+    look.start(1);
+    loop.exec();
+    return ok;
+}
+
+// The player with each new picture painted into a view-sized surface, fitted as the view
+// fits it; with `atViewSize` the player is told that size, as the view tells it.
+struct PaintedPlayer {
+    PaintedPlayer(const QString& path, QSize view, bool atViewSize) : surface(view, QImage::Format_ARGB32_Premultiplied) {
+        QObject::connect(&player, &MoviePlayer::frameChanged, [this] {
+            const QImage& frame = player.currentFrame();
+            const QSize fitted = frame.size().scaled(surface.size(), Qt::KeepAspectRatio).boundedTo(frame.size());
+            QPainter painter(&surface);
+            painter.setRenderHint(QPainter::SmoothPixmapTransform);
+            painter.drawImage(QRect(QPoint(0, 0), fitted), frame);
+            ++painted;
+        });
+        const auto composition = compositionOf(path);
+        const QSize natural = composition->tracksWithMediaType(MediaType::Video).front()->sourceTrack()->naturalSize;
+        if (atViewSize)
+            player.setPictureSize(natural.scaled(view, Qt::KeepAspectRatio).boundedTo(natural));
+        player.setComposition(composition);
+        if (!runUntil([this] { return player.status() == MoviePlayer::Status::ReadyToPlay && painted > 0; }, 30000))
+            qFatal("the player did not get ready");
+    }
+    MoviePlayer player;
+    QImage surface;
+    int painted = 0;
+};
+
+void BM_Playback1080p20s(benchmark::State& state) {
+    const QString movie = fixture("playback.mp4", 600, QSize(1920, 1080));
+    for (auto _ : state) {
+        // The baseline: decoding and converting in real time, nothing shown.
+        const double childrenBefore = childrenCpuSeconds();
+        QProcess ffmpeg;
+        ffmpeg.start(QStringLiteral("ffmpeg"),
+                     {"-nostdin", "-loglevel", "error", "-re", "-i", movie, "-pix_fmt", "bgra", "-f", "null", "-"});
+        if (!ffmpeg.waitForFinished(120000))
+            qFatal("ffmpeg did not finish");
+        const double baseline = childrenCpuSeconds() - childrenBefore;
+
+        PaintedPlayer painted(movie, {1280, 800}, state.range(0) != 0);
+        const double cpuBefore = processCpuSeconds();
+        painted.player.play();
+        bool ended = false;
+        QObject::connect(&painted.player, &MoviePlayer::didPlayToEnd, [&] { ended = true; });
+        runUntil([&] { return ended; }, 60000);
+        const double cpu = processCpuSeconds() - cpuBefore;
+        const int shown = std::max(1, painted.player.shownFrameCount());
+        state.counters["shown"] = shown;
+        state.counters["late_pct"] = 100.0 * painted.player.lateFrameCount() / shown;
+        state.counters["cpu_s"] = cpu;
+        state.counters["ffmpeg_cpu_s"] = baseline;
+        state.counters["cpu_ratio"] = cpu / std::max(1e-6, baseline);
+    }
+}
+// Argument 1: decoded at the view's size.
+BENCHMARK(BM_Playback1080p20s)->Unit(benchmark::kSecond)->Iterations(1)->Arg(0)->Arg(1);
+
+void BM_ExactSeeksGop60(benchmark::State& state) {
+    const QString movie = fixture("gop60.mp4", 600, QSize(1920, 1080), 60);
+    for (auto _ : state) {
+        // The baseline: one whole group decoded from its key frame (the median of five).
+        const auto composition = compositionOf(movie);
+        std::vector<double> gops;
+        for (int run = 0; run < 5; ++run) {
+            VideoTrackReader reader(*composition->tracksWithMediaType(MediaType::Video).front());
+            QElapsedTimer timer;
+            timer.start();
+            reader.seek(MediaTime::make(120, 30));
+            for (int frame = 0; frame < 60 && reader.next(); ++frame) {
+            }
+            gops.push_back(double(timer.nsecsElapsed()) / 1e6);
+        }
+        std::sort(gops.begin(), gops.end());
+        const double gop = gops[2];
+
+        // A view as large as the movie: the pictures come at their own size, their codes read.
+        PaintedPlayer painted(movie, {1920, 1200}, true);
+        QRandomGenerator random(76);
+        std::vector<double> seeks;
+        int wrong = 0;
+        for (int seek = 0; seek < 100; ++seek) {
+            const int frame = int(random.bounded(600));
+            const int before = painted.painted;
+            QElapsedTimer timer;
+            timer.start();
+            painted.player.seek(MediaTime::make(frame, 30));
+            if (!runUntil([&] { return painted.painted > before; }, 10000))
+                qFatal("a seek showed nothing");
+            seeks.push_back(double(timer.nsecsElapsed()) / 1e6);
+            if (MovieFixtures::decodeFrame(painted.player.currentFrame()) != frame)
+                ++wrong;
+        }
+        std::sort(seeks.begin(), seeks.end());
+        state.counters["seek_p95_ms"] = seeks[94];
+        state.counters["seek_median_ms"] = seeks[49];
+        state.counters["gop_decode_ms"] = gop;
+        state.counters["p95_ratio"] = seeks[94] / gop;
+        state.counters["wrong_pictures"] = wrong;
+    }
+}
+BENCHMARK(BM_ExactSeeksGop60)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_ScrubberDrag60Steps(benchmark::State& state) {
+    const QString movie = fixture("sixty.mp4", 1800, QSize(1920, 1080));
+    for (auto _ : state) {
+        PaintedPlayer painted(movie, {1280, 800}, state.range(0) != 0);
+        double worst = 0;
+        // One step a frame of the display: the drag moves on whether or not the last picture came.
+        for (int step = 0; step < 60; ++step) {
+            const int before = painted.painted;
+            QElapsedTimer timer;
+            timer.start();
+            painted.player.seek(MediaTime::make(step * 30 + 15, 30));
+            runUntil([&] { return painted.painted > before; }, 10000);
+            worst = std::max(worst, double(timer.nsecsElapsed()) / 1e6);
+        }
+        state.counters["worst_step_ms"] = worst;
+    }
+}
+BENCHMARK(BM_ScrubberDrag60Steps)->Unit(benchmark::kMillisecond)->Iterations(1)->Arg(0)->Arg(1);
+
+void BM_PeakResidentPlaying2880x1800(benchmark::State& state) {
+    const QString movie = fixture("retina.mp4", 150, QSize(2880, 1800));
+    for (auto _ : state) {
+        malloc_trim(0); // what the fixtures and the earlier runs left is not the player's
+        resetPeak();
+        const qint64 before = statusBytes("VmRSS");
+        PaintedPlayer painted(movie, QSize(1440, 900), state.range(0) != 0);
+        painted.player.play();
+        bool ended = false;
+        QObject::connect(&painted.player, &MoviePlayer::didPlayToEnd, [&] { ended = true; });
+        runUntil([&] { return ended; }, 60000);
+        state.counters["peak_resident_mb"] = double(statusBytes("VmHWM")) / (1 << 20);
+        state.counters["resident_before_mb"] = double(before) / (1 << 20);
+    }
+}
+BENCHMARK(BM_PeakResidentPlaying2880x1800)->Unit(benchmark::kMillisecond)->Iterations(1)->Arg(0)->Arg(1);
+
+} // namespace
