@@ -875,7 +875,12 @@ TEST(HelperTray, TheCaptureWindowDocksCollapsesExpandsMovesToTheOtherEdgeAndCapt
     auto& shared = VistrelSharedUserDefaults::standardUserDefaults();
     shared.setBool(true, QStringLiteral("useCaptureUI"));
     ASSERT_TRUE(shared.synchronize());
+    // Over the desktop the selection is the whole screen, left bright: once the strip is out
+    // of its own capture the pointer rests on one window while the white quarter of the other
+    // shows whether the region overlay darkens the screen.
+    TestSupport::PatternWindowProcess hovered({"--geometry", "300x200+900+600"});
     TestSupport::PatternWindowProcess pattern({"--geometry", "300x200+400+300"});
+    ASSERT_TRUE(hovered.waitUntilShown());
     ASSERT_TRUE(pattern.waitUntilShown());
     const QPoint probe(400 + 225, 300 + 150);
     const QRgb before = grabScreen().pixel(probe);
@@ -933,10 +938,11 @@ TEST(HelperTray, TheCaptureWindowDocksCollapsesExpandsMovesToTheOtherEdgeAndCapt
     ASSERT_TRUE(TestSupport::waitUntil([&] { return (shown = strip()).width == 88; }, 5s)) << helper.log().toStdString();
     clickAt(shown.x + 44, shown.y + 12 + 32);
     ASSERT_TRUE(helper.waitForLog("The capture window starts a capture of type 5")) << helper.log().toStdString();
-    ASSERT_TRUE(TestSupport::waitUntil([&] { return qGray(grabScreen().pixel(probe)) < qGray(before) - 8; }, 15s))
-        << helper.log().toStdString();
     // Out of its own capture, and back once the capture is over.
     EXPECT_TRUE(TestSupport::waitUntil([&] { return strip().width == 0; }, 5s));
+    TestSupport::movePointerTo({900 + 150, 600 + 100});
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return qGray(grabScreen().pixel(probe)) < qGray(before) - 8; }, 15s))
+        << helper.log().toStdString();
     TestSupport::runTool("xdotool", {"key", "Escape"});
     EXPECT_TRUE(TestSupport::waitUntil([&] { return strip().width > 0; }, 10s)) << helper.log().toStdString();
 }
