@@ -21,6 +21,17 @@ inline bool ensureWidgetApplication(const char* programName) {
     return true;
 }
 
+// A widget application that never shows on a display, made once: for benchmarks whose
+// pictures and movies must not depend on whether the test desktop runs.
+inline void ensureOffscreenWidgetApplication(const char* programName) {
+    static int argc = 1;
+    static char* argv[] = {const_cast<char*>(programName), nullptr};
+    if (QCoreApplication::instance())
+        return;
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    new QApplication(argc, argv);
+}
+
 // Whether the application made runs on the two-monitor test desktop; when not, the benchmark
 // is skipped with how to run it.
 inline bool onTwoMonitorDesktop(benchmark::State& state) {

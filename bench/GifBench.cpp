@@ -10,6 +10,7 @@
 // - render(t) of a GIF's compositor at random times on a 200-frame 800 × 600 GIF: the 95th
 //   percentile ≤ 20 ms, beside opening the file and decoding frame 0 alone.
 //   build/bench/GifBench
+#include "BenchWidgetApplication.h"
 #include "Libraries/Gifloom/GifloomWriter.h"
 #include "Platform/Image/GifAnimation.h"
 #include "Platform/Media/Asset.h"
@@ -51,13 +52,7 @@ QTemporaryDir& folder() {
 }
 
 void ensureApplication() {
-    if (!QCoreApplication::instance()) {
-        static int argc = 1;
-        static char name[] = "GifBench";
-        static char* argv[] = {name, nullptr};
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        new QApplication(argc, argv);
-    }
+    ensureOffscreenWidgetApplication("GifBench");
 }
 
 // A desktop: a plain backdrop, two windows of lines of "text" and a title bar each.

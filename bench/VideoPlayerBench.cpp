@@ -8,6 +8,7 @@
 //   a 60-step scrubber drag across a 60-s movie: each step's picture shown within 100 ms; and
 //     the peak resident while a 2880 x 1800 movie plays.
 //   build/bench/VideoPlayerBench
+#include "BenchWidgetApplication.h"
 #include "Platform/Media/Asset.h"
 #include "Platform/Media/AssetReader.h"
 #include "Platform/Media/tests/MovieFixtures.h"
@@ -42,13 +43,7 @@ QTemporaryDir& folder() {
 }
 
 void ensureApplication() {
-    if (!QCoreApplication::instance()) {
-        static int argc = 1;
-        static char name[] = "VideoPlayerBench";
-        static char* argv[] = {name, nullptr};
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        new QApplication(argc, argv);
-    }
+    ensureOffscreenWidgetApplication("VideoPlayerBench");
 }
 
 // A coded movie made once per run; with `gop`, re-encoded with a key frame every `gop` pictures.

@@ -2,6 +2,7 @@
 // by MP4Writer beside ffmpeg doing the same cuts (select/aselect, setpts, libx264 veryfast
 // CRF 23 and AAC 128 kbit/s); and an undo with 50 cuts beside one composition build.
 //   build/bench/VideoWriteBench
+#include "BenchWidgetApplication.h"
 #include "Platform/Media/Asset.h"
 #include "Platform/Media/AssetReader.h"
 #include "Platform/Media/tests/MovieFixtures.h"
@@ -33,13 +34,7 @@ QTemporaryDir& folder() {
 }
 
 void ensureApplication() {
-    if (!QCoreApplication::instance()) {
-        static int argc = 1;
-        static char name[] = "VideoWriteBench";
-        static char* argv[] = {name, nullptr};
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        new QApplication(argc, argv);
-    }
+    ensureOffscreenWidgetApplication("VideoWriteBench");
 }
 
 const QString& fixture() {
