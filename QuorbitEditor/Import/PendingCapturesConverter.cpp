@@ -219,7 +219,19 @@ qint64 PendingCapturesConverter::converterState() {
 }
 
 void PendingCapturesConverter::setConverterState(qint64 state) {
-    Platform::UserDefaults::standardUserDefaults().setObject(state, QString::fromLatin1(kConverterStateKey));
+    auto& defaults = Platform::UserDefaults::standardUserDefaults();
+    if (state == 0)
+        defaults.removeObjectForKey(QString::fromLatin1(kConverterFileKey));
+    defaults.setObject(state, QString::fromLatin1(kConverterStateKey));
+}
+
+QString PendingCapturesConverter::converterFile() {
+    return Platform::UserDefaults::standardUserDefaults().stringForKey(QString::fromLatin1(kConverterFileKey));
+}
+
+void PendingCapturesConverter::setConverterFile(const QString& path) {
+    Platform::UserDefaults::standardUserDefaults().setObject(QFileInfo(path).fileName(),
+                                                            QString::fromLatin1(kConverterFileKey));
 }
 
 QStringList PendingCapturesConverter::prepareForConversion() {
@@ -233,6 +245,18 @@ QStringList PendingCapturesConverter::prepareForConversion() {
     }
     if (converterState() == 0)
         return pending;
+    // The run was on this archive when it was cut short; once it is gone (the run ended after
+    // removing it, before the flag was cleared) the captures left are healthy.
+    QString damaged = sortedForConversion(pending).first();
+    if (const QString recorded = converterFile(); !recorded.isEmpty()) {
+        const auto it = std::find_if(pending.cbegin(), pending.cend(),
+                                     [&](const QString& path) { return QFileInfo(path).fileName() == recorded; });
+        if (it == pending.cend()) {
+            setConverterState(0);
+            return pending;
+        }
+        damaged = *it;
+    }
     const auto& services = serviceSlot();
     bool drop = false;
     if (services.askDeleteDamagedCapture) {
@@ -248,7 +272,7 @@ QStringList PendingCapturesConverter::prepareForConversion() {
     }
     if (drop) {
         // The damaged capture goes aside, not away: it may still hold the user's picture.
-        setAside(sortedForConversion(pending).first());
+        setAside(damaged);
         pending = arrayOfURLsPendingConversion();
     }
     if (pending.isEmpty())
@@ -311,6 +335,8 @@ void PendingCapturesConverter::processAnyPendingCaptures() {
 }
 
 void PendingCapturesConverter::convertFiles(const QStringList& paths, bool showProgress) {
+    // The archive first, so the flag never stands without the archive it is about.
+    setConverterFile(paths.first());
     setConverterState(1);
     const auto& services = serviceSlot();
     if (showProgress) {
@@ -350,6 +376,7 @@ void PendingCapturesConverter::convertNextFile() {
         return;
     }
     m_currentURL = m_filesToConvert.takeFirst();
+    setConverterFile(m_currentURL);
     reportProgress(0);
     if (isVideoArchive(m_currentURL)) {
         if (m_progressWindow)

@@ -22,6 +22,9 @@ class PendingCapturesConverter {
 public:
     static constexpr const char* kErrorDomain = "PendingCapturesConverter";
     static constexpr const char* kConverterStateKey = "key_PendingCaptureConverterState";
+    // The archive a run is on, beside the flag: only while that archive is still pending was
+    // the run cut short by it.
+    static constexpr const char* kConverterFileKey = "key_PendingCaptureConverterFile";
     static constexpr const char* kImageCaptureExtension = "vistrelimagecapture";
     static constexpr const char* kVideoCaptureExtension = "vistrelvideocapture";
     // A single image archive up to this size converts without the progress sheet.
@@ -77,13 +80,18 @@ public:
     // Oldest first: by the UTC time the archive was written, then by name (names hold local
     // time, which runs backwards once a year).
     static QStringList sortedForConversion(QStringList paths);
-    // The list after the crash-recovery question (one archive set aside on "Delete").
+    // The list after the crash-recovery question, asked only while the archive the cut-short
+    // run was on is still pending ("Delete" sets that one aside; a flag of a build that did not
+    // record the archive names the oldest).
     static QStringList prepareForConversion();
     // Whether a run of these files shows the progress sheet: all but a single image archive of
     // at most kProgressSheetByteLimit bytes.
     static bool shouldShowProgress(const QStringList& sortedPaths);
     static qint64 converterState();
+    // Clearing the state clears the recorded archive with it.
     static void setConverterState(qint64 state);
+    static QString converterFile();
+    static void setConverterFile(const QString& path);
     static void triggerInAppMessages();
     // The usage bucket of a recording's length in seconds ("Video  0-1 min", …).
     static QString videoLengthBucket(qint64 wholeSeconds);

@@ -288,6 +288,40 @@ TEST_F(PendingCapturesConverterTest, CrashRecoveryDeletesTheOldestOrTriesAgain) 
     EXPECT_EQ(recoveryQuestions, 0);
 }
 
+// The flag names the archive the run was on: a run cut short after removing its last archive
+// leaves newer captures healthy, and "Delete" sets aside the named archive, not the oldest.
+TEST_F(PendingCapturesConverterTest, CrashRecoveryAsksOnlyWhileTheRecordedArchiveIsPending) {
+    const struct {
+        const char* recorded;
+        int questions;
+        QList<int> opened;
+        const char* setAside;
+    } cases[] = {{"removed", 0, {61, 62}, nullptr}, {"newer", 1, {61}, "newer"}};
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.recorded);
+        opened.clear();
+        recoveryQuestions = 0;
+        deleteOnRecovery = true;
+        writeCapture(pending.path(), QStringLiteral("older"), 61, 0);
+        writeCapture(pending.path(), QStringLiteral("newer"), 62, 5);
+        Converter::setConverterFile(pending.file(QStringLiteral("%1.%2").arg(
+            QString::fromLatin1(each.recorded), QString::fromLatin1(Converter::kImageCaptureExtension))));
+        Converter::setConverterState(1);
+        ASSERT_NO_FATAL_FAILURE(runAndWait());
+        EXPECT_EQ(recoveryQuestions, each.questions);
+        EXPECT_EQ(opened, each.opened);
+        EXPECT_EQ(Converter::converterState(), 0);
+        EXPECT_TRUE(Converter::converterFile().isEmpty());
+        const QStringList aside = QDir(pending.path()).entryList({QStringLiteral("*.unreadable")}, QDir::Files);
+        EXPECT_EQ(aside.size(), each.setAside ? 1 : 0);
+        if (each.setAside && !aside.isEmpty()) {
+            EXPECT_TRUE(aside.first().startsWith(QString::fromLatin1(each.setAside))) << aside.first().toStdString();
+        }
+        for (const QString& name : QDir(pending.path()).entryList(QDir::Files))
+            QFile::remove(pending.file(name));
+    }
+}
+
 TEST_F(PendingCapturesConverterTest, ARequestDuringARunIsIgnoredAndCapturesArrivingWaitForTheNext) {
     writeCapture(pending.path(), QStringLiteral("first"), 41, 0);
     Converter::processAnyPendingCaptures();
