@@ -224,6 +224,19 @@ bool SimplifyTool::hideShapeSwitcherProperty() const {
     return stored && stored->isImageType();
 }
 
+bool SimplifyTool::hideTextProperties() const {
+    const auto canvas = paletteImageController();
+    if (canvas && !canvas->selectedObjects().isEmpty()) {
+        for (const Platform::ObjectRef& selected : canvas->selectedObjects())
+            if (const auto graphic = std::dynamic_pointer_cast<SimplifyGraphic>(selected))
+                if (!graphic->isTextShapeType())
+                    return true;
+        return false;
+    }
+    const auto stored = simplifyOf(storedObject());
+    return !stored || !stored->isTextShapeType();
+}
+
 void SimplifyTool::refreshNoColorsWarning() {
     const bool show = paletteColorsAreDefaultColors() && !documentHasSomethingToSimplify();
     Platform::NotificationCenter::defaultCenter().post(QString::fromLatin1(kShowFlattenWarning), this,

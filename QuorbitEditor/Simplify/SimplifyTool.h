@@ -78,6 +78,9 @@ public:
     // The shape picker has nothing to offer an image kind: hidden while the selected
     // placeholders (or, with none selected, the tool's own) include one.
     bool hideShapeSwitcherProperty() const;
+    // The text-line controls only mean something for text kinds: hidden unless every selected
+    // placeholder (or, with nothing selected, the tool's own) is one.
+    bool hideTextProperties() const;
     void refreshNoColorsWarning();
 
     // How the first use of the tool's objects is told to the in-app messages.

@@ -3,6 +3,7 @@
 // and the document's show-original settings.
 #include "SimplifyTestSupport.h"
 
+#include "QuorbitEditor/EditorCanvas/SelectionNotifyingArrayController.h"
 #include "QuorbitEditor/Tools/ToolCursors.h"
 
 using Platform::ObjectRef;
@@ -125,4 +126,82 @@ TEST_F(SimplifyToolTest, AFinishedPlaceholderTellsTheInAppMessagesAndTheDebugLog
     for (const char* part : {"   paletteColor4 = ", "   animateProgressIndicator = 0\r", "   hideProgressIndicator = 1\r",
                              "   simplifyDocData = {", "   graphics = (<SimplifyGraphic> bounds:"})
         EXPECT_TRUE(log.contains(QLatin1String(part))) << part;
+}
+
+// The canvas drops shadows and other extras of an object only while it is being dragged; a
+// placeholder left marked after its drag would keep drawing that way.
+TEST_F(SimplifyToolTest, APlaceholderIsMarkedMovingOnlyWhileAKnobOrAMoveDragRuns) {
+    tools().setToolType(ShapeGraphic::ToolSimplify);
+    const auto g = std::dynamic_pointer_cast<SimplifyGraphic>(drag(QPointF(100, 50), QPointF(300, 200)));
+    ASSERT_TRUE(g);
+    EXPECT_FALSE(g->isBeingMovedOrResized()) << "creation ends unmarked";
+
+    tool->startModifyingGraphic(g);
+    EXPECT_TRUE(g->isBeingMovedOrResized());
+    tool->endModifyingGraphic(g, nullptr);
+    EXPECT_FALSE(g->isBeingMovedOrResized());
+
+    struct Case {
+        const char* name;
+        bool knob;
+        QPointF from, to;
+    };
+    for (const Case& c : {Case{"knob drag", true, QPointF(300, 200), QPointF(340, 230)},
+                          Case{"move", false, QPointF(200, 120), QPointF(240, 150)}}) {
+        SCOPED_TRACE(c.name);
+        bool ended = false;
+        if (c.knob)
+            tools().startModifyGraphicLoopAtPoint(c.from, g, false, [&](bool) { ended = true; });
+        else
+            tools().startMoveGraphicLoopAtPoint(c.from, {g}, false, false, [&](bool) { ended = true; });
+        ASSERT_TRUE(tools().isTrackingGesture());
+        for (int i = 1; i < 4; ++i) {
+            tools().mouseDragged(event(CanvasInputEvent::Type::MouseDragged, c.from + (c.to - c.from) * (i / 4.0)));
+            EXPECT_TRUE(g->isBeingMovedOrResized()) << "step " << i;
+        }
+        tools().mouseUp(event(CanvasInputEvent::Type::MouseUp, c.to));
+        EXPECT_TRUE(ended);
+        EXPECT_FALSE(g->isBeingMovedOrResized());
+    }
+    EXPECT_TRUE(g->hasManualEdits()) << "a reshaped placeholder counts as edited by hand";
+}
+
+// The panel shows the text-line controls only for text kinds and the shape picker only where a
+// shape can be picked: for the selected placeholders, else for the tool's own.
+TEST_F(SimplifyToolTest, TextControlsAndTheShapePickerFollowTheSelectionElseTheToolsPlaceholder) {
+    using K = SimplifyGraphic::Type;
+    const auto before = tool->storedObject();
+    struct Case {
+        const char* name;
+        QList<qint64> selected; // none: the tool's own kind decides
+        qint64 stored;
+        bool hideText, hideShapes;
+    };
+    const Case cases[] = {
+        {"own rectangle", {}, K::Rectangle, true, false},
+        {"own text lines", {}, K::JustifiedText, false, false},
+        {"own image", {}, K::Image, true, true},
+        {"two text kinds", {K::VariableText, K::AllJustifiedText}, K::Image, false, false},
+        {"text and circle", {K::VariableText, K::Circle}, K::JustifiedText, true, false},
+        {"text and avatar", {K::VariableText, K::Avatar}, K::JustifiedText, true, true},
+        {"a rounded rectangle", {K::RoundedRectangle}, K::Image, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        tool->setStoredObject(SimplifyGraphic::placeholder(0, c.stored));
+        QList<ObjectRef> selection;
+        qreal x = 20;
+        for (qint64 kind : c.selected) {
+            auto placed = SimplifyGraphic::placeholder(0, kind);
+            placed->setPoints({QPointF(x + 60, 80), QPointF(x, 20)});
+            canvas->addGraphic(placed);
+            selection.append(placed);
+            x += 100;
+        }
+        canvas->graphicsArrayController().setSelectedObjects(selection);
+        EXPECT_EQ(tool->hideTextProperties(), c.hideText);
+        EXPECT_EQ(tool->hideShapeSwitcherProperty(), c.hideShapes);
+        canvas->graphicsArrayController().setSelectedObjects({});
+    }
+    tool->setStoredObject(before);
 }
