@@ -102,10 +102,12 @@ TEST(DrovelOutputProgram, ShareWithoutTheUploaderServiceShowsTheErrorStateAndFai
     EXPECT_TRUE(said.contains(QStringLiteral("Korvane Drovel Recorder"))) << said.toStdString();
     // A click on OK: the status window may have been brought forward over the alert's
     // keyboard focus on a slow machine, but not over its button.
-    const QRect alertBox = windowGeometry(alert);
-    const std::optional<QPoint> ok = placeOfWord(shot.copy(alertBox), QStringLiteral("OK"));
+    // The alert's place and its button are read again each time: the window manager may still
+    // move it after it first showed.
     ASSERT_TRUE(waitFor(
         [&] {
+            const QRect alertBox = windowGeometry(alert);
+            const std::optional<QPoint> ok = placeOfWord(screenshot().copy(alertBox), QStringLiteral("OK"));
             if (ok) {
                 clickOnScreen(alertBox.topLeft() + *ok);
             } else {
