@@ -92,7 +92,7 @@ protected:
 
 TEST_F(BannerTest, ShowsTwoButtonsSendsTheirActionsAndCloseDismissesForGood) {
     auto message = InAppMessage::fromJSON(R"({"text":"Three buttons","buttons":[
-        {"text":"One","actiontype":"url","data":"https://a/"},{"actiontype":"steptool","data":"x"},
+        {"text":"One","actiontype":"url","data":"https://a.invalid/"},{"actiontype":"steptool","data":"x"},
         {"text":"Three","actiontype":"grabtext"}]})");
     queue->appendMessage(message);
     queue->appendMessage(InAppMessage::fromJSON(R"({"text":"next","priority":1})"));
@@ -110,7 +110,7 @@ TEST_F(BannerTest, ShowsTwoButtonsSendsTheirActionsAndCloseDismissesForGood) {
     EXPECT_EQ(banner.height(), 30);
     banner.secondButton()->click();
     banner.firstButton()->click();
-    EXPECT_EQ(recorder->actions, (QStringList{QStringLiteral("steptool|x"), QStringLiteral("url|https://a/")}));
+    EXPECT_EQ(recorder->actions, (QStringList{QStringLiteral("steptool|x"), QStringLiteral("url|https://a.invalid/")}));
     EXPECT_EQ(queue->messages()->size(), 2); // an action leaves the message queued
 
     bool uninstalled = false;
@@ -208,11 +208,11 @@ TEST(InAppMessageActions, TheActionTableReachesTheEditorAndOnlyHttpsOpens) {
         QStringList opened;
     };
     const Case cases[] = {
-        {"url", "https://www.example.org/tips", {}, 0, {QStringLiteral("https://www.example.org/tips")}},
+        {"url", "https://tips.vistrel.invalid/tips", {}, 0, {QStringLiteral("https://tips.vistrel.invalid/tips")}},
         {"url", "", {}, 0, {}},
         {"url", "file:///etc/passwd", {}, 0, {}},
         {"url", "smb://server/share", {}, 0, {}},
-        {"url", "http://www.example.org/", {}, 0, {}},
+        {"url", "http://tips.vistrel.invalid/", {}, 0, {}},
         {"url", "vistrel://x", {}, 0, {}},
         {"url", "not a url at all", {}, 0, {}},
         {"movetool", "", {6}, 0, {}},
@@ -224,7 +224,7 @@ TEST(InAppMessageActions, TheActionTableReachesTheEditorAndOnlyHttpsOpens) {
         {"switchtool", "", {}, 0, {}},
         {"grabtext", "", {}, 1, {}},
         {"GRABTEXT", "", {}, 0, {}},
-        {"unknown", "https://www.example.org/", {}, 0, {}},
+        {"unknown", "https://tips.vistrel.invalid/", {}, 0, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.action << " " << c.data);

@@ -67,7 +67,7 @@ TEST(InAppMessage, HostileAndPartialJsonReadsSafely) {
 
 TEST(InAppMessage, ButtonsKeepOrderAndDropThoseWithoutAnAction) {
     const auto message = read(R"({"text":"t","buttons":[
-        {"text":"One","actiontype":"url","data":"https://example.org/"},
+        {"text":"One","actiontype":"url","data":"https://tips.vistrel.invalid/"},
         {"text":"Dropped"},
         {"text":"Bad","actiontype":3},
         7,
@@ -77,7 +77,7 @@ TEST(InAppMessage, ButtonsKeepOrderAndDropThoseWithoutAnAction) {
     const auto buttons = message->buttons();
     ASSERT_EQ(buttons.size(), 3);
     EXPECT_EQ(buttons[0]->text(), QStringLiteral("One"));
-    EXPECT_EQ(buttons[0]->data(), QStringLiteral("https://example.org/"));
+    EXPECT_EQ(buttons[0]->data(), QStringLiteral("https://tips.vistrel.invalid/"));
     EXPECT_TRUE(buttons[1]->text().isEmpty());
     EXPECT_EQ(buttons[1]->action(), QStringLiteral("switchtool"));
     EXPECT_EQ(buttons[2]->action(), QStringLiteral("grabtext"));
@@ -178,7 +178,7 @@ TEST(InAppMessage, ArchiveRoundTripKeepsCountsDatesFlagsPriorityAndOrder) {
     InAppMessage::registerArchiveClasses();
     auto message = read(R"({"text":"Tip","priority":3,"location":"list","messagetype":"promotional",
         "color":"#80336699","expirationdate":"2030-01-01",
-        "buttons":[{"text":"A","actiontype":"url","data":"https://a/"},{"actiontype":"steptool"}],
+        "buttons":[{"text":"A","actiontype":"url","data":"https://a.invalid/"},{"actiontype":"steptool"}],
         "triggers":[{"TriggerName":"D","TriggerMax":5},{"TriggerName":"S","TriggerMin":4,"TriggerInterval":30}]})");
     ASSERT_TRUE(message);
     message->applyTrigger(QStringLiteral("S"), kNow);
@@ -203,7 +203,7 @@ TEST(InAppMessage, ArchiveRoundTripKeepsCountsDatesFlagsPriorityAndOrder) {
     ASSERT_TRUE(back->color());
     EXPECT_EQ(back->color()->rgba(), message->color()->rgba());
     ASSERT_EQ(back->buttons().size(), 2);
-    EXPECT_EQ(back->buttons()[0]->data(), QStringLiteral("https://a/"));
+    EXPECT_EQ(back->buttons()[0]->data(), QStringLiteral("https://a.invalid/"));
     EXPECT_EQ(back->buttons()[1]->action(), QStringLiteral("steptool"));
     EXPECT_TRUE(back->buttons()[1]->text().isNull());
     ASSERT_EQ(back->triggers().size(), 2);

@@ -122,12 +122,12 @@ TEST_F(FeedTest, BadFeedsAndAddressesChangeNothing) {
         EXPECT_TRUE(queue->messages()->isEmpty());
     }
     // Plain http to another host, and other schemes, are not even asked.
-    for (const char* address : {"http://www.example.org/feed", "file:///etc/passwd", "ftp://127.0.0.1/feed", "feed"}) {
+    for (const char* address : {"http://tips.vistrel.invalid/feed", "file:///etc/passwd", "ftp://127.0.0.1/feed", "feed"}) {
         defaults->removeObjectForKey(QString::fromLatin1(RemoteMessageFeed::kLastReadKey));
         useAddress(QUrl(QString::fromLatin1(address)));
         EXPECT_FALSE(makeFeed()->loadRemoteMessages()) << address;
     }
-    EXPECT_TRUE(RemoteMessageFeed::isAllowedAddress(QUrl(QStringLiteral("https://www.example.org/feed"))));
+    EXPECT_TRUE(RemoteMessageFeed::isAllowedAddress(QUrl(QStringLiteral("https://tips.vistrel.invalid/feed"))));
     EXPECT_TRUE(RemoteMessageFeed::isAllowedAddress(QUrl(QStringLiteral("http://127.0.0.1:8080/feed"))));
 }
 

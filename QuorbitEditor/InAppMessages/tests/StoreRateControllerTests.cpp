@@ -49,13 +49,13 @@ TEST_F(RatingTest, EachAnswerWritesOnlyItsOwnKey) {
         QStringList opened;
     };
     const Case cases[] = {
-        {Platform::Alert::kFirstButtonReturn, "https://store.example.org/app/id1234567890", true, false,
-         {QStringLiteral("https://store.example.org/app/id1234567890")}},
+        {Platform::Alert::kFirstButtonReturn, "https://store.vistrel.invalid/app/id1234567890", true, false,
+         {QStringLiteral("https://store.vistrel.invalid/app/id1234567890")}},
         {Platform::Alert::kFirstButtonReturn, "", true, false, {}},             // no store: opens nothing
         {Platform::Alert::kFirstButtonReturn, "file:///etc/passwd", true, false, {}},
-        {Platform::Alert::kSecondButtonReturn, "https://store.example.org/", true, false, {}},
-        {Platform::Alert::kThirdButtonReturn, "https://store.example.org/", false, true, {}},
-        {-1000, "https://store.example.org/", false, false, {}},
+        {Platform::Alert::kSecondButtonReturn, "https://store.vistrel.invalid/", true, false, {}},
+        {Platform::Alert::kThirdButtonReturn, "https://store.vistrel.invalid/", false, true, {}},
+        {-1000, "https://store.vistrel.invalid/", false, false, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.response);
