@@ -252,6 +252,9 @@ TEST_F(SimplifyInTheEditor, TheSimplifyButtonsDragCoversTheTextUntilUndone) {
     const QPoint button = picture(QStringLiteral("editor-simplifyTool"));
     ASSERT_FALSE(button.isNull()) << "no Simplify button on the toolbar";
     clickOnScreen(button);
+    // The palette the panel takes from the picture is an undo step of its own: once it is in,
+    // the drag's step is the last one (on a loaded machine it could come after the drag).
+    ASSERT_EQ(savedPalette().size(), 4) << "no palette taken from the picture";
     dragOnScreen(canvas.topLeft() + QPoint(40, 60), canvas.topLeft() + QPoint(580, 310), 12);
     auto placed = saveExpecting(1);
     ASSERT_EQ(placed.size(), 1) << "the drag made no placeholder";
