@@ -236,17 +236,26 @@ void ImageController::clearHoverObject() {
 // Redrawing.
 
 void ImageController::objectChanged(const ObjectRef& object) {
+    objectsChanged({object});
+}
+
+void ImageController::objectsChanged(const QList<ObjectRef>& objects) {
     m_selectionModified = false;
-    if (!object)
-        return;
-    if (m_view)
-        m_view->markGraphicDirty(object);
     QList<std::shared_ptr<FilterGraphic>> filters;
-    if (m_document)
+    if (m_document && !objects.isEmpty())
         for (const auto* list : {&m_document->objects(), &m_document->flattenedObjects()})
             for (const auto& entry : *list)
                 if (auto filter = std::dynamic_pointer_cast<FilterGraphic>(entry))
                     filters.append(std::move(filter));
+    for (const ObjectRef& object : objects)
+        if (object)
+            objectChangedAmongFilters(object, filters);
+}
+
+void ImageController::objectChangedAmongFilters(const ObjectRef& object,
+                                                const QList<std::shared_ptr<FilterGraphic>>& filters) {
+    if (m_view)
+        m_view->markGraphicDirty(object);
     QList<QRectF> rects;
     if (const auto* entry = dynamic_cast<DocumentObjectProtocol*>(object.get())) {
         rects = entry->dirtyRects();
@@ -436,11 +445,12 @@ void ImageController::insertGraphics(const QList<ObjectRef>& objects, const QLis
     for (const auto& selected : m_graphics->selectedObjects())
         if (const auto* entry = dynamic_cast<DocumentObjectProtocol*>(selected.get()))
             redraw(entry->dirtyKnobRectsWithTolerance(6.0f));
-    for (qsizetype i = 0; i < objects.size(); ++i) {
+    for (qsizetype i = 0; i < objects.size(); ++i)
         m_document->insertObject(objects[i], qint32(indexes[i]));
-        syncGraphicsContent();
-        objectChanged(objects[i]);
-    }
+    // Once for all: with each object's own, a big insertion looked up every blur of the
+    // document for every object.
+    syncGraphicsContent();
+    objectsChanged(objects);
     if (modifySelection)
         m_graphics->setSelectedObjects(objects);
     registerUndo([objects](ImageController& c) { c.removeGraphics(objects); });

@@ -24,6 +24,7 @@
 #include <utility>
 
 class CanvasViewProtocol;
+class FilterGraphic;
 class CutoutStyle;
 class Cutout;
 class CutoutMaskView;
@@ -140,6 +141,8 @@ public:
 
     // DocumentCanvasListener.
     void objectChanged(const Platform::ObjectRef& object) override;
+    // The same for several at once: the document's blurs are looked up once for all.
+    void objectsChanged(const QList<Platform::ObjectRef>& objects);
     void keypathChanged(const QString& keyPath, const Platform::ObjectRef& object) override;
     bool selectionModified() const override { return m_selectionModified; }
     void setSelectionModified(bool modified) override { m_selectionModified = modified; }
@@ -521,6 +524,8 @@ public:
 
 private:
     ImageController() = default;
+    void objectChangedAmongFilters(const Platform::ObjectRef& object,
+                                   const QList<std::shared_ptr<FilterGraphic>>& filters);
     struct PendingInsert;
     enum class InsertAnswer { Nothing, Objects, Later };
     // Asks the pasteboard's readers for the objects to place around `point`; they are placed
