@@ -39,6 +39,7 @@
 #include "QuorbitEditor/App/CaptureUIController.h"
 #include "QuorbitEditor/App/EditorCloudAccount.h"
 #include "QuorbitEditor/App/TitleBarAccessoryViewController.h"
+#include "QuorbitEditor/EditorCanvas/CanvasInAppTriggers.h"
 #include "QuorbitEditor/App/EditorToolbar.h"
 #include "QuorbitEditor/App/EditorPreferences.h"
 #include "QuorbitEditor/App/EditorWindow.h"
@@ -383,6 +384,10 @@ bool EditorAppDelegate::launch(const QStringList& arguments) {
     m_documents->services().triggerInAppMessage = [](const QString& trigger) {
         PendingInAppMessages::sharedMessages().triggerMessagesWithTrigger(trigger);
     };
+    CanvasInAppTriggers::setHandler([this](const QString& trigger) {
+        if (m_documents->services().triggerInAppMessage)
+            m_documents->services().triggerInAppMessage(trigger);
+    });
     SimplifyTool::setTriggerInAppMessage([this](const QString& trigger) {
         if (m_documents->services().triggerInAppMessage)
             m_documents->services().triggerInAppMessage(trigger);
