@@ -351,6 +351,12 @@ TEST(KRKButton, ToggleButtonsShowTheirAlternateTitleImageAndColourWhileOn) {
     plain.setBackgroundColor(QColor(1, 100, 200));
     plain.resize(40, 24);
     EXPECT_EQ(paintedAt(plain, QPoint(3, 12)), QColor(1, 100, 200));
+    // A stroke outlines the frame and leaves the fill inside.
+    EXPECT_NE(paintedAt(plain, QPoint(20, 0)), QColor(Qt::white));
+    plain.setStrokeColor(Qt::white);
+    EXPECT_EQ(paintedAt(plain, QPoint(20, 0)), QColor(Qt::white));
+    EXPECT_EQ(paintedAt(plain, QPoint(0, 12)), QColor(Qt::white));
+    EXPECT_EQ(paintedAt(plain, QPoint(3, 12)), QColor(1, 100, 200));
 }
 
 TEST(KRKFontMenuController, FillsTheFamiliesShowsTheSourcesFontAndWritesChoicesBack) {
