@@ -223,10 +223,10 @@ void ImageController::setHoverObject(const ObjectRef& object) {
     if (object == m_hoverObject)
         return;
     if (m_hoverObject)
-        objectChanged(m_hoverObject);
+        redrawObject(m_hoverObject);
     m_hoverObject = object;
     if (m_hoverObject)
-        objectChanged(m_hoverObject);
+        redrawObject(m_hoverObject);
 }
 
 void ImageController::clearHoverObject() {
@@ -240,6 +240,28 @@ void ImageController::objectChanged(const ObjectRef& object) {
 }
 
 void ImageController::objectsChanged(const QList<ObjectRef>& objects) {
+    // Selections are drawn over the document; every other object's change is the document's.
+    if (m_document)
+        for (const ObjectRef& object : objects)
+            if (object && !object->isKindOfClass(QStringLiteral("SelectionGraphic"))) {
+                m_document->docData()->noteVisibleChange();
+                break;
+            }
+    redrawObjects(objects);
+}
+
+void ImageController::flatPictureChanged() {
+    if (m_document)
+        m_document->docData()->noteVisibleChange();
+    if (m_view)
+        m_view->dirtyCache();
+}
+
+void ImageController::redrawObject(const ObjectRef& object) {
+    redrawObjects({object});
+}
+
+void ImageController::redrawObjects(const QList<ObjectRef>& objects) {
     m_selectionModified = false;
     QList<std::shared_ptr<FilterGraphic>> filters;
     if (m_document && !objects.isEmpty())
@@ -555,8 +577,7 @@ void ImageController::removeFlatGraphic(const ObjectRef& object) {
     m_document->removeFlatGraphic(object);
     syncGraphicsContent();
     objectChanged(object);
-    if (m_view)
-        m_view->dirtyCache();
+    flatPictureChanged();
     registerUndo([object, index](ImageController& c) { c.insertFlatGraphic(object, int(index)); });
 }
 
@@ -637,8 +658,7 @@ void ImageController::setCanvasRect(const QRectF& rect) {
         shiftCanvasByVector(QPointF(-r.x(), -r.y()));
         m_document->setCanvasSize(r.size());
         m_document->markThumbnailDirty();
-        if (m_view)
-            m_view->dirtyCache();
+        flatPictureChanged();
     }
     if (m_cropViewController)
         m_cropViewController->canvasRectChanged();
@@ -732,10 +752,9 @@ bool ImageController::resizeTo(const QSizeF& size) {
         data->setBackgroundSize(QSizeF(bs.width() * sx, bs.height() * sy));
         data->setBackgroundPosition(QPointF(bp.x() * sx, bp.y() * sy));
     }
-    if (m_view) {
-        m_view->dirtyCache();
+    flatPictureChanged();
+    if (m_view)
         m_view->zoomToFitIfNecessary();
-    }
     return true;
 }
 
@@ -752,8 +771,7 @@ void ImageController::setDocumentBackgroundColor(const Platform::Color& color) {
     registerUndo([old](ImageController& c) { c.setDocumentBackgroundColor(old); });
     m_document->docData()->setBackgroundColor(color);
     m_document->markThumbnailDirty();
-    if (m_view)
-        m_view->dirtyCache();
+    flatPictureChanged();
 }
 
 void ImageController::zoomFitIfNotCropping() {
