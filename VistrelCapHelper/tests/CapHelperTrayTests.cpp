@@ -5,6 +5,7 @@
 #include "Common/Effects/BorderEffect.h"
 #include "Common/Effects/Effects.h"
 #include "Common/VistrelCommon/Files/SharedFolders.h"
+#include "Common/VistrelCommon/Settings/SharedPreferenceKeys.h"
 #include "Common/VistrelCommon/Settings/VistrelSharedUserDefaults.h"
 #include "Common/VistrelLink/VistrelProcesses.h"
 #include "Libraries/KorvaneKit/KRKThemeManager.h"
@@ -71,9 +72,14 @@ QList<quint32> windowsOf(qint64 pid, bool visibleOnly) {
 // The built helper, kept running without an editor, its log read as it comes.
 class Helper {
 public:
+    // The tutorial before a first region capture has its own test; elsewhere it stays away.
+    static inline bool showsCaptureTutorial = false;
+
     explicit Helper(const QStringList& arguments) {
         auto& shared = VistrelSharedUserDefaults::standardUserDefaults();
         shared.setBool(true, QStringLiteral("keepHelperAlwaysRunning"));
+        if (!showsCaptureTutorial)
+            shared.setBool(false, QLatin1String(keySharedPref_AutoShowOnboarding));
         EXPECT_TRUE(shared.synchronize());
         m_process.setProgram(helperPath());
         m_process.setArguments(arguments);
