@@ -15,6 +15,7 @@
 #include "Common/VistrelCommon/Settings/VistrelSharedUserDefaults.h"
 #include "Platform/Core/Clock.h"
 #include "Platform/Core/UserDefaults.h"
+#include "Common/VistrelCommon/Help/HelpLauncher.h"
 #include "VistrelCapHelper/CaptureUI/CaptureLauncherController.h"
 #include "VistrelCapHelper/HelperCaptureActions.h"
 #include "VistrelCapHelper/VistrelCapHelperServer.h"
@@ -207,6 +208,25 @@ void HelperSurfaces::followShowCaptureWindow() {
     services.showEditor = [] {
         if (auto* server = VistrelCapHelperServer::sharedInstance())
             server->showEditor();
+    };
+    services.showMenuCaptureHUD = [] {
+        if (auto* server = VistrelCapHelperServer::sharedInstance())
+            server->menuHotkeyPressed();
+    };
+    services.showWebPageCaptureHUD = [this] { showWebPageCaptureHUD(); };
+    services.showCapturePreferences = [] {
+        if (auto* server = VistrelCapHelperServer::sharedInstance())
+            server->showCapturePreferences();
+    };
+    services.launchHelp = [](const QString& tag) { HelpLauncher::shared().launchHelpWithRedirect(tag); };
+    services.quit = [this] {
+        if (!confirmQuitStoppingRecording(*m_actions))
+            return;
+        Platform::log(QStringLiteral("The capture window quits the helper"));
+        if (auto* server = VistrelCapHelperServer::sharedInstance())
+            server->terminate();
+        else
+            QCoreApplication::quit();
     };
     m_captureWindow = std::make_unique<CaptureLauncherController>(std::move(services));
     m_captureWindow->displayCaptureWindow(true);

@@ -4,7 +4,9 @@
 #include "Common/VistrelCommon/Diagnostics/DataCollector.h"
 #include "Platform/Core/Log.h"
 #include "Platform/Core/UserDefaults.h"
+#include "Libraries/KorvaneKit/KRKPopover.h"
 #include "Platform/Desktop/Screens.h"
+#include "VistrelCapHelper/CaptureUI/CaptureOtherViewController.h"
 #include "VistrelCapHelper/CaptureUI/VTToolTip.h"
 
 #include <QCursor>
@@ -16,6 +18,12 @@
 
 using namespace std::chrono_literals;
 namespace G = CaptureLauncherGeometry;
+
+namespace {
+// The strip's places: the capture button 64 points round at the top, then the other-captures,
+// options and editor buttons, 10 points apart.
+constexpr QSize kSmallButtonSize(64, 24);
+} // namespace
 
 CaptureLauncherController::CaptureLauncherController(Services services)
     : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus),
@@ -46,8 +54,46 @@ CaptureLauncherController::CaptureLauncherController(Services services)
         if (m_services.showEditor)
             m_services.showEditor();
     });
+    const QString small = QStringLiteral(
+        "QToolButton { color: rgb(200, 200, 200); background: rgb(52, 52, 52); border-radius: 4px; padding: 2px 6px; }"
+        "QToolButton:checked { background: rgb(77, 126, 240); color: white; }");
+    m_otherMenuButton = new QToolButton(m_view);
+    m_otherMenuButton->setObjectName(QStringLiteral("otherCaptureTypesButton"));
+    m_otherMenuButton->setText(tr("More"));
+    m_otherMenuButton->setToolTip(tr("More Capture Types"));
+    m_otherMenuButton->setCheckable(true);
+    m_otherMenuButton->setStyleSheet(small);
+    m_otherMenuButton->setFixedSize(kSmallButtonSize);
+    connect(m_otherMenuButton, &QToolButton::toggled, this, [this](bool on) { toggleOtherCapturesView(on); });
+    layout->addWidget(m_otherMenuButton, 0, Qt::AlignHCenter);
+    m_settingsButton = new QToolButton(m_view);
+    m_settingsButton->setObjectName(QStringLiteral("propertiesButton"));
+    m_settingsButton->setText(QStringLiteral("\u22EF"));
+    m_settingsButton->setToolTip(tr("Additional options and help"));
+    m_settingsButton->setCheckable(true);
+    m_settingsButton->setStyleSheet(small);
+    m_settingsButton->setFixedSize(kSmallButtonSize);
+    connect(m_settingsButton, &QToolButton::toggled, this, [this](bool on) { showSettings(on); });
+    layout->addWidget(m_settingsButton, 0, Qt::AlignHCenter);
+    m_editorButton->setStyleSheet(small);
+    m_editorButton->setFixedSize(kSmallButtonSize);
     layout->addWidget(m_editorButton, 0, Qt::AlignHCenter);
     layout->addStretch(1);
+    CaptureOtherViewController::Services other;
+    other.startCaptureProfile = [this](const CaptureProfile& profile) {
+        if (m_services.startCapture)
+            m_services.startCapture(profile);
+    };
+    other.showMenuCaptureHUD = [this] {
+        if (m_services.showMenuCaptureHUD)
+            m_services.showMenuCaptureHUD();
+    };
+    other.showWebPageCaptureHUD = [this] {
+        if (m_services.showWebPageCaptureHUD)
+            m_services.showWebPageCaptureHUD();
+    };
+    m_otherCaptureView = new CaptureOtherViewController(std::move(other), this);
+    m_otherCaptureView->hide();
     m_view->setToolTipLevel(VTToolTip::kFloatingWindowLevel);
     m_view->awakeFromNib();
 
@@ -106,8 +152,90 @@ void CaptureLauncherController::setFrameYUp(const QRectF& frame) {
 void CaptureLauncherController::layOut() {
     const bool collapsed = m_expansion == G::Collapsed;
     m_view->setVisible(!collapsed);
-    m_view->setGeometry(0, 0, width(), height());
+    const bool menu = m_otherCapturesSize > 0 && !collapsed;
+    // The menu goes on the screen's side of the strip: right of it at the left edge, left of
+    // it otherwise.
+    const int stripX = menu && m_orientation != G::Left ? m_otherCapturesSize : 0;
+    m_view->setGeometry(stripX, 0, width() - (menu ? m_otherCapturesSize : 0), height());
+    m_otherCaptureView->setVisible(menu);
+    if (menu) {
+        m_otherCaptureView->setGeometry(m_orientation == G::Left ? width() - m_otherCapturesSize : 0, 0,
+                                        m_otherCapturesSize, height());
+        m_otherCaptureView->raise();
+    }
     update();
+}
+
+void CaptureLauncherController::toggleOtherCapturesView(bool on) {
+    m_view->dismissAllToolTips();
+    if (!on)
+        return turnOffOtherMenuButton();
+    if (m_otherCapturesSize == CaptureOtherViewController::kWidth)
+        return;
+    m_otherCapturesSize = CaptureOtherViewController::kWidth;
+    // Docked again at the new width, without a collapse of its own.
+    const G::Screen screen = screenFor(frameYUp().center());
+    setFrameYUp(G::frameOnScreen(frameYUp(), m_orientation == G::Floating ? G::Right : m_orientation,
+                                 screen.visibleFrame, true, m_otherCapturesSize));
+    Platform::log(QStringLiteral("The other-captures menu is open"));
+}
+
+void CaptureLauncherController::turnOffOtherMenuButton() {
+    {
+        const QSignalBlocker quiet(m_otherMenuButton);
+        m_otherMenuButton->setChecked(false);
+    }
+    if (m_otherCapturesSize == 0)
+        return;
+    m_otherCapturesSize = 0;
+    const G::Screen screen = screenFor(frameYUp().center());
+    setFrameYUp(G::frameOnScreen(frameYUp(), m_orientation == G::Floating ? G::Right : m_orientation,
+                                 screen.visibleFrame, true, 0));
+    Platform::log(QStringLiteral("The other-captures menu is closed"));
+}
+
+void CaptureLauncherController::showSettings(bool on) {
+    m_view->dismissAllToolTips();
+    if (!on) {
+        if (m_settingsPopover)
+            m_settingsPopover->close();
+        return;
+    }
+    if (m_settingsPopover)
+        return;
+    CapturePreferencesViewController::Services services;
+    services.showCapturePreferences = m_services.showCapturePreferences;
+    services.launchHelp = m_services.launchHelp;
+    services.quit = m_services.quit;
+    auto* content = new CapturePreferencesViewController(std::move(services));
+    content->setCapturePreferenceDelegate(this);
+    m_settingsPopover = KRKPopover::popoverForViewController(content);
+    m_settingsPopover->setWillClose([this] {
+        const QSignalBlocker quiet(m_settingsButton);
+        m_settingsButton->setChecked(false);
+    });
+    m_settingsPopover->showRelativeToRect(m_settingsButton->geometry(), m_view, KRKPopover::Edge::MaxX);
+    // The kit keeps a pop-over inside its window, and the strip is narrower than this one: it
+    // goes beside the whole window, on the screen's side, level with the button.
+    const QRect window = geometry();
+    const int centre = mapToGlobal(m_settingsButton->geometry().center()).y() + m_view->y();
+    const int x = m_orientation == G::Left ? window.right() + 5 : window.left() - 4 - m_settingsPopover->width();
+    m_settingsPopover->move(x, centre - m_settingsPopover->height() / 2);
+    Platform::log(QStringLiteral("The options pop-over is open"));
+}
+
+bool CaptureLauncherController::isSettingsPopoverVisible() const {
+    return m_settingsPopover && m_settingsPopover->isShown();
+}
+
+CapturePreferencesViewController* CaptureLauncherController::preferencesView() const {
+    return m_settingsPopover ? qobject_cast<CapturePreferencesViewController*>(m_settingsPopover->contentViewController())
+                             : nullptr;
+}
+
+void CaptureLauncherController::shouldDismissPrefencesView() {
+    if (m_settingsPopover)
+        m_settingsPopover->close();
 }
 
 void CaptureLauncherController::validateLocationAndOrientation() {
@@ -155,7 +283,7 @@ void CaptureLauncherController::expand() {
     if (m_orientation != G::Floating && m_expansion == G::Collapsed) {
         m_expansion = G::Expanded;
         const G::Screen screen = screenFor(frameYUp().center());
-        setFrameYUp(G::resizedFrame(frameYUp(), G::kDockedWidth, m_orientation, screen.visibleFrame));
+        setFrameYUp(G::resizedFrame(frameYUp(), G::kDockedWidth + m_otherCapturesSize, m_orientation, screen.visibleFrame));
         Platform::log(QStringLiteral("The capture window expands"));
     }
     m_collapseTimer = m_services.clock->schedule(2s, [this] { stayOpenCheck(); });
@@ -175,6 +303,11 @@ void CaptureLauncherController::scheduleCollapse(std::chrono::milliseconds after
 void CaptureLauncherController::collapse() {
     if (m_dragging || m_orientation == G::Floating)
         return;
+    // An open pop-over holds it open; tried again until the pop-over is gone.
+    if (isSettingsPopoverVisible()) {
+        scheduleCollapse(500ms);
+        return;
+    }
     Platform::UserDefaults& own = *m_services.ownDefaults;
     own.setInteger(own.integerForKey(QString::fromLatin1(kHoveredCountKey)) + 1, QString::fromLatin1(kHoveredCountKey));
     m_view->dismissAllToolTips();
@@ -215,13 +348,15 @@ void CaptureLauncherController::mouseMoveEvent(QMouseEvent* event) {
     m_orientation = G::orientationForDrag(frame, pointer, screen.visibleFrame, old);
     if (m_orientation != G::Floating && m_orientation != old)
         return;
-    setFrameYUp(G::frameOnScreen(frame, m_orientation, screen.visibleFrame, false, 0));
+    setFrameYUp(G::frameOnScreen(frame, m_orientation, screen.visibleFrame, false, m_otherCapturesSize));
 }
 
 void CaptureLauncherController::mouseReleaseEvent(QMouseEvent* event) {
     if (!m_dragging || event->button() != Qt::LeftButton)
         return;
     m_dragging = false;
+    if (isSettingsPopoverVisible())
+        return;
     forceWindowToDock();
 }
 
@@ -229,6 +364,12 @@ void CaptureLauncherController::forceWindowToDock() {
     const QPointF pointer = Platform::Screens::fromQt(QPointF(QCursor::pos()));
     const G::Screen screen = screenFor(pointer);
     m_orientation = G::orientationForRelease(pointer, screen.visibleFrame);
+    // A drag and release closes the other-captures menu.
+    if (m_otherCapturesSize > 0) {
+        const QSignalBlocker quiet(m_otherMenuButton);
+        m_otherMenuButton->setChecked(false);
+        m_otherCapturesSize = 0;
+    }
     setFrameYUp(G::frameOnScreen(frameYUp(), m_orientation, screen.visibleFrame, true, 0));
     persistLocation();
     scheduleCollapse(750ms);

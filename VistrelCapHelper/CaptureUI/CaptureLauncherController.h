@@ -3,11 +3,15 @@
 #include "Common/CapturePresets/CaptureProfile.h"
 #include "Platform/Core/Clock.h"
 #include "VistrelCapHelper/CaptureUI/CaptureLauncherGeometry.h"
+#include "VistrelCapHelper/CaptureUI/CapturePreferencesViewController.h"
 
+#include <QPointer>
 #include <QWidget>
 
 #include <functional>
 
+class CaptureOtherViewController;
+class KRKPopover;
 class QToolButton;
 class VTToolTipView;
 namespace Platform {
@@ -15,11 +19,13 @@ class UserDefaults;
 }
 
 // The capture window docked at a screen's left or right edge while "useCaptureUI" is on: a
-// strip 88 points wide with the capture button and the editor button that collapses to a
+// strip 88 points wide with the capture button, the other-captures button (its menu opens
+// beside the strip, 158 points more), the options button (a pop-over of the delay, the
+// capture preferences, help and quitting) and the editor button that collapses to a
 // 10-point tab a moment after the pointer leaves and expands when it comes back. Dragged, it
 // floats and docks on release at the edge of the half the pointer is in; its place and side
 // are kept in the helper's own preferences. A frameless tool window above the others.
-class CaptureLauncherController : public QWidget {
+class CaptureLauncherController : public QWidget, public CapturePreferencesViewControllerDelegate {
     Q_OBJECT
 public:
     static constexpr const char* kOriginKey = "CaptureWindowOrigin";
@@ -33,6 +39,13 @@ public:
         Platform::UserDefaults* ownDefaults = nullptr;
         std::function<void(const CaptureProfile& profile)> startCapture;
         std::function<void()> showEditor;
+        // The other-captures menu's menu and web-page entries.
+        std::function<void()> showMenuCaptureHUD;
+        std::function<void()> showWebPageCaptureHUD;
+        // The options pop-over's entries.
+        std::function<void()> showCapturePreferences;
+        std::function<void(const QString& tag)> launchHelp;
+        std::function<void()> quit;
     };
 
     explicit CaptureLauncherController(Services services);
@@ -46,6 +59,17 @@ public:
 
     CaptureLauncherGeometry::Orientation orientation() const { return m_orientation; }
     CaptureLauncherGeometry::ExpansionState expansionState() const { return m_expansion; }
+    // The other-captures menu beside the strip, and closing it (the button turned off).
+    void toggleOtherCapturesView(bool on);
+    void turnOffOtherMenuButton();
+    // The options pop-over from the options button, and whether it shows.
+    void showSettings(bool on);
+    bool isSettingsPopoverVisible() const;
+    void shouldDismissPrefencesView() override;
+    int otherCapturesSize() const { return m_otherCapturesSize; }
+    CaptureOtherViewController* otherCaptureView() const { return m_otherCaptureView; }
+    CapturePreferencesViewController* preferencesView() const;
+
     // "{x, y}" as the origin is stored.
     static QString stringFromPoint(const QPointF& point);
     static std::optional<QPointF> pointFromString(const QString& text);
@@ -82,4 +106,9 @@ private:
     VTToolTipView* m_view = nullptr;
     QToolButton* m_captureButton = nullptr;
     QToolButton* m_editorButton = nullptr;
+    QToolButton* m_otherMenuButton = nullptr;
+    QToolButton* m_settingsButton = nullptr;
+    CaptureOtherViewController* m_otherCaptureView = nullptr;
+    QPointer<KRKPopover> m_settingsPopover;
+    int m_otherCapturesSize = 0;
 };
