@@ -696,6 +696,44 @@ TEST_F(CaptureProgram, AnEditorKilledBeforeItTookTheCaptureInLeavesItPendingForT
     quitEditorStartedByTheHelper();
 }
 
+TEST_F(CaptureProgram, FromItsFirstFrameTheOverlayShowsTheScreenNeverABlackOne) {
+    ASSERT_TRUE(scene.shown);
+    setShared(QStringLiteral("editAfterCapture"), false);
+    helper.emplace();
+    ASSERT_TRUE(helper->started) << helper->log().toStdString();
+    before = grabWithPointerAt({260, 210});
+    // Small grabs in a tight loop from the key on, until the overlay's darkened screen shows:
+    // a window put in place before it painted would show black for a frame or more.
+    Platform::Display::XScreenGrabber grabber(Platform::Display::XConnection::forProcess());
+    grabber.setSharedMemoryAllowed(false);
+    const QRect area(640, 1440, 120, 120);
+    const QImage wanted = before.copy(area);
+    const auto blackShare = [](const QImage& image) {
+        qsizetype black = 0;
+        for (int y = 0; y < image.height(); y += 4)
+            for (int x = 0; x < image.width(); x += 4)
+                black += (image.pixel(x, y) & 0xffffff) == 0;
+        return double(black) / ((image.height() / 4) * (image.width() / 4));
+    };
+    ASSERT_LT(blackShare(wanted), 0.1) << "the desktop there is not black to begin with";
+    int grabs = 0, blackGrabs = 0;
+    bool overlayShown = false;
+    for (int attempt = 0; attempt < 5 && !overlayShown; ++attempt) {
+        xdotool({QStringLiteral("key"), QStringLiteral("super+shift+s")});
+        QElapsedTimer timer;
+        timer.start();
+        while (timer.elapsed() < 1500 && !overlayShown) {
+            const QImage shot = grabber.grab(area).convertToFormat(QImage::Format_RGB32);
+            ++grabs;
+            blackGrabs += blackShare(shot) > 0.5;
+            overlayShown = shot.pixel(60, 60) == darkened(wanted.pixel(60, 60));
+        }
+    }
+    ASSERT_TRUE(overlayShown) << helper->log().toStdString();
+    EXPECT_EQ(blackGrabs, 0) << "of " << grabs << " grabs";
+    xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
+}
+
 TEST_F(CaptureProgram, TheOverlayShowsOnlyTheLivePointerNotOneFrozenWhereTheKeyWasPressed) {
     setShared(QStringLiteral("CaptureMouseCursor"), true);
     // The pointer rests on the pattern window, which draws its own magenta and cyan pointer.
