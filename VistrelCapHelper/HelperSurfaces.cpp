@@ -228,9 +228,20 @@ void HelperSurfaces::followShowCaptureWindow() {
         else
             QCoreApplication::quit();
     };
+    services.performDrop = [this](const QUrl& url) { return performDrop(url); };
     m_captureWindow = std::make_unique<CaptureLauncherController>(std::move(services));
     m_captureWindow->displayCaptureWindow(true);
     Platform::log(QStringLiteral("The capture window is shown"));
+}
+
+void HelperSurfaces::showHowToCaptureOnboarding() {
+    const auto& shared = VistrelSharedUserDefaults::standardUserDefaults();
+    if (m_captureWindow && shared.boolForKey(QLatin1String(keySharedPref_ShowCaptureWindow)) &&
+        !shared.boolForKey(QLatin1String(keySharedPref_ShowCaptureMenu))) {
+        m_captureWindow->displayCaptureWindow(true, true);
+        return;
+    }
+    m_statusItem->openCapturePopover();
 }
 
 void HelperSurfaces::captureCourseChanged(bool running) {
@@ -238,8 +249,10 @@ void HelperSurfaces::captureCourseChanged(bool running) {
         return;
     const QVariant hide = VistrelSharedUserDefaults::standardUserDefaults().objectForKey(
         QString::fromLatin1(keySharedPref_HideDuringCapture));
-    if (running && (!hide.isValid() || hide.toBool()))
+    if (running && (!hide.isValid() || hide.toBool())) {
+        m_captureWindow->closeWelcomeWindowWithDelay(false);
         m_captureWindow->hide();
-    else if (!running)
+    } else if (!running) {
         m_captureWindow->displayCaptureWindow(false);
+    }
 }

@@ -75,7 +75,7 @@ int main(int argc, char** argv) {
     // A web-page preset started by its hot key or a repeat opens the surfaces' window.
     services.showWebPageWindow = [&surfaces] { surfaces.showWebPageCaptureHUD(); };
     executor.setServices(std::move(services));
-    server->setHowToCaptureOnboardingHandler([&surfaces] { surfaces.statusItem().openCapturePopover(); });
+    server->setHowToCaptureOnboardingHandler([&surfaces] { surfaces.showHowToCaptureOnboarding(); });
     server->setCaptureCourseHandler([&surfaces](bool running) { surfaces.captureCourseChanged(running); });
     surfaces.applicationDidFinishLaunching();
     const int code = application.exec();

@@ -9,6 +9,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
 class CaptureOtherViewController;
 class KRKPopover;
@@ -33,6 +34,9 @@ public:
     static constexpr const char* kHoveredCountKey = "HoveredOverCaptureUICount";
     static constexpr const char* kCurrentCaptureModeKey = "currentCaptureMode";
     static constexpr int kHeight = 240;
+    // A collapse or expansion takes 0.2 s, a frame every 16 ms.
+    static constexpr std::chrono::milliseconds kResizeAnimation{200};
+    static constexpr std::chrono::milliseconds kAnimationFrame{16};
 
     struct Services {
         Platform::Clock* clock = nullptr;
@@ -46,14 +50,28 @@ public:
         std::function<void()> showCapturePreferences;
         std::function<void(const QString& tag)> launchHelp;
         std::function<void()> quit;
+        // An address or file dropped on the window; whether it was taken.
+        std::function<bool(const QUrl& url)> performDrop;
     };
 
     explicit CaptureLauncherController(Services services);
     ~CaptureLauncherController() override;
 
     // Brings it to the front; with animation a collapsed one expands. It collapses a second
-    // later.
-    void displayCaptureWindow(bool animate);
+    // later, or 10 s later when the welcome window shows beside it: with animation while the
+    // window has collapsed fewer than three times ("HoveredOverCaptureUICount" below 4), or
+    // whenever it is forced.
+    void displayCaptureWindow(bool animate, bool forceWelcomeWindow = false);
+    bool shouldShowWelcomeWindow() const;
+    // The screens changed: the window is put back on one and its place stored.
+    void screensChanged();
+    // Import progress on the collapsed tab: its lower part filled by `fraction`, until ended.
+    void showProgress(double fraction);
+    void endProgress();
+    std::optional<double> progress() const { return m_progress; }
+    // Closes the welcome window: faded out over 0.25 s, or at once.
+    void closeWelcomeWindowWithDelay(bool animated);
+    QWidget* welcomeWindow() const { return m_welcomeWindow; }
     // Starts a capture of the "currentCaptureMode" type with a region selection.
     void startCaptureForCurrentMode();
 
@@ -81,11 +99,16 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     // The window's frame in the y-up coordinates, and setting one.
     QRectF frameYUp() const;
     void setFrameYUp(const QRectF& frame);
+    void applyFrame(const QRectF& frame);
+    // Resizes to `target` over 0.2 s.
+    void animateFrame(const QRectF& target);
     CaptureLauncherGeometry::Screen screenFor(const QPointF& point) const;
     QList<CaptureLauncherGeometry::Screen> screens() const;
     void validateLocationAndOrientation();
@@ -96,6 +119,7 @@ private:
     void scheduleCollapse(std::chrono::milliseconds after);
     void stayOpenCheck();
     void layOut();
+    void showWelcomeWindow();
 
     Services m_services;
     CaptureLauncherGeometry::Orientation m_orientation = CaptureLauncherGeometry::Unset;
@@ -103,6 +127,11 @@ private:
     QPointF m_dragAnchor;
     bool m_dragging = false;
     Platform::Timer m_collapseTimer;
+    Platform::Timer m_animation;
+    Platform::Timer m_welcomeFade;
+    QWidget* m_welcomeWindow = nullptr;
+    std::optional<double> m_progress;
+    bool m_stickyAsked = false;
     VTToolTipView* m_view = nullptr;
     QToolButton* m_captureButton = nullptr;
     QToolButton* m_editorButton = nullptr;

@@ -882,6 +882,14 @@ TEST(HelperTray, TheCaptureWindowDocksCollapsesExpandsMovesToTheOtherEdgeAndCapt
     auto& shared = VistrelSharedUserDefaults::standardUserDefaults();
     shared.setBool(true, QStringLiteral("useCaptureUI"));
     ASSERT_TRUE(shared.synchronize());
+    // Past its first three collapses: no welcome, whose longer wait has its own test.
+    {
+        Platform::UserDefaults own(Platform::Paths::configHome() + QLatin1Char('/') +
+                                   QString::fromLatin1(VistrelProcesses::kCaptureHelper.identifier) +
+                                   QStringLiteral(".plist"));
+        own.setInteger(4, QStringLiteral("HoveredOverCaptureUICount"));
+        ASSERT_TRUE(own.synchronize());
+    }
     // Over the desktop the selection is the whole screen, left bright: once the strip is out
     // of its own capture the pointer rests on one window while the white quarter of the other
     // shows whether the region overlay darkens the screen.

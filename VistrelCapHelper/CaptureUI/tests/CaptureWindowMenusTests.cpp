@@ -11,6 +11,7 @@
 #include "VistrelCapHelper/CaptureUI/CaptureOtherViewController.h"
 #include "VistrelCapHelper/CaptureUI/CapturePreferencesViewController.h"
 
+#include <QMimeData>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
@@ -140,6 +141,8 @@ TEST(CaptureWindowMenus, TheOtherCapturesMenuWidensTheDockedStripTo246AndADockin
     CaptureLauncherController::Services services;
     services.clock = &clock;
     services.ownDefaults = &own;
+    // The welcome and its longer wait have their own test.
+    own.setInteger(4, "HoveredOverCaptureUICount");
     CaptureLauncherController window(services);
     window.displayCaptureWindow(true);
     ASSERT_EQ(window.width(), 88);
@@ -170,6 +173,79 @@ TEST(CaptureWindowMenus, TheOtherCapturesMenuWidensTheDockedStripTo246AndADockin
     EXPECT_FALSE(options->isChecked());
     clock.advance(std::chrono::seconds(3));
     EXPECT_EQ(window.expansionState(), CaptureLauncherGeometry::Collapsed);
+}
+
+TEST(CaptureWindowMenus, TheStripResizesOverAFifthOfASecondAndItsWelcomeComesUntilThreeCollapses) {
+    Platform::ManualClock clock;
+    TestSupport::TemporaryFolder folder;
+    Platform::UserDefaults own(folder.file("own.plist"));
+    CaptureLauncherController::Services services;
+    services.clock = &clock;
+    services.ownDefaults = &own;
+    QList<QUrl> dropped;
+    services.performDrop = [&](const QUrl& url) {
+        dropped << url;
+        return true;
+    };
+    CaptureLauncherController window(services);
+    const int right = window.geometry().right();
+    // A new user: the welcome shows beside the strip and the collapse waits 10 s.
+    window.displayCaptureWindow(true);
+    ASSERT_NE(window.welcomeWindow(), nullptr);
+    EXPECT_TRUE(window.welcomeWindow()->isVisible());
+    EXPECT_EQ(window.welcomeWindow()->geometry().right(), right + 6) << "at the strip's edge, 6 points out";
+    EXPECT_GT(window.welcomeWindow()->y(), window.geometry().bottom() - 240) << "below the strip's top";
+    clock.advance(std::chrono::seconds(9));
+    EXPECT_EQ(window.width(), 88);
+    // The collapse: narrower frame by frame over 0.2 s, the welcome fading out.
+    clock.advance(std::chrono::milliseconds(1000 + 112));
+    EXPECT_LT(window.width(), 88);
+    EXPECT_GT(window.width(), 10);
+    EXPECT_EQ(window.geometry().right(), right) << "the edge stays";
+    clock.advance(std::chrono::milliseconds(300));
+    EXPECT_EQ(window.width(), 10);
+    EXPECT_FALSE(window.welcomeWindow()->isVisible());
+    EXPECT_EQ(own.integerForKey("HoveredOverCaptureUICount"), 2);
+
+    // Two more collapses and the welcome stays away, unless it is asked for.
+    for (int i = 0; i < 2; ++i) {
+        window.displayCaptureWindow(true);
+        clock.advance(std::chrono::seconds(11));
+    }
+    EXPECT_EQ(own.integerForKey("HoveredOverCaptureUICount"), 4);
+    EXPECT_FALSE(window.shouldShowWelcomeWindow());
+    window.displayCaptureWindow(true);
+    EXPECT_FALSE(window.welcomeWindow()->isVisible());
+    clock.advance(std::chrono::seconds(2));
+    EXPECT_EQ(window.width(), 10) << "a second later without the welcome";
+    window.displayCaptureWindow(true, true);
+    EXPECT_TRUE(window.welcomeWindow()->isVisible());
+    clock.advance(std::chrono::milliseconds(100));
+    EXPECT_GT(window.width(), 10);
+    EXPECT_LT(window.width(), 88);
+    clock.advance(std::chrono::milliseconds(150));
+    EXPECT_EQ(window.width(), 88);
+
+    // Import progress fills the tab; drops go to the helper.
+    window.showProgress(0.5);
+    EXPECT_EQ(window.progress(), 0.5);
+    window.showProgress(3);
+    EXPECT_EQ(window.progress(), 1.0);
+    window.endProgress();
+    EXPECT_FALSE(window.progress());
+    QMimeData data;
+    data.setUrls({QUrl("https://example.invalid/page")});
+    QDragEnterEvent enter(QPoint(40, 100), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&window, &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(40, 100), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&window, &drop);
+    EXPECT_EQ(dropped, QList<QUrl>{QUrl("https://example.invalid/page")});
+
+    // A screen change puts the window back and stores its place.
+    own.setObject(QStringLiteral("{1, 2}"), "CaptureWindowOrigin");
+    window.screensChanged();
+    EXPECT_NE(own.stringForKey("CaptureWindowOrigin"), "{1, 2}");
 }
 
 } // namespace
