@@ -366,6 +366,9 @@ public:
     void loadProfileFromPreset(const CaptureProfileRef&) override {}
 };
 
+// The widgets of one row of the list, as the reload benchmark counted them.
+int g_rowWidgets = 2;
+
 void BM_ReloadFiftyPresetList(benchmark::State& state) {
     setUp();
     TestSupport::TemporaryFolder folder;
@@ -386,25 +389,33 @@ void BM_ReloadFiftyPresetList(benchmark::State& state) {
     list.resize(360, 400);
     for (auto _ : state) {
         list.reloadSavedProfilesTable();
+        // What the helper's event loop does next: the old rows go, the new ones are laid out.
+        // (Left pending, the posted events pile up and every deletion searches them.)
+        QCoreApplication::sendPostedEvents();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     state.counters["rows"] = list.numberOfSavedProfiles();
+    state.counters["widgets"] = double(list.findChildren<QWidget*>().size());
+    g_rowWidgets = int(list.findChildren<QWidget*>().size()) / std::max(1, list.numberOfSavedProfiles());
 }
 
 void BM_FiftyPlainLabelledRows(benchmark::State& state) {
     setUp();
+    state.counters["widgets_per_row"] = g_rowWidgets;
     for (auto _ : state) {
         QWidget list;
         auto* rows = new QVBoxLayout(&list);
         for (int i = 0; i < 50; ++i) {
             auto* row = new QWidget(&list);
             auto* line = new QHBoxLayout(row);
-            line->addWidget(new QLabel(QStringLiteral("Preset %1").arg(i + 1), row));
-            line->addWidget(new QLabel(QStringLiteral("Click to record"), row));
+            // As many labels as a row of the real list has widgets.
+            for (int w = 0; w < g_rowWidgets; ++w)
+                line->addWidget(new QLabel(QStringLiteral("Preset %1").arg(i + 1), row));
             rows->addWidget(row);
         }
         list.resize(360, 400);
         list.layout()->activate();
+        QCoreApplication::sendPostedEvents();
         benchmark::DoNotOptimize(&list);
     }
 }
