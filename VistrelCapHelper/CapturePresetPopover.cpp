@@ -83,16 +83,8 @@ CaptureProfilesPanelServices CapturePresetPopover::servicesFor(CaptureProfilesPa
 }
 
 void CapturePresetPopover::quitAskingFirst() {
-    if (m_actions.recordingState() != HelperCaptureActions::RecordingState::None) {
-        // Quitting now would leave the recorder running with nobody to stop it.
-        Platform::Alert alert;
-        alert.messageText = tr("A recording is in progress.");
-        alert.informativeText = tr("Stop the recording and quit?");
-        alert.buttons = {tr("Stop Recording and Quit"), tr("Cancel")};
-        if (alert.runModal() != Platform::Alert::kFirstButtonReturn)
-            return;
-        m_actions.stopRecording();
-    }
+    if (!confirmQuitStoppingRecording(m_actions))
+        return;
     hide();
     Platform::log(QStringLiteral("The capture panel quits the helper"));
     if (auto* server = VistrelCapHelperServer::sharedInstance())

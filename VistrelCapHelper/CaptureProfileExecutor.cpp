@@ -493,10 +493,35 @@ void CaptureProfileExecutor::doCaptureForProfile(const CaptureProfile& given) {
         break;
     }
     // A window is picked by a click on the region overlay.
+    if (shouldShowRegionSelectionTutorial() && m_services.displayRegionSelectionTutorial) {
+        const std::weak_ptr<bool> alive = m_alive;
+        CaptureController* controller = m_controller.get();
+        m_services.displayRegionSelectionTutorial([this, alive, controller, repeatWithRegions, regions](bool start) {
+            // A capture that ended meanwhile (the helper quitting) is not started again.
+            if (alive.expired() || m_controller.get() != controller)
+                return;
+            if (start)
+                regionStart(repeatWithRegions, regions);
+            else
+                captureCancelled();
+        });
+        return;
+    }
+    regionStart(repeatWithRegions, regions);
+}
+
+void CaptureProfileExecutor::regionStart(bool repeatWithRegions, const QList<QRectF>& regions) {
     if (repeatWithRegions)
         m_controller->startRepeatCapture(regions);
     else
         m_controller->startSelectingRegion();
+}
+
+bool CaptureProfileExecutor::shouldShowRegionSelectionTutorial() {
+    const auto& shared = VistrelSharedUserDefaults::standardUserDefaults();
+    return Platform::UserDefaults::standardUserDefaults().boolForKey(QStringLiteral("showRegionSelectionTutorial")) &&
+           shared.boolForKey(QLatin1String(keySharedPref_AutoShowOnboarding)) &&
+           !shared.boolForKey(QLatin1String(Constants::kUserHasCaptured));
 }
 
 void CaptureProfileExecutor::startPortalCapture() {

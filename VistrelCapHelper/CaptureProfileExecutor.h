@@ -82,6 +82,9 @@ struct CaptureProfileExecutorServices {
     // Makes the key legend shown during a region selection: the video form for video and
     // panoramic captures; none without it.
     std::function<std::shared_ptr<RegionSelectionHelpWindow>(bool videoForm)> makeHelpWindow;
+    // Shows the tutorial before a first region capture; `then` hears whether the selection
+    // starts or the capture is cancelled. Without it the selection starts at once.
+    std::function<void(std::function<void(bool startSelection)> then)> displayRegionSelectionTutorial;
 };
 
 // Every capture of the helper runs through this one object: the start checks, the delay,
@@ -127,6 +130,11 @@ public:
     // Rectangles cut to the screen they lie on; those on no screen are dropped.
     static QList<QRectF> ensureRectsAreOnScreen(const QList<QRectF>& rects,
                                                 const QList<Platform::ScreenInfo>& screens);
+
+    // A capture that begins with a region selection shows the tutorial first: the helper's
+    // own "showRegionSelectionTutorial" and the shared "autoShowOnboarding" on, and no capture
+    // made yet ("userHasCaptured").
+    static bool shouldShowRegionSelectionTutorial();
 
     bool inCapture() const { return m_inCapture; }
     // Seconds of a capture's delay are being counted down.
@@ -180,6 +188,8 @@ private:
     std::shared_ptr<void> watchEscape(std::function<void()> pressed);
     void processRepeatImageCapture(const VistrelImageCapture& capture, const CaptureChunkRef& cursor);
     void startPortalCapture();
+    // The selection of a region, or the remembered regions again.
+    void regionStart(bool repeatWithRegions, const QList<QRectF>& regions);
     void startWebcamCapture();
     // Ends a capture this build cannot make with the message that says so; true when it did.
     bool endIfNotAvailable(const CaptureProfile& profile);

@@ -3,8 +3,10 @@
 #include "Common/CapturePresets/CaptureProfileArchiver.h"
 #include "Common/CapturePresets/CaptureProfileViewModelUtility.h"
 #include "Platform/Core/Log.h"
+#include "Platform/Desktop/Alert.h"
 #include "VistrelCapHelper/CaptureProfileExecutor.h"
 
+#include <QCoreApplication>
 #include <QUrl>
 
 HelperCaptureActions::~HelperCaptureActions() = default;
@@ -106,4 +108,18 @@ void HelperCaptureActionsStandIn::endRecording() {
     m_state = RecordingState::None;
     if (m_listener)
         m_listener(false);
+}
+
+bool confirmQuitStoppingRecording(HelperCaptureActions& actions) {
+    if (actions.recordingState() == HelperCaptureActions::RecordingState::None)
+        return true;
+    Platform::Alert alert;
+    alert.messageText = QCoreApplication::translate("CapturePresetPopover", "A recording is in progress.");
+    alert.informativeText = QCoreApplication::translate("CapturePresetPopover", "Stop the recording and quit?");
+    alert.buttons = {QCoreApplication::translate("CapturePresetPopover", "Stop Recording and Quit"),
+                     QCoreApplication::translate("CapturePresetPopover", "Cancel")};
+    if (alert.runModal() != Platform::Alert::kFirstButtonReturn)
+        return false;
+    actions.stopRecording();
+    return true;
 }

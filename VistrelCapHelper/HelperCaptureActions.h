@@ -48,6 +48,11 @@ public:
     virtual void webPageCaptureCancelled() = 0;
 };
 
+// Whether the helper may quit now: during a recording the person is asked first, and the
+// recording is stopped when they say so (quitting would leave the recorder with nobody to
+// stop it); false when they keep it.
+bool confirmQuitStoppingRecording(HelperCaptureActions& actions);
+
 // Stands in for the capture preset executor's side of the surfaces until the executor
 // reports to them: the saved presets of the preset store (CaptureProfileArchiver) and
 // web-page captures go through CaptureProfileExecutor, and it keeps a recording state

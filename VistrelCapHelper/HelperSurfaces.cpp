@@ -15,6 +15,7 @@
 #include "Common/VistrelCommon/Settings/VistrelSharedUserDefaults.h"
 #include "Platform/Core/Clock.h"
 #include "Platform/Core/UserDefaults.h"
+#include "Common/VistrelCommon/Help/HelpLauncher.h"
 #include "VistrelCapHelper/CaptureUI/CaptureLauncherController.h"
 #include "VistrelCapHelper/HelperCaptureActions.h"
 #include "VistrelCapHelper/VistrelCapHelperServer.h"
@@ -208,9 +209,39 @@ void HelperSurfaces::followShowCaptureWindow() {
         if (auto* server = VistrelCapHelperServer::sharedInstance())
             server->showEditor();
     };
+    services.showMenuCaptureHUD = [] {
+        if (auto* server = VistrelCapHelperServer::sharedInstance())
+            server->menuHotkeyPressed();
+    };
+    services.showWebPageCaptureHUD = [this] { showWebPageCaptureHUD(); };
+    services.showCapturePreferences = [] {
+        if (auto* server = VistrelCapHelperServer::sharedInstance())
+            server->showCapturePreferences();
+    };
+    services.launchHelp = [](const QString& tag) { HelpLauncher::shared().launchHelpWithRedirect(tag); };
+    services.quit = [this] {
+        if (!confirmQuitStoppingRecording(*m_actions))
+            return;
+        Platform::log(QStringLiteral("The capture window quits the helper"));
+        if (auto* server = VistrelCapHelperServer::sharedInstance())
+            server->terminate();
+        else
+            QCoreApplication::quit();
+    };
+    services.performDrop = [this](const QUrl& url) { return performDrop(url); };
     m_captureWindow = std::make_unique<CaptureLauncherController>(std::move(services));
     m_captureWindow->displayCaptureWindow(true);
     Platform::log(QStringLiteral("The capture window is shown"));
+}
+
+void HelperSurfaces::showHowToCaptureOnboarding() {
+    const auto& shared = VistrelSharedUserDefaults::standardUserDefaults();
+    if (m_captureWindow && shared.boolForKey(QLatin1String(keySharedPref_ShowCaptureWindow)) &&
+        !shared.boolForKey(QLatin1String(keySharedPref_ShowCaptureMenu))) {
+        m_captureWindow->displayCaptureWindow(true, true);
+        return;
+    }
+    m_statusItem->openCapturePopover();
 }
 
 void HelperSurfaces::captureCourseChanged(bool running) {
@@ -218,8 +249,10 @@ void HelperSurfaces::captureCourseChanged(bool running) {
         return;
     const QVariant hide = VistrelSharedUserDefaults::standardUserDefaults().objectForKey(
         QString::fromLatin1(keySharedPref_HideDuringCapture));
-    if (running && (!hide.isValid() || hide.toBool()))
+    if (running && (!hide.isValid() || hide.toBool())) {
+        m_captureWindow->closeWelcomeWindowWithDelay(false);
         m_captureWindow->hide();
-    else if (!running)
+    } else if (!running) {
         m_captureWindow->displayCaptureWindow(false);
+    }
 }

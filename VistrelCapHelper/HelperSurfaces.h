@@ -39,6 +39,9 @@ public:
     // A capture started (true) or was cleaned up: the capture window steps aside for it when
     // "hideVistrelForCapture" is on, and comes back after it.
     void captureCourseChanged(bool running);
+    // The editor's Capture button: the capture window with its welcome when it alone is
+    // shown ("useCaptureUI" on, "useCaptureMenu" off), else the tray's capture panel.
+    void showHowToCaptureOnboarding();
     HelperCaptureActionsStandIn& captureActions() { return *m_actions; }
     WebPageCaptureWindow* webPageCaptureWindow() const { return m_webPageWindow.get(); }
 

@@ -12,6 +12,8 @@
 #include "Common/VistrelCommon/Events/EventTaskManager.h"
 #include "Common/VistrelCommon/Files/SharedFolders.h"
 #include "Common/VistrelCommon/Foundation/Constants.h"
+#include "Common/VistrelCommon/Help/HelpLauncher.h"
+#include "Common/VistrelCommon/Settings/OnboardingConstants.h"
 #include "Common/VistrelCommon/Settings/SharedPreferenceKeys.h"
 #include "Common/VistrelCommon/Settings/VistrelSharedUserDefaults.h"
 #include "Common/Cloud/VistrelCloud.h"
@@ -610,6 +612,52 @@ void VistrelCapHelperServer::openCaptureWithEditor(const QString& path) {
     if (!Platform::Workspace::shared().launch(editor, {path}, &error))
         Platform::log(QStringLiteral("NSWorkspace failed to openFile:%@ \nwithApplication:%@ \nandDeactivate:%d"),
                       path, editor, 1);
+}
+
+void VistrelCapHelperServer::displayRegionSelectionTutorial(std::function<void(bool startSelection)> then) {
+    if (!m_tutorialMaker)
+        return then(true);
+    m_tutorialWindowController = m_tutorialMaker({QCoreApplication::translate("VistrelCapHelperServer", "How to Capture an Area"),
+                                                  QCoreApplication::translate("VistrelCapHelperServer", "Let Me Try!"),
+                                                  {}, QStringLiteral("SelectionHelp")});
+    // The handler runs inside the tutorial's own close: what follows waits for its windows
+    // to be gone from the screens.
+    m_tutorialWindowController->setCloseTutorialWindowHandler([then](bool finish, bool, bool error) {
+        Platform::Clock::system().after(std::chrono::milliseconds(100), [then, finish, error] {
+            if (finish && !error)
+                Platform::UserDefaults::standardUserDefaults().setBool(false, QStringLiteral("showRegionSelectionTutorial"));
+            then(finish);
+        });
+    });
+    m_tutorialWindowController->showTutorialWindow();
+}
+
+void VistrelCapHelperServer::displayPanoramicScrollingTutorialWithCompletion(std::function<void()> completion,
+                                                                            std::function<void()> cancel) {
+    auto& shared = VistrelSharedUserDefaults::standardUserDefaults();
+    if (!shared.boolForKey(QLatin1String(keySharedPref_AutoShowOnboarding)) || !m_tutorialMaker)
+        return completion();
+    m_tutorialWindowController = m_tutorialMaker({QCoreApplication::translate("VistrelCapHelperServer", "How to do a Panoramic Capture"),
+                                                  QCoreApplication::translate("VistrelCapHelperServer", "Got it!"),
+                                                  QCoreApplication::translate("VistrelCapHelperServer", "Learn More"),
+                                                  QStringLiteral("PanoramicCaptureAnimationMac")});
+    m_tutorialWindowController->setCloseTutorialWindowHandler([completion, cancel](bool finish, bool scrolling, bool error) {
+        Platform::Clock::system().after(std::chrono::milliseconds(100), [=] {
+            if (scrolling) {
+                HelpLauncher::shared().launchHelpWithRedirect(QStringLiteral("ONBOARDING_PANORAMIC"));
+                return cancel();
+            }
+            if (!finish)
+                return cancel();
+            if (!error) {
+                auto& store = VistrelSharedUserDefaults::standardUserDefaults();
+                store.setBool(true, QLatin1String(Constants::kUserHasUsedPanoramic));
+                store.setBool(true, QLatin1String(OnboardingConstants::onboardingTookScrollingPanoCapturePref));
+            }
+            completion();
+        });
+    });
+    m_tutorialWindowController->showTutorialWindow();
 }
 
 void VistrelCapHelperServer::showHowToCaptureOnboarding() {

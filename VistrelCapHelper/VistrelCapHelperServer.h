@@ -10,6 +10,7 @@
 #include "Platform/Ipc/RemoteObjectServer.h"
 #include "VistrelCapHelper/CaptureMemoryRelease.h"
 #include "VistrelCapHelper/CaptureProfileExecutor.h"
+#include "VistrelCapHelper/CaptureTutorial.h"
 
 #include <QProcess>
 #include <QString>
@@ -95,6 +96,17 @@ public:
     void setHowToCaptureOnboardingHandler(std::function<void()> handler) {
         m_howToCaptureOnboarding = std::move(handler);
     }
+    // The tutorials before a first region capture and a first panoramic one; without a maker
+    // the capture goes on at once.
+    void setTutorialMaker(CaptureTutorialMaker maker) { m_tutorialMaker = std::move(maker); }
+    // "How to Capture an Area"; `then` hears, 0.1 s after it closed, whether the selection
+    // starts (the button, keypad Enter, or a movie that cannot play) or the capture is
+    // cancelled (Escape). Seen once it closed without an error.
+    void displayRegionSelectionTutorial(std::function<void(bool startSelection)> then);
+    // "How to do a Panoramic Capture", shown only while "autoShowOnboarding" is on: `completion`
+    // goes on with the capture, `cancel` ends it ("Learn More" opens the panoramic help first).
+    void displayPanoramicScrollingTutorialWithCompletion(std::function<void()> completion, std::function<void()> cancel);
+    CaptureTutorial* tutorialWindowController() const { return m_tutorialWindowController.get(); }
     // Told when a capture starts (true) and when it is cleaned up (false).
     void setCaptureCourseHandler(std::function<void(bool running)> handler) { m_captureCourse = std::move(handler); }
 
@@ -166,6 +178,8 @@ private:
     bool m_quitDeclined = false;
     std::function<void()> m_howToCaptureOnboarding;
     std::function<void(bool)> m_captureCourse;
+    CaptureTutorialMaker m_tutorialMaker;
+    std::unique_ptr<CaptureTutorial> m_tutorialWindowController;
     // The helper idles for hours between captures.
     CaptureMemoryRelease m_captureMemory;
 };

@@ -7,6 +7,7 @@
 #include "VistrelCapHelper/CaptureProfileExecutor.h"
 #include "VistrelCapHelper/CaptureUI/CaptureHelpWindowController.h"
 #include "VistrelCapHelper/CaptureUI/CaptureProfileWebcamContentViewController.h"
+#include "VistrelCapHelper/CaptureUI/RegionSelectionTutorialWindowController.h"
 #include "VistrelCapHelper/HelperSoundPlayer.h"
 #include "VistrelCapHelper/HelperSurfaces.h"
 #include "VistrelCapHelper/StatusItem.h"
@@ -60,16 +61,27 @@ int main(int argc, char** argv) {
         return std::make_shared<CaptureHelpWindowController>(videoForm ? CaptureHelpWindowController::Form::Video
                                                                         : CaptureHelpWindowController::Form::Image);
     };
+    // The tutorials before a first region capture and a first panoramic one.
+    server->setTutorialMaker([](const CaptureTutorialText& text) -> std::unique_ptr<CaptureTutorial> {
+        if (text.scrollingButtonText.isEmpty())
+            return std::make_unique<RegionSelectionTutorialWindowController>(text.title, text.buttonText, text.videoName);
+        return std::make_unique<RegionSelectionTutorialWindowController>(text.title, text.buttonText,
+                                                                         text.scrollingButtonText, text.videoName);
+    });
+    services.displayRegionSelectionTutorial = [server](std::function<void(bool)> then) {
+        server->displayRegionSelectionTutorial(std::move(then));
+    };
     HelperSurfaces surfaces(arguments);
     // A web-page preset started by its hot key or a repeat opens the surfaces' window.
     services.showWebPageWindow = [&surfaces] { surfaces.showWebPageCaptureHUD(); };
     executor.setServices(std::move(services));
-    server->setHowToCaptureOnboardingHandler([&surfaces] { surfaces.statusItem().openCapturePopover(); });
+    server->setHowToCaptureOnboardingHandler([&surfaces] { surfaces.showHowToCaptureOnboarding(); });
     server->setCaptureCourseHandler([&surfaces](bool running) { surfaces.captureCourseChanged(running); });
     surfaces.applicationDidFinishLaunching();
     const int code = application.exec();
     // The surfaces go before the server: it tells them nothing more.
     server->setCaptureCourseHandler({});
+    server->setTutorialMaker({});
     server->setHowToCaptureOnboardingHandler({});
     return code;
 }

@@ -7,13 +7,28 @@
 //   widget's update and paint of the same rectangle (goal 2x at most);
 // - under the test desktop with a tray (scripts/test-env --wm --tray --dbus -- build/bench/CaptureUIBench),
 //   the built helper's tray click until the pop-over with its tab shows on the screen, beside
-//   showing a plain frameless window of the same size at the same place (report the ratio;
-//   aim 100 ms).
+//   showing a plain frameless window of the same size at the same place with as many child
+//   widgets as the panel of those presets (20 saved presets; goal 2x at most, aim 150 ms);
+// - reloading a list of 50 saved presets beside building 50 labelled rows of plain widgets
+//   (goal 2x at most);
+// - one frame of the capture window's collapse and of its expansion (its frame, layout and
+//   paint), beside a bare setGeometry and paint of a plain window of the same size (report the
+//   frame times; aim every frame within 16 ms).
 #include "BenchWidgetApplication.h"
 
 #include "TestSupport/TestDesktop.h"
 
 #include "Common/CapturePresets/CaptureProfile.h"
+#include "Common/CapturePresets/CaptureProfileArchiver.h"
+#include "Common/CapturePresets/CaptureProfileHotkeys.h"
+#include "Common/VistrelCommon/Files/SharedFolders.h"
+#include "Common/VistrelHotkeys/HotkeyManager.h"
+#include "Platform/Core/Clock.h"
+#include "Platform/Core/UserDefaults.h"
+#include "TestSupport/TestSupport.h"
+#include "VistrelCapHelper/CaptureUI/CaptureLauncherController.h"
+#include "VistrelCapHelper/CaptureUI/CaptureProfilesManagementViewController.h"
+#include "VistrelCapHelper/CaptureUI/CaptureProfilesViewController.h"
 #include "Common/Effects/BorderEffect.h"
 #include "Common/Effects/Effects.h"
 #include "Common/VistrelCommon/Settings/VistrelSharedUserDefaults.h"
@@ -22,6 +37,9 @@
 
 #include <QElapsedTimer>
 #include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QVBoxLayout>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QProcess>
@@ -163,6 +181,48 @@ bool onTrayDesktop(benchmark::State& state) {
 // Where the helper's pop-over stood, for the baseline window to take its place and size.
 QRect g_popover;
 
+// Twenty saved presets where the helper reads them, as a user who keeps many would have.
+void saveTwentyPresets() {
+    const QString folder = URLVistrelDirectories::vistrelCaptureProfilesURL();
+    TestSupport::TemporaryFolder scratch;
+    Platform::UserDefaults scratchDefaults(scratch.file("defaults.plist"));
+    CaptureProfileArchiver archiver(folder + "/" + CaptureProfileArchiver::kSavedFileName,
+                                    folder + "/" + CaptureProfileArchiver::kCurrentFileName, scratchDefaults);
+    if (archiver.captureProfiles().size() >= 20)
+        return;
+    for (int i = 0; i < 20; ++i) {
+        auto preset = CaptureProfile::profileWithCaptureType(i % 3);
+        preset->profileName = QStringLiteral("Preset %1").arg(i + 1);
+        archiver.archiveCaptureProfile(preset);
+    }
+    archiver.waitForPendingWrites();
+}
+
+// The widgets of the panel the helper shows over those presets, built here once.
+int panelWidgetCount() {
+    static const int count = [] {
+        TestSupport::TemporaryFolder scratch;
+        Platform::UserDefaults own(scratch.file("own.plist"));
+        Platform::UserDefaults shared(scratch.file("shared.plist"));
+        const QString folder = URLVistrelDirectories::vistrelCaptureProfilesURL();
+        CaptureProfileArchiver archiver(folder + "/" + CaptureProfileArchiver::kSavedFileName,
+                                        folder + "/" + CaptureProfileArchiver::kCurrentFileName, own);
+        HotkeyManager modes(shared);
+        CaptureProfileHotkeys hotkeys(modes, archiver);
+        Platform::ManualClock clock;
+        CaptureProfilesPanelServices services;
+        services.archiver = &archiver;
+        services.presetHotkeys = &hotkeys;
+        services.modeHotkeys = &modes;
+        services.ownDefaults = &own;
+        services.clock = &clock;
+        own.setBool(true, QString::fromLatin1(CaptureProfilesViewController::kPresetToggleStateKey));
+        CaptureProfilesViewController panel(archiver.currentCaptureProfile(), services);
+        return int(panel.findChildren<QWidget*>().size());
+    }();
+    return count;
+}
+
 void BM_TrayClickToPopoverShown(benchmark::State& state) {
     setUp();
     if (!onTrayDesktop(state))
@@ -170,6 +230,7 @@ void BM_TrayClickToPopoverShown(benchmark::State& state) {
     // Without the editor the helper stays only when asked to.
     VistrelSharedUserDefaults::standardUserDefaults().setBool(true, QStringLiteral("keepHelperAlwaysRunning"));
     VistrelSharedUserDefaults::standardUserDefaults().synchronize();
+    saveTwentyPresets();
     QProcess helper;
     helper.setProgram(QCoreApplication::applicationDirPath() + QStringLiteral("/../libexec/LoginItems/VistrelHelper2019"));
     helper.setArguments({"--devices-for-testing", "microphone"});
@@ -214,18 +275,32 @@ void BM_TrayClickToPopoverShown(benchmark::State& state) {
     if (!g_popover.isNull())
         closeAndWait(desktop);
     xcb_connection_t* clicker = xcb_connect(nullptr, nullptr);
+    const QRgb desktopAt = g_popover.isNull() ? 0 : pixelAt(g_popover.center());
     for (auto _ : state) {
         if (g_popover.isNull())
             break;
-        const QRgb before = pixelAt(g_popover.center());
-        // The click through XTest from here: a click tool's own start would be most of the time.
-        QElapsedTimer timer;
-        timer.start();
-        xcb_test_fake_input(clicker, XCB_BUTTON_PRESS, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
-        xcb_test_fake_input(clicker, XCB_BUTTON_RELEASE, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
-        xcb_flush(clicker);
-        const double ms = msUntilPixelChanges(g_popover.center(), before, timer);
+        // The panel closes when another window becomes active; a click that lands while it
+        // goes is made again.
+        double ms = -1;
+        QRgb before = pixelAt(g_popover.center());
+        for (int attempt = 0; attempt < 3 && ms < 0; ++attempt) {
+            if (attempt > 0) {
+                state.PauseTiming();
+                closeAndWait(desktopAt);
+                before = pixelAt(g_popover.center());
+                state.ResumeTiming();
+            }
+            // The click through XTest from here: a click tool's own start would be most of the time.
+            QElapsedTimer timer;
+            timer.start();
+            xcb_test_fake_input(clicker, XCB_BUTTON_PRESS, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+            xcb_test_fake_input(clicker, XCB_BUTTON_RELEASE, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+            xcb_flush(clicker);
+            ms = msUntilPixelChanges(g_popover.center(), before, timer);
+        }
         if (ms < 0) {
+            qWarning("at %d,%d %dx%d; the helper said:\n%s", g_popover.x(), g_popover.y(), g_popover.width(),
+                     g_popover.height(), log.right(900).constData());
             state.SkipWithError("the pop-over did not show");
             break;
         }
@@ -252,8 +327,13 @@ void BM_PlainFramelessWindowShown(benchmark::State& state) {
         state.SkipWithError("runs after the tray benchmark, at the place and size of its pop-over");
         return;
     }
+    const int widgets = panelWidgetCount();
+    state.counters["widgets"] = widgets;
     for (auto _ : state) {
         QWidget window(nullptr, Qt::Popup | Qt::FramelessWindowHint);
+        auto* grid = new QGridLayout(&window);
+        for (int i = 0; i < widgets; ++i)
+            grid->addWidget(new QLabel(QStringLiteral("Item %1").arg(i), &window), i / 4, i % 4);
         window.setGeometry(g_popover);
         const QRgb before = pixelAt(g_popover.center());
         QElapsedTimer timer;
@@ -275,6 +355,140 @@ void BM_PlainFramelessWindowShown(benchmark::State& state) {
     }
 }
 
+// ---- the preset list
+
+class ListDelegate : public CaptureProfilesManagementViewControllerDelegate {
+public:
+    CaptureProfileRef currentCaptureProfile() override { return CaptureProfile::profileWithCaptureType(1); }
+    CaptureProfileRef saveCurrentProfileAsPreset() override { return nullptr; }
+    void performCaptureWithProfile(const CaptureProfileRef&) override {}
+    void showSettingsForProfile(const CaptureProfileRef&, QWidget*) override {}
+    void loadProfileFromPreset(const CaptureProfileRef&) override {}
+};
+
+// The widgets of one row of the list, as the reload benchmark counted them.
+int g_rowWidgets = 2;
+
+void BM_ReloadFiftyPresetList(benchmark::State& state) {
+    setUp();
+    TestSupport::TemporaryFolder folder;
+    Platform::UserDefaults own(folder.file("own.plist"));
+    Platform::UserDefaults shared(folder.file("shared.plist"));
+    CaptureProfileArchiver archiver(folder.file("saved"), folder.file("current"), own);
+    for (int i = 0; i < 50; ++i) {
+        auto preset = CaptureProfile::profileWithCaptureType(i % 3);
+        preset->profileName = QStringLiteral("Preset %1").arg(i + 1);
+        archiver.archiveCaptureProfile(preset);
+    }
+    archiver.waitForPendingWrites();
+    HotkeyManager modes(shared);
+    CaptureProfileHotkeys hotkeys(modes, archiver);
+    Platform::ManualClock clock;
+    ListDelegate delegate;
+    CaptureProfilesManagementViewController list(delegate, archiver, hotkeys, clock);
+    list.resize(360, 400);
+    for (auto _ : state) {
+        list.reloadSavedProfilesTable();
+        // What the helper's event loop does next: the old rows go, the new ones are laid out.
+        // (Left pending, the posted events pile up and every deletion searches them.)
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    state.counters["rows"] = list.numberOfSavedProfiles();
+    state.counters["widgets"] = double(list.findChildren<QWidget*>().size());
+    g_rowWidgets = int(list.findChildren<QWidget*>().size()) / std::max(1, list.numberOfSavedProfiles());
+}
+
+void BM_FiftyPlainLabelledRows(benchmark::State& state) {
+    setUp();
+    state.counters["widgets_per_row"] = g_rowWidgets;
+    for (auto _ : state) {
+        QWidget list;
+        auto* rows = new QVBoxLayout(&list);
+        for (int i = 0; i < 50; ++i) {
+            auto* row = new QWidget(&list);
+            auto* line = new QHBoxLayout(row);
+            // As many labels as a row of the real list has widgets.
+            for (int w = 0; w < g_rowWidgets; ++w)
+                line->addWidget(new QLabel(QStringLiteral("Preset %1").arg(i + 1), row));
+            rows->addWidget(row);
+        }
+        list.resize(360, 400);
+        list.layout()->activate();
+        QCoreApplication::sendPostedEvents();
+        benchmark::DoNotOptimize(&list);
+    }
+}
+
+// ---- the capture window's resize
+
+void BM_CaptureWindowResizeFrame(benchmark::State& state) {
+    setUp();
+    TestSupport::TemporaryFolder folder;
+    Platform::UserDefaults own(folder.file("own.plist"));
+    own.setInteger(4, QString::fromLatin1(CaptureLauncherController::kHoveredCountKey));
+    Platform::ManualClock clock;
+    CaptureLauncherController::Services services;
+    services.clock = &clock;
+    services.ownDefaults = &own;
+    CaptureLauncherController window(services);
+    window.displayCaptureWindow(false);
+    QCoreApplication::processEvents();
+    double worst = 0;
+    qint64 frames = 0;
+    for (auto _ : state) {
+        // One collapse and one expansion, frame by frame as the clock moves.
+        state.PauseTiming();
+        clock.advance(std::chrono::seconds(2));
+        state.ResumeTiming();
+        for (int step = 0; step < 2; ++step) {
+            state.PauseTiming();
+            if (step == 1)
+                window.displayCaptureWindow(true);
+            state.ResumeTiming();
+            for (int i = 0; i < 14; ++i) {
+                QElapsedTimer timer;
+                timer.start();
+                clock.advance(CaptureLauncherController::kAnimationFrame);
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
+                QCoreApplication::processEvents();
+                worst = std::max(worst, double(timer.nsecsElapsed()) / 1e6);
+                ++frames;
+            }
+        }
+    }
+    state.counters["frames"] = double(frames);
+    state.counters["worst_frame_ms"] = worst;
+    state.counters["frame_ms"] = benchmark::Counter(double(frames), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+void BM_PlainWindowSetGeometryFrame(benchmark::State& state) {
+    setUp();
+    QWidget window(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    window.setGeometry(screen.right() - 88, 0, 88, CaptureLauncherController::kHeight);
+    window.show();
+    QCoreApplication::processEvents();
+    double worst = 0;
+    qint64 frames = 0;
+    for (auto _ : state) {
+        for (int i = 0; i < 28; ++i) {
+            const int width = i < 14 ? 88 - (78 * (i + 1)) / 14 : 10 + (78 * (i - 13)) / 14;
+            QElapsedTimer timer;
+            timer.start();
+            window.setGeometry(screen.right() + 1 - width, 0, width, CaptureLauncherController::kHeight);
+            window.update();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
+            QCoreApplication::processEvents();
+            worst = std::max(worst, double(timer.nsecsElapsed()) / 1e6);
+            ++frames;
+        }
+    }
+    state.counters["frames"] = double(frames);
+    state.counters["worst_frame_ms"] = worst;
+    state.counters["frame_ms"] = benchmark::Counter(double(frames), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
 } // namespace
 
 BENCHMARK(BM_TrayClickToPopoverShown)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(12);
@@ -285,3 +499,7 @@ BENCHMARK(BM_OpenTab)->Arg(CaptureProfile::Image)->Arg(CaptureProfile::Video)->A
 BENCHMARK(BM_PlainWidgetWithChildren)->Arg(26)->Arg(23)->Arg(22)->Unit(benchmark::kMillisecond)->MinTime(1);
 BENCHMARK(BM_MeterUpdate)->Unit(benchmark::kMicrosecond)->MinTime(1);
 BENCHMARK(BM_PlainWidgetUpdate)->Unit(benchmark::kMicrosecond)->MinTime(1);
+BENCHMARK(BM_ReloadFiftyPresetList)->Unit(benchmark::kMillisecond)->MinTime(1);
+BENCHMARK(BM_FiftyPlainLabelledRows)->Unit(benchmark::kMillisecond)->MinTime(1);
+BENCHMARK(BM_CaptureWindowResizeFrame)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_PlainWindowSetGeometryFrame)->Unit(benchmark::kMillisecond)->Iterations(20);

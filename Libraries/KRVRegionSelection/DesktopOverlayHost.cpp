@@ -65,6 +65,9 @@ public:
         if (!m_widget)
             return;
         // A window prepared off the screens only moves into place: its map is done already.
+        // It has held nothing to show until now, so its picture is painted first, while it is
+        // still out of sight: moved in empty, the screen shows its black buffer until a paint.
+        m_widget->repaint();
         m_widget->setGeometry(Platform::Screens::toQt(m_frame).toRect());
         m_widget->show();
         m_shown = true;

@@ -156,8 +156,11 @@ void KRKButton::paintEvent(QPaintEvent*) {
         x += imageWidth;
     }
     painter.setPen(shownTextColor());
-    painter.drawText(QRect(x, 0, width() - m_margin - x, height()), Qt::AlignLeft | Qt::AlignVCenter,
-                     metrics.elidedText(title, Qt::ElideRight, width() - m_margin - x));
+    // Cut short only when it does not fit: eliding to exactly its own advance already cuts a
+    // title, which its size hint makes room for to the point.
+    const int available = width() - m_margin - x;
+    const QString drawn = titleWidth <= available ? title : metrics.elidedText(title, Qt::ElideRight, available);
+    painter.drawText(QRect(x, 0, available, height()), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextDontClip, drawn);
     if (!isEnabled())
         painter.fillPath(outline, QColor(128, 128, 128, 90));
     if (hasFocus()) {

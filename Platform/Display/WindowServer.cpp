@@ -440,6 +440,37 @@ quint32 XWindowServer::activeWindow() {
     return window;
 }
 
+bool WindowServer::keepOnAllDesktops(quint32, Error* error) {
+    return fail(error, kDisplayErrorDomain, kNoDisplay, QStringLiteral("No window manager to ask."));
+}
+
+bool XWindowServer::keepOnAllDesktops(quint32 window, Error* error) {
+    XConnection& x = *m_connection;
+    xcb_connection_t* c = x.connection();
+    if (!c)
+        return fail(error, kDisplayErrorDomain, kNoDisplay, QStringLiteral("The X display has closed."));
+    if (!window)
+        return fail(error, kDisplayErrorDomain, kNoImage, QStringLiteral("No window to keep on every desktop."));
+    const auto send = [&](quint32 type, quint32 a, quint32 b, quint32 d) {
+        xcb_client_message_event_t event{};
+        event.response_type = XCB_CLIENT_MESSAGE;
+        event.format = 32;
+        event.window = window;
+        event.type = type;
+        event.data.data32[0] = a;
+        event.data.data32[1] = b;
+        event.data.data32[2] = d;
+        event.data.data32[3] = 1; // from an application
+        xcb_send_event(c, 0, x.root(), XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                       reinterpret_cast<const char*>(&event));
+    };
+    constexpr quint32 kAdd = 1;
+    send(x.atom("_NET_WM_STATE"), kAdd, x.atom("_NET_WM_STATE_STICKY"), x.atom("_NET_WM_STATE_ABOVE"));
+    send(x.atom("_NET_WM_DESKTOP"), 0xFFFFFFFFu, 1, 0);
+    xcb_flush(c);
+    return true;
+}
+
 bool XWindowServer::activate(quint32 window, Error* error) {
     XConnection& x = *m_connection;
     xcb_connection_t* c = x.connection();

@@ -87,6 +87,9 @@ public:
     // The active window (0 when none) and asking the window manager to activate one.
     virtual quint32 activeWindow() = 0;
     virtual bool activate(quint32 window, Error* error = nullptr) = 0;
+    // Asks the window manager to show a mapped window of ours on every desktop
+    // (_NET_WM_STATE_STICKY, _NET_WM_DESKTOP all); false where nothing can.
+    virtual bool keepOnAllDesktops(quint32 window, Error* error = nullptr);
 
     // The process's window server: the X one on X11 (made on first use), a fake in tests.
     static std::shared_ptr<WindowServer> current(Error* error = nullptr);
@@ -111,6 +114,7 @@ public:
     std::optional<CursorImage> cursorImage(Error* error = nullptr) override;
     quint32 activeWindow() override;
     bool activate(quint32 window, Error* error = nullptr) override;
+    bool keepOnAllDesktops(quint32 window, Error* error = nullptr) override;
 
     // For tests: runs between reading the window tree and reading its windows, where a
     // window may go away.

@@ -4,10 +4,19 @@
 #include "Common/VistrelCommon/Diagnostics/DataCollector.h"
 #include "Platform/Core/Log.h"
 #include "Platform/Core/UserDefaults.h"
+#include "Libraries/KorvaneKit/KRKPopover.h"
 #include "Platform/Desktop/Screens.h"
+#include "Platform/Display/WindowServer.h"
+#include "VistrelCapHelper/CaptureUI/CaptureOtherViewController.h"
 #include "VistrelCapHelper/CaptureUI/VTToolTip.h"
 
 #include <QCursor>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QGuiApplication>
+#include <QMimeData>
+#include <QScreen>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QRegularExpression>
@@ -16,6 +25,12 @@
 
 using namespace std::chrono_literals;
 namespace G = CaptureLauncherGeometry;
+
+namespace {
+// The strip's places: the capture button 64 points round at the top, then the other-captures,
+// options and editor buttons, 10 points apart.
+constexpr QSize kSmallButtonSize(64, 24);
+} // namespace
 
 CaptureLauncherController::CaptureLauncherController(Services services)
     : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus),
@@ -46,8 +61,46 @@ CaptureLauncherController::CaptureLauncherController(Services services)
         if (m_services.showEditor)
             m_services.showEditor();
     });
+    const QString small = QStringLiteral(
+        "QToolButton { color: rgb(200, 200, 200); background: rgb(52, 52, 52); border-radius: 4px; padding: 2px 6px; }"
+        "QToolButton:checked { background: rgb(77, 126, 240); color: white; }");
+    m_otherMenuButton = new QToolButton(m_view);
+    m_otherMenuButton->setObjectName(QStringLiteral("otherCaptureTypesButton"));
+    m_otherMenuButton->setText(tr("More"));
+    m_otherMenuButton->setToolTip(tr("More Capture Types"));
+    m_otherMenuButton->setCheckable(true);
+    m_otherMenuButton->setStyleSheet(small);
+    m_otherMenuButton->setFixedSize(kSmallButtonSize);
+    connect(m_otherMenuButton, &QToolButton::toggled, this, [this](bool on) { toggleOtherCapturesView(on); });
+    layout->addWidget(m_otherMenuButton, 0, Qt::AlignHCenter);
+    m_settingsButton = new QToolButton(m_view);
+    m_settingsButton->setObjectName(QStringLiteral("propertiesButton"));
+    m_settingsButton->setText(QStringLiteral("\u22EF"));
+    m_settingsButton->setToolTip(tr("Additional options and help"));
+    m_settingsButton->setCheckable(true);
+    m_settingsButton->setStyleSheet(small);
+    m_settingsButton->setFixedSize(kSmallButtonSize);
+    connect(m_settingsButton, &QToolButton::toggled, this, [this](bool on) { showSettings(on); });
+    layout->addWidget(m_settingsButton, 0, Qt::AlignHCenter);
+    m_editorButton->setStyleSheet(small);
+    m_editorButton->setFixedSize(kSmallButtonSize);
     layout->addWidget(m_editorButton, 0, Qt::AlignHCenter);
     layout->addStretch(1);
+    CaptureOtherViewController::Services other;
+    other.startCaptureProfile = [this](const CaptureProfile& profile) {
+        if (m_services.startCapture)
+            m_services.startCapture(profile);
+    };
+    other.showMenuCaptureHUD = [this] {
+        if (m_services.showMenuCaptureHUD)
+            m_services.showMenuCaptureHUD();
+    };
+    other.showWebPageCaptureHUD = [this] {
+        if (m_services.showWebPageCaptureHUD)
+            m_services.showWebPageCaptureHUD();
+    };
+    m_otherCaptureView = new CaptureOtherViewController(std::move(other), this);
+    m_otherCaptureView->hide();
     m_view->setToolTipLevel(VTToolTip::kFloatingWindowLevel);
     m_view->awakeFromNib();
 
@@ -63,6 +116,49 @@ CaptureLauncherController::CaptureLauncherController(Services services)
     const QPointF origin = pointFromString(own.stringForKey(QString::fromLatin1(kOriginKey))).value_or(fallback);
     setFrameYUp(QRectF(origin, QSizeF(G::kDockedWidth, kHeight)));
     validateLocationAndOrientation();
+    setAcceptDrops(true);
+    const auto watch = [this](QScreen* screen) {
+        connect(screen, &QScreen::geometryChanged, this, [this] { screensChanged(); });
+        connect(screen, &QScreen::availableGeometryChanged, this, [this] { screensChanged(); });
+    };
+    for (QScreen* screen : QGuiApplication::screens())
+        watch(screen);
+    connect(qApp, &QGuiApplication::screenAdded, this, [this, watch](QScreen* screen) {
+        watch(screen);
+        screensChanged();
+    });
+    connect(qApp, &QGuiApplication::screenRemoved, this, [this] { screensChanged(); });
+}
+
+void CaptureLauncherController::screensChanged() {
+    validateLocationAndOrientation();
+    persistLocation();
+}
+
+void CaptureLauncherController::showProgress(double fraction) {
+    m_progress = std::clamp(fraction, 0.0, 1.0);
+    update();
+}
+
+void CaptureLauncherController::endProgress() {
+    m_progress.reset();
+    update();
+}
+
+void CaptureLauncherController::dragEnterEvent(QDragEnterEvent* event) {
+    if (event->mimeData()->hasUrls() || QUrl(event->mimeData()->text().trimmed()).isValid())
+        event->acceptProposedAction();
+}
+
+void CaptureLauncherController::dropEvent(QDropEvent* event) {
+    QList<QUrl> urls = event->mimeData()->urls();
+    if (urls.isEmpty() && event->mimeData()->hasText())
+        urls << QUrl(event->mimeData()->text().trimmed());
+    if (urls.isEmpty() || !urls.first().isValid() || !m_services.performDrop)
+        return;
+    Platform::log(QStringLiteral("The capture window takes a drop of %@"), urls.first().toString());
+    if (m_services.performDrop(urls.first()))
+        event->acceptProposedAction();
 }
 
 CaptureLauncherController::~CaptureLauncherController() = default;
@@ -99,15 +195,119 @@ QRectF CaptureLauncherController::frameYUp() const {
 }
 
 void CaptureLauncherController::setFrameYUp(const QRectF& frame) {
+    // A frame set outright ends a resize under way.
+    m_animation.cancel();
+    applyFrame(frame);
+}
+
+void CaptureLauncherController::applyFrame(const QRectF& frame) {
     setGeometry(Platform::Screens::toQt(frame).toRect());
     layOut();
+}
+
+void CaptureLauncherController::animateFrame(const QRectF& target) {
+    m_animation.cancel();
+    const QRectF from = frameYUp();
+    const auto start = m_services.clock->monotonicNow();
+    const auto step = [this, from, target, start] {
+        const double t = std::min(1.0, double((m_services.clock->monotonicNow() - start).count()) /
+                                           double(kResizeAnimation.count()));
+        const auto mix = [t](double a, double b) { return a + (b - a) * t; };
+        applyFrame(QRectF(QPointF(mix(from.left(), target.left()), mix(from.top(), target.top())),
+                          QSizeF(mix(from.width(), target.width()), mix(from.height(), target.height()))));
+        if (t >= 1)
+            m_animation.cancel();
+    };
+    m_animation = m_services.clock->schedule(kAnimationFrame, step, true);
 }
 
 void CaptureLauncherController::layOut() {
     const bool collapsed = m_expansion == G::Collapsed;
     m_view->setVisible(!collapsed);
-    m_view->setGeometry(0, 0, width(), height());
+    const bool menu = m_otherCapturesSize > 0 && !collapsed;
+    // The menu goes on the screen's side of the strip: right of it at the left edge, left of
+    // it otherwise.
+    const int stripX = menu && m_orientation != G::Left ? m_otherCapturesSize : 0;
+    m_view->setGeometry(stripX, 0, width() - (menu ? m_otherCapturesSize : 0), height());
+    m_otherCaptureView->setVisible(menu);
+    if (menu) {
+        m_otherCaptureView->setGeometry(m_orientation == G::Left ? width() - m_otherCapturesSize : 0, 0,
+                                        m_otherCapturesSize, height());
+        m_otherCaptureView->raise();
+    }
     update();
+}
+
+void CaptureLauncherController::toggleOtherCapturesView(bool on) {
+    m_view->dismissAllToolTips();
+    if (!on)
+        return turnOffOtherMenuButton();
+    if (m_otherCapturesSize == CaptureOtherViewController::kWidth)
+        return;
+    m_otherCapturesSize = CaptureOtherViewController::kWidth;
+    // Docked again at the new width, without a collapse of its own.
+    const G::Screen screen = screenFor(frameYUp().center());
+    setFrameYUp(G::frameOnScreen(frameYUp(), m_orientation == G::Floating ? G::Right : m_orientation,
+                                 screen.visibleFrame, true, m_otherCapturesSize));
+    Platform::log(QStringLiteral("The other-captures menu is open"));
+}
+
+void CaptureLauncherController::turnOffOtherMenuButton() {
+    {
+        const QSignalBlocker quiet(m_otherMenuButton);
+        m_otherMenuButton->setChecked(false);
+    }
+    if (m_otherCapturesSize == 0)
+        return;
+    m_otherCapturesSize = 0;
+    const G::Screen screen = screenFor(frameYUp().center());
+    setFrameYUp(G::frameOnScreen(frameYUp(), m_orientation == G::Floating ? G::Right : m_orientation,
+                                 screen.visibleFrame, true, 0));
+    Platform::log(QStringLiteral("The other-captures menu is closed"));
+}
+
+void CaptureLauncherController::showSettings(bool on) {
+    m_view->dismissAllToolTips();
+    if (!on) {
+        if (m_settingsPopover)
+            m_settingsPopover->close();
+        return;
+    }
+    if (m_settingsPopover)
+        return;
+    CapturePreferencesViewController::Services services;
+    services.showCapturePreferences = m_services.showCapturePreferences;
+    services.launchHelp = m_services.launchHelp;
+    services.quit = m_services.quit;
+    auto* content = new CapturePreferencesViewController(std::move(services));
+    content->setCapturePreferenceDelegate(this);
+    m_settingsPopover = KRKPopover::popoverForViewController(content);
+    m_settingsPopover->setWillClose([this] {
+        const QSignalBlocker quiet(m_settingsButton);
+        m_settingsButton->setChecked(false);
+    });
+    m_settingsPopover->showRelativeToRect(m_settingsButton->geometry(), m_view, KRKPopover::Edge::MaxX);
+    // The kit keeps a pop-over inside its window, and the strip is narrower than this one: it
+    // goes beside the whole window, on the screen's side, level with the button.
+    const QRect window = geometry();
+    const int centre = mapToGlobal(m_settingsButton->geometry().center()).y() + m_view->y();
+    const int x = m_orientation == G::Left ? window.right() + 5 : window.left() - 4 - m_settingsPopover->width();
+    m_settingsPopover->move(x, centre - m_settingsPopover->height() / 2);
+    Platform::log(QStringLiteral("The options pop-over is open"));
+}
+
+bool CaptureLauncherController::isSettingsPopoverVisible() const {
+    return m_settingsPopover && m_settingsPopover->isShown();
+}
+
+CapturePreferencesViewController* CaptureLauncherController::preferencesView() const {
+    return m_settingsPopover ? qobject_cast<CapturePreferencesViewController*>(m_settingsPopover->contentViewController())
+                             : nullptr;
+}
+
+void CaptureLauncherController::shouldDismissPrefencesView() {
+    if (m_settingsPopover)
+        m_settingsPopover->close();
 }
 
 void CaptureLauncherController::validateLocationAndOrientation() {
@@ -131,12 +331,87 @@ void CaptureLauncherController::persistLocation() {
                   stringFromPoint(frameYUp().topLeft()));
 }
 
-void CaptureLauncherController::displayCaptureWindow(bool animate) {
+void CaptureLauncherController::displayCaptureWindow(bool animate, bool forceWelcomeWindow) {
     show();
     raise();
     if (animate)
         expand();
-    scheduleCollapse(1s);
+    if ((shouldShowWelcomeWindow() && animate) || forceWelcomeWindow) {
+        showWelcomeWindow();
+        scheduleCollapse(10s);
+    } else {
+        scheduleCollapse(1s);
+    }
+}
+
+bool CaptureLauncherController::shouldShowWelcomeWindow() const {
+    return m_services.ownDefaults->integerForKey(QString::fromLatin1(kHoveredCountKey)) < 4;
+}
+
+void CaptureLauncherController::showWelcomeWindow() {
+    if (m_orientation != G::Left && m_orientation != G::Right)
+        return;
+    if (!m_welcomeWindow) {
+        auto* window = new QWidget(this, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
+                                             Qt::WindowDoesNotAcceptFocus);
+        window->setObjectName(QStringLiteral("CaptureWelcomeWindow"));
+        window->setWindowTitle(QStringLiteral("Vistrel Welcome"));
+        window->setAttribute(Qt::WA_ShowWithoutActivating);
+        window->setAutoFillBackground(true);
+        QPalette palette = window->palette();
+        palette.setColor(QPalette::Window, QColor(34, 34, 34));
+        window->setPalette(palette);
+        auto* layout = new QVBoxLayout(window);
+        layout->setContentsMargins(16, 14, 16, 14);
+        auto* title = new QLabel(QStringLiteral("Vistrel<sup>\u00AE</sup>"), window);
+        title->setObjectName(QStringLiteral("text_Vistrel"));
+        title->setStyleSheet(QStringLiteral("color: white; font-size: 20px; font-weight: bold;"));
+        auto* message = new QLabel(tr("Click the red button to capture, or use More for other kinds of "
+                                      "capture. Move the pointer to the screen's edge to bring this "
+                                      "window back."),
+                                   window);
+        message->setObjectName(QStringLiteral("text_Message"));
+        message->setWordWrap(true);
+        message->setStyleSheet(QStringLiteral("color: rgb(200, 200, 200);"));
+        layout->addWidget(title);
+        layout->addWidget(message);
+        window->setFixedSize(260, 130);
+        m_welcomeWindow = window;
+    }
+    m_welcomeFade.cancel();
+    auto* message = m_welcomeWindow->findChild<QLabel*>(QStringLiteral("text_Message"));
+    message->setAlignment(m_orientation == G::Left ? Qt::AlignLeft : Qt::AlignRight);
+    // Beside the strip's edge, its lower edge 245 points below the strip's (y-up).
+    const QRectF strip = frameYUp();
+    const double x = m_orientation == G::Right ? strip.right() - m_welcomeWindow->width() + 6 : strip.left() - 6;
+    const QRectF place(x, strip.y() - 245, m_welcomeWindow->width(), m_welcomeWindow->height());
+    m_welcomeWindow->move(Platform::Screens::toQt(place).topLeft().toPoint());
+    m_welcomeWindow->setWindowOpacity(1);
+    m_welcomeWindow->show();
+    m_welcomeWindow->raise();
+    raise();
+    Platform::log(QStringLiteral("The capture window's welcome shows"));
+}
+
+void CaptureLauncherController::closeWelcomeWindowWithDelay(bool animated) {
+    if (!m_welcomeWindow || !m_welcomeWindow->isVisible())
+        return;
+    m_welcomeFade.cancel();
+    if (!animated) {
+        m_welcomeWindow->hide();
+        return;
+    }
+    const auto start = m_services.clock->monotonicNow();
+    m_welcomeFade = m_services.clock->schedule(kAnimationFrame, [this, start] {
+        const double t = double((m_services.clock->monotonicNow() - start).count()) / 250.0;
+        if (t >= 1) {
+            m_welcomeFade.cancel();
+            m_welcomeWindow->hide();
+            Platform::log(QStringLiteral("The capture window's welcome is gone"));
+            return;
+        }
+        m_welcomeWindow->setWindowOpacity(1 - t);
+    }, true);
 }
 
 void CaptureLauncherController::startCaptureForCurrentMode() {
@@ -155,7 +430,7 @@ void CaptureLauncherController::expand() {
     if (m_orientation != G::Floating && m_expansion == G::Collapsed) {
         m_expansion = G::Expanded;
         const G::Screen screen = screenFor(frameYUp().center());
-        setFrameYUp(G::resizedFrame(frameYUp(), G::kDockedWidth, m_orientation, screen.visibleFrame));
+        animateFrame(G::resizedFrame(frameYUp(), G::kDockedWidth + m_otherCapturesSize, m_orientation, screen.visibleFrame));
         Platform::log(QStringLiteral("The capture window expands"));
     }
     m_collapseTimer = m_services.clock->schedule(2s, [this] { stayOpenCheck(); });
@@ -175,12 +450,18 @@ void CaptureLauncherController::scheduleCollapse(std::chrono::milliseconds after
 void CaptureLauncherController::collapse() {
     if (m_dragging || m_orientation == G::Floating)
         return;
+    // An open pop-over holds it open; tried again until the pop-over is gone.
+    if (isSettingsPopoverVisible()) {
+        scheduleCollapse(500ms);
+        return;
+    }
     Platform::UserDefaults& own = *m_services.ownDefaults;
     own.setInteger(own.integerForKey(QString::fromLatin1(kHoveredCountKey)) + 1, QString::fromLatin1(kHoveredCountKey));
     m_view->dismissAllToolTips();
     m_expansion = G::Collapsed;
+    closeWelcomeWindowWithDelay(true);
     const G::Screen screen = screenFor(frameYUp().center());
-    setFrameYUp(G::resizedFrame(frameYUp(), G::kCollapsedWidth, m_orientation, screen.visibleFrame));
+    animateFrame(G::resizedFrame(frameYUp(), G::kCollapsedWidth, m_orientation, screen.visibleFrame));
     Platform::log(QStringLiteral("The capture window collapses"));
 }
 
@@ -215,13 +496,15 @@ void CaptureLauncherController::mouseMoveEvent(QMouseEvent* event) {
     m_orientation = G::orientationForDrag(frame, pointer, screen.visibleFrame, old);
     if (m_orientation != G::Floating && m_orientation != old)
         return;
-    setFrameYUp(G::frameOnScreen(frame, m_orientation, screen.visibleFrame, false, 0));
+    setFrameYUp(G::frameOnScreen(frame, m_orientation, screen.visibleFrame, false, m_otherCapturesSize));
 }
 
 void CaptureLauncherController::mouseReleaseEvent(QMouseEvent* event) {
     if (!m_dragging || event->button() != Qt::LeftButton)
         return;
     m_dragging = false;
+    if (isSettingsPopoverVisible())
+        return;
     forceWindowToDock();
 }
 
@@ -229,16 +512,36 @@ void CaptureLauncherController::forceWindowToDock() {
     const QPointF pointer = Platform::Screens::fromQt(QPointF(QCursor::pos()));
     const G::Screen screen = screenFor(pointer);
     m_orientation = G::orientationForRelease(pointer, screen.visibleFrame);
+    // A drag and release closes the other-captures menu.
+    if (m_otherCapturesSize > 0) {
+        const QSignalBlocker quiet(m_otherMenuButton);
+        m_otherMenuButton->setChecked(false);
+        m_otherCapturesSize = 0;
+    }
     setFrameYUp(G::frameOnScreen(frameYUp(), m_orientation, screen.visibleFrame, true, 0));
     persistLocation();
     scheduleCollapse(750ms);
 }
 
 void CaptureLauncherController::paintEvent(QPaintEvent*) {
+    // On every desktop: the window manager reads that request of a window it has mapped
+    // only, and the first paint follows the map.
+    if (!m_stickyAsked) {
+        m_stickyAsked = true;
+        if (auto server = Platform::Display::WindowServer::current())
+            server->keepOnAllDesktops(quint32(winId()));
+    }
     QPainter painter(this);
-    // Without a compositor the strip and its tab are opaque.
-    painter.fillRect(rect(), m_expansion == G::Collapsed ? QColor(60, 60, 60) : QColor(34, 34, 34));
-    if (m_expansion == G::Collapsed) {
+    // Without a compositor the strip and its tab are opaque. The tab shows late in a
+    // collapse and hides early in an expansion.
+    const bool tab = !G::tabHidden(m_expansion, m_orientation, width());
+    painter.fillRect(rect(), tab ? QColor(60, 60, 60) : QColor(34, 34, 34));
+    if (tab && m_progress) {
+        // Files coming in: the tab fills from the bottom.
+        const int filled = int(std::lround(height() * *m_progress));
+        painter.fillRect(QRect(0, height() - filled, width(), filled), QColor(77, 126, 240));
+    }
+    if (tab) {
         painter.setPen(QColor(223, 43, 42));
         painter.drawLine(width() / 2, height() / 2 - 12, width() / 2, height() / 2 + 12);
     }

@@ -17,6 +17,7 @@
 #include "VistrelCapHelper/CaptureUI/CaptureProfileWindowController.h"
 #include "VistrelCapHelper/CaptureUI/CaptureProfilesButtons.h"
 
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QMenu>
 #include <QMouseEvent>
@@ -166,7 +167,7 @@ void CaptureProfilesViewController::buildView() {
     m_presetsButton->setButtonType(KRKButton::ButtonType::Toggle);
     m_presetsButton->setSyncImageColorWithText(true);
     connect(m_presetsButton, &QPushButton::clicked, this, [this] {
-        updatePresetsState(m_presetsButton->state() == 1);
+        updatePresetsState(m_presetsButton->state() == 1, true);
     });
     bar->addWidget(m_presetsButton);
     m_addPresetButton = new QToolButton(bottomBar);
@@ -235,7 +236,14 @@ void CaptureProfilesViewController::buildView() {
         if (m_services.quit)
             m_services.quit();
     });
+    // Held Alt shows the debug menu at the menu's end.
+    m_debugMenu = new QMenu(tr("Debug"), m_settingsMenu);
+    m_debugMenu->setObjectName(QStringLiteral("debugMenu"));
+    connect(m_debugMenu->addAction(tr("Count a Test Event")), &QAction::triggered, this, [this] { debugAction(); });
+    m_debugMenuItem = m_settingsMenu->addMenu(m_debugMenu);
+    m_debugMenuItem->setVisible(false);
     connect(m_settingsButton, &QToolButton::clicked, this, [this] {
+        prepareSettingsMenu(QGuiApplication::queryKeyboardModifiers() & Qt::AltModifier);
         m_settingsMenu->popup(m_settingsButton->mapToGlobal(QPoint(0, m_settingsButton->height())));
     });
     bar->addWidget(m_settingsButton);
@@ -527,16 +535,47 @@ bool CaptureProfilesViewController::presetsShown() const {
     return m_presetsButton->state() == 1;
 }
 
-void CaptureProfilesViewController::updatePresetsState(bool on) {
+void CaptureProfilesViewController::updatePresetsState(bool on, bool animated) {
     m_list->endRenamingIfNecessary();
     m_presetsButton->setState(on ? 1 : 0);
     m_presetsButton->setToolTip(presetsToggleTooltip(on));
     m_services.ownDefaults->setBool(on, QString::fromLatin1(kPresetToggleStateKey));
-    m_listContainer->setFixedHeight(on ? int(preferredHeightForCaptureProfilesManagementContainer()) : 0);
-    m_list->setVisible(on);
     m_list->setShouldShowTooltip(on);
-    if (window())
-        window()->adjustSize();
+    m_listAnimation.cancel();
+    const int target = on ? int(preferredHeightForCaptureProfilesManagementContainer()) : 0;
+    const auto setHeight = [this](int height) {
+        m_listContainer->setFixedHeight(height);
+        if (window())
+            window()->adjustSize();
+    };
+    if (!animated || !m_services.clock) {
+        m_list->setVisible(on);
+        setHeight(target);
+        return;
+    }
+    // Linear, a frame every 16 ms; the list hides once it is folded away.
+    if (on)
+        m_list->setVisible(true);
+    const int from = m_listContainer->height();
+    const auto start = m_services.clock->monotonicNow();
+    m_listAnimation = m_services.clock->schedule(std::chrono::milliseconds(16), [this, from, target, start, on, setHeight] {
+        const double t = std::min(1.0, double((m_services.clock->monotonicNow() - start).count()) /
+                                           double(kListAnimation.count()));
+        setHeight(int(std::lround(from + (target - from) * t)));
+        if (t < 1)
+            return;
+        m_listAnimation.cancel();
+        m_list->setVisible(on);
+    }, true);
+}
+
+void CaptureProfilesViewController::debugAction() {
+    DataCollector::sharedDataCollector().incrementKey(QStringLiteral("Test Cap Helper Event"), QStringLiteral("Debugging"));
+    Platform::log(QStringLiteral("The capture panel counts a test event"));
+}
+
+void CaptureProfilesViewController::prepareSettingsMenu(bool withDebugMenu) {
+    m_debugMenuItem->setVisible(withDebugMenu);
 }
 
 void CaptureProfilesViewController::updateManageProfilesContainerViewHeight() {

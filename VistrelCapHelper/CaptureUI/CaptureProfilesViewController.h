@@ -96,7 +96,13 @@ public:
     static double preferredListHeight(int count, double rowHeight);
     double preferredHeightForCaptureProfilesManagementContainer() const;
     bool presetsShown() const;
-    void updatePresetsState(bool on);
+    // The list shown or folded; animated, its height changes over 0.2 s.
+    void updatePresetsState(bool on, bool animated = false);
+    // The debug menu's one action: counts "Test Cap Helper Event" in "Debugging".
+    void debugAction();
+    // The settings menu with the debug menu at its end, as it opens with Alt held.
+    void prepareSettingsMenu(bool withDebugMenu);
+    static constexpr std::chrono::milliseconds kListAnimation{200};
     void updateManageProfilesContainerViewHeight();
 
     // The panel's actions.
@@ -158,6 +164,9 @@ private:
     KRKButton* m_openEditorButton = nullptr;
     QToolButton* m_settingsButton = nullptr;
     QMenu* m_settingsMenu = nullptr;
+    QMenu* m_debugMenu = nullptr;
+    QAction* m_debugMenuItem = nullptr;
+    Platform::Timer m_listAnimation;
     QMenu* m_addPresetMenu = nullptr;
     QWidget* m_listContainer = nullptr;
     CaptureProfilesManagementViewController* m_list = nullptr;

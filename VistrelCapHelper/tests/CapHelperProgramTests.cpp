@@ -9,6 +9,8 @@
 #include "Common/VistrelCommon/Settings/VistrelSharedUserDefaults.h"
 #include "Common/VistrelHotkeys/HotkeyManager.h"
 #include "Common/VistrelLink/VistrelProcesses.h"
+#include "Platform/Core/Paths.h"
+#include "Platform/Core/UserDefaults.h"
 #include "Platform/Ipc/BusCredentials.h"
 #include "Platform/Ipc/DistributedNotificationCenter.h"
 #include "Platform/Ipc/IpcError.h"
@@ -277,6 +279,55 @@ TEST(CaptureHelperProgram, TheEditorsCaptureButtonOpensTheHelpersCapturePanelWit
         shown = TestSupport::waitUntil(panelShown, 3s);
     }
     EXPECT_TRUE(shown) << pair.editor->log().toStdString();
+    ASSERT_TRUE(quitWithKey(*pair.editor, window));
+}
+
+TEST(CaptureHelperProgram, WithOnlyTheCaptureWindowTheEditorsCaptureButtonShowsItWithItsWelcomeOnEveryDesktop) {
+    setKeepHelperAlwaysRunning(false);
+    // Three collapses behind it: the welcome comes only when asked for.
+    {
+        Platform::UserDefaults own(Platform::Paths::configHome() + QLatin1Char('/') +
+                                   QString::fromLatin1(VistrelProcesses::kCaptureHelper.identifier) +
+                                   QStringLiteral(".plist"));
+        own.setInteger(4, QStringLiteral("HoveredOverCaptureUICount"));
+        ASSERT_TRUE(own.synchronize());
+    }
+    EditorWithHelper pair;
+    ASSERT_TRUE(pair.started) << pair.editor->log().toStdString();
+    const quint32 window = waitForWindow(*pair.editor);
+    ASSERT_NE(window, 0u);
+    // Preferences ▸ General: "Capture window" (the editor's first start chose the tray item).
+    auto& shared = VistrelSharedUserDefaults::standardUserDefaults();
+    shared.setBool(true, QStringLiteral("useCaptureUI"));
+    shared.setBool(false, QStringLiteral("useCaptureMenu"));
+    ASSERT_TRUE(shared.synchronize());
+    const auto shownNamed = [](const char* name) {
+        return TestSupport::runTool("xdotool", {"search", "--onlyvisible", "--name", QString::fromLatin1(name)})
+            .trimmed();
+    };
+    QByteArray strip;
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return !(strip = shownNamed("^Vistrel Capture Window$")).isEmpty(); }, 20s));
+    // Kept on every desktop by the window manager: sticky, or on the desktop of all desktops.
+    const auto everyDesktop = [&] {
+        const QByteArray props = TestSupport::runTool("xprop", {"-id", QString::fromLatin1(strip.split('\n').first()),
+                                                                "_NET_WM_STATE", "_NET_WM_DESKTOP"});
+        return props.contains("_NET_WM_STATE_STICKY") || props.contains("_NET_WM_DESKTOP(CARDINAL) = 4294967295");
+    };
+    EXPECT_TRUE(TestSupport::waitUntil(everyDesktop, 5s));
+    EXPECT_TRUE(shownNamed("^Vistrel Welcome$").isEmpty());
+    bool shown = false;
+    for (int attempt = 0; attempt < 5 && !shown; ++attempt) {
+        TestSupport::runTool("xdotool", {"windowactivate", "--sync", QString::number(window)});
+        TestSupport::runTool("xdotool", {"mousemove", "--window", QString::number(window), "95", "48", "click", "1"});
+        shown = TestSupport::waitUntil([&] { return !shownNamed("^Vistrel Welcome$").isEmpty(); }, 3s);
+    }
+    EXPECT_TRUE(shown) << pair.editor->log().toStdString();
+    EXPECT_TRUE(shownNamed("^Vistrel Capture$").isEmpty()) << "no capture panel: the capture window answers";
+    const TestSupport::WindowGeometry welcome =
+        TestSupport::windowGeometry(shownNamed("^Vistrel Welcome$").split('\n').first().toUInt());
+    const TestSupport::WindowGeometry at = TestSupport::windowGeometry(strip.split('\n').first().toUInt());
+    EXPECT_EQ(welcome.x + welcome.width, at.x + at.width + 6) << "beside the strip at the right edge";
+    EXPECT_GT(welcome.y, at.y);
     ASSERT_TRUE(quitWithKey(*pair.editor, window));
 }
 

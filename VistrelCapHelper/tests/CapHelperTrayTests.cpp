@@ -5,6 +5,7 @@
 #include "Common/Effects/BorderEffect.h"
 #include "Common/Effects/Effects.h"
 #include "Common/VistrelCommon/Files/SharedFolders.h"
+#include "Common/VistrelCommon/Settings/SharedPreferenceKeys.h"
 #include "Common/VistrelCommon/Settings/VistrelSharedUserDefaults.h"
 #include "Common/VistrelLink/VistrelProcesses.h"
 #include "Libraries/KorvaneKit/KRKThemeManager.h"
@@ -71,9 +72,14 @@ QList<quint32> windowsOf(qint64 pid, bool visibleOnly) {
 // The built helper, kept running without an editor, its log read as it comes.
 class Helper {
 public:
+    // The tutorial before a first region capture has its own test; elsewhere it stays away.
+    static inline bool showsCaptureTutorial = false;
+
     explicit Helper(const QStringList& arguments) {
         auto& shared = VistrelSharedUserDefaults::standardUserDefaults();
         shared.setBool(true, QStringLiteral("keepHelperAlwaysRunning"));
+        if (!showsCaptureTutorial)
+            shared.setBool(false, QLatin1String(keySharedPref_AutoShowOnboarding));
         EXPECT_TRUE(shared.synchronize());
         m_process.setProgram(helperPath());
         m_process.setArguments(arguments);
@@ -91,6 +97,7 @@ public:
         }
     }
     qint64 pid() const { return m_process.processId(); }
+    QProcess& process() { return m_process; }
     QString log() {
         m_log += m_process.readAllStandardError();
         return QString::fromLocal8Bit(m_log);
@@ -875,6 +882,14 @@ TEST(HelperTray, TheCaptureWindowDocksCollapsesExpandsMovesToTheOtherEdgeAndCapt
     auto& shared = VistrelSharedUserDefaults::standardUserDefaults();
     shared.setBool(true, QStringLiteral("useCaptureUI"));
     ASSERT_TRUE(shared.synchronize());
+    // Past its first three collapses: no welcome, whose longer wait has its own test.
+    {
+        Platform::UserDefaults own(Platform::Paths::configHome() + QLatin1Char('/') +
+                                   QString::fromLatin1(VistrelProcesses::kCaptureHelper.identifier) +
+                                   QStringLiteral(".plist"));
+        own.setInteger(4, QStringLiteral("HoveredOverCaptureUICount"));
+        ASSERT_TRUE(own.synchronize());
+    }
     // Over the desktop the selection is the whole screen, left bright: once the strip is out
     // of its own capture the pointer rests on one window while the white quarter of the other
     // shows whether the region overlay darkens the screen.
@@ -945,6 +960,97 @@ TEST(HelperTray, TheCaptureWindowDocksCollapsesExpandsMovesToTheOtherEdgeAndCapt
         << helper.log().toStdString();
     TestSupport::runTool("xdotool", {"key", "Escape"});
     EXPECT_TRUE(TestSupport::waitUntil([&] { return strip().width > 0; }, 10s)) << helper.log().toStdString();
+}
+
+TEST(HelperTray, TheCaptureWindowsOtherCapturesMenuStartsACaptureAndItsOptionsStoreTheDelayAndQuit) {
+    const QString sharedFile =
+        VistrelSharedUserDefaults::filePathForGroup(VistrelSharedUserDefaults::defaultGroupIdentifier());
+    auto& shared = VistrelSharedUserDefaults::standardUserDefaults();
+    shared.setBool(true, QStringLiteral("useCaptureUI"));
+    shared.setInteger(5, QStringLiteral("delayCaptureTime"));
+    ASSERT_TRUE(shared.synchronize());
+    TestSupport::PatternWindowProcess hovered({"--geometry", "300x200+300+600"});
+    TestSupport::PatternWindowProcess pattern({"--geometry", "300x200+400+200"});
+    ASSERT_TRUE(hovered.waitUntilShown());
+    ASSERT_TRUE(pattern.waitUntilShown());
+    const QPoint probe(400 + 225, 200 + 150);
+    const QRgb before = grabScreen().pixel(probe);
+    TestSupport::movePointerTo({600, 100});
+    Helper helper({"--devices-for-testing", "microphone"});
+    ASSERT_TRUE(helper.started) << helper.log().toStdString();
+    const auto strip = [&]() -> Geometry {
+        for (const Geometry& g : helper.shownWindows())
+            if (g.height == 240)
+                return g;
+        return {};
+    };
+    Geometry shown;
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return (shown = strip()).width == 88; }, 10s)) << helper.log().toStdString();
+    const int edge = shown.x + shown.width;
+
+    // "More": the menu opens on the screen's side of the strip, 246 points in all, still at the edge.
+    TestSupport::movePointerTo({shown.x + 44, shown.y + 150});
+    clickAt(shown.x + 44, shown.y + 98);
+    ASSERT_TRUE(helper.waitForLog("The other-captures menu is open")) << helper.log().toStdString();
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return (shown = strip()).width == 246; }, 5s)) << shown.width;
+    EXPECT_EQ(shown.x + shown.width, edge);
+    QDir().mkpath(VISTREL_SCREENSHOT_DIR);
+    grabScreen().copy(shown.x - 20, shown.y - 20, shown.width + 20, shown.height + 40)
+        .save(QStringLiteral(VISTREL_SCREENSHOT_DIR "/capture-window-menu.png"));
+
+    // Its first entry, Image, starts a region capture.
+    clickAt(shown.x + 79, shown.y + 18);
+    ASSERT_TRUE(helper.waitForLog("The other-captures menu starts Image")) << helper.log().toStdString();
+    TestSupport::movePointerTo({300 + 150, 600 + 100});
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return qGray(grabScreen().pixel(probe)) < qGray(before) - 8; }, 15s))
+        << helper.log().toStdString();
+    TestSupport::runTool("xdotool", {"key", "Escape"});
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return qGray(grabScreen().pixel(probe)) >= qGray(before) - 2; }, 10s));
+
+    // The options pop-over: a delay chosen is stored at once, and Quit ends the helper.
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return strip().width > 0; }, 10s)) << helper.log().toStdString();
+    shown = strip();
+    TestSupport::movePointerTo({shown.x + shown.width - 5, shown.y + 150});
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return (shown = strip()).width >= 88; }, 5s)) << shown.width;
+    const int stripX = shown.x + shown.width - 88;
+    // The menu stays open after its capture; "More" again closes it.
+    if (shown.width == 246) {
+        clickAt(stripX + 44, shown.y + 98);
+        ASSERT_TRUE(TestSupport::waitUntil([&] { return (shown = strip()).width == 88; }, 5s)) << shown.width;
+    }
+    clickAt(stripX + 44, shown.y + 132);
+    ASSERT_TRUE(helper.waitForLog("The options pop-over is open")) << helper.log().toStdString();
+    Geometry popover;
+    ASSERT_TRUE(TestSupport::waitUntil(
+        [&] {
+            for (const Geometry& g : helper.shownWindows())
+                if (g.height != 240 && g.height > 60)
+                    popover = g;
+            return popover.width > 0;
+        },
+        5s));
+    EXPECT_LE(popover.x + popover.width, stripX + 2) << "beside the strip, on the screen's side: " << [&] {
+        std::string all;
+        for (const Geometry& g : helper.shownWindows())
+            all += std::to_string(g.x) + "," + std::to_string(g.y) + " " + std::to_string(g.width) + "x" +
+                   std::to_string(g.height) + "; ";
+        return all;
+    }() << " strip at " << stripX;
+    // The delay pop-up at the top right of the pop-over; one item down from 5 seconds is 10.
+    clickAt(popover.x + popover.width - 40, popover.y + 24);
+    TestSupport::waitUntil([&] { return helper.shownWindows().size() > 2; }, 3s);
+    TestSupport::runTool("xdotool", {"key", "Down", "Return"});
+    EXPECT_TRUE(TestSupport::waitUntil(
+        [&] { return Platform::UserDefaults(sharedFile).integerForKey(QStringLiteral("delayCaptureTime")) == 10; }, 5s))
+        << helper.log().toStdString();
+    ASSERT_TRUE(helper.waitForLog("The capture delay is 10 s")) << helper.log().toStdString();
+    grabScreen().copy(popover.x - 10, popover.y - 10, popover.width + 120, popover.height + 20)
+        .save(QStringLiteral(VISTREL_SCREENSHOT_DIR "/capture-window-options.png"));
+    clickAt(popover.x + popover.width / 2, popover.y + popover.height - 24);
+    ASSERT_TRUE(helper.waitForLog("The capture window quits the helper")) << helper.log().toStdString();
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return helper.process().state() == QProcess::NotRunning; }, 20s))
+        << helper.log().toStdString();
+    EXPECT_EQ(helper.process().exitStatus(), QProcess::NormalExit);
 }
 
 TEST(HelperTray, DuringARecordingTheItemCarriesTheRecordingMenuWithTheDevicesThereAre) {

@@ -22,6 +22,11 @@
 #include "Platform/Core/NotificationCenter.h"
 #include "Platform/Desktop/Screens.h"
 #include "VistrelCapHelper/VistrelCapHelperServer.h"
+#include "Common/VistrelCommon/Foundation/Constants.h"
+#include "Common/VistrelCommon/Help/HelpLauncher.h"
+#include "Common/VistrelCommon/Settings/OnboardingConstants.h"
+#include "Common/VistrelCommon/Settings/SharedPreferenceKeys.h"
+#include "Common/VistrelCommon/Settings/VistrelSharedUserDefaults.h"
 #include "Common/CapturePresets/CaptureProfileArchiver.h"
 #include "Common/VistrelHotkeys/HotkeyManager.h"
 #include "VistrelCapHelper/tests/HelperTestScreens.h"
@@ -1092,4 +1097,95 @@ TEST(MenuCapturePanel, EveryHalfSecondItMovesAwayFromAnOpenMenuAndCancelTellsThe
     server.windows = {menu};
     clock.advance(2s); // closed: no more checks
     EXPECT_EQ(panel.frame().topLeft(), main.topLeft());
+}
+
+namespace {
+
+// The tutorial window as the server sees it: it records how it was made and closes as told.
+struct TutorialDouble : CaptureTutorial {
+    void setCloseTutorialWindowHandler(CloseHandler handler) override { closed = std::move(handler); }
+    void showTutorialWindow() override { ++shows; }
+    CloseHandler closed;
+    int shows = 0;
+};
+
+} // namespace
+
+TEST(CaptureTutorials, EachWayOfClosingTheTwoTutorialsGoesOnCancelsOrOpensHelpATenthOfASecondLater) {
+    const auto server = std::make_shared<VistrelCapHelperServer>();
+    QList<CaptureTutorialText> made;
+    TutorialDouble* last = nullptr;
+    server->setTutorialMaker([&](const CaptureTutorialText& text) -> std::unique_ptr<CaptureTutorial> {
+        made << text;
+        auto tutorial = std::make_unique<TutorialDouble>();
+        last = tutorial.get();
+        return tutorial;
+    });
+    QStringList opened;
+    HelpLauncher::setShared(HelpLauncher([] { return true; }, [&](const QUrl& url) { opened << url.toString(); return true; },
+                                         QString()));
+    auto& own = Platform::UserDefaults::standardUserDefaults();
+    auto& shared = VistrelSharedUserDefaults::standardUserDefaults();
+    struct Way {
+        const char* name;
+        bool finish, scrolling, error;
+        const char* region;    // what the region tutorial's caller hears
+        const char* panoramic; // and the panoramic one's
+    };
+    const Way ways[] = {
+        {"the main button or keypad Enter", true, false, false, "start", "completion"},
+        {"a movie that cannot play", true, false, true, "start", "completion"},
+        {"Escape", false, false, false, "cancel", "cancel"},
+        {"the second button", false, true, false, "cancel", "cancel"},
+    };
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.name);
+        own.setBool(true, QStringLiteral("showRegionSelectionTutorial"));
+        shared.setBool(true, QLatin1String(keySharedPref_AutoShowOnboarding));
+        shared.setBool(false, QLatin1String(Constants::kUserHasUsedPanoramic));
+        shared.setBool(false, QLatin1String(OnboardingConstants::onboardingTookScrollingPanoCapturePref));
+        opened.clear();
+
+        QString heard;
+        server->displayRegionSelectionTutorial([&](bool start) { heard = start ? "start" : "cancel"; });
+        ASSERT_NE(last, nullptr);
+        EXPECT_EQ(made.last().title, "How to Capture an Area");
+        EXPECT_EQ(made.last().buttonText, "Let Me Try!");
+        EXPECT_TRUE(made.last().scrollingButtonText.isEmpty());
+        EXPECT_EQ(made.last().videoName, "SelectionHelp");
+        EXPECT_EQ(last->shows, 1);
+        last->closed(way.finish, way.scrolling, way.error);
+        EXPECT_TRUE(heard.isEmpty()) << "not before the tutorial's windows are gone";
+        ASSERT_TRUE(TestSupport::waitUntil([&] { return !heard.isEmpty(); }));
+        EXPECT_EQ(heard, way.region);
+        // Seen only when gone through without an error.
+        EXPECT_EQ(own.boolForKey(QStringLiteral("showRegionSelectionTutorial")), !(way.finish && !way.error));
+
+        heard.clear();
+        server->displayPanoramicScrollingTutorialWithCompletion([&] { heard = "completion"; }, [&] { heard = "cancel"; });
+        EXPECT_EQ(made.last().title, "How to do a Panoramic Capture");
+        EXPECT_EQ(made.last().buttonText, "Got it!");
+        EXPECT_EQ(made.last().scrollingButtonText, "Learn More");
+        EXPECT_EQ(made.last().videoName, "PanoramicCaptureAnimationMac");
+        last->closed(way.finish, way.scrolling, way.error);
+        ASSERT_TRUE(TestSupport::waitUntil([&] { return !heard.isEmpty(); }));
+        EXPECT_EQ(heard, way.panoramic);
+        const bool seen = way.finish && !way.error;
+        EXPECT_EQ(shared.boolForKey(QLatin1String(Constants::kUserHasUsedPanoramic)), seen);
+        EXPECT_EQ(shared.boolForKey(QLatin1String(OnboardingConstants::onboardingTookScrollingPanoCapturePref)), seen);
+        EXPECT_EQ(opened.size(), way.scrolling ? 1 : 0);
+        if (way.scrolling) {
+            EXPECT_TRUE(opened.first().contains("ONBOARDING_PANORAMIC")) << opened.first().toStdString();
+        }
+    }
+
+    // With "autoShowOnboarding" off the panoramic capture goes on at once, with no tutorial.
+    shared.setBool(false, QLatin1String(keySharedPref_AutoShowOnboarding));
+    const qsizetype before = made.size();
+    bool completed = false;
+    server->displayPanoramicScrollingTutorialWithCompletion([&] { completed = true; }, [] {});
+    EXPECT_TRUE(completed);
+    EXPECT_EQ(made.size(), before);
+    server->setTutorialMaker({});
+    HelpLauncher::setShared(HelpLauncher());
 }

@@ -8,6 +8,7 @@
 #include "Common/Effects/ShadowEffect.h"
 #include "Platform/Core/UserDefaults.h"
 #include "Common/VistrelCommon/Files/SharedFolders.h"
+#include "Common/VistrelCommon/Settings/SharedPreferenceKeys.h"
 #include "Common/VistrelCommon/Settings/VistrelSharedUserDefaults.h"
 #include "Common/VistrelLink/VistrelProcesses.h"
 #include "Platform/Display/ScreenGrabber.h"
@@ -132,9 +133,14 @@ void setShared(const QString& key, const QVariant& value) {
 // The helper started alone and kept running without an editor.
 class Helper {
 public:
+    // The tutorial before a first region capture has its own test; elsewhere the selection
+    // opens at once.
+    static inline bool showsCaptureTutorial = false;
+
     Helper() {
         VistrelSharedUserDefaults::initializeSharedPrefs();
         setShared(QStringLiteral("keepHelperAlwaysRunning"), true);
+        setShared(QLatin1String(keySharedPref_AutoShowOnboarding), showsCaptureTutorial);
         m_process.setProgram(helperPath());
         m_process.setProcessChannelMode(QProcess::SeparateChannels);
         m_process.start();
@@ -349,6 +355,81 @@ TEST_F(CaptureProgram, ARegionDraggedAfterTheCaptureKeyIsOnePendingCaptureOfThos
     EXPECT_EQ(chunks.last()->image().size(), QSizeF(16, 16));
     EXPECT_EQ(chunks.last()->origin(), QPointF(260 - 3 - 220, (1800 - 210) - (16 - 4) - (1800 - 320)));
     EXPECT_EQ(QColor(chunks.last()->image().image().pixel(8, 2)), TestSupport::Pattern::kCursorTop);
+}
+
+TEST_F(CaptureProgram, TheFirstRegionCaptureShowsTheTutorialOnEveryScreenUntilItIsGoneThrough) {
+    ASSERT_TRUE(scene.shown);
+    TestSupport::PatternWindowProcess second({QStringLiteral("--geometry"), QStringLiteral("300x200+1700+300")});
+    ASSERT_TRUE(second.waitUntilShown());
+    Helper::showsCaptureTutorial = true;
+    setShared(QStringLiteral("editAfterCapture"), false);
+    helper.emplace();
+    Helper::showsCaptureTutorial = false;
+    ASSERT_TRUE(helper->started) << helper->log().toStdString();
+    before = grabWithPointerAt({260, 210});
+    // Both screens under black at 80 %: a fifth of each colour is left.
+    const QPoint first(250, 200), other(1750, 350);
+    const auto fifth = [](QRgb p) { return qRgb(qRed(p) / 5, qGreen(p) / 5, qBlue(p) / 5); };
+    const auto near = [](QRgb a, QRgb b) {
+        return std::abs(qRed(a) - qRed(b)) <= 3 && std::abs(qGreen(a) - qGreen(b)) <= 3 && std::abs(qBlue(a) - qBlue(b)) <= 3;
+    };
+    const auto tutorialShown = [&] {
+        const QImage now = grabRoot();
+        return near(now.pixel(first), fifth(before.pixel(first))) && near(now.pixel(other), fifth(before.pixel(other)));
+    };
+    const auto pressUntilTutorial = [&] {
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            xdotool({QStringLiteral("key"), QStringLiteral("super+shift+s")});
+            if (TestSupport::waitUntil(tutorialShown, 3s))
+                return true;
+        }
+        return false;
+    };
+    const auto tutorialWindows = [] {
+        return TestSupport::runTool("xdotool", {"search", "--onlyvisible", "--name", "^Vistrel Tutorial$"})
+            .trimmed()
+            .split('\n')
+            .size();
+    };
+
+    // Escape: the capture is cancelled, nothing is selected and the screens are as they were.
+    ASSERT_TRUE(pressUntilTutorial()) << helper->log().toStdString();
+    EXPECT_EQ(tutorialWindows(), 2) << "one window per screen";
+    const QImage shot = grabRoot();
+    QDir().mkpath(QStringLiteral(VISTREL_SCREENSHOT_DIR));
+    shot.copy(0, 0, 1440, 1800).scaled(720, 900, Qt::KeepAspectRatio, Qt::SmoothTransformation)
+        .save(QStringLiteral(VISTREL_SCREENSHOT_DIR "/region-tutorial.png"));
+    // The title, movie and button sit in the middle of the first screen: bright pixels there,
+    // none on the second.
+    const auto brightIn = [&](const QRect& area) {
+        int count = 0;
+        for (int y = area.top(); y <= area.bottom(); y += 4)
+            for (int x = area.left(); x <= area.right(); x += 4)
+                count += qGray(shot.pixel(x, y)) > 150;
+        return count;
+    };
+    EXPECT_GT(brightIn(QRect(720 - 240, 900 - 150, 480, 300)), 50) << "the movie";
+    EXPECT_GT(brightIn(QRect(720 - 250, 900 - 150 - 25 - 60, 500, 60)), 20) << "the title";
+    EXPECT_EQ(brightIn(QRect(1440 + 500, 700, 400, 400)), 0);
+    xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return grabRoot().pixel(first) == before.pixel(first); }, 10s));
+    EXPECT_TRUE(helper->log().isEmpty() || !helper->log().contains("The capture is finished"));
+
+    // Not gone through, it shows again; the keypad's Enter opens the selection, and the drag
+    // is a capture.
+    ASSERT_TRUE(pressUntilTutorial()) << helper->log().toStdString();
+    xdotool({QStringLiteral("key"), QStringLiteral("KP_Enter")});
+    const QPoint probe(700, 1500);
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return grabRoot().pixel(probe) == darkened(before.pixel(probe)); }, 10s))
+        << helper->log().toStdString();
+    drag(kDragged.topLeft(), kDragged.topLeft() + QPoint(kDragged.width(), kDragged.height()));
+    ASSERT_TRUE(onePendingCaptureWithin(20s)) << helper->log().toStdString();
+
+    // The next capture selects at once.
+    ASSERT_TRUE(openOverlay("super+shift+s", before)) << helper->log().toStdString();
+    EXPECT_FALSE(tutorialShown());
+    xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return grabRoot().pixel(probe) == before.pixel(probe); }, 10s));
 }
 
 TEST_F(CaptureProgram, AClickPicksAWindowCutToItsShapeAndRepeatLastTakesItAgainWithoutAnOverlay) {
@@ -613,6 +694,44 @@ TEST_F(CaptureProgram, AnEditorKilledBeforeItTookTheCaptureInLeavesItPendingForT
     EXPECT_GT(next, 0);
     EXPECT_NE(next, killed);
     quitEditorStartedByTheHelper();
+}
+
+TEST_F(CaptureProgram, FromItsFirstFrameTheOverlayShowsTheScreenNeverABlackOne) {
+    ASSERT_TRUE(scene.shown);
+    setShared(QStringLiteral("editAfterCapture"), false);
+    helper.emplace();
+    ASSERT_TRUE(helper->started) << helper->log().toStdString();
+    before = grabWithPointerAt({260, 210});
+    // Small grabs in a tight loop from the key on, until the overlay's darkened screen shows:
+    // a window put in place before it painted would show black for a frame or more.
+    Platform::Display::XScreenGrabber grabber(Platform::Display::XConnection::forProcess());
+    grabber.setSharedMemoryAllowed(false);
+    const QRect area(640, 1440, 120, 120);
+    const QImage wanted = before.copy(area);
+    const auto blackShare = [](const QImage& image) {
+        qsizetype black = 0;
+        for (int y = 0; y < image.height(); y += 4)
+            for (int x = 0; x < image.width(); x += 4)
+                black += (image.pixel(x, y) & 0xffffff) == 0;
+        return double(black) / ((image.height() / 4) * (image.width() / 4));
+    };
+    ASSERT_LT(blackShare(wanted), 0.1) << "the desktop there is not black to begin with";
+    int grabs = 0, blackGrabs = 0;
+    bool overlayShown = false;
+    for (int attempt = 0; attempt < 5 && !overlayShown; ++attempt) {
+        xdotool({QStringLiteral("key"), QStringLiteral("super+shift+s")});
+        QElapsedTimer timer;
+        timer.start();
+        while (timer.elapsed() < 1500 && !overlayShown) {
+            const QImage shot = grabber.grab(area).convertToFormat(QImage::Format_RGB32);
+            ++grabs;
+            blackGrabs += blackShare(shot) > 0.5;
+            overlayShown = shot.pixel(60, 60) == darkened(wanted.pixel(60, 60));
+        }
+    }
+    ASSERT_TRUE(overlayShown) << helper->log().toStdString();
+    EXPECT_EQ(blackGrabs, 0) << "of " << grabs << " grabs";
+    xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
 }
 
 TEST_F(CaptureProgram, TheOverlayShowsOnlyTheLivePointerNotOneFrozenWhereTheKeyWasPressed) {

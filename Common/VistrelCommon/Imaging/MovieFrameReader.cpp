@@ -23,3 +23,13 @@ std::optional<double> MovieFrameReader::durationInSeconds(const QString& path) {
         return seconds;
     return std::nullopt;
 }
+
+std::optional<MovieFrameReader::Frames> MovieFrameReader::allFrames(const QString& path, qint64 byteLimit) {
+    using Read = bool (*)(const QString*, qint64, QList<QImage>*, QList<int>*);
+    static const auto read =
+        reinterpret_cast<Read>(Platform::PlugIns::resolve(QLatin1String(kPlugInFileName), "vistrelReadMovieAllFrames"));
+    Frames frames;
+    if (read && read(&path, byteLimit, &frames.images, &frames.milliseconds))
+        return frames;
+    return std::nullopt;
+}

@@ -3,6 +3,8 @@
 #include <QImage>
 #include <QString>
 
+#include <QList>
+
 #include <optional>
 
 // Movie files read through FFmpeg: the first frame and the duration. Damaged or hostile
@@ -23,4 +25,16 @@ public:
     // The container's duration in seconds, else its longest stream's; none when neither is
     // known or the file cannot be opened.
     static std::optional<double> durationInSeconds(const QString& path);
+
+    // Every frame of a short movie, for playing it again and again without reading the file.
+    struct Frames {
+        QList<QImage> images;
+        // How long each image shows, from its presentation time to the next one's (the last
+        // one as long as the one before it).
+        QList<int> milliseconds;
+    };
+    // The frames of the first video track at its natural size, in presentation order; none
+    // when the movie cannot be read, has no decodable frame, or its frames would take more
+    // than `byteLimit` bytes.
+    static std::optional<Frames> allFrames(const QString& path, qint64 byteLimit);
 };

@@ -14,7 +14,10 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -51,13 +54,14 @@ Input openInput(const QString& path) {
     return input;
 }
 
-QImage convert(const AVFrame* frame, int width, int height) {
-    QImage image(width, height, QImage::Format_RGBA8888);
+QImage convert(const AVFrame* frame, int width, int height, QImage::Format format = QImage::Format_RGBA8888) {
+    QImage image(width, height, format);
     if (image.isNull())
         return {};
+    const AVPixelFormat target = format == QImage::Format_RGB888 ? AV_PIX_FMT_RGB24 : AV_PIX_FMT_RGBA;
     SwsContext* scaler =
         sws_getContext(frame->width, frame->height, static_cast<AVPixelFormat>(frame->format),
-                       width, height, AV_PIX_FMT_RGBA, SWS_BILINEAR, nullptr, nullptr, nullptr);
+                       width, height, target, SWS_BILINEAR, nullptr, nullptr, nullptr);
     if (!scaler)
         return {};
     uint8_t* planes[4] = {image.bits(), nullptr, nullptr, nullptr};
@@ -115,6 +119,80 @@ QImage firstFrame(const QString& path) {
     return receive();
 }
 
+// Every frame, as opaque RGB (a movie has no alpha), with its presentation time.
+bool allFrames(const QString& path, qint64 byteLimit, QList<QImage>* images, QList<int>* milliseconds) {
+    Input input = openInput(path);
+    if (!input)
+        return false;
+    const AVCodec* codec = nullptr;
+    const int streamIndex = av_find_best_stream(input.get(), AVMEDIA_TYPE_VIDEO, -1, -1, &codec, 0);
+    if (streamIndex < 0 || !codec)
+        return false;
+    const AVStream* stream = input->streams[streamIndex];
+    const AVCodecParameters* parameters = stream->codecpar;
+    const int width = parameters->width;
+    const int height = parameters->height;
+    if (!Platform::Limits::imageSizeAllowed(width, height))
+        return false;
+    const qint64 frameBytes = qint64(width) * height * 3;
+
+    std::unique_ptr<AVCodecContext, CodecCloser> decoder(avcodec_alloc_context3(codec));
+    if (!decoder || avcodec_parameters_to_context(decoder.get(), parameters) < 0 ||
+        avcodec_open2(decoder.get(), codec, nullptr) < 0)
+        return false;
+    std::unique_ptr<AVPacket, PacketFreer> packet(av_packet_alloc());
+    std::unique_ptr<AVFrame, FrameFreer> frame(av_frame_alloc());
+    if (!packet || !frame)
+        return false;
+
+    struct Shown {
+        double seconds;
+        QImage image;
+    };
+    std::vector<Shown> shown;
+    bool failed = false;
+    const auto drain = [&] {
+        while (!failed && avcodec_receive_frame(decoder.get(), frame.get()) >= 0) {
+            if (frame->width != width || frame->height != height ||
+                qint64(shown.size() + 1) * frameBytes > byteLimit) {
+                failed = true;
+                break;
+            }
+            QImage image = convert(frame.get(), width, height, QImage::Format_RGB888);
+            if (image.isNull()) {
+                failed = true;
+                break;
+            }
+            const int64_t time = frame->best_effort_timestamp != AV_NOPTS_VALUE ? frame->best_effort_timestamp : frame->pts;
+            const double seconds = time == AV_NOPTS_VALUE ? double(shown.size()) / 10.0 : double(time) * av_q2d(stream->time_base);
+            shown.push_back({seconds, std::move(image)});
+        }
+    };
+    while (!failed && av_read_frame(input.get(), packet.get()) >= 0) {
+        const bool ours = packet->stream_index == streamIndex;
+        const int sent = ours ? avcodec_send_packet(decoder.get(), packet.get()) : 0;
+        av_packet_unref(packet.get());
+        if (ours && sent >= 0)
+            drain();
+    }
+    if (!failed) {
+        avcodec_send_packet(decoder.get(), nullptr);
+        drain();
+    }
+    if (failed || shown.empty())
+        return false;
+    std::stable_sort(shown.begin(), shown.end(), [](const Shown& a, const Shown& b) { return a.seconds < b.seconds; });
+    // A frame shows until the next one; the last as long as the one before it, 0.1 s alone.
+    int last = 100;
+    for (size_t i = 0; i < shown.size(); ++i) {
+        if (i + 1 < shown.size())
+            last = std::clamp(int(std::lround((shown[i + 1].seconds - shown[i].seconds) * 1000)), 1, 10000);
+        images->append(std::move(shown[i].image));
+        milliseconds->append(last);
+    }
+    return true;
+}
+
 std::optional<double> durationInSeconds(const QString& path) {
     Input input = openInput(path);
     if (!input)
@@ -144,4 +222,10 @@ extern "C" __attribute__((visibility("default"))) bool vistrelReadMovieDuration(
     if (duration)
         *seconds = *duration;
     return duration.has_value();
+}
+
+extern "C" __attribute__((visibility("default"))) bool vistrelReadMovieAllFrames(const QString* path, qint64 byteLimit,
+                                                                               QList<QImage>* images,
+                                                                               QList<int>* milliseconds) {
+    return allFrames(*path, byteLimit, images, milliseconds);
 }

@@ -1,5 +1,6 @@
 #include "Common/VistrelCommon/Foundation/VistrelHelpers.h"
 #include "Common/VistrelCommon/Imaging/ImageAdditions.h"
+#include "Common/VistrelCommon/Imaging/MovieFrameReader.h"
 #include "MovieFixture.h"
 #include "TestSupport/TestSupport.h"
 
@@ -142,4 +143,40 @@ TEST(ImageAdditions, MovieThumbnailIsTheFirstFrameAtItsNaturalSize) {
         ImageAdditions::thumbnailForURL(folder.file("cut.mp4"));
         VistrelHelpers::videoDurationInSeconds(folder.file("cut.mp4"));
     }
+}
+
+TEST(ImageAdditions, EveryFrameOfAMovieIsReadWithItsTimeAndTheByteLimitHolds) {
+    TestSupport::TemporaryFolder folder;
+    const QString movie = folder.file("loop.mp4");
+    ASSERT_TRUE(writeTestMovie(movie, QSize(64, 48), 25, QColor(30, 200, 30)));
+    const auto frames = MovieFrameReader::allFrames(movie, 64 * 1024 * 1024);
+    ASSERT_TRUE(frames);
+    // The fixture's muxer leaves its last frame out of the track's edit, as FFmpeg's own
+    // tools read it too.
+    const qsizetype count = frames->images.size();
+    ASSERT_GE(count, 24);
+    ASSERT_LE(count, 25);
+    ASSERT_EQ(frames->milliseconds.size(), count);
+    for (int i = 0; i < count; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(frames->images[i].size(), QSize(64, 48));
+        EXPECT_EQ(frames->milliseconds[i], 100);
+    }
+    const QColor centre = frames->images.last().pixelColor(32, 24);
+    EXPECT_NEAR(centre.green(), 200, 12);
+    EXPECT_NEAR(centre.red(), 30, 12);
+
+    // Frames that would take more than allowed give nothing, not a part of the movie.
+    EXPECT_FALSE(MovieFrameReader::allFrames(movie, 64 * 48 * 3 * (count - 1)));
+    EXPECT_TRUE(MovieFrameReader::allFrames(movie, 64 * 48 * 3 * count));
+    // Damaged files are read safely; what they give is whole frames or nothing.
+    const QByteArray bytes = TestSupport::readFile(movie);
+    for (const qsizetype length : {qsizetype(0), qsizetype(16), bytes.size() / 3, bytes.size() - 9}) {
+        TestSupport::writeFile(folder.file("cut.mp4"), bytes.left(length));
+        const auto cut = MovieFrameReader::allFrames(folder.file("cut.mp4"), 64 * 1024 * 1024);
+        if (cut) {
+            EXPECT_EQ(cut->images.size(), cut->milliseconds.size());
+        }
+    }
+    EXPECT_FALSE(MovieFrameReader::allFrames(folder.file("missing.mp4"), 64 * 1024 * 1024));
 }

@@ -422,3 +422,33 @@ TEST(KRKColorWell, PopoverSettingsAreKeptAndTheDarkAccentDiffersByTheme) {
     EXPECT_NE(theme.vistrelDarkColor(), QColor(Qt::black));
     theme.setThemeKey(QStringLiteral("Light"));
 }
+
+TEST(KRKButton, AtItsOwnSizeTheTitleIsDrawnWhole) {
+    // The title's text pixels at the button's own size and with room to spare: centred, the
+    // same glyphs either way unless the title was cut short.
+    const auto textPixels = [](KRKButton& button, int width) {
+        button.resize(width, button.sizeHint().height());
+        QImage image(button.size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        button.render(&image);
+        int count = 0;
+        // Inside the rounded frame, whose edge is drawn lighter.
+        for (int y = 2; y < image.height() - 2; ++y)
+            for (int x = 2; x < image.width() - 2; ++x)
+                count += qGray(image.pixel(x, y)) > 120;
+        return count;
+    };
+    for (const char* title : {"Open Editor", "Presets", "Capture Preferences…", "Let Me Try!"}) {
+        for (qreal size : {8.5, 9.0, 10.0, 10.5, 11.0, 12.5, 13.0, 18.0}) {
+            SCOPED_TRACE(std::string(title) + " at " + std::to_string(size));
+            KRKButton button(QString::fromUtf8(title));
+            button.setBackgroundColor(QColor(40, 40, 40));
+            button.setTextColor(Qt::white);
+            QFont font = button.font();
+            font.setPointSizeF(size);
+            button.setFont(font);
+            const int own = button.sizeHint().width();
+            EXPECT_EQ(textPixels(button, own), textPixels(button, own + 60));
+        }
+    }
+}

@@ -5,6 +5,7 @@
 // answers a user would have given before.
 
 #include "Common/VistrelCommon/Files/SharedFolders.h"
+#include "Common/VistrelCommon/Settings/SharedPreferenceKeys.h"
 #include "Common/VistrelCommon/Settings/VistrelSharedUserDefaults.h"
 #include "Common/VistrelLink/VistrelProcesses.h"
 #include "Platform/Core/UserDefaults.h"
@@ -216,6 +217,9 @@ public:
     // The tips shipped with the editor have their own test; elsewhere they count as offered,
     // so that no banner moves the window's contents down.
     static inline bool offersShippedTips = false;
+    // The helper's tutorial before a first region capture has its own test; elsewhere a
+    // capture selects at once.
+    static inline bool showsCaptureTutorial = false;
 
     explicit EditorProcess(const QStringList& arguments, bool keepTray = false, bool readLog = false) {
         // The question at quit whether the capture helper keeps running has its own test.
@@ -225,6 +229,11 @@ public:
             for (int index = 1; index <= 6; ++index)
                 editor.setBool(true, QStringLiteral("2018message%1").arg(index));
             editor.synchronize();
+        }
+        if (!showsCaptureTutorial) {
+            auto& shared = VistrelSharedUserDefaults::standardUserDefaults();
+            shared.setBool(false, QLatin1String(keySharedPref_AutoShowOnboarding));
+            shared.synchronize();
         }
         if (!keepTray)
             QFile::remove(QDir(URLVistrelDirectories::vistrelSharedGroupContainerURL())

@@ -1,6 +1,7 @@
 #include "Common/CapturePresets/tests/PresetTestSupport.h"
 #include "Common/VistrelCommon/Diagnostics/DataCollector.h"
 #include "Common/VistrelHotkeys/ShortcutRecorder.h"
+#include "Libraries/KorvaneKit/KRKThemeManager.h"
 #include "Platform/Core/Clock.h"
 #include "VistrelCapHelper/CaptureUI/CaptureModeViewController.h"
 #include "VistrelCapHelper/CaptureUI/CaptureProfileTooltipWindowController.h"
@@ -11,6 +12,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTest>
@@ -393,6 +395,68 @@ TEST_F(CaptureProfilesPanelTest, Resting0Point8SecondsOnARowShowsItsPresetsToolt
     // A preset of a type without content leaves the window empty.
     tooltip->updateWithProfile(CaptureProfile::profileWithCaptureType(5));
     EXPECT_EQ(tooltip->currentContent(), nullptr);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(CaptureProfilesPanelTest, ThePresetsToggleFoldsTheListOverAFifthOfASecondAndAltShowsTheDebugMenu) {
+    for (int n = 1; n <= 3; ++n)
+        saved(QStringLiteral("P%1").arg(n));
+    auto shown = panel();
+    shown->updatePresetsState(false);
+    ASSERT_EQ(shown->manageProfilesContainerView()->height(), 0);
+    auto* toggle = shown->findChild<QPushButton*>("presetsButton");
+    ASSERT_NE(toggle, nullptr);
+    toggle->click();
+    const int full = int(shown->preferredHeightForCaptureProfilesManagementContainer());
+    EXPECT_TRUE(shown->presetsShown());
+    EXPECT_LT(shown->manageProfilesContainerView()->height(), full / 4) << "not at once";
+    clock.advance(112ms);
+    EXPECT_GT(shown->manageProfilesContainerView()->height(), full / 4);
+    EXPECT_LT(shown->manageProfilesContainerView()->height(), full);
+    clock.advance(100ms);
+    EXPECT_EQ(shown->manageProfilesContainerView()->height(), full);
+    toggle->click();
+    EXPECT_FALSE(shown->presetsShown());
+    clock.advance(250ms);
+    EXPECT_EQ(shown->manageProfilesContainerView()->height(), 0);
+    EXPECT_FALSE(shown->profileManagementViewController()->isVisible());
+
+    // The debug menu comes at the settings menu's end with Alt held, and counts its event.
+    const auto debugItem = [&]() -> QAction* {
+        for (QAction* action : shown->settingsMenu()->actions())
+            if (action->menu() && action->menu()->objectName() == "debugMenu")
+                return action;
+        return nullptr;
+    };
+    ASSERT_NE(debugItem(), nullptr);
+    shown->prepareSettingsMenu(false);
+    EXPECT_FALSE(debugItem()->isVisible());
+    shown->prepareSettingsMenu(true);
+    EXPECT_TRUE(debugItem()->isVisible());
+    debugItem()->menu()->actions().first()->trigger();
+    EXPECT_EQ(eventCount("Test Cap Helper Event"), 1);
+    EXPECT_EQ(DataCollector::sharedDataCollector().recordedEvents().last().category, "Debugging");
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(CaptureProfilesPanelTest, AThemeChangeRecoloursThePanel) {
+    auto& theme = KRKThemeManager::sharedInstance();
+    const QString was = theme.themeKey();
+    auto shown = panel();
+    for (const char* key : {"Dark", "Light"}) {
+        SCOPED_TRACE(key);
+        theme.setThemeKey(QString::fromLatin1(key));
+        const bool dark = QString::fromLatin1(key) == "Dark";
+        EXPECT_EQ(shown->palette().color(QPalette::Window), KRKThemeManager::colorInTheme("mainPanelColor", dark));
+        EXPECT_EQ(shown->palette().color(QPalette::WindowText), KRKThemeManager::colorInTheme("textColor", dark));
+    }
+    theme.setThemeKey(was);
 }
 
 } // namespace
