@@ -13,7 +13,9 @@
 #include "Platform/Media/Asset.h"
 #include "Platform/Media/AssetReader.h"
 #include "Platform/Media/tests/MovieFixtures.h"
+#include "QuorbitEditor/Video/EditorVideoView.h"
 #include "QuorbitEditor/Video/MoviePlayer.h"
+#include "QuorbitEditor/Video/VideoController.h"
 #include "bench/BenchMemory.h"
 
 #include <QApplication>
@@ -122,8 +124,7 @@ struct PaintedPlayer {
             const QImage& frame = player.currentFrame();
             const QSize fitted = frame.size().scaled(surface.size(), Qt::KeepAspectRatio).boundedTo(frame.size());
             QPainter painter(&surface);
-            painter.setRenderHint(QPainter::SmoothPixmapTransform);
-            painter.drawImage(QRect(QPoint(0, 0), fitted), frame);
+            EditorVideoView::drawPicture(painter, QRect(QPoint(0, 0), fitted), frame);
             ++painted;
         });
         const auto composition = compositionOf(path);
