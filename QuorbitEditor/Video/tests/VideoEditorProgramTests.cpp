@@ -312,6 +312,11 @@ TEST(VideoEditorInTheEditor, InTheDarkThemeThePanelAndTheGifSheetTakeItsColours)
     }));
     grabRoot().copy(EditorDesktop::windowGeometry(sheet).adjusted(-10, -30, 10, 10))
         .save(screenshot("gif-export-sheet-dark.png"));
+    // The sheet's own ground is dark as well (its top-left corner, clear of the controls).
+    EXPECT_TRUE(waitUntil([&] {
+        const QRect place = EditorDesktop::windowGeometry(sheet);
+        return qGray(grabRoot().pixel(place.topLeft() + QPoint(3, 3))) < 100;
+    })) << "the GIF sheet is not in the dark theme";
     EditorDesktop::keyTo(sheet, QStringLiteral("Escape"));
     EXPECT_TRUE(waitUntil([&] { return windowTitled(editor.pid(), QStringLiteral("^Create GIF$")) == 0; }));
     EXPECT_TRUE(editor.quit(window));
