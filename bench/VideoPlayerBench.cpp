@@ -6,13 +6,16 @@
 //   100 exact seeks at random times in a 1080p file with a key frame every 60 pictures beside
 //     decoding one whole group from its key frame;
 //   a 60-step scrubber drag across a 60-s movie: each step's picture shown within 100 ms; and
-//     the peak resident while a 2880 x 1800 movie plays.
-//   build/bench/VideoPlayerBench
+//     the peak resident while a 2880 x 1800 movie plays;
+//   how closely the sound and the pictures line up (needs the test's sound server).
+//   scripts/test-env --sound -- build/bench/VideoPlayerBench
 #include "BenchWidgetApplication.h"
 #include "Platform/Media/Asset.h"
 #include "Platform/Media/AssetReader.h"
 #include "Platform/Media/tests/MovieFixtures.h"
+#include "QuorbitEditor/Video/EditorVideoView.h"
 #include "QuorbitEditor/Video/MoviePlayer.h"
+#include "QuorbitEditor/Video/VideoController.h"
 #include "bench/BenchMemory.h"
 
 #include <QApplication>
@@ -28,10 +31,17 @@
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
+#include <signal.h>
+#include <spawn.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <mutex>
+#include <thread>
 
 using namespace Platform::Media;
 
@@ -114,8 +124,7 @@ struct PaintedPlayer {
             const QImage& frame = player.currentFrame();
             const QSize fitted = frame.size().scaled(surface.size(), Qt::KeepAspectRatio).boundedTo(frame.size());
             QPainter painter(&surface);
-            painter.setRenderHint(QPainter::SmoothPixmapTransform);
-            painter.drawImage(QRect(QPoint(0, 0), fitted), frame);
+            EditorVideoView::drawPicture(painter, QRect(QPoint(0, 0), fitted), frame);
             ++painted;
         });
         const auto composition = compositionOf(path);
@@ -241,5 +250,162 @@ void BM_PeakResidentPlaying2880x1800(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_PeakResidentPlaying2880x1800)->Unit(benchmark::kMillisecond)->Iterations(1)->Arg(0)->Arg(1);
+
+// What the sound server plays, read from its null sink's monitor on a thread of its own, each
+// read stamped on the steady clock: the stream's samples and when each arrived.
+class MonitorRecording {
+public:
+    static constexpr int kRate = 44100;
+    MonitorRecording() {
+        int pipeEnds[2];
+        if (pipe(pipeEnds) != 0)
+            return;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], STDOUT_FILENO);
+        posix_spawn_file_actions_addclose(&actions, pipeEnds[0]);
+        // A short fragment: the null sink renders no further ahead than its monitor asks.
+        const char* arguments[] = {"parec", "-d", "vistrel_out.monitor", "--raw", "--format=s16le",
+                                   "--rate=44100", "--channels=1", "--latency-msec=5", nullptr};
+        if (posix_spawnp(&m_pid, "parec", &actions, nullptr, const_cast<char* const*>(arguments), environ) != 0)
+            m_pid = 0;
+        posix_spawn_file_actions_destroy(&actions);
+        close(pipeEnds[1]);
+        m_fd = pipeEnds[0];
+        m_reader = std::thread([this] {
+            std::vector<qint16> chunk(4096);
+            for (;;) {
+                const ssize_t got = read(m_fd, chunk.data(), chunk.size() * sizeof(qint16));
+                if (got <= 0)
+                    break;
+                const auto now = std::chrono::steady_clock::now();
+                std::lock_guard lock(m_mutex);
+                m_bytes.append(reinterpret_cast<const char*>(chunk.data()), qsizetype(got));
+                m_arrivals.push_back({now, m_bytes.size() / qsizetype(sizeof(qint16))});
+            }
+        });
+    }
+    ~MonitorRecording() {
+        if (m_pid > 0) {
+            kill(m_pid, SIGTERM);
+            waitpid(m_pid, nullptr, 0);
+        }
+        if (m_reader.joinable())
+            m_reader.join();
+        if (m_fd >= 0)
+            close(m_fd);
+    }
+    bool started() const { return m_pid > 0; }
+    qsizetype sampleCount() const {
+        std::lock_guard lock(m_mutex);
+        return m_bytes.size() / qsizetype(sizeof(qint16));
+    }
+    // Where each click starts (the first sound after a quarter second of quiet, loud within
+    // 2 ms), on the
+    // steady clock: the stream's start is the earliest any read allows (a read returns no
+    // sooner than its last sample arrived), each sample 1/44100 s after the one before.
+    std::vector<std::chrono::steady_clock::time_point> clickOnsets() const {
+        std::lock_guard lock(m_mutex);
+        std::vector<std::chrono::steady_clock::time_point> onsets;
+        if (m_arrivals.empty())
+            return onsets;
+        auto start = m_arrivals.front().first;
+        for (const auto& [when, samples] : m_arrivals)
+            start = std::min(start, when - std::chrono::nanoseconds(qint64(samples) * 1000000000 / kRate));
+        const auto* samples = reinterpret_cast<const qint16*>(m_bytes.constData());
+        const qsizetype count = m_bytes.size() / qsizetype(sizeof(qint16));
+        qsizetype quiet = 0;
+        for (qsizetype i = 0; i < count; ++i) {
+            if (std::abs(int(samples[i])) > 300 && quiet >= kRate / 4) {
+                bool loud = false;
+                for (qsizetype j = i; j < std::min(count, i + 100) && !loud; ++j)
+                    loud = std::abs(int(samples[j])) > 6000;
+                if (loud)
+                    onsets.push_back(start + std::chrono::nanoseconds(qint64(i) * 1000000000 / kRate));
+            }
+            quiet = std::abs(int(samples[i])) > 300 ? 0 : quiet + 1;
+        }
+        return onsets;
+    }
+
+private:
+    pid_t m_pid = 0;
+    int m_fd = -1;
+    std::thread m_reader;
+    mutable std::mutex m_mutex;
+    QByteArray m_bytes;
+    std::vector<std::pair<std::chrono::steady_clock::time_point, qsizetype>> m_arrivals;
+};
+
+// How closely sound and picture line up: a 10-s movie that flashes white for one picture and
+// clicks (20 ms of 1 kHz) at the start of every second, played through the test's own sound
+// server (`scripts/test-env --sound`). Each flash's hand-over to the view is set beside the
+// click heard on the sink's monitor; positive offsets are pictures after their sound.
+void BM_SoundAgainstPicture(benchmark::State& state) {
+    ensureApplication();
+    const QString movie = folder().filePath("flashes.mp4");
+    if (!QFileInfo::exists(movie) &&
+        !MovieFixtures::ffmpeg({"-f", "lavfi", "-i",
+                                "color=c=black:s=320x240:r=30:d=10,drawbox=x=0:y=0:w=320:h=240:color=white:t=fill:"
+                                "enable='lt(mod(n,30),1)'",
+                                "-f", "lavfi", "-i",
+                                "aevalsrc='if(lt(mod(t,1),0.02),0.8*sin(2*PI*1000*t),0)':s=44100:d=10",
+                                "-c:v", "libx264", "-preset", "veryfast", "-pix_fmt", "yuv420p", "-c:a", "aac",
+                                "-shortest", movie}))
+        qFatal("the flash movie could not be written");
+    for (auto _ : state) {
+        MonitorRecording monitor;
+        if (!monitor.started()) {
+            state.SkipWithError("no sound server (run under scripts/test-env --sound)");
+            return;
+        }
+        MoviePlayer player;
+        std::vector<std::chrono::steady_clock::time_point> flashes;
+        bool white = false;
+        QObject::connect(&player, &MoviePlayer::frameChanged, [&] {
+            const QImage& frame = player.currentFrame();
+            const bool nowWhite = !frame.isNull() && qGray(frame.pixel(frame.width() / 2, frame.height() / 2)) > 128;
+            if (nowWhite && !white && player.isPlaying())
+                flashes.push_back(std::chrono::steady_clock::now());
+            white = nowWhite;
+        });
+        player.setComposition(compositionOf(movie));
+        if (!runUntil([&] { return player.status() == MoviePlayer::Status::ReadyToPlay; }, 30000))
+            qFatal("the player did not get ready");
+        // The monitor runs before the sound starts.
+        if (!runUntil([&] { return monitor.sampleCount() > MonitorRecording::kRate / 2; }, 10000))
+            qFatal("the monitor hears nothing");
+        player.play();
+        const bool bySound = player.isClockedBySound();
+        bool ended = false;
+        QObject::connect(&player, &MoviePlayer::didPlayToEnd, [&] { ended = true; });
+        runUntil([&] { return ended; }, 60000);
+        // The last click heard before the recording stops.
+        runUntil([&] { return false; }, 300);
+        const auto clicks = monitor.clickOnsets();
+        std::vector<double> offsets;
+        for (const auto flash : flashes) {
+            double nearest = 1e9;
+            for (const auto click : clicks) {
+                const double ms = std::chrono::duration<double, std::milli>(flash - click).count();
+                if (std::abs(ms) < std::abs(nearest))
+                    nearest = ms;
+            }
+            if (std::abs(nearest) < 500)
+                offsets.push_back(nearest);
+        }
+        std::sort(offsets.begin(), offsets.end());
+        state.counters["clocked_by_sound"] = bySound;
+        state.counters["flashes"] = double(flashes.size());
+        state.counters["clicks"] = double(clicks.size());
+        state.counters["matched"] = double(offsets.size());
+        if (!offsets.empty()) {
+            state.counters["offset_min_ms"] = offsets.front();
+            state.counters["offset_median_ms"] = offsets[offsets.size() / 2];
+            state.counters["offset_max_ms"] = offsets.back();
+        }
+    }
+}
+BENCHMARK(BM_SoundAgainstPicture)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace

@@ -172,10 +172,32 @@ struct VideoTrackReader::State {
         return decoder.get();
     }
 
+    // Pictures handed out before and let go since are written again: a fresh picture is
+    // memory the kernel must clear first. A picture still held elsewhere is never reused
+    // (it is shared then, not detached); past the pool's size pictures are made as needed.
+    static constexpr size_t kPoolSize = 12;
+    std::vector<QImage> pool;
+
     QImage convert(const AVFrame* frame) {
-        QImage image(outputSize, QImage::Format_ARGB32_Premultiplied);
-        if (image.isNull())
-            return {};
+        QImage* buffer = nullptr;
+        for (QImage& pooled : pool)
+            if (pooled.isDetached()) {
+                buffer = &pooled;
+                break;
+            }
+        QImage fresh;
+        if (!buffer) {
+            fresh = QImage(outputSize, QImage::Format_ARGB32_Premultiplied);
+            if (fresh.isNull())
+                return {};
+            if (pool.size() < kPoolSize) {
+                pool.push_back(std::move(fresh));
+                buffer = &pool.back();
+            } else {
+                buffer = &fresh;
+            }
+        }
+        QImage& image = *buffer;
         scaler = sws_getCachedContext(scaler, frame->width, frame->height, AVPixelFormat(frame->format),
                                       outputSize.width(), outputSize.height(), AV_PIX_FMT_BGRA,
                                       SWS_BILINEAR, nullptr, nullptr, nullptr);

@@ -220,7 +220,8 @@ void EditorDocumentController::autosaveDocumentsElsewhere() {
         return;
     const DocumentList documents = m_documents;
     for (const auto& document : documents) {
-        if (document->isUnsavedDoc() || document->fileURL().isEmpty() ||
+        const QString type = document->autosavingFileType();
+        if (document->isUnsavedDoc() || document->fileURL().isEmpty() || type.isEmpty() ||
             !document->hasUnautosavedChanges())
             continue;
         const int count = document->changeCount();
@@ -235,8 +236,7 @@ void EditorDocumentController::autosaveDocumentsElsewhere() {
             std::weak_ptr<bool> alive = m_alive;
             std::weak_ptr<MediaDocument> weak = document;
             const QString path = document->fileURL();
-            document->saveToURL(path, projectType(),
-                                Platform::Document::SaveOperationAutosaveElsewhere,
+            document->saveToURL(path, type, Platform::Document::SaveOperationAutosaveElsewhere,
                                 [this, alive, weak, count, path](const Platform::Error& failure) {
                                     const auto saved = weak.lock();
                                     if (alive.expired() || !saved || !m_documents.contains(saved))

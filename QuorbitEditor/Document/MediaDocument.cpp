@@ -99,6 +99,10 @@ bool MediaDocument::isDocumentEdited() const {
     return !isUnsavedDoc() && Platform::Document::isDocumentEdited();
 }
 
+QString MediaDocument::autosavingFileType() const {
+    return QString::fromLatin1(DocumentFileTypes::kProjectType);
+}
+
 bool MediaDocument::hasUnautosavedChanges() const {
     return isDocumentEdited();
 }

@@ -56,6 +56,10 @@ public:
     // The Save command of a document that asks first and writes on its own (a movie); true
     // when it took the save in hand, false (the base) for the controller's plain save.
     virtual bool saveDocumentInteractively() { return false; }
+    // What the minute's autosave writes the document as, elsewhere than its own file; empty
+    // for a document that keeps no autosave, whose edits reach its file only when the user
+    // saves (a movie).
+    virtual QString autosavingFileType() const;
     // The close check of an edited document that asks its own question (a movie's four
     // answers); true when it took the check and will call `decided` with whether to close.
     virtual bool canCloseDocumentInteractively(std::function<void(bool shouldClose)> decided) {

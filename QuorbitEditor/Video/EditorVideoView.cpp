@@ -13,6 +13,8 @@
 #include <QFileInfo>
 #include <QMenu>
 #include <QPainter>
+
+#include <cmath>
 #include <QTimer>
 
 using Platform::Media::MediaTime;
@@ -271,8 +273,13 @@ void EditorVideoView::leaveEvent(QEvent*) {
 void EditorVideoView::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
     painter.fillRect(event->rect(), KRKThemeManager::sharedInstance().canvasBackgroundColor());
-    if (m_player && !m_player->currentFrame().isNull() && !m_pictureRect.isEmpty()) {
-        painter.setRenderHint(QPainter::SmoothPixmapTransform);
-        painter.drawImage(m_pictureRect, m_player->currentFrame());
-    }
+    if (m_player && !m_player->currentFrame().isNull() && !m_pictureRect.isEmpty())
+        drawPicture(painter, m_pictureRect, m_player->currentFrame());
+}
+
+void EditorVideoView::drawPicture(QPainter& painter, const QRect& target, const QImage& picture) {
+    const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+    const QSize device(int(std::lround(target.width() * ratio)), int(std::lround(target.height() * ratio)));
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, device != picture.size());
+    painter.drawImage(target, picture);
 }

@@ -15,11 +15,16 @@ class QMenu;
 // scale), floats the control panel 20 points above its bottom while the pointer is over it,
 // reports the playing time to the controller every 1/60 s and holds the volume, which carries
 // over from one movie to the next.
+class QPainter;
+
 class EditorVideoView : public QWidget {
     Q_OBJECT
 public:
     using MediaTime = Platform::Media::MediaTime;
     static constexpr int kPanelBottomMargin = 20;
+    // Draws a picture into `target` (the painter's units): scaled smoothly where the sizes
+    // differ, copied as it is where they already match.
+    static void drawPicture(QPainter& painter, const QRect& target, const QImage& picture);
 
     explicit EditorVideoView(QWidget* parent = nullptr);
     ~EditorVideoView() override;

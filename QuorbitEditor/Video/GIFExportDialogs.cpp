@@ -1,6 +1,7 @@
 #include "QuorbitEditor/Video/GIFExportDialogs.h"
 
 #include "Common/VistrelCommon/Help/HelpLauncher.h"
+#include "Libraries/KorvaneKit/KRKThemeManager.h"
 #include "Common/VistrelCommon/Help/HelpRedirects.h"
 #include "QuorbitEditor/Video/AssetAdditions.h"
 #include "QuorbitEditor/Video/GIFExporter.h"
@@ -165,6 +166,8 @@ void GIFExportOptionsController::showFromButton(QWidget* button) {
     sheet->setAttribute(Qt::WA_DeleteOnClose);
     sheet->setWindowModality(Qt::WindowModal);
     sheet->setWindowTitle(tr("GIF Options"));
+    // The sheet wears the interface theme, as the window it lies on does.
+    sheet->setPalette(KRKThemeManager::sharedInstance().popoverAppearance());
     auto* layout = new QVBoxLayout(sheet);
     layout->addWidget(new GIFExportOptionsSheet(*this, sheet));
     m_windowSheet = sheet;
@@ -318,6 +321,7 @@ void exportGIFUsingPanelWithMovie(const std::shared_ptr<GIFExporter>& exporter,
     sheet->setAttribute(Qt::WA_DeleteOnClose);
     sheet->setWindowModality(Qt::WindowModal);
     sheet->setWindowTitle(QObject::tr(kSheetTitle));
+    sheet->setPalette(KRKThemeManager::sharedInstance().popoverAppearance());
     auto* layout = new QVBoxLayout(sheet);
     auto* view = new GIFExportController(AssetAdditions::effectiveSize(*movie), true, sheet);
     layout->addWidget(view);

@@ -125,6 +125,8 @@ public:
     QString originalURL() const { return m_originalURL; }
     // Save: asks whether to replace the original or save a copy; true (it took the save).
     bool saveDocumentInteractively() override;
+    // None: a cut reaches the movie's file only through Save.
+    QString autosavingFileType() const override { return {}; }
     // Writes the edited movie over its file (a new file renamed over the old one), then
     // reads it again.
     void reallySaveDocument(std::function<void(bool saved)> done = {});

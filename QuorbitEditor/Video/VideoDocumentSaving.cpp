@@ -167,6 +167,12 @@ VideoSaveDialog* VideoDocument::videoSaveDialog() const {
 
 void VideoDocument::saveToURL(const QString& path, const QString& type, SaveOperation operation,
                               SaveCompletion completion) {
+    // A movie keeps no autosave: its file changes only when the user saves.
+    if (operation == SaveOperationAutosaveElsewhere) {
+        if (completion)
+            completion({});
+        return;
+    }
     if (type == QLatin1String(DocumentFileTypes::kGIFType)) {
         // The accessory's choice becomes the stored settings the export reads.
         if (VideoSaveDialog* accessory = videoSaveDialog())

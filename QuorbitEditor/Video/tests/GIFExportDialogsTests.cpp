@@ -2,6 +2,8 @@
 // the stored VideoDialog… choices).
 #include "QuorbitEditor/Video/GIFExportDialogs.h"
 
+#include "Common/VistrelCommon/Help/HelpLauncher.h"
+#include "Common/VistrelCommon/Help/HelpRedirects.h"
 #include "Platform/Core/UserDefaults.h"
 
 #include <QCheckBox>
@@ -153,4 +155,24 @@ TEST(GIFExportDialogs, AnUnlistedStoredRateIsStillUsedAndCancelKeepsOnlyTheUnitA
     EXPECT_EQ(defaults().integerForKey(GIFExportDefaults::kUnitType), 0);
     EXPECT_FALSE(defaults().boolForKey(GIFExportDefaults::kLockAspect));
     EXPECT_EQ(defaults().integerForKey(GIFExportDefaults::kLoopCount), 0) << "Cancel wrote the loop count";
+}
+
+// The sheet's "?" opens the GIF help page and leaves the choices as they were.
+TEST(GIFExportDialogs, TheHelpButtonOpensTheCreateGifHelp) {
+    forgetChoices();
+    QList<QUrl> opened;
+    HelpLauncher::setShared(HelpLauncher([] { return true; },
+                                         [&](const QUrl& url) {
+                                             opened << url;
+                                             return true;
+                                         },
+                                         QString()));
+    GIFExportController view(kVideo);
+    auto* help = view.findChild<QPushButton*>(QStringLiteral("Help"));
+    ASSERT_NE(help, nullptr);
+    help->click();
+    HelpLauncher::setShared(HelpLauncher());
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_TRUE(opened[0].toString().contains(QLatin1String(kHelpRedirect_CreateGIF))) << opened[0].toString().toStdString();
+    EXPECT_EQ(view.optimizationType(), 0u);
 }

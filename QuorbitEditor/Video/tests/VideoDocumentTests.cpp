@@ -256,6 +256,26 @@ TEST_F(VideoDocumentTest, ReplaceWritesInPlaceAndDuplicateLeavesTheCutsAlone) {
     VideoDocument::setDocumentAdder({});
 }
 
+// The minute's autosave never writes a cut over the movie: only Save does, after asking.
+TEST_F(VideoDocumentTest, TheAutosaveLeavesAnEditedMovieAsItIs) {
+    EditorDocumentController controller;
+    const QString source = freshClip("autosaved.mp4");
+    const auto document = VideoDocument::newDocumentWithURL(source);
+    controller.addDocumentWithoutSwitching(document);
+    ASSERT_TRUE(cutAsUser(*document, cut(1.0, 2.0)));
+    ASSERT_TRUE(document->isDocumentEdited());
+
+    controller.autosaveDocumentsElsewhere();
+    bool answered = false;
+    document->saveToURL(source, document->fileType(), Platform::Document::SaveOperationAutosaveElsewhere,
+                        [&](const Platform::Error& error) { answered = error.isNull(); });
+    EXPECT_TRUE(answered);
+    EXPECT_FALSE(document->isSavingMovie()) << "an autosave started writing the movie";
+    EXPECT_EQ(MovieFixtures::frameCodesOf(source), framesExcept(90, {}));
+    EXPECT_TRUE(document->isDocumentEdited());
+    EXPECT_EQ(document->actions().size(), 1u);
+}
+
 TEST_F(VideoDocumentTest, ClosingAnEditedVideoAsksFourWays) {
     struct Case {
         int response;

@@ -54,6 +54,12 @@ QRect pictureOnScreen(const QImage& shot) {
                                             grey.height() + MovieFixtures::kCellSide);
 }
 
+// Where a screenshot for review goes (the folder made when a test runs alone).
+QString screenshot(const QString& name) {
+    QDir().mkpath(QStringLiteral(VISTREL_SCREENSHOT_DIR));
+    return QDir(QStringLiteral(VISTREL_SCREENSHOT_DIR)).filePath(name);
+}
+
 int codeOnScreen(const QRect& picture) {
     return MovieFixtures::decodeFrame(grabRoot().copy(picture));
 }
@@ -107,7 +113,7 @@ TEST(VideoEditorInTheEditor, AMoviePlaysFromTheFloatingPanelAndHoldsItsPictureWh
     })) << "no panel";
     const QImage shot = grabRoot();
     shot.copy((picture | fill).adjusted(-40, -20, 40, 20))
-        .save(QDir(QStringLiteral(VISTREL_SCREENSHOT_DIR)).filePath("video-editor.png"));
+        .save(screenshot("video-editor.png"));
 
     // Play (the panel's middle button): the pictures' codes rise.
     const QPoint play(picture.center().x(), fill.top() + 53);
@@ -151,7 +157,7 @@ TEST(VideoEditorInTheEditor, AMoviePlaysFromTheFloatingPanelAndHoldsItsPictureWh
                codeOnScreen(frame) == held + 1;
     })) << "the image document does not show the frame: "
         << EditorDesktop::windowName(windowTitled(editor.pid(), QStringLiteral("."))).toStdString()
-        << grabRoot().save(QDir(QStringLiteral(VISTREL_SCREENSHOT_DIR)).filePath("video-frame-saved.png"));
+        << grabRoot().save(screenshot("video-frame-saved.png"));
 
     EXPECT_TRUE(editor.quit(windowTitled(editor.pid(), QStringLiteral("."))));
 }
@@ -203,9 +209,9 @@ TEST(VideoEditorInTheEditor, ARangeSelectedWithTheHandlesIsCutAndComesBackWithUn
         const QImage shot = grabRoot();
         return near(shot.pixel(at(2, 7), barTop + 3), orange, 8) && codeOnScreen(picture) == 0;
     })) << "no cut mark" << (grabRoot().copy((picture | fill).adjusted(-40, -20, 40, 20))
-                                 .save(QDir(QStringLiteral(VISTREL_SCREENSHOT_DIR)).filePath("video-editor-cut.png")), "");
+                                 .save(screenshot("video-editor-cut.png")), "");
     grabRoot().copy((picture | fill).adjusted(-40, -20, 40, 20))
-        .save(QDir(QStringLiteral(VISTREL_SCREENSHOT_DIR)).filePath("video-editor-cut.png"));
+        .save(screenshot("video-editor-cut.png"));
 
     // Edit > Undo: the 10 s back with the range selected and no mark.
     EditorDesktop::keyTo(window, QStringLiteral("ctrl+z"));
@@ -245,7 +251,7 @@ TEST(VideoEditorInTheEditor, ThePanelsGifButtonExportsThroughTheSettingsSheetAnd
         return sheet != 0;
     })) << "no GIF settings sheet";
     grabRoot().copy(EditorDesktop::windowGeometry(sheet).adjusted(-10, -30, 10, 10))
-        .save(QDir(QStringLiteral(VISTREL_SCREENSHOT_DIR)).filePath("gif-export-sheet.png"));
+        .save(screenshot("gif-export-sheet.png"));
     EditorDesktop::keyTo(sheet, QStringLiteral("Return"));
 
     // Create: the GIF opens in front as a GIF document of its own and plays.
@@ -292,7 +298,7 @@ TEST(VideoEditorInTheEditor, InTheDarkThemeThePanelAndTheGifSheetTakeItsColours)
         return fill.height() > 60;
     })) << "the panel is not in the dark theme's colour";
     grabRoot().copy((picture | fill).adjusted(-40, -20, 40, 20))
-        .save(QDir(QStringLiteral(VISTREL_SCREENSHOT_DIR)).filePath("video-editor-dark.png"));
+        .save(screenshot("video-editor-dark.png"));
     clickOnScreen(QPoint(picture.center().x() - 300 + 530, fill.top() + 53));
     quint32 sheet = 0;
     ASSERT_TRUE(waitUntil([&] {
@@ -305,7 +311,12 @@ TEST(VideoEditorInTheEditor, InTheDarkThemeThePanelAndTheGifSheetTakeItsColours)
         return !shot.isNull() && shot.pixel(shot.width() / 2, shot.height() / 2) != grabRoot().pixel(0, 0);
     }));
     grabRoot().copy(EditorDesktop::windowGeometry(sheet).adjusted(-10, -30, 10, 10))
-        .save(QDir(QStringLiteral(VISTREL_SCREENSHOT_DIR)).filePath("gif-export-sheet-dark.png"));
+        .save(screenshot("gif-export-sheet-dark.png"));
+    // The sheet's own ground is dark as well (its top-left corner, clear of the controls).
+    EXPECT_TRUE(waitUntil([&] {
+        const QRect place = EditorDesktop::windowGeometry(sheet);
+        return qGray(grabRoot().pixel(place.topLeft() + QPoint(3, 3))) < 100;
+    })) << "the GIF sheet is not in the dark theme";
     EditorDesktop::keyTo(sheet, QStringLiteral("Escape"));
     EXPECT_TRUE(waitUntil([&] { return windowTitled(editor.pid(), QStringLiteral("^Create GIF$")) == 0; }));
     EXPECT_TRUE(editor.quit(window));
@@ -346,20 +357,28 @@ TEST(VideoEditorInTheEditor, ACutSavedOverTheOriginalLeavesAShorterFileWhoseCode
     EditorDesktop::keyTo(window, QStringLiteral("ctrl+x"));
     ASSERT_TRUE(waitUntil([&] { return std::abs(codeOnScreen(picture) - 150) <= 1; })) << codeOnScreen(picture);
 
-    // Save asks whether to replace the original; Replace writes the cut over it.
+    // Save asks whether to replace the original; Replace writes the cut over it. The button is
+    // looked for in the button row (the text above names it too); the window manager may still
+    // move the question after it appears, so its place is read again at each try until the
+    // click takes it away.
     const QList<quint32> before = visibleWindowsOfProcess(editor.pid());
     EditorDesktop::keyTo(window, QStringLiteral("ctrl+s"));
     ASSERT_TRUE(waitForAnotherWindow(editor.pid(), before)) << "no question";
-    QRect question;
+    quint32 question = 0;
     for (const quint32 shown : visibleWindowsOfProcess(editor.pid()))
         if (!before.contains(shown))
-            question = EditorDesktop::windowGeometry(shown);
-    std::optional<QPoint> replace;
+            question = shown;
+    const auto questionShows = [&] { return visibleWindowsOfProcess(editor.pid()).contains(question); };
     ASSERT_TRUE(waitUntil([&] {
-        return bool(replace = EditorDesktop::placeOfWord(grabRoot().copy(question), QStringLiteral("Replace")));
-    })) << "no Replace button"
-        << grabRoot().copy(question).save(QDir(QStringLiteral(VISTREL_SCREENSHOT_DIR)).filePath("video-replace-question.png"));
-    clickOnScreen(question.topLeft() + *replace);
+        const QRect box = EditorDesktop::windowGeometry(question);
+        const QRect place = box.adjusted(0, box.height() * 3 / 5, 0, 0);
+        if (const auto replace = EditorDesktop::placeOfWord(grabRoot().copy(place), QStringLiteral("Replace"))) {
+            clickOnScreen(place.topLeft() + *replace);
+            TestSupport::waitUntil([&] { return !questionShows(); }, std::chrono::seconds(3));
+        }
+        return !questionShows();
+    })) << "the question did not take the answer"
+        << grabRoot().copy(EditorDesktop::windowGeometry(question)).save(screenshot("video-replace-question.png"));
 
     // The file probes about 7 s and its pictures run on from the cut's start to where it ended,
     // one jump as long as the cut and no picture lost besides.
@@ -384,7 +403,15 @@ TEST(VideoEditorInTheEditor, ACutSavedOverTheOriginalLeavesAShorterFileWhoseCode
     EXPECT_EQ(codes[jump] - codes[jump - 1] - 1, int(300 - codes.size())) << "the jump is not the cut";
     EXPECT_NEAR(codes[jump], 150, 1);
     EXPECT_NEAR(MovieFixtures::probe(clip, "format=duration").toDouble(), codes.size() / 30.0, 0.05);
-    // The editor is ended with the test.
+
+    // Nothing is left open over the reloaded movie (no second question, no progress sheet):
+    // the editor shows its one window and quits.
+    QList<quint32> left;
+    EXPECT_TRUE(waitUntil([&] {
+        left = visibleWindowsOfProcess(editor.pid());
+        return left == before;
+    })) << "windows left open: " << left.size() - before.size() << grabRoot().save(screenshot("video-replace-left.png"));
+    EXPECT_TRUE(editor.quit(window));
 }
 
 namespace {
