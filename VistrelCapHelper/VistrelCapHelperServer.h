@@ -126,6 +126,17 @@ public:
     void toggleWebcamHotkeyPressed();
     void webPagePasteHotkeyPressed();
 
+    // The running recording, as the editor, the tray and the keys reach it.
+    bool isRecording() const;
+    bool isVideoRecordingActive() const;
+    // A recording exists or a delay is being counted down.
+    bool isCapturing() const;
+    void startRecording();
+    void stopRecording();
+    void pauseResumeRecording();
+    void cancelRecording();
+    void toggleRecorderHUD();
+
     // The executor's delegate: the editor hears of each capture's course.
     void captureWillStartForProfile(const CaptureProfile& profile) override;
     void captureStartedForProfile(const CaptureProfile& profile) override;
@@ -134,6 +145,7 @@ public:
     void captureFinishedShouldEdit(bool edit) override;
     void openCaptureWithEditor(const QString& path) override;
     void webPageCaptureWillStart(const CaptureProfile& profile) override;
+    void videoRecordingStarted() override;
     // The executor's services in the running helper: the capture file writer, the
     // notification and the desktop.
     void setUpExecutor();
@@ -161,6 +173,8 @@ private:
     // The running editor answered "edit" for the last capture and takes it from the pending
     // folder itself: no new start is needed to hand it the file.
     bool m_editorTakesCapture = false;
+    // The editor heard that this capture's recording started.
+    bool m_toldRecordingStart = false;
     bool m_tellEditorAtQuit = true;
     bool m_asking = false;
     bool m_quitDeclined = false;

@@ -26,6 +26,10 @@ int main(int argc, char** argv) {
     const qsizetype at = arguments.indexOf(QStringLiteral("--version-for-testing"));
     if (at > 0 && at + 1 < arguments.size())
         version = arguments.at(at + 1);
+    // Lets the tests give the recorder one of its faults.
+    const qsizetype fault = arguments.indexOf(QStringLiteral("--recorder-fault-for-testing"));
+    if (fault > 0 && fault + 1 < arguments.size())
+        VideoRecordingController::setRecorderArgumentsForTesting({QStringLiteral("--fault-for-testing"), arguments.at(fault + 1)});
     Platform::Bundle::setMainIdentity(
         QString::fromLatin1(VistrelProcesses::kCaptureHelper.identifier),
         QStringLiteral("VistrelHelper2019"), version);

@@ -1,0 +1,222 @@
+// Recordings as a person makes them: the built helper on the test desktop with its own sound
+// server, the video key pressed and a region dragged with xdotool, and the movie the real
+// recorder wrote, as the pending capture hands it on.
+
+#include "Common/CaptureInfo/CaptureArchive.h"
+#include "Common/CaptureInfo/VistrelVideoCapture.h"
+#include "Common/VistrelCommon/Files/SharedFolders.h"
+#include "Common/VistrelCommon/Settings/VistrelSharedUserDefaults.h"
+#include "Common/VistrelLink/VistrelProcesses.h"
+#include "Platform/Display/ScreenGrabber.h"
+#include "Platform/Display/XConnection.h"
+#include "Platform/Ipc/BusCredentials.h"
+#include "Platform/Ipc/ServerNames.h"
+#include "TestSupport/TestDesktop.h"
+#include "TestSupport/TestSupport.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+qint64 ownerPid(const char* name) {
+    return Platform::BusCredentials::session()->processId(QString::fromLatin1(name)).value_or(0);
+}
+
+QImage grabRoot() {
+    Platform::Display::XScreenGrabber grabber(Platform::Display::XConnection::forProcess());
+    grabber.setSharedMemoryAllowed(false);
+    return grabber.grab(QRect(0, 0, 1920, 1080)).convertToFormat(QImage::Format_RGB32);
+}
+
+void xdotool(const QStringList& arguments) {
+    TestSupport::runTool(QStringLiteral("xdotool"), arguments);
+}
+
+QRgb darkened(QRgb p) {
+    const int l = ((qRed(p) * 11 + qGreen(p) * 16 + qBlue(p) * 5) >> 5) >> 1;
+    return qRgb(l, l, l);
+}
+
+QStringList pendingRecordings() {
+    return QDir(URLVistrelDirectories::vistrelPendingCapturesURL())
+        .entryList({QStringLiteral("*.vistrelvideocapture")}, QDir::Files);
+}
+
+QJsonObject probe(const QString& path) {
+    bool ok = false;
+    const QByteArray json = TestSupport::runTool(
+        QStringLiteral("ffprobe"),
+        {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-print_format"), QStringLiteral("json"),
+         QStringLiteral("-show_streams"), QStringLiteral("-show_format"), QStringLiteral("-count_frames"), path},
+        &ok, 60s);
+    return ok ? QJsonDocument::fromJson(json).object() : QJsonObject();
+}
+
+QJsonObject streamOfType(const QJsonObject& info, const QString& type) {
+    for (const QJsonValue& stream : info.value(QStringLiteral("streams")).toArray())
+        if (stream.toObject().value(QStringLiteral("codec_type")).toString() == type)
+            return stream.toObject();
+    return {};
+}
+
+// One decoded frame of the movie (0 is the first), as RGB32.
+QImage frameOf(const QString& movie, int index, QSize size) {
+    QProcess ffmpeg;
+    ffmpeg.start(QStringLiteral("ffmpeg"),
+                 {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"), movie, QStringLiteral("-vf"),
+                  QStringLiteral("select=eq(n\\,%1)").arg(index), QStringLiteral("-vframes"), QStringLiteral("1"),
+                  QStringLiteral("-f"), QStringLiteral("rawvideo"), QStringLiteral("-pix_fmt"), QStringLiteral("rgb24"),
+                  QStringLiteral("-")});
+    ffmpeg.waitForFinished(60000);
+    const QByteArray bytes = ffmpeg.readAllStandardOutput();
+    if (bytes.size() != qsizetype(size.width()) * size.height() * 3)
+        return {};
+    return QImage(reinterpret_cast<const uchar*>(bytes.constData()), size.width(), size.height(), size.width() * 3,
+                  QImage::Format_RGB888)
+        .convertToFormat(QImage::Format_RGB32);
+}
+
+bool near(QRgb a, QRgb b, int tolerance = 40) {
+    return std::abs(qRed(a) - qRed(b)) <= tolerance && std::abs(qGreen(a) - qGreen(b)) <= tolerance &&
+           std::abs(qBlue(a) - qBlue(b)) <= tolerance;
+}
+
+// The helper alone, kept running without an editor, its captures left pending.
+class Helper {
+public:
+    explicit Helper(const QStringList& arguments = {}) {
+        VistrelSharedUserDefaults::initializeSharedPrefs();
+        auto& shared = VistrelSharedUserDefaults::standardUserDefaults();
+        shared.setBool(true, QStringLiteral("keepHelperAlwaysRunning"));
+        shared.setBool(false, QStringLiteral("editAfterCapture"));
+        shared.synchronize();
+        m_process.setProgram(QCoreApplication::applicationDirPath() + QStringLiteral("/../libexec/LoginItems/VistrelHelper2019"));
+        m_process.setArguments(arguments);
+        m_process.setProcessChannelMode(QProcess::SeparateChannels);
+        m_process.start();
+        m_process.waitForStarted();
+        started = TestSupport::waitUntil([] { return ownerPid(VistrelProcesses::kCaptureServer) > 0; }, 20s);
+    }
+    ~Helper() {
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.kill();
+            m_process.waitForFinished(5000);
+        }
+    }
+    QString log() {
+        m_log += m_process.readAllStandardError();
+        return QString::fromLocal8Bit(m_log);
+    }
+    bool waitForLog(const QString& line, std::chrono::milliseconds timeout = 30s) {
+        return TestSupport::waitUntil([&] { return log().contains(line); }, timeout);
+    }
+    qint64 pid() const { return m_process.processId(); }
+    bool started = false;
+
+private:
+    QProcess m_process;
+    QByteArray m_log;
+};
+
+class RecordingProgram : public ::testing::Test {
+protected:
+    void SetUp() override {
+        QDir(URLVistrelDirectories::vistrelPendingCapturesURL()).removeRecursively();
+        CaptureArchive::registerAll();
+        ASSERT_TRUE(pattern.waitUntilShown(20s)) << pattern.output().constData();
+        window = TestSupport::windowGeometry(pattern.window());
+        // The rectangle dragged: inside the pattern window, down to its tick cells.
+        dragged = QRect(window.x + 20, window.y + 40, 400, 376);
+    }
+
+    // Presses the video key until the overlay darkens the screen beside the window.
+    bool openVideoOverlay() {
+        const QPoint probe(1500, 900);
+        TestSupport::movePointerTo({window.x + 10, window.y + 10});
+        const QRgb before = grabRoot().pixel(probe);
+        QElapsedTimer timer;
+        timer.start();
+        while (timer.elapsed() < 10000) {
+            xdotool({QStringLiteral("key"), QStringLiteral("super+shift+v")});
+            if (TestSupport::waitUntil([&] { return grabRoot().pixel(probe) == darkened(before); }, 1s))
+                return true;
+        }
+        return false;
+    }
+    void drag(QPoint from, QPoint to) {
+        xdotool({QStringLiteral("mousemove"), QString::number(from.x()), QString::number(from.y()),
+                 QStringLiteral("mousedown"), QStringLiteral("1"), QStringLiteral("mousemove"),
+                 QString::number((from.x() + to.x()) / 2), QString::number((from.y() + to.y()) / 2),
+                 QStringLiteral("mousemove"), QString::number(to.x()), QString::number(to.y())});
+        TestSupport::waitUntil([&] { return TestSupport::pointerLocation() == to; }, 10s);
+        xdotool({QStringLiteral("mouseup"), QStringLiteral("1")});
+    }
+
+    TestSupport::PatternWindowProcess pattern{
+        {QStringLiteral("--moving"), QStringLiteral("--geometry"), QStringLiteral("640x420+100+100")}};
+    TestSupport::WindowGeometry window;
+    QRect dragged;
+};
+
+TEST_F(RecordingProgram, TheVideoKeyRecordsTheDraggedRegionUntilItIsPressedAgainIntoAPendingMovie) {
+    Helper helper;
+    ASSERT_TRUE(helper.started) << helper.log().toStdString();
+    ASSERT_TRUE(openVideoOverlay()) << helper.log().toStdString();
+    drag(dragged.topLeft(), dragged.topLeft() + QPoint(dragged.width(), dragged.height()));
+    // The recorder is started, announced, prepared; the dots and 3-2-1 run, then it records.
+    ASSERT_TRUE(helper.waitForLog(QStringLiteral("Recording started"))) << helper.log().toStdString();
+    const qint64 recorder = ownerPid(Platform::ServerNames::kRecorder);
+    EXPECT_GT(recorder, 0) << "the recorder serves its name";
+    QElapsedTimer recording;
+    recording.start();
+    TestSupport::waitUntil([&] { return recording.elapsed() >= 3000; }, 10s);
+    xdotool({QStringLiteral("key"), QStringLiteral("super+shift+v")});
+    ASSERT_TRUE(TestSupport::waitUntil([] { return pendingRecordings().size() == 1; }, 60s)) << helper.log().toStdString();
+    EXPECT_TRUE(TestSupport::waitUntil([] { return ownerPid(Platform::ServerNames::kRecorder) == 0; }, 20s))
+        << "the recorder goes with its recording";
+
+    Platform::Error error;
+    const auto capture = std::dynamic_pointer_cast<VistrelVideoCapture>(CaptureArchive::readFile(
+        QDir(URLVistrelDirectories::vistrelPendingCapturesURL()).filePath(pendingRecordings().first()), CaptureArchive::defaultVideoFolders(), &error));
+    ASSERT_TRUE(capture) << error.message.toStdString();
+    // The recorded rectangle, y-down from the top of the screen as the recorder took it.
+    EXPECT_EQ(capture->frame(), QRectF(dragged));
+    const QString movie = capture->videoPath();
+    ASSERT_TRUE(QFileInfo::exists(movie)) << movie.toStdString();
+    const QJsonObject info = probe(movie);
+    const QJsonObject video = streamOfType(info, QStringLiteral("video"));
+    EXPECT_EQ(video.value(QStringLiteral("width")).toInt(), dragged.width());
+    EXPECT_EQ(video.value(QStringLiteral("height")).toInt(), dragged.height());
+    const double seconds = info.value(QStringLiteral("format")).toObject().value(QStringLiteral("duration")).toString().toDouble();
+    EXPECT_NEAR(seconds, 3.0, 0.6) << "the time between the start and the key";
+    const int frames = video.value(QStringLiteral("nb_read_frames")).toString().toInt();
+    EXPECT_NEAR(frames, seconds * 30, 15);
+    EXPECT_EQ(streamOfType(info, QStringLiteral("audio")).value(QStringLiteral("codec_name")).toString(),
+              QStringLiteral("aac"));
+
+    // The pattern is in the movie, undarkened, and it ran: the tick cells of the first and
+    // the last frame differ.
+    const QImage first = frameOf(movie, 0, dragged.size());
+    const QImage last = frameOf(movie, frames - 1, dragged.size());
+    ASSERT_FALSE(first.isNull());
+    ASSERT_FALSE(last.isNull());
+    EXPECT_TRUE(near(first.pixel(30, 30), TestSupport::Pattern::kTopLeft.rgb())) << std::hex << first.pixel(30, 30);
+    EXPECT_TRUE(near(last.pixel(dragged.width() - 30, 300), TestSupport::Pattern::kBottomRight.rgb()))
+        << std::hex << last.pixel(dragged.width() - 30, 300);
+    EXPECT_NE(first.copy(0, dragged.height() - 12, dragged.width(), 8), last.copy(0, dragged.height() - 12, dragged.width(), 8));
+}
+
+} // namespace
