@@ -527,6 +527,8 @@ void CaptureController::videoCaptureRect(const QRectF& rect, double scale) {
                                                                std::move(environment));
     }
     m_recording->videoCaptureRect(rect, scale);
+    if (auto* panel = dynamic_cast<VideoSelectionPanel*>(m_options->postController))
+        panel->countDownStarted();
 }
 
 void CaptureController::videoRecordingStarted() {
@@ -561,6 +563,8 @@ void CaptureController::videoRecordingFailed(const QString& reason, const QStrin
 }
 
 void CaptureController::videoRecordingRestartSelection(const QRectF& rect) {
+    if (auto* panel = dynamic_cast<VideoSelectionPanel*>(m_options->postController))
+        panel->setupInitialState();
     m_selection->startModifyRegion(rect);
 }
 

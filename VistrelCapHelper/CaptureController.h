@@ -96,6 +96,7 @@ public:
 
     void captureCursor();
     const QList<Platform::ScreenInfo>& screens() const { return m_screens; }
+    const CaptureOptionsRef& options() const { return m_options; }
     RegionSelectorController* regionSelectorController() const { return m_selection.get(); }
 
     // SelectionStatusListenerProtocol

@@ -503,6 +503,11 @@ void CaptureProfileExecutor::doCaptureForProfile(const CaptureProfile& given) {
         options->helpWindowOwner = m_services.makeHelpWindow(options->videoMode || options->panoramicMode);
         options->helpWindowController = options->helpWindowOwner.get();
     }
+    if (options->videoMode && m_services.makeVideoSelectionPanel) {
+        options->postControllerOwner = m_services.makeVideoSelectionPanel(options->audioID);
+        options->postController = options->postControllerOwner.get();
+        options->doPostSelection = options->postController != nullptr;
+    }
     m_controller = std::make_unique<CaptureController>(this, std::move(options), m_services.controllerEnvironment);
     switch (selection) {
     case SelectionTypeTask::Menu:

@@ -85,6 +85,9 @@ struct CaptureProfileExecutorServices {
     // Makes the key legend shown during a region selection: the video form for video and
     // panoramic captures; none without it.
     std::function<std::shared_ptr<RegionSelectionHelpWindow>(bool videoForm)> makeHelpWindow;
+    // Makes the panel beside a video selection for the given microphone; without it the
+    // released selection is recorded at once.
+    std::function<std::shared_ptr<SelectionPostController>(const QString& audioID)> makeVideoSelectionPanel;
 };
 
 // Every capture of the helper runs through this one object: the start checks, the delay,

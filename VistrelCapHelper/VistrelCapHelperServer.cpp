@@ -607,9 +607,14 @@ bool VistrelCapHelperServer::isCapturing() const {
 }
 
 void VistrelCapHelperServer::startRecording() {
-    // Record is pressed in the video selection panel; without the panel the selection's own
-    // release starts the recording.
-    Platform::log(QStringLiteral("startRecording: no video selection panel is open"));
+    // Record is pressed in the video selection panel of the running capture.
+    const CaptureController* controller = CaptureProfileExecutor::sharedExecutor().captureController();
+    auto* panel = controller ? dynamic_cast<VideoSelectionPanel*>(controller->options()->postController) : nullptr;
+    if (!panel || isVideoRecordingActive()) {
+        Platform::log(QStringLiteral("startRecording: no video selection panel is open"));
+        return;
+    }
+    panel->pressedRecord();
 }
 
 void VistrelCapHelperServer::stopRecording() {

@@ -11,6 +11,7 @@
 #include "VistrelCapHelper/HelperSurfaces.h"
 #include "VistrelCapHelper/StatusItem.h"
 #include "VistrelCapHelper/QtWebcamFrameSource.h"
+#include "VistrelCapHelper/Recording/Panels/VideoSelectionViewController.h"
 #include "VistrelCapHelper/VistrelCapHelperServer.h"
 
 #include <QStringList>
@@ -63,6 +64,10 @@ int main(int argc, char** argv) {
     services.makeHelpWindow = [](bool videoForm) -> std::shared_ptr<RegionSelectionHelpWindow> {
         return std::make_shared<CaptureHelpWindowController>(videoForm ? CaptureHelpWindowController::Form::Video
                                                                         : CaptureHelpWindowController::Form::Image);
+    };
+    // The panel beside a video selection.
+    services.makeVideoSelectionPanel = [](const QString& audioID) -> std::shared_ptr<SelectionPostController> {
+        return std::make_shared<VideoSelectionViewController>(audioID);
     };
     HelperSurfaces surfaces(arguments);
     // A web-page preset started by its hot key or a repeat opens the surfaces' window.

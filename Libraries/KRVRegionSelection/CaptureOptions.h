@@ -42,6 +42,8 @@ public:
     QColor crosshairColor = Qt::red;
     QColor selectionColor = Qt::red;
     SelectionPostController* postController = nullptr;
+    // Keeps the post-selection panel of this capture as long as its options live.
+    std::shared_ptr<SelectionPostController> postControllerOwner;
     RegionSelectionHelpWindow* helpWindowController = nullptr;
     // Keeps the help window of this capture as long as its options live.
     std::shared_ptr<RegionSelectionHelpWindow> helpWindowOwner;

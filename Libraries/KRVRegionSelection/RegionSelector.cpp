@@ -1175,6 +1175,25 @@ bool RegionSelector::handleCurrentlySnappedGrid(size_t v, const QPointF& a, cons
     return true;
 }
 
+void RegionSelector::setCaptureOptions(const CaptureOptionsRef& options) {
+    if (options)
+        m_options = options;
+}
+
+void RegionSelector::setPostController(SelectionPostController* controller) {
+    if (m_options->postController && m_options->postController != controller)
+        m_options->postController->orderOut();
+    m_options->postController = controller;
+    m_options->doPostSelection = controller != nullptr;
+    if (controller) {
+        controller->setDelegate(this);
+        if (m_doPostStep || m_showPostController) {
+            positionPostController();
+            showPostController();
+        }
+    }
+}
+
 QStringList RegionSelector::presetSizes() const {
     const auto screen = NSScreenHelper::screenContainingPoint(m_mouseDownLocation, false, m_screens);
     return VideoHelpers::dimensionsLabelsForScreenSize(screen ? screen->visibleFrame.size() : QSizeF(0, 0));

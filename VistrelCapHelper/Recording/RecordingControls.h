@@ -6,6 +6,18 @@
 
 class QWidget;
 
+// What a recording asks of the video selection panel it was started from.
+class VideoSelectionPanel {
+public:
+    virtual ~VideoSelectionPanel() = default;
+    // Record, Stop, Restart and Cancel are disabled while the countdown runs.
+    virtual void countDownStarted() = 0;
+    // Back to the state of a fresh selection, after a restarted recording.
+    virtual void setupInitialState() = 0;
+    // Record, as its button does.
+    virtual void pressedRecord() = 0;
+};
+
 // The recording controls beside the recorded rectangle, as the capture controller drives
 // them.
 class RecordingControls {

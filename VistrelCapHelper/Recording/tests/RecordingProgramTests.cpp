@@ -13,6 +13,7 @@
 #include "Platform/Ipc/ServerNames.h"
 #include "TestSupport/TestDesktop.h"
 #include "TestSupport/TestSupport.h"
+#include "VistrelCapHelper/Recording/Panels/VideoSelectionViewController.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -92,6 +93,23 @@ QImage frameOf(const QString& movie, int index, QSize size) {
 bool near(QRgb a, QRgb b, int tolerance = 40) {
     return std::abs(qRed(a) - qRed(b)) <= tolerance && std::abs(qGreen(a) - qGreen(b)) <= tolerance &&
            std::abs(qBlue(a) - qBlue(b)) <= tolerance;
+}
+
+// The visible windows of a process, with their geometry.
+QList<TestSupport::WindowGeometry> visibleWindowsOf(qint64 pid) {
+    const QByteArray out = TestSupport::runTool(
+        QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--all"), QStringLiteral("--onlyvisible"),
+                                    QStringLiteral("--pid"), QString::number(pid), QStringLiteral("--class"), QStringLiteral(".")});
+    QList<TestSupport::WindowGeometry> windows;
+    for (const QByteArray& line : out.split('\n'))
+        if (!line.trimmed().isEmpty())
+            windows << TestSupport::windowGeometry(line.trimmed().toUInt());
+    return windows;
+}
+
+void click(QPoint at) {
+    TestSupport::movePointerTo(at);
+    xdotool({QStringLiteral("click"), QStringLiteral("1")});
 }
 
 // The helper alone, kept running without an editor, its captures left pending.
@@ -175,7 +193,34 @@ TEST_F(RecordingProgram, TheVideoKeyRecordsTheDraggedRegionUntilItIsPressedAgain
     Helper helper;
     ASSERT_TRUE(helper.started) << helper.log().toStdString();
     ASSERT_TRUE(openVideoOverlay()) << helper.log().toStdString();
-    drag(dragged.topLeft(), dragged.topLeft() + QPoint(dragged.width(), dragged.height()));
+    drag(dragged.topLeft(), dragged.topLeft() + QPoint(dragged.width() - 1, dragged.height()));
+    // The panel comes up beside the selection, outside it.
+    const QSize panelSize = VideoSelectionViewController::kPanelSize;
+    TestSupport::WindowGeometry panel;
+    ASSERT_TRUE(TestSupport::waitUntil(
+        [&] {
+            for (const TestSupport::WindowGeometry& w : visibleWindowsOf(helper.pid()))
+                if (w.width == panelSize.width() && w.height == panelSize.height())
+                    panel = w;
+            return panel.width > 0;
+        },
+        10s))
+        << helper.log().toStdString();
+    const QRect panelRect(panel.x, panel.y, panel.width, panel.height);
+    QDir().mkpath(QStringLiteral(VISTREL_SCREENSHOT_DIR));
+    TestSupport::waitUntil([&] { return grabRoot().pixel(panel.x + 5, panel.y + 5) != grabRoot().pixel(1500, 900); }, 5s);
+    grabRoot().copy(panelRect.united(dragged).adjusted(-20, -20, 20, 20))
+        .save(QStringLiteral(VISTREL_SCREENSHOT_DIR "/video-selection-panel.png"));
+    EXPECT_FALSE(panelRect.intersects(dragged));
+    EXPECT_TRUE(panelRect.intersects(dragged.adjusted(-120, -120, 120, 120))) << "beside it";
+    // A width of 399 typed into its field becomes the even 400 of the video rule.
+    const QRect field = VideoSelectionViewController::kDimensionsFrame;
+    click(QPoint(panel.x + field.x() + 20, panel.y + field.center().y()));
+    xdotool({QStringLiteral("key"), QStringLiteral("ctrl+a")});
+    xdotool({QStringLiteral("type"), QStringLiteral("399")});
+    xdotool({QStringLiteral("key"), QStringLiteral("Return")});
+    ASSERT_TRUE(helper.waitForLog(QStringLiteral("The selection is 400 x"), 10s)) << helper.log().toStdString();
+    click(QPoint(panel.x, panel.y) + VideoSelectionViewController::kRecordFrame.center());
     // The recorder is started, announced, prepared; the dots and 3-2-1 run, then it records.
     ASSERT_TRUE(helper.waitForLog(QStringLiteral("Recording started"))) << helper.log().toStdString();
     const qint64 recorder = ownerPid(Platform::ServerNames::kRecorder);

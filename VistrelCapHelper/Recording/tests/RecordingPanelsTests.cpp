@@ -1,0 +1,247 @@
+#include "VistrelCapHelper/Recording/Panels/DimensionsController.h"
+#include "VistrelCapHelper/Recording/Panels/VideoSelectionViewController.h"
+
+#include "Common/VistrelCommon/Controls/ControlFormatterErrorHandler.h"
+#include "Common/VistrelCommon/Settings/SharedPreferenceKeys.h"
+#include "Common/VistrelCommon/Settings/VistrelSharedUserDefaults.h"
+#include "Libraries/KRVRegionSelection/SelectionProtocols.h"
+#include "TestSupport/TestSupport.h"
+#include "VistrelCapHelper/CaptureUI/VTToolTip.h"
+#include "VistrelCapHelper/CaptureUI/VistrelLevelIndicator.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+Platform::ScreenInfo screen(quint32 id, const QRectF& frame) {
+    Platform::ScreenInfo info;
+    info.id = id;
+    info.frame = frame;
+    info.visibleFrame = frame;
+    return info;
+}
+
+const QList<Platform::ScreenInfo> kTwoScreens{screen(1, QRectF(0, 0, 1440, 900)), screen(2, QRectF(1440, 0, 1280, 1024))};
+
+// The selector as the panels see it: the rectangle, and what they asked of it.
+struct FakeSelector : PostSelectionDelegate {
+    void select() override { calls << QStringLiteral("select"); }
+    void setRectCurrentSelection(const QRectF& r) override {
+        rect = r;
+        if (onSet)
+            onSet();
+    }
+    void redoSelection() override { calls << QStringLiteral("redo"); }
+    void cancelSelection() override { calls << QStringLiteral("cancel"); }
+    QRectF currentSelectionRect() const override { return rect; }
+    void beginPostSelection() override {}
+    CaptureOptionsRef captureOptions() const override { return options; }
+    void setCaptureOptions(const CaptureOptionsRef& o) override { options = o; }
+    void setPostController(SelectionPostController* c) override {
+        post = c;
+        calls << QStringLiteral("post controller");
+    }
+    QStringList presetSizes() const override { return {QStringLiteral("640 x 480 (4:3)")}; }
+    void selectPresetSize(const QString& label) override { calls << QStringLiteral("preset ") + label; }
+
+    QRectF rect{100, 100, 640, 480};
+    QStringList calls;
+    CaptureOptionsRef options = std::make_shared<CaptureOptions>();
+    SelectionPostController* post = nullptr;
+    std::function<void()> onSet;
+};
+
+class Panels : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ControlFormatterErrorHandler::setBeepHandler([this] { ++beeps; });
+        auto& shared = VistrelSharedUserDefaults::standardUserDefaults();
+        shared.setBool(false, QLatin1String(keySharedPref_MuteAudio));
+    }
+    void TearDown() override { ControlFormatterErrorHandler::setBeepHandler({}); }
+    void type(QLineEdit* field, const QString& text) {
+        field->setText(text);
+        emit field->editingFinished();
+    }
+    int beeps = 0;
+};
+
+TEST_F(Panels, TheVideoRuleKeepsTheRectangleOnOneScreenAtLeastTheMinimumAndItsWidthEven) {
+    struct Case {
+        const char* what;
+        QRectF given;
+        QRectF expected;
+    } cases[] = {
+        {"an odd width is rounded up", QRectF(100, 100, 641, 480), QRectF(100, 100, 642, 480)},
+        {"a fraction is cut first", QRectF(100, 100, 640.7, 480.5), QRectF(100, 100, 640, 480.5)},
+        {"below the minimum", QRectF(100, 100, 10, 5), QRectF(100, 100, 32, 24)},
+        {"larger than its screen: cut and moved onto it", QRectF(-50, 100, 1500, 1000), QRectF(0, 0, 1440, 900)},
+        {"the screen of the largest overlap", QRectF(1300, 100, 600, 400), QRectF(1440, 100, 600, 400)},
+        {"up would pass the screen: down instead", QRectF(99, 100, 1341, 480), QRectF(99, 100, 1340, 480)},
+        {"an odd width at the right edge", QRectF(1440 - 641, 0, 641, 480), QRectF(1440 - 641, 0, 640, 480)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(DimensionsRules::videoRule(c.given, 32, 24, kTwoScreens), c.expected);
+    }
+    // A tie goes to the later screen.
+    EXPECT_EQ(DimensionsRules::greatestIntersectingScreen(QRectF(1340, 100, 200, 100), kTwoScreens)->id, 2u);
+    EXPECT_EQ(DimensionsRules::greatestIntersectingScreen(QRectF(5000, 5000, 10, 10), kTwoScreens)->id, 2u);
+}
+
+TEST_F(Panels, TheSizeFieldsResizeTheSelectionAndBeepAtWhatTheyCannotTake) {
+    FakeSelector selector;
+    DimensionsController panel(kTwoScreens);
+    panel.setApplyVideoConstraints(true);
+    panel.setDelegate(&selector);
+    panel.willShowWindow();
+    EXPECT_EQ(panel.widthField()->text(), QStringLiteral("640"));
+
+    type(panel.widthField(), QStringLiteral("641"));
+    EXPECT_EQ(selector.rect, QRectF(100, 100, 642, 480));
+    EXPECT_EQ(panel.widthField()->text(), QStringLiteral("642"));
+    EXPECT_EQ(beeps, 0);
+
+    struct Case {
+        const char* what;
+        QLineEdit* field;
+        const char* typed;
+        const char* shown;
+        QSizeF size;
+    } cases[] = {
+        {"no number: the width comes back", panel.widthField(), "abc", "642", QSizeF(642, 480)},
+        {"zero: the minimum, never below 1", panel.heightField(), "0", "1", QSizeF(642, 1)},
+        {"wider than the screen: the screen's width", panel.widthField(), "5000", "1440", QSizeF(1440, 1)},
+        {"taller than the screen: the screen's height", panel.heightField(), "2000", "900", QSizeF(1440, 900)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int before = beeps;
+        type(c.field, QString::fromLatin1(c.typed));
+        EXPECT_EQ(beeps, before + 1);
+        EXPECT_EQ(c.field->text(), QString::fromLatin1(c.shown));
+        EXPECT_EQ(selector.rect.size(), c.size);
+    }
+    EXPECT_EQ(selector.rect.topLeft(), QPointF(0, 0)) << "moved back onto its screen";
+
+    // The up arrow adds one at once (and the video rule keeps the width even).
+    selector.rect = QRectF(100, 100, 640, 480);
+    panel.willShowWindow();
+    QKeyEvent up(QEvent::KeyPress, Qt::Key_Up, Qt::NoModifier);
+    QApplication::sendEvent(panel.heightField(), &up);
+    EXPECT_EQ(selector.rect, QRectF(100, 100, 640, 481));
+    QApplication::sendEvent(panel.widthField(), &up);
+    EXPECT_EQ(selector.rect, QRectF(100, 100, 642, 481));
+}
+
+TEST_F(Panels, WithoutTheVideoRuleARectangleOverTwoScreensStaysAsTypedUnlessACornerIsOffEveryScreen) {
+    FakeSelector selector;
+    selector.rect = QRectF(1300, 100, 300, 200);
+    DimensionsController panel(kTwoScreens);
+    panel.setDelegate(&selector);
+    panel.willShowWindow();
+    type(panel.widthField(), QStringLiteral("301"));
+    EXPECT_EQ(selector.rect, QRectF(1300, 100, 301, 200));
+    type(panel.heightField(), QStringLiteral("700"));
+    EXPECT_EQ(selector.rect, QRectF(1300, 100, 301, 700)) << "each corner lies on some screen";
+    type(panel.heightField(), QStringLiteral("900"));
+    // The top-left corner (1300, 1000) is on no screen: the video rule places it.
+    EXPECT_EQ(selector.rect, QRectF(1440, 100, 302, 900));
+}
+
+TEST_F(Panels, ARunawayNestingOfShowingIsLoggedAndTheHelperLivesOn) {
+    FakeSelector selector;
+    DimensionsController panel(kTwoScreens);
+    panel.setApplyVideoConstraints(true);
+    panel.setDelegate(&selector);
+    // Every change of the rectangle shows the panel again, with a rectangle the rule changes.
+    selector.onSet = [&] {
+        selector.rect.setWidth(selector.rect.width() + 1);
+        panel.willShowWindow();
+    };
+    selector.rect = QRectF(100, 100, 641, 480);
+    TestSupport::LogCapture log;
+    panel.willShowWindow();
+    EXPECT_TRUE(log.contains(QStringLiteral("BUG: DimensionController bailing due to recursion...")));
+    EXPECT_TRUE(log.contains(QStringLiteral("    MODE = VIDEO")));
+    EXPECT_EQ(beeps, 3);
+    EXPECT_EQ(panel.recursionCount(), 0);
+}
+
+TEST_F(Panels, TheVideoPanelRecordsRestartsCancelsAndGoesBackToTheChoiceItCameFrom) {
+    FakeSelector selector;
+    VideoSelectionViewController panel(QString(), kTwoScreens);
+    panel.setDelegate(&selector);
+    panel.recordButton()->click();
+    panel.redoButton()->click();
+    panel.cancelButton()->click();
+    EXPECT_EQ(selector.calls, (QStringList{QStringLiteral("select"), QStringLiteral("redo"), QStringLiteral("cancel")}));
+    panel.countDownStarted();
+    EXPECT_FALSE(panel.recordButton()->isEnabled());
+    EXPECT_FALSE(panel.cancelButton()->isEnabled());
+    panel.setupInitialState();
+    EXPECT_TRUE(panel.recordButton()->isEnabled());
+
+    DimensionsController choice(kTwoScreens);
+    panel.setCaptureChoicePanel(&choice);
+    selector.calls.clear();
+    selector.options->videoMode = true;
+    panel.redoButton()->click();
+    EXPECT_EQ(selector.calls, QStringList{QStringLiteral("post controller")});
+    EXPECT_EQ(selector.post, &choice);
+    EXPECT_FALSE(selector.options->videoMode);
+    EXPECT_EQ(selector.rect, QRectF(100, 100, 640, 480)) << "the selection stays";
+}
+
+struct FixedLevel : AudioLevelProtocol {
+    void startMonitoringAudioLevel() override { ++starts; }
+    void stopMonitoringAudioLevel() override { ++stops; }
+    float peakAudioLevel() const override { return level; }
+    float peakSystemAudioLevel() const override { return -1000000.0f; }
+    float level = -20;
+    int starts = 0;
+    int stops = 0;
+};
+
+TEST_F(Panels, TheMeterFollowsTheMicrophoneAndTheMuteToggleSilencesItWithItsTooltip) {
+    Platform::ManualClock clock;
+    FakeSelector selector;
+    FixedLevel source;
+    VideoSelectionViewController panel(QString(), kTwoScreens, clock);
+    panel.setAudioLevelDelegate(&source);
+    panel.setDelegate(&selector);
+    panel.willShowWindow();
+    panel.show();
+    clock.advance(499ms);
+    EXPECT_FALSE(panel.isMeterRunning());
+    clock.advance(51ms);
+    EXPECT_TRUE(panel.isMeterRunning());
+    EXPECT_EQ(source.starts, 1);
+    EXPECT_EQ(panel.audioLevelIndicator()->doubleValue(), -20);
+
+    panel.muteToggleButton()->click();
+    EXPECT_TRUE(VistrelSharedUserDefaults::standardUserDefaults().boolForKey(QLatin1String(keySharedPref_MuteAudio)));
+    EXPECT_TRUE(selector.options->muted) << "the recording starts muted";
+    EXPECT_TRUE(panel.muteToggleButton()->isChecked());
+    EXPECT_EQ(panel.muteToolTip(), QStringLiteral("Unmute Microphone"));
+    EXPECT_EQ(source.stops, 1);
+    panel.muteToggleButton()->click();
+    EXPECT_EQ(panel.muteToolTip(), QStringLiteral("Mute Microphone"));
+
+    panel.willHideWindow();
+    EXPECT_FALSE(panel.isMeterRunning());
+    // Without the sound server's monitor there is no system audio to record.
+    EXPECT_FALSE(VistrelSharedUserDefaults::standardUserDefaults().boolForKey(QLatin1String(keySharedPref_SystemAudioEnabled)));
+    EXPECT_FALSE(panel.systemAudioButton()->isEnabled());
+}
+
+} // namespace
