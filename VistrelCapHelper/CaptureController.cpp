@@ -523,6 +523,8 @@ void CaptureController::videoCaptureRect(const QRectF& rect, double scale) {
         VideoRecordingEnvironment environment = m_environment.recording;
         if (environment.screens.isEmpty())
             environment.screens = m_screens;
+        if (!environment.pictureOfRect)
+            environment.pictureOfRect = [this](const QRectF& r) { return imageFromScreensRect(r).image(); };
         m_recording = std::make_unique<VideoRecordingController>(static_cast<VideoRecordingListener*>(this), m_options,
                                                                std::move(environment));
     }

@@ -11,6 +11,7 @@
 #include "VistrelCapHelper/HelperSurfaces.h"
 #include "VistrelCapHelper/StatusItem.h"
 #include "VistrelCapHelper/QtWebcamFrameSource.h"
+#include "VistrelCapHelper/Recording/Panels/VideoCountdownController.h"
 #include "VistrelCapHelper/Recording/Panels/VideoSelectionViewController.h"
 #include "VistrelCapHelper/VistrelCapHelperServer.h"
 
@@ -68,6 +69,10 @@ int main(int argc, char** argv) {
     // The panel beside a video selection.
     services.makeVideoSelectionPanel = [](const QString& audioID) -> std::shared_ptr<SelectionPostController> {
         return std::make_shared<VideoSelectionViewController>(audioID);
+    };
+    // The countdown over the rectangle before a recording starts.
+    services.controllerEnvironment.recording.makeCountdown = [](VideoCountdownDelegate* delegate, const QImage& backdrop) {
+        return std::unique_ptr<VideoCountdown>(std::make_unique<VideoCountdownController>(delegate, backdrop));
     };
     HelperSurfaces surfaces(arguments);
     // A web-page preset started by its hot key or a repeat opens the surfaces' window.

@@ -149,7 +149,8 @@ void VideoRecordingController::videoCaptureRect(const QRectF& rect, double scale
     m_cachedCaptureRect = RectHelpers::flippedRect(rect, m_screens);
     Platform::log(QStringLiteral("Recording {{%g, %g}, {%g, %g}} at scale %g"), m_cachedCaptureRect.x(),
                   m_cachedCaptureRect.y(), m_cachedCaptureRect.width(), m_cachedCaptureRect.height(), m_videoRecordingScale);
-    m_countdown = m_environment.makeCountdown ? m_environment.makeCountdown(this)
+    const QImage backdrop = m_environment.pictureOfRect ? m_environment.pictureOfRect(rect) : QImage();
+    m_countdown = m_environment.makeCountdown ? m_environment.makeCountdown(this, backdrop)
                                               : std::make_unique<VideoCountdownStandIn>(this, clock());
     m_controls = m_environment.makeControls ? m_environment.makeControls(rect)
                                             : std::make_unique<RecordingControlsStandIn>();

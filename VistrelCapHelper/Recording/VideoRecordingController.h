@@ -7,6 +7,7 @@
 #include "VistrelCapHelper/Recording/RecordingControls.h"
 #include "VistrelCapHelper/Recording/VideoCountdown.h"
 
+#include <QImage>
 #include <QList>
 #include <QRectF>
 #include <QString>
@@ -38,8 +39,10 @@ struct VideoRecordingEnvironment {
     // A new link for each recording; the recorder program over the session bus when null.
     std::function<std::unique_ptr<RecorderLink>()> makeLink;
     Platform::Clock* clock = nullptr;
-    // The countdown and the controls of one recording; the stand-ins when null.
-    std::function<std::unique_ptr<VideoCountdown>(VideoCountdownDelegate*)> makeCountdown;
+    // The countdown and the controls of one recording; the stand-ins when null. The countdown
+    // gets the picture of the rectangle as the selection froze it.
+    std::function<std::unique_ptr<VideoCountdown>(VideoCountdownDelegate*, const QImage& backdrop)> makeCountdown;
+    std::function<QImage(const QRectF& rect)> pictureOfRect;
     std::function<std::unique_ptr<RecordingControls>(const QRectF& rect)> makeControls;
     // The free bytes of the folder the movie is written to; the file system's when null.
     std::function<std::optional<qint64>(const QString& folder)> availableSpace;

@@ -1,4 +1,5 @@
 #include "VistrelCapHelper/Recording/Panels/DimensionsController.h"
+#include "VistrelCapHelper/Recording/Panels/VideoCountdownController.h"
 #include "VistrelCapHelper/Recording/Panels/VideoSelectionViewController.h"
 
 #include "Common/VistrelCommon/Controls/ControlFormatterErrorHandler.h"
@@ -11,6 +12,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QFontMetricsF>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
@@ -242,6 +244,91 @@ TEST_F(Panels, TheMeterFollowsTheMicrophoneAndTheMuteToggleSilencesItWithItsTool
     // Without the sound server's monitor there is no system audio to record.
     EXPECT_FALSE(VistrelSharedUserDefaults::standardUserDefaults().boolForKey(QLatin1String(keySharedPref_SystemAudioEnabled)));
     EXPECT_FALSE(panel.systemAudioButton()->isEnabled());
+}
+
+struct CountdownEnds : VideoCountdownDelegate {
+    void videoCountdownWaitFinished() override { calls << QStringLiteral("dots ended"); }
+    void videoCountdownFinished() override { calls << QStringLiteral("numbers ended"); }
+    QStringList calls;
+};
+
+TEST(RecordingCountdown, TheTextSizeFollowsTheRectangleAndSmallOnesAreFitted) {
+    struct Case {
+        QSizeF size;
+        quint32 mode;
+        int numbers; // 0: fitted
+        int dots;
+    } cases[] = {
+        {QSizeF(800, 600), 0, 220, 102}, {QSizeF(300, 200), 1, 72, 30}, {QSizeF(189, 300), 2, 72, 30},
+        {QSizeF(50, 400), 3, 0, 0},     {QSizeF(400, 63), 3, 0, 0},
+    };
+    Platform::ManualClock clock;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.size.width());
+        EXPECT_EQ(VideoCountdownController::determineWindowSizeWithRect(c.size), c.mode);
+        CountdownEnds ends;
+        VideoCountdownController countdown(&ends, {}, clock);
+        countdown.showCentredIn(QRectF(QPointF(100, 100), c.size));
+        EXPECT_EQ(countdown.window()->size(), c.size.toSize());
+        EXPECT_TRUE(countdown.window()->windowFlags() & Qt::WindowTransparentForInput) << "clicks go through";
+        countdown.startWaitingAnimation();
+        const int dots = countdown.countdownView()->currentFontSize();
+        countdown.close();
+        countdown.startCountdownAnimation();
+        const int numbers = countdown.countdownView()->currentFontSize();
+        if (c.numbers) {
+            EXPECT_EQ(numbers, c.numbers);
+            EXPECT_EQ(dots, c.dots);
+        } else {
+            // Fitted: "3" and 7 points fit, and the size one step up did not.
+            const auto fits = [&](int size, const QString& text) {
+                const QSizeF m = QFontMetricsF(VideoCountdownView::countdownFont(size)).size(Qt::TextSingleLine, text);
+                return m.width() + 7 <= c.size.width() && m.height() + 7 <= c.size.height();
+            };
+            EXPECT_GT(numbers, 0);
+            EXPECT_LT(numbers, 220);
+            EXPECT_TRUE(fits(numbers, QStringLiteral("3")));
+            EXPECT_LE(dots, 220);
+            EXPECT_TRUE(fits(dots, QStringLiteral("...")));
+        }
+        countdown.close();
+    }
+    CountdownEnds ends;
+    VideoCountdownController large(&ends, {}, clock);
+    large.showCentredIn(QRectF(0, 0, 800, 600));
+    large.startWaitingAnimation();
+    EXPECT_EQ(large.countdownView()->verticalScale(), 1.2) << "the dots sit higher in a large rectangle";
+}
+
+TEST(RecordingCountdown, TheDotsTakeTwoSecondsTheNumbersThreeAndACameraSwitchStartsThemAgain) {
+    Platform::ManualClock clock;
+    CountdownEnds ends;
+    VideoCountdownController countdown(&ends, {}, clock);
+    countdown.showCentredIn(QRectF(100, 100, 640, 480));
+    countdown.startWaitingAnimation();
+    QStringList shown{countdown.countdownView()->currentText()};
+    for (int i = 0; i < 3; ++i) {
+        clock.advance(500ms);
+        shown << countdown.countdownView()->currentText();
+    }
+    EXPECT_EQ(shown, (QStringList{QString(), QStringLiteral("."), QStringLiteral(".."), QStringLiteral("...")}));
+    EXPECT_TRUE(countdown.isWaiting());
+    EXPECT_FALSE(countdown.isCountingDown());
+    clock.advance(500ms);
+    EXPECT_EQ(ends.calls, QStringList{QStringLiteral("dots ended")});
+
+    countdown.startCountdownAnimation();
+    EXPECT_EQ(countdown.countdownView()->currentText(), QStringLiteral("3"));
+    EXPECT_TRUE(countdown.isCountingDown());
+    clock.advance(1500ms);
+    EXPECT_EQ(countdown.countdownView()->currentText(), QStringLiteral("2"));
+    countdown.restartCountdown();
+    EXPECT_EQ(countdown.countdownView()->currentText(), QStringLiteral("3"));
+    clock.advance(2999ms);
+    EXPECT_EQ(ends.calls.size(), 1);
+    clock.advance(1ms);
+    EXPECT_EQ(ends.calls.last(), QStringLiteral("numbers ended"));
+    EXPECT_FALSE(countdown.isCountingDown());
 }
 
 } // namespace

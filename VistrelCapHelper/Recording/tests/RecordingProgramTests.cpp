@@ -184,7 +184,7 @@ protected:
     }
 
     TestSupport::PatternWindowProcess pattern{
-        {QStringLiteral("--moving"), QStringLiteral("--geometry"), QStringLiteral("640x420+100+100")}};
+        {QStringLiteral("--moving"), QStringLiteral("--clicks"), QStringLiteral("--geometry"), QStringLiteral("640x420+100+100")}};
     TestSupport::WindowGeometry window;
     QRect dragged;
 };
@@ -221,6 +221,16 @@ TEST_F(RecordingProgram, TheVideoKeyRecordsTheDraggedRegionUntilItIsPressedAgain
     xdotool({QStringLiteral("key"), QStringLiteral("Return")});
     ASSERT_TRUE(helper.waitForLog(QStringLiteral("The selection is 400 x"), 10s)) << helper.log().toStdString();
     click(QPoint(panel.x, panel.y) + VideoSelectionViewController::kRecordFrame.center());
+    // The countdown darkens the rectangle, and a click on it reaches the window below.
+    const QPoint inside = dragged.topLeft() + QPoint(30, 30);
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return near(grabRoot().pixel(inside), qRgb(102, 0, 0), 12); }, 10s))
+        << std::hex << grabRoot().pixel(inside);
+    const QByteArray clicksBefore = pattern.output();
+    click(inside);
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return pattern.output().contains("click"); }, 5s))
+        << clicksBefore.constData() << helper.log().toStdString();
+    // The pointer out of the way: the recording shows it.
+    TestSupport::movePointerTo({1500, 900});
     // The recorder is started, announced, prepared; the dots and 3-2-1 run, then it records.
     ASSERT_TRUE(helper.waitForLog(QStringLiteral("Recording started"))) << helper.log().toStdString();
     const qint64 recorder = ownerPid(Platform::ServerNames::kRecorder);
