@@ -11,6 +11,7 @@
 #include "VistrelCapHelper/HelperSurfaces.h"
 #include "VistrelCapHelper/StatusItem.h"
 #include "VistrelCapHelper/QtWebcamFrameSource.h"
+#include "VistrelCapHelper/Recording/Panels/VideoCaptureHUDController.h"
 #include "VistrelCapHelper/Recording/Panels/VideoCountdownController.h"
 #include "VistrelCapHelper/Recording/Panels/VideoSelectionViewController.h"
 #include "VistrelCapHelper/VistrelCapHelperServer.h"
@@ -73,6 +74,11 @@ int main(int argc, char** argv) {
     // The countdown over the rectangle before a recording starts.
     services.controllerEnvironment.recording.makeCountdown = [](VideoCountdownDelegate* delegate, const QImage& backdrop) {
         return std::unique_ptr<VideoCountdown>(std::make_unique<VideoCountdownController>(delegate, backdrop));
+    };
+    // The recording controls beside the recorded rectangle, with its orange band.
+    services.controllerEnvironment.recording.makeControls = [](const QRectF& rect, const QRectF& panelFrame,
+                                                               RecordingControlsDelegate* delegate) {
+        return std::unique_ptr<RecordingControls>(std::make_unique<VideoCaptureHUDController>(rect, panelFrame, delegate));
     };
     HelperSurfaces surfaces(arguments);
     // A web-page preset started by its hot key or a repeat opens the surfaces' window.

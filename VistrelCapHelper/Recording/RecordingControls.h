@@ -18,6 +18,24 @@ public:
     virtual void pressedRecord() = 0;
 };
 
+// What the recording controls ask of the recording they belong to.
+class RecordingControlsDelegate {
+public:
+    virtual ~RecordingControlsDelegate() = default;
+    // The recorder records now (not paused).
+    virtual bool isRecordingRunning() const = 0;
+    virtual void pauseRecording() = 0;
+    virtual void resumeRecording() = 0;
+    virtual void stopRecording() = 0;
+    virtual void redoRecording() = 0;
+    virtual void cancelRecording() = 0;
+    virtual void webcamSwitched(bool on) = 0;
+    virtual void recordingWindowSwitched() = 0;
+    virtual double duration() const = 0;
+    virtual double peakAudioLevel() const = 0;
+    virtual double peakSystemAudioLevel() const = 0;
+};
+
 // The recording controls beside the recorded rectangle, as the capture controller drives
 // them.
 class RecordingControls {
@@ -42,38 +60,4 @@ public:
     virtual bool isRecordingWebcam() const = 0;
     // The window the recording's questions are sheets on; none for modal alerts.
     virtual QWidget* sheetWindow() const = 0;
-};
-
-// Stands in for the recording controls' panel until it is drawn: it keeps the state the
-// controller asks about and runs every completion at once (the panel with its states, meters,
-// elapsed time and camera switch replaces it).
-class RecordingControlsStandIn : public RecordingControls {
-public:
-    void show() override { m_visible = true; }
-    void hide() override { m_visible = false; }
-    bool isVisible() const override { return m_visible; }
-    void showRecorderHUD() override { m_visible = true; }
-    void hideRecorderHUD() override { m_visible = false; }
-    void countDownEnded(Completion then) override {
-        if (then)
-            then();
-    }
-    void displayResumeWithCompletion(Completion then) override {
-        if (then)
-            then();
-    }
-    void enable() override {}
-    bool isFullscreenOnOneMonitor() const override { return false; }
-    void minimizeUI(Completion then) override {
-        if (then)
-            then();
-    }
-    void webcamSwitch(bool on) override { m_webcam = on; }
-    void toggleWebcam() override { m_webcam = !m_webcam; }
-    bool isRecordingWebcam() const override { return m_webcam; }
-    QWidget* sheetWindow() const override { return nullptr; }
-
-private:
-    bool m_visible = false;
-    bool m_webcam = false;
 };

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Platform/Core/Clock.h"
+#include <chrono>
 
 #include <QRectF>
 
@@ -29,41 +29,4 @@ public:
     virtual bool isWaiting() const = 0;
     virtual bool isCountingDown() const = 0;
     virtual void close() = 0;
-};
-
-// Stands in for the countdown window until it is drawn: the same cycles on the clock, with
-// nothing on the screen (the fitted dots and numbers over the rectangle replace it).
-class VideoCountdownStandIn : public VideoCountdown {
-public:
-    VideoCountdownStandIn(VideoCountdownDelegate* delegate, Platform::Clock& clock)
-        : m_delegate(delegate), m_clock(clock) {}
-
-    void showCentredIn(const QRectF&) override {}
-    void startWaitingAnimation() override {
-        m_state = State::Waiting;
-        m_timer = m_clock.schedule(kWaitingCycle, [this] {
-            m_state = State::Idle;
-            m_delegate->videoCountdownWaitFinished();
-        });
-    }
-    void startCountdownAnimation() override {
-        m_state = State::Counting;
-        m_timer = m_clock.schedule(kCountdown, [this] {
-            m_state = State::Idle;
-            m_delegate->videoCountdownFinished();
-        });
-    }
-    bool isWaiting() const override { return m_state == State::Waiting; }
-    bool isCountingDown() const override { return m_state == State::Counting; }
-    void close() override {
-        m_timer.cancel();
-        m_state = State::Idle;
-    }
-
-private:
-    enum class State { Idle, Waiting, Counting };
-    VideoCountdownDelegate* m_delegate;
-    Platform::Clock& m_clock;
-    Platform::Timer m_timer;
-    State m_state = State::Idle;
 };

@@ -150,14 +150,18 @@ void VideoRecordingController::videoCaptureRect(const QRectF& rect, double scale
     Platform::log(QStringLiteral("Recording {{%g, %g}, {%g, %g}} at scale %g"), m_cachedCaptureRect.x(),
                   m_cachedCaptureRect.y(), m_cachedCaptureRect.width(), m_cachedCaptureRect.height(), m_videoRecordingScale);
     const QImage backdrop = m_environment.pictureOfRect ? m_environment.pictureOfRect(rect) : QImage();
-    m_countdown = m_environment.makeCountdown ? m_environment.makeCountdown(this, backdrop)
-                                              : std::make_unique<VideoCountdownStandIn>(this, clock());
-    m_controls = m_environment.makeControls ? m_environment.makeControls(rect)
-                                            : std::make_unique<RecordingControlsStandIn>();
-    m_controls->show();
-    m_countdown->showCentredIn(rect);
-    m_countdown->startWaitingAnimation();
-    if (m_options->startWithWebcam)
+    if (m_environment.makeCountdown)
+        m_countdown = m_environment.makeCountdown(this, backdrop);
+    const QRectF panelFrame = m_options->postController ? m_options->postController->windowFrame() : QRectF();
+    if (m_environment.makeControls)
+        m_controls = m_environment.makeControls(rect, panelFrame, this);
+    if (m_controls)
+        m_controls->show();
+    if (m_countdown) {
+        m_countdown->showCentredIn(rect);
+        m_countdown->startWaitingAnimation();
+    }
+    if (m_options->startWithWebcam && m_controls)
         m_controls->webcamSwitch(true);
     if (!launchVistrelRecorder()) {
         closeVideoRecordingHUD();
@@ -259,6 +263,14 @@ bool VideoRecordingController::connectToVistrelRecorder() {
     m_prepared = true;
     m_timeoutTimer.cancel();
     Platform::log(QStringLiteral("The recorder is prepared"));
+    // Without a countdown window the recording starts once the recorder is ready.
+    if (!m_countdown && !m_started) {
+        const std::weak_ptr<bool> alive = m_alive;
+        Platform::DispatchQueue::main()->async([this, alive] {
+            if (!alive.expired() && !m_ended && !m_started)
+                videoCountdownFinished();
+        });
+    }
     return true;
 }
 

@@ -43,7 +43,11 @@ struct VideoRecordingEnvironment {
     // gets the picture of the rectangle as the selection froze it.
     std::function<std::unique_ptr<VideoCountdown>(VideoCountdownDelegate*, const QImage& backdrop)> makeCountdown;
     std::function<QImage(const QRectF& rect)> pictureOfRect;
-    std::function<std::unique_ptr<RecordingControls>(const QRectF& rect)> makeControls;
+    // `rect` is the recorded rectangle and `panelFrame` the selection panel's frame (both y-up;
+    // the latter empty without a panel).
+    std::function<std::unique_ptr<RecordingControls>(const QRectF& rect, const QRectF& panelFrame,
+                                                     RecordingControlsDelegate* delegate)>
+        makeControls;
     // The free bytes of the folder the movie is written to; the file system's when null.
     std::function<std::optional<qint64>(const QString& folder)> availableSpace;
     // The size of a file, none when it cannot be read; the file system's when null.
@@ -62,7 +66,7 @@ struct VideoRecordingEnvironment {
 // it, prepares it, counts down, starts, pauses, resumes, stops, cancels or restarts, watches
 // the free disk space, follows the shared mute and system-audio keys, and hands the finished
 // movie over. Main thread.
-class VideoRecordingController : public VideoCountdownDelegate {
+class VideoRecordingController : public VideoCountdownDelegate, public RecordingControlsDelegate {
 public:
     using Environment = VideoRecordingEnvironment;
 
@@ -85,13 +89,13 @@ public:
 
     // Starts a recording of `rect` (y-up points) on a screen of backing scale `scale`.
     void videoCaptureRect(const QRectF& rect, double scale);
-    void pauseRecording();
+    void pauseRecording() override;
     void pauseRecordingWithUIAnimationCompletion(std::function<void()> completion);
-    void resumeRecording();
+    void resumeRecording() override;
     void resumeAndStartRecording();
-    void stopRecording();
-    void cancelRecording();
-    void redoRecording();
+    void stopRecording() override;
+    void cancelRecording() override;
+    void redoRecording() override;
     void actuallyCancelRecording();
     void actuallyRedoRecording();
     void cancelCurrentRecording();
@@ -99,8 +103,8 @@ public:
     void closeVideoRecordingHUD();
     void toggleWebcam();
     void toggleRecorderHUD();
-    void webcamSwitched(bool on);
-    void recordingWindowSwitched();
+    void webcamSwitched(bool on) override;
+    void recordingWindowSwitched() override;
     // The chosen microphone changed: the next preparation uses it.
     void audioDeviceChanged(const QString& deviceID);
 
@@ -112,9 +116,10 @@ public:
     bool isRecorderHUDVisible() const;
     bool isRecordingWebcam() const;
     // The last polled values; the recorder is asked without waiting.
-    double duration() const;
-    double peakAudioLevel() const;
-    double peakSystemAudioLevel() const;
+    double duration() const override;
+    double peakAudioLevel() const override;
+    double peakSystemAudioLevel() const override;
+    bool isRecordingRunning() const override { return isVideoRecordingActive() && m_started && !m_paused; }
     // The recorded rectangle, y-down from the top left of the first screen.
     QRectF currentCaptureRect() const { return m_cachedCaptureRect; }
     RecordingControls* controls() const { return m_controls.get(); }

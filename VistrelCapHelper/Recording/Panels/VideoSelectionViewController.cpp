@@ -313,3 +313,9 @@ void VideoSelectionViewController::willHideWindow() {
         source->stopMonitoringAudioLevel();
     stopMeter();
 }
+
+void VideoSelectionViewController::orderOut() {
+    m_toolTips->dismissAllToolTips();
+    stopMeter();
+    DimensionsController::orderOut();
+}

@@ -46,8 +46,8 @@ public:
     void setupInitialState() override;
     void countDownStarted() override;
     void pressedRecord() override;
-    void pressedRedo();
-    void pressedCancel();
+    virtual void pressedRedo();
+    virtual void pressedCancel();
     void presetSelected(const QString& label);
     QStringList presetSizes() const;
     void micSelected(const QString& uniqueID);
@@ -63,6 +63,9 @@ public:
     QPushButton* recordButton() const { return m_recordButton; }
     QPushButton* redoButton() const { return m_redoButton; }
     QPushButton* cancelButton() const { return m_cancelButton; }
+    QPushButton* stopButton() const { return m_stopButton; }
+    QLabel* counterLabel() const { return m_counterLabel; }
+    VistrelLevelIndicator* systemAudioLevelIndicator() const { return m_systemAudioLevelIndicator; }
     QToolButton* muteToggleButton() const { return m_muteToggle; }
     QToolButton* systemAudioButton() const { return m_systemAudioButton; }
     QComboBox* audioPopup() const { return m_audioPopup; }
@@ -75,6 +78,8 @@ public:
 
     void willShowWindow() override;
     void willHideWindow() override;
+    // Gone with its tooltips and meter, also when the selection closes it without a hide.
+    void orderOut() override;
 
 private:
     void muteChanged();

@@ -92,3 +92,67 @@ private:
 
     std::shared_ptr<FakeRecorderScript> m_s;
 };
+
+#include "Platform/Core/Clock.h"
+#include "VistrelCapHelper/Recording/RecordingControls.h"
+#include "VistrelCapHelper/Recording/VideoCountdown.h"
+
+// The countdown's cycles on a clock, with nothing drawn.
+class FakeCountdown : public VideoCountdown {
+public:
+    FakeCountdown(VideoCountdownDelegate* delegate, Platform::Clock& clock) : m_delegate(delegate), m_clock(clock) {}
+    void showCentredIn(const QRectF&) override {}
+    void startWaitingAnimation() override {
+        m_state = State::Waiting;
+        m_timer = m_clock.schedule(kWaitingCycle, [this] {
+            m_state = State::Idle;
+            m_delegate->videoCountdownWaitFinished();
+        });
+    }
+    void startCountdownAnimation() override {
+        m_state = State::Counting;
+        m_timer = m_clock.schedule(kCountdown, [this] {
+            m_state = State::Idle;
+            m_delegate->videoCountdownFinished();
+        });
+    }
+    bool isWaiting() const override { return m_state == State::Waiting; }
+    bool isCountingDown() const override { return m_state == State::Counting; }
+    void close() override {
+        m_timer.cancel();
+        m_state = State::Idle;
+    }
+
+private:
+    enum class State { Idle, Waiting, Counting };
+    VideoCountdownDelegate* m_delegate;
+    Platform::Clock& m_clock;
+    Platform::Timer m_timer;
+    State m_state = State::Idle;
+};
+
+// The controls' state, every completion run at once.
+class FakeControls : public RecordingControls {
+public:
+    void show() override { m_visible = true; }
+    void hide() override { m_visible = false; }
+    bool isVisible() const override { return m_visible; }
+    void showRecorderHUD() override { m_visible = true; }
+    void hideRecorderHUD() override { m_visible = false; }
+    void countDownEnded(Completion then) override { then(); }
+    void displayResumeWithCompletion(Completion then) override {
+        if (then)
+            then();
+    }
+    void enable() override {}
+    bool isFullscreenOnOneMonitor() const override { return false; }
+    void minimizeUI(Completion then) override { then(); }
+    void webcamSwitch(bool on) override { m_webcam = on; }
+    void toggleWebcam() override { m_webcam = !m_webcam; }
+    bool isRecordingWebcam() const override { return m_webcam; }
+    QWidget* sheetWindow() const override { return nullptr; }
+
+private:
+    bool m_visible = false;
+    bool m_webcam = false;
+};

@@ -1,5 +1,7 @@
 #include "VistrelCapHelper/Recording/Panels/DimensionsController.h"
+#include "VistrelCapHelper/Recording/Panels/VideoCaptureHUDController.h"
 #include "VistrelCapHelper/Recording/Panels/VideoCountdownController.h"
+#include "VistrelCapHelper/Recording/Panels/VideoFrameWindow.h"
 #include "VistrelCapHelper/Recording/Panels/VideoSelectionViewController.h"
 
 #include "Common/VistrelCommon/Controls/ControlFormatterErrorHandler.h"
@@ -14,6 +16,7 @@
 #include <QComboBox>
 #include <QFontMetricsF>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QToolButton>
@@ -329,6 +332,129 @@ TEST(RecordingCountdown, TheDotsTakeTwoSecondsTheNumbersThreeAndACameraSwitchSta
     clock.advance(1ms);
     EXPECT_EQ(ends.calls.last(), QStringLiteral("numbers ended"));
     EXPECT_FALSE(countdown.isCountingDown());
+}
+
+TEST(RecordingFrame, TheBandLiesThirtyPointsAroundTheRectangleWithItsLineTouchingTheEdgeOutside) {
+    const QRectF recorded(100, 100, 640, 480);
+    VideoFrameWindow frame(recorded);
+    EXPECT_EQ(frame.windowFrame(), QRectF(70, 70, 700, 540));
+    EXPECT_EQ(VideoFrameWindow::frameForPosition(1, recorded), QRectF(100, 580, 640, 30));
+    EXPECT_EQ(VideoFrameWindow::frameForPosition(6, recorded), QRectF(70, 70, 30, 30));
+    ASSERT_EQ(frame.pieces().size(), 8);
+    for (VideoFrameView* piece : frame.pieces()) {
+        SCOPED_TRACE(piece->position());
+        EXPECT_TRUE(piece->windowFlags() & Qt::WindowTransparentForInput);
+        EXPECT_FALSE(piece->pieceFrame().intersects(recorded)) << "wholly outside";
+        const QRect line = piece->lineRect();
+        const bool corner = piece->sideValue() != 0 && piece->topValue() != 0;
+        EXPECT_EQ(line.isEmpty(), corner);
+        if (corner)
+            continue;
+        EXPECT_EQ(std::min(line.width(), line.height()), 1) << "one point wide";
+        // The line's row or column, in y-up points, is the one next to the rectangle.
+        const QRectF f = piece->pieceFrame();
+        const QRectF lineUp(f.x() + line.x(), f.y() + f.height() - line.y() - line.height(), line.width(), line.height());
+        EXPECT_TRUE(lineUp.adjusted(-1, -1, 1, 1).intersects(recorded));
+        EXPECT_FALSE(lineUp.intersects(recorded));
+    }
+}
+
+struct FakeRecording : RecordingControlsDelegate {
+    bool isRecordingRunning() const override { return running; }
+    void pauseRecording() override { calls << QStringLiteral("pause"); }
+    void resumeRecording() override { calls << QStringLiteral("resume"); }
+    void stopRecording() override { calls << QStringLiteral("stop"); }
+    void redoRecording() override { calls << QStringLiteral("redo"); }
+    void cancelRecording() override { calls << QStringLiteral("cancel"); }
+    void webcamSwitched(bool on) override { calls << QStringLiteral("webcam %1").arg(on); }
+    void recordingWindowSwitched() override { calls << QStringLiteral("switched"); }
+    double duration() const override { return seconds; }
+    double peakAudioLevel() const override { return -10; }
+    double peakSystemAudioLevel() const override { return -30; }
+    bool running = true;
+    double seconds = 0;
+    QStringList calls;
+};
+
+TEST(RecordingControls, ThePanelGoesBesideTheRecordingOntoAFreeScreenOrIntoTheCorner) {
+    const QList<Platform::ScreenInfo> one{screen(1, QRectF(0, 0, 1440, 900))};
+    const QRectF band(70, 70, 700, 540);
+    bool fullscreen = true;
+    // Beside the rectangle: where the selection panel was.
+    EXPECT_EQ(VideoCaptureHUDController::figureOutPosition(QRectF(100, 100, 640, 480), QRectF(400, 20, 380, 104), band,
+                                                           one, &fullscreen),
+              QRectF(400, 20, 380, 104));
+    EXPECT_FALSE(fullscreen);
+    // Level with the rectangle's bottom and right of it: moved off the band.
+    EXPECT_EQ(VideoCaptureHUDController::figureOutPosition(QRectF(100, 100, 640, 480), QRectF(760, 100, 380, 104), band,
+                                                           one, &fullscreen),
+              QRectF(770, 100, 380, 104));
+    EXPECT_EQ(VideoCaptureHUDController::figureOutPosition(QRectF(500, 100, 640, 480), QRectF(100, 100, 380, 104),
+                                                           QRectF(470, 70, 700, 540), one, &fullscreen),
+              QRectF(90, 100, 380, 104));
+    // The only screen recorded whole, the selection panel inside: the corner.
+    EXPECT_TRUE(VideoCaptureHUDController::figureOutPosition(QRectF(0, 0, 1440, 900), QRectF(500, 400, 380, 104),
+                                                             QRectF(-30, -30, 1500, 960), one, &fullscreen)
+                    .isNull());
+    EXPECT_TRUE(fullscreen);
+    // Two screens: centred on the other.
+    EXPECT_EQ(VideoCaptureHUDController::figureOutPosition(QRectF(0, 0, 1440, 900), QRectF(500, 400, 380, 104),
+                                                           QRectF(-30, -30, 1500, 960), kTwoScreens, &fullscreen),
+              QRectF(1440 + 450, 460, 380, 104));
+    EXPECT_FALSE(fullscreen);
+}
+
+TEST(RecordingControls, TheControlsCountDownRecordPauseAndShowTheElapsedTime) {
+    Platform::ManualClock clock;
+    FakeRecording recording;
+    VideoCaptureHUDController hud(QRectF(100, 300, 640, 480), QRectF(400, 190, 380, 104), &recording, kTwoScreens, clock);
+    hud.show();
+    EXPECT_TRUE(hud.isVisible());
+    EXPECT_FALSE(hud.recordButton()->isEnabled()) << "nothing to pause while counting down";
+    EXPECT_FALSE(hud.stopButton()->isEnabled());
+    EXPECT_EQ(hud.counterText(), QStringLiteral("00:00:00"));
+    bool started = false;
+    hud.countDownEnded([&] { started = true; });
+    EXPECT_TRUE(started);
+    EXPECT_TRUE(hud.stopButton()->isEnabled());
+    recording.seconds = 3723.9;
+    clock.advance(1000ms);
+    EXPECT_EQ(hud.counterText(), QStringLiteral("01:02:03"));
+
+    hud.recordButton()->click();
+    hud.displayResumeWithCompletion({});
+    EXPECT_EQ(hud.recordButton()->text(), QStringLiteral("Resume"));
+    recording.running = false;
+    hud.recordButton()->click();
+    hud.stopButton()->click();
+    hud.redoButton()->click();
+    hud.cancelButton()->click();
+    EXPECT_EQ(recording.calls, (QStringList{QStringLiteral("pause"), QStringLiteral("resume"), QStringLiteral("stop"),
+                                            QStringLiteral("redo"), QStringLiteral("cancel")}));
+    hud.hideRecorderHUD();
+    EXPECT_FALSE(hud.isVisible());
+    hud.showRecorderHUD();
+    EXPECT_TRUE(hud.isVisible());
+    hud.hide();
+    EXPECT_FALSE(hud.isVisible());
+}
+
+TEST(RecordingControls, WithNoFreeScreenTheRecordingStartsOnceThePanelLeftForTheCorner) {
+    Platform::ManualClock clock;
+    FakeRecording recording;
+    const QList<Platform::ScreenInfo> one{screen(1, QRectF(0, 0, 1440, 900))};
+    VideoCaptureHUDController hud(QRectF(0, 0, 1440, 900), QRectF(500, 400, 380, 104), &recording, one, clock);
+    hud.show();
+    EXPECT_TRUE(hud.isFullscreenOnOneMonitor());
+    EXPECT_TRUE(hud.isVisible()) << "where the selection panel was, during the countdown";
+    bool started = false;
+    hud.countDownEnded([&] { started = true; });
+    EXPECT_TRUE(started);
+    EXPECT_FALSE(hud.isVisible());
+    EXPECT_EQ(recording.calls, QStringList{QStringLiteral("switched")});
+    // A pause brings it back.
+    hud.displayResumeWithCompletion({});
+    EXPECT_TRUE(hud.isVisible());
 }
 
 } // namespace

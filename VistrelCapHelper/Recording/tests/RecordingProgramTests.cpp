@@ -237,6 +237,12 @@ TEST_F(RecordingProgram, TheVideoKeyRecordsTheDraggedRegionUntilItIsPressedAgain
     EXPECT_GT(recorder, 0) << "the recorder serves its name";
     QElapsedTimer recording;
     recording.start();
+    // The orange line runs along the rectangle's edges, just outside it.
+    for (const QPoint& at : {QPoint(dragged.x() + 50, dragged.y() - 1), QPoint(dragged.x() - 1, dragged.y() + 50),
+                             QPoint(dragged.right() + 1, dragged.y() + 50), QPoint(dragged.x() + 50, dragged.bottom() + 1)})
+        EXPECT_TRUE(TestSupport::waitUntil([&] { return near(grabRoot().pixel(at), qRgb(255, 128, 0), 8); }, 5s))
+            << at.x() << "," << at.y() << " " << std::hex << grabRoot().pixel(at);
+    grabRoot().copy(dragged.adjusted(-40, -40, 420, 180)).save(QStringLiteral(VISTREL_SCREENSHOT_DIR "/recording-controls.png"));
     TestSupport::waitUntil([&] { return recording.elapsed() >= 3000; }, 10s);
     xdotool({QStringLiteral("key"), QStringLiteral("super+shift+v")});
     ASSERT_TRUE(TestSupport::waitUntil([] { return pendingRecordings().size() == 1; }, 60s)) << helper.log().toStdString();

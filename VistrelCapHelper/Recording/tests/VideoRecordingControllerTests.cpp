@@ -69,6 +69,12 @@ protected:
     void make(qreal scale = 1) {
         VideoRecordingController::Environment environment;
         environment.makeLink = [this] { return std::make_unique<FakeRecorderLink>(script); };
+        environment.makeCountdown = [this](VideoCountdownDelegate* delegate, const QImage&) {
+            return std::unique_ptr<VideoCountdown>(std::make_unique<FakeCountdown>(delegate, clock));
+        };
+        environment.makeControls = [](const QRectF&, const QRectF&, RecordingControlsDelegate*) {
+            return std::unique_ptr<RecordingControls>(std::make_unique<FakeControls>());
+        };
         environment.clock = &clock;
         environment.availableSpace = [this](const QString&) { return free; };
         environment.fileSize = [this](const QString&) { return movieSize; };
