@@ -213,6 +213,10 @@ void HelperSurfaces::followShowCaptureWindow() {
     Platform::log(QStringLiteral("The capture window is shown"));
 }
 
+void HelperSurfaces::recordingCourseChanged(bool recording) {
+    m_actions->recordingCourseChanged(recording);
+}
+
 void HelperSurfaces::captureCourseChanged(bool running) {
     if (!m_captureWindow)
         return;

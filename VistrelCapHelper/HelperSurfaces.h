@@ -39,6 +39,8 @@ public:
     // A capture started (true) or was cleaned up: the capture window steps aside for it when
     // "hideVistrelForCapture" is on, and comes back after it.
     void captureCourseChanged(bool running);
+    // A capture's recording started or ended: the tray item takes its recording form or leaves it.
+    void recordingCourseChanged(bool recording);
     HelperCaptureActionsStandIn& captureActions() { return *m_actions; }
     WebPageCaptureWindow* webPageCaptureWindow() const { return m_webPageWindow.get(); }
 

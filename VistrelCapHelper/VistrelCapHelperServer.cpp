@@ -590,6 +590,8 @@ void VistrelCapHelperServer::videoRecordingStarted() {
     if (m_toldRecordingStart)
         return;
     m_toldRecordingStart = true;
+    if (m_recordingCourse)
+        m_recordingCourse(true);
     callEditor(EditorResponseOperations::didStartCaptureForType, {qint32(CaptureProfile::Video)});
 }
 
@@ -643,6 +645,8 @@ void VistrelCapHelperServer::toggleRecorderHUD() {
 }
 
 void VistrelCapHelperServer::cleanUp() {
+    if (m_toldRecordingStart && m_recordingCourse)
+        m_recordingCourse(false);
     m_toldRecordingStart = false;
     if (m_captureCourse)
         m_captureCourse(false);

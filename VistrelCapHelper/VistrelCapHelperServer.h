@@ -136,6 +136,10 @@ public:
     void pauseResumeRecording();
     void cancelRecording();
     void toggleRecorderHUD();
+    // Told when a capture's recording starts (true) and when that capture ends (false).
+    void setRecordingCourseHandler(std::function<void(bool recording)> handler) {
+        m_recordingCourse = std::move(handler);
+    }
 
     // The executor's delegate: the editor hears of each capture's course.
     void captureWillStartForProfile(const CaptureProfile& profile) override;
@@ -175,6 +179,7 @@ private:
     bool m_editorTakesCapture = false;
     // The editor heard that this capture's recording started.
     bool m_toldRecordingStart = false;
+    std::function<void(bool)> m_recordingCourse;
     bool m_tellEditorAtQuit = true;
     bool m_asking = false;
     bool m_quitDeclined = false;

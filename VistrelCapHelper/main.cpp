@@ -86,6 +86,7 @@ int main(int argc, char** argv) {
     executor.setServices(std::move(services));
     server->setHowToCaptureOnboardingHandler([&surfaces] { surfaces.statusItem().openCapturePopover(); });
     server->setCaptureCourseHandler([&surfaces](bool running) { surfaces.captureCourseChanged(running); });
+    server->setRecordingCourseHandler([&surfaces](bool recording) { surfaces.recordingCourseChanged(recording); });
     surfaces.applicationDidFinishLaunching();
     const int code = application.exec();
     // The surfaces go before the server: it tells them nothing more.

@@ -280,4 +280,55 @@ TEST_F(RecordingProgram, TheVideoKeyRecordsTheDraggedRegionUntilItIsPressedAgain
     EXPECT_NE(first.copy(0, dragged.height() - 12, dragged.width(), 8), last.copy(0, dragged.height() - 12, dragged.width(), 8));
 }
 
+TEST_F(RecordingProgram, TheTraysStopRecordingEndsARecordingAndTheItemIsIdleAgain) {
+    Helper helper;
+    ASSERT_TRUE(helper.started) << helper.log().toStdString();
+    TestSupport::WindowGeometry icon;
+    ASSERT_TRUE(TestSupport::waitUntil(
+        [&] {
+            for (const TestSupport::WindowGeometry& w : visibleWindowsOf(helper.pid()))
+                if (w.width >= 16 && w.width <= 32 && w.height >= 16 && w.height <= 32)
+                    icon = w;
+            return icon.width > 0;
+        },
+        10s))
+        << "no tray item";
+    ASSERT_TRUE(openVideoOverlay()) << helper.log().toStdString();
+    drag(dragged.topLeft(), dragged.topLeft() + QPoint(dragged.width(), dragged.height()));
+    TestSupport::WindowGeometry panel;
+    ASSERT_TRUE(TestSupport::waitUntil(
+        [&] {
+            for (const TestSupport::WindowGeometry& w : visibleWindowsOf(helper.pid()))
+                if (w.width == VideoSelectionViewController::kPanelSize.width() &&
+                    w.height == VideoSelectionViewController::kPanelSize.height())
+                    panel = w;
+            return panel.width > 0;
+        },
+        10s));
+    click(QPoint(panel.x, panel.y) + VideoSelectionViewController::kRecordFrame.center());
+    ASSERT_TRUE(helper.waitForLog(QStringLiteral("Recording started"))) << helper.log().toStdString();
+    QElapsedTimer recording;
+    recording.start();
+    TestSupport::waitUntil([&] { return recording.elapsed() >= 3000; }, 10s);
+    // The item carries the recording menu now; its first item stops.
+    click(QPoint(icon.x + icon.width / 2, icon.y + icon.height / 2));
+    ASSERT_TRUE(helper.waitForLog(QStringLiteral("The recording menu shows: Stop Recording | Pause Recording")))
+        << helper.log().toStdString();
+    TestSupport::waitUntil([&] { return visibleWindowsOf(helper.pid()).size() > 2; }, 3s);
+    xdotool({QStringLiteral("key"), QStringLiteral("Down"), QStringLiteral("Return")});
+    ASSERT_TRUE(TestSupport::waitUntil([] { return pendingRecordings().size() == 1; }, 60s)) << helper.log().toStdString();
+    EXPECT_TRUE(TestSupport::waitUntil([] { return ownerPid(Platform::ServerNames::kRecorder) == 0; }, 20s));
+    Platform::Error error;
+    const auto capture = std::dynamic_pointer_cast<VistrelVideoCapture>(CaptureArchive::readFile(
+        QDir(URLVistrelDirectories::vistrelPendingCapturesURL()).filePath(pendingRecordings().first()),
+        CaptureArchive::defaultVideoFolders(), &error));
+    ASSERT_TRUE(capture) << error.message.toStdString();
+    const double seconds = probe(capture->videoPath()).value(QStringLiteral("format")).toObject()
+                               .value(QStringLiteral("duration")).toString().toDouble();
+    EXPECT_NEAR(seconds, 3.0, 0.8);
+    // Idle again: a click on the item opens the pop-over.
+    click(QPoint(icon.x + icon.width / 2, icon.y + icon.height / 2));
+    EXPECT_TRUE(helper.waitForLog(QStringLiteral("The preset pop-over is open"))) << helper.log().toStdString();
+}
+
 } // namespace
