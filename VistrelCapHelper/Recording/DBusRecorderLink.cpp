@@ -4,6 +4,7 @@
 #include "Platform/Archive/BraceStrings.h"
 #include "Platform/Core/DispatchQueue.h"
 #include "Platform/Core/Log.h"
+#include "Platform/Ipc/BusCredentials.h"
 #include "Platform/Ipc/DistributedNotificationCenter.h"
 #include "Platform/Ipc/IpcError.h"
 #include "Platform/Ipc/RemoteObjectProxy.h"
@@ -63,8 +64,11 @@ bool DBusRecorderLink::launch(const QStringList& arguments, Events events) {
             if (alive.expired() || !m_process || !m_events.systemAudioInUse)
                 return;
             // Only our own recorder speaks for the sound server.
-            if (m_proxy && !note.sender.isEmpty() && note.sender != m_proxy->uniqueName())
+            if (!note.sender.isEmpty() &&
+                Platform::BusCredentials::session()->processId(note.sender).value_or(-1) != m_process->processId()) {
+                Platform::log(QStringLiteral("A system-audio notice from another process is ignored"));
                 return;
+            }
             m_events.systemAudioInUse();
         });
     m_process = new QProcess();

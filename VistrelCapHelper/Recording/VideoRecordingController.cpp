@@ -262,7 +262,9 @@ bool VideoRecordingController::connectToVistrelRecorder() {
     }
     m_prepared = true;
     m_timeoutTimer.cancel();
-    Platform::log(QStringLiteral("The recorder is prepared"));
+    Platform::log(QStringLiteral("The recorder is prepared (microphone \"%@\"%@, system audio %@%@)"), microphone,
+                  muted ? QStringLiteral(" muted") : QString(), systemAudio ? QStringLiteral("on") : QStringLiteral("off"),
+                  installed ? QString() : QStringLiteral(", none offered"));
     // Without a countdown window the recording starts once the recorder is ready.
     if (!m_countdown && !m_started) {
         const std::weak_ptr<bool> alive = m_alive;
@@ -426,6 +428,7 @@ void VideoRecordingController::alertSheet(const QString& message, const QString&
     alert.messageText = message;
     alert.informativeText = informative;
     alert.buttons = buttons;
+    Platform::log(QStringLiteral("Asking: %@"), message);
     const std::weak_ptr<bool> alive = m_alive;
     alert.beginSheet(m_controls ? m_controls->sheetWindow() : nullptr, [alive, done](int response, bool) {
         if (!alive.expired())
@@ -615,6 +618,7 @@ void VideoRecordingController::lostRecorder() {
 void VideoRecordingController::systemAudioInUse() {
     if (!m_options->systemAudioEnabled || m_ended)
         return;
+    Platform::log(QStringLiteral("System Audio Unavailable: another program has the system's sound"));
     quitRecorder();
     m_ended = true;
     if (m_listener)

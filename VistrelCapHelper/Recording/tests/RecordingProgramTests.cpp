@@ -17,7 +17,9 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QDBusConnection>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -112,12 +114,29 @@ void click(QPoint at) {
     xdotool({QStringLiteral("click"), QStringLiteral("1")});
 }
 
+// The recorder processes the helper holds as its children now.
+int recorderChildrenOf(qint64 pid) {
+    int count = 0;
+    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(entry));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray line = stat.readAll();
+        const qsizetype close = line.lastIndexOf(')');
+        const QList<QByteArray> fields = line.mid(close + 2).split(' ');
+        if (fields.size() > 1 && fields.at(1).toLongLong() == pid && line.contains("(VistrelRecorder"))
+            ++count;
+    }
+    return count;
+}
+
 // The helper alone, kept running without an editor, its captures left pending.
 class Helper {
 public:
-    explicit Helper(const QStringList& arguments = {}) {
+    explicit Helper(const QStringList& arguments = {}, bool systemAudio = false) {
         VistrelSharedUserDefaults::initializeSharedPrefs();
         auto& shared = VistrelSharedUserDefaults::standardUserDefaults();
+        shared.setBool(systemAudio, QStringLiteral("systemAudioEnabled"));
         shared.setBool(true, QStringLiteral("keepHelperAlwaysRunning"));
         shared.setBool(false, QStringLiteral("editAfterCapture"));
         shared.synchronize();
@@ -181,6 +200,28 @@ protected:
                  QStringLiteral("mousemove"), QString::number(to.x()), QString::number(to.y())});
         TestSupport::waitUntil([&] { return TestSupport::pointerLocation() == to; }, 10s);
         xdotool({QStringLiteral("mouseup"), QStringLiteral("1")});
+    }
+
+    // The video key, a drag over the pattern and Record in the panel.
+    ::testing::AssertionResult pressRecord(Helper& helper) {
+        if (!helper.started)
+            return ::testing::AssertionFailure() << helper.log().toStdString();
+        if (!openVideoOverlay())
+            return ::testing::AssertionFailure() << "no overlay\n" << helper.log().toStdString();
+        drag(dragged.topLeft(), dragged.topLeft() + QPoint(dragged.width(), dragged.height()));
+        TestSupport::WindowGeometry panel;
+        if (!TestSupport::waitUntil(
+                [&] {
+                    for (const TestSupport::WindowGeometry& w : visibleWindowsOf(helper.pid()))
+                        if (w.width == VideoSelectionViewController::kPanelSize.width() &&
+                            w.height == VideoSelectionViewController::kPanelSize.height())
+                            panel = w;
+                    return panel.width > 0;
+                },
+                10s))
+            return ::testing::AssertionFailure() << "no panel\n" << helper.log().toStdString();
+        click(QPoint(panel.x, panel.y) + VideoSelectionViewController::kRecordFrame.center());
+        return ::testing::AssertionSuccess();
     }
 
     TestSupport::PatternWindowProcess pattern{
@@ -329,6 +370,62 @@ TEST_F(RecordingProgram, TheTraysStopRecordingEndsARecordingAndTheItemIsIdleAgai
     // Idle again: a click on the item opens the pop-over.
     click(QPoint(icon.x + icon.width / 2, icon.y + icon.height / 2));
     EXPECT_TRUE(helper.waitForLog(QStringLiteral("The preset pop-over is open"))) << helper.log().toStdString();
+}
+
+TEST_F(RecordingProgram, EachRecorderFaultEndsWithItsAlertAndNoRecorderLeft) {
+    struct Case {
+        const char* what;
+        QStringList arguments;
+        bool systemAudio;
+        // Done once recording runs; empty when the fault comes before.
+        bool pause;
+        QString logged;
+        bool keepsMovie;
+    } cases[] = {
+        {"the recorder never announces itself", {"--recorder-fault-for-testing", "never-announce"}, false, false,
+         "Capture failed: Vistrel could not start the recording Try restarting the recording.", false},
+        {"the recorder ends after starting", {"--recorder-fault-for-testing", "exit-after-start"}, false, false,
+         "Capture failed: Video Capture Failed An unknown error occurred.", false},
+        {"the system audio is taken", {"--recorder-fault-for-testing", "system-audio-in-use"}, true, false,
+         "System Audio Unavailable: another program has the system's sound", false},
+        // The recorder's fault modes record nothing: the stop after the sheet finds no time
+        // recorded and cancels.
+        {"the recorder cannot pause", {"--recorder-fault-for-testing", "pause-fails"}, false, true,
+         "Capture cancelled", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QDir(URLVistrelDirectories::vistrelPendingCapturesURL()).removeRecursively();
+        Helper helper(c.arguments, c.systemAudio);
+        ASSERT_TRUE(pressRecord(helper));
+        if (c.pause) {
+            ASSERT_TRUE(helper.waitForLog(QStringLiteral("Recording started"))) << helper.log().toStdString();
+            // Super+Shift+Space, the start/pause key, once the overlay's grab is gone.
+            xdotool({QStringLiteral("key"), QStringLiteral("super+shift+space")});
+            EXPECT_TRUE(helper.waitForLog(QStringLiteral("The recording is paused"), 20s)) << helper.log().toStdString();
+            // The sheet says the pause failed; its OK stops the recording and keeps it.
+            ASSERT_TRUE(helper.waitForLog(QStringLiteral("Asking: Vistrel is unable to pause recording"), 10s));
+            TestSupport::waitUntil([&] { return visibleWindowsOf(helper.pid()).size() >= 3; }, 5s);
+            for (int attempt = 0; attempt < 10 && !helper.log().contains(QStringLiteral("Capture cancelled")); ++attempt) {
+                xdotool({QStringLiteral("key"), QStringLiteral("Return")});
+                helper.waitForLog(QStringLiteral("Capture cancelled"), 1s);
+            }
+        }
+        EXPECT_TRUE(helper.waitForLog(c.logged, 30s)) << helper.log().toStdString();
+        EXPECT_TRUE(TestSupport::waitUntil([&] { return recorderChildrenOf(helper.pid()) == 0; }, 30s));
+        EXPECT_EQ(pendingRecordings().size(), c.keepsMovie ? 1 : 0);
+    }
+}
+
+TEST_F(RecordingProgram, AProcessHoldingTheRecordersNameFirstIsRefusedAndTheChildEnded) {
+    ASSERT_TRUE(QDBusConnection::sessionBus().registerService(QString::fromLatin1(Platform::ServerNames::kRecorder)));
+    Helper helper;
+    ASSERT_TRUE(pressRecord(helper));
+    EXPECT_TRUE(helper.waitForLog(QStringLiteral("Capture failed: Video Capture Failed An unknown error occurred."), 30s))
+        << helper.log().toStdString();
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return recorderChildrenOf(helper.pid()) == 0; }, 30s));
+    EXPECT_EQ(ownerPid(Platform::ServerNames::kRecorder), QCoreApplication::applicationPid());
+    EXPECT_TRUE(pendingRecordings().isEmpty());
 }
 
 } // namespace
