@@ -505,9 +505,12 @@ void CaptureProfileExecutor::doCaptureForProfile(const CaptureProfile& given) {
     }
     if (options->videoMode && m_services.makeVideoSelectionPanel) {
         options->postControllerOwner = m_services.makeVideoSelectionPanel(options->audioID);
-        options->postController = options->postControllerOwner.get();
-        options->doPostSelection = options->postController != nullptr;
+    } else if (profile->captureType == CaptureProfile::AllInOne && selection == SelectionTypeTask::Region &&
+               !repeatWithRegions && m_services.makeCaptureChoicePanel) {
+        options->postControllerOwner = m_services.makeCaptureChoicePanel();
     }
+    options->postController = options->postControllerOwner.get();
+    options->doPostSelection = options->postController != nullptr;
     m_controller = std::make_unique<CaptureController>(this, std::move(options), m_services.controllerEnvironment);
     switch (selection) {
     case SelectionTypeTask::Menu:

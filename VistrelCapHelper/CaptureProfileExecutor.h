@@ -88,6 +88,9 @@ struct CaptureProfileExecutorServices {
     // Makes the panel beside a video selection for the given microphone; without it the
     // released selection is recorded at once.
     std::function<std::shared_ptr<SelectionPostController>(const QString& audioID)> makeVideoSelectionPanel;
+    // Makes the image-or-video choice beside an All-in-One region; without it the region is an
+    // image.
+    std::function<std::shared_ptr<SelectionPostController>()> makeCaptureChoicePanel;
 };
 
 // Every capture of the helper runs through this one object: the start checks, the delay,

@@ -11,6 +11,7 @@
 #include "VistrelCapHelper/HelperSurfaces.h"
 #include "VistrelCapHelper/StatusItem.h"
 #include "VistrelCapHelper/QtWebcamFrameSource.h"
+#include "VistrelCapHelper/Recording/Panels/CaptureChoiceController.h"
 #include "VistrelCapHelper/Recording/Panels/VideoCaptureHUDController.h"
 #include "VistrelCapHelper/Recording/Panels/VideoCountdownController.h"
 #include "VistrelCapHelper/Recording/Panels/VideoSelectionViewController.h"
@@ -70,6 +71,10 @@ int main(int argc, char** argv) {
     // The panel beside a video selection.
     services.makeVideoSelectionPanel = [](const QString& audioID) -> std::shared_ptr<SelectionPostController> {
         return std::make_shared<VideoSelectionViewController>(audioID);
+    };
+    // The image-or-video choice beside an All-in-One region.
+    services.makeCaptureChoicePanel = []() -> std::shared_ptr<SelectionPostController> {
+        return std::make_shared<CaptureChoiceController>();
     };
     // The countdown over the rectangle before a recording starts.
     services.controllerEnvironment.recording.makeCountdown = [](VideoCountdownDelegate* delegate, const QImage& backdrop) {

@@ -72,6 +72,12 @@ public:
     virtual void raiseAboveOverlay() = 0;
     virtual void willShowWindow() {}
     virtual void willHideWindow() {}
+    // A key the selection got while the panel shows (macOS key codes); true when the panel
+    // used it.
+    virtual bool keyDown(int keyCode) {
+        (void)keyCode;
+        return false;
+    }
 };
 
 class RegionSelectionHelpWindow {

@@ -741,6 +741,9 @@ void RegionSelector::keyDown(const SelectorEvent& event) {
         cancelSelection();
         return;
     }
+    if (m_options->postController && m_options->postController->isVisible() &&
+        m_options->postController->keyDown(event.keyCode))
+        return;
     if (event.keyCode == KeyCodes::kEnterKeyCode) {
         endRegionSelection(event);
         return;

@@ -1,10 +1,13 @@
 #include "VistrelCapHelper/Recording/Panels/DimensionsController.h"
+#include "VistrelCapHelper/Recording/Panels/CaptureChoiceController.h"
 #include "VistrelCapHelper/Recording/Panels/VideoCaptureHUDController.h"
 #include "VistrelCapHelper/Recording/Panels/VideoCountdownController.h"
 #include "VistrelCapHelper/Recording/Panels/VideoFrameWindow.h"
 #include "VistrelCapHelper/Recording/Panels/VideoSelectionViewController.h"
 
 #include "Common/VistrelCommon/Controls/ControlFormatterErrorHandler.h"
+#include "Common/VistrelCommon/Foundation/Constants.h"
+#include "Common/VistrelCommon/Settings/OnboardingConstants.h"
 #include "Common/VistrelCommon/Settings/SharedPreferenceKeys.h"
 #include "Common/VistrelCommon/Settings/VistrelSharedUserDefaults.h"
 #include "Libraries/KRVRegionSelection/SelectionProtocols.h"
@@ -53,6 +56,8 @@ struct FakeSelector : PostSelectionDelegate {
     void setCaptureOptions(const CaptureOptionsRef& o) override { options = o; }
     void setPostController(SelectionPostController* c) override {
         post = c;
+        if (c)
+            c->setDelegate(this);
         calls << QStringLiteral("post controller");
     }
     QStringList presetSizes() const override { return {QStringLiteral("640 x 480 (4:3)")}; }
@@ -455,6 +460,55 @@ TEST(RecordingControls, WithNoFreeScreenTheRecordingStartsOnceThePanelLeftForThe
     // A pause brings it back.
     hud.displayResumeWithCompletion({});
     EXPECT_TRUE(hud.isVisible());
+}
+
+TEST_F(Panels, TheChoiceMakesAnImageWithTheEditedSizeOrSwapsInTheVideoPanelWhichComesBack) {
+    FakeSelector selector;
+    CaptureChoiceController choice(kTwoScreens);
+    choice.setDelegate(&selector);
+    choice.willShowWindow();
+    // Return takes the image, with the width typed but not yet taken over.
+    choice.widthField()->setText(QStringLiteral("321"));
+    EXPECT_TRUE(choice.keyDown(36));
+    EXPECT_EQ(selector.rect.width(), 321) << "no video rule for an image";
+    EXPECT_EQ(selector.calls, QStringList{QStringLiteral("select")});
+    EXPECT_FALSE(selector.options->videoMode);
+    EXPECT_FALSE(choice.keyDown(53)) << "other keys are the selection's";
+
+    selector.calls.clear();
+    selector.options->showScrollButtons = true;
+    choice.videoButton()->click();
+    EXPECT_TRUE(selector.options->videoMode);
+    EXPECT_FALSE(selector.options->showScrollButtons);
+    EXPECT_EQ(selector.post, choice.videoSelectionController());
+    EXPECT_EQ(selector.calls, QStringList{QStringLiteral("post controller")}) << "Record is still to be pressed";
+    // Restart in the video panel: back to the choice, the selection kept.
+    choice.videoSelectionController()->redoButton()->click();
+    EXPECT_EQ(selector.post, &choice);
+    EXPECT_FALSE(selector.options->videoMode);
+
+    // With automatic start the recording begins as video is chosen.
+    selector.calls.clear();
+    selector.options->autoStartVideoRecording = true;
+    choice.videoButton()->click();
+    EXPECT_EQ(selector.calls, (QStringList{QStringLiteral("post controller"), QStringLiteral("select")}));
+}
+
+TEST_F(Panels, ThePanoramicHintWouldBeDueFromTheSecondShowingUntilPanoramicIsUsed) {
+    auto& shared = VistrelSharedUserDefaults::standardUserDefaults();
+    shared.setBool(true, QLatin1String(keySharedPref_AutoShowOnboarding));
+    shared.setInteger(0, QLatin1String(OnboardingConstants::onboardingPanoTutorialCount));
+    shared.setBool(false, QLatin1String(Constants::kUserHasUsedPanoramic));
+    FakeSelector selector;
+    CaptureChoiceController choice(kTwoScreens);
+    choice.setDelegate(&selector);
+    EXPECT_FALSE(CaptureChoiceController::shouldShowOnboarding()) << "never the first time";
+    choice.willShowWindow();
+    EXPECT_TRUE(CaptureChoiceController::shouldShowOnboarding());
+    shared.setBool(true, QLatin1String(Constants::kUserHasUsedPanoramic));
+    choice.willShowWindow();
+    EXPECT_FALSE(CaptureChoiceController::shouldShowOnboarding());
+    EXPECT_EQ(shared.integerForKey(QLatin1String(OnboardingConstants::onboardingPanoTutorialCount)), 2);
 }
 
 } // namespace

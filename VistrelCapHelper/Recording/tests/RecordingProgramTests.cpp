@@ -13,6 +13,7 @@
 #include "Platform/Ipc/ServerNames.h"
 #include "TestSupport/TestDesktop.h"
 #include "TestSupport/TestSupport.h"
+#include "VistrelCapHelper/Recording/Panels/CaptureChoiceController.h"
 #include "VistrelCapHelper/Recording/Panels/VideoSelectionViewController.h"
 
 #include <QCoreApplication>
@@ -158,7 +159,10 @@ public:
         return QString::fromLocal8Bit(m_log);
     }
     bool waitForLog(const QString& line, std::chrono::milliseconds timeout = 30s) {
-        return TestSupport::waitUntil([&] { return log().contains(line); }, timeout);
+        return waitForLogCount(line, 1, timeout);
+    }
+    bool waitForLogCount(const QString& line, int count, std::chrono::milliseconds timeout = 30s) {
+        return TestSupport::waitUntil([&] { return log().count(line) >= count; }, timeout);
     }
     qint64 pid() const { return m_process.processId(); }
     bool started = false;
@@ -179,15 +183,15 @@ protected:
         dragged = QRect(window.x + 20, window.y + 40, 400, 376);
     }
 
-    // Presses the video key until the overlay darkens the screen beside the window.
-    bool openVideoOverlay() {
+    // Presses the video key (or another) until the overlay darkens the screen beside the window.
+    bool openVideoOverlay(const QString& keys = QStringLiteral("super+shift+v")) {
         const QPoint probe(1500, 900);
         TestSupport::movePointerTo({window.x + 10, window.y + 10});
         const QRgb before = grabRoot().pixel(probe);
         QElapsedTimer timer;
         timer.start();
         while (timer.elapsed() < 10000) {
-            xdotool({QStringLiteral("key"), QStringLiteral("super+shift+v")});
+            xdotool({QStringLiteral("key"), keys});
             if (TestSupport::waitUntil([&] { return grabRoot().pixel(probe) == darkened(before); }, 1s))
                 return true;
         }
@@ -202,23 +206,35 @@ protected:
         xdotool({QStringLiteral("mouseup"), QStringLiteral("1")});
     }
 
-    // The video key, a drag over the pattern and Record in the panel.
-    ::testing::AssertionResult pressRecord(Helper& helper) {
+    // The helper's shown window of that size; none after 10 s.
+    static TestSupport::WindowGeometry windowSized(Helper& helper, QSize size) {
+        TestSupport::WindowGeometry found;
+        TestSupport::waitUntil(
+            [&] {
+                for (const TestSupport::WindowGeometry& w : visibleWindowsOf(helper.pid()))
+                    if (w.width == size.width() && w.height == size.height())
+                        found = w;
+                return found.width > 0;
+            },
+            10s);
+        return found;
+    }
+    // The video key (or the All-in-One key and the choice's Video), a drag over the pattern
+    // and Record in the panel.
+    ::testing::AssertionResult pressRecord(Helper& helper, bool throughTheChoice = false) {
         if (!helper.started)
             return ::testing::AssertionFailure() << helper.log().toStdString();
-        if (!openVideoOverlay())
+        if (!openVideoOverlay(throughTheChoice ? QStringLiteral("super+shift+c") : QStringLiteral("super+shift+v")))
             return ::testing::AssertionFailure() << "no overlay\n" << helper.log().toStdString();
         drag(dragged.topLeft(), dragged.topLeft() + QPoint(dragged.width(), dragged.height()));
-        TestSupport::WindowGeometry panel;
-        if (!TestSupport::waitUntil(
-                [&] {
-                    for (const TestSupport::WindowGeometry& w : visibleWindowsOf(helper.pid()))
-                        if (w.width == VideoSelectionViewController::kPanelSize.width() &&
-                            w.height == VideoSelectionViewController::kPanelSize.height())
-                            panel = w;
-                    return panel.width > 0;
-                },
-                10s))
+        if (throughTheChoice) {
+            const TestSupport::WindowGeometry choice = windowSized(helper, CaptureChoiceController::kPanelSize);
+            if (choice.width == 0)
+                return ::testing::AssertionFailure() << "no choice\n" << helper.log().toStdString();
+            click(QPoint(choice.x, choice.y) + CaptureChoiceController::kVideoFrame.center());
+        }
+        const TestSupport::WindowGeometry panel = windowSized(helper, VideoSelectionViewController::kPanelSize);
+        if (panel.width == 0)
             return ::testing::AssertionFailure() << "no panel\n" << helper.log().toStdString();
         click(QPoint(panel.x, panel.y) + VideoSelectionViewController::kRecordFrame.center());
         return ::testing::AssertionSuccess();
@@ -415,6 +431,23 @@ TEST_F(RecordingProgram, EachRecorderFaultEndsWithItsAlertAndNoRecorderLeft) {
         EXPECT_TRUE(TestSupport::waitUntil([&] { return recorderChildrenOf(helper.pid()) == 0; }, 30s));
         EXPECT_EQ(pendingRecordings().size(), c.keepsMovie ? 1 : 0);
     }
+}
+
+TEST_F(RecordingProgram, AnAllInOneRegionBecomesARecordingThroughTheChoicesVideoAndPausesOnItsKey) {
+    Helper helper;
+    ASSERT_TRUE(pressRecord(helper, true));
+    ASSERT_TRUE(helper.waitForLog(QStringLiteral("Recording started"))) << helper.log().toStdString();
+    EXPECT_TRUE(helper.log().contains(QStringLiteral("The choice: a video")));
+    // Super+Shift+Space pauses, and again resumes.
+    xdotool({QStringLiteral("key"), QStringLiteral("super+shift+space")});
+    EXPECT_TRUE(helper.waitForLog(QStringLiteral("The recording is paused"))) << helper.log().toStdString();
+    xdotool({QStringLiteral("key"), QStringLiteral("super+shift+space")});
+    EXPECT_TRUE(helper.waitForLogCount(QStringLiteral("The recording runs"), 2)) << helper.log().toStdString();
+    QElapsedTimer recording;
+    recording.start();
+    TestSupport::waitUntil([&] { return recording.elapsed() >= 1000; }, 10s);
+    xdotool({QStringLiteral("key"), QStringLiteral("super+shift+v")});
+    ASSERT_TRUE(TestSupport::waitUntil([] { return pendingRecordings().size() == 1; }, 60s)) << helper.log().toStdString();
 }
 
 TEST_F(RecordingProgram, AProcessHoldingTheRecordersNameFirstIsRefusedAndTheChildEnded) {
