@@ -106,9 +106,16 @@ VideoRecordingController::VideoRecordingController(VideoRecordingListener* liste
             center.post(QStringLiteral("systemAudioStatusChanged"), nullptr,
                         {{QStringLiteral("systemAudioStatusChangedValue"), enabled}});
         });
+    m_audioDeviceObserver = Platform::NotificationCenter::defaultCenter().addObserver(
+        AVFAudioDeviceListController::kVistrelAudioIDChangedNotification, nullptr,
+        [this, alive](const Platform::Notification& note) {
+            if (!alive.expired())
+                audioDeviceChanged(note.userInfo.value(AVFAudioDeviceListController::kAudioDevice).toString());
+        });
 }
 
 VideoRecordingController::~VideoRecordingController() {
+    m_audioDeviceObserver.remove();
     *m_alive = false;
     if (m_link)
         m_link->terminate();
@@ -671,8 +678,14 @@ void VideoRecordingController::recordingWindowSwitched() {
 }
 
 void VideoRecordingController::audioDeviceChanged(const QString& deviceID) {
+    // The running recording keeps its microphone; the next preparation takes this one.
     m_options->audioID = deviceID;
-    shared().setObject(deviceID, AVFAudioDeviceListController::kAudioDevice);
+    m_options->audioName.clear();
+    for (const CaptureDevice& device : DeviceSource::shared().devices(DeviceSource::MediaType::Audio))
+        if (device.uniqueID == deviceID)
+            m_options->audioName = device.localizedName;
+    if (shared().stringForKey(AVFAudioDeviceListController::kAudioDevice) != deviceID)
+        shared().setObject(deviceID, AVFAudioDeviceListController::kAudioDevice);
 }
 
 void VideoRecordingController::recordDataUse() {

@@ -180,6 +180,7 @@ private:
     double m_systemLevel = kNoLevel;
     Platform::ObserverToken m_muteObserver;
     Platform::ObserverToken m_systemAudioObserver;
+    Platform::ObserverToken m_audioDeviceObserver;
     // Work queued for later runs only while this controller lives.
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };

@@ -450,6 +450,29 @@ TEST_F(RecordingProgram, AnAllInOneRegionBecomesARecordingThroughTheChoicesVideo
     ASSERT_TRUE(TestSupport::waitUntil([] { return pendingRecordings().size() == 1; }, 60s)) << helper.log().toStdString();
 }
 
+TEST_F(RecordingProgram, CancelInTheControlsAsksAndDeleteLeavesNoMovie) {
+    Helper helper;
+    ASSERT_TRUE(pressRecord(helper));
+    ASSERT_TRUE(helper.waitForLog(QStringLiteral("Recording started"))) << helper.log().toStdString();
+    const TestSupport::WindowGeometry hud = windowSized(helper, VideoSelectionViewController::kPanelSize);
+    ASSERT_GT(hud.width, 0);
+    click(QPoint(hud.x, hud.y) + VideoSelectionViewController::kCancelFrame.center());
+    ASSERT_TRUE(helper.waitForLog(QStringLiteral("Asking: Do you want to cancel and delete the current recording?")))
+        << helper.log().toStdString();
+    EXPECT_TRUE(helper.log().contains(QStringLiteral("The recording is paused")));
+    // "Delete" is the sheet's default button.
+    for (int attempt = 0; attempt < 10 && !helper.log().contains(QStringLiteral("Recording cancelled")); ++attempt) {
+        xdotool({QStringLiteral("key"), QStringLiteral("Return")});
+        helper.waitForLog(QStringLiteral("Recording cancelled"), 1s);
+    }
+    EXPECT_TRUE(helper.log().contains(QStringLiteral("Recording cancelled"))) << helper.log().toStdString();
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return recorderChildrenOf(helper.pid()) == 0; }, 20s));
+    EXPECT_TRUE(pendingRecordings().isEmpty());
+    const QStringList movies =
+        QDir(URLVistrelDirectories::vistrelSharedTemporaryURL()).entryList({QStringLiteral("*.mp4")}, QDir::Files);
+    EXPECT_TRUE(movies.isEmpty()) << movies.join(QLatin1Char(' ')).toStdString();
+}
+
 TEST_F(RecordingProgram, AProcessHoldingTheRecordersNameFirstIsRefusedAndTheChildEnded) {
     ASSERT_TRUE(QDBusConnection::sessionBus().registerService(QString::fromLatin1(Platform::ServerNames::kRecorder)));
     Helper helper;
