@@ -260,6 +260,28 @@ void CaptureProfileExecutor::startCaptureForType(CaptureProfile::CaptureType cap
 }
 
 bool CaptureProfileExecutor::canCaptureForType(CaptureProfile::CaptureType captureType, Platform::Error*) {
+    if (isVideoRecordingActive()) {
+        // A start during a recording pauses it and asks what becomes of it; the message is not
+        // in the movie, which is paused meanwhile.
+        VideoRecordingController* running = recording();
+        if (!running->isPaused())
+            running->pauseRecording();
+        Platform::log(QStringLiteral("Can't start a capture because a video recording was in progress."));
+        Platform::Alert alert;
+        alert.messageText = localized("Can't start a capture because a video recording was in progress.");
+        alert.informativeText = localized("Recording is paused.  This message will not appear in the video.");
+        alert.buttons = {localized("Resume Recording"), localized("Stop Recording")};
+        const std::weak_ptr<bool> alive = m_alive;
+        alert.beginSheet(nullptr, [this, alive](int response, bool) {
+            if (alive.expired() || !isVideoRecordingActive())
+                return;
+            if (response == Platform::Alert::kFirstButtonReturn)
+                recording()->resumeRecording();
+            else if (response == Platform::Alert::kSecondButtonReturn)
+                recording()->stopRecording();
+        });
+        return false;
+    }
     if (m_inCapture || m_controller) {
         // A capture key during a capture: a sound, and nothing else.
         Platform::log(QStringLiteral("A capture is in progress; this start is ignored"));

@@ -438,11 +438,21 @@ TEST_F(RecordingProgram, AnAllInOneRegionBecomesARecordingThroughTheChoicesVideo
     ASSERT_TRUE(pressRecord(helper, true));
     ASSERT_TRUE(helper.waitForLog(QStringLiteral("Recording started"))) << helper.log().toStdString();
     EXPECT_TRUE(helper.log().contains(QStringLiteral("The choice: a video")));
+    // Another capture key during the recording pauses it and asks; Resume Recording goes on.
+    xdotool({QStringLiteral("key"), QStringLiteral("super+shift+s")});
+    ASSERT_TRUE(helper.waitForLog(QStringLiteral("Can't start a capture because a video recording was in progress.")))
+        << helper.log().toStdString();
+    EXPECT_TRUE(helper.waitForLog(QStringLiteral("The recording is paused"))) << helper.log().toStdString();
+    for (int attempt = 0; attempt < 10 && helper.log().count(QStringLiteral("The recording runs")) < 2; ++attempt) {
+        xdotool({QStringLiteral("key"), QStringLiteral("Return")});
+        helper.waitForLogCount(QStringLiteral("The recording runs"), 2, 1s);
+    }
+    EXPECT_EQ(helper.log().count(QStringLiteral("The recording runs")), 2) << helper.log().toStdString();
     // Super+Shift+Space pauses, and again resumes.
     xdotool({QStringLiteral("key"), QStringLiteral("super+shift+space")});
-    EXPECT_TRUE(helper.waitForLog(QStringLiteral("The recording is paused"))) << helper.log().toStdString();
+    EXPECT_TRUE(helper.waitForLogCount(QStringLiteral("The recording is paused"), 2)) << helper.log().toStdString();
     xdotool({QStringLiteral("key"), QStringLiteral("super+shift+space")});
-    EXPECT_TRUE(helper.waitForLogCount(QStringLiteral("The recording runs"), 2)) << helper.log().toStdString();
+    EXPECT_TRUE(helper.waitForLogCount(QStringLiteral("The recording runs"), 3)) << helper.log().toStdString();
     QElapsedTimer recording;
     recording.start();
     TestSupport::waitUntil([&] { return recording.elapsed() >= 1000; }, 10s);
