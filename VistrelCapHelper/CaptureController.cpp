@@ -379,6 +379,7 @@ void CaptureController::captureRect(const QRectF& rect) {
         DataCollector::sharedDataCollector().incrementKey(
             wholeScreen ? QStringLiteral("Fullscreen Video Capture") : QStringLiteral("Video Region Capture"),
             QStringLiteral("Video"));
+        m_recordingRegion = true;
         return videoCaptureRect(rect, NSScreenHelper::scaleFactor(screens.last()));
     }
     m_current->setCapture(imageFromScreensRect(rect));
@@ -552,6 +553,26 @@ void CaptureController::videoCaptureFinished(const std::shared_ptr<VistrelVideoC
     if (m_reported)
         return;
     m_reported = true;
+    // The window under the recorded region's centre as it is now names the movie; a picked
+    // window or a screen keeps the empty details it was made with.
+    if (m_recordingRegion && capture && capture->captureMetadata()) {
+        m_selection->captureWindowRects();
+        const QPointF centre = RectHelpers::flippedRect(capture->frame(), m_screens).center();
+        for (const WindowInfoRef& window : m_selection->windowInfos()) {
+            if (!window->frame().contains(centre))
+                continue;
+            if (!window->isDesktop()) {
+                CaptureWindowRecord record;
+                record.appName = window->appName();
+                record.windowName = window->name();
+                record.appVersion = window->appVersion();
+                record.appBuildNumber = window->appBuildNumber();
+                record.ownerPID = window->ownerPID();
+                capture->captureMetadata()->readFromWindowRecord(record);
+            }
+            break;
+        }
+    }
     if (m_listener)
         m_listener->videoCaptureFinished(capture);
 }

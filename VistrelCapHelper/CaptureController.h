@@ -175,4 +175,6 @@ private:
     std::unique_ptr<ClickStopperWindows> m_shields;
     std::vector<Platform::ObserverToken> m_scrollingObservers;
     std::unique_ptr<VideoRecordingController> m_recording;
+    // The recording is of a dragged region, whose window the finished movie names.
+    bool m_recordingRegion = false;
 };

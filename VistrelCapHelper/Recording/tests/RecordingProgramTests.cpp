@@ -3,6 +3,7 @@
 // recorder wrote, as the pending capture hands it on.
 
 #include "Common/CaptureInfo/CaptureArchive.h"
+#include "Common/CaptureInfo/CaptureMetadata.h"
 #include "Common/CaptureInfo/VistrelVideoCapture.h"
 #include "Common/VistrelCommon/Files/SharedFolders.h"
 #include "Common/VistrelCommon/Settings/VistrelSharedUserDefaults.h"
@@ -310,8 +311,11 @@ TEST_F(RecordingProgram, TheVideoKeyRecordsTheDraggedRegionUntilItIsPressedAgain
     const auto capture = std::dynamic_pointer_cast<VistrelVideoCapture>(CaptureArchive::readFile(
         QDir(URLVistrelDirectories::vistrelPendingCapturesURL()).filePath(pendingRecordings().first()), CaptureArchive::defaultVideoFolders(), &error));
     ASSERT_TRUE(capture) << error.message.toStdString();
-    // The recorded rectangle, y-down from the top of the screen as the recorder took it.
+    // The recorded rectangle, y-down from the top of the screen as the recorder took it, and
+    // the window it showed.
     EXPECT_EQ(capture->frame(), QRectF(dragged));
+    ASSERT_TRUE(capture->captureMetadata());
+    EXPECT_EQ(capture->captureMetadata()->windowName(), QStringLiteral("Pattern"));
     const QString movie = capture->videoPath();
     ASSERT_TRUE(QFileInfo::exists(movie)) << movie.toStdString();
     const QJsonObject info = probe(movie);
