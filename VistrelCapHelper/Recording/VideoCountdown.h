@@ -26,6 +26,8 @@ public:
     virtual void showCentredIn(const QRectF& rect) = 0;
     virtual void startWaitingAnimation() = 0;
     virtual void startCountdownAnimation() = 0;
+    // From "3" again while either animation runs; nothing otherwise.
+    virtual void restartCountdown() = 0;
     virtual bool isWaiting() const = 0;
     virtual bool isCountingDown() const = 0;
     virtual void close() = 0;

@@ -666,8 +666,10 @@ bool VideoRecordingController::isRecordingWebcam() const {
 }
 
 void VideoRecordingController::webcamSwitched(bool on) {
-    if (isCountingDown() && shared().boolForKey(key(keySharedPref_ShowVideoCountdown)))
-        m_countdown->startCountdownAnimation();
+    // The numbers start again for the new picture; the dots go on until the recorder is ready.
+    if (m_countdown && m_prepared && (isCountingDown() || isWaiting()) &&
+        shared().boolForKey(key(keySharedPref_ShowVideoCountdown)))
+        m_countdown->restartCountdown();
     if (on)
         ++m_numberOfWebcamShows;
 }

@@ -80,7 +80,7 @@ public:
     void showCentredIn(const QRectF& rect) override;
     void startWaitingAnimation() override;
     void startCountdownAnimation() override;
-    void restartCountdown();
+    void restartCountdown() override;
     bool isWaiting() const override { return m_view->isWaiting(); }
     // The numbers run (the dots are the waiting).
     bool isCountingDown() const override { return m_view->isAnimating() && !m_view->isWaiting(); }

@@ -116,6 +116,10 @@ public:
             m_delegate->videoCountdownFinished();
         });
     }
+    void restartCountdown() override {
+        if (m_state != State::Idle)
+            startCountdownAnimation();
+    }
     bool isWaiting() const override { return m_state == State::Waiting; }
     bool isCountingDown() const override { return m_state == State::Counting; }
     void close() override {

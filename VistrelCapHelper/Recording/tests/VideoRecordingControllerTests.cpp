@@ -243,6 +243,20 @@ TEST_F(VideoRecording, CancelAndRestartAreIgnoredDuringTheCountdownButAnUnreacha
     EXPECT_EQ(script->terminations, 1);
 }
 
+TEST_F(VideoRecording, ACameraSwitchDuringTheNumbersStartsThemAgainFromThree) {
+    make();
+    controller->videoCaptureRect(QRectF(100, 200, 640, 480), 1);
+    script->events.announced();
+    clock.advance(2000ms);
+    clock.advance(2500ms);
+    ASSERT_TRUE(controller->isCountingDown());
+    controller->webcamSwitched(true);
+    clock.advance(2999ms);
+    EXPECT_TRUE(listener.events.isEmpty()) << "3 s from the switch";
+    clock.advance(1ms + 100ms);
+    EXPECT_EQ(listener.events, QStringList{QStringLiteral("started")});
+}
+
 TEST_F(VideoRecording, CancelAsksWhilePausedDeleteCancelsAndResumeResumesHalfASecondLater) {
     startRecording();
     answer = Platform::Alert::kSecondButtonReturn; // "Resume"
