@@ -1,5 +1,7 @@
 #include "VistrelCapHelper/CaptureController.h"
 
+#include "Common/CaptureInfo/VistrelVideoCapture.h"
+#include "Common/VistrelCommon/Diagnostics/DataCollector.h"
 #include "Common/VistrelCommon/Settings/VistrelSharedUserDefaults.h"
 #include "Libraries/KRVRegionSelection/AXUIHelper.h"
 #include "Libraries/KRVRegionSelection/DesktopOverlayHost.h"
@@ -152,8 +154,9 @@ void CaptureController::captureMenus(const QList<MenuRef>& menus) {
 }
 
 void CaptureController::cleanUp() {
-    // Nothing of a recording or a scrolling capture is open in an image capture: the overlay
-    // has closed itself before it reported.
+    // The overlay has closed itself before it reported; a recording's recorder and panels go.
+    if (m_recording)
+        m_recording->quitRecorder();
 }
 
 std::function<QImage(const QRectF&)> CaptureController::oneGrabForAllScreens(const QList<Platform::ScreenInfo>& screens) {
@@ -371,6 +374,14 @@ void CaptureController::captureRect(const QRectF& rect) {
     const auto screens = NSScreenHelper::screensIntersectingRect(rect, false, m_screens);
     if (screens.isEmpty())
         return fail(noScreenText(), failedTitle());
+    if (m_options->videoMode) {
+        const bool wholeScreen = rect == screens.last().frame;
+        DataCollector::sharedDataCollector().incrementKey(
+            wholeScreen ? QStringLiteral("Fullscreen Video Capture") : QStringLiteral("Video Region Capture"),
+            QStringLiteral("Video"));
+        m_recordingRegion = true;
+        return videoCaptureRect(rect, NSScreenHelper::scaleFactor(screens.last()));
+    }
     m_current->setCapture(imageFromScreensRect(rect));
     addCursorForCaptureRect(rect);
     recordMetadataFromRect(rect);
@@ -389,8 +400,13 @@ void CaptureController::captureWindowId(qint32 windowID) {
         return selectionCancelled();
     }
     const QRectF frame = found->frame();
-    if (NSScreenHelper::screensIntersectingRect(frame, false, m_screens).isEmpty())
+    const auto screens = NSScreenHelper::screensIntersectingRect(frame, false, m_screens);
+    if (screens.isEmpty())
         return fail(noScreenText(), failedTitle());
+    if (m_options->videoMode) {
+        DataCollector::sharedDataCollector().incrementKey(QStringLiteral("Video Window Capture"), QStringLiteral("Video"));
+        return videoCaptureRect(frame, NSScreenHelper::scaleFactor(screens.last()));
+    }
     if (found->image().isNull() && !found->imageUnavailable())
         WindowLevelHelpers::fillInImageForWindowInfos({found}, m_environment.sources.windowServer);
     const QImage shape = found->image();
@@ -419,6 +435,11 @@ void CaptureController::captureWindowId(qint32 windowID) {
 void CaptureController::captureScreen(quint64 index) {
     if (index >= quint64(m_screens.size()) || index >= quint64(frozenImages().size()))
         return fail(noScreenText(), failedTitle());
+    if (m_options->videoMode) {
+        const Platform::ScreenInfo& recorded = m_screens.at(int(index));
+        DataCollector::sharedDataCollector().incrementKey(QStringLiteral("Fullscreen Video Capture"), QStringLiteral("Video"));
+        return videoCaptureRect(recorded.frame, NSScreenHelper::scaleFactor(recorded));
+    }
     captureCursor();
     const Platform::ScreenInfo& screen = m_screens.at(int(index));
     QImage image = frozenImages().at(int(index));
@@ -494,6 +515,80 @@ void CaptureController::fail(const QString& reason, const QString& title) {
     m_reported = true;
     if (m_listener)
         m_listener->captureFailed(reason, title);
+}
+
+// --- recording ----------------------------------------------------------------------------------
+
+void CaptureController::videoCaptureRect(const QRectF& rect, double scale) {
+    if (!m_recording) {
+        VideoRecordingEnvironment environment = m_environment.recording;
+        if (environment.screens.isEmpty())
+            environment.screens = m_screens;
+        if (!environment.pictureOfRect)
+            environment.pictureOfRect = [this](const QRectF& r) { return imageFromScreensRect(r).image(); };
+        m_recording = std::make_unique<VideoRecordingController>(static_cast<VideoRecordingListener*>(this), m_options,
+                                                               std::move(environment));
+    }
+    m_recording->videoCaptureRect(rect, scale);
+    if (auto* panel = dynamic_cast<VideoSelectionPanel*>(m_options->postController))
+        panel->countDownStarted();
+}
+
+void CaptureController::videoRecordingStarted() {
+    if (m_listener)
+        m_listener->videoRecordingStarted();
+}
+
+void CaptureController::videoRecordingStopped() {
+    if (m_listener)
+        m_listener->videoRecordingStopped();
+}
+
+void CaptureController::videoRecordingWindowSwitched() {
+    if (m_listener)
+        m_listener->videoRecordingWindowSwitched();
+}
+
+void CaptureController::videoCaptureFinished(const std::shared_ptr<VistrelVideoCapture>& capture) {
+    if (m_reported)
+        return;
+    m_reported = true;
+    // The window under the recorded region's centre as it is now names the movie; a picked
+    // window or a screen keeps the empty details it was made with.
+    if (m_recordingRegion && capture && capture->captureMetadata()) {
+        m_selection->captureWindowRects();
+        const QPointF centre = RectHelpers::flippedRect(capture->frame(), m_screens).center();
+        for (const WindowInfoRef& window : m_selection->windowInfos()) {
+            if (!window->frame().contains(centre))
+                continue;
+            if (!window->isDesktop()) {
+                CaptureWindowRecord record;
+                record.appName = window->appName();
+                record.windowName = window->name();
+                record.appVersion = window->appVersion();
+                record.appBuildNumber = window->appBuildNumber();
+                record.ownerPID = window->ownerPID();
+                capture->captureMetadata()->readFromWindowRecord(record);
+            }
+            break;
+        }
+    }
+    if (m_listener)
+        m_listener->videoCaptureFinished(capture);
+}
+
+void CaptureController::videoRecordingCancelled() {
+    selectionCancelled();
+}
+
+void CaptureController::videoRecordingFailed(const QString& reason, const QString& title) {
+    fail(reason, title);
+}
+
+void CaptureController::videoRecordingRestartSelection(const QRectF& rect) {
+    if (auto* panel = dynamic_cast<VideoSelectionPanel*>(m_options->postController))
+        panel->setupInitialState();
+    m_selection->startModifyRegion(rect);
 }
 
 // --- scrolling ----------------------------------------------------------------------------------

@@ -5,6 +5,7 @@
 #include "Platform/Desktop/Screens.h"
 #include "Platform/Core/ObserverToken.h"
 #include "Platform/Graphics/Bitmap.h"
+#include "VistrelCapHelper/Recording/VideoRecordingController.h"
 #include "VistrelCapHelper/WheelScrollingCapturer.h"
 
 #include <QDateTime>
@@ -32,6 +33,11 @@ public:
     virtual void captureFinished(const std::shared_ptr<VistrelImageCapture>& capture, const CaptureChunkRef& cursor) = 0;
     virtual void captureFailed(const QString& reason, const QString& title) = 0;
     virtual void showAccessibilityPrompt() {}
+    // A recording with a length above zero ended.
+    virtual void videoCaptureFinished(const std::shared_ptr<VistrelVideoCapture>& capture) { (void)capture; }
+    virtual void videoRecordingStarted() {}
+    virtual void videoRecordingStopped() {}
+    virtual void videoRecordingWindowSwitched() {}
 };
 
 // Where a capture controller finds its desktop.
@@ -49,12 +55,14 @@ struct CaptureControllerEnvironment {
     Platform::Accessibility::AccessibilityService* accessibility = nullptr;
     // What scrolling captures scroll and grab with; the desktop's where unset.
     WheelScrollingCapturer::Environment scrolling;
+    // The recorder and the panels of a recording; the real ones where unset.
+    VideoRecordingEnvironment recording;
 };
 
 // Runs one capture: opens the selection overlay in the wanted mode (or takes the full
 // screen), turns the answer into pixels from the screen as it was when the capture began,
 // adds the cursor and the window's details, and reports one outcome to its listener.
-class CaptureController : public SelectionStatusListenerProtocol {
+class CaptureController : public SelectionStatusListenerProtocol, private VideoRecordingListener {
 public:
     using Environment = CaptureControllerEnvironment;
 
@@ -88,6 +96,7 @@ public:
 
     void captureCursor();
     const QList<Platform::ScreenInfo>& screens() const { return m_screens; }
+    const CaptureOptionsRef& options() const { return m_options; }
     RegionSelectorController* regionSelectorController() const { return m_selection.get(); }
 
     // SelectionStatusListenerProtocol
@@ -101,6 +110,11 @@ public:
     bool selectMenus(const QList<MenuRef>& menus) override;
     bool selectScrollingWindowId(qint32 windowID, const AccessibilityElementRef& area, qint32 direction) override;
 
+    // The recording of a video capture once its rectangle is chosen; null before.
+    VideoRecordingController* recording() const { return m_recording.get(); }
+    bool isRecording() const { return m_recording && m_recording->isRecording(); }
+    bool isVideoRecordingActive() const { return m_recording && m_recording->isVideoRecordingActive(); }
+
     // The scrolling capture running now, for its stop and cancel; null when none runs.
     BaseScrollingCaptureCreator* currentScrollingCapture() const { return m_scrollingCreator.get(); }
     ScrollingProgressWindowController* scrollingProgressWindowController() const { return m_progress.get(); }
@@ -110,6 +124,17 @@ public:
     static QString failedTitle();
 
 private:
+    // Records `rect` (y-up points) instead of taking its picture.
+    void videoCaptureRect(const QRectF& rect, double scale);
+    // VideoRecordingListener
+    void videoRecordingStarted() override;
+    void videoRecordingStopped() override;
+    void videoRecordingWindowSwitched() override;
+    void videoCaptureFinished(const std::shared_ptr<VistrelVideoCapture>& capture) override;
+    void videoRecordingCancelled() override;
+    void videoRecordingFailed(const QString& reason, const QString& title) override;
+    void videoRecordingRestartSelection(const QRectF& rect) override;
+
     void captureRect(const QRectF& rect);
     void captureWindowId(qint32 windowID);
     void captureScreen(quint64 index);
@@ -149,4 +174,7 @@ private:
     std::unique_ptr<ScrollingProgressWindowController> m_progress;
     std::unique_ptr<ClickStopperWindows> m_shields;
     std::vector<Platform::ObserverToken> m_scrollingObservers;
+    std::unique_ptr<VideoRecordingController> m_recording;
+    // The recording is of a dragged region, whose window the finished movie names.
+    bool m_recordingRegion = false;
 };

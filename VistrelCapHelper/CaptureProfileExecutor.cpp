@@ -8,7 +8,10 @@
 #include "Common/CapturePresets/CaptureProfile.h"
 #include "Common/Sharing/SharingManager.h"
 #include "Common/VistrelCommon/Files/SharedFolders.h"
+#include "Common/VistrelCommon/Devices/AVFAudioDeviceListController.h"
+#include "Common/VistrelCommon/Devices/DeviceSource.h"
 #include "Common/VistrelCommon/Diagnostics/DataCollector.h"
+#include "Common/VistrelCommon/Foundation/VistrelHelpers.h"
 #include "Common/VistrelCommon/Foundation/Constants.h"
 #include "Common/VistrelCommon/Movies/MP4TrackRemovingWriter.h"
 #include "Common/VistrelCommon/Settings/SharedPreferenceKeys.h"
@@ -16,6 +19,7 @@
 #include "Common/VistrelHotkeys/HotkeyManager.h"
 #include "Libraries/KRVRegionSelection/CGRegionSelectorView.h"
 #include "Libraries/KRVRegionSelection/DesktopOverlayHost.h"
+#include "Libraries/KRVRegionSelection/RectHelpers.h"
 #include "Platform/Display/ScreenGrabber.h"
 #include "Platform/Archive/KeyedArchiver.h"
 #include "Platform/Archive/KeyedUnarchiver.h"
@@ -38,6 +42,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
 
@@ -151,8 +156,22 @@ SelectionTypeTask::Type CaptureProfileExecutor::selectionTypeOf(const CapturePro
 }
 
 QString CaptureProfileExecutor::unavailableCaptureKind(const CaptureProfile& profile) {
-    if (profile.captureType == CaptureProfile::Video)
-        return localized("Video");
+    // A recording is made of a region, a window or a screen; menus, cameras, pages and text
+    // are taken as pictures only.
+    if (profile.captureType == CaptureProfile::Video) {
+        switch (selectionTypeOf(profile)) {
+        case SelectionTypeTask::Region:
+        case SelectionTypeTask::MissionControl:
+        case SelectionTypeTask::Fullscreen:
+            break;
+        case SelectionTypeTask::Panoramic:
+        case SelectionTypeTask::GrabTextSelection:
+        case SelectionTypeTask::Menu:
+        case SelectionTypeTask::Webcam:
+        case SelectionTypeTask::Webpage:
+            return localized("Video");
+        }
+    }
     switch (selectionTypeOf(profile)) {
     case SelectionTypeTask::Panoramic:
         return localized("Panoramic Scrolling");
@@ -184,6 +203,22 @@ CaptureOptionsRef CaptureProfileExecutor::captureOptionsForProfile(const Capture
     options->allowMultipleSelections = !options->videoMode;
     options->stopHotkey = HotkeyManager::sharedHotkeyManager().readableKeyComboForCaptureMode(2);
     options->captureCursor = profile.captureCursor;
+    options->startWithWebcam = profile.startWithWebcam;
+    // The stored microphone while it is connected, else the default one, else none.
+    QString microphone =
+        VistrelSharedUserDefaults::standardUserDefaults().stringForKey(AVFAudioDeviceListController::kAudioDevice);
+    if (microphone.isEmpty() || !VistrelHelpers::verifyAudioDevice(microphone)) {
+        const auto fallback = DeviceSource::shared().defaultDevice(DeviceSource::MediaType::Audio);
+        microphone = fallback ? fallback->uniqueID : QString();
+    }
+    options->audioID = microphone;
+    if (!microphone.isEmpty())
+        for (const CaptureDevice& device : DeviceSource::shared().devices(DeviceSource::MediaType::Audio))
+            if (device.uniqueID == microphone)
+                options->audioName = device.localizedName;
+    options->muted = !profile.micAudioRecording;
+    options->systemAudioEnabled = profile.systemAudioRecording;
+    options->systemAudioInstalled = DeviceSource::shared().hasMonitorSource();
     options->showMagnifier =
         Platform::UserDefaults::standardUserDefaults().boolForKey(QStringLiteral("shouldShowMagnifier"));
     const QColor orange(255, 128, 0);
@@ -225,6 +260,28 @@ void CaptureProfileExecutor::startCaptureForType(CaptureProfile::CaptureType cap
 }
 
 bool CaptureProfileExecutor::canCaptureForType(CaptureProfile::CaptureType captureType, Platform::Error*) {
+    if (isVideoRecordingActive()) {
+        // A start during a recording pauses it and asks what becomes of it; the message is not
+        // in the movie, which is paused meanwhile.
+        VideoRecordingController* running = recording();
+        if (!running->isPaused())
+            running->pauseRecording();
+        Platform::log(QStringLiteral("Can't start a capture because a video recording was in progress."));
+        Platform::Alert alert;
+        alert.messageText = localized("Can't start a capture because a video recording was in progress.");
+        alert.informativeText = localized("Recording is paused.  This message will not appear in the video.");
+        alert.buttons = {localized("Resume Recording"), localized("Stop Recording")};
+        const std::weak_ptr<bool> alive = m_alive;
+        alert.beginSheet(nullptr, [this, alive](int response, bool) {
+            if (alive.expired() || !isVideoRecordingActive())
+                return;
+            if (response == Platform::Alert::kFirstButtonReturn)
+                recording()->resumeRecording();
+            else if (response == Platform::Alert::kSecondButtonReturn)
+                recording()->stopRecording();
+        });
+        return false;
+    }
     if (m_inCapture || m_controller) {
         // A capture key during a capture: a sound, and nothing else.
         Platform::log(QStringLiteral("A capture is in progress; this start is ignored"));
@@ -458,13 +515,24 @@ void CaptureProfileExecutor::doCaptureForProfile(const CaptureProfile& given) {
     // The camera's picture needs nothing of the screens.
     if (selection == SelectionTypeTask::Webcam)
         return startWebcamCapture();
-    if (Platform::Display::DisplayServer::detect() == Platform::Display::DisplayServer::Kind::Wayland)
+    if (Platform::Display::DisplayServer::detect() == Platform::Display::DisplayServer::Kind::Wayland) {
+        if (profile->captureType == CaptureProfile::Video)
+            return captureFailed(Platform::Display::DisplayServer::waylandLimitationText(), CaptureController::failedTitle());
         return startPortalCapture();
+    }
     CaptureOptionsRef options = captureOptionsForProfile(*profile);
     if (m_services.makeHelpWindow) {
         options->helpWindowOwner = m_services.makeHelpWindow(options->videoMode || options->panoramicMode);
         options->helpWindowController = options->helpWindowOwner.get();
     }
+    if (options->videoMode && m_services.makeVideoSelectionPanel) {
+        options->postControllerOwner = m_services.makeVideoSelectionPanel(options->audioID);
+    } else if (profile->captureType == CaptureProfile::AllInOne && selection == SelectionTypeTask::Region &&
+               !repeatWithRegions && m_services.makeCaptureChoicePanel) {
+        options->postControllerOwner = m_services.makeCaptureChoicePanel();
+    }
+    options->postController = options->postControllerOwner.get();
+    options->doPostSelection = options->postController != nullptr;
     m_controller = std::make_unique<CaptureController>(this, std::move(options), m_services.controllerEnvironment);
     switch (selection) {
     case SelectionTypeTask::Menu:
@@ -740,6 +808,84 @@ void CaptureProfileExecutor::captureFinished(const std::shared_ptr<VistrelImageC
         Platform::after(std::chrono::milliseconds(500), Platform::DispatchQueue::main(),
                         [captured, tasks, written] { executeCaptureTasks(written, *captured, tasks); });
     }
+    if (edit) {
+        const QString written = *path;
+        Platform::DispatchQueue::main()->async([this, alive = std::weak_ptr<bool>(m_alive), written] {
+            if (!alive.expired() && m_delegate)
+                m_delegate->openCaptureWithEditor(written);
+        });
+    }
+}
+
+void CaptureProfileExecutor::videoRecordingStarted() {
+    Platform::log(QStringLiteral("The recording runs"));
+    if (m_delegate)
+        m_delegate->videoRecordingStarted();
+}
+
+void CaptureProfileExecutor::videoRecordingStopped() {
+    Platform::log(QStringLiteral("The recording is paused"));
+    if (m_delegate)
+        m_delegate->videoRecordingStopped();
+}
+
+void CaptureProfileExecutor::videoCaptureFinished(const std::shared_ptr<VistrelVideoCapture>& capture) {
+    auto& shared = VistrelSharedUserDefaults::standardUserDefaults();
+    DataCollector::sharedDataCollector().incrementKey(QStringLiteral("WasScaledVideo"), QStringLiteral("Video"),
+                                                      shared.boolForKey(QLatin1String(keySharedPref_ScaleForRetina)) ? 1 : 0);
+    shared.setBool(true, QLatin1String(Constants::kUserHasCaptured));
+    // The recorded rectangle is what a repeat records again.
+    if (m_pendingLastProfile) {
+        auto last = std::static_pointer_cast<RepeatLastCaptureProfile>(copyOfProfile(*m_pendingLastProfile));
+        const QList<Platform::ScreenInfo> screens = m_services.controllerEnvironment.screens.isEmpty()
+                                                        ? Platform::Screens::all()
+                                                        : m_services.controllerEnvironment.screens;
+        last->lastRegions = {RectHelpers::flippedRect(capture->frame(), screens)};
+        last->lastChoice = RepeatLastCaptureProfile::VideoChoice;
+        archiveLastCaptureProfile(*last);
+    }
+    const bool hasEffects = m_currentProfile && m_currentProfile->captureEffectTasks &&
+                            !m_currentProfile->captureEffectTasks->isEmpty();
+    const bool edit = hasEffects || (m_currentProfile ? m_currentProfile->previewInEditor
+                                                      : shared.boolForKey(QLatin1String(keySharedPref_EditAfterCapture)));
+    const CaptureTaskList tasks =
+        m_currentProfile ? m_currentProfile->captureTasks.value_or(CaptureTaskList()) : CaptureTaskList();
+    for (const CaptureTaskRef& task : tasks)
+        if (task && task->shareTask()) {
+            capture->setWillShare(true);
+            break;
+        }
+    if (edit && m_currentProfile) {
+        capture->setCaptureEffectTasks(m_currentProfile->captureEffectTasks.value_or(CaptureTaskList()));
+        capture->setCaptureTasks(tasks);
+    }
+    Platform::Error error;
+    const std::optional<QString> path = CaptureArchive::writePendingCapture(*capture, &error);
+    if (!path) {
+        // The movie stays where the recorder wrote it; the message says where.
+        Platform::log(QStringLiteral("The recording's capture file was not written: %@"), error.description());
+        return captureFailed(Platform::format(localized("The recording is kept at %@."), capture->videoPath()),
+                             CaptureController::failedTitle());
+    }
+    Platform::log(QStringLiteral("Recording written to %@"), *path);
+    const bool copy = m_currentProfile ? m_currentProfile->copyToClipboard
+                                       : shared.boolForKey(QStringLiteral("copyCaptureToClipboard"));
+    if (copy) {
+        const QString copied = QDir(URLVistrelDirectories::vistrelSharedTemporaryURL()).filePath(QFileInfo(capture->videoPath()).fileName());
+        if (QFileInfo(copied).absoluteFilePath() == QFileInfo(capture->videoPath()).absoluteFilePath() ||
+            QFile::copy(capture->videoPath(), copied)) {
+            Platform::Pasteboard& board = m_services.pasteboard ? *m_services.pasteboard : Platform::Pasteboard::general();
+            board.writeFileNames({copied});
+        } else {
+            Platform::log(QStringLiteral("The recording could not be copied for the clipboard to %@"), copied);
+        }
+    }
+    if (m_delegate)
+        m_delegate->captureFinishedShouldEdit(edit);
+    cleanUp();
+    if (!edit && !tasks.isEmpty())
+        Platform::after(std::chrono::milliseconds(500), Platform::DispatchQueue::main(),
+                        [capture, tasks] { executeCaptureTasks(*capture, tasks); });
     if (edit) {
         const QString written = *path;
         Platform::DispatchQueue::main()->async([this, alive = std::weak_ptr<bool>(m_alive), written] {

@@ -43,6 +43,9 @@ public:
     virtual void openCaptureWithEditor(const QString& path) = 0;
     // The web-page window opens: the editor is connected to and told a capture starts.
     virtual void webPageCaptureWillStart(const CaptureProfile& profile) { (void)profile; }
+    // A recording runs again (after the countdown or a pause), or is paused.
+    virtual void videoRecordingStarted() {}
+    virtual void videoRecordingStopped() {}
 };
 
 // The webcam picture window of one capture; dropping it closes the window without a report.
@@ -85,6 +88,12 @@ struct CaptureProfileExecutorServices {
     // Shows the tutorial before a first region capture; `then` hears whether the selection
     // starts or the capture is cancelled. Without it the selection starts at once.
     std::function<void(std::function<void(bool startSelection)> then)> displayRegionSelectionTutorial;
+    // Makes the panel beside a video selection for the given microphone; without it the
+    // released selection is recorded at once.
+    std::function<std::shared_ptr<SelectionPostController>(const QString& audioID)> makeVideoSelectionPanel;
+    // Makes the image-or-video choice beside an All-in-One region; without it the region is an
+    // image.
+    std::function<std::shared_ptr<SelectionPostController>()> makeCaptureChoicePanel;
 };
 
 // Every capture of the helper runs through this one object: the start checks, the delay,
@@ -143,7 +152,11 @@ public:
     // the capture as cancelled; nothing is captured.
     void stopCountdown();
     bool modalRunning() const { return m_modalRunning; }
-    bool isRecording() const { return false; }
+    // A recording runs (also paused) in the current capture.
+    bool isRecording() const { return m_controller && m_controller->isRecording(); }
+    bool isVideoRecordingActive() const { return m_controller && m_controller->isVideoRecordingActive(); }
+    // The recording of the current capture; null when none is made.
+    VideoRecordingController* recording() const { return m_controller ? m_controller->recording() : nullptr; }
     CaptureController* captureController() const { return m_controller.get(); }
     // The copy of the preset being captured; null between captures.
     const CaptureProfileRef& currentProfile() const { return m_currentProfile; }
@@ -165,6 +178,9 @@ public:
     void showAccessibilityPrompt() override;
     void captureFinished(const std::shared_ptr<VistrelImageCapture>& capture, const CaptureChunkRef& cursor) override;
     void captureFailed(const QString& reason, const QString& title) override;
+    void videoCaptureFinished(const std::shared_ptr<VistrelVideoCapture>& capture) override;
+    void videoRecordingStarted() override;
+    void videoRecordingStopped() override;
 
     // Puts the capture's PNG on the clipboard; false when it could not.
     bool copyImageToClipboard(const VistrelImageCapture& capture);

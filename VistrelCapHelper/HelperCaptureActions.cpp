@@ -11,6 +11,39 @@
 
 HelperCaptureActions::~HelperCaptureActions() = default;
 
+namespace {
+
+// The recording of the running capture, when it has one; its commands go there.
+VideoRecordingController* realRecording() {
+    auto& executor = CaptureProfileExecutor::sharedExecutor();
+    return executor.isVideoRecordingActive() ? executor.recording() : nullptr;
+}
+
+} // namespace
+
+HelperCaptureActions::RecordingState HelperCaptureActionsStandIn::recordingState() const {
+    if (const VideoRecordingController* recording = realRecording())
+        return recording->isPaused() ? RecordingState::Paused : RecordingState::Recording;
+    return m_state;
+}
+
+bool HelperCaptureActionsStandIn::isRecorderHUDVisible() const {
+    if (const VideoRecordingController* recording = realRecording())
+        return recording->isRecorderHUDVisible();
+    return m_hudVisible;
+}
+
+bool HelperCaptureActionsStandIn::isWebcamRecorded() const {
+    if (const VideoRecordingController* recording = realRecording())
+        return recording->isRecordingWebcam();
+    return m_webcam;
+}
+
+void HelperCaptureActionsStandIn::recordingCourseChanged(bool recording) {
+    if (m_listener)
+        m_listener(recording);
+}
+
 bool HelperCaptureActionsStandIn::isCountingDown() const {
     return m_countingDown || CaptureProfileExecutor::sharedExecutor().isCountingDown();
 }
@@ -21,6 +54,8 @@ void HelperCaptureActionsStandIn::stopCountdown() {
 }
 
 void HelperCaptureActionsStandIn::stopRecording() {
+    if (VideoRecordingController* recording = realRecording())
+        return recording->stopRecording();
     if (m_state == RecordingState::None)
         return;
     // Recordings are not made yet: the command ends the stand-in recording and says so.
@@ -29,6 +64,13 @@ void HelperCaptureActionsStandIn::stopRecording() {
 }
 
 void HelperCaptureActionsStandIn::pauseResumeRecording() {
+    if (VideoRecordingController* recording = realRecording()) {
+        if (recording->isPaused())
+            recording->resumeRecording();
+        else
+            recording->pauseRecording();
+        return;
+    }
     if (m_state == RecordingState::None)
         return;
     m_state = m_state == RecordingState::Paused ? RecordingState::Recording : RecordingState::Paused;
@@ -38,6 +80,8 @@ void HelperCaptureActionsStandIn::pauseResumeRecording() {
 }
 
 void HelperCaptureActionsStandIn::cancelRecording() {
+    if (VideoRecordingController* recording = realRecording())
+        return recording->cancelRecording();
     if (m_state == RecordingState::None)
         return;
     Platform::log(QStringLiteral("HelperCaptureActionsStandIn cancelRecording"));
@@ -45,12 +89,16 @@ void HelperCaptureActionsStandIn::cancelRecording() {
 }
 
 void HelperCaptureActionsStandIn::toggleRecorderHUD() {
+    if (VideoRecordingController* recording = realRecording())
+        return recording->toggleRecorderHUD();
     m_hudVisible = !m_hudVisible;
     Platform::log(QStringLiteral("HelperCaptureActionsStandIn toggleRecorderHUD: %@"),
                   m_hudVisible ? QStringLiteral("shown") : QStringLiteral("hidden"));
 }
 
 void HelperCaptureActionsStandIn::toggleWebcam() {
+    if (VideoRecordingController* recording = realRecording())
+        return recording->toggleWebcam();
     m_webcam = !m_webcam;
     Platform::log(QStringLiteral("HelperCaptureActionsStandIn toggleWebcam: %@"),
                   m_webcam ? QStringLiteral("on") : QStringLiteral("off"));

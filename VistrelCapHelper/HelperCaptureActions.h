@@ -60,16 +60,17 @@ bool confirmQuitStoppingRecording(HelperCaptureActions& actions);
 // item can be shown end to end.
 class HelperCaptureActionsStandIn : public HelperCaptureActions {
 public:
-    RecordingState recordingState() const override { return m_state; }
+    // The running capture's recording when there is one, else the stand-in's own.
+    RecordingState recordingState() const override;
     // The executor's countdown, or the stand-in's own.
     bool isCountingDown() const override;
     void stopCountdown() override;
     void stopRecording() override;
     void pauseResumeRecording() override;
     void cancelRecording() override;
-    bool isRecorderHUDVisible() const override { return m_hudVisible; }
+    bool isRecorderHUDVisible() const override;
     void toggleRecorderHUD() override;
-    bool isWebcamRecorded() const override { return m_webcam; }
+    bool isWebcamRecorded() const override;
     void toggleWebcam() override;
     QStringList presetTitles() const override;
     void startPreset(int index) override;
@@ -78,6 +79,8 @@ public:
     void webPageCaptureFinished(const Platform::Bitmap& bitmap, const QUrl& url) override;
     void webPageCaptureCancelled() override;
 
+    // The capture's real recording started (true) or ended (false): the listener hears it.
+    void recordingCourseChanged(bool recording);
     // Starts or ends the stand-in recording; the listener hears of both.
     void beginRecording();
     void setCountingDown(bool countingDown) { m_countingDown = countingDown; }

@@ -244,6 +244,10 @@ void HelperSurfaces::showHowToCaptureOnboarding() {
     m_statusItem->openCapturePopover();
 }
 
+void HelperSurfaces::recordingCourseChanged(bool recording) {
+    m_actions->recordingCourseChanged(recording);
+}
+
 void HelperSurfaces::captureCourseChanged(bool running) {
     if (!m_captureWindow)
         return;

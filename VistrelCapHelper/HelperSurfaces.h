@@ -42,6 +42,8 @@ public:
     // The editor's Capture button: the capture window with its welcome when it alone is
     // shown ("useCaptureUI" on, "useCaptureMenu" off), else the tray's capture panel.
     void showHowToCaptureOnboarding();
+    // A capture's recording started or ended: the tray item takes its recording form or leaves it.
+    void recordingCourseChanged(bool recording);
     HelperCaptureActionsStandIn& captureActions() { return *m_actions; }
     WebPageCaptureWindow* webPageCaptureWindow() const { return m_webPageWindow.get(); }
 

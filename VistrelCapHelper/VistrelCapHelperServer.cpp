@@ -310,15 +310,23 @@ void VistrelCapHelperServer::addOperations() {
             Platform::log(QStringLiteral("The desktop's accessibility could not be switched on"));
         return std::optional<QVariant>(QVariant());
     });
-    // The recorder is not part of this build: nothing records.
-    server.addOperation(Ops::isRecording, answer(false));
-    server.addOperation(Ops::isVideoRecordingActive, answer(false));
-    server.addOperation(Ops::isCapturing, answer(false));
-    server.addOperation(Ops::stopRecording, answer(QVariant()));
-    server.addOperation(Ops::pauseResumeRecording, answer(QVariant()));
-    server.addOperation(Ops::cancelRecording, answer(QVariant()));
-    server.addOperation(Ops::startRecording, answer(QVariant()));
-    server.addOperation(Ops::toggleRecorderHUD, answer(QVariant()));
+    const auto query = [this](bool (VistrelCapHelperServer::*read)() const) -> Handler {
+        return [this, read](const QVariantList&, Platform::Error*) { return std::optional<QVariant>((this->*read)()); };
+    };
+    const auto command = [this](void (VistrelCapHelperServer::*act)()) -> Handler {
+        return [this, act](const QVariantList&, Platform::Error*) {
+            (this->*act)();
+            return std::optional<QVariant>(QVariant());
+        };
+    };
+    server.addOperation(Ops::isRecording, query(&VistrelCapHelperServer::isRecording));
+    server.addOperation(Ops::isVideoRecordingActive, query(&VistrelCapHelperServer::isVideoRecordingActive));
+    server.addOperation(Ops::isCapturing, query(&VistrelCapHelperServer::isCapturing));
+    server.addOperation(Ops::stopRecording, command(&VistrelCapHelperServer::stopRecording));
+    server.addOperation(Ops::pauseResumeRecording, command(&VistrelCapHelperServer::pauseResumeRecording));
+    server.addOperation(Ops::cancelRecording, command(&VistrelCapHelperServer::cancelRecording));
+    server.addOperation(Ops::startRecording, command(&VistrelCapHelperServer::startRecording));
+    server.addOperation(Ops::toggleRecorderHUD, command(&VistrelCapHelperServer::toggleRecorderHUD));
     server.addOperation(Ops::showVistrelConnectInfo, noteStandIn("showVistrelConnectInfo:"));
     server.addOperation(Ops::showHowToCaptureOnboarding, [this](const QVariantList&, Platform::Error*) {
         showHowToCaptureOnboarding();
@@ -579,7 +587,69 @@ void VistrelCapHelperServer::webPageCaptureWillStart(const CaptureProfile& profi
     callEditor(EditorResponseOperations::willStartCaptureForType, {profile.captureType});
 }
 
+void VistrelCapHelperServer::videoRecordingStarted() {
+    // Once per recording: a resume is not a new start for the editor.
+    if (m_toldRecordingStart)
+        return;
+    m_toldRecordingStart = true;
+    if (m_recordingCourse)
+        m_recordingCourse(true);
+    callEditor(EditorResponseOperations::didStartCaptureForType, {qint32(CaptureProfile::Video)});
+}
+
+bool VistrelCapHelperServer::isRecording() const {
+    const VideoRecordingController* recording = CaptureProfileExecutor::sharedExecutor().recording();
+    return recording && recording->isVideoRecordingActive() && !recording->isPaused();
+}
+
+bool VistrelCapHelperServer::isVideoRecordingActive() const {
+    return CaptureProfileExecutor::sharedExecutor().isVideoRecordingActive();
+}
+
+bool VistrelCapHelperServer::isCapturing() const {
+    return isVideoRecordingActive() || CaptureProfileExecutor::sharedExecutor().isCountingDown();
+}
+
+void VistrelCapHelperServer::startRecording() {
+    // Record is pressed in the video selection panel of the running capture.
+    const CaptureController* controller = CaptureProfileExecutor::sharedExecutor().captureController();
+    auto* panel = controller ? dynamic_cast<VideoSelectionPanel*>(controller->options()->postController) : nullptr;
+    if (!panel || isVideoRecordingActive()) {
+        Platform::log(QStringLiteral("startRecording: no video selection panel is open"));
+        return;
+    }
+    panel->pressedRecord();
+}
+
+void VistrelCapHelperServer::stopRecording() {
+    if (VideoRecordingController* recording = CaptureProfileExecutor::sharedExecutor().recording())
+        recording->stopRecording();
+}
+
+void VistrelCapHelperServer::pauseResumeRecording() {
+    VideoRecordingController* recording = CaptureProfileExecutor::sharedExecutor().recording();
+    if (!recording)
+        return;
+    if (isRecording())
+        recording->pauseRecording();
+    else
+        recording->resumeRecording();
+}
+
+void VistrelCapHelperServer::cancelRecording() {
+    if (VideoRecordingController* recording = CaptureProfileExecutor::sharedExecutor().recording())
+        recording->cancelRecording();
+}
+
+void VistrelCapHelperServer::toggleRecorderHUD() {
+    if (VideoRecordingController* recording = CaptureProfileExecutor::sharedExecutor().recording())
+        recording->toggleRecorderHUD();
+}
+
 void VistrelCapHelperServer::cleanUp() {
+    if (m_toldRecordingStart && m_recordingCourse)
+        m_recordingCourse(false);
+    m_toldRecordingStart = false;
     if (m_captureCourse)
         m_captureCourse(false);
     m_captureMemory.captureEnded();

@@ -138,6 +138,21 @@ public:
     void toggleWebcamHotkeyPressed();
     void webPagePasteHotkeyPressed();
 
+    // The running recording, as the editor, the tray and the keys reach it.
+    bool isRecording() const;
+    bool isVideoRecordingActive() const;
+    // A recording exists or a delay is being counted down.
+    bool isCapturing() const;
+    void startRecording();
+    void stopRecording();
+    void pauseResumeRecording();
+    void cancelRecording();
+    void toggleRecorderHUD();
+    // Told when a capture's recording starts (true) and when that capture ends (false).
+    void setRecordingCourseHandler(std::function<void(bool recording)> handler) {
+        m_recordingCourse = std::move(handler);
+    }
+
     // The executor's delegate: the editor hears of each capture's course.
     void captureWillStartForProfile(const CaptureProfile& profile) override;
     void captureStartedForProfile(const CaptureProfile& profile) override;
@@ -146,6 +161,7 @@ public:
     void captureFinishedShouldEdit(bool edit) override;
     void openCaptureWithEditor(const QString& path) override;
     void webPageCaptureWillStart(const CaptureProfile& profile) override;
+    void videoRecordingStarted() override;
     // The executor's services in the running helper: the capture file writer, the
     // notification and the desktop.
     void setUpExecutor();
@@ -173,6 +189,9 @@ private:
     // The running editor answered "edit" for the last capture and takes it from the pending
     // folder itself: no new start is needed to hand it the file.
     bool m_editorTakesCapture = false;
+    // The editor heard that this capture's recording started.
+    bool m_toldRecordingStart = false;
+    std::function<void(bool)> m_recordingCourse;
     bool m_tellEditorAtQuit = true;
     bool m_asking = false;
     bool m_quitDeclined = false;

@@ -145,8 +145,12 @@ void VistrelCapHelperServer::menuHotkeyPressed() {
 
 void VistrelCapHelperServer::videoHotkeyPressed() {
     auto& executor = CaptureProfileExecutor::sharedExecutor();
-    if (!executor.isRecording())
-        executor.startCaptureForType(CaptureProfile::Video, SelectionTypeTask::Region);
+    if (executor.isVideoRecordingActive()) {
+        if (VideoRecordingController* recording = executor.recording())
+            recording->stopRecording();
+        return;
+    }
+    executor.startCaptureForType(CaptureProfile::Video, SelectionTypeTask::Region);
 }
 
 void VistrelCapHelperServer::repeatLastCaptureHotkeyPressed() {
@@ -154,11 +158,21 @@ void VistrelCapHelperServer::repeatLastCaptureHotkeyPressed() {
 }
 
 void VistrelCapHelperServer::startPauseRecordingHotkeyPressed() {
-    Platform::log(QStringLiteral("Video recording is not in this build"));
+    auto& executor = CaptureProfileExecutor::sharedExecutor();
+    VideoRecordingController* recording = executor.recording();
+    if (!recording || !executor.isVideoRecordingActive())
+        return startRecording();
+    if (recording->isPaused())
+        recording->resumeRecording();
+    else
+        recording->pauseRecording();
 }
 
 void VistrelCapHelperServer::toggleWebcamHotkeyPressed() {
-    // Only while recording, and recordings are not in this build.
+    auto& executor = CaptureProfileExecutor::sharedExecutor();
+    if (executor.isVideoRecordingActive())
+        if (VideoRecordingController* recording = executor.recording())
+            recording->toggleWebcam();
 }
 
 void VistrelCapHelperServer::webPagePasteHotkeyPressed() {

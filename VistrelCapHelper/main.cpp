@@ -12,6 +12,10 @@
 #include "VistrelCapHelper/HelperSurfaces.h"
 #include "VistrelCapHelper/StatusItem.h"
 #include "VistrelCapHelper/QtWebcamFrameSource.h"
+#include "VistrelCapHelper/Recording/Panels/CaptureChoiceController.h"
+#include "VistrelCapHelper/Recording/Panels/VideoCaptureHUDController.h"
+#include "VistrelCapHelper/Recording/Panels/VideoCountdownController.h"
+#include "VistrelCapHelper/Recording/Panels/VideoSelectionViewController.h"
 #include "VistrelCapHelper/VistrelCapHelperServer.h"
 
 #include <QStringList>
@@ -27,6 +31,10 @@ int main(int argc, char** argv) {
     const qsizetype at = arguments.indexOf(QStringLiteral("--version-for-testing"));
     if (at > 0 && at + 1 < arguments.size())
         version = arguments.at(at + 1);
+    // Lets the tests give the recorder one of its faults.
+    const qsizetype fault = arguments.indexOf(QStringLiteral("--recorder-fault-for-testing"));
+    if (fault > 0 && fault + 1 < arguments.size())
+        VideoRecordingController::setRecorderArgumentsForTesting({QStringLiteral("--fault-for-testing"), arguments.at(fault + 1)});
     Platform::Bundle::setMainIdentity(
         QString::fromLatin1(VistrelProcesses::kCaptureHelper.identifier),
         QStringLiteral("VistrelHelper2019"), version);
@@ -71,16 +79,35 @@ int main(int argc, char** argv) {
     services.displayRegionSelectionTutorial = [server](std::function<void(bool)> then) {
         server->displayRegionSelectionTutorial(std::move(then));
     };
+    // The panel beside a video selection.
+    services.makeVideoSelectionPanel = [](const QString& audioID) -> std::shared_ptr<SelectionPostController> {
+        return std::make_shared<VideoSelectionViewController>(audioID);
+    };
+    // The image-or-video choice beside an All-in-One region.
+    services.makeCaptureChoicePanel = []() -> std::shared_ptr<SelectionPostController> {
+        return std::make_shared<CaptureChoiceController>();
+    };
+    // The countdown over the rectangle before a recording starts.
+    services.controllerEnvironment.recording.makeCountdown = [](VideoCountdownDelegate* delegate, const QImage& backdrop) {
+        return std::unique_ptr<VideoCountdown>(std::make_unique<VideoCountdownController>(delegate, backdrop));
+    };
+    // The recording controls beside the recorded rectangle, with its orange band.
+    services.controllerEnvironment.recording.makeControls = [](const QRectF& rect, const QRectF& panelFrame,
+                                                               RecordingControlsDelegate* delegate) {
+        return std::unique_ptr<RecordingControls>(std::make_unique<VideoCaptureHUDController>(rect, panelFrame, delegate));
+    };
     HelperSurfaces surfaces(arguments);
     // A web-page preset started by its hot key or a repeat opens the surfaces' window.
     services.showWebPageWindow = [&surfaces] { surfaces.showWebPageCaptureHUD(); };
     executor.setServices(std::move(services));
     server->setHowToCaptureOnboardingHandler([&surfaces] { surfaces.showHowToCaptureOnboarding(); });
     server->setCaptureCourseHandler([&surfaces](bool running) { surfaces.captureCourseChanged(running); });
+    server->setRecordingCourseHandler([&surfaces](bool recording) { surfaces.recordingCourseChanged(recording); });
     surfaces.applicationDidFinishLaunching();
     const int code = application.exec();
     // The surfaces go before the server: it tells them nothing more.
     server->setCaptureCourseHandler({});
+    server->setRecordingCourseHandler({});
     server->setTutorialMaker({});
     server->setHowToCaptureOnboardingHandler({});
     return code;

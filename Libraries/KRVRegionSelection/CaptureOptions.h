@@ -42,6 +42,8 @@ public:
     QColor crosshairColor = Qt::red;
     QColor selectionColor = Qt::red;
     SelectionPostController* postController = nullptr;
+    // Keeps the post-selection panel of this capture as long as its options live.
+    std::shared_ptr<SelectionPostController> postControllerOwner;
     RegionSelectionHelpWindow* helpWindowController = nullptr;
     // Keeps the help window of this capture as long as its options live.
     std::shared_ptr<RegionSelectionHelpWindow> helpWindowOwner;
@@ -70,6 +72,12 @@ public:
     virtual void raiseAboveOverlay() = 0;
     virtual void willShowWindow() {}
     virtual void willHideWindow() {}
+    // A key the selection got while the panel shows (macOS key codes); true when the panel
+    // used it.
+    virtual bool keyDown(int keyCode) {
+        (void)keyCode;
+        return false;
+    }
 };
 
 class RegionSelectionHelpWindow {

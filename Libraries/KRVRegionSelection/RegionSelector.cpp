@@ -741,6 +741,9 @@ void RegionSelector::keyDown(const SelectorEvent& event) {
         cancelSelection();
         return;
     }
+    if (m_options->postController && m_options->postController->isVisible() &&
+        m_options->postController->keyDown(event.keyCode))
+        return;
     if (event.keyCode == KeyCodes::kEnterKeyCode) {
         endRegionSelection(event);
         return;
@@ -1173,6 +1176,25 @@ bool RegionSelector::handleCurrentlySnappedGrid(size_t v, const QPointF& a, cons
     if (!locked)
         m_views[v]->setCursorLocation(k - m_viewFrames.at(int(v)).topLeft());
     return true;
+}
+
+void RegionSelector::setCaptureOptions(const CaptureOptionsRef& options) {
+    if (options)
+        m_options = options;
+}
+
+void RegionSelector::setPostController(SelectionPostController* controller) {
+    if (m_options->postController && m_options->postController != controller)
+        m_options->postController->orderOut();
+    m_options->postController = controller;
+    m_options->doPostSelection = controller != nullptr;
+    if (controller) {
+        controller->setDelegate(this);
+        if (m_doPostStep || m_showPostController) {
+            positionPostController();
+            showPostController();
+        }
+    }
 }
 
 QStringList RegionSelector::presetSizes() const {

@@ -100,8 +100,10 @@ public:
     void beginPostSelection() override;
     void startPostSelection();
     // The preset sizes the post controller offers, for the screen where the drag began.
-    QStringList presetSizes() const;
-    void selectPresetSize(const QString& label);
+    QStringList presetSizes() const override;
+    void selectPresetSize(const QString& label) override;
+    void setCaptureOptions(const CaptureOptionsRef& options) override;
+    void setPostController(SelectionPostController* controller) override;
 
     // ScrollButtonHandlerProtocol
     void scrollVertical() override;
@@ -150,7 +152,7 @@ public:
     QPointF currentScreenLocation() const { return m_currentScreenLocation; }
     bool doPostStep() const { return m_doPostStep; }
     bool hasEnded() const { return m_ended; }
-    CaptureOptionsRef captureOptions() const { return m_options; }
+    CaptureOptionsRef captureOptions() const override { return m_options; }
 
 protected:
     void polledMouseLocationChangedWithPoint(const QPointF& p) override;

@@ -1,11 +1,13 @@
 #pragma once
 
+#include "Libraries/KRVRegionSelection/CaptureOptions.h"
 #include "Libraries/KRVRegionSelection/MenuCreator.h"
 #include "Platform/Accessibility/AccessibilityService.h"
 #include "Platform/Core/Error.h"
 
 #include <QList>
 #include <QRectF>
+#include <QStringList>
 
 #include <memory>
 
@@ -84,4 +86,12 @@ public:
     virtual void cancelSelection() = 0;
     virtual QRectF currentSelectionRect() const = 0;
     virtual void beginPostSelection() = 0;
+    // The options of the selection run, shared with the panels.
+    virtual CaptureOptionsRef captureOptions() const = 0;
+    virtual void setCaptureOptions(const CaptureOptionsRef& options) = 0;
+    // Makes `controller` the panel shown beside the selection (and its delegate this).
+    virtual void setPostController(SelectionPostController* controller) = 0;
+    // The labels of the preset sizes that fit the screen, and the choice of one.
+    virtual QStringList presetSizes() const = 0;
+    virtual void selectPresetSize(const QString& label) = 0;
 };

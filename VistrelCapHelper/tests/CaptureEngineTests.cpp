@@ -874,7 +874,8 @@ TEST(CaptureExecutor, AKindThisBuildCannotMakeSaysSoAndWritesNothing) {
     auto repeatPanoramic = RepeatLastCaptureProfile::withCaptureProfile(*HelperTest::imagePreset());
     repeatPanoramic->lastRegions = {QRectF(10, 10, 100, 100)};
     repeatPanoramic->lastChoice = RepeatLastCaptureProfile::PanoramicChoice;
-    auto video = HelperTest::imagePreset();
+    // A camera's picture is taken as a picture; a recording of it is not made.
+    auto video = HelperTest::imagePreset(SelectionTypeTask::Webcam);
     video->captureType = CaptureProfile::Video;
     // Menus are taken as pictures; a recording of them is not made.
     auto menuRecording = HelperTest::imagePreset(SelectionTypeTask::Menu);
@@ -884,7 +885,7 @@ TEST(CaptureExecutor, AKindThisBuildCannotMakeSaysSoAndWritesNothing) {
         CaptureProfileRef preset;
         const char* kind;
     } cases[] = {
-        {"a video recording", video, "Video"},
+        {"a webcam recording", video, "Video"},
         {"a panoramic scrolling capture", HelperTest::imagePreset(SelectionTypeTask::Panoramic), "Panoramic Scrolling"},
         {"a menu recording", menuRecording, "Video"},
         {"a repeat of a panoramic capture, not a region in its place", repeatPanoramic, "Panoramic Scrolling"},
@@ -954,7 +955,7 @@ TEST(HelperHotkeys, EachCaptureModeGoesStraightToItsHandlerAndStartsItsKindOfCap
         {CaptureModes::Image, "imageHotkeyPressed", "1/1"},
         {CaptureModes::Window, "exposeHotkeyPressed", "1/0"},
         {CaptureModes::Menu, "menuHotkeyPressed", "1/4", false},
-        {CaptureModes::Video, "videoHotkeyPressed", "not available: Video"},
+        {CaptureModes::Video, "videoHotkeyPressed", "2/1"},
         {CaptureModes::RepeatLastCapture, "repeatLastCaptureHotkeyPressed", "beep"},
         {CaptureModes::StartPauseRecording, "startPauseRecordingHotkeyPressed", "nothing"},
         {CaptureModes::ToggleWebcam, "toggleWebcamHotkeyPressed", "nothing"},

@@ -1,0 +1,136 @@
+#include "VistrelCapHelper/Recording/Panels/CaptureChoiceController.h"
+
+#include "Common/VistrelCommon/Devices/AVFAudioDeviceListController.h"
+#include "Common/VistrelCommon/Foundation/Constants.h"
+#include "Common/VistrelCommon/Settings/OnboardingConstants.h"
+#include "Common/VistrelCommon/Settings/SharedPreferenceKeys.h"
+#include "Common/VistrelCommon/Settings/VistrelSharedUserDefaults.h"
+#include "Libraries/KRVRegionSelection/SelectionProtocols.h"
+#include "Platform/Core/Log.h"
+#include "Platform/Core/StringTables.h"
+#include "Platform/Display/KeyCodes.h"
+#include "VistrelCapHelper/CaptureUI/VTToolTip.h"
+#include "VistrelCapHelper/Recording/Panels/VideoSelectionViewController.h"
+
+#include <QPushButton>
+
+namespace {
+
+const QString kTable = QStringLiteral("VistrelHelper");
+
+QString localized(const char* text) {
+    return Platform::tr(kTable, QString::fromUtf8(text));
+}
+
+VistrelSharedUserDefaults& shared() {
+    return VistrelSharedUserDefaults::standardUserDefaults();
+}
+
+} // namespace
+
+CaptureChoiceController::CaptureChoiceController(QList<Platform::ScreenInfo> screens, QWidget* parent)
+    : DimensionsController(screens, parent) {
+    setObjectName(QStringLiteral("CaptureChoice"));
+    m_video = std::make_unique<VideoSelectionViewController>(
+        shared().stringForKey(AVFAudioDeviceListController::kAudioDevice), screens);
+    setFixedSize(kPanelSize);
+    m_toolTips = new VTToolTipView(this);
+    m_toolTips->setGeometry(QRect(QPoint(0, 0), kPanelSize));
+    m_toolTips->setBackgroundFillColor(QColor::fromRgbF(0.129f, 0.129f, 0.129f, 1));
+    dimensionsRow()->setParent(m_toolTips);
+    dimensionsRow()->setGeometry(10, 8, 136, 24);
+    m_imageButton = new QPushButton(localized("Image"), m_toolTips);
+    m_imageButton->setObjectName(QStringLiteral("imageChoiceButton"));
+    m_imageButton->setGeometry(kImageFrame);
+    m_videoButton = new QPushButton(localized("Video"), m_toolTips);
+    m_videoButton->setObjectName(QStringLiteral("videoChoiceButton"));
+    m_videoButton->setGeometry(kVideoFrame);
+    m_redoButton = new QPushButton(localized("Restart"), m_toolTips);
+    m_redoButton->setGeometry(182, 40, 42, 24);
+    m_redoButton->setToolTip(localized("Restart"));
+    m_cancelButton = new QPushButton(localized("Cancel"), m_toolTips);
+    m_cancelButton->setGeometry(228, 40, 42, 24);
+    for (QPushButton* button : {m_imageButton, m_videoButton, m_redoButton, m_cancelButton})
+        button->setFocusPolicy(Qt::NoFocus);
+    connect(m_imageButton, &QPushButton::clicked, this, [this] { chooseImage(); });
+    connect(m_videoButton, &QPushButton::clicked, this, [this] { chooseVideo(); });
+    connect(m_redoButton, &QPushButton::clicked, this, [this] { pressedRedo(); });
+    connect(m_cancelButton, &QPushButton::clicked, this, [this] { pressedCancel(); });
+    m_toolTips->awakeFromNib();
+}
+
+CaptureChoiceController::~CaptureChoiceController() = default;
+
+void CaptureChoiceController::chooseImage() {
+    if (!delegate())
+        return;
+    forceUpdateSelectionRects();
+    if (const CaptureOptionsRef options = delegate()->captureOptions()) {
+        options->videoMode = false;
+        delegate()->setCaptureOptions(options);
+    }
+    Platform::log(QStringLiteral("The choice: an image"));
+    delegate()->select();
+}
+
+void CaptureChoiceController::chooseVideo() {
+    if (!delegate())
+        return;
+    forceUpdateSelectionRects();
+    const CaptureOptionsRef options = delegate()->captureOptions();
+    if (options) {
+        options->videoMode = true;
+        options->showScrollButtons = false;
+        options->showCursor = false;
+        options->allowMultipleSelections = false;
+        delegate()->setCaptureOptions(options);
+    }
+    Platform::log(QStringLiteral("The choice: a video"));
+    m_video->setCaptureChoicePanel(this);
+    delegate()->setPostController(m_video.get());
+    if (options && options->autoStartVideoRecording)
+        delegate()->select();
+}
+
+void CaptureChoiceController::pressedRedo() {
+    if (delegate())
+        delegate()->redoSelection();
+}
+
+void CaptureChoiceController::pressedCancel() {
+    if (delegate())
+        delegate()->cancelSelection();
+}
+
+QStringList CaptureChoiceController::presetSizes() const {
+    return delegate() ? delegate()->presetSizes() : QStringList();
+}
+
+bool CaptureChoiceController::shouldShowOnboarding() {
+    auto& s = shared();
+    return s.boolForKey(QLatin1String(keySharedPref_AutoShowOnboarding)) &&
+           !s.boolForKey(QLatin1String(OnboardingConstants::onboardingPanoTutorialSeen)) &&
+           !s.boolForKey(QLatin1String(Constants::kUserHasUsedPanoramic)) &&
+           s.integerForKey(QLatin1String(OnboardingConstants::onboardingPanoTutorialCount)) > 0;
+}
+
+void CaptureChoiceController::willShowWindow() {
+    DimensionsController::willShowWindow();
+    // The hint points at the panoramic choice, which this panel does not offer: only its count
+    // moves on.
+    if (shouldShowOnboarding())
+        Platform::log(QStringLiteral("The panoramic hint is due but panoramic capture is not offered"));
+    shared().incrementValueForKey(QLatin1String(OnboardingConstants::onboardingPanoTutorialCount));
+}
+
+void CaptureChoiceController::willHideWindow() {
+    m_toolTips->dismissAllToolTips();
+    DimensionsController::willHideWindow();
+}
+
+bool CaptureChoiceController::keyDown(int keyCode) {
+    if (keyCode != KeyCodes::kEnterKeyCode)
+        return false;
+    chooseImage();
+    return true;
+}

@@ -1,0 +1,514 @@
+#include "VistrelCapHelper/Recording/Panels/DimensionsController.h"
+#include "VistrelCapHelper/Recording/Panels/CaptureChoiceController.h"
+#include "VistrelCapHelper/Recording/Panels/VideoCaptureHUDController.h"
+#include "VistrelCapHelper/Recording/Panels/VideoCountdownController.h"
+#include "VistrelCapHelper/Recording/Panels/VideoFrameWindow.h"
+#include "VistrelCapHelper/Recording/Panels/VideoSelectionViewController.h"
+
+#include "Common/VistrelCommon/Controls/ControlFormatterErrorHandler.h"
+#include "Common/VistrelCommon/Foundation/Constants.h"
+#include "Common/VistrelCommon/Settings/OnboardingConstants.h"
+#include "Common/VistrelCommon/Settings/SharedPreferenceKeys.h"
+#include "Common/VistrelCommon/Settings/VistrelSharedUserDefaults.h"
+#include "Libraries/KRVRegionSelection/SelectionProtocols.h"
+#include "TestSupport/TestSupport.h"
+#include "VistrelCapHelper/CaptureUI/VTToolTip.h"
+#include "VistrelCapHelper/CaptureUI/VistrelLevelIndicator.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QFontMetricsF>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+Platform::ScreenInfo screen(quint32 id, const QRectF& frame) {
+    Platform::ScreenInfo info;
+    info.id = id;
+    info.frame = frame;
+    info.visibleFrame = frame;
+    return info;
+}
+
+const QList<Platform::ScreenInfo> kTwoScreens{screen(1, QRectF(0, 0, 1440, 900)), screen(2, QRectF(1440, 0, 1280, 1024))};
+
+// The selector as the panels see it: the rectangle, and what they asked of it.
+struct FakeSelector : PostSelectionDelegate {
+    void select() override { calls << QStringLiteral("select"); }
+    void setRectCurrentSelection(const QRectF& r) override {
+        rect = r;
+        if (onSet)
+            onSet();
+    }
+    void redoSelection() override { calls << QStringLiteral("redo"); }
+    void cancelSelection() override { calls << QStringLiteral("cancel"); }
+    QRectF currentSelectionRect() const override { return rect; }
+    void beginPostSelection() override {}
+    CaptureOptionsRef captureOptions() const override { return options; }
+    void setCaptureOptions(const CaptureOptionsRef& o) override { options = o; }
+    void setPostController(SelectionPostController* c) override {
+        post = c;
+        if (c)
+            c->setDelegate(this);
+        calls << QStringLiteral("post controller");
+    }
+    QStringList presetSizes() const override { return {QStringLiteral("640 x 480 (4:3)")}; }
+    void selectPresetSize(const QString& label) override { calls << QStringLiteral("preset ") + label; }
+
+    QRectF rect{100, 100, 640, 480};
+    QStringList calls;
+    CaptureOptionsRef options = std::make_shared<CaptureOptions>();
+    SelectionPostController* post = nullptr;
+    std::function<void()> onSet;
+};
+
+class Panels : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ControlFormatterErrorHandler::setBeepHandler([this] { ++beeps; });
+        auto& shared = VistrelSharedUserDefaults::standardUserDefaults();
+        shared.setBool(false, QLatin1String(keySharedPref_MuteAudio));
+    }
+    void TearDown() override { ControlFormatterErrorHandler::setBeepHandler({}); }
+    void type(QLineEdit* field, const QString& text) {
+        field->setText(text);
+        emit field->editingFinished();
+    }
+    int beeps = 0;
+};
+
+TEST_F(Panels, TheVideoRuleKeepsTheRectangleOnOneScreenAtLeastTheMinimumAndItsWidthEven) {
+    struct Case {
+        const char* what;
+        QRectF given;
+        QRectF expected;
+    } cases[] = {
+        {"an odd width is rounded up", QRectF(100, 100, 641, 480), QRectF(100, 100, 642, 480)},
+        {"a fraction is cut first", QRectF(100, 100, 640.7, 480.5), QRectF(100, 100, 640, 480.5)},
+        {"below the minimum", QRectF(100, 100, 10, 5), QRectF(100, 100, 32, 24)},
+        {"larger than its screen: cut and moved onto it", QRectF(-50, 100, 1500, 1000), QRectF(0, 0, 1440, 900)},
+        {"the screen of the largest overlap", QRectF(1300, 100, 600, 400), QRectF(1440, 100, 600, 400)},
+        {"up would pass the screen: down instead", QRectF(99, 100, 1341, 480), QRectF(99, 100, 1340, 480)},
+        {"an odd width at the right edge", QRectF(1440 - 641, 0, 641, 480), QRectF(1440 - 641, 0, 640, 480)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(DimensionsRules::videoRule(c.given, 32, 24, kTwoScreens), c.expected);
+    }
+    // A tie goes to the later screen.
+    EXPECT_EQ(DimensionsRules::greatestIntersectingScreen(QRectF(1340, 100, 200, 100), kTwoScreens)->id, 2u);
+    EXPECT_EQ(DimensionsRules::greatestIntersectingScreen(QRectF(5000, 5000, 10, 10), kTwoScreens)->id, 2u);
+}
+
+TEST_F(Panels, TheSizeFieldsResizeTheSelectionAndBeepAtWhatTheyCannotTake) {
+    FakeSelector selector;
+    DimensionsController panel(kTwoScreens);
+    panel.setApplyVideoConstraints(true);
+    panel.setDelegate(&selector);
+    panel.willShowWindow();
+    EXPECT_EQ(panel.widthField()->text(), QStringLiteral("640"));
+
+    type(panel.widthField(), QStringLiteral("641"));
+    EXPECT_EQ(selector.rect, QRectF(100, 100, 642, 480));
+    EXPECT_EQ(panel.widthField()->text(), QStringLiteral("642"));
+    EXPECT_EQ(beeps, 0);
+
+    struct Case {
+        const char* what;
+        QLineEdit* field;
+        const char* typed;
+        const char* shown;
+        QSizeF size;
+    } cases[] = {
+        {"no number: the width comes back", panel.widthField(), "abc", "642", QSizeF(642, 480)},
+        {"zero: the minimum, never below 1", panel.heightField(), "0", "1", QSizeF(642, 1)},
+        {"wider than the screen: the screen's width", panel.widthField(), "5000", "1440", QSizeF(1440, 1)},
+        {"taller than the screen: the screen's height", panel.heightField(), "2000", "900", QSizeF(1440, 900)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int before = beeps;
+        type(c.field, QString::fromLatin1(c.typed));
+        EXPECT_EQ(beeps, before + 1);
+        EXPECT_EQ(c.field->text(), QString::fromLatin1(c.shown));
+        EXPECT_EQ(selector.rect.size(), c.size);
+    }
+    EXPECT_EQ(selector.rect.topLeft(), QPointF(0, 0)) << "moved back onto its screen";
+
+    // The up arrow adds one at once (and the video rule keeps the width even).
+    selector.rect = QRectF(100, 100, 640, 480);
+    panel.willShowWindow();
+    QKeyEvent up(QEvent::KeyPress, Qt::Key_Up, Qt::NoModifier);
+    QApplication::sendEvent(panel.heightField(), &up);
+    EXPECT_EQ(selector.rect, QRectF(100, 100, 640, 481));
+    QApplication::sendEvent(panel.widthField(), &up);
+    EXPECT_EQ(selector.rect, QRectF(100, 100, 642, 481));
+}
+
+TEST_F(Panels, WithoutTheVideoRuleARectangleOverTwoScreensStaysAsTypedUnlessACornerIsOffEveryScreen) {
+    FakeSelector selector;
+    selector.rect = QRectF(1300, 100, 300, 200);
+    DimensionsController panel(kTwoScreens);
+    panel.setDelegate(&selector);
+    panel.willShowWindow();
+    type(panel.widthField(), QStringLiteral("301"));
+    EXPECT_EQ(selector.rect, QRectF(1300, 100, 301, 200));
+    type(panel.heightField(), QStringLiteral("700"));
+    EXPECT_EQ(selector.rect, QRectF(1300, 100, 301, 700)) << "each corner lies on some screen";
+    type(panel.heightField(), QStringLiteral("900"));
+    // The top-left corner (1300, 1000) is on no screen: the video rule places it.
+    EXPECT_EQ(selector.rect, QRectF(1440, 100, 302, 900));
+}
+
+TEST_F(Panels, ARunawayNestingOfShowingIsLoggedAndTheHelperLivesOn) {
+    FakeSelector selector;
+    DimensionsController panel(kTwoScreens);
+    panel.setApplyVideoConstraints(true);
+    panel.setDelegate(&selector);
+    // Every change of the rectangle shows the panel again, with a rectangle the rule changes.
+    selector.onSet = [&] {
+        selector.rect.setWidth(selector.rect.width() + 1);
+        panel.willShowWindow();
+    };
+    selector.rect = QRectF(100, 100, 641, 480);
+    TestSupport::LogCapture log;
+    panel.willShowWindow();
+    EXPECT_TRUE(log.contains(QStringLiteral("BUG: DimensionController bailing due to recursion...")));
+    EXPECT_TRUE(log.contains(QStringLiteral("    MODE = VIDEO")));
+    EXPECT_EQ(beeps, 3);
+    EXPECT_EQ(panel.recursionCount(), 0);
+}
+
+TEST_F(Panels, TheVideoPanelRecordsRestartsCancelsAndGoesBackToTheChoiceItCameFrom) {
+    FakeSelector selector;
+    VideoSelectionViewController panel(QString(), kTwoScreens);
+    panel.setDelegate(&selector);
+    panel.recordButton()->click();
+    panel.redoButton()->click();
+    panel.cancelButton()->click();
+    EXPECT_EQ(selector.calls, (QStringList{QStringLiteral("select"), QStringLiteral("redo"), QStringLiteral("cancel")}));
+    panel.countDownStarted();
+    EXPECT_FALSE(panel.recordButton()->isEnabled());
+    EXPECT_FALSE(panel.cancelButton()->isEnabled());
+    panel.setupInitialState();
+    EXPECT_TRUE(panel.recordButton()->isEnabled());
+
+    DimensionsController choice(kTwoScreens);
+    panel.setCaptureChoicePanel(&choice);
+    selector.calls.clear();
+    selector.options->videoMode = true;
+    panel.redoButton()->click();
+    EXPECT_EQ(selector.calls, QStringList{QStringLiteral("post controller")});
+    EXPECT_EQ(selector.post, &choice);
+    EXPECT_FALSE(selector.options->videoMode);
+    EXPECT_EQ(selector.rect, QRectF(100, 100, 640, 480)) << "the selection stays";
+}
+
+struct FixedLevel : AudioLevelProtocol {
+    void startMonitoringAudioLevel() override { ++starts; }
+    void stopMonitoringAudioLevel() override { ++stops; }
+    float peakAudioLevel() const override { return level; }
+    float peakSystemAudioLevel() const override { return -1000000.0f; }
+    float level = -20;
+    int starts = 0;
+    int stops = 0;
+};
+
+TEST_F(Panels, TheMeterFollowsTheMicrophoneAndTheMuteToggleSilencesItWithItsTooltip) {
+    Platform::ManualClock clock;
+    FakeSelector selector;
+    FixedLevel source;
+    VideoSelectionViewController panel(QString(), kTwoScreens, clock);
+    panel.setAudioLevelDelegate(&source);
+    panel.setDelegate(&selector);
+    panel.willShowWindow();
+    panel.show();
+    clock.advance(499ms);
+    EXPECT_FALSE(panel.isMeterRunning());
+    clock.advance(51ms);
+    EXPECT_TRUE(panel.isMeterRunning());
+    EXPECT_EQ(source.starts, 1);
+    EXPECT_EQ(panel.audioLevelIndicator()->doubleValue(), -20);
+
+    panel.muteToggleButton()->click();
+    EXPECT_TRUE(VistrelSharedUserDefaults::standardUserDefaults().boolForKey(QLatin1String(keySharedPref_MuteAudio)));
+    EXPECT_TRUE(selector.options->muted) << "the recording starts muted";
+    EXPECT_TRUE(panel.muteToggleButton()->isChecked());
+    EXPECT_EQ(panel.muteToolTip(), QStringLiteral("Unmute Microphone"));
+    EXPECT_EQ(source.stops, 1);
+    panel.muteToggleButton()->click();
+    EXPECT_EQ(panel.muteToolTip(), QStringLiteral("Mute Microphone"));
+
+    panel.willHideWindow();
+    EXPECT_FALSE(panel.isMeterRunning());
+    // Without the sound server's monitor there is no system audio to record.
+    EXPECT_FALSE(VistrelSharedUserDefaults::standardUserDefaults().boolForKey(QLatin1String(keySharedPref_SystemAudioEnabled)));
+    EXPECT_FALSE(panel.systemAudioButton()->isEnabled());
+}
+
+struct CountdownEnds : VideoCountdownDelegate {
+    void videoCountdownWaitFinished() override { calls << QStringLiteral("dots ended"); }
+    void videoCountdownFinished() override { calls << QStringLiteral("numbers ended"); }
+    QStringList calls;
+};
+
+TEST(RecordingCountdown, TheTextSizeFollowsTheRectangleAndSmallOnesAreFitted) {
+    struct Case {
+        QSizeF size;
+        quint32 mode;
+        int numbers; // 0: fitted
+        int dots;
+    } cases[] = {
+        {QSizeF(800, 600), 0, 220, 102}, {QSizeF(300, 200), 1, 72, 30}, {QSizeF(189, 300), 2, 72, 30},
+        {QSizeF(50, 400), 3, 0, 0},     {QSizeF(400, 63), 3, 0, 0},
+    };
+    Platform::ManualClock clock;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.size.width());
+        EXPECT_EQ(VideoCountdownController::determineWindowSizeWithRect(c.size), c.mode);
+        CountdownEnds ends;
+        VideoCountdownController countdown(&ends, {}, clock);
+        countdown.showCentredIn(QRectF(QPointF(100, 100), c.size));
+        EXPECT_EQ(countdown.window()->size(), c.size.toSize());
+        EXPECT_TRUE(countdown.window()->windowFlags() & Qt::WindowTransparentForInput) << "clicks go through";
+        countdown.startWaitingAnimation();
+        const int dots = countdown.countdownView()->currentFontSize();
+        countdown.close();
+        countdown.startCountdownAnimation();
+        const int numbers = countdown.countdownView()->currentFontSize();
+        if (c.numbers) {
+            EXPECT_EQ(numbers, c.numbers);
+            EXPECT_EQ(dots, c.dots);
+        } else {
+            // Fitted: "3" and 7 points fit, and the size one step up did not.
+            const auto fits = [&](int size, const QString& text) {
+                const QSizeF m = QFontMetricsF(VideoCountdownView::countdownFont(size)).size(Qt::TextSingleLine, text);
+                return m.width() + 7 <= c.size.width() && m.height() + 7 <= c.size.height();
+            };
+            EXPECT_GT(numbers, 0);
+            EXPECT_LT(numbers, 220);
+            EXPECT_TRUE(fits(numbers, QStringLiteral("3")));
+            EXPECT_LE(dots, 220);
+            EXPECT_TRUE(fits(dots, QStringLiteral("...")));
+        }
+        countdown.close();
+    }
+    CountdownEnds ends;
+    VideoCountdownController large(&ends, {}, clock);
+    large.showCentredIn(QRectF(0, 0, 800, 600));
+    large.startWaitingAnimation();
+    EXPECT_EQ(large.countdownView()->verticalScale(), 1.2) << "the dots sit higher in a large rectangle";
+}
+
+TEST(RecordingCountdown, TheDotsTakeTwoSecondsTheNumbersThreeAndACameraSwitchStartsThemAgain) {
+    Platform::ManualClock clock;
+    CountdownEnds ends;
+    VideoCountdownController countdown(&ends, {}, clock);
+    countdown.showCentredIn(QRectF(100, 100, 640, 480));
+    countdown.startWaitingAnimation();
+    QStringList shown{countdown.countdownView()->currentText()};
+    for (int i = 0; i < 3; ++i) {
+        clock.advance(500ms);
+        shown << countdown.countdownView()->currentText();
+    }
+    EXPECT_EQ(shown, (QStringList{QString(), QStringLiteral("."), QStringLiteral(".."), QStringLiteral("...")}));
+    EXPECT_TRUE(countdown.isWaiting());
+    EXPECT_FALSE(countdown.isCountingDown());
+    clock.advance(500ms);
+    EXPECT_EQ(ends.calls, QStringList{QStringLiteral("dots ended")});
+
+    countdown.startCountdownAnimation();
+    EXPECT_EQ(countdown.countdownView()->currentText(), QStringLiteral("3"));
+    EXPECT_TRUE(countdown.isCountingDown());
+    clock.advance(1500ms);
+    EXPECT_EQ(countdown.countdownView()->currentText(), QStringLiteral("2"));
+    countdown.restartCountdown();
+    EXPECT_EQ(countdown.countdownView()->currentText(), QStringLiteral("3"));
+    clock.advance(2999ms);
+    EXPECT_EQ(ends.calls.size(), 1);
+    clock.advance(1ms);
+    EXPECT_EQ(ends.calls.last(), QStringLiteral("numbers ended"));
+    EXPECT_FALSE(countdown.isCountingDown());
+}
+
+TEST(RecordingFrame, TheBandLiesThirtyPointsAroundTheRectangleWithItsLineTouchingTheEdgeOutside) {
+    const QRectF recorded(100, 100, 640, 480);
+    VideoFrameWindow frame(recorded);
+    EXPECT_EQ(frame.windowFrame(), QRectF(70, 70, 700, 540));
+    EXPECT_EQ(VideoFrameWindow::frameForPosition(1, recorded), QRectF(100, 580, 640, 30));
+    EXPECT_EQ(VideoFrameWindow::frameForPosition(6, recorded), QRectF(70, 70, 30, 30));
+    ASSERT_EQ(frame.pieces().size(), 8);
+    for (VideoFrameView* piece : frame.pieces()) {
+        SCOPED_TRACE(piece->position());
+        EXPECT_TRUE(piece->windowFlags() & Qt::WindowTransparentForInput);
+        EXPECT_FALSE(piece->pieceFrame().intersects(recorded)) << "wholly outside";
+        const QRect line = piece->lineRect();
+        const bool corner = piece->sideValue() != 0 && piece->topValue() != 0;
+        EXPECT_EQ(line.isEmpty(), corner);
+        if (corner)
+            continue;
+        EXPECT_EQ(std::min(line.width(), line.height()), 1) << "one point wide";
+        // The line's row or column, in y-up points, is the one next to the rectangle.
+        const QRectF f = piece->pieceFrame();
+        const QRectF lineUp(f.x() + line.x(), f.y() + f.height() - line.y() - line.height(), line.width(), line.height());
+        EXPECT_TRUE(lineUp.adjusted(-1, -1, 1, 1).intersects(recorded));
+        EXPECT_FALSE(lineUp.intersects(recorded));
+    }
+}
+
+struct FakeRecording : RecordingControlsDelegate {
+    bool isRecordingRunning() const override { return running; }
+    void pauseRecording() override { calls << QStringLiteral("pause"); }
+    void resumeRecording() override { calls << QStringLiteral("resume"); }
+    void stopRecording() override { calls << QStringLiteral("stop"); }
+    void redoRecording() override { calls << QStringLiteral("redo"); }
+    void cancelRecording() override { calls << QStringLiteral("cancel"); }
+    void webcamSwitched(bool on) override { calls << QStringLiteral("webcam %1").arg(on); }
+    void recordingWindowSwitched() override { calls << QStringLiteral("switched"); }
+    double duration() const override { return seconds; }
+    double peakAudioLevel() const override { return -10; }
+    double peakSystemAudioLevel() const override { return -30; }
+    bool running = true;
+    double seconds = 0;
+    QStringList calls;
+};
+
+TEST(RecordingControls, ThePanelGoesBesideTheRecordingOntoAFreeScreenOrIntoTheCorner) {
+    const QList<Platform::ScreenInfo> one{screen(1, QRectF(0, 0, 1440, 900))};
+    const QRectF band(70, 70, 700, 540);
+    bool fullscreen = true;
+    // Beside the rectangle: where the selection panel was.
+    EXPECT_EQ(VideoCaptureHUDController::figureOutPosition(QRectF(100, 100, 640, 480), QRectF(400, 20, 380, 104), band,
+                                                           one, &fullscreen),
+              QRectF(400, 20, 380, 104));
+    EXPECT_FALSE(fullscreen);
+    // Level with the rectangle's bottom and right of it: moved off the band.
+    EXPECT_EQ(VideoCaptureHUDController::figureOutPosition(QRectF(100, 100, 640, 480), QRectF(760, 100, 380, 104), band,
+                                                           one, &fullscreen),
+              QRectF(770, 100, 380, 104));
+    EXPECT_EQ(VideoCaptureHUDController::figureOutPosition(QRectF(500, 100, 640, 480), QRectF(100, 100, 380, 104),
+                                                           QRectF(470, 70, 700, 540), one, &fullscreen),
+              QRectF(90, 100, 380, 104));
+    // The only screen recorded whole, the selection panel inside: the corner.
+    EXPECT_TRUE(VideoCaptureHUDController::figureOutPosition(QRectF(0, 0, 1440, 900), QRectF(500, 400, 380, 104),
+                                                             QRectF(-30, -30, 1500, 960), one, &fullscreen)
+                    .isNull());
+    EXPECT_TRUE(fullscreen);
+    // Two screens: centred on the other.
+    EXPECT_EQ(VideoCaptureHUDController::figureOutPosition(QRectF(0, 0, 1440, 900), QRectF(500, 400, 380, 104),
+                                                           QRectF(-30, -30, 1500, 960), kTwoScreens, &fullscreen),
+              QRectF(1440 + 450, 460, 380, 104));
+    EXPECT_FALSE(fullscreen);
+}
+
+TEST(RecordingControls, TheControlsCountDownRecordPauseAndShowTheElapsedTime) {
+    Platform::ManualClock clock;
+    FakeRecording recording;
+    VideoCaptureHUDController hud(QRectF(100, 300, 640, 480), QRectF(400, 190, 380, 104), &recording, kTwoScreens, clock);
+    hud.show();
+    EXPECT_TRUE(hud.isVisible());
+    EXPECT_FALSE(hud.recordButton()->isEnabled()) << "nothing to pause while counting down";
+    EXPECT_FALSE(hud.stopButton()->isEnabled());
+    EXPECT_EQ(hud.counterText(), QStringLiteral("00:00:00"));
+    bool started = false;
+    hud.countDownEnded([&] { started = true; });
+    EXPECT_TRUE(started);
+    EXPECT_TRUE(hud.stopButton()->isEnabled());
+    recording.seconds = 3723.9;
+    clock.advance(1000ms);
+    EXPECT_EQ(hud.counterText(), QStringLiteral("01:02:03"));
+
+    hud.recordButton()->click();
+    hud.displayResumeWithCompletion({});
+    EXPECT_EQ(hud.recordButton()->text(), QStringLiteral("Resume"));
+    recording.running = false;
+    hud.recordButton()->click();
+    hud.stopButton()->click();
+    hud.redoButton()->click();
+    hud.cancelButton()->click();
+    EXPECT_EQ(recording.calls, (QStringList{QStringLiteral("pause"), QStringLiteral("resume"), QStringLiteral("stop"),
+                                            QStringLiteral("redo"), QStringLiteral("cancel")}));
+    hud.hideRecorderHUD();
+    EXPECT_FALSE(hud.isVisible());
+    hud.showRecorderHUD();
+    EXPECT_TRUE(hud.isVisible());
+    hud.hide();
+    EXPECT_FALSE(hud.isVisible());
+}
+
+TEST(RecordingControls, WithNoFreeScreenTheRecordingStartsOnceThePanelLeftForTheCorner) {
+    Platform::ManualClock clock;
+    FakeRecording recording;
+    const QList<Platform::ScreenInfo> one{screen(1, QRectF(0, 0, 1440, 900))};
+    VideoCaptureHUDController hud(QRectF(0, 0, 1440, 900), QRectF(500, 400, 380, 104), &recording, one, clock);
+    hud.show();
+    EXPECT_TRUE(hud.isFullscreenOnOneMonitor());
+    EXPECT_TRUE(hud.isVisible()) << "where the selection panel was, during the countdown";
+    bool started = false;
+    hud.countDownEnded([&] { started = true; });
+    EXPECT_TRUE(started);
+    EXPECT_FALSE(hud.isVisible());
+    EXPECT_EQ(recording.calls, QStringList{QStringLiteral("switched")});
+    // A pause brings it back.
+    hud.displayResumeWithCompletion({});
+    EXPECT_TRUE(hud.isVisible());
+}
+
+TEST_F(Panels, TheChoiceMakesAnImageWithTheEditedSizeOrSwapsInTheVideoPanelWhichComesBack) {
+    FakeSelector selector;
+    CaptureChoiceController choice(kTwoScreens);
+    choice.setDelegate(&selector);
+    choice.willShowWindow();
+    // Return takes the image, with the width typed but not yet taken over.
+    choice.widthField()->setText(QStringLiteral("321"));
+    EXPECT_TRUE(choice.keyDown(36));
+    EXPECT_EQ(selector.rect.width(), 321) << "no video rule for an image";
+    EXPECT_EQ(selector.calls, QStringList{QStringLiteral("select")});
+    EXPECT_FALSE(selector.options->videoMode);
+    EXPECT_FALSE(choice.keyDown(53)) << "other keys are the selection's";
+
+    selector.calls.clear();
+    selector.options->showScrollButtons = true;
+    choice.videoButton()->click();
+    EXPECT_TRUE(selector.options->videoMode);
+    EXPECT_FALSE(selector.options->showScrollButtons);
+    EXPECT_EQ(selector.post, choice.videoSelectionController());
+    EXPECT_EQ(selector.calls, QStringList{QStringLiteral("post controller")}) << "Record is still to be pressed";
+    // Restart in the video panel: back to the choice, the selection kept.
+    choice.videoSelectionController()->redoButton()->click();
+    EXPECT_EQ(selector.post, &choice);
+    EXPECT_FALSE(selector.options->videoMode);
+
+    // With automatic start the recording begins as video is chosen.
+    selector.calls.clear();
+    selector.options->autoStartVideoRecording = true;
+    choice.videoButton()->click();
+    EXPECT_EQ(selector.calls, (QStringList{QStringLiteral("post controller"), QStringLiteral("select")}));
+}
+
+TEST_F(Panels, ThePanoramicHintWouldBeDueFromTheSecondShowingUntilPanoramicIsUsed) {
+    auto& shared = VistrelSharedUserDefaults::standardUserDefaults();
+    shared.setBool(true, QLatin1String(keySharedPref_AutoShowOnboarding));
+    shared.setInteger(0, QLatin1String(OnboardingConstants::onboardingPanoTutorialCount));
+    shared.setBool(false, QLatin1String(Constants::kUserHasUsedPanoramic));
+    FakeSelector selector;
+    CaptureChoiceController choice(kTwoScreens);
+    choice.setDelegate(&selector);
+    EXPECT_FALSE(CaptureChoiceController::shouldShowOnboarding()) << "never the first time";
+    choice.willShowWindow();
+    EXPECT_TRUE(CaptureChoiceController::shouldShowOnboarding());
+    shared.setBool(true, QLatin1String(Constants::kUserHasUsedPanoramic));
+    choice.willShowWindow();
+    EXPECT_FALSE(CaptureChoiceController::shouldShowOnboarding());
+    EXPECT_EQ(shared.integerForKey(QLatin1String(OnboardingConstants::onboardingPanoTutorialCount)), 2);
+}
+
+} // namespace

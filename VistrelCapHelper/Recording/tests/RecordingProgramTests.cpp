@@ -1,0 +1,501 @@
+// Recordings as a person makes them: the built helper on the test desktop with its own sound
+// server, the video key pressed and a region dragged with xdotool, and the movie the real
+// recorder wrote, as the pending capture hands it on.
+
+#include "Common/CaptureInfo/CaptureArchive.h"
+#include "Common/CaptureInfo/CaptureMetadata.h"
+#include "Common/CaptureInfo/VistrelVideoCapture.h"
+#include "Common/VistrelCommon/Files/SharedFolders.h"
+#include "Common/VistrelCommon/Settings/VistrelSharedUserDefaults.h"
+#include "Common/VistrelLink/VistrelProcesses.h"
+#include "Platform/Display/ScreenGrabber.h"
+#include "Platform/Display/XConnection.h"
+#include "Platform/Ipc/BusCredentials.h"
+#include "Platform/Ipc/ServerNames.h"
+#include "TestSupport/TestDesktop.h"
+#include "TestSupport/TestSupport.h"
+#include "VistrelCapHelper/Recording/Panels/CaptureChoiceController.h"
+#include "VistrelCapHelper/Recording/Panels/VideoSelectionViewController.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QDBusConnection>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+qint64 ownerPid(const char* name) {
+    return Platform::BusCredentials::session()->processId(QString::fromLatin1(name)).value_or(0);
+}
+
+QImage grabRoot() {
+    Platform::Display::XScreenGrabber grabber(Platform::Display::XConnection::forProcess());
+    grabber.setSharedMemoryAllowed(false);
+    return grabber.grab(QRect(0, 0, 1920, 1080)).convertToFormat(QImage::Format_RGB32);
+}
+
+void xdotool(const QStringList& arguments) {
+    TestSupport::runTool(QStringLiteral("xdotool"), arguments);
+}
+
+QRgb darkened(QRgb p) {
+    const int l = ((qRed(p) * 11 + qGreen(p) * 16 + qBlue(p) * 5) >> 5) >> 1;
+    return qRgb(l, l, l);
+}
+
+QStringList pendingRecordings() {
+    return QDir(URLVistrelDirectories::vistrelPendingCapturesURL())
+        .entryList({QStringLiteral("*.vistrelvideocapture")}, QDir::Files);
+}
+
+QJsonObject probe(const QString& path) {
+    bool ok = false;
+    const QByteArray json = TestSupport::runTool(
+        QStringLiteral("ffprobe"),
+        {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-print_format"), QStringLiteral("json"),
+         QStringLiteral("-show_streams"), QStringLiteral("-show_format"), QStringLiteral("-count_frames"), path},
+        &ok, 60s);
+    return ok ? QJsonDocument::fromJson(json).object() : QJsonObject();
+}
+
+QJsonObject streamOfType(const QJsonObject& info, const QString& type) {
+    for (const QJsonValue& stream : info.value(QStringLiteral("streams")).toArray())
+        if (stream.toObject().value(QStringLiteral("codec_type")).toString() == type)
+            return stream.toObject();
+    return {};
+}
+
+// One decoded frame of the movie (0 is the first), as RGB32.
+QImage frameOf(const QString& movie, int index, QSize size) {
+    QProcess ffmpeg;
+    ffmpeg.start(QStringLiteral("ffmpeg"),
+                 {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"), movie, QStringLiteral("-vf"),
+                  QStringLiteral("select=eq(n\\,%1)").arg(index), QStringLiteral("-vframes"), QStringLiteral("1"),
+                  QStringLiteral("-f"), QStringLiteral("rawvideo"), QStringLiteral("-pix_fmt"), QStringLiteral("rgb24"),
+                  QStringLiteral("-")});
+    ffmpeg.waitForFinished(60000);
+    const QByteArray bytes = ffmpeg.readAllStandardOutput();
+    if (bytes.size() != qsizetype(size.width()) * size.height() * 3)
+        return {};
+    return QImage(reinterpret_cast<const uchar*>(bytes.constData()), size.width(), size.height(), size.width() * 3,
+                  QImage::Format_RGB888)
+        .convertToFormat(QImage::Format_RGB32);
+}
+
+bool near(QRgb a, QRgb b, int tolerance = 40) {
+    return std::abs(qRed(a) - qRed(b)) <= tolerance && std::abs(qGreen(a) - qGreen(b)) <= tolerance &&
+           std::abs(qBlue(a) - qBlue(b)) <= tolerance;
+}
+
+// The visible windows of a process, with their geometry.
+QList<TestSupport::WindowGeometry> visibleWindowsOf(qint64 pid) {
+    const QByteArray out = TestSupport::runTool(
+        QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--all"), QStringLiteral("--onlyvisible"),
+                                    QStringLiteral("--pid"), QString::number(pid), QStringLiteral("--class"), QStringLiteral(".")});
+    QList<TestSupport::WindowGeometry> windows;
+    for (const QByteArray& line : out.split('\n'))
+        if (!line.trimmed().isEmpty())
+            windows << TestSupport::windowGeometry(line.trimmed().toUInt());
+    return windows;
+}
+
+void click(QPoint at) {
+    TestSupport::movePointerTo(at);
+    xdotool({QStringLiteral("click"), QStringLiteral("1")});
+}
+
+// The recorder processes the helper holds as its children now.
+int recorderChildrenOf(qint64 pid) {
+    int count = 0;
+    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(entry));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray line = stat.readAll();
+        const qsizetype close = line.lastIndexOf(')');
+        const QList<QByteArray> fields = line.mid(close + 2).split(' ');
+        if (fields.size() > 1 && fields.at(1).toLongLong() == pid && line.contains("(VistrelRecorder"))
+            ++count;
+    }
+    return count;
+}
+
+// The helper alone, kept running without an editor, its captures left pending.
+class Helper {
+public:
+    explicit Helper(const QStringList& arguments = {}, bool systemAudio = false) {
+        VistrelSharedUserDefaults::initializeSharedPrefs();
+        auto& shared = VistrelSharedUserDefaults::standardUserDefaults();
+        shared.setBool(systemAudio, QStringLiteral("systemAudioEnabled"));
+        shared.setBool(true, QStringLiteral("keepHelperAlwaysRunning"));
+        shared.setBool(false, QStringLiteral("editAfterCapture"));
+        shared.synchronize();
+        m_process.setProgram(QCoreApplication::applicationDirPath() + QStringLiteral("/../libexec/LoginItems/VistrelHelper2019"));
+        m_process.setArguments(arguments);
+        m_process.setProcessChannelMode(QProcess::SeparateChannels);
+        m_process.start();
+        m_process.waitForStarted();
+        started = TestSupport::waitUntil([] { return ownerPid(VistrelProcesses::kCaptureServer) > 0; }, 20s);
+    }
+    ~Helper() {
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.kill();
+            m_process.waitForFinished(5000);
+        }
+    }
+    QString log() {
+        m_log += m_process.readAllStandardError();
+        return QString::fromLocal8Bit(m_log);
+    }
+    bool waitForLog(const QString& line, std::chrono::milliseconds timeout = 30s) {
+        return waitForLogCount(line, 1, timeout);
+    }
+    bool waitForLogCount(const QString& line, int count, std::chrono::milliseconds timeout = 30s) {
+        return TestSupport::waitUntil([&] { return log().count(line) >= count; }, timeout);
+    }
+    qint64 pid() const { return m_process.processId(); }
+    bool started = false;
+
+private:
+    QProcess m_process;
+    QByteArray m_log;
+};
+
+class RecordingProgram : public ::testing::Test {
+protected:
+    void SetUp() override {
+        QDir(URLVistrelDirectories::vistrelPendingCapturesURL()).removeRecursively();
+        CaptureArchive::registerAll();
+        ASSERT_TRUE(pattern.waitUntilShown(20s)) << pattern.output().constData();
+        window = TestSupport::windowGeometry(pattern.window());
+        // The rectangle dragged: inside the pattern window, down to its tick cells.
+        dragged = QRect(window.x + 20, window.y + 40, 400, 376);
+    }
+
+    // Presses the video key (or another) until the overlay darkens the screen beside the window.
+    bool openVideoOverlay(const QString& keys = QStringLiteral("super+shift+v")) {
+        const QPoint probe(1500, 900);
+        TestSupport::movePointerTo({window.x + 10, window.y + 10});
+        const QRgb before = grabRoot().pixel(probe);
+        QElapsedTimer timer;
+        timer.start();
+        while (timer.elapsed() < 10000) {
+            xdotool({QStringLiteral("key"), keys});
+            if (TestSupport::waitUntil([&] { return grabRoot().pixel(probe) == darkened(before); }, 1s))
+                return true;
+        }
+        return false;
+    }
+    void drag(QPoint from, QPoint to) {
+        xdotool({QStringLiteral("mousemove"), QString::number(from.x()), QString::number(from.y()),
+                 QStringLiteral("mousedown"), QStringLiteral("1"), QStringLiteral("mousemove"),
+                 QString::number((from.x() + to.x()) / 2), QString::number((from.y() + to.y()) / 2),
+                 QStringLiteral("mousemove"), QString::number(to.x()), QString::number(to.y())});
+        TestSupport::waitUntil([&] { return TestSupport::pointerLocation() == to; }, 10s);
+        xdotool({QStringLiteral("mouseup"), QStringLiteral("1")});
+    }
+
+    // The helper's shown window of that size; none after 10 s.
+    static TestSupport::WindowGeometry windowSized(Helper& helper, QSize size) {
+        TestSupport::WindowGeometry found;
+        TestSupport::waitUntil(
+            [&] {
+                for (const TestSupport::WindowGeometry& w : visibleWindowsOf(helper.pid()))
+                    if (w.width == size.width() && w.height == size.height())
+                        found = w;
+                return found.width > 0;
+            },
+            10s);
+        return found;
+    }
+    // The video key (or the All-in-One key and the choice's Video), a drag over the pattern
+    // and Record in the panel.
+    ::testing::AssertionResult pressRecord(Helper& helper, bool throughTheChoice = false) {
+        if (!helper.started)
+            return ::testing::AssertionFailure() << helper.log().toStdString();
+        if (!openVideoOverlay(throughTheChoice ? QStringLiteral("super+shift+c") : QStringLiteral("super+shift+v")))
+            return ::testing::AssertionFailure() << "no overlay\n" << helper.log().toStdString();
+        drag(dragged.topLeft(), dragged.topLeft() + QPoint(dragged.width(), dragged.height()));
+        if (throughTheChoice) {
+            const TestSupport::WindowGeometry choice = windowSized(helper, CaptureChoiceController::kPanelSize);
+            if (choice.width == 0)
+                return ::testing::AssertionFailure() << "no choice\n" << helper.log().toStdString();
+            click(QPoint(choice.x, choice.y) + CaptureChoiceController::kVideoFrame.center());
+        }
+        const TestSupport::WindowGeometry panel = windowSized(helper, VideoSelectionViewController::kPanelSize);
+        if (panel.width == 0)
+            return ::testing::AssertionFailure() << "no panel\n" << helper.log().toStdString();
+        click(QPoint(panel.x, panel.y) + VideoSelectionViewController::kRecordFrame.center());
+        return ::testing::AssertionSuccess();
+    }
+
+    TestSupport::PatternWindowProcess pattern{
+        {QStringLiteral("--moving"), QStringLiteral("--clicks"), QStringLiteral("--geometry"), QStringLiteral("640x420+100+100")}};
+    TestSupport::WindowGeometry window;
+    QRect dragged;
+};
+
+TEST_F(RecordingProgram, TheVideoKeyRecordsTheDraggedRegionUntilItIsPressedAgainIntoAPendingMovie) {
+    Helper helper;
+    ASSERT_TRUE(helper.started) << helper.log().toStdString();
+    ASSERT_TRUE(openVideoOverlay()) << helper.log().toStdString();
+    drag(dragged.topLeft(), dragged.topLeft() + QPoint(dragged.width() - 1, dragged.height()));
+    // The panel comes up beside the selection, outside it.
+    const QSize panelSize = VideoSelectionViewController::kPanelSize;
+    TestSupport::WindowGeometry panel;
+    ASSERT_TRUE(TestSupport::waitUntil(
+        [&] {
+            for (const TestSupport::WindowGeometry& w : visibleWindowsOf(helper.pid()))
+                if (w.width == panelSize.width() && w.height == panelSize.height())
+                    panel = w;
+            return panel.width > 0;
+        },
+        10s))
+        << helper.log().toStdString();
+    const QRect panelRect(panel.x, panel.y, panel.width, panel.height);
+    QDir().mkpath(QStringLiteral(VISTREL_SCREENSHOT_DIR));
+    TestSupport::waitUntil([&] { return grabRoot().pixel(panel.x + 5, panel.y + 5) != grabRoot().pixel(1500, 900); }, 5s);
+    grabRoot().copy(panelRect.united(dragged).adjusted(-20, -20, 20, 20))
+        .save(QStringLiteral(VISTREL_SCREENSHOT_DIR "/video-selection-panel.png"));
+    EXPECT_FALSE(panelRect.intersects(dragged));
+    EXPECT_TRUE(panelRect.intersects(dragged.adjusted(-120, -120, 120, 120))) << "beside it";
+    // A width of 399 typed into its field becomes the even 400 of the video rule.
+    const QRect field = VideoSelectionViewController::kDimensionsFrame;
+    click(QPoint(panel.x + field.x() + 20, panel.y + field.center().y()));
+    xdotool({QStringLiteral("key"), QStringLiteral("ctrl+a")});
+    xdotool({QStringLiteral("type"), QStringLiteral("399")});
+    xdotool({QStringLiteral("key"), QStringLiteral("Return")});
+    ASSERT_TRUE(helper.waitForLog(QStringLiteral("The selection is 400 x"), 10s)) << helper.log().toStdString();
+    click(QPoint(panel.x, panel.y) + VideoSelectionViewController::kRecordFrame.center());
+    // The countdown darkens the rectangle, and a click on it reaches the window below.
+    const QPoint inside = dragged.topLeft() + QPoint(30, 30);
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return near(grabRoot().pixel(inside), qRgb(102, 0, 0), 12); }, 10s))
+        << std::hex << grabRoot().pixel(inside);
+    const QByteArray clicksBefore = pattern.output();
+    click(inside);
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return pattern.output().contains("click"); }, 5s))
+        << clicksBefore.constData() << helper.log().toStdString();
+    // The pointer out of the way: the recording shows it.
+    TestSupport::movePointerTo({1500, 900});
+    // The recorder is started, announced, prepared; the dots and 3-2-1 run, then it records.
+    ASSERT_TRUE(helper.waitForLog(QStringLiteral("Recording started"))) << helper.log().toStdString();
+    const qint64 recorder = ownerPid(Platform::ServerNames::kRecorder);
+    EXPECT_GT(recorder, 0) << "the recorder serves its name";
+    QElapsedTimer recording;
+    recording.start();
+    // The orange line runs along the rectangle's edges, just outside it.
+    for (const QPoint& at : {QPoint(dragged.x() + 50, dragged.y() - 1), QPoint(dragged.x() - 1, dragged.y() + 50),
+                             QPoint(dragged.right() + 1, dragged.y() + 50), QPoint(dragged.x() + 50, dragged.bottom() + 1)})
+        EXPECT_TRUE(TestSupport::waitUntil([&] { return near(grabRoot().pixel(at), qRgb(255, 128, 0), 8); }, 5s))
+            << at.x() << "," << at.y() << " " << std::hex << grabRoot().pixel(at);
+    grabRoot().copy(dragged.adjusted(-40, -40, 420, 180)).save(QStringLiteral(VISTREL_SCREENSHOT_DIR "/recording-controls.png"));
+    TestSupport::waitUntil([&] { return recording.elapsed() >= 3000; }, 10s);
+    xdotool({QStringLiteral("key"), QStringLiteral("super+shift+v")});
+    ASSERT_TRUE(TestSupport::waitUntil([] { return pendingRecordings().size() == 1; }, 60s)) << helper.log().toStdString();
+    EXPECT_TRUE(TestSupport::waitUntil([] { return ownerPid(Platform::ServerNames::kRecorder) == 0; }, 20s))
+        << "the recorder goes with its recording";
+
+    Platform::Error error;
+    const auto capture = std::dynamic_pointer_cast<VistrelVideoCapture>(CaptureArchive::readFile(
+        QDir(URLVistrelDirectories::vistrelPendingCapturesURL()).filePath(pendingRecordings().first()), CaptureArchive::defaultVideoFolders(), &error));
+    ASSERT_TRUE(capture) << error.message.toStdString();
+    // The recorded rectangle, y-down from the top of the screen as the recorder took it, and
+    // the window it showed.
+    EXPECT_EQ(capture->frame(), QRectF(dragged));
+    ASSERT_TRUE(capture->captureMetadata());
+    EXPECT_EQ(capture->captureMetadata()->windowName(), QStringLiteral("Pattern"));
+    const QString movie = capture->videoPath();
+    ASSERT_TRUE(QFileInfo::exists(movie)) << movie.toStdString();
+    const QJsonObject info = probe(movie);
+    const QJsonObject video = streamOfType(info, QStringLiteral("video"));
+    EXPECT_EQ(video.value(QStringLiteral("width")).toInt(), dragged.width());
+    EXPECT_EQ(video.value(QStringLiteral("height")).toInt(), dragged.height());
+    const double seconds = info.value(QStringLiteral("format")).toObject().value(QStringLiteral("duration")).toString().toDouble();
+    EXPECT_NEAR(seconds, 3.0, 0.6) << "the time between the start and the key";
+    const int frames = video.value(QStringLiteral("nb_read_frames")).toString().toInt();
+    EXPECT_NEAR(frames, seconds * 30, 15);
+    EXPECT_EQ(streamOfType(info, QStringLiteral("audio")).value(QStringLiteral("codec_name")).toString(),
+              QStringLiteral("aac"));
+
+    // The pattern is in the movie, undarkened, and it ran: the tick cells of the first and
+    // the last frame differ.
+    const QImage first = frameOf(movie, 0, dragged.size());
+    const QImage last = frameOf(movie, frames - 1, dragged.size());
+    ASSERT_FALSE(first.isNull());
+    ASSERT_FALSE(last.isNull());
+    EXPECT_TRUE(near(first.pixel(30, 30), TestSupport::Pattern::kTopLeft.rgb())) << std::hex << first.pixel(30, 30);
+    EXPECT_TRUE(near(last.pixel(dragged.width() - 30, 300), TestSupport::Pattern::kBottomRight.rgb()))
+        << std::hex << last.pixel(dragged.width() - 30, 300);
+    EXPECT_NE(first.copy(0, dragged.height() - 12, dragged.width(), 8), last.copy(0, dragged.height() - 12, dragged.width(), 8));
+}
+
+TEST_F(RecordingProgram, TheTraysStopRecordingEndsARecordingAndTheItemIsIdleAgain) {
+    Helper helper;
+    ASSERT_TRUE(helper.started) << helper.log().toStdString();
+    TestSupport::WindowGeometry icon;
+    ASSERT_TRUE(TestSupport::waitUntil(
+        [&] {
+            for (const TestSupport::WindowGeometry& w : visibleWindowsOf(helper.pid()))
+                if (w.width >= 16 && w.width <= 32 && w.height >= 16 && w.height <= 32)
+                    icon = w;
+            return icon.width > 0;
+        },
+        10s))
+        << "no tray item";
+    ASSERT_TRUE(openVideoOverlay()) << helper.log().toStdString();
+    drag(dragged.topLeft(), dragged.topLeft() + QPoint(dragged.width(), dragged.height()));
+    TestSupport::WindowGeometry panel;
+    ASSERT_TRUE(TestSupport::waitUntil(
+        [&] {
+            for (const TestSupport::WindowGeometry& w : visibleWindowsOf(helper.pid()))
+                if (w.width == VideoSelectionViewController::kPanelSize.width() &&
+                    w.height == VideoSelectionViewController::kPanelSize.height())
+                    panel = w;
+            return panel.width > 0;
+        },
+        10s));
+    click(QPoint(panel.x, panel.y) + VideoSelectionViewController::kRecordFrame.center());
+    ASSERT_TRUE(helper.waitForLog(QStringLiteral("Recording started"))) << helper.log().toStdString();
+    QElapsedTimer recording;
+    recording.start();
+    TestSupport::waitUntil([&] { return recording.elapsed() >= 3000; }, 10s);
+    // The item carries the recording menu now; its first item stops.
+    click(QPoint(icon.x + icon.width / 2, icon.y + icon.height / 2));
+    ASSERT_TRUE(helper.waitForLog(QStringLiteral("The recording menu shows: Stop Recording | Pause Recording")))
+        << helper.log().toStdString();
+    TestSupport::waitUntil([&] { return visibleWindowsOf(helper.pid()).size() > 2; }, 3s);
+    xdotool({QStringLiteral("key"), QStringLiteral("Down"), QStringLiteral("Return")});
+    ASSERT_TRUE(TestSupport::waitUntil([] { return pendingRecordings().size() == 1; }, 60s)) << helper.log().toStdString();
+    EXPECT_TRUE(TestSupport::waitUntil([] { return ownerPid(Platform::ServerNames::kRecorder) == 0; }, 20s));
+    Platform::Error error;
+    const auto capture = std::dynamic_pointer_cast<VistrelVideoCapture>(CaptureArchive::readFile(
+        QDir(URLVistrelDirectories::vistrelPendingCapturesURL()).filePath(pendingRecordings().first()),
+        CaptureArchive::defaultVideoFolders(), &error));
+    ASSERT_TRUE(capture) << error.message.toStdString();
+    const double seconds = probe(capture->videoPath()).value(QStringLiteral("format")).toObject()
+                               .value(QStringLiteral("duration")).toString().toDouble();
+    EXPECT_NEAR(seconds, 3.0, 0.8);
+    // Idle again: a click on the item opens the pop-over.
+    click(QPoint(icon.x + icon.width / 2, icon.y + icon.height / 2));
+    EXPECT_TRUE(helper.waitForLog(QStringLiteral("The preset pop-over is open"))) << helper.log().toStdString();
+}
+
+TEST_F(RecordingProgram, EachRecorderFaultEndsWithItsAlertAndNoRecorderLeft) {
+    struct Case {
+        const char* what;
+        QStringList arguments;
+        bool systemAudio;
+        // Done once recording runs; empty when the fault comes before.
+        bool pause;
+        QString logged;
+        bool keepsMovie;
+    } cases[] = {
+        {"the recorder never announces itself", {"--recorder-fault-for-testing", "never-announce"}, false, false,
+         "Capture failed: Vistrel could not start the recording Try restarting the recording.", false},
+        {"the recorder ends after starting", {"--recorder-fault-for-testing", "exit-after-start"}, false, false,
+         "Capture failed: Video Capture Failed An unknown error occurred.", false},
+        {"the system audio is taken", {"--recorder-fault-for-testing", "system-audio-in-use"}, true, false,
+         "System Audio Unavailable: another program has the system's sound", false},
+        // The recorder's fault modes record nothing: the stop after the sheet finds no time
+        // recorded and cancels.
+        {"the recorder cannot pause", {"--recorder-fault-for-testing", "pause-fails"}, false, true,
+         "Capture cancelled", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QDir(URLVistrelDirectories::vistrelPendingCapturesURL()).removeRecursively();
+        Helper helper(c.arguments, c.systemAudio);
+        ASSERT_TRUE(pressRecord(helper));
+        if (c.pause) {
+            ASSERT_TRUE(helper.waitForLog(QStringLiteral("Recording started"))) << helper.log().toStdString();
+            // Super+Shift+Space, the start/pause key, once the overlay's grab is gone.
+            xdotool({QStringLiteral("key"), QStringLiteral("super+shift+space")});
+            EXPECT_TRUE(helper.waitForLog(QStringLiteral("The recording is paused"), 20s)) << helper.log().toStdString();
+            // The sheet says the pause failed; its OK stops the recording and keeps it.
+            ASSERT_TRUE(helper.waitForLog(QStringLiteral("Asking: Vistrel is unable to pause recording"), 10s));
+            TestSupport::waitUntil([&] { return visibleWindowsOf(helper.pid()).size() >= 3; }, 5s);
+            for (int attempt = 0; attempt < 10 && !helper.log().contains(QStringLiteral("Capture cancelled")); ++attempt) {
+                xdotool({QStringLiteral("key"), QStringLiteral("Return")});
+                helper.waitForLog(QStringLiteral("Capture cancelled"), 1s);
+            }
+        }
+        EXPECT_TRUE(helper.waitForLog(c.logged, 30s)) << helper.log().toStdString();
+        EXPECT_TRUE(TestSupport::waitUntil([&] { return recorderChildrenOf(helper.pid()) == 0; }, 30s));
+        EXPECT_EQ(pendingRecordings().size(), c.keepsMovie ? 1 : 0);
+    }
+}
+
+TEST_F(RecordingProgram, AnAllInOneRegionBecomesARecordingThroughTheChoicesVideoAndPausesOnItsKey) {
+    Helper helper;
+    ASSERT_TRUE(pressRecord(helper, true));
+    ASSERT_TRUE(helper.waitForLog(QStringLiteral("Recording started"))) << helper.log().toStdString();
+    EXPECT_TRUE(helper.log().contains(QStringLiteral("The choice: a video")));
+    // Another capture key during the recording pauses it and asks; Resume Recording goes on.
+    xdotool({QStringLiteral("key"), QStringLiteral("super+shift+s")});
+    ASSERT_TRUE(helper.waitForLog(QStringLiteral("Can't start a capture because a video recording was in progress.")))
+        << helper.log().toStdString();
+    EXPECT_TRUE(helper.waitForLog(QStringLiteral("The recording is paused"))) << helper.log().toStdString();
+    for (int attempt = 0; attempt < 10 && helper.log().count(QStringLiteral("The recording runs")) < 2; ++attempt) {
+        xdotool({QStringLiteral("key"), QStringLiteral("Return")});
+        helper.waitForLogCount(QStringLiteral("The recording runs"), 2, 1s);
+    }
+    EXPECT_EQ(helper.log().count(QStringLiteral("The recording runs")), 2) << helper.log().toStdString();
+    // Super+Shift+Space pauses, and again resumes.
+    xdotool({QStringLiteral("key"), QStringLiteral("super+shift+space")});
+    EXPECT_TRUE(helper.waitForLogCount(QStringLiteral("The recording is paused"), 2)) << helper.log().toStdString();
+    xdotool({QStringLiteral("key"), QStringLiteral("super+shift+space")});
+    EXPECT_TRUE(helper.waitForLogCount(QStringLiteral("The recording runs"), 3)) << helper.log().toStdString();
+    QElapsedTimer recording;
+    recording.start();
+    TestSupport::waitUntil([&] { return recording.elapsed() >= 1000; }, 10s);
+    xdotool({QStringLiteral("key"), QStringLiteral("super+shift+v")});
+    ASSERT_TRUE(TestSupport::waitUntil([] { return pendingRecordings().size() == 1; }, 60s)) << helper.log().toStdString();
+}
+
+TEST_F(RecordingProgram, CancelInTheControlsAsksAndDeleteLeavesNoMovie) {
+    Helper helper;
+    ASSERT_TRUE(pressRecord(helper));
+    ASSERT_TRUE(helper.waitForLog(QStringLiteral("Recording started"))) << helper.log().toStdString();
+    const TestSupport::WindowGeometry hud = windowSized(helper, VideoSelectionViewController::kPanelSize);
+    ASSERT_GT(hud.width, 0);
+    click(QPoint(hud.x, hud.y) + VideoSelectionViewController::kCancelFrame.center());
+    ASSERT_TRUE(helper.waitForLog(QStringLiteral("Asking: Do you want to cancel and delete the current recording?")))
+        << helper.log().toStdString();
+    EXPECT_TRUE(helper.log().contains(QStringLiteral("The recording is paused")));
+    // "Delete" is the sheet's default button.
+    for (int attempt = 0; attempt < 10 && !helper.log().contains(QStringLiteral("Recording cancelled")); ++attempt) {
+        xdotool({QStringLiteral("key"), QStringLiteral("Return")});
+        helper.waitForLog(QStringLiteral("Recording cancelled"), 1s);
+    }
+    EXPECT_TRUE(helper.log().contains(QStringLiteral("Recording cancelled"))) << helper.log().toStdString();
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return recorderChildrenOf(helper.pid()) == 0; }, 20s));
+    EXPECT_TRUE(pendingRecordings().isEmpty());
+    const QStringList movies =
+        QDir(URLVistrelDirectories::vistrelSharedTemporaryURL()).entryList({QStringLiteral("*.mp4")}, QDir::Files);
+    EXPECT_TRUE(movies.isEmpty()) << movies.join(QLatin1Char(' ')).toStdString();
+}
+
+TEST_F(RecordingProgram, AProcessHoldingTheRecordersNameFirstIsRefusedAndTheChildEnded) {
+    ASSERT_TRUE(QDBusConnection::sessionBus().registerService(QString::fromLatin1(Platform::ServerNames::kRecorder)));
+    Helper helper;
+    ASSERT_TRUE(pressRecord(helper));
+    EXPECT_TRUE(helper.waitForLog(QStringLiteral("Capture failed: Video Capture Failed An unknown error occurred."), 30s))
+        << helper.log().toStdString();
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return recorderChildrenOf(helper.pid()) == 0; }, 30s));
+    EXPECT_EQ(ownerPid(Platform::ServerNames::kRecorder), QCoreApplication::applicationPid());
+    EXPECT_TRUE(pendingRecordings().isEmpty());
+}
+
+} // namespace

@@ -1,0 +1,361 @@
+#include "VistrelCapHelper/Recording/VideoRecordingController.h"
+
+#include "Common/CaptureInfo/VistrelVideoCapture.h"
+#include "Common/VistrelCommon/Settings/SharedPreferenceKeys.h"
+#include "Common/VistrelCommon/Settings/VistrelSharedUserDefaults.h"
+#include "Libraries/KRVRegionSelection/CaptureOptions.h"
+#include "Platform/Core/UserDefaults.h"
+#include "Platform/Desktop/Alert.h"
+#include "TestSupport/TestSupport.h"
+#include "VistrelCapHelper/Recording/tests/FakeRecorderLink.h"
+
+#include <QCoreApplication>
+#include <gtest/gtest.h>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+struct Listener : VideoRecordingListener {
+    void videoRecordingStarted() override { events << QStringLiteral("started"); }
+    void videoRecordingStopped() override { events << QStringLiteral("stopped"); }
+    void videoRecordingWindowSwitched() override { events << QStringLiteral("switched"); }
+    void videoCaptureFinished(const std::shared_ptr<VistrelVideoCapture>& c) override {
+        capture = c;
+        events << QStringLiteral("finished");
+    }
+    void videoRecordingCancelled() override { events << QStringLiteral("cancelled"); }
+    void videoRecordingFailed(const QString& reason, const QString& title) override {
+        events << QStringLiteral("failed: %1 / %2").arg(title, reason);
+    }
+    void videoRecordingRestartSelection(const QRectF& r) override {
+        events << QStringLiteral("restart {{%1, %2}, {%3, %4}}").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+    }
+    QStringList events;
+    std::shared_ptr<VistrelVideoCapture> capture;
+};
+
+Platform::ScreenInfo screen(qreal scale) {
+    Platform::ScreenInfo info;
+    info.id = 1;
+    info.frame = QRectF(0, 0, 1440, 900);
+    info.visibleFrame = info.frame;
+    info.backingScale = scale;
+    return info;
+}
+
+auto& shared() {
+    return VistrelSharedUserDefaults::standardUserDefaults();
+}
+
+class VideoRecording : public ::testing::Test {
+protected:
+    void SetUp() override {
+        shared().setBool(true, QLatin1String(keySharedPref_ShowVideoCountdown));
+        shared().setBool(false, QLatin1String(keySharedPref_ScaleForRetina));
+        shared().setBool(false, QStringLiteral("sendCrashReports"));
+        Platform::UserDefaults::standardUserDefaults().removeObjectForKey(QStringLiteral("UserPrefMinimumDiskSpace"));
+        Platform::Alert::clearRecordedAlerts();
+        Platform::Alert::setTestScript([this](const Platform::Alert&) { return Platform::Alert::Answer{answer, false}; });
+        options->audioID = QStringLiteral("mic-1");
+        options->captureCursor = true;
+    }
+    void TearDown() override {
+        controller.reset();
+        Platform::Alert::setTestScript({});
+        QCoreApplication::processEvents();
+    }
+
+    void make(qreal scale = 1) {
+        VideoRecordingController::Environment environment;
+        environment.makeLink = [this] { return std::make_unique<FakeRecorderLink>(script); };
+        environment.makeCountdown = [this](VideoCountdownDelegate* delegate, const QImage&) {
+            return std::unique_ptr<VideoCountdown>(std::make_unique<FakeCountdown>(delegate, clock));
+        };
+        environment.makeControls = [](const QRectF&, const QRectF&, RecordingControlsDelegate*) {
+            return std::unique_ptr<RecordingControls>(std::make_unique<FakeControls>());
+        };
+        environment.clock = &clock;
+        environment.availableSpace = [this](const QString&) { return free; };
+        environment.fileSize = [this](const QString&) { return movieSize; };
+        environment.microphoneAuthorized = [this] { return microphoneAllowed; };
+        environment.systemAudioInstalled = [] { return true; };
+        environment.directory = QStringLiteral("/tmp/shared");
+        environment.screens = {screen(scale)};
+        controller = std::make_unique<VideoRecordingController>(&listener, options, environment);
+    }
+    // Launch, announcement, the dots and the numbers: the recording runs.
+    void startRecording(qreal scale = 1) {
+        make(scale);
+        controller->videoCaptureRect(QRectF(100, 200, 640, 480), scale);
+        script->events.announced();
+        clock.advance(2000ms); // the dots
+        clock.advance(3000ms); // 3, 2, 1
+        clock.advance(100ms);
+        ASSERT_EQ(listener.events, QStringList{QStringLiteral("started")});
+        script->calls.clear();
+    }
+    QString lastAlert() const {
+        const auto alerts = Platform::Alert::recordedAlerts();
+        return alerts.isEmpty() ? QString() : alerts.last().messageText + QStringLiteral(" / ") + alerts.last().informativeText;
+    }
+
+    Platform::ManualClock clock;
+    std::shared_ptr<FakeRecorderScript> script = std::make_shared<FakeRecorderScript>();
+    std::shared_ptr<CaptureOptions> options = std::make_shared<CaptureOptions>();
+    Listener listener;
+    std::unique_ptr<VideoRecordingController> controller;
+    int answer = Platform::Alert::kFirstButtonReturn;
+    std::optional<qint64> free = qint64(100) * 1000 * 1000 * 1000;
+    std::optional<qint64> movieSize = 1000;
+    bool microphoneAllowed = true;
+};
+
+TEST_F(VideoRecording, ARecordingIsLaunchedPreparedCountedDownStartedAndStoppedIntoAVideoCapture) {
+    make();
+    controller->videoCaptureRect(QRectF(100, 200, 640, 480), 1);
+    EXPECT_EQ(script->launchArguments,
+              (QStringList{QStringLiteral("-recorderServerConnectionName"), QStringLiteral("com.korvane.vistrel.recorderServer")}));
+    // y-down from the first screen's top: 900 - 200 - 480.
+    EXPECT_EQ(controller->currentCaptureRect(), QRectF(100, 220, 640, 480));
+    EXPECT_TRUE(controller->isWaiting());
+    script->events.announced();
+    EXPECT_EQ(script->calls, (QStringList{QStringLiteral("connect com.korvane.vistrel.recorderServer"),
+                                          QStringLiteral("setDirectoryURL /tmp/shared"),
+                                          QStringLiteral("prepare {{100, 200}, {640, 480}} scale 1 mic 'mic-1' cursor 1 "
+                                                         "muted 0 system 0/1")}));
+    clock.advance(2000ms);
+    EXPECT_TRUE(controller->isCountingDown());
+    clock.advance(3000ms);
+    EXPECT_FALSE(controller->isCountingDown());
+    EXPECT_TRUE(listener.events.isEmpty()) << "the controls are told 0.1 s after the countdown";
+    clock.advance(100ms);
+    EXPECT_EQ(listener.events, QStringList{QStringLiteral("started")});
+    EXPECT_EQ(script->calls.last(), QStringLiteral("startRecording"));
+    EXPECT_TRUE(controller->isRecording());
+    clock.advance(1000ms);
+    EXPECT_EQ(controller->duration(), 3.0);
+    EXPECT_EQ(controller->peakAudioLevel(), -12.0);
+    EXPECT_EQ(controller->peakSystemAudioLevel(), VideoRecordingController::kNoLevel) << "system audio is off";
+
+    controller->stopRecording();
+    EXPECT_EQ(listener.events.last(), QStringLiteral("finished"));
+    ASSERT_TRUE(listener.capture);
+    EXPECT_EQ(listener.capture->videoPath(), QStringLiteral("/tmp/recording.mp4"));
+    EXPECT_EQ(listener.capture->frame(), QRectF(100, 220, 640, 480));
+    EXPECT_EQ(script->terminations, 1) << "the recorder goes with its recording";
+    EXPECT_FALSE(controller->isVideoRecordingActive());
+}
+
+TEST_F(VideoRecording, EachFailureEndsWithItsTitleAndText) {
+    const QString failed = QStringLiteral("failed: Video Capture Failed / An unknown error occurred.");
+    const QString timedOut = QStringLiteral("failed: Vistrel could not start the recording / Try restarting the "
+                                            "recording. If the issue continues, please restart your computer.");
+    struct Case {
+        const char* name;
+        std::function<void(FakeRecorderScript&)> setUp;
+        std::function<void(FakeRecorderScript&, Platform::ManualClock&)> act;
+        QString expected;
+        bool terminated;
+    };
+    const Case cases[] = {
+        {"the recorder cannot be started", [](FakeRecorderScript& s) { s.launches = false; },
+         [](FakeRecorderScript&, Platform::ManualClock&) {}, failed, false},
+        {"no announcement within 5 s", {},
+         [](FakeRecorderScript&, Platform::ManualClock& c) { c.advance(4999ms); c.advance(1ms); }, timedOut, true},
+        {"the recorder ends by itself", {},
+         [](FakeRecorderScript& s, Platform::ManualClock& c) {
+             s.events.announced();
+             c.advance(2500ms);
+             s.connected = false;
+             s.events.ended();
+         },
+         failed, false},
+        {"another process owns the recorder's name",
+         [](FakeRecorderScript& s) { s.connect = RecorderLink::ConnectResult::Impostor; },
+         [](FakeRecorderScript& s, Platform::ManualClock&) { s.events.announced(); }, failed, true},
+        {"announced but never reachable: a second time-out",
+         [](FakeRecorderScript& s) { s.connect = RecorderLink::ConnectResult::NotYet; },
+         [](FakeRecorderScript& s, Platform::ManualClock& c) {
+             c.advance(4000ms);
+             s.events.announced();
+             c.advance(4999ms);
+             c.advance(1ms);
+         },
+         timedOut, true},
+        {"the recorder stops answering while preparing", [](FakeRecorderScript& s) { s.failing = QStringLiteral("prepare"); },
+         [](FakeRecorderScript& s, Platform::ManualClock&) { s.events.announced(); }, failed, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        script = std::make_shared<FakeRecorderScript>();
+        listener = Listener();
+        if (c.setUp)
+            c.setUp(*script);
+        make();
+        controller->videoCaptureRect(QRectF(100, 200, 640, 480), 1);
+        c.act(*script, clock);
+        EXPECT_EQ(listener.events, QStringList{c.expected});
+        EXPECT_EQ(script->terminations > 0, c.terminated);
+        EXPECT_FALSE(controller->isRecorderHUDVisible());
+        clock.advance(20s);
+        EXPECT_EQ(listener.events.size(), 1) << "one outcome only";
+    }
+}
+
+TEST_F(VideoRecording, WithoutTheCountdownTheRecordingStartsWhenTheFirstDotsEndAfterTheConnection) {
+    shared().setBool(false, QLatin1String(keySharedPref_ShowVideoCountdown));
+    make();
+    controller->videoCaptureRect(QRectF(100, 200, 640, 480), 1);
+    clock.advance(2000ms);
+    EXPECT_TRUE(controller->isWaiting()) << "the dots go on until the recorder is there";
+    script->events.announced();
+    clock.advance(2000ms);
+    clock.advance(100ms);
+    EXPECT_EQ(listener.events, QStringList{QStringLiteral("started")});
+}
+
+TEST_F(VideoRecording, CancelAndRestartAreIgnoredDuringTheCountdownButAnUnreachableRecorderCanBeGivenUp) {
+    make();
+    controller->videoCaptureRect(QRectF(100, 200, 640, 480), 1);
+    script->events.announced();
+    controller->cancelRecording();
+    controller->redoRecording();
+    clock.advance(2000ms);
+    ASSERT_TRUE(controller->isCountingDown());
+    controller->cancelRecording();
+    controller->redoRecording();
+    controller->stopRecording();
+    EXPECT_TRUE(listener.events.isEmpty());
+    clock.advance(3100ms);
+    EXPECT_EQ(listener.events, QStringList{QStringLiteral("started")});
+
+    script = std::make_shared<FakeRecorderScript>();
+    script->connect = RecorderLink::ConnectResult::NotYet;
+    listener = Listener();
+    make();
+    controller->videoCaptureRect(QRectF(100, 200, 640, 480), 1);
+    script->events.announced();
+    clock.advance(2000ms);
+    ASSERT_TRUE(controller->isWaiting());
+    controller->cancelRecording();
+    EXPECT_EQ(listener.events, QStringList{QStringLiteral("cancelled")});
+    EXPECT_EQ(script->terminations, 1);
+}
+
+TEST_F(VideoRecording, ACameraSwitchDuringTheNumbersStartsThemAgainFromThree) {
+    make();
+    controller->videoCaptureRect(QRectF(100, 200, 640, 480), 1);
+    script->events.announced();
+    clock.advance(2000ms);
+    clock.advance(2500ms);
+    ASSERT_TRUE(controller->isCountingDown());
+    controller->webcamSwitched(true);
+    clock.advance(2999ms);
+    EXPECT_TRUE(listener.events.isEmpty()) << "3 s from the switch";
+    clock.advance(1ms + 100ms);
+    EXPECT_EQ(listener.events, QStringList{QStringLiteral("started")});
+}
+
+TEST_F(VideoRecording, CancelAsksWhilePausedDeleteCancelsAndResumeResumesHalfASecondLater) {
+    startRecording();
+    answer = Platform::Alert::kSecondButtonReturn; // "Resume"
+    controller->cancelRecording();
+    EXPECT_EQ(lastAlert(), QStringLiteral("Do you want to cancel and delete the current recording? / "));
+    EXPECT_EQ(Platform::Alert::recordedAlerts().last().buttons, (QStringList{QStringLiteral("Delete"), QStringLiteral("Resume")}));
+    EXPECT_TRUE(controller->isPaused());
+    clock.advance(499ms);
+    EXPECT_EQ(script->calls, QStringList{QStringLiteral("pauseRecording")});
+    clock.advance(1ms);
+    EXPECT_EQ(script->calls.last(), QStringLiteral("resumeRecording"));
+    EXPECT_FALSE(controller->isPaused());
+
+    answer = Platform::Alert::kFirstButtonReturn; // "Delete"
+    controller->cancelRecording();
+    EXPECT_EQ(script->calls.mid(2), (QStringList{QStringLiteral("pauseRecording"), QStringLiteral("cancelRecording")}));
+    EXPECT_EQ(listener.events, (QStringList{QStringLiteral("started"), QStringLiteral("stopped"), QStringLiteral("started"),
+                                            QStringLiteral("stopped"), QStringLiteral("cancelled")}));
+    EXPECT_FALSE(controller->isVideoRecordingActive());
+}
+
+TEST_F(VideoRecording, RestartDeletesTheRecordingAndReopensTheSelectionOnTheSameRectangle) {
+    startRecording();
+    answer = Platform::Alert::kFirstButtonReturn; // "Restart"
+    controller->redoRecording();
+    EXPECT_EQ(lastAlert(), QStringLiteral("Do you want to delete and restart the current recording? / "));
+    EXPECT_EQ(script->calls, (QStringList{QStringLiteral("pauseRecording"), QStringLiteral("cancelRecording")}));
+    clock.advance(49ms);
+    EXPECT_FALSE(listener.events.last().startsWith(QStringLiteral("restart")));
+    clock.advance(1ms);
+    EXPECT_EQ(listener.events.last(), QStringLiteral("restart {{100, 200}, {640, 480}}"));
+}
+
+TEST_F(VideoRecording, APauseTheRecorderCannotMakeIsSaidAndTheRecordingIsStoppedAndKept) {
+    startRecording();
+    script->pauseAnswer = false;
+    controller->pauseRecording();
+    EXPECT_EQ(lastAlert(), QStringLiteral("Vistrel is unable to pause recording / Recording must close and finalize to "
+                                          "avoid loss of video."));
+    EXPECT_EQ(listener.events.last(), QStringLiteral("finished"));
+    EXPECT_TRUE(script->calls.contains(QStringLiteral("stopRecording")));
+}
+
+TEST_F(VideoRecording, AStopBeforeAnythingWasRecordedIsACancel) {
+    startRecording();
+    script->duration = 0;
+    controller->stopRecording();
+    EXPECT_EQ(listener.events.last(), QStringLiteral("cancelled"));
+    EXPECT_FALSE(listener.capture);
+    EXPECT_TRUE(script->calls.contains(QStringLiteral("cancelRecording")));
+}
+
+TEST_F(VideoRecording, ScaleForRetinaOnAScaleTwoScreenRecordsAtHalfScaleAndWithoutMicrophoneAccessNothingIsHeard) {
+    shared().setBool(true, QLatin1String(keySharedPref_ScaleForRetina));
+    microphoneAllowed = false;
+    options->muted = false;
+    make(2);
+    controller->videoCaptureRect(QRectF(100, 200, 640, 480), 2);
+    script->events.announced();
+    EXPECT_EQ(script->calls.last(), QStringLiteral("prepare {{100, 200}, {640, 480}} scale 0.5 mic '' cursor 1 muted 1 "
+                                                   "system 0/1"));
+}
+
+TEST_F(VideoRecording, TheSharedMuteAndSystemAudioKeysReachTheRunningRecording) {
+    startRecording();
+    shared().setBool(true, QLatin1String(keySharedPref_MuteAudio));
+    shared().setBool(true, QLatin1String(keySharedPref_SystemAudioEnabled));
+    EXPECT_EQ(script->calls, (QStringList{QStringLiteral("setMuted 1"), QStringLiteral("setSystemAudioEnabled 1")}));
+    clock.advance(100ms);
+    EXPECT_EQ(controller->peakAudioLevel(), VideoRecordingController::kNoLevel) << "muted";
+    EXPECT_EQ(controller->peakSystemAudioLevel(), -30.0);
+    shared().setBool(false, QLatin1String(keySharedPref_MuteAudio));
+    EXPECT_EQ(script->calls.last(), QStringLiteral("setMuted 0"));
+}
+
+TEST_F(VideoRecording, TheRecordingStopsAtTheNextCheckOnceTheMovieAndTheMarginNoLongerFit) {
+    startRecording();
+    movieSize = qint64(1000) * 1000 * 1000;
+    free = qint64(1030) * 1000 * 1000;
+    clock.advance(30s);
+    EXPECT_EQ(listener.events.last(), QStringLiteral("started")) << "1.03 GB hold the movie and 20 MB";
+    free = qint64(1010) * 1000 * 1000;
+    clock.advance(29s);
+    EXPECT_EQ(listener.events.last(), QStringLiteral("started"));
+    clock.advance(1s);
+    EXPECT_EQ(listener.events.last(), QStringLiteral("finished"));
+    EXPECT_EQ(lastAlert(), QStringLiteral("Video Capture Stopped / You do not have enough free disk space to continue "
+                                          "recording. Delete files before recording another video capture. "));
+}
+
+TEST_F(VideoRecording, SystemAudioTakenByAnotherProgramCancelsAndThenSaysSo) {
+    options->systemAudioEnabled = true;
+    startRecording();
+    script->events.systemAudioInUse();
+    EXPECT_EQ(listener.events.last(), QStringLiteral("cancelled"));
+    EXPECT_EQ(script->terminations, 1);
+    ASSERT_TRUE(TestSupport::waitUntil([] { return !Platform::Alert::recordedAlerts().isEmpty(); }));
+    EXPECT_EQ(lastAlert(), QStringLiteral("System Audio Unavailable / Another application is using the Korvane Audio "
+                                          "Capture Component. Please quit that application and try again."));
+}
+
+} // namespace
