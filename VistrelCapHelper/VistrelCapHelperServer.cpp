@@ -317,7 +317,16 @@ void VistrelCapHelperServer::addOperations() {
     server.addOperation(Ops::cancelRecording, answer(QVariant()));
     server.addOperation(Ops::startRecording, answer(QVariant()));
     server.addOperation(Ops::toggleRecorderHUD, answer(QVariant()));
-    server.addOperation(Ops::showVistrelConnectInfo, noteStandIn("showVistrelConnectInfo:"));
+    server.addOperation(Ops::showVistrelConnectInfo, [this, noteStandIn](const QVariantList& arguments, Platform::Error* error) {
+        if (!m_vistrelConnectInfo)
+            return noteStandIn("showVistrelConnectInfo:")(arguments, error);
+        // The call returns at once; the window opens on the next turn of the loop.
+        QTimer::singleShot(0, m_workspaceMonitor, [this] {
+            if (m_vistrelConnectInfo)
+                m_vistrelConnectInfo();
+        });
+        return std::optional<QVariant>(QVariant());
+    });
     server.addOperation(Ops::showHowToCaptureOnboarding, [this](const QVariantList&, Platform::Error*) {
         showHowToCaptureOnboarding();
         return std::optional<QVariant>(QVariant());

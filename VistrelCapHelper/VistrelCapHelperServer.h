@@ -95,6 +95,8 @@ public:
     void setHowToCaptureOnboardingHandler(std::function<void()> handler) {
         m_howToCaptureOnboarding = std::move(handler);
     }
+    // The editor's request to show how to connect a mobile device: the sharing window opens.
+    void setVistrelConnectInfoHandler(std::function<void()> handler) { m_vistrelConnectInfo = std::move(handler); }
     // Told when a capture starts (true) and when it is cleaned up (false).
     void setCaptureCourseHandler(std::function<void(bool running)> handler) { m_captureCourse = std::move(handler); }
 
@@ -165,6 +167,7 @@ private:
     bool m_asking = false;
     bool m_quitDeclined = false;
     std::function<void()> m_howToCaptureOnboarding;
+    std::function<void()> m_vistrelConnectInfo;
     std::function<void(bool)> m_captureCourse;
     // The helper idles for hours between captures.
     CaptureMemoryRelease m_captureMemory;

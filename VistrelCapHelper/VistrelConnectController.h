@@ -5,6 +5,7 @@
 #include "Platform/Core/Clock.h"
 #include "Platform/Core/Error.h"
 #include "Platform/Core/ObserverToken.h"
+#include "VistrelCapHelper/VistrelConnectWindowController.h"
 
 #include <QHash>
 #include <QImage>
@@ -16,7 +17,6 @@
 #include <vector>
 
 class VistrelCapture;
-class VistrelConnectWindowController;
 namespace Platform {
 class SleepWakeSource;
 }

@@ -281,6 +281,11 @@ void CaptureUIController::showCaptureOnboarding() {
     callHelper(HelperOps::showHowToCaptureOnboarding);
 }
 
+void CaptureUIController::showVistrelConnectWindow() {
+    if (connectToCaptureHelper())
+        callHelper(HelperOps::showVistrelConnectInfo, {QVariant()});
+}
+
 bool CaptureUIController::isCaptureHelperConnected() {
     return connectToCaptureHelper();
 }

@@ -72,6 +72,8 @@ public:
     // helper not linked yet is started and asked as soon as it answers, every 0.1 s for at
     // most 5 s.
     void showHowToCaptureOnboarding();
+    // File ▸ Connect Mobile Device...: the helper shows its mobile-sharing window.
+    void showVistrelConnectWindow();
     void setClockForTesting(Platform::Clock* clock) { m_clock = clock; }
 
     // What the helper calls.

@@ -513,7 +513,8 @@ EditorAppDelegate::applicationCommands(EditorWindow& window, std::function<void(
     static const QStringList actions = {
         "showVistrelAboutBox:", "hide:", "showEditor:", "enterFullScreen:", "showHelp:",
         "showHelpForKeyboardShortcuts:", "openFeedbackURL:", "openProductSupportURL:",
-        "openLearningCenterURL:", "exportTheme:", "openShareHistoryWindow:", "openCaptureUIToolbarItemPressed"};
+        "openLearningCenterURL:", "exportTheme:", "openShareHistoryWindow:", "openCaptureUIToolbarItemPressed",
+        "showVistrelConnectWindow:"};
     EditorWindow* editor = &window;
     return {QStringLiteral("application"),
             [](const QString& action) { return actions.contains(action); },
@@ -545,6 +546,9 @@ EditorAppDelegate::applicationCommands(EditorWindow& window, std::function<void(
                                                                       QStringLiteral("Editor"));
                     if (CaptureUIController* link = CaptureUIController::sharedController())
                         link->showHowToCaptureOnboarding();
+                } else if (action == QLatin1String("showVistrelConnectWindow:")) {
+                    if (CaptureUIController* link = CaptureUIController::sharedController())
+                        link->showVistrelConnectWindow();
                 } else if (action == QLatin1String("openShareHistoryWindow:"))
                     SharingManagerEditor::sharedMangerEditor().openShareHistoryWindow();
                 else if (action == QLatin1String("exportTheme:")) {

@@ -170,6 +170,26 @@ struct KRVConnectServer::HostNameCache {
 
 KRVConnectServer::Environment KRVConnectServer::Environment::system() {
     Environment environment;
+    // A process confined to some hosts (the test sandbox confines everything to this machine)
+    // announces and listens on an IPv4 address of that list only, never on the network.
+    if (qEnvironmentVariableIsSet("VISTREL_REACHABLE_HOSTS")) {
+        QStringList confined;
+        for (const QString& host : qEnvironmentVariable("VISTREL_REACHABLE_HOSTS").split(QLatin1Char(','))) {
+            const QHostAddress address(host.trimmed());
+            if (address.protocol() == QAbstractSocket::IPv4Protocol)
+                confined.append(address.toString());
+        }
+        environment.announcedAddress = [confined]() -> std::optional<QString> {
+            if (confined.isEmpty())
+                return std::nullopt;
+            return confined.first();
+        };
+        environment.allAddresses = [confined] { return confined; };
+        environment.hostName = systemHostName;
+        environment.machineType = systemMachineType;
+        environment.reverseLookup = [](const QString&) { return std::optional<QString>(); };
+        return environment;
+    }
     environment.announcedAddress = [] {
         return NetworkInterfaces::stringWithIPAddress(NetworkInterfaces::systemEntries(),
                                                       NetworkInterfaces::defaultRouteInterface());

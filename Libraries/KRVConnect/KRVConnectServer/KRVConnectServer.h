@@ -52,6 +52,8 @@ public:
     // Marks every connection as stopped by its owner, then closes them and the listener.
     void stopListeningForConnections();
     bool isRunning() const;
+    // Serves a socket already connected as if it had been accepted (the fuzzers).
+    bool addConnectionForFuzzing(int socket, const QHostAddress& peer) { return m_http && m_http->addConnection(socket, peer); }
     // The port listened on (the configured one, or the one taken for 0), and the address.
     quint16 listeningPort() const;
     QString listeningAddress() const { return m_address; }
