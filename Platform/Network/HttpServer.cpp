@@ -227,6 +227,10 @@ bool HttpServer::start(Error* error) {
         return fail(error, posixError(errno, QStringLiteral("socket")));
     const int on = 1;
     ::setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    // Accepted connections inherit a receive buffer large enough that an upload moves
+    // megabytes per wake-up of its thread, not a few kilobytes (the system caps it).
+    const int receiveBuffer = 4 * 1024 * 1024;
+    ::setsockopt(listener, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
     sockaddr_storage storage;
     const socklen_t length = toSocketAddress(options.address, options.port, storage);
     if (::bind(listener, reinterpret_cast<sockaddr*>(&storage), length) != 0 || ::listen(listener, 32) != 0) {
@@ -241,8 +245,9 @@ bool HttpServer::start(Error* error) {
                                  : reinterpret_cast<sockaddr_in*>(&bound)->sin_port);
 
     // The pool holds the head and the read buffer: twice the head bound lets a head of the
-    // bound through to our own check, which answers 431 for a larger one.
-    const auto memory = static_cast<size_t>(options.maxHeaderBytes) * 2 + 16 * 1024;
+    // bound through to our own check, which answers 431 for a larger one, and 256 KiB more
+    // let a body arrive in large pieces (few reads, few writes). 16 connections take 5 MiB.
+    const auto memory = static_cast<size_t>(options.maxHeaderBytes) * 2 + 256 * 1024;
     m_impl->daemon = MHD_start_daemon(
         MHD_USE_THREAD_PER_CONNECTION | MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_POLL |
             MHD_USE_ITC | MHD_USE_ERROR_LOG,
@@ -253,6 +258,7 @@ bool HttpServer::start(Error* error) {
         MHD_OPTION_PER_IP_CONNECTION_LIMIT, static_cast<unsigned>(options.maxConnectionsPerAddress),
         MHD_OPTION_CONNECTION_TIMEOUT, static_cast<unsigned>(options.idleTimeoutSeconds),
         MHD_OPTION_CONNECTION_MEMORY_LIMIT, memory,
+        MHD_OPTION_CONNECTION_MEMORY_INCREMENT, static_cast<size_t>(64 * 1024),
         MHD_OPTION_URI_LOG_CALLBACK, &Impl::uriLog, nullptr,
         MHD_OPTION_NOTIFY_COMPLETED, &Impl::requestCompleted, m_impl.get(),
         MHD_OPTION_NOTIFY_CONNECTION, &Impl::connectionNotice, nullptr,
