@@ -81,6 +81,7 @@ VistrelConnectWindowController::VistrelConnectWindowController(VistrelConnectCon
     m_controller.setServerStartErrorObserver([this] { scheduleUpdate(); });
     m_companionInstructions->setTextFromFileResource(QStringLiteral("companionInstructions.html"), kLinkColor);
     updateControls();
+    m_codeCheck = m_clock.schedule(std::chrono::seconds(30), [this] { updateControls(); }, true);
 }
 
 VistrelConnectWindowController::~VistrelConnectWindowController() {
@@ -119,6 +120,7 @@ void VistrelConnectWindowController::closeWithoutRelease() {
 
 void VistrelConnectWindowController::closeEvent(QCloseEvent* event) {
     m_update.cancel();
+    m_codeCheck.cancel();
     if (!m_released) {
         m_released = true;
         m_controller.releaseConnectMobileDevicesPanel();

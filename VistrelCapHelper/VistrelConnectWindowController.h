@@ -50,5 +50,8 @@ private:
     QString m_errorResource;
     Platform::ObserverToken m_connectObserver;
     Platform::Timer m_update;
+    // Looks again every half minute: a code no phone used ends after ten minutes, and the
+    // window then shows a new one instead of one that no longer pairs.
+    Platform::Timer m_codeCheck;
     bool m_released = false;
 };

@@ -155,14 +155,27 @@ TEST_F(ConnectController, TheWindowSwitchesTheServerOnForItsCodeAndOffAgainWhenN
     const QString first = *controller->currentCodeIdentifier();
     window->updateControls();
     EXPECT_EQ(*controller->currentCodeIdentifier(), first);
+
+    // A code nobody used is replaced on screen when it ends, and no longer pairs.
+    clock.advance(10min + 30s);
+    const QString second = *controller->currentCodeIdentifier();
+    EXPECT_NE(second, first);
     auto reply = send(*phone, {});
     ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->status, 401);
+    // The code on screen pairs the phone; a used code stays.
+    phone = pairFromWindow();
+    ASSERT_TRUE(phone);
+    reply = send(*phone, {});
+    ASSERT_TRUE(reply);
     EXPECT_EQ(reply->status, 200);
+    clock.advance(20min);
+    EXPECT_EQ(*controller->currentCodeIdentifier(), second);
 
     // Forgotten, the phone is refused and the window shows a new code.
     controller->forgetPairedDevices();
     window->updateControls();
-    EXPECT_NE(*controller->currentCodeIdentifier(), first);
+    EXPECT_NE(*controller->currentCodeIdentifier(), second);
     reply = send(*phone, {});
     ASSERT_TRUE(reply);
     EXPECT_EQ(reply->status, 401);
