@@ -95,6 +95,10 @@ struct FuzzServer {
         environment.reverseLookup = [](const QString&) { return std::optional<QString>(); };
         environment.clock = &corpusClock();
         environment.httpOptions.idleTimeoutSeconds = 1;
+        // Connections come one after another from ever other addresses: the library's
+        // clean-up of the last one never refuses the next.
+        environment.httpOptions.maxConnections = 64;
+        environment.httpOptions.maxConnectionsPerAddress = 64;
         server = std::make_unique<KRVConnectServer>(0, QStringLiteral("vistrel"), QStringLiteral("fuzz"), database,
                                                     environment);
         delegate = std::make_shared<NullDelegate>();
@@ -145,15 +149,17 @@ void headerInput(const std::uint8_t* data, std::size_t size) {
         (void)version->supportedVersions();
 }
 
+int g_served = 0;
+
 void requestInput(const std::uint8_t* data, std::size_t size) {
     quietLog();
     static FuzzServer served;
+    static quint32 next = 0;
     int pair[2];
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0)
         return;
-    if (!served.server->isRunning() ||
-        !served.server->addConnectionForFuzzing(pair[0], QHostAddress(QHostAddress::LocalHost))) {
-        ::close(pair[0]);
+    const QHostAddress peer(quint32(0x0a000000u + (++next & 0xffffu)));
+    if (!served.server->isRunning() || !served.server->addConnectionForFuzzing(pair[0], peer)) {
         ::close(pair[1]);
         return;
     }
@@ -171,11 +177,17 @@ void requestInput(const std::uint8_t* data, std::size_t size) {
         pollfd wait{pair[1], POLLIN, 0};
         if (::poll(&wait, 1, 3000) <= 0)
             break;
-        if (::recv(pair[1], buffer, sizeof buffer, 0) <= 0)
+        if (::recv(pair[1], buffer, sizeof buffer, 0) <= 0) {
+            ++g_served;
             break;
+        }
     }
     ::close(pair[1]);
     QCoreApplication::processEvents();
+}
+
+int servedConnections() {
+    return g_served;
 }
 
 } // namespace ConnectFuzz

@@ -13,6 +13,9 @@ void headerInput(const std::uint8_t* data, std::size_t size);
 // The input as the bytes of one connection to a running server (its receivers writing into a
 // temporary folder), read until the server closes it.
 void requestInput(const std::uint8_t* data, std::size_t size);
+// How many of the connections handed over so far were served (answered or closed by the
+// server), for the replay to check that inputs reach the server at all.
+int servedConnections();
 
 // The pairing every corpus input is signed with, and the second its clock stands at.
 inline constexpr const char* kIdentifier = "F0220000-0000-4000-8000-000000000001";

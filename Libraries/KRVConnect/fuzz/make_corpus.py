@@ -58,13 +58,13 @@ requests = {
     "big-header": b"GET /krv/version HTTP/1.1\r\nX-Filler: " + b"f" * 40000 + b"\r\n\r\n",
 }
 
-os.makedirs(os.path.join(HERE, "request-corpus"), exist_ok=True)
-os.makedirs(os.path.join(HERE, "header-corpus"), exist_ok=True)
+os.makedirs(os.path.join(HERE, "request", "corpus"), exist_ok=True)
+os.makedirs(os.path.join(HERE, "header", "corpus"), exist_ok=True)
 for name, data in requests.items():
-    with open(os.path.join(HERE, "request-corpus", name), "wb") as f:
+    with open(os.path.join(HERE, "request", "corpus", name), "wb") as f:
         f.write(data)
     head = data.split(b"\r\n\r\n", 1)[0].replace(b"\r\n", b"\n")
-    with open(os.path.join(HERE, "header-corpus", name), "wb") as f:
+    with open(os.path.join(HERE, "header", "corpus", name), "wb") as f:
         f.write(head[:4096])
 for name, data in {
     "code-v2": b"2:127.0.0.1:8298:" + IDENTIFIER + b":MDEyMzQ1Njc4OWFiY2RlZjAxMjM0NTY3ODlhYmNkZWY",
@@ -73,5 +73,5 @@ for name, data in {
     "version-json": b'{"Current":18446744073709551615,"Minimum":0}',
     "hex": b"00aBfFzz",
 }.items():
-    with open(os.path.join(HERE, "header-corpus", name), "wb") as f:
+    with open(os.path.join(HERE, "header", "corpus", name), "wb") as f:
         f.write(data)

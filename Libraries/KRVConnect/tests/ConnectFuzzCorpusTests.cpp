@@ -24,16 +24,22 @@ std::vector<std::vector<std::uint8_t>> inputsOf(const char* folder) {
 
 TEST(ConnectFuzzCorpus, EveryHeaderSeedAndRequestSeedIsHandledWithoutFault) {
     int count = 0;
-    for (const char* folder : {"header-corpus", "regressions"}) {
+    for (const char* folder : {"header/corpus", "header/regressions"}) {
         for (const auto& input : inputsOf(folder)) {
             ConnectFuzz::headerInput(input.data(), input.size());
             ++count;
         }
     }
-    for (const auto& input : inputsOf("request-corpus")) {
-        ConnectFuzz::requestInput(input.data(), input.size());
-        ++count;
+    int connections = 0;
+    for (const char* folder : {"request/corpus", "request/regressions"}) {
+        for (const auto& input : inputsOf(folder)) {
+            ConnectFuzz::requestInput(input.data(), input.size());
+            ++count;
+            ++connections;
+        }
     }
+    // Every connection reached the server and was ended by it.
+    EXPECT_EQ(ConnectFuzz::servedConnections(), connections);
     EXPECT_GT(count, 30);
 }
 
