@@ -28,6 +28,7 @@
 #include <QWindow>
 
 #include <thread>
+#include <utility>
 
 namespace Ops = EditorResponseOperations;
 namespace HelperOps = CaptureHelperOperations;
@@ -254,10 +255,15 @@ bool CaptureUIController::connectToCaptureHelper() {
 }
 
 void CaptureUIController::showHowToCaptureOnboarding() {
+    whenHelperConnected([this] { showCaptureOnboarding(); });
+}
+
+void CaptureUIController::whenHelperConnected(std::function<void()> request) {
     if (connectToCaptureHelper()) {
-        showCaptureOnboarding();
+        request();
         return;
     }
+    m_pendingHelperRequest = std::move(request);
     if (m_delegate.launchCaptureHelper)
         m_delegate.launchCaptureHelper();
     m_onboardingPollStart = m_clock->monotonicNow();
@@ -267,12 +273,14 @@ void CaptureUIController::showHowToCaptureOnboarding() {
 void CaptureUIController::pollHelperConnected() {
     if (connectToCaptureHelper()) {
         m_onboardingPoll.cancel();
-        showCaptureOnboarding();
+        if (auto request = std::exchange(m_pendingHelperRequest, {}))
+            request();
         return;
     }
     if (m_clock->monotonicNow() - m_onboardingPollStart > std::chrono::seconds(5)) {
         Platform::log(QStringLiteral("The capture helper did not answer; nothing is shown"));
         m_onboardingPoll.cancel();
+        m_pendingHelperRequest = {};
     }
 }
 
@@ -282,8 +290,7 @@ void CaptureUIController::showCaptureOnboarding() {
 }
 
 void CaptureUIController::showVistrelConnectWindow() {
-    if (connectToCaptureHelper())
-        callHelper(HelperOps::showVistrelConnectInfo, {QVariant()});
+    whenHelperConnected([this] { callHelper(HelperOps::showVistrelConnectInfo, {QVariant()}); });
 }
 
 bool CaptureUIController::isCaptureHelperConnected() {
