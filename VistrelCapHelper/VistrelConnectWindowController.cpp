@@ -37,6 +37,8 @@ VistrelConnectWindowController::VistrelConnectWindowController(VistrelConnectCon
     m_companionInstructions = new EditlessLinkTextView(codePage);
     m_companionInstructions->setObjectName(QStringLiteral("companionInstructions"));
     m_companionInstructions->setFrameShape(QFrame::NoFrame);
+    // The instructions read as part of the window, not as a field to type into.
+    m_companionInstructions->viewport()->setAutoFillBackground(false);
     m_companionInstructions->setMinimumWidth(300);
     m_keyringNote = new QLabel(tr("No keyring is running: phones paired now stay paired only until Vistrel quits."), codePage);
     m_keyringNote->setWordWrap(true);
@@ -57,6 +59,7 @@ VistrelConnectWindowController::VistrelConnectWindowController(VistrelConnectCon
     m_errorInstructions = new EditlessLinkTextView(errorPage);
     m_errorInstructions->setObjectName(QStringLiteral("errorInstructions"));
     m_errorInstructions->setFrameShape(QFrame::NoFrame);
+    m_errorInstructions->viewport()->setAutoFillBackground(false);
     auto* errorLayout = new QVBoxLayout(errorPage);
     errorLayout->addWidget(m_errorInstructions);
     m_tabs->addWidget(codePage);
