@@ -2,14 +2,18 @@
 // - one trigger report over 200 queued messages of 10 triggers each, with its save, against a
 //   plain keyed-archive write of the same list (target ≤ 20 ms and ≤ 1.5 × the baseline);
 // - a 1 MiB feed of 500 messages taken in (parsed, hashed, filtered, queued) against the
-//   `QJsonDocument` parse of the same bytes (target ≤ 1.5 × the baseline plus the fetch).
+//   `QJsonDocument` parse of the same bytes, and the whole read from a local server (fetched,
+//   taken in, saved) against a `WebFetch` of the same feed plus its parse (target ≤ 1.5 ×).
 #include "Platform/Archive/KeyedArchiver.h"
 #include "Platform/Core/Clock.h"
 #include "Platform/Core/FileSystem.h"
 #include "Platform/Core/NotificationCenter.h"
 #include "Platform/Core/UserDefaults.h"
 #include "QuorbitEditor/InAppMessages/PendingInAppMessages.h"
+#include "Platform/Network/WebFetch.h"
 #include "QuorbitEditor/InAppMessages/RemoteMessageFeed.h"
+#include "TestSupport/LocalHttpServer.h"
+#include "bench/BenchApplication.h"
 
 #include <QJsonDocument>
 #include <QTemporaryDir>
@@ -111,5 +115,64 @@ void BM_FeedTakenIn(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_FeedTakenIn)->Unit(benchmark::kMillisecond);
+
+void spinUntil(const std::function<bool()>& done) {
+    while (!done())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+}
+
+struct FeedServer {
+    TestSupport::LocalHttpServer server;
+    QUrl url;
+    FeedServer() {
+        TestSupport::LocalHttpServer::Response reply;
+        reply.contentType = "application/json";
+        reply.body = feedOf500();
+        server.route(QStringLiteral("/feed.json"), reply);
+        url = server.url(QStringLiteral("/feed.json"));
+    }
+};
+
+void BM_FeedFetchAndParseBaseline(benchmark::State& state) {
+    ensureOffscreenGuiApplication();
+    FeedServer feed;
+    Platform::WebFetch::Options options;
+    options.maxBytes = RemoteMessageFeed::kMaxFeedBytes;
+    for (auto _ : state) {
+        bool done = false;
+        auto fetch = Platform::WebFetch::start(feed.url, options, [&](std::optional<QByteArray> body, const Platform::Error&) {
+            benchmark::DoNotOptimize(QJsonDocument::fromJson(body.value_or(QByteArray())).array().size());
+            done = true;
+        });
+        spinUntil([&] { return done; });
+    }
+}
+BENCHMARK(BM_FeedFetchAndParseBaseline)->Unit(benchmark::kMillisecond);
+
+void BM_FeedReadFromTheServer(benchmark::State& state) {
+    ensureOffscreenGuiApplication();
+    FeedServer feed;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto fixture = std::make_unique<Fixture>();
+        fixture->defaults->setObject(feed.url.toString(), QString::fromLatin1(RemoteMessageFeed::kFeedURLKey));
+        RemoteMessageFeed::Services services;
+        services.defaults = fixture->defaults.get();
+        services.clock = &fixture->clock;
+        services.queue = fixture->queue.get();
+        RemoteMessageFeed reader(services);
+        state.ResumeTiming();
+        if (!reader.loadRemoteMessages()) {
+            state.SkipWithError("the feed was not read");
+            break;
+        }
+        spinUntil([&] { return !reader.isReading(); });
+        state.PauseTiming();
+        benchmark::DoNotOptimize(fixture->queue->messages()->size());
+        fixture.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_FeedReadFromTheServer)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -1,6 +1,8 @@
 // The Magic Wand at 2880 x 1800: a click to the traced selection (flattened picture, the
 // facade's region growth, tracing) beside cv::floodFill plus cv::findContours of the same
 // region on the same picture. Goal: the click within 150 ms locally; the global mode reported.
+// The click's region is computed off the main thread at this size; its main-thread part is
+// reported beside it, with the flat render it needs after every change.
 #include "BenchApplication.h"
 #include "BenchCanvasView.h"
 
@@ -8,6 +10,7 @@
 #include "Platform/Model/UndoManager.h"
 #include "QuorbitEditor/Annotations/SelectionGraphic.h"
 #include "QuorbitEditor/Document/ImageDocument.h"
+#include "QuorbitEditor/Document/ImageDocumentData.h"
 #include "QuorbitEditor/EditorCanvas/EditorCanvasRegistration.h"
 #include "QuorbitEditor/EditorCanvas/ImageController.h"
 #include "Libraries/Visorix/KRVVision.h"
@@ -15,10 +18,12 @@
 #include "QuorbitEditor/Tools/ToolController.h"
 #include "QuorbitEditor/Tools/WandSelectionTool.h"
 
+#include <QCoreApplication>
 #include <QImage>
 #include <QPainter>
 
 #include <benchmark/benchmark.h>
+#include <chrono>
 #include <opencv2/imgproc.hpp>
 
 namespace {
@@ -63,35 +68,58 @@ WandFixture& fixture() {
     return instance;
 }
 
-void wandClick(benchmark::State& state, bool global) {
+// A click to its selection: at this size the region is computed on the canvas's vision queue
+// and arrives on the main thread; "main_ms" is how long the click itself held the main thread.
+// With `afterEdit` every click follows a change, so the flat picture is rendered again.
+void wandClick(benchmark::State& state, bool global, bool afterEdit) {
     WandFixture& f = fixture();
     Platform::UserDefaults::standardUserDefaults().setBool(global, QString::fromLatin1(WandSelectionTool::kGlobalColorKey));
+    double mainSeconds = 0;
     for (auto _ : state) {
+        if (afterEdit)
+            f.document->docData()->noteVisibleChange();
         Platform::ObjectRef made;
+        bool arrived = false;
+        const auto start = std::chrono::steady_clock::now();
         // The button in the middle, canvas points measured from the bottom.
         f.tools().createGraphicForActiveToolAtPoint(QPointF(40 + 8 * 175 + 75, 1800 - (40 + 6 * 145 + 55)), false,
-                                                    [&](const Platform::ObjectRef& object) { made = object; });
+                                                    [&](const Platform::ObjectRef& object) {
+                                                        made = object;
+                                                        arrived = true;
+                                                    });
+        mainSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        while (!arrived)
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
         if (!made)
             state.SkipWithError("no selection");
         benchmark::DoNotOptimize(made);
     }
+    state.counters["main_ms"] = benchmark::Counter(mainSeconds * 1000 / double(state.iterations()));
 }
 
 void BM_WandClickLocal(benchmark::State& state) {
-    wandClick(state, false);
+    wandClick(state, false, false);
 }
-BENCHMARK(BM_WandClickLocal)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_WandClickLocal)->Unit(benchmark::kMillisecond)->Iterations(10)->UseRealTime();
+
+void BM_WandClickLocalAfterAnEdit(benchmark::State& state) {
+    wandClick(state, false, true);
+}
+BENCHMARK(BM_WandClickLocalAfterAnEdit)->Unit(benchmark::kMillisecond)->Iterations(10)->UseRealTime();
 
 void BM_WandClickGlobal(benchmark::State& state) {
-    wandClick(state, true);
+    wandClick(state, true, false);
 }
-BENCHMARK(BM_WandClickGlobal)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_WandClickGlobal)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 
 // The click's parts: the flattened picture, and the mask traced into an outline.
 void BM_WandPartFlatRender(benchmark::State& state) {
     WandFixture& f = fixture();
-    for (auto _ : state)
+    for (auto _ : state) {
+        // A change first: the render itself, not the kept picture.
+        f.document->docData()->noteVisibleChange();
         benchmark::DoNotOptimize(f.controller->renderFlatCanvasImage());
+    }
 }
 BENCHMARK(BM_WandPartFlatRender)->Unit(benchmark::kMillisecond)->Iterations(10);
 

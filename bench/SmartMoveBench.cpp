@@ -17,6 +17,7 @@
 #include "Platform/Graphics/Bitmap.h"
 #include "Platform/Model/UndoManager.h"
 #include "QuorbitEditor/Document/ImageDocument.h"
+#include "QuorbitEditor/Document/ImageDocumentData.h"
 #include "QuorbitEditor/Annotations/ImageGraphic.h"
 #include "QuorbitEditor/Annotations/SmartMoveGraphic.h"
 #include "QuorbitEditor/EditorCanvas/CanvasInputEvent.h"
@@ -30,6 +31,7 @@
 #include "QuorbitEditor/Tools/ToolController.h"
 #include "QuorbitEditor/Tools/VectorSelectionTool.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QPainter>
@@ -40,6 +42,7 @@
 #include <opencv2/photo.hpp>
 
 #include <algorithm>
+#include <chrono>
 #include <random>
 #include <vector>
 
@@ -223,7 +226,9 @@ void BM_CancelToJobEnd(benchmark::State& state) {
 BENCHMARK(BM_CancelToJobEnd)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // A press on a detected button and the first drag step: the piece, the image object cut
-// from the flat picture and the content-aware fill of its hole; undone after each run.
+// from the flat picture and the content-aware fill of its hole, which at this size is made on
+// the canvas's vision queue (waited for here); "main_ms" is the main thread's part. Undone
+// after each run.
 void BM_PickUp(benchmark::State& state) {
     Scene& s = scene();
     s.tools().setToolType(ShapeGraphic::ToolMove);
@@ -233,7 +238,9 @@ void BM_PickUp(benchmark::State& state) {
     undo->setGroupsByEvent(false);
     // The middle button, canvas points measured from the bottom.
     const QPointF at(60 + 6 * 230 + 95, 1800 - (80 + 5 * 170 + 30));
+    double mainSeconds = 0;
     for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
         CanvasInputEvent moved;
         moved.type = CanvasInputEvent::Type::MouseMoved;
         moved.location = at;
@@ -251,6 +258,10 @@ void BM_PickUp(benchmark::State& state) {
         s.tools().mouseDragged(drag);
         drag.type = CanvasInputEvent::Type::MouseUp;
         s.tools().mouseUp(drag);
+        mainSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        // The fill's job, then its result on the main thread.
+        s.canvas->visionQueue()->sync([] {});
+        QCoreApplication::processEvents();
         state.PauseTiming();
         if (undo->canUndo())
             undo->undo();
@@ -258,6 +269,7 @@ void BM_PickUp(benchmark::State& state) {
         state.ResumeTiming();
         benchmark::DoNotOptimize(ended);
     }
+    state.counters["main_ms"] = benchmark::Counter(mainSeconds * 1000 / double(std::max<benchmark::IterationCount>(1, state.iterations())));
     s.move().setSmartMoveEnabled(false);
     s.move().setShouldCalculateSmartMoveAsynchronously(true);
 }
@@ -356,6 +368,8 @@ void BM_BaselineFlatRenderAndInpaint(benchmark::State& state) {
     Scene& s = scene();
     const QRect hole(60 + 6 * 230, 80 + 5 * 170, 190, 60);
     for (auto _ : state) {
+        // Rendered, not the picture the canvas keeps while the document is unchanged.
+        s.document->docData()->noteVisibleChange();
         const auto flat = s.canvas->renderFlatCanvasImage();
         const QImage rgb = flat->bestRepresentation().image().convertToFormat(QImage::Format_RGB888);
         const cv::Mat source(rgb.height(), rgb.width(), CV_8UC3, const_cast<uchar*>(rgb.constBits()),

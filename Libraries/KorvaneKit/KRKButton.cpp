@@ -124,6 +124,11 @@ QSize KRKButton::sizeHint() const {
     return QSize(width, height + 2 * std::min(m_margin, 4) + 4);
 }
 
+void KRKButton::setStrokeColor(const QColor& color) {
+    m_stroke = color;
+    update();
+}
+
 void KRKButton::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
@@ -134,6 +139,10 @@ void KRKButton::paintEvent(QPaintEvent*) {
     if (isDown())
         fill = fill.darker(115);
     painter.fillPath(outline, fill);
+    if (m_stroke.isValid()) {
+        painter.setPen(QPen(m_stroke, 1));
+        painter.drawPath(outline);
+    }
     const QImage image = shownImage();
     const QString title = shownTitle();
     const QFontMetrics metrics(font());

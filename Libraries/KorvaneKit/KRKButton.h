@@ -44,6 +44,9 @@ public:
     void setBackgroundColor(const QColor& color);
     QColor textColor() const;
     void setTextColor(const QColor& color);
+    // A one-pixel outline along the rounded frame; none while unset.
+    QColor strokeColor() const { return m_stroke; }
+    void setStrokeColor(const QColor& color);
     // The text colour of the on state; the normal text colour when unset.
     QColor textAlternateColor() const;
     void setTextAlternateColor(const QColor& color);
@@ -74,4 +77,5 @@ private:
     QColor m_background;
     QColor m_text;
     QColor m_textAlternate;
+    QColor m_stroke;
 };

@@ -37,8 +37,9 @@ protected:
     void hideEvent(QHideEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
-private:
     KRKPopover(QWidget* content, Behavior behavior);
+
+private:
     void finishClosing();
 
     QPointer<QWidget> m_content;

@@ -38,6 +38,9 @@
 #include "QuorbitEditor/App/CaptureHelperLauncher.h"
 #include "QuorbitEditor/App/CaptureUIController.h"
 #include "QuorbitEditor/App/EditorCloudAccount.h"
+#include "QuorbitEditor/App/TitleBarAccessoryViewController.h"
+#include "QuorbitEditor/EditorCanvas/CanvasInAppTriggers.h"
+#include "QuorbitEditor/App/EditorToolbar.h"
 #include "QuorbitEditor/App/EditorPreferences.h"
 #include "QuorbitEditor/App/EditorWindow.h"
 #include "QuorbitEditor/App/EditorWindowContext.h"
@@ -230,6 +233,10 @@ EditorAppDelegate::~EditorAppDelegate() {
         m_documents->setEditorWindow(nullptr);
         EditorDocumentController::install(nullptr);
     }
+    // The title bar asks the account, which goes before the window.
+    if (m_window)
+        if (TitleBarAccessoryViewController* titleBar = m_window->editorViewController().toolbarManager().titleBarController())
+            titleBar->uninstallTitlebarAccessoryViewController();
 }
 
 bool EditorAppDelegate::launch(const QStringList& arguments) {
@@ -377,6 +384,10 @@ bool EditorAppDelegate::launch(const QStringList& arguments) {
     m_documents->services().triggerInAppMessage = [](const QString& trigger) {
         PendingInAppMessages::sharedMessages().triggerMessagesWithTrigger(trigger);
     };
+    CanvasInAppTriggers::setHandler([this](const QString& trigger) {
+        if (m_documents->services().triggerInAppMessage)
+            m_documents->services().triggerInAppMessage(trigger);
+    });
     SimplifyTool::setTriggerInAppMessage([this](const QString& trigger) {
         if (m_documents->services().triggerInAppMessage)
             m_documents->services().triggerInAppMessage(trigger);
@@ -514,7 +525,7 @@ EditorAppDelegate::applicationCommands(EditorWindow& window, std::function<void(
         "showVistrelAboutBox:", "hide:", "showEditor:", "enterFullScreen:", "showHelp:",
         "showHelpForKeyboardShortcuts:", "openFeedbackURL:", "openProductSupportURL:",
         "openLearningCenterURL:", "exportTheme:", "openShareHistoryWindow:", "openCaptureUIToolbarItemPressed",
-        "showVistrelConnectWindow:"};
+        "showVistrelConnectWindow:", "quickStartVideosPressed:", "whatsNew:"};
     EditorWindow* editor = &window;
     return {QStringLiteral("application"),
             [](const QString& action) { return actions.contains(action); },
@@ -538,6 +549,10 @@ EditorAppDelegate::applicationCommands(EditorWindow& window, std::function<void(
                     VistrelKRVRedirecter::launchKRVURLRedirectTag(QStringLiteral("vistrelmacfeedback"));
                 else if (action == QLatin1String("openProductSupportURL:"))
                     VistrelKRVRedirecter::launchKRVURLRedirectTag(QStringLiteral("prodsupport"));
+                else if (action == QLatin1String("quickStartVideosPressed:"))
+                    editor->showOnboardingPopoverForSegment(0);
+                else if (action == QLatin1String("whatsNew:"))
+                    editor->showOnboardingPopoverForSegment(1);
                 else if (action == QLatin1String("openLearningCenterURL:"))
                     VistrelKRVRedirecter::launchKRVURLRedirectTag(
                         QStringLiteral("vistrelmaclearningcenter"));
@@ -741,6 +756,9 @@ void EditorAppDelegate::setUpShellPolicies() {
                                                           &VistrelKRVRedirecter::openWithDefaultHandler);
     m_cloudAccount->configureKRVCloud();
     m_cloudAccount->setupIdentityMenu(*m_window->menuBar());
+    m_window->editorViewController().toolbarManager().installTitleBarAccessory(
+        [account = m_cloudAccount.get()] { return account->menuForIdentity(); },
+        [account = m_cloudAccount.get()](const QString& target) { account->redirectWithTarget(target); });
 
     m_updater = std::make_unique<FeedUpdateClient>(
         Platform::UserDefaults::standardUserDefaults(),

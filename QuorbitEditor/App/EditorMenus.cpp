@@ -177,6 +177,8 @@ const QList<EditorMenuItem>& items() {
         {"Help", "showHelp:", QT_TRANSLATE_NOOP("EditorMenus", "Vistrel Help"), "F1"},
         {"Help", "showHelpForKeyboardShortcuts:",
          QT_TRANSLATE_NOOP("EditorMenus", "Keyboard Shortcuts"), ""},
+        {"Help", "quickStartVideosPressed:", QT_TRANSLATE_NOOP("EditorMenus", "Getting Started"), ""},
+        {"Help", "whatsNew:", QT_TRANSLATE_NOOP("EditorMenus", "What's New?"), ""},
         {"Help", "openLearningCenterURL:", QT_TRANSLATE_NOOP("EditorMenus", "Learning Center"), ""},
         {"Help", "openProductSupportURL:", QT_TRANSLATE_NOOP("EditorMenus", "Product Support"), ""},
         {"Help", "openFeedbackURL:", QT_TRANSLATE_NOOP("EditorMenus", "Send Feedback"), ""},

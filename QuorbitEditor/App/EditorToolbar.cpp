@@ -17,6 +17,7 @@
 #include "QuorbitEditor/Document/TrayManagerProtocol.h"
 #include "QuorbitEditor/EditorCanvas/ImageController.h"
 #include "QuorbitEditor/EditorCanvas/OCRCommandsProtocol.h"
+#include "QuorbitEditor/App/TitleBarAccessoryViewController.h"
 #include "QuorbitEditor/InAppMessages/InAppMessageActionHandler.h"
 #include "QuorbitEditor/InAppMessages/InAppMessageViewController.h"
 #include "QuorbitEditor/InAppMessages/PendingInAppMessages.h"
@@ -995,6 +996,17 @@ ToolbarManager::ToolbarManager(EditorWindow& window) : m_window(window) {
     RemoteMessageFeed::shared().loadRemoteMessages();
     m_bannerObservation = center().addObserver(QString::fromLatin1(PendingInAppMessages::bannerNotificationsChanged),
                                                nullptr, [this](const Platform::Notification&) { refreshInAppMessage(); });
+}
+
+void ToolbarManager::installTitleBarAccessory(std::function<std::shared_ptr<KRVAccountMenuController>()> menuForIdentity,
+                                             std::function<void(const QString& target)> redirect) {
+    if (!m_titleBar)
+        m_titleBar = new TitleBarAccessoryViewController({std::move(menuForIdentity), std::move(redirect)});
+    m_titleBar->installTitlebarAccessoryViewControllerIntoWindow(m_window);
+}
+
+TitleBarAccessoryViewController* ToolbarManager::titleBarController() const {
+    return m_titleBar;
 }
 
 InAppMessageViewController* ToolbarManager::inAppMessageBanner() const {

@@ -311,6 +311,12 @@ public:
     void refreshInAppMessage();
     InAppMessageViewController* inAppMessageBanner() const;
 
+    // The notifications and account buttons at the right end of the window's menu bar, made
+    // and installed once the account is set up.
+    void installTitleBarAccessory(std::function<std::shared_ptr<class KRVAccountMenuController>()> menuForIdentity,
+                                  std::function<void(const QString& target)> redirect);
+    class TitleBarAccessoryViewController* titleBarController() const;
+
     // Watcher operations.
     void willSwitchToEditorForDocument(const std::shared_ptr<MediaDocument>& document) override;
     void didSwitchToEditorForDocument(const std::shared_ptr<MediaDocument>& document) override;
@@ -338,4 +344,6 @@ private:
     QPointer<QToolBar> m_bannerBar;
     QPointer<InAppMessageViewController> m_banner;
     std::shared_ptr<class InAppMessageActionHandler> m_bannerActions;
+    // Owned by the window's menu bar.
+    QPointer<class TitleBarAccessoryViewController> m_titleBar;
 };

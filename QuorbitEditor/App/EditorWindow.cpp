@@ -13,6 +13,8 @@
 #include "Platform/Core/UserDefaults.h"
 #include "QuorbitEditor/App/EditorWindowViewController.h"
 #include "QuorbitEditor/App/EditorWindowViews.h"
+#include "QuorbitEditor/App/EditorToolbar.h"
+#include "QuorbitEditor/App/TitleBarAccessoryViewController.h"
 #include "QuorbitEditor/App/ImageEditorViewController.h"
 #include "QuorbitEditor/Import/GoogleImportBrowserManager.h"
 #include "QuorbitEditor/Import/PendingCapturesConverter.h"
@@ -113,6 +115,11 @@ EditorWindow::EditorWindow(EditorDocumentController& documents, Platform::Clock&
         setWindowFilePath(document.fileURL());
         setWindowTitle(titleForDocument(&document));
     });
+}
+
+void EditorWindow::showOnboardingPopoverForSegment(int segment) {
+    if (TitleBarAccessoryViewController* titleBar = m_editorViewController->toolbarManager().titleBarController())
+        titleBar->displayPopoverForSegment(segment);
 }
 
 EditorWindow::~EditorWindow() {

@@ -162,6 +162,8 @@ public:
 
     EditorWindowViewController& editorViewController() const { return *m_editorViewController; }
     EditorTitleView* titleView() const { return m_titleView; }
+    // The title bar's onboarding pop-over on a page (0 Getting Started, 1 What's New).
+    void showOnboardingPopoverForSegment(int segment);
     EditorDocumentController& documents() const { return m_documents; }
     TrayManagerProtocol* trayManager() const;
     // Reads the document's file again and shows it in place of the edited one.

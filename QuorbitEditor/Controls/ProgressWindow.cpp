@@ -8,6 +8,7 @@
 #include "Platform/Core/NotificationCenter.h"
 #include "Platform/Core/StringTables.h"
 
+#include <QCloseEvent>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QProgressBar>
@@ -29,11 +30,25 @@ Platform::Clock*& delayClock() {
 
 // Escape and the title bar's close button reach a dialog as reject(). A job's sheet must not
 // vanish while the job runs on unseen: with Cancel offered they mean Cancel, without it
-// nothing; only the job itself closes the sheet.
+// nothing; only the job itself closes the sheet. The application's quit closes every window
+// itself (not spontaneously): then the job is cancelled and the sheet goes, or a sheet left up
+// would stop the quit.
 class ProgressDialog : public QDialog {
 public:
     std::function<void()> onDismiss;
     bool closingForTheJob = false;
+
+    void closeEvent(QCloseEvent* event) override {
+        if (!event->spontaneous() && !closingForTheJob) {
+            if (onDismiss)
+                onDismiss();
+            closingForTheJob = true;
+            QDialog::closeEvent(event);
+            closingForTheJob = false;
+            return;
+        }
+        QDialog::closeEvent(event);
+    }
 
     void reject() override {
         if (closingForTheJob) {

@@ -93,6 +93,7 @@ ImageDocumentData::ImageDocumentData() {
 }
 
 void ImageDocumentData::resetToEmptyDoc() {
+    noteVisibleChange();
     m_graphics.clear();
     m_flattenedGraphics.clear();
     forgetEffectRenderer();
@@ -123,6 +124,7 @@ bool ImageDocumentData::isDocumentEmpty() const {
 void ImageDocumentData::setBackgroundImageRep(const std::optional<Platform::Bitmap>& bitmap) {
     m_bitmap = bitmap;
     m_bitmapPng.clear();
+    noteVisibleChange();
     if (!bitmap)
         return;
     m_backgroundSize = bitmap->size();
@@ -150,6 +152,7 @@ void ImageDocumentData::setStepToolNextIncUpper(const QString& value) {
 
 void ImageDocumentData::setFlattenedGraphics(const ObjectList& list) {
     m_flattenedGraphics = list;
+    noteVisibleChange();
     // A renderer that left the list is no longer the document's.
     const std::lock_guard lock(m_effectRendererLock);
     if (m_effectRenderer &&
@@ -183,6 +186,7 @@ void ImageDocumentData::setEffectRenderer(const std::shared_ptr<EffectRendererPr
     const auto current = effectRenderer();
     if (current == renderer)
         return;
+    noteVisibleChange();
     if (current)
         m_flattenedGraphics.removeAll(std::dynamic_pointer_cast<Platform::Object>(current));
     {
@@ -232,6 +236,7 @@ void ImageDocumentData::setCaptureColorSpace(const QColorSpace& space) {
     const QSizeF size = m_bitmap->size();
     m_bitmap = Platform::Bitmap(image, size);
     m_bitmapPng.clear();
+    noteVisibleChange();
 }
 
 Platform::ObjectRef
@@ -424,6 +429,7 @@ bool ImageDocumentData::loadFromDictionary(const QVariantMap& dictionary, Platfo
                 object = image;
         }
     }
+    noteVisibleChange();
     m_graphics = trimInvalidGraphics(graphics);
     forgetEffectRenderer();
     m_flattenedGraphics = flat;

@@ -49,8 +49,20 @@ public:
     void resetToEmptyDoc();
     bool isDocumentEmpty() const;
 
+    // Counts the changes of what the document shows: the lists, background, canvas, shadow,
+    // scale and effects through these setters, its objects' changes through
+    // `noteVisibleChange`, which the document and its canvas call. Unlike the document's change
+    // count it only ever rises (an undo and a redo are changes too), so a picture made at one
+    // revision is current exactly while the revision stays. Saving, selecting and hovering pass
+    // no change.
+    quint64 revision() const { return m_revision; }
+    void noteVisibleChange() { ++m_revision; }
+
     const ObjectList& graphics() const { return m_graphics; }
-    void setGraphics(const ObjectList& list) { m_graphics = list; }
+    void setGraphics(const ObjectList& list) {
+        m_graphics = list;
+        noteVisibleChange();
+    }
     const ObjectList& flattenedGraphics() const { return m_flattenedGraphics; }
     void setFlattenedGraphics(const ObjectList& list);
     const ObjectList& originalGraphics() const { return m_originalGraphics; }
@@ -61,16 +73,31 @@ public:
     void setBackgroundImageRep(const std::optional<Platform::Bitmap>& bitmap);
 
     Platform::Color backgroundColor() const { return m_backgroundColor; }
-    void setBackgroundColor(const Platform::Color& color) { m_backgroundColor = color; }
+    void setBackgroundColor(const Platform::Color& color) {
+        m_backgroundColor = color;
+        noteVisibleChange();
+    }
     QSizeF canvasSize() const { return m_canvasSize; }
-    void setCanvasSize(const QSizeF& size) { m_canvasSize = size; }
+    void setCanvasSize(const QSizeF& size) {
+        m_canvasSize = size;
+        noteVisibleChange();
+    }
     QRectF canvasRect() const { return {QPointF(), m_canvasSize}; }
     QPointF backgroundPosition() const { return m_backgroundPosition; }
-    void setBackgroundPosition(const QPointF& point) { m_backgroundPosition = point; }
+    void setBackgroundPosition(const QPointF& point) {
+        m_backgroundPosition = point;
+        noteVisibleChange();
+    }
     QSizeF backgroundSize() const { return m_backgroundSize; }
-    void setBackgroundSize(const QSizeF& size) { m_backgroundSize = size; }
+    void setBackgroundSize(const QSizeF& size) {
+        m_backgroundSize = size;
+        noteVisibleChange();
+    }
     const std::optional<Platform::Shadow>& shadow() const { return m_shadow; }
-    void setShadow(const std::optional<Platform::Shadow>& shadow) { m_shadow = shadow; }
+    void setShadow(const std::optional<Platform::Shadow>& shadow) {
+        m_shadow = shadow;
+        noteVisibleChange();
+    }
 
     // The counter setters ignore an empty value, so a counter is never empty once reset.
     QString stepToolNextInc() const { return m_stepNext; }
@@ -87,7 +114,10 @@ public:
     bool gammaWasCorrected() const { return m_gammaWasCorrected; }
     void setGammaWasCorrected(bool value) { m_gammaWasCorrected = value; }
     double scale() const { return m_scale; }
-    void setScale(double scale) { m_scale = scale; }
+    void setScale(double scale) {
+        m_scale = scale;
+        noteVisibleChange();
+    }
     QString previouslyEditedVistrelVersion() const { return m_previousVersion; }
     void setPreviouslyEditedVistrelVersion(const QString& v) { m_previousVersion = v; }
     std::optional<int> autoSimplifyDetailLevel() const { return m_detailLevel; }
@@ -180,4 +210,5 @@ private:
     QString m_previousVersion;
     std::optional<int> m_detailLevel = kDefaultDetailLevel;
     QVariantMap m_toolData;
+    quint64 m_revision = 0;
 };

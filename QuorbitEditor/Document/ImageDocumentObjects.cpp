@@ -223,6 +223,9 @@ void ImageDocument::undoChangeKeyPath(const QString& keyPath, const Platform::Ob
 void ImageDocument::observeValue(const Platform::KeyValueChange& change) {
     const Platform::ObjectRef object = change.object ? change.object->shared_from_this() : nullptr;
     if (!change.isPrior) {
+        // Selections are drawn over the document, not part of it.
+        if (!object || !object->isKindOfClass(QStringLiteral("SelectionGraphic")))
+            m_data->noteVisibleChange();
         bool undoable = true;
         if (m_isEditingText && fontKeys().contains(change.keyPath))
             undoable = false;

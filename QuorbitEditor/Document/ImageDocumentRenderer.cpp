@@ -48,6 +48,11 @@ void maskToPath(QImage& image, const QRectF& area, double scale, const Platform:
     painter.drawImage(0, 0, mask);
 }
 
+bool coversWholePixels(const Platform::BezierPath& clip, const QRectF& area, double scale, const QSize& pixels) {
+    return clip.path() == Platform::BezierPath::withRect(area).path() && area.width() * scale == pixels.width() &&
+           area.height() * scale == pixels.height();
+}
+
 bool hasArea(const QRectF& rect) {
     return rect.width() * rect.height() > 0;
 }
@@ -172,7 +177,8 @@ Platform::Bitmap ImageDocumentRenderer::render(const Pass& pass) const {
     });
     QImage image = (left | top | right | bottom) ? drawn.copy(left, top, int(width), int(height))
                                                  : std::move(drawn);
-    if (pass.clip)
+    // A clip that is the whole area in whole pixels keeps every pixel: not masked.
+    if (pass.clip && !coversWholePixels(*pass.clip, area, scale, image.size()))
         maskToPath(image, area, scale, *pass.clip, pass.clipRule);
     // Rendered in the document's colour space: exported files carry its profile.
     image.setColorSpace(m_data->captureColorSpace());

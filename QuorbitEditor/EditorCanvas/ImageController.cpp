@@ -223,10 +223,10 @@ void ImageController::setHoverObject(const ObjectRef& object) {
     if (object == m_hoverObject)
         return;
     if (m_hoverObject)
-        objectChanged(m_hoverObject);
+        redrawObject(m_hoverObject);
     m_hoverObject = object;
     if (m_hoverObject)
-        objectChanged(m_hoverObject);
+        redrawObject(m_hoverObject);
 }
 
 void ImageController::clearHoverObject() {
@@ -236,17 +236,48 @@ void ImageController::clearHoverObject() {
 // Redrawing.
 
 void ImageController::objectChanged(const ObjectRef& object) {
-    m_selectionModified = false;
-    if (!object)
-        return;
-    if (m_view)
-        m_view->markGraphicDirty(object);
-    QList<std::shared_ptr<FilterGraphic>> filters;
+    objectsChanged({object});
+}
+
+void ImageController::objectsChanged(const QList<ObjectRef>& objects) {
+    // Selections are drawn over the document; every other object's change is the document's.
     if (m_document)
+        for (const ObjectRef& object : objects)
+            if (object && !object->isKindOfClass(QStringLiteral("SelectionGraphic"))) {
+                m_document->docData()->noteVisibleChange();
+                break;
+            }
+    redrawObjects(objects);
+}
+
+void ImageController::flatPictureChanged() {
+    if (m_document)
+        m_document->docData()->noteVisibleChange();
+    if (m_view)
+        m_view->dirtyCache();
+}
+
+void ImageController::redrawObject(const ObjectRef& object) {
+    redrawObjects({object});
+}
+
+void ImageController::redrawObjects(const QList<ObjectRef>& objects) {
+    m_selectionModified = false;
+    QList<std::shared_ptr<FilterGraphic>> filters;
+    if (m_document && !objects.isEmpty())
         for (const auto* list : {&m_document->objects(), &m_document->flattenedObjects()})
             for (const auto& entry : *list)
                 if (auto filter = std::dynamic_pointer_cast<FilterGraphic>(entry))
                     filters.append(std::move(filter));
+    for (const ObjectRef& object : objects)
+        if (object)
+            objectChangedAmongFilters(object, filters);
+}
+
+void ImageController::objectChangedAmongFilters(const ObjectRef& object,
+                                                const QList<std::shared_ptr<FilterGraphic>>& filters) {
+    if (m_view)
+        m_view->markGraphicDirty(object);
     QList<QRectF> rects;
     if (const auto* entry = dynamic_cast<DocumentObjectProtocol*>(object.get())) {
         rects = entry->dirtyRects();
@@ -436,11 +467,12 @@ void ImageController::insertGraphics(const QList<ObjectRef>& objects, const QLis
     for (const auto& selected : m_graphics->selectedObjects())
         if (const auto* entry = dynamic_cast<DocumentObjectProtocol*>(selected.get()))
             redraw(entry->dirtyKnobRectsWithTolerance(6.0f));
-    for (qsizetype i = 0; i < objects.size(); ++i) {
+    for (qsizetype i = 0; i < objects.size(); ++i)
         m_document->insertObject(objects[i], qint32(indexes[i]));
-        syncGraphicsContent();
-        objectChanged(objects[i]);
-    }
+    // Once for all: with each object's own, a big insertion looked up every blur of the
+    // document for every object.
+    syncGraphicsContent();
+    objectsChanged(objects);
     if (modifySelection)
         m_graphics->setSelectedObjects(objects);
     registerUndo([objects](ImageController& c) { c.removeGraphics(objects); });
@@ -545,8 +577,7 @@ void ImageController::removeFlatGraphic(const ObjectRef& object) {
     m_document->removeFlatGraphic(object);
     syncGraphicsContent();
     objectChanged(object);
-    if (m_view)
-        m_view->dirtyCache();
+    flatPictureChanged();
     registerUndo([object, index](ImageController& c) { c.insertFlatGraphic(object, int(index)); });
 }
 
@@ -627,8 +658,7 @@ void ImageController::setCanvasRect(const QRectF& rect) {
         shiftCanvasByVector(QPointF(-r.x(), -r.y()));
         m_document->setCanvasSize(r.size());
         m_document->markThumbnailDirty();
-        if (m_view)
-            m_view->dirtyCache();
+        flatPictureChanged();
     }
     if (m_cropViewController)
         m_cropViewController->canvasRectChanged();
@@ -722,10 +752,9 @@ bool ImageController::resizeTo(const QSizeF& size) {
         data->setBackgroundSize(QSizeF(bs.width() * sx, bs.height() * sy));
         data->setBackgroundPosition(QPointF(bp.x() * sx, bp.y() * sy));
     }
-    if (m_view) {
-        m_view->dirtyCache();
+    flatPictureChanged();
+    if (m_view)
         m_view->zoomToFitIfNecessary();
-    }
     return true;
 }
 
@@ -742,8 +771,7 @@ void ImageController::setDocumentBackgroundColor(const Platform::Color& color) {
     registerUndo([old](ImageController& c) { c.setDocumentBackgroundColor(old); });
     m_document->docData()->setBackgroundColor(color);
     m_document->markThumbnailDirty();
-    if (m_view)
-        m_view->dirtyCache();
+    flatPictureChanged();
 }
 
 void ImageController::zoomFitIfNotCropping() {

@@ -24,6 +24,7 @@
 #include <utility>
 
 class CanvasViewProtocol;
+class FilterGraphic;
 class CutoutStyle;
 class Cutout;
 class CutoutMaskView;
@@ -36,6 +37,7 @@ class Bitmap;
 }
 class EffectsControllerProtocol;
 class ImageDocument;
+class ImageDocumentData;
 class KRVVision;
 class DetectionProgressProtocol;
 class EUIObjectCanvas;
@@ -121,7 +123,8 @@ public:
     // jobs' modal sheet keeps the canvas from asking.
     std::shared_ptr<Platform::DispatchQueue> visionQueue();
     // The flattened half of the canvas at the document's scale, as an image of the canvas
-    // size; none for an empty canvas.
+    // size; none for an empty canvas. Kept while the document's revision stays, so clicks
+    // and fills on an unchanged document render it once.
     std::optional<Platform::Image> renderFlatCanvasImage() const;
 
     // Queries.
@@ -138,8 +141,13 @@ public:
     void setIgnoreAutoExpandCanvas(bool on) { m_ignoreAutoExpandCanvas = on; }
     int thumbnailDirtyCount() const { return m_thumbnailDirtyCount; }
 
-    // DocumentCanvasListener.
+    // DocumentCanvasListener. A changed object (but a selection) changes the document's
+    // revision and is redrawn; `redrawObject` only redraws (hover, selection, editing state).
     void objectChanged(const Platform::ObjectRef& object) override;
+    // The same for several at once: the document's blurs are looked up once for all.
+    void objectsChanged(const QList<Platform::ObjectRef>& objects);
+    void redrawObject(const Platform::ObjectRef& object);
+    void redrawObjects(const QList<Platform::ObjectRef>& objects);
     void keypathChanged(const QString& keyPath, const Platform::ObjectRef& object) override;
     bool selectionModified() const override { return m_selectionModified; }
     void setSelectionModified(bool modified) override { m_selectionModified = modified; }
@@ -521,6 +529,8 @@ public:
 
 private:
     ImageController() = default;
+    void objectChangedAmongFilters(const Platform::ObjectRef& object,
+                                   const QList<std::shared_ptr<FilterGraphic>>& filters);
     struct PendingInsert;
     enum class InsertAnswer { Nothing, Objects, Later };
     // Asks the pasteboard's readers for the objects to place around `point`; they are placed
@@ -533,6 +543,9 @@ private:
     void syncGraphicsContent();
     void registerUndo(std::function<void(ImageController&)> action);
     void redraw(const QList<QRectF>& rects);
+    // The flat picture changed as a whole (canvas, background, effects): a new revision, and
+    // the view's flat picture is made again.
+    void flatPictureChanged();
     std::shared_ptr<ToolProtocol> activeTool();
     void redrawKnobs(const Platform::ObjectRef& object);
     void passOn(const CanvasInputEvent& event);
@@ -548,6 +561,10 @@ private:
     std::shared_ptr<OCRCommandsProtocol> m_ocrCommands;
     std::shared_ptr<KRVVision> m_visorix;
     std::shared_ptr<Platform::DispatchQueue> m_visionQueue;
+    // The last flat picture and the document data and revision it was made at.
+    mutable std::optional<Platform::Image> m_flatPicture;
+    mutable std::weak_ptr<const ImageDocumentData> m_flatPictureData;
+    mutable quint64 m_flatPictureRevision = 0;
     std::unique_ptr<SmartMoveManager> m_smartMoveManager;
     std::shared_ptr<SmartMoveCanvas> m_smartMoveCanvas;
     std::shared_ptr<EUIObjectCanvas> m_euiObjectCanvas;

@@ -2,6 +2,8 @@
 // and what a drop on the canvas becomes.
 #include "QuorbitEditor/EditorCanvas/ImageController.h"
 
+#include "QuorbitEditor/EditorCanvas/CanvasInAppTriggers.h"
+
 #include "Common/VistrelCommon/Diagnostics/DataCollector.h"
 #include "Platform/Core/NotificationCenter.h"
 #include "Platform/Desktop/Pasteboard.h"
@@ -116,6 +118,7 @@ void ImageController::copy() {
 }
 
 void ImageController::copyAll() {
+    CanvasInAppTriggers::report(QStringLiteral("Sharing: Copy"));
     writeAllToPasteboard(generalPasteboard());
 }
 

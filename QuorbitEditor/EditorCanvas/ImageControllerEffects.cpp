@@ -14,8 +14,7 @@ void ImageController::addEffect(const Platform::ObjectRef& effect) {
         return;
     m_document->addEffect(effect);
     m_document->markThumbnailDirty();
-    if (m_view)
-        m_view->dirtyCache();
+    flatPictureChanged();
 }
 
 void ImageController::removeEffect(const Platform::ObjectRef& effect) {
@@ -23,8 +22,7 @@ void ImageController::removeEffect(const Platform::ObjectRef& effect) {
         return;
     m_document->removeEffect(effect);
     m_document->markThumbnailDirty();
-    if (m_view)
-        m_view->dirtyCache();
+    flatPictureChanged();
 }
 
 void ImageController::adjustCanvasRect(const QRectF& rect) {
@@ -63,8 +61,7 @@ void ImageController::setShadow(const std::optional<Platform::Shadow>& shadow) {
         return;
     m_document->docData()->setShadow(shadow);
     m_document->markThumbnailDirty();
-    if (m_view)
-        m_view->dirtyCache();
+    flatPictureChanged();
 }
 
 QString ImageController::fileURL() const {
@@ -87,8 +84,7 @@ void ImageController::addProxy(const Platform::ObjectRef& proxy) {
     if (auto* fresh = dynamic_cast<EffectProxy*>(proxy.get()))
         fresh->setRenderer(m_document->docData()->effectRenderer());
     m_document->addFlatGraphic(proxy);
-    if (m_view)
-        m_view->dirtyCache();
+    flatPictureChanged();
 }
 
 void ImageController::removeProxy(const Platform::ObjectRef& proxy) {
@@ -103,6 +99,5 @@ void ImageController::removeProxy(const Platform::ObjectRef& proxy) {
         if (kept->referenceCount() == 0)
             m_document->removeFlatGraphic(object);
     }
-    if (m_view)
-        m_view->dirtyCache();
+    flatPictureChanged();
 }

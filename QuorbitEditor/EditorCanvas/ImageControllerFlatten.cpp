@@ -32,8 +32,7 @@ void ImageController::flattenObjects(const QList<ObjectRef>& objects) {
         addEUIObjectsToCanvasListFromFlattened(object);
         addFlatGraphic(object);
     }
-    if (m_view)
-        m_view->dirtyCache();
+    flatPictureChanged();
 }
 
 void ImageController::flatten() {

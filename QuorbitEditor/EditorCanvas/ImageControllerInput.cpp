@@ -66,6 +66,10 @@ bool ImageController::mustDragToCreate() {
 }
 
 bool ImageController::wandOrLassoExists() const {
+    // A click still being computed counts as the selection it will be, so that the next press
+    // does the same whether or not it has arrived.
+    if (m_toolController && m_toolController->hasPendingSelections())
+        return true;
     for (const auto& object : m_selections) {
         const auto* area = dynamic_cast<const SelectionGraphic*>(object.get());
         if (area && (!area->isPolygonShape() || area->snappingEnabled()))
@@ -370,7 +374,7 @@ void ImageController::doubleMouseDown(const CanvasInputEvent& event) {
         if (!others.isEmpty())
             removeGraphicsFromSelection(others);
         m_toolController->beginEditingGraphic(r);
-        objectChanged(r);
+        redrawObject(r);
     } else {
         singleMouseDown(event);
     }

@@ -176,8 +176,7 @@ void ImageController::undoAll() {
     undo->setActionName(localized("Revert to Original"));
     undo->endUndoGrouping();
     undo->setGroupsByEvent(grouping);
-    if (m_view)
-        m_view->dirtyCache();
+    flatPictureChanged();
     if (tool) {
         tool->setIgnoreKVOEvents(false);
         tool->documentWasReverted();
@@ -206,8 +205,7 @@ void ImageController::updateDocumentWithNewBackground(const Platform::Bitmap& bi
     syncGraphicsContent();
     // The step's own undo and redo count the change.
     m_document->markThumbnailDirty();
-    if (m_view)
-        m_view->dirtyCache();
+    flatPictureChanged();
 }
 
 void ImageController::restoreDocumentFromDocument(const ImageDocument& snapshot) {
@@ -220,8 +218,7 @@ void ImageController::restoreDocumentFromDocument(const ImageDocument& snapshot)
     syncGraphicsContent();
     // The step's own undo and redo count the change.
     m_document->markThumbnailDirty();
-    if (m_view)
-        m_view->dirtyCache();
+    flatPictureChanged();
 }
 
 // Rotation.
@@ -360,10 +357,9 @@ void ImageController::doDestructiveCropWithRect(const QRectF& rect) {
     crop->setPoints({QPointF(0, 0), QPointF(W, 0), QPointF(0, H), QPointF(W, H)});
     crop->setCropPath(Platform::BezierPath::withRect(QRectF(0, 0, W, H)));
     addFlatGraphic(crop);
-    if (m_view) {
-        m_view->dirtyCache();
+    flatPictureChanged();
+    if (m_view)
         m_view->zoomToFitIfNecessary();
-    }
 }
 
 void ImageController::trim() {

@@ -1,6 +1,7 @@
 // The object selection, stacking order, alignment and deleting of the canvas controller.
 #include "QuorbitEditor/EditorCanvas/ImageController.h"
 
+#include "Libraries/Visorix/KRVVision.h"
 #include "Platform/Core/DispatchQueue.h"
 #include "Platform/Model/UndoManager.h"
 #include "QuorbitEditor/Annotations/SelectionGraphic.h"
@@ -13,6 +14,7 @@
 #include "QuorbitEditor/EditorCanvas/SelectionNotifyingArrayController.h"
 #include "QuorbitEditor/EditorCanvas/ToolControllerProtocol.h"
 
+#include <QCoreApplication>
 #include <QHash>
 
 #include <algorithm>
@@ -100,6 +102,8 @@ void ImageController::clearSelectionIncludingSelectionGraphics(bool includingSel
     if (const auto tool = activeTool(); tool && tool->isSelectionTool())
         tool->setShowLowToleranceWarning(false);
     clearHoverObject();
+    if (includingSelectionGraphics)
+        m_toolController->dropPendingSelections();
     if (includingSelectionGraphics && !m_selections.isEmpty())
         removeSelectionGraphics(m_selections);
     deselectAndRemoveGraphics(selectedObjectsIncludingChildren(), std::nullopt);
@@ -124,7 +128,7 @@ void ImageController::deselectAndRemoveGraphics(const QList<ObjectRef>& objects,
     // The knobs of what is no longer selected go.
     for (const auto& object : before)
         if (!m_graphics->selectedObjects().contains(object))
-            objectChanged(object);
+            redrawObject(object);
     QList<ObjectRef> leaving;
     for (const auto& object : objects) {
         m_toolController->endEditingGraphic(object);
@@ -208,6 +212,8 @@ void ImageController::endEditingOnSelectedObjects() {
 }
 
 void ImageController::deleteSelection() {
+    // A click just before acts on what it selects.
+    m_toolController->finishPendingSelections();
     clearHoverObject();
     endEditingOnSelectedObjects();
     removeGraphics(m_graphics->selectedObjects());
@@ -342,7 +348,20 @@ VISTREL_ALIGN(alignVerticalEvenly)
 #undef VISTREL_ALIGN
 
 std::shared_ptr<Platform::DispatchQueue> ImageController::visionQueue() {
-    if (!m_visionQueue)
+    if (!m_visionQueue) {
         m_visionQueue = Platform::DispatchQueue::makeSerial(QStringLiteral("selectionQueue"));
+        // A job still running when the editor quits is cancelled and waited for while the
+        // application lives: finishing later, it would report to a main queue that is gone
+        // and run on in the program's teardown.
+        if (QCoreApplication* application = QCoreApplication::instance())
+            QObject::connect(application, &QCoreApplication::aboutToQuit,
+                             [queue = std::weak_ptr<Platform::DispatchQueue>(m_visionQueue),
+                              vision = std::weak_ptr<KRVVision>(sharedVisorix())] {
+                                 if (const auto facade = vision.lock())
+                                     facade->cancelKRVVOperation();
+                                 if (const auto serial = queue.lock())
+                                     serial->sync([] {});
+                             });
+    }
     return m_visionQueue;
 }

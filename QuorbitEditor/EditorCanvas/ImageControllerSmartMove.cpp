@@ -101,7 +101,13 @@ std::shared_ptr<KRVVision> ImageController::sharedVisorix() {
 std::optional<Platform::Image> ImageController::renderFlatCanvasImage() const {
     if (!m_document)
         return std::nullopt;
-    return ImageDocumentRenderer::pointsRenderForDocumentData(m_document->docData())->imageOfFlatDocument();
+    const std::shared_ptr<ImageDocumentData>& data = m_document->docData();
+    if (m_flatPicture && m_flatPictureRevision == data->revision() && m_flatPictureData.lock() == data)
+        return m_flatPicture;
+    m_flatPicture = ImageDocumentRenderer::pointsRenderForDocumentData(data)->imageOfFlatDocument();
+    m_flatPictureData = data;
+    m_flatPictureRevision = data->revision();
+    return m_flatPicture;
 }
 
 std::shared_ptr<SmartMoveCanvas> ImageController::smartMoveCanvas() {

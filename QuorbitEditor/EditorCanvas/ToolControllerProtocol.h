@@ -144,6 +144,12 @@ public:
     virtual QList<Platform::ObjectRef>
     addAndReturnImageGraphicsCreatedFromMovingSelections(const QList<Platform::ObjectRef>& areas) = 0;
     virtual void invertSelectionPressed() = 0;
+    // Clicks whose selection is still being computed off the main thread: finished (waited
+    // for and added, in the order of the clicks) before a command acts on the selections, or
+    // dropped when the selections are cleared, so a newer click supersedes them.
+    virtual void finishPendingSelections() {}
+    virtual void dropPendingSelections() {}
+    virtual bool hasPendingSelections() const { return false; }
     virtual void createFreeHandSelectionGraphic(const Platform::ObjectRef& selection,
                                                 const QPointF& point) = 0;
     virtual CanvasViewProtocol* editorImageView() const = 0;

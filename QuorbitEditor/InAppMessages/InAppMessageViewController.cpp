@@ -62,7 +62,7 @@ InAppMessageViewController::InAppMessageViewController(QWidget* parent) : QWidge
         button->setBackgroundColor(Qt::transparent);
         button->setCornerRadius(2.0);
         button->setFixedHeight(kButtonHeight);
-        button->setStyleSheet(QStringLiteral("KRKButton { border: 1px solid white; }"));
+        button->setStrokeColor(Qt::white);
         connect(button, &QPushButton::clicked, this, [this, tag] { actionButtonPressed(tag); });
         *slot = button;
         ++tag;

@@ -20,6 +20,7 @@
 #include <QMutex>
 #include <QTimer>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -38,8 +39,11 @@ const QString kToolDataKey = QStringLiteral("toolDataKey");
 
 const QPointF kRoundedControlPoint(0.95, 1);
 
-QString paletteKey(int index) {
-    return QStringLiteral("paletteColor%1").arg(index + 1);
+// Made once: a placeholder joining a document reads all four, and Auto Simplify adds hundreds.
+const QString& paletteKey(int index) {
+    static const QString keys[] = {QStringLiteral("paletteColor1"), QStringLiteral("paletteColor2"),
+                                   QStringLiteral("paletteColor3"), QStringLiteral("paletteColor4")};
+    return keys[std::clamp(index, 0, 3)];
 }
 
 std::optional<Platform::Color> colorValue(const QVariant& value) {
@@ -318,11 +322,15 @@ void SimplifyGraphic::moveBy(const QPointF& delta) {
 }
 
 QSet<QString> SimplifyGraphic::setOfToolModifyableKeys() const {
-    QSet<QString> keys = StampImageGraphic::setOfToolModifyableKeys();
-    keys.unite({QStringLiteral("visibleOpacity"), QStringLiteral("simplifyTextHeight"),
-                QStringLiteral("simplifyGapSize"), QStringLiteral("horizontalTextAlignment"),
-                QStringLiteral("simplifyGraphicType"), QStringLiteral("backgroundTextColor"),
-                QStringLiteral("simplifyFillColor"), QStringLiteral("controlPoint")});
+    // The same for every placeholder; the document asks on every join and leave.
+    static const QSet<QString> keys = [this] {
+        QSet<QString> all = StampImageGraphic::setOfToolModifyableKeys();
+        all.unite({QStringLiteral("visibleOpacity"), QStringLiteral("simplifyTextHeight"),
+                   QStringLiteral("simplifyGapSize"), QStringLiteral("horizontalTextAlignment"),
+                   QStringLiteral("simplifyGraphicType"), QStringLiteral("backgroundTextColor"),
+                   QStringLiteral("simplifyFillColor"), QStringLiteral("controlPoint")});
+        return all;
+    }();
     return keys;
 }
 

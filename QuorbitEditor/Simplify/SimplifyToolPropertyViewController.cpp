@@ -10,6 +10,7 @@
 #include "QuorbitEditor/Document/ImageDocument.h"
 #include "QuorbitEditor/Document/ImageDocumentData.h"
 #include "QuorbitEditor/EditorCanvas/ImageController.h"
+#include "QuorbitEditor/EditorCanvas/SelectionNotifyingArrayController.h"
 #include "QuorbitEditor/Simplify/SimplifyGalleryManager.h"
 #include "QuorbitEditor/Simplify/SimplifyTool.h"
 #include "QuorbitEditor/Tools/ToolController.h"
@@ -313,10 +314,19 @@ void SimplifyToolPropertyViewController::bindTool() {
             if (n.userInfo.contains(onOff))
                 setSwitchQuietly(n.userInfo.value(onOff).toBool());
         }));
+    // A new selection, or a kind changed by the shape picker or a gallery tile (the tool
+    // controller reads its kind again then), may change which rows mean something.
+    if (tools) {
+        if (const auto canvas = tools->imageController())
+            m_observations.push_back(center.addObserver(
+                QString::fromLatin1(SelectionNotifyingArrayController::kDidChangeNotification),
+                &canvas->graphicsArrayController(), [this](const Platform::Notification&) { hidePropertiesIfNecessary(); }));
+        m_observations.push_back(tools->observe(QStringLiteral("simplifyGraphicType"), Platform::KeyValueObservingNew,
+                                                [this](const Platform::KeyValueChange&) { hidePropertiesIfNecessary(); }));
+    }
     showDocumentValues();
     showProgress();
-    if (QWidget* shapes = controlForKey(QStringLiteral("simplifyGraphicType")))
-        m_form->setRowVisible(shapes, !m_tool.hideShapeSwitcherProperty());
+    hidePropertiesIfNecessary();
     m_tool.refreshDominantColorState();
 }
 
@@ -436,7 +446,28 @@ void SimplifyToolPropertyViewController::resetDominantColors() {
 }
 
 bool SimplifyToolPropertyViewController::objectColorsShown() const {
+    const QWidget* fill = fillColorWell();
+    return fill && !fill->isHidden();
+}
+
+bool SimplifyToolPropertyViewController::textPropertiesShown() const {
     return m_backgroundWell && !m_backgroundWell->isHidden();
+}
+
+bool SimplifyToolPropertyViewController::shapeSwitcherShown() const {
+    const QWidget* shapes = controlForKey(QStringLiteral("simplifyGraphicType"));
+    return shapes && !shapes->isHidden();
+}
+
+void SimplifyToolPropertyViewController::hidePropertiesIfNecessary() {
+    if (!m_form)
+        return;
+    if (QWidget* fill = fillColorWell())
+        m_form->setRowVisible(fill, m_globalColorsExpanded);
+    if (m_backgroundWell)
+        m_form->setRowVisible(m_backgroundWell, m_globalColorsExpanded && !m_tool.hideTextProperties());
+    if (QWidget* shapes = controlForKey(QStringLiteral("simplifyGraphicType")))
+        m_form->setRowVisible(shapes, !m_tool.hideShapeSwitcherProperty());
 }
 
 void SimplifyToolPropertyViewController::toggleGlobalColors() {
@@ -451,9 +482,8 @@ void SimplifyToolPropertyViewController::layOutGlobalColors(bool expanded) {
     themeDidChange();
     if (m_objectColorsButton)
         m_objectColorsButton->setText(expanded ? localized("Hide Object Colors") : localized("Object Colors"));
-    for (QWidget* well : {static_cast<QWidget*>(fillColorWell()), static_cast<QWidget*>(m_backgroundWell.data())})
-        if (well)
-            m_form->setRowVisible(well, expanded);
+    m_globalColorsExpanded = expanded;
+    hidePropertiesIfNecessary();
 }
 
 void SimplifyToolPropertyViewController::themeDidChange() {

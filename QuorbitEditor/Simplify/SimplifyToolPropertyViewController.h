@@ -79,6 +79,9 @@ public:
     QFrame* largeWarningBox() const { return m_warningLarge; }
     QWidget* warningArea() const { return m_warningArea; }
     bool objectColorsShown() const;
+    // Whether the text-background row and the shape picker show now.
+    bool textPropertiesShown() const;
+    bool shapeSwitcherShown() const;
     // How many times the gallery was refreshed for palette changes (the 0.1-s timer).
     int galleryRefreshCount() const { return m_galleryRefreshes; }
 
@@ -93,6 +96,9 @@ private:
     void schedulePaletteRefresh();
     void refreshGalleryManagerKeepingSelection();
     void layOutGlobalColors(bool expanded);
+    // The rows the selection (or, with none, the tool's placeholder) has no use for are
+    // hidden: read again at every selection change and every change of a kind.
+    void hidePropertiesIfNecessary();
     void themeDidChange();
     void showDocumentValues();
     void showProgress();
@@ -121,6 +127,7 @@ private:
     QList<QColor> m_shownColors;
     QString m_warningText;
     bool m_warningShown = false;
+    bool m_globalColorsExpanded = false;
     int m_galleryRefreshes = 0;
     bool m_updating = false;
     std::vector<Platform::ObserverToken> m_observations;

@@ -164,6 +164,22 @@ void setOutlineWithUndo(const std::shared_ptr<SelectionGraphic>& selection,
         selection->setPointsByBoundingBox(outline->bounds());
 }
 
+// Pixels of the area's picture cut down to the outline, transparent outside it.
+QImage cutToOutline(const QImage& pixels, const Platform::BezierPath& outline, const QRectF& area, double scale) {
+    const QTransform toPixels = pointsToPixels(area, scale);
+    const QRect target = toPixels.mapRect(outline.bounds()).toAlignedRect();
+    QImage cropped(target.size(), QImage::Format_ARGB32_Premultiplied);
+    if (cropped.isNull())
+        return cropped;
+    cropped.fill(Qt::transparent);
+    QPainter painter(&cropped);
+    QPainterPath clip = (toPixels * QTransform::fromTranslate(-target.x(), -target.y())).map(outline.path());
+    clip.setFillRule(Qt::OddEvenFill);
+    painter.setClipPath(clip);
+    painter.drawImage(QPoint(-target.x(), -target.y()), pixels);
+    return cropped;
+}
+
 } // namespace
 
 QImage BaseSelectionTool::selectionMask(const Platform::BezierPath& outline, const QRectF& area, double scale) {
@@ -232,23 +248,49 @@ Platform::Bitmap BaseSelectionTool::generateContentAwareFill(SelectionGraphic& s
             outline = grown;
         }
     }
-    // Cut down to the outline, transparent outside it.
-    const QRectF bounds = outline.bounds();
-    const QTransform toPixels = pointsToPixels(area, scale);
-    const QRect target = toPixels.mapRect(bounds).toAlignedRect();
-    QImage cropped(target.size(), QImage::Format_ARGB32_Premultiplied);
+    const QImage cropped = cutToOutline(pixels, outline, area, scale);
     if (cropped.isNull())
         return {};
-    cropped.fill(Qt::transparent);
-    {
-        QPainter painter(&cropped);
-        QPainterPath clip = (toPixels * QTransform::fromTranslate(-target.x(), -target.y())).map(outline.path());
-        clip.setFillRule(Qt::OddEvenFill);
-        painter.setClipPath(clip);
-        painter.drawImage(QPoint(-target.x(), -target.y()), pixels);
-    }
     selection.lockToCurrentAspectRatio();
-    return Platform::Bitmap(cropped, bounds.size());
+    return Platform::Bitmap(cropped, outline.bounds().size());
+}
+
+bool BaseSelectionTool::fillsOffMainThread(const SelectionGraphic& selection) const {
+    const auto* piece = dynamic_cast<const SmartMoveGraphic*>(&selection);
+    if ((piece && piece->parentGraphic()) || selection.shouldAutoexpandPath())
+        return false;
+    const QSizeF pixels = canvasSize() * documentScale();
+    return qint64(pixels.width()) * qint64(pixels.height()) >= kPixelsOffMainThread;
+}
+
+std::optional<BaseSelectionTool::FillRequest> BaseSelectionTool::contentAwareFillRequest(const SelectionGraphic& selection) {
+    const auto canvas = imageController();
+    if (!canvas)
+        return std::nullopt;
+    FillRequest request;
+    request.scale = documentScale();
+    request.area = canvasRect();
+    request.outline = selection.path().value_or(Platform::BezierPath());
+    const std::optional<Platform::Image> source = canvas->renderFlatCanvasImage();
+    if (!source || source->size().isEmpty() || request.outline.isEmpty())
+        return std::nullopt;
+    request.source = *source;
+    request.mask = selectionMask(request.outline, request.area, request.scale);
+    if (request.mask.isNull())
+        return std::nullopt;
+    DataCollector::sharedDataCollector().incrementKey(QStringLiteral("Simple AutoFill Performed"),
+                                                      QStringLiteral("Editor"));
+    return request;
+}
+
+Platform::Bitmap BaseSelectionTool::contentAwareFillForRequest(KRVVision& vision, const FillRequest& request) {
+    const Platform::Image filled = vision.filledImageWithExpandedLingo(
+        request.source, Platform::Image(Platform::Bitmap(request.mask, request.area.size())), request.scale);
+    const QImage pixels = filled.bestRepresentation().image();
+    if (pixels.isNull())
+        return {};
+    const QImage cropped = cutToOutline(pixels, request.outline, request.area, request.scale);
+    return cropped.isNull() ? Platform::Bitmap() : Platform::Bitmap(cropped, request.outline.bounds().size());
 }
 
 QSizeF BaseSelectionTool::canvasSize() const {

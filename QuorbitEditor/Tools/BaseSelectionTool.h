@@ -1,12 +1,16 @@
 #pragma once
 
 #include "Platform/Graphics/Bitmap.h"
+#include "Platform/Graphics/Image.h"
 #include "Platform/Graphics/BezierPath.h"
 #include "QuorbitEditor/Tools/BaseTool.h"
 
 #include <QRectF>
 #include <QSizeF>
 
+#include <optional>
+
+class KRVVision;
 class SelectionGraphic;
 
 // The common part of the pixel-selection tools (Selection, Magic Wand): they make no annotation
@@ -58,6 +62,24 @@ public:
     // canvas's vision facade, cut down to the outline and transparent outside it, at the
     // outline's size in points. Null when there is nothing to fill from. Main thread.
     Platform::Bitmap generateContentAwareFill(SelectionGraphic& selection);
+    // A content-aware fill of the flattened canvas gathered on the main thread, to be made on
+    // the canvas's vision queue: the picture, the outline's mask over it, the outline.
+    struct FillRequest {
+        Platform::Image source;
+        QImage mask;
+        QRectF area;
+        double scale = 1;
+        Platform::BezierPath outline;
+    };
+    // From this many pixels of canvas on a content-aware fill holds the main thread past 50 ms,
+    // and the hole is filled on the canvas's vision queue: every selection but a detected
+    // object's on an image object and one whose outline grows to the fill (snapping).
+    static constexpr qint64 kPixelsOffMainThread = 2'000'000;
+    bool fillsOffMainThread(const SelectionGraphic& selection) const;
+    std::optional<FillRequest> contentAwareFillRequest(const SelectionGraphic& selection);
+    // The request's fill cut down to the outline, transparent outside it, at the outline's size
+    // in points; null when the facade gives none. Reads nothing but the request and the facade.
+    static Platform::Bitmap contentAwareFillForRequest(KRVVision& vision, const FillRequest& request);
     // An outline (canvas points, y up) filled white on black, even-odd, over a picture of
     // `size` points at `scale` with its origin at `origin`: what the vision facade takes as
     // a mask.

@@ -1,5 +1,7 @@
 #include "QuorbitEditor/Tools/RegularPolygonTool.h"
 
+#include "QuorbitEditor/EditorCanvas/CanvasInAppTriggers.h"
+
 #include "QuorbitEditor/Annotations/RegularPolygonGraphic.h"
 
 RegularPolygonTool::RegularPolygonTool()
@@ -37,6 +39,6 @@ bool RegularPolygonTool::finalize(const std::shared_ptr<ShapeGraphic>& object, b
     if (!object || (!shouldDrawOnClick() && !passesDragTest(*object)))
         return false;
     countUseOnce();
-    // The in-app message trigger "Editor: Shape Tool" waits for the in-app messages.
+    CanvasInAppTriggers::report(QStringLiteral("Editor: Shape Tool"));
     return true;
 }

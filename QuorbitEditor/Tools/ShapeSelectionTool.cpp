@@ -6,6 +6,7 @@
 #include "Platform/Core/UserDefaults.h"
 #include "Platform/Model/UndoManager.h"
 #include "QuorbitEditor/Annotations/SelectionGraphic.h"
+#include "QuorbitEditor/EditorCanvas/CanvasInAppTriggers.h"
 #include "QuorbitEditor/Controls/ProgressWindow.h"
 #include "QuorbitEditor/EditorCanvas/ImageController.h"
 #include "QuorbitEditor/Masks/MaskImages.h"
@@ -118,6 +119,7 @@ void ShapeSelectionTool::setSetting(const QVariant& value, const QString& key) {
 }
 
 std::shared_ptr<ShapeGraphic> ShapeSelectionTool::createShapeGraphicAtPoint(const QPointF& point) {
+    CanvasInAppTriggers::report(QStringLiteral("Editor: Normal Selection"));
     return BaseSelectionTool::createShapeGraphicAtPoint(point);
 }
 

@@ -218,8 +218,9 @@ void ToolController::keypathChanged(const QString& keyPath, const ObjectRef& obj
 void ToolController::endEditingGraphic(const ObjectRef& object) {
     if (BaseTool* tool = toolForGraphicWithPotentialChildren(object))
         tool->endEditingGraphic(object);
+    // What the edit changed was reported as it changed.
     if (const auto canvas = imageController())
-        canvas->objectChanged(object);
+        canvas->redrawObject(object);
 }
 
 void ToolController::beginEditingGraphic(const ObjectRef& object) {
@@ -377,6 +378,11 @@ void ToolController::createGraphicForActiveToolAtPoint(const QPointF& point, boo
                                                        CreateCompletion done) {
     BaseTool* tool = currentBaseTool();
     const auto canvas = imageController();
+    if (auto* wand = dynamic_cast<WandSelectionTool*>(tool); wand && canvas && !m_gesture &&
+                                                            wand->computesRegionOffMainThread()) {
+        createWandSelectionOffMainThread(*wand, point, std::move(done));
+        return;
+    }
     std::shared_ptr<ShapeGraphic> object = tool ? tool->createShapeGraphicAtPoint(point) : nullptr;
     if (!object || !canvas || m_gesture) {
         if (done)

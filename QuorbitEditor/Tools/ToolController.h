@@ -5,6 +5,7 @@
 #include "QuorbitEditor/Canvas/ObjectSnap.h"
 #include "QuorbitEditor/EditorCanvas/ToolControllerProtocol.h"
 #include "QuorbitEditor/Galleries/GalleryManager.h"
+#include "QuorbitEditor/Tools/BaseSelectionTool.h"
 #include "QuorbitEditor/Tools/BaseTool.h"
 
 #include <QMap>
@@ -17,6 +18,7 @@
 
 class CanvasViewProtocol;
 class ImageController;
+class WandSelectionTool;
 class ShapeGraphic;
 class SimplifyGraphic;
 class ToolGesture;
@@ -109,6 +111,11 @@ public:
     // The canvas's pixel selections joined into the first one, which then outlines everything
     // outside them; the others are removed. Nothing without a selection.
     void invertSelectionPressed() override;
+    void finishPendingSelections() override;
+    void dropPendingSelections() override;
+    // Wand clicks whose region the canvas's vision queue still computes.
+    int pendingSelectionCount() const { return int(m_wandRuns.size()); }
+    bool hasPendingSelections() const override { return !m_wandRuns.isEmpty(); }
     // Starts drawing a freehand selection from the point (kept on the canvas); the release
     // closes it.
     void createFreeHandSelectionGraphic(const Platform::ObjectRef& selection,
@@ -292,6 +299,15 @@ private:
     void notifyKeyChange(const char* key, const std::function<void()>& change);
     std::shared_ptr<ToolProtocol> sharedTool(const BaseTool* tool) const;
     void applySnapOutcome(const DragSnapping::Outcome& outcome);
+    // A wand click on a large canvas: the selection is made now, its region on the canvas's
+    // vision queue, and it reaches the canvas (through `done`) when the region is applied.
+    struct WandRun;
+    void createWandSelectionOffMainThread(WandSelectionTool& wand, const QPointF& point, CreateCompletion done);
+    void applyWandRun(const std::shared_ptr<WandRun>& run);
+    QList<std::shared_ptr<WandRun>> m_wandRuns;
+    // A content-aware fill on a large canvas: made on the canvas's vision queue and given to
+    // the fill object, which shows the hole meanwhile, on the main thread.
+    void fillOffMainThread(const std::shared_ptr<ImageGraphic>& fill, BaseSelectionTool::FillRequest request);
 
     std::weak_ptr<ImageController> m_imageController;
     QMap<qint64, std::shared_ptr<BaseTool>> m_tools;

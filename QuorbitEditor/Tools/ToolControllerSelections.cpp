@@ -1,7 +1,9 @@
 // The tool controller's part in pixel selections: lifting their pixels into image objects when
-// they move, filling the holes they leave, and Invert.
+// they move, filling the holes they leave, Invert, and wand clicks computed off the main thread.
 
 #include "Common/VistrelCommon/Imaging/ImageAdditions.h"
+#include "Libraries/Visorix/KRVVision.h"
+#include "Platform/Core/DispatchQueue.h"
 #include "Platform/Model/UndoManager.h"
 #include "QuorbitEditor/Annotations/ImageGraphic.h"
 #include "QuorbitEditor/Annotations/SelectionGraphic.h"
@@ -15,6 +17,11 @@
 #include "QuorbitEditor/Tools/ToolController.h"
 #include "QuorbitEditor/Tools/ToolGestures.h"
 #include "QuorbitEditor/Tools/VectorSelectionTool.h"
+#include "QuorbitEditor/Tools/WandSelectionTool.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
 
 using Platform::ObjectRef;
 
@@ -146,6 +153,15 @@ ToolController::autoFillImageGraphicFromSelectionGraphic(SelectionGraphic& selec
     auto fill = ImageGraphic::graphicWithSelectionGraphic(selection);
     // The selection tools share the fill; whichever of them is at hand makes it.
     auto* tool = dynamic_cast<BaseSelectionTool*>(listOfTools().value(ShapeGraphic::ToolSelection).get());
+    if (const auto canvas = imageController(); canvas && tool && tool->fillsOffMainThread(selection)) {
+        if (auto request = tool->contentAwareFillRequest(selection)) {
+            // The hole shows until its fill arrives.
+            fill->setPoints(selection.flippedSelectionBoundingBox());
+            fill->setTransparentPath(selection.path());
+            fillOffMainThread(fill, std::move(*request));
+            return fill;
+        }
+    }
     const Platform::Bitmap image = tool ? tool->generateContentAwareFill(selection) : Platform::Bitmap();
     fill->setPoints(selection.flippedSelectionBoundingBox());
     if (image.isNull() || image.image().isNull())
@@ -164,6 +180,7 @@ void ToolController::createFreeHandSelectionGraphic(const ObjectRef& object, con
 }
 
 void ToolController::invertSelectionPressed() {
+    finishPendingSelections();
     const auto canvas = imageController();
     if (!canvas || canvas->selectionsArray().isEmpty())
         return;
@@ -189,4 +206,122 @@ void ToolController::invertSelectionPressed() {
     if (!others.isEmpty())
         canvas->removeSelectionGraphics(others);
     canvas->objectChanged(first);
+}
+
+// One wand click computed on the vision queue. The job writes the outline and `finished`
+// under the lock; everything else is the main thread's.
+struct ToolController::WandRun {
+    std::shared_ptr<SelectionGraphic> selection;
+    CreateCompletion done;
+    bool applied = false;
+    std::atomic<bool> dropped{false};
+    std::mutex mutex;
+    std::condition_variable ended;
+    bool finished = false;
+    Platform::BezierPath outline;
+};
+
+void ToolController::createWandSelectionOffMainThread(WandSelectionTool& wand, const QPointF& point,
+                                                      CreateCompletion done) {
+    const auto canvas = imageController();
+    const auto selection = canvas ? wand.createPendingSelectionAtPoint(point) : nullptr;
+    if (!selection) {
+        if (done)
+            done(nullptr);
+        return;
+    }
+    if (canvas->document())
+        selection->setDocumentData(canvas->document()->docData());
+    const QPointF clicked = selection->currentPoint();
+    // Gathered now: the job reads nothing of the document.
+    auto request = std::make_shared<const WandSelectionTool::RegionRequest>(
+        wand.regionRequestAtPoint(QPointF(clicked.x(), wand.canvasSize().height() - clicked.y())));
+    auto run = std::make_shared<WandRun>();
+    run->selection = selection;
+    run->done = std::move(done);
+    m_wandRuns.append(run);
+    const std::weak_ptr<Platform::Object> weak = weak_from_this();
+    canvas->visionQueue()->async([run, request, vision = canvas->sharedVisorix(), weak] {
+        // A superseded click is not computed at all.
+        Platform::BezierPath outline;
+        if (!run->dropped)
+            outline = WandSelectionTool::regionForRequest(vision.get(), *request);
+        {
+            const std::lock_guard lock(run->mutex);
+            run->outline = std::move(outline);
+            run->finished = true;
+        }
+        run->ended.notify_all();
+        Platform::DispatchQueue::main()->async([run, weak] {
+            if (const auto self = std::static_pointer_cast<ToolController>(weak.lock()))
+                self->applyWandRun(run);
+        });
+    });
+}
+
+void ToolController::applyWandRun(const std::shared_ptr<WandRun>& run) {
+    if (run->applied)
+        return;
+    run->applied = true;
+    m_wandRuns.removeOne(run);
+    CreateCompletion done = std::exchange(run->done, {});
+    Platform::BezierPath outline;
+    {
+        const std::lock_guard lock(run->mutex);
+        outline = run->outline;
+    }
+    WandSelectionTool::applyRegion(*run->selection, outline);
+    auto* wand = dynamic_cast<WandSelectionTool*>(m_tools.value(ShapeGraphic::ToolMagicWand).get());
+    const bool kept = wand && wand->finalize(run->selection, false);
+    if (done)
+        done(kept ? run->selection : nullptr);
+}
+
+void ToolController::finishPendingSelections() {
+    const QList<std::shared_ptr<WandRun>> runs = m_wandRuns;
+    for (const auto& run : runs) {
+        {
+            std::unique_lock lock(run->mutex);
+            run->ended.wait(lock, [&] { return run->finished; });
+        }
+        applyWandRun(run);
+    }
+}
+
+void ToolController::dropPendingSelections() {
+    const QList<std::shared_ptr<WandRun>> runs = std::exchange(m_wandRuns, {});
+    for (const auto& run : runs) {
+        run->dropped = true;
+        if (run->applied)
+            continue;
+        run->applied = true;
+        if (CreateCompletion done = std::exchange(run->done, {}))
+            done(nullptr);
+    }
+}
+
+void ToolController::fillOffMainThread(const std::shared_ptr<ImageGraphic>& fill, BaseSelectionTool::FillRequest request) {
+    const auto canvas = imageController();
+    if (!canvas)
+        return;
+    auto shared = std::make_shared<const BaseSelectionTool::FillRequest>(std::move(request));
+    const std::weak_ptr<ImageController> weakCanvas = canvas;
+    canvas->visionQueue()->async([shared, fill, weakCanvas, vision = canvas->sharedVisorix()] {
+        const Platform::Bitmap pixels = BaseSelectionTool::contentAwareFillForRequest(*vision, *shared);
+        Platform::DispatchQueue::main()->async([fill, pixels, weakCanvas] {
+            // Nothing to fill from leaves the hole transparent, as on a small canvas.
+            if (pixels.isNull() || pixels.image().isNull())
+                return;
+            if (!ImageAdditions::isTransparent(pixels.image()))
+                fill->setTransparentPath(std::nullopt);
+            fill->setImage(AnnotationImage::fromBitmap(pixels.image(), pixels.size()));
+            const auto owner = weakCanvas.lock();
+            if (!owner)
+                return;
+            owner->objectChanged(fill);
+            // The fill completes the change already counted; a save since then wrote the hole.
+            if (const auto document = owner->document(); document && document->flattenedObjects().contains(fill))
+                document->updateChangeCount(Platform::Document::ChangeDone);
+        });
+    });
 }

@@ -60,7 +60,7 @@ void WandSelectionTool::setWandTolerance(double tolerance) {
     defaults().setDouble(double(float(tolerance)), QString::fromLatin1(kToleranceKey));
 }
 
-std::shared_ptr<ShapeGraphic> WandSelectionTool::createShapeGraphicAtPoint(const QPointF& point) {
+std::shared_ptr<SelectionGraphic> WandSelectionTool::createPendingSelectionAtPoint(const QPointF& point) {
     const auto canvas = imageController();
     if (!canvas)
         return nullptr;
@@ -70,8 +70,21 @@ std::shared_ptr<ShapeGraphic> WandSelectionTool::createShapeGraphicAtPoint(const
         return nullptr;
     auto selection = std::static_pointer_cast<SelectionGraphic>(BaseSelectionTool::createShapeGraphicAtPoint(point));
     selection->setCurrentPoint(point);
-    setupWandSelectionGraphic(*selection);
     return selection;
+}
+
+std::shared_ptr<ShapeGraphic> WandSelectionTool::createShapeGraphicAtPoint(const QPointF& point) {
+    auto selection = createPendingSelectionAtPoint(point);
+    if (selection)
+        setupWandSelectionGraphic(*selection);
+    return selection;
+}
+
+bool WandSelectionTool::computesRegionOffMainThread() const {
+    if (m_wandTolerance == 100)
+        return false;
+    const QSizeF pixels = canvasSize() * documentScale();
+    return qint64(pixels.width()) * qint64(pixels.height()) >= kPixelsOffMainThread;
 }
 
 bool WandSelectionTool::finalize(const std::shared_ptr<ShapeGraphic>& object, bool mustDrag) {
@@ -81,10 +94,7 @@ bool WandSelectionTool::finalize(const std::shared_ptr<ShapeGraphic>& object, bo
     return accepted;
 }
 
-void WandSelectionTool::setupWandSelectionGraphic(SelectionGraphic& selection) {
-    const QPointF clicked = selection.currentPoint();
-    const Platform::BezierPath outline =
-        createMagicWandPathAtPoint(QPointF(clicked.x(), canvasSize().height() - clicked.y()));
+void WandSelectionTool::applyRegion(SelectionGraphic& selection, const Platform::BezierPath& outline) {
     const QRectF bounds = outline.bounds();
     selection.setSrcPath(outline);
     selection.setPoints({bounds.bottomLeft(), bounds.topRight()});
@@ -92,31 +102,54 @@ void WandSelectionTool::setupWandSelectionGraphic(SelectionGraphic& selection) {
     selection.determineIfAntsShouldMarch();
 }
 
-Platform::BezierPath WandSelectionTool::createMagicWandPathAtPoint(const QPointF& pointFromTop) {
+void WandSelectionTool::setupWandSelectionGraphic(SelectionGraphic& selection) {
+    const QPointF clicked = selection.currentPoint();
+    applyRegion(selection, createMagicWandPathAtPoint(QPointF(clicked.x(), canvasSize().height() - clicked.y())));
+}
+
+WandSelectionTool::RegionRequest WandSelectionTool::regionRequestAtPoint(const QPointF& pointFromTop) {
+    RegionRequest request;
+    request.canvasSize = canvasRect().size();
+    request.scale = documentScale();
+    request.tolerance = facadeTolerance(m_wandTolerance);
+    request.global = defaults().boolForKey(QString::fromLatin1(kGlobalColorKey));
+    request.wholeCanvas = m_wandTolerance == 100;
+    if (request.wholeCanvas)
+        return request;
     const auto canvas = imageController();
-    const QRectF area = canvasRect();
-    if (m_wandTolerance == 100)
-        return Platform::BezierPath::withRect(QRectF(QPointF(), area.size()));
-    const std::optional<Platform::Image> flat = canvas ? canvas->renderFlatCanvasImage() : std::nullopt;
-    if (!flat)
-        return {};
-    const double scale = documentScale();
-    const double tolerance = facadeTolerance(m_wandTolerance);
-    KRVVision& vision = canvas->visorix();
+    request.flat = canvas ? canvas->renderFlatCanvasImage() : std::nullopt;
+    if (!request.flat)
+        return request;
     // A click on the canvas's right or bottom edge reads the last pixel there.
-    const QSizeF pixels = flat->size() * scale;
-    const QPointF pixel(std::clamp(pointFromTop.x() * scale, 0.0, std::max(0.0, std::floor(pixels.width()) - 1)),
-                        std::clamp(pointFromTop.y() * scale, 0.0, std::max(0.0, std::floor(pixels.height()) - 1)));
-    const QImage mask = defaults().boolForKey(QString::fromLatin1(kGlobalColorKey))
-                            ? vision.selectionMaskForGlobalColorAtPoint(pixel, *flat, scale, tolerance)
-                            : vision.selectionMaskForLocalColorAtPoint(pixel, *flat, scale, tolerance);
+    const QSizeF pixels = request.flat->size() * request.scale;
+    request.pixel = QPointF(
+        std::clamp(pointFromTop.x() * request.scale, 0.0, std::max(0.0, std::floor(pixels.width()) - 1)),
+        std::clamp(pointFromTop.y() * request.scale, 0.0, std::max(0.0, std::floor(pixels.height()) - 1)));
+    return request;
+}
+
+Platform::BezierPath WandSelectionTool::regionForRequest(KRVVision* vision, const RegionRequest& request) {
+    if (request.wholeCanvas)
+        return Platform::BezierPath::withRect(QRectF(QPointF(), request.canvasSize));
+    if (!request.flat || !vision)
+        return {};
+    const QImage mask =
+        request.global
+            ? vision->selectionMaskForGlobalColorAtPoint(request.pixel, *request.flat, request.scale, request.tolerance)
+            : vision->selectionMaskForLocalColorAtPoint(request.pixel, *request.flat, request.scale, request.tolerance);
     if (mask.isNull())
         return {};
     // The tracer's outline already counts rows from the bottom, as the canvas does.
     Platform::BezierPath path = MaskImages::tracedPath(MaskImages::maskFromImage(mask));
     path.setWindingRule(Platform::BezierPath::WindingRule::EvenOdd);
-    path.transform(QTransform::fromScale(1 / scale, 1 / scale));
+    path.transform(QTransform::fromScale(1 / request.scale, 1 / request.scale));
     return path;
+}
+
+Platform::BezierPath WandSelectionTool::createMagicWandPathAtPoint(const QPointF& pointFromTop) {
+    const RegionRequest request = regionRequestAtPoint(pointFromTop);
+    const auto canvas = imageController();
+    return regionForRequest(canvas && request.flat ? &canvas->visorix() : nullptr, request);
 }
 
 void WandSelectionTool::recomputeWandSelections(bool onlyUpdatable) {

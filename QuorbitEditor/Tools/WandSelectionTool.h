@@ -1,13 +1,19 @@
 #pragma once
 
 #include "Platform/Core/ObserverToken.h"
+#include "Platform/Graphics/Image.h"
 #include "QuorbitEditor/Tools/BaseSelectionTool.h"
+
+#include <optional>
+
+class KRVVision;
 
 // The Magic Wand tool: a click selects the region around the clicked point whose colour lies
 // within the tolerance of the clicked colour, or with "WandGlobalColorKey" every such pixel of
 // the canvas. The region is the vision facade's mask of the flattened canvas, traced into an
 // outline; changing the tolerance or the colour mode recomputes the wand selections on the
-// canvas from their clicked points, without undo entries. Main thread.
+// canvas from their clicked points, without undo entries. Main thread; on a large canvas the
+// tool controller computes a click's region on the canvas's vision queue (`regionForRequest`).
 class WandSelectionTool : public BaseSelectionTool {
 public:
     static constexpr const char* kToleranceKey = "MagicWandToleranceKey";
@@ -38,6 +44,32 @@ public:
     // The region's outline (canvas points, y up) at a point measured from the canvas's top;
     // the whole canvas at tolerance 100, without asking the facade.
     Platform::BezierPath createMagicWandPathAtPoint(const QPointF& pointFromTop);
+
+    // What a click's region is computed from, gathered on the main thread: the flat picture
+    // (kept by the canvas while the document is unchanged), the clicked pixel, the scale, the
+    // tolerance and the colour mode. A tolerance of 100 needs no picture.
+    struct RegionRequest {
+        std::optional<Platform::Image> flat;
+        QPointF pixel;
+        QSizeF canvasSize;
+        double scale = 1;
+        double tolerance = 20;
+        bool global = false;
+        bool wholeCanvas = false;
+    };
+    RegionRequest regionRequestAtPoint(const QPointF& pointFromTop);
+    // The outline of a request: on the main thread or on the canvas's vision queue, since it
+    // reads nothing but the request and the facade.
+    static Platform::BezierPath regionForRequest(KRVVision* vision, const RegionRequest& request);
+    // A selection takes an outline and its bounds.
+    static void applyRegion(SelectionGraphic& selection, const Platform::BezierPath& outline);
+    // From this many pixels of flat picture on, a click holds the main thread past 50 ms, and
+    // its region is computed on the canvas's vision queue instead.
+    static constexpr qint64 kPixelsOffMainThread = 2'000'000;
+    // Whether a click now is computed off the main thread.
+    bool computesRegionOffMainThread() const;
+    // A click's selection without its region yet; none outside the canvas.
+    std::shared_ptr<SelectionGraphic> createPendingSelectionAtPoint(const QPointF& point);
     // The tolerance the facade is given: 0 becomes 0.01.
     static double facadeTolerance(double tolerance) { return tolerance == 0 ? 0.01 : tolerance; }
     void toggleGlobalColorForCurrentSelection();

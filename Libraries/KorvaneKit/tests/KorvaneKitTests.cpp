@@ -8,6 +8,7 @@
 #include "Libraries/KorvaneKit/KRKColorWell.h"
 #include "Libraries/KorvaneKit/KRKImage.h"
 #include "Libraries/KorvaneKit/KRKPopover.h"
+#include "Libraries/KorvaneKit/KRVPopover.h"
 #include "Libraries/KorvaneKit/KRKSegmentedControl.h"
 #include "Platform/Core/UserDefaults.h"
 #include "Libraries/KorvaneKit/KRKThemeManager.h"
@@ -22,6 +23,7 @@
 #include <QMenu>
 #include <QUrl>
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace {
@@ -223,6 +225,39 @@ TEST(KRKPopover, TheMaxXEdgeOpensBesideTheRightSideOrTheLeftWithoutRoom) {
     }
 }
 
+TEST(KRVPopover, ThePointerFacesTheControlInItsOwnColourAndTheBodyTakesTheFill) {
+    QWidget window;
+    window.resize(800, 600);
+    window.show();
+    struct Case {
+        QRect anchor;
+        bool onTop;
+    };
+    // Under a control at the window's top right (the pop-over is pushed left, the pointer stays
+    // on the control), and above one at the bottom.
+    for (const Case& c : {Case{QRect(740, 5, 40, 20), true}, Case{QRect(380, 560, 40, 20), false}}) {
+        auto* content = new QWidget;
+        content->setFixedSize(200, 120);
+        KRVPopover* popover = KRVPopover::popoverForViewController(content);
+        popover->setFillColor(QColor(10, 200, 30));
+        popover->setPointerColor(QColor(220, 20, 20));
+        popover->setCornerRadius(5);
+        popover->showRelativeToRect(c.anchor, &window, KRKPopover::Edge::MinY);
+        const QPoint tip = popover->pointerTip();
+        const QPoint anchorInPopover = popover->mapFromGlobal(window.mapToGlobal(c.anchor.center()));
+        EXPECT_EQ(popover->pointerOnTop(), c.onTop);
+        EXPECT_NEAR(tip.x(), std::clamp(anchorInPopover.x(), 13, popover->width() - 13), 1);
+        const QImage painted = popover->grab().toImage();
+        const QPoint inPointer = tip + QPoint(0, c.onTop ? 5 : -5);
+        EXPECT_EQ(QColor(painted.pixel(inPointer)), QColor(220, 20, 20)) << inPointer.x() << "," << inPointer.y();
+        EXPECT_EQ(QColor(painted.pixel(popover->width() / 2, popover->height() / 2)), QColor(10, 200, 30));
+        // The shape leaves the corners out.
+        EXPECT_FALSE(popover->mask().contains(c.onTop ? QPoint(0, KRVPopover::kPointerHeight) : QPoint(0, 0)));
+        popover->close();
+        QApplication::processEvents();
+    }
+}
+
 namespace {
 
 // The middle pixel of a widget's left quarter, painted off screen.
@@ -315,6 +350,12 @@ TEST(KRKButton, ToggleButtonsShowTheirAlternateTitleImageAndColourWhileOn) {
     EXPECT_EQ(plain.shownImage(), mark);
     plain.setBackgroundColor(QColor(1, 100, 200));
     plain.resize(40, 24);
+    EXPECT_EQ(paintedAt(plain, QPoint(3, 12)), QColor(1, 100, 200));
+    // A stroke outlines the frame and leaves the fill inside.
+    EXPECT_NE(paintedAt(plain, QPoint(20, 0)), QColor(Qt::white));
+    plain.setStrokeColor(Qt::white);
+    EXPECT_EQ(paintedAt(plain, QPoint(20, 0)), QColor(Qt::white));
+    EXPECT_EQ(paintedAt(plain, QPoint(0, 12)), QColor(Qt::white));
     EXPECT_EQ(paintedAt(plain, QPoint(3, 12)), QColor(1, 100, 200));
 }
 

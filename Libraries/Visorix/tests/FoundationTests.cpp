@@ -380,6 +380,16 @@ TEST(VisionMasks, HoleFillingRingVersusDiagonalGap) {
     open.at<uchar>(1, 2) = 0;
     EXPECT_EQ(ImageUtilities::FillSelectionMaskHoles(open).at<uchar>(2, 2), 0);
 
+    // Placed inside a large picture, only its box is filled: the same result as over the whole.
+    cv::Mat large = cv::Mat::zeros(300, 400, CV_8UC1);
+    ring.copyTo(large(cv::Rect(200, 120, 5, 5)));
+    diagonal.copyTo(large(cv::Rect(10, 280, 5, 5)));
+    EXPECT_TRUE(ImageUtilities::MatsEqual(ImageUtilities::FillSelectionMaskHoles(large),
+                                          ImageUtilities::FillSelectionMaskHolesOfWhole(large)));
+    EXPECT_EQ(ImageUtilities::FillSelectionMaskHoles(large).at<uchar>(122, 202), 255);
+    EXPECT_EQ(ImageUtilities::FillSelectionMaskHoles(large).at<uchar>(281, 11), 0);
+    EXPECT_EQ(cv::countNonZero(ImageUtilities::FillSelectionMaskHoles(cv::Mat::zeros(20, 20, CV_8UC1))), 0);
+
     cv::Mat soft = cv::Mat::zeros(3, 3, CV_8UC1);
     soft.at<uchar>(1, 1) = 100;
     EXPECT_EQ(ImageUtilities::FillSelectionMaskHoles(soft).at<uchar>(1, 1), 255);

@@ -119,8 +119,11 @@ TEST(AccountProgram, SignInThroughTheBrowserShowsTheAccountInTheEditMenuAndSignO
         << signedIn.toStdString();
     EXPECT_FALSE(signedIn.contains(QStringLiteral("Sign In"))) << signedIn.toStdString();
     QDir().mkpath(QStringLiteral(VISTREL_SCREENSHOT_DIR));
-    const std::optional<QPoint> name = placeOfWord(menu, QStringLiteral("Ada"));
+    // The name in the open menu, below the menu bar (whose right end shows it too).
+    const int belowBar = windowGeometry(window).top() + 30;
+    std::optional<QPoint> name = placeOfWord(menu.copy(0, belowBar, menu.width(), menu.height() - belowBar), QStringLiteral("Ada"));
     ASSERT_TRUE(name.has_value());
+    *name += QPoint(0, belowBar);
     clickOnScreen(*name);
     QString submenu;
     QImage withSubmenu;

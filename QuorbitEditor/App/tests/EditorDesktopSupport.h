@@ -115,8 +115,9 @@ inline QString recognisedText(const QImage& picture) {
 }
 
 // Where the text reader finds a word in a picture (the centre of its box, in the picture's
-// coordinates); none when it finds no such word.
-inline std::optional<QPoint> placeOfWord(const QImage& picture, const QString& word) {
+// coordinates); none when it finds no such word. With `prefix`, the first word that begins with
+// it (the reader may run a word into the next one or into a small image beside it).
+inline std::optional<QPoint> placeOfWord(const QImage& picture, const QString& word, bool prefix = false) {
     QImage page = picture.convertToFormat(QImage::Format_Grayscale8);
     qint64 sum = 0;
     for (int y = 0; y < page.height(); ++y)
@@ -134,7 +135,10 @@ inline std::optional<QPoint> placeOfWord(const QImage& picture, const QString& w
     // Columns: level, page, block, paragraph, line, word, left, top, width, height, confidence, text.
     for (const QByteArray& line : out.split('\n')) {
         const QList<QByteArray> fields = line.split('\t');
-        if (fields.size() < 12 || QString::fromUtf8(fields[11]).trimmed() != word)
+        if (fields.size() < 12)
+            continue;
+        const QString found = QString::fromUtf8(fields[11]).trimmed();
+        if (prefix ? !found.startsWith(word) : found != word)
             continue;
         const int left = fields[6].toInt(), top = fields[7].toInt(), width = fields[8].toInt(), height = fields[9].toInt();
         return QPoint((left + width / 2) / kScale, (top + height / 2) / kScale);

@@ -162,6 +162,61 @@ TEST(InAppMessageProgram, TheFirstTipShowsActsClosesForGoodAndTheSettingRemovesT
     }
 }
 
+TEST(InAppMessageProgram, TheButtonIsOutlinedAndANarrowWindowPutsItBelowTheTextInsideTheWindow) {
+    EditorProcess::offersShippedTips = true;
+    useSetting("messageSettingsKey", 2);
+    QTemporaryDir dir;
+    const QString project = dir.filePath(QStringLiteral("Words.vistproj"));
+    ASSERT_EQ(writeWordsProject(project), QString());
+    const QColor blue = KRKThemeManager::colorInTheme(QStringLiteral("vistrelBlueColor"), false);
+    EditorProcess editor({project});
+    const quint32 main = waitForWindowNamed(editor.pid(), QStringLiteral("Words"));
+    ASSERT_NE(main, 0u);
+    QImage shot;
+    QRect strip;
+    ASSERT_TRUE(waitFor([&] {
+        shot = screenshotOf(main);
+        strip = bannerIn(shot, blue);
+        return strip.height() >= 25;
+    }, std::chrono::seconds(30))) << "no banner under the toolbar";
+    const int oneLine = strip.height();
+    // The button's left edge is a white line about its height (its title alone is not).
+    const QImage wide = shot.copy(strip);
+    const auto runs = whiteRuns(wide);
+    ASSERT_GE(runs.size(), 2);
+    int edge = 0;
+    for (int y = 0; y < wide.height(); ++y)
+        edge += QColor(wide.pixel(runs[runs.size() - 2].first, y)).lightness() > 200;
+    EXPECT_GE(edge, 15) << "the button has no outline";
+
+    // Too narrow for the text and the button on one line: the strip grows and keeps the
+    // button and the close cross inside the window.
+    TestSupport::runTool("xdotool", {"windowsize", "--sync", QString::number(main), "560", "700"});
+    ASSERT_TRUE(waitFor([&] {
+        shot = screenshotOf(main);
+        strip = bannerIn(shot, blue);
+        return shot.width() <= 600 && strip.height() > oneLine + 10;
+    }, std::chrono::seconds(30))) << "the strip did not grow: " << strip.height() << " at " << shot.width();
+    QDir().mkpath(QStringLiteral(VISTREL_SCREENSHOT_DIR));
+    shot.save(QStringLiteral(VISTREL_SCREENSHOT_DIR "/in-app-message-banner-narrow.png"));
+    const auto narrowRuns = whiteRuns(shot.copy(strip));
+    ASSERT_GE(narrowRuns.size(), 2);
+    EXPECT_LT(narrowRuns.last().second, shot.width() - 2);
+    // The text and the button on lines of their own: two bands of rows with white ink.
+    const QImage narrow = shot.copy(strip);
+    int bands = 0;
+    bool inBand = false;
+    for (int y = 0; y < narrow.height(); ++y) {
+        bool ink = false;
+        for (int x = 0; x < narrow.width() - 40 && !ink; ++x)
+            ink = QColor(narrow.pixel(x, y)).lightness() > 200;
+        bands += ink && !inBand;
+        inBand = ink;
+    }
+    EXPECT_GE(bands, 2);
+    ASSERT_TRUE(editor.quit(main));
+}
+
 TEST(InAppMessageProgram, TheStripInTheDarkTheme) {
     EditorProcess::offersShippedTips = true;
     useSetting("messageSettingsKey", 2);

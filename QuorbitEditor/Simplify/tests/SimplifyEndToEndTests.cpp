@@ -103,6 +103,7 @@ protected:
         auto document = std::make_shared<ImageDocument>();
         document->setBackgroundImageRep(Platform::Bitmap(textCapture(), QSizeF(600, 400)));
         document->setCanvasSize(QSizeF(600, 400));
+        prepareProject(*document);
         Platform::Error error;
         ASSERT_TRUE(document->writeToURL(project, DocumentFileTypes::kProjectType, &error))
             << error.message.toStdString();
@@ -126,6 +127,8 @@ protected:
         }));
         key("ctrl+0");
     }
+    // What a test's project holds besides the capture.
+    virtual void prepareProject(ImageDocument&) {}
     void key(const char* keys) {
         xdotool({"windowactivate", "--sync", QString::number(window)});
         xdotool({"key", "--clearmodifiers", QString::fromLatin1(keys)});
@@ -249,6 +252,9 @@ TEST_F(SimplifyInTheEditor, TheSimplifyButtonsDragCoversTheTextUntilUndone) {
     const QPoint button = picture(QStringLiteral("editor-simplifyTool"));
     ASSERT_FALSE(button.isNull()) << "no Simplify button on the toolbar";
     clickOnScreen(button);
+    // The palette the panel takes from the picture is an undo step of its own: once it is in,
+    // the drag's step is the last one (on a loaded machine it could come after the drag).
+    ASSERT_EQ(savedPalette().size(), 4) << "no palette taken from the picture";
     dragOnScreen(canvas.topLeft() + QPoint(40, 60), canvas.topLeft() + QPoint(580, 310), 12);
     auto placed = saveExpecting(1);
     ASSERT_EQ(placed.size(), 1) << "the drag made no placeholder";
@@ -574,5 +580,89 @@ TEST_F(SimplifyInTheEditor, AGalleryTileRestylesTheSelectedPlaceholderAndADragge
     EXPECT_TRUE(savedColour1Is(palette[0])) << "Reset did not take palette colour 1 from the picture again";
     EXPECT_TRUE(waitFor([&] { return near(screenshot().pixel(first.center()), palette[0], 6); }))
         << "after Reset the gallery's first tile is not drawn in the picture's colour";
+    EXPECT_TRUE(editor->quit(window));
+}
+
+namespace {
+
+const QColor kTextBackground(255, 0, 255);
+const QColor kTextFill(255, 140, 0);
+const QColor kBoxFill(0, 220, 255);
+
+// A block of text lines and a rectangle already on the capture, each of its own colour and
+// with the same text background, and the panel's object-colour group open.
+class SimplifyPlaceholdersInTheEditor : public SimplifyInTheEditor {
+protected:
+    void SetUp() override {
+        Platform::UserDefaults defaults(Platform::UserDefaults::standardPath());
+        defaults.setBool(true, QStringLiteral("showGlobalColors"));
+        defaults.synchronize();
+        SimplifyInTheEditor::SetUp();
+    }
+    void prepareProject(ImageDocument& document) override {
+        // In the document's points, y from the bottom: the text lines cover the first line
+        // of words, the rectangle the last.
+        const struct {
+            qint64 kind;
+            QRectF box;
+            QColor fill;
+        } placed[] = {{SimplifyGraphic::VariableText, QRectF(40, 240, 220, 100), kTextFill},
+                      {SimplifyGraphic::Rectangle, QRectF(340, 60, 220, 100), kBoxFill}};
+        for (const auto& p : placed) {
+            auto g = SimplifyGraphic::placeholder(SimplifyGraphic::kUngrouped, p.kind);
+            g->setSimplifyFillColor(Platform::Color::fromQColor(p.fill));
+            g->setBackgroundTextColor(Platform::Color::fromQColor(kTextBackground));
+            g->setPoints({p.box.bottomRight(), p.box.topLeft()});
+            g->setFinalized(true);
+            document.addObject(g);
+        }
+    }
+    void keepSidebar(const char* name) {
+        const QString folder = qEnvironmentVariable("VISTREL_TEST_SCREENSHOTS");
+        if (!folder.isEmpty())
+            screenshot().copy(QRect(canvas.right() + 60, canvas.top() - 80, 330, 520)).save(folder + QLatin1Char('/') + QLatin1String(name));
+    }
+    // A well of the colour in the sidebar (a patch at least a well's bar right of the canvas).
+    // The object-colour rows are the panel's last, and the panel is made anew for a new
+    // selection: each look first scrolls them into view with the wheel over the panel's
+    // column of labels (which takes no wheel itself, unlike the sliders).
+    bool sidebarShows(const QColor& colour) {
+        xdotool({"mousemove", QString::number(canvas.right() + 92), QString::number(canvas.top() + 234)});
+        xdotool({"click", "--repeat", "6", "--delay", "20", "5"});
+        const QImage shot = screenshot();
+        return patchOfColour(shot, colour, QRect(canvas.right() + 60, 0, shot.width() - canvas.right() - 60, shot.height()),
+                             QSize(30, 4))
+            .isValid();
+    }
+};
+
+} // namespace
+
+TEST_F(SimplifyPlaceholdersInTheEditor, TheTextBackgroundRowShowsOnlyWhileTextLinesAreSelected) {
+    ASSERT_TRUE(waitFor([&] {
+        canvas = boxOfColour(screenshot(), kCanvasColour);
+        return canvas.width() == 600 && canvas.height() == 400;
+    })) << canvas.width() << "x" << canvas.height();
+    const QPoint textLines = canvas.topLeft() + QPoint(150, 110);
+    const QPoint rectangle = canvas.topLeft() + QPoint(450, 290);
+    // The rectangle selected: its fill well shows its colour, no text background is offered.
+    clickOnScreen(rectangle);
+    const bool panelShown = waitFor([&] { return sidebarShows(kBoxFill); });
+    if (!panelShown && !qEnvironmentVariable("VISTREL_TEST_SCREENSHOTS").isEmpty())
+        screenshot().save(qEnvironmentVariable("VISTREL_TEST_SCREENSHOTS") + QStringLiteral("/simplify-rectangle-no-panel.png"));
+    ASSERT_TRUE(panelShown) << "no panel with the rectangle's fill";
+    EXPECT_FALSE(sidebarShows(kTextBackground)) << "a text background row for a rectangle";
+    keepSidebar("simplify-rectangle-selected-panel.png");
+    // The text lines selected: the text background row shows their background.
+    clickOnScreen(textLines);
+    EXPECT_TRUE(waitFor([&] { return sidebarShows(kTextFill) && sidebarShows(kTextBackground); }))
+        << "no text background row for text lines";
+    keepSidebar("simplify-text-lines-selected-panel.png");
+    // And back: the row goes again.
+    clickOnScreen(rectangle);
+    EXPECT_TRUE(waitFor([&] { return sidebarShows(kBoxFill) && !sidebarShows(kTextBackground); }))
+        << "the text background row stays for a rectangle";
+    // The panel took the palette from the picture, an edit: saved, the window closes unasked.
+    saveAndWaitForWrite([&] { key("ctrl+s"); }, project);
     EXPECT_TRUE(editor->quit(window));
 }

@@ -11,6 +11,7 @@
 #include "QuorbitEditor/Annotations/DrawingContext.h"
 #include "QuorbitEditor/Annotations/GraphicDrawerBase.h"
 #include "QuorbitEditor/Document/PasteboardManager.h"
+#include "QuorbitEditor/EditorCanvas/SelectionNotifyingArrayController.h"
 #include "QuorbitEditor/Galleries/GalleryViewController.h"
 #include "QuorbitEditor/Simplify/SimplifyGalleryManager.h"
 #include "QuorbitEditor/Simplify/SimplifyToolPropertyViewController.h"
@@ -319,8 +320,10 @@ TEST_F(SimplifyPanel, ThePanelAndTheGalleryDrawInTheLightAndTheDarkTheme) {
     panel->showFlattenWarning(true);
     for (const char* theme : {"Light", "Dark"}) {
         themes.setThemeKey(QString::fromLatin1(theme));
+        // The theme's palette, as the editor's window takes it, so the dark theme really shows.
         QWidget sidebar;
-        sidebar.setPalette(QApplication::palette());
+        sidebar.setPalette(themes.popoverAppearance());
+        sidebar.setAutoFillBackground(true);
         auto* column = new QVBoxLayout(&sidebar);
         column->addWidget(gallery.view(), 1);
         column->addWidget(panel->view());
@@ -338,6 +341,9 @@ TEST_F(SimplifyPanel, ThePanelAndTheGalleryDrawInTheLightAndTheDarkTheme) {
                        std::abs(qGreen(shot.pixel(x, y)) - kRed.toQColor().green()) <= 3 &&
                        std::abs(qBlue(shot.pixel(x, y)) - kRed.toQColor().blue()) <= 3;
         EXPECT_GT(red, 4 * 400) << theme << ": the red tiles and well";
+        // The panel's ground is the theme's: dark in the dark theme, light in the light one.
+        const int ground = qGray(shot.pixel(4, shot.height() - 4));
+        EXPECT_TRUE(QLatin1String(theme) == QLatin1String("Dark") ? ground < 100 : ground > 180) << theme << ": " << ground;
         gallery.view()->setParent(nullptr);
         panel->view()->setParent(nullptr);
     }
@@ -414,4 +420,47 @@ TEST_F(SimplifyPanel, APaletteOpacityOrShowOriginalChangeIsReportedByEveryPlaceh
             undo().redo();
         }
     }
+}
+
+// The text background means something for text kinds only, the shape picker nothing for
+// image kinds: the rows follow each new selection and each change of a selected kind, not
+// only the panel's opening.
+TEST_F(SimplifyPanel, TheTextBackgroundAndTheShapePickerFollowTheSelectionAndItsKinds) {
+    panel->toggleGlobalColors();
+    auto text = SimplifyGraphic::placeholder(0, SimplifyGraphic::VariableText);
+    text->setPoints({QPointF(200, 100), QPointF(20, 20)});
+    auto box = SimplifyGraphic::placeholder(0, SimplifyGraphic::Rectangle);
+    box->setPoints({QPointF(380, 280), QPointF(250, 200)});
+    auto icon = SimplifyGraphic::placeholder(0, SimplifyGraphic::Avatar);
+    icon->setPoints({QPointF(200, 280), QPointF(120, 200)});
+    for (const auto& g : {text, box, icon}) {
+        g->setFinalized(true);
+        canvas->addGraphic(g);
+    }
+    const struct {
+        const char* selection;
+        QList<Platform::ObjectRef> objects;
+        bool textShown;
+        bool shapesShown;
+    } cases[] = {{"text lines", {text}, true, true},
+                 {"a rectangle", {box}, false, true},
+                 {"an avatar", {icon}, false, false},
+                 {"text lines and a rectangle", {text, box}, false, true},
+                 {"all three", {text, box, icon}, false, false}};
+    for (const auto& c : cases) {
+        canvas->graphicsArrayController().setSelectedObjects(c.objects);
+        EXPECT_EQ(panel->textPropertiesShown(), c.textShown) << c.selection;
+        EXPECT_EQ(panel->shapeSwitcherShown(), c.shapesShown) << c.selection;
+    }
+    // The selected rectangle made text lines by the shape picker: no new selection, yet the
+    // text background shows.
+    canvas->graphicsArrayController().setSelectedObjects({box});
+    ASSERT_FALSE(panel->textPropertiesShown());
+    tools().setValue(QVariant::fromValue(qint64(SimplifyGraphic::JustifiedText)), QStringLiteral("simplifyGraphicType"));
+    ASSERT_EQ(box->simplifyGraphicType(), SimplifyGraphic::JustifiedText);
+    EXPECT_TRUE(panel->textPropertiesShown()) << "after the kind changed to text lines";
+    // Closed, the object-colour group shows neither of its rows.
+    panel->toggleGlobalColors();
+    EXPECT_FALSE(panel->textPropertiesShown());
+    EXPECT_FALSE(panel->objectColorsShown());
 }

@@ -260,4 +260,83 @@ TEST_F(SelectionInTheEditor, EdgeSnappingSwitchedOnInTheSidebarTightensADrawnRec
         << "the drawn margin around the block was lifted too";
 }
 
+
+// A capture large enough that the wand computes its clicks off the main thread, shown scaled
+// to fit the window: two blocks on the canvas colour.
+class LargeCaptureWand : public ::testing::Test {
+protected:
+    static constexpr QSize kSize{2400, 1000};
+    static constexpr QRect kFirst{500, 300, 300, 200};
+    static constexpr QRect kSecond{1500, 500, 300, 300};
+    const QColor kSecondColour{220, 60, 40};
+
+    void SetUp() override {
+        QuorbitAnnotations::registerAll();
+        QuorbitDocument::registerAll();
+        project = dir.filePath("Large.vistproj");
+        auto document = std::make_shared<ImageDocument>();
+        QImage image(kSize, QImage::Format_ARGB32_Premultiplied);
+        image.fill(kCanvasColour);
+        QPainter painter(&image);
+        painter.fillRect(kFirst, kBlockColour);
+        painter.fillRect(kSecond, kSecondColour);
+        painter.end();
+        document->setBackgroundImageRep(Platform::Bitmap(image, QSizeF(kSize)));
+        document->setCanvasSize(QSizeF(kSize));
+        Platform::Error error;
+        ASSERT_TRUE(document->writeToURL(project, DocumentFileTypes::kProjectType, &error)) << error.message.toStdString();
+        Platform::UserDefaults defaults(Platform::UserDefaults::standardPath());
+        defaults.setBool(false, QString::fromLatin1(FloatyController::kShowFloatyKey));
+        defaults.synchronize();
+        editor = std::make_unique<EditorProcess>(QStringList{project});
+        ASSERT_TRUE(waitFor([&] {
+            window = editorWindow(editor->pid(), "Large");
+            return window != 0;
+        }));
+        key("ctrl+9"); // View ▸ Zoom to Fit
+        // Scaled to fit: the canvas's box on the screen keeps the picture's proportions.
+        ASSERT_TRUE(waitFor([&] {
+            canvas = boxOfColour(QGuiApplication::primaryScreen()->grabWindow(0).toImage(), kCanvasColour);
+            return canvas.width() > 200 && std::abs(canvas.width() * kSize.height() - canvas.height() * kSize.width()) <
+                                               3 * kSize.width();
+        })) << canvas.width() << "x" << canvas.height();
+    }
+    QPoint onScreen(const QPoint& pixel) const {
+        return canvas.topLeft() + QPoint(pixel.x() * canvas.width() / kSize.width(), pixel.y() * canvas.height() / kSize.height());
+    }
+    void key(const char* keys) {
+        xdotool({"windowactivate", "--sync", QString::number(window)});
+        xdotool({"key", "--clearmodifiers", QString::fromLatin1(keys)});
+    }
+
+    QTemporaryDir dir;
+    QString project;
+    std::unique_ptr<EditorProcess> editor;
+    quint32 window = 0;
+    QRect canvas;
+};
+
+TEST_F(LargeCaptureWand, ClicksInQuickSuccessionAndDeleteRightAfterActOnTheLastClickedRegion) {
+    key("ctrl+shift+w"); // Tools ▸ Magic Wand
+    // The second click clears what the first selects, whether its region has arrived or not;
+    // the third selects the second block, and Delete, pressed at once, deletes that region.
+    clickOnScreen(onScreen(kFirst.center()));
+    clickOnScreen(onScreen(kSecond.center()));
+    clickOnScreen(onScreen(kSecond.center()));
+    key("Delete");
+    ASSERT_TRUE(waitFor([&] {
+        saveAndWaitForWrite([&] { key("ctrl+s"); }, project);
+        const auto saved = readProject(project);
+        return saved && saved->flattenedObjects().size() == 1;
+    })) << "no hole in the saved project";
+    const QImage picture = savedPicture(project);
+    ASSERT_EQ(picture.size(), kSize);
+    int wrong = 0;
+    for (int y = 0; y < picture.height(); y += 2)
+        for (int x = 0; x < picture.width(); x += 2)
+            wrong += (qAlpha(picture.pixel(x, y)) == 0) != kSecond.contains(x, y);
+    EXPECT_EQ(wrong, 0) << "pixels whose transparency differs from the second block's area";
+    EXPECT_EQ(QColor(picture.pixel(kFirst.center())), kBlockColour) << "the first block was deleted too";
+}
+
 } // namespace

@@ -7,6 +7,8 @@
 #include "Platform/Core/DispatchQueue.h"
 #include "Platform/Model/ValueTransformer.h"
 #include "QuorbitEditor/Annotations/ImageGraphic.h"
+#include "QuorbitEditor/Annotations/RegularPolygonGraphic.h"
+#include "QuorbitEditor/Document/DocumentFileTypes.h"
 #include "QuorbitEditor/Annotations/SelectionGraphic.h"
 #include "QuorbitEditor/Controls/ProgressWindow.h"
 #include "QuorbitEditor/Document/ImageDocumentRenderer.h"
@@ -21,6 +23,7 @@
 
 #include <QCoreApplication>
 #include <QPainter>
+#include <QTemporaryDir>
 
 #include <future>
 
@@ -375,6 +378,59 @@ TEST_F(SelectionTools, AWandClickSelectsTheFlatRegionUnderItAndGlobalColourEvery
     EXPECT_FALSE(undo().canUndo());
 }
 
+// The flat picture the wand and the fills read is kept while the document shows the same:
+// made again after an edit, its undo and its redo, and after nothing else.
+TEST_F(SelectionTools, TheFlatPictureIsMadeAgainAfterAnEditItsUndoAndItsRedoOnly) {
+    auto shape = std::make_shared<RegularPolygonGraphic>();
+    shape->updatePointsForRect(QRectF(300, 20, 40, 30));
+    canvas->addGraphic(shape);
+    const auto picture = [&] { return canvas->renderFlatCanvasImage()->bestRepresentation().image(); };
+    const auto blockIsRed = [&] { return picture().pixelColor(130, 300 - 200) == QColor(Qt::red); };
+    qint64 kept = picture().cacheKey();
+    const auto fresh = [&] {
+        const qint64 now = picture().cacheKey();
+        const bool changed = now != kept;
+        kept = now;
+        return changed;
+    };
+    EXPECT_FALSE(fresh()) << "made again without a change";
+    // Selecting, hovering, a selection drawn over the canvas and a save show nothing new.
+    canvas->graphicsArrayController().setSelectedObjects({shape});
+    EXPECT_FALSE(fresh()) << "selecting";
+    canvas->setHoverObject(shape);
+    canvas->clearHoverObject();
+    EXPECT_FALSE(fresh()) << "hovering";
+    canvas->clearSelection();
+    EXPECT_FALSE(fresh()) << "deselecting";
+    const auto selection = click({130, 200});
+    ASSERT_TRUE(selection);
+    EXPECT_FALSE(fresh()) << "a selection";
+    QTemporaryDir dir;
+    Platform::Error error;
+    ASSERT_TRUE(document->writeToURL(dir.filePath(QStringLiteral("Kept.vistproj")), DocumentFileTypes::kProjectType,
+                                     &error));
+    document->updateChangeCount(Platform::Document::ChangeCleared);
+    EXPECT_FALSE(fresh()) << "a save";
+    EXPECT_TRUE(blockIsRed());
+
+    undo().removeAllActions();
+    undo().beginUndoGrouping();
+    canvas->deleteSelection();
+    undo().endUndoGrouping();
+    EXPECT_TRUE(fresh()) << "the delete";
+    EXPECT_FALSE(blockIsRed());
+    undo().undo();
+    EXPECT_TRUE(fresh()) << "its undo";
+    EXPECT_TRUE(blockIsRed());
+    undo().redo();
+    EXPECT_TRUE(fresh()) << "its redo";
+    EXPECT_FALSE(blockIsRed());
+    // A live object's move is a change of the document too; the picture stays until one.
+    EXPECT_FALSE(fresh());
+    shape->updatePointsForRect(QRectF(310, 20, 40, 30));
+    EXPECT_TRUE(fresh()) << "a moved object";
+}
+
 TEST_F(SelectionTools, TheWandsToleranceAndEdges) {
     EXPECT_EQ(WandSelectionTool::facadeTolerance(0), 0.01);
     EXPECT_EQ(WandSelectionTool::facadeTolerance(35), 35.0);
@@ -591,4 +647,117 @@ TEST_F(SelectionTools, AContentAwareFillOfASnappedSelectionGrowsItsOutlineUndoab
     canvas->deleteSelection();
     undo().endUndoGrouping();
     EXPECT_EQ(plain->path()->bounds(), QRectF(90, 170, 80, 60));
+}
+
+// A canvas whose clicks hold the main thread too long: a white 2000 × 1100 picture with a red
+// block at (400, 300) 200 × 100 and a blue one at (1200, 600) 150 × 150, in picture pixels.
+class LargeCanvasWand : public SelectionTools {
+protected:
+    static constexpr QRect kRed{400, 300, 200, 100};
+    static constexpr QRect kBlue{1200, 600, 150, 150};
+
+    void SetUp() override {
+        SelectionTools::SetUp();
+        QImage image(2000, 1100, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        painter.fillRect(kRed, Qt::red);
+        painter.fillRect(kBlue, Qt::blue);
+        painter.end();
+        document->setBackgroundImageRep(Platform::Bitmap(image, QSizeF(2000, 1100)));
+        document->setCanvasSize({2000, 1100});
+        wand().setWandTolerance(20);
+        defaults().removeObjectForKey(QString::fromLatin1(WandSelectionTool::kAutoFillTypeKey));
+        tools().setToolType(ShapeGraphic::ToolMagicWand);
+        ASSERT_TRUE(wand().computesRegionOffMainThread());
+    }
+    void TearDown() override {
+        defaults().removeObjectForKey(QString::fromLatin1(WandSelectionTool::kAutoFillTypeKey));
+        SelectionTools::TearDown();
+    }
+    QRgb pixelOfPicture(const QPoint& pixel) const { return pixelAt(QPointF(pixel.x(), 1100 - pixel.y())); }
+    // A click as the canvas takes it (a press and its release), at a point of the picture.
+    void clickAt(const QPoint& pixel, quint32 modifiers = 0) {
+        CanvasInputEvent press = event(CanvasInputEvent::Type::MouseDown, QPointF(pixel.x(), 1100 - pixel.y()));
+        press.modifierFlags = modifiers;
+        canvas->mouseDown(press);
+        CanvasInputEvent release = press;
+        release.type = CanvasInputEvent::Type::MouseUp;
+        canvas->mouseUp(release);
+    }
+    QList<QRectF> selectedAreas() const {
+        QList<QRectF> areas;
+        for (const auto& object : canvas->selectionsArray())
+            if (const auto selection = std::dynamic_pointer_cast<SelectionGraphic>(object); selection && selection->path())
+                areas.append(selection->path()->bounds());
+        return areas;
+    }
+    static QRectF inCanvas(const QRect& pixels) { return QRectF(pixels.x(), 1100 - pixels.y() - pixels.height(), pixels.width(), pixels.height()); }
+    bool waitForSettledClicks() {
+        return TestSupport::waitUntil([&] { return tools().pendingSelectionCount() == 0; }, std::chrono::seconds(20));
+    }
+};
+
+TEST_F(LargeCanvasWand, AClickReturnsAtOnceAndItsSelectionArrivesOnTheMainThread) {
+    clickAt(kRed.center());
+    EXPECT_EQ(tools().pendingSelectionCount(), 1);
+    EXPECT_TRUE(canvas->selectionsArray().isEmpty()) << "the region is not computed on the main thread";
+    ASSERT_TRUE(waitForSettledClicks());
+    EXPECT_EQ(selectedAreas(), QList<QRectF>{inCanvas(kRed)});
+}
+
+TEST_F(LargeCanvasWand, ANewerClickCancelsAnOlderOneAsItWouldHaveClearedItAndAShiftClickAdds) {
+    // The second click clears what the first selects, arrived or not, and selects nothing.
+    clickAt(kRed.center());
+    clickAt(kBlue.center());
+    EXPECT_EQ(tools().pendingSelectionCount(), 0) << "the older click is still being computed";
+    ASSERT_TRUE(waitForSettledClicks());
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(selectedAreas().isEmpty()) << "the older click's region arrived after the newer click";
+
+    clickAt(kBlue.center());
+    clickAt(kRed.center(), CanvasModifierFlags::Shift);
+    EXPECT_EQ(tools().pendingSelectionCount(), 2);
+    ASSERT_TRUE(waitForSettledClicks());
+    EXPECT_EQ(selectedAreas(), (QList<QRectF>{inCanvas(kBlue), inCanvas(kRed)})) << "in the order of the clicks";
+}
+
+TEST_F(LargeCanvasWand, DeleteRightAfterAClickDeletesTheClickedRegion) {
+    clickAt(kRed.center());
+    ASSERT_EQ(tools().pendingSelectionCount(), 1);
+    undo().beginUndoGrouping();
+    canvas->deleteSelection();
+    undo().endUndoGrouping();
+    EXPECT_EQ(tools().pendingSelectionCount(), 0);
+    EXPECT_TRUE(canvas->selectionsArray().isEmpty());
+    EXPECT_EQ(qAlpha(pixelAt(QPointF(kRed.center().x(), 1100 - kRed.center().y()))), 0) << "the block's hole";
+    EXPECT_EQ(QColor(pixelAt(QPointF(kRed.left() - 3, 1100 - kRed.center().y()))), QColor(Qt::white));
+    EXPECT_EQ(QColor(pixelAt(QPointF(kBlue.center().x(), 1100 - kBlue.center().y()))), QColor(Qt::blue));
+    // The result that is still posted to the main thread changes nothing more.
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(canvas->selectionsArray().isEmpty());
+}
+
+TEST_F(LargeCanvasWand, AContentAwareDeleteShowsTheHoleAtOnceAndItsFillWhenItArrives) {
+    wand().setAutoFillType(SelectionGraphic::ContentAwareFill);
+    clickAt(kRed.center());
+    undo().beginUndoGrouping();
+    canvas->deleteSelection();
+    undo().endUndoGrouping();
+    ASSERT_EQ(flatFills().size(), 1);
+    const auto fill = flatFills().first();
+    EXPECT_FALSE(fill->image().has_value()) << "the fill was made on the main thread";
+    EXPECT_EQ(qAlpha(pixelOfPicture(kRed.center())), 0) << "the hole meanwhile";
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return fill->image().has_value(); }, std::chrono::seconds(20)));
+    EXPECT_FALSE(fill->transparentPath().has_value());
+    for (const QPoint& p : {kRed.center(), kRed.topLeft() + QPoint(2, 2), kRed.bottomRight() - QPoint(2, 2)}) {
+        const QColor colour(pixelOfPicture(p));
+        EXPECT_GT(colour.red(), 240) << p.x() << "," << p.y();
+        EXPECT_GT(colour.blue(), 240) << p.x() << "," << p.y();
+        EXPECT_EQ(colour.alpha(), 255);
+    }
+    EXPECT_EQ(QColor(pixelOfPicture(kBlue.center())), QColor(Qt::blue));
+    // Undone, the block is back.
+    EXPECT_GE(undoAll(), 1);
+    EXPECT_EQ(QColor(pixelOfPicture(kRed.center())), QColor(Qt::red));
 }

@@ -29,6 +29,9 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <optional>
+
 using EditorDesktop::screenshot;
 
 namespace {
@@ -62,6 +65,22 @@ QImage savedPicture(const std::shared_ptr<ImageDocument>& document) {
 bool close(const QColor& a, const QColor& b) {
     return std::abs(a.red() - b.red()) <= 12 && std::abs(a.green() - b.green()) <= 12 &&
            std::abs(a.blue() - b.blue()) <= 12;
+}
+
+// The Smart Move switch in the Move tool's sidebar panel: its track, off, is the one place of
+// this grey right of the canvas.
+std::optional<QRect> smartMoveSwitch(const QRect& canvas) {
+    QRect track;
+    const bool found = waitFor([&] {
+        const QImage shot = screenshot();
+        track = QRect();
+        for (int y = std::max(0, canvas.top() - 60); y < std::min(shot.height(), canvas.bottom() + 200); ++y)
+            for (int x = canvas.right() + 20; x < shot.width(); ++x)
+                if (QColor(shot.pixel(x, y)) == QColor(205, 208, 214))
+                    track |= QRect(x, y, 1, 1);
+        return track.width() >= 20 && track.width() <= 60 && track.height() <= 30;
+    });
+    return found ? std::optional<QRect>(track) : std::nullopt;
 }
 
 class SmartMoveInTheEditor : public ::testing::Test {
@@ -133,19 +152,9 @@ protected:
 
 TEST_F(SmartMoveInTheEditor, FoundObjectsAreDraggedDeletedAndReplacedWithText) {
     key("ctrl+shift+m"); // Tools ▸ Move
-    // The Smart Move switch in the sidebar: its track, off, is the one place of this grey
-    // right of the canvas.
-    QRect track;
-    ASSERT_TRUE(waitFor([&] {
-        const QImage shot = screenshot();
-        track = QRect();
-        for (int y = std::max(0, canvas.top() - 60); y < std::min(shot.height(), canvas.bottom() + 200); ++y)
-            for (int x = canvas.right() + 20; x < shot.width(); ++x)
-                if (QColor(shot.pixel(x, y)) == QColor(205, 208, 214))
-                    track |= QRect(x, y, 1, 1);
-        return track.width() >= 20 && track.width() <= 60 && track.height() <= 30;
-    })) << "no Smart Move switch in the Move tool's panel";
-    clickOnScreen(track.center());
+    const std::optional<QRect> track = smartMoveSwitch(canvas);
+    ASSERT_TRUE(track) << "no Smart Move switch in the Move tool's panel";
+    clickOnScreen(track->center());
 
     // Detection ends with the pulsing outline round what it found.
     const bool outlined = waitFor([&] { return outlinePixels(screenshot(), kIcon) > 40; }, 60);
@@ -205,6 +214,151 @@ TEST_F(SmartMoveInTheEditor, FoundObjectsAreDraggedDeletedAndReplacedWithText) {
     screenshot().copy(canvas.adjusted(-20, -20, 20, 20)).save(dir.filePath("replaced.png"));
     EXPECT_TRUE(replaced) << "no text object reading the word; read \"" << read.toStdString() << "\"; see "
                           << dir.filePath("replaced.png").toStdString();
+    EXPECT_TRUE(editor->quit(window));
+}
+
+
+// A capture of 2880 × 1800 pixels whose detection takes seconds: rows of labelled buttons with
+// an icon under each, shown scaled to fit the window.
+class LargeScreenshotSmartMove : public ::testing::Test {
+protected:
+    void SetUp() override {
+        QuorbitAnnotations::registerAll();
+        QuorbitDocument::registerAll();
+        project = dir.filePath("Large.vistproj");
+        auto document = std::make_shared<ImageDocument>();
+        QImage image(2880, 1800, QImage::Format_ARGB32_Premultiplied);
+        image.fill(kWindowColour);
+        QPainter painter(&image);
+        QFont font(QStringLiteral("DejaVu Sans"));
+        font.setPixelSize(26);
+        painter.setFont(font);
+        const char* const labels[] = {"Open", "Save", "Share", "Print", "Export", "Close"};
+        for (int row = 0; row < 10; ++row)
+            for (int column = 0; column < 12; ++column) {
+                const QRect button(60 + column * 230, 80 + row * 170, 190, 60);
+                painter.fillRect(button, QColor::fromHsv((row * 12 + column) * 11 % 360, 150, 210));
+                painter.setPen(Qt::black);
+                painter.drawText(button, Qt::AlignCenter, QString::fromLatin1(labels[(row + column) % 6]));
+                painter.fillRect(button.left() + 70, button.bottom() + 20, 48, 48, kIconColour);
+            }
+        painter.end();
+        document->setBackgroundImageRep(Platform::Bitmap(image, QSizeF(2880, 1800)));
+        document->setCanvasSize(QSizeF(2880, 1800));
+        Platform::Error error;
+        ASSERT_TRUE(document->writeToURL(project, DocumentFileTypes::kProjectType, &error)) << error.message.toStdString();
+        Platform::UserDefaults defaults(Platform::UserDefaults::standardPath());
+        defaults.setBool(false, QString::fromLatin1(FloatyController::kShowFloatyKey));
+        defaults.synchronize();
+        editor = std::make_unique<EditorProcess>(QStringList{project});
+        ASSERT_TRUE(waitFor([&] {
+            window = editorWindow(editor->pid(), "Large");
+            return window != 0;
+        }));
+        ASSERT_TRUE(waitFor([&] {
+            canvas = boxOfColour(screenshot(), kWindowColour);
+            return canvas.width() > 300 && canvas.height() > 150;
+        })) << canvas.width() << "x" << canvas.height();
+        xdotool({"windowactivate", "--sync", QString::number(window)});
+        xdotool({"key", "--clearmodifiers", "ctrl+9"}); // View ▸ Zoom to Fit
+        ASSERT_TRUE(waitFor([&] {
+            canvas = boxOfColour(screenshot(), kWindowColour);
+            return canvas.width() > 300 && std::abs(canvas.width() * 1800 - canvas.height() * 2880) < 3 * 2880;
+        })) << canvas.width() << "x" << canvas.height();
+        xdotool({"key", "--clearmodifiers", "ctrl+shift+m"}); // Tools ▸ Move
+        const std::optional<QRect> found = smartMoveSwitch(canvas);
+        ASSERT_TRUE(found) << "no Smart Move switch in the Move tool's panel";
+        track = *found;
+    }
+    // Switches Smart Move on and waits for the detection's sheet; 0 when none showed.
+    quint32 switchOnAndWaitForTheSheet() {
+        const QList<quint32> before = visibleWindowsOfProcess(editor->pid());
+        clickTheSwitch();
+        quint32 sheet = 0;
+        waitFor([&] {
+            for (const quint32 shown : visibleWindowsOfProcess(editor->pid()))
+                if (!before.contains(shown))
+                    sheet = shown;
+            return sheet != 0;
+        });
+        return sheet;
+    }
+    bool sheetGone(quint32 sheet) const { return !visibleWindowsOfProcess(editor->pid()).contains(sheet); }
+    // A click on the switch, the pointer then moved off it so that it shows no hover.
+    void clickTheSwitch() {
+        clickOnScreen(track.center());
+        const QPoint away = track.center() + QPoint(0, 120);
+        xdotool({"mousemove", "--sync", QString::number(away.x()), QString::number(away.y())});
+    }
+    // Pixels of the canvas that differ clearly from `before`.
+    int differing() const {
+        const QImage now = screenshot().copy(canvas);
+        int count = 0;
+        for (int y = 0; y < std::min(now.height(), before.height()); ++y)
+            for (int x = 0; x < std::min(now.width(), before.width()); ++x) {
+                const QColor a = now.pixelColor(x, y), b = before.pixelColor(x, y);
+                count += std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue()) > 60;
+            }
+        return count;
+    }
+    // The switch shows no blue along its track (on, its track is the theme's blue).
+    bool switchIsOff() const {
+        const QImage shot = screenshot();
+        for (int x = track.left() + 2; x < track.right() - 1; ++x) {
+            const QColor c = shot.pixelColor(x, track.center().y());
+            if (c.blue() > c.red() + 60)
+                return false;
+        }
+        return true;
+    }
+
+    QTemporaryDir dir;
+    QString project;
+    std::unique_ptr<EditorProcess> editor;
+    quint32 window = 0;
+    QRect canvas;
+    QRect track;
+    // The canvas as it looked at a moment a test chose.
+    QImage before;
+};
+
+TEST_F(LargeScreenshotSmartMove, QuittingWhileADetectionRunsEndsTheEditorCleanly) {
+    const quint32 sheet = switchOnAndWaitForTheSheet();
+    ASSERT_NE(sheet, 0u) << "no detection sheet";
+    // The quit a session's end or the capture helper asks for, while the sheet is up.
+    ASSERT_EQ(::kill(pid_t(editor->pid()), SIGTERM), 0);
+    ASSERT_TRUE(editor->process().waitForFinished(30000)) << "the editor hung at quit";
+    EXPECT_EQ(editor->process().exitStatus(), QProcess::NormalExit) << "the editor crashed at quit";
+    EXPECT_EQ(editor->process().exitCode(), 0);
+}
+
+TEST_F(LargeScreenshotSmartMove, CancelDuringASecondDetectionSwitchesSmartMoveOffAndClearsTheOutline) {
+    const quint32 first = switchOnAndWaitForTheSheet();
+    ASSERT_NE(first, 0u) << "no detection sheet";
+    ASSERT_TRUE(waitFor([&] { return sheetGone(first); }, 120)) << "the first detection did not end";
+    ASSERT_FALSE(switchIsOff());
+    // Off: the canvas without an outline, as it is drawn after a detection.
+    clickTheSwitch();
+    const bool off = waitFor([&] { return switchIsOff(); }, 10);
+    screenshot().copy(EditorDesktop::windowGeometry(window)).save(dir.filePath("switched-off.png"));
+    ASSERT_TRUE(off) << "Smart Move did not switch off; see " << dir.filePath("switched-off.png").toStdString();
+    ASSERT_TRUE(waitFor([&] {
+        const QImage now = screenshot().copy(canvas);
+        const bool same = now == before;
+        before = now;
+        return same;
+    }));
+    // On again: a second detection, cancelled from its sheet with Escape.
+    const quint32 second = switchOnAndWaitForTheSheet();
+    ASSERT_NE(second, 0u) << "no sheet for the second detection";
+    xdotool({"windowactivate", "--sync", QString::number(second)});
+    xdotool({"key", "Escape"});
+    ASSERT_TRUE(waitFor([&] { return sheetGone(second); })) << "Cancel left the sheet up";
+    EXPECT_TRUE(waitFor([&] { return switchIsOff(); })) << "Cancel left Smart Move on";
+    // No outline stays over the canvas.
+    const bool cleared = waitFor([&] { return differing() == 0; });
+    screenshot().copy(canvas).save(dir.filePath("cancelled.png"));
+    EXPECT_TRUE(cleared) << differing() << " pixels differ; see " << dir.filePath("cancelled.png").toStdString();
     EXPECT_TRUE(editor->quit(window));
 }
 

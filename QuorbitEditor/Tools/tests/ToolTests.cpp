@@ -9,6 +9,8 @@
 #include "QuorbitEditor/Annotations/LineGraphic.h"
 #include "QuorbitEditor/Annotations/RegularPolygonGraphic.h"
 #include "QuorbitEditor/Annotations/TextGraphic.h"
+#include "QuorbitEditor/EditorCanvas/CanvasInAppTriggers.h"
+#include "Platform/Desktop/MemoryPasteboard.h"
 #include "QuorbitEditor/Tools/FilterTool.h"
 #include "QuorbitEditor/Tools/LineTool.h"
 #include "QuorbitEditor/Tools/RegularPolygonTool.h"
@@ -291,6 +293,34 @@ TEST_F(ToolCanvas, ShapeAndBlurFreeformStylesDrawOnClickAndAnOutlineFollowsTheLi
     EXPECT_TRUE(blur.shouldDrawOnClick());
     defaults().removeObjectForKey(QStringLiteral("PolygonToolSettingsKey"));
     defaults().removeObjectForKey(QStringLiteral("filterToolSettingsKey"));
+}
+
+TEST_F(ToolCanvas, AKeptShapeANewSelectionAndCopyAllReportTheirInAppTriggers) {
+    QStringList reported;
+    const auto previous = CanvasInAppTriggers::setHandler([&](const QString& trigger) { reported << trigger; });
+    Platform::MemoryPasteboard pasteboard;
+    ImageController::setPasteboardForTesting(&pasteboard);
+
+    RegularPolygonTool shape;
+    shape.setSetting(qint64(0), QStringLiteral("style"));
+    ASSERT_FALSE(shape.shouldDrawOnClick());
+    // A click without movement keeps nothing and reports nothing; a drag does.
+    EXPECT_FALSE(shape.finalize(shape.createShapeGraphicAtPoint({50, 50}), true));
+    EXPECT_TRUE(reported.isEmpty()) << reported.join(QLatin1Char(',')).toStdString();
+    const auto dragged = shape.createShapeGraphicAtPoint({50, 50});
+    dragged->setPoints({{50, 50}, {90, 80}});
+    EXPECT_TRUE(shape.finalize(dragged, true));
+
+    const auto selection = ToolController::listOfTools().value(ShapeGraphic::ToolSelection);
+    ASSERT_NE(selection, nullptr);
+    EXPECT_NE(selection->createShapeGraphicAtPoint({10, 10}), nullptr);
+    canvas->copyAll();
+
+    EXPECT_EQ(reported, (QStringList{QStringLiteral("Editor: Shape Tool"), QStringLiteral("Editor: Normal Selection"),
+                                     QStringLiteral("Sharing: Copy")}));
+    ImageController::setPasteboardForTesting(nullptr);
+    CanvasInAppTriggers::setHandler(previous);
+    defaults().removeObjectForKey(QStringLiteral("PolygonToolSettingsKey"));
 }
 
 TEST_F(ToolCanvas, TheMoveToolTakesOnlyItsCapabilityKeys) {

@@ -302,6 +302,22 @@ float ImageUtilities::CalculateAvgMean(const cv::Mat* image) {
 }
 
 cv::Mat ImageUtilities::FillSelectionMaskHoles(const cv::Mat& mask) {
+    // Holes lie inside the box of the selected pixels: only that part is filled (framed by one
+    // empty pixel, as the whole would be), so a small object of a large picture costs what its
+    // box costs rather than a flood over the whole picture.
+    if (mask.type() == CV_8UC1 && !mask.empty()) {
+        const cv::Rect box = cv::boundingRect(mask);
+        cv::Mat result = cv::Mat::zeros(mask.rows, mask.cols, CV_8UC1);
+        if (box.area() > 0 && box.area() < mask.rows * mask.cols)
+            FillSelectionMaskHolesOfWhole(mask(box)).copyTo(result(box));
+        else if (box.area() > 0)
+            return FillSelectionMaskHolesOfWhole(mask);
+        return result;
+    }
+    return FillSelectionMaskHolesOfWhole(mask);
+}
+
+cv::Mat ImageUtilities::FillSelectionMaskHolesOfWhole(const cv::Mat& mask) {
     const cv::Mat framed = InflateMat(mask, 1);
     cv::Mat outside = framed.clone();
     cv::floodFill(outside, cv::Point(0, 0), cv::Scalar(255), nullptr, cv::Scalar(0),

@@ -27,6 +27,8 @@ public:
     static float CalculateAvgMean(const cv::Mat* image);
     // Every pixel not 4-connected to the border through unselected pixels becomes selected.
     static cv::Mat FillSelectionMaskHoles(const cv::Mat& mask);
+    // The same over the whole matrix, however few pixels are selected.
+    static cv::Mat FillSelectionMaskHolesOfWhole(const cv::Mat& mask);
     static cv::Mat InflateMat(const cv::Mat& mask, int border);
     static cv::Mat DeflateMat(const cv::Mat& mask, int border);
     // Grown by a square of 2n + 1; n < 1 gives the mask itself, sharing its pixels.
