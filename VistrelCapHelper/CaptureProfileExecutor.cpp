@@ -895,6 +895,46 @@ void CaptureProfileExecutor::videoCaptureFinished(const std::shared_ptr<VistrelV
     }
 }
 
+std::optional<QString> CaptureProfileExecutor::writeCaptureInfo(const std::shared_ptr<VistrelCapture>& capture,
+                                                                Platform::Error* error) {
+    if (!capture)
+        return std::nullopt;
+    auto& shared = VistrelSharedUserDefaults::standardUserDefaults();
+    const bool edit = m_currentProfile ? m_currentProfile->previewInEditor
+                                       : shared.boolForKey(QLatin1String(keySharedPref_EditAfterCapture));
+    const CaptureTaskList tasks =
+        m_currentProfile ? m_currentProfile->captureTasks.value_or(CaptureTaskList()) : CaptureTaskList();
+    if (edit && m_currentProfile) {
+        capture->setCaptureEffectTasks(m_currentProfile->captureEffectTasks.value_or(CaptureTaskList()));
+        capture->setCaptureTasks(tasks);
+    }
+    const auto path = CaptureArchive::writePendingCapture(*capture, error);
+    if (!path)
+        return std::nullopt;
+    Platform::log(QStringLiteral("Capture written to %@"), *path);
+    const QString written = *path;
+    Platform::DispatchQueue::main()->async([this, alive = std::weak_ptr<bool>(m_alive), capture, edit, tasks, written] {
+        if (alive.expired())
+            return;
+        if (m_delegate)
+            m_delegate->captureFinishedShouldEdit(edit);
+        if (edit) {
+            if (m_delegate)
+                m_delegate->openCaptureWithEditor(written);
+            return;
+        }
+        if (tasks.isEmpty())
+            return;
+        Platform::after(std::chrono::milliseconds(500), Platform::DispatchQueue::main(), [capture, tasks, written] {
+            if (auto image = std::dynamic_pointer_cast<VistrelImageCapture>(capture))
+                executeCaptureTasks(written, *image, tasks);
+            else if (auto video = std::dynamic_pointer_cast<VistrelVideoCapture>(capture))
+                executeCaptureTasks(*video, tasks);
+        });
+    });
+    return path;
+}
+
 QString CaptureProfileExecutor::temporaryShareFilePath(const QString& archivePath) {
     return QDir(URLVistrelDirectories::vistrelSharedTemporaryURL())
         .filePath(QFileInfo(archivePath).completeBaseName() + QStringLiteral(".png"));

@@ -181,6 +181,11 @@ public:
     void videoCaptureFinished(const std::shared_ptr<VistrelVideoCapture>& capture) override;
     void videoRecordingStarted() override;
     void videoRecordingStopped() override;
+    // A capture that came from elsewhere (a phone): written into the pending folder like the
+    // helper's own, with the current preset's tasks when it is to be edited (the preset's
+    // choice, else the shared edit-after-capture setting), then handed to the editor, or to
+    // the preset's share tasks half a second later. Its path; none with the error.
+    std::optional<QString> writeCaptureInfo(const std::shared_ptr<VistrelCapture>& capture, Platform::Error* error);
 
     // Puts the capture's PNG on the clipboard; false when it could not.
     bool copyImageToClipboard(const VistrelImageCapture& capture);

@@ -327,7 +327,16 @@ void VistrelCapHelperServer::addOperations() {
     server.addOperation(Ops::cancelRecording, command(&VistrelCapHelperServer::cancelRecording));
     server.addOperation(Ops::startRecording, command(&VistrelCapHelperServer::startRecording));
     server.addOperation(Ops::toggleRecorderHUD, command(&VistrelCapHelperServer::toggleRecorderHUD));
-    server.addOperation(Ops::showVistrelConnectInfo, noteStandIn("showVistrelConnectInfo:"));
+    server.addOperation(Ops::showVistrelConnectInfo, [this, noteStandIn](const QVariantList& arguments, Platform::Error* error) {
+        if (!m_vistrelConnectInfo)
+            return noteStandIn("showVistrelConnectInfo:")(arguments, error);
+        // The call returns at once; the window opens on the next turn of the loop.
+        QTimer::singleShot(0, m_workspaceMonitor, [this] {
+            if (m_vistrelConnectInfo)
+                m_vistrelConnectInfo();
+        });
+        return std::optional<QVariant>(QVariant());
+    });
     server.addOperation(Ops::showHowToCaptureOnboarding, [this](const QVariantList&, Platform::Error*) {
         showHowToCaptureOnboarding();
         return std::optional<QVariant>(QVariant());

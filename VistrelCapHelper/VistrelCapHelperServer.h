@@ -107,6 +107,8 @@ public:
     // goes on with the capture, `cancel` ends it ("Learn More" opens the panoramic help first).
     void displayPanoramicScrollingTutorialWithCompletion(std::function<void()> completion, std::function<void()> cancel);
     CaptureTutorial* tutorialWindowController() const { return m_tutorialWindowController.get(); }
+    // The editor's request to show how to connect a mobile device: the sharing window opens.
+    void setVistrelConnectInfoHandler(std::function<void()> handler) { m_vistrelConnectInfo = std::move(handler); }
     // Told when a capture starts (true) and when it is cleaned up (false).
     void setCaptureCourseHandler(std::function<void(bool running)> handler) { m_captureCourse = std::move(handler); }
 
@@ -196,6 +198,7 @@ private:
     bool m_asking = false;
     bool m_quitDeclined = false;
     std::function<void()> m_howToCaptureOnboarding;
+    std::function<void()> m_vistrelConnectInfo;
     std::function<void(bool)> m_captureCourse;
     CaptureTutorialMaker m_tutorialMaker;
     std::unique_ptr<CaptureTutorial> m_tutorialWindowController;

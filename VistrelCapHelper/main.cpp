@@ -1,8 +1,11 @@
 #include "Common/Cloud/VistrelCloud.h"
+#include "Common/VistrelCommon/Foundation/Constants.h"
 #include "Common/VistrelCommon/Settings/VistrelSharedUserDefaults.h"
 #include "Common/VistrelLink/VistrelProcesses.h"
 #include "Platform/Core/Bundle.h"
 #include "Platform/Desktop/Application.h"
+#include "Platform/Desktop/SleepWakeSource.h"
+#include "Platform/Desktop/UserNotifications.h"
 #include "VistrelCapHelper/CameraCaptureWindowController.h"
 #include "VistrelCapHelper/CaptureProfileExecutor.h"
 #include "VistrelCapHelper/CaptureUI/CaptureHelpWindowController.h"
@@ -17,6 +20,9 @@
 #include "VistrelCapHelper/Recording/Panels/VideoCountdownController.h"
 #include "VistrelCapHelper/Recording/Panels/VideoSelectionViewController.h"
 #include "VistrelCapHelper/VistrelCapHelperServer.h"
+#include "VistrelCapHelper/VistrelConnectController.h"
+
+#include <QGuiApplication>
 
 #include <QStringList>
 
@@ -104,7 +110,27 @@ int main(int argc, char** argv) {
     server->setCaptureCourseHandler([&surfaces](bool running) { surfaces.captureCourseChanged(running); });
     server->setRecordingCourseHandler([&surfaces](bool recording) { surfaces.recordingCourseChanged(recording); });
     surfaces.applicationDidFinishLaunching();
+    // Mobile sharing: the server runs from now on while its switch is on.
+    Platform::UserNotifications connectNotices(QString::fromLatin1(Constants::VistrelBundleName));
+    VistrelConnectController::Services connect;
+    connect.showProgress = [&surfaces](double fraction) { surfaces.statusItem().showProgress(fraction); };
+    connect.endProgress = [&surfaces] { surfaces.statusItem().endProgress(); };
+    connect.notify = [&connectNotices](const QString& title, const QString& text) {
+        connectNotices.deliver({title, text, {}, {}, -1});
+    };
+    connect.writeCaptureInfo = [&executor](const std::shared_ptr<VistrelCapture>& capture, Platform::Error* error) {
+        return executor.writeCaptureInfo(capture, error);
+    };
+    connect.sleepWake = Platform::SleepWakeSource::system();
+    connect.alternateKeyHeld = [] { return QGuiApplication::queryKeyboardModifiers().testFlag(Qt::AltModifier); };
+    VistrelConnectController::setSharedInstance(VistrelConnectController::create(std::move(connect)));
+    server->setVistrelConnectInfoHandler([] {
+        if (auto* controller = VistrelConnectController::sharedInstance())
+            controller->showConnectMobileDevicesPanel();
+    });
     const int code = application.exec();
+    server->setVistrelConnectInfoHandler({});
+    VistrelConnectController::setSharedInstance(nullptr);
     // The surfaces go before the server: it tells them nothing more.
     server->setCaptureCourseHandler({});
     server->setRecordingCourseHandler({});

@@ -43,6 +43,11 @@ inline constexpr std::int64_t kMaxThemeFileBytes = 16LL * 1024 * 1024; // 16 MiB
 inline constexpr int kMaxThemeEntries = 100000; // quick styles or colours of one file
 inline constexpr int kMaxThemeJsonNesting = 16;  // a theme file is three levels deep
 
+// A file a paired phone sends: larger announced bodies are refused before a byte is read, and
+// so is one that would leave less than the spare room free on the receiving volume.
+inline constexpr std::int64_t kMaxConnectUploadBytes = 2LL * 1024 * 1024 * 1024; // 2 GiB
+inline constexpr std::int64_t kConnectUploadSpareBytes = 100LL * 1000 * 1000;    // 100 MB
+
 // Pixels per point of a screen: desktops scale by 1 to 4; captures claiming more came from
 // no screen.
 inline constexpr double kMaxScreenScale = 8;

@@ -28,6 +28,7 @@
 #include <QWindow>
 
 #include <thread>
+#include <utility>
 
 namespace Ops = EditorResponseOperations;
 namespace HelperOps = CaptureHelperOperations;
@@ -254,10 +255,15 @@ bool CaptureUIController::connectToCaptureHelper() {
 }
 
 void CaptureUIController::showHowToCaptureOnboarding() {
+    whenHelperConnected([this] { showCaptureOnboarding(); });
+}
+
+void CaptureUIController::whenHelperConnected(std::function<void()> request) {
     if (connectToCaptureHelper()) {
-        showCaptureOnboarding();
+        request();
         return;
     }
+    m_pendingHelperRequest = std::move(request);
     if (m_delegate.launchCaptureHelper)
         m_delegate.launchCaptureHelper();
     m_onboardingPollStart = m_clock->monotonicNow();
@@ -267,18 +273,24 @@ void CaptureUIController::showHowToCaptureOnboarding() {
 void CaptureUIController::pollHelperConnected() {
     if (connectToCaptureHelper()) {
         m_onboardingPoll.cancel();
-        showCaptureOnboarding();
+        if (auto request = std::exchange(m_pendingHelperRequest, {}))
+            request();
         return;
     }
     if (m_clock->monotonicNow() - m_onboardingPollStart > std::chrono::seconds(5)) {
         Platform::log(QStringLiteral("The capture helper did not answer; nothing is shown"));
         m_onboardingPoll.cancel();
+        m_pendingHelperRequest = {};
     }
 }
 
 void CaptureUIController::showCaptureOnboarding() {
     // Every desktop here shows the helper's windows: the panel always opens.
     callHelper(HelperOps::showHowToCaptureOnboarding);
+}
+
+void CaptureUIController::showVistrelConnectWindow() {
+    whenHelperConnected([this] { callHelper(HelperOps::showVistrelConnectInfo, {QVariant()}); });
 }
 
 bool CaptureUIController::isCaptureHelperConnected() {

@@ -72,6 +72,9 @@ public:
     // helper not linked yet is started and asked as soon as it answers, every 0.1 s for at
     // most 5 s.
     void showHowToCaptureOnboarding();
+    // File ▸ Connect Mobile Device...: the helper shows its mobile-sharing window; a helper
+    // not linked yet is started and asked as the Capture button's request is.
+    void showVistrelConnectWindow();
     void setClockForTesting(Platform::Clock* clock) { m_clock = clock; }
 
     // What the helper calls.
@@ -110,11 +113,15 @@ private:
 
     void showCaptureOnboarding();
     void pollHelperConnected();
+    // Starts the helper when none is linked and runs `request` once it answers (at once when
+    // linked), asking every 0.1 s for at most 5 s.
+    void whenHelperConnected(std::function<void()> request);
 
     Delegate m_delegate;
     Platform::Clock* m_clock = &Platform::Clock::system();
     Platform::Timer m_onboardingPoll;
     std::chrono::milliseconds m_onboardingPollStart{0};
+    std::function<void()> m_pendingHelperRequest;
     std::unique_ptr<Platform::RemoteObjectServer> m_server;
     std::shared_ptr<Platform::RemoteObjectProxy> m_captureServer;
     QList<QPointer<QWidget>> m_hiddenWindows;

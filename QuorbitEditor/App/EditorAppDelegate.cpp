@@ -525,7 +525,7 @@ EditorAppDelegate::applicationCommands(EditorWindow& window, std::function<void(
         "showVistrelAboutBox:", "hide:", "showEditor:", "enterFullScreen:", "showHelp:",
         "showHelpForKeyboardShortcuts:", "openFeedbackURL:", "openProductSupportURL:",
         "openLearningCenterURL:", "exportTheme:", "openShareHistoryWindow:", "openCaptureUIToolbarItemPressed",
-        "quickStartVideosPressed:", "whatsNew:"};
+        "showVistrelConnectWindow:", "quickStartVideosPressed:", "whatsNew:"};
     EditorWindow* editor = &window;
     return {QStringLiteral("application"),
             [](const QString& action) { return actions.contains(action); },
@@ -561,6 +561,9 @@ EditorAppDelegate::applicationCommands(EditorWindow& window, std::function<void(
                                                                       QStringLiteral("Editor"));
                     if (CaptureUIController* link = CaptureUIController::sharedController())
                         link->showHowToCaptureOnboarding();
+                } else if (action == QLatin1String("showVistrelConnectWindow:")) {
+                    if (CaptureUIController* link = CaptureUIController::sharedController())
+                        link->showVistrelConnectWindow();
                 } else if (action == QLatin1String("openShareHistoryWindow:"))
                     SharingManagerEditor::sharedMangerEditor().openShareHistoryWindow();
                 else if (action == QLatin1String("exportTheme:")) {

@@ -28,6 +28,7 @@ const QList<EditorMenuItem>& items() {
         {"File", "export:", QT_TRANSLATE_NOOP("EditorMenus", "Export..."), "Ctrl+Shift+E"},
         {"File", "printDocument:", QT_TRANSLATE_NOOP("EditorMenus", "Print..."), "Ctrl+P"},
         {"File", nullptr, nullptr, nullptr},
+        {"File", "showVistrelConnectWindow:", QT_TRANSLATE_NOOP("EditorMenus", "Connect Mobile Device..."), ""},
         {"File", "importToLibrary:", QT_TRANSLATE_NOOP("EditorMenus", "Import..."), ""},
         {"File", "importTranslation:", QT_TRANSLATE_NOOP("EditorMenus", "Import Translation..."), ""},
         {"File", "importStampsAskUser:", QT_TRANSLATE_NOOP("EditorMenus", "Import Stamps..."), ""},

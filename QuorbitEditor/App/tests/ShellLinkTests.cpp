@@ -285,19 +285,23 @@ TEST(PreferencesWindowRequests, TheHelpersUpdateCheckRunsTheEditorsUpdateClient)
 }
 
 TEST(CaptureOnboardingRequest, AHelperNotLinkedIsStartedAndAskedEveryTenthOfASecondForFiveSeconds) {
-    // No session bus here: the helper never answers.
-    Platform::ManualClock clock;
-    int launches = 0;
-    CaptureUIController::Delegate delegate;
-    delegate.launchCaptureHelper = [&] { ++launches; };
-    CaptureUIController controller(delegate);
-    controller.setClockForTesting(&clock);
-    controller.showHowToCaptureOnboarding();
-    EXPECT_EQ(launches, 1);
-    EXPECT_EQ(clock.pendingTimerCount(), 1);
-    clock.advance(std::chrono::milliseconds(4900));
-    EXPECT_EQ(clock.pendingTimerCount(), 1) << "still asking";
-    clock.advance(std::chrono::milliseconds(300));
-    EXPECT_EQ(clock.pendingTimerCount(), 0) << "given up after five seconds";
-    EXPECT_EQ(launches, 1);
+    // No session bus here: the helper never answers. The Capture button and File ▸ Connect
+    // Mobile Device... ask alike.
+    for (const bool connect : {false, true}) {
+        SCOPED_TRACE(connect ? "connect mobile device" : "capture onboarding");
+        Platform::ManualClock clock;
+        int launches = 0;
+        CaptureUIController::Delegate delegate;
+        delegate.launchCaptureHelper = [&] { ++launches; };
+        CaptureUIController controller(delegate);
+        controller.setClockForTesting(&clock);
+        connect ? controller.showVistrelConnectWindow() : controller.showHowToCaptureOnboarding();
+        EXPECT_EQ(launches, 1);
+        EXPECT_EQ(clock.pendingTimerCount(), 1);
+        clock.advance(std::chrono::milliseconds(4900));
+        EXPECT_EQ(clock.pendingTimerCount(), 1) << "still asking";
+        clock.advance(std::chrono::milliseconds(300));
+        EXPECT_EQ(clock.pendingTimerCount(), 0) << "given up after five seconds";
+        EXPECT_EQ(launches, 1);
+    }
 }

@@ -1,0 +1,51 @@
+// The pairing record over the helper's own preferences and a keyring of the test's own.
+#include "Libraries/KRVConnect/KRVConnectServer/KRVConnectServerDatabase.h"
+#include "Platform/Core/UserDefaults.h"
+#include "Platform/Ipc/SecretStore.h"
+#include "TestSupport/KeyringDaemon.h"
+#include "TestSupport/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(ConnectKeyring, ASecretIsKeptInTheKeyringOnlyAndAPairingOutlivesTheRun) {
+    {
+        // No keyring runs yet: the pairing works for the run and is written nowhere.
+        auto alone = KRVConnectServerDatabase::database();
+        const auto runOnly = alone->addPairing();
+        EXPECT_TRUE(runOnly.forThisRunOnly);
+        EXPECT_FALSE(alone->pairingsPersist());
+        EXPECT_TRUE(alone->hasQRCodeID(runOnly.identifier));
+        EXPECT_FALSE(KRVConnectServerDatabase::database()->hasQRCodeID(runOnly.identifier));
+    }
+    TestSupport::KeyringDaemon keyring;
+    ASSERT_TRUE(keyring.waitUntilReady());
+    auto database = KRVConnectServerDatabase::database();
+    const auto pairing = database->addPairing();
+    EXPECT_FALSE(pairing.forThisRunOnly);
+    EXPECT_TRUE(database->pairingsPersist());
+    database->confirm(pairing.identifier);
+    ASSERT_TRUE(TestSupport::waitUntil([&] {
+        const QVariantList kept = Platform::UserDefaults::standardUserDefaults()
+                                      .dictionaryForKey(QLatin1String(KRVConnectServerDatabase::kPreferenceKey))
+                                      .value(QStringLiteral("pairings"))
+                                      .toList();
+        return !kept.isEmpty() && kept.first().toMap().value(QStringLiteral("confirmed")).toBool();
+    }));
+    // The preferences hold the identifier, never the secret; the keyring holds the secret.
+    Platform::UserDefaults::standardUserDefaults().synchronize();
+    EXPECT_FALSE(TestSupport::readFile(Platform::UserDefaults::standardUserDefaults().filePath()).contains(pairing.secret));
+    EXPECT_FALSE(TestSupport::readFile(Platform::UserDefaults::standardUserDefaults().filePath()).contains(pairing.secret.toBase64()));
+    EXPECT_EQ(Platform::SecretStore::load(QStringLiteral("Vistrel.krvconnect:") + pairing.identifier), pairing.secret);
+
+    // The next run reads the pairing back; forgetting it empties the keyring of it.
+    auto next = KRVConnectServerDatabase::database();
+    EXPECT_EQ(next->serviceID(), database->serviceID());
+    EXPECT_EQ(next->secretFor(pairing.identifier), pairing.secret);
+    next->clearQRCodeIDs();
+    EXPECT_EQ(Platform::SecretStore::load(QStringLiteral("Vistrel.krvconnect:") + pairing.identifier), std::nullopt);
+    EXPECT_FALSE(KRVConnectServerDatabase::database()->hasQRCodeID(pairing.identifier));
+}
+
+} // namespace

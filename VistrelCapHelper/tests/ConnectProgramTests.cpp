@@ -1,0 +1,216 @@
+// Mobile sharing as a person meets it: the built editor and helper on the test desktop,
+// File ▸ Connect Mobile Device..., the pairing code read off the screen by the phone's side,
+// and a picture sent from it over 127.0.0.1 opening in the editor.
+#include "Common/VistrelCommon/Files/SharedFolders.h"
+#include "Common/VistrelCommon/Settings/SharedPreferenceKeys.h"
+#include "Common/VistrelCommon/Settings/VistrelSharedUserDefaults.h"
+#include "Common/VistrelLink/VistrelProcesses.h"
+#include "QuorbitEditor/App/tests/EditorDesktopSupport.h"
+#include "QuorbitEditor/Document/AutoSaveDirectoryHelper.h"
+#include "QuorbitEditor/Document/DocumentFileTypes.h"
+#include "QuorbitEditor/Document/DocumentRegistration.h"
+#include "QuorbitEditor/Document/ImageDocument.h"
+#include "TestSupport/FakeNotifications.h"
+#include "TestSupport/HttpWireClient.h"
+#include "TestSupport/MobileConnectClient.h"
+#include "TestSupport/TestSupport.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QTcpServer>
+
+#include <gtest/gtest.h>
+
+using namespace std::chrono_literals;
+using namespace EditorDesktop;
+using TestSupport::HttpWireClient;
+using TestSupport::MobileConnectClient;
+
+namespace {
+
+QByteArray jpegOf(const QImage& image) {
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "JPEG", 100);
+    return buffer.data();
+}
+
+// A port nothing listens on now.
+quint16 freePort() {
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost);
+    return probe.serverPort();
+}
+
+// File ▸ Connect Mobile Device... in the editor's window, by the keyboard: the menu's items are
+// counted from Quit upwards (Quit, the Google Drive, stamps and translation imports, Import,
+// then this one).
+void chooseConnectMobileDevice(quint32 window, qint64 editorPid) {
+    TestSupport::runTool("xdotool", {"windowactivate", "--sync", QString::number(window)});
+    const QList<quint32> before = visibleWindowsOfProcess(editorPid);
+    TestSupport::runTool("xdotool", {"key", "alt+f"});
+    if (!waitForAnotherWindow(editorPid, before))
+        return;
+    for (int i = 0; i < 6; ++i)
+        TestSupport::runTool("xdotool", {"key", "Up"});
+    TestSupport::runTool("xdotool", {"key", "Return"});
+}
+
+std::shared_ptr<ImageDocument> projectWithPicture(const QString& autosave, const QColor& colour) {
+    for (const QString& project : QDir(autosave).entryList({QStringLiteral("*.vistproj")}, QDir::Files)) {
+        auto read = std::make_shared<ImageDocument>();
+        if (!read->initWithContentsOfURL(QDir(autosave).filePath(project), DocumentFileTypes::kProjectType, nullptr) ||
+            !read->backgroundImageRep())
+            continue;
+        const QImage image = read->backgroundImageRep()->image();
+        if (image.size() == QSize(120, 80) && qAbs(qRed(image.pixel(60, 40)) - colour.red()) < 8 &&
+            qAbs(qGreen(image.pixel(60, 40)) - colour.green()) < 8)
+            return read;
+    }
+    return nullptr;
+}
+
+TEST(ConnectProgram, FileConnectMobileDeviceShowsACodeThatLetsAPhoneSendAPictureToTheRunningEditor) {
+    TestSupport::FakeNotifications notifications;
+    ASSERT_TRUE(notifications.start());
+    QuorbitDocument::registerAll();
+    auto& shared = VistrelSharedUserDefaults::standardUserDefaults();
+    shared.setBool(true, QLatin1String(keySharedPref_EditAfterCapture));
+    shared.setInteger(freePort(), QLatin1String(keySharedPref_krvConnectPort));
+    shared.setBool(false, QLatin1String(keySharedPref_krvConnect));
+    shared.synchronize();
+    const QString autosave = AutoSaveDirectoryHelper::defaultAutoSaveDirectory();
+    QDir(autosave).removeRecursively();
+
+    EditorProcess editor({});
+    const quint32 main = waitForMainWindow(editor.pid());
+    ASSERT_NE(main, 0u);
+    qint64 helper = 0;
+    ASSERT_TRUE(waitFor([&] { return (helper = ownerPid(VistrelProcesses::kCaptureHelper.identifier)) != 0; }, 30s));
+
+    quint32 window = 0;
+    ASSERT_TRUE(waitFor([&] {
+        chooseConnectMobileDevice(main, editor.pid());
+        return waitFor([&] { return (window = windowNamed(helper, QStringLiteral("Connect Mobile Device"))) != 0; }, 5s);
+    }, 60s));
+    // Opening the window switched sharing on; the helper reports its server running.
+    EXPECT_TRUE(waitFor([&] {
+        shared.synchronize();
+        return shared.vistrelConnectState() == VistrelSharedUserDefaults::ConnectStateRunning;
+    }));
+
+    // The phone reads the code off the screen.
+    std::optional<QString> text;
+    ASSERT_TRUE(waitFor([&] { return (text = MobileConnectClient::decodeCode(screenshotOf(window))).has_value(); }))
+        << "no code on the screen";
+    const QImage shown = screenshotOf(window);
+#ifdef VISTREL_SCREENSHOT_DIR
+    QDir().mkpath(QStringLiteral(VISTREL_SCREENSHOT_DIR));
+    shown.save(QStringLiteral(VISTREL_SCREENSHOT_DIR "/connect-mobile-device.png"));
+#endif
+    const auto pairing = MobileConnectClient::pairingFromCodeText(*text);
+    ASSERT_TRUE(pairing) << text->toStdString();
+    EXPECT_EQ(pairing->host, QStringLiteral("127.0.0.1"));
+    const MobileConnectClient phone(*pairing);
+
+    QImage picture(120, 80, QImage::Format_RGB32);
+    const QColor colour(40, 160, 90);
+    picture.fill(colour);
+    auto upload = phone.upload("IMG_2041.JPG", jpegOf(picture));
+    {
+        // Anyone else on the network, without the code's secret, is turned away.
+        auto stranger = upload;
+        stranger.secret = QByteArray(32, 's');
+        HttpWireClient client(pairing->port);
+        ASSERT_TRUE(client.send(phone.bytes(stranger)));
+        const auto reply = client.readReply();
+        ASSERT_TRUE(reply);
+        EXPECT_EQ(reply->status, 401);
+    }
+    HttpWireClient client(pairing->port);
+    ASSERT_TRUE(client.send(phone.bytes(upload)));
+    const auto reply = client.readReply();
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->status, 200);
+    EXPECT_EQ(reply->body, "200 OK");
+
+    // The running editor opens it; the person hears of it; the window went at the first file.
+    std::shared_ptr<ImageDocument> document;
+    ASSERT_TRUE(waitFor([&] { return (document = projectWithPicture(autosave, colour)) != nullptr; }, 30s))
+        << "no project of the received picture";
+    ASSERT_TRUE(waitFor([&] {
+        QCoreApplication::processEvents();
+        return notifications.shown.filter(QStringLiteral("File Received")).size() == 1;
+    })) << notifications.shown.join(u'\n').toStdString();
+    EXPECT_TRUE(notifications.shown.filter(QStringLiteral("File Received")).first().contains(
+        QStringLiteral("was received via Mobile Sharing and added to the Capture Tray.")));
+    EXPECT_TRUE(waitFor([&] { return windowNamed(helper, QStringLiteral("Connect Mobile Device")) == 0; }));
+    // Nothing of the phone's is left behind: its picture lives in the project.
+    EXPECT_TRUE(QDir(QDir(URLVistrelDirectories::vistrelSharedTemporaryURL()).filePath(QStringLiteral("MobileUploads")))
+                    .entryList(QDir::Files)
+                    .isEmpty());
+    ASSERT_TRUE(editor.quit(main));
+}
+
+// Preferences ▸ Advanced "Turn On Sharing": the helper listens on the port set there and
+// answers the version; "Turn Off Sharing" stops it.
+TEST(ConnectProgram, TheAdvancedPanesSwitchStartsAndStopsTheHelpersServer) {
+    auto& shared = VistrelSharedUserDefaults::standardUserDefaults();
+    const quint16 port = freePort();
+    shared.setInteger(port, QLatin1String(keySharedPref_krvConnectPort));
+    shared.setBool(false, QLatin1String(keySharedPref_krvConnect));
+    shared.synchronize();
+    EditorProcess editor({});
+    const quint32 main = waitForMainWindow(editor.pid());
+    ASSERT_NE(main, 0u);
+    ASSERT_TRUE(waitFor([&] { return ownerPid(VistrelProcesses::kCaptureHelper.identifier) != 0; }, 30s));
+
+    keyTo(main, QStringLiteral("ctrl+comma"));
+    quint32 preferences = 0;
+    ASSERT_TRUE(waitFor([&] {
+        for (quint32 id : visibleWindows(editor.pid()))
+            if (id != main)
+                preferences = id;
+        return preferences != 0;
+    })) << "the preferences";
+    std::optional<QPoint> advanced;
+    ASSERT_TRUE(waitFor([&] { return (advanced = placeOfWord(screenshotOf(preferences), QStringLiteral("Advanced"))).has_value(); }));
+    clickOnScreen(windowGeometry(preferences).topLeft() + *advanced);
+    ASSERT_TRUE(waitFor([&] { return windowName(preferences) == QStringLiteral("Advanced"); }));
+
+    const auto versionAnswered = [&] {
+        HttpWireClient client(port);
+        if (!client.isConnected() || !client.send("GET /krv/version HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"))
+            return false;
+        const auto reply = client.readReply(2s);
+        return reply && reply->status == 200 && reply->body.contains("\"Current\":1");
+    };
+    const auto press = [&](const QString& word) {
+        std::optional<QPoint> place;
+        if (!waitFor([&] { return (place = placeOfWord(screenshotOf(preferences), word)).has_value(); }))
+            return false;
+        clickOnScreen(windowGeometry(preferences).topLeft() + *place);
+        return true;
+    };
+    EXPECT_FALSE(versionAnswered());
+    ASSERT_TRUE(press(QStringLiteral("On"))) << recognisedText(screenshotOf(preferences)).toStdString();
+    ASSERT_TRUE(waitFor([&] { return versionAnswered(); }, 30s)) << "nothing listens on " << port;
+    EXPECT_TRUE(waitFor([&] {
+        shared.synchronize();
+        return shared.vistrelConnectState() == VistrelSharedUserDefaults::ConnectStateRunning;
+    }));
+    // The pane shows it (after its second of "Busy...").
+    EXPECT_TRUE(waitFor([&] { return recognisedText(screenshotOf(preferences)).contains(QStringLiteral("Sharing: On")); }))
+        << recognisedText(screenshotOf(preferences)).toStdString();
+
+    ASSERT_TRUE(press(QStringLiteral("Off"))) << recognisedText(screenshotOf(preferences)).toStdString();
+    EXPECT_TRUE(waitFor([&] { return !versionAnswered(); }, 30s)) << "the server still answers";
+    EXPECT_TRUE(waitFor([&] {
+        shared.synchronize();
+        return shared.vistrelConnectState() == VistrelSharedUserDefaults::ConnectStateOff;
+    }));
+    keyTo(preferences, QStringLiteral("Escape"));
+    ASSERT_TRUE(editor.quit(main));
+}
+
+} // namespace
