@@ -21,6 +21,7 @@
 #include "VistrelCapHelper/ScrollingProgressWindows.h"
 
 #include <QPainter>
+#include <QRegion>
 
 #include <cmath>
 
@@ -58,8 +59,10 @@ CaptureController::CaptureController(CaptureStatusListener* listener, CaptureOpt
       m_environment(std::move(environment)),
       m_current(VistrelImageCapture::create()) {
     m_screens = m_environment.screens.isEmpty() ? Platform::Screens::all() : m_environment.screens;
-    if (!m_environment.sources.screenImage)
+    if (!m_environment.sources.screenImage) {
         m_environment.sources.screenImage = oneGrabForAllScreens(m_screens);
+        m_environment.sources.screenImagesAreOpaque = StaticScreenCapture::screenBitmapsAreOpaque();
+    }
     if (!m_environment.host)
         m_ownHost = std::make_unique<DesktopOverlayHost>();
     MultiScreenWindowManager::Environment overlay;
@@ -258,7 +261,7 @@ Platform::Bitmap CaptureController::imageFromScreensRect(const QRectF& rect) con
 
 Platform::Bitmap CaptureController::imageFromScreensRect(const QRectF& rect,
                                                          const QList<Platform::ScreenInfo>& screens,
-                                                         const QList<QImage>& screenImages) {
+                                                         const QList<QImage>& screenImages, bool opaque) {
     QList<int> kept;
     qreal scale = 0;
     for (int i = 0; i < screens.size(); ++i) {
@@ -277,6 +280,7 @@ Platform::Bitmap CaptureController::imageFromScreensRect(const QRectF& rect,
         return {};
     QImage bitmap(width, height, QImage::Format_ARGB32_Premultiplied);
     bitmap.fill(Qt::transparent);
+    QRegion covered;
     {
         QPainter painter(&bitmap);
         painter.setRenderHint(QPainter::SmoothPixmapTransform, scale != 1);
@@ -295,8 +299,14 @@ Platform::Bitmap CaptureController::imageFromScreensRect(const QRectF& rect,
             const QRectF to((i.x() - rect.x()) * scale, (rect.bottom() - i.bottom()) * scale, i.width() * scale,
                             i.height() * scale);
             painter.drawImage(to, source, from);
+            // Only whole pixels count: a fractional edge is blended with the transparency.
+            const QRect whole = to.toRect();
+            if (QRectF(whole) == to && QRectF(from.toRect()) == from && from.size() == to.size())
+                covered += whole;
         }
     }
+    if (opaque && QRegion(bitmap.rect()).subtracted(covered).isEmpty())
+        bitmap.reinterpretAsFormat(QImage::Format_RGB32);
     return Platform::Bitmap(bitmap, rect.size());
 }
 
@@ -382,7 +392,9 @@ void CaptureController::captureRect(const QRectF& rect) {
         m_recordingRegion = true;
         return videoCaptureRect(rect, NSScreenHelper::scaleFactor(screens.last()));
     }
-    m_current->setCapture(imageFromScreensRect(rect));
+    // The region's picture is the capture itself, which the editor takes as it is: opaque, it
+    // says so by its format.
+    m_current->setCapture(imageFromScreensRect(rect, m_screens, frozenImages(), m_selection->screenImagesAreOpaque()));
     addCursorForCaptureRect(rect);
     recordMetadataFromRect(rect);
     m_current->setScale(scaleForRect(rect));

@@ -84,9 +84,12 @@ public:
 
     // The picture of a rectangle (y-up points) composed from the screens as they were when
     // the selection opened, at one scale: the screens' own when they share one, else 1.
+    // Asked for an `opaque` picture, where the screens are opaque throughout and cover the whole
+    // rectangle pixel for pixel, it is Format_RGB32: its reader knows it is opaque without
+    // looking at each pixel.
     Platform::Bitmap imageFromScreensRect(const QRectF& rect) const;
     static Platform::Bitmap imageFromScreensRect(const QRectF& rect, const QList<Platform::ScreenInfo>& screens,
-                                                 const QList<QImage>& screenImages);
+                                                 const QList<QImage>& screenImages, bool opaque = false);
 
     // Screen pictures for the overlay from one grab of all screens.
     static std::function<QImage(const QRectF&)> oneGrabForAllScreens(const QList<Platform::ScreenInfo>& screens);

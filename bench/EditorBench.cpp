@@ -2,6 +2,9 @@
 //   - open to first paint: a 2880 × 1800 project with 0, 200, 1000 and 5000 objects opened in
 //     the editor window until its canvas has composed a frame, beside reading the same file
 //     alone. Goal: ≤ the read + 300 ms at 200 objects, ≤ the read + 150 ms at 5000;
+//   - a capture opened while another document is shown (the switch from one image document to
+//     the next, as at every capture in a running editor), to the first paint, beside opening
+//     the same file into an empty window;
 //   - resident memory of the editor window with a 5120 × 2880 capture open, beside the same
 //     window empty. Goal: ≤ 180 MB more.
 // Run under the test display:
@@ -168,6 +171,30 @@ void BM_OpenToFirstPaint(benchmark::State& state) {
 }
 BENCHMARK(BM_OpenToFirstPaint)->Arg(0)->Arg(200)->Arg(1000)->Arg(5000)
     ->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The shown document stays; each round opens the capture beside it and closes it again, so
+// every timed open is a switch from one image document to another.
+void BM_OpenToFirstPaintBesideAShownDocument(benchmark::State& state) {
+    const QString& shown = project(0);
+    const QString& capture = project(int(state.range(0)));
+    Editor editor;
+    if (!editor.openAndPaint(shown)) {
+        state.SkipWithError("the canvas never painted");
+        return;
+    }
+    for (auto _ : state) {
+        if (!editor.openAndPaint(capture)) {
+            state.SkipWithError("the canvas never painted");
+            break;
+        }
+        state.PauseTiming();
+        if (const auto opened = editor.documents.documentForURL(capture))
+            editor.documents.removeDocument(opened);
+        Editor::settle();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_OpenToFirstPaintBesideAShownDocument)->Arg(200)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_ResidentMemory5120x2880Capture(benchmark::State& state) {
     const QString& path = capture5120();

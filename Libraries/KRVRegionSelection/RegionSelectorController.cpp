@@ -36,11 +36,14 @@ void RegionSelectorController::captureScreenImages() {
     m_screenImages.clear();
     m_screens = m_environment.screens.isEmpty() && m_environment.useSystemScreens ? Platform::Screens::all()
                                                                                   : m_environment.screens;
+    m_screenImagesOpaque = m_sources.screenImage ? true : StaticScreenCapture::screenBitmapsAreOpaque();
     for (const auto& screen : m_screens) {
         const QImage image = m_sources.screenImage ? m_sources.screenImage(screen.frame)
                                                    : StaticScreenCapture::createScreenBitmapRepWithRect(screen.frame);
         if (!image.isNull())
             m_screenImages << image;
+        if (m_sources.screenImage && !m_sources.screenImagesAreOpaque && image.hasAlphaChannel())
+            m_screenImagesOpaque = false;
     }
 }
 

@@ -9,6 +9,9 @@
 struct SelectionSources {
     // The frozen picture of a screen frame (y-up points); StaticScreenCapture when null.
     std::function<QImage(const QRectF&)> screenImage;
+    // The pictures screenImage gives are opaque throughout (a grab of the desktop), whatever
+    // their format says.
+    bool screenImagesAreOpaque = false;
     // The window list; the process's window server when null.
     Platform::Display::WindowServer* windowServer = nullptr;
 };
@@ -44,6 +47,9 @@ public:
     void removeTransparentWindows();
 
     const QList<QImage>& screenImages() const { return m_screenImages; }
+    // Whether every screen image is opaque throughout: the desktop's grab says so, or each
+    // image of the environment's own source has no alpha channel.
+    bool screenImagesAreOpaque() const { return m_screenImagesOpaque; }
     const QList<WindowInfoRef>& windowInfos() const { return m_windowInfos; }
     const QList<MenuRef>& menus() const { return m_menus; }
     // The outline of the menus: each menu's frame and the root's opener, y-up points.
@@ -79,6 +85,7 @@ private:
     Sources m_sources;
     QList<Platform::ScreenInfo> m_screens;
     QList<QImage> m_screenImages;
+    bool m_screenImagesOpaque = false;
     QList<WindowInfoRef> m_windowInfos;
     QList<MenuRef> m_menus;
     std::unique_ptr<RegionSelector> m_selector;

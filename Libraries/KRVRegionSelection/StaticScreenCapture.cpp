@@ -20,6 +20,11 @@ QImage StaticScreenCapture::createScreenBitmapRepWithRect(const QRectF& rect) {
     return image;
 }
 
+bool StaticScreenCapture::screenBitmapsAreOpaque() {
+    const auto grabber = Platform::Display::ScreenGrabber::current();
+    return grabber && grabber->grabsAreOpaque();
+}
+
 QImage StaticScreenCapture::captureCursorImageAndHotSpot(QPointF* hotSpot) {
     const auto server = Platform::Display::WindowServer::current();
     const auto cursor = server ? server->cursorImage() : std::nullopt;

@@ -10,6 +10,8 @@ public:
     // The screen as composed in a rectangle of y-up global points: flipped against the
     // first screen's height, then taken in native pixels. Null when nothing can be grabbed.
     static QImage createScreenBitmapRepWithRect(const QRectF& rect);
+    // Whether those pictures are opaque throughout, known without reading their pixels.
+    static bool screenBitmapsAreOpaque();
     // The pointer's picture; its hot spot in points within the picture when asked for.
     static QImage captureCursorImageAndHotSpot(QPointF* hotSpot = nullptr);
 };

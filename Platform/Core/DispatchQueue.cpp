@@ -119,6 +119,7 @@ public:
     }
     bool isCurrent() const override { return t_currentQueue == this; }
     QString label() const override { return m_label; }
+    bool waitForDone(std::chrono::milliseconds limit) { return m_pool.waitForDone(int(limit.count())); }
 
 private:
     QString m_label;
@@ -156,6 +157,10 @@ std::shared_ptr<DispatchQueue> DispatchQueue::global() {
     static const std::shared_ptr<DispatchQueue> queue = std::make_shared<ConcurrentQueue>(
         QStringLiteral("com.apple.root.default-qos"), QThread::idealThreadCount());
     return queue;
+}
+
+bool DispatchQueue::waitForGlobalTasks(std::chrono::milliseconds limit) {
+    return static_cast<ConcurrentQueue&>(*global()).waitForDone(limit);
 }
 
 std::shared_ptr<DispatchQueue> DispatchQueue::makeSerial(const QString& label) {

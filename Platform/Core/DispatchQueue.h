@@ -29,6 +29,10 @@ public:
     static std::shared_ptr<DispatchQueue> main();
     // The shared concurrent queue for background work.
     static std::shared_ptr<DispatchQueue> global();
+    // Waits, at most `limit`, until the tasks handed to global() so far have run. A program
+    // calls it before main returns: a task still running then would use shared objects of the
+    // process (thread pools, registries) while they are destroyed.
+    static bool waitForGlobalTasks(std::chrono::milliseconds limit);
     static std::shared_ptr<DispatchQueue> makeSerial(const QString& label);
     static std::shared_ptr<DispatchQueue> makeConcurrent(const QString& label, int maxThreads);
 };

@@ -244,6 +244,11 @@ void XScreenGrabber::prepare(const QSize& pixels) {
     grab(QRect(QPoint(0, 0), pixels).intersected(root));
 }
 
+bool XScreenGrabber::grabsAreOpaque() const {
+    // A depth-24 root has no alpha of its own: each grab's pass sets it.
+    return m_opaqueAlpha && m_connection->rootDepth() == 24;
+}
+
 QImage XScreenGrabber::grab(const QRect& pixels, Error* error) {
     const QRect root(0, 0, m_connection->screenWidth(), m_connection->screenHeight());
     const QRect inside = pixels.intersected(root);

@@ -20,6 +20,9 @@ public:
     // Parts of the rectangle outside the root come back transparent; a rectangle off the
     // root altogether, or a failed grab, gives a null image and kNoImage.
     virtual QImage grab(const QRect& pixels, Error* error = nullptr) = 0;
+    // Whether every pixel of a grab inside the root is opaque (its alpha made 255), so a
+    // reader need not look at them to know.
+    virtual bool grabsAreOpaque() const { return false; }
 
     // The process's grabber: the X one on X11 (made on first use), a stand-in installed by
     // tests or the portal layer otherwise. Null when nothing can grab.
@@ -36,6 +39,7 @@ public:
     ~XScreenGrabber() override;
 
     QImage grab(const QRect& pixels, Error* error = nullptr) override;
+    bool grabsAreOpaque() const override;
     // The pixels of any drawable (a window, with its own depth and visual) in its own
     // coordinates; the image of a depth-32 drawable keeps its alpha.
     QImage grabDrawable(quint32 drawable, const QRect& pixels, quint8 depth, Error* error = nullptr);

@@ -190,6 +190,12 @@ void EditorWindowViewController::addToMainArea(EditorSubViewController* controll
 }
 
 void EditorWindowViewController::installSubViewController(EditorSubViewController* controller) {
+    // From one image document to the next the canvas area stays where it is, with its panels:
+    // only the canvas takes the next document.
+    if (controller && controller == m_subViewController && controller == m_imageEditor.get()) {
+        m_imageEditor->displayNextImageDocument();
+        return;
+    }
     if (m_subViewController) {
         m_subViewController->editorWindowWillUnloadSubView();
         m_subViewController->view()->hide();

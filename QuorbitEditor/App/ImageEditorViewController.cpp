@@ -176,6 +176,12 @@ void ImageEditorViewController::displayCurrentImageDocument() {
     bindPanels();
 }
 
+void ImageEditorViewController::displayNextImageDocument() {
+    if (m_imageController)
+        m_imageController->clearSelection();
+    displayCurrentImageDocument();
+}
+
 void ImageEditorViewController::viewDidAppear() {
     if (m_scrollView)
         m_scrollView->imageView()->zoomFitAndAdjustFrame();
@@ -196,7 +202,10 @@ void ImageEditorViewController::bindPanels() {
 }
 
 void ImageEditorViewController::viewDidDisappear() {
-    m_floaty.reset();
+    // The floating panel is kept for the area's return, unbound: making its controls again
+    // took longer than the rest of showing a document.
+    if (m_floaty)
+        m_floaty->setImageController(nullptr);
     if (m_imageController)
         m_imageController->clearSelection();
 }

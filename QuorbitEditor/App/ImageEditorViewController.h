@@ -43,6 +43,9 @@ public:
 
     // Binds the canvas to the window's current document.
     void displayCurrentImageDocument();
+    // The shown canvas gives way to the window's current document while the area stays shown:
+    // the one going lets its selection go, as when the area is taken away.
+    void displayNextImageDocument();
     // Lets the current document go (it closed): the canvas shows nothing.
     void unbindCanvas();
     const std::shared_ptr<ImageController>& imageController() const { return m_imageController; }

@@ -1,5 +1,7 @@
 #include "Common/VistrelLink/VistrelProcesses.h"
 #include "Platform/Core/Bundle.h"
+#include "Platform/Core/DispatchQueue.h"
+#include "Platform/Core/Log.h"
 #include "Platform/Desktop/Application.h"
 #include "QuorbitEditor/App/EditorAppDelegate.h"
 #include "QuorbitEditor/App/SingleInstance.h"
@@ -32,5 +34,10 @@ int main(int argc, char** argv) {
         return 1;
     QObject::connect(&application, &QCoreApplication::aboutToQuit,
                      [&delegate] { delegate.willTerminate(); });
-    return application.exec();
+    const int status = application.exec();
+    // A document's thumbnail may still be drawing on the shared queue (an edit just before the
+    // quit); it draws through the process's thread pools, which go with main.
+    if (!Platform::DispatchQueue::waitForGlobalTasks(std::chrono::seconds(5)))
+        Platform::log(QStringLiteral("Background work still ran at the quit"));
+    return status;
 }

@@ -128,7 +128,8 @@ std::unique_ptr<GalleryViewController> galleryForTool(const BaseTool* tool, Tool
 
 } // namespace
 
-PropertyAndStylesView::PropertyAndStylesView(QObject* parent) : QObject(parent) {
+PropertyAndStylesView::PropertyAndStylesView(QObject* parent)
+    : QObject(parent), m_sparePanels(std::make_unique<ToolPropertyPanels::SparePanels>()) {
     m_refreshPanelObservation = Platform::NotificationCenter::defaultCenter().addObserver(
         QStringLiteral("refreshPropertiesPanel"), nullptr, [this](const Platform::Notification&) {
             if (m_view && m_toolController.lock())
@@ -138,9 +139,18 @@ PropertyAndStylesView::PropertyAndStylesView(QObject* parent) : QObject(parent) 
 
 PropertyAndStylesView::~PropertyAndStylesView() {
     m_panel.reset();
+    m_sparePanels.reset();
     dropGalleryPanel();
     m_themeChooser.reset();
     delete m_view.data();
+}
+
+void PropertyAndStylesView::releasePanel() {
+    if (!m_panel)
+        return;
+    if (m_propertiesScrollView && m_propertiesScrollView->widget() == m_panel->view())
+        m_propertiesScrollView->takeWidget();
+    m_sparePanels->keep(std::move(m_panel));
 }
 
 void PropertyAndStylesView::dropGalleryPanel() {
@@ -194,7 +204,7 @@ QWidget* PropertyAndStylesView::view() {
 void PropertyAndStylesView::setToolController(const std::shared_ptr<ToolController>& toolController) {
     m_toolTypeObservation = {};
     m_selectionObservation = {};
-    m_panel.reset();
+    releasePanel();
     dropGalleryPanel();
     m_toolController = toolController;
     m_toolForSelectedItems = nullptr;
@@ -253,8 +263,7 @@ void PropertyAndStylesView::refreshViewControllersForCurrentTool() {
         updatePropertiesAndGalleryWithTool(tool);
     } else if (tools->imageController()->selectedObjects().isEmpty()) {
         refreshGalleryPanel();
-        m_propertiesScrollView->takeWidget();
-        m_panel.reset();
+        releasePanel();
         m_toolForSelectedItems = tool;
     } else if (tool && tool->toolType() == ShapeGraphic::ToolMove) {
         updatePropertiesAndGalleryWithTool(tool);
@@ -318,11 +327,13 @@ int PropertyAndStylesView::themeChooserHeight() const {
 }
 
 void PropertyAndStylesView::refreshPropertiesPanel() {
-    m_propertiesScrollView->takeWidget();
-    m_panel.reset();
-    auto panel = ToolPropertyPanels::propertiesViewController(m_toolForSelectedItems, m_toolController.lock());
+    releasePanel();
+    auto panel = ToolPropertyPanels::propertiesViewController(m_toolForSelectedItems, m_toolController.lock(),
+                                                              m_sparePanels.get());
     if (panel && !m_selectionFavorites) {
         m_panel = std::move(panel);
         m_propertiesScrollView->setWidget(m_panel->view());
+    } else {
+        m_sparePanels->keep(std::move(panel));
     }
 }

@@ -15,11 +15,15 @@ class QScrollArea;
 class ThemeChooserViewController;
 class ToolController;
 class ToolPropertyViewController;
+namespace ToolPropertyPanels {
+class SparePanels;
+}
 
 // The properties sidebar: the theme chooser strip and the quick styles of the tool in use and,
 // below them, that tool's property panel. It follows one tool controller: when its tool, its
 // selection or its canvas changes, it decides which tool the sidebar is about and puts that
-// tool's gallery panel and a new property panel in place.
+// tool's gallery panel and its property panel in place (a plain panel it had before is taken
+// again, bound to the controller of the time).
 class PropertyAndStylesView : public QObject {
     Q_OBJECT
 public:
@@ -57,6 +61,8 @@ private:
     void updateThemeChooser();
     void refreshPropertiesPanel();
     void dropGalleryPanel();
+    // The shown property panel goes out of the sidebar, kept for later when it is a plain one.
+    void releasePanel();
 
     std::weak_ptr<ToolController> m_toolController;
     QPointer<QWidget> m_view;
@@ -65,6 +71,7 @@ private:
     QWidget* m_galleryContainer = nullptr;
     QScrollArea* m_propertiesScrollView = nullptr;
     std::unique_ptr<ToolPropertyViewController> m_panel;
+    std::unique_ptr<ToolPropertyPanels::SparePanels> m_sparePanels;
     std::unique_ptr<GalleryViewController> m_galleryPanel;
     std::unique_ptr<ThemeChooserViewController> m_themeChooser;
     BaseTool* m_toolForSelectedItems = nullptr;

@@ -24,6 +24,8 @@
 #include <QFormLayout>
 #include <QLabel>
 
+#include <typeinfo>
+
 namespace {
 
 // The label of each control; the letter after "&" moves the keyboard focus to the control.
@@ -393,8 +395,28 @@ const QList<Layout>& layouts() {
     return table;
 }
 
+void SparePanels::keep(std::unique_ptr<ToolPropertyViewController> panel) {
+    if (!panel || typeid(*panel) != typeid(ToolPropertyViewController))
+        return;
+    panel->setToolController(nullptr);
+    // No object of a document that may close stays held by a panel out of use.
+    panel->setSelectedObjects({});
+    const QString layout = panel->layoutName();
+    m_panels[layout] = std::move(panel);
+}
+
+std::unique_ptr<ToolPropertyViewController> SparePanels::take(const QString& layoutName) {
+    const auto found = m_panels.find(layoutName);
+    if (found == m_panels.end())
+        return nullptr;
+    auto panel = std::move(found->second);
+    m_panels.erase(found);
+    return panel;
+}
+
 std::unique_ptr<ToolPropertyViewController>
-propertiesViewController(const BaseTool* tool, const std::shared_ptr<ToolController>& toolController) {
+propertiesViewController(const BaseTool* tool, const std::shared_ptr<ToolController>& toolController,
+                         SparePanels* spares) {
     if (!tool)
         return nullptr;
     // The Simplify panel, except while the Favorites tool draws with a Simplify style.
@@ -408,9 +430,15 @@ propertiesViewController(const BaseTool* tool, const std::shared_ptr<ToolControl
         return std::make_unique<WandToolPropertyViewController>(toolController);
     if (auto* move = dynamic_cast<VectorSelectionTool*>(const_cast<BaseTool*>(tool)))
         return std::make_unique<MoveToolPropertyViewController>(*move, toolController);
-    for (const Layout& layout : layouts())
-        if (layout.toolType == tool->toolType())
-            return std::make_unique<ToolPropertyViewController>(toolController, layout.layoutName, layout.keys);
+    for (const Layout& layout : layouts()) {
+        if (layout.toolType != tool->toolType())
+            continue;
+        if (auto kept = spares ? spares->take(layout.layoutName) : nullptr) {
+            kept->setToolController(toolController);
+            return kept;
+        }
+        return std::make_unique<ToolPropertyViewController>(toolController, layout.layoutName, layout.keys);
+    }
     return nullptr;
 }
 

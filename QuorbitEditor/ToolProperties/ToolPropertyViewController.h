@@ -11,6 +11,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <map>
 #include <memory>
 
 #include "Libraries/KorvaneKit/CPEyedropper.h"
@@ -119,8 +120,25 @@ struct Layout {
     QStringList keys;
 };
 const QList<Layout>& layouts();
-// A new panel of the tool for the tool controller, or none.
+
+// Plain panels of the layout table that went out of use, unbound, each kept for the next panel
+// of its layout: making a panel's controls (the callout pictures among them) again at every
+// document switch was most of the switch. The tool-specific panels (Simplify, the selections,
+// Move) hold their tool and are let go.
+class SparePanels {
+public:
+    void keep(std::unique_ptr<ToolPropertyViewController> panel);
+    // The kept panel of the layout, still unbound, or none.
+    std::unique_ptr<ToolPropertyViewController> take(const QString& layoutName);
+
+private:
+    std::map<QString, std::unique_ptr<ToolPropertyViewController>> m_panels;
+};
+
+// The tool's panel for the tool controller: one of `spares` when it keeps one of the layout,
+// else a new one; or none.
 std::unique_ptr<ToolPropertyViewController>
-propertiesViewController(const BaseTool* tool, const std::shared_ptr<ToolController>& toolController);
+propertiesViewController(const BaseTool* tool, const std::shared_ptr<ToolController>& toolController,
+                         SparePanels* spares = nullptr);
 
 } // namespace ToolPropertyPanels

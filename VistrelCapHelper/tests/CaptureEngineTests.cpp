@@ -34,8 +34,10 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QPainter>
 #include <QRandomGenerator>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -161,6 +163,51 @@ TEST(CaptureController, ComposesTheRectangleFromEachScreenAtOneScale) {
         }
         // Nothing of the composed picture is left transparent.
         EXPECT_EQ(qAlpha(image.pixel(c.pixels.width() / 2, c.pixels.height() / 2)), 255);
+    }
+}
+
+TEST(CaptureController, ARectangleAnOpaqueGrabCoversComesWithoutAlphaThroughThePendingArchive) {
+    // The editor reads a picture without an alpha channel as opaque without looking at each
+    // pixel; only a rectangle the opaque screens cover pixel for pixel may come so.
+    struct Case {
+        const char* what;
+        bool opaqueScreens;
+        qreal secondScale;
+        QRectF rect;
+        bool withoutAlpha;
+    } cases[] = {
+        {"within one opaque screen", true, 1, {10, 20, 100, 50}, true},
+        {"across two opaque screens", true, 1, {350, 100, 100, 50}, true},
+        {"partly off the screens", true, 1, {350, 250, 100, 100}, false},
+        {"across a 1x and a 2x screen, scaled", true, 2, {350, 100, 100, 50}, false},
+        {"screens whose grab is not known to be opaque", false, 1, {10, 20, 100, 50}, false},
+    };
+    QTemporaryDir folder;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Desk desk(c.secondScale);
+        desk.environment.sources.screenImagesAreOpaque = c.opaqueScreens;
+        Outcomes outcomes;
+        CaptureController controller(&outcomes, imageOptions(), desk.environment);
+        ASSERT_TRUE(controller.startSelectingRegion());
+        controller.selectionFinished(c.rect);
+        ASSERT_TRUE(outcomes.last && outcomes.last->capture());
+        const QImage made = outcomes.last->capture()->image();
+        EXPECT_EQ(!made.hasAlphaChannel(), c.withoutAlpha);
+        const auto path = CaptureArchive::writeCaptureArchive(*outcomes.last, folder.path());
+        ASSERT_TRUE(path);
+        QFile file(*path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        Platform::Error error;
+        const auto read = CaptureArchive::readImageCapture(file.readAll(), &error);
+        ASSERT_TRUE(read && read->capture()) << error.message.toStdString();
+        const QImage back = read->capture()->image();
+        EXPECT_EQ(!back.hasAlphaChannel(), c.withoutAlpha);
+        // The same pixels either way, and what lies off the screens stays transparent.
+        EXPECT_EQ(back.convertToFormat(QImage::Format_ARGB32), made.convertToFormat(QImage::Format_ARGB32));
+        if (c.rect.bottom() > 300) {
+            EXPECT_EQ(qAlpha(back.pixel(back.width() - 1, 0)), 0);
+        }
     }
 }
 

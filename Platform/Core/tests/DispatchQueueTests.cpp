@@ -76,6 +76,24 @@ TEST(DispatchQueue, ConcurrentQueueRunsTasksSideBySide) {
     EXPECT_EQ(arrived, 4);
 }
 
+TEST(DispatchQueue, WaitingForTheGlobalTasksReturnsOnceTheyRanOrAtItsLimit) {
+    // A program waits before main returns: a task still running would use the process's
+    // shared objects while they are destroyed.
+    std::atomic<bool> release{false};
+    std::atomic<int> done{0};
+    for (int i = 0; i < 3; ++i)
+        DispatchQueue::global()->async([&] {
+            TestSupport::waitUntil([&] { return release.load(); }, std::chrono::seconds(10));
+            ++done;
+        });
+    // Held back, the tasks outlast a short limit, and the wait says so.
+    EXPECT_FALSE(DispatchQueue::waitForGlobalTasks(std::chrono::milliseconds(50)));
+    EXPECT_EQ(done, 0);
+    release = true;
+    EXPECT_TRUE(DispatchQueue::waitForGlobalTasks(std::chrono::seconds(10)));
+    EXPECT_EQ(done, 3);
+}
+
 TEST(DispatchQueue, MainQueueRunsOnTheEventLoopAndAfterWaitsForTheClock) {
     std::atomic<bool> onMain{false};
     std::atomic<bool> ran{false};

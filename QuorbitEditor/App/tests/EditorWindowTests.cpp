@@ -22,6 +22,10 @@
 #include "QuorbitEditor/EditorCanvas/ImageController.h"
 #include "QuorbitEditor/EditorCanvas/SelectionNotifyingArrayController.h"
 #include "QuorbitEditor/Effects/EffectPasses.h"
+#include "QuorbitEditor/ToolProperties/FloatyController.h"
+#include "QuorbitEditor/ToolProperties/PropertyAndStylesView.h"
+#include "QuorbitEditor/ToolProperties/StyleControls.h"
+#include "QuorbitEditor/ToolProperties/ToolPropertyViewController.h"
 #include "QuorbitEditor/Tools/ToolController.h"
 #include "QuorbitEditor/Tools/VectorSelectionTool.h"
 
@@ -295,6 +299,65 @@ TEST(EditorWindowDocuments, SwitchingBackFindsTheDocumentsOwnCanvasController) {
     // The effects panel follows the canvas shown.
     EXPECT_EQ(fixture.window->editorViewController().imageEditor().effectsController().effectTarget().get(),
               static_cast<EffectTargetProtocol*>(first.get()));
+}
+
+TEST(EditorWindowDocuments, TheSidebarAndFloatingPanelsGoOnToTheDocumentSwitchedTo) {
+    // Both panels and their controls are made once and kept from one document to the next;
+    // kept but still bound to the document shown before, they would change that one's objects.
+    Fixture fixture;
+    fixture.showAsMain();
+    fixture.openInTrayOrder({"A", "B"});
+    ImageEditorViewController& editor = fixture.window->editorViewController().imageEditor();
+    PropertyAndStylesView& sidebar = editor.propertyAndStylesView();
+    const auto widthField = [&]() -> StyleNumberField* {
+        ToolPropertyViewController* panel = sidebar.currentToolPropertyView();
+        return panel ? qobject_cast<StyleNumberField*>(panel->controlForKey(QStringLiteral("strokeWidth"))) : nullptr;
+    };
+    // The document at `index` shown with a rectangle of its own selected.
+    const auto selectRectangleOf = [&](int index) -> std::shared_ptr<ShapeGraphic> {
+        if (!fixture.window->setDocumentAtIndex(index))
+            return nullptr;
+        addRectangleAsOneStep(*fixture.window);
+        fixture.window->imageController()->selectAll();
+        const auto selected = fixture.window->imageController()->selectedObjects();
+        if (selected.size() != 1 || !waitUntil([&] { return widthField() != nullptr; }))
+            return nullptr;
+        return std::dynamic_pointer_cast<ShapeGraphic>(selected.first());
+    };
+    const auto toolsShown = [&] {
+        return dynamic_cast<ToolController*>(&fixture.window->imageController()->toolController());
+    };
+    const auto first = selectRectangleOf(0);
+    ASSERT_TRUE(first);
+    ToolPropertyViewController* panel = sidebar.currentToolPropertyView();
+    StyleNumberField* field = widthField();
+    FloatyController* floaty = editor.floaty();
+    ASSERT_TRUE(floaty);
+    const auto second = selectRectangleOf(1);
+    ASSERT_TRUE(second);
+    EXPECT_EQ(sidebar.currentToolPropertyView(), panel);
+    EXPECT_EQ(widthField(), field);
+    EXPECT_EQ(editor.floaty(), floaty);
+    EXPECT_EQ(panel->toolController().get(), toolsShown());
+    EXPECT_EQ(floaty->floatyViewController().toolController().get(), toolsShown());
+    const float before = first->strokeWidth();
+    field->setValue(before + 7);
+    EXPECT_EQ(second->strokeWidth(), before + 7);
+    EXPECT_EQ(first->strokeWidth(), before);
+    auto* floatyWidth = qobject_cast<StyleNumberField*>(
+        floaty->floatyViewController().controlForKey(QStringLiteral("strokeWidth")));
+    ASSERT_TRUE(floatyWidth);
+    floatyWidth->setValue(before + 3);
+    EXPECT_EQ(second->strokeWidth(), before + 3);
+    EXPECT_EQ(first->strokeWidth(), before);
+    // While the library shows, the kept floating panel is bound to no canvas; back at a
+    // document it serves that one.
+    fixture.window->editorViewController().switchToLibrary();
+    EXPECT_EQ(editor.floaty(), floaty);
+    EXPECT_EQ(floaty->floatyViewController().toolController(), nullptr);
+    fixture.window->editorViewController().toggleLibraryEditor();
+    ASSERT_TRUE(fixture.window->imageController());
+    EXPECT_EQ(floaty->floatyViewController().toolController().get(), toolsShown());
 }
 
 TEST(EditorWindowLaunch, AnEmptyTrayOpensAnUntitledDocumentElseTheLastOneShows) {
