@@ -2,6 +2,7 @@
 
 #include "Platform/Core/EveryKeyObservation.h"
 #include "Platform/Core/KeyChangeCount.h"
+#include "Platform/Core/KeySetObservation.h"
 #include "Platform/Core/Log.h"
 #include "Platform/Core/Object.h"
 #include "Platform/Core/PropertyTable.h"
@@ -9,6 +10,7 @@
 #include <QStringList>
 #include <QVarLengthArray>
 
+#include <algorithm>
 #include <optional>
 
 #include <vector>
@@ -27,6 +29,10 @@ struct Registration {
     bool removed = false;
     // Hears every key's changes (observeEveryKey); `key` is empty.
     bool everyKey = false;
+    // Hears the changes of each of `keys` as a registration of that key would (observeKeys);
+    // `key` is empty.
+    bool keySet = false;
+    QSet<QString> keys;
     // Old values taken at each pending willChange, popped by the matching didChange.
     std::vector<QVariant> pendingOld;
     ObserverToken inner;
@@ -36,6 +42,11 @@ struct Registration {
 };
 
 using RegistrationRef = std::shared_ptr<Registration>;
+
+// Whether the registration counts as an observer of `key` (an every-key one does not).
+bool registrationObserves(const Registration& r, const QString& key) {
+    return r.keySet ? r.keys.contains(key) : (!r.everyKey && r.key == key);
+}
 
 QString pointerText(const void* pointer) {
     return QStringLiteral("0x%1").arg(reinterpret_cast<quintptr>(pointer), 0, 16);
@@ -67,10 +78,8 @@ struct Object::Observation {
     quint64 changes = 0;
 
     bool observesKey(const QString& key) const {
-        for (const auto& r : registrations)
-            if (!r->everyKey && r->key == key)
-                return true;
-        return false;
+        return std::any_of(registrations.begin(), registrations.end(),
+                           [&](const RegistrationRef& r) { return registrationObserves(*r, key); });
     }
 };
 
@@ -161,6 +170,26 @@ struct KeyValueAccess {
         return r;
     }
 
+    static RegistrationRef addKeys(Object& owner, const QSet<QString>& keys,
+                                   KeyValueObservingOptions options, KeyValueObserver handler) {
+        observation(owner);
+        auto r = std::make_shared<Registration>();
+        r->keySet = true;
+        r->options = options & (KeyValueObservingNew | KeyValueObservingOld | KeyValueObservingPrior);
+        r->handler = std::move(handler);
+        r->self = r;
+        r->keys = keys;
+        auto& registrations = owner.m_observation->registrations;
+        registrations.push_back(r);
+        // Without other registrations (an object joining a document) every key is a first.
+        for (const QString& key : keys)
+            if (registrations.size() == 1 ||
+                std::none_of(registrations.begin(), registrations.end() - 1,
+                             [&](const RegistrationRef& other) { return registrationObserves(*other, key); }))
+                owner.observationOfKeyBegan(key);
+        return r;
+    }
+
     // A token that removes the registration, harmless once either side is gone.
     static ObserverToken token(const std::shared_ptr<Object::Observation>& owner, const RegistrationRef& r) {
         std::weak_ptr<Object::Observation> observation = owner;
@@ -182,8 +211,13 @@ struct KeyValueAccess {
         if (observation->delivering > 0)
             observation->graveyard.push_back(r);
         std::erase(observation->registrations, r);
-        if (!r->everyKey && !observation->observesKey(r->key))
+        if (r->keySet) {
+            for (const QString& key : std::as_const(r->keys))
+                if (!observation->observesKey(key))
+                    observation->owner->observationOfKeyEnded(key);
+        } else if (!r->everyKey && !observation->observesKey(r->key)) {
             observation->owner->observationOfKeyEnded(r->key);
+        }
     }
 
     // Registrations of `key` at the moment a notice starts. Raw pointers stay valid while
@@ -194,8 +228,8 @@ struct KeyValueAccess {
         // Keys are interned to the property table's strings, so most comparisons end at
         // the pointer.
         for (const auto& r : o.registrations)
-            if (r->everyKey || (r->key.size() == key.size() &&
-                                (r->key.constData() == key.constData() || r->key == key)))
+            if (r->everyKey || (r->keySet && r->keys.contains(key)) ||
+                (r->key.size() == key.size() && (r->key.constData() == key.constData() || r->key == key)))
                 regs->append(r.get());
         return !regs->isEmpty();
     }
@@ -512,6 +546,12 @@ void Object::didChangeValueForKey(const QString& key) {
 
 ObserverToken observeEveryKey(Object& object, KeyValueObservingOptions options, KeyValueObserver handler) {
     RegistrationRef r = KeyValueAccess::addEveryKey(object, options, std::move(handler));
+    return KeyValueAccess::token(KeyValueAccess::observationRef(object), r);
+}
+
+ObserverToken observeKeys(Object& object, const QSet<QString>& keys, KeyValueObservingOptions options,
+                          KeyValueObserver handler) {
+    RegistrationRef r = KeyValueAccess::addKeys(object, keys, options, std::move(handler));
     return KeyValueAccess::token(KeyValueAccess::observationRef(object), r);
 }
 

@@ -168,6 +168,9 @@ public:
     // addObject, and a copy into the data's original objects (the state undo-all returns to).
     void addIgnoredObject(const Platform::ObjectRef& object);
     void insertObject(const Platform::ObjectRef& object, qsizetype index);
+    // insertObject for each object at its index in turn, the list changed once: a batch of
+    // hundreds (Auto Simplify) copied the whole list per object.
+    void insertObjects(const ObjectList& objects, const QList<qsizetype>& indexes);
     void removeObject(const Platform::ObjectRef& object);
     void addFlatGraphic(const Platform::ObjectRef& object);
     // The applied effects live in the renderer among the flattened objects: made (by the

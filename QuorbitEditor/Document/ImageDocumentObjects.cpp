@@ -84,6 +84,18 @@ void ImageDocument::insertObject(const Platform::ObjectRef& object, qsizetype in
     m_data->setGraphics(list);
 }
 
+void ImageDocument::insertObjects(const ObjectList& objects, const QList<qsizetype>& indexes) {
+    ObjectList list = m_data->graphics();
+    list.reserve(list.size() + objects.size());
+    for (qsizetype i = 0; i < objects.size() && i < indexes.size(); ++i) {
+        if (!objects[i])
+            continue;
+        prepareForAddingWithGraphic(objects[i]);
+        list.insert(std::clamp<qsizetype>(indexes[i], 0, list.size()), objects[i]);
+    }
+    m_data->setGraphics(list);
+}
+
 void ImageDocument::removeObject(const Platform::ObjectRef& object) {
     ObjectList list = m_data->graphics();
     if (!list.contains(object))

@@ -467,8 +467,7 @@ void ImageController::insertGraphics(const QList<ObjectRef>& objects, const QLis
     for (const auto& selected : m_graphics->selectedObjects())
         if (const auto* entry = dynamic_cast<DocumentObjectProtocol*>(selected.get()))
             redraw(entry->dirtyKnobRectsWithTolerance(6.0f));
-    for (qsizetype i = 0; i < objects.size(); ++i)
-        m_document->insertObject(objects[i], qint32(indexes[i]));
+    m_document->insertObjects(objects, QList<qsizetype>(indexes.cbegin(), indexes.cend()));
     // Once for all: with each object's own, a big insertion looked up every blur of the
     // document for every object.
     syncGraphicsContent();

@@ -5,6 +5,8 @@
 #include "Platform/Archive/KeyedArchiver.h"
 #include "Platform/Archive/KeyedUnarchiver.h"
 #include "Platform/Core/Bundle.h"
+#include "Platform/Core/KeySetObservation.h"
+#include "Platform/Core/Log.h"
 #include "Platform/Core/PropertyTable.h"
 #include "QuorbitEditor/Annotations/PDFColorEditing.h"
 #include "Platform/Model/UndoManager.h"
@@ -124,11 +126,14 @@ QString SimplifyGraphic::shapePath(const QString& fileName) {
 }
 
 std::optional<AnnotationImage> SimplifyGraphic::shapeImageNamed(const QString& fileName) {
+    return shapeImageAtPath(shapePath(fileName));
+}
+
+std::optional<AnnotationImage> SimplifyGraphic::shapeImageAtPath(const QString& path) {
     // The shapes are resources of the program: each file is read once, not per placeholder
     // (Auto Simplify makes hundreds at a time).
     static QMutex mutex;
     static QHash<QString, std::optional<AnnotationImage>> shapes;
-    const QString path = shapePath(fileName);
     QMutexLocker lock(&mutex);
     if (const auto found = shapes.constFind(path); found != shapes.cend())
         return *found;
@@ -145,10 +150,11 @@ std::optional<AnnotationImage> SimplifyGraphic::shapeImageNamed(const QString& f
 std::shared_ptr<SimplifyGraphic> SimplifyGraphic::placeholder(qint32 group, qint64 type) {
     // Without the shape file the object is still a rectangle of its kind and colour: a
     // placeholder that drew nothing would leave what it should hide in view.
-    const auto image = shapeImageNamed(QString::fromLatin1(kRectangleShapeFile));
+    const QString path = shapePath(QString::fromLatin1(kRectangleShapeFile));
+    const auto image = shapeImageAtPath(path);
     auto graphic = std::make_shared<SimplifyGraphic>(image, QPointF(), QSizeF(), 0.0f, group, type);
     if (image)
-        graphic->setIdentifier(shapePath(QString::fromLatin1(kRectangleShapeFile)));
+        graphic->setIdentifier(path);
     return graphic;
 }
 
@@ -332,6 +338,30 @@ QSet<QString> SimplifyGraphic::setOfToolModifyableKeys() const {
         return all;
     }();
     return keys;
+}
+
+void SimplifyGraphic::startObservingWithObserver(const void* observer,
+                                                 const Platform::KeyValueObserver& handler) {
+    // What a shape observes: "points", the tool-modifiable keys and "rotation".
+    static const QSet<QString> keys = [this] {
+        QSet<QString> all = setOfToolModifyableKeys();
+        all << QStringLiteral("points") << QStringLiteral("rotation");
+        return all;
+    }();
+    m_observers.emplace_back(
+        observer, Platform::observeKeys(*this, keys, Platform::KeyValueObservingOld | Platform::KeyValueObservingPrior,
+                                        handler));
+}
+
+void SimplifyGraphic::stopObservingWithObserver(const void* observer) {
+    for (auto it = m_observers.rbegin(); it != m_observers.rend(); ++it)
+        if (it->first == observer) {
+            m_observers.erase(std::next(it).base());
+            return;
+        }
+    Platform::log(QStringLiteral("*** safeRemoveObserver exception ***  - tried to remove observer, "
+                                 "self = %@, keypath = points"),
+                  description());
 }
 
 bool SimplifyGraphic::isEqualToSimplify(const ShapeGraphic& other) const {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/Core/ObserverToken.h"
 #include "Platform/Graphics/BezierPath.h"
 #include "Platform/Graphics/Color.h"
 #include "QuorbitEditor/Annotations/StampImageGraphic.h"
@@ -8,6 +9,7 @@
 #include <QVariantMap>
 
 #include <optional>
+#include <vector>
 
 class SimplifyTool;
 
@@ -48,6 +50,7 @@ public:
     static QString shapePath(const QString& fileName);
     // The shape PDF of the resources, none when missing or unreadable.
     static std::optional<AnnotationImage> shapeImageNamed(const QString& fileName);
+    static std::optional<AnnotationImage> shapeImageAtPath(const QString& path);
 
     QString className() const override;
     bool isKindOfClass(const QString& name) const override;
@@ -106,6 +109,11 @@ public:
 
     QSet<QString> setOfToolModifyableKeys() const override;
     QSet<QString> setOfFloatyPropertyKeys() const override { return {}; }
+    // The same keys as a shape's, in one registration per observer: a document observes
+    // every placeholder it holds, and Auto Simplify adds hundreds at once.
+    void startObservingWithObserver(const void* observer,
+                                    const Platform::KeyValueObserver& handler) override;
+    void stopObservingWithObserver(const void* observer) override;
     // Gallery matching: image kinds by shape file and group, the others by kind and style.
     bool isEqualToSimplify(const ShapeGraphic& other) const;
     void syncPropertiesWithGraphic(const SimplifyGraphic& other);
@@ -164,4 +172,6 @@ private:
     // The colour the image was last recoloured with.
     std::optional<quint64> m_imageColor;
     std::optional<AnnotationImage> m_recoloredImage;
+    // Each observer's registrations, the latest last; never copied with the object.
+    std::vector<std::pair<const void*, Platform::ObserverToken>> m_observers;
 };

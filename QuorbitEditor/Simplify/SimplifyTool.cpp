@@ -26,8 +26,13 @@ SimplifyTool::TriggerInAppMessage& inAppTrigger() {
     return trigger;
 }
 
-QString paletteKey(int index) {
-    return QStringLiteral("paletteColor%1").arg(index + 1);
+// Made once: every placeholder made reads its colours by these keys. A slot outside the
+// four names no stored value.
+const QString& paletteKey(int index) {
+    static const QString keys[] = {QStringLiteral("paletteColor1"), QStringLiteral("paletteColor2"),
+                                   QStringLiteral("paletteColor3"), QStringLiteral("paletteColor4"),
+                                   QString()};
+    return keys[index >= 0 && index < 4 ? index : 4];
 }
 
 QString toolName() {

@@ -1,5 +1,6 @@
 #include "Platform/Core/EveryKeyObservation.h"
 #include "Platform/Core/KeyChangeCount.h"
+#include "Platform/Core/KeySetObservation.h"
 #include "Platform/Model/tests/TestShape.h"
 #include "TestSupport/QtPrinters.h"
 #include "TestSupport/TestSupport.h"
@@ -187,6 +188,44 @@ TEST(KeyValueObservation, AnEveryKeyObserverHearsEachKeyByNameWithoutValues) {
         every.remove();
         shape->setValue(31, QStringLiteral("rotation"));
         EXPECT_EQ(seen, expected) << "not heard after removal";
+        EXPECT_EQ(shape->observationCount(), 1);
+    }
+}
+
+// One registration for a set of keys hears those keys as one registration per key would,
+// with the values asked for, and nothing of the other keys; the token removes it.
+TEST(KeyValueObservation, AKeySetObserverHearsItsKeysWithTheirValuesAndNoOthers) {
+    struct Case {
+        KeyValueObservingOptions options;
+        QStringList expected;
+    };
+    const Case cases[] = {
+        {KeyValueObservingOld | KeyValueObservingPrior,
+         {"prior rotation 15->-", "after rotation 15->-", "prior name first->-", "after name first->-"}},
+        {KeyValueObservingOld | KeyValueObservingNew, {"after rotation 15->30", "after name first->second"}},
+        {KeyValueObservingInitial, {"after rotation -->-", "after name -->-"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.expected.join(QStringLiteral(", ")).toStdString());
+        auto shape = makeShape();
+        QStringList seen, own;
+        auto set = observeKeys(*shape, {QStringLiteral("rotation"), QStringLiteral("name")}, c.options,
+                               [&](const KeyValueChange& change) {
+                                   EXPECT_EQ(change.object, shape.get());
+                                   seen << describe(change);
+                               });
+        EXPECT_TRUE(seen.isEmpty()) << "no initial notice";
+        auto rotation = shape->observe(QStringLiteral("rotation"), KeyValueObservingOld | KeyValueObservingNew,
+                                       [&](const KeyValueChange& change) { own << describe(change); });
+        shape->setValue(30, QStringLiteral("rotation"));
+        shape->setValue(QStringLiteral("second"), QStringLiteral("name"));
+        shape->moveBy(QPointF(1, 1)); // points and bounds: not in the set
+        EXPECT_EQ(seen, c.expected);
+        EXPECT_EQ(own, (QStringList{"after rotation 15->30"}));
+        EXPECT_EQ(shape->observationCount(), 2);
+        set.remove();
+        shape->setValue(31, QStringLiteral("rotation"));
+        EXPECT_EQ(seen, c.expected) << "not heard after removal";
         EXPECT_EQ(shape->observationCount(), 1);
     }
 }

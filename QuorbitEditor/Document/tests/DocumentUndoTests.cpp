@@ -192,6 +192,25 @@ TEST(DocumentUndo, SelectionOnlyChangesDoNotCount) {
     MediaDocument::setUnsavedSaveTimerStarter({});
 }
 
+// A batch goes in as one insertion per object in turn would put it: each at its index in the
+// list as the ones before left it (an index past the end appends), each observed and joined.
+TEST(DocumentObjects, ABatchInsertsEachAtItsIndexInTurn) {
+    Edited e;
+    auto x = rectangle(), a = rectangle(), b = rectangle(), c = rectangle();
+    e.document->setObjects({x});
+    e.document->insertObjects({a, b, nullptr, c}, {0, 0, 0, 9});
+    EXPECT_EQ(e.document->objects(), (ImageDocument::ObjectList{b, a, x, c}));
+    for (const auto& o : {a, b, c}) {
+        EXPECT_GT(o->observationCount(), 0);
+        EXPECT_EQ(o->documentData(), e.document->docData());
+    }
+    b->setValue(7.0f, QStringLiteral("strokeWidth"));
+    drainMainQueue();
+    ASSERT_TRUE(e.undo().canUndo());
+    e.undo().undo();
+    EXPECT_EQ(b->strokeWidth(), 5.0f);
+}
+
 TEST(DocumentObjects, ListsObservationAndSmartMove) {
     Edited e;
     auto a = rectangle();

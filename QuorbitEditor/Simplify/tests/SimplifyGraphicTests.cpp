@@ -216,6 +216,49 @@ TEST_F(SimplifyCanvas, ArchivesRoundTripAndReadOldOrOddValuesSoundly) {
     }
 }
 
+// A document observes a placeholder in one registration, hears its own keys and a shape's,
+// undoes their changes, and stops hearing it when it leaves; a second observer is its own.
+TEST_F(SimplifyCanvas, ADocumentObservesAPlaceholdersKeysInOneRegistrationUntilItLeaves) {
+    auto g = box(SimplifyGraphic::VariableText, QRectF(0, 0, 80, 60));
+    document->insertObject(g, 0);
+    EXPECT_EQ(g->observationCount(), 1);
+    QStringList heard;
+    const int other = 0;
+    g->startObservingWithObserver(&other, [&](const Platform::KeyValueChange& c) {
+        if (!c.isPrior)
+            heard << c.keyPath;
+    });
+    EXPECT_EQ(g->observationCount(), 2);
+    auto* undo = document->undoManager();
+    undo->setGroupsByEvent(false);
+    struct Edit {
+        QString key;
+        QVariant value;
+    };
+    const Edit edits[] = {{QStringLiteral("simplifyTextHeight"), 22.0f},
+                          {QStringLiteral("rotation"), 30.0f},
+                          {QStringLiteral("strokeWidth"), 3.0f}};
+    for (const Edit& edit : edits) {
+        SCOPED_TRACE(edit.key.toStdString());
+        const QVariant before = g->valueForKey(edit.key);
+        undo->beginUndoGrouping();
+        ASSERT_TRUE(g->setValue(edit.value, edit.key));
+        undo->endUndoGrouping();
+        ASSERT_TRUE(undo->canUndo());
+        undo->undo();
+        EXPECT_EQ(g->valueForKey(edit.key), before);
+        undo->removeAllActions();
+    }
+    EXPECT_EQ(heard, (QStringList{"simplifyTextHeight", "simplifyTextHeight", "rotation", "rotation",
+                                  "strokeWidth", "strokeWidth"}));
+    g->stopObservingWithObserver(&other);
+    document->removeObject(g);
+    EXPECT_EQ(g->observationCount(), 0);
+    g->setValue(15.0f, QStringLiteral("simplifyTextHeight"));
+    EXPECT_FALSE(undo->canUndo()) << "no step once it left";
+    EXPECT_EQ(heard.size(), 6);
+}
+
 TEST_F(SimplifyCanvas, ADocumentWithAnotherPaletteUngroupsWhatJoinsIt) {
     for (const bool samePalette : {false, true}) {
         auto g = box(SimplifyGraphic::Rectangle, QRectF(0, 0, 20, 20));
