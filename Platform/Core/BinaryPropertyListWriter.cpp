@@ -237,16 +237,21 @@ private:
         if (const auto index = known(key))
             return *index;
         const quint64 index = add(Node{{}, {}, 'd'});
-        // A hash has no order of its own: its keys are written sorted, as a map's are.
-        QList<QString> keys = map.keys();
+        // Walked in place, each member reached once: no copy of the keys, no lookup per key.
+        // A hash has no order of its own: its entries are written sorted by key, as a map's are.
+        using Entry = typename Map::const_iterator;
+        std::vector<Entry> entries;
+        entries.reserve(static_cast<std::size_t>(map.size()));
+        for (auto it = map.cbegin(); it != map.cend(); ++it)
+            entries.push_back(it);
         if (kind == 'h')
-            std::sort(keys.begin(), keys.end());
-        const auto n = static_cast<std::size_t>(keys.size());
+            std::sort(entries.begin(), entries.end(),
+                      [](const Entry& a, const Entry& b) { return a.key() < b.key(); });
+        const std::size_t n = entries.size();
         std::vector<quint64> refs(n * 2);
         for (std::size_t i = 0; i < n; ++i) {
-            const QString& name = keys.at(static_cast<qsizetype>(i));
-            refs[i] = flattenString(name);
-            refs[i + n] = flatten(*map.constFind(name));
+            refs[i] = flattenString(entries[i].key());
+            refs[i + n] = flatten(entries[i].value());
         }
         m_nodes[index].refs = std::move(refs);
         if (key.storage)
@@ -346,13 +351,16 @@ private:
             return;
         }
         case QMetaType::QString: {
-            const QString s = v.toString();
-            bool ascii = true;
-            for (QChar c : s)
-                ascii = ascii && c.unicode() < 0x80;
+            const QString& s = *static_cast<const QString*>(v.constData());
+            const bool ascii = std::all_of(s.cbegin(), s.cend(), [](QChar c) { return c.unicode() < 0x80; });
             marker(out, ascii ? 0x5 : 0x6, static_cast<quint64>(s.size()));
             if (ascii) {
-                out.append(s.toLatin1());
+                // Narrowed straight into the output, without a Latin-1 copy of its own.
+                const qsizetype at = out.size();
+                out.resize(at + s.size());
+                char* to = out.data() + at;
+                for (QChar c : s)
+                    *to++ = static_cast<char>(c.unicode());
             } else {
                 for (QChar c : s)
                     appendBigEndian(out, c.unicode(), 2);
