@@ -29,16 +29,17 @@ int bytesFor(quint64 v) {
 
 // One append of the whole number: archives of many objects write millions of them.
 void appendBigEndian(QByteArray& out, quint64 v, int size) {
-    char bytes[8] = {};
+    const qsizetype at = out.size();
+    out.resize(at + size);
+    char* bytes = out.data() + at;
     for (int i = 0; i < size; ++i)
         bytes[i] = static_cast<char>((v >> (8 * (size - 1 - i))) & 0xff);
-    out.append(QByteArrayView(bytes, size));
 }
 
 struct Node {
     QVariant value;            // scalars
     std::vector<quint64> refs; // containers: members, or keys then values
-    char kind = 0;             // 'a' array, 'd' dictionary, 's' scalar
+    char kind = 0;             // 'a' array, 'd' dictionary, 's' scalar, 'x' streamed data
 };
 
 // Where the bytes go: a buffer handed back whole, or a device it is emptied into a few hundred
@@ -131,8 +132,7 @@ public:
         offsets.reserve(m_nodes.size());
         for (const Node& node : m_nodes) {
             offsets.push_back(out.position());
-            if (node.kind == 's' && node.value.metaType() ==
-                                        QMetaType::fromType<PropertyListStreamedData>()) {
+            if (node.kind == 'x') {
                 const auto data = node.value.value<PropertyListStreamedData>();
                 marker(out.bytes(), 0x4, static_cast<quint64>(data.size));
                 if (!out.streamed(data))
@@ -260,13 +260,15 @@ private:
     }
 
     quint64 flatten(const QVariant& v) {
-        if (v.metaType() == QMetaType::fromType<PropertyListUid>())
+        // Asked once: QVariant::metaType is a call into Qt, and this runs for every value.
+        const QMetaType type = v.metaType();
+        if (type == QMetaType::fromType<PropertyListUid>())
             return add(Node{v, {}, 's'});
-        if (v.metaType() == QMetaType::fromType<PropertyListStreamedData>()) {
+        if (type == QMetaType::fromType<PropertyListStreamedData>()) {
             m_inlineBytes += v.value<PropertyListStreamedData>().size;
-            return add(Node{v, {}, 's'});
+            return add(Node{v, {}, 'x'});
         }
-        switch (v.metaType().id()) {
+        switch (type.id()) {
         case QMetaType::QString:
             return flattenString(*static_cast<const QString*>(v.constData()));
         case QMetaType::QByteArray:
@@ -321,7 +323,8 @@ private:
             return;
         }
         const QVariant& v = node.value;
-        switch (v.metaType().id()) {
+        const QMetaType type = v.metaType();
+        switch (type.id()) {
         case QMetaType::Bool:
             out.append(v.toBool() ? '\x09' : '\x08');
             return;
@@ -370,7 +373,7 @@ private:
         default:
             break;
         }
-        if (v.metaType() == QMetaType::fromType<PropertyListUid>()) {
+        if (type == QMetaType::fromType<PropertyListUid>()) {
             const quint64 uid = v.value<PropertyListUid>().value;
             const int size = bytesFor(uid);
             out.append(static_cast<char>(0x80 | (size - 1)));
@@ -379,7 +382,7 @@ private:
         }
         // Unsigned values above the signed range take sixteen bytes, the high half zero, so
         // they do not read back as negative.
-        if ((v.typeId() == QMetaType::ULongLong || v.typeId() == QMetaType::ULong) &&
+        if ((type.id() == QMetaType::ULongLong || type.id() == QMetaType::ULong) &&
             v.toULongLong() > quint64(std::numeric_limits<qlonglong>::max())) {
             out.append(static_cast<char>(0x14));
             appendBigEndian(out, 0, 8);
