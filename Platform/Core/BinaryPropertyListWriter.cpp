@@ -29,16 +29,17 @@ int bytesFor(quint64 v) {
 
 // One append of the whole number: archives of many objects write millions of them.
 void appendBigEndian(QByteArray& out, quint64 v, int size) {
-    char bytes[8] = {};
+    const qsizetype at = out.size();
+    out.resize(at + size);
+    char* bytes = out.data() + at;
     for (int i = 0; i < size; ++i)
         bytes[i] = static_cast<char>((v >> (8 * (size - 1 - i))) & 0xff);
-    out.append(QByteArrayView(bytes, size));
 }
 
 struct Node {
     QVariant value;            // scalars
     std::vector<quint64> refs; // containers: members, or keys then values
-    char kind = 0;             // 'a' array, 'd' dictionary, 's' scalar
+    char kind = 0;             // 'a' array, 'd' dictionary, 's' scalar, 'x' streamed data
 };
 
 // Where the bytes go: a buffer handed back whole, or a device it is emptied into a few hundred
@@ -131,8 +132,7 @@ public:
         offsets.reserve(m_nodes.size());
         for (const Node& node : m_nodes) {
             offsets.push_back(out.position());
-            if (node.kind == 's' && node.value.metaType() ==
-                                        QMetaType::fromType<PropertyListStreamedData>()) {
+            if (node.kind == 'x') {
                 const auto data = node.value.value<PropertyListStreamedData>();
                 marker(out.bytes(), 0x4, static_cast<quint64>(data.size));
                 if (!out.streamed(data))
@@ -237,16 +237,21 @@ private:
         if (const auto index = known(key))
             return *index;
         const quint64 index = add(Node{{}, {}, 'd'});
-        // A hash has no order of its own: its keys are written sorted, as a map's are.
-        QList<QString> keys = map.keys();
+        // Walked in place, each member reached once: no copy of the keys, no lookup per key.
+        // A hash has no order of its own: its entries are written sorted by key, as a map's are.
+        using Entry = typename Map::const_iterator;
+        std::vector<Entry> entries;
+        entries.reserve(static_cast<std::size_t>(map.size()));
+        for (auto it = map.cbegin(); it != map.cend(); ++it)
+            entries.push_back(it);
         if (kind == 'h')
-            std::sort(keys.begin(), keys.end());
-        const auto n = static_cast<std::size_t>(keys.size());
+            std::sort(entries.begin(), entries.end(),
+                      [](const Entry& a, const Entry& b) { return a.key() < b.key(); });
+        const std::size_t n = entries.size();
         std::vector<quint64> refs(n * 2);
         for (std::size_t i = 0; i < n; ++i) {
-            const QString& name = keys.at(static_cast<qsizetype>(i));
-            refs[i] = flattenString(name);
-            refs[i + n] = flatten(*map.constFind(name));
+            refs[i] = flattenString(entries[i].key());
+            refs[i + n] = flatten(entries[i].value());
         }
         m_nodes[index].refs = std::move(refs);
         if (key.storage)
@@ -255,13 +260,15 @@ private:
     }
 
     quint64 flatten(const QVariant& v) {
-        if (v.metaType() == QMetaType::fromType<PropertyListUid>())
+        // Asked once: QVariant::metaType is a call into Qt, and this runs for every value.
+        const QMetaType type = v.metaType();
+        if (type == QMetaType::fromType<PropertyListUid>())
             return add(Node{v, {}, 's'});
-        if (v.metaType() == QMetaType::fromType<PropertyListStreamedData>()) {
+        if (type == QMetaType::fromType<PropertyListStreamedData>()) {
             m_inlineBytes += v.value<PropertyListStreamedData>().size;
-            return add(Node{v, {}, 's'});
+            return add(Node{v, {}, 'x'});
         }
-        switch (v.metaType().id()) {
+        switch (type.id()) {
         case QMetaType::QString:
             return flattenString(*static_cast<const QString*>(v.constData()));
         case QMetaType::QByteArray:
@@ -316,7 +323,8 @@ private:
             return;
         }
         const QVariant& v = node.value;
-        switch (v.metaType().id()) {
+        const QMetaType type = v.metaType();
+        switch (type.id()) {
         case QMetaType::Bool:
             out.append(v.toBool() ? '\x09' : '\x08');
             return;
@@ -346,13 +354,16 @@ private:
             return;
         }
         case QMetaType::QString: {
-            const QString s = v.toString();
-            bool ascii = true;
-            for (QChar c : s)
-                ascii = ascii && c.unicode() < 0x80;
+            const QString& s = *static_cast<const QString*>(v.constData());
+            const bool ascii = std::all_of(s.cbegin(), s.cend(), [](QChar c) { return c.unicode() < 0x80; });
             marker(out, ascii ? 0x5 : 0x6, static_cast<quint64>(s.size()));
             if (ascii) {
-                out.append(s.toLatin1());
+                // Narrowed straight into the output, without a Latin-1 copy of its own.
+                const qsizetype at = out.size();
+                out.resize(at + s.size());
+                char* to = out.data() + at;
+                for (QChar c : s)
+                    *to++ = static_cast<char>(c.unicode());
             } else {
                 for (QChar c : s)
                     appendBigEndian(out, c.unicode(), 2);
@@ -362,7 +373,7 @@ private:
         default:
             break;
         }
-        if (v.metaType() == QMetaType::fromType<PropertyListUid>()) {
+        if (type == QMetaType::fromType<PropertyListUid>()) {
             const quint64 uid = v.value<PropertyListUid>().value;
             const int size = bytesFor(uid);
             out.append(static_cast<char>(0x80 | (size - 1)));
@@ -371,7 +382,7 @@ private:
         }
         // Unsigned values above the signed range take sixteen bytes, the high half zero, so
         // they do not read back as negative.
-        if ((v.typeId() == QMetaType::ULongLong || v.typeId() == QMetaType::ULong) &&
+        if ((type.id() == QMetaType::ULongLong || type.id() == QMetaType::ULong) &&
             v.toULongLong() > quint64(std::numeric_limits<qlonglong>::max())) {
             out.append(static_cast<char>(0x14));
             appendBigEndian(out, 0, 8);

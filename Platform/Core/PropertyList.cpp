@@ -54,8 +54,9 @@ private:
         return refuse(PropertyList::TooDeep, QStringLiteral("Property list nested too deeply"));
     }
 
-    std::optional<Weight> container(const void* shared, int depth,
-                                    const std::function<bool(Weight&)>& members) {
+    // Members is called in place (no std::function): archives weigh thousands of containers.
+    template <typename Members>
+    std::optional<Weight> container(const void* shared, int depth, const Members& members) {
         if (depth > Limits::kMaxPropertyListNesting)
             return tooDeep();
         // The storage of a list or dictionary held by the value being weighed lives as long

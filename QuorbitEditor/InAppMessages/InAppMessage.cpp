@@ -16,8 +16,15 @@
 
 namespace {
 
-QString key(const char* name) {
-    return QString::fromLatin1(name);
+// One string per key name, made once: every archived message then names its keys with the
+// same characters, which the archive writer knows by address instead of hashing the text
+// again for each of the thousands of keys a queue holds.
+const QString& key(const char* name) {
+    thread_local QHash<const void*, QString> names;
+    auto it = names.find(name);
+    if (it == names.end())
+        it = names.insert(name, QString::fromLatin1(name));
+    return *it;
 }
 
 // A string value, or nothing for any other JSON type.

@@ -83,10 +83,12 @@ public:
     void setLoadingMessages(bool loading) { m_loadingMessages = loading; }
     const QString& fileLocation() const { return m_services.fileLocation; }
     void saveMessages();
+    // "bannerNotificationsChanged" a second from now, as after a save: for a change of what
+    // may be shown (a read ending) that left the queue file as it was.
+    void postChangeLater();
 
 private:
     void loadMessages();
-    void postChangeLater();
     void trimToLimit();
 
     Services m_services;

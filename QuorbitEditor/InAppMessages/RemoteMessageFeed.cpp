@@ -89,9 +89,12 @@ void RemoteMessageFeed::finish(const std::optional<QByteArray>& body) {
     // Once a day whatever came of it: a failing feed is not asked again at every start.
     m_services.defaults->setObject(m_services.clock->now(), key(kLastReadKey));
     queue.setLoadingMessages(false);
-    if (body)
-        takeMessages(*body);
-    queue.saveMessages();
+    // The queue file is rewritten only when a message was queued: most days' reads bring
+    // nothing new. Either way the banner is told that reading has ended.
+    if (body && takeMessages(*body) > 0)
+        queue.saveMessages();
+    else
+        queue.postChangeLater();
     // This runs inside the fetch's own completion: it is let go on the next turn.
     std::shared_ptr<Platform::WebFetch> done(std::move(m_fetch));
     Platform::DispatchQueue::main()->async([done] {});

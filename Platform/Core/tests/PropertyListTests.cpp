@@ -70,6 +70,25 @@ TEST(PropertyList, RoundTripsEveryKindInBothFormats) {
         PropertyList::serialize(sample(), PropertyListFormat::Binary).startsWith("bplist00"));
 }
 
+// A hash has no order of its own: the binary form writes it as the map of the same entries,
+// keys sorted, so the same value always gives the same bytes.
+TEST(PropertyList, AHashIsWrittenAsTheMapOfItsEntries) {
+    QVariantMap map;
+    QVariantHash hash;
+    for (int i = 0; i < 40; ++i) {
+        const QString name = QStringLiteral("key %1 é").arg(39 - i);
+        const QVariant value = i % 2 ? QVariant(QStringLiteral("value %1").arg(i)) : QVariant(qlonglong(i));
+        map.insert(name, value);
+        hash.insert(name, value);
+    }
+    const QByteArray fromMap = PropertyList::serialize(map, PropertyListFormat::Binary);
+    ASSERT_FALSE(fromMap.isEmpty());
+    EXPECT_EQ(PropertyList::serialize(hash, PropertyListFormat::Binary), fromMap);
+    const auto back = PropertyList::parse(fromMap);
+    ASSERT_TRUE(back.has_value());
+    EXPECT_EQ(back->toMap(), map);
+}
+
 TEST(PropertyList, UidsSurviveTheBinaryForm) {
     const QVariant value =
         QVariantMap{{QStringLiteral("root"), QVariant::fromValue(PropertyListUid{7})}};

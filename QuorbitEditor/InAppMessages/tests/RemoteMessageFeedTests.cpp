@@ -5,6 +5,8 @@
 #include "TestSupport/LocalHttpServer.h"
 #include "TestSupport/TestSupport.h"
 
+#include <QFile>
+
 #include <gtest/gtest.h>
 
 using namespace std::chrono_literals;
@@ -89,10 +91,19 @@ TEST_F(FeedTest, MessagesAreQueuedOnceAcrossStartsAndReadOnlyOnceADay) {
     queue = makeQueue();
     ASSERT_EQ(queue->messages()->size(), 2);
     queue->dismissMessage(queue->messages()->first());
+    // A read that queues nothing leaves the queue file alone, and still tells the banner.
+    const QString file = folder.file(QStringLiteral("InAppMessages"));
+    ASSERT_TRUE(QFile::rename(file, file + QStringLiteral(".kept")));
+    int changes = 0;
+    const auto token = center.addObserver(QString::fromLatin1(PendingInAppMessages::bannerNotificationsChanged),
+                                          nullptr, [&](const Platform::Notification&) { ++changes; });
     auto feed = makeFeed();
     ASSERT_TRUE(read(*feed));
     EXPECT_EQ(server.requestCount(QStringLiteral("/feed")), 2);
     EXPECT_EQ(texts(), QStringList{QStringLiteral("A promotion")});
+    EXPECT_FALSE(QFile::exists(file));
+    clock.advance(1s);
+    EXPECT_GE(changes, 1);
 }
 
 TEST_F(FeedTest, SettingsDecideWhatIsReadAndKept) {
