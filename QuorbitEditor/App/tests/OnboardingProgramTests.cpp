@@ -1,0 +1,144 @@
+// The onboarding as a person meets it in the built editor on the test desktop: Help ▸ Getting
+// Started opens the checklist with Install ticked, a row opens its tutorial, whose "Got it"
+// (reached with Tab, pressed with Return) ticks the row, and the tick is still there after a
+// restart; Help ▸ What's New? opens the second list.
+#include "Common/VistrelCommon/Settings/VistrelSharedUserDefaults.h"
+#include "QuorbitEditor/App/tests/EditorDesktopSupport.h"
+
+#include <QDir>
+
+#include <gtest/gtest.h>
+
+using namespace std::chrono_literals;
+using namespace EditorDesktop;
+
+namespace {
+
+bool screenReads(const QStringList& words, QImage* shot = nullptr, QString* said = nullptr) {
+    const QImage now = screenshot();
+    const QString text = recognisedText(now);
+    if (shot)
+        *shot = now;
+    if (said)
+        *said = text;
+    for (const QString& word : words)
+        if (!text.contains(word))
+            return false;
+    return true;
+}
+
+// Opens a Help menu item by the first word of its title.
+void openHelpItem(quint32 window, const QString& word) {
+    keyTo(window, QStringLiteral("alt+h"));
+    std::optional<QPoint> item;
+    ASSERT_TRUE(waitFor(
+        [&] {
+            item = placeOfWord(screenshot(), word);
+            return item.has_value();
+        },
+        30s));
+    clickOnScreen(*item);
+}
+
+// The pixels of the check boxes' blue in a band of rows around `y`, right of `x`: a ticked box
+// is a filled blue disc, an open one a grey ring.
+int bluePixelsRightOf(const QImage& shot, QPoint at) {
+    int count = 0;
+    for (int y = std::max(0, at.y() - 12); y < std::min(shot.height(), at.y() + 12); ++y)
+        for (int x = at.x(); x < std::min(shot.width(), at.x() + 420); ++x) {
+            const QColor c(shot.pixel(x, y));
+            count += c.blue() > 180 && c.red() < 110 && c.green() > 80 && c.green() < 150;
+        }
+    return count;
+}
+
+Platform::UserDefaults sharedStore() {
+    return Platform::UserDefaults(VistrelSharedUserDefaults::filePathForGroup(QString()),
+                                  Platform::UserDefaults::Sharing::AppGroup);
+}
+
+// A pop-over left open keeps the keyboard: Escape closes it first.
+void closeThePanel() {
+    if (!screenReads({QStringLiteral("Welcome")}) && !screenReads({QStringLiteral("Smart")}))
+        return;
+    TestSupport::runTool("xdotool", {"key", "Escape"});
+    ASSERT_TRUE(waitFor([] { return !screenReads({QStringLiteral("Welcome")}) && !screenReads({QStringLiteral("Smart")}); },
+                        30s));
+}
+
+} // namespace
+
+TEST(OnboardingProgram, AChecklistRowsTutorialTicksItAndTheTickOutlivesARestart) {
+    QDir().mkpath(QStringLiteral(VISTREL_SCREENSHOT_DIR));
+    {
+        EditorProcess editor({}, false, true);
+        const quint32 window = waitForMainWindow(editor.pid());
+        ASSERT_NE(window, 0u);
+        openHelpItem(window, QStringLiteral("Getting"));
+        QImage shot;
+        QString said;
+        ASSERT_TRUE(waitFor([&] { return screenReads({QStringLiteral("Welcome"), QStringLiteral("Image")}, &shot, &said); },
+                            30s))
+            << said.toStdString() << editor.log().toStdString();
+        shot.save(QStringLiteral(VISTREL_SCREENSHOT_DIR "/onboarding-getting-started-light.png"));
+        const std::optional<QPoint> install = placeOfWord(shot, QStringLiteral("Install"));
+        const std::optional<QPoint> capture = placeOfWord(shot, QStringLiteral("Take"));
+        ASSERT_TRUE(install && capture) << said.toStdString();
+        EXPECT_GT(bluePixelsRightOf(shot, *install), 60) << "Install is always ticked";
+        EXPECT_LT(bluePixelsRightOf(shot, *capture), 20);
+
+        clickOnScreen(*capture);
+        const quint32 tutorial = waitForWindowNamed(editor.pid(), QStringLiteral("Take an Image Capture"));
+        ASSERT_NE(tutorial, 0u) << editor.log().toStdString();
+        ASSERT_TRUE(waitFor([&] { return screenReads({QStringLiteral("Got"), QStringLiteral("toolbar")}, &shot, &said); }, 30s)) << said.toStdString();
+        screenshotOf(tutorial).save(QStringLiteral(VISTREL_SCREENSHOT_DIR "/onboarding-tutorial-light.png"));
+        keyTo(tutorial, QStringLiteral("Tab"));
+        keyTo(tutorial, QStringLiteral("Return"));
+        ASSERT_TRUE(waitFor([&] { return windowNamed(editor.pid(), QStringLiteral("Take an Image Capture")) == 0; }, 30s));
+        ASSERT_TRUE(waitFor([&] { return sharedStore().boolForKey(QStringLiteral("userHasCaptured")); }, 30s));
+
+        closeThePanel();
+        openHelpItem(window, QStringLiteral("Getting"));
+        std::optional<QPoint> row;
+        ASSERT_TRUE(waitFor(
+            [&] {
+                if (!screenReads({QStringLiteral("Welcome")}, &shot, &said))
+                    return false;
+                row = placeOfWord(shot, QStringLiteral("Take"));
+                return row && bluePixelsRightOf(shot, *row) > 60;
+            },
+            30s))
+            << said.toStdString();
+        closeThePanel();
+
+        openHelpItem(window, QStringLiteral("What's"));
+        ASSERT_TRUE(waitFor([&] { return screenReads({QStringLiteral("Simplify"), QStringLiteral("Smart")}, &shot, &said); },
+                            30s))
+            << said.toStdString();
+        shot.save(QStringLiteral(VISTREL_SCREENSHOT_DIR "/onboarding-whats-new-light.png"));
+        Platform::UserDefaults defaults(Platform::UserDefaults::standardPath());
+        EXPECT_EQ(defaults.integerForKey(QStringLiteral("lastOnboardingViewIndex")), 1);
+        closeThePanel();
+        EXPECT_TRUE(editor.quit(window));
+    }
+    {
+        EditorProcess editor({}, false, true);
+        const quint32 window = waitForMainWindow(editor.pid());
+        ASSERT_NE(window, 0u);
+        openHelpItem(window, QStringLiteral("Getting"));
+        QImage shot;
+        QString said;
+        std::optional<QPoint> row;
+        ASSERT_TRUE(waitFor(
+            [&] {
+                if (!screenReads({QStringLiteral("Welcome")}, &shot, &said))
+                    return false;
+                row = placeOfWord(shot, QStringLiteral("Take"));
+                return row && bluePixelsRightOf(shot, *row) > 60;
+            },
+            30s))
+            << said.toStdString();
+        closeThePanel();
+        EXPECT_TRUE(editor.quit(window));
+    }
+}
