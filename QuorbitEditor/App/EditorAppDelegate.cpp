@@ -39,6 +39,7 @@
 #include "QuorbitEditor/App/CaptureUIController.h"
 #include "QuorbitEditor/App/EditorCloudAccount.h"
 #include "QuorbitEditor/App/TitleBarAccessoryViewController.h"
+#include "QuorbitEditor/Onboarding/FirstUseTutorials.h"
 #include "QuorbitEditor/Onboarding/OnboardingTasks.h"
 #include "Platform/Core/Clock.h"
 #include "QuorbitEditor/EditorCanvas/CanvasInAppTriggers.h"
@@ -341,6 +342,7 @@ bool EditorAppDelegate::launch(const QStringList& arguments) {
     setUpToolThemes();
     Onboarding::setIfUserIsNewOrExisting(Platform::UserDefaults::standardUserDefaults(),
                                          VistrelSharedUserDefaults::standardUserDefaults(), Platform::Clock::system());
+    FirstUseTutorials::install(QString::fromLatin1(ToolController::kToolTypeChangedNotification));
 
     m_documents = std::make_unique<EditorDocumentController>();
     EditorDocumentController::install(m_documents.get());

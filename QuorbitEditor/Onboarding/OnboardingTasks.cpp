@@ -153,13 +153,20 @@ void setIfUserIsNewOrExisting(Platform::UserDefaults& defaults, Platform::UserDe
         const bool before = defaults.boolForKey(QString::fromLatin1(kHasLaunchedPreviously));
         defaults.setBool(before, existingKey);
         if (!before)
-            defaults.setObject(clock.now(), dateKey);
+            // Kept as seconds since 1970: a date value set at launch reaches the editor's
+            // preferences file as an empty <date>, which makes the next start set the whole
+            // file aside.
+            defaults.setDouble(double(clock.now().toSecsSinceEpoch()), dateKey);
         return;
     }
     if (defaults.boolForKey(existingKey))
         return;
     constexpr qint64 kSixtyDays = 60LL * 24 * 60 * 60;
-    const QDateTime installed = defaults.objectForKey(dateKey).toDateTime();
+    const QVariant stored = defaults.objectForKey(dateKey);
+    const QDateTime installed = stored.metaType().id() == QMetaType::QDateTime
+                                    ? stored.toDateTime()
+                                    : (stored.isValid() ? QDateTime::fromSecsSinceEpoch(qint64(defaults.doubleForKey(dateKey)), Qt::UTC)
+                                                        : QDateTime());
     if (shared.integerForKey(QString::fromLatin1(kCaptureLaunchCount)) > 20 && installed.isValid() &&
         installed.secsTo(clock.now()) > kSixtyDays)
         defaults.setBool(true, existingKey);

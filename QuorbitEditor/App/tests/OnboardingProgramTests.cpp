@@ -57,6 +57,11 @@ Platform::UserDefaults sharedStore() {
                                   Platform::UserDefaults::Sharing::AppGroup);
 }
 
+QImage menuBarOf(quint32 window) {
+    const QImage shot = screenshotOf(window);
+    return shot.copy(0, 0, shot.width(), std::min(40, shot.height()));
+}
+
 // A pop-over left open keeps the keyboard: Escape closes it first.
 void closeThePanel() {
     if (!screenReads({QStringLiteral("Welcome")}) && !screenReads({QStringLiteral("Smart")}))
@@ -66,7 +71,85 @@ void closeThePanel() {
                         30s));
 }
 
+// The orb's blue in the menu bar's line of the window, at its right end where the bell is: its
+// pixels and their middle.
+struct OrbPixels {
+    int count = 0;
+    QPoint centre;
+};
+OrbPixels orbIn(quint32 window, QImage* band = nullptr) {
+    const QRect frame = windowGeometry(window);
+    const QImage shot = screenshot().copy(frame.x(), frame.y(), frame.width(), 22);
+    if (band)
+        *band = shot;
+    OrbPixels orb;
+    qint64 sx = 0, sy = 0;
+    for (int y = 0; y < shot.height(); ++y)
+        for (int x = std::max(0, shot.width() - 200); x < shot.width(); ++x) {
+            const QColor c(shot.pixel(x, y));
+            if (c.blue() > 170 && c.red() < 140 && c.blue() - c.red() > 70) {
+                ++orb.count;
+                sx += x;
+                sy += y;
+            }
+        }
+    if (orb.count)
+        orb.centre = frame.topLeft() + QPoint(int(sx / orb.count), int(sy / orb.count));
+    return orb;
+}
+
 } // namespace
+
+// Runs first, on the fresh home of this program.
+TEST(OnboardingProgram, TheOrbPulsesOverTheBellHidesInFullScreenAndAClickOpensGettingStartedForGood) {
+    {
+        EditorProcess editor({}, false, true);
+        const quint32 window = waitForMainWindow(editor.pid());
+        ASSERT_NE(window, 0u);
+        OrbPixels orb;
+        ASSERT_TRUE(waitFor([&] { return (orb = orbIn(window)).count > 80; }, 60s)) << editor.log().toStdString();
+        screenshot().copy(windowGeometry(window).adjusted(windowGeometry(window).width() - 320, 0, 0, 0)).copy(0, 0, 320, 90)
+            .save(QStringLiteral(VISTREL_SCREENSHOT_DIR "/onboarding-orb-light.png"));
+        const int shown = orb.count;
+        // It pulses: the band's pixels change while nothing else happens.
+        QImage first, later;
+        orbIn(window, &first);
+        ASSERT_TRUE(waitFor([&] {
+            orbIn(window, &later);
+            return later != first;
+        }));
+        keyTo(window, QStringLiteral("F11"));
+        ASSERT_TRUE(waitFor([&] { return orbIn(window).count == 0; }, 30s));
+        keyTo(window, QStringLiteral("F11"));
+        ASSERT_TRUE(waitFor([&] { return (orb = orbIn(window)).count > 80; }, 30s));
+        EXPECT_LT(orb.count, shown * 2) << "one orb, not two";
+
+        clickOnScreen(orb.centre);
+        QImage shot;
+        QString said;
+        ASSERT_TRUE(waitFor([&] { return screenReads({QStringLiteral("Welcome"), QStringLiteral("Install")}, &shot, &said); },
+                            30s))
+            << said.toStdString();
+        for (const char* task : {"Install", "Take", "Editing", "Share", "Scrolling"})
+            EXPECT_TRUE(said.contains(QLatin1String(task))) << task;
+        closeThePanel();
+        EXPECT_EQ(orbIn(window).count, 0);
+        EXPECT_TRUE(editor.quit(window));
+    }
+    {
+        // Seen once: the next start shows no orb.
+        EXPECT_EQ(Platform::UserDefaults(Platform::UserDefaults::standardPath())
+                      .doubleForKey(QStringLiteral("onboardingLastViewedVersionPref")),
+                  1.0);
+        EditorProcess editor({}, false, true);
+        const quint32 window = waitForMainWindow(editor.pid());
+        ASSERT_NE(window, 0u);
+        QImage shot;
+        ASSERT_TRUE(waitFor([&] { return placeOfWord(shot = menuBarOf(window), QStringLiteral("Sign")).has_value(); }, 60s));
+        EXPECT_EQ(orbIn(window).count, 0) << editor.log().toStdString();
+        EXPECT_TRUE(editor.quit(window));
+    }
+}
 
 TEST(OnboardingProgram, AChecklistRowsTutorialTicksItAndTheTickOutlivesARestart) {
     QDir().mkpath(QStringLiteral(VISTREL_SCREENSHOT_DIR));

@@ -1,6 +1,7 @@
 #include "Libraries/KorvaneKit/KRKSegmentedControl.h"
 #include "Libraries/KorvaneKit/KRKThemeManager.h"
 #include "Platform/Core/Bundle.h"
+#include "QuorbitEditor/Onboarding/FirstUseTutorials.h"
 #include "QuorbitEditor/Onboarding/OnboardingSubViewController.h"
 #include "QuorbitEditor/Onboarding/OnboardingViewController.h"
 #include "QuorbitEditor/Onboarding/TutorialViewerController.h"
@@ -8,6 +9,7 @@
 
 #include <QDir>
 #include <QPushButton>
+#include <QUrl>
 
 namespace {
 
@@ -148,6 +150,54 @@ TEST_F(OnboardingPanelTest, AClickNeedsAllFourEntriesAndOpensTheTutorialOrTheHel
     OnboardingSubViewController plain(OnboardingList{});
     plain.showMoreButton()->click();
     EXPECT_EQ(opened.size(), count);
+}
+
+} // namespace
+
+namespace {
+
+bool closedBy(TutorialViewerController& viewer, const char* button) {
+    emit viewer.webView()->anchorClicked(QUrl(QLatin1String(button)));
+    return TestSupport::waitUntil([&] { return !viewer.window()->isVisible(); });
+}
+
+TEST_F(OnboardingPanelTest, SimplifyAndTheColourPanelShowTheirTutorialsUntilSeen) {
+    TutorialViewerController& viewer = TutorialViewerController::sharedTutorialController();
+    viewer.window()->hide();
+    // The Simplify tutorial comes at the first switch to the tool, whichever button closes it.
+    FirstUseTutorials::toolTypeChanged(2, 6);
+    EXPECT_FALSE(viewer.window()->isVisible());
+    FirstUseTutorials::toolTypeChanged(2, 19);
+    ASSERT_TRUE(viewer.window()->isVisible());
+    EXPECT_EQ(viewer.window()->windowTitle(), QStringLiteral("Simplify Your Images"));
+    EXPECT_TRUE(viewer.tutorialURL().toLocalFile().endsWith(QStringLiteral("tutorials/simplify/index.html")));
+    ASSERT_TRUE(closedBy(viewer, "got_it_show_again"));
+    EXPECT_TRUE(defaults->boolForKey(QStringLiteral("onboardingSimplifyShownOnToolSwitch")));
+    EXPECT_FALSE(defaults->boolForKey(QStringLiteral("onboardingSimplifyPref")));
+    FirstUseTutorials::toolTypeChanged(2, 19);
+    EXPECT_FALSE(viewer.window()->isVisible());
+
+    // A checklist row's tutorial after a Simplify one never runs the Simplify handler.
+    defaults->removeObjectForKey(QStringLiteral("onboardingSimplifyShownOnToolSwitch"));
+    FirstUseTutorials::toolTypeChanged(6, 19);
+    ASSERT_TRUE(viewer.window()->isVisible());
+    OnboardingSubViewController whatsNew(Onboarding::listForIndex(1));
+    whatsNew.cellAt(4)->button()->click();
+    EXPECT_EQ(viewer.window()->windowTitle(), QStringLiteral("Grab Text from Your Images"));
+    ASSERT_TRUE(closedBy(viewer, "got_it"));
+    EXPECT_TRUE(defaults->boolForKey(QStringLiteral("onboardingGrabTextPref")));
+    EXPECT_FALSE(defaults->objectForKey(QStringLiteral("onboardingSimplifyShownOnToolSwitch")).isValid());
+
+    // The colour panel's tutorial comes at each opening until "Got it".
+    for (const char* button : {"got_it_show_again", "got_it"}) {
+        FirstUseTutorials::colorPanelWillShow();
+        ASSERT_TRUE(viewer.window()->isVisible()) << button;
+        EXPECT_EQ(viewer.window()->windowTitle(), QStringLiteral("Use the System Color Panel"));
+        ASSERT_TRUE(closedBy(viewer, button));
+    }
+    EXPECT_TRUE(defaults->boolForKey(QStringLiteral("systemColorTutorialShown")));
+    FirstUseTutorials::colorPanelWillShow();
+    EXPECT_FALSE(viewer.window()->isVisible());
 }
 
 } // namespace

@@ -121,7 +121,7 @@ TEST_F(OnboardingTasksTest, AUserBecomesExistingAfterAnEarlierRunOrTwentyCapture
     Onboarding::setIfUserIsNewOrExisting(*defaults, *shared, clock);
     EXPECT_FALSE(defaults->boolForKey(QStringLiteral("isExistingUser")));
     EXPECT_TRUE(defaults->objectForKey(QStringLiteral("isExistingUser")).isValid());
-    EXPECT_EQ(defaults->objectForKey(QStringLiteral("installedVistrelDate")).toDateTime(), clock.now());
+    EXPECT_EQ(defaults->doubleForKey(QStringLiteral("installedVistrelDate")), double(clock.now().toSecsSinceEpoch()));
 
     struct Step {
         std::chrono::hours later;
