@@ -163,7 +163,9 @@ TEST(OnboardingProgram, AChecklistRowsTutorialTicksItAndTheTickOutlivesARestart)
         ASSERT_TRUE(waitFor([&] { return screenReads({QStringLiteral("Welcome"), QStringLiteral("Image")}, &shot, &said); },
                             30s))
             << said.toStdString() << editor.log().toStdString();
-        shot.save(QStringLiteral(VISTREL_SCREENSHOT_DIR "/onboarding-getting-started-light.png"));
+        const QRect frame = windowGeometry(window);
+        const QRect panelArea = frame.adjusted(frame.width() / 2, 0, 0, -frame.height() / 8);
+        shot.copy(panelArea).save(QStringLiteral(VISTREL_SCREENSHOT_DIR "/onboarding-getting-started-light.png"));
         const std::optional<QPoint> install = placeOfWord(shot, QStringLiteral("Install"));
         const std::optional<QPoint> capture = placeOfWord(shot, QStringLiteral("Take"));
         ASSERT_TRUE(install && capture) << said.toStdString();
@@ -198,7 +200,8 @@ TEST(OnboardingProgram, AChecklistRowsTutorialTicksItAndTheTickOutlivesARestart)
         ASSERT_TRUE(waitFor([&] { return screenReads({QStringLiteral("Simplify"), QStringLiteral("Smart")}, &shot, &said); },
                             30s))
             << said.toStdString();
-        shot.save(QStringLiteral(VISTREL_SCREENSHOT_DIR "/onboarding-whats-new-light.png"));
+        shot.copy(windowGeometry(window).adjusted(windowGeometry(window).width() / 2, 0, 0, 0))
+            .save(QStringLiteral(VISTREL_SCREENSHOT_DIR "/onboarding-whats-new-light.png"));
         Platform::UserDefaults defaults(Platform::UserDefaults::standardPath());
         EXPECT_EQ(defaults.integerForKey(QStringLiteral("lastOnboardingViewIndex")), 1);
         closeThePanel();
