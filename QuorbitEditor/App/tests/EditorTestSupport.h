@@ -216,6 +216,9 @@ public:
     // The tips shipped with the editor have their own test; elsewhere they count as offered,
     // so that no banner moves the window's contents down.
     static inline bool offersShippedTips = false;
+    // The onboarding (the hint orb, the first-use tutorials of Simplify and the colour panel)
+    // has its own test; elsewhere it counts as seen, so that no window of it comes up.
+    static inline bool offersOnboarding = false;
 
     explicit EditorProcess(const QStringList& arguments, bool keepTray = false, bool readLog = false) {
         // The question at quit whether the capture helper keeps running has its own test.
@@ -224,6 +227,13 @@ public:
             Platform::UserDefaults editor(Platform::UserDefaults::standardPath());
             for (int index = 1; index <= 6; ++index)
                 editor.setBool(true, QStringLiteral("2018message%1").arg(index));
+            editor.synchronize();
+        }
+        if (!offersOnboarding) {
+            Platform::UserDefaults editor(Platform::UserDefaults::standardPath());
+            editor.setDouble(1.0, QStringLiteral("onboardingLastViewedVersionPref"));
+            editor.setBool(true, QStringLiteral("onboardingSimplifyShownOnToolSwitch"));
+            editor.setBool(true, QStringLiteral("systemColorTutorialShown"));
             editor.synchronize();
         }
         if (!keepTray)

@@ -102,6 +102,7 @@ OrbPixels orbIn(quint32 window, QImage* band = nullptr) {
 
 // Runs first, on the fresh home of this program.
 TEST(OnboardingProgram, TheOrbPulsesOverTheBellHidesInFullScreenAndAClickOpensGettingStartedForGood) {
+    EditorProcess::offersOnboarding = true;
     {
         EditorProcess editor({}, false, true);
         const quint32 window = waitForMainWindow(editor.pid());
@@ -152,6 +153,7 @@ TEST(OnboardingProgram, TheOrbPulsesOverTheBellHidesInFullScreenAndAClickOpensGe
 }
 
 TEST(OnboardingProgram, AChecklistRowsTutorialTicksItAndTheTickOutlivesARestart) {
+    EditorProcess::offersOnboarding = true;
     QDir().mkpath(QStringLiteral(VISTREL_SCREENSHOT_DIR));
     {
         EditorProcess editor({}, false, true);
