@@ -14,6 +14,17 @@ KRKColorPicker* KRKColorPicker::sharedColorPicker(bool create) {
     return picker;
 }
 
+namespace {
+std::function<void()>& willShowHook() {
+    static std::function<void()> hook;
+    return hook;
+}
+} // namespace
+
+void KRKColorPicker::setWillShowHook(std::function<void()> hook) {
+    willShowHook() = std::move(hook);
+}
+
 void KRKColorPicker::showWithColor(const QColor& color, QWidget* owner) {
     if (!m_dialog) {
         m_dialog = new QColorDialog;
@@ -39,6 +50,8 @@ void KRKColorPicker::showWithColor(const QColor& color, QWidget* owner) {
             window->setTransientParent(main->windowHandle());
     }
     m_dialog->show();
+    if (willShowHook())
+        willShowHook()();
 }
 
 void KRKColorPicker::close() {

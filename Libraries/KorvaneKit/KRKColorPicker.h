@@ -5,6 +5,8 @@
 #include <QObject>
 #include <QPointer>
 
+#include <functional>
+
 // Posted on the default notification centre, with no sender, when a colour picker pop-up or
 // the shared colour picker closes.
 inline constexpr const char* kKRKColorPickerPopupDidCloseNotification =
@@ -26,6 +28,9 @@ public:
     void close();
 
     QColorDialog* dialog() const { return m_dialog; }
+    // Runs at each showing of the panel, once it is up; the program hangs what it shows with
+    // it here.
+    static void setWillShowHook(std::function<void()> hook);
 
 signals:
     void colorPicked(const QColor& color);

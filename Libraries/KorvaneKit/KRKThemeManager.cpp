@@ -28,6 +28,7 @@ const Palette& lightColors() {
         {QStringLiteral("vistrelDarkColor"), QColor(38, 72, 158)},
         {QStringLiteral("switchInactiveBackgroundColor"), QColor(205, 208, 214)},
         {QStringLiteral("productBrandingColor"), QColor(0, 146, 69)},
+        {QStringLiteral("popupBorderColor"), QColor(221, 229, 248)},
         {QStringLiteral("defaultShadowColor"), QColor::fromRgbF(0, 0, 0, 0.5f)},
     };
     return colors;
@@ -51,6 +52,7 @@ const Palette& darkColors() {
         {QStringLiteral("vistrelDarkColor"), QColor(20, 44, 104)},
         {QStringLiteral("switchInactiveBackgroundColor"), QColor(76, 80, 88)},
         {QStringLiteral("productBrandingColor"), QColor(40, 186, 104)},
+        {QStringLiteral("popupBorderColor"), QColor(45, 57, 86)},
         {QStringLiteral("defaultShadowColor"), QColor(0, 0, 0, 160)},
     };
     return colors;

@@ -53,6 +53,7 @@ public:
         return color(QStringLiteral("switchInactiveBackgroundColor"));
     }
     QColor productBrandingColor() const { return color(QStringLiteral("productBrandingColor")); }
+    QColor popupBorderColor() const { return color(QStringLiteral("popupBorderColor")); }
     // The colour of the default drop shadow of annotation objects, which are also made
     // away from the main thread: safe to read on any thread.
     QColor defaultShadowColor() const;

@@ -39,6 +39,9 @@
 #include "QuorbitEditor/App/CaptureUIController.h"
 #include "QuorbitEditor/App/EditorCloudAccount.h"
 #include "QuorbitEditor/App/TitleBarAccessoryViewController.h"
+#include "QuorbitEditor/Onboarding/FirstUseTutorials.h"
+#include "QuorbitEditor/Onboarding/OnboardingTasks.h"
+#include "Platform/Core/Clock.h"
 #include "QuorbitEditor/EditorCanvas/CanvasInAppTriggers.h"
 #include "QuorbitEditor/App/EditorToolbar.h"
 #include "QuorbitEditor/App/EditorPreferences.h"
@@ -337,6 +340,9 @@ bool EditorAppDelegate::launch(const QStringList& arguments) {
     // Before the theme manager starts: a first run after an old version migrates what is left.
     GalleryStyleManager::upgradeStyles();
     setUpToolThemes();
+    Onboarding::setIfUserIsNewOrExisting(Platform::UserDefaults::standardUserDefaults(),
+                                         VistrelSharedUserDefaults::standardUserDefaults(), Platform::Clock::system());
+    FirstUseTutorials::install(QString::fromLatin1(ToolController::kToolTypeChangedNotification));
 
     m_documents = std::make_unique<EditorDocumentController>();
     EditorDocumentController::install(m_documents.get());
@@ -796,6 +802,7 @@ void EditorAppDelegate::willTerminate() {
         m_tray->writeOutData();
     // The library opens with all files, newest first, at the next start.
     LibraryViewController::forgetSavedState();
+    Onboarding::saveOnboardingWatchedPreferences(OnboardingServices::current());
     defaults.setBool(true, kHasLaunchedPreviouslyKey);
     PendingCapturesConverter::applicationWillTerminate();
     defaults.synchronize();

@@ -1,6 +1,9 @@
 #include "QuorbitEditor/App/TitleBarAccessoryViewController.h"
 
 #include "Common/VistrelCommon/Settings/OnboardingConstants.h"
+#include "Common/VistrelCommon/Settings/SharedPreferenceKeys.h"
+#include "Common/VistrelCommon/Settings/VistrelSharedUserDefaults.h"
+#include "QuorbitEditor/Onboarding/AnimatedTutorialLauncher.h"
 #include "Libraries/KRVCloud/KRVAccountMenuController.h"
 #include "Libraries/KorvaneKit/KRKImage.h"
 #include "Libraries/KorvaneKit/KRKThemeManager.h"
@@ -94,6 +97,7 @@ TitleBarAccessoryViewController::TitleBarAccessoryViewController(Services servic
 }
 
 TitleBarAccessoryViewController::~TitleBarAccessoryViewController() {
+    windowIsClosing();
     if (m_messagingPopover)
         m_messagingPopover->close();
     if (m_identityPopover)
@@ -104,8 +108,10 @@ void TitleBarAccessoryViewController::installTitlebarAccessoryViewControllerInto
     if (m_installed)
         return;
     window.menuBar()->setCornerWidget(this, Qt::TopRightCorner);
-    show();
+    m_window = &window;
+    window.installEventFilter(this);
     m_installed = true;
+    show();
     auto& center = Platform::NotificationCenter::defaultCenter();
     m_themeObservation = center.addObserver(QString::fromLatin1(KRKThemeDidChangeNotification), nullptr,
                                             [this](const Platform::Notification&) { updateUI(); });
@@ -125,6 +131,41 @@ void TitleBarAccessoryViewController::uninstallTitlebarAccessoryViewController()
     m_installed = false;
     m_themeObservation.remove();
     m_accountObservation.remove();
+    if (m_window)
+        m_window->removeEventFilter(this);
+    windowIsClosing();
+}
+
+void TitleBarAccessoryViewController::showEvent(QShowEvent* event) {
+    // After the menu bar has laid its corner out, so the orb lands on the button.
+    if (m_installed)
+        QMetaObject::invokeMethod(this, [this] { displayAttentionOrbIfNeeded(); }, Qt::QueuedConnection);
+    QWidget::showEvent(event);
+}
+
+void TitleBarAccessoryViewController::displayAttentionOrbIfNeeded() {
+    if (m_animatedTutorialButton || !m_notifications || !isVisible())
+        return;
+    auto& defaults = Platform::UserDefaults::standardUserDefaults();
+    const QString versionKey = QString::fromLatin1(OnboardingConstants::lastViewedVersionPref);
+    if (!(OnboardingConstants::currentVersion > defaults.floatForKey(versionKey)) ||
+        !VistrelSharedUserDefaults::standardUserDefaults().boolForKey(QLatin1String(keySharedPref_AutoShowOnboarding)))
+        return;
+    m_animatedTutorialButton = std::make_unique<AnimatedTutorialLauncher>([this, versionKey] {
+        displayPopover();
+        // Dropped once its press is over.
+        m_animatedTutorialButton.release()->deleteLater();
+        auto& store = Platform::UserDefaults::standardUserDefaults();
+        store.setDouble(float(OnboardingConstants::currentVersion), versionKey);
+        store.synchronize();
+    });
+    m_animatedTutorialButton->showOnView(m_notifications);
+}
+
+void TitleBarAccessoryViewController::windowIsClosing() {
+    if (m_animatedTutorialButton)
+        m_animatedTutorialButton->hideFromView();
+    m_animatedTutorialButton.reset();
 }
 
 QColor TitleBarAccessoryViewController::panelBackgroundColor() const {
@@ -228,6 +269,8 @@ void TitleBarAccessoryViewController::popoverDidClose() {
 }
 
 bool TitleBarAccessoryViewController::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_window && event->type() == QEvent::Close)
+        windowIsClosing();
     if (watched == m_identityButton && event->type() == QEvent::MouseButtonRelease &&
         static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton &&
         m_identityButton->rect().contains(static_cast<QMouseEvent*>(event)->position().toPoint())) {

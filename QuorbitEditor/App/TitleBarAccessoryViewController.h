@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 
+class AnimatedTutorialLauncher;
 class KRVAccountMenuController;
 class QLabel;
 class QMainWindow;
@@ -56,8 +57,16 @@ public:
 
     QColor panelBackgroundColor() const;
 
+    // The hint orb over the notifications button while the onboarding is new to the user and
+    // "autoShowOnboarding" is on; a click on it opens Getting Started and it does not come back.
+    void displayAttentionOrbIfNeeded();
+    // The editor window closes: the orb goes (and comes again at the next showing).
+    void windowIsClosing();
+    AnimatedTutorialLauncher* animatedTutorialButton() const { return m_animatedTutorialButton.get(); }
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void popoverDidClose();
@@ -73,4 +82,6 @@ private:
     OnboardingPanel m_onboarding;
     Platform::ObserverToken m_themeObservation;
     Platform::ObserverToken m_accountObservation;
+    std::unique_ptr<AnimatedTutorialLauncher> m_animatedTutorialButton;
+    QPointer<QMainWindow> m_window;
 };

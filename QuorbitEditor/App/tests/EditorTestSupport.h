@@ -218,8 +218,11 @@ public:
     // so that no banner moves the window's contents down.
     static inline bool offersShippedTips = false;
     // The helper's tutorial before a first region capture has its own test; elsewhere a
-    // capture selects at once.
+    // capture selects at once (unless the onboarding is offered, which needs the same switch).
     static inline bool showsCaptureTutorial = false;
+    // The onboarding (the hint orb, the first-use tutorials of Simplify and the colour panel)
+    // has its own test; elsewhere it counts as seen, so that no window of it comes up.
+    static inline bool offersOnboarding = false;
 
     explicit EditorProcess(const QStringList& arguments, bool keepTray = false, bool readLog = false) {
         // The question at quit whether the capture helper keeps running has its own test.
@@ -230,10 +233,17 @@ public:
                 editor.setBool(true, QStringLiteral("2018message%1").arg(index));
             editor.synchronize();
         }
-        if (!showsCaptureTutorial) {
+        if (!showsCaptureTutorial && !offersOnboarding) {
             auto& shared = VistrelSharedUserDefaults::standardUserDefaults();
             shared.setBool(false, QLatin1String(keySharedPref_AutoShowOnboarding));
             shared.synchronize();
+        }
+        if (!offersOnboarding) {
+            Platform::UserDefaults editor(Platform::UserDefaults::standardPath());
+            editor.setDouble(1.0, QStringLiteral("onboardingLastViewedVersionPref"));
+            editor.setBool(true, QStringLiteral("onboardingSimplifyShownOnToolSwitch"));
+            editor.setBool(true, QStringLiteral("systemColorTutorialShown"));
+            editor.synchronize();
         }
         if (!keepTray)
             QFile::remove(QDir(URLVistrelDirectories::vistrelSharedGroupContainerURL())

@@ -1,16 +1,21 @@
 // The title bar's accessory without an account: "Sign in" sized to its text, the notifications
-// pop-over opening on the stored page (the stand-in panel, or the panel a registered factory
+// pop-over opening on the stored page (the onboarding panel, or the panel a registered factory
 // makes), the pointer taking the panel's colour.
-#include "QuorbitEditor/App/OnboardingPanelStandIn.h"
+#include "QuorbitEditor/App/OnboardingPanel.h"
 #include "QuorbitEditor/App/TitleBarAccessoryViewController.h"
 
+#include "Libraries/KorvaneKit/KRKSegmentedControl.h"
 #include "Libraries/KorvaneKit/KRKThemeManager.h"
+#include "QuorbitEditor/Onboarding/OnboardingViewController.h"
 #include "Platform/Core/UserDefaults.h"
 
 #include <QApplication>
 #include <QLabel>
 #include <QMainWindow>
 #include <QMenuBar>
+
+#include "QuorbitEditor/Onboarding/OnboardingSubViewController.h"
+#include "TestSupport/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -44,19 +49,24 @@ TEST(TitleBarAccessory, SignedOutItReadsSignInAndTheNotificationsOpenOnTheStored
     accessory->identityPressed();
     EXPECT_EQ(accessory->identityPopover(), nullptr);
 
-    // The stand-in: the stored page, then the other one chosen while it is open.
+    // The onboarding panel: the stored page, then the other one chosen while it is open.
     accessory->displayPopoverForSegment(1);
     EXPECT_EQ(storedPage(), 1);
     KRVPopover* popover = accessory->inProductMessagingPopover();
     ASSERT_NE(popover, nullptr);
     EXPECT_TRUE(popover->isShown());
     EXPECT_EQ(popover->fillColor(), KRKThemeManager::sharedInstance().inputPrimaryColor());
-    auto* standIn = dynamic_cast<OnboardingPanelStandIn*>(popover->contentViewController());
-    ASSERT_NE(standIn, nullptr);
-    EXPECT_EQ(standIn->shownPage(), 1);
+    auto* onboarding = dynamic_cast<OnboardingViewController*>(popover->contentViewController());
+    ASSERT_NE(onboarding, nullptr);
+    EXPECT_EQ(onboarding->segmentedControl()->selectedSegment(), 1);
+    EXPECT_EQ(onboarding->subViewController()->numberOfRows(), 6);
+    // The pointer takes the colour of the page once the pop-over exists.
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return popover->pointerColor() == onboarding->segmentedControl()->backgroundColorWhenSelected(); }));
     accessory->displayPopoverForSegment(0);
     EXPECT_EQ(accessory->inProductMessagingPopover(), popover) << "the open pop-over is kept";
-    EXPECT_EQ(standIn->shownPage(), 0);
+    EXPECT_EQ(onboarding->segmentedControl()->selectedSegment(), 0);
+    EXPECT_EQ(onboarding->subViewController()->numberOfRows(), 5);
+    EXPECT_EQ(popover->pointerColor(), onboarding->segmentedControl()->backgroundColorWhenUnSelected());
     EXPECT_EQ(storedPage(), 0);
     closeAndSettle(*accessory);
     EXPECT_EQ(accessory->inProductMessagingPopover(), nullptr);

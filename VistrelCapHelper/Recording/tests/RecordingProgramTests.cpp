@@ -6,6 +6,7 @@
 #include "Common/CaptureInfo/CaptureMetadata.h"
 #include "Common/CaptureInfo/VistrelVideoCapture.h"
 #include "Common/VistrelCommon/Files/SharedFolders.h"
+#include "Common/VistrelCommon/Settings/SharedPreferenceKeys.h"
 #include "Common/VistrelCommon/Settings/VistrelSharedUserDefaults.h"
 #include "Common/VistrelLink/VistrelProcesses.h"
 #include "Platform/Display/ScreenGrabber.h"
@@ -141,6 +142,9 @@ public:
         shared.setBool(systemAudio, QStringLiteral("systemAudioEnabled"));
         shared.setBool(true, QStringLiteral("keepHelperAlwaysRunning"));
         shared.setBool(false, QStringLiteral("editAfterCapture"));
+        // The tutorial before a first region capture has its own test; here the selection
+        // opens at once.
+        shared.setBool(false, QLatin1String(keySharedPref_AutoShowOnboarding));
         shared.synchronize();
         m_process.setProgram(QCoreApplication::applicationDirPath() + QStringLiteral("/../libexec/LoginItems/VistrelHelper2019"));
         m_process.setArguments(arguments);

@@ -1,0 +1,152 @@
+#include "QuorbitEditor/Onboarding/TutorialViewerController.h"
+#include "QuorbitEditor/Onboarding/tests/OnboardingFixture.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace {
+
+class TutorialViewerTest : public OnboardingFixture {
+protected:
+    void SetUp() override {
+        OnboardingFixture::SetUp();
+        QDir(folder.path()).mkpath(QStringLiteral("onboarding/tutorials/lesson"));
+        // A page with the three buttons, a link to a page beside it, a missing picture and a
+        // broken link.
+        TestSupport::writeFile(folder.file(QStringLiteral("onboarding/tutorials/lesson/index.html")),
+                               "<html><body><h1>Lesson</h1><img src=\"missing.png\">"
+                               "<a href=\"got_it\">Got it</a> <a href=\"learn_more\">Learn more</a> "
+                               "<a href=\"got_it_show_again\">Later</a> <a href=\"second.html\">Next</a> "
+                               "<a href=\"nowhere/at/all.html\">Broken</a></body></html>");
+        TestSupport::writeFile(folder.file(QStringLiteral("onboarding/tutorials/lesson/second.html")),
+                               "<html><body><h1>Second page</h1></body></html>");
+        viewer = std::make_unique<TutorialViewerController>(folder.file(QStringLiteral("onboarding")));
+    }
+    void TearDown() override {
+        viewer.reset();
+        OnboardingFixture::TearDown();
+    }
+    QUrl link(const char* name) const {
+        return QUrl::fromLocalFile(folder.file(QStringLiteral("onboarding/tutorials/lesson/")) + QLatin1String(name));
+    }
+    // Clicks a link of the page as the browser reports it and waits for the window to close.
+    bool clickAndClose(const char* name) {
+        emit viewer->webView()->anchorClicked(QUrl(QLatin1String(name)));
+        return TestSupport::waitUntil([this] { return !viewer->window()->isVisible(); });
+    }
+
+    std::unique_ptr<TutorialViewerController> viewer;
+};
+
+TEST_F(TutorialViewerTest, TheThreeButtonsMarkDoneInTheRightStoreAndClose) {
+    struct Case {
+        const char* button;
+        const char* key;
+        bool shared;
+        bool done;
+        QStringList opened;
+    };
+    const std::vector<Case> cases = {
+        {"got_it", "onboardingGrabTextPref", false, true, {}},
+        {"got_it", "userHasCaptured", true, true, {}},
+        {"learn_more", "onboardingSmartMovePref", false, true, {QStringLiteral("help:ONBOARDING_LESSON")}},
+        {"got_it_show_again", "onboardingFavoritesPref", false, false, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.button) + " " + c.key);
+        opened.clear();
+        refreshCount = 0;
+        int closes = 0;
+        bool doneWhenHelpOpened = false;
+        viewer->loadHTMLTutorial(QStringLiteral("lesson"), QStringLiteral("ONBOARDING_LESSON"), QLatin1String(c.key),
+                                 c.shared, [&] { ++closes; });
+        ASSERT_TRUE(viewer->window()->isVisible());
+        EXPECT_TRUE(viewer->webView()->toPlainText().contains(QStringLiteral("Lesson")));
+        OnboardingServices services = OnboardingServices::current();
+        services.openHelp = [&](const QString& tag) {
+            opened << QStringLiteral("help:") + tag;
+            doneWhenHelpOpened = viewer->window()->isVisible();
+        };
+        OnboardingServices::install(services);
+        ASSERT_TRUE(clickAndClose(c.button));
+        Platform::UserDefaults& store = c.shared ? *shared : *defaults;
+        Platform::UserDefaults& other = c.shared ? *defaults : *shared;
+        EXPECT_EQ(store.boolForKey(QLatin1String(c.key)), c.done);
+        EXPECT_FALSE(other.objectForKey(QLatin1String(c.key)).isValid());
+        EXPECT_EQ(refreshCount, c.done ? 1 : 0);
+        EXPECT_EQ(opened, c.opened);
+        if (!c.opened.isEmpty()) {
+            EXPECT_TRUE(doneWhenHelpOpened) << "the help opens before the window closes";
+        }
+        EXPECT_EQ(closes, 1);
+    }
+}
+
+TEST_F(TutorialViewerTest, EveryShowReplacesTheCloseHandlerAndAnEmptyKeyWritesNothing) {
+    int simplifyCloses = 0;
+    viewer->loadHTMLTutorial(QStringLiteral("lesson"), QStringLiteral("ONBOARDING_SIMPLIFY"),
+                             QStringLiteral("onboardingSimplifyPref"), false, [&] { ++simplifyCloses; });
+    viewer->window()->close();
+    EXPECT_EQ(simplifyCloses, 1);
+    // A checklist row's tutorial comes without a handler: the Simplify one must not run.
+    viewer->loadHTMLTutorial(QStringLiteral("lesson"), QString(), QString(), false);
+    const QVariantMap before = defaults->dictionaryRepresentation();
+    ASSERT_TRUE(clickAndClose("got_it"));
+    EXPECT_EQ(simplifyCloses, 1);
+    EXPECT_EQ(refreshCount, 0);
+    EXPECT_EQ(defaults->dictionaryRepresentation(), before);
+    // A null redirect name opens no help.
+    viewer->loadHTMLTutorial(QStringLiteral("lesson"), QString(), QString(), false);
+    ASSERT_TRUE(clickAndClose("learn_more"));
+    EXPECT_TRUE(opened.isEmpty());
+}
+
+TEST_F(TutorialViewerTest, LinksAndPicturesPassTheHookAndMissingResourcesNeverCrash) {
+    viewer->loadHTMLTutorial(QStringLiteral("lesson"), QString(), QString(), false);
+    const int afterPage = viewer->resourcesLoaded();
+    EXPECT_GE(afterPage, 2) << "the page and its picture";
+    emit viewer->webView()->anchorClicked(QUrl(QStringLiteral("second.html")));
+    EXPECT_TRUE(viewer->webView()->toPlainText().contains(QStringLiteral("Second page")));
+    EXPECT_GT(viewer->resourcesLoaded(), afterPage);
+    const int afterSecond = viewer->resourcesLoaded();
+    emit viewer->webView()->anchorClicked(QUrl(QStringLiteral("nowhere/at/all.html")));
+    EXPECT_EQ(viewer->resourcesLoaded(), afterSecond + 1);
+    EXPECT_TRUE(viewer->window()->isVisible());
+
+    // A tutorial without its page shows an empty one.
+    TestSupport::LogCapture log;
+    viewer->loadHTMLTutorial(QStringLiteral("absent"), QString(), QString(), false);
+    EXPECT_TRUE(viewer->window()->isVisible());
+    EXPECT_TRUE(viewer->webView()->toPlainText().isEmpty());
+    viewer->window()->close();
+
+    // Without the onboarding folder nothing opens, and the reason is logged.
+    TutorialViewerController lost(folder.file(QStringLiteral("no-such-folder")));
+    int closes = 0;
+    lost.loadHTMLTutorial(QStringLiteral("lesson"), QString(), QStringLiteral("onboardingGrabTextPref"), false,
+                          [&] { ++closes; });
+    EXPECT_FALSE(lost.window()->isVisible());
+    EXPECT_TRUE(log.contains(QStringLiteral("no onboarding folder")));
+    EXPECT_FALSE(lost.tutorialURL().isValid());
+}
+
+TEST_F(TutorialViewerTest, TheProgramsOwnTutorialsAllCarryTheThreeButtons) {
+    const QDir tutorials(QStringLiteral(VISTREL_RESOURCES_DIR "/onboarding/tutorials"));
+    const QStringList expected = {
+        QStringLiteral("combine_images"),      QStringLiteral("favorites"),          QStringLiteral("grab_text"),
+        QStringLiteral("install_vistrel"),     QStringLiteral("marking_up_an_image"), QStringLiteral("scrolling_pano"),
+        QStringLiteral("share_a_capture_mac"), QStringLiteral("simplify"),           QStringLiteral("smart_move"),
+        QStringLiteral("system_colorpicker"),  QStringLiteral("taking_a_capture"),   QStringLiteral("theming_quickstyles")};
+    EXPECT_EQ(tutorials.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name), expected);
+    for (const QString& name : expected) {
+        SCOPED_TRACE(name.toStdString());
+        const QByteArray page = TestSupport::readFile(tutorials.filePath(name + QStringLiteral("/index.html")));
+        for (const char* button : {"href=\"got_it\"", "href=\"learn_more\"", "href=\"got_it_show_again\""})
+            EXPECT_TRUE(page.contains(button)) << button;
+        if (page.contains("picture.png")) {
+            EXPECT_TRUE(QFileInfo::exists(tutorials.filePath(name + QStringLiteral("/picture.png"))));
+        }
+    }
+}
+
+} // namespace
