@@ -6,6 +6,7 @@
 #include "Platform/Core/Log.h"
 #include "Platform/Core/UserDefaults.h"
 #include "Platform/Network/WebFetch.h"
+#include "QuorbitEditor/InAppMessages/CompactJson.h"
 #include "QuorbitEditor/InAppMessages/PendingInAppMessages.h"
 
 #include <QHostAddress>
@@ -116,12 +117,13 @@ int RemoteMessageFeed::takeMessages(const QByteArray& body) {
     for (const QJsonValue value : document.array()) {
         if (!value.isObject())
             continue;
-        const QByteArray json = QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact);
-        // libcrypto's SHA-256 is several times Qt's own over a feed of 1 MiB; the values are the same.
-        const QString digest = QString::fromLatin1(ConnectDigest::sha256(json).toHex());
+        const QJsonObject object = value.toObject();
+        // Both the writer and libcrypto's SHA-256 are several times Qt's own document writer and
+        // digest over a feed of 1 MiB, with the same values.
+        const QString digest = QString::fromLatin1(ConnectDigest::sha256(CompactJson::write(object)).toHex());
         if (seen.contains(digest))
             continue;
-        auto message = InAppMessage::fromJSONObject(value.toObject(), now);
+        auto message = InAppMessage::fromJSONObject(object, now);
         if (!message)
             continue;
         if (message->messageType() == InAppMessage::Promotional && setting != PendingInAppMessages::AllNotifications)
